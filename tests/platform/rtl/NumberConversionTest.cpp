@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "platform/rtl/SysUtils.h"
+
+namespace {
+
+TFormatSettings CommaDecimal() {
+  TFormatSettings s;
+  s.DecimalSeparator = ',';
+  s.ThousandSeparator = '.';
+  return s;
+}
+
+struct FloatTextCase {
+  Extended Value;
+  const char* Text;
+};
+
+class FloatToStrTest : public ::testing::TestWithParam<FloatTextCase> {};
+
+TEST_P(FloatToStrTest, GeneralFormWithFifteenDigits) {
+  const FloatTextCase& c = GetParam();
+  EXPECT_EQ(c.Text, FloatToStrDot(c.Value));
+  {
+    TFormatSettingsScope scope(TFormatSettings{});
+    EXPECT_EQ(c.Text, FloatToStr(c.Value));
+  }
+  std::string withComma = c.Text;
+  for (char& ch : withComma)
+    if (ch == '.') ch = ',';
+  TFormatSettingsScope scope(CommaDecimal());
+  EXPECT_EQ(withComma, FloatToStr(c.Value));
+  EXPECT_EQ(c.Text, FloatToStrDot(c.Value)) << "the Dot form ignores the settings";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, FloatToStrTest,
+    ::testing::Values(
+        FloatTextCase{0.0L, "0"}, FloatTextCase{-0.0L, "0"}, FloatTextCase{1.0L, "1"},
+        FloatTextCase{-1.5L, "-1.5"}, FloatTextCase{static_cast<double>(0.1), "0.1"},
+        FloatTextCase{static_cast<double>(0.1) + static_cast<double>(0.2), "0.3"},
+        FloatTextCase{1.0L / 3, "0.333333333333333"}, FloatTextCase{2.0L / 3, "0.666666666666667"},
+        FloatTextCase{123456.789, "123456.789"}, FloatTextCase{999999999999999.0L, "999999999999999"},
+        FloatTextCase{999999999999999.9L, "1E15"}, FloatTextCase{1e15L, "1E15"},
+        FloatTextCase{1e20L, "1E20"}, FloatTextCase{-2.5e20L, "-2.5E20"},
+        FloatTextCase{1.5e-7L, "1.5E-7"}, FloatTextCase{-1.23456789012345e-5L, "-1.23456789012345E-5"},
+        FloatTextCase{0.0001L, "0.0001"}, FloatTextCase{0.00012345L, "0.00012345"},
+        FloatTextCase{1e-5L, "1E-5"}, FloatTextCase{1e-300, "1E-300"},
+        FloatTextCase{100000000000000.5L, "100000000000001"},  // half away from zero
+        FloatTextCase{std::numeric_limits<double>::max(), "1.79769313486232E308"},
+        FloatTextCase{std::numeric_limits<Extended>::quiet_NaN(), "NAN"},
+        FloatTextCase{std::numeric_limits<Extended>::infinity(), "INF"},
+        FloatTextCase{-std::numeric_limits<Extended>::infinity(), "-INF"}));
+
+struct FloatFCase {
+  Extended Value;
+  TFloatFormat Format;
+  int Precision;
+  int Digits;
+  const char* Text;
+};
+
+TEST(FloatToStrF, FormatsAndDigits) {
+  const FloatFCase cases[] = {
+      {1234.5, TFloatFormat::ffFixed, 15, 2, "1234.50"},
+      {1.23456789, TFloatFormat::ffFixed, 3, 5, "1.23000"},
+      {-0.001, TFloatFormat::ffFixed, 15, 2, "0.00"},
+      {0.125, TFloatFormat::ffFixed, 15, 2, "0.13"},
+      {-0.125, TFloatFormat::ffFixed, 15, 2, "-0.13"},
+      {1234567.891, TFloatFormat::ffNumber, 15, 2, "1,234,567.89"},
+      {-999.999, TFloatFormat::ffNumber, 15, 2, "-1,000.00"},
+      {1234.5, TFloatFormat::ffExponent, 5, 2, "1.2345E+03"},
+      {1.0, TFloatFormat::ffExponent, 4, 0, "1.000E+0"},
+      {0.00012, TFloatFormat::ffExponent, 3, 3, "1.20E-004"},
+      {1234.5, TFloatFormat::ffGeneral, 3, 0, "1.23E3"},
+      {1234.5, TFloatFormat::ffCurrency, 15, 2, "$1,234.50"},
+      {-1234.5, TFloatFormat::ffCurrency, 15, 2, "($1,234.50)"},
+  };
+  TFormatSettingsScope scope(TFormatSettings{});
+  for (const FloatFCase& c : cases)
+    EXPECT_EQ(c.Text, FloatToStrF(c.Value, c.Format, c.Precision, c.Digits)) << c.Text;
+}
+
+TEST(FloatToStrF, CurrencyFormatsFollowTheSettings) {
+  TFormatSettings s;
+  s.CurrencyString = "EUR";
+  s.CurrencyFormat = 3;
+  s.NegCurrFormat = 8;
+  s.DecimalSeparator = ',';
+  s.ThousandSeparator = '.';
+  EXPECT_EQ("1.234,50 EUR", FloatToStrF(1234.5, TFloatFormat::ffCurrency, 15, 2, s));
+  EXPECT_EQ("-1.234,50 EUR", FloatToStrF(-1234.5, TFloatFormat::ffCurrency, 15, 2, s));
+}
+
+struct ParseCase {
+  const char* Text;
+  bool Ok;
+  double Value;
+};
+
+TEST(StrToFloat, AcceptsTheSettingsSeparatorOnly) {
+  const ParseCase dotCases[] = {
+      {"1.5", true, 1.5},      {"  1.5 ", true, 1.5},  {"\t-2.25\r\n", true, -2.25}, {"+3", true, 3},
+      {"1e3", true, 1000},     {"1E-3", true, 0.001},  {"-.5", true, -0.5},          {"5.", true, 5},
+      {"1.5e+2", true, 150},   {"1e-400", true, 0},    {"1,5", false, 0},            {"", false, 0},
+      {" ", false, 0},         {"abc", false, 0},      {"1e", false, 0},             {"1.2.3", false, 0},
+      {"1 2", false, 0},       {".", false, 0},        {"-", false, 0},              {"1e+", false, 0},
+      {"0x10", false, 0},      {"1,000.5", false, 0},
+  };
+  TFormatSettingsScope scope(TFormatSettings{});
+  for (const ParseCase& c : dotCases) {
+    double v = -99;
+    EXPECT_EQ(c.Ok, TryStrToFloat(c.Text, v)) << "'" << c.Text << "'";
+    if (c.Ok) {
+      EXPECT_DOUBLE_EQ(c.Value, v) << c.Text;
+    }
+  }
+  const ParseCase commaCases[] = {
+      {"1,5", true, 1.5}, {"-0,25e1", true, -2.5}, {"1.5", false, 0}, {"1.000,5", false, 0}};
+  TFormatSettingsScope comma(CommaDecimal());
+  for (const ParseCase& c : commaCases) {
+    double v = -99;
+    EXPECT_EQ(c.Ok, TryStrToFloat(c.Text, v)) << c.Text;
+    if (c.Ok) {
+      EXPECT_DOUBLE_EQ(c.Value, v) << c.Text;
+    }
+  }
+  EXPECT_DOUBLE_EQ(1.5, static_cast<double>(StrToFloatDot("1.5")));
+  Extended e;
+  EXPECT_FALSE(TryStrToFloatDot("1,5", e));
+}
+
+TEST(StrToFloat, RangeDependsOnTheTarget) {
+  Extended e = 0;
+  double d = 0;
+  EXPECT_TRUE(TryStrToFloat("1e400", e, MachineFormatSettings()));
+  EXPECT_GT(e, 1e399L);
+  EXPECT_FALSE(TryStrToFloat("1e400", d, MachineFormatSettings()));
+  EXPECT_FALSE(TryStrToFloat("1e5000", e, MachineFormatSettings()));
+}
+
+TEST(StrToFloat, SpecialValuesAndErrors) {
+  Extended e = 0;
+  EXPECT_TRUE(TryStrToFloatDot("NAN", e));
+  EXPECT_TRUE(std::isnan(e));
+  EXPECT_TRUE(TryStrToFloatDot("-INF", e));
+  EXPECT_TRUE(std::isinf(e) && e < 0);
+  try {
+    StrToFloat("1.5x");
+    FAIL();
+  } catch (const EConvertError& error) {
+    EXPECT_EQ("'1.5x' is not a valid floating point value", error.Message());
+  }
+  EXPECT_EQ(7.0L, StrToFloatDef("x", 7));
+}
+
+TEST(StrToFloat, RoundTripsFloatToStr) {
+  const double values[] = {0.1, 1.0 / 3, 12345.678, 1e-7, 6.02214076e23, -273.15};
+  for (double v : values) {
+    const std::string text = FloatToStrDot(v);
+    EXPECT_EQ(text, FloatToStrDot(StrToFloatDot(text)));
+  }
+}
+
+struct IntCase {
+  const char* Text;
+  bool Ok;
+  int64_t Value;
+};
+
+TEST(StrToInt, DecimalAndHexTexts) {
+  const IntCase cases[] = {
+      {"12", true, 12},         {"  12", true, 12},     {"-12", true, -12},          {"+7", true, 7},
+      {"$FF", true, 255},       {"0x1f", true, 31},     {"x10", true, 16},           {"-$10", true, -16},
+      {"$FFFFFFFF", true, -1},  {"2147483647", true, 2147483647},
+      {"-2147483648", true, -2147483648LL},              {"007", true, 7},
+      {"2147483648", false, 0}, {"-2147483649", false, 0}, {"$100000000", false, 0}, {"12 ", false, 0},
+      {"", false, 0},           {"+", false, 0},        {"$", false, 0},             {"1.0", false, 0},
+      {"1e3", false, 0},        {"\t12", false, 0},     {"12a", false, 0},
+  };
+  for (const IntCase& c : cases) {
+    int v = -99;
+    EXPECT_EQ(c.Ok, TryStrToInt(c.Text, v)) << "'" << c.Text << "'";
+    if (c.Ok) {
+      EXPECT_EQ(c.Value, v) << c.Text;
+    }
+  }
+  try {
+    StrToInt("12x");
+    FAIL();
+  } catch (const EConvertError& error) {
+    EXPECT_EQ("'12x' is not a valid integer value", error.Message());
+  }
+  EXPECT_EQ(5, StrToIntDef("", 5));
+}
+
+TEST(StrToInt64, FullRange) {
+  const IntCase cases[] = {
+      {"9223372036854775807", true, INT64_MAX},  {"-9223372036854775808", true, INT64_MIN},
+      {"$FFFFFFFFFFFFFFFF", true, -1},           {"$FFFFFFFF", true, 4294967295LL},
+      {"9223372036854775808", false, 0},         {"-9223372036854775809", false, 0},
+      {"99999999999999999999", false, 0},
+  };
+  for (const IntCase& c : cases) {
+    int64_t v = -99;
+    EXPECT_EQ(c.Ok, TryStrToInt64(c.Text, v)) << c.Text;
+    if (c.Ok) {
+      EXPECT_EQ(c.Value, v) << c.Text;
+    }
+  }
+  EXPECT_THROW(StrToInt64("x"), EConvertError);
+  EXPECT_EQ(-3, StrToInt64Def("x", -3));
+}
+
+TEST(IntToText, DecimalAndHex) {
+  EXPECT_EQ("-9223372036854775808", IntToStr(INT64_MIN));
+  EXPECT_EQ("0", IntToStr(0));
+  EXPECT_EQ("00FF", IntToHex(255, 4));
+  EXPECT_EQ("ABCDEF", IntToHex(0xABCDEF, 2));
+  EXPECT_EQ("0", IntToHex(0, 0));
+  EXPECT_EQ("FFFFFFFFFFFFFFFF", IntToHex(-1, 1));
+}
+
+struct RoundCase {
+  Extended Value;
+  int64_t Rounded;
+  int64_t Truncated;
+};
+
+TEST(Rounding, BankersRoundAndTrunc) {
+  const RoundCase cases[] = {
+      {0.5L, 0, 0},   {1.5L, 2, 1},     {2.5L, 2, 2},       {3.5L, 4, 3},   {-0.5L, 0, 0},
+      {-1.5L, -2, -1}, {-2.5L, -2, -2}, {2.4999L, 2, 2},    {2.5000001L, 3, 2}, {-1.7L, -2, -1},
+      {9223372036854775808.0L - 1024, 9223372036854774784LL, 9223372036854774784LL},
+  };
+  for (const RoundCase& c : cases) {
+    EXPECT_EQ(c.Rounded, Round(c.Value)) << static_cast<double>(c.Value);
+    EXPECT_EQ(c.Truncated, Trunc(c.Value)) << static_cast<double>(c.Value);
+  }
+}
+
+TEST(Rounding, InvalidOperations) {
+  const Extended bad[] = {std::numeric_limits<Extended>::quiet_NaN(), std::numeric_limits<Extended>::infinity(),
+                          1e19L, -1e19L, 9223372036854775808.0L};
+  for (Extended v : bad) {
+    EXPECT_THROW(Round(v), EInvalidOp);
+    EXPECT_THROW(Trunc(v), EInvalidOp);
+  }
+  try {
+    Round(1e30L);
+    FAIL();
+  } catch (const EInvalidOp& error) {
+    EXPECT_EQ("Invalid floating point operation", error.Message());
+  }
+  EXPECT_EQ(INT64_MIN, Round(-9223372036854775808.0L));
+}
+
+TEST(Rounding, FracAndInt) {
+  EXPECT_EQ(-0.25L, Frac(-1.25L));
+  EXPECT_EQ(0.5L, Frac(3.5L));
+  EXPECT_EQ(-1.0L, Int(-1.75L));
+  EXPECT_EQ(1e30L, Int(1e30L));
+}
+
+}  // namespace
