@@ -106,6 +106,12 @@ std::string MapCodePoints(std::string_view s, F map) {
 
 // Folded code point at s[i]; invalid bytes sort as themselves above every valid one.
 int64_t FoldedAt(std::string_view s, size_t i, size_t& len, char32_t& raw) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  if (b < 0x80) {
+    len = 1;
+    raw = b;
+    return (b >= 'A' && b <= 'Z') ? b + 32 : b;
+  }
   bool valid;
   raw = DecodeUtf8(s, i, len, valid);
   if (!valid) return 0x110000 + static_cast<int64_t>(raw);

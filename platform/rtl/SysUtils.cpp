@@ -60,7 +60,12 @@ TDecimal ToDecimal(Extended value) {
   char buf[80];
   // 40 digits are more than the 64-bit mantissa holds, so the half-way test in RoundDecimal
   // sees the stored value, not an already rounded one.
-  auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 39);
+  const Extended magnitude = std::fabs(value);
+  const double asDouble = static_cast<double>(magnitude);
+  // Most values are doubles, whose exact digits the double conversion finds much faster.
+  auto res = static_cast<Extended>(asDouble) == magnitude
+                 ? std::to_chars(buf, buf + sizeof buf, asDouble, std::chars_format::scientific, 39)
+                 : std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, 39);
   std::string_view text(buf, res.ptr - buf);
   const size_t ePos = text.find('e');
   for (size_t i = 0; i < ePos; ++i)
@@ -282,14 +287,17 @@ std::string ExponentText(int exponent, bool plusSign, int minDigits) {
   return result + digits;
 }
 
+// The general form is fixed down to 0.0001 (0.1E-3) and scientific below, as the original's
+// float-to-text routine does: 0.0001 is "0.0001", 0.00001 is "1E-5".
+constexpr int kGeneralMinExponent = -3;
+
 std::string FormatGeneral(Extended value, int precision, int expDigits, char decSep) {
   TDecimal dec = ToDecimal(value);
   if (dec.IsNaN || dec.IsInf) return SpecialText(dec);
   RoundDecimal(dec, precision);
   if (dec.Digits.empty()) return "0";
   std::string result = dec.Negative ? "-" : "";
-  // Scientific below 1E-4 (TFloatRec exponent -3) and beyond the shown precision.
-  if (dec.Exponent > precision || dec.Exponent < -3) {
+  if (dec.Exponent > precision || dec.Exponent < kGeneralMinExponent) {
     result += dec.Digits[0];
     if (dec.Digits.size() > 1) {
       result += decSep;

@@ -74,8 +74,9 @@ std::string IntToHex(int64_t value, int digits);  // upper-case digits, zero-pad
 // ---- Floats ---------------------------------------------------------------------------------
 enum class TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
 
-// General format, 15 significant digits, no trailing zeros; fixed when 1E-5 <= |x| < 1E15,
-// otherwise "1E20", "1.5E-7". NaN and infinities as "NAN", "INF", "-INF".
+// General format, 15 significant digits, no trailing zeros; fixed when 1E-4 <= |x| < 1E15
+// (after rounding to 15 digits), otherwise "1E20", "1.5E-7", "1E-5", "-1.23456789012345E-5".
+// NaN and infinities as "NAN", "INF", "-INF".
 std::string FloatToStr(Extended value);
 std::string FloatToStr(Extended value, const TFormatSettings& settings);
 std::string FloatToStrDot(Extended value);  // FloatToStr with "." whatever the settings

@@ -48,6 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         FloatTextCase{1e20L, "1E20"}, FloatTextCase{-2.5e20L, "-2.5E20"},
         FloatTextCase{1.5e-7L, "1.5E-7"}, FloatTextCase{-1.23456789012345e-5L, "-1.23456789012345E-5"},
         FloatTextCase{0.0001L, "0.0001"}, FloatTextCase{0.00012345L, "0.00012345"},
+        FloatTextCase{0.00009999999999999999L, "0.0001"}, FloatTextCase{0.00009999L, "9.999E-5"},
         FloatTextCase{1e-5L, "1E-5"}, FloatTextCase{1e-300, "1E-300"},
         FloatTextCase{100000000000000.5L, "100000000000001"},  // half away from zero
         FloatTextCase{std::numeric_limits<double>::max(), "1.79769313486232E308"},
