@@ -1,0 +1,264 @@
+// The fast XML reader against libxml2's text reader, both reading every element and attribute
+// of a 60 MB answer from a file, and the line writer against libxml2's text writer, both
+// writing a million elements. The heap counters show the most memory held at once during a
+// run (libxml2's through its allocator hooks, ours through operator new).
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <malloc.h>
+#include <new>
+#include <string>
+
+#include <libxml/xmlmemory.h>
+#include <libxml/xmlreader.h>
+#include <libxml/xmlwriter.h>
+
+#include "GLOBAL/FastXMLReader.h"
+#include "GLOBAL/FastXMLWriter.h"
+#include "GLOBAL/Streams.h"
+
+// ---- Heap accounting ------------------------------------------------------------------------
+
+namespace {
+
+size_t GHeapCurrent = 0;
+size_t GHeapPeak = 0;
+
+void* CountedMalloc(size_t size) {
+  void* p = std::malloc(size);
+  if (p != nullptr) {
+    GHeapCurrent += malloc_usable_size(p);
+    if (GHeapCurrent > GHeapPeak) GHeapPeak = GHeapCurrent;
+  }
+  return p;
+}
+
+void CountedFree(void* p) {
+  if (p == nullptr) return;
+  GHeapCurrent -= malloc_usable_size(p);
+  std::free(p);
+}
+
+void* CountedRealloc(void* p, size_t size) {
+  const size_t old = p != nullptr ? malloc_usable_size(p) : 0;
+  void* q = std::realloc(p, size);
+  if (q != nullptr) {
+    GHeapCurrent = GHeapCurrent - old + malloc_usable_size(q);
+    if (GHeapCurrent > GHeapPeak) GHeapPeak = GHeapCurrent;
+  }
+  return q;
+}
+
+char* CountedStrdup(const char* s) {
+  const size_t n = std::strlen(s) + 1;
+  auto* p = static_cast<char*>(CountedMalloc(n));
+  if (p != nullptr) std::memcpy(p, s, n);
+  return p;
+}
+
+// The most held at once since the start of the measured part.
+class THeapWatch {
+public:
+  THeapWatch() : FBase(GHeapCurrent) { GHeapPeak = GHeapCurrent; }
+  double PeakKiB() const { return static_cast<double>(GHeapPeak - FBase) / 1024.0; }
+
+private:
+  size_t FBase;
+};
+
+}  // namespace
+
+void* operator new(size_t size) {
+  if (void* p = CountedMalloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { CountedFree(p); }
+void operator delete(void* p, size_t) noexcept { CountedFree(p); }
+
+// ---- The answer file ------------------------------------------------------------------------
+
+namespace {
+
+std::string GAnswerPath;
+int64_t GAnswerSize = 0;
+
+// A service answer of projects, lots, items and texts, about 60 MB.
+void WriteAnswerFile(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) std::abort();
+  std::string chunk;
+  auto flush = [&] {
+    std::fwrite(chunk.data(), 1, chunk.size(), f);
+    chunk.clear();
+  };
+  chunk += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+  chunk += "<qn:answer xmlns:qn=\"quarnel-node-2.2\" status=\"ok\" revision=\"4711\">\r\n";
+  int64_t written = 0;
+  constexpr int64_t kTarget = 60LL * 1024 * 1024;
+  for (int project = 1; written < kTarget; ++project) {
+    const std::string p = std::to_string(project);
+    chunk += "  <qn:project internaleventid=\"" + p + "\" name=\"Tender " + p +
+             " &amp; partners\" status=\"open\" created=\"2024-03-01T09:30:00\" currency=\"EUR\">\r\n";
+    for (int lot = 1; lot <= 5; ++lot) {
+      const std::string l = std::to_string(lot);
+      chunk += "    <qn:lot lotid=\"" + p + l + "\" name=\"Lot " + l +
+               "\" bidamount=\"12345.67\" significantdigits=\"2\" wexelamount=\"12000.5\">\r\n";
+      for (int item = 1; item <= 8; ++item) {
+        const std::string i = std::to_string(item);
+        chunk += "      <qn:item itemid=\"" + p + l + i + "\" name=\"Item " + i +
+                 " &lt;steel&gt;\" quantity=\"" + i + "0\" unit=\"pcs\" price=\"" + i + ".25\"/>\r\n";
+      }
+      chunk += "      <qn:description>Delivery to caf&#233; premises, lot " + l +
+               " &amp; freight included.</qn:description>\r\n";
+      chunk += "    </qn:lot>\r\n";
+    }
+    chunk += "  </qn:project>\r\n";
+    written += static_cast<int64_t>(chunk.size());
+    flush();
+  }
+  chunk += "</qn:answer>\r\n";
+  flush();
+  std::fclose(f);
+  GAnswerSize = static_cast<int64_t>(std::filesystem::file_size(path));
+}
+
+// ---- Readers --------------------------------------------------------------------------------
+
+void BM_FastXMLReader_File(benchmark::State& state) {
+  int64_t elements = 0;
+  int64_t attributes = 0;
+  double peak = 0;
+  for (auto _ : state) {
+    THeapWatch watch;
+    TFileStream file(GAnswerPath, fmOpenRead);
+    TFastXMLReader reader;
+    reader.SetStream(&file);
+    size_t checksum = 0;
+    elements = attributes = 0;
+    while (reader.Read()) {
+      const TFastXMLNodeType type = reader.NodeType();
+      if (type != fxStartElement && type != fxEmptyElement) continue;
+      ++elements;
+      checksum += reader.GetNodeName().size();
+      const TStringList& list = reader.GetAttributes();
+      for (int i = 0; i < list.Count(); ++i) checksum += list.Strings(i).size();
+      attributes += list.Count();
+    }
+    benchmark::DoNotOptimize(checksum);
+    peak = watch.PeakKiB();
+  }
+  state.SetBytesProcessed(state.iterations() * GAnswerSize);
+  state.counters["elements"] = static_cast<double>(elements);
+  state.counters["attributes"] = static_cast<double>(attributes);
+  state.counters["peak_heap_KiB"] = peak;
+}
+
+void BM_LibXml2TextReader_File(benchmark::State& state) {
+  int64_t elements = 0;
+  int64_t attributes = 0;
+  double peak = 0;
+  for (auto _ : state) {
+    THeapWatch watch;
+    xmlTextReaderPtr reader = xmlReaderForFile(GAnswerPath.c_str(), nullptr, XML_PARSE_NONET);
+    size_t checksum = 0;
+    elements = attributes = 0;
+    while (xmlTextReaderRead(reader) == 1) {
+      if (xmlTextReaderNodeType(reader) != XML_READER_TYPE_ELEMENT) continue;
+      ++elements;
+      checksum += std::strlen(reinterpret_cast<const char*>(xmlTextReaderConstName(reader)));
+      while (xmlTextReaderMoveToNextAttribute(reader) == 1) {
+        checksum += std::strlen(reinterpret_cast<const char*>(xmlTextReaderConstName(reader)));
+        checksum += std::strlen(reinterpret_cast<const char*>(xmlTextReaderConstValue(reader)));
+        ++attributes;
+      }
+    }
+    xmlFreeTextReader(reader);
+    benchmark::DoNotOptimize(checksum);
+    peak = watch.PeakKiB();
+  }
+  state.SetBytesProcessed(state.iterations() * GAnswerSize);
+  state.counters["elements"] = static_cast<double>(elements);
+  state.counters["attributes"] = static_cast<double>(attributes);
+  state.counters["peak_heap_KiB"] = peak;
+}
+
+// ---- Writers --------------------------------------------------------------------------------
+
+constexpr int kWrittenElements = 1000000;
+
+void BM_FastXMLWriter_1M(benchmark::State& state) {
+  size_t size = 0;
+  for (auto _ : state) {
+    TFastXMLWriter writer;
+    writer.WriteNode(fxStartElement, "qn:answer");
+    char number[16];
+    for (int i = 0; i < kWrittenElements; ++i) {
+      const auto end = std::to_chars(number, number + sizeof number, i).ptr;
+      writer.WriteNode(fxEmptyElement, "qn:item");
+      writer.WriteAttribute("itemid", std::string_view(number, static_cast<size_t>(end - number)));
+      writer.WriteAttribute("name", "Item <steel> & bolts");
+      writer.WriteAttribute("quantity", "10");
+    }
+    writer.WriteNode(fxEndElement, "qn:answer");
+    const std::string xml = writer.GetXML();
+    size = xml.size();
+    benchmark::DoNotOptimize(xml.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kWrittenElements);
+  state.counters["output_MB"] = static_cast<double>(size) / 1e6;
+}
+
+void BM_LibXml2TextWriter_1M(benchmark::State& state) {
+  size_t size = 0;
+  for (auto _ : state) {
+    xmlBufferPtr buffer = xmlBufferCreate();
+    xmlTextWriterPtr writer = xmlNewTextWriterMemory(buffer, 0);
+    xmlTextWriterStartElement(writer, BAD_CAST "qn:answer");
+    char number[16];
+    for (int i = 0; i < kWrittenElements; ++i) {
+      *std::to_chars(number, number + sizeof number - 1, i).ptr = '\0';
+      xmlTextWriterStartElement(writer, BAD_CAST "qn:item");
+      xmlTextWriterWriteAttribute(writer, BAD_CAST "itemid", BAD_CAST number);
+      xmlTextWriterWriteAttribute(writer, BAD_CAST "name", BAD_CAST "Item <steel> & bolts");
+      xmlTextWriterWriteAttribute(writer, BAD_CAST "quantity", BAD_CAST "10");
+      xmlTextWriterEndElement(writer);
+    }
+    xmlTextWriterEndElement(writer);
+    xmlTextWriterFlush(writer);
+    size = static_cast<size_t>(xmlBufferLength(buffer));
+    xmlFreeTextWriter(writer);
+    xmlBufferFree(buffer);
+  }
+  state.SetItemsProcessed(state.iterations() * kWrittenElements);
+  state.counters["output_MB"] = static_cast<double>(size) / 1e6;
+}
+
+}  // namespace
+
+BENCHMARK(BM_FastXMLReader_File)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LibXml2TextReader_File)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FastXMLWriter_1M)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LibXml2TextWriter_1M)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv) {
+  xmlMemSetup(CountedFree, CountedMalloc, CountedRealloc, CountedStrdup);
+  xmlInitParser();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+  std::string folder = (std::filesystem::temp_directory_path() / "bench-fastxml-XXXXXX").string();
+  if (mkdtemp(folder.data()) == nullptr) return 1;
+  GAnswerPath = folder + "/answer.xml";
+  WriteAnswerFile(GAnswerPath);
+  benchmark::AddCustomContext("answer_MB", std::to_string(static_cast<double>(GAnswerSize) / 1e6));
+
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::filesystem::remove_all(folder);
+  xmlCleanupParser();
+  return 0;
+}
