@@ -1,0 +1,72 @@
+#pragma once
+// Shared between the DOM and the XSLT units of this folder; not for use elsewhere.
+
+#include <libxml/tree.h>
+#include <libxml/xpath.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/xml/XmlDom.h"
+
+namespace xmldom_detail {
+
+inline constexpr const char* XSLTNamespace = "http://www.w3.org/1999/XSL/Transform";
+
+// What a document handle shares: the libxml2 document and the state that goes with it. The
+// document's _private points back here so that raw nodes can be wrapped again.
+struct TDocHolder : std::enable_shared_from_this<TDocHolder> {
+  static constexpr unsigned KMagic = 0x51584d4cu;
+  unsigned Magic = KMagic;  // tells our holders from other users of a document's _private
+  xmlDocPtr Doc = nullptr;
+  // Former contents that still had node handles when the document was reloaded.
+  std::vector<xmlDocPtr> Retired;
+  xmlXPathContextPtr XPath = nullptr;
+  std::string SelectionNamespaces;
+  std::vector<std::pair<std::string, std::string>> Namespaces;  // prefix, URI
+  long Handles = 0;              // live handles on nodes other than the document node
+  bool MayHaveDetached = false;  // a node has been unlinked or created: releases must check
+  bool FreeThreaded = false;
+
+  TDocHolder() = default;
+  TDocHolder(const TDocHolder&) = delete;
+  TDocHolder& operator=(const TDocHolder&) = delete;
+  ~TDocHolder();
+
+  void SetDoc(xmlDocPtr doc);  // replaces the content (old one freed or retired)
+  xmlXPathContextPtr XPathContext();
+};
+
+std::shared_ptr<TDocHolder> NewHolder(xmlDocPtr doc, bool freeThreaded);
+TDocHolder* HolderOf(xmlNodePtr node) noexcept;
+
+// Parses UTF-8 text (or a file when path is set) into a new document with this layer's options
+// and white-space pass; raises EXMLParseError.
+xmlDocPtr ParseText(std::string_view text);
+xmlDocPtr ParseFile(const std::string& path);
+void StripWhitespace(xmlDocPtr doc);
+void PrepareDoc(xmlDocPtr doc);
+// Drops handle counts copied along with nodes.
+void ClearPrivate(xmlNodePtr top);  // marks the document as UTF-8 for serialisation
+
+// Unlinks node from its tree; frees it at once when no handle reaches it, else parks it with
+// its namespaces made self-contained.
+void DetachSubtree(TDocHolder* holder, xmlNodePtr node);
+
+// Blocks external entity and DTD loading by libxml2 on this thread while alive.
+class TBlockExternalLoads {
+public:
+  TBlockExternalLoads();
+  ~TBlockExternalLoads();
+  TBlockExternalLoads(const TBlockExternalLoads&) = delete;
+  TBlockExternalLoads& operator=(const TBlockExternalLoads&) = delete;
+
+private:
+  bool FPrevious;
+};
+
+void EnsureLibraryInit();
+
+}  // namespace xmldom_detail
