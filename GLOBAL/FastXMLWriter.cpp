@@ -28,7 +28,7 @@ TFastXMLWriter::TFastXMLWriter() = default;
 
 TFastXMLWriter::~TFastXMLWriter() = default;
 
-std::string TFastXMLWriter::GetXML() {
+const std::string& TFastXMLWriter::GetXML() {
   Flush();
   return FOutput;
 }

@@ -21,8 +21,9 @@ public:
   TFastXMLWriter(const TFastXMLWriter&) = delete;
   TFastXMLWriter& operator=(const TFastXMLWriter&) = delete;
 
-  // Flushes, then returns every line followed by CR LF.
-  virtual std::string GetXML();
+  // Flushes, then returns every line followed by CR LF. The text stays the writer's: it changes
+  // with the next write and goes with Clear (copy it to keep it).
+  virtual const std::string& GetXML();
   // Flushes the pending node and starts a new one: an element or processing instruction of the
   // given name, or a text (escaped when flushed). Comments, CDATA sections and other markup
   // get their markers around the text as it stands.

@@ -204,7 +204,7 @@ void BM_FastXMLWriter_1M(benchmark::State& state) {
       writer.WriteAttribute("quantity", "10");
     }
     writer.WriteNode(fxEndElement, "qn:answer");
-    const std::string xml = writer.GetXML();
+    const std::string& xml = writer.GetXML();
     size = xml.size();
     benchmark::DoNotOptimize(xml.data());
   }
