@@ -1,0 +1,507 @@
+#include "client/core/SimpleFormulaParser.h"
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+std::string_view UnwrapName(std::string_view name, const std::string& delimiter) {
+  if (delimiter.size() != 1 || name.empty()) return name;
+  const char d = delimiter[0];
+  if (name.front() != d || name.back() != d) return name;
+  if (name.size() == 1) return {};
+  return name.substr(1, name.size() - 2);
+}
+
+bool IsOperatorKind(uint8_t kind) { return kind == tkOperator || kind == tkExtraOperator; }
+
+int Precedence(std::string_view op) {
+  if (op == "*" || op == "/") return 2;
+  if (op == "+" || op == "-") return 1;
+  return 0;
+}
+
+// The bytes of the UTF-8 character that starts at index, so that a message never carries half
+// of a character.
+std::string CharacterAt(const std::string& text, size_t index) {
+  const auto lead = static_cast<unsigned char>(text[index]);
+  size_t length = 1;
+  if (lead >= 0xF0) length = 4;
+  else if (lead >= 0xE0) length = 3;
+  else if (lead >= 0xC0) length = 2;
+  size_t end = index + 1;
+  while (end < text.size() && end < index + length &&
+         (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+    ++end;
+  return text.substr(index, end - index);
+}
+
+}  // namespace
+
+// ---- TFormulaStringParser ----------------------------------------------------------------------
+
+void TFormulaStringParser::AddOperatorChar(char c) { FOperatorChars += c; }
+
+void TFormulaStringParser::SetText(std::string_view text) {
+  FText.assign(text.data(), text.size());
+  FPosition = 1;
+  FLength = static_cast<int>(FText.size());
+  FDecimalSeparator = FormatSettings().DecimalSeparator;
+}
+
+namespace {
+
+// Classes of the characters that do not depend on the tokenizer's settings; 4 (invalid) for
+// the rest, which CharClass looks at further.
+constexpr std::array<uint8_t, 256> BuildBaseClasses() {
+  std::array<uint8_t, 256> classes{};
+  for (auto& c : classes) c = tkInvalid;
+  for (unsigned char c : {'\t', '\n', '\r', ' '}) classes[c] = tkWhiteSpace;
+  classes[static_cast<unsigned char>('(')] = tkLeftParenthesis;
+  classes[static_cast<unsigned char>(')')] = tkRightParenthesis;
+  for (unsigned char c : {'*', '+', '-', '/'}) classes[c] = tkOperator;
+  for (int c = '0'; c <= '9'; ++c) classes[static_cast<size_t>(c)] = tkNumber;
+  for (int c = 'A'; c <= 'Z'; ++c) classes[static_cast<size_t>(c)] = tkVariable;
+  for (int c = 'a'; c <= 'z'; ++c) classes[static_cast<size_t>(c)] = tkVariable;
+  return classes;
+}
+
+constexpr std::array<uint8_t, 256> BaseClasses = BuildBaseClasses();
+
+}  // namespace
+
+uint8_t TFormulaStringParser::CharClass(char c) const {
+  const uint8_t base = BaseClasses[static_cast<unsigned char>(c)];
+  if (base != tkInvalid) return base;
+  if (!FOperatorChars.empty() && FOperatorChars.find(c) != std::string::npos) return tkExtraOperator;
+  // "." reads as the decimal point whatever the locale, so that stored formulas travel.
+  if (c == '.' || c == FDecimalSeparator) return tkNumber;
+  return tkInvalid;
+}
+
+// The characters of a token always stand together in the text, so a token is kept as its first
+// index and taken out of the text once at the end.
+bool TFormulaStringParser::NextToken(std::string& token, uint8_t& kind) {
+  kind = 0;
+  int start = 0;  // 1-based position of the token's first character; 0 while none is taken
+  const char* text = FText.data();
+  while (FPosition <= FLength) {
+    const char c = text[FPosition - 1];
+    uint8_t cls = CharClass(c);
+    if (kind != 0 && cls != kind) {
+      const bool joins =
+          (kind == tkVariable && c >= '0' && c <= '9') ||
+          (kind == tkNumber &&
+           (c == 'E' || c == 'e' ||
+            (c == '-' && FPosition > 1 && (text[FPosition - 2] == 'E' || text[FPosition - 2] == 'e'))));
+      if (joins) {
+        ++FPosition;
+        continue;
+      }
+      if (kind == tkVariable && IsDelimiter(c)) ++FPosition;  // the closing delimiter
+      break;
+    }
+    if (cls == tkWhiteSpace) {
+      ++FPosition;
+      continue;  // a token under way never gets here: white space differs from its kind
+    }
+    if (kind == 0 && IsDelimiter(c))
+      cls = tkVariable;
+    else if (cls == tkVariable && kind == 0 && !FVariableDelimiter.empty())
+      cls = tkInvalid;  // bare words are not allowed when variables are wrapped
+    kind = cls;
+    if (cls == tkInvalid)
+      throw EQuarnelError(
+          Format(SFormulaInvalidTerm, {FPosition, CharacterAt(FText, static_cast<size_t>(FPosition - 1))}));
+    if (start == 0) start = FPosition;
+    ++FPosition;
+    if (c == '-' && FPosition - start == 1 && FPosition <= FLength) {
+      const uint8_t next = CharClass(text[FPosition - 1]);
+      if (next == tkNumber || next == tkVariable) kind = next;
+    }
+    if (kind == tkOperator || kind == tkLeftParenthesis || kind == tkRightParenthesis ||
+        kind == tkExtraOperator)
+      break;
+  }
+  if (start == 0) {
+    token.clear();
+    return false;
+  }
+  token.assign(text + start - 1, static_cast<size_t>(FPosition - start));
+  if (kind == tkVariable && !FVariableDelimiter.empty()) {
+    if (token.size() <= 2 * FVariableDelimiter.size())
+      throw EQuarnelError(Format(SFormulaInvalidVariableName, {start, token}));
+    if (!IsDelimiter(token.back()))
+      throw EQuarnelError(Format(SFormulaVariableNotWrapped, {start, token}));
+  }
+  return true;
+}
+
+std::string TFormulaStringParser::UnwrapVariable(std::string_view name) const {
+  return std::string(UnwrapName(name, FVariableDelimiter));
+}
+
+// ---- Stacks ------------------------------------------------------------------------------------
+
+Extended TFloatStack::Pop() {
+  if (FItems.empty()) throw EQuarnelError(SFormulaFloatStackBounds);
+  const Extended value = FItems.back();
+  FItems.pop_back();
+  return value;
+}
+
+std::string TStringStack::Pop() {
+  if (FItems.empty()) return {};
+  std::string value = std::move(FItems.back());
+  FItems.pop_back();
+  return value;
+}
+
+std::string TStringStack::Peek() const { return FItems.empty() ? std::string() : FItems.back(); }
+
+// ---- TSimpleFormulaParser ----------------------------------------------------------------------
+
+namespace {
+
+// Number tokens are kept with "." so that a formula reads the same under any locale.
+void NormaliseNumber(std::string& token) {
+  const char separator = FormatSettings().DecimalSeparator;
+  if (separator == '.') return;
+  for (char& c : token)
+    if (c == separator) c = '.';
+}
+
+// Plain decimals with at most 19 digits: the digits as an exact integer divided by an exact power
+// of ten, which rounds once, as the general conversion does.
+bool TryReadPlainDecimal(const std::string& token, char separator, Extended& value) {
+  static constexpr Extended Powers[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
+                                        1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+                                        1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L};
+  size_t i = 0;
+  const bool negative = !token.empty() && token[0] == '-';
+  if (negative) i = 1;
+  uint64_t digits = 0;
+  int count = 0;
+  int decimals = -1;
+  for (; i < token.size(); ++i) {
+    const char c = token[i];
+    if (c >= '0' && c <= '9') {
+      if (++count > 19) return false;
+      digits = digits * 10 + static_cast<uint64_t>(c - '0');
+      if (decimals >= 0) ++decimals;
+    } else if ((c == '.' || c == separator) && decimals < 0) {
+      decimals = 0;
+    } else {
+      return false;
+    }
+  }
+  if (count == 0) return false;
+  Extended v = static_cast<Extended>(digits);
+  if (decimals > 0) v /= Powers[decimals];
+  value = negative ? -v : v;
+  return true;
+}
+
+Extended ReadNumber(const std::string& token) {
+  Extended value = 0;
+  const char separator = FormatSettings().DecimalSeparator;
+  if (TryReadPlainDecimal(token, separator, value)) return value;
+  if (separator == '.' || token.find(separator) == std::string::npos) {
+    if (TryStrToFloatDot(token, value)) return value;
+  } else {
+    std::string text = token;
+    NormaliseNumber(text);
+    if (TryStrToFloatDot(text, value)) return value;
+  }
+  throw EConvertError(Format(SInvalidFloat, {token}));
+}
+
+}  // namespace
+
+void TSimpleFormulaParser::ClearVariables() {
+  FVariableNames.clear();
+  FVariableValues.clear();
+}
+
+void TSimpleFormulaParser::SetVariable(const std::string& name, Extended value) {
+  const int index = IndexOfVariable(name);
+  if (index >= 0) {
+    FVariableValues[static_cast<size_t>(index)] = value;
+  } else {
+    FVariableNames.push_back(name);
+    FVariableValues.push_back(value);
+  }
+}
+
+int TSimpleFormulaParser::IndexOfVariable(std::string_view name) const {
+  const std::string_view unwrapped = UnwrapName(name, FVariableDelimiter);
+  for (size_t i = 0; i < FVariableNames.size(); ++i)
+    if (FVariableNames[i] == unwrapped) return static_cast<int>(i);
+  return -1;
+}
+
+Extended TSimpleFormulaParser::GetVariableValue(const std::string& name) {
+  const int index = IndexOfVariable(name);
+  bool found = index >= 0;
+  Extended value = found ? FVariableValues[static_cast<size_t>(index)] : 0;
+  if (FOnGetVariable) {
+    const std::string unwrapped(UnwrapName(name, FVariableDelimiter));
+    FOnGetVariable(*this, unwrapped, value, found);
+    if (found) SetVariable(unwrapped, value);
+  }
+  if (!found) throw EQuarnelError(Format(SFormulaVariableNotDefined, {name}));
+  return value;
+}
+
+void TSimpleFormulaParser::SetFormula(std::string text) {
+  FFormula = std::move(text);
+  FPostfixFormula.clear();
+}
+
+const std::string& TSimpleFormulaParser::GetFormula() {
+  if (FFormula.empty() && !FPostfixFormula.empty()) FFormula = PostfixToInfix(FPostfixFormula);
+  return FFormula;
+}
+
+void TSimpleFormulaParser::SetPostfixFormula(std::string text) {
+  FPostfixFormula = std::move(text);
+  FFormula.clear();
+}
+
+const std::string& TSimpleFormulaParser::GetPostfixFormula() {
+  if (FPostfixFormula.empty() && !FFormula.empty()) FPostfixFormula = InfixToPostfix(FFormula);
+  return FPostfixFormula;
+}
+
+std::unique_ptr<TFormulaStringParser> TSimpleFormulaParser::CreateTokenizer() const {
+  auto tokenizer = std::make_unique<TFormulaStringParser>();
+  tokenizer->SetVariableDelimiter(FVariableDelimiter);
+  return tokenizer;
+}
+
+std::string TSimpleFormulaParser::InfixToPostfix(std::string_view infix) const {
+  if (infix.empty()) throw EQuarnelError(SFormulaNoFormula);
+  const auto tokenizer = CreateTokenizer();
+  tokenizer->SetText(infix);
+  int operands = 0;
+  int depth = 0;
+  TStringStack stack;
+  std::string output;
+  const auto append = [&output](std::string_view text) {
+    if (!output.empty()) output += ' ';
+    output += text;
+  };
+  std::string token;
+  uint8_t kind = 0;
+  while (tokenizer->NextToken(token, kind)) {
+    switch (kind) {
+      case tkNumber:
+      case tkVariable:
+        if (kind == tkNumber) NormaliseNumber(token);
+        append(token);
+        if (++operands > 1) throw EQuarnelError(Format(SFormulaTokenPosition, {token}));
+        break;
+      case tkLeftParenthesis:
+        stack.Push(token);
+        ++depth;
+        break;
+      case tkRightParenthesis:
+        for (;;) {
+          if (stack.Empty()) throw EQuarnelError(SFormulaParentheses);
+          if (stack.Peek() == "(") break;
+          append(stack.Pop());
+        }
+        stack.Pop();
+        --depth;
+        break;
+      default: {  // an operator
+        const int precedence = Precedence(token);
+        while (!stack.Empty() && stack.Peek() != "(" && Precedence(stack.Peek()) >= precedence)
+          append(stack.Pop());
+        stack.Push(token);
+        if (--operands < 0) throw EQuarnelError(Format(SFormulaTokenPosition, {token}));
+        break;
+      }
+    }
+  }
+  if (depth != 0) throw EQuarnelError(SFormulaParentheses);
+  if (operands != 1) throw EQuarnelError(SFormulaOperandCount);
+  while (!stack.Empty()) append(stack.Pop());
+  return output;
+}
+
+std::string TSimpleFormulaParser::PostfixToInfix(std::string_view postfix) const {
+  const auto tokenizer = CreateTokenizer();
+  tokenizer->SetText(postfix);
+  TStringStack stack;
+  std::string token;
+  uint8_t kind = 0;
+  while (tokenizer->NextToken(token, kind)) {
+    if (kind == tkNumber || kind == tkVariable) {
+      stack.Push(token);
+    } else if (IsOperatorKind(kind)) {
+      const std::string right = stack.Pop();
+      const std::string left = stack.Pop();
+      stack.Push("(" + left + " " + token + " " + right + ")");
+    }
+  }
+  return stack.Pop();
+}
+
+Extended TSimpleFormulaParser::Evaluate() {
+  const std::string& postfix = GetPostfixFormula();
+  if (postfix.empty()) throw EQuarnelError(SFormulaNotInitialized);
+  TFormulaStringParser tokenizer;
+  tokenizer.SetVariableDelimiter(FVariableDelimiter);
+  tokenizer.SetText(postfix);  // a copy: a variable handler may set another formula
+  TFloatStack stack;
+  std::string token;
+  uint8_t kind = 0;
+  while (tokenizer.NextToken(token, kind)) {
+    switch (kind) {
+      case tkNumber:
+        stack.Push(ReadNumber(token));
+        break;
+      case tkVariable:
+        stack.Push(GetVariableValue(token));
+        break;
+      case tkOperator: {
+        const Extended right = stack.Pop();
+        const Extended left = stack.Pop();
+        switch (token[0]) {
+          case '+': stack.Push(left + right); break;
+          case '-': stack.Push(left - right); break;
+          case '*': stack.Push(left * right); break;
+          default:
+            if (std::fabs(right) < 1e-9L) throw EZeroDivide(SFormulaDivisionByZero);
+            stack.Push(left / right);
+            break;
+        }
+        break;
+      }
+      default:
+        break;  // parentheses carry no meaning in postfix text
+    }
+  }
+  return stack.Pop();
+}
+
+// ---- Solving -----------------------------------------------------------------------------------
+
+namespace {
+
+bool IsReverseDivision(const std::string& text) { return text.size() == 1 && text[0] == '|'; }
+
+}  // namespace
+
+std::vector<TSimpleFormulaParser::TToken> TSimpleFormulaParser::SolverTokens(std::string_view text) const {
+  const auto tokenizer = CreateTokenizer();
+  tokenizer->AddOperatorChar('|');
+  tokenizer->SetText(text);
+  std::vector<TToken> tokens;
+  std::string token;
+  uint8_t kind = 0;
+  while (tokenizer->NextToken(token, kind)) {
+    if (kind == tkNumber) NormaliseNumber(token);
+    tokens.push_back({token, kind});
+  }
+  return tokens;
+}
+
+namespace {
+
+template <typename Tokens>
+std::string JoinTokens(const Tokens& tokens, size_t first, size_t last) {
+  std::string text;
+  for (size_t i = first; i < last; ++i) {
+    if (i > first) text += ' ';
+    text += tokens[i].Text;
+  }
+  return text;
+}
+
+template <typename Tokens>
+bool HoldsToken(const Tokens& tokens, size_t first, size_t last, const std::string& text) {
+  for (size_t i = first; i < last; ++i)
+    if (tokens[i].Text == text) return true;
+  return false;
+}
+
+// The first index of the last complete operand of [first, last): read from the end, an operator
+// asks for one operand more and an operand settles one.
+template <typename Tokens>
+size_t LastOperandStart(const Tokens& tokens, size_t first, size_t last) {
+  int needed = 1;
+  for (size_t i = last; i-- > first;) {
+    needed += IsOperatorKind(tokens[i].Kind) ? 1 : -1;
+    if (needed == 0) return i;
+  }
+  return first;
+}
+
+}  // namespace
+
+std::string TSimpleFormulaParser::Invert(const std::vector<TToken>& tokens, size_t first, size_t last,
+                                         const std::string& v) const {
+  std::string result;
+  while (last > first) {
+    if (last - first == 1 && tokens[first].Text == v) break;
+    const TToken& op = tokens[last - 1];
+    if (op.Kind != tkOperator) throw EQuarnelError(Format(SFormulaInvalidToken, {op.Text}));
+    const size_t operandStart = LastOperandStart(tokens, first, last - 1);
+    const bool inLeft = HoldsToken(tokens, first, operandStart, v);
+    const bool inRight = HoldsToken(tokens, operandStart, last - 1, v);
+    if (inLeft && inRight) throw EQuarnelError(Format(SFormulaVariableTwice, {v}));
+    if (!inLeft && !inRight) throw EQuarnelError(Format(SFormulaVariableMissing, {v}));
+    const std::string other =
+        inRight ? JoinTokens(tokens, first, operandStart) : JoinTokens(tokens, operandStart, last - 1);
+    switch (op.Text[0]) {
+      case '*': result += other + " / "; break;
+      case '+': result += other + " - "; break;
+      case '-': result += inRight ? other + " - -1 * " : other + " + "; break;
+      default: result += inRight ? other + " | " : other + " * "; break;
+    }
+    if (inRight) {
+      first = operandStart;
+      last = last - 1;
+    } else {
+      last = operandStart;
+    }
+  }
+  return result;
+}
+
+std::string TSimpleFormulaParser::ResolveReverseDivisions(const std::vector<TToken>& tokens, size_t first,
+                                                          size_t last) const {
+  bool hasReverse = false;
+  for (size_t i = first; i < last && !hasReverse; ++i) hasReverse = IsReverseDivision(tokens[i].Text);
+  if (!hasReverse) return JoinTokens(tokens, first, last);
+  std::string output;
+  for (size_t i = last; i-- > first;) {
+    if (!IsReverseDivision(tokens[i].Text)) {
+      output = tokens[i].Text + " " + output;
+      continue;
+    }
+    const size_t operandStart = LastOperandStart(tokens, first, i);
+    const std::string y = ResolveReverseDivisions(tokens, operandStart, i);
+    const std::string x = ResolveReverseDivisions(tokens, first, operandStart);
+    return y + " " + x + " / " + output;
+  }
+  return output;
+}
+
+std::string TSimpleFormulaParser::SolveFor(const std::string& variableName, const std::string& resultName) {
+  const std::string v = FVariableDelimiter + variableName + FVariableDelimiter;
+  const std::string r = FVariableDelimiter + resultName + FVariableDelimiter;
+  const std::string postfix = GetPostfixFormula();
+  const std::vector<TToken> tokens = SolverTokens(postfix);
+  if (v != r && HoldsToken(tokens, 0, tokens.size(), r))
+    throw EQuarnelError(Format(SFormulaResultNameUsed, {r}));
+  if (!HoldsToken(tokens, 0, tokens.size(), v)) return postfix;
+  const std::string inverse = r + " " + Invert(tokens, 0, tokens.size(), v);
+  const std::vector<TToken> inverseTokens = SolverTokens(inverse);
+  bool hasReverse = false;
+  for (const TToken& token : inverseTokens) hasReverse = hasReverse || IsReverseDivision(token.Text);
+  if (!hasReverse) return inverse;
+  return ResolveReverseDivisions(inverseTokens, 0, inverseTokens.size());
+}

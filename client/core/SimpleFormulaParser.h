@@ -1,0 +1,164 @@
+#pragma once
+// The arithmetic formula engine: numbers, variables, + - * / and parentheses, converted between
+// infix and postfix, evaluated in extended precision and solved for one variable.
+//
+// This unit depends on platform/rtl only: the XSLT extension library compiles its own copy.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/rtl/SysUtils.h"
+
+// Token kinds returned by TFormulaStringParser::NextToken. Invalid and white space are
+// character classes only and are never returned.
+inline constexpr uint8_t tkNumber = 1;
+inline constexpr uint8_t tkOperator = 2;
+inline constexpr uint8_t tkVariable = 3;
+inline constexpr uint8_t tkInvalid = 4;
+inline constexpr uint8_t tkLeftParenthesis = 5;
+inline constexpr uint8_t tkRightParenthesis = 6;
+inline constexpr uint8_t tkWhiteSpace = 7;
+inline constexpr uint8_t tkExtraOperator = 8;
+
+// The engine's own failure texts.
+inline constexpr const char* SFormulaInvalidTerm = "Invalid term at position %d, beginning with \"%s\"";
+inline constexpr const char* SFormulaInvalidVariableName = "Invalid variable name at position %d: \"%s\"";
+inline constexpr const char* SFormulaVariableNotWrapped =
+    "The variable at position %d was not wrapped properly: \"%s\"";
+inline constexpr const char* SFormulaNoFormula = "No formula is specified.";
+inline constexpr const char* SFormulaTokenPosition =
+    "Invalid formula: the token \"%s\" is not in a valid position.";
+inline constexpr const char* SFormulaParentheses =
+    "Invalid formula: the number of left and right parentheses are not equal.";
+inline constexpr const char* SFormulaOperandCount =
+    "Invalid formula: invalid number of operands and operators.";
+inline constexpr const char* SFormulaNotInitialized =
+    "The result value could not be determined because the formula has not been initialized.";
+inline constexpr const char* SFormulaDivisionByZero = "Division by zero";
+inline constexpr const char* SFormulaFloatStackBounds = "Float stack out of bounds";
+inline constexpr const char* SFormulaVariableNotDefined = "The variable \"%s\" is not defined";
+inline constexpr const char* SFormulaResultNameUsed =
+    "The variable name \"%s\" is already used in this formula.  The result variable specified "
+    "must be unique to the formula.";
+inline constexpr const char* SFormulaInvalidToken = "Invalid token near \"%s\"";
+inline constexpr const char* SFormulaVariableTwice =
+    "The variable \"%s\" can only appear once in the formula.";
+inline constexpr const char* SFormulaVariableMissing =
+    "The variable \"%s\" does not exist in the formula.";
+
+// Splits a formula text into tokens. Numbers use the locale's decimal separator or "."; variables
+// are bare words, or wrapped in the delimiter when one is set.
+class TFormulaStringParser {
+public:
+  TFormulaStringParser() = default;
+
+  void AddOperatorChar(char c);
+  void SetText(std::string_view text);
+  // Reads the next token from the position on; false when only white space is left.
+  bool NextToken(std::string& token, uint8_t& kind);
+  // The name without its first and last character when both are the delimiter.
+  std::string UnwrapVariable(std::string_view name) const;
+
+  const std::string& VariableDelimiter() const { return FVariableDelimiter; }
+  void SetVariableDelimiter(std::string delimiter) { FVariableDelimiter = std::move(delimiter); }
+
+private:
+  uint8_t CharClass(char c) const;
+  bool IsDelimiter(char c) const { return FVariableDelimiter.size() == 1 && c == FVariableDelimiter[0]; }
+
+  std::string FOperatorChars;
+  std::string FVariableDelimiter;
+  std::string FText;
+  int FPosition = 1;
+  int FLength = 0;
+  char FDecimalSeparator = '.';  // the locale's, taken when the text is set
+};
+
+// A stack of extended values; popping an empty stack raises "Float stack out of bounds".
+class TFloatStack {
+public:
+  TFloatStack() { FItems.reserve(16); }
+  void Push(Extended value) { FItems.push_back(value); }
+  Extended Pop();
+  bool Empty() const { return FItems.empty(); }
+  size_t Count() const { return FItems.size(); }
+
+private:
+  std::vector<Extended> FItems;
+};
+
+// A stack of texts; Pop and Peek give the empty text on an empty stack.
+class TStringStack {
+public:
+  void Push(std::string value) { FItems.push_back(std::move(value)); }
+  std::string Pop();
+  std::string Peek() const;
+  bool Empty() const { return FItems.empty(); }
+  size_t Count() const { return FItems.size(); }
+
+private:
+  std::vector<std::string> FItems;
+};
+
+class TSimpleFormulaParser;
+
+// Supplies a variable the engine does not hold. Name comes without delimiters; a handler that
+// sets found must also set value.
+using TGetVariableEvent =
+    std::function<void(TSimpleFormulaParser& sender, const std::string& name, Extended& value, bool& found)>;
+
+class TSimpleFormulaParser {
+public:
+  TSimpleFormulaParser() = default;
+  ~TSimpleFormulaParser() { ClearVariables(); }
+  TSimpleFormulaParser(const TSimpleFormulaParser&) = delete;
+  TSimpleFormulaParser& operator=(const TSimpleFormulaParser&) = delete;
+
+  void ClearVariables();
+  // Names are given without delimiters.
+  void SetVariable(const std::string& name, Extended value);
+  // Unwraps the name, then compares case-sensitively; -1 when absent.
+  int IndexOfVariable(std::string_view name) const;
+  // The value of a variable as written in a formula (wrapped), asking OnGetVariable as well.
+  Extended GetVariableValue(const std::string& name);
+
+  // Setting one form clears the other; reading the missing one converts and keeps the result.
+  void SetFormula(std::string text);
+  const std::string& GetFormula();
+  void SetPostfixFormula(std::string text);
+  const std::string& GetPostfixFormula();
+
+  std::string InfixToPostfix(std::string_view infix) const;
+  std::string PostfixToInfix(std::string_view postfix) const;
+
+  Extended Evaluate();
+  // A postfix formula that computes variableName from resultName (both without delimiters).
+  std::string SolveFor(const std::string& variableName, const std::string& resultName);
+
+  std::unique_ptr<TFormulaStringParser> CreateTokenizer() const;
+
+  const std::string& VariableDelimiter() const { return FVariableDelimiter; }
+  void SetVariableDelimiter(std::string delimiter) { FVariableDelimiter = std::move(delimiter); }
+  const TGetVariableEvent& OnGetVariable() const { return FOnGetVariable; }
+  void SetOnGetVariable(TGetVariableEvent handler) { FOnGetVariable = std::move(handler); }
+
+private:
+  struct TToken {
+    std::string Text;
+    uint8_t Kind;
+  };
+  std::vector<TToken> SolverTokens(std::string_view text) const;
+  std::string Invert(const std::vector<TToken>& tokens, size_t first, size_t last, const std::string& v) const;
+  std::string ResolveReverseDivisions(const std::vector<TToken>& tokens, size_t first, size_t last) const;
+
+  std::vector<std::string> FVariableNames;
+  std::vector<Extended> FVariableValues;
+  std::string FFormula;
+  std::string FPostfixFormula;
+  std::string FVariableDelimiter;
+  TGetVariableEvent FOnGetVariable;
+};

@@ -1,0 +1,442 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "client/core/SimpleFormulaParser.h"
+
+namespace {
+
+// Runs f and returns the message of the EQuarnelError it raises ("" when none is raised).
+template <typename E = EQuarnelError, typename F>
+std::string MessageOf(F&& f) {
+  try {
+    f();
+  } catch (const E& e) {
+    return e.what();
+  }
+  return "";
+}
+
+struct TTokenCase {
+  const char* Text;
+  const char* Delimiter;
+  std::vector<std::pair<std::string, int>> Tokens;
+};
+
+class FormulaTokenizerTest : public ::testing::TestWithParam<TTokenCase> {};
+
+TEST_P(FormulaTokenizerTest, SplitsIntoTokensOfTheirKind) {
+  const TTokenCase& c = GetParam();
+  TFormulaStringParser tokenizer;
+  tokenizer.SetVariableDelimiter(c.Delimiter);
+  tokenizer.SetText(c.Text);
+  std::vector<std::pair<std::string, int>> tokens;
+  std::string token;
+  uint8_t kind = 0;
+  while (tokenizer.NextToken(token, kind)) tokens.emplace_back(token, kind);
+  EXPECT_EQ(tokens, c.Tokens) << c.Text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, FormulaTokenizerTest,
+    ::testing::Values(
+        TTokenCase{"5 - 3", "", {{"5", 1}, {"-", 2}, {"3", 1}}},
+        TTokenCase{"5-3", "", {{"5", 1}, {"-3", 1}}},
+        TTokenCase{"2 * -3", "", {{"2", 1}, {"*", 2}, {"-3", 1}}},
+        TTokenCase{"-x+y1", "", {{"-x", 3}, {"+", 2}, {"y1", 3}}},
+        TTokenCase{"1E-5*2e3", "", {{"1E-5", 1}, {"*", 2}, {"2e3", 1}}},
+        TTokenCase{"1E+5", "", {{"1E", 1}, {"+", 2}, {"5", 1}}},
+        TTokenCase{"(a)(\t\r\n", "", {{"(", 5}, {"a", 3}, {")", 6}, {"(", 5}}},
+        TTokenCase{"- %x%", "%", {{"-", 2}, {"%x%", 3}}},
+        TTokenCase{"-%x%", "%", {{"-", 2}, {"%x%", 3}}},
+        TTokenCase{"%a1%*%b2c%", "%", {{"%a1%", 3}, {"*", 2}, {"%b2c%", 3}}},
+        TTokenCase{"1.5/.5", "%", {{"1.5", 1}, {"/", 2}, {".5", 1}}},
+        TTokenCase{"   ", "", {}},
+        TTokenCase{"", "", {}}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+}  // namespace
+
+TEST(FormulaTokenizer, InvalidCharactersAndBadVariablesNameTheirPosition) {
+  struct TCase {
+    const char* Text;
+    const char* Delimiter;
+    const char* Message;
+  } cases[] = {
+      {"%Bid Amount%", "", "Invalid term at position 1, beginning with \"%\""},
+      {"%a% + b", "%", "Invalid term at position 7, beginning with \"b\""},
+      {"1 $ 2", "", "Invalid term at position 3, beginning with \"$\""},
+      {"1 + \xC3\xA9", "", "Invalid term at position 5, beginning with \"\xC3\xA9\""},
+      {"%%", "%", "Invalid variable name at position 1: \"%%\""},
+      {"1 + %%", "%", "Invalid variable name at position 5: \"%%\""},
+      {"%ab c%", "%", "The variable at position 1 was not wrapped properly: \"%ab\""},
+      {"2 * %ab", "%", "The variable at position 5 was not wrapped properly: \"%ab\""},
+      {"-x", "%", "Invalid variable name at position 1: \"-x\""},
+      {"1 | 2", "", "Invalid term at position 3, beginning with \"|\""},
+  };
+  for (const TCase& c : cases) {
+    TFormulaStringParser tokenizer;
+    tokenizer.SetVariableDelimiter(c.Delimiter);
+    tokenizer.SetText(c.Text);
+    std::string token;
+    uint8_t kind = 0;
+    EXPECT_EQ(MessageOf([&] {
+                while (tokenizer.NextToken(token, kind)) {
+                }
+              }),
+              c.Message)
+        << c.Text;
+  }
+}
+
+TEST(FormulaTokenizer, ExtraOperatorCharactersAreSingleTokens) {
+  TFormulaStringParser tokenizer;
+  tokenizer.AddOperatorChar('|');
+  tokenizer.SetText("a||b");
+  std::string token;
+  uint8_t kind = 0;
+  std::vector<std::pair<std::string, int>> tokens;
+  while (tokenizer.NextToken(token, kind)) tokens.emplace_back(token, kind);
+  EXPECT_EQ(tokens, (std::vector<std::pair<std::string, int>>{{"a", 3}, {"|", 8}, {"|", 8}, {"b", 3}}));
+}
+
+TEST(FormulaTokenizer, UnwrapsOnlyNamesWrappedInTheDelimiter) {
+  TFormulaStringParser tokenizer;
+  tokenizer.SetVariableDelimiter("%");
+  EXPECT_EQ(tokenizer.UnwrapVariable("%BidAmount%"), "BidAmount");
+  EXPECT_EQ(tokenizer.UnwrapVariable("BidAmount%"), "BidAmount%");
+  EXPECT_EQ(tokenizer.UnwrapVariable("%%"), "");
+  EXPECT_EQ(tokenizer.UnwrapVariable(""), "");
+  tokenizer.SetVariableDelimiter("");
+  EXPECT_EQ(tokenizer.UnwrapVariable("%a%"), "%a%");
+  // Only a one-character delimiter ever matches.
+  tokenizer.SetVariableDelimiter("##");
+  EXPECT_EQ(tokenizer.UnwrapVariable("##a##"), "##a##");
+}
+
+TEST(FormulaStacks, EmptyPopsRaiseForFloatsAndGiveEmptyTextForStrings) {
+  TFloatStack floats;
+  floats.Push(1.5L);
+  EXPECT_EQ(floats.Pop(), 1.5L);
+  EXPECT_EQ(MessageOf([&] { floats.Pop(); }), "Float stack out of bounds");
+  TStringStack strings;
+  strings.Push("a");
+  EXPECT_EQ(strings.Peek(), "a");
+  EXPECT_EQ(strings.Pop(), "a");
+  EXPECT_EQ(strings.Pop(), "");
+  EXPECT_EQ(strings.Peek(), "");
+}
+
+namespace {
+
+struct TEvaluateCase {
+  const char* Formula;
+  const char* Postfix;
+  long double Value;
+};
+
+class FormulaEvaluateTest : public ::testing::TestWithParam<TEvaluateCase> {};
+
+TEST_P(FormulaEvaluateTest, ConvertsToPostfixAndEvaluates) {
+  const TEvaluateCase& c = GetParam();
+  TSimpleFormulaParser parser;
+  parser.SetVariable("a", 3);
+  parser.SetVariable("b", 4);
+  parser.SetFormula(c.Formula);
+  EXPECT_EQ(parser.GetPostfixFormula(), c.Postfix);
+  EXPECT_NEAR(static_cast<double>(parser.Evaluate()), static_cast<double>(c.Value), 1e-12) << c.Formula;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formulas, FormulaEvaluateTest,
+    ::testing::Values(TEvaluateCase{"5 - 3", "5 3 -", 2}, TEvaluateCase{"2 + 3 * 4", "2 3 4 * +", 14},
+                      TEvaluateCase{"2 * 3 + 4", "2 3 * 4 +", 10},
+                      TEvaluateCase{"1 - 2 - 3", "1 2 - 3 -", -4}, TEvaluateCase{"8 / 4 / 2", "8 4 / 2 /", 1},
+                      TEvaluateCase{"8 / (4 / 2)", "8 4 2 / /", 4},
+                      TEvaluateCase{"(1 + 2) * (a - b)", "1 2 + a b - *", -3},
+                      TEvaluateCase{"((a))", "a", 3}, TEvaluateCase{"2 * -3", "2 -3 *", -6},
+                      TEvaluateCase{"a*b - a/b", "a b * a b / -", 12 - 0.75},
+                      TEvaluateCase{"1.5E3 + 2e-1", "1.5E3 2e-1 +", 1500.2},
+                      TEvaluateCase{"12345678901234567 - 12345678901234566", "12345678901234567 12345678901234566 -",
+                                    1},  // extended precision keeps the last digit
+                      TEvaluateCase{".5 * 4", ".5 4 *", 2}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+}  // namespace
+
+// With bare names a leading minus starts a variable of its own.
+TEST(FormulaEvaluate, AMinusInFrontOfABareNameBelongsToTheName) {
+  TSimpleFormulaParser parser;
+  parser.SetFormula("-a * 2");
+  EXPECT_EQ(MessageOf([&] { parser.Evaluate(); }), "The variable \"-a\" is not defined");
+  parser.SetVariable("-a", 5);
+  EXPECT_EQ(parser.Evaluate(), 10);
+}
+
+TEST(FormulaEvaluate, SyntaxErrorsRaiseTheirMessages) {
+  struct TCase {
+    const char* Formula;
+    const char* Message;
+  } cases[] = {
+      {"5-3", "Invalid formula: the token \"-3\" is not in a valid position."},
+      {"a*b-a/b", "Invalid formula: the token \"-a\" is not in a valid position."},
+      {"1 2", "Invalid formula: the token \"2\" is not in a valid position."},
+      {"2 (3)", "Invalid formula: the token \"3\" is not in a valid position."},
+      {"1 +", "Invalid formula: invalid number of operands and operators."},
+      {"   ", "Invalid formula: invalid number of operands and operators."},
+      {"()", "Invalid formula: invalid number of operands and operators."},
+      {"+ 1", "Invalid formula: the token \"+\" is not in a valid position."},
+      {"1 * * 2", "Invalid formula: the token \"*\" is not in a valid position."},
+      {"(1 + 2", "Invalid formula: the number of left and right parentheses are not equal."},
+      {"1 + 2)", "Invalid formula: the number of left and right parentheses are not equal."},
+      {")(", "Invalid formula: the number of left and right parentheses are not equal."},
+  };
+  for (const TCase& c : cases) {
+    TSimpleFormulaParser parser;
+    parser.SetFormula(c.Formula);
+    EXPECT_EQ(MessageOf([&] { parser.GetPostfixFormula(); }), c.Message) << c.Formula;
+    EXPECT_EQ(MessageOf([&] { parser.Evaluate(); }), c.Message) << c.Formula;
+  }
+  TSimpleFormulaParser parser;
+  EXPECT_EQ(MessageOf([&] { parser.InfixToPostfix(""); }), "No formula is specified.");
+  EXPECT_EQ(MessageOf([&] { parser.Evaluate(); }),
+            "The result value could not be determined because the formula has not been initialized.");
+}
+
+TEST(FormulaEvaluate, AcceptsWhatTheConversionLetsThroughAndFailsLater) {
+  TSimpleFormulaParser parser;
+  // An operator inside parentheses without its right operand passes the conversion ...
+  parser.SetFormula("(1 +) 2");
+  EXPECT_EQ(parser.GetPostfixFormula(), "1 + 2");
+  // ... and the evaluation runs out of operands.
+  EXPECT_EQ(MessageOf([&] { parser.Evaluate(); }), "Float stack out of bounds");
+  parser.SetFormula("1E+5");
+  EXPECT_EQ(parser.GetPostfixFormula(), "1E 5 +");
+  EXPECT_EQ(MessageOf<EConvertError>([&] { parser.Evaluate(); }), "'1E' is not a valid floating point value");
+}
+
+TEST(FormulaEvaluate, DivisionByAlmostZeroRaisesTheDivisionError) {
+  TSimpleFormulaParser parser;
+  parser.SetFormula("1 / 1e-10");
+  EXPECT_EQ(MessageOf<EZeroDivide>([&] { parser.Evaluate(); }), "Division by zero");
+  parser.SetFormula("1 / (a - a)");
+  parser.SetVariable("a", 7);
+  EXPECT_EQ(MessageOf<EZeroDivide>([&] { parser.Evaluate(); }), "Division by zero");
+  parser.SetFormula("1 / -1e-10");
+  EXPECT_THROW(parser.Evaluate(), EZeroDivide);
+  parser.SetFormula("1 / 1e-9");
+  EXPECT_NEAR(static_cast<double>(parser.Evaluate()), 1e9, 1e-3);
+  parser.SetFormula("0 / 1e-9");
+  EXPECT_EQ(parser.Evaluate(), 0);
+}
+
+TEST(FormulaEvaluate, PostfixSetDirectlyIsEvaluatedAsWritten) {
+  TSimpleFormulaParser parser;
+  parser.SetPostfixFormula("1 2");
+  EXPECT_EQ(parser.Evaluate(), 2);  // the top of the stack; the rest is ignored
+  parser.SetPostfixFormula("1 +");
+  EXPECT_EQ(MessageOf([&] { parser.Evaluate(); }), "Float stack out of bounds");
+  parser.SetPostfixFormula("( 1 2 + )");
+  EXPECT_EQ(parser.Evaluate(), 3);
+}
+
+TEST(FormulaEvaluate, PostfixToInfixParenthesisesEveryOperation) {
+  TSimpleFormulaParser parser;
+  parser.SetPostfixFormula("a b + 2 *");
+  EXPECT_EQ(parser.GetFormula(), "((a + b) * 2)");
+  parser.SetPostfixFormula("1 +");
+  EXPECT_EQ(parser.GetFormula(), "( + 1)");  // a missing operand reads as empty text
+  parser.SetVariableDelimiter("%");
+  parser.SetPostfixFormula("%BidAmount% 1.05 * %Freight% +");
+  EXPECT_EQ(parser.GetFormula(), "((%BidAmount% * 1.05) + %Freight%)");
+  // The infix form converts back to the same postfix form.
+  TSimpleFormulaParser back;
+  back.SetVariableDelimiter("%");
+  back.SetFormula(parser.GetFormula());
+  EXPECT_EQ(back.GetPostfixFormula(), "%BidAmount% 1.05 * %Freight% +");
+}
+
+TEST(FormulaEvaluate, SettingOneFormClearsTheOtherAndVariablesStay) {
+  TSimpleFormulaParser parser;
+  parser.SetVariable("a", 2);
+  parser.SetFormula("a * 3");
+  EXPECT_EQ(parser.GetPostfixFormula(), "a 3 *");
+  EXPECT_EQ(parser.GetFormula(), "a * 3");  // the source stays as typed
+  parser.SetPostfixFormula("a 4 *");
+  EXPECT_EQ(parser.GetFormula(), "(a * 4)");
+  EXPECT_EQ(parser.Evaluate(), 8);
+  parser.SetFormula("a + 1");
+  EXPECT_EQ(parser.Evaluate(), 3);
+  parser.ClearVariables();
+  EXPECT_EQ(MessageOf([&] { parser.Evaluate(); }), "The variable \"a\" is not defined");
+}
+
+TEST(FormulaVariables, NamesAreCaseSensitiveAndWrappedNamesAreUnwrappedForLookUp) {
+  TSimpleFormulaParser parser;
+  parser.SetVariableDelimiter("%");
+  parser.SetVariable("Rate", 2);
+  parser.SetVariable("Rate", 3);  // replaces
+  EXPECT_EQ(parser.IndexOfVariable("Rate"), 0);
+  EXPECT_EQ(parser.IndexOfVariable("%Rate%"), 0);
+  EXPECT_EQ(parser.IndexOfVariable("rate"), -1);
+  parser.SetFormula("%Rate% * 2");
+  EXPECT_EQ(parser.Evaluate(), 6);
+  parser.SetFormula("%rate% * 2");
+  EXPECT_EQ(MessageOf([&] { parser.Evaluate(); }), "The variable \"%rate%\" is not defined");
+}
+
+TEST(FormulaVariables, TheHandlerIsAskedForEveryReadAndItsValuesAreKept) {
+  TSimpleFormulaParser parser;
+  parser.SetVariableDelimiter("%");
+  parser.SetVariable("Known", 10);
+  std::vector<std::string> asked;
+  parser.SetOnGetVariable([&](TSimpleFormulaParser& sender, const std::string& name, Extended& value, bool& found) {
+    EXPECT_EQ(&sender, &parser);
+    asked.push_back(name + (found ? "+" : "-"));
+    if (name == "Supplied") {
+      value = 5;
+      found = true;
+    }
+  });
+  parser.SetFormula("%Known% + %Supplied% * %Supplied%");
+  EXPECT_EQ(parser.Evaluate(), 35);
+  // Known was found and still reported; Supplied was stored after the first read.
+  EXPECT_EQ(asked, (std::vector<std::string>{"Known+", "Supplied-", "Supplied+"}));
+  EXPECT_EQ(parser.IndexOfVariable("Supplied"), 1);
+  parser.SetFormula("%Missing% + 1");
+  EXPECT_EQ(MessageOf([&] { parser.Evaluate(); }), "The variable \"%Missing%\" is not defined");
+  // A handler may override a stored value.
+  parser.SetOnGetVariable([](TSimpleFormulaParser&, const std::string&, Extended& value, bool& found) {
+    value = 1;
+    found = true;
+  });
+  parser.SetFormula("%Known%");
+  EXPECT_EQ(parser.Evaluate(), 1);
+}
+
+TEST(FormulaLocale, NumbersReadTheSameUnderAnyDecimalSeparator) {
+  TFormatSettings comma;
+  comma.DecimalSeparator = ',';
+  comma.ThousandSeparator = '.';
+  std::string postfix;
+  {
+    TFormatSettingsScope scope(comma);
+    TSimpleFormulaParser parser;
+    parser.SetFormula("1,5 * 2 + 0.25");
+    postfix = parser.GetPostfixFormula();
+    EXPECT_EQ(postfix, "1.5 2 * 0.25 +");  // stored with "."
+    EXPECT_EQ(parser.Evaluate(), 3.25L);
+    parser.SetPostfixFormula("1,5 2 *");  // the locale's own separator still reads
+    EXPECT_EQ(parser.Evaluate(), 3);
+  }
+  TSimpleFormulaParser parser;
+  parser.SetPostfixFormula(postfix);
+  EXPECT_EQ(parser.Evaluate(), 3.25L);
+  parser.SetFormula("1,5 * 2");
+  EXPECT_EQ(MessageOf([&] { parser.Evaluate(); }), "Invalid term at position 2, beginning with \",\"");
+}
+
+namespace {
+
+struct TSolveCase {
+  const char* Formula;
+  const char* Inverse;
+};
+
+class FormulaSolveTest : public ::testing::TestWithParam<TSolveCase> {};
+
+// Each inverse must undo its formula: evaluating the formula at x and the inverse at the result
+// gives x back.
+TEST_P(FormulaSolveTest, BuildsTheInverseThatUndoesTheFormula) {
+  const TSolveCase& c = GetParam();
+  TSimpleFormulaParser parser;
+  parser.SetVariableDelimiter("%");
+  parser.SetFormula(c.Formula);
+  const std::string inverse = parser.SolveFor("x", "r");
+  EXPECT_EQ(inverse, c.Inverse) << c.Formula;
+  for (long double x : {7.25L, -3.5L, 120.0L}) {
+    parser.SetFormula(c.Formula);
+    parser.SetVariable("a", 2.5L);
+    parser.SetVariable("b", -4);
+    parser.SetVariable("x", x);
+    const Extended r = parser.Evaluate();
+    parser.SetVariable("r", r);
+    parser.SetVariable("x", 1e6L);  // the inverse must not read x
+    parser.SetPostfixFormula(inverse);
+    EXPECT_NEAR(static_cast<double>(parser.Evaluate()), static_cast<double>(x), 1e-9) << c.Formula;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formulas, FormulaSolveTest,
+    ::testing::Values(TSolveCase{"%x% * %a%", "%r% %a% / "}, TSolveCase{"%a% * %x%", "%r% %a% / "},
+                      TSolveCase{"%x% + %a%", "%r% %a% - "}, TSolveCase{"%a% + %x%", "%r% %a% - "},
+                      TSolveCase{"%x% - %a%", "%r% %a% + "}, TSolveCase{"%a% - %x%", "%r% %a% - -1 * "},
+                      TSolveCase{"%x% / %a%", "%r% %a% * "}, TSolveCase{"%a% / %x%", "%a% %r% / "},
+                      TSolveCase{"(%x% + %b%) * 1.05 - %a%", "%r% %a% + 1.05 / %b% - "},
+                      TSolveCase{"%a% / (%x% * 2 + %b%)", "%a% %r% / %b% - 2 / "},
+                      TSolveCase{"%b% / (%a% / %x%)", "%a% %b% %r% /  / "},
+                      TSolveCase{"(%a% - %x% / 4) / %b%", "%r% %b% * %a% - -1 * 4 * "},
+                      TSolveCase{"%x%", "%r% "}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+}  // namespace
+
+TEST(FormulaSolve, WorkedExamples) {
+  TSimpleFormulaParser parser;
+  parser.SetVariableDelimiter("%");
+  parser.SetFormula("%BidAmount% * 1.05 + %Freight%");
+  EXPECT_EQ(parser.GetPostfixFormula(), "%BidAmount% 1.05 * %Freight% +");
+  EXPECT_EQ(parser.SolveFor("BidAmount", "BidAmount"), "%BidAmount% %Freight% - 1.05 / ");
+  parser.SetFormula("100 / %BidAmount%");
+  EXPECT_EQ(parser.SolveFor("BidAmount", "BidAmount"), "100 %BidAmount% / ");
+}
+
+TEST(FormulaSolve, RejectsFormulasItCannotInvert) {
+  TSimpleFormulaParser parser;
+  parser.SetVariableDelimiter("%");
+  parser.SetFormula("%x% * %x%");
+  EXPECT_EQ(MessageOf([&] { parser.SolveFor("x", "r"); }), "The variable \"%x%\" can only appear once in the formula.");
+  parser.SetFormula("(%x% + 1) * (%x% + 2)");
+  EXPECT_EQ(MessageOf([&] { parser.SolveFor("x", "r"); }), "The variable \"%x%\" can only appear once in the formula.");
+  parser.SetFormula("%x% * %r%");
+  EXPECT_EQ(MessageOf([&] { parser.SolveFor("x", "r"); }),
+            "The variable name \"%r%\" is already used in this formula.  The result variable specified must be "
+            "unique to the formula.");
+  parser.SetPostfixFormula("1 %x%");
+  EXPECT_EQ(MessageOf([&] { parser.SolveFor("x", "r"); }), "Invalid token near \"%x%\"");
+  parser.SetPostfixFormula("%x% 2 |");
+  EXPECT_EQ(MessageOf([&] { parser.SolveFor("x", "r"); }), "Invalid token near \"|\"");
+}
+
+TEST(FormulaSolve, AFormulaWithoutTheVariableComesBackUnchanged) {
+  TSimpleFormulaParser parser;
+  parser.SetVariableDelimiter("%");
+  parser.SetFormula("%a% * 2");
+  EXPECT_EQ(parser.SolveFor("x", "r"), "%a% 2 *");
+  TSimpleFormulaParser empty;
+  EXPECT_EQ(empty.SolveFor("x", "r"), "");
+}
+
+TEST(FormulaSolve, TheInverseKeepsNumbersWithAPoint) {
+  TFormatSettings comma;
+  comma.DecimalSeparator = ',';
+  TFormatSettingsScope scope(comma);
+  TSimpleFormulaParser parser;
+  parser.SetVariableDelimiter("%");
+  parser.SetPostfixFormula("%x% 1,5 *");
+  EXPECT_EQ(parser.SolveFor("x", "r"), "%r% 1.5 / ");
+}
+
+TEST(FormulaEvaluate, NumbersReadExactlyAsTheGeneralConversionReadsThem) {
+  for (const char* text : {"0.1", "1.05", "-2.675", "1234567890123456789", "12345678901234567890", "0.3333333333333333333",
+                           "9.999999999999999999", "1e-9", "-1.5E3", "007.50", "1.", ".25", "-0"}) {
+    TSimpleFormulaParser parser;
+    parser.SetPostfixFormula(text);
+    const Extended value = parser.Evaluate();
+    EXPECT_EQ(value, StrToFloatDot(text)) << text;
+    EXPECT_EQ(std::signbit(value), std::signbit(StrToFloatDot(text))) << text;
+  }
+}
