@@ -1,6 +1,7 @@
 #include "GLOBAL/GlobalFastStringUtilities.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/rtl/Exceptions.h"
@@ -56,6 +57,11 @@ size_t SearchForward(const uint8_t* text, size_t textLength, const uint8_t* patt
                      size_t patternLength, const TSkipTable& skip, size_t from) {
   if (patternLength == 0 || patternLength > textLength || from > textLength - patternLength) {
     return NotFound;
+  }
+  if (CaseSensitive && patternLength == 1) {
+    // The skip would always be 1; memchr finds the same byte many times faster.
+    const void* hit = std::memchr(text + from, pattern[0], textLength - from);
+    return hit == nullptr ? NotFound : static_cast<size_t>(static_cast<const uint8_t*>(hit) - text);
   }
   const size_t lastOfPattern = patternLength - 1;
   const uint8_t lastByte = pattern[lastOfPattern];
