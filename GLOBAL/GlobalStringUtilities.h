@@ -29,8 +29,9 @@ std::string DateTimeToSQLText(TDateTime value);
 // The date part before the first "T" as year-month-day, the time part after it through
 // ISOToTime; no time-zone conversion. 0 when the date cannot be read.
 TDateTime ISOToDateTime(std::string_view text);
-// Hours, minutes and seconds separated by ":" or "."; whatever follows the seconds' separator
-// (a fraction, an offset) is ignored. 0 when the text cannot be read.
+// Hours, minutes and seconds separated by ":" or "."; everything from a third separator on
+// (a fraction, and an offset after it) is ignored, while anything attached to the seconds
+// themselves ("09Z", "09+02") makes the text unreadable. 0 when the text cannot be read.
 TDateTime ISOToTime(std::string_view text);
 
 // True when a and b differ by less than one millisecond.
