@@ -27,7 +27,7 @@ namespace xmlxslt_detail {
 
 struct TTemplateData {
   xsltStylesheetPtr Style = nullptr;
-  TXMLDocument Stylesheet;
+  TXMLNode Stylesheet;
   bool StripsSpace = false;  // xsl:strip-space present: never hand libxslt the caller's tree
   ~TTemplateData() {
     if (Style != nullptr) xsltFreeStylesheet(Style);
@@ -146,6 +146,7 @@ TXMLNodeList NodesFromSet(xmlNodeSetPtr set) {
         xmlNodePtr copy = xmlDocCopyNode(n, foreignCopies.RawDoc(), 1);
         if (copy == nullptr) throw std::bad_alloc();
         xmldom_detail::ClearPrivate(copy);
+        xmldom_detail::HolderOf(copy)->MayHaveDetached = true;  // freed with its last handle
         node = MakeXMLNode(copy);
       }
     }
@@ -366,21 +367,21 @@ TXSLTemplate TXSLTemplate::Compile(const TXMLNode& stylesheet) {
   data->Style = style;
   for (xsltStylesheetPtr s = style; s != nullptr; s = xsltNextImport(s))
     if (s->stripSpaces != nullptr || s->stripAll != 0) data->StripsSpace = true;
-  data->Stylesheet = stylesheet.OwnerDocument();
+  data->Stylesheet = stylesheet;
   TXSLTemplate result;
   result.FData = std::move(data);
   return result;
 }
 
-TXMLDocument TXSLTemplate::Stylesheet() const {
-  return FData != nullptr ? FData->Stylesheet : TXMLDocument();
+TXMLNode TXSLTemplate::Stylesheet() const {
+  return FData != nullptr ? FData->Stylesheet : TXMLNode();
 }
 
-TXMLDocument TXSLTemplate::DetachStylesheet() {
+TXMLNode TXSLTemplate::DetachStylesheet() {
   if (FData == nullptr) return {};
-  TXMLDocument doc = std::move(FData->Stylesheet);
-  FData->Stylesheet = TXMLDocument();
-  return doc;
+  TXMLNode node = std::move(FData->Stylesheet);
+  FData->Stylesheet = TXMLNode();
+  return node;
 }
 
 TXSLProcessor TXSLTemplate::CreateProcessor() const {

@@ -68,8 +68,8 @@ struct TTemplateData;
 class TXSLProcessor;
 
 // A compiled style sheet (shared-owned; one template serves any number of processors and
-// threads). Compiled from a copy of the style sheet, which the template also keeps as its
-// stylesheet document until DetachStylesheet.
+// threads). Compiled from a copy of the style sheet; the template also keeps the node it was
+// given (document or element) as its stylesheet until DetachStylesheet.
 class TXSLTemplate {
 public:
   TXSLTemplate() = default;
@@ -82,10 +82,10 @@ public:
   bool IsSame(const TXSLTemplate& other) const { return FData == other.FData; }
   friend bool operator==(const TXSLTemplate& a, const TXSLTemplate& b) { return a.IsSame(b); }
 
-  TXMLDocument Stylesheet() const;
-  // Gives up the template's reference to its stylesheet document and returns it. The compiled
-  // form is not affected.
-  TXMLDocument DetachStylesheet();
+  TXMLNode Stylesheet() const;
+  // Gives up the template's reference to its stylesheet node and returns it. The compiled form
+  // is not affected.
+  TXMLNode DetachStylesheet();
   TXSLProcessor CreateProcessor() const;
 
 private:

@@ -1,0 +1,186 @@
+#include "platform/xml/XmlXslt.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+const std::string KXsl = "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"";
+
+TXMLDocument Doc(const std::string& xml) {
+  TXMLDocument doc = TXMLDocument::Create();
+  doc.LoadXML(xml);
+  return doc;
+}
+
+TXSLTemplate Sheet(const std::string& body, const std::string& extra = {}) {
+  return TXSLTemplate::Compile(Doc("<xsl:stylesheet version=\"1.0\" " + KXsl + " " + extra + ">" +
+                                   body + "</xsl:stylesheet>"));
+}
+
+std::string Apply(const TXSLTemplate& t, const TXMLNode& input) {
+  return t.CreateProcessor().Transform(input);
+}
+
+TEST(XmlXslt, OutputIsUtf8WhateverTheSheetDeclares) {
+  TXMLDocument data = Doc("<a>\xc3\xa9</a>");
+  TXSLTemplate xml = Sheet("<xsl:output encoding=\"UTF-16\"/><xsl:template match=\"/\"><r><xsl:value-of select=\"a\"/></r></xsl:template>");
+  EXPECT_EQ(Apply(xml, data), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>\xc3\xa9</r>\n");
+  TXSLTemplate html = Sheet("<xsl:output method=\"html\" encoding=\"ISO-8859-1\"/><xsl:template match=\"/\"><html><head/><body><xsl:value-of select=\"a\"/></body></html></xsl:template>");
+  std::string out = Apply(html, data);
+  EXPECT_NE(out.find("charset=UTF-8"), std::string::npos) << out;
+  EXPECT_NE(out.find("\xc3\xa9"), std::string::npos) << out;
+  TXSLTemplate text = Sheet("<xsl:output method=\"text\"/><xsl:template match=\"/\">&lt;<xsl:value-of select=\"a\"/></xsl:template>");
+  EXPECT_EQ(Apply(text, data), "<\xc3\xa9");
+}
+
+TEST(XmlXslt, ParametersOfEveryKind) {
+  TXMLDocument data = Doc("<a/>");
+  TXMLDocument other = Doc("<event id=\"7\"><lot/><lot/></event>");
+  TXSLTemplate t = Sheet(
+      "<xsl:output method=\"text\"/><xsl:param name=\"s\" select=\"'default'\"/><xsl:param name=\"n\"/>"
+      "<xsl:param name=\"b\"/><xsl:param name=\"node\"/><xsl:param name=\"list\"/><xsl:param name=\"unset\" select=\"'d'\"/>"
+      "<xsl:template match=\"/\"><xsl:value-of select=\"concat($s,'|',$n + 1,'|',$b,'|',$node/@id,'|',count($list),'|',$unset)\"/></xsl:template>");
+  TXSLProcessor p = t.CreateProcessor();
+  p.AddParameter("s", "it's \"quoted\"");
+  p.AddParameter("n", 41);
+  p.AddParameter("b", true);
+  p.AddParameter("node", other.DocumentElement());
+  p.AddParameter("list", other.DocumentElement().ChildNodes());
+  EXPECT_EQ(p.Transform(data), "it's \"quoted\"|42|true|7|2|d");
+  p.AddParameter("s", "again");  // replaces
+  EXPECT_EQ(p.Transform(data).substr(0, 6), "again|");
+}
+
+class TPriceObject : public IXSLExtensionObject {
+public:
+  TXSLValue Invoke(const std::string& method, const std::vector<TXSLValue>& args) override {
+    Calls.push_back(method);
+    if (method == "ProcessAttribute") {
+      const TXMLNodeList& nodes = args.at(0).AsNodeSet();
+      return nodes.Empty() ? std::string() : nodes[0].GetAttribute(args.at(1).AsString());
+    }
+    if (method == "Twice") return args.at(0).AsNumber() * 2;
+    if (method == "Fail") throw std::runtime_error("price failed");
+    if (method == "Nodes") {
+      TXMLDocument d = TXMLDocument::Create();
+      d.LoadXML("<list><i>1</i><i>2</i></list>");
+      return d.DocumentElement().ChildNodes();
+    }
+    return {};
+  }
+  std::vector<std::string> Calls;
+};
+
+TEST(XmlXslt, ExtensionObjectMethodsAreFunctions) {
+  TXMLDocument data = Doc("<bid amount=\"12.5\"/>");
+  TXSLTemplate t = Sheet(
+      "<xsl:output method=\"text\"/><xsl:template match=\"/\">"
+      "<xsl:value-of select=\"qe:ProcessAttribute(bid, 'amount')\"/>|"
+      "<xsl:value-of select=\"qe:ProcessAttribute(nothing, 'amount')\"/>|"
+      "<xsl:value-of select=\"qe:Twice(21)\"/>|"
+      "<xsl:value-of select=\"count(qe:Nodes())\"/>|"
+      "<xsl:value-of select=\"qe:ProcessAttribute(msxsl:node-set($rtf)/x, 'k')\"/>"
+      "</xsl:template><xsl:variable name=\"rtf\"><x k=\"fragment\"/></xsl:variable>",
+      "xmlns:qe=\"quarnel-extensions-1.0\" xmlns:msxsl=\"urn:schemas-microsoft-com:xslt\"");
+  auto object = std::make_shared<TPriceObject>();
+  TXSLProcessor p = t.CreateProcessor();
+  p.AddObject(object, "quarnel-extensions-1.0");
+  EXPECT_EQ(p.Transform(data), "12.5||42|2|fragment");
+  EXPECT_EQ(object->Calls.size(), 5u);
+  // Without the object the call fails cleanly.
+  EXPECT_THROW(t.CreateProcessor().Transform(data), EXMLError);
+}
+
+TEST(XmlXslt, ExceptionInExtensionIsRaisedAfterTheCall) {
+  TXSLTemplate t = Sheet("<xsl:template match=\"/\"><xsl:value-of select=\"qe:Fail()\"/></xsl:template>",
+                         "xmlns:qe=\"quarnel-extensions-1.0\"");
+  TXSLProcessor p = t.CreateProcessor();
+  p.AddObject(std::make_shared<TPriceObject>(), "quarnel-extensions-1.0");
+  try {
+    p.Transform(Doc("<a/>"));
+    FAIL();
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "price failed");
+  }
+}
+
+TEST(XmlXslt, InputNodeIsTheRootOfItsOwnTransformation) {
+  TXMLDocument data = Doc("<event><lot id=\"1\"/><lot id=\"2\"><item/></lot></event>");
+  TXSLTemplate t = Sheet(
+      "<xsl:output method=\"text\"/><xsl:template match=\"lot\">lot <xsl:value-of select=\"@id\"/>:"
+      "<xsl:value-of select=\"count(/*)\"/><xsl:value-of select=\"name(/*)\"/></xsl:template>");
+  TXMLNode lot2 = data.DocumentElement().LastChild();
+  EXPECT_EQ(Apply(t, lot2), "lot 2:1lot");
+  EXPECT_EQ(Apply(t, data.DocumentElement()), "lot 1:1eventlot 2:1event");
+  EXPECT_EQ(Apply(t, data), "lot 1:1eventlot 2:1event");
+  // The caller's tree is unchanged and still searchable in document order.
+  TXMLNode extra = data.CreateElement("lot");
+  data.DocumentElement().InsertBefore(extra, lot2);
+  EXPECT_TRUE(data.DocumentElement().SelectNodes("lot")[1].IsSameNode(extra));
+  data.DocumentElement().InsertBefore(lot2, data.DocumentElement().FirstChild());
+  EXPECT_TRUE(data.DocumentElement().SelectNodes("lot")[0].IsSameNode(lot2));
+}
+
+TEST(XmlXslt, StartModeAndStripSpaceLeaveTheSourceAlone) {
+  TXMLDocument data = Doc("<a><b xml:space=\"preserve\"> </b></a>");
+  TXMLNode blank = data.DocumentElement().FirstChild().FirstChild();
+  TXSLTemplate t = Sheet(
+      "<xsl:strip-space elements=\"*\"/><xsl:output method=\"text\"/>"
+      "<xsl:template match=\"/\">plain</xsl:template>"
+      "<xsl:template match=\"/\" mode=\"preprocess\">pre</xsl:template>");
+  TXSLProcessor p = t.CreateProcessor();
+  EXPECT_EQ(p.Transform(data), "plain");
+  p.SetStartMode("preprocess");
+  EXPECT_EQ(p.Transform(data), "pre");
+  EXPECT_EQ(blank.NodeValue(), " ");
+  EXPECT_TRUE(blank.ParentNode().IsSameNode(data.DocumentElement().FirstChild()));
+}
+
+TEST(XmlXslt, TransformsMayNotWriteFiles) {
+  std::filesystem::path target = std::filesystem::temp_directory_path() / "xslt-write-test.txt";
+  std::filesystem::remove(target);
+  TXSLTemplate t = Sheet(
+      "<xsl:template match=\"/\"><exsl:document href=\"" + target.string() +
+          "\" method=\"text\">x</exsl:document></xsl:template>",
+      "xmlns:exsl=\"http://exslt.org/common\" extension-element-prefixes=\"exsl\"");
+  EXPECT_THROW(Apply(t, Doc("<a/>")), EXMLError);
+  EXPECT_FALSE(std::filesystem::exists(target));
+  TXSLTemplate net = Sheet("<xsl:template match=\"/\"><xsl:copy-of select=\"document('http://127.0.0.1:9/x.xml')\"/></xsl:template>");
+  EXPECT_THROW(Apply(net, Doc("<a/>")), EXMLError);
+}
+
+TEST(XmlXslt, TemplateKeepsAndDetachesItsStylesheet) {
+  TXMLDocument sheet = Doc("<xsl:stylesheet version=\"1.0\" " + KXsl + "><xsl:template match=\"/\">x</xsl:template></xsl:stylesheet>");
+  TXSLTemplate t = TXSLTemplate::Compile(sheet);
+  EXPECT_TRUE(t.Stylesheet().IsSameNode(sheet));
+  // Compiling from a copy: changing the document later does not change the template.
+  sheet.DocumentElement().FirstChild().SetText("changed");
+  EXPECT_EQ(Apply(t, Doc("<a/>")), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\nx\n");
+  TXMLNode detached = t.DetachStylesheet();
+  EXPECT_TRUE(detached.IsSameNode(sheet));
+  EXPECT_TRUE(t.Stylesheet().IsEmpty());
+  EXPECT_EQ(Apply(t, Doc("<a/>")), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\nx\n");
+  // An element of a document can be the style sheet too.
+  TXSLTemplate fromElement = TXSLTemplate::Compile(sheet.DocumentElement());
+  EXPECT_TRUE(fromElement.Stylesheet().IsSameNode(sheet.DocumentElement()));
+  EXPECT_THROW(TXSLTemplate::Compile(Doc("<notxsl/>")), EXMLError);
+  EXPECT_THROW(Sheet("<xsl:template match=\"[\"/>"), EXMLError);
+}
+
+TEST(XmlXsltValue, Conversions) {
+  EXPECT_EQ(TXSLValue(2.5).AsString(), "2.5");
+  EXPECT_EQ(TXSLValue("3").AsNumber(), 3.0);
+  EXPECT_TRUE(std::isnan(TXSLValue("x").AsNumber()));
+  EXPECT_TRUE(TXSLValue("x").AsBoolean());
+  EXPECT_FALSE(TXSLValue(TXMLNodeList()).AsBoolean());
+  EXPECT_TRUE(TXSLValue("abc").IsString());  // not a boolean
+  EXPECT_EQ(TXSLValue(Doc("<a>t</a>").DocumentElement()).AsString(), "t");
+}
+
+}  // namespace
