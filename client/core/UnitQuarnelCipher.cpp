@@ -2,6 +2,7 @@
 
 #include <gcrypt.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdlib>
@@ -33,6 +34,57 @@ struct TSixBitTables {
   }
 };
 constexpr TSixBitTables SixBit;
+
+std::size_t SixBitTextLength(std::size_t bytes) {
+  return bytes / 3 * 4 + (bytes % 3 == 0 ? 0 : bytes % 3 + 1);
+}
+
+// A single trailing character carries no whole byte.
+std::size_t SixBitDecodedLength(std::size_t chars) {
+  return chars / 4 * 3 + (chars % 4 >= 2 ? chars % 4 - 1 : 0);
+}
+
+void EncodeSixBitInto(const unsigned char* in, std::size_t n, char* o) {
+  const char* pairs = SixBit.Pairs.data();
+  for (std::size_t g = n / 3; g > 0; --g, in += 3, o += 4) {
+    unsigned v = (unsigned(in[0]) << 16) | (unsigned(in[1]) << 8) | in[2];
+    std::memcpy(o, pairs + 2 * (v >> 12), 2);
+    std::memcpy(o + 2, pairs + 2 * (v & 0xFFF), 2);
+  }
+  std::size_t rest = n % 3;
+  if (rest == 1) {
+    o[0] = SixBitAlphabet[in[0] >> 2];
+    o[1] = SixBitAlphabet[(in[0] & 3) << 4];
+  } else if (rest == 2) {
+    o[0] = SixBitAlphabet[in[0] >> 2];
+    o[1] = SixBitAlphabet[((in[0] & 3) << 4) | (in[1] >> 4)];
+    o[2] = SixBitAlphabet[(in[1] & 15) << 2];
+  }
+}
+
+void DecodeSixBitInto(const unsigned char* in, std::size_t n, unsigned char* o) {
+  const unsigned char* values = SixBit.Values.data();
+  for (std::size_t g = n / 4; g > 0; --g, in += 4, o += 3) {
+    unsigned v = (unsigned(values[in[0]]) << 18) | (unsigned(values[in[1]]) << 12) |
+                 (unsigned(values[in[2]]) << 6) | values[in[3]];
+    o[0] = static_cast<unsigned char>(v >> 16);
+    o[1] = static_cast<unsigned char>(v >> 8);
+    o[2] = static_cast<unsigned char>(v);
+  }
+  std::size_t rest = n % 4;
+  if (rest == 2) {
+    o[0] = static_cast<unsigned char>((values[in[0]] << 2) | (values[in[1]] >> 4));
+  } else if (rest == 3) {
+    unsigned v = (unsigned(values[in[0]]) << 12) | (unsigned(values[in[1]]) << 6) | values[in[2]];
+    o[0] = static_cast<unsigned char>(v >> 10);
+    o[1] = static_cast<unsigned char>(v >> 2);
+  }
+}
+
+// Enciphering and the text step run over pieces that stay in the cache; a piece is a whole
+// number of cipher blocks and of 3-byte text groups.
+constexpr std::size_t PieceBytes = 48 * 256;
+constexpr std::size_t PieceChars = PieceBytes / 3 * 4;
 
 void InitGcrypt() {
   static std::once_flag once;
@@ -142,24 +194,42 @@ std::string TTwofish::EncryptString(std::string_view text) {
   if (text.empty()) return {};
   RequireKey();
   // Always pad, so that an aligned text gets a whole block of value 16.
-  std::size_t pad = BlockSize - text.size() % BlockSize;
-  std::string buffer(text.size() + pad, static_cast<char>(pad));
-  std::memcpy(buffer.data(), text.data(), text.size());
-  EncryptBlocks(reinterpret_cast<unsigned char*>(buffer.data()), buffer.size());
-  return EncodeSixBitText(buffer);
+  std::size_t n = text.size();
+  std::size_t pad = BlockSize - n % BlockSize;
+  std::size_t total = n + pad;
+  std::string out(SixBitTextLength(total), '\0');
+  unsigned char piece[PieceBytes];
+  for (std::size_t at = 0; at < total; at += PieceBytes) {
+    std::size_t len = std::min(PieceBytes, total - at);
+    std::size_t fromText = at < n ? std::min(len, n - at) : 0;
+    std::memcpy(piece, text.data() + at, fromText);
+    std::memset(piece + fromText, static_cast<int>(pad), len - fromText);
+    EncryptBlocks(piece, len);
+    EncodeSixBitInto(piece, len, out.data() + at / 3 * 4);
+  }
+  return out;
 }
 
 std::string TTwofish::DecryptString(std::string_view text) {
   if (text.empty()) return {};
   RequireKey();
-  std::string buffer = DecodeSixBitText(text);
-  if (buffer.size() < BlockSize) throw ETwofishError(STwofishInputTooShort);
-  if (buffer.size() % BlockSize != 0) throw ETwofishError(STwofishInputNotBlocks);
-  DecryptBlocks(reinterpret_cast<unsigned char*>(buffer.data()), buffer.size());
+  std::size_t size = SixBitDecodedLength(text.size());
+  if (size < BlockSize) throw ETwofishError(STwofishInputTooShort);
+  if (size % BlockSize != 0) throw ETwofishError(STwofishInputNotBlocks);
+  std::string out(size, '\0');
+  auto* o = reinterpret_cast<unsigned char*>(out.data());
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t at = 0; at < text.size(); at += PieceChars) {
+    std::size_t chars = std::min(PieceChars, text.size() - at);
+    std::size_t from = at / 4 * 3;
+    std::size_t bytes = std::min(PieceBytes, size - from);
+    DecodeSixBitInto(in + at, chars, o + from);
+    DecryptBlocks(o + from, bytes);
+  }
   // Only the last byte is trusted: a value outside 1..16 still costs that one byte.
-  unsigned n = static_cast<unsigned char>(buffer.back());
-  buffer.resize(buffer.size() - (n >= 1 && n <= BlockSize ? n : 1));
-  return buffer;
+  unsigned last = o[size - 1];
+  out.resize(size - (last >= 1 && last <= BlockSize ? last : 1));
+  return out;
 }
 
 // --- Key setting and instances --------------------------------------------------------------
@@ -229,51 +299,14 @@ std::string DecryptString(std::string_view text) {
 // --- 6-bit text -----------------------------------------------------------------------------
 
 std::string EncodeSixBitText(std::string_view bytes) {
-  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
-  std::size_t n = bytes.size();
-  std::size_t groups = n / 3;
-  std::size_t rest = n % 3;
-  std::string out(groups * 4 + (rest == 0 ? 0 : rest + 1), '\0');
-  char* o = out.data();
-  const char* pairs = SixBit.Pairs.data();
-  for (std::size_t g = 0; g < groups; ++g, in += 3, o += 4) {
-    unsigned v = (unsigned(in[0]) << 16) | (unsigned(in[1]) << 8) | in[2];
-    std::memcpy(o, pairs + 2 * (v >> 12), 2);
-    std::memcpy(o + 2, pairs + 2 * (v & 0xFFF), 2);
-  }
-  if (rest == 1) {
-    o[0] = SixBitAlphabet[in[0] >> 2];
-    o[1] = SixBitAlphabet[(in[0] & 3) << 4];
-  } else if (rest == 2) {
-    o[0] = SixBitAlphabet[in[0] >> 2];
-    o[1] = SixBitAlphabet[((in[0] & 3) << 4) | (in[1] >> 4)];
-    o[2] = SixBitAlphabet[(in[1] & 15) << 2];
-  }
+  std::string out(SixBitTextLength(bytes.size()), '\0');
+  EncodeSixBitInto(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), out.data());
   return out;
 }
 
 std::string DecodeSixBitText(std::string_view text) {
-  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
-  std::size_t n = text.size();
-  std::size_t groups = n / 4;
-  std::size_t rest = n % 4;  // a single trailing character carries no whole byte
-  std::string out(groups * 3 + (rest >= 2 ? rest - 1 : 0), '\0');
-  auto* o = reinterpret_cast<unsigned char*>(out.data());
-  const unsigned char* values = SixBit.Values.data();
-  for (std::size_t g = 0; g < groups; ++g, in += 4, o += 3) {
-    unsigned v = (unsigned(values[in[0]]) << 18) | (unsigned(values[in[1]]) << 12) |
-                 (unsigned(values[in[2]]) << 6) | values[in[3]];
-    o[0] = static_cast<unsigned char>(v >> 16);
-    o[1] = static_cast<unsigned char>(v >> 8);
-    o[2] = static_cast<unsigned char>(v);
-  }
-  if (rest == 2) {
-    o[0] = static_cast<unsigned char>((values[in[0]] << 2) | (values[in[1]] >> 4));
-  } else if (rest == 3) {
-    unsigned v = (unsigned(values[in[0]]) << 12) | (unsigned(values[in[1]]) << 6) | values[in[2]];
-    o[0] = static_cast<unsigned char>(v >> 10);
-    o[1] = static_cast<unsigned char>(v >> 2);
-  }
+  std::string out(SixBitDecodedLength(text.size()), '\0');
+  DecodeSixBitInto(reinterpret_cast<const unsigned char*>(text.data()), text.size(), reinterpret_cast<unsigned char*>(out.data()));
   return out;
 }
 
