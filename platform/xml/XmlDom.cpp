@@ -491,6 +491,7 @@ xmlXPathContextPtr TDocHolder::XPathContext() {
   if (XPath == nullptr) {
     XPath = xmlXPathNewContext(Doc);
     if (XPath == nullptr) throw std::bad_alloc();
+    xmlXPathContextSetCache(XPath, 1, -1, 0);  // reuse XPath objects between evaluations
     for (auto& [prefix, uri] : Namespaces)
       xmlXPathRegisterNs(XPath, X(prefix.c_str()), X(uri.c_str()));
   }
