@@ -239,9 +239,9 @@ private:
 }  // namespace
 
 TEST(CompressionTest, LH5MatchesReachIntoTheInitialSpaces) {
-  // One block of three symbols: each table in its single-value form, so every symbol costs no
-  // bits. Symbol 263 is a match of 10 at distance 1, which starts in the window's spaces;
-  // symbol 'Q' would have been the alternative.
+  // One block of three symbols, each table in its single-value form, so that no symbol costs
+  // any bits. Symbol 263 is a match of 10 at distance 1: the first one copies the window's
+  // initial spaces.
   std::string stream = TBits()
                            .Put(16, 3)   // symbols in the block
                            .Put(5, 0)    // code-length code: single value
