@@ -1,6 +1,7 @@
 #include "client/core/UnitQuarnelBrowserMathUtilities.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -111,7 +112,8 @@ int FloatSign(Extended x) { return x >= 0 ? 1 : -1; }
 int CompareAtDigits(int digits, Extended a, Extended b) {
   const Extended difference = std::fabs(a - b);
   const Extended tolerance = digits < 0 ? 1e-10L : PowerOfTen(-digits) - 1e-10L;
-  if (difference < tolerance) return 0;
+  // From ten digits on the tolerance is no longer positive; equal values still compare equal.
+  if (difference < tolerance || difference == 0) return 0;
   return a < b ? -1 : 1;
 }
 

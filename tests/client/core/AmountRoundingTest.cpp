@@ -71,7 +71,7 @@ TEST(AmountRounding, ComparesAtSignificantDigits) {
   } cases[] = {
       {2, 1.004L, 1.0L, 0},   {2, 1.0101L, 1.0L, 1}, {2, 1.0L, 1.0101L, -1}, {2, 1.0099L, 1.0L, 0},
       {0, 1.9L, 1.0L, 0},     {0, 2.0L, 1.0L, 1},    {-1, 5, 5 + 1e-11L, 0}, {-1, 5, 5 + 1e-9L, -1},
-      {-1, -3, -3, 0},        {4, 0.00011L, 0, 1},
+      {-1, -3, -3, 0},        {4, 0.00011L, 0, 1},   {12, 1.5L, 1.5L, 0},    {12, 1.5L, 1.6L, -1},
   };
   for (const auto& c : cases)
     EXPECT_EQ(CompareAtDigits(c.Digits, c.A, c.B), c.Result)
