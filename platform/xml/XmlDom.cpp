@@ -252,7 +252,9 @@ constexpr int KParseOptions = XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NODI
 }
 
 xmlDocPtr FinishParse(xmlParserCtxtPtr ctxt, xmlDocPtr doc) {
-  if (doc == nullptr || ctxt->wellFormed == 0 || xmlDocGetRootElement(doc) == nullptr) {
+  // Undeclared prefixes and other namespace errors fail the load as well.
+  if (doc == nullptr || ctxt->wellFormed == 0 || ctxt->nsWellFormed == 0 ||
+      xmlDocGetRootElement(doc) == nullptr) {
     if (doc != nullptr) xmlFreeDoc(doc);
     ThrowParseError(ctxt);
   }

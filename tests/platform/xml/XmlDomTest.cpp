@@ -55,6 +55,7 @@ TEST(XmlDomParse, FailureNamesReasonLineAndColumn) {
   }
   EXPECT_TRUE(doc.DocumentElement().IsEmpty());
   EXPECT_THROW(doc.LoadXML(""), EXMLParseError);
+  EXPECT_THROW(doc.LoadXML("<qn:a/>"), EXMLParseError);  // undeclared prefix
 }
 
 TEST(XmlDomParse, ExternalEntitiesAndDtdsAreNotLoaded) {
