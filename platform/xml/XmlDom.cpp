@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <strings.h>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -227,11 +228,25 @@ void CaptureStructuredError(void* data, xmlErrorPtr error) {
 
 // ---- external loads --------------------------------------------------------------------------
 
-thread_local bool GBlockLoads = false;
+// 0: libxml2 as it is; 1: nothing external at all; 2: only documents asked for by name.
+thread_local int GLoadPolicy = 0;
 xmlExternalEntityLoader GPreviousLoader = nullptr;
 
+bool IsNetworkURL(const char* url) {
+  if (url == nullptr) return false;
+  const char* sep = std::strstr(url, "://");
+  if (sep == nullptr) return false;
+  return !(sep - url == 4 && strncasecmp(url, "file", 4) == 0);
+}
+
+// Inside our scopes nothing comes from the network, and DTDs and external entities are never
+// loaded; transformations may still read a local document they name (document(), xsl:include).
 xmlParserInputPtr GuardedLoader(const char* url, const char* id, xmlParserCtxtPtr ctxt) {
-  if (GBlockLoads) return nullptr;
+  if (GLoadPolicy == 1) return nullptr;
+  if (GLoadPolicy == 2) {
+    bool named = ctxt != nullptr && ctxt->inputNr == 0;
+    if (!named || IsNetworkURL(url)) return nullptr;
+  }
   return GPreviousLoader != nullptr ? GPreviousLoader(url, id, ctxt) : nullptr;
 }
 
@@ -460,11 +475,11 @@ void EnsureLibraryInit() {
   });
 }
 
-TBlockExternalLoads::TBlockExternalLoads() : FPrevious(GBlockLoads) {
+TBlockExternalLoads::TBlockExternalLoads(bool allowNamedDocuments) : FPrevious(GLoadPolicy) {
   EnsureLibraryInit();
-  GBlockLoads = true;
+  GLoadPolicy = allowNamedDocuments ? 2 : 1;
 }
-TBlockExternalLoads::~TBlockExternalLoads() { GBlockLoads = FPrevious; }
+TBlockExternalLoads::~TBlockExternalLoads() { GLoadPolicy = FPrevious; }
 
 TDocHolder::~TDocHolder() {
   Magic = 0;

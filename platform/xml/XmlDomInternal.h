@@ -55,16 +55,18 @@ void ClearPrivate(xmlNodePtr top);  // marks the document as UTF-8 for serialisa
 // its namespaces made self-contained.
 void DetachSubtree(TDocHolder* holder, xmlNodePtr node);
 
-// Blocks external entity and DTD loading by libxml2 on this thread while alive.
+// While alive, libxml2 on this thread loads no DTD, no external entity and nothing from the
+// network. With allowNamedDocuments a transformation may still read a local document it names
+// (document(), xsl:include).
 class TBlockExternalLoads {
 public:
-  TBlockExternalLoads();
+  explicit TBlockExternalLoads(bool allowNamedDocuments = false);
   ~TBlockExternalLoads();
   TBlockExternalLoads(const TBlockExternalLoads&) = delete;
   TBlockExternalLoads& operator=(const TBlockExternalLoads&) = delete;
 
 private:
-  bool FPrevious;
+  int FPrevious;
 };
 
 void EnsureLibraryInit();

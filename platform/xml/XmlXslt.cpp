@@ -347,7 +347,7 @@ TXSLTemplate TXSLTemplate::Compile(const TXMLNode& stylesheet) {
   TMessages messages;
   xsltStylesheetPtr style;
   {
-    xmldom_detail::TBlockExternalLoads block;
+    xmldom_detail::TBlockExternalLoads block(true);
     TCaptureMessages capture(messages);
     style = xsltParseStylesheetDoc(copy);
   }
@@ -473,7 +473,7 @@ std::string TXSLProcessor::Transform(const TXMLNode& input) const {
     }
     if (ok) {
       // Documents read by document() may not pull in DTDs or external entities.
-      xmldom_detail::TBlockExternalLoads block;
+      xmldom_detail::TBlockExternalLoads block(true);
       result = xsltApplyStylesheetUser(FTemplate->Style, doc, nullptr, nullptr, nullptr, ctxt);
     }
   }

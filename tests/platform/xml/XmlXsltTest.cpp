@@ -151,6 +151,23 @@ TEST(XmlXslt, TransformsMayNotWriteFiles) {
       "xmlns:exsl=\"http://exslt.org/common\" extension-element-prefixes=\"exsl\"");
   EXPECT_THROW(Apply(t, Doc("<a/>")), EXMLError);
   EXPECT_FALSE(std::filesystem::exists(target));
+  // Reading a local file through document() is allowed, its DTD is not loaded.
+  std::filesystem::path lookup = std::filesystem::temp_directory_path() / "xslt-lookup-test.xml";
+  std::filesystem::path dtd = std::filesystem::temp_directory_path() / "xslt-lookup-test.dtd";
+  {
+    std::FILE* f = std::fopen(lookup.c_str(), "w");
+    std::fputs(("<!DOCTYPE l SYSTEM \"" + dtd.string() + "\"><l v=\"looked up\"/>").c_str(), f);
+    std::fclose(f);
+    f = std::fopen(dtd.c_str(), "w");
+    std::fputs("<!ATTLIST l extra CDATA \"from dtd\">", f);
+    std::fclose(f);
+  }
+  TXSLTemplate read = Sheet("<xsl:output method=\"text\"/><xsl:template match=\"/\"><xsl:value-of select=\"document('" +
+                            lookup.string() + "')/l/@v\"/>|<xsl:value-of select=\"document('" + lookup.string() +
+                            "')/l/@extra\"/></xsl:template>");
+  EXPECT_EQ(Apply(read, Doc("<a/>")), "looked up|");
+  std::filesystem::remove(lookup);
+  std::filesystem::remove(dtd);
   TXSLTemplate net = Sheet("<xsl:template match=\"/\"><xsl:copy-of select=\"document('http://127.0.0.1:9/x.xml')\"/></xsl:template>");
   EXPECT_THROW(Apply(net, Doc("<a/>")), EXMLError);
 }
