@@ -1,0 +1,293 @@
+#include "platform/http/HttpClient.h"
+
+#include <curl/curl.h>
+
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+
+namespace {
+
+std::mutex GCAFileLock;
+std::string GCAFile;
+
+void GlobalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+      throw std::runtime_error("libcurl could not be initialised");
+    }
+  });
+}
+
+const char HexDigits[] = "0123456789ABCDEF";
+
+void AppendEscape(std::string& out, unsigned char c) {
+  out += '%';
+  out += HexDigits[c >> 4];
+  out += HexDigits[c & 15];
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+struct TSlist {
+  curl_slist* List = nullptr;
+  ~TSlist() { curl_slist_free_all(List); }
+  void Append(const std::string& line) {
+    curl_slist* next = curl_slist_append(List, line.c_str());
+    if (!next) throw std::bad_alloc();
+    List = next;
+  }
+};
+
+// What the callbacks share during one exchange. Callbacks catch everything and park it here,
+// so no exception unwinds through libcurl.
+struct TExchange {
+  CURL* Handle = nullptr;
+  const THttpRequest* Request = nullptr;
+  THttpResponse* Response = nullptr;
+  std::exception_ptr Failure;
+  int64_t LastReceived = -1;
+  int64_t LastTotal = -1;
+
+  int CurrentStatus() const {
+    long status = 0;
+    curl_easy_getinfo(Handle, CURLINFO_RESPONSE_CODE, &status);
+    return static_cast<int>(status);
+  }
+};
+
+size_t WriteCallback(char* data, size_t size, size_t count, void* user) {
+  auto* exchange = static_cast<TExchange*>(user);
+  const size_t bytes = size * count;
+  try {
+    if (exchange->Request->OnData) {
+      exchange->Request->OnData(exchange->CurrentStatus(), std::string_view(data, bytes));
+    } else {
+      exchange->Response->Body.append(data, bytes);
+    }
+    return bytes;
+  } catch (...) {
+    exchange->Failure = std::current_exception();
+    return CURL_WRITEFUNC_ERROR;
+  }
+}
+
+size_t HeaderCallback(char* data, size_t size, size_t count, void* user) {
+  auto* exchange = static_cast<TExchange*>(user);
+  const size_t bytes = size * count;
+  try {
+    std::string_view line(data, bytes);
+    if (line.substr(0, 5) == "HTTP/") {
+      while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+      exchange->Response->StatusLine.assign(line);
+    }
+    return bytes;
+  } catch (...) {
+    exchange->Failure = std::current_exception();
+    return 0;
+  }
+}
+
+int ProgressCallback(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
+  auto* exchange = static_cast<TExchange*>(user);
+  try {
+    if (exchange->Request->OnProgress &&
+        (dlnow != exchange->LastReceived || dltotal != exchange->LastTotal)) {
+      exchange->LastReceived = dlnow;
+      exchange->LastTotal = dltotal;
+      exchange->Request->OnProgress(dlnow, dltotal);
+    }
+    return 0;
+  } catch (...) {
+    exchange->Failure = std::current_exception();
+    return 1;  // aborts the transfer
+  }
+}
+
+template <typename T>
+void SetOption(CURL* handle, CURLoption option, T value) {
+  const CURLcode code = curl_easy_setopt(handle, option, value);
+  if (code != CURLE_OK) {
+    throw std::runtime_error(std::string("libcurl option refused: ") + curl_easy_strerror(code));
+  }
+}
+
+}  // namespace
+
+THttpClient::THttpClient() = default;
+
+THttpClient::~THttpClient() {
+  if (FHandle) curl_easy_cleanup(FHandle);
+}
+
+void THttpClient::CloseConnections() {
+  if (FHandle) {
+    curl_easy_cleanup(FHandle);
+    FHandle = nullptr;
+  }
+}
+
+THttpResponse THttpClient::Perform(const THttpRequest& request) {
+  GlobalInit();
+  if (!FHandle) {
+    FHandle = curl_easy_init();
+    if (!FHandle) throw std::runtime_error("libcurl could not create a handle");
+  } else {
+    // Keeps the handle's connections and caches, forgets the options.
+    curl_easy_reset(FHandle);
+  }
+
+  THttpResponse response;
+  TExchange exchange;
+  exchange.Handle = FHandle;
+  exchange.Request = &request;
+  exchange.Response = &response;
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+  TSlist headers;
+  // On every way out the handle forgets the pointers into this frame.
+  struct TDetach {
+    CURL* Handle;
+    ~TDetach() {
+      curl_easy_setopt(Handle, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
+      curl_easy_setopt(Handle, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+      curl_easy_setopt(Handle, CURLOPT_POSTFIELDS, static_cast<char*>(nullptr));
+    }
+  } detach{FHandle};
+
+  const std::string url = CanonicalHttpUrl(request.Url);
+  SetOption(FHandle, CURLOPT_URL, url.c_str());
+  SetOption(FHandle, CURLOPT_PROTOCOLS_STR, "http,https");
+  SetOption(FHandle, CURLOPT_FOLLOWLOCATION, 0L);
+  SetOption(FHandle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  SetOption(FHandle, CURLOPT_NOSIGNAL, 1L);
+  SetOption(FHandle, CURLOPT_ERRORBUFFER, errorBuffer);
+
+  // Verification is not optional. An extra CA file joins the system's store: libcurl keeps its
+  // built-in CA folder when only the file is replaced.
+  SetOption(FHandle, CURLOPT_SSL_VERIFYPEER, 1L);
+  SetOption(FHandle, CURLOPT_SSL_VERIFYHOST, 2L);
+  const std::string caFile = request.CAFile.empty() ? HttpCAFile() : request.CAFile;
+  if (!caFile.empty()) SetOption(FHandle, CURLOPT_CAINFO, caFile.c_str());
+
+  if (!request.UserAgent.empty()) SetOption(FHandle, CURLOPT_USERAGENT, request.UserAgent.c_str());
+
+  if (request.Method == THttpMethod::hmPost) {
+    SetOption(FHandle, CURLOPT_POST, 1L);
+    SetOption(FHandle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.Body.size()));
+    SetOption(FHandle, CURLOPT_POSTFIELDS, request.Body.data());
+  } else {
+    SetOption(FHandle, CURLOPT_HTTPGET, 1L);
+  }
+
+  for (const std::string& line : request.Headers) headers.Append(line);
+  // The body goes at once instead of after a "100 Continue" round.
+  headers.Append("Expect:");
+  SetOption(FHandle, CURLOPT_HTTPHEADER, headers.List);
+
+  switch (request.ProxyMode) {
+    case THttpProxyMode::pmSystem:
+      break;
+    case THttpProxyMode::pmNone:
+      SetOption(FHandle, CURLOPT_PROXY, "");
+      break;
+    case THttpProxyMode::pmExplicit:
+      SetOption(FHandle, CURLOPT_PROXY, request.Proxy.Server.c_str());
+      if (request.Proxy.Port > 0) SetOption(FHandle, CURLOPT_PROXYPORT, static_cast<long>(request.Proxy.Port));
+      if (!request.Proxy.UserName.empty() || !request.Proxy.Password.empty()) {
+        SetOption(FHandle, CURLOPT_PROXYUSERNAME, request.Proxy.UserName.c_str());
+        SetOption(FHandle, CURLOPT_PROXYPASSWORD, request.Proxy.Password.c_str());
+        SetOption(FHandle, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_ANY));
+      }
+      break;
+  }
+
+  if (request.ConnectTimeoutMs > 0) SetOption(FHandle, CURLOPT_CONNECTTIMEOUT_MS, request.ConnectTimeoutMs);
+  if (request.TimeoutMs > 0) SetOption(FHandle, CURLOPT_TIMEOUT_MS, request.TimeoutMs);
+  if (request.FreshConnection) {
+    SetOption(FHandle, CURLOPT_FRESH_CONNECT, 1L);
+    SetOption(FHandle, CURLOPT_FORBID_REUSE, 1L);
+  }
+
+  SetOption(FHandle, CURLOPT_WRITEFUNCTION, &WriteCallback);
+  SetOption(FHandle, CURLOPT_WRITEDATA, &exchange);
+  SetOption(FHandle, CURLOPT_HEADERFUNCTION, &HeaderCallback);
+  SetOption(FHandle, CURLOPT_HEADERDATA, &exchange);
+  SetOption(FHandle, CURLOPT_XFERINFOFUNCTION, &ProgressCallback);
+  SetOption(FHandle, CURLOPT_XFERINFODATA, &exchange);
+  SetOption(FHandle, CURLOPT_NOPROGRESS, 0L);
+
+  const CURLcode code = curl_easy_perform(FHandle);
+
+  if (exchange.Failure) std::rethrow_exception(exchange.Failure);
+
+  response.Status = exchange.CurrentStatus();
+  response.CurlCode = static_cast<int>(code);
+  response.Completed = code == CURLE_OK;
+  if (!response.Completed) {
+    response.Error = errorBuffer[0] ? std::string(errorBuffer) : std::string(curl_easy_strerror(code));
+  }
+  return response;
+}
+
+void SetHttpCAFile(std::string path) {
+  std::lock_guard<std::mutex> lock(GCAFileLock);
+  GCAFile = std::move(path);
+}
+
+std::string HttpCAFile() {
+  std::lock_guard<std::mutex> lock(GCAFileLock);
+  return GCAFile;
+}
+
+std::string CanonicalHttpUrl(std::string_view url) {
+  std::string out;
+  out.reserve(url.size());
+  for (char ch : url) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c <= 0x20 || c == 0x7F) {
+      AppendEscape(out, c);
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+std::string EscapeHttpQueryText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 4);
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c <= 0x20 || c >= 0x7F || c == '%' || c == '#') {
+      AppendEscape(out, c);
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+std::string UnescapeHttpQueryText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      const int high = HexValue(text[i + 1]);
+      const int low = HexValue(text[i + 2]);
+      if (high >= 0 && low >= 0) {
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}

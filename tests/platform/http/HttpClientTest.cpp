@@ -1,0 +1,386 @@
+#include "platform/http/HttpClient.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "tools/localservice/TestCertificate.h"
+
+namespace {
+
+struct TSeen {
+  std::string Method;
+  std::string Target;
+  std::string Body;
+  std::string UserAgent;
+  std::string ContentType;
+  std::string Expect;
+  std::string Custom;
+  int RemotePort = 0;
+};
+
+// A small server on loopback that answers by path and remembers what it saw.
+class TTestServer {
+public:
+  explicit TTestServer(bool https) {
+    if (https) {
+      const TTestCertificate& certificate = SharedTestCertificate();
+      FServer = std::make_unique<httplib::SSLServer>(certificate.CertFile.c_str(), certificate.KeyFile.c_str());
+    } else {
+      FServer = std::make_unique<httplib::Server>();
+    }
+    const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
+      Remember(request);
+      Answer(request, response);
+    };
+    FServer->Get(".*", handler);
+    FServer->Post(".*", handler);
+    FPort = FServer->bind_to_any_port("127.0.0.1");
+    if (FPort <= 0) throw std::runtime_error("cannot bind the test server");
+    FThread = std::thread([this] { FServer->listen_after_bind(); });
+    while (!FServer->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~TTestServer() {
+    FServer->stop();
+    FThread.join();
+  }
+
+  std::string Url(const std::string& path, const std::string& host = "127.0.0.1") const {
+    return std::string(FHttps() ? "https://" : "http://") + host + ":" + std::to_string(FPort) + path;
+  }
+  int Port() const { return FPort; }
+  std::vector<TSeen> Seen() {
+    std::lock_guard<std::mutex> guard(FLock);
+    return FSeen;
+  }
+  int Hits(const std::string& target) {
+    int hits = 0;
+    for (const TSeen& seen : Seen()) hits += seen.Target == target ? 1 : 0;
+    return hits;
+  }
+
+private:
+  bool FHttps() const { return dynamic_cast<httplib::SSLServer*>(FServer.get()) != nullptr; }
+
+  void Remember(const httplib::Request& request) {
+    TSeen seen;
+    seen.Method = request.method;
+    seen.Target = request.target;
+    seen.Body = request.body;
+    seen.UserAgent = request.get_header_value("User-Agent");
+    seen.ContentType = request.get_header_value("Content-Type");
+    seen.Expect = request.get_header_value("Expect");
+    seen.Custom = request.get_header_value("X-Custom");
+    seen.RemotePort = request.remote_port;
+    std::lock_guard<std::mutex> guard(FLock);
+    FSeen.push_back(seen);
+  }
+
+  static void Answer(const httplib::Request& request, httplib::Response& response) {
+    const std::string& path = request.path;
+    if (path.rfind("/status/", 0) == 0) {
+      response.status = std::atoi(path.substr(8).c_str());
+      response.set_content("body-" + path.substr(8), "text/plain");
+    } else if (path == "/redirect") {
+      response.status = 302;
+      response.set_header("Location", "/target");
+      response.set_content("moved", "text/plain");
+    } else if (path == "/slow") {
+      std::this_thread::sleep_for(std::chrono::milliseconds(600));
+      response.set_content("late", "text/plain");
+    } else if (path == "/big") {
+      response.set_content(std::string(300000, 'x'), "application/octet-stream");
+    } else {
+      response.set_content("echo:" + request.body, "text/plain");
+    }
+  }
+
+  std::unique_ptr<httplib::Server> FServer;
+  std::thread FThread;
+  int FPort = 0;
+  std::mutex FLock;
+  std::vector<TSeen> FSeen;
+};
+
+THttpRequest Get(const std::string& url) {
+  THttpRequest request;
+  request.Url = url;
+  return request;
+}
+
+// Sets an environment variable for one test.
+class TScopedEnvironment {
+public:
+  TScopedEnvironment(const char* name, const std::string& value) : FName(name) {
+    if (const char* old = std::getenv(name)) {
+      FHad = true;
+      FOld = old;
+    }
+    setenv(name, value.c_str(), 1);
+  }
+  ~TScopedEnvironment() {
+    if (FHad) setenv(FName, FOld.c_str(), 1);
+    else unsetenv(FName);
+  }
+
+private:
+  const char* FName;
+  bool FHad = false;
+  std::string FOld;
+};
+
+}  // namespace
+
+TEST(HttpClient, ReturnsEveryStatusWithItsBody) {
+  TTestServer server(false);
+  THttpClient client;
+  for (int status : {200, 400, 404, 414, 500}) {
+    SCOPED_TRACE(status);
+    const THttpResponse response = client.Perform(Get(server.Url("/status/" + std::to_string(status))));
+    EXPECT_TRUE(response.Completed);
+    EXPECT_EQ(response.Status, status);
+    EXPECT_EQ(response.Body, "body-" + std::to_string(status));
+    EXPECT_EQ(response.StatusLine.substr(0, 13), "HTTP/1.1 " + std::to_string(status) + " ");
+  }
+}
+
+TEST(HttpClient, PostSendsBodyHeadersAndUserAgentExactly) {
+  TTestServer server(false);
+  THttpClient client;
+  THttpRequest request = Get(server.Url("/echo"));
+  request.Method = THttpMethod::hmPost;
+  request.Body = std::string("data=<cl a=\"1+1\">x&amp;y</cl>\0tail", 33);
+  request.Headers = {"Content-Type: application/x-www-form-urlencoded", "X-Custom: yes"};
+  request.UserAgent = "Mozilla/4.0 (compatible; test 42)";
+  const THttpResponse response = client.Perform(request);
+  ASSERT_TRUE(response.Completed) << response.Error;
+  EXPECT_EQ(response.Body, "echo:" + request.Body);
+  const TSeen seen = server.Seen().back();
+  EXPECT_EQ(seen.Method, "POST");
+  EXPECT_EQ(seen.Body, request.Body);
+  EXPECT_EQ(seen.ContentType, "application/x-www-form-urlencoded");
+  EXPECT_EQ(seen.Custom, "yes");
+  EXPECT_EQ(seen.UserAgent, request.UserAgent);
+  EXPECT_EQ(seen.Expect, "");
+
+  // Options of one exchange do not leak into the next on the same handle.
+  const THttpResponse plain = client.Perform(Get(server.Url("/echo")));
+  ASSERT_TRUE(plain.Completed);
+  EXPECT_EQ(server.Seen().back().Method, "GET");
+  EXPECT_EQ(server.Seen().back().UserAgent, "");
+  EXPECT_EQ(server.Seen().back().Custom, "");
+}
+
+TEST(HttpClient, NeverFollowsRedirects) {
+  TTestServer server(false);
+  THttpClient client;
+  const THttpResponse response = client.Perform(Get(server.Url("/redirect")));
+  ASSERT_TRUE(response.Completed);
+  EXPECT_EQ(response.Status, 302);
+  EXPECT_EQ(response.Body, "moved");
+  EXPECT_EQ(server.Hits("/target"), 0);
+}
+
+TEST(HttpClient, KeepsConnectionsUnlessAFreshOneIsAsked) {
+  TTestServer server(false);
+  THttpClient client;
+  client.Perform(Get(server.Url("/a")));
+  client.Perform(Get(server.Url("/b")));
+  THttpRequest fresh = Get(server.Url("/c"));
+  fresh.FreshConnection = true;
+  client.Perform(fresh);
+  client.Perform(fresh);
+  const std::vector<TSeen> seen = server.Seen();
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0].RemotePort, seen[1].RemotePort);
+  EXPECT_NE(seen[2].RemotePort, seen[1].RemotePort);
+  EXPECT_NE(seen[3].RemotePort, seen[2].RemotePort);
+}
+
+TEST(HttpClient, BlanksInAUrlGoAsEscapesAndPlusAndAmpersandStay) {
+  TTestServer server(false);
+  THttpClient client;
+  const THttpResponse response = client.Perform(Get(server.Url("/q?data=<cl a=\"1+2&3\">\t</cl>")));
+  ASSERT_TRUE(response.Completed) << response.Error;
+  EXPECT_EQ(server.Seen().back().Target, "/q?data=<cl%20a=\"1+2&3\">%09</cl>");
+}
+
+TEST(HttpClient, QueryTextEscapingRoundTrips) {
+  struct TCase {
+    std::string Text;
+    std::string Escaped;
+  };
+  const TCase cases[] = {
+      {"+-09AZaz&=", "+-09AZaz&="},
+      {"<cl a=\"x\">", "<cl%20a=\"x\">"},
+      {"100% #1", "100%25%20%231"},
+      {"\r\n\x7f\xc3\xa9", "%0D%0A%7F%C3%A9"},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(EscapeHttpQueryText(c.Text), c.Escaped);
+    EXPECT_EQ(UnescapeHttpQueryText(c.Escaped), c.Text);
+  }
+  // A plus is not a blank, and a broken escape stays as it is.
+  EXPECT_EQ(UnescapeHttpQueryText("a+b%2"), "a+b%2");
+  EXPECT_EQ(UnescapeHttpQueryText("%zz%4"), "%zz%4");
+}
+
+TEST(HttpClient, StreamsTheBodyAndReportsProgress) {
+  TTestServer server(false);
+  THttpClient client;
+  THttpRequest request = Get(server.Url("/big"));
+  std::string streamed;
+  std::set<int> statuses;
+  request.OnData = [&](int status, std::string_view data) {
+    statuses.insert(status);
+    streamed.append(data);
+  };
+  int64_t lastReceived = -1;
+  int64_t lastTotal = -1;
+  int calls = 0;
+  request.OnProgress = [&](int64_t received, int64_t total) {
+    EXPECT_GE(received, lastReceived);
+    lastReceived = received;
+    lastTotal = total;
+    ++calls;
+  };
+  const THttpResponse response = client.Perform(request);
+  ASSERT_TRUE(response.Completed);
+  EXPECT_TRUE(response.Body.empty());
+  EXPECT_EQ(streamed, std::string(300000, 'x'));
+  EXPECT_EQ(statuses, std::set<int>{200});
+  EXPECT_GT(calls, 0);
+  EXPECT_EQ(lastReceived, 300000);
+  EXPECT_EQ(lastTotal, 300000);
+}
+
+TEST(HttpClient, AnExceptionInACallbackComesOutAfterTheTransfer) {
+  TTestServer server(false);
+  THttpClient client;
+  THttpRequest request = Get(server.Url("/big"));
+  request.OnData = [](int, std::string_view) { throw std::logic_error("sink full"); };
+  EXPECT_THROW(
+      {
+        try {
+          client.Perform(request);
+        } catch (const std::logic_error& error) {
+          EXPECT_STREQ(error.what(), "sink full");
+          throw;
+        }
+      },
+      std::logic_error);
+
+  THttpRequest progress = Get(server.Url("/big"));
+  progress.OnProgress = [](int64_t received, int64_t) {
+    if (received > 0) throw std::runtime_error("cancelled");
+  };
+  EXPECT_THROW(client.Perform(progress), std::runtime_error);
+
+  // The client stays usable.
+  const THttpResponse response = client.Perform(Get(server.Url("/status/200")));
+  EXPECT_TRUE(response.Completed);
+  EXPECT_EQ(response.Body, "body-200");
+}
+
+TEST(HttpClient, FailuresCarryLibcurlsText) {
+  THttpClient client;
+  int port = 0;
+  {
+    TTestServer gone(false);
+    port = gone.Port();
+  }
+  const THttpResponse refused = client.Perform(Get("http://127.0.0.1:" + std::to_string(port) + "/"));
+  EXPECT_FALSE(refused.Completed);
+  EXPECT_EQ(refused.Status, 0);
+  EXPECT_FALSE(refused.Error.empty());
+
+  TTestServer server(false);
+  THttpRequest slow = Get(server.Url("/slow"));
+  slow.TimeoutMs = 100;
+  const THttpResponse late = client.Perform(slow);
+  EXPECT_FALSE(late.Completed);
+  EXPECT_EQ(late.CurlCode, 28);  // CURLE_OPERATION_TIMEDOUT
+  EXPECT_NE(late.Error.find("imed out"), std::string::npos) << late.Error;
+
+  const THttpResponse other = client.Perform(Get("ftp://127.0.0.1/"));
+  EXPECT_FALSE(other.Completed);
+}
+
+TEST(HttpClient, HttpsIsVerifiedAgainstTheExtraCAFile) {
+  TTestServer server(true);
+  const std::string caFile = SharedTestCertificate().CertFile;
+  THttpClient client;
+
+  // Not trusted without the CA file.
+  THttpResponse response = client.Perform(Get(server.Url("/status/200")));
+  EXPECT_FALSE(response.Completed);
+  EXPECT_NE(response.Error.find("certificate"), std::string::npos) << response.Error;
+  EXPECT_EQ(server.Seen().size(), 0u);
+
+  THttpRequest trusted = Get(server.Url("/status/200"));
+  trusted.CAFile = caFile;
+  response = client.Perform(trusted);
+  ASSERT_TRUE(response.Completed) << response.Error;
+  EXPECT_EQ(response.Body, "body-200");
+
+  // A kept connection or session of the trusted exchange does not let an untrusted one through.
+  response = client.Perform(Get(server.Url("/status/200")));
+  EXPECT_FALSE(response.Completed);
+
+  // The certificate names 127.0.0.1 only.
+  THttpRequest mismatch = Get(server.Url("/status/200", "localhost"));
+  mismatch.CAFile = caFile;
+  response = client.Perform(mismatch);
+  EXPECT_FALSE(response.Completed);
+  EXPECT_NE(response.Error.find("localhost"), std::string::npos) << response.Error;
+}
+
+TEST(HttpClient, TheProcessWideCAFileAppliesToEveryClient) {
+  TTestServer server(true);
+  SetHttpCAFile(SharedTestCertificate().CertFile);
+  THttpClient client;
+  const THttpResponse response = client.Perform(Get(server.Url("/status/200")));
+  SetHttpCAFile("");
+  ASSERT_TRUE(response.Completed) << response.Error;
+  EXPECT_EQ(HttpCAFile(), "");
+
+  THttpClient other;
+  EXPECT_FALSE(other.Perform(Get(server.Url("/status/200"))).Completed);
+}
+
+TEST(HttpClient, ProxyModes) {
+  TTestServer proxy(false);
+  THttpClient client;
+
+  THttpRequest explicitProxy = Get("http://service.invalid/path?x=1");
+  explicitProxy.ProxyMode = THttpProxyMode::pmExplicit;
+  explicitProxy.Proxy = {"127.0.0.1", proxy.Port(), "user", "pass"};
+  THttpResponse response = client.Perform(explicitProxy);
+  ASSERT_TRUE(response.Completed) << response.Error;
+  EXPECT_EQ(proxy.Seen().back().Target, "http://service.invalid/path?x=1");
+
+  TScopedEnvironment environment("http_proxy", "http://127.0.0.1:" + std::to_string(proxy.Port()));
+  TScopedEnvironment noProxy("no_proxy", "");
+  THttpRequest system = Get("http://other.invalid/");
+  system.ProxyMode = THttpProxyMode::pmSystem;
+  response = client.Perform(system);
+  ASSERT_TRUE(response.Completed) << response.Error;
+  EXPECT_EQ(proxy.Seen().back().Target, "http://other.invalid/");
+
+  // Without a proxy the environment is ignored: the made-up host cannot be resolved.
+  THttpRequest direct = Get("http://direct.invalid/");
+  direct.ProxyMode = THttpProxyMode::pmNone;
+  const size_t before = proxy.Seen().size();
+  response = client.Perform(direct);
+  EXPECT_FALSE(response.Completed);
+  EXPECT_EQ(proxy.Seen().size(), before);
+}

@@ -1,0 +1,419 @@
+#include "tools/localservice/LocalService.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "client/core/UnitQuarnelCipher.h"
+#include "client/core/UnitQuarnelCompression.h"
+#include "platform/http/HttpClient.h"
+#include "tools/localservice/TestCertificate.h"
+
+extern char** environ;
+
+namespace {
+
+const std::string Qn = "xmlns:qn=\"quarnel-node-2.2\"";
+
+std::string FixtureText(const std::string& name) {
+  std::ifstream in(DefaultLocalServiceDataFolder() + "/answers/" + name);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string payload = text.str();
+  payload = payload.substr(payload.find("?>") + 2);
+  while (!payload.empty() && (payload.front() == '\n' || payload.front() == '\r')) payload.erase(0, 1);
+  while (!payload.empty() && (payload.back() == '\n' || payload.back() == '\r')) payload.pop_back();
+  return payload;
+}
+
+// Everything after the status head's "</sv>".
+std::string AfterHead(const std::string& answer) {
+  const size_t end = answer.find("</sv>");
+  return end == std::string::npos ? std::string() : answer.substr(end + 5);
+}
+
+std::string HeadOf(const std::string& answer) {
+  const size_t end = answer.find("</sv>");
+  return end == std::string::npos ? std::string() : answer.substr(0, end);
+}
+
+class LocalServiceTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SetPacketKey(LocalServiceTestPacketKey());
+    SetUsePrivateCipherInstances(true);
+    FService = StartTestService(false);
+  }
+  void TearDown() override { FService.reset(); }
+
+  std::string Envelope(const std::string& request, const std::string& user = "tester",
+                       const std::string& password = "secret", const std::string& extra = "") {
+    return "<cl username=\"" + user + "\" password=\"" + EncryptString(password) + "\" subdomain=\"demo\"" + extra +
+           ">" + request + "</cl>";
+  }
+
+  THttpResponse Post(const std::string& path, const std::string& body) {
+    THttpRequest request;
+    request.Method = THttpMethod::hmPost;
+    request.Url = FService->BaseUrl() + path;
+    request.Body = body;
+    request.Headers = {"Content-Type: application/x-www-form-urlencoded"};
+    return FClient.Perform(request);
+  }
+
+  THttpResponse GetTarget(const std::string& target, long timeoutMs = 0) {
+    THttpRequest request;
+    request.Url = FService->BaseUrl() + target;
+    request.TimeoutMs = timeoutMs;
+    return FClient.Perform(request);
+  }
+
+  // A plain request through the SSL path; the answer text.
+  std::string Ask(const std::string& request) {
+    const THttpResponse response = Post(LocalServiceSslPath, "data=" + Envelope(request));
+    EXPECT_TRUE(response.Completed) << response.Error;
+    EXPECT_EQ(response.Status, 200);
+    return response.Body;
+  }
+
+  std::unique_ptr<TLocalService> FService;
+  THttpClient FClient;
+};
+
+}  // namespace
+
+TEST_F(LocalServiceTest, ReadsTheDataValueLiterallyFromBodyAndTarget) {
+  const std::string request = "<qn:update " + Qn + ">a+b&amp;c & d</qn:update>";
+  const std::string envelope = Envelope(request, "tester", "secret", " cobrand=\"x+y&z\"");
+
+  THttpResponse response = Post(LocalServiceSslPath, "data=" + envelope);
+  ASSERT_TRUE(response.Completed) << response.Error;
+  TLocalServiceRequest seen = FService->LastRequest();
+  EXPECT_EQ(seen.Data, envelope);
+  EXPECT_EQ(seen.Attribute("cobrand"), "x+y&z");
+  EXPECT_EQ(seen.RequestXml, request);
+  EXPECT_EQ(seen.RootName, "update");
+  EXPECT_TRUE(seen.PasswordAccepted);
+  EXPECT_FALSE(seen.Native);
+  EXPECT_EQ(seen.ContentType, "application/x-www-form-urlencoded");
+
+  // A GET carries the same text; only %XX escapes are decoded, "+" stays a plus.
+  response = GetTarget(std::string(LocalServiceSslPath) + "?data=" + EscapeHttpQueryText(envelope));
+  ASSERT_TRUE(response.Completed) << response.Error;
+  seen = FService->LastRequest();
+  EXPECT_EQ(seen.Method, "GET");
+  EXPECT_EQ(seen.Envelope, envelope);
+  EXPECT_EQ(seen.Attribute("cobrand"), "x+y&z");
+  EXPECT_EQ(seen.RequestXml, request);
+}
+
+TEST_F(LocalServiceTest, AnswersFromTheFixtureOfTheRootElement) {
+  struct TCase {
+    std::string Request;
+    std::string Fixture;
+  };
+  const TCase cases[] = {
+      {"<qn:passwordtimeoutrequest " + Qn + " />", "passwordtimeoutrequest.xml"},
+      {"<?xml version=\"1.0\"?><!-- first --><qn:update " + Qn + "><x/></qn:update>", "update.xml"},
+      {"<qn:nosuchrequest " + Qn + "/>", "default.xml"},
+      {"<plain/>", "default.xml"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Request);
+    const std::string answer = Ask(c.Request);
+    EXPECT_EQ(HeadOf(answer).substr(0, 9), "<sv td=\"2");
+    EXPECT_EQ(HeadOf(answer).find("error"), std::string::npos);
+    EXPECT_EQ(AfterHead(answer), FixtureText(c.Fixture));
+  }
+
+  // A test's own answer replaces the fixture; pulse and pages blocks come after the payload.
+  FService->SetAnswer("update", "<qn:done " + Qn + "/>\n<qn:pulse a=\"1\"><qn:beat/></qn:pulse><qn:pages n=\"2\"/></qn:pages>");
+  EXPECT_EQ(AfterHead(Ask("<qn:update " + Qn + "/>")),
+            "<qn:done " + Qn + "/><qn:pulse a=\"1\"><qn:beat/></qn:pulse><qn:pages n=\"2\"/></qn:pages>");
+}
+
+TEST_F(LocalServiceTest, NativeRequestsAreDecipheredAndAnswersCompressedThenEnciphered) {
+  const std::string request = "<qn:passwordtimeoutrequest " + Qn + " />";
+  const std::string payload = "<qn:big " + Qn + ">" + std::string(500, 'z') + "</qn:big>";
+  FService->SetAnswer("passwordtimeoutrequest", payload + "<qn:pulse live=\"1\"></qn:pulse>");
+
+  const THttpResponse response = Post(LocalServiceNativePath, "data=" + EncryptString(Envelope(request)));
+  ASSERT_TRUE(response.Completed) << response.Error;
+  const TLocalServiceRequest seen = FService->LastRequest();
+  EXPECT_TRUE(seen.Native);
+  EXPECT_EQ(seen.RootName, "passwordtimeoutrequest");
+  EXPECT_TRUE(seen.PasswordAccepted);
+
+  // What the client does: head off, side blocks out, then decipher and expand.
+  std::string rest = AfterHead(response.Body);
+  const size_t pulse = rest.find("<qn:pulse");
+  ASSERT_NE(pulse, std::string::npos);
+  EXPECT_EQ(rest.substr(pulse), "<qn:pulse live=\"1\"></qn:pulse>");
+  rest.resize(pulse);
+  ASSERT_FALSE(rest.empty());
+  EXPECT_NE(rest[0], '<');
+  const std::string compressed = DecryptText(rest, true);
+  EXPECT_EQ(compressed.substr(0, 5), "SPIS\x1A");
+  EXPECT_EQ(ExpandString(compressed, true), payload);
+
+  // A plain text on the native path cannot be deciphered.
+  const THttpResponse plain = Post(LocalServiceNativePath, "data=" + Envelope(request));
+  EXPECT_NE(HeadOf(plain.Body).find("type=\"error\">The request could not be deciphered"), std::string::npos)
+      << plain.Body;
+}
+
+TEST_F(LocalServiceTest, ChecksTheEncipheredPassword) {
+  struct TCase {
+    std::string User;
+    std::string Password;
+    bool Accepted;
+  };
+  FService->SetUser("added", "p+w&d");
+  const TCase cases[] = {
+      {"tester", "secret", true}, {"demo", "demo", true},       {"added", "p+w&d", true},
+      {"tester", "Secret", false}, {"nobody", "secret", false}, {"", "", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.User + "/" + c.Password);
+    const THttpResponse response =
+        Post(LocalServiceSslPath, "data=" + Envelope("<qn:update " + Qn + "/>", c.User, c.Password));
+    EXPECT_EQ(FService->LastRequest().PasswordAccepted, c.Accepted);
+    if (c.Accepted) {
+      EXPECT_EQ(AfterHead(response.Body), FixtureText("update.xml"));
+    } else {
+      EXPECT_NE(HeadOf(response.Body).find("error=\"true\" type=\"error\">Invalid user name or password."),
+                std::string::npos);
+      EXPECT_EQ(AfterHead(response.Body), "");
+    }
+  }
+}
+
+TEST_F(LocalServiceTest, QueuedStatusHeadsReplaceOneAnswerEach) {
+  const std::string heads[] = {
+      TLocalService::ErrorHead("Bid <closed> & gone"),
+      TLocalService::RedirectHead("127.0.0.1:1234"),
+      TLocalService::UpgradeHead("http://127.0.0.1/update.dat?a=1&b=2", "Upgrade required"),
+      TLocalService::PasswordExpiredHead("Your password has expired"),
+  };
+  for (const std::string& head : heads) FService->PushStatusHead(head);
+  for (const std::string& head : heads) {
+    SCOPED_TRACE(head);
+    EXPECT_EQ(Ask("<qn:update " + Qn + "/>"), head + "</sv>");
+  }
+  EXPECT_EQ(AfterHead(Ask("<qn:update " + Qn + "/>")), FixtureText("update.xml"));
+
+  // The forms the client tests for.
+  EXPECT_NE(heads[0].find(" error=\"true\" type=\"error\">Bid &lt;closed&gt; &amp; gone"), std::string::npos);
+  EXPECT_NE(heads[1].find(" error=\"true\" type=\"redirect\" href=\"127.0.0.1:1234\">"), std::string::npos);
+  EXPECT_NE(heads[2].find(" type=\"upgrade\" updrifthref=\"http://127.0.0.1/update.dat?a=1&amp;b=2\">"),
+            std::string::npos);
+  EXPECT_NE(heads[3].find(" type=\"passwordexpired\">"), std::string::npos);
+}
+
+TEST_F(LocalServiceTest, AnOverLongGetIsAnswered414) {
+  FService.reset();
+  TLocalServiceOptions options;
+  options.MaxGetTargetLength = 300;
+  FService = StartTestService(false, options);
+
+  const std::string shortTarget = std::string(LocalServiceSslPath) + "?data=" + EscapeHttpQueryText(Envelope("<a/>"));
+  ASSERT_LT(shortTarget.size(), 300u);
+  EXPECT_EQ(GetTarget(shortTarget).Status, 200);
+
+  const std::string envelope = Envelope("<a>" + std::string(300, 'q') + "</a>");
+  const THttpResponse response = GetTarget(std::string(LocalServiceSslPath) + "?data=" + EscapeHttpQueryText(envelope));
+  EXPECT_EQ(response.Status, 414);
+  EXPECT_EQ(FService->LastRequest().Status, 414);
+  // The same request by POST goes through.
+  EXPECT_EQ(Post(LocalServiceSslPath, "data=" + envelope).Status, 200);
+}
+
+TEST_F(LocalServiceTest, UploadsAreStoredUnderTheirBaseNameOnly) {
+  struct TCase {
+    std::string FileName;
+    std::string Stored;  // empty: refused
+  };
+  const TCase cases[] = {
+      {"/tmp/work/3F2504E0-4F89-11D3-9A0C-0305E82C3301.pdf", "3F2504E0-4F89-11D3-9A0C-0305E82C3301.pdf"},
+      {"../../etc/evil.txt", "evil.txt"},
+      {"C:\\Users\\x\\..\\report.doc", "report.doc"},
+      {"..", ""},
+      {"dir/", ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.FileName);
+    const std::string boundary = "----------121524103045123";
+    const std::string content = std::string("bytes\0with\r\nbreaks", 18);
+    const std::string body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" +
+                             c.FileName + "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + content +
+                             "\r\n--" + boundary + "--\r\n";
+    THttpRequest request;
+    request.Method = THttpMethod::hmPost;
+    request.Url = FService->BaseUrl() + LocalServiceUploadPath;
+    request.Body = body;
+    request.Headers = {"Content-Type: multipart/form-data; boundary=" + boundary};
+    const THttpResponse response = FClient.Perform(request);
+    ASSERT_TRUE(response.Completed) << response.Error;
+    const TLocalServiceRequest seen = FService->LastRequest();
+    EXPECT_EQ(seen.UploadFileName, c.FileName);
+    if (c.Stored.empty()) {
+      EXPECT_EQ(response.Status, 400);
+      EXPECT_EQ(seen.StoredFile, "");
+    } else {
+      EXPECT_EQ(response.Status, 200);
+      EXPECT_EQ(response.Body, FixtureText("upload.xml"));
+      EXPECT_EQ(seen.StoredFile, FService->UploadFolder() + "/" + c.Stored);
+      EXPECT_EQ(seen.UploadSize, content.size());
+      std::ifstream stored(seen.StoredFile, std::ios::binary);
+      std::stringstream bytes;
+      bytes << stored.rdbuf();
+      EXPECT_EQ(bytes.str(), content);
+    }
+  }
+  // Nothing left the upload folder.
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(FService->UploadFolder()).parent_path() / "evil.txt"));
+}
+
+TEST_F(LocalServiceTest, FaultsHitOneRequestEach) {
+  const std::string request = "data=" + Envelope("<qn:update " + Qn + "/>");
+  FService->PushFault(TLocalServiceFault::lsfStatus500);
+  FService->PushFault(TLocalServiceFault::lsfEmptyBody);
+  FService->PushFault(TLocalServiceFault::lsfMalformedXml);
+  FService->PushFault(TLocalServiceFault::lsfDropConnection);
+
+  THttpResponse response = Post(LocalServiceSslPath, request);
+  EXPECT_EQ(response.Status, 500);
+  response = Post(LocalServiceSslPath, request);
+  EXPECT_EQ(response.Status, 200);
+  EXPECT_EQ(response.Body, "");
+  response = Post(LocalServiceSslPath, request);
+  EXPECT_EQ(response.Status, 200);
+  EXPECT_EQ(AfterHead(response.Body).substr(0, 10), "<qn:broken");
+  // On a kept connection libcurl would repeat the request once on a new one.
+  THttpRequest fresh;
+  fresh.Method = THttpMethod::hmPost;
+  fresh.Url = FService->BaseUrl() + LocalServiceSslPath;
+  fresh.Body = request;
+  fresh.FreshConnection = true;
+  response = FClient.Perform(fresh);
+  EXPECT_FALSE(response.Completed);
+  EXPECT_EQ(response.Status, 0);
+  EXPECT_EQ(FService->LastRequest().Status, 0);
+
+  // A delay longer than the client waits.
+  FService->PushFault(TLocalServiceFault::lsfDelay, 400);
+  THttpRequest impatient;
+  impatient.Method = THttpMethod::hmPost;
+  impatient.Url = FService->BaseUrl() + LocalServiceSslPath;
+  impatient.Body = request;
+  impatient.TimeoutMs = 100;
+  response = FClient.Perform(impatient);
+  EXPECT_FALSE(response.Completed);
+  EXPECT_EQ(response.CurlCode, 28);
+
+  response = Post(LocalServiceSslPath, request);
+  EXPECT_EQ(AfterHead(response.Body), FixtureText("update.xml"));
+}
+
+TEST_F(LocalServiceTest, RecordsRequestsAndResetForgetsThem) {
+  Ask("<qn:one " + Qn + "/>");
+  Ask("<qn:two " + Qn + "/>");
+  const std::vector<TLocalServiceRequest> requests = FService->Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].RootName, "one");
+  EXPECT_EQ(requests[1].RootName, "two");
+  EXPECT_EQ(requests[1].Path, LocalServiceSslPath);
+  EXPECT_EQ(requests[1].Attribute("subdomain"), "demo");
+  EXPECT_EQ(HeadOf(requests[1].Answer).substr(0, 3), "<sv");
+
+  FService->PushStatusHead(TLocalService::ErrorHead("x"));
+  FService->SetAnswer("two", "<changed/>");
+  FService->Reset();
+  EXPECT_EQ(FService->RequestCount(), 0u);
+  EXPECT_THROW(FService->LastRequest(), ELocalServiceError);
+  EXPECT_EQ(AfterHead(Ask("<qn:two " + Qn + "/>")), FixtureText("default.xml"));
+}
+
+TEST_F(LocalServiceTest, ControlPathsSteerTheServiceFromOutside) {
+  EXPECT_EQ(Post("/_control/head", TLocalService::RedirectHead("h2")).Status, 200);
+  EXPECT_EQ(Post("/_control/fault", "500").Status, 200);
+  EXPECT_EQ(Post("/_control/fault", "nonsense").Status, 400);
+  EXPECT_EQ(Post("/_control/answer?root=one", "<?xml version=\"1.0\"?>\n<mine/>\n").Status, 200);
+
+  EXPECT_EQ(Post(LocalServiceSslPath, "data=" + Envelope("<qn:one/>")).Status, 500);
+  EXPECT_EQ(AfterHead(Ask("<qn:one/>")), "");
+  EXPECT_EQ(AfterHead(Ask("<qn:one/>")), "<mine/>");
+
+  const THttpResponse log = GetTarget("/_control/log");
+  EXPECT_EQ(log.Body,
+            "POST /quarnelisapi/quarnelisapi.dll/ssl - 500\n"
+            "POST /quarnelisapi/quarnelisapi.dll/ssl one 200\n"
+            "POST /quarnelisapi/quarnelisapi.dll/ssl one 200\n");
+  EXPECT_EQ(Post("/_control/reset", "").Status, 200);
+  EXPECT_EQ(FService->RequestCount(), 0u);
+  EXPECT_EQ(GetTarget("/nowhere").Status, 404);
+}
+
+TEST_F(LocalServiceTest, HttpsWithTheTestCertificate) {
+  FService = StartTestService(true);
+  ASSERT_EQ(FService->BaseUrl().substr(0, 8), "https://");
+  THttpRequest request;
+  request.Method = THttpMethod::hmPost;
+  request.Url = FService->BaseUrl() + LocalServiceSslPath;
+  request.Body = "data=" + Envelope("<qn:update " + Qn + "/>");
+  request.CAFile = SharedTestCertificate().CertFile;
+  THttpResponse response = FClient.Perform(request);
+  ASSERT_TRUE(response.Completed) << response.Error;
+  EXPECT_EQ(AfterHead(response.Body), FixtureText("update.xml"));
+
+  request.Url = "https://localhost:" + std::to_string(FService->Port()) + LocalServiceSslPath;
+  response = FClient.Perform(request);
+  EXPECT_FALSE(response.Completed);
+}
+
+TEST(LocalServiceProgram, PrintsItsAddressAndServes) {
+  SetPacketKey(LocalServiceTestPacketKey());
+  int output[2];
+  ASSERT_EQ(pipe(output), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, output[0]);
+  std::string program = LOCALSERVICE_PROGRAM;
+  std::vector<char*> argv = {program.data(), const_cast<char*>("--http"), const_cast<char*>("--port"),
+                             const_cast<char*>("0"), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(output[1]);
+
+  std::string line;
+  char c = 0;
+  while (read(output[0], &c, 1) == 1 && c != '\n') line += c;
+  close(output[0]);
+  const std::string prefix = "listening on http://127.0.0.1:";
+  ASSERT_EQ(line.substr(0, prefix.size()), prefix) << line;
+
+  THttpClient client;
+  THttpRequest request;
+  request.Method = THttpMethod::hmPost;
+  request.Url = line.substr(13) + LocalServiceNativePath;
+  request.Body = "data=" + EncryptString("<cl username=\"tester\" password=\"" + EncryptString("secret") +
+                                        "\"><qn:update " + Qn + "/></cl>");
+  const THttpResponse response = client.Perform(request);
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(response.Completed) << response.Error;
+  EXPECT_EQ(ExpandString(DecryptText(AfterHead(response.Body), true), true), FixtureText("update.xml"));
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}

@@ -1,0 +1,722 @@
+#include "tools/localservice/LocalService.h"
+
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "client/core/UnitQuarnelCipher.h"
+#include "client/core/UnitQuarnelCompression.h"
+#include "platform/http/HttpClient.h"
+#include "tools/localservice/TestCertificate.h"
+
+#ifndef QUARNEL_LOCALSERVICE_DATA
+#define QUARNEL_LOCALSERVICE_DATA "tools/localservice/data"
+#endif
+
+namespace {
+
+struct TFaultEntry {
+  TLocalServiceFault Fault;
+  int DelayMs;
+};
+
+std::string XmlEscape(std::string_view text, bool attribute) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"':
+        if (attribute) {
+          out += "&quot;";
+          break;
+        }
+        [[fallthrough]];
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string ServerTimeText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char buffer[32];
+  std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%S", &utc);
+  return buffer;
+}
+
+std::string ReadWholeFile(const std::string& path, bool& found) {
+  std::ifstream in(path, std::ios::binary);
+  found = static_cast<bool>(in);
+  if (!found) return {};
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view TrimView(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// A fixture as it goes on the wire: no XML declaration, no surrounding blanks.
+std::string FixturePayload(std::string_view text) {
+  text = TrimView(text);
+  if (text.substr(0, 5) == "<?xml") {
+    const size_t end = text.find("?>");
+    text = end == std::string_view::npos ? std::string_view() : TrimView(text.substr(end + 2));
+  }
+  return std::string(text);
+}
+
+// Cuts the first block from open through close out of text and returns it.
+std::string CutBlock(std::string& text, std::string_view open, std::string_view close) {
+  const size_t start = text.find(open);
+  if (start == std::string::npos) return {};
+  const size_t end = text.find(close, start);
+  if (end == std::string::npos) return {};
+  std::string block = text.substr(start, end + close.size() - start);
+  text.erase(start, block.size());
+  return block;
+}
+
+// The envelope is written without escaping, so it is read by hand instead of by an XML parser:
+// the start tag's name="value" pairs, then everything up to the last "</cl>".
+bool ParseEnvelope(std::string_view envelope, std::map<std::string, std::string>& attributes,
+                   std::string& content) {
+  envelope = TrimView(envelope);
+  if (envelope.substr(0, 3) != "<cl") return false;
+  size_t i = 3;
+  while (i < envelope.size()) {
+    while (i < envelope.size() && IsBlank(envelope[i])) ++i;
+    if (i >= envelope.size()) return false;
+    if (envelope[i] == '>') {
+      ++i;
+      break;
+    }
+    if (envelope.substr(i, 2) == "/>") {
+      content.clear();
+      return true;
+    }
+    const size_t nameStart = i;
+    while (i < envelope.size() && envelope[i] != '=' && !IsBlank(envelope[i]) && envelope[i] != '>') ++i;
+    const std::string name(envelope.substr(nameStart, i - nameStart));
+    while (i < envelope.size() && IsBlank(envelope[i])) ++i;
+    if (i >= envelope.size() || envelope[i] != '=' || name.empty()) return false;
+    ++i;
+    while (i < envelope.size() && IsBlank(envelope[i])) ++i;
+    if (i >= envelope.size() || (envelope[i] != '"' && envelope[i] != '\'')) return false;
+    const char quote = envelope[i++];
+    const size_t valueEnd = envelope.find(quote, i);
+    if (valueEnd == std::string_view::npos) return false;
+    attributes[name] = std::string(envelope.substr(i, valueEnd - i));
+    i = valueEnd + 1;
+  }
+  const size_t close = envelope.rfind("</cl>");
+  if (close == std::string_view::npos || close < i) return false;
+  content.assign(envelope.substr(i, close - i));
+  return true;
+}
+
+// The local name of the first element of a request text.
+std::string RootLocalName(std::string_view xml) {
+  size_t i = 0;
+  while (true) {
+    i = xml.find('<', i);
+    if (i == std::string_view::npos) return {};
+    if (xml.substr(i, 2) == "<?") {
+      i = xml.find("?>", i);
+    } else if (xml.substr(i, 4) == "<!--") {
+      i = xml.find("-->", i);
+    } else if (xml.substr(i, 2) == "<!") {
+      i = xml.find('>', i);
+    } else {
+      break;
+    }
+    if (i == std::string_view::npos) return {};
+  }
+  size_t end = i + 1;
+  while (end < xml.size() && !IsBlank(xml[end]) && xml[end] != '/' && xml[end] != '>') ++end;
+  std::string name(xml.substr(i + 1, end - i - 1));
+  const size_t colon = name.find(':');
+  return colon == std::string::npos ? name : name.substr(colon + 1);
+}
+
+// Closes the connection a request came on, so the client sees it dropped without an answer.
+// The server keeps the descriptor; only its connection goes down.
+void DropConnection(const httplib::Request& request) {
+  const int limit = static_cast<int>(sysconf(_SC_OPEN_MAX));
+  for (int fd = 0; fd < limit && fd < 65536; ++fd) {
+    sockaddr_storage local{};
+    sockaddr_storage peer{};
+    socklen_t localLength = sizeof local;
+    socklen_t peerLength = sizeof peer;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0) continue;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0) continue;
+    if (local.ss_family != AF_INET || peer.ss_family != AF_INET) continue;
+    const auto* localIn = reinterpret_cast<const sockaddr_in*>(&local);
+    const auto* peerIn = reinterpret_cast<const sockaddr_in*>(&peer);
+    if (ntohs(localIn->sin_port) == request.local_port && ntohs(peerIn->sin_port) == request.remote_port) {
+      shutdown(fd, SHUT_RDWR);
+      return;
+    }
+  }
+}
+
+// Shuts down every connection accepted on the port (the sockets whose own port it is).
+void CloseAcceptedConnections(int port) {
+  const int limit = static_cast<int>(sysconf(_SC_OPEN_MAX));
+  for (int fd = 0; fd < limit && fd < 65536; ++fd) {
+    sockaddr_storage local{};
+    sockaddr_storage peer{};
+    socklen_t localLength = sizeof local;
+    socklen_t peerLength = sizeof peer;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0) continue;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0) continue;
+    if (local.ss_family != AF_INET) continue;
+    if (ntohs(reinterpret_cast<const sockaddr_in*>(&local)->sin_port) == port) shutdown(fd, SHUT_RDWR);
+  }
+}
+
+std::string BaseFileName(std::string_view name) {
+  const size_t slash = name.find_last_of("/\\");
+  if (slash != std::string_view::npos) name = name.substr(slash + 1);
+  if (name == "." || name == ".." || name.find('\0') != std::string_view::npos) return {};
+  return std::string(name);
+}
+
+std::string MakePrivateTempFolder() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/quarnel-uploads-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (!mkdtemp(buffer.data())) throw ELocalServiceError("cannot create the upload folder");
+  return buffer.data();
+}
+
+bool WriteFileNoFollow(const std::string& path, const std::string& data) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  size_t written = 0;
+  while (written < data.size()) {
+    const ssize_t n = write(fd, data.data() + written, data.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      close(fd);
+      return false;
+    }
+    written += static_cast<size_t>(n);
+  }
+  return close(fd) == 0;
+}
+
+}  // namespace
+
+std::string DefaultLocalServiceDataFolder() { return QUARNEL_LOCALSERVICE_DATA; }
+
+std::string LocalServiceTestPacketKey(const std::string& dataFolder) {
+  bool found = false;
+  std::string key = ReadWholeFile(dataFolder + "/packet.key", found);
+  if (!found) throw ELocalServiceError("cannot read " + dataFolder + "/packet.key");
+  const size_t end = key.find_first_of("\r\n");
+  if (end != std::string::npos) key.resize(end);
+  return key;
+}
+
+std::string TLocalServiceRequest::Attribute(const std::string& name) const {
+  const auto found = EnvelopeAttributes.find(name);
+  return found == EnvelopeAttributes.end() ? std::string() : found->second;
+}
+
+struct TLocalService::TImpl {
+  std::unique_ptr<httplib::Server> Server;
+  mutable std::mutex Lock;
+  std::deque<std::string> Heads;
+  std::deque<TFaultEntry> Faults;
+  std::map<std::string, std::string> Answers;
+  std::vector<TLocalServiceRequest> Log;
+  std::map<std::string, std::string> Users;
+  TLocalServiceOptions Options;
+  std::string UploadFolder;
+
+  void LoadUsers();
+  bool NextFault(TFaultEntry& entry);
+  bool NextHead(std::string& head);
+  std::string Fixture(const std::string& rootName);
+  void Record(TLocalServiceRequest record);
+  void Begin(const httplib::Request& request, TLocalServiceRequest& record);
+
+  // Runs a fault; true when the request is finished with it.
+  bool ApplyFault(const httplib::Request& request, httplib::Response& response,
+                  TLocalServiceRequest& record, bool& malformed);
+  void HandleRequest(const httplib::Request& request, httplib::Response& response, bool native);
+  void HandleUpload(const httplib::Request& request, httplib::Response& response);
+  void HandleControl(const httplib::Request& request, httplib::Response& response);
+};
+
+void TLocalService::TImpl::LoadUsers() {
+  bool found = false;
+  const std::string text = ReadWholeFile(Options.DataFolder + "/users.txt", found);
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    std::lock_guard<std::mutex> guard(Lock);
+    Users.try_emplace(line.substr(0, equals), line.substr(equals + 1));
+  }
+}
+
+bool TLocalService::TImpl::NextFault(TFaultEntry& entry) {
+  std::lock_guard<std::mutex> guard(Lock);
+  if (Faults.empty()) return false;
+  entry = Faults.front();
+  Faults.pop_front();
+  return true;
+}
+
+bool TLocalService::TImpl::NextHead(std::string& head) {
+  std::lock_guard<std::mutex> guard(Lock);
+  if (Heads.empty()) return false;
+  head = std::move(Heads.front());
+  Heads.pop_front();
+  return true;
+}
+
+std::string TLocalService::TImpl::Fixture(const std::string& rootName) {
+  {
+    std::lock_guard<std::mutex> guard(Lock);
+    const auto set = Answers.find(rootName);
+    if (set != Answers.end()) return set->second;
+  }
+  bool found = false;
+  std::string text;
+  if (!rootName.empty() && rootName.find_first_of("/\\.") == std::string::npos) {
+    text = ReadWholeFile(Options.DataFolder + "/answers/" + rootName + ".xml", found);
+  }
+  if (!found) text = ReadWholeFile(Options.DataFolder + "/answers/default.xml", found);
+  return FixturePayload(text);
+}
+
+void TLocalService::TImpl::Record(TLocalServiceRequest record) {
+  std::lock_guard<std::mutex> guard(Lock);
+  Log.push_back(std::move(record));
+}
+
+void TLocalService::TImpl::Begin(const httplib::Request& request, TLocalServiceRequest& record) {
+  record.Method = request.method;
+  record.Path = request.path;
+  record.Target = request.target;
+  record.Body = request.body;
+  for (const auto& header : request.headers) record.Headers.emplace_back(header.first, header.second);
+  record.UserAgent = request.get_header_value("User-Agent");
+  record.ContentType = request.get_header_value("Content-Type");
+}
+
+bool TLocalService::TImpl::ApplyFault(const httplib::Request& request, httplib::Response& response,
+                                      TLocalServiceRequest& record, bool& malformed) {
+  TFaultEntry fault{};
+  if (!NextFault(fault)) return false;
+  switch (fault.Fault) {
+    case TLocalServiceFault::lsfDelay:
+      std::this_thread::sleep_for(std::chrono::milliseconds(fault.DelayMs));
+      return false;
+    case TLocalServiceFault::lsfDropConnection:
+      DropConnection(request);
+      record.Status = 0;
+      response.status = 500;
+      return true;
+    case TLocalServiceFault::lsfMalformedXml:
+      malformed = true;
+      return false;
+    case TLocalServiceFault::lsfStatus500:
+      response.status = 500;
+      response.set_content("Internal Server Error", "text/plain");
+      record.Status = 500;
+      return true;
+    case TLocalServiceFault::lsfEmptyBody:
+      response.status = 200;
+      response.set_content("", "text/xml");
+      record.Status = 200;
+      return true;
+  }
+  return false;
+}
+
+void TLocalService::TImpl::HandleRequest(const httplib::Request& request, httplib::Response& response,
+                                         bool native) {
+  TLocalServiceRequest record;
+  Begin(request, record);
+  record.Native = native;
+
+  if (request.method == "GET" && request.target.size() > Options.MaxGetTargetLength) {
+    response.status = 414;
+    response.set_content("Request-URI Too Long", "text/plain");
+    record.Status = 414;
+    Record(std::move(record));
+    return;
+  }
+
+  bool malformed = false;
+  if (ApplyFault(request, response, record, malformed)) {
+    Record(std::move(record));
+    return;
+  }
+
+  // The value after "data=" is taken literally: "+" and "&" are part of it. A GET target may
+  // carry %XX escapes for what cannot stand in a request line.
+  std::string failure;
+  if (request.method == "GET") {
+    const size_t at = request.target.find("?data=");
+    if (at != std::string::npos) record.Data = UnescapeHttpQueryText(request.target.substr(at + 6));
+    else failure = "The request carries no data.";
+  } else if (request.body.compare(0, 5, "data=") == 0) {
+    record.Data = request.body.substr(5);
+  } else {
+    failure = "The request carries no data.";
+  }
+
+  if (failure.empty()) {
+    try {
+      record.Envelope = native ? DecryptText(record.Data, true) : record.Data;
+    } catch (const std::exception& error) {
+      failure = std::string("The request could not be deciphered: ") + error.what();
+    }
+  }
+  if (failure.empty() && !ParseEnvelope(record.Envelope, record.EnvelopeAttributes, record.RequestXml)) {
+    failure = "The request envelope is not valid.";
+  }
+  if (failure.empty()) {
+    record.RootName = RootLocalName(record.RequestXml);
+    try {
+      std::string plainPassword;
+      bool known = false;
+      {
+        std::lock_guard<std::mutex> guard(Lock);
+        const auto user = Users.find(record.Attribute("username"));
+        known = user != Users.end();
+        if (known) plainPassword = user->second;
+      }
+      record.PasswordAccepted = known && !record.Attribute("password").empty() &&
+                                EncryptText(plainPassword, true) == record.Attribute("password");
+    } catch (const std::exception& error) {
+      failure = std::string("The password could not be checked: ") + error.what();
+    }
+    if (failure.empty() && Options.CheckPasswords && !record.PasswordAccepted) {
+      failure = "Invalid user name or password.";
+    }
+  }
+
+  std::string head;
+  std::string payload;
+  std::string sideBlocks;
+  if (!failure.empty()) {
+    head = TLocalService::ErrorHead(failure);
+  } else if (!NextHead(head)) {
+    head = TLocalService::NormalHead();
+    payload = malformed ? std::string("<qn:broken xmlns:qn=\"quarnel-node-2.2\"><unclosed") : Fixture(record.RootName);
+    std::string pulse = CutBlock(payload, "<qn:pulse", "</qn:pulse>");
+    std::string pages = CutBlock(payload, "<qn:pages", "</qn:pages>");
+    payload = std::string(TrimView(payload));
+    sideBlocks = pulse + pages;
+  }
+
+  record.Answer = head + "</sv>" + payload + sideBlocks;
+  std::string wire = payload;
+  if (native && !payload.empty()) {
+    try {
+      wire = EncryptText(CompressString(payload, true), true);
+    } catch (const std::exception& error) {
+      head = TLocalService::ErrorHead(std::string("The answer could not be enciphered: ") + error.what());
+      wire.clear();
+      sideBlocks.clear();
+    }
+  }
+  response.status = 200;
+  response.set_content(head + "</sv>" + wire + sideBlocks, native ? "text/plain" : "text/xml; charset=utf-8");
+  record.Status = 200;
+  Record(std::move(record));
+}
+
+void TLocalService::TImpl::HandleUpload(const httplib::Request& request, httplib::Response& response) {
+  TLocalServiceRequest record;
+  Begin(request, record);
+  bool malformed = false;
+  if (ApplyFault(request, response, record, malformed)) {
+    Record(std::move(record));
+    return;
+  }
+
+  const httplib::MultipartFormData* file = nullptr;
+  const auto named = request.files.find("file");
+  if (named != request.files.end()) file = &named->second;
+  else if (!request.files.empty()) file = &request.files.begin()->second;
+
+  std::string failure;
+  if (!file) {
+    failure = "The upload carries no file.";
+  } else {
+    record.UploadFileName = file->filename;
+    record.UploadSize = file->content.size();
+    // Only the base name reaches the file system.
+    const std::string base = BaseFileName(file->filename);
+    if (base.empty()) {
+      failure = "The upload's file name is not valid.";
+    } else {
+      record.StoredFile = UploadFolder + "/" + base;
+      if (!WriteFileNoFollow(record.StoredFile, file->content)) {
+        failure = "The upload could not be stored.";
+        record.StoredFile.clear();
+      }
+    }
+  }
+
+  if (!failure.empty()) {
+    response.status = 400;
+    response.set_content(failure, "text/plain");
+    record.Status = 400;
+  } else {
+    std::string answer = malformed ? std::string("<qn:broken><unclosed") : Fixture("upload");
+    record.Answer = answer;
+    response.status = 200;
+    response.set_content(answer, "text/xml; charset=utf-8");
+    record.Status = 200;
+  }
+  Record(std::move(record));
+}
+
+void TLocalService::TImpl::HandleControl(const httplib::Request& request, httplib::Response& response) {
+  const std::string what = request.path.substr(std::string("/_control/").size());
+  response.status = 200;
+  if (what == "head" && request.method == "POST") {
+    std::lock_guard<std::mutex> guard(Lock);
+    Heads.push_back(request.body);
+  } else if (what == "fault" && request.method == "POST") {
+    std::istringstream words(request.body);
+    std::string name;
+    int delay = 0;
+    words >> name >> delay;
+    TLocalServiceFault fault;
+    if (name == "delay") fault = TLocalServiceFault::lsfDelay;
+    else if (name == "drop") fault = TLocalServiceFault::lsfDropConnection;
+    else if (name == "malformed") fault = TLocalServiceFault::lsfMalformedXml;
+    else if (name == "500") fault = TLocalServiceFault::lsfStatus500;
+    else if (name == "empty") fault = TLocalServiceFault::lsfEmptyBody;
+    else {
+      response.status = 400;
+      response.set_content("unknown fault", "text/plain");
+      return;
+    }
+    std::lock_guard<std::mutex> guard(Lock);
+    Faults.push_back({fault, delay});
+  } else if (what == "answer" && request.method == "POST" && request.has_param("root")) {
+    std::lock_guard<std::mutex> guard(Lock);
+    Answers[request.get_param_value("root")] = FixturePayload(request.body);
+  } else if (what == "reset" && request.method == "POST") {
+    std::lock_guard<std::mutex> guard(Lock);
+    Heads.clear();
+    Faults.clear();
+    Answers.clear();
+    Log.clear();
+  } else if (what == "log" && request.method == "GET") {
+    std::lock_guard<std::mutex> guard(Lock);
+    std::string text;
+    for (const TLocalServiceRequest& entry : Log) {
+      text += entry.Method + " " + entry.Path + " " + (entry.RootName.empty() ? "-" : entry.RootName) + " " +
+              std::to_string(entry.Status) + "\n";
+    }
+    response.set_content(text, "text/plain");
+    return;
+  } else {
+    response.status = 404;
+  }
+  response.set_content(response.status == 200 ? "ok" : "unknown control", "text/plain");
+}
+
+TLocalService::TLocalService(TLocalServiceOptions options)
+    : FOptions(std::move(options)), FImpl(std::make_unique<TImpl>()) {
+  if (FOptions.DataFolder.empty()) FOptions.DataFolder = DefaultLocalServiceDataFolder();
+}
+
+TLocalService::~TLocalService() {
+  Stop();
+  if (FOwnsUploadFolder) {
+    std::error_code ignored;
+    std::filesystem::remove_all(FUploadFolder, ignored);
+  }
+}
+
+void TLocalService::Start() {
+  if (FImpl->Server) throw ELocalServiceError("the service is already running");
+  // A dropped connection must not end the process when the server writes to it.
+  signal(SIGPIPE, SIG_IGN);
+
+  if (FUploadFolder.empty()) {
+    if (FOptions.UploadFolder.empty()) {
+      FUploadFolder = MakePrivateTempFolder();
+      FOwnsUploadFolder = true;
+    } else {
+      FUploadFolder = FOptions.UploadFolder;
+    }
+  }
+  FImpl->Options = FOptions;
+  FImpl->UploadFolder = FUploadFolder;
+  FImpl->LoadUsers();
+
+  std::unique_ptr<httplib::Server> server;
+  if (FOptions.Https) {
+    auto secure = std::make_unique<httplib::SSLServer>(FOptions.CertFile.c_str(), FOptions.KeyFile.c_str());
+    if (!secure->is_valid()) throw ELocalServiceError("the certificate or key cannot be used: " + FOptions.CertFile);
+    server = std::move(secure);
+  } else {
+    server = std::make_unique<httplib::Server>();
+  }
+
+  TImpl* impl = FImpl.get();
+  const auto requestHandler = [impl](const httplib::Request& request, httplib::Response& response) {
+    impl->HandleRequest(request, response, request.path == LocalServiceNativePath);
+  };
+  const std::string requestPattern = "/quarnelisapi/quarnelisapi\\.dll/(ssl|main)";
+  server->Get(requestPattern, requestHandler);
+  server->Post(requestPattern, requestHandler);
+  server->Post("/quarnelisapi/attachments/upload\\.asp",
+               [impl](const httplib::Request& request, httplib::Response& response) {
+                 impl->HandleUpload(request, response);
+               });
+  const auto controlHandler = [impl](const httplib::Request& request, httplib::Response& response) {
+    impl->HandleControl(request, response);
+  };
+  server->Get("/_control/.*", controlHandler);
+  server->Post("/_control/.*", controlHandler);
+  server->set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
+    response.status = 500;
+    response.set_content("Internal Server Error", "text/plain");
+  });
+
+  if (FOptions.Port == 0) {
+    FPort = server->bind_to_any_port("127.0.0.1");
+  } else {
+    FPort = server->bind_to_port("127.0.0.1", FOptions.Port) ? FOptions.Port : -1;
+  }
+  if (FPort <= 0) throw ELocalServiceError("cannot listen on 127.0.0.1:" + std::to_string(FOptions.Port));
+
+  FImpl->Server = std::move(server);
+  httplib::Server* running = FImpl->Server.get();
+  FThread = std::thread([running] { running->listen_after_bind(); });
+  // stop() before the accept loop runs would be missed.
+  while (!running->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void TLocalService::Stop() {
+  if (!FImpl->Server) return;
+  FImpl->Server->stop();
+  // Idle kept-alive connections would hold the server's workers for their whole time-out.
+  CloseAcceptedConnections(FPort);
+  if (FThread.joinable()) FThread.join();
+  FImpl->Server.reset();
+}
+
+std::string TLocalService::Host() const { return "127.0.0.1:" + std::to_string(FPort); }
+
+std::string TLocalService::BaseUrl() const { return (FOptions.Https ? "https://" : "http://") + Host(); }
+
+void TLocalService::PushStatusHead(std::string head) {
+  std::lock_guard<std::mutex> guard(FImpl->Lock);
+  FImpl->Heads.push_back(std::move(head));
+}
+
+void TLocalService::PushFault(TLocalServiceFault fault, int delayMs) {
+  std::lock_guard<std::mutex> guard(FImpl->Lock);
+  FImpl->Faults.push_back({fault, delayMs});
+}
+
+void TLocalService::SetAnswer(const std::string& rootName, std::string payload) {
+  std::lock_guard<std::mutex> guard(FImpl->Lock);
+  FImpl->Answers[rootName] = FixturePayload(payload);
+}
+
+void TLocalService::SetUser(const std::string& userName, std::string plainPassword) {
+  std::lock_guard<std::mutex> guard(FImpl->Lock);
+  FImpl->Users[userName] = std::move(plainPassword);
+}
+
+void TLocalService::Reset() {
+  std::lock_guard<std::mutex> guard(FImpl->Lock);
+  FImpl->Heads.clear();
+  FImpl->Faults.clear();
+  FImpl->Answers.clear();
+  FImpl->Log.clear();
+}
+
+std::vector<TLocalServiceRequest> TLocalService::Requests() const {
+  std::lock_guard<std::mutex> guard(FImpl->Lock);
+  return FImpl->Log;
+}
+
+std::size_t TLocalService::RequestCount() const {
+  std::lock_guard<std::mutex> guard(FImpl->Lock);
+  return FImpl->Log.size();
+}
+
+TLocalServiceRequest TLocalService::LastRequest() const {
+  std::lock_guard<std::mutex> guard(FImpl->Lock);
+  if (FImpl->Log.empty()) throw ELocalServiceError("no request has arrived");
+  return FImpl->Log.back();
+}
+
+void TLocalService::ClearRequests() {
+  std::lock_guard<std::mutex> guard(FImpl->Lock);
+  FImpl->Log.clear();
+}
+
+std::string TLocalService::NormalHead() { return "<sv td=\"" + ServerTimeText() + "\">"; }
+
+std::string TLocalService::ErrorHead(std::string_view text) {
+  return "<sv td=\"" + ServerTimeText() + "\" error=\"true\" type=\"error\">" + XmlEscape(text, false);
+}
+
+std::string TLocalService::RedirectHead(std::string_view href) {
+  return "<sv td=\"" + ServerTimeText() + "\" error=\"true\" type=\"redirect\" href=\"" + XmlEscape(href, true) + "\">";
+}
+
+std::string TLocalService::UpgradeHead(std::string_view updriftHref, std::string_view text) {
+  return "<sv td=\"" + ServerTimeText() + "\" error=\"true\" type=\"upgrade\" updrifthref=\"" +
+         XmlEscape(updriftHref, true) + "\">" + XmlEscape(text, false);
+}
+
+std::string TLocalService::PasswordExpiredHead(std::string_view text) {
+  return "<sv td=\"" + ServerTimeText() + "\" error=\"true\" type=\"passwordexpired\">" + XmlEscape(text, false);
+}
+
+std::unique_ptr<TLocalService> StartTestService(bool https, TLocalServiceOptions options) {
+  options.Https = https;
+  if (https && options.CertFile.empty()) {
+    const TTestCertificate& certificate = SharedTestCertificate();
+    options.CertFile = certificate.CertFile;
+    options.KeyFile = certificate.KeyFile;
+  }
+  auto service = std::make_unique<TLocalService>(std::move(options));
+  service->Start();
+  return service;
+}

@@ -1,0 +1,106 @@
+// The stand-in service as a program, for the local run and for tests that start it outside
+// their own process. The first line on stdout names the address it listens on.
+
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include "client/core/UnitQuarnelCipher.h"
+#include "tools/localservice/LocalService.h"
+
+namespace {
+
+const char Usage[] =
+    "usage: localservice [--http | --https --cert FILE --key FILE] [--port N] [--data FOLDER]\n"
+    "                    [--uploads FOLDER] [--packet-key-file FILE] [--max-get N]\n"
+    "                    [--no-password-check]\n"
+    "The packet key comes from --packet-key-file, the environment variable QUARNEL_PACKET_KEY\n"
+    "or packet.key in the data folder, in this order.\n";
+
+bool ReadKeyFile(const std::string& path, std::string& key) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  char buffer[512];
+  const size_t n = std::fread(buffer, 1, sizeof buffer, file);
+  std::fclose(file);
+  key.assign(buffer, n);
+  const size_t end = key.find_first_of("\r\n");
+  if (end != std::string::npos) key.resize(end);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TLocalServiceOptions options;
+  std::string keyFile;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    const auto value = [&]() -> std::string {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "%s needs a value\n%s", argument.c_str(), Usage);
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (argument == "--http") options.Https = false;
+    else if (argument == "--https") options.Https = true;
+    else if (argument == "--cert") options.CertFile = value();
+    else if (argument == "--key") options.KeyFile = value();
+    else if (argument == "--port") options.Port = std::atoi(value().c_str());
+    else if (argument == "--data") options.DataFolder = value();
+    else if (argument == "--uploads") options.UploadFolder = value();
+    else if (argument == "--packet-key-file") keyFile = value();
+    else if (argument == "--max-get") options.MaxGetTargetLength = std::strtoul(value().c_str(), nullptr, 10);
+    else if (argument == "--no-password-check") options.CheckPasswords = false;
+    else {
+      std::fprintf(stderr, "unknown argument %s\n%s", argument.c_str(), Usage);
+      return 2;
+    }
+  }
+  if (options.Https && (options.CertFile.empty() || options.KeyFile.empty())) {
+    std::fprintf(stderr, "--https needs --cert and --key\n%s", Usage);
+    return 2;
+  }
+
+  try {
+    std::string key;
+    if (!keyFile.empty()) {
+      if (!ReadKeyFile(keyFile, key)) {
+        std::fprintf(stderr, "cannot read the packet key file %s\n", keyFile.c_str());
+        return 2;
+      }
+    } else if (const char* fromEnvironment = std::getenv(QuarnelPacketKeyEnvironment); fromEnvironment && *fromEnvironment) {
+      key = fromEnvironment;
+    } else {
+      const std::string dataFolder = options.DataFolder.empty() ? DefaultLocalServiceDataFolder() : options.DataFolder;
+      ReadKeyFile(dataFolder + "/packet.key", key);
+    }
+    if (!key.empty()) SetPacketKey(key);
+    else std::fprintf(stderr, "localservice: no packet key; enciphered requests and passwords will fail\n");
+    SetUsePrivateCipherInstances(true);
+
+    // The signals are taken by sigwait below, on this thread only.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    TLocalService service(options);
+    service.Start();
+    std::printf("listening on %s\n", service.BaseUrl().c_str());
+    std::fflush(stdout);
+
+    int received = 0;
+    sigwait(&signals, &received);
+    service.Stop();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "localservice: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}
