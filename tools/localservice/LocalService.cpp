@@ -161,21 +161,40 @@ std::string RootLocalName(std::string_view xml) {
   return colon == std::string::npos ? name : name.substr(colon + 1);
 }
 
+// The open descriptors of the process.
+std::vector<int> OpenDescriptors() {
+  std::vector<int> descriptors;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos) {
+      descriptors.push_back(std::atoi(name.c_str()));
+    }
+  }
+  return descriptors;
+}
+
+// The local and peer ports of a connected IPv4 socket; false for anything else.
+bool SocketPorts(int fd, int& localPort, int& peerPort) {
+  sockaddr_storage local{};
+  sockaddr_storage peer{};
+  socklen_t localLength = sizeof local;
+  socklen_t peerLength = sizeof peer;
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0) return false;
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0) return false;
+  if (local.ss_family != AF_INET || peer.ss_family != AF_INET) return false;
+  localPort = ntohs(reinterpret_cast<const sockaddr_in*>(&local)->sin_port);
+  peerPort = ntohs(reinterpret_cast<const sockaddr_in*>(&peer)->sin_port);
+  return true;
+}
+
 // Closes the connection a request came on, so the client sees it dropped without an answer.
 // The server keeps the descriptor; only its connection goes down.
 void DropConnection(const httplib::Request& request) {
-  const int limit = static_cast<int>(sysconf(_SC_OPEN_MAX));
-  for (int fd = 0; fd < limit && fd < 65536; ++fd) {
-    sockaddr_storage local{};
-    sockaddr_storage peer{};
-    socklen_t localLength = sizeof local;
-    socklen_t peerLength = sizeof peer;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0) continue;
-    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0) continue;
-    if (local.ss_family != AF_INET || peer.ss_family != AF_INET) continue;
-    const auto* localIn = reinterpret_cast<const sockaddr_in*>(&local);
-    const auto* peerIn = reinterpret_cast<const sockaddr_in*>(&peer);
-    if (ntohs(localIn->sin_port) == request.local_port && ntohs(peerIn->sin_port) == request.remote_port) {
+  for (int fd : OpenDescriptors()) {
+    int localPort = 0;
+    int peerPort = 0;
+    if (SocketPorts(fd, localPort, peerPort) && localPort == request.local_port && peerPort == request.remote_port) {
       shutdown(fd, SHUT_RDWR);
       return;
     }
@@ -184,16 +203,10 @@ void DropConnection(const httplib::Request& request) {
 
 // Shuts down every connection accepted on the port (the sockets whose own port it is).
 void CloseAcceptedConnections(int port) {
-  const int limit = static_cast<int>(sysconf(_SC_OPEN_MAX));
-  for (int fd = 0; fd < limit && fd < 65536; ++fd) {
-    sockaddr_storage local{};
-    sockaddr_storage peer{};
-    socklen_t localLength = sizeof local;
-    socklen_t peerLength = sizeof peer;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0) continue;
-    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0) continue;
-    if (local.ss_family != AF_INET) continue;
-    if (ntohs(reinterpret_cast<const sockaddr_in*>(&local)->sin_port) == port) shutdown(fd, SHUT_RDWR);
+  for (int fd : OpenDescriptors()) {
+    int localPort = 0;
+    int peerPort = 0;
+    if (SocketPorts(fd, localPort, peerPort) && localPort == port) shutdown(fd, SHUT_RDWR);
   }
 }
 
@@ -609,6 +622,8 @@ void TLocalService::Start() {
   };
   server->Get("/_control/.*", controlHandler);
   server->Post("/_control/.*", controlHandler);
+  // Head and body go in separate writes; Nagle's delay would hold the body of every answer.
+  server->set_tcp_nodelay(true);
   server->set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
     response.status = 500;
     response.set_content("Internal Server Error", "text/plain");

@@ -58,6 +58,7 @@ public:
         response.set_content("echo:" + request.body, "text/plain");
       }
     };
+    FServer.set_tcp_nodelay(true);
     FServer.Get(".*", handler);
     FServer.Post(".*", handler);
     FPort = FServer.bind_to_any_port("127.0.0.1");

@@ -42,6 +42,7 @@ public:
       Remember(request);
       Answer(request, response);
     };
+    FServer->set_tcp_nodelay(true);
     FServer->Get(".*", handler);
     FServer->Post(".*", handler);
     FPort = FServer->bind_to_any_port("127.0.0.1");

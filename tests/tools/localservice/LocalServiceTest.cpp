@@ -309,12 +309,12 @@ TEST_F(LocalServiceTest, FaultsHitOneRequestEach) {
   EXPECT_EQ(FService->LastRequest().Status, 0);
 
   // A delay longer than the client waits.
-  FService->PushFault(TLocalServiceFault::lsfDelay, 400);
+  FService->PushFault(TLocalServiceFault::lsfDelay, 250);
   THttpRequest impatient;
   impatient.Method = THttpMethod::hmPost;
   impatient.Url = FService->BaseUrl() + LocalServiceSslPath;
   impatient.Body = request;
-  impatient.TimeoutMs = 100;
+  impatient.TimeoutMs = 50;
   response = FClient.Perform(impatient);
   EXPECT_FALSE(response.Completed);
   EXPECT_EQ(response.CurlCode, 28);
