@@ -321,6 +321,8 @@ double TXSLValue::AsNumber() const {
   if (const auto* d = std::get_if<double>(&FData)) return *d;
   if (const auto* b = std::get_if<bool>(&FData)) return *b ? 1.0 : 0.0;
   if (IsEmpty()) return NAN;
+  // libxml2 sets its NaN constant when it initialises; before that "x" would read as 0.
+  xmldom_detail::EnsureLibraryInit();
   std::string s = AsString();
   return xmlXPathCastStringToNumber(X(s.c_str()));
 }
