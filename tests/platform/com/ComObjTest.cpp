@@ -114,6 +114,16 @@ TEST_F(ComTest, RegisterWritesTheClassWithTheLibrarysAbsolutePathAndUnregisterRe
   EXPECT_EQ(Unregister(), S_OK);
 }
 
+TEST_F(ComTest, TheRegistrationToolCallsTheLibrarysOwnFunctions) {
+  const std::string tool = std::string("'") + COM_REGSVR + "' ";
+  ASSERT_EQ(std::system((tool + "'" + COM_TEST_SERVER + "' >/dev/null").c_str()), 0);
+  EXPECT_EQ(ComServerFileName(KClassID), ServerPath());
+  ASSERT_EQ(std::system((tool + "-u '" + COM_TEST_SERVER + "' >/dev/null").c_str()), 0);
+  EXPECT_EQ(ComServerFileName(KClassID), "");
+  EXPECT_NE(std::system((tool + "'" + FFolder + "/missing.so' 2>/dev/null").c_str()), 0);
+  EXPECT_NE(std::system((tool + " 2>/dev/null").c_str()), 0);
+}
+
 TEST_F(ComTest, CreationFailsWithTheCodeOfWhatIsMissing) {
   std::string message;
   EXPECT_EQ(CreateError(KClassID, message), REGDB_E_CLASSNOTREG);
