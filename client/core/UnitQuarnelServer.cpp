@@ -99,7 +99,8 @@ std::string QuarnelEscapeAttribute(std::string_view value) {
 }
 
 std::string CutQuarnelBlock(std::string& text, std::string_view name) {
-  const std::string open = "<" + std::string(name);
+  std::string open = "<";
+  open += name;
   size_t start = 0;
   while (true) {
     start = text.find(open, start);
@@ -116,7 +117,9 @@ std::string CutQuarnelBlock(std::string& text, std::string_view name) {
   if (text[tagEnd - 1] == '/') {
     blockEnd = tagEnd + 1;
   } else {
-    const std::string close = "</" + std::string(name) + ">";
+    std::string close = "</";
+    close += name;
+    close += '>';
     const size_t end = text.find(close, tagEnd);
     if (end == std::string::npos) return {};
     blockEnd = end + close.size();
