@@ -1,0 +1,185 @@
+#pragma once
+// The embedded browser as the rest of the program sees it. Two implementations exist:
+// QtWebEngineBrowser (platform/browser/qt) for the program and HeadlessBrowser for tests; both
+// raise the same events in the same order with the same addresses and post data.
+//
+// Addresses are given and reported in the platform's forms: "about:blank" for a page loaded with
+// LoadHTML, "file:///..." for a file of the web root, "https://..." for a page of the service,
+// "javascript:..." for a script link. A local path ("/opt/app/web/blank.html") is accepted
+// wherever an address is and means the file's address.
+//
+// Pages talk back through page requests: a click on a link, a form submit (also form.submit()
+// from script) and a script navigation. At the moment of the request the browser takes a
+// snapshot of the page's fields; the handlers of the events that follow read and write fields
+// against that snapshot (writes also reach the page). A request is accepted only from a page this
+// browser itself rendered (LoadHTML, about:blank or a web-root file): each rendering has its own
+// token and requests carrying another token are dropped. Pages of the service are shown but
+// their fields read as absent.
+//
+// Event order:
+// - a document load (LoadHTML, Navigate, or a page request that loads a document):
+//   OnDownloadBegin, then once the document is ready OnNavigateComplete, OnTitleChange (when
+//   the title changed), OnDownloadComplete, OnDocumentComplete;
+// - a page request: OnNewWindow (links with target "_blank" and window.open only; cancel drops
+//   the request), OnBeforeNavigate (cancel drops it), then OnDownloadBegin and
+//   OnDownloadComplete while the snapshot is the one taken at the request, then, when the
+//   address is one that may be loaded and no handler loaded something else meanwhile, the
+//   document load above. An address that may not be loaded is refused and the page stays.
+// - Navigate: OnBeforeNavigate (cancel drops it), then the document load when the address may
+//   be loaded.
+// What may be loaded: "about:blank", a file inside the web root, and an address the navigation
+// filter accepts. "javascript:" links run their script in the page (after OnBeforeNavigate);
+// a same-document "#fragment" link loads nothing.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The document's ready state, with the values of the platform's browser control.
+enum class TBrowserReadyState {
+  rsUninitialized = 0,
+  rsLoading = 1,
+  rsLoaded = 2,
+  rsInteractive = 3,
+  rsComplete = 4,
+};
+
+// What SetElementContent replaces.
+enum class TElementContent { ecInnerText, ecInnerHTML, ecOuterHTML };
+
+// The browser's own commands whose status the shell shows.
+enum class TBrowserCommand { bcFind, bcProperties, bcSaveAs, bcPrint, bcPrintPreview, bcPageSetup, bcCopy };
+
+// Status bits of a browser command, with the values of the platform's command status.
+inline constexpr int BrowserCommandSupported = 1;
+inline constexpr int BrowserCommandEnabled = 2;
+inline constexpr int BrowserCommandLatched = 4;
+
+struct TFindOptions {
+  bool MatchCase = false;
+  bool Backward = false;
+};
+
+// One form of the page, in document order.
+struct TBrowserForm {
+  std::string Name;  // the name attribute
+  std::string Id;    // the id attribute
+};
+
+// One input, select or textarea of the page, in document order.
+struct TBrowserField {
+  std::string Id;     // the id attribute
+  std::string Name;   // the name attribute
+  std::string Type;   // "text", "hidden", "checkbox", ..., "select-one", "select-multiple", "textarea"
+  std::string Value;  // the current value (a select's selected value)
+  bool Checked = false;
+  int Form = -1;      // index into TBrowserSnapshot::Forms; -1 outside any form
+};
+
+struct TBrowserSnapshot {
+  std::vector<TBrowserForm> Forms;
+  std::vector<TBrowserField> Fields;
+};
+
+// The state of one editing command of a document in design mode.
+struct TEditCommandState {
+  bool Supported = false;
+  bool Enabled = false;
+  bool State = false;             // on (e.g. bold text under the caret)
+  std::optional<std::string> Value;  // queryCommandValue; absent when null
+};
+
+class IWebBrowser {
+public:
+  virtual ~IWebBrowser() = default;
+
+  // Events. Handlers may be replaced and chained (save the old one, call it from the new one).
+  std::function<void(const std::string& url, const std::string& postData, bool& cancel)> OnBeforeNavigate;
+  std::function<void(const std::string& url)> OnNavigateComplete;
+  std::function<void(const std::string& url)> OnDocumentComplete;
+  std::function<void()> OnDownloadBegin;
+  std::function<void()> OnDownloadComplete;
+  std::function<void(const std::string& url, bool& cancel)> OnNewWindow;
+  std::function<void(const std::string& title)> OnTitleChange;
+  std::function<void(const std::string& text)> OnStatusText;
+  // Screen position of a right click; set handled to keep the browser's own menu closed.
+  std::function<void(int x, int y, bool& handled)> OnContextMenu;
+
+  // Settings. The web root is served to pages with every file in it; further folders serve only
+  // images (charts written at run time). The filter decides which other addresses (the service's
+  // pages) may be loaded; without one, none may.
+  virtual void SetWebRootFolder(const std::string& folder) = 0;
+  virtual void AddServedFolder(const std::string& folder) = 0;
+  virtual void SetNavigationFilter(std::function<bool(const std::string& url)> filter) = 0;
+
+  // Documents.
+  // Shows html; relative addresses in it resolve against its base element, or against baseUrl
+  // (a folder path or an address) when it has none. Starts a new rendering.
+  virtual void LoadHTML(const std::string& html, const std::string& baseUrl) = 0;
+  // headers: "Name: value" lines separated by CR LF; postData non-empty sends a POST.
+  virtual void Navigate(const std::string& url, const std::string& postData = {},
+                        const std::string& headers = {}) = 0;
+  virtual void Stop() = 0;
+  virtual void Refresh() = 0;
+  virtual std::string LocationURL() const = 0;
+  virtual std::string LocationName() const = 0;  // the document's title
+  virtual bool Busy() const = 0;
+  virtual bool HasDocument() const = 0;
+  virtual TBrowserReadyState ReadyState() const = 0;
+  // Processes events until the document is interactive or complete; false on timeout.
+  virtual bool WaitForDocument(int timeoutMs) = 0;
+  // The token of the current rendering; empty while no page of this browser's own is shown.
+  virtual std::string RenderingToken() const = 0;
+
+  // Fields. An element is found by id, or else by name, among the page's inputs, selects and
+  // textareas; a form by name, or else by id, and its field likewise by id, or else by name.
+  // Reads give the snapshot; absent when there is no such field.
+  virtual std::optional<std::string> GetElementValue(const std::string& idOrName) const = 0;
+  virtual bool SetElementValue(const std::string& idOrName, const std::string& value) = 0;
+  virtual bool HasForm(const std::string& formName) const = 0;
+  virtual std::optional<std::string> GetFormFieldValue(const std::string& formName,
+                                                       const std::string& fieldName) const = 0;
+  virtual bool SetFormFieldValue(const std::string& formName, const std::string& fieldName,
+                                 const std::string& value) = 0;
+  virtual TBrowserSnapshot Snapshot() const = 0;
+  // Replaces the content of the page element with that id, or else that name (any element);
+  // a missing element is skipped.
+  virtual void SetElementContent(const std::string& idOrName, TElementContent what,
+                                 const std::string& value) = 0;
+
+  // Scripts run in the page's own context. ExecScript does not wait; EvaluateScript waits a
+  // bounded time and gives the result as text (absent for null, undefined, an error or a
+  // timeout). With a frame name the script runs in that frame's window (found by name, without
+  // regard to case, depth first).
+  virtual void ExecScript(const std::string& script) = 0;
+  virtual std::optional<std::string> EvaluateScript(const std::string& script,
+                                                    const std::string& frameName = {}) = 0;
+
+  // The document's markup and text.
+  virtual std::string GetDocumentHTML() = 0;  // the document element's outer HTML
+  virtual std::string GetBodyHTML() = 0;      // the body's inner HTML
+  virtual void SetBodyHTML(const std::string& html) = 0;
+  virtual std::string GetBodyText() = 0;
+
+  // Editing. Command names are those of the document's execCommand.
+  virtual void SetDesignMode(bool on) = 0;
+  virtual bool IsDesignMode() const = 0;
+  virtual void ExecCommand(const std::string& name, bool showUI, const std::string& value = {}) = 0;
+  virtual TEditCommandState QueryCommand(const std::string& name) = 0;
+
+  // Browser commands.
+  virtual bool FindText(const std::string& text, TFindOptions options = {}) = 0;
+  virtual void SelectAll() = 0;
+  virtual void Copy() = 0;
+  virtual int CommandStatus(TBrowserCommand command) = 0;
+  // Header and footer use the platform's codes: &w title, &u address, &p page, &P pages,
+  // &b alignment (left&bright, or left&bcenter&bright), && an ampersand.
+  virtual void Print(bool prompt, const std::string& header, const std::string& footer) = 0;
+  virtual void PrintPreview(const std::string& header, const std::string& footer) = 0;
+  virtual void PageSetup() = 0;
+  virtual bool PrintToPdf(const std::string& path, const std::string& header,
+                          const std::string& footer) = 0;
+  // Focuses the control and its document's body; false when the control cannot take the focus.
+  virtual bool SetFocus() = 0;
+};

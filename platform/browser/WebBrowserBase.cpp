@@ -1,0 +1,279 @@
+#include "platform/browser/WebBrowserBase.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+bool EqualsNoCase(const std::string& a, const char* b) {
+  size_t n = std::char_traits<char>::length(b);
+  if (a.size() != n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    char c = a[i];
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    if (c != b[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void TWebBrowserBase::SetWebRootFolder(const std::string& folder) { FWebRootFolder = folder; }
+
+void TWebBrowserBase::AddServedFolder(const std::string& folder) {
+  if (!folder.empty() && std::find(FServedFolders.begin(), FServedFolders.end(), folder) == FServedFolders.end())
+    FServedFolders.push_back(folder);
+}
+
+void TWebBrowserBase::SetNavigationFilter(std::function<bool(const std::string& url)> filter) {
+  FNavigationFilter = std::move(filter);
+}
+
+bool TWebBrowserBase::Busy() const {
+  return FReadyState == TBrowserReadyState::rsLoading || FReadyState == TBrowserReadyState::rsLoaded;
+}
+
+std::optional<std::string> TWebBrowserBase::ServedFilePath(const std::string& path) const {
+  if (auto inRoot = ContainedFilePath(FWebRootFolder, path)) return inRoot;
+  for (const std::string& folder : FServedFolders) {
+    auto contained = ContainedFilePath(folder, path);
+    if (contained && IsImageFileName(*contained)) return contained;
+  }
+  return std::nullopt;
+}
+
+TWebBrowserBase::TTarget TWebBrowserBase::Classify(const std::string& url) const {
+  TTarget target;
+  target.Url = url;
+  std::string scheme = UrlScheme(url);
+  if (scheme == "javascript") {
+    target.Kind = TTargetKind::tkScript;
+    target.Script = PercentDecode(url.substr(std::string("javascript:").size()));
+    return target;
+  }
+  if (FHasDocument && HasUrlFragment(url) && StripUrlFragment(url) == StripUrlFragment(FLocation)) {
+    target.Kind = TTargetKind::tkSameDocument;
+    return target;
+  }
+  if (EqualsNoCase(StripUrlFragment(url), "about:blank")) {
+    target.Kind = TTargetKind::tkBlank;
+    return target;
+  }
+  if (scheme == "file") {
+    auto path = FileUrlToPath(url);
+    auto served = path ? ServedFilePath(*path) : std::nullopt;
+    if (served) {
+      target.Kind = TTargetKind::tkFile;
+      target.Path = *served;
+    }
+    return target;
+  }
+  if (!scheme.empty() && FNavigationFilter && FNavigationFilter(url)) target.Kind = TTargetKind::tkExternal;
+  return target;
+}
+
+void TWebBrowserBase::Navigate(const std::string& url, const std::string& postData,
+                               const std::string& headers) {
+  std::string address = NormalizeBrowserAddress(url);
+  bool cancel = false;
+  if (OnBeforeNavigate) OnBeforeNavigate(address, postData, cancel);
+  if (cancel) return;
+  TTarget target = Classify(address);
+  switch (target.Kind) {
+    case TTargetKind::tkScript:
+      RunLinkScript(target.Script, {});
+      break;
+    case TTargetKind::tkSameDocument:
+      break;
+    case TTargetKind::tkRefused:
+      NavigationRefused(address);
+      break;
+    default:
+      StartLoad(target, postData, headers);
+  }
+}
+
+bool TWebBrowserBase::AcceptsToken(const std::string& token) const {
+  return FOwnPage && !FToken.empty() && token == FToken;
+}
+
+bool TWebBrowserBase::HandlePageRequest(const TPageRequest& request) {
+  if (!AcceptsToken(request.Token)) return false;
+  ApplySnapshot(request.Fields, request.Ack);
+
+  std::string url = request.Url;
+  std::string postData;
+  if (request.Kind == TPageRequestKind::prSubmit) {
+    std::string body = EncodeFormData(request.Pairs);
+    if (request.Method == "post")
+      postData = body;
+    else if (UrlScheme(url) != "javascript")
+      url = ReplaceUrlQuery(url, body);
+  }
+
+  uint64_t generation = FLoadGeneration;
+  if (request.Kind == TPageRequestKind::prNewWindow) {
+    bool cancel = false;
+    if (OnNewWindow) OnNewWindow(url, cancel);
+    if (cancel || generation != FLoadGeneration) return true;
+  }
+  bool cancel = false;
+  if (OnBeforeNavigate) OnBeforeNavigate(url, postData, cancel);
+  if (cancel || generation != FLoadGeneration) return true;
+
+  TTarget target = Classify(url);
+  std::string headers =
+      postData.empty() ? std::string() : std::string("Content-Type: application/x-www-form-urlencoded\r\n");
+  auto finish = [this, generation, target, postData, headers]() {
+    if (generation != FLoadGeneration) return;
+    RaiseDownloadBegin();
+    if (generation != FLoadGeneration) return;
+    RaiseDownloadComplete();
+    if (generation != FLoadGeneration) return;
+    switch (target.Kind) {
+      case TTargetKind::tkBlank:
+      case TTargetKind::tkFile:
+      case TTargetKind::tkExternal:
+        StartLoad(target, postData, headers);
+        break;
+      case TTargetKind::tkRefused:
+        NavigationRefused(target.Url);
+        break;
+      default:
+        break;
+    }
+  };
+  if (target.Kind == TTargetKind::tkScript)
+    RunLinkScript(target.Script, finish);
+  else
+    finish();
+  return true;
+}
+
+void TWebBrowserBase::BeginDocument(const std::string& location, bool ownPage) {
+  ++FLoadGeneration;
+  FLocation = location;
+  FOwnPage = ownPage;
+  FToken = NewRenderingToken();
+  FSnapshot = {};
+  FPendingWrites.clear();
+  FDesignMode = false;
+  FReadyState = TBrowserReadyState::rsLoading;
+}
+
+void TWebBrowserBase::SetInteractive(const TBrowserSnapshot& snapshot, int64_t ack) {
+  FHasDocument = true;
+  if (FReadyState < TBrowserReadyState::rsInteractive) FReadyState = TBrowserReadyState::rsInteractive;
+  ApplySnapshot(snapshot, ack);
+}
+
+void TWebBrowserBase::CompleteDocument(const TBrowserSnapshot& snapshot, int64_t ack,
+                                       const std::string& title, bool designMode) {
+  FHasDocument = true;
+  FReadyState = TBrowserReadyState::rsComplete;
+  ApplySnapshot(snapshot, ack);
+  FDesignMode = designMode;
+  bool titleChanged = title != FTitle;
+  FTitle = title;
+
+  uint64_t generation = FLoadGeneration;
+  std::string location = FLocation;
+  if (OnNavigateComplete) OnNavigateComplete(location);
+  if (generation != FLoadGeneration) return;
+  if (titleChanged && OnTitleChange) OnTitleChange(title);
+  if (generation != FLoadGeneration) return;
+  RaiseDownloadComplete();
+  if (generation != FLoadGeneration) return;
+  if (OnDocumentComplete) OnDocumentComplete(location);
+}
+
+void TWebBrowserBase::ApplySnapshot(const TBrowserSnapshot& snapshot, int64_t ack) {
+  AcknowledgeWrites(ack);
+  if (!FOwnPage) {
+    FSnapshot = {};
+    return;
+  }
+  FSnapshot = snapshot;
+  for (const TFieldWrite& write : FPendingWrites) LayWrite(FSnapshot, write);
+}
+
+void TWebBrowserBase::AcknowledgeWrites(int64_t ack) {
+  FPendingWrites.erase(std::remove_if(FPendingWrites.begin(), FPendingWrites.end(),
+                                      [ack](const TFieldWrite& w) { return w.Seq <= ack; }),
+                       FPendingWrites.end());
+}
+
+void TWebBrowserBase::LayWrite(TBrowserSnapshot& snapshot, const TFieldWrite& write) {
+  int index = write.InForm ? FindFormField(snapshot, write.FormKey, write.Key) : FindField(snapshot, write.Key);
+  if (index >= 0) snapshot.Fields[index].Value = write.Value;
+}
+
+int TWebBrowserBase::FindField(const TBrowserSnapshot& snapshot, const std::string& idOrName) {
+  if (idOrName.empty()) return -1;
+  for (size_t i = 0; i < snapshot.Fields.size(); ++i)
+    if (snapshot.Fields[i].Id == idOrName) return int(i);
+  for (size_t i = 0; i < snapshot.Fields.size(); ++i)
+    if (snapshot.Fields[i].Name == idOrName) return int(i);
+  return -1;
+}
+
+int TWebBrowserBase::FindForm(const TBrowserSnapshot& snapshot, const std::string& nameOrId) {
+  if (nameOrId.empty()) return -1;
+  for (size_t i = 0; i < snapshot.Forms.size(); ++i)
+    if (snapshot.Forms[i].Name == nameOrId) return int(i);
+  for (size_t i = 0; i < snapshot.Forms.size(); ++i)
+    if (snapshot.Forms[i].Id == nameOrId) return int(i);
+  return -1;
+}
+
+int TWebBrowserBase::FindFormField(const TBrowserSnapshot& snapshot, const std::string& form,
+                                   const std::string& idOrName) {
+  int formIndex = FindForm(snapshot, form);
+  if (formIndex < 0 || idOrName.empty()) return -1;
+  for (size_t i = 0; i < snapshot.Fields.size(); ++i)
+    if (snapshot.Fields[i].Form == formIndex && snapshot.Fields[i].Id == idOrName) return int(i);
+  for (size_t i = 0; i < snapshot.Fields.size(); ++i)
+    if (snapshot.Fields[i].Form == formIndex && snapshot.Fields[i].Name == idOrName) return int(i);
+  return -1;
+}
+
+std::optional<std::string> TWebBrowserBase::GetElementValue(const std::string& idOrName) const {
+  int index = FindField(FSnapshot, idOrName);
+  if (index < 0) return std::nullopt;
+  return FSnapshot.Fields[index].Value;
+}
+
+bool TWebBrowserBase::HasForm(const std::string& formName) const { return FindForm(FSnapshot, formName) >= 0; }
+
+std::optional<std::string> TWebBrowserBase::GetFormFieldValue(const std::string& formName,
+                                                              const std::string& fieldName) const {
+  int index = FindFormField(FSnapshot, formName, fieldName);
+  if (index < 0) return std::nullopt;
+  return FSnapshot.Fields[index].Value;
+}
+
+bool TWebBrowserBase::SetElementValue(const std::string& idOrName, const std::string& value) {
+  TFieldWrite write;
+  write.Key = idOrName;
+  write.Value = value;
+  return WriteField(FindField(FSnapshot, idOrName), std::move(write));
+}
+
+bool TWebBrowserBase::SetFormFieldValue(const std::string& formName, const std::string& fieldName,
+                                        const std::string& value) {
+  TFieldWrite write;
+  write.InForm = true;
+  write.FormKey = formName;
+  write.Key = fieldName;
+  write.Value = value;
+  return WriteField(FindFormField(FSnapshot, formName, fieldName), std::move(write));
+}
+
+bool TWebBrowserBase::WriteField(int index, TFieldWrite write) {
+  if (index < 0 || !FOwnPage) return false;
+  FSnapshot.Fields[index].Value = write.Value;
+  write.Seq = ++FWriteSeq;
+  FPendingWrites.push_back(write);
+  PushFieldWrite(write);
+  return true;
+}
