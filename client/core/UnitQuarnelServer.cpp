@@ -388,8 +388,8 @@ std::string TQuarnelServer::BuildEnvelope(const std::string& request) const {
 }
 
 std::string TQuarnelServer::EndpointUrl() const {
-  if (FEncryptionKind == QuarnelEncryptionSSL) return "https://" + FServer + QuarnelSslEndpointPath;
-  return "http://" + FServer + QuarnelNativeEndpointPath;
+  if (FEncryptionKind == QuarnelEncryptionNative) return "http://" + FServer + QuarnelNativeEndpointPath;
+  return "https://" + FServer + QuarnelSslEndpointPath;
 }
 
 std::string TQuarnelServer::SendRequest(const std::string& request, bool useGet) {

@@ -196,6 +196,7 @@ public:
   // When different: stores the kind and replaces the transport by one of that kind that takes
   // over the old one's settings and handlers.
   void SetTransportKind(uint8_t kind);
+  // 1 Native; any other value SSL.
   uint8_t EncryptionKind() const { return FEncryptionKind; }
   void SetEncryptionKind(uint8_t kind) { FEncryptionKind = kind; }
 
