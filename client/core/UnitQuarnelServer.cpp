@@ -1,6 +1,7 @@
 #include "client/core/UnitQuarnelServer.h"
 
 #include <cctype>
+#include <map>
 
 #include "GLOBAL/FastXMLReader.h"
 #include "GLOBAL/GlobalStringUtilities.h"
@@ -14,8 +15,16 @@ std::atomic<int> RequestsInProgress{0};
 
 namespace {
 
-std::string Text(const char* literal) { return Translate(QuarnelServerTextNamespace, literal); }
-std::string PasswordText(const char* literal) { return Translate(PasswordDialogTextNamespace, literal); }
+// Every text the session shows, by namespace.
+const std::pair<const char*, const char*> SessionTexts[] = {
+    {QuarnelServerTextNamespace, SErrorHTTPTransport},   {QuarnelServerTextNamespace, SCannotDecryptError},
+    {QuarnelServerTextNamespace, SCannotConnectError},   {QuarnelServerTextNamespace, SErrorInvalidXML},
+    {QuarnelServerTextNamespace, SErrorServer},          {QuarnelServerTextNamespace, SErrorTooManyRedirects},
+    {QuarnelServerTextNamespace, SErrorInvalidRedirect}, {PasswordDialogTextNamespace, SPromptPasswordTimeOut},
+    {PasswordDialogTextNamespace, SErrorPasswordTimeout}, {PasswordDialogTextNamespace, SPasswordError},
+};
+
+std::string TextKey(const char* ns, const char* literal) { return std::string(ns) + '\n' + literal; }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -76,6 +85,26 @@ bool ReadToFirstElement(TFastXMLReader& reader) {
 std::string NowISO() { return DateTimeToISO(NowUTC()); }
 
 }  // namespace
+
+// ---- Texts ------------------------------------------------------------------------------------
+
+std::string TQuarnelServer::TranslatedText(const char* ns, const char* literal) const {
+  // The translation manager belongs to the main thread: copies for workers carry their texts.
+  if (FWorkerTexts) {
+    const auto found = FWorkerTexts->find(TextKey(ns, literal));
+    if (found != FWorkerTexts->end()) return found->second;
+    return DefaultTextOfLiteral(literal);
+  }
+  return Translate(ns, literal);
+}
+
+std::string TQuarnelServer::Text(const char* literal) const {
+  return TranslatedText(QuarnelServerTextNamespace, literal);
+}
+
+std::string TQuarnelServer::PasswordText(const char* literal) const {
+  return TranslatedText(PasswordDialogTextNamespace, literal);
+}
 
 // ---- Pieces of the exchange ---------------------------------------------------------------------
 
@@ -328,6 +357,7 @@ void TQuarnelServer::CopyFrom(const TQuarnelServer& source, TQuarnelServerCopyMo
   if (mode == TQuarnelServerCopyMode::cmSameThread) {
     FUI = source.FUI;
     FWorkerCopy = source.FWorkerCopy;
+    FWorkerTexts = source.FWorkerTexts;
     if (FWorkerCopy) FRedirects = source.FRedirects;
     FLanguageId = source.FLanguageId;
     FOnTransmittingData = source.FOnTransmittingData;
@@ -340,6 +370,13 @@ void TQuarnelServer::CopyFrom(const TQuarnelServer& source, TQuarnelServerCopyMo
   // shell, no node of the navigation tree's document, no language that may switch meanwhile.
   FUI = nullptr;
   FWorkerCopy = true;
+  if (source.FWorkerTexts) {
+    FWorkerTexts = source.FWorkerTexts;
+  } else {
+    auto texts = std::make_shared<std::map<std::string, std::string>>();
+    for (const auto& [ns, literal] : SessionTexts) (*texts)[TextKey(ns, literal)] = Translate(ns, literal);
+    FWorkerTexts = std::move(texts);
+  }
   FRedirects = source.FRedirects;
   FLanguageId = source.EffectiveLanguageId();
   FOnTransmittingData = nullptr;

@@ -15,6 +15,7 @@
 #include <bitset>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -291,9 +292,14 @@ private:
   void FollowRedirect(const std::string& server);
   void RecordRedirectOnConnectionNode(const std::string& connectionName, const std::string& server);
   std::string ReplyErrorText(const std::string& text) const;
+  std::string TranslatedText(const char* ns, const char* literal) const;
+  std::string Text(const char* literal) const;
+  std::string PasswordText(const char* literal) const;
 
   IQuarnelServerUI* FUI = nullptr;
   bool FWorkerCopy = false;
+  // Copies for workers: the session's texts, translated on the main thread when copied.
+  std::shared_ptr<const std::map<std::string, std::string>> FWorkerTexts;
   std::shared_ptr<TQuarnelRedirectHandOff> FRedirects;
 
   std::string FConnectionName;

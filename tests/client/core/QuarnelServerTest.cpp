@@ -882,6 +882,48 @@ TEST_F(QuarnelServerTest, WorkerCopyTouchesNothingOfTheMainThread) {
   EXPECT_EQ(node.GetAttribute("lastactivitytime"), dayAgo) << "the main thread's node is unchanged";
 }
 
+TEST_F(QuarnelServerTest, TextsAreTranslatedAndWorkerCopiesCarryTheirsFromTheMainThread) {
+  const std::string saved = GCurrentLanguage;
+  GCurrentLanguage = "de";
+  SetTranslationManager(std::make_unique<TQuarnelTranslationManager>("/nonexistent-program-folder/"));
+  TranslationManager()
+      ->GetNamespace("de", QuarnelServerTextNamespace)
+      ->Add("_CErrorInvalidXML", "The server returned an invalid data response.  Please try again.",
+            "Ungültige Antwort des Servers.");
+  TranslationManager()
+      ->GetNamespace("de", PasswordDialogTextNamespace)
+      ->Add("_CErrorPasswordTimeout",
+            "You will be unable to continue with this session without re-entering your password",
+            "Passwort abgelaufen.");
+  const auto messageOf = [](const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const EQuarnelError& error) {
+      return error.Message();
+    }
+    return std::string("no error");
+  };
+  EXPECT_EQ(messageOf([&] { Session->ParseReply("garbage"); }), "Ungültige Antwort des Servers.");
+
+  TQuarnelServer copy;
+  copy.CopyFrom(*Session, TQuarnelServerCopyMode::cmWorkerThread);
+  TQuarnelServer copyOfCopy;
+  copyOfCopy.CopyFrom(copy, TQuarnelServerCopyMode::cmWorkerThread);
+  // The main thread's manager goes away; the copies keep what they were given.
+  SetTranslationManager(nullptr);
+  GCurrentLanguage = saved;
+  EXPECT_EQ(messageOf([&] { copy.ParseReply("garbage"); }), "Ungültige Antwort des Servers.");
+  EXPECT_EQ(messageOf([&] { copyOfCopy.ParseReply("garbage"); }), "Ungültige Antwort des Servers.");
+  EXPECT_EQ(messageOf([&] { Session->ParseReply("garbage"); }), "The server returned an invalid data response.  Please try again.");
+
+  const TXMLNode node = Connection("name=\"Main\"", "<qn:passwordtimeoutrequest forcepasswordtimeoutseconds=\"1\" userid=\"42\"/>")
+                            .FirstChild();
+  node.SetAttribute("lastactivitytime", "2000-01-01T00:00:00");
+  copy.SetUserId("42");
+  copy.SetPasswordTimeoutNode(node);
+  EXPECT_EQ(messageOf([&] { copy.CheckPasswordTimeout(); }), "Passwort abgelaufen.");
+}
+
 TEST_F(QuarnelServerTest, RedirectOnAWorkerCopyReachesTheMainThreadLater) {
   FillConnection(*Session);
   Session->SetTransportKind(0);
