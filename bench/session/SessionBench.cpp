@@ -8,10 +8,14 @@
 // Beside them, as figures: the native encryption (http, enciphered and compressed both ways)
 // and the default "Advanced IE" kind.
 //
-// Overhead = 1 - session rate / bare rate of the same pair.
+// Overhead = 1 - session rate / bare rate of the same pair. The paired benchmarks alternate one
+// bare POST and one session request, which keeps the comparison fair on a loaded machine; the
+// in-memory ones give the session's own work per request without any network.
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+
+#include <chrono>
 
 #include <memory>
 #include <stdexcept>
@@ -90,55 +94,110 @@ size_t AppendBody(char* data, size_t size, size_t count, void* target) {
   return size * count;
 }
 
-// The same POST the session sends, set up as the one client sets it up.
-void BareCurlLoop(benchmark::State& state, bool reuseHandle) {
-  TLocalService& service = *Services().Https;
-  const std::string url = service.BaseUrl() + QuarnelSslEndpointPath;
-  TQuarnelServer envelopeMaker;
-  envelopeMaker.SetUserName("tester");
-  envelopeMaker.SetPassword(EncryptString("secret"));
-  envelopeMaker.SetUserId("42");
-  const std::string body = "data=" + envelopeMaker.BuildEnvelope(Request);
-  const std::string caFile = SharedTestCertificate().CertFile;
-  const std::string userAgent = reuseHandle ? "Mozilla/3.0 (compatible; Kv9 Indy 42)"
-                                            : "Mozilla/4.0 (compatible; Kv9 Standard IE 42)";
-  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
-  headers = curl_slist_append(headers, "Expect:");
+// The same POST the session sends, set up as the one client sets it up: a new easy handle for
+// every POST, or one kept handle (and connection).
+class TBarePost {
+public:
+  explicit TBarePost(bool reuseHandle) : FReuse(reuseHandle) {
+    TLocalService& service = *Services().Https;
+    FUrl = service.BaseUrl() + QuarnelSslEndpointPath;
+    TQuarnelServer envelopeMaker;
+    envelopeMaker.SetUserName("tester");
+    envelopeMaker.SetPassword(EncryptString("secret"));
+    envelopeMaker.SetUserId("42");
+    FBody = "data=" + envelopeMaker.BuildEnvelope(Request);
+    FCAFile = SharedTestCertificate().CertFile;
+    FUserAgent = FReuse ? "Mozilla/3.0 (compatible; Kv9 Indy 42)" : "Mozilla/4.0 (compatible; Kv9 Standard IE 42)";
+    FHeaders = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
+    FHeaders = curl_slist_append(FHeaders, "Expect:");
+    if (FReuse) FKept = curl_easy_init();
+  }
+  ~TBarePost() {
+    if (FKept) curl_easy_cleanup(FKept);
+    curl_slist_free_all(FHeaders);
+  }
 
-  CURL* kept = reuseHandle ? curl_easy_init() : nullptr;
-  size_t bytes = 0;
-  std::string answer;
-  for (auto _ : state) {
-    CURL* handle = reuseHandle ? kept : curl_easy_init();
-    if (reuseHandle) curl_easy_reset(handle);
-    answer.clear();
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+  // The answer's size.
+  size_t Post() {
+    CURL* handle = FReuse ? FKept : curl_easy_init();
+    if (FReuse) curl_easy_reset(handle);
+    FAnswer.clear();
+    curl_easy_setopt(handle, CURLOPT_URL, FUrl.c_str());
     curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(handle, CURLOPT_CAINFO, caFile.c_str());
-    curl_easy_setopt(handle, CURLOPT_USERAGENT, userAgent.c_str());
+    curl_easy_setopt(handle, CURLOPT_CAINFO, FCAFile.c_str());
+    curl_easy_setopt(handle, CURLOPT_USERAGENT, FUserAgent.c_str());
     curl_easy_setopt(handle, CURLOPT_POST, 1L);
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data());
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(FBody.size()));
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, FBody.data());
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, FHeaders);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &AppendBody);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &FAnswer);
     const CURLcode code = curl_easy_perform(handle);
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-    if (!reuseHandle) curl_easy_cleanup(handle);
-    if (code != CURLE_OK || status != 200 || answer.size() < Services().AnswerSize) {
+    if (!FReuse) curl_easy_cleanup(handle);
+    if (code != CURLE_OK || status != 200 || FAnswer.size() < Services().AnswerSize) {
       throw std::runtime_error(std::string("bare POST failed: ") + curl_easy_strerror(code));
     }
-    bytes += answer.size();
+    return FAnswer.size();
   }
-  if (kept) curl_easy_cleanup(kept);
-  curl_slist_free_all(headers);
+
+private:
+  bool FReuse;
+  std::string FUrl;
+  std::string FBody;
+  std::string FCAFile;
+  std::string FUserAgent;
+  curl_slist* FHeaders = nullptr;
+  CURL* FKept = nullptr;
+  std::string FAnswer;
+};
+
+void BareCurlLoop(benchmark::State& state, bool reuseHandle) {
+  TBarePost bare(reuseHandle);
+  size_t bytes = 0;
+  for (auto _ : state) bytes += bare.Post();
   state.SetItemsProcessed(state.iterations());
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
+
+// One bare POST and one session request in turn, each timed, so that both meet the same load
+// of a shared machine; the counters give both rates and the session's overhead in percent.
+void PairedLoop(benchmark::State& state, const char* transport, bool reuseHandle) {
+  TBarePost bare(reuseHandle);
+  auto session = MakeSession(*Services().Https, transport, "SSL");
+  using TClock = std::chrono::steady_clock;
+  TClock::duration bareTime{};
+  TClock::duration sessionTime{};
+  // Which goes first alternates too.
+  bool bareFirst = true;
+  for (auto _ : state) {
+    std::string reply;
+    const auto start = TClock::now();
+    if (bareFirst) bare.Post();
+    else reply = session->SendRequest(Request, session->AllowGet());
+    const auto middle = TClock::now();
+    if (bareFirst) reply = session->SendRequest(Request, session->AllowGet());
+    else bare.Post();
+    const auto end = TClock::now();
+    if (reply.size() < Services().AnswerSize) throw std::runtime_error("short answer: " + reply);
+    bareTime += bareFirst ? middle - start : end - middle;
+    sessionTime += bareFirst ? end - middle : middle - start;
+    bareFirst = !bareFirst;
+  }
+  const double bareSeconds = std::chrono::duration<double>(bareTime).count();
+  const double sessionSeconds = std::chrono::duration<double>(sessionTime).count();
+  const double n = static_cast<double>(state.iterations());
+  state.counters["bare_per_s"] = n / bareSeconds;
+  state.counters["session_per_s"] = n / sessionSeconds;
+  state.counters["overhead_pct"] = 100.0 * (1.0 - bareSeconds / sessionSeconds);
+}
+
+void BM_Paired_XMLHTTP_SSL_vs_NewHandle(benchmark::State& state) { PairedLoop(state, "XMLHTTP", false); }
+void BM_Paired_Legacy_SSL_vs_KeptHandle(benchmark::State& state) { PairedLoop(state, "Legacy", true); }
 
 void BM_BareCurl_NewHandle_Https(benchmark::State& state) { BareCurlLoop(state, false); }
 void BM_Session_XMLHTTP_SSL(benchmark::State& state) { SessionLoop(state, *Services().Https, "XMLHTTP", "SSL"); }
@@ -186,6 +245,8 @@ void SessionInMemory(benchmark::State& state, bool native) {
 void BM_SessionOnly_SSL(benchmark::State& state) { SessionInMemory(state, false); }
 void BM_SessionOnly_Native(benchmark::State& state) { SessionInMemory(state, true); }
 
+BENCHMARK(BM_Paired_XMLHTTP_SSL_vs_NewHandle)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_Paired_Legacy_SSL_vs_KeptHandle)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_SessionOnly_SSL);
 BENCHMARK(BM_SessionOnly_Native);
 BENCHMARK(BM_BareCurl_NewHandle_Https)->UseRealTime()->MinTime(1.0);
