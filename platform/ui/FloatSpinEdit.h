@@ -1,0 +1,129 @@
+#pragma once
+// The numeric entry of the dialogs: a single-line edit with an up/down button pair at its right
+// edge holding a floating-point value that the buttons and the arrow keys step, kept within
+// limits (equal limits mean none), shown in one format while focused and in another otherwise,
+// and optionally empty.
+
+#include <functional>
+#include <string>
+
+#include <QLineEdit>
+
+class QToolButton;
+
+// The up/down button pair. It never takes the focus: a click focuses its edit instead.
+class TSpinButton : public QWidget {
+  Q_OBJECT
+
+public:
+  explicit TSpinButton(QWidget* parent);
+
+  QWidget* FocusControl() const { return FFocusControl; }
+  void SetFocusControl(QWidget* control) { FFocusControl = control; }
+  QToolButton* UpButton() const { return FUp; }
+  QToolButton* DownButton() const { return FDown; }
+
+  std::function<void()> OnUpClick;
+  std::function<void()> OnDownClick;
+
+  static constexpr int DefaultWidth = 15;
+  static constexpr int DefaultHeight = 17;
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  void Pressed();
+
+  QToolButton* FUp;
+  QToolButton* FDown;
+  QWidget* FFocusControl = nullptr;
+};
+
+class TFloatSpinEdit : public QLineEdit {
+  Q_OBJECT
+
+public:
+  explicit TFloatSpinEdit(QWidget* parent = nullptr, const std::string& name = {});
+
+  // The stored value, not the text being typed; setting it never notifies.
+  double Value() const { return FValue; }
+  void SetValue(double value);
+  double MinValue() const { return FMinValue; }
+  void SetMinValue(double value) { FMinValue = value; }
+  double MaxValue() const { return FMaxValue; }
+  void SetMaxValue(double value) { FMaxValue = value; }
+  double Increment() const { return FIncrement; }
+  void SetIncrement(double value) { FIncrement = value; }
+  // The format while focused; every "," is removed from it.
+  const std::string& FloatFormat() const { return FFloatFormat; }
+  void SetFloatFormat(const std::string& format);
+  // The format while not focused; FloatFormat when empty.
+  const std::string& FloatFormatStatic() const { return FFloatFormatStatic; }
+  void SetFloatFormatStatic(const std::string& format);
+  // False: nothing can be typed, pasted or cut; the buttons still work.
+  bool EditorEnabled() const { return FEditorEnabled; }
+  void SetEditorEnabled(bool value);
+  // True: an empty text stands for no value.
+  bool AllowNulls() const { return FAllowNulls; }
+  void SetAllowNulls(bool value) { FAllowNulls = value; }
+  bool AutoSelect() const { return FAutoSelect; }
+  void SetAutoSelect(bool value) { FAutoSelect = value; }
+  bool ReadOnly() const { return isReadOnly(); }
+  void SetReadOnly(bool value) { setReadOnly(value); }
+  bool Modified() const { return isModified(); }
+  void SetModified(bool value) { setModified(value); }
+  std::string Text() const { return text().toStdString(); }
+
+  bool IsNull() const { return text().isEmpty(); }
+  // True empties the text; false with an empty text sets MinValue (without notification).
+  void SetNull(bool flag);
+  // Takes the typed text as the value (with notification) unless it is an allowed empty text.
+  // Dialogs call it before reading Value while the user may still be typing.
+  void CommitText();
+
+  std::function<void(TFloatSpinEdit* sender)> OnValueChanged;
+
+  // "+", "-", the digits, the decimal separator and control characters other than Enter; with
+  // the editor disabled neither backspace nor any character from 32 up.
+  virtual bool IsValidChar(char32_t key) const;
+  virtual void UpClick();
+  virtual void DownClick();
+
+  TSpinButton* Button() const { return FButton; }
+  // The smallest height the control takes.
+  int MinimumHeight() const;
+
+protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+private:
+  void SetValueInternal(double x, bool notify);
+  double ParseText();
+  const std::string& FormatInForce() const;
+  bool CanChangeText() const { return FEditorEnabled && !isReadOnly(); }
+  void NotifyValueChanged();
+  void UpdateLayout();
+
+  TSpinButton* FButton;
+  double FValue = 0;
+  double FMinValue = 0;
+  double FMaxValue = 0;
+  double FIncrement = 1.0;
+  std::string FFloatFormat = "#.0";
+  std::string FFloatFormatStatic;
+  bool FEditorEnabled = true;
+  bool FAllowNulls = false;
+  bool FAutoSelect = true;
+  bool FFocused = false;
+  bool FRecordedNull = false;
+};

@@ -1,0 +1,73 @@
+#pragma once
+// The prompt interface shown with Qt's dialogs: message and input boxes, file and colour
+// dialogs, the modal loop of forms and the wait form. Prompts appear over the window whose
+// operation asks (see TPromptOwnerScope), else over the active window.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/ui/UnitQuarnelPrompt.h"
+
+class QWidget;
+
+// The wait form as the prompt drives it; the shell may put its own form in place of the basic
+// one (SetWaitFormFactory).
+class IWaitForm {
+public:
+  virtual ~IWaitForm() = default;
+  // Caption, text, the animation by number and whether the progress bar shows (set to 0); the
+  // form is shown without being modal, brought to front and painted at once.
+  virtual void ShowWait(const std::string& caption, const std::string& text, int animation,
+                        bool showProgress) = 0;
+  virtual void SetMessageText(const std::string& text) = 0;
+  virtual void SetProgressMin(int value) = 0;
+  virtual void SetProgressMax(int value) = 0;
+  virtual void SetProgressPosition(int value) = 0;
+};
+
+using TWaitFormFactory = std::function<std::unique_ptr<IWaitForm>()>;
+
+// A plain wait window: a word-wrapped text, the animation and the progress bar.
+std::unique_ptr<IWaitForm> CreateBasicWaitForm();
+
+class TQtPrompt : public IQuarnelPrompt {
+public:
+  TQtPrompt();
+  ~TQtPrompt() override;
+
+  void SetWaitFormFactory(TWaitFormFactory factory) { FWaitFormFactory = std::move(factory); }
+
+  void ShowMessage(const std::string& text) override;
+  TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                          int helpContext = 0, bool stayOnTop = false) override;
+  bool InputQuery(const std::string& caption, const std::string& prompt,
+                  std::string& value) override;
+  bool PromptForFileName(TFileDialogRequest& request) override;
+  bool PromptForColor(TColor& color) override;
+  TModalResult RunModal(IModalForm& form) override;
+  void ShowWait(const std::string& caption, const std::string& text, int animation,
+                bool showProgress) override;
+  void SetWaitText(const std::string& text) override;
+  void SetWaitProgressMin(int value) override;
+  void SetWaitProgressMax(int value) override;
+  void SetWaitProgressPosition(int value) override;
+  // Frees the wait form.
+  void HideWait() override;
+
+  // The window a prompt is shown over now.
+  static QWidget* PromptParent();
+
+private:
+  TWaitFormFactory FWaitFormFactory;
+  std::unique_ptr<IWaitForm> FWaitForm;
+};
+
+// The caption of a message box of the type: "Warning", "Error", "Information", "Confirm", or the
+// application's title for mtCustom.
+std::string MessageDlgCaption(TMsgDlgType type);
+// The caption of a message-box button ("&Yes", "OK", "N&o to All" ...).
+std::string MessageDlgButtonCaption(TMsgDlgBtn button);
+// The buttons Enter and Escape choose: OK, else Yes, else the first; Cancel, else No, else OK.
+TMsgDlgBtn DefaultMessageDlgButton(TMsgDlgButtons buttons);
+TMsgDlgBtn CancelMessageDlgButton(TMsgDlgButtons buttons);

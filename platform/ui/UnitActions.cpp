@@ -1,0 +1,278 @@
+#include "platform/ui/UnitActions.h"
+
+#include <algorithm>
+
+#include <QPointer>
+#include <QShortcutEvent>
+#include <QWidget>
+
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/UnitQuarnelApplication.h"
+
+namespace {
+
+std::vector<TActionList*>& Lists() {
+  static std::vector<TActionList*> lists;
+  return lists;
+}
+
+// The original key names that Qt spells otherwise.
+std::string QtKeyName(const std::string& name) {
+  static const struct {
+    const char* Original;
+    const char* Qt;
+  } names[] = {{"BkSp", "Backspace"}, {"Enter", "Return"},  {"PgDn", "PgDown"},
+               {"Insert", "Ins"},     {"Delete", "Del"},    {"Escape", "Esc"}};
+  for (const auto& entry : names)
+    if (SameText(name, entry.Original)) return entry.Qt;
+  return name;
+}
+
+std::vector<std::string> SplitPlus(const std::string& text) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (size_t i = 0; i < text.size(); ++i) {
+    // A "+" at the end is the key itself ("Ctrl++").
+    if (text[i] == '+' && !part.empty()) {
+      parts.push_back(part);
+      part.clear();
+    } else {
+      part += text[i];
+    }
+  }
+  if (!part.empty()) parts.push_back(part);
+  return parts;
+}
+
+}  // namespace
+
+// ---- TImageList ---------------------------------------------------------------------------------
+
+TImageList::TImageList(QObject* owner, int width, int height)
+    : QObject(owner), FWidth(width), FHeight(height) {}
+
+int TImageList::Add(const QIcon& icon) {
+  FIcons.push_back(icon);
+  return Count() - 1;
+}
+
+QIcon TImageList::Icon(int index) const {
+  if (index < 0 || index >= Count()) return {};
+  return FIcons[static_cast<size_t>(index)];
+}
+
+void TImageList::Clear() { FIcons.clear(); }
+
+QKeySequence TextToShortCut(const std::string& text) {
+  const std::vector<std::string> parts = SplitPlus(Trim(text));
+  if (parts.empty()) return {};
+  std::string qtText;
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    const std::string modifier = Trim(parts[i]);
+    if (SameText(modifier, "Ctrl")) qtText += "Ctrl+";
+    else if (SameText(modifier, "Shift")) qtText += "Shift+";
+    else if (SameText(modifier, "Alt")) qtText += "Alt+";
+    else return {};
+  }
+  qtText += QtKeyName(Trim(parts.back()));
+  const QKeySequence sequence =
+      QKeySequence::fromString(QString::fromStdString(qtText), QKeySequence::PortableText);
+  if (sequence.isEmpty() || sequence[0].key() == Qt::Key_unknown) return {};
+  return sequence;
+}
+
+// ---- TAction ------------------------------------------------------------------------------------
+
+TAction::TAction(TActionList* list, const std::string& name, const std::string& caption)
+    : QAction(list) {
+  setObjectName(QString::fromStdString(name));
+  if (!caption.empty()) SetCaption(caption);
+  connect(this, &QAction::triggered, this, [this] { SafeCall(this, [this] { Triggered(); }); });
+  if (list) list->Insert(this);
+}
+
+TAction::~TAction() {
+  if (FActionList) FActionList->Remove(this);
+}
+
+std::string TAction::Name() const { return objectName().toStdString(); }
+
+void TAction::SetName(const std::string& name) { setObjectName(QString::fromStdString(name)); }
+
+std::string TAction::Caption() const { return text().toStdString(); }
+
+void TAction::SetCaption(const std::string& caption) { setText(QString::fromStdString(caption)); }
+
+std::string TAction::Hint() const {
+  // Qt makes a tool tip up from the text when none is set: that is no hint.
+  const QString automatic = QString(text()).remove(QLatin1Char('&'));
+  const std::string shortHint = toolTip() == automatic ? std::string() : toolTip().toStdString();
+  const std::string longHint = statusTip().toStdString();
+  return longHint.empty() ? shortHint : shortHint + "|" + longHint;
+}
+
+void TAction::SetHint(const std::string& hint) {
+  const size_t bar = hint.find('|');
+  setToolTip(QString::fromStdString(bar == std::string::npos ? hint : hint.substr(0, bar)));
+  setStatusTip(bar == std::string::npos ? QString() : QString::fromStdString(hint.substr(bar + 1)));
+}
+
+std::string TAction::ShortCut() const {
+  return shortcut().toString(QKeySequence::PortableText).toStdString();
+}
+
+void TAction::SetShortCut(const std::string& shortCut) {
+  const QKeySequence sequence = TextToShortCut(shortCut);
+  QList<QKeySequence> sequences;
+  if (!sequence.isEmpty()) {
+    sequences.append(sequence);
+    // Enter on the number pad is the same key to the original platform.
+    if (sequence[0].key() == Qt::Key_Return)
+      sequences.append(QKeySequence(QKeyCombination(sequence[0].keyboardModifiers(), Qt::Key_Enter)));
+  }
+  setShortcuts(sequences);
+}
+
+void TAction::SetImageIndex(int index) {
+  FImageIndex = index;
+  ApplyIcon();
+}
+
+void TAction::ApplyIcon() {
+  TImageList* images = FActionList ? FActionList->Images() : nullptr;
+  setIcon(images ? images->Icon(FImageIndex) : QIcon());
+}
+
+void TAction::SetChecked(bool value) {
+  FChecked = value;
+  if (value || FAutoCheck) setCheckable(true);
+  setChecked(value);
+  if (!value && !FAutoCheck) setCheckable(false);
+}
+
+void TAction::SetAutoCheck(bool value) {
+  FAutoCheck = value;
+  SetChecked(FChecked);
+}
+
+bool TAction::Update() {
+  if (!OnUpdate) return false;
+  OnUpdate(this);
+  return true;
+}
+
+bool TAction::Execute() {
+  Update();
+  if (!isEnabled()) return false;
+  if (FAutoCheck) SetChecked(!FChecked);
+  if (!OnExecute) return false;
+  OnExecute(this);
+  return true;
+}
+
+void TAction::Triggered() {
+  // Qt toggles a checkable action by itself; only Execute changes Checked here.
+  if (isCheckable() && isChecked() != FChecked) setChecked(FChecked);
+  Execute();
+}
+
+bool TAction::event(QEvent* event) {
+  if (event->type() == QEvent::Shortcut) {
+    auto* shortcut = static_cast<QShortcutEvent*>(event);
+    if (shortcut->isAmbiguous()) {
+      // Several actions share the key: the first enabled one of the list runs, as the original
+      // action lists do.
+      if (FActionList) {
+        const QKeySequence key = shortcut->key();
+        SafeCall(this, [this, key] { FActionList->ExecuteShortCut(key); });
+      }
+      return true;
+    }
+  }
+  return QAction::event(event);
+}
+
+// ---- TActionList --------------------------------------------------------------------------------
+
+TActionList::TActionList(QObject* owner, const std::string& name) : QObject(owner) {
+  setObjectName(QString::fromStdString(name));
+  Lists().push_back(this);
+}
+
+TActionList::~TActionList() {
+  auto& lists = Lists();
+  lists.erase(std::remove(lists.begin(), lists.end(), this), lists.end());
+  // The actions are children and die after this body; they must not call back.
+  for (TAction* action : FActions) action->FActionList = nullptr;
+}
+
+TAction* TActionList::AddAction(const std::string& name, const std::string& caption,
+                                TAction::TNotifyEvent onExecute, TAction::TNotifyEvent onUpdate) {
+  auto* action = new TAction(this, name, caption);
+  action->OnExecute = std::move(onExecute);
+  action->OnUpdate = std::move(onUpdate);
+  return action;
+}
+
+TAction* TActionList::Actions(int index) const {
+  if (index < 0 || index >= ActionCount()) return nullptr;
+  return FActions[static_cast<size_t>(index)];
+}
+
+TAction* TActionList::FindAction(const std::string& name, bool caseSensitive) const {
+  for (TAction* action : FActions) {
+    const std::string actionName = action->Name();
+    if (caseSensitive ? actionName == name : SameText(actionName, name)) return action;
+  }
+  return nullptr;
+}
+
+void TActionList::SetImages(TImageList* images) {
+  FImages = images;
+  for (TAction* action : FActions) action->ApplyIcon();
+}
+
+void TActionList::UpdateActions() {
+  const std::vector<QPointer<TAction>> actions(FActions.begin(), FActions.end());
+  for (const QPointer<TAction>& action : actions)
+    if (action) SafeCall(action, [&action] { action->Update(); });
+}
+
+QWidget* TActionList::OwnerWidget() const {
+  for (QObject* owner = parent(); owner; owner = owner->parent())
+    if (auto* widget = qobject_cast<QWidget*>(owner)) return widget;
+  return nullptr;
+}
+
+bool TActionList::IsShown() const {
+  QWidget* owner = OwnerWidget();
+  return owner && owner->window()->isVisible();
+}
+
+bool TActionList::ExecuteShortCut(const QKeySequence& key) {
+  const std::vector<QPointer<TAction>> actions(FActions.begin(), FActions.end());
+  for (const QPointer<TAction>& action : actions) {
+    if (!action || !action->shortcuts().contains(key)) continue;
+    if (action->Execute()) return true;
+  }
+  return false;
+}
+
+void TActionList::Insert(TAction* action) {
+  action->FActionList = this;
+  FActions.push_back(action);
+  action->ApplyIcon();
+  // A shortcut works only for an action placed on a widget of the active window.
+  if (QWidget* owner = OwnerWidget()) owner->addAction(action);
+}
+
+void TActionList::Remove(TAction* action) {
+  FActions.erase(std::remove(FActions.begin(), FActions.end(), action), FActions.end());
+  action->FActionList = nullptr;
+}
+
+void TActionList::UpdateShownLists() {
+  const std::vector<QPointer<TActionList>> lists(Lists().begin(), Lists().end());
+  for (const QPointer<TActionList>& list : lists)
+    if (list && list->IsShown()) list->UpdateActions();
+}

@@ -1,0 +1,369 @@
+#include "platform/ui/UnitForms.h"
+
+#include <algorithm>
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QShowEvent>
+
+#include "client/core/qt/QtTranslationTarget.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitQuarnelApplication.h"
+
+namespace {
+
+std::vector<TForm*>& FormList() {
+  static std::vector<TForm*> forms;
+  return forms;
+}
+
+QObject* FindOwned(const QObject* owner, const std::string& name) {
+  for (QObject* child : owner->children()) {
+    if (SameText(child->objectName().toStdString(), name)) return child;
+    if (IsTranslationOwner(child)) continue;
+    if (QObject* found = FindOwned(child, name)) return found;
+  }
+  return nullptr;
+}
+
+bool IsFixedBorder(TFormBorderStyle style) {
+  return style == TFormBorderStyle::bsDialog || style == TFormBorderStyle::bsSingle ||
+         style == TFormBorderStyle::bsToolWindow;
+}
+
+// The buttons of the form that Enter and Escape may click: visible and enabled.
+TButton* FindDialogButton(QWidget* form, bool cancel) {
+  for (TButton* button : form->findChildren<TButton*>()) {
+    if (!button->isVisibleTo(form) || !button->isEnabled()) continue;
+    if (cancel ? button->Cancel() : button->Default()) return button;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+QObject* FindOwnedComponent(const QObject* owner, const std::string& name) {
+  if (!owner || name.empty()) return nullptr;
+  return FindOwned(owner, name);
+}
+
+// ---- TForm --------------------------------------------------------------------------------------
+
+TForm::TForm(QWidget* owner) : QWidget(owner, Qt::Window) {
+  MarkAsTranslationOwner(this);
+  FormList().push_back(this);
+}
+
+TForm::~TForm() {
+  auto& forms = FormList();
+  forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
+  if (FModalLoop) FModalLoop->quit();
+}
+
+const std::vector<TForm*>& TForm::Forms() { return FormList(); }
+
+void TForm::AfterConstruction() {
+  if (FCreated) return;
+  FCreated = true;
+  DoCreate();
+}
+
+void TForm::DoCreate() { FormCreate(); }
+
+std::string TForm::FormClassName() const { return metaObject()->className(); }
+
+void TForm::SetBorderStyle(TFormBorderStyle style) {
+  FBorderStyle = style;
+  ApplyWindowFlags();
+  // A fixed border holds the size the form has when it is shown.
+  if (isVisible()) ApplyFixedSize();
+}
+
+bool TForm::IsSizeable() const {
+  return FBorderStyle == TFormBorderStyle::bsSizeable ||
+         FBorderStyle == TFormBorderStyle::bsSizeToolWin;
+}
+
+void TForm::ApplyWindowFlags() {
+  Qt::WindowFlags flags;
+  switch (FBorderStyle) {
+    case TFormBorderStyle::bsDialog:
+      flags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+              Qt::WindowCloseButtonHint;
+      break;
+    case TFormBorderStyle::bsToolWindow:
+    case TFormBorderStyle::bsSizeToolWin:
+      flags = Qt::Tool;
+      break;
+    case TFormBorderStyle::bsNone:
+      flags = Qt::Window | Qt::FramelessWindowHint;
+      break;
+    case TFormBorderStyle::bsSingle:
+    case TFormBorderStyle::bsSizeable:
+      flags = Qt::Window;
+      break;
+  }
+  const bool wasVisible = isVisible();
+  setWindowFlags(flags);
+  if (wasVisible) show();
+}
+
+void TForm::ApplyFixedSize() {
+  if (IsFixedBorder(FBorderStyle)) {
+    if (!FFixedSizeApplied) {
+      FSavedMinimum = minimumSize();
+      FSavedMaximum = maximumSize();
+      FFixedSizeApplied = true;
+    }
+    setFixedSize(size());
+  } else if (FFixedSizeApplied) {
+    FFixedSizeApplied = false;
+    setMinimumSize(FSavedMinimum);
+    setMaximumSize(FSavedMaximum);
+  }
+}
+
+void TForm::SetWidth(int value) {
+  if (FFixedSizeApplied) {
+    setFixedWidth(value);
+  } else {
+    resize(value, height());
+  }
+}
+
+void TForm::SetHeight(int value) {
+  if (FFixedSizeApplied) {
+    setFixedHeight(value);
+  } else {
+    resize(width(), value);
+  }
+}
+
+TColor TForm::Color() const { return ControlColor(this); }
+
+void TForm::SetColor(TColor color) { SetControlColor(this, color); }
+
+QObject* TForm::FindComponent(const std::string& name) const {
+  return FindOwnedComponent(this, name);
+}
+
+void TForm::PlaceOnShow() {
+  QWidget* over = nullptr;
+  switch (FPosition) {
+    case TPosition::poOwnerFormCenter:
+      over = parentWidget() ? parentWidget()->window() : nullptr;
+      break;
+    case TPosition::poMainFormCenter:
+      for (TForm* form : Forms()) {
+        if (form != this && form->isVisible()) {
+          over = form;
+          break;
+        }
+      }
+      break;
+    case TPosition::poScreenCenter:
+      break;
+    case TPosition::poDesigned:
+    case TPosition::poDefault:
+      return;
+  }
+  QRect area;
+  if (over) {
+    area = over->frameGeometry();
+  } else {
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    area = screen->availableGeometry();
+  }
+  QRect frame = frameGeometry();
+  frame.moveCenter(area.center());
+  move(frame.topLeft());
+}
+
+void TForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (event->spontaneous()) return;
+  AfterConstruction();
+  ApplyFixedSize();
+  PlaceOnShow();
+  SafeCall(this, [this] { FormShow(); });
+}
+
+void TForm::Show() {
+  show();
+  raise();
+  activateWindow();
+}
+
+void TForm::Close() { close(); }
+
+void TForm::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  if (FInModal) {
+    // Closing a modal form means Cancel.
+    SetModalResult(mrCancel);
+    if (!FModalLoop) return;
+    CheckModalResult();
+    return;
+  }
+  bool canClose = true;
+  TCloseAction action = TCloseAction::caHide;
+  try {
+    FormCloseQuery(canClose);
+    if (!canClose) return;
+    FormClose(action);
+  } catch (...) {
+    HandleException(this, std::current_exception());
+    return;
+  }
+  switch (action) {
+    case TCloseAction::caNone:
+      return;
+    case TCloseAction::caHide:
+      event->accept();
+      return;
+    case TCloseAction::caFree:
+      event->accept();
+      deleteLater();
+      return;
+    case TCloseAction::caMinimize:
+      showMinimized();
+      return;
+  }
+}
+
+void TForm::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  if (plain && key == Qt::Key_Escape) {
+    if (TButton* button = FindDialogButton(this, true)) {
+      button->Click();
+      return;
+    }
+  } else if (plain && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+    // Enter clicks the focused button, else the default button.
+    if (auto* focused = qobject_cast<QAbstractButton*>(focusWidget())) {
+      if (auto* button = qobject_cast<TButton*>(focused)) {
+        button->Click();
+      } else {
+        focused->click();
+      }
+      return;
+    }
+    if (TButton* button = FindDialogButton(this, false)) {
+      button->Click();
+      return;
+    }
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void TForm::SetModalResult(TModalResult value) {
+  FModalResult = value;
+  // Checked after the current event, so that a handler may still take the result back.
+  if (FInModal && FModalLoop && value != mrNone)
+    QMetaObject::invokeMethod(this, &TForm::CheckModalResult, Qt::QueuedConnection);
+}
+
+void TForm::CheckModalResult() {
+  if (!FInModal || !FModalLoop || FModalResult == mrNone || FModalClosed) return;
+  if (CloseModal()) {
+    FModalLoop->quit();
+  } else {
+    FModalResult = mrNone;
+  }
+}
+
+bool TForm::CloseModal() {
+  bool canClose = true;
+  TCloseAction action = TCloseAction::caHide;
+  try {
+    FormCloseQuery(canClose);
+    if (!canClose) return false;
+    FormClose(action);
+  } catch (...) {
+    HandleException(this, std::current_exception());
+    return false;
+  }
+  if (action == TCloseAction::caNone) return false;
+  FCloseAction = action;
+  FModalClosed = true;
+  return true;
+}
+
+TModalResult TForm::RunModalLoop() {
+  if (FModalResult != mrNone && !FModalClosed && CloseModal()) return FModalResult;
+  FModalResult = mrNone;
+  QEventLoop loop;
+  FModalLoop = &loop;
+  QPointer<TForm> self(this);
+  loop.exec(QEventLoop::DialogExec);
+  if (!self) return mrCancel;  // freed while it was shown
+  FModalLoop = nullptr;
+  return FModalResult;
+}
+
+TModalResult TForm::ShowModal() {
+  if (isVisible() || FInModal) throw EQuarnelError(SCannotShowModal);
+  AfterConstruction();
+  FModalResult = mrNone;
+  FModalClosed = false;
+  FCloseAction = TCloseAction::caHide;
+  FInModal = true;
+  setWindowModality(Qt::ApplicationModal);
+  TModalResult result = mrNone;
+  QPointer<TForm> self(this);
+  try {
+    Show();
+    result = QuarnelPrompt().RunModal(*this);
+    if (!self) return result == mrNone ? mrCancel : result;
+    // A scripted run has no loop that asked the form whether it may close.
+    if (result != mrNone && !FModalClosed) {
+      FModalResult = result;
+      if (!CloseModal()) result = mrNone;
+    }
+  } catch (...) {
+    if (!self) throw;
+    FInModal = false;
+    hide();
+    setWindowModality(Qt::NonModal);
+    throw;
+  }
+  FInModal = false;
+  hide();
+  setWindowModality(Qt::NonModal);
+  FModalResult = result;
+  if (FCloseAction == TCloseAction::caFree) deleteLater();
+  return result;
+}
+
+// ---- TFrame -------------------------------------------------------------------------------------
+
+TFrame::TFrame(QWidget* parent) : QWidget(parent) { MarkAsTranslationOwner(this); }
+
+TFrame::~TFrame() = default;
+
+void TFrame::AfterConstruction() {
+  if (FCreated) return;
+  FCreated = true;
+  DoCreate();
+}
+
+void TFrame::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  AfterConstruction();
+}
+
+TColor TFrame::Color() const { return ControlColor(this); }
+
+void TFrame::SetColor(TColor color) { SetControlColor(this, color); }
+
+QObject* TFrame::FindComponent(const std::string& name) const {
+  return FindOwnedComponent(this, name);
+}

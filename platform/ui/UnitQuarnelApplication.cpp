@@ -1,0 +1,238 @@
+#include "platform/ui/UnitQuarnelApplication.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QTimer>
+#include <QWidget>
+
+#include "platform/rtl/Exceptions.h"
+#include "platform/ui/UnitActions.h"
+#include "platform/ui/UnitQuarnelPrompt.h"
+
+namespace {
+
+std::function<void()> GBeepHandler;
+
+// The message of anything a handler may raise.
+void ShowDefault(const std::exception& error) {
+  QuarnelPrompt().MessageDlg(error.what(), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+}
+
+// Shows an exception without a TQuarnelApplication.
+void ShowWithoutApplication(QObject* sender, const std::exception& error) {
+  TPromptOwnerScope owner(WindowOfObject(sender));
+  ShowDefault(error);
+}
+
+}  // namespace
+
+// ---- TQuarnelApplication ------------------------------------------------------------------------
+
+TQuarnelApplication::TQuarnelApplication(int& argc, char** argv)
+    : QApplication(argc, argv), FIdleTimer(new QTimer(this)) {
+  FIdleTimer->setSingleShot(true);
+  FIdleTimer->setInterval(0);
+  connect(FIdleTimer, &QTimer::timeout, this, [this] {
+    FActivity = false;
+    Idle();
+  });
+  if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+    connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+            &TQuarnelApplication::AboutToBlock);
+  }
+}
+
+TQuarnelApplication::~TQuarnelApplication() = default;
+
+bool TQuarnelApplication::notify(QObject* receiver, QEvent* event) {
+  // Anything but the idle pass itself counts as activity, which earns another idle pass.
+  if (receiver != FIdleTimer) FActivity = true;
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (...) {
+    HandleException(receiver, std::current_exception());
+    return false;
+  }
+}
+
+void TQuarnelApplication::AboutToBlock() {
+  // Runs as a zero timer rather than here, so that the handlers run inside notify and may do
+  // anything a handler may do. Only after other events, or the loop would never sleep.
+  if (FActivity && !FIdleTimer->isActive() && !FInIdle) FIdleTimer->start();
+}
+
+void TQuarnelApplication::Idle() {
+  if (FInIdle) return;
+  FInIdle = true;
+  const std::vector<TApplicationEvents*> events = FEvents;
+  for (TApplicationEvents* handler : events) {
+    if (std::find(FEvents.begin(), FEvents.end(), handler) == FEvents.end()) continue;
+    if (!handler->OnIdle) continue;
+    SafeCall(handler, [handler] {
+      bool done = true;
+      handler->OnIdle(done);
+    });
+  }
+  TActionList::UpdateShownLists();
+  FInIdle = false;
+}
+
+void TQuarnelApplication::ProcessMessages() { QCoreApplication::processEvents(); }
+
+std::string TQuarnelApplication::Title() const { return applicationDisplayName().toStdString(); }
+
+void TQuarnelApplication::SetTitle(const std::string& title) {
+  setApplicationDisplayName(QString::fromStdString(title));
+}
+
+void TQuarnelApplication::AddEvents(TApplicationEvents* events) {
+  FEvents.insert(FEvents.begin(), events);
+}
+
+void TQuarnelApplication::RemoveEvents(TApplicationEvents* events) {
+  FEvents.erase(std::remove(FEvents.begin(), FEvents.end(), events), FEvents.end());
+}
+
+void TQuarnelApplication::HandleException(QObject* sender, std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const EAbort&) {
+    // Silent by definition.
+  } catch (const std::exception& e) {
+    ShowException(sender, e);
+  } catch (...) {
+    ShowException(sender, EQuarnelError("Unknown exception"));
+  }
+}
+
+void TQuarnelApplication::ShowException(QObject* sender, const std::exception& error) {
+  TPromptOwnerScope owner(WindowOfObject(sender));
+  try {
+    if (OnException) {
+      OnException(sender, error);
+      return;
+    }
+    for (TApplicationEvents* events : FEvents) {
+      if (events->OnException) {
+        events->OnException(sender, error);
+        return;
+      }
+    }
+    ShowDefault(error);
+  } catch (const std::exception& nested) {
+    // Showing failed as well; nothing may leave the event loop, so it goes to the log.
+    std::fprintf(stderr, "%s\n(while showing: %s)\n", nested.what(), error.what());
+  } catch (...) {
+    std::fprintf(stderr, "%s\n", error.what());
+  }
+}
+
+TQuarnelApplication* Application() { return qobject_cast<TQuarnelApplication*>(qApp); }
+
+QWidget* WindowOfObject(QObject* object) {
+  for (QObject* current = object; current; current = current->parent()) {
+    if (auto* widget = qobject_cast<QWidget*>(current)) {
+      // A popup menu is a window of its own; the operation belongs to the window it opened from.
+      if (widget->isWindow() && (widget->windowType() == Qt::Popup) && widget->parentWidget())
+        return widget->parentWidget()->window();
+      if (widget->windowType() != Qt::Popup) return widget->window();
+    }
+    if (auto* action = qobject_cast<QAction*>(current)) {
+      for (QObject* associated : action->associatedObjects()) {
+        auto* widget = qobject_cast<QWidget*>(associated);
+        if (widget && widget->window()->windowType() != Qt::Popup) return widget->window();
+      }
+    }
+  }
+  return nullptr;
+}
+
+void HandleException(QObject* sender, std::exception_ptr error) {
+  if (TQuarnelApplication* application = Application()) {
+    application->HandleException(sender, std::move(error));
+    return;
+  }
+  try {
+    std::rethrow_exception(error);
+  } catch (const EAbort&) {
+  } catch (const std::exception& e) {
+    try {
+      ShowWithoutApplication(sender, e);
+    } catch (const std::exception& nested) {
+      std::fprintf(stderr, "%s\n(while showing: %s)\n", nested.what(), e.what());
+    }
+  } catch (...) {
+    std::fprintf(stderr, "Unknown exception\n");
+  }
+}
+
+// ---- Prompt owner, beep -----------------------------------------------------------------------
+
+namespace {
+QPointer<QWidget> GPromptOwnerWithoutApplication;
+}
+
+TPromptOwnerScope::TPromptOwnerScope(QWidget* owner) {
+  if (TQuarnelApplication* application = Application()) {
+    FSaved = application->PromptOwner();
+    application->SetPromptOwner(owner);
+  } else {
+    FSaved = GPromptOwnerWithoutApplication;
+    GPromptOwnerWithoutApplication = owner;
+  }
+}
+
+TPromptOwnerScope::~TPromptOwnerScope() {
+  if (TQuarnelApplication* application = Application()) {
+    application->SetPromptOwner(FSaved);
+  } else {
+    GPromptOwnerWithoutApplication = FSaved;
+  }
+}
+
+QWidget* CurrentPromptOwner() {
+  if (TQuarnelApplication* application = Application()) return application->PromptOwner();
+  return GPromptOwnerWithoutApplication;
+}
+
+void MessageBeep() {
+  if (GBeepHandler) {
+    GBeepHandler();
+  } else {
+    QApplication::beep();
+  }
+}
+
+void SetBeepHandler(std::function<void()> handler) { GBeepHandler = std::move(handler); }
+
+// ---- TApplicationEvents -----------------------------------------------------------------------
+
+TApplicationEvents::TApplicationEvents(QObject* owner) : QObject(owner) {
+  if (TQuarnelApplication* application = Application()) application->AddEvents(this);
+  if (qApp) {
+    qApp->installEventFilter(this);
+    FState = QGuiApplication::applicationState();
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+              const bool wasActive = FState == Qt::ApplicationActive;
+              FState = state;
+              const bool isActive = state == Qt::ApplicationActive;
+              if (isActive && !wasActive && OnActivate) SafeCall(this, OnActivate);
+              if (!isActive && wasActive && OnDeactivate) SafeCall(this, OnDeactivate);
+            });
+  }
+}
+
+TApplicationEvents::~TApplicationEvents() {
+  if (TQuarnelApplication* application = Application()) application->RemoveEvents(this);
+}
+
+bool TApplicationEvents::eventFilter(QObject* watched, QEvent* event) {
+  if (!OnMessage) return false;
+  bool handled = false;
+  SafeCall(this, [&] { OnMessage(watched, event, handled); });
+  return handled;
+}

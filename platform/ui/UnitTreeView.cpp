@@ -1,0 +1,342 @@
+#include "platform/ui/UnitTreeView.h"
+
+#include <QHeaderView>
+
+#include "platform/ui/UnitActions.h"
+#include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitMenus.h"
+#include "platform/ui/UnitQuarnelApplication.h"
+
+// ---- TTreeNode ----------------------------------------------------------------------------------
+
+TTreeNode::TTreeNode() : QTreeWidgetItem(QTreeWidgetItem::UserType) {}
+
+TTreeNode::~TTreeNode() = default;
+
+std::string TTreeNode::Text() const { return text(0).toStdString(); }
+
+void TTreeNode::SetText(const std::string& text) { setText(0, QString::fromStdString(text)); }
+
+void TTreeNode::SetImageIndex(int index) {
+  FImageIndex = index;
+  ApplyIcon();
+}
+
+void TTreeNode::ApplyIcon() {
+  TTreeView* view = TreeView();
+  TImageList* images = view ? view->Images() : nullptr;
+  setIcon(0, images ? images->Icon(FImageIndex) : QIcon());
+}
+
+TTreeView* TTreeNode::TreeView() const { return qobject_cast<TTreeView*>(treeWidget()); }
+
+TTreeNode* TTreeNode::Parent() const { return TTreeView::NodeOf(parent()); }
+
+TTreeNode* TTreeNode::Item(int index) const {
+  if (index < 0 || index >= childCount()) return nullptr;
+  return TTreeView::NodeOf(child(index));
+}
+
+int TTreeNode::Index() const {
+  if (QTreeWidgetItem* owner = parent()) return owner->indexOfChild(const_cast<TTreeNode*>(this));
+  if (QTreeWidget* view = treeWidget())
+    return view->indexOfTopLevelItem(const_cast<TTreeNode*>(this));
+  return -1;
+}
+
+int TTreeNode::Level() const {
+  int level = 0;
+  for (QTreeWidgetItem* owner = parent(); owner; owner = owner->parent()) ++level;
+  return level;
+}
+
+TTreeNode* TTreeNode::GetNextSibling() const {
+  const int index = Index();
+  if (index < 0) return nullptr;
+  if (QTreeWidgetItem* owner = parent()) return TTreeView::NodeOf(owner->child(index + 1));
+  if (TTreeView* view = TreeView()) return view->TopLevelNode(index + 1);
+  return nullptr;
+}
+
+TTreeNode* TTreeNode::GetPrevSibling() const {
+  const int index = Index();
+  if (index <= 0) return nullptr;
+  if (QTreeWidgetItem* owner = parent()) return TTreeView::NodeOf(owner->child(index - 1));
+  if (TTreeView* view = TreeView()) return view->TopLevelNode(index - 1);
+  return nullptr;
+}
+
+TTreeNode* TTreeNode::GetNext() const {
+  if (childCount() > 0) return Item(0);
+  for (const TTreeNode* node = this; node; node = node->Parent())
+    if (TTreeNode* sibling = node->GetNextSibling()) return sibling;
+  return nullptr;
+}
+
+bool TTreeNode::HasChildren() const {
+  return childCount() > 0 || childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator;
+}
+
+void TTreeNode::SetHasChildren(bool value) {
+  setChildIndicatorPolicy(value ? QTreeWidgetItem::ShowIndicator
+                                : QTreeWidgetItem::DontShowIndicatorWhenChildless);
+}
+
+void TTreeNode::Expand(bool recursive) {
+  setExpanded(true);
+  if (!recursive) return;
+  for (int i = 0; i < childCount(); ++i)
+    if (TTreeNode* node = Item(i)) node->Expand(true);
+}
+
+void TTreeNode::Collapse(bool recursive) {
+  if (recursive)
+    for (int i = 0; i < childCount(); ++i)
+      if (TTreeNode* node = Item(i)) node->Collapse(true);
+  setExpanded(false);
+}
+
+bool TTreeNode::Selected() const {
+  TTreeView* view = TreeView();
+  return view && view->Selected() == this;
+}
+
+void TTreeNode::MoveTo(TTreeNode* destination, TNodeAttachMode mode) {
+  TTreeView* view = TreeView();
+  if (!view || destination == this) return;
+  const bool wasSelected = Selected();
+  const bool wasExpanded = isExpanded();
+  // Taking a node out and putting it back is no change of selection the handlers may see.
+  const QSignalBlocker blocker(view->selectionModel());
+  const TTreeView::TForcedChange forced(view);
+  QTreeWidgetItem* self = parent() ? parent()->takeChild(Index())
+                                   : view->takeTopLevelItem(Index());
+  if (!self) return;
+  auto insertAt = [view](QTreeWidgetItem* owner, int index, QTreeWidgetItem* item) {
+    if (owner) {
+      owner->insertChild(index, item);
+    } else {
+      view->insertTopLevelItem(index, item);
+    }
+  };
+  if (!destination) {
+    view->addTopLevelItem(self);
+  } else {
+    QTreeWidgetItem* owner = destination->parent();
+    switch (mode) {
+      case TNodeAttachMode::naAdd:
+        insertAt(owner, owner ? owner->childCount() : view->topLevelItemCount(), self);
+        break;
+      case TNodeAttachMode::naAddFirst:
+        insertAt(owner, 0, self);
+        break;
+      case TNodeAttachMode::naAddChild:
+        destination->addChild(self);
+        break;
+      case TNodeAttachMode::naAddChildFirst:
+        destination->insertChild(0, self);
+        break;
+      case TNodeAttachMode::naInsert:
+        insertAt(owner, destination->Index(), self);
+        break;
+    }
+  }
+  setExpanded(wasExpanded);
+  if (wasSelected) view->setCurrentItem(self);
+}
+
+void TTreeNode::DeleteChildren() {
+  // A deletion cannot be refused: the selection moves on without asking.
+  const TTreeView::TForcedChange forced(TreeView());
+  const QList<QTreeWidgetItem*> children = takeChildren();
+  qDeleteAll(children);
+}
+
+void TTreeNode::Delete() {
+  const TTreeView::TForcedChange forced(TreeView());
+  if (QTreeWidgetItem* owner = parent()) {
+    owner->removeChild(this);
+  } else if (QTreeWidget* view = treeWidget()) {
+    view->takeTopLevelItem(view->indexOfTopLevelItem(this));
+  }
+  delete this;
+}
+
+// ---- TTreeSelectionModel ------------------------------------------------------------------------
+
+TTreeSelectionModel::TTreeSelectionModel(QAbstractItemModel* model, TTreeView* view)
+    : QItemSelectionModel(model, view), FView(view) {}
+
+void TTreeSelectionModel::setCurrentIndex(const QModelIndex& index,
+                                          QItemSelectionModel::SelectionFlags command) {
+  if (index != currentIndex() && !FView->CanChangeTo(index)) return;
+  QItemSelectionModel::setCurrentIndex(index, command);
+}
+
+void TTreeSelectionModel::select(const QItemSelection& selection,
+                                 QItemSelectionModel::SelectionFlags command) {
+  // One node is selected: the current one. Anything else was refused before.
+  const QModelIndex current = currentIndex();
+  if (current.isValid() && (command & (QItemSelectionModel::Select | QItemSelectionModel::Clear))) {
+    for (const QModelIndex& index : selection.indexes()) {
+      if (index.row() != current.row() || index.parent() != current.parent()) return;
+    }
+    if (selection.isEmpty() && (command & QItemSelectionModel::Clear)) return;
+  }
+  QItemSelectionModel::select(selection, command);
+}
+
+// ---- TTreeView ----------------------------------------------------------------------------------
+
+TTreeView::TTreeView(QWidget* parent, const std::string& name) : QTreeWidget(parent) {
+  setObjectName(QString::fromStdString(name));
+  setColumnCount(1);
+  setHeaderHidden(true);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setSelectionModel(new TTreeSelectionModel(model(), this));
+  connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current, const QModelIndex&) {
+            if (!OnChange) return;
+            TTreeNode* node = NodeOf(itemFromIndex(current));
+            SafeCall(this, [this, node] { OnChange(this, node); });
+          });
+  connect(this, &QTreeWidget::itemExpanded, this, &TTreeView::ItemExpanded);
+  connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
+    if (!OnCollapsed || FInExpanding) return;
+    TTreeNode* node = NodeOf(item);
+    SafeCall(this, [this, node] { OnCollapsed(this, node); });
+  });
+  connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem*, int) {
+    if (OnDblClick) SafeCall(this, [this] { OnDblClick(this); });
+  });
+  setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+    if (FPopupMenu) FPopupMenu->popup(viewport()->mapToGlobal(position));
+  });
+}
+
+TTreeView::~TTreeView() {
+  // Freeing the nodes is no selection change a handler may see.
+  OnChange = nullptr;
+  OnChanging = nullptr;
+}
+
+TTreeNode* TTreeView::AddChild(TTreeNode* parent, const std::string& text) {
+  auto* node = new TTreeNode();
+  node->SetText(text);
+  if (parent) {
+    parent->addChild(node);
+  } else {
+    addTopLevelItem(node);
+  }
+  node->ApplyIcon();
+  return node;
+}
+
+TTreeNode* TTreeView::AddChildFirst(TTreeNode* parent, const std::string& text) {
+  auto* node = new TTreeNode();
+  node->SetText(text);
+  if (parent) {
+    parent->insertChild(0, node);
+  } else {
+    insertTopLevelItem(0, node);
+  }
+  node->ApplyIcon();
+  return node;
+}
+
+TTreeNode* TTreeView::Insert(TTreeNode* sibling, const std::string& text) {
+  if (!sibling) return AddChild(nullptr, text);
+  auto* node = new TTreeNode();
+  node->SetText(text);
+  if (QTreeWidgetItem* owner = sibling->parent()) {
+    owner->insertChild(sibling->Index(), node);
+  } else {
+    insertTopLevelItem(sibling->Index(), node);
+  }
+  node->ApplyIcon();
+  return node;
+}
+
+TTreeNode* TTreeView::Add(TTreeNode* sibling, const std::string& text) {
+  return AddChild(sibling ? sibling->Parent() : nullptr, text);
+}
+
+TTreeNode* TTreeView::TopLevelNode(int index) const {
+  if (index < 0 || index >= topLevelItemCount()) return nullptr;
+  return NodeOf(topLevelItem(index));
+}
+
+int TTreeView::NodeCount() const {
+  int count = 0;
+  for (TTreeNode* node = GetFirstNode(); node; node = node->GetNext()) ++count;
+  return count;
+}
+
+TTreeNode* TTreeView::Node(int index) const {
+  int position = 0;
+  for (TTreeNode* node = GetFirstNode(); node; node = node->GetNext())
+    if (position++ == index) return node;
+  return nullptr;
+}
+
+void TTreeView::ClearNodes() {
+  const TForcedChange forced(this);
+  clear();
+}
+
+TTreeView::TForcedChange::TForcedChange(TTreeView* view) : FView(view) {
+  if (FView) {
+    FSaved = FView->FForceChange;
+    FView->FForceChange = true;
+  }
+}
+
+TTreeView::TForcedChange::~TForcedChange() {
+  if (FView) FView->FForceChange = FSaved;
+}
+
+TTreeNode* TTreeView::Selected() const { return NodeOf(currentItem()); }
+
+bool TTreeView::SetSelected(TTreeNode* node) {
+  setCurrentItem(node);
+  return Selected() == node;
+}
+
+void TTreeView::SetImages(TImageList* images) {
+  FImages = images;
+  for (TTreeNode* node = GetFirstNode(); node; node = node->GetNext()) node->ApplyIcon();
+}
+
+TColor TTreeView::Color() const { return ControlColor(this); }
+
+void TTreeView::SetColor(TColor color) { SetControlColor(this, color); }
+
+bool TTreeView::CanChangeTo(const QModelIndex& index) {
+  TTreeNode* node = NodeOf(itemFromIndex(index));
+  if (FForceChange || node == Selected() || !OnChanging) return true;
+  // A handler that raises refuses the change.
+  bool allow = false;
+  SafeCall(this, [&] {
+    bool answer = true;
+    OnChanging(this, node, answer);
+    allow = answer;
+  });
+  return allow;
+}
+
+void TTreeView::ItemExpanded(QTreeWidgetItem* item) {
+  if (FInExpanding || !OnExpanding) return;
+  TTreeNode* node = NodeOf(item);
+  bool allow = false;
+  SafeCall(this, [&] {
+    bool answer = true;
+    OnExpanding(this, node, answer);
+    allow = answer;
+  });
+  if (!allow && node) {
+    FInExpanding = true;
+    node->setExpanded(false);
+    FInExpanding = false;
+  }
+}

@@ -1,0 +1,300 @@
+#include <QEventLoop>
+#include <QMenu>
+#include <QShortcutEvent>
+#include <QTimer>
+
+#include <memory>
+
+#include "UiTestSupport.h"
+#include "platform/ui/UnitActions.h"
+#include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitForms.h"
+#include "platform/ui/UnitMenus.h"
+
+namespace {
+
+// A shown window with one action list.
+class ActionsTest : public UiTest {
+protected:
+  ActionsTest() : Form(std::make_unique<TForm>()) {
+    Form->SetName("FormActions");
+    List = new TActionList(Form.get(), "ActionList");
+    Refresh = List->AddAction("ActionRefresh", "&Refresh");
+    Refresh->OnUpdate = [this](TAction* sender) {
+      ++Updates;
+      sender->SetEnabled(Allowed);
+    };
+    Refresh->OnExecute = [this](TAction*) { ++Executions; };
+    Form->resize(200, 100);
+    Form->show();
+  }
+
+  std::unique_ptr<TForm> Form;
+  TActionList* List;
+  TAction* Refresh;
+  bool Allowed = true;
+  int Updates = 0;
+  int Executions = 0;
+};
+
+}  // namespace
+
+TEST_F(ActionsTest, ExecuteRunsTheUpdateFirstAndRefusesADisabledAction) {
+  Allowed = false;
+  EXPECT_FALSE(Refresh->Execute());
+  EXPECT_EQ(Updates, 1);
+  EXPECT_EQ(Executions, 0);
+  EXPECT_FALSE(Refresh->Enabled());
+
+  // Enabled from outside, but the update disables it again before it could run.
+  Refresh->SetEnabled(true);
+  EXPECT_FALSE(Refresh->Execute());
+  EXPECT_EQ(Executions, 0);
+
+  Allowed = true;
+  EXPECT_TRUE(Refresh->Execute());
+  EXPECT_EQ(Executions, 1);
+  EXPECT_EQ(Updates, 3);
+}
+
+TEST_F(ActionsTest, WithoutAnExecuteHandlerNothingRuns) {
+  TAction* empty = List->AddAction("ActionEmpty");
+  EXPECT_FALSE(empty->Execute());
+  EXPECT_FALSE(empty->Update());
+}
+
+TEST_F(ActionsTest, AutoCheckTogglesOnlyAnActionThatRuns) {
+  Refresh->SetAutoCheck(true);
+  EXPECT_TRUE(Refresh->Execute());
+  EXPECT_TRUE(Refresh->Checked());
+  Allowed = false;
+  EXPECT_FALSE(Refresh->Execute());
+  EXPECT_TRUE(Refresh->Checked());
+  Allowed = true;
+  EXPECT_TRUE(Refresh->Execute());
+  EXPECT_FALSE(Refresh->Checked());
+}
+
+TEST_F(ActionsTest, TriggeringKeepsCheckedUnderTheActionsControl) {
+  Refresh->SetChecked(true);
+  // A checkable QAction toggles itself on a trigger; the action's own rule wins.
+  Refresh->trigger();
+  EXPECT_EQ(Executions, 1);
+  EXPECT_TRUE(Refresh->Checked());
+  EXPECT_TRUE(Refresh->isChecked());
+}
+
+TEST_F(ActionsTest, IdleUpdatesTheListsOfShownWindowsOnly) {
+  TForm hidden;
+  auto* hiddenList = new TActionList(&hidden, "ActionListHidden");
+  int hiddenUpdates = 0;
+  hiddenList->AddAction("ActionHidden")->OnUpdate = [&](TAction*) { ++hiddenUpdates; };
+  // A list without a window gets no idle updates either.
+  TActionList orphan(nullptr, "ActionListOrphan");
+  int orphanUpdates = 0;
+  orphan.AddAction("ActionOrphan")->OnUpdate = [&](TAction*) { ++orphanUpdates; };
+
+  Allowed = false;
+  Application()->Idle();
+  EXPECT_EQ(Updates, 1);
+  EXPECT_FALSE(Refresh->Enabled());
+  EXPECT_EQ(hiddenUpdates, 0);
+  EXPECT_EQ(orphanUpdates, 0);
+
+  hidden.show();
+  Application()->Idle();
+  EXPECT_EQ(hiddenUpdates, 1);
+  EXPECT_EQ(Updates, 2);
+}
+
+TEST_F(ActionsTest, TheEventLoopRunsTheUpdatesWhenItGoesIdle) {
+  QEventLoop loop;
+  bool timedOut = false;
+  Refresh->OnUpdate = [&](TAction*) { loop.quit(); };
+  // Only a broken idle hook lets this fire.
+  QTimer::singleShot(10000, &loop, [&] {
+    timedOut = true;
+    loop.quit();
+  });
+  QTimer::singleShot(0, [] {});  // some activity before the loop waits
+  loop.exec();
+  EXPECT_FALSE(timedOut);
+}
+
+TEST_F(ActionsTest, AnUpdateHandlerThatRaisesIsShownAndTheOthersStillRun) {
+  TAction* failing = List->AddAction("ActionFailing");
+  failing->OnUpdate = [](TAction*) { throw EQuarnelError("Update failed"); };
+  int laterUpdates = 0;
+  List->AddAction("ActionLater")->OnUpdate = [&](TAction*) { ++laterUpdates; };
+  Prompt.ExpectMessageDlg("Update failed", mrOk);
+  Application()->Idle();
+  EXPECT_EQ(laterUpdates, 1);
+}
+
+TEST_F(ActionsTest, FindsActionsByNameWithOrWithoutCase) {
+  EXPECT_EQ(List->FindAction("ActionRefresh", true), Refresh);
+  EXPECT_EQ(List->FindAction("actionrefresh", true), nullptr);
+  EXPECT_EQ(List->FindAction("actionrefresh", false), Refresh);
+  EXPECT_EQ(List->FindAction("ActionMissing", false), nullptr);
+  EXPECT_EQ(List->ActionCount(), 1);
+  delete Refresh;
+  EXPECT_EQ(List->ActionCount(), 0);
+}
+
+TEST(ShortCut, ReadsTheOriginalKeyNames) {
+  const struct {
+    const char* Text;
+    QKeySequence Expected;
+  } cases[] = {
+      {"Ctrl+Insert", QKeySequence(Qt::CTRL | Qt::Key_Insert)},
+      {"Ctrl+Ins", QKeySequence(Qt::CTRL | Qt::Key_Insert)},
+      {"Alt+F4", QKeySequence(Qt::ALT | Qt::Key_F4)},
+      {"Alt+Enter", QKeySequence(Qt::ALT | Qt::Key_Return)},
+      {"Ctrl+Delete", QKeySequence(Qt::CTRL | Qt::Key_Delete)},
+      {"Del", QKeySequence(Qt::Key_Delete)},
+      {"F5", QKeySequence(Qt::Key_F5)},
+      {"Ctrl+P", QKeySequence(Qt::CTRL | Qt::Key_P)},
+      {"Shift+Ctrl+BkSp", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Backspace)},
+      {"", QKeySequence()},
+      {"Hyper+X", QKeySequence()},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TextToShortCut(c.Text), c.Expected) << c.Text;
+}
+
+TEST_F(ActionsTest, AShortcutSharedByTwoActionsRunsTheFirstEnabledOne) {
+  TAction* properties = List->AddAction("ActionProperties");
+  TAction* editEvent = List->AddAction("ActionEditEventProperties");
+  int propertiesRuns = 0;
+  int editRuns = 0;
+  properties->SetShortCut("Alt+Enter");
+  editEvent->SetShortCut("Alt+Enter");
+  properties->OnUpdate = [&](TAction* sender) { sender->SetEnabled(Allowed); };
+  properties->OnExecute = [&](TAction*) { ++propertiesRuns; };
+  editEvent->OnExecute = [&](TAction*) { ++editRuns; };
+
+  // The number pad's Enter is the same key.
+  EXPECT_EQ(properties->shortcuts().size(), 2);
+  QShortcutEvent ambiguous(QKeySequence(Qt::ALT | Qt::Key_Return), 0, true);
+  QCoreApplication::sendEvent(editEvent, &ambiguous);
+  EXPECT_EQ(propertiesRuns, 1);
+  EXPECT_EQ(editRuns, 0);
+  Allowed = false;
+  QCoreApplication::sendEvent(editEvent, &ambiguous);
+  EXPECT_EQ(propertiesRuns, 1);
+  EXPECT_EQ(editRuns, 1);
+}
+
+TEST_F(ActionsTest, WhatAHandlerRaisesIsShownOverItsWindowAndAnAbortStaysSilent) {
+  Refresh->OnExecute = [](TAction*) { throw EQuarnelError("The server did not answer"); };
+  QWidget* owner = nullptr;
+  Prompt.OnPrompt = [&](const TPromptCall&) { owner = CurrentPromptOwner(); };
+  Prompt.ExpectMessageDlg("The server did not answer", mrOk);
+  Refresh->trigger();
+  ASSERT_EQ(Prompt.Calls.size(), 1u);
+  EXPECT_EQ(Prompt.Calls[0].Type, TMsgDlgType::mtError);
+  EXPECT_EQ(Prompt.Calls[0].Buttons, TMsgDlgButtons({TMsgDlgBtn::mbOK}));
+  EXPECT_EQ(owner, Form.get());
+  EXPECT_EQ(CurrentPromptOwner(), nullptr);
+
+  Refresh->OnExecute = [](TAction*) { throw EAbort(); };
+  Refresh->trigger();
+  EXPECT_EQ(Prompt.Calls.size(), 1u);
+
+  // Executed from code, the exception reaches the caller.
+  Refresh->OnExecute = [](TAction*) { throw EQuarnelError("From code"); };
+  EXPECT_THROW(Refresh->Execute(), EQuarnelError);
+}
+
+TEST_F(ActionsTest, TheApplicationsHandlerTakesThePlaceOfTheErrorBox) {
+  std::string shown;
+  QObject* from = nullptr;
+  Application()->OnException = [&](QObject* sender, const std::exception& error) {
+    from = sender;
+    shown = error.what();
+  };
+  auto* button = new TButton(Form.get(), "ButtonGo", "Go");
+  button->OnClick = [](TButton*) { throw EQuarnelError("Cannot go"); };
+  button->click();
+  Application()->OnException = nullptr;
+  EXPECT_EQ(shown, "Cannot go");
+  EXPECT_EQ(from, button);
+}
+
+// ---- Menus --------------------------------------------------------------------------------------
+
+TEST_F(ActionsTest, MenuItemsMirrorTheirActionAndHideOnTheirOwn) {
+  Refresh->SetHint("Refresh the data of the selected item");
+  Refresh->SetShortCut("F5");
+  auto* menu = new TPopupMenu(Form.get(), "PopupMenuTree");
+  auto* toolBar = new TToolBar(Form.get(), "Toolbar", "Toolbar");
+  auto* inMenu = menu->Add(new TMenuItem(nullptr, "MenuItemRefresh"));
+  auto* onBar = toolBar->AddItem(new TMenuItem(nullptr, "ButtonRefresh"));
+  inMenu->SetAction(Refresh);
+  onBar->SetAction(Refresh);
+
+  EXPECT_EQ(inMenu->Caption(), "&Refresh");
+  EXPECT_EQ(Str(inMenu->text()), "&Refresh\tF5");
+  EXPECT_TRUE(inMenu->shortcut().isEmpty());  // the key stays the action's
+  EXPECT_EQ(Str(inMenu->toolTip()), "Refresh the data of the selected item");
+
+  inMenu->SetVisible(false);
+  EXPECT_FALSE(inMenu->isVisible());
+  EXPECT_TRUE(onBar->isVisible());
+  Refresh->SetVisible(false);
+  EXPECT_FALSE(onBar->isVisible());
+  Refresh->SetVisible(true);
+  EXPECT_TRUE(onBar->isVisible());
+  EXPECT_FALSE(inMenu->isVisible());
+
+  Refresh->SetEnabled(false);
+  EXPECT_FALSE(onBar->isEnabled());
+  Refresh->SetCaption("&Reload");
+  EXPECT_EQ(onBar->Caption(), "&Reload");
+}
+
+TEST_F(ActionsTest, AClickOnAnItemExecutesItsActionUnlessTheUpdateRefuses) {
+  auto* item = new TMenuItem(Form.get(), "MenuItemRefresh");
+  item->SetAction(Refresh);
+  item->trigger();
+  EXPECT_EQ(Executions, 1);
+  // Enabled when clicked, disabled by the update that runs first.
+  Allowed = false;
+  item->Click();
+  EXPECT_EQ(Executions, 1);
+
+  auto* plain = new TMenuItem(Form.get(), "MenuItemPlain", "Plain");
+  int clicks = 0;
+  plain->OnClick = [&](TMenuItem*) { ++clicks; };
+  plain->trigger();
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(ActionsTest, SubmenusUpdateTheirActionsAndLinksShareTheItems) {
+  auto* root = new TMenuItem(Form.get(), "MainMenuAction", "&Action");
+  auto* item = root->AddNew("MenuItemRefresh", {}, Refresh);
+  root->AddNew("MenuItemOther", "Other");
+  int popups = 0;
+  root->OnPopup = [&](TMenuItem*) { ++popups; };
+  emit root->SubMenu()->aboutToShow();
+  EXPECT_EQ(popups, 1);
+  EXPECT_EQ(Updates, 1);
+  EXPECT_EQ(root->Count(), 2);
+
+  // The tree's popup shows the same items, read when it opens.
+  auto* popup = new TPopupMenu(Form.get(), "PopupMenuTreeView");
+  popup->SetLinkSubitems(root);
+  emit popup->aboutToShow();
+  EXPECT_EQ(popups, 2);
+  EXPECT_TRUE(popup->actions().contains(item));
+  item->SetVisible(false);  // hidden in both: they are the same item
+  EXPECT_FALSE(item->isVisible());
+
+  // A tool bar linked to the group.
+  auto* toolBar = new TToolBar(Form.get(), "ToolbarEvent", "Project");
+  toolBar->AddLink(root);
+  EXPECT_TRUE(toolBar->actions().contains(item));
+
+  root->Clear();
+  EXPECT_EQ(root->Count(), 0);
+  EXPECT_TRUE(popup->actions().isEmpty() || !popup->actions().contains(item));
+}
