@@ -22,35 +22,6 @@ namespace {
 
 std::string Text(const char* literal) { return Translate(QuarnelServerTextNamespace, literal); }
 
-// The start and end of an exchange as SendRequest has them: busy cursor, the process-wide
-// counter and the transmit handlers.
-class TExchange {
-public:
-  TExchange(TQuarnelServer& server, const std::string& data) : FServer(server) {
-    FCursorChanged = server.BusyCursor() && server.UI().ShowBusyCursor();
-    ++RequestsInProgress;
-    if (server.OnTransmittingData()) server.OnTransmittingData()(nullptr, data);
-  }
-  TExchange(const TExchange&) = delete;
-  TExchange& operator=(const TExchange&) = delete;
-
-  void CountersDown() {
-    if (FDown) return;
-    FDown = true;
-    --RequestsInProgress;
-    if (FCursorChanged) FServer.UI().RestoreDefaultCursor();
-  }
-  void Finish(const std::string& reply) {
-    CountersDown();
-    if (FServer.OnTransmittedData()) FServer.OnTransmittedData()(nullptr, reply);
-  }
-
-private:
-  TQuarnelServer& FServer;
-  bool FCursorChanged = false;
-  bool FDown = false;
-};
-
 std::string DataObjectRequest(const char* element, const TQVDataObject& object, const std::string& xml) {
   const int parserType = object.GetParserType() & 0x7F;
   std::string request = "<qn:";
@@ -173,7 +144,7 @@ bool DownloadToFile(TQuarnelServer& server, const std::string& address, const st
     throw;
   }
 
-  TExchange exchange(server, {});
+  TQuarnelServer::TExchangeScope exchange(server, {});
   try {
     THTTPTransport& transport = server.Transport();
     transport.SetUrl(address);
@@ -261,7 +232,7 @@ void UploadFile(TQuarnelServer& server, const std::string& filePath, bool delete
   reply.clear();
   THTTPTransport& transport = server.Transport();
   transport.SetMultipart(true);
-  TExchange exchange(server, attachment ? attachment.Xml() : std::string());
+  TQuarnelServer::TExchangeScope exchange(server, attachment ? attachment.Xml() : std::string());
 
   const auto finish = [&] {
     exchange.CountersDown();

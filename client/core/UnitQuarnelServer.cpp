@@ -444,9 +444,8 @@ void TQuarnelServer::SendRequest(const std::string& request, bool useGet, std::s
   if (!FWorkerCopy) ApplyPendingRedirects();
   if (!FUserId.empty() && !skipPasswordCheck) CheckPasswordTimeout();
   reply.clear();
-  const bool cursorChanged = BeginExchange();
+  TExchangeScope exchange(*this, request);
   try {
-    if (FOnTransmittingData) FOnTransmittingData(nullptr, request);
     TQuarnelAnswerParts parts = ExchangeAndSplit(request, useGet, url);
     // Expansion failures are the container's own and are not wrapped.
     std::string payload = ExpandString(parts.Payload, true);
@@ -461,24 +460,46 @@ void TQuarnelServer::SendRequest(const std::string& request, bool useGet, std::s
       reply = std::move(payload);
     }
   } catch (...) {
-    EndExchange(reply, cursorChanged);
+    exchange.Finish(reply);
     throw;
   }
-  EndExchange(reply, cursorChanged);
+  exchange.Finish(reply);
 }
 
-bool TQuarnelServer::BeginExchange() {
-  const bool cursorChanged = FBusyCursor && UI().ShowBusyCursor();
+TQuarnelServer::TExchangeScope::TExchangeScope(TQuarnelServer& server, const std::string& data) : FServer(server) {
+  FCursorChanged = server.FBusyCursor && server.UI().ShowBusyCursor();
   ++RequestsInProgress;
-  ++FBusyCount;
-  return cursorChanged;
+  ++server.FBusyCount;
+  try {
+    if (server.FOnTransmittingData) server.FOnTransmittingData(nullptr, data);
+  } catch (...) {
+    Finish({});
+    throw;
+  }
 }
 
-void TQuarnelServer::EndExchange(const std::string& reply, bool cursorChanged) {
+TQuarnelServer::TExchangeScope::~TExchangeScope() {
+  if (FDown) return;
+  try {
+    CountersDown();
+  } catch (...) {
+    // Restoring the cursor must not end the program while an exception unwinds.
+  }
+}
+
+void TQuarnelServer::TExchangeScope::CountersDown() {
+  if (FDown) return;
+  FDown = true;
   --RequestsInProgress;
-  --FBusyCount;
-  if (cursorChanged) UI().RestoreDefaultCursor();
-  if (FOnTransmittedData) FOnTransmittedData(nullptr, reply);
+  --FServer.FBusyCount;
+  if (FCursorChanged) FServer.UI().RestoreDefaultCursor();
+}
+
+void TQuarnelServer::TExchangeScope::Finish(const std::string& reply) {
+  CountersDown();
+  if (FFinished) return;
+  FFinished = true;
+  if (FServer.FOnTransmittedData) FServer.FOnTransmittedData(nullptr, reply);
 }
 
 TQuarnelAnswerParts TQuarnelServer::ExchangeAndSplit(const std::string& request, bool useGet,

@@ -266,6 +266,28 @@ public:
   void SetOnPasswordExpired(TQuarnelPasswordExpiredEvent handler) { FOnPasswordExpired = std::move(handler); }
   bool PasswordChanged() const { return FPasswordChanged; }
 
+  // One exchange with the service, as the session's own requests and the downloads and uploads
+  // have it: the busy count, the process-wide counter and the busy cursor go up and the
+  // transmitting handler sees data; Finish brings them down and hands the reply to the
+  // transmitted handler. Without Finish the counters and cursor still come down (no handler).
+  class TExchangeScope {
+  public:
+    TExchangeScope(TQuarnelServer& server, const std::string& data);
+    ~TExchangeScope();
+    TExchangeScope(const TExchangeScope&) = delete;
+    TExchangeScope& operator=(const TExchangeScope&) = delete;
+
+    // Counters and cursor down ahead of Finish (for clean-up that is no longer the exchange).
+    void CountersDown();
+    void Finish(const std::string& reply);
+
+  private:
+    TQuarnelServer& FServer;
+    bool FCursorChanged = false;
+    bool FDown = false;
+    bool FFinished = false;
+  };
+
   const TXMLNode& SessionXml() const { return FSessionXml; }
   const TXMLNode& PasswordTimeoutNode() const { return FPasswordTimeoutNode; }
   void SetPasswordTimeoutNode(TXMLNode node) { FPasswordTimeoutNode = std::move(node); }
@@ -282,9 +304,6 @@ public:
 private:
   void CreateTransport();
   void InstallTransport(std::unique_ptr<THTTPTransport> transport);
-  // Counters up and the busy cursor; true when the cursor was changed (and must be restored).
-  bool BeginExchange();
-  void EndExchange(const std::string& reply, bool cursorChanged);
   // Steps from the envelope to the deciphered answer, the redirect loop included; the parts
   // of the final answer. Failures carry the cannot-communicate message.
   TQuarnelAnswerParts ExchangeAndSplit(const std::string& request, bool useGet, const std::string& url);

@@ -261,6 +261,35 @@ TEST_P(Requests, DownloadGetsWithoutAndPostsWithPostData) {
   EXPECT_EQ(FilesIn(Folder), (std::vector<std::string>{"answer.xml"}));
 }
 
+// Downloads and uploads are exchanges of the session like its requests: it is busy while they
+// run, also when they fail, and idle afterwards.
+TEST_P(Requests, SessionIsBusyDuringDownloadsAndUploads) {
+  std::vector<bool> busyWhileSending;
+  std::vector<int> countAfter;
+  Session->SetOnTransmittingData([&](void*, const std::string&) { busyWhileSending.push_back(Session->IsBusy()); });
+  Session->SetOnTransmittedData([&](void*, const std::string&) { countAfter.push_back(Session->BusyCount()); });
+
+  const fs::path target = Folder / "answer.xml";
+  EXPECT_TRUE(DownloadToFile(*Session, Session->EndpointUrl(), target.string()));
+  Service->PushFault(TLocalServiceFault::lsfStatus500);
+  EXPECT_NE(Failure([&] { DownloadToFile(*Session, Session->EndpointUrl(), target.string()); }), "");
+
+  const fs::path chosen = Folder / "sheet.txt";
+  WriteFile(chosen, "content");
+  AllowUploadFile(chosen.string());
+  std::string reply;
+  UploadAttachment(*Session,
+                   LoadXML("<qn:attachment xmlns:qn=\"quarnel-node-2.2\" filename=\"" + chosen.string() +
+                           "\" updatedfile=\"true\" sendmode=\"none\"/>"),
+                   reply);
+
+  EXPECT_EQ(busyWhileSending, (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(countAfter, (std::vector<int>{0, 0, 0})) << "counted down before the reply is handed on";
+  EXPECT_FALSE(Session->IsBusy());
+  EXPECT_EQ(RequestsInProgress.load(), 0);
+  EXPECT_FALSE(UI.BusyCursorShown);
+}
+
 TEST_P(Requests, FailedDownloadKeepsTheFileThatWasThere) {
   const fs::path target = Folder / "report.pdf";
   WriteFile(target, "precious");
