@@ -361,6 +361,15 @@ std::string NormalizeBrowserAddress(const std::string& address) {
   return address;
 }
 
+std::string NormalizeBaseAddress(const std::string& baseUrl) {
+  std::string base = NormalizeBrowserAddress(baseUrl);
+  if (!baseUrl.empty() && baseUrl[0] == '/' && baseUrl.back() != '/') {
+    std::error_code ec;
+    if (std::filesystem::is_directory(baseUrl, ec)) base += '/';
+  }
+  return base;
+}
+
 std::string ResolveUrl(const std::string& reference, const std::string& base) {
   std::string ref = TrimUrlSpaces(reference);
   std::string refScheme = UrlScheme(ref);

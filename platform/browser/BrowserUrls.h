@@ -22,6 +22,9 @@ std::string PathToFileUrl(const std::string& path);
 std::optional<std::string> FileUrlToPath(const std::string& url);
 // A local path becomes its file address; anything else stays as it is.
 std::string NormalizeBrowserAddress(const std::string& address);
+// The base address of a page given as a folder: a local path becomes its file address, with a
+// trailing "/" when it names an existing folder.
+std::string NormalizeBaseAddress(const std::string& baseUrl);
 // A reference resolved against a base address the way a browser's parser does it (RFC 3986,
 // with backslashes as slashes and blanks and the like escaped). Against a base that is not
 // hierarchical ("about:blank") only a fragment resolves; any other reference stays as written.

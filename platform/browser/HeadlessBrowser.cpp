@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -261,12 +260,7 @@ HeadlessBrowser::HeadlessBrowser() = default;
 HeadlessBrowser::~HeadlessBrowser() = default;
 
 void HeadlessBrowser::LoadHTML(const std::string& html, const std::string& baseUrl) {
-  std::string base = NormalizeBrowserAddress(baseUrl);
-  if (!baseUrl.empty() && baseUrl[0] == '/' && baseUrl.back() != '/') {
-    std::error_code ec;
-    if (std::filesystem::is_directory(baseUrl, ec)) base += '/';
-  }
-  ShowDocument(html, "about:blank", true, base);
+  ShowDocument(html, "about:blank", true, NormalizeBaseAddress(baseUrl));
 }
 
 void HeadlessBrowser::Refresh() {

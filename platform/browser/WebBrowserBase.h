@@ -116,7 +116,6 @@ protected:
   void SetDesignModeState(bool on) { FDesignMode = on; }
   void SetTitleState(const std::string& title) { FTitle = title; }
   void SetLocationState(const std::string& location) { FLocation = location; }
-  void SetReadyState(TBrowserReadyState state) { FReadyState = state; }
 
   bool OwnPage() const { return FOwnPage; }
   const std::string& Token() const { return FToken; }

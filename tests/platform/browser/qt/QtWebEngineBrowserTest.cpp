@@ -1,0 +1,225 @@
+#include "platform/browser/qt/QtWebEngineBrowser.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
+#include <QPdfDocument>
+#include <QPdfSelection>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < timeoutMs) {
+    QEventLoop loop;
+    QTimer::singleShot(10, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  return done();
+}
+
+class WebEngineBrowserTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    FRoot = fs::temp_directory_path() / ("webengine-browser-" + std::to_string(::getpid()));
+    fs::remove_all(FRoot);
+    fs::create_directories(FRoot / "web" / "default");
+    fs::create_directories(FRoot / "web" / "images");
+    fs::create_directories(FRoot / "appdata");
+    fs::create_directories(FRoot / "outside");
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    image.save(QString::fromStdString((FRoot / "web/images/logo.png").string()));
+    image.save(QString::fromStdString((FRoot / "appdata/chart1.png").string()));
+    image.save(QString::fromStdString((FRoot / "outside/secret.png").string()));
+    std::ofstream(FRoot / "web/default/next.html")
+        << "<html><head><title>Next</title></head><body><form name=\"ActionForm\">"
+           "<input name=\"ActionName\" value=\"loaded\"></form></body></html>";
+
+    FBrowser = std::make_unique<QtWebEngineBrowser>();
+    FBrowser->resize(800, 600);
+    FBrowser->SetWebRootFolder((FRoot / "web").string());
+    FBrowser->AddServedFolder((FRoot / "appdata").string());
+    FBrowser->OnBeforeNavigate = [this](const std::string& url, const std::string& post, bool& cancel) {
+      FLog.push_back("before " + url + (post.empty() ? "" : " post " + post));
+      cancel = FCancel;
+    };
+    FBrowser->OnDownloadComplete = [this] {
+      FLog.push_back("download");
+      FNamesAtDownload.push_back(FBrowser->GetElementValue("WebBrowserLinkExecutorActionName").value_or("<absent>"));
+    };
+    FBrowser->OnDocumentComplete = [this](const std::string& url) {
+      FLog.push_back("document " + url);
+      ++FDocuments;
+    };
+  }
+  void TearDown() override {
+    FBrowser.reset();
+    fs::remove_all(FRoot);
+  }
+
+  void LoadAndWait(const std::string& html, const std::string& base) {
+    int before = FDocuments;
+    FBrowser->LoadHTML(html, base);
+    ASSERT_TRUE(WaitFor([&] { return FDocuments > before; })) << "the page did not complete";
+  }
+  bool Logged(const std::string& entry) const { return std::find(FLog.begin(), FLog.end(), entry) != FLog.end(); }
+  std::string FileUrl(const std::string& relative) const { return PathToFileUrl((FRoot / relative).string()); }
+
+  fs::path FRoot;
+  std::unique_ptr<QtWebEngineBrowser> FBrowser;
+  std::vector<std::string> FLog;
+  std::vector<std::string> FNamesAtDownload;
+  int FDocuments = 0;
+  bool FCancel = false;
+};
+
+}  // namespace
+
+TEST_F(WebEngineBrowserTest, PageRequestsReachTheClientWithTheFieldsOfTheirMoment) {
+  FBrowser->SetNavigationFilter([](const std::string& url) { return url.rfind("https://svc.invalid/", 0) == 0; });
+  LoadAndWait(
+      "<html><head><title>Angebot \xC3\xBC</title></head><body>"
+      "<input type=\"hidden\" id=\"WebBrowserLinkExecutorActionName\" value=\"\">"
+      "<a id=\"open\" href=\"next.html\" onclick=\"document.getElementById("
+      "'WebBrowserLinkExecutorActionName').value = 'ActionOpen|ActionClose'\">Open</a></body></html>",
+      (FRoot / "web/default").string());
+  EXPECT_EQ(FBrowser->LocationURL(), "about:blank");
+  EXPECT_EQ(FBrowser->LocationName(), "Angebot \xC3\xBC");
+  EXPECT_FALSE(FBrowser->RenderingToken().empty());
+
+  // A link: the call-back sees what the page's onclick wrote, then the web-root page loads.
+  FLog.clear();
+  FNamesAtDownload.clear();
+  FBrowser->ExecScript("document.getElementById('open').click()");
+  ASSERT_TRUE(WaitFor([&] { return Logged("document " + FileUrl("web/default/next.html")); }));
+  EXPECT_EQ(FLog.front(), "before " + FileUrl("web/default/next.html"));
+  ASSERT_FALSE(FNamesAtDownload.empty());
+  EXPECT_EQ(FNamesAtDownload.front(), "ActionOpen|ActionClose");
+  EXPECT_EQ(FBrowser->LocationURL(), FileUrl("web/default/next.html"));
+  EXPECT_EQ(FBrowser->GetFormFieldValue("ActionForm", "ActionName"), "loaded");
+
+  // Form posts, by a button and by the page's script; writes reach the page.
+  LoadAndWait(
+      "<html><head><title>Bid</title></head><body>"
+      "<form name=\"bid\" method=\"post\" action=\"https://svc.invalid/bid.asp\">"
+      "<input name=\"bidamount\" value=\"12.5\"><input type=\"submit\" id=\"place\" name=\"go\" value=\"Place bid\">"
+      "</form><input type=\"hidden\" id=\"WebBrowserLinkExecutorActionName\" value=\"\">"
+      "<a id=\"js\" href=\"javascript:document.getElementById('WebBrowserLinkExecutorActionName').value='ActionRefresh'\">"
+      "Refresh</a></body></html>",
+      "");
+  ASSERT_TRUE(FBrowser->SetFormFieldValue("bid", "bidamount", "99 000"));
+  EXPECT_EQ(FBrowser->EvaluateScript("document.forms.bid.bidamount.value"), "99 000");
+  FCancel = true;
+  FLog.clear();
+  FBrowser->ExecScript("document.getElementById('place').click()");
+  ASSERT_TRUE(WaitFor([&] { return !FLog.empty(); }));
+  EXPECT_EQ(FLog[0], "before https://svc.invalid/bid.asp post bidamount=99+000&go=Place+bid");
+  FBrowser->ExecScript("document.forms.bid.submit()");
+  ASSERT_TRUE(WaitFor([&] { return FLog.size() >= 2; }));
+  EXPECT_EQ(FLog[1], "before https://svc.invalid/bid.asp post bidamount=99+000");
+
+  // A script navigation to an address nobody allowed: the request is raised, the page stays.
+  FCancel = false;
+  FLog.clear();
+  FBrowser->ExecScript("location.href = 'https://elsewhere.invalid/x'");
+  ASSERT_TRUE(WaitFor([&] { return Logged("download"); }));
+  EXPECT_EQ(FLog.front(), "before https://elsewhere.invalid/x");
+  EXPECT_EQ(FBrowser->LocationURL(), "about:blank");
+  EXPECT_EQ(FBrowser->EvaluateScript("document.title"), "Bid");
+
+  // A script link: its script runs in the page before the call-back reads the fields.
+  FLog.clear();
+  FNamesAtDownload.clear();
+  FBrowser->ExecScript("document.getElementById('js').click()");
+  ASSERT_TRUE(WaitFor([&] { return Logged("download"); }));
+  EXPECT_EQ(FLog.front(), "before javascript:document.getElementById('WebBrowserLinkExecutorActionName').value='ActionRefresh'");
+  EXPECT_EQ(FNamesAtDownload.front(), "ActionRefresh");
+  // The page's own scripts have no way to the bridge.
+  EXPECT_EQ(FBrowser->EvaluateScript("typeof qt + ' ' + typeof window.__qv"), "undefined undefined");
+}
+
+TEST_F(WebEngineBrowserTest, PagesReachOnlyTheServedFiles) {
+  std::string chart = (FRoot / "appdata/chart1.png").string();
+  LoadAndWait(
+      "<html><head><script>window.__r = {}; function r(e, v) { window.__r[e.id] = v; }</script></head><body>"
+      "<img id=\"inroot\" src=\"../images/logo.png\" onload=\"r(this,'loaded')\" onerror=\"r(this,'error')\">"
+      "<img id=\"chart\" src=\"" + chart + "\" onload=\"r(this,'loaded')\" onerror=\"r(this,'error')\">"
+      "<img id=\"outside\" src=\"../../outside/secret.png\" onload=\"r(this,'loaded')\" onerror=\"r(this,'error')\">"
+      "<img id=\"file\" src=\"" + FileUrl("web/images/logo.png") + "\" onload=\"r(this,'loaded')\" onerror=\"r(this,'error')\">"
+      "<script>"
+      "fetch('file:///etc/hostname').then(function () { __r.fetch = 'read'; }, function () { __r.fetch = 'refused'; });"
+      "var x = new XMLHttpRequest();"
+      "try { x.open('GET', 'file:///etc/hostname'); x.onload = function () { __r.xhr = 'read'; };"
+      "  x.onerror = function () { __r.xhr = 'refused'; }; x.send(); } catch (e) { __r.xhr = 'refused'; }"
+      "</script></body></html>",
+      (FRoot / "web/default").string());
+  std::string result;
+  ASSERT_TRUE(WaitFor([&] {
+    result = FBrowser->EvaluateScript("Object.keys(window.__r).length === 6 ? JSON.stringify(window.__r) : null")
+                 .value_or("");
+    return !result.empty();
+  })) << FBrowser->EvaluateScript("JSON.stringify(window.__r)").value_or("");
+  EXPECT_THAT(result, HasSubstr("\"inroot\":\"loaded\""));
+  EXPECT_THAT(result, HasSubstr("\"chart\":\"loaded\""));
+  EXPECT_THAT(result, HasSubstr("\"outside\":\"error\""));
+  EXPECT_THAT(result, HasSubstr("\"file\":\"error\""));
+  EXPECT_THAT(result, HasSubstr("\"fetch\":\"refused\""));
+  EXPECT_THAT(result, HasSubstr("\"xhr\":\"refused\""));
+
+  FLog.clear();
+  FBrowser->Navigate((FRoot / "outside/secret.png").string());
+  EXPECT_EQ(FLog, std::vector<std::string>{"before " + FileUrl("outside/secret.png")});
+  EXPECT_EQ(FBrowser->LocationURL(), "about:blank");
+}
+
+TEST_F(WebEngineBrowserTest, EditingWritesAndReadsWaitForThePage) {
+  FBrowser->LoadHTML("<html><head></head><body><p>old</p></body></html>", "");
+  FBrowser->SetBodyHTML("<p id=\"p\">Total price</p>");  // before the page can be read
+  EXPECT_EQ(FBrowser->GetBodyHTML(), "<p id=\"p\">Total price</p>");
+  EXPECT_EQ(FBrowser->GetBodyText(), "Total price");
+  EXPECT_TRUE(FBrowser->FindText("total"));
+  EXPECT_FALSE(FBrowser->FindText("total", {true, false}));
+  FBrowser->SetElementContent("p", TElementContent::ecInnerHTML, "<i>x</i><input id=\"added\" value=\"v\">");
+  ASSERT_TRUE(WaitFor([&] { return FBrowser->GetElementValue("added").has_value(); }));
+
+  FBrowser->show();
+  FBrowser->SetDesignMode(true);
+  EXPECT_TRUE(FBrowser->IsDesignMode());
+  EXPECT_TRUE(FBrowser->SetFocus());
+  // The focus arrives in the page later; a selection made before it would be lost.
+  ASSERT_TRUE(WaitFor([&] { return FBrowser->EvaluateScript("document.hasFocus()") == "true"; }));
+  WaitFor([] { return false; }, 200);
+  FBrowser->ExecCommand("SelectAll", false);
+  FBrowser->ExecCommand("Bold", false);
+  ASSERT_TRUE(WaitFor([&] { return FBrowser->QueryCommand("Bold").State; }));
+  EXPECT_TRUE(FBrowser->QueryCommand("Bold").Supported);
+  EXPECT_TRUE(FBrowser->QueryCommand("bold").Enabled);
+  EXPECT_THAT(FBrowser->GetBodyHTML(), HasSubstr("<b>"));
+  EXPECT_EQ(FBrowser->EvaluateScript("document.designMode"), "on");
+  EXPECT_FALSE(FBrowser->EvaluateScript("undefinedFunction()"));
+}
+
+TEST_F(WebEngineBrowserTest, PrintToPdfPaintsThePageHeader) {
+  LoadAndWait("<html><head><title>Offers</title></head><body><h1>Offer list</h1></body></html>", "");
+  std::string path = (FRoot / "out.pdf").string();
+  ASSERT_TRUE(FBrowser->PrintToPdf(path, "&w&bPage &p of &P", "&u"));
+  QPdfDocument document;
+  ASSERT_EQ(document.load(QString::fromStdString(path)), QPdfDocument::Error::None);
+  ASSERT_EQ(document.pageCount(), 1);
+  QString text = document.getAllText(0).text();
+  EXPECT_TRUE(text.contains("Offers")) << text.toStdString();
+  EXPECT_TRUE(text.contains("Page 1 of 1")) << text.toStdString();
+  EXPECT_TRUE(text.contains("about:blank")) << text.toStdString();
+}
