@@ -233,8 +233,10 @@ void TDockablePanel::closeEvent(QCloseEvent* event) {
 
 // ---- TDockSite ----------------------------------------------------------------------------------
 
-TDockSite::TDockSite(QWidget* parent, const std::string& name) : QMainWindow(parent, Qt::Widget) {
+TDockSite::TDockSite(QWidget* parent, const std::string& name) : QMainWindow(parent) {
   setObjectName(QString::fromStdString(name));
+  // A main window is a window of its own unless told otherwise.
+  setWindowFlags(Qt::Widget);
 }
 
 void TDockSite::AddToolBar(TToolBar* toolBar, Qt::ToolBarArea area) { addToolBar(area, toolBar); }

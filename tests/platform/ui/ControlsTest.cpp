@@ -1,6 +1,8 @@
 #include <QLineEdit>
 #include <QStandardItemModel>
+#include <QEventLoop>
 #include <QTabBar>
+#include <QTimer>
 
 #include <memory>
 
@@ -10,6 +12,7 @@
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitForms.h"
 #include "platform/ui/UnitListView.h"
+#include "platform/ui/UnitMenus.h"
 #include "platform/ui/UnitNextGrid.h"
 #include "platform/ui/UnitNextInspector.h"
 #include "platform/ui/UnitPageControl.h"
@@ -496,4 +499,46 @@ TEST_F(ControlsTest, ComboBoxLinesReachTranslationAndKeepTheChosenLine) {
   EXPECT_EQ(changes, 0);  // not from code
   emit combo->activated(1);
   EXPECT_EQ(changes, 1);
+}
+
+// ---- Docks and animation ------------------------------------------------------------------------
+
+TEST_F(ControlsTest, DockSitesHoldToolBarsAndClosablePanels) {
+  auto* site = new TDockSite(Form.get(), "DockSite");
+  auto* client = new QWidget(site);
+  site->SetClient(client);
+  auto* toolBar = new TToolBar(site, "Toolbar", "Toolbar");
+  site->AddToolBar(toolBar);
+  auto* panel = new TDockablePanel(site, "PanelTreeView", "Connections and Projects");
+  panel->SetClient(new QWidget(panel));
+  site->AddPanel(panel, Qt::LeftDockWidgetArea);
+  site->resize(400, 300);
+  site->show();
+  EXPECT_FALSE(site->isWindow());
+  EXPECT_EQ(site->dockWidgetArea(panel), Qt::LeftDockWidgetArea);
+  int closes = 0;
+  panel->OnClose = [&](TDockablePanel*) { ++closes; };
+  panel->close();
+  EXPECT_EQ(closes, 1);
+  EXPECT_FALSE(panel->isVisible());
+}
+
+TEST_F(ControlsTest, TheAnimationRunsOnlyWhileActive) {
+  TAnimate animate(nullptr, "Animate");
+  EXPECT_TRUE(animate.isHidden());
+  animate.SetActive(true);
+  animate.SetCommonAVI(TCommonAVI::aviFindFolder);
+  EXPECT_FALSE(animate.isHidden());
+  EXPECT_EQ(animate.size(), QSize(TAnimate::AnimationWidth, TAnimate::AnimationHeight));
+  QEventLoop loop;
+  QTimer::singleShot(200, &loop, &QEventLoop::quit);
+  loop.exec();
+  EXPECT_GT(animate.Frame(), 0);
+  animate.SetActive(false);
+  const int stopped = animate.Frame();
+  QTimer::singleShot(150, &loop, &QEventLoop::quit);
+  loop.exec();
+  EXPECT_EQ(animate.Frame(), stopped);
+  animate.SetCommonAVI(TCommonAVI::aviNone);
+  EXPECT_TRUE(animate.isHidden());
 }
