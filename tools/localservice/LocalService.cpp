@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "GLOBAL/FastXMLReader.h"
 #include "client/core/UnitQuarnelCipher.h"
 #include "client/core/UnitQuarnelCompression.h"
 #include "platform/http/HttpClient.h"
@@ -99,8 +100,8 @@ std::string CutBlock(std::string& text, std::string_view open, std::string_view 
   return block;
 }
 
-// The envelope is written without escaping, so it is read by hand instead of by an XML parser:
-// the start tag's name="value" pairs, then everything up to the last "</cl>".
+// The envelope is read by hand: the start tag's name="value" pairs, their entities and character
+// references decoded, then everything up to the last "</cl>" as it stands.
 bool ParseEnvelope(std::string_view envelope, std::map<std::string, std::string>& attributes,
                    std::string& content) {
   envelope = TrimView(envelope);
@@ -128,7 +129,7 @@ bool ParseEnvelope(std::string_view envelope, std::map<std::string, std::string>
     const char quote = envelope[i++];
     const size_t valueEnd = envelope.find(quote, i);
     if (valueEnd == std::string_view::npos) return false;
-    attributes[name] = std::string(envelope.substr(i, valueEnd - i));
+    attributes[name] = XMLDecode(envelope.substr(i, valueEnd - i));
     i = valueEnd + 1;
   }
   const size_t close = envelope.rfind("</cl>");

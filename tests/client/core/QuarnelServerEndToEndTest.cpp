@@ -98,6 +98,22 @@ TEST_P(QuarnelServerEveryKind, RoundTripThroughTheService) {
   EXPECT_EQ(RequestsInProgress.load(), 0);
 }
 
+TEST_P(QuarnelServerEveryKind, UserNamesWithMarkupCharactersSignIn) {
+  const TKindCase c = GetParam();
+  auto service = StartFor(c.Encryption);
+  const std::string user = "O'Neil & \"Partners\" <EU>";
+  service->SetUser(user, "p&w\"d");
+  auto session = Connect(*service, c.Transport, c.Encryption);
+  session->SetUserName(user);
+  session->SetPassword(EncryptString("p&w\"d"));
+
+  session->SendRequest(UpdateRequest, session->AllowGet());
+  const TLocalServiceRequest seen = service->LastRequest();
+  EXPECT_EQ(seen.Attribute("username"), user);
+  EXPECT_TRUE(seen.PasswordAccepted);
+  EXPECT_EQ(seen.RequestXml, UpdateRequest);
+}
+
 TEST_P(QuarnelServerEveryKind, EveryStatusHead) {
   const TKindCase c = GetParam();
   auto service = StartFor(c.Encryption);

@@ -196,6 +196,26 @@ TEST_F(LocalServiceTest, ChecksTheEncipheredPassword) {
   }
 }
 
+// The session escapes the envelope's attribute values; the service looks users up and records
+// the attributes by their decoded values.
+TEST_F(LocalServiceTest, EnvelopeAttributesAreDecoded) {
+  FService->SetUser("Smith & \"Sons\"", "pw");
+  const THttpResponse response = Post(
+      LocalServiceSslPath, "data=" + Envelope("<qn:update " + Qn + "/>", "Smith &amp; &quot;Sons&quot;", "pw",
+                                              " cobrand=\"a&lt;b&gt;c &apos;d&apos;\" langid=\"&#9;x&#10;&#13;&#228;\""));
+  const TLocalServiceRequest seen = FService->LastRequest();
+  EXPECT_TRUE(seen.PasswordAccepted);
+  EXPECT_EQ(AfterHead(response.Body), FixtureText("update.xml"));
+  EXPECT_EQ(seen.Attribute("username"), "Smith & \"Sons\"");
+  EXPECT_EQ(seen.Attribute("cobrand"), "a<b>c 'd'");
+  EXPECT_EQ(seen.Attribute("langid"), "\tx\n\r\xC3\xA4");
+  EXPECT_EQ(seen.RequestXml, "<qn:update " + Qn + "/>") << "the content stays as it came";
+
+  // Decoding is one pass: an escaped reference stays a reference.
+  Post(LocalServiceSslPath, "data=" + Envelope("<qn:update " + Qn + "/>", "tester", "secret", " cobrand=\"&amp;amp;\""));
+  EXPECT_EQ(FService->LastRequest().Attribute("cobrand"), "&amp;");
+}
+
 TEST_F(LocalServiceTest, QueuedStatusHeadsReplaceOneAnswerEach) {
   const std::string heads[] = {
       TLocalService::ErrorHead("Bid <closed> & gone"),
