@@ -298,3 +298,25 @@ TEST_F(ActionsTest, SubmenusUpdateTheirActionsAndLinksShareTheItems) {
   EXPECT_EQ(root->Count(), 0);
   EXPECT_TRUE(popup->actions().isEmpty() || !popup->actions().contains(item));
 }
+
+namespace {
+
+// A control whose own event handler raises.
+class TThrowingWidget : public QWidget {
+public:
+  using QWidget::QWidget;
+
+protected:
+  void keyPressEvent(QKeyEvent*) override { throw EQuarnelError("Key handler failed"); }
+};
+
+}  // namespace
+
+TEST_F(ActionsTest, TheApplicationCatchesWhatAnEventHandlerRaises) {
+  auto* control = new TThrowingWidget(Form.get());
+  QWidget* owner = nullptr;
+  Prompt.OnPrompt = [&](const TPromptCall&) { owner = CurrentPromptOwner(); };
+  Prompt.ExpectMessageDlg("Key handler failed", mrOk);
+  SendKey(control, Qt::Key_A, Qt::NoModifier, "a");
+  EXPECT_EQ(owner, Form.get());
+}

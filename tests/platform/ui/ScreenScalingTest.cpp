@@ -23,7 +23,8 @@ public:
 
 // Runs in a child process with the screen's resolution set: the window ends up scaled by the
 // screen's factor exactly once, by Qt or by the form, whichever scales.
-TEST(ScreenScalingChild, ScalesWindowsOnce) {
+// Disabled in a normal run; the parent test runs it in the child.
+TEST(ScreenScalingChild, DISABLED_ScalesWindowsOnce) {
   const char* expected = std::getenv(ChildVariable);
   if (!expected) GTEST_SKIP() << "runs only as the child of ScreenScaling";
   const double screenDpi = std::atof(expected);
@@ -49,7 +50,8 @@ TEST(ScreenScaling, QtsOwnScalingIsCountedOnce) {
                 << c.Environment;
     child.setEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=ScreenScalingChild.ScalesWindowsOnce"});
+                {"--gtest_also_run_disabled_tests",
+                 "--gtest_filter=ScreenScalingChild.DISABLED_ScalesWindowsOnce"});
     ASSERT_TRUE(child.waitForFinished(60000)) << c.Name;
     EXPECT_EQ(child.exitCode(), 0) << c.Name << "\n"
                                    << child.readAllStandardOutput().toStdString();
