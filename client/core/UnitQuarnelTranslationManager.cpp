@@ -3,16 +3,11 @@
 #include <unicode/uloc.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "GLOBAL/FastXMLReader.h"
-#include "client/core/UnitQuarnelCipher.h"
-#include "client/core/UnitQuarnelCompression.h"
+#include "client/core/UnitQuarnelDataFiles.h"
 #include "platform/os/Folders.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -261,7 +256,7 @@ void TQuarnelTranslationFileList::LoadChain(const std::string& path,
 
   auto reader = std::make_unique<TFastXMLReader>();
   reader->DefaultAttributes().Add(LocalizationDeclarations());
-  reader->LoadFromString(ReadDataFileText(fileName, FEnciphered));
+  reader->LoadFromString(ReadDataFile(fileName, FEnciphered));
   std::string inherits;
   while (reader->Read()) {
     const TFastXMLNodeType type = reader->NodeType();
@@ -516,7 +511,7 @@ void TQuarnelTranslationManager::ApplyObject(const TXMLNode& element,
 
 std::string TQuarnelTranslationManager::FindLanguage(const std::string& text) {
   TXMLDocument document = TXMLDocument::Create();
-  document.LoadXML(ReadDataFileText(LanguageListFileName(), FEncipheredFiles));
+  document.LoadXML(ReadDataFile(LanguageListFileName(), FEncipheredFiles));
   const std::string windowsId = IntToStr(StrToIntDef(text, -1));
   for (const TXMLNode& language : ElementChildren(document.DocumentElement())) {
     if (language.BaseName() != "language" || language.NamespaceURI() != "quarnel-globalini")
@@ -531,17 +526,7 @@ std::string TQuarnelTranslationManager::GetDefaultLanguage() {
   return FindLanguage(IntToStr(WindowsLanguageIdOfLocale(UserLocaleName()) & 0x3FF));
 }
 
-// ---- Data files and the user's language ---------------------------------------------------------
-
-std::string ReadDataFileText(const std::string& path, bool enciphered) {
-  const std::string fileName = NormalizePath(path);
-  std::ifstream file(fileName, std::ios::binary);
-  if (!file) throw EInOutError(Format(SFOpenError, {fileName, std::strerror(errno)}));
-  std::string contents((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) throw EInOutError(Format(SFOpenError, {fileName, std::strerror(errno)}));
-  if (!enciphered) return contents;
-  return ExpandString(DecryptText(contents, true), true);
-}
+// ---- The user's language -------------------------------------------------------------------
 
 int WindowsLanguageIdOfLocale(const std::string& locale) {
   if (locale.empty()) return 0;

@@ -214,12 +214,7 @@ private:
   std::unordered_map<std::string, std::unique_ptr<TQuarnelTranslationFileList>> FFileLists;
 };
 
-// ---- Data files and the user's language -------------------------------------------------------
-
-// The text of an installation data file: deciphered and expanded when enciphered, else the raw
-// bytes. "\" in the path counts as "/". Raises EInOutError when the file cannot be read and the
-// cipher's or the compression's error when it cannot be deciphered or expanded.
-std::string ReadDataFileText(const std::string& path, bool enciphered);
+// ---- The user's language -------------------------------------------------------------------
 
 // The Windows language id (LCID) of a locale name such as "de_DE.UTF-8" or "fr-CA"; 0 when
 // unknown.

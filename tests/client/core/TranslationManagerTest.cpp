@@ -11,6 +11,7 @@
 
 #include "client/core/UnitQuarnelCipher.h"
 #include "client/core/UnitQuarnelCompression.h"
+#include "client/core/UnitQuarnelDataFiles.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -278,9 +279,9 @@ TEST_F(TranslationStateTest, EncipheredOverrideFilesAreReadWhenTheFlagIsSet) {
   TQuarnelTranslationManager manager(program.Folder(), true);
   EXPECT_EQ(manager.TranslateLiteral("de", "N", "_CA|A"), "Ä");
   EXPECT_EQ(manager.TranslateLiteral("de", "N", "_CB|B"), "Be");
-  EXPECT_EQ(ReadDataFileText(program.Folder() + "data\\locales\\de.ovr", true), xml);
+  EXPECT_EQ(ReadDataFile(program.Folder() + "data\\locales\\de.ovr", true), xml);
   ClearPacketKey();
-  EXPECT_THROW(ReadDataFileText(program.Folder() + "data/locales/none.ovr", false), EInOutError);
+  EXPECT_THROW(ReadDataFile(program.Folder() + "data/locales/none.ovr", false), EInOutError);
 }
 
 TEST_F(TranslationStateTest, LanguageIdsNeverLeaveTheLocalesFolder) {
