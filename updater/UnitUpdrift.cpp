@@ -10,6 +10,7 @@
 #include "platform/os/NamedMutex.h"
 #include "platform/os/Process.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace {
 
@@ -20,18 +21,6 @@ std::string::size_type ExtensionStart(const std::string& path) {
   const auto slash = path.rfind('/');
   if (slash != std::string::npos && slash > dot) return std::string::npos;
   return dot;
-}
-
-bool SameTextAscii(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::string::size_type i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 // A downloaded package has no run permission; the owner gets it.
@@ -55,7 +44,7 @@ std::string GetArgument(const std::vector<std::string>& arguments, int n) {
 
 std::string UpdateTarget(const std::string& package) {
   const auto dot = ExtensionStart(package);
-  if (dot != std::string::npos && SameTextAscii(package.substr(dot), ".exe")) return package;
+  if (dot != std::string::npos && SameText(package.substr(dot), ".exe")) return package;
   return (dot == std::string::npos ? package : package.substr(0, dot)) + ".exe";
 }
 
