@@ -1,0 +1,591 @@
+#include "client/core/UnitProcessXMLDisplay.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "GLOBAL/FastXMLReader.h"
+#include "GLOBAL/GlobalStringUtilities.h"
+#include "client/core/UnitQVDateTime.h"
+#include "client/core/UnitQuarnelBrowserMathUtilities.h"
+#include "client/core/UnitQuarnelCipher.h"
+#include "client/core/UnitQuarnelCompression.h"
+#include "client/core/UnitQuarnelTimeZones.h"
+#include "platform/browser/IWebBrowser.h"
+#include "platform/os/Folders.h"
+#include "platform/os/Versions.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace {
+
+constexpr const char* ProcessName = "qn:process";
+constexpr const char* ElementName = "qn:element";
+constexpr const char* OuterElementName = "qn:outerHTMLelement";
+constexpr const char* ParamName = "qn:param";
+
+// A read-only stream over text the caller keeps alive, so that a pass reads its input in place.
+class TTextViewStream : public TStream {
+public:
+  explicit TTextViewStream(std::string_view text) : FText(text) {}
+  int64_t Read(void* buffer, int64_t count) override {
+    if (count <= 0 || FPosition >= static_cast<int64_t>(FText.size())) return 0;
+    const int64_t n = std::min<int64_t>(count, static_cast<int64_t>(FText.size()) - FPosition);
+    std::memcpy(buffer, FText.data() + FPosition, static_cast<size_t>(n));
+    FPosition += n;
+    return n;
+  }
+  int64_t Write(const void*, int64_t) override { throw EWriteError(SWriteError); }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+    int64_t base = origin == soBeginning ? 0 : origin == soCurrent ? FPosition : Size();
+    const int64_t target = base + offset;
+    if (target < 0) throw EStreamError(SReadError);
+    FPosition = target;
+    return FPosition;
+  }
+  int64_t Size() override { return static_cast<int64_t>(FText.size()); }
+  void SetSize(int64_t) override { throw EWriteError(SWriteError); }
+
+private:
+  std::string_view FText;
+  int64_t FPosition = 0;
+};
+
+bool IsStart(const TFastXMLReader& reader) {
+  return reader.NodeType() == fxStartElement || reader.NodeType() == fxEmptyElement;
+}
+
+// Line breaks become single blanks, and the value loses its surrounding white space.
+std::string CleanValue(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < value.size() && value[i + 1] == '\n') ++i;
+      out += ' ';
+    } else {
+      out += c;
+    }
+  }
+  return Trim(out);
+}
+
+const std::string* FindParam(const std::vector<std::pair<std::string, std::string>>& params,
+                             std::string_view name) {
+  for (const auto& p : params)
+    if (p.first == name) return &p.second;
+  return nullptr;
+}
+
+std::string ParamOf(const std::vector<std::pair<std::string, std::string>>& params,
+                    std::string_view name) {
+  const std::string* value = FindParam(params, name);
+  return value != nullptr ? *value : std::string();
+}
+
+// Absent and empty params both take the default.
+bool HasValue(const std::vector<std::pair<std::string, std::string>>& params, std::string_view name) {
+  const std::string* value = FindParam(params, name);
+  return value != nullptr && !value->empty();
+}
+
+std::string ColumnLetters(int number) {
+  std::string letters;
+  while (number > 0) {
+    --number;
+    letters.insert(letters.begin(), static_cast<char>('A' + number % 26));
+    number /= 26;
+  }
+  return letters;
+}
+
+// Byte offsets of the first count characters of UTF-8 text.
+size_t Utf8Prefix(std::string_view text, size_t count) {
+  size_t i = 0;
+  while (i < text.size() && count > 0) {
+    ++i;
+    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
+    --count;
+  }
+  return i;
+}
+
+size_t Utf8Length(std::string_view text) {
+  size_t n = 0;
+  for (unsigned char c : text)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+// HTML as one line of plain text: tags (and the content of scripts and styles) dropped,
+// entities decoded, line breaks and runs of blanks as one blank, trimmed.
+std::string HtmlToOneLine(std::string_view html) {
+  std::string text;
+  size_t i = 0;
+  while (i < html.size()) {
+    if (html[i] != '<') {
+      const size_t next = html.find('<', i);
+      const size_t end = next == std::string_view::npos ? html.size() : next;
+      text.append(html.substr(i, end - i));
+      i = end;
+      continue;
+    }
+    const size_t close = html.find('>', i);
+    if (close == std::string_view::npos) break;
+    std::string tag = LowerCase(html.substr(i + 1, std::min<size_t>(close - i - 1, 7)));
+    i = close + 1;
+    for (const char* skipped : {"script", "style"}) {
+      const size_t n = std::strlen(skipped);
+      if (tag.compare(0, n, skipped) == 0 && (tag.size() == n || !std::isalnum(static_cast<unsigned char>(tag[n])))) {
+        const std::string endTag = std::string("</") + skipped;
+        size_t at = i;
+        while (at < html.size() && LowerCase(html.substr(at, endTag.size())) != endTag) ++at;
+        const size_t endClose = html.find('>', at);
+        i = endClose == std::string_view::npos ? html.size() : endClose + 1;
+      }
+    }
+    text += ' ';
+  }
+  return Trim(CollapseWhitespace(XMLDecode(text), true));
+}
+
+std::string WithoutWhitespace(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text)
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') out += c;
+  return out;
+}
+
+}  // namespace
+
+// ---- TProcessXMLDisplay -------------------------------------------------------------------------
+
+TProcessXMLDisplay::TProcessXMLDisplay(const TXMLNode& localeDocument)
+    : FSearcher(std::make_unique<TFastXMLSearcher>()),
+      FWexelTransformer(std::make_unique<TWexelFormulaTransformer>(true)) {
+  SetLocaleDocument(localeDocument);
+}
+
+TProcessXMLDisplay::~TProcessXMLDisplay() = default;
+
+void TProcessXMLDisplay::SetLocaleDocument(const TXMLNode& document) {
+  if (!document.IsEmpty() && document.NodeType() == NODE_DOCUMENT)
+    FLocaleDocument = TXMLDocument::FromNode(document).DocumentElement();
+  else
+    FLocaleDocument = document;
+}
+
+TFastXMLReader& TProcessXMLDisplay::ReaderAt(int level) {
+  while (static_cast<int>(FReaders.size()) <= level) FReaders.push_back(std::make_unique<TFastXMLReader>());
+  return *FReaders[static_cast<size_t>(level)];
+}
+
+std::string TProcessXMLDisplay::ProcessText(std::string_view text, bool updateOnly) {
+  std::string pass1 = RunPass(text, ProcessName, 1, updateOnly);
+  std::string pass2 = RunPass(pass1, ElementName, 2, updateOnly);
+  return RunPass(pass2, OuterElementName, 3, updateOnly);
+}
+
+std::string TProcessXMLDisplay::ProcessWideText(std::string_view text, bool updateOnly) {
+  return ProcessText(text, updateOnly);
+}
+
+std::unique_ptr<TMemoryStream> TProcessXMLDisplay::ProcessStream(TStream& input, bool updateOnly) {
+  TMemoryStream source;
+  source.LoadFromStream(input);
+  const std::string result =
+      ProcessText(std::string_view(source.Memory(), static_cast<size_t>(source.Size())), updateOnly);
+  auto output = std::make_unique<TMemoryStream>();
+  output->WriteString(result);
+  output->SetPosition(0);
+  return output;
+}
+
+std::string TProcessXMLDisplay::RunPass(std::string_view input, const std::string& elementName, int pass,
+                                        bool updateOnly) {
+  // Quick exit: without the name's start marker the text passes unchanged.
+  const std::string marker = "<" + elementName;
+  if (input.find(marker) == std::string_view::npos) return std::string(input);
+
+  TTextViewStream stream(input);
+  TFastXMLSearcher& searcher = *FSearcher;
+  searcher.SetElementName(elementName);
+  searcher.SetStream(&stream);
+
+  std::string out;
+  out.reserve(input.size() + input.size() / 8);
+  size_t copied = 0;
+  while (searcher.Read()) {
+    if (!IsStart(searcher)) continue;
+    const bool empty = searcher.NodeType() == fxEmptyElement;
+    const size_t start = static_cast<size_t>(searcher.GetNodeStartPosition());
+    const size_t startTagEnd = static_cast<size_t>(searcher.GetNodeEndPosition()) + 1;
+    const bool alwaysUpdate = searcher.GetAttribute("alwaysupdate") == "true";
+    const bool htmlAttribute = searcher.GetAttribute("html") == "true";
+
+    size_t endTagStart = startTagEnd;
+    size_t end = startTagEnd;  // one past the element's last byte
+    bool closed = empty;
+    if (!empty) {
+      const int depth = searcher.Depth();
+      while (searcher.Read()) {
+        if (searcher.NodeType() == fxEndElement && searcher.Depth() < depth) {
+          endTagStart = static_cast<size_t>(searcher.GetNodeStartPosition());
+          end = static_cast<size_t>(searcher.GetNodeEndPosition()) + 1;
+          closed = true;
+          break;
+        }
+      }
+      if (!closed) endTagStart = end = input.size();
+    }
+
+    if (pass > 1 && updateOnly && !alwaysUpdate) continue;  // left as it is, copied with the rest
+
+    const std::string_view elementXml = input.substr(start, end - start);
+    const bool html = pass == 3 || htmlAttribute;
+    const std::string value = ProcessOne(elementXml, html, 0);
+
+    out.append(input.substr(copied, start - copied));
+    if (pass == 2 && !html) {
+      if (empty) {
+        out.append(elementXml);
+        out.append(value);
+      } else {
+        out.append(input.substr(start, startTagEnd - start));
+        out.append(value);
+        out.append(input.substr(endTagStart, end - endTagStart));
+      }
+    } else {
+      out.append(value);
+    }
+    copied = end;
+  }
+  out.append(input.substr(std::min(copied, input.size())));
+  searcher.SetStream(nullptr);
+  return out;
+}
+
+std::string TProcessXMLDisplay::ProcessElement(std::string_view elementXml, bool html) {
+  return ProcessOne(elementXml, html, 0);
+}
+
+std::string TProcessXMLDisplay::ProcessOne(std::string_view elementXml, bool html, int level) {
+  TFastXMLReader& reader = ReaderAt(level);
+  reader.LoadFromString(std::string(elementXml));
+  if (!reader.Read() || !IsStart(reader)) return std::string();
+  if (reader.GetNodeName() == OuterElementName || reader.GetAttribute("html") == "true") html = true;
+  const std::string type = LowerCase(Trim(reader.GetAttribute("type")));
+  std::string value;
+  if (type.empty()) {
+    value = html ? reader.ReadElementXML() : XMLEncode(reader.ReadElementText());
+  } else {
+    value = ValueOfType(type, reader, elementXml, html, level);
+  }
+  return Trim(value);
+}
+
+void TProcessXMLDisplay::CollectParams(TFastXMLReader& reader, std::string_view elementXml, bool html,
+                                       int level, TParams& params) {
+  if (reader.NodeType() != fxStartElement) return;
+  auto add = [&](std::string name, std::string_view value) {
+    params.emplace_back(std::move(name), CleanValue(value));
+  };
+  const int depth = reader.Depth();
+  while (reader.Read()) {
+    const TFastXMLNodeType type = reader.NodeType();
+    if (type == fxEndElement && reader.Depth() < depth) break;
+    if (type == fxText || type == fxCData) {
+      add("nodetext", reader.ReadElementText());
+      continue;
+    }
+    if (!IsStart(reader) || reader.GetNodeName() != ParamName) continue;
+    std::string name = LowerCase(reader.GetAttribute("name"));
+    std::string value;
+    if (type == fxStartElement) {
+      const int paramDepth = reader.Depth();
+      while (reader.Read()) {
+        const TFastXMLNodeType t = reader.NodeType();
+        if (t == fxEndElement && reader.Depth() < paramDepth) break;
+        if (t == fxText || t == fxCData) {
+          value += reader.ReadElementText();
+        } else if (IsStart(reader) && reader.GetNodeName() == ProcessName) {
+          const size_t from = static_cast<size_t>(reader.GetNodeStartPosition());
+          reader.SkipElement();
+          const size_t to = std::min(static_cast<size_t>(reader.GetNodeEndPosition()) + 1, elementXml.size());
+          value += ProcessOne(elementXml.substr(from, to - from), html, level + 1);
+        }
+      }
+    }
+    add(std::move(name), value);
+  }
+}
+
+std::string TProcessXMLDisplay::ValueOfType(const std::string& type, TFastXMLReader& reader,
+                                            std::string_view elementXml, bool html, int level) {
+  TParams params;
+  CollectParams(reader, elementXml, html, level, params);
+  auto defaultValue = [&]() {
+    TFastXMLReader& again = ReaderAt(level);
+    again.LoadFromString(std::string(elementXml));
+    again.Read();
+    return html ? again.ReadElementXML() : XMLEncode(again.ReadElementText());
+  };
+  const std::string nodeText = ParamOf(params, "nodetext");
+
+  static const char* const dateTypes[] = {"longdate", "date",           "time",          "datetime",
+                                          "shortdatetime", "veryshortdate", "customdatetime", "datefloat"};
+  for (const char* dateType : dateTypes)
+    if (type == dateType) {
+      bool empty = false;
+      return DateTimeValue(type, params, empty);
+    }
+
+  if (type == "timediff") {
+    if (FindParam(params, "starttime") == nullptr || FindParam(params, "endtime") == nullptr)
+      return defaultValue();
+    return FormatDurationBetweenISO(ParamOf(params, "starttime"), ParamOf(params, "endtime"));
+  }
+  if (type == "timedifftext") {
+    if (FindParam(params, "starttime") == nullptr || FindParam(params, "endtime") == nullptr)
+      return defaultValue();
+    const std::string value = TimeDiffText(params, elementXml);
+    return value == "\x01" ? defaultValue() : value;
+  }
+  if (type == "money") return MoneyValue(params);
+  if (type == "formatnumber") return FormatNumberValue(params);
+  if (type == "numbertoletter") {
+    int number = 1;
+    if (!TryStrToInt(nodeText, number)) number = 1;
+    return ColumnLetters(number);
+  }
+  if (type == "timezone" || type == "timezonedisplay") return TimeZoneDisplay(params);
+  if (type == "timezonename") return TimeZoneName(params);
+  if (type == "versionnumber") return GetFileVersion(GetApplicationFileName());
+  if (type == "javascript") return "' + " + StringReplace(nodeText, "\\'", "'", rfReplaceAll) + " + '";
+  if (type == "desktopjavascript") return "<script language=\"javascript\">" + nodeText + "</script>";
+  if (type == "stringreplace") {
+    const std::string source = ParamOf(params, "source");
+    const std::string find = ParamOf(params, "find");
+    if (find.empty()) return XMLEncode(source);
+    return XMLEncode(StringReplace(source, find, ParamOf(params, "replace"), rfReplaceAll | rfIgnoreCase));
+  }
+  if (type == "formula") return FormulaValue(params);
+  if (type == "decompress") return DecompressValue(params);
+  return defaultValue();
+}
+
+// ---- Dates and times ----------------------------------------------------------------------------
+
+std::string TProcessXMLDisplay::DateTimeValue(const std::string& type, const TParams& params, bool& empty) {
+  TDateTime local = 0;
+  if (const std::string* dateTime = FindParam(params, "datetime")) {
+    const TDateTime utc = ISOToDateTime(*dateTime);
+    std::unique_ptr<TQuarnelTimeZone> zone;
+    if (TXMLNode listed = FindListedZone(ParamOf(params, "timezoneid"))) {
+      zone = TQuarnelTimeZone::Find(listed.GetAttribute("name"));
+      if (!zone) zone = TQuarnelTimeZone::Find(listed.GetAttribute("name2"));
+    }
+    if (zone)
+      local = zone->UTCToZone(utc);
+    else if (const std::string* offset = FindParam(params, "timezoneoffset"))
+      local = utc + StrToFloat(*offset) / 1440.0;
+    else
+      local = UTCToLocalDateTime(utc);
+  } else {
+    const std::string nodeText = ParamOf(params, "nodetext");
+    if (nodeText.empty()) {
+      empty = true;
+      return std::string();
+    }
+    local = UTCToLocalDateTime(ISOToDateTime(nodeText));
+  }
+
+  if (type == "longdate") return FormatDateTime("dddddd", local);
+  if (type == "date") return FormatDateTime("ddddd", local);
+  if (type == "time") return FormatDateTime("tt", local);
+  if (type == "datetime") return FormatDateTime("ddddd tt", local);
+  if (type == "shortdatetime") return FormatDateTime("m/d h:nn ampm", local);
+  if (type == "veryshortdate") {
+    const std::string shortFormat = LowerCase(FormatSettings().ShortDateFormat);
+    const size_t d = shortFormat.find('d');
+    const size_t m = shortFormat.find('m');
+    return FormatDateTime(m < d ? "m/d" : "d/m", local);
+  }
+  if (type == "customdatetime") return FormatDateTime(ParamOf(params, "format"), local);
+  return FloatToStr(local);  // datefloat
+}
+
+std::string TProcessXMLDisplay::TimeDiffText(const TParams& params, std::string_view elementXml) {
+  // "\x01" stands for "use the default" (a bad maxdifference or another error).
+  try {
+    const double difference = SecondsDifference(ISOToDateTime(ParamOf(params, "starttime")),
+                                                ISOToDateTime(ParamOf(params, "endtime")));
+    TFastXMLReader reader;
+    reader.LoadFromString(std::string(elementXml));
+    if (!reader.Read() || reader.NodeType() != fxStartElement) return std::string();
+    const int depth = reader.Depth();
+    std::string value;
+    while (reader.Read()) {
+      if (reader.NodeType() == fxEndElement && reader.Depth() < depth) break;
+      if (!IsStart(reader)) continue;
+      const std::string& name = reader.GetNodeName();
+      if (name == "qn:case") {
+        int64_t maxDifference = 0;
+        if (!TryStrToInt64(reader.GetAttribute("maxdifference"), maxDifference)) return "\x01";
+        if (static_cast<double>(maxDifference) > difference)
+          return XMLEncode(Trim(reader.ReadElementText()));
+        reader.SkipElement();
+      } else if (name == "qn:else") {
+        value = XMLEncode(Trim(reader.ReadElementText()));
+      }
+    }
+    return value;
+  } catch (const std::exception&) {
+    return "\x01";
+  }
+}
+
+// ---- Numbers --------------------------------------------------------------------------------------
+
+std::string TProcessXMLDisplay::MoneyValue(const TParams& params) {
+  try {
+    const Extended amount = XmlStrToFloat(ParamOf(params, "amount"));
+    const Extended rate = HasValue(params, "exchangerate") ? XmlStrToFloat(ParamOf(params, "exchangerate")) : 1;
+    const int scale = HasValue(params, "scale") ? StrToInt(ParamOf(params, "scale")) : 2;
+    const std::string number = FormatFloat(BuildAmountFormatMask(scale, false), amount * rate);
+    const std::string symbol = ParamOf(params, "currency");
+    const std::string code = ParamOf(params, "currencycode");
+    if (!symbol.empty())
+      return ParamOf(params, "beforeamount") == "1" ? XMLEncode(symbol) + number : number + XMLEncode(symbol);
+    if (!code.empty()) return number + " " + XMLEncode(code);
+    return number;
+  } catch (const std::exception&) {
+    return std::string();
+  }
+}
+
+std::string TProcessXMLDisplay::FormatNumberValue(const TParams& params) {
+  try {
+    const Extended amount = XmlStrToFloat(ParamOf(params, "amount"));
+    std::string mask = ParamOf(params, "format");
+    if (mask.empty()) {
+      const int digits = HasValue(params, "significantdigits") ? StrToInt(ParamOf(params, "significantdigits")) : 2;
+      mask = "#0." + StringOfChar('0', digits);
+    }
+    return FormatFloat(mask, amount);
+  } catch (const std::exception&) {
+    return std::string();
+  }
+}
+
+std::string TProcessXMLDisplay::FormulaValue(const TParams& params) {
+  const Extended amount = XmlStrToFloat(ParamOf(params, "amount"));
+  int attendee = -1;
+  if (!TryStrToInt(ParamOf(params, "eventattendeeid"), attendee)) attendee = -1;
+  int lot = -1;
+  if (!TryStrToInt(ParamOf(params, "internallotid"), lot)) lot = -1;
+  return FloatToXmlStr(FWexelTransformer->TransformLotAmount(FContextDocument, attendee, lot, amount));
+}
+
+// ---- Time zones ---------------------------------------------------------------------------------
+
+TXMLNode TProcessXMLDisplay::FindListedZone(const std::string& timezoneId) const {
+  if (timezoneId.empty() || FLocaleDocument.IsEmpty()) return {};
+  // The id is compared as a value; it never becomes part of an expression.
+  for (TXMLNode zones = FLocaleDocument.FirstChild(); zones; zones = zones.NextSibling()) {
+    if (zones.NodeName() != "qn:timezones") continue;
+    for (TXMLNode zone = zones.FirstChild(); zone; zone = zone.NextSibling())
+      if (zone.NodeName() == "qn:timezone" && zone.GetAttribute("timezoneid") == timezoneId) return zone;
+  }
+  return {};
+}
+
+std::string TProcessXMLDisplay::TimeZoneDisplay(const TParams& params) {
+  if (TXMLNode listed = FindListedZone(ParamOf(params, "timezoneid"))) return XMLEncode(listed.GetAttribute("display"));
+  return XMLEncode(TQuarnelTimeZone::Local()->DisplayName());
+}
+
+std::string TProcessXMLDisplay::TimeZoneName(const TParams& params) {
+  TXMLNode listed = FindListedZone(ParamOf(params, "timezoneid"));
+  if (!listed) return XMLEncode(TQuarnelTimeZone::Local()->NameAt(NowUTC()));
+  const std::string listedName = listed.GetAttribute("name");
+  std::unique_ptr<TQuarnelTimeZone> zone = TQuarnelTimeZone::Find(listedName);
+  if (!zone) zone = TQuarnelTimeZone::Find(listed.GetAttribute("name2"));
+  const std::string* dateTime = FindParam(params, "datetime");
+  if (!zone || dateTime == nullptr || !zone->UsesDaylightTime()) return XMLEncode(listedName);
+  const TDateTime utc = ISOToDateTime(*dateTime);
+  if (!zone->HasDaylightTransitionsInYear(utc)) return XMLEncode(listedName);
+  return XMLEncode(zone->NameAt(utc));
+}
+
+// ---- Packed texts ---------------------------------------------------------------------------------
+
+std::string TProcessXMLDisplay::DecompressValue(const TParams& params) {
+  const std::string packed = FindParam(params, "value") != nullptr ? ParamOf(params, "value") : ParamOf(params, "nodetext");
+  // Six-bit text has no white space; line breaks of the page became blanks above.
+  std::string text = ExpandString(DecodeSixBitText(WithoutWhitespace(packed)), false);
+  if (ParamOf(params, "innertext") == "true") {
+    text = HtmlToOneLine(text);
+    int maxLength = 0;
+    if (TryStrToInt(ParamOf(params, "maxlength"), maxLength) && maxLength >= 0 &&
+        static_cast<size_t>(maxLength) < Utf8Length(text))
+      text = text.substr(0, Utf8Prefix(text, static_cast<size_t>(std::max(maxLength - 3, 0)))) + "...";
+  }
+  if (ParamOf(params, "escape") != "false") text = XMLEncode(text);
+  return text;
+}
+
+// ---- TProcessXMLDisplayWebBrowser -----------------------------------------------------------------
+
+TProcessXMLDisplayWebBrowser::TProcessXMLDisplayWebBrowser(const TXMLNode& localeDocument)
+    : TProcessXMLDisplay(localeDocument) {}
+
+void TProcessXMLDisplayWebBrowser::UpdateBrowser(std::string_view xml, IWebBrowser& browser, bool fullUpdate) {
+  const std::string processed = ProcessText(xml, !fullUpdate);
+  TTextViewStream stream(processed);
+  TFastXMLReader reader;
+  reader.SetStream(&stream);
+  while (reader.Read()) {
+    if (!IsStart(reader)) continue;
+    const std::string name = reader.GetNodeName();
+    if (reader.NodeType() == fxStartElement && SameText(name, "script")) {
+      browser.ExecScript(reader.ReadElementText());
+      continue;
+    }
+    const bool outer = name == OuterElementName;
+    if (!outer && name != ElementName) continue;
+    if (!fullUpdate && reader.GetAttribute("alwaysupdate") != "true") continue;
+    const std::string elementName = reader.GetAttribute("name");
+    const bool html = reader.GetAttribute("html") == "true";
+    std::string value;
+    if (reader.NodeType() == fxStartElement) {
+      // The raw text between the tags; the reader comes back to go on inside the element.
+      const size_t from = static_cast<size_t>(reader.GetNodeEndPosition()) + 1;
+      const TFastXMLBookmark bookmark = reader.GetBookmark();
+      reader.SkipElement();
+      const size_t to = reader.NodeType() == fxEndElement ? static_cast<size_t>(reader.GetNodeStartPosition())
+                                                          : processed.size();
+      value = processed.substr(from, to > from ? to - from : 0);
+      reader.GotoBookmark(bookmark);
+    }
+    if (elementName.empty()) continue;
+
+    auto cached = std::find_if(FValueCache.begin(), FValueCache.end(),
+                               [&](const auto& entry) { return entry.first == elementName; });
+    if (FOnlyChanged && cached != FValueCache.end() && cached->second == value) continue;
+    if (cached != FValueCache.end())
+      cached->second = value;
+    else
+      FValueCache.emplace_back(elementName, value);
+
+    if (outer)
+      browser.SetElementContent(elementName, TElementContent::ecOuterHTML, value);
+    else if (html)
+      browser.SetElementContent(elementName, TElementContent::ecInnerHTML, value);
+    else
+      // The content is XML text (values are escaped); the page shows what it stands for.
+      browser.SetElementContent(elementName, TElementContent::ecInnerText, XMLDecode(value));
+  }
+  reader.SetStream(nullptr);
+}
