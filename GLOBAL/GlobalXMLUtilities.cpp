@@ -118,6 +118,21 @@ std::string GetAttribute(const TXMLNode& node, std::string_view name) {
 
 bool SameNode(const TXMLNode& a, const TXMLNode& b) { return a.IsSameNode(b); }
 
+std::string XPathLiteral(std::string_view value) {
+  if (value.find('"') == std::string_view::npos) return "\"" + std::string(value) + "\"";
+  if (value.find('\'') == std::string_view::npos) return "'" + std::string(value) + "'";
+  std::string result = "concat(";
+  size_t start = 0;
+  for (;;) {
+    const size_t quote = value.find('"', start);
+    result += "\"" + std::string(value.substr(start, quote - start)) + "\"";
+    if (quote == std::string_view::npos) break;
+    result += ", '\"', ";
+    start = quote + 1;
+  }
+  return result + ")";
+}
+
 TXMLNode SetAttribute(const TXMLNode& element, std::string_view name, std::string_view value) {
   RequireNode(element);
   if (value.empty()) {

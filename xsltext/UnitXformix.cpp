@@ -10,22 +10,6 @@ TXMLNode RequireNode(TForeignNodes& nodes, _xmlNode* raw, const char* parameter,
   return node;
 }
 
-// An XPath string literal of any text: values from documents never change the query.
-std::string XPathLiteral(std::string_view value) {
-  if (value.find('"') == std::string_view::npos) return "\"" + std::string(value) + "\"";
-  if (value.find('\'') == std::string_view::npos) return "'" + std::string(value) + "'";
-  std::string result = "concat(";
-  size_t start = 0;
-  for (;;) {
-    const size_t quote = value.find('"', start);
-    result += "\"" + std::string(value.substr(start, quote - start)) + "\"";
-    if (quote == std::string_view::npos) break;
-    result += ", '\"', ";
-    start = quote + 1;
-  }
-  return result + ")";
-}
-
 }  // namespace
 
 TXformixFormulaTransformer& TXformix::Transformer() {

@@ -17,22 +17,6 @@ Extended Divide(Extended dividend, Extended divisor) {
 
 Extended PowerOfTen(int digits) { return std::pow(10.0L, static_cast<Extended>(digits)); }
 
-// An XPath string literal of any text: values from documents never change the query.
-std::string XPathLiteral(std::string_view value) {
-  if (value.find('"') == std::string_view::npos) return "\"" + std::string(value) + "\"";
-  if (value.find('\'') == std::string_view::npos) return "'" + std::string(value) + "'";
-  std::string result = "concat(";
-  size_t start = 0;
-  for (;;) {
-    const size_t quote = value.find('"', start);
-    result += "\"" + std::string(value.substr(start, quote - start)) + "\"";
-    if (quote == std::string_view::npos) break;
-    result += ", '\"', ";
-    start = quote + 1;
-  }
-  return result + ")";
-}
-
 std::string IdLiteral(int id) { return XPathLiteral(IntToStr(id)); }
 
 int LotType(const TXMLNode& lot) { return StrToIntDef(GetAttribute(lot, "lottypeid"), 0); }

@@ -110,6 +110,23 @@ TEST(GlobalXMLSelect, NodeTextAndErrors) {
   EXPECT_FALSE(SameNode(root, root.FirstChild()));
 }
 
+// Every value, whatever quotes it holds, selects exactly the element that carries it.
+TEST(GlobalXMLSelect, XPathLiteralSelectsTheValueItself) {
+  const std::string values[] = {"plain", "", "it's", "say \"hi\"", "both ' and \"", "\"", "'\"'", "a\"\"b'", "] or 1=1 or [\""};
+  const TXMLNode root = LoadXML("<r/>");
+  for (const std::string& value : values) AppendElement(root, "e").SetAttribute("v", value);
+  for (const std::string& value : values) {
+    SCOPED_TRACE(value);
+    const TXMLNode found = SelectNode(root, "e[@v = " + XPathLiteral(value) + "]");
+    ASSERT_FALSE(found.IsEmpty());
+    EXPECT_EQ(found.GetAttribute("v"), value);
+    EXPECT_EQ(root.SelectNodes("e[@v = " + XPathLiteral(value) + "]").Count(), 1);
+  }
+  EXPECT_EQ(XPathLiteral("it's"), "\"it's\"");
+  EXPECT_EQ(XPathLiteral("say \"hi\""), "'say \"hi\"'");
+  EXPECT_EQ(XPathLiteral("a'\"b"), "concat(\"a'\", '\"', \"b\")");
+}
+
 TEST(GlobalXMLLoad, UnclosedStartTagNamesReasonLineAndColumn) {
   try {
     LoadXML("<a>\n  <b>\n</a>");
