@@ -1,18 +1,6 @@
 #include "xsltext/UnitXformixFormulaTransformer.h"
 
-#include <cmath>
-
 namespace {
-
-// Floating-point division with the platform's failures: x / 0 is a division error and 0 / 0 an
-// invalid operation.
-Extended Divide(Extended dividend, Extended divisor) {
-  if (divisor == 0) {
-    if (dividend == 0 || std::isnan(dividend)) throw EInvalidOp(SInvalidOp);
-    throw EZeroDivide(SZeroDivide);
-  }
-  return dividend / divisor;
-}
 
 Extended Amount(const TXMLNode& node, std::string_view attributeName) {
   return XmlStrToFloat(GetAttribute(node, attributeName));
@@ -24,14 +12,14 @@ Extended TXformixFormulaTransformer::ItemPriceForView(const TXMLNode& event, con
                                                       int attendeeId, std::string_view attributeName) {
   if (GetAttribute(event, "wexelformulasenabled") != "1") {
     const Extended amount = Amount(item, attributeName);
-    return total ? Divide(amount, Amount(item, "pricedper")) * Amount(item, "quantity") : amount;
+    return total ? FloatDivide(amount, Amount(item, "pricedper")) * Amount(item, "quantity") : amount;
   }
   const Extended stored = Amount(item, attributeName);
   const int itemId = StrToInt(GetAttribute(item, "internalitemid"));
   Extended unit = TransformItemAmountInDirection(event, attendeeId, stored, itemId, true);
   const Extended pricedPer = Amount(item, "pricedper");
   const Extended quantity = Amount(item, "quantity");
-  Extended itemTotal = Divide(unit, pricedPer) * quantity;
+  Extended itemTotal = FloatDivide(unit, pricedPer) * quantity;
 
   const TXMLNode items = item.ParentNode();
   const TXMLNode lot = items.IsEmpty() ? TXMLNode() : items.ParentNode();
@@ -39,10 +27,10 @@ Extended TXformixFormulaTransformer::ItemPriceForView(const TXMLNode& event, con
   const int lotId = StrToInt(GetAttribute(item, "internallotid"));
   const Extended lotTransformed = TransformLotAmountInDirection(event, attendeeId, lotView, lotId, true);
   if (CompareAtDigits(-1, lotView, lotTransformed) != 0) {
-    const Extended share = Divide(itemTotal, lotView);
+    const Extended share = FloatDivide(itemTotal, lotView);
     const Extended delta = share * (lotTransformed - lotView);
     itemTotal += delta;
-    unit += Divide(delta * pricedPer, quantity);
+    unit += FloatDivide(delta * pricedPer, quantity);
   }
   return total ? itemTotal : unit;
 }

@@ -5,16 +5,6 @@
 
 namespace {
 
-// Floating-point division with the platform's failures: x / 0 is a division error and 0 / 0 an
-// invalid operation.
-Extended Divide(Extended dividend, Extended divisor) {
-  if (divisor == 0) {
-    if (dividend == 0 || std::isnan(dividend)) throw EInvalidOp(SInvalidOp);
-    throw EZeroDivide(SZeroDivide);
-  }
-  return dividend / divisor;
-}
-
 Extended PowerOfTen(int digits) { return std::pow(10.0L, static_cast<Extended>(digits)); }
 
 std::string IdLiteral(int id) { return XPathLiteral(IntToStr(id)); }
@@ -88,10 +78,18 @@ int64_t RoundHalfAwayFromZeroToInt64(Extended x) {
 
 Extended RoundToDigits(int digits, Extended x) {
   const Extended scale = PowerOfTen(digits);
-  return Divide(RoundHalfAwayFromZero(x * scale), scale);
+  return FloatDivide(RoundHalfAwayFromZero(x * scale), scale);
 }
 
 int FloatSign(Extended x) { return x >= 0 ? 1 : -1; }
+
+Extended FloatDivide(Extended dividend, Extended divisor) {
+  if (divisor == 0) {
+    if (dividend == 0 || std::isnan(dividend)) throw EInvalidOp(SInvalidOp);
+    throw EZeroDivide(SZeroDivide);
+  }
+  return dividend / divisor;
+}
 
 int CompareAtDigits(int digits, Extended a, Extended b) {
   const Extended difference = std::fabs(a - b);
@@ -194,13 +192,13 @@ Extended DivideByNodeExchangeRate(const TXMLNode& node, Extended amount) {
   return DivideByExchangeRate(amount, XmlStrToFloatDef(GetAttribute(node, "exchangerate"), 1));
 }
 
-Extended DivideByExchangeRate(Extended amount, Extended rate) { return Divide(amount, rate); }
+Extended DivideByExchangeRate(Extended amount, Extended rate) { return FloatDivide(amount, rate); }
 
 void RescaleNodeAttribute(const TXMLNode& node, std::string_view attributeName, Extended numerator,
                           Extended denominator) {
   const std::string text = GetAttribute(node, attributeName);
   if (text.empty()) return;
-  SetAttribute(node, attributeName, FloatToXmlStr(Divide(XmlStrToFloat(text) * numerator, denominator)));
+  SetAttribute(node, attributeName, FloatToXmlStr(FloatDivide(XmlStrToFloat(text) * numerator, denominator)));
 }
 
 void SumItemBidsIntoLotBid(const TXMLNode& lot, const TXMLNode& lotBid) {
@@ -219,12 +217,12 @@ void SumItemBidsIntoLotBid(const TXMLNode& lot, const TXMLNode& lotBid) {
       }
       const Extended quantity = AttributeAmount(item, "quantity");
       const Extended pricedPer = AttributeAmount(item, "pricedper");
-      sum += Divide(quantity * AttributeAmount(itemBid, "bidamount"), pricedPer);
+      sum += FloatDivide(quantity * AttributeAmount(itemBid, "bidamount"), pricedPer);
       const std::string wexel = GetAttribute(itemBid, "wexelamount");
       if (wexel.empty())
         wexelMissing = true;
       else
-        wexelSum += Divide(quantity * XmlStrToFloat(wexel), pricedPer);
+        wexelSum += FloatDivide(quantity * XmlStrToFloat(wexel), pricedPer);
     }
   }
   if (complete) {
@@ -258,7 +256,7 @@ void SumAttendeeWexelFactors(const TXMLNode& project, int attendeeId, int lotId,
 }
 
 Extended ApplyWexelFactors(bool inverse, Extended amount, Extended percent, Extended nominal) {
-  if (inverse) return Divide(amount, 1 + percent * FloatSign(amount)) - nominal;
+  if (inverse) return FloatDivide(amount, 1 + percent * FloatSign(amount)) - nominal;
   const Extended sum = amount + nominal;
   return sum * (1 + percent * FloatSign(sum));
 }
@@ -270,11 +268,11 @@ Extended LotAmountToTotal(const TXMLNode& lot, Extended amount) {
   const Extended pricedPer = AttributeAmount(SelectNode(lot, "qn:items/qn:item"), "pricedper");
   Extended quantity = 0;
   for (const TXMLNode& item : lot.SelectNodes("qn:items/qn:item")) quantity += AttributeAmount(item, "quantity");
-  return Divide(amount, pricedPer) * quantity;
+  return FloatDivide(amount, pricedPer) * quantity;
 }
 
 Extended ItemAmountToTotal(const TXMLNode& item, Extended amount) {
-  return AttributeAmount(item, "quantity") * Divide(amount, AttributeAmount(item, "pricedper"));
+  return AttributeAmount(item, "quantity") * FloatDivide(amount, AttributeAmount(item, "pricedper"));
 }
 
 // ---- TWexelFormulaTransformer ------------------------------------------------------------------
@@ -371,7 +369,7 @@ Extended TWexelFormulaTransformer::LotAttributeAmount(const TXMLNode& project, c
   for (const TXMLNode& item : lot.SelectNodes("qn:items/qn:item")) {
     bool applied = false;
     const Extended amount = TransformItemAttribute(project, item, attributeName, attendeeId, applied);
-    sum += AttributeAmount(item, "quantity") * Divide(amount, AttributeAmount(item, "pricedper"));
+    sum += AttributeAmount(item, "quantity") * FloatDivide(amount, AttributeAmount(item, "pricedper"));
   }
   return sum;
 }
@@ -397,7 +395,7 @@ Extended TWexelFormulaTransformer::LotBidAmount(const TXMLNode& project, const T
       amount = XmlStrToFloat(text);
     const Extended transformed = TransformItemAmount(project, item, attendeeId, amount, anyApplied);
     if (anyApplied && anyMissing) throw EQuarnelError(SItemBidInformationMissing);
-    sum += AttributeAmount(item, "quantity") * Divide(transformed, AttributeAmount(item, "pricedper"));
+    sum += AttributeAmount(item, "quantity") * FloatDivide(transformed, AttributeAmount(item, "pricedper"));
   }
   return anyApplied ? sum : AttributeAmount(bid, "bidamount");
 }
@@ -442,7 +440,7 @@ Extended TWexelFormulaTransformer::ItemAmountForView(const TXMLNode& project, co
                                                     XPathLiteral(GetAttribute(metaLot, "internallotid")) + "]");
     sum += ViewAmountOfLot(project, packed, true, true, attendeeId, attributeName, bid);
   }
-  if (!bid.IsEmpty() && lotType == 3) sum = Divide(sum * (100 - AttributeAmount(bid, "biddiscount")), 100);
+  if (!bid.IsEmpty() && lotType == 3) sum = FloatDivide(sum * (100 - AttributeAmount(bid, "biddiscount")), 100);
   return sum;
 }
 
@@ -461,8 +459,8 @@ Extended TWexelFormulaTransformer::TransformItemBidAmount(const TXMLNode& projec
                                     AttributeAmount(sibling, "bidamount"));
     const Extended lotWexel = LotAmount(project, attendee, lotTotal, lotId, true);
     const Extended itemTotal = ItemAmountToTotal(item, s);
-    const Extended share = itemTotal - (lotTotal - lotWexel) * Divide(itemTotal, lotTotal);
-    s = Divide(share, AttributeAmount(item, "quantity")) * AttributeAmount(item, "pricedper");
+    const Extended share = itemTotal - (lotTotal - lotWexel) * FloatDivide(itemTotal, lotTotal);
+    s = FloatDivide(share, AttributeAmount(item, "quantity")) * AttributeAmount(item, "pricedper");
   }
   const std::string itemId = GetAttribute(item, "internalitemid");
   if (NodeExists(project, FormulaPath(attendee, "internalitemid", itemId))) {
@@ -504,15 +502,15 @@ TXMLNode CompleteBidAmounts(const TXMLNode& bid, const TXMLNode& project, int at
         const TXMLNode item = FindLotItem(lot, itemId);
         const Extended quantity = AttributeAmount(item, "quantity");
         const Extended pricedPer = AttributeAmount(item, "pricedper");
-        bidTotal += Divide(b, pricedPer) * quantity;
-        wexelTotal += Divide(w, pricedPer) * quantity;
+        bidTotal += FloatDivide(b, pricedPer) * quantity;
+        wexelTotal += FloatDivide(w, pricedPer) * quantity;
         amounts.push_back({itemBid, w, b});
       }
       const Extended lotBid = transformer.TransformLotAmountInDirection(project, attendeeId, bidTotal, lotId, false);
       if (CompareAtDigits(-1, lotBid, bidTotal) != 0) {
         SetAttribute(copy, "wexelamount", FloatToXmlStr(bidTotal));
         for (const TItemAmounts& a : amounts)
-          WriteAmounts(a.ItemBid, a.Wexel, Divide(a.Wexel, wexelTotal) * (lotBid - bidTotal) + a.Bid);
+          WriteAmounts(a.ItemBid, a.Wexel, FloatDivide(a.Wexel, wexelTotal) * (lotBid - bidTotal) + a.Bid);
       } else {
         SetAttribute(copy, "wexelamount", "");
       }
@@ -533,7 +531,7 @@ TXMLNode CompleteBidAmounts(const TXMLNode& bid, const TXMLNode& project, int at
     const Extended w = EnteredAmount(itemBid);
     WriteAmounts(itemBid, w, ApplyWexelFactors(false, w, percent, nominal));
     const TXMLNode item = FindLotItem(lot, GetAttribute(itemBid, "internalitemid"));
-    wexelTotal += Divide(w, AttributeAmount(item, "pricedper")) * AttributeAmount(item, "quantity");
+    wexelTotal += FloatDivide(w, AttributeAmount(item, "pricedper")) * AttributeAmount(item, "quantity");
   }
   WriteAmounts(copy, wexelTotal, ApplyWexelFactors(false, wexelTotal, percent, nominal));
   return copy;

@@ -26,6 +26,9 @@ Extended RoundHalfAwayFromZero(Extended x);
 int64_t RoundHalfAwayFromZeroToInt64(Extended x);
 Extended RoundToDigits(int digits, Extended x);
 int FloatSign(Extended x);  // 1 when x >= 0, else -1
+// dividend / divisor with the platform's failures: x / 0 raises EZeroDivide, 0 / 0 and NaN / 0
+// EInvalidOp.
+Extended FloatDivide(Extended dividend, Extended divisor);
 // 0 when a and b are equal at the digits (digits < 0: within 1e-10), else -1 or 1.
 int CompareAtDigits(int digits, Extended a, Extended b);
 // The text in the locale's number format, or the default; never raises.
