@@ -1,0 +1,311 @@
+// The navigation tree's model against the stand-in service: connecting by expanding a
+// connection, the password prompt, loading on demand, refused selection changes and the
+// per-user content rules.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "client/core/UnitQuarnelCipher.h"
+#include "client/core/UnitQuarnelNavigation.h"
+#include "client/core/UnitQuarnelNavigationRules.h"
+#include "client/core/UnitQuarnelServer.h"
+#include "client/core/UnitQuarnelServerUI.h"
+#include "tools/localservice/LocalService.h"
+
+namespace {
+
+std::string ReadFixture(const std::string& name) {
+  std::ifstream in(DefaultLocalServiceDataFolder() + "/answers/" + name);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The main window as the tree sees it.
+class TFakeHost : public INavigationTreeHost {
+public:
+  TXMLNode Connections;
+  int Saves = 0;
+  bool AnswerPrompt = true;
+  std::string Password = "secret";
+  int SaveStateAnswer = 1;
+  std::vector<std::string> Prompts;
+  std::vector<int> PromptSaveStates;
+  std::vector<std::string> Warnings;
+  std::vector<std::string> ConnectionErrors;
+  bool HandleConnectionErrors = false;
+  std::function<void()> DuringPrompt;
+
+  TXMLNode ReloadConnections() override { return Connections; }
+  void SaveConnections() override { ++Saves; }
+  bool PromptPassword(const std::string& prompt, std::string& password, int& saveState) override {
+    Prompts.push_back(prompt);
+    PromptSaveStates.push_back(saveState);
+    if (DuringPrompt) DuringPrompt();
+    if (!AnswerPrompt) return false;
+    password = Password;
+    saveState = SaveStateAnswer;
+    return true;
+  }
+  void ShowWarning(const std::string& text) override { Warnings.push_back(text); }
+  void ConnectionError(TNavigationNode&, const std::exception& error, bool& handled) override {
+    ConnectionErrors.push_back(error.what());
+    handled = HandleConnectionErrors;
+  }
+  int CurrentPermissionUserType() override { return 0; }
+  std::string ProgramVersion() override { return "9.1.0.0"; }
+};
+
+class NavigationTree : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SetPacketKey(LocalServiceTestPacketKey());
+    Service = StartTestService(false);
+    GQuarnelServer = std::make_unique<TQuarnelServer>("nav-session");
+    GQuarnelServer->SetUI(&UI);
+    Settings = LoadXML(
+        "<qn:settings xmlns:qn=\"quarnel-node-2.2\"><qn:connections>"
+        "<qn:connection name=\"Local\" server=\"" + Service->Host() +
+        "\" username=\"tester\" transport=\"XMLHTTP\" encryption=\"Native\" proxyserver=\"proxy.example\" "
+        "proxyport=\"3128\" proxyusername=\"puser\" proxypassword=\"ppass\"/>"
+        "<qn:connection name=\"Other\" server=\"" + Service->Host() +
+        "\" username=\"demo\" transport=\"XMLHTTP\" encryption=\"Native\"/>"
+        "</qn:connections></qn:settings>");
+    SetDocumentSelectionNamespaces(Settings.OwnerDocument(), "xmlns:qn=\"quarnel-node-2.2\"");
+    Host.Connections = Settings.SelectSingleNode("qn:connections");
+    // The service echoes the connection's attributes and adds its own.
+    TXMLNode answer = LoadXML(ReadFixture("navigation-connection.xml"));
+    const TXMLNode sent = Host.Connections.SelectSingleNode("qn:connection[@name = 'Local']");
+    for (const TXMLNode& attribute : sent.Attributes())
+      if (attribute.NodeName().rfind("proxy", 0) != 0 && !answer.HasAttribute(attribute.NodeName()))
+        answer.SetAttribute(attribute.NodeName(), attribute.NodeValue());
+    // The request carries the password the prompt proved.
+    answer.SetAttribute("password", EncryptString("secret"));
+    Service->SetAnswer("connection", answer.Xml());
+    Tree = std::make_unique<TQuarnelNavigationTree>(Host);
+  }
+  void TearDown() override {
+    Tree.reset();
+    GQuarnelServer.reset();
+  }
+
+  TNavigationNode* Connection() { return Tree->Root()->Child(0); }
+  TNavigationNode* ChildOfKind(TNavigationNode* node, int kind) {
+    for (int i = 0; i < node->Count(); ++i)
+      if (node->Child(i)->Kind() == kind) return node->Child(i);
+    return nullptr;
+  }
+  std::vector<std::string> RequestRoots() {
+    std::vector<std::string> roots;
+    for (const auto& r : Service->Requests()) roots.push_back(r.RootName);
+    return roots;
+  }
+
+  std::unique_ptr<TLocalService> Service;
+  TScriptedQuarnelServerUI UI;
+  TXMLNode Settings;
+  TFakeHost Host;
+  std::unique_ptr<TQuarnelNavigationTree> Tree;
+};
+
+TEST(NavigationKinds, LotKindsAndTable) {
+  struct {
+    const char* Attr;
+    int Kind;
+  } cases[] = {{"", 8}, {" lottypeid=\"1\"", 8}, {" lottypeid=\"2\"", 9}, {" lottypeid=\"3\"", 10},
+               {" lottypeid=\"4\"", 11}, {" lottypeid=\"5\"", 8}, {" lottypeid=\"x\"", 8}};
+  for (const auto& c : cases)
+    EXPECT_EQ(LotKindOf(LoadXML(std::string("<lot") + c.Attr + "/>")), c.Kind) << c.Attr;
+  for (int kind = 0; kind < NavigationKindCount; ++kind) EXPECT_NO_THROW(NavigationKindInfo(kind));
+  EXPECT_THROW(NavigationKindInfo(NavigationKindCount), EQuarnelError);
+  EXPECT_STREQ(NavigationKindInfo(nkEvent).Element, "qn:event");
+}
+
+TEST_F(NavigationTree, InitialiseBuildsTheConnectionsAndSelectsTheRoot) {
+  Tree->InitializeTree();
+  ASSERT_NE(Tree->Root(), nullptr);
+  EXPECT_EQ(Tree->Root()->Caption(), "Bidvane Server Connections");
+  EXPECT_EQ(Tree->Selected(), Tree->Root());
+  ASSERT_EQ(Tree->Root()->Count(), 2);
+  EXPECT_EQ(Connection()->Kind(), nkConnection);
+  EXPECT_EQ(Connection()->Caption(), "Local");
+  EXPECT_TRUE(Connection()->HasChildrenFlag());
+  EXPECT_EQ(Service->RequestCount(), 0u);  // nothing is fetched before it is needed
+}
+
+TEST_F(NavigationTree, ExpandingAConnectionPromptsConnectsAndKeepsTheProxySettings) {
+  Tree->InitializeTree();
+  ASSERT_TRUE(Tree->Expand(Connection()));
+  ASSERT_EQ(Host.Prompts.size(), 1u);
+  EXPECT_EQ(Host.Prompts[0], "Please enter your password for the connection \"Local\":");
+  EXPECT_EQ(Host.PromptSaveStates[0], 2);  // the element does not yet allow saving
+  const auto roots = RequestRoots();
+  ASSERT_GE(roots.size(), 2u);
+  EXPECT_EQ(roots[0], "test");
+  EXPECT_EQ(roots[1], "connection");
+  // Proxy credentials never leave the client.
+  const auto requests = Service->Requests();
+  EXPECT_EQ(requests[1].RequestXml.find("proxypassword"), std::string::npos);
+  EXPECT_EQ(requests[1].RequestXml.find("proxyusername"), std::string::npos);
+
+  EXPECT_EQ(Connection()->Kind(), nkConnectionConnected);
+  EXPECT_EQ(Host.Saves, 1);
+  const TXMLNode element = Connection()->Element();
+  EXPECT_EQ(element.GetAttribute("proxyusername"), "puser");
+  EXPECT_EQ(element.GetAttribute("proxypassword"), "ppass");
+  EXPECT_EQ(element.GetAttribute("proxyserver"), "proxy.example");
+  EXPECT_EQ(element.GetAttribute("password"), EncryptString("secret"));
+  EXPECT_TRUE(element.ParentNode().IsSameNode(Host.Connections));
+  EXPECT_EQ(GQuarnelServer->UserId(), "42");
+  EXPECT_EQ(GQuarnelServer->RootSubdomainId(), "7");
+  EXPECT_EQ(GQuarnelServer->ProxyPassword(), "ppass");
+  // Children of the answer: current and historical projects, the task list.
+  ASSERT_NE(ChildOfKind(Connection(), nkCurrentEvents), nullptr);
+  ASSERT_NE(ChildOfKind(Connection(), nkHistoricalEvents), nullptr);
+  ASSERT_NE(ChildOfKind(Connection(), nkTaskList), nullptr);
+  EXPECT_EQ(ChildOfKind(Connection(), nkCurrentEvents)->Caption(), "Current Projects");
+  EXPECT_TRUE(Host.Warnings.empty());  // the service supports this version
+}
+
+TEST_F(NavigationTree, CancellingThePasswordLeavesTheConnectionAsItWas) {
+  Host.AnswerPrompt = false;
+  Tree->InitializeTree();
+  EXPECT_FALSE(Tree->Expand(Connection()));
+  EXPECT_EQ(Connection()->Kind(), nkConnection);
+  EXPECT_EQ(Connection()->Count(), 0);
+  EXPECT_TRUE(Connection()->HasChildrenFlag());
+  EXPECT_EQ(Service->RequestCount(), 0u);
+  EXPECT_FALSE(Tree->IsBusy());
+}
+
+TEST_F(NavigationTree, AWrongPasswordIsClearedAgainAndTheErrorReachesTheCaller) {
+  Host.Password = "wrong";
+  Tree->InitializeTree();
+  EXPECT_THROW(Tree->Expand(Connection()), EQuarnelError);
+  EXPECT_TRUE(GQuarnelServer->Password().empty());
+  EXPECT_EQ(Connection()->Kind(), nkConnectionFailed);
+  EXPECT_FALSE(Tree->IsBusy());
+}
+
+TEST_F(NavigationTree, AConnectionErrorGoesToTheMainWindow) {
+  Tree->InitializeTree();
+  Connection()->Element().SetAttribute("password", EncryptString("secret"));
+  Service->PushFault(TLocalServiceFault::lsfStatus500);
+  Host.HandleConnectionErrors = true;
+  EXPECT_NO_THROW(Tree->Expand(Connection()));
+  EXPECT_EQ(Host.ConnectionErrors.size(), 1u);
+  EXPECT_EQ(Connection()->Kind(), nkConnection);  // handled: the kind stays
+  Service->PushFault(TLocalServiceFault::lsfStatus500);
+  Host.HandleConnectionErrors = false;
+  EXPECT_THROW(Tree->Expand(Connection()), EQuarnelError);
+  EXPECT_EQ(Connection()->Kind(), nkConnectionFailed);
+}
+
+TEST_F(NavigationTree, ProjectsLoadOnExpandAndRefreshingNodesRequestOnEverySelection) {
+  Tree->InitializeTree();
+  ASSERT_TRUE(Tree->Expand(Connection()));
+  TNavigationNode* current = ChildOfKind(Connection(), nkCurrentEvents);
+  ASSERT_NE(current, nullptr);
+  ASSERT_TRUE(Tree->Expand(current));
+  ASSERT_EQ(current->Count(), 2);
+  TNavigationNode* project = current->Child(0);
+  EXPECT_EQ(project->Kind(), nkEvent);
+  EXPECT_EQ(project->Caption(), "P-101 Steel tender");
+  // An unreceived project without children is not fetched on selection, only on expansion.
+  Service->ClearRequests();
+  ASSERT_TRUE(Tree->Select(project));
+  EXPECT_EQ(Service->RequestCount(), 0u);
+  ASSERT_TRUE(Tree->Expand(project));
+  EXPECT_EQ(RequestRoots().front(), "event");
+  EXPECT_EQ(project->Element().GetAttribute("userid"), "42");
+  TNavigationNode* documents = ChildOfKind(project, nkDocuments);
+  ASSERT_NE(documents, nullptr);
+  // Without a role the user's attendee counts as a bidder: only documents for everyone.
+  ASSERT_EQ(documents->Count(), 1);
+  EXPECT_EQ(documents->Child(0)->Caption(), "Everyone");
+  TNavigationNode* attachments = ChildOfKind(project, nkAttachments);
+  ASSERT_NE(attachments, nullptr);
+  ASSERT_EQ(attachments->Count(), 1);
+  EXPECT_EQ(attachments->Child(0)->Caption(), "Published");
+
+  // The forum is fetched again on every selection; a document never.
+  TNavigationNode* forum = ChildOfKind(project, nkEventForum);
+  ASSERT_NE(forum, nullptr);
+  Service->ClearRequests();
+  ASSERT_TRUE(Tree->Select(forum));
+  ASSERT_TRUE(Tree->Select(documents->Child(0)));
+  ASSERT_TRUE(Tree->Select(forum));
+  EXPECT_EQ(RequestRoots(), (std::vector<std::string>{"eventforum", "eventforum"}));
+}
+
+TEST_F(NavigationTree, SelectionChangesAreRefusedWhileBusyExceptQuietOnes) {
+  Tree->InitializeTree();
+  TNavigationNode* other = Tree->Root()->Child(1);
+  bool refusedWhileBusy = false;
+  Host.AnswerPrompt = true;
+  // While the connection loads (the prompt runs inside the load), a user's selection is refused.
+  Host.DuringPrompt = [&] { refusedWhileBusy = Tree->IsBusy() && !Tree->Select(other); };
+  ASSERT_TRUE(Tree->Expand(Connection()));
+  EXPECT_TRUE(refusedWhileBusy);
+  EXPECT_NE(Tree->Selected(), other);
+  Host.DuringPrompt = nullptr;
+  // The main window may refuse too.
+  Tree->Events().OnTreeViewChanging = [](TNavigationNode*, bool& allow) { allow = false; };
+  EXPECT_FALSE(Tree->Select(other));
+  Tree->Events().OnTreeViewChanging = nullptr;
+  EXPECT_TRUE(Tree->Select(other));
+  EXPECT_EQ(Tree->Selected(), other);
+}
+
+TEST_F(NavigationTree, TheAwardNodeWritesTheSavingsVarianceWithADot) {
+  Tree->InitializeTree();
+  ASSERT_TRUE(Tree->Expand(Connection()));
+  TNavigationNode* current = ChildOfKind(Connection(), nkCurrentEvents);
+  ASSERT_TRUE(Tree->Expand(current));
+  TNavigationNode* project = current->Child(0);
+  ASSERT_TRUE(Tree->Expand(project));
+  TXMLNode award = AppendElementNS(project->Element(), "qn:eventaward", "", "quarnel-node-2.2");
+  (void)award;
+  // Build the award node by hand through the caption rule of its kind.
+  TNavigationNode* forum = ChildOfKind(project, nkEventForum);
+  ASSERT_NE(forum, nullptr);
+  forum->SetKind(nkEventAward);
+  Tree->RefreshNodeCaption(forum);
+  EXPECT_EQ(project->Element().GetAttribute("savingsvariance"), "250.25");
+}
+
+TEST(NavigationRules, DocumentsAndAttachmentsByViewAndUserType) {
+  const TXMLNode project = LoadXML(ReadFixture("event.xml"));
+  SetDocumentSelectionNamespaces(project.OwnerDocument(), "xmlns:qn=\"quarnel-node-2.2\"");
+  const TXMLNode documents = project.SelectSingleNode("qn:eventpackage/qn:documents");
+  const TXMLNode attachments = project.SelectSingleNode("qn:eventpackage/qn:attachments");
+  struct {
+    bool Child;
+    const char* UserId;
+    size_t Documents;
+    size_t Attachments;
+  } cases[] = {
+      {true, "42", 3, 2},   // a child-subdomain view has no per-user limits
+      {false, "42", 1, 1},  // an attendee without a buyer role: publish type 2, published only
+      {false, "99", 1, 1},  // no attendee at all
+  };
+  for (const auto& c : cases) {
+    TNavigationRuleContext context{project, c.Child, c.UserId};
+    EXPECT_EQ(SelectNavigationChildren(nkDocument, documents, context).size(), c.Documents) << c.UserId << c.Child;
+    EXPECT_EQ(SelectNavigationChildren(nkAttachment, attachments, context).size(), c.Attachments) << c.UserId;
+  }
+  // Outside a child-subdomain view lots need the attendee's rights; the user has none here.
+  TNavigationRuleContext user{project, false, "42"};
+  EXPECT_TRUE(SelectNavigationChildren(nkLot, project.SelectSingleNode("qn:lotgroups"), user).empty());
+  TNavigationRuleContext child{project, true, "42"};
+  EXPECT_EQ(SelectNavigationChildren(nkLot, project.SelectSingleNode("qn:lotgroups"), child).size(), 3u);
+  // Only enabled bidder attendees; none holds a bidder role here.
+  EXPECT_TRUE(SelectNavigationChildren(nkAttendee, project.SelectSingleNode("qn:attendees"), child).empty());
+}
+
+}  // namespace
