@@ -13,36 +13,4 @@ TComServer& Server() {
 
 }  // namespace
 
-#define XFORMIX_EXPORT extern "C" __attribute__((visibility("default")))
-
-XFORMIX_EXPORT QHRESULT DllGetClassObject(const char* classId, QComClassFactory** factory) {
-  try {
-    return Server().GetClassObject(classId, factory);
-  } catch (...) {
-    return E_UNEXPECTED;
-  }
-}
-
-XFORMIX_EXPORT QHRESULT DllRegisterServer() {
-  try {
-    return Server().RegisterServer();
-  } catch (...) {
-    return SELFREG_E_CLASS;
-  }
-}
-
-XFORMIX_EXPORT QHRESULT DllUnregisterServer() {
-  try {
-    return Server().UnregisterServer();
-  } catch (...) {
-    return SELFREG_E_CLASS;
-  }
-}
-
-XFORMIX_EXPORT QHRESULT DllCanUnloadNow() {
-  try {
-    return Server().CanUnloadNow();
-  } catch (...) {
-    return S_FALSE;
-  }
-}
+QUARNEL_COM_SERVER_EXPORTS(Server)

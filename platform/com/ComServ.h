@@ -116,6 +116,39 @@ private:
   mutable std::atomic<long> FLocks{0};
 };
 
+// The four exports of a server library, each calling server(), a function that returns the
+// library's TComServer; a failure while it is first built becomes the export's error code.
+#define QUARNEL_COM_SERVER_EXPORT extern "C" __attribute__((visibility("default")))
+#define QUARNEL_COM_SERVER_EXPORTS(server)                                                                \
+  QUARNEL_COM_SERVER_EXPORT QHRESULT DllGetClassObject(const char* classId, QComClassFactory** factory) { \
+    try {                                                                                                 \
+      return server().GetClassObject(classId, factory);                                                   \
+    } catch (...) {                                                                                       \
+      return E_UNEXPECTED;                                                                                \
+    }                                                                                                     \
+  }                                                                                                       \
+  QUARNEL_COM_SERVER_EXPORT QHRESULT DllRegisterServer() {                                                \
+    try {                                                                                                 \
+      return server().RegisterServer();                                                                   \
+    } catch (...) {                                                                                       \
+      return SELFREG_E_CLASS;                                                                             \
+    }                                                                                                     \
+  }                                                                                                       \
+  QUARNEL_COM_SERVER_EXPORT QHRESULT DllUnregisterServer() {                                              \
+    try {                                                                                                 \
+      return server().UnregisterServer();                                                                 \
+    } catch (...) {                                                                                       \
+      return SELFREG_E_CLASS;                                                                             \
+    }                                                                                                     \
+  }                                                                                                       \
+  QUARNEL_COM_SERVER_EXPORT QHRESULT DllCanUnloadNow() {                                                  \
+    try {                                                                                                 \
+      return server().CanUnloadNow();                                                                     \
+    } catch (...) {                                                                                       \
+      return S_FALSE;                                                                                     \
+    }                                                                                                     \
+  }
+
 // The absolute path of the loaded file that holds an address; "" when none.
 std::string ModuleFileNameOf(const void* address);
 // The type library key: "TypeLib\{library}".

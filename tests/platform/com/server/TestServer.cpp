@@ -50,11 +50,4 @@ TComServer& Server() {
 
 }  // namespace
 
-extern "C" {
-__attribute__((visibility("default"))) QHRESULT DllGetClassObject(const char* classId, QComClassFactory** factory) {
-  return Server().GetClassObject(classId, factory);
-}
-__attribute__((visibility("default"))) QHRESULT DllRegisterServer() { return Server().RegisterServer(); }
-__attribute__((visibility("default"))) QHRESULT DllUnregisterServer() { return Server().UnregisterServer(); }
-__attribute__((visibility("default"))) QHRESULT DllCanUnloadNow() { return Server().CanUnloadNow(); }
-}
+QUARNEL_COM_SERVER_EXPORTS(Server)
