@@ -1,6 +1,6 @@
 #pragma once
-// The test setup of the extension library: a settings store of its own (XDG_CONFIG_HOME in a
-// temporary folder) into which the built library registers itself, as an installation does.
+// The test setup of the extension library: a settings store of its own into which the built
+// library registers itself, as an installation does.
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/com/ComABI.h"
+#include "tests/platform/com/ComTestSupport.h"
 
 namespace xformix_test {
 
@@ -25,32 +26,16 @@ F LibraryExport(const char* name) {
   return reinterpret_cast<F>(dlsym(LibraryHandle(), name));
 }
 
-class TSettingsStoreTest : public ::testing::Test {
+class TSettingsStoreTest : public com_test::TPrivateSettingsStoreTest {
 protected:
   void SetUp() override {
-    char pattern[] = "/tmp/xformixtest-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    FFolder = pattern;
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    FHadOld = old != nullptr;
-    if (FHadOld) FOld = old;
-    setenv("XDG_CONFIG_HOME", FFolder.c_str(), 1);
+    TPrivateSettingsStoreTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_NE(LibraryHandle(), nullptr) << dlerror();
-  }
-  void TearDown() override {
-    if (FHadOld)
-      setenv("XDG_CONFIG_HOME", FOld.c_str(), 1);
-    else
-      unsetenv("XDG_CONFIG_HOME");
-    std::filesystem::remove_all(FFolder);
   }
   static QHRESULT Register() { return LibraryExport<QDllRegisterServer>(QCOM_DLLREGISTERSERVER)(); }
   static QHRESULT Unregister() { return LibraryExport<QDllUnregisterServer>(QCOM_DLLUNREGISTERSERVER)(); }
   static QHRESULT CanUnloadNow() { return LibraryExport<QDllCanUnloadNow>(QCOM_DLLCANUNLOADNOW)(); }
-
-  std::string FFolder;
-  std::string FOld;
-  bool FHadOld = false;
 };
 
 // Registered before every test.

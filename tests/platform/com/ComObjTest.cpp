@@ -15,6 +15,7 @@
 #include "platform/os/Registry.h"
 #include "platform/xml/XmlDom.h"
 #include "platform/xml/XmlXslt.h"
+#include "tests/platform/com/ComTestSupport.h"
 
 namespace {
 
@@ -35,24 +36,12 @@ F ServerExport(const char* name) {
 std::string ServerPath() { return std::filesystem::canonical(COM_TEST_SERVER).string(); }
 
 // Every test works in a settings store of its own.
-class ComTest : public ::testing::Test {
+class ComTest : public com_test::TPrivateSettingsStoreTest {
 protected:
   void SetUp() override {
-    char pattern[] = "/tmp/comtest-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    FFolder = pattern;
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    FHadOld = old != nullptr;
-    if (FHadOld) FOld = old;
-    setenv("XDG_CONFIG_HOME", FFolder.c_str(), 1);
+    TPrivateSettingsStoreTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_NE(ServerHandle(), nullptr) << dlerror();
-  }
-  void TearDown() override {
-    if (FHadOld)
-      setenv("XDG_CONFIG_HOME", FOld.c_str(), 1);
-    else
-      unsetenv("XDG_CONFIG_HOME");
-    std::filesystem::remove_all(FFolder);
   }
   static HRESULT Register() { return ServerExport<QDllRegisterServer>(QCOM_DLLREGISTERSERVER)(); }
   static HRESULT Unregister() { return ServerExport<QDllUnregisterServer>(QCOM_DLLUNREGISTERSERVER)(); }
@@ -73,10 +62,6 @@ protected:
     }
     return S_OK;
   }
-
-  std::string FFolder;
-  std::string FOld;
-  bool FHadOld = false;
 };
 
 TEST_F(ComTest, RegisterWritesTheClassWithTheLibrarysAbsolutePathAndUnregisterRemovesIt) {
