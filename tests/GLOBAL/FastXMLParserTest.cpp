@@ -2,17 +2,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "tests/GLOBAL/GlobalTestSupport.h"
 
-template <class E, class F>
-std::string MessageOf(F f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.Message();
-  }
-  return "<no exception>";
-}
+namespace {
 
 const char* const kQn = "xmlns:qn=\"quarnel-node-2.2\"";
 

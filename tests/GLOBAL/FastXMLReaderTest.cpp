@@ -4,17 +4,9 @@
 
 #include <vector>
 
-namespace {
+#include "tests/GLOBAL/GlobalTestSupport.h"
 
-template <class E, class F>
-std::string MessageOf(F f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.Message();
-  }
-  return "<no exception>";
-}
+namespace {
 
 struct TToken {
   int Type;

@@ -2,19 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-template <class E, class F>
-std::string MessageOf(F f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.Message();
-  }
-  return "<no exception>";
-}
-
-}  // namespace
+#include "tests/GLOBAL/GlobalTestSupport.h"
 
 TEST(FastXMLWriterTest, WritesOneLinePerNodeWithEscaping) {
   TFastXMLWriter writer;

@@ -6,17 +6,9 @@
 #include <filesystem>
 #include <sys/stat.h>
 
-namespace {
+#include "tests/GLOBAL/GlobalTestSupport.h"
 
-template <class E, class F>
-std::string MessageOf(F f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.Message();
-  }
-  return "<no exception>";
-}
+namespace {
 
 class TempFolder {
 public:
