@@ -1,0 +1,91 @@
+// TarvixBrowser: the start-up hub, the long-lived windows, then the event loop.
+
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include <QFile>
+#include <QIcon>
+
+#include "client/core/UnitQVPermissions.h"
+#include "client/core/UnitQVUsers.h"
+#include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "client/core/UnitQuarnelTranslationManager.h"
+#include "client/shell/UnitFormSplashScreen.h"
+#include "client/shell/UnitFormTarvixBrowser.h"
+#include "platform/browser/qt/QtWebEngineBrowser.h"
+#include "platform/http/HttpClient.h"
+#include "platform/os/Folders.h"
+#include "platform/os/NamedMutex.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/QtPrompt.h"
+#include "platform/ui/UnitQuarnelApplication.h"
+#include "platform/ui/UnitQuarnelBrowserClasses.h"
+#include "platform/ui/UnitQuarnelPrompt.h"
+
+namespace {
+
+// The switches of the program's automation server. The program registers no class object, so
+// registering and unregistering have nothing to do and end the program at once.
+bool IsRegistrationSwitch(const char* argument) {
+  if (argument == nullptr || (argument[0] != '-' && argument[0] != '/')) return false;
+  const std::string name = LowerCase(std::string(argument + 1));
+  return name == "regserver" || name == "unregserver";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (IsRegistrationSwitch(argv[i])) return 0;
+
+  // A CA file that verified HTTPS trusts besides the system's (the local stand-in's certificate).
+  if (const char* caFile = std::getenv("QUARNEL_CA_FILE"); caFile != nullptr && *caFile != '\0')
+    SetHttpCAFile(caFile);
+
+  RegisterBrowserUrlScheme();
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  TQuarnelApplication application(argc, argv);
+  InstallQuarnelPrompt(std::make_unique<TQtPrompt>());
+
+  TQuarnelBrowserGlobals globals;
+  try {
+    TQuarnelStartupOptions options;
+    options.DataObjectRegistrations = {RegisterUserDataObjects, RegisterPermissionDataObjects};
+    options.ShellLanguageCallbacks.RefreshAllForms = RefreshAllQuarnelForms;
+    options.ShellLanguageCallbacks.SetApplicationTitle = [](const std::string& title) {
+      if (auto* app = Application()) app->SetTitle(title);
+    };
+    globals.Initialise(argc, argv, std::move(options));
+  } catch (const std::exception& error) {
+    std::cerr << error.what() << std::endl;
+    MessageDlg(error.what(), TMsgDlgType::mtError, TMsgDlgButtons{TMsgDlgBtn::mbOK});
+    return 1;
+  }
+  SetUserNoticeHandler([](const std::string& text) {
+    MessageDlg(text, TMsgDlgType::mtInformation, TMsgDlgButtons{TMsgDlgBtn::mbOK});
+  });
+
+  ApplyApplicationTitle();
+  const QString icon = QString::fromStdString(GApplicationFolder + "app.ico");
+  if (QFile::exists(icon)) {
+    const QIcon loaded(icon);
+    if (!loaded.isNull()) application.setWindowIcon(loaded);
+  }
+  CreateNamedMutex(CClientMutexName);
+
+  int result = 0;
+  {
+    auto mainWindow = CreateForm<TFormTarvixBrowser>();
+    // The splash frees itself when it closes; a failure of its creation is shown and the start
+    // goes on without it.
+    auto* splash = new TFormSplashScreen(mainWindow.get());
+    SafeCall(mainWindow.get(), [splash] { splash->AfterConstruction(); });
+    mainWindow->Show();
+    result = application.exec();
+  }
+  globals.Finalise();
+  return result;
+}

@@ -1,0 +1,309 @@
+#include "client/shell/UnitFormTarvixBrowser.h"
+
+#include <fstream>
+#include <sstream>
+
+#include <QFile>
+#include <QPainterPath>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "client/core/UnitQuarnelDataFiles.h"
+#include "client/core/UnitQuarnelTranslationManager.h"
+#include "platform/browser/qt/QtWebEngineBrowser.h"
+#include "platform/os/Folders.h"
+#include "platform/os/Versions.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/UnitActions.h"
+#include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitMenus.h"
+#include "platform/ui/UnitPageControl.h"
+#include "platform/ui/UnitQuarnelApplication.h"
+#include "platform/ui/UnitQuarnelPrompt.h"
+
+namespace {
+
+const char* const SStatusReady = "_CStatusReady|Ready";
+const char* const SErrorCannotCloseApplication =
+    "_CErrorCannotCloseApplication|To close the application, please close the web browser.";
+const char* const SLayoutElement = "qn:formtarvixbrowser";
+
+const TColor CFormColor = 0xB27E56;
+const TColor CPageControlColor = 0xE4BEA1;
+
+// The first element child of parent with the qualified name; nothing when there is none.
+TXMLNode ChildElement(const TXMLNode& parent, const std::string& name) {
+  if (!parent) return {};
+  for (TXMLNode child = parent.FirstChild(); child; child = child.NextSibling())
+    if (child.NodeType() == NODE_ELEMENT && child.NodeName() == name) return child;
+  return {};
+}
+
+TDockablePanel* MakePanel(TDockSite* site, const char* name, const char* caption, Qt::DockWidgetArea area) {
+  auto* panel = new TDockablePanel(site, name, caption);
+  auto* client = new TPanel(panel, std::string(name) + "Client");
+  panel->SetClient(client);
+  site->AddPanel(panel, area);
+  return panel;
+}
+
+}  // namespace
+
+TFormTarvixBrowser::TFormTarvixBrowser(QWidget* owner) : TQuarnelForm(owner) {
+  SetName("FormTarvixBrowser");
+  SetBorderStyle(TFormBorderStyle::bsNone);
+  SetPosition(TPosition::poDefault);
+  SetCaption("Bidvane Desktop v");
+  setMinimumSize(640, 480);
+  BuildLayout();
+}
+
+TFormTarvixBrowser::~TFormTarvixBrowser() = default;
+
+void TFormTarvixBrowser::BuildLayout() {
+  ActionList = new TActionList(this, "ActionList");
+  ActionListWebBrowser = new TActionList(this, "ActionListWebBrowser");
+  ApplicationEvents = new TApplicationEvents(this);
+  ApplicationEvents->setObjectName("ApplicationEvents");
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(FBorderWidth, FBorderWidth, FBorderWidth, FBorderWidth);
+  PageControl = new TPageControl(this, "PageControl");
+  layout->addWidget(PageControl);
+  TabsheetSourcing = new TTabSheet(PageControl, "TabsheetSourcing", "   Sourcing   ");
+  TabsheetSupplierManagement =
+      new TTabSheet(PageControl, "TabsheetSupplierManagement", "   Supplier Information Management   ");
+  TabsheetContractManagement =
+      new TTabSheet(PageControl, "TabsheetContractManagement", "   Contract Management   ");
+  TabsheetSupplierPerformanceManagement = new TTabSheet(
+      PageControl, "TabsheetSupplierPerformanceManagement", "  Supplier Performance Management    ");
+  TabsheetLumivax = new TTabSheet(PageControl, "TabsheetLumivax", "   Analytics   ");
+  PageControl->SetActivePage(TabsheetSourcing);
+  PageControl->OnChange = [this](TPageControl*) { PageControlChange(); };
+
+  auto* sourcingLayout = new QVBoxLayout(TabsheetSourcing);
+  sourcingLayout->setContentsMargins(0, 0, 0, 0);
+  DockSite = new TDockSite(TabsheetSourcing, "DockSite");
+  sourcingLayout->addWidget(DockSite);
+
+  Toolbar = new TToolBar(DockSite, "Toolbar", "Toolbar");
+  ToolbarEvent = new TToolBar(DockSite, "ToolbarEvent", "Project");
+  ToolbarLiveEvent = new TToolBar(DockSite, "ToolbarLiveEvent", "Live Event");
+  ToolbarMainMenu = new TToolBar(DockSite, "ToolbarMainMenu", "Main Menu");
+  auto* comboBoxLanguage = new TComboBox(Toolbar, "ComboBoxLanguage");
+  Toolbar->addWidget(comboBoxLanguage);
+  auto* labelProject = new QLabel("Project:", ToolbarEvent);
+  labelProject->setObjectName("LabelProject");
+  ToolbarEvent->addWidget(labelProject);
+  auto* labelLiveEvent = new QLabel("Live Event:", ToolbarLiveEvent);
+  labelLiveEvent->setObjectName("LabelLiveEvent");
+  ToolbarLiveEvent->addWidget(labelLiveEvent);
+  const char* const menus[][2] = {{"MainMenuItemFile", "&File"},     {"MainMenuItemAdministration", "Administration"},
+                                  {"MainMenuItemAction", "&Action"}, {"MainMenuItemView", "&View"},
+                                  {"MainMenuItemUser", "&User"},     {"MainMenuItemHelp", "&Help"}};
+  for (const auto& menu : menus) ToolbarMainMenu->AddItem(new TMenuItem(this, menu[0], menu[1]));
+  DockSite->AddToolBar(ToolbarMainMenu);
+  DockSite->AddToolBar(Toolbar);
+  DockSite->AddToolBar(ToolbarEvent);
+  DockSite->AddToolBar(ToolbarLiveEvent);
+
+  PanelWebBrowser = new TPanel(DockSite, "PanelWebBrowser");
+  auto* browserLayout = new QVBoxLayout(PanelWebBrowser);
+  browserLayout->setContentsMargins(0, 0, 0, 0);
+  WebBrowser = new QtWebEngineBrowser(PanelWebBrowser);
+  WebBrowser->setObjectName("WebBrowser");
+  browserLayout->addWidget(WebBrowser);
+  DockSite->SetClient(PanelWebBrowser);
+
+  // The tree, navigation and heartbeat frames join these panels when they are built.
+  PanelTreeView = MakePanel(DockSite, "PanelTreeView", "Connections and Projects", Qt::LeftDockWidgetArea);
+  PanelNavigation = MakePanel(DockSite, "PanelNavigation", "Navigation", Qt::LeftDockWidgetArea);
+  PanelPulseView = MakePanel(DockSite, "PanelPulseView", "Heartbeat View", Qt::LeftDockWidgetArea);
+  PanelItemBidView = MakePanel(DockSite, "PanelItemBidView", "ItemBids", Qt::RightDockWidgetArea);
+  PanelEventSearch = MakePanel(DockSite, "PanelEventSearch", "Project Search", Qt::RightDockWidgetArea);
+  PanelPulseView->hide();
+  PanelItemBidView->hide();
+  PanelEventSearch->hide();
+
+  StatusBar = new QStatusBar(DockSite);
+  StatusBar->setObjectName("StatusBar");
+  for (int i = 0; i < 3; ++i) {
+    StatusPanels[i] = new QLabel(StatusBar);
+    StatusPanels[i]->setObjectName(QString("StatusPanel%1").arg(i));
+    StatusBar->addWidget(StatusPanels[i], i == 0 ? 1 : 0);
+  }
+  StatusPanels[2]->setToolTip("Double-click to enable sounds");
+  DockSite->setStatusBar(StatusBar);
+
+  ToolbarSystem = new TToolBar(this, "ToolbarSystem");
+  ButtonSystemMinimize = new TMenuItem(this, "ButtonSystemMinimize", "Minimize");
+  ButtonSystemRestore = new TMenuItem(this, "ButtonSystemRestore", "Restore");
+  ButtonSystemMaximize = new TMenuItem(this, "ButtonSystemMaximize", "Maximize");
+  ButtonSystemClose = new TMenuItem(this, "ButtonSystemClose", "Close");
+  ButtonSystemMinimize->OnClick = [this](TMenuItem*) { showMinimized(); };
+  ButtonSystemRestore->OnClick = [this](TMenuItem*) { RestoreNormalBounds(); };
+  ButtonSystemMaximize->OnClick = [this](TMenuItem*) { MaximizeToWorkArea(); };
+  ButtonSystemClose->OnClick = [this](TMenuItem*) { Close(); };
+  for (TMenuItem* button : {ButtonSystemMinimize, ButtonSystemRestore, ButtonSystemMaximize, ButtonSystemClose})
+    ToolbarSystem->AddItem(button);
+  ToolbarSystem->raise();
+}
+
+void TFormTarvixBrowser::FormCreate() {
+  SetColor(CFormColor);
+  PageControl->SetColor(CPageControlColor);
+  FMaximized = false;
+  GVersion = GetFileVersion(GetApplicationFileName());
+  FClosing = false;
+  GAdministratorView = false;
+  GWithinListedSubdomain = false;
+  SetStatusReady();
+  const std::string blank = GWebRootFolder + "blank.html";
+  WebBrowser->Navigate(QFile::exists(QString::fromStdString(blank)) ? blank : std::string("about:blank"));
+  MaximizeToWorkArea();
+}
+
+void TFormTarvixBrowser::FormShow() {
+  if (FShown) return;
+  FShown = true;
+  InitializeView();
+}
+
+void TFormTarvixBrowser::InitializeView() {
+  UpdateCaption();
+  // The navigation tree reads the settings document when it is built; until it sits in its panel
+  // the window reads it itself.
+  if (!GSettingsDocument) LoadGlobalSettings();
+  LoadUserOptions();
+  LoadLayout();
+}
+
+std::string TFormTarvixBrowser::BuildSuffix(const std::string& versionText) {
+  std::string branch;
+  std::string revision;
+  std::istringstream lines(versionText);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("Branch: ", 0) == 0) branch = line.substr(8);
+    else if (line.rfind("Revision: ", 0) == 0) revision = line.substr(10);
+  }
+  if (branch.empty() || revision.empty()) return {};
+  return Format(" [%s - r%s] ", {branch, revision});
+}
+
+void TFormTarvixBrowser::UpdateCaption() {
+  std::string suffix;
+  std::ifstream file(GApplicationFolder + "version.txt", std::ios::binary);
+  if (file) {
+    std::ostringstream text;
+    text << file.rdbuf();
+    suffix = BuildSuffix(text.str());
+  }
+  SetCaption(Format("%s %s %s (%s)", {GetApplicationTitle(), GVersion, suffix, GLocalUserName}));
+}
+
+void TFormTarvixBrowser::LoadUserOptions() {
+  if (GUserSettings && GSettingsDocument) GUserSettings->LoadFromXml(GSettingsDocument);
+}
+
+void TFormTarvixBrowser::LoadLayout() {
+  const TXMLNode layout = ChildElement(GSettingsDocument, SLayoutElement);
+  const auto attribute = [&](const char* name) { return layout ? layout.GetAttribute(name) : std::string(); };
+  PanelTreeView->setVisible(attribute("connectionsvisible") != "0");
+  PanelNavigation->setVisible(attribute("navigationvisible") != "0");
+  const int width = StrToIntDef(attribute("leftwidth"), -1);
+  if (width > 0) DockSite->SetDockedWidth({PanelTreeView, PanelNavigation, PanelPulseView}, width);
+}
+
+void TFormTarvixBrowser::SaveLayout(const TXMLNode& settingsRoot) const {
+  TXMLNode layout = ChildElement(settingsRoot, SLayoutElement);
+  if (!layout) layout = settingsRoot.OwnerDocument().AppendNewElement(settingsRoot, SLayoutElement, "quarnel-node-2.2");
+  layout.SetAttribute("connectionsvisible", PanelTreeView->isVisible() ? "1" : "0");
+  layout.SetAttribute("navigationvisible", PanelNavigation->isVisible() ? "1" : "0");
+  layout.SetAttribute("leftwidth", IntToStr(DockSite->DockedWidth(PanelTreeView)));
+}
+
+TXMLNode TFormTarvixBrowser::BuildSettingsDocument(const TXMLNode& connections) {
+  const TXMLNode root = LoadDataXml(QuarnelEmptySettingsXml);
+  const TXMLDocument document = root.OwnerDocument();
+  const TXMLNode target = ChildElement(root, "qn:connections");
+  for (TXMLNode child = connections ? connections.FirstChild() : TXMLNode(); child; child = child.NextSibling()) {
+    if (child.NodeType() != NODE_ELEMENT || child.NodeName() != "qn:connection") continue;
+    const TXMLNode copy = target.AppendChild(document.ImportNode(child, false));
+    for (const char* name : {"redirectedserver", "companyid", "userid", "usertype", "permissionusertypeid",
+                             "permissionroleid"})
+      copy.RemoveAttribute(name);
+    if (!(copy.GetAttribute("savepassword") == "1" && copy.GetAttribute("cansavepasswords") == "1"))
+      copy.RemoveAttribute("password");
+  }
+  return root;
+}
+
+void TFormTarvixBrowser::SaveConnections() {
+  const TXMLNode root = BuildSettingsDocument(ChildElement(GSettingsDocument, "qn:connections"));
+  if (GUserSettings) GUserSettings->SaveToXml(root);
+  SaveLayout(root);
+  if (GConnectionsFile.empty()) return;
+  ForcePrivateDirectories(ExtractFilePath(GConnectionsFile));
+  SaveDataFile(root.Xml(), GConnectionsFile);
+}
+
+void TFormTarvixBrowser::FormCloseQuery(bool& canClose) {
+  if (GetAutomationObjectCount() != 0) {
+    canClose = false;
+    MessageDlg(TranslatedText(SErrorCannotCloseApplication), TMsgDlgType::mtInformation,
+               TMsgDlgButtons{TMsgDlgBtn::mbOK});
+  }
+}
+
+void TFormTarvixBrowser::FormClose(TCloseAction& action) {
+  (void)action;
+  FClosing = true;
+  SaveConnections();
+}
+
+void TFormTarvixBrowser::SetStatusReady() {
+  StatusPanels[0]->setText(QString::fromStdString(TranslatedText(SStatusReady)));
+}
+
+void TFormTarvixBrowser::PageControlChange() {
+  if (PageControl->ActivePage() == TabsheetSourcing && PanelTreeView->isVisible()) PanelTreeView->setFocus();
+}
+
+void TFormTarvixBrowser::MaximizeToWorkArea() {
+  if (FMaximized) return;
+  FNormalBounds = geometry();
+  FMaximized = true;
+  QScreen* screen = this->screen();
+  if (screen) setGeometry(screen->availableGeometry());
+  ButtonSystemRestore->SetVisible(true);
+  ButtonSystemMaximize->SetVisible(false);
+}
+
+void TFormTarvixBrowser::RestoreNormalBounds() {
+  FMaximized = false;
+  setGeometry(FNormalBounds);
+  ButtonSystemRestore->SetVisible(false);
+  ButtonSystemMaximize->SetVisible(true);
+}
+
+void TFormTarvixBrowser::resizeEvent(QResizeEvent* event) {
+  TQuarnelForm::resizeEvent(event);
+  FBorderWidth = FMaximized ? 0 : 3;
+  layout()->setContentsMargins(FBorderWidth, FBorderWidth, FBorderWidth, FBorderWidth);
+  if (FMaximized) {
+    clearMask();
+  } else {
+    QPainterPath path;
+    path.addRoundedRect(QRectF(0, 0, width(), height()), 6, 6);
+    setMask(QRegion(path.toFillPolygon().toPolygon()));
+  }
+  ToolbarSystem->adjustSize();
+  ToolbarSystem->move(width() - ToolbarSystem->width() - FBorderWidth, FBorderWidth);
+  ToolbarSystem->raise();
+}

@@ -1,0 +1,25 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <cstdlib>
+
+#include "platform/browser/qt/QtWebEngineBrowser.h"
+#include "platform/ui/UnitQuarnelApplication.h"
+
+extern "C" __attribute__((used)) const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
+extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
+  return "leak:libQt6WebEngineCore\nleak:libudev\nleak:libfontconfig\n";
+}
+
+// The main window's browser needs the scheme before the application object exists.
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 0);
+  if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+  ::testing::InitGoogleTest(&argc, argv);
+  RegisterBrowserUrlScheme();
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  TQuarnelApplication application(argc, argv);
+  return RUN_ALL_TESTS();
+}
