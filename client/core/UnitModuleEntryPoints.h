@@ -1,0 +1,56 @@
+#pragma once
+// What the shared routines call in the modules (documents, administration, supplier
+// management). The modules sit above the core, so each puts its entry point in place when the
+// program links it in. Until a module is there, the stand-in here answers: the plain-text
+// conversion is complete; an editor without its module saves nothing; the profile wizard without
+// its module cannot run.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/rtl/Exceptions.h"
+#include "platform/xml/XmlDom.h"
+
+inline constexpr const char* SErrorNoProfileWizard =
+    "_CErrorNoProfileWizard|The profile wizard is not part of this installation.";
+
+// ---- Documents and e-mail --------------------------------------------------------------------
+
+// Plain text of HTML: a paragraph gives a blank line, a line break a new line, the end of a list
+// ends a line, a list item starts with "* ", texts are joined with blanks; non-breaking spaces
+// become blanks and doubled blanks are collapsed. Line breaks are CR LF.
+std::string HtmlToPlainText(std::string_view html);
+
+// ---- Editors of users and companies --------------------------------------------------------------
+
+// Shows the editor for the element; the saved element, or nothing when the user cancelled.
+using TElementEditor = std::function<TXMLNode(const TXMLNode& element)>;
+
+// The user wizard of the administration module.
+void SetUserPropertiesEditor(TElementEditor editor);
+TXMLNode EditUserProperties(const TXMLNode& user);
+// The company properties dialog of the supplier-management module.
+void SetCompanyPropertiesEditor(TElementEditor editor);
+TXMLNode EditCompanyProperties(const TXMLNode& company);
+
+// ---- The profile wizard -------------------------------------------------------------------------
+
+class IProfileWizard {
+public:
+  virtual ~IProfileWizard() = default;
+  // The wizard's HTML page, its form name and style sheet, set before Execute.
+  virtual void SetHtmlPage(const std::string& path) = 0;
+  virtual void SetFormName(const std::string& name) = 0;
+  virtual void SetStylesheet(const std::string& path) = 0;
+  // Runs the wizard on the wizard document text; true when finished with OK.
+  virtual bool Execute(const std::string& wizardXml) = 0;
+  // The wizard document as the user left it.
+  virtual TXMLNode ResultDocument() const = 0;
+};
+
+using TProfileWizardFactory = std::function<std::unique_ptr<IProfileWizard>()>;
+void SetProfileWizardFactory(TProfileWizardFactory factory);
+// A new wizard; raises SErrorNoProfileWizard (translated) without the module.
+std::unique_ptr<IProfileWizard> CreateProfileWizard();
