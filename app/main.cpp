@@ -7,7 +7,10 @@
 #include <string>
 
 #include <QFile>
+#include <QHelpEvent>
 #include <QIcon>
+#include <QToolTip>
+#include <QWidget>
 
 #include "client/core/UnitQVPermissions.h"
 #include "client/core/UnitQVUsers.h"
@@ -34,6 +37,22 @@ bool IsRegistrationSwitch(const char* argument) {
   const std::string name = LowerCase(std::string(argument + 1));
   return name == "regserver" || name == "unregserver";
 }
+
+// Hints stay on screen for 30 seconds.
+class THintHidePause : public QObject {
+public:
+  explicit THintHidePause(QObject* parent) : QObject(parent) {}
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::ToolTip) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || widget->toolTip().isEmpty()) return false;
+    auto* help = static_cast<QHelpEvent*>(event);
+    QToolTip::showText(help->globalPos(), widget->toolTip(), widget, QRect(), 30000);
+    return true;
+  }
+};
 
 }  // namespace
 
@@ -69,6 +88,7 @@ int main(int argc, char** argv) {
   });
 
   ApplyApplicationTitle();
+  application.installEventFilter(new THintHidePause(&application));
   const QString icon = QString::fromStdString(GApplicationFolder + "app.ico");
   if (QFile::exists(icon)) {
     const QIcon loaded(icon);

@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QPainterPath>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QTabBar>
+#include <QWindow>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QStatusBar>
@@ -84,6 +87,8 @@ void TFormTarvixBrowser::BuildLayout() {
   TabsheetLumivax = new TTabSheet(PageControl, "TabsheetLumivax", "   Analytics   ");
   PageControl->SetActivePage(TabsheetSourcing);
   PageControl->OnChange = [this](TPageControl*) { PageControlChange(); };
+  PageControl->installEventFilter(this);
+  PageControl->TabBar()->installEventFilter(this);
 
   auto* sourcingLayout = new QVBoxLayout(TabsheetSourcing);
   sourcingLayout->setContentsMargins(0, 0, 0, 0);
@@ -306,4 +311,68 @@ void TFormTarvixBrowser::resizeEvent(QResizeEvent* event) {
   ToolbarSystem->adjustSize();
   ToolbarSystem->move(width() - ToolbarSystem->width() - FBorderWidth, FBorderWidth);
   ToolbarSystem->raise();
+}
+
+int TFormTarvixBrowser::FrameHitTest(int x, int y, int width, int height, int border) {
+  const int left = border;
+  const int top = border;
+  const int right = width - border;
+  const int bottom = height - border;
+  const bool outLeft = x <= left;
+  const bool outRight = x >= right;
+  const bool outTop = y <= top;
+  const bool outBottom = y >= bottom;
+  if (outTop && outLeft) return 13;      // HTTOPLEFT
+  if (outBottom && outLeft) return 16;   // HTBOTTOMLEFT
+  if (outTop && outRight) return 14;     // HTTOPRIGHT
+  if (outBottom && outRight) return 17;  // HTBOTTOMRIGHT
+  if (outLeft) return 10;                // HTLEFT
+  if (outRight) return 11;               // HTRIGHT
+  if (outTop) return 12;                 // HTTOP
+  if (outBottom) return 15;              // HTBOTTOM
+  return 0;
+}
+
+void TFormTarvixBrowser::mousePressEvent(QMouseEvent* event) {
+  // Without a system frame the border strip resizes the window.
+  if (event->button() == Qt::LeftButton && !FMaximized && FBorderWidth > 0 && windowHandle()) {
+    const QPoint point = event->position().toPoint();
+    Qt::Edges edges;
+    switch (FrameHitTest(point.x(), point.y(), width(), height(), FBorderWidth)) {
+      case 13: edges = Qt::TopEdge | Qt::LeftEdge; break;
+      case 16: edges = Qt::BottomEdge | Qt::LeftEdge; break;
+      case 14: edges = Qt::TopEdge | Qt::RightEdge; break;
+      case 17: edges = Qt::BottomEdge | Qt::RightEdge; break;
+      case 10: edges = Qt::LeftEdge; break;
+      case 11: edges = Qt::RightEdge; break;
+      case 12: edges = Qt::TopEdge; break;
+      case 15: edges = Qt::BottomEdge; break;
+      default: break;
+    }
+    if (edges && windowHandle()->startSystemResize(edges)) {
+      event->accept();
+      return;
+    }
+  }
+  TQuarnelForm::mousePressEvent(event);
+}
+
+bool TFormTarvixBrowser::eventFilter(QObject* watched, QEvent* event) {
+  // The page control's empty strip is the title bar: a press drags the window, a double click
+  // toggles between the work area and the normal bounds.
+  if ((watched == PageControl || watched == PageControl->TabBar()) &&
+      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const bool onTab = watched == PageControl->TabBar() &&
+                       PageControl->TabBar()->tabAt(mouse->position().toPoint()) >= 0;
+    if (event->type() == QEvent::MouseButtonDblClick) {
+      SafeCall(this, [this] { FMaximized ? RestoreNormalBounds() : MaximizeToWorkArea(); });
+      return true;
+    }
+    if (mouse->button() == Qt::LeftButton && !FMaximized && !onTab && windowHandle()) {
+      windowHandle()->startSystemMove();
+      return true;
+    }
+  }
+  return TQuarnelForm::eventFilter(watched, event);
 }

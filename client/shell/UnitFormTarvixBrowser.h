@@ -66,6 +66,11 @@ public:
   bool Maximized() const { return FMaximized; }
   bool Closing() const { return FClosing; }
 
+  // Where a point in client coordinates lies on the drawn frame, as the system's hit-test codes
+  // (HTLEFT 10 ... HTBOTTOMRIGHT 17); 0 inside the rectangle inset by the border. A point on an
+  // edge counts as outside.
+  static int FrameHitTest(int x, int y, int width, int height, int border);
+
   // The caption's build suffix from the lines of "version.txt".
   static std::string BuildSuffix(const std::string& versionText);
   // The settings document with the connections of connectionsXml (attributes only, without the
@@ -78,6 +83,8 @@ protected:
   void FormCloseQuery(bool& canClose) override;
   void FormClose(TCloseAction& action) override;
   void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   void BuildLayout();

@@ -110,6 +110,21 @@ TEST(MainWindowTest, BuildSuffixNeedsBranchAndRevision) {
   for (const auto& c : cases) EXPECT_EQ(TFormTarvixBrowser::BuildSuffix(c.Text), c.Suffix) << c.Text;
 }
 
+TEST(MainWindowTest, FrameHitTestFollowsTheCornerThenEdgeOrder) {
+  // A 100 x 80 window with a border of 3: the inner rectangle is (3, 3) to (97, 77).
+  const struct {
+    int X, Y, Code;
+  } cases[] = {
+      {0, 0, 13},  {3, 3, 13},   {2, 40, 10}, {3, 40, 10},  {4, 40, 0},   {97, 40, 11}, {96, 40, 0},
+      {50, 3, 12}, {50, 77, 15}, {50, 76, 0}, {0, 79, 16},  {99, 0, 14},  {99, 79, 17}, {-5, 40, 10},
+      {50, 200, 15},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TFormTarvixBrowser::FrameHitTest(c.X, c.Y, 100, 80, 3), c.Code) << c.X << "," << c.Y;
+  // Maximised: no border, only points beyond the window are outside.
+  EXPECT_EQ(TFormTarvixBrowser::FrameHitTest(1, 1, 100, 80, 0), 0);
+}
+
 // The saved file keeps what the user chose to keep and never the session's identity.
 TEST(MainWindowTest, ShowsTheSavedLayoutAndSavesTheConnectionsWhenItCloses) {
   const std::string settings =
