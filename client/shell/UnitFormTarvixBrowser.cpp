@@ -16,6 +16,7 @@
 
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelDataFiles.h"
+#include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "platform/browser/qt/QtWebEngineBrowser.h"
 #include "platform/os/Folders.h"
@@ -31,6 +32,10 @@
 namespace {
 
 const char* const SStatusReady = "_CStatusReady|Ready";
+const char* const SStatusReceiving = "_CStatusReceiving|Receiving. . .";
+const char* const SStatusSendingAndReceiving = "_CStatusSendingAndReceiving|Sending and Receiving. . .";
+const char* const SSecuritySsl = "_CSecurityArray|128-bit SSL Encryption Security";
+const char* const SSecurityNative = "_CSecurityArray|128-bit Native Encryption Security";
 const char* const SErrorCannotCloseApplication =
     "_CErrorCannotCloseApplication|To close the application, please close the web browser.";
 const char* const SLayoutElement = "qn:formtarvixbrowser";
@@ -166,6 +171,10 @@ void TFormTarvixBrowser::FormCreate() {
   FClosing = false;
   GAdministratorView = false;
   GWithinListedSubdomain = false;
+  if (GQuarnelServer) {
+    GQuarnelServer->SetOnTransmittingData([this](void*, const std::string& data) { QuarnelServerTransmittingData(data); });
+    GQuarnelServer->SetOnTransmittedData([this](void*, const std::string&) { QuarnelServerTransmittedData(); });
+  }
   SetStatusReady();
   const std::string blank = GWebRootFolder + "blank.html";
   WebBrowser->Navigate(QFile::exists(QString::fromStdString(blank)) ? blank : std::string("about:blank"));
@@ -185,6 +194,26 @@ void TFormTarvixBrowser::InitializeView() {
   if (!GSettingsDocument) LoadGlobalSettings();
   LoadUserOptions();
   LoadLayout();
+  UpdateSecurityStatus();
+}
+
+void TFormTarvixBrowser::QuarnelServerTransmittingData(const std::string& data) {
+  StatusPanels[0]->setText(QString::fromStdString(
+      " " + TranslatedText(data.size() <= 1024 ? SStatusReceiving : SStatusSendingAndReceiving)));
+  if (auto* app = Application()) app->ProcessMessages();
+}
+
+void TFormTarvixBrowser::QuarnelServerTransmittedData() {
+  if (RequestsInProgress.load() != 0) return;
+  SetStatusReady();
+  if (auto* app = Application()) app->ProcessMessages();
+}
+
+void TFormTarvixBrowser::UpdateSecurityStatus() {
+  std::string text;
+  if (GQuarnelServer)
+    text = TranslatedText(GQuarnelServer->EncryptionKind() == QuarnelEncryptionNative ? SSecurityNative : SSecuritySsl);
+  StatusPanels[1]->setText(QString::fromStdString(text));
 }
 
 std::string TFormTarvixBrowser::BuildSuffix(const std::string& versionText) {

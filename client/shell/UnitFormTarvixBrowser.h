@@ -61,6 +61,11 @@ public:
   void UpdateCaption();
   // Writes the connections, the user options and the layout into the connections file.
   void SaveConnections();
+  // Status panel 0 while a request of the session runs, and "Ready" once none runs any more.
+  void QuarnelServerTransmittingData(const std::string& data);
+  void QuarnelServerTransmittedData();
+  // Status panel 1: the encryption of the global session.
+  void UpdateSecurityStatus();
   void MaximizeToWorkArea();
   void RestoreNormalBounds();
   bool Maximized() const { return FMaximized; }

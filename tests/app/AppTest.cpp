@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include <QCoreApplication>
@@ -12,15 +13,18 @@
 #include <QLabel>
 #include <QPointer>
 #include <QStatusBar>
+#include <QTimer>
 
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelDataFiles.h"
+#include "client/core/UnitQuarnelServer.h"
 #include "client/shell/UnitFormSplashScreen.h"
 #include "client/shell/UnitFormTarvixBrowser.h"
 #include "platform/os/Versions.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitMenus.h"
 #include "platform/ui/UnitPageControl.h"
+#include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
@@ -182,6 +186,53 @@ TEST(MainWindowTest, ShowsTheSavedLayoutAndSavesTheConnectionsWhenItCloses) {
   EXPECT_EQ(layout.GetAttribute("navigationvisible"), "1");
   EXPECT_GT(StrToIntDef(layout.GetAttribute("leftwidth"), 0), 0);
   EXPECT_EQ(saved.SelectSingleNode("qn:options").GetAttribute("sounds"), "1");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MainWindowTest, StatusTextsFollowTheRequestsOfTheSession) {
+  TScriptedQuarnelPrompt prompt;
+  TQuarnelPromptScope scope(prompt);
+  auto window = CreateForm<TFormTarvixBrowser>();
+  const auto status = [&](int panel) { return window->StatusPanels[panel]->text().toStdString(); };
+
+  window->QuarnelServerTransmittingData(std::string(1024, 'x'));
+  EXPECT_EQ(status(0), " Receiving. . .");
+  window->QuarnelServerTransmittingData(std::string(1025, 'x'));
+  EXPECT_EQ(status(0), " Sending and Receiving. . .");
+  // Ready only once the outermost request has ended.
+  RequestsInProgress = 1;
+  window->QuarnelServerTransmittedData();
+  EXPECT_EQ(status(0), " Sending and Receiving. . .");
+  RequestsInProgress = 0;
+  window->QuarnelServerTransmittedData();
+  EXPECT_EQ(status(0), "Ready");
+
+  const uint8_t saved = GQuarnelServer->EncryptionKind();
+  GQuarnelServer->SetEncryptionKind(QuarnelEncryptionSSL);
+  window->UpdateSecurityStatus();
+  EXPECT_EQ(status(1), "128-bit SSL Encryption Security");
+  GQuarnelServer->SetEncryptionKind(QuarnelEncryptionNative);
+  window->UpdateSecurityStatus();
+  EXPECT_EQ(status(1), "128-bit Native Encryption Security");
+  GQuarnelServer->SetEncryptionKind(saved);
+}
+
+TEST(SplashTest, AMissingPictureIsShownAndTheSplashStaysHidden) {
+  const std::string savedRoot = GWebRootFolder;
+  GWebRootFolder = AppEnvironment::Folder + "/nowebroot/";
+  TScriptedQuarnelPrompt prompt;
+  prompt.ExpectMessageDlg("splash.gif", mrOk);
+  TQuarnelPromptScope scope(prompt);
+  auto splash = std::make_unique<TFormSplashScreen>();
+  SafeCall(splash.get(), [&splash] { splash->AfterConstruction(); });
+  GWebRootFolder = savedRoot;
+  EXPECT_TRUE(prompt.Done());
+  EXPECT_FALSE(splash->isVisible());
+  EXPECT_FALSE(splash->TimerClose->isActive());
+  EXPECT_FALSE(splash->TimerInitializing->isActive());
 }
 
 }  // namespace
