@@ -74,6 +74,8 @@ int main(int argc, char** argv) {
     TQuarnelStartupOptions options;
     options.DataObjectRegistrations = {RegisterUserDataObjects, RegisterPermissionDataObjects};
     options.ShellLanguageCallbacks.RefreshAllForms = RefreshAllQuarnelForms;
+    options.ShellLanguageCallbacks.ShowHourglass = [] { QApplication::setOverrideCursor(Qt::WaitCursor); };
+    options.ShellLanguageCallbacks.RestoreCursor = [] { QApplication::restoreOverrideCursor(); };
     options.ShellLanguageCallbacks.SetApplicationTitle = [](const std::string& title) {
       if (auto* app = Application()) app->SetTitle(title);
     };
