@@ -1,0 +1,308 @@
+#include "client/core/UnitQuarnelBrowserOutput.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include <fcntl.h>
+#include <unistd.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <fpu_control.h>
+#endif
+
+#include "GLOBAL/FastXMLReader.h"
+#include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "client/core/UnitQuarnelSessionHelpers.h"
+#include "client/core/UnitQuarnelTranslationManager.h"
+#include "platform/browser/BrowserUrls.h"
+#include "platform/os/Folders.h"
+#include "platform/os/Process.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace {
+
+// How long a browser may take to show the blank page before the HTML is written anyway.
+constexpr int BlankPageTimeoutMs = 5000;
+
+std::string Text(const char* literal) { return Translate(QuarnelBrowserUtilitiesNamespace, literal); }
+
+bool StartsNoCase(const std::string& text, std::string_view prefix) {
+  return text.size() >= prefix.size() && SameText(std::string_view(text).substr(0, prefix.size()), prefix);
+}
+
+size_t FindNoCase(const std::string& text, std::string_view what) {
+  const std::string lower = LowerCase(text);
+  return lower.find(what);
+}
+
+// Writes bytes into a file that must not exist yet (mode 0600). False with errno EEXIST when it
+// does; any other failure raises.
+bool WriteNewFile(const std::string& path, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    if (errno == EEXIST) return false;
+    throw EInOutError(Format(SFCreateError, {path, std::string(std::strerror(errno))}));
+  }
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int error = errno;
+      ::close(fd);
+      ::unlink(path.c_str());
+      throw EInOutError(Format(SFCreateError, {path, std::string(std::strerror(error))}));
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0) {
+    const int error = errno;
+    ::unlink(path.c_str());
+    throw EInOutError(Format(SFCreateError, {path, std::string(std::strerror(error))}));
+  }
+  return true;
+}
+
+std::mutex& ViewFilesLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::map<const IWebBrowser*, std::string>& ViewFiles() {
+  static std::map<const IWebBrowser*, std::string> files;
+  return files;
+}
+
+std::string WriteViewFile(const IWebBrowser& browser, const std::string& html) {
+  for (int n = 1; n <= MaxViewFileNumber; ++n) {
+    const std::string path = GetTempViewFileName(n);
+    if (!WriteNewFile(path, html)) continue;
+    std::string previous;
+    {
+      std::lock_guard<std::mutex> lock(ViewFilesLock());
+      std::string& slot = ViewFiles()[&browser];
+      previous = std::move(slot);
+      slot = path;
+    }
+    if (!previous.empty()) ::unlink(previous.c_str());
+    return path;
+  }
+  throw EInOutError(Format(Text(SErrorNoViewFile), {GetTempFolder()}));
+}
+
+TDefaultProgramOpener& Opener() {
+  static TDefaultProgramOpener opener;
+  return opener;
+}
+
+bool XdgOpen(const std::string& path, std::string& error) {
+  TProcess process;
+  if (!process.Start({"xdg-open", path}, true)) {
+    error = process.Error();
+    return false;
+  }
+  process.Detach();
+  return true;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+void SetFpuControlWord(uint32_t word) {
+  fpu_control_t value = static_cast<fpu_control_t>(word);
+  _FPU_SETCW(value);
+}
+#else
+void SetFpuControlWord(uint32_t) {}
+#endif
+
+}  // namespace
+
+// ---- Writing HTML ------------------------------------------------------------------------------
+
+std::string InsertBaseElement(const std::string& html, const std::string& baseAddress) {
+  std::string page = html;
+  size_t head = FindNoCase(page, "<head>");
+  if (head == std::string::npos) {
+    const size_t htmlTag = FindNoCase(page, "<html>");
+    if (htmlTag == std::string::npos) return page;
+    page.insert(htmlTag + 6, "<head></head>");
+    head = htmlTag + 6;
+  }
+  page.insert(head + 6, "<base href=\"" + XMLEncode(baseAddress) + "\" />");
+  return page;
+}
+
+std::string GetTempViewFileName(int number) {
+  return Format("%s%s%s.html", {GetTempFolder(), std::string("view"), IntToStr(number)});
+}
+
+std::string LastViewFileOf(const IWebBrowser& browser) {
+  std::lock_guard<std::mutex> lock(ViewFilesLock());
+  auto found = ViewFiles().find(&browser);
+  return found == ViewFiles().end() ? std::string() : found->second;
+}
+
+void ForgetViewFileOf(const IWebBrowser& browser) {
+  std::string path;
+  {
+    std::lock_guard<std::mutex> lock(ViewFilesLock());
+    auto found = ViewFiles().find(&browser);
+    if (found == ViewFiles().end()) return;
+    path = std::move(found->second);
+    ViewFiles().erase(found);
+  }
+  if (!path.empty()) ::unlink(path.c_str());
+}
+
+void ShowHtmlInBrowser(IWebBrowser& browser, const std::string& html, const std::string& baseAddress,
+                       bool throughFile) {
+  if (browser.Busy()) browser.Stop();
+  const std::string location = browser.LocationURL();
+  const bool ownPage = browser.HasDocument() &&
+                       (SameText(location, "about:blank") || StartsNoCase(location, "file:") ||
+                        StartsNoCase(location, "http:///"));
+  if (!ownPage && !GWebRootFolder.empty()) {
+    const std::string blank = GWebRootFolder + "blank.html";
+    if (FileExists(blank)) {
+      browser.Navigate(blank);
+      browser.WaitForDocument(BlankPageTimeoutMs);
+    }
+  }
+  const std::string page = baseAddress.empty() ? html : InsertBaseElement(html, baseAddress);
+  if (throughFile) WriteViewFile(browser, page);
+  browser.LoadHTML(page, baseAddress);
+}
+
+// ---- Printing and copying ----------------------------------------------------------------------
+
+TPrintHeader BuildPrintHeader() {
+  TPrintHeader header;
+  header.Header = Format("&w&b%s &p %s &P", {Text(SHeaderPage), Text(SHeaderOf)});
+  return header;
+}
+
+void PrintBrowser(IWebBrowser& browser, bool withDialog) {
+  const TPrintHeader header = BuildPrintHeader();
+  browser.Print(withDialog, header.Header, header.Footer);
+}
+
+void PrintPreviewBrowser(IWebBrowser& browser) {
+  const TPrintHeader header = BuildPrintHeader();
+  browser.PrintPreview(header.Header, header.Footer);
+}
+
+bool IsBrowserCommandEnabled(IWebBrowser& browser, TBrowserCommand command) {
+  return browser.CommandStatus(command) == (BrowserCommandSupported | BrowserCommandEnabled);
+}
+
+bool CanPrintPreviewBrowser(IWebBrowser& browser) {
+  return IsBrowserCommandEnabled(browser, TBrowserCommand::bcPrintPreview);
+}
+
+bool CanCopyFromBrowser(IWebBrowser& browser) { return IsBrowserCommandEnabled(browser, TBrowserCommand::bcCopy); }
+
+bool CanPrintBrowser(IWebBrowser& browser) {
+  return (browser.CommandStatus(TBrowserCommand::bcPrint) & BrowserCommandEnabled) != 0;
+}
+
+void FocusBrowserDocument(IWebBrowser& browser) { browser.SetFocus(); }
+
+void CopyBrowserSelection(IWebBrowser& browser, bool byKeystroke) {
+  if (byKeystroke) FocusBrowserDocument(browser);
+  browser.Copy();
+}
+
+// ---- Pages for other programs ------------------------------------------------------------------
+
+void SetDefaultProgramOpener(TDefaultProgramOpener opener) { Opener() = std::move(opener); }
+
+bool OpenWithDefaultProgram(const std::string& path, std::string& error) {
+  if (Opener()) return Opener()(path, error);
+  return XdgOpen(path, error);
+}
+
+std::string SaveBrowserPageAsHtml(IWebBrowser& browser) {
+  // Outside the browser a base folder must be a file address for relative images to load.
+  std::string html = RewriteBaseElement(
+      browser.GetDocumentHTML(), [](const std::string& href) { return NormalizeBrowserAddress(href); }, "");
+  if (FindNoCase(html, "charset") == std::string::npos) {
+    const size_t head = FindNoCase(html, "<head>");
+    if (head != std::string::npos) html.insert(head + 6, "<meta charset=\"utf-8\" />");
+  }
+  // The title names the file; separators in it are no folders.
+  std::string title = Trim(browser.LocationName());
+  std::replace(title.begin(), title.end(), '/', '-');
+  std::replace(title.begin(), title.end(), '\\', '-');
+  const std::string name = (title.empty() ? std::string("page") : SafeFileName(title)) + ".html";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string path = GetUniqueTempFileName(name);
+    if (WriteNewFile(path, html)) return path;
+  }
+  throw EInOutError(Format(SFCreateError, {GetTempFolder() + name, std::string(std::strerror(EEXIST))}));
+}
+
+std::string OpenBrowserPageInDefaultProgram(IWebBrowser& browser) {
+  const std::string path = SaveBrowserPageAsHtml(browser);
+  std::string error;
+  if (!OpenWithDefaultProgram(path, error))
+    throw EQuarnelError(Format(Text(SErrorCannotOpenDefaultProgram), {path, error}));
+  return path;
+}
+
+void ExportBrowserToWord(IWebBrowser&) {
+  throw EExportNotAvailable(Format(Text(SErrorExportNotAvailable), {std::string("Word")}));
+}
+
+void ExportBrowserToExcel(IWebBrowser&) {
+  throw EExportNotAvailable(Format(Text(SErrorExportNotAvailable), {std::string("Excel")}));
+}
+
+void ExportBrowsersToExcelSheets(const std::vector<IWebBrowser*>&, const std::vector<std::string>&) {
+  throw EExportNotAvailable(Format(Text(SErrorExportNotAvailable), {std::string("Excel")}));
+}
+
+// ---- Navigation ---------------------------------------------------------------------------------
+
+void NavigateBrowserWithPost(IWebBrowser& browser, const std::string& address, const std::string& formData) {
+  browser.Navigate(address, formData, FormPostHeaders);
+}
+
+std::string UrlEncodeQueryValues(const std::string& query) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(query.size() + query.size() / 4);
+  bool inValue = false;
+  for (const char ch : query) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '&') {
+      out += '&';
+      inValue = false;
+    } else if (!inValue) {
+      out += ch;
+      if (c == '=') inValue = true;
+    } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               (c != 0 && std::strchr("!$'()*-.@_", c) != nullptr)) {
+      out += ch;
+    } else if (c == ' ') {
+      out += '+';
+    } else {
+      out += '%';
+      out += digits[c >> 4];
+      out += digits[c & 15];
+    }
+  }
+  return out;
+}
+
+// ---- Floating-point exceptions while pages load -------------------------------------------------
+
+void SetFpuExceptionMasking(bool leave) {
+  std::unique_lock<TWriteCriticalSection> lock;
+  if (GFpuLock) lock = std::unique_lock<TWriteCriticalSection>(*GFpuLock);
+  if (!leave) {
+    if (GFpuMaskCount++ == 0) SetFpuControlWord(0x133F);
+  } else if (GFpuMaskCount > 0) {
+    // An unmatched leave is ignored rather than counted below zero.
+    if (--GFpuMaskCount == 0) SetFpuControlWord(GSavedFpuControlWord);
+  }
+}

@@ -1,0 +1,221 @@
+// Writing generated HTML into a browser, view files, printing headers, posts, saving a page for
+// the default program, the office exports that are not available yet, and the floating-point
+// masking around page loads.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <fpu_control.h>
+#endif
+#include <unistd.h>
+
+#include "client/core/UnitQuarnelBrowserOutput.h"
+#include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "platform/browser/BrowserUrls.h"
+#include "platform/browser/HeadlessBrowser.h"
+#include "platform/os/Folders.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(BrowserOutputTest, TheBaseElementGoesIntoTheHead) {
+  const struct {
+    const char* Html;
+    const char* Expected;
+  } cases[] = {
+      {"<html><HEAD><title>t</title></HEAD></html>", "<html><HEAD><base href=\"/w/a&amp;b/\" /><title>t</title></HEAD></html>"},
+      {"<HTML><body>x</body></HTML>", "<HTML><head><base href=\"/w/a&amp;b/\" /></head><body>x</body></HTML>"},
+      {"<p>fragment</p>", "<p>fragment</p>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(InsertBaseElement(c.Html, "/w/a&b/"), c.Expected);
+}
+
+class BrowserOutputPageTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    FSavedWebRoot = GWebRootFolder;
+    FWebRoot = std::filesystem::temp_directory_path() / ("quarnel-output-test-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(FWebRoot / "default");
+    std::ofstream(FWebRoot / "blank.html") << "<html><body></body></html>";
+    GWebRootFolder = FWebRoot.string() + "/";
+    for (HeadlessBrowser* b : {&FBrowser, &FOther}) {
+      b->SetWebRootFolder(GWebRootFolder);
+      b->SetNavigationFilter([](const std::string& url) { return url.rfind("https://service.example/", 0) == 0; });
+    }
+  }
+  void TearDown() override {
+    ForgetViewFileOf(FBrowser);
+    ForgetViewFileOf(FOther);
+    SetDefaultProgramOpener({});
+    GWebRootFolder = FSavedWebRoot;
+    std::filesystem::remove_all(FWebRoot);
+  }
+
+  std::string FSavedWebRoot;
+  std::filesystem::path FWebRoot;
+  HeadlessBrowser FBrowser;
+  HeadlessBrowser FOther;
+};
+
+TEST_F(BrowserOutputPageTest, ShowsTheHtmlWithItsBase) {
+  const std::string base = GWebRootFolder + "default/";
+  ShowHtmlInBrowser(FBrowser, "<html><head></head><body><img src=\"i.gif\"/>hello</body></html>", base, false);
+  EXPECT_EQ(FBrowser.DocumentBase(), PathToFileUrl(base));
+  EXPECT_TRUE(Contains(FBrowser.GetBodyHTML(), "hello"));
+  EXPECT_FALSE(FBrowser.RenderingToken().empty());
+  EXPECT_TRUE(LastViewFileOf(FBrowser).empty());
+}
+
+TEST_F(BrowserOutputPageTest, APageOfTheServiceIsFirstReplacedByTheBlankPage) {
+  FBrowser.SetPageContent("https://service.example/page", "<html><body>service</body></html>");
+  FBrowser.Navigate("https://service.example/page");
+  const size_t loads = FBrowser.Loads().size();
+  ShowHtmlInBrowser(FBrowser, "<html><body>mine</body></html>", "", false);
+  ASSERT_EQ(FBrowser.Loads().size(), loads + 1);
+  EXPECT_EQ(FBrowser.Loads().back().Url, PathToFileUrl(GWebRootFolder + "blank.html"));
+  EXPECT_TRUE(Contains(FBrowser.GetBodyHTML(), "mine"));
+
+  // A page of its own is written over directly.
+  ShowHtmlInBrowser(FBrowser, "<html><body>again</body></html>", "", false);
+  EXPECT_EQ(FBrowser.Loads().size(), loads + 1);
+}
+
+TEST_F(BrowserOutputPageTest, ViewsThroughFilesTakeTheFirstFreeNumber) {
+  ShowHtmlInBrowser(FBrowser, "<html><body>one</body></html>", "", true);
+  ShowHtmlInBrowser(FOther, "<html><body>two</body></html>", "", true);
+  const std::string first = LastViewFileOf(FBrowser);
+  const std::string second = LastViewFileOf(FOther);
+  EXPECT_EQ(first, GetTempViewFileName(1));
+  EXPECT_EQ(second, GetTempViewFileName(2));
+  EXPECT_EQ(ReadFile(first), "<html><body>one</body></html>");
+  EXPECT_EQ(std::filesystem::status(first).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  // The same browser again: a new file, and its old one goes.
+  ShowHtmlInBrowser(FBrowser, "<html><body>three</body></html>", "", true);
+  EXPECT_EQ(LastViewFileOf(FBrowser), GetTempViewFileName(3));
+  EXPECT_FALSE(std::filesystem::exists(first));
+  EXPECT_TRUE(std::filesystem::exists(second));
+  EXPECT_TRUE(Contains(FBrowser.GetBodyHTML(), "three"));
+}
+
+TEST_F(BrowserOutputPageTest, PrintsWithThePageHeader) {
+  ShowHtmlInBrowser(FBrowser, "<html><body>x</body></html>", "", false);
+  EXPECT_EQ(BuildPrintHeader().Header, "&w&bPage &p of &P");
+  EXPECT_EQ(BuildPrintHeader().Footer, "");
+  PrintBrowser(FBrowser, true);
+  PrintPreviewBrowser(FBrowser);
+  ASSERT_EQ(FBrowser.PrintJobs().size(), 2u);
+  EXPECT_TRUE(FBrowser.PrintJobs()[0].Prompt);
+  EXPECT_EQ(FBrowser.PrintJobs()[0].Header, "&w&bPage &p of &P");
+  EXPECT_EQ(FBrowser.PrintJobs()[1].Kind, HeadlessBrowser::TPrintKind::pkPreview);
+}
+
+TEST_F(BrowserOutputPageTest, NavigatesWithAFormPost) {
+  NavigateBrowserWithPost(FBrowser, "https://service.example/sso", "a=1&b=2");
+  ASSERT_FALSE(FBrowser.Loads().empty());
+  EXPECT_EQ(FBrowser.Loads().back().PostData, "a=1&b=2");
+  EXPECT_EQ(FBrowser.Loads().back().Headers, "Content-Type: application/x-www-form-urlencoded\r\n");
+}
+
+TEST(BrowserOutputTest, QueryValuesAreEncodedAndNamesKept) {
+  EXPECT_EQ(UrlEncodeQueryValues("user=ann lee&pw=a&b==c!$'()*-.@_~&x"),
+            "user=ann+lee&pw=a&b=%3Dc!$'()*-.@_%7E&x");
+  EXPECT_EQ(UrlEncodeQueryValues("name=\xc3\xa9t\xc3\xa9%"), "name=%C3%A9t%C3%A9%25");
+  EXPECT_EQ(UrlEncodeQueryValues(""), "");
+}
+
+TEST_F(BrowserOutputPageTest, APageIsSavedAsHtmlForTheDefaultProgram) {
+  const std::string base = GWebRootFolder + "default/";
+  ShowHtmlInBrowser(FBrowser, "<html><head><title>Lot 5/6</title></head><body>\xc3\xa9</body></html>", base, false);
+  std::string opened;
+  SetDefaultProgramOpener([&](const std::string& path, std::string&) {
+    opened = path;
+    return true;
+  });
+  const std::string path = OpenBrowserPageInDefaultProgram(FBrowser);
+  EXPECT_EQ(opened, path);
+  EXPECT_EQ(ExtractFilePath(path), GetTempFolder());
+  EXPECT_EQ(ExtractFileName(path), "Lot 5-6.html");  // the title as a file name
+  const std::string saved = ReadFile(path);
+  EXPECT_TRUE(Contains(saved, "href=\"" + PathToFileUrl(base) + "\"")) << saved;
+  EXPECT_TRUE(Contains(saved, "charset")) << saved;
+  EXPECT_TRUE(Contains(saved, "\xc3\xa9")) << saved;
+  std::filesystem::remove(path);
+
+  SetDefaultProgramOpener([](const std::string&, std::string& error) {
+    error = "no program";
+    return false;
+  });
+  try {
+    const std::string failed = OpenBrowserPageInDefaultProgram(FBrowser);
+    FAIL() << failed;
+  } catch (const EQuarnelError& e) {
+    EXPECT_TRUE(Contains(e.what(), "could not be opened with the default program")) << e.what();
+    EXPECT_TRUE(Contains(e.what(), "no program")) << e.what();
+  }
+}
+
+TEST_F(BrowserOutputPageTest, CopyingIntoWordOrExcelIsNotAvailableYet) {
+  ShowHtmlInBrowser(FBrowser, "<html><body>x</body></html>", "", false);
+  for (auto export_ : {+[](IWebBrowser& b) { ExportBrowserToWord(b); },
+                       +[](IWebBrowser& b) { ExportBrowserToExcel(b); },
+                       +[](IWebBrowser& b) { ExportBrowsersToExcelSheets({&b}, {"Sheet"}); }}) {
+    try {
+      export_(FBrowser);
+      ADD_FAILURE() << "exported";
+    } catch (const EExportNotAvailable& e) {
+      EXPECT_TRUE(Contains(e.what(), "is not available yet")) << e.what();
+    }
+  }
+  EXPECT_TRUE(FBrowser.ClipboardText().empty());
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+TEST(BrowserOutputTest, NestedMaskingRestoresTheControlWordAtTheOutermostLeave) {
+  auto current = [] {
+    fpu_control_t word = 0;
+    _FPU_GETCW(word);
+    return static_cast<uint32_t>(word);
+  };
+  // Bit 6 of the x87 control word always reads as set.
+  constexpr uint32_t Masked = 0x133F | 0x40;
+  const uint32_t original = current();
+  // A start-up word that differs from the masked one (53-bit precision, nothing unmasked).
+  fpu_control_t startWord = 0x027F;
+  _FPU_SETCW(startWord);
+  const uint32_t start = current();
+  const uint32_t savedWord = GSavedFpuControlWord;
+  const int savedCount = GFpuMaskCount;
+  GSavedFpuControlWord = start;
+  GFpuMaskCount = 0;
+  SetFpuExceptionMasking(false);
+  EXPECT_EQ(current() & 0xFFFF, Masked);
+  SetFpuExceptionMasking(false);
+  SetFpuExceptionMasking(true);
+  EXPECT_EQ(current() & 0xFFFF, Masked);
+  SetFpuExceptionMasking(true);
+  EXPECT_EQ(current(), start);
+  SetFpuExceptionMasking(true);  // unmatched: ignored
+  EXPECT_EQ(GFpuMaskCount, 0);
+  GSavedFpuControlWord = savedWord;
+  GFpuMaskCount = savedCount;
+  fpu_control_t originalWord = static_cast<fpu_control_t>(original);
+  _FPU_SETCW(originalWord);
+}
+#endif
+
+}  // namespace
