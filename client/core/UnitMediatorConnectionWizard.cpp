@@ -8,6 +8,7 @@
 #include "client/core/UnitQuarnelCipher.h"
 #include "client/core/UnitQuarnelConnections.h"
 #include "client/core/UnitQuarnelServer.h"
+#include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -23,16 +24,6 @@ std::string DecipheredPassword(const TXMLNode& connection) {
 }
 
 }  // namespace
-
-std::string TextBeforeSlash(const std::string& text) {
-  const size_t slash = text.find('/');
-  return slash == std::string::npos ? text : text.substr(0, slash);
-}
-
-std::string TextAfterSlash(const std::string& text) {
-  const size_t slash = text.find('/');
-  return slash == std::string::npos ? std::string() : text.substr(slash + 1);
-}
 
 TMediatorConnectionWizard::TMediatorConnectionWizard(IQuarnelServerUI* ui) : FUI(ui) {}
 

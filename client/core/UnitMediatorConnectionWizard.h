@@ -58,10 +58,6 @@ inline constexpr int ConnectionWizardPageConnection = 1;
 inline constexpr int ConnectionWizardPageTest = 2;
 inline constexpr int ConnectionWizardPageCount = 3;
 
-// The part of the text before its first "/" (all of it without one), and after it (empty).
-std::string TextBeforeSlash(const std::string& text);
-std::string TextAfterSlash(const std::string& text);
-
 class TMediatorConnectionWizard {
 public:
   // ui serves the private sessions and the wait form; nullptr: the global session's.
