@@ -70,7 +70,13 @@ TFormTarvixBrowser::TFormTarvixBrowser(QWidget* owner) : TQuarnelForm(owner) {
   BuildLayout();
 }
 
-TFormTarvixBrowser::~TFormTarvixBrowser() = default;
+TFormTarvixBrowser::~TFormTarvixBrowser() {
+  // The session outlives the window: it must not call back into it.
+  if (GQuarnelServer) {
+    GQuarnelServer->SetOnTransmittingData({});
+    GQuarnelServer->SetOnTransmittedData({});
+  }
+}
 
 void TFormTarvixBrowser::BuildLayout() {
   ActionList = new TActionList(this, "ActionList");
