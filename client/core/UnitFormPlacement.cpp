@@ -70,6 +70,12 @@ std::unique_ptr<TQuarnelRegistry> Finish(std::unique_ptr<TQuarnelRegistry> regis
 
 std::string FormPlacementKey(const std::string& name) { return Format(FormPlacementKeyFormat, {name}); }
 
+bool HasStoredFormPlacement(const std::string& name) {
+  TQuarnelRegistry registry(HKEY_CURRENT_USER);
+  if (!registry.OpenKeyReadOnly(FormPlacementKey(name))) return false;
+  return registry.ValueExists(FormPlacementValue) || registry.ValueExists("Left");
+}
+
 void FitToMonitors(int& left, int& top, int width, const std::vector<TPlacementRect>& monitors,
                    const TPlacementRect& desktop) {
   const TPlacementRect* holder = nullptr;

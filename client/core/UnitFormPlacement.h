@@ -62,6 +62,9 @@ std::unique_ptr<TQuarnelRegistry> SaveRestoreFormPlacement(IPlacementWindow* win
                                                            const std::string& mode,
                                                            const std::string& keyName = {});
 
+// Whether the store holds a placement (PosLTWHM or the older Left) under the name.
+bool HasStoredFormPlacement(const std::string& name);
+
 // The older variant, keyed by the class name: mode words "read" or "write", "w-" and "h-" leave
 // the width or height alone, "+" as above.
 std::unique_ptr<TQuarnelRegistry> SaveRestoreFormPlacementOld(IPlacementWindow* window,

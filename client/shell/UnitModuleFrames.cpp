@@ -1,0 +1,48 @@
+#include "client/shell/UnitModuleFrames.h"
+
+#include <utility>
+
+namespace {
+
+TContractManagementFrameFactory& ContractFactory() {
+  static TContractManagementFrameFactory factory;
+  return factory;
+}
+
+TSupplierPerformanceFrameFactory& PerformanceFactory() {
+  static TSupplierPerformanceFrameFactory factory;
+  return factory;
+}
+
+}  // namespace
+
+TFrameQVContractManagement::TFrameQVContractManagement(QWidget* parent) : TQuarnelFrame(parent) {
+  SetName("FrameContractManagement");
+}
+
+TFrameQVSupplierPerformanceManagement::TFrameQVSupplierPerformanceManagement(QWidget* parent)
+    : TQuarnelFrame(parent) {
+  SetName("FrameSupplierPerformanceManagement");
+}
+
+void SetContractManagementFrameFactory(TContractManagementFrameFactory factory) {
+  ContractFactory() = std::move(factory);
+}
+
+void SetSupplierPerformanceFrameFactory(TSupplierPerformanceFrameFactory factory) {
+  PerformanceFactory() = std::move(factory);
+}
+
+TFrameQVContractManagement* CreateContractManagementFrame(QWidget* parent) {
+  TFrameQVContractManagement* frame = ContractFactory() ? ContractFactory()(parent) : nullptr;
+  if (!frame) frame = new TFrameQVContractManagement(parent);
+  frame->AfterConstruction();
+  return frame;
+}
+
+TFrameQVSupplierPerformanceManagement* CreateSupplierPerformanceFrame(QWidget* parent) {
+  TFrameQVSupplierPerformanceManagement* frame = PerformanceFactory() ? PerformanceFactory()(parent) : nullptr;
+  if (!frame) frame = new TFrameQVSupplierPerformanceManagement(parent);
+  frame->AfterConstruction();
+  return frame;
+}

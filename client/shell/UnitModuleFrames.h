@@ -1,0 +1,46 @@
+#pragma once
+// The module frames that the shell's windows host: contract management and supplier
+// performance. The modules sit above the shell, so each derives its frame from the class here
+// and puts a factory in place when the program links it in; until then the plain frame stands in
+// and does nothing.
+
+#include <functional>
+#include <string>
+
+#include "platform/ui/UnitQuarnelFrame.h"
+
+class TFrameQVContractManagement : public TQuarnelFrame {
+  Q_OBJECT
+
+public:
+  explicit TFrameQVContractManagement(QWidget* parent = nullptr);
+
+  // Field definitions, contract types and user settings, then the dashboard page.
+  virtual void ShowDashboard() {}
+  // The contract list page with the tree entry that the text names selected.
+  virtual void OpenContractList(const std::string& text) { (void)text; }
+  virtual void FocusTree() {}
+  // Stores the grid's column settings and filters with the service; may raise.
+  virtual void SaveUserSettings() {}
+};
+
+class TFrameQVSupplierPerformanceManagement : public TQuarnelFrame {
+  Q_OBJECT
+
+public:
+  explicit TFrameQVSupplierPerformanceManagement(QWidget* parent = nullptr);
+
+  // Reloads the scorecard dashboard and rebuilds the tree.
+  virtual void Refresh() {}
+  virtual void FocusTree() {}
+};
+
+// A factory makes the module's frame on its parent (which owns it).
+using TContractManagementFrameFactory = std::function<TFrameQVContractManagement*(QWidget* parent)>;
+using TSupplierPerformanceFrameFactory =
+    std::function<TFrameQVSupplierPerformanceManagement*(QWidget* parent)>;
+void SetContractManagementFrameFactory(TContractManagementFrameFactory factory);
+void SetSupplierPerformanceFrameFactory(TSupplierPerformanceFrameFactory factory);
+// The module's frame, or the plain one without the module; created completely.
+TFrameQVContractManagement* CreateContractManagementFrame(QWidget* parent);
+TFrameQVSupplierPerformanceManagement* CreateSupplierPerformanceFrame(QWidget* parent);
