@@ -181,6 +181,23 @@ TEST_F(DialogTest, TheQtPromptShowsTheShellsWaitForm) {
   EXPECT_EQ(FindForm<TFormWait>(), nullptr);
 }
 
+TEST_F(DialogTest, ExportAsksForAFileAndWritesTheNodesXml) {
+  const TXMLNode node = LoadXML("<qn:lots xmlns:qn=\"quarnel-node-2.2\"><qn:lot id=\"1\"/></qn:lots>");
+  Prompt.ExpectFileName(Path("lots.csv"));
+  EXPECT_TRUE(ExportXmlToFile(node, "", 1));
+  const TPromptCall& call = Prompt.Calls.back();
+  EXPECT_EQ(call.Kind, TPromptKind::pkFileName);
+  EXPECT_TRUE(call.Save);
+  EXPECT_EQ(call.Text, "Export");
+  EXPECT_EQ(call.Filter, "CSV Files (*.csv)|*.csv|All Files (*.*)|*.*");
+  EXPECT_EQ(ReadFile(Path("lots.csv")), node.Xml() + "\r\n");
+  EXPECT_TRUE(IsClientWrittenFile(Path("lots.csv")));
+
+  Prompt.ExpectFileNameCancel();
+  EXPECT_FALSE(ExportXmlToFile(node, "", 0));
+  EXPECT_EQ(Prompt.Calls.back().Filter, "XML Files (*.xml)|*.xml|All Files (*.*)|*.*");
+}
+
 // ---- Password dialog ------------------------------------------------------------------------------
 
 TEST_F(DialogTest, PasswordDialogFollowsTheSaveState) {
