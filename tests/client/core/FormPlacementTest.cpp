@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
         TRestoreCase{"TwoFieldsAndOlderSize", "10,20", {{"Width", 333}, {"Height", 444}}, {10, 20, 333, 444}, false},
         TRestoreCase{"TwoFieldsOnly", "10,20", {}, {10, 20, 640, 480}, false},
         TRestoreCase{"NotNumbers", "x,20,,400,0", {{"Left", 5}}, {5, 20, 640, 400}, false},
-        TRestoreCase{"OlderValuesOnly", nullptr, {{"Left", 1}, {"Top", 2}, {"Width", 3}, {"Height", 4}}, {1, 2, 3, 4},
+        TRestoreCase{"OlderValuesOnly", nullptr, {{"Left", 1}, {"Top", 2}, {"Width", 300}, {"Height", 4}}, {1, 2, 300, 4},
                      false},
         TRestoreCase{"OlderMaximised", "10,20,300,400", {{"IsMax", 1}}, {10, 20, 300, 400}, true},
         TRestoreCase{"MaximisedField", "10,20,300,400,1", {{"IsMax", 0}}, {10, 20, 300, 400}, true},
