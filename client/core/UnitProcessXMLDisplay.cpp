@@ -212,6 +212,11 @@ std::string TProcessXMLDisplay::RunPass(std::string_view input, const std::strin
   TFastXMLSearcher& searcher = *FSearcher;
   searcher.SetElementName(elementName);
   searcher.SetStream(&stream);
+  // The searcher must not keep the stream of this pass when a value raises.
+  struct TStreamRelease {
+    TFastXMLSearcher& Searcher;
+    ~TStreamRelease() { Searcher.SetStream(nullptr); }
+  } release{searcher};
 
   std::string out;
   out.reserve(input.size() + input.size() / 8);
@@ -262,7 +267,6 @@ std::string TProcessXMLDisplay::RunPass(std::string_view input, const std::strin
     copied = end;
   }
   out.append(input.substr(std::min(copied, input.size())));
-  searcher.SetStream(nullptr);
   return out;
 }
 
