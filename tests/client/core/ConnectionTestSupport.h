@@ -91,7 +91,9 @@ private:
   std::unique_ptr<TQuarnelServer> FServer;
 };
 
-class TConnectionWorld : public ::testing::Test {
+// Base: the test class to build on (the widget tests put theirs with its scripted prompt).
+template <class Base = ::testing::Test>
+class TConnectionWorldOf : public Base {
 protected:
   void SetUp() override {
     std::string pattern = (std::filesystem::temp_directory_path() / "quarnel-connections-XXXXXX").string();
@@ -141,5 +143,7 @@ protected:
   TSavedGlobals Saved;
   std::string Root;
 };
+
+using TConnectionWorld = TConnectionWorldOf<>;
 
 }  // namespace connection_test
