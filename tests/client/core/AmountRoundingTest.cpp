@@ -5,18 +5,9 @@
 #include <string>
 
 #include "client/core/UnitQuarnelBrowserMathUtilities.h"
+#include "tests/client/core/ErrorTestSupport.h"
 
 namespace {
-
-template <typename E, typename F>
-std::string MessageOf(F&& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.what();
-  }
-  return "";
-}
 
 TFormatSettings CommaSettings() {
   TFormatSettings settings;

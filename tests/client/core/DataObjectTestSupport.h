@@ -13,6 +13,7 @@
 #include "client/core/UnitQVProperties.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/client/core/ErrorTestSupport.h"
 
 namespace dataobject_test {
 
@@ -155,17 +156,6 @@ inline std::string Attr(const TQVDataObject& object, const std::string& name) {
 inline bool HasAttr(const TQVDataObject& object, const std::string& name) {
   const TQVDataParserMSXML* parser = AsMSXMLParser(object.Parser());
   return parser != nullptr && parser->GetNode().HasAttribute(name);
-}
-
-// The message of what the call raises, or "" when it raises nothing.
-template <class F>
-std::string ErrorOf(F&& call) {
-  try {
-    call();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return {};
 }
 
 // A translation manager over a folder without override files, with texts added by the test.

@@ -5,19 +5,9 @@
 #include <vector>
 
 #include "client/core/SimpleFormulaParser.h"
+#include "tests/client/core/ErrorTestSupport.h"
 
 namespace {
-
-// Runs f and returns the message of the EQuarnelError it raises ("" when none is raised).
-template <typename E = EQuarnelError, typename F>
-std::string MessageOf(F&& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.what();
-  }
-  return "";
-}
 
 struct TTokenCase {
   const char* Text;

@@ -22,6 +22,7 @@
 #include "client/core/UnitQuarnelServer.h"
 #include "platform/http/HttpClient.h"
 #include "platform/os/Folders.h"
+#include "tests/client/core/ErrorTestSupport.h"
 #include "tools/localservice/LocalService.h"
 #include "tools/localservice/TestCertificate.h"
 
@@ -116,17 +117,6 @@ protected:
     return TQVDataObjectFactory::CreateObjectFromXML<TRequestLot>(xml, freeThreaded);
   }
 
-  // The message of what the call raises; "" when it raises nothing.
-  template <class F>
-  static std::string Failure(F&& call) {
-    try {
-      call();
-    } catch (const std::exception& error) {
-      return error.what();
-    }
-    return {};
-  }
-
   void ExpectExchangeClosed() {
     EXPECT_EQ(RequestsInProgress.load(), 0);
     EXPECT_FALSE(UI.BusyCursorShown);
@@ -216,15 +206,15 @@ TEST_P(Requests, AnswersWithoutObjectData) {
   auto lot = Lot("<qn:reqlot xmlns:qn=\"quarnel-node-2.2\" lotid=\"7\"/>");
   for (const char* answer : answers) {
     Service->SetAnswer("requestdataobject", answer);
-    EXPECT_EQ(Failure([&] { RequestDataObject(*Session, *lot); }), noData) << answer;
+    EXPECT_EQ(ErrorOf([&] { RequestDataObject(*Session, *lot); }), noData) << answer;
     EXPECT_EQ(lot->Parser().GetAttribute("lotid"), "7") << "the object stays as it was";
   }
   // A head without payload.
   Service->PushStatusHead(TLocalService::NormalHead());
-  EXPECT_EQ(Failure([&] { RequestDataObject(*Session, *lot); }), noData);
+  EXPECT_EQ(ErrorOf([&] { RequestDataObject(*Session, *lot); }), noData);
   // Error answers are the session's.
   Service->PushStatusHead(TLocalService::ErrorHead("Lot 7 is locked"));
-  EXPECT_EQ(Failure([&] { RequestDataObject(*Session, *lot); }),
+  EXPECT_EQ(ErrorOf([&] { RequestDataObject(*Session, *lot); }),
             "The server \"" + Service->Host() + "\" returned the following error:\r\n\r\nLot 7 is locked\r\n\r\nPlease try again.");
   ExpectExchangeClosed();
 }
@@ -272,7 +262,7 @@ TEST_P(Requests, SessionIsBusyDuringDownloadsAndUploads) {
   const fs::path target = Folder / "answer.xml";
   EXPECT_TRUE(DownloadToFile(*Session, Session->EndpointUrl(), target.string()));
   Service->PushFault(TLocalServiceFault::lsfStatus500);
-  EXPECT_NE(Failure([&] { DownloadToFile(*Session, Session->EndpointUrl(), target.string()); }), "");
+  EXPECT_NE(ErrorOf([&] { DownloadToFile(*Session, Session->EndpointUrl(), target.string()); }), "");
 
   const fs::path chosen = Folder / "sheet.txt";
   WriteFile(chosen, "content");
@@ -295,7 +285,7 @@ TEST_P(Requests, FailedDownloadKeepsTheFileThatWasThere) {
   WriteFile(target, "precious");
   for (const TLocalServiceFault fault : {TLocalServiceFault::lsfStatus500, TLocalServiceFault::lsfDropConnection}) {
     Service->PushFault(fault);
-    const std::string message = Failure([&] { DownloadToFile(*Session, Session->EndpointUrl(), target.string()); });
+    const std::string message = ErrorOf([&] { DownloadToFile(*Session, Session->EndpointUrl(), target.string()); });
     EXPECT_EQ(message.rfind("HTTP Transport Error: ", 0), 0u) << message;
     EXPECT_EQ(ReadFile(target), "precious");
     EXPECT_EQ(FilesIn(Folder), (std::vector<std::string>{"report.pdf"})) << "no partial file left";
@@ -305,7 +295,7 @@ TEST_P(Requests, FailedDownloadKeepsTheFileThatWasThere) {
   // A folder that does not exist: the platform's create error, before anything is sent.
   Service->ClearRequests();
   const std::string message =
-      Failure([&] { DownloadToFile(*Session, Session->EndpointUrl(), (Folder / "missing" / "x").string()); });
+      ErrorOf([&] { DownloadToFile(*Session, Session->EndpointUrl(), (Folder / "missing" / "x").string()); });
   EXPECT_EQ(message.rfind("Cannot create file", 0), 0u) << message;
   EXPECT_EQ(Service->RequestCount(), 0u);
 }
@@ -474,7 +464,7 @@ TEST_P(Requests, FailedUploadsCleanUp) {
                                       "\" updatedfile=\"true\"/>");
   Service->PushFault(TLocalServiceFault::lsfStatus500);
   std::string reply;
-  const std::string message = Failure([&] { UploadAttachment(*Session, attachment, reply); });
+  const std::string message = ErrorOf([&] { UploadAttachment(*Session, attachment, reply); });
   EXPECT_EQ(message.rfind("HTTP Transport Error: ", 0), 0u) << message;
   EXPECT_EQ(Service->RequestCount(), 1u) << "no sendmode step after a failed upload";
   EXPECT_EQ(FilesIn(GetTempFolder()), TempFilesBefore) << "the copy is deleted on failure too";
@@ -485,11 +475,11 @@ TEST_P(Requests, FailedUploadsCleanUp) {
   Service->ClearRequests();
   const fs::path gone = Folder / "gone.txt";
   AllowUploadFile(gone.string());
-  const std::string missing = Failure([&] { UploadFile(*Session, gone.string(), false, TXMLNode(), reply); });
+  const std::string missing = ErrorOf([&] { UploadFile(*Session, gone.string(), false, TXMLNode(), reply); });
   EXPECT_EQ(missing.rfind("Cannot open file \"" + gone.string() + "\"", 0), 0u) << missing;
   const TXMLNode goneAttachment = LoadXML("<qn:attachment xmlns:qn=\"quarnel-node-2.2\" filename=\"" + gone.string() +
                                           "\" updatedfile=\"true\"/>");
-  EXPECT_EQ(Failure([&] { UploadAttachment(*Session, goneAttachment, reply); }).rfind("Cannot open file", 0), 0u);
+  EXPECT_EQ(ErrorOf([&] { UploadAttachment(*Session, goneAttachment, reply); }).rfind("Cannot open file", 0), 0u);
   EXPECT_EQ(Service->RequestCount(), 0u);
   EXPECT_EQ(FilesIn(GetTempFolder()), TempFilesBefore);
   ExpectExchangeClosed();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "client/core/UnitQuarnelBrowserMathUtilities.h"
+#include "tests/client/core/ErrorTestSupport.h"
 
 namespace {
 
@@ -90,16 +91,6 @@ TXMLNode NewBid(const TXMLNode& project, const std::string& xml) {
 }
 
 double D(long double x) { return static_cast<double>(x); }
-
-template <typename E, typename F>
-std::string MessageOf(F&& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.what();
-  }
-  return "";
-}
 
 class WexelTest : public ::testing::Test {
 protected:
