@@ -88,6 +88,9 @@ public:
     FServer.Get("/gone", [](const httplib::Request&, httplib::Response& response) { response.status = 404; });
     FPort = FServer.bind_to_any_port("127.0.0.1");
     FThread = std::thread([this] { FServer.listen_after_bind(); });
+    // A stop before the server runs would be lost and leave join() waiting for ever.
+    for (int waited = 0; waited < 5000 && !FServer.is_running(); ++waited)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~TInstallerServer() {
     FServer.stop();
