@@ -165,7 +165,7 @@ TFormTarvixConnectionWizard::TFormTarvixConnectionWizard(QWidget* owner, IQuarne
   // Actions and buttons.
   ActionList = new TActionList(this, "ActionList");
   ActionBack = ActionList->AddAction(
-      "ActionBack", "< &Back", [this](TAction*) { ActionBackExecute(); }, [this](TAction*) { ActionBackUpdate(); });
+      "ActionBack", "< Back", [this](TAction*) { ActionBackExecute(); }, [this](TAction*) { ActionBackUpdate(); });
   ActionNext = ActionList->AddAction(
       "ActionNext", "Next >", [this](TAction*) { ActionNextExecute(); }, [this](TAction*) { ActionNextUpdate(); });
   ActionHelp = ActionList->AddAction("ActionHelp", "Help", [this](TAction*) { ActionHelpExecute(); });

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 
 #include "client/shell/UnitFormLogin.h"
 #include "client/shell/UnitFormUserWizard.h"
@@ -119,6 +122,19 @@ TEST_F(LocalUsersForm, UserWizardCreatesAUserAfterItsChecks) {
   EXPECT_EQ(user.GetAttribute("username"), "ann");
   EXPECT_EQ(DecryptString(user.GetAttribute("password")), "pw");
   EXPECT_EQ(user.GetAttribute("theme"), "default");
+}
+
+TEST_F(LocalUsersForm, UserWizardTakesItsPictureFromTheCatalogue) {
+  std::filesystem::create_directories(GWebRootFolder + "images");
+  QImage picture(21, 8, QImage::Format_RGB32);
+  picture.fill(Qt::darkGreen);
+  ASSERT_TRUE(picture.save(QString::fromStdString(GWebRootFolder + "images/user.png")));
+  GXslDefinitions = LoadDataXml(
+      "<qnxsl:definitions xmlns:qnxsl=\"quarnel-2.2-xsl\"><qnxsl:wizards>"
+      "<qnxsl:wizard name=\"connection\" logo=\"images/none.png\"/>"
+      "<qnxsl:wizard name=\"user\" logo=\"images/user.png\"/></qnxsl:wizards></qnxsl:definitions>");
+  auto form = CreateForm<TFormUserWizard>();
+  EXPECT_EQ(form->ImageStart->pixmap().size(), QSize(21, 8));
 }
 
 TEST_F(LocalUsersForm, UserWizardEditsWithTheNameLocked) {

@@ -10,6 +10,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QImage>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 
@@ -143,6 +145,23 @@ TEST_F(ConnectionWizardForm, AnEditedConnectionStaysOnItsPageUntilTheTestPasses)
   EXPECT_EQ(DecryptString(connection.GetAttribute("password")), "secret");
   EXPECT_EQ(connection.GetAttribute("server"), service->Host());
   EXPECT_EQ(connection.GetAttribute("savepassword"), "0");
+}
+
+TEST_F(ConnectionWizardForm, TheStartPicture) {
+  std::filesystem::create_directories(GWebRootFolder + "images");
+  QImage picture(12, 34, QImage::Format_RGB32);
+  picture.fill(Qt::darkBlue);
+  ASSERT_TRUE(picture.save(QString::fromStdString(GWebRootFolder + "images/connection.png")));
+  GXslDefinitions = LoadDataXml(
+      "<qnxsl:definitions xmlns:qnxsl=\"quarnel-2.2-xsl\"><qnxsl:wizards>"
+      "<qnxsl:wizard name=\"user\" logo=\"images/missing.png\"/>"
+      "<qnxsl:wizard name=\"connection\" logo=\"images/connection.png\"/></qnxsl:wizards></qnxsl:definitions>");
+  TFormTarvixConnectionWizard& wizard = NewWizard("");
+  EXPECT_EQ(wizard.ImageStart->pixmap().size(), QSize(12, 34));
+
+  // No entry in the catalogue: no picture, and no failure.
+  GXslDefinitions = LoadDataXml("<qnxsl:definitions xmlns:qnxsl=\"quarnel-2.2-xsl\"/>");
+  EXPECT_TRUE(NewWizard("").ImageStart->pixmap().isNull());
 }
 
 TEST_F(ConnectionWizardForm, CancelHandsNothingBack) {
