@@ -5,7 +5,7 @@
 #include <string>
 
 #include "client/core/UnitQuarnelBrowserMathUtilities.h"
-#include "tests/client/core/ErrorTestSupport.h"
+#include "tests/client/core/CoreTestSupport.h"
 
 namespace {
 

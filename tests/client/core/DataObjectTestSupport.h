@@ -13,7 +13,7 @@
 #include "client/core/UnitQVProperties.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "platform/rtl/SysUtils.h"
-#include "tests/client/core/ErrorTestSupport.h"
+#include "tests/client/core/CoreTestSupport.h"
 
 namespace dataobject_test {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "client/core/SimpleFormulaParser.h"
-#include "tests/client/core/ErrorTestSupport.h"
+#include "tests/client/core/CoreTestSupport.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 
 #include "client/core/UnitQuarnelCipher.h"
 #include "platform/http/HttpClient.h"
+#include "tests/client/core/CoreTestSupport.h"
 #include "tools/localservice/LocalService.h"
 #include "tools/localservice/TestCertificate.h"
 
@@ -110,13 +111,6 @@ const THTTPTransportKind AllKinds[] = {THTTPTransportKind::tkXMLHTTP, THTTPTrans
                                        THTTPTransportKind::tkAdvancedIE};
 
 std::unique_ptr<THTTPTransport> Make(THTTPTransportKind kind) { return CreateHTTPTransport(static_cast<int>(kind)); }
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class TTempFolder {
 public:

@@ -22,7 +22,7 @@
 #include "client/core/UnitQuarnelServer.h"
 #include "platform/http/HttpClient.h"
 #include "platform/os/Folders.h"
-#include "tests/client/core/ErrorTestSupport.h"
+#include "tests/client/core/CoreTestSupport.h"
 #include "tools/localservice/LocalService.h"
 #include "tools/localservice/TestCertificate.h"
 
@@ -44,17 +44,6 @@ const TQVDataObjectClass TRequestLot::ClassInfo =
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
 
 // The text of the CDATA section of a request element.
 std::string CDataOf(const std::string& requestXml) {

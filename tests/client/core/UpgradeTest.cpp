@@ -23,6 +23,7 @@
 #include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelUpgrade.h"
 #include "platform/http/HttpClient.h"
+#include "tests/client/core/CoreTestSupport.h"
 #include "tools/localservice/LocalService.h"
 #include "tools/localservice/TestCertificate.h"
 
@@ -39,13 +40,6 @@ const std::string FakeLauncher =
 // Blanks, quotes and a shell's special characters reach the launcher unchanged.
 const std::string ClientPath = "/opt/Tarvix Browser/bin/Tarvix \"Browser\"; $(rm -rf x) `id`";
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The first bytes of a file.
 std::string ReadHead(const fs::path& path, size_t count) {
   std::ifstream in(path, std::ios::binary);
@@ -54,8 +48,6 @@ std::string ReadHead(const fs::path& path, size_t count) {
   head.resize(static_cast<size_t>(in.gcount()));
   return head;
 }
-
-void WriteFile(const fs::path& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
 
 unsigned Mode(const fs::path& path) {
   struct stat info {};

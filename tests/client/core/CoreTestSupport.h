@@ -1,7 +1,10 @@
 #pragma once
-// What a call raises, for the tests of the core units.
+// Helpers the tests of the core units have in common: what a call raises, and whole files.
 
 #include <exception>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -22,4 +25,17 @@ std::string MessageOf(F&& f) {
 template <class F>
 std::string ErrorOf(F&& call) {
   return MessageOf<std::exception>(std::forward<F>(call));
+}
+
+// The bytes of a file; "" when it cannot be read.
+inline std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Creates or replaces a file with the bytes.
+inline void WriteFile(const std::filesystem::path& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
 }
