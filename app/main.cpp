@@ -13,9 +13,14 @@
 #include <QWidget>
 
 #include "client/core/UnitQVPermissions.h"
+#include "client/core/UnitQuarnelPermissions.h"
+#include "client/core/UnitQuarnelQVPermissionsCache.h"
+#include "client/core/UnitSMUtilities.h"
 #include "client/core/UnitQVUsers.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
+#include "client/shell/UnitFormLogin.h"
+#include "client/shell/UnitFormPortalBrowser.h"
 #include "client/shell/UnitFormSplashScreen.h"
 #include "client/shell/UnitFormTarvixBrowser.h"
 #include "platform/browser/qt/QtWebEngineBrowser.h"
@@ -69,6 +74,8 @@ int main(int argc, char** argv) {
   TQuarnelApplication application(argc, argv);
   InstallQuarnelPrompt(std::make_unique<TQtPrompt>());
 
+  // The permission cache's unit initialises before the hub, the permission service after it.
+  InitializeQVPermissionsCache();
   TQuarnelBrowserGlobals globals;
   try {
     TQuarnelStartupOptions options;
@@ -79,12 +86,16 @@ int main(int argc, char** argv) {
     options.ShellLanguageCallbacks.SetApplicationTitle = [](const std::string& title) {
       if (auto* app = Application()) app->SetTitle(title);
     };
+    options.LocalLogin = ExecuteLocalLogin;
     globals.Initialise(argc, argv, std::move(options));
+    InitializeQuarnelPermissions();
+    InitializeSupplierManager();
   } catch (const std::exception& error) {
     std::cerr << error.what() << std::endl;
     MessageDlg(error.what(), TMsgDlgType::mtError, TMsgDlgButtons{TMsgDlgBtn::mbOK});
     return 1;
   }
+  InstallPortalBrowser();
   SetUserNoticeHandler([](const std::string& text) {
     MessageDlg(text, TMsgDlgType::mtInformation, TMsgDlgButtons{TMsgDlgBtn::mbOK});
   });
@@ -108,6 +119,10 @@ int main(int argc, char** argv) {
     mainWindow->Show();
     result = application.exec();
   }
+  ReleasePortalBrowser();
+  FinalizeSupplierManager();
+  FinalizeQuarnelPermissions();
   globals.Finalise();
+  FinalizeQVPermissionsCache();
   return result;
 }
