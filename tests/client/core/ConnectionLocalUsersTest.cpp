@@ -81,7 +81,13 @@ TEST_F(ConnectionLocalLogin, TheAcceptedUserIsTheNextDefault) {
   EXPECT_EQ(next.GetUsersXml().SelectNodes("qnini:users/qnini:user").Count(), 4);
 }
 
-TEST(ConnectionUserWizard, CreateModeStartsOnTheWelcomePage) {
+// The wizard enciphers passwords, so it needs the packet key even without a service.
+class ConnectionUserWizard : public ::testing::Test {
+protected:
+  void SetUp() override { SetPacketKey(LocalServiceTestPacketKey()); }
+};
+
+TEST_F(ConnectionUserWizard, CreateModeStartsOnTheWelcomePage) {
   TMediatorUserWizard wizard;
   wizard.SetUserXML("");
   EXPECT_TRUE(wizard.CreateMode());
@@ -107,7 +113,7 @@ TEST(ConnectionUserWizard, CreateModeStartsOnTheWelcomePage) {
   EXPECT_EQ(DecryptString(user.GetAttribute("password")), "pw");
 }
 
-TEST(ConnectionUserWizard, EditModeIsOneStepWithTheNameLocked) {
+TEST_F(ConnectionUserWizard, EditModeIsOneStepWithTheNameLocked) {
   TMediatorUserWizard wizard;
   const std::string stored = "<qnini:user xmlns:qnini=\"quarnel-globalini\" username=\"ann\" password=\"" +
                              EncryptString("old") + "\" theme=\"blue\"/>";
@@ -130,7 +136,7 @@ TEST(ConnectionUserWizard, EditModeIsOneStepWithTheNameLocked) {
   EXPECT_EQ(DecryptString(LoadDataXml(wizard.GetUserXML()).GetAttribute("password")), "new");
 }
 
-TEST(ConnectionUserWizard, ChecksInTheirOrder) {
+TEST_F(ConnectionUserWizard, ChecksInTheirOrder) {
   struct TCase {
     const char* Name;
     const char* Password;
