@@ -34,6 +34,6 @@ std::string GroupThousands(const std::string& digits, char separator);
 // UTF-8 decoding: the code point at s[i] and its length in bytes (an invalid byte decodes as
 // itself with length 1, and is never changed by case mapping).
 char32_t DecodeUtf8(std::string_view s, size_t i, size_t& length, bool& valid);
-void AppendUtf8(std::string& out, char32_t c);
+using ::AppendUtf8;  // declared in SysUtils.h
 
 }  // namespace rtl_internal

@@ -60,6 +60,9 @@ char32_t DecodeUtf8(std::string_view s, size_t i, size_t& length, bool& valid) {
   return c;
 }
 
+
+}  // namespace rtl_internal
+
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -77,8 +80,6 @@ void AppendUtf8(std::string& out, char32_t c) {
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
-
-}  // namespace rtl_internal
 
 using namespace rtl_internal;
 

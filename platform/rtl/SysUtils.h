@@ -174,6 +174,8 @@ std::string LeftStr(std::string_view s, int count);
 std::string RightStr(std::string_view s, int count);
 std::string MidStr(std::string_view s, int start, int count);
 std::string StringOfChar(char c, int count);
+// Appends the UTF-8 form of one code point (callers check that it is a valid one).
+void AppendUtf8(std::string& out, char32_t codePoint);
 
 enum TReplaceFlag : unsigned { rfNone = 0, rfReplaceAll = 1, rfIgnoreCase = 2 };
 std::string StringReplace(std::string_view s, std::string_view oldPattern,
