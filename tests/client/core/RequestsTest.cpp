@@ -349,8 +349,8 @@ TEST_P(Requests, AttachmentTravelsAsATemporaryCopyOfTheChosenFile) {
 }
 
 TEST_P(Requests, SendModesAfterTheFile) {
-  const fs::path chosen = Folder / "spec.txt";
-  WriteFile(chosen, "specification");
+  const fs::path chosen = Folder / "terms.txt";
+  WriteFile(chosen, "terms of supply");
   AllowUploadFile(chosen.string());
   struct TCase {
     const char* SendMode;
