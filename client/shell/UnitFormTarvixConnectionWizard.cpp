@@ -14,6 +14,7 @@
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "client/shell/UnitFormConnectionSettings.h"
+#include "client/shell/UnitWizardButtons.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitPageControl.h"
@@ -38,16 +39,6 @@ QLabel* NewLink(QWidget* parent, const char* name) {
   auto* label = NewLabel(parent, name, "<a href=\"#\">Forgot?</a>");
   label->setTextFormat(Qt::RichText);
   return label;
-}
-
-// A button that runs its action and follows the action's caption and enabled state.
-void BindButton(TButton* button, TAction* action) {
-  button->OnClick = [action](TButton*) { action->Execute(); };
-  QObject::connect(action, &QAction::changed, button, [button, action] {
-    button->setEnabled(action->isEnabled());
-    button->setText(action->text());
-  });
-  button->setText(action->text());
 }
 
 // The picture of a wizard named in the XSL catalogue, below the web root.
@@ -163,28 +154,18 @@ TFormTarvixConnectionWizard::TFormTarvixConnectionWizard(QWidget* owner, IQuarne
   for (TTabSheet* sheet : {TabSheetStart, TabSheetConnection, TabSheetConnectionTest}) sheet->SetTabVisible(false);
 
   // Actions and buttons.
-  ActionList = new TActionList(this, "ActionList");
-  ActionBack = ActionList->AddAction(
-      "ActionBack", "< Back", [this](TAction*) { ActionBackExecute(); }, [this](TAction*) { ActionBackUpdate(); });
-  ActionNext = ActionList->AddAction(
-      "ActionNext", "Next >", [this](TAction*) { ActionNextExecute(); }, [this](TAction*) { ActionNextUpdate(); });
-  ActionHelp = ActionList->AddAction("ActionHelp", "Help", [this](TAction*) { ActionHelpExecute(); });
-  ActionHelp->SetShortCut("F1");
-  ActionHelp->SetHelpContext(ConnectionWizardHelpContext);
-  ButtonBack = new TButton(this, "ButtonBack");
-  ButtonNext = new TButton(this, "ButtonNext");
-  ButtonNext->SetDefault(true);
-  ButtonCancel = new TButton(this, "ButtonCancel", "Cancel");
-  ButtonCancel->SetModalResult(mrCancel);
-  ButtonCancel->SetCancel(true);
-  ButtonHelp = new TButton(this, "ButtonHelp");
-  BindButton(ButtonBack, ActionBack);
-  BindButton(ButtonNext, ActionNext);
-  BindButton(ButtonHelp, ActionHelp);
-  auto* buttons = new QHBoxLayout();
-  buttons->addStretch();
-  for (TButton* button : {ButtonBack, ButtonNext, ButtonCancel, ButtonHelp}) buttons->addWidget(button);
-  layout->addLayout(buttons);
+  const TWizardButtonRow row = CreateWizardButtonRow(
+      this, layout, ConnectionWizardHelpContext,
+      {[this] { ActionBackExecute(); }, [this] { ActionBackUpdate(); }, [this] { ActionNextExecute(); },
+       [this] { ActionNextUpdate(); }, [this] { ActionHelpExecute(); }});
+  ActionList = row.ActionList;
+  ActionBack = row.ActionBack;
+  ActionNext = row.ActionNext;
+  ActionHelp = row.ActionHelp;
+  ButtonBack = row.ButtonBack;
+  ButtonNext = row.ButtonNext;
+  ButtonCancel = row.ButtonCancel;
+  ButtonHelp = row.ButtonHelp;
 
   // The fields follow what the user types.
   const std::pair<QLineEdit*, std::string*> fields[] = {

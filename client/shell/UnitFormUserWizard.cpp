@@ -11,6 +11,7 @@
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelAccountServices.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "client/shell/UnitWizardButtons.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitPageControl.h"
@@ -29,15 +30,6 @@ QLineEdit* NewEdit(QWidget* parent, const char* name, bool masked) {
   edit->setObjectName(name);
   if (masked) edit->setEchoMode(QLineEdit::Password);
   return edit;
-}
-
-void BindButton(TButton* button, TAction* action) {
-  button->OnClick = [action](TButton*) { action->Execute(); };
-  QObject::connect(action, &QAction::changed, button, [button, action] {
-    button->setEnabled(action->isEnabled());
-    button->setText(action->text());
-  });
-  button->setText(action->text());
 }
 
 }  // namespace
@@ -118,28 +110,18 @@ TFormUserWizard::TFormUserWizard(QWidget* owner) : TQuarnelForm(owner) {
 
   for (TTabSheet* sheet : {TabSheetStart, TabSheetSettings}) sheet->SetTabVisible(false);
 
-  ActionList = new TActionList(this, "ActionList");
-  ActionBack = ActionList->AddAction(
-      "ActionBack", "< Back", [this](TAction*) { ActionBackExecute(); }, [this](TAction*) { ActionBackUpdate(); });
-  ActionNext = ActionList->AddAction(
-      "ActionNext", "Next >", [this](TAction*) { ActionNextExecute(); }, [this](TAction*) { ActionNextUpdate(); });
-  ActionHelp = ActionList->AddAction("ActionHelp", "Help", [this](TAction*) { ActionHelpExecute(); });
-  ActionHelp->SetShortCut("F1");
-  ActionHelp->SetHelpContext(UserWizardHelpContext);
-  ButtonBack = new TButton(this, "ButtonBack");
-  ButtonNext = new TButton(this, "ButtonNext");
-  ButtonNext->SetDefault(true);
-  ButtonCancel = new TButton(this, "ButtonCancel", "Cancel");
-  ButtonCancel->SetModalResult(mrCancel);
-  ButtonCancel->SetCancel(true);
-  ButtonHelp = new TButton(this, "ButtonHelp");
-  BindButton(ButtonBack, ActionBack);
-  BindButton(ButtonNext, ActionNext);
-  BindButton(ButtonHelp, ActionHelp);
-  auto* buttons = new QHBoxLayout();
-  buttons->addStretch();
-  for (TButton* button : {ButtonBack, ButtonNext, ButtonCancel, ButtonHelp}) buttons->addWidget(button);
-  layout->addLayout(buttons);
+  const TWizardButtonRow row = CreateWizardButtonRow(
+      this, layout, UserWizardHelpContext,
+      {[this] { ActionBackExecute(); }, [this] { ActionBackUpdate(); }, [this] { ActionNextExecute(); },
+       [this] { ActionNextUpdate(); }, [this] { ActionHelpExecute(); }});
+  ActionList = row.ActionList;
+  ActionBack = row.ActionBack;
+  ActionNext = row.ActionNext;
+  ActionHelp = row.ActionHelp;
+  ButtonBack = row.ButtonBack;
+  ButtonNext = row.ButtonNext;
+  ButtonCancel = row.ButtonCancel;
+  ButtonHelp = row.ButtonHelp;
 
   connect(EditUserName, &QLineEdit::textChanged, this,
           [this](const QString& text) { FMediator.UserName = text.toStdString(); });
