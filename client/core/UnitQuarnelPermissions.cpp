@@ -200,25 +200,7 @@ void SetPermissionMaskAttribute(const TXMLNode& node, int attributeIndex, TPermi
   node.SetAttribute(PermissionAttributeNames[attributeIndex], PermissionMaskToText(mask));
 }
 
-std::string XPathStringLiteral(std::string_view text) {
-  if (text.find('"') == std::string_view::npos) return "\"" + std::string(text) + "\"";
-  if (text.find('\'') == std::string_view::npos) return "'" + std::string(text) + "'";
-  // Both quote kinds: pieces without double quotes, joined by '"'.
-  std::string result = "concat(";
-  size_t start = 0;
-  bool first = true;
-  while (true) {
-    const size_t quote = text.find('"', start);
-    const std::string_view piece = text.substr(start, quote == std::string_view::npos ? text.npos : quote - start);
-    if (!first) result += ", ";
-    result += "\"" + std::string(piece) + "\"";
-    first = false;
-    if (quote == std::string_view::npos) break;
-    result += ", '\"'";
-    start = quote + 1;
-  }
-  return result + ")";
-}
+std::string XPathStringLiteral(std::string_view text) { return XPathLiteral(text); }
 
 // ---- Permission sets as XML ---------------------------------------------------------------------
 
