@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "GLOBAL/FastXMLReader.h"
+#include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelCipher.h"
 #include "client/core/UnitQuarnelCompression.h"
 #include "platform/http/HttpClient.h"
@@ -98,6 +99,26 @@ std::string CutBlock(std::string& text, std::string_view open, std::string_view 
   std::string block = text.substr(start, end + close.size() - start);
   text.erase(start, block.size());
   return block;
+}
+
+// The connection answer of the fixtures: like the service, which answers a connection by sending
+// the client's connection element back, the request's attributes come back with the service's
+// own (the fixture's, which win) and the fixture's content. A request that cannot be read gets the
+// fixture as it stands.
+std::string EchoConnection(const std::string& requestXml, const std::string& fixture) {
+  try {
+    const TXMLNode request = LoadXML(requestXml);
+    const TXMLNode answer = LoadXML(fixture);
+    for (const TXMLNode& attribute : request.Attributes()) {
+      const std::string name = attribute.NodeName();
+      // The placeholder mark goes: the answer is the received element.
+      if (name == "received" || name == "xmlns" || name.rfind("xmlns:", 0) == 0) continue;
+      if (!answer.HasAttribute(name)) answer.SetAttribute(name, attribute.NodeValue());
+    }
+    return answer.Xml();
+  } catch (const std::exception&) {
+    return fixture;
+  }
 }
 
 // The envelope is read by hand: the start tag's name="value" pairs, their entities and character
@@ -275,7 +296,8 @@ struct TLocalService::TImpl {
   void LoadUsers();
   bool NextFault(TFaultEntry& entry);
   bool NextHead(std::string& head);
-  std::string Fixture(const std::string& rootName);
+  // The answer set for the root name, else its fixture file (fromFile true), else default.xml.
+  std::string Fixture(const std::string& rootName, bool* fromFile = nullptr);
   void Record(TLocalServiceRequest record);
   void Begin(const httplib::Request& request, TLocalServiceRequest& record);
 
@@ -318,7 +340,8 @@ bool TLocalService::TImpl::NextHead(std::string& head) {
   return true;
 }
 
-std::string TLocalService::TImpl::Fixture(const std::string& rootName) {
+std::string TLocalService::TImpl::Fixture(const std::string& rootName, bool* fromFile) {
+  if (fromFile) *fromFile = false;
   {
     std::lock_guard<std::mutex> guard(Lock);
     const auto set = Answers.find(rootName);
@@ -329,6 +352,7 @@ std::string TLocalService::TImpl::Fixture(const std::string& rootName) {
   if (!rootName.empty() && rootName.find_first_of("/\\.") == std::string::npos) {
     text = ReadWholeFile(Options.DataFolder + "/answers/" + rootName + ".xml", found);
   }
+  if (fromFile) *fromFile = found;
   if (!found) text = ReadWholeFile(Options.DataFolder + "/answers/default.xml", found);
   return FixturePayload(text);
 }
@@ -449,7 +473,10 @@ void TLocalService::TImpl::HandleRequest(const httplib::Request& request, httpli
     head = TLocalService::ErrorHead(failure);
   } else if (!NextHead(head)) {
     head = TLocalService::NormalHead();
-    payload = malformed ? std::string("<qn:broken xmlns:qn=\"quarnel-node-2.2\"><unclosed") : Fixture(record.RootName);
+    bool fromFile = false;
+    payload = malformed ? std::string("<qn:broken xmlns:qn=\"quarnel-node-2.2\"><unclosed")
+                        : Fixture(record.RootName, &fromFile);
+    if (fromFile && record.RootName == "connection") payload = EchoConnection(record.RequestXml, payload);
     std::string pulse = CutBlock(payload, "<qn:pulse", "</qn:pulse>");
     std::string pages = CutBlock(payload, "<qn:pages", "</qn:pages>");
     payload = std::string(TrimView(payload));

@@ -14,6 +14,7 @@
 
 #include "client/core/UnitQuarnelCipher.h"
 #include "client/core/UnitQuarnelCompression.h"
+#include "client/core/UnitQuarnelDataFiles.h"
 #include "platform/http/HttpClient.h"
 #include "tools/localservice/TestCertificate.h"
 
@@ -138,6 +139,32 @@ TEST_F(LocalServiceTest, AnswersFromTheFixtureOfTheRootElement) {
   FService->SetAnswer("update", "<qn:done " + Qn + "/>\n<qn:pulse a=\"1\"><qn:beat/></qn:pulse><qn:pages n=\"2\"/></qn:pages>");
   EXPECT_EQ(AfterHead(Ask("<qn:update " + Qn + "/>")),
             "<qn:done " + Qn + "/><qn:pulse a=\"1\"><qn:beat/></qn:pulse><qn:pages n=\"2\"/></qn:pages>");
+}
+
+TEST_F(LocalServiceTest, AConnectionComesBackWithTheServicesOwnAttributesAdded) {
+  const std::string password = EncryptString("secret");
+  const TXMLNode answer = LoadDataXml(AfterHead(Ask(
+      "<qn:connection " + Qn + " name=\"Local\" server=\"svc.example:8443\" username=\"tester\" password=\"" +
+      password + "\" subdomain=\"demo\" savepassword=\"1\" userid=\"1\" received=\"false\" treenodeid=\"{T}\"/>")));
+  ASSERT_EQ(answer.NodeName(), "qn:connection");
+  // The client's own attributes come back as sent; the placeholder mark does not.
+  const std::pair<const char*, std::string> echoed[] = {
+      {"name", "Local"},  {"server", "svc.example:8443"}, {"username", "tester"}, {"password", password},
+      {"subdomain", "demo"}, {"savepassword", "1"},        {"treenodeid", "{T}"},
+  };
+  for (const auto& [name, value] : echoed) EXPECT_EQ(answer.GetAttribute(name), value) << name;
+  EXPECT_FALSE(answer.HasAttribute("received"));
+  // The service's own win over what the client sent, and its content comes along.
+  EXPECT_EQ(answer.GetAttribute("userid"), "42");
+  EXPECT_EQ(answer.GetAttribute("cansavepasswords"), "1");
+  EXPECT_EQ(answer.GetAttribute("subdomainid"), "7");
+  EXPECT_FALSE(answer.GetAttribute("maxbrowserversion").empty());
+  EXPECT_EQ(answer.SelectNodes("qn:projects/*[@received = 'false']").Length(), 2);
+
+  // A test's own connection answer is served as it stands.
+  FService->SetAnswer("connection", "<qn:connection " + Qn + " cansavepasswords=\"0\"/>");
+  EXPECT_EQ(AfterHead(Ask("<qn:connection " + Qn + " name=\"Local\"/>")),
+            "<qn:connection " + Qn + " cansavepasswords=\"0\"/>");
 }
 
 TEST_F(LocalServiceTest, NativeRequestsAreDecipheredAndAnswersCompressedThenEnciphered) {
