@@ -7,6 +7,9 @@
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelBrowserMathUtilities.h"
+#include "client/core/UnitQVDataObjectRegistry.h"
+#include "client/core/UnitQVDataObjectRequests.h"
+#include "client/core/UnitQVProperties.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelCipher.h"
 #include "client/core/UnitQuarnelNavigationRules.h"
@@ -115,7 +118,24 @@ const char* DataPathAttribute(int kind) {
 constexpr const char* ProxyCredentialAttributes[] = {"proxyusername", "proxypassword"};
 constexpr const char* ProxyAttributes[] = {"proxyserver", "proxyport", "proxysafe", "proxyusername", "proxypassword"};
 
-// The session switched to a node's connection for a while, and back to the selected node's.
+constexpr const char* QnDeclaration = "xmlns:qn=\"quarnel-node-2.2\"";
+
+// The qn prefix resolves in selections on the node's document, whatever else is declared there.
+void EnsureQnSelection(const TXMLNode& node) {
+  if (node.IsEmpty()) return;
+  const TXMLDocument document = node.OwnerDocument();
+  if (document.IsEmpty()) return;
+  const std::string declarations = document.SelectionNamespaces();
+  if (declarations.find("xmlns:qn=") != std::string::npos) return;
+  document.SetSelectionNamespaces(declarations.empty() ? std::string(QnDeclaration)
+                                                       : declarations + " " + QnDeclaration);
+}
+
+bool IsEventAwardClass(const TQVDataObjectClass* cls) {
+  for (; cls; cls = cls->ClassParent())
+    if (cls->ClassName() == EventAwardClassName) return true;
+  return false;
+}
 }  // namespace
 
 class TQuarnelNavigationTree::TBusy {
@@ -139,6 +159,63 @@ public:
   }
   TUpdate(const TUpdate&) = delete;
   TUpdate& operator=(const TUpdate&) = delete;
+
+private:
+  TQuarnelNavigationTree& FTree;
+};
+
+// The navigation nodes as the classification handler sees them: its nodes are ordinary
+// navigation nodes whose kind is their image index.
+class TQuarnelNavigationTree::TClassificationAdapter : public IClassificationTree {
+public:
+  explicit TClassificationAdapter(TQuarnelNavigationTree& tree) : FTree(tree) {}
+
+  static TNavigationNode* N(TClassTreeNode node) { return reinterpret_cast<TNavigationNode*>(node); }
+  static TClassTreeNode C(const TNavigationNode* node) {
+    return reinterpret_cast<TClassTreeNode>(const_cast<TNavigationNode*>(node));
+  }
+
+  TClassTreeNode AddChildNode(TClassTreeNode parent, const std::string& text, int imageIndex) override {
+    TNavigationNode* p = parent ? N(parent) : FTree.FRoot.get();
+    if (!p) throw EQuarnelError("The navigation tree has no root");
+    p->FChildren.push_back(std::make_unique<TNavigationNode>(p, imageIndex));
+    TNavigationNode* node = p->FChildren.back().get();
+    node->FCaption = text;
+    if (FTree.FEvents.OnNodeAdded) FTree.FEvents.OnNodeAdded(*node);
+    return C(node);
+  }
+  void DeleteNode(TClassTreeNode node) override { FTree.DeleteNodeSafely(N(node)); }
+  void DeleteChildNodes(TClassTreeNode node) override { FTree.DeleteChildNodes(N(node)); }
+  bool IsDeleting(TClassTreeNode node) const override {
+    for (const TNavigationNode* p = N(node); p; p = p->FParent)
+      if (p->FDeleting) return true;
+    return false;
+  }
+  TClassTreeNode ParentNode(TClassTreeNode node) const override { return C(N(node)->FParent); }
+  int ChildCount(TClassTreeNode node) const override { return N(node)->Count(); }
+  TClassTreeNode ChildNode(TClassTreeNode node, int index) const override { return C(N(node)->Child(index)); }
+  std::string NodeText(TClassTreeNode node) const override { return N(node)->FCaption; }
+  void SetNodeText(TClassTreeNode node, const std::string& text) override {
+    N(node)->FCaption = text;
+    FTree.Changed(N(node));
+  }
+  int ImageIndex(TClassTreeNode node) const override { return N(node)->FKind; }
+  bool HasChildrenFlag(TClassTreeNode node) const override { return N(node)->FHasChildren; }
+  void SetHasChildrenFlag(TClassTreeNode node, bool on) override {
+    N(node)->FHasChildren = on;
+    FTree.Changed(N(node));
+  }
+  // The navigation tree shows the classification in browse mode only: no check boxes.
+  int StateIndex(TClassTreeNode) const override { return 0; }
+  void SetStateIndex(TClassTreeNode, int) override {}
+  void Expand(TClassTreeNode node) override { FTree.Expand(N(node)); }
+  TClassTreeNode Selected() const override { return C(FTree.FSelected); }
+  void BeginUpdate() override {
+    if (FTree.FEvents.OnBeginUpdate) FTree.FEvents.OnBeginUpdate();
+  }
+  void EndUpdate() override {
+    if (FTree.FEvents.OnEndUpdate) FTree.FEvents.OnEndUpdate();
+  }
 
 private:
   TQuarnelNavigationTree& FTree;
@@ -182,14 +259,15 @@ bool TNavigationNode::HasAncestor(const TNavigationNode* node) const {
 
 // ---- The tree ----------------------------------------------------------------------------------
 
-TQuarnelNavigationTree::TQuarnelNavigationTree(INavigationTreeHost& host) : FHost(host) {}
+TQuarnelNavigationTree::TQuarnelNavigationTree(INavigationTreeHost& host)
+    : FHost(host), FClassificationTree(std::make_unique<TClassificationAdapter>(*this)) {}
 
 TQuarnelNavigationTree::~TQuarnelNavigationTree() {
   FSelected = nullptr;
-  if (FRoot) {
-    FRoot->FDeleting = true;
-    FRoot.reset();
-  }
+  // The nodes go without notices; the handlers see their roots as being deleted.
+  ForEachNode([](TNavigationNode& node) { node.FDeleting = true; });
+  FClassifications.clear();
+  FRoot.reset();
 }
 
 void TQuarnelNavigationTree::Changed(TNavigationNode* node) {
@@ -213,6 +291,11 @@ void TQuarnelNavigationTree::BindNode(TNavigationNode* node, const TXMLNode& ele
 
 void TQuarnelNavigationTree::InitializeTree() {
   TUpdate update(*this);
+  {
+    // Freeing a handler deletes its nodes; the selection that moves meanwhile loads nothing.
+    TBusy busy(*this);
+    while (!FClassifications.empty()) FClassifications.pop_back();
+  }
   const TXMLNode connections = FHost.ReloadConnections();
   if (!FRoot) {
     FRoot = std::make_unique<TNavigationNode>(nullptr, nkConnections);
@@ -360,6 +443,26 @@ std::vector<TXMLNode> TQuarnelNavigationTree::ChildElementsOfKind(TNavigationNod
 }
 
 void TQuarnelNavigationTree::AddChildrenOfKind(TNavigationNode* node, int kind) {
+  if (kind == nkSubdomainClasses) {
+    if (node->FKind != nkProjects || !node->Element()) return;
+    bool shown = IsInChildSubdomain(node);
+    if (!shown) {
+      // The user type is on the Projects element or, failing that, on the element holding it.
+      const TXMLNode& element = node->Element();
+      const TXMLNode holder = element.HasAttribute("permissionusertypeid") ? element : element.ParentNode();
+      Extended userType = 0;
+      shown = TryStrToFloatDot(GetAttribute(holder, "permissionusertypeid"), userType) && userType <= 0;
+    }
+    if (!shown) return;
+    // A branch whose nodes were deleted is built again even when its element counts as received.
+    TClassificationTreeViewHandler* handler = nullptr;
+    TNavigationNode* owner = ConnectionOrSubdomainNode(node);
+    for (const auto& entry : FClassifications)
+      if (entry.Owner == owner) handler = entry.Handler.get();
+    const bool present = handler && handler->RootNode() && TClassificationAdapter::N(handler->RootNode())->FParent == node;
+    RefreshSubdomainClasses(node, !present);
+    return;
+  }
   int actualKind = kind;
   if (node->FKind == nkEvent && kind == nkLiveEvent && node->Element().SelectSingleNode("qn:liveevent2"))
     actualKind = nkLiveEvent2;
@@ -428,7 +531,12 @@ void TQuarnelNavigationTree::RefreshNode(TNavigationNode* node, bool force, bool
     try {
       if (reload) {
         if (node->FKind == nkSubdomainClass || node->FKind == nkSubdomainCategory) {
+          // The handler owns these children: collapse and expand only.
+          const bool wasExpanded = node->FExpanded;
           node->FExpanded = false;
+          Changed(node);
+          node->FExpanded = wasExpanded && node->HasChildren();
+          Changed(node);
         } else {
           DeleteChildNodes(node);
         }
@@ -444,9 +552,13 @@ void TQuarnelNavigationTree::RefreshNode(TNavigationNode* node, bool force, bool
         case nkReports:
           LoadReportsNode(node);
           break;
+        case nkLiveEvent2Reports:
+          LoadLiveEventReportsNode(node);
+          break;
         case nkReport: case nkLiveEvent2Report:
           return;
         case nkSubdomainClasses:
+          if (node->FParent) RefreshSubdomainClasses(node->FParent, reload);
           return;
         case nkConnections:
           break;
@@ -464,6 +576,13 @@ void TQuarnelNavigationTree::RefreshNode(TNavigationNode* node, bool force, bool
       RebindChildren(node, node->Element());
       BuildChildrenForNode(node);
       RefreshNodeCaption(node);
+      if (node->FKind == nkSubdomainCategory && reload && node->Element()) {
+        // The answer replaced the category's element: its children's elements move into the new one.
+        for (int i = 0; i < node->Count(); ++i) {
+          TNavigationNode* child = node->Child(i);
+          if (child->Element()) BindNode(child, node->Element().AppendChild(child->Element()));
+        }
+      }
     } catch (...) {
       node->FHasChildren = hadChildren;
       Changed(node);
@@ -512,7 +631,8 @@ void TQuarnelNavigationTree::LoadNodeData(TNavigationNode* node, bool force, TXM
       bool handled = false;
       do {
         if (session.PasswordChanged()) ApplyNodeConnection(node);
-        data = SendNodeRequest(node, connection ? connection : node);
+        data = node->FKind == nkEventAward ? RequestAwardData(node)
+                                           : SendNodeRequest(node, connection ? connection : node);
         if (!data && IsConnectionKind(node->FKind)) handled = true;
       } while (session.PasswordChanged() && !handled);
       if (!data && handled) return;  // the main window dealt with the connection error
@@ -669,39 +789,258 @@ void TQuarnelNavigationTree::CheckClientVersion(const TXMLNode& reply) {
     FHost.ShowWarning(Format(Text(SWarningMaxBrowserVersion), {version, supported}));
 }
 
+// ---- Report lists ------------------------------------------------------------------------------
+
+TXMLNode TQuarnelNavigationTree::TransformReports(TNavigationNode* node, const std::string& inputXml,
+                                                  const std::string& sheet) {
+  const bool other = node != FSelected;
+  if (other) ApplyNodeConnection(node);
+  struct TRestore {
+    TQuarnelNavigationTree& Tree;
+    bool Other;
+    ~TRestore() {
+      if (!Other || !Tree.FSelected) return;
+      try {
+        Tree.ApplyNodeConnection(Tree.FSelected);
+      } catch (...) {
+      }
+    }
+  } restore{*this, other};
+
+  TXMLDocument input = TXMLDocument::Create();
+  input.LoadXML(inputXml);
+  const TXMLNode root = input.DocumentElement();
+  root.SetAttribute("userid", GQuarnelServer ? GQuarnelServer->UserId() : std::string());
+  SetAttribute(root, "issuperuser", IsInChildSubdomain(node) ? "true" : "");
+  TXSLProcessor processor = GetStylesheet(GXslRootFolder + sheet).CreateProcessor();
+  TNavigationNode* project = OwnerProjectNode(node);
+  processor.AddParameter("event", project && project->Element() ? TXSLValue(project->Element())
+                                                                 : TXSLValue(std::string()));
+  const TXMLNode roles = GQuarnelPermissions ? GQuarnelPermissions->GetRoles() : TXMLNode();
+  processor.AddParameter("GPermissionsXML", roles ? TXSLValue(roles) : TXSLValue(std::string()));
+  const TXMLNode out = LoadXML(processor.Transform(input));
+  EnsureQnSelection(out);
+  return out;
+}
+
 void TQuarnelNavigationTree::LoadReportsNode(TNavigationNode* node) {
   TUpdate update(*this);
   const TXMLNode element = node->Element();
-  const TXMLNodeList reports = element.SelectNodes("qn:report");
-  if (!reports.Empty()) {
-    for (const TXMLNode& report : reports) report.RemoveAttribute("treenode");
+  // A list made before is rebuilt from the reports it holds, without transforming again.
+  const TXMLNodeList children = element.SelectNodes("*");
+  if (!children.Empty()) {
+    for (const TXMLNode& child : children) child.RemoveAttribute("treenode");
     return;
   }
-  const bool other = node != FSelected;
-  if (other) ApplyNodeConnection(node);
-  try {
-    TXMLDocument input = TXMLDocument::Create();
-    input.LoadXML("<root><qn:reports xmlns:qn=\"quarnel-node-2.2\" /></root>");
-    const TXMLNode root = input.DocumentElement();
-    root.SetAttribute("userid", GQuarnelServer ? GQuarnelServer->UserId() : std::string());
-    SetAttribute(root, "issuperuser", IsInChildSubdomain(node) ? "true" : "");
-    TXSLProcessor processor = GetStylesheet(GXslRootFolder + "default/reports.xsl").CreateProcessor();
-    TNavigationNode* project = OwnerProjectNode(node);
-    processor.AddParameter("event", project ? TXSLValue(project->Element()) : TXSLValue(std::string()));
-    const TXMLNode roles = GQuarnelPermissions ? GQuarnelPermissions->GetRoles() : TXMLNode();
-    processor.AddParameter("GPermissionsXML", roles ? TXSLValue(roles) : TXSLValue(std::string()));
-    TXMLDocument result = TXMLDocument::Create();
-    result.LoadXML(processor.Transform(input));
-    result.SetSelectionNamespaces("xmlns:qn=\"quarnel-node-2.2\"");
-    const TXMLNode out = result.DocumentElement();
-    SetAttribute(element, "href", out.GetAttribute("href"));
-    for (const TXMLNode& report : out.SelectNodes("//qn:report")) element.AppendChild(report);
-    element.SetAttribute("received", "true");
-  } catch (...) {
-    if (other && FSelected) ApplyNodeConnection(FSelected);
-    throw;
+  const TXMLNode out = TransformReports(node, "<root><qn:reports xmlns:qn=\"quarnel-node-2.2\" /></root>",
+                                        "default/reports.xsl");
+  SetAttribute(element, "href", out.GetAttribute("href"));
+  for (const TXMLNode& report : out.SelectNodes("//qn:report")) element.AppendChild(report.CloneNode(true));
+  element.SetAttribute("received", "true");
+}
+
+bool TQuarnelNavigationTree::AddDefaultLiveEventReports(TNavigationNode* node) {
+  const TXMLNode element = node->Element();
+  for (const auto& report : DefaultLiveEventReports) {
+    const TXMLNode added = LoadXML(Format(
+        "<qn:liveevent2report xmlns:qn=\"quarnel-node-2.2\" reportid=\"%d\"> <qn:url xmlns:qn=\"quarnel-node-2.2\" "
+        "externallocationtype=\"%d\" type=\"%d\" /> </qn:liveevent2report> ",
+        {report[0], report[1], report[2]}));
+    element.AppendChild(added);
   }
-  if (other && FSelected) ApplyNodeConnection(FSelected);
+  TXMLNode reply;
+  LoadNodeData(node, true, reply, true);
+  return !reply.IsEmpty();
+}
+
+void TQuarnelNavigationTree::LoadLiveEventReportsNode(TNavigationNode* node) {
+  TUpdate update(*this);
+  {
+    const TXMLNodeList children = node->Element().SelectNodes("*");
+    if (!children.Empty()) {
+      for (const TXMLNode& child : children) child.RemoveAttribute("treenode");
+      return;
+    }
+  }
+  // The service completes the default reports; without its answer there is nothing to show.
+  if (!AddDefaultLiveEventReports(node)) return;
+  const TXMLNode element = node->Element();
+  const TXMLNode out = TransformReports(node, "<root>" + element.Xml() + "</root>", "default/liveevent2reports.xsl");
+  SetAttribute(element, "href", out.GetAttribute("href"));
+  std::vector<std::string> named;
+  for (const TXMLNode& result : out.SelectNodes("//qn:liveevent2report")) {
+    const std::string id = result.GetAttribute("reportid");
+    named.push_back(id);
+    const TXMLNode target =
+        element.SelectSingleNode(Format("qn:liveevent2report[@reportid=%s]", {XPathStringLiteral(id)}));
+    if (target)
+      for (const TXMLNode& attribute : result.Attributes()) target.SetAttribute(attribute.NodeName(), attribute.NodeValue());
+  }
+  for (const TXMLNode& report : element.SelectNodes("qn:liveevent2report"))
+    if (std::find(named.begin(), named.end(), report.GetAttribute("reportid")) == named.end())
+      element.RemoveChild(report);
+  element.SetAttribute("received", "true");
+}
+
+// ---- Award ------------------------------------------------------------------------------------
+
+TXMLNode TQuarnelNavigationTree::RequestAwardData(TNavigationNode* node) {
+  const TXMLNode element = node->Element();
+  std::unique_ptr<TQVDataObject> object = CreateRegisteredDataObject(element.Xml());
+  if (IsEventAwardClass(&object->ClassType())) {
+    object->GetPropertyNoDefault<TQVForeignIDProperty>("internaleventid")
+        .SetAsString(GetAttribute(element.ParentNode(), "internaleventid"));
+  }
+  RequestDataObject(*GQuarnelServer, *object);
+  const TXMLNode data = LoadXML(object->GetXML());
+  EnsureQnSelection(data);
+  return data;
+}
+
+// ---- Classification branch ----------------------------------------------------------------------
+
+TClassificationTreeViewHandler* TQuarnelNavigationTree::GetClassificationHandler(TNavigationNode* node) {
+  TNavigationNode* owner = ConnectionOrSubdomainNode(node);
+  if (!owner) return nullptr;
+  for (const auto& entry : FClassifications)
+    if (entry.Owner == owner) return entry.Handler.get();
+  auto handler = std::make_unique<TClassificationTreeViewHandler>(*FClassificationTree, false, nkSubdomainClasses);
+  handler->SetOnNodeAdded(
+      [this](TClassificationTreeViewHandler& sender, TClassTreeNode treeNode) { OnClassificationNodeAdded(sender, treeNode); });
+  FClassifications.push_back({owner, std::move(handler)});
+  return FClassifications.back().Handler.get();
+}
+
+TClassificationTreeViewHandler* TQuarnelNavigationTree::ClassificationHandlerOf(const TNavigationNode* node) const {
+  if (!node || !IsComponentKind(node->FKind)) return nullptr;
+  for (const auto& entry : FClassifications)
+    if (entry.Handler->IsOwnNode(TClassificationAdapter::C(node))) return entry.Handler.get();
+  return nullptr;
+}
+
+void TQuarnelNavigationTree::RefreshSubdomainClasses(TNavigationNode* node, bool reload) {
+  if (!node || !node->Element()) return;
+  const TXMLNode eventClasses = node->Element().SelectSingleNode("qn:subdomaineventclasses");
+  if (!eventClasses) return;
+  if (!reload && eventClasses.GetAttribute("received") == "true") return;
+  const TXMLNode info = GetSubdomainInfo();
+  EnsureQnSelection(info);
+  const TXMLNode classes = info ? info.SelectSingleNode("qn:subdomainclasses") : TXMLNode();
+  eventClasses.SetAttribute("received", "true");
+  TClassificationTreeViewHandler* handler = GetClassificationHandler(node);
+  if (!handler) return;
+  handler->Load(TClassificationAdapter::C(node), TClassificationTreeViewHandler::cmBrowse,
+                TClassificationTreeViewHandler::fmEvent, classes, std::string());
+  if (TNavigationNode* root = TClassificationAdapter::N(handler->RootNode())) {
+    BindNode(root, eventClasses);
+    Changed(root);
+  }
+}
+
+void TQuarnelNavigationTree::OnClassificationNodeAdded(TClassificationTreeViewHandler& handler,
+                                                       TClassTreeNode treeNode) {
+  TNavigationNode* node = TClassificationAdapter::N(treeNode);
+  const int kind = handler.GetNodeKind(treeNode);
+  if (kind != TClassificationTreeViewHandler::nkClass && kind != TClassificationTreeViewHandler::nkCategory) return;
+  const TXMLNode source = handler.GetNodeXml(treeNode);
+  const TXMLNode parentElement = node->FParent ? node->FParent->Element() : TXMLNode();
+  if (!parentElement) return;
+  EnsureQnSelection(parentElement);
+  const bool isClass = kind == TClassificationTreeViewHandler::nkClass;
+  const char* idName = isClass ? "subdomainclassid" : "subdomaincategoryid";
+  const std::string id = GetAttribute(source, idName);
+  // An element added for this class or category before is found again, so rebuilding the
+  // branch keeps what the service answered for it.
+  TXMLNode target = parentElement.SelectSingleNode(
+      Format(isClass ? "*[(self::qn:subdomainclass or self::qn:subdomaineventclass) and (@subdomainclassid = %s)]"
+                     : "*[(self::qn:subdomainclass or self::qn:subdomaineventcategory) and (@subdomaincategoryid = %s)]",
+             {XPathStringLiteral(id)}));
+  if (!target) {
+    target = AppendElementNS(parentElement, isClass ? "qn:subdomaineventclass" : "qn:subdomaineventcategory", "",
+                             QuarnelNodeNamespaceURI);
+    target.SetAttribute(idName, id);
+    target.SetAttribute("name", GetAttribute(source, "name"));
+    target.SetAttribute("description", GetAttribute(source, "description"));
+    target.SetAttribute("received", "false");
+    const std::string childXml =
+        isClass ? handler.GetParentCategoriesXml(treeNode) : handler.GetSelectedCategoryXml(treeNode);
+    target.AppendChild(LoadXML(childXml));
+  }
+  BindNode(node, target);
+}
+
+// ---- Profiles and moves -----------------------------------------------------------------------
+
+bool TQuarnelNavigationTree::SubmitProfile(TNavigationNode* node) {
+  if (!node || !node->Element()) return false;
+  node->Element().SetAttribute("resultdata", "profile");
+  std::string xml = node->Element().Xml();
+  const bool done = RunProfileWizard(xml);
+  if (done) UpdateNode(node, xml, true);
+  return done;
+}
+
+bool TQuarnelNavigationTree::CheckProfilesUpToDate(TNavigationNode* node) {
+  if (!node) return false;
+  RefreshNode(node, false, false);
+  bool updated = false;
+  for (int i = 0; i < node->Count(); ++i) {
+    TNavigationNode* child = node->Child(i);
+    const TXMLNode element = child->Element();
+    Extended userRevision = 0, revision = 0;
+    if (!TryStrToFloatDot(GetAttribute(element, "userrevision"), userRevision)) userRevision = 0;
+    if (!TryStrToFloatDot(GetAttribute(element, "revision"), revision)) revision = 0;
+    if (!(userRevision < revision)) continue;
+    FHost.ShowWarning(Format(Text(SPromptUpdateProfile), {GetAttribute(element, "name")}));
+    TXMLNode reply;
+    LoadNodeData(child, true, reply, true);
+    // Without the current profile (password prompt cancelled) it cannot be updated.
+    if (!reply) return false;
+    if (!SubmitProfile(child)) return false;
+    updated = true;
+  }
+  return updated;
+}
+
+void TQuarnelNavigationTree::CheckCompanyProfilesSubmitted(TNavigationNode* node) {
+  if (!node) return;
+  RefreshNode(node, false, false);
+  if (!node->Element() || !node->Element().SelectSingleNode("qn:companyprofile[not(@uptodate)]")) return;
+  Select(node);
+  FHost.ShowWarning(Text(SPromptSubmitCompanyProfile));
+}
+
+void TQuarnelNavigationTree::MoveProjectByStatus(const TXMLNode& xml, TNavigationNode* node) {
+  if (!node || !xml) return;
+  const TXMLNode info = GetSubdomainInfo();
+  EnsureQnSelection(info);
+  const std::string closed =
+      info ? GetNodeText(info, Format("qn:eventstatuses/qn:eventstatus[@eventstatusid = %s]/@isclosed",
+                                      {XPathStringLiteral(xml.GetAttribute("eventstatusid"))}))
+           : std::string();
+  const int target = closed == "1" ? nkHistoricalEvents : nkCurrentEvents;
+  if (node->FParent && node->FParent->FKind == target) return;
+  TUpdate update(*this);
+  TNavigationNode* owner = ConnectionOrSubdomainNode(node);
+  if (!owner) return;
+  auto firstChildOfKind = [](TNavigationNode* parent, int kind) -> TNavigationNode* {
+    for (int i = 0; i < parent->Count(); ++i)
+      if (parent->Child(i)->FKind == kind) return parent->Child(i);
+    return nullptr;
+  };
+  TNavigationNode* projects = firstChildOfKind(owner, nkProjects);
+  if (!projects) return;
+  TNavigationNode* folder = firstChildOfKind(projects, target);
+  if (!folder) return;
+  RefreshNode(folder, true, true);
+  TNavigationNode* moved = nullptr;
+  for (int i = 0; i < folder->Count() && !moved; ++i)
+    if (folder->Child(i)->FCaption == node->FCaption) moved = folder->Child(i);
+  if (!moved) return;
+  SelectNodeQuietly(moved);
+  RefreshNode(moved, true, true);
+  if (node->Element()) DetachNode(node->Element());
+  DeleteNodeSafely(node);
 }
 
 void TQuarnelNavigationTree::UpdateNode(TNavigationNode* node, const std::string& xml, bool reload) {
@@ -749,7 +1088,20 @@ TQuarnelServer* TQuarnelNavigationTree::ApplyNodeConnection(TNavigationNode* nod
       session.SetCompanyId(e.GetAttribute("companyid"));
     }
   }
+  HandTransmitHandlers();
   return &session;
+}
+
+void TQuarnelNavigationTree::HandTransmitHandlers() {
+  if (!GQuarnelServer) return;
+  // Copies of the handlers: the session may outlive the tree.
+  if (FEvents.OnTransmittingData) {
+    GQuarnelServer->SetOnTransmittingData(
+        [handler = FEvents.OnTransmittingData](void*, const std::string& data) { handler(data); });
+  }
+  if (FEvents.OnTransmittedData) {
+    GQuarnelServer->SetOnTransmittedData([handler = FEvents.OnTransmittedData](void*, const std::string&) { handler(); });
+  }
 }
 
 // ---- Selection, expansion, deletion ----------------------------------------------------------
@@ -771,7 +1123,9 @@ bool TQuarnelNavigationTree::Select(TNavigationNode* node) {
     return true;
   }
   ApplyNodeConnection(node);
-  if (!IsComponentKind(node->FKind)) {
+  if (TClassificationTreeViewHandler* handler = ClassificationHandlerOf(node)) {
+    handler->NodeExpanding(TClassificationAdapter::C(node));
+  } else {
     for (;;) {
       TNavigationNode* highest = nullptr;
       for (TNavigationNode* p = node->FParent; p; p = p->FParent)
@@ -780,12 +1134,12 @@ bool TQuarnelNavigationTree::Select(TNavigationNode* node) {
       RefreshNode(highest, true, false);
       if (highest->Element().GetAttribute("received") == "false") break;  // nothing came back
     }
-    if (RefreshesOnSelect(node)) {
-      RefreshNode(node, ForcesReloadOnSelect(node), false);
-    } else if (node->Element() && node->Element().GetAttribute("received") == "false" &&
-               (node->HasChildren() || node->FKind == nkSubdomain)) {
-      RefreshNode(node, true, false);
-    }
+  }
+  if (RefreshesOnSelect(node)) {
+    RefreshNode(node, ForcesReloadOnSelect(node), false);
+  } else if (!IsComponentKind(node->FKind) && node->Element() && node->Element().GetAttribute("received") == "false" &&
+             (node->HasChildren() || node->FKind == nkSubdomain)) {
+    RefreshNode(node, true, false);
   }
   if (FEvents.OnTreeViewChange) FEvents.OnTreeViewChange(node);
   return true;
@@ -809,7 +1163,9 @@ bool TQuarnelNavigationTree::Expand(TNavigationNode* node) {
   bool allow = true;
   try {
     if (!IsBusy()) {
-      if (!IsComponentKind(node->FKind)) {
+      if (TClassificationTreeViewHandler* handler = ClassificationHandlerOf(node)) {
+        handler->NodeExpanding(TClassificationAdapter::C(node));
+      } else {
         if (node->FHasChildren && !node->HasChildren()) RefreshNode(node, false, true);
         if (node->Element() && node->Element().GetAttribute("received") == "true") {
           node->FHasChildren = node->HasChildren();
@@ -831,6 +1187,13 @@ void TQuarnelNavigationTree::DeleteNode(TNavigationNode* node) {
   node->FDeleting = true;
   while (node->HasChildren()) DeleteNode(node->FChildren.back().get());
   if (FEvents.OnNodeDeleting) FEvents.OnNodeDeleting(*node);
+  if (TClassificationTreeViewHandler* handler = ClassificationHandlerOf(node))
+    handler->NodeDeleted(TClassificationAdapter::C(node));
+  for (auto entry = FClassifications.begin(); entry != FClassifications.end(); ++entry)
+    if (entry->Owner == node) {
+      FClassifications.erase(entry);
+      break;
+    }
   if (FSelected == node) FSelected = nullptr;
   TNavigationNode* parent = node->FParent;
   if (!parent) {

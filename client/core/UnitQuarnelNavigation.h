@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/UnitClassificationTreeViewHandler.h"
 #include "client/core/UnitQuarnelSessionHelpers.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/xml/XmlDom.h"
@@ -32,6 +33,16 @@ inline constexpr const char* SWarningMaxBrowserVersion =
     "_CWarningMaxBrowserVersion|This program is version %s, which is newer than the version this "
     "subdomain supports (%s). Please install the supported version of the program.";
 inline constexpr const char* QuarnelTestRequest = "<qn:test xmlns:qn=\"quarnel-node-2.2\" />";
+inline constexpr const char* SPromptUpdateProfile =
+    "_CPromptUpdateProfile|The %s has recently been revised. You are required to update the profile before "
+    "continuing.";
+inline constexpr const char* SPromptSubmitCompanyProfile =
+    "_CPromptSubmitCompanyProfile|Your company has been assigned company profiles that have not been submitted. "
+    "You must complete and submit all required and rejected profiles to continue working.";
+// The reports a live-event report list always offers: reportid, externallocationtype, type.
+inline constexpr int DefaultLiveEventReports[][3] = {{1, 0, 3}, {2, 0, 4}, {3, 0, 5}, {4, 0, 6}, {12, 0, 7}};
+// The data-object class whose objects take their project's id before they are requested.
+inline constexpr const char* EventAwardClassName = "TQVEventAward";
 
 // Node kinds (kept as the node's image index).
 enum TNavigationKind : int {
@@ -176,6 +187,9 @@ struct TNavigationTreeEvents {
   std::function<void(TNavigationNode*)> OnUpdatedTreeNode;
   std::function<void()> OnBeginUpdate;
   std::function<void()> OnEndUpdate;
+  // The session's transmit handlers, handed to it whenever the tree switches it to a node.
+  std::function<void(const std::string& data)> OnTransmittingData;
+  std::function<void()> OnTransmittedData;
 };
 
 // ---- The tree ---------------------------------------------------------------------------------
@@ -230,6 +244,21 @@ public:
   // Every node in tree order.
   void ForEachNode(const std::function<void(TNavigationNode&)>& visit) const;
 
+  // The classification branch. Each connection or subdomain node owns at most one handler,
+  // made on first need; the handler's nodes are kinds 44 to 46.
+  TClassificationTreeViewHandler* GetClassificationHandler(TNavigationNode* node);
+  // The handler whose subtree holds the node; nil for other nodes.
+  TClassificationTreeViewHandler* ClassificationHandlerOf(const TNavigationNode* node) const;
+  int ClassificationHandlerCount() const { return static_cast<int>(FClassifications.size()); }
+  // node: the Projects node above the branch.
+  void RefreshSubdomainClasses(TNavigationNode* node, bool reload);
+
+  // Checks the main window runs after a connection; the project move after a project was edited.
+  bool CheckProfilesUpToDate(TNavigationNode* node);
+  bool SubmitProfile(TNavigationNode* node);
+  void CheckCompanyProfilesSubmitted(TNavigationNode* node);
+  void MoveProjectByStatus(const TXMLNode& xml, TNavigationNode* node);
+
 private:
   class TBusy;
   class TUpdate;
@@ -248,11 +277,27 @@ private:
   bool EnsurePassword(const TXMLNode& connectionElement);
   void CheckClientVersion(const TXMLNode& reply);
   void LoadReportsNode(TNavigationNode* node);
+  void LoadLiveEventReportsNode(TNavigationNode* node);
+  bool AddDefaultLiveEventReports(TNavigationNode* node);
+  // The report list's transform: the input's root element, the style sheet below GXslRootFolder.
+  TXMLNode TransformReports(TNavigationNode* node, const std::string& inputXml, const std::string& sheet);
+  TXMLNode RequestAwardData(TNavigationNode* node);
+  void OnClassificationNodeAdded(TClassificationTreeViewHandler& handler, TClassTreeNode treeNode);
+  void HandTransmitHandlers();
   void Changed(TNavigationNode* node);
   void SetSelected(TNavigationNode* node);
 
+  class TClassificationAdapter;
+  friend class TClassificationAdapter;
+  struct TClassificationOwner {
+    TNavigationNode* Owner;
+    std::unique_ptr<TClassificationTreeViewHandler> Handler;
+  };
+
   INavigationTreeHost& FHost;
   TNavigationTreeEvents FEvents;
+  std::unique_ptr<TClassificationAdapter> FClassificationTree;
+  std::vector<TClassificationOwner> FClassifications;
   std::unique_ptr<TNavigationNode> FRoot;
   TNavigationNode* FSelected = nullptr;
   int FBusy = 0;

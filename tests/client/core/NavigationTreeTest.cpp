@@ -236,6 +236,7 @@ TEST_F(NavigationTree, ProjectsLoadOnExpandAndRefreshingNodesRequestOnEverySelec
   // The forum is fetched again on every selection; a document never.
   TNavigationNode* forum = ChildOfKind(project, nkEventForum);
   ASSERT_NE(forum, nullptr);
+  Service->SetAnswer("eventforum", "<qn:eventforum xmlns:qn=\"quarnel-node-2.2\" messagecount=\"0\"/>");
   Service->ClearRequests();
   ASSERT_TRUE(Tree->Select(forum));
   ASSERT_TRUE(Tree->Select(documents->Child(0)));
