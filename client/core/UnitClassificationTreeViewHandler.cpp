@@ -285,12 +285,12 @@ void TClassificationTreeViewHandler::LoadChildren(TClassTreeNode node) {
       break;
     case nkClass:
       if (element)
-        for (const TXMLNode& category : element.SelectNodes("qn:subdomaincategory").Nodes())
+        for (const TXMLNode& category : element.SelectNodes("qn:subdomaincategory"))
           AddNode(node, nkCategory, category);
       break;
     case nkCategory:
       if (element)
-        for (const TXMLNode& category : element.SelectNodes("qn:subdomaincategory").Nodes())
+        for (const TXMLNode& category : element.SelectNodes("qn:subdomaincategory"))
           AddNode(node, nkCategory, category);
       if (FCheckMode != cmCheck)
         for (const TXMLNode& cls : FFilteredClasses)
@@ -392,7 +392,7 @@ std::string TClassificationTreeViewHandler::GetClassDataXml() {
   }
   // Browse mode: the drill-down path of the selection.
   const TXMLNode path = NewQnDocument("qn:subdomainclassification");
-  for (const TXMLNode& attribute : FClassData.Attributes().Nodes())
+  for (const TXMLNode& attribute : FClassData.Attributes())
     path.SetAttribute(attribute.NodeName(), attribute.NodeValue());
   for (TClassTreeNode node = FTree.Selected(); node && IsOwnNode(node); node = FTree.ParentNode(node)) {
     if (GetNodeKind(node) != nkCategory || !NearestClassAbove(node)) continue;
