@@ -23,6 +23,8 @@
 #include "client/shell/UnitFormPortalBrowser.h"
 #include "client/shell/UnitFormSplashScreen.h"
 #include "client/shell/UnitFormTarvixBrowser.h"
+#include "client/shell/UnitLongLivedForms.h"
+#include "client/shell/UnitShellQuarnelServerUI.h"
 #include "platform/browser/qt/QtWebEngineBrowser.h"
 #include "platform/http/HttpClient.h"
 #include "platform/os/Folders.h"
@@ -95,6 +97,7 @@ int main(int argc, char** argv) {
     MessageDlg(error.what(), TMsgDlgType::mtError, TMsgDlgButtons{TMsgDlgBtn::mbOK});
     return 1;
   }
+  InstallShellQuarnelServerUI();
   InstallPortalBrowser();
   SetUserNoticeHandler([](const std::string& text) {
     MessageDlg(text, TMsgDlgType::mtInformation, TMsgDlgButtons{TMsgDlgBtn::mbOK});
@@ -116,6 +119,7 @@ int main(int argc, char** argv) {
     // goes on without it.
     auto* splash = new TFormSplashScreen(mainWindow.get());
     SafeCall(mainWindow.get(), [splash] { splash->AfterConstruction(); });
+    TLongLivedForms longLivedForms;
     mainWindow->Show();
     result = application.exec();
   }

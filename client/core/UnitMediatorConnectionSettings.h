@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "client/core/UnitQuarnelNavigation.h"  // QuarnelTestRequest, shared with the tree
 #include "client/core/UnitQuarnelServerUI.h"
 #include "platform/xml/XmlDom.h"
 
@@ -16,7 +17,6 @@ inline constexpr const char* SConnectionSettingsMessageSuccess =
     "_CMessageSuccess|Successfully connected to the Bidvane server!";
 inline constexpr const char* SConnectionSettingsWaitCaption = "_CWaitCaption|Please Wait";
 inline constexpr const char* SConnectionSettingsWaitText = "_CWaitText|Testing the Bidvane Server connection. . .";
-inline constexpr const char* QuarnelTestRequest = "<qn:test xmlns:qn=\"quarnel-node-2.2\"/>";
 
 // The transport items in the order the dialog lists them, as transport kinds: the advanced
 // settings (2), the basic settings (0), the native transport (1).

@@ -15,9 +15,14 @@
 #include <QVBoxLayout>
 
 #include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "client/core/UnitQuarnelConnections.h"
 #include "client/core/UnitQuarnelDataFiles.h"
 #include "client/core/UnitQuarnelServer.h"
+#include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
+#include "client/shell/UnitFormQuarnelTreeView.h"
+#include "client/shell/UnitModuleFrames.h"
+#include "client/shell/UnitShellQuarnelServerUI.h"
 #include "platform/browser/qt/QtWebEngineBrowser.h"
 #include "platform/os/Folders.h"
 #include "platform/os/Versions.h"
@@ -72,10 +77,44 @@ TFormTarvixBrowser::TFormTarvixBrowser(QWidget* owner) : TQuarnelForm(owner) {
 
 TFormTarvixBrowser::~TFormTarvixBrowser() {
   // The session outlives the window: it must not call back into it.
+  HookServerUI(false);
   if (GQuarnelServer) {
     GQuarnelServer->SetOnTransmittingData({});
     GQuarnelServer->SetOnTransmittedData({});
+    GQuarnelServer->SetOnPasswordExpired({});
   }
+  // The tree's deletion events must not reach a half-destroyed window.
+  if (FrameQuarnelTreeView) {
+    FrameQuarnelTreeView->OnUpdatingTreeNode = {};
+    FrameQuarnelTreeView->OnUpdatedTreeNode = {};
+    FrameQuarnelTreeView->OnTreeViewChange = {};
+    FrameQuarnelTreeView->OnTreeViewChanging = {};
+    FrameQuarnelTreeView->OnTreeViewDblClick = {};
+    FrameQuarnelTreeView->OnTransmittingData = {};
+    FrameQuarnelTreeView->OnTransmittedData = {};
+  }
+}
+
+void TFormTarvixBrowser::HookServerUI(bool on) {
+  TShellQuarnelServerUI::TMainWindowHooks hooks;
+  if (on) {
+    hooks.CurrentConnectionNode = [this] {
+      TNavigationNode* node = SelectedConnectionNode();
+      return node ? node->Element() : TXMLNode();
+    };
+    hooks.ConnectionNodeChanged = [this](const TXMLNode& connection) {
+      TNavigationNode* node = SelectedConnectionNode();
+      if (!node || !connection) return;
+      // A fresh tree-node id marks the element as the node's again.
+      const std::string id = NewGuidString();
+      node->Data().SetXmlNode(connection);
+      node->Data().SetTreeNodeId(id);
+      connection.SetAttribute("treenodeid", id);
+    };
+    hooks.SaveConnections = [this] { SaveConnections(); };
+    hooks.CloseMainWindow = [this] { Close(); };
+  }
+  ShellQuarnelServerUI().SetMainWindowHooks(std::move(hooks));
 }
 
 void TFormTarvixBrowser::BuildLayout() {
@@ -141,6 +180,12 @@ void TFormTarvixBrowser::BuildLayout() {
   PanelPulseView = MakePanel(DockSite, "PanelPulseView", "Heartbeat View", Qt::LeftDockWidgetArea);
   PanelItemBidView = MakePanel(DockSite, "PanelItemBidView", "ItemBids", Qt::RightDockWidgetArea);
   PanelEventSearch = MakePanel(DockSite, "PanelEventSearch", "Project Search", Qt::RightDockWidgetArea);
+  QWidget* treeClient = PanelTreeView->widget();
+  FrameQuarnelTreeView = new TFrameQuarnelTreeView(treeClient, *this);
+  FrameQuarnelTreeView->setObjectName("FrameQuarnelTreeView");
+  auto* treeLayout = new QVBoxLayout(treeClient);
+  treeLayout->setContentsMargins(0, 0, 0, 0);
+  treeLayout->addWidget(FrameQuarnelTreeView);
   PanelPulseView->hide();
   PanelItemBidView->hide();
   PanelEventSearch->hide();
@@ -177,10 +222,16 @@ void TFormTarvixBrowser::FormCreate() {
   FClosing = false;
   GAdministratorView = false;
   GWithinListedSubdomain = false;
+  HookTreeEvents();
   if (GQuarnelServer) {
+    GQuarnelServer->SetVersion(GVersion);
     GQuarnelServer->SetOnTransmittingData([this](void*, const std::string& data) { QuarnelServerTransmittingData(data); });
     GQuarnelServer->SetOnTransmittedData([this](void*, const std::string&) { QuarnelServerTransmittedData(); });
+    GQuarnelServer->SetOnPasswordExpired(
+        [this](TQuarnelServer& session, bool& result) { PromptPasswordExpired(session, result); });
   }
+  HookServerUI(true);
+  Call(Hooks.ClearProjectSchemaCache);
   SetStatusReady();
   const std::string blank = GWebRootFolder + "blank.html";
   WebBrowser->Navigate(QFile::exists(QString::fromStdString(blank)) ? blank : std::string("about:blank"));
@@ -195,9 +246,8 @@ void TFormTarvixBrowser::FormShow() {
 
 void TFormTarvixBrowser::InitializeView() {
   UpdateCaption();
-  // The navigation tree reads the settings document when it is built; until it sits in its panel
-  // the window reads it itself.
-  if (!GSettingsDocument) LoadGlobalSettings();
+  FrameQuarnelTreeView->InitializeTree();
+  AutoConnect();
   LoadUserOptions();
   LoadLayout();
   UpdateSecurityStatus();
@@ -268,29 +318,14 @@ void TFormTarvixBrowser::SaveLayout(const TXMLNode& settingsRoot) const {
   layout.SetAttribute("leftwidth", IntToStr(DockSite->DockedWidth(PanelTreeView)));
 }
 
-TXMLNode TFormTarvixBrowser::BuildSettingsDocument(const TXMLNode& connections) {
-  const TXMLNode root = LoadDataXml(QuarnelEmptySettingsXml);
-  const TXMLDocument document = root.OwnerDocument();
-  const TXMLNode target = ChildElement(root, "qn:connections");
-  for (TXMLNode child = connections ? connections.FirstChild() : TXMLNode(); child; child = child.NextSibling()) {
-    if (child.NodeType() != NODE_ELEMENT || child.NodeName() != "qn:connection") continue;
-    const TXMLNode copy = target.AppendChild(document.ImportNode(child, false));
-    for (const char* name : {"redirectedserver", "companyid", "userid", "usertype", "permissionusertypeid",
-                             "permissionroleid"})
-      copy.RemoveAttribute(name);
-    if (!(copy.GetAttribute("savepassword") == "1" && copy.GetAttribute("cansavepasswords") == "1"))
-      copy.RemoveAttribute("password");
-  }
-  return root;
-}
-
 void TFormTarvixBrowser::SaveConnections() {
-  const TXMLNode root = BuildSettingsDocument(ChildElement(GSettingsDocument, "qn:connections"));
-  if (GUserSettings) GUserSettings->SaveToXml(root);
-  SaveLayout(root);
+  TNavigationNode* root = TreeRoot();
+  const TXMLNode connections =
+      root && root->Element() ? root->Element() : ChildElement(GSettingsDocument, QuarnelConnectionsElement);
+  const TXMLNode document = BuildConnectionsDocument(connections, GUserSettings.get(),
+                                                     [this](const TXMLNode& settings) { SaveLayout(settings); });
   if (GConnectionsFile.empty()) return;
-  ForcePrivateDirectories(ExtractFilePath(GConnectionsFile));
-  SaveDataFile(root.Xml(), GConnectionsFile);
+  WriteConnectionsFile(document, GConnectionsFile);
 }
 
 void TFormTarvixBrowser::FormCloseQuery(bool& canClose) {
@@ -303,16 +338,14 @@ void TFormTarvixBrowser::FormCloseQuery(bool& canClose) {
 
 void TFormTarvixBrowser::FormClose(TCloseAction& action) {
   (void)action;
+  Call(Hooks.StopLiveEvent);
   FClosing = true;
+  SaveContractManagementSettings();
   SaveConnections();
 }
 
 void TFormTarvixBrowser::SetStatusReady() {
   StatusPanels[0]->setText(QString::fromStdString(TranslatedText(SStatusReady)));
-}
-
-void TFormTarvixBrowser::PageControlChange() {
-  if (PageControl->ActivePage() == TabsheetSourcing && PanelTreeView->isVisible()) PanelTreeView->setFocus();
 }
 
 void TFormTarvixBrowser::MaximizeToWorkArea() {

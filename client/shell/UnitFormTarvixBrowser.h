@@ -1,10 +1,14 @@
 #pragma once
 // The main window: module tabs, menus and tool bars, the docked panels around the central
 // browser, the status bar, the drawn title bar, the panel layout kept in the settings document
-// and the saving of the connections when it closes.
+// and the saving of the connections when it closes. It is the navigation tree's host and holds
+// the connection services the commands use.
 
+#include <exception>
+#include <functional>
 #include <string>
 
+#include "client/core/UnitQuarnelNavigation.h"
 #include "platform/ui/UnitQuarnelBrowserClasses.h"
 #include "platform/xml/XmlDom.h"
 
@@ -13,6 +17,10 @@ class QStatusBar;
 class QtWebEngineBrowser;
 class TActionList;
 class TApplicationEvents;
+class TFrameQuarnelTreeView;
+class TFrameQVContractManagement;
+class TFrameQVSupplierPerformanceManagement;
+class TQuarnelServer;
 class TDockablePanel;
 class TDockSite;
 class TMenuItem;
@@ -21,12 +29,34 @@ class TPanel;
 class TTabSheet;
 class TToolBar;
 
-class TFormTarvixBrowser : public TQuarnelForm {
+// What the window's other pieces (node display, commands, live event, search panel, navigation
+// views) plug in; each may be empty.
+struct TTarvixBrowserHooks {
+  std::function<void()> StopLiveEvent;
+  std::function<void()> ClearItemBids;
+  std::function<void()> ClearProjectSchemaCache;
+  std::function<void()> UpdateActions;
+  std::function<void()> UpdateSponsorView;
+  std::function<void()> UpdateProjectActions;
+  std::function<void()> FreeBidDialogs;
+  std::function<void()> ShowSelectedNode;
+  std::function<void()> UpdateNavigation;
+  std::function<void()> SetupEventSearchPanel;
+  std::function<void()> ActionProperties;
+};
+
+class TFormTarvixBrowser : public TQuarnelForm, public INavigationTreeHost {
   Q_OBJECT
 
 public:
   explicit TFormTarvixBrowser(QWidget* owner = nullptr);
   ~TFormTarvixBrowser() override;
+
+  TFrameQuarnelTreeView* FrameQuarnelTreeView = nullptr;
+  TTarvixBrowserHooks Hooks;
+  // Set when a live-event node is selected or changed; the live-event view renders fully once
+  // and clears it.
+  bool ForceFullRedisplay = false;
 
   TPageControl* PageControl = nullptr;
   TTabSheet* TabsheetSourcing = nullptr;
@@ -59,8 +89,50 @@ public:
 
   void InitializeView();
   void UpdateCaption();
-  // Writes the connections, the user options and the layout into the connections file.
-  void SaveConnections();
+  // Writes the connections of the tree, the user options and the layout into the connections
+  // file.
+  void SaveConnections() override;
+
+  // The tree's selection, its element, and the connection node (kind 1 to 3) at or above it.
+  TNavigationNode* SelectedNode() const;
+  TXMLNode SelectedNodeXml() const;
+  TNavigationNode* SelectedConnectionNode() const;
+
+  // ---- The tree's host ----
+  TXMLNode ReloadConnections() override;
+  bool PromptPassword(const std::string& prompt, std::string& password, int& saveState) override;
+  void ShowWarning(const std::string& text) override;
+  void ConnectionError(TNavigationNode& node, const std::exception& error, bool& handled) override;
+  int CurrentPermissionUserType() override;
+  std::string ProgramVersion() override;
+
+  // ---- Tree call-backs ----
+  // allow comes in as the tree's own verdict (false while it is busy with a request).
+  void TreeViewChanging(TNavigationNode* node, bool& allow);
+  void TreeViewChange(TNavigationNode* node);
+  void TreeViewDblClick();
+  void UpdatedTreeNode(TNavigationNode* node);
+  void UpdatingTreeNode(TNavigationNode* node);
+
+  // ---- Connection services ----
+  // The first-show connection: the welcome wizard without connections, connecting with one.
+  void AutoConnect();
+  // The connection wizard for node's connection, or for a new one without node; false on
+  // cancel. A name that another connection has raises.
+  bool EditConnection(TNavigationNode* node, bool welcomeMode);
+  bool DeleteConnection(TNavigationNode* node, bool confirm);
+  void TreeConnectionError(TNavigationNode* node, bool& result, const std::exception& error);
+  // The global session's password-expired handler.
+  void PromptPasswordExpired(TQuarnelServer& session, bool& result);
+  bool ChangeLocalPassword();
+  // 0: cancelled, nothing changed; 1: some server refused; 2: done.
+  int UpdateConnectionsWithSamePassword(const TXMLNode& newUser, const std::string& oldPassword);
+
+  // ---- Module frames ----
+  void ResetModuleFrames(bool force);
+  void SaveContractManagementSettings();
+  TFrameQVContractManagement* ContractManagementFrame() const { return FContractManagementFrame; }
+  TFrameQVSupplierPerformanceManagement* SupplierPerformanceFrame() const { return FSupplierPerformanceFrame; }
   // Status panel 0 while a request of the session runs, and "Ready" once none runs any more.
   void QuarnelServerTransmittingData(const std::string& data);
   void QuarnelServerTransmittedData();
@@ -78,9 +150,6 @@ public:
 
   // The caption's build suffix from the lines of "version.txt".
   static std::string BuildSuffix(const std::string& versionText);
-  // The settings document with the connections of connectionsXml (attributes only, without the
-  // session's identity and without passwords the user did not choose to keep).
-  static TXMLNode BuildSettingsDocument(const TXMLNode& connections);
 
 protected:
   void FormCreate() override;
@@ -98,10 +167,23 @@ private:
   void SaveLayout(const TXMLNode& settingsRoot) const;
   void SetStatusReady();
   void PageControlChange();
+  void HookTreeEvents();
+  void HookServerUI(bool on);
+  TNavigationNode* TreeRoot() const;
+  void CountTreeNodes(int& count, TNavigationNode*& third) const;
+  void Call(const std::function<void()>& hook) const {
+    if (hook) hook();
+  }
 
   bool FMaximized = false;
   bool FClosing = false;
   bool FShown = false;
   QRect FNormalBounds;
   int FBorderWidth = 3;
+  // The connection-or-subdomain node before the last selection change.
+  TNavigationNode* FPreviousConnectionNode = nullptr;
+  // Set while the tree is rebuilt over the settings document in memory.
+  bool FKeepSettingsDocument = false;
+  TFrameQVContractManagement* FContractManagementFrame = nullptr;
+  TFrameQVSupplierPerformanceManagement* FSupplierPerformanceFrame = nullptr;
 };

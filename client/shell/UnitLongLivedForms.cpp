@@ -1,0 +1,45 @@
+#include "client/shell/UnitLongLivedForms.h"
+
+TFormPublishAttachments* FormPublishAttachments = nullptr;
+TFormLibraryDocumentTemplates* FormLibraryDocumentTemplates = nullptr;
+TFormFindReplace* FormFindReplace = nullptr;
+TFormExternalLink* FormExternalLink = nullptr;
+TFormSchemaDocAdd* FormSchemaDocAdd = nullptr;
+TFormSchemaDocProperties* FormSchemaDocProperties = nullptr;
+TFormDutchProxyBidProperties* FormDutchProxyBidProperties = nullptr;
+
+namespace {
+
+template <class T>
+T* Make(std::vector<std::unique_ptr<TQuarnelForm>>& forms, std::vector<TQuarnelForm*>& order) {
+  std::unique_ptr<T> form = CreateForm<T>();
+  T* raw = form.get();
+  raw->hide();
+  order.push_back(raw);
+  forms.push_back(std::move(form));
+  return raw;
+}
+
+}  // namespace
+
+TLongLivedForms::TLongLivedForms() {
+  FormPublishAttachments = Make<TFormPublishAttachments>(FForms, FOrder);
+  FormLibraryDocumentTemplates = Make<TFormLibraryDocumentTemplates>(FForms, FOrder);
+  FormFindReplace = Make<TFormFindReplace>(FForms, FOrder);
+  FormExternalLink = Make<TFormExternalLink>(FForms, FOrder);
+  FormSchemaDocAdd = Make<TFormSchemaDocAdd>(FForms, FOrder);
+  FormSchemaDocProperties = Make<TFormSchemaDocProperties>(FForms, FOrder);
+  FormDutchProxyBidProperties = Make<TFormDutchProxyBidProperties>(FForms, FOrder);
+}
+
+TLongLivedForms::~TLongLivedForms() {
+  FormPublishAttachments = nullptr;
+  FormLibraryDocumentTemplates = nullptr;
+  FormFindReplace = nullptr;
+  FormExternalLink = nullptr;
+  FormSchemaDocAdd = nullptr;
+  FormSchemaDocProperties = nullptr;
+  FormDutchProxyBidProperties = nullptr;
+  FOrder.clear();
+  while (!FForms.empty()) FForms.pop_back();
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The windows that live hidden for the whole run beside the main window, so that the modules
+// reach one instance each: attachment publishing, library document templates, find and replace,
+// external links, schema documents (add and properties) and the Dutch proxy bid. Until a module
+// brings its own window, a plain form of the class name stands in.
+
+#include <memory>
+#include <vector>
+
+#include "platform/ui/UnitQuarnelBrowserClasses.h"
+
+class TFormPublishAttachments : public TQuarnelForm {
+  Q_OBJECT
+
+public:
+  explicit TFormPublishAttachments(QWidget* owner = nullptr) : TQuarnelForm(owner) { SetName("FormPublishAttachments"); }
+};
+
+class TFormLibraryDocumentTemplates : public TQuarnelForm {
+  Q_OBJECT
+
+public:
+  explicit TFormLibraryDocumentTemplates(QWidget* owner = nullptr) : TQuarnelForm(owner) { SetName("FormLibraryDocumentTemplates"); }
+};
+
+class TFormFindReplace : public TQuarnelForm {
+  Q_OBJECT
+
+public:
+  explicit TFormFindReplace(QWidget* owner = nullptr) : TQuarnelForm(owner) { SetName("FormFindReplace"); }
+};
+
+class TFormExternalLink : public TQuarnelForm {
+  Q_OBJECT
+
+public:
+  explicit TFormExternalLink(QWidget* owner = nullptr) : TQuarnelForm(owner) { SetName("FormExternalLink"); }
+};
+
+class TFormSchemaDocAdd : public TQuarnelForm {
+  Q_OBJECT
+
+public:
+  explicit TFormSchemaDocAdd(QWidget* owner = nullptr) : TQuarnelForm(owner) { SetName("FormSchemaDocAdd"); }
+};
+
+class TFormSchemaDocProperties : public TQuarnelForm {
+  Q_OBJECT
+
+public:
+  explicit TFormSchemaDocProperties(QWidget* owner = nullptr) : TQuarnelForm(owner) { SetName("FormSchemaDocProperties"); }
+};
+
+class TFormDutchProxyBidProperties : public TQuarnelForm {
+  Q_OBJECT
+
+public:
+  explicit TFormDutchProxyBidProperties(QWidget* owner = nullptr) : TQuarnelForm(owner) { SetName("FormDutchProxyBidProperties"); }
+};
+
+// The instances, each nullptr until CreateLongLivedForms ran.
+extern TFormPublishAttachments* FormPublishAttachments;
+extern TFormLibraryDocumentTemplates* FormLibraryDocumentTemplates;
+extern TFormFindReplace* FormFindReplace;
+extern TFormExternalLink* FormExternalLink;
+extern TFormSchemaDocAdd* FormSchemaDocAdd;
+extern TFormSchemaDocProperties* FormSchemaDocProperties;
+extern TFormDutchProxyBidProperties* FormDutchProxyBidProperties;
+
+// Creates the seven windows hidden, in the order above, and sets the globals. The result owns
+// them (freed in reverse order); the globals go back to nullptr when it is released.
+class TLongLivedForms {
+public:
+  TLongLivedForms();
+  ~TLongLivedForms();
+  TLongLivedForms(const TLongLivedForms&) = delete;
+  TLongLivedForms& operator=(const TLongLivedForms&) = delete;
+
+  // In creation order.
+  const std::vector<TQuarnelForm*>& Forms() const { return FOrder; }
+
+private:
+  std::vector<std::unique_ptr<TQuarnelForm>> FForms;
+  std::vector<TQuarnelForm*> FOrder;
+};

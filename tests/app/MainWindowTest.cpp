@@ -1,0 +1,393 @@
+// The main window over the stand-in service: the first-show connection, editing, deleting and
+// failing connections, the live event on refused selection changes, and the password change
+// carried to the connections that share the old password.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "client/core/UnitQuarnelCipher.h"
+#include "client/core/UnitQuarnelConnections.h"
+#include "client/core/UnitQuarnelDataFiles.h"
+#include "client/core/UnitQuarnelServer.h"
+#include "client/shell/UnitFormQuarnelTreeView.h"
+#include "client/shell/UnitFormTarvixBrowser.h"
+#include "client/shell/UnitFormTarvixConnectionWizard.h"
+#include "client/shell/UnitLongLivedForms.h"
+#include "client/shell/UnitShellQuarnelServerUI.h"
+#include "platform/os/Folders.h"
+#include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitPageControl.h"
+#include "platform/ui/UnitQuarnelPrompt.h"
+#include "tools/localservice/LocalService.h"
+
+namespace {
+
+std::string ReadFixture(const std::string& name) {
+  std::ifstream in(DefaultLocalServiceDataFolder() + "/answers/" + name);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class MainWindow : public ::testing::Test {
+protected:
+  void SetUp() override {
+    // The stand-in runs in this process and enciphers with the program's packet key, which the
+    // installation data also needs.
+    Service = StartTestService(false);
+    Prompt.OnUnexpected = [](const std::string& problem) { ADD_FAILURE() << problem; };
+    RequestsInProgress = 0;
+    GConnectionsFile = GetConnectionsFilePath();
+  }
+  void TearDown() override {
+    if (Window) Window->Hooks = {};
+    Window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(Prompt.Done()) << Prompt.Pending() << " expected prompt(s) never came";
+    GSettingsDocument.Clear();
+  }
+
+  // A connection to the stand-in with the saved password of tester.
+  std::string Connection(const std::string& name, const std::string& extra = {}) const {
+    return "<qn:connection xmlns:qn=\"quarnel-node-2.2\" name=\"" + name + "\" server=\"" + Service->Host() +
+           "\" username=\"tester\" transport=\"XMLHTTP\" encryption=\"Native\" password=\"" +
+           EncryptString("secret") + "\" savepassword=\"1\" cansavepasswords=\"1\"" + extra + "/>";
+  }
+  void WriteConnections(const std::string& connections) {
+    ForcePrivateDirectories(ExtractFilePath(GConnectionsFile));
+    SaveDataFile("<qn:settings xmlns:qn=\"quarnel-node-2.2\"><qn:connections>" + connections +
+                     "</qn:connections><qn:options /></qn:settings>",
+                 GConnectionsFile);
+    GSettingsDocument.Clear();
+  }
+  // The service's connection answer: the request's attributes with the fixture's own.
+  void AnswerConnection(const std::string& name, const std::string& extraChildren = {}) {
+    TXMLNode answer = LoadXML(ReadFixture("navigation-connection.xml"));
+    const TXMLNode sent = LoadConnectionXml(Connection(name));
+    for (const TXMLNode& attribute : sent.Attributes())
+      if (!answer.HasAttribute(attribute.NodeName())) answer.SetAttribute(attribute.NodeName(), attribute.NodeValue());
+    std::string xml = answer.Xml();
+    if (!extraChildren.empty()) xml.insert(xml.rfind("</qn:connection>"), extraChildren);
+    Service->SetAnswer("connection", xml);
+  }
+  TFormTarvixBrowser& Open() {
+    Window = CreateForm<TFormTarvixBrowser>();
+    Window->InitializeView();
+    return *Window;
+  }
+  TFrameQuarnelTreeView& Tree() { return *Window->FrameQuarnelTreeView; }
+  TNavigationNode* Root() { return Tree().Root(); }
+  std::vector<std::string> RequestRoots() const {
+    std::vector<std::string> roots;
+    for (const auto& r : Service->Requests()) roots.push_back(r.RootName);
+    return roots;
+  }
+  int Count(const std::string& root) const {
+    int n = 0;
+    for (const auto& r : Service->Requests()) n += r.RootName == root;
+    return n;
+  }
+  // The wizard opens; script fills it and answers.
+  void ExpectWizard(std::function<TModalResult(TFormTarvixConnectionWizard&)> script) {
+    Prompt.ExpectModal("TFormTarvixConnectionWizard", [script](IModalForm& form) {
+      return script(dynamic_cast<TFormTarvixConnectionWizard&>(form));
+    });
+  }
+
+  std::unique_ptr<TLocalService> Service;
+  TScriptedQuarnelPrompt Prompt;
+  TQuarnelPromptScope Scope{Prompt};
+  std::unique_ptr<TFormTarvixBrowser> Window;
+};
+
+TEST_F(MainWindow, WithoutConnectionsTheWizardOpensInWelcomeModeOnItsStartPage) {
+  WriteConnections("");
+  bool welcome = false;
+  ExpectWizard([&](TFormTarvixConnectionWizard& wizard) {
+    welcome = wizard.PageControl->ActivePage() == wizard.TabSheetStart &&
+              !wizard.PanelBodyWelcomeConnection->isHidden() && wizard.PanelBodyConnection->isHidden();
+    return mrCancel;
+  });
+  Open();
+  EXPECT_TRUE(welcome);
+  EXPECT_EQ(Root()->Count(), 0);
+  EXPECT_EQ(Service->RequestCount(), 0u);
+}
+
+TEST_F(MainWindow, OneConnectionConnectsAtOnceAndOpensCurrentProjects) {
+  WriteConnections(Connection("Local"));
+  AnswerConnection("Local");
+  Open();
+  TNavigationNode* connection = Root()->Child(0);
+  EXPECT_EQ(connection->Kind(), nkConnectionConnected);
+  EXPECT_EQ(Tree().Selected(), connection);
+  EXPECT_EQ(Window->SelectedConnectionNode(), connection);
+  ASSERT_GT(connection->Count(), 0);
+  TNavigationNode* current = connection->Child(0);
+  EXPECT_EQ(current->Kind(), nkCurrentEvents);
+  EXPECT_TRUE(current->Expanded());
+  EXPECT_GT(current->Count(), 0);  // the current projects were fetched
+  EXPECT_EQ(Count("connection"), 1);
+  EXPECT_EQ(Count("currentevents"), 1);
+  ASSERT_FALSE(Prompt.WaitLog.empty());
+  EXPECT_EQ(Prompt.WaitLog.front(), "ShowWait Please Wait|Connecting to Local. . .|1|0");
+  EXPECT_FALSE(Prompt.WaitVisible);
+  EXPECT_EQ(Window->StatusPanels[0]->text().toStdString(), "Ready");
+}
+
+TEST_F(MainWindow, TwoConnectionsWaitForTheUser) {
+  WriteConnections(Connection("Local") + Connection("Other"));
+  Open();
+  EXPECT_EQ(Root()->Count(), 2);
+  EXPECT_EQ(Service->RequestCount(), 0u);
+  EXPECT_TRUE(Prompt.WaitLog.empty());
+}
+
+TEST_F(MainWindow, AFailedConnectionShowsTheErrorAndOpensItsProperties) {
+  // Nothing listens on port 1.
+  WriteConnections("<qn:connection name=\"Gone\" server=\"127.0.0.1:1\" username=\"tester\" transport=\"XMLHTTP\" "
+                   "password=\"" + EncryptString("secret") + "\" savepassword=\"1\" cansavepasswords=\"1\"/>");
+  Prompt.ExpectMessageDlg("Click OK to open the Connection Properties.", mrOk);
+  bool onConnectionPage = false;
+  ExpectWizard([&](TFormTarvixConnectionWizard& wizard) {
+    onConnectionPage = wizard.PageControl->ActivePage() == wizard.TabSheetConnection &&
+                       wizard.EditConnectionName->text() == "Gone";
+    return mrCancel;
+  });
+  // The cancelled wizard leaves the failure to the tree, which raises it to the application.
+  Prompt.ExpectMessageDlg("cannot communicate with the server", mrOk);
+  try {
+    Open();
+  } catch (const std::exception&) {
+  }
+  EXPECT_TRUE(onConnectionPage);
+  EXPECT_EQ(Root()->Child(0)->Kind(), nkConnectionFailed);
+  EXPECT_FALSE(Prompt.WaitVisible);
+}
+
+TEST_F(MainWindow, ANewConnectionIsAddedConnectedAndSavedButNotUnderATakenName) {
+  WriteConnections(Connection("Local") + Connection("Other"));
+  AnswerConnection("Fresh");
+  Open();
+  const auto fill = [this](const std::string& name) {
+    ExpectWizard([this, name](TFormTarvixConnectionWizard& wizard) {
+      wizard.EditConnectionName->setText(QString::fromStdString(name));
+      wizard.EditServerLocation->setText(QString::fromStdString(Service->Host()));
+      wizard.EditUserName->setText("tester");
+      wizard.EditPassword->setText("secret");
+      return mrOk;
+    });
+  };
+  fill("Other");
+  EXPECT_THROW(Window->EditConnection(nullptr, false), EQuarnelError);
+  EXPECT_EQ(Root()->Count(), 2);
+
+  fill("Fresh");
+  ASSERT_TRUE(Window->EditConnection(nullptr, false));
+  ASSERT_EQ(Root()->Count(), 3);
+  TNavigationNode* fresh = Root()->Child(2);
+  EXPECT_EQ(fresh->Caption(), "Fresh");
+  EXPECT_EQ(fresh->Kind(), nkConnectionConnected);
+  EXPECT_EQ(Tree().Selected(), fresh);
+  EXPECT_EQ(Count("connection"), 1);
+  const TXMLNode saved = LoadDataFile(GConnectionsFile);
+  EXPECT_TRUE(FindConnectionByName(saved, "Fresh"));
+
+  // Renaming an existing connection to another's name is refused and changes nothing.
+  TNavigationNode* local = Root()->Child(0);
+  ExpectWizard([](TFormTarvixConnectionWizard& wizard) {
+    wizard.EditConnectionName->setText("Other");
+    return mrOk;
+  });
+  try {
+    Window->EditConnection(local, false);
+    ADD_FAILURE() << "no error";
+  } catch (const EQuarnelError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "Cannot change the connection name because a server connection named \"Other\" already exists");
+  }
+  EXPECT_EQ(local->Caption(), "Local");
+  EXPECT_TRUE(FindConnectionByName(Root()->Element(), "Local"));
+}
+
+TEST_F(MainWindow, DeletingAConnectionAsksFirst) {
+  WriteConnections(Connection("Local") + Connection("Other"));
+  Open();
+  Prompt.ExpectMessageDlg("Are you sure you want to delete the connection \"Other\"?", mrNo);
+  EXPECT_FALSE(Window->DeleteConnection(Root()->Child(1), true));
+  EXPECT_EQ(Root()->Count(), 2);
+
+  Prompt.ExpectMessageDlg("\"Other\"", mrYes);
+  EXPECT_TRUE(Window->DeleteConnection(Root()->Child(1), true));
+  EXPECT_EQ(Root()->Count(), 1);
+  EXPECT_EQ(Tree().Selected(), Root());
+  EXPECT_FALSE(FindConnectionByName(Root()->Element(), "Other"));
+  const TXMLNode saved = LoadDataFile(GConnectionsFile);
+  EXPECT_EQ(ConnectionElements(saved).size(), 1u);
+  EXPECT_FALSE(FindConnectionByName(saved, "Other"));
+}
+
+TEST_F(MainWindow, OnlyAnAllowedSelectionChangeStopsTheLiveEvent) {
+  WriteConnections(Connection("Local"));
+  AnswerConnection("Local", "<qn:praxels><qn:praxel name=\"Demo auction\"/></qn:praxels>");
+  Open();
+  TNavigationNode* connection = Root()->Child(0);
+  TNavigationNode* praxels = nullptr;
+  for (int i = 0; i < connection->Count(); ++i)
+    if (connection->Child(i)->Kind() == nkPraxels) praxels = connection->Child(i);
+  ASSERT_NE(praxels, nullptr);
+  Tree().ExpandNode(praxels);
+  ASSERT_GT(praxels->Count(), 0);
+  TNavigationNode* praxel = praxels->Child(0);
+  int stops = 0;
+  Window->Hooks.StopLiveEvent = [&] { ++stops; };
+  Tree().SelectNode(praxel);
+  ASSERT_EQ(Tree().Selected(), praxel);
+  EXPECT_TRUE(Window->ForceFullRedisplay);
+  // Its data was fetched on selection, which stops the event before the data is replaced.
+  const int before = stops;
+
+  // A change the tree refuses keeps the event running.
+  bool allow = false;
+  Window->TreeViewChanging(connection, allow);
+  EXPECT_FALSE(allow);
+  EXPECT_EQ(stops, before);
+
+  Tree().SelectNode(connection);
+  EXPECT_EQ(Tree().Selected(), connection);
+  EXPECT_EQ(stops, before + 1);
+}
+
+// Three connections share the old password; the new user keeps the name tester.
+class SamePasswordUpdate : public MainWindow {
+protected:
+  void SetUp() override {
+    MainWindow::SetUp();
+    // The service takes any password here: the sessions carry the old one.
+    TLocalServiceOptions options;
+    options.CheckPasswords = false;
+    Service = StartTestService(false, options);
+    const std::string old = " password=\"" + EncryptString("old&\"<pw") + "\"";
+    WriteConnections(Same("One", old) + Same("Two", old) + Same("Three", old) +
+                     "<qn:connection name=\"Else\" server=\"s.example\" username=\"x\" password=\"" +
+                     EncryptString("other") + "\"/>");
+    Open();
+    NewUser = LoadXML("<qnini:user xmlns:qnini=\"quarnel-globalini\" username=\"tester\" password=\"" +
+                      EncryptString("n3w&pw") + "\"/>");
+  }
+  std::string Same(const std::string& name, const std::string& password) const {
+    return "<qn:connection name=\"" + name + "\" server=\"" + Service->Host() +
+           "\" subdomain=\"acme\" username=\"tester\" transport=\"XMLHTTP\" encryption=\"Native\"" + password +
+           " savepassword=\"1\" cansavepasswords=\"1\"/>";
+  }
+  std::string PasswordOf(const std::string& name) {
+    return FindConnectionByName(GSettingsDocument, name).GetAttribute("password");
+  }
+  TXMLNode NewUser;
+};
+
+TEST_F(SamePasswordUpdate, YesNoAndCancelDecidePerConnection) {
+  struct {
+    std::vector<TModalResult> Answers;
+    int Result;
+    std::vector<bool> Changed;  // One, Two, Three
+  } cases[] = {
+      {{mrYes, mrNo, mrYes}, 2, {true, false, true}},
+      {{mrNo, mrNo, mrNo}, 2, {false, false, false}},
+      {{mrYes, mrCancel}, 0, {false, false, false}},
+  };
+  for (const auto& c : cases) {
+    const std::string old = EncryptString("old&\"<pw");
+    for (const char* name : {"One", "Two", "Three"}) FindConnectionByName(GSettingsDocument, name).SetAttribute("password", old);
+    Service->ClearRequests();
+    for (TModalResult answer : c.Answers)
+      Prompt.ExpectMessageDlg("Server: " + Service->Host() + "/acme\r\nUser Name: tester", answer);
+    EXPECT_EQ(Window->UpdateConnectionsWithSamePassword(NewUser, "old&\"<pw"), c.Result);
+    int changed = 0;
+    const char* names[] = {"One", "Two", "Three"};
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(PasswordOf(names[i]) == NewUser.GetAttribute("password"), c.Changed[i]) << names[i];
+      changed += c.Changed[i];
+    }
+    EXPECT_EQ(Count("changepassword"), changed);
+    EXPECT_EQ(PasswordOf("Else"), EncryptString("other"));
+  }
+  // Both passwords reach the service as they were typed.
+  Prompt.ExpectMessageDlg("", mrYes).ExpectMessageDlg("", mrNo).ExpectMessageDlg("", mrNo);
+  const std::string old = EncryptString("old&\"<pw");
+  for (const char* name : {"One", "Two", "Three"}) FindConnectionByName(GSettingsDocument, name).SetAttribute("password", old);
+  Service->ClearRequests();
+  Window->UpdateConnectionsWithSamePassword(NewUser, "old&\"<pw");
+  ASSERT_EQ(Service->RequestCount(), 1u);
+  const TXMLNode request = LoadXML(Service->LastRequest().RequestXml);
+  EXPECT_EQ(request.GetAttribute("oldpassword"), "old&\"<pw");
+  EXPECT_EQ(request.GetAttribute("newpassword"), "n3w&pw");
+  // The file holds the new password of the changed connection.
+  EXPECT_EQ(FindConnectionByName(LoadDataFile(GConnectionsFile), "One").GetAttribute("password"),
+            NewUser.GetAttribute("password"));
+}
+
+TEST_F(SamePasswordUpdate, AServerThatRefusesIsShownAndTheOthersAreStillChanged) {
+  Service->PushStatusHead(TLocalService::ErrorHead("Password rules not met"));
+  Prompt.ExpectMessageDlg("", mrYes).ExpectMessageDlg("", mrYes).ExpectMessageDlg("", mrNo);
+  Prompt.ExpectMessageDlg("Password rules not met", mrOk);
+  EXPECT_EQ(Window->UpdateConnectionsWithSamePassword(NewUser, "old&\"<pw"), 1);
+  EXPECT_NE(PasswordOf("One"), NewUser.GetAttribute("password"));
+  EXPECT_EQ(PasswordOf("Two"), NewUser.GetAttribute("password"));
+}
+
+TEST_F(SamePasswordUpdate, TheOnlyConnectionOfTheSameUserIsTakenWithoutAsking) {
+  GSettingsDocument = LoadDataXml("<qn:settings xmlns:qn=\"quarnel-node-2.2\"><qn:connections>" +
+                                  Same("Solo", " password=\"" + EncryptString("old&\"<pw") + "\"") +
+                                  "</qn:connections></qn:settings>");
+  EXPECT_EQ(Window->UpdateConnectionsWithSamePassword(NewUser, "old&\"<pw"), 2);
+  EXPECT_EQ(PasswordOf("Solo"), NewUser.GetAttribute("password"));
+  EXPECT_EQ(Count("changepassword"), 1);
+}
+
+TEST(LongLivedFormsTest, SevenHiddenWindowsInTheirOrder) {
+  TScriptedQuarnelPrompt prompt;
+  TQuarnelPromptScope scope(prompt);
+  {
+    TLongLivedForms forms;
+    std::vector<std::string> names;
+    for (TQuarnelForm* form : forms.Forms()) {
+      names.push_back(form->metaObject()->className());
+      EXPECT_FALSE(form->isVisible());
+    }
+    const std::vector<std::string> expected = {
+        "TFormPublishAttachments", "TFormLibraryDocumentTemplates", "TFormFindReplace", "TFormExternalLink",
+        "TFormSchemaDocAdd", "TFormSchemaDocProperties", "TFormDutchProxyBidProperties"};
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(FormFindReplace, forms.Forms()[2]);
+  }
+  EXPECT_EQ(FormDutchProxyBidProperties, nullptr);
+  EXPECT_TRUE(prompt.Calls.empty());
+}
+
+TEST(ShellServerUITest, InstalledOnlyWhenTheSessionHasNoUI) {
+  ASSERT_TRUE(GQuarnelServer);
+  IQuarnelServerUI* saved = &GQuarnelServer->UI();
+  TScriptedQuarnelServerUI own;
+  GQuarnelServer->SetUI(&own);
+  EXPECT_FALSE(InstallShellQuarnelServerUI());
+  EXPECT_EQ(&GQuarnelServer->UI(), &own);
+  GQuarnelServer->SetUI(nullptr);
+  EXPECT_TRUE(InstallShellQuarnelServerUI());
+  EXPECT_EQ(&GQuarnelServer->UI(), &ShellQuarnelServerUI());
+  GQuarnelServer->SetUI(saved == &NullQuarnelServerUI() ? nullptr : saved);
+}
+
+}  // namespace
