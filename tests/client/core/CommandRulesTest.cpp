@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -157,6 +159,8 @@ struct ProjectCase {
   std::set<int> Object;
   std::set<std::string> Enabled;  // of the actions checked below
 };
+
+void PrintTo(const ProjectCase& c, std::ostream* os) { *os << c.Name; }
 
 const char* const ProjectActions[] = {
     "ActionNewEvent",       "ActionEditEventProperties", "ActionLotsAndItems",      "ActionCloneEvent",
