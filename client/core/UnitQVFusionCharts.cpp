@@ -1,0 +1,8 @@
+#include "client/core/UnitQVFusionCharts.h"
+
+#include "client/core/UnitQVDataObjectRegistry.h"
+
+const TQVDataObjectClass TQVFusionChartsInfo::ClassInfo =
+    TQVDataObjectClass::Of<TQVFusionChartsInfo>("TQVFusionChartsInfo").WithElementName("qn:fusionchartsinfo");
+
+void RegisterFusionChartsDataObjects() { RegisterDataObjectClass(TQVFusionChartsInfo::ClassInfo); }
