@@ -1,0 +1,140 @@
+#include "client/shell/UnitFormPulseView.h"
+
+#include <QVBoxLayout>
+
+#include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/core/UnitProcessXMLDisplay.h"
+#include "client/core/UnitQuarnelBrowserOutput.h"
+#include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "client/core/UnitQuarnelDataFiles.h"
+#include "client/core/UnitQuarnelPermissions.h"
+#include "client/core/UnitQuarnelStyleSheets.h"
+#include "platform/browser/BrowserUrls.h"
+#include "platform/browser/IWebBrowser.h"
+#include "platform/browser/qt/QtWebEngineBrowser.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/UnitQuarnelPrompt.h"
+
+namespace {
+
+std::unique_ptr<IWebBrowser> NewWebEngineBrowser(QWidget* frame) { return std::make_unique<QtWebEngineBrowser>(frame); }
+
+bool IsWebAddress(const std::string& url) {
+  const std::string lower = LowerCase(url);
+  return lower.rfind("https://", 0) == 0 || lower.rfind("http://", 0) == 0;
+}
+
+}  // namespace
+
+TFramePulseView::TFramePulseView(QWidget* parent, const TPulseViewBrowserFactory& factory) : TQuarnelFrame(parent) {
+  SetName("FramePulseView");
+  const TXMLNode form = GetXslFormDefinition("pulse");
+  FStyleSheetPath = GXslRootFolder + form.GetAttribute("href");
+  FTemplatePath = GWebRootFolder + form.GetAttribute("html");
+  FTemplateFolder = ExtractFilePath(FTemplatePath);
+  FTemplateText = ReadDataFile(FTemplatePath, false);
+  FDisplay = std::make_unique<TProcessXMLDisplayWebBrowser>(GLocaleDefinitions);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  std::unique_ptr<IWebBrowser> browser = (factory ? factory : TPulseViewBrowserFactory(NewWebEngineBrowser))(this);
+  WebBrowser = browser.get();
+  if (auto* widget = dynamic_cast<QWidget*>(browser.get())) {
+    widget->setObjectName("WebBrowser");
+    widget->setParent(this);
+    layout->addWidget(widget);
+    browser.release();  // the frame owns its widgets
+  } else {
+    FOwnedBrowser = std::move(browser);
+  }
+  if (WebBrowser) {
+    WebBrowser->SetWebRootFolder(GWebRootFolder);
+    // The only page from outside this panel shows is the heartbeat page the service named last.
+    WebBrowser->SetNavigationFilter([this](const std::string& url) {
+      return !FHeartbeatUrl.empty() && url == FHeartbeatUrl && IsWebAddress(url);
+    });
+  }
+}
+
+TFramePulseView::~TFramePulseView() = default;
+
+void TFramePulseView::Translate() {
+  TQuarnelFrame::Translate();
+  RenderCurrent();
+}
+
+void TFramePulseView::RenderCurrent() {
+  if (FPulseXml) Update(FPulseXml);
+}
+
+void TFramePulseView::Update(const std::string& pulseXmlText) {
+  if (Trim(pulseXmlText).empty()) return;
+  Update(LoadDataXml(pulseXmlText));
+}
+
+void TFramePulseView::Update(const TXMLNode& pulseXml) {
+  if (!pulseXml) return;
+  const TXMLNode root = pulseXml.NodeType() == NODE_DOCUMENT ? pulseXml.FirstChild() : pulseXml;
+  if (!root) return;
+  const bool reload = !FPulseXml || root.NodeName() != FPulseXml.NodeName();
+  // A copy of our own: the caller's document goes on changing.
+  FPulseXml = LoadDataXml(root.Xml());
+  if (FPulseXml.NodeName() == "qn:liveevent2")
+    OpenHeartbeatUrl();
+  else
+    Render(reload);
+}
+
+std::string TFramePulseView::Transform() const {
+  TXSLProcessor processor = GetStylesheet(FStyleSheetPath).CreateProcessor();
+  if (GQuarnelPermissions) {
+    const TXMLNode roles = GQuarnelPermissions->GetRoles();
+    if (roles) processor.AddParameter("GPermissionsXML", roles);
+  }
+  return processor.Transform(FPulseXml);
+}
+
+void TFramePulseView::Render(bool reload) {
+  if (FRendering || WebBrowser == nullptr) return;
+  struct TFlag {
+    bool& Value;
+    explicit TFlag(bool& value) : Value(value) { Value = true; }
+    ~TFlag() { Value = false; }
+  } flag(FRendering);
+
+  FPulseXml.SetAttribute("workingdirectory", FTemplateFolder);
+  if (reload || !WebBrowser->HasDocument() || FTemplateToken.empty() ||
+      WebBrowser->RenderingToken() != FTemplateToken) {
+    WebBrowser->LoadHTML(FTemplateText, FTemplateFolder);
+    FTemplateToken = WebBrowser->RenderingToken();
+  }
+  std::string output;
+  try {
+    output = Transform();
+  } catch (const EAbort&) {
+    throw;
+  } catch (const std::exception& error) {
+    MessageDlg(error.what(), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+    // What the sheet produced, for whoever looks after the installation's sheets.
+    try {
+      ShowMessage(IndentXMLText(Transform()));
+    } catch (const std::exception&) {
+    }
+    return;
+  }
+  FDisplay->UpdateBrowser(output, *WebBrowser, true);
+}
+
+void TFramePulseView::OpenHeartbeatUrl() {
+  if (WebBrowser == nullptr) return;
+  const TXMLNode url = FPulseXml.SelectSingleNode("qn:heartbeatview/qn:url");
+  if (!url) return;
+  const TXMLNode copy = url.CloneNode(true);
+  std::string postData;
+  if (const TXMLNode post = copy.SelectSingleNode("qn:postdata")) {
+    postData = UrlEncodeQueryValues(post.Text());
+    copy.RemoveChild(post);
+  }
+  FHeartbeatUrl = NormalizeBrowserAddress(Trim(copy.Text()));
+  NavigateBrowserWithPost(*WebBrowser, FHeartbeatUrl, postData);
+}
