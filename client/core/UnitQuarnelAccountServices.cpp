@@ -246,3 +246,8 @@ void OpenPortalPage(const std::string& address) {
   if (!PortalOpener()) throw EQuarnelAccountError(Format(Text(SErrorNoPortalBrowser), {address}));
   PortalOpener()(PortalPageFor(address));
 }
+
+void OpenPortalPost(const TPortalPage& page) {
+  if (!PortalOpener()) throw EQuarnelAccountError(Format(Text(SErrorNoPortalBrowser), {page.Url}));
+  PortalOpener()(page);
+}

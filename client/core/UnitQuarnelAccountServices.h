@@ -131,3 +131,6 @@ bool HasPortalBrowserOpener();
 // An empty address tells the user that help is not available; otherwise PortalPageFor(address)
 // goes to the portal window. Without a window installed raises SErrorNoPortalBrowser.
 void OpenPortalPage(const std::string& address);
+// The page as it stands (a sign-on post built by the caller) in the portal window. Without a
+// window installed raises SErrorNoPortalBrowser.
+void OpenPortalPost(const TPortalPage& page);
