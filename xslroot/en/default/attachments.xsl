@@ -1,0 +1,34 @@
+<?xml version="1.0" encoding="UTF-8"?>
+<!-- The attachments of a project's package. -->
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
+    xmlns:qn="quarnel-node-2.2" exclude-result-prefixes="qn">
+  <xsl:include href="common.xsl"/>
+
+  <xsl:template match="qn:attachments" mode="title">Attachments</xsl:template>
+
+  <xsl:template match="qn:attachments">
+    <xsl:choose>
+      <xsl:when test="qn:attachment">
+        <table class="list">
+          <tr><th>Attachment</th><th>Published</th></tr>
+          <xsl:for-each select="qn:attachment">
+            <tr>
+              <td>
+                <xsl:call-template name="node-link">
+                  <xsl:with-param name="target">event</xsl:with-param>
+                  <xsl:with-param name="context"
+                      select="concat('qn:eventpackage/qn:attachments/qn:attachment[@attachmentid=', number(@attachmentid), ']')"/>
+                  <xsl:with-param name="text" select="@name"/>
+                </xsl:call-template>
+              </td>
+              <td><xsl:call-template name="yes-no"><xsl:with-param name="value" select="@ispublished"/></xsl:call-template></td>
+            </tr>
+          </xsl:for-each>
+        </table>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:call-template name="empty"><xsl:with-param name="text">There are no attachments.</xsl:with-param></xsl:call-template>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+</xsl:stylesheet>
