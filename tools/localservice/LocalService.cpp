@@ -87,6 +87,12 @@ std::string FixturePayload(std::string_view text) {
     const size_t end = text.find("?>");
     text = end == std::string_view::npos ? std::string_view() : TrimView(text.substr(end + 2));
   }
+  // Comments that describe a fixture are not part of the answer: the client takes the first
+  // node of an answer as its data.
+  while (text.substr(0, 4) == "<!--") {
+    const size_t end = text.find("-->");
+    text = end == std::string_view::npos ? std::string_view() : TrimView(text.substr(end + 3));
+  }
   return std::string(text);
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -32,6 +33,11 @@ std::string FixtureText(const std::string& name) {
   payload = payload.substr(payload.find("?>") + 2);
   while (!payload.empty() && (payload.front() == '\n' || payload.front() == '\r')) payload.erase(0, 1);
   while (!payload.empty() && (payload.back() == '\n' || payload.back() == '\r')) payload.pop_back();
+  // A leading comment describes the fixture and is not served.
+  while (payload.rfind("<!--", 0) == 0) {
+    payload = payload.substr(payload.find("-->") + 3);
+    while (!payload.empty() && std::isspace(static_cast<unsigned char>(payload.front()))) payload.erase(0, 1);
+  }
   return payload;
 }
 
@@ -124,6 +130,7 @@ TEST_F(LocalServiceTest, AnswersFromTheFixtureOfTheRootElement) {
   const TCase cases[] = {
       {"<qn:passwordtimeoutrequest " + Qn + " />", "passwordtimeoutrequest.xml"},
       {"<?xml version=\"1.0\"?><!-- first --><qn:update " + Qn + "><x/></qn:update>", "update.xml"},
+      {"<qn:tasklist " + Qn + " />", "tasklist.xml"},
       {"<qn:nosuchrequest " + Qn + "/>", "default.xml"},
       {"<plain/>", "default.xml"},
   };
@@ -133,6 +140,7 @@ TEST_F(LocalServiceTest, AnswersFromTheFixtureOfTheRootElement) {
     EXPECT_EQ(HeadOf(answer).substr(0, 9), "<sv td=\"2");
     EXPECT_EQ(HeadOf(answer).find("error"), std::string::npos);
     EXPECT_EQ(AfterHead(answer), FixtureText(c.Fixture));
+    EXPECT_EQ(AfterHead(answer).substr(0, 4), "<qn:");
   }
 
   // A test's own answer replaces the fixture; pulse and pages blocks come after the payload.
