@@ -242,6 +242,11 @@ TEST_F(NavigationTree, ProjectsLoadOnExpandAndRefreshingNodesRequestOnEverySelec
   ASSERT_TRUE(Tree->Select(documents->Child(0)));
   ASSERT_TRUE(Tree->Select(forum));
   EXPECT_EQ(RequestRoots(), (std::vector<std::string>{"eventforum", "eventforum"}));
+  Service->SetAnswer("eventforum", "<qn:eventforum xmlns:qn=\"quarnel-node-2.2\" messagecount=\"1\">\n  <qn:forumquestion forumquestionid=\"1\"><qn:answer/></qn:forumquestion>\n</qn:eventforum>");
+  ASSERT_TRUE(Tree->Select(documents->Child(0)));
+  ASSERT_TRUE(Tree->Select(forum));
+  ASSERT_TRUE(Tree->Select(documents->Child(0)));
+  ASSERT_TRUE(Tree->Select(forum));
 }
 
 TEST_F(NavigationTree, SelectionChangesAreRefusedWhileBusyExceptQuietOnes) {
