@@ -12,6 +12,7 @@
 #include <QToolTip>
 #include <QWidget>
 
+#include "client/core/UnitQVFusionCharts.h"
 #include "client/core/UnitQVPermissions.h"
 #include "client/core/UnitQuarnelPermissions.h"
 #include "client/core/UnitQuarnelQVPermissionsCache.h"
@@ -81,7 +82,8 @@ int main(int argc, char** argv) {
   TQuarnelBrowserGlobals globals;
   try {
     TQuarnelStartupOptions options;
-    options.DataObjectRegistrations = {RegisterUserDataObjects, RegisterPermissionDataObjects};
+    options.DataObjectRegistrations = {RegisterUserDataObjects, RegisterPermissionDataObjects,
+                                       RegisterFusionChartsDataObjects};
     options.ShellLanguageCallbacks.RefreshAllForms = RefreshAllQuarnelForms;
     options.ShellLanguageCallbacks.ShowHourglass = [] { QApplication::setOverrideCursor(Qt::WaitCursor); };
     options.ShellLanguageCallbacks.RestoreCursor = [] { QApplication::restoreOverrideCursor(); };

@@ -20,10 +20,16 @@
 #include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
+#include "client/core/UnitQVFusionCharts.h"
+#include "client/core/UnitWebBrowserLinkExecutor.h"
+#include "client/shell/UnitFormNavigation.h"
+#include "client/shell/UnitFormPulseView.h"
 #include "client/shell/UnitFormQuarnelTreeView.h"
+#include "client/shell/UnitWebBrowserActionListAdapter.h"
 #include "client/shell/UnitModuleFrames.h"
 #include "client/shell/UnitShellQuarnelServerUI.h"
 #include "platform/browser/qt/QtWebEngineBrowser.h"
+#include "platform/com/ComObj.h"
 #include "platform/os/Folders.h"
 #include "platform/os/Versions.h"
 #include "platform/rtl/SysUtils.h"
@@ -64,9 +70,37 @@ TDockablePanel* MakePanel(TDockSite* site, const char* name, const char* caption
   return panel;
 }
 
+// Stands in for the extension library while it is not registered (a program run from its build
+// folder): pages that call none of its functions still show, the others fail with the
+// registration error.
+class TUnregisteredExtensionObject : public IXSLExtensionObject {
+public:
+  explicit TUnregisteredExtensionObject(EOleSysError error) : FError(std::move(error)) {}
+  TXSLValue Invoke(const std::string&, const std::vector<TXSLValue>&) override { throw FError; }
+
+private:
+  EOleSysError FError;
+};
+
+class TMainWindowNodeDisplay : public TQuarnelNodeDisplay {
+public:
+  using TQuarnelNodeDisplay::TQuarnelNodeDisplay;
+
+protected:
+  std::shared_ptr<IXSLExtensionObject> CreateExtensionObject() override {
+    try {
+      return TQuarnelNodeDisplay::CreateExtensionObject();
+    } catch (const EOleSysError& error) {
+      if (error.ErrorCode() != REGDB_E_CLASSNOTREG) throw;
+      return std::make_shared<TUnregisteredExtensionObject>(error);
+    }
+  }
+};
+
 }  // namespace
 
-TFormTarvixBrowser::TFormTarvixBrowser(QWidget* owner) : TQuarnelForm(owner) {
+TFormTarvixBrowser::TFormTarvixBrowser(QWidget* owner)
+    : TQuarnelForm(owner), FFusionChartsInfo([]() -> std::unique_ptr<TQVDataObject> { return TQVFusionChartsInfo::Create(); }) {
   SetName("FormTarvixBrowser");
   SetBorderStyle(TFormBorderStyle::bsNone);
   SetPosition(TPosition::poDefault);
@@ -76,6 +110,12 @@ TFormTarvixBrowser::TFormTarvixBrowser(QWidget* owner) : TQuarnelForm(owner) {
 }
 
 TFormTarvixBrowser::~TFormTarvixBrowser() {
+  // The browser outlives these members (it goes with the widget tree): no handler may reach them.
+  FLinkExecutor.reset();
+  WebBrowser->OnDocumentComplete = {};
+  WebBrowser->OnDownloadBegin = {};
+  WebBrowser->OnDownloadComplete = {};
+  for (TAction* action : ActionList->AllActions()) action->OnUpdate = {};
   // The session outlives the window: it must not call back into it.
   HookServerUI(false);
   if (GQuarnelServer) {
@@ -149,8 +189,8 @@ void TFormTarvixBrowser::BuildLayout() {
   ToolbarEvent = new TToolBar(DockSite, "ToolbarEvent", "Project");
   ToolbarLiveEvent = new TToolBar(DockSite, "ToolbarLiveEvent", "Live Event");
   ToolbarMainMenu = new TToolBar(DockSite, "ToolbarMainMenu", "Main Menu");
-  auto* comboBoxLanguage = new TComboBox(Toolbar, "ComboBoxLanguage");
-  Toolbar->addWidget(comboBoxLanguage);
+  ComboBoxLanguage = new TComboBox(Toolbar, "ComboBoxLanguage");
+  Toolbar->addWidget(ComboBoxLanguage);
   auto* labelProject = new QLabel("Project:", ToolbarEvent);
   labelProject->setObjectName("LabelProject");
   ToolbarEvent->addWidget(labelProject);
@@ -212,6 +252,34 @@ void TFormTarvixBrowser::BuildLayout() {
   for (TMenuItem* button : {ButtonSystemMinimize, ButtonSystemRestore, ButtonSystemMaximize, ButtonSystemClose})
     ToolbarSystem->AddItem(button);
   ToolbarSystem->raise();
+
+  CreateMainWindowActions(*ActionList, *ActionListWebBrowser, nullptr);
+  Menus = BuildMainWindowMenus(FindMainWindowMenuTargets(this), *ActionList, this);
+  FrameQuarnelTreeView->SetPopupMenu(Menus.PopupMenuTreeView);
+  FServices = std::make_unique<TTarvixBrowserServices>(*this);
+  BindWindowCommands();
+  InstallCommandUpdateHandlers(
+      *ActionList, [this] { return CommandContext(false); }, &Menus,
+      [this](const TAppliedCommandStates& applied) { ApplyFollowUps(applied); });
+}
+
+// The panels' frames read their forms from the installation, which FormCreate may expect.
+void TFormTarvixBrowser::CreatePanelFrames() {
+  const auto fill = [](TDockablePanel* panel, QWidget* frame) {
+    auto* layout = new QVBoxLayout(panel->widget());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(frame);
+  };
+  FrameNavigation = new TFrameNavigation(PanelNavigation->widget());
+  FrameNavigation->setObjectName("FrameNavigation");
+  FrameNavigation->BindNavigationActions(ActionList);
+  fill(PanelNavigation, FrameNavigation);
+  FramePulseView = new TFramePulseView(PanelPulseView->widget());
+  FramePulseView->setObjectName("FramePulseView");
+  fill(PanelPulseView, FramePulseView);
+  FrameEventSearch = new TFrameEventSearch(PanelEventSearch->widget(), this);
+  FrameEventSearch->setObjectName("FrameEventSearch");
+  fill(PanelEventSearch, FrameEventSearch);
 }
 
 void TFormTarvixBrowser::FormCreate() {
@@ -231,7 +299,18 @@ void TFormTarvixBrowser::FormCreate() {
         [this](TQuarnelServer& session, bool& result) { PromptPasswordExpired(session, result); });
   }
   HookServerUI(true);
-  Call(Hooks.ClearProjectSchemaCache);
+  FProjectSchemaCache.Clear();
+  CreatePanelFrames();
+  // The display's handlers go on the browser first: the link executor chains itself in front.
+  FNodeDisplay = std::make_unique<TMainWindowNodeDisplay>(*this);
+  FNodeDisplay->BindBrowser(*WebBrowser);
+  FLinkTarget = std::make_unique<TActionListLinkTarget>(ActionListWebBrowser);
+  FLinkExecutor = std::make_unique<TWebBrowserLinkExecutor>(WebBrowser, FLinkTarget.get());
+  FServices->BuildLanguageMenu();
+  ComboBoxLanguage->OnChange = [this](TComboBox* combo) {
+    FServices->ComboBoxLanguageChange(combo->Text());
+  };
+  UpdateCommandStates();
   SetStatusReady();
   const std::string blank = GWebRootFolder + "blank.html";
   WebBrowser->Navigate(QFile::exists(QString::fromStdString(blank)) ? blank : std::string("about:blank"));
@@ -338,7 +417,7 @@ void TFormTarvixBrowser::FormCloseQuery(bool& canClose) {
 
 void TFormTarvixBrowser::FormClose(TCloseAction& action) {
   (void)action;
-  Call(Hooks.StopLiveEvent);
+  StopLiveEvent();
   FClosing = true;
   SaveContractManagementSettings();
   SaveConnections();

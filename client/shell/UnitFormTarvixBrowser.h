@@ -2,13 +2,23 @@
 // The main window: module tabs, menus and tool bars, the docked panels around the central
 // browser, the status bar, the drawn title bar, the panel layout kept in the settings document
 // and the saving of the connections when it closes. It is the navigation tree's host and holds
-// the connection services the commands use.
+// the connection services the commands use. It binds the window commands, keeps the commands' states
+// in step with the selection, shows the selected node's page through the node display and holds
+// the navigation, heartbeat and project search panels.
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 
+#include "client/core/UnitQuarnelCommandRules.h"
 #include "client/core/UnitQuarnelNavigation.h"
+#include "client/core/UnitQuarnelWindowRoutines.h"
+#include "client/shell/UnitFormEventSearch.h"
+#include "client/shell/UnitQuarnelNodeDisplay.h"
+#include "client/shell/UnitTarvixBrowserActions.h"
+#include "client/shell/UnitTarvixBrowserServices.h"
 #include "platform/ui/UnitQuarnelBrowserClasses.h"
 #include "platform/xml/XmlDom.h"
 
@@ -17,7 +27,12 @@ class QStatusBar;
 class QtWebEngineBrowser;
 class TActionList;
 class TApplicationEvents;
+class TComboBox;
+class TActionListLinkTarget;
+class TFrameNavigation;
+class TFramePulseView;
 class TFrameQuarnelTreeView;
+class TWebBrowserLinkExecutor;
 class TFrameQVContractManagement;
 class TFrameQVSupplierPerformanceManagement;
 class TQuarnelServer;
@@ -29,23 +44,19 @@ class TPanel;
 class TTabSheet;
 class TToolBar;
 
-// What the window's other pieces (node display, commands, live event, search panel, navigation
-// views) plug in; each may be empty.
+// What the live-event view plugs in once it exists; each may be empty.
 struct TTarvixBrowserHooks {
   std::function<void()> StopLiveEvent;
   std::function<void()> ClearItemBids;
-  std::function<void()> ClearProjectSchemaCache;
-  std::function<void()> UpdateActions;
-  std::function<void()> UpdateSponsorView;
-  std::function<void()> UpdateProjectActions;
   std::function<void()> FreeBidDialogs;
-  std::function<void()> ShowSelectedNode;
-  std::function<void()> UpdateNavigation;
-  std::function<void()> SetupEventSearchPanel;
-  std::function<void()> ActionProperties;
 };
 
-class TFormTarvixBrowser : public TQuarnelForm, public INavigationTreeHost {
+class TFormTarvixBrowser : public TQuarnelForm,
+                           public INavigationTreeHost,
+                           public INodeDisplayHost,
+                           public IWindowRoutinesHost,
+                           public ITarvixBrowserServicesHost,
+                           public IEventSearchHost {
   Q_OBJECT
 
 public:
@@ -53,10 +64,10 @@ public:
   ~TFormTarvixBrowser() override;
 
   TFrameQuarnelTreeView* FrameQuarnelTreeView = nullptr;
+  TFrameNavigation* FrameNavigation = nullptr;
+  TFramePulseView* FramePulseView = nullptr;
+  TFrameEventSearch* FrameEventSearch = nullptr;
   TTarvixBrowserHooks Hooks;
-  // Set when a live-event node is selected or changed; the live-event view renders fully once
-  // and clears it.
-  bool ForceFullRedisplay = false;
 
   TPageControl* PageControl = nullptr;
   TTabSheet* TabsheetSourcing = nullptr;
@@ -86,6 +97,9 @@ public:
   TActionList* ActionList = nullptr;
   TActionList* ActionListWebBrowser = nullptr;
   TApplicationEvents* ApplicationEvents = nullptr;
+  TComboBox* ComboBoxLanguage = nullptr;
+  // The submenus, the tree's pop-up menu and the tool bars built from ActionList.
+  TMainWindowMenus Menus;
 
   void InitializeView();
   void UpdateCaption();
@@ -95,6 +109,7 @@ public:
 
   // The tree's selection, its element, and the connection node (kind 1 to 3) at or above it.
   TNavigationNode* SelectedNode() const;
+  TNavigationNode* SelectedNode() override { return std::as_const(*this).SelectedNode(); }
   TXMLNode SelectedNodeXml() const;
   TNavigationNode* SelectedConnectionNode() const;
 
@@ -105,6 +120,46 @@ public:
   void ConnectionError(TNavigationNode& node, const std::exception& error, bool& handled) override;
   int CurrentPermissionUserType() override;
   std::string ProgramVersion() override;
+
+  // ---- The selection's commands and views ----
+  // The selection pass of the enabling rules: the selection globals, then the states applied to
+  // actions, items and tool bars, then the idle pass.
+  void UpdateCommandStates();
+  const TCommandStates& CommandStates() const { return FCommandStates; }
+  // The rules' view of the selection and the window now.
+  TCommandContext CommandContext(bool withProjectSchema) const;
+  void ShowSelectedNode();
+  void UpdateNavigation();
+  void SetupEventSearchPanel();
+  TQuarnelNodeDisplay& NodeDisplay() { return *FNodeDisplay; }
+  TWebBrowserLinkExecutor* LinkExecutor() const { return FLinkExecutor.get(); }
+  TTarvixBrowserServices& Services() { return *FServices; }
+  TProjectSchemaCache& ProjectSchemaCache() { return FProjectSchemaCache; }
+
+  // ---- The node display's host ----
+  TQuarnelNavigationTree& NavigationTree() override;
+  IWebBrowser& CentralBrowser() override;
+  TActionList& MainActionList() override { return *ActionList; }
+  TNodeDisplayFlags& DisplayFlags() override { return FDisplayFlags; }
+  std::string GetFusionChartsInfoXml() override;
+  bool PulseViewVisible() override;
+  void RefreshPulseView(const TXMLNode& nodeXml) override;
+
+  // ---- The routines' host ----
+  void StopLiveEvent() override;
+  void EditConnection(TNavigationNode* node) override { EditConnection(node, false); }
+  void DeleteConnection(TNavigationNode* node) override { DeleteConnection(node, true); }
+  void SubmitProfile(TNavigationNode* node) override;
+  void ExecuteAction(const std::string& name) override;
+
+  // ---- The services' host ----
+  TMenuItem* LanguageMenu() override { return Menus.LanguageMenu; }
+  TComboBox* LanguageComboBox() override { return ComboBoxLanguage; }
+  bool SelectedIsTreeRoot() override;
+  std::string ProgramFileVersion() override;
+
+  // ---- The project search panel's host ----
+  void SelectProjectById(const std::string& internalEventId, bool expand) override;
 
   // ---- Tree call-backs ----
   // allow comes in as the tree's own verdict (false while it is busy with a request).
@@ -129,7 +184,7 @@ public:
   int UpdateConnectionsWithSamePassword(const TXMLNode& newUser, const std::string& oldPassword);
 
   // ---- Module frames ----
-  void ResetModuleFrames(bool force);
+  void ResetModuleFrames(bool force) override;
   void SaveContractManagementSettings();
   TFrameQVContractManagement* ContractManagementFrame() const { return FContractManagementFrame; }
   TFrameQVSupplierPerformanceManagement* SupplierPerformanceFrame() const { return FSupplierPerformanceFrame; }
@@ -162,6 +217,10 @@ protected:
 
 private:
   void BuildLayout();
+  void CreatePanelFrames();
+  void BindWindowCommands();
+  void ApplyFollowUps(const TAppliedCommandStates& applied);
+  bool ProjectSchemaHasVisibleFields() const;
   void LoadUserOptions();
   void LoadLayout();
   void SaveLayout(const TXMLNode& settingsRoot) const;
@@ -186,4 +245,14 @@ private:
   bool FKeepSettingsDocument = false;
   TFrameQVContractManagement* FContractManagementFrame = nullptr;
   TFrameQVSupplierPerformanceManagement* FSupplierPerformanceFrame = nullptr;
+
+  TCommandStates FCommandStates;
+  TNodeDisplayFlags FDisplayFlags;
+  // Mutable: the context reads the cached schema, which may fetch it.
+  mutable TProjectSchemaCache FProjectSchemaCache;
+  TRequestedOnceCache FFusionChartsInfo;
+  std::unique_ptr<TTarvixBrowserServices> FServices;
+  std::unique_ptr<TQuarnelNodeDisplay> FNodeDisplay;
+  std::unique_ptr<TActionListLinkTarget> FLinkTarget;
+  std::unique_ptr<TWebBrowserLinkExecutor> FLinkExecutor;
 };

@@ -184,7 +184,7 @@ void TFormTarvixBrowser::TreeViewChanging(TNavigationNode* node, bool& allow) {
   // moves the selection).
   // Only a change that happens leaves the live event: a refused one keeps it running.
   if (allow && TQuarnelNavigationTree::IsLiveEventNode(selected)) {
-    Call(Hooks.StopLiveEvent);
+    StopLiveEvent();
     if (PanelItemBidView->isVisible()) Call(Hooks.ClearItemBids);
   }
   if (allow && TQuarnelNavigationTree::ConnectionOrSubdomainNode(node) != FPreviousConnectionNode)
@@ -193,22 +193,21 @@ void TFormTarvixBrowser::TreeViewChanging(TNavigationNode* node, bool& allow) {
 
 void TFormTarvixBrowser::TreeViewChange(TNavigationNode* node) {
   if (TQuarnelNavigationTree::ConnectionOrSubdomainNode(node) != FPreviousConnectionNode)
-    Call(Hooks.ClearProjectSchemaCache);
-  Call(Hooks.UpdateActions);
-  Call(Hooks.UpdateSponsorView);
-  Call(Hooks.UpdateProjectActions);
+    FProjectSchemaCache.Clear();
+  UpdateCommandStates();
   ResetModuleFrames(false);
-  if (TQuarnelNavigationTree::IsLiveEventNode(node)) ForceFullRedisplay = true;
+  if (TQuarnelNavigationTree::IsLiveEventNode(node)) FDisplayFlags.ForceFullRedisplay = true;
   Call(Hooks.FreeBidDialogs);
-  if (!TQuarnelNavigationTree::RefreshesOnSelect(node)) Call(Hooks.ShowSelectedNode);
-  Call(Hooks.UpdateNavigation);
-  Call(Hooks.SetupEventSearchPanel);
+  // Nodes fetched on selection show once their data came (UpdatedTreeNode).
+  if (!TQuarnelNavigationTree::RefreshesOnSelect(node)) ShowSelectedNode();
+  UpdateNavigation();
+  SetupEventSearchPanel();
   UpdateSecurityStatus();
 }
 
 void TFormTarvixBrowser::TreeViewDblClick() {
   TNavigationNode* node = SelectedNode();
-  if (node && (node->Kind() == nkProfile || node->Kind() == nkCompanyProfile)) Call(Hooks.ActionProperties);
+  if (node && (node->Kind() == nkProfile || node->Kind() == nkCompanyProfile)) ExecuteAction("ActionProperties");
 }
 
 void TFormTarvixBrowser::UpdatedTreeNode(TNavigationNode* node) {
@@ -236,21 +235,20 @@ void TFormTarvixBrowser::UpdatedTreeNode(TNavigationNode* node) {
     }
     if (node != selected && selected) FrameQuarnelTreeView->ApplyNodeConnection(selected);
   }
-  Call(Hooks.UpdateSponsorView);
-  Call(Hooks.UpdateProjectActions);
+  UpdateCommandStates();
   ResetModuleFrames(false);
   TNavigationNode* selected = SelectedNode();
   if (selected && (selected == node || selected->HasAncestor(node))) {
-    Call(Hooks.ShowSelectedNode);
-    Call(Hooks.SetupEventSearchPanel);
+    ShowSelectedNode();
+    SetupEventSearchPanel();
   }
-  Call(Hooks.UpdateNavigation);
+  UpdateNavigation();
 }
 
 void TFormTarvixBrowser::UpdatingTreeNode(TNavigationNode* node) {
   TNavigationNode* selected = SelectedNode();
   if (node && TQuarnelNavigationTree::IsLiveEventNode(selected) && (selected == node || selected->HasAncestor(node)))
-    Call(Hooks.StopLiveEvent);
+    StopLiveEvent();
 }
 
 // ---- First connection -------------------------------------------------------------------------
@@ -480,8 +478,8 @@ void TFormTarvixBrowser::ResetModuleFrames(bool force) {
       {TabsheetLumivax, "ActionLumivax"},
       {TabsheetSupplierPerformanceManagement, "ActionSupplierPerformanceManagement"},
   };
-  for (const auto& [sheet, actionName] : tabs)
-    if (TAction* action = ActionList->FindAction(actionName, false)) sheet->SetTabVisible(action->Enabled());
+  // The rules decide the tabs, also for commands this version holds disabled.
+  for (const auto& [sheet, actionName] : tabs) sheet->SetTabVisible(FCommandStates.IsEnabled(actionName));
 }
 
 void TFormTarvixBrowser::PageControlChange() {

@@ -255,7 +255,7 @@ TEST_F(MainWindow, OnlyAnAllowedSelectionChangeStopsTheLiveEvent) {
   Window->Hooks.StopLiveEvent = [&] { ++stops; };
   Tree().SelectNode(praxel);
   ASSERT_EQ(Tree().Selected(), praxel);
-  EXPECT_TRUE(Window->ForceFullRedisplay);
+  EXPECT_TRUE(Window->DisplayFlags().ForceFullRedisplay);
   // Its data was fetched on selection, which stops the event before the data is replaced.
   const int before = stops;
 

@@ -1,0 +1,215 @@
+// The main window's commands and the selection's views: the window commands bound to the
+// routines and services, the enabling rules kept in step with the selection, the selected node's
+// page, the navigation and project search panels, and the window as the host of the node
+// display, the routines, the services and the search panel.
+
+#include <string>
+
+#include "client/core/UnitQVSchema.h"
+#include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "client/core/UnitQuarnelPermissions.h"
+#include "client/core/UnitQuarnelServer.h"
+#include "client/core/UnitWebBrowserLinkExecutor.h"
+#include "client/shell/UnitFormAbout.h"
+#include "client/shell/UnitFormNavigation.h"
+#include "client/shell/UnitFormPulseView.h"
+#include "client/shell/UnitFormQuarnelTreeView.h"
+#include "client/shell/UnitFormTarvixBrowser.h"
+#include "platform/browser/qt/QtWebEngineBrowser.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/UnitActions.h"
+#include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitQuarnelPrompt.h"
+
+namespace {
+
+const char* const SSaveAsFilter = "Web Page, HTML only (*.htm;*.html)|*.htm;*.html|All Files (*.*)|*.*";
+
+bool CanRunBrowserCommand(IWebBrowser& browser, TBrowserCommand command) {
+  return (browser.CommandStatus(command) & BrowserCommandEnabled) != 0;
+}
+
+// The parameter of the link action being run; empty without a link executor or parameter.
+std::string LinkParameter(const TWebBrowserLinkExecutor* executor, const std::string& name) {
+  return executor ? executor->Params().Values(name) : std::string();
+}
+
+}  // namespace
+
+// ---- Window commands --------------------------------------------------------------------------
+
+void TFormTarvixBrowser::BindWindowCommands() {
+  const auto bind = [this](const char* name, TAction::TNotifyEvent handler) {
+    TAction* action = ActionList->FindAction(name, true);
+    if (!action) action = ActionListWebBrowser->FindAction(name, true);
+    if (action) action->OnExecute = std::move(handler);
+  };
+  TQuarnelNavigationTree& tree = NavigationTree();
+  bind("ActionCreateConnection", [this](TAction*) { ActionCreateConnectionExecute(*this); });
+  bind("ActionDeleteConnection", [this, &tree](TAction*) { ActionDeleteConnectionExecute(tree, *this); });
+  bind("ActionProperties", [this, &tree](TAction*) { ActionPropertiesExecute(tree, *this); });
+  bind("ActionRefresh", [this, &tree](TAction* action) {
+    ActionRefreshExecute(tree, *this, [action](bool on) { action->SetEnabled(on); });
+  });
+  bind("ActionExpandTreeNode", [&tree](TAction*) { ActionExpandTreeNodeExecute(tree); });
+  bind("ActionNavigateTreeNodeParent",
+       [&tree](TAction* action) { ActionNavigateTreeNodeParentExecute(tree, action->Tag()); });
+  bind("ActionLoadEvent", [this, &tree](TAction*) {
+    ActionLoadEventExecute(tree, LinkParameter(FLinkExecutor.get(), "internaleventid"));
+  });
+  bind("ActionPrint", [this](TAction*) { ActionPrintExecute(CentralBrowser()); });
+  bind("ActionPrintPreview", [this](TAction*) { ActionPrintPreviewExecute(CentralBrowser()); });
+  bind("ActionCopy", [this](TAction*) { ActionCopyExecute(CentralBrowser()); });
+  bind("ActionSave", [this](TAction*) {
+    ActionSaveExecute(CentralBrowser(), [] {
+      TFileDialogRequest request;
+      request.Save = true;
+      request.Filter = SSaveAsFilter;
+      request.DefaultExt = "htm";
+      request.OverwritePrompt = true;
+      return QuarnelPrompt().PromptForFileName(request) ? request.FileName : std::string();
+    });
+  });
+  const auto togglePanel = [](TDockablePanel* panel) {
+    return [panel](TAction* action) { panel->setVisible(PanelVisibleAfterToggle(action->Checked())); };
+  };
+  bind("ActionShowConnectionsAndEvents", togglePanel(PanelTreeView));
+  bind("ActionShowNavigation", [this](TAction* action) {
+    PanelNavigation->setVisible(PanelVisibleAfterToggle(action->Checked()));
+    if (PanelNavigation->isVisible()) UpdateNavigation();
+  });
+  bind("ActionShowEventSearch", [this](TAction* action) {
+    PanelEventSearch->setVisible(PanelVisibleAfterToggle(action->Checked()));
+    if (PanelEventSearch->isVisible()) SetupEventSearchPanel();
+  });
+  bind("ActionExit", [this](TAction*) { Close(); });
+  bind("ActionAbout", [this](TAction*) { CreateForm<TFormAbout>(this)->Execute(); });
+  bind("ActionUserSettings", [this](TAction*) { ChangeLocalPassword(); });
+  bind("ActionLogOn", [this](TAction*) {
+    if (ShowLocalLogin()) InitializeView();
+  });
+  bind("ActionViewForumQuestionAttachment",
+       [this](TAction* action) { FNodeDisplay->OpenForumAttachment(action->Tag(), true); });
+  bind("ActionDownloadForumQuestionAttachment",
+       [this](TAction* action) { FNodeDisplay->OpenForumAttachment(action->Tag(), false); });
+  bind("ActionResourceLibrary", [this](TAction*) { FServices->ActionResourceLibraryExecute(); });
+  bind("ActionLumivax", [this](TAction*) { FServices->ActionLumivaxExecute(); });
+  bind("ActionHelpContents", [this](TAction*) { FServices->ActionHelpContentsExecute(); });
+  bind("ActionWebBrowserHelp", [this](TAction*) {
+    FServices->ActionWebBrowserHelpExecute(LinkParameter(FLinkExecutor.get(), "helpcontextid"));
+  });
+  bind("ActionExecuteTrainingFile",
+       [this](TAction* action) { FServices->ActionExecuteTrainingFileExecute(action->Tag()); });
+  bind("ActionCheckForUpdates", [this](TAction*) { FServices->ActionCheckForUpdatesExecute(); });
+  // The language items change the language themselves; the action only carries them.
+  bind("ActionChangeLanguage", [this](TAction*) { FServices->ActionChangeLanguageExecute(nullptr); });
+}
+
+void TFormTarvixBrowser::ExecuteAction(const std::string& name) {
+  if (TAction* action = ActionList->FindAction(name, false)) action->Execute();
+}
+
+// ---- Command states ---------------------------------------------------------------------------
+
+bool TFormTarvixBrowser::ProjectSchemaHasVisibleFields() const {
+  // Only a sponsor inside a project may edit its fields; nobody else needs the schema fetched.
+  const TNavigationNode* project = nullptr;
+  for (const TNavigationNode* node = SelectedNode(); node && !project; node = node->Parent())
+    if (node->Kind() == nkEvent || node->Kind() == nkRfi) project = node;
+  if (!project || GPermissionUserType != putSponsor) return false;
+  try {
+    const TQVSchema* schema = FProjectSchemaCache.GetProjectSchema();
+    return schema && schema->HasVisibleFields();
+  } catch (const std::exception&) {
+    // The command stays disabled; the cache asks again next time.
+    return false;
+  }
+}
+
+TCommandContext TFormTarvixBrowser::CommandContext(bool withProjectSchema) const {
+  TCommandContext context;
+  TNavigationNode* selected = SelectedNode();
+  context.Path = CommandPathOf(selected);
+  if (GQuarnelServer) {
+    context.UserId = GQuarnelServer->UserId();
+    context.AccessFlags = static_cast<int>(GQuarnelServer->AccessFlags().to_ulong());
+  }
+  context.TreeFrameExists = FrameQuarnelTreeView != nullptr;
+  if (FrameQuarnelTreeView) {
+    context.TreeBusy = FrameQuarnelTreeView->IsBusy();
+    context.SelectedShowsDashboard = selected && FrameQuarnelTreeView->Tree().ShowsDashboard(selected);
+  }
+  context.ProjectSchemaHasVisibleFields = withProjectSchema && ProjectSchemaHasVisibleFields();
+  context.TreePanelVisible = PanelTreeView->isVisible();
+  context.NavigationPanelVisible = PanelNavigation->isVisible();
+  context.EventSearchPanelVisible = PanelEventSearch->isVisible();
+  context.PulseViewPanelVisible = PanelPulseView->isVisible();
+  context.ItemBidPanelVisible = PanelItemBidView->isVisible();
+  context.BrowserCanCopy = CanRunBrowserCommand(*WebBrowser, TBrowserCommand::bcCopy);
+  context.BrowserCanPrint = CanRunBrowserCommand(*WebBrowser, TBrowserCommand::bcPrint);
+  context.BrowserCanPrintPreview = CanRunBrowserCommand(*WebBrowser, TBrowserCommand::bcPrintPreview);
+  context.Closing = FClosing;
+  UseGlobalPermissions(context);
+  return context;
+}
+
+void TFormTarvixBrowser::UpdateCommandStates() {
+  // The permission tests of the rules read the selection globals: set them first.
+  const std::vector<TCommandNode> path = CommandPathOf(SelectedNode());
+  const TSelectionView view = ComputeSelectionView(path);
+  GUserType = view.UserType;
+  GPermissionUserType = view.PermissionUserType;
+  GAdministratorView = view.AdministratorView;
+  GWithinListedSubdomain = view.WithinListedSubdomain;
+  FCommandStates = ComputeCommandStates(CommandContext(true));
+  ApplyFollowUps(ApplyCommandStates(*ActionList, FCommandStates, &Menus, ActionListWebBrowser));
+  ActionList->UpdateActions();
+}
+
+void TFormTarvixBrowser::ApplyFollowUps(const TAppliedCommandStates& applied) {
+  // The heartbeat's poller belongs to the live-event view, which tells itself what it shows.
+  if (applied.HideItemBidPanel) PanelItemBidView->hide();
+}
+
+// ---- Views of the selection -------------------------------------------------------------------
+
+void TFormTarvixBrowser::ShowSelectedNode() {
+  if (FNodeDisplay) FNodeDisplay->ShowSelectedNode();
+}
+
+void TFormTarvixBrowser::UpdateNavigation() {
+  if (FrameNavigation) FrameNavigation->Refresh(SelectedNodeXml(), GPermissionUserType);
+}
+
+void TFormTarvixBrowser::SetupEventSearchPanel() {
+  if (FrameEventSearch) ::SetupEventSearchPanel(*FrameEventSearch, SelectedNode(), GQuarnelServer.get());
+}
+
+void TFormTarvixBrowser::SelectProjectById(const std::string& internalEventId, bool expand) {
+  ::SelectProjectById(NavigationTree(), internalEventId, expand);
+}
+
+// ---- Hosts ------------------------------------------------------------------------------------
+
+TQuarnelNavigationTree& TFormTarvixBrowser::NavigationTree() { return FrameQuarnelTreeView->Tree(); }
+
+IWebBrowser& TFormTarvixBrowser::CentralBrowser() { return *WebBrowser; }
+
+std::string TFormTarvixBrowser::GetFusionChartsInfoXml() { return FFusionChartsInfo.Get().GetXML(); }
+
+bool TFormTarvixBrowser::PulseViewVisible() { return FramePulseView && PanelPulseView->isVisible(); }
+
+void TFormTarvixBrowser::RefreshPulseView(const TXMLNode& nodeXml) {
+  if (FramePulseView) FramePulseView->Update(nodeXml);
+}
+
+void TFormTarvixBrowser::StopLiveEvent() { Call(Hooks.StopLiveEvent); }
+
+void TFormTarvixBrowser::SubmitProfile(TNavigationNode* node) { NavigationTree().SubmitProfile(node); }
+
+bool TFormTarvixBrowser::SelectedIsTreeRoot() {
+  TNavigationNode* selected = SelectedNode();
+  return selected && selected == FrameQuarnelTreeView->Root();
+}
+
+std::string TFormTarvixBrowser::ProgramFileVersion() { return GVersion; }
