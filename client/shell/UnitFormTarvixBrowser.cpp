@@ -312,6 +312,8 @@ void TFormTarvixBrowser::FormCreate() {
   };
   UpdateCommandStates();
   SetStatusReady();
+  // The browser serves the pages' files (style sheets, pictures) from the web root only.
+  WebBrowser->SetWebRootFolder(GWebRootFolder);
   const std::string blank = GWebRootFolder + "blank.html";
   WebBrowser->Navigate(QFile::exists(QString::fromStdString(blank)) ? blank : std::string("about:blank"));
   MaximizeToWorkArea();

@@ -185,7 +185,7 @@ void TFormTarvixBrowser::TreeViewChanging(TNavigationNode* node, bool& allow) {
   // Only a change that happens leaves the live event: a refused one keeps it running.
   if (allow && TQuarnelNavigationTree::IsLiveEventNode(selected)) {
     StopLiveEvent();
-    if (PanelItemBidView->isVisible()) Call(Hooks.ClearItemBids);
+    if (!PanelItemBidView->isHidden()) Call(Hooks.ClearItemBids);
   }
   if (allow && TQuarnelNavigationTree::ConnectionOrSubdomainNode(node) != FPreviousConnectionNode)
     SaveContractManagementSettings();

@@ -76,11 +76,11 @@ void TFormTarvixBrowser::BindWindowCommands() {
   bind("ActionShowConnectionsAndEvents", togglePanel(PanelTreeView));
   bind("ActionShowNavigation", [this](TAction* action) {
     PanelNavigation->setVisible(PanelVisibleAfterToggle(action->Checked()));
-    if (PanelNavigation->isVisible()) UpdateNavigation();
+    if (!PanelNavigation->isHidden()) UpdateNavigation();
   });
   bind("ActionShowEventSearch", [this](TAction* action) {
     PanelEventSearch->setVisible(PanelVisibleAfterToggle(action->Checked()));
-    if (PanelEventSearch->isVisible()) SetupEventSearchPanel();
+    if (!PanelEventSearch->isHidden()) SetupEventSearchPanel();
   });
   bind("ActionExit", [this](TAction*) { Close(); });
   bind("ActionAbout", [this](TAction*) { CreateForm<TFormAbout>(this)->Execute(); });
@@ -140,11 +140,11 @@ TCommandContext TFormTarvixBrowser::CommandContext(bool withProjectSchema) const
     context.SelectedShowsDashboard = selected && FrameQuarnelTreeView->Tree().ShowsDashboard(selected);
   }
   context.ProjectSchemaHasVisibleFields = withProjectSchema && ProjectSchemaHasVisibleFields();
-  context.TreePanelVisible = PanelTreeView->isVisible();
-  context.NavigationPanelVisible = PanelNavigation->isVisible();
-  context.EventSearchPanelVisible = PanelEventSearch->isVisible();
-  context.PulseViewPanelVisible = PanelPulseView->isVisible();
-  context.ItemBidPanelVisible = PanelItemBidView->isVisible();
+  context.TreePanelVisible = !PanelTreeView->isHidden();
+  context.NavigationPanelVisible = !PanelNavigation->isHidden();
+  context.EventSearchPanelVisible = !PanelEventSearch->isHidden();
+  context.PulseViewPanelVisible = !PanelPulseView->isHidden();
+  context.ItemBidPanelVisible = !PanelItemBidView->isHidden();
   context.BrowserCanCopy = CanRunBrowserCommand(*WebBrowser, TBrowserCommand::bcCopy);
   context.BrowserCanPrint = CanRunBrowserCommand(*WebBrowser, TBrowserCommand::bcPrint);
   context.BrowserCanPrintPreview = CanRunBrowserCommand(*WebBrowser, TBrowserCommand::bcPrintPreview);
@@ -197,7 +197,7 @@ IWebBrowser& TFormTarvixBrowser::CentralBrowser() { return *WebBrowser; }
 
 std::string TFormTarvixBrowser::GetFusionChartsInfoXml() { return FFusionChartsInfo.Get().GetXML(); }
 
-bool TFormTarvixBrowser::PulseViewVisible() { return FramePulseView && PanelPulseView->isVisible(); }
+bool TFormTarvixBrowser::PulseViewVisible() { return FramePulseView && !PanelPulseView->isHidden(); }
 
 void TFormTarvixBrowser::RefreshPulseView(const TXMLNode& nodeXml) {
   if (FramePulseView) FramePulseView->Update(nodeXml);

@@ -21,12 +21,15 @@
 #include "client/core/UnitQuarnelConnections.h"
 #include "client/core/UnitQuarnelDataFiles.h"
 #include "client/core/UnitQuarnelServer.h"
+#include "client/shell/UnitFormNavigation.h"
 #include "client/shell/UnitFormQuarnelTreeView.h"
 #include "client/shell/UnitFormTarvixBrowser.h"
 #include "client/shell/UnitFormTarvixConnectionWizard.h"
 #include "client/shell/UnitLongLivedForms.h"
 #include "client/shell/UnitShellQuarnelServerUI.h"
+#include "platform/browser/qt/QtWebEngineBrowser.h"
 #include "platform/os/Folders.h"
+#include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitPageControl.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
@@ -268,6 +271,64 @@ TEST_F(MainWindow, OnlyAnAllowedSelectionChangeStopsTheLiveEvent) {
   Tree().SelectNode(connection);
   EXPECT_EQ(Tree().Selected(), connection);
   EXPECT_EQ(stops, before + 1);
+}
+
+// The main road: connect, pick a project, its page in the central browser, a page call-back
+// running a window command, and the connections saved on close.
+TEST_F(MainWindow, AProjectsPageShowsAndItsCallBackRunsAWindowCommand) {
+  WriteConnections(Connection("Local"));
+  AnswerConnection("Local");
+  Open();
+  TNavigationNode* connection = Root()->Child(0);
+  ASSERT_EQ(connection->Kind(), nkConnectionConnected);
+  QtWebEngineBrowser& browser = *Window->WebBrowser;
+  ASSERT_TRUE(browser.WaitForDocument(20000));
+  EXPECT_EQ(browser.EvaluateScript("document.title").value_or("(none)"), "Local");
+
+  TNavigationNode* current = connection->Child(0);
+  ASSERT_EQ(current->Kind(), nkCurrentEvents);
+  ASSERT_GT(current->Count(), 0);
+  TNavigationNode* project = current->Child(0);
+  Tree().SelectNode(project);
+  ASSERT_EQ(Tree().Selected(), project);
+  ASSERT_TRUE(browser.WaitForDocument(20000));
+  EXPECT_EQ(browser.EvaluateScript("document.title").value_or("(none)"), "P-101 Steel tender");
+  // The other views follow the selection.
+  EXPECT_EQ(Window->FrameNavigation->CurrentNode(), project->Element());
+  EXPECT_EQ(Window->FrameEventSearch->SearchAllowed(), true);
+  EXPECT_FALSE(Window->TabsheetContractManagement->TabVisible());
+
+  // The page asks for the node one level up.
+  Window->NodeDisplay().ExecutePageAction("ActionNavigateTreeNodeParent", "1");
+  EXPECT_EQ(Tree().Selected(), current);
+  EXPECT_EQ(Window->ActionList->FindAction("ActionNavigateTreeNodeParent", true)->Tag(), 1);
+
+  // An unknown command of a page changes nothing.
+  Window->NodeDisplay().ExecutePageAction("ActionNoSuchCommand", "");
+  EXPECT_EQ(Tree().Selected(), current);
+
+  Window->Close();
+  const TXMLNode saved = LoadDataFile(GConnectionsFile);
+  EXPECT_TRUE(FindConnectionByName(saved, "Local"));
+  EXPECT_TRUE(saved.SelectSingleNode("qn:formtarvixbrowser"));
+}
+
+// The window's commands reach the routines they stand for.
+TEST_F(MainWindow, WindowCommandsRunTheirRoutines) {
+  WriteConnections(Connection("Local") + Connection("Other"));
+  Open();
+  ASSERT_EQ(Root()->Count(), 2);
+  Tree().SelectNode(Root()->Child(1));
+  Prompt.ExpectMessageDlg("Are you sure you want to delete the connection \"Other\"?", mrYes);
+  Window->ExecuteAction("ActionDeleteConnection");
+  EXPECT_EQ(Root()->Count(), 1);
+
+  // The panel commands hide a shown panel and show a hidden one (the window itself is not shown).
+  TAction* navigation = Window->ActionList->FindAction("ActionShowNavigation", true);
+  const bool shown = !Window->PanelNavigation->isHidden();
+  navigation->SetChecked(shown);
+  navigation->OnExecute(navigation);
+  EXPECT_EQ(Window->PanelNavigation->isHidden(), shown);
 }
 
 // Three connections share the old password; the new user keeps the name tester.
