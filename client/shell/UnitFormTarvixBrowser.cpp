@@ -394,8 +394,9 @@ void TFormTarvixBrowser::LoadLayout() {
 void TFormTarvixBrowser::SaveLayout(const TXMLNode& settingsRoot) const {
   TXMLNode layout = ChildElement(settingsRoot, SLayoutElement);
   if (!layout) layout = settingsRoot.OwnerDocument().AppendNewElement(settingsRoot, SLayoutElement, "quarnel-node-2.2");
-  layout.SetAttribute("connectionsvisible", PanelTreeView->isVisible() ? "1" : "0");
-  layout.SetAttribute("navigationvisible", PanelNavigation->isVisible() ? "1" : "0");
+  // The panels' own flags: a window closed before it was shown keeps its layout.
+  layout.SetAttribute("connectionsvisible", PanelTreeView->isHidden() ? "0" : "1");
+  layout.SetAttribute("navigationvisible", PanelNavigation->isHidden() ? "0" : "1");
   layout.SetAttribute("leftwidth", IntToStr(DockSite->DockedWidth(PanelTreeView)));
 }
 

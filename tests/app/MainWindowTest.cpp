@@ -21,6 +21,7 @@
 #include "client/core/UnitQuarnelConnections.h"
 #include "client/core/UnitQuarnelDataFiles.h"
 #include "client/core/UnitQuarnelServer.h"
+#include "client/core/UnitWebBrowserLinkExecutor.h"
 #include "client/shell/UnitFormNavigation.h"
 #include "client/shell/UnitFormQuarnelTreeView.h"
 #include "client/shell/UnitFormTarvixBrowser.h"
@@ -307,10 +308,19 @@ TEST_F(MainWindow, AProjectsPageShowsAndItsCallBackRunsAWindowCommand) {
   Window->NodeDisplay().ExecutePageAction("ActionNoSuchCommand", "");
   EXPECT_EQ(Tree().Selected(), current);
 
+  // Links run the browser list's commands through the link executor, nothing else.
+  ASSERT_NE(Window->LinkExecutor(), nullptr);
+  EXPECT_TRUE(Window->LinkExecutor()->ExecuteAction("ActionLoadEvent", "internaleventid=102"));
+  EXPECT_EQ(Window->LinkExecutor()->Params().Values("internaleventid"), "102");
+  EXPECT_FALSE(Window->LinkExecutor()->ExecuteAction("ActionNavigateTreeNodeParent", "levels=1"));
+  EXPECT_EQ(Tree().Selected(), current);
+
   Window->Close();
   const TXMLNode saved = LoadDataFile(GConnectionsFile);
   EXPECT_TRUE(FindConnectionByName(saved, "Local"));
-  EXPECT_TRUE(saved.SelectSingleNode("qn:formtarvixbrowser"));
+  const TXMLNode layout = saved.SelectSingleNode("qn:formtarvixbrowser");
+  ASSERT_TRUE(layout);
+  EXPECT_EQ(layout.GetAttribute("connectionsvisible"), "1");
 }
 
 // The window's commands reach the routines they stand for.
