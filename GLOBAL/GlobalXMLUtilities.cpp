@@ -382,3 +382,13 @@ TXMLNode RemoveRepeatedNamespaceDeclaration(const TXMLNode& node, std::string_vi
   }
   return LoadXML(xml, false);
 }
+
+void EnsureQnSelection(const TXMLNode& node) {
+  if (node.IsEmpty()) return;
+  const TXMLDocument document = node.OwnerDocument();
+  if (document.IsEmpty()) return;
+  const std::string declarations = document.SelectionNamespaces();
+  if (declarations.find("xmlns:qn=") != std::string::npos) return;
+  document.SetSelectionNamespaces(declarations.empty() ? std::string(QnNamespaceDeclaration)
+                                                       : declarations + " " + QnNamespaceDeclaration);
+}

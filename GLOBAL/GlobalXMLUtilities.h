@@ -15,6 +15,12 @@ extern bool GUseMSXML4;
 extern std::string GMSXML4Namespaces;
 bool IsMSXML4Installed();
 
+// The selection-namespace declaration of the service vocabulary's qn prefix.
+inline constexpr const char* QnNamespaceDeclaration = "xmlns:qn=\"quarnel-node-2.2\"";
+// Nodes come from answers, data files and callers' documents: makes the qn prefix resolve in
+// selections on the node's document, keeping whatever else is declared there.
+void EnsureQnSelection(const TXMLNode& node);
+
 // ---- Documents and loading --------------------------------------------------------------------
 TXMLDocument CreateDOMDocument(bool freeThreaded = false);
 // Removes the document element (errors ignored); with release the reference is cleared too.

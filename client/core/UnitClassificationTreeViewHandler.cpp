@@ -12,20 +12,9 @@
 namespace {
 
 constexpr const char* QnNamespace = "quarnel-node-2.2";
-constexpr const char* QnDeclaration = "xmlns:qn=\"quarnel-node-2.2\"";
 
 std::string Text(const char* literal) { return Translate(ClassificationTextNamespace, literal); }
 
-// The qn prefix resolves in selections on the node's document, whatever else is declared there.
-void EnsureQnSelection(const TXMLNode& node) {
-  if (node.IsEmpty()) return;
-  const TXMLDocument document = node.OwnerDocument();
-  if (document.IsEmpty()) return;
-  const std::string declarations = document.SelectionNamespaces();
-  if (declarations.find("xmlns:qn=") != std::string::npos) return;
-  document.SetSelectionNamespaces(declarations.empty() ? std::string(QnDeclaration)
-                                                       : declarations + " " + QnDeclaration);
-}
 
 std::string ClassFilter(int filterMode) {
   switch (filterMode) {
@@ -53,7 +42,7 @@ const char* RequiredSetting(int filterMode) {
 }
 
 TXMLNode NewQnDocument(const std::string& elementName) {
-  const TXMLNode root = LoadXML("<" + elementName + " " + QnDeclaration + " />");
+  const TXMLNode root = LoadXML("<" + elementName + " " + QnNamespaceDeclaration + " />");
   EnsureQnSelection(root);
   return root;
 }

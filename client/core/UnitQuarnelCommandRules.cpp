@@ -10,24 +10,12 @@
 
 namespace {
 
-constexpr const char* QnDeclaration = "xmlns:qn=\"quarnel-node-2.2\"";
-
 bool IsConnectionKind(int kind) { return kind >= nkConnection && kind <= nkConnectionFailed; }
 
 bool KindIn(int kind, std::initializer_list<int> kinds) {
   return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
 }
 
-// Selections on answers and on the tree's documents need the qn prefix.
-void EnsureQnSelection(const TXMLNode& node) {
-  if (node.IsEmpty()) return;
-  const TXMLDocument document = node.OwnerDocument();
-  if (document.IsEmpty()) return;
-  const std::string declarations = document.SelectionNamespaces();
-  if (declarations.find("xmlns:qn=") != std::string::npos) return;
-  document.SetSelectionNamespaces(declarations.empty() ? std::string(QnDeclaration)
-                                                       : declarations + " " + QnDeclaration);
-}
 
 TXMLNode MyAttendee(const TXMLNode& projectXml, const std::string& userId) {
   if (projectXml.IsEmpty()) return {};

@@ -118,18 +118,7 @@ const char* DataPathAttribute(int kind) {
 constexpr const char* ProxyCredentialAttributes[] = {"proxyusername", "proxypassword"};
 constexpr const char* ProxyAttributes[] = {"proxyserver", "proxyport", "proxysafe", "proxyusername", "proxypassword"};
 
-constexpr const char* QnDeclaration = "xmlns:qn=\"quarnel-node-2.2\"";
 
-// The qn prefix resolves in selections on the node's document, whatever else is declared there.
-void EnsureQnSelection(const TXMLNode& node) {
-  if (node.IsEmpty()) return;
-  const TXMLDocument document = node.OwnerDocument();
-  if (document.IsEmpty()) return;
-  const std::string declarations = document.SelectionNamespaces();
-  if (declarations.find("xmlns:qn=") != std::string::npos) return;
-  document.SetSelectionNamespaces(declarations.empty() ? std::string(QnDeclaration)
-                                                       : declarations + " " + QnDeclaration);
-}
 
 bool IsEventAwardClass(const TQVDataObjectClass* cls) {
   for (; cls; cls = cls->ClassParent())

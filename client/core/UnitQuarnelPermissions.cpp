@@ -14,8 +14,6 @@ std::unique_ptr<TQuarnelPermissions> GQuarnelPermissions;
 
 namespace {
 
-constexpr const char* QnDeclaration = "xmlns:qn=\"quarnel-node-2.2\"";
-
 std::string Text(const char* literal) { return Translate(QuarnelPermissionsNamespace, literal); }
 
 [[noreturn]] void Fail(const char* literal, int value) {
@@ -27,17 +25,6 @@ void CheckMethod(int method) {
   if (method != pmAccess && method != pmGrant) throw EListError(Format(SListIndexError, {method}));
 }
 
-// Nodes come from answers, data files and callers' documents; the qn prefix must resolve in
-// each of them.
-void EnsureQnSelection(const TXMLNode& node) {
-  if (node.IsEmpty()) return;
-  const TXMLDocument document = node.OwnerDocument();
-  if (document.IsEmpty()) return;
-  const std::string declarations = document.SelectionNamespaces();
-  if (declarations.find("xmlns:qn=") != std::string::npos) return;
-  document.SetSelectionNamespaces(declarations.empty() ? std::string(QnDeclaration)
-                                                       : declarations + " " + QnDeclaration);
-}
 
 // An id attribute as an integer for a lookup; an absent one is 0. False for text that is not
 // an integer: such an id names nothing.
@@ -488,7 +475,7 @@ int FindMatchingRole(const TXMLNode& user, const TXMLNode& granter, int module, 
 TQuarnelSubdomainPermissions::TQuarnelSubdomainPermissions(std::string name) : FName(std::move(name)) {
   FCacheDocument = TXMLDocument::Create();
   FCacheDocument.LoadXML("<qn:root xmlns:qn=\"quarnel-node-2.2\" />");
-  FCacheDocument.SetSelectionNamespaces(QnDeclaration);
+  FCacheDocument.SetSelectionNamespaces(QnNamespaceDeclaration);
   FCacheRoot = FCacheDocument.DocumentElement();
 }
 
