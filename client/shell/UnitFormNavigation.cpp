@@ -1,6 +1,5 @@
 #include "client/shell/UnitFormNavigation.h"
 
-#include <QVBoxLayout>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelBrowserOutput.h"
@@ -8,7 +7,6 @@
 #include "client/core/UnitQuarnelDataFiles.h"
 #include "client/core/UnitQuarnelStyleSheets.h"
 #include "platform/browser/IWebBrowser.h"
-#include "platform/browser/qt/QtWebEngineBrowser.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
@@ -17,8 +15,6 @@ namespace {
 
 constexpr const char* KMinAttribute = "minpermissionusertypeid";
 constexpr const char* KMaxAttribute = "maxpermissionusertypeid";
-
-std::unique_ptr<IWebBrowser> NewWebEngineBrowser(QWidget* frame) { return std::make_unique<QtWebEngineBrowser>(frame); }
 
 // A bound that is not a whole number bounds nothing.
 bool OutsideBound(const TXMLNode& element, const char* name, int userType, bool isMinimum) {
@@ -69,20 +65,8 @@ TFrameNavigation::TFrameNavigation(QWidget* parent, const TNavigationBrowserFact
   FFormName = form.GetAttribute("form");
   FElementName = form.GetAttribute("element");
 
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  std::unique_ptr<IWebBrowser> browser = (factory ? factory : TNavigationBrowserFactory(NewWebEngineBrowser))(this);
-  WebBrowser = browser.get();
-  if (auto* widget = dynamic_cast<QWidget*>(browser.get())) {
-    widget->setObjectName("WebBrowser");
-    widget->setParent(this);
-    layout->addWidget(widget);
-    browser.release();  // the frame owns its widgets
-  } else {
-    FOwnedBrowser = std::move(browser);
-  }
+  WebBrowser = EmbedFrameBrowser(this, factory, FOwnedBrowser);
   if (WebBrowser) {
-    WebBrowser->SetWebRootFolder(GWebRootFolder);
     WebBrowser->OnDownloadComplete = [this] { WebBrowserDownloadComplete(); };
   }
 }

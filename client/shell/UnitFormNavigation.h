@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 
+#include "client/shell/UnitFrameBrowser.h"
 #include "platform/ui/UnitQuarnelFrame.h"
 #include "platform/xml/XmlDom.h"
 
@@ -33,7 +34,7 @@ inline constexpr const char* NavigationNamespaceURI = "loftnine-navigation-1.0";
 inline constexpr const char* SMessageNotAvailable = "_CMessageNotAvailable|This action is not available at this time.";
 
 // Puts a browser on the frame; a browser that is a widget becomes the frame's child.
-using TNavigationBrowserFactory = std::function<std::unique_ptr<IWebBrowser>(QWidget* frame)>;
+using TNavigationBrowserFactory = TFrameBrowserFactory;
 
 class TFrameNavigation : public TQuarnelFrame {
   Q_OBJECT

@@ -1,6 +1,5 @@
 #include "client/shell/UnitFormPulseView.h"
 
-#include <QVBoxLayout>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitProcessXMLDisplay.h"
@@ -11,13 +10,10 @@
 #include "client/core/UnitQuarnelStyleSheets.h"
 #include "platform/browser/BrowserUrls.h"
 #include "platform/browser/IWebBrowser.h"
-#include "platform/browser/qt/QtWebEngineBrowser.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
-
-std::unique_ptr<IWebBrowser> NewWebEngineBrowser(QWidget* frame) { return std::make_unique<QtWebEngineBrowser>(frame); }
 
 bool IsWebAddress(const std::string& url) {
   const std::string lower = LowerCase(url);
@@ -35,20 +31,8 @@ TFramePulseView::TFramePulseView(QWidget* parent, const TPulseViewBrowserFactory
   FTemplateText = ReadDataFile(FTemplatePath, false);
   FDisplay = std::make_unique<TProcessXMLDisplayWebBrowser>(GLocaleDefinitions);
 
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  std::unique_ptr<IWebBrowser> browser = (factory ? factory : TPulseViewBrowserFactory(NewWebEngineBrowser))(this);
-  WebBrowser = browser.get();
-  if (auto* widget = dynamic_cast<QWidget*>(browser.get())) {
-    widget->setObjectName("WebBrowser");
-    widget->setParent(this);
-    layout->addWidget(widget);
-    browser.release();  // the frame owns its widgets
-  } else {
-    FOwnedBrowser = std::move(browser);
-  }
+  WebBrowser = EmbedFrameBrowser(this, factory, FOwnedBrowser);
   if (WebBrowser) {
-    WebBrowser->SetWebRootFolder(GWebRootFolder);
     // The only page from outside this panel shows is the heartbeat page the service named last.
     WebBrowser->SetNavigationFilter([this](const std::string& url) {
       return !FHeartbeatUrl.empty() && url == FHeartbeatUrl && IsWebAddress(url);

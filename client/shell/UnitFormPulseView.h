@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "client/shell/UnitFrameBrowser.h"
 #include "platform/ui/UnitQuarnelFrame.h"
 #include "platform/xml/XmlDom.h"
 
@@ -16,7 +17,7 @@ class IWebBrowser;
 class TProcessXMLDisplayWebBrowser;
 
 // Puts a browser on the frame; a browser that is a widget becomes the frame's child.
-using TPulseViewBrowserFactory = std::function<std::unique_ptr<IWebBrowser>(QWidget* frame)>;
+using TPulseViewBrowserFactory = TFrameBrowserFactory;
 
 class TFramePulseView : public TQuarnelFrame {
   Q_OBJECT
