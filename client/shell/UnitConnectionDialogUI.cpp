@@ -1,26 +1,9 @@
 #include "client/shell/UnitConnectionDialogUI.h"
 
-#include <QCoreApplication>
-
 #include "client/core/UnitQuarnelAccountServices.h"
 #include "client/shell/UnitQuarnelShellUtilitiesUI.h"
+#include "client/shell/UnitShellQuarnelServerUI.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
-
-namespace {
-
-// The wait form's "find folder" animation.
-constexpr int WaitAnimation = 1;
-
-TMsgDlgType MessageType(TQuarnelMessageKind kind) {
-  switch (kind) {
-    case TQuarnelMessageKind::mkWarning: return TMsgDlgType::mtWarning;
-    case TQuarnelMessageKind::mkError: return TMsgDlgType::mtError;
-    case TQuarnelMessageKind::mkInformation: break;
-  }
-  return TMsgDlgType::mtInformation;
-}
-
-}  // namespace
 
 IQuarnelServerUI& TConnectionDialogUI::Base() const { return FBase ? *FBase : AccountServicesUI(); }
 
@@ -33,14 +16,13 @@ bool TConnectionDialogUI::ShowBusyCursor() { return Base().ShowBusyCursor(); }
 void TConnectionDialogUI::RestoreDefaultCursor() { Base().RestoreDefaultCursor(); }
 
 void TConnectionDialogUI::ShowWaitForm(const std::string& caption, const std::string& text) {
-  ::ShowWaitForm(caption, text, false, WaitAnimation);
-  QCoreApplication::processEvents();
+  ShowShellWaitForm(caption, text);
 }
 
 void TConnectionDialogUI::HideWaitForm() { ::HideWaitForm(); }
 
 void TConnectionDialogUI::ShowMessage(const std::string& text, TQuarnelMessageKind kind) {
-  MessageDlg(text, MessageType(kind), TMsgDlgButtons{TMsgDlgBtn::mbOK});
+  ShowShellMessage(text, kind);
 }
 
 bool TConnectionDialogUI::Confirm(const std::string& text) { return Base().Confirm(text); }

@@ -28,6 +28,15 @@ TMsgDlgType MessageType(TQuarnelMessageKind kind) {
 
 }  // namespace
 
+void ShowShellWaitForm(const std::string& caption, const std::string& text) {
+  ::ShowWaitForm(caption, text, false, WaitAnimation);
+  QCoreApplication::processEvents();
+}
+
+void ShowShellMessage(const std::string& text, TQuarnelMessageKind kind) {
+  MessageDlg(text, MessageType(kind), TMsgDlgButtons{TMsgDlgBtn::mbOK});
+}
+
 bool TShellQuarnelServerUI::PromptPassword(const std::string& prompt, std::string& password, int& saveState) {
   auto dialog = CreateForm<TPasswordDialog>();
   return dialog->ExecutePrompt(prompt, password, saveState);
@@ -42,14 +51,13 @@ bool TShellQuarnelServerUI::ShowBusyCursor() {
 void TShellQuarnelServerUI::RestoreDefaultCursor() { QApplication::restoreOverrideCursor(); }
 
 void TShellQuarnelServerUI::ShowWaitForm(const std::string& caption, const std::string& text) {
-  ::ShowWaitForm(caption, text, false, WaitAnimation);
-  QCoreApplication::processEvents();
+  ShowShellWaitForm(caption, text);
 }
 
 void TShellQuarnelServerUI::HideWaitForm() { ::HideWaitForm(); }
 
 void TShellQuarnelServerUI::ShowMessage(const std::string& text, TQuarnelMessageKind kind) {
-  MessageDlg(text, MessageType(kind), TMsgDlgButtons{TMsgDlgBtn::mbOK});
+  ShowShellMessage(text, kind);
 }
 
 bool TShellQuarnelServerUI::Confirm(const std::string& text) {

@@ -8,6 +8,12 @@
 
 #include "client/core/UnitQuarnelServerUI.h"
 
+// The shared wait form with its animation and no progress bar; pending events are processed so
+// that it paints before a synchronous request.
+void ShowShellWaitForm(const std::string& caption, const std::string& text);
+// A message box with one OK button, of the kind's type.
+void ShowShellMessage(const std::string& text, TQuarnelMessageKind kind);
+
 class TShellQuarnelServerUI : public IQuarnelServerUI {
 public:
   // What only the main window knows; each may be empty (no main window yet).
