@@ -9,6 +9,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <chrono>
+#include <thread>
 #include <cctype>
 #include <fstream>
 #include <sstream>
@@ -361,6 +363,9 @@ TEST_F(LocalServiceTest, FaultsHitOneRequestEach) {
   response = FClient.Perform(fresh);
   EXPECT_FALSE(response.Completed);
   EXPECT_EQ(response.Status, 0);
+  // The service records a dropped request after it closed the connection.
+  for (int i = 0; i < 100 && FService->LastRequest().Status != 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(FService->LastRequest().Status, 0);
 
   // A delay longer than the client waits.
