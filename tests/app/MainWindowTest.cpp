@@ -34,16 +34,10 @@
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitPageControl.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
+#include "tests/client/core/NavigationTestSupport.h"
 #include "tools/localservice/LocalService.h"
 
 namespace {
-
-std::string ReadFixture(const std::string& name) {
-  std::ifstream in(DefaultLocalServiceDataFolder() + "/answers/" + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class MainWindow : public ::testing::Test {
 protected:
@@ -78,7 +72,7 @@ protected:
   }
   // The service's connection answer: the request's attributes with the fixture's own.
   void AnswerConnection(const std::string& name, const std::string& extraChildren = {}) {
-    TXMLNode answer = LoadXML(ReadFixture("navigation-connection.xml"));
+    TXMLNode answer = LoadXML(ReadAnswerFixture("navigation-connection.xml"));
     const TXMLNode sent = LoadConnectionXml(Connection(name));
     for (const TXMLNode& attribute : sent.Attributes())
       if (!answer.HasAttribute(attribute.NodeName())) answer.SetAttribute(attribute.NodeName(), attribute.NodeValue());

@@ -18,6 +18,7 @@
 #include "client/core/UnitQuarnelNavigation.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "tests/client/core/CoreTestSupport.h"
+#include "tests/client/core/NavigationTestSupport.h"
 #include "tests/client/core/PermissionTestSupport.h"
 
 // The award class as the projects module declares it; the tree knows it only by its name.
@@ -36,17 +37,10 @@ using namespace permission_test;
 
 constexpr const char* Qn = "xmlns:qn=\"quarnel-node-2.2\"";
 
-class TFakeHost : public INavigationTreeHost {
+// The tree's prompts are refused: every test signs on with a saved password.
+class TFakeHost : public TFakeNavigationTreeHost {
 public:
-  TXMLNode Connections;
-  std::vector<std::string> Warnings;
-  TXMLNode ReloadConnections() override { return Connections; }
-  void SaveConnections() override {}
-  bool PromptPassword(const std::string&, std::string&, int&) override { return false; }
-  void ShowWarning(const std::string& text) override { Warnings.push_back(text); }
-  void ConnectionError(TNavigationNode&, const std::exception&, bool& handled) override { handled = false; }
-  int CurrentPermissionUserType() override { return 0; }
-  std::string ProgramVersion() override { return "9.1.0.0"; }
+  TFakeHost() { AnswerPrompt = false; }
 };
 
 class TFakeProfileWizard : public IProfileWizard {

@@ -15,51 +15,12 @@
 #include "client/core/UnitQuarnelNavigationRules.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelServerUI.h"
+#include "tests/client/core/NavigationTestSupport.h"
 #include "tools/localservice/LocalService.h"
 
 namespace {
 
-std::string ReadFixture(const std::string& name) {
-  std::ifstream in(DefaultLocalServiceDataFolder() + "/answers/" + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// The main window as the tree sees it.
-class TFakeHost : public INavigationTreeHost {
-public:
-  TXMLNode Connections;
-  int Saves = 0;
-  bool AnswerPrompt = true;
-  std::string Password = "secret";
-  int SaveStateAnswer = 1;
-  std::vector<std::string> Prompts;
-  std::vector<int> PromptSaveStates;
-  std::vector<std::string> Warnings;
-  std::vector<std::string> ConnectionErrors;
-  bool HandleConnectionErrors = false;
-  std::function<void()> DuringPrompt;
-
-  TXMLNode ReloadConnections() override { return Connections; }
-  void SaveConnections() override { ++Saves; }
-  bool PromptPassword(const std::string& prompt, std::string& password, int& saveState) override {
-    Prompts.push_back(prompt);
-    PromptSaveStates.push_back(saveState);
-    if (DuringPrompt) DuringPrompt();
-    if (!AnswerPrompt) return false;
-    password = Password;
-    saveState = SaveStateAnswer;
-    return true;
-  }
-  void ShowWarning(const std::string& text) override { Warnings.push_back(text); }
-  void ConnectionError(TNavigationNode&, const std::exception& error, bool& handled) override {
-    ConnectionErrors.push_back(error.what());
-    handled = HandleConnectionErrors;
-  }
-  int CurrentPermissionUserType() override { return 0; }
-  std::string ProgramVersion() override { return "9.1.0.0"; }
-};
+using TFakeHost = TFakeNavigationTreeHost;
 
 class NavigationTree : public ::testing::Test {
 protected:
@@ -79,7 +40,7 @@ protected:
     SetDocumentSelectionNamespaces(Settings.OwnerDocument(), "xmlns:qn=\"quarnel-node-2.2\"");
     Host.Connections = Settings.SelectSingleNode("qn:connections");
     // The service echoes the connection's attributes and adds its own.
-    TXMLNode answer = LoadXML(ReadFixture("navigation-connection.xml"));
+    TXMLNode answer = LoadXML(ReadAnswerFixture("navigation-connection.xml"));
     const TXMLNode sent = Host.Connections.SelectSingleNode("qn:connection[@name = 'Local']");
     for (const TXMLNode& attribute : sent.Attributes())
       if (attribute.NodeName().rfind("proxy", 0) != 0 && !answer.HasAttribute(attribute.NodeName()))
@@ -286,7 +247,7 @@ TEST_F(NavigationTree, TheAwardNodeWritesTheSavingsVarianceWithADot) {
 }
 
 TEST(NavigationRules, DocumentsAndAttachmentsByViewAndUserType) {
-  const TXMLNode project = LoadXML(ReadFixture("event.xml"));
+  const TXMLNode project = LoadXML(ReadAnswerFixture("event.xml"));
   SetDocumentSelectionNamespaces(project.OwnerDocument(), "xmlns:qn=\"quarnel-node-2.2\"");
   const TXMLNode documents = project.SelectSingleNode("qn:eventpackage/qn:documents");
   const TXMLNode attachments = project.SelectSingleNode("qn:eventpackage/qn:attachments");

@@ -10,22 +10,20 @@
 #include "client/core/UnitQVSchema.h"
 #include "client/core/UnitQuarnelNavigation.h"
 #include "client/core/UnitQuarnelWindowRoutines.h"
+#include "tests/client/core/NavigationTestSupport.h"
 #include "tests/client/core/PermissionTestSupport.h"
 
 namespace {
 
 using namespace permission_test;
 
-class TTreeHost : public INavigationTreeHost {
+// The tree's prompts are refused and the program has no version.
+class TTreeHost : public TFakeNavigationTreeHost {
 public:
-  TXMLNode Connections;
-  TXMLNode ReloadConnections() override { return Connections; }
-  void SaveConnections() override {}
-  bool PromptPassword(const std::string&, std::string&, int&) override { return false; }
-  void ShowWarning(const std::string&) override {}
-  void ConnectionError(TNavigationNode&, const std::exception&, bool& handled) override { handled = false; }
-  int CurrentPermissionUserType() override { return 0; }
-  std::string ProgramVersion() override { return {}; }
+  TTreeHost() {
+    AnswerPrompt = false;
+    Version.clear();
+  }
 };
 
 class TRoutinesHost : public IWindowRoutinesHost {

@@ -27,40 +27,12 @@
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitMenus.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
+#include "tests/client/core/NavigationTestSupport.h"
 #include "tools/localservice/LocalService.h"
 
 namespace {
 
-std::string ReadAnswerFixture(const std::string& name) {
-  std::ifstream in(DefaultLocalServiceDataFolder() + "/answers/" + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-class TFrameHost : public INavigationTreeHost {
-public:
-  TXMLNode Connections;
-  int Saves = 0;
-  bool AnswerPrompt = true;
-  int Prompts = 0;
-  std::function<void()> DuringPrompt;
-
-  TXMLNode ReloadConnections() override { return Connections; }
-  void SaveConnections() override { ++Saves; }
-  bool PromptPassword(const std::string&, std::string& password, int& saveState) override {
-    ++Prompts;
-    if (DuringPrompt) DuringPrompt();
-    if (!AnswerPrompt) return false;
-    password = "secret";
-    saveState = 1;
-    return true;
-  }
-  void ShowWarning(const std::string&) override {}
-  void ConnectionError(TNavigationNode&, const std::exception&, bool& handled) override { handled = false; }
-  int CurrentPermissionUserType() override { return 0; }
-  std::string ProgramVersion() override { return "9.1.0.0"; }
-};
+using TFrameHost = TFakeNavigationTreeHost;
 
 class NavigationTreeFrame : public ::testing::Test {
 protected:
@@ -193,7 +165,7 @@ TEST_F(NavigationTreeFrame, ExpandingAConnectionConnectsAndTheWidgetFollows) {
 
   // Opening the connection in the widget asks for the password, proves it, then connects.
   Frame->ExpandNode(Connection());
-  EXPECT_EQ(Host.Prompts, 1);
+  EXPECT_EQ(Host.Prompts.size(), 1u);
   const auto roots = RequestRoots();
   ASSERT_GE(roots.size(), 2u);
   EXPECT_EQ(roots[0], "test");

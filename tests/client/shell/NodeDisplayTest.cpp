@@ -28,6 +28,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
+#include "tests/client/core/NavigationTestSupport.h"
 #include "tools/localservice/LocalService.h"
 
 namespace {
@@ -44,13 +45,6 @@ constexpr const char* Catalogue =
     "<qnxsl:stylesheet node=\"qn:document\" href=\"params.xsl\"/>"
     "<qnxsl:stylesheet node=\"qn:attachment\" href=\"params.xsl\"/>"
     "</qnxsl:theme></qnxsl:definitions>";
-
-std::string ReadFixture(const std::string& name) {
-  std::ifstream in(DefaultLocalServiceDataFolder() + "/answers/" + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The text of the page element with that id in the last page ("" when missing).
 std::string PageValue(const std::string& html, const std::string& id) {
@@ -82,23 +76,9 @@ public:
 };
 
 // The main window as the tree and the display see it.
-class TFakeHost : public INavigationTreeHost, public INodeDisplayHost {
+class TFakeHost : public TFakeNavigationTreeHost, public INodeDisplayHost {
 public:
   explicit TFakeHost(QWidget& window) : Actions(&window, "ActionList") {}
-
-  // Tree.
-  TXMLNode Connections;
-  TXMLNode ReloadConnections() override { return Connections; }
-  void SaveConnections() override {}
-  bool PromptPassword(const std::string&, std::string& password, int& saveState) override {
-    password = "secret";
-    saveState = 1;
-    return true;
-  }
-  void ShowWarning(const std::string&) override {}
-  void ConnectionError(TNavigationNode&, const std::exception&, bool& handled) override { handled = false; }
-  int CurrentPermissionUserType() override { return 0; }
-  std::string ProgramVersion() override { return "9.1.0.0"; }
 
   // Display.
   TQuarnelNavigationTree* Tree = nullptr;
@@ -185,7 +165,7 @@ protected:
     SetDocumentSelectionNamespaces(Settings.OwnerDocument(), QuarnelDataNamespaceDeclarations);
     Host = std::make_unique<TFakeHost>(Window);
     Host->Connections = Settings.SelectSingleNode("qn:connections");
-    TXMLNode answer = LoadXML(ReadFixture("navigation-connection.xml"));
+    TXMLNode answer = LoadXML(ReadAnswerFixture("navigation-connection.xml"));
     for (const TXMLNode& attribute : Host->Connections.FirstChild().Attributes())
       if (!answer.HasAttribute(attribute.NodeName())) answer.SetAttribute(attribute.NodeName(), attribute.NodeValue());
     answer.SetAttribute("password", EncryptString("secret"));
