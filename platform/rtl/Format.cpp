@@ -1,5 +1,6 @@
 // Format: the original runtime's "%" directives over a list of TVarRec arguments.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -52,15 +53,18 @@ std::string Format(std::string_view format, std::initializer_list<TVarRec> args,
     if (argIndex >= list.size()) throw EConvertError(Subst(SArgumentMissing, format));
     return *list[argIndex++];
   };
-  // A number in the directive, or "*" for the next integer argument; -1 when absent.
+  // A number in the directive, or "*" for the next integer argument (which may be negative);
+  // kAbsent when there is neither.
+  constexpr int kAbsent = INT32_MIN;
   auto readNumber = [&](size_t& i) -> int {
     if (i < format.size() && format[i] == '*') {
       ++i;
       const TVarRec& a = nextArg();
       if (a.Kind() != TVarRec::TKind::Integer) throw invalid();
-      return static_cast<int>(a.AsInteger());
+      const int64_t v = a.AsInteger();
+      return static_cast<int>(std::clamp<int64_t>(v, -100000, 100000));
     }
-    if (i >= format.size() || format[i] < '0' || format[i] > '9') return -1;
+    if (i >= format.size() || format[i] < '0' || format[i] > '9') return kAbsent;
     int n = 0;
     while (i < format.size() && format[i] >= '0' && format[i] <= '9') {
       if (n < 100000) n = n * 10 + (format[i] - '0');
@@ -79,7 +83,7 @@ std::string Format(std::string_view format, std::initializer_list<TVarRec> args,
       continue;
     }
     ++i;
-    if (i >= format.size()) throw invalid();
+    if (i >= format.size()) break;  // a lone "%" at the very end ends the output
     if (format[i] == '%') {
       result += '%';
       ++i;
@@ -91,14 +95,19 @@ std::string Format(std::string_view format, std::initializer_list<TVarRec> args,
       ++i;
       if (first < 0) first = 0;
       argIndex = static_cast<size_t>(first);
-      first = -1;
+      first = kAbsent;
     }
     bool left = false;
-    if (first < 0 && i < format.size() && format[i] == '-') {
+    if (first == kAbsent && i < format.size() && format[i] == '-') {
       left = true;
       ++i;
     }
-    int width = first >= 0 ? first : readNumber(i);
+    int width = first != kAbsent ? first : readNumber(i);
+    if (width < 0 && width != kAbsent) {
+      // Only "*" gives a negative width: it left-justifies.
+      left = true;
+      width = -width;
+    }
     int precision = -1;
     if (i < format.size() && format[i] == '.') {
       ++i;
@@ -142,15 +151,17 @@ std::string Format(std::string_view format, std::initializer_list<TVarRec> args,
       case 'G':
       case 'N':
       case 'M': {
-        // Integers are accepted where a float is expected; they convert exactly.
-        if (!isFloat && !isInt) throw invalid();
-        const Extended v = isFloat ? arg.AsFloat() : static_cast<Extended>(arg.AsInteger());
+        // An integer is no float here, as in the original: no caller passes one.
+        if (!isFloat) throw invalid();
+        const Extended v = arg.AsFloat();
+        // Precision 0 and 1 become 2 in the float conversion; above 18 means the default.
+        const int significant = precision < 0 || precision > 18 ? 15 : precision;
         switch (type) {
           case 'E':
-            text = FloatToStrF(v, TFloatFormat::ffExponent, precision < 0 ? 15 : precision, 3, settings);
+            text = FloatToStrF(v, TFloatFormat::ffExponent, significant, 3, settings);
             break;
           case 'G':
-            text = FloatToStrF(v, TFloatFormat::ffGeneral, precision < 0 ? 15 : precision, 0, settings);
+            text = FloatToStrF(v, TFloatFormat::ffGeneral, significant, 3, settings);
             break;
           case 'F':
             text = FloatToStrF(v, TFloatFormat::ffFixed, 18, precision < 0 ? 2 : precision, settings);

@@ -100,13 +100,9 @@ std::string ApplySection(std::string_view s, const TSectionLayout& layout, const
   if (layout.Scientific) {
     intDigits = dec.Digits.substr(0, std::min<size_t>(dec.Digits.size(), static_cast<size_t>(layout.IntPlaceholders)));
     intDigits.append(static_cast<size_t>(layout.IntPlaceholders) - intDigits.size(), '0');
+    // Zero writes every integer placeholder, "#" too, as "0".
     if (dec.Digits.size() > static_cast<size_t>(layout.IntPlaceholders))
       fracDigits = dec.Digits.substr(static_cast<size_t>(layout.IntPlaceholders));
-    if (dec.Digits.empty()) {
-      // Zero: only mandatory placeholders show.
-      const int shown = layout.FirstIntZero < 0 ? 0 : layout.IntPlaceholders - layout.FirstIntZero;
-      intDigits = std::string(static_cast<size_t>(shown), '0');
-    }
   } else {
     if (dec.Exponent > 0) {
       intDigits = dec.Digits.substr(0, std::min<size_t>(dec.Digits.size(), static_cast<size_t>(dec.Exponent)));
@@ -209,7 +205,8 @@ TDecimal RoundFor(const TSectionLayout& layout, Extended value, int& exponent) {
     RoundDecimal(dec, std::max(1, layout.IntPlaceholders + layout.FracPlaceholders));
     if (!dec.Digits.empty()) exponent = dec.Exponent - layout.IntPlaceholders;
   } else {
-    RoundDecimal(dec, 15, layout.FracPlaceholders);
+    // Extended's 18 significant digits, not FloatToStr's 15.
+    RoundDecimal(dec, 18, layout.FracPlaceholders);
   }
   return dec;
 }
@@ -221,25 +218,25 @@ std::string FormatFloat(std::string_view mask, Extended value) {
 }
 
 std::string FormatFloat(std::string_view mask, Extended value, const TFormatSettings& settings) {
-  TDecimal probe = ToDecimal(value);
+  const TDecimal probe = ToDecimal(value);
   if (probe.IsNaN || probe.IsInf || mask.empty()) return FloatToStr(value, settings);
   const std::vector<std::string_view> sections = SplitSections(mask);
   auto has = [&](size_t i) { return sections.size() > i && !sections[i].empty(); };
 
+  // The value as it is, before rounding, chooses the section: 0.001 under "0;(0);zero" is "0".
   size_t index = 0;
-  if (value < 0 && has(1)) index = 1;
-  else if (value == 0 && has(2)) index = 2;
-  TSectionLayout layout = ScanSection(sections[index]);
-  int exponent;
-  TDecimal dec = RoundFor(layout, value, exponent);
-  if (!layout.Scientific && dec.Exponent > 18) return FloatToStr(value, settings);
-  if (dec.Digits.empty() && value != 0 && has(2) && index != 2) {
-    // Rounded to zero: the zero section applies.
-    index = 2;
-    layout = ScanSection(sections[index]);
-    dec = RoundFor(layout, 0, exponent);
+  if (probe.Digits.empty()) {
+    if (has(2)) index = 2;
+  } else if (probe.Negative && has(1)) {
+    index = 1;
   }
-  // The first section shows a minus of its own; the negative section writes its own signs.
-  const bool minus = index == 0 && value < 0 && !dec.Digits.empty();
+  if (sections[index].empty()) return FloatToStr(value, settings);
+  const TSectionLayout layout = ScanSection(sections[index]);
+  if (!layout.Scientific && probe.Exponent >= 18) return FloatToStr(value, settings);
+  int exponent;
+  const TDecimal dec = RoundFor(layout, value, exponent);
+  // The first section shows a minus of its own, but not on a value rounded to zero; the
+  // negative section writes its own signs.
+  const bool minus = index == 0 && probe.Negative && !dec.Digits.empty();
   return ApplySection(sections[index], layout, dec, exponent, minus, settings);
 }

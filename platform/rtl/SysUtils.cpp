@@ -239,9 +239,10 @@ int64_t StrToInt64Def(std::string_view s, int64_t defaultValue) {
 
 std::string IntToStr(int64_t value) { return std::to_string(value); }
 
-std::string IntToHex(int64_t value, int digits) {
+namespace {
+
+std::string HexText(uint64_t u, int digits) {
   static const char hexDigits[] = "0123456789ABCDEF";
-  uint64_t u = static_cast<uint64_t>(value);
   std::string result;
   do {
     result.insert(result.begin(), hexDigits[u & 15]);
@@ -251,6 +252,12 @@ std::string IntToHex(int64_t value, int digits) {
     result.insert(0, static_cast<size_t>(digits) - result.size(), '0');
   return result;
 }
+
+}  // namespace
+
+std::string IntToHex(int32_t value, int digits) { return HexText(static_cast<uint32_t>(value), digits); }
+std::string IntToHex(uint32_t value, int digits) { return HexText(value, digits); }
+std::string IntToHex(int64_t value, int digits) { return HexText(static_cast<uint64_t>(value), digits); }
 
 // ---- Float to text --------------------------------------------------------------------------
 
@@ -398,10 +405,11 @@ std::string FloatToStrF(Extended value, TFloatFormat format, int precision, int 
 
 std::string FloatToStrF(Extended value, TFloatFormat format, int precision, int digits,
                         const TFormatSettings& settings) {
-  precision = std::clamp(precision, 1, 18);
+  precision = std::clamp(precision, 2, 18);
   switch (format) {
     case TFloatFormat::ffGeneral:
-      return FormatGeneral(value, precision, std::clamp(digits, 0, 4), settings.DecimalSeparator);
+      // Exponent digits above 4 mean no padding at all, not 4.
+      return FormatGeneral(value, precision, digits >= 0 && digits <= 4 ? digits : 0, settings.DecimalSeparator);
     case TFloatFormat::ffExponent:
       return FormatExponent(value, precision, std::clamp(digits, 0, 4), settings.DecimalSeparator);
     case TFloatFormat::ffFixed:
@@ -442,7 +450,8 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 bool NormaliseFloatText(std::string_view s, char decSep, std::string& out, int& kind, bool& negative,
                         long long& magnitude) {
   size_t i = 0, n = s.size();
-  while (i < n && IsBlank(s[i])) ++i;
+  // Spaces only before the number: a leading tab or NUL makes the text invalid.
+  while (i < n && s[i] == ' ') ++i;
   while (n > i && IsBlank(s[n - 1])) --n;
   negative = false;
   kind = 0;

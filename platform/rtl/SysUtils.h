@@ -69,7 +69,11 @@ int64_t StrToInt64(std::string_view s);
 int64_t StrToInt64Def(std::string_view s, int64_t defaultValue);
 bool TryStrToInt64(std::string_view s, int64_t& value);
 std::string IntToStr(int64_t value);
-std::string IntToHex(int64_t value, int digits);  // upper-case digits, zero-padded to digits
+// Upper-case digits, zero-padded to digits. A negative value writes its two's complement in
+// the width of its type: IntToHex(-1, 1) is "FFFFFFFF" for an int, 16 digits for an int64_t.
+std::string IntToHex(int32_t value, int digits);
+std::string IntToHex(uint32_t value, int digits);  // never negative: as the 64-bit form
+std::string IntToHex(int64_t value, int digits);
 
 // ---- Floats ---------------------------------------------------------------------------------
 enum class TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
@@ -80,11 +84,14 @@ enum class TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency }
 std::string FloatToStr(Extended value);
 std::string FloatToStr(Extended value, const TFormatSettings& settings);
 std::string FloatToStrDot(Extended value);  // FloatToStr with "." whatever the settings
+// Precision is clamped to 2..18; digits is the fixed formats' decimals (0..18) or the exponent's
+// minimum digits (0..4; above 4 means none in the general format).
 std::string FloatToStrF(Extended value, TFloatFormat format, int precision, int digits);
 std::string FloatToStrF(Extended value, TFloatFormat format, int precision, int digits,
                         const TFormatSettings& settings);
 
-// The settings' decimal separator, optional exponent, surrounding blanks allowed.
+// The settings' decimal separator, optional exponent. Leading spaces are skipped, but no other
+// leading blank (a tab or NUL makes the text invalid); trailing blanks are allowed.
 Extended StrToFloat(std::string_view s);
 Extended StrToFloat(std::string_view s, const TFormatSettings& settings);
 Extended StrToFloatDef(std::string_view s, Extended defaultValue);
@@ -96,7 +103,9 @@ Extended StrToFloatDot(std::string_view s);  // "." whatever the settings
 bool TryStrToFloatDot(std::string_view s, Extended& value);
 
 // Masks: 0 # . , E+ E- e+ e- '...' "..." and ";"-separated positive, negative and zero sections.
-// Rounds half away from zero at the last shown digit.
+// The section is chosen by the value before rounding; an empty positive section, an empty mask
+// and (without an exponent) 18 or more integer digits give FloatToStr's general form. Rounds
+// half away from zero at the last shown digit, from at most 18 significant digits.
 std::string FormatFloat(std::string_view mask, Extended value);
 std::string FormatFloat(std::string_view mask, Extended value, const TFormatSettings& settings);
 
@@ -139,8 +148,10 @@ private:
 };
 
 // %d %u %s %x %X %f %n %e %g %m %p %% with index ("%0:s"), width, "-" and precision ("%.2f",
-// "%*d"); raises EConvertError "Format '%s' invalid or incompatible with argument" on a
-// mismatch. Format strings are the program's own literals, never outside data.
+// "%*d"; a negative width from "*" left-justifies); raises EConvertError "Format '%s' invalid
+// or incompatible with argument" on a mismatch, also for an integer under %f %e %g %n %m.
+// A lone "%" at the very end ends the output. Format strings are the program's own literals,
+// never outside data.
 std::string Format(std::string_view format, std::initializer_list<TVarRec> args);
 std::string Format(std::string_view format, std::initializer_list<TVarRec> args,
                    const TFormatSettings& settings);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/rtl/SysUtils.h"
 
 namespace {
@@ -69,8 +72,25 @@ INSTANTIATE_TEST_SUITE_P(
         MaskCase{"$#,##0.00", -1234.5, "-$1,234.50", "-$1.234,50"},
         MaskCase{"0.00;(0.00);'zero'", -5, "(5.00)", "(5,00)"},
         MaskCase{"0.00;(0.00);'zero'", 0, "zero", "zero"},
-        MaskCase{"0.00;(0.00);'zero'", 0.001, "zero", "zero"},  // zero once rounded
+        // The value before rounding chooses the section.
+        MaskCase{"0.00;(0.00);'zero'", 0.001, "0.00", "0,00"},
+        MaskCase{"0;(0);zero", 0.125, "0", "0"},
+        MaskCase{"0;(0);zero", -0.004, "(0)", "(0)"},
+        MaskCase{"0;(0);zero", 0, "zero", "zero"},
         MaskCase{"0.00;;'zero'", -5, "-5.00", "-5,00"},          // empty section: the first one
+        MaskCase{"0.00;;'zero'", -0.001, "0.00", "0,00"},        // ... without a sign at zero
+        MaskCase{";;", 1.5, "1.5", "1,5"},                       // empty first section: general
+        MaskCase{";;", -1.5, "-1.5", "-1,5"},
+        MaskCase{";(0)", 2.5, "2.5", "2,5"},
+        MaskCase{"0", 1e17, "1E17", "1E17"},                     // 18 integer digits: general
+        MaskCase{"#,##0", 1e17, "1E17", "1E17"},
+        MaskCase{"0", 1e16, "10000000000000000", "10000000000000000"},
+        MaskCase{"0", 12345678901234567.0L, "12345678901234567", "12345678901234567"},
+        MaskCase{"0", 1234567890123456.5L, "1234567890123457", "1234567890123457"},
+        MaskCase{"0.00", 123456789012345.67L, "123456789012345.67", "123456789012345,67"},
+        MaskCase{"#.###E+000", 0, "0E+000", "0E+000"},           // zero fills every placeholder
+        MaskCase{"##0.0#E+0", 0, "000.0E+0", "000,0E+0"},
+        MaskCase{"#.###E+000", 1234, "1.234E+003", "1,234E+003"},
         MaskCase{"0.0;-0.0", 0, "0.0", "0,0"},
         MaskCase{"'a;b' 0", 1, "a;b 1", "a;b 1"},
         MaskCase{"0", 1e20, "1E20", "1E20"},
@@ -82,36 +102,59 @@ TEST(FormatFloat, SpecialValues) {
 }
 
 struct FormatCase {
-  const char* Expected;
+  const char* Expected;  // with "." and ","; the comma settings swap them
   std::string Actual;
 };
 
-TEST(Format, Directives) {
-  TFormatSettingsScope scope(TFormatSettings{});
-  const FormatCase cases[] = {
-      {"42 str FF", Format("%d %s %x", {42, "str", 255})},
-      {"-7 ff?", Format("%d %s?", {-7, std::string("ff")})},
-      {"3.14", Format("%f", {3.14159})},
-      {"3", Format("%.0f", {2.5})},
-      {"2.35", Format("%.2f", {2.345})},
-      {"1,234,567.89", Format("%n", {1234567.891})},
-      {"1,234,568", Format("%.0n", {1234567.891})},
-      {"1.23450000000000E+003", Format("%e", {1234.5})},
-      {"1.23E+003", Format("%.3e", {1234.5})},
-      {"0.333333333333333 1E20", Format("%g %g", {1.0 / 3, 1e20})},
-      {"$1,234.50", Format("%m", {1234.5})},
-      {"100%", Format("%d%%", {100})},
-      {"[    7][left      ][  abc]", Format("[%*d][%-10s][%5s]", {5, 7, "left", "abc"})},
-      {"-005 007", Format("%.3d %.3d", {-5, 7})},
-      {"00FF", Format("%.4x", {255})},
-      {"ab", Format("%.2s", {"abcdef"})},
-      {"b a b", Format("%1:s %0:s %s", {"a", "b"})},
-      {"4294967295", Format("%u", {-1})},
-      {"x", Format("%s", {'x'})},
-      {"2.00", Format("%.2f", {2})},  // integers convert where a float is expected
-      {"  2.3", Format("%5.1f", {2.25})},
+std::string SwapSeparators(std::string text) {
+  for (char& ch : text) {
+    if (ch == '.') ch = ',';
+    else if (ch == ',') ch = '.';
+  }
+  return text;
+}
+
+std::vector<FormatCase> DirectiveCases(const TFormatSettings& s) {
+  return {
+      {"42 str FF", Format("%d %s %x", {42, "str", 255}, s)},
+      {"-7 ff?", Format("%d %s?", {-7, std::string("ff")}, s)},
+      {"3.14", Format("%f", {3.14159}, s)},
+      {"3", Format("%.0f", {2.5}, s)},
+      {"2.35", Format("%.2f", {2.345}, s)},
+      {"1,234,567.89", Format("%n", {1234567.891}, s)},
+      {"1,234,568", Format("%.0n", {1234567.891}, s)},
+      {"1.23450000000000E+003", Format("%e", {1234.5}, s)},
+      {"1.23E+003", Format("%.3e", {1234.5}, s)},
+      {"1.5E+000", Format("%.0e", {1.5}, s)},  // precision 0 and 1 are 2
+      {"1.5E+000", Format("%.1e", {1.5}, s)},
+      {"1.23450000000000E+003", Format("%.19e", {1234.5}, s)},  // above 18: the default 15
+      {"1.23450000000000000E+003", Format("%.18e", {1234.5}, s)},
+      {"0.333333333333333 1E020", Format("%g %g", {1.0 / 3, 1e20}, s)},  // three exponent digits
+      {"1.5E-007 1.5 0.33", Format("%g %.0g %.2g", {1.5e-7, 1.5, 1.0 / 3}, s)},
+      {"0.333333333333333", Format("%.25g", {1.0 / 3}, s)},
+      {"$1,234.50", Format("%m", {1234.5}, s)},
+      {"100%", Format("%d%%", {100}, s)},
+      {"[    7][left      ][  abc]", Format("[%*d][%-10s][%5s]", {5, 7, "left", "abc"}, s)},
+      {"42    |x   |", Format("%*d|%-*s|", {-6, 42, -4, "x"}, s)},  // a negative "*" width
+      {"abc", Format("abc%", {}, s)},  // a lone "%" at the end ends the output
+      {"-005 007", Format("%.3d %.3d", {-5, 7}, s)},
+      {"00FF", Format("%.4x", {255}, s)},
+      {"ab", Format("%.2s", {"abcdef"}, s)},
+      {"b a b", Format("%1:s %0:s %s", {"a", "b"}, s)},
+      {"4294967295", Format("%u", {-1}, s)},
+      {"x", Format("%s", {'x'}, s)},
+      {"  2.3", Format("%5.1f", {2.25}, s)},
   };
-  for (const FormatCase& c : cases) EXPECT_EQ(c.Expected, c.Actual);
+}
+
+TEST(Format, Directives) {
+  {
+    TFormatSettingsScope scope(TFormatSettings{});
+    for (const FormatCase& c : DirectiveCases(FormatSettings())) EXPECT_EQ(c.Expected, c.Actual);
+  }
+  TFormatSettings comma = German();
+  TFormatSettingsScope scope(comma);
+  for (const FormatCase& c : DirectiveCases(FormatSettings())) EXPECT_EQ(SwapSeparators(c.Expected), c.Actual);
 }
 
 TEST(Format, SettingsSeparators) {
@@ -132,7 +175,20 @@ TEST(Format, MismatchesRaise) {
   EXPECT_THROW(Format("%d", {1.5}), EConvertError);
   EXPECT_THROW(Format("%f", {"1.5"}), EConvertError);
   EXPECT_THROW(Format("%q", {1}), EConvertError);
-  EXPECT_THROW(Format("50%", {}), EConvertError);
+  EXPECT_THROW(Format("50%5", {1}), EConvertError) << "a directive without its type";
+  EXPECT_THROW(Format("%*d", {"6", 1}), EConvertError);
+  // An integer is no float argument, in either decimal-separator setting.
+  for (const TFormatSettings& settings : {TFormatSettings{}, German()}) {
+    for (const char* format : {"%f", "%.2f", "%e", "%g", "%n", "%m", "%5.1f"}) {
+      try {
+        Format(format, {2}, settings);
+        ADD_FAILURE() << format;
+      } catch (const EConvertError& error) {
+        EXPECT_EQ(std::string("Format '") + format + "' invalid or incompatible with argument", error.Message());
+      }
+    }
+    EXPECT_THROW(Format("%.2f", {int64_t{2}}, settings), EConvertError);
+  }
   try {
     Format("%d %d", {1});
     FAIL();

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <string_view>
 
 #include "platform/rtl/SysUtils.h"
 
@@ -79,10 +81,32 @@ TEST(FloatToStrF, FormatsAndDigits) {
       {1234.5, TFloatFormat::ffGeneral, 3, 0, "1.23E3"},
       {1234.5, TFloatFormat::ffCurrency, 15, 2, "$1,234.50"},
       {-1234.5, TFloatFormat::ffCurrency, 15, 2, "($1,234.50)"},
+      // Precision is clamped to 2..18.
+      {1.5, TFloatFormat::ffExponent, 1, 0, "1.5E+0"},
+      {1.5, TFloatFormat::ffExponent, 0, 2, "1.5E+00"},
+      {1.5, TFloatFormat::ffGeneral, 1, 0, "1.5"},
+      {1.25, TFloatFormat::ffFixed, 1, 2, "1.30"},
+      {1.0 / 3, TFloatFormat::ffGeneral, 40, 0, "0.333333333333333315"},
+      // The general format pads the exponent to 0..4 digits; above 4 means no padding.
+      {1e20, TFloatFormat::ffGeneral, 15, 4, "1E0020"},
+      {1e20, TFloatFormat::ffGeneral, 15, 5, "1E20"},
+      {1.5e-7, TFloatFormat::ffGeneral, 15, 9, "1.5E-7"},
   };
-  TFormatSettingsScope scope(TFormatSettings{});
+  auto swapped = [](std::string text) {
+    for (char& ch : text) {
+      if (ch == '.') ch = ',';
+      else if (ch == ',') ch = '.';
+    }
+    return text;
+  };
+  {
+    TFormatSettingsScope scope(TFormatSettings{});
+    for (const FloatFCase& c : cases)
+      EXPECT_EQ(c.Text, FloatToStrF(c.Value, c.Format, c.Precision, c.Digits)) << c.Text;
+  }
+  TFormatSettingsScope scope(CommaDecimal());
   for (const FloatFCase& c : cases)
-    EXPECT_EQ(c.Text, FloatToStrF(c.Value, c.Format, c.Precision, c.Digits)) << c.Text;
+    EXPECT_EQ(swapped(c.Text), FloatToStrF(c.Value, c.Format, c.Precision, c.Digits)) << c.Text;
 }
 
 TEST(FloatToStrF, CurrencyFormatsFollowTheSettings) {
@@ -97,19 +121,22 @@ TEST(FloatToStrF, CurrencyFormatsFollowTheSettings) {
 }
 
 struct ParseCase {
-  const char* Text;
+  std::string_view Text;
   bool Ok;
   double Value;
 };
 
 TEST(StrToFloat, AcceptsTheSettingsSeparatorOnly) {
   const ParseCase dotCases[] = {
-      {"1.5", true, 1.5},      {"  1.5 ", true, 1.5},  {"\t-2.25\r\n", true, -2.25}, {"+3", true, 3},
+      {"1.5", true, 1.5},      {"  1.5 ", true, 1.5},  {"  -2.25\r\n", true, -2.25}, {"+3", true, 3},
       {"1e3", true, 1000},     {"1E-3", true, 0.001},  {"-.5", true, -0.5},          {"5.", true, 5},
       {"1.5e+2", true, 150},   {"1e-400", true, 0},    {"1,5", false, 0},            {"", false, 0},
       {" ", false, 0},         {"abc", false, 0},      {"1e", false, 0},             {"1.2.3", false, 0},
       {"1 2", false, 0},       {".", false, 0},        {"-", false, 0},              {"1e+", false, 0},
       {"0x10", false, 0},      {"1,000.5", false, 0},
+      // Spaces only before the number.
+      {"\t-2.25", false, 0},   {"\n1.5", false, 0},    {std::string_view("\0" "1.5", 4), false, 0},
+      {" \t1.5", false, 0},
   };
   TFormatSettingsScope scope(TFormatSettings{});
   for (const ParseCase& c : dotCases) {
@@ -120,7 +147,9 @@ TEST(StrToFloat, AcceptsTheSettingsSeparatorOnly) {
     }
   }
   const ParseCase commaCases[] = {
-      {"1,5", true, 1.5}, {"-0,25e1", true, -2.5}, {"1.5", false, 0}, {"1.000,5", false, 0}};
+      {"1,5", true, 1.5},     {"-0,25e1", true, -2.5}, {"1.5", false, 0},   {"1.000,5", false, 0},
+      {"  -2,25\r\n", true, -2.25}, {"\t-2,25", false, 0},  {"\n1,5", false, 0},
+      {std::string_view("\0" "1,5", 4), false, 0}};
   TFormatSettingsScope comma(CommaDecimal());
   for (const ParseCase& c : commaCases) {
     double v = -99;
@@ -132,6 +161,9 @@ TEST(StrToFloat, AcceptsTheSettingsSeparatorOnly) {
   EXPECT_DOUBLE_EQ(1.5, static_cast<double>(StrToFloatDot("1.5")));
   Extended e;
   EXPECT_FALSE(TryStrToFloatDot("1,5", e));
+  EXPECT_FALSE(TryStrToFloatDot("\t1.5", e));
+  EXPECT_THROW(StrToFloat("\t1,5"), EConvertError);
+  EXPECT_EQ(1.5L, StrToFloat(" 1,5"));
 }
 
 TEST(StrToFloat, RangeDependsOnTheTarget) {
@@ -222,7 +254,14 @@ TEST(IntToText, DecimalAndHex) {
   EXPECT_EQ("00FF", IntToHex(255, 4));
   EXPECT_EQ("ABCDEF", IntToHex(0xABCDEF, 2));
   EXPECT_EQ("0", IntToHex(0, 0));
-  EXPECT_EQ("FFFFFFFFFFFFFFFF", IntToHex(-1, 1));
+  // A negative value writes the two's complement in its own type's width.
+  EXPECT_EQ("FFFFFFFF", IntToHex(-1, 1));
+  EXPECT_EQ("80000000", IntToHex(INT32_MIN, 4));
+  EXPECT_EQ("0000FFFFFFFE", IntToHex(-2, 12));
+  EXPECT_EQ("FFFFFFFFFFFFFFFF", IntToHex(int64_t{-1}, 1));
+  EXPECT_EQ("FFFFFFFF7FFFFFFF", IntToHex(int64_t{INT32_MIN} - 1, 1));
+  EXPECT_EQ("8000FFFF", IntToHex(uint32_t{0x8000FFFF}, 8));
+  EXPECT_EQ("1", IntToHex(uint32_t{1}, 1));
 }
 
 struct RoundCase {
