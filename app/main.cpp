@@ -12,7 +12,6 @@
 #include <QToolTip>
 #include <QWidget>
 
-#include "client/core/UnitQVFusionCharts.h"
 #include "client/core/UnitQVPermissions.h"
 #include "client/core/UnitQuarnelPermissions.h"
 #include "client/core/UnitQuarnelQVPermissionsCache.h"
@@ -20,12 +19,15 @@
 #include "client/core/UnitQVUsers.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
-#include "client/shell/UnitFormLogin.h"
-#include "client/shell/UnitFormPortalBrowser.h"
-#include "client/shell/UnitFormSplashScreen.h"
-#include "client/shell/UnitFormTarvixBrowser.h"
-#include "client/shell/UnitLongLivedForms.h"
-#include "client/shell/UnitShellQuarnelServerUI.h"
+#include "client/schemas/UnitQVSchema.h"
+#include "client/shell/UnitQVFusionCharts.h"
+#include "client/shell/ui/UnitFormLogin.h"
+#include "client/shell/ui/UnitFormPortalBrowser.h"
+#include "client/shell/ui/UnitFormSplashScreen.h"
+#include "client/shell/ui/UnitFormTarvixBrowser.h"
+#include "client/shell/ui/UnitFormTranslation.h"
+#include "client/shell/ui/UnitLongLivedForms.h"
+#include "client/shell/ui/UnitShellQuarnelServerUI.h"
 #include "platform/browser/qt/QtWebEngineBrowser.h"
 #include "platform/http/HttpClient.h"
 #include "platform/os/Folders.h"
@@ -75,6 +77,7 @@ int main(int argc, char** argv) {
   RegisterBrowserUrlScheme();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   TQuarnelApplication application(argc, argv);
+  InstallFormTranslation();
   InstallQuarnelPrompt(std::make_unique<TQtPrompt>());
 
   // The permission cache's unit initialises before the hub, the permission service after it.
@@ -101,6 +104,7 @@ int main(int argc, char** argv) {
   }
   InstallShellQuarnelServerUI();
   InstallPortalBrowser();
+  InstallSchemaEntryPoints();
   SetUserNoticeHandler([](const std::string& text) {
     MessageDlg(text, TMsgDlgType::mtInformation, TMsgDlgButtons{TMsgDlgBtn::mbOK});
   });

@@ -15,7 +15,7 @@
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "GLOBAL/UnitMSXMLCache.h"
-#include "client/core/UnitProcessXMLDisplay.h"
+#include "client/shell/UnitProcessXMLDisplay.h"
 #include "client/core/UnitQVDateTime.h"
 #include "client/core/UnitQuarnelDataFiles.h"
 #include "client/core/UnitQuarnelStyleSheets.h"

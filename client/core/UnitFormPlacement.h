@@ -6,7 +6,7 @@
 // where PosLTWHM lacks a field, and are what the older variant reads and writes.
 //
 // The rules work on IPlacementWindow, so they are tested without a display; the shell adapts its
-// windows (client/shell/UnitSMFormUtilities.h).
+// windows (client/shell/ui/UnitSMFormUtilities.h).
 
 #include <memory>
 #include <string>

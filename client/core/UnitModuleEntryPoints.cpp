@@ -4,6 +4,7 @@
 #include <mutex>
 #include <utility>
 
+#include "client/core/UnitQVDataObject.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -14,6 +15,8 @@ struct TEntryPoints {
   TElementEditor UserEditor;
   TElementEditor CompanyEditor;
   TProfileWizardFactory WizardFactory;
+  TSchemaFactory SchemaFactory;
+  TSchemaFieldsTest SchemaFieldsTest;
 };
 
 TEntryPoints& EntryPoints() {
@@ -198,6 +201,32 @@ std::string HtmlToPlainText(std::string_view html) {
   std::string text = StringReplace(writer.Result(), "\xC2\xA0", " ", rfReplaceAll);
   while (text.find("  ") != std::string::npos) text = StringReplace(text, "  ", " ", rfReplaceAll);
   return text;
+}
+
+// ---- Custom fields and schemas --------------------------------------------------------------------
+
+void SetSchemaEntryPoints(TSchemaFactory factory, TSchemaFieldsTest hasVisibleFields) {
+  std::lock_guard<std::mutex> guard(EntryPoints().Lock);
+  EntryPoints().SchemaFactory = std::move(factory);
+  EntryPoints().SchemaFieldsTest = std::move(hasVisibleFields);
+}
+
+std::unique_ptr<TQVDataObject> CreateSchemaObject() {
+  TSchemaFactory factory;
+  {
+    std::lock_guard<std::mutex> guard(EntryPoints().Lock);
+    factory = EntryPoints().SchemaFactory;
+  }
+  return factory ? factory() : nullptr;
+}
+
+bool SchemaHasVisibleFields(const TQVDataObject& schema) {
+  TSchemaFieldsTest test;
+  {
+    std::lock_guard<std::mutex> guard(EntryPoints().Lock);
+    test = EntryPoints().SchemaFieldsTest;
+  }
+  return test && test(schema);
 }
 
 // ---- Editors and the wizard -----------------------------------------------------------------------

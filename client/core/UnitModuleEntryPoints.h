@@ -1,6 +1,6 @@
 #pragma once
-// What the shared routines call in the modules (documents, administration, supplier
-// management). The modules sit above the core, so each puts its entry point in place when the
+// What the shared routines call in the modules (documents, custom fields, administration,
+// supplier management). The modules sit above the core, so each puts its entry point in place when the
 // program links it in. Until a module is there, the stand-in here answers: the plain-text
 // conversion is complete; an editor without its module saves nothing; the profile wizard without
 // its module cannot run.
@@ -13,6 +13,8 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/xml/XmlDom.h"
 
+class TQVDataObject;
+
 inline constexpr const char* SErrorNoProfileWizard =
     "_CErrorNoProfileWizard|The profile wizard is not part of this installation.";
 
@@ -22,6 +24,18 @@ inline constexpr const char* SErrorNoProfileWizard =
 // ends a line, a list item starts with "* ", texts are joined with blanks; non-breaking spaces
 // become blanks and doubled blanks are collapsed. Line breaks are CR LF.
 std::string HtmlToPlainText(std::string_view html);
+
+// ---- Custom fields and schemas --------------------------------------------------------------------
+
+// The custom-fields module's schema object (qn:schema) and its test whether any field of a schema
+// would show.
+using TSchemaFactory = std::function<std::unique_ptr<TQVDataObject>()>;
+using TSchemaFieldsTest = std::function<bool(const TQVDataObject& schema)>;
+void SetSchemaEntryPoints(TSchemaFactory factory, TSchemaFieldsTest hasVisibleFields);
+// A new, empty schema object; nullptr without the module.
+std::unique_ptr<TQVDataObject> CreateSchemaObject();
+// False without the module.
+bool SchemaHasVisibleFields(const TQVDataObject& schema);
 
 // ---- Editors of users and companies --------------------------------------------------------------
 

@@ -4,7 +4,7 @@
 // authorised editors, attachment links and file names, the export text, the profile wizard
 // driven by the XSL catalogue, and opening an address with the desktop's default program.
 // The routines that show a window (the shared wait form, the export dialog) are in
-// client/shell/UnitQuarnelShellUtilitiesUI.h. Messages are translated in the namespace
+// client/shell/ui/UnitQuarnelShellUtilitiesUI.h. Messages are translated in the namespace
 // "UnitQuarnelBrowserUtilities".
 
 #include <functional>

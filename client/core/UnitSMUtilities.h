@@ -3,7 +3,7 @@
 // dates in local time, attribute helpers, the arithmetic of fitting list-view columns, temporary
 // copies of files, the XML text-file aid, and TSupplierManager, the per-session cache of the
 // signed-in company and its subdomain. The window placement is in UnitFormPlacement.h, the
-// routines on controls in client/shell/UnitSMFormUtilities.h. Texts are translated in the
+// routines on controls in client/shell/ui/UnitSMFormUtilities.h. Texts are translated in the
 // namespace "SupplierManagement".
 
 #include <memory>

@@ -1,6 +1,7 @@
-#include "client/core/UnitQVSchema.h"
+#include "client/schemas/UnitQVSchema.h"
 
 #include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/core/UnitModuleEntryPoints.h"
 #include "platform/rtl/SysUtils.h"
 
 const TQVDataObjectClass TQVSchema::ClassInfo =
@@ -26,4 +27,12 @@ bool TQVSchema::HasVisibleFields() const {
       if (field.NodeType() == NODE_ELEMENT && field.BaseName() == "schemafield" && Shown(field)) return true;
   }
   return false;
+}
+
+void InstallSchemaEntryPoints() {
+  SetSchemaEntryPoints([] { return std::unique_ptr<TQVDataObject>(TQVSchema::Create()); },
+                       [](const TQVDataObject& schema) {
+                         const auto* typed = dynamic_cast<const TQVSchema*>(&schema);
+                         return typed && typed->HasVisibleFields();
+                       });
 }

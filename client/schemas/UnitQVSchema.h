@@ -21,3 +21,6 @@ public:
   // (pages and fields are visible unless isvisible says otherwise).
   bool HasVisibleFields() const;
 };
+
+// Puts the schema's entry points (UnitModuleEntryPoints.h) in place; the start-up calls it.
+void InstallSchemaEntryPoints();

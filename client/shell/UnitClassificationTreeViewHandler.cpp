@@ -1,6 +1,6 @@
 // The classification subtree: building, lazy loading, check states and the XML it gives back.
 
-#include "client/core/UnitClassificationTreeViewHandler.h"
+#include "client/shell/UnitClassificationTreeViewHandler.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "client/core/UnitEmailAddresses.h"
+#include "client/shell/UnitEmailAddresses.h"
 
 #include <string>
 #include <vector>

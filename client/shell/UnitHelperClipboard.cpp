@@ -1,4 +1,4 @@
-#include "client/core/UnitHelperClipboard.h"
+#include "client/shell/UnitHelperClipboard.h"
 
 #include "client/core/UnitQVDataObject.h"
 

@@ -1,4 +1,4 @@
-#include "client/core/UnitMediatorConnectionSettings.h"
+#include "client/shell/UnitMediatorConnectionSettings.h"
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelAccountServices.h"

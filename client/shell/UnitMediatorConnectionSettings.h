@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "client/core/UnitQuarnelNavigation.h"  // QuarnelTestRequest, shared with the tree
+#include "client/shell/UnitQuarnelNavigation.h"  // QuarnelTestRequest, shared with the tree
 #include "client/core/UnitQuarnelServerUI.h"
 #include "platform/xml/XmlDom.h"
 

@@ -1,8 +1,8 @@
-#include "client/core/UnitMediatorConnectionWizard.h"
+#include "client/shell/UnitMediatorConnectionWizard.h"
 
 #include "GLOBAL/GlobalXMLUtilities.h"
-#include "client/core/UnitEmailAddresses.h"
-#include "client/core/UnitMediatorConnectionSettings.h"
+#include "client/shell/UnitEmailAddresses.h"
+#include "client/shell/UnitMediatorConnectionSettings.h"
 #include "client/core/UnitQuarnelAccountServices.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelCipher.h"

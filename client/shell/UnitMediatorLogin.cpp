@@ -1,4 +1,4 @@
-#include "client/core/UnitMediatorLogin.h"
+#include "client/shell/UnitMediatorLogin.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "client/core/UnitMediatorUserWizard.h"
+#include "client/shell/UnitMediatorUserWizard.h"
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelCipher.h"

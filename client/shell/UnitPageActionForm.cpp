@@ -1,4 +1,4 @@
-#include "client/core/UnitPageActionForm.h"
+#include "client/shell/UnitPageActionForm.h"
 
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "platform/rtl/Classes.h"

@@ -1,4 +1,4 @@
-#include "client/core/UnitProcessXMLDisplay.h"
+#include "client/shell/UnitProcessXMLDisplay.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,10 +1,10 @@
-#include "client/core/UnitQVDataObjectWebBrowserTransformer.h"
+#include "client/shell/UnitQVDataObjectWebBrowserTransformer.h"
 
 #include <algorithm>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "GLOBAL/UnitMSXMLCache.h"
-#include "client/core/UnitProcessXMLDisplay.h"
+#include "client/shell/UnitProcessXMLDisplay.h"
 #include "client/core/UnitQVDataObject.h"
 #include "client/core/UnitQVDataParser.h"
 #include "client/core/UnitQuarnelBrowserOutput.h"

@@ -1,4 +1,4 @@
-#include "client/core/UnitQVFusionCharts.h"
+#include "client/shell/UnitQVFusionCharts.h"
 
 #include "client/core/UnitQVDataObjectRegistry.h"
 

@@ -1,10 +1,10 @@
-#include "client/core/UnitQuarnelCommandRules.h"
+#include "client/shell/UnitQuarnelCommandRules.h"
 
 #include <algorithm>
 #include <initializer_list>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
-#include "client/core/UnitQuarnelNavigation.h"
+#include "client/shell/UnitQuarnelNavigation.h"
 #include "client/core/UnitQuarnelPermissions.h"
 #include "platform/rtl/SysUtils.h"
 

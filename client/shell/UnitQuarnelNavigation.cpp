@@ -1,6 +1,6 @@
 // The navigation tree's model: node kinds, loading on demand, the session switch per node.
 
-#include "client/core/UnitQuarnelNavigation.h"
+#include "client/shell/UnitQuarnelNavigation.h"
 
 #include <algorithm>
 #include <map>
@@ -12,7 +12,7 @@
 #include "client/core/UnitQVProperties.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelCipher.h"
-#include "client/core/UnitQuarnelNavigationRules.h"
+#include "client/shell/UnitQuarnelNavigationRules.h"
 #include "client/core/UnitQuarnelPermissions.h"
 #include "client/core/UnitQuarnelQVPermissionsCache.h"
 #include "client/core/UnitQuarnelServer.h"

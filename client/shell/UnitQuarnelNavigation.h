@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "client/core/UnitClassificationTreeViewHandler.h"
+#include "client/shell/UnitClassificationTreeViewHandler.h"
 #include "client/core/UnitQuarnelSessionHelpers.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/xml/XmlDom.h"

@@ -1,8 +1,8 @@
 // The per-user selections of the navigation tree.
 
-#include "client/core/UnitQuarnelNavigationRules.h"
+#include "client/shell/UnitQuarnelNavigationRules.h"
 
-#include "client/core/UnitQuarnelNavigation.h"
+#include "client/shell/UnitQuarnelNavigation.h"
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelPermissions.h"
 #include "platform/rtl/SysUtils.h"

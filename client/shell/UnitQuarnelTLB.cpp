@@ -1,4 +1,4 @@
-#include "client/core/UnitQuarnelTLB.h"
+#include "client/shell/UnitQuarnelTLB.h"
 
 #include <memory>
 #include <utility>

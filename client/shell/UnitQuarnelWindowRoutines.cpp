@@ -1,17 +1,17 @@
 // The main window's shared routines over the navigation model.
 
-#include "client/core/UnitQuarnelWindowRoutines.h"
+#include "client/shell/UnitQuarnelWindowRoutines.h"
 
 #include <cmath>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "GLOBAL/Streams.h"
+#include "client/core/UnitModuleEntryPoints.h"
 #include "client/core/UnitQVDataObject.h"
 #include "client/core/UnitQVDataObjectRequests.h"
-#include "client/core/UnitQVSchema.h"
 #include "client/core/UnitQuarnelBrowserOutput.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
-#include "client/core/UnitQuarnelNavigation.h"
+#include "client/shell/UnitQuarnelNavigation.h"
 #include "client/core/UnitQuarnelPermissions.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "platform/browser/IWebBrowser.h"
@@ -155,7 +155,7 @@ TProjectSchemaCache::TProjectSchemaCache(TWindowClock clock, std::function<TXMLN
 
 TProjectSchemaCache::~TProjectSchemaCache() = default;
 
-TQVSchema* TProjectSchemaCache::GetProjectSchema() {
+TQVDataObject* TProjectSchemaCache::GetProjectSchema() {
   const TDateTime now = FClock();
   // A minute, in days; a millisecond of slack keeps rounding from delaying a due fetch.
   constexpr double MinuteInDays = 1.0 / 1440.0;
@@ -164,9 +164,9 @@ TQVSchema* TProjectSchemaCache::GetProjectSchema() {
   FSchema.reset();
   FFetched = false;
   const std::string schemaId = GetAttribute(FSubdomainInfo(), "projectschemaid");
-  if (!schemaId.empty()) {
-    std::unique_ptr<TQVSchema> schema = TQVSchema::Create();
-    schema->GetSchemaID().SetAsString(schemaId);
+  std::unique_ptr<TQVDataObject> schema = schemaId.empty() ? nullptr : CreateSchemaObject();
+  if (schema) {
+    schema->GetIDProperty()->SetAsString(schemaId);
     FRequester(*schema);
     FSchema = std::move(schema);
   }

@@ -16,7 +16,6 @@
 class IWebBrowser;
 class TNavigationNode;
 class TQVDataObject;
-class TQVSchema;
 class TQuarnelNavigationTree;
 class TQuarnelServer;
 
@@ -74,9 +73,9 @@ public:
   TProjectSchemaCache& operator=(const TProjectSchemaCache&) = delete;
 
   // The cached schema; fetched again when none was fetched yet or 60 seconds have passed.
-  // nullptr when the subdomain has no project schema. A failed request raises and leaves
+  // nullptr when the subdomain has no project schema (or the custom-fields module is missing). A failed request raises and leaves
   // nothing cached, so that the next call tries again.
-  TQVSchema* GetProjectSchema();
+  TQVDataObject* GetProjectSchema();
   // Forgets the schema and when it was fetched.
   void Clear();
 
@@ -84,7 +83,7 @@ private:
   TWindowClock FClock;
   std::function<TXMLNode()> FSubdomainInfo;
   TDataObjectRequester FRequester;
-  std::unique_ptr<TQVSchema> FSchema;
+  std::unique_ptr<TQVDataObject> FSchema;
   bool FFetched = false;
   TDateTime FFetchTime = 0;
 };

@@ -1,4 +1,4 @@
-#include "client/core/UnitTabularyHandler.h"
+#include "client/shell/UnitTabularyHandler.h"
 
 #include <dlfcn.h>
 

@@ -1,4 +1,4 @@
-#include "client/core/UnitWebBrowserLinkExecutor.h"
+#include "client/shell/UnitWebBrowserLinkExecutor.h"
 
 #include "GLOBAL/FastXMLReader.h"
 #include "platform/rtl/SysUtils.h"

@@ -11,10 +11,10 @@
 #include <QScreen>
 #include <QShowEvent>
 
-#include "client/core/qt/QtTranslationTarget.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitQuarnelApplication.h"
+#include "platform/ui/UnitTranslationHook.h"
 
 namespace {
 

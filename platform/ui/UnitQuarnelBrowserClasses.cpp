@@ -7,12 +7,11 @@
 #include <QPointer>
 #include <QScreen>
 
-#include "client/core/UnitQuarnelTranslationManager.h"
-#include "client/core/qt/QtTranslationTarget.h"
 #include "platform/os/SystemInfo.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitPageControl.h"
+#include "platform/ui/UnitTranslationHook.h"
 
 namespace {
 
@@ -117,7 +116,7 @@ void TQuarnelForm::SetScaledClientHeight(int value) {
 }
 
 void TQuarnelForm::TranslateText(const std::string& literal, std::string& text) const {
-  text = ::Translate(metaObject()->className(), literal);
+  text = UiTranslateText(metaObject()->className(), literal);
 }
 
 std::string TQuarnelForm::TranslatedText(const std::string& literal) const {
@@ -126,4 +125,4 @@ std::string TQuarnelForm::TranslatedText(const std::string& literal) const {
   return text;
 }
 
-void TQuarnelForm::Translate() { TranslateQObject(this); }
+void TQuarnelForm::Translate() { UiTranslateObject(this); }

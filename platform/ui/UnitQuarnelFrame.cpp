@@ -1,15 +1,14 @@
 #include "platform/ui/UnitQuarnelFrame.h"
 
-#include "client/core/UnitQuarnelTranslationManager.h"
-#include "client/core/qt/QtTranslationTarget.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitTranslationHook.h"
 
 TQuarnelFrame::TQuarnelFrame(QWidget* parent) : TFrame(parent) {}
 
 void TQuarnelFrame::DoCreate() { Translate(); }
 
 void TQuarnelFrame::TranslateText(const std::string& literal, std::string& text) const {
-  text = ::Translate(metaObject()->className(), literal);
+  text = UiTranslateText(metaObject()->className(), literal);
 }
 
 std::string TQuarnelFrame::TranslatedText(const std::string& literal) const {
@@ -18,7 +17,7 @@ std::string TQuarnelFrame::TranslatedText(const std::string& literal) const {
   return text;
 }
 
-void TQuarnelFrame::Translate() { TranslateQObject(this); }
+void TQuarnelFrame::Translate() { UiTranslateObject(this); }
 
 void TQuarnelFrame::ApplyBackgroundColor(QWidget* panel) {
   if (panel) SetControlColor(panel, ThemePanelColor());

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "client/shell/ui/UnitFormTranslation.h"
 #include "platform/browser/qt/QtWebEngineBrowser.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 
@@ -21,5 +22,6 @@ int main(int argc, char** argv) {
   RegisterBrowserUrlScheme();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   TQuarnelApplication application(argc, argv);
+  InstallFormTranslation();
   return RUN_ALL_TESTS();
 }

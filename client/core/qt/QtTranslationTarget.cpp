@@ -173,14 +173,6 @@ const std::vector<TQtTranslatedProperty>& QtTranslatedProperties() {
   return table;
 }
 
-void MarkAsTranslationOwner(QObject* object) {
-  if (object) object->setProperty(QuarnelTranslationOwnerProperty, true);
-}
-
-bool IsTranslationOwner(const QObject* object) {
-  return object && object->property(QuarnelTranslationOwnerProperty).toBool();
-}
-
 TQtTranslationTarget::TQtTranslationTarget(QObject* object) : FObject(object) {}
 
 std::string TQtTranslationTarget::ComponentClassName() const {

@@ -17,16 +17,12 @@
 #include <vector>
 
 #include "client/core/TranslationTarget.h"
+#include "platform/ui/UnitTranslationHook.h"  // MarkAsTranslationOwner, IsTranslationOwner
 
 class QObject;
 
-// The dynamic property that marks an owner of components (forms and frames).
-inline constexpr const char* QuarnelTranslationOwnerProperty = "quarnelTranslationOwner";
 // The dynamic property that keeps, per property, the value from before the first translation.
 inline constexpr const char* QuarnelUntranslatedProperty = "quarnelUntranslated";
-
-void MarkAsTranslationOwner(QObject* object);
-bool IsTranslationOwner(const QObject* object);
 
 // One line of the table: an original property name and the Qt properties that stand for it,
 // tried in order (the first one the object has and can write is used). A geometry entry

@@ -1,4 +1,4 @@
-#include "client/shell/UnitCheckBoxImageList.h"
+#include "client/shell/ui/UnitCheckBoxImageList.h"
 
 #include <QApplication>
 #include <QPainter>

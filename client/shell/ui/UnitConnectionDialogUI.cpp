@@ -1,8 +1,8 @@
-#include "client/shell/UnitConnectionDialogUI.h"
+#include "client/shell/ui/UnitConnectionDialogUI.h"
 
 #include "client/core/UnitQuarnelAccountServices.h"
-#include "client/shell/UnitQuarnelShellUtilitiesUI.h"
-#include "client/shell/UnitShellQuarnelServerUI.h"
+#include "client/shell/ui/UnitQuarnelShellUtilitiesUI.h"
+#include "client/shell/ui/UnitShellQuarnelServerUI.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 IQuarnelServerUI& TConnectionDialogUI::Base() const { return FBase ? *FBase : AccountServicesUI(); }

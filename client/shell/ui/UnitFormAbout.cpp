@@ -1,10 +1,10 @@
-#include "client/shell/UnitFormAbout.h"
+#include "client/shell/ui/UnitFormAbout.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
-#include "client/core/UnitProcessXMLDisplay.h"
+#include "client/shell/UnitProcessXMLDisplay.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelStyleSheets.h"
 #include "platform/browser/IWebBrowser.h"

@@ -1,4 +1,4 @@
-#include "client/shell/UnitFormConnectionSettings.h"
+#include "client/shell/ui/UnitFormConnectionSettings.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "client/shell/UnitFormDebugViewer.h"
+#include "client/shell/ui/UnitFormDebugViewer.h"
 
 #include <QCheckBox>
 #include <QFont>
@@ -10,7 +10,7 @@
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
-#include "client/shell/UnitSMFormUtilities.h"
+#include "client/shell/ui/UnitSMFormUtilities.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitControls.h"

@@ -1,6 +1,6 @@
 // The project search panel.
 
-#include "client/shell/UnitFormEventSearch.h"
+#include "client/shell/ui/UnitFormEventSearch.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,7 +18,7 @@
 #include "client/core/UnitQVDateTime.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelServer.h"
-#include "client/shell/UnitQuarnelControlHelpers.h"
+#include "client/shell/ui/UnitQuarnelControlHelpers.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitListView.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "client/core/UnitQuarnelWindowRoutines.h"
+#include "client/shell/UnitQuarnelWindowRoutines.h"
 #include "platform/ui/UnitQuarnelFrame.h"
 #include "platform/xml/XmlDom.h"
 

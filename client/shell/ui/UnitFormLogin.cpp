@@ -1,4 +1,4 @@
-#include "client/shell/UnitFormLogin.h"
+#include "client/shell/ui/UnitFormLogin.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

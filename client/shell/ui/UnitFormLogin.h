@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "client/core/UnitMediatorLogin.h"
+#include "client/shell/UnitMediatorLogin.h"
 #include "platform/ui/UnitQuarnelBrowserClasses.h"
 
 class QLabel;

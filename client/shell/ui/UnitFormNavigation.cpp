@@ -1,4 +1,4 @@
-#include "client/shell/UnitFormNavigation.h"
+#include "client/shell/ui/UnitFormNavigation.h"
 
 
 #include "GLOBAL/GlobalXMLUtilities.h"

@@ -1,4 +1,4 @@
-#include "client/shell/UnitFormPortalBrowser.h"
+#include "client/shell/ui/UnitFormPortalBrowser.h"
 
 #include <QPointer>
 #include <QVBoxLayout>

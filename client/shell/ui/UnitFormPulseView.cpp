@@ -1,8 +1,8 @@
-#include "client/shell/UnitFormPulseView.h"
+#include "client/shell/ui/UnitFormPulseView.h"
 
 
 #include "GLOBAL/GlobalXMLUtilities.h"
-#include "client/core/UnitProcessXMLDisplay.h"
+#include "client/shell/UnitProcessXMLDisplay.h"
 #include "client/core/UnitQuarnelBrowserOutput.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelDataFiles.h"

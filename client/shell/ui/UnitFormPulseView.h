@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "client/shell/UnitFrameBrowser.h"
+#include "client/shell/ui/UnitFrameBrowser.h"
 #include "platform/ui/UnitQuarnelFrame.h"
 #include "platform/xml/XmlDom.h"
 

@@ -1,8 +1,8 @@
-#include "client/shell/UnitFormQVContractManagement.h"
+#include "client/shell/ui/UnitFormQVContractManagement.h"
 
 #include <QVBoxLayout>
 
-#include "client/shell/UnitModuleFrames.h"
+#include "client/shell/ui/UnitModuleFrames.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 TFormQVContractManagement::TFormQVContractManagement(QWidget* owner) : TQuarnelForm(owner) {

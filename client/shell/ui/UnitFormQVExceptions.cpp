@@ -1,4 +1,4 @@
-#include "client/shell/UnitFormQVExceptions.h"
+#include "client/shell/ui/UnitFormQVExceptions.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,8 +1,8 @@
-#include "client/shell/UnitFormQVSupplierPerformanceManagement.h"
+#include "client/shell/ui/UnitFormQVSupplierPerformanceManagement.h"
 
 #include <QVBoxLayout>
 
-#include "client/shell/UnitModuleFrames.h"
+#include "client/shell/ui/UnitModuleFrames.h"
 
 TFormQVSupplierPerformanceManagement::TFormQVSupplierPerformanceManagement(QWidget* owner)
     : TQuarnelForm(owner) {

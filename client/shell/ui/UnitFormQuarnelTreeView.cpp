@@ -1,4 +1,4 @@
-#include "client/shell/UnitFormQuarnelTreeView.h"
+#include "client/shell/ui/UnitFormQuarnelTreeView.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 
 #include "client/core/UnitQuarnelBrowserUtilities.h"
-#include "client/core/UnitQuarnelNavigation.h"
-#include "client/shell/UnitTreeViewHelper.h"
+#include "client/shell/UnitQuarnelNavigation.h"
+#include "client/shell/ui/UnitTreeViewHelper.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitMenus.h"
 #include "platform/ui/UnitQuarnelApplication.h"

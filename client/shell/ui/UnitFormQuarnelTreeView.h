@@ -1,6 +1,6 @@
 #pragma once
 // "Connections and Projects": the tree in the main window's left dock. The widget mirrors the
-// navigation model (client/core/UnitQuarnelNavigation.h): every model node has one tree node
+// navigation model (client/shell/UnitQuarnelNavigation.h): every model node has one tree node
 // with the model's caption, kind (as image index) and children flag. The tree's own changing,
 // change, expanding and collapse events go to the model, which may refuse them; the model's
 // selection and expansion are carried back to the widget after every operation.

@@ -1,4 +1,4 @@
-#include "client/shell/UnitFormSplashScreen.h"
+#include "client/shell/ui/UnitFormSplashScreen.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "client/shell/UnitFormTarvixBrowser.h"
+#include "client/shell/ui/UnitFormTarvixBrowser.h"
 
 #include <fstream>
 #include <sstream>
@@ -20,14 +20,14 @@
 #include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
-#include "client/core/UnitQVFusionCharts.h"
-#include "client/core/UnitWebBrowserLinkExecutor.h"
-#include "client/shell/UnitFormNavigation.h"
-#include "client/shell/UnitFormPulseView.h"
-#include "client/shell/UnitFormQuarnelTreeView.h"
-#include "client/shell/UnitWebBrowserActionListAdapter.h"
-#include "client/shell/UnitModuleFrames.h"
-#include "client/shell/UnitShellQuarnelServerUI.h"
+#include "client/shell/UnitQVFusionCharts.h"
+#include "client/shell/UnitWebBrowserLinkExecutor.h"
+#include "client/shell/ui/UnitFormNavigation.h"
+#include "client/shell/ui/UnitFormPulseView.h"
+#include "client/shell/ui/UnitFormQuarnelTreeView.h"
+#include "client/shell/ui/UnitWebBrowserActionListAdapter.h"
+#include "client/shell/ui/UnitModuleFrames.h"
+#include "client/shell/ui/UnitShellQuarnelServerUI.h"
 #include "platform/browser/qt/QtWebEngineBrowser.h"
 #include "platform/com/ComObj.h"
 #include "platform/os/Folders.h"

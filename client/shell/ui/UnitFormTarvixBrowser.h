@@ -12,13 +12,13 @@
 #include <string>
 #include <utility>
 
-#include "client/core/UnitQuarnelCommandRules.h"
-#include "client/core/UnitQuarnelNavigation.h"
-#include "client/core/UnitQuarnelWindowRoutines.h"
-#include "client/shell/UnitFormEventSearch.h"
-#include "client/shell/UnitQuarnelNodeDisplay.h"
-#include "client/shell/UnitTarvixBrowserActions.h"
-#include "client/shell/UnitTarvixBrowserServices.h"
+#include "client/shell/UnitQuarnelCommandRules.h"
+#include "client/shell/UnitQuarnelNavigation.h"
+#include "client/shell/UnitQuarnelWindowRoutines.h"
+#include "client/shell/ui/UnitFormEventSearch.h"
+#include "client/shell/ui/UnitQuarnelNodeDisplay.h"
+#include "client/shell/ui/UnitTarvixBrowserActions.h"
+#include "client/shell/ui/UnitTarvixBrowserServices.h"
 #include "platform/ui/UnitQuarnelBrowserClasses.h"
 #include "platform/xml/XmlDom.h"
 

@@ -1,4 +1,4 @@
-#include "client/shell/UnitFormTarvixConnectionWizard.h"
+#include "client/shell/ui/UnitFormTarvixConnectionWizard.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -13,8 +13,8 @@
 #include "client/core/UnitQuarnelAccountServices.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelServer.h"
-#include "client/shell/UnitFormConnectionSettings.h"
-#include "client/shell/UnitWizardButtons.h"
+#include "client/shell/ui/UnitFormConnectionSettings.h"
+#include "client/shell/ui/UnitWizardButtons.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitPageControl.h"

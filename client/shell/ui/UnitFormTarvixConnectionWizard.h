@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "client/core/UnitMediatorConnectionWizard.h"
-#include "client/shell/UnitConnectionDialogUI.h"
+#include "client/shell/UnitMediatorConnectionWizard.h"
+#include "client/shell/ui/UnitConnectionDialogUI.h"
 #include "platform/ui/UnitQuarnelBrowserClasses.h"
 
 class QCheckBox;

@@ -1,4 +1,4 @@
-#include "client/shell/UnitFormUserWizard.h"
+#include "client/shell/ui/UnitFormUserWizard.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -11,7 +11,7 @@
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelAccountServices.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
-#include "client/shell/UnitWizardButtons.h"
+#include "client/shell/ui/UnitWizardButtons.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitPageControl.h"

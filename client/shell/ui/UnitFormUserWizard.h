@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "client/core/UnitMediatorUserWizard.h"
+#include "client/shell/UnitMediatorUserWizard.h"
 #include "platform/ui/UnitQuarnelBrowserClasses.h"
 
 class QGroupBox;

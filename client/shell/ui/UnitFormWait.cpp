@@ -1,4 +1,4 @@
-#include "client/shell/UnitFormWait.h"
+#include "client/shell/ui/UnitFormWait.h"
 
 #include <QCoreApplication>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "client/shell/UnitFrameBrowser.h"
+#include "client/shell/ui/UnitFrameBrowser.h"
 
 #include <QVBoxLayout>
 

@@ -1,4 +1,4 @@
-#include "client/shell/UnitGIFImage.h"
+#include "client/shell/ui/UnitGIFImage.h"
 
 #include <gif_lib.h>
 

@@ -1,4 +1,4 @@
-#include "client/shell/UnitGraphXMLReader.h"
+#include "client/shell/ui/UnitGraphXMLReader.h"
 
 #include <QAreaSeries>
 #include <QBarSet>
@@ -32,7 +32,7 @@
 #include <set>
 
 #include "GLOBAL/Streams.h"
-#include "client/shell/UnitGIFImage.h"
+#include "client/shell/ui/UnitGIFImage.h"
 #include "platform/os/Folders.h"
 
 // ---- Reading attribute values ---------------------------------------------------------------

@@ -1,4 +1,4 @@
-#include "client/shell/UnitListViewHelper.h"
+#include "client/shell/ui/UnitListViewHelper.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -9,7 +9,7 @@
 
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
-#include "client/shell/UnitCheckBoxImageList.h"
+#include "client/shell/ui/UnitCheckBoxImageList.h"
 
 namespace {
 

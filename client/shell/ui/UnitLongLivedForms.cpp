@@ -1,4 +1,4 @@
-#include "client/shell/UnitLongLivedForms.h"
+#include "client/shell/ui/UnitLongLivedForms.h"
 
 TFormPublishAttachments* FormPublishAttachments = nullptr;
 TFormLibraryDocumentTemplates* FormLibraryDocumentTemplates = nullptr;

@@ -1,4 +1,4 @@
-#include "client/shell/UnitModuleFrames.h"
+#include "client/shell/ui/UnitModuleFrames.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "client/shell/UnitMultipleMessagesDialog.h"
+#include "client/shell/ui/UnitMultipleMessagesDialog.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

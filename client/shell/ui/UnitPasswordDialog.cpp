@@ -1,4 +1,4 @@
-#include "client/shell/UnitPasswordDialog.h"
+#include "client/shell/ui/UnitPasswordDialog.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,11 +1,11 @@
-#include "client/shell/UnitQuarnelContractManagementUtilities.h"
+#include "client/shell/ui/UnitQuarnelContractManagementUtilities.h"
 
 #include "GLOBAL/FastXMLReader.h"
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/core/UnitSMUtilities.h"
-#include "client/shell/UnitQuarnelShellUtilitiesUI.h"
-#include "client/shell/UnitSMFormUtilities.h"
+#include "client/shell/ui/UnitQuarnelShellUtilitiesUI.h"
+#include "client/shell/ui/UnitSMFormUtilities.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Exceptions.h"
 

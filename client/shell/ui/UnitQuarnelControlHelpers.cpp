@@ -1,4 +1,4 @@
-#include "client/shell/UnitQuarnelControlHelpers.h"
+#include "client/shell/ui/UnitQuarnelControlHelpers.h"
 
 #include <cstring>
 #include <memory>

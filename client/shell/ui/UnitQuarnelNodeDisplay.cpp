@@ -1,12 +1,12 @@
-#include "client/shell/UnitQuarnelNodeDisplay.h"
+#include "client/shell/ui/UnitQuarnelNodeDisplay.h"
 
 #include <cmath>
 #include <vector>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "GLOBAL/UnitMSXMLCache.h"
-#include "client/core/UnitPageActionForm.h"
-#include "client/core/UnitProcessXMLDisplay.h"
+#include "client/shell/UnitPageActionForm.h"
+#include "client/shell/UnitProcessXMLDisplay.h"
 #include "client/core/UnitQVDataObject.h"
 #include "client/core/UnitQVDataParser.h"
 #include "client/core/UnitQVUsers.h"
@@ -14,13 +14,13 @@
 #include "client/core/UnitQuarnelBrowserOutput.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelCipher.h"
-#include "client/core/UnitQuarnelNavigation.h"
+#include "client/shell/UnitQuarnelNavigation.h"
 #include "client/core/UnitQuarnelPermissions.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelStyleSheets.h"
-#include "client/core/UnitQuarnelTLB.h"
+#include "client/shell/UnitQuarnelTLB.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
-#include "client/shell/UnitGraphXMLReader.h"
+#include "client/shell/ui/UnitGraphXMLReader.h"
 #include "platform/browser/IWebBrowser.h"
 #include "platform/com/ComXSL.h"
 #include "platform/rtl/Classes.h"

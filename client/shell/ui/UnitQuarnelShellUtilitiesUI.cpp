@@ -1,4 +1,4 @@
-#include "client/shell/UnitQuarnelShellUtilitiesUI.h"
+#include "client/shell/ui/UnitQuarnelShellUtilitiesUI.h"
 
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelShellUtilities.h"

@@ -1,4 +1,4 @@
-#include "client/shell/UnitSMFormUtilities.h"
+#include "client/shell/ui/UnitSMFormUtilities.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "client/shell/UnitShellQuarnelServerUI.h"
+#include "client/shell/ui/UnitShellQuarnelServerUI.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -7,8 +7,8 @@
 #include "client/core/UnitQuarnelDataFiles.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelUpgrade.h"
-#include "client/shell/UnitPasswordDialog.h"
-#include "client/shell/UnitQuarnelShellUtilitiesUI.h"
+#include "client/shell/ui/UnitPasswordDialog.h"
+#include "client/shell/ui/UnitQuarnelShellUtilitiesUI.h"
 #include "platform/os/Folders.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 

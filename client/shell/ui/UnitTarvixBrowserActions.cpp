@@ -1,4 +1,4 @@
-#include "client/shell/UnitTarvixBrowserActions.h"
+#include "client/shell/ui/UnitTarvixBrowserActions.h"
 
 #include <QToolButton>
 #include <QVariant>

@@ -1,7 +1,7 @@
 #pragma once
 // The main window's commands: its two action lists filled from one table, the menus, the tree's
 // pop-up menu and the tool bars that hold them, and the application of the enabling rules
-// (client/core/UnitQuarnelCommandRules.h) to actions, items and tool bars.
+// (client/shell/UnitQuarnelCommandRules.h) to actions, items and tool bars.
 //
 // Handlers. The table knows four kinds of action:
 // - window commands: OnExecute is left unset and the main window binds it:
@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "client/core/UnitQuarnelCommandRules.h"
+#include "client/shell/UnitQuarnelCommandRules.h"
 
 class QWidget;
 class TAction;

@@ -1,11 +1,11 @@
 // Portal sign-on, help, updates and the language switch of the main window.
 
-#include "client/shell/UnitTarvixBrowserServices.h"
+#include "client/shell/ui/UnitTarvixBrowserServices.h"
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelCipher.h"
-#include "client/core/UnitQuarnelNavigation.h"
+#include "client/shell/UnitQuarnelNavigation.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "platform/rtl/SysUtils.h"

@@ -5,16 +5,16 @@
 
 #include <string>
 
-#include "client/core/UnitQVSchema.h"
+#include "client/core/UnitModuleEntryPoints.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelPermissions.h"
 #include "client/core/UnitQuarnelServer.h"
-#include "client/core/UnitWebBrowserLinkExecutor.h"
-#include "client/shell/UnitFormAbout.h"
-#include "client/shell/UnitFormNavigation.h"
-#include "client/shell/UnitFormPulseView.h"
-#include "client/shell/UnitFormQuarnelTreeView.h"
-#include "client/shell/UnitFormTarvixBrowser.h"
+#include "client/shell/UnitWebBrowserLinkExecutor.h"
+#include "client/shell/ui/UnitFormAbout.h"
+#include "client/shell/ui/UnitFormNavigation.h"
+#include "client/shell/ui/UnitFormPulseView.h"
+#include "client/shell/ui/UnitFormQuarnelTreeView.h"
+#include "client/shell/ui/UnitFormTarvixBrowser.h"
 #include "platform/browser/qt/QtWebEngineBrowser.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitActions.h"
@@ -118,8 +118,8 @@ bool TFormTarvixBrowser::ProjectSchemaHasVisibleFields() const {
     if (node->Kind() == nkEvent || node->Kind() == nkRfi) project = node;
   if (!project || GPermissionUserType != putSponsor) return false;
   try {
-    const TQVSchema* schema = FProjectSchemaCache.GetProjectSchema();
-    return schema && schema->HasVisibleFields();
+    const TQVDataObject* schema = FProjectSchemaCache.GetProjectSchema();
+    return schema && SchemaHasVisibleFields(*schema);
   } catch (const std::exception&) {
     // The command stays disabled; the cache asks again next time.
     return false;

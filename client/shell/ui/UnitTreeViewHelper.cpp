@@ -1,4 +1,4 @@
-#include "client/shell/UnitTreeViewHelper.h"
+#include "client/shell/ui/UnitTreeViewHelper.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -10,12 +10,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "client/core/UnitHelperClipboard.h"
+#include "client/shell/UnitHelperClipboard.h"
 #include "client/core/UnitQVDataObject.h"
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/qt/QtClipboard.h"
-#include "client/shell/UnitCheckBoxImageList.h"
+#include "client/shell/ui/UnitCheckBoxImageList.h"
 #include "platform/rtl/Exceptions.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "client/shell/UnitWebBrowserActionListAdapter.h"
+#include "client/shell/ui/UnitWebBrowserActionListAdapter.h"
 
 #include "platform/ui/UnitActions.h"
 

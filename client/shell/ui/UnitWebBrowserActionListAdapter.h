@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "client/core/UnitWebBrowserLinkExecutor.h"
+#include "client/shell/UnitWebBrowserLinkExecutor.h"
 
 class TActionList;
 

@@ -1,4 +1,4 @@
-#include "client/shell/UnitWizardButtons.h"
+#include "client/shell/ui/UnitWizardButtons.h"
 
 #include <QBoxLayout>
 #include <QHBoxLayout>

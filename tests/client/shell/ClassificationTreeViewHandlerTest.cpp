@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
-#include "client/core/UnitClassificationTreeViewHandler.h"
+#include "client/shell/UnitClassificationTreeViewHandler.h"
 #include "tests/client/core/CoreTestSupport.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "client/core/UnitQuarnelCommandRules.h"
-#include "client/core/UnitQuarnelNavigation.h"
+#include "client/shell/UnitQuarnelCommandRules.h"
+#include "client/shell/UnitQuarnelNavigation.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/xml/XmlDom.h"
 

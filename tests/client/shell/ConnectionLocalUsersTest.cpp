@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ConnectionTestSupport.h"
-#include "client/core/UnitMediatorLogin.h"
-#include "client/core/UnitMediatorUserWizard.h"
+#include "tests/client/core/ConnectionTestSupport.h"
+#include "client/shell/UnitMediatorLogin.h"
+#include "client/shell/UnitMediatorUserWizard.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "ConnectionTestSupport.h"
-#include "client/core/UnitMediatorConnectionSettings.h"
+#include "tests/client/core/ConnectionTestSupport.h"
+#include "client/shell/UnitMediatorConnectionSettings.h"
 #include "client/core/UnitQuarnelConnections.h"
 
 namespace {

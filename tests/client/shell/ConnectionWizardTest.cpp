@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ConnectionTestSupport.h"
-#include "client/core/UnitEmailAddresses.h"
-#include "client/core/UnitMediatorConnectionWizard.h"
+#include "tests/client/core/ConnectionTestSupport.h"
+#include "client/shell/UnitEmailAddresses.h"
+#include "client/shell/UnitMediatorConnectionWizard.h"
 #include "client/core/UnitQuarnelAccountServices.h"
 #include "client/core/UnitQuarnelConnections.h"
 

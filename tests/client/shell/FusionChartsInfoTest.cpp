@@ -6,7 +6,7 @@
 #include <string>
 
 #include "client/core/UnitQVDataObjectRegistry.h"
-#include "client/core/UnitQVFusionCharts.h"
+#include "client/shell/UnitQVFusionCharts.h"
 #include "tests/client/core/DataObjectTestSupport.h"
 
 namespace {

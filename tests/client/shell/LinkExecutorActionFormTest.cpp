@@ -7,7 +7,7 @@
 #include <string>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
-#include "client/core/UnitPageActionForm.h"
+#include "client/shell/UnitPageActionForm.h"
 #include "platform/browser/HeadlessBrowser.h"
 
 namespace {

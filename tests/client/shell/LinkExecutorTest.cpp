@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "client/core/UnitWebBrowserLinkExecutor.h"
+#include "client/shell/UnitWebBrowserLinkExecutor.h"
 #include "platform/browser/HeadlessBrowser.h"
 #include "platform/rtl/Classes.h"
 

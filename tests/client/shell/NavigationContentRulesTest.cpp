@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "client/core/UnitQuarnelNavigation.h"
-#include "client/core/UnitQuarnelNavigationRules.h"
+#include "client/shell/UnitQuarnelNavigation.h"
+#include "client/shell/UnitQuarnelNavigationRules.h"
 #include "tests/client/core/PermissionTestSupport.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "client/core/UnitQuarnelNavigation.h"
+#include "client/shell/UnitQuarnelNavigation.h"
 #include "tests/client/core/CoreTestSupport.h"
 #include "tools/localservice/LocalService.h"
 

@@ -15,10 +15,10 @@
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelCipher.h"
-#include "client/core/UnitQuarnelNavigation.h"
+#include "client/shell/UnitQuarnelNavigation.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "tests/client/core/CoreTestSupport.h"
-#include "tests/client/core/NavigationTestSupport.h"
+#include "tests/client/shell/NavigationTestSupport.h"
 #include "tests/client/core/PermissionTestSupport.h"
 
 // The award class as the projects module declares it; the tree knows it only by its name.

@@ -11,11 +11,11 @@
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelCipher.h"
-#include "client/core/UnitQuarnelNavigation.h"
-#include "client/core/UnitQuarnelNavigationRules.h"
+#include "client/shell/UnitQuarnelNavigation.h"
+#include "client/shell/UnitQuarnelNavigationRules.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelServerUI.h"
-#include "tests/client/core/NavigationTestSupport.h"
+#include "tests/client/shell/NavigationTestSupport.h"
 #include "tools/localservice/LocalService.h"
 
 namespace {

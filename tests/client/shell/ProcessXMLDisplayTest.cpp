@@ -9,7 +9,7 @@
 #include "GLOBAL/GlobalStringUtilities.h"
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "GLOBAL/Streams.h"
-#include "client/core/UnitProcessXMLDisplay.h"
+#include "client/shell/UnitProcessXMLDisplay.h"
 #include "client/core/UnitQVDateTime.h"
 #include "client/core/UnitQuarnelCipher.h"
 #include "client/core/UnitQuarnelCompression.h"

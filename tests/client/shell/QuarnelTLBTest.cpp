@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "client/core/UnitQuarnelTLB.h"
+#include "client/shell/UnitQuarnelTLB.h"
 #include "platform/xml/XmlDom.h"
 
 namespace {

@@ -9,10 +9,10 @@
 
 #include <unistd.h>
 
-#include "DataObjectTestSupport.h"
+#include "tests/client/core/DataObjectTestSupport.h"
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "GLOBAL/UnitMSXMLCache.h"
-#include "client/core/UnitQVDataObjectWebBrowserTransformer.h"
+#include "client/shell/UnitQVDataObjectWebBrowserTransformer.h"
 #include "client/core/UnitQuarnelBrowserOutput.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelDataFiles.h"

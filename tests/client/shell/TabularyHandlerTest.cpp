@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "client/core/UnitTabularyHandler.h"
+#include "client/shell/UnitTabularyHandler.h"
 #include "platform/os/Folders.h"
 
 namespace {

@@ -7,10 +7,11 @@
 #include <filesystem>
 
 #include "client/core/UnitQVDataObjectRequests.h"
-#include "client/core/UnitQVSchema.h"
-#include "client/core/UnitQuarnelNavigation.h"
-#include "client/core/UnitQuarnelWindowRoutines.h"
-#include "tests/client/core/NavigationTestSupport.h"
+#include "client/core/UnitModuleEntryPoints.h"
+#include "client/schemas/UnitQVSchema.h"
+#include "client/shell/UnitQuarnelNavigation.h"
+#include "client/shell/UnitQuarnelWindowRoutines.h"
+#include "tests/client/shell/NavigationTestSupport.h"
 #include "tests/client/core/PermissionTestSupport.h"
 
 namespace {
@@ -253,8 +254,10 @@ protected:
     World.Service->SetAnswer("getsubdomaininforevision", "<qn:getsubdomaininforevision "
                                                          "xmlns:qn=\"quarnel-node-2.2\" subdomaininforevision=\"1\"/>");
     World.Service->SetAnswer("requestdataobject", SchemaAnswer());
+    InstallSchemaEntryPoints();
   }
   void TearDown() override {
+    SetSchemaEntryPoints({}, {});
     GApplicationDataFolder = FSavedDataFolder;
     std::error_code ignored;
     std::filesystem::remove_all(Folder, ignored);
@@ -271,7 +274,7 @@ private:
 
 TEST_F(SchemaCache, FetchedAtMostOnceAMinute) {
   TProjectSchemaCache cache([this] { return Clock; });
-  TQVSchema* schema = cache.GetProjectSchema();
+  auto* schema = dynamic_cast<TQVSchema*>(cache.GetProjectSchema());
   ASSERT_NE(schema, nullptr);
   EXPECT_EQ(schema->GetName().GetAsString(), "Project fields");
   EXPECT_TRUE(schema->HasVisibleFields()) << "the second page's second field";
@@ -305,6 +308,13 @@ TEST_F(SchemaCache, NoProjectSchemaIsCachedTooAndFailuresRetry) {
   EXPECT_THROW(cache.GetProjectSchema(), EQuarnelError);
   EXPECT_NE(cache.GetProjectSchema(), nullptr) << "the next call tries again";
   EXPECT_EQ(SchemaRequests(), 2u);
+}
+
+TEST_F(SchemaCache, NothingIsFetchedWithoutTheCustomFieldsModule) {
+  SetSchemaEntryPoints({}, {});
+  TProjectSchemaCache cache([this] { return Clock; });
+  EXPECT_EQ(cache.GetProjectSchema(), nullptr);
+  EXPECT_EQ(SchemaRequests(), 0u);
 }
 
 TEST_F(SchemaCache, RequestedOnceUntilARequestFails) {

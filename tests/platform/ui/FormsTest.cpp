@@ -11,6 +11,7 @@
 #include "UiTestSupport.h"
 #include "client/core/UnitQVMediator.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
+#include "client/core/qt/QtTranslationTarget.h"
 #include "platform/ui/QtPrompt.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
@@ -19,6 +20,7 @@
 #include "platform/ui/UnitPageControl.h"
 #include "platform/ui/UnitQuarnelBrowserClasses.h"
 #include "platform/ui/UnitQuarnelFrame.h"
+#include "platform/ui/UnitTranslationHook.h"
 
 class TFrameUiTest : public TQuarnelFrame {
   Q_OBJECT
@@ -151,6 +153,9 @@ protected:
   FormsTest() : FSavedLanguage(GCurrentLanguage) {
     GCurrentLanguage = "en";
     SetTranslationManager(std::make_unique<TQuarnelTranslationManager>(ProgramFolder));
+    // What the program's start-up installs (InstallFormTranslation of the shell).
+    SetUiTranslationHook({[](const std::string& ns, const std::string& literal) { return ::Translate(ns, literal); },
+                          [](QObject* object) { TranslateQObject(object); }});
     TLanguageSwitchCallbacks callbacks;
     callbacks.RefreshAllForms = RefreshAllQuarnelForms;
     SetLanguageSwitchCallbacks(callbacks);
@@ -159,6 +164,7 @@ protected:
   ~FormsTest() override {
     OverrideScreenPixelsPerInch(0);
     SetLanguageSwitchCallbacks({});
+    SetUiTranslationHook({});
     SetTranslationManager(nullptr);
     GCurrentLanguage = FSavedLanguage;
   }

@@ -9,8 +9,8 @@
 #include <QLineEdit>
 #include <QPixmap>
 
-#include "client/shell/UnitFormLogin.h"
-#include "client/shell/UnitFormUserWizard.h"
+#include "client/shell/ui/UnitFormLogin.h"
+#include "client/shell/ui/UnitFormUserWizard.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitPageControl.h"

@@ -10,7 +10,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "client/shell/UnitFormConnectionSettings.h"
+#include "client/shell/ui/UnitFormConnectionSettings.h"
 #include "platform/os/Versions.h"
 #include "platform/ui/UnitControls.h"
 #include "tests/client/core/ConnectionTestSupport.h"

@@ -16,8 +16,8 @@
 #include <QRadioButton>
 
 #include "client/core/UnitQuarnelConnections.h"
-#include "client/shell/UnitFormConnectionSettings.h"
-#include "client/shell/UnitFormTarvixConnectionWizard.h"
+#include "client/shell/ui/UnitFormConnectionSettings.h"
+#include "client/shell/ui/UnitFormTarvixConnectionWizard.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitPageControl.h"

@@ -20,7 +20,7 @@
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelSessionHelpers.h"
-#include "client/shell/UnitQuarnelControlHelpers.h"
+#include "client/shell/ui/UnitQuarnelControlHelpers.h"
 #include "platform/ui/FloatSpinEdit.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitListView.h"

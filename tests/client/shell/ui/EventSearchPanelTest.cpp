@@ -8,8 +8,8 @@
 #include <QLineEdit>
 
 #include "client/core/UnitQVDateTime.h"
-#include "client/shell/UnitFormEventSearch.h"
-#include "client/shell/UnitQuarnelControlHelpers.h"
+#include "client/shell/ui/UnitFormEventSearch.h"
+#include "client/shell/ui/UnitQuarnelControlHelpers.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitListView.h"
 #include "tests/client/core/ConnectionTestSupport.h"

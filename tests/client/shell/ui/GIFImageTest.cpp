@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "client/shell/UnitGIFImage.h"
+#include "client/shell/ui/UnitGIFImage.h"
 
 namespace {
 

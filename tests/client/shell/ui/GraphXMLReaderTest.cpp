@@ -16,7 +16,7 @@
 #include <string>
 
 #include "GLOBAL/Streams.h"
-#include "client/shell/UnitGraphXMLReader.h"
+#include "client/shell/ui/UnitGraphXMLReader.h"
 
 namespace fs = std::filesystem;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "client/shell/UnitWebBrowserActionListAdapter.h"
+#include "client/shell/ui/UnitWebBrowserActionListAdapter.h"
 #include "platform/browser/HeadlessBrowser.h"
 #include "platform/ui/UnitActions.h"
 

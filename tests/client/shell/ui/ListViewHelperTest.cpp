@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "client/shell/UnitCheckBoxImageList.h"
-#include "client/shell/UnitListViewHelper.h"
+#include "client/shell/ui/UnitCheckBoxImageList.h"
+#include "client/shell/ui/UnitListViewHelper.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "client/core/UnitQuarnelDataFiles.h"
-#include "client/shell/UnitTarvixBrowserActions.h"
+#include "client/shell/ui/UnitTarvixBrowserActions.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitMenus.h"

@@ -20,14 +20,14 @@
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelCipher.h"
-#include "client/core/UnitQuarnelNavigation.h"
+#include "client/shell/UnitQuarnelNavigation.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelServerUI.h"
-#include "client/shell/UnitFormQuarnelTreeView.h"
+#include "client/shell/ui/UnitFormQuarnelTreeView.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitMenus.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
-#include "tests/client/core/NavigationTestSupport.h"
+#include "tests/client/shell/NavigationTestSupport.h"
 #include "tools/localservice/LocalService.h"
 
 namespace {

@@ -15,25 +15,25 @@
 #include <vector>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
-#include "client/core/UnitPageActionForm.h"
+#include "client/shell/UnitPageActionForm.h"
 #include "client/core/UnitQVDataParser.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelCipher.h"
 #include "client/core/UnitQuarnelDataFiles.h"
-#include "client/core/UnitQuarnelNavigation.h"
+#include "client/shell/UnitQuarnelNavigation.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelServerUI.h"
-#include "client/shell/UnitQuarnelNodeDisplay.h"
+#include "client/shell/ui/UnitQuarnelNodeDisplay.h"
 #include "platform/browser/HeadlessBrowser.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
-#include "tests/client/core/NavigationTestSupport.h"
+#include "tests/client/shell/NavigationTestSupport.h"
 #include "tools/localservice/LocalService.h"
 
 namespace {
 
-const std::string XslFolder = std::string(QUARNEL_SOURCE_DIR) + "/tests/client/shell/data/display/";
+const std::string XslFolder = std::string(QUARNEL_SOURCE_DIR) + "/tests/client/shell/ui/data/display/";
 
 constexpr const char* Catalogue =
     "<qnxsl:definitions xmlns:qnxsl=\"quarnel-2.2-xsl\">"

@@ -23,9 +23,9 @@
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
-#include "client/shell/UnitQuarnelContractManagementUtilities.h"
-#include "client/shell/UnitQuarnelShellUtilitiesUI.h"
-#include "client/shell/UnitSMFormUtilities.h"
+#include "client/shell/ui/UnitQuarnelContractManagementUtilities.h"
+#include "client/shell/ui/UnitQuarnelShellUtilitiesUI.h"
+#include "client/shell/ui/UnitSMFormUtilities.h"
 #include "platform/os/Folders.h"
 #include "platform/os/Registry.h"
 #include "platform/ui/UnitForms.h"

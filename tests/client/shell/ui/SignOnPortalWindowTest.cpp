@@ -6,7 +6,7 @@
 #include <QCoreApplication>
 
 #include "client/core/UnitQuarnelAccountServices.h"
-#include "client/shell/UnitFormPortalBrowser.h"
+#include "client/shell/ui/UnitFormPortalBrowser.h"
 #include "platform/browser/HeadlessBrowser.h"
 #include "tests/client/core/ConnectionTestSupport.h"
 #include "tests/platform/ui/UiTestSupport.h"

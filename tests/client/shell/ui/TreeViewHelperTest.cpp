@@ -16,8 +16,8 @@
 #include "client/core/UnitQVDataObject.h"
 #include "client/core/UnitQVDataObjectRegistry.h"
 #include "client/core/UnitQuarnelCipher.h"
-#include "client/shell/UnitCheckBoxImageList.h"
-#include "client/shell/UnitTreeViewHelper.h"
+#include "client/shell/ui/UnitCheckBoxImageList.h"
+#include "client/shell/ui/UnitTreeViewHelper.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelDataFiles.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
-#include "client/shell/UnitTarvixBrowserServices.h"
+#include "client/shell/ui/UnitTarvixBrowserServices.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitMenus.h"
 #include "tests/client/core/ConnectionTestSupport.h"
