@@ -14,6 +14,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "GLOBAL/FastXMLReader.h"
@@ -21,7 +22,9 @@
 #include "client/core/UnitQuarnelCipher.h"
 #include "client/core/UnitQuarnelCompression.h"
 #include "platform/http/HttpClient.h"
+#include "tools/localservice/LocalStore.h"
 #include "tools/localservice/TestCertificate.h"
+#include "tools/localservice/handlers/Handlers.h"
 
 #ifndef QUARNEL_LOCALSERVICE_DATA
 #define QUARNEL_LOCALSERVICE_DATA "tools/localservice/data"
@@ -105,26 +108,6 @@ std::string CutBlock(std::string& text, std::string_view open, std::string_view 
   std::string block = text.substr(start, end + close.size() - start);
   text.erase(start, block.size());
   return block;
-}
-
-// The connection answer of the fixtures: like the service, which answers a connection by sending
-// the client's connection element back, the request's attributes come back with the service's
-// own (the fixture's, which win) and the fixture's content. A request that cannot be read gets the
-// fixture as it stands.
-std::string EchoConnection(const std::string& requestXml, const std::string& fixture) {
-  try {
-    const TXMLNode request = LoadXML(requestXml);
-    const TXMLNode answer = LoadXML(fixture);
-    for (const TXMLNode& attribute : request.Attributes()) {
-      const std::string name = attribute.NodeName();
-      // The placeholder mark goes: the answer is the received element.
-      if (name == "received" || name == "xmlns" || name.rfind("xmlns:", 0) == 0) continue;
-      if (!answer.HasAttribute(name)) answer.SetAttribute(name, attribute.NodeValue());
-    }
-    return answer.Xml();
-  } catch (const std::exception&) {
-    return fixture;
-  }
 }
 
 // The envelope is read by hand: the start tag's name="value" pairs, their entities and character
@@ -295,15 +278,24 @@ struct TLocalService::TImpl {
   std::deque<TFaultEntry> Faults;
   std::map<std::string, std::string> Answers;
   std::vector<TLocalServiceRequest> Log;
-  std::map<std::string, std::string> Users;
   TLocalServiceOptions Options;
   std::string UploadFolder;
+  std::unique_ptr<TLocalStore> Store;
+  // The named handlers by request kind, then the "*" ones, in the table's order.
+  std::map<std::string, TRequestHandler> Handlers;
+  std::vector<TRequestHandler> AnyHandlers;
 
-  void LoadUsers();
+  void OpenStore();
+  void SeedStore();
   bool NextFault(TFaultEntry& entry);
   bool NextHead(std::string& head);
   // The answer set for the root name, else its fixture file (fromFile true), else default.xml.
   std::string Fixture(const std::string& rootName, bool* fromFile = nullptr);
+  // The fixture file of the root name; empty when there is none.
+  std::string FixtureFile(const std::string& rootName);
+  // The answer to an accepted request: a set answer, its handler's, else its fixture. A refusal
+  // comes back in error.
+  std::string Answer(const TLocalServiceRequest& record, const std::string& userId, std::string& error);
   void Record(TLocalServiceRequest record);
   void Begin(const httplib::Request& request, TLocalServiceRequest& record);
 
@@ -312,22 +304,62 @@ struct TLocalService::TImpl {
                   TLocalServiceRequest& record, bool& malformed);
   void HandleRequest(const httplib::Request& request, httplib::Response& response, bool native);
   void HandleUpload(const httplib::Request& request, httplib::Response& response);
+  void HandleDownload(const httplib::Request& request, httplib::Response& response);
   void HandleControl(const httplib::Request& request, httplib::Response& response);
 };
 
-void TLocalService::TImpl::LoadUsers() {
-  bool found = false;
-  const std::string text = ReadWholeFile(Options.DataFolder + "/users.txt", found);
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
-    const size_t equals = line.find('=');
-    if (equals == std::string::npos) continue;
-    std::lock_guard<std::mutex> guard(Lock);
-    Users.try_emplace(line.substr(0, equals), line.substr(equals + 1));
+void TLocalService::TImpl::OpenStore() {
+  try {
+    Store = std::make_unique<TLocalStore>(Options.StateFile);
+  } catch (const ELocalStoreError& error) {
+    throw ELocalServiceError(error.what());
   }
+  for (const TServiceModule& module : ServiceModules()) {
+    for (const auto& [element, key] : module.Kinds) Store->RegisterKind(element, key);
+    for (const auto& [type, element] : module.LockKinds) Store->RegisterLockKind(type, element);
+    for (const auto& [rootName, handler] : module.Requests) {
+      if (rootName == "*") AnyHandlers.push_back(handler);
+      else Handlers.try_emplace(rootName, handler);
+    }
+  }
+  if (!Store->IsSeeded()) SeedStore();
+}
+
+// The fixtures of every module's seed list and the logins of users.txt, in one transaction.
+void TLocalService::TImpl::SeedStore() {
+  Store->Transaction([&] {
+    for (const TServiceModule& module : ServiceModules()) {
+      for (const std::string& name : module.SeedFixtures) {
+        const std::string text = FixtureFile(name);
+        if (text.empty()) continue;
+        try {
+          Store->PutObject(LoadXML(text));
+        } catch (const std::exception& error) {
+          throw ELocalServiceError("cannot seed the store from " + name + ".xml: " + error.what());
+        }
+      }
+    }
+    bool found = false;
+    const std::string text = ReadWholeFile(Options.DataFolder + "/users.txt", found);
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.empty() || line[0] == '#') continue;
+      const size_t equals = line.find('=');
+      if (equals == std::string::npos) continue;
+      std::string name = line.substr(0, equals);
+      std::string userId;
+      const size_t colon = name.find(':');
+      if (colon != std::string::npos && colon > 0 &&
+          name.find_first_not_of("0123456789") == colon) {
+        userId = name.substr(0, colon);
+        name = name.substr(colon + 1);
+      }
+      Store->PutLogin({name, line.substr(equals + 1), userId}, false);
+    }
+    Store->MarkSeeded();
+  });
 }
 
 bool TLocalService::TImpl::NextFault(TFaultEntry& entry) {
@@ -353,14 +385,48 @@ std::string TLocalService::TImpl::Fixture(const std::string& rootName, bool* fro
     const auto set = Answers.find(rootName);
     if (set != Answers.end()) return set->second;
   }
+  std::string text = FixtureFile(rootName);
+  if (fromFile) *fromFile = !text.empty();
+  if (text.empty()) text = FixtureFile("default");
+  return text;
+}
+
+std::string TLocalService::TImpl::FixtureFile(const std::string& rootName) {
   bool found = false;
   std::string text;
   if (!rootName.empty() && rootName.find_first_of("/\\.") == std::string::npos) {
     text = ReadWholeFile(Options.DataFolder + "/answers/" + rootName + ".xml", found);
   }
-  if (fromFile) *fromFile = found;
-  if (!found) text = ReadWholeFile(Options.DataFolder + "/answers/default.xml", found);
-  return FixturePayload(text);
+  return found ? FixturePayload(text) : std::string();
+}
+
+std::string TLocalService::TImpl::Answer(const TLocalServiceRequest& record, const std::string& userId,
+                                         std::string& error) {
+  {
+    std::lock_guard<std::mutex> guard(Lock);
+    const auto set = Answers.find(record.RootName);
+    if (set != Answers.end()) return set->second;
+  }
+  std::vector<TRequestHandler> handlers;
+  const auto named = Handlers.find(record.RootName);
+  if (named != Handlers.end()) handlers.push_back(named->second);
+  handlers.insert(handlers.end(), AnyHandlers.begin(), AnyHandlers.end());
+  TServiceCall call{*Store, record, userId, [this](const std::string& rootName) { return FixtureFile(rootName); }};
+  for (TRequestHandler handler : handlers) {
+    try {
+      TServiceAnswer answer = handler(call);
+      if (!answer.Taken) continue;
+      error = answer.Error;
+      return error.empty() ? answer.Payload : std::string();
+    } catch (const ELocalServiceRefusal& refusal) {
+      error = refusal.what();
+      return {};
+    } catch (const std::exception& failure) {
+      error = std::string("The service could not answer the request: ") + failure.what();
+      return {};
+    }
+  }
+  return Fixture(record.RootName);
 }
 
 void TLocalService::TImpl::Record(TLocalServiceRequest record) {
@@ -451,19 +517,13 @@ void TLocalService::TImpl::HandleRequest(const httplib::Request& request, httpli
   if (failure.empty() && !ParseEnvelope(record.Envelope, record.EnvelopeAttributes, record.RequestXml)) {
     failure = "The request envelope is not valid.";
   }
+  std::optional<TStoreLogin> login;
   if (failure.empty()) {
     record.RootName = RootLocalName(record.RequestXml);
     try {
-      std::string plainPassword;
-      bool known = false;
-      {
-        std::lock_guard<std::mutex> guard(Lock);
-        const auto user = Users.find(record.Attribute("username"));
-        known = user != Users.end();
-        if (known) plainPassword = user->second;
-      }
-      record.PasswordAccepted = known && !record.Attribute("password").empty() &&
-                                EncryptText(plainPassword, true) == record.Attribute("password");
+      login = Store->Login(record.Attribute("username"));
+      record.PasswordAccepted = login && !record.Attribute("password").empty() &&
+                                EncryptText(login->Password, true) == record.Attribute("password");
     } catch (const std::exception& error) {
       failure = std::string("The password could not be checked: ") + error.what();
     }
@@ -479,10 +539,16 @@ void TLocalService::TImpl::HandleRequest(const httplib::Request& request, httpli
     head = TLocalService::ErrorHead(failure);
   } else if (!NextHead(head)) {
     head = TLocalService::NormalHead();
-    bool fromFile = false;
-    payload = malformed ? std::string("<qn:broken xmlns:qn=\"quarnel-node-2.2\"><unclosed")
-                        : Fixture(record.RootName, &fromFile);
-    if (fromFile && record.RootName == "connection") payload = EchoConnection(record.RequestXml, payload);
+    if (malformed) {
+      payload = "<qn:broken xmlns:qn=\"quarnel-node-2.2\"><unclosed";
+    } else {
+      std::string error;
+      payload = Answer(record, login && record.PasswordAccepted ? login->UserId : std::string(), error);
+      if (!error.empty()) {
+        head = TLocalService::ErrorHead(error);
+        payload.clear();
+      }
+    }
     std::string pulse = CutBlock(payload, "<qn:pulse", "</qn:pulse>");
     std::string pages = CutBlock(payload, "<qn:pages", "</qn:pages>");
     payload = std::string(TrimView(payload));
@@ -535,6 +601,12 @@ void TLocalService::TImpl::HandleUpload(const httplib::Request& request, httplib
       if (!WriteFileNoFollow(record.StoredFile, file->content)) {
         failure = "The upload could not be stored.";
         record.StoredFile.clear();
+      } else {
+        try {
+          Store->PutFile(base, file->content, {});
+        } catch (const std::exception&) {
+          failure = "The upload could not be stored.";
+        }
       }
     }
   }
@@ -550,6 +622,28 @@ void TLocalService::TImpl::HandleUpload(const httplib::Request& request, httplib
     response.set_content(answer, "text/xml; charset=utf-8");
     record.Status = 200;
   }
+  Record(std::move(record));
+}
+
+void TLocalService::TImpl::HandleDownload(const httplib::Request& request, httplib::Response& response) {
+  TLocalServiceRequest record;
+  Begin(request, record);
+  bool malformed = false;
+  if (ApplyFault(request, response, record, malformed)) {
+    Record(std::move(record));
+    return;
+  }
+  const std::string name = BaseFileName(request.get_param_value("file"));
+  std::optional<std::string> content;
+  if (!name.empty()) content = Store->File(name);
+  if (!content) {
+    response.status = 404;
+    response.set_content("The file is not known to the service.", "text/plain");
+  } else {
+    response.status = 200;
+    response.set_content(malformed ? std::string("<qn:broken><unclosed") : *content, "application/octet-stream");
+  }
+  record.Status = response.status;
   Record(std::move(record));
 }
 
@@ -604,6 +698,8 @@ void TLocalService::TImpl::HandleControl(const httplib::Request& request, httpli
 TLocalService::TLocalService(TLocalServiceOptions options)
     : FOptions(std::move(options)), FImpl(std::make_unique<TImpl>()) {
   if (FOptions.DataFolder.empty()) FOptions.DataFolder = DefaultLocalServiceDataFolder();
+  FImpl->Options = FOptions;
+  FImpl->OpenStore();
 }
 
 TLocalService::~TLocalService() {
@@ -627,9 +723,7 @@ void TLocalService::Start() {
       FUploadFolder = FOptions.UploadFolder;
     }
   }
-  FImpl->Options = FOptions;
   FImpl->UploadFolder = FUploadFolder;
-  FImpl->LoadUsers();
 
   std::unique_ptr<httplib::Server> server;
   if (FOptions.Https) {
@@ -651,6 +745,12 @@ void TLocalService::Start() {
                [impl](const httplib::Request& request, httplib::Response& response) {
                  impl->HandleUpload(request, response);
                });
+  const auto downloadHandler = [impl](const httplib::Request& request, httplib::Response& response) {
+    impl->HandleDownload(request, response);
+  };
+  server->Get("/quarnelisapi/attachments/download\\.asp", downloadHandler);
+  server->Post("/quarnelisapi/attachments/download\\.asp", downloadHandler);
+  server->set_payload_max_length(FOptions.MaxBodyLength);
   const auto controlHandler = [impl](const httplib::Request& request, httplib::Response& response) {
     impl->HandleControl(request, response);
   };
@@ -706,9 +806,10 @@ void TLocalService::SetAnswer(const std::string& rootName, std::string payload) 
 }
 
 void TLocalService::SetUser(const std::string& userName, std::string plainPassword) {
-  std::lock_guard<std::mutex> guard(FImpl->Lock);
-  FImpl->Users[userName] = std::move(plainPassword);
+  FImpl->Store->PutLogin({userName, std::move(plainPassword), {}}, true);
 }
+
+TLocalStore& TLocalService::Store() { return *FImpl->Store; }
 
 void TLocalService::Reset() {
   std::lock_guard<std::mutex> guard(FImpl->Lock);

@@ -1,8 +1,10 @@
 #pragma once
 // The stand-in for the hosted service: HTTP or HTTPS on 127.0.0.1. It serves the two request
-// paths and the upload path, unwraps the request envelope (plain, or natively enciphered with
-// the packet key), checks the password, answers from fixture XML chosen by the request's root
-// element and records every request. Tests steer the next answers (status heads, faults) and
+// paths, the upload path and the download path, unwraps the request envelope (plain, or
+// natively enciphered with the packet key), checks the password against the logins of its store,
+// hands the request to the handler of its kind (handlers/), which answers from the store (see
+// LocalStore.h), else answers from fixture XML chosen by the request's root element, and records
+// every request. Tests steer the next answers (status heads, faults) and
 // read the record, in-process through this class or from outside through /_control/ paths.
 
 #include <cstddef>
@@ -20,9 +22,13 @@
 
 QUARNEL_DECLARE_ERROR(ELocalServiceError, EQuarnelError)
 
+class TLocalStore;
+
 inline constexpr const char* LocalServiceSslPath = "/quarnelisapi/quarnelisapi.dll/ssl";
 inline constexpr const char* LocalServiceNativePath = "/quarnelisapi/quarnelisapi.dll/main";
 inline constexpr const char* LocalServiceUploadPath = "/quarnelisapi/attachments/upload.asp";
+// GET ?file=NAME gives back the bytes of the upload stored under that base name.
+inline constexpr const char* LocalServiceDownloadPath = "/quarnelisapi/attachments/download.asp";
 
 struct TLocalServiceOptions {
   bool Https = false;
@@ -31,11 +37,15 @@ struct TLocalServiceOptions {
   int Port = 0;          // 0: a free port
   // Fixtures: answers/<root element's local name>.xml, answers/default.xml, users.txt.
   std::string DataFolder;
+  // The store's database file, seeded from the fixtures when it is new; empty: in memory.
+  std::string StateFile;
   // Where uploads are stored; empty: a private temporary folder made at Start and removed by
   // the destructor.
   std::string UploadFolder;
   // A GET whose request target is longer is answered with 414.
   std::size_t MaxGetTargetLength = 2048;
+  // A request body (POST or upload) that is longer is answered with 413 and not read.
+  std::size_t MaxBodyLength = 64u * 1024u * 1024u;
   // Every envelope must name a user of users.txt whose enciphered password it carries.
   bool CheckPasswords = true;
 };
@@ -81,6 +91,7 @@ struct TLocalServiceRequest {
 
 class TLocalService {
 public:
+  // Opens the store and seeds it when it is new. Raises ELocalServiceError.
   explicit TLocalService(TLocalServiceOptions options);
   ~TLocalService();
   TLocalService(const TLocalService&) = delete;
@@ -107,10 +118,12 @@ public:
   // Answers requests with this root element's local name with this payload instead of the
   // fixture.
   void SetAnswer(const std::string& rootName, std::string payload);
-  // Adds a user (or replaces its password) next to those of users.txt.
+  // Adds a login (or replaces its password) next to those of users.txt.
   void SetUser(const std::string& userName, std::string plainPassword);
-  // Forgets queued heads and faults, answers set by SetAnswer and the request record (users
-  // stay).
+  // The store behind the answers (open from construction on).
+  TLocalStore& Store();
+  // Forgets queued heads and faults, answers set by SetAnswer and the request record (the
+  // store stays).
   void Reset();
 
   std::vector<TLocalServiceRequest> Requests() const;

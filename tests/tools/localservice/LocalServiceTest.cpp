@@ -124,6 +124,7 @@ TEST_F(LocalServiceTest, ReadsTheDataValueLiterallyFromBodyAndTarget) {
   EXPECT_EQ(seen.RequestXml, request);
 }
 
+// Requests that no handler takes.
 TEST_F(LocalServiceTest, AnswersFromTheFixtureOfTheRootElement) {
   struct TCase {
     std::string Request;
@@ -131,8 +132,8 @@ TEST_F(LocalServiceTest, AnswersFromTheFixtureOfTheRootElement) {
   };
   const TCase cases[] = {
       {"<qn:passwordtimeoutrequest " + Qn + " />", "passwordtimeoutrequest.xml"},
-      {"<?xml version=\"1.0\"?><!-- first --><qn:update " + Qn + "><x/></qn:update>", "update.xml"},
-      {"<qn:tasklist " + Qn + " />", "tasklist.xml"},
+      {"<?xml version=\"1.0\"?><!-- first --><qn:test " + Qn + "><x/></qn:test>", "test.xml"},
+      {"<qn:lumivax " + Qn + " />", "lumivax.xml"},
       {"<qn:nosuchrequest " + Qn + "/>", "default.xml"},
       {"<plain/>", "default.xml"},
   };

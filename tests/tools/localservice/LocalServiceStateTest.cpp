@@ -1,0 +1,398 @@
+// The stand-in as a stateful service: what one request saves, the next one reads back, across
+// sessions, users and restarts; refused requests change nothing.
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "client/core/UnitQuarnelCipher.h"
+#include "client/core/UnitQuarnelCompression.h"
+#include "client/core/UnitQuarnelDataFiles.h"
+#include "platform/http/HttpClient.h"
+#include "platform/xml/XmlDom.h"
+#include "tools/localservice/LocalService.h"
+#include "tools/localservice/LocalStore.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string Qn = "xmlns:qn=\"quarnel-node-2.2\"";
+
+std::string AfterHead(const std::string& answer) {
+  const size_t end = answer.find("</sv>");
+  return end == std::string::npos ? std::string() : answer.substr(end + 5);
+}
+
+std::string HeadOf(const std::string& answer) {
+  const size_t end = answer.find("</sv>");
+  return end == std::string::npos ? answer : answer.substr(0, end);
+}
+
+std::string Pack(const std::string& xml) { return EncodeSixBitText(CompressString(xml, true)); }
+
+std::string Unpack(const std::string& packed) { return ExpandString(DecodeSixBitText(packed), true); }
+
+// One signed-in user talking to the service over its own connection.
+class TClientSession {
+public:
+  TClientSession(const TLocalService& service, std::string user, std::string password)
+      : FBase(service.BaseUrl()), FUser(std::move(user)), FPassword(EncryptString(password)) {}
+
+  // The whole answer text of a request.
+  std::string Send(const std::string& request) {
+    THttpRequest http;
+    http.Method = THttpMethod::hmPost;
+    http.Url = FBase + LocalServiceSslPath;
+    http.Body = "data=<cl username=\"" + FUser + "\" password=\"" + FPassword + "\" subdomain=\"sample\">" + request +
+                "</cl>";
+    http.Headers = {"Content-Type: application/x-www-form-urlencoded"};
+    http.TimeoutMs = 20000;
+    const THttpResponse response = FClient.Perform(http);
+    if (!response.Completed || response.Status != 200)
+      return "HTTP " + std::to_string(response.Status) + " " + response.Error;
+    return response.Body;
+  }
+  // The payload's root element; nothing for an error answer.
+  TXMLNode Ask(const std::string& request) {
+    const std::string answer = Send(request);
+    if (HeadOf(answer).find("error=\"true\"") != std::string::npos || AfterHead(answer).empty()) return {};
+    return LoadDataXml(AfterHead(answer));
+  }
+  TXMLNode Node(const std::string& element, const std::string& attributes) {
+    return Ask("<" + element + " " + Qn + " " + attributes + " received=\"false\"/>");
+  }
+  std::string Update(const std::string& fragment) { return Send("<qn:update " + Qn + ">" + fragment + "</qn:update>"); }
+  // A data-object request or update; the object as the service answered it ("" for none).
+  std::string DataObject(const char* kind, const std::string& objectXml) {
+    const std::string answer = Send(std::string("<qn:") + kind + " " + Qn + " parsertype=\"1\"><![CDATA[" +
+                                    Pack(objectXml) + "]]></qn:" + kind + ">");
+    const size_t open = answer.find("<![CDATA[");
+    if (open == std::string::npos) return {};
+    const size_t close = answer.find("]]>", open);
+    return Unpack(answer.substr(open + 9, close - open - 9));
+  }
+
+private:
+  std::string FBase;
+  std::string FUser;
+  std::string FPassword;
+  THttpClient FClient;
+};
+
+class LocalServiceState : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SetPacketKey(LocalServiceTestPacketKey());
+    SetUsePrivateCipherInstances(true);
+    char pattern[] = "/tmp/localservice-state-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    Folder = pattern;
+    Start();
+  }
+  void TearDown() override {
+    Service.reset();
+    fs::remove_all(Folder);
+  }
+  void Start() {
+    TLocalServiceOptions options;
+    options.StateFile = (Folder / "state.sqlite").string();
+    options.MaxBodyLength = 256 * 1024;
+    Service = StartTestService(false, options);
+  }
+  void Restart() {
+    Service.reset();
+    Start();
+  }
+  TClientSession Buyer() { return TClientSession(*Service, "tester", "secret"); }
+  TClientSession Bidder() { return TClientSession(*Service, "bidder", "bidder"); }
+  std::string EventXml(const std::string& id = "101") {
+    return Service->Store().ObjectXml({"qn:event", id}).value_or("");
+  }
+
+  fs::path Folder;
+  std::unique_ptr<TLocalService> Service;
+};
+
+}  // namespace
+
+TEST_F(LocalServiceState, NodesListsAndObjectsAnswerFromTheSeed) {
+  TClientSession buyer = Buyer();
+  const TXMLNode event = buyer.Node("qn:event", "internaleventid=\"101\"");
+  ASSERT_TRUE(event);
+  EXPECT_EQ(event.GetAttribute("name"), "Steel tender");
+  EXPECT_EQ(event.SelectNodes("qn:lotgroups/qn:lotgroup/qn:lot").Length(), 3);
+  EXPECT_EQ(event.SelectNodes("qn:attendees/qn:attendee/qn:permissions").Length(), 2) << "content stays with its object";
+  EXPECT_EQ(event.SelectNodes("qn:eventpackage/qn:documents/qn:document").Length(), 3);
+  EXPECT_TRUE(event.SelectSingleNode("qn:eventforum[@received = 'false']"));
+
+  // A list holds its objects as placeholders; each answers in full on its own.
+  const TXMLNode current = buyer.Node("qn:currentevents", "");
+  ASSERT_TRUE(current);
+  ASSERT_EQ(current.SelectNodes("qn:event[@received = 'false']").Length(), 2);
+  EXPECT_FALSE(current.SelectSingleNode("qn:event/qn:lotgroups"));
+  EXPECT_EQ(buyer.Node("qn:event", "internaleventid=\"102\"").GetAttribute("name"), "Paper tender");
+
+  // Unknown nodes and objects the store lacks go on to the fixtures.
+  EXPECT_EQ(buyer.Node("qn:eventforum", "").GetAttribute("messagecount"), "2");
+  EXPECT_EQ(buyer.Node("qn:event", "internaleventid=\"999\"").GetAttribute("internaleventid"), "101");
+}
+
+TEST_F(LocalServiceState, AnUpdateIsReadBackByEveryRoad) {
+  TClientSession buyer = Buyer();
+  // A fragment update: attributes replace, an empty one removes, objects not named stay.
+  const std::string answer = buyer.Update("<qn:event internaleventid=\"101\" name=\"Steel &amp; iron\" eventstatus=\"\" modified=\"1\"/>");
+  EXPECT_NE(AfterHead(answer).find("name=\"Steel &amp; iron\""), std::string::npos) << answer;
+
+  const TXMLNode event = buyer.Node("qn:event", "internaleventid=\"101\"");
+  EXPECT_EQ(event.GetAttribute("name"), "Steel & iron");
+  EXPECT_FALSE(event.HasAttribute("eventstatus"));
+  EXPECT_FALSE(event.HasAttribute("modified"));
+  EXPECT_EQ(event.GetAttribute("eventid"), "P-101");
+  EXPECT_EQ(event.SelectNodes("qn:lotgroups/qn:lotgroup/qn:lot").Length(), 3);
+  EXPECT_EQ(buyer.Node("qn:currentevents", "").SelectSingleNode("qn:event[@internaleventid = '101']").GetAttribute("name"),
+            "Steel & iron");
+
+  // A data-object update of an object inside another, read back as an object and in its parent.
+  const std::string lot = buyer.DataObject(
+      "updatedataobject", "<qn:lot " + Qn + " internallotid=\"2\" lotid=\"L2\" name=\"Plates\" modified=\"1\"/>");
+  EXPECT_EQ(LoadDataXml(lot).GetAttribute("name"), "Plates");
+  EXPECT_EQ(LoadDataXml(buyer.DataObject("requestdataobject", "<qn:lot " + Qn + " internallotid=\"2\"/>")).GetAttribute("lottypeid"),
+            "3");
+  EXPECT_TRUE(buyer.Node("qn:event", "internaleventid=\"101\"").SelectSingleNode("qn:lotgroups/qn:lotgroup/qn:lot[@name = 'Plates']"));
+
+  // The signed-in user as an object, with the role the store gives it.
+  const TXMLNode user = LoadDataXml(buyer.DataObject("requestdataobject", "<qn:user " + Qn + " userid=\"43\"/>"));
+  EXPECT_EQ(user.SelectSingleNode("qn:permissions").GetAttribute("permissionroleid"), "2");
+  EXPECT_EQ(buyer.DataObject("requestdataobject", "<qn:user " + Qn + " userid=\"4711\"/>"), "")
+      << "no data: the client reports the object as deleted";
+}
+
+TEST_F(LocalServiceState, CreatesGetNewIdsAndDeletesRemove) {
+  TClientSession buyer = Buyer();
+  const std::string temporary = "3F2504E0-4F89-11D3-9A0C-0305E82C3301";
+  const TXMLNode created = LoadDataXml(buyer.DataObject(
+      "updatedataobject", "<qn:event " + Qn + " internaleventid=\"101\"><qn:lotgroups><qn:lotgroup>"
+                          "<qn:lot internallotid=\"" + temporary + "\" name=\"Rods\"><qn:note lotref=\"" + temporary +
+                          "\"/></qn:lot></qn:lotgroup></qn:lotgroups></qn:event>"));
+  const TXMLNode rods = created.SelectSingleNode("qn:lotgroups/qn:lotgroup/qn:lot[@name = 'Rods']");
+  ASSERT_TRUE(rods) << created.Xml();
+  EXPECT_EQ(rods.GetAttribute("internallotid"), "4") << "the next id of its kind";
+  EXPECT_EQ(rods.SelectSingleNode("qn:note").GetAttribute("lotref"), "4") << "references follow the new id";
+  EXPECT_EQ(created.SelectNodes("qn:lotgroups/qn:lotgroup/qn:lot").Length(), 4);
+
+  // A new top-level object without any key, then one in a fragment.
+  const std::string attachment = buyer.Update("<qn:attachment name=\"Terms\" uploadedfilename=\"terms.txt\"/>");
+  EXPECT_NE(AfterHead(attachment).find("attachmentid=\"4\""), std::string::npos) << attachment;
+
+  buyer.Update("<qn:lot internallotid=\"2\" deleted=\"1\"/>");
+  const TXMLNode event = buyer.Node("qn:event", "internaleventid=\"101\"");
+  EXPECT_EQ(event.SelectNodes("qn:lotgroups/qn:lotgroup/qn:lot").Length(), 3);
+  EXPECT_FALSE(event.SelectSingleNode("qn:lotgroups/qn:lotgroup/qn:lot[@internallotid = '2']"));
+  EXPECT_EQ(buyer.DataObject("requestdataobject", "<qn:lot " + Qn + " internallotid=\"2\"/>"), "");
+  // A deleted id is not handed out again.
+  const TXMLNode next = LoadDataXml(buyer.DataObject("updatedataobject", "<qn:lot " + Qn + " internallotid=\"x\" name=\"N\"/>"));
+  EXPECT_EQ(next.GetAttribute("internallotid"), "5");
+}
+
+TEST_F(LocalServiceState, TwoSessionsSeeEachOthersChanges) {
+  TClientSession buyer = Buyer();
+  TClientSession bidder = Bidder();
+  ASSERT_TRUE(bidder.Node("qn:event", "internaleventid=\"101\""));
+  buyer.Update("<qn:task taskid=\"1\" name=\"Review the bids on Plates\"/>");
+  EXPECT_EQ(bidder.Node("qn:tasklist", "").SelectSingleNode("qn:task").GetAttribute("name"), "Review the bids on Plates");
+  bidder.Update("<qn:attendee eventattendeeid=\"501\" firstname=\"Beatrice\"/>");
+  EXPECT_TRUE(buyer.Node("qn:event", "internaleventid=\"101\"")
+                  .SelectSingleNode("qn:attendees/qn:attendee[@firstname = 'Beatrice']/qn:permissions"));
+}
+
+TEST_F(LocalServiceState, ARestartKeepsTheStateAndDoesNotSeedAgain) {
+  Buyer().Update("<qn:event internaleventid=\"102\" name=\"Paper and board\"/>");
+  Buyer().Update("<qn:lot internallotid=\"3\" deleted=\"true\"/>");
+  Service->SetUser("added", "pw");
+  Restart();
+  TClientSession buyer = Buyer();
+  EXPECT_EQ(buyer.Node("qn:event", "internaleventid=\"102\"").GetAttribute("name"), "Paper and board");
+  EXPECT_EQ(buyer.Node("qn:event", "internaleventid=\"101\"").SelectNodes("qn:lotgroups/qn:lotgroup/qn:lot").Length(), 2);
+  EXPECT_TRUE(TClientSession(*Service, "added", "pw").Node("qn:event", "internaleventid=\"101\"")) << "logins are kept";
+
+  // A new file starts from the seed.
+  Service.reset();
+  fs::remove(Folder / "state.sqlite");
+  Start();
+  EXPECT_EQ(Buyer().Node("qn:event", "internaleventid=\"102\"").GetAttribute("name"), "Paper tender");
+}
+
+TEST_F(LocalServiceState, BadOrRefusedUpdatesAnswerAnErrorAndChangeNothing) {
+  TClientSession buyer = Buyer();
+  ASSERT_TRUE(Bidder().Ask("<qn:userlock " + Qn + " requesttype=\"grant\" userlocktypeid=\"0\" applicationid=\"102\" sessionid=\"\"/>"));
+  const std::string before101 = EventXml("101");
+  const std::string before102 = EventXml("102");
+  const size_t lotsBefore = Service->Store().Objects("qn:lot").size();
+  const std::string packedLot = Pack("<qn:lot " + Qn + " name=\"no key\"/>");
+  struct TCase {
+    std::string Request;
+    std::string Error;
+  } cases[] = {
+      {"<qn:update " + Qn + "><qn:event internaleventid=\"101\" name=\"x\"><unclosed></qn:update>", "not well-formed XML"},
+      {"<qn:update " + Qn + "><qn:event internaleventid=\"101\" name=\"x\"/><qn:gadget id=\"1\"/></qn:update>",
+       "\"qn:gadget\" is not known"},
+      {"<qn:requestdataobject " + Qn + " parsertype=\"1\"><![CDATA[" + packedLot + "]]></qn:requestdataobject>",
+       "carries no internallotid"},
+      {"<qn:updatedataobject " + Qn + " parsertype=\"1\"><![CDATA[]]></qn:updatedataobject>", "carries no object"},
+      {"<qn:updatedataobject " + Qn + " parsertype=\"1\"><![CDATA[" + Pack("<qn:lot internallotid=\"1\"") +
+           "]]></qn:updatedataobject>",
+       "not well-formed XML"},
+      {"<qn:update " + Qn + "><qn:event internaleventid=\"101\" name=\"x\"/><qn:lot internallotid=\"77\" deleted=\"1\"/></qn:update>",
+       "does not exist"},
+      {"<qn:update " + Qn + "><qn:lot internallotid=\"T\" name=\"new\"/><qn:event internaleventid=\"102\" name=\"taken\"/></qn:update>",
+       "another user (Bea Bidder) is currently editing it"},
+      {"<qn:update " + Qn + "><qn:event internaleventid=\"101\" note=\"" + std::string(300 * 1024, 'n') + "\"/></qn:update>",
+       "HTTP 413"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Error);
+    const std::string answer = buyer.Send(c.Request);
+    if (c.Error.rfind("HTTP", 0) == 0) {
+      EXPECT_EQ(answer.substr(0, c.Error.size()), c.Error);
+    } else {
+      EXPECT_NE(HeadOf(answer).find("error=\"true\" type=\"error\">"), std::string::npos) << answer;
+      EXPECT_NE(HeadOf(answer).find(c.Error), std::string::npos) << answer;
+      EXPECT_EQ(AfterHead(answer), "");
+    }
+    EXPECT_EQ(EventXml("101"), before101);
+    EXPECT_EQ(EventXml("102"), before102);
+    EXPECT_EQ(Service->Store().Objects("qn:lot").size(), lotsBefore);
+  }
+}
+
+TEST_F(LocalServiceState, AnEditLockHeldByOneUserRefusesAnothersUpdate) {
+  TClientSession buyer = Buyer();
+  TClientSession bidder = Bidder();
+  const auto lock = [](TClientSession& session, const char* type) {
+    return session.Ask("<qn:userlock " + Qn + " requesttype=\"" + type +
+                       "\" userlocktypeid=\"0\" applicationid=\"101\"  sessionid=\"\" />");
+  };
+  EXPECT_EQ(lock(bidder, "grant").GetAttribute("success"), "true");
+  const TXMLNode refused = lock(buyer, "grant");
+  EXPECT_EQ(refused.GetAttribute("success"), "false");
+  EXPECT_EQ(refused.GetAttribute("userid"), "43");
+  EXPECT_EQ(refused.GetAttribute("firstname") + " " + refused.GetAttribute("lastname"), "Bea Bidder");
+  EXPECT_EQ(lock(bidder, "grant").GetAttribute("userid"), "43") << "the same user elsewhere holds it too";
+  EXPECT_EQ(lock(bidder, "check").GetAttribute("success"), "true");
+  EXPECT_EQ(lock(buyer, "check").GetAttribute("success"), "false");
+  EXPECT_EQ(lock(buyer, "unlock").GetAttribute("success"), "false");
+
+  // The lock covers the project and what is inside it.
+  EXPECT_NE(HeadOf(buyer.Update("<qn:lot internallotid=\"1\" name=\"Mine\"/>")).find("currently editing"), std::string::npos);
+  EXPECT_NE(HeadOf(buyer.Update("<qn:event internaleventid=\"101\" name=\"Mine\"/>")).find("currently editing"),
+            std::string::npos);
+  EXPECT_EQ(HeadOf(buyer.Update("<qn:event internaleventid=\"102\" name=\"Free\"/>")).find("error"), std::string::npos);
+  EXPECT_EQ(HeadOf(bidder.Update("<qn:lot internallotid=\"1\" name=\"Theirs\"/>")).find("error"), std::string::npos);
+
+  // Taking ownership moves the lock; the first holder's check then fails without a name.
+  EXPECT_EQ(lock(buyer, "force").GetAttribute("success"), "true");
+  EXPECT_EQ(lock(bidder, "check").GetAttribute("userid"), "42");
+  EXPECT_EQ(HeadOf(buyer.Update("<qn:lot internallotid=\"1\" name=\"Mine\"/>")).find("error"), std::string::npos);
+  EXPECT_EQ(lock(buyer, "unlock").GetAttribute("success"), "true");
+  EXPECT_EQ(lock(bidder, "check").GetAttribute("success"), "false");
+  EXPECT_FALSE(lock(bidder, "check").HasAttribute("userid"));
+  EXPECT_EQ(HeadOf(bidder.Update("<qn:lot internallotid=\"1\" name=\"Theirs again\"/>")).find("error"), std::string::npos);
+}
+
+TEST_F(LocalServiceState, BidderAndBuyerSignInWithTheirOwnIdentityAndRole) {
+  struct TCase {
+    std::string User;
+    std::string Password;
+    std::string UserId;
+    std::string UserType;
+    std::string Role;
+    std::string Company;
+  } cases[] = {
+      {"tester", "secret", "42", "0", "1", "420"},
+      {"bidder", "bidder", "43", "1", "2", "430"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.User);
+    TClientSession session(*Service, c.User, c.Password);
+    const TXMLNode connection = session.Ask("<qn:connection " + Qn + " name=\"Local\" userid=\"\" received=\"false\"/>");
+    ASSERT_TRUE(connection);
+    EXPECT_EQ(connection.GetAttribute("name"), "Local");
+    EXPECT_EQ(connection.GetAttribute("userid"), c.UserId);
+    EXPECT_EQ(connection.GetAttribute("rootuserid"), c.UserId);
+    EXPECT_EQ(connection.GetAttribute("companyid"), c.Company);
+    EXPECT_EQ(connection.GetAttribute("permissionusertypeid"), c.UserType);
+    EXPECT_EQ(connection.GetAttribute("permissionroleid"), c.Role);
+    const TXMLNode permissions = session.Ask("<qn:permissions " + Qn + " objectid=\"101\"/>");
+    EXPECT_EQ(permissions.GetAttribute("userid"), c.UserId);
+    EXPECT_EQ(permissions.GetAttribute("permissionroleid"), c.Role);
+  }
+}
+
+TEST_F(LocalServiceState, AnUploadComesBackOnTheDownloadPathAfterARestart) {
+  const std::string name = "3F2504E0-4F89-11D3-9A0C-0305E82C3301.xlsx";
+  std::string content(70000, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>((i * 7 + 3) % 256);
+  const std::string boundary = "----------121524103045123";
+  THttpClient client;
+  THttpRequest upload;
+  upload.Method = THttpMethod::hmPost;
+  upload.Url = Service->BaseUrl() + LocalServiceUploadPath;
+  upload.Body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"/tmp/x/" + name +
+                "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + content + "\r\n--" + boundary + "--\r\n";
+  upload.Headers = {"Content-Type: multipart/form-data; boundary=" + boundary};
+  ASSERT_EQ(client.Perform(upload).Status, 200);
+
+  Restart();
+  THttpRequest download;
+  download.Url = Service->BaseUrl() + LocalServiceDownloadPath + "?file=" + name;
+  THttpResponse response = client.Perform(download);
+  EXPECT_EQ(response.Status, 200);
+  EXPECT_TRUE(response.Body == content) << response.Body.size();
+
+  for (const std::string& missing : {std::string("nothing.txt"), std::string("..%2F..%2Fetc%2Fpasswd"), std::string()}) {
+    download.Url = Service->BaseUrl() + LocalServiceDownloadPath + "?file=" + missing;
+    EXPECT_EQ(client.Perform(download).Status, 404) << missing;
+  }
+}
+
+// Many sessions at once: every update is kept, every new object gets an id of its own.
+TEST_F(LocalServiceState, ConcurrentSessionsLoseNoUpdate) {
+  constexpr int Sessions = 8;
+  constexpr int Rounds = 15;
+  const size_t lotsBefore = Service->Store().Objects("qn:lot").size();
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int s = 0; s < Sessions; ++s) {
+    threads.emplace_back([&, s] {
+      TClientSession session = s % 2 ? Bidder() : Buyer();
+      for (int r = 0; r < Rounds; ++r) {
+        const std::string mark = "s" + std::to_string(s) + "r" + std::to_string(r);
+        if (HeadOf(session.Update("<qn:event internaleventid=\"102\" s" + std::to_string(s) + "=\"" +
+                                  std::to_string(r) + "\"/>"))
+                .find("error") != std::string::npos)
+          ++failures;
+        if (session.DataObject("updatedataobject", "<qn:lot " + Qn + " internallotid=\"" + mark + "\" name=\"" + mark +
+                                                       "\"/>")
+                .empty())
+          ++failures;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0);
+
+  const TXMLNode event = LoadDataXml(EventXml("102"));
+  for (int s = 0; s < Sessions; ++s) EXPECT_EQ(event.GetAttribute("s" + std::to_string(s)), std::to_string(Rounds - 1));
+  const std::vector<TStoreKey> lots = Service->Store().Objects("qn:lot");
+  EXPECT_EQ(lots.size(), lotsBefore + Sessions * Rounds);
+  std::set<std::string> names;
+  for (const TStoreKey& lot : lots) names.insert(LoadDataXml(*Service->Store().ObjectXml(lot)).GetAttribute("name"));
+  EXPECT_EQ(names.size(), lots.size()) << "one object per create";
+}

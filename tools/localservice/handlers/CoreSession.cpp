@@ -1,0 +1,77 @@
+// The session's own requests: a connection and the signed-in user's permissions, answered
+// with the identity and role the store holds for the user who signed in.
+
+#include "GLOBAL/GlobalXMLUtilities.h"
+#include "tools/localservice/handlers/Handlers.h"
+
+namespace {
+
+// The user's role in the subdomain: its qn:permissions entry of module 0.
+std::string SubdomainRole(const TXMLNode& user) {
+  for (TXMLNode child = user.FirstChild(); child; child = child.NextSibling())
+    if (child.NodeName() == "qn:permissions" && child.GetAttribute("permissionmoduleid") == "0")
+      return child.GetAttribute("permissionroleid");
+  return {};
+}
+
+// The service answers a connection by sending the client's connection element back with its
+// own attributes (the fixture's, which win) and content, then the signed-in user's identity.
+TServiceAnswer Connection(TServiceCall& call) {
+  const std::string fixture = call.Fixture("connection");
+  if (fixture.empty()) return {};
+  TXMLNode answer;
+  try {
+    answer = LoadXML(fixture);
+  } catch (const std::exception&) {
+    return {true, fixture, {}};
+  }
+  try {
+    const TXMLNode request = LoadXML(call.Request.RequestXml);
+    for (const TXMLNode& attribute : request.Attributes()) {
+      const std::string name = attribute.NodeName();
+      // The placeholder mark goes: the answer is the received element.
+      if (name == "received" || name == "xmlns" || name.rfind("xmlns:", 0) == 0) continue;
+      if (!answer.HasAttribute(name)) answer.SetAttribute(name, attribute.NodeValue());
+    }
+  } catch (const std::exception&) {
+    // A request that cannot be read gets the fixture as it stands.
+  }
+  if (const TXMLNode user = SignedInUser(call)) {
+    const std::string company = user.GetAttribute("companyid");
+    answer.SetAttribute("userid", call.UserId);
+    answer.SetAttribute("rootuserid", call.UserId);
+    if (!company.empty()) {
+      answer.SetAttribute("companyid", company);
+      answer.SetAttribute("rootcompanyid", company);
+    }
+    if (user.HasAttribute("permissionusertypeid"))
+      answer.SetAttribute("permissionusertypeid", user.GetAttribute("permissionusertypeid"));
+    const std::string role = SubdomainRole(user);
+    if (!role.empty()) answer.SetAttribute("permissionroleid", role);
+  }
+  return {true, answer.Xml(), {}};
+}
+
+// The signed-in user's permissions on an object: the fixture's entry for the user's own role.
+TServiceAnswer Permissions(TServiceCall& call) {
+  const TXMLNode user = SignedInUser(call);
+  const std::string fixture = call.Fixture("permissions");
+  if (!user || fixture.empty()) return {};
+  const TXMLNode answer = LoadXML(fixture);
+  answer.SetAttribute("userid", call.UserId);
+  const std::string role = SubdomainRole(user);
+  if (!role.empty()) answer.SetAttribute("permissionroleid", role);
+  return {true, answer.Xml(), {}};
+}
+
+}  // namespace
+
+TServiceModule CoreSessionModule() {
+  return {
+      "session",
+      {},
+      {},
+      {},
+      {{"connection", Connection}, {"permissions", Permissions}},
+  };
+}

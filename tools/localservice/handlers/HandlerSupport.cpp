@@ -1,0 +1,54 @@
+#include "tools/localservice/handlers/Handlers.h"
+
+#include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/core/UnitQuarnelCipher.h"
+#include "client/core/UnitQuarnelCompression.h"
+
+TXMLNode ParseRequest(const TServiceCall& call) {
+  try {
+    return LoadXML(call.Request.RequestXml);
+  } catch (const std::exception&) {
+    throw ELocalServiceRefusal("The request is not well-formed XML.");
+  }
+}
+
+std::string PackObjectText(const std::string& xml) { return EncodeSixBitText(CompressString(xml, true)); }
+
+std::string UnpackObjectText(const std::string& packed) { return ExpandString(DecodeSixBitText(packed), true); }
+
+TXMLNode UnpackedObject(const TXMLNode& request) {
+  std::string packed;
+  for (TXMLNode child = request.FirstChild(); child; child = child.NextSibling())
+    if (child.NodeType() == NODE_CDATA_SECTION || child.NodeType() == NODE_TEXT) packed += child.NodeValue();
+  if (packed.empty()) throw ELocalServiceRefusal("The request carries no object.");
+  std::string text;
+  try {
+    text = UnpackObjectText(packed);
+  } catch (const std::exception&) {
+    throw ELocalServiceRefusal("The request's object could not be unpacked.");
+  }
+  try {
+    return LoadXML(text);
+  } catch (const std::exception&) {
+    throw ELocalServiceRefusal("The request's object is not well-formed XML.");
+  }
+}
+
+std::string PackedObjectAnswer(const std::string& objectXml) {
+  std::string answer = std::string("<qn:dataobject ") + QnDeclaration;
+  if (objectXml.empty()) return answer + "/>";
+  return answer + "><![CDATA[" + PackObjectText(objectXml) + "]]></qn:dataobject>";
+}
+
+TXMLNode SignedInUser(TServiceCall& call) {
+  if (call.UserId.empty()) return {};
+  const std::optional<std::string> xml = call.Store.ObjectXml({"qn:user", call.UserId});
+  return xml ? LoadXML(*xml) : TXMLNode();
+}
+
+std::string UserDisplayName(TLocalStore& store, const std::string& userId) {
+  const std::optional<std::string> xml = store.ObjectXml({"qn:user", userId});
+  if (!xml) return userId;
+  const TXMLNode user = LoadXML(*xml);
+  return user.GetAttribute("firstname") + " " + user.GetAttribute("lastname");
+}

@@ -1,0 +1,18 @@
+#include "tools/localservice/handlers/Handlers.h"
+
+// The stand-in's modules. To give a module of the client its service:
+//  1. add handlers/<Module>.cpp defining TServiceModule <Module>Module(): the object kinds it
+//     keeps (element and key attribute), its edit lock types, the fixtures that seed the store
+//     and a handler per request kind its Parts send (TServiceCall in, TServiceAnswer out; raise
+//     ELocalServiceRefusal for what the service refuses, inside Store.Transaction when it writes);
+//  2. declare the function in Handlers.h and list it below;
+//  3. add the file to SOURCES in tools/localservice/CMakeLists.txt and its fixtures to data/answers/.
+// Earlier modules win where two take the same request kind; "*" handlers come after all named ones.
+const std::vector<TServiceModule>& ServiceModules() {
+  static const std::vector<TServiceModule> modules = {
+      CoreSessionModule(),
+      CoreLocksModule(),
+      CoreObjectsModule(),
+  };
+  return modules;
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The stand-in's handlers: what it does for each kind of request (the local name of the
+// request's root element), grouped in one module per file of this folder and listed in one
+// table (HandlerTable.cpp). A request no handler takes is answered from its fixture.
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/xml/XmlDom.h"
+#include "tools/localservice/LocalService.h"
+#include "tools/localservice/LocalStore.h"
+
+// One request as a handler sees it; the envelope is unwrapped and the password checked.
+struct TServiceCall {
+  TLocalStore& Store;
+  const TLocalServiceRequest& Request;  // RequestXml, RootName, the envelope's attributes
+  std::string UserId;                   // the signed-in user's id; empty when the login has none
+  // The fixture's answer for a root name as it goes on the wire; empty when there is none.
+  std::function<std::string(const std::string& rootName)> Fixture;
+};
+
+struct TServiceAnswer {
+  bool Taken = false;   // false: the next handler, then the fixture
+  std::string Payload;  // what follows the status head
+  std::string Error;    // not empty: an error answer with this text and no payload
+};
+
+// A handler may also raise ELocalServiceRefusal (an error answer with its text); the store's
+// own transaction is rolled back first.
+using TRequestHandler = TServiceAnswer (*)(TServiceCall& call);
+
+struct TServiceModule {
+  const char* Name;
+  // The kinds of object it keeps: element name and key attribute (empty: one object).
+  std::vector<std::pair<std::string, std::string>> Kinds;
+  // Edit lock types and the element whose key is the lock's application id.
+  std::vector<std::pair<int, std::string>> LockKinds;
+  // Fixtures (answers/NAME.xml) stored as objects when the store is first made.
+  std::vector<std::string> SeedFixtures;
+  // Request kinds it takes; "*" is tried for any request after the named handlers.
+  std::vector<std::pair<std::string, TRequestHandler>> Requests;
+};
+
+const std::vector<TServiceModule>& ServiceModules();
+
+// The modules of this folder, one function per file.
+TServiceModule CoreSessionModule();
+TServiceModule CoreObjectsModule();
+TServiceModule CoreLocksModule();
+
+// ---- Helpers for handlers (HandlerSupport.cpp) ----
+inline constexpr const char* QnDeclaration = "xmlns:qn=\"quarnel-node-2.2\"";
+// The request's root element; ELocalServiceRefusal when the request is not well-formed XML.
+TXMLNode ParseRequest(const TServiceCall& call);
+// The object text packed as data-object requests carry it (compressed, 6-bit text), and back.
+std::string PackObjectText(const std::string& xml);
+std::string UnpackObjectText(const std::string& packed);
+// The packed text inside a data-object request; ELocalServiceRefusal when there is none or it
+// cannot be unpacked or parsed.
+TXMLNode UnpackedObject(const TXMLNode& request);
+// An answer carrying one object packed in a CDATA section (empty: no object, which the client
+// reports as deleted).
+std::string PackedObjectAnswer(const std::string& objectXml);
+// The signed-in user's object (qn:user with its qn:permissions); nothing when unknown.
+TXMLNode SignedInUser(TServiceCall& call);
+// A user's display name ("first last") from the store; the id when the store has no such user.
+std::string UserDisplayName(TLocalStore& store, const std::string& userId);
