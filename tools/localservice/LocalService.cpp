@@ -322,13 +322,16 @@ void TLocalService::TImpl::OpenStore() {
       else Handlers.try_emplace(rootName, handler);
     }
   }
-  if (!Store->IsSeeded()) SeedStore();
+  SeedStore();
 }
 
-// The fixtures of every module's seed list and the logins of users.txt, in one transaction.
+// The fixtures of each module's seed list and the logins of users.txt, each part once, all in
+// one transaction.
 void TLocalService::TImpl::SeedStore() {
   Store->Transaction([&] {
     for (const TServiceModule& module : ServiceModules()) {
+      if (Store->IsSeeded(std::string("module ") + module.Name)) continue;
+      Store->MarkSeeded(std::string("module ") + module.Name);
       for (const std::string& name : module.SeedFixtures) {
         const std::string text = FixtureFile(name);
         if (text.empty()) continue;
@@ -339,6 +342,8 @@ void TLocalService::TImpl::SeedStore() {
         }
       }
     }
+    if (Store->IsSeeded("logins")) return;
+    Store->MarkSeeded("logins");
     bool found = false;
     const std::string text = ReadWholeFile(Options.DataFolder + "/users.txt", found);
     std::istringstream lines(text);
@@ -358,7 +363,6 @@ void TLocalService::TImpl::SeedStore() {
       }
       Store->PutLogin({name, line.substr(equals + 1), userId}, false);
     }
-    Store->MarkSeeded();
   });
 }
 

@@ -2,6 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <algorithm>
 #include <cstdlib>
 #include <set>
@@ -99,6 +105,28 @@ void RemoveComments(const TXMLNode& node) {
     else if (child.NodeType() == NODE_ELEMENT) RemoveComments(child);
     child = next;
   }
+}
+
+// The text of an assembled object declares its prefixes on every piece it was put together
+// from; the declarations that repeat the root's own go.
+std::string WithoutRepeatedDeclarations(std::string xml) {
+  const std::string declaration = std::string(" xmlns:qn=\"") + QnNamespace + "\"";
+  const size_t rootEnd = xml.find('>');
+  const size_t first = xml.find(declaration);
+  if (first == std::string::npos || first > rootEnd) return xml;
+  size_t at = xml.find(declaration, rootEnd);
+  while (at != std::string::npos) {
+    // Only inside a start tag: the last '<' before it comes after the last '>'.
+    const size_t open = xml.rfind('<', at);
+    const size_t close = xml.rfind('>', at);
+    if (open != std::string::npos && (close == std::string::npos || open > close)) {
+      xml.erase(at, declaration.size());
+    } else {
+      at += declaration.size();
+    }
+    at = xml.find(declaration, at);
+  }
+  return xml;
 }
 
 class TStatement {
@@ -268,6 +296,13 @@ struct TLocalStore::TImpl {
 
 TLocalStore::TLocalStore(const std::string& path) : FImpl(std::make_unique<TImpl>()) {
   const std::string name = path.empty() ? ":memory:" : path;
+  if (!path.empty()) {
+    // The store holds the logins' passwords: private to the user, as are the journal files
+    // SQLite makes next to it with its mode.
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) throw ELocalStoreError("cannot open the store " + path + ": " + std::strerror(errno));
+    close(fd);
+  }
   if (sqlite3_open_v2(name.c_str(), &FImpl->Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {
     const std::string message = FImpl->Db ? sqlite3_errmsg(FImpl->Db) : "out of memory";
@@ -338,17 +373,22 @@ void TLocalStore::Transaction(const std::function<void()>& work) {
   FDepth = 0;
 }
 
-bool TLocalStore::IsSeeded() {
+bool TLocalStore::IsSeeded(const std::string& part) {
   bool seeded = false;
   Transaction([&] {
-    TStatement select(FImpl->Db, "SELECT value FROM meta WHERE name = 'seeded'");
+    TStatement select(FImpl->Db, "SELECT value FROM meta WHERE name = ?");
+    select.Bind(1, "seeded " + part);
     seeded = select.Step() && select.Text(0) == "1";
   });
   return seeded;
 }
 
-void TLocalStore::MarkSeeded() {
-  Transaction([&] { FImpl->Execute("INSERT OR REPLACE INTO meta(name, value) VALUES('seeded', '1')"); });
+void TLocalStore::MarkSeeded(const std::string& part) {
+  Transaction([&] {
+    TStatement save(FImpl->Db, "INSERT OR REPLACE INTO meta(name, value) VALUES(?, '1')");
+    save.Bind(1, "seeded " + part);
+    save.Step();
+  });
 }
 
 TStoreKey TLocalStore::KeyOf(const TXMLNode& element) const {
@@ -523,7 +563,7 @@ std::optional<std::string> TLocalStore::ObjectXml(const TStoreKey& key) {
   std::optional<std::string> xml;
   Transaction([&] {
     const std::optional<TRow> row = FImpl->Row(key);
-    if (row) xml = FImpl->Assemble(key, row->Xml).Xml();
+    if (row) xml = WithoutRepeatedDeclarations(FImpl->Assemble(key, row->Xml).Xml());
   });
   return xml;
 }

@@ -61,9 +61,10 @@ public:
   // application id, with everything inside it.
   void RegisterLockKind(int lockTypeId, const std::string& element);
 
-  // Seeding: true once the store holds its seed (set by MarkSeeded in the same transaction).
-  bool IsSeeded();
-  void MarkSeeded();
+  // Seeding, by part (a module's fixtures, the logins): true once the part is in the store, so
+  // a store made before a module was added gets that module's seed on its next start.
+  bool IsSeeded(const std::string& part);
+  void MarkSeeded(const std::string& part);
 
   // Runs work in one transaction (nested calls join the outer one); any exception rolls all
   // of it back and passes on.

@@ -142,6 +142,9 @@ TEST_F(LocalServiceState, NodesListsAndObjectsAnswerFromTheSeed) {
   // Unknown nodes and objects the store lacks go on to the fixtures.
   EXPECT_EQ(buyer.Node("qn:eventforum", "").GetAttribute("messagecount"), "2");
   EXPECT_EQ(buyer.Node("qn:event", "internaleventid=\"999\"").GetAttribute("internaleventid"), "101");
+  // A test's own answer comes before the store.
+  Service->SetAnswer("event", "<qn:event " + Qn + " internaleventid=\"101\" name=\"Set\"/>");
+  EXPECT_EQ(buyer.Node("qn:event", "internaleventid=\"101\"").GetAttribute("name"), "Set");
 }
 
 TEST_F(LocalServiceState, AnUpdateIsReadBackByEveryRoad) {
@@ -221,6 +224,8 @@ TEST_F(LocalServiceState, ARestartKeepsTheStateAndDoesNotSeedAgain) {
   EXPECT_EQ(buyer.Node("qn:event", "internaleventid=\"102\"").GetAttribute("name"), "Paper and board");
   EXPECT_EQ(buyer.Node("qn:event", "internaleventid=\"101\"").SelectNodes("qn:lotgroups/qn:lotgroup/qn:lot").Length(), 2);
   EXPECT_TRUE(TClientSession(*Service, "added", "pw").Node("qn:event", "internaleventid=\"101\"")) << "logins are kept";
+  EXPECT_EQ(fs::status(Folder / "state.sqlite").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+      << "the store holds passwords";
 
   // A new file starts from the seed.
   Service.reset();
