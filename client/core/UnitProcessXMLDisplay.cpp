@@ -58,6 +58,7 @@ bool IsStart(const TFastXMLReader& reader) {
 
 // Line breaks become single blanks, and the value loses its surrounding white space.
 std::string CleanValue(std::string_view value) {
+  if (value.find_first_of("\r\n") == std::string_view::npos) return Trim(value);
   std::string out;
   out.reserve(value.size());
   for (size_t i = 0; i < value.size(); ++i) {
