@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/rtl/Exceptions.h"
 
@@ -51,69 +56,112 @@ void FillSkipTable(const uint8_t* comparisonForm, size_t length, TSkipTable& tab
   }
 }
 
-// Horspool from the 0-based index from; pattern is in comparison form. NotFound when absent.
-template <bool CaseSensitive>
-size_t SearchForward(const uint8_t* text, size_t textLength, const uint8_t* pattern,
-                     size_t patternLength, const TSkipTable& skip, size_t from) {
-  if (patternLength == 0 || patternLength > textLength || from > textLength - patternLength) {
-    return NotFound;
-  }
-  if (CaseSensitive && patternLength == 1) {
-    // The skip would always be 1; memchr finds the same byte many times faster.
-    const void* hit = std::memchr(text + from, pattern[0], textLength - from);
-    return hit == nullptr ? NotFound : static_cast<size_t>(static_cast<const uint8_t*>(hit) - text);
-  }
-  const size_t lastOfPattern = patternLength - 1;
-  const uint8_t lastByte = pattern[lastOfPattern];
-  size_t last = from + lastOfPattern;
-  while (last < textLength) {
-    const uint8_t c = CaseSensitive ? text[last] : UpperCaseByteAt(text, last);
-    if (c == lastByte) {
-      size_t j = lastOfPattern;
-      size_t k = last;
-      while (j > 0) {
-        const uint8_t t = CaseSensitive ? text[k - 1] : UpperCaseByteAt(text, k - 1);
-        if (t != pattern[j - 1]) {
-          break;
+// Which text bytes can stand for the folded byte b: those whose upper-case form is b, after
+// 0xC3 or not. At most two for any byte.
+struct TByteSet {
+  uint8_t First = 0;
+  uint8_t Second = 0;
+};
+
+const TByteSet& BytesFoldingTo(uint8_t folded) {
+  static const std::array<TByteSet, 256> sets = [] {
+    std::array<TByteSet, 256> all{};
+    std::array<int, 256> counts{};
+    for (int b = 0; b < 256; ++b) {
+      for (uint8_t f : {GUpperCaseMap[b], GUpperCaseMapAfterC3[b]}) {
+        TByteSet& set = all[f];
+        if (counts[f] == 0) {
+          set.First = set.Second = static_cast<uint8_t>(b);
+          counts[f] = 1;
+        } else if (set.First != b && counts[f] == 1) {
+          set.Second = static_cast<uint8_t>(b);
+          counts[f] = 2;
         }
-        --j;
-        --k;
-      }
-      if (j == 0) {
-        return k;
       }
     }
-    last += static_cast<size_t>(skip[c]);
-  }
-  return NotFound;
+    return all;
+  }();
+  return sets[folded];
 }
 
-// One forward search state: the pattern's comparison form and skip table, built once and used
-// for any number of searches over one text.
+// One forward search state for any number of searches over one text: the pattern's comparison
+// form, and the bytes its first and last byte can match. Candidates are the positions whose
+// first and last byte fit, sixteen at a time; each is then compared whole.
 class TForwardSearcher {
 public:
   TForwardSearcher(const uint8_t* pattern, size_t length, bool caseSensitive)
       : FLength(length), FCaseSensitive(caseSensitive) {
     if (caseSensitive) {
       FPattern = pattern;
+      FFirst = {pattern[0], pattern[0]};
+      FLast = {pattern[length - 1], pattern[length - 1]};
     } else {
       FFolded = ComparisonForm(pattern, length, false);
       FPattern = FFolded.data();
+      FFirst = BytesFoldingTo(FPattern[0]);
+      FLast = BytesFoldingTo(FPattern[length - 1]);
     }
-    FillSkipTable(FPattern, FLength, FSkip);
   }
 
+  // The 0-based index of the first occurrence at or after from; NotFound when absent.
   size_t Find(const uint8_t* text, size_t textLength, size_t from) const {
-    return FCaseSensitive ? SearchForward<true>(text, textLength, FPattern, FLength, FSkip, from)
-                          : SearchForward<false>(text, textLength, FPattern, FLength, FSkip, from);
+    const size_t m = FLength;
+    if (m == 0 || m > textLength || from > textLength - m) {
+      return NotFound;
+    }
+    if (FCaseSensitive && m == 1) {
+      const void* hit = std::memchr(text + from, FPattern[0], textLength - from);
+      return hit == nullptr ? NotFound : static_cast<size_t>(static_cast<const uint8_t*>(hit) - text);
+    }
+    const size_t lastStart = textLength - m;
+    size_t i = from;
+#if defined(__SSE2__)
+    const __m128i first1 = _mm_set1_epi8(static_cast<char>(FFirst.First));
+    const __m128i first2 = _mm_set1_epi8(static_cast<char>(FFirst.Second));
+    const __m128i last1 = _mm_set1_epi8(static_cast<char>(FLast.First));
+    const __m128i last2 = _mm_set1_epi8(static_cast<char>(FLast.Second));
+    for (; i <= lastStart && lastStart - i >= 15; i += 16) {
+      const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+      const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + m - 1));
+      __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(heads, first1), _mm_cmpeq_epi8(heads, first2));
+      hits = _mm_and_si128(hits, _mm_or_si128(_mm_cmpeq_epi8(tails, last1), _mm_cmpeq_epi8(tails, last2)));
+      for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
+        const size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
+        if (Matches(text, at)) {
+          return at;
+        }
+      }
+    }
+#endif
+    for (; i <= lastStart; ++i) {
+      if (Fits(FFirst, text[i]) && Fits(FLast, text[i + m - 1]) && Matches(text, i)) {
+        return i;
+      }
+    }
+    return NotFound;
   }
 
 private:
+  static bool Fits(const TByteSet& set, uint8_t b) { return b == set.First || b == set.Second; }
+
+  bool Matches(const uint8_t* text, size_t at) const {
+    if (FCaseSensitive) {
+      return std::memcmp(text + at + 1, FPattern + 1, FLength - 1) == 0;
+    }
+    for (size_t j = 0; j < FLength; ++j) {
+      if (UpperCaseByteAt(text, at + j) != FPattern[j]) {
+        return false;
+      }
+    }
+    return true;
+  }
+
   const uint8_t* FPattern = nullptr;
   std::vector<uint8_t> FFolded;
   size_t FLength;
   bool FCaseSensitive;
-  TSkipTable FSkip{};
+  TByteSet FFirst;
+  TByteSet FLast;
 };
 
 int SearchForwardChecked(const char* text, int textLength, const char* pattern,
@@ -218,7 +266,14 @@ void FastStringReplace(std::string_view source, std::string_view pattern,
   if (capacity == 0) {
     capacity = (n + r) * 3 / 2;
   }
-  std::string out;
+  // Written straight into the result, whose buffer a caller may keep between calls, unless the
+  // source lies in that buffer.
+  std::string copy;
+  const char* buffer = result.data();
+  const bool aliased = std::less_equal<const char*>()(buffer, source.data()) &&
+                       std::less_equal<const char*>()(source.data(), buffer + result.capacity());
+  std::string& out = aliased ? copy : result;
+  out.clear();
   out.reserve(capacity);
   auto ensureRoom = [&out, &capacity](size_t needed) {
     while (needed >= capacity) {
@@ -243,7 +298,9 @@ void FastStringReplace(std::string_view source, std::string_view pattern,
     from = found + m;
   }
   out.append(source.data() + from, n - from);
-  result = std::move(out);
+  if (aliased) {
+    result = std::move(copy);
+  }
 }
 
 std::string FastStringReplace(std::string_view source, std::string_view pattern,

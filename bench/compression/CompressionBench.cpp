@@ -1,11 +1,12 @@
-// -lh5- expansion against liblhasa, -lh5- compression (speed, and size against the figures
-// measured once with jlha, see NOTES.md), and the packet cipher against bare libgcrypt ECB.
+// -lh5- expansion against liblhasa, -lh5- compression (speed, and size against jlha's stream of
+// the same bytes, compressed in the run when jlha-utils is installed), and the packet cipher
+// against bare libgcrypt ECB. Every decoded output is compared byte for byte with the input.
 //
 // Inputs, 16 MiB each, built the same way on every Debian 12 machine with scripts/install-deps:
 //   text:   the regular files under /usr/include/c++/12 and /usr/include/x86_64-linux-gnu/qt6,
 //           sorted by path, concatenated, cut at 16 MiB (C++ headers);
 //   binary: libQt6Core.so.6, libQt6Gui.so.6, libQt6Widgets.so.6 concatenated, cut at 16 MiB.
-// QUARNEL_BENCH_DUMP=<folder> also writes them there (text.bin, binary.bin) for jlha.
+// QUARNEL_BENCH_DUMP=<folder> also writes them there (text.bin, binary.bin).
 
 #include <benchmark/benchmark.h>
 #include <gcrypt.h>
@@ -21,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "client/core/LH5Codec.h"
 #include "client/core/UnitQuarnelCipher.h"
 #include "client/core/UnitQuarnelCompression.h"
@@ -28,10 +31,6 @@
 namespace {
 
 constexpr std::size_t InputSize = std::size_t(16) << 20;
-
-// Stream sizes of `jlha a0` on the same inputs (NOTES.md).
-constexpr double JlhaTextBytes = 2982195;
-constexpr double JlhaBinaryBytes = 7061495;
 
 std::string ReadAll(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
@@ -65,19 +64,56 @@ std::string BuildBinary() {
                       "/usr/lib/x86_64-linux-gnu/libQt6Widgets.so.6"});
 }
 
+bool JlhaInstalled() {
+  const char* path = std::getenv("PATH");
+  std::string rest = path != nullptr ? path : "";
+  for (size_t from = 0; from <= rest.size();) {
+    const size_t colon = std::min(rest.find(':', from), rest.size());
+    const std::filesystem::path candidate = std::filesystem::path(rest.substr(from, colon - from)) / "jlha";
+    if (colon > from && access(candidate.c_str(), X_OK) == 0) return true;
+    from = colon + 1;
+  }
+  return false;
+}
+
+// The size of the -lh5- stream `jlha a0` writes for the data: bytes 7..10 of the level-0 header
+// of the one member. 0 when jlha is not installed or wrote no -lh5- member.
+double JlhaStreamBytes(const std::string& data) {
+  if (data.empty() || !JlhaInstalled()) return 0;
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("quarnel-bench-jlha-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "input.bin", std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
+  const std::string command = "cd '" + folder.string() + "' && jlha a0q archive.lzh input.bin >/dev/null 2>&1";
+  double bytes = 0;
+  if (std::system(command.c_str()) == 0) {
+    const std::string archive = ReadAll(folder / "archive.lzh");
+    if (archive.size() > 22 && archive.compare(2, 5, "-lh5-") == 0) {
+      const auto* b = reinterpret_cast<const unsigned char*>(archive.data());
+      bytes = static_cast<double>(b[7] | (b[8] << 8) | (b[9] << 16) | (static_cast<std::uint32_t>(b[10]) << 24));
+    }
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  return bytes;
+}
+
 struct TInput {
   std::string Data;
   std::string Stream;  // our -lh5- stream of Data
-  double JlhaBytes;
+  double JlhaBytes;    // jlha's stream of Data; 0 when not measured
 };
 
 TInput& Input(int which) {
   static std::vector<TInput> loaded = [] {
     std::vector<TInput> v;
-    v.push_back({BuildText(), {}, JlhaTextBytes});
-    v.push_back({BuildBinary(), {}, JlhaBinaryBytes});
+    v.push_back({BuildText(), {}, 0});
+    v.push_back({BuildBinary(), {}, 0});
     for (TInput& in : v) {
-      if (in.Data.size() == InputSize) TLH5Encoder().Encode(in.Data, in.Data.size(), in.Stream);
+      if (in.Data.size() == InputSize) {
+        TLH5Encoder().Encode(in.Data, in.Data.size(), in.Stream);
+        in.JlhaBytes = JlhaStreamBytes(in.Data);
+      }
     }
     if (const char* dump = std::getenv("QUARNEL_BENCH_DUMP")) {
       std::ofstream(std::filesystem::path(dump) / "text.bin", std::ios::binary) << v[0].Data;
@@ -94,6 +130,15 @@ bool Ready(benchmark::State& state, const TInput& in) {
   return false;
 }
 
+// Outside the timing: a decoded output that differs from the input ends the benchmark.
+bool SameAsInput(benchmark::State& state, const TInput& in, const std::string& out) {
+  state.PauseTiming();
+  const bool same = out == in.Data;
+  state.ResumeTiming();
+  if (!same) state.SkipWithError("the decoded output differs from the input");
+  return same;
+}
+
 // --- -lh5- ---------------------------------------------------------------------------------
 
 void BM_LH5Expand_Ours(benchmark::State& state) {
@@ -102,6 +147,7 @@ void BM_LH5Expand_Ours(benchmark::State& state) {
   for (auto _ : state) {
     std::string out = LH5Decode(in.Stream, in.Data.size());
     benchmark::DoNotOptimize(out.data());
+    if (!SameAsInput(state, in, out)) break;
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.Data.size()));
 }
@@ -135,8 +181,12 @@ void BM_LH5Expand_Liblhasa(benchmark::State& state) {
       got += n;
     }
     lha_decoder_free(decoder);
-    if (got != in.Data.size()) state.SkipWithError("liblhasa stopped early");
     benchmark::DoNotOptimize(out.data());
+    if (got != in.Data.size()) {
+      state.SkipWithError("liblhasa stopped early");
+      break;
+    }
+    if (!SameAsInput(state, in, out)) break;
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.Data.size()));
 }
@@ -152,9 +202,13 @@ void BM_LH5Compress(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.Data.size()));
   state.counters["stream_bytes"] = static_cast<double>(stream.size());
-  state.counters["jlha_bytes"] = in.JlhaBytes;
-  // Below 1.02 meets the goal: at most 2 % larger than jlha's stream.
-  state.counters["vs_jlha"] = static_cast<double>(stream.size()) / in.JlhaBytes;
+  if (in.JlhaBytes > 0) {
+    state.counters["jlha_bytes"] = in.JlhaBytes;
+    // At most 1.02 meets the goal: at most 2 % larger than jlha's stream.
+    state.counters["vs_jlha"] = static_cast<double>(stream.size()) / in.JlhaBytes;
+  } else {
+    state.SetLabel("vs_jlha not measured (jlha-utils not installed)");
+  }
 }
 
 // The container path the program uses, checksum included.
@@ -165,6 +219,7 @@ void BM_ExpandString(benchmark::State& state) {
   for (auto _ : state) {
     std::string out = ExpandString(container, true);
     benchmark::DoNotOptimize(out.data());
+    if (!SameAsInput(state, in, out)) break;
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.Data.size()));
 }

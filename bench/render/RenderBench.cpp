@@ -1,7 +1,8 @@
 // Rendering a project of 1 000 lots with a plain style sheet (no extension calls): the client's
-// path (the cached template from GetStylesheet, a processor, the cache's Transform) against
-// libxslt's xsltApplyStylesheet with the same sheet compiled once in the same process, and the
-// display post-processing of the page beside it. Each benchmark runs 20 times; compare medians.
+// display pipeline (the cached template from GetStylesheet, a processor, the cache's Transform,
+// then the display post-processing of the page) against libxslt's xsltApplyStylesheet with the
+// same sheet compiled once in the same process. The transform alone and the post-processing
+// alone are beside them. Each benchmark runs 20 times; compare medians.
 
 #include <benchmark/benchmark.h>
 #include <libxml/tree.h>

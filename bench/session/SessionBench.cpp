@@ -8,9 +8,10 @@
 // Beside them, as figures: the native encryption (http, enciphered and compressed both ways)
 // and the default "Advanced IE" kind.
 //
-// Overhead = 1 - session rate / bare rate of the same pair. The paired benchmarks alternate one
-// bare POST and one session request, which keeps the comparison fair on a loaded machine; the
-// in-memory ones give the session's own work per request without any network.
+// Overhead = session time / bare time - 1 of the same pair (the bare rate over the session rate,
+// less one). The paired benchmarks alternate one bare POST and one session request, which keeps
+// the comparison fair on a loaded machine; the in-memory ones give the session's own work per
+// request without any network.
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -193,7 +194,7 @@ void PairedLoop(benchmark::State& state, const char* transport, bool reuseHandle
   const double n = static_cast<double>(state.iterations());
   state.counters["bare_per_s"] = n / bareSeconds;
   state.counters["session_per_s"] = n / sessionSeconds;
-  state.counters["overhead_pct"] = 100.0 * (1.0 - bareSeconds / sessionSeconds);
+  state.counters["overhead_pct"] = 100.0 * (sessionSeconds / bareSeconds - 1.0);
 }
 
 void BM_Paired_XMLHTTP_SSL_vs_NewHandle(benchmark::State& state) { PairedLoop(state, "XMLHTTP", false); }

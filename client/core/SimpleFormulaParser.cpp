@@ -221,6 +221,7 @@ Extended ReadNumber(const std::string& token) {
 void TSimpleFormulaParser::ClearVariables() {
   FVariableNames.clear();
   FVariableValues.clear();
+  ++FVariablesEpoch;
 }
 
 void TSimpleFormulaParser::SetVariable(const std::string& name, Extended value) {
@@ -230,6 +231,7 @@ void TSimpleFormulaParser::SetVariable(const std::string& name, Extended value) 
   } else {
     FVariableNames.push_back(name);
     FVariableValues.push_back(value);
+    ++FVariablesEpoch;
   }
 }
 
@@ -256,6 +258,7 @@ Extended TSimpleFormulaParser::GetVariableValue(const std::string& name) {
 void TSimpleFormulaParser::SetFormula(std::string text) {
   FFormula = std::move(text);
   FPostfixFormula.clear();
+  FCompiled.reset();
 }
 
 const std::string& TSimpleFormulaParser::GetFormula() {
@@ -266,6 +269,7 @@ const std::string& TSimpleFormulaParser::GetFormula() {
 void TSimpleFormulaParser::SetPostfixFormula(std::string text) {
   FPostfixFormula = std::move(text);
   FFormula.clear();
+  FCompiled.reset();
 }
 
 const std::string& TSimpleFormulaParser::GetPostfixFormula() {
@@ -348,42 +352,144 @@ std::string TSimpleFormulaParser::PostfixToInfix(std::string_view postfix) const
   return stack.Pop();
 }
 
-Extended TSimpleFormulaParser::Evaluate() {
-  const std::string& postfix = GetPostfixFormula();
-  if (postfix.empty()) throw EQuarnelError(SFormulaNotInitialized);
+// Tokenising and number reading happen once per text; what they raise is kept as a last step,
+// so that evaluation raises it exactly where reading the text would have.
+struct TSimpleFormulaParser::TCompiledFormula {
+  enum TOp : uint8_t { opNumber, opVariable, opAdd, opSubtract, opMultiply, opDivide, opFail };
+  struct TStep {
+    TOp Op;
+    uint32_t Variable;  // index into Variables
+    Extended Number;
+  };
+  // A variable as written (wrapped); its index among the parser's variables is looked up again
+  // only when the parser's list of names has changed.
+  struct TVariable {
+    std::string Token;
+    mutable int Index = -1;
+    mutable uint64_t Epoch = ~uint64_t(0);
+  };
+  char DecimalSeparator = '.';
+  std::vector<TStep> Steps;
+  std::vector<TVariable> Variables;
+  size_t Operands = 0;  // the deepest the value stack can get
+  bool FailIsConvert = false;
+  std::string FailMessage;
+};
+
+std::shared_ptr<TSimpleFormulaParser::TCompiledFormula> TSimpleFormulaParser::Compile(
+    const std::string& postfix) const {
+  auto compiled = std::make_shared<TCompiledFormula>();
+  compiled->DecimalSeparator = FormatSettings().DecimalSeparator;
+  auto add = [&compiled](TCompiledFormula::TOp op, uint32_t variable = 0, Extended number = 0) {
+    compiled->Steps.push_back({op, variable, number});
+  };
   TFormulaStringParser tokenizer;
   tokenizer.SetVariableDelimiter(FVariableDelimiter);
-  tokenizer.SetText(postfix);  // a copy: a variable handler may set another formula
-  TFloatStack stack;
-  std::string token;
-  uint8_t kind = 0;
-  while (tokenizer.NextToken(token, kind)) {
-    switch (kind) {
-      case tkNumber:
-        stack.Push(ReadNumber(token));
+  try {
+    tokenizer.SetText(postfix);
+    std::string token;
+    uint8_t kind = 0;
+    while (tokenizer.NextToken(token, kind)) {
+      switch (kind) {
+        case tkNumber:
+          add(TCompiledFormula::opNumber, 0, ReadNumber(token));
+          ++compiled->Operands;
+          break;
+        case tkVariable: {
+          auto& variables = compiled->Variables;
+          size_t index = 0;
+          while (index < variables.size() && variables[index].Token != token) ++index;
+          if (index == variables.size()) variables.push_back({token});
+          add(TCompiledFormula::opVariable, static_cast<uint32_t>(index));
+          ++compiled->Operands;
+          break;
+        }
+        case tkOperator:
+          switch (token[0]) {
+            case '+': add(TCompiledFormula::opAdd); break;
+            case '-': add(TCompiledFormula::opSubtract); break;
+            case '*': add(TCompiledFormula::opMultiply); break;
+            default: add(TCompiledFormula::opDivide); break;
+          }
+          break;
+        default:
+          break;  // parentheses carry no meaning in postfix text
+      }
+    }
+  } catch (const EConvertError& e) {
+    compiled->FailIsConvert = true;
+    compiled->FailMessage = e.what();
+    add(TCompiledFormula::opFail);
+  } catch (const EQuarnelError& e) {
+    compiled->FailMessage = e.what();
+    add(TCompiledFormula::opFail);
+  }
+  return compiled;
+}
+
+Extended TSimpleFormulaParser::Run(const TCompiledFormula& compiled) {
+  constexpr size_t LocalDepth = 32;
+  Extended local[LocalDepth];
+  std::vector<Extended> large;
+  Extended* stack = local;
+  if (compiled.Operands > LocalDepth) {
+    large.resize(compiled.Operands);
+    stack = large.data();
+  }
+  size_t top = 0;
+  for (const TCompiledFormula::TStep& step : compiled.Steps) {
+    switch (step.Op) {
+      case TCompiledFormula::opNumber:
+        stack[top++] = step.Number;
         break;
-      case tkVariable:
-        stack.Push(GetVariableValue(token));
+      case TCompiledFormula::opVariable: {
+        const TCompiledFormula::TVariable& variable = compiled.Variables[step.Variable];
+        if (FOnGetVariable) {
+          stack[top++] = GetVariableValue(variable.Token);
+          break;
+        }
+        if (variable.Epoch != FVariablesEpoch) {
+          variable.Index = IndexOfVariable(variable.Token);
+          variable.Epoch = FVariablesEpoch;
+        }
+        if (variable.Index < 0) throw EQuarnelError(Format(SFormulaVariableNotDefined, {variable.Token}));
+        stack[top++] = FVariableValues[static_cast<size_t>(variable.Index)];
         break;
-      case tkOperator: {
-        const Extended right = stack.Pop();
-        const Extended left = stack.Pop();
-        switch (token[0]) {
-          case '+': stack.Push(left + right); break;
-          case '-': stack.Push(left - right); break;
-          case '*': stack.Push(left * right); break;
+      }
+      case TCompiledFormula::opFail:
+        if (compiled.FailIsConvert) throw EConvertError(compiled.FailMessage);
+        throw EQuarnelError(compiled.FailMessage);
+      default: {
+        if (top < 2) throw EQuarnelError(SFormulaFloatStackBounds);
+        const Extended right = stack[--top];
+        Extended& left = stack[top - 1];
+        switch (step.Op) {
+          case TCompiledFormula::opAdd: left = left + right; break;
+          case TCompiledFormula::opSubtract: left = left - right; break;
+          case TCompiledFormula::opMultiply: left = left * right; break;
           default:
             if (std::fabs(right) < 1e-9L) throw EZeroDivide(SFormulaDivisionByZero);
-            stack.Push(left / right);
+            left = left / right;
             break;
         }
         break;
       }
-      default:
-        break;  // parentheses carry no meaning in postfix text
     }
   }
-  return stack.Pop();
+  if (top == 0) throw EQuarnelError(SFormulaFloatStackBounds);
+  return stack[top - 1];
+}
+
+Extended TSimpleFormulaParser::Evaluate() {
+  const std::string& postfix = GetPostfixFormula();
+  if (postfix.empty()) throw EQuarnelError(SFormulaNotInitialized);
+  if (!FCompiled || FCompiled->DecimalSeparator != FormatSettings().DecimalSeparator) FCompiled = Compile(postfix);
+  // A variable handler may set another formula, which drops the compiled form being run.
+  if (FOnGetVariable) {
+    const std::shared_ptr<TCompiledFormula> running = FCompiled;
+    return Run(*running);
+  }
+  return Run(*FCompiled);
 }
 
 // ---- Solving -----------------------------------------------------------------------------------

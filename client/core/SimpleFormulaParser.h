@@ -142,7 +142,10 @@ public:
   std::unique_ptr<TFormulaStringParser> CreateTokenizer() const;
 
   const std::string& VariableDelimiter() const { return FVariableDelimiter; }
-  void SetVariableDelimiter(std::string delimiter) { FVariableDelimiter = std::move(delimiter); }
+  void SetVariableDelimiter(std::string delimiter) {
+    FVariableDelimiter = std::move(delimiter);
+    FCompiled.reset();
+  }
   const TGetVariableEvent& OnGetVariable() const { return FOnGetVariable; }
   void SetOnGetVariable(TGetVariableEvent handler) { FOnGetVariable = std::move(handler); }
 
@@ -155,8 +158,17 @@ private:
   std::string Invert(const std::vector<TToken>& tokens, size_t first, size_t last, const std::string& v) const;
   std::string ResolveReverseDivisions(const std::vector<TToken>& tokens, size_t first, size_t last) const;
 
+  // The postfix text as evaluation steps, built on the first evaluation and kept until the text,
+  // the delimiter or the decimal separator changes.
+  struct TCompiledFormula;
+  std::shared_ptr<TCompiledFormula> Compile(const std::string& postfix) const;
+  Extended Run(const TCompiledFormula& compiled);
+
   std::vector<std::string> FVariableNames;
   std::vector<Extended> FVariableValues;
+  // Changes whenever a variable's index can change (a name added, the list cleared).
+  uint64_t FVariablesEpoch = 0;
+  std::shared_ptr<TCompiledFormula> FCompiled;
   std::string FFormula;
   std::string FPostfixFormula;
   std::string FVariableDelimiter;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 
 #include "GLOBAL/FastXMLReader.h"
@@ -18,9 +20,9 @@
 
 namespace {
 
-constexpr const char* ProcessName = "qn:process";
-constexpr const char* ElementName = "qn:element";
-constexpr const char* OuterElementName = "qn:outerHTMLelement";
+const std::string ProcessName = "qn:process";
+const std::string ElementName = "qn:element";
+const std::string OuterElementName = "qn:outerHTMLelement";
 constexpr const char* ParamName = "qn:param";
 
 // A read-only stream over text the caller keeps alive, so that a pass reads its input in place.
@@ -56,6 +58,7 @@ bool IsStart(const TFastXMLReader& reader) {
 
 // Line breaks become single blanks, and the value loses its surrounding white space.
 std::string CleanValue(std::string_view value) {
+  if (value.find_first_of("\r\n") == std::string_view::npos) return Trim(value);
   std::string out;
   out.reserve(value.size());
   for (size_t i = 0; i < value.size(); ++i) {
@@ -149,6 +152,69 @@ std::string HtmlToOneLine(std::string_view html) {
   return Trim(CollapseWhitespace(XMLDecode(text), true));
 }
 
+// FormatFloat(BuildAmountFormatMask(scale, false), value), without the long double's decimal
+// text: the exact binary value scaled in integers and rounded half away from zero, which is what
+// FormatFloat's rounding of that text gives. False where FormatFloat's own path applies (16
+// digits or more, values beyond 2^64 or below 2^-63, not finite).
+bool TryFormatAmount(int scale, Extended value, std::string& text) {
+  static constexpr uint64_t Powers[] = {1ULL,
+                                        10ULL,
+                                        100ULL,
+                                        1000ULL,
+                                        10000ULL,
+                                        100000ULL,
+                                        1000000ULL,
+                                        10000000ULL,
+                                        100000000ULL,
+                                        1000000000ULL,
+                                        10000000000ULL,
+                                        100000000000ULL,
+                                        1000000000000ULL,
+                                        10000000000000ULL,
+                                        100000000000000ULL,
+                                        1000000000000000ULL};
+  const int decimals = std::max(scale, 0);
+  if (decimals > 15 || !std::isfinite(value)) return false;
+  uint64_t scaled = 0;  // |value| * 10^decimals, rounded
+  if (value != 0) {
+    int exponent = 0;
+    const Extended fraction = std::frexp(std::fabs(value), &exponent);
+    const auto mantissa = static_cast<uint64_t>(std::ldexp(fraction, 64));
+    const int shift = 64 - exponent;  // |value| = mantissa / 2^shift
+    if (shift <= 0 || shift > 127) return false;
+    if (shift < 64 && (mantissa >> shift) >= Powers[15 - decimals]) return false;
+    const unsigned __int128 product = static_cast<unsigned __int128>(mantissa) * Powers[decimals];
+    const unsigned __int128 one = 1;
+    scaled = static_cast<uint64_t>(product >> shift);
+    if ((product & ((one << shift) - 1)) >= (one << (shift - 1))) ++scaled;
+  }
+  const TFormatSettings& settings = FormatSettings();
+  text.clear();
+  if (value < 0 && scaled != 0) text += '-';
+  char digits[24];
+  const uint64_t whole = scaled / Powers[decimals];
+  const auto end = std::to_chars(digits, digits + sizeof digits, whole).ptr;
+  const auto count = static_cast<int>(end - digits);
+  for (int k = 0; k < count; ++k) {
+    text += digits[k];
+    const int remaining = count - 1 - k;
+    if (remaining > 0 && remaining % 3 == 0) text += settings.ThousandSeparator;
+  }
+  if (decimals == 0) return true;
+  uint64_t part = scaled % Powers[decimals];
+  char fraction[16];
+  for (int k = decimals - 1; k >= 0; --k) {
+    fraction[k] = static_cast<char>('0' + part % 10);
+    part /= 10;
+  }
+  int shown = decimals;
+  const int mandatory = std::min(decimals, 2);  // ".0" or ".00", then "#"
+  while (shown > mandatory && fraction[shown - 1] == '0') --shown;
+  text += settings.DecimalSeparator;
+  text.append(fraction, static_cast<size_t>(shown));
+  return true;
+}
+
 std::string WithoutWhitespace(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -182,9 +248,263 @@ TFastXMLReader& TProcessXMLDisplay::ReaderAt(int level) {
 }
 
 std::string TProcessXMLDisplay::ProcessText(std::string_view text, bool updateOnly) {
+  std::string out;
+  try {
+    ProcessOnePass(text, updateOnly, out);
+    return out;
+  } catch (...) {
+    // Declined, or a value raised: the three passes give the result, or raise what they raise
+    // first.
+  }
+  return ProcessThreePasses(text, updateOnly);
+}
+
+std::string TProcessXMLDisplay::ProcessThreePasses(std::string_view text, bool updateOnly) {
   std::string pass1 = RunPass(text, ProcessName, 1, updateOnly);
   std::string pass2 = RunPass(pass1, ElementName, 2, updateOnly);
   return RunPass(pass2, OuterElementName, 3, updateOnly);
+}
+
+// ---- One pass ------------------------------------------------------------------------------------
+//
+// The searcher of a pass finds "<" or "</" followed by exactly its element name and bounds the
+// tag at the next ">". In the first pass's output the markers of the later passes are those of
+// the text outside the qn:process elements, as long as no value brings one in and no tag holds a
+// "<"; the same holds for the third pass and the qn:element values. The one pass checks exactly
+// that, and declines otherwise.
+
+namespace {
+
+struct TOnePassDeclined {};
+
+enum TMarkerKind : int { mkProcess = 0, mkElement = 1, mkOuter = 2 };
+constexpr unsigned AnyKind = 7;
+constexpr std::string_view KindNames[] = {"qn:process", "qn:element", "qn:outerHTMLelement"};
+
+// The reader's name characters.
+bool IsNameByte(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '-' || b == ':' ||
+         b == '_' || b == '.' || b >= 0x80;
+}
+
+// A value that could add or change a marker of a later pass.
+void CheckValue(std::string_view value, bool outerOnly) {
+  if ((!outerOnly && value.find("qn:element") != std::string_view::npos) ||
+      value.find("qn:outerHTMLelement") != std::string_view::npos)
+    throw TOnePassDeclined();
+  if (!value.empty() && (value.back() == '<' || (value.size() >= 2 && value.substr(value.size() - 2) == "</")))
+    throw TOnePassDeclined();
+}
+
+}  // namespace
+
+// A tag of one of the three names, bounded as its pass bounds it.
+struct TProcessXMLMarker {
+  size_t Pos = std::string_view::npos;  // of the "<"
+  int Kind = mkProcess;
+  bool End = false;
+  size_t NameEnd = 0;
+  size_t TagEnd = 0;  // of the ">"
+  bool Empty = false;
+};
+
+namespace {
+
+using TMarker = TProcessXMLMarker;
+
+// The next marker at or after from of one of the kinds (a bit each), with its tag.
+TMarker NextMarker(std::string_view text, size_t from, unsigned kinds) {
+  for (size_t at = from;;) {
+    const size_t q = text.find("qn:", at);
+    if (q == std::string_view::npos) return {};
+    at = q + 1;
+    TMarker marker;
+    if (q >= 1 && text[q - 1] == '<') {
+      marker.Pos = q - 1;
+    } else if (q >= 2 && text[q - 1] == '/' && text[q - 2] == '<') {
+      marker.Pos = q - 2;
+      marker.End = true;
+    } else {
+      continue;
+    }
+    if (marker.Pos < from) continue;
+    const std::string_view rest = text.substr(q);
+    for (int kind = mkProcess; kind <= mkOuter; ++kind) {
+      const std::string_view name = KindNames[kind];
+      if ((kinds & (1u << kind)) == 0 || rest.substr(0, name.size()) != name) continue;
+      const size_t after = q + name.size();
+      if (after < text.size() && IsNameByte(text[after])) break;
+      marker.Kind = kind;
+      marker.NameEnd = after;
+      marker.TagEnd = text.find('>', after);
+      // A tag without its end, or with a "<" inside, bounds differently in another pass.
+      if (marker.TagEnd == std::string_view::npos ||
+          text.substr(after, marker.TagEnd - after).find('<') != std::string_view::npos)
+        throw TOnePassDeclined();
+      marker.Empty = !marker.End && text[marker.TagEnd - 1] == '/';
+      return marker;
+    }
+  }
+}
+
+std::string_view TagOf(std::string_view text, const TMarker& marker) {
+  return text.substr(marker.Pos, marker.TagEnd + 1 - marker.Pos);
+}
+
+// One past the end of the qn:process element at marker, as the searcher of the first pass
+// bounds it: nested qn:process elements count, others do not.
+size_t ProcessElementEnd(std::string_view text, const TMarker& marker) {
+  if (marker.Empty) return marker.TagEnd + 1;
+  int depth = 1;
+  size_t pos = marker.TagEnd + 1;
+  for (;;) {
+    const TMarker next = NextMarker(text, pos, 1u << mkProcess);
+    if (next.Pos == std::string_view::npos) return text.size();
+    if (next.End) {
+      if (--depth == 0) return next.TagEnd + 1;
+    } else if (!next.Empty) {
+      ++depth;
+    }
+    pos = next.TagEnd + 1;
+  }
+}
+
+}  // namespace
+
+bool TProcessXMLDisplay::TagAttributeIsTrue(std::string_view tag, const std::string& elementName,
+                                            std::string_view attribute) {
+  if (tag.find(attribute) == std::string_view::npos) return false;
+  // The searcher reads the tag's attributes exactly as in its pass.
+  TTextViewStream stream(tag);
+  TFastXMLSearcher& searcher = *FSearcher;
+  searcher.SetElementName(elementName);
+  searcher.SetStream(&stream);
+  struct TStreamRelease {
+    TFastXMLSearcher& Searcher;
+    ~TStreamRelease() { Searcher.SetStream(nullptr); }
+  } release{searcher};
+  return searcher.Read() && searcher.GetAttribute(attribute) == "true";
+}
+
+std::string TProcessXMLDisplay::OnePassProcess(std::string_view text, const TProcessXMLMarker& marker, size_t& end) {
+  end = ProcessElementEnd(text, marker);
+  const bool html = TagAttributeIsTrue(TagOf(text, marker), ProcessName, "html");
+  std::string value = ProcessOne(text.substr(marker.Pos, end - marker.Pos), html, 0);
+  CheckValue(value, false);
+  return value;
+}
+
+std::string TProcessXMLDisplay::OnePassElement(std::string_view text, const TProcessXMLMarker& marker, bool updateOnly,
+                                               size_t& end) {
+  const std::string_view startTag = TagOf(text, marker);
+  // The element as the first pass leaves it.
+  std::string element(startTag);
+  size_t endTagStart = element.size();
+  end = marker.TagEnd + 1;
+  if (!marker.Empty) {
+    int depth = 1;
+    size_t pos = end;
+    for (;;) {
+      const TMarker next = NextMarker(text, pos, (1u << mkProcess) | (1u << mkElement));
+      if (next.Pos == std::string_view::npos) {
+        element.append(text.substr(pos));
+        end = text.size();
+        endTagStart = element.size();
+        break;
+      }
+      element.append(text.substr(pos, next.Pos - pos));
+      if (next.Kind == mkProcess && !next.End) {
+        element += OnePassProcess(text, next, pos);
+        continue;
+      }
+      pos = next.TagEnd + 1;
+      if (next.Kind == mkElement && next.End && --depth == 0) {
+        endTagStart = element.size();
+        element.append(TagOf(text, next));
+        end = pos;
+        break;
+      }
+      if (next.Kind == mkElement && !next.End && !next.Empty) ++depth;
+      element.append(TagOf(text, next));
+    }
+  }
+  if (updateOnly && !TagAttributeIsTrue(startTag, ElementName, "alwaysupdate")) {
+    CheckValue(element, true);
+    return element;
+  }
+  const bool html = TagAttributeIsTrue(startTag, ElementName, "html");
+  std::string value = ProcessOne(element, html, 0);
+  if (!html) {
+    if (marker.Empty) {
+      value.insert(0, startTag);
+    } else {
+      value.insert(0, startTag);
+      value.append(element, endTagStart, std::string::npos);
+    }
+  }
+  CheckValue(value, true);
+  return value;
+}
+
+std::string TProcessXMLDisplay::OnePassOuter(std::string_view text, const TProcessXMLMarker& marker, bool updateOnly,
+                                             size_t& end) {
+  const std::string_view startTag = TagOf(text, marker);
+  // The element as the second pass leaves it.
+  std::string element(startTag);
+  end = marker.TagEnd + 1;
+  if (!marker.Empty) {
+    int depth = 1;
+    size_t pos = end;
+    for (;;) {
+      const TMarker next = NextMarker(text, pos, AnyKind);
+      if (next.Pos == std::string_view::npos) {
+        element.append(text.substr(pos));
+        end = text.size();
+        break;
+      }
+      element.append(text.substr(pos, next.Pos - pos));
+      if (next.Kind == mkProcess && !next.End) {
+        element += OnePassProcess(text, next, pos);
+        continue;
+      }
+      if (next.Kind == mkElement && !next.End) {
+        element += OnePassElement(text, next, updateOnly, pos);
+        continue;
+      }
+      pos = next.TagEnd + 1;
+      element.append(TagOf(text, next));
+      if (next.Kind == mkOuter && next.End && --depth == 0) {
+        end = pos;
+        break;
+      }
+      if (next.Kind == mkOuter && !next.End && !next.Empty) ++depth;
+    }
+  }
+  if (updateOnly && !TagAttributeIsTrue(startTag, OuterElementName, "alwaysupdate")) return element;
+  return ProcessOne(element, true, 0);
+}
+
+void TProcessXMLDisplay::ProcessOnePass(std::string_view text, bool updateOnly, std::string& out) {
+  out.reserve(text.size() + text.size() / 8);
+  size_t pos = 0;
+  for (;;) {
+    const TMarker next = NextMarker(text, pos, AnyKind);
+    if (next.Pos == std::string_view::npos) break;
+    out.append(text.substr(pos, next.Pos - pos));
+    if (next.End) {
+      // A stray end tag stays as it is.
+      pos = next.TagEnd + 1;
+      out.append(TagOf(text, next));
+    } else if (next.Kind == mkProcess) {
+      out += OnePassProcess(text, next, pos);
+    } else if (next.Kind == mkElement) {
+      out += OnePassElement(text, next, updateOnly, pos);
+    } else {
+      out += OnePassOuter(text, next, updateOnly, pos);
+    }
+  }
+  out.append(text.substr(pos));
 }
 
 std::string TProcessXMLDisplay::ProcessWideText(std::string_view text, bool updateOnly) {
@@ -457,7 +777,9 @@ std::string TProcessXMLDisplay::MoneyValue(const TParams& params) {
     const Extended amount = XmlStrToFloat(ParamOf(params, "amount"));
     const Extended rate = HasValue(params, "exchangerate") ? XmlStrToFloat(ParamOf(params, "exchangerate")) : 1;
     const int scale = HasValue(params, "scale") ? StrToInt(ParamOf(params, "scale")) : 2;
-    const std::string number = FormatFloat(BuildAmountFormatMask(scale, false), amount * rate);
+    const Extended value = amount * rate;
+    std::string number;
+    if (!TryFormatAmount(scale, value, number)) number = FormatFloat(BuildAmountFormatMask(scale, false), value);
     const std::string symbol = ParamOf(params, "currency");
     const std::string code = ParamOf(params, "currencycode");
     if (!symbol.empty())

@@ -6,9 +6,11 @@
 // stream with the fast XML searcher and reader, not on a DOM, so the input need not be
 // well-formed as a whole.
 //
-// Three passes, each over the previous pass's output: every qn:process is replaced by its value;
-// every qn:element gets its value (text mode: as content between its own tags; html="true": in
-// place of the whole element); every qn:outerHTMLelement is replaced by its value.
+// The result is that of three passes, each over the previous pass's output: every qn:process is
+// replaced by its value; every qn:element gets its value (text mode: as content between its own
+// tags; html="true": in place of the whole element); every qn:outerHTMLelement is replaced by its
+// value. One pass over the text that recognises all three gives it; a text where a value or an
+// odd tag would change what a later pass finds is run through the three passes instead.
 //
 // Text that comes from the service never becomes markup by being decoded here: a value built
 // from decoded text (no type or an unknown one in text mode, "stringreplace", "timedifftext",
@@ -27,6 +29,7 @@
 
 class TFastXMLReader;
 class TFastXMLSearcher;
+struct TProcessXMLMarker;
 class TWexelFormulaTransformer;
 class IWebBrowser;
 
@@ -66,6 +69,13 @@ protected:
                      TParams& params);
   std::string RunPass(std::string_view input, const std::string& elementName, int pass,
                       bool updateOnly);
+  std::string ProcessThreePasses(std::string_view text, bool updateOnly);
+  // One pass; throws TOnePassDeclined where its result could differ from the three passes.
+  void ProcessOnePass(std::string_view text, bool updateOnly, std::string& out);
+  std::string OnePassProcess(std::string_view text, const TProcessXMLMarker& marker, size_t& end);
+  std::string OnePassElement(std::string_view text, const TProcessXMLMarker& marker, bool updateOnly, size_t& end);
+  std::string OnePassOuter(std::string_view text, const TProcessXMLMarker& marker, bool updateOnly, size_t& end);
+  bool TagAttributeIsTrue(std::string_view tag, const std::string& elementName, std::string_view attribute);
 
   std::string DateTimeValue(const std::string& type, const TParams& params, bool& empty);
   std::string TimeDiffText(const TParams& params, std::string_view elementXml);

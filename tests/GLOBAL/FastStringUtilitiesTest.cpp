@@ -172,6 +172,28 @@ TEST(FastPosRandom, AgreesWithAStraightforwardSearch) {
   }
 }
 
+// Texts of several sixteen-byte blocks and patterns longer than a block, where the block-wise
+// candidate search and its tail both run.
+TEST(FastPosRandom, AgreesOverLongTextsAndPatterns) {
+  std::mt19937 rng(97);
+  for (int round = 0; round < 3000; ++round) {
+    const std::string text = RandomText(rng, std::uniform_int_distribution<size_t>(0, 200)(rng));
+    std::string pattern;
+    if (round % 3 == 0 && text.size() > 2) {
+      // Taken from the text, so that it is found.
+      const size_t from = std::uniform_int_distribution<size_t>(0, text.size() - 2)(rng);
+      pattern = text.substr(from, std::uniform_int_distribution<size_t>(1, 24)(rng));
+    } else {
+      pattern = RandomText(rng, std::uniform_int_distribution<size_t>(1, 24)(rng));
+    }
+    const bool caseSensitive = round % 2 == 0;
+    const int start = std::uniform_int_distribution<int>(1, static_cast<int>(text.size()) + 2)(rng);
+    ASSERT_EQ(FastPos(pattern, text, caseSensitive, start, true),
+              ReferenceForward(pattern, text, caseSensitive, start))
+        << "forward '" << pattern << "' in '" << text << "' from " << start;
+  }
+}
+
 struct TReplaceCase {
   const char* Source;
   const char* Pattern;

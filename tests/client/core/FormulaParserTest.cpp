@@ -306,6 +306,68 @@ TEST(FormulaVariables, TheHandlerIsAskedForEveryReadAndItsValuesAreKept) {
   EXPECT_EQ(parser.Evaluate(), 1);
 }
 
+// The evaluation keeps a compiled form of the postfix text: every change that alters the result
+// must reach it.
+TEST(FormulaEvaluate, RepeatedEvaluationFollowsEveryChange) {
+  TSimpleFormulaParser parser;
+  parser.SetVariableDelimiter("%");
+  parser.SetVariable("a", 2);
+  parser.SetPostfixFormula("%a% 3 *");
+  EXPECT_EQ(parser.Evaluate(), 6);
+  parser.SetVariable("a", 5);  // a new value of a known variable
+  EXPECT_EQ(parser.Evaluate(), 15);
+  parser.SetPostfixFormula("%a% %b% +");  // a new text
+  EXPECT_EQ(MessageOf([&] { parser.Evaluate(); }), "The variable \"%b%\" is not defined");
+  parser.SetVariable("b", 1);  // defined after a failed look-up
+  EXPECT_EQ(parser.Evaluate(), 6);
+  parser.ClearVariables();
+  parser.SetVariable("b", 4);  // another index than before
+  parser.SetVariable("a", 10);
+  EXPECT_EQ(parser.Evaluate(), 14);
+  parser.SetFormula("%a% - %b%");  // an infix text
+  EXPECT_EQ(parser.Evaluate(), 6);
+  parser.SetVariableDelimiter("");  // the same text read without wrapped variables
+  EXPECT_EQ(MessageOf([&] { parser.Evaluate(); }), "Invalid term at position 1, beginning with \"%\"");
+  parser.SetPostfixFormula("a b /");
+  EXPECT_EQ(parser.Evaluate(), 2.5L);
+  {
+    TFormatSettings comma;
+    comma.DecimalSeparator = ',';
+    TFormatSettingsScope scope(comma);
+    parser.SetPostfixFormula("a 0,5 *");
+    EXPECT_EQ(parser.Evaluate(), 5);
+  }
+  // The same text under "." no longer reads "," as a point.
+  EXPECT_EQ(MessageOf([&] { parser.Evaluate(); }), "Invalid term at position 4, beginning with \",\"");
+}
+
+// What reading the text raises comes where the reading reaches it, after earlier failures.
+TEST(FormulaEvaluate, FailuresComeInTheOrderOfTheText) {
+  TSimpleFormulaParser parser;
+  parser.SetPostfixFormula("x 1 @");
+  EXPECT_EQ(MessageOf([&] { parser.Evaluate(); }), "The variable \"x\" is not defined");
+  parser.SetVariable("x", 1);
+  EXPECT_EQ(MessageOf([&] { parser.Evaluate(); }), "Invalid term at position 5, beginning with \"@\"");
+  parser.SetPostfixFormula("1 0 / 1E +");
+  EXPECT_EQ(MessageOf<EZeroDivide>([&] { parser.Evaluate(); }), "Division by zero");
+  parser.SetPostfixFormula("1 2 / 1E +");
+  EXPECT_EQ(MessageOf<EConvertError>([&] { parser.Evaluate(); }), "'1E' is not a valid floating point value");
+  EXPECT_EQ(MessageOf<EConvertError>([&] { parser.Evaluate(); }), "'1E' is not a valid floating point value");
+}
+
+// A handler may replace the formula while it is being evaluated; the running one finishes.
+TEST(FormulaVariables, AHandlerThatSetsAnotherFormulaDoesNotDisturbTheRunningOne) {
+  TSimpleFormulaParser parser;
+  parser.SetOnGetVariable([](TSimpleFormulaParser& sender, const std::string& name, Extended& value, bool& found) {
+    value = name == "a" ? 3 : 4;
+    found = true;
+    sender.SetPostfixFormula("100");
+  });
+  parser.SetPostfixFormula("a b * 1 +");
+  EXPECT_EQ(parser.Evaluate(), 13);
+  EXPECT_EQ(parser.Evaluate(), 100);
+}
+
 TEST(FormulaLocale, NumbersReadTheSameUnderAnyDecimalSeparator) {
   TFormatSettings comma;
   comma.DecimalSeparator = ',';

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "GLOBAL/GlobalStringUtilities.h"
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "GLOBAL/Streams.h"
 #include "client/shell/UnitProcessXMLDisplay.h"
+#include "client/core/UnitQuarnelBrowserMathUtilities.h"
 #include "client/core/UnitQVDateTime.h"
 #include "client/core/UnitQuarnelCipher.h"
 #include "client/core/UnitQuarnelCompression.h"
@@ -254,6 +257,84 @@ TEST_F(ProcessXMLDisplayTest, UpdateOnlyLeavesElementsWithoutAlwaysUpdate) {
             "<qn:element name=\"a\" type=\"numbertoletter\">2</qn:element>"
             "<qn:element name=\"b\" type=\"numbertoletter\" alwaysupdate=\"true\">B</qn:element>"
             "<qn:outerHTMLelement name=\"c\" type=\"numbertoletter\">2</qn:outerHTMLelement>B");
+}
+
+// The three passes one after the other, as the reference for the one pass.
+class TThreePassDisplay : public TProcessXMLDisplay {
+public:
+  using TProcessXMLDisplay::TProcessXMLDisplay;
+  std::string ThreePasses(std::string_view text, bool updateOnly) { return ProcessThreePasses(text, updateOnly); }
+};
+
+TEST_F(ProcessXMLDisplayTest, OnePassGivesWhatTheThreePassesGive) {
+  const std::string n2 = P("numbertoletter", "2");
+  const std::string texts[] = {
+      // All three kinds side by side, and nested in each other.
+      "<p>" + n2 + "</p><qn:element name=\"a\" type=\"numbertoletter\">3</qn:element>"
+      "<qn:outerHTMLelement name=\"o\"><qn:element name=\"i\" alwaysupdate=\"true\" type=\"numbertoletter\">4"
+      "</qn:element>" + P("numbertoletter", "5") + "</qn:outerHTMLelement>",
+      "<qn:element name=\"a\" alwaysupdate=\"true\">x" + n2 + "y</qn:element>",
+      "<qn:element name=\"m\" type=\"money\"><qn:param name=\"amount\">" + P("numbertoletter", "1") +
+          "</qn:param></qn:element>",
+      "<qn:element name=\"x\" html=\"true\"><qn:element name=\"y\">t</qn:element>" + n2 + "</qn:element>",
+      "<qn:outerHTMLelement name=\"o\" alwaysupdate=\"true\"><qn:outerHTMLelement name=\"p\">a</qn:outerHTMLelement>"
+      "</qn:outerHTMLelement>",
+      // Regions that reach over the end tag of another kind.
+      "<qn:element name=\"a\"><qn:process>x</qn:element>y</qn:process>z</qn:element>",
+      "<qn:outerHTMLelement name=\"o\"><qn:element name=\"e\" html=\"true\">a</qn:outerHTMLelement>b</qn:element>c"
+      "</qn:outerHTMLelement>",
+      // Stray end tags, elements without their end, empty elements.
+      "</qn:process>a</qn:element><qn:element name=\"e\">b</qn:element></qn:outerHTMLelement>" + n2,
+      "<qn:element name=\"e\">abc" + n2,
+      "<qn:outerHTMLelement name=\"o\">" + n2,
+      "<qn:element name=\"e\" type=\"numbertoletter\"/>x<qn:outerHTMLelement type=\"numbertoletter\"/>" + n2,
+      // Values that bring markup of a later pass, and tags a later pass bounds differently.
+      "<qn:process html=\"true\"><qn:element name=\"z\" type=\"numbertoletter\">2</qn:element></qn:process>",
+      "<qn:element name=\"z\" html=\"true\"><qn:outerHTMLelement type=\"numbertoletter\">2</qn:outerHTMLelement>"
+      "</qn:element>",
+      "<qn:element name=\"a<qn:process>\">x</qn:element>" + n2,
+      "<qn:element" + n2 + " name=\"x\">y</qn:element>",
+      n2 + "<qn:process type=\"numbertoletter\"",
+      "<qn:processes>" + n2 + "<qn:elements/><qn:element-x>",
+  };
+  TThreePassDisplay display(FLocale);
+  for (const std::string& text : texts) {
+    for (const bool updateOnly : {false, true}) {
+      EXPECT_EQ(display.ProcessText(text, updateOnly), display.ThreePasses(text, updateOnly))
+          << text << (updateOnly ? " (update only)" : "");
+    }
+  }
+}
+
+// Money is formatted without the mask engine; it must give the engine's text for every value.
+TEST_F(ProcessXMLDisplayTest, MoneyGivesTheAmountMasksText) {
+  std::vector<std::string> amounts = {"0", "-0", "0.005", "0.015", "0.125", "1.005", "2.675", "-2.675",
+                                      "0.0049999", "0.5", "9.995", "-0.004", "-0.005", "1234567.895",
+                                      "999999999999.995", "99999999999999.5", "123456789012345678", "1e-25",
+                                      "1e300", "18446744073709551616", "0.00000000000000000001"};
+  std::mt19937 rng(11);
+  for (int i = 0; i < 200; ++i) {
+    const auto whole = std::uniform_int_distribution<uint64_t>(0, uint64_t(1) << (i % 50))(rng);
+    const auto part = std::uniform_int_distribution<int>(0, 99999)(rng);
+    amounts.push_back((i % 7 == 0 ? "-" : "") + std::to_string(whole) + "." + std::to_string(part));
+  }
+  TFormatSettings comma = UsSettings();
+  comma.DecimalSeparator = ',';
+  comma.ThousandSeparator = '.';
+  for (const TFormatSettings& settings : {UsSettings(), comma}) {
+    TFormatSettingsScope scope(settings);
+    for (const std::string& amount : amounts) {
+      for (const int scale : {-1, 0, 1, 2, 3, 5, 15, 16}) {
+        for (const char* rate : {"", "1.0825"}) {
+          const std::string xml = P("money", Param("amount", amount) + Param("scale", std::to_string(scale)) +
+                                                 Param("exchangerate", rate));
+          const Extended value = XmlStrToFloat(amount) * (*rate ? XmlStrToFloat(rate) : 1);
+          ASSERT_EQ(FDisplay->ProcessElement(xml), FormatFloat(BuildAmountFormatMask(scale, false), value))
+              << amount << " scale " << scale << " rate " << rate;
+        }
+      }
+    }
+  }
 }
 
 TEST_F(ProcessXMLDisplayTest, StreamsAndWideTextGiveTheSameResult) {
