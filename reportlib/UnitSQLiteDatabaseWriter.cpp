@@ -1,6 +1,11 @@
 #include "reportlib/UnitSQLiteDatabaseWriter.h"
 
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -90,16 +95,155 @@ void TSQLiteDatabaseWriter::Finish(TXMLToSQL& converter) {
   if (!footer.empty()) FConnection.Execute(footer.c_str());
 }
 
-// ---- Database files --------------------------------------------------------------------------
+// ---- Overlapped conversion -------------------------------------------------------------------
 
 namespace {
 
-std::string ReadWholeFile(const std::string& fileName) {
-  TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
-  std::string text(static_cast<size_t>(stream.Size()), '\0');
-  if (!text.empty()) stream.ReadBuffer(text.data(), static_cast<int64_t>(text.size()));
-  return text;
+// One call of the target, recorded on the worker. Tables, indexes and keys stay where the
+// converter keeps them for the whole conversion; rows are copied.
+struct TRecordedStep {
+  enum TKind : uint8_t { rsStart, rsCreateTable, rsInsert, rsCreateIndex, rsForeignKey, rsFinish };
+  TKind Kind = rsStart;
+  const TXMLToSQLTable* Table = nullptr;
+  const TXMLToSQLIndex* Index = nullptr;
+  const TXMLToSQLForeignKey* Key = nullptr;
+  std::vector<int> Columns;
+  std::vector<TSQLiteValue> Values;
+};
+
+struct TStopped {};  // unwinds the worker once the writing side has failed
+
+class TStepQueue : public TXMLToSQLTarget {
+public:
+  static constexpr size_t BatchSize = 2048;
+  static constexpr size_t MaxBatches = 8;
+
+  // ---- the worker's side: a target that records
+  void Start(TXMLToSQL&) override { Add().Kind = TRecordedStep::rsStart; }
+  void CreateTable(TXMLToSQL&, const TXMLToSQLTable& table) override {
+    TRecordedStep& step = Add();
+    step.Kind = TRecordedStep::rsCreateTable;
+    step.Table = &table;
+  }
+  void Insert(TXMLToSQL&, const TXMLToSQLTable& table, const std::vector<int>& columns,
+              const std::vector<TSQLiteValue>& values) override {
+    TRecordedStep& step = Add();
+    step.Kind = TRecordedStep::rsInsert;
+    step.Table = &table;
+    step.Columns = columns;
+    step.Values = values;
+  }
+  void CreateIndex(TXMLToSQL&, const TXMLToSQLIndex& index) override {
+    TRecordedStep& step = Add();
+    step.Kind = TRecordedStep::rsCreateIndex;
+    step.Index = &index;
+  }
+  void InsertForeignKey(TXMLToSQL&, const TXMLToSQLForeignKey& key) override {
+    TRecordedStep& step = Add();
+    step.Kind = TRecordedStep::rsForeignKey;
+    step.Key = &key;
+  }
+  void Finish(TXMLToSQL&) override {
+    Add().Kind = TRecordedStep::rsFinish;
+    Flush();
+  }
+
+  void ProducerDone(std::exception_ptr error) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    if (!FStopped) {
+      if (!FFilling.empty()) FFull.push_back(std::move(FFilling));
+      FError = error;
+    }
+    FDone = true;
+    FChanged.notify_all();
+  }
+
+  // ---- the calling thread's side
+  // The next batch; false when the worker has finished and everything is taken.
+  bool Take(std::vector<TRecordedStep>& batch) {
+    std::unique_lock<std::mutex> lock(FMutex);
+    FChanged.wait(lock, [this] { return !FFull.empty() || FDone; });
+    if (FFull.empty()) {
+      if (FError) std::rethrow_exception(FError);
+      return false;
+    }
+    batch = std::move(FFull.front());
+    FFull.pop_front();
+    FChanged.notify_all();
+    return true;
+  }
+  void Stop() {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FStopped = true;
+    FFull.clear();
+    FChanged.notify_all();
+  }
+
+private:
+  TRecordedStep& Add() {
+    if (FFilling.size() >= BatchSize) Flush();
+    FFilling.emplace_back();
+    return FFilling.back();
+  }
+  void Flush() {
+    std::unique_lock<std::mutex> lock(FMutex);
+    FChanged.wait(lock, [this] { return FFull.size() < MaxBatches || FStopped; });
+    if (FStopped) throw TStopped();
+    if (!FFilling.empty()) FFull.push_back(std::move(FFilling));
+    FFilling = {};
+    FFilling.reserve(BatchSize);
+    FChanged.notify_all();
+  }
+
+  std::vector<TRecordedStep> FFilling;  // the worker's own
+  std::mutex FMutex;
+  std::condition_variable FChanged;
+  std::deque<std::vector<TRecordedStep>> FFull;
+  std::exception_ptr FError;
+  bool FDone = false;
+  bool FStopped = false;
+};
+
+void Replay(TXMLToSQL& converter, TXMLToSQLTarget& target, const TRecordedStep& step) {
+  switch (step.Kind) {
+    case TRecordedStep::rsStart: target.Start(converter); break;
+    case TRecordedStep::rsCreateTable: target.CreateTable(converter, *step.Table); break;
+    case TRecordedStep::rsInsert: target.Insert(converter, *step.Table, step.Columns, step.Values); break;
+    case TRecordedStep::rsCreateIndex: target.CreateIndex(converter, *step.Index); break;
+    case TRecordedStep::rsForeignKey: target.InsertForeignKey(converter, *step.Key); break;
+    case TRecordedStep::rsFinish: target.Finish(converter); break;
+  }
 }
+
+}  // namespace
+
+void ConvertOverlapped(TXMLToSQL& converter, TXMLToSQLTarget& target) {
+  TStepQueue queue;
+  std::thread worker([&converter, &queue] {
+    std::exception_ptr error;
+    try {
+      converter.ConvertInto(queue);
+    } catch (const TStopped&) {
+    } catch (...) {
+      error = std::current_exception();
+    }
+    queue.ProducerDone(error);
+  });
+  try {
+    std::vector<TRecordedStep> batch;
+    while (queue.Take(batch))
+      for (const TRecordedStep& step : batch) Replay(converter, target, step);
+  } catch (...) {
+    queue.Stop();
+    worker.join();
+    throw;
+  }
+  worker.join();
+}
+
+// ---- Database files --------------------------------------------------------------------------
+
+namespace {
 
 // The new database file: created exclusively beside the target so that the rename stays on
 // one file system.
@@ -145,7 +289,9 @@ void CreateSQLiteDatabaseFromXMLFile(const std::string& xmlFile, const std::stri
   TXMLToSQLite converter;
   converter.SetConvertDates(convertDates);
   converter.SetDecimalSeparator(decimalSeparator);
-  converter.SetXMLText(ReadWholeFile(xmlFile));
+  // Read as it stands, in chunks.
+  TFileStream xml(xmlFile, fmOpenRead | fmShareDenyWrite);
+  converter.SetXMLStream(&xml);
 
   TNewDatabaseFile file(databaseFile);
   {
@@ -155,7 +301,7 @@ void CreateSQLiteDatabaseFromXMLFile(const std::string& xmlFile, const std::stri
     connection.Execute("BEGIN");
     {
       TSQLiteDatabaseWriter writer(connection);
-      converter.ConvertInto(writer);
+      ConvertOverlapped(converter, writer);
     }
     connection.Execute("COMMIT");
     connection.Close();

@@ -39,6 +39,12 @@ private:
   std::unique_ptr<TSQLiteStatement> FForeignKeyInsert;
 };
 
+// converter.ConvertInto(target) with the reading on a worker thread: the XML is read and its
+// values converted there while the calling thread hands the statements to the target in the
+// same order, so reading and writing overlap. An error on either side stops both and is raised
+// here, on the calling thread; the worker has ended when this returns.
+void ConvertOverlapped(TXMLToSQL& converter, TXMLToSQLTarget& target);
+
 // The settings every report database is written with. The file is new and only renamed into
 // place once complete, so it needs neither a journal nor a sync per transaction.
 inline constexpr const char* SQLiteReportWriteSettings =

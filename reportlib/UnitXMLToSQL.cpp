@@ -1,8 +1,10 @@
 #include "reportlib/UnitXMLToSQL.h"
 
-#include <cctype>
+#include <algorithm>
+#include <cstring>
 
 #include "GLOBAL/FastXMLReader.h"
+#include "GLOBAL/Streams.h"
 #include "GLOBAL/GlobalStringUtilities.h"
 #include "client/core/UnitQVDateTime.h"
 
@@ -38,6 +40,31 @@ std::string DerivedIndexName(const std::string& table, std::string_view fieldTex
   for (char c : fieldText) name += (IsAsciiLetter(c) || IsAsciiDigit(c) || c == '_') ? c : '_';
   return name;
 }
+
+// Reads a text that someone else holds, without copying it.
+class TTextViewStream : public TStream {
+public:
+  explicit TTextViewStream(std::string_view text) : FText(text) {}
+  int64_t Read(void* buffer, int64_t count) override {
+    const int64_t n = std::max<int64_t>(0, std::min<int64_t>(count, Size() - FPosition));
+    if (n > 0) std::memcpy(buffer, FText.data() + FPosition, static_cast<size_t>(n));
+    FPosition += n;
+    return n;
+  }
+  int64_t Write(const void*, int64_t) override { throw EWriteError(SWriteError); }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+    const int64_t base = origin == soBeginning ? 0 : origin == soCurrent ? FPosition : Size();
+    if (base + offset < 0) throw EStreamError(SReadError);
+    FPosition = base + offset;
+    return FPosition;
+  }
+  int64_t Size() override { return static_cast<int64_t>(FText.size()); }
+  void SetSize(int64_t) override { throw EWriteError(SWriteError); }
+
+private:
+  std::string_view FText;
+  int64_t FPosition = 0;
+};
 
 // Renders the readable script into the converter's lines.
 class TXMLToSQLScriptTarget : public TXMLToSQLTarget {
@@ -226,7 +253,15 @@ void TXMLToSQL::ConvertInto(TXMLToSQLTarget& target) {
   FLastRowTable = nullptr;
 
   target.Start(*this);
-  FReader->LoadFromString(FXMLText);
+  TTextViewStream text(FXMLText);
+  TStream& stream = FXMLStream != nullptr ? *FXMLStream : text;
+  stream.SetPosition(0);
+  FReader->SetChunkSize(1 << 16);
+  FReader->SetStream(&stream);
+  struct TDetach {
+    TFastXMLReader& Reader;
+    ~TDetach() { Reader.SetStream(nullptr); }
+  } detach{*FReader};
   while (FReader->Read()) {
     if (FReader->NodeType() != fxStartElement) continue;
     const std::string& name = FReader->GetNodeName();
@@ -235,7 +270,6 @@ void TXMLToSQL::ConvertInto(TXMLToSQLTarget& target) {
     else if (name == "TableData")
       ReadData(target);
   }
-  FReader->LoadFromString({});
 
   for (const TDeferred& deferred : FDeferred) {
     if (deferred.IsIndex)

@@ -21,6 +21,7 @@
 #include "reportlib/UnitSQLite.h"
 
 class TFastXMLReader;
+class TStream;
 
 QUARNEL_DECLARE_ERROR(EXMLToSQLError, EQuarnelError)
 
@@ -117,6 +118,9 @@ public:
   void SetDecimalSeparator(char value) { FDecimalSeparator = value; }
   const std::string& XMLText() const { return FXMLText; }
   void SetXMLText(std::string text) { FXMLText = std::move(text); }
+  // Reads the XML from the stream (not owned; from its start) instead of the text, in chunks,
+  // so that a large file is never held in memory whole. nullptr goes back to the text.
+  void SetXMLStream(TStream* stream) { FXMLStream = stream; }
 
   // The day number of an ISO date-time text, from UTC into the local zone (with the daylight
   // rule of that date) when dates are converted; 0 when the text cannot be read.
@@ -175,6 +179,7 @@ private:
   char FDecimalSeparator;
   TFormatSettings FFloatSettings;
   std::string FXMLText;
+  TStream* FXMLStream = nullptr;
 
   // The last row element name looked up and its table, and the row being read.
   std::string FLastRowName;

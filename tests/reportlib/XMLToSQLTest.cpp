@@ -223,6 +223,32 @@ TEST(DatabaseFileTest, AMissingXMLFileFailsAndASuccessReplacesTheOldFileEntirely
                EInOutError);
 }
 
+TEST(DatabaseFileTest, AnErrorOnEitherSideOfALongConversionStopsItAndKeepsTheOldFile) {
+  // Enough rows that the reading side runs ahead of the writing side and has to wait.
+  std::string rows;
+  for (int i = 0; i < 40000; ++i) rows += "<T a=\"" + std::to_string(i) + "\"/>";
+  const std::string definition = Table("name=\"T\"", "<Field name=\"a\" type=\"integer\"/>");
+  const std::string cases[][2] = {
+      {"<Database><TableDefinitions>" + definition + "</TableDefinitions><TableData>" + rows +
+           "</TableData><TableDefinitions>" + definition + "</TableDefinitions></Database>",
+       "table \"T\" already exists"},
+      {ReportXML(definition, rows + "<T a=\"x\"/>" + rows), "'x' is not a valid integer value"},
+  };
+  for (const auto& [xml, message] : cases) {
+    TTempFolder folder;
+    WriteFile(folder.File("data.xml"), xml);
+    WriteFile(folder.File("report.db"), "the old database");
+    try {
+      CreateSQLiteDatabaseFromXMLFile(folder.File("data.xml"), folder.File("report.db"), false, '.');
+      ADD_FAILURE() << "converted";
+    } catch (const EQuarnelError& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+    EXPECT_EQ(ReadFile(folder.File("report.db")), "the old database");
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"data.xml", "report.db"}));
+  }
+}
+
 // ---- Dates and numbers -----------------------------------------------------------------------
 
 class LocalZoneTest : public ::testing::Test {
