@@ -113,6 +113,13 @@ struct TRecordedStep {
 
 struct TStopped {};  // unwinds the worker once the writing side has failed
 
+// Steps travel in batches; a replayed batch goes back to the worker, which refills its steps
+// in place, so rows are copied into memory that is already there.
+struct TStepBatch {
+  std::vector<TRecordedStep> Steps;
+  size_t Count = 0;
+};
+
 class TStepQueue : public TXMLToSQLTarget {
 public:
   static constexpr size_t BatchSize = 2048;
@@ -151,7 +158,7 @@ public:
   void ProducerDone(std::exception_ptr error) {
     std::lock_guard<std::mutex> lock(FMutex);
     if (!FStopped) {
-      if (!FFilling.empty()) FFull.push_back(std::move(FFilling));
+      if (FFilling.Count > 0) FFull.push_back(std::move(FFilling));
       FError = error;
     }
     FDone = true;
@@ -160,8 +167,12 @@ public:
 
   // ---- the calling thread's side
   // The next batch; false when the worker has finished and everything is taken.
-  bool Take(std::vector<TRecordedStep>& batch) {
+  bool Take(TStepBatch& batch) {
     std::unique_lock<std::mutex> lock(FMutex);
+    if (!batch.Steps.empty()) {
+      FFree.push_back(std::move(batch));
+      batch = {};
+    }
     FChanged.wait(lock, [this] { return !FFull.empty() || FDone; });
     if (FFull.empty()) {
       if (FError) std::rethrow_exception(FError);
@@ -181,24 +192,31 @@ public:
 
 private:
   TRecordedStep& Add() {
-    if (FFilling.size() >= BatchSize) Flush();
-    FFilling.emplace_back();
-    return FFilling.back();
+    if (FFilling.Count >= BatchSize) Flush();
+    if (FFilling.Count == FFilling.Steps.size()) FFilling.Steps.emplace_back();
+    return FFilling.Steps[FFilling.Count++];
   }
   void Flush() {
     std::unique_lock<std::mutex> lock(FMutex);
     FChanged.wait(lock, [this] { return FFull.size() < MaxBatches || FStopped; });
     if (FStopped) throw TStopped();
-    if (!FFilling.empty()) FFull.push_back(std::move(FFilling));
-    FFilling = {};
-    FFilling.reserve(BatchSize);
+    if (FFilling.Count > 0) FFull.push_back(std::move(FFilling));
+    if (!FFree.empty()) {
+      FFilling = std::move(FFree.back());
+      FFree.pop_back();
+    } else {
+      FFilling = {};
+      FFilling.Steps.reserve(BatchSize);
+    }
+    FFilling.Count = 0;
     FChanged.notify_all();
   }
 
-  std::vector<TRecordedStep> FFilling;  // the worker's own
+  TStepBatch FFilling;  // the worker's own
   std::mutex FMutex;
   std::condition_variable FChanged;
-  std::deque<std::vector<TRecordedStep>> FFull;
+  std::deque<TStepBatch> FFull;
+  std::vector<TStepBatch> FFree;
   std::exception_ptr FError;
   bool FDone = false;
   bool FStopped = false;
@@ -230,9 +248,9 @@ void ConvertOverlapped(TXMLToSQL& converter, TXMLToSQLTarget& target) {
     queue.ProducerDone(error);
   });
   try {
-    std::vector<TRecordedStep> batch;
+    TStepBatch batch;
     while (queue.Take(batch))
-      for (const TRecordedStep& step : batch) Replay(converter, target, step);
+      for (size_t i = 0; i < batch.Count; ++i) Replay(converter, target, batch.Steps[i]);
   } catch (...) {
     queue.Stop();
     worker.join();
