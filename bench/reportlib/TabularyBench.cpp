@@ -1,0 +1,205 @@
+// Making a report database from report-data XML (reading the file, converting, inserting,
+// putting the file in place) against a bare loop of prepared inserts of the same values,
+// already in memory, into a fresh database with the same settings in one transaction. 200 000
+// rows in four tables; each measurement is one run. Items per second count rows.
+#include <benchmark/benchmark.h>
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "GLOBAL/FastXMLReader.h"
+#include "platform/rtl/SysUtils.h"
+#include "reportlib/UnitSQLite.h"
+#include "reportlib/UnitSQLiteDatabaseWriter.h"
+#include "reportlib/UnitXMLToSQL.h"
+
+namespace {
+
+constexpr int RowsPerTable = 50000;
+constexpr int TableCount = 4;
+constexpr int RowCount = RowsPerTable * TableCount;
+
+struct TBenchColumn {
+  const char* Name;
+  const char* Type;
+};
+
+struct TBenchTable {
+  const char* Name;
+  std::vector<TBenchColumn> Columns;
+};
+
+const std::vector<TBenchTable>& Tables() {
+  static const std::vector<TBenchTable> tables = {
+      {"Suppliers", {{"id", "integer"}, {"name", "string"}, {"rating", "float"}, {"active", "boolean"}, {"joined", "datetime"}}},
+      {"Orders", {{"id", "integer"}, {"supplierid", "integer"}, {"amount", "float"}, {"placed", "datetime"}, {"note", "string"}}},
+      {"Lines", {{"id", "integer"}, {"orderid", "integer"}, {"quantity", "integer"}, {"price", "float"}, {"description", "string"}}},
+      {"Notes", {{"id", "integer"}, {"lineid", "integer"}, {"text", "string"}}},
+  };
+  return tables;
+}
+
+// The text of one value of the file.
+std::string ValueText(int table, int column, int row) {
+  const std::string type = Tables()[table].Columns[column].Type;
+  const int n = row * 7 + column * 13 + table;
+  if (column == 0) return std::to_string(row + 1);
+  if (type == "integer") return std::to_string(n % 50000 + 1);
+  if (type == "float") return std::to_string(n % 10000) + "." + std::to_string(n % 100);
+  if (type == "boolean") return n % 2 == 0 ? "true" : "false";
+  if (type == "datetime") {
+    char text[32];
+    std::snprintf(text, sizeof text, "20%02d-%02d-%02dT%02d:%02d:%02d", 10 + n % 15, 1 + n % 12,
+                  1 + n % 28, n % 24, n % 60, (n * 3) % 60);
+    return text;
+  }
+  static const char* words[] = {"Bolts & nuts", "Caf\xC3\xA9 supplies", "Steel \"grade A\"",
+                                "Packaging", "Supplier's own freight", "Misc."};
+  return std::string(words[n % 6]) + " " + std::to_string(n);
+}
+
+struct TFixture {
+  std::string Folder;
+  std::string XMLFile;
+  // The converted values of every table, row by row, as the bare loop binds them.
+  std::vector<std::vector<std::vector<TSQLiteValue>>> Values;
+};
+
+const TFixture& Fixture() {
+  static const TFixture fixture = [] {
+    TFixture f;
+    std::string pattern = (std::filesystem::temp_directory_path() / "tabulary-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    f.Folder = pattern;
+    f.XMLFile = f.Folder + "/data.xml";
+
+    std::string xml = "<?xml version=\"1.0\"?>\r\n<Database>\r\n<TableDefinitions>\r\n";
+    for (const TBenchTable& table : Tables()) {
+      xml += std::string("<Table name=\"") + table.Name + "\" nodename=\"" + table.Name + "\">\r\n";
+      for (const TBenchColumn& column : table.Columns)
+        xml += std::string("<Field name=\"") + column.Name + "\" type=\"" + column.Type + "\"/>\r\n";
+      xml += "</Table>\r\n";
+    }
+    xml += "</TableDefinitions>\r\n<TableData>\r\n";
+    TXMLToSQLite converter;
+    converter.SetConvertDates(true);
+    converter.SetDecimalSeparator('.');
+    f.Values.resize(Tables().size());
+    for (size_t t = 0; t < Tables().size(); ++t) {
+      const TBenchTable& table = Tables()[t];
+      for (int row = 0; row < RowsPerTable; ++row) {
+        xml += std::string("<") + table.Name;
+        std::vector<TSQLiteValue> values;
+        for (size_t c = 0; c < table.Columns.size(); ++c) {
+          const std::string text = ValueText(static_cast<int>(t), static_cast<int>(c), row);
+          xml += std::string(" ") + table.Columns[c].Name + "=\"";
+          AppendXMLEncoded(xml, text);
+          xml += "\"";
+          values.push_back(converter.ConvertValue(converter.FieldTypeCode(table.Columns[c].Type), text));
+        }
+        xml += "/>\r\n";
+        f.Values[t].push_back(std::move(values));
+      }
+    }
+    xml += "</TableData>\r\n</Database>\r\n";
+    std::ofstream(f.XMLFile, std::ios::binary) << xml;
+    return f;
+  }();
+  return fixture;
+}
+
+
+std::string FreshDatabase(const char* name) {
+  const std::string file = Fixture().Folder + "/" + name;
+  std::filesystem::remove(file);
+  return file;
+}
+
+void BM_CreateSQLiteDatabaseFromXML(benchmark::State& state) {
+  const TFixture& fixture = Fixture();
+  const std::string database = FreshDatabase("converted.db");
+  for (auto _ : state) CreateSQLiteDatabaseFromXMLFile(fixture.XMLFile, database, true, '.');
+  state.SetItemsProcessed(state.iterations() * RowCount);
+  state.counters["xml_MB"] = static_cast<double>(std::filesystem::file_size(fixture.XMLFile)) / 1e6;
+}
+
+// The same tables, the same settings, one transaction, one prepared insert per table.
+void BM_BarePreparedInserts(benchmark::State& state) {
+  const TFixture& fixture = Fixture();
+  for (auto _ : state) {
+    const std::string database = FreshDatabase("bare.db");
+    TSQLiteConnection connection;
+    connection.Open(database, true);
+    connection.Execute(SQLiteReportWriteSettings);
+    connection.Execute("BEGIN");
+    TXMLToSQLite types;
+    connection.Execute(types.ScriptHeader().c_str());
+    for (size_t t = 0; t < Tables().size(); ++t) {
+      const TBenchTable& table = Tables()[t];
+      std::string create = std::string("CREATE TABLE \"") + table.Name + "\" (";
+      std::string insert = std::string("INSERT INTO \"") + table.Name + "\" (";
+      std::string parameters;
+      for (size_t c = 0; c < table.Columns.size(); ++c) {
+        const char* comma = c > 0 ? ", " : "";
+        create += std::string(comma) + "\"" + table.Columns[c].Name + "\" " +
+                  types.ColumnType(types.FieldTypeCode(table.Columns[c].Type));
+        insert += std::string(comma) + "\"" + table.Columns[c].Name + "\"";
+        parameters += std::string(comma) + "?" + std::to_string(c + 1);
+      }
+      connection.Execute((create + ")").c_str());
+      TSQLiteStatement statement(connection, insert + ") VALUES (" + parameters + ")");
+      for (const auto& row : fixture.Values[t]) {
+        for (size_t c = 0; c < row.size(); ++c) statement.Bind(static_cast<int>(c + 1), row[c]);
+        statement.Execute();
+      }
+    }
+    connection.Execute("COMMIT");
+    connection.Close();
+  }
+  state.SetItemsProcessed(state.iterations() * RowCount);
+}
+
+// Where the converter's time goes: the same pass with a target that keeps nothing.
+class TDiscardingTarget : public TXMLToSQLTarget {
+public:
+  void Start(TXMLToSQL&) override {}
+  void CreateTable(TXMLToSQL&, const TXMLToSQLTable&) override {}
+  void Insert(TXMLToSQL&, const TXMLToSQLTable&, const std::vector<int>&,
+              const std::vector<TSQLiteValue>& values) override {
+    Values += values.size();
+  }
+  void CreateIndex(TXMLToSQL&, const TXMLToSQLIndex&) override {}
+  void InsertForeignKey(TXMLToSQL&, const TXMLToSQLForeignKey&) override {}
+  void Finish(TXMLToSQL&) override {}
+  size_t Values = 0;
+};
+
+void BM_ConvertWithoutDatabase(benchmark::State& state) {
+  const TFixture& fixture = Fixture();
+  std::ifstream in(fixture.XMLFile, std::ios::binary);
+  const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (auto _ : state) {
+    TXMLToSQLite converter;
+    converter.SetConvertDates(true);
+    converter.SetDecimalSeparator('.');
+    converter.SetXMLText(xml);
+    TDiscardingTarget target;
+    converter.ConvertInto(target);
+    benchmark::DoNotOptimize(target.Values);
+  }
+  state.SetItemsProcessed(state.iterations() * RowCount);
+}
+
+BENCHMARK(BM_BarePreparedInserts)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateSQLiteDatabaseFromXML)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertWithoutDatabase)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

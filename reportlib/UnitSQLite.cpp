@@ -1,0 +1,180 @@
+#include "reportlib/UnitSQLite.h"
+
+#include <sqlite3.h>
+
+#include "platform/rtl/SysUtils.h"
+
+std::string TSQLiteValue::AsString() const {
+  switch (Kind) {
+    case vkInteger: return IntToStr(Integer);
+    case vkReal: return FloatToStrDot(Real);
+    case vkText:
+    case vkBlob: return Text;
+    case vkNull: break;
+  }
+  return {};
+}
+
+std::string QuoteIdentifier(std::string_view name) {
+  std::string out;
+  out.reserve(name.size() + 2);
+  out += '"';
+  for (char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+// ---- TSQLiteConnection -----------------------------------------------------------------------
+
+TSQLiteConnection::~TSQLiteConnection() { Close(); }
+
+void TSQLiteConnection::Open(const std::string& fileName, bool create) {
+  Close();
+  int flags = SQLITE_OPEN_READWRITE;
+  if (create) flags |= SQLITE_OPEN_CREATE;
+  sqlite3* handle = nullptr;
+  const int code = sqlite3_open_v2(fileName.c_str(), &handle, flags, nullptr);
+  if (code != SQLITE_OK) {
+    std::string message = handle != nullptr ? sqlite3_errmsg(handle) : sqlite3_errstr(code);
+    sqlite3_close(handle);
+    throw ESQLiteError(message + ": " + fileName);
+  }
+  sqlite3_extended_result_codes(handle, 0);
+  FHandle = handle;
+  FFileName = fileName;
+}
+
+void TSQLiteConnection::Close() {
+  if (FHandle == nullptr) return;
+  // Statements are owned by their users and finalised before this; close_v2 copes either way.
+  sqlite3_close_v2(FHandle);
+  FHandle = nullptr;
+}
+
+void TSQLiteConnection::Execute(const char* sql) {
+  if (FHandle == nullptr) throw ESQLiteError("The database is not open.");
+  char* error = nullptr;
+  if (sqlite3_exec(FHandle, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+    std::string message = error != nullptr ? error : LastError();
+    sqlite3_free(error);
+    throw ESQLiteError(message);
+  }
+}
+
+std::string TSQLiteConnection::LastError() const {
+  return FHandle != nullptr ? sqlite3_errmsg(FHandle) : "The database is not open.";
+}
+
+void TSQLiteConnection::Check(int code) const {
+  if (code != SQLITE_OK && code != SQLITE_ROW && code != SQLITE_DONE) throw ESQLiteError(LastError());
+}
+
+// ---- TSQLiteStatement ------------------------------------------------------------------------
+
+TSQLiteStatement::TSQLiteStatement(TSQLiteConnection& connection, std::string_view sql)
+    : FConnection(connection) {
+  if (!connection.Connected()) throw ESQLiteError("The database is not open.");
+  const int code = sqlite3_prepare_v2(connection.Handle(), sql.data(), static_cast<int>(sql.size()),
+                                      &FHandle, nullptr);
+  if (code != SQLITE_OK) {
+    sqlite3_finalize(FHandle);
+    FHandle = nullptr;
+    throw ESQLiteError(connection.LastError());
+  }
+  if (FHandle == nullptr) throw ESQLiteError("The statement is empty.");
+}
+
+TSQLiteStatement::~TSQLiteStatement() { sqlite3_finalize(FHandle); }
+
+void TSQLiteStatement::BindNull(int index) { FConnection.Check(sqlite3_bind_null(FHandle, index)); }
+
+void TSQLiteStatement::BindInteger(int index, int64_t value) {
+  FConnection.Check(sqlite3_bind_int64(FHandle, index, value));
+}
+
+void TSQLiteStatement::BindReal(int index, double value) {
+  FConnection.Check(sqlite3_bind_double(FHandle, index, value));
+}
+
+void TSQLiteStatement::BindText(int index, std::string_view value) {
+  FConnection.Check(sqlite3_bind_text64(FHandle, index, value.data(), value.size(), SQLITE_STATIC,
+                                        SQLITE_UTF8));
+}
+
+void TSQLiteStatement::Bind(int index, const TSQLiteValue& value) {
+  switch (value.Kind) {
+    case TSQLiteValue::vkNull: BindNull(index); break;
+    case TSQLiteValue::vkInteger: BindInteger(index, value.Integer); break;
+    case TSQLiteValue::vkReal: BindReal(index, value.Real); break;
+    case TSQLiteValue::vkText: BindText(index, value.Text); break;
+    case TSQLiteValue::vkBlob:
+      FConnection.Check(sqlite3_bind_blob64(FHandle, index, value.Text.data(), value.Text.size(),
+                                            SQLITE_STATIC));
+      break;
+  }
+}
+
+void TSQLiteStatement::Reset() {
+  sqlite3_reset(FHandle);
+  sqlite3_clear_bindings(FHandle);
+}
+
+bool TSQLiteStatement::Step() {
+  const int code = sqlite3_step(FHandle);
+  if (code == SQLITE_ROW) return true;
+  if (code == SQLITE_DONE) return false;
+  // The step's own message, before the reset clears it.
+  std::string message = FConnection.LastError();
+  sqlite3_reset(FHandle);
+  throw ESQLiteError(message);
+}
+
+void TSQLiteStatement::Execute() {
+  while (Step()) {
+  }
+  Reset();
+}
+
+int TSQLiteStatement::ColumnCount() const { return sqlite3_column_count(FHandle); }
+
+std::string TSQLiteStatement::ColumnName(int column) const {
+  const char* name = sqlite3_column_name(FHandle, column);
+  return name != nullptr ? name : "";
+}
+
+TSQLiteValue TSQLiteStatement::Column(int column) const {
+  TSQLiteValue v;
+  switch (sqlite3_column_type(FHandle, column)) {
+    case SQLITE_INTEGER:
+      v.Kind = TSQLiteValue::vkInteger;
+      v.Integer = sqlite3_column_int64(FHandle, column);
+      break;
+    case SQLITE_FLOAT:
+      v.Kind = TSQLiteValue::vkReal;
+      v.Real = sqlite3_column_double(FHandle, column);
+      break;
+    case SQLITE_TEXT:
+      v.Kind = TSQLiteValue::vkText;
+      v.Text = ColumnText(column);
+      break;
+    case SQLITE_BLOB: {
+      v.Kind = TSQLiteValue::vkBlob;
+      const void* data = sqlite3_column_blob(FHandle, column);
+      const int size = sqlite3_column_bytes(FHandle, column);
+      if (data != nullptr) v.Text.assign(static_cast<const char*>(data), static_cast<size_t>(size));
+      break;
+    }
+    default: break;
+  }
+  return v;
+}
+
+std::string TSQLiteStatement::ColumnText(int column) const {
+  const unsigned char* text = sqlite3_column_text(FHandle, column);
+  if (text == nullptr) return {};
+  return std::string(reinterpret_cast<const char*>(text),
+                     static_cast<size_t>(sqlite3_column_bytes(FHandle, column)));
+}
