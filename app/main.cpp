@@ -20,6 +20,7 @@
 #include "client/core/UnitQVUsers.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
+#include "client/projects/UnitQuarnelExcelUtilities.h"
 #include "client/shell/UnitFormLogin.h"
 #include "client/shell/UnitFormPortalBrowser.h"
 #include "client/shell/UnitFormSplashScreen.h"
@@ -101,6 +102,7 @@ int main(int argc, char** argv) {
   }
   InstallShellQuarnelServerUI();
   InstallPortalBrowser();
+  InstallExcelUtilitiesEntryPoints();
   SetUserNoticeHandler([](const std::string& text) {
     MessageDlg(text, TMsgDlgType::mtInformation, TMsgDlgButtons{TMsgDlgBtn::mbOK});
   });
