@@ -19,6 +19,7 @@
 #include "client/core/UnitQVUsers.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
+#include "client/projects/UnitQuarnelExcelUtilities.h"
 #include "client/schemas/UnitQVSchema.h"
 #include "client/shell/UnitQVFusionCharts.h"
 #include "client/shell/ui/UnitFormLogin.h"
@@ -105,6 +106,7 @@ int main(int argc, char** argv) {
   InstallShellQuarnelServerUI();
   InstallPortalBrowser();
   InstallSchemaEntryPoints();
+  InstallExcelUtilitiesEntryPoints();
   SetUserNoticeHandler([](const std::string& text) {
     MessageDlg(text, TMsgDlgType::mtInformation, TMsgDlgButtons{TMsgDlgBtn::mbOK});
   });

@@ -17,6 +17,7 @@ struct TEntryPoints {
   TProfileWizardFactory WizardFactory;
   TSchemaFactory SchemaFactory;
   TSchemaFieldsTest SchemaFieldsTest;
+  TSpreadsheetEntryPoints Spreadsheets;
 };
 
 TEntryPoints& EntryPoints() {
@@ -273,4 +274,37 @@ std::unique_ptr<IProfileWizard> CreateProfileWizard() {
   std::unique_ptr<IProfileWizard> wizard = factory ? factory() : nullptr;
   if (!wizard) throw EQuarnelError(Translate("UnitQuarnelBrowserUtilities", SErrorNoProfileWizard));
   return wizard;
+}
+
+// ---- Spreadsheet helpers ------------------------------------------------------------------------
+
+void SetSpreadsheetEntryPoints(TSpreadsheetEntryPoints points) {
+  std::lock_guard<std::mutex> guard(EntryPoints().Lock);
+  EntryPoints().Spreadsheets = std::move(points);
+}
+
+namespace {
+
+TSpreadsheetEntryPoints CurrentSpreadsheetEntryPoints() {
+  std::lock_guard<std::mutex> guard(EntryPoints().Lock);
+  return EntryPoints().Spreadsheets;
+}
+
+}  // namespace
+
+bool SpreadsheetIsExcelFileName(const std::string& fileName) {
+  const auto points = CurrentSpreadsheetEntryPoints();
+  return points.IsExcelFileName && points.IsExcelFileName(fileName);
+}
+
+void SpreadsheetGetWorksheetNames(const std::string& fileName, TStringList& names) {
+  const auto points = CurrentSpreadsheetEntryPoints();
+  if (!points.GetWorksheetNames) throw EQuarnelError(Translate("UnitQuarnelExcelUtilities", SErrorNoSpreadsheets));
+  points.GetWorksheetNames(fileName, names);
+}
+
+void SpreadsheetReadWorksheetAsCsvLines(const std::string& fileName, int sheetIndex, TStringList& lines) {
+  const auto points = CurrentSpreadsheetEntryPoints();
+  if (!points.ReadWorksheetAsCsvLines) throw EQuarnelError(Translate("UnitQuarnelExcelUtilities", SErrorNoSpreadsheets));
+  points.ReadWorksheetAsCsvLines(fileName, sheetIndex, lines);
 }

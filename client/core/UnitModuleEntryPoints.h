@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/xml/XmlDom.h"
 
@@ -68,3 +69,21 @@ using TProfileWizardFactory = std::function<std::unique_ptr<IProfileWizard>()>;
 void SetProfileWizardFactory(TProfileWizardFactory factory);
 // A new wizard; raises SErrorNoProfileWizard (translated) without the module.
 std::unique_ptr<IProfileWizard> CreateProfileWizard();
+
+// ---- Spreadsheet helpers of the projects module ---------------------------------------------------
+
+inline constexpr const char* SErrorNoSpreadsheets =
+    "_CErrorNoSpreadsheets|Reading spreadsheets is not part of this installation.";
+
+// What the shell's import frames call: IsExcelFileName, GetWorksheetNames and
+// ReadWorksheetAsCsvLines of the projects module.
+struct TSpreadsheetEntryPoints {
+  std::function<bool(const std::string& fileName)> IsExcelFileName;
+  std::function<void(const std::string& fileName, TStringList& names)> GetWorksheetNames;
+  std::function<void(const std::string& fileName, int sheetIndex, TStringList& lines)> ReadWorksheetAsCsvLines;
+};
+void SetSpreadsheetEntryPoints(TSpreadsheetEntryPoints points);
+// Without the module no file is a spreadsheet, and the readers raise SErrorNoSpreadsheets.
+bool SpreadsheetIsExcelFileName(const std::string& fileName);
+void SpreadsheetGetWorksheetNames(const std::string& fileName, TStringList& names);
+void SpreadsheetReadWorksheetAsCsvLines(const std::string& fileName, int sheetIndex, TStringList& lines);

@@ -20,6 +20,7 @@
 #include "platform/os/Folders.h"
 #include "platform/os/Process.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/sheet/SheetFromHtml.h"
 
 namespace {
 
@@ -253,12 +254,67 @@ void ExportBrowserToWord(IWebBrowser&) {
   throw EExportNotAvailable(Format(Text(SErrorExportNotAvailable), {std::string("Word")}));
 }
 
-void ExportBrowserToExcel(IWebBrowser&) {
-  throw EExportNotAvailable(Format(Text(SErrorExportNotAvailable), {std::string("Excel")}));
+namespace {
+
+// A new, exclusively created .xlsx name of the temporary folder for the workbook.
+std::string NewWorkbookFileName(IWebBrowser& browser) {
+  std::string title = Trim(browser.LocationName());
+  std::replace(title.begin(), title.end(), '/', '-');
+  std::replace(title.begin(), title.end(), '\\', '-');
+  const std::string name = (title.empty() ? std::string("page") : SafeFileName(title)) + ".xlsx";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string path = GetUniqueTempFileName(name);
+    if (WriteNewFile(path, "")) return path;
+  }
+  throw EInOutError(Format(SFCreateError, {GetTempFolder() + name, std::string(std::strerror(EEXIST))}));
 }
 
-void ExportBrowsersToExcelSheets(const std::vector<IWebBrowser*>&, const std::vector<std::string>&) {
-  throw EExportNotAvailable(Format(Text(SErrorExportNotAvailable), {std::string("Excel")}));
+[[noreturn]] void RaiseExcelStep(const char* message, const std::exception& error) {
+  throw EQuarnelError(Format(Text(message), {std::string(error.what()), Text(SExcelErrorHelp)}));
+}
+
+}  // namespace
+
+void ExportBrowserToExcel(IWebBrowser& browser) {
+  TSheetWorkbook workbook;
+  std::string path;
+  try {
+    path = NewWorkbookFileName(browser);
+  } catch (const std::exception& e) {
+    RaiseExcelStep(SErrorCannotCreateExcelWorkbook, e);
+  }
+  try {
+    HtmlToWorksheet(browser.GetDocumentHTML(), workbook.Sheet(0));
+    workbook.SaveToFile(path);
+  } catch (const std::exception& e) {
+    std::remove(path.c_str());
+    RaiseExcelStep(SErrorCannotPasteExcel, e);
+  }
+  std::string error;
+  if (!OpenWithDefaultProgram(path, error)) RaiseExcelStep(SErrorCannotDisplayExcel, EQuarnelError(error));
+}
+
+void ExportBrowsersToExcelSheets(const std::vector<IWebBrowser*>& browsers, const std::vector<std::string>& sheetNames) {
+  std::string path;
+  bool saved = false;
+  try {
+    if (browsers.empty() || browsers.size() != sheetNames.size()) throw EQuarnelError("no pages");
+    // Exactly one sheet per browser, in order, with its given name.
+    TSheetWorkbook workbook;
+    for (size_t i = 0; i < browsers.size(); ++i) {
+      TSheetWorksheet& sheet = i == 0 ? workbook.Sheet(0) : workbook.AddSheet(workbook.NewSheetName());
+      sheet.SetName(sheetNames[i]);
+      HtmlToWorksheet(browsers[i]->GetDocumentHTML(), sheet);
+    }
+    path = NewWorkbookFileName(*browsers.front());
+    workbook.SaveToFile(path);
+    saved = true;
+    std::string error;
+    if (!OpenWithDefaultProgram(path, error)) throw EQuarnelError(error);
+  } catch (const std::exception&) {
+    if (!path.empty() && !saved) std::remove(path.c_str());
+    throw EQuarnelError(Text(SErrorNoExcel));
+  }
 }
 
 // ---- Navigation ---------------------------------------------------------------------------------

@@ -29,6 +29,22 @@ inline constexpr const char* SErrorCannotOpenDefaultProgram =
     "_CErrorCannotOpenDefaultProgram|The file \"%s\" could not be opened with the default "
     "program:\r\n\r\n%s";
 
+inline constexpr const char* SExcelErrorHelp =
+    "_CExcelErrorHelp|Please make sure Excel is properly installed and that your system "
+    "administrator has granted permission to automate Excel.";
+inline constexpr const char* SErrorCannotCreateExcelWorkbook =
+    "_CErrorCannotCreateExcelWorkbook|The following error occurred while attempting to create a new "
+    "Excel workbook:\r\n\r\n%s\r\n\r\n%s";
+inline constexpr const char* SErrorCannotPasteExcel =
+    "_CErrorCannotPasteExcel|The following error occurred while attempting to paste the page into "
+    "Excel:\r\n\r\n%s\r\n\r\n%s";
+inline constexpr const char* SErrorCannotDisplayExcel =
+    "_CErrorCannotDisplayExcel|The following error occurred while attempting to display "
+    "Excel:\r\n\r\n%s\r\n\r\n%s";
+inline constexpr const char* SErrorNoExcel =
+    "_CErrorNoExcel|An error occurred while attempting to export to Excel.  This method requires "
+    "Excel 2000 or higher to be installed on this computer.";
+
 // The request header of a form post.
 inline constexpr const char* FormPostHeaders = "Content-Type: application/x-www-form-urlencoded\r\n";
 // How many view-file numbers ShowHtmlInBrowser tries before it reports SErrorNoViewFile.
@@ -88,9 +104,13 @@ std::string SaveBrowserPageAsHtml(IWebBrowser& browser);
 // SaveBrowserPageAsHtml, then the file opened with the default program; a program that cannot
 // be started raises SErrorCannotOpenDefaultProgram.
 std::string OpenBrowserPageInDefaultProgram(IWebBrowser& browser);
-// Copying a page into a Word document or Excel workbooks comes with the document and workbook
-// writers; until then these raise EExportNotAvailable.
+// Copying a page into a Word document comes with the document writer; until then it raises
+// EExportNotAvailable.
 void ExportBrowserToWord(IWebBrowser& browser);
+// The page (or each page, one sheet per browser with its given name) converted into a .xlsx
+// workbook of the temporary folder, which opens in the default program: a row per table row, a
+// cell per td/th (spans merged, th bold, numbers as numbers), text outside tables a row per
+// block. Failures raise the messages below. Returns nothing; the file stays for the program.
 void ExportBrowserToExcel(IWebBrowser& browser);
 void ExportBrowsersToExcelSheets(const std::vector<IWebBrowser*>& browsers, const std::vector<std::string>& sheetNames);
 

@@ -19,6 +19,7 @@
 #include "platform/browser/BrowserUrls.h"
 #include "platform/browser/HeadlessBrowser.h"
 #include "platform/os/Folders.h"
+#include "platform/sheet/Workbook.h"
 
 namespace {
 
@@ -169,19 +170,95 @@ TEST_F(BrowserOutputPageTest, APageIsSavedAsHtmlForTheDefaultProgram) {
   }
 }
 
-TEST_F(BrowserOutputPageTest, CopyingIntoWordOrExcelIsNotAvailableYet) {
+TEST_F(BrowserOutputPageTest, CopyingIntoWordIsNotAvailableYet) {
   ShowHtmlInBrowser(FBrowser, "<html><body>x</body></html>", "", false);
-  for (auto export_ : {+[](IWebBrowser& b) { ExportBrowserToWord(b); },
-                       +[](IWebBrowser& b) { ExportBrowserToExcel(b); },
-                       +[](IWebBrowser& b) { ExportBrowsersToExcelSheets({&b}, {"Sheet"}); }}) {
-    try {
-      export_(FBrowser);
-      ADD_FAILURE() << "exported";
-    } catch (const EExportNotAvailable& e) {
-      EXPECT_TRUE(Contains(e.what(), "is not available yet")) << e.what();
-    }
+  try {
+    ExportBrowserToWord(FBrowser);
+    ADD_FAILURE() << "exported";
+  } catch (const EExportNotAvailable& e) {
+    EXPECT_TRUE(Contains(e.what(), "is not available yet")) << e.what();
   }
   EXPECT_TRUE(FBrowser.ClipboardText().empty());
+}
+
+TEST_F(BrowserOutputPageTest, APageBecomesAWorkbookForTheDefaultProgram) {
+  ShowHtmlInBrowser(FBrowser,
+                    "<html><head><title>Bids</title><style>td{}</style></head><body>"
+                    "<h1>Lot  summary</h1><p>Opened&nbsp;today</p>"
+                    "<table><tr><th colspan=\"2\">Item</th><th>Price</th></tr>"
+                    "<tr><td rowspan=\"2\">A</td><td>first</td><td>0012</td></tr>"
+                    "<tr><td>second<br>line</td><td>1e5</td></tr></table>"
+                    "after</body></html>",
+                    "", false);
+  std::string opened;
+  SetDefaultProgramOpener([&](const std::string& path, std::string&) {
+    opened = path;
+    return true;
+  });
+  ExportBrowserToExcel(FBrowser);
+  ASSERT_FALSE(opened.empty());
+  EXPECT_EQ(ExtractFilePath(opened), GetTempFolder());
+  EXPECT_EQ(ExtractFileExt(opened), ".xlsx");
+  TSheetWorkbook book;
+  book.LoadFromFile(opened);
+  ASSERT_EQ(book.SheetCount(), 1);
+  const TSheetWorksheet& s = book.Sheet(0);
+  EXPECT_EQ(s.RawText(0, 0), "Lot summary");
+  EXPECT_EQ(s.RawText(0, 1), "Opened today");
+  EXPECT_EQ(s.RawText(0, 2), "Item");
+  EXPECT_EQ(s.RawText(2, 2), "Price");
+  EXPECT_EQ(s.RawText(0, 3), "A");
+  EXPECT_EQ(s.CellType(2, 3), sctInteger);
+  EXPECT_EQ(s.AsInteger(2, 3), 12);
+  EXPECT_EQ(s.RawText(1, 4), "second\nline");  // the rowspan keeps column A taken
+  EXPECT_EQ(s.RawText(2, 4), "1e5");
+  EXPECT_EQ(s.RawText(0, 5), "after");
+  EXPECT_EQ(s.Merges(), (std::vector<TSheetRange>{{0, 2, 1, 2}, {0, 3, 0, 4}}));
+  std::filesystem::remove(opened);
+
+  SetDefaultProgramOpener([](const std::string&, std::string& error) {
+    error = "no program";
+    return false;
+  });
+  try {
+    ExportBrowserToExcel(FBrowser);
+    FAIL();
+  } catch (const EQuarnelError& e) {
+    EXPECT_TRUE(Contains(e.what(), "attempting to display Excel")) << e.what();
+    EXPECT_TRUE(Contains(e.what(), "no program")) << e.what();
+  }
+}
+
+TEST_F(BrowserOutputPageTest, ThreePagesBecomeThreeNamedSheets) {
+  HeadlessBrowser third;
+  third.SetWebRootFolder(GWebRootFolder);
+  ShowHtmlInBrowser(FBrowser, "<html><body><table><tr><td>1</td></tr></table></body></html>", "", false);
+  ShowHtmlInBrowser(FOther, "<html><body>two</body></html>", "", false);
+  ShowHtmlInBrowser(third, "<html><body><p>three</p></body></html>", "", false);
+  std::string opened;
+  SetDefaultProgramOpener([&](const std::string& path, std::string&) {
+    opened = path;
+    return true;
+  });
+  ExportBrowsersToExcelSheets({&FBrowser, &FOther, &third}, {"Lots", "Items", "Notes"});
+  TSheetWorkbook book;
+  book.LoadFromFile(opened);
+  ASSERT_EQ(book.SheetCount(), 3);
+  EXPECT_EQ(book.Sheet(0).Name(), "Lots");
+  EXPECT_EQ(book.Sheet(1).Name(), "Items");
+  EXPECT_EQ(book.Sheet(2).Name(), "Notes");
+  EXPECT_EQ(book.Sheet(0).AsInteger(0, 0), 1);
+  EXPECT_EQ(book.Sheet(1).RawText(0, 0), "two");
+  EXPECT_EQ(book.Sheet(2).RawText(0, 0), "three");
+  std::filesystem::remove(opened);
+  ForgetViewFileOf(third);
+  // A name the format refuses fails the whole export with the export's message.
+  try {
+    ExportBrowsersToExcelSheets({&FBrowser, &FOther}, {"Same", "same"});
+    FAIL();
+  } catch (const EQuarnelError& e) {
+    EXPECT_TRUE(Contains(e.what(), "requires Excel 2000 or higher")) << e.what();
+  }
 }
 
 #if defined(__x86_64__) || defined(__i386__)

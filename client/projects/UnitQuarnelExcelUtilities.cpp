@@ -1,0 +1,150 @@
+#include "client/projects/UnitQuarnelExcelUtilities.h"
+
+#include <climits>
+#include <cmath>
+
+#include "client/core/UnitModuleEntryPoints.h"
+
+std::string ColumnNumberToLetters(int column) {
+  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::string text;
+  // Repeat until the column is used up; 0 and below give one letter as the loop always runs once.
+  do {
+    text.insert(text.begin(), letters[((column - 1) % 26 + 26) % 26]);
+    column = (column - 1) / 26;
+  } while (column > 0);
+  return text;
+}
+
+int LettersToColumnNumber(const std::string& letters) {
+  const std::string upper = UpperCase(letters);
+  long long total = 0;
+  long long power = 1;
+  for (size_t i = upper.size(); i-- > 0;) {
+    total += power * (static_cast<unsigned char>(upper[i]) - 64);
+    if (total > INT_MAX || total < INT_MIN) return -1;
+    if (i > 0) {
+      power *= 26;
+      if (power > INT_MAX) return -1;
+    }
+  }
+  return static_cast<int>(total);
+}
+
+int CellReferenceColumn(const std::string& reference) {
+  const std::string upper = UpperCase(reference);
+  size_t n = 0;
+  while (n < upper.size() && upper[n] >= 'A' && upper[n] <= 'Z') ++n;
+  return n == 0 ? 0 : LettersToColumnNumber(upper.substr(0, n));
+}
+
+int CellReferenceRow(const std::string& reference) {
+  std::string digits;
+  for (char ch : reference)
+    if (ch >= '0' && ch <= '9') digits += ch;
+  if (digits.empty()) return -1;
+  return StrToInt(digits);  // raises the conversion error beyond 32 bits
+}
+
+std::string MakeCellReference(int column, int row) { return ColumnNumberToLetters(column) + IntToStr(row); }
+
+bool IsValidCellReference(const std::string& reference) {
+  try {
+    const int row = CellReferenceRow(reference);
+    const int column = CellReferenceColumn(reference);
+    return row >= 0 && row <= 65536 && column >= 0 && column <= 256;
+  } catch (const EQuarnelError&) {
+    return false;
+  }
+}
+
+TSheetWorksheet* FindWorksheetByName(TSheetWorkbook& workbook, const std::string& sheetName) {
+  const std::string wanted = Trim(sheetName);
+  for (int i = 0; i < workbook.SheetCount(); ++i)
+    if (AnsiSameText(Trim(workbook.Sheet(i).Name()), wanted)) return &workbook.Sheet(i);
+  return nullptr;
+}
+
+bool GetCellText(TSheetWorkbook& workbook, const std::string& sheetName, int column, int row, std::string& text) {
+  text.clear();
+  const TSheetWorksheet* sheet = FindWorksheetByName(workbook, sheetName);
+  if (!sheet) return false;
+  text = sheet->RawText(column, row);
+  return true;
+}
+
+bool GetCellTextByReference(TSheetWorkbook& workbook, const std::string& sheetName, const std::string& reference,
+                            std::string& text) {
+  return GetCellText(workbook, sheetName, CellReferenceColumn(reference) - 1, CellReferenceRow(reference) - 1, text);
+}
+
+bool GetCellFloat(TSheetWorkbook& workbook, const std::string& sheetName, int column, int row, Extended& value) {
+  std::string text;
+  if (!GetCellText(workbook, sheetName, column, row, text)) return false;
+  // Leading blanks pass; anything after the number does not.
+  const std::string trimmed = TrimLeft(text);
+  if (trimmed.empty() || trimmed.size() != TrimRight(trimmed).size()) return false;
+  Extended v = 0;
+  if (!TryStrToFloatDot(trimmed, v) || !std::isfinite(static_cast<double>(v))) return false;
+  value = v;
+  return true;
+}
+
+bool GetCellFloatByReference(TSheetWorkbook& workbook, const std::string& sheetName, const std::string& reference,
+                             Extended& value) {
+  return GetCellFloat(workbook, sheetName, CellReferenceColumn(reference) - 1, CellReferenceRow(reference) - 1, value);
+}
+
+void ReadWorksheetAsCsvLines(const std::string& fileName, int sheetIndex, TStringList& lines) {
+  lines.Clear();
+  TSheetWorkbook workbook;
+  workbook.LoadFromFile(fileName);
+  const TSheetWorksheet& sheet = workbook.Sheet(sheetIndex);
+  const int lastRow = sheet.LastRow();
+  if (lastRow < 0) return;
+  const int lastCol = sheet.LastCol();
+  const char thousands = FormatSettings().ThousandSeparator;
+  for (int row = 0; row <= lastRow; ++row) {
+    std::string line;
+    for (int col = 0; col <= lastCol; ++col) {
+      std::string text;
+      switch (sheet.CellType(col, row)) {
+        case sctInteger: text = IntToStr(sheet.AsInteger(col, row)); break;
+        case sctFloat:
+          text = sheet.FormattedText(col, row);
+          if (thousands != '\0') std::erase(text, thousands);
+          break;
+        default: text = sheet.RawText(col, row); break;
+      }
+      line += ",\"";
+      for (char ch : text) {
+        if (ch == '"') line += '"';
+        line += ch;
+      }
+      line += '"';
+    }
+    lines.Add(line.substr(1));
+  }
+}
+
+void GetWorksheetNames(const std::string& fileName, TStringList& names) {
+  names.Clear();
+  TSheetWorkbook workbook;
+  workbook.LoadFromFile(fileName);
+  for (int i = 0; i < workbook.SheetCount(); ++i) names.Add(workbook.Sheet(i).Name());
+}
+
+bool IsExcelFileName(const std::string& fileName) {
+  const size_t dot = fileName.find_last_of("./");
+  if (dot == std::string::npos || fileName[dot] != '.') return false;
+  const std::string ext = LowerCase(fileName.substr(dot));
+  return ext == ".xls" || ext == ".xlsx";
+}
+
+void InstallExcelUtilitiesEntryPoints() {
+  TSpreadsheetEntryPoints points;
+  points.IsExcelFileName = IsExcelFileName;
+  points.GetWorksheetNames = GetWorksheetNames;
+  points.ReadWorksheetAsCsvLines = ReadWorksheetAsCsvLines;
+  SetSpreadsheetEntryPoints(std::move(points));
+}

@@ -1,0 +1,39 @@
+#pragma once
+// What the workbook shares with its file readers and writers.
+
+#include <string>
+#include <string_view>
+
+#include "platform/sheet/Workbook.h"
+
+namespace sheetfile {
+
+void WriteXlsx(const TSheetWorkbook& workbook, const std::string& fileName);
+void ReadXlsx(TSheetWorkbook& workbook, const std::string& fileName, const TSheetReadLimits& limits);
+void WriteXls(const TSheetWorkbook& workbook, const std::string& fileName);
+void ReadXls(TSheetWorkbook& workbook, const std::string& fileName, const TSheetReadLimits& limits);
+
+// Counts cells and text bytes against the limits; raises ESheetError when one is exceeded.
+class TReadBudget {
+public:
+  explicit TReadBudget(const TSheetReadLimits& limits) : FLimits(limits) {}
+  void AddCell();
+  void AddText(size_t bytes);
+  const TSheetReadLimits& Limits() const { return FLimits; }
+
+private:
+  TSheetReadLimits FLimits;
+  int64_t FCells = 0;
+  int64_t FTextBytes = 0;
+};
+
+// UTF-16 code units of UTF-8 text; invalid bytes become U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view text);
+std::string Utf16ToUtf8(std::u16string_view text);
+
+// A temporary file name beside the target; the file exists (empty, mode 0600) afterwards.
+std::string CreateTempFileBeside(const std::string& fileName);
+// Renames the finished temporary file over the target; removes it and raises on failure.
+void CommitTempFile(const std::string& tempName, const std::string& fileName);
+
+}  // namespace sheetfile

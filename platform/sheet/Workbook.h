@@ -1,0 +1,257 @@
+#pragma once
+// Spreadsheet workbooks in memory, read from and written to .xlsx and .xls files.
+//
+// Positions are zero-based (column, row), as the callers' spreadsheet code expects. A sheet holds
+// at most MaxSheetRows rows and MaxSheetColumns columns; a write outside them is skipped, a
+// merge is clamped to them. Colours are palette indices: every colour goes to the nearest entry
+// of the workbook's palette (56 entries, 8 to 63), in both file formats.
+//
+// Files: ".xlsx" (any case) is written as an Office Open XML workbook, any other name as an
+// Excel 97-2003 (BIFF8) workbook. Reading looks at the content, not the name. Saving writes a
+// temporary file beside the target and renames it over the target only when complete, so a
+// failed save keeps the old file. Readers refuse hostile files (too many inflated bytes, cells
+// or characters) with ESheetError instead of exhausting memory.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
+
+QUARNEL_DECLARE_ERROR(ESheetError, EQuarnelError)
+
+inline constexpr int MaxSheetRows = 65536;
+inline constexpr int MaxSheetColumns = 256;
+inline constexpr int MaxSheetNameLength = 31;
+
+// What a reader accepts before it gives up on a file.
+struct TSheetReadLimits {
+  int64_t MaxFileBytes = 256ll << 20;      // the file itself
+  int64_t MaxInflatedBytes = 512ll << 20;  // all inflated parts of a .xlsx together
+  int64_t MaxCells = 4'000'000;            // cells of all sheets together
+  int64_t MaxTextBytes = 64ll << 20;       // all cell texts together
+  int MaxSheets = 1024;
+};
+
+enum TSheetCellType : uint8_t {
+  sctEmpty,     // no cell, or a cell with a style only
+  sctInteger,   // a whole number that fits 32 bits, shown in the General format
+  sctFloat,     // any other number (dates included)
+  sctText,
+  sctBoolean,
+  sctError,     // "#REF!", "#DIV/0!", ...
+  sctFormula,   // a formula; its last result, when the file holds one, is kept beside it
+};
+
+// BIFF border line kinds (the same numbers in both formats).
+enum TSheetBorderLine : uint8_t {
+  sblNone = 0, sblThin = 1, sblMedium = 2, sblDashed = 3, sblDotted = 4, sblThick = 5,
+  sblDouble = 6, sblHair = 7, sblMediumDashed = 8, sblDashDot = 9, sblMediumDashDot = 10,
+  sblDashDotDot = 11, sblMediumDashDotDot = 12, sblSlantedDashDot = 13,
+};
+
+enum TSheetSide : uint8_t { ssLeft = 0, ssRight = 1, ssTop = 2, ssBottom = 3 };
+
+inline constexpr uint8_t SheetColorAutomatic = 64;  // the window text colour / no colour
+
+struct TSheetBorder {
+  uint8_t Line = sblNone;
+  uint8_t Color = SheetColorAutomatic;
+  bool operator==(const TSheetBorder&) const = default;
+};
+
+struct TSheetStyle {
+  std::string FontName = "Arial";
+  int FontSize = 10;  // points
+  bool Bold = false;
+  bool Italic = false;
+  bool Underline = false;
+  bool StrikeOut = false;
+  uint8_t FontColor = SheetColorAutomatic;
+  uint8_t FillColor = SheetColorAutomatic;  // automatic: no fill
+  uint8_t HorizontalAlign = 0;  // 0 general, 1 left, 2 center, 3 right, 4 fill, 5 justify, 6 center across
+  uint8_t VerticalAlign = 2;    // 0 top, 1 center, 2 bottom, 3 justify
+  bool Wrap = false;
+  std::string NumberFormat;  // empty: General
+  std::array<TSheetBorder, 4> Borders{};
+  bool operator==(const TSheetStyle&) const = default;
+};
+
+struct TSheetCell {
+  TSheetCellType Type = sctEmpty;
+  TSheetCellType ResultType = sctEmpty;  // of a formula's last result
+  double Number = 0;                     // numbers, booleans (0/1), numeric results
+  std::string Text;                      // texts, error texts, text results
+  std::string Formula;                   // without the leading "="
+  int Style = 0;                         // index into the workbook's styles
+};
+
+struct TSheetNote {
+  std::string Author;
+  std::string Text;
+};
+
+struct TSheetRange {
+  int FirstCol = 0, FirstRow = 0, LastCol = 0, LastRow = 0;
+  bool operator==(const TSheetRange&) const = default;
+};
+
+// 56 colours, indices 8 to 63; starts as the standard palette.
+class TSheetPalette {
+public:
+  TSheetPalette();
+  static constexpr int First = 8;
+  static constexpr int Last = 63;
+  // 0xRRGGBB of an entry; automatic (64) and out-of-range indices give black.
+  uint32_t Color(int index) const;
+  void SetColor(int index, uint32_t rgb);  // ignored outside 8..63
+  // The entry nearest to the colour (squared distance in RGB; the lowest index on ties).
+  uint8_t Nearest(uint32_t rgb) const;
+  static uint32_t DefaultColor(int index);
+
+private:
+  std::array<uint32_t, 56> FColors{};
+};
+
+class TSheetWorkbook;
+
+class TSheetWorksheet {
+public:
+  explicit TSheetWorksheet(TSheetWorkbook& workbook, std::string name);
+
+  const std::string& Name() const { return FName; }
+  // Raises ESheetError for a name the file formats refuse (see CheckSheetName).
+  void SetName(const std::string& name);
+  bool Hidden() const { return FHidden; }
+  void SetHidden(bool value) { FHidden = value; }
+
+  // Used area over the cells that hold a value (styled empty cells count too); -1 when empty.
+  int FirstRow() const;
+  int LastRow() const;
+  int FirstCol() const;
+  int LastCol() const;
+
+  bool CellExists(int col, int row) const;
+  const TSheetCell* Cell(int col, int row) const;
+  TSheetCellType CellType(int col, int row) const;
+  // The value as an integer: numbers rounded half away from zero, booleans 0/1, others 0.
+  int64_t AsInteger(int col, int row) const;
+  // Numbers with "." and 15 significant digits, booleans TRUE/FALSE, formulas their result.
+  std::string RawText(int col, int row) const;
+  // As the cell's number format shows it, in the process-wide locale.
+  std::string FormattedText(int col, int row) const;
+
+  // Writing; positions outside the sheet are skipped (false).
+  bool SetNumber(int col, int row, double value);
+  bool SetText(int col, int row, const std::string& value);
+  bool SetBoolean(int col, int row, bool value);
+  bool SetError(int col, int row, const std::string& errorText);
+  bool SetFormula(int col, int row, const std::string& formula);  // "=" optional
+  // The cell's style (creating an empty styled cell when missing).
+  const TSheetStyle& Style(int col, int row) const;
+  bool SetStyle(int col, int row, const TSheetStyle& style);
+  void SetRowHeight(int row, int twips);           // twentieths of a point
+  void SetColumnWidth(int col, int units);         // 1/256 of a character width
+  int RowHeight(int row) const;                    // 0: default
+  int ColumnWidth(int col) const;                  // 0: default
+  // Clamped to the sheet; false when nothing of it lies on the sheet or it is one cell.
+  bool Merge(int firstCol, int firstRow, int lastCol, int lastRow);
+  bool SetNote(int col, int row, const std::string& author, const std::string& text);
+  const TSheetNote* Note(int col, int row) const;
+
+  // Keyed by (row, col), so iteration runs row by row.
+  const std::map<std::pair<int, int>, TSheetCell>& Cells() const { return FCells; }
+  const std::vector<TSheetRange>& Merges() const { return FMerges; }
+  const std::map<std::pair<int, int>, TSheetNote>& Notes() const { return FNotes; }
+  const std::map<int, int>& RowHeights() const { return FRowHeights; }
+  const std::map<int, int>& ColumnWidths() const { return FColumnWidths; }
+  TSheetWorkbook& Workbook() const { return *FWorkbook; }
+
+  // Readers fill cells without the checks of the writers.
+  TSheetCell& CellForWrite(int col, int row);
+
+private:
+  static bool OnSheet(int col, int row);
+
+  TSheetWorkbook* FWorkbook;
+  std::string FName;
+  bool FHidden = false;
+  std::map<std::pair<int, int>, TSheetCell> FCells;
+  std::vector<TSheetRange> FMerges;
+  std::map<std::pair<int, int>, TSheetNote> FNotes;
+  std::map<int, int> FRowHeights;
+  std::map<int, int> FColumnWidths;
+};
+
+class TSheetWorkbook {
+public:
+  TSheetWorkbook();  // one sheet, "Sheet1"
+  ~TSheetWorkbook();
+  TSheetWorkbook(const TSheetWorkbook&) = delete;
+  TSheetWorkbook& operator=(const TSheetWorkbook&) = delete;
+
+  // Back to a new workbook with one sheet "Sheet1", the standard palette and styles.
+  void Clear();
+  // Reads a .xlsx or .xls file (by its content). Raises ESheetError (or EInOutError for a
+  // file that cannot be opened); the workbook is left cleared on failure.
+  void LoadFromFile(const std::string& fileName, const TSheetReadLimits& limits = {});
+  // ".xlsx" (any case) as Office Open XML, anything else as BIFF8.
+  void SaveToFile(const std::string& fileName);
+
+  int SheetCount() const { return static_cast<int>(FSheets.size()); }
+  TSheetWorksheet& Sheet(int index);
+  const TSheetWorksheet& Sheet(int index) const;
+  // Adds a sheet at the end; raises ESheetError for a refused or duplicate name.
+  TSheetWorksheet& AddSheet(const std::string& name);
+  // A name no sheet has yet ("Sheet2", "Sheet3", ...).
+  std::string NewSheetName() const;
+  void DeleteSheet(int index);
+
+  TSheetPalette& Palette() { return FPalette; }
+  const TSheetPalette& Palette() const { return FPalette; }
+  // The index of an equal style, added when new. Style 0 is the default style.
+  int AddStyle(const TSheetStyle& style);
+  const TSheetStyle& Style(int index) const;
+  int StyleCount() const { return static_cast<int>(FStyles.size()); }
+  // Serials count from 1904-01-01 instead of 1899-12-30 (set by readers).
+  bool Date1904() const { return FDate1904; }
+  void SetDate1904(bool value) { FDate1904 = value; }
+
+  // For readers: the sheets are replaced wholesale.
+  std::vector<std::unique_ptr<TSheetWorksheet>>& SheetList() { return FSheets; }
+
+private:
+  std::vector<std::unique_ptr<TSheetWorksheet>> FSheets;
+  TSheetPalette FPalette;
+  std::vector<TSheetStyle> FStyles;
+  std::map<std::string, int> FStyleIndex;  // lookup key of a style -> index
+  bool FDate1904 = false;
+};
+
+// Raises ESheetError with a clear message for an empty name, one over 31 characters, one with
+// any of []:*?/\ or one beginning or ending with an apostrophe.
+void CheckSheetName(const std::string& name);
+
+// A value text that is a number: after replacing the locale's decimal separator by ".", it reads
+// completely as a decimal number, and it is not a text of two or more characters holding "e" or
+// "E". "0012" is 12; "1e5", "E1" and "-" are no numbers.
+bool SheetTextIsNumber(const std::string& text, double& value,
+                       const TFormatSettings& settings = FormatSettings());
+
+// A number shown with an Excel number format in the given locale ("" or "General": 15
+// significant digits; "@": the raw text; dates and times for formats with date codes).
+std::string FormatSheetNumber(double value, const std::string& format, bool date1904 = false,
+                              const TFormatSettings& settings = FormatSettings());
+// True when the format shows dates or times.
+bool SheetFormatIsDate(const std::string& format);
+// The format text of a built-in number format id (0 to 49); "" when unknown.
+std::string BuiltinSheetNumberFormat(int id);
+
+// Column letters of a zero-based column: 0 -> "A", 26 -> "AA".
+std::string SheetColumnName(int col);

@@ -1,0 +1,807 @@
+// Excel 97-2003 workbooks: the BIFF8 writer of this layer over a libgsf compound file; reading
+// through FreeXL for the values and the own stream parser for what FreeXL leaves out.
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include <freexl.h>
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-memory.h>
+#include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-stdio.h>
+#include <gsf/gsf-utils.h>
+
+#include "platform/sheet/SheetInternal.h"
+#include "platform/sheet/XlsFormula.h"
+#include "platform/sheet/XlsStream.h"
+
+namespace {
+
+constexpr size_t MaxRecordBody = 8224;
+constexpr int FirstCellXf = 15;
+
+class TBytes {
+public:
+  std::string Data;
+  void U8(uint8_t v) { Data += static_cast<char>(v); }
+  void U16(uint16_t v) {
+    U8(v & 0xFF);
+    U8(v >> 8);
+  }
+  void U32(uint32_t v) {
+    U16(v & 0xFFFF);
+    U16(v >> 16);
+  }
+  void F64(double v) {
+    char b[8];
+    std::memcpy(b, &v, 8);
+    Data.append(b, 8);
+  }
+  void Raw(const std::string& s) { Data += s; }
+};
+
+bool Compressible(const std::u16string& units) {
+  for (char16_t u : units)
+    if (u > 0xFF) return false;
+  return true;
+}
+
+void AppendChars(TBytes& b, const std::u16string& units, bool compressed) {
+  for (char16_t u : units) {
+    if (compressed) b.U8(static_cast<uint8_t>(u));
+    else b.U16(static_cast<uint16_t>(u));
+  }
+}
+
+// XLUnicodeString with an 8-bit (short) or 16-bit length.
+void AppendString(TBytes& b, const std::string& text, bool shortLength) {
+  std::u16string units = sheetfile::Utf8ToUtf16(text);
+  if (shortLength && units.size() > 255) units.resize(255);
+  const bool compressed = Compressible(units);
+  if (shortLength) b.U8(static_cast<uint8_t>(units.size()));
+  else b.U16(static_cast<uint16_t>(units.size()));
+  b.U8(compressed ? 0x00 : 0x01);
+  AppendChars(b, units, compressed);
+}
+
+class TBiffWriter {
+public:
+  std::string Stream;
+
+  void Record(uint16_t type, const std::string& body) {
+    size_t offset = 0;
+    bool first = true;
+    do {
+      const size_t n = std::min(body.size() - offset, MaxRecordBody);
+      Header(first ? type : 0x003C, n);
+      Stream.append(body, offset, n);
+      offset += n;
+      first = false;
+    } while (offset < body.size());
+  }
+
+  void Header(uint16_t type, size_t length) {
+    TBytes h;
+    h.U16(type);
+    h.U16(static_cast<uint16_t>(length));
+    Stream += h.Data;
+  }
+};
+
+// The shared string table with its CONTINUE records: a string's header never splits, and its
+// characters continue after a repeated option byte.
+std::string BuildSst(const std::vector<std::string>& strings, uint32_t total) {
+  TBiffWriter out;
+  std::string record;
+  uint16_t recordType = 0x00FC;
+  auto flush = [&]() {
+    out.Header(recordType, record.size());
+    out.Stream += record;
+    record.clear();
+    recordType = 0x003C;
+  };
+  TBytes head;
+  head.U32(total);
+  head.U32(static_cast<uint32_t>(strings.size()));
+  record = head.Data;
+  for (const std::string& text : strings) {
+    const std::u16string units = sheetfile::Utf8ToUtf16(text);
+    const bool compressed = Compressible(units);
+    const size_t charSize = compressed ? 1 : 2;
+    if (record.size() + 3 + charSize > MaxRecordBody) flush();
+    TBytes h;
+    h.U16(static_cast<uint16_t>(units.size()));
+    h.U8(compressed ? 0x00 : 0x01);
+    record += h.Data;
+    size_t done = 0;
+    while (done < units.size()) {
+      size_t room = (MaxRecordBody - record.size()) / charSize;
+      if (room == 0) {
+        flush();
+        record += static_cast<char>(compressed ? 0x00 : 0x01);
+        room = (MaxRecordBody - record.size()) / charSize;
+      }
+      const size_t n = std::min(room, units.size() - done);
+      TBytes chars;
+      AppendChars(chars, units.substr(done, n), compressed);
+      record += chars.Data;
+      done += n;
+    }
+  }
+  flush();
+  return out.Stream;
+}
+
+struct TFontKey {
+  std::string Name;
+  int Size;
+  bool Bold, Italic, Underline, StrikeOut;
+  uint8_t Color;
+  bool operator<(const TFontKey& o) const {
+    return std::tie(Name, Size, Bold, Italic, Underline, StrikeOut, Color) <
+           std::tie(o.Name, o.Size, o.Bold, o.Italic, o.Underline, o.StrikeOut, o.Color);
+  }
+};
+
+std::string FontBody(const TFontKey& f) {
+  TBytes b;
+  b.U16(static_cast<uint16_t>(std::clamp(f.Size, 1, 409) * 20));
+  b.U16(static_cast<uint16_t>((f.Bold ? 0x01 : 0) | (f.Italic ? 0x02 : 0) | (f.StrikeOut ? 0x08 : 0)));
+  b.U16(f.Color == SheetColorAutomatic ? 0x7FFF : f.Color);
+  b.U16(f.Bold ? 700 : 400);
+  b.U16(0);
+  b.U8(f.Underline ? 1 : 0);
+  b.U8(0);
+  b.U8(0);
+  b.U8(0);
+  AppendString(b, f.Name.empty() ? "Arial" : f.Name, true);
+  return b.Data;
+}
+
+std::string XfBody(uint16_t font, uint16_t format, bool styleXf, const TSheetStyle& s) {
+  TBytes b;
+  b.U16(font);
+  b.U16(format);
+  b.U16(styleXf ? 0xFFF5 : 0x0001);
+  b.U8(static_cast<uint8_t>((s.HorizontalAlign & 7) | (s.Wrap ? 0x08 : 0) | ((s.VerticalAlign & 7) << 4)));
+  b.U8(0);
+  b.U8(0);
+  b.U8(styleXf ? 0x00 : 0xFC);
+  auto color = [&](int side) -> uint32_t { return s.Borders[side].Line ? (s.Borders[side].Color & 0x7F) : 0; };
+  b.U32((s.Borders[ssLeft].Line & 0xF) | ((s.Borders[ssRight].Line & 0xF) << 4) |
+        ((s.Borders[ssTop].Line & 0xF) << 8) | ((s.Borders[ssBottom].Line & 0xF) << 12) | (color(ssLeft) << 16) |
+        (color(ssRight) << 23));
+  const bool fill = s.FillColor != SheetColorAutomatic;
+  b.U32(color(ssTop) | (color(ssBottom) << 7) | (fill ? (1u << 26) : 0));
+  b.U16(fill ? static_cast<uint16_t>((s.FillColor & 0x7F) | (64 << 7)) : static_cast<uint16_t>(64 | (65 << 7)));
+  return b.Data;
+}
+
+std::string CellName(int col, int row) { return SheetColumnName(col) + std::to_string(row + 1); }
+
+std::string BuildSheetStream(const TSheetWorksheet& sheet, bool selected, std::map<std::string, uint32_t>& sstIndex,
+                             std::vector<std::string>& sst, uint32_t& sstTotal) {
+  TBiffWriter w;
+  TBytes bof;
+  bof.U16(0x0600);
+  bof.U16(0x0010);
+  bof.U16(0x0DBB);
+  bof.U16(0x07CC);
+  bof.U32(0);
+  bof.U32(6);
+  w.Record(0x0809, bof.Data);
+  for (const auto& [col, width] : sheet.ColumnWidths()) {
+    TBytes b;
+    b.U16(static_cast<uint16_t>(col));
+    b.U16(static_cast<uint16_t>(col));
+    b.U16(static_cast<uint16_t>(width));
+    b.U16(FirstCellXf);
+    b.U16(0);
+    b.U16(0);
+    w.Record(0x007D, b.Data);
+  }
+  // Only what the format can hold: rows and columns within its limits.
+  int firstRow = -1, lastRow = -1, firstCol = -1, lastCol = -1;
+  for (const auto& [key, cell] : sheet.Cells()) {
+    if (key.first >= MaxSheetRows || key.second >= MaxSheetColumns) continue;
+    if (firstRow < 0) firstRow = key.first;
+    lastRow = key.first;
+    firstCol = firstCol < 0 ? key.second : std::min(firstCol, key.second);
+    lastCol = std::max(lastCol, key.second);
+  }
+  TBytes dim;
+  dim.U32(firstRow < 0 ? 0 : firstRow);
+  dim.U32(firstRow < 0 ? 0 : lastRow + 1);
+  dim.U16(static_cast<uint16_t>(firstCol < 0 ? 0 : firstCol));
+  dim.U16(static_cast<uint16_t>(firstCol < 0 ? 0 : lastCol + 1));
+  dim.U16(0);
+  w.Record(0x0200, dim.Data);
+  for (const auto& [row, height] : sheet.RowHeights()) {
+    TBytes b;
+    b.U16(static_cast<uint16_t>(row));
+    b.U16(0);
+    b.U16(0);
+    b.U16(static_cast<uint16_t>(height & 0x7FFF));
+    b.U16(0);
+    b.U16(0);
+    b.U16(0x0140);  // custom height, and the bit BIFF8 keeps set
+    b.U16(FirstCellXf);
+    w.Record(0x0208, b.Data);
+  }
+  for (const auto& [key, cell] : sheet.Cells()) {
+    const auto [row, col] = key;
+    if (row >= MaxSheetRows || col >= MaxSheetColumns) continue;
+    TBytes b;
+    b.U16(static_cast<uint16_t>(row));
+    b.U16(static_cast<uint16_t>(col));
+    b.U16(static_cast<uint16_t>(FirstCellXf + cell.Style));
+    switch (cell.Type) {
+      case sctEmpty:
+        if (cell.Style) w.Record(0x0201, b.Data);
+        break;
+      case sctInteger:
+      case sctFloat:
+        b.F64(cell.Number);
+        w.Record(0x0203, b.Data);
+        break;
+      case sctText: {
+        if (sheetfile::Utf8ToUtf16(cell.Text).size() > 32767)
+          throw ESheetError("The text of cell " + CellName(col, row) + " of \"" + sheet.Name() +
+                            "\" is longer than 32767 characters.");
+        auto [it, added] = sstIndex.emplace(cell.Text, static_cast<uint32_t>(sst.size()));
+        if (added) sst.push_back(cell.Text);
+        ++sstTotal;
+        b.U32(it->second);
+        w.Record(0x00FD, b.Data);
+        break;
+      }
+      case sctBoolean:
+      case sctError: {
+        static const std::pair<const char*, uint8_t> errors[] = {
+            {"#NULL!", 0x00}, {"#DIV/0!", 0x07}, {"#VALUE!", 0x0F}, {"#REF!", 0x17},
+            {"#NAME?", 0x1D}, {"#NUM!", 0x24},   {"#N/A", 0x2A}};
+        uint8_t value = cell.Number != 0 ? 1 : 0;
+        if (cell.Type == sctError) {
+          value = 0x0F;
+          for (const auto& [text, code] : errors)
+            if (cell.Text == text) value = code;
+        }
+        b.U8(value);
+        b.U8(cell.Type == sctError ? 1 : 0);
+        w.Record(0x0205, b.Data);
+        break;
+      }
+      case sctFormula: {
+        std::vector<uint8_t> tokens;
+        std::string reason;
+        if (!CompileXlsFormula(cell.Formula, tokens, reason))
+          throw ESheetError("The formula of cell " + CellName(col, row) + " of \"" + sheet.Name() +
+                            "\" cannot be written to an .xls file (" + reason + "): =" + cell.Formula);
+        b.F64(0);
+        b.U16(0x0003);  // recalculated whenever the file is opened
+        b.U32(0);
+        b.U16(static_cast<uint16_t>(tokens.size()));
+        b.Data.append(reinterpret_cast<const char*>(tokens.data()), tokens.size());
+        w.Record(0x0006, b.Data);
+        break;
+      }
+    }
+  }
+  TBytes win;
+  win.U16(selected ? 0x06B6 : 0x02B6);
+  win.U16(0);
+  win.U16(0);
+  win.U32(64);
+  win.U16(0);
+  win.U16(0);
+  win.U32(0);
+  w.Record(0x023E, win.Data);
+  std::vector<TSheetRange> merges;
+  for (const TSheetRange& m : sheet.Merges())
+    if (m.FirstRow < MaxSheetRows && m.FirstCol < MaxSheetColumns) merges.push_back(m);
+  for (size_t start = 0; start < merges.size(); start += 1026) {
+    const size_t n = std::min<size_t>(1026, merges.size() - start);
+    TBytes b;
+    b.U16(static_cast<uint16_t>(n));
+    for (size_t i = start; i < start + n; ++i) {
+      b.U16(static_cast<uint16_t>(merges[i].FirstRow));
+      b.U16(static_cast<uint16_t>(merges[i].LastRow));
+      b.U16(static_cast<uint16_t>(merges[i].FirstCol));
+      b.U16(static_cast<uint16_t>(merges[i].LastCol));
+    }
+    w.Record(0x00E5, b.Data);
+  }
+  w.Record(0x000A, {});
+  return w.Stream;
+}
+
+}  // namespace
+
+namespace sheetfile {
+
+namespace {
+
+uint16_t FormatId(const std::string& format, std::map<std::string, uint16_t>& custom) {
+  if (format.empty() || SameText(format, "General")) return 0;
+  for (int id = 1; id <= 49; ++id)
+    if (BuiltinSheetNumberFormat(id) == format) return static_cast<uint16_t>(id);
+  auto [it, added] = custom.emplace(format, static_cast<uint16_t>(164 + custom.size()));
+  return it->second;
+}
+
+void WriteCompoundFile(const std::string& fileName, const std::string& stream) {
+  GError* error = nullptr;
+  GsfOutput* sink = gsf_output_stdio_new(fileName.c_str(), &error);
+  if (!sink) {
+    const std::string message = error ? error->message : "unknown error";
+    if (error) g_error_free(error);
+    throw EInOutError("Cannot create file \"" + fileName + "\". " + message);
+  }
+  GsfOutfile* ole = gsf_outfile_msole_new(sink);
+  g_object_unref(sink);
+  GsfOutput* child = gsf_outfile_new_child(ole, "Workbook", FALSE);
+  bool ok = child != nullptr;
+  if (child) {
+    ok = gsf_output_write(child, stream.size(), reinterpret_cast<const guint8*>(stream.data()));
+    ok = gsf_output_close(child) && ok;
+    g_object_unref(child);
+  }
+  ok = gsf_output_close(GSF_OUTPUT(ole)) && ok;
+  g_object_unref(ole);
+  if (!ok) throw EInOutError("Cannot write file \"" + fileName + "\".");
+}
+
+}  // namespace
+
+void WriteXls(const TSheetWorkbook& workbook, const std::string& fileName) {
+  // Fonts and formats of every style.
+  std::map<TFontKey, uint16_t> fontIndex;
+  std::vector<TFontKey> fonts;
+  std::map<std::string, uint16_t> customFormats;
+  std::vector<std::pair<uint16_t, uint16_t>> xfFontFormat;
+  for (int i = 0; i < workbook.StyleCount(); ++i) {
+    const TSheetStyle& s = workbook.Style(i);
+    const TFontKey key{s.FontName, s.FontSize, s.Bold, s.Italic, s.Underline, s.StrikeOut, s.FontColor};
+    auto [it, added] = fontIndex.emplace(key, static_cast<uint16_t>(fonts.size()));
+    if (added) fonts.push_back(key);
+    // Font records 0 to 3 are the defaults and index 4 does not exist.
+    xfFontFormat.emplace_back(static_cast<uint16_t>(it->second + 5), FormatId(s.NumberFormat, customFormats));
+  }
+  if (workbook.StyleCount() + FirstCellXf > 4000) throw ESheetError("The workbook has too many cell styles for an .xls file.");
+
+  int firstVisible = 0;
+  while (firstVisible < workbook.SheetCount() - 1 && workbook.Sheet(firstVisible).Hidden()) ++firstVisible;
+
+  std::map<std::string, uint32_t> sstIndex;
+  std::vector<std::string> sst;
+  uint32_t sstTotal = 0;
+  std::vector<std::string> sheetStreams;
+  for (int i = 0; i < workbook.SheetCount(); ++i)
+    sheetStreams.push_back(BuildSheetStream(workbook.Sheet(i), i == firstVisible, sstIndex, sst, sstTotal));
+
+  TBiffWriter g;
+  TBytes bof;
+  bof.U16(0x0600);
+  bof.U16(0x0005);
+  bof.U16(0x0DBB);
+  bof.U16(0x07CC);
+  bof.U32(0);
+  bof.U32(6);
+  g.Record(0x0809, bof.Data);
+  g.Record(0x0042, std::string("\xB0\x04", 2));  // CODEPAGE: UTF-16
+  TBytes window;
+  window.U16(0);
+  window.U16(0);
+  window.U16(0x4000);
+  window.U16(0x2000);
+  window.U16(0x0038);
+  window.U16(static_cast<uint16_t>(firstVisible));
+  window.U16(0);
+  window.U16(1);
+  window.U16(0x0258);
+  g.Record(0x003D, window.Data);
+  g.Record(0x0022, std::string("\0\0", 2));  // DATEMODE: 1900
+  const TFontKey defaultFont{"Arial", 10, false, false, false, false, SheetColorAutomatic};
+  for (int i = 0; i < 4; ++i) g.Record(0x0031, FontBody(defaultFont));
+  for (const TFontKey& f : fonts) g.Record(0x0031, FontBody(f));
+  for (const auto& [format, id] : customFormats) {
+    TBytes b;
+    b.U16(id);
+    AppendString(b, format, false);
+    g.Record(0x041E, b.Data);
+  }
+  const TSheetStyle plain;
+  for (int i = 0; i < FirstCellXf; ++i) g.Record(0x00E0, XfBody(0, 0, true, plain));
+  for (int i = 0; i < workbook.StyleCount(); ++i)
+    g.Record(0x00E0, XfBody(xfFontFormat[i].first, xfFontFormat[i].second, false, workbook.Style(i)));
+  g.Record(0x0293, std::string("\x00\x80\x00\xFF", 4));  // STYLE: Normal
+  TBytes palette;
+  palette.U16(56);
+  for (int i = TSheetPalette::First; i <= TSheetPalette::Last; ++i) {
+    const uint32_t rgb = workbook.Palette().Color(i);
+    palette.U8((rgb >> 16) & 0xFF);
+    palette.U8((rgb >> 8) & 0xFF);
+    palette.U8(rgb & 0xFF);
+    palette.U8(0);
+  }
+  g.Record(0x0092, palette.Data);
+  std::vector<size_t> offsetFields;
+  for (int i = 0; i < workbook.SheetCount(); ++i) {
+    TBytes b;
+    b.U32(0);
+    b.U8(workbook.Sheet(i).Hidden() ? 1 : 0);
+    b.U8(0);
+    AppendString(b, workbook.Sheet(i).Name(), true);
+    offsetFields.push_back(g.Stream.size() + 4);
+    g.Record(0x0085, b.Data);
+  }
+  g.Stream += BuildSst(sst, sstTotal);
+  g.Record(0x000A, {});
+
+  uint32_t offset = static_cast<uint32_t>(g.Stream.size());
+  for (size_t i = 0; i < sheetStreams.size(); ++i) {
+    for (int k = 0; k < 4; ++k) g.Stream[offsetFields[i] + k] = static_cast<char>((offset >> (8 * k)) & 0xFF);
+    offset += static_cast<uint32_t>(sheetStreams[i].size());
+  }
+  for (const std::string& s : sheetStreams) g.Stream += s;
+  // Excel wants the Workbook stream in the big-block area of the compound file.
+  if (g.Stream.size() < 4096) g.Stream.resize(4096, '\0');
+
+  const std::string temp = CreateTempFileBeside(fileName);
+  try {
+    WriteCompoundFile(temp, g.Stream);
+  } catch (...) {
+    std::remove(temp.c_str());
+    throw;
+  }
+  CommitTempFile(temp, fileName);
+}
+
+}  // namespace sheetfile
+
+// ---- Reading the stream -------------------------------------------------------------------------
+
+namespace {
+
+class TStreamCursor {
+public:
+  TStreamCursor(std::string_view data) : FData(data) {}
+  bool AtEnd() const { return FPos + 4 > FData.size(); }
+  size_t Position() const { return FPos; }
+  void Seek(size_t pos) { FPos = pos; }
+  // The next record; its body includes following CONTINUE records when join is set.
+  bool Next(uint16_t& type, std::string_view& body) {
+    if (AtEnd()) return false;
+    type = U16At(FPos);
+    const uint16_t length = U16At(FPos + 2);
+    if (FPos + 4 + length > FData.size()) throw ESheetError("The .xls workbook stream is cut short.");
+    body = FData.substr(FPos + 4, length);
+    FPos += 4 + length;
+    return true;
+  }
+  uint16_t PeekType() const { return AtEnd() ? 0 : U16At(FPos); }
+
+private:
+  uint16_t U16At(size_t p) const {
+    return static_cast<uint16_t>(static_cast<uint8_t>(FData[p]) | (static_cast<uint8_t>(FData[p + 1]) << 8));
+  }
+  std::string_view FData;
+  size_t FPos = 0;
+};
+
+uint16_t Get16(std::string_view b, size_t p) {
+  if (p + 2 > b.size()) throw ESheetError("An .xls record is shorter than its contents.");
+  return static_cast<uint16_t>(static_cast<uint8_t>(b[p]) | (static_cast<uint8_t>(b[p + 1]) << 8));
+}
+uint32_t Get32(std::string_view b, size_t p) { return Get16(b, p) | (static_cast<uint32_t>(Get16(b, p + 2)) << 16); }
+double GetF64(std::string_view b, size_t p) {
+  if (p + 8 > b.size()) throw ESheetError("An .xls record is shorter than its contents.");
+  double v;
+  std::memcpy(&v, b.data() + p, 8);
+  return v;
+}
+double Rk(uint32_t rk) {
+  double v;
+  if (rk & 2) {
+    v = static_cast<double>(static_cast<int32_t>(rk) >> 2);
+  } else {
+    const uint64_t bits = static_cast<uint64_t>(rk & 0xFFFFFFFC) << 32;
+    std::memcpy(&v, &bits, 8);
+  }
+  return (rk & 1) ? v / 100 : v;
+}
+
+// A string of 8-bit (BOUNDSHEET) or 16-bit (FORMAT) length at p.
+std::string GetString(std::string_view b, size_t p, bool shortLength) {
+  size_t count = shortLength ? (p < b.size() ? static_cast<uint8_t>(b[p]) : throw ESheetError("An .xls record is cut short.")) : Get16(b, p);
+  p += shortLength ? 1 : 2;
+  if (p >= b.size()) throw ESheetError("An .xls record is cut short.");
+  const uint8_t flags = static_cast<uint8_t>(b[p++]);
+  if (flags & 0x08) p += 2;  // rich text runs
+  if (flags & 0x04) p += 4;  // extended data
+  std::u16string units;
+  const size_t charSize = (flags & 1) ? 2 : 1;
+  if (p + count * charSize > b.size()) throw ESheetError("An .xls string runs past its record.");
+  for (size_t i = 0; i < count; ++i)
+    units += charSize == 2 ? static_cast<char16_t>(Get16(b, p + 2 * i)) : static_cast<char16_t>(static_cast<uint8_t>(b[p + i]));
+  return sheetfile::Utf16ToUtf8(units);
+}
+
+const char* ErrorText(uint8_t code) {
+  switch (code) {
+    case 0x00: return "#NULL!";
+    case 0x07: return "#DIV/0!";
+    case 0x0F: return "#VALUE!";
+    case 0x17: return "#REF!";
+    case 0x1D: return "#NAME?";
+    case 0x24: return "#NUM!";
+    case 0x2A: return "#N/A";
+    default: return "#VALUE!";
+  }
+}
+
+void ParseSheet(std::string_view stream, TXlsSheetInfo& sheet, sheetfile::TReadBudget& budget, int64_t& dimensionCells) {
+  TStreamCursor cursor(stream);
+  cursor.Seek(sheet.Offset);
+  uint16_t type;
+  std::string_view body;
+  if (!cursor.Next(type, body) || type != 0x0809) throw ESheetError("A sheet of the .xls workbook does not start where it should.");
+  int depth = 0;  // embedded substreams (charts) are skipped
+  auto add = [&](int row, int col, TXlsCellInfo info) {
+    budget.AddCell();
+    sheet.Cells[{row, col}] = std::move(info);
+  };
+  while (cursor.Next(type, body)) {
+    if (type == 0x0809) {
+      ++depth;
+      continue;
+    }
+    if (type == 0x000A) {
+      if (depth == 0) return;
+      --depth;
+      continue;
+    }
+    if (depth > 0) continue;
+    switch (type) {
+      case 0x0200: {  // DIMENSIONS
+        const uint32_t rows = Get32(body, 4) > Get32(body, 0) ? Get32(body, 4) - Get32(body, 0) : 0;
+        const uint32_t cols = Get16(body, 10) > Get16(body, 8) ? Get16(body, 10) - Get16(body, 8) : 0;
+        // FreeXL sets aside room for the whole declared area.
+        dimensionCells += static_cast<int64_t>(std::min<uint32_t>(Get32(body, 4), 65536)) * std::min<uint32_t>(Get16(body, 10), 256);
+        (void)rows;
+        (void)cols;
+        if (dimensionCells > budget.Limits().MaxCells) throw ESheetError("The workbook holds too many cells to read.");
+        break;
+      }
+      case 0x0203: add(Get16(body, 0), Get16(body, 2), {Get16(body, 4), sctFloat, sctEmpty, GetF64(body, 6), {}}); break;
+      case 0x027E: add(Get16(body, 0), Get16(body, 2), {Get16(body, 4), sctFloat, sctEmpty, Rk(Get32(body, 6)), {}}); break;
+      case 0x00BD: {  // MULRK
+        const int row = Get16(body, 0);
+        const int first = Get16(body, 2);
+        if (body.size() < 6) break;
+        const size_t count = (body.size() - 6) / 6;
+        for (size_t i = 0; i < count; ++i)
+          add(row, first + static_cast<int>(i), {Get16(body, 4 + 6 * i), sctFloat, sctEmpty, Rk(Get32(body, 6 + 6 * i)), {}});
+        break;
+      }
+      case 0x0205: {  // BOOLERR
+        const uint8_t value = body.size() > 6 ? static_cast<uint8_t>(body[6]) : 0;
+        const bool error = body.size() > 7 && body[7] != 0;
+        TXlsCellInfo info{Get16(body, 4), error ? sctError : sctBoolean, sctEmpty, error ? 0.0 : double(value != 0), {}};
+        if (error) info.ErrorText = ErrorText(value);
+        add(Get16(body, 0), Get16(body, 2), std::move(info));
+        break;
+      }
+      case 0x0006: {  // FORMULA
+        TXlsCellInfo info{Get16(body, 4), sctFormula, sctFloat, 0, {}};
+        if (body.size() < 14) break;
+        if (static_cast<uint8_t>(body[12]) == 0xFF && static_cast<uint8_t>(body[13]) == 0xFF) {
+          const uint8_t kind = static_cast<uint8_t>(body[6]);
+          const uint8_t value = static_cast<uint8_t>(body[8]);
+          info.ResultKind = kind == 0 ? sctText : kind == 1 ? sctBoolean : kind == 2 ? sctError : sctText;
+          info.Number = kind == 1 ? double(value != 0) : 0;
+          if (kind == 2) info.ErrorText = ErrorText(value);
+        } else {
+          info.Number = GetF64(body, 6);
+        }
+        add(Get16(body, 0), Get16(body, 2), std::move(info));
+        break;
+      }
+      case 0x00FD:
+      case 0x0204:
+      case 0x00D6: add(Get16(body, 0), Get16(body, 2), {Get16(body, 4), sctText, sctEmpty, 0, {}}); break;
+      case 0x00E5: {  // MERGEDCELLS
+        const size_t count = Get16(body, 0);
+        for (size_t i = 0; i < count; ++i)
+          sheet.Merges.push_back({Get16(body, 6 + 8 * i), Get16(body, 2 + 8 * i), Get16(body, 8 + 8 * i), Get16(body, 4 + 8 * i)});
+        break;
+      }
+      case 0x0208:  // ROW
+        if (Get16(body, 12) & 0x0040) sheet.RowHeights[Get16(body, 0)] = Get16(body, 6) & 0x7FFF;
+        break;
+      case 0x007D:  // COLINFO
+        for (int c = Get16(body, 0); c <= std::min<int>(Get16(body, 2), MaxSheetColumns - 1); ++c)
+          sheet.ColumnWidths[c] = Get16(body, 4);
+        break;
+      default: break;
+    }
+  }
+  throw ESheetError("A sheet of the .xls workbook has no end.");
+}
+
+}  // namespace
+
+TXlsStreamInfo ParseXlsWorkbookStream(std::string_view stream, const TSheetReadLimits& limits) {
+  TXlsStreamInfo info;
+  sheetfile::TReadBudget budget(limits);
+  TStreamCursor cursor(stream);
+  uint16_t type;
+  std::string_view body;
+  if (!cursor.Next(type, body) || type != 0x0809 || Get16(body, 0) != 0x0600)
+    throw ESheetError("The workbook is not in the Excel 97-2003 (BIFF8) format.");
+  bool ended = false;
+  while (!ended && cursor.Next(type, body)) {
+    switch (type) {
+      case 0x000A: ended = true; break;
+      case 0x0022: info.Date1904 = Get16(body, 0) == 1; break;
+      case 0x041E:
+        if (info.Formats.size() > 4096) throw ESheetError("The workbook holds too many number formats to read.");
+        info.Formats[Get16(body, 0)] = GetString(body, 2, false);
+        break;
+      case 0x00E0:
+        if (info.XfFormats.size() > 65536) throw ESheetError("The workbook holds too many cell formats to read.");
+        info.XfFormats.push_back(Get16(body, 2));
+        break;
+      case 0x0085: {
+        if (static_cast<int>(info.Sheets.size()) >= limits.MaxSheets) throw ESheetError("The workbook holds too many sheets to read.");
+        TXlsSheetInfo sheet;
+        sheet.Offset = Get32(body, 0);
+        sheet.Hidden = body.size() > 4 && (static_cast<uint8_t>(body[4]) & 0x03) != 0;
+        sheet.Worksheet = body.size() > 5 && body[5] == 0;
+        sheet.Name = GetString(body, 6, true);
+        info.Sheets.push_back(std::move(sheet));
+        break;
+      }
+      default: break;
+    }
+  }
+  if (!ended) throw ESheetError("The workbook globals of the .xls file have no end.");
+  int64_t dimensionCells = 0;
+  for (TXlsSheetInfo& sheet : info.Sheets) {
+    if (!sheet.Worksheet) continue;
+    if (sheet.Offset >= stream.size()) throw ESheetError("A sheet of the .xls workbook lies outside the file.");
+    ParseSheet(stream, sheet, budget, dimensionCells);
+  }
+  return info;
+}
+
+std::string ReadXlsWorkbookStream(std::string_view compoundFile, const TSheetReadLimits& limits) {
+  GsfInput* input = gsf_input_memory_new(reinterpret_cast<const guint8*>(compoundFile.data()),
+                                         static_cast<gsf_off_t>(compoundFile.size()), FALSE);
+  GError* error = nullptr;
+  GsfInfile* ole = gsf_infile_msole_new(input, &error);
+  g_object_unref(input);
+  if (!ole) {
+    if (error) g_error_free(error);
+    throw ESheetError("The file is not a readable Excel 97-2003 workbook.");
+  }
+  GsfInput* child = gsf_infile_child_by_name(ole, "Workbook");
+  if (!child) {
+    g_object_unref(ole);
+    throw ESheetError("The file holds no Excel 97-2003 workbook (an older Excel format is not read).");
+  }
+  const gsf_off_t size = gsf_input_size(child);
+  std::string data;
+  if (size < 0 || size > limits.MaxFileBytes) {
+    g_object_unref(child);
+    g_object_unref(ole);
+    throw ESheetError("The workbook stream is too large to read.");
+  }
+  data.resize(static_cast<size_t>(size));
+  const bool ok = size == 0 || gsf_input_read(child, static_cast<size_t>(size), reinterpret_cast<guint8*>(data.data()));
+  g_object_unref(child);
+  g_object_unref(ole);
+  if (!ok) throw ESheetError("The workbook stream of the .xls file cannot be read.");
+  return data;
+}
+
+namespace sheetfile {
+
+void ReadXls(TSheetWorkbook& workbook, const std::string& fileName, const TSheetReadLimits& limits) {
+  std::ifstream file(fileName, std::ios::binary);
+  if (!file) throw EInOutError("Cannot open file \"" + fileName + "\".");
+  std::ostringstream content;
+  content << file.rdbuf();
+  const std::string bytes = content.str();
+  // The stream parser checks the file before FreeXL sets aside memory for it.
+  const TXlsStreamInfo info = ParseXlsWorkbookStream(ReadXlsWorkbookStream(bytes, limits), limits);
+
+  const void* handle = nullptr;
+  if (freexl_open(fileName.c_str(), &handle) != FREEXL_OK) {
+    if (handle) freexl_close(handle);
+    throw ESheetError("The file \"" + fileName + "\" is not a readable Excel 97-2003 workbook.");
+  }
+  struct TCloser {
+    const void* Handle;
+    ~TCloser() { freexl_close(Handle); }
+  } closer{handle};
+
+  workbook.SetDate1904(info.Date1904);
+  std::vector<int> xfStyles;
+  for (uint16_t id : info.XfFormats) {
+    TSheetStyle style;
+    const auto it = info.Formats.find(id);
+    style.NumberFormat = it != info.Formats.end() ? it->second : BuiltinSheetNumberFormat(id);
+    if (style.NumberFormat == "General") style.NumberFormat.clear();
+    xfStyles.push_back(workbook.AddStyle(style));
+  }
+  TReadBudget budget(limits);
+  auto& sheets = workbook.SheetList();
+  sheets.clear();
+  unsigned short freexlIndex = 0;
+  for (const TXlsSheetInfo& s : info.Sheets) {
+    if (!s.Worksheet) continue;  // FreeXL lists worksheets only
+    auto sheet = std::make_unique<TSheetWorksheet>(workbook, s.Name);
+    sheet->SetHidden(s.Hidden);
+    const bool selected = freexl_select_active_worksheet(handle, freexlIndex++) == FREEXL_OK;
+    for (const auto& [key, cellInfo] : s.Cells) {
+      const auto [row, col] = key;
+      if (row >= MaxSheetRows || col >= MaxSheetColumns) continue;
+      TSheetCell& cell = sheet->CellForWrite(col, row);
+      cell.Style = cellInfo.Xf < xfStyles.size() ? xfStyles[cellInfo.Xf] : 0;
+      const bool dated = SheetFormatIsDate(workbook.Style(cell.Style).NumberFormat);
+      auto numberType = [&](double v) {
+        return v == std::floor(v) && std::fabs(v) <= 2147483647.0 && !dated ? sctInteger : sctFloat;
+      };
+      switch (cellInfo.Kind) {
+        case sctFloat:
+          cell.Type = numberType(cellInfo.Number);
+          cell.Number = cellInfo.Number;
+          break;
+        case sctBoolean:
+          cell.Type = sctBoolean;
+          cell.Number = cellInfo.Number;
+          break;
+        case sctError:
+          cell.Type = sctError;
+          cell.Text = cellInfo.ErrorText;
+          break;
+        case sctFormula:
+          cell.Type = sctFormula;
+          cell.ResultType = cellInfo.ResultKind == sctFloat ? numberType(cellInfo.Number) : cellInfo.ResultKind;
+          cell.Number = cellInfo.Number;
+          cell.Text = cellInfo.ErrorText;
+          break;
+        default: break;
+      }
+      FreeXL_CellValue value{};
+      if (selected && freexl_get_cell_value(handle, row, static_cast<unsigned short>(col), &value) == FREEXL_OK &&
+          (value.type == FREEXL_CELL_TEXT || value.type == FREEXL_CELL_SST_TEXT) && value.value.text_value) {
+        const std::string text = value.value.text_value;
+        budget.AddText(text.size());
+        if (cellInfo.Kind == sctText) {
+          cell.Type = sctText;
+          cell.Text = text;
+        } else if (cellInfo.Kind == sctFormula && cellInfo.ResultKind == sctText) {
+          cell.Text = text;
+        }
+      } else if (cellInfo.Kind == sctText) {
+        cell.Type = sctText;  // an empty text
+      }
+    }
+    for (const TSheetRange& m : s.Merges) sheet->Merge(m.FirstCol, m.FirstRow, m.LastCol, m.LastRow);
+    for (const auto& [row, height] : s.RowHeights) sheet->SetRowHeight(row, height);
+    for (const auto& [col, width] : s.ColumnWidths) sheet->SetColumnWidth(col, width);
+    sheets.push_back(std::move(sheet));
+  }
+}
+
+}  // namespace sheetfile

@@ -1,0 +1,43 @@
+#pragma once
+// What FreeXL leaves out of an .xls workbook, read from its Workbook stream: the sheets' hidden
+// flags, the number formats of the cell formats, the date system, and per cell its format, kind
+// and number. The parser checks every length it reads; a hostile stream raises ESheetError.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/sheet/Workbook.h"
+
+struct TXlsCellInfo {
+  uint16_t Xf = 0;
+  TSheetCellType Kind = sctEmpty;  // sctFloat for numbers, sctBoolean, sctError, sctFormula, sctText
+  TSheetCellType ResultKind = sctEmpty;  // of a formula
+  double Number = 0;
+  std::string ErrorText;
+};
+
+struct TXlsSheetInfo {
+  std::string Name;
+  bool Hidden = false;
+  bool Worksheet = true;  // false for chart and macro sheets
+  uint32_t Offset = 0;
+  std::map<std::pair<int, int>, TXlsCellInfo> Cells;  // (row, col)
+  std::vector<TSheetRange> Merges;
+  std::map<int, int> RowHeights;
+  std::map<int, int> ColumnWidths;
+};
+
+struct TXlsStreamInfo {
+  bool Date1904 = false;
+  std::vector<TXlsSheetInfo> Sheets;
+  std::map<int, std::string> Formats;  // format id -> text (custom ones)
+  std::vector<uint16_t> XfFormats;     // XF index -> format id
+};
+
+TXlsStreamInfo ParseXlsWorkbookStream(std::string_view stream, const TSheetReadLimits& limits);
+// The Workbook stream of a compound file held in memory; raises ESheetError when there is none.
+std::string ReadXlsWorkbookStream(std::string_view compoundFile, const TSheetReadLimits& limits);

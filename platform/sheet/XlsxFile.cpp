@@ -1,0 +1,528 @@
+// Office Open XML workbooks: written through libxlsxwriter, read through libzip and libxml2.
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlreader.h>
+#include <xlsxwriter.h>
+#include <zip.h>
+
+#include "platform/sheet/SheetInternal.h"
+
+namespace sheetfile {
+
+// ---- Writing ------------------------------------------------------------------------------------
+
+namespace {
+
+class TXlsxFormats {
+public:
+  TXlsxFormats(const TSheetWorkbook& workbook, lxw_workbook* file) : FWorkbook(workbook), FFile(file) {
+    FFormats.assign(workbook.StyleCount(), nullptr);
+  }
+
+  lxw_format* Get(int index) {
+    if (index < 0 || index >= static_cast<int>(FFormats.size())) index = 0;
+    if (FFormats[index]) return FFormats[index];
+    const TSheetStyle& s = FWorkbook.Style(index);
+    lxw_format* f = workbook_add_format(FFile);
+    format_set_font_name(f, s.FontName.c_str());
+    format_set_font_size(f, s.FontSize);
+    if (s.Bold) format_set_bold(f);
+    if (s.Italic) format_set_italic(f);
+    if (s.Underline) format_set_underline(f, LXW_UNDERLINE_SINGLE);
+    if (s.StrikeOut) format_set_font_strikeout(f);
+    if (s.FontColor != SheetColorAutomatic) format_set_font_color(f, FWorkbook.Palette().Color(s.FontColor));
+    if (s.FillColor != SheetColorAutomatic) {
+      format_set_pattern(f, LXW_PATTERN_SOLID);
+      format_set_bg_color(f, FWorkbook.Palette().Color(s.FillColor));
+    }
+    if (s.HorizontalAlign > 0 && s.HorizontalAlign <= 6) format_set_align(f, s.HorizontalAlign);
+    static const uint8_t vertical[] = {LXW_ALIGN_VERTICAL_TOP, LXW_ALIGN_VERTICAL_CENTER,
+                                       LXW_ALIGN_VERTICAL_BOTTOM, LXW_ALIGN_VERTICAL_JUSTIFY};
+    if (s.VerticalAlign <= 3 && s.VerticalAlign != 2) format_set_align(f, vertical[s.VerticalAlign]);
+    if (s.Wrap) format_set_text_wrap(f);
+    if (!s.NumberFormat.empty()) format_set_num_format(f, s.NumberFormat.c_str());
+    const TSheetBorder& l = s.Borders[ssLeft];
+    const TSheetBorder& r = s.Borders[ssRight];
+    const TSheetBorder& t = s.Borders[ssTop];
+    const TSheetBorder& b = s.Borders[ssBottom];
+    if (l.Line) format_set_left(f, l.Line);
+    if (r.Line) format_set_right(f, r.Line);
+    if (t.Line) format_set_top(f, t.Line);
+    if (b.Line) format_set_bottom(f, b.Line);
+    const auto& palette = FWorkbook.Palette();
+    if (l.Line && l.Color != SheetColorAutomatic) format_set_left_color(f, palette.Color(l.Color));
+    if (r.Line && r.Color != SheetColorAutomatic) format_set_right_color(f, palette.Color(r.Color));
+    if (t.Line && t.Color != SheetColorAutomatic) format_set_top_color(f, palette.Color(t.Color));
+    if (b.Line && b.Color != SheetColorAutomatic) format_set_bottom_color(f, palette.Color(b.Color));
+    FFormats[index] = f;
+    return f;
+  }
+
+private:
+  const TSheetWorkbook& FWorkbook;
+  lxw_workbook* FFile;
+  std::vector<lxw_format*> FFormats;
+};
+
+void Check(lxw_error error, const std::string& what) {
+  if (error != LXW_NO_ERROR) throw ESheetError(what + ": " + lxw_strerror(error));
+}
+
+}  // namespace
+
+void WriteXlsx(const TSheetWorkbook& workbook, const std::string& fileName) {
+  const std::string temp = CreateTempFileBeside(fileName);
+  lxw_workbook* file = workbook_new(temp.c_str());
+  if (!file) {
+    std::remove(temp.c_str());
+    throw ESheetError("Cannot create the workbook \"" + fileName + "\".");
+  }
+  bool closed = false;
+  try {
+    TXlsxFormats formats(workbook, file);
+    for (int i = 0; i < workbook.SheetCount(); ++i) {
+      const TSheetWorksheet& sheet = workbook.Sheet(i);
+      lxw_worksheet* ws = workbook_add_worksheet(file, sheet.Name().c_str());
+      if (!ws) throw ESheetError("The sheet name \"" + sheet.Name() + "\" cannot be written.");
+      if (sheet.Hidden()) worksheet_hide(ws);
+      for (const auto& [row, height] : sheet.RowHeights()) worksheet_set_row(ws, row, height / 20.0, nullptr);
+      for (const auto& [col, width] : sheet.ColumnWidths())
+        worksheet_set_column(ws, col, col, width / 256.0, nullptr);
+      for (const TSheetRange& m : sheet.Merges()) {
+        const TSheetCell* first = sheet.Cell(m.FirstCol, m.FirstRow);
+        Check(worksheet_merge_range(ws, m.FirstRow, m.FirstCol, m.LastRow, m.LastCol, "",
+                                    formats.Get(first ? first->Style : 0)),
+              "Cannot merge cells on \"" + sheet.Name() + "\"");
+      }
+      for (const auto& [key, cell] : sheet.Cells()) {
+        const auto [row, col] = key;
+        lxw_format* format = cell.Style ? formats.Get(cell.Style) : nullptr;
+        lxw_error error = LXW_NO_ERROR;
+        switch (cell.Type) {
+          case sctEmpty:
+            if (format) error = worksheet_write_blank(ws, row, col, format);
+            break;
+          case sctInteger:
+          case sctFloat: error = worksheet_write_number(ws, row, col, cell.Number, format); break;
+          case sctText: error = worksheet_write_string(ws, row, col, cell.Text.c_str(), format); break;
+          case sctBoolean: error = worksheet_write_boolean(ws, row, col, cell.Number != 0, format); break;
+          case sctError: {
+            const std::string formula = "=" + cell.Text;
+            error = worksheet_write_formula_str(ws, row, col, formula.c_str(), format, cell.Text.c_str());
+            break;
+          }
+          case sctFormula: {
+            const std::string formula = "=" + cell.Formula;
+            error = worksheet_write_formula(ws, row, col, formula.c_str(), format);
+            break;
+          }
+        }
+        Check(error, "Cannot write cell " + SheetColumnName(col) + std::to_string(row + 1) + " of \"" +
+                         sheet.Name() + "\"");
+      }
+      for (const auto& [key, note] : sheet.Notes()) {
+        lxw_comment_options options{};
+        options.author = const_cast<char*>(note.Author.c_str());
+        Check(worksheet_write_comment_opt(ws, key.first, key.second, note.Text.c_str(),
+                                          note.Author.empty() ? nullptr : &options),
+              "Cannot write the note of cell " + SheetColumnName(key.second) + std::to_string(key.first + 1));
+      }
+    }
+    closed = true;
+    Check(workbook_close(file), "Cannot write the workbook \"" + fileName + "\"");
+  } catch (...) {
+    if (!closed) {
+      // Closing writes the file; it is removed right after.
+      workbook_close(file);
+    }
+    std::remove(temp.c_str());
+    throw;
+  }
+  CommitTempFile(temp, fileName);
+}
+
+// ---- Reading ------------------------------------------------------------------------------------
+
+namespace {
+
+struct TZipCloser {
+  void operator()(zip_t* z) const { zip_discard(z); }
+};
+
+class TXlsxPackage {
+public:
+  TXlsxPackage(const std::string& fileName, const TSheetReadLimits& limits) : FLimits(limits) {
+    int error = 0;
+    FZip.reset(zip_open(fileName.c_str(), ZIP_RDONLY, &error));
+    if (!FZip) throw ESheetError("The file \"" + fileName + "\" is not a readable .xlsx workbook.");
+  }
+
+  bool Has(const std::string& name) const { return zip_name_locate(FZip.get(), name.c_str(), 0) >= 0; }
+
+  // The inflated part; the bytes of all parts together are bounded.
+  std::string Read(const std::string& name) {
+    const zip_int64_t index = zip_name_locate(FZip.get(), name.c_str(), 0);
+    if (index < 0) throw ESheetError("The workbook lacks its part \"" + name + "\".");
+    zip_file_t* entry = zip_fopen_index(FZip.get(), index, 0);
+    if (!entry) throw ESheetError("The workbook part \"" + name + "\" cannot be read.");
+    std::string data;
+    char buffer[65536];
+    for (;;) {
+      const zip_int64_t got = zip_fread(entry, buffer, sizeof buffer);
+      if (got < 0) {
+        zip_fclose(entry);
+        throw ESheetError("The workbook part \"" + name + "\" is damaged.");
+      }
+      if (got == 0) break;
+      FInflated += got;
+      if (FInflated > FLimits.MaxInflatedBytes) {
+        zip_fclose(entry);
+        throw ESheetError("The workbook inflates to too many bytes to read.");
+      }
+      data.append(buffer, static_cast<size_t>(got));
+    }
+    zip_fclose(entry);
+    return data;
+  }
+
+private:
+  std::unique_ptr<zip_t, TZipCloser> FZip;
+  TSheetReadLimits FLimits;
+  int64_t FInflated = 0;
+};
+
+constexpr int XmlOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
+
+struct TDocCloser {
+  void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
+};
+using TDoc = std::unique_ptr<xmlDoc, TDocCloser>;
+
+struct TReaderCloser {
+  void operator()(xmlTextReader* r) const { xmlFreeTextReader(r); }
+};
+using TReader = std::unique_ptr<xmlTextReader, TReaderCloser>;
+
+TDoc ParseDoc(const std::string& data, const std::string& part) {
+  TDoc doc(xmlReadMemory(data.data(), static_cast<int>(data.size()), part.c_str(), nullptr, XmlOptions));
+  if (!doc) throw ESheetError("The workbook part \"" + part + "\" is not well-formed XML.");
+  return doc;
+}
+
+TReader OpenReader(const std::string& data, const std::string& part) {
+  TReader reader(xmlReaderForMemory(data.data(), static_cast<int>(data.size()), part.c_str(), nullptr, XmlOptions));
+  if (!reader) throw ESheetError("The workbook part \"" + part + "\" cannot be read.");
+  return reader;
+}
+
+const char* LocalName(const xmlNode* node) { return reinterpret_cast<const char*>(node->name); }
+
+std::string Prop(const xmlNode* node, const char* name) {
+  for (const xmlAttr* a = node->properties; a; a = a->next) {
+    if (std::strcmp(reinterpret_cast<const char*>(a->name), name) == 0) {
+      xmlChar* value = xmlNodeGetContent(reinterpret_cast<const xmlNode*>(a));
+      std::string result = value ? reinterpret_cast<const char*>(value) : "";
+      xmlFree(value);
+      return result;
+    }
+  }
+  return {};
+}
+
+std::string ReaderAttribute(xmlTextReader* reader, const char* name) {
+  xmlChar* value = xmlTextReaderGetAttribute(reader, BAD_CAST name);
+  std::string result = value ? reinterpret_cast<const char*>(value) : "";
+  xmlFree(value);
+  return result;
+}
+
+std::string ReaderName(xmlTextReader* reader) {
+  const xmlChar* name = xmlTextReaderConstLocalName(reader);
+  return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+// The text of the element the reader stands on, up to its end; the bytes are bounded.
+std::string ReadText(xmlTextReader* reader, TReadBudget& budget, bool skipPhonetic) {
+  std::string text;
+  if (xmlTextReaderIsEmptyElement(reader)) return text;
+  const int depth = xmlTextReaderDepth(reader);
+  int skipDepth = -1;
+  while (xmlTextReaderRead(reader) == 1) {
+    const int type = xmlTextReaderNodeType(reader);
+    const int d = xmlTextReaderDepth(reader);
+    if (type == XML_READER_TYPE_END_ELEMENT && d == depth) break;
+    if (type == XML_READER_TYPE_ELEMENT && skipPhonetic && skipDepth < 0 && ReaderName(reader) == "rPh" &&
+        !xmlTextReaderIsEmptyElement(reader))
+      skipDepth = d;
+    else if (type == XML_READER_TYPE_END_ELEMENT && d == skipDepth)
+      skipDepth = -1;
+    else if (skipDepth < 0 && (type == XML_READER_TYPE_TEXT || type == XML_READER_TYPE_SIGNIFICANT_WHITESPACE ||
+                               type == XML_READER_TYPE_CDATA)) {
+      const xmlChar* value = xmlTextReaderConstValue(reader);
+      if (value) {
+        const size_t n = std::strlen(reinterpret_cast<const char*>(value));
+        budget.AddText(n);
+        text.append(reinterpret_cast<const char*>(value), n);
+      }
+    }
+  }
+  return text;
+}
+
+// "B12" -> column 1, row 11; false when unreadable or off the sheet.
+bool ParseCellRef(const std::string& ref, int& col, int& row) {
+  size_t i = 0;
+  long c = 0, r = 0;
+  while (i < ref.size() && std::isalpha(static_cast<unsigned char>(ref[i]))) {
+    c = c * 26 + (std::toupper(static_cast<unsigned char>(ref[i])) - 'A' + 1);
+    if (c > 16384) return false;
+    ++i;
+  }
+  if (i == 0 || i == ref.size()) return false;
+  for (; i < ref.size(); ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(ref[i]))) return false;
+    r = r * 10 + (ref[i] - '0');
+    if (r > 1048576) return false;
+  }
+  if (r < 1) return false;
+  col = static_cast<int>(c - 1);
+  row = static_cast<int>(r - 1);
+  return true;
+}
+
+std::string JoinPath(const std::string& base, const std::string& target) {
+  if (!target.empty() && target[0] == '/') return target.substr(1);
+  std::string path = base + target;
+  // Resolve "../" segments.
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    const size_t end = path.find('/', start);
+    const std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  std::string out;
+  for (const auto& p : parts) out += (out.empty() ? "" : "/") + p;
+  return out;
+}
+
+void ReadSheetPart(TSheetWorksheet& sheet, const std::string& data, const std::string& part,
+                   const std::vector<std::string>& sharedStrings, const std::vector<int>& xfStyles,
+                   TReadBudget& budget) {
+  TReader reader = OpenReader(data, part);
+  xmlTextReader* r = reader.get();
+  TSheetWorkbook& workbook = sheet.Workbook();
+  int currentRow = -1, nextCol = 0;
+  int status;
+  while ((status = xmlTextReaderRead(r)) == 1) {
+    if (xmlTextReaderNodeType(r) != XML_READER_TYPE_ELEMENT) continue;
+    const std::string name = ReaderName(r);
+    if (name == "row") {
+      const std::string rowText = ReaderAttribute(r, "r");
+      currentRow = rowText.empty() ? currentRow + 1 : std::atoi(rowText.c_str()) - 1;
+      nextCol = 0;
+    } else if (name == "mergeCell") {
+      const std::string ref = ReaderAttribute(r, "ref");
+      const size_t colon = ref.find(':');
+      int c1, r1, c2, r2;
+      if (colon != std::string::npos && ParseCellRef(ref.substr(0, colon), c1, r1) &&
+          ParseCellRef(ref.substr(colon + 1), c2, r2))
+        sheet.Merge(c1, r1, c2, r2);
+    } else if (name == "c") {
+      int col = nextCol, row = currentRow;
+      const std::string ref = ReaderAttribute(r, "r");
+      if (!ref.empty() && !ParseCellRef(ref, col, row)) {
+        xmlTextReaderNext(r);
+        continue;
+      }
+      if (row < 0) row = 0;
+      nextCol = col + 1;
+      const std::string type = ReaderAttribute(r, "t");
+      const std::string styleText = ReaderAttribute(r, "s");
+      int styleIndex = 0;
+      if (!styleText.empty()) {
+        const int xf = std::atoi(styleText.c_str());
+        if (xf >= 0 && xf < static_cast<int>(xfStyles.size())) styleIndex = xfStyles[xf];
+      }
+      std::string value, formula, inlineText;
+      bool hasValue = false, hasFormula = false, hasInline = false;
+      if (!xmlTextReaderIsEmptyElement(r)) {
+        const int depth = xmlTextReaderDepth(r);
+        while (xmlTextReaderRead(r) == 1) {
+          const int nodeType = xmlTextReaderNodeType(r);
+          if (nodeType == XML_READER_TYPE_END_ELEMENT && xmlTextReaderDepth(r) == depth) break;
+          if (nodeType != XML_READER_TYPE_ELEMENT) continue;
+          const std::string child = ReaderName(r);
+          if (child == "v") {
+            value = ReadText(r, budget, false);
+            hasValue = true;
+          } else if (child == "f") {
+            formula = ReadText(r, budget, false);
+            hasFormula = true;
+          } else if (child == "is") {
+            inlineText = ReadText(r, budget, true);
+            hasInline = true;
+          }
+        }
+      }
+      budget.AddCell();
+      TSheetCell& cell = sheet.CellForWrite(col, row);
+      cell.Style = styleIndex;
+      TSheetCellType valueType = sctEmpty;
+      double number = 0;
+      std::string text;
+      if (type == "s" && hasValue) {
+        const long index = std::atol(value.c_str());
+        if (index >= 0 && index < static_cast<long>(sharedStrings.size())) {
+          text = sharedStrings[index];
+          valueType = sctText;
+        }
+      } else if (type == "inlineStr" || (hasInline && type.empty())) {
+        text = inlineText;
+        valueType = sctText;
+      } else if (type == "str") {
+        text = value;
+        valueType = hasValue ? sctText : sctEmpty;
+      } else if (type == "b" && hasValue) {
+        number = value == "1" || value == "true" ? 1 : 0;
+        valueType = sctBoolean;
+      } else if (type == "e" && hasValue) {
+        text = value;
+        valueType = sctError;
+      } else if (hasValue) {
+        Extended v = 0;
+        if (TryStrToFloatDot(value, v) && std::isfinite(static_cast<double>(v))) {
+          number = static_cast<double>(v);
+          const bool whole = number == std::floor(number) && std::fabs(number) <= 2147483647.0;
+          const bool dated = SheetFormatIsDate(workbook.Style(styleIndex).NumberFormat);
+          valueType = whole && !dated ? sctInteger : sctFloat;
+        }
+      }
+      cell.Number = number;
+      cell.Text = std::move(text);
+      if (hasFormula && !formula.empty()) {
+        cell.Type = sctFormula;
+        cell.ResultType = valueType;
+        cell.Formula = std::move(formula);
+      } else {
+        cell.Type = valueType;
+      }
+    }
+  }
+  if (status < 0) throw ESheetError("The workbook part \"" + part + "\" is not well-formed XML.");
+}
+
+}  // namespace
+
+void ReadXlsx(TSheetWorkbook& workbook, const std::string& fileName, const TSheetReadLimits& limits) {
+  TXlsxPackage package(fileName, limits);
+  TReadBudget budget(limits);
+
+  // The workbook part named by the package relationships, usually xl/workbook.xml.
+  std::string workbookPart = "xl/workbook.xml";
+  if (package.Has("_rels/.rels")) {
+    TDoc rels = ParseDoc(package.Read("_rels/.rels"), "_rels/.rels");
+    for (xmlNode* n = xmlDocGetRootElement(rels.get())->children; n; n = n->next)
+      if (n->type == XML_ELEMENT_NODE && std::strcmp(LocalName(n), "Relationship") == 0 &&
+          Prop(n, "Type").ends_with("/officeDocument"))
+        workbookPart = JoinPath("", Prop(n, "Target"));
+  }
+  const std::string base = workbookPart.substr(0, workbookPart.rfind('/') + 1);
+  const std::string relsPart = base + "_rels/" + workbookPart.substr(base.size()) + ".rels";
+
+  std::map<std::string, std::string> targets;  // relationship id -> part
+  std::string sharedStringsPart, stylesPart;
+  if (package.Has(relsPart)) {
+    TDoc rels = ParseDoc(package.Read(relsPart), relsPart);
+    for (xmlNode* n = xmlDocGetRootElement(rels.get())->children; n; n = n->next) {
+      if (n->type != XML_ELEMENT_NODE || std::strcmp(LocalName(n), "Relationship") != 0) continue;
+      const std::string type = Prop(n, "Type");
+      const std::string target = JoinPath(base, Prop(n, "Target"));
+      targets[Prop(n, "Id")] = target;
+      if (type.ends_with("/sharedStrings")) sharedStringsPart = target;
+      if (type.ends_with("/styles")) stylesPart = target;
+    }
+  }
+
+  // Number formats of the cell formats.
+  std::vector<int> xfStyles;
+  if (!stylesPart.empty() && package.Has(stylesPart)) {
+    TDoc styles = ParseDoc(package.Read(stylesPart), stylesPart);
+    std::map<int, std::string> formats;
+    for (xmlNode* n = xmlDocGetRootElement(styles.get())->children; n; n = n->next) {
+      if (n->type != XML_ELEMENT_NODE) continue;
+      if (std::strcmp(LocalName(n), "numFmts") == 0) {
+        for (xmlNode* f = n->children; f; f = f->next)
+          if (f->type == XML_ELEMENT_NODE && std::strcmp(LocalName(f), "numFmt") == 0)
+            formats[std::atoi(Prop(f, "numFmtId").c_str())] = Prop(f, "formatCode");
+      } else if (std::strcmp(LocalName(n), "cellXfs") == 0) {
+        for (xmlNode* x = n->children; x; x = x->next) {
+          if (x->type != XML_ELEMENT_NODE || std::strcmp(LocalName(x), "xf") != 0) continue;
+          if (xfStyles.size() > 65536) throw ESheetError("The workbook holds too many cell formats to read.");
+          const int id = std::atoi(Prop(x, "numFmtId").c_str());
+          TSheetStyle style;
+          const auto it = formats.find(id);
+          style.NumberFormat = it != formats.end() ? it->second : BuiltinSheetNumberFormat(id);
+          if (style.NumberFormat == "General") style.NumberFormat.clear();
+          xfStyles.push_back(workbook.AddStyle(style));
+        }
+      }
+    }
+  }
+
+  std::vector<std::string> sharedStrings;
+  if (!sharedStringsPart.empty() && package.Has(sharedStringsPart)) {
+    const std::string data = package.Read(sharedStringsPart);
+    TReader reader = OpenReader(data, sharedStringsPart);
+    int status;
+    while ((status = xmlTextReaderRead(reader.get())) == 1) {
+      if (xmlTextReaderNodeType(reader.get()) == XML_READER_TYPE_ELEMENT && ReaderName(reader.get()) == "si") {
+        budget.AddCell();  // a string table entry costs as much as a cell
+        sharedStrings.push_back(ReadText(reader.get(), budget, true));
+      }
+    }
+    if (status < 0) throw ESheetError("The workbook part \"" + sharedStringsPart + "\" is not well-formed XML.");
+  }
+
+  TDoc book = ParseDoc(package.Read(workbookPart), workbookPart);
+  auto& sheets = workbook.SheetList();
+  sheets.clear();
+  std::vector<std::string> parts;
+  for (xmlNode* n = xmlDocGetRootElement(book.get())->children; n; n = n->next) {
+    if (n->type != XML_ELEMENT_NODE) continue;
+    if (std::strcmp(LocalName(n), "workbookPr") == 0) {
+      const std::string d = Prop(n, "date1904");
+      workbook.SetDate1904(d == "1" || d == "true");
+    }
+    if (std::strcmp(LocalName(n), "sheets") != 0) continue;
+    for (xmlNode* s = n->children; s; s = s->next) {
+      if (s->type != XML_ELEMENT_NODE || std::strcmp(LocalName(s), "sheet") != 0) continue;
+      if (static_cast<int>(sheets.size()) >= limits.MaxSheets)
+        throw ESheetError("The workbook holds too many sheets to read.");
+      auto sheet = std::make_unique<TSheetWorksheet>(workbook, Prop(s, "name"));
+      const std::string state = Prop(s, "state");
+      sheet->SetHidden(state == "hidden" || state == "veryHidden");
+      const std::string id = Prop(s, "id");  // r:id
+      const auto it = targets.find(id);
+      parts.push_back(it == targets.end() ? std::string() : it->second);
+      sheets.push_back(std::move(sheet));
+    }
+  }
+  for (size_t i = 0; i < sheets.size(); ++i) {
+    if (parts[i].empty() || !package.Has(parts[i])) continue;  // a chart sheet or a missing part: empty
+    ReadSheetPart(*sheets[i], package.Read(parts[i]), parts[i], sharedStrings, xfStyles, budget);
+  }
+}
+
+}  // namespace sheetfile

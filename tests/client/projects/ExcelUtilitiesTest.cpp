@@ -1,0 +1,116 @@
+#include "client/projects/UnitQuarnelExcelUtilities.h"
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "client/core/UnitModuleEntryPoints.h"
+#include "tests/platform/sheet/SheetTestSupport.h"
+
+using namespace sheettest;
+
+TEST(ExcelUtilities, ColumnLetters) {
+  const std::pair<int, const char*> cases[] = {{1, "A"}, {26, "Z"}, {27, "AA"}, {52, "AZ"}, {53, "BA"},
+                                               {256, "IV"}, {702, "ZZ"}, {703, "AAA"}};
+  for (const auto& [number, letters] : cases) {
+    EXPECT_EQ(ColumnNumberToLetters(number), letters);
+    EXPECT_EQ(LettersToColumnNumber(letters), number);
+  }
+  EXPECT_EQ(LettersToColumnNumber("iv"), 256);
+  EXPECT_EQ(LettersToColumnNumber("ZZZZZZZZZZ"), -1);
+  EXPECT_EQ(MakeCellReference(27, 4), "AA4");
+  EXPECT_EQ(CellReferenceRow("B1X2"), 12);
+  EXPECT_EQ(CellReferenceColumn("b7"), 2);
+  EXPECT_EQ(CellReferenceColumn("7"), 0);
+  EXPECT_EQ(CellReferenceRow("AB"), -1);
+}
+
+TEST(ExcelUtilities, ValidReferences) {
+  const std::pair<const char*, bool> cases[] = {{"A1", true},    {"IV65536", true}, {"IW1", false},
+                                                {"A65537", false}, {"A", false},     {"12", true},
+                                                {"A0", true},    {" A1", true},     {"A99999999999", false}};
+  for (const auto& [reference, valid] : cases) EXPECT_EQ(IsValidCellReference(reference), valid) << reference;
+}
+
+TEST(ExcelUtilities, FileNames) {
+  EXPECT_TRUE(IsExcelFileName("BIDS.XLSX"));
+  EXPECT_TRUE(IsExcelFileName("/a.b/bids.xls"));
+  EXPECT_FALSE(IsExcelFileName("bids.csv"));
+  EXPECT_FALSE(IsExcelFileName("bids"));
+  EXPECT_FALSE(IsExcelFileName("folder.xls/bids"));
+}
+
+TEST(ExcelUtilities, SheetsAndCells) {
+  TSheetWorkbook book;
+  book.Sheet(0).SetName(" Bids ");
+  book.Sheet(0).SetNumber(1, 2, 12.5);
+  book.Sheet(0).SetText(0, 0, " 7");
+  book.Sheet(0).SetText(0, 1, "7 ");
+  book.Sheet(0).SetText(0, 2, "1e3");
+  book.AddSheet("Other");
+  EXPECT_EQ(FindWorksheetByName(book, "bids"), &book.Sheet(0));
+  EXPECT_EQ(FindWorksheetByName(book, "none"), nullptr);
+  std::string text = "stale";
+  EXPECT_FALSE(GetCellText(book, "missing", 0, 0, text));
+  EXPECT_EQ(text, "");
+  EXPECT_TRUE(GetCellTextByReference(book, "BIDS", "B3", text));
+  EXPECT_EQ(text, "12.5");
+  EXPECT_TRUE(GetCellText(book, "Bids", 5, 5, text));
+  EXPECT_EQ(text, "");
+  Extended value = 0;
+  EXPECT_TRUE(GetCellFloatByReference(book, "Bids", "B3", value));
+  EXPECT_DOUBLE_EQ(static_cast<double>(value), 12.5);
+  EXPECT_TRUE(GetCellFloat(book, "Bids", 0, 0, value));   // leading blanks pass
+  EXPECT_FALSE(GetCellFloat(book, "Bids", 0, 1, value));  // trailing ones do not
+  EXPECT_TRUE(GetCellFloat(book, "Bids", 0, 2, value));
+  EXPECT_FALSE(GetCellFloat(book, "Bids", 3, 3, value));
+  EXPECT_FALSE(GetCellFloat(book, "Nope", 1, 2, value));
+}
+
+TEST(ExcelUtilities, WorksheetAsCsvLines) {
+  const auto file = ScratchFolder() / "csv.xlsx";
+  {
+    TSheetWorkbook book;
+    TSheetWorksheet& s = book.Sheet(0);
+    s.SetText(1, 1, "say \"hi\"");
+    s.SetNumber(2, 1, 42);
+    s.SetNumber(3, 2, 1234567.25);
+    TSheetStyle money;
+    money.NumberFormat = "#,##0.00";
+    s.SetStyle(3, 2, money);
+    s.SetBoolean(0, 2, true);
+    book.AddSheet("Empty").SetHidden(true);
+    book.SaveToFile(file.string());
+  }
+  TStringList lines;
+  lines.Add("old");
+  ReadWorksheetAsCsvLines(file.string(), 0, lines);
+  ASSERT_EQ(lines.Count(), 3);
+  EXPECT_EQ(lines[0], "\"\",\"\",\"\",\"\"");  // rows start at 0, not at the first used row
+  EXPECT_EQ(lines[1], "\"\",\"say \"\"hi\"\"\",\"42\",\"\"");
+  EXPECT_EQ(lines[2], "\"TRUE\",\"\",\"\",\"1234567.25\"");  // thousands separators removed
+  ReadWorksheetAsCsvLines(file.string(), 1, lines);
+  EXPECT_EQ(lines.Count(), 0);
+  TStringList names;
+  GetWorksheetNames(file.string(), names);
+  ASSERT_EQ(names.Count(), 2);
+  EXPECT_EQ(names[1], "Empty");
+  EXPECT_THROW(GetWorksheetNames((ScratchFolder() / "none.xls").string(), names), EInOutError);
+}
+
+TEST(ExcelUtilities, ShellReachesThemThroughEntryPoints) {
+  SetSpreadsheetEntryPoints({});
+  EXPECT_FALSE(SpreadsheetIsExcelFileName("a.xls"));
+  TStringList names;
+  EXPECT_THROW(SpreadsheetGetWorksheetNames("a.xls", names), EQuarnelError);
+  InstallExcelUtilitiesEntryPoints();
+  EXPECT_TRUE(SpreadsheetIsExcelFileName("a.xls"));
+  GetWorksheetNames(FixturePath("reader.xls").string(), names);
+  TStringList viaShell;
+  SpreadsheetGetWorksheetNames(FixturePath("reader.xls").string(), viaShell);
+  EXPECT_EQ(viaShell.Text(), names.Text());
+  TStringList lines;
+  SpreadsheetReadWorksheetAsCsvLines(FixturePath("reader.xls").string(), 0, lines);
+  ASSERT_GE(lines.Count(), 3);
+  EXPECT_EQ(lines[2], "\"Count\",\"42\",\"\",\"\"");
+}

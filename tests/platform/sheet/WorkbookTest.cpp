@@ -1,0 +1,409 @@
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include "platform/sheet/Workbook.h"
+#include "platform/sheet/XlsFormula.h"
+#include "platform/sheet/XlsStream.h"
+#include "tests/platform/sheet/SheetTestSupport.h"
+
+using namespace sheettest;
+
+namespace {
+
+TFormatSettings CommaSettings() {
+  TFormatSettings s;
+  s.DecimalSeparator = ',';
+  s.ThousandSeparator = '.';
+  return s;
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+// ---- Values ----------------------------------------------------------------------------------------
+
+TEST(SheetValues, NumberOrText) {
+  struct Case {
+    const char* Text;
+    bool Comma;
+    bool IsNumber;
+    double Value;
+  } cases[] = {
+      {"0012", false, true, 12}, {"1e5", false, false, 0}, {"E1", false, false, 0}, {"-", false, false, 0},
+      {"-3.25", false, true, -3.25}, {"1,5", true, true, 1.5}, {"1.5", true, true, 1.5}, {"1,5", false, false, 0},
+      {"", false, false, 0}, {"12 ", false, false, 0}, {"+7", false, true, 7}, {"1.2.3", false, false, 0},
+      {"5", false, true, 5}, {".5", false, true, 0.5},
+  };
+  for (const Case& c : cases) {
+    double value = 0;
+    const bool isNumber = SheetTextIsNumber(c.Text, value, c.Comma ? CommaSettings() : TFormatSettings());
+    EXPECT_EQ(isNumber, c.IsNumber) << c.Text;
+    if (c.IsNumber) {
+      EXPECT_DOUBLE_EQ(value, c.Value) << c.Text;
+    }
+  }
+}
+
+TEST(SheetValues, FormattedText) {
+  struct Case {
+    double Value;
+    const char* Format;
+    const char* Expected;
+  } cases[] = {
+      {1234.5, "", "1234.5"},          {1234.5, "#,##0.00", "1,234.50"}, {0.25, "0%", "25%"},
+      {-5, "0;(0)", "(5)"},            {45366, "yyyy-mm-dd", "2024-03-15"}, {0.5, "h:mm", "12:00"},
+      {0.000694444444, "mm:ss", "01:00"}, {3, "0.00E+00", "3.00E+00"}, {1.0 / 3, "General", "0.333333333333333"},
+      {12, "\"$\"#,##0", "$12"},     {0, "0;-0;\"-\"", "-"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatSheetNumber(c.Value, c.Format, false, TFormatSettings()), c.Expected) << c.Format;
+  EXPECT_EQ(FormatSheetNumber(1234.5, "#,##0.00", false, CommaSettings()), "1.234,50");
+  EXPECT_TRUE(SheetFormatIsDate("d-mmm-yy"));
+  EXPECT_FALSE(SheetFormatIsDate("0.00E+00"));
+  EXPECT_FALSE(SheetFormatIsDate("#,##0"));
+}
+
+TEST(SheetValues, ColumnNames) {
+  EXPECT_EQ(SheetColumnName(0), "A");
+  EXPECT_EQ(SheetColumnName(25), "Z");
+  EXPECT_EQ(SheetColumnName(26), "AA");
+  EXPECT_EQ(SheetColumnName(255), "IV");
+}
+
+TEST(SheetPalette, NearestEntry) {
+  TSheetPalette palette;
+  EXPECT_EQ(palette.Nearest(0xFF0000), 10);
+  EXPECT_EQ(palette.Nearest(0xFE0101), 10);
+  EXPECT_EQ(palette.Nearest(0xFFCCCC), palette.Nearest(0xFFCCCC));
+  palette.SetColor(45, 0xFFCCCC);
+  EXPECT_EQ(palette.Nearest(0xFFCCCC), 45);
+  EXPECT_EQ(palette.Color(45), 0xFFCCCCu);
+}
+
+// ---- The sheet model -----------------------------------------------------------------------------
+
+TEST(SheetModel, WritesOffTheSheetAreSkipped) {
+  TSheetWorkbook book;
+  TSheetWorksheet& sheet = book.Sheet(0);
+  EXPECT_FALSE(sheet.SetNumber(-1, 0, 1));
+  EXPECT_FALSE(sheet.SetText(0, -1, "x"));
+  EXPECT_FALSE(sheet.SetText(MaxSheetColumns, 0, "x"));
+  EXPECT_FALSE(sheet.SetText(0, MaxSheetRows, "x"));
+  EXPECT_FALSE(sheet.SetNote(-1, 3, "a", "b"));
+  EXPECT_EQ(sheet.LastRow(), -1);
+  EXPECT_TRUE(sheet.Notes().empty());
+  // A merge is clamped to the sheet; one wholly off it is dropped.
+  EXPECT_TRUE(sheet.Merge(-3, -2, 1, 1));
+  EXPECT_EQ(sheet.Merges().back(), (TSheetRange{0, 0, 1, 1}));
+  EXPECT_TRUE(sheet.Merge(250, 65530, 400, 70000));
+  EXPECT_EQ(sheet.Merges().back(), (TSheetRange{250, 65530, 255, 65535}));
+  EXPECT_FALSE(sheet.Merge(-5, -5, -1, -1));
+}
+
+TEST(SheetModel, CellsAndUsedArea) {
+  TSheetWorkbook book;
+  TSheetWorksheet& sheet = book.Sheet(0);
+  sheet.SetNumber(2, 4, 12);
+  sheet.SetNumber(1, 7, 2.5);
+  sheet.SetText(5, 1, "x");
+  sheet.SetBoolean(0, 9, true);
+  EXPECT_EQ(sheet.FirstRow(), 1);
+  EXPECT_EQ(sheet.LastRow(), 9);
+  EXPECT_EQ(sheet.FirstCol(), 0);
+  EXPECT_EQ(sheet.LastCol(), 5);
+  EXPECT_EQ(sheet.CellType(2, 4), sctInteger);
+  EXPECT_EQ(sheet.CellType(1, 7), sctFloat);
+  EXPECT_EQ(sheet.RawText(1, 7), "2.5");
+  EXPECT_EQ(sheet.AsInteger(1, 7), 3);
+  EXPECT_EQ(sheet.RawText(0, 9), "TRUE");
+  EXPECT_FALSE(sheet.CellExists(3, 3));
+  EXPECT_EQ(sheet.RawText(3, 3), "");
+}
+
+TEST(SheetModel, RefusedSheetNames) {
+  TSheetWorkbook book;
+  for (const char* name : {"", "abcdefghijklmnopqrstuvwxyz123456", "a[b", "a]b", "a:b", "a*b", "a?b", "a/b", "a\\b", "'ab"})
+    EXPECT_THROW(book.AddSheet(name), ESheetError) << name;
+  book.AddSheet("Bids");
+  EXPECT_THROW(book.AddSheet("BIDS"), ESheetError);
+  EXPECT_THROW(book.Sheet(0).SetName("bids"), ESheetError);
+  EXPECT_NO_THROW(book.AddSheet("abcdefghijklmnopqrstuvwxyz12345"));  // 31 characters
+  EXPECT_NO_THROW(book.AddSheet("Übersicht ÄÖÜäöüß 1234567890123"));  // 31 characters, more bytes
+  EXPECT_EQ(book.SheetCount(), 4);
+}
+
+// ---- Written files read back by independent readers -----------------------------------------------
+
+namespace {
+
+void FillSample(TSheetWorkbook& book) {
+  TSheetWorksheet& sheet = book.Sheet(0);
+  sheet.SetName("Prices");
+  sheet.SetText(0, 0, "Item");
+  sheet.SetText(1, 0, "Grüße \"quoted\"\nline two");
+  sheet.SetNumber(0, 1, 12);
+  sheet.SetNumber(1, 1, 1234.5);
+  sheet.SetBoolean(2, 1, true);
+  sheet.SetFormula(3, 1, "=SUM(A2:B2)*2");
+  sheet.SetError(4, 1, "#DIV/0!");
+  TSheetStyle bold;
+  bold.Bold = true;
+  bold.Italic = true;
+  bold.FillColor = book.Palette().Nearest(0xFFFF00);
+  bold.NumberFormat = "#,##0.00";
+  bold.Borders[ssBottom] = {sblMedium, SheetColorAutomatic};
+  bold.Wrap = true;
+  sheet.SetStyle(1, 1, bold);
+  TSheetStyle strike;
+  strike.StrikeOut = true;
+  strike.Underline = true;
+  strike.FontName = "Courier New";
+  strike.FontSize = 14;
+  sheet.SetStyle(0, 0, strike);
+  sheet.Merge(0, 3, 2, 4);
+  sheet.SetText(0, 3, "merged");
+  sheet.SetRowHeight(0, 600);
+  sheet.SetColumnWidth(1, 20 * 256);
+  sheet.SetNote(0, 1, "Reviewer", "Check this");
+  // A long text crosses the record size of .xls.
+  sheet.SetText(0, 6, std::string(9000, 'x') + "é");
+  TSheetWorksheet& hidden = book.AddSheet("Hidden one");
+  hidden.SetHidden(true);
+  hidden.SetText(0, 0, "secret");
+}
+
+}  // namespace
+
+class SheetRoundTrip : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SheetRoundTrip, IndependentReaderSeesWhatWasWritten) {
+  const std::filesystem::path file = ScratchFolder() / (std::string("sample") + GetParam());
+  const bool xlsx = std::string(GetParam()) == ".xlsx";
+  TSheetWorkbook book;
+  FillSample(book);
+  book.SaveToFile(file.string());
+  const auto dump = DumpWorkbook(file);
+  EXPECT_EQ(Get(dump, "0.name"), "Prices");
+  EXPECT_EQ(Get(dump, "0.hidden"), "FALSE");
+  EXPECT_EQ(Get(dump, "1.name"), "Hidden one");
+  EXPECT_EQ(Get(dump, "1.hidden"), "TRUE");
+  EXPECT_EQ(Get(dump, "1.cells.A1"), "text|secret");
+  EXPECT_EQ(Get(dump, "0.cells.A1"), "text|Item");
+  EXPECT_EQ(Get(dump, "0.cells.B1"), "text|Grüße \"quoted\"\\nline two");
+  EXPECT_EQ(Get(dump, "0.cells.A2"), "number|12");
+  EXPECT_EQ(Get(dump, "0.cells.B2"), "number|1234.5");
+  EXPECT_EQ(Get(dump, "0.cells.C2"), xlsx ? "bool|TRUE" : "bool|1");
+  EXPECT_EQ(Get(dump, "0.cells.A4"), "text|merged");
+  EXPECT_EQ(Get(dump, "0.cells.A7"), "text|" + std::string(9000, 'x') + "é");
+  EXPECT_EQ(Get(dump, "0.merges"), "A4:C5");
+  EXPECT_EQ(Get(dump, "0.bold"), "B2");
+  EXPECT_EQ(Get(dump, "0.italic"), "B2");
+  EXPECT_EQ(Get(dump, "0.strike"), "A1");
+  EXPECT_EQ(Get(dump, "0.underline"), "A1");
+  EXPECT_EQ(Get(dump, "0.fonts.A1"), "Courier New|14");
+  EXPECT_EQ(Get(dump, "0.fills.B2"), "FFFF00");
+  EXPECT_EQ(Get(dump, "0.formats.B2"), "#,##0.00");
+  EXPECT_EQ(Get(dump, "0.wrap"), "B2");
+  EXPECT_EQ(Get(dump, "0.heights.1"), "30");
+  EXPECT_NEAR(std::stod(Get(dump, "0.widths.B")), 20, 0.75);  // libxlsxwriter adds the cell padding
+  if (xlsx) {
+    EXPECT_EQ(Get(dump, "0.borders.B2"), "None|None|None|medium");
+    EXPECT_EQ(Get(dump, "0.formulas.D2"), "=SUM(A2:B2)*2");
+    EXPECT_EQ(Get(dump, "0.notes.A2"), "Reviewer|Check this");
+  } else {
+    EXPECT_EQ(Get(dump, "0.borders.B2"), "0|0|0|2");
+    EXPECT_EQ(Get(dump, "0.cells.E2"), "error|#DIV/0!");
+    EXPECT_EQ(Get(dump, "0.cells.D2"), "number|0");  // a formula, recalculated when opened
+  }
+}
+
+TEST_P(SheetRoundTrip, OwnReaderSeesWhatWasWritten) {
+  const std::filesystem::path file = ScratchFolder() / (std::string("own") + GetParam());
+  TSheetWorkbook book;
+  FillSample(book);
+  book.SaveToFile(file.string());
+  TSheetWorkbook back;
+  back.LoadFromFile(file.string());
+  ASSERT_EQ(back.SheetCount(), 2);
+  const TSheetWorksheet& sheet = back.Sheet(0);
+  EXPECT_EQ(sheet.Name(), "Prices");
+  EXPECT_FALSE(sheet.Hidden());
+  EXPECT_TRUE(back.Sheet(1).Hidden());
+  EXPECT_EQ(sheet.CellType(0, 1), sctInteger);
+  EXPECT_EQ(sheet.AsInteger(0, 1), 12);
+  EXPECT_EQ(sheet.CellType(1, 1), sctFloat);
+  EXPECT_EQ(sheet.RawText(1, 1), "1234.5");
+  EXPECT_EQ(sheet.FormattedText(1, 1), "1,234.50");
+  EXPECT_EQ(sheet.CellType(2, 1), sctBoolean);
+  EXPECT_EQ(sheet.CellType(3, 1), sctFormula);
+  EXPECT_EQ(sheet.RawText(1, 0), "Grüße \"quoted\"\nline two");
+  EXPECT_EQ(sheet.RawText(0, 6).size(), 9002u);
+  EXPECT_EQ(sheet.LastRow(), 6);
+  EXPECT_EQ(sheet.Merges().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SheetRoundTrip, ::testing::Values(".xlsx", ".xls"));
+
+TEST(SheetSave, FailedSaveKeepsTheOldFile) {
+  const std::filesystem::path folder = ScratchFolder() / "keep";
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path file = folder / "book.xls";
+  {
+    std::ofstream(file) << "old contents";
+  }
+  TSheetWorkbook book;
+  book.Sheet(0).SetNumber(0, 0, 1);
+  book.Sheet(0).SetFormula(2, 4, "=Other!A1+1");
+  try {
+    book.SaveToFile(file.string());
+    FAIL() << "a formula naming another sheet cannot go to .xls";
+  } catch (const ESheetError& e) {
+    EXPECT_NE(std::string(e.what()).find("C5"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(ReadAll(file), "old contents");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);  // no temporary left
+}
+
+TEST(SheetSave, XlsxNameInAnyCase) {
+  const std::filesystem::path file = ScratchFolder() / "UPPER.XLSX";
+  TSheetWorkbook book;
+  book.Sheet(0).SetText(0, 0, "a");
+  book.SaveToFile(file.string());
+  EXPECT_EQ(ReadAll(file).substr(0, 2), "PK");
+}
+
+// ---- Formulas to .xls tokens --------------------------------------------------------------------
+
+TEST(XlsFormula, Tokens) {
+  struct Case {
+    const char* Formula;
+    std::vector<uint8_t> Tokens;
+  } cases[] = {
+      {"A1+1", {0x44, 0, 0, 0, 0xC0, 0x1E, 1, 0, 0x03}},
+      {"$B$3*2", {0x44, 2, 0, 1, 0, 0x1E, 2, 0, 0x05}},
+      {"SUM(A1:B2)", {0x25, 0, 0, 1, 0, 0, 0xC0, 1, 0xC0, 0x42, 1, 4, 0}},
+      {"-2^2", {0x1E, 2, 0, 0x13, 0x1E, 2, 0, 0x07}},
+      {"ROUND(A1,2)", {0x24, 0, 0, 0, 0xC0, 0x1E, 2, 0, 0x41, 27, 0}},
+      {"\"a\"\"b\"&#REF!", {0x17, 3, 0, 'a', '"', 'b', 0x1C, 0x17, 0x08}},
+      {"(1<>2)", {0x1E, 1, 0, 0x1E, 2, 0, 0x0E, 0x15}},
+      {"50%", {0x1E, 50, 0, 0x14}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> tokens;
+    std::string reason;
+    ASSERT_TRUE(CompileXlsFormula(c.Formula, tokens, reason)) << c.Formula << ": " << reason;
+    EXPECT_EQ(tokens, c.Tokens) << c.Formula;
+  }
+  for (const char* bad : {"Sheet2!A1", "NOSUCH(1)", "1+", "(1", "ROUND(1)", "MyName+1", "\"open", "IW1"}) {
+    std::vector<uint8_t> tokens;
+    std::string reason;
+    EXPECT_FALSE(CompileXlsFormula(bad, tokens, reason)) << bad;
+    EXPECT_FALSE(reason.empty());
+  }
+}
+
+// ---- Reader fixtures from xlwt and openpyxl --------------------------------------------------------
+
+class SheetFixture : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SheetFixture, ReadsSheetsValuesAndFormats) {
+  TSheetWorkbook book;
+  book.LoadFromFile(FixturePath(std::string("reader") + GetParam()).string());
+  ASSERT_EQ(book.SheetCount(), 3);
+  EXPECT_EQ(book.Sheet(0).Name(), "Bids");
+  EXPECT_FALSE(book.Sheet(0).Hidden());
+  EXPECT_EQ(book.Sheet(1).Name(), "Hidden sheet");
+  EXPECT_TRUE(book.Sheet(1).Hidden());
+  EXPECT_EQ(book.Sheet(2).LastRow(), -1);
+  const TSheetWorksheet& s = book.Sheet(0);
+  EXPECT_EQ(s.RawText(0, 1), "Grüße \"quoted\"");
+  EXPECT_EQ(s.CellType(1, 1), sctFloat);
+  EXPECT_EQ(s.FormattedText(1, 1), "1,234.50");
+  EXPECT_EQ(s.CellType(1, 2), sctInteger);
+  EXPECT_EQ(s.AsInteger(1, 2), 42);
+  EXPECT_EQ(s.CellType(1, 3), sctFloat);  // a date
+  EXPECT_EQ(s.FormattedText(1, 3), "2024-03-15");
+  EXPECT_EQ(s.CellType(1, 4), sctFormula);
+  EXPECT_EQ(s.CellType(1, 5), sctBoolean);
+  EXPECT_EQ(s.RawText(1, 5), "TRUE");
+  EXPECT_EQ(s.FormattedText(3, 6), "25%");
+  EXPECT_EQ(s.LastCol(), 3);
+  EXPECT_EQ(book.Sheet(1).RawText(0, 0), "secret");
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SheetFixture, ::testing::Values(".xlsx", ".xls"));
+
+// ---- Hostile files -------------------------------------------------------------------------------
+
+TEST(SheetLimits, XlsxInflatingTooFarIsRefused) {
+  const std::filesystem::path file = ScratchFolder() / "bomb.xlsx";
+  std::filesystem::copy_file(FixturePath("reader.xlsx"), file, std::filesystem::copy_options::overwrite_existing);
+  // Replace the first sheet by 8 MB of repeated cells: little on disk, much when inflated.
+  std::string sheet = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+  std::string row = "<row>";
+  for (int i = 0; i < 200; ++i) row += "<c t=\"inlineStr\"><is><t>xxxxxxxxxxxxxxxxxxxx</t></is></c>";
+  row += "</row>";
+  while (sheet.size() < (8u << 20)) sheet += row;
+  sheet += "</sheetData></worksheet>";
+  int error = 0;
+  zip_t* zip = zip_open(file.c_str(), 0, &error);
+  ASSERT_NE(zip, nullptr);
+  zip_source_t* source = zip_source_buffer(zip, sheet.data(), sheet.size(), 0);
+  ASSERT_GE(zip_file_add(zip, "xl/worksheets/sheet1.xml", source, ZIP_FL_OVERWRITE), 0);
+  ASSERT_EQ(zip_close(zip), 0);
+  ASSERT_LT(std::filesystem::file_size(file), 1u << 20);
+
+  TSheetReadLimits small;
+  small.MaxInflatedBytes = 4 << 20;
+  TSheetWorkbook book;
+  EXPECT_THROW(book.LoadFromFile(file.string(), small), ESheetError);
+  EXPECT_EQ(book.SheetCount(), 1);  // left cleared
+  TSheetReadLimits fewCells;
+  fewCells.MaxCells = 10'000;
+  EXPECT_THROW(book.LoadFromFile(file.string(), fewCells), ESheetError);
+  TSheetReadLimits littleText;
+  littleText.MaxTextBytes = 1 << 20;
+  EXPECT_THROW(book.LoadFromFile(file.string(), littleText), ESheetError);
+  EXPECT_NO_THROW(book.LoadFromFile(file.string()));
+}
+
+TEST(SheetLimits, XlsDimensionsBeyondTheBudgetAreRefused) {
+  const std::string stream = ReadXlsWorkbookStream(ReadAll(FixturePath("reader.xls")), {});
+  // Declare the first sheet as 65536 x 256 cells.
+  const TXlsStreamInfo info = ParseXlsWorkbookStream(stream, {});
+  std::string patched = stream;
+  size_t p = info.Sheets[0].Offset;
+  bool found = false;
+  while (p + 4 <= patched.size()) {
+    const uint16_t type = static_cast<uint8_t>(patched[p]) | (static_cast<uint8_t>(patched[p + 1]) << 8);
+    const uint16_t length = static_cast<uint8_t>(patched[p + 2]) | (static_cast<uint8_t>(patched[p + 3]) << 8);
+    if (type == 0x0200) {
+      patched[p + 4 + 4] = 0;
+      patched[p + 4 + 5] = 0;
+      patched[p + 4 + 6] = 1;  // rwMac 65536
+      patched[p + 4 + 10] = 0;
+      patched[p + 4 + 11] = 1;  // colMac 256
+      found = true;
+      break;
+    }
+    p += 4 + length;
+  }
+  ASSERT_TRUE(found);
+  EXPECT_THROW(ParseXlsWorkbookStream(patched, {}), ESheetError);
+  EXPECT_THROW(ParseXlsWorkbookStream(stream.substr(0, stream.size() / 3), {}), ESheetError);
+  EXPECT_THROW(ParseXlsWorkbookStream("junk", {}), ESheetError);
+}
+
+TEST(SheetLimits, NotAWorkbook) {
+  const std::filesystem::path file = ScratchFolder() / "plain.xls";
+  std::ofstream(file) << "just text";
+  TSheetWorkbook book;
+  EXPECT_THROW(book.LoadFromFile(file.string()), ESheetError);
+  EXPECT_THROW(book.LoadFromFile((ScratchFolder() / "missing.xlsx").string()), EInOutError);
+}
