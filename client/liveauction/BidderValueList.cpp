@@ -1,6 +1,7 @@
 #include "client/liveauction/BidderValueList.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
 
 #include "client/liveauction/LiveEventBids.h"
@@ -81,21 +82,44 @@ void TBidderValueList::SortByValue(int direction, bool ascending) {
 void TBidderValueList::Sort(int direction) {
   if (FItems.size() < 2) return;
   CheckDirection(direction, FItems.size());
-  // One stable sort on the three keys gives what the three stable sorts in a row give: the
-  // value decides, the bid time breaks its ties, the bid number breaks those.
-  const std::vector<TDateTime> times = BidTimes();
-  std::vector<size_t> order(FItems.size());
-  std::iota(order.begin(), order.end(), size_t{0});
+  // One sort on the three keys gives what the three stable sorts in a row give: the value
+  // decides, the bid time breaks its ties, the bid number breaks those, and the place in the
+  // list the rest, which makes it stable without a buffer. The keys are sorted side by side
+  // and the records moved into place once.
+  TLiveEventBids& bids = FEvent->GetBids();
+  struct TKey {
+    Extended Value;
+    TDateTime Time;
+    int BidNumber;
+    uint32_t Index;
+  };
+  std::vector<TKey> keys(FItems.size());
+  for (size_t i = 0; i < FItems.size(); ++i) {
+    const TBidderValue& item = FItems[i];
+    keys[i] = {item.Value, item.BidNumber != 0 ? bids.FindBid(item.BidNumber)->GetBidTime() : 0.0, item.BidNumber,
+               static_cast<uint32_t>(i)};
+  }
   const bool lowerFirst = direction == 0;
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    const TBidderValue& x = FItems[a];
-    const TBidderValue& y = FItems[b];
+  std::sort(keys.begin(), keys.end(), [lowerFirst](const TKey& x, const TKey& y) {
     if (x.Value != y.Value) return lowerFirst ? x.Value < y.Value : x.Value > y.Value;
-    if (times[a] != times[b]) return times[a] < times[b];
-    return x.BidNumber < y.BidNumber;
+    if (x.Time != y.Time) return x.Time < y.Time;
+    if (x.BidNumber != y.BidNumber) return x.BidNumber < y.BidNumber;
+    return x.Index < y.Index;
   });
-  std::vector<TBidderValue> sorted;
-  sorted.reserve(FItems.size());
-  for (const size_t i : order) sorted.push_back(std::move(FItems[i]));
-  FItems = std::move(sorted);
+  // Place i takes the record from keys[i].Index, one cycle of the permutation at a time.
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i].Index == i) continue;
+    TBidderValue held = std::move(FItems[i]);
+    size_t place = i;
+    for (;;) {
+      const size_t from = keys[place].Index;
+      keys[place].Index = static_cast<uint32_t>(place);
+      if (from == i) {
+        FItems[place] = std::move(held);
+        break;
+      }
+      FItems[place] = std::move(FItems[from]);
+      place = from;
+    }
+  }
 }

@@ -3,17 +3,32 @@
 #include <algorithm>
 
 size_t TLiveEventBids::ColumnOf(const TLiveEventAttendee* attendee) {
+  if (attendee == FLastAttendee && FLastColumn != SIZE_MAX) return FLastColumn;
   const auto [it, added] = FColumnOf.try_emplace(attendee, FAttendeeColumns.size());
-  if (added) FAttendeeColumns.push_back(attendee);
+  if (added) {
+    FAttendeeColumns.push_back(attendee);
+    FGrid.emplace_back();
+  }
+  FLastAttendee = attendee;
+  FLastColumn = it->second;
   return it->second;
 }
 
 size_t TLiveEventBids::RowOf(const TLiveEventBidValue* bidValue) {
-  const auto [it, added] = FRowOf.try_emplace(bidValue, FBidValueRows.size());
-  if (added) {
-    FBidValueRows.push_back(bidValue);
-    FGrid.emplace_back();
+  if (bidValue == FLastBidValue && FLastRow != SIZE_MAX) return FLastRow;
+  // An event has few bid values: a look along the rows beats hashing.
+  if (FBidValueRows.size() <= 16) {
+    for (size_t row = 0; row < FBidValueRows.size(); ++row)
+      if (FBidValueRows[row] == bidValue) {
+        FLastBidValue = bidValue;
+        FLastRow = row;
+        return row;
+      }
   }
+  const auto [it, added] = FRowOf.try_emplace(bidValue, FBidValueRows.size());
+  if (added) FBidValueRows.push_back(bidValue);
+  FLastBidValue = bidValue;
+  FLastRow = it->second;
   return it->second;
 }
 
@@ -21,26 +36,24 @@ std::vector<TLiveEventBid*>& TLiveEventBids::CellOf(const TLiveEventAttendee* at
                                                     const TLiveEventBidValue* bidValue) {
   const size_t row = RowOf(bidValue);
   const size_t column = ColumnOf(attendee);
-  auto& cells = FGrid[row];
-  // Rows grow to the columns when a cell is first asked for.
-  if (cells.size() <= column) cells.resize(FAttendeeColumns.size());
-  return cells[column];
+  auto& cells = FGrid[column];
+  // A column grows to the rows when one of its cells is first asked for.
+  if (cells.size() <= row) cells.resize(FBidValueRows.size());
+  return cells[row];
 }
 
 TLiveEventBid* TLiveEventBids::AddBid(int number, TLiveEventAttendee* attendee, TLiveEventBidValue* bidValue,
                                       TDateTime bidTime, Extended amount, TLiveEventBidValueUnit* bidValueUnit,
                                       TLiveEventBidUnit* bidUnit) {
-  auto bid = std::make_unique<TLiveEventBid>();
-  bid->SetNumber(number);
-  bid->SetAttendee(attendee);
-  bid->SetBidValue(bidValue);
-  bid->SetBidTime(bidTime);
-  bid->SetAmount(amount);
-  bid->SetBidValueUnit(bidValueUnit);
-  bid->SetBidUnit(bidUnit);
   std::vector<TLiveEventBid*>& cell = CellOf(attendee, bidValue);
-  TLiveEventBid* raw = bid.get();
-  FBids.push_back(std::move(bid));
+  TLiveEventBid* raw = &FBids.emplace_back();
+  raw->SetNumber(number);
+  raw->SetAttendee(attendee);
+  raw->SetBidValue(bidValue);
+  raw->SetBidTime(bidTime);
+  raw->SetAmount(amount);
+  raw->SetBidValueUnit(bidValueUnit);
+  raw->SetBidUnit(bidUnit);
   FByNumber.try_emplace(number, raw);
   // Before the first bid with a higher number, after those with an equal one.
   const auto at = std::upper_bound(cell.begin(), cell.end(), number,
@@ -72,12 +85,15 @@ void TLiveEventBids::GetBids(const TLiveEventAttendee* attendee, const TLiveEven
 }
 
 void TLiveEventBids::GetBidsOfAttendee(const TLiveEventAttendee* attendee, std::vector<TLiveEventBid*>& list) {
-  const size_t column = ColumnOf(attendee);
-  for (const auto& cells : FGrid)
-    if (column < cells.size()) list.insert(list.end(), cells[column].begin(), cells[column].end());
+  const auto& cells = FGrid[ColumnOf(attendee)];
+  for (const auto& cell : cells) list.insert(list.end(), cell.begin(), cell.end());
 }
 
 void TLiveEventBids::Clear() {
+  FLastAttendee = nullptr;
+  FLastColumn = SIZE_MAX;
+  FLastBidValue = nullptr;
+  FLastRow = SIZE_MAX;
   FGrid.clear();
   FAttendeeColumns.clear();
   FColumnOf.clear();

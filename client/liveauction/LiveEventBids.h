@@ -2,6 +2,8 @@
 // The store of all bids of an event: found by number, and by attendee and bid value in cells
 // that hold one attendee's bids on one bid value in number order.
 
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -40,7 +42,14 @@ private:
   std::unordered_map<const TLiveEventAttendee*, size_t> FColumnOf;
   std::vector<const TLiveEventBidValue*> FBidValueRows;
   std::unordered_map<const TLiveEventBidValue*, size_t> FRowOf;
-  std::vector<std::unique_ptr<TLiveEventBid>> FBids;  // in the order of addition
+  std::deque<TLiveEventBid> FBids;  // in the order of addition, side by side in memory
   std::unordered_map<int, TLiveEventBid*> FByNumber;
-  std::vector<std::vector<std::vector<TLiveEventBid*>>> FGrid;  // [row][column]
+  // Kept by column, so that one attendee's cells lie together; rows are in creation order.
+  std::vector<std::vector<std::vector<TLiveEventBid*>>> FGrid;  // [column][row]
+  // The last attendee and bid value asked for: a lot's evaluation asks for one attendee's cells
+  // one after the other.
+  const TLiveEventAttendee* FLastAttendee = nullptr;
+  size_t FLastColumn = SIZE_MAX;
+  const TLiveEventBidValue* FLastBidValue = nullptr;
+  size_t FLastRow = SIZE_MAX;
 };

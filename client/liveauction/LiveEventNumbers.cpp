@@ -112,7 +112,10 @@ Extended FromBaseUnits(const TUnitOfMeasurement* bidUnit, const TUnitOfMeasureme
 
 std::string BuildNumberMask(int digits, bool thousands) {
   std::string mask = thousands ? "#,##0" : "0";
-  if (digits > 0) mask += "." + std::string(static_cast<size_t>(digits), '0');
+  if (digits > 0) {
+    mask += '.';
+    mask.append(static_cast<size_t>(digits), '0');
+  }
   return mask;
 }
 

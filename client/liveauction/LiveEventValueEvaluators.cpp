@@ -6,15 +6,51 @@
 
 // ---- Formula evaluators ------------------------------------------------------------------------
 
+TFormulaPostfixCache::TLease::TLease(TSimpleFormulaParser* parser, bool* lent,
+                                     std::unique_ptr<TSimpleFormulaParser> own)
+    : FParser(parser), FLent(lent), FOwn(std::move(own)) {}
+
+TFormulaPostfixCache::TLease::TLease(TLease&& other) noexcept
+    : FParser(other.FParser), FLent(other.FLent), FOwn(std::move(other.FOwn)) {
+  other.FParser = nullptr;
+  other.FLent = nullptr;
+}
+
+TFormulaPostfixCache::TLease::~TLease() {
+  if (!FLent) return;
+  FParser->SetOnGetVariable({});
+  *FLent = false;
+}
+
+TFormulaPostfixCache::TEntry& TFormulaPostfixCache::EntryOf(const std::string& formula) {
+  const auto found = FEntries.find(formula);
+  if (found != FEntries.end()) return found->second;
+  auto parser = NewLiveEventFormulaParser();
+  parser->SetFormula(formula);
+  // A formula that does not convert raises here, as its evaluation would, and is not kept.
+  std::string postfix = parser->GetPostfixFormula();
+  TEntry& entry = FEntries[formula];
+  entry.Postfix = std::move(postfix);
+  entry.Parser = std::move(parser);
+  return entry;
+}
+
 void TFormulaPostfixCache::Prepare(TSimpleFormulaParser& parser, const std::string& formula) {
-  const auto found = FPostfix.find(formula);
-  if (found != FPostfix.end()) {
-    parser.SetPostfixFormula(found->second);
-    return;
+  parser.SetPostfixFormula(EntryOf(formula).Postfix);
+}
+
+TFormulaPostfixCache::TLease TFormulaPostfixCache::Borrow(const std::string& formula) {
+  TEntry& entry = EntryOf(formula);
+  if (entry.Lent) {
+    auto own = NewLiveEventFormulaParser();
+    own->SetPostfixFormula(entry.Postfix);
+    TSimpleFormulaParser* raw = own.get();
+    return TLease(raw, nullptr, std::move(own));
   }
-  parser.SetFormula(formula);
-  // A formula that does not convert raises here, as its evaluation would.
-  FPostfix.emplace(formula, parser.GetPostfixFormula());
+  // Values found in an earlier evaluation must not be taken for this one's.
+  entry.Parser->ClearVariables();
+  entry.Lent = true;
+  return TLease(entry.Parser.get(), &entry.Lent, nullptr);
 }
 
 void TBaseLotFormulaEvaluator::PrepareParser(TSimpleFormulaParser& parser, const std::string& formula) {
@@ -37,13 +73,21 @@ void TBaseLiveEventFormulaEvaluator::GetVariable(TSimpleFormulaParser&, const st
 bool TBaseLiveEventFormulaEvaluator::Evaluate(const std::string& formula, const TLiveEventAttendee* attendee,
                                               Extended& value) {
   FAttendee = attendee;
-  const std::unique_ptr<TSimpleFormulaParser> parser = NewLiveEventFormulaParser();
-  PrepareParser(*parser, formula);
-  parser->SetOnGetVariable([this](TSimpleFormulaParser& sender, const std::string& name, Extended& v, bool& handled) {
-    GetVariable(sender, name, v, handled);
-  });
-  FComplete = true;
-  value = parser->Evaluate();
+  const auto evaluate = [this, &value](TSimpleFormulaParser& parser) {
+    parser.SetOnGetVariable([this](TSimpleFormulaParser& sender, const std::string& name, Extended& v, bool& handled) {
+      GetVariable(sender, name, v, handled);
+    });
+    FComplete = true;
+    value = parser.Evaluate();
+  };
+  if (TFormulaPostfixCache* cache = PostfixCache()) {
+    const TFormulaPostfixCache::TLease parser = cache->Borrow(formula);
+    evaluate(*parser);
+  } else {
+    const std::unique_ptr<TSimpleFormulaParser> parser = NewLiveEventFormulaParser();
+    parser->SetFormula(formula);
+    evaluate(*parser);
+  }
   return FComplete;
 }
 
@@ -194,7 +238,8 @@ void TLiveEventValueEvaluator::SetLotOverride(const TLiveEventLot* lot, Extended
 }
 
 void TLiveEventValueEvaluator::NoteBid(const TLiveEventAttendee* attendee, const TLiveEventBid& bid) {
-  if (attendee && attendee->GetId() == FRecord.AttendeeId) FRecord.BidNumber = std::max(FRecord.BidNumber, bid.GetNumber());
+  if (attendee && (attendee == FRecordAttendee || attendee->GetId() == FRecord.AttendeeId))
+    FRecord.BidNumber = std::max(FRecord.BidNumber, bid.GetNumber());
 }
 
 bool TLiveEventValueEvaluator::EvaluateLot(const TLiveEventLot& lot, const TLiveEventAttendee* attendee,
@@ -237,6 +282,7 @@ bool TLiveEventValueEvaluator::EvaluateFormula(const std::string& formula, const
 
 void TLiveEventValueEvaluator::ResetBidderValue(const TLiveEventAttendee* attendee) {
   ClearBidderValue(FRecord);
+  FRecordAttendee = attendee;
   if (attendee) FRecord.AttendeeId = attendee->GetId();
 }
 

@@ -21,14 +21,44 @@ class TBaseLotFormulaEvaluator;
 using TLotVariableEvent = std::function<void(TBaseLotFormulaEvaluator& sender, const std::string& name,
                                              Extended& value, bool& handled, const TLiveEventAttendee* attendee)>;
 
-// The postfix form of each formula text met while one question is answered.
+// The postfix form of each formula text met while one question is answered, and a parser that
+// holds it, lent to one evaluation at a time.
 class TFormulaPostfixCache {
 public:
-  // Gives the parser the formula, as its postfix form when that is known.
+  // A parser with the formula and no variables, given back when the lease ends.
+  class TLease {
+  public:
+    TLease(TLease&& other) noexcept;
+    TLease(const TLease&) = delete;
+    TLease& operator=(const TLease&) = delete;
+    TLease& operator=(TLease&&) = delete;
+    ~TLease();
+    TSimpleFormulaParser& operator*() const { return *FParser; }
+    TSimpleFormulaParser* operator->() const { return FParser; }
+
+  private:
+    friend class TFormulaPostfixCache;
+    TLease(TSimpleFormulaParser* parser, bool* lent, std::unique_ptr<TSimpleFormulaParser> own);
+    TSimpleFormulaParser* FParser;
+    bool* FLent;  // the kept parser's flag, or none for a parser of its own
+    std::unique_ptr<TSimpleFormulaParser> FOwn;
+  };
+
+  // Gives a new parser the formula, as its postfix form when that is known.
   void Prepare(TSimpleFormulaParser& parser, const std::string& formula);
+  // The kept parser of the formula when it is free, otherwise (a formula met again while it is
+  // being evaluated) a new one.
+  TLease Borrow(const std::string& formula);
 
 private:
-  std::unordered_map<std::string, std::string> FPostfix;
+  struct TEntry {
+    std::string Postfix;
+    std::unique_ptr<TSimpleFormulaParser> Parser;
+    bool Lent = false;
+  };
+  TEntry& EntryOf(const std::string& formula);
+
+  std::unordered_map<std::string, TEntry> FEntries;
 };
 
 class TBaseLotFormulaEvaluator : public TLiveEventObject {
@@ -161,6 +191,7 @@ private:
   TLiveEvent* FEvent;
   const TLiveEventAttendee* FViewer;
   TBidderValue FRecord;
+  const TLiveEventAttendee* FRecordAttendee = nullptr;  // whose Id is Record.AttendeeId
   TBidValueEvent FOnValue;
   const TLiveEventLot* FOverrideLot = nullptr;
   Extended FOverrideValue = 0;

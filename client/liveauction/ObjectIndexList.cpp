@@ -103,12 +103,23 @@ void TObjectIndexList::RebuildIndex() const {
     FIdIndex.First.emplace(AsciiFolded(entry.Id), static_cast<int>(i));
     FNameIndex.First.emplace(AsciiFolded(entry.Name), static_cast<int>(i));
   }
+  for (TKeyIndex* index : {&FIdIndex, &FNameIndex}) {
+    if (!index->AllAscii) continue;
+    for (size_t i = 0; i < FEntries.size(); ++i) {
+      const std::string& key = index == &FIdIndex ? FEntries[i].Id : FEntries[i].Name;
+      index->Exact.emplace(key, index->First.at(AsciiFolded(key)));
+    }
+  }
   FIndexStale = false;
 }
 
 TLiveEventObject* TObjectIndexList::Find(const std::string& key, bool byName) const {
   if (FIndexStale) RebuildIndex();
   const TKeyIndex& index = byName ? FNameIndex : FIdIndex;
+  if (index.AllAscii) {
+    const auto exact = index.Exact.find(key);
+    if (exact != index.Exact.end()) return FEntries[static_cast<size_t>(exact->second)].Item;
+  }
   if (index.AllAscii && IsAscii(key)) {
     const auto found = index.First.find(AsciiFolded(key));
     return found == index.First.end() ? nullptr : FEntries[static_cast<size_t>(found->second)].Item;

@@ -62,6 +62,9 @@ private:
   // lookup compares with the locale's case rules one entry after the other.
   struct TKeyIndex {
     std::unordered_map<std::string, int> First;
+    // Each key as stored, with the answer of its folded lookup: most lookups spell a key the
+    // way it was filed.
+    std::unordered_map<std::string, int> Exact;
     bool AllAscii = true;
   };
   void CheckIndex(int index) const;

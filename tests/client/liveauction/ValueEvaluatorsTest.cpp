@@ -113,6 +113,15 @@ TEST_F(ValueEvaluators, LotsInACircleCountAsUnresolved) {
   EXPECT_EQ(s.Value, 7);  // 1 * 2 + 5
   TLiveEventLot* self = AddLot(event, "l3", "Self", "%Self% + 1", 3);
   EXPECT_FALSE(Evaluate(evaluator, *self, a).Valid);
+
+  // The same formula text met again while it is evaluated gets a parser of its own: Outer's
+  // variables survive Inner's evaluation. Inner = 1 + 5 (itself unresolved), so Inner counts 1
+  // in Outer: 1 + 5.
+  TLiveEventLot* outer = AddLot(event, "l4", "Outer", "%Inner% + %Price%", 4);
+  AddLot(event, "l5", "Inner", "%Inner% + %Price%", 5);
+  const TResult o = Evaluate(evaluator, *outer, a);
+  EXPECT_FALSE(o.Valid);
+  EXPECT_EQ(o.Value, 6);
 }
 
 TEST_F(ValueEvaluators, FormulaErrorsPassThrough) {
