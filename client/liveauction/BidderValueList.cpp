@@ -1,6 +1,7 @@
 #include "client/liveauction/BidderValueList.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <numeric>
 
@@ -81,7 +82,6 @@ void TBidderValueList::SortByValue(int direction, bool ascending) {
 
 void TBidderValueList::Sort(int direction) {
   if (FItems.size() < 2) return;
-  CheckDirection(direction, FItems.size());
   // One sort on the three keys gives what the three stable sorts in a row give: the value
   // decides, the bid time breaks its ties, the bid number breaks those, and the place in the
   // list the rest, which makes it stable without a buffer. The keys are sorted side by side
@@ -99,9 +99,15 @@ void TBidderValueList::Sort(int direction) {
     keys[i] = {item.Value, item.BidNumber != 0 ? bids.FindBid(item.BidNumber)->GetBidTime() : 0.0, item.BidNumber,
                static_cast<uint32_t>(i)};
   }
+  // The bid times are looked up before the direction is checked, as the sorts in a row do.
+  CheckDirection(direction, FItems.size());
   const bool lowerFirst = direction == 0;
   std::sort(keys.begin(), keys.end(), [lowerFirst](const TKey& x, const TKey& y) {
-    if (x.Value != y.Value) return lowerFirst ? x.Value < y.Value : x.Value > y.Value;
+    // A value that is not a number goes last, so that the order stays a strict one.
+    const bool xNaN = std::isnan(x.Value);
+    const bool yNaN = std::isnan(y.Value);
+    if (xNaN != yNaN) return yNaN;
+    if (!xNaN && x.Value != y.Value) return lowerFirst ? x.Value < y.Value : x.Value > y.Value;
     if (x.Time != y.Time) return x.Time < y.Time;
     if (x.BidNumber != y.BidNumber) return x.BidNumber < y.BidNumber;
     return x.Index < y.Index;

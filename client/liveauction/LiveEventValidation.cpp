@@ -94,8 +94,9 @@ bool TLiveEvent::ValidateBid(TLiveEventProposedBid& bid) {
   if (!result && tried == 0) throw EBidSubmissionException(LiteralText(SBidItemNotOpen));
   if (!result) throw EBidSubmissionException(lastError);
   // Step 2: the bid value's limits and rights.
-  bidValue->ValidateBid(bid);
+  if (!bidValue->ValidateBid(bid)) return false;
   // Step 3: the lots that depend on it.
-  for (int i = 0; i < bid.DependentLotCount(); ++i) bid.GetDependentLot(i)->ValidateBid(bid);
+  for (int i = 0; i < bid.DependentLotCount(); ++i)
+    if (!bid.GetDependentLot(i)->ValidateBid(bid)) return false;
   return true;
 }

@@ -154,11 +154,11 @@ bool TTransparentLotFormulaEvaluator::SolveTransparentValue(const TLiveEventLot&
   });
   FComplete = true;
   const std::string transparent = lot.GetTransparentBidValue()->GetFieldName();
+  const std::string solved = parser->SolveFor(transparent, lot.GetFieldName());
   // The solver hands back a formula without the variable unchanged; the viewer would then be
   // shown his own lot value, so a missing transparent bid value is an error here.
   if (!HoldsVariable(*parser, parser->GetPostfixFormula(), "%" + transparent + "%"))
     throw EQuarnelError(Format(SFormulaVariableMissing, {"%" + transparent + "%"}));
-  const std::string solved = parser->SolveFor(transparent, lot.GetFieldName());
   parser->SetPostfixFormula(solved);
   parser->SetVariable(lot.GetFieldName(), lotValue);
   value = parser->Evaluate();

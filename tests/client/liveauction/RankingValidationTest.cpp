@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,9 @@ TEST_F(Ranking, BestValueThenEarlierBidThenLowerNumber) {
       {"values are compared exactly", {Entry("more", 5.0000000000001L, 2), Entry("less", 5, 3)}, 0,
        {"less", "more"}},
       {"one entry with another direction", {Entry("only", 5, 1)}, 7, {"only"}},
+      {"a value that is not a number goes last",
+       {Entry("nan", std::numeric_limits<Extended>::quiet_NaN(), 1), Entry("two", 2, 2), Entry("one", 1, 3)}, 1,
+       {"two", "one", "nan"}},
   };
   for (const auto& c : cases) EXPECT_EQ(Ranked(c.Entries, c.Direction), c.Expected) << c.Name;
 }
@@ -66,6 +70,9 @@ TEST_F(Ranking, AnInvalidDirectionRaisesOnceTwoEntriesAreCompared) {
   EXPECT_EQ(MessageOf<EQuarnelError>([&] { list.SortByValue(2, true); }), "Invalid bid direction");
   EXPECT_EQ(list.GetValue(0).AttendeeId, "x");
   EXPECT_EQ(list.Count(), 2);
+  // The bid times are sought first: an entry whose bid is missing fails before the direction.
+  list.Add(Entry("lost", 3, 99));
+  EXPECT_EQ(MessageOf<EListError>([&] { list.Sort(7); }), "List index out of bounds (-1)");
 }
 
 TEST_F(Ranking, SingleSortsAndTheirReversal) {

@@ -265,6 +265,11 @@ TEST_F(TransparentValues, SolverErrorsPassThrough) {
   lot->SetFormulaOverride(v, "%Price% * %Price% + %Freight%");
   EXPECT_EQ(MessageOf<EQuarnelError>([&] { evaluator.EvaluateBidderValue(*lot, a, record); }),
             "The variable \"%Price%\" can only appear once in the formula.");
+  // The solver's own check comes first.
+  lot->SetFormulaOverride(v, "%Lot1% * %Freight%");
+  EXPECT_EQ(MessageOf<EQuarnelError>([&] { evaluator.EvaluateBidderValue(*lot, a, record); }),
+            "The variable name \"%Lot1%\" is already used in this formula.  The result variable specified must be "
+            "unique to the formula.");
 }
 
 TEST_F(TransparentValues, HistoricalViewerUsesHisNewestBids) {
