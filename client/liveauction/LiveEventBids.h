@@ -1,0 +1,55 @@
+#pragma once
+// The store of all bids of an event: found by number, and by attendee and bid value in cells
+// that hold one attendee's bids on one bid value in number order.
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "client/liveauction/LiveEvent.h"
+
+class TLiveEventBids : public TLiveEventObject {
+public:
+  TLiveEventBids() = default;
+
+  // Creates the bid and files it after the bids of its cell with a lower or equal number.
+  TLiveEventBid* AddBid(int number, TLiveEventAttendee* attendee, TLiveEventBidValue* bidValue,
+                        TDateTime bidTime, Extended amount, TLiveEventBidValueUnit* bidValueUnit,
+                        TLiveEventBidUnit* bidUnit);
+  // The highest-numbered bid of the cell, or none.
+  TLiveEventBid* LatestBid(const TLiveEventAttendee* attendee, const TLiveEventBidValue* bidValue);
+  // Requires an existing number; any other is the list-index error. Of equal numbers, the
+  // first added.
+  TLiveEventBid* FindBid(int number) const;
+  // The cell's bids in number order.
+  const std::vector<TLiveEventBid*>& GetCell(const TLiveEventAttendee* attendee, const TLiveEventBidValue* bidValue);
+  void GetBids(const TLiveEventAttendee* attendee, const TLiveEventBidValue* bidValue,
+               std::vector<TLiveEventBid*>& list);
+  // For every bid value in the order its row was made, the attendee's bids in number order.
+  void GetBidsOfAttendee(const TLiveEventAttendee* attendee, std::vector<TLiveEventBid*>& list);
+  int Count() const { return static_cast<int>(FBids.size()); }
+  void Clear();
+
+private:
+  // Asking for an attendee or bid value not seen yet makes its column or row.
+  size_t ColumnOf(const TLiveEventAttendee* attendee);
+  size_t RowOf(const TLiveEventBidValue* bidValue);
+  std::vector<TLiveEventBid*>& CellOf(const TLiveEventAttendee* attendee, const TLiveEventBidValue* bidValue);
+
+  std::vector<const TLiveEventAttendee*> FAttendeeColumns;
+  std::unordered_map<const TLiveEventAttendee*, size_t> FColumnOf;
+  std::vector<const TLiveEventBidValue*> FBidValueRows;
+  std::unordered_map<const TLiveEventBidValue*, size_t> FRowOf;
+  std::deque<TLiveEventBid> FBids;  // in the order of addition, side by side in memory
+  std::unordered_map<int, TLiveEventBid*> FByNumber;
+  // Kept by column, so that one attendee's cells lie together; rows are in creation order.
+  std::vector<std::vector<std::vector<TLiveEventBid*>>> FGrid;  // [column][row]
+  // The last attendee and bid value asked for: a lot's evaluation asks for one attendee's cells
+  // one after the other.
+  const TLiveEventAttendee* FLastAttendee = nullptr;
+  size_t FLastColumn = SIZE_MAX;
+  const TLiveEventBidValue* FLastBidValue = nullptr;
+  size_t FLastRow = SIZE_MAX;
+};
