@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 
@@ -187,8 +188,197 @@ std::string XfBody(uint16_t font, uint16_t format, bool styleXf, const TSheetSty
 
 std::string CellName(int col, int row) { return SheetColumnName(col) + std::to_string(row + 1); }
 
-std::string BuildSheetStream(const TSheetWorksheet& sheet, bool selected, std::map<std::string, uint32_t>& sstIndex,
-                             std::vector<std::string>& sst, uint32_t& sstTotal) {
+// ---- Notes: OfficeArt drawing records, OBJ, TXO and NOTE ---------------------------------------
+
+// An OfficeArt record header: version and instance, type, length of what follows.
+void ArtHeader(TBytes& b, uint16_t version, uint16_t instance, uint16_t type, uint32_t length) {
+  b.U16(static_cast<uint16_t>(version | (instance << 4)));
+  b.U16(type);
+  b.U32(length);
+}
+
+constexpr uint32_t ShapeIdsPerDrawing = 1024;
+
+// The notes of a sheet the format can hold, in row order.
+std::vector<std::pair<std::pair<int, int>, const TSheetNote*>> WritableNotes(const TSheetWorksheet& sheet) {
+  std::vector<std::pair<std::pair<int, int>, const TSheetNote*>> notes;
+  for (const auto& [key, note] : sheet.Notes())
+    if (key.first < MaxSheetRows && key.second < MaxSheetColumns) notes.emplace_back(key, &note);
+  return notes;
+}
+
+// The workbook's drawing group: one drawing (with its shape-id cluster) per sheet that has notes.
+std::string BuildDrawingGroup(const std::vector<size_t>& noteCounts) {
+  uint32_t drawings = 0, shapes = 0, maxShapeId = 0;
+  TBytes clusters;
+  for (size_t i = 0; i < noteCounts.size(); ++i) {
+    if (!noteCounts[i]) continue;
+    ++drawings;
+    shapes += static_cast<uint32_t>(noteCounts[i]) + 1;  // the group shape and one per note
+    maxShapeId = drawings * ShapeIdsPerDrawing + static_cast<uint32_t>(noteCounts[i]) + 1;
+    clusters.U32(drawings);
+    clusters.U32(static_cast<uint32_t>(noteCounts[i]) + 2);
+  }
+  if (!drawings) return {};
+  TBytes dgg;
+  dgg.U32(maxShapeId);
+  dgg.U32(drawings + 1);
+  dgg.U32(shapes);
+  dgg.U32(drawings);
+  dgg.Raw(clusters.Data);
+  TBytes opt;  // default text box: fit text, fill and line colours
+  for (const auto& [id, value] : {std::pair<uint16_t, uint32_t>{0x00BF, 0x00080008}, {0x0181, 0x08000041},
+                                  {0x01C0, 0x08000040}}) {
+    opt.U16(id);
+    opt.U32(value);
+  }
+  TBytes menu;
+  for (uint32_t c : {0x0800000Du, 0x0800000Cu, 0x08000017u, 0x100000F7u}) menu.U32(c);
+  TBytes body;
+  const uint32_t inner = 8 + static_cast<uint32_t>(dgg.Data.size()) + 8 + static_cast<uint32_t>(opt.Data.size()) +
+                         8 + static_cast<uint32_t>(menu.Data.size());
+  ArtHeader(body, 0xF, 0, 0xF000, inner);
+  ArtHeader(body, 0, 0, 0xF006, static_cast<uint32_t>(dgg.Data.size()));
+  body.Raw(dgg.Data);
+  ArtHeader(body, 3, 3, 0xF00B, static_cast<uint32_t>(opt.Data.size()));
+  body.Raw(opt.Data);
+  ArtHeader(body, 0, 4, 0xF11E, static_cast<uint32_t>(menu.Data.size()));
+  body.Raw(menu.Data);
+  TBiffWriter w;
+  w.Record(0x00EB, body.Data);
+  return w.Stream;
+}
+
+// A note's shape: a hidden text box anchored to the right of its cell.
+std::string NoteShape(uint32_t shapeId, int row, int col) {
+  TBytes opt;
+  const std::pair<uint16_t, uint32_t> props[] = {
+      {0x0080, 0},           {0x00BF, 0x00080008}, {0x0158, 0},          {0x0181, 0x08000050},
+      {0x0183, 0x08000050},  {0x01BF, 0x00100010}, {0x0201, 0},          {0x023F, 0x00030003},
+      {0x03BF, 0x0002000A}};  // the last one: hidden until the cell is pointed at
+  for (const auto& [id, value] : props) {
+    opt.U16(id);
+    opt.U32(value);
+  }
+  TBytes anchor;
+  const int top = row > 0 ? row - 1 : 0;
+  anchor.U16(3);
+  anchor.U16(static_cast<uint16_t>(std::min(col + 1, MaxSheetColumns - 1)));
+  anchor.U16(15);
+  anchor.U16(static_cast<uint16_t>(top));
+  anchor.U16(10);
+  anchor.U16(static_cast<uint16_t>(std::min(col + 3, MaxSheetColumns - 1)));
+  anchor.U16(15);
+  anchor.U16(static_cast<uint16_t>(std::min(top + 4, MaxSheetRows - 1)));
+  anchor.U16(4);
+  TBytes b;
+  // The container's length includes the client text box that follows the OBJ record.
+  const uint32_t inner = 16 + 8 + static_cast<uint32_t>(opt.Data.size()) + 8 + 18 + 8 + 8;
+  ArtHeader(b, 0xF, 0, 0xF004, inner);
+  ArtHeader(b, 2, 202, 0xF00A, 8);  // text box
+  b.U32(shapeId);
+  b.U32(0x0A00);  // has an anchor and a shape type
+  ArtHeader(b, 3, static_cast<uint16_t>(std::size(props)), 0xF00B, static_cast<uint32_t>(opt.Data.size()));
+  b.Raw(opt.Data);
+  ArtHeader(b, 0, 0, 0xF010, 18);
+  b.Raw(anchor.Data);
+  ArtHeader(b, 0, 0, 0xF011, 0);
+  return b.Data;
+}
+
+void WriteNotes(TBiffWriter& w, const TSheetWorksheet& sheet, uint32_t drawingId) {
+  const auto notes = WritableNotes(sheet);
+  if (notes.empty()) return;
+  std::vector<std::string> shapes;
+  uint32_t shapesLength = 0;
+  for (size_t i = 0; i < notes.size(); ++i) {
+    shapes.push_back(NoteShape(drawingId * ShapeIdsPerDrawing + 1 + static_cast<uint32_t>(i), notes[i].first.first,
+                               notes[i].first.second));
+    shapesLength += static_cast<uint32_t>(shapes.back().size()) + 8;  // with its client text box
+  }
+  const uint32_t groupLength = 8 + 16 + 16;
+  const uint32_t groupsLength = 8 + groupLength + shapesLength;
+  TBytes head;
+  ArtHeader(head, 0xF, 0, 0xF002, 16 + 8 + groupsLength);
+  ArtHeader(head, 0, static_cast<uint16_t>(drawingId), 0xF008, 8);
+  head.U32(static_cast<uint32_t>(notes.size()) + 1);
+  head.U32(drawingId * ShapeIdsPerDrawing + static_cast<uint32_t>(notes.size()));
+  ArtHeader(head, 0xF, 0, 0xF003, groupsLength);
+  ArtHeader(head, 0xF, 0, 0xF004, groupLength);
+  ArtHeader(head, 1, 0, 0xF009, 16);
+  head.Raw(std::string(16, '\0'));
+  ArtHeader(head, 2, 0, 0xF00A, 8);
+  head.U32(drawingId * ShapeIdsPerDrawing);
+  head.U32(0x0005);  // the sheet's group shape
+  for (size_t i = 0; i < notes.size(); ++i) {
+    const auto [row, col] = notes[i].first;
+    const TSheetNote& note = *notes[i].second;
+    const std::u16string text = sheetfile::Utf8ToUtf16(note.Text);
+    if (text.size() > 32767)
+      throw ESheetError("The note of cell " + CellName(col, row) + " of \"" + sheet.Name() +
+                        "\" is longer than 32767 characters.");
+    const uint16_t objectId = static_cast<uint16_t>(i + 1);
+    w.Record(0x00EC, (i == 0 ? head.Data : std::string()) + shapes[i]);
+    TBytes obj;
+    obj.U16(0x0015);  // common object data: a note
+    obj.U16(18);
+    obj.U16(0x0019);
+    obj.U16(objectId);
+    obj.U16(0x4011);
+    obj.Raw(std::string(12, '\0'));
+    obj.U16(0x000D);  // note data
+    obj.U16(22);
+    obj.Raw(std::string(22, '\0'));
+    obj.U32(0);  // end
+    w.Record(0x005D, obj.Data);
+    TBytes box;
+    ArtHeader(box, 0, 0, 0xF00D, 0);
+    w.Record(0x00EC, box.Data);
+    TBytes txo;
+    txo.U16(0x0212);  // left, top, locked text
+    txo.U16(0);
+    txo.Raw(std::string(6, '\0'));
+    txo.U16(static_cast<uint16_t>(text.size()));
+    txo.U16(text.empty() ? 0 : 16);
+    txo.U32(0);
+    w.Record(0x01B6, txo.Data);
+    if (!text.empty()) {
+      const bool compressed = Compressible(text);
+      // Each CONTINUE holds whole characters (no split surrogate pair) after its own option byte.
+      for (size_t start = 0; start < text.size();) {
+        size_t n = std::min<size_t>(text.size() - start, compressed ? MaxRecordBody - 1 : (MaxRecordBody - 1) / 2);
+        if (!compressed && start + n < text.size() && text[start + n - 1] >= 0xD800 && text[start + n - 1] < 0xDC00) --n;
+        TBytes piece;
+        piece.U8(compressed ? 0x00 : 0x01);
+        AppendChars(piece, text.substr(start, n), compressed);
+        w.Record(0x003C, piece.Data);
+        start += n;
+      }
+      TBytes runs;
+      runs.U16(0);
+      runs.U16(0);
+      runs.U32(0);
+      runs.U16(static_cast<uint16_t>(text.size()));
+      runs.U16(0);
+      runs.U32(0);
+      w.Record(0x003C, runs.Data);
+    }
+  }
+  for (size_t i = 0; i < notes.size(); ++i) {
+    TBytes b;
+    b.U16(static_cast<uint16_t>(notes[i].first.first));
+    b.U16(static_cast<uint16_t>(notes[i].first.second));
+    b.U16(0);  // hidden until pointed at
+    b.U16(static_cast<uint16_t>(i + 1));
+    AppendString(b, notes[i].second->Author, false);
+    b.U8(0);
+    w.Record(0x001C, b.Data);
+  }
+}
+
+std::string BuildSheetStream(const TSheetWorksheet& sheet, bool selected, uint32_t drawingId,
+                             std::map<std::string, uint32_t>& sstIndex, std::vector<std::string>& sst,
+                             uint32_t& sstTotal) {
   TBiffWriter w;
   TBytes bof;
   bof.U16(0x0600);
@@ -295,6 +485,7 @@ std::string BuildSheetStream(const TSheetWorksheet& sheet, bool selected, std::m
       }
     }
   }
+  WriteNotes(w, sheet, drawingId);
   TBytes win;
   win.U16(selected ? 0x06B6 : 0x02B6);
   win.U16(0);
@@ -384,8 +575,13 @@ void WriteXls(const TSheetWorkbook& workbook, const std::string& fileName) {
   std::vector<std::string> sst;
   uint32_t sstTotal = 0;
   std::vector<std::string> sheetStreams;
-  for (int i = 0; i < workbook.SheetCount(); ++i)
-    sheetStreams.push_back(BuildSheetStream(workbook.Sheet(i), i == firstVisible, sstIndex, sst, sstTotal));
+  std::vector<size_t> noteCounts;
+  uint32_t drawings = 0;
+  for (int i = 0; i < workbook.SheetCount(); ++i) {
+    noteCounts.push_back(WritableNotes(workbook.Sheet(i)).size());
+    const uint32_t drawingId = noteCounts.back() ? ++drawings : 0;
+    sheetStreams.push_back(BuildSheetStream(workbook.Sheet(i), i == firstVisible, drawingId, sstIndex, sst, sstTotal));
+  }
 
   TBiffWriter g;
   TBytes bof;
@@ -443,6 +639,7 @@ void WriteXls(const TSheetWorkbook& workbook, const std::string& fileName) {
     offsetFields.push_back(g.Stream.size() + 4);
     g.Record(0x0085, b.Data);
   }
+  g.Stream += BuildDrawingGroup(noteCounts);
   g.Stream += BuildSst(sst, sstTotal);
   g.Record(0x000A, {});
 

@@ -171,11 +171,14 @@ void FillSample(TSheetWorkbook& book) {
   sheet.SetRowHeight(0, 600);
   sheet.SetColumnWidth(1, 20 * 256);
   sheet.SetNote(0, 1, "Reviewer", "Check this");
+  sheet.SetNote(3, 0, "Jürgen", "Prüfen \U0001F600\nzweite Zeile");
+  sheet.SetNote(2, 4, "", "");
   // A long text crosses the record size of .xls.
   sheet.SetText(0, 6, std::string(9000, 'x') + "é");
   TSheetWorksheet& hidden = book.AddSheet("Hidden one");
   hidden.SetHidden(true);
   hidden.SetText(0, 0, "secret");
+  hidden.SetNote(1, 0, "B", "second drawing");
 }
 
 }  // namespace
@@ -212,10 +215,12 @@ TEST_P(SheetRoundTrip, IndependentReaderSeesWhatWasWritten) {
   EXPECT_EQ(Get(dump, "0.wrap"), "B2");
   EXPECT_EQ(Get(dump, "0.heights.1"), "30");
   EXPECT_NEAR(std::stod(Get(dump, "0.widths.B")), 20, 0.75);  // libxlsxwriter adds the cell padding
+  EXPECT_EQ(Get(dump, "0.notes.A2"), "Reviewer|Check this");
+  EXPECT_EQ(Get(dump, "1.notes.B1"), "B|second drawing");
+  EXPECT_EQ(Get(dump, "0.notes.D1"), "Jürgen|Prüfen \U0001F600\\nzweite Zeile");
   if (xlsx) {
     EXPECT_EQ(Get(dump, "0.borders.B2"), "None|None|None|medium");
     EXPECT_EQ(Get(dump, "0.formulas.D2"), "=SUM(A2:B2)*2");
-    EXPECT_EQ(Get(dump, "0.notes.A2"), "Reviewer|Check this");
   } else {
     EXPECT_EQ(Get(dump, "0.borders.B2"), "0|0|0|2");
     EXPECT_EQ(Get(dump, "0.cells.E2"), "error|#DIV/0!");
