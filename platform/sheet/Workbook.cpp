@@ -201,7 +201,12 @@ std::string TSheetWorksheet::FormattedText(int col, int row) const {
   return RawText(col, row);
 }
 
-TSheetCell& TSheetWorksheet::CellForWrite(int col, int row) { return FCells[{row, col}]; }
+TSheetCell& TSheetWorksheet::CellForWrite(int col, int row) {
+  const std::pair<int, int> key{row, col};
+  // Readers and the XML description fill a sheet in row order: appending needs no search.
+  if (FCells.empty() || FCells.rbegin()->first < key) return FCells.emplace_hint(FCells.end(), key, TSheetCell())->second;
+  return FCells[key];
+}
 
 bool TSheetWorksheet::SetNumber(int col, int row, double value) {
   if (!OnSheet(col, row) || !std::isfinite(value)) return false;
