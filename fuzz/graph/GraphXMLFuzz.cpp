@@ -53,7 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const EQuarnelError&) {
   }
   for (const std::string& file : reader.GeneratedFiles())
-    FuzzRequire(file.rfind(folder, 0) == 0 && file.find("/..") == std::string::npos, "graph files stay in the folder");
+    FuzzRequire(file.rfind(folder, 0) == 0 && file.find('/', folder.size()) == std::string::npos &&
+                    file.size() > folder.size() && file.substr(folder.size()) != "..",
+                "graph files stay in the folder");
   const TGraphDescription& d = reader.Description();
   FuzzRequire(d.Width >= 1 && d.Width <= 4096 && d.Height >= 1 && d.Height <= 4096, "graph size");
   for (const TGraphAxis& axis : d.Axes)
