@@ -38,6 +38,7 @@
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelBrowserClasses.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
+#include "platform/ui/UnitTerminationSignals.h"
 
 namespace {
 
@@ -128,6 +129,8 @@ int main(int argc, char** argv) {
     auto* splash = new TFormSplashScreen(mainWindow.get());
     SafeCall(mainWindow.get(), [splash] { splash->AfterConstruction(); });
     TLongLivedForms longLivedForms;
+    // A logout or Ctrl+C closes the main window as its close box does (connections saved).
+    TTerminationSignals termination([window = mainWindow.get()](int) { window->Close(); });
     mainWindow->Show();
     result = application.exec();
   }
