@@ -187,7 +187,6 @@ void SetPermissionMaskAttribute(const TXMLNode& node, int attributeIndex, TPermi
   node.SetAttribute(PermissionAttributeNames[attributeIndex], PermissionMaskToText(mask));
 }
 
-std::string XPathStringLiteral(std::string_view text) { return XPathLiteral(text); }
 
 // ---- Permission sets as XML ---------------------------------------------------------------------
 
