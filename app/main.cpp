@@ -21,6 +21,8 @@
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "client/projects/UnitQuarnelExcelUtilities.h"
 #include "client/schemas/UnitQVSchema.h"
+#include "client/schemas/UnitSchemaDataObjects.h"
+#include "client/schemas/UnitSchemaUtilities.h"
 #include "client/shell/UnitQVFusionCharts.h"
 #include "client/shell/ui/UnitFormLogin.h"
 #include "client/shell/ui/UnitFormPortalBrowser.h"
@@ -82,13 +84,16 @@ int main(int argc, char** argv) {
   InstallFormTranslation();
   InstallQuarnelPrompt(std::make_unique<TQtPrompt>());
 
+  // The custom fields' named XML cache and schema aid come before the permission cache and go
+  // after it.
+  InitializeSchemaUtilities();
   // The permission cache's unit initialises before the hub, the permission service after it.
   InitializeQVPermissionsCache();
   TQuarnelBrowserGlobals globals;
   try {
     TQuarnelStartupOptions options;
     options.DataObjectRegistrations = {RegisterUserDataObjects, RegisterPermissionDataObjects,
-                                       RegisterFusionChartsDataObjects};
+                                       RegisterFusionChartsDataObjects, RegisterSchemaDataObjects};
     options.ShellLanguageCallbacks.RefreshAllForms = RefreshAllQuarnelForms;
     options.ShellLanguageCallbacks.ShowHourglass = [] { QApplication::setOverrideCursor(Qt::WaitCursor); };
     options.ShellLanguageCallbacks.RestoreCursor = [] { QApplication::restoreOverrideCursor(); };
@@ -139,5 +144,6 @@ int main(int argc, char** argv) {
   FinalizeQuarnelPermissions();
   globals.Finalise();
   FinalizeQVPermissionsCache();
+  FinalizeSchemaUtilities();
   return result;
 }
