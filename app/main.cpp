@@ -37,6 +37,10 @@
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelBrowserClasses.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
+// Documents and e-mail.
+#include "client/core/UnitModuleEntryPoints.h"
+#include "client/documents/UnitDocumentDataObjects.h"
+#include "client/documents/UnitQuarnelEmailUtilities.h"
 
 namespace {
 
@@ -87,6 +91,9 @@ int main(int argc, char** argv) {
     TQuarnelStartupOptions options;
     options.DataObjectRegistrations = {RegisterUserDataObjects, RegisterPermissionDataObjects,
                                        RegisterFusionChartsDataObjects};
+    // Documents and e-mail.
+    options.DataObjectRegistrations.push_back(RegisterDocumentDataObjects);
+    SetHtmlToPlainText(DocumentsHtmlToPlainText);
     options.ShellLanguageCallbacks.RefreshAllForms = RefreshAllQuarnelForms;
     options.ShellLanguageCallbacks.ShowHourglass = [] { QApplication::setOverrideCursor(Qt::WaitCursor); };
     options.ShellLanguageCallbacks.RestoreCursor = [] { QApplication::restoreOverrideCursor(); };
