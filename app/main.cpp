@@ -12,6 +12,7 @@
 #include <QToolTip>
 #include <QWidget>
 
+#include "client/core/UnitModuleEntryPoints.h"
 #include "client/core/UnitQVPermissions.h"
 #include "client/core/UnitQuarnelPermissions.h"
 #include "client/core/UnitQuarnelQVPermissionsCache.h"
@@ -19,6 +20,8 @@
 #include "client/core/UnitQVUsers.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
+#include "client/documents/UnitDocumentDataObjects.h"
+#include "client/documents/UnitQuarnelEmailUtilities.h"
 #include "client/projects/UnitQuarnelExcelUtilities.h"
 #include "client/schemas/UnitQVSchema.h"
 #include "client/schemas/UnitSchemaDataObjects.h"
@@ -93,7 +96,9 @@ int main(int argc, char** argv) {
   try {
     TQuarnelStartupOptions options;
     options.DataObjectRegistrations = {RegisterUserDataObjects, RegisterPermissionDataObjects,
-                                       RegisterFusionChartsDataObjects, RegisterSchemaDataObjects};
+                                       RegisterFusionChartsDataObjects, RegisterDocumentDataObjects,
+                                       RegisterSchemaDataObjects};
+    SetHtmlToPlainText(DocumentsHtmlToPlainText);
     options.ShellLanguageCallbacks.RefreshAllForms = RefreshAllQuarnelForms;
     options.ShellLanguageCallbacks.ShowHourglass = [] { QApplication::setOverrideCursor(Qt::WaitCursor); };
     options.ShellLanguageCallbacks.RestoreCursor = [] { QApplication::restoreOverrideCursor(); };
