@@ -118,7 +118,7 @@ std::string GetAttribute(const TXMLNode& node, std::string_view name) {
 
 bool SameNode(const TXMLNode& a, const TXMLNode& b) { return a.IsSameNode(b); }
 
-std::string XPathLiteral(std::string_view value) {
+std::string XPathStringLiteral(std::string_view value) {
   if (value.find('"') == std::string_view::npos) return "\"" + std::string(value) + "\"";
   if (value.find('\'') == std::string_view::npos) return "'" + std::string(value) + "'";
   std::string result = "concat(";

@@ -48,7 +48,7 @@ std::string GetAttribute(const TXMLNode& node, std::string_view name);
 bool SameNode(const TXMLNode& a, const TXMLNode& b);
 // The text as an XPath string literal, so that a value from a document never changes a query:
 // in double quotes, else in single quotes, and as concat() of both kinds when it holds both.
-std::string XPathLiteral(std::string_view value);
+std::string XPathStringLiteral(std::string_view value);
 
 inline std::string GetNodeTextW(const TXMLNode& node, std::string_view xpath) {
   return GetNodeText(node, xpath);

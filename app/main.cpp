@@ -12,6 +12,7 @@
 #include <QToolTip>
 #include <QWidget>
 
+#include "client/core/UnitModuleEntryPoints.h"
 #include "client/core/UnitQVPermissions.h"
 #include "client/core/UnitQuarnelPermissions.h"
 #include "client/core/UnitQuarnelQVPermissionsCache.h"
@@ -19,8 +20,12 @@
 #include "client/core/UnitQVUsers.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
+#include "client/documents/UnitDocumentDataObjects.h"
+#include "client/documents/UnitQuarnelEmailUtilities.h"
 #include "client/projects/UnitQuarnelExcelUtilities.h"
 #include "client/schemas/UnitQVSchema.h"
+#include "client/schemas/UnitSchemaDataObjects.h"
+#include "client/schemas/UnitSchemaUtilities.h"
 #include "client/shell/UnitQVFusionCharts.h"
 #include "client/shell/ui/UnitFormLogin.h"
 #include "client/shell/ui/UnitFormPortalBrowser.h"
@@ -38,6 +43,7 @@
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelBrowserClasses.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
+#include "platform/ui/UnitTerminationSignals.h"
 
 namespace {
 
@@ -81,13 +87,18 @@ int main(int argc, char** argv) {
   InstallFormTranslation();
   InstallQuarnelPrompt(std::make_unique<TQtPrompt>());
 
+  // The custom fields' named XML cache and schema aid come before the permission cache and go
+  // after it.
+  InitializeSchemaUtilities();
   // The permission cache's unit initialises before the hub, the permission service after it.
   InitializeQVPermissionsCache();
   TQuarnelBrowserGlobals globals;
   try {
     TQuarnelStartupOptions options;
     options.DataObjectRegistrations = {RegisterUserDataObjects, RegisterPermissionDataObjects,
-                                       RegisterFusionChartsDataObjects};
+                                       RegisterFusionChartsDataObjects, RegisterDocumentDataObjects,
+                                       RegisterSchemaDataObjects};
+    SetHtmlToPlainText(DocumentsHtmlToPlainText);
     options.ShellLanguageCallbacks.RefreshAllForms = RefreshAllQuarnelForms;
     options.ShellLanguageCallbacks.ShowHourglass = [] { QApplication::setOverrideCursor(Qt::WaitCursor); };
     options.ShellLanguageCallbacks.RestoreCursor = [] { QApplication::restoreOverrideCursor(); };
@@ -128,6 +139,8 @@ int main(int argc, char** argv) {
     auto* splash = new TFormSplashScreen(mainWindow.get());
     SafeCall(mainWindow.get(), [splash] { splash->AfterConstruction(); });
     TLongLivedForms longLivedForms;
+    // A logout or Ctrl+C closes the main window as its close box does (connections saved).
+    TTerminationSignals termination([window = mainWindow.get()](int) { window->Close(); });
     mainWindow->Show();
     result = application.exec();
   }
@@ -136,5 +149,6 @@ int main(int argc, char** argv) {
   FinalizeQuarnelPermissions();
   globals.Finalise();
   FinalizeQVPermissionsCache();
+  FinalizeSchemaUtilities();
   return result;
 }

@@ -60,14 +60,14 @@ std::string TXformix::Formula_ViewBidPrice(_xmlNode* eventXML, _xmlNode* bidXML,
   TXformixFormulaTransformer& transformer = Transformer();
   if (bid.NodeName() == "qn:itembid") {
     const TXMLNode item = SelectNode(event, "qn:lotgroups/qn:lotgroup/qn:lot/qn:items/qn:item[@internalitemid = " +
-                                                XPathLiteral(GetAttribute(bid, "internalitemid")) + "]");
+                                                XPathStringLiteral(GetAttribute(bid, "internalitemid")) + "]");
     return FloatToXmlStr(transformer.TransformItemBidAmount(event, item, attendeeId, bid));
   }
   // Without formulas there is nothing to take back: the bidder sees the amount of the bid.
   if (GetAttribute(event, "wexelformulasenabled") != "1")
     return FloatToXmlStr(XmlStrToFloat(GetAttribute(bid, "bidamount")));
   const TXMLNode lot = SelectNode(event, "qn:lotgroups/qn:lotgroup/qn:lot[@internallotid = " +
-                                             XPathLiteral(GetAttribute(bid, "internallotid")) + "]");
+                                             XPathStringLiteral(GetAttribute(bid, "internallotid")) + "]");
   return FloatToXmlStr(transformer.ItemAmountForView(event, lot, false, attendeeId, "", bid));
 }
 

@@ -259,15 +259,16 @@ std::string TLH5Decoder::Decode(std::size_t originalSize, std::size_t streamSize
     std::size_t n = std::min(length, originalSize - pos);
     unsigned char* d = o + pos;
     if (distance > pos) {
-      // Before the start the window holds spaces.
-      for (std::size_t k = 0; k < n; ++k) d[k] = pos + k >= distance ? d[k - distance] : ' ';
+      // Before the start the window holds spaces. The source is indexed from the output's start:
+      // d[k - distance] would wrap the unsigned index while k < distance.
+      for (std::size_t k = 0; k < n; ++k) d[k] = pos + k >= distance ? o[pos + k - distance] : ' ';
     } else if (distance >= 8) {
       const unsigned char* s = d - distance;
       for (std::size_t k = 0; k < n; k += 8) std::memcpy(d + k, s + k, 8);
     } else if (distance == 1) {
       std::memset(d, d[-1], n);
     } else {
-      for (std::size_t k = 0; k < n; ++k) d[k] = d[k - distance];
+      for (std::size_t k = 0; k < n; ++k) d[k] = o[pos + k - distance];
     }
     pos += n;
   }

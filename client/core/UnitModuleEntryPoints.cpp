@@ -135,9 +135,25 @@ private:
   bool FListItem = false;
 };
 
+THtmlToPlainText& HtmlToPlainTextEntry() {
+  static THtmlToPlainText entry;
+  return entry;
+}
+
+std::string BuiltInHtmlToPlainText(std::string_view html);
+
 }  // namespace
 
+void SetHtmlToPlainText(THtmlToPlainText conversion) { HtmlToPlainTextEntry() = std::move(conversion); }
+
 std::string HtmlToPlainText(std::string_view html) {
+  if (const THtmlToPlainText& entry = HtmlToPlainTextEntry()) return entry(html);
+  return BuiltInHtmlToPlainText(html);
+}
+
+namespace {
+
+std::string BuiltInHtmlToPlainText(std::string_view html) {
   TPlainTextWriter writer;
   size_t i = 0;
   while (i < html.size()) {
@@ -203,6 +219,8 @@ std::string HtmlToPlainText(std::string_view html) {
   while (text.find("  ") != std::string::npos) text = StringReplace(text, "  ", " ", rfReplaceAll);
   return text;
 }
+
+}  // namespace
 
 // ---- Custom fields and schemas --------------------------------------------------------------------
 

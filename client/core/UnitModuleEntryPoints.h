@@ -25,6 +25,9 @@ inline constexpr const char* SErrorNoProfileWizard =
 // ends a line, a list item starts with "* ", texts are joined with blanks; non-breaking spaces
 // become blanks and doubled blanks are collapsed. Line breaks are CR LF.
 std::string HtmlToPlainText(std::string_view html);
+// The documents module's conversion; an empty function puts the built-in one back.
+using THtmlToPlainText = std::function<std::string(std::string_view html)>;
+void SetHtmlToPlainText(THtmlToPlainText conversion);
 
 // ---- Custom fields and schemas --------------------------------------------------------------------
 

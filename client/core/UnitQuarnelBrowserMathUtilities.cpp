@@ -7,7 +7,7 @@ namespace {
 
 Extended PowerOfTen(int digits) { return std::pow(10.0L, static_cast<Extended>(digits)); }
 
-std::string IdLiteral(int id) { return XPathLiteral(IntToStr(id)); }
+std::string IdLiteral(int id) { return XPathStringLiteral(IntToStr(id)); }
 
 int LotType(const TXMLNode& lot) { return StrToIntDef(GetAttribute(lot, "lottypeid"), 0); }
 
@@ -27,13 +27,13 @@ TXMLNode FindLot(const TXMLNode& project, int lotId) {
 
 TXMLNode FindLotItem(const TXMLNode& lot, const std::string& itemId) {
   if (lot.IsEmpty()) return {};
-  return SelectNode(lot, "qn:items/qn:item[@internalitemid = " + XPathLiteral(itemId) + "]");
+  return SelectNode(lot, "qn:items/qn:item[@internalitemid = " + XPathStringLiteral(itemId) + "]");
 }
 
 // The formula test of one bidder for a lot or an item: "qn:formula[...]" with the apply key.
 std::string FormulaPath(const std::string& attendee, std::string_view key, const std::string& id) {
-  return "qn:wexelformulas/qn:formulas/qn:formula[qn:bidder[@eventattendeeid = " + XPathLiteral(attendee) +
-         "]/qn:apply[@" + std::string(key) + " = " + XPathLiteral(id) + "]]";
+  return "qn:wexelformulas/qn:formulas/qn:formula[qn:bidder[@eventattendeeid = " + XPathStringLiteral(attendee) +
+         "]/qn:apply[@" + std::string(key) + " = " + XPathStringLiteral(id) + "]]";
 }
 
 std::string DirectionAttribute(bool inverse) { return inverse ? "inverseformula" : "postfixformula"; }
@@ -288,10 +288,10 @@ void TWexelFormulaTransformer::LoadFields(const TXMLNode& project, const std::st
                                           const std::string& lotId, const std::string* itemId) {
   const std::string data =
       itemId == nullptr
-          ? "qn:bidder[@eventattendeeid = " + XPathLiteral(attendee) + "]/qn:data[@internallotid = " +
-                XPathLiteral(lotId) + "]/@fieldvalue"
-          : "qn:bidder[@eventattendeeid = " + XPathLiteral(attendee) + "]/qn:data[(@internallotid = " +
-                XPathLiteral(lotId) + ") or (@internalitemid = " + XPathLiteral(*itemId) + ")]/@fieldvalue";
+          ? "qn:bidder[@eventattendeeid = " + XPathStringLiteral(attendee) + "]/qn:data[@internallotid = " +
+                XPathStringLiteral(lotId) + "]/@fieldvalue"
+          : "qn:bidder[@eventattendeeid = " + XPathStringLiteral(attendee) + "]/qn:data[(@internallotid = " +
+                XPathStringLiteral(lotId) + ") or (@internalitemid = " + XPathStringLiteral(*itemId) + ")]/@fieldvalue";
   for (const TXMLNode& field : project.SelectNodes("qn:wexelformulas/qn:wexelfields/qn:wexelfield")) {
     std::string value = GetNodeText(field, data);
     if (value.empty()) value = GetAttribute(field, "defaultvalue");
@@ -324,7 +324,7 @@ Extended TWexelFormulaTransformer::ItemAmount(const TXMLNode& project, const std
   const std::string holder =
       lotId != nullptr ? *lotId
                        : GetNodeText(project, "qn:lotgroups/qn:lotgroup/qn:lot[qn:items/qn:item[@internalitemid = " +
-                                                  XPathLiteral(itemId) + "]]/@internallotid");
+                                                  XPathStringLiteral(itemId) + "]]/@internallotid");
   LoadFields(project, attendee, holder, &itemId);
   const Extended result = EvaluateFormula(formula, amount);
   applied = true;
@@ -379,7 +379,7 @@ Extended TWexelFormulaTransformer::LotBidAmount(const TXMLNode& project, const T
   if (LotType(lot) != ItemBidLot) return AttributeAmount(bid, "bidamount");
   TXMLNode source = bid;
   if (!NodeExists(bid, "qn:itembid"))
-    source = SelectNode(lot, "qn:bidhistory/qn:bid[@bidid = " + XPathLiteral(GetAttribute(bid, "bidid")) + "]");
+    source = SelectNode(lot, "qn:bidhistory/qn:bid[@bidid = " + XPathStringLiteral(GetAttribute(bid, "bidid")) + "]");
   bool anyApplied = false;
   bool anyMissing = false;
   Extended sum = 0;
@@ -387,7 +387,7 @@ Extended TWexelFormulaTransformer::LotBidAmount(const TXMLNode& project, const T
     std::string text;
     if (!source.IsEmpty())
       text = GetNodeText(source, "qn:itembid[@internalitemid = " +
-                                     XPathLiteral(GetAttribute(item, "internalitemid")) + "]/@bidamount");
+                                     XPathStringLiteral(GetAttribute(item, "internalitemid")) + "]/@bidamount");
     Extended amount = 1;
     if (text.empty())
       anyMissing = true;
@@ -437,7 +437,7 @@ Extended TWexelFormulaTransformer::ItemAmountForView(const TXMLNode& project, co
   Extended sum = 0;
   for (const TXMLNode& metaLot : lot.SelectNodes("qn:metalots/qn:metalot")) {
     const TXMLNode packed = SelectNode(project, "qn:lotgroups/qn:lotgroup/qn:lot[@internallotid = " +
-                                                    XPathLiteral(GetAttribute(metaLot, "internallotid")) + "]");
+                                                    XPathStringLiteral(GetAttribute(metaLot, "internallotid")) + "]");
     sum += ViewAmountOfLot(project, packed, true, true, attendeeId, attributeName, bid);
   }
   if (!bid.IsEmpty() && lotType == 3) sum = FloatDivide(sum * (100 - AttributeAmount(bid, "biddiscount")), 100);

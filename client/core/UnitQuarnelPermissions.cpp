@@ -187,7 +187,15 @@ void SetPermissionMaskAttribute(const TXMLNode& node, int attributeIndex, TPermi
   node.SetAttribute(PermissionAttributeNames[attributeIndex], PermissionMaskToText(mask));
 }
 
-std::string XPathStringLiteral(std::string_view text) { return XPathLiteral(text); }
+
+int SubModuleMaskForUserType(int userType, int module) {
+  static constexpr int Sponsor[] = {24607, 224, 256, 512};
+  static constexpr int Bidder[] = {1024, 2048, 4096, 32768};
+  if (module < 0 || module > 3) return 0;
+  if (userType == 0) return Sponsor[module];
+  if (userType == 1) return Bidder[module];
+  return 0;
+}
 
 // ---- Permission sets as XML ---------------------------------------------------------------------
 

@@ -97,9 +97,9 @@ std::string PermissionMaskToText(TPermissionMask mask);
 // The mask attribute (index into PermissionAttributeNames) of a permission node; 0 for nothing.
 TPermissionMask GetPermissionMaskAttribute(const TXMLNode& node, int attributeIndex);
 void SetPermissionMaskAttribute(const TXMLNode& node, int attributeIndex, TPermissionMask mask);
-// A text as an XPath 1.0 string literal: in double quotes, in single quotes when it holds a
-// double quote, and as concat() of both kinds when it holds both.
-std::string XPathStringLiteral(std::string_view text);
+// The sub-modules the permission editor shows for a user type (0 sponsor, 1 bidder) and a
+// permission module, one bit per sub-module; 0 for any other type or module.
+int SubModuleMaskForUserType(int userType, int module);
 
 // ---- Permission sets as XML ---------------------------------------------------------------------
 

@@ -94,7 +94,8 @@ TXMLNode GetChildOrRequest(const TXMLNode& node, const char* localName) {
 }
 
 int PermissionOfUserType(const TXMLNode& element) {
-  return StrToIntDef(element.GetAttribute("permissionusertypeid"), 0) == 0 ? 501 : 502;
+  // An absent or garbled type is an error, not a sponsor.
+  return StrToInt(element.GetAttribute("permissionusertypeid")) == 0 ? 501 : 502;
 }
 
 // Adds the eq prefix (and qn) to a document's selection namespaces for a scope.

@@ -171,7 +171,7 @@ TXMLNode TClassificationTreeViewHandler::GetClassData(TClassTreeNode node) const
   if (!FClassData) return {};
   const std::string id = GetAttribute(GetNodeXml(node), "subdomaincategoryid");
   return FClassData.SelectSingleNode(
-      Format("qn:classdata[(@subdomaincategoryid = %s) and (not(@deleted))]", {XPathLiteral(id)}));
+      Format("qn:classdata[(@subdomaincategoryid = %s) and (not(@deleted))]", {XPathStringLiteral(id)}));
 }
 
 // ---- Building -----------------------------------------------------------------------------------
@@ -356,7 +356,7 @@ std::string TClassificationTreeViewHandler::GetClassDataXml() {
         if (GetNodeKind(node) != nkCategory) return;
         const std::string id = GetAttribute(GetNodeXml(node), "subdomaincategoryid");
         const TXMLNode entry =
-            FClassData.SelectSingleNode(Format("qn:classdata[@subdomaincategoryid = %s]", {XPathLiteral(id)}));
+            FClassData.SelectSingleNode(Format("qn:classdata[@subdomaincategoryid = %s]", {XPathStringLiteral(id)}));
         switch (FTree.StateIndex(node)) {
           case csUnchecked:
             if (entry && !entry.HasAttribute("subdomainclassdataid"))

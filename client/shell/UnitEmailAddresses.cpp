@@ -47,3 +47,8 @@ bool IsValidEmailAddressList(std::string_view text) {
     if (!IsValidEmailAddress(address)) return false;
   return true;
 }
+
+std::string FirstAddressOf(std::string_view text) {
+  const size_t separator = text.find_first_of(",;");
+  return Trim(separator == std::string_view::npos ? text : text.substr(0, separator));
+}

@@ -1,5 +1,6 @@
 #include "client/shell/UnitPageActionForm.h"
 
+#include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
@@ -103,27 +104,6 @@ bool IsNCName(const std::string& text) {
   for (unsigned char c : text)
     if (!IsNameChar(c)) return false;
   return true;
-}
-
-std::string XPathStringLiteral(const std::string& text) {
-  if (text.find('\'') == std::string::npos) return "'" + text + "'";
-  if (text.find('"') == std::string::npos) return "\"" + text + "\"";
-  std::string out = "concat(";
-  size_t start = 0;
-  bool first = true;
-  while (start <= text.size()) {
-    const size_t quote = text.find('\'', start);
-    const std::string part = text.substr(start, quote == std::string::npos ? std::string::npos : quote - start);
-    if (!part.empty()) {
-      out += (first ? "" : ", ") + ("'" + part + "'");
-      first = false;
-    }
-    if (quote == std::string::npos) break;
-    out += (first ? "" : ", ") + std::string("\"'\"");
-    first = false;
-    start = quote + 1;
-  }
-  return out + ")";
 }
 
 std::vector<TContextPredicate> ParseContextPredicates(const std::string& context) {

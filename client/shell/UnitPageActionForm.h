@@ -72,7 +72,5 @@ std::vector<TContextPredicate> ParseContextPredicates(const std::string& context
 std::string PredicatesToXPath(const std::vector<TContextPredicate>& predicates);
 // A context path of the fixed targets, checked and written again; raises EPageActionRefused.
 std::string NormalizeContextPath(const std::string& context);
-// An XPath string literal of any text ("'a'", "\"it's\"", or concat(...) when it holds both).
-std::string XPathStringLiteral(const std::string& text);
 // Whether the text is an XML name without a prefix.
 bool IsNCName(const std::string& text);

@@ -20,7 +20,7 @@ bool KindIn(int kind, std::initializer_list<int> kinds) {
 TXMLNode MyAttendee(const TXMLNode& projectXml, const std::string& userId) {
   if (projectXml.IsEmpty()) return {};
   EnsureQnSelection(projectXml);
-  return projectXml.SelectSingleNode("qn:attendees/qn:attendee[@userid = " + XPathLiteral(userId) + "]");
+  return projectXml.SelectSingleNode("qn:attendees/qn:attendee[@userid = " + XPathStringLiteral(userId) + "]");
 }
 
 // What the rules read of the context, worked out once.
@@ -350,10 +350,10 @@ bool CanUseSurveysAsAttendee(const TXMLNode& projectXml, const std::string& user
   if (projectXml.IsEmpty()) return false;
   EnsureQnSelection(projectXml);
   const TXMLNode attendeeId = projectXml.SelectSingleNode("qn:attendees/qn:attendee[@userid = " +
-                                                          XPathLiteral(userId) + "]/@eventattendeeid");
+                                                          XPathStringLiteral(userId) + "]/@eventattendeeid");
   if (attendeeId.IsEmpty() || attendeeId.NodeValue().empty()) return false;
   const std::string entryPath =
-      "qn:questionnaireattendee[@eventattendeeid = " + XPathLiteral(attendeeId.NodeValue()) + "]";
+      "qn:questionnaireattendee[@eventattendeeid = " + XPathStringLiteral(attendeeId.NodeValue()) + "]";
   for (const TXMLNode& survey : projectXml.SelectNodes("qn:eventpackage/qn:questionnaires/qn:questionnaire")) {
     const TXMLNode entry = survey.SelectSingleNode(entryPath);
     if (entry.IsEmpty() || entry.GetAttribute("isenabled") != "1") continue;

@@ -1,5 +1,6 @@
 // Parses arbitrary text; whatever loads must serialise to XML that loads again, and the node
 // handles must survive reading, detaching and copying.
+// Seeds: fuzz/xml/loadxml-seeds (the repository's XML fixtures).
 #include <cstddef>
 #include <cstdint>
 #include <string>

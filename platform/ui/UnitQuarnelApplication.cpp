@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QTimer>
 #include <QWidget>
+#include <QtCore/private/qcoreapplication_p.h>
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/UnitActions.h"
@@ -27,12 +28,82 @@ void ShowWithoutApplication(QObject* sender, const std::exception& error) {
   ShowDefault(error);
 }
 
+// The input events that QApplication::notify hands from a widget to its parents in turn. Its
+// frames hold guards for that walk, so what a handler raises must be caught before it reaches
+// them.
+bool IsPropagatedInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TabletMove:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::NativeGesture:
+    case QEvent::Gesture:
+    case QEvent::GestureOverride:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
+
+// The last application event filter: it delivers the input events above to the widget itself
+// (its own event filters, then its event handler) inside a try, which is where Qt's own delivery
+// would do it, and tells Qt the event was dealt with.
+class TQuarnelApplication::TDispatchGuard : public QObject {
+public:
+  explicit TDispatchGuard(TQuarnelApplication* application) : QObject(application), FApplication(application) {}
+
+protected:
+  bool eventFilter(QObject* receiver, QEvent* event) override {
+    if (!receiver->isWidgetType() || !IsPropagatedInput(event->type())) return false;
+    auto* widget = static_cast<QWidget*>(receiver);
+    // What QApplication's delivery does for a widget between the application's filters and the
+    // widget's own; layouts take none of these events.
+    if (event->type() == QEvent::DragEnter &&
+        (!QApplication::activePopupWidget() || QApplication::activePopupWidget() == widget->window()))
+      widget->setAttribute(Qt::WA_UnderMouse, true);
+    else if (event->type() == QEvent::DragLeave)
+      widget->setAttribute(Qt::WA_UnderMouse, false);
+    try {
+      if (!QCoreApplicationPrivate::sendThroughObjectEventFilters(receiver, event)) {
+        receiver->event(event);
+        QCoreApplicationPrivate::setEventSpontaneous(event, false);
+      }
+    } catch (...) {
+      // The handler had the event; its parents do not get it as well.
+      event->accept();
+      FApplication->HandleException(receiver, std::current_exception());
+    }
+    return true;
+  }
+
+private:
+  TQuarnelApplication* FApplication;
+};
 
 // ---- TQuarnelApplication ------------------------------------------------------------------------
 
 TQuarnelApplication::TQuarnelApplication(int& argc, char** argv)
     : QApplication(argc, argv), FIdleTimer(new QTimer(this)) {
+  // Installed first, so that it runs after every application filter installed later.
+  installEventFilter(new TDispatchGuard(this));
   FIdleTimer->setSingleShot(true);
   FIdleTimer->setInterval(0);
   connect(FIdleTimer, &QTimer::timeout, this, [this] {
@@ -50,6 +121,8 @@ TQuarnelApplication::~TQuarnelApplication() = default;
 bool TQuarnelApplication::notify(QObject* receiver, QEvent* event) {
   // Anything but the idle pass itself counts as activity, which earns another idle pass.
   if (receiver != FIdleTimer) FActivity = true;
+  // Input events are caught inside their delivery (TDispatchGuard); this is the last resort for
+  // the others (timers, posted calls, paint), whose delivery holds nothing to unwind.
   try {
     return QApplication::notify(receiver, event);
   } catch (...) {

@@ -1,5 +1,6 @@
 #pragma once
-// The application object: what a handler raises never crosses Qt's event loop. An EAbort stays
+// The application object: what a handler raises never crosses Qt's event loop (nor Qt's delivery
+// of input events from a widget to its parents, which is caught inside). An EAbort stays
 // silent; any other exception is shown by the window that started the operation (an error box
 // with OK through the prompt, or the OnException handler of the application or of an
 // application-events component). When the event loop goes idle the application runs the idle
@@ -50,6 +51,7 @@ public:
   void RemoveEvents(TApplicationEvents* events);
 
 private:
+  class TDispatchGuard;
   void AboutToBlock();
   void ShowException(QObject* sender, const std::exception& error);
 

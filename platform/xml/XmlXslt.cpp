@@ -29,6 +29,7 @@ struct TTemplateData {
   xsltStylesheetPtr Style = nullptr;
   TXMLNode Stylesheet;
   bool StripsSpace = false;  // xsl:strip-space present: never hand libxslt the caller's tree
+  bool ServiceData = false;  // the stricter policy: no local files either
   ~TTemplateData() {
     if (Style != nullptr) xsltFreeStylesheet(Style);
   }
@@ -103,6 +104,7 @@ private:
 };
 
 xsltSecurityPrefsPtr GSecurity = nullptr;
+xsltSecurityPrefsPtr GServiceDataSecurity = nullptr;
 
 void EnsureXsltInit() {
   static std::once_flag once;
@@ -120,6 +122,10 @@ void EnsureXsltInit() {
     xsltSetSecurityPrefs(GSecurity, XSLT_SECPREF_READ_NETWORK, xsltSecurityForbid);
     xsltSetSecurityPrefs(GSecurity, XSLT_SECPREF_WRITE_NETWORK, xsltSecurityForbid);
     xsltSetDefaultSecurityPrefs(GSecurity);
+    GServiceDataSecurity = xsltNewSecurityPrefs();
+    for (xsltSecurityOption option : {XSLT_SECPREF_READ_FILE, XSLT_SECPREF_WRITE_FILE, XSLT_SECPREF_CREATE_DIRECTORY,
+                                      XSLT_SECPREF_READ_NETWORK, XSLT_SECPREF_WRITE_NETWORK})
+      xsltSetSecurityPrefs(GServiceDataSecurity, option, xsltSecurityForbid);
   });
 }
 
@@ -343,9 +349,29 @@ const TXMLNodeList& TXSLValue::AsNodeSet() const {
 
 // ---- TXSLTemplate ----------------------------------------------------------------------------
 
-TXSLTemplate TXSLTemplate::Compile(const TXMLNode& stylesheet) {
+namespace {
+
+// An xsl:include or xsl:import anywhere in the sheet.
+bool HasExternalSheet(xmlNodePtr node) {
+  for (xmlNodePtr c = node; c != nullptr; c = c->next) {
+    if (c->type != XML_ELEMENT_NODE) continue;
+    if (c->ns != nullptr && xmlStrEqual(c->ns->href, XSLT_NAMESPACE) &&
+        (xmlStrEqual(c->name, X("include")) || xmlStrEqual(c->name, X("import"))))
+      return true;
+    if (HasExternalSheet(c->children)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TXSLTemplate TXSLTemplate::Compile(const TXMLNode& stylesheet, TXSLPolicy policy) {
   EnsureXsltInit();
   xmlDocPtr copy = StylesheetCopy(stylesheet);
+  if (policy == TXSLPolicy::ServiceData && HasExternalSheet(xmlDocGetRootElement(copy))) {
+    xmlFreeDoc(copy);
+    throw EXMLError("The stylesheet may not include or import other style sheets.");
+  }
   TMessages messages;
   xsltStylesheetPtr style;
   {
@@ -370,6 +396,7 @@ TXSLTemplate TXSLTemplate::Compile(const TXMLNode& stylesheet) {
   for (xsltStylesheetPtr s = style; s != nullptr; s = xsltNextImport(s))
     if (s->stripSpaces != nullptr || s->stripAll != 0) data->StripsSpace = true;
   data->Stylesheet = stylesheet;
+  data->ServiceData = policy == TXSLPolicy::ServiceData;
   TXSLTemplate result;
   result.FData = std::move(data);
   return result;
@@ -457,7 +484,7 @@ std::string TXSLProcessor::Transform(const TXMLNode& input) const {
     TCaptureMessages capture(messages);
     ctxt = xsltNewTransformContext(FTemplate->Style, doc);
     if (ctxt == nullptr) throw std::bad_alloc();
-    xsltSetCtxtSecurityPrefs(GSecurity, ctxt);
+    xsltSetCtxtSecurityPrefs(FTemplate->ServiceData ? GServiceDataSecurity : GSecurity, ctxt);
     xsltSetTransformErrorFunc(ctxt, &messages, GenericError);
     ctxt->_private = &run;
     run.PreviousLookup = ctxt->xpathCtxt->funcLookupFunc;

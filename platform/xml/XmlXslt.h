@@ -2,7 +2,9 @@
 // XSLT 1.0 over libxslt: compiled templates and processors with parameters and extension
 // objects. Output is always UTF-8 text; an XML declaration or HTML meta element in the output
 // names UTF-8 whatever xsl:output declares. Transformations may read local files through
-// document() but may not write files, create folders or reach the network.
+// document() but may not write files, create folders or reach the network. Style sheets that
+// arrive inside service data compile under the stricter policy: no document() of local files and
+// no xsl:include or xsl:import either.
 
 #include <memory>
 #include <string>
@@ -67,6 +69,8 @@ struct TTemplateData;
 
 class TXSLProcessor;
 
+enum class TXSLPolicy { Installation, ServiceData };
+
 // A compiled style sheet (shared-owned; one template serves any number of processors and
 // threads). Compiled from a copy of the style sheet; the template also keeps the node it was
 // given (document or element) as its stylesheet until DetachStylesheet.
@@ -75,7 +79,7 @@ public:
   TXSLTemplate() = default;
   // stylesheet: a document or an xsl:stylesheet / xsl:transform element. Compile errors raise
   // EXMLError with libxslt's message.
-  static TXSLTemplate Compile(const TXMLNode& stylesheet);
+  static TXSLTemplate Compile(const TXMLNode& stylesheet, TXSLPolicy policy = TXSLPolicy::Installation);
 
   bool IsEmpty() const { return FData == nullptr; }
   explicit operator bool() const { return FData != nullptr; }

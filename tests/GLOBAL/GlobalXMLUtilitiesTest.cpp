@@ -117,14 +117,14 @@ TEST(GlobalXMLSelect, XPathLiteralSelectsTheValueItself) {
   for (const std::string& value : values) AppendElement(root, "e").SetAttribute("v", value);
   for (const std::string& value : values) {
     SCOPED_TRACE(value);
-    const TXMLNode found = SelectNode(root, "e[@v = " + XPathLiteral(value) + "]");
+    const TXMLNode found = SelectNode(root, "e[@v = " + XPathStringLiteral(value) + "]");
     ASSERT_FALSE(found.IsEmpty());
     EXPECT_EQ(found.GetAttribute("v"), value);
-    EXPECT_EQ(root.SelectNodes("e[@v = " + XPathLiteral(value) + "]").Count(), 1);
+    EXPECT_EQ(root.SelectNodes("e[@v = " + XPathStringLiteral(value) + "]").Count(), 1);
   }
-  EXPECT_EQ(XPathLiteral("it's"), "\"it's\"");
-  EXPECT_EQ(XPathLiteral("say \"hi\""), "'say \"hi\"'");
-  EXPECT_EQ(XPathLiteral("a'\"b"), "concat(\"a'\", '\"', \"b\")");
+  EXPECT_EQ(XPathStringLiteral("it's"), "\"it's\"");
+  EXPECT_EQ(XPathStringLiteral("say \"hi\""), "'say \"hi\"'");
+  EXPECT_EQ(XPathStringLiteral("a'\"b"), "concat(\"a'\", '\"', \"b\")");
 }
 
 TEST(GlobalXMLLoad, UnclosedStartTagNamesReasonLineAndColumn) {

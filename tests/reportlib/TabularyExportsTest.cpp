@@ -12,7 +12,7 @@
 #include <QTimer>
 
 #include "ReportTestSupport.h"
-#include "client/core/UnitTabularyHandler.h"
+#include "client/shell/UnitTabularyHandler.h"
 #include "reportlib/UnitTabulary.h"
 
 namespace {

@@ -93,7 +93,7 @@ void TFrameNavigation::RefreshCurrent() { Refresh(FNode, FPermissionUserType); }
 TXMLNode TFrameNavigation::FindNavigation(const std::string& elementName) const {
   if (!FDefinitions) return {};
   const TXMLNode navigation = FDefinitions.SelectSingleNode(
-      "/nav:navigations/nav:navigation[@name = " + XPathLiteral(elementName) + "]");
+      "/nav:navigations/nav:navigation[@name = " + XPathStringLiteral(elementName) + "]");
   if (navigation) ExpandIncludes(navigation);
   return navigation;
 }
@@ -101,7 +101,7 @@ TXMLNode TFrameNavigation::FindNavigation(const std::string& elementName) const 
 void TFrameNavigation::ExpandIncludes(const TXMLNode& navigation) const {
   for (const TXMLNode& include : navigation.SelectNodes("nav:include")) {
     const TXMLNode templ =
-        navigation.SelectSingleNode("//nav:template[(@name = " + XPathLiteral(include.GetAttribute("template")) + ")]");
+        navigation.SelectSingleNode("//nav:template[(@name = " + XPathStringLiteral(include.GetAttribute("template")) + ")]");
     if (templ) {
       for (const TXMLNode& child : templ.ChildNodes()) {
         const TXMLNode copy = child.CloneNode(true);

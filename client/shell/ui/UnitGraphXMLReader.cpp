@@ -845,6 +845,16 @@ bool TGraphXMLReader::IntegerAttribute(const char* name, int& value) {
   return TryStrToInt(GetAttribute(name), value);
 }
 
+bool TGraphXMLReader::AngleAttribute(const char* name, int& value) {
+  int degrees;
+  if (!IntegerAttribute(name, degrees)) return false;
+  // Any whole number of turns is the same angle; kept in 0..359 so that negating it or adding
+  // to it cannot overflow.
+  degrees %= 360;
+  value = degrees < 0 ? degrees + 360 : degrees;
+  return true;
+}
+
 bool TGraphXMLReader::ColorAttribute(const char* name, QColor& value) {
   return ReadGraphColor(GetAttribute(name), value);
 }
@@ -949,12 +959,12 @@ void TGraphXMLReader::ReadAxis() {
   if (NumberAttribute("increment", number)) axis.Increment = number;
   const std::string title = GetAttribute("title");
   if (!title.empty()) axis.Title = title;
-  IntegerAttribute("title-angle", axis.TitleAngle);
+  AngleAttribute("title-angle", axis.TitleAngle);
   ReadFont("title-", axis.TitleFont);
   ReadFont("label-", axis.LabelFont);
   const std::string labels = GetAttribute("labels");
   if (!labels.empty()) axis.Labels = labels == "true";
-  IntegerAttribute("label-angle", axis.LabelAngle);
+  AngleAttribute("label-angle", axis.LabelAngle);
   IntegerAttribute("label-separation", axis.LabelSeparation);
   const std::string valueFormat = GetAttribute("value-format");
   if (!valueFormat.empty()) axis.ValueFormat = valueFormat;

@@ -75,11 +75,11 @@ struct TGraphAxis {
   bool AutomaticMaximum = true;
   double Increment = 0;  // 0: chosen to fit the labels
   std::string Title;
-  int TitleAngle = 0;
+  int TitleAngle = 0;  // degrees, 0..359
   TGraphFont TitleFont;
   TGraphFont LabelFont;
   bool Labels = true;
-  int LabelAngle = 0;
+  int LabelAngle = 0;  // degrees, 0..359
   int LabelSeparation = 10;  // percent of a label's size kept free between labels
   std::string ValueFormat = "#,##0.###";
   std::string DateTimeFormat;  // empty: the short date or time format, by the label step
@@ -242,6 +242,8 @@ private:
   // The attribute read as a number, a whole number or a colour; false when absent or unreadable.
   bool NumberAttribute(const char* name, double& value);
   bool IntegerAttribute(const char* name, int& value);
+  // An angle in degrees, brought into 0..359.
+  bool AngleAttribute(const char* name, int& value);
   bool ColorAttribute(const char* name, QColor& value);
   // Calls the handler for every element start (or empty element) until the end tag of the
   // current start element; nothing on an empty element.

@@ -175,11 +175,11 @@ void TQuarnelNodeDisplay::ShowSelectedNode() {
     baseAddress = GetAttribute(nodeXml.ParentNode(), "href");
   } else if (GXslDefinitions) {
     const TXMLNode theme =
-        GXslDefinitions.SelectSingleNode("qnxsl:theme[@name=" + XPathLiteral(GThemeName) + "]");
+        GXslDefinitions.SelectSingleNode("qnxsl:theme[@name=" + XPathStringLiteral(GThemeName) + "]");
     if (theme) {
       baseAddress = theme.GetAttribute("href");
       const TXMLNode sheet =
-          theme.SelectSingleNode("qnxsl:stylesheet[@node=" + XPathLiteral(nodeXml.NodeName()) + "]");
+          theme.SelectSingleNode("qnxsl:stylesheet[@node=" + XPathStringLiteral(nodeXml.NodeName()) + "]");
       if (sheet) {
         styleSheetHref = sheet.GetAttribute("href");
         haveStyleSheet = true;

@@ -257,6 +257,18 @@ TEST(CompressionTest, LH5MatchesReachIntoTheInitialSpaces) {
   EXPECT_THROW(LH5Decode(stream, 31), ECompressError);
 }
 
+TEST(CompressionTest, LH5ShortPeriodMatchesCopyFromTheOutput) {
+  // Text of a short period gives matches whose distance exceeds their length so far; the copy
+  // reads bytes it wrote itself. The sanitizer builds check the indexing of that copy.
+  for (const std::string unit : {"ab", "abc", "abcd", "abcdefg", "abcdefgh"}) {
+    std::string text;
+    while (text.size() < 4000) text += unit;
+    const std::string packed = CompressString(text, true);
+    ASSERT_NE(packed, text) << unit;
+    EXPECT_EQ(ExpandString(packed, true), text) << unit;
+  }
+}
+
 TEST(CompressionTest, LH5IncompleteTablesFail) {
   struct TCase {
     const char* name;

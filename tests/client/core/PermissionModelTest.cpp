@@ -295,3 +295,22 @@ TEST_F(PermissionModelTest, CoveringComparesAccessAndGrantPerSubModule) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SubModuleMaskTest, EachUserTypeAndModuleShowsItsSubModules) {
+  const auto bits = [](std::initializer_list<int> subModules) {
+    int mask = 0;
+    for (int subModule : subModules) mask |= 1 << subModule;
+    return mask;
+  };
+  const struct {
+    int UserType, Module, Mask;
+  } cases[] = {{0, 0, bits({0, 1, 2, 3, 4, 13, 14})}, {0, 1, bits({5, 6, 7})}, {0, 2, bits({8})},
+               {0, 3, bits({9})}, {1, 0, bits({10})}, {1, 1, bits({11})}, {1, 2, bits({12})},
+               {1, 3, bits({15})}, {0, 4, 0}, {1, -1, 0}, {2, 0, 0}, {-1, 1, 0}};
+  for (const auto& c : cases)
+    EXPECT_EQ(SubModuleMaskForUserType(c.UserType, c.Module), c.Mask) << c.UserType << "/" << c.Module;
+}
+
+}  // namespace

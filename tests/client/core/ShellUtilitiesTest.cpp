@@ -374,6 +374,24 @@ TEST_F(AuthorizedCopyTest, UsersNeedThePermissionAndTheRightToGrantTheirs) {
   EXPECT_EQ(Failure([&] { GetAuthorizedUserCopy(bidder); }), "You are not authorized to view or edit this user.");
 }
 
+TEST_F(AuthorizedCopyTest, MissingOrGarbledUserTypeIsAConversionErrorNotASponsor) {
+  CurrentUserRole(1);
+  SetUserPropertiesEditor([](const TXMLNode& user) { return user; });
+  SetCompanyPropertiesEditor([](const TXMLNode& company) { return company; });
+  const struct {
+    const char* Attribute;
+    const char* Message;
+  } cases[] = {{"", "'' is not a valid integer value"}, {" permissionusertypeid=\"x\"", "'x' is not a valid integer value"}};
+  for (const auto& c : cases) {
+    const TXMLNode user = Qn(std::string("<qn:x xmlns:qn=\"quarnel-node-2.2\"><qn:user userid=\"52\"") + c.Attribute +
+                             ">" + permission_test::PermissionsXml(7, 0, 2, 52, {}, false, false) + "</qn:user></qn:x>");
+    EXPECT_EQ(Failure([&] { GetAuthorizedUserCopy(user); }), c.Message) << c.Attribute;
+    const TXMLNode company = Qn(std::string("<qn:x xmlns:qn=\"quarnel-node-2.2\"><qn:company companyid=\"4\"") +
+                                c.Attribute + "/></qn:x>");
+    EXPECT_EQ(Failure([&] { GetAuthorizedCompanyCopy(company); }), c.Message) << c.Attribute;
+  }
+}
+
 // ---- Export and profiles ------------------------------------------------------------------------
 
 TEST(ShellExport, TextIsTheNodeOrItsTransformation) {

@@ -52,7 +52,7 @@ TEST(ActionFormTest, ReadsWhatThePageAsksFor) {
       {"ActionEditQuestionnaire", "42", TPageActionKind::pakAction, 42, ""},
       {"ActionRefresh", "", TPageActionKind::pakAction, std::nullopt, ""},
       {"attachment", "context=@attachmentid='7'", TPageActionKind::pakTreeTarget, std::nullopt,
-       "qn:attachment[@attachmentid='7']"},
+       "qn:attachment[@attachmentid=\"7\"]"},
       {"attachment", "x=1&amp;context=@a = 7 and @b=\"it's\"", TPageActionKind::pakTreeTarget, std::nullopt,
        "qn:attachment[@a=7 and @b=\"it's\"]"},
       {"lot", "context=@internallotid=-1.5", TPageActionKind::pakTreeTarget, std::nullopt,
@@ -111,7 +111,7 @@ TEST(ActionFormTest, WrittenPathsSelectExactlyTheValueAsked) {
   EXPECT_EQ(SelectNode(root, "qn:attachment[" + both + "]").GetAttribute("treenodeid"), "1");
   const TPageAction action = ParsePageAction("attachment", "context=@attachmentid='7'");
   EXPECT_EQ(SelectNode(root, action.Path).GetAttribute("treenodeid"), "2");
-  EXPECT_EQ(XPathStringLiteral("plain"), "'plain'");
+  EXPECT_EQ(XPathStringLiteral("plain"), "\"plain\"");
   EXPECT_EQ(XPathStringLiteral("it's"), "\"it's\"");
 }
 

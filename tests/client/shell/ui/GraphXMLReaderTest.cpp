@@ -382,6 +382,26 @@ TEST_F(GraphReaderTest, AxisAppearance) {
   EXPECT_FALSE(ChartAxis(Qt::Vertical)->isVisible());
 }
 
+TEST_F(GraphReaderTest, AnglesAreReadAsWholeTurnsRemoved) {
+  // Angles come from the page: the extreme ones must neither overflow nor reach the chart raw.
+  const struct {
+    const char* Text;
+    int Degrees;
+  } cases[] = {{"45", 45}, {"-90", 270}, {"450", 90}, {"-720", 0},
+               {"2147483647", 127}, {"-2147483648", 232}};
+  for (const auto& c : cases) {
+    Render(Graph("filename=\"a.png\"",
+                 std::string("<gr:axes><gr:axis location=\"bottom\" label-angle=\"") + c.Text +
+                     "\" title-angle=\"" + c.Text + "\"/></gr:axes><gr:series type=\"line\"><gr:data>"
+                     "<gr:value value=\"1\"/><gr:value value=\"4\"/></gr:data></gr:series>"));
+    EXPECT_EQ(Axis(galBottom).LabelAngle, c.Degrees) << c.Text;
+    EXPECT_EQ(Axis(galBottom).TitleAngle, c.Degrees) << c.Text;
+    QValueAxis* horizontal = ChartAxis(Qt::Horizontal);
+    ASSERT_NE(horizontal, nullptr) << c.Text;
+    EXPECT_EQ(horizontal->labelsAngle(), -c.Degrees) << c.Text;
+  }
+}
+
 TEST_F(GraphReaderTest, PointLabelsNameTheCategoryAxis) {
   Render(Graph("filename=\"a.png\"",
                "<gr:series type=\"bar\"><gr:data><gr:value value=\"1\" name=\"North\"/>"

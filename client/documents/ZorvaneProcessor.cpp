@@ -1,0 +1,222 @@
+#include "client/documents/ZorvaneProcessor.h"
+
+#include "GLOBAL/GlobalFastStringUtilities.h"
+#include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/core/UnitQuarnelDataFiles.h"
+#include "client/core/UnitQuarnelPermissions.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace {
+
+constexpr const char* KXslNamespace = "http://www.w3.org/1999/XSL/Transform";
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && AnsiLowerCase(a) == AnsiLowerCase(b);
+}
+
+// Every LF becomes CR LF, then CR CR LF becomes CR LF.
+std::string NormaliseLineBreaks(std::string_view text) {
+  std::string result = FastStringReplace(text, "\n", "\r\n");
+  return FastStringReplace(result, "\r\r\n", "\r\n");
+}
+
+// Trimmed of blanks and control characters at both ends.
+std::string TrimControls(std::string_view text) {
+  size_t start = 0, end = text.size();
+  while (start < end && static_cast<unsigned char>(text[start]) <= ' ') ++start;
+  while (end > start && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
+  return std::string(text.substr(start, end - start));
+}
+
+}  // namespace
+
+std::string ZorvaneSelectionNamespaces() {
+  return std::string("xmlns:zv=\"") + QuarnelMergeFieldNamespaceURI + "\" xmlns:xsl=\"" + KXslNamespace + "\"";
+}
+
+// ---- TZorvane ----------------------------------------------------------------------------------
+
+TZorvane::TZorvane(TZorvaneProcessor& owner, TXMLNode field)
+    : FOwner(&owner), FField(std::move(field)), FName(FField.GetAttribute("name")) {}
+
+std::string TZorvane::GetValue() {
+  if (FComputed) return FValue;
+  std::string value;
+  const TXMLNode child = FField.FirstChild();
+  const std::string kind = child ? child.NodeName() : std::string();
+  if (kind == "zv:value-of") {
+    const std::string parameter = child.GetAttribute("parameter");
+    if (!parameter.empty()) {
+      value = FOwner->GetParameterValue(parameter);
+    } else if (const TXMLNode node = FOwner->GetParameterNode(child.GetAttribute("node"))) {
+      const TXMLNode selected = node.SelectSingleNode(child.GetAttribute("select"));
+      if (selected) value = selected.Text();
+    }
+  } else if (kind == "zv:transform") {
+    PrepareTransform(child);
+    if (const TXMLNode node = FOwner->GetParameterNode(child.GetAttribute("node"))) value = TransformNode(node);
+  } else {
+    value = FField.GetAttribute("value");
+  }
+  FValue = NormaliseLineBreaks(value);
+  FComputed = true;
+  return FValue;
+}
+
+void TZorvane::PrepareTransform(const TXMLNode& transform) {
+  if (!FTemplate) {
+    TXMLDocument sheet = TXMLDocument::Create(true);
+    const TXMLNode root = sheet.SetDocumentElement(sheet.CreateElement("xsl:stylesheet", KXslNamespace));
+    root.SetAttribute("version", "1.0");
+    const TXMLNode output = root.AppendChild(sheet.CreateElement("xsl:output", KXslNamespace));
+    output.SetAttribute("omit-xml-declaration", "yes");
+    sheet.SetSelectionNamespaces(ZorvaneSelectionNamespaces());
+    for (TXMLNode c = transform.FirstChild(); c; c = c.NextSibling()) {
+      const std::string name = c.NodeName();
+      if (name == "xsl:param" || name == "xsl:template") root.AppendChild(sheet.ImportNode(c, true));
+    }
+    // The sheet comes from service data: it may read no local file.
+    FTemplate = TXSLTemplate::Compile(sheet, TXSLPolicy::ServiceData);
+    FStylesheet = root;
+  }
+  FProcessor = FTemplate.CreateProcessor();
+  for (const TXMLNode& param : FStylesheet.SelectNodes("xsl:param")) {
+    const std::string name = param.GetAttribute("name");
+    const std::string text = FOwner->GetParameterValue(name);
+    if (!text.empty())
+      FProcessor.AddParameter(name, TXSLValue(text));
+    else if (const TXMLNode node = FOwner->GetParameterNode(name))
+      FProcessor.AddParameter(name, TXSLValue(node));
+    else
+      FProcessor.AddParameter(name, TXSLValue(FOwner->EmptyParameterNode()));
+  }
+}
+
+std::string TZorvane::TransformNode(const TXMLNode& node) {
+  return TrimControls(FProcessor.Transform(node));
+}
+
+// ---- TZorvaneProcessor ---------------------------------------------------------------------------
+
+std::string TZorvaneProcessor::Placeholder(std::string_view name) {
+  std::string result = "%";
+  result += name;
+  result += '%';
+  return result;
+}
+
+void TZorvaneProcessor::LoadFromXML(std::string_view text) {
+  Clear();
+  TXMLDocument document = TXMLDocument::Create(true);
+  LoadXMLIntoDocument(document, text, true);
+  document.SetSelectionNamespaces(ZorvaneSelectionNamespaces());
+  FDocument = document;
+  LoadParameters();
+  LoadFields();
+}
+
+void TZorvaneProcessor::LoadParameters() {
+  FParameters.clear();
+  const TXMLNode root = FDocument.DocumentElement();
+  if (!root) return;
+  for (const TXMLNode& p : root.SelectNodes("zv:parameters/zv:parameter"))
+    SetParameter(p.GetAttribute("name"), p.GetAttribute("value"));
+}
+
+void TZorvaneProcessor::LoadFields() {
+  FFields.clear();
+  const TXMLNode root = FDocument.DocumentElement();
+  if (!root) return;
+  for (const TXMLNode& f : root.SelectNodes("zv:fields/zv:field")) FFields.push_back(std::make_unique<TZorvane>(*this, f));
+}
+
+int TZorvaneProcessor::IndexOfParameter(std::string_view name) const {
+  for (size_t i = 0; i < FParameters.size(); ++i)
+    if (SameNameIgnoringCase(FParameters[i].Name, name)) return static_cast<int>(i);
+  return -1;
+}
+
+void TZorvaneProcessor::StoreParameter(std::string_view name, std::string_view value, const TXMLNode& node) {
+  const int index = IndexOfParameter(name);
+  if (index >= 0) {
+    FParameters[index].Value.assign(value);
+    FParameters[index].Node = node;
+  } else {
+    FParameters.push_back({std::string(name), std::string(value), node});
+  }
+  ResetFields();
+}
+
+void TZorvaneProcessor::SetParameter(std::string_view name, std::string_view value) {
+  StoreParameter(name, value, TXMLNode());
+}
+
+void TZorvaneProcessor::SetParameterNode(std::string_view name, const TXMLNode& node) {
+  StoreParameter(name, "", node);
+}
+
+bool TZorvaneProcessor::ParameterExists(std::string_view name) const { return IndexOfParameter(name) >= 0; }
+
+bool TZorvaneProcessor::FieldExists(std::string_view name) const {
+  for (const auto& f : FFields)
+    if (SameNameIgnoringCase(f->Name(), name)) return true;
+  return false;
+}
+
+std::string TZorvaneProcessor::GetParameterValue(std::string_view name) const {
+  const int index = IndexOfParameter(name);
+  if (index < 0 || FParameters[index].Node) return {};
+  return FParameters[index].Value;
+}
+
+TXMLNode TZorvaneProcessor::GetParameterNode(std::string_view name) const {
+  const int index = IndexOfParameter(name);
+  return index < 0 ? TXMLNode() : FParameters[index].Node;
+}
+
+bool TZorvaneProcessor::ContainsField(std::string_view name, std::string_view text) const {
+  return FastPos(Placeholder(name), text, false) > 0;
+}
+
+bool TZorvaneProcessor::IsParameterUsed(std::string_view name, std::string_view text) const {
+  const TXMLNode root = FDocument.DocumentElement();
+  if (!root) return false;
+  const std::string literal = XPathStringLiteral(name);
+  const std::string xpath = "zv:fields/zv:field[zv:value-of/@parameter=" + literal + " or zv:value-of/@node=" +
+                            literal + " or zv:transform/@node=" + literal + " or zv:transform/xsl:param/@name=" +
+                            literal + "]";
+  for (const TXMLNode& field : root.SelectNodes(xpath))
+    if (ContainsField(field.GetAttribute("name"), text)) return true;
+  return false;
+}
+
+std::string TZorvaneProcessor::Process(std::string_view text) {
+  std::string result(text);
+  for (const auto& field : FFields) {
+    const std::string placeholder = Placeholder(field->Name());
+    if (FastPos(placeholder, result, false) == 0) continue;
+    FastStringReplace(result, placeholder, field->GetValue(), result, false);
+  }
+  return result;
+}
+
+TXMLNode TZorvaneProcessor::EmptyParameterNode() {
+  if (!FEmptyParameter) {
+    FEmptyParameter = TXMLDocument::Create(true);
+    FEmptyParameter.LoadXML("<emptyparam />");
+  }
+  return FEmptyParameter.DocumentElement();
+}
+
+void TZorvaneProcessor::Clear() {
+  ClearFields();
+  ClearParameters();
+  FDocument = TXMLDocument();
+}
+
+void TZorvaneProcessor::ClearFields() { FFields.clear(); }
+void TZorvaneProcessor::ClearParameters() { FParameters.clear(); }
+
+void TZorvaneProcessor::ResetFields() {
+  for (auto& f : FFields) f->Reset();
+}

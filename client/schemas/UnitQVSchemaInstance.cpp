@@ -1,0 +1,401 @@
+#include "client/schemas/UnitQVSchemaInstance.h"
+
+#include "platform/rtl/SysUtils.h"
+
+const TQVDataObjectClass TQVSchemaInstanceValue::ClassInfo =
+    TQVDataObjectClass::Of<TQVSchemaInstanceValue>("TQVSchemaInstanceValue").WithElementName("qn:schemainstancevalue");
+
+#define QV_SCHEMA_VALUE_CLASS(Name) const TQVDataObjectClass Name::ClassInfo = TQVDataObjectClass::Of<Name>(#Name);
+QV_SCHEMA_VALUE_CLASS(TQVSchemaInstanceValueShortText)
+QV_SCHEMA_VALUE_CLASS(TQVSchemaInstanceValueLongText)
+QV_SCHEMA_VALUE_CLASS(TQVSchemaInstanceValueSequence)
+QV_SCHEMA_VALUE_CLASS(TQVSchemaInstanceValueBit)
+QV_SCHEMA_VALUE_CLASS(TQVSchemaInstanceValueOptionID)
+QV_SCHEMA_VALUE_CLASS(TQVSchemaInstanceValueInteger)
+QV_SCHEMA_VALUE_CLASS(TQVSchemaInstanceValueDecimal)
+QV_SCHEMA_VALUE_CLASS(TQVSchemaInstanceValueDate)
+QV_SCHEMA_VALUE_CLASS(TQVSchemaInstanceValueCheckList)
+#undef QV_SCHEMA_VALUE_CLASS
+
+const TQVDataObjectClass TQVSchemaInstanceOptionValue::ClassInfo =
+    TQVDataObjectClass::Of<TQVSchemaInstanceOptionValue>("TQVSchemaInstanceOptionValue")
+        .WithElementName("qn:schemainstanceoptionvalue");
+const TQVDataObjectListClass TQVSchemaInstanceOptionValueList::ClassInfo =
+    TQVDataObjectListClass::Of<TQVSchemaInstanceOptionValueList>("TQVSchemaInstanceOptionValueList")
+        .WithItemClass(TQVSchemaInstanceOptionValue::ClassInfo);
+const TQVDataObjectListClass TQVSchemaInstanceValueList::ClassInfo =
+    TQVDataObjectListClass::Of<TQVSchemaInstanceValueList>("TQVSchemaInstanceValueList")
+        .WithItemClass(TQVSchemaInstanceValue::ClassInfo);
+const TQVDataObjectClass TQVSchemaInstance::ClassInfo =
+    TQVDataObjectClass::Of<TQVSchemaInstance>("TQVSchemaInstance").WithElementName("qn:schemainstance");
+
+namespace {
+
+// The definition as the class a value class works with.
+template <class T>
+T& Require(TQVSchemaFieldDefinition& definition) {
+  if (auto* typed = dynamic_cast<T*>(&definition)) return *typed;
+  throw EInvalidCast(SInvalidCast);
+}
+
+// Characters, not bytes, of UTF-8 text.
+int CharacterCount(const std::string& text) {
+  int count = 0;
+  for (const unsigned char c : text)
+    if ((c & 0xC0) != 0x80) ++count;
+  return count;
+}
+
+std::string DisplayName(TQVSchemaFieldDefinition& definition) { return definition.GetDisplayName().GetAsString(); }
+
+void CheckLength(const TQVSchemaInstanceValue& value, const std::string& text, TQVSchemaFieldDefinition& definition,
+                 const char* minimumMessage, const char* maximumMessage) {
+  if (text.empty()) return;
+  const int length = CharacterCount(text);
+  TQVFloatProperty& minimum = definition.GetMinimum();
+  if (minimum.HasValue() && length < minimum.GetAsFloat())
+    throw EQuarnelError(Format(value.Translate(minimumMessage), {DisplayName(definition), minimum.GetDisplayText()}));
+  TQVFloatProperty& maximum = definition.GetMaximum();
+  if (maximum.HasValue() && length > maximum.GetAsFloat())
+    throw EQuarnelError(Format(value.Translate(maximumMessage), {DisplayName(definition), maximum.GetDisplayText()}));
+}
+
+void CheckRange(const TQVSchemaInstanceValue& value, double number, TQVSchemaFieldDefinition& definition,
+                const char* message) {
+  TQVFloatProperty& minimum = definition.GetMinimum();
+  TQVFloatProperty& maximum = definition.GetMaximum();
+  if ((minimum.HasValue() && number < minimum.GetAsFloat()) || (maximum.HasValue() && number > maximum.GetAsFloat()))
+    throw EQuarnelError(Format(value.Translate(message),
+                               {DisplayName(definition), minimum.GetDisplayText(), maximum.GetDisplayText()}));
+}
+
+}  // namespace
+
+// ---- Base value -------------------------------------------------------------------------------------
+
+void TQVSchemaInstanceValue::SetDefault(TQVSchemaFieldDefinition&) {}
+
+std::string TQVSchemaInstanceValue::GetDisplayText(TQVSchemaFieldDefinition&) {
+  TQVProperty* value = GetValueProperty();
+  return value != nullptr ? value->GetText() : std::string();
+}
+
+void TQVSchemaInstanceValue::RequiredCheck(TQVSchemaField& field, TQVSchemaFieldDefinition& definition) {
+  TQVProperty* value = GetValueProperty();
+  if (value == nullptr || !field.GetIsRequired().GetAsBoolean() || value->HasValue()) return;
+  throw EQuarnelError(Format(Translate(SErrorFieldValueRequired), {DisplayName(definition)}));
+}
+
+void TQVSchemaInstanceValue::ValidateForField(TQVSchemaField& field, TQVSchemaFieldDefinition& definition) {
+  RequiredCheck(field, definition);
+}
+
+// ---- Texts ------------------------------------------------------------------------------------------
+
+void TQVSchemaInstanceValueShortText::SetDefault(TQVSchemaFieldDefinition& definition) {
+  GetShortTextValue().SetAsString(Require<TQVShortTextSchemaFieldDefinition>(definition).GetDefaultValue().GetText());
+}
+
+std::string TQVSchemaInstanceValueShortText::GetDisplayText(TQVSchemaFieldDefinition& definition) {
+  Require<TQVShortTextSchemaFieldDefinition>(definition);
+  return GetShortTextValue().GetText();
+}
+
+void TQVSchemaInstanceValueShortText::ValidateForField(TQVSchemaField& field, TQVSchemaFieldDefinition& definition) {
+  Require<TQVShortTextSchemaFieldDefinition>(definition);
+  RequiredCheck(field, definition);
+  CheckLength(*this, GetShortTextValue().GetText(), definition, SErrorShortTextMinimumFailed,
+              SErrorShortTextMaximumFailed);
+}
+
+void TQVSchemaInstanceValueLongText::SetDefault(TQVSchemaFieldDefinition& definition) {
+  GetLongTextValue().SetAsString(Require<TQVLongTextSchemaFieldDefinition>(definition).GetDefaultValue().GetText());
+}
+
+std::string TQVSchemaInstanceValueLongText::GetDisplayText(TQVSchemaFieldDefinition& definition) {
+  Require<TQVLongTextSchemaFieldDefinition>(definition);
+  return GetLongTextValue().GetText();
+}
+
+void TQVSchemaInstanceValueLongText::ValidateForField(TQVSchemaField& field, TQVSchemaFieldDefinition& definition) {
+  Require<TQVLongTextSchemaFieldDefinition>(definition);
+  RequiredCheck(field, definition);
+  CheckLength(*this, GetLongTextValue().GetText(), definition, SErrorLongTextMinimumFailed, SErrorLongTextMaximumFailed);
+}
+
+std::string TQVSchemaInstanceValueSequence::GetDisplayText(TQVSchemaFieldDefinition&) {
+  return GetShortTextValue().GetText();
+}
+
+// ---- Check box --------------------------------------------------------------------------------------
+
+void TQVSchemaInstanceValueBit::SetDefault(TQVSchemaFieldDefinition& definition) {
+  TQVStringProperty& defaultValue = definition.GetDefaultValue();
+  if (defaultValue.HasValue()) {
+    GetBitValue().SetAsBoolean(defaultValue.GetText() == "1");
+  } else {
+    GetBitValue().Clear();
+  }
+}
+
+std::string TQVSchemaInstanceValueBit::GetDisplayText(TQVSchemaFieldDefinition&) {
+  if (!GetBitValue().HasValue()) return {};
+  return Translate(GetBitValue().GetAsBoolean() ? SBitValueYes : SBitValueNo);
+}
+
+// ---- Options ----------------------------------------------------------------------------------------
+
+void TQVSchemaInstanceValueOptionID::SetDefault(TQVSchemaFieldDefinition& definition) {
+  TQVStringProperty& defaultValue = Require<TQVOptionSchemaFieldDefinition>(definition).GetDefaultValue();
+  if (defaultValue.HasValue()) {
+    GetSchemaFieldDefinitionOptionID().SetAsString(defaultValue.GetText());
+  } else {
+    GetSchemaFieldDefinitionOptionID().Clear();
+  }
+}
+
+std::string TQVSchemaInstanceValueOptionID::GetDisplayText(TQVSchemaFieldDefinition& definition) {
+  auto& options = Require<TQVOptionSchemaFieldDefinition>(definition).GetOptions();
+  const std::string id = GetSchemaFieldDefinitionOptionID().GetText();
+  if (id.empty()) return {};
+  TQVSchemaFieldDefinitionOption* option = options.FindByKeyAs<TQVSchemaFieldDefinitionOption>(id);
+  return option != nullptr ? option->GetOptionValue().GetAsString() : std::string();
+}
+
+void TQVSchemaInstanceValueOptionID::ValidateForField(TQVSchemaField& field, TQVSchemaFieldDefinition& definition) {
+  Require<TQVOptionSchemaFieldDefinition>(definition);
+  RequiredCheck(field, definition);
+}
+
+// ---- Numbers ----------------------------------------------------------------------------------------
+
+void TQVSchemaInstanceValueInteger::SetDefault(TQVSchemaFieldDefinition& definition) {
+  TQVStringProperty& defaultValue = Require<TQVNumericSchemaFieldDefinition>(definition).GetDefaultValue();
+  if (defaultValue.HasValue()) {
+    GetIntegerValue().SetAsInteger(StrToInt(defaultValue.GetText()));
+  } else {
+    GetIntegerValue().Clear();
+  }
+}
+
+std::string TQVSchemaInstanceValueInteger::GetDisplayText(TQVSchemaFieldDefinition& definition) {
+  auto& numeric = Require<TQVNumericSchemaFieldDefinition>(definition);
+  if (!GetIntegerValue().HasValue()) return {};
+  const int value = GetIntegerValue().GetAsInteger();
+  const std::string pattern = numeric.GetNumericFieldFormat().GetText();
+  return pattern.empty() ? IntToStr(value) : FormatFloat(pattern, value, FormatSettings());
+}
+
+void TQVSchemaInstanceValueInteger::ValidateForField(TQVSchemaField& field, TQVSchemaFieldDefinition& definition) {
+  Require<TQVNumericSchemaFieldDefinition>(definition);
+  RequiredCheck(field, definition);
+  if (GetIntegerValue().HasValue())
+    CheckRange(*this, GetIntegerValue().GetAsInteger(), definition, SErrorIntegerValueOutOfRange);
+}
+
+void TQVSchemaInstanceValueDecimal::SetDefault(TQVSchemaFieldDefinition& definition) {
+  TQVStringProperty& defaultValue = Require<TQVNumericSchemaFieldDefinition>(definition).GetDefaultValue();
+  if (defaultValue.HasValue()) {
+    GetDecimalValue().SetAsFloat(static_cast<double>(StrToFloat(defaultValue.GetText(), FormatSettings())));
+  } else {
+    GetDecimalValue().Clear();
+  }
+}
+
+std::string TQVSchemaInstanceValueDecimal::GetDisplayText(TQVSchemaFieldDefinition& definition) {
+  auto& numeric = Require<TQVNumericSchemaFieldDefinition>(definition);
+  if (!GetDecimalValue().HasValue()) return {};
+  const double value = GetDecimalValue().GetAsFloat();
+  const std::string pattern = numeric.GetNumericFieldFormat().GetText();
+  return pattern.empty() ? FloatToStr(value, FormatSettings()) : FormatFloat(pattern, value, FormatSettings());
+}
+
+void TQVSchemaInstanceValueDecimal::ValidateForField(TQVSchemaField& field, TQVSchemaFieldDefinition& definition) {
+  Require<TQVNumericSchemaFieldDefinition>(definition);
+  RequiredCheck(field, definition);
+  if (GetDecimalValue().HasValue())
+    CheckRange(*this, GetDecimalValue().GetAsFloat(), definition, SErrorDecimalValueOutOfRange);
+}
+
+// ---- Dates ------------------------------------------------------------------------------------------
+
+void TQVSchemaInstanceValueDate::SetDefault(TQVSchemaFieldDefinition& definition) {
+  const std::string text = definition.GetDefaultValue().GetText();
+  if (text.empty()) {
+    GetDateValue().Clear();
+    return;
+  }
+  ParseISODateTimeStrict(text);
+  Parser().SetAttribute("datevalue", text);
+}
+
+std::string TQVSchemaInstanceValueDate::GetDisplayText(TQVSchemaFieldDefinition&) {
+  return GetDateValue().HasValue() ? GetDateValue().GetDisplayText() : std::string();
+}
+
+// ---- Check lists ------------------------------------------------------------------------------------
+
+void TQVSchemaInstanceValueCheckList::ClearCache() {
+  FOptionValues.reset();
+  TQVSchemaInstanceValue::ClearCache();
+}
+
+TQVSchemaInstanceOptionValueList& TQVSchemaInstanceValueCheckList::GetOptionValues() {
+  if (FOptionValues == nullptr)
+    FOptionValues = TQVSchemaInstanceOptionValueList::Create(*this, lsBuildAll, "qn:schemainstanceoptionvalue");
+  return *FOptionValues;
+}
+
+TQVSchemaInstanceOptionValue& TQVSchemaInstanceValueCheckList::AddOptionValue() {
+  TQVSchemaInstanceOptionValueList& list = GetOptionValues();
+  const std::string id = GetSchemaInstanceValueID().GetAsString();
+  std::unique_ptr<TQVSchemaInstanceOptionValue> optionValue = TQVSchemaInstanceOptionValue::CreateNewChild(*this);
+  optionValue->GetSchemaInstanceValueID().SetAsString(id);
+  const int index = list.Add(std::move(optionValue));
+  return list.GetItem(index);
+}
+
+int TQVSchemaInstanceValueCheckList::GetSelectedCount() {
+  TQVSchemaInstanceOptionValueList& list = GetOptionValues();
+  int count = 0;
+  for (int i = 0; i < list.Count(); ++i)
+    if (!list.GetItem(i).GetIsDeleted().GetAsBoolean()) ++count;
+  return count;
+}
+
+std::string TQVSchemaInstanceValueCheckList::GetDisplayText(TQVSchemaFieldDefinition& definition) {
+  auto& options = Require<TQVCheckListSchemaFieldDefinition>(definition).GetOptions();
+  TQVSchemaInstanceOptionValueList& list = GetOptionValues();
+  std::string text;
+  for (int i = 0; i < list.Count(); ++i) {
+    TQVSchemaInstanceOptionValue& ticked = list.GetItem(i);
+    if (ticked.GetIsDeleted().GetAsBoolean()) continue;
+    const std::string id = ticked.GetSchemaFieldDefinitionOptionID().GetText();
+    if (id.empty()) continue;
+    TQVSchemaFieldDefinitionOption* option = options.FindByKeyAs<TQVSchemaFieldDefinitionOption>(id);
+    if (option == nullptr) continue;
+    if (!text.empty()) text += ", ";
+    text += option->GetOptionValue().GetAsString();
+  }
+  return text;
+}
+
+void TQVSchemaInstanceValueCheckList::ValidateForField(TQVSchemaField& field, TQVSchemaFieldDefinition& definition) {
+  Require<TQVCheckListSchemaFieldDefinition>(definition);
+  if (field.GetIsRequired().GetAsBoolean() && GetSelectedCount() == 0)
+    throw EQuarnelError(Format(Translate(SErrorCheckListValueRequired), {DisplayName(definition)}));
+}
+
+// ---- Factory and list -------------------------------------------------------------------------------
+
+const TQVDataObjectClass& TQVSchemaInstanceValueFactory::GetClassForNode(const TQVDataParser& parser) {
+  return GetClassForFieldType(parser.GetAttributeAsInteger("schemafieldtypeid", true, 0));
+}
+
+const TQVDataObjectClass& TQVSchemaInstanceValueFactory::GetClassForFieldType(int fieldType) {
+  switch (fieldType) {
+    case sftShortText: return TQVSchemaInstanceValueShortText::ClassInfo;
+    case sftLongText: return TQVSchemaInstanceValueLongText::ClassInfo;
+    case sftCheckBox: return TQVSchemaInstanceValueBit::ClassInfo;
+    case sftRadioGroup:
+    case sftDropdownBox: return TQVSchemaInstanceValueOptionID::ClassInfo;
+    case sftInteger: return TQVSchemaInstanceValueInteger::ClassInfo;
+    case sftNumeric: return TQVSchemaInstanceValueDecimal::ClassInfo;
+    case sftDateTime: return TQVSchemaInstanceValueDate::ClassInfo;
+    case sftCheckList: return TQVSchemaInstanceValueCheckList::ClassInfo;
+    case sftSequence: return TQVSchemaInstanceValueSequence::ClassInfo;
+    default: return TQVSchemaInstanceValue::ClassInfo;
+  }
+}
+
+const TQVDataObjectClass& TQVSchemaInstanceValueList::GetItemClassForNode(const TQVDataParser& itemParser,
+                                                                          const TQVDataObjectClass&) const {
+  return TQVSchemaInstanceValueFactory::GetClassForNode(itemParser);
+}
+
+void TQVSchemaInstanceValueList::BuildKeyIndex() {
+  TQVDataObjectList::BuildKeyIndex();
+  BuildDefinitionIndex();
+}
+
+void TQVSchemaInstanceValueList::ClearKeyIndex() {
+  TQVDataObjectList::ClearKeyIndex();
+  FDefinitionIndex.reset();
+}
+
+void TQVSchemaInstanceValueList::BuildDefinitionIndex() {
+  if (FDefinitionIndex != nullptr) return;
+  auto index = std::make_unique<std::unordered_map<std::string, int>>();
+  const int count = Count();
+  index->reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i)
+    index->emplace(ListParser().GetItemParser(i)->GetAttribute("schemafielddefinitionid"), i);
+  FDefinitionIndex = std::move(index);
+}
+
+TQVSchemaInstanceValue* TQVSchemaInstanceValueList::FindByDefinitionID(std::string_view definitionId) {
+  BuildDefinitionIndex();
+  const auto found = FDefinitionIndex->find(std::string(definitionId));
+  return found != FDefinitionIndex->end() ? &GetItem(found->second) : nullptr;
+}
+
+// ---- Instances --------------------------------------------------------------------------------------
+
+void TQVSchemaInstance::ClearCache() {
+  FValues.reset();
+  TQVDataObject::ClearCache();
+}
+
+TQVSchemaInstanceValueList& TQVSchemaInstance::GetValues() {
+  if (FValues == nullptr) FValues = TQVSchemaInstanceValueList::Create(*this, lsBuildAll, "qn:schemainstancevalue");
+  return *FValues;
+}
+
+TQVSchemaInstanceValue& TQVSchemaInstance::AddValue(TQVSchemaFieldDefinition& definition) {
+  TQVSchemaInstanceValueList& values = GetValues();
+  const int definitionType = definition.GetSchemaFieldTypeID().GetAsInteger();
+  const TQVDataObjectClass& cls = TQVSchemaInstanceValueFactory::GetClassForFieldType(definitionType);
+  const std::string instanceId = GetSchemaInstanceID().GetAsString();
+  std::unique_ptr<TQVSchemaInstanceValue> value = TQVDataObject::As<TQVSchemaInstanceValue>(cls.CreateNewChild(*this));
+  try {
+    value->GetSchemaInstanceID().SetAsString(instanceId);
+    value->GetSchemaFieldDefinitionID().SetAsString(definition.GetSchemaFieldDefinitionID().GetAsString());
+    const int classType = value->GetClassFieldType();
+    value->GetSchemaFieldTypeID().SetAsInteger(classType >= 0 ? classType : definitionType);
+    value->SetDefault(definition);
+  } catch (...) {
+    // A default that cannot be read leaves no half-made value in the instance.
+    value->Detach();
+    throw;
+  }
+  const int index = values.Add(std::move(value));
+  return values.GetItem(index);
+}
+
+TQVSchemaInstanceValue* TQVSchemaInstance::FindValueByDefinition(TQVSchemaFieldDefinition& definition) {
+  return FindValueByDefinitionID(definition.GetSchemaFieldDefinitionID().GetAsString());
+}
+
+TQVSchemaInstanceValue* TQVSchemaInstance::FindValueByDefinitionID(std::string_view definitionId) {
+  return GetValues().FindByDefinitionID(definitionId);
+}
+
+bool TQVSchemaInstance::Validate(TQVSchema& schema, TQVSchemaFieldDefinitions& definitions) {
+  TQVSchemaPageList& pages = schema.GetPages();
+  for (int p = 0; p < pages.Count(); ++p) {
+    TQVSchemaPage& page = pages.GetItem(p);
+    if (!page.IsShown()) continue;
+    TQVSchemaFieldList& fields = page.GetFields();
+    for (int f = 0; f < fields.Count(); ++f) {
+      TQVSchemaField& field = fields.GetItem(f);
+      if (!field.IsShown()) continue;
+      const std::string definitionId = field.GetSchemaFieldDefinitionID().GetText();
+      TQVSchemaInstanceValue* value = FindValueByDefinitionID(definitionId);
+      if (value == nullptr) continue;
+      TQVSchemaFieldDefinition* definition = definitions.FindByID(definitionId);
+      if (definition == nullptr) continue;
+      value->ValidateForField(field, *definition);
+    }
+  }
+  return true;
+}
