@@ -36,6 +36,10 @@ QApplication* GApplication = nullptr;
 
 }  // namespace
 
+// Qt's font database keeps fontconfig's pattern cache for the life of the process; the leak check
+// at exit reports it, though nothing of the reader is behind it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   GApplication = new QApplication(*argc, *argv);
