@@ -36,6 +36,10 @@ void TTabSheet::SetTabVisible(bool value) {
 
 int TTabSheet::PageIndex() const { return FPageControl ? FPageControl->IndexOfPage(this) : -1; }
 
+void TTabSheet::SetPageIndex(int index) {
+  if (FPageControl) FPageControl->MovePage(this, index);
+}
+
 void TTabSheet::SetQtCaption(const QString& caption) {
   FCaption = caption;
   if (FPageControl) FPageControl->RebuildTabs();
@@ -88,6 +92,15 @@ void TPageControl::RemovePage(TTabSheet* page) {
     FActivePage = FPages.empty() ? nullptr : FPages.front();
     if (FActivePage) FStack->setCurrentWidget(FActivePage);
   }
+  RebuildTabs();
+}
+
+void TPageControl::MovePage(TTabSheet* page, int index) {
+  const int from = IndexOfPage(page);
+  if (from < 0) return;
+  FPages.erase(FPages.begin() + from);
+  index = std::clamp(index, 0, PageCount());
+  FPages.insert(FPages.begin() + index, page);
   RebuildTabs();
 }
 

@@ -31,6 +31,8 @@ public:
   bool TabVisible() const { return FTabVisible; }
   void SetTabVisible(bool value);
   int PageIndex() const;
+  // Moves the sheet to the index (clamped) among its page control's sheets.
+  void SetPageIndex(int index);
   TPageControl* PageControl() const { return FPageControl; }
   void SetPageControl(TPageControl* pageControl);
 
@@ -76,6 +78,7 @@ private:
   friend class TTabSheet;
   void InsertPage(TTabSheet* page);
   void RemovePage(TTabSheet* page);
+  void MovePage(TTabSheet* page, int index);
   void RebuildTabs();
   void TabChosen(int tabIndex);
 

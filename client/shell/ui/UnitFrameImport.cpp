@@ -1,0 +1,241 @@
+#include "client/shell/ui/UnitFrameImport.h"
+
+#include <QActionGroup>
+#include <QButtonGroup>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "client/core/UnitQuarnelAccountServices.h"
+#include "client/shell/UnitFrameQVImportData.h"
+#include "client/shell/UnitImportFiles.h"
+#include "client/shell/ui/UnitWizardButtons.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/UnitActions.h"
+#include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitListView.h"
+#include "platform/ui/UnitMenus.h"
+#include "platform/ui/UnitPageControl.h"
+#include "platform/ui/UnitQuarnelApplication.h"
+
+TFrameImport::TFrameImport(QWidget* parent) : TQuarnelFrame(parent) {
+  SetName("FrameImport");
+  auto* layout = new QVBoxLayout(this);
+  PageControl = new TPageControl(this, "PageControl");
+  layout->addWidget(PageControl, 1);
+
+  TabSheetFile = new TTabSheet(PageControl, "TabSheetFile");
+  auto* file = new QVBoxLayout(TabSheetFile);
+  AddImportPageHeader(TabSheetFile, file, "PanelHeaderFile", "Specify the File to Import and Other Options",
+                      "This tool can import lots and items from an Excel file or delimited text file.  Select the "
+                      "file to import and the other available options.");
+  const TImportFileSection section = AddImportFileSection(TabSheetFile, file);
+  EditFileName = section.EditFileName;
+  ButtonBrowse = section.ButtonBrowse;
+  ComboBoxWorksheet = section.ComboBoxWorksheet;
+  PanelLotStructure = new TPanel(TabSheetFile, "PanelLotStructure");
+  PanelLotType = new TPanel(TabSheetFile, "PanelLotType");
+  file->addWidget(PanelLotStructure);
+  file->addWidget(PanelLotType);
+  file->addStretch();
+
+  TabSheetParams = new TTabSheet(PageControl, "TabSheetParams");
+  auto* params = new QVBoxLayout(TabSheetParams);
+  AddImportPageHeader(TabSheetParams, params, "PanelHeaderParams", "Specify the Parameters for the Importation",
+                      "Specify the delimiter and other parameters.  Select each column's fields by clicking on each "
+                      "column header.  The Item Name field is required.");
+  Params = AddImportParamsSection(TabSheetParams, params);
+  ListViewPreview = new TListView(TabSheetParams, "ListViewPreview");
+  ListViewPreview->SetViewStyle(TViewStyle::vsReport);
+  ListViewPreview->SetReadOnly(true);
+  ListViewPreview->SetOwnerData(true);
+  ListViewPreview->SetOnData([this](TVirtualListRow& row) {
+    if (row.Index < 0 || row.Index >= FModel.RowCount()) return;
+    const std::vector<std::string>& values = FModel.Row(row.Index);
+    if (values.empty()) return;
+    row.Caption = values.front();
+    row.SubItems.assign(values.begin() + 1, values.end());
+  });
+  ListViewPreview->OnColumnClick = [this](TListView*, int column) { ListViewPreviewColumnClick(column); };
+  params->addWidget(ListViewPreview, 1);
+
+  for (TTabSheet* sheet : {TabSheetFile, TabSheetParams}) sheet->SetTabVisible(false);
+
+  PopupMenuColumns = new TPopupMenu(this, "PopupMenuColumns");
+  FMenuGroup = new QActionGroup(this);
+  FMenuGroup->setExclusive(true);
+
+  const TWizardButtonRow row =
+      CreateWizardButtonRow(this, layout, FrameImportHelpContext,
+                            {[this] { ActionBackExecute(); }, [] {}, [this] { ActionNextExecute(); }, [] {},
+                             [this] { ActionHelpExecute(); }});
+  ActionList = row.ActionList;
+  ActionBack = row.ActionBack;
+  ActionNext = row.ActionNext;
+  ActionHelp = row.ActionHelp;
+  ButtonBack = row.ButtonBack;
+  ButtonNext = row.ButtonNext;
+  ButtonCancel = row.ButtonCancel;
+  ButtonHelp = row.ButtonHelp;
+  ButtonCancel->OnClick = [this](TButton*) { ButtonCancelClick(); };
+
+  connect(EditFileName, &QLineEdit::textChanged, this, [this] { SafeCall(this, [this] { EditFileNameChange(); }); });
+  ButtonBrowse->OnClick = [this](TButton*) { ButtonBrowseClick(); };
+  connect(Params.DelimiterButtons, &QButtonGroup::idClicked, this,
+          [this] { SafeCall(this, [this] { RadioGroupDelimiterClick(); }); });
+  connect(Params.EditDelimiter, &QLineEdit::textChanged, this, [this] { SafeCall(this, [this] { RefreshPreview(); }); });
+  Params.ComboBoxTextQualifier->OnChange = [this](TComboBox*) { RefreshPreview(); };
+  connect(Params.EditStartImport, &QSpinBox::valueChanged, this, [this] { SafeCall(this, [this] { RefreshPreview(); }); });
+  Initialize("<import/>", "row");
+}
+
+void TFrameImport::Initialize(const std::string& resultXml, const std::string& rowElementName) {
+  FModel.Initialize(resultXml, rowElementName);
+  FResetting = true;
+  Params.ComboBoxTextQualifier->SetItemIndex(0);
+  SetDelimiterItemIndex(Params, 0);
+  Params.EditDelimiter->setEnabled(false);
+  Params.EditStartImport->setValue(1);
+  FResetting = false;
+  RebuildColumnMenu();
+  GoToPage(0);
+}
+
+TFrameImportField* TFrameImport::AddField(const std::string& caption, const std::string& attributeName,
+                                          int maxLength, bool required, bool numeric,
+                                          const std::string& defaultValue) {
+  return FModel.AddField(caption, attributeName, maxLength, required, numeric, defaultValue);
+}
+
+void TFrameImport::ClearFields() { FModel.ClearFields(); }
+
+void TFrameImport::ResetColumnMapping() {
+  RebuildColumnMenu();
+  FModel.ResetColumnMapping();
+  SyncPreview();
+}
+
+void TFrameImport::RebuildColumnMenu() {
+  for (QAction* action : PopupMenuColumns->actions()) {
+    PopupMenuColumns->removeAction(action);
+    FMenuGroup->removeAction(action);
+    action->deleteLater();
+  }
+  for (int index = -1; index < FModel.FieldCount(); ++index) {
+    const std::string caption = index < 0 ? TranslatedText(SCaptionIgnore) : FModel.Field(index)->Caption;
+    auto* item = new TMenuItem(PopupMenuColumns, "MenuItemField" + std::to_string(index + 1), caption);
+    item->setCheckable(true);
+    item->SetTag(index);
+    item->OnClick = [this, index](TMenuItem*) {
+      FModel.SetColumnFieldIndex(FClickedColumn, index);
+      SyncPreview();
+    };
+    FMenuGroup->addAction(item);
+    PopupMenuColumns->Add(item);
+  }
+}
+
+void TFrameImport::SyncPreview() {
+  while (ListViewPreview->ColumnCount() > FModel.ColumnCount())
+    ListViewPreview->DeleteColumn(ListViewPreview->ColumnCount() - 1);
+  while (ListViewPreview->ColumnCount() < FModel.ColumnCount()) ListViewPreview->AddColumn({}, 100);
+  for (int column = 0; column < FModel.ColumnCount(); ++column)
+    ListViewPreview->SetColumnCaption(column, FModel.ColumnCaption(column));
+  ListViewPreview->SetItemsCount(FModel.RowCount());
+}
+
+void TFrameImport::ReadParams() {
+  FModel.StartRow = Params.EditStartImport->value();
+  FModel.Delimiter = ImportDelimiterOfChoice(DelimiterItemIndex(Params), Params.EditDelimiter->text().toStdString());
+  FModel.Qualifier = ImportQualifierOfChoice(Params.ComboBoxTextQualifier->ItemIndex());
+}
+
+void TFrameImport::RefreshPreview() {
+  if (FResetting) return;
+  ReadParams();
+  FModel.RebuildPreview();
+  SyncPreview();
+}
+
+void TFrameImport::EditFileNameChange() {
+  ApplyImportFileChoice(EditFileName->text().toStdString(), ComboBoxWorksheet, ActionNext,
+                        TranslatedText(SErrorInvalidExcelFile));
+}
+
+void TFrameImport::ButtonBrowseClick() {
+  const std::string fileName = PromptForImportFile(EditFileName->text().toStdString());
+  if (!fileName.empty()) EditFileName->setText(QString::fromStdString(fileName));
+}
+
+void TFrameImport::LoadFile() {
+  FModel.FileName = EditFileName->text().toStdString();
+  TStringList lines;
+  LoadImportLines(FModel.FileName, std::max(0, ComboBoxWorksheet->ItemIndex()), lines);
+  FModel.Lines.clear();
+  for (int i = 0; i < lines.Count(); ++i) FModel.Lines.push_back(lines[i]);
+  FModel.ResetForNewFile();
+  RefreshPreview();
+}
+
+void TFrameImport::ListViewPreviewColumnClick(int column) {
+  if (column < 0 || column >= FModel.ColumnCount()) return;
+  FClickedColumn = column;
+  const int current = FModel.ColumnFieldIndex(column);
+  for (QAction* action : PopupMenuColumns->actions())
+    if (auto* item = qobject_cast<TMenuItem*>(action)) item->setChecked(item->Tag() == current);
+  const QPoint position = HeaderMenuPosition(ListViewPreview, column);
+  PopupMenuColumns->Popup(position.x(), position.y());
+}
+
+void TFrameImport::GoToPage(int index) {
+  PageControl->SetActivePageIndex(index);
+  PageChanged();
+}
+
+void TFrameImport::PageChanged() {
+  const int index = PageControl->ActivePageIndex();
+  ActionNext->SetCaption(TranslatedText(index == PageControl->PageCount() - 1 ? SCaptionFinish : SCaptionNext));
+  ActionBack->SetEnabled(index > 0);
+  if (index == 0)
+    EditFileNameChange();
+  else
+    ActionNext->SetEnabled(true);
+  if (OnPageChange) OnPageChange(this);
+}
+
+void TFrameImport::ActionNextExecute() {
+  const int index = PageControl->ActivePageIndex();
+  if (PageControl->ActivePage() == TabSheetFile) {
+    const std::string fileName = EditFileName->text().toStdString();
+    if (fileName.empty() || !FileExists(fileName)) throw EQuarnelError(TranslatedText(SErrorFileDoesNotExist));
+    LoadFile();
+  } else if (PageControl->ActivePage() == TabSheetParams) {
+    FModel.ValidateMapping();
+  }
+  if (index < PageControl->PageCount() - 1) {
+    GoToPage(index + 1);
+    return;
+  }
+  FModel.BuildResult();
+  if (OnFinish) OnFinish(this);
+}
+
+void TFrameImport::ActionBackExecute() {
+  const int index = PageControl->ActivePageIndex();
+  if (index > 0) GoToPage(index - 1);
+}
+
+void TFrameImport::ActionHelpExecute() { ShowHelpContents(); }
+
+void TFrameImport::ButtonCancelClick() {
+  if (OnCancel) OnCancel(this);
+}
+
+void TFrameImport::RadioGroupDelimiterClick() {
+  const bool other = DelimiterItemIndex(Params) == 3;
+  Params.EditDelimiter->setEnabled(other);
+  if (other) Params.EditDelimiter->setFocus();
+  RefreshPreview();
+}
