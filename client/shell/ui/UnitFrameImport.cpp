@@ -81,13 +81,8 @@ TFrameImport::TFrameImport(QWidget* parent) : TQuarnelFrame(parent) {
   ButtonHelp = row.ButtonHelp;
   ButtonCancel->OnClick = [this](TButton*) { ButtonCancelClick(); };
 
-  connect(EditFileName, &QLineEdit::textChanged, this, [this] { SafeCall(this, [this] { EditFileNameChange(); }); });
-  ButtonBrowse->OnClick = [this](TButton*) { ButtonBrowseClick(); };
-  connect(Params.DelimiterButtons, &QButtonGroup::idClicked, this,
-          [this] { SafeCall(this, [this] { RadioGroupDelimiterClick(); }); });
-  connect(Params.EditDelimiter, &QLineEdit::textChanged, this, [this] { SafeCall(this, [this] { RefreshPreview(); }); });
-  Params.ComboBoxTextQualifier->OnChange = [this](TComboBox*) { RefreshPreview(); };
-  connect(Params.EditStartImport, &QSpinBox::valueChanged, this, [this] { SafeCall(this, [this] { RefreshPreview(); }); });
+  ConnectImportPages(this, section, Params,
+                     {[this] { EditFileNameChange(); }, [this] { RefreshPreview(); }, [this] { RefreshPreview(); }});
   Initialize("<import/>", "row");
 }
 
@@ -164,11 +159,6 @@ void TFrameImport::EditFileNameChange() {
                         TranslatedText(SErrorInvalidExcelFile));
 }
 
-void TFrameImport::ButtonBrowseClick() {
-  const std::string fileName = PromptForImportFile(EditFileName->text().toStdString());
-  if (!fileName.empty()) EditFileName->setText(QString::fromStdString(fileName));
-}
-
 void TFrameImport::LoadFile() {
   FModel.FileName = EditFileName->text().toStdString();
   TStringList lines;
@@ -233,9 +223,3 @@ void TFrameImport::ButtonCancelClick() {
   if (OnCancel) OnCancel(this);
 }
 
-void TFrameImport::RadioGroupDelimiterClick() {
-  const bool other = DelimiterItemIndex(Params) == 3;
-  Params.EditDelimiter->setEnabled(other);
-  if (other) Params.EditDelimiter->setFocus();
-  RefreshPreview();
-}

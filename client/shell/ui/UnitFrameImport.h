@@ -47,7 +47,6 @@ public:
 
   // Handlers.
   void EditFileNameChange();
-  void ButtonBrowseClick();
   // Reads the chosen file and previews it; the columns keep their fields by position.
   void LoadFile();
   void RefreshPreview();
@@ -56,7 +55,6 @@ public:
   void ActionBackExecute();
   void ActionHelpExecute();
   void ButtonCancelClick();
-  void RadioGroupDelimiterClick();
   void PageChanged();
   int ClickedColumn() const { return FClickedColumn; }
 

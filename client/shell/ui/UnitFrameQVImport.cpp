@@ -78,14 +78,8 @@ TFrameQVImport::TFrameQVImport(QWidget* parent) : TQuarnelFrame(parent) {
   ButtonHelp = row.ButtonHelp;
   ButtonCancel->OnClick = [this](TButton*) { ButtonCancelClick(); };
 
-  connect(EditFileName, &QLineEdit::textChanged, this, [this] { SafeCall(this, [this] { EditFileNameChange(); }); });
-  ButtonBrowse->OnClick = [this](TButton*) { ButtonBrowseClick(); };
-  connect(Params.DelimiterButtons, &QButtonGroup::idClicked, this,
-          [this] { SafeCall(this, [this] { RadioGroupDelimiterClick(); }); });
-  connect(Params.EditDelimiter, &QLineEdit::textChanged, this, [this] { SafeCall(this, [this] { RefreshRecords(); }); });
-  Params.ComboBoxTextQualifier->OnChange = [this](TComboBox*) { RefreshRecords(); };
-  connect(Params.EditStartImport, &QSpinBox::valueChanged, this,
-          [this] { SafeCall(this, [this] { EditStartImportChange(); }); });
+  ConnectImportPages(this, file, Params,
+                     {[this] { EditFileNameChange(); }, [this] { RefreshRecords(); }, [this] { EditStartImportChange(); }});
   Reset();
 }
 
@@ -152,11 +146,6 @@ std::string TFrameQVImport::Qualifier() const {
 void TFrameQVImport::EditFileNameChange() {
   ApplyImportFileChoice(EditFileName->text().toStdString(), ComboBoxWorksheet, ActionNext,
                         TranslatedText(SErrorInvalidExcelFile));
-}
-
-void TFrameQVImport::ButtonBrowseClick() {
-  const std::string fileName = PromptForImportFile(EditFileName->text().toStdString());
-  if (!fileName.empty()) EditFileName->setText(QString::fromStdString(fileName));
 }
 
 void TFrameQVImport::LoadFile() {
@@ -226,13 +215,6 @@ void TFrameQVImport::ActionHelpExecute() { ShowHelpTopic(FrameQVImportHelpContex
 void TFrameQVImport::ButtonCancelClick() {
   FResult = 2;
   if (OnClose) OnClose(this);
-}
-
-void TFrameQVImport::RadioGroupDelimiterClick() {
-  const bool other = DelimiterItemIndex(Params) == 3;
-  Params.EditDelimiter->setEnabled(other);
-  if (other) Params.EditDelimiter->setFocus();
-  RefreshRecords();
 }
 
 void TFrameQVImport::RefreshRecords() {

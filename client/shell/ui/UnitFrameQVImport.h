@@ -49,7 +49,6 @@ public:
 
   // Handlers.
   void EditFileNameChange();
-  void ButtonBrowseClick();
   // Reads the chosen file into Lines.
   void LoadFile();
   void GoToPage(int index);
@@ -58,7 +57,6 @@ public:
   void ActionBackExecute();
   void ActionHelpExecute();
   void ButtonCancelClick();
-  void RadioGroupDelimiterClick();
   void RefreshRecords();
   void EditStartImportChange();
 

@@ -17,6 +17,7 @@
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitListView.h"
+#include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
@@ -115,6 +116,33 @@ TImportParamsSection AddImportParamsSection(QWidget* page, QVBoxLayout* layout) 
   row->addWidget(section.GroupBoxAdditional, 1);
   layout->addLayout(row);
   return section;
+}
+
+void ConnectImportPages(QWidget* owner, const TImportFileSection& file, const TImportParamsSection& params,
+                        TImportPageEvents events) {
+  auto safely = [owner](const std::function<void()>& handler) {
+    return [owner, handler] {
+      if (handler) SafeCall(owner, handler);
+    };
+  };
+  QObject::connect(file.EditFileName, &QLineEdit::textChanged, owner, safely(events.FileNameChange));
+  QLineEdit* edit = file.EditFileName;
+  file.ButtonBrowse->OnClick = [edit](TButton*) {
+    const std::string fileName = PromptForImportFile(edit->text().toStdString());
+    if (!fileName.empty()) edit->setText(QString::fromStdString(fileName));
+  };
+  QObject::connect(params.DelimiterButtons, &QButtonGroup::idClicked, owner,
+                   safely([params, change = events.ParamsChange] {
+                     const bool other = DelimiterItemIndex(params) == 3;
+                     params.EditDelimiter->setEnabled(other);
+                     if (other) params.EditDelimiter->setFocus();
+                     if (change) change();
+                   }));
+  QObject::connect(params.EditDelimiter, &QLineEdit::textChanged, owner, safely(events.ParamsChange));
+  params.ComboBoxTextQualifier->OnChange = [change = events.ParamsChange](TComboBox*) {
+    if (change) change();
+  };
+  QObject::connect(params.EditStartImport, &QSpinBox::valueChanged, owner, safely(events.StartRowChange));
 }
 
 int DelimiterItemIndex(const TImportParamsSection& section) { return section.DelimiterButtons->checkedId(); }

@@ -3,6 +3,7 @@
 // (file name, browse button, worksheet list), the delimiter group with its "Other:" edit, the
 // start row and the text qualifier, and the file dialog.
 
+#include <functional>
 #include <string>
 
 class QButtonGroup;
@@ -53,6 +54,18 @@ struct TImportParamsSection {
 // The delimiter group (two columns: Comma, Tab, Semicolon, Other: with its edit) and
 // "Additional Parameters" (start row 1 to 99999, the text qualifier).
 TImportParamsSection AddImportParamsSection(QWidget* page, QVBoxLayout* layout);
+
+// What the pages' controls report.
+struct TImportPageEvents {
+  std::function<void()> FileNameChange;
+  // The delimiter, its edit or the qualifier changed.
+  std::function<void()> ParamsChange;
+  std::function<void()> StartRowChange;
+};
+// Wires the controls: "..." asks for the file; choosing a delimiter enables the edit only for
+// "Other:" (which then takes the focus) before the change is reported.
+void ConnectImportPages(QWidget* owner, const TImportFileSection& file, const TImportParamsSection& params,
+                        TImportPageEvents events);
 
 int DelimiterItemIndex(const TImportParamsSection& section);
 // Checks the item without raising the change handlers.

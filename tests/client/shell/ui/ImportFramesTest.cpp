@@ -325,7 +325,7 @@ TEST_F(WizardTest, TheFilePageFollowsTheFileName) {
   EXPECT_EQ(Failure([&] { Wizard->ActionNextExecute(); }),
             "The specified file does not exist.  Please check the location and try again.");
   Prompt.ExpectFileName(SheetFixture("reader.xlsx"));
-  Wizard->ButtonBrowseClick();
+  Wizard->ButtonBrowse->Click();
   EXPECT_EQ(Str(Wizard->EditFileName->text()), SheetFixture("reader.xlsx"));
   EXPECT_EQ(Prompt.Calls.back().Filter,
             "Microsoft Excel Files (*.xls, *.xlsx)|*.xls;*.xlsx|Delimited Files (*.txt, *.csv)|*.txt;*.csv|All "
