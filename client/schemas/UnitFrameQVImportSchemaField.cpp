@@ -128,7 +128,8 @@ std::string TFrameQVImportSchemaField::ResolveDefault() {
       throw EQuarnelError(Format(TranslateImportText(SErrorInvalidDefaultOptionID), {fieldName}));
     return option->GetOptionValue().GetAsString();
   }
-  if (fieldType == sftDateTime) return FloatToStrDot(ISOToDateTime(defaultValue));
+  // A default that is no ISO date-time is refused rather than imported as 1899-12-30.
+  if (fieldType == sftDateTime) return FloatToStrDot(ParseISODateTimeStrict(defaultValue));
   if (fieldType == sftCheckList) {
     std::string result;
     for (const std::string& id : SplitLine(defaultValue, ",", "")) {

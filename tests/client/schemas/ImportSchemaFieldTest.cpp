@@ -109,6 +109,8 @@ TEST_F(ImportSchemaFields, DefaultsInFileForm) {
             "administrator.");
   Definition("4").GetDefaultValue().SetAsString("South");  // contracts hold the option's id
   EXPECT_NE(MessageOf([&] { AddImportField("4"); }).find("\"Region\" is invalid"), std::string::npos);
+  Definition("7").GetDefaultValue().SetAsString("soon");
+  EXPECT_EQ(MessageOf([&] { AddImportField("7"); }), "'soon' is not a valid ISO date and time");
   Definition("9").GetDefaultValue().SetAsString("91,95");
   EXPECT_EQ(MessageOf([&] { AddImportField("9"); }),
             "The default value for the field \"Tags\" is invalid.  Please go into the field administration to fix "
