@@ -151,6 +151,7 @@ TEST_F(ListViewTest, TheMappingMenuOpensUnderTheHeader) {
   const QPoint expected = header->mapToGlobal(QPoint(200 - header->offset(), header->height()));
   EXPECT_EQ(Frame->LastMenuPosition(), expected);
   EXPECT_TRUE(items[0]->isChecked());
+  Grab(menu, "import-mapping-menu");
   menu->hide();
   static_cast<TMenuItem*>(items[2])->Click();
   EXPECT_EQ(Frame->ColumnField(2), "city");
