@@ -1,16 +1,13 @@
 #include "client/shell/ui/UnitFrameImport.h"
 
 #include <QActionGroup>
-#include <QButtonGroup>
 #include <QLineEdit>
-#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "client/core/UnitQuarnelAccountServices.h"
 #include "client/shell/UnitFrameQVImportData.h"
 #include "client/shell/UnitImportFiles.h"
-#include "client/shell/ui/UnitWizardButtons.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitActions.h"
@@ -18,35 +15,21 @@
 #include "platform/ui/UnitListView.h"
 #include "platform/ui/UnitMenus.h"
 #include "platform/ui/UnitPageControl.h"
-#include "platform/ui/UnitQuarnelApplication.h"
 
-TFrameImport::TFrameImport(QWidget* parent) : TQuarnelFrame(parent) {
-  SetName("FrameImport");
-  auto* layout = new QVBoxLayout(this);
-  PageControl = new TPageControl(this, "PageControl");
-  layout->addWidget(PageControl, 1);
-
-  TabSheetFile = new TTabSheet(PageControl, "TabSheetFile");
-  auto* file = new QVBoxLayout(TabSheetFile);
-  AddImportPageHeader(TabSheetFile, file, "PanelHeaderFile", "Specify the File to Import and Other Options",
-                      "This tool can import lots and items from an Excel file or delimited text file.  Select the "
-                      "file to import and the other available options.");
-  const TImportFileSection section = AddImportFileSection(TabSheetFile, file);
-  EditFileName = section.EditFileName;
-  ButtonBrowse = section.ButtonBrowse;
-  ComboBoxWorksheet = section.ComboBoxWorksheet;
+TFrameImport::TFrameImport(QWidget* parent) : TImportWizardFrame(parent, "FrameImport") {
+  QVBoxLayout* file = AddFilePage(TabSheetFile, "TabSheetFile", "PanelHeaderFile",
+                                  "Specify the File to Import and Other Options",
+                                  "This tool can import lots and items from an Excel file or delimited text file.  "
+                                  "Select the file to import and the other available options.");
   PanelLotStructure = new TPanel(TabSheetFile, "PanelLotStructure");
   PanelLotType = new TPanel(TabSheetFile, "PanelLotType");
   file->addWidget(PanelLotStructure);
   file->addWidget(PanelLotType);
   file->addStretch();
-
-  TabSheetParams = new TTabSheet(PageControl, "TabSheetParams");
-  auto* params = new QVBoxLayout(TabSheetParams);
-  AddImportPageHeader(TabSheetParams, params, "PanelHeaderParams", "Specify the Parameters for the Importation",
-                      "Specify the delimiter and other parameters.  Select each column's fields by clicking on each "
-                      "column header.  The Item Name field is required.");
-  Params = AddImportParamsSection(TabSheetParams, params);
+  QVBoxLayout* params = AddParamsPage(TabSheetParams, "TabSheetParams", "PanelHeaderParams",
+                                      "Specify the Parameters for the Importation",
+                                      "Specify the delimiter and other parameters.  Select each column's fields by "
+                                      "clicking on each column header.  The Item Name field is required.");
   ListViewPreview = new TListView(TabSheetParams, "ListViewPreview");
   ListViewPreview->SetViewStyle(TViewStyle::vsReport);
   ListViewPreview->SetReadOnly(true);
@@ -61,29 +44,16 @@ TFrameImport::TFrameImport(QWidget* parent) : TQuarnelFrame(parent) {
   ListViewPreview->OnColumnClick = [this](TListView*, int column) { ListViewPreviewColumnClick(column); };
   params->addWidget(ListViewPreview, 1);
 
-  for (TTabSheet* sheet : {TabSheetFile, TabSheetParams}) sheet->SetTabVisible(false);
-
   PopupMenuColumns = new TPopupMenu(this, "PopupMenuColumns");
   FMenuGroup = new QActionGroup(this);
   FMenuGroup->setExclusive(true);
-
-  const TWizardButtonRow row =
-      CreateWizardButtonRow(this, layout, FrameImportHelpContext,
-                            {[this] { ActionBackExecute(); }, [] {}, [this] { ActionNextExecute(); }, [] {},
-                             [this] { ActionHelpExecute(); }});
-  ActionList = row.ActionList;
-  ActionBack = row.ActionBack;
-  ActionNext = row.ActionNext;
-  ActionHelp = row.ActionHelp;
-  ButtonBack = row.ButtonBack;
-  ButtonNext = row.ButtonNext;
-  ButtonCancel = row.ButtonCancel;
-  ButtonHelp = row.ButtonHelp;
-  ButtonCancel->OnClick = [this](TButton*) { ButtonCancelClick(); };
-
-  ConnectImportPages(this, section, Params,
-                     {[this] { EditFileNameChange(); }, [this] { RefreshPreview(); }, [this] { RefreshPreview(); }});
+  FinishWizard(FrameImportHelpContext, [this] { RefreshPreview(); }, [this] { RefreshPreview(); });
   Initialize("<import/>", "row");
+}
+
+TFrameImport::~TFrameImport() {
+  // The preview asks for rows while it goes; the model is gone by then.
+  ListViewPreview->SetOnData(nullptr);
 }
 
 void TFrameImport::Initialize(const std::string& resultXml, const std::string& rowElementName) {
@@ -154,11 +124,6 @@ void TFrameImport::RefreshPreview() {
   SyncPreview();
 }
 
-void TFrameImport::EditFileNameChange() {
-  ApplyImportFileChoice(EditFileName->text().toStdString(), ComboBoxWorksheet, ActionNext,
-                        TranslatedText(SErrorInvalidExcelFile));
-}
-
 void TFrameImport::LoadFile() {
   FModel.FileName = EditFileName->text().toStdString();
   TStringList lines;
@@ -180,18 +145,11 @@ void TFrameImport::ListViewPreviewColumnClick(int column) {
 }
 
 void TFrameImport::GoToPage(int index) {
-  PageControl->SetActivePageIndex(index);
+  ShowPage(index);
   PageChanged();
 }
 
 void TFrameImport::PageChanged() {
-  const int index = PageControl->ActivePageIndex();
-  ActionNext->SetCaption(TranslatedText(index == PageControl->PageCount() - 1 ? SCaptionFinish : SCaptionNext));
-  ActionBack->SetEnabled(index > 0);
-  if (index == 0)
-    EditFileNameChange();
-  else
-    ActionNext->SetEnabled(true);
   if (OnPageChange) OnPageChange(this);
 }
 
@@ -210,11 +168,6 @@ void TFrameImport::ActionNextExecute() {
   }
   FModel.BuildResult();
   if (OnFinish) OnFinish(this);
-}
-
-void TFrameImport::ActionBackExecute() {
-  const int index = PageControl->ActivePageIndex();
-  if (index > 0) GoToPage(index - 1);
 }
 
 void TFrameImport::ActionHelpExecute() { ShowHelpContents(); }

@@ -8,7 +8,6 @@
 
 #include "client/shell/UnitFrameImportData.h"
 #include "client/shell/ui/UnitImportWizardPages.h"
-#include "platform/ui/UnitQuarnelFrame.h"
 
 class QActionGroup;
 class QLineEdit;
@@ -26,11 +25,12 @@ struct TVirtualListRow;
 
 inline constexpr int FrameImportHelpContext = 4130;
 
-class TFrameImport : public TQuarnelFrame {
+class TFrameImport : public TImportWizardFrame {
   Q_OBJECT
 
 public:
   explicit TFrameImport(QWidget* parent = nullptr);
+  ~TFrameImport() override;
 
   // Keeps the row element name and the result template, empties the lines, resets the
   // parameters and shows page one.
@@ -46,15 +46,14 @@ public:
   TFrameImportModel& Model() { return FModel; }
 
   // Handlers.
-  void EditFileNameChange();
   // Reads the chosen file and previews it; the columns keep their fields by position.
   void LoadFile();
   void RefreshPreview();
   void ListViewPreviewColumnClick(int column);
-  void ActionNextExecute();
-  void ActionBackExecute();
-  void ActionHelpExecute();
-  void ButtonCancelClick();
+  void ActionNextExecute() override;
+  void ActionHelpExecute() override;
+  void ButtonCancelClick() override;
+  void GoToPage(int index) override;
   void PageChanged();
   int ClickedColumn() const { return FClickedColumn; }
 
@@ -62,30 +61,16 @@ public:
   std::function<void(TFrameImport* sender)> OnCancel;
   std::function<void(TFrameImport* sender)> OnPageChange;
 
-  TPageControl* PageControl;
   TTabSheet* TabSheetFile;
   TTabSheet* TabSheetParams;
-  QLineEdit* EditFileName;
-  TButton* ButtonBrowse;
-  TComboBox* ComboBoxWorksheet;
   TPanel* PanelLotStructure;
   TPanel* PanelLotType;
-  TImportParamsSection Params;
   TListView* ListViewPreview;
   TPopupMenu* PopupMenuColumns;
-  TActionList* ActionList;
-  TAction* ActionBack;
-  TAction* ActionNext;
-  TAction* ActionHelp;
-  TButton* ButtonBack;
-  TButton* ButtonNext;
-  TButton* ButtonCancel;
-  TButton* ButtonHelp;
 
 private:
   void RebuildColumnMenu();
   void SyncPreview();
-  void GoToPage(int index);
   void ReadParams();
 
   TFrameImportModel FModel;

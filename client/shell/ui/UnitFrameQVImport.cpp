@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <QButtonGroup>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -11,12 +10,10 @@
 #include "client/core/UnitQuarnelAccountServices.h"
 #include "client/shell/UnitImportFiles.h"
 #include "client/shell/ui/UnitFrameQVImportListView.h"
-#include "client/shell/ui/UnitWizardButtons.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitPageControl.h"
-#include "platform/ui/UnitQuarnelApplication.h"
 
 namespace {
 
@@ -34,52 +31,22 @@ void FillWith(QWidget* host, QWidget* panel) {
 
 }  // namespace
 
-TFrameQVImport::TFrameQVImport(QWidget* parent) : TQuarnelFrame(parent) {
-  SetName("FrameQVImport");
-  auto* layout = new QVBoxLayout(this);
-  PageControl = new TPageControl(this, "PageControl");
-  layout->addWidget(PageControl, 1);
-
-  TabSheetGeneral = new TTabSheet(PageControl, "TabSheetGeneral");
-  auto* general = new QVBoxLayout(TabSheetGeneral);
-  AddImportPageHeader(TabSheetGeneral, general, "PanelHeaderGeneral", "Specify the File to Import and Other Options",
-                      "This tool can import from an Excel file or delimited text file.  Select the file to import "
-                      "and the other available options.");
-  const TImportFileSection file = AddImportFileSection(TabSheetGeneral, general);
-  EditFileName = file.EditFileName;
-  ButtonBrowse = file.ButtonBrowse;
-  ComboBoxWorksheet = file.ComboBoxWorksheet;
+TFrameQVImport::TFrameQVImport(QWidget* parent) : TImportWizardFrame(parent, "FrameQVImport") {
+  QVBoxLayout* general = AddFilePage(TabSheetGeneral, "TabSheetGeneral", "PanelHeaderGeneral",
+                                     "Specify the File to Import and Other Options",
+                                     "This tool can import from an Excel file or delimited text file.  Select the "
+                                     "file to import and the other available options.");
   PanelOptions = new TPanel(TabSheetGeneral, "PanelOptions");
   general->addWidget(PanelOptions, 1);
-
-  TabSheetRecords = new TTabSheet(PageControl, "TabSheetRecords");
-  auto* records = new QVBoxLayout(TabSheetRecords);
-  AddImportPageHeader(TabSheetRecords, records, "PanelHeaderRecords", "Specify the Parameters for the Importation",
-                      "Specify the delimiter and other parameters.  Select each column's fields by clicking on each "
-                      "column header.  The required fields are marked with an asterisk.");
-  Params = AddImportParamsSection(TabSheetRecords, records);
+  QVBoxLayout* records = AddParamsPage(TabSheetRecords, "TabSheetRecords", "PanelHeaderRecords",
+                                       "Specify the Parameters for the Importation",
+                                       "Specify the delimiter and other parameters.  Select each column's fields by "
+                                       "clicking on each column header.  The required fields are marked with an "
+                                       "asterisk.");
   FrameListView = CreateFrame<TFrameQVImportListView>(TabSheetRecords);
   FrameListView->SetName("FrameListView");
   records->addWidget(FrameListView, 1);
-
-  for (TTabSheet* sheet : {TabSheetGeneral, TabSheetRecords}) sheet->SetTabVisible(false);
-
-  const TWizardButtonRow row =
-      CreateWizardButtonRow(this, layout, FrameQVImportHelpContext,
-                            {[this] { ActionBackExecute(); }, [] {}, [this] { ActionNextExecute(); }, [] {},
-                             [this] { ActionHelpExecute(); }});
-  ActionList = row.ActionList;
-  ActionBack = row.ActionBack;
-  ActionNext = row.ActionNext;
-  ActionHelp = row.ActionHelp;
-  ButtonBack = row.ButtonBack;
-  ButtonNext = row.ButtonNext;
-  ButtonCancel = row.ButtonCancel;
-  ButtonHelp = row.ButtonHelp;
-  ButtonCancel->OnClick = [this](TButton*) { ButtonCancelClick(); };
-
-  ConnectImportPages(this, file, Params,
-                     {[this] { EditFileNameChange(); }, [this] { RefreshRecords(); }, [this] { EditStartImportChange(); }});
+  FinishWizard(FrameQVImportHelpContext, [this] { RefreshRecords(); }, [this] { EditStartImportChange(); });
   Reset();
 }
 
@@ -106,7 +73,7 @@ TTabSheet* TFrameQVImport::InsertPage(int pageIndex, QWidget* panel) {
   page->SetTabVisible(false);
   page->SetPageIndex(pageIndex);
   FillWith(page, panel);
-  UpdateButtons();
+  UpdateWizardButtons();
   return page;
 }
 
@@ -117,7 +84,7 @@ void TFrameQVImport::RemovePage(TTabSheet* page) {
   if (removed <= active && active > 0) --active;
   page->SetPageControl(nullptr);
   PageControl->SetActivePageIndex(active);
-  UpdateButtons();
+  UpdateWizardButtons();
 }
 
 TFrameQVImportFieldList& TFrameQVImport::GetFieldList() { return FrameListView->FieldList(); }
@@ -143,11 +110,6 @@ std::string TFrameQVImport::Qualifier() const {
   return ImportQualifierOfChoice(Params.ComboBoxTextQualifier->ItemIndex());
 }
 
-void TFrameQVImport::EditFileNameChange() {
-  ApplyImportFileChoice(EditFileName->text().toStdString(), ComboBoxWorksheet, ActionNext,
-                        TranslatedText(SErrorInvalidExcelFile));
-}
-
 void TFrameQVImport::LoadFile() {
   Lines.clear();
   TStringList lines;
@@ -155,21 +117,8 @@ void TFrameQVImport::LoadFile() {
   for (int i = 0; i < lines.Count(); ++i) Lines.push_back(lines[i]);
 }
 
-void TFrameQVImport::UpdateButtons() {
-  const int index = PageControl->ActivePageIndex();
-  const bool last = index == PageControl->PageCount() - 1;
-  ActionNext->SetCaption(TranslatedText(last ? SCaptionFinish : SCaptionNext));
-  ActionBack->SetEnabled(index > 0);
-}
-
 void TFrameQVImport::GoToPage(int index) {
-  PageControl->SetActivePageIndex(index);
-  UpdateButtons();
-  if (index == 0) {
-    EditFileNameChange();
-  } else {
-    ActionNext->SetEnabled(true);
-  }
+  ShowPage(index);
   if (PageControl->ActivePage() == TabSheetRecords) {
     GetFieldList().ClearFields();
     if (OnGetFields) OnGetFields(this, GetFieldList());
@@ -203,11 +152,6 @@ void TFrameQVImport::ActionNextExecute() {
     FResult = 1;
     if (OnClose) OnClose(this);
   }
-}
-
-void TFrameQVImport::ActionBackExecute() {
-  const int index = PageControl->ActivePageIndex();
-  if (index > 0) GoToPage(index - 1);
 }
 
 void TFrameQVImport::ActionHelpExecute() { ShowHelpTopic(FrameQVImportHelpContext); }

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "client/shell/ui/UnitImportWizardPages.h"
-#include "platform/ui/UnitQuarnelFrame.h"
 
 class QLineEdit;
 class TAction;
@@ -25,7 +24,7 @@ class TTabSheet;
 
 inline constexpr int FrameQVImportHelpContext = 4130;
 
-class TFrameQVImport : public TQuarnelFrame {
+class TFrameQVImport : public TImportWizardFrame {
   Q_OBJECT
 
 public:
@@ -48,15 +47,13 @@ public:
   std::vector<std::string> Lines;
 
   // Handlers.
-  void EditFileNameChange();
   // Reads the chosen file into Lines.
   void LoadFile();
-  void GoToPage(int index);
+  void GoToPage(int index) override;
   // Validates the page shown, then shows the next one or, on the last, imports.
-  void ActionNextExecute();
-  void ActionBackExecute();
-  void ActionHelpExecute();
-  void ButtonCancelClick();
+  void ActionNextExecute() override;
+  void ActionHelpExecute() override;
+  void ButtonCancelClick() override;
   void RefreshRecords();
   void EditStartImportChange();
 
@@ -68,26 +65,12 @@ public:
   std::function<void(TFrameQVImport* sender, TTabSheet* page, bool& proceed)> OnValidatePage;
   std::function<void(TFrameQVImport* sender)> OnClose;
 
-  TPageControl* PageControl;
   TTabSheet* TabSheetGeneral;
   TTabSheet* TabSheetRecords;
-  QLineEdit* EditFileName;
-  TButton* ButtonBrowse;
-  TComboBox* ComboBoxWorksheet;
   TPanel* PanelOptions;
-  TImportParamsSection Params;
   TFrameQVImportListView* FrameListView;
-  TActionList* ActionList;
-  TAction* ActionBack;
-  TAction* ActionNext;
-  TAction* ActionHelp;
-  TButton* ButtonBack;
-  TButton* ButtonNext;
-  TButton* ButtonCancel;
-  TButton* ButtonHelp;
 
 private:
-  void UpdateButtons();
   void ValidatePage(TTabSheet* page, bool& proceed);
 
   int FResult = 0;

@@ -14,9 +14,11 @@
 #include <QVBoxLayout>
 
 #include "client/shell/UnitImportFiles.h"
+#include "client/shell/ui/UnitWizardButtons.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitListView.h"
+#include "platform/ui/UnitPageControl.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
@@ -181,4 +183,80 @@ QPoint HeaderMenuPosition(TListView* listView, int column) {
   QHeaderView* header = listView->header();
   // The viewport position already takes the horizontal scrolling into account.
   return header->mapToGlobal(QPoint(header->sectionViewportPosition(column), header->height()));
+}
+
+// ---- TImportWizardFrame -------------------------------------------------------------------------
+
+TImportWizardFrame::TImportWizardFrame(QWidget* parent, const std::string& name)
+    : TQuarnelFrame(parent), FLayout(new QVBoxLayout(this)) {
+  SetName(name);
+  PageControl = new TPageControl(this, "PageControl");
+  FLayout->addWidget(PageControl, 1);
+}
+
+QVBoxLayout* TImportWizardFrame::AddFilePage(TTabSheet*& sheet, const char* sheetName, const char* headerName,
+                                             const std::string& title, const std::string& text) {
+  sheet = new TTabSheet(PageControl, sheetName);
+  auto* layout = new QVBoxLayout(sheet);
+  AddImportPageHeader(sheet, layout, headerName, title, text);
+  const TImportFileSection file = AddImportFileSection(sheet, layout);
+  EditFileName = file.EditFileName;
+  ButtonBrowse = file.ButtonBrowse;
+  ComboBoxWorksheet = file.ComboBoxWorksheet;
+  return layout;
+}
+
+QVBoxLayout* TImportWizardFrame::AddParamsPage(TTabSheet*& sheet, const char* sheetName, const char* headerName,
+                                               const std::string& title, const std::string& text) {
+  sheet = new TTabSheet(PageControl, sheetName);
+  auto* layout = new QVBoxLayout(sheet);
+  AddImportPageHeader(sheet, layout, headerName, title, text);
+  Params = AddImportParamsSection(sheet, layout);
+  return layout;
+}
+
+void TImportWizardFrame::FinishWizard(int helpContext, std::function<void()> paramsChange,
+                                      std::function<void()> startRowChange) {
+  for (int i = 0; i < PageControl->PageCount(); ++i) PageControl->Pages(i)->SetTabVisible(false);
+  const TWizardButtonRow row =
+      CreateWizardButtonRow(this, FLayout, helpContext,
+                            {[this] { ActionBackExecute(); }, [] {}, [this] { ActionNextExecute(); }, [] {},
+                             [this] { ActionHelpExecute(); }});
+  ActionList = row.ActionList;
+  ActionBack = row.ActionBack;
+  ActionNext = row.ActionNext;
+  ActionHelp = row.ActionHelp;
+  ButtonBack = row.ButtonBack;
+  ButtonNext = row.ButtonNext;
+  ButtonCancel = row.ButtonCancel;
+  ButtonHelp = row.ButtonHelp;
+  ButtonCancel->OnClick = [this](TButton*) { ButtonCancelClick(); };
+  ConnectImportPages(this, {nullptr, EditFileName, ButtonBrowse, ComboBoxWorksheet}, Params,
+                     {[this] { EditFileNameChange(); }, std::move(paramsChange), std::move(startRowChange)});
+}
+
+void TImportWizardFrame::EditFileNameChange() {
+  ApplyImportFileChoice(EditFileName->text().toStdString(), ComboBoxWorksheet, ActionNext,
+                        TranslatedText(SErrorInvalidExcelFile));
+}
+
+void TImportWizardFrame::ActionBackExecute() {
+  const int index = PageControl->ActivePageIndex();
+  if (index > 0) GoToPage(index - 1);
+}
+
+void TImportWizardFrame::UpdateWizardButtons() {
+  const int index = PageControl->ActivePageIndex();
+  ActionNext->SetCaption(TranslatedText(index == PageControl->PageCount() - 1 ? SCaptionFinish : SCaptionNext));
+  ActionBack->SetEnabled(index > 0);
+}
+
+void TImportWizardFrame::ShowPage(int index) {
+  PageControl->SetActivePageIndex(index);
+  UpdateWizardButtons();
+  // Page one's "Next >" follows the file; the other pages always go on.
+  if (index == 0)
+    EditFileNameChange();
+  else
+    ActionNext->SetEnabled(true);
 }

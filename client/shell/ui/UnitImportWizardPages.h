@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/ui/UnitQuarnelFrame.h"
+
 class QButtonGroup;
 class QGroupBox;
 class QLabel;
@@ -15,10 +17,13 @@ class QVBoxLayout;
 class QPoint;
 class QWidget;
 class TAction;
+class TActionList;
 class TButton;
 class TListView;
 class TComboBox;
+class TPageControl;
 class TPanel;
+class TTabSheet;
 
 inline constexpr const char* SImportOpenDialogTitle = "Import File";
 inline constexpr const char* SImportOpenDialogFilter =
@@ -83,3 +88,51 @@ QPoint HeaderMenuPosition(TListView* listView, int column);
 
 // Asks for the file to import; the chosen name, or empty when cancelled.
 std::string PromptForImportFile(const std::string& current);
+
+// What both import wizards are made of: a page control whose sheets have hidden tabs, the file
+// page's controls, the parameters, and the Back, Next, Cancel and Help row. The wizards add their
+// own sheets and the behaviour of Next, Help and Cancel.
+class TImportWizardFrame : public TQuarnelFrame {
+  Q_OBJECT
+
+public:
+  // The worksheet list and "Next >" follow the file name.
+  void EditFileNameChange();
+  void ActionBackExecute();
+  virtual void ActionNextExecute() = 0;
+  virtual void ActionHelpExecute() = 0;
+  virtual void ButtonCancelClick() = 0;
+  virtual void GoToPage(int index) = 0;
+
+  TPageControl* PageControl;
+  QLineEdit* EditFileName = nullptr;
+  TButton* ButtonBrowse = nullptr;
+  TComboBox* ComboBoxWorksheet = nullptr;
+  TImportParamsSection Params{};
+  TActionList* ActionList = nullptr;
+  TAction* ActionBack = nullptr;
+  TAction* ActionNext = nullptr;
+  TAction* ActionHelp = nullptr;
+  TButton* ButtonBack = nullptr;
+  TButton* ButtonNext = nullptr;
+  TButton* ButtonCancel = nullptr;
+  TButton* ButtonHelp = nullptr;
+
+protected:
+  TImportWizardFrame(QWidget* parent, const std::string& name);
+  // A new sheet with the header and the file section; its layout takes what follows.
+  QVBoxLayout* AddFilePage(TTabSheet*& sheet, const char* sheetName, const char* headerName,
+                           const std::string& title, const std::string& text);
+  // A new sheet with the header and the parameters.
+  QVBoxLayout* AddParamsPage(TTabSheet*& sheet, const char* sheetName, const char* headerName,
+                             const std::string& title, const std::string& text);
+  // After the sheets: their tabs hidden, the button row and the controls wired.
+  void FinishWizard(int helpContext, std::function<void()> paramsChange, std::function<void()> startRowChange);
+  // "Next >" is "Finish" on the last page, "< Back" only beyond page one.
+  void UpdateWizardButtons();
+  // Activates the page and sets the buttons; "Next >" on page one follows the file.
+  void ShowPage(int index);
+
+private:
+  QVBoxLayout* FLayout;
+};
