@@ -195,6 +195,19 @@ public:
   void UpdateSecurityStatus();
   void MaximizeToWorkArea();
   void RestoreNormalBounds();
+
+  // ---- Language and sounds ----
+  // The language changed: the window, its frames, its status texts and the shown page again.
+  void Translate() override;
+  // The pause command's caption, hint, image and tag from its current state; unforced only when
+  // the state turned.
+  void UpdatePauseCaption(bool force);
+  // Status panel 2 shows the flag; save writes the options with the connections.
+  void SetSoundsEnabled(bool enabled, bool save);
+  void StatusBarPanels2DblClick();
+  // Sees every event of the application: inside the central browser while it shows a dashboard,
+  // the right button and F5 do not reach the page (F5 refreshes the node instead).
+  void ApplicationEventsMessage(QObject* receiver, QEvent* event, bool& handled);
   bool Maximized() const { return FMaximized; }
   bool Closing() const { return FClosing; }
 
@@ -236,13 +249,13 @@ private:
 
   bool FMaximized = false;
   bool FClosing = false;
+  // The literal status panel 0 shows, for the language change.
+  const char* FStatusLiteral = nullptr;
   bool FShown = false;
   QRect FNormalBounds;
   int FBorderWidth = 3;
   // The connection-or-subdomain node before the last selection change.
   TNavigationNode* FPreviousConnectionNode = nullptr;
-  // Set while the tree is rebuilt over the settings document in memory.
-  bool FKeepSettingsDocument = false;
   TFrameQVContractManagement* FContractManagementFrame = nullptr;
   TFrameQVSupplierPerformanceManagement* FSupplierPerformanceFrame = nullptr;
 
