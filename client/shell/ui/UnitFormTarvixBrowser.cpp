@@ -252,10 +252,10 @@ void TFormTarvixBrowser::BuildLayout() {
   ButtonSystemRestore = new TMenuItem(this, "ButtonSystemRestore", "Restore");
   ButtonSystemMaximize = new TMenuItem(this, "ButtonSystemMaximize", "Maximize");
   ButtonSystemClose = new TMenuItem(this, "ButtonSystemClose", "Close");
-  ButtonSystemMinimize->OnClick = [this](TMenuItem*) { showMinimized(); };
-  ButtonSystemRestore->OnClick = [this](TMenuItem*) { RestoreNormalBounds(); };
-  ButtonSystemMaximize->OnClick = [this](TMenuItem*) { MaximizeToWorkArea(); };
-  ButtonSystemClose->OnClick = [this](TMenuItem*) { Close(); };
+  ButtonSystemMinimize->OnClick = [this](TMenuItem*) { ButtonSystemMinimizeClick(); };
+  ButtonSystemRestore->OnClick = [this](TMenuItem*) { ButtonSystemRestoreClick(); };
+  ButtonSystemMaximize->OnClick = [this](TMenuItem*) { ButtonSystemMaximizeClick(); };
+  ButtonSystemClose->OnClick = [this](TMenuItem*) { ButtonSystemCloseClick(); };
   for (TMenuItem* button : {ButtonSystemMinimize, ButtonSystemRestore, ButtonSystemMaximize, ButtonSystemClose})
     ToolbarSystem->AddItem(button);
   // The buttons end the tab row, so the tabs never run under them.
@@ -310,7 +310,7 @@ void TFormTarvixBrowser::FormCreate() {
   ApplicationEvents->OnMessage = [this](QObject* receiver, QEvent* event, bool& handled) {
     ApplicationEventsMessage(receiver, event, handled);
   };
-  FProjectSchemaCache.Clear();
+  ClearProjectSchemaCache();
   CreatePanelFrames();
   // The display's handlers go on the browser first: the link executor chains itself in front.
   FNodeDisplay = std::make_unique<TMainWindowNodeDisplay>(*this);
@@ -518,8 +518,24 @@ void TFormTarvixBrowser::RestoreNormalBounds() {
   ButtonSystemMaximize->SetVisible(true);
 }
 
+void TFormTarvixBrowser::ButtonSystemMinimizeClick() { showMinimized(); }
+
+void TFormTarvixBrowser::ButtonSystemRestoreClick() { RestoreNormalBounds(); }
+
+void TFormTarvixBrowser::ButtonSystemMaximizeClick() { MaximizeToWorkArea(); }
+
+void TFormTarvixBrowser::ButtonSystemCloseClick() { Close(); }
+
+void TFormTarvixBrowser::PageControlDblClick() { FMaximized ? RestoreNormalBounds() : MaximizeToWorkArea(); }
+
+void TFormTarvixBrowser::ClearProjectSchemaCache() { FProjectSchemaCache.Clear(); }
+
 void TFormTarvixBrowser::resizeEvent(QResizeEvent* event) {
   TQuarnelForm::resizeEvent(event);
+  FormResize();
+}
+
+void TFormTarvixBrowser::FormResize() {
   FBorderWidth = FMaximized ? 0 : 3;
   layout()->setContentsMargins(FBorderWidth, FBorderWidth, FBorderWidth, FBorderWidth);
   if (FMaximized) {
@@ -588,7 +604,7 @@ bool TFormTarvixBrowser::eventFilter(QObject* watched, QEvent* event) {
     const bool onTab = watched == PageControl->TabBar() &&
                        PageControl->TabBar()->tabAt(mouse->position().toPoint()) >= 0;
     if (event->type() == QEvent::MouseButtonDblClick) {
-      SafeCall(this, [this] { FMaximized ? RestoreNormalBounds() : MaximizeToWorkArea(); });
+      SafeCall(this, [this] { PageControlDblClick(); });
       return true;
     }
     if (mouse->button() == Qt::LeftButton && !FMaximized && !onTab && windowHandle()) {

@@ -25,6 +25,7 @@
 class QLabel;
 class QStatusBar;
 class QtWebEngineBrowser;
+class TAction;
 class TActionList;
 class TApplicationEvents;
 class TComboBox;
@@ -195,6 +196,25 @@ public:
   void UpdateSecurityStatus();
   void MaximizeToWorkArea();
   void RestoreNormalBounds();
+  // The drawn title bar's buttons and strip.
+  void ButtonSystemMinimizeClick();
+  void ButtonSystemRestoreClick();
+  void ButtonSystemMaximizeClick();
+  void ButtonSystemCloseClick();
+  void PageControlDblClick();
+  // Border width and window region for the maximised or normal state.
+  void FormResize();
+  // Emptied on every connection change.
+  void ClearProjectSchemaCache();
+
+  // ---- Window commands ----
+  void ActionShowConnectionsAndEventsExecute(TAction* sender);
+  void ActionShowNavigationExecute(TAction* sender);
+  void ActionShowEventSearchExecute(TAction* sender);
+  void ActionExitExecute();
+  void ActionAboutExecute();
+  void ActionUserSettingsExecute();
+  void ActionLogOnExecute();
 
   // ---- Language and sounds ----
   // The language changed: the window, its frames, its status texts and the shown page again.

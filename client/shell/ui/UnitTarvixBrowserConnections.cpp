@@ -196,7 +196,7 @@ void TFormTarvixBrowser::TreeViewChanging(TNavigationNode* node, bool& allow) {
 
 void TFormTarvixBrowser::TreeViewChange(TNavigationNode* node) {
   if (TQuarnelNavigationTree::ConnectionOrSubdomainNode(node) != FPreviousConnectionNode)
-    FProjectSchemaCache.Clear();
+    ClearProjectSchemaCache();
   UpdateCommandStates();
   ResetModuleFrames(false);
   if (TQuarnelNavigationTree::IsLiveEventNode(node)) FDisplayFlags.ForceFullRedisplay = true;
