@@ -42,6 +42,7 @@
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitPageControl.h"
+#include "platform/ui/UnitQuarnelBrowserClasses.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/client/shell/NavigationTestSupport.h"
 #include "tools/localservice/LocalService.h"
@@ -309,7 +310,8 @@ TEST_F(MainWindow, ALanguageChangeSetsTheWindowsTextsAgainAndShowsTheNodeAgain) 
   Root()->SetCaption("stale");
   Window->DisplayFlags().DocumentComplete = true;
 
-  Window->Translate();
+  // What a language switch runs for every window.
+  RefreshAllQuarnelForms();
   EXPECT_EQ(Window->Caption(), caption);
   EXPECT_EQ(Window->StatusPanels[0]->text().toStdString(), "Ready");
   EXPECT_NE(Window->StatusPanels[1]->text().toStdString(), "stale");
