@@ -5,6 +5,7 @@
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "platform/ui/UnitControls.h"
@@ -53,11 +54,22 @@ TPageControl::TPageControl(QWidget* parent, const std::string& name)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addWidget(FTabBar);
+  FTabRow = new QHBoxLayout;
+  FTabRow->setContentsMargins(0, 0, 0, 0);
+  FTabRow->setSpacing(0);
+  FTabRow->addWidget(FTabBar, 1);
+  layout->addLayout(FTabRow);
   layout->addWidget(FStack, 1);
   FTabBar->setDrawBase(true);
   FTabBar->hide();
   connect(FTabBar, &QTabBar::currentChanged, this, &TPageControl::TabChosen);
+}
+
+void TPageControl::SetCornerWidget(QWidget* widget) {
+  if (!widget) return;
+  widget->setParent(this);
+  FTabRow->addWidget(widget, 0, Qt::AlignRight | Qt::AlignTop);
+  widget->show();
 }
 
 TPageControl::~TPageControl() {

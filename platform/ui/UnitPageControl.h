@@ -11,6 +11,7 @@
 
 #include "platform/ui/UiTypes.h"
 
+class QHBoxLayout;
 class QStackedWidget;
 class QTabBar;
 class TPageControl;
@@ -73,6 +74,9 @@ public:
   std::function<void(TPageControl* sender)> OnChange;
 
   QTabBar* TabBar() const { return FTabBar; }
+  // A widget at the right end of the tab row (the drawn title bar's buttons): the tabs take the
+  // rest of the row and scroll when they do not fit, so neither covers the other.
+  void SetCornerWidget(QWidget* widget);
 
 private:
   friend class TTabSheet;
@@ -83,6 +87,7 @@ private:
   void TabChosen(int tabIndex);
 
   QTabBar* FTabBar;
+  QHBoxLayout* FTabRow = nullptr;
   QStackedWidget* FStack;
   std::vector<TTabSheet*> FPages;
   // The sheet of every tab of the bar, in tab order.
