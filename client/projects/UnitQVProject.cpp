@@ -31,9 +31,9 @@ const TQVDataObjectClass TQVProjectSealedBidState::ClassInfo =
 // ---- Settings -------------------------------------------------------------------------------------
 
 bool TQVEventSetting::Validate() {
-  if (!GetApplicationTypeID().HasValue()) throw EQVProjectError(Translate(SErrorNoApplicationType));
-  if (!GetApplicationID().HasValue()) throw EQVProjectError(Translate(SErrorNoApplicationID));
-  if (!GetEventSettingTypeID().HasValue()) throw EQVProjectError(Translate(SErrorNoEventSettingTypeID));
+  if (!GetApplicationTypeID().HasValue()) throw EQVProjectError(Translate(SErrorNoSettingApplicationType));
+  if (!GetApplicationID().HasValue()) throw EQVProjectError(Translate(SErrorNoSettingApplicationID));
+  if (!GetEventSettingTypeID().HasValue()) throw EQVProjectError(Translate(SErrorNoSettingTypeID));
   return true;
 }
 
@@ -138,6 +138,15 @@ void TQVProject::ClearCache() {
   FLots.reset();
   FAttendees.reset();
   FSettings.reset();
+  FAward.reset();
+}
+
+TQVEventAward& TQVProject::GetAward() {
+  if (!FAward) {
+    FAward = TQVEventAward::CreateChild(*this);
+    FAward->GetInternalEventID().SetAsString(GetInternalEventID().GetAsString());
+  }
+  return *FAward;
 }
 
 TQVLots& TQVProject::GetLots() {
@@ -245,4 +254,5 @@ void RegisterProjectDataObjects() {
   RegisterDataObjectClass(TQVProjectSealedBidState::ClassInfo);
   RegisterDataObjectClass(TQVLot::ClassInfo);
   RegisterDataObjectClass(TQVLots::ClassInfo);
+  RegisterEventAwardDataObjects();
 }

@@ -11,6 +11,7 @@
 #include "client/core/UnitQVDataObjectList.h"
 #include "client/core/UnitQVPermissions.h"
 #include "client/core/UnitQVProperties.h"
+#include "client/projects/UnitQVEventAward.h"
 #include "client/projects/UnitQVLot.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/xml/XmlDom.h"
@@ -19,9 +20,9 @@ inline constexpr const char* SErrorSettingAlreadyExists =
     "_CErrorSettingAlreadyExists|The new setting specified already exists for this project.";
 inline constexpr const char* SErrorInvalidSettingTypeName =
     "_CErrorInvalidSettingTypeName|The setting type name provided is invalid.";
-inline constexpr const char* SErrorNoApplicationType = "_CErrorNoApplicationType|Please specify an application type.";
-inline constexpr const char* SErrorNoApplicationID = "_CErrorNoApplicationID|Please specify an application ID.";
-inline constexpr const char* SErrorNoEventSettingTypeID =
+inline constexpr const char* SErrorNoSettingApplicationType = "_CErrorNoApplicationType|Please specify an application type.";
+inline constexpr const char* SErrorNoSettingApplicationID = "_CErrorNoApplicationID|Please specify an application ID.";
+inline constexpr const char* SErrorNoSettingTypeID =
     "_CErrorNoEventSettingTypeID|Please specify an event setting type ID.";
 
 QUARNEL_DECLARE_ERROR(EQVProjectError, EQuarnelError)
@@ -145,6 +146,8 @@ public:
   TQVLots& GetLots();
   TQVEventAttendees& GetAttendees();
   TQVEventSettings& GetSettings();
+  // The award carries the project's internaleventid.
+  TQVEventAward& GetAward();
 
   // Computed on the first call from the currency table of the locale definitions (their
   // qn:currencies) and kept for the object's life. A "significantdigits" setting that is not an
@@ -161,6 +164,7 @@ private:
   std::unique_ptr<TQVLots> FLots;
   std::unique_ptr<TQVEventAttendees> FAttendees;
   std::unique_ptr<TQVEventSettings> FSettings;
+  std::unique_ptr<TQVEventAward> FAward;
   bool FCurrencyFormatComputed = false;
   TCurrencyFormatData FCurrencyFormat;
 };

@@ -17,14 +17,14 @@ TFormEventMessages::TFormEventMessages(QWidget* owner) : TQuarnelForm(owner) {
   SetCaption("Project Messages");
   SetBorderStyle(TFormBorderStyle::bsDialog);
   SetPosition(TPosition::poScreenCenter);
-  resize(560, 360);
+  resize(700, 360);
 
   auto* layout = new QVBoxLayout(this);
   auto* body = new QHBoxLayout();
   layout->addLayout(body, 1);
   ListView = new TListView(this, "ListView");
   ListView->AddColumn("Time", 120);
-  ListView->AddColumn("Message", 300);
+  ListView->AddColumn("Message", 420);
   ListView->SetMultiSelect(true);
   ListView->SetReadOnly(true);
   body->addWidget(ListView, 1);

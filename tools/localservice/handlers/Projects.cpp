@@ -136,7 +136,9 @@ TServiceModule ProjectsModule() {
       "projects",
       {{"qn:messages", "internaleventid"}, {"qn:message", "messageid"}},
       {},
-      {"messages", "projectsample"},
+      // The sample project 102's content (projectsample) is seeded with the objects, after the
+      // project lists, so that the lists keep their order.
+      {"messages"},
       {{"messages", Messages}, {"update", CloneEvent}},
   };
 }
