@@ -15,19 +15,12 @@
 #include "client/projects/UnitEventMessages.h"
 #include "client/projects/UnitProjectCommands.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/client/projects/ProjectsTestSupport.h"
 
 namespace {
 
-const std::string Qn = "xmlns:qn=\"quarnel-node-2.2\"";
+using namespace projects_test;
 
-std::string ErrorOf(const std::function<void()>& work) {
-  try {
-    work();
-  } catch (const std::exception& error) {
-    return error.what();
-  }
-  return {};
-}
 
 std::vector<std::string> Texts(const std::vector<TXMLNode>& messages) {
   std::vector<std::string> texts;

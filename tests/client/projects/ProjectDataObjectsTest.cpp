@@ -15,10 +15,12 @@
 #include "client/core/UnitQuarnelDataFiles.h"
 #include "client/projects/UnitQVProject.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/client/projects/ProjectsTestSupport.h"
 
 namespace {
 
-const std::string Qn = "xmlns:qn=\"quarnel-node-2.2\"";
+using namespace projects_test;
+
 
 std::unique_ptr<TQVProject> Project(const std::string& inner, const std::string& attributes = " internaleventid=\"101\"") {
   return TQVDataObjectFactory::CreateObjectFromXML<TQVProject>(
@@ -32,25 +34,7 @@ std::string Element(TQVDataObject& object, const std::string& xpath) {
   return found ? found.Xml() : std::string();
 }
 
-std::string ErrorOf(const std::function<void()>& work) {
-  try {
-    work();
-  } catch (const std::exception& error) {
-    return error.what();
-  }
-  return {};
-}
-
-// The data objects' parsers resolve the service vocabulary's prefixes.
-class ProjectDataObjects : public ::testing::Test {
-protected:
-  void SetUp() override {
-    FSaved = GQVDataObjectXMLNamespaces;
-    GQVDataObjectXMLNamespaces = QuarnelDataNamespaceDeclarations;
-  }
-  void TearDown() override { GQVDataObjectXMLNamespaces = FSaved; }
-  std::string FSaved;
-};
+using ProjectDataObjects = TDataObjectTest;
 
 }  // namespace
 

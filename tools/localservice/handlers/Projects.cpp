@@ -1,6 +1,7 @@
 // The sourcing projects' requests: a project's messages, answered from the store (their update
-// is the data-object road's: new messages get ids, deleted ones go), and the clone of a project,
-// stored as a new project holding the parts its flags name and listed with the current projects.
+// is the data-object road's: new messages get ids, deleted ones go), the clone of a project,
+// stored as a new project holding the parts its flags name and listed with the current projects,
+// and a project's award asked for by the project (its changes travel with the project's update).
 
 #include <map>
 #include <vector>
@@ -129,16 +130,38 @@ TServiceAnswer CloneEvent(TServiceCall& call) {
   return {true, listed.Xml(), {}};
 }
 
+// A stand-alone award asked for by its project (no eventawardid): the project's award as stored,
+// or an empty one for a project without an award. Any other object goes on to the objects.
+TServiceAnswer RequestAward(TServiceCall& call) {
+  const TXMLNode object = UnpackedObject(ParseRequest(call));
+  if (object.NodeName() != "qn:eventaward" || !object.GetAttribute("eventawardid").empty()) return {};
+  const std::string projectId = object.GetAttribute("internaleventid");
+  StoredProject(call, projectId);
+  for (const TStoreKey& key : call.Store.Objects("qn:eventaward")) {
+    const std::optional<TStoreKey> parent = call.Store.ParentOf(key);
+    if (parent && parent->Element == "qn:event" && parent->Id == projectId)
+      return {true, PackedObjectAnswer(*call.Store.ObjectXml(key)), {}};
+  }
+  const TXMLNode empty = LoadXML(std::string("<qn:eventaward ") + QnDeclaration + "/>");
+  empty.SetAttribute("internaleventid", projectId);
+  return {true, PackedObjectAnswer(empty.Xml()), {}};
+}
+
 }  // namespace
 
 TServiceModule ProjectsModule() {
   return {
       "projects",
-      {{"qn:messages", "internaleventid"}, {"qn:message", "messageid"}},
+      {{"qn:messages", "internaleventid"},
+       {"qn:message", "messageid"},
+       {"qn:eventaward", "eventawardid"},
+       {"qn:eventawarddetail", "eventawarddetailid"},
+       {"qn:eventawarddocument", "eventawarddocumentid"},
+       {"qn:eventawardnote", "eventawardnoteid"}},
       {},
       // The sample project 102's content (projectsample) is seeded with the objects, after the
       // project lists, so that the lists keep their order.
       {"messages"},
-      {{"messages", Messages}, {"update", CloneEvent}},
+      {{"messages", Messages}, {"update", CloneEvent}, {"requestdataobject", RequestAward}},
   };
 }

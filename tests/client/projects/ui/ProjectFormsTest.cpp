@@ -23,19 +23,12 @@
 #include "platform/ui/UnitListView.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/client/core/PermissionTestSupport.h"
+#include "tests/client/projects/ProjectsTestSupport.h"
 
 namespace {
 
-const std::string Qn = "xmlns:qn=\"quarnel-node-2.2\"";
+using namespace projects_test;
 
-std::string ErrorOf(const std::function<void()>& work) {
-  try {
-    work();
-  } catch (const std::exception& error) {
-    return error.what();
-  }
-  return {};
-}
 
 const std::string ThreeMessages = "<qn:messages " + Qn +
                                   " internaleventid=\"101\">"
