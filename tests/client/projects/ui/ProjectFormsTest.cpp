@@ -17,12 +17,16 @@
 #include "client/projects/UnitProjectCommands.h"
 #include "client/projects/ui/UnitFormCloneEvent.h"
 #include "client/projects/ui/UnitFormEventMessages.h"
+#include "client/projects/ui/UnitProjectEntryPoints.h"
+#include "client/shell/UnitProjectCommandEntryPoints.h"
+#include "client/shell/UnitQuarnelNavigation.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitForms.h"
 #include "platform/ui/UnitListView.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/client/core/PermissionTestSupport.h"
+#include "tests/client/shell/NavigationTestSupport.h"
 #include "tests/client/projects/ProjectsTestSupport.h"
 
 namespace {
@@ -203,4 +207,30 @@ TEST_F(ProjectForms, CloneFinishRefusalsKeepTheDialogOpen) {
   form->CheckBoxSurveyResponsesAndEvaluations->setChecked(false);
   EXPECT_EQ(ErrorOf([&] { form->ActionFinishExecute(); }), "");
   EXPECT_EQ(form->ModalResult(), mrOk);
+}
+
+// What the program installs at start: the shell's project commands reach this module's dialogs.
+TEST_F(ProjectForms, TheInstalledCommandsOpenTheDialogs) {
+  permission_test::TSignedInWorld world;
+  InstallProjectCommandEntryPoints();
+  const TProjectCommandEntryPoints points = GetProjectCommandEntryPoints();
+  ASSERT_TRUE(points.EventMessages);
+  ASSERT_TRUE(points.CloneEvent);
+  TFakeNavigationTreeHost host;
+  TQuarnelNavigationTree tree(host);
+  TNavigationNode project(nullptr, nkEvent);
+  project.Data().SetXmlNode(LoadXML("<qn:event " + Qn + " internaleventid=\"101\" name=\"Steel tender\"/>"));
+
+  Prompt.ExpectModal("TFormEventMessages", [](IModalForm&) { return mrCancel; });
+  points.EventMessages(tree, project);
+  EXPECT_EQ(world.RequestsOf("messages").size(), 1u);
+
+  Prompt.ExpectModal("TFormCloneEvent", [](IModalForm&) { return mrCancel; });
+  points.CloneEvent(tree, project);
+  EXPECT_TRUE(world.RequestsOf("update").empty()) << "cancelled: nothing sent";
+
+  project.Data().SetXmlNode(LoadXML("<qn:event " + Qn + " internaleventid=\"101\" eventtype=\"9\"/>"));
+  EXPECT_EQ(ErrorOf([&] { points.CloneEvent(tree, project); }),
+            "The cloning of Dutch Auctions is not allowed at this time.");
+  SetProjectCommandEntryPoints({});
 }
