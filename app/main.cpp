@@ -22,7 +22,9 @@
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "client/documents/UnitDocumentDataObjects.h"
 #include "client/documents/UnitQuarnelEmailUtilities.h"
+#include "client/projects/UnitQVProject.h"
 #include "client/projects/UnitQuarnelExcelUtilities.h"
+#include "client/projects/ui/UnitProjectEntryPoints.h"
 #include "client/schemas/UnitQVSchema.h"
 #include "client/schemas/UnitSchemaDataObjects.h"
 #include "client/schemas/UnitSchemaUtilities.h"
@@ -103,7 +105,7 @@ int main(int argc, char** argv) {
     TQuarnelStartupOptions options;
     options.DataObjectRegistrations = {RegisterUserDataObjects, RegisterPermissionDataObjects,
                                        RegisterFusionChartsDataObjects, RegisterDocumentDataObjects,
-                                       RegisterSchemaDataObjects};
+                                       RegisterSchemaDataObjects, RegisterProjectDataObjects};
     SetHtmlToPlainText(DocumentsHtmlToPlainText);
     options.ShellLanguageCallbacks.RefreshAllForms = RefreshAllQuarnelForms;
     options.ShellLanguageCallbacks.ShowHourglass = [] { QApplication::setOverrideCursor(Qt::WaitCursor); };
@@ -124,6 +126,7 @@ int main(int argc, char** argv) {
   InstallPortalBrowser();
   InstallSchemaEntryPoints();
   InstallExcelUtilitiesEntryPoints();
+  InstallProjectCommandEntryPoints();
   SetUserNoticeHandler([](const std::string& text) {
     MessageDlg(text, TMsgDlgType::mtInformation, TMsgDlgButtons{TMsgDlgBtn::mbOK});
   });

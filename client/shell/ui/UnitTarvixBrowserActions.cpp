@@ -260,6 +260,14 @@ std::string UnavailableCommandText(const std::string& caption) {
 
 bool IsUnavailableCommand(const TAction* action) { return action && action->property(PropUnavailable).isValid(); }
 
+void MakeCommandAvailable(TAction* action, TAction::TNotifyEvent handler) {
+  if (!action) return;
+  action->setProperty(PropUnavailable, QVariant());
+  for (const TCommandDefinition& command : Commands)
+    if (action->Name() == command.Name) action->SetHint(command.Hint);
+  action->OnExecute = std::move(handler);
+}
+
 void CreateMainWindowActions(TActionList& list, TActionList& webBrowserList, TImageList* images) {
   list.SetImages(images);
   for (const TCommandDefinition& command : Commands) {

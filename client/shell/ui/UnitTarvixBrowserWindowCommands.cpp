@@ -9,6 +9,7 @@
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelPermissions.h"
 #include "client/core/UnitQuarnelServer.h"
+#include "client/shell/UnitProjectCommandEntryPoints.h"
 #include "client/shell/UnitWebBrowserLinkExecutor.h"
 #include "client/shell/ui/UnitFormAbout.h"
 #include "client/shell/ui/UnitFormNavigation.h"
@@ -92,6 +93,18 @@ void TFormTarvixBrowser::BindWindowCommands() {
   bind("ActionCheckForUpdates", [this](TAction*) { FServices->ActionCheckForUpdatesExecute(); });
   // The language items change the language themselves; the action only carries them.
   bind("ActionChangeLanguage", [this](TAction*) { FServices->ActionChangeLanguageExecute(nullptr); });
+
+  // The projects module's commands, when the program has put them in place.
+  const TProjectCommandEntryPoints projects = GetProjectCommandEntryPoints();
+  const auto bindProject = [this, &tree](const char* name, const TProjectNodeCommand& command) {
+    if (!command) return;
+    MakeCommandAvailable(ActionList->FindAction(name, true), [this, &tree, command](TAction*) {
+      // Without a project node nothing happens.
+      if (TNavigationNode* project = TQuarnelNavigationTree::OwnerProjectNode(SelectedNode())) command(tree, *project);
+    });
+  };
+  bindProject("ActionEventMessages", projects.EventMessages);
+  bindProject("ActionCloneEvent", projects.CloneEvent);
 }
 
 void TFormTarvixBrowser::ActionShowConnectionsAndEventsExecute(TAction* sender) {

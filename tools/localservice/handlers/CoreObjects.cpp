@@ -94,7 +94,7 @@ TServiceModule CoreObjectsModule() {
       },
       // The project setup wizard's lock covers the project.
       {{0, "qn:event"}},
-      {"currentevents", "historicalevents", "event", "tasklist", "subdomaininfo", "permissionroles", "users"},
+      {"currentevents", "historicalevents", "event", "projectsample", "tasklist", "subdomaininfo", "permissionroles", "users"},
       {
           {"requestdataobject", RequestDataObject},
           {"updatedataobject", UpdateDataObject},

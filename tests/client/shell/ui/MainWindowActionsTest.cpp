@@ -158,6 +158,25 @@ TEST_F(MainWindowActionsTest, CommandsOfLaterVersionsSayWhyAndStayDisabled) {
   }
 }
 
+TEST_F(MainWindowActionsTest, AModuleThatIsLinkedInMakesItsCommandAvailable) {
+  TAction* clone = A("ActionCloneEvent");
+  ASSERT_TRUE(IsUnavailableCommand(clone));
+  int runs = 0;
+  MakeCommandAvailable(clone, [&](TAction*) { ++runs; });
+  EXPECT_FALSE(IsUnavailableCommand(clone));
+  EXPECT_EQ(clone->Hint(), "Create an exact copy of the currently selected project") << "its own hint again";
+  // From now on the rules decide its state.
+  TCommandStates states;
+  states["ActionCloneEvent"].Enabled = true;
+  ApplyCommandStates(List, states);
+  EXPECT_TRUE(clone->Enabled());
+  EXPECT_TRUE(clone->Execute());
+  EXPECT_EQ(runs, 1);
+  states["ActionCloneEvent"].Enabled = false;
+  ApplyCommandStates(List, states);
+  EXPECT_FALSE(clone->Enabled());
+}
+
 // ---- Menus and tool bars ---------------------------------------------------------------------------
 
 TEST_F(MainWindowActionsTest, MenusHoldTheirCommandsInOrder) {

@@ -1,0 +1,20 @@
+#pragma once
+// What the main window's project commands call in the projects module. The module sits above
+// the shell, so it puts its commands in place when the program links it in; until then the
+// commands stay unavailable.
+
+#include <functional>
+
+class TNavigationNode;
+class TQuarnelNavigationTree;
+
+// A command on the project node of the selection (the nearest node of kind 6 or 35).
+using TProjectNodeCommand = std::function<void(TQuarnelNavigationTree& tree, TNavigationNode& projectNode)>;
+
+struct TProjectCommandEntryPoints {
+  TProjectNodeCommand EventMessages;  // ActionEventMessages
+  TProjectNodeCommand CloneEvent;     // ActionCloneEvent
+};
+
+void SetProjectCommandEntryPoints(TProjectCommandEntryPoints points);
+TProjectCommandEntryPoints GetProjectCommandEntryPoints();

@@ -1,0 +1,167 @@
+// The sourcing projects' requests: a project's messages, answered from the store (their update
+// is the data-object road's: new messages get ids, deleted ones go), the clone of a project,
+// stored as a new project holding the parts its flags name and listed with the current projects,
+// and a project's award asked for by the project (its changes travel with the project's update).
+
+#include <map>
+#include <vector>
+
+#include "GLOBAL/GlobalXMLUtilities.h"
+#include "tools/localservice/handlers/Handlers.h"
+
+namespace {
+
+std::vector<TXMLNode> Elements(const TXMLNode& node) {
+  std::vector<TXMLNode> elements;
+  for (TXMLNode child = node.FirstChild(); child; child = child.NextSibling())
+    if (child.NodeType() == NODE_ELEMENT) elements.push_back(child);
+  return elements;
+}
+
+void Descendants(const TXMLNode& node, std::vector<TXMLNode>& out) {
+  for (const TXMLNode& child : Elements(node)) {
+    out.push_back(child);
+    Descendants(child, out);
+  }
+}
+
+void RemoveAll(const TXMLNode& root, const char* xpath) {
+  for (const TXMLNode& node : root.SelectNodes(xpath)) node.Detach();
+}
+
+bool Flag(const TXMLNode& request, const char* name) { return request.GetAttribute(name) == "true"; }
+
+TXMLNode StoredProject(TServiceCall& call, const std::string& id) {
+  if (id.empty()) throw ELocalServiceRefusal("The request names no project.");
+  const std::optional<std::string> xml = call.Store.ObjectXml({"qn:event", id});
+  if (!xml) throw ELocalServiceRefusal("The project " + id + " does not exist; it may have been deleted.");
+  return LoadXML(*xml);
+}
+
+// <qn:messages internaleventid="..."/>: the project's messages as stored, none when it has none.
+TServiceAnswer Messages(TServiceCall& call) {
+  const TXMLNode request = ParseRequest(call);
+  const std::string id = request.GetAttribute("internaleventid");
+  StoredProject(call, id);
+  if (const std::optional<std::string> stored = call.Store.ObjectXml({"qn:messages", id})) return {true, *stored, {}};
+  const TXMLNode empty = LoadXML(std::string("<qn:messages ") + QnDeclaration + "/>");
+  empty.SetAttribute("internaleventid", id);
+  return {true, empty.Xml(), {}};
+}
+
+// Every object inside the copy gets a temporary key (and whatever refers to it follows), so that
+// the store gives the clone objects of its own; users stay where they are.
+void RekeyInnerObjects(TServiceCall& call, const TXMLNode& project, const std::string& sourceId) {
+  std::vector<TXMLNode> inner;
+  Descendants(project, inner);
+  std::map<std::pair<std::string, std::string>, std::string> keys;  // (attribute, old) -> temporary
+  keys[{"internaleventid", sourceId}] = "clone-event";
+  for (const TXMLNode& element : inner) {
+    if (element.NodeName() == "qn:user") {
+      element.Detach();
+      continue;
+    }
+    if (!call.Store.IsKnown(element.NodeName())) continue;
+    const std::string key = call.Store.KeyAttribute(element.NodeName());
+    const std::string value = key.empty() ? std::string() : element.GetAttribute(key);
+    if (!value.empty()) keys[{key, value}] = "clone-" + element.BaseName() + "-" + value;
+  }
+  inner.clear();
+  Descendants(project, inner);
+  inner.push_back(project);
+  for (const TXMLNode& element : inner)
+    for (const TXMLNode& attribute : element.Attributes()) {
+      const auto found = keys.find({attribute.NodeName(), attribute.NodeValue()});
+      if (found != keys.end()) element.SetAttribute(attribute.NodeName(), found->second);
+    }
+}
+
+// <qn:update><qn:cloneevent name=... newstarttime=... flags...><qn:event .../></qn:cloneevent>:
+// the stored project copied with the parts asked for; the answer is the new project as the
+// current projects list it.
+TServiceAnswer CloneEvent(TServiceCall& call) {
+  const TXMLNode update = ParseRequest(call);
+  const std::vector<TXMLNode> children = Elements(update);
+  if (children.size() != 1 || children[0].NodeName() != "qn:cloneevent") return {};
+  const TXMLNode request = children[0];
+  const TXMLNode source = request.SelectSingleNode("*[local-name() = 'event']");
+  if (!source) throw ELocalServiceRefusal("The clone request carries no project.");
+  const std::string name = request.GetAttribute("name");
+  if (name.empty()) throw ELocalServiceRefusal("The clone request names no project.");
+  const std::string sourceId = source.GetAttribute("internaleventid");
+  const TXMLNode project = StoredProject(call, sourceId);
+  EnsureQnSelection(project);
+
+  if (!Flag(request, "lots")) RemoveAll(project, "qn:lotgroups");
+  if (!Flag(request, "bids")) RemoveAll(project, "qn:lotgroups/qn:lotgroup/qn:lot/qn:bidhistory");
+  if (!Flag(request, "attendees")) RemoveAll(project, "qn:attendees");
+  if (!Flag(request, "eventpackage")) {
+    RemoveAll(project, "qn:eventpackage/qn:documents");
+    RemoveAll(project, "qn:eventpackage/qn:attachments");
+  }
+  if (!Flag(request, "eventforum")) RemoveAll(project, "qn:eventforum");
+  if (!Flag(request, "eventquestionnaires")) RemoveAll(project, "qn:eventpackage/qn:questionnaires");
+  if (!Flag(request, "eventquestionnaireattendees"))
+    RemoveAll(project, "qn:eventpackage/qn:questionnaires/qn:questionnaire/qn:questionnaireattendees");
+  RekeyInnerObjects(call, project, sourceId);
+  project.SetAttribute("name", name);
+  project.RemoveAttribute("eventid");
+  if (!request.GetAttribute("newstarttime").empty()) project.SetAttribute("starttime", request.GetAttribute("newstarttime"));
+
+  TXMLNode listed;
+  call.Store.Transaction([&] {
+    const std::vector<TStoreKey> touched = call.Store.ApplyUpdate(project, call.UserId);
+    const std::string newId = touched.front().Id;
+    const TXMLNode current = LoadXML(std::string("<qn:currentevents ") + QnDeclaration + "><qn:event/></qn:currentevents>");
+    listed = current.FirstChild();
+    listed.SetAttribute("internaleventid", newId);
+    listed.SetAttribute("name", name);
+    listed.SetAttribute("received", "false");
+    call.Store.ApplyUpdate(current, call.UserId);
+    if (Flag(request, "eventmessages")) {
+      if (const std::optional<std::string> stored = call.Store.ObjectXml({"qn:messages", sourceId})) {
+        const TXMLNode messages = LoadXML(*stored);
+        messages.SetAttribute("internaleventid", newId);
+        for (const TXMLNode& message : Elements(messages)) message.RemoveAttribute("messageid");
+        call.Store.ApplyUpdate(messages, call.UserId);
+      }
+    }
+  });
+  return {true, listed.Xml(), {}};
+}
+
+// A stand-alone award asked for by its project (no eventawardid): the project's award as stored,
+// or an empty one for a project without an award. Any other object goes on to the objects.
+TServiceAnswer RequestAward(TServiceCall& call) {
+  const TXMLNode object = UnpackedObject(ParseRequest(call));
+  if (object.NodeName() != "qn:eventaward" || !object.GetAttribute("eventawardid").empty()) return {};
+  const std::string projectId = object.GetAttribute("internaleventid");
+  StoredProject(call, projectId);
+  for (const TStoreKey& key : call.Store.Objects("qn:eventaward")) {
+    const std::optional<TStoreKey> parent = call.Store.ParentOf(key);
+    if (parent && parent->Element == "qn:event" && parent->Id == projectId)
+      return {true, PackedObjectAnswer(*call.Store.ObjectXml(key)), {}};
+  }
+  const TXMLNode empty = LoadXML(std::string("<qn:eventaward ") + QnDeclaration + "/>");
+  empty.SetAttribute("internaleventid", projectId);
+  return {true, PackedObjectAnswer(empty.Xml()), {}};
+}
+
+}  // namespace
+
+TServiceModule ProjectsModule() {
+  return {
+      "projects",
+      {{"qn:messages", "internaleventid"},
+       {"qn:message", "messageid"},
+       {"qn:eventaward", "eventawardid"},
+       {"qn:eventawarddetail", "eventawarddetailid"},
+       {"qn:eventawarddocument", "eventawarddocumentid"},
+       {"qn:eventawardnote", "eventawardnoteid"}},
+      {},
+      // The sample project 102's content (projectsample) is seeded with the objects, after the
+      // project lists, so that the lists keep their order.
+      {"messages"},
+      {{"messages", Messages}, {"update", CloneEvent}, {"requestdataobject", RequestAward}},
+  };
+}
