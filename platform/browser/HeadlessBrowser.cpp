@@ -348,6 +348,7 @@ public:
       if (!wholeWord || bounded) {
         Start = at;
         End = after;
+        Follows = true;
         return true;
       }
       from = at + 1;
@@ -357,10 +358,11 @@ public:
   }
 
   void Select() override {
-    if (IsValid()) FBrowser->SelectOffsets(Start, End);
+    if (IsValid()) FBrowser->SelectOffsets(Start, End, Follows);
   }
 
   void Collapse(bool toStart) override {
+    Follows = toStart;
     if (toStart)
       End = Start;
     else
@@ -376,6 +378,7 @@ public:
     int moved = 0;
     Start = StepChars(FBrowser->FlatText(nullptr), Start, count, moved);
     if (End < Start) End = Start;
+    Follows = false;
     return moved;
   }
 
@@ -384,6 +387,7 @@ public:
     int moved = 0;
     End = StepChars(FBrowser->FlatText(nullptr), End, count, moved);
     if (Start > End) Start = End;
+    Follows = false;
     return moved;
   }
 
@@ -439,13 +443,16 @@ public:
   uint64_t FGeneration;
   size_t Start;
   size_t End;
+  // A caret belongs to the text after it (true) or before it.
+  bool Follows = true;
 
 private:
   void Replace(const std::string& content, bool asHTML) {
     if (!IsValid()) return;
     size_t newEnd = Start;
-    FBrowser->ReplaceText(Start, End, content, asHTML, newEnd);
+    FBrowser->ReplaceText(Start, End, content, asHTML, newEnd, Follows);
     Start = End = newEnd;
+    Follows = false;
   }
 };
 
@@ -472,14 +479,16 @@ void HeadlessBrowser::InvalidateRanges() {
   FSelStart = FSelEnd = 0;
 }
 
-void HeadlessBrowser::SelectOffsets(size_t start, size_t end) {
+void HeadlessBrowser::SelectOffsets(size_t start, size_t end, bool follows) {
+  FSelFollows = follows;
   std::string flat = FlatText(nullptr);
   FSelStart = std::min(start, flat.size());
   FSelEnd = std::max(FSelStart, std::min(end, flat.size()));
   FSelection = flat.substr(FSelStart, FSelEnd - FSelStart);
 }
 
-void HeadlessBrowser::ReplaceText(size_t start, size_t end, const std::string& content, bool asHTML, size_t& newEnd) {
+void HeadlessBrowser::ReplaceText(size_t start, size_t end, const std::string& content, bool asHTML, size_t& newEnd,
+                                  bool follows) {
   xmlNode* body = Body();
   if (body == nullptr) return;
   std::vector<TTextSegment> segments;
@@ -487,14 +496,14 @@ void HeadlessBrowser::ReplaceText(size_t start, size_t end, const std::string& c
   end = std::min(end, flat.size());
   start = std::min(start, end);
 
-  // Where the content goes: inside the text the range starts with, or, for a caret, after the
-  // character before it.
+  // Where the content goes: inside the text the range starts with, or, for a caret, in the text
+  // it belongs to.
   xmlNode* at = nullptr;
   size_t local = 0;
   for (const auto& segment : segments) {
     size_t segmentEnd = segment.Start + segment.Length;
-    bool here = start < end ? (segment.Start <= start && start < segmentEnd)
-                            : (segment.Start < start && start <= segmentEnd);
+    bool here = start < end || follows ? (segment.Start <= start && start < segmentEnd)
+                                       : (segment.Start < start && start <= segmentEnd);
     if (here) {
       at = segment.Node;
       local = start - segment.Start;
@@ -503,7 +512,7 @@ void HeadlessBrowser::ReplaceText(size_t start, size_t end, const std::string& c
   }
   if (at == nullptr && start == end)
     for (const auto& segment : segments)
-      if (segment.Start == start) {
+      if (follows ? (segment.Start < start && start <= segment.Start + segment.Length) : segment.Start == start) {
         at = segment.Node;
         local = 0;
         break;
@@ -550,19 +559,24 @@ void HeadlessBrowser::ReplaceText(size_t start, size_t end, const std::string& c
     }
   move(FSelStart);
   move(FSelEnd);
-  SelectOffsets(FSelStart, FSelEnd);
+  SelectOffsets(FSelStart, FSelEnd, FSelFollows);
   Rescan();
 }
 
 std::unique_ptr<ITextRange> HeadlessBrowser::CreateTextRange(TTextRangeSource source) {
   if (!FDoc || Body() == nullptr) return nullptr;
   if (source == TTextRangeSource::trSelection)
-    return std::make_unique<THeadlessTextRange>(this, FSelStart, FSelEnd);
+  {
+    auto range = std::make_unique<THeadlessTextRange>(this, FSelStart, FSelEnd);
+    range->Follows = FSelFollows;
+    return range;
+  }
   return std::make_unique<THeadlessTextRange>(this, 0, FlatText(nullptr).size());
 }
 
 void HeadlessBrowser::ClearSelection() {
   FSelStart = FSelEnd = 0;
+  FSelFollows = true;
   FSelection.clear();
 }
 
@@ -570,8 +584,8 @@ void HeadlessBrowser::Paste() {
   if (Body() == nullptr) return;
   size_t newEnd = FSelStart;
   bool html = !FClipboardHTML.empty();
-  ReplaceText(FSelStart, FSelEnd, html ? FClipboardHTML : FClipboard, html, newEnd);
-  SelectOffsets(newEnd, newEnd);
+  ReplaceText(FSelStart, FSelEnd, html ? FClipboardHTML : FClipboard, html, newEnd, FSelFollows);
+  SelectOffsets(newEnd, newEnd, false);
 }
 
 void HeadlessBrowser::SetClipboard(const std::string& text, const std::string& html) {

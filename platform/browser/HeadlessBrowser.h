@@ -162,12 +162,14 @@ private:
   };
   std::string FlatText(std::vector<TTextSegment>* segments) const;
   void InvalidateRanges();
-  void ReplaceText(size_t start, size_t end, const std::string& content, bool asHTML, size_t& newEnd);
-  void SelectOffsets(size_t start, size_t end);
+  void ReplaceText(size_t start, size_t end, const std::string& content, bool asHTML, size_t& newEnd,
+                   bool follows);
+  void SelectOffsets(size_t start, size_t end, bool follows);
   std::vector<class THeadlessTextRange*> FRanges;
   uint64_t FRangeGeneration = 1;
   size_t FSelStart = 0;
   size_t FSelEnd = 0;
+  bool FSelFollows = true;
   std::string FClipboardHTML;
   std::string FScrolledText;
 
