@@ -112,6 +112,7 @@ void TGlobalSpellChecker::SetSystemDictionaries(const std::string& folder, const
 }
 
 void TGlobalSpellChecker::ConfigureUserFolder(const std::string& userFolder) {
+  if (userFolder.empty()) return;  // no user folder: no word list of the user's
   const std::string folder = WithSlash(userFolder);
   if (FUserName.empty()) SetUserName({});
   const std::string name = FUserName + ".adu";
