@@ -45,7 +45,7 @@ TFormHTMLEditor::TFormHTMLEditor(QWidget* owner, TFrameBrowserFactory browserFac
       return state == CommandStateEnabled || state == CommandStateLatched;
     };
   };
-  ActionPrint = add("ActionPrint", "&Print. . .", "Ctrl+P", "\xF0\x9F\x96\xA8", [this] { FEditor->Print(true); });
+  ActionPrint = add("ActionPrint", "&Print. . .", "Ctrl+P", "Pr", [this] { FEditor->Print(true); });
   ActionPrintPreview = add("ActionPrintPreview", "Print Previe&w. . .", "", "", [this] { FEditor->PrintPreview(); },
                            browserCommand(bcEditorPrintPreview));
   ActionPageSetup = add("ActionPageSetup", "Pa&ge Setup. . .", "", "", [this] { FEditor->PageSetup(); },
@@ -54,7 +54,7 @@ TFormHTMLEditor::TFormHTMLEditor(QWidget* owner, TFrameBrowserFactory browserFac
                          browserCommand(bcEditorProperties));
   ActionFind = add("ActionFind", "&Find. . .", "Ctrl+F", "", [this] { FEditor->ShowFindDialog(); });
   ActionFind->SetVisible(false);
-  ActionSave = add("ActionSave", "&Save", "Ctrl+S", "\xF0\x9F\x92\xBE", [this] { ActionSaveExecute(); });
+  ActionSave = add("ActionSave", "&Save", "Ctrl+S", "Sa", [this] { ActionSaveExecute(); });
   ActionSaveAs = add("ActionSaveAs", "Save &As. . .", "F12", "", [this] { FEditor->SaveAs(); });
   ActionExit = add("ActionExit", "Exit", "Alt+F4", "", [this] {
     if (IsModal())
@@ -115,19 +115,27 @@ TFormHTMLEditor::TFormHTMLEditor(QWidget* owner, TFrameBrowserFactory browserFac
 
   auto* bars = new QWidget(this);
   bars->setObjectName("PanelToolBars");
-  auto* barsLayout = new QHBoxLayout(bars);
-  barsLayout->setContentsMargins(2, 2, 2, 2);
+  auto* rows = new QVBoxLayout(bars);
+  rows->setContentsMargins(2, 2, 2, 2);
+  rows->setSpacing(0);
+  auto* barsLayout = new QHBoxLayout();
   barsLayout->setSpacing(4);
+  rows->addLayout(barsLayout);
   auto bar = [&](const char* name, const char* caption, std::initializer_list<TAction*> actions) {
     auto* toolBar = new TToolBar(bars, name, caption);
     toolBar->setIconSize(QSize(16, 16));
+    toolBar->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     for (TAction* action : actions) toolBar->AddItem(Item(action));
     barsLayout->addWidget(toolBar);
     return toolBar;
   };
-  ToolBarDocument = bar("ToolBarDocument", "Document", {ActionSave, ActionPrint, ActionSpellCheck});
+  ToolBarDocument = bar("ToolBarDocument", "Document", {ActionSave, ActionPrint, ActionSpellCheck, ActionExit});
   ToolBarClipboard = bar("ToolBarClipboard", "Clipboard", {a.ActionCut, a.ActionCopy, a.ActionPaste, a.ActionUndo, a.ActionRedo});
   ToolBarStyle = bar("ToolBarStyle", "Style", {a.ActionBold, a.ActionItalic, a.ActionUnderline});
+  barsLayout->addStretch();
+  barsLayout = new QHBoxLayout();
+  barsLayout->setSpacing(4);
+  rows->addLayout(barsLayout);
   ToolBarFormat = bar("ToolBarFormat", "Format",
                       {a.ActionLeftJustify, a.ActionCenter, a.ActionRightJustify, a.ActionBullet, a.ActionNumber,
                        a.ActionOutdent, a.ActionIndent, a.ActionHyperlink, a.ActionImage});
@@ -184,9 +192,14 @@ void TFormHTMLEditor::SetPromptMode() {
   FPromptMode = true;
   ActionSave->SetCaption(CaptionSave);
   ActionExit->SetCaption(CaptionExit);
-  for (TAction* action : {ActionSave, ActionExit})
-    for (QObject* widget : action->associatedObjects())
-      if (auto* button = qobject_cast<QToolButton*>(widget)) button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  for (QAction* item : ToolBarDocument->actions()) {
+    auto* menuItem = dynamic_cast<TMenuItem*>(item);
+    if (menuItem == nullptr || (menuItem->Action() != ActionSave && menuItem->Action() != ActionExit)) continue;
+    if (auto* button = qobject_cast<QToolButton*>(ToolBarDocument->widgetForAction(item))) {
+      button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+      button->setText(QString::fromStdString(menuItem->Action()->Caption()).remove('&'));
+    }
+  }
 }
 
 std::string TFormHTMLEditor::GetBodyHTML() { return FEditor->GetBodyInnerHTML(); }

@@ -78,14 +78,19 @@ TFrameHTMLEditor::TFrameHTMLEditor(QWidget* parent, TFrameBrowserFactory browser
     menuItem->SetAction(action);
     return menuItem;
   };
+  // Two rows of tool bars, so that a narrow frame cuts none off.
   auto* bars = new QWidget(this);
   bars->setObjectName("PanelToolBars");
-  auto* barsLayout = new QHBoxLayout(bars);
-  barsLayout->setContentsMargins(2, 2, 2, 2);
+  auto* rows = new QVBoxLayout(bars);
+  rows->setContentsMargins(2, 2, 2, 2);
+  rows->setSpacing(0);
+  auto* barsLayout = new QHBoxLayout();
   barsLayout->setSpacing(4);
+  rows->addLayout(barsLayout);
   auto bar = [&](const char* name, const char* caption, std::initializer_list<TAction*> actions) {
     auto* toolBar = new TToolBar(bars, name, caption);
     toolBar->setIconSize(QSize(16, 16));
+    toolBar->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     for (TAction* action : actions) toolBar->AddItem(item(action));
     barsLayout->addWidget(toolBar);
     return toolBar;
@@ -95,6 +100,10 @@ TFrameHTMLEditor::TFrameHTMLEditor(QWidget* parent, TFrameBrowserFactory browser
   ToolBarFormat = bar("ToolBarFormat", "Format",
                       {a.ActionLeftJustify, a.ActionCenter, a.ActionRightJustify, a.ActionBullet, a.ActionNumber,
                        a.ActionOutdent, a.ActionIndent});
+  barsLayout->addStretch();
+  barsLayout = new QHBoxLayout();
+  barsLayout->setSpacing(4);
+  rows->addLayout(barsLayout);
   ToolBarExtras = bar("ToolBarExtras", "Extras", {a.ActionHyperlink, a.ActionUnlink, a.ActionIncreaseSize, a.ActionDecreaseSize, ActionSpellCheck});
   ToolBarExtras->addWidget(a.ColorButton);
   ToolBarExtras->addWidget(a.FontBox);

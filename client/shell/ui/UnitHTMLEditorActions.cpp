@@ -21,11 +21,12 @@ QIcon GlyphIcon(const std::string& glyph, bool bold) {
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);
   QFont font = QApplication::font();
-  font.setPixelSize(glyph.size() > 2 ? 8 : 12);
+  const QString text = QString::fromStdString(glyph);
+  font.setPixelSize(text.size() > 2 ? 8 : (text.size() == 2 ? 10 : 12));
   font.setBold(bold);
   painter.setFont(font);
   painter.setPen(QColor(40, 40, 40));
-  painter.drawText(pixmap.rect(), Qt::AlignCenter, QString::fromStdString(glyph));
+  painter.drawText(pixmap.rect(), Qt::AlignCenter, text);
   return QIcon(pixmap);
 }
 
@@ -71,7 +72,7 @@ THTMLEditorActions::THTMLEditorActions(QWidget* owner, TActionList* list, TWebBr
   ActionNumber = AddCommand("ActionNumber", "&Numbers", "", ecInsertOrderedList, "1.");
   ActionCut = AddCommand("ActionCut", "Cu&t", "Ctrl+X", ecCut, "\xE2\x9C\x82");
   ActionCopy = AddCommand("ActionCopy", "&Copy", "Ctrl+C", ecCopy, "\xE2\x9D\x90");
-  ActionPaste = AddCommand("ActionPaste", "&Paste", "Ctrl+V", ecPaste, "\xF0\x9F\x93\x8B");
+  ActionPaste = AddCommand("ActionPaste", "&Paste", "Ctrl+V", ecPaste, "Pa");
   if (FOptions.Paste) ActionPaste->OnExecute = [this](TAction*) {
       FocusEditor();
       FOptions.Paste();
@@ -83,9 +84,9 @@ THTMLEditorActions::THTMLEditorActions(QWidget* owner, TActionList* list, TWebBr
   };
   ActionUndo = AddCommand("ActionUndo", "&Undo", "Ctrl+Z", ecUndo, "\xE2\x86\xB6");
   ActionRedo = AddCommand("ActionRedo", "&Redo", "Ctrl+Y", ecRedo, "\xE2\x86\xB7");
-  ActionHyperlink = AddCommand("ActionHyperlink", "Insert &Hyperlink", "", ecCreateLink, "\xF0\x9F\x94\x97");
-  ActionUnlink = AddCommand("ActionUnlink", "Unlin&k", "", ecUnlink, "\xE2\x9B\x93");
-  ActionImage = AddCommand("ActionImage", "&Insert Image. . .", "", ecInsertImage, "\xF0\x9F\x96\xBC");
+  ActionHyperlink = AddCommand("ActionHyperlink", "Insert &Hyperlink", "", ecCreateLink, "Ln");
+  ActionUnlink = AddCommand("ActionUnlink", "Unlin&k", "", ecUnlink, "Ul");
+  ActionImage = AddCommand("ActionImage", "&Insert Image. . .", "", ecInsertImage, "Im");
 
   auto likeBold = [this](TAction* action) {
     UpdateCommandAction(ActionBold);
