@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 
@@ -11,6 +13,7 @@
 #include "platform/browser/HeadlessBrowser.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitMenus.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 using ::testing::HasSubstr;
@@ -139,6 +142,46 @@ TEST(HTMLEditorPromptTest, ReturnsTheEditedBodyOnOKOnly) {
   });
   EXPECT_FALSE(form->Execute("<html><body><p>read only</p></body></html>", true));
   EXPECT_TRUE(prompt.Done());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HTMLEditorKeysTest, PasteKeysAndTabLeaveTheBrowserAndOtherKeysGoOn) {
+  QWidget owner;
+  TActionList list(&owner);
+  HeadlessBrowser browser;
+  TWebBrowserEditor editor;
+  editor.AttachBrowser(&browser);
+  THTMLEditorActions actions(&owner, &list, editor, {});
+  auto* view = new QWidget(&owner);
+  std::vector<bool> tabs;
+  actions.InstallKeys(view, [&](bool backwards) { tabs.push_back(backwards); });
+  auto* inner = new QWidget(view);  // the input widget a browser makes later
+  TPopupMenu menu(&owner);
+  actions.ReplaceContextMenu(&menu);
+
+  browser.LoadHTML("<html><body><p>one</p></body></html>", "");
+  auto range = browser.CreateTextRange(TTextRangeSource::trBody);
+  range->FindText("one", 100000, 0);
+  range->Select();
+  browser.SetCommandState("Paste", {true, true, false, {}});
+  browser.SetClipboard("two", "");
+  auto send = [&](QWidget* target, int key, Qt::KeyboardModifiers modifiers) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(target, &press);
+    return press.isAccepted();
+  };
+  send(inner, Qt::Key_T, Qt::ControlModifier);
+  EXPECT_EQ(browser.GetBodyHTML(), "<p>two</p>");
+  send(inner, Qt::Key_Tab, Qt::NoModifier);
+  send(view, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(tabs, (std::vector<bool>{false, true}));
+  send(inner, Qt::Key_A, Qt::NoModifier);
+  EXPECT_EQ(browser.GetBodyHTML(), "<p>two</p>");
+  EXPECT_TRUE(browser.ContextMenu(5, 5));
+  menu.hide();
 }
 
 }  // namespace
