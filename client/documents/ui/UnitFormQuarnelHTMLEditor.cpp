@@ -30,10 +30,10 @@ bool TFormQuarnelHTMLEditor::IgnoreOutsideEditFields(const std::vector<TRangeEle
 }
 
 void TFormQuarnelHTMLEditor::InitializeSpellChecker() {
-  SetDictionaryFolder(GApplicationFolder + "data/spelling/");
+  SetDictionaryFolder(GDataFolder + "spelling/");
   SpellChecker().SetUserName(GLocalUserName);
   SetUserFolder(GApplicationDataFolder);
-  SpellChecker().AddCustomDictionary(GApplicationFolder + "data/spelling/bidvane.adu");
+  SpellChecker().AddCustomDictionary(GDataFolder + "spelling/bidvane.adu");
   SpellChecker().OnIgnoreWord = [](TGlobalSpellChecker& sender, const std::string&, bool& ignore) {
     if (ITextRange* range = sender.GetCurrentRange()) ignore = IgnoreOutsideEditFields(range->Ancestors());
   };

@@ -147,10 +147,10 @@ std::string TFrameHTMLEditor::WrapHTML(const std::string& body) {
 void TFrameHTMLEditor::DoCreate() {
   TQuarnelFrame::DoCreate();
   FSpellChecker = std::make_unique<TGlobalSpellCheckerMSHTML>();
-  FSpellChecker->SetDictionaryFolder(GApplicationFolder + "data/spelling/");
+  FSpellChecker->SetDictionaryFolder(GDataFolder + "spelling/");
   FSpellChecker->SetUserName(GLocalUserName);
   FSpellChecker->ConfigureUserFolder(GApplicationDataFolder);
-  FSpellChecker->AddCustomDictionary(GApplicationFolder + "data/spelling/bidvane.adu");
+  FSpellChecker->AddCustomDictionary(GDataFolder + "spelling/bidvane.adu");
   FSpellingDialog = CreateForm<TFormSpelling>(this).release();
   FSpellChecker->SetDialog(FSpellingDialog);
   FSpellChecker->OnIgnoreWord = IgnoreTemplateFieldWord;
