@@ -3,7 +3,7 @@
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/ui/UnitTranslationHook.h"
+#include "client/core/qt/QtTranslationTarget.h"
 
 TFormQuarnelHTMLEditor::TFormQuarnelHTMLEditor(QWidget* owner, TFrameBrowserFactory browserFactory)
     : TFormHTMLEditor(owner, std::move(browserFactory)) {
@@ -15,7 +15,8 @@ TFormQuarnelHTMLEditor::TFormQuarnelHTMLEditor(QWidget* owner, TFrameBrowserFact
 }
 
 void TFormQuarnelHTMLEditor::DoCreate() {
-  UiTranslateObject(this);
+  // The window's components are translated on the page of the base window.
+  TranslateQObjectAs("TFormHTMLEditor", this);
   TFormHTMLEditor::DoCreate();
 }
 
