@@ -106,6 +106,11 @@ void TWebBrowserEditor::Navigate(const std::string& url) {
   InstallHandler();
   FLoading = LowerAscii(url) != "about:blank";
   Browser().Navigate(url);
+  // A refused address loads nothing: no document will complete, so nothing waits for one.
+  if (FLoading && !Browser().Busy()) {
+    FLoading = false;
+    if (FBodyPending) SetBodyHTML(FPendingBody);
+  }
 }
 
 void TWebBrowserEditor::LoadHTML(const std::string& text) {

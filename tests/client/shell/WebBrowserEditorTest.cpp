@@ -91,6 +91,10 @@ TEST_F(WebBrowserEditorTest, ABodySetWhileANavigationRunsIsAppliedWhenTheDocumen
   // Once the document is there, a body goes in at once.
   Editor.SetBodyHTML("<p>now</p>");
   EXPECT_EQ(Browser.GetBodyHTML(), "<p>now</p>");
+  // An address the browser refuses leaves no body waiting for a document that never comes.
+  Editor.Navigate("/etc/hostname");
+  Editor.SetBodyHTML("<p>after a refused address</p>");
+  EXPECT_EQ(Browser.GetBodyHTML(), "<p>after a refused address</p>");
   fs::remove_all(root);
 }
 
