@@ -23,6 +23,7 @@
 #include "client/documents/UnitDocumentDataObjects.h"
 #include "client/documents/UnitQuarnelEmailUtilities.h"
 #include "client/projects/UnitQVProject.h"
+#include "client/documents/ui/UnitFormFindReplace.h"
 #include "client/projects/UnitQuarnelExcelUtilities.h"
 #include "client/projects/ui/UnitProjectEntryPoints.h"
 #include "client/schemas/UnitQVSchema.h"
@@ -127,6 +128,7 @@ int main(int argc, char** argv) {
   InstallSchemaEntryPoints();
   InstallExcelUtilitiesEntryPoints();
   InstallProjectCommandEntryPoints();
+  InstallFindReplaceForm();
   SetUserNoticeHandler([](const std::string& text) {
     MessageDlg(text, TMsgDlgType::mtInformation, TMsgDlgButtons{TMsgDlgBtn::mbOK});
   });

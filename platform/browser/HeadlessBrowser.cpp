@@ -2,6 +2,7 @@
 
 #include <libxml/HTMLparser.h>
 #include <libxml/HTMLtree.h>
+#include <libxml/SAX2.h>
 #include <libxml/tree.h>
 #include <libxml/xmlIO.h>
 
@@ -163,10 +164,30 @@ void SetText(xmlNode* node, const std::string& text) {
   xmlAddChild(node, xmlNewDocTextLen(node->doc, X(text.c_str()), int(text.size())));
 }
 
+// The HTML parser of this libxml2 drops the prefix of a tag name with a colon ("wb:pastedata");
+// a browser keeps the whole name.
+void StartElementWithWholeName(void* context, const xmlChar* name, const xmlChar** attributes) {
+  xmlSAX2StartElement(context, name, attributes);
+  auto* parser = static_cast<htmlParserCtxtPtr>(context);
+  if (parser->node != nullptr && xmlStrchr(name, ':') != nullptr && xmlStrcmp(parser->node->name, name) != 0) {
+    parser->node->ns = nullptr;
+    xmlNodeSetName(parser->node, name);
+  }
+}
+
+htmlDocPtr ReadHtml(const std::string& html) {
+  htmlParserCtxtPtr parser = htmlNewParserCtxt();
+  if (parser == nullptr) return nullptr;
+  parser->sax->startElement = StartElementWithWholeName;
+  htmlDocPtr doc = htmlCtxtReadMemory(parser, html.data(), int(html.size()), nullptr, "UTF-8", kParseOptions);
+  htmlFreeParserCtxt(parser);
+  return doc;
+}
+
 // Copies of the nodes an HTML fragment parses into, made for doc.
 std::vector<xmlNode*> ParseFragment(xmlDoc* doc, const std::string& html) {
   std::string page = "<html><body>" + html + "</body></html>";
-  htmlDocPtr fragment = htmlReadMemory(page.data(), int(page.size()), nullptr, "UTF-8", kParseOptions);
+  htmlDocPtr fragment = ReadHtml(page);
   std::vector<xmlNode*> nodes;
   if (fragment == nullptr) return nodes;
   xmlNode* root = xmlDocGetRootElement(fragment);
@@ -252,12 +273,325 @@ xmlNode* FirstElement(xmlNode* node, const char* name) {
 
 std::string FoldCase(const std::string& text) { return Lower(text); }
 
+bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The offset count characters (code points) away from offset, kept within text; moved counts
+// the characters actually passed.
+size_t StepChars(const std::string& text, size_t offset, int count, int& moved) {
+  moved = 0;
+  while (count > 0 && offset < text.size()) {
+    ++offset;
+    while (offset < text.size() && IsContinuation(text[offset])) ++offset;
+    --count;
+    ++moved;
+  }
+  while (count < 0 && offset > 0) {
+    --offset;
+    while (offset > 0 && IsContinuation(text[offset])) --offset;
+    ++count;
+    --moved;
+  }
+  return offset;
+}
+
+bool IsWordByte(char c) {
+  auto u = static_cast<unsigned char>(c);
+  return u >= 0x80 || u == '_' || (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+}
+
+bool SkipsText(const xmlNode* node) { return IsElement(node, "script") || IsElement(node, "style"); }
+
+void CollectSegments(xmlNode* node, std::string& flat, std::vector<std::pair<xmlNode*, std::pair<size_t, size_t>>>& out) {
+  for (xmlNode* child = node->children; child != nullptr; child = child->next) {
+    if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) {
+      std::string text = child->content ? reinterpret_cast<const char*>(child->content) : "";
+      out.push_back({child, {flat.size(), text.size()}});
+      flat += text;
+    } else if (child->type == XML_ELEMENT_NODE && !SkipsText(child)) {
+      CollectSegments(child, flat, out);
+    }
+  }
+}
+
 }  // namespace
+
+// A range of the headless document: byte offsets into the body's text.
+class THeadlessTextRange : public ITextRange {
+public:
+  THeadlessTextRange(HeadlessBrowser* browser, size_t start, size_t end)
+      : FBrowser(browser), FGeneration(browser->FRangeGeneration), Start(start), End(end) {
+    browser->FRanges.push_back(this);
+  }
+  ~THeadlessTextRange() override {
+    if (FBrowser == nullptr) return;
+    auto& ranges = FBrowser->FRanges;
+    ranges.erase(std::remove(ranges.begin(), ranges.end(), this), ranges.end());
+  }
+
+  bool IsValid() override { return FBrowser != nullptr && FGeneration == FBrowser->FRangeGeneration; }
+
+  bool FindText(const std::string& text, int count, int flags) override {
+    if (!IsValid() || text.empty() || count <= 0) return false;
+    std::string flat = FBrowser->FlatText(nullptr);
+    int moved = 0;
+    size_t limit = StepChars(flat, Start, count, moved);
+    bool matchCase = (flags & TextRangeFindMatchCase) != 0;
+    bool wholeWord = (flags & TextRangeFindWholeWord) != 0;
+    std::string haystack = matchCase ? flat : FoldCase(flat);
+    std::string needle = matchCase ? text : FoldCase(text);
+    for (size_t from = Start; from + needle.size() <= limit;) {
+      size_t at = haystack.find(needle, from);
+      if (at == std::string::npos || at + needle.size() > limit) return false;
+      size_t after = at + needle.size();
+      bool bounded = (at == 0 || !IsWordByte(flat[at - 1]) || !IsWordByte(flat[at])) &&
+                     (after >= flat.size() || !IsWordByte(flat[after]) || !IsWordByte(flat[after - 1]));
+      if (!wholeWord || bounded) {
+        Start = at;
+        End = after;
+        Follows = true;
+        return true;
+      }
+      from = at + 1;
+      while (from < flat.size() && IsContinuation(flat[from])) ++from;
+    }
+    return false;
+  }
+
+  void Select() override {
+    if (IsValid()) FBrowser->SelectOffsets(Start, End, Follows);
+  }
+
+  void Collapse(bool toStart) override {
+    Follows = toStart;
+    if (toStart)
+      End = Start;
+    else
+      Start = End;
+  }
+
+  void ScrollIntoView() override {
+    if (IsValid()) FBrowser->FScrolledText = Text();
+  }
+
+  int MoveStart(int count) override {
+    if (!IsValid()) return 0;
+    int moved = 0;
+    Start = StepChars(FBrowser->FlatText(nullptr), Start, count, moved);
+    if (End < Start) End = Start;
+    Follows = false;
+    return moved;
+  }
+
+  int MoveEnd(int count) override {
+    if (!IsValid()) return 0;
+    int moved = 0;
+    End = StepChars(FBrowser->FlatText(nullptr), End, count, moved);
+    if (Start > End) Start = End;
+    Follows = false;
+    return moved;
+  }
+
+  bool IsEmpty() override { return Start >= End; }
+
+  std::string Text() override {
+    if (!IsValid()) return {};
+    std::string flat = FBrowser->FlatText(nullptr);
+    if (Start >= flat.size() || End <= Start) return {};
+    return flat.substr(Start, std::min(End, flat.size()) - Start);
+  }
+
+  void SetText(const std::string& text) override { Replace(text, false); }
+  void PasteHTML(const std::string& html) override { Replace(html, true); }
+
+  std::vector<TRangeElement> Ancestors() override {
+    std::vector<TRangeElement> result;
+    if (!IsValid()) return result;
+    std::vector<HeadlessBrowser::TTextSegment> segments;
+    FBrowser->FlatText(&segments);
+    xmlNode* first = nullptr;
+    xmlNode* last = nullptr;
+    for (const auto& segment : segments) {
+      size_t end = segment.Start + segment.Length;
+      bool touches = Start < End ? (segment.Start < End && end > Start)
+                                 : (segment.Start <= Start && Start <= end);
+      if (!touches) continue;
+      if (first == nullptr) first = segment.Node;
+      last = segment.Node;
+    }
+    xmlNode* element = FBrowser->Body();
+    if (first != nullptr) {
+      std::vector<xmlNode*> chain;
+      for (xmlNode* n = first->parent; n != nullptr && n->type == XML_ELEMENT_NODE; n = n->parent) chain.push_back(n);
+      for (xmlNode* n = last->parent; n != nullptr && n->type == XML_ELEMENT_NODE; n = n->parent)
+        if (std::find(chain.begin(), chain.end(), n) != chain.end()) {
+          element = n;
+          break;
+        }
+    }
+    for (xmlNode* n = element; n != nullptr && n->type == XML_ELEMENT_NODE; n = n->parent) {
+      TRangeElement item;
+      item.TagName = Lower(NodeName(n));
+      for (xmlAttr* a = n->properties; a != nullptr; a = a->next)
+        item.Attributes.emplace_back(Lower(reinterpret_cast<const char*>(a->name)),
+                                     Attr(n, reinterpret_cast<const char*>(a->name)));
+      result.push_back(std::move(item));
+    }
+    return result;
+  }
+
+  HeadlessBrowser* FBrowser;
+  uint64_t FGeneration;
+  size_t Start;
+  size_t End;
+  // A caret belongs to the text after it (true) or before it.
+  bool Follows = true;
+
+private:
+  void Replace(const std::string& content, bool asHTML) {
+    if (!IsValid()) return;
+    size_t newEnd = Start;
+    FBrowser->ReplaceText(Start, End, content, asHTML, newEnd, Follows);
+    Start = End = newEnd;
+    Follows = false;
+  }
+};
 
 void HeadlessBrowser::TDocDeleter::operator()(_xmlDoc* doc) const { xmlFreeDoc(doc); }
 
 HeadlessBrowser::HeadlessBrowser() = default;
-HeadlessBrowser::~HeadlessBrowser() = default;
+HeadlessBrowser::~HeadlessBrowser() {
+  for (THeadlessTextRange* range : FRanges) range->FBrowser = nullptr;
+}
+
+std::string HeadlessBrowser::FlatText(std::vector<TTextSegment>* segments) const {
+  std::string flat;
+  xmlNode* body = Body();
+  if (body == nullptr) return flat;
+  std::vector<std::pair<xmlNode*, std::pair<size_t, size_t>>> found;
+  CollectSegments(body, flat, found);
+  if (segments != nullptr)
+    for (const auto& [node, place] : found) segments->push_back({node, place.first, place.second});
+  return flat;
+}
+
+void HeadlessBrowser::InvalidateRanges() {
+  ++FRangeGeneration;
+  FSelStart = FSelEnd = 0;
+}
+
+void HeadlessBrowser::SelectOffsets(size_t start, size_t end, bool follows) {
+  FSelFollows = follows;
+  std::string flat = FlatText(nullptr);
+  FSelStart = std::min(start, flat.size());
+  FSelEnd = std::max(FSelStart, std::min(end, flat.size()));
+  FSelection = flat.substr(FSelStart, FSelEnd - FSelStart);
+}
+
+void HeadlessBrowser::ReplaceText(size_t start, size_t end, const std::string& content, bool asHTML, size_t& newEnd,
+                                  bool follows) {
+  xmlNode* body = Body();
+  if (body == nullptr) return;
+  std::vector<TTextSegment> segments;
+  std::string flat = FlatText(&segments);
+  end = std::min(end, flat.size());
+  start = std::min(start, end);
+
+  // Where the content goes: inside the text the range starts with, or, for a caret, in the text
+  // it belongs to.
+  xmlNode* at = nullptr;
+  size_t local = 0;
+  for (const auto& segment : segments) {
+    size_t segmentEnd = segment.Start + segment.Length;
+    bool here = start < end || follows ? (segment.Start <= start && start < segmentEnd)
+                                       : (segment.Start < start && start <= segmentEnd);
+    if (here) {
+      at = segment.Node;
+      local = start - segment.Start;
+      break;
+    }
+  }
+  if (at == nullptr && start == end)
+    for (const auto& segment : segments)
+      if (follows ? (segment.Start < start && start <= segment.Start + segment.Length) : segment.Start == start) {
+        at = segment.Node;
+        local = 0;
+        break;
+      }
+
+  // The old text goes first; the nodes stay, so the insertion point holds.
+  for (const auto& segment : segments) {
+    size_t segmentEnd = segment.Start + segment.Length;
+    if (segment.Start >= end || segmentEnd <= start) continue;
+    std::string text = reinterpret_cast<const char*>(segment.Node->content ? segment.Node->content : X(""));
+    size_t from = std::max(start, segment.Start) - segment.Start;
+    size_t to = std::min(end, segmentEnd) - segment.Start;
+    text.erase(from, to - from);
+    xmlNodeSetContentLen(segment.Node, X(text.c_str()), int(text.size()));
+  }
+
+  std::vector<xmlNode*> nodes;
+  if (asHTML)
+    nodes = ParseFragment(FDoc.get(), content);
+  else if (!content.empty())
+    nodes.push_back(xmlNewDocTextLen(FDoc.get(), X(content.c_str()), int(content.size())));
+  if (at != nullptr) {
+    std::string text = reinterpret_cast<const char*>(at->content ? at->content : X(""));
+    std::string tail = text.substr(local);
+    text.erase(local);
+    xmlNodeSetContentLen(at, X(text.c_str()), int(text.size()));
+    xmlNode* previous = at;
+    for (xmlNode* node : nodes) previous = xmlAddNextSibling(previous, node);
+    if (!tail.empty()) xmlAddNextSibling(previous, xmlNewDocTextLen(FDoc.get(), X(tail.c_str()), int(tail.size())));
+  } else {
+    for (xmlNode* node : nodes) xmlAddChild(body, node);
+  }
+
+  size_t inserted = FlatText(nullptr).size() + (end - start) - flat.size();
+  newEnd = start + inserted;
+  auto move = [&](size_t& point) {
+    if (point <= start) return;
+    point = point >= end ? point - (end - start) + inserted : start + inserted;
+  };
+  for (THeadlessTextRange* range : FRanges)
+    if (range->FGeneration == FRangeGeneration) {
+      move(range->Start);
+      move(range->End);
+    }
+  move(FSelStart);
+  move(FSelEnd);
+  SelectOffsets(FSelStart, FSelEnd, FSelFollows);
+  Rescan();
+}
+
+std::unique_ptr<ITextRange> HeadlessBrowser::CreateTextRange(TTextRangeSource source) {
+  if (!FDoc || Body() == nullptr) return nullptr;
+  if (source == TTextRangeSource::trSelection)
+  {
+    auto range = std::make_unique<THeadlessTextRange>(this, FSelStart, FSelEnd);
+    range->Follows = FSelFollows;
+    return range;
+  }
+  return std::make_unique<THeadlessTextRange>(this, 0, FlatText(nullptr).size());
+}
+
+void HeadlessBrowser::ClearSelection() {
+  FSelStart = FSelEnd = 0;
+  FSelFollows = true;
+  FSelection.clear();
+}
+
+void HeadlessBrowser::Paste() {
+  if (Body() == nullptr) return;
+  size_t newEnd = FSelStart;
+  bool html = !FClipboardHTML.empty();
+  ReplaceText(FSelStart, FSelEnd, html ? FClipboardHTML : FClipboard, html, newEnd, FSelFollows);
+  SelectOffsets(newEnd, newEnd, false);
+}
+
+void HeadlessBrowser::SetClipboard(const std::string& text, const std::string& html) {
+  FClipboard = text;
+  FClipboardHTML = html;
+}
 
 void HeadlessBrowser::LoadHTML(const std::string& html, const std::string& baseUrl) {
   ShowDocument(html, "about:blank", true, NormalizeBaseAddress(baseUrl));
@@ -300,6 +634,7 @@ void HeadlessBrowser::ShowDocument(const std::string& html, const std::string& l
   FSource = html;
   FSourceBase = baseAddress;
   FSelection.clear();
+  InvalidateRanges();
   RaiseDownloadBegin();
   if (generation != LoadGeneration()) return;
 
@@ -319,7 +654,7 @@ void HeadlessBrowser::ShowDocument(const std::string& html, const std::string& l
 
 void HeadlessBrowser::Parse(const std::string& html) {
   htmlDocPtr doc = nullptr;
-  if (!html.empty()) doc = htmlReadMemory(html.data(), int(html.size()), nullptr, "UTF-8", kParseOptions);
+  if (!html.empty()) doc = ReadHtml(html);
   if (doc == nullptr || xmlDocGetRootElement(doc) == nullptr) {
     if (doc != nullptr) xmlFreeDoc(doc);
     static const char kEmpty[] = "<html><head></head><body></body></html>";
@@ -593,6 +928,8 @@ void HeadlessBrowser::SetElementContent(const std::string& idOrName, TElementCon
       xmlFreeNode(node);
       break;
   }
+  InvalidateRanges();
+  FSelection.clear();
   Rescan();
 }
 
@@ -627,6 +964,8 @@ void HeadlessBrowser::SetBodyHTML(const std::string& html) {
   }
   RemoveChildren(body);
   for (xmlNode* child : ParseFragment(FDoc.get(), html)) xmlAddChild(body, child);
+  InvalidateRanges();
+  FSelection.clear();
   Rescan();
 }
 
@@ -649,9 +988,11 @@ void HeadlessBrowser::ExecCommand(const std::string& name, bool showUI, const st
   if (command == "selectall")
     SelectAll();
   else if (command == "unselect")
-    FSelection.clear();
+    ClearSelection();
   else if (command == "copy")
     Copy();
+  else if (command == "paste")
+    Paste();
 }
 
 TEditCommandState HeadlessBrowser::QueryCommand(const std::string& name) {
@@ -667,11 +1008,16 @@ bool HeadlessBrowser::FindText(const std::string& text, TFindOptions options) {
 }
 
 void HeadlessBrowser::SelectAll() {
-  if (HasDocument()) FSelection = GetBodyText();
+  if (!HasDocument()) return;
+  FSelStart = 0;
+  FSelEnd = FlatText(nullptr).size();
+  FSelection = GetBodyText();
 }
 
 void HeadlessBrowser::Copy() {
-  if (!FSelection.empty()) FClipboard = FSelection;
+  if (FSelection.empty()) return;
+  FClipboard = FSelection;
+  FClipboardHTML.clear();
 }
 
 int HeadlessBrowser::CommandStatus(TBrowserCommand command) {

@@ -41,6 +41,10 @@ public:
   void SetDesignMode(bool on) override;
   void ExecCommand(const std::string& name, bool showUI, const std::string& value = {}) override;
   TEditCommandState QueryCommand(const std::string& name) override;
+  std::unique_ptr<ITextRange> CreateTextRange(TTextRangeSource source) override;
+  void ClearSelection() override;
+  void Paste() override;
+  std::string ClipboardText() override { return FClipboard; }
 
   bool FindText(const std::string& text, TFindOptions options = {}) override;
   void SelectAll() override;
@@ -76,6 +80,9 @@ public:
       std::function<std::optional<std::string>(const std::string& script, const std::string& frameName)> evaluator);
   void SetCommandState(const std::string& name, const TEditCommandState& state);
   void SetFocusable(bool focusable) { FFocusable = focusable; }
+  // What the clipboard holds: its plain text and, when not empty, the HTML a paste inserts
+  // (else the text is pasted as text).
+  void SetClipboard(const std::string& text, const std::string& html = {});
 
   // What happened.
   struct TLoadRecord {
@@ -104,6 +111,8 @@ public:
   const std::string& SelectionText() const { return FSelection; }
   const std::string& ClipboardText() const { return FClipboard; }
   bool Focused() const { return FFocused; }
+  // The text of the range last scrolled into view.
+  const std::string& ScrolledText() const { return FScrolledText; }
   // The base address relative references of the shown document resolve against.
   const std::string& DocumentBase() const { return FDocumentBase; }
 
@@ -114,6 +123,7 @@ protected:
   void NavigationRefused(const std::string& url) override { FRefused.push_back(url); }
 
 private:
+  friend class THeadlessTextRange;
   struct TDocDeleter {
     void operator()(_xmlDoc* doc) const;
   };
@@ -142,6 +152,26 @@ private:
   std::function<std::optional<std::string>(const std::string&, const std::string&)> FEvaluator;
   std::map<std::string, TEditCommandState> FCommandStates;  // by lower-case name
   bool FFocusable = true;
+
+  // Text ranges: byte offsets into the body's text. Every live range is listed so that a change
+  // made through one moves the others; a new document invalidates them (FRangeGeneration).
+  struct TTextSegment {
+    _xmlNode* Node = nullptr;
+    size_t Start = 0;
+    size_t Length = 0;
+  };
+  std::string FlatText(std::vector<TTextSegment>* segments) const;
+  void InvalidateRanges();
+  void ReplaceText(size_t start, size_t end, const std::string& content, bool asHTML, size_t& newEnd,
+                   bool follows);
+  void SelectOffsets(size_t start, size_t end, bool follows);
+  std::vector<class THeadlessTextRange*> FRanges;
+  uint64_t FRangeGeneration = 1;
+  size_t FSelStart = 0;
+  size_t FSelEnd = 0;
+  bool FSelFollows = true;
+  std::string FClipboardHTML;
+  std::string FScrolledText;
 
   std::vector<std::string> FScripts;
   std::vector<TLoadRecord> FLoads;

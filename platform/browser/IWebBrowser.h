@@ -32,8 +32,10 @@
 // a same-document "#fragment" link loads nothing.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The document's ready state, with the values of the platform's browser control.
@@ -89,6 +91,54 @@ struct TEditCommandState {
   bool State = false;             // on (e.g. bold text under the caret)
   std::optional<std::string> Value;  // queryCommandValue; absent when null
 };
+
+// Search flags of a text range, with the platform's values.
+inline constexpr int TextRangeFindWholeWord = 2;
+inline constexpr int TextRangeFindMatchCase = 4;
+
+// An element around a text range.
+struct TRangeElement {
+  std::string TagName;  // lower case
+  std::vector<std::pair<std::string, std::string>> Attributes;  // names in lower case
+
+  // The attribute's value; absent when the element has no such attribute.
+  std::optional<std::string> Attribute(const std::string& name) const {
+    for (const auto& [key, value] : Attributes)
+      if (key == name) return value;
+    return std::nullopt;
+  }
+};
+
+// A stretch of the shown document's text between two points, as the platform's text ranges.
+// Positions count characters of the body's text (text nodes in document order). A range follows
+// changes made through any range of its browser; it becomes invalid when the document is
+// replaced, and then does nothing.
+class ITextRange {
+public:
+  virtual ~ITextRange() = default;
+  virtual bool IsValid() = 0;
+  // Searches forward from the range's start, over at most count characters; on success the range
+  // is the occurrence, else it stays. Flags: TextRangeFindWholeWord, TextRangeFindMatchCase.
+  virtual bool FindText(const std::string& text, int count, int flags) = 0;
+  // The document's selection becomes this range.
+  virtual void Select() = 0;
+  virtual void Collapse(bool toStart) = 0;
+  virtual void ScrollIntoView() = 0;
+  // Move the start or the end by count characters (negative: backwards), within the body; the
+  // other end follows when it would be passed. The number of characters moved.
+  virtual int MoveStart(int count) = 0;
+  virtual int MoveEnd(int count) = 0;
+  virtual bool IsEmpty() = 0;
+  virtual std::string Text() = 0;
+  // Replaces the range's content by the text, or by the parsed HTML; the range is collapsed
+  // after what was inserted.
+  virtual void SetText(const std::string& text) = 0;
+  virtual void PasteHTML(const std::string& html) = 0;
+  // The innermost element holding the whole range, then its ancestors up to the document element.
+  virtual std::vector<TRangeElement> Ancestors() = 0;
+};
+
+enum class TTextRangeSource { trSelection, trBody };
 
 class IWebBrowser {
 public:
@@ -167,6 +217,15 @@ public:
   virtual bool IsDesignMode() const = 0;
   virtual void ExecCommand(const std::string& name, bool showUI, const std::string& value = {}) = 0;
   virtual TEditCommandState QueryCommand(const std::string& name) = 0;
+  // A range over the selection (collapsed at the caret, or at the body's start when there is no
+  // selection) or over the whole body; nullptr without a document.
+  virtual std::unique_ptr<ITextRange> CreateTextRange(TTextRangeSource source) = 0;
+  // Nothing selected any more (the caret at the body's start).
+  virtual void ClearSelection() = 0;
+  // The clipboard's content replaces the selection.
+  virtual void Paste() = 0;
+  // The clipboard's plain text.
+  virtual std::string ClipboardText() = 0;
 
   // Browser commands.
   virtual bool FindText(const std::string& text, TFindOptions options = {}) = 0;

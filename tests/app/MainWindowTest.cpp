@@ -681,10 +681,11 @@ TEST(LongLivedFormsTest, SevenHiddenWindowsInTheirOrder) {
       EXPECT_FALSE(form->isVisible());
     }
     const std::vector<std::string> expected = {
-        "TFormPublishAttachments", "TFormLibraryDocumentTemplates", "TFormFindReplace", "TFormExternalLink",
+        "TFormPublishAttachments", "TFormLibraryDocumentTemplates", "TQuarnelForm", "TFormExternalLink",
         "TFormSchemaDocAdd", "TFormSchemaDocProperties", "TFormDutchProxyBidProperties"};
     EXPECT_EQ(names, expected);
     EXPECT_EQ(FormFindReplace, forms.Forms()[2]);
+    EXPECT_EQ(FormFindReplace->Name(), "FormFindReplace");  // the stand-in without the documents module
   }
   EXPECT_EQ(FormDutchProxyBidProperties, nullptr);
   EXPECT_TRUE(prompt.Calls.empty());

@@ -2,7 +2,7 @@
 
 TFormPublishAttachments* FormPublishAttachments = nullptr;
 TFormLibraryDocumentTemplates* FormLibraryDocumentTemplates = nullptr;
-TFormFindReplace* FormFindReplace = nullptr;
+TQuarnelForm* FormFindReplace = nullptr;
 TFormExternalLink* FormExternalLink = nullptr;
 TFormSchemaDocAdd* FormSchemaDocAdd = nullptr;
 TFormSchemaDocProperties* FormSchemaDocProperties = nullptr;
@@ -20,12 +20,31 @@ T* Make(std::vector<std::unique_ptr<TQuarnelForm>>& forms, std::vector<TQuarnelF
   return raw;
 }
 
+TLongLivedFormFactory& FindReplaceFactory() {
+  static TLongLivedFormFactory factory;
+  return factory;
+}
+
 }  // namespace
+
+void SetFindReplaceFormFactory(TLongLivedFormFactory factory) { FindReplaceFactory() = std::move(factory); }
 
 TLongLivedForms::TLongLivedForms() {
   FormPublishAttachments = Make<TFormPublishAttachments>(FForms, FOrder);
   FormLibraryDocumentTemplates = Make<TFormLibraryDocumentTemplates>(FForms, FOrder);
-  FormFindReplace = Make<TFormFindReplace>(FForms, FOrder);
+  {
+    std::unique_ptr<TQuarnelForm> form;
+    if (FindReplaceFactory()) {
+      form = FindReplaceFactory()();
+    } else {
+      form = CreateForm<TQuarnelForm>();
+      form->SetName("FormFindReplace");
+    }
+    form->hide();
+    FormFindReplace = form.get();
+    FOrder.push_back(form.get());
+    FForms.push_back(std::move(form));
+  }
   FormExternalLink = Make<TFormExternalLink>(FForms, FOrder);
   FormSchemaDocAdd = Make<TFormSchemaDocAdd>(FForms, FOrder);
   FormSchemaDocProperties = Make<TFormSchemaDocProperties>(FForms, FOrder);

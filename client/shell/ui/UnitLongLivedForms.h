@@ -2,8 +2,10 @@
 // The windows that live hidden for the whole run beside the main window, so that the modules
 // reach one instance each: attachment publishing, library document templates, find and replace,
 // external links, schema documents (add and properties) and the Dutch proxy bid. Until a module
-// brings its own window, a plain form of the class name stands in.
+// brings its own window, a plain form of the class name stands in; the find-and-replace window is
+// the documents module's (SetFindReplaceFormFactory), a plain form named FormFindReplace without it.
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,13 +23,6 @@ class TFormLibraryDocumentTemplates : public TQuarnelForm {
 
 public:
   explicit TFormLibraryDocumentTemplates(QWidget* owner = nullptr) : TQuarnelForm(owner) { SetName("FormLibraryDocumentTemplates"); }
-};
-
-class TFormFindReplace : public TQuarnelForm {
-  Q_OBJECT
-
-public:
-  explicit TFormFindReplace(QWidget* owner = nullptr) : TQuarnelForm(owner) { SetName("FormFindReplace"); }
 };
 
 class TFormExternalLink : public TQuarnelForm {
@@ -61,11 +56,15 @@ public:
 // The instances, each nullptr until CreateLongLivedForms ran.
 extern TFormPublishAttachments* FormPublishAttachments;
 extern TFormLibraryDocumentTemplates* FormLibraryDocumentTemplates;
-extern TFormFindReplace* FormFindReplace;
+extern TQuarnelForm* FormFindReplace;
 extern TFormExternalLink* FormExternalLink;
 extern TFormSchemaDocAdd* FormSchemaDocAdd;
 extern TFormSchemaDocProperties* FormSchemaDocProperties;
 extern TFormDutchProxyBidProperties* FormDutchProxyBidProperties;
+
+// Makes the find-and-replace window; an empty function puts the stand-in back.
+using TLongLivedFormFactory = std::function<std::unique_ptr<TQuarnelForm>()>;
+void SetFindReplaceFormFactory(TLongLivedFormFactory factory);
 
 // Creates the seven windows hidden, in the order above, and sets the globals. The result owns
 // them (freed in reverse order); the globals go back to nullptr when it is released.

@@ -1,6 +1,9 @@
 #include "platform/browser/qt/QtWebEngineBrowser.h"
 
 #include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -232,6 +235,171 @@ const char kPageScript[] = R"JS(
     }
     return byKey(list, key);
   }
+
+  // Text ranges: DOM ranges kept by number (they follow the document's changes by themselves);
+  // positions are offsets into the body's text, the text nodes outside scripts and styles.
+  var ranges = {}, nextRange = 1;
+  function flatten() {
+    var items = [], text = '';
+    if (!document.body) return {items: items, text: text};
+    var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT, {acceptNode: function (n) {
+      var p = n.parentElement;
+      return p && p.closest('script, style') ? NodeFilter.FILTER_REJECT : NodeFilter.FILTER_ACCEPT;
+    }});
+    var n;
+    while ((n = walker.nextNode())) { items.push({node: n, start: text.length}); text += n.data; }
+    return {items: items, text: text};
+  }
+  function offsetOf(flat, container, offset) {
+    var i;
+    if (container.nodeType === 3)
+      for (i = 0; i < flat.items.length; i++) if (flat.items[i].node === container) return flat.items[i].start + offset;
+    var point = document.createRange(), count = 0;
+    try { point.setStart(container, offset); } catch (e) { return 0; }
+    point.collapse(true);
+    for (i = 0; i < flat.items.length; i++) {
+      var item = flat.items[i];
+      if (point.comparePoint(item.node, item.node.length) <= 0) count = item.start + item.node.length;
+      else break;
+    }
+    return count;
+  }
+  // The point at a text offset: inside the text that follows it (a range's start) or the text
+  // that precedes it (an end, or a caret).
+  function pointAt(flat, off, following) {
+    var i, item, end;
+    for (i = 0; i < flat.items.length; i++) {
+      item = flat.items[i]; end = item.start + item.node.length;
+      if (following ? (item.start <= off && off < end) : (item.start < off && off <= end))
+        return [item.node, off - item.start];
+    }
+    for (i = 0; i < flat.items.length; i++) {
+      item = flat.items[i];
+      if (item.start === off) return [item.node, 0];
+    }
+    if (!document.body) return null;
+    return off <= 0 ? [document.body, 0] : [document.body, document.body.childNodes.length];
+  }
+  function setOffsets(r, flat, s, e) {
+    var a = pointAt(flat, s, s < e), b = s < e ? pointAt(flat, e, false) : a;
+    if (!a || !b) return;
+    r.setStart(a[0], a[1]);
+    r.setEnd(b[0], b[1]);
+  }
+  function isWord(c) { return c !== undefined && /[0-9A-Za-z_\u0080-\uffff]/.test(c); }
+  function cleanFragment(html) {
+    var t = document.createElement('template');
+    t.innerHTML = html;
+    Array.prototype.forEach.call(t.content.querySelectorAll('script'), function (e) { e.remove(); });
+    Array.prototype.forEach.call(t.content.querySelectorAll('*'), function (e) {
+      Array.prototype.slice.call(e.attributes).forEach(function (a) {
+        if (/^on/i.test(a.name)) e.removeAttribute(a.name);
+      });
+    });
+    return t.content;
+  }
+  function pasteInto(r, html) {
+    r.deleteContents();
+    var fragment = cleanFragment(html), last = fragment.lastChild;
+    r.insertNode(fragment);
+    if (last) r.setStartAfter(last);
+    r.collapse(true);
+  }
+  function rangeOp(op, id, a, b) {
+    if (op === 'create') {
+      if (!document.body) return 0;
+      var r = document.createRange(), sel = window.getSelection();
+      if (a === 'selection' && sel && sel.rangeCount > 0) r = sel.getRangeAt(0).cloneRange();
+      else if (a === 'selection') { r.setStart(document.body, 0); r.collapse(true); }
+      else r.selectNodeContents(document.body);
+      ranges[nextRange] = r;
+      return nextRange++;
+    }
+    if (op === 'clearselection') { var s0 = window.getSelection(); if (s0) s0.removeAllRanges(); return true; }
+    if (op === 'pasteselection') {
+      var s1 = window.getSelection(), r1 = document.createRange();
+      if (s1 && s1.rangeCount > 0) r1 = s1.getRangeAt(0);
+      else if (document.body) { r1.setStart(document.body, 0); r1.collapse(true); }
+      else return false;
+      pasteInto(r1, a);
+      if (s1) { s1.removeAllRanges(); s1.addRange(r1); }
+      pushEditState();
+      return true;
+    }
+    var range = ranges[id];
+    if (op === 'free') { delete ranges[id]; return true; }
+    if (!range) return null;
+    var flat, start, end, i;
+    switch (op) {
+      case 'valid': return true;
+      case 'find': {
+        flat = flatten();
+        start = offsetOf(flat, range.startContainer, range.startOffset);
+        var limit = Math.min(flat.text.length, start + b.count);
+        var matchCase = (b.flags & 4) !== 0, whole = (b.flags & 2) !== 0;
+        var hay = matchCase ? flat.text : flat.text.toLowerCase();
+        var needle = matchCase ? a : a.toLowerCase();
+        for (var from = start; needle.length > 0 && from + needle.length <= limit;) {
+          var at = hay.indexOf(needle, from);
+          if (at < 0 || at + needle.length > limit) return false;
+          var after = at + needle.length, t = flat.text;
+          var bounded = (at === 0 || !isWord(t[at - 1]) || !isWord(t[at])) &&
+                        (after >= t.length || !isWord(t[after]) || !isWord(t[after - 1]));
+          if (!whole || bounded) { setOffsets(range, flat, at, after); return true; }
+          from = at + 1;
+        }
+        return false;
+      }
+      case 'select': {
+        var sel2 = window.getSelection();
+        if (sel2) { sel2.removeAllRanges(); sel2.addRange(range.cloneRange()); }
+        pushEditState();
+        return true;
+      }
+      case 'collapse': range.collapse(!!a); return true;
+      case 'scroll': {
+        var n = range.startContainer, el = n.nodeType === 1 ? n : n.parentElement;
+        if (el && el.scrollIntoView) el.scrollIntoView({block: 'nearest'});
+        return true;
+      }
+      case 'movestart': case 'moveend': {
+        flat = flatten();
+        start = offsetOf(flat, range.startContainer, range.startOffset);
+        end = offsetOf(flat, range.endContainer, range.endOffset);
+        var moved;
+        if (op === 'movestart') {
+          var ns = Math.max(0, Math.min(flat.text.length, start + a));
+          moved = ns - start; start = ns; if (end < start) end = start;
+        } else {
+          var ne = Math.max(0, Math.min(flat.text.length, end + a));
+          moved = ne - end; end = ne; if (start > end) start = end;
+        }
+        setOffsets(range, flat, start, end);
+        return moved;
+      }
+      case 'text': return range.toString();
+      case 'settext': {
+        range.deleteContents();
+        var node = document.createTextNode(a);
+        range.insertNode(node);
+        range.setStartAfter(node);
+        range.collapse(true);
+        return true;
+      }
+      case 'paste': pasteInto(range, a); return true;
+      case 'ancestors': {
+        var list = [], c = range.commonAncestorContainer;
+        var e = c.nodeType === 1 ? c : c.parentElement;
+        for (; e; e = e.parentElement) {
+          var attrs = [];
+          for (i = 0; i < e.attributes.length; i++) attrs.push([e.attributes[i].name.toLowerCase(), e.attributes[i].value]);
+          list.push({tag: e.tagName.toLowerCase(), attributes: attrs});
+        }
+        return list;
+      }
+    }
+    return null;
+  }
   window.__qv = {
     snapshot: function () { return JSON.stringify({token: token, ack: ack, snapshot: snapshot()}); },
     write: function (t, seq, inForm, formKey, key, value) {
@@ -253,6 +421,11 @@ const char kPageScript[] = R"JS(
       pushFields();
     },
     commandState: function (c) { return JSON.stringify(commandState(c)); },
+    range: function (op, id, a, b) {
+      var result;
+      try { result = rangeOp(op, id, a, b); } catch (e) { result = null; }
+      return JSON.stringify(result === undefined ? null : result);
+    },
     pushEditState: pushEditState
   };
 })();
@@ -1017,7 +1190,11 @@ void QtWebEngineBrowser::SetDesignMode(bool on) {
 void QtWebEngineBrowser::ExecCommand(const std::string& name, bool showUI, const std::string& value) {
   // The clipboard commands need the browser's own actions: scripts may not use the clipboard.
   static const std::map<std::string, QWebEnginePage::WebAction> kActions = {
-      {"cut", QWebEnginePage::Cut}, {"copy", QWebEnginePage::Copy}, {"paste", QWebEnginePage::Paste}};
+      {"cut", QWebEnginePage::Cut}, {"copy", QWebEnginePage::Copy}};
+  if (LowerAscii(name) == "paste") {
+    Paste();
+    return;
+  }
   auto action = kActions.find(LowerAscii(name));
   if (action != kActions.end()) {
     page()->triggerAction(action->second);
@@ -1040,6 +1217,112 @@ TEditCommandState QtWebEngineBrowser::QueryCommand(const std::string& name) {
   QJsonArray array = QJsonDocument::fromJson(value->toString().toUtf8()).array();
   return array.size() == 4 ? ParseCommandState(array) : TEditCommandState{};
 }
+
+// ---- text ranges ----
+
+namespace {
+
+class TQtTextRange : public ITextRange {
+public:
+  TQtTextRange(QtWebEngineBrowser* browser, int id)
+      : FBrowser(browser), FId(id), FGeneration(browser->RangeGeneration()) {}
+  ~TQtTextRange() override {
+    if (Alive()) FBrowser->FreeRange(FId);
+  }
+
+  bool IsValid() override {
+    if (!Alive()) return false;
+    auto result = FBrowser->RangeOp(QStringLiteral("valid"), FId);
+    return result && result->toBool();
+  }
+  bool FindText(const std::string& text, int count, int flags) override {
+    QJsonObject options{{"count", count}, {"flags", flags}};
+    auto result = Op("find", QString::fromStdString(text), options);
+    return result && result->toBool();
+  }
+  void Select() override { Op("select"); }
+  void Collapse(bool toStart) override { Op("collapse", toStart); }
+  void ScrollIntoView() override { Op("scroll"); }
+  int MoveStart(int count) override {
+    auto result = Op("movestart", count);
+    return result ? result->toInt() : 0;
+  }
+  int MoveEnd(int count) override {
+    auto result = Op("moveend", count);
+    return result ? result->toInt() : 0;
+  }
+  bool IsEmpty() override { return Text().empty(); }
+  std::string Text() override {
+    auto result = Op("text");
+    return result ? result->toString().toStdString() : std::string();
+  }
+  void SetText(const std::string& text) override { Op("settext", QString::fromStdString(text)); }
+  void PasteHTML(const std::string& html) override { Op("paste", QString::fromStdString(html)); }
+  std::vector<TRangeElement> Ancestors() override {
+    std::vector<TRangeElement> list;
+    auto result = Op("ancestors");
+    if (!result) return list;
+    for (const QJsonValue& value : result->toArray()) {
+      QJsonObject object = value.toObject();
+      TRangeElement element;
+      element.TagName = object.value("tag").toString().toStdString();
+      for (const QJsonValue& pair : object.value("attributes").toArray())
+        element.Attributes.emplace_back(pair.toArray().at(0).toString().toStdString(),
+                                        pair.toArray().at(1).toString().toStdString());
+      list.push_back(std::move(element));
+    }
+    return list;
+  }
+
+private:
+  bool Alive() const { return FBrowser && FBrowser->RangeGeneration() == FGeneration; }
+  std::optional<QJsonValue> Op(const char* op, const QJsonValue& a = {}, const QJsonValue& b = {}) {
+    if (!Alive()) return std::nullopt;
+    return FBrowser->RangeOp(QString::fromLatin1(op), FId, a, b);
+  }
+
+  QPointer<QtWebEngineBrowser> FBrowser;
+  int FId;
+  uint64_t FGeneration;
+};
+
+}  // namespace
+
+std::optional<QJsonValue> QtWebEngineBrowser::RangeOp(const QString& op, int id, const QJsonValue& a,
+                                                      const QJsonValue& b) {
+  QJsonArray args{op, id, a, b};
+  auto value = Evaluate(QStringLiteral("window.__qv ? window.__qv.range(%1) : 'null'").arg(JsArgs(args)),
+                        QWebEngineScript::ApplicationWorld);
+  if (!value) return std::nullopt;
+  QJsonDocument document = QJsonDocument::fromJson("[" + value->toString().toUtf8() + "]");
+  if (!document.isArray() || document.array().isEmpty() || document.array().at(0).isNull()) return std::nullopt;
+  return document.array().at(0);
+}
+
+void QtWebEngineBrowser::FreeRange(int id) {
+  QJsonArray args{QStringLiteral("free"), id};
+  RunPageScript(QStringLiteral("window.__qv && window.__qv.range(%1)").arg(JsArgs(args)),
+                QWebEngineScript::ApplicationWorld);
+}
+
+std::unique_ptr<ITextRange> QtWebEngineBrowser::CreateTextRange(TTextRangeSource source) {
+  if (!HasDocument()) return nullptr;
+  auto id = RangeOp(QStringLiteral("create"), 0,
+                    source == TTextRangeSource::trSelection ? QStringLiteral("selection") : QStringLiteral("body"));
+  if (!id || id->toInt() <= 0) return nullptr;
+  return std::make_unique<TQtTextRange>(this, id->toInt());
+}
+
+void QtWebEngineBrowser::ClearSelection() { RangeOp(QStringLiteral("clearselection"), 0); }
+
+void QtWebEngineBrowser::Paste() {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  if (data == nullptr) return;
+  QString html = data->hasHtml() ? data->html() : data->text().toHtmlEscaped();
+  RangeOp(QStringLiteral("pasteselection"), 0, html);
+}
+
+std::string QtWebEngineBrowser::ClipboardText() { return Std(QGuiApplication::clipboard()->text()); }
 
 // ---- browser commands ----
 

@@ -19,6 +19,7 @@
 // read waits for the page (EvaluateScript, GetBodyHTML, FindText ...) no event is raised.
 // Writes to a document that is still loading are kept until it can be read.
 
+#include <QJsonValue>
 #include <QPageLayout>
 #include <QUrl>
 #include <QWebEngineView>
@@ -26,6 +27,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,6 +71,17 @@ public:
   void SetDesignMode(bool on) override;
   void ExecCommand(const std::string& name, bool showUI, const std::string& value = {}) override;
   TEditCommandState QueryCommand(const std::string& name) override;
+  std::unique_ptr<ITextRange> CreateTextRange(TTextRangeSource source) override;
+  void ClearSelection() override;
+  // The clipboard's HTML (else its text) goes over the selection through the page, without
+  // scripts or event handler attributes.
+  void Paste() override;
+  std::string ClipboardText() override;
+
+  // For the text ranges: not for callers. The operation's result as JSON; absent on failure.
+  std::optional<QJsonValue> RangeOp(const QString& op, int id, const QJsonValue& a = {}, const QJsonValue& b = {});
+  void FreeRange(int id);
+  uint64_t RangeGeneration() const { return LoadGeneration(); }
 
   bool FindText(const std::string& text, TFindOptions options = {}) override;
   void SelectAll() override;

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QEventLoop>
 #include <QImage>
 #include <QPdfDocument>
@@ -12,6 +15,8 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+
+#include "tests/platform/browser/TextRangeCases.h"
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
@@ -222,4 +227,19 @@ TEST_F(WebEngineBrowserTest, PrintToPdfPaintsThePageHeader) {
   EXPECT_TRUE(text.contains("Offers")) << text.toStdString();
   EXPECT_TRUE(text.contains("Page 1 of 1")) << text.toStdString();
   EXPECT_TRUE(text.contains("about:blank")) << text.toStdString();
+}
+
+// The headless browser's text-range table, on the real page: one page per case.
+TEST_F(WebEngineBrowserTest, TextRangesAnswerAsTheHeadlessBrowser) {
+  auto setClipboard = [](const std::string& text, const std::string& html) {
+    auto* data = new QMimeData;
+    data->setText(QString::fromStdString(text));
+    if (!html.empty()) data->setHtml(QString::fromStdString(html));
+    QGuiApplication::clipboard()->setMimeData(data);
+  };
+  for (const auto& c : text_range_cases::Cases()) {
+    SCOPED_TRACE(c.Name);
+    LoadAndWait(std::string("<html><head></head><body>") + c.Body + "</body></html>", "");
+    EXPECT_EQ(c.Run(*FBrowser, setClipboard), c.Expected);
+  }
 }
