@@ -24,9 +24,12 @@
 #include "client/documents/UnitQuarnelEmailUtilities.h"
 #include "client/projects/UnitQuarnelExcelUtilities.h"
 #include "client/schemas/UnitQVSchema.h"
+#include "client/schemas/UnitQVSchemaSearch.h"
 #include "client/schemas/UnitSchemaDataObjects.h"
 #include "client/schemas/UnitSchemaUtilities.h"
+#include "client/shell/UnitQVCustomSearch.h"
 #include "client/shell/UnitQVFusionCharts.h"
+#include "client/suppliers/UnitQVCompanySearch.h"
 #include "client/shell/ui/UnitFormLogin.h"
 #include "client/shell/ui/UnitFormPortalBrowser.h"
 #include "client/shell/ui/UnitFormSplashScreen.h"
@@ -97,7 +100,8 @@ int main(int argc, char** argv) {
     TQuarnelStartupOptions options;
     options.DataObjectRegistrations = {RegisterUserDataObjects, RegisterPermissionDataObjects,
                                        RegisterFusionChartsDataObjects, RegisterDocumentDataObjects,
-                                       RegisterSchemaDataObjects};
+                                       RegisterSchemaDataObjects, RegisterSearchDataObjects,
+                                       RegisterSchemaSearchDataObjects, RegisterCompanySearchDataObjects};
     SetHtmlToPlainText(DocumentsHtmlToPlainText);
     options.ShellLanguageCallbacks.RefreshAllForms = RefreshAllQuarnelForms;
     options.ShellLanguageCallbacks.ShowHourglass = [] { QApplication::setOverrideCursor(Qt::WaitCursor); };

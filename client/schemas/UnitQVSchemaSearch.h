@@ -123,7 +123,8 @@ public:
 class TQVSchemaSearchClauseDocumentFieldProperty : public TQVEnumerationProperty {
 public:
   using TQVEnumerationProperty::TQVEnumerationProperty;
-  int GetValue() const { return GetAsInteger(); }
+  // 0 (effective date) when the attribute is absent; AllowedOperators tells the two apart.
+  int GetValue() const { return HasValue() ? GetAsInteger() : sdfEffectiveDate; }
   void SetValue(int value) { SetAsInteger(value); }
 };
 

@@ -140,7 +140,7 @@ void TQVCustomSearchToGridSearch::FindField(TQVCustomSearchClause& clause, TSear
 bool TQVCustomSearchToGridSearch::FieldMatches(const TSearchField& field, TQVCustomSearchClause& clause) const {
   auto* definition = dynamic_cast<TQVSchemaFieldDefinition*>(field.GetDataObject());
   auto* schemaClause = dynamic_cast<TQVSchemaSearchClause*>(&clause);
-  if (!definition || !schemaClause) return false;
+  if (!definition || !schemaClause || !schemaClause->GetSchemaFieldDefinitionID().HasValue()) return false;
   if (definition->GetSchemaFieldDefinitionID().GetAsString() !=
       IntToStr(schemaClause->GetSchemaFieldDefinitionID().GetAsInteger()))
     return false;

@@ -55,14 +55,16 @@ inline constexpr TSearchOperatorSet DefaultSearchOperators = 0x10FF;
 class TQVSearchOperatorProperty : public TQVEnumerationProperty {
 public:
   using TQVEnumerationProperty::TQVEnumerationProperty;
-  int GetOperator() const { return GetAsInteger(); }
+  // 0 when the attribute is absent.
+  int GetOperator() const { return HasValue() ? GetAsInteger() : 0; }
   void SetOperator(int code) { SetAsInteger(code); }
 };
 
 class TQVSearchClauseOperatorProperty : public TQVEnumerationProperty {
 public:
   using TQVEnumerationProperty::TQVEnumerationProperty;
-  int GetOperator() const { return GetAsInteger(); }
+  // 0 (AND) when the attribute is absent.
+  int GetOperator() const { return HasValue() ? GetAsInteger() : 0; }
   void SetOperator(int code) { SetAsInteger(code); }
 };
 

@@ -12,6 +12,8 @@ const std::vector<TServiceModule>& ServiceModules() {
   static const std::vector<TServiceModule> modules = {
       CoreSessionModule(),
       CoreLocksModule(),
+      // Before the objects module: it answers one data-object request of its own.
+      SuppliersModule(),
       CoreObjectsModule(),
   };
   return modules;
