@@ -167,6 +167,8 @@ public:
         break;
     }
     FEditor = editor;
+    if (auto* combo = qobject_cast<QComboBox*>(editor); combo && combo->lineEdit())
+      combo->lineEdit()->installEventFilter(const_cast<TNextGridDelegate*>(this));
     return editor;
   }
 
@@ -229,6 +231,23 @@ public:
   }
 
   QWidget* Editor() const { return FEditor; }
+
+  // The widget that receives the editor's keys: the line of an editable drop-down.
+  QObject* KeyTarget() const {
+    auto* combo = qobject_cast<QComboBox*>(FEditor.data());
+    return combo && combo->lineEdit() ? static_cast<QObject*>(combo->lineEdit()) : FEditor.data();
+  }
+
+  // Key-ups in the in-place editor reach the grid's OnKeyUp, as the grid's own do.
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() == QEvent::KeyRelease && FGrid->OnKeyUp && FEditor && object == KeyTarget()) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      const int code = key->key();
+      const Qt::KeyboardModifiers shift = key->modifiers();
+      SafeCall(FGrid, [&] { FGrid->OnKeyUp(FGrid, code, shift); });
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+  }
 
 private:
   static QDate SerialToDate(double serial) {

@@ -122,6 +122,7 @@ public:
   std::function<void(TNextGrid* sender, int column, int row)> OnCellClick;
   std::function<void(TNextGrid* sender, int column, int row, TColor& color)> OnCellColoring;
   std::function<void(TNextGrid* sender, int column, int row, std::string& text)> OnCellFormating;
+  // Key-ups in the grid and in its in-place editors.
   std::function<void(TNextGrid* sender, int key, Qt::KeyboardModifiers shift)> OnKeyUp;
   // Bold text for the cell.
   std::function<void(TNextGrid* sender, int column, int row, bool& bold)> OnCellBold;
