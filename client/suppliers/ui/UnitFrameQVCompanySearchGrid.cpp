@@ -8,6 +8,7 @@
 #include "client/core/UnitQuarnelServer.h"
 #include "client/shell/ui/UnitFrameSearchGrid.h"
 #include "client/suppliers/ui/UnitCompanySearchGridHelper.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitMenus.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
@@ -51,6 +52,8 @@ TFrameQVCompanySearchGrid::TFrameQVCompanySearchGrid(QWidget* parent)
   auto addButton = [this](const char* name, TAction* action) {
     auto* item = new TMenuItem(ToolBar, name);
     item->SetAction(action);
+    // Buttons show the caption as it is: Qt's own button text would drop the "...".
+    item->setIconText(QString::fromStdString(StringReplace(action->Caption(), "&", "", rfReplaceAll)));
     ToolBar->AddItem(item);
   };
   addButton("ToolButtonExecute", ActionExecuteSearch);
