@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -65,6 +66,11 @@ TFrameSearchGrid::TFrameSearchGrid(QWidget* parent)
   Grid->OnCellBold = [this](TNextGrid*, int column, int row, bool& bold) {
     bold = column >= ColumnFieldName && Grid->Cell(column, row) == SClickToSelect;
   };
+
+  // An edit left with Escape puts back the placeholder its start removed.
+  connect(Grid->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
+    if (FEditRow >= 0 && FEditRow < Grid->RowCount()) ApplyPlaceholders(FEditRow);
+  });
 
   ActionList = new TActionList(this, "ActionList");
   ActionAddSearchClause = ActionList->AddAction("ActionAddSearchClause", "Add Search &Criteria",
@@ -242,6 +248,7 @@ void TFrameSearchGrid::UpdateActions() {
 }
 
 void TFrameSearchGrid::GridBeforeEdit(int column, int row, bool& accept) {
+  FEditRow = row;
   if (RowGroup(row)) {
     accept = column == ColumnSearchGroup;
     return;

@@ -74,6 +74,7 @@ private:
   std::unique_ptr<TMediatorSearchGrid> FMediator;
   bool FModified = false;
   bool FDeleting = false;
+  int FEditRow = -1;
   // The value editor chosen for the edit in progress.
   enum class TValueEditor { veText, veDate, veSpin, veBit, veOptionList } FValueEditor = TValueEditor::veText;
 };

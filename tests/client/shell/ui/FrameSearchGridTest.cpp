@@ -14,6 +14,7 @@
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitNextGrid.h"
+#include "tests/client/shell/ui/SearchGridTestSupport.h"
 #include "tests/platform/ui/UiTestSupport.h"
 
 namespace {
@@ -37,17 +38,7 @@ protected:
     Grid = Frame->Grid;
   }
 
-  // What the grid does for an edit: the before-edit check, the accept, then the cell and the after-edit.
-  bool Edit(int column, int row, std::string value) {
-    bool accept = true;
-    Grid->OnBeforeEdit(Grid, column, row, accept);
-    if (!accept) return false;
-    Grid->OnEditAccept(Grid, column, row, value, accept);
-    if (!accept) return false;
-    Grid->SetCell(column, row, value);
-    Grid->OnAfterEdit(Grid, column, row);
-    return true;
-  }
+  bool Edit(int column, int row, const std::string& value) { return EditSearchGridCell(Grid, column, row, value); }
   bool Editable(int column, int row) {
     bool accept = true;
     Grid->OnBeforeEdit(Grid, column, row, accept);
@@ -189,9 +180,19 @@ TEST_F(SearchGridFrame, TheValueEditorIsChosenByTheFieldWhenTheEditStarts) {
   EXPECT_EQ(clause->Value(), "7");
   EXPECT_EQ(Grid->Cell(F::ColumnValue, 1), "7");
 
-  // A text field edits in a plain line.
+  // Leaving an edit with Escape puts the placeholder back.
+  Grid->SelectCell(F::ColumnSearchGroup, 0);
+  Frame->AddClause();
+  Grid->edit(Grid->IndexOf(F::ColumnFieldName, 2));
+  ASSERT_NE(Grid->InplaceEditor(), nullptr);
+  EXPECT_EQ(Grid->Cell(F::ColumnFieldName, 2), "");
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(Grid->InplaceEditor(), &escape);
+  EXPECT_EQ(Grid->Cell(F::ColumnFieldName, 2), SClickToSelect);
+
   ASSERT_TRUE(Edit(F::ColumnFieldName, 1, "Name"));
   ASSERT_TRUE(Edit(F::ColumnOperator, 1, "equals"));
+  // A text field edits in a plain line.
   Grid->edit(Grid->IndexOf(F::ColumnValue, 1));
   auto* line = qobject_cast<QLineEdit*>(Grid->InplaceEditor());
   ASSERT_NE(line, nullptr);

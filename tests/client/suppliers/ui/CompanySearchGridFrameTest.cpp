@@ -15,6 +15,7 @@
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitNextGrid.h"
 #include "tests/client/core/ConnectionTestSupport.h"
+#include "tests/client/shell/ui/SearchGridTestSupport.h"
 #include "tests/platform/ui/UiTestSupport.h"
 
 namespace {
@@ -71,16 +72,7 @@ protected:
     TConnectionWorldOf<UiTest>::TearDown();
   }
 
-  bool Edit(int column, int row, std::string value) {
-    bool accept = true;
-    Grid->OnBeforeEdit(Grid, column, row, accept);
-    if (!accept) return false;
-    Grid->OnEditAccept(Grid, column, row, value, accept);
-    if (!accept) return false;
-    Grid->SetCell(column, row, value);
-    Grid->OnAfterEdit(Grid, column, row);
-    return true;
-  }
+  bool Edit(int column, int row, const std::string& value) { return EditSearchGridCell(Grid, column, row, value); }
   void NameClause(int row, const std::string& op, const std::string& value) {
     ASSERT_TRUE(Edit(TFrameSearchGrid::ColumnFieldName, row, "Company Name"));
     ASSERT_TRUE(Edit(TFrameSearchGrid::ColumnOperator, row, op));
