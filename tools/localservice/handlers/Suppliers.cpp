@@ -33,7 +33,7 @@ TServiceModule SuppliersModule() {
       "suppliers",
       {{"qn:companysavedsearch", "companysavedsearchid"}},
       {},
-      {},
+      {"companysavedsearch"},
       {{"requestdataobject", RequestSavedSearches}},
   };
 }

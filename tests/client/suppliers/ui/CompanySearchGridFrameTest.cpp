@@ -215,9 +215,11 @@ TEST_F(CompanySearchGrid, SaveSearchAsRefusesAnEmptyNameAndListsANamedSearchOnRe
   int id = 0;
   EXPECT_TRUE(TryStrToInt(createdId, id)) << createdId;
 
+  // The sample user's seeded search, then the new one.
   std::unique_ptr<TQVCompanySavedSearches> list = Reload();
-  ASSERT_EQ(list->GetList().Count(), 1);
-  TQVCompanySavedSearch& saved = list->GetList().GetItem(0);
+  ASSERT_EQ(list->GetList().Count(), 2);
+  EXPECT_EQ(list->GetList().GetItem(0).GetName().GetAsString(), "Preferred metal suppliers");
+  TQVCompanySavedSearch& saved = list->GetList().GetItem(1);
   EXPECT_EQ(saved.GetName().GetAsString(), "Acme companies");
   EXPECT_EQ(saved.GetCompanySavedSearchID().GetAsString(), createdId);
 
@@ -226,9 +228,15 @@ TEST_F(CompanySearchGrid, SaveSearchAsRefusesAnEmptyNameAndListsANamedSearchOnRe
   ASSERT_TRUE(Edit(TFrameSearchGrid::ColumnValue, 1, "Globex"));
   ASSERT_TRUE(Frame->ActionSaveSearch->Execute());
   std::unique_ptr<TQVCompanySavedSearches> again = Reload();
-  ASSERT_EQ(again->GetList().Count(), 1);
-  TQVCustomSearchClause& clause = again->GetList().GetItem(0).GetSearch().RootGroup().Clauses().GetClause(0);
+  ASSERT_EQ(again->GetList().Count(), 2);
+  TQVCustomSearchClause& clause = again->GetList().GetItem(1).GetSearch().RootGroup().Clauses().GetClause(0);
   EXPECT_EQ(clause.Parser().GetAttribute("value"), "Globex");
+
+  // Flagged deleted, it is no longer listed.
+  TQVCompanySavedSearch& listed = again->GetList().GetItem(1);
+  listed.GetIsDeleted().SetAsBoolean(true);
+  ASSERT_TRUE(UpdateDataObject(*GQuarnelServer, listed));
+  EXPECT_EQ(Reload()->GetList().Count(), 1);
 
   // Another user's list does not show it.
   auto other = TQVCompanySavedSearches::Create();
