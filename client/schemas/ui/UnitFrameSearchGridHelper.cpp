@@ -94,6 +94,8 @@ std::unique_ptr<TGridSearchToQVCustomSearch> TFrameSearchGridHelper::CreateSaveC
 }
 
 void TFrameSearchGridHelper::LoadSearch(TQVCustomSearch& customSearch) {
+  // The contexts come from BuildEmptySearch; a helper that never built them builds them now.
+  if (!FSearch) BuildEmptySearch();
   CreateLoadConverter()->Convert(customSearch, *FSearch);
   FGrid->LoadSearch(FSearch.get());
 }
