@@ -273,7 +273,9 @@ TNextGrid::TNextGrid(QWidget* parent, const std::string& name)
   setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                   QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
   setUniformRowHeights(true);
+  // The hand cursor over image cells follows moves without a button.
   setMouseTracking(true);
+  viewport()->setMouseTracking(true);
   header()->setStretchLastSection(false);
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current, const QModelIndex&) {
