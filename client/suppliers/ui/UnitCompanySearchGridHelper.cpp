@@ -29,6 +29,17 @@ void TCompanySearchGridHelper::ResetSearch() { SetSearch(std::make_unique<TSearc
 void TCompanySearchGridHelper::AddFixedContexts() {
   TSearchContext& context = Search()->Contexts().AddContext(Text(SCCompanySearchContext));
   TSearchFieldList& fields = context.Fields();
+  // One status field of a schema over its template clause; the options are the codes 0, 1, 2.
+  auto addStatusField = [&](std::unique_ptr<TQVCompanySearchClauseProfileOptionStatus> status,
+                            const std::string& schemaId, const std::string& caption,
+                            std::initializer_list<const char*> captions) {
+    status->GetSchemaID().SetAsString(schemaId);
+    auto field = std::make_unique<TSearchFieldOptionListSingleNoBlank>(caption, status.get());
+    int code = 0;
+    for (const char* literal : captions) field->AddOption(IntToStr(code++), Text(literal));
+    fields.AddField(std::move(field));
+    FTemplates.push_back(std::move(status));
+  };
   if (Schemas) {
     TQVSchemaList& schemas = Schemas->GetList();
     for (int i = 0; i < schemas.Count(); ++i) {
@@ -37,25 +48,10 @@ void TCompanySearchGridHelper::AddFixedContexts() {
       const std::string name = schema.GetName().GetAsString();
       const std::string schemaId = schema.GetSchemaID().GetAsString();
 
-      auto completion = TQVProfileSearchClauseCompletionStatus::Create();
-      completion->GetSchemaID().SetAsString(schemaId);
-      auto completionField =
-          std::make_unique<TSearchFieldOptionListSingleNoBlank>(WithName(SCCompletionStatusFieldName, name), completion.get());
-      completionField->AddOption("0", Text(SCArrayAssigned));
-      completionField->AddOption("1", Text(SCArraySaved));
-      completionField->AddOption("2", Text(SCArraySubmitted));
-      fields.AddField(std::move(completionField));
-      FTemplates.push_back(std::move(completion));
-
-      auto review = TQVProfileSearchClauseReviewStatus::Create();
-      review->GetSchemaID().SetAsString(schemaId);
-      auto reviewField =
-          std::make_unique<TSearchFieldOptionListSingleNoBlank>(WithName(SCReviewStatusFieldName, name), review.get());
-      reviewField->AddOption("0", Text(SCArrayVerified));
-      reviewField->AddOption("1", Text(SCArrayUnverified));
-      reviewField->AddOption("2", Text(SCArrayRejected));
-      fields.AddField(std::move(reviewField));
-      FTemplates.push_back(std::move(review));
+      addStatusField(TQVProfileSearchClauseCompletionStatus::Create(), schemaId,
+                     WithName(SCCompletionStatusFieldName, name), {SCArrayAssigned, SCArraySaved, SCArraySubmitted});
+      addStatusField(TQVProfileSearchClauseReviewStatus::Create(), schemaId, WithName(SCReviewStatusFieldName, name),
+                     {SCArrayVerified, SCArrayUnverified, SCArrayRejected});
     }
   }
   auto companyName = TQVCompanySearchClauseCompanyName::Create();

@@ -9,20 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/client/core/CoreTestSupport.h"
 #include "client/shell/UnitMediatorSearchGrid.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {
 
-template <class F>
-std::string MessageOf(F&& call) {
-  try {
-    call();
-  } catch (const std::exception& error) {
-    return error.what();
-  }
-  return "(no failure)";
-}
 
 TEST(SearchFields, AllowedOperatorsPerKind) {
   struct TCase {
@@ -127,33 +119,33 @@ TEST_F(SearchClauses, ValidationMessagesInOrder) {
        "The value \"\" is invalid for the field \"Amount\". Please correct the value and try again."},
       {[&](TSearchClause& c) { c.SetContext(Context); c.SetField(Date); c.SetOperator(3); },
        "The value \"\" is invalid for the field \"Due\". Please correct the value and try again."},
-      {[&](TSearchClause& c) { c.SetContext(Context); c.SetField(Number); c.SetOperator(goIsBlank); }, "(no failure)"},
-      {[&](TSearchClause& c) { c.SetContext(Context); c.SetField(Text); c.SetOperator(goEquals); }, "(no failure)"},
+      {[&](TSearchClause& c) { c.SetContext(Context); c.SetField(Number); c.SetOperator(goIsBlank); }, ""},
+      {[&](TSearchClause& c) { c.SetContext(Context); c.SetField(Text); c.SetOperator(goEquals); }, ""},
   };
   for (const TCase& c : cases) {
     TSearchClause clause;
     c.Setup(clause);
-    EXPECT_EQ(MessageOf([&] { clause.Validate(); }), c.Message);
+    EXPECT_EQ(ErrorOf([&] { clause.Validate(); }), c.Message);
   }
 
   TSearchClauseGroup empty(ggoMatchAny);
-  EXPECT_EQ(MessageOf([&] { empty.Validate(); }), SErrorGroupHasNoChildren);
+  EXPECT_EQ(ErrorOf([&] { empty.Validate(); }), SErrorGroupHasNoChildren);
   // Child groups are checked before the group's own clauses.
   TSearchClauseGroup group(ggoMatchAny);
   group.AddClause();
   group.AddGroup();
-  EXPECT_EQ(MessageOf([&] { group.Validate(); }), SErrorGroupHasNoChildren);
+  EXPECT_EQ(ErrorOf([&] { group.Validate(); }), SErrorGroupHasNoChildren);
 }
 
 TEST_F(SearchClauses, SetOperatorAndSetValueRefuseWhatTheFieldRejects) {
   TSearchClause& clause = NewClause(Number, goEquals, "12");
-  EXPECT_EQ(MessageOf([&] { clause.SetOperator(7); }), SErrorInvalidOperatorForField);
+  EXPECT_EQ(ErrorOf([&] { clause.SetOperator(7); }), SErrorInvalidOperatorForField);
   EXPECT_EQ(clause.Operator(), goEquals);
-  EXPECT_EQ(MessageOf([&] { clause.SetValue("12a"); }), "The value \"12a\" is invalid for the field \"Amount\".");
+  EXPECT_EQ(ErrorOf([&] { clause.SetValue("12a"); }), "The value \"12a\" is invalid for the field \"Amount\".");
   EXPECT_EQ(clause.Value(), "12");
   clause.SetValue("");
   EXPECT_EQ(clause.Value(), "");
-  EXPECT_EQ(MessageOf([&] { clause.Validate(); }),
+  EXPECT_EQ(ErrorOf([&] { clause.Validate(); }),
             "The value \"\" is invalid for the field \"Amount\". Please correct the value and try again.");
   // Without a field anything is taken.
   TSearchClause loose;

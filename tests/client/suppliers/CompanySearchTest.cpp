@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "tests/client/core/CoreTestSupport.h"
 #include "client/core/UnitQVDataParser.h"
 #include "client/suppliers/UnitCompanySearchConverters.h"
 #include "client/suppliers/UnitQVCompanySearch.h"
@@ -13,15 +14,6 @@ namespace {
 
 constexpr const char* Qn = "xmlns:qn=\"quarnel-node-2.2\"";
 
-template <class F>
-std::string MessageOf(F&& call) {
-  try {
-    call();
-  } catch (const std::exception& error) {
-    return error.what();
-  }
-  return "(no failure)";
-}
 
 class CompanySearch : public ::testing::Test {
 protected:
@@ -54,7 +46,7 @@ TEST_F(CompanySearch, TheClauseClassComesFromTheSearchField) {
   EXPECT_EQ(dynamic_cast<TQVCompanySearchClauseProfileOptionStatus&>(clauses.GetClause(1)).GetSchemaID().GetAsString(), "4");
 
   std::unique_ptr<TQVCompanySearch> unknown = Load(Clauses("<qn:companysearchclause companysearchfield=\"3\"/>"));
-  EXPECT_EQ(MessageOf([&] { unknown->RootGroup().Clauses().GetClause(0); }), SUnknownCompanySearchClauseType);
+  EXPECT_EQ(ErrorOf([&] { unknown->RootGroup().Clauses().GetClause(0); }), SUnknownCompanySearchClauseType);
 }
 
 TEST_F(CompanySearch, ClausesCarryTheirKindAndAllowTheirOperators) {
@@ -76,7 +68,7 @@ TEST_F(CompanySearch, ClausesCarryTheirKindAndAllowTheirOperators) {
   }
   TQVCustomSearchClause& review = search->RootGroup().Clauses().GetClause(2);
   review.SetOperator(soNotEquals);
-  EXPECT_EQ(MessageOf([&] { review.SetOperator(soContains); }), SOperatorNotAvailable);
+  EXPECT_EQ(ErrorOf([&] { review.SetOperator(soContains); }), SOperatorNotAvailable);
   EXPECT_EQ(review.GetOperator(), soNotEquals);
   EXPECT_EQ(dynamic_cast<TQVCompanySearchClause&>(search->RootGroup().Clauses().GetClause(0)).GetDisplayName(),
             "Company Name");
@@ -103,7 +95,7 @@ TEST_F(CompanySearch, RequestsCarryOnlyTheCriteria) {
 
 TEST_F(CompanySearch, SavedSearchesNeedANameAndSendOnlyTheirCriteria) {
   std::unique_ptr<TQVCompanySavedSearch> saved = TQVCompanySavedSearch::Create();
-  EXPECT_EQ(MessageOf([&] { saved->Validate(); }), "No name was specified for the search.  Please try again.");
+  EXPECT_EQ(ErrorOf([&] { saved->Validate(); }), "No name was specified for the search.  Please try again.");
   saved->GetName().SetAsString("Big suppliers");
   EXPECT_TRUE(saved->Validate());
   saved->GetSearch().SetXML(std::string("<qn:companysearch ") + Qn + " received=\"1\">" +
