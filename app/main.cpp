@@ -27,9 +27,12 @@
 #include "client/projects/UnitQuarnelExcelUtilities.h"
 #include "client/projects/ui/UnitProjectEntryPoints.h"
 #include "client/schemas/UnitQVSchema.h"
+#include "client/schemas/UnitQVSchemaSearch.h"
 #include "client/schemas/UnitSchemaDataObjects.h"
 #include "client/schemas/UnitSchemaUtilities.h"
+#include "client/shell/UnitQVCustomSearch.h"
 #include "client/shell/UnitQVFusionCharts.h"
+#include "client/suppliers/UnitQVCompanySearch.h"
 #include "client/shell/ui/UnitFormLogin.h"
 #include "client/shell/ui/UnitFormPortalBrowser.h"
 #include "client/shell/ui/UnitFormSplashScreen.h"
@@ -106,7 +109,9 @@ int main(int argc, char** argv) {
     TQuarnelStartupOptions options;
     options.DataObjectRegistrations = {RegisterUserDataObjects, RegisterPermissionDataObjects,
                                        RegisterFusionChartsDataObjects, RegisterDocumentDataObjects,
-                                       RegisterSchemaDataObjects, RegisterProjectDataObjects};
+                                       RegisterSchemaDataObjects, RegisterSearchDataObjects,
+                                       RegisterSchemaSearchDataObjects, RegisterCompanySearchDataObjects,
+                                       RegisterProjectDataObjects};
     SetHtmlToPlainText(DocumentsHtmlToPlainText);
     options.ShellLanguageCallbacks.RefreshAllForms = RefreshAllQuarnelForms;
     options.ShellLanguageCallbacks.ShowHourglass = [] { QApplication::setOverrideCursor(Qt::WaitCursor); };

@@ -1,14 +1,18 @@
 #include "platform/ui/UnitNextGrid.h"
 
 #include <algorithm>
+#include <optional>
 
+#include <QDateEdit>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/FloatSpinEdit.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 
@@ -56,6 +60,18 @@ public:
       const int row = FGrid->RowOfIndex(index);
       SafeCall(FGrid, [&] { FGrid->OnCellFormating(FGrid, column, row, text); });
       return QString::fromStdString(text);
+    }
+    if (role == Qt::DecorationRole && FGrid->Column(column).Kind == TNxColumnKind::ckImage &&
+        !FGrid->Column(column).Image.isNull())
+      return FGrid->Column(column).Image;
+    if (role == Qt::FontRole && FGrid->OnCellBold) {
+      bool bold = false;
+      const int row = FGrid->RowOfIndex(index);
+      SafeCall(FGrid, [&] { FGrid->OnCellBold(FGrid, column, row, bold); });
+      if (!bold) return {};
+      QFont font = FGrid->font();
+      font.setBold(true);
+      return font;
     }
     if (role == Qt::BackgroundRole) {
       QStandardItem* first = itemFromIndex(index.siblingAtColumn(0));
@@ -107,6 +123,33 @@ public:
     }
     const TNxColumn& info = FGrid->Column(column);
     QWidget* editor = nullptr;
+    FStartText = FGrid->FHasEditorStartText ? std::optional<std::string>(FGrid->FEditorStartText) : std::nullopt;
+    FGrid->FHasEditorStartText = false;
+    switch (info.Editor) {
+      case TNxInplaceEditor::ieDatePicker: {
+        auto* picker = new QDateEdit(parent);
+        picker->setObjectName("InplaceEditor");
+        picker->setCalendarPopup(true);
+        FEditor = picker;
+        return picker;
+      }
+      case TNxInplaceEditor::ieSpinEdit: {
+        auto* spin = new TFloatSpinEdit(parent, "InplaceEditor");
+        spin->SetIncrement(1);
+        spin->SetFloatFormat("0.##########");
+        FEditor = spin;
+        return spin;
+      }
+      case TNxInplaceEditor::ieDropDownList: {
+        auto* combo = new TComboBox(parent, "InplaceEditor");
+        combo->SetStyle(TComboBoxStyle::csDropDownList);
+        combo->SetItems(info.Items);
+        FEditor = combo;
+        return combo;
+      }
+      case TNxInplaceEditor::ieDefault:
+        break;
+    }
     switch (info.Kind) {
       case TNxColumnKind::ckCheckBox:
       case TNxColumnKind::ckImage:
@@ -124,11 +167,26 @@ public:
         break;
     }
     FEditor = editor;
+    if (auto* combo = qobject_cast<QComboBox*>(editor); combo && combo->lineEdit())
+      combo->lineEdit()->installEventFilter(const_cast<TNextGridDelegate*>(this));
     return editor;
   }
 
   void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-    const QString text = index.model()->data(index, Qt::EditRole).toString();
+    const QString text =
+        FStartText ? QString::fromStdString(*FStartText) : index.model()->data(index, Qt::EditRole).toString();
+    if (auto* picker = qobject_cast<QDateEdit*>(editor)) {
+      double serial = 0;
+      const QDate date = TryStrToFloat(text.toStdString(), serial) ? SerialToDate(serial) : QDate::currentDate();
+      picker->setDate(date);
+      return;
+    }
+    if (auto* spin = qobject_cast<TFloatSpinEdit*>(editor)) {
+      double value = 0;
+      TryStrToFloat(text.toStdString(), value);
+      spin->SetValue(value);
+      return;
+    }
     if (auto* combo = qobject_cast<TComboBox*>(editor)) {
       combo->SetText(text.toStdString());
       return;
@@ -139,7 +197,13 @@ public:
   void setModelData(QWidget* editor, QAbstractItemModel* model,
                     const QModelIndex& index) const override {
     std::string value;
-    if (auto* combo = qobject_cast<TComboBox*>(editor)) {
+    if (auto* picker = qobject_cast<QDateEdit*>(editor)) {
+      const QDate date = picker->date();
+      value = FloatToStr(EncodeDate(date.year(), date.month(), date.day()));
+    } else if (auto* spin = qobject_cast<TFloatSpinEdit*>(editor)) {
+      spin->CommitText();
+      value = FloatToStr(spin->Value());
+    } else if (auto* combo = qobject_cast<TComboBox*>(editor)) {
       value = combo->Text();
     } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
       value = edit->text().toStdString();
@@ -168,9 +232,33 @@ public:
 
   QWidget* Editor() const { return FEditor; }
 
+  // The widget that receives the editor's keys: the line of an editable drop-down.
+  QObject* KeyTarget() const {
+    auto* combo = qobject_cast<QComboBox*>(FEditor.data());
+    return combo && combo->lineEdit() ? static_cast<QObject*>(combo->lineEdit()) : FEditor.data();
+  }
+
+  // Key-ups in the in-place editor reach the grid's OnKeyUp, as the grid's own do.
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() == QEvent::KeyRelease && FGrid->OnKeyUp && FEditor && object == KeyTarget()) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      const int code = key->key();
+      const Qt::KeyboardModifiers shift = key->modifiers();
+      SafeCall(FGrid, [&] { FGrid->OnKeyUp(FGrid, code, shift); });
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+  }
+
 private:
+  static QDate SerialToDate(double serial) {
+    int year = 0, month = 0, day = 0;
+    DecodeDate(serial, year, month, day);
+    return QDate(year, month, day);
+  }
+
   TNextGrid* FGrid;
   mutable QPointer<QWidget> FEditor;
+  mutable std::optional<std::string> FStartText;
 };
 
 // ---- TNextGrid ----------------------------------------------------------------------------------
@@ -185,6 +273,9 @@ TNextGrid::TNextGrid(QWidget* parent, const std::string& name)
   setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                   QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
   setUniformRowHeights(true);
+  // The hand cursor over image cells follows moves without a button.
+  setMouseTracking(true);
+  viewport()->setMouseTracking(true);
   header()->setStretchLastSection(false);
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current, const QModelIndex&) {
@@ -255,6 +346,30 @@ void TNextGrid::SetColumnItems(int index, const std::vector<std::string>& items,
   if (index < 0 || index >= ColumnCount()) return;
   FColumns[static_cast<size_t>(index)].Items = items;
   FColumns[static_cast<size_t>(index)].ListOnly = listOnly;
+}
+
+void TNextGrid::SetColumnEditor(int index, TNxInplaceEditor editor) {
+  if (index < 0 || index >= ColumnCount()) return;
+  FColumns[static_cast<size_t>(index)].Editor = editor;
+}
+
+void TNextGrid::SetColumnImage(int index, const QIcon& image) {
+  if (index < 0 || index >= ColumnCount()) return;
+  FColumns[static_cast<size_t>(index)].Image = image;
+  viewport()->update();
+}
+
+QWidget* TNextGrid::InplaceEditor() const { return FDelegate->Editor(); }
+
+void TNextGrid::mouseMoveEvent(QMouseEvent* event) {
+  QTreeView::mouseMoveEvent(event);
+  const QModelIndex index = indexAt(event->position().toPoint());
+  const bool overImage = index.isValid() && Column(index.column()).Kind == TNxColumnKind::ckImage &&
+                         !Column(index.column()).Image.isNull();
+  if (overImage)
+    viewport()->setCursor(Qt::PointingHandCursor);
+  else
+    viewport()->unsetCursor();
 }
 
 void TNextGrid::ApplyColumns() {

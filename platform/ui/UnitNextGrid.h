@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <QIcon>
 #include <QPointer>
 #include <QTreeView>
 
@@ -20,6 +21,12 @@ class TNextGridDelegate;
 
 enum class TNxColumnKind { ckText, ckNumber, ckCheckBox, ckDropDown, ckImage, ckTree };
 
+// The in-place editor of a column, chosen (and changed) at edit time, e.g. in OnBeforeEdit.
+// Default: the column kind's editor. The others hand OnEditAccept a text: the date picker the
+// chosen date as a date serial and the spin edit its value, both as FloatToStr writes them
+// (the locale's decimal separator); the drop-down list the chosen line of the column's Items.
+enum class TNxInplaceEditor { ieDefault, ieDatePicker, ieSpinEdit, ieDropDownList };
+
 struct TNxColumn {
   std::string Name;
   std::string Header;
@@ -30,6 +37,9 @@ struct TNxColumn {
   // Drop-down lines; with ListOnly the user can only choose one of them.
   std::vector<std::string> Items;
   bool ListOnly = true;
+  TNxInplaceEditor Editor = TNxInplaceEditor::ieDefault;
+  // An image column shows this image in every row, under a hand cursor.
+  QIcon Image;
 };
 
 class TNextGrid : public QTreeView {
@@ -51,6 +61,13 @@ public:
   void SetColumnVisible(int index, bool visible);
   void SetColumnReadOnly(int index, bool readOnly);
   void SetColumnItems(int index, const std::vector<std::string>& items, bool listOnly = true);
+  void SetColumnEditor(int index, TNxInplaceEditor editor);
+  void SetColumnImage(int index, const QIcon& image);
+  // The text the next in-place editor starts from instead of the cell's text (for the date
+  // picker a date serial, for the spin edit a number); cleared when an editor is made.
+  void SetEditorStartText(const std::string& text) { FEditorStartText = text; FHasEditorStartText = true; }
+  // The in-place editor while an edit runs, else nullptr.
+  QWidget* InplaceEditor() const;
 
   // Rows
   int AddRow();
@@ -105,7 +122,10 @@ public:
   std::function<void(TNextGrid* sender, int column, int row)> OnCellClick;
   std::function<void(TNextGrid* sender, int column, int row, TColor& color)> OnCellColoring;
   std::function<void(TNextGrid* sender, int column, int row, std::string& text)> OnCellFormating;
+  // Key-ups in the grid and in its in-place editors.
   std::function<void(TNextGrid* sender, int key, Qt::KeyboardModifiers shift)> OnKeyUp;
+  // Bold text for the cell.
+  std::function<void(TNextGrid* sender, int column, int row, bool& bold)> OnCellBold;
 
   // The row of a model index, and back.
   int RowOfIndex(const QModelIndex& index) const;
@@ -113,6 +133,7 @@ public:
 
 protected:
   void keyReleaseEvent(QKeyEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
   friend class TNextGridModel;
@@ -125,4 +146,6 @@ private:
   TNextGridModel* FModel;
   TNextGridDelegate* FDelegate;
   std::vector<TNxColumn> FColumns;
+  std::string FEditorStartText;
+  bool FHasEditorStartText = false;
 };

@@ -282,7 +282,7 @@ struct TLocalService::TImpl {
   std::string UploadFolder;
   std::unique_ptr<TLocalStore> Store;
   // The named handlers by request kind, then the "*" ones, in the table's order.
-  // By request kind, in module order.
+  // Per request kind, in module order: one that does not take a request passes it on.
   std::map<std::string, std::vector<TRequestHandler>> Handlers;
   std::vector<TRequestHandler> AnyHandlers;
 

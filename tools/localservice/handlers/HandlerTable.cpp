@@ -7,14 +7,16 @@
 //     ELocalServiceRefusal for what the service refuses, inside Store.Transaction when it writes);
 //  2. declare the function in Handlers.h and list it below;
 //  3. add the file to SOURCES in tools/localservice/CMakeLists.txt and its fixtures to data/answers/.
-// Earlier modules win where two take the same request kind (a handler that does not take a
-// request passes it to the next one); "*" handlers come after all named ones.
+// Where two modules name the same request kind the earlier is asked first and passes on what it does
+// not take; "*" handlers come after all named ones.
 const std::vector<TServiceModule>& ServiceModules() {
   static const std::vector<TServiceModule> modules = {
       CoreSessionModule(),
       CoreLocksModule(),
       // Before the objects: it takes the updates that carry a clone request.
       ProjectsModule(),
+      // Before the objects module: it answers one data-object request of its own.
+      SuppliersModule(),
       CoreObjectsModule(),
   };
   return modules;

@@ -50,6 +50,7 @@ TServiceModule CoreSessionModule();
 TServiceModule CoreObjectsModule();
 TServiceModule CoreLocksModule();
 TServiceModule ProjectsModule();
+TServiceModule SuppliersModule();
 
 // ---- Helpers for handlers (HandlerSupport.cpp) ----
 inline constexpr const char* QnDeclaration = "xmlns:qn=\"quarnel-node-2.2\"";
