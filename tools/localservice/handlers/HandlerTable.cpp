@@ -7,11 +7,14 @@
 //     ELocalServiceRefusal for what the service refuses, inside Store.Transaction when it writes);
 //  2. declare the function in Handlers.h and list it below;
 //  3. add the file to SOURCES in tools/localservice/CMakeLists.txt and its fixtures to data/answers/.
-// Earlier modules win where two take the same request kind; "*" handlers come after all named ones.
+// Where two take the same request kind the earlier module's handler is asked first; one that
+// does not take the request passes it on. "*" handlers come after all named ones.
 const std::vector<TServiceModule>& ServiceModules() {
   static const std::vector<TServiceModule> modules = {
       CoreSessionModule(),
       CoreLocksModule(),
+      // Before the objects: it takes the updates of scenarios and bid lists.
+      OptimizationModule(),
       CoreObjectsModule(),
   };
   return modules;
