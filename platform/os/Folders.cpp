@@ -214,3 +214,31 @@ bool IsFileLocked(const std::string& path) {
   close(fd);  // drops both of our own locks
   return locked;
 }
+
+void WriteNewPrivateFile(const std::string& path, std::string_view content) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) RaiseLastOSError();
+  size_t written = 0;
+  while (written < content.size()) {
+    const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int error = n < 0 ? errno : EIO;
+      ::close(fd);
+      ::unlink(path.c_str());
+      RaiseLastOSError(error);
+    }
+    written += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0) {
+    const int error = errno;
+    ::unlink(path.c_str());
+    RaiseLastOSError(error);
+  }
+}
+
+std::string MakePrivateTempSubfolder(const std::string& prefix) {
+  std::string pattern = GetTempFolder() + prefix + "XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) RaiseLastOSError();
+  return pattern + "/";
+}

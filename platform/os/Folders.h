@@ -4,6 +4,7 @@
 // is called, so tests can point the XDG variables and TMPDIR at a folder of their own.
 
 #include <string>
+#include <string_view>
 
 // Appends "/" unless the path already ends with "/" or "\"; the empty path becomes "/".
 std::string AddTrailingBackslash(const std::string& path);
@@ -49,3 +50,10 @@ std::string GetUniqueTempFileName(const std::string& fileName);
 // reading and writing, or another open file holds a lock on it (a POSIX record lock, an
 // open-file-description lock or a flock). False for a missing file.
 bool IsFileLocked(const std::string& path);
+
+// Creates the file, which must not exist yet (no link followed), with mode 0600 and writes the
+// content. Raises EOSError; a file that was created but could not be written is removed.
+void WriteNewPrivateFile(const std::string& path, std::string_view content);
+// A new folder of its own (mode 0700) inside the temporary folder of the run, with a trailing
+// "/"; the prefix starts its name. Raises EOSError.
+std::string MakePrivateTempSubfolder(const std::string& prefix);

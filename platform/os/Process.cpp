@@ -7,7 +7,9 @@
 #include <cstring>
 #include <thread>
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,10 +41,10 @@ public:
     int error = posix_spawnattr_setflags(&FAttr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     if (error == 0) error = posix_spawnattr_setsigmask(&FAttr, &none);
     if (error == 0) error = posix_spawnattr_setsigdefault(&FAttr, &all);
-    // Descriptors the caller forgot to mark close-on-exec must not leak either.
-    if (error == 0) error = posix_spawn_file_actions_addclosefrom_np(&FActions, 3);
     return error;
   }
+  // Last of the file actions: descriptors the caller forgot to mark close-on-exec must not leak.
+  int CloseTheRest() { return posix_spawn_file_actions_addclosefrom_np(&FActions, 3); }
 
   posix_spawnattr_t FAttr;
   posix_spawn_file_actions_t FActions;
@@ -63,6 +65,10 @@ int DecodeStatus(int status) {
 TProcess::~TProcess() { Detach(); }
 
 bool TProcess::Start(const std::vector<std::string>& arguments, bool searchPath) {
+  return Start(arguments, TProcessOptions{}, searchPath);
+}
+
+bool TProcess::Start(const std::vector<std::string>& arguments, const TProcessOptions& options, bool searchPath) {
   if (FPid > 0 || FFinished || FDetached) {
     FError = "The process object has already been used";
     return false;
@@ -78,15 +84,41 @@ bool TProcess::Start(const std::vector<std::string>& arguments, bool searchPath)
 
   TSpawnSetup setup;
   int error = setup.Prepare();
+  int output = -1;
+  if (error == 0 && options.NullInput)
+    error = posix_spawn_file_actions_addopen(&setup.FActions, 0, "/dev/null", O_RDONLY, 0);
+  if (error == 0 && !options.OutputFile.empty()) {
+    // Opened here, not in the child, so that an existing file fails the start instead of the child.
+    const int fd = ::open(options.OutputFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      FError = "Cannot create \"" + options.OutputFile + "\": " + std::strerror(errno);
+      return false;
+    }
+    output = fd;
+    error = posix_spawn_file_actions_adddup2(&setup.FActions, fd, 1);
+    if (error == 0) error = posix_spawn_file_actions_adddup2(&setup.FActions, fd, 2);
+  }
+  if (error == 0) error = setup.CloseTheRest();
   pid_t pid = -1;
   if (error == 0) {
     const char* program = arguments.front().c_str();
     error = searchPath ? posix_spawnp(&pid, program, &setup.FActions, &setup.FAttr, argv.data(), environ)
                        : posix_spawn(&pid, program, &setup.FActions, &setup.FAttr, argv.data(), environ);
   }
+  if (output >= 0) ::close(output);
   if (error != 0) {
     FError = "Cannot start \"" + arguments.front() + "\": " + std::strerror(error);
     return false;
+  }
+  // The limits are set from outside right after the start: posix_spawn has no attribute for them,
+  // and the child has done next to nothing by then.
+  if (options.MemoryLimitBytes > 0) {
+    const rlimit limit{options.MemoryLimitBytes, options.MemoryLimitBytes};
+    ::prlimit(pid, RLIMIT_AS, &limit, nullptr);
+  }
+  if (options.CpuSeconds > 0) {
+    const rlimit limit{options.CpuSeconds, options.CpuSeconds + 1};
+    ::prlimit(pid, RLIMIT_CPU, &limit, nullptr);
   }
   FPid = pid;
   FError.clear();
@@ -124,6 +156,12 @@ bool TProcess::WaitFor(int timeoutMs) {
     std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
     pause = std::min(pause * 2, std::chrono::milliseconds(20));
   }
+}
+
+void TProcess::Kill() {
+  if (FPid <= 0 || FFinished || FDetached) return;
+  ::kill(FPid, SIGKILL);
+  Reap(true);
 }
 
 void TProcess::Detach() {

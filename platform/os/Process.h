@@ -9,6 +9,18 @@
 
 #include <sys/types.h>
 
+// What a child gets besides the argument vector.
+struct TProcessOptions {
+  // Standard input reads /dev/null when set.
+  bool NullInput = false;
+  // When not empty, standard output and standard error both go to this file, created new
+  // (exclusively, mode 0600); the start fails when it exists.
+  std::string OutputFile;
+  // Limits of the child's address space and processor time; 0: none.
+  unsigned long long MemoryLimitBytes = 0;
+  unsigned CpuSeconds = 0;
+};
+
 class TProcess {
 public:
   TProcess() = default;
@@ -23,6 +35,7 @@ public:
   // name without "/" up in PATH. False when the program cannot be started (missing, not
   // executable, not a program); Error() then says why. A started object cannot start again.
   bool Start(const std::vector<std::string>& arguments, bool searchPath = false);
+  bool Start(const std::vector<std::string>& arguments, const TProcessOptions& options, bool searchPath = false);
 
   bool Started() const { return FPid > 0; }
   pid_t Pid() const { return FPid; }
@@ -37,6 +50,9 @@ public:
   // The exit code, 128 + the signal number when a signal ended it, -1 when the process was not
   // started or has not been seen to end.
   int ExitStatus() const { return FExitStatus; }
+
+  // Ends a running process with SIGKILL and waits for it.
+  void Kill();
 
   // Gives up the process: it runs on and a background thread reaps it when it ends, so that it
   // leaves no zombie behind.

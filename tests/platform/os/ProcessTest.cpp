@@ -193,3 +193,56 @@ TEST_F(ProcessTest, AbandonedProcessesAreReaped) {
 }
 
 }  // namespace
+
+namespace {
+
+class ProcessOptionsTest : public ProcessTest {};
+
+}  // namespace
+
+TEST_F(ProcessOptionsTest, OutputGoesToANewPrivateFileAndInputIsEmpty) {
+  const std::string script = WriteScript("talk.sh", "echo out; echo err >&2; cat; echo done");
+  const std::string output = FFolder + "/output.txt";
+  TProcessOptions options;
+  options.NullInput = true;
+  options.OutputFile = output;
+  TProcess child;
+  ASSERT_TRUE(child.Start({script}, options)) << child.Error();
+  EXPECT_EQ(child.WaitFor(), 0);
+  EXPECT_EQ(Read(output), "out\nerr\ndone\n");
+  struct stat info {};
+  ASSERT_EQ(stat(output.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  // An existing file is never written over: the start fails.
+  TProcess again;
+  EXPECT_FALSE(again.Start({script}, options));
+  EXPECT_NE(again.Error().find("output.txt"), std::string::npos);
+  EXPECT_EQ(Read(output), "out\nerr\ndone\n");
+}
+
+TEST_F(ProcessOptionsTest, LimitsAndKillEndTheChild) {
+  struct TCase {
+    const char* Name;
+    std::string Body;
+    TProcessOptions Options;
+    int ExpectedStatus;
+  } cases[] = {
+      // The shell cannot even start inside an address space this small.
+      {"memory", "sleep 0.2; exec sleep 5", {false, {}, 1ULL << 20, 0}, -2},
+      {"processor time", "while :; do :; done", {false, {}, 0, 1}, 128 + SIGXCPU},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TProcess child;
+    ASSERT_TRUE(child.Start({WriteScript(std::string(c.Name) + ".sh", c.Body)}, c.Options));
+    ASSERT_TRUE(child.WaitFor(20000));
+    if (c.ExpectedStatus == -2) EXPECT_NE(child.ExitStatus(), 0);
+    else EXPECT_TRUE(child.ExitStatus() == c.ExpectedStatus || child.ExitStatus() == 128 + SIGKILL) << child.ExitStatus();
+  }
+  TProcess sleeper;
+  ASSERT_TRUE(sleeper.Start({WriteScript("sleep.sh", "exec sleep 30")}));
+  sleeper.Kill();
+  EXPECT_TRUE(sleeper.Finished());
+  EXPECT_EQ(sleeper.ExitStatus(), 128 + SIGKILL);
+}

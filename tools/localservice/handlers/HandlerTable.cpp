@@ -17,6 +17,8 @@ const std::vector<TServiceModule>& ServiceModules() {
       ProjectsModule(),
       // Before the objects module: it answers one data-object request of its own.
       SuppliersModule(),
+      // Before the objects: it takes the updates of scenarios and bid lists.
+      OptimizationModule(),
       CoreObjectsModule(),
   };
   return modules;

@@ -51,6 +51,7 @@ TServiceModule CoreObjectsModule();
 TServiceModule CoreLocksModule();
 TServiceModule ProjectsModule();
 TServiceModule SuppliersModule();
+TServiceModule OptimizationModule();
 
 // ---- Helpers for handlers (HandlerSupport.cpp) ----
 inline constexpr const char* QnDeclaration = "xmlns:qn=\"quarnel-node-2.2\"";

@@ -1,0 +1,95 @@
+// A 30 x 100 award model in MathProg (100 entries to 30 bidders, each bidder with a capacity)
+// solved through TLPSolverHandler: LoadModelText, Execute, GetSolutionXml.
+// The anchor in the same run is the same translator and solver by hand: glpsol writes the text
+// as free MPS, lp_solve reads that file and solves it with the same options. Goal: at most
+// 1.05x the anchor.
+#include <benchmark/benchmark.h>
+
+#include <lpsolve/lp_lib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "client/optimization/UnitLPSolverHandler.h"
+#include "client/optimization/UnitMathProgTranslator.h"
+#include "platform/os/Folders.h"
+#include "platform/os/Process.h"
+
+namespace {
+
+constexpr int Entries = 100;
+constexpr int Bidders = 30;
+
+std::string AwardModel() {
+  std::ostringstream model;
+  model << "set E := 1.." << Entries << ";\nset B := 1.." << Bidders << ";\n"
+        << "param price{E, B};\nparam capacity{B};\n"
+        << "var x{E, B} binary;\n"
+        << "minimize cost: sum{e in E, b in B} price[e, b] * x[e, b];\n"
+        << "s.t. one{e in E}: sum{b in B} x[e, b] = 1;\n"
+        << "s.t. cap{b in B}: sum{e in E} x[e, b] <= capacity[b];\n"
+        << "data;\nparam price :";
+  for (int b = 1; b <= Bidders; ++b) model << " " << b;
+  model << " :=\n";
+  unsigned seed = 12345;
+  for (int e = 1; e <= Entries; ++e) {
+    model << e;
+    for (int b = 1; b <= Bidders; ++b) {
+      seed = seed * 1103515245u + 12345u;
+      model << " " << 100 + (seed >> 16) % 400;
+    }
+    model << "\n";
+  }
+  model << ";\nparam capacity :=";
+  for (int b = 1; b <= Bidders; ++b) model << " " << b << " " << 2 + b % 4;
+  model << ";\nend;\n";
+  return model.str();
+}
+
+void __WINAPI Quiet(lprec*, void*, char*) {}
+
+void BM_Handler(benchmark::State& state) {
+  const std::string model = AwardModel();
+  for (auto _ : state) {
+    auto handler = CreateScenarioSolverHandler(nullptr);
+    handler->LoadModelText(model, smfMathProg);
+    handler->Execute();
+    std::string xml;
+    handler->GetSolutionXml(xml);
+    benchmark::DoNotOptimize(xml);
+  }
+}
+
+void BM_Anchor(benchmark::State& state) {
+  const std::string model = AwardModel();
+  const std::string folder = MakePrivateTempSubfolder("BENCH");
+  const std::string modelFile = folder + "model.mod";
+  WriteNewPrivateFile(modelFile, model);
+  int run = 0;
+  for (auto _ : state) {
+    const std::string mps = folder + "model" + std::to_string(run) + ".mps";
+    const std::string output = folder + "output" + std::to_string(run++) + ".txt";
+    TProcess glpsol;
+    TProcessOptions options;
+    options.NullInput = true;
+    options.OutputFile = output;
+    glpsol.Start({MathProgTranslatorSettings().Program, "--check", "--wfreemps", mps, "-m", modelFile}, options);
+    glpsol.WaitFor();
+    lprec* lp = read_freeMPS(const_cast<char*>(mps.c_str()), CRITICAL);
+    put_logfunc(lp, Quiet, nullptr);
+    set_verbose(lp, 6);
+    set_scaling(lp, (get_scaling(lp) & ~7) | SCALE_MEAN);
+    solve(lp);
+    benchmark::DoNotOptimize(get_objective(lp));
+    delete_lp(lp);
+  }
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Anchor)->Unit(benchmark::kMillisecond)->Repetitions(20)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Handler)->Unit(benchmark::kMillisecond)->Repetitions(20)->ReportAggregatesOnly(true);
+BENCHMARK_MAIN();

@@ -1,0 +1,383 @@
+#include "client/optimization/UnitMathProgTranslator.h"
+
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/os/DebugLog.h"
+#include "platform/os/Folders.h"
+#include "platform/os/Process.h"
+
+namespace {
+
+[[noreturn]] void LoadError(const std::string& why) {
+  throw ESolverError(std::string(SErrorLoadingModel) + ": " + why);
+}
+
+// ---- MathProg tokens --------------------------------------------------------------------------
+
+struct TToken {
+  enum TKind { tkWord, tkString, tkSymbol } Kind;
+  std::string Text;  // a string without its quotes, doubled quotes made single
+  int Line;
+};
+
+std::vector<TToken> Tokenize(const std::string& model) {
+  std::vector<TToken> tokens;
+  int line = 1;
+  size_t i = 0;
+  const size_t n = model.size();
+  while (i < n) {
+    const char c = model[i];
+    if (c == '\n') {
+      ++line;
+      ++i;
+    } else if (std::isspace(static_cast<unsigned char>(c))) {
+      ++i;
+    } else if (c == '#') {
+      while (i < n && model[i] != '\n') ++i;
+    } else if (c == '/' && i + 1 < n && model[i + 1] == '*') {
+      i += 2;
+      while (i < n && !(model[i] == '*' && i + 1 < n && model[i + 1] == '/')) {
+        if (model[i] == '\n') ++line;
+        ++i;
+      }
+      i = std::min(n, i + 2);
+    } else if (c == '\'' || c == '"') {
+      const int start = line;
+      std::string text;
+      ++i;
+      while (i < n) {
+        if (model[i] == c) {
+          if (i + 1 < n && model[i + 1] == c) {
+            text += c;
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        if (model[i] == '\n') ++line;
+        text += model[i++];
+      }
+      tokens.push_back({TToken::tkString, std::move(text), start});
+    } else if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
+      const size_t start = i;
+      while (i < n && (std::isalnum(static_cast<unsigned char>(model[i])) || model[i] == '_' || model[i] == '.')) ++i;
+      tokens.push_back({TToken::tkWord, model.substr(start, i - start), line});
+    } else if (c == '>' && i + 1 < n && (model[i + 1] == '>' || model[i + 1] == '=')) {
+      tokens.push_back({TToken::tkSymbol, model.substr(i, 2), line});
+      i += 2;
+    } else {
+      tokens.push_back({TToken::tkSymbol, std::string(1, c), line});
+      ++i;
+    }
+  }
+  return tokens;
+}
+
+[[noreturn]] void Refuse(const TToken& token, const std::string& what) {
+  LoadError("line " + std::to_string(token.Line) + ": " + what + " is not allowed in a model");
+}
+
+// ---- The child --------------------------------------------------------------------------------
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::string LastLine(const std::string& text) {
+  size_t end = text.find_last_not_of("\r\n \t");
+  if (end == std::string::npos) return {};
+  const size_t start = text.find_last_of('\n', end);
+  return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+}
+
+// The lines of the translator that say what went wrong: the first error line, else the last.
+std::string FailureOf(const std::string& output) {
+  std::istringstream lines(output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find("error") != std::string::npos || line.find("Error") != std::string::npos) return line;
+  }
+  return LastLine(output);
+}
+
+class TFolderRemover {
+public:
+  explicit TFolderRemover(std::string folder) : FFolder(std::move(folder)) {}
+  ~TFolderRemover() {
+    std::error_code ignored;
+    std::filesystem::remove_all(FFolder, ignored);
+  }
+
+private:
+  std::string FFolder;
+};
+
+// ---- Problem text -----------------------------------------------------------------------------
+
+class TLineFields {
+public:
+  explicit TLineFields(std::string_view line) : FLine(line) {}
+  bool Next(std::string_view& field) {
+    while (FAt < FLine.size() && (FLine[FAt] == ' ' || FLine[FAt] == '\t' || FLine[FAt] == '\r')) ++FAt;
+    if (FAt >= FLine.size()) return false;
+    const size_t start = FAt;
+    while (FAt < FLine.size() && FLine[FAt] != ' ' && FLine[FAt] != '\t' && FLine[FAt] != '\r') ++FAt;
+    field = FLine.substr(start, FAt - start);
+    return true;
+  }
+  std::string_view Rest() {
+    while (FAt < FLine.size() && FLine[FAt] == ' ') ++FAt;
+    std::string_view rest = FLine.substr(FAt);
+    while (!rest.empty() && (rest.back() == '\r' || rest.back() == ' ')) rest.remove_suffix(1);
+    return rest;
+  }
+
+private:
+  std::string_view FLine;
+  size_t FAt = 0;
+};
+
+[[noreturn]] void BadProblem(int line) { LoadError("unreadable problem line " + std::to_string(line)); }
+
+int ReadInt(TLineFields& fields, int line) {
+  std::string_view field;
+  int value = 0;
+  if (!fields.Next(field) || std::from_chars(field.data(), field.data() + field.size(), value).ec != std::errc())
+    BadProblem(line);
+  return value;
+}
+
+double ReadDouble(TLineFields& fields, int line) {
+  std::string_view field;
+  if (!fields.Next(field)) BadProblem(line);
+  const std::string text(field);
+  char* end = nullptr;
+  errno = 0;
+  const double value = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size()) BadProblem(line);
+  return value;
+}
+
+// "f", "l v", "u v", "d lb ub", "s v" into type and bounds.
+void ReadBounds(TLineFields& fields, int line, char& type, double& lower, double& upper) {
+  std::string_view field;
+  if (!fields.Next(field) || field.size() != 1) BadProblem(line);
+  type = field[0];
+  switch (type) {
+    case 'f':
+      break;
+    case 'l':
+      lower = ReadDouble(fields, line);
+      break;
+    case 'u':
+      upper = ReadDouble(fields, line);
+      break;
+    case 'd':
+      lower = ReadDouble(fields, line);
+      upper = ReadDouble(fields, line);
+      break;
+    case 's':
+      lower = upper = ReadDouble(fields, line);
+      break;
+    default:
+      BadProblem(line);
+  }
+}
+
+}  // namespace
+
+TMathProgTranslatorSettings& MathProgTranslatorSettings() {
+  static TMathProgTranslatorSettings settings;
+  return settings;
+}
+
+void CheckMathProgFileAccess(const std::string& model, const std::string& allowedOutputFile) {
+  const std::vector<TToken> tokens = Tokenize(model);
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const TToken& token = tokens[i];
+    if (token.Kind != TToken::tkWord) continue;
+    if (token.Text == "table") Refuse(token, "a table statement");
+    if (token.Text != "printf" && token.Text != "display") continue;
+    // The statement runs to its ";"; a ">" or ">>" outside brackets redirects its output.
+    int depth = 0;
+    size_t j = i + 1;
+    for (; j < tokens.size(); ++j) {
+      const TToken& t = tokens[j];
+      if (t.Kind != TToken::tkSymbol) continue;
+      if (t.Text == "(" || t.Text == "[" || t.Text == "{") ++depth;
+      else if (t.Text == ")" || t.Text == "]" || t.Text == "}") --depth;
+      else if (depth <= 0 && t.Text == ";") break;
+      else if (depth <= 0 && (t.Text == ">" || t.Text == ">>")) {
+        const bool own = j + 2 < tokens.size() && tokens[j + 1].Kind == TToken::tkString &&
+                         !allowedOutputFile.empty() && tokens[j + 1].Text == allowedOutputFile &&
+                         tokens[j + 2].Kind == TToken::tkSymbol && tokens[j + 2].Text == ";";
+        if (!own) Refuse(token, "writing " + token.Text + " output to a file");
+      }
+    }
+    i = j;
+  }
+}
+
+std::string TranslateMathProg(const std::string& model, const std::string& allowedOutputFile) {
+  CheckMathProgFileAccess(model, allowedOutputFile);
+  const TMathProgTranslatorSettings settings = MathProgTranslatorSettings();
+  std::string folder;
+  try {
+    folder = MakePrivateTempSubfolder("MPL");
+  } catch (const std::exception& error) {
+    LoadError(error.what());
+  }
+  TFolderRemover remover(folder);
+  const std::string modelFile = folder + "model.mod";
+  const std::string problemFile = folder + "problem.glp";
+  const std::string outputFile = folder + "output.txt";
+  try {
+    WriteNewPrivateFile(modelFile, model);
+  } catch (const std::exception& error) {
+    LoadError(error.what());
+  }
+  TProcess translator;
+  TProcessOptions options;
+  options.NullInput = true;
+  options.OutputFile = outputFile;
+  options.MemoryLimitBytes = settings.MemoryLimitBytes;
+  options.CpuSeconds = static_cast<unsigned>(std::max(settings.TimeLimitSeconds, 1));
+  if (!translator.Start({settings.Program, "--check", "--wglp", problemFile, "-m", modelFile}, options))
+    LoadError(translator.Error());
+  const bool ended = translator.WaitFor(std::max(settings.TimeLimitSeconds, 1) * 1000);
+  if (!ended) translator.Kill();
+  const std::string output = ReadWhole(outputFile);
+  if (!output.empty()) DebugLog(output);
+  if (!ended) LoadError("the model translator did not finish within " + std::to_string(settings.TimeLimitSeconds) + " seconds");
+  const int status = translator.ExitStatus();
+  if (status >= 128) LoadError("the model translator ended with signal " + std::to_string(status - 128));
+  if (status != 0) {
+    const std::string why = FailureOf(output);
+    LoadError(why.empty() ? "the model translator failed with exit code " + std::to_string(status) : why);
+  }
+  std::string problem = ReadWhole(problemFile);
+  if (problem.empty()) LoadError("the model translator wrote no problem");
+  return problem;
+}
+
+TGlpkProblem ParseGlpkProblem(const std::string& text) {
+  TGlpkProblem problem;
+  bool header = false;
+  bool ended = false;
+  int line = 0;
+  size_t at = 0;
+  std::vector<bool> rowSeen;
+  while (at < text.size() && !ended) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view lineText(text.data() + at, end - at);
+    at = end + 1;
+    ++line;
+    TLineFields fields(lineText);
+    std::string_view kind;
+    if (!fields.Next(kind) || kind == "c") continue;
+    if (!header) {
+      if (kind != "p") BadProblem(line);
+      std::string_view type, sense;
+      if (!fields.Next(type) || !fields.Next(sense)) BadProblem(line);
+      if (type != "lp" && type != "mip") BadProblem(line);
+      if (sense != "min" && sense != "max") BadProblem(line);
+      problem.Mip = type == "mip";
+      problem.Maximize = sense == "max";
+      const int rows = ReadInt(fields, line);
+      const int columns = ReadInt(fields, line);
+      const int entries = ReadInt(fields, line);
+      if (rows < 0 || columns < 0 || entries < 0) BadProblem(line);
+      problem.Rows.resize(rows);
+      problem.Columns.resize(columns);
+      for (TGlpkProblem::TColumn& column : problem.Columns) {
+        // Columns without a line are binary in a MIP, non-negative otherwise.
+        if (problem.Mip) {
+          column.Kind = 'i';
+          column.Type = 'd';
+          column.Upper = 1;
+          column.Binary = true;
+        }
+      }
+      problem.Objective.assign(columns, 0.0);
+      problem.Entries.reserve(entries);
+      header = true;
+      continue;
+    }
+    if (kind == "e") {
+      ended = true;
+    } else if (kind == "i") {
+      const int row = ReadInt(fields, line);
+      if (row < 1 || row > static_cast<int>(problem.Rows.size())) BadProblem(line);
+      TGlpkProblem::TRow& r = problem.Rows[row - 1];
+      ReadBounds(fields, line, r.Type, r.Lower, r.Upper);
+    } else if (kind == "j") {
+      const int column = ReadInt(fields, line);
+      if (column < 1 || column > static_cast<int>(problem.Columns.size())) BadProblem(line);
+      TGlpkProblem::TColumn& c = problem.Columns[column - 1];
+      c.Lower = 0;
+      c.Upper = 0;
+      c.Binary = false;
+      if (problem.Mip) {
+        std::string_view columnKind;
+        if (!fields.Next(columnKind) || columnKind.size() != 1) BadProblem(line);
+        if (columnKind == "b") {
+          c.Kind = 'i';
+          c.Type = 'd';
+          c.Upper = 1;
+          c.Binary = true;
+          continue;
+        }
+        if (columnKind != "c" && columnKind != "i") BadProblem(line);
+        c.Kind = columnKind[0];
+      } else {
+        c.Kind = 'c';
+      }
+      ReadBounds(fields, line, c.Type, c.Lower, c.Upper);
+    } else if (kind == "a") {
+      const int row = ReadInt(fields, line);
+      const int column = ReadInt(fields, line);
+      const double value = ReadDouble(fields, line);
+      if (row < 0 || row > static_cast<int>(problem.Rows.size()) || column < 0 ||
+          column > static_cast<int>(problem.Columns.size()) || (row > 0 && column == 0))
+        BadProblem(line);
+      if (row == 0) {
+        if (column == 0) problem.ObjectiveConstant = value;
+        else problem.Objective[column - 1] = value;
+      } else {
+        problem.Entries.push_back({row, column, value});
+      }
+    } else if (kind == "n") {
+      std::string_view what;
+      if (!fields.Next(what)) BadProblem(line);
+      if (what == "p") {
+        problem.Name = std::string(fields.Rest());
+      } else if (what == "z") {
+        problem.ObjectiveName = std::string(fields.Rest());
+      } else if (what == "i" || what == "j") {
+        const int index = ReadInt(fields, line);
+        const bool isRow = what == "i";
+        const int count = static_cast<int>(isRow ? problem.Rows.size() : problem.Columns.size());
+        if (index < 1 || index > count) BadProblem(line);
+        (isRow ? problem.Rows[index - 1].Name : problem.Columns[index - 1].Name) = std::string(fields.Rest());
+      } else {
+        BadProblem(line);
+      }
+    } else {
+      BadProblem(line);
+    }
+  }
+  if (!header || !ended) LoadError("the problem text is incomplete");
+  return problem;
+}

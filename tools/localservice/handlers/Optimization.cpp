@@ -1,0 +1,263 @@
+// Bid optimisation: the project's model (op:event), the scenario listing and the scenarios. The
+// store keeps a scenario's definition and solution as its children op:scenario and op:solution;
+// on the wire they travel as the XML texts in scenarioxml and solutionxml.
+
+#include <set>
+
+#include "GLOBAL/GlobalXMLUtilities.h"
+#include "tools/localservice/handlers/Handlers.h"
+
+namespace {
+
+constexpr const char* OpNamespace = "quarnel-optimization-1.0";
+
+bool IsNumber(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The stored scenario in its wire form.
+std::string WireScenario(const std::string& storedXml) {
+  const TXMLNode scenario = LoadXML(storedXml);
+  for (const auto& [child, attribute] : {std::pair{"scenario", "scenarioxml"}, std::pair{"solution", "solutionxml"}}) {
+    for (TXMLNode node = scenario.FirstChild(); node;) {
+      const TXMLNode next = node.NextSibling();
+      if (node.NodeType() == NODE_ELEMENT && node.BaseName() == child && node.NamespaceURI() == OpNamespace) {
+        scenario.SetAttribute(attribute, node.Xml());
+        scenario.RemoveChild(node);
+      }
+      node = next;
+    }
+  }
+  return scenario.Xml();
+}
+
+// An incoming scenario in the stored form; ELocalServiceRefusal for texts that are no XML.
+TXMLNode StoredScenario(const TXMLNode& wire) {
+  const TXMLNode scenario = LoadXML(wire.Xml());
+  for (const char* attribute : {"scenarioxml", "solutionxml"}) {
+    if (!scenario.HasAttribute(attribute)) continue;
+    const std::string text = scenario.GetAttribute(attribute);
+    scenario.RemoveAttribute(attribute);
+    if (text.empty()) continue;
+    try {
+      AppendNodeCopy(LoadXML(text), scenario, true);
+    } catch (const std::exception&) {
+      throw ELocalServiceRefusal(std::string("The scenario's ") + attribute + " is not well-formed XML.");
+    }
+  }
+  return scenario;
+}
+
+// <qn:scenario boscenarioid="..."/>: the scenario whole, in its wire form.
+TServiceAnswer Scenario(TServiceCall& call) {
+  const TXMLNode request = ParseRequest(call);
+  const std::string id = request.GetAttribute("boscenarioid");
+  const std::optional<std::string> xml = call.Store.ObjectXml({"qn:scenario", id});
+  if (!xml) throw ELocalServiceRefusal("The scenario " + id + " does not exist; it may have been deleted.");
+  const TXMLNode answer = LoadXML(WireScenario(*xml));
+  answer.SetAttribute("received", "true");
+  return {true, answer.Xml(), {}};
+}
+
+// The project whose model lists the attendee.
+std::string EventOfAttendee(TLocalStore& store, const std::string& eventAttendeeId) {
+  for (const TStoreKey& key : store.Objects("op:event")) {
+    const std::optional<std::string> xml = store.ObjectXml(key);
+    if (!xml) continue;
+    const TXMLNode event = LoadXML(*xml);
+    for (const TXMLNode& attendee : event.SelectNodes("*[local-name()='attendees']/*[local-name()='attendee']"))
+      if (attendee.GetAttribute("eventattendeeid") == eventAttendeeId) return key.Id;
+  }
+  throw ELocalServiceRefusal("The attendee " + eventAttendeeId + " takes part in no optimisation model.");
+}
+
+// The stored op:bids or op:freightbids of the model with the flagged elements of the update in
+// place: deleted ones go, the others replace those with the same keys or are added.
+void MergeFlagged(TLocalStore& store, const TXMLNode& incoming, const std::vector<const char*>& keys,
+                  std::set<std::string>& events) {
+  for (TXMLNode element = incoming.FirstChild(); element; element = element.NextSibling()) {
+    if (element.NodeType() != NODE_ELEMENT) continue;
+    const std::string eventId = EventOfAttendee(store, element.GetAttribute("eventattendeeid"));
+    const std::optional<std::string> stored = store.ObjectXml({"op:event", eventId});
+    const TXMLNode event = LoadXML(*stored);
+    TXMLNode list;
+    for (TXMLNode child = event.FirstChild(); child; child = child.NextSibling())
+      if (child.NodeType() == NODE_ELEMENT && child.NodeName() == incoming.NodeName()) list = child;
+    if (!list) list = event.AppendChild(event.OwnerDocument().CreateElement(incoming.NodeName(), OpNamespace));
+    for (TXMLNode old = list.FirstChild(); old;) {
+      const TXMLNode next = old.NextSibling();
+      bool same = old.NodeType() == NODE_ELEMENT;
+      for (const char* key : keys) same = same && old.GetAttribute(key) == element.GetAttribute(key);
+      if (same) list.RemoveChild(old);
+      old = next;
+    }
+    const std::string deleted = element.GetAttribute("deleted");
+    if (deleted != "true" && deleted != "1") {
+      const TXMLNode copy = AppendNodeCopy(element, list, true);
+      copy.RemoveAttribute("modified");
+      for (const TXMLNode& flagged : copy.SelectNodes(".//*[@modified]")) flagged.RemoveAttribute("modified");
+      for (const TXMLNode& gone : copy.SelectNodes(".//*[@deleted]")) gone.ParentNode().RemoveChild(gone);
+    }
+    // Only the list goes back: the model's other objects stay as they are.
+    const TXMLNode update = LoadXML(std::string("<op:event xmlns:op=\"") + OpNamespace + "\"/>");
+    update.SetAttribute("internaleventid", eventId);
+    AppendNodeCopy(list, update, true);
+    store.ApplyUpdate(update, {});
+    events.insert(eventId);
+  }
+}
+
+// The solver options, new (op:SolverOptions) or stored (op:solveroptions): kept in the model
+// and answered as stored.
+TServiceAnswer SolverOptions(TServiceCall& call) {
+  const TXMLNode request = ParseRequest(call);
+  if (request.NamespaceURI() != OpNamespace) return {};
+  const std::string eventId = request.GetAttribute("internaleventid");
+  if (!call.Store.HasObject({"op:event", eventId}))
+    throw ELocalServiceRefusal("The project " + eventId + " has no optimisation model.");
+  const TXMLNode update = LoadXML(std::string("<op:event xmlns:op=\"") + OpNamespace + "\"/>");
+  update.SetAttribute("internaleventid", eventId);
+  const TXMLNode options = AppendElementNS(update, "op:solveroptions", {}, OpNamespace);
+  CopyAttributes(request, options);
+  options.RemoveAttribute("modified");
+  call.Store.Transaction([&] { call.Store.ApplyUpdate(update, call.UserId); });
+  return {true, options.Xml(), {}};
+}
+
+// A custom field's data row is known by the keys of the field's dimensions.
+std::string DataKey(const TXMLNode& data) {
+  std::string key;
+  for (const char* name : {"boitemgroupid", "boitemid", "boitemgroupitemid", "eventattendeeid"})
+    key += std::string(name) + "=" + data.GetAttribute(name) + ";";
+  return key;
+}
+
+bool IsDeletedFlag(const TXMLNode& element) {
+  const std::string deleted = element.GetAttribute("deleted");
+  return deleted == "true" || deleted == "1";
+}
+
+// The custom-field list's update carries only changed rows: each changed field is sent back to
+// the store whole, its stored rows with the changed ones in place.
+TXMLNode MergeCustomFields(TLocalStore& store, const TXMLNode& event) {
+  const TXMLNode merged = LoadXML(event.Xml());
+  for (TXMLNode list = merged.FirstChild(); list; list = list.NextSibling()) {
+    if (list.NodeType() != NODE_ELEMENT || list.BaseName() != "customfields") continue;
+    for (TXMLNode field = list.FirstChild(); field; field = field.NextSibling()) {
+      if (field.NodeType() != NODE_ELEMENT || IsDeletedFlag(field)) continue;
+      const std::optional<std::string> stored = store.ObjectXml({"op:customfield", field.GetAttribute("bocustomfieldid")});
+      std::vector<TXMLNode> rows;
+      if (stored) {
+        const TXMLNode old = LoadXML(*stored);
+        for (TXMLNode row = old.FirstChild(); row; row = row.NextSibling())
+          if (row.NodeType() == NODE_ELEMENT && row.BaseName() == "data") rows.push_back(row);
+      }
+      for (TXMLNode row = field.FirstChild(); row;) {
+        const TXMLNode next = row.NextSibling();
+        if (row.NodeType() == NODE_ELEMENT && row.BaseName() == "data") {
+          field.RemoveChild(row);
+          const std::string key = DataKey(row);
+          std::erase_if(rows, [&](const TXMLNode& old) { return DataKey(old) == key; });
+          if (!IsDeletedFlag(row)) {
+            row.RemoveAttribute("modified");
+            rows.push_back(row);
+          }
+        }
+        row = next;
+      }
+      for (const TXMLNode& row : rows) AppendNodeCopy(row, field, true);
+    }
+  }
+  return merged;
+}
+
+bool TakesPart(const TXMLNode& child) {
+  if (child.NodeType() != NODE_ELEMENT) return false;
+  if (child.NamespaceURI() == OpNamespace && child.BaseName() == "event") return true;
+  if (child.NodeName() == "qn:scenario" || child.NodeName() == "qn:scenarioorder") return true;
+  return child.NamespaceURI() == OpNamespace && (child.BaseName() == "bids" || child.BaseName() == "freightbids");
+}
+
+// <qn:update> with scenarios, bid lists or a scenario order (other updates go on to the
+// objects' handler): all in one transaction, answered with what was stored.
+TServiceAnswer Update(TServiceCall& call) {
+  const TXMLNode request = ParseRequest(call);
+  EnsureQnSelection(request);
+  bool ours = false;
+  for (TXMLNode child = request.FirstChild(); child; child = child.NextSibling()) ours = ours || TakesPart(child);
+  if (!ours) return {};
+  std::string objects;
+  call.Store.Transaction([&] {
+    std::set<std::string> events;
+    for (TXMLNode child = request.FirstChild(); child; child = child.NextSibling()) {
+      if (child.NodeType() != NODE_ELEMENT) continue;
+      const std::string name = child.NodeName();
+      if (name == "qn:scenario") {
+        const bool isNew = !IsNumber(child.GetAttribute("boscenarioid"));
+        const TXMLNode stored = StoredScenario(child);
+        const std::vector<TStoreKey> touched = call.Store.ApplyUpdate(stored, call.UserId);
+        if (touched.empty()) continue;
+        const std::optional<std::string> xml = call.Store.ObjectXml(touched.front());
+        if (!xml) continue;  // deleted
+        objects += WireScenario(*xml);
+        if (isNew) {
+          // A new scenario joins its project's listing.
+          const TXMLNode listing = LoadXML(std::string("<qn:bidoptimization ") + QnDeclaration +
+                                           "><qn:scenarios><qn:scenario received=\"false\"/></qn:scenarios></qn:bidoptimization>");
+          listing.SetAttribute("internaleventid", stored.GetAttribute("internaleventid"));
+          const TXMLNode placeholder = listing.FirstChild().FirstChild();
+          placeholder.SetAttribute("boscenarioid", touched.front().Id);
+          CopyAttribute(LoadXML(*xml), "name", placeholder);
+          call.Store.PutObject(listing);
+        }
+      } else if (name == "qn:scenarioorder") {
+        for (const TXMLNode& scenario : child.SelectNodes(".//qn:scenario")) {
+          const TXMLNode order = LoadXML(std::string("<qn:scenario ") + QnDeclaration + "/>");
+          CopyAttribute(scenario, "boscenarioid", order);
+          CopyAttribute(scenario, "treevieworderid", order);
+          if (order.GetAttribute("boscenarioid").empty()) continue;
+          call.Store.ApplyUpdate(order, call.UserId);
+        }
+      } else if (child.BaseName() == "bids" && child.NamespaceURI() == OpNamespace) {
+        MergeFlagged(call.Store, child, {"eventattendeeid"}, events);
+      } else if (child.BaseName() == "freightbids" && child.NamespaceURI() == OpNamespace) {
+        MergeFlagged(call.Store, child, {"eventattendeeid", "bofreightsheetid"}, events);
+      } else {
+        const bool model = child.NamespaceURI() == OpNamespace && child.BaseName() == "event";
+        const std::vector<TStoreKey> touched =
+            call.Store.ApplyUpdate(model ? MergeCustomFields(call.Store, child) : child, call.UserId);
+        if (!touched.empty())
+          if (const std::optional<std::string> xml = call.Store.ObjectXml(touched.front())) objects += *xml;
+      }
+    }
+    for (const std::string& id : events)
+      if (const std::optional<std::string> xml = call.Store.ObjectXml({"op:event", id})) objects += *xml;
+  });
+  std::string answer = std::string("<qn:update ") + QnDeclaration + " status=\"ok\"";
+  return {true, objects.empty() ? answer + "/>" : answer + ">" + objects + "</qn:update>", {}};
+}
+
+}  // namespace
+
+TServiceModule OptimizationModule() {
+  return {
+      "optimization",
+      {
+          {"op:event", "internaleventid"},
+          {"op:item", "boitemid"},
+          {"op:itemgroup", "boitemgroupid"},
+          {"op:freightsheet", "bofreightsheetid"},
+          {"op:customfield", "bocustomfieldid"},
+          {"qn:bidoptimization", "internaleventid"},
+          {"qn:scenario", "boscenarioid"},
+      },
+      {},
+      {"opevent", "bidoptimization-101", "scenario-9001", "scenario-9002"},
+      {
+          {"scenario", Scenario},
+          {"update", Update},
+          {"SolverOptions", SolverOptions},
+          {"solveroptions", SolverOptions},
+      },
+  };
+}
