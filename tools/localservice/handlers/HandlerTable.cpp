@@ -12,6 +12,8 @@ const std::vector<TServiceModule>& ServiceModules() {
   static const std::vector<TServiceModule> modules = {
       CoreSessionModule(),
       CoreLocksModule(),
+      // Before the objects: it takes the library's updates and node loads.
+      LibraryModule(),
       CoreObjectsModule(),
   };
   return modules;
