@@ -1004,7 +1004,21 @@ TXMLNode TFormLibraryDocuments::Request(const TXMLNode& request) {
 TXMLNode TFormLibraryDocuments::Update(const TXMLNode& fragment) {
   std::string reply;
   GQuarnelServer->SendUpdate(fragment.Xml(), reply);
-  return GQuarnelServer->ParseReply(reply);
+  TXMLNode answer = GQuarnelServer->ParseReply(reply);
+  // The items stored come back inside the update's answer.
+  if (answer && answer.NodeName() == "qn:update") {
+    TXMLNode item = answer.FirstChild();
+    while (item && item.NodeType() != NODE_ELEMENT) item = item.NextSibling();
+    answer = item;
+  }
+  return answer;
+}
+
+TTreeNode* TFormLibraryDocuments::FindNodeOfElement(const TXMLNode& element) const {
+  if (!element) return nullptr;
+  for (int i = 0; i < TreeView->NodeCount(); ++i)
+    if (GetTreeNodeXml(TreeView->Node(i)).IsSameNode(element)) return TreeView->Node(i);
+  return nullptr;
 }
 
 void TFormLibraryDocuments::ActionNewFolderExecute() {
@@ -1274,23 +1288,29 @@ void TFormLibraryDocuments::DropOn(TTreeNode* target) {
   ActionMoveSelectedItems->SetEnabled(ActionCut->Enabled() && ActionCopySelectedItems->Enabled());
 }
 
+// Rebuilding a node's children makes new nodes for the same elements, so the drop target is
+// followed by its element, never kept as a node across a rebuild.
 void TFormLibraryDocuments::ActionCopySelectedItemsExecute() {
-  TTreeNode* target = FDropTarget;
-  if (!target) return;
+  if (!FDropTarget) return;
   std::string buffer;
   FillBuffer(buffer, false, false);
-  Paste(target, buffer);
+  Paste(FDropTarget, buffer);
   if (FDropTarget) RebuildChildren(FDropTarget);
   FDropTarget = nullptr;
 }
 
 void TFormLibraryDocuments::ActionMoveSelectedItemsExecute() {
-  TTreeNode* target = FDropTarget;
-  if (!target) return;
+  if (!FDropTarget) return;
+  const TXMLNode before = GetTreeNodeXml(FDropTarget);
   std::string buffer;
   FillBuffer(buffer, true, true);
-  Paste(FDropTarget ? FDropTarget : target, buffer);
+  FDropTarget = FindNodeOfElement(before);
+  if (!FDropTarget) return;
+  Paste(FDropTarget, buffer);
+  FDropTarget = FindNodeOfElement(before) ? FindNodeOfElement(before) : FDropTarget;
+  const TXMLNode after = GetTreeNodeXml(FDropTarget);
   RebuildChildren(TreeView->Selected());
+  FDropTarget = FindNodeOfElement(after);
   if (FDropTarget) RebuildChildren(FDropTarget);
   FDropTarget = nullptr;
 }

@@ -219,6 +219,7 @@ private:
   TTreeNode* ActionItem() const;
   TTreeNode* ContainerOf(TTreeNode* node) const;
   TTreeNode* SearchRoot() const;
+  TTreeNode* FindNodeOfElement(const TXMLNode& element) const;
   bool IsBelow(const TTreeNode* node, const TTreeNode* ancestor) const;
   bool DeleteOne(TTreeNode* node, TListItem* item);
   TXMLNode Request(const TXMLNode& request);
