@@ -22,6 +22,7 @@
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "client/documents/UnitDocumentDataObjects.h"
 #include "client/documents/UnitQuarnelEmailUtilities.h"
+#include "client/documents/ui/UnitFormLibraryDocuments.h"
 #include "client/projects/UnitQuarnelExcelUtilities.h"
 #include "client/schemas/UnitQVSchema.h"
 #include "client/schemas/UnitSchemaDataObjects.h"
@@ -118,6 +119,7 @@ int main(int argc, char** argv) {
   InstallPortalBrowser();
   InstallSchemaEntryPoints();
   InstallExcelUtilitiesEntryPoints();
+  InstallDocumentLibraryViewer();
   SetUserNoticeHandler([](const std::string& text) {
     MessageDlg(text, TMsgDlgType::mtInformation, TMsgDlgButtons{TMsgDlgBtn::mbOK});
   });

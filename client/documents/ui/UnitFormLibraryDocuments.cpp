@@ -24,6 +24,7 @@
 
 #include "GLOBAL/GlobalStringUtilities.h"
 #include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/core/UnitModuleEntryPoints.h"
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQVDateTime.h"
 #include "client/core/UnitQuarnelBrowserOutput.h"
@@ -96,6 +97,13 @@ bool IsElementNamed(const TXMLNode& node, const char* name) {
 }  // namespace
 
 void SetLibraryBrowserFactory(TLibraryBrowserFactory factory) { BrowserFactory() = std::move(factory); }
+
+void InstallDocumentLibraryViewer() {
+  SetDocumentLibraryViewer([] {
+    auto form = CreateForm<TFormLibraryDocuments>();
+    form->Execute(0, false);
+  });
+}
 
 bool SaveRevisionAs(const TXMLNode& revision, bool openAfterwards) {
   if (!revision) return false;
@@ -172,10 +180,10 @@ TFormLibraryDocuments::TFormLibraryDocuments(QWidget* owner) : TQuarnelForm(owne
   ListView->SetSmallImages(LibraryDocumentImages());
   ListView->setDragEnabled(true);
   ListView->setDragDropMode(QAbstractItemView::DragOnly);
-  ListView->AddColumn("Name", 200);
-  ListView->AddColumn("File Name", 150);
-  ListView->AddColumn("Last Modified By", 130);
-  ListView->AddColumn("Last Modified Time", 140);
+  ListView->AddColumn("Name", 140);
+  ListView->AddColumn("File Name", 110);
+  ListView->AddColumn("Last Modified By", 105);
+  ListView->AddColumn("Last Modified Time", 155);
   listLayout->addWidget(ListView, 1);
   PanelTemplateName = new TPanel(PanelList, "PanelTemplateName");
   auto* nameLayout = new QHBoxLayout(PanelTemplateName);
@@ -274,7 +282,7 @@ TFormLibraryDocuments::~TFormLibraryDocuments() {
 
 void TFormLibraryDocuments::BuildActions() {
   ActionList = new TActionList(this, "ActionList");
-  ActionList->SetImages(LibraryDocumentImages());
+  ActionList->SetImages(LibraryCommandImages());
   struct TDefinition {
     TAction** Field;
     const char* Name;
@@ -334,6 +342,12 @@ void TFormLibraryDocuments::BuildActions() {
   ActionDisplaySearch->OnExecute = [this](TAction*) { PanelSearch->setVisible(!PanelSearch->isVisible()); };
   ActionDisplaySearch->OnUpdate = [this](TAction* action) { action->SetChecked(PanelSearch->isVisible()); };
   ActionHelpContents->SetHelpContext(HelpContextLibrary);
+  for (auto [action, picture] : {std::pair{ActionNewFolder, lcpNewFolder}, {ActionRename, lcpRename},
+                                 {ActionCut, lcpCut}, {ActionCopy, lcpCopy}, {ActionPaste, lcpPaste},
+                                 {ActionRefresh, lcpRefresh}, {ActionNewDocument, lcpNewAttachment},
+                                 {ActionRevisions, lcpRevisions}, {ActionPermissions, lcpPermissions},
+                                 {ActionDelete, lcpDelete}, {ActionDisplaySearch, lcpSearch}})
+    action->SetImageIndex(picture);
   // The windows these open come with the library document wizard, the template viewer and the
   // report editor; until then they stay off and say why.
   for (auto [action, reason] : {std::pair{ActionNewDocument, SReasonLibraryWizardMissing},

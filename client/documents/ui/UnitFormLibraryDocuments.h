@@ -66,6 +66,9 @@ void SetLibraryBrowserFactory(TLibraryBrowserFactory factory);
 // opened afterwards when asked. False when the dialog was cancelled.
 bool SaveRevisionAs(const TXMLNode& revision, bool openAfterwards);
 
+// Puts the window behind the main window's "Document &Library..." command (mode 0).
+void InstallDocumentLibraryViewer();
+
 class TFormLibraryDocuments : public TQuarnelForm {
   Q_OBJECT
 

@@ -153,3 +153,104 @@ TImageList* LibraryDocumentImages() {
   }
   return images;
 }
+
+QPixmap DrawLibraryCommandPicture(int picture) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  const QColor ink(50, 50, 60);
+  switch (picture) {
+    case lcpNewFolder:
+      DrawFolder(p, RunColor(7), false);
+      p.setPen(QPen(QColor(0, 130, 0), 2));
+      p.drawLine(11, 1, 11, 7);
+      p.drawLine(8, 4, 14, 4);
+      break;
+    case lcpRename:
+      p.setPen(ink);
+      p.setBrush(Qt::white);
+      p.drawRect(1, 9, 14, 5);
+      p.setPen(QPen(QColor(200, 120, 30), 2.5));
+      p.drawLine(QPointF(5, 11), QPointF(13, 2));
+      break;
+    case lcpCut:
+      p.setPen(QPen(ink, 1.4));
+      p.setBrush(Qt::NoBrush);
+      p.drawEllipse(QRectF(1.5, 10, 4.5, 4.5));
+      p.drawEllipse(QRectF(10, 10, 4.5, 4.5));
+      p.drawLine(QPointF(5, 11), QPointF(11, 1));
+      p.drawLine(QPointF(11, 11), QPointF(5, 1));
+      break;
+    case lcpCopy:
+      p.translate(-2, -1);
+      DrawPage(p, QColor(90, 90, 90));
+      p.translate(4, 3);
+      DrawPage(p, QColor(60, 120, 200));
+      break;
+    case lcpPaste:
+      p.setPen(ink);
+      p.setBrush(QColor(190, 140, 70));
+      p.drawRect(2, 2, 10, 13);
+      p.setBrush(QColor(200, 200, 200));
+      p.drawRect(5, 1, 4, 3);
+      p.setBrush(Qt::white);
+      p.drawRect(7, 6, 8, 9);
+      break;
+    case lcpRefresh: {
+      p.setPen(QPen(QColor(20, 120, 40), 2));
+      p.setBrush(Qt::NoBrush);
+      p.drawArc(QRectF(2.5, 2.5, 11, 11), 30 * 16, 280 * 16);
+      QPainterPath head;
+      head.moveTo(14, 1);
+      head.lineTo(14, 7);
+      head.lineTo(8.5, 5);
+      head.closeSubpath();
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(20, 120, 40));
+      p.drawPath(head);
+      break;
+    }
+    case lcpNewAttachment:
+      DrawPage(p, RunColor(7));
+      p.setPen(QPen(QColor(0, 130, 0), 2));
+      p.drawLine(12, 8, 12, 15);
+      p.drawLine(9, 11.5, 15, 11.5);
+      break;
+    case lcpRevisions:
+      p.translate(-2, -1);
+      DrawPage(p, QColor(150, 150, 150));
+      p.translate(2, 1);
+      DrawPage(p, QColor(150, 150, 150));
+      p.translate(2, 1);
+      DrawPage(p, QColor(200, 60, 40));
+      break;
+    case lcpPermissions:
+      p.setPen(QPen(QColor(150, 110, 0), 1.5));
+      p.setBrush(QColor(240, 200, 60));
+      p.drawEllipse(QRectF(1.5, 1.5, 7, 7));
+      p.drawLine(QPointF(7, 7), QPointF(14, 14));
+      p.drawLine(QPointF(11, 11), QPointF(13, 9));
+      p.drawLine(QPointF(13, 13), QPointF(15, 11));
+      break;
+    case lcpDelete:
+      p.setPen(QPen(QColor(200, 30, 30), 2.5));
+      p.drawLine(3, 3, 13, 13);
+      p.drawLine(13, 3, 3, 13);
+      break;
+    case lcpSearch:
+      DrawSearch(p);
+      break;
+  }
+  return pixmap;
+}
+
+TImageList* LibraryCommandImages() {
+  static QPointer<TImageList> images;
+  if (!images) {
+    images = new TImageList(QApplication::instance(), 16, 16);
+    images->setObjectName("ImageListLibraryCommands");
+    for (int picture = 0; picture < lcpCount; ++picture) images->Add(QIcon(DrawLibraryCommandPicture(picture)));
+  }
+  return images;
+}

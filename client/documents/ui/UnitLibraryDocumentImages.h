@@ -11,3 +11,11 @@ class TImageList;
 TImageList* LibraryDocumentImages();
 // One kind's picture (16 by 16), drawn anew.
 QPixmap DrawLibraryKindPicture(int kind);
+
+// The pictures of the window's commands on its tool bar, by these indexes.
+enum TLibraryCommandPicture {
+  lcpNewFolder, lcpRename, lcpCut, lcpCopy, lcpPaste, lcpRefresh, lcpNewAttachment, lcpRevisions,
+  lcpPermissions, lcpDelete, lcpSearch, lcpCount
+};
+TImageList* LibraryCommandImages();
+QPixmap DrawLibraryCommandPicture(int picture);

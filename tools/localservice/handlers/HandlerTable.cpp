@@ -7,7 +7,8 @@
 //     ELocalServiceRefusal for what the service refuses, inside Store.Transaction when it writes);
 //  2. declare the function in Handlers.h and list it below;
 //  3. add the file to SOURCES in tools/localservice/CMakeLists.txt and its fixtures to data/answers/.
-// Earlier modules win where two take the same request kind; "*" handlers come after all named ones.
+// Earlier modules come first where two take the same request kind (one that does not take a
+// request passes it on); "*" handlers come after all named ones.
 const std::vector<TServiceModule>& ServiceModules() {
   static const std::vector<TServiceModule> modules = {
       CoreSessionModule(),
