@@ -217,6 +217,40 @@ TEST_F(LibraryWindow, NodesLoadWhenSelectedOnceAndAVanishedNodeSaysSo) {
   EXPECT_FALSE(Form->Busy());
 }
 
+// The session's UI hears of every request while it is on the way.
+class TBusyUI : public TScriptedQuarnelServerUI {
+public:
+  std::function<void()> OnBusy;
+  bool ShowBusyCursor() override {
+    if (OnBusy) OnBusy();
+    return TScriptedQuarnelServerUI::ShowBusyCursor();
+  }
+};
+
+TEST_F(LibraryWindow, WhileANodeLoadsSelectingExpandingAndLoadingAreRefused) {
+  OpenWindow();
+  TTreeNode* root = Form->TreeView->GetFirstNode();
+  TTreeNode* specifications = Form->FindNodeByCaption(root, "Specifications");
+  TTreeNode* terms = Form->FindNodeByCaption(root, "Terms");
+  TBusyUI busyUI;
+  int tries = 0;
+  busyUI.OnBusy = [&] {
+    if (tries++ > 0) return;
+    EXPECT_TRUE(Form->Busy());
+    EXPECT_FALSE(Form->SelectNode(terms));
+    EXPECT_FALSE(Form->LoadNode(terms, true));
+    EXPECT_FALSE(Form->ExpandNode(terms));
+  };
+  GQuarnelServer->SetUI(&busyUI);
+  Form->SelectNode(specifications);
+  GQuarnelServer->SetUI(&UI);
+  EXPECT_EQ(tries, 1) << "one request: the refused ones sent nothing";
+  EXPECT_EQ(Form->TreeView->Selected(), specifications);
+  EXPECT_NE(GetTreeNodeXml(terms).GetAttribute("received"), "true");
+  EXPECT_FALSE(Form->Busy());
+  EXPECT_TRUE(Form->SelectNode(terms)) << "afterwards it works again";
+}
+
 TEST_F(LibraryWindow, TheListShowsFoldersThenDocumentsAndSortsByColumn) {
   OpenWindow();
   EXPECT_EQ(ListCaptions(), (std::vector<std::string>{"Specifications", "Steel", "Terms", "Company Profile"}));
