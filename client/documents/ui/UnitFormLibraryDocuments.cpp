@@ -25,6 +25,7 @@
 #include "GLOBAL/GlobalStringUtilities.h"
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitModuleEntryPoints.h"
+#include "client/core/UnitQuarnelAccountServices.h"
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQVDateTime.h"
 #include "client/core/UnitQuarnelBrowserOutput.h"
@@ -342,6 +343,7 @@ void TFormLibraryDocuments::BuildActions() {
   ActionDisplaySearch->OnExecute = [this](TAction*) { PanelSearch->setVisible(!PanelSearch->isVisible()); };
   ActionDisplaySearch->OnUpdate = [this](TAction* action) { action->SetChecked(PanelSearch->isVisible()); };
   ActionHelpContents->SetHelpContext(HelpContextLibrary);
+  ActionHelpContents->OnExecute = [](TAction*) { ShowFormHelp(HelpContextLibrary); };
   for (auto [action, picture] : {std::pair{ActionNewFolder, lcpNewFolder}, {ActionRename, lcpRename},
                                  {ActionCut, lcpCut}, {ActionCopy, lcpCopy}, {ActionPaste, lcpPaste},
                                  {ActionRefresh, lcpRefresh}, {ActionNewDocument, lcpNewAttachment},
@@ -355,8 +357,7 @@ void TFormLibraryDocuments::BuildActions() {
                                 {ActionRevisions, SReasonLibraryWizardMissing},
                                 {ActionPermissions, SReasonLibraryWizardMissing},
                                 {ActionViewTemplates, SReasonTemplateViewerMissing},
-                                {ActionOpenEditor, SReasonReportEditorMissing},
-                                {ActionHelpContents, "The help file is not part of this version."}}) {
+                                {ActionOpenEditor, SReasonReportEditorMissing}}) {
     const std::string hint = action->Hint();
     action->SetHint(hint.empty() ? reason : hint + " (" + reason + ")");
     action->setProperty("quarnelUnavailable", QString::fromUtf8(reason));

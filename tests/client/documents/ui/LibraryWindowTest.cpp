@@ -21,6 +21,7 @@
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitListView.h"
+#include "platform/ui/UnitMenus.h"
 #include "platform/ui/UnitTreeView.h"
 #include "tests/client/core/ConnectionTestSupport.h"
 #include "tools/localservice/LocalStore.h"
@@ -603,6 +604,35 @@ TEST(LibraryImages, EveryKindHasItsOwnPicture) {
   EXPECT_FALSE(DrawLibraryKindPicture(8).toImage() == DrawLibraryKindPicture(10).toImage()) << "linked differs";
   EXPECT_FALSE(DrawLibraryKindPicture(8).toImage() == DrawLibraryKindPicture(16).toImage()) << "libraries differ";
   EXPECT_FALSE(DrawLibraryKindPicture(66).toImage() == DrawLibraryKindPicture(67).toImage());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LibraryWindow, CommandsOfLaterWindowsStayOffAndTheContextMenuShowsWhatIsOn) {
+  OpenWindow();
+  Select({"Attachments", "Company Profile"});
+  for (TAction* action : {Form->ActionNewDocument, Form->ActionEditProperties, Form->ActionRevisions,
+                          Form->ActionPermissions, Form->ActionViewTemplates, Form->ActionOpenEditor}) {
+    EXPECT_FALSE(action->Enabled()) << action->Name();
+    EXPECT_NE(action->Hint().find("is not part of this version."), std::string::npos) << action->Name();
+  }
+  EXPECT_EQ(Form->ActionRevisions->Hint(),
+            "View and edit the revisions of the selected document (The library document wizard is not part of this "
+            "version.)");
+  EXPECT_FALSE(Form->ActionOpenEditor->Visible()) << "only in the report modes";
+  EXPECT_EQ(Form->ActionDelete->ShortCut(), "Ctrl+Del");
+
+  Form->PopupMenu->OnPopup(Form->PopupMenu);
+  std::vector<std::string> shown;
+  for (TMenuItem* item : Form->MenuItemEdit->SubItems())
+    if (item->Visible()) shown.push_back(item->Action()->Name());
+  EXPECT_EQ(shown, (std::vector<std::string>{"ActionNewFolder", "ActionDelete", "ActionCut", "ActionCopy",
+                                             "ActionRefresh"}))
+      << "a document's New Folder goes to its folder";
+  Form->MenuItemEdit->OnPopup(Form->MenuItemEdit);
+  for (TMenuItem* item : Form->MenuItemEdit->SubItems()) EXPECT_TRUE(item->Visible()) << item->Name();
 }
 
 }  // namespace
