@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCursor>
@@ -234,13 +235,19 @@ TFormLibraryDocuments::TFormLibraryDocuments(QWidget* owner) : TQuarnelForm(owne
     if (IsLibraryFolderKind(GetNodeKind(node))) SetNodeKind(node, ClosedFolderKind(GetNodeKind(node)));
   };
   TreeView->OnDblClick = [this](TTreeView*) { SafeCall(this, [this] { TreeViewDblClick(); }); };
-  connect(TreeView, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
-    TTreeNode* node = TTreeView::NodeOf(item);
-    if (!node || node != FEditingNode) return;
-    FEditingNode = nullptr;
-    const std::string text = node->Text();
-    SafeCall(this, [&] { TreeViewEdited(node, text); });
-  });
+  // The in-place edit ends: the text is committed before the editor closes; Escape reverts.
+  connect(TreeView->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+          [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+            TTreeNode* node = FEditingNode;
+            FEditingNode = nullptr;
+            if (!node) return;
+            if (hint == QAbstractItemDelegate::RevertModelCache) {
+              node->setFlags(node->flags() & ~Qt::ItemIsEditable);
+              return;
+            }
+            const std::string text = node->Text();
+            SafeCall(this, [&] { TreeViewEdited(node, text); });
+          });
   ListView->OnSelectItem = [this](TListView*, TListItem*, bool) { ListSelectionChanged(); };
   ListView->OnDblClick = [this](TListView*) { SafeCall(this, [this] { ListViewDblClick(); }); };
   ListView->OnColumnClick = [this](TListView*, int column) { SortList(column); };

@@ -636,3 +636,33 @@ TEST_F(LibraryWindow, CommandsOfLaterWindowsStayOffAndTheContextMenuShowsWhatIsO
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LibraryWindow, RenamingInPlaceSendsOnEnterAndNothingOnEscape) {
+  OpenWindow();
+  Form->show();
+  TTreeNode* terms = Select({"Attachments", "Terms"});
+  ASSERT_TRUE(Form->ActionRename->Enabled());
+  Form->ActionRename->Execute();
+  auto* editor = Form->TreeView->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->setText("Contract Terms");
+  SendKey(editor, Qt::Key_Return);
+  QCoreApplication::processEvents();  // the delegate commits on a queued call
+  EXPECT_EQ(Stored("qn:librarydocumentfolder", "103").GetAttribute("name"), "Contract Terms");
+  EXPECT_EQ(terms->Text(), "Contract Terms");
+
+  Service->ClearRequests();
+  Form->ActionRename->Execute();
+  editor = Form->TreeView->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->setText("Ignored");
+  SendKey(editor, Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Service->RequestCount(), 0u);
+  EXPECT_EQ(terms->Text(), "Contract Terms");
+  Form->hide();
+}
+
+}  // namespace
