@@ -219,7 +219,8 @@ TFormLibraryDocuments::TFormLibraryDocuments(QWidget* owner) : TQuarnelForm(owne
 
   // Events.
   TreeView->OnChanging = [this](TTreeView*, TTreeNode* node, bool& allow) { TreeChanging(node, allow); };
-  TreeView->OnChange = [this](TTreeView*, TTreeNode* node) { TreeChange(node); };
+  // A click's load error is shown; SelectNode raises it to its caller instead.
+  TreeView->OnChange = [this](TTreeView*, TTreeNode* node) { SafeCall(this, [&] { TreeChange(node); }); };
   TreeView->OnExpanding = [this](TTreeView*, TTreeNode* node, bool& allow) {
     if (FBusy) {
       allow = false;
