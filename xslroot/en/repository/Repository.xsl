@@ -57,22 +57,24 @@
   <xsl:template match="qn:librarydocumentrevisions">
     <h2>Revisions</h2>
     <table class="revisions">
-      <tr><th>Revision</th><th>File Name</th><th>Revised By</th><th>Time</th><th>Notes</th><th></th></tr>
+      <tr><th>#</th><th>File Name</th><th>Revised By</th><th>Time</th><th></th></tr>
       <xsl:for-each select="qn:librarydocumentrevision[not(@isdeleted = '1')]">
         <xsl:sort select="@revision" data-type="number" order="descending"/>
         <tr>
           <xsl:if test="@iscurrent = '1'"><xsl:attribute name="class">current</xsl:attribute></xsl:if>
           <td><xsl:value-of select="@revision"/></td>
-          <td><xsl:value-of select="@filename"/></td>
+          <td>
+            <xsl:value-of select="@filename"/>
+            <xsl:if test="@notes != ''"><div class="notes"><xsl:value-of select="@notes"/></div></xsl:if>
+          </td>
           <td><xsl:value-of select="concat(@revisedbyfirstname, ' ', @revisedbylastname)"/></td>
-          <td><xsl:value-of select="translate(@revisiondatetime, 'T', ' ')"/></td>
-          <td><xsl:value-of select="@notes"/></td>
+          <td class="time"><xsl:value-of select="translate(@revisiondatetime, 'T', ' ')"/></td>
           <td class="links">
-            <a href="#" onclick="return RunAction('viewrevision', '{@librarydocumentrevisionid}');">
-              <img src="view.svg" alt="View" width="16" height="16"/> View</a>
+            <a href="#" title="View" onclick="return RunAction('viewrevision', '{@librarydocumentrevisionid}');">
+              <img src="view.svg" alt="View" width="16" height="16"/></a>
             <xsl:text> </xsl:text>
-            <a href="#" onclick="return RunAction('downloadrevision', '{@librarydocumentrevisionid}');">
-              <img src="download.svg" alt="Download" width="16" height="16"/> Download</a>
+            <a href="#" title="Download" onclick="return RunAction('downloadrevision', '{@librarydocumentrevisionid}');">
+              <img src="download.svg" alt="Download" width="16" height="16"/></a>
           </td>
         </tr>
       </xsl:for-each>
