@@ -33,6 +33,7 @@
 #include "client/shell/ui/UnitFormSplashScreen.h"
 #include "client/shell/ui/UnitFormTarvixBrowser.h"
 #include "client/shell/ui/UnitFormTranslation.h"
+#include "client/shell/ui/UnitFormWait.h"
 #include "client/shell/ui/UnitLongLivedForms.h"
 #include "client/shell/ui/UnitShellQuarnelServerUI.h"
 #include "platform/browser/qt/QtWebEngineBrowser.h"
@@ -86,7 +87,12 @@ int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   TQuarnelApplication application(argc, argv);
   InstallFormTranslation();
-  InstallQuarnelPrompt(std::make_unique<TQtPrompt>());
+  {
+    // Long operations (the record imports among them) show the shell's wait form.
+    auto prompt = std::make_unique<TQtPrompt>();
+    InstallFormWait(*prompt);
+    InstallQuarnelPrompt(std::move(prompt));
+  }
 
   // The custom fields' named XML cache and schema aid come before the permission cache and go
   // after it.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include <fcntl.h>
@@ -144,8 +145,10 @@ bool DownloadToFile(TQuarnelServer& server, const std::string& address, const st
     throw;
   }
 
-  TQuarnelServer::TExchangeScope exchange(server, {});
+  // The scope opens inside the clean-up: a transmit handler that raises leaves no part file.
+  std::optional<TQuarnelServer::TExchangeScope> exchange;
   try {
+    exchange.emplace(server, std::string());
     THTTPTransport& transport = server.Transport();
     transport.SetUrl(address);
     transport.SetPostData(postData);
@@ -165,10 +168,10 @@ bool DownloadToFile(TQuarnelServer& server, const std::string& address, const st
   } catch (...) {
     file.reset();
     if (!partPath.empty()) DeleteFile(partPath);
-    exchange.Finish({});
+    if (exchange) exchange->Finish({});
     throw;
   }
-  exchange.Finish({});
+  exchange->Finish({});
   return true;
 }
 
@@ -231,20 +234,22 @@ void UploadFile(TQuarnelServer& server, const std::string& filePath, bool delete
   RequireUploadAllowed(filePath);
   reply.clear();
   THTTPTransport& transport = server.Transport();
-  transport.SetMultipart(true);
-  TQuarnelServer::TExchangeScope exchange(server, attachment ? attachment.Xml() : std::string());
-
+  // The scope opens inside the clean-up: a transmit handler that raises still leaves the
+  // transport out of multipart mode and removes the copy.
+  std::optional<TQuarnelServer::TExchangeScope> exchange;
   const auto finish = [&] {
-    exchange.CountersDown();
+    if (exchange) exchange->CountersDown();
     transport.SetMultipart(false);
     transport.SetPostData({});
     if (deleteAfter) {
       DeleteFile(filePath);
       ForgetUploadFile(filePath);
     }
-    exchange.Finish(reply);
+    if (exchange) exchange->Finish(reply);
   };
   try {
+    transport.SetMultipart(true);
+    exchange.emplace(server, attachment ? attachment.Xml() : std::string());
     {
       TMultiPartFormDataStream body;
       body.AddFile("file", filePath, "application/octet-stream");

@@ -363,7 +363,7 @@ bool CanUseSurveysAsAttendee(const TXMLNode& projectXml, const std::string& user
   return false;
 }
 
-void ComputeSponsorViewStates(const TCommandContext& context, TCommandStates& states) {
+void UpdateSponsorView(const TCommandContext& context, TCommandStates& states) {
   states.View = ComputeSelectionView(context.Path);
   const bool sponsor = states.View.SponsorView;
   states["ActionAdministration"].Enabled = sponsor;
@@ -372,7 +372,7 @@ void ComputeSponsorViewStates(const TCommandContext& context, TCommandStates& st
   states.LiveEventToolbarVisible = sponsor && !context.Path.empty() && context.Path.front().Kind == nkLiveEvent;
 }
 
-void ComputeProjectActionStates(const TCommandContext& context, TCommandStates& states) {
+void UpdateProjectActions(const TCommandContext& context, TCommandStates& states) {
   TRules rules(context, states);
   ProjectActions(rules);
 }
@@ -394,8 +394,8 @@ const std::vector<std::string>& IdleCommandNames() {
 
 TCommandStates ComputeCommandStates(const TCommandContext& context) {
   TCommandStates states;
-  ComputeSponsorViewStates(context, states);
-  ComputeProjectActionStates(context, states);
+  UpdateSponsorView(context, states);
+  UpdateProjectActions(context, states);
   ComputeIdleCommandStates(context, states);
   return states;
 }

@@ -162,9 +162,9 @@ bool CanUseSurveysAsAttendee(const TXMLNode& projectXml, const std::string& user
                              const std::function<bool(const TXMLNode& user, int permission)>& userPermission);
 
 // Sponsor view: the Administration carrier and the two tool bars.
-void ComputeSponsorViewStates(const TCommandContext& context, TCommandStates& states);
+void UpdateSponsorView(const TCommandContext& context, TCommandStates& states);
 // The project actions after a selection change, in their order (later rules read earlier ones).
-void ComputeProjectActionStates(const TCommandContext& context, TCommandStates& states);
+void UpdateProjectActions(const TCommandContext& context, TCommandStates& states);
 // The actions with update handlers of their own.
 void ComputeIdleCommandStates(const TCommandContext& context, TCommandStates& states);
 // The names of the actions ComputeIdleCommandStates decides.

@@ -312,6 +312,11 @@ TNavigationNode* TQuarnelNavigationTree::AddChildNode(TNavigationNode* parent, c
   return node;
 }
 
+TNavigationNode* TQuarnelNavigationTree::AddConnectionNode(const TXMLNode& element) {
+  if (!FRoot || !element) return nullptr;
+  return AddChildNode(FRoot.get(), element, nkConnection);
+}
+
 void TQuarnelNavigationTree::SetNodeDataPath(TNavigationNode* node) {
   const TNavigationKindInfo& info = NavigationKindInfo(node->FKind);
   node->FData.SetOwnerLevel(info.OwnerLevel);
@@ -725,9 +730,10 @@ TXMLNode TQuarnelNavigationTree::SendNodeRequest(TNavigationNode* node, TNavigat
     throw;
   } catch (const std::exception& error) {
     if (!IsConnectionKind(node->FKind)) throw;
+    // The main window has shown the error (and perhaps edited the connection): raising it again
+    // would show the same message a second time.
     bool handled = false;
     HandleConnectionError(error, node, connectionNode, handled);
-    if (!handled) throw;
     return {};
   }
 }

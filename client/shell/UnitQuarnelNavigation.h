@@ -166,8 +166,9 @@ public:
   // the box's state come back.
   virtual bool PromptPassword(const std::string& prompt, std::string& password, int& saveState) = 0;
   virtual void ShowWarning(const std::string& text) = 0;
-  // A connection attempt failed; Handled true keeps the node's kind (the window dealt with it,
-  // e.g. by editing the connection).
+  // A connection attempt failed; the window shows the error, which the tree does not raise
+  // again. Handled true keeps the node's kind (the window dealt with it, e.g. by editing the
+  // connection); false marks the connection failed.
   virtual void ConnectionError(TNavigationNode& node, const std::exception& error, bool& handled) = 0;
   // The main window's current permission user type (0 sponsor, 1 bidder).
   virtual int CurrentPermissionUserType() = 0;
@@ -218,6 +219,8 @@ public:
   void SelectNodeQuietly(TNavigationNode* node);
   void DeleteNodeSafely(TNavigationNode* node);
   void DeleteChildNodes(TNavigationNode* node);
+  // A connection the user added: its node goes after the others, which keep their state.
+  TNavigationNode* AddConnectionNode(const TXMLNode& element);
 
   // The tree's events: a selection the user asks for (false when refused), an expansion
   // (false when refused), a collapse.

@@ -2,6 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -55,6 +58,8 @@ struct TExchange {
   std::exception_ptr Failure;
   int64_t LastReceived = -1;
   int64_t LastTotal = -1;
+  size_t BodySent = 0;     // how much of a POST body libcurl has taken
+  bool AnswerSeen = false;  // a status line has come back in this exchange
 
   int CurrentStatus() const {
     long status = 0;
@@ -79,12 +84,33 @@ size_t WriteCallback(char* data, size_t size, size_t count, void* user) {
   }
 }
 
+size_t ReadCallback(char* buffer, size_t size, size_t count, void* user) {
+  auto* exchange = static_cast<TExchange*>(user);
+  const std::string& body = exchange->Request->Body;
+  const size_t bytes = std::min(size * count, body.size() - exchange->BodySent);
+  std::memcpy(buffer, body.data() + exchange->BodySent, bytes);
+  exchange->BodySent += bytes;
+  return bytes;
+}
+
+// libcurl rewinds a POST body in two cases: to send it again after an answer that asks for it
+// (a proxy's or server's authentication challenge), and to re-send it on its own over a fresh
+// connection when a reused one died without a word. The second may repeat an update the server
+// has already carried out, so it is refused: the caller gets the transport's error instead.
+int SeekCallback(void* user, curl_off_t offset, int origin) {
+  auto* exchange = static_cast<TExchange*>(user);
+  if (offset != 0 || origin != SEEK_SET || !exchange->AnswerSeen) return CURL_SEEKFUNC_FAIL;
+  exchange->BodySent = 0;
+  return CURL_SEEKFUNC_OK;
+}
+
 size_t HeaderCallback(char* data, size_t size, size_t count, void* user) {
   auto* exchange = static_cast<TExchange*>(user);
   const size_t bytes = size * count;
   try {
     std::string_view line(data, bytes);
     if (line.substr(0, 5) == "HTTP/") {
+      exchange->AnswerSeen = true;
       while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
       exchange->Response->StatusLine.assign(line);
     }
@@ -157,7 +183,8 @@ THttpResponse THttpClient::Perform(const THttpRequest& request) {
     ~TDetach() {
       curl_easy_setopt(Handle, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
       curl_easy_setopt(Handle, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
-      curl_easy_setopt(Handle, CURLOPT_POSTFIELDS, static_cast<char*>(nullptr));
+      curl_easy_setopt(Handle, CURLOPT_READDATA, static_cast<void*>(nullptr));
+      curl_easy_setopt(Handle, CURLOPT_SEEKDATA, static_cast<void*>(nullptr));
     }
   } detach{FHandle};
 
@@ -181,7 +208,11 @@ THttpResponse THttpClient::Perform(const THttpRequest& request) {
   if (request.Method == THttpMethod::hmPost) {
     SetOption(FHandle, CURLOPT_POST, 1L);
     SetOption(FHandle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.Body.size()));
-    SetOption(FHandle, CURLOPT_POSTFIELDS, request.Body.data());
+    // The body is read through a call-back, so that libcurl cannot re-send it unasked.
+    SetOption(FHandle, CURLOPT_READFUNCTION, &ReadCallback);
+    SetOption(FHandle, CURLOPT_READDATA, &exchange);
+    SetOption(FHandle, CURLOPT_SEEKFUNCTION, &SeekCallback);
+    SetOption(FHandle, CURLOPT_SEEKDATA, &exchange);
   } else {
     SetOption(FHandle, CURLOPT_HTTPGET, 1L);
   }

@@ -109,9 +109,9 @@ public:
     beginResetModel();
     endResetModel();
   }
-  void BeginInsert(int row) { beginInsertRows({}, row, row); }
+  void BeginInsert(int row, int count = 1) { beginInsertRows({}, row, row + count - 1); }
   void EndInsert() { endInsertRows(); }
-  void BeginRemove(int row) { beginRemoveRows({}, row, row); }
+  void BeginRemove(int row, int count = 1) { beginRemoveRows({}, row, row + count - 1); }
   void EndRemove() { endRemoveRows(); }
   void RowChanged(int row) { emit dataChanged(index(row, 0), index(row, columnCount() - 1)); }
   void AllChanged() {
@@ -247,6 +247,15 @@ const TListColumn& TListView::Column(int index) const {
   static const TListColumn none;
   if (index < 0 || index >= ColumnCount()) return none;
   return FColumns[static_cast<size_t>(index)];
+}
+
+void TListView::DeleteColumn(int index) {
+  if (index < 0 || index >= ColumnCount()) return;
+  FModel->Reset();
+  FColumns.erase(FColumns.begin() + index);
+  FModel->Reset();
+  for (int i = 0; i < ColumnCount(); ++i) header()->resizeSection(i, FColumns[static_cast<size_t>(i)].Width);
+  ApplyViewStyle();
 }
 
 void TListView::SetColumnCaption(int index, const std::string& caption) {
@@ -417,6 +426,23 @@ void TListView::SetItemsCount(int count) {
   FModel->Reset();
   FItemsCount = std::max(0, count);
   FModel->Reset();
+}
+
+void TListView::InsertItemsCount(int index, int count) {
+  if (!FOwnerData || count <= 0) return;
+  index = std::clamp(index, 0, FItemsCount);
+  FModel->BeginInsert(index, count);
+  FItemsCount += count;
+  FModel->EndInsert();
+}
+
+void TListView::RemoveItemsCount(int index, int count) {
+  if (!FOwnerData || index < 0 || index >= FItemsCount) return;
+  count = std::min(count, FItemsCount - index);
+  if (count <= 0) return;
+  FModel->BeginRemove(index, count);
+  FItemsCount -= count;
+  FModel->EndRemove();
 }
 
 void TListView::Invalidate() {

@@ -85,6 +85,8 @@ public:
   int AddColumn(const std::string& caption, int width = 50);
   int ColumnCount() const { return static_cast<int>(FColumns.size()); }
   const TListColumn& Column(int index) const;
+  // Removes the column; the columns after it move one to the left.
+  void DeleteColumn(int index);
   void SetColumnCaption(int index, const std::string& caption);
   void SetColumnWidth(int index, int width);
   int ColumnWidth(int index) const;
@@ -136,6 +138,10 @@ public:
   bool OwnerData() const { return FOwnerData; }
   void SetOwnerData(bool value) override;
   void SetItemsCount(int count) override;
+  // Owner-data rows added or removed at index without asking for the other rows again; the
+  // selection and scroll position of the rows that stay are kept.
+  void InsertItemsCount(int index, int count);
+  void RemoveItemsCount(int index, int count);
   bool IsReportStyle() const override { return FViewStyle == TViewStyle::vsReport; }
   void Invalidate() override;
   void SetOnData(TDataEvent handler) override { FOnData = std::move(handler); }

@@ -5,6 +5,7 @@
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "platform/ui/UnitControls.h"
@@ -36,6 +37,10 @@ void TTabSheet::SetTabVisible(bool value) {
 
 int TTabSheet::PageIndex() const { return FPageControl ? FPageControl->IndexOfPage(this) : -1; }
 
+void TTabSheet::SetPageIndex(int index) {
+  if (FPageControl) FPageControl->MovePage(this, index);
+}
+
 void TTabSheet::SetQtCaption(const QString& caption) {
   FCaption = caption;
   if (FPageControl) FPageControl->RebuildTabs();
@@ -49,11 +54,22 @@ TPageControl::TPageControl(QWidget* parent, const std::string& name)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addWidget(FTabBar);
+  FTabRow = new QHBoxLayout;
+  FTabRow->setContentsMargins(0, 0, 0, 0);
+  FTabRow->setSpacing(0);
+  FTabRow->addWidget(FTabBar, 1);
+  layout->addLayout(FTabRow);
   layout->addWidget(FStack, 1);
   FTabBar->setDrawBase(true);
   FTabBar->hide();
   connect(FTabBar, &QTabBar::currentChanged, this, &TPageControl::TabChosen);
+}
+
+void TPageControl::SetCornerWidget(QWidget* widget) {
+  if (!widget) return;
+  widget->setParent(this);
+  FTabRow->addWidget(widget, 0, Qt::AlignRight | Qt::AlignTop);
+  widget->show();
 }
 
 TPageControl::~TPageControl() {
@@ -88,6 +104,15 @@ void TPageControl::RemovePage(TTabSheet* page) {
     FActivePage = FPages.empty() ? nullptr : FPages.front();
     if (FActivePage) FStack->setCurrentWidget(FActivePage);
   }
+  RebuildTabs();
+}
+
+void TPageControl::MovePage(TTabSheet* page, int index) {
+  const int from = IndexOfPage(page);
+  if (from < 0) return;
+  FPages.erase(FPages.begin() + from);
+  index = std::clamp(index, 0, PageCount());
+  FPages.insert(FPages.begin() + index, page);
   RebuildTabs();
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/ui/UiTypes.h"
 
+class QHBoxLayout;
 class QStackedWidget;
 class QTabBar;
 class TPageControl;
@@ -31,6 +32,8 @@ public:
   bool TabVisible() const { return FTabVisible; }
   void SetTabVisible(bool value);
   int PageIndex() const;
+  // Moves the sheet to the index (clamped) among its page control's sheets.
+  void SetPageIndex(int index);
   TPageControl* PageControl() const { return FPageControl; }
   void SetPageControl(TPageControl* pageControl);
 
@@ -71,15 +74,20 @@ public:
   std::function<void(TPageControl* sender)> OnChange;
 
   QTabBar* TabBar() const { return FTabBar; }
+  // A widget at the right end of the tab row (the drawn title bar's buttons): the tabs take the
+  // rest of the row and scroll when they do not fit, so neither covers the other.
+  void SetCornerWidget(QWidget* widget);
 
 private:
   friend class TTabSheet;
   void InsertPage(TTabSheet* page);
   void RemovePage(TTabSheet* page);
+  void MovePage(TTabSheet* page, int index);
   void RebuildTabs();
   void TabChosen(int tabIndex);
 
   QTabBar* FTabBar;
+  QHBoxLayout* FTabRow = nullptr;
   QStackedWidget* FStack;
   std::vector<TTabSheet*> FPages;
   // The sheet of every tab of the bar, in tab order.

@@ -13,13 +13,17 @@
 #include <libxslt/xsltInternals.h>
 #include <libxslt/xsltutils.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <map>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/xml/XmlDomInternal.h"
 
@@ -30,8 +34,17 @@ struct TTemplateData {
   TXMLNode Stylesheet;
   bool StripsSpace = false;  // xsl:strip-space present: never hand libxslt the caller's tree
   bool ServiceData = false;  // the stricter policy: no local files either
+  // The sheet as compiled and its base address, for the start-node variants.
+  std::string SourceText;
+  std::string BaseURL;
+  // The sheet with a root template that applies templates to a start node, by start mode
+  // ("{uri}name"); made on first need. Null for a sheet that cannot take one.
+  std::mutex StartLock;
+  std::map<std::string, xsltStylesheetPtr> StartVariants;
   ~TTemplateData() {
     if (Style != nullptr) xsltFreeStylesheet(Style);
+    for (auto& [mode, style] : StartVariants)
+      if (style != nullptr) xsltFreeStylesheet(style);
   }
 };
 
@@ -299,6 +312,123 @@ xmlDocPtr StylesheetCopy(const TXMLNode& stylesheet) {
   return doc;
 }
 
+// ---- Transforming a node inside its document -----------------------------------------------------
+// libxslt always starts at the document node. A node is transformed inside its whole document,
+// with itself as the context, through a variant of the sheet whose root template (above every
+// other) applies templates to the start node, handed over as a parameter.
+
+constexpr const char* KStartNamespace = "urn:quarnel-xslt-start-node";
+constexpr const char* KStartParameter = "node";
+
+// Where a node lies in its document: the child index on each level below the document node
+// (document type nodes not counted); empty when the node is not inside a document's tree.
+std::vector<int> PathInDocument(xmlNodePtr n) {
+  std::vector<int> path;
+  for (xmlNodePtr c = n; c != nullptr; c = c->parent) {
+    if (c->type == XML_DOCUMENT_NODE) {
+      std::reverse(path.begin(), path.end());
+      return path;
+    }
+    int index = 0;
+    for (xmlNodePtr s = c->prev; s != nullptr; s = s->prev)
+      if (s->type != XML_DTD_NODE) ++index;
+    path.push_back(index);
+  }
+  return {};
+}
+
+xmlNodePtr NodeAtPath(xmlDocPtr doc, const std::vector<int>& path) {
+  xmlNodePtr c = reinterpret_cast<xmlNodePtr>(doc);
+  for (int index : path) {
+    c = c->children;
+    for (int i = 0; c != nullptr && (c->type == XML_DTD_NODE || i < index); c = c->next)
+      if (c->type != XML_DTD_NODE) ++i;
+    if (c == nullptr) return nullptr;
+  }
+  return c;
+}
+
+bool IsXsltElement(xmlNodePtr n, const char* name) {
+  return n != nullptr && n->type == XML_ELEMENT_NODE && n->ns != nullptr &&
+         xmlStrEqual(n->ns->href, X(xmldom_detail::XSLTNamespace)) && xmlStrEqual(n->name, X(name));
+}
+
+// A namespace declared on the element under a prefix of its own.
+xmlNsPtr DeclareOwnNamespace(xmlNodePtr element, const char* uri, const char* prefix) {
+  std::string name = prefix;
+  for (int i = 2; xmlSearchNs(element->doc, element, X(name.c_str())) != nullptr; ++i)
+    name = std::string(prefix) + std::to_string(i);
+  return xmlNewNs(element, X(uri), X(name.c_str()));
+}
+
+// Null when the sheet takes no such template (a literal result element as style sheet).
+xsltStylesheetPtr CompileStartVariant(const TTemplateData& data, const std::string& mode, const std::string& modeURI) {
+  if (data.SourceText.empty() || data.SourceText.size() > static_cast<std::size_t>(INT_MAX)) return nullptr;
+  xmlDocPtr doc = nullptr;
+  TMessages messages;
+  {
+    xmldom_detail::TBlockExternalLoads block;
+    TCaptureMessages capture(messages);
+    doc = xmlReadMemory(data.SourceText.data(), static_cast<int>(data.SourceText.size()),
+                        data.BaseURL.empty() ? nullptr : data.BaseURL.c_str(), "UTF-8",
+                        XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOERROR |
+                            XML_PARSE_NOWARNING | XML_PARSE_BIG_LINES);
+  }
+  if (doc == nullptr) return nullptr;
+  xmlNodePtr root = xmlDocGetRootElement(doc);
+  if (!IsXsltElement(root, "stylesheet") && !IsXsltElement(root, "transform")) {
+    xmlFreeDoc(doc);
+    return nullptr;
+  }
+  const xmlNsPtr start = DeclareOwnNamespace(root, KStartNamespace, "quarnelstart");
+  const std::string parameter = std::string(Z(start->prefix)) + ":" + KStartParameter;
+  std::string modeName;
+  if (!mode.empty()) {
+    modeName = mode;
+    if (!modeURI.empty()) {
+      const xmlNsPtr modeNs = DeclareOwnNamespace(root, modeURI.c_str(), "quarnelmode");
+      modeName = std::string(Z(modeNs->prefix)) + ":" + mode;
+    }
+  }
+  // Appended after everything else, so that xsl:import stays first.
+  xmlNodePtr param = xmlNewChild(root, root->ns, X("param"), nullptr);
+  xmlNewProp(param, X("name"), X(parameter.c_str()));
+  xmlNodePtr rootTemplate = xmlNewChild(root, root->ns, X("template"), nullptr);
+  xmlNewProp(rootTemplate, X("match"), X("/"));
+  xmlNewProp(rootTemplate, X("priority"), X("1000000"));
+  if (!modeName.empty()) xmlNewProp(rootTemplate, X("mode"), X(modeName.c_str()));
+  xmlNodePtr apply = xmlNewChild(rootTemplate, root->ns, X("apply-templates"), nullptr);
+  xmlNewProp(apply, X("select"), X(("$" + parameter).c_str()));
+  if (!modeName.empty()) xmlNewProp(apply, X("mode"), X(modeName.c_str()));
+
+  xsltStylesheetPtr style;
+  {
+    xmldom_detail::TBlockExternalLoads block(true);
+    TCaptureMessages capture(messages);
+    style = xsltParseStylesheetDoc(doc);
+  }
+  if (style == nullptr || style->errors != 0) {
+    if (style != nullptr)
+      xsltFreeStylesheet(style);
+    else
+      xmlFreeDoc(doc);
+    return nullptr;
+  }
+  if (style->encoding != nullptr) xmlFree(style->encoding);
+  style->encoding = xmlStrdup(X("UTF-8"));
+  return style;
+}
+
+xsltStylesheetPtr StartVariant(TTemplateData& data, const std::string& mode, const std::string& modeURI) {
+  const std::string key = "{" + modeURI + "}" + mode;
+  std::lock_guard<std::mutex> lock(data.StartLock);
+  const auto found = data.StartVariants.find(key);
+  if (found != data.StartVariants.end()) return found->second;
+  xsltStylesheetPtr style = CompileStartVariant(data, mode, modeURI);
+  data.StartVariants.emplace(key, style);
+  return style;
+}
+
 }  // namespace
 
 // ---- TXSLValue -------------------------------------------------------------------------------
@@ -372,6 +502,15 @@ TXSLTemplate TXSLTemplate::Compile(const TXMLNode& stylesheet, TXSLPolicy policy
     xmlFreeDoc(copy);
     throw EXMLError("The stylesheet may not include or import other style sheets.");
   }
+  // The text as it goes in, for the start-node variants (compiling changes the document).
+  std::string sourceText;
+  {
+    xmlChar* text = nullptr;
+    int length = 0;
+    xmlDocDumpMemoryEnc(copy, &text, &length, "UTF-8");
+    if (text != nullptr) sourceText.assign(Z(text), static_cast<std::size_t>(length));
+    xmlFree(text);
+  }
   TMessages messages;
   xsltStylesheetPtr style;
   {
@@ -392,6 +531,8 @@ TXSLTemplate TXSLTemplate::Compile(const TXMLNode& stylesheet, TXSLPolicy policy
   if (style->encoding != nullptr) xmlFree(style->encoding);
   style->encoding = xmlStrdup(X("UTF-8"));
   auto data = std::make_shared<TTemplateData>();
+  data->SourceText = std::move(sourceText);
+  if (style->doc != nullptr && style->doc->URL != nullptr) data->BaseURL = Z(style->doc->URL);
   data->Style = style;
   for (xsltStylesheetPtr s = style; s != nullptr; s = xsltNextImport(s))
     if (s->stripSpaces != nullptr || s->stripAll != 0) data->StripsSpace = true;
@@ -453,24 +594,44 @@ std::string TXSLProcessor::Transform(const TXMLNode& input) const {
   if (n == nullptr) throw EXMLError("The input node is empty.");
   EnsureXsltInit();
 
-  // The document libxslt runs on: the input's own document when the input is that document or
-  // its document element (and libxslt will not strip it), else a copy of the subtree.
+  // An element below the document element is transformed inside its whole document with
+  // itself as the context (absolute paths reach the rest of the document), through the sheet's
+  // start-node variant.
+  const bool documentOrElement = n->type == XML_DOCUMENT_NODE ||
+                                 (n->type == XML_ELEMENT_NODE && n->parent != nullptr &&
+                                  n->parent->type == XML_DOCUMENT_NODE);
+  xsltStylesheetPtr style = FTemplate->Style;
+  std::vector<int> startPath;
+  if (!documentOrElement && n->type == XML_ELEMENT_NODE) {
+    startPath = PathInDocument(n);
+    if (!startPath.empty()) {
+      if (xsltStylesheetPtr variant = StartVariant(*FTemplate, FStartMode, FStartModeURI))
+        style = variant;
+      else
+        startPath.clear();
+    }
+  }
+  const bool inDocument = documentOrElement || !startPath.empty();
+
+  // The document libxslt runs on: the input's own document (libxslt does not change it unless
+  // it strips space), else a copy of the document or of the subtree.
   TXMLDocument source;
-  bool own = (n->type == XML_DOCUMENT_NODE) ||
-             (n->type == XML_ELEMENT_NODE && n->parent != nullptr &&
-              n->parent->type == XML_DOCUMENT_NODE);
-  if (own && !FTemplate->StripsSpace) {
+  xmlNodePtr startNode = nullptr;
+  if (inDocument && !FTemplate->StripsSpace) {
     source = input.OwnerDocument();
+    startNode = n;
   } else {
     source = TXMLDocument::Create();
-    if (n->type == XML_DOCUMENT_NODE) {
-      for (xmlNodePtr c = n->children; c != nullptr; c = c->next)
+    if (inDocument) {
+      for (xmlNodePtr c = n->doc->children; c != nullptr; c = c->next)
         if (c->type != XML_DTD_NODE) source.AppendChild(MakeXMLNode(c));
+      if (!startPath.empty()) startNode = NodeAtPath(source.RawDoc(), startPath);
     } else {
       source.AppendChild(input);
     }
   }
-  xmlDocPtr doc = own && !FTemplate->StripsSpace ? n->doc : source.RawDoc();
+  xmlDocPtr doc = inDocument && !FTemplate->StripsSpace ? n->doc : source.RawDoc();
+  if (!startPath.empty() && startNode == nullptr) throw EXMLError("The input node is not in its document copy.");
 
   std::vector<std::pair<std::string, IXSLExtensionObject*>> objects;
   for (const auto& o : FObjects) objects.emplace_back(o.NamespaceURI, o.Object.get());
@@ -482,7 +643,7 @@ std::string TXSLProcessor::Transform(const TXMLNode& input) const {
   xsltTransformContextPtr ctxt = nullptr;
   {
     TCaptureMessages capture(messages);
-    ctxt = xsltNewTransformContext(FTemplate->Style, doc);
+    ctxt = xsltNewTransformContext(style, doc);
     if (ctxt == nullptr) throw std::bad_alloc();
     xsltSetCtxtSecurityPrefs(FTemplate->ServiceData ? GServiceDataSecurity : GSecurity, ctxt);
     xsltSetTransformErrorFunc(ctxt, &messages, GenericError);
@@ -500,10 +661,14 @@ std::string TXSLProcessor::Transform(const TXMLNode& input) const {
       xmlXPathObjectPtr value = XPathFromValue(p.Value);
       if (!AddGlobal(ctxt, p.Name, p.NamespaceURI, value)) ok = false;
     }
+    if (!startPath.empty()) {
+      xmlXPathObjectPtr value = xmlXPathNewNodeSet(startNode);
+      if (!AddGlobal(ctxt, KStartParameter, KStartNamespace, value)) ok = false;
+    }
     if (ok) {
       // Documents read by document() may not pull in DTDs or external entities.
       xmldom_detail::TBlockExternalLoads block(true);
-      result = xsltApplyStylesheetUser(FTemplate->Style, doc, nullptr, nullptr, nullptr, ctxt);
+      result = xsltApplyStylesheetUser(style, doc, nullptr, nullptr, nullptr, ctxt);
     }
   }
   bool failed = result == nullptr || ctxt->state != XSLT_STATE_OK;
@@ -511,7 +676,7 @@ std::string TXSLProcessor::Transform(const TXMLNode& input) const {
   if (!failed) {
     xmlChar* buf = nullptr;
     int len = 0;
-    if (xsltSaveResultToString(&buf, &len, result, FTemplate->Style) != 0)
+    if (xsltSaveResultToString(&buf, &len, result, style) != 0)
       failed = true;
     else if (buf != nullptr)
       output.assign(Z(buf), static_cast<std::size_t>(len));

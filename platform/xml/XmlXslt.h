@@ -109,8 +109,11 @@ public:
   void SetStartMode(std::string_view mode, std::string_view namespaceURI = {});
 
   // Runs the transformation on input (a document or any node of one) and returns the output as
-  // UTF-8 text. A node other than a document or document element is transformed as the document
-  // element of a copy of its subtree.
+  // UTF-8 text. An element inside a document is the context node of the transformation, which
+  // runs over the whole document: templates are applied to it (not to the document node), and
+  // absolute paths reach its ancestors and their other children. A detached node, or one under
+  // a sheet that is a literal result element, is transformed as the document element of a copy
+  // of its subtree.
   std::string Transform(const TXMLNode& input) const;
 
 private:

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -12,10 +14,15 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QLayout>
+#include <QTabBar>
 #include <QLabel>
 #include <QLineEdit>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
+#include "GLOBAL/UnitMSXMLCache.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelCipher.h"
 #include "client/core/UnitQuarnelConnections.h"
@@ -26,13 +33,16 @@
 #include "client/shell/ui/UnitFormQuarnelTreeView.h"
 #include "client/shell/ui/UnitFormTarvixBrowser.h"
 #include "client/shell/ui/UnitFormTarvixConnectionWizard.h"
+#include "client/shell/ui/UnitFormUserWizard.h"
 #include "client/shell/ui/UnitLongLivedForms.h"
+#include "client/shell/ui/UnitPasswordDialog.h"
 #include "client/shell/ui/UnitShellQuarnelServerUI.h"
 #include "platform/browser/qt/QtWebEngineBrowser.h"
 #include "platform/os/Folders.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitPageControl.h"
+#include "platform/ui/UnitQuarnelBrowserClasses.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/client/shell/NavigationTestSupport.h"
 #include "tools/localservice/LocalService.h"
@@ -164,12 +174,9 @@ TEST_F(MainWindow, AFailedConnectionShowsTheErrorAndOpensItsProperties) {
                        wizard.EditConnectionName->text() == "Gone";
     return mrCancel;
   });
-  // The cancelled wizard leaves the failure to the tree, which raises it to the application.
-  Prompt.ExpectMessageDlg("cannot communicate with the server", mrOk);
-  try {
-    Open();
-  } catch (const std::exception&) {
-  }
+  // The cancelled wizard leaves the connection failed; the error, shown once, is not raised again
+  // (a second box would fail the scripted prompt).
+  EXPECT_NO_THROW(Open());
   EXPECT_TRUE(onConnectionPage);
   EXPECT_EQ(Root()->Child(0)->Kind(), nkConnectionFailed);
   EXPECT_FALSE(Prompt.WaitVisible);
@@ -218,6 +225,176 @@ TEST_F(MainWindow, ANewConnectionIsAddedConnectedAndSavedButNotUnderATakenName) 
   }
   EXPECT_EQ(local->Caption(), "Local");
   EXPECT_TRUE(FindConnectionByName(Root()->Element(), "Local"));
+}
+
+TEST_F(MainWindow, ANewConnectionGoesAfterTheOthersWhichStayConnectedAndExpanded) {
+  WriteConnections(Connection("Local") + Connection("Other"));
+  AnswerConnection("Local");
+  Open();
+  TNavigationNode* local = Root()->Child(0);
+  Tree().ExpandNode(local);
+  ASSERT_EQ(local->Kind(), nkConnectionConnected);
+  ASSERT_TRUE(local->Expanded());
+  const int localChildren = local->Count();
+  ASSERT_GT(localChildren, 0);
+  TNavigationNode* other = Root()->Child(1);
+
+  AnswerConnection("Fresh");
+  Service->ClearRequests();
+  ExpectWizard([this](TFormTarvixConnectionWizard& wizard) {
+    wizard.EditConnectionName->setText("Fresh");
+    wizard.EditServerLocation->setText(QString::fromStdString(Service->Host()));
+    wizard.EditUserName->setText("tester");
+    wizard.EditPassword->setText("secret");
+    return mrOk;
+  });
+  ASSERT_TRUE(Window->EditConnection(nullptr, false));
+  ASSERT_EQ(Root()->Count(), 3);
+  // The same nodes as before, in their state; the new one is the last.
+  EXPECT_EQ(Root()->Child(0), local);
+  EXPECT_EQ(Root()->Child(1), other);
+  EXPECT_EQ(Root()->Child(2)->Caption(), "Fresh");
+  EXPECT_EQ(local->Kind(), nkConnectionConnected);
+  EXPECT_TRUE(local->Expanded());
+  EXPECT_EQ(local->Count(), localChildren);
+  EXPECT_EQ(Count("connection"), 1);  // only the new connection was asked
+}
+
+TEST_F(MainWindow, TheModuleTabsEndWhereTheTitleBarButtonsBegin) {
+  WriteConnections(Connection("Local") + Connection("Other"));
+  Open();
+  Window->RestoreNormalBounds();
+  Window->setGeometry(0, 0, 1400, 900);
+  Window->show();
+  QCoreApplication::processEvents();
+  // Every module tab, as for a user of every module.
+  for (TTabSheet* sheet : {Window->TabsheetSupplierManagement, Window->TabsheetContractManagement,
+                           Window->TabsheetSupplierPerformanceManagement, Window->TabsheetLumivax})
+    sheet->SetTabVisible(true);
+  Window->PageControl->layout()->activate();
+  QTabBar* bar = Window->PageControl->TabBar();
+  ASSERT_EQ(bar->count(), 5);
+  const QRect buttons(Window->ToolbarSystem->mapTo(Window.get(), QPoint(0, 0)), Window->ToolbarSystem->size());
+  EXPECT_TRUE(Window->rect().contains(buttons)) << "the buttons are not cut off";
+  const QRect barArea(bar->mapTo(Window.get(), QPoint(0, 0)), bar->size());
+  EXPECT_LE(barArea.right(), buttons.left()) << "the tab row stops before the buttons";
+  for (int i = 0; i < bar->count(); ++i) {
+    const QRect tab(bar->mapTo(Window.get(), bar->tabRect(i).topLeft()), bar->tabRect(i).size());
+    EXPECT_FALSE(tab.intersects(buttons)) << bar->tabText(i).toStdString();
+  }
+  Window->grab().save("/tmp/mends-tabs-1400.png");
+  Window->hide();
+}
+
+TEST_F(MainWindow, ALanguageChangeSetsTheWindowsTextsAgainAndShowsTheNodeAgain) {
+  WriteConnections(Connection("Local") + Connection("Other"));
+  Open();
+  const bool ownCache = !GMSXMLCache;
+  if (ownCache) GMSXMLCache = std::make_unique<TMSXMLCache>(true, true);
+  struct TRelease {
+    bool Own;
+    ~TRelease() {
+      if (Own) GMSXMLCache.reset();
+    }
+  } release{ownCache};
+  GMSXMLCache->GetTemplate("sheet", LoadXML("<xsl:stylesheet version=\"1.0\" "
+                                            "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"/>"));
+  ASSERT_FALSE(GMSXMLCache->GetTemplate("sheet").IsEmpty());
+  // Texts gone astray come back in the language now chosen.
+  const std::string caption = Window->Caption();
+  Window->SetCaption("stale");
+  for (QLabel* panel : Window->StatusPanels) panel->setText("stale");
+  TAction* pause = Window->ActionList->FindAction("ActionPauseEvent", true);
+  ASSERT_NE(pause, nullptr);
+  pause->SetCaption("stale");
+  Root()->SetCaption("stale");
+  Window->DisplayFlags().DocumentComplete = true;
+
+  // What a language switch runs for every window.
+  RefreshAllQuarnelForms();
+  EXPECT_EQ(Window->Caption(), caption);
+  EXPECT_EQ(Window->StatusPanels[0]->text().toStdString(), "Ready");
+  EXPECT_NE(Window->StatusPanels[1]->text().toStdString(), "stale");
+  EXPECT_EQ(Window->StatusPanels[2]->text().toStdString(), "Sounds Disabled");
+  EXPECT_EQ(pause->Caption(), "Pause Event");
+  EXPECT_EQ(Root()->Caption(), "Bidvane Server Connections");
+  EXPECT_TRUE(GMSXMLCache->GetTemplate("sheet").IsEmpty()) << "the style sheets of the new language are compiled afresh";
+  EXPECT_FALSE(Window->DisplayFlags().DocumentComplete) << "the selected node was shown again";
+}
+
+TEST_F(MainWindow, SoundsShowInPanelTwoAndADoubleClickTurnsThemOverAndSaves) {
+  GUserSettings = std::make_unique<TQuarnelBrowserUserSettings>();
+  struct TReset {
+    ~TReset() { GUserSettings.reset(); }
+  } reset;
+  WriteConnections(Connection("Local") + Connection("Other"));
+  Open();
+  QLabel* panel = Window->StatusPanels[2];
+  EXPECT_EQ(panel->text().toStdString(), "Sounds Disabled");
+  EXPECT_EQ(panel->toolTip().toStdString(), "Double-click to enable sounds");
+  const auto doubleClick = [panel] {
+    QMouseEvent event(QEvent::MouseButtonDblClick, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(panel, &event);
+  };
+  doubleClick();
+  EXPECT_EQ(panel->text().toStdString(), "Sounds Enabled");
+  EXPECT_EQ(panel->toolTip().toStdString(), "Double-click to disable sounds");
+  EXPECT_EQ(GUserSettings->Sounds(), 1);
+  EXPECT_EQ(SelectNode(LoadDataFile(GConnectionsFile), "qn:options").GetAttribute("sounds"), "1");
+  doubleClick();
+  EXPECT_EQ(panel->text().toStdString(), "Sounds Disabled");
+  EXPECT_EQ(SelectNode(LoadDataFile(GConnectionsFile), "qn:options").GetAttribute("sounds"), "0");
+}
+
+// Inside the central browser, while a dashboard is shown, the right button and F5 stay out of
+// the page; F5 refreshes the node instead. Elsewhere, and for other nodes, events pass.
+TEST_F(MainWindow, TheDashboardKeepsTheRightButtonAndF5FromThePage) {
+  WriteConnections(Connection("Local"));
+  AnswerConnection("Local");
+  Open();
+  ASSERT_EQ(Tree().Selected()->Kind(), nkConnectionConnected);
+  int refreshes = 0;
+  TAction* refresh = Window->ActionList->FindAction("ActionRefresh", true);
+  ASSERT_NE(refresh, nullptr);
+  refresh->OnExecute = [&refreshes](TAction*) { ++refreshes; };
+  refresh->SetEnabled(true);
+  QWidget* page = Window->WebBrowser->focusProxy() ? Window->WebBrowser->focusProxy() : Window->WebBrowser;
+  QMouseEvent right(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::RightButton, Qt::RightButton,
+                    Qt::NoModifier);
+  QMouseEvent rightDouble(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::RightButton,
+                          Qt::RightButton, Qt::NoModifier);
+  QMouseEvent left(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+  QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+  struct {
+    bool Dashboard;
+    QObject* Receiver;
+    QEvent* Event;
+    bool Handled;
+    int Refreshes;
+  } cases[] = {
+      {true, page, &right, true, 0},          {true, page, &rightDouble, true, 0},
+      {true, page, &f5, true, 1},             {true, page, &left, false, 0},
+      {true, page, &other, false, 0},         {true, Window->StatusPanels[0], &right, false, 0},
+      {false, page, &right, false, 0},        {false, page, &f5, false, 0},
+  };
+  for (const auto& c : cases) {
+    GPermissionUserType = c.Dashboard ? 0 : 1;
+    GQuarnelServer->SetSubdomainVersion(8.4);
+    refreshes = 0;
+    bool handled = false;
+    Window->ApplicationEventsMessage(c.Receiver, c.Event, handled);
+    EXPECT_EQ(handled, c.Handled) << c.Event->type() << " dashboard " << c.Dashboard;
+    EXPECT_EQ(refreshes, c.Refreshes) << c.Event->type();
+  }
+  // The application hands every event to it.
+  GPermissionUserType = 0;
+  refreshes = 0;
+  QKeyEvent sent(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+  QCoreApplication::sendEvent(page, &sent);
+  EXPECT_EQ(refreshes, 1);
 }
 
 TEST_F(MainWindow, DeletingAConnectionAsksFirst) {
@@ -420,6 +597,77 @@ TEST_F(SamePasswordUpdate, TheOnlyConnectionOfTheSameUserIsTakenWithoutAsking) {
   EXPECT_EQ(Window->UpdateConnectionsWithSamePassword(NewUser, "old&\"<pw"), 2);
   EXPECT_EQ(PasswordOf("Solo"), NewUser.GetAttribute("password"));
   EXPECT_EQ(Count("changepassword"), 1);
+}
+
+// The local password change over a program folder of its own, whose users.ini holds tester.
+class LocalPasswordChange : public SamePasswordUpdate {
+protected:
+  void SetUp() override {
+    SamePasswordUpdate::SetUp();
+    char folder[] = "/tmp/quarnel-localpw-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    Folder = std::string(folder) + "/";
+    std::filesystem::create_directories(Folder + "data");
+    SavedFolder = GApplicationFolder;
+    SavedUser = GLocalUserName;
+    GApplicationFolder = Folder;
+    GLocalUserName = "tester";
+    SaveDataFile("<qnini:globalini xmlns:qnini=\"quarnel-globalini\"><qnini:users><qnini:user username=\"tester\" "
+                 "password=\"" + EncryptString("old&\"<pw") + "\" theme=\"default\"/></qnini:users></qnini:globalini>",
+                 GlobalSettingsFilePath());
+  }
+  void TearDown() override {
+    GApplicationFolder = SavedFolder;
+    GLocalUserName = SavedUser;
+    std::filesystem::remove_all(Folder);
+    TakePendingUserNotices();
+    SamePasswordUpdate::TearDown();
+  }
+  // The old password, then the wizard gives the new one; during lets the test act before the
+  // connections are asked about.
+  void ExpectDialogs(std::function<void()> during = {}) {
+    Prompt.ExpectModal("TPasswordDialog", [](IModalForm& form) {
+      auto& dialog = dynamic_cast<TPasswordDialog&>(form);
+      dialog.EditPassword->setText("old&\"<pw");
+      dialog.ButtonOK->click();
+      return mrNone;
+    });
+    Prompt.ExpectModal("TFormUserWizard", [during](IModalForm& form) {
+      auto& wizard = dynamic_cast<TFormUserWizard&>(form);
+      wizard.EditPassword->setText("n3w&pw");
+      wizard.EditConfirmPassword->setText("n3w&pw");
+      wizard.ButtonNext->click();
+      if (during) during();
+      return mrNone;
+    });
+  }
+  std::string LocalPassword() {
+    const TXMLNode user = SelectNode(LoadDataFile(GlobalSettingsFilePath()), "qnini:users/qnini:user");
+    return DecryptString(user.GetAttribute("password"));
+  }
+  std::string Folder, SavedFolder, SavedUser;
+};
+
+TEST_F(LocalPasswordChange, TheLocalFileAndTheConnectionsTakeTheNewPassword) {
+  ExpectDialogs();
+  Prompt.ExpectMessageDlg("Server: ", mrYes).ExpectMessageDlg("Server: ", mrNo).ExpectMessageDlg("Server: ", mrNo);
+  Prompt.ExpectMessageDlg("Your local password has been changed.", mrOk);
+  EXPECT_TRUE(Window->ChangeLocalPassword());
+  EXPECT_EQ(LocalPassword(), "n3w&pw");
+  EXPECT_EQ(PasswordOf("One"), EncryptString("n3w&pw"));
+  EXPECT_EQ(Count("changepassword"), 1);
+}
+
+TEST_F(LocalPasswordChange, AFileThatCannotBeWrittenFailsBeforeTheServiceIsTouched) {
+  // The installation's data folder goes away while the wizard is open (root ignores modes).
+  ExpectDialogs([this] { std::filesystem::remove_all(Folder + "data"); });
+  Service->ClearRequests();
+  EXPECT_FALSE(Window->ChangeLocalPassword());
+  EXPECT_EQ(Count("changepassword"), 0);
+  EXPECT_EQ(PasswordOf("One"), EncryptString("old&\"<pw"));
+  const std::vector<std::string> notices = TakePendingUserNotices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].find(GlobalSettingsFilePath()), std::string::npos) << notices[0];
 }
 
 TEST(LongLivedFormsTest, SevenHiddenWindowsInTheirOrder) {

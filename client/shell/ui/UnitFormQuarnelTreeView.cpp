@@ -374,6 +374,11 @@ void TFrameQuarnelTreeView::DeleteNodeSafely(TNavigationNode* node) {
   FTree->DeleteNodeSafely(node);
 }
 
+TNavigationNode* TFrameQuarnelTreeView::AddConnectionNode(const TXMLNode& element) {
+  TFollow follow(*this);
+  return FTree->AddConnectionNode(element);
+}
+
 void TFrameQuarnelTreeView::DeleteChildNodes(TNavigationNode* node) {
   TFollow follow(*this);
   FTree->DeleteChildNodes(node);

@@ -64,6 +64,7 @@ public:
   void SelectNodeQuietly(TNavigationNode* node);
   void DeleteNodeSafely(TNavigationNode* node);
   void DeleteChildNodes(TNavigationNode* node);
+  TNavigationNode* AddConnectionNode(const TXMLNode& element);
   bool IsBusy() const;
 
   // As a user would: through the tree widget, so that its events run (and may refuse).

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QPainterPath>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTabBar>
 #include <QWindow>
@@ -14,6 +15,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "GLOBAL/UnitMSXMLCache.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelConnections.h"
 #include "client/core/UnitQuarnelDataFiles.h"
@@ -50,6 +52,10 @@ const char* const SSecurityNative = "_CSecurityArray|128-bit Native Encryption S
 const char* const SErrorCannotCloseApplication =
     "_CErrorCannotCloseApplication|To close the application, please close the web browser.";
 const char* const SLayoutElement = "qn:formtarvixbrowser";
+const char* const SCaptionSoundsEnabled = "_CCaptionSoundsEnabled|Sounds Enabled";
+const char* const SHintSoundsEnabled = "_CHintSoundsEnabled|Double-click to disable sounds";
+const char* const SCaptionSoundsDisabled = "_CCaptionSoundsDisabled|Sounds Disabled";
+const char* const SHintSoundsDisabled = "_CHintSoundsDisabled|Double-click to enable sounds";
 
 const TColor CFormColor = 0xB27E56;
 const TColor CPageControlColor = 0xE4BEA1;
@@ -238,6 +244,7 @@ void TFormTarvixBrowser::BuildLayout() {
     StatusBar->addWidget(StatusPanels[i], i == 0 ? 1 : 0);
   }
   StatusPanels[2]->setToolTip("Double-click to enable sounds");
+  StatusPanels[2]->installEventFilter(this);
   DockSite->setStatusBar(StatusBar);
 
   ToolbarSystem = new TToolBar(this, "ToolbarSystem");
@@ -245,13 +252,14 @@ void TFormTarvixBrowser::BuildLayout() {
   ButtonSystemRestore = new TMenuItem(this, "ButtonSystemRestore", "Restore");
   ButtonSystemMaximize = new TMenuItem(this, "ButtonSystemMaximize", "Maximize");
   ButtonSystemClose = new TMenuItem(this, "ButtonSystemClose", "Close");
-  ButtonSystemMinimize->OnClick = [this](TMenuItem*) { showMinimized(); };
-  ButtonSystemRestore->OnClick = [this](TMenuItem*) { RestoreNormalBounds(); };
-  ButtonSystemMaximize->OnClick = [this](TMenuItem*) { MaximizeToWorkArea(); };
-  ButtonSystemClose->OnClick = [this](TMenuItem*) { Close(); };
+  ButtonSystemMinimize->OnClick = [this](TMenuItem*) { ButtonSystemMinimizeClick(); };
+  ButtonSystemRestore->OnClick = [this](TMenuItem*) { ButtonSystemRestoreClick(); };
+  ButtonSystemMaximize->OnClick = [this](TMenuItem*) { ButtonSystemMaximizeClick(); };
+  ButtonSystemClose->OnClick = [this](TMenuItem*) { ButtonSystemCloseClick(); };
   for (TMenuItem* button : {ButtonSystemMinimize, ButtonSystemRestore, ButtonSystemMaximize, ButtonSystemClose})
     ToolbarSystem->AddItem(button);
-  ToolbarSystem->raise();
+  // The buttons end the tab row, so the tabs never run under them.
+  PageControl->SetCornerWidget(ToolbarSystem);
 
   CreateMainWindowActions(*ActionList, *ActionListWebBrowser, nullptr);
   Menus = BuildMainWindowMenus(FindMainWindowMenuTargets(this), *ActionList, this);
@@ -299,7 +307,10 @@ void TFormTarvixBrowser::FormCreate() {
         [this](TQuarnelServer& session, bool& result) { PromptPasswordExpired(session, result); });
   }
   HookServerUI(true);
-  FProjectSchemaCache.Clear();
+  ApplicationEvents->OnMessage = [this](QObject* receiver, QEvent* event, bool& handled) {
+    ApplicationEventsMessage(receiver, event, handled);
+  };
+  ClearProjectSchemaCache();
   CreatePanelFrames();
   // The display's handlers go on the browser first: the link executor chains itself in front.
   FNodeDisplay = std::make_unique<TMainWindowNodeDisplay>(*this);
@@ -335,8 +346,8 @@ void TFormTarvixBrowser::InitializeView() {
 }
 
 void TFormTarvixBrowser::QuarnelServerTransmittingData(const std::string& data) {
-  StatusPanels[0]->setText(QString::fromStdString(
-      " " + TranslatedText(data.size() <= 1024 ? SStatusReceiving : SStatusSendingAndReceiving)));
+  FStatusLiteral = data.size() <= 1024 ? SStatusReceiving : SStatusSendingAndReceiving;
+  StatusPanels[0]->setText(QString::fromStdString(" " + TranslatedText(FStatusLiteral)));
   if (auto* app = Application()) app->ProcessMessages();
 }
 
@@ -380,6 +391,7 @@ void TFormTarvixBrowser::UpdateCaption() {
 
 void TFormTarvixBrowser::LoadUserOptions() {
   if (GUserSettings && GSettingsDocument) GUserSettings->LoadFromXml(GSettingsDocument);
+  SetSoundsEnabled(GUserSettings && GUserSettings->Sounds() != 0, false);
 }
 
 void TFormTarvixBrowser::LoadLayout() {
@@ -427,7 +439,66 @@ void TFormTarvixBrowser::FormClose(TCloseAction& action) {
 }
 
 void TFormTarvixBrowser::SetStatusReady() {
+  FStatusLiteral = SStatusReady;
   StatusPanels[0]->setText(QString::fromStdString(TranslatedText(SStatusReady)));
+}
+
+// ---- Language and sounds -------------------------------------------------------------------------
+
+void TFormTarvixBrowser::Translate() {
+  TQuarnelForm::Translate();
+  UpdateCaption();
+  UpdateSecurityStatus();
+  if (FStatusLiteral == SStatusReady || !FStatusLiteral)
+    SetStatusReady();
+  else
+    StatusPanels[0]->setText(QString::fromStdString(" " + TranslatedText(FStatusLiteral)));
+  UpdatePauseCaption(true);
+  SetSoundsEnabled(GUserSettings && GUserSettings->Sounds() != 0, false);
+  // Views take the new language's style sheets.
+  if (GMSXMLCache) GMSXMLCache->ClearTemplates();
+  if (FrameQuarnelTreeView) FrameQuarnelTreeView->Translate();
+  if (FrameNavigation) FrameNavigation->Translate();
+  if (FrameEventSearch) FrameEventSearch->Translate();
+  ShowSelectedNode();
+  if (FramePulseView) FramePulseView->Translate();
+}
+
+void TFormTarvixBrowser::UpdatePauseCaption(bool force) {
+  TAction* action = ActionList->FindAction("ActionPauseEvent", true);
+  const auto found = FCommandStates.Actions.find("ActionPauseEvent");
+  if (!action || found == FCommandStates.Actions.end()) return;
+  const TCommandState& state = found->second;
+  const int tag = state.Tag ? *state.Tag : 0;
+  if (!force && action->Tag() == tag) return;
+  if (state.Caption) action->SetCaption(::Translate(CommandRulesTextNamespace, *state.Caption));
+  if (state.Hint) action->SetHint(::Translate(CommandRulesTextNamespace, *state.Hint));
+  if (state.ImageIndex) action->SetImageIndex(*state.ImageIndex);
+  action->SetTag(tag);
+}
+
+void TFormTarvixBrowser::SetSoundsEnabled(bool enabled, bool save) {
+  if (GUserSettings) GUserSettings->SetSounds(enabled ? 1 : 0);
+  StatusPanels[2]->setText(QString::fromStdString(TranslatedText(enabled ? SCaptionSoundsEnabled : SCaptionSoundsDisabled)));
+  StatusPanels[2]->setToolTip(QString::fromStdString(TranslatedText(enabled ? SHintSoundsEnabled : SHintSoundsDisabled)));
+  if (save) SaveConnections();
+}
+
+void TFormTarvixBrowser::StatusBarPanels2DblClick() {
+  SetSoundsEnabled(!(GUserSettings && GUserSettings->Sounds() != 0), true);
+}
+
+void TFormTarvixBrowser::ApplicationEventsMessage(QObject* receiver, QEvent* event, bool& handled) {
+  const QEvent::Type type = event->type();
+  const bool rightButton = (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) &&
+                           static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
+  const bool f5 = type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F5;
+  if (!rightButton && !f5 && type != QEvent::ContextMenu) return;
+  auto* widget = qobject_cast<QWidget*>(receiver);
+  if (!widget || !WebBrowser || !(widget == WebBrowser || WebBrowser->isAncestorOf(widget))) return;
+  if (!FrameQuarnelTreeView || !FrameQuarnelTreeView->ShowsDashboard(SelectedNode())) return;
+  handled = true;
+  if (f5) ExecuteAction("ActionRefresh");
 }
 
 void TFormTarvixBrowser::MaximizeToWorkArea() {
@@ -447,8 +518,24 @@ void TFormTarvixBrowser::RestoreNormalBounds() {
   ButtonSystemMaximize->SetVisible(true);
 }
 
+void TFormTarvixBrowser::ButtonSystemMinimizeClick() { showMinimized(); }
+
+void TFormTarvixBrowser::ButtonSystemRestoreClick() { RestoreNormalBounds(); }
+
+void TFormTarvixBrowser::ButtonSystemMaximizeClick() { MaximizeToWorkArea(); }
+
+void TFormTarvixBrowser::ButtonSystemCloseClick() { Close(); }
+
+void TFormTarvixBrowser::PageControlDblClick() { FMaximized ? RestoreNormalBounds() : MaximizeToWorkArea(); }
+
+void TFormTarvixBrowser::ClearProjectSchemaCache() { FProjectSchemaCache.Clear(); }
+
 void TFormTarvixBrowser::resizeEvent(QResizeEvent* event) {
   TQuarnelForm::resizeEvent(event);
+  FormResize();
+}
+
+void TFormTarvixBrowser::FormResize() {
   FBorderWidth = FMaximized ? 0 : 3;
   layout()->setContentsMargins(FBorderWidth, FBorderWidth, FBorderWidth, FBorderWidth);
   if (FMaximized) {
@@ -458,9 +545,6 @@ void TFormTarvixBrowser::resizeEvent(QResizeEvent* event) {
     path.addRoundedRect(QRectF(0, 0, width(), height()), 6, 6);
     setMask(QRegion(path.toFillPolygon().toPolygon()));
   }
-  ToolbarSystem->adjustSize();
-  ToolbarSystem->move(width() - ToolbarSystem->width() - FBorderWidth, FBorderWidth);
-  ToolbarSystem->raise();
 }
 
 int TFormTarvixBrowser::FrameHitTest(int x, int y, int width, int height, int border) {
@@ -508,6 +592,10 @@ void TFormTarvixBrowser::mousePressEvent(QMouseEvent* event) {
 }
 
 bool TFormTarvixBrowser::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == StatusPanels[2] && event->type() == QEvent::MouseButtonDblClick) {
+    SafeCall(this, [this] { StatusBarPanels2DblClick(); });
+    return true;
+  }
   // The page control's empty strip is the title bar: a press drags the window, a double click
   // toggles between the work area and the normal bounds.
   if ((watched == PageControl || watched == PageControl->TabBar()) &&
@@ -516,7 +604,7 @@ bool TFormTarvixBrowser::eventFilter(QObject* watched, QEvent* event) {
     const bool onTab = watched == PageControl->TabBar() &&
                        PageControl->TabBar()->tabAt(mouse->position().toPoint()) >= 0;
     if (event->type() == QEvent::MouseButtonDblClick) {
-      SafeCall(this, [this] { FMaximized ? RestoreNormalBounds() : MaximizeToWorkArea(); });
+      SafeCall(this, [this] { PageControlDblClick(); });
       return true;
     }
     if (mouse->button() == Qt::LeftButton && !FMaximized && !onTab && windowHandle()) {

@@ -25,6 +25,7 @@
 class QLabel;
 class QStatusBar;
 class QtWebEngineBrowser;
+class TAction;
 class TActionList;
 class TApplicationEvents;
 class TComboBox;
@@ -195,6 +196,38 @@ public:
   void UpdateSecurityStatus();
   void MaximizeToWorkArea();
   void RestoreNormalBounds();
+  // The drawn title bar's buttons and strip.
+  void ButtonSystemMinimizeClick();
+  void ButtonSystemRestoreClick();
+  void ButtonSystemMaximizeClick();
+  void ButtonSystemCloseClick();
+  void PageControlDblClick();
+  // Border width and window region for the maximised or normal state.
+  void FormResize();
+  // Emptied on every connection change.
+  void ClearProjectSchemaCache();
+
+  // ---- Window commands ----
+  void ActionShowConnectionsAndEventsExecute(TAction* sender);
+  void ActionShowNavigationExecute(TAction* sender);
+  void ActionShowEventSearchExecute(TAction* sender);
+  void ActionExitExecute();
+  void ActionAboutExecute();
+  void ActionUserSettingsExecute();
+  void ActionLogOnExecute();
+
+  // ---- Language and sounds ----
+  // The language changed: the window, its frames, its status texts and the shown page again.
+  void Translate() override;
+  // The pause command's caption, hint, image and tag from its current state; unforced only when
+  // the state turned.
+  void UpdatePauseCaption(bool force);
+  // Status panel 2 shows the flag; save writes the options with the connections.
+  void SetSoundsEnabled(bool enabled, bool save);
+  void StatusBarPanels2DblClick();
+  // Sees every event of the application: inside the central browser while it shows a dashboard,
+  // the right button and F5 do not reach the page (F5 refreshes the node instead).
+  void ApplicationEventsMessage(QObject* receiver, QEvent* event, bool& handled);
   bool Maximized() const { return FMaximized; }
   bool Closing() const { return FClosing; }
 
@@ -236,13 +269,13 @@ private:
 
   bool FMaximized = false;
   bool FClosing = false;
+  // The literal status panel 0 shows, for the language change.
+  const char* FStatusLiteral = nullptr;
   bool FShown = false;
   QRect FNormalBounds;
   int FBorderWidth = 3;
   // The connection-or-subdomain node before the last selection change.
   TNavigationNode* FPreviousConnectionNode = nullptr;
-  // Set while the tree is rebuilt over the settings document in memory.
-  bool FKeepSettingsDocument = false;
   TFrameQVContractManagement* FContractManagementFrame = nullptr;
   TFrameQVSupplierPerformanceManagement* FSupplierPerformanceFrame = nullptr;
 

@@ -45,6 +45,9 @@ const char* const SErrorIncorrectPassword =
 const char* const SErrorServerPasswordNotChanged =
     "_CErrorServerPasswordNotChanged|One of the server updates reported an error.  All connections not "
     "reporting an error were updated successfully.";
+const char* const SErrorLocalPasswordNotSaved =
+    "_CErrorLocalPasswordNotSaved|Your local password could not be saved and is unchanged. The password of "
+    "these server connections was already changed to the new password: %s";
 const char* const SPromptLocalPasswordChanged =
     "_CPromptLocalPasswordChanged|Your local password has been changed.  From now on, you will log into "
     "this application with this new password.";
@@ -150,7 +153,7 @@ void TFormTarvixBrowser::HookTreeEvents() {
 // ---- The tree's host --------------------------------------------------------------------------
 
 TXMLNode TFormTarvixBrowser::ReloadConnections() {
-  if (!FKeepSettingsDocument || !GSettingsDocument) LoadGlobalSettings();
+  LoadGlobalSettings();
   TXMLNode connections = GSettingsDocument ? GSettingsDocument.SelectSingleNode(QuarnelConnectionsElement) : TXMLNode();
   if (!connections && GSettingsDocument)
     connections = GSettingsDocument.OwnerDocument().AppendNewElement(GSettingsDocument, QuarnelConnectionsElement,
@@ -193,7 +196,7 @@ void TFormTarvixBrowser::TreeViewChanging(TNavigationNode* node, bool& allow) {
 
 void TFormTarvixBrowser::TreeViewChange(TNavigationNode* node) {
   if (TQuarnelNavigationTree::ConnectionOrSubdomainNode(node) != FPreviousConnectionNode)
-    FProjectSchemaCache.Clear();
+    ClearProjectSchemaCache();
   UpdateCommandStates();
   ResetModuleFrames(false);
   if (TQuarnelNavigationTree::IsLiveEventNode(node)) FDisplayFlags.ForceFullRedisplay = true;
@@ -312,19 +315,7 @@ bool TFormTarvixBrowser::EditConnection(TNavigationNode* node, bool welcomeMode)
     if (ChildWithCaption(root, name, nullptr))
       throw EQuarnelError(Format(TranslatedText(SErrorCannotCreateConnectionName), {name}));
     copy = rootXml.AppendChild(document.ImportNode(edited, false));
-    // The tree adds connection nodes only when it is built: rebuild it over the document as it
-    // is now (not the file) and find the new node.
-    FKeepSettingsDocument = true;
-    try {
-      FrameQuarnelTreeView->InitializeTree();
-    } catch (...) {
-      FKeepSettingsDocument = false;
-      throw;
-    }
-    FKeepSettingsDocument = false;
-    root = TreeRoot();
-    for (int i = 0; i < root->Count() && !node; ++i)
-      if (root->Child(i)->Element().IsSameNode(copy)) node = root->Child(i);
+    node = FrameQuarnelTreeView->AddConnectionNode(copy);
     if (!node) return false;
   }
 
@@ -388,6 +379,13 @@ bool TFormTarvixBrowser::ChangeLocalPassword() {
     newUserXml = wizard->GetUserXML();
   }
   const TXMLNode newUser = LoadDataXml(newUserXml);
+  // Nothing changes on the service unless the local file can be written: the unchanged document
+  // is written back first (a failure is told to the user there).
+  if (!SaveGlobalSettingsDocument(users)) return false;
+  const std::string newPassword = newUser.GetAttribute("password");
+  std::vector<std::string> unchangedBefore;
+  for (const TXMLNode& connection : ConnectionElements(GSettingsDocument))
+    if (connection.GetAttribute("password") != newPassword) unchangedBefore.push_back(connection.GetAttribute("name"));
   switch (UpdateConnectionsWithSamePassword(newUser, entered)) {
     case 0:
       return false;
@@ -398,7 +396,19 @@ bool TFormTarvixBrowser::ChangeLocalPassword() {
       break;
   }
   user.ParentNode().ReplaceChild(users.OwnerDocument().ImportNode(newUser, true), user);
-  SaveGlobalSettingsDocument(users);
+  if (!SaveGlobalSettingsDocument(users)) {
+    // The file failed after all: say which server passwords are new now.
+    std::string changed;
+    for (const std::string& name : unchangedBefore) {
+      const TXMLNode connection = FindConnectionByName(GSettingsDocument, name);
+      if (!connection || connection.GetAttribute("password") != newPassword) continue;
+      changed += (changed.empty() ? "" : ", ") + name;
+    }
+    if (!changed.empty())
+      MessageDlg(Format(TranslatedText(SErrorLocalPasswordNotSaved), {changed}), TMsgDlgType::mtError,
+                 TMsgDlgButtons{TMsgDlgBtn::mbOK});
+    return false;
+  }
   MessageDlg(TranslatedText(SPromptLocalPasswordChanged), TMsgDlgType::mtInformation, TMsgDlgButtons{TMsgDlgBtn::mbOK});
   return true;
 }

@@ -70,24 +70,13 @@ void TFormTarvixBrowser::BindWindowCommands() {
       return QuarnelPrompt().PromptForFileName(request) ? request.FileName : std::string();
     });
   });
-  const auto togglePanel = [](TDockablePanel* panel) {
-    return [panel](TAction* action) { panel->setVisible(PanelVisibleAfterToggle(action->Checked())); };
-  };
-  bind("ActionShowConnectionsAndEvents", togglePanel(PanelTreeView));
-  bind("ActionShowNavigation", [this](TAction* action) {
-    PanelNavigation->setVisible(PanelVisibleAfterToggle(action->Checked()));
-    if (!PanelNavigation->isHidden()) UpdateNavigation();
-  });
-  bind("ActionShowEventSearch", [this](TAction* action) {
-    PanelEventSearch->setVisible(PanelVisibleAfterToggle(action->Checked()));
-    if (!PanelEventSearch->isHidden()) SetupEventSearchPanel();
-  });
-  bind("ActionExit", [this](TAction*) { Close(); });
-  bind("ActionAbout", [this](TAction*) { CreateForm<TFormAbout>(this)->Execute(); });
-  bind("ActionUserSettings", [this](TAction*) { ChangeLocalPassword(); });
-  bind("ActionLogOn", [this](TAction*) {
-    if (ShowLocalLogin()) InitializeView();
-  });
+  bind("ActionShowConnectionsAndEvents", [this](TAction* action) { ActionShowConnectionsAndEventsExecute(action); });
+  bind("ActionShowNavigation", [this](TAction* action) { ActionShowNavigationExecute(action); });
+  bind("ActionShowEventSearch", [this](TAction* action) { ActionShowEventSearchExecute(action); });
+  bind("ActionExit", [this](TAction*) { ActionExitExecute(); });
+  bind("ActionAbout", [this](TAction*) { ActionAboutExecute(); });
+  bind("ActionUserSettings", [this](TAction*) { ActionUserSettingsExecute(); });
+  bind("ActionLogOn", [this](TAction*) { ActionLogOnExecute(); });
   bind("ActionViewForumQuestionAttachment",
        [this](TAction* action) { FNodeDisplay->OpenForumAttachment(action->Tag(), true); });
   bind("ActionDownloadForumQuestionAttachment",
@@ -104,6 +93,30 @@ void TFormTarvixBrowser::BindWindowCommands() {
   bind("ActionCheckForUpdates", [this](TAction*) { FServices->ActionCheckForUpdatesExecute(); });
   // The language items change the language themselves; the action only carries them.
   bind("ActionChangeLanguage", [this](TAction*) { FServices->ActionChangeLanguageExecute(nullptr); });
+}
+
+void TFormTarvixBrowser::ActionShowConnectionsAndEventsExecute(TAction* sender) {
+  PanelTreeView->setVisible(PanelVisibleAfterToggle(sender->Checked()));
+}
+
+void TFormTarvixBrowser::ActionShowNavigationExecute(TAction* sender) {
+  PanelNavigation->setVisible(PanelVisibleAfterToggle(sender->Checked()));
+  if (!PanelNavigation->isHidden()) UpdateNavigation();
+}
+
+void TFormTarvixBrowser::ActionShowEventSearchExecute(TAction* sender) {
+  PanelEventSearch->setVisible(PanelVisibleAfterToggle(sender->Checked()));
+  if (!PanelEventSearch->isHidden()) SetupEventSearchPanel();
+}
+
+void TFormTarvixBrowser::ActionExitExecute() { Close(); }
+
+void TFormTarvixBrowser::ActionAboutExecute() { CreateForm<TFormAbout>(this)->Execute(); }
+
+void TFormTarvixBrowser::ActionUserSettingsExecute() { ChangeLocalPassword(); }
+
+void TFormTarvixBrowser::ActionLogOnExecute() {
+  if (ShowLocalLogin()) InitializeView();
 }
 
 void TFormTarvixBrowser::ExecuteAction(const std::string& name) {

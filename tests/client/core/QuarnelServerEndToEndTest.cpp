@@ -164,11 +164,14 @@ TEST_P(QuarnelServerEveryKind, StatusesOfTheTransportKind) {
     return "answered";
   };
 
+  service->ClearRequests();
   const std::string status500 = failure(TLocalServiceFault::lsfStatus500);
   const std::string empty = failure(TLocalServiceFault::lsfEmptyBody);
-  // A kept-alive connection that dies before any answer is tried once more on a new one.
-  const std::string dropped =
-      failure(TLocalServiceFault::lsfDropConnection, c.Transport == THTTPTransportKind::tkLegacy ? 2 : 1);
+  // A kept-alive connection that dies before any answer is not tried again on its own: the
+  // update may have been carried out, so the user hears of the failure and may retry.
+  const std::string dropped = failure(TLocalServiceFault::lsfDropConnection);
+  // (A connection dropped by the stand-in may go before it records the request.)
+  EXPECT_LE(service->RequestCount(), 3u) << "no update reached the service twice";
   switch (c.Transport) {
     case THTTPTransportKind::tkXMLHTTP:
       EXPECT_NE(status500.find("HTTP Transport Error: 500 -- The server returned an error code of 500.  Please try again."),

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -472,6 +474,35 @@ TEST_P(Requests, FailedUploadsCleanUp) {
   EXPECT_EQ(Service->RequestCount(), 0u);
   EXPECT_EQ(FilesIn(GetTempFolder()), TempFilesBefore);
   ExpectExchangeClosed();
+}
+
+TEST_P(Requests, ATransmitHandlerThatRaisesLeavesNoFileAndNoMultipartMode) {
+  const fs::path chosen = Folder / "sheet.txt";
+  WriteFile(chosen, "content");
+  const fs::path target = Folder / "answer.xml";
+  for (const bool whenSending : {true, false}) {
+    const auto raise = [](void*, const std::string&) { throw EQuarnelError("handler failed"); };
+    const auto quiet = [](void*, const std::string&) {};
+    Session->SetOnTransmittingData(whenSending ? TQuarnelServerTransmitEvent(raise) : TQuarnelServerTransmitEvent(quiet));
+    Session->SetOnTransmittedData(whenSending ? TQuarnelServerTransmitEvent(quiet) : TQuarnelServerTransmitEvent(raise));
+
+    EXPECT_EQ(ErrorOf([&] { DownloadToFile(*Session, Session->EndpointUrl(), target.string()); }), "handler failed");
+    std::vector<std::string> files = FilesIn(Folder);
+    std::sort(files.begin(), files.end());
+    const std::vector<std::string> expected =
+        whenSending ? std::vector<std::string>{"sheet.txt"} : std::vector<std::string>{"answer.xml", "sheet.txt"};
+    EXPECT_EQ(files, expected) << "no part file left (sending: " << whenSending << ")";
+    fs::remove(target);
+
+    AllowUploadFile(chosen.string());
+    std::string reply;
+    const TXMLNode attachment = LoadXML("<qn:attachment xmlns:qn=\"quarnel-node-2.2\" filename=\"" +
+                                        chosen.string() + "\" updatedfile=\"true\" sendmode=\"none\"/>");
+    EXPECT_EQ(ErrorOf([&] { UploadAttachment(*Session, attachment, reply); }), "handler failed");
+    EXPECT_FALSE(Session->Transport().Multipart()) << "sending: " << whenSending;
+    EXPECT_EQ(FilesIn(GetTempFolder()), TempFilesBefore) << "the copy is removed (sending: " << whenSending << ")";
+    ExpectExchangeClosed();
+  }
 }
 
 TEST(UploadNames, TemporaryNameAndAddress) {

@@ -161,10 +161,14 @@ TEST_F(NavigationTree, AConnectionErrorGoesToTheMainWindow) {
   EXPECT_NO_THROW(Tree->Expand(Connection()));
   EXPECT_EQ(Host.ConnectionErrors.size(), 1u);
   EXPECT_EQ(Connection()->Kind(), nkConnection);  // handled: the kind stays
+  // Not handled: the connection is marked failed, and the error the window has already shown
+  // is not raised a second time.
   Service->PushFault(TLocalServiceFault::lsfStatus500);
   Host.HandleConnectionErrors = false;
-  EXPECT_THROW(Tree->Expand(Connection()), EQuarnelError);
+  EXPECT_NO_THROW(Tree->Expand(Connection()));
+  EXPECT_EQ(Host.ConnectionErrors.size(), 2u);
   EXPECT_EQ(Connection()->Kind(), nkConnectionFailed);
+  EXPECT_FALSE(Tree->IsBusy());
 }
 
 TEST_F(NavigationTree, ProjectsLoadOnExpandAndRefreshingNodesRequestOnEverySelection) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -139,6 +142,72 @@ private:
   std::string FOld;
 };
 
+// A keep-alive server that answers the first request of the first connection, then reads the
+// second request on that connection whole and closes it without a word (as a server that
+// carried the request out and died); later connections are answered again. Counts requests.
+class TDyingConnectionServer {
+public:
+  TDyingConnectionServer() {
+    FListener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(FListener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(FListener, 4) != 0)
+      throw std::runtime_error("cannot bind the test server");
+    socklen_t length = sizeof address;
+    ::getsockname(FListener, reinterpret_cast<sockaddr*>(&address), &length);
+    FPort = ntohs(address.sin_port);
+    FThread = std::thread([this] { Serve(); });
+  }
+  ~TDyingConnectionServer() {
+    ::shutdown(FListener, SHUT_RDWR);
+    ::close(FListener);
+    FThread.join();
+  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(FPort) + "/update"; }
+  int Requests() const { return FRequests; }
+
+private:
+  // One request: the head up to the blank line and then Content-Length bytes; false at the end.
+  static bool ReadRequest(int connection) {
+    std::string data;
+    char buffer[4096];
+    size_t headEnd = std::string::npos;
+    size_t length = 0;
+    while (true) {
+      if (headEnd == std::string::npos && (headEnd = data.find("\r\n\r\n")) != std::string::npos) {
+        const size_t at = data.find("Content-Length: ");
+        if (at != std::string::npos && at < headEnd) length = std::stoul(data.substr(at + 16));
+      }
+      if (headEnd != std::string::npos && data.size() >= headEnd + 4 + length) return true;
+      const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
+      if (got <= 0) return false;
+      data.append(buffer, static_cast<size_t>(got));
+    }
+  }
+  static void Answer(int connection) {
+    const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: keep-alive\r\n\r\nok";
+    ::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+  }
+  void Serve() {
+    for (int connections = 0;; ++connections) {
+      const int connection = ::accept(FListener, nullptr, nullptr);
+      if (connection < 0) return;
+      for (int request = 0; ReadRequest(connection); ++request) {
+        ++FRequests;
+        if (connections == 0 && request == 1) break;  // dies after taking the second request
+        Answer(connection);
+      }
+      ::close(connection);
+    }
+  }
+
+  int FListener = -1;
+  int FPort = 0;
+  std::atomic<int> FRequests{0};
+  std::thread FThread;
+};
+
 }  // namespace
 
 TEST(HttpClient, ReturnsEveryStatusWithItsBody) {
@@ -179,6 +248,24 @@ TEST(HttpClient, PostSendsBodyHeadersAndUserAgentExactly) {
   EXPECT_EQ(server.Seen().back().Method, "GET");
   EXPECT_EQ(server.Seen().back().UserAgent, "");
   EXPECT_EQ(server.Seen().back().Custom, "");
+}
+
+TEST(HttpClient, APostIsNeverSentAgainOnItsOwnWhenAReusedConnectionDies) {
+  TDyingConnectionServer server;
+  THttpClient client;
+  THttpRequest request = Get(server.Url());
+  request.Method = THttpMethod::hmPost;
+  request.Body = "<qn:update/>";
+  ASSERT_TRUE(client.Perform(request).Completed);
+  // The kept connection takes the second update and dies: the caller hears of it, and the
+  // update reached the server once.
+  const THttpResponse died = client.Perform(request);
+  EXPECT_FALSE(died.Completed);
+  EXPECT_FALSE(died.Error.empty());
+  EXPECT_EQ(server.Requests(), 2);
+  // A retry the user asks for goes out on a new connection.
+  EXPECT_TRUE(client.Perform(request).Completed);
+  EXPECT_EQ(server.Requests(), 3);
 }
 
 TEST(HttpClient, NeverFollowsRedirects) {

@@ -5,6 +5,8 @@
 #include <QTimer>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "UiTestSupport.h"
 #include "platform/os/VirtualListViewCollection.h"
@@ -257,6 +259,46 @@ TEST_F(ControlsTest, AVirtualCollectionDrivesAnOwnerDataListView) {
   }
   EXPECT_FALSE(list->OwnerData());
   EXPECT_EQ(list->model()->rowCount(), 0);
+}
+
+TEST_F(ControlsTest, OwnerDataRowsComeAndGoAtTheTopAndColumnsGoByIndex) {
+  auto* list = new TListView(Form.get(), "ListViewRows");
+  for (const char* caption : {"A", "B", "C"}) list->AddColumn(caption, 40);
+  list->SetOwnerData(true);
+  std::vector<std::string> rows = {"r2", "r3"};
+  list->SetOnData([&](TVirtualListRow& row) { row.Caption = rows[static_cast<size_t>(row.Index)]; });
+  list->SetItemsCount(2);
+  list->SetItemIndex(1);
+  rows.insert(rows.begin(), {"r0", "r1"});
+  list->InsertItemsCount(0, 2);
+  EXPECT_EQ(list->ItemCount(), 4);
+  EXPECT_EQ(list->ItemIndex(), 3);  // the selected row moved with its text
+  EXPECT_EQ(Str(list->model()->data(list->model()->index(0, 0)).toString()), "r0");
+  rows.erase(rows.begin(), rows.begin() + 3);
+  list->RemoveItemsCount(0, 3);
+  EXPECT_EQ(list->ItemCount(), 1);
+  EXPECT_EQ(list->ItemIndex(), 0);
+  list->RemoveItemsCount(0, 5);  // clamped to the rows there are
+  EXPECT_EQ(list->ItemCount(), 0);
+  list->DeleteColumn(1);
+  EXPECT_EQ(list->ColumnCount(), 2);
+  EXPECT_EQ(list->Column(1).Caption, "C");
+  EXPECT_EQ(list->ColumnWidth(1), 40);
+}
+
+TEST_F(ControlsTest, SheetsMoveToAnIndexKeepingTheActivePage) {
+  auto* pages = new TPageControl(Form.get(), "PageControlMoves");
+  auto* first = new TTabSheet(pages, "First", "First");
+  auto* second = new TTabSheet(pages, "Second", "Second");
+  pages->SetActivePage(second);
+  auto* inserted = new TTabSheet(pages, "Inserted", "Inserted");
+  inserted->SetPageIndex(1);
+  EXPECT_EQ(inserted->PageIndex(), 1);
+  EXPECT_EQ(second->PageIndex(), 2);
+  EXPECT_EQ(pages->ActivePage(), second);
+  first->SetPageIndex(99);
+  EXPECT_EQ(first->PageIndex(), 2);
+  EXPECT_EQ(Str(pages->TabBar()->tabText(0)), "Inserted");
 }
 
 // ---- Grid ---------------------------------------------------------------------------------------

@@ -110,13 +110,13 @@ TEST(XmlXslt, ExceptionInExtensionIsRaisedAfterTheCall) {
   }
 }
 
-TEST(XmlXslt, InputNodeIsTheRootOfItsOwnTransformation) {
+TEST(XmlXslt, AnInputNodeIsTheContextInsideItsWholeDocument) {
   TXMLDocument data = Doc("<event><lot id=\"1\"/><lot id=\"2\"><item/></lot></event>");
   TXSLTemplate t = Sheet(
       "<xsl:output method=\"text\"/><xsl:template match=\"lot\">lot <xsl:value-of select=\"@id\"/>:"
       "<xsl:value-of select=\"count(/*)\"/><xsl:value-of select=\"name(/*)\"/></xsl:template>");
   TXMLNode lot2 = data.DocumentElement().LastChild();
-  EXPECT_EQ(Apply(t, lot2), "lot 2:1lot");
+  EXPECT_EQ(Apply(t, lot2), "lot 2:1event");
   EXPECT_EQ(Apply(t, data.DocumentElement()), "lot 1:1eventlot 2:1event");
   EXPECT_EQ(Apply(t, data), "lot 1:1eventlot 2:1event");
   // The caller's tree is unchanged and still searchable in document order.
@@ -125,6 +125,58 @@ TEST(XmlXslt, InputNodeIsTheRootOfItsOwnTransformation) {
   EXPECT_TRUE(data.DocumentElement().SelectNodes("lot")[1].IsSameNode(extra));
   data.DocumentElement().InsertBefore(lot2, data.DocumentElement().FirstChild());
   EXPECT_TRUE(data.DocumentElement().SelectNodes("lot")[0].IsSameNode(lot2));
+}
+
+// A node below the document element, as the display hands over the shown node under the
+// session's root element: its own template runs (the sheet's root template does not), and
+// absolute paths reach the root's attributes and the owner's other children.
+TEST(XmlXslt, ANestedNodeReachesItsDocumentThroughAbsolutePaths) {
+  TXMLDocument data = Doc("<root sessionid=\"s-9\"><event name=\"Steel\"><lots><lot id=\"1\"/><lot id=\"2\"/></lots>"
+                          "<attendees count=\"3\"/></event></root>");
+  const TXMLNode lot = data.DocumentElement().SelectSingleNode("event/lots/lot[@id = '2']");
+  const std::string body =
+      "<xsl:output method=\"text\"/>"
+      "<xsl:template match=\"/\">whole</xsl:template>"
+      "<xsl:template match=\"lot\">lot <xsl:value-of select=\"@id\"/> of <xsl:value-of select=\"../../@name\"/>"
+      " in <xsl:value-of select=\"/root/@sessionid\"/> with <xsl:value-of select=\"//attendees/@count\"/>"
+      "</xsl:template>"
+      "<xsl:template match=\"lot\" mode=\"m\">moded <xsl:value-of select=\"@id\"/></xsl:template>";
+  struct {
+    const char* Extra;  // xsl:strip-space makes the transform run on a copy of the document
+    const char* Mode;
+    std::string Expected;
+  } cases[] = {
+      {"", "", "lot 2 of Steel in s-9 with 3"},
+      {"<xsl:strip-space elements=\"*\"/>", "", "lot 2 of Steel in s-9 with 3"},
+      {"", "m", "moded 2"},
+      {"<xsl:strip-space elements=\"*\"/>", "m", "moded 2"},
+  };
+  for (const auto& c : cases) {
+    TXSLProcessor p = Sheet(std::string(c.Extra) + body).CreateProcessor();
+    if (*c.Mode) p.SetStartMode(c.Mode);
+    EXPECT_EQ(p.Transform(lot), c.Expected) << c.Extra << " mode " << c.Mode;
+  }
+  // Imports keep their place and their precedence.
+  const std::string path = (std::filesystem::temp_directory_path() / "xmlxslt-start-import.xsl").string();
+  {
+    FILE* file = std::fopen(path.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    const std::string imported = "<xsl:stylesheet version=\"1.0\" " + KXsl +
+                                 "><xsl:template match=\"lot\">imported</xsl:template>"
+                                 "<xsl:template match=\"event\">event</xsl:template></xsl:stylesheet>";
+    std::fputs(imported.c_str(), file);
+    std::fclose(file);
+  }
+  TXSLTemplate importing = Sheet("<xsl:import href=\"" + path + "\"/><xsl:output method=\"text\"/>"
+                                 "<xsl:template match=\"lot\">own <xsl:apply-imports/></xsl:template>");
+  EXPECT_EQ(Apply(importing, lot), "own imported");
+  EXPECT_EQ(Apply(importing, data.DocumentElement().FirstChild()), "event");
+  std::remove(path.c_str());
+  // The document is left as it was.
+  EXPECT_EQ(data.DocumentElement().SelectNodes("event/lots/lot").Length(), 2);
+  // A detached element still is the root of a copy of its own.
+  const TXMLNode detached = lot.CloneNode(true);
+  EXPECT_EQ(Apply(Sheet(body), detached), "whole");
 }
 
 TEST(XmlXslt, StartModeAndStripSpaceLeaveTheSourceAlone) {

@@ -6,7 +6,7 @@
 
   <xsl:template match="qn:attachment" mode="title"><xsl:value-of select="@name"/></xsl:template>
 
-  <xsl:template match="qn:attachment">
+  <xsl:template match="qn:attachment" mode="content">
     <table class="properties">
       <xsl:call-template name="row"><xsl:with-param name="label">Name</xsl:with-param><xsl:with-param name="value" select="@name"/></xsl:call-template>
       <xsl:call-template name="row"><xsl:with-param name="label">File</xsl:with-param><xsl:with-param name="value" select="@filename"/></xsl:call-template>

@@ -6,7 +6,7 @@
 
   <xsl:template match="qn:attachments" mode="title">Attachments</xsl:template>
 
-  <xsl:template match="qn:attachments">
+  <xsl:template match="qn:attachments" mode="content">
     <xsl:choose>
       <xsl:when test="qn:attachment">
         <table class="list">

@@ -8,7 +8,7 @@
     <xsl:value-of select="normalize-space(concat(@firstname, ' ', @lastname))"/>
   </xsl:template>
 
-  <xsl:template match="qn:attendee">
+  <xsl:template match="qn:attendee" mode="content">
     <table class="properties">
       <xsl:call-template name="row"><xsl:with-param name="label">First name</xsl:with-param><xsl:with-param name="value" select="@firstname"/></xsl:call-template>
       <xsl:call-template name="row"><xsl:with-param name="label">Last name</xsl:with-param><xsl:with-param name="value" select="@lastname"/></xsl:call-template>

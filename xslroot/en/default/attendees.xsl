@@ -6,7 +6,7 @@
 
   <xsl:template match="qn:attendees" mode="title">Attendees</xsl:template>
 
-  <xsl:template match="qn:attendees">
+  <xsl:template match="qn:attendees" mode="content">
     <xsl:choose>
       <xsl:when test="qn:attendee">
         <table class="list">

@@ -14,11 +14,15 @@
   <xsl:param name="Now"/>
   <xsl:param name="PermissionUserTypeID" select="1"/>
 
-  <!-- Every page: the shown element is the document element (or the child of the session's
-       root element when the whole input comes); a page sheet gives its title in mode "title"
-       and its content in the default mode. -->
+  <!-- Every page: the shown element is the context of the transformation, inside the session's
+       root element (whose attributes are /root/@...); a page sheet gives its title in mode
+       "title" and its content in mode "content". A whole document shows its first element. -->
   <xsl:template match="/">
-    <xsl:variable name="node" select="(/root/* | /*[not(self::root)])[1]"/>
+    <xsl:apply-templates select="(/root/* | /*[not(self::root)])[1]"/>
+  </xsl:template>
+
+  <xsl:template match="*">
+    <xsl:variable name="node" select="."/>
     <xsl:variable name="title"><xsl:apply-templates select="$node" mode="title"/></xsl:variable>
     <html>
       <xsl:call-template name="head">
@@ -30,7 +34,7 @@
           <xsl:with-param name="title" select="$title"/>
         </xsl:call-template>
         <div class="content">
-          <xsl:apply-templates select="$node"/>
+          <xsl:apply-templates select="$node" mode="content"/>
         </div>
       </body>
     </html>

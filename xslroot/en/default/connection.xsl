@@ -6,7 +6,7 @@
 
   <xsl:template match="qn:connection" mode="title"><xsl:value-of select="@name"/></xsl:template>
 
-  <xsl:template match="qn:connection">
+  <xsl:template match="qn:connection" mode="content">
     <table class="properties">
       <xsl:call-template name="row"><xsl:with-param name="label">Server</xsl:with-param><xsl:with-param name="value" select="@server"/></xsl:call-template>
       <xsl:call-template name="row"><xsl:with-param name="label">Subdomain</xsl:with-param><xsl:with-param name="value" select="@subdomain"/></xsl:call-template>

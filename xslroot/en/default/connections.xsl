@@ -6,7 +6,7 @@
 
   <xsl:template match="qn:connections" mode="title">Bidvane Server Connections</xsl:template>
 
-  <xsl:template match="qn:connections">
+  <xsl:template match="qn:connections" mode="content">
     <xsl:choose>
       <xsl:when test="qn:connection">
         <table class="list">

@@ -6,7 +6,7 @@
 
   <xsl:template match="qn:currentevents" mode="title">Current Projects</xsl:template>
 
-  <xsl:template match="qn:currentevents">
+  <xsl:template match="qn:currentevents" mode="content">
     <xsl:call-template name="project-table">
       <xsl:with-param name="projects" select="qn:event | qn:rfi"/>
       <xsl:with-param name="none">There are no current projects.</xsl:with-param>

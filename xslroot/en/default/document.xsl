@@ -6,7 +6,7 @@
 
   <xsl:template match="qn:document" mode="title"><xsl:value-of select="@name"/></xsl:template>
 
-  <xsl:template match="qn:document">
+  <xsl:template match="qn:document" mode="content">
     <table class="properties">
       <xsl:call-template name="row"><xsl:with-param name="label">Name</xsl:with-param><xsl:with-param name="value" select="@name"/></xsl:call-template>
       <xsl:call-template name="row"><xsl:with-param name="label">Description</xsl:with-param><xsl:with-param name="value" select="@description"/></xsl:call-template>

@@ -6,7 +6,7 @@
 
   <xsl:template match="qn:documents" mode="title">Documents</xsl:template>
 
-  <xsl:template match="qn:documents">
+  <xsl:template match="qn:documents" mode="content">
     <xsl:choose>
       <xsl:when test="qn:document">
         <table class="list">

@@ -8,7 +8,7 @@
     <xsl:value-of select="concat(@eventid, ' ', @name)"/>
   </xsl:template>
 
-  <xsl:template match="qn:event | qn:rfi">
+  <xsl:template match="qn:event | qn:rfi" mode="content">
     <table class="properties">
       <xsl:call-template name="row"><xsl:with-param name="label">Project id</xsl:with-param><xsl:with-param name="value" select="@eventid"/></xsl:call-template>
       <xsl:call-template name="row"><xsl:with-param name="label">Name</xsl:with-param><xsl:with-param name="value" select="@name"/></xsl:call-template>

@@ -8,7 +8,7 @@
 
   <xsl:template match="qn:eventaward" mode="title">Award</xsl:template>
 
-  <xsl:template match="qn:eventaward">
+  <xsl:template match="qn:eventaward" mode="content">
     <xsl:variable name="event" select="$GEvent/descendant-or-self::qn:event[1]"/>
     <table class="properties">
       <xsl:call-template name="row"><xsl:with-param name="label">Project</xsl:with-param><xsl:with-param name="value" select="$event/@name"/></xsl:call-template>

@@ -6,7 +6,7 @@
 
   <xsl:template match="qn:eventforum" mode="title">Forum</xsl:template>
 
-  <xsl:template match="qn:eventforum">
+  <xsl:template match="qn:eventforum" mode="content">
     <xsl:choose>
       <xsl:when test="qn:forumquestion">
         <xsl:for-each select="qn:forumquestion">

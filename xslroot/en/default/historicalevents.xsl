@@ -6,7 +6,7 @@
 
   <xsl:template match="qn:historicalevents" mode="title">Historical Projects</xsl:template>
 
-  <xsl:template match="qn:historicalevents">
+  <xsl:template match="qn:historicalevents" mode="content">
     <xsl:call-template name="project-table">
       <xsl:with-param name="projects" select="qn:event | qn:rfi"/>
       <xsl:with-param name="none">There are no historical projects.</xsl:with-param>

@@ -6,7 +6,7 @@
 
   <xsl:template match="qn:lot" mode="title"><xsl:value-of select="concat(@lotid, ': ', @name)"/></xsl:template>
 
-  <xsl:template match="qn:lot">
+  <xsl:template match="qn:lot" mode="content">
     <table class="properties">
       <xsl:call-template name="row"><xsl:with-param name="label">Lot</xsl:with-param><xsl:with-param name="value" select="@lotid"/></xsl:call-template>
       <xsl:call-template name="row"><xsl:with-param name="label">Name</xsl:with-param><xsl:with-param name="value" select="@name"/></xsl:call-template>

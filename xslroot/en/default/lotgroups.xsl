@@ -6,7 +6,7 @@
 
   <xsl:template match="qn:lotgroups" mode="title">Lots</xsl:template>
 
-  <xsl:template match="qn:lotgroups">
+  <xsl:template match="qn:lotgroups" mode="content">
     <xsl:choose>
       <xsl:when test="qn:lotgroup/qn:lot">
         <table class="list">

@@ -6,7 +6,7 @@
 
   <xsl:template match="qn:projects" mode="title">Projects</xsl:template>
 
-  <xsl:template match="qn:projects">
+  <xsl:template match="qn:projects" mode="content">
     <h2>Current Projects</h2>
     <xsl:call-template name="project-table">
       <xsl:with-param name="projects" select="qn:currentevents/qn:event | qn:currentevents/qn:rfi"/>

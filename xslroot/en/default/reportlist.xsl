@@ -6,7 +6,7 @@
 
   <xsl:template match="qn:reports" mode="title">Reports</xsl:template>
 
-  <xsl:template match="qn:reports">
+  <xsl:template match="qn:reports" mode="content">
     <xsl:choose>
       <xsl:when test="qn:report">
         <ul class="links">

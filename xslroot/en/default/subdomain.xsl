@@ -11,7 +11,7 @@
     </xsl:choose>
   </xsl:template>
 
-  <xsl:template match="qn:subdomain">
+  <xsl:template match="qn:subdomain" mode="content">
     <table class="properties">
       <xsl:call-template name="row"><xsl:with-param name="label">Subdomain</xsl:with-param><xsl:with-param name="value" select="@name"/></xsl:call-template>
       <xsl:call-template name="row"><xsl:with-param name="label">Description</xsl:with-param><xsl:with-param name="value" select="@description"/></xsl:call-template>

@@ -6,7 +6,7 @@
 
   <xsl:template match="qn:tasklist" mode="title">Task List</xsl:template>
 
-  <xsl:template match="qn:tasklist">
+  <xsl:template match="qn:tasklist" mode="content">
     <xsl:choose>
       <xsl:when test="qn:task">
         <table class="list">

@@ -262,6 +262,9 @@ TEST_F(NodeDisplayTest, AStyledNodeSeesItsParametersAndTheExtensionObject) {
   EXPECT_EQ(Display->LastRoot.NodeName(), "root");
   EXPECT_EQ(Display->LastRoot.GetAttribute("sessionid"), GQuarnelServer->SessionId());
   EXPECT_EQ(Display->LastRoot.GetAttribute("currenttime"), PageValue(page, "now"));
+  // The sheet reaches the root's attributes from the shown node.
+  EXPECT_EQ(PageValue(page, "session"), GQuarnelServer->SessionId());
+  EXPECT_EQ(PageValue(page, "time"), PageValue(page, "now"));
   const std::string nowUtc = FormatDateTime("yyyy-mm-dd\"T\"hh:nn", NowUTC());
   EXPECT_EQ(PageValue(page, "now").substr(0, 13), nowUtc.substr(0, 13));
   EXPECT_EQ(Host->PulseRefreshes, std::vector<std::string>{"qn:event"});
@@ -320,6 +323,11 @@ TEST_F(NodeDisplayTest, OwnerLevelTwoRendersTheElementInsideTheGrandparentsCopy)
   std::string page = Show(attachment);
   EXPECT_EQ(PageValue(page, "element"), "qn:attachment");
   EXPECT_EQ(PageValue(page, "name"), "Published");
+  // The owner's surroundings are there for the sheet: the project above, the other attachments.
+  EXPECT_EQ(PageValue(page, "owner"), Project()->Element().GetAttribute("eventid"));
+  EXPECT_EQ(PageValue(page, "siblings"),
+            IntToStr(inTree.ParentNode().SelectNodes("*").Length()));
+  EXPECT_EQ(PageValue(page, "session"), GQuarnelServer->SessionId());
   // Inside the copy: qn:event/qn:eventpackage/qn:attachments/qn:attachment under the root.
   const TXMLNode projectCopy = Display->LastInput.ParentNode().ParentNode().ParentNode();
   EXPECT_EQ(projectCopy.NodeName(), "qn:event");

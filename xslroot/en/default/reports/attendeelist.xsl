@@ -8,7 +8,7 @@
     <xsl:value-of select="concat('Attendee List: ', @eventid, ' ', @name)"/>
   </xsl:template>
 
-  <xsl:template match="qn:event | qn:rfi">
+  <xsl:template match="qn:event | qn:rfi" mode="content">
     <table class="list">
       <tr><th>Name</th><th>Company</th><th>Enabled</th></tr>
       <xsl:for-each select="qn:attendees/qn:attendee">

@@ -8,7 +8,7 @@
     <xsl:value-of select="concat('Project Summary: ', @eventid, ' ', @name)"/>
   </xsl:template>
 
-  <xsl:template match="qn:event | qn:rfi">
+  <xsl:template match="qn:event | qn:rfi" mode="content">
     <table class="properties">
       <tr><th>Lots</th><td><xsl:value-of select="count(qn:lotgroups/qn:lotgroup/qn:lot)"/></td></tr>
       <tr><th>Attendees</th><td><xsl:value-of select="count(qn:attendees/qn:attendee)"/></td></tr>
