@@ -24,6 +24,7 @@
 #include "client/documents/UnitQuarnelEmailUtilities.h"
 #include "client/projects/UnitQVProject.h"
 #include "client/documents/ui/UnitFormFindReplace.h"
+#include "client/documents/ui/UnitFormLibraryDocuments.h"
 #include "client/projects/UnitQuarnelExcelUtilities.h"
 #include "client/projects/ui/UnitProjectEntryPoints.h"
 #include "client/schemas/UnitQVSchema.h"
@@ -134,6 +135,7 @@ int main(int argc, char** argv) {
   InstallExcelUtilitiesEntryPoints();
   InstallProjectCommandEntryPoints();
   InstallFindReplaceForm();
+  InstallDocumentLibraryViewer();
   SetUserNoticeHandler([](const std::string& text) {
     MessageDlg(text, TMsgDlgType::mtInformation, TMsgDlgButtons{TMsgDlgBtn::mbOK});
   });

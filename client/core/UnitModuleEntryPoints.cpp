@@ -146,6 +146,23 @@ std::string BuiltInHtmlToPlainText(std::string_view html);
 
 void SetHtmlToPlainText(THtmlToPlainText conversion) { HtmlToPlainTextEntry() = std::move(conversion); }
 
+namespace {
+
+TDocumentLibraryViewer& DocumentLibraryViewer() {
+  static TDocumentLibraryViewer viewer;
+  return viewer;
+}
+
+}  // namespace
+
+void SetDocumentLibraryViewer(TDocumentLibraryViewer viewer) { DocumentLibraryViewer() = std::move(viewer); }
+
+void ShowDocumentLibrary() {
+  if (!DocumentLibraryViewer())
+    throw EQuarnelError(Translate("UnitQuarnelBrowserUtilities", SErrorNoDocumentLibrary));
+  DocumentLibraryViewer()();
+}
+
 std::string HtmlToPlainText(std::string_view html) {
   if (const THtmlToPlainText& entry = HtmlToPlainTextEntry()) return entry(html);
   return BuiltInHtmlToPlainText(html);

@@ -29,6 +29,14 @@ std::string HtmlToPlainText(std::string_view html);
 using THtmlToPlainText = std::function<std::string(std::string_view html)>;
 void SetHtmlToPlainText(THtmlToPlainText conversion);
 
+// The document library window (mode 0, browsing and maintaining the libraries).
+inline constexpr const char* SErrorNoDocumentLibrary =
+    "_CErrorNoDocumentLibrary|The document library is not part of this installation.";
+using TDocumentLibraryViewer = std::function<void()>;
+void SetDocumentLibraryViewer(TDocumentLibraryViewer viewer);
+// Runs the window; raises SErrorNoDocumentLibrary without the module.
+void ShowDocumentLibrary();
+
 // ---- Custom fields and schemas --------------------------------------------------------------------
 
 // The custom-fields module's schema object (qn:schema) and its test whether any field of a schema

@@ -111,7 +111,7 @@ const std::vector<TCommandDefinition> Commands = {
     {"ActionExportCustomReportDatabase", "Export Project", "", "", CatCustomReports, false, U},
     // Modules and administration.
     {"ActionCompaniesAndUsers", "&Companies and Users...", "Manage the companies and users in the database", "", CatAdministration, false, U},
-    {"ActionLibraryDocuments", "Document &Library...", "View documents and templates in the Document Library", "", CatAdministration, false, U},
+    {"ActionLibraryDocuments", "Document &Library...", "View documents and templates in the Document Library", "", CatAdministration, false, W},
     {"ActionContractManagement", "&Contract Management...", "Contract Management", "", "", false, U},
     {"ActionWebBrowserContractManagement", "", "", "", CatWebBrowser, true, U},
     {"ActionWebBrowserContractSearch", "", "", "", CatWebBrowser, true, U},

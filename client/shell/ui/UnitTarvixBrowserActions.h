@@ -11,7 +11,8 @@
 //     ActionShowNavigation, ActionShowEventSearch, ActionExit, ActionAbout, ActionUserSettings,
 //     ActionLogOn, ActionViewForumQuestionAttachment, ActionDownloadForumQuestionAttachment,
 //     ActionResourceLibrary, ActionHelpContents, ActionWebBrowserHelp (link list),
-//     ActionExecuteTrainingFile, ActionCheckForUpdates, ActionChangeLanguage, ActionLumivax;
+//     ActionExecuteTrainingFile, ActionCheckForUpdates, ActionChangeLanguage, ActionLumivax,
+//     ActionLibraryDocuments;
 // - carriers of a submenu, which do nothing when executed: ActionAdministration,
 //   ActionDocuments, ActionAttachments, ActionExport, ActionCustomReports, ActionSelectLanguage;
 // - actions without a handler: ActionSupplierManagement (its enabled rule decides the supplier

@@ -84,6 +84,7 @@ void TFormTarvixBrowser::BindWindowCommands() {
        [this](TAction* action) { FNodeDisplay->OpenForumAttachment(action->Tag(), false); });
   bind("ActionResourceLibrary", [this](TAction*) { FServices->ActionResourceLibraryExecute(); });
   bind("ActionLumivax", [this](TAction*) { FServices->ActionLumivaxExecute(); });
+  bind("ActionLibraryDocuments", [](TAction*) { ShowDocumentLibrary(); });
   bind("ActionHelpContents", [this](TAction*) { FServices->ActionHelpContentsExecute(); });
   bind("ActionWebBrowserHelp", [this](TAction*) {
     FServices->ActionWebBrowserHelpExecute(LinkParameter(FLinkExecutor.get(), "helpcontextid"));

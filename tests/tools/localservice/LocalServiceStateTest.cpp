@@ -401,3 +401,39 @@ TEST_F(LocalServiceState, ConcurrentSessionsLoseNoUpdate) {
   for (const TStoreKey& lot : lots) names.insert(LoadDataXml(*Service->Store().ObjectXml(lot)).GetAttribute("name"));
   EXPECT_EQ(names.size(), lots.size()) << "one object per create";
 }
+
+TEST_F(LocalServiceState, TheLibrariesAnswerEachUsersRightsAndRefuseWhatTheyLack) {
+  TClientSession buyer = Buyer();
+  TClientSession bidder = Bidder();
+  const TXMLNode terms = buyer.Node("qn:librarydocumentfolder", "librarydocumentfolderid=\"103\"");
+  ASSERT_TRUE(terms);
+  EXPECT_EQ(terms.GetAttribute("received"), "true");
+  EXPECT_EQ(terms.GetAttribute("userpermissions"), "63");
+  EXPECT_EQ(terms.Xml().find("userpermissions."), std::string::npos) << "the per-user masks stay in the store";
+  const TXMLNode specifications = bidder.Node("qn:librarydocumentfolder", "librarydocumentfolderid=\"101\"");
+  ASSERT_TRUE(specifications);
+  EXPECT_EQ(specifications.GetAttribute("userpermissions"), "7");
+  EXPECT_TRUE(specifications.FirstChild()) << "its children are listed";
+  for (TXMLNode child = specifications.FirstChild(); child; child = child.NextSibling())
+    if (child.GetAttribute("librarydocumentid") == "1002") EXPECT_EQ(child.GetAttribute("userpermissions"), "0");
+  EXPECT_FALSE(bidder.Node("qn:librarydocument", "librarydocumentid=\"1002\"")) << "hidden from this user";
+
+  // A delete without the right, and a mask the client sends, change nothing.
+  const std::string link = "<qn:librarydocument " + Qn + " librarydocumentid=\"1004\" isdeleted=\"1\"/>";
+  EXPECT_NE(HeadOf(bidder.Update(link)).find("error=\"true\""), std::string::npos);
+  EXPECT_TRUE(Service->Store().HasObject({"qn:librarydocument", "1004"}));
+  const std::string grab = "<qn:librarydocument " + Qn + " librarydocumentid=\"1005\" userpermissions=\"63\"/>";
+  EXPECT_NE(HeadOf(bidder.Update(grab)).find("error=\"true\""), std::string::npos) << "Visible only: no change";
+  EXPECT_EQ(bidder.Node("qn:librarydocument", "librarydocumentid=\"1005\"").GetAttribute("userpermissions"), "1");
+
+  // A folder cannot move into its own subfolder; a link cannot point at a link.
+  const std::string intoItself = "<qn:updatelibrarydocuments " + Qn + "><qn:librarydocumentfolder "
+                                 "librarydocumentfolderid=\"101\" parentfolderid=\"102\"/></qn:updatelibrarydocuments>";
+  EXPECT_NE(HeadOf(buyer.Update(intoItself)).find("error=\"true\""), std::string::npos);
+  const std::string linkOfLink = "<qn:updatelibrarydocuments " + Qn + "><qn:librarydocument linkdocumentid=\"1004\" "
+                                 "librarydocumentfolderid=\"101\" name=\"x\"/></qn:updatelibrarydocuments>";
+  EXPECT_NE(HeadOf(buyer.Update(linkOfLink)).find("error=\"true\""), std::string::npos);
+  EXPECT_EQ(Service->Store().Objects("qn:librarydocument").size(), 15u) << "nothing was added";
+  EXPECT_EQ(Service->Store().ObjectXml({"qn:librarydocumentfolder", "101"}).value_or("").find("parentfolderid"),
+            std::string::npos);
+}

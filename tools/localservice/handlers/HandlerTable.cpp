@@ -19,6 +19,8 @@ const std::vector<TServiceModule>& ServiceModules() {
       SuppliersModule(),
       // Before the objects: it takes the updates of scenarios and bid lists.
       OptimizationModule(),
+      // Before the objects: it takes the library's updates and node loads.
+      LibraryModule(),
       CoreObjectsModule(),
   };
   return modules;

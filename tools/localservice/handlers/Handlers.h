@@ -52,6 +52,7 @@ TServiceModule CoreLocksModule();
 TServiceModule ProjectsModule();
 TServiceModule SuppliersModule();
 TServiceModule OptimizationModule();
+TServiceModule LibraryModule();
 
 // ---- Helpers for handlers (HandlerSupport.cpp) ----
 inline constexpr const char* QnDeclaration = "xmlns:qn=\"quarnel-node-2.2\"";

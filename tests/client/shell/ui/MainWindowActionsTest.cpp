@@ -152,7 +152,7 @@ TEST_F(MainWindowActionsTest, CommandsOfLaterVersionsSayWhyAndStayDisabled) {
 
   // Window commands, carriers and the handler-less ones are not stand-ins and have no handler.
   for (const char* name : {"ActionRefresh", "ActionExit", "ActionHelpContents", "ActionLoadEvent", "ActionAdministration",
-                           "ActionSelectLanguage", "ActionSupplierManagement", "ActionForum"}) {
+                           "ActionSelectLanguage", "ActionSupplierManagement", "ActionForum", "ActionLibraryDocuments"}) {
     EXPECT_FALSE(IsUnavailableCommand(A(name))) << name;
     EXPECT_FALSE(A(name)->OnExecute) << name;
   }

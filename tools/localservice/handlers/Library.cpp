@@ -1,0 +1,402 @@
+// The document libraries: the roots, node loads with their children, folder creates, renames and
+// deletes, moves and links, and the document search. Each root, folder and document is an object
+// of its own; who holds whom is read from the ids they carry (librarydocumentrootid,
+// parentfolderid, librarydocumentfolderid), so a move changes one attribute. Rights are the
+// service's: every answer carries the signed-in user's mask, and a client's userpermissions is
+// never stored.
+
+#include <algorithm>
+#include <set>
+
+#include "GLOBAL/GlobalXMLUtilities.h"
+#include "platform/rtl/SysUtils.h"
+#include "tools/localservice/handlers/Handlers.h"
+
+namespace {
+
+constexpr const char* RootElement = "qn:librarydocuments";
+constexpr const char* FolderElement = "qn:librarydocumentfolder";
+constexpr const char* DocumentElement = "qn:librarydocument";
+constexpr const char* SeedPart = "library items";
+constexpr const char* DownloadPath = "/quarnelisapi/attachments/download.asp?file=";
+
+constexpr int RightVisible = 1;
+constexpr int RightModify = 4;
+constexpr int RightDelete = 8;
+
+bool IsLibraryElement(const std::string& name) {
+  return name == RootElement || name == FolderElement || name == DocumentElement;
+}
+
+// ---- Seeding -------------------------------------------------------------------------------------
+
+// The element with its library children removed (revisions stay inside a document).
+TXMLNode Shallow(const TXMLNode& element) {
+  const TXMLNode copy = LoadXML(element.Xml());
+  std::vector<TXMLNode> inner;
+  for (TXMLNode child = copy.FirstChild(); child; child = child.NextSibling())
+    if (child.NodeType() == NODE_ELEMENT && IsLibraryElement(child.NodeName())) inner.push_back(child);
+  for (const TXMLNode& child : inner) copy.RemoveChild(child);
+  return copy;
+}
+
+void SeedTree(TServiceCall& call, const TXMLNode& element, const std::string& rootId, const std::string& type,
+              const std::string& folderId) {
+  const std::string name = element.NodeName();
+  const TXMLNode item = Shallow(element);
+  item.SetAttribute("librarydocumentrootid", rootId);
+  item.SetAttribute("librarydocumenttypeid", type);
+  if (name == FolderElement && !folderId.empty()) item.SetAttribute("parentfolderid", folderId);
+  if (name == DocumentElement && !folderId.empty()) item.SetAttribute("librarydocumentfolderid", folderId);
+  for (const TXMLNode& revision : item.SelectNodes(".//*[@storedfile]"))
+    call.Store.PutFile(revision.GetAttribute("storedfile"),
+                       "Revision " + revision.GetAttribute("revision") + " of " + element.GetAttribute("name") + "\n",
+                       "42");
+  call.Store.PutObject(item);
+  const std::string inner = name == FolderElement ? element.GetAttribute("librarydocumentfolderid") : folderId;
+  for (TXMLNode child = element.FirstChild(); child; child = child.NextSibling())
+    if (child.NodeType() == NODE_ELEMENT && IsLibraryElement(child.NodeName()))
+      SeedTree(call, child, rootId, type, inner);
+}
+
+void EnsureSeeded(TServiceCall& call) {
+  if (call.Store.IsSeeded(SeedPart)) return;
+  const std::string fixture = call.Fixture("library");
+  if (fixture.empty()) return;
+  const TXMLNode library = LoadXML(fixture);
+  call.Store.Transaction([&] {
+    for (TXMLNode root = library.FirstChild(); root; root = root.NextSibling())
+      if (root.NodeType() == NODE_ELEMENT && root.NodeName() == RootElement)
+        SeedTree(call, root, root.GetAttribute("librarydocumentrootid"), root.GetAttribute("librarydocumenttypeid"), "");
+    call.Store.MarkSeeded(SeedPart);
+  });
+}
+
+// ---- Answers -------------------------------------------------------------------------------------
+
+std::vector<TXMLNode> All(TServiceCall& call, const std::string& element) {
+  std::vector<TXMLNode> items;
+  for (const TStoreKey& key : call.Store.Objects(element))
+    if (const std::optional<std::string> xml = call.Store.ObjectXml(key)) items.push_back(LoadXML(*xml));
+  return items;
+}
+
+TXMLNode Stored(TServiceCall& call, const std::string& element, const std::string& id) {
+  if (id.empty()) return {};
+  const std::optional<std::string> xml = call.Store.ObjectXml({element, id});
+  return xml ? LoadXML(*xml) : TXMLNode();
+}
+
+int MaskFor(const TServiceCall& call, const TXMLNode& item) {
+  const std::string own = "userpermissions." + call.UserId;
+  return StrToIntDef(item.HasAttribute(own) ? item.GetAttribute(own) : item.GetAttribute("userpermissions"), 0);
+}
+
+std::string DownloadBase(const TServiceCall& call) {
+  std::string host = "127.0.0.1";
+  for (const auto& [name, value] : call.Request.Headers)
+    if (SameText(name, "Host")) host = value;
+  const bool ssl = call.Request.Path.find("/ssl") != std::string::npos;
+  return std::string(ssl ? "https://" : "http://") + host + DownloadPath;
+}
+
+std::string QueryEscape(const std::string& text) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (isalnum(c) || c == '-' || c == '_' || c == '.')
+      out += static_cast<char>(c);
+    else {
+      out += '%';
+      out += digits[c >> 4];
+      out += digits[c & 15];
+    }
+  }
+  return out;
+}
+
+// The item as this user sees it: the user's mask, download addresses, no stand-in bookkeeping.
+TXMLNode ForUser(TServiceCall& call, const TXMLNode& stored, bool withContent) {
+  const TXMLNode item = LoadXML(stored.Xml());
+  item.SetAttribute("userpermissions", IntToStr(MaskFor(call, stored)));
+  std::vector<std::string> marks;
+  for (const TXMLNode& attribute : item.Attributes())
+    if (attribute.NodeName().rfind("userpermissions.", 0) == 0) marks.push_back(attribute.NodeName());
+  for (const std::string& mark : marks) item.RemoveAttribute(mark);
+  if (!withContent) {
+    while (TXMLNode child = item.FirstChild()) item.RemoveChild(child);
+    return item;
+  }
+  for (const TXMLNode& revision : item.SelectNodes(".//*[@storedfile]")) {
+    revision.SetAttribute("href", DownloadBase(call) + QueryEscape(revision.GetAttribute("storedfile")));
+    revision.RemoveAttribute("storedfile");
+  }
+  return item;
+}
+
+// The element of a loaded node: the item with its children listed (not received) and
+// received="true". A linked folder shows the folder it points at.
+TXMLNode Loaded(TServiceCall& call, const TXMLNode& stored) {
+  const TXMLNode answer = ForUser(call, stored, true);
+  const std::string name = stored.NodeName();
+  if (name == DocumentElement) {
+    answer.SetAttribute("received", "true");
+    return answer;
+  }
+  const bool root = name == RootElement;
+  std::string folderId = stored.GetAttribute("librarydocumentfolderid");
+  if (!stored.GetAttribute("linkdocumentfolderid").empty()) folderId = stored.GetAttribute("linkdocumentfolderid");
+  const std::string rootId = stored.GetAttribute("librarydocumentrootid");
+  for (const char* element : {FolderElement, DocumentElement}) {
+    const char* parentAttribute = std::string(element) == FolderElement ? "parentfolderid" : "librarydocumentfolderid";
+    for (const TXMLNode& child : All(call, element)) {
+      if (root ? (child.GetAttribute("librarydocumentrootid") != rootId || !child.GetAttribute(parentAttribute).empty())
+               : child.GetAttribute(parentAttribute) != folderId)
+        continue;
+      answer.AppendChild(answer.OwnerDocument().ImportNode(ForUser(call, child, false), true));
+    }
+  }
+  answer.SetAttribute("received", "true");
+  return answer;
+}
+
+TXMLNode StoredFor(TServiceCall& call, const TXMLNode& element) {
+  const std::string name = element.NodeName();
+  const char* key = name == RootElement ? "librarydocumentrootid"
+                    : name == FolderElement ? "librarydocumentfolderid"
+                                            : "librarydocumentid";
+  return Stored(call, name, element.GetAttribute(key));
+}
+
+void Require(TServiceCall& call, const TXMLNode& stored, int right, const char* what) {
+  if (!stored) throw ELocalServiceRefusal("This item no longer exists in the database.");
+  if ((MaskFor(call, stored) & right) == 0)
+    throw ELocalServiceRefusal(std::string("You do not have permission to ") + what + " this item.");
+}
+
+// ---- Requests ------------------------------------------------------------------------------------
+
+TServiceAnswer Root(TServiceCall& call) {
+  EnsureSeeded(call);
+  const TXMLNode answer = LoadXML(std::string("<qn:librarydocumentsroot ") + QnDeclaration + "/>");
+  for (const TXMLNode& root : All(call, RootElement))
+    answer.AppendChild(answer.OwnerDocument().ImportNode(ForUser(call, root, false), true));
+  return {true, answer.Xml(), {}};
+}
+
+TServiceAnswer Node(TServiceCall& call) {
+  TXMLNode request;
+  try {
+    request = LoadXML(call.Request.RequestXml);
+  } catch (const std::exception&) {
+    return {};
+  }
+  if (!IsLibraryElement(request.NodeName())) return {};
+  EnsureSeeded(call);
+  const TXMLNode stored = StoredFor(call, request);
+  // An item that is gone, or hidden from this user, is answered with nothing.
+  if (!stored || (MaskFor(call, stored) & RightVisible) == 0) return {true, "", {}};
+  return {true, Loaded(call, stored).Xml(), {}};
+}
+
+// What a client may set on an item: its own attributes, without the service's bookkeeping.
+TXMLNode UpdateElement(const TXMLNode& element) {
+  const TXMLNode item = Shallow(element);
+  for (const char* mark : {"userpermissions", "received", "treenodeid", "modified"}) item.RemoveAttribute(mark);
+  std::vector<std::string> marks;
+  for (const TXMLNode& attribute : item.Attributes())
+    if (attribute.NodeName().rfind("userpermissions.", 0) == 0) marks.push_back(attribute.NodeName());
+  for (const std::string& mark : marks) item.RemoveAttribute(mark);
+  return item;
+}
+
+// Removes an item with everything below it.
+void DeleteTree(TServiceCall& call, const TXMLNode& stored) {
+  const std::string name = stored.NodeName();
+  if (name == FolderElement) {
+    const std::string id = stored.GetAttribute("librarydocumentfolderid");
+    for (const TXMLNode& child : All(call, FolderElement))
+      if (child.GetAttribute("parentfolderid") == id) DeleteTree(call, child);
+    for (const TXMLNode& child : All(call, DocumentElement))
+      if (child.GetAttribute("librarydocumentfolderid") == id) DeleteTree(call, child);
+  }
+  const TXMLNode marker = LoadXML(stored.CloneNode(false).Xml());
+  marker.SetAttribute("deleted", "1");
+  call.Store.ApplyUpdate(marker, call.UserId);
+}
+
+// The container an item goes into must exist in the same library and let the user change it.
+void CheckContainer(TServiceCall& call, const TXMLNode& item, const char* folderAttribute) {
+  const std::string folderId = item.GetAttribute(folderAttribute);
+  const std::string rootId = item.GetAttribute("librarydocumentrootid");
+  const TXMLNode container = folderId.empty() ? Stored(call, RootElement, rootId) : Stored(call, FolderElement, folderId);
+  if (!container || container.GetAttribute("librarydocumentrootid") != rootId)
+    throw ELocalServiceRefusal("The folder does not exist in this library.");
+  Require(call, container, RightModify, "add items to");
+}
+
+void ApplyMoves(TServiceCall& call, const TXMLNode& request);
+
+// qn:update with library items: creates, renames and deletes, and the moves and links of a
+// qn:updatelibrarydocuments inside it. Other updates go on.
+TServiceAnswer Update(TServiceCall& call) {
+  const TXMLNode request = ParseRequest(call);
+  bool library = false;
+  for (TXMLNode child = request.FirstChild(); child; child = child.NextSibling())
+    if (child.NodeType() == NODE_ELEMENT &&
+        (IsLibraryElement(child.NodeName()) || child.NodeName() == "qn:updatelibrarydocuments"))
+      library = true;
+  if (!library) return {};
+  EnsureSeeded(call);
+  std::string objects;
+  call.Store.Transaction([&] {
+    for (TXMLNode child = request.FirstChild(); child; child = child.NextSibling()) {
+      if (child.NodeType() != NODE_ELEMENT) continue;
+      if (child.NodeName() == "qn:updatelibrarydocuments") {
+        ApplyMoves(call, child);
+        continue;
+      }
+      if (!IsLibraryElement(child.NodeName())) throw ELocalServiceRefusal("Library updates cannot carry other items.");
+      const TXMLNode item = UpdateElement(child);
+      const TXMLNode stored = StoredFor(call, item);
+      const std::string name = item.NodeName();
+      if (item.GetAttribute("isdeleted") == "1" || item.GetAttribute("isdeleted") == "true") {
+        Require(call, stored, RightDelete, "delete");
+        DeleteTree(call, stored);
+        continue;
+      }
+      if (stored) {
+        Require(call, stored, RightModify, "change");
+      } else {
+        if (name == RootElement) throw ELocalServiceRefusal("Library roots cannot be created.");
+        CheckContainer(call, item, name == FolderElement ? "parentfolderid" : "librarydocumentfolderid");
+        const TXMLNode container = Stored(call, RootElement, item.GetAttribute("librarydocumentrootid"));
+        item.SetAttribute("librarydocumenttypeid", container.GetAttribute("librarydocumenttypeid"));
+        item.SetAttribute("userpermissions", "63");
+      }
+      const std::vector<TStoreKey> touched = call.Store.ApplyUpdate(item, call.UserId);
+      if (touched.empty()) continue;
+      const std::optional<std::string> xml = call.Store.ObjectXml(touched.front());
+      if (xml) objects += Loaded(call, LoadXML(*xml)).Xml();
+    }
+  });
+  const std::string head = std::string("<qn:update ") + QnDeclaration + " status=\"ok\"";
+  return {true, objects.empty() ? head + "/>" : head + ">" + objects + "</qn:update>", {}};
+}
+
+// Moves (an item that keeps its id) and links (a new item pointing at the original).
+void ApplyMoves(TServiceCall& call, const TXMLNode& request) {
+  call.Store.Transaction([&] {
+    for (TXMLNode child = request.FirstChild(); child; child = child.NextSibling()) {
+      if (child.NodeType() != NODE_ELEMENT) continue;
+      const std::string name = child.NodeName();
+      if (name != FolderElement && name != DocumentElement) throw ELocalServiceRefusal("Only folders and documents move.");
+      const bool folder = name == FolderElement;
+      const char* idAttribute = folder ? "librarydocumentfolderid" : "librarydocumentid";
+      const char* linkAttribute = folder ? "linkdocumentfolderid" : "linkdocumentid";
+      const char* placeAttribute = folder ? "parentfolderid" : "librarydocumentfolderid";
+      const TXMLNode item = UpdateElement(child);
+      const std::string place = item.GetAttribute(placeAttribute);
+      if (!item.GetAttribute(idAttribute).empty()) {
+        const TXMLNode stored = Stored(call, name, item.GetAttribute(idAttribute));
+        Require(call, stored, RightModify, "move");
+        const TXMLNode moved = LoadXML(stored.CloneNode(false).Xml());
+        if (!moved.GetAttribute("librarydocumentrootid").empty())
+          item.SetAttribute("librarydocumentrootid", moved.GetAttribute("librarydocumentrootid"));
+        CheckContainer(call, item, placeAttribute);
+        if (folder && !place.empty()) {
+          // A folder cannot go inside itself.
+          for (TXMLNode up = Stored(call, FolderElement, place); up;
+               up = Stored(call, FolderElement, up.GetAttribute("parentfolderid")))
+            if (up.GetAttribute("librarydocumentfolderid") == item.GetAttribute(idAttribute))
+              throw ELocalServiceRefusal("A folder cannot be moved into itself.");
+        }
+        // Only the place changes; an empty value removes the attribute (a move to the root).
+        const TXMLNode change = LoadXML("<" + name + " " + QnDeclaration + "/>");
+        change.SetAttribute(idAttribute, item.GetAttribute(idAttribute));
+        change.SetAttribute(placeAttribute, place);
+        call.Store.ApplyUpdate(change, call.UserId);
+        continue;
+      }
+      const std::string target = item.GetAttribute(linkAttribute);
+      const TXMLNode original = Stored(call, name, target);
+      if (!original) throw ELocalServiceRefusal("The linked item no longer exists in the database.");
+      if (!original.GetAttribute(linkAttribute).empty()) throw ELocalServiceRefusal("A link cannot point at a link.");
+      item.SetAttribute("librarydocumentrootid", original.GetAttribute("librarydocumentrootid"));
+      item.SetAttribute("librarydocumenttypeid", original.GetAttribute("librarydocumenttypeid"));
+      CheckContainer(call, item, placeAttribute);
+      if (place.empty()) item.RemoveAttribute(placeAttribute);
+      item.SetAttribute("userpermissions", "63");
+      call.Store.ApplyUpdate(item, call.UserId);
+    }
+  });
+}
+
+TServiceAnswer UpdateLibraryDocuments(TServiceCall& call) {
+  const TXMLNode request = ParseRequest(call);
+  EnsureSeeded(call);
+  ApplyMoves(call, request);
+  return {true, std::string("<qn:updatelibrarydocuments ") + QnDeclaration + " status=\"ok\"/>", {}};
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return part.empty() || AnsiLowerCase(text).find(AnsiLowerCase(part)) != std::string::npos;
+}
+
+// Documents (and folders, by name) the user can see, on name, last reviser and revision time.
+TServiceAnswer Search(TServiceCall& call) {
+  const TXMLNode request = ParseRequest(call);
+  EnsureSeeded(call);
+  const std::string name = request.GetAttribute("name");
+  const std::string first = request.GetAttribute("firstname");
+  const std::string last = request.GetAttribute("lastname");
+  const std::string company = request.GetAttribute("companyname");
+  const std::string after = request.GetAttribute("revisedafter");
+  const std::string before = request.GetAttribute("revisedbefore");
+  const bool documents = request.GetAttribute("searchdocuments") == "1";
+  const bool contracts = request.GetAttribute("searchcontracts") == "1";
+  const bool byReviser = !first.empty() || !last.empty() || !company.empty() || !after.empty() || !before.empty();
+  const auto wanted = [&](const TXMLNode& item) {
+    const bool contract = item.GetAttribute("librarydocumenttypeid") == "1";
+    if (contract ? !contracts : !documents) return false;
+    return (MaskFor(call, item) & RightVisible) != 0 && Contains(item.GetAttribute("name"), name);
+  };
+  const TXMLNode answer = LoadXML(std::string("<qn:librarydocumentsearch ") + QnDeclaration + " received=\"true\"/>");
+  if (!byReviser)
+    for (const TXMLNode& folder : All(call, FolderElement))
+      if (!name.empty() && wanted(folder))
+        answer.AppendChild(answer.OwnerDocument().ImportNode(ForUser(call, folder, false), true));
+  for (const TXMLNode& document : All(call, DocumentElement)) {
+    if (!wanted(document)) continue;
+    const std::string time = document.GetAttribute("revisiondatetime");
+    if (!Contains(document.GetAttribute("firstname"), first) || !Contains(document.GetAttribute("lastname"), last) ||
+        !Contains(document.GetAttribute("companyname"), company))
+      continue;
+    if ((!after.empty() && (time.empty() || time < after)) || (!before.empty() && (time.empty() || time > before)))
+      continue;
+    answer.AppendChild(answer.OwnerDocument().ImportNode(ForUser(call, document, false), true));
+  }
+  return {true, answer.Xml(), {}};
+}
+
+}  // namespace
+
+TServiceModule LibraryModule() {
+  return {
+      "library",
+      {
+          {RootElement, "librarydocumentrootid"},
+          {FolderElement, "librarydocumentfolderid"},
+          {DocumentElement, "librarydocumentid"},
+      },
+      {},
+      {},
+      {
+          {"librarydocumentsroot", Root},
+          {"update", Update},
+          {"updatelibrarydocuments", UpdateLibraryDocuments},
+          {"librarydocumentsearch", Search},
+          {"*", Node},
+      },
+  };
+}
