@@ -184,8 +184,6 @@ TEST(Composition, TheAboutBoxShowsItsPage) {
   about->Show();
   EXPECT_TRUE(browser->WaitForDocument(20000));
   EXPECT_TRUE(WaitFor([&] { return !Trim(browser->GetBodyText()).empty(); }, 20000));
-  WaitFor([] { return false; }, 500);
-  about->grab().save("/tmp/composition-about.png");
   about->Close();
 }
 
