@@ -65,6 +65,7 @@
 #include "platform/browser/qt/QtWebEngineBrowser.h"
 #include "platform/ui/QtPrompt.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
+#include "tests/app/AppTestSupport.h"
 #include "tools/localservice/LocalService.h"
 
 namespace {
@@ -107,15 +108,7 @@ public:
 
 const auto* const Environment = ::testing::AddGlobalTestEnvironment(new CompositionEnvironment);
 
-bool WaitFor(const std::function<bool()>& done, int milliseconds) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > milliseconds) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+using app_test::WaitFor;
 
 std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -16,12 +16,6 @@ using namespace permission_test;
 
 namespace {
 
-std::string LockAnswer(bool success, const std::string& holder = {}) {
-  std::string xml = std::string("<qn:userlock xmlns:qn=\"quarnel-node-2.2\" success=\"") + (success ? "true" : "false") + "\"";
-  if (!holder.empty()) xml += " userid=\"" + holder + "\" firstname=\"Jane\" lastname=\"Doe\"";
-  return xml + "/>";
-}
-
 class FormQuarnelUserLockTest : public ::testing::Test {
 protected:
   void SetUp() override {
