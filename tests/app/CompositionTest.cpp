@@ -189,6 +189,16 @@ TEST(Composition, TheMainWindowsBrowserServesTheChartImages) {
   EXPECT_EQ(window->WebBrowser->ServedFilePath(folder + "chart.png"), std::optional<std::string>(folder + "chart.png"));
   EXPECT_TRUE(window->WebBrowser->ServedFilePath(GWebRootFolder + "blank.html").has_value());
   EXPECT_FALSE(window->WebBrowser->ServedFilePath(GApplicationDataFolder + "chart.png").has_value());
+  // A page shows the chart through the path the style sheets are given.
+  window->WebBrowser->LoadHTML("<html><body><img id=\"chart\" src=\"" + folder + "chart.png\"></body></html>",
+                               GWebRootFolder);
+  ASSERT_TRUE(window->WebBrowser->WaitForDocument(20000));
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return window->WebBrowser->EvaluateScript("String(document.getElementById('chart').naturalWidth)")
+                   .value_or("") == "4";
+      },
+      10000));
 }
 
 TEST(Composition, ChosenAndWrittenFilesMayBeSentOthersNot) {
