@@ -1,5 +1,7 @@
 #include "GLOBAL/Streams.h"
 
+#include "platform/rtl/RunFiles.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -73,6 +75,7 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode, mode_t righ
     FHandle = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, rights);
     if (FHandle < 0)
       throw EFCreateError("Cannot create file \"" + fileName + "\". " + ErrorText(errno));
+    RecordWrittenFile(fileName);
     return;
   }
   int flags = O_CLOEXEC;

@@ -18,6 +18,7 @@
 #include "client/core/UnitQuarnelCompression.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "platform/os/Folders.h"
+#include "platform/rtl/RunFiles.h"
 
 namespace {
 
@@ -41,23 +42,6 @@ void LoadReply(TQuarnelServer& server, TQVDataObject& object, const std::string&
   std::string reply;
   server.SendRequest(request, false, reply);
   object.SetXML(UnpackObjectReply(server, reply));
-}
-
-// ---- The record of files that may be sent ----
-
-std::mutex GUploadLock;
-std::set<std::string>& UploadRecord() {
-  static std::set<std::string> record;
-  return record;
-}
-
-// The path with its folders and links resolved, so that one file has one key.
-std::string UploadKey(const std::string& path) {
-  std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-  if (error) return path;
-  const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
-  return error ? absolute.lexically_normal().string() : resolved.string();
 }
 
 void RequireUploadAllowed(const std::string& path) {
@@ -159,11 +143,13 @@ bool DownloadToFile(TQuarnelServer& server, const std::string& address, const st
     }
     file.reset();
     if (!partPath.empty()) {
+      ForgetRunFile(partPath);
       if (rename(partPath.c_str(), filePath.c_str()) != 0) {
         const int error = errno;
         DeleteFile(partPath);
         throw EFCreateError(Format(SFCreateError, {filePath, std::string(strerror(error))}));
       }
+      RecordWrittenFile(filePath);
     }
   } catch (...) {
     file.reset();
@@ -269,27 +255,7 @@ void UploadFile(TQuarnelServer& server, const std::string& filePath, bool delete
 
 // ---- The record ----------------------------------------------------------------------------------
 
-void AllowUploadFile(const std::string& path) {
-  if (path.empty()) return;
-  const std::string key = UploadKey(path);
-  std::lock_guard<std::mutex> guard(GUploadLock);
-  UploadRecord().insert(key);
-}
-
-void ForgetUploadFile(const std::string& path) {
-  const std::string key = UploadKey(path);
-  std::lock_guard<std::mutex> guard(GUploadLock);
-  UploadRecord().erase(key);
-}
-
-bool IsUploadFileAllowed(const std::string& path) {
-  if (path.empty()) return false;
-  const std::string key = UploadKey(path);
-  std::lock_guard<std::mutex> guard(GUploadLock);
-  return UploadRecord().count(key) > 0;
-}
-
-void ClearAllowedUploadFiles() {
-  std::lock_guard<std::mutex> guard(GUploadLock);
-  UploadRecord().clear();
-}
+void AllowUploadFile(const std::string& path) { RecordChosenFile(path); }
+void ForgetUploadFile(const std::string& path) { ForgetRunFile(path); }
+bool IsUploadFileAllowed(const std::string& path) { return IsRunFile(path); }
+void ClearAllowedUploadFiles() { ClearRunFiles(); }

@@ -80,7 +80,9 @@ void UploadFile(TQuarnelServer& server, const std::string& filePath, bool delete
 // The upload address of the session: https (SSL) or http (native) with Server as host.
 std::string UploadUrl(const TQuarnelServer& server);
 
-// The record of files this run may upload, by their resolved path. Thread-safe.
+// The files this run may upload: the run's record (platform/rtl/RunFiles.h), which already holds
+// every file the program wrote and every file picked in a file dialog. AllowUploadFile adds one
+// as the user's choice. Thread-safe.
 void AllowUploadFile(const std::string& path);
 void ForgetUploadFile(const std::string& path);
 bool IsUploadFileAllowed(const std::string& path);

@@ -19,6 +19,7 @@
 #include "platform/browser/BrowserUrls.h"
 #include "platform/os/Folders.h"
 #include "platform/os/Process.h"
+#include "platform/rtl/RunFiles.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/sheet/SheetFromHtml.h"
 
@@ -63,6 +64,7 @@ bool WriteNewFile(const std::string& path, const std::string& bytes) {
     ::unlink(path.c_str());
     throw EInOutError(Format(SFCreateError, {path, std::string(std::strerror(error))}));
   }
+  RecordWrittenFile(path);
   return true;
 }
 

@@ -17,6 +17,7 @@
 #include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelStyleSheets.h"
 #include "platform/os/Process.h"
+#include "platform/rtl/RunFiles.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace fs = std::filesystem;
@@ -146,14 +147,13 @@ TXMLNode RootElementOf(const TXMLNode& node) {
 
 // ---- Opening ------------------------------------------------------------------------------------
 
-struct TWrittenFiles {
+struct TShellOpenState {
   std::mutex Lock;
-  std::set<std::string> Paths;
   TShellOpenLauncher Launcher;
 };
 
-TWrittenFiles& WrittenFiles() {
-  static TWrittenFiles files;
+TShellOpenState& ShellOpenState() {
+  static TShellOpenState files;
   return files;
 }
 
@@ -501,24 +501,12 @@ bool ProfilesNeedRefresh() { return false; }
 
 // ---- Opening ------------------------------------------------------------------------------------
 
-void RegisterClientWrittenFile(const std::string& path) {
-  const std::string resolved = ResolvedPath(path);
-  if (resolved.empty()) return;
-  std::lock_guard<std::mutex> guard(WrittenFiles().Lock);
-  WrittenFiles().Paths.insert(resolved);
-}
+// The run's record of written files is the one the uploads use as well.
+void RegisterClientWrittenFile(const std::string& path) { RecordWrittenFile(path); }
 
-bool IsClientWrittenFile(const std::string& path) {
-  const std::string resolved = ResolvedPath(path);
-  if (resolved.empty()) return false;
-  std::lock_guard<std::mutex> guard(WrittenFiles().Lock);
-  return WrittenFiles().Paths.count(resolved) > 0;
-}
+bool IsClientWrittenFile(const std::string& path) { return IsWrittenFile(path); }
 
-void ForgetClientWrittenFiles() {
-  std::lock_guard<std::mutex> guard(WrittenFiles().Lock);
-  WrittenFiles().Paths.clear();
-}
+void ForgetClientWrittenFiles() { ForgetWrittenFiles(); }
 
 bool IsOpenableAddress(const std::string& address) {
   if (address.empty()) return false;
@@ -539,8 +527,8 @@ void ShellOpen(const std::string& address) {
   const std::string target = file.empty() ? address : ResolvedPath(file);
   TShellOpenLauncher launcher;
   {
-    std::lock_guard<std::mutex> guard(WrittenFiles().Lock);
-    launcher = WrittenFiles().Launcher;
+    std::lock_guard<std::mutex> guard(ShellOpenState().Lock);
+    launcher = ShellOpenState().Launcher;
   }
   std::string error;
   const bool started = launcher ? launcher(target, error) : DefaultLauncher(target, error);
@@ -548,6 +536,6 @@ void ShellOpen(const std::string& address) {
 }
 
 void SetShellOpenLauncher(TShellOpenLauncher launcher) {
-  std::lock_guard<std::mutex> guard(WrittenFiles().Lock);
-  WrittenFiles().Launcher = std::move(launcher);
+  std::lock_guard<std::mutex> guard(ShellOpenState().Lock);
+  ShellOpenState().Launcher = std::move(launcher);
 }

@@ -1,8 +1,6 @@
 #include "client/documents/UnitQuarnelEmailMessages.h"
 
 #include <cstdio>
-#include <mutex>
-#include <set>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQVDataObjectRequests.h"
@@ -36,9 +34,6 @@ std::string BreaksToCrLf(std::string_view text) {
   }
   return result;
 }
-
-std::mutex GAttachmentLock;
-std::set<std::string> GAttachmentFiles;
 
 }  // namespace
 
@@ -81,18 +76,10 @@ TXMLNode AddEmailDataField(const TXMLNode& email, std::string_view name, std::st
   return field;
 }
 
-void RegisterAttachmentFile(const std::string& path) {
-  std::lock_guard<std::mutex> guard(GAttachmentLock);
-  GAttachmentFiles.insert(path);
-}
-void UnregisterAttachmentFile(const std::string& path) {
-  std::lock_guard<std::mutex> guard(GAttachmentLock);
-  GAttachmentFiles.erase(path);
-}
-bool IsRegisteredAttachmentFile(const std::string& path) {
-  std::lock_guard<std::mutex> guard(GAttachmentLock);
-  return GAttachmentFiles.count(path) != 0;
-}
+// The upload record of the core is the one record of chosen and written files.
+void RegisterAttachmentFile(const std::string& path) { AllowUploadFile(path); }
+void UnregisterAttachmentFile(const std::string& path) { ForgetUploadFile(path); }
+bool IsRegisteredAttachmentFile(const std::string& path) { return IsUploadFileAllowed(path); }
 
 void BuildMailMessage(TMailMessage& message, const TXMLNode& email) {
   message.Clear();

@@ -22,8 +22,8 @@ TXMLNode AddEmailRecipient(const TXMLNode& email, int typeIndex, std::string_vie
 int RecipientTypeIndex(std::string_view text);
 TXMLNode AddEmailDataField(const TXMLNode& email, std::string_view name, std::string_view xml);
 
-// Local files a message may carry: the ones the user chose or the program wrote. A path that
-// only service data names is refused.
+// Local files a message may carry: the ones the user chose or the program wrote (the uploads'
+// record). A path that only service data names is refused.
 void RegisterAttachmentFile(const std::string& path);
 void UnregisterAttachmentFile(const std::string& path);
 bool IsRegisteredAttachmentFile(const std::string& path);

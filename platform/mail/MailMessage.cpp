@@ -1,5 +1,7 @@
 #include "platform/mail/MailMessage.h"
 
+#include "platform/rtl/RunFiles.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -140,6 +142,7 @@ void TMailMessage::SaveToFile(const std::string& path) const {
     written += static_cast<size_t>(n);
   }
   ::close(fd);
+  RecordWrittenFile(path);
 }
 
 namespace {

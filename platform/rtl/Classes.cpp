@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/rtl/RtlInternal.h"
+#include "platform/rtl/RunFiles.h"
 
 using rtl_internal::Subst;
 
@@ -359,4 +360,5 @@ void TStringList::SaveToFile(const std::string& path) const {
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   out.close();
   if (!out) throw EInOutError(FileError(SFCreateError, path));
+  RecordWrittenFile(path);
 }

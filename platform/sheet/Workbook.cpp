@@ -1,5 +1,7 @@
 #include "platform/sheet/Workbook.h"
 
+#include "platform/rtl/RunFiles.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -497,6 +499,7 @@ void CommitTempFile(const std::string& tempName, const std::string& fileName) {
     std::remove(tempName.c_str());
     throw EInOutError("Cannot create file \"" + fileName + "\". " + std::strerror(error));
   }
+  RecordWrittenFile(fileName);
 }
 
 }  // namespace sheetfile

@@ -37,6 +37,7 @@ public:
   ~TQtPrompt() override;
 
   void SetWaitFormFactory(TWaitFormFactory factory) { FWaitFormFactory = std::move(factory); }
+  const TWaitFormFactory& WaitFormFactory() const { return FWaitFormFactory; }
 
   void ShowMessage(const std::string& text) override;
   TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons,

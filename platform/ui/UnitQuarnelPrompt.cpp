@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/rtl/RunFiles.h"
 #include "platform/rtl/SysUtils.h"
 
 // ---- File filters -------------------------------------------------------------------------------
@@ -108,20 +109,58 @@ TNoPrompt GNoPrompt;
 std::unique_ptr<IQuarnelPrompt> GInstalledPrompt;
 IQuarnelPrompt* GCurrentPrompt = nullptr;
 
+// What every caller reaches: the prompt that answers, with the files the user picked in a file
+// dialog put on the record of the run's files.
+class TRecordingPrompt : public IQuarnelPrompt {
+public:
+  void ShowMessage(const std::string& text) override { Target().ShowMessage(text); }
+  TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext,
+                          bool stayOnTop) override {
+    return Target().MessageDlg(text, type, buttons, helpContext, stayOnTop);
+  }
+  bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override {
+    return Target().InputQuery(caption, prompt, value);
+  }
+  bool PromptForFileName(TFileDialogRequest& request) override {
+    if (!Target().PromptForFileName(request)) return false;
+    RecordChosenFile(request.FileName);
+    for (const std::string& file : request.Files) RecordChosenFile(file);
+    return true;
+  }
+  bool PromptForColor(TColor& color) override { return Target().PromptForColor(color); }
+  TModalResult RunModal(IModalForm& form) override { return Target().RunModal(form); }
+  void ShowWait(const std::string& caption, const std::string& text, int animation, bool showProgress) override {
+    Target().ShowWait(caption, text, animation, showProgress);
+  }
+  void SetWaitText(const std::string& text) override { Target().SetWaitText(text); }
+  void SetWaitProgressMin(int value) override { Target().SetWaitProgressMin(value); }
+  void SetWaitProgressMax(int value) override { Target().SetWaitProgressMax(value); }
+  void SetWaitProgressPosition(int value) override { Target().SetWaitProgressPosition(value); }
+  void HideWait() override { Target().HideWait(); }
+
+private:
+  static IQuarnelPrompt& Target() { return AnsweringQuarnelPrompt(); }
+};
+
+TRecordingPrompt GRecordingPrompt;
+
 }  // namespace
 
-IQuarnelPrompt& QuarnelPrompt() {
+IQuarnelPrompt& AnsweringQuarnelPrompt() {
   if (GCurrentPrompt) return *GCurrentPrompt;
   if (GInstalledPrompt) return *GInstalledPrompt;
   return GNoPrompt;
 }
+
+IQuarnelPrompt& QuarnelPrompt() { return GRecordingPrompt; }
 
 void InstallQuarnelPrompt(std::unique_ptr<IQuarnelPrompt> prompt) {
   GInstalledPrompt = std::move(prompt);
 }
 
 TQuarnelPromptScope::TQuarnelPromptScope(IQuarnelPrompt& prompt) : FSaved(GCurrentPrompt) {
-  GCurrentPrompt = &prompt;
+  // The recording prompt answers through the current one; it is never the one that answers.
+  GCurrentPrompt = &prompt == &GRecordingPrompt ? &AnsweringQuarnelPrompt() : &prompt;
 }
 
 TQuarnelPromptScope::~TQuarnelPromptScope() { GCurrentPrompt = FSaved; }

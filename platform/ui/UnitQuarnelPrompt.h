@@ -98,8 +98,11 @@ public:
 };
 
 // The prompt in use. Without one installed every question raises EPromptError (the wait form
-// calls do nothing).
+// calls do nothing). A file the user picks in a file dialog goes on the record of the run's
+// files (platform/rtl/RunFiles.h), whichever prompt answers.
 IQuarnelPrompt& QuarnelPrompt();
+// The prompt that answers: the one a scope put in place, else the installed one.
+IQuarnelPrompt& AnsweringQuarnelPrompt();
 // Installs the program's prompt (nullptr removes it).
 void InstallQuarnelPrompt(std::unique_ptr<IQuarnelPrompt> prompt);
 

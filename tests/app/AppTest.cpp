@@ -26,6 +26,7 @@
 #include "platform/ui/UnitPageControl.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
+#include "tests/app/AppTestSupport.h"
 
 namespace {
 
@@ -57,16 +58,7 @@ public:
 
 const auto* const Environment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
 
-// Runs the event loop until done or the time is up.
-bool WaitFor(const std::function<bool()>& done, int milliseconds) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > milliseconds) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+using app_test::WaitFor;
 
 TEST(StartupTest, RegistrationSwitchesEndTheProgramBeforeAnyWindow) {
   // Without a display the program could not create its application object, so a zero exit

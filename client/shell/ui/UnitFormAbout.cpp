@@ -8,6 +8,7 @@
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelStyleSheets.h"
 #include "platform/browser/IWebBrowser.h"
+#include "platform/browser/qt/QtWebEngineBrowser.h"
 #include "platform/ui/UnitControls.h"
 
 namespace {
@@ -20,6 +21,16 @@ TAboutBrowserFactory& BrowserFactory() {
 }  // namespace
 
 void SetAboutBrowserFactory(TAboutBrowserFactory factory) { BrowserFactory() = std::move(factory); }
+
+void InstallAboutBrowser() {
+  SetAboutBrowserFactory([](QWidget* panel) -> IWebBrowser* {
+    auto* browser = new QtWebEngineBrowser(panel);  // the panel owns it
+    browser->setObjectName("WebBrowser");
+    browser->SetWebRootFolder(GWebRootFolder);
+    if (panel->layout()) panel->layout()->addWidget(browser);
+    return browser;
+  });
+}
 
 std::string BuildAboutPageHtml() {
   const TXMLNode about = LoadXML("<about />");

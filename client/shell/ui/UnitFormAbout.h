@@ -18,6 +18,8 @@ class TPanel;
 // panel (a child widget of it, or an object of the caller's).
 using TAboutBrowserFactory = std::function<IWebBrowser*(QWidget* panel)>;
 void SetAboutBrowserFactory(TAboutBrowserFactory factory);
+// The program's factory: its embedded browser filling the panel, serving the web root.
+void InstallAboutBrowser();
 
 // The page: "<about />" through GXslRootFolder + "about/about.xsl", post-processed with the
 // locale definitions.

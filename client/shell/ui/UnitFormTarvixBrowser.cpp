@@ -24,6 +24,7 @@
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "client/shell/UnitQVFusionCharts.h"
 #include "client/shell/UnitWebBrowserLinkExecutor.h"
+#include "client/shell/ui/UnitGraphXMLReader.h"
 #include "client/shell/ui/UnitFormNavigation.h"
 #include "client/shell/ui/UnitFormPulseView.h"
 #include "client/shell/ui/UnitFormQuarnelTreeView.h"
@@ -323,8 +324,10 @@ void TFormTarvixBrowser::FormCreate() {
   };
   UpdateCommandStates();
   SetStatusReady();
-  // The browser serves the pages' files (style sheets, pictures) from the web root only.
+  // The browser serves the pages' files (style sheets, pictures) from the web root, and the
+  // pictures of the charts the views draw.
   WebBrowser->SetWebRootFolder(GWebRootFolder);
+  if (!GApplicationDataFolder.empty()) WebBrowser->AddServedFolder(GraphImagesFolder(GApplicationDataFolder));
   const std::string blank = GWebRootFolder + "blank.html";
   WebBrowser->Navigate(QFile::exists(QString::fromStdString(blank)) ? blank : std::string("about:blank"));
   MaximizeToWorkArea();

@@ -237,7 +237,7 @@ void TQuarnelNodeDisplay::ShowSelectedNode() {
     processor.AddParameter("Now", now);
     processor.AddParameter("PermissionUserTypeID", GPermissionUserType);
     if (kind == nkConnectionConnected || kind == nkSubdomain)
-      processor.AddParameter("GraphImagesPath", GApplicationDataFolder);
+      processor.AddParameter("GraphImagesPath", GraphImagesFolder(GApplicationDataFolder));
     if (kind == nkEventAward) {
       const TXMLNode charts = LoadXML(FHost.GetFusionChartsInfoXml());
       processor.AddParameter("GFusionChartsInfo", charts.OwnerDocument());
@@ -270,7 +270,7 @@ void TQuarnelNodeDisplay::ShowSelectedNode() {
   FGraphReader->DeleteGeneratedFiles();
   if (!GApplicationDataFolder.empty()) {
     FGraphReader->LoadFromString(page);
-    FGraphReader->RenderGraphs(GApplicationDataFolder);
+    FGraphReader->RenderGraphs(GraphImagesFolder(GApplicationDataFolder));
   }
 
   flags.DocumentComplete = false;

@@ -209,4 +209,11 @@ private:
   std::unique_ptr<TQuarnelServer> FSavedServer;
 };
 
+// The service's answer to a lock request; a refusal names its holder (Jane Doe).
+inline std::string LockAnswer(bool success, const std::string& holder = {}) {
+  std::string xml = std::string("<qn:userlock xmlns:qn=\"quarnel-node-2.2\" success=\"") + (success ? "true" : "false") + "\"";
+  if (!holder.empty()) xml += " userid=\"" + holder + "\" firstname=\"Jane\" lastname=\"Doe\"";
+  return xml + "/>";
+}
+
 }  // namespace permission_test

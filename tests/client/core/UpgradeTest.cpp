@@ -77,6 +77,11 @@ public:
     FServer.Get("/setup.elf", [](const httplib::Request&, httplib::Response& response) {
       response.set_content(ReadHead("/proc/self/exe", 4096), "application/octet-stream");
     });
+    // Records where it ran and with what, beside itself.
+    FServer.Get("/recording.run", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/installed.txt\"\n",
+                           "application/octet-stream");
+    });
     FServer.Get("/gone", [](const httplib::Request&, httplib::Response& response) { response.status = 404; });
     FPort = FServer.bind_to_any_port("127.0.0.1");
     FThread = std::thread([this] { FServer.listen_after_bind(); });
@@ -172,6 +177,32 @@ TEST_F(Upgrade, AcceptedHandsThePackageToTheLauncherAndCloses) {
   EXPECT_EQ(UI.CountCalls("ShowMessage"), 0);
   EXPECT_EQ(RequestsInProgress.load(), 0);
 }
+
+#ifdef QUARNEL_TEST_PROGRAM_DIR
+// The launcher the build put beside the program: it runs the installer silently and starts the
+// client again.
+TEST_F(Upgrade, TheBuiltLauncherInstallsAndStartsTheClientAgain) {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  const std::string savedPlatform = platform != nullptr ? platform : "";
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  Offer->SetUpdaterSource(QUARNEL_TEST_PROGRAM_DIR "/updrift.update");
+  const fs::path client = Root / "client.sh";
+  WriteFile(client, "#!/bin/sh\ntouch \"$(dirname \"$0\")/client-started\"\n");
+  fs::permissions(client, fs::perms::owner_all);
+  Offer->SetClientPath(client.string());
+
+  UI.ConfirmAnswers.push_back(true);
+  EXPECT_TRUE(Offer->OfferUpgrade(Installers.Url("/recording.run"), false));
+  EXPECT_EQ(Closes, 1);
+  const fs::path installed = Updates / "installed.txt";
+  const fs::path started = Root / "client-started";
+  for (int i = 0; i < 600 && !(fs::exists(installed) && fs::exists(started)); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  EXPECT_EQ(ReadFile(installed), "/SILENT\n");
+  EXPECT_TRUE(fs::exists(started)) << "the client runs again";
+  if (savedPlatform.empty()) unsetenv("QT_QPA_PLATFORM"); else setenv("QT_QPA_PLATFORM", savedPlatform.c_str(), 1);
+}
+#endif
 
 TEST_F(Upgrade, AProgramOfThisMachineIsAcceptedToo) {
   UI.ConfirmAnswers.push_back(true);

@@ -10,12 +10,6 @@ using namespace permission_test;
 
 namespace {
 
-std::string LockAnswer(bool success, const std::string& holder = {}) {
-  std::string xml = std::string("<qn:userlock xmlns:qn=\"quarnel-node-2.2\" success=\"") + (success ? "true" : "false") + "\"";
-  if (!holder.empty()) xml += " userid=\"" + holder + "\" firstname=\"Jane\" lastname=\"Doe\"";
-  return xml + "/>";
-}
-
 std::string RequestFor(const char* type, int lockType, int id, const std::string& sessionId = {}) {
   return std::string("<qn:userlock xmlns:qn=\"quarnel-node-2.2\" requesttype=\"") + type + "\" userlocktypeid=\"" +
          IntToStr(lockType) + "\" applicationid=\"" + IntToStr(id) + "\"  sessionid=\"" + sessionId + "\" />";

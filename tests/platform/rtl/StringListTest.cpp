@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/RunFiles.h"
 
 namespace {
 
@@ -277,7 +278,9 @@ TEST(StringList, FilesRoundTripWithCrLf) {
   TStringList list;
   list.Add("\xC3\xA9t\xC3\xA9");
   list.Add("two");
+  ForgetRunFile(path);
   list.SaveToFile(path);
+  EXPECT_TRUE(IsWrittenFile(path)) << "the run's record has the file it wrote";
   {
     std::ifstream in(path, std::ios::binary);
     const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -298,6 +301,8 @@ TEST(StringList, FilesRoundTripWithCrLf) {
     EXPECT_EQ(0u, error.Message().find("Cannot open file \"" + path + "\"."));
   }
   EXPECT_THROW(list.SaveToFile(::testing::TempDir() + "/no/such/folder/x.txt"), EInOutError);
+  EXPECT_FALSE(IsRunFile(::testing::TempDir() + "/no/such/folder/x.txt")) << "nothing was written";
+  ForgetRunFile(path);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "UiTestSupport.h"
+#include "platform/rtl/RunFiles.h"
 #include "platform/ui/QtPrompt.h"
 #include "platform/ui/UnitControls.h"
 
@@ -118,6 +119,27 @@ TEST_F(ScriptedPromptTest, CancelledAnswersLeaveTheValues) {
   TColor color = clBlue;
   EXPECT_FALSE(QuarnelPrompt().PromptForColor(color));
   EXPECT_EQ(color, clBlue);
+}
+
+TEST_F(ScriptedPromptTest, WhatTheUserPicksInAFileDialogGoesOnTheRunsRecord) {
+  ClearRunFiles();
+  Prompt.ExpectFileName("/tmp/picked/offer.pdf")
+      .ExpectFiles({"/tmp/picked/a.doc", "/tmp/picked/b.doc"})
+      .ExpectFileNameCancel();
+  TFileDialogRequest single;
+  ASSERT_TRUE(QuarnelPrompt().PromptForFileName(single));
+  TFileDialogRequest several;
+  several.AllowMultiSelect = true;
+  ASSERT_TRUE(QuarnelPrompt().PromptForFileName(several));
+  TFileDialogRequest cancelled;
+  cancelled.FileName = "/tmp/picked/suggested.xml";
+  EXPECT_FALSE(QuarnelPrompt().PromptForFileName(cancelled));
+
+  for (const char* path : {"/tmp/picked/offer.pdf", "/tmp/picked/a.doc", "/tmp/picked/b.doc", "/tmp/picked/x/../a.doc"})
+    EXPECT_TRUE(IsRunFile(path)) << path;
+  EXPECT_FALSE(IsRunFile("/tmp/picked/suggested.xml")) << "a cancelled dialog picked nothing";
+  EXPECT_FALSE(IsWrittenFile("/tmp/picked/offer.pdf")) << "picked is not written";
+  ClearRunFiles();
 }
 
 TEST_F(ScriptedPromptTest, AnUnexpectedPromptIsReportedAndCancelled) {

@@ -294,8 +294,8 @@ TEST_F(NodeDisplayTest, KindParametersAreGivenOnlyToTheirKinds) {
                      "<qn:subdomaininfo xmlns:qn=\"quarnel-node-2.2\" subdomaininforevision=\"1\"><qn:subdomainclasses>"
                      "<qn:subdomainclass/><qn:subdomainclass/></qn:subdomainclasses></qn:subdomaininfo>");
   const TKindParameters cases[] = {
-      {nkDocuments, "-", "0", "", false},        {nkConnectionConnected, "appdata", "0", "", false},
-      {nkSubdomain, "appdata", "0", "", false},  {nkSubdomainClasses, "-", "2", "", false},
+      {nkDocuments, "-", "0", "", false},        {nkConnectionConnected, "graphs", "0", "", false},
+      {nkSubdomain, "graphs", "0", "", false},   {nkSubdomainClasses, "-", "2", "", false},
       {nkSubdomainClass, "-", "2", "", false},   {nkSubdomainCategory, "-", "2", "", false},
       {nkEventAward, "-", "0", "qn:fusionchartsinfo", true},
   };

@@ -1,0 +1,154 @@
+#include "app/UnitTarvixBrowserStartup.h"
+
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include <QApplication>
+#include <QFile>
+#include <QHelpEvent>
+#include <QIcon>
+#include <QToolTip>
+#include <QWidget>
+
+#include "client/core/UnitModuleEntryPoints.h"
+#include "client/core/UnitQVPermissions.h"
+#include "client/core/UnitQVUsers.h"
+#include "client/core/UnitQuarnelPermissions.h"
+#include "client/core/UnitQuarnelQVPermissionsCache.h"
+#include "client/core/UnitQuarnelTranslationManager.h"
+#include "client/core/UnitSMUtilities.h"
+#include "client/documents/UnitDocumentDataObjects.h"
+#include "client/documents/UnitQuarnelEmailUtilities.h"
+#include "client/documents/ui/UnitFormFindReplace.h"
+#include "client/documents/ui/UnitFormLibraryDocuments.h"
+#include "client/projects/UnitQVProject.h"
+#include "client/projects/UnitQuarnelExcelUtilities.h"
+#include "client/projects/ui/UnitProjectEntryPoints.h"
+#include "client/schemas/UnitQVSchema.h"
+#include "client/schemas/UnitQVSchemaSearch.h"
+#include "client/schemas/UnitSchemaDataObjects.h"
+#include "client/schemas/UnitSchemaUtilities.h"
+#include "client/shell/UnitQVCustomSearch.h"
+#include "client/shell/UnitQVFusionCharts.h"
+#include "client/suppliers/UnitQVCompanySearch.h"
+#include "client/shell/ui/UnitFormAbout.h"
+#include "client/shell/ui/UnitFormLogin.h"
+#include "client/shell/ui/UnitFormPortalBrowser.h"
+#include "client/shell/ui/UnitFormQuarnelUserLock.h"
+#include "client/shell/ui/UnitFormTarvixBrowser.h"
+#include "client/shell/ui/UnitFormTranslation.h"
+#include "client/shell/ui/UnitFormWait.h"
+#include "client/shell/ui/UnitShellQuarnelServerUI.h"
+#include "platform/os/NamedMutex.h"
+#include "platform/ui/QtPrompt.h"
+#include "platform/ui/UnitQuarnelApplication.h"
+#include "platform/ui/UnitQuarnelBrowserClasses.h"
+#include "platform/ui/UnitQuarnelPrompt.h"
+
+namespace {
+
+// Hints stay on screen for 30 seconds.
+class THintHidePause : public QObject {
+public:
+  explicit THintHidePause(QObject* parent) : QObject(parent) {}
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::ToolTip) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || widget->toolTip().isEmpty()) return false;
+    auto* help = static_cast<QHelpEvent*>(event);
+    QToolTip::showText(help->globalPos(), widget->toolTip(), widget, QRect(), 30000);
+    return true;
+  }
+};
+
+}  // namespace
+
+TTarvixBrowserStartup::TTarvixBrowserStartup() = default;
+
+TTarvixBrowserStartup::~TTarvixBrowserStartup() { Finish(); }
+
+bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::string& applicationFolder) {
+  if (FStarted) return true;
+  InstallFormTranslation();
+  auto prompt = std::make_unique<TQtPrompt>();
+  InstallFormWait(*prompt);
+  InstallQuarnelPrompt(std::move(prompt));
+
+  // The custom fields' named XML cache and schema aid come before the permission cache and go
+  // after it.
+  InitializeSchemaUtilities();
+  // The permission cache's unit initialises before the hub, the permission service after it.
+  InitializeQVPermissionsCache();
+  FStarted = true;
+  try {
+    TQuarnelStartupOptions options;
+    options.ApplicationFolder = applicationFolder;
+    options.DataObjectRegistrations = {RegisterUserDataObjects, RegisterPermissionDataObjects,
+                                       RegisterFusionChartsDataObjects, RegisterDocumentDataObjects,
+                                       RegisterSchemaDataObjects, RegisterSearchDataObjects,
+                                       RegisterSchemaSearchDataObjects, RegisterCompanySearchDataObjects,
+                                       RegisterProjectDataObjects};
+    SetHtmlToPlainText(DocumentsHtmlToPlainText);
+    options.ShellLanguageCallbacks.RefreshAllForms = RefreshAllQuarnelForms;
+    options.ShellLanguageCallbacks.ShowHourglass = [] { QApplication::setOverrideCursor(Qt::WaitCursor); };
+    options.ShellLanguageCallbacks.RestoreCursor = [] { QApplication::restoreOverrideCursor(); };
+    options.ShellLanguageCallbacks.SetApplicationTitle = [](const std::string& title) {
+      if (auto* app = Application()) app->SetTitle(title);
+    };
+    options.LocalLogin = ExecuteLocalLogin;
+    FGlobals.Initialise(argc, argv, std::move(options));
+    InitializeQuarnelPermissions();
+    InitializeSupplierManager();
+  } catch (const std::exception& error) {
+    std::cerr << error.what() << std::endl;
+    MessageDlg(error.what(), TMsgDlgType::mtError, TMsgDlgButtons{TMsgDlgBtn::mbOK});
+    // The hub frees what it made; the program ends.
+    FFinished = true;
+    return false;
+  }
+  InstallShellQuarnelServerUI();
+  InstallQuarnelUserLockUI();
+  InstallPortalBrowser();
+  InstallAboutBrowser();
+  InstallSchemaEntryPoints();
+  InstallExcelUtilitiesEntryPoints();
+  InstallProjectCommandEntryPoints();
+  InstallFindReplaceForm();
+  InstallDocumentLibraryViewer();
+  SetUserNoticeHandler([](const std::string& text) {
+    MessageDlg(text, TMsgDlgType::mtInformation, TMsgDlgButtons{TMsgDlgBtn::mbOK});
+  });
+
+  ApplyApplicationTitle();
+  if (qApp) {
+    qApp->installEventFilter(new THintHidePause(qApp));
+    const QString icon = QString::fromStdString(GApplicationFolder + "app.ico");
+    if (QFile::exists(icon)) {
+      const QIcon loaded(icon);
+      if (!loaded.isNull()) QApplication::setWindowIcon(loaded);
+    }
+  }
+  CreateNamedMutex(CClientMutexName);
+  return true;
+}
+
+void TTarvixBrowserStartup::Finish() {
+  if (!FStarted || FFinished) return;
+  FFinished = true;
+  ReleasePortalBrowser();
+  SetQuarnelUserLockUI(nullptr);
+  FinalizeSupplierManager();
+  FinalizeQuarnelPermissions();
+  FGlobals.Finalise();
+  FinalizeQVPermissionsCache();
+  FinalizeSchemaUtilities();
+}
+
+std::unique_ptr<TFormTarvixBrowser> TTarvixBrowserStartup::CreateMainWindow() {
+  return CreateForm<TFormTarvixBrowser>();
+}

@@ -1,0 +1,262 @@
+// The program's own composition: the start-up main() runs, offscreen against the stand-in, and
+// then every seam that tests fill with a fake holds the program's implementation.
+//
+//   seam (setter)                          the program's implementation, installed by
+//   InstallQuarnelPrompt                   TQtPrompt                      TTarvixBrowserStartup
+//   TQtPrompt::SetWaitFormFactory          TFormWait                      InstallFormWait
+//   SetUiTranslationHook                   the translation manager        InstallFormTranslation
+//   SetTranslationManager                  the installation's languages   the hub
+//   SetLanguageSwitchCallbacks             forms, cursor, title           the hub (start-up options)
+//   TQuarnelServer::SetUI                  TShellQuarnelServerUI          InstallShellQuarnelServerUI
+//   SetMainWindowHooks                     the main window                TFormTarvixBrowser
+//   SetQuarnelUserLockUI                   TFormQuarnelUserLock           InstallQuarnelUserLockUI
+//   SetPortalBrowserOpener                 TFormPortalBrowser             InstallPortalBrowser
+//   SetAboutBrowserFactory                 the embedded browser           InstallAboutBrowser
+//   SetSchemaEntryPoints                   TQVSchema                      InstallSchemaEntryPoints
+//   SetSpreadsheetEntryPoints              the projects module            InstallExcelUtilitiesEntryPoints
+//   SetHtmlToPlainText                     the documents module           TTarvixBrowserStartup
+//   SetUserNoticeHandler                   a message box                  TTarvixBrowserStartup
+//   SetWebRootFolder / AddServedFolder     web root, GraphImagesFolder    TFormTarvixBrowser
+//   the upload record                      file dialogs, written files    QuarnelPrompt, the writers
+//   TQuarnelUpgrade::SetUpdaterSource      updrift.update beside program  the build and the install
+//   SetDefaultProgramOpener, SetBeepHandler  none: xdg-open and the system beep are the program's
+//
+// Seams of modules this build does not have yet keep their stand-ins (the last row): the user
+// and company editors, the profile wizard, and the contract and performance frames.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
+
+#include "GLOBAL/GlobalXMLUtilities.h"
+#include "GLOBAL/Streams.h"
+#include "app/UnitTarvixBrowserStartup.h"
+#include "client/core/UnitModuleEntryPoints.h"
+#include "client/core/UnitQVDataObject.h"
+#include "client/core/UnitQVDataObjectRequests.h"
+#include "client/core/UnitQuarnelAccountServices.h"
+#include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "client/core/UnitQuarnelCipher.h"
+#include "client/core/UnitQuarnelServer.h"
+#include "client/core/UnitQuarnelShellUtilities.h"
+#include "client/core/UnitQuarnelTranslationManager.h"
+#include "client/core/UnitQuarnelUpgrade.h"
+#include "client/core/UnitQuarnelUserLocks.h"
+#include "client/documents/UnitQuarnelEmailMessages.h"
+#include "client/documents/UnitQuarnelEmailUtilities.h"
+#include "client/shell/ui/UnitFormAbout.h"
+#include "client/shell/ui/UnitFormQuarnelUserLock.h"
+#include "client/shell/ui/UnitFormTarvixBrowser.h"
+#include "client/shell/ui/UnitFormWait.h"
+#include "client/shell/ui/UnitGraphXMLReader.h"
+#include "client/shell/ui/UnitShellQuarnelServerUI.h"
+#include "platform/browser/qt/QtWebEngineBrowser.h"
+#include "platform/ui/QtPrompt.h"
+#include "platform/ui/UnitQuarnelPrompt.h"
+#include "tests/app/AppTestSupport.h"
+#include "tools/localservice/LocalService.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string ProgramFolder = QUARNEL_TEST_PROGRAM_DIR "/";
+
+// The program's start-up over a throwaway user folder, and a session on the stand-in.
+class CompositionEnvironment : public ::testing::Environment {
+public:
+  void SetUp() override {
+    Instance = this;
+    char pattern[] = "/tmp/test_composition.XXXXXX";
+    Folder = mkdtemp(pattern);
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
+      const std::string path = Folder + "/" + name;
+      fs::create_directories(path);
+      setenv(name, path.c_str(), 1);
+    }
+    const char* argv[] = {"TarvixBrowser", nullptr};
+    ASSERT_TRUE(Startup.Start(1, argv, ProgramFolder));
+    Service = StartTestService(false);
+    ASSERT_TRUE(GQuarnelServer);
+    GQuarnelServer->LoadConnection(LoadXML(
+        "<qn:connection xmlns:qn=\"quarnel-node-2.2\" name=\"Local\" server=\"" + Service->Host() +
+        "\" username=\"tester\" password=\"" + EncryptString("secret") +
+        "\" userid=\"42\" subdomain=\"acme\" transport=\"XMLHTTP\" encryption=\"Native\"/>"));
+  }
+  void TearDown() override {
+    Service.reset();
+    Startup.Finish();
+    fs::remove_all(Folder);
+  }
+  static inline CompositionEnvironment* Instance = nullptr;
+  static inline std::string Folder;
+  static inline std::unique_ptr<TLocalService> Service;
+  TTarvixBrowserStartup Startup;
+};
+
+const auto* const Environment = ::testing::AddGlobalTestEnvironment(new CompositionEnvironment);
+
+using app_test::WaitFor;
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(Composition, PromptsAndDialogsAreTheProgramsWindows) {
+  // Message boxes, file dialogs and modal loops.
+  auto* prompt = dynamic_cast<TQtPrompt*>(&AnsweringQuarnelPrompt());
+  ASSERT_NE(prompt, nullptr);
+  // The wait form of the shell.
+  ASSERT_TRUE(prompt->WaitFormFactory());
+  const std::unique_ptr<IWaitForm> wait = prompt->WaitFormFactory()();
+  EXPECT_NE(dynamic_cast<TFormWait*>(wait.get()), nullptr);
+  // What the session asks of the shell.
+  EXPECT_NE(dynamic_cast<TShellQuarnelServerUI*>(&GQuarnelServer->UI()), nullptr);
+  // The edit-lock question.
+  EXPECT_NE(dynamic_cast<TShellQuarnelUserLockUI*>(&QuarnelUserLockUI()), nullptr);
+  // Translations.
+  EXPECT_NE(TranslationManager(), nullptr);
+}
+
+TEST(Composition, ModuleEntryPointsAreTheModules) {
+  // Custom fields.
+  EXPECT_NE(CreateSchemaObject(), nullptr);
+  // Spreadsheets of the projects module.
+  EXPECT_TRUE(SpreadsheetIsExcelFileName("prices.xlsx"));
+  // The documents module's plain text.
+  const std::string html = "<p>One&nbsp;two</p><ul><li>three</li></ul>";
+  EXPECT_EQ(HtmlToPlainText(html), DocumentsHtmlToPlainText(html));
+  // The portal window of the account services.
+  EXPECT_TRUE(HasPortalBrowserOpener());
+  // The program's automation server has no objects: there is no type library on this platform.
+  EXPECT_EQ(GetAutomationObjectCount(), 0);
+}
+
+TEST(Composition, NoticesReachTheUserInAMessageBox) {
+  TScriptedQuarnelPrompt scripted;
+  TQuarnelPromptScope scope(scripted);
+  scripted.ExpectMessageDlg("The settings were repaired.", mrOk);
+  PostUserNotice("The settings were repaired.");
+  EXPECT_TRUE(scripted.Done());
+}
+
+TEST(Composition, AnEditLockHeldElsewhereAsksInTheLockDialog) {
+  CompositionEnvironment::Service->SetAnswer(
+      "userlock", "<qn:userlock xmlns:qn=\"quarnel-node-2.2\" success=\"false\" userid=\"42\" firstname=\"T\" "
+                  "lastname=\"Tester\"/>");
+  TScriptedQuarnelPrompt scripted;
+  TQuarnelPromptScope scope(scripted);
+  std::string message;
+  scripted.ExpectModal("TFormQuarnelUserLock", [&](IModalForm& form) {
+    message = dynamic_cast<TFormQuarnelUserLock&>(form).LabelErrorMessage->text().toStdString();
+    return mrCancel;
+  });
+  TQuarnelUserLock lock(ultDocument, 8);
+  EXPECT_EQ(lock.Lock(), lcCancel);
+  EXPECT_EQ(message, lock.TextLockedSelf());
+  EXPECT_TRUE(scripted.Done());
+}
+
+TEST(Composition, TheAboutBoxShowsItsPage) {
+  auto about = CreateForm<TFormAbout>();
+  auto* browser = dynamic_cast<QtWebEngineBrowser*>(about->WebBrowser);
+  ASSERT_NE(browser, nullptr);
+  about->Show();
+  EXPECT_TRUE(browser->WaitForDocument(20000));
+  EXPECT_TRUE(WaitFor([&] { return !Trim(browser->GetBodyText()).empty(); }, 20000));
+  about->Close();
+}
+
+TEST(Composition, TheMainWindowsBrowserServesTheChartImages) {
+  const std::string folder = GraphImagesFolder(GApplicationDataFolder);
+  ForceDirectories(folder);
+  QImage(4, 4, QImage::Format_RGB32).save(QString::fromStdString(folder + "chart.png"));
+  auto window = CompositionEnvironment::Instance->Startup.CreateMainWindow();
+  ASSERT_NE(window->WebBrowser, nullptr);
+  EXPECT_EQ(window->WebBrowser->ServedFilePath(folder + "chart.png"), std::optional<std::string>(folder + "chart.png"));
+  EXPECT_TRUE(window->WebBrowser->ServedFilePath(GWebRootFolder + "blank.html").has_value());
+  EXPECT_FALSE(window->WebBrowser->ServedFilePath(GApplicationDataFolder + "chart.png").has_value());
+  // A page shows the chart through the path the style sheets are given.
+  window->WebBrowser->LoadHTML("<html><body><img id=\"chart\" src=\"" + folder + "chart.png\"></body></html>",
+                               GWebRootFolder);
+  ASSERT_TRUE(window->WebBrowser->WaitForDocument(20000));
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return window->WebBrowser->EvaluateScript("String(document.getElementById('chart').naturalWidth)")
+                   .value_or("") == "4";
+      },
+      10000));
+}
+
+TEST(Composition, ChosenAndWrittenFilesMayBeSentOthersNot) {
+  const std::string folder = CompositionEnvironment::Folder + "/files/";
+  ForceDirectories(folder);
+  const std::string picked = folder + "picked.pdf";
+  const std::string written = folder + "written.csv";
+  const std::string named = folder + "named.txt";
+  for (const std::string& path : {picked, named}) std::ofstream(path) << "data";
+
+  TScriptedQuarnelPrompt scripted;
+  TQuarnelPromptScope scope(scripted);
+  scripted.ExpectFileName(picked);
+  TFileDialogRequest request;
+  ASSERT_TRUE(QuarnelPrompt().PromptForFileName(request));
+  { TFileStream(written, fmCreate).WriteString("a;b"); }
+
+  // One record: the upload's and the mail attachments' answers agree.
+  for (const std::string& path : {picked, written, folder + "./sub/../written.csv"}) {
+    EXPECT_TRUE(IsUploadFileAllowed(path)) << path;
+    EXPECT_TRUE(IsRegisteredAttachmentFile(path)) << path;
+  }
+  EXPECT_FALSE(IsUploadFileAllowed(named));
+  EXPECT_FALSE(IsRegisteredAttachmentFile(named));
+  // Only what the program wrote opens with the desktop's programs.
+  EXPECT_TRUE(IsClientWrittenFile(written));
+  EXPECT_FALSE(IsClientWrittenFile(picked));
+}
+
+TEST(Composition, TheUpdateLauncherIsWhereTheUpgradeTakesItFrom) {
+  TQuarnelUpgrade upgrade(*GQuarnelServer);
+  // The offer takes the launcher from beside the running program; here that is the build's
+  // program folder.
+  EXPECT_EQ(ExtractFileName(upgrade.UpdaterSource()), UpdaterSourceFileName);
+  const std::string launcher = ProgramFolder + UpdaterSourceFileName;
+  EXPECT_TRUE(IsRunnableProgram(launcher));
+  EXPECT_EQ(ReadBytes(launcher), ReadBytes(QUARNEL_TEST_UPDRIFT));
+}
+
+TEST(Composition, TheInstallPutsTheLauncherBesideTheProgram) {
+  const std::string prefix = CompositionEnvironment::Folder + "/install";
+  const std::string command = std::string("'") + QUARNEL_TEST_CMAKE + "' --install '" + QUARNEL_TEST_BINARY_DIR +
+                              "' --component program --prefix '" + prefix + "' >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::string programFolder;
+  for (const auto& entry : fs::recursive_directory_iterator(prefix))
+    if (entry.path().filename() == "TarvixBrowser" && entry.is_regular_file())
+      programFolder = entry.path().parent_path().string() + "/";
+  ASSERT_FALSE(programFolder.empty());
+  EXPECT_TRUE(IsRunnableProgram(programFolder + UpdaterSourceFileName));
+  EXPECT_EQ(ReadBytes(programFolder + UpdaterSourceFileName), ReadBytes(QUARNEL_TEST_UPDRIFT));
+  EXPECT_TRUE(fs::exists(programFolder + "data")) << "the installation data beside it";
+}
+
+TEST(Composition, ModulesNotInThisBuildKeepTheirStandIns) {
+  EXPECT_THROW(CreateProfileWizard(), EQuarnelError);
+  EXPECT_TRUE(EditUserProperties(LoadXML("<qn:user xmlns:qn=\"quarnel-node-2.2\"/>")).IsEmpty());
+  EXPECT_TRUE(EditCompanyProperties(LoadXML("<qn:company xmlns:qn=\"quarnel-node-2.2\"/>")).IsEmpty());
+}
+
+}  // namespace
