@@ -76,6 +76,21 @@ std::string TQVSchemaFieldDefinition::GetXML() const {
   return TQVDataObject::GetXML();
 }
 
+std::string TQVSchemaFieldDefinition::GetRequestXML() const {
+  Parser().SetAttributeAsInteger("schemafieldtypeid", GetClassFieldType());
+  return TQVDataObject::GetRequestXML();
+}
+
+std::string TQVSchemaFieldDefinition::GetUpdateXML() const {
+  Parser().SetAttributeAsInteger("schemafieldtypeid", GetClassFieldType());
+  return TQVDataObject::GetUpdateXML();
+}
+
+void TQVSchemaFieldDefinition::InitNewChild(TQVDataObject& parent) {
+  TQVDataObject::InitNewChild(parent);
+  Parser().SetAttributeAsInteger("schemafieldtypeid", GetClassFieldType());
+}
+
 void TQVSchemaFieldDefinition::ChangeKeyValue(TQVStringProperty& keyProperty, std::string_view newValue) {
   const std::string oldValue = keyProperty.GetAsString();
   if (!oldValue.empty()) Parser().ReplaceAttributeValues("autonameschemafielddefinitionid", oldValue, newValue);

@@ -107,8 +107,10 @@ class TQVSchemaFieldDefinition : public TQVDataObject {
 public:
   void ClearCache() override;
   TQVIDProperty* GetIDProperty() override { return &GetSchemaFieldDefinitionID(); }
-  // Writes the class's field type first, so every copy sent carries it.
+  // Write the class's field type first, so every copy sent carries it.
   std::string GetXML() const override;
+  std::string GetRequestXML() const override;
+  std::string GetUpdateXML() const override;
   // Also rewrites autonameschemafielddefinitionid attributes that hold the old id.
   void ChangeKeyValue(TQVStringProperty& keyProperty, std::string_view newValue) override;
   bool Validate() override;
@@ -147,6 +149,11 @@ public:
   }
   TQVBooleanProperty& GetIsEnabled() { return GetProperty<TQVBooleanProperty>("isenabled", true); }
   TQVBooleanProperty& GetIsDeleted() { return GetProperty<TQVBooleanProperty>("isdeleted", false); }
+
+protected:
+  // A new definition carries its class's field type from the start, so a collection sent with
+  // it keeps the type.
+  void InitNewChild(TQVDataObject& parent) override;
 
 private:
   std::unique_ptr<TQVSchemaFieldDefinitionOptionList> FOptions;

@@ -282,7 +282,8 @@ struct TLocalService::TImpl {
   std::string UploadFolder;
   std::unique_ptr<TLocalStore> Store;
   // The named handlers by request kind, then the "*" ones, in the table's order.
-  std::map<std::string, TRequestHandler> Handlers;
+  // Per request kind, the handlers of the modules that take it, in table order.
+  std::map<std::string, std::vector<TRequestHandler>> Handlers;
   std::vector<TRequestHandler> AnyHandlers;
 
   void OpenStore();
@@ -319,7 +320,7 @@ void TLocalService::TImpl::OpenStore() {
     for (const auto& [type, element] : module.LockKinds) Store->RegisterLockKind(type, element);
     for (const auto& [rootName, handler] : module.Requests) {
       if (rootName == "*") AnyHandlers.push_back(handler);
-      else Handlers.try_emplace(rootName, handler);
+      else Handlers[rootName].push_back(handler);
     }
   }
   SeedStore();
@@ -413,7 +414,7 @@ std::string TLocalService::TImpl::Answer(const TLocalServiceRequest& record, con
   }
   std::vector<TRequestHandler> handlers;
   const auto named = Handlers.find(record.RootName);
-  if (named != Handlers.end()) handlers.push_back(named->second);
+  if (named != Handlers.end()) handlers = named->second;
   handlers.insert(handlers.end(), AnyHandlers.begin(), AnyHandlers.end());
   TServiceCall call{*Store, record, userId, [this](const std::string& rootName) { return FixtureFile(rootName); }};
   for (TRequestHandler handler : handlers) {

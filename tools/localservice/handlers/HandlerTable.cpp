@@ -7,11 +7,15 @@
 //     ELocalServiceRefusal for what the service refuses, inside Store.Transaction when it writes);
 //  2. declare the function in Handlers.h and list it below;
 //  3. add the file to SOURCES in tools/localservice/CMakeLists.txt and its fixtures to data/answers/.
-// Earlier modules win where two take the same request kind; "*" handlers come after all named ones.
+// Where two take the same request kind the earlier one is asked first and may leave the request
+// to the next; "*" handlers come after all named ones.
 const std::vector<TServiceModule>& ServiceModules() {
   static const std::vector<TServiceModule> modules = {
       CoreSessionModule(),
       CoreLocksModule(),
+      // Before the objects: they take their own data-object requests and updates.
+      SchemasModule(),
+      MailModule(),
       CoreObjectsModule(),
   };
   return modules;
