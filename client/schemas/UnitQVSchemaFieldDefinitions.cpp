@@ -231,6 +231,27 @@ const TQVDataObjectClass& TQVSchemaFieldDefinitionList::GetItemClassForNode(cons
   return TQVSchemaFieldDefinitionFactory::GetClassForNode(itemParser);
 }
 
+void TQVSchemaFieldDefinitionList::BuildKeyIndex() {
+  if (FIdIndex != nullptr) return;
+  auto index = std::make_unique<std::unordered_map<std::string, int>>();
+  const int count = Count();
+  index->reserve(static_cast<size_t>(count));
+  // The first item of an id wins, as in the inherited index.
+  for (int i = 0; i < count; ++i) index->emplace(GetKey(i), i);
+  FIdIndex = std::move(index);
+}
+
+void TQVSchemaFieldDefinitionList::ClearKeyIndex() {
+  TQVDataObjectList::ClearKeyIndex();
+  FIdIndex.reset();
+}
+
+TQVDataObject* TQVSchemaFieldDefinitionList::FindByKey(std::string_view key) {
+  BuildKeyIndex();
+  const auto found = FIdIndex->find(std::string(key));
+  return found != FIdIndex->end() ? &GetItem(found->second) : nullptr;
+}
+
 // ---- TQVSchemaFieldDefinitions ----------------------------------------------------------------------
 
 void TQVSchemaFieldDefinitions::ClearCache() {

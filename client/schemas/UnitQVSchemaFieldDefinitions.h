@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "client/core/UnitQVDataObject.h"
 #include "client/core/UnitQVDataObjectList.h"
@@ -278,6 +279,14 @@ public:
   const TQVDataObjectClass& GetItemClassForNode(const TQVDataParser& itemParser,
                                                 const TQVDataObjectClass& itemClass) const override;
   TQVSchemaFieldDefinition& GetItem(int index) override { return ItemAs<TQVSchemaFieldDefinition>(index); }
+  // The key index is a hash of the ids: a collection of thousands is searched for each placed
+  // field when an instance is validated.
+  void BuildKeyIndex() override;
+  void ClearKeyIndex() override;
+  TQVDataObject* FindByKey(std::string_view key) override;
+
+private:
+  std::unique_ptr<std::unordered_map<std::string, int>> FIdIndex;
 };
 
 // The definitions of one schema type: a request sends it empty with schematypeid set.
