@@ -1,7 +1,9 @@
 // TQVSchemaInstance::Validate of a freshly loaded instance answering 2 000 fields (20 pages of
 // 100, mixed types) against a bare pass over the same XML that maps schemafielddefinitionid to
 // the value element in one walk and reads each placed field's value. Goal: at most 4 times the
-// bare pass. Parsing the instance text is outside the timed part of both.
+// bare pass. Parsing the instance text is outside the timed part of both. Under load, compare
+// instruction counts instead: valgrind --tool=callgrind with --toggle-collect on
+// TQVSchemaInstance::Validate and on BarePass, divided by their call counts.
 
 #include <benchmark/benchmark.h>
 
@@ -82,24 +84,29 @@ void BM_InstanceValidate(benchmark::State& state) {
   }
 }
 
+// The bare pass, out of line so that instruction counts can be taken of it alone.
+[[gnu::noinline]] size_t BarePass(const TXMLNode& schema, const TXMLNode& instance) {
+  std::unordered_map<std::string, TXMLNode> values;
+  for (TXMLNode value = instance.FirstChild(); value; value = value.NextSibling())
+    values.emplace(value.GetAttribute("schemafielddefinitionid"), value);
+  size_t total = 0;
+  for (TXMLNode page = schema.FirstChild(); page; page = page.NextSibling())
+    for (TXMLNode field = page.FirstChild(); field; field = field.NextSibling()) {
+      const auto found = values.find(field.GetAttribute("schemafielddefinitionid"));
+      if (found == values.end()) continue;
+      const TXMLNode& value = found->second;
+      for (const TTypeCase& type : kTypes) total += value.GetAttribute(type.Attribute).size();
+    }
+  return total;
+}
+
 void BM_BareWalk(benchmark::State& state) {
   const TXMLNode schema = LoadXML(Fixture().Schema, true);
   for (auto _ : state) {
     state.PauseTiming();
     const TXMLNode instance = LoadXML(Fixture().Instance, true);
     state.ResumeTiming();
-    std::unordered_map<std::string, TXMLNode> values;
-    for (TXMLNode value = instance.FirstChild(); value; value = value.NextSibling())
-      values.emplace(value.GetAttribute("schemafielddefinitionid"), value);
-    size_t total = 0;
-    for (TXMLNode page = schema.FirstChild(); page; page = page.NextSibling())
-      for (TXMLNode field = page.FirstChild(); field; field = field.NextSibling()) {
-        const auto found = values.find(field.GetAttribute("schemafielddefinitionid"));
-        if (found == values.end()) continue;
-        const TXMLNode& value = found->second;
-        for (const TTypeCase& type : kTypes) total += value.GetAttribute(type.Attribute).size();
-      }
-    benchmark::DoNotOptimize(total);
+    benchmark::DoNotOptimize(BarePass(schema, instance));
   }
 }
 

@@ -141,12 +141,18 @@ void BuildMailMessage(TMailMessage& message, const TXMLNode& email) {
 std::string SendMailMessage(TQuarnelServer& server, std::string_view internalEventID, std::string_view userID,
                             const TMailMessage& message, bool sensitiveSubject, bool sensitiveBody) {
   const std::string path = GetTempFolder() + NewTemporaryID() + ".mail";
+  // The file is the program's own, so it may be uploaded; it goes on every way out.
   struct TRemove {
     std::string Path;
-    ~TRemove() { std::remove(Path.c_str()); }
+    ~TRemove() {
+      if (Path.empty()) return;
+      std::remove(Path.c_str());
+      ForgetUploadFile(Path);
+    }
   } remove{""};
   message.SaveToFile(path);
   remove.Path = path;
+  AllowUploadFile(path);
   const TXMLNode request = LoadXML("<qn:sendmail xmlns:qn=\"quarnel-node-2.2\" updatedfile=\"true\" />");
   request.SetAttribute("filename", path);
   request.SetAttribute("tempfilename", path);
@@ -156,6 +162,8 @@ std::string SendMailMessage(TQuarnelServer& server, std::string_view internalEve
   request.SetAttribute("sensitivebody", sensitiveBody ? "1" : "0");
   std::string reply;
   UploadAttachment(server, request, reply);
+  // A refused request is a message not sent: its error answer raises.
+  server.ParseReply(reply, true);
   return request.Xml();
 }
 

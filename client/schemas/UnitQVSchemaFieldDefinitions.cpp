@@ -76,6 +76,21 @@ std::string TQVSchemaFieldDefinition::GetXML() const {
   return TQVDataObject::GetXML();
 }
 
+std::string TQVSchemaFieldDefinition::GetRequestXML() const {
+  Parser().SetAttributeAsInteger("schemafieldtypeid", GetClassFieldType());
+  return TQVDataObject::GetRequestXML();
+}
+
+std::string TQVSchemaFieldDefinition::GetUpdateXML() const {
+  Parser().SetAttributeAsInteger("schemafieldtypeid", GetClassFieldType());
+  return TQVDataObject::GetUpdateXML();
+}
+
+void TQVSchemaFieldDefinition::InitNewChild(TQVDataObject& parent) {
+  TQVDataObject::InitNewChild(parent);
+  Parser().SetAttributeAsInteger("schemafieldtypeid", GetClassFieldType());
+}
+
 void TQVSchemaFieldDefinition::ChangeKeyValue(TQVStringProperty& keyProperty, std::string_view newValue) {
   const std::string oldValue = keyProperty.GetAsString();
   if (!oldValue.empty()) Parser().ReplaceAttributeValues("autonameschemafielddefinitionid", oldValue, newValue);
@@ -214,6 +229,27 @@ const TQVDataObjectClass& TQVSchemaFieldDefinitionFactory::GetClassForFieldType(
 const TQVDataObjectClass& TQVSchemaFieldDefinitionList::GetItemClassForNode(const TQVDataParser& itemParser,
                                                                             const TQVDataObjectClass&) const {
   return TQVSchemaFieldDefinitionFactory::GetClassForNode(itemParser);
+}
+
+void TQVSchemaFieldDefinitionList::BuildKeyIndex() {
+  if (FIdIndex != nullptr) return;
+  auto index = std::make_unique<std::unordered_map<std::string, int>>();
+  const int count = Count();
+  index->reserve(static_cast<size_t>(count));
+  // The first item of an id wins, as in the inherited index.
+  for (int i = 0; i < count; ++i) index->emplace(GetKey(i), i);
+  FIdIndex = std::move(index);
+}
+
+void TQVSchemaFieldDefinitionList::ClearKeyIndex() {
+  TQVDataObjectList::ClearKeyIndex();
+  FIdIndex.reset();
+}
+
+TQVDataObject* TQVSchemaFieldDefinitionList::FindByKey(std::string_view key) {
+  BuildKeyIndex();
+  const auto found = FIdIndex->find(std::string(key));
+  return found != FIdIndex->end() ? &GetItem(found->second) : nullptr;
 }
 
 // ---- TQVSchemaFieldDefinitions ----------------------------------------------------------------------

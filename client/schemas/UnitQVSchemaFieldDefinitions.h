@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "client/core/UnitQVDataObject.h"
 #include "client/core/UnitQVDataObjectList.h"
@@ -107,8 +108,10 @@ class TQVSchemaFieldDefinition : public TQVDataObject {
 public:
   void ClearCache() override;
   TQVIDProperty* GetIDProperty() override { return &GetSchemaFieldDefinitionID(); }
-  // Writes the class's field type first, so every copy sent carries it.
+  // Write the class's field type first, so every copy sent carries it.
   std::string GetXML() const override;
+  std::string GetRequestXML() const override;
+  std::string GetUpdateXML() const override;
   // Also rewrites autonameschemafielddefinitionid attributes that hold the old id.
   void ChangeKeyValue(TQVStringProperty& keyProperty, std::string_view newValue) override;
   bool Validate() override;
@@ -147,6 +150,11 @@ public:
   }
   TQVBooleanProperty& GetIsEnabled() { return GetProperty<TQVBooleanProperty>("isenabled", true); }
   TQVBooleanProperty& GetIsDeleted() { return GetProperty<TQVBooleanProperty>("isdeleted", false); }
+
+protected:
+  // A new definition carries its class's field type from the start, so a collection sent with
+  // it keeps the type.
+  void InitNewChild(TQVDataObject& parent) override;
 
 private:
   std::unique_ptr<TQVSchemaFieldDefinitionOptionList> FOptions;
@@ -271,6 +279,14 @@ public:
   const TQVDataObjectClass& GetItemClassForNode(const TQVDataParser& itemParser,
                                                 const TQVDataObjectClass& itemClass) const override;
   TQVSchemaFieldDefinition& GetItem(int index) override { return ItemAs<TQVSchemaFieldDefinition>(index); }
+  // The key index is a hash of the ids: a collection of thousands is searched for each placed
+  // field when an instance is validated.
+  void BuildKeyIndex() override;
+  void ClearKeyIndex() override;
+  TQVDataObject* FindByKey(std::string_view key) override;
+
+private:
+  std::unique_ptr<std::unordered_map<std::string, int>> FIdIndex;
 };
 
 // The definitions of one schema type: a request sends it empty with schematypeid set.

@@ -21,6 +21,9 @@ const std::vector<TServiceModule>& ServiceModules() {
       OptimizationModule(),
       // Before the objects: it takes the library's updates and node loads.
       LibraryModule(),
+      // Before the objects: they take their own data-object requests and updates.
+      SchemasModule(),
+      MailModule(),
       CoreObjectsModule(),
   };
   return modules;

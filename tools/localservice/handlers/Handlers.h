@@ -53,6 +53,8 @@ TServiceModule ProjectsModule();
 TServiceModule SuppliersModule();
 TServiceModule OptimizationModule();
 TServiceModule LibraryModule();
+TServiceModule SchemasModule();
+TServiceModule MailModule();
 
 // ---- Helpers for handlers (HandlerSupport.cpp) ----
 inline constexpr const char* QnDeclaration = "xmlns:qn=\"quarnel-node-2.2\"";
@@ -71,3 +73,11 @@ std::string PackedObjectAnswer(const std::string& objectXml);
 TXMLNode SignedInUser(TServiceCall& call);
 // A user's display name ("first last") from the store; the id when the store has no such user.
 std::string UserDisplayName(TLocalStore& store, const std::string& userId);
+
+// ---- What the mail module kept (Mail.cpp) ----
+struct TSentMail {
+  std::string RequestXml;  // the qn:sentmail record: the request's attributes and the sender
+  std::string Message;     // the uploaded message as it came
+};
+// Every message sent, oldest first.
+std::vector<TSentMail> SentMails(TLocalStore& store);

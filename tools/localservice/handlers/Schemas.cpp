@@ -1,0 +1,228 @@
+// Custom fields: the field definitions of a schema type, the schemas of a type (their pages and
+// fields only when asked for), one schema, a schema with the definitions of its type, and the
+// instances that answer them. Collections are put together from the stored objects of their
+// schema type, so a definition or schema saved on its own shows up in its collection too.
+
+#include <algorithm>
+
+#include "GLOBAL/FastXMLReader.h"
+#include "GLOBAL/GlobalXMLUtilities.h"
+#include "tools/localservice/handlers/Handlers.h"
+
+namespace {
+
+constexpr const char* Definitions = "qn:schemafielddefinitions";
+constexpr const char* Definition = "qn:schemafielddefinition";
+constexpr const char* Schemas = "qn:schemas";
+constexpr const char* Schema = "qn:schema";
+constexpr const char* SchemaAndDefinitions = "qn:schemaandfielddefinitions";
+constexpr const char* Instance = "qn:schemainstance";
+
+bool IsTrueText(const std::string& value) { return value == "1" || value == "true"; }
+
+bool IsIntegerId(const std::string& text) {
+  return !text.empty() && text.size() < 18 && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+TXMLNode FirstChildElement(const TXMLNode& node, const std::string& name) {
+  for (TXMLNode child = node.FirstChild(); child; child = child.NextSibling())
+    if (child.NodeType() == NODE_ELEMENT && child.NodeName() == name) return child;
+  return {};
+}
+
+std::string RequiredSchemaType(const TXMLNode& element) {
+  const std::string type = element.GetAttribute("schematypeid");
+  if (type.empty()) throw ELocalServiceRefusal("The element \"" + element.NodeName() + "\" carries no schematypeid.");
+  return type;
+}
+
+// The stored objects of a kind that belong to the schema type: by their own schematypeid, or,
+// lacking one, by the collection they were saved in.
+std::vector<TXMLNode> ObjectsOfType(TLocalStore& store, const std::string& element, const std::string& collection,
+                                    const std::string& type) {
+  std::vector<TXMLNode> found;
+  for (const TStoreKey& key : store.Objects(element)) {
+    const std::optional<std::string> xml = store.ObjectXml(key);
+    if (!xml) continue;
+    const TXMLNode object = LoadXML(*xml);
+    const std::string own = object.GetAttribute("schematypeid");
+    bool belongs = own == type;
+    if (own.empty()) {
+      const std::optional<TStoreKey> parent = store.ParentOf(key);
+      belongs = parent && parent->Element == collection && parent->Id == type;
+    }
+    if (belongs) found.push_back(object);
+  }
+  return found;
+}
+
+// A schema as answered: complete (pages and fields, received="1") or its own attributes only.
+std::string SchemaText(const TXMLNode& schema, bool complete) {
+  if (!complete) {
+    for (TXMLNode child = schema.FirstChild(); child;) {
+      const TXMLNode next = child.NextSibling();
+      if (child.NodeType() == NODE_ELEMENT) schema.RemoveChild(child);
+      child = next;
+    }
+  }
+  schema.SetAttribute("received", complete ? "1" : "0");
+  return schema.Xml();
+}
+
+std::string Open(const std::string& element, const std::vector<std::pair<std::string, std::string>>& attributes) {
+  std::string text = "<" + element + " " + QnDeclaration;
+  for (const auto& [name, value] : attributes)
+    if (!value.empty()) text += " " + name + "=\"" + XMLEncode(value) + "\"";
+  return text + ">";
+}
+
+std::string DefinitionsText(TLocalStore& store, const std::string& type, const std::string& subdomain) {
+  std::string text = Open(Definitions, {{"schematypeid", type}, {"subdomainid", subdomain}});
+  for (const TXMLNode& definition : ObjectsOfType(store, Definition, Definitions, type)) text += definition.Xml();
+  return text + "</" + Definitions + ">";
+}
+
+std::string SchemasText(TLocalStore& store, const std::string& type, bool complete) {
+  std::string text = Open(Schemas, {{"schematypeid", type}, {"returncompleteschemas", complete ? "1" : "0"}});
+  for (const TXMLNode& schema : ObjectsOfType(store, Schema, Schemas, type)) text += SchemaText(schema, complete);
+  return text + "</" + Schemas + ">";
+}
+
+// The complete schema; empty when the store has none.
+std::string CompleteSchemaText(TLocalStore& store, const std::string& schemaId) {
+  const std::optional<std::string> xml = store.ObjectXml({Schema, schemaId});
+  return xml ? SchemaText(LoadXML(*xml), true) : std::string();
+}
+
+// The schema the element names (its qn:schema child's schemaid, or its own), with the
+// definitions of the schema's type (or of the type the request's definitions name).
+std::string SchemaAndDefinitionsText(TLocalStore& store, const TXMLNode& request) {
+  const TXMLNode schemaChild = FirstChildElement(request, Schema);
+  std::string schemaId = schemaChild ? schemaChild.GetAttribute("schemaid") : std::string();
+  if (schemaId.empty()) schemaId = request.GetAttribute("schemaid");
+  if (schemaId.empty()) throw ELocalServiceRefusal("The request names no schema.");
+  const std::optional<std::string> stored = store.ObjectXml({Schema, schemaId});
+  if (!stored) return {};
+  const TXMLNode schema = LoadXML(*stored);
+  std::string type = schema.GetAttribute("schematypeid");
+  if (type.empty()) {
+    const TXMLNode definitions = FirstChildElement(request, Definitions);
+    if (definitions) type = definitions.GetAttribute("schematypeid");
+  }
+  if (type.empty()) throw ELocalServiceRefusal("The schema " + schemaId + " has no schema type.");
+  return Open(SchemaAndDefinitions, {}) + SchemaText(schema, true) + DefinitionsText(store, type, {}) + "</" +
+         SchemaAndDefinitions + ">";
+}
+
+std::string InstanceText(TLocalStore& store, const std::string& instanceId) {
+  const std::optional<std::string> xml = store.ObjectXml({Instance, instanceId});
+  if (!xml) return {};
+  const TXMLNode instance = LoadXML(*xml);
+  instance.SetAttribute("received", "1");
+  return instance.Xml();
+}
+
+// The answer to a request (or, after an update, the state) of one of this module's objects;
+// nothing for another module's object.
+std::optional<std::string> AnswerFor(TLocalStore& store, const TXMLNode& object) {
+  const std::string name = object.NodeName();
+  if (name == Definitions)
+    return DefinitionsText(store, RequiredSchemaType(object), object.GetAttribute("subdomainid"));
+  if (name == Schemas) return SchemasText(store, RequiredSchemaType(object), IsTrueText(object.GetAttribute("returncompleteschemas")));
+  if (name == Schema) return CompleteSchemaText(store, store.KeyOf(object).Id);
+  if (name == SchemaAndDefinitions) return SchemaAndDefinitionsText(store, object);
+  if (name == Instance) return InstanceText(store, store.KeyOf(object).Id);
+  return std::nullopt;
+}
+
+bool IsSchemaObject(const TXMLNode& object) {
+  const std::string name = object.NodeName();
+  return name == Definitions || name == Schemas || name == Schema || name == SchemaAndDefinitions || name == Instance;
+}
+
+// Objects saved in a collection take the collection's schema type when they name none.
+void FillSchemaTypes(const TXMLNode& collection, const char* childName) {
+  const std::string type = RequiredSchemaType(collection);
+  for (TXMLNode child = collection.FirstChild(); child; child = child.NextSibling())
+    if (child.NodeType() == NODE_ELEMENT && child.NodeName() == childName && child.GetAttribute("schematypeid").empty())
+      child.SetAttribute("schematypeid", type);
+}
+
+TServiceAnswer RequestSchemaObject(TServiceCall& call) {
+  const TXMLNode object = UnpackedObject(ParseRequest(call));
+  if (!IsSchemaObject(object)) return {};
+  return {true, PackedObjectAnswer(*AnswerFor(call.Store, object)), {}};
+}
+
+// Stored in one transaction (a temporary id becomes the new integer id in every attribute of
+// the update that held it), answered as a later request would be.
+TServiceAnswer UpdateSchemaObject(TServiceCall& call) {
+  const TXMLNode object = UnpackedObject(ParseRequest(call));
+  if (!IsSchemaObject(object)) return {};
+  const std::string name = object.NodeName();
+  if (name == Definitions) FillSchemaTypes(object, Definition);
+  if (name == Schemas) FillSchemaTypes(object, Schema);
+  std::string sentSchemaId;
+  if (name == SchemaAndDefinitions) {
+    const TXMLNode schema = FirstChildElement(object, Schema);
+    if (!schema) throw ELocalServiceRefusal("The update carries no schema.");
+    sentSchemaId = schema.GetAttribute("schemaid");
+    const TXMLNode definitions = FirstChildElement(object, Definitions);
+    if (definitions) FillSchemaTypes(definitions, Definition);
+    if (schema && schema.GetAttribute("schematypeid").empty() && definitions)
+      schema.SetAttribute("schematypeid", definitions.GetAttribute("schematypeid"));
+  }
+  std::string answer;
+  call.Store.Transaction([&] {
+    const std::vector<TStoreKey> touched = call.Store.ApplyUpdate(object, call.UserId);
+    if (touched.empty()) return;
+    // The stored element carries the new ids the request did not have.
+    const std::optional<std::string> stored = call.Store.ObjectXml(touched.front());
+    if (!stored) return;  // deleted
+    const TXMLNode saved = LoadXML(*stored);
+    if (name == SchemaAndDefinitions) {
+      // The wrapper keeps nothing of its own; the schema answered is the one sent, which, when
+      // it was new, got the highest id of its kind.
+      std::string schemaId = sentSchemaId;
+      if (!IsIntegerId(schemaId)) {
+        long long highest = 0;
+        for (const TStoreKey& key : call.Store.Objects(Schema))
+          if (IsIntegerId(key.Id)) highest = std::max(highest, std::stoll(key.Id));
+        schemaId = std::to_string(highest);
+      }
+      const TXMLNode request = LoadXML(Open(SchemaAndDefinitions, {}) + "<" + std::string(Schema) + " schemaid=\"" +
+                                       XMLEncode(schemaId) + "\"/></" + SchemaAndDefinitions + ">");
+      answer = SchemaAndDefinitionsText(call.Store, request);
+    } else {
+      answer = *AnswerFor(call.Store, saved);
+    }
+  });
+  return {true, PackedObjectAnswer(answer), {}};
+}
+
+}  // namespace
+
+TServiceModule SchemasModule() {
+  return {
+      "schemas",
+      {
+          {Definitions, "schematypeid"},
+          {Definition, "schemafielddefinitionid"},
+          {"qn:schemafielddefinitionoption", "schemafielddefinitionoptionid"},
+          {Schemas, "schematypeid"},
+          {Schema, "schemaid"},
+          {"qn:schemapage", "schemapageid"},
+          {"qn:schemafield", "schemafieldid"},
+          {SchemaAndDefinitions, ""},
+          {Instance, "schemainstanceid"},
+          {"qn:schemainstancevalue", "schemainstancevalueid"},
+      },
+      {},
+      {"schemafielddefinitions", "schemafielddefinitions-company", "schemafielddefinitions-scorecard",
+       "schemafielddefinitions-project", "schemas", "schemas-project", "schemainstance"},
+      {
+          {"requestdataobject", RequestSchemaObject},
+          {"updatedataobject", UpdateSchemaObject},
+      },
+  };
+}
