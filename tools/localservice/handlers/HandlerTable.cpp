@@ -12,6 +12,7 @@ const std::vector<TServiceModule>& ServiceModules() {
   static const std::vector<TServiceModule> modules = {
       CoreSessionModule(),
       CoreLocksModule(),
+      SchemaDocumentsModule(),
       CoreObjectsModule(),
   };
   return modules;

@@ -49,6 +49,7 @@ const std::vector<TServiceModule>& ServiceModules();
 TServiceModule CoreSessionModule();
 TServiceModule CoreObjectsModule();
 TServiceModule CoreLocksModule();
+TServiceModule SchemaDocumentsModule();
 
 // ---- Helpers for handlers (HandlerSupport.cpp) ----
 inline constexpr const char* QnDeclaration = "xmlns:qn=\"quarnel-node-2.2\"";
