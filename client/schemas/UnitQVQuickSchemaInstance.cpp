@@ -1,6 +1,5 @@
 #include "client/schemas/UnitQVQuickSchemaInstance.h"
 
-#include "client/core/UnitQuarnelTranslationManager.h"
 #include "platform/rtl/SysUtils.h"
 
 const TQVDataObjectClass TQVQuickSchemaInstanceDocument::ClassInfo =
@@ -166,17 +165,5 @@ void TQVQuickSchemaInstance::Assign(TQVSchemaInstance& instance, TQVSchemaFieldD
     flat.GetFileName().SetAsString(library.GetFileName().GetAsString());
     flat.GetFieldName().SetAsString(definition != nullptr ? GetAttributeNameForDefinition(*definition) : std::string());
     flat.GetURL().SetAsString(library.GetURL().GetAsString());
-  }
-}
-
-// ---- Completion status ------------------------------------------------------------------------------
-
-std::string TQVSchemaInstanceCompletionStatusProperty::GetDisplayText() const {
-  if (!HasValueOrDefault()) return {};
-  switch (GetAsInteger()) {
-    case scsAssigned: return DefaultTextOfLiteral(SCompletionStatusAssigned);
-    case scsSaved: return DefaultTextOfLiteral(SCompletionStatusSaved);
-    case scsSubmitted: return DefaultTextOfLiteral(SCompletionStatusSubmitted);
-    default: return {};
   }
 }

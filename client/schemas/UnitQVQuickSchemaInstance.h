@@ -1,8 +1,8 @@
 #pragma once
 // Quick schema instances (qn:quickschemainstance): the flat form of a schema instance, one
 // attribute per answered field plus the current file of each attachment, which company and
-// contract records carry and which lists, exports and searches read. Also the completion
-// status of a filled-in instance.
+// contract records carry and which lists, exports and searches read. The completion status of
+// a filled-in instance is in UnitQVSchemaStatusProperties.h.
 
 #include <memory>
 #include <string>
@@ -13,6 +13,7 @@
 #include "client/core/UnitQVProperties.h"
 #include "client/schemas/UnitQVSchemaFieldDefinitions.h"
 #include "client/schemas/UnitQVSchemaInstance.h"
+#include "client/schemas/UnitQVSchemaStatusProperties.h"
 
 inline constexpr const char* SQuickSafeFieldName = "Field_%s";
 
@@ -74,25 +75,4 @@ public:
 
 private:
   std::unique_ptr<TQVQuickSchemaInstanceDocumentList> FDocuments;
-};
-
-// ---- Completion status ------------------------------------------------------------------------------
-
-inline constexpr int scsAssigned = 0;
-inline constexpr int scsSaved = 1;
-inline constexpr int scsSubmitted = 2;
-
-inline constexpr const char* SCompletionStatusAssigned = "_CArray|Assigned";
-inline constexpr const char* SCompletionStatusSaved = "_CArray|Saved";
-inline constexpr const char* SCompletionStatusSubmitted = "_CArray|Submitted";
-
-class TQVSchemaInstanceCompletionStatusProperty : public TQVEnumerationProperty {
-public:
-  using TQVEnumerationProperty::TQVEnumerationProperty;
-
-  int GetValue() const { return GetAsInteger(); }
-  void SetValue(int status) { SetAsInteger(status); }
-  // The default text of the code's literal, untranslated; empty without a value or a default
-  // and for a code outside the table.
-  std::string GetDisplayText() const override;
 };

@@ -1,7 +1,5 @@
 #include "client/schemas/UnitQVSchemaInstanceReviews.h"
 
-#include "client/core/UnitQuarnelTranslationManager.h"
-
 const TQVDataObjectClass TQVSchemaInstanceReviewValue::ClassInfo =
     TQVDataObjectClass::Of<TQVSchemaInstanceReviewValue>("TQVSchemaInstanceReviewValue")
         .WithElementName("qn:schemainstancereviewvalue");
@@ -18,16 +16,6 @@ const TQVDataObjectClass TQVSchemaInstanceReviews::ClassInfo =
     TQVDataObjectClass::Of<TQVSchemaInstanceReviews>("TQVSchemaInstanceReviews")
         .WithElementName("qn:schemainstancereviews")
         .WithList(TQVSchemaInstanceReviewList::ClassInfo, "qn:schemainstancereview");
-
-std::string TQVSchemaInstanceReviewStatusProperty::GetDisplayText() const {
-  if (!HasValueOrDefault()) return {};
-  switch (GetAsInteger()) {
-    case srsVerified: return DefaultTextOfLiteral(SReviewStatusVerified);
-    case srsUnverified: return DefaultTextOfLiteral(SReviewStatusUnverified);
-    case srsRejected: return DefaultTextOfLiteral(SReviewStatusRejected);
-    default: return {};
-  }
-}
 
 void TQVSchemaInstanceReview::ClearCache() {
   FReviewValues.reset();

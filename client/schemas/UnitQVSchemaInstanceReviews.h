@@ -8,25 +8,7 @@
 #include "client/core/UnitQVDataObject.h"
 #include "client/core/UnitQVDataObjectList.h"
 #include "client/core/UnitQVProperties.h"
-
-inline constexpr int srsVerified = 0;
-inline constexpr int srsUnverified = 1;
-inline constexpr int srsRejected = 2;
-
-inline constexpr const char* SReviewStatusVerified = "_CArray|Verified";
-inline constexpr const char* SReviewStatusUnverified = "_CArray|Unverified";
-inline constexpr const char* SReviewStatusRejected = "_CArray|Rejected";
-
-class TQVSchemaInstanceReviewStatusProperty : public TQVEnumerationProperty {
-public:
-  using TQVEnumerationProperty::TQVEnumerationProperty;
-
-  int GetValue() const { return GetAsInteger(); }
-  void SetValue(int status) { SetAsInteger(status); }
-  // The default text of the code's literal, untranslated; empty without a value or a default
-  // and for a code outside the table.
-  std::string GetDisplayText() const override;
-};
+#include "client/schemas/UnitQVSchemaStatusProperties.h"
 
 class TQVSchemaInstanceReviewValue : public TQVDataObject {
   QV_DATA_OBJECT(TQVSchemaInstanceReviewValue, TQVDataObject)
