@@ -343,6 +343,7 @@ TQVSchemaInstanceValue* TQVSchemaInstanceValueList::FindByDefinitionID(std::stri
 
 void TQVSchemaInstance::ClearCache() {
   FValues.reset();
+  FDocuments.reset();
   TQVDataObject::ClearCache();
 }
 

@@ -17,6 +17,7 @@
 #include "client/core/UnitQVProperties.h"
 #include "client/schemas/UnitQVSchema.h"
 #include "client/schemas/UnitQVSchemaFieldDefinitions.h"
+#include "client/schemas/UnitQVSchemaInstanceDocuments.h"
 
 inline constexpr const char* SErrorFieldValueRequired = "_CErrorFieldValueRequired|A value is required for the field \"%s\".";
 inline constexpr const char* SErrorShortTextMinimumFailed =
@@ -256,6 +257,10 @@ public:
   // without a value, or whose definition the collection lacks, is skipped. Raises on the first
   // failure.
   bool Validate(TQVSchema& schema, TQVSchemaFieldDefinitions& definitions);
+  // The attachment answers (UnitQVSchemaInstanceDocuments.cpp).
+  TQVSchemaInstanceDocumentList& GetDocuments();
+  // A new attachment carrying the instance's id; the caller sets the field and the document.
+  TQVSchemaInstanceDocument& AddDocument();
 
   TQVIDProperty& GetSchemaInstanceID() { return GetPropertyNoDefault<TQVIDProperty>("schemainstanceid"); }
   TQVForeignIDProperty& GetSchemaID() { return GetPropertyNoDefault<TQVForeignIDProperty>("schemaid"); }
@@ -263,4 +268,5 @@ public:
 
 private:
   std::unique_ptr<TQVSchemaInstanceValueList> FValues;
+  std::unique_ptr<TQVSchemaInstanceDocumentList> FDocuments;
 };

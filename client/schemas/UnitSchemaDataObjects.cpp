@@ -1,9 +1,11 @@
 #include "client/schemas/UnitSchemaDataObjects.h"
 
 #include "client/core/UnitQVDataObjectRegistry.h"
+#include "client/schemas/UnitQVQuickSchemaInstance.h"
 #include "client/schemas/UnitQVSchema.h"
 #include "client/schemas/UnitQVSchemaFieldDefinitions.h"
 #include "client/schemas/UnitQVSchemaInstance.h"
+#include "client/schemas/UnitQVSchemaInstanceReviews.h"
 
 void RegisterSchemaDataObjects() {
   RegisterDataObjectClass(TQVSchemaFieldDefinitionOption::ClassInfo);
@@ -23,4 +25,11 @@ void RegisterSchemaDataObjects() {
   RegisterDataObjectClass(TQVSchemaInstanceValue::ClassInfo);
   RegisterDataObjectClass(TQVSchemaInstanceOptionValue::ClassInfo);
   RegisterDataObjectClass(TQVSchemaInstance::ClassInfo);
+  RegisterDataObjectClass(TQVSchemaInstanceDocumentRevision::ClassInfo);
+  RegisterDataObjectClass(TQVSchemaInstanceDocument::ClassInfo);
+  RegisterDataObjectClass(TQVQuickSchemaInstance::ClassInfo);
+
+  RegisterDataObjectClass(TQVSchemaInstanceReviewValue::ClassInfo);
+  RegisterDataObjectClass(TQVSchemaInstanceReview::ClassInfo);
+  RegisterDataObjectClass(TQVSchemaInstanceReviews::ClassInfo);
 }

@@ -24,6 +24,7 @@ const std::vector<TServiceModule>& ServiceModules() {
       // Before the objects: they take their own data-object requests and updates.
       SchemasModule(),
       MailModule(),
+      SchemaDocumentsModule(),
       CoreObjectsModule(),
   };
   return modules;

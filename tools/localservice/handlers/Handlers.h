@@ -55,6 +55,7 @@ TServiceModule OptimizationModule();
 TServiceModule LibraryModule();
 TServiceModule SchemasModule();
 TServiceModule MailModule();
+TServiceModule SchemaDocumentsModule();
 
 // ---- Helpers for handlers (HandlerSupport.cpp) ----
 inline constexpr const char* QnDeclaration = "xmlns:qn=\"quarnel-node-2.2\"";
