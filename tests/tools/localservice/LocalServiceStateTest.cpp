@@ -427,13 +427,14 @@ TEST_F(LocalServiceState, TheLibrariesAnswerEachUsersRightsAndRefuseWhatTheyLack
   EXPECT_EQ(bidder.Node("qn:librarydocument", "librarydocumentid=\"1005\"").GetAttribute("userpermissions"), "1");
 
   // A folder cannot move into its own subfolder; a link cannot point at a link.
+  const size_t documents = Service->Store().Objects("qn:librarydocument").size();
   const std::string intoItself = "<qn:updatelibrarydocuments " + Qn + "><qn:librarydocumentfolder "
                                  "librarydocumentfolderid=\"101\" parentfolderid=\"102\"/></qn:updatelibrarydocuments>";
   EXPECT_NE(HeadOf(buyer.Update(intoItself)).find("error=\"true\""), std::string::npos);
   const std::string linkOfLink = "<qn:updatelibrarydocuments " + Qn + "><qn:librarydocument linkdocumentid=\"1004\" "
                                  "librarydocumentfolderid=\"101\" name=\"x\"/></qn:updatelibrarydocuments>";
   EXPECT_NE(HeadOf(buyer.Update(linkOfLink)).find("error=\"true\""), std::string::npos);
-  EXPECT_EQ(Service->Store().Objects("qn:librarydocument").size(), 15u) << "nothing was added";
+  EXPECT_EQ(Service->Store().Objects("qn:librarydocument").size(), documents) << "nothing was added";
   EXPECT_EQ(Service->Store().ObjectXml({"qn:librarydocumentfolder", "101"}).value_or("").find("parentfolderid"),
             std::string::npos);
 }
