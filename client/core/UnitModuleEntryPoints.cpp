@@ -157,6 +157,8 @@ TDocumentLibraryViewer& DocumentLibraryViewer() {
 
 void SetDocumentLibraryViewer(TDocumentLibraryViewer viewer) { DocumentLibraryViewer() = std::move(viewer); }
 
+bool HasDocumentLibraryViewer() { return static_cast<bool>(DocumentLibraryViewer()); }
+
 void ShowDocumentLibrary() {
   if (!DocumentLibraryViewer())
     throw EQuarnelError(Translate("UnitQuarnelBrowserUtilities", SErrorNoDocumentLibrary));

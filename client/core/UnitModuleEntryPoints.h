@@ -36,6 +36,7 @@ using TDocumentLibraryViewer = std::function<void()>;
 void SetDocumentLibraryViewer(TDocumentLibraryViewer viewer);
 // Runs the window; raises SErrorNoDocumentLibrary without the module.
 void ShowDocumentLibrary();
+bool HasDocumentLibraryViewer();
 
 // ---- Custom fields and schemas --------------------------------------------------------------------
 

@@ -56,6 +56,9 @@
 #include "client/core/UnitQuarnelUserLocks.h"
 #include "client/documents/UnitQuarnelEmailMessages.h"
 #include "client/documents/UnitQuarnelEmailUtilities.h"
+#include "client/documents/ui/UnitFormFindReplace.h"
+#include "client/shell/UnitProjectCommandEntryPoints.h"
+#include "client/shell/ui/UnitLongLivedForms.h"
 #include "client/shell/ui/UnitFormAbout.h"
 #include "client/shell/ui/UnitFormQuarnelUserLock.h"
 #include "client/shell/ui/UnitFormTarvixBrowser.h"
@@ -141,6 +144,15 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   EXPECT_EQ(HtmlToPlainText(html), DocumentsHtmlToPlainText(html));
   // The portal window of the account services.
   EXPECT_TRUE(HasPortalBrowserOpener());
+  // The document library window, and the project commands' dialogs.
+  EXPECT_TRUE(HasDocumentLibraryViewer());
+  EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().EventMessages));
+  EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().CloneEvent));
+  // The long-lived find-and-replace form is the documents module's dialog.
+  {
+    TLongLivedForms forms;
+    EXPECT_NE(dynamic_cast<TFormFindReplace*>(FormFindReplace), nullptr);
+  }
   // The program's automation server has no objects: there is no type library on this platform.
   EXPECT_EQ(GetAutomationObjectCount(), 0);
 }
