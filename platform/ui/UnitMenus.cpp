@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QToolButton>
 
@@ -256,3 +257,30 @@ void TDockSite::SetDockedWidth(const std::vector<TDockablePanel*>& panels, int w
   }
   resizeDocks(docks, sizes, Qt::Horizontal);
 }
+
+TToolBarRows::TToolBarRows(QWidget* owner) : FPanel(new QWidget(owner)), FRows(new QVBoxLayout(FPanel)) {
+  FPanel->setObjectName("PanelToolBars");
+  FRows->setContentsMargins(2, 2, 2, 2);
+  FRows->setSpacing(0);
+  FRow = new QHBoxLayout();
+  FRow->setSpacing(4);
+  FRows->addLayout(FRow);
+}
+
+TToolBar* TToolBarRows::Add(const char* name, const char* caption, std::initializer_list<TMenuItem*> items) {
+  auto* toolBar = new TToolBar(FPanel, name, caption);
+  toolBar->setIconSize(QSize(16, 16));
+  toolBar->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  for (TMenuItem* item : items) toolBar->AddItem(item);
+  FRow->addWidget(toolBar);
+  return toolBar;
+}
+
+void TToolBarRows::NextRow() {
+  FRow->addStretch();
+  FRow = new QHBoxLayout();
+  FRow->setSpacing(4);
+  FRows->addLayout(FRow);
+}
+
+void TToolBarRows::Finish() { FRow->addStretch(); }

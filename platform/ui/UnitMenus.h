@@ -131,6 +131,26 @@ private:
   void StyleButton(TMenuItem* item);
 };
 
+class QHBoxLayout;
+class QVBoxLayout;
+
+// Tool bars in rows on a panel of their own ("PanelToolBars"), so that a narrow window cuts
+// none off: Add fills the current row, NextRow starts another.
+class TToolBarRows {
+public:
+  explicit TToolBarRows(QWidget* owner);
+  QWidget* Panel() const { return FPanel; }
+  TToolBar* Add(const char* name, const char* caption, std::initializer_list<TMenuItem*> items);
+  void NextRow();
+  // Ends the last row.
+  void Finish();
+
+private:
+  QWidget* FPanel;
+  QVBoxLayout* FRows;
+  QHBoxLayout* FRow = nullptr;
+};
+
 // A dockable panel with a caption; closing it by its close button runs OnClose.
 class TDockablePanel : public QDockWidget {
   Q_OBJECT

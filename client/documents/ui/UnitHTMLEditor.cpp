@@ -113,36 +113,21 @@ TFormHTMLEditor::TFormHTMLEditor(QWidget* owner, TFrameBrowserFactory browserFac
   help->Add(Item(ActionHelpContents));
   for (TMenuItem* menu : {file, edit, format, help}) MainMenu->Add(menu);
 
-  auto* bars = new QWidget(this);
-  bars->setObjectName("PanelToolBars");
-  auto* rows = new QVBoxLayout(bars);
-  rows->setContentsMargins(2, 2, 2, 2);
-  rows->setSpacing(0);
-  auto* barsLayout = new QHBoxLayout();
-  barsLayout->setSpacing(4);
-  rows->addLayout(barsLayout);
-  auto bar = [&](const char* name, const char* caption, std::initializer_list<TAction*> actions) {
-    auto* toolBar = new TToolBar(bars, name, caption);
-    toolBar->setIconSize(QSize(16, 16));
-    toolBar->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    for (TAction* action : actions) toolBar->AddItem(Item(action));
-    barsLayout->addWidget(toolBar);
-    return toolBar;
-  };
-  ToolBarDocument = bar("ToolBarDocument", "Document", {ActionSave, ActionPrint, ActionSpellCheck, ActionExit});
-  ToolBarClipboard = bar("ToolBarClipboard", "Clipboard", {a.ActionCut, a.ActionCopy, a.ActionPaste, a.ActionUndo, a.ActionRedo});
-  ToolBarStyle = bar("ToolBarStyle", "Style", {a.ActionBold, a.ActionItalic, a.ActionUnderline});
-  barsLayout->addStretch();
-  barsLayout = new QHBoxLayout();
-  barsLayout->setSpacing(4);
-  rows->addLayout(barsLayout);
-  ToolBarFormat = bar("ToolBarFormat", "Format",
-                      {a.ActionLeftJustify, a.ActionCenter, a.ActionRightJustify, a.ActionBullet, a.ActionNumber,
-                       a.ActionOutdent, a.ActionIndent, a.ActionHyperlink, a.ActionImage});
+  TToolBarRows bars(this);
+  ToolBarDocument = bars.Add("ToolBarDocument", "Document",
+                             {Item(ActionSave), Item(ActionPrint), Item(ActionSpellCheck), Item(ActionExit)});
+  ToolBarClipboard = bars.Add("ToolBarClipboard", "Clipboard",
+                              {Item(a.ActionCut), Item(a.ActionCopy), Item(a.ActionPaste), Item(a.ActionUndo), Item(a.ActionRedo)});
+  ToolBarStyle = bars.Add("ToolBarStyle", "Style", {Item(a.ActionBold), Item(a.ActionItalic), Item(a.ActionUnderline)});
+  bars.NextRow();
+  ToolBarFormat = bars.Add("ToolBarFormat", "Format",
+                           {Item(a.ActionLeftJustify), Item(a.ActionCenter), Item(a.ActionRightJustify), Item(a.ActionBullet),
+                            Item(a.ActionNumber), Item(a.ActionOutdent), Item(a.ActionIndent), Item(a.ActionHyperlink),
+                            Item(a.ActionImage)});
   ToolBarFormat->addWidget(a.ColorButton);
   ToolBarFormat->addWidget(a.FontBox);
-  barsLayout->addStretch();
-  layout->addWidget(bars);
+  bars.Finish();
+  layout->addWidget(bars.Panel());
 
   // The browser's context menu: the Edit and Format menus.
   PopupMenu = new TPopupMenu(this, "PopupMenu");

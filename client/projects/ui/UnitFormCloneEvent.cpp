@@ -1,3 +1,4 @@
+#include "client/projects/ui/UnitFinishButtonRow.h"
 #include "client/projects/ui/UnitFormCloneEvent.h"
 
 #include <QCheckBox>
@@ -11,7 +12,6 @@
 
 #include "client/core/UnitQuarnelAccountServices.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
-#include "client/shell/ui/UnitWizardButtons.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
@@ -96,21 +96,7 @@ TFormCloneEvent::TFormCloneEvent(QWidget* owner) : TQuarnelForm(owner) {
   }
   layout->addWidget(GroupBoxComponents);
 
-  const TWizardButtonRow row = CreateWizardButtonRow(
-      this, layout, CloneEventHelpContext,
-      {[] {}, [this] { ActionBack->SetEnabled(false); }, [this] { ActionFinishExecute(); },
-       [this] { ActionFinishUpdate(); }, [this] { ActionHelpExecute(); }});
-  ActionList = row.ActionList;
-  ActionBack = row.ActionBack;
-  ActionFinish = row.ActionNext;
-  ActionFinish->setObjectName("ActionFinish");
-  ActionFinish->SetCaption("Finish");
-  ActionHelp = row.ActionHelp;
-  ButtonBack = row.ButtonBack;
-  ButtonFinish = row.ButtonNext;
-  ButtonFinish->setObjectName("ButtonFinish");
-  ButtonCancel = row.ButtonCancel;
-  ButtonHelp = row.ButtonHelp;
+  CreateFinishButtonRow(*this, layout, CloneEventHelpContext);
   connect(EditEventName, &QLineEdit::textChanged, this, [this] { ActionList->UpdateActions(); });
   CheckBoxAttendeesClick();
 }

@@ -1,3 +1,4 @@
+#include "client/projects/ui/UnitFinishButtonRow.h"
 #include "client/projects/ui/UnitFormEventMessages.h"
 
 #include <QHBoxLayout>
@@ -6,7 +7,6 @@
 #include "client/core/UnitQVDateTime.h"
 #include "client/core/UnitQuarnelAccountServices.h"
 #include "client/shell/ui/UnitQuarnelControlHelpers.h"
-#include "client/shell/ui/UnitWizardButtons.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitListView.h"
@@ -29,21 +29,7 @@ TFormEventMessages::TFormEventMessages(QWidget* owner) : TQuarnelForm(owner) {
   ListView->SetReadOnly(true);
   body->addWidget(ListView, 1);
 
-  const TWizardButtonRow row = CreateWizardButtonRow(
-      this, layout, EventMessagesHelpContext,
-      {[] {}, [this] { ActionBack->SetEnabled(false); }, [this] { ActionFinishExecute(); },
-       [this] { ActionFinishUpdate(); }, [this] { ActionHelpExecute(); }});
-  ActionList = row.ActionList;
-  ActionBack = row.ActionBack;
-  ActionFinish = row.ActionNext;
-  ActionFinish->setObjectName("ActionFinish");
-  ActionFinish->SetCaption("Finish");
-  ActionHelp = row.ActionHelp;
-  ButtonBack = row.ButtonBack;
-  ButtonFinish = row.ButtonNext;
-  ButtonFinish->setObjectName("ButtonFinish");
-  ButtonCancel = row.ButtonCancel;
-  ButtonHelp = row.ButtonHelp;
+  CreateFinishButtonRow(*this, layout, EventMessagesHelpContext);
   ButtonBack->setEnabled(false);
 
   ActionCreateNewMessage = ActionList->AddAction("ActionCreateNewMessage", "Create &New Message. . .",

@@ -78,38 +78,23 @@ TFrameHTMLEditor::TFrameHTMLEditor(QWidget* parent, TFrameBrowserFactory browser
     menuItem->SetAction(action);
     return menuItem;
   };
-  // Two rows of tool bars, so that a narrow frame cuts none off.
-  auto* bars = new QWidget(this);
-  bars->setObjectName("PanelToolBars");
-  auto* rows = new QVBoxLayout(bars);
-  rows->setContentsMargins(2, 2, 2, 2);
-  rows->setSpacing(0);
-  auto* barsLayout = new QHBoxLayout();
-  barsLayout->setSpacing(4);
-  rows->addLayout(barsLayout);
-  auto bar = [&](const char* name, const char* caption, std::initializer_list<TAction*> actions) {
-    auto* toolBar = new TToolBar(bars, name, caption);
-    toolBar->setIconSize(QSize(16, 16));
-    toolBar->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    for (TAction* action : actions) toolBar->AddItem(item(action));
-    barsLayout->addWidget(toolBar);
-    return toolBar;
-  };
-  ToolBarClipboard = bar("ToolBarClipboard", "Clipboard", {a.ActionCut, a.ActionCopy, a.ActionPaste, a.ActionUndo, a.ActionRedo});
-  ToolBarStyle = bar("ToolBarStyle", "Style", {a.ActionBold, a.ActionItalic, a.ActionUnderline, a.ActionRemoveFormat});
-  ToolBarFormat = bar("ToolBarFormat", "Format",
-                      {a.ActionLeftJustify, a.ActionCenter, a.ActionRightJustify, a.ActionBullet, a.ActionNumber,
-                       a.ActionOutdent, a.ActionIndent});
-  barsLayout->addStretch();
-  barsLayout = new QHBoxLayout();
-  barsLayout->setSpacing(4);
-  rows->addLayout(barsLayout);
-  ToolBarExtras = bar("ToolBarExtras", "Extras", {a.ActionHyperlink, a.ActionUnlink, a.ActionIncreaseSize, a.ActionDecreaseSize, ActionSpellCheck});
+  TToolBarRows bars(this);
+  ToolBarClipboard = bars.Add("ToolBarClipboard", "Clipboard",
+                              {item(a.ActionCut), item(a.ActionCopy), item(a.ActionPaste), item(a.ActionUndo), item(a.ActionRedo)});
+  ToolBarStyle = bars.Add("ToolBarStyle", "Style",
+                          {item(a.ActionBold), item(a.ActionItalic), item(a.ActionUnderline), item(a.ActionRemoveFormat)});
+  ToolBarFormat = bars.Add("ToolBarFormat", "Format",
+                           {item(a.ActionLeftJustify), item(a.ActionCenter), item(a.ActionRightJustify), item(a.ActionBullet),
+                            item(a.ActionNumber), item(a.ActionOutdent), item(a.ActionIndent)});
+  bars.NextRow();
+  ToolBarExtras = bars.Add("ToolBarExtras", "Extras",
+                           {item(a.ActionHyperlink), item(a.ActionUnlink), item(a.ActionIncreaseSize),
+                            item(a.ActionDecreaseSize), item(ActionSpellCheck)});
   ToolBarExtras->addWidget(a.ColorButton);
   ToolBarExtras->addWidget(a.FontBox);
-  barsLayout->addStretch();
-  ApplyBackgroundColor(bars);
-  layout->addWidget(bars);
+  bars.Finish();
+  ApplyBackgroundColor(bars.Panel());
+  layout->addWidget(bars.Panel());
 
   PopupMenu = new TPopupMenu(this, "PopupMenu");
   for (TAction* action : {a.ActionCut, a.ActionCopy, a.ActionPaste, a.ActionPasteTextOnly}) PopupMenu->Add(item(action));
