@@ -99,6 +99,15 @@ private:
 };
 
 // The system's default sound; tests count the calls through the handler.
+// The hourglass for a scope.
+class THourglass {
+public:
+  THourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~THourglass() { QApplication::restoreOverrideCursor(); }
+  THourglass(const THourglass&) = delete;
+  THourglass& operator=(const THourglass&) = delete;
+};
+
 void MessageBeep();
 void SetBeepHandler(std::function<void()> handler);
 

@@ -56,14 +56,6 @@ TLibraryBrowserFactory& BrowserFactory() {
   return factory;
 }
 
-class THourglass {
-public:
-  THourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~THourglass() { QApplication::restoreOverrideCursor(); }
-  THourglass(const THourglass&) = delete;
-  THourglass& operator=(const THourglass&) = delete;
-};
-
 // Sets a flag for a scope.
 class TFlagScope {
 public:

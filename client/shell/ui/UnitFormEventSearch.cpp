@@ -19,6 +19,7 @@
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "client/shell/ui/UnitQuarnelControlHelpers.h"
+#include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitListView.h"
@@ -50,15 +51,6 @@ protected:
     if (OnDropDown) OnDropDown();
     TComboBox::showPopup();
   }
-};
-
-// The hourglass for a scope.
-class THourglass {
-public:
-  THourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~THourglass() { QApplication::restoreOverrideCursor(); }
-  THourglass(const THourglass&) = delete;
-  THourglass& operator=(const THourglass&) = delete;
 };
 
 class TListUpdate {
