@@ -8,7 +8,9 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -147,6 +149,22 @@ int TProcess::WaitFor() {
 
 bool TProcess::WaitFor(int timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+#ifdef SYS_pidfd_open
+  // A process descriptor wakes the wait the moment the child ends; without one, poll by steps.
+  if (FPid > 0 && !FFinished && !FDetached) {
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, FPid, 0));
+    if (fd >= 0) {
+      while (!Reap(false)) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd entry{fd, POLLIN, 0};
+        ::poll(&entry, 1, static_cast<int>(std::min<long long>(left.count() + 1, 1 << 30)));
+      }
+      ::close(fd);
+      return FFinished;
+    }
+  }
+#endif
   auto pause = std::chrono::milliseconds(1);
   while (true) {
     if (Reap(false)) return true;
