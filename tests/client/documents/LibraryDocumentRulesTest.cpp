@@ -306,8 +306,8 @@ TEST(LibraryRequests, SearchLeavesOutEmptyTextsAndRevisionFileNamesAreSafe) {
   EXPECT_EQ(request.GetAttribute("revisedbefore"), "2026-03-31T22:00:00");
 
   EXPECT_EQ(RevisionSaveFileName(Element(Qn("librarydocumentrevision", "filename=\"../../etc/passwd\""))), "passwd");
-  EXPECT_EQ(RevisionSaveFileName(Element(Qn("librarydocumentrevision", "filename=\"C:\\docs\\spec.pdf\""))),
-            "spec.pdf");
+  EXPECT_EQ(RevisionSaveFileName(Element(Qn("librarydocumentrevision", "filename=\"C:\\docs\\drawing.pdf\""))),
+            "drawing.pdf");
   EXPECT_EQ(RevisionSaveFileName(Element(Qn("librarydocumentrevision", "filename=\"..\""))), "_");
 }
 

@@ -410,11 +410,11 @@ TEST_F(LocalServiceState, TheLibrariesAnswerEachUsersRightsAndRefuseWhatTheyLack
   EXPECT_EQ(terms.GetAttribute("received"), "true");
   EXPECT_EQ(terms.GetAttribute("userpermissions"), "63");
   EXPECT_EQ(terms.Xml().find("userpermissions."), std::string::npos) << "the per-user masks stay in the store";
-  const TXMLNode specifications = bidder.Node("qn:librarydocumentfolder", "librarydocumentfolderid=\"101\"");
-  ASSERT_TRUE(specifications);
-  EXPECT_EQ(specifications.GetAttribute("userpermissions"), "7");
-  EXPECT_TRUE(specifications.FirstChild()) << "its children are listed";
-  for (TXMLNode child = specifications.FirstChild(); child; child = child.NextSibling())
+  const TXMLNode datasheets = bidder.Node("qn:librarydocumentfolder", "librarydocumentfolderid=\"101\"");
+  ASSERT_TRUE(datasheets);
+  EXPECT_EQ(datasheets.GetAttribute("userpermissions"), "7");
+  EXPECT_TRUE(datasheets.FirstChild()) << "its children are listed";
+  for (TXMLNode child = datasheets.FirstChild(); child; child = child.NextSibling())
     if (child.GetAttribute("librarydocumentid") == "1002") EXPECT_EQ(child.GetAttribute("userpermissions"), "0");
   EXPECT_FALSE(bidder.Node("qn:librarydocument", "librarydocumentid=\"1002\"")) << "hidden from this user";
 

@@ -176,30 +176,30 @@ TEST_F(LibraryWindow, EachModeShowsItsRootsAndReportsNeedTheCustomReportsPermiss
 TEST_F(LibraryWindow, NodesLoadWhenSelectedOnceAndAVanishedNodeSaysSo) {
   OpenWindow();
   TTreeNode* root = Form->TreeView->GetFirstNode();
-  EXPECT_EQ(Children(root), (std::vector<std::string>{"Specifications", "Terms", "Steel", "Company Profile"}));
-  TTreeNode* specifications = root->Item(0);
-  EXPECT_EQ(TFormLibraryDocuments::GetNodeKind(specifications), 8);
+  EXPECT_EQ(Children(root), (std::vector<std::string>{"Datasheets", "Terms", "Steel", "Company Profile"}));
+  TTreeNode* datasheets = root->Item(0);
+  EXPECT_EQ(TFormLibraryDocuments::GetNodeKind(datasheets), 8);
   EXPECT_EQ(TFormLibraryDocuments::GetNodeKind(root->Item(2)), 10) << "a linked folder";
   EXPECT_EQ(TFormLibraryDocuments::GetNodeKind(root->Item(3)), 12);
-  EXPECT_TRUE(specifications->HasChildren()) << "not received: it may have children";
-  EXPECT_EQ(specifications->Count(), 0);
+  EXPECT_TRUE(datasheets->HasChildren()) << "not received: it may have children";
+  EXPECT_EQ(datasheets->Count(), 0);
 
   Service->ClearRequests();
-  Form->SelectNode(specifications);
+  Form->SelectNode(datasheets);
   EXPECT_EQ(Service->RequestCount(), 1u);
   const TXMLNode request = LastRequestOf("librarydocumentfolder");
   ASSERT_TRUE(request);
   EXPECT_EQ(request.GetAttribute("librarydocumentfolderid"), "101");
   EXPECT_FALSE(request.HasChildNodes()) << "the node's own element, without children";
-  EXPECT_EQ(Children(specifications), (std::vector<std::string>{"Steel", "Valve Datasheet"}));
-  EXPECT_EQ(TFormLibraryDocuments::GetNodeKind(specifications), 9) << "selected: open";
-  EXPECT_EQ(GetTreeNodeXml(specifications).GetAttribute("received"), "true");
-  EXPECT_FALSE(GetTreeNodeXml(specifications).GetAttribute("treenodeid").empty());
+  EXPECT_EQ(Children(datasheets), (std::vector<std::string>{"Steel", "Valve Datasheet"}));
+  EXPECT_EQ(TFormLibraryDocuments::GetNodeKind(datasheets), 9) << "selected: open";
+  EXPECT_EQ(GetTreeNodeXml(datasheets).GetAttribute("received"), "true");
+  EXPECT_FALSE(GetTreeNodeXml(datasheets).GetAttribute("treenodeid").empty());
 
   Form->SelectNode(root);
-  EXPECT_EQ(TFormLibraryDocuments::GetNodeKind(specifications), 8) << "left and not expanded: closed";
+  EXPECT_EQ(TFormLibraryDocuments::GetNodeKind(datasheets), 8) << "left and not expanded: closed";
   Service->ClearRequests();
-  Form->SelectNode(specifications);
+  Form->SelectNode(datasheets);
   EXPECT_EQ(Service->RequestCount(), 0u) << "received nodes are not asked for again";
   Form->ActionRefresh->Execute();
   EXPECT_EQ(Service->RequestCount(), 1u) << "Refresh asks again";
@@ -231,7 +231,7 @@ public:
 TEST_F(LibraryWindow, WhileANodeLoadsSelectingExpandingAndLoadingAreRefused) {
   OpenWindow();
   TTreeNode* root = Form->TreeView->GetFirstNode();
-  TTreeNode* specifications = Form->FindNodeByCaption(root, "Specifications");
+  TTreeNode* datasheets = Form->FindNodeByCaption(root, "Datasheets");
   TTreeNode* terms = Form->FindNodeByCaption(root, "Terms");
   TBusyUI busyUI;
   int tries = 0;
@@ -243,10 +243,10 @@ TEST_F(LibraryWindow, WhileANodeLoadsSelectingExpandingAndLoadingAreRefused) {
     EXPECT_FALSE(Form->ExpandNode(terms));
   };
   GQuarnelServer->SetUI(&busyUI);
-  Form->SelectNode(specifications);
+  Form->SelectNode(datasheets);
   GQuarnelServer->SetUI(&UI);
   EXPECT_EQ(tries, 1) << "one request: the refused ones sent nothing";
-  EXPECT_EQ(Form->TreeView->Selected(), specifications);
+  EXPECT_EQ(Form->TreeView->Selected(), datasheets);
   EXPECT_NE(GetTreeNodeXml(terms).GetAttribute("received"), "true");
   EXPECT_FALSE(Form->Busy());
   EXPECT_TRUE(Form->SelectNode(terms)) << "afterwards it works again";
@@ -254,7 +254,7 @@ TEST_F(LibraryWindow, WhileANodeLoadsSelectingExpandingAndLoadingAreRefused) {
 
 TEST_F(LibraryWindow, TheListShowsFoldersThenDocumentsAndSortsByColumn) {
   OpenWindow();
-  EXPECT_EQ(ListCaptions(), (std::vector<std::string>{"Specifications", "Steel", "Terms", "Company Profile"}));
+  EXPECT_EQ(ListCaptions(), (std::vector<std::string>{"Datasheets", "Steel", "Terms", "Company Profile"}));
   TListItem* profile = Form->ListView->Items(3);
   EXPECT_EQ(profile->SubItem(0), "profile.pdf");
   EXPECT_EQ(profile->SubItem(1), "Tess Tester");
@@ -265,9 +265,9 @@ TEST_F(LibraryWindow, TheListShowsFoldersThenDocumentsAndSortsByColumn) {
   EXPECT_EQ(Form->TreeNodeOfListItem(profile), Form->FindNodeByCaption(Form->TreeView->GetFirstNode(), "Company Profile"));
 
   Form->SortList(3);  // by time
-  EXPECT_EQ(ListCaptions(), (std::vector<std::string>{"Terms", "Specifications", "Steel", "Company Profile"}));
+  EXPECT_EQ(ListCaptions(), (std::vector<std::string>{"Terms", "Datasheets", "Steel", "Company Profile"}));
   Form->SortList(3);
-  EXPECT_EQ(ListCaptions(), (std::vector<std::string>{"Company Profile", "Steel", "Specifications", "Terms"}))
+  EXPECT_EQ(ListCaptions(), (std::vector<std::string>{"Company Profile", "Steel", "Datasheets", "Terms"}))
       << "descending puts documents first";
   EXPECT_FALSE(Form->SortAscending());
   Form->SortList(0);
@@ -290,11 +290,11 @@ TEST_F(LibraryWindow, ItemsWithoutTheVisibleRightAndUntypedReportsStayHidden) {
   OpenWindow(0, false, "bidder");
   EXPECT_EQ(TopCaptions(), (std::vector<std::string>{"Attachments", "Survey Templates", "E-mail Templates",
                                                      "Document Templates"}));
-  Select({"Attachments", "Specifications"});
+  Select({"Attachments", "Datasheets"});
   EXPECT_EQ(Children(Form->TreeView->Selected()), std::vector<std::string>{"Steel"}) << "Valve Datasheet is hidden";
   EXPECT_EQ(ListCaptions(), std::vector<std::string>{"Steel"});
   EXPECT_TRUE(Form->ActionNewFolder->Enabled()) << "Modify on the folder";
-  Select({"Attachments", "Specifications", "Steel"});
+  Select({"Attachments", "Datasheets", "Steel"});
   EXPECT_FALSE(Form->ActionNewFolder->Enabled()) << "Visible only";
   EXPECT_FALSE(Form->ActionCopy->Enabled());
 
@@ -398,10 +398,10 @@ TEST_F(LibraryWindow, NewFoldersAndRenamesAreStoredAndReloaded) {
 TEST_F(LibraryWindow, DeletingSeveralItemsSkipsTheOneWithoutTheRight) {
   OpenWindow(0, false, "bidder");
   Select({"Attachments", "Terms"});
-  SelectInList({"Standard Terms", "Pipe Specification"});
+  SelectInList({"Standard Terms", "Pipe Datasheet"});
   Prompt.ExpectMessageDlg("delete the selected items", mrOk);
   Form->ActionDeleteExecute();
-  EXPECT_EQ(ListCaptions(), std::vector<std::string>{"Pipe Specification"});
+  EXPECT_EQ(ListCaptions(), std::vector<std::string>{"Pipe Datasheet"});
   EXPECT_EQ(Form->ListView->SelectedCount(), 1) << "the one without the right stays selected";
   EXPECT_FALSE(Stored("qn:librarydocument", "1003")) << "deleted on the service";
   EXPECT_TRUE(Stored("qn:librarydocument", "1004"));
@@ -409,7 +409,7 @@ TEST_F(LibraryWindow, DeletingSeveralItemsSkipsTheOneWithoutTheRight) {
 
   OpenWindow(0, false, "bidder");
   Select({"Attachments", "Terms"});
-  EXPECT_EQ(ListCaptions(), std::vector<std::string>{"Pipe Specification"});
+  EXPECT_EQ(ListCaptions(), std::vector<std::string>{"Pipe Datasheet"});
 }
 
 TEST_F(LibraryWindow, SearchFindsByNameReviserAndDateAndClearEmptiesTheResults) {
@@ -422,7 +422,7 @@ TEST_F(LibraryWindow, SearchFindsByNameReviserAndDateAndClearEmptiesTheResults) 
   TTreeNode* results = Form->TreeView->TopLevelNode(Form->TreeView->TopLevelCount() - 1);
   EXPECT_EQ(results->Text(), "Search Results");
   EXPECT_EQ(Form->TreeView->Selected(), results);
-  EXPECT_EQ(Children(results), (std::vector<std::string>{"Pipe Specification", "Pipe Specification"}));
+  EXPECT_EQ(Children(results), (std::vector<std::string>{"Pipe Datasheet", "Pipe Datasheet"}));
   EXPECT_EQ(ListCaptions().size(), 2u);
   EXPECT_FALSE(Form->ButtonSearch->isEnabled());
   EXPECT_EQ(LastRequestOf("librarydocumentsearch").GetAttribute("name"), "pipe");
@@ -445,7 +445,7 @@ TEST_F(LibraryWindow, SearchFindsByNameReviserAndDateAndClearEmptiesTheResults) 
   const TXMLNode request = LastRequestOf("librarydocumentsearch");
   EXPECT_EQ(request.GetAttribute("revisedafter"), "2026-03-04T23:00:00") << "local midnight in UTC";
   EXPECT_FALSE(request.HasAttribute("lastname"));
-  EXPECT_EQ(Children(results), (std::vector<std::string>{"Pipe Specification", "Pipe Specification", "Bid Summary",
+  EXPECT_EQ(Children(results), (std::vector<std::string>{"Pipe Datasheet", "Pipe Datasheet", "Bid Summary",
                                                          "Bid Sheet", "Savings Report", "Contract Status",
                                                          "Survey Results"}));
 
@@ -498,7 +498,7 @@ TEST_F(LibraryWindow, AFailedMoveIsRetriedAsAMove) {
 TEST_F(LibraryWindow, CopiedLinksPointAtTheOriginalAndPasteFollowsTheTarget) {
   OpenWindow();
   TTreeNode* terms = Select({"Attachments", "Terms"});
-  SelectInList({"Pipe Specification"});  // the link to 1001
+  SelectInList({"Pipe Datasheet"});  // the link to 1001
   ASSERT_TRUE(Form->ActionCopy->Enabled());
   Form->ActionCopy->Execute();
   EXPECT_EQ(LoadXML(Form->ClipboardBuffer()).GetAttribute("wascut"), "0");
@@ -526,13 +526,13 @@ TEST_F(LibraryWindow, CopiedLinksPointAtTheOriginalAndPasteFollowsTheTarget) {
 TEST_F(LibraryWindow, DropsAreAcceptedOnFoldersOfTheSameLibraryOnly) {
   OpenWindow();
   TTreeNode* root = Form->TreeView->GetFirstNode();
-  TTreeNode* specifications = Select({"Attachments", "Specifications"});
-  TTreeNode* steel = Form->FindNodeByCaption(specifications, "Steel");
+  TTreeNode* datasheets = Select({"Attachments", "Datasheets"});
+  TTreeNode* steel = Form->FindNodeByCaption(datasheets, "Steel");
   TTreeNode* terms = Form->FindNodeByCaption(root, "Terms");
   TTreeNode* profile = Form->FindNodeByCaption(root, "Company Profile");
   TTreeNode* templates = Form->FindNodeByCaption(nullptr, "Document Templates");
 
-  // From the tree: Specifications is dragged.
+  // From the tree: Datasheets is dragged.
   Form->SetListFocused(false);
   Form->UpdateActions();
   struct TCase {
@@ -541,17 +541,17 @@ TEST_F(LibraryWindow, DropsAreAcceptedOnFoldersOfTheSameLibraryOnly) {
     bool Accepted;
   };
   const TCase tree[] = {
-      {"another folder", terms, true},       {"itself", specifications, false}, {"below itself", steel, false},
+      {"another folder", terms, true},       {"itself", datasheets, false}, {"below itself", steel, false},
       {"its parent", root, false},           {"a document", profile, false},    {"another library", templates, false},
       {"nothing", nullptr, false},
   };
   for (const TCase& c : tree) EXPECT_EQ(Form->CanDropOn(c.Target, false), c.Accepted) << "tree: " << c.Name;
 
-  // From the list of the root: Specifications (a folder) and Company Profile are dragged.
+  // From the list of the root: Datasheets (a folder) and Company Profile are dragged.
   Form->SelectNode(root);
-  SelectInList({"Specifications", "Company Profile"});
+  SelectInList({"Datasheets", "Company Profile"});
   const TCase list[] = {
-      {"another folder", terms, true},          {"the dragged folder", specifications, false},
+      {"another folder", terms, true},          {"the dragged folder", datasheets, false},
       {"below the dragged folder", steel, false}, {"the list's own container", root, false},
       {"a document", profile, false},
   };
@@ -579,7 +579,7 @@ TEST_F(LibraryWindow, DropsAreAcceptedOnFoldersOfTheSameLibraryOnly) {
 
 TEST_F(LibraryWindow, SaveRevisionAsDownloadsThroughTheSessionIntoASafeName) {
   OpenWindow();
-  Select({"Attachments", "Specifications", "Steel", "Pipe Specification"});
+  Select({"Attachments", "Datasheets", "Steel", "Pipe Datasheet"});
   const TXMLNode document = GetTreeNodeXml(Form->TreeView->Selected());
   SetDocumentSelectionNamespaces(document.OwnerDocument(), Qn);
   const TXMLNode revision = document.SelectSingleNode("qn:librarydocumentrevisions/qn:librarydocumentrevision[@revision='2']");
@@ -588,7 +588,7 @@ TEST_F(LibraryWindow, SaveRevisionAsDownloadsThroughTheSessionIntoASafeName) {
   const std::string target = Root + "pipe.pdf";
   Prompt.ExpectFileName(target);
   EXPECT_TRUE(SaveRevisionAs(revision, false));
-  EXPECT_EQ(connection_test::ReadRaw(target), "Revision 2 of Pipe Specification\n");
+  EXPECT_EQ(connection_test::ReadRaw(target), "Revision 2 of Pipe Datasheet\n");
   EXPECT_TRUE(IsClientWrittenFile(target));
   EXPECT_EQ(Prompt.Calls.back().Kind, TPromptKind::pkFileName);
 
