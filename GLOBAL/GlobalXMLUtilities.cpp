@@ -383,12 +383,14 @@ TXMLNode RemoveRepeatedNamespaceDeclaration(const TXMLNode& node, std::string_vi
   return LoadXML(xml, false);
 }
 
-void EnsureQnSelection(const TXMLNode& node) {
+void EnsureSelectionNamespace(const TXMLNode& node, std::string_view prefix, std::string_view declaration) {
   if (node.IsEmpty()) return;
   const TXMLDocument document = node.OwnerDocument();
   if (document.IsEmpty()) return;
   const std::string declarations = document.SelectionNamespaces();
-  if (declarations.find("xmlns:qn=") != std::string::npos) return;
-  document.SetSelectionNamespaces(declarations.empty() ? std::string(QnNamespaceDeclaration)
-                                                       : declarations + " " + QnNamespaceDeclaration);
+  if (declarations.find("xmlns:" + std::string(prefix) + "=") != std::string::npos) return;
+  document.SetSelectionNamespaces(declarations.empty() ? std::string(declaration)
+                                                       : declarations + " " + std::string(declaration));
 }
+
+void EnsureQnSelection(const TXMLNode& node) { EnsureSelectionNamespace(node, "qn", QnNamespaceDeclaration); }

@@ -20,6 +20,8 @@ inline constexpr const char* QnNamespaceDeclaration = "xmlns:qn=\"quarnel-node-2
 // Nodes come from answers, data files and callers' documents: makes the qn prefix resolve in
 // selections on the node's document, keeping whatever else is declared there.
 void EnsureQnSelection(const TXMLNode& node);
+// The same for any prefix: adds the declaration ("xmlns:op='...'") unless the prefix is declared.
+void EnsureSelectionNamespace(const TXMLNode& node, std::string_view prefix, std::string_view declaration);
 
 // ---- Documents and loading --------------------------------------------------------------------
 TXMLDocument CreateDOMDocument(bool freeThreaded = false);

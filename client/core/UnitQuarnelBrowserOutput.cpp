@@ -42,28 +42,9 @@ size_t FindNoCase(const std::string& text, std::string_view what) {
 // Writes bytes into a file that must not exist yet (mode 0600). False with errno EEXIST when it
 // does; any other failure raises.
 bool WriteNewFile(const std::string& path, const std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    if (errno == EEXIST) return false;
-    throw EInOutError(Format(SFCreateError, {path, std::string(std::strerror(errno))}));
-  }
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int error = errno;
-      ::close(fd);
-      ::unlink(path.c_str());
-      throw EInOutError(Format(SFCreateError, {path, std::string(std::strerror(error))}));
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::close(fd) != 0) {
-    const int error = errno;
-    ::unlink(path.c_str());
-    throw EInOutError(Format(SFCreateError, {path, std::string(std::strerror(error))}));
-  }
+  const int error = WriteNewFileContent(path, bytes);
+  if (error == EEXIST) return false;
+  if (error != 0) throw EInOutError(Format(SFCreateError, {path, std::string(std::strerror(error))}));
   RecordWrittenFile(path);
   return true;
 }

@@ -10,12 +10,8 @@ constexpr const char* OpDeclaration = "xmlns:op='quarnel-optimization-1.0'";
 
 // op: paths work on the node's document from here on.
 void EnsureOpSelection(const TXMLNode& node) {
-  if (node.IsEmpty()) return;
   EnsureQnSelection(node);
-  const TXMLDocument document = node.OwnerDocument();
-  const std::string declarations = document.SelectionNamespaces();
-  if (declarations.find("xmlns:op=") == std::string::npos)
-    document.SetSelectionNamespaces(declarations + " " + OpDeclaration);
+  EnsureSelectionNamespace(node, "op", OpDeclaration);
 }
 
 // A fresh element of the op vocabulary in a document of its own.
@@ -62,16 +58,7 @@ Extended ReadNumber(const TXMLNode& element, const char* name, Extended defaultV
 }
 
 int ReadInteger(const TXMLNode& element, const char* name, int defaultValue) {
-  if (element.IsEmpty()) return defaultValue;
-  const std::string text = element.GetAttribute(name);
-  if (text.empty()) return defaultValue;
-  try {
-    size_t used = 0;
-    const int value = std::stoi(text, &used);
-    return used == text.size() ? value : defaultValue;
-  } catch (const std::exception&) {
-    return defaultValue;
-  }
+  return element.IsEmpty() ? defaultValue : StrToIntDef(element.GetAttribute(name), defaultValue);
 }
 
 Extended ReadPricedPer(const TXMLNode& element) { return ReadNumber(element, "pricedper", 1); }

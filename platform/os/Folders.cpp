@@ -215,9 +215,9 @@ bool IsFileLocked(const std::string& path) {
   return locked;
 }
 
-void WriteNewPrivateFile(const std::string& path, std::string_view content) {
+int WriteNewFileContent(const std::string& path, std::string_view content) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) RaiseLastOSError();
+  if (fd < 0) return errno;
   size_t written = 0;
   while (written < content.size()) {
     const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
@@ -226,15 +226,20 @@ void WriteNewPrivateFile(const std::string& path, std::string_view content) {
       const int error = n < 0 ? errno : EIO;
       ::close(fd);
       ::unlink(path.c_str());
-      RaiseLastOSError(error);
+      return error;
     }
     written += static_cast<size_t>(n);
   }
   if (::close(fd) != 0) {
     const int error = errno;
     ::unlink(path.c_str());
-    RaiseLastOSError(error);
+    return error;
   }
+  return 0;
+}
+
+void WriteNewPrivateFile(const std::string& path, std::string_view content) {
+  if (const int error = WriteNewFileContent(path, content)) RaiseLastOSError(error);
 }
 
 std::string MakePrivateTempSubfolder(const std::string& prefix) {

@@ -52,7 +52,10 @@ std::string GetUniqueTempFileName(const std::string& fileName);
 bool IsFileLocked(const std::string& path);
 
 // Creates the file, which must not exist yet (no link followed), with mode 0600 and writes the
-// content. Raises EOSError; a file that was created but could not be written is removed.
+// content. 0, or the error number of the failure (EEXIST: the file exists); a file that was
+// created but could not be written is removed.
+int WriteNewFileContent(const std::string& path, std::string_view content);
+// The same, raising EOSError on a failure.
 void WriteNewPrivateFile(const std::string& path, std::string_view content);
 // A new folder of its own (mode 0700) inside the temporary folder of the run, with a trailing
 // "/"; the prefix starts its name. Raises EOSError.
