@@ -65,6 +65,10 @@ void TQVSearchClauseFactory::RegisterChooser(std::string_view elementName, TQVSe
   Choosers().emplace(std::string(elementName), chooser);
 }
 
+bool TQVSearchClauseFactory::HasChooser(std::string_view elementName) {
+  return Choosers().count(std::string(elementName)) != 0;
+}
+
 const TQVDataObjectListClass TQVSearchClauseList::ClassInfo =
     TQVDataObjectListClass::Of<TQVSearchClauseList>("TQVSearchClauseList")
         .WithItemClass(TQVCustomSearchClause::ClassInfo);

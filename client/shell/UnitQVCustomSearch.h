@@ -113,6 +113,7 @@ public:
   static const TQVDataObjectClass& GetClassForNode(const TQVDataParser& node);
   // At start-up, by each module for its clause element; the first registration of a name wins.
   static void RegisterChooser(std::string_view elementName, TQVSearchClauseChooser chooser);
+  static bool HasChooser(std::string_view elementName);
 };
 
 class TQVSearchClauseList : public TQVDataObjectList {

@@ -58,6 +58,7 @@
 #include "client/documents/UnitQuarnelEmailUtilities.h"
 #include "client/documents/ui/UnitFormFindReplace.h"
 #include "client/shell/UnitProjectCommandEntryPoints.h"
+#include "client/shell/UnitQVCustomSearch.h"
 #include "client/shell/ui/UnitLongLivedForms.h"
 #include "client/shell/ui/UnitFormAbout.h"
 #include "client/shell/ui/UnitFormQuarnelUserLock.h"
@@ -148,6 +149,9 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   EXPECT_TRUE(HasDocumentLibraryViewer());
   EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().EventMessages));
   EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().CloneEvent));
+  // The modules' search clauses.
+  EXPECT_TRUE(TQVSearchClauseFactory::HasChooser("qn:schemasearchclause"));
+  EXPECT_TRUE(TQVSearchClauseFactory::HasChooser("qn:companysearchclause"));
   // The long-lived find-and-replace form is the documents module's dialog.
   {
     TLongLivedForms forms;
