@@ -98,10 +98,7 @@ std::string TQVLibraryDocument::GetCurrentRevisionURL() {
 }
 
 std::string TQVLibraryDocument::NameFromFileName(std::string_view path) {
-  const size_t slash = path.find_last_of("\\/");
-  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  const size_t dot = name.rfind('.');
-  return std::string(dot == std::string_view::npos ? name : name.substr(0, dot));
+  return ChangeFileExt(ExtractFileName(path), "");
 }
 
 bool TQVLibraryDocument::Validate() {

@@ -85,8 +85,8 @@ void BuildMailMessage(TMailMessage& message, const TXMLNode& email) {
   message.Clear();
   EnsureQnSelection(email);
   message.From.Address = FirstAddressOf(GetNodeText(email, "qn:from/@address"));
-  message.From.Name = HeaderSafe(GetNodeText(email, "qn:from/@name"));
-  message.Subject = HeaderSafe(GetNodeText(email, "qn:subject"));
+  message.From.Name = GetNodeText(email, "qn:from/@name");
+  message.Subject = GetNodeText(email, "qn:subject");
   const std::string html = GetNodeText(email, "qn:body/@html");
   const TXMLNodeList attachments = email.SelectNodes("qn:attachments/qn:attachment");
   if (!html.empty()) {
@@ -99,7 +99,7 @@ void BuildMailMessage(TMailMessage& message, const TXMLNode& email) {
     message.Body = GetNodeText(email, "qn:body");
     if (message.Body.empty()) message.Body = BreaksToCrLf(GetNodeText(email, "qn:body/@text"));
   }
-  message.ReadReceipt.Name = HeaderSafe(GetNodeText(email, "qn:readreceipt/@name"));
+  message.ReadReceipt.Name = GetNodeText(email, "qn:readreceipt/@name");
   message.ReadReceipt.Address = FirstAddressOf(GetNodeText(email, "qn:readreceipt/@address"));
 
   std::string originalRecipient;
@@ -111,7 +111,8 @@ void BuildMailMessage(TMailMessage& message, const TXMLNode& email) {
     }
     if (originalRecipient.empty()) originalRecipient = recipient.GetAttribute("originalrecipient");
     const std::string type = recipient.GetAttribute("type");
-    const std::string name = HeaderSafe(recipient.GetAttribute("name"));
+    // Made safe before the display names are transliterated, which would turn a line break into "_".
+    const std::string name = MailHeaderSafe(recipient.GetAttribute("name"));
     size_t start = 0;
     while (start <= text.size()) {
       size_t end = text.find('\n', start);
@@ -127,14 +128,14 @@ void BuildMailMessage(TMailMessage& message, const TXMLNode& email) {
   }
   if (message.To.empty() && message.CC.empty() && message.Bcc.empty()) return;
   if (!message.Bcc.empty()) message.ExtraHeaders.emplace_back("Bcc", TMailMessage::EncodeAddressList(message.Bcc));
-  if (!originalRecipient.empty()) message.ExtraHeaders.emplace_back("OriginalRecipient", HeaderSafe(originalRecipient));
+  if (!originalRecipient.empty()) message.ExtraHeaders.emplace_back("OriginalRecipient", originalRecipient);
   for (const TXMLNode& attachment : attachments) {
     const std::string path = attachment.GetAttribute("filename");
     // Only files the user chose or the program wrote go out; not a path from service data.
     if (!IsRegisteredAttachmentFile(path)) throw EMailError(Format(SErrorAttachmentNotChosen, {path}));
     std::string name = attachment.GetAttribute("name");
     if (name.empty()) name = ExtractFileName(path);
-    message.Parts.push_back({"", "", path, HeaderSafe(name)});
+    message.Parts.push_back({"", "", path, name});
   }
 }
 

@@ -205,10 +205,3 @@ std::string TransliterateDisplayName(std::string_view text) {
   }
   return result;
 }
-
-std::string HeaderSafe(std::string_view text) {
-  std::string result(text);
-  for (char& c : result)
-    if (c == '\r' || c == '\n') c = ' ';
-  return result;
-}

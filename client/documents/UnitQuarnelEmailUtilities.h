@@ -26,6 +26,3 @@ std::string FormatZonedTime(std::string_view zoneName, TDateTime time);
 // character outside it becomes "_"), then letters with accents lose them and every character
 // other than a blank, ' ( ) + , - . _, a digit or a letter becomes "_".
 std::string TransliterateDisplayName(std::string_view text);
-
-// Header values never carry line breaks: CR and LF become blanks.
-std::string HeaderSafe(std::string_view text);

@@ -10,22 +10,10 @@ namespace {
 
 constexpr const char* KXslNamespace = "http://www.w3.org/1999/XSL/Transform";
 
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && AnsiLowerCase(a) == AnsiLowerCase(b);
-}
-
 // Every LF becomes CR LF, then CR CR LF becomes CR LF.
 std::string NormaliseLineBreaks(std::string_view text) {
   std::string result = FastStringReplace(text, "\n", "\r\n");
   return FastStringReplace(result, "\r\r\n", "\r\n");
-}
-
-// Trimmed of blanks and control characters at both ends.
-std::string TrimControls(std::string_view text) {
-  size_t start = 0, end = text.size();
-  while (start < end && static_cast<unsigned char>(text[start]) <= ' ') ++start;
-  while (end > start && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return std::string(text.substr(start, end - start));
 }
 
 }  // namespace
@@ -93,7 +81,7 @@ void TZorvane::PrepareTransform(const TXMLNode& transform) {
 }
 
 std::string TZorvane::TransformNode(const TXMLNode& node) {
-  return TrimControls(FProcessor.Transform(node));
+  return Trim(FProcessor.Transform(node));
 }
 
 // ---- TZorvaneProcessor ---------------------------------------------------------------------------
@@ -132,7 +120,7 @@ void TZorvaneProcessor::LoadFields() {
 
 int TZorvaneProcessor::IndexOfParameter(std::string_view name) const {
   for (size_t i = 0; i < FParameters.size(); ++i)
-    if (SameNameIgnoringCase(FParameters[i].Name, name)) return static_cast<int>(i);
+    if (AnsiSameText(FParameters[i].Name, name)) return static_cast<int>(i);
   return -1;
 }
 
@@ -159,7 +147,7 @@ bool TZorvaneProcessor::ParameterExists(std::string_view name) const { return In
 
 bool TZorvaneProcessor::FieldExists(std::string_view name) const {
   for (const auto& f : FFields)
-    if (SameNameIgnoringCase(f->Name(), name)) return true;
+    if (AnsiSameText(f->Name(), name)) return true;
   return false;
 }
 

@@ -18,16 +18,10 @@ void EnsureGMime() {
   std::call_once(once, [] { g_mime_init(); });
 }
 
-std::string Safe(const std::string& text) {
-  std::string result = text;
-  for (char& c : result)
-    if (c == '\r' || c == '\n') c = ' ';
-  return result;
-}
-
 void AddAddresses(GMimeMessage* message, GMimeAddressType type, const std::vector<TMailAddress>& list) {
   for (const auto& a : list)
-    g_mime_message_add_mailbox(message, type, a.Name.empty() ? nullptr : Safe(a.Name).c_str(), Safe(a.Address).c_str());
+    g_mime_message_add_mailbox(message, type, a.Name.empty() ? nullptr : MailHeaderSafe(a.Name).c_str(),
+                               MailHeaderSafe(a.Address).c_str());
 }
 
 GMimePart* TextPart(const std::string& subtype, const std::string& text) {
@@ -53,7 +47,7 @@ GMimePart* FilePart(const TMailPart& p) {
   g_object_unref(wrapper);
   g_object_unref(stream);
   g_mime_part_set_content_encoding(part, GMIME_CONTENT_ENCODING_BASE64);
-  g_mime_part_set_filename(part, Safe(p.FileName).c_str());
+  g_mime_part_set_filename(part, MailHeaderSafe(p.FileName).c_str());
   return part;
 }
 
@@ -71,12 +65,19 @@ std::string Serialise(GMimeObject* object) {
 
 }  // namespace
 
+std::string MailHeaderSafe(std::string_view text) {
+  std::string result(text);
+  for (char& c : result)
+    if (c == '\r' || c == '\n') c = ' ';
+  return result;
+}
+
 std::string TMailMessage::EncodeAddressList(const std::vector<TMailAddress>& addresses) {
   EnsureGMime();
   InternetAddressList* list = internet_address_list_new();
   for (const auto& a : addresses) {
-    InternetAddress* mailbox = internet_address_mailbox_new(a.Name.empty() ? nullptr : Safe(a.Name).c_str(),
-                                                            Safe(a.Address).c_str());
+    InternetAddress* mailbox = internet_address_mailbox_new(a.Name.empty() ? nullptr : MailHeaderSafe(a.Name).c_str(),
+                                                            MailHeaderSafe(a.Address).c_str());
     internet_address_list_add(list, mailbox);
     g_object_unref(mailbox);
   }
@@ -92,7 +93,7 @@ std::string TMailMessage::ToText() const {
   GMimeMessage* message = g_mime_message_new(TRUE);
   try {
     AddAddresses(message, GMIME_ADDRESS_TYPE_FROM, {From});
-    g_mime_message_set_subject(message, Safe(Subject).c_str(), "utf-8");
+    g_mime_message_set_subject(message, MailHeaderSafe(Subject).c_str(), "utf-8");
     AddAddresses(message, GMIME_ADDRESS_TYPE_TO, To);
     AddAddresses(message, GMIME_ADDRESS_TYPE_CC, CC);
     GMimeObject* header = GMIME_OBJECT(message);
@@ -100,7 +101,7 @@ std::string TMailMessage::ToText() const {
       g_mime_object_set_header(header, "Disposition-Notification-To",
                                EncodeAddressList({ReadReceipt}).c_str(), "utf-8");
     for (const auto& [name, value] : ExtraHeaders)
-      g_mime_object_set_header(header, Safe(name).c_str(), Safe(value).c_str(), "utf-8");
+      g_mime_object_set_header(header, MailHeaderSafe(name).c_str(), MailHeaderSafe(value).c_str(), "utf-8");
     if (ContentType.empty()) {
       GMimePart* body = TextPart("plain", Body);
       g_mime_message_set_mime_part(message, GMIME_OBJECT(body));

@@ -4,11 +4,15 @@
 // Written with CR LF line ends. Header values never carry CR or LF (they become blanks).
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/rtl/Exceptions.h"
 
 QUARNEL_DECLARE_ERROR(EMailError, EQuarnelError)
+
+// A header value with CR and LF made blanks; the message applies it to every header it writes.
+std::string MailHeaderSafe(std::string_view text);
 
 struct TMailAddress {
   std::string Name;
