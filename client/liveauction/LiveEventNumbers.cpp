@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "client/core/UnitQuarnelTranslationManager.h"
+
 namespace {
 
 TUTCClock& EngineClock() {
@@ -13,11 +15,7 @@ constexpr Extended Tolerance = 1e-10L;
 
 }  // namespace
 
-std::string LiteralText(std::string_view literal) {
-  const size_t bar = literal.find('|');
-  if (bar == std::string_view::npos) return std::string(literal);
-  return std::string(literal.substr(bar + 1));
-}
+std::string LiteralText(std::string_view literal) { return DefaultTextOfLiteral(std::string(literal)); }
 
 TDateTime UTCNow() {
   const TUTCClock& clock = EngineClock();

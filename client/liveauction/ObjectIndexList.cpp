@@ -13,13 +13,6 @@ bool IsAscii(const std::string& s) {
   return true;
 }
 
-std::string AsciiFolded(const std::string& s) {
-  std::string folded(s);
-  for (char& c : folded)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return folded;
-}
-
 }  // namespace
 
 TObjectIndexList::~TObjectIndexList() { TObjectIndexList::Clear(); }
@@ -100,14 +93,14 @@ void TObjectIndexList::RebuildIndex() const {
     const TEntry& entry = FEntries[i];
     if (!IsAscii(entry.Id)) FIdIndex.AllAscii = false;
     if (!IsAscii(entry.Name)) FNameIndex.AllAscii = false;
-    FIdIndex.First.emplace(AsciiFolded(entry.Id), static_cast<int>(i));
-    FNameIndex.First.emplace(AsciiFolded(entry.Name), static_cast<int>(i));
+    FIdIndex.First.emplace(LowerCase(entry.Id), static_cast<int>(i));
+    FNameIndex.First.emplace(LowerCase(entry.Name), static_cast<int>(i));
   }
   for (TKeyIndex* index : {&FIdIndex, &FNameIndex}) {
     if (!index->AllAscii) continue;
     for (size_t i = 0; i < FEntries.size(); ++i) {
       const std::string& key = index == &FIdIndex ? FEntries[i].Id : FEntries[i].Name;
-      index->Exact.emplace(key, index->First.at(AsciiFolded(key)));
+      index->Exact.emplace(key, index->First.at(LowerCase(key)));
     }
   }
   FIndexStale = false;
@@ -121,7 +114,7 @@ TLiveEventObject* TObjectIndexList::Find(const std::string& key, bool byName) co
     if (exact != index.Exact.end()) return FEntries[static_cast<size_t>(exact->second)].Item;
   }
   if (index.AllAscii && IsAscii(key)) {
-    const auto found = index.First.find(AsciiFolded(key));
+    const auto found = index.First.find(LowerCase(key));
     return found == index.First.end() ? nullptr : FEntries[static_cast<size_t>(found->second)].Item;
   }
   for (const TEntry& entry : FEntries)

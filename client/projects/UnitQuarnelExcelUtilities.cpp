@@ -116,12 +116,8 @@ void ReadWorksheetAsCsvLines(const std::string& fileName, int sheetIndex, TStrin
           break;
         default: text = sheet.RawText(col, row); break;
       }
-      line += ",\"";
-      for (char ch : text) {
-        if (ch == '"') line += '"';
-        line += ch;
-      }
-      line += '"';
+      line += ',';
+      line += AnsiQuotedStr(text, '"');
     }
     lines.Add(line.substr(1));
   }

@@ -74,7 +74,7 @@ bool TNamedXMLCache::Contains(std::string_view name) const {
 }
 
 void TNamedXMLCache::Insert(std::string_view name, const TXMLDocument& document, int lifetime) {
-  if (lifetime == NamedXMLCacheDefaultLifetime) lifetime = FDefaultLifetime;
+  if (lifetime == NamedXMLCacheDefaultLifetime) lifetime = NamedXMLCacheDefaultSeconds;
   if (lifetime == NamedXMLCacheLongLifetime) lifetime = NamedXMLCacheLongSeconds;
   if (Contains(name)) return;
 

@@ -26,6 +26,7 @@ inline constexpr const char* SErrorInvalidSchemaType = "Assertion failed: schema
 inline constexpr int NamedXMLCacheDefaultLifetime = -2;
 inline constexpr int NamedXMLCacheLongLifetime = -1;
 inline constexpr int NamedXMLCacheLongSeconds = 8640000;  // 100 days
+inline constexpr int NamedXMLCacheDefaultSeconds = 1200;
 
 class TNamedXMLCache;
 
@@ -66,9 +67,6 @@ public:
   TNamedXMLCache(const TNamedXMLCache&) = delete;
   TNamedXMLCache& operator=(const TNamedXMLCache&) = delete;
 
-  void SetClock(TClock clock) { FClock = std::move(clock); }
-  int DefaultLifetime() const { return FDefaultLifetime; }
-
   // -1001, -1002, ...
   int NewTag();
   // The position of the name in the sorted name list with its document, or -1.
@@ -102,7 +100,6 @@ private:
 
   TStringList FNames;
   std::vector<std::unique_ptr<TNamedXMLCacheItem>> FSlots;
-  int FDefaultLifetime = 1200;
   int FLastTag = -1000;
   TClock FClock;
 };
