@@ -27,12 +27,6 @@ bool LettersToNumber(const std::string& letters, long& number) {
   return true;
 }
 
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-  for (size_t p = text.find(from); p != std::string::npos; p = text.find(from, p + to.size()))
-    text.replace(p, from.size(), to);
-  return text;
-}
-
 std::string ReplaceLineBreaks(const std::string& text, bool& hasBreak) {
   std::string out;
   hasBreak = false;
@@ -342,10 +336,10 @@ bool TExcelXMLReader::ReadCellPosition(const TExcelXMLStyle& attributes, int& co
   long c = 0, r = 0;
   if (const std::string* cell = Find(attributes, "cell"); cell && !cell->empty()) {
     std::string ref = *cell;
-    ref = ReplaceAll(ref, "$CURRENTROW$", std::to_string(FCurrentRow));
-    ref = ReplaceAll(ref, "$NEXTROW$", std::to_string(FCurrentRow + 1));
-    ref = ReplaceAll(ref, "$CURRENTCOL$", SheetColumnName(FCurrentCol - 1));
-    ref = ReplaceAll(ref, "$NEXTCOL$", SheetColumnName(FCurrentCol));
+    ref = StringReplace(ref, "$CURRENTROW$", std::to_string(FCurrentRow), rfReplaceAll);
+    ref = StringReplace(ref, "$NEXTROW$", std::to_string(FCurrentRow + 1), rfReplaceAll);
+    ref = StringReplace(ref, "$CURRENTCOL$", SheetColumnName(FCurrentCol - 1), rfReplaceAll);
+    ref = StringReplace(ref, "$NEXTCOL$", SheetColumnName(FCurrentCol), rfReplaceAll);
     size_t n = 0;
     while (n < ref.size() && IsUpperLetter(static_cast<char>(std::toupper(static_cast<unsigned char>(ref[n]))))) ++n;
     if (!LettersToNumber(ref.substr(0, n), c)) return false;  // no column: before column A
@@ -386,10 +380,10 @@ bool TExcelXMLReader::ReadRangePosition(const TExcelXMLStyle& attributes, TExcel
   const std::string* end = Find(attributes, "end");
   if (start && end && !start->empty() && !end->empty()) {
     auto ref = [&](const std::string& text, long& c, long& r) {
-      std::string s = ReplaceAll(text, "$CURRENTROW$", std::to_string(FCurrentRow));
-      s = ReplaceAll(s, "$NEXTROW$", std::to_string(FCurrentRow + 1));
-      s = ReplaceAll(s, "$CURRENTCOL$", SheetColumnName(FCurrentCol - 1));
-      s = ReplaceAll(s, "$NEXTCOL$", SheetColumnName(FCurrentCol));
+      std::string s = StringReplace(text, "$CURRENTROW$", std::to_string(FCurrentRow), rfReplaceAll);
+      s = StringReplace(s, "$NEXTROW$", std::to_string(FCurrentRow + 1), rfReplaceAll);
+      s = StringReplace(s, "$CURRENTCOL$", SheetColumnName(FCurrentCol - 1), rfReplaceAll);
+      s = StringReplace(s, "$NEXTCOL$", SheetColumnName(FCurrentCol), rfReplaceAll);
       size_t n = 0;
       while (n < s.size() && IsUpperLetter(static_cast<char>(std::toupper(static_cast<unsigned char>(s[n]))))) ++n;
       if (!LettersToNumber(s.substr(0, n), c)) c = 0;
@@ -405,8 +399,8 @@ bool TExcelXMLReader::ReadRangePosition(const TExcelXMLStyle& attributes, TExcel
     auto value = [&](const char* name, bool isRow, long& out) {
       const std::string* text = Find(attributes, name);
       if (!text) return false;
-      std::string s = ReplaceAll(*text, "$CURRENTROW$", std::to_string(FCurrentRow));
-      s = ReplaceAll(s, "$CURRENTCOL$", std::to_string(FCurrentCol));
+      std::string s = StringReplace(*text, "$CURRENTROW$", std::to_string(FCurrentRow), rfReplaceAll);
+      s = StringReplace(s, "$CURRENTCOL$", std::to_string(FCurrentCol), rfReplaceAll);
       s = TranslateRelativeReferences(s, FCurrentCol, FCurrentRow);
       if (isRow && s == "$NEXTROW$") out = FCurrentRow + 1;
       else if (!isRow && s == "$NEXTCOL$") out = FCurrentCol + 1;
@@ -533,8 +527,8 @@ void TExcelXMLReader::WriteRangeContent(const TExcelXMLRange& range, const TExce
 
   if (const std::string* formula = Find(attributes, "formula")) {
     std::string text = NormalizeExcelFormula(*formula);
-    text = ReplaceAll(text, "$CURRENTROW$", std::to_string(FCurrentRow));
-    text = ReplaceAll(text, "$CURRENTCOL$", std::to_string(FCurrentCol));
+    text = StringReplace(text, "$CURRENTROW$", std::to_string(FCurrentRow), rfReplaceAll);
+    text = StringReplace(text, "$CURRENTCOL$", std::to_string(FCurrentCol), rfReplaceAll);
     text = TranslateRelativeReferences(text, range.FirstCol + 1, range.FirstRow + 1);
     sheet.SetFormula(range.FirstCol, range.FirstRow, text);
     if (isStart) SkipElement();

@@ -27,11 +27,7 @@ size_t ApostropheAt(const std::string& text, size_t at) {
   return 0;
 }
 
-bool Exists(const std::string& path) {
-  std::error_code error;
-  return fs::is_regular_file(path, error);
-}
-
+// An empty folder stays empty (no dictionary folder).
 std::string WithSlash(std::string folder) {
   if (!folder.empty() && folder.back() != '/') folder += '/';
   return folder;
@@ -118,7 +114,7 @@ void TGlobalSpellChecker::ConfigureUserFolder(const std::string& userFolder) {
   const std::string name = FUserName + ".adu";
   const std::string source = WithSlash(FDictionaryFolder) + name;
   FUserDictionary = folder + name;
-  if (!FDictionaryFolder.empty() && Exists(source) && !Exists(FUserDictionary)) {
+  if (!FDictionaryFolder.empty() && FileExists(source) && !FileExists(FUserDictionary)) {
     std::error_code error;
     fs::create_directories(folder, error);
     fs::copy_file(source, FUserDictionary, fs::copy_options::skip_existing, error);
@@ -153,11 +149,11 @@ bool TGlobalSpellChecker::IsCorrect(const std::string& word) {
     std::string language = FLanguage;
     std::string aff = FSystemFolder + language + ".aff";
     std::string dic = FSystemFolder + language + ".dic";
-    if (!Exists(aff) || !Exists(dic)) {
+    if (!FileExists(aff) || !FileExists(dic)) {
       aff = FSystemFolder + "en_US.aff";
       dic = FSystemFolder + "en_US.dic";
     }
-    if (!Exists(aff) || !Exists(dic)) throw ESpellCheckerError(Format(Text(SErrorNoDictionary), {aff}));
+    if (!FileExists(aff) || !FileExists(dic)) throw ESpellCheckerError(Format(Text(SErrorNoDictionary), {aff}));
     FSpeller->Handle = Hunspell_create(aff.c_str(), dic.c_str());
     // Words are UTF-8 text; a dictionary in another encoding would misread them.
     const char* encoding = Hunspell_get_dic_encoding(FSpeller->Handle);

@@ -12,6 +12,7 @@
 #include "client/core/UnitQuarnelBrowserMathUtilities.h"
 #include "client/core/UnitQuarnelCipher.h"
 #include "client/core/UnitQuarnelCompression.h"
+#include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/core/UnitQuarnelTimeZones.h"
 #include "platform/browser/IWebBrowser.h"
 #include "platform/os/Folders.h"
@@ -90,16 +91,6 @@ std::string ParamOf(const std::vector<std::pair<std::string, std::string>>& para
 bool HasValue(const std::vector<std::pair<std::string, std::string>>& params, std::string_view name) {
   const std::string* value = FindParam(params, name);
   return value != nullptr && !value->empty();
-}
-
-std::string ColumnLetters(int number) {
-  std::string letters;
-  while (number > 0) {
-    --number;
-    letters.insert(letters.begin(), static_cast<char>('A' + number % 26));
-    number /= 26;
-  }
-  return letters;
 }
 
 // Byte offsets of the first count characters of UTF-8 text.

@@ -25,12 +25,6 @@ const char* CommandName(int index) {
   return EditorCommandNames[index];
 }
 
-std::string ReplaceAll(std::string text, const std::string& what, const std::string& with) {
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-    text.replace(at, what.size(), with);
-  return text;
-}
-
 std::string EscapeHtml(const std::string& text, bool attribute) {
   std::string out;
   for (char c : text) {
@@ -43,12 +37,6 @@ std::string EscapeHtml(const std::string& text, bool attribute) {
     }
   }
   return out;
-}
-
-std::string LowerAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return text;
 }
 
 bool HasScheme(const std::string& lowered, const char* scheme) { return lowered.rfind(scheme, 0) == 0; }
@@ -104,7 +92,7 @@ void TWebBrowserEditor::WaitForDocument() {
 
 void TWebBrowserEditor::Navigate(const std::string& url) {
   InstallHandler();
-  FLoading = LowerAscii(url) != "about:blank";
+  FLoading = LowerCase(url) != "about:blank";
   Browser().Navigate(url);
   // A refused address loads nothing: no document will complete, so nothing waits for one.
   if (FLoading && !Browser().Busy()) {
@@ -133,9 +121,9 @@ std::string TWebBrowserEditor::GetBodyInnerHTML() { return Browser().GetBodyHTML
 
 std::string TWebBrowserEditor::GetHTML() {
   std::string html = GetBodyInnerHTML();
-  html = ReplaceAll(html, "\xE2\x89\xA5", "&gt;=");
-  html = ReplaceAll(html, "\xE2\x89\xA4", "&lt;=");
-  return ReplaceAll(html, "\xE2\x88\x9E", "?");
+  html = StringReplace(html, "\xE2\x89\xA5", "&gt;=", rfReplaceAll);
+  html = StringReplace(html, "\xE2\x89\xA4", "&lt;=", rfReplaceAll);
+  return StringReplace(html, "\xE2\x88\x9E", "?", rfReplaceAll);
 }
 
 void TWebBrowserEditor::SaveToFile(const std::string& fileName) {
@@ -176,7 +164,7 @@ void TWebBrowserEditor::ExecCommand(int index) {
         return;
       value = Trim(value);
       if (value.empty()) continue;
-      std::string lowered = LowerAscii(link ? EnsureUrlScheme(value) : value);
+      std::string lowered = LowerCase(link ? EnsureUrlScheme(value) : value);
       bool allowed = link ? !HasScheme(lowered, "javascript:") && !HasScheme(lowered, "file:")
                           : HasScheme(lowered, "http://") || HasScheme(lowered, "https://");
       if (allowed) break;
@@ -305,7 +293,7 @@ bool TWebBrowserEditor::InsertHyperlink(const THyperlinkTexts& texts) {
     url = Trim(url);
     if (url.empty()) continue;
     url = EnsureUrlScheme(url);
-    std::string lowered = LowerAscii(url);
+    std::string lowered = LowerCase(url);
     if (!HasScheme(lowered, "javascript:") && !HasScheme(lowered, "file:")) break;
     Prompt().ShowInformation(WebBrowserEditorText(SErrorLinkScheme));
   }
@@ -349,7 +337,7 @@ std::string TWebBrowserEditor::WrapPasteData(const std::string& html, const std:
 
 std::optional<std::string> TWebBrowserEditor::LocalFileOf(const std::string& address) {
   if (!address.empty() && address[0] == '/') return address;
-  if (HasScheme(LowerAscii(address), "file:")) return FileUrlToPath(address);
+  if (HasScheme(LowerCase(address), "file:")) return FileUrlToPath(address);
   return std::nullopt;
 }
 

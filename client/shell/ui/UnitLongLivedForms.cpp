@@ -11,13 +11,16 @@ TFormDutchProxyBidProperties* FormDutchProxyBidProperties = nullptr;
 namespace {
 
 template <class T>
-T* Make(std::vector<std::unique_ptr<TQuarnelForm>>& forms, std::vector<TQuarnelForm*>& order) {
-  std::unique_ptr<T> form = CreateForm<T>();
+T* Adopt(std::vector<std::unique_ptr<TQuarnelForm>>& forms, std::unique_ptr<T> form) {
   T* raw = form.get();
   raw->hide();
-  order.push_back(raw);
   forms.push_back(std::move(form));
   return raw;
+}
+
+template <class T>
+T* Make(std::vector<std::unique_ptr<TQuarnelForm>>& forms) {
+  return Adopt(forms, CreateForm<T>());
 }
 
 TLongLivedFormFactory& FindReplaceFactory() {
@@ -30,25 +33,24 @@ TLongLivedFormFactory& FindReplaceFactory() {
 void SetFindReplaceFormFactory(TLongLivedFormFactory factory) { FindReplaceFactory() = std::move(factory); }
 
 TLongLivedForms::TLongLivedForms() {
-  FormPublishAttachments = Make<TFormPublishAttachments>(FForms, FOrder);
-  FormLibraryDocumentTemplates = Make<TFormLibraryDocumentTemplates>(FForms, FOrder);
-  {
-    std::unique_ptr<TQuarnelForm> form;
-    if (FindReplaceFactory()) {
-      form = FindReplaceFactory()();
-    } else {
-      form = CreateForm<TQuarnelForm>();
-      form->SetName("FormFindReplace");
-    }
-    form->hide();
-    FormFindReplace = form.get();
-    FOrder.push_back(form.get());
-    FForms.push_back(std::move(form));
+  FormPublishAttachments = Make<TFormPublishAttachments>(FForms);
+  FormLibraryDocumentTemplates = Make<TFormLibraryDocumentTemplates>(FForms);
+  if (FindReplaceFactory()) {
+    FormFindReplace = Adopt(FForms, FindReplaceFactory()());
+  } else {
+    FormFindReplace = Make<TQuarnelForm>(FForms);
+    FormFindReplace->SetName("FormFindReplace");
   }
-  FormExternalLink = Make<TFormExternalLink>(FForms, FOrder);
-  FormSchemaDocAdd = Make<TFormSchemaDocAdd>(FForms, FOrder);
-  FormSchemaDocProperties = Make<TFormSchemaDocProperties>(FForms, FOrder);
-  FormDutchProxyBidProperties = Make<TFormDutchProxyBidProperties>(FForms, FOrder);
+  FormExternalLink = Make<TFormExternalLink>(FForms);
+  FormSchemaDocAdd = Make<TFormSchemaDocAdd>(FForms);
+  FormSchemaDocProperties = Make<TFormSchemaDocProperties>(FForms);
+  FormDutchProxyBidProperties = Make<TFormDutchProxyBidProperties>(FForms);
+}
+
+std::vector<TQuarnelForm*> TLongLivedForms::Forms() const {
+  std::vector<TQuarnelForm*> forms;
+  for (const auto& form : FForms) forms.push_back(form.get());
+  return forms;
 }
 
 TLongLivedForms::~TLongLivedForms() {
@@ -59,6 +61,5 @@ TLongLivedForms::~TLongLivedForms() {
   FormSchemaDocAdd = nullptr;
   FormSchemaDocProperties = nullptr;
   FormDutchProxyBidProperties = nullptr;
-  FOrder.clear();
   while (!FForms.empty()) FForms.pop_back();
 }

@@ -76,9 +76,8 @@ public:
   TLongLivedForms& operator=(const TLongLivedForms&) = delete;
 
   // In creation order.
-  const std::vector<TQuarnelForm*>& Forms() const { return FOrder; }
+  std::vector<TQuarnelForm*> Forms() const;
 
 private:
   std::vector<std::unique_ptr<TQuarnelForm>> FForms;
-  std::vector<TQuarnelForm*> FOrder;
 };
