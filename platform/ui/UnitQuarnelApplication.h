@@ -98,7 +98,6 @@ private:
   QPointer<QWidget> FSaved;
 };
 
-// The system's default sound; tests count the calls through the handler.
 // The hourglass for a scope.
 class THourglass {
 public:
@@ -108,6 +107,7 @@ public:
   THourglass& operator=(const THourglass&) = delete;
 };
 
+// The system's default sound; tests count the calls through the handler.
 void MessageBeep();
 void SetBeepHandler(std::function<void()> handler);
 
