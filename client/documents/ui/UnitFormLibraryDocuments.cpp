@@ -75,13 +75,6 @@ std::string LocalTimeText(const std::string& iso) {
   return FormatDateTime("c", UTCToLocalDateTime(utc));
 }
 
-// The picker's day (local midnight) in UTC, as the service reads dates.
-std::string PickerDateAsUTC(const QDateEdit* picker) {
-  const QDate date = picker->date();
-  const TDateTime local = EncodeDate(date.year(), date.month(), date.day());
-  return FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", LocalToUTCDateTime(local));
-}
-
 std::string Text(const QLineEdit* edit) { return edit->text().toStdString(); }
 
 bool IsElementNamed(const TXMLNode& node, const char* name) {

@@ -66,13 +66,6 @@ private:
 
 std::string Text(const QLineEdit* edit) { return edit->text().toStdString(); }
 
-// The picker's day (local midnight) in UTC, as the service reads dates.
-std::string PickerDateAsUTC(const QDateEdit* picker) {
-  const QDate date = picker->date();
-  const TDateTime local = EncodeDate(date.year(), date.month(), date.day());
-  return FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", LocalToUTCDateTime(local));
-}
-
 // A category's caption with the names of its ancestors up to the classes element.
 std::string CategoryPath(const TXMLNode& category) {
   std::string path = category.GetAttribute("name");

@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -17,6 +18,7 @@
 #include <QTextEdit>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/core/UnitQVDateTime.h"
 #include "client/core/UnitQuarnelSessionHelpers.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "platform/ui/UnitControls.h"
@@ -238,3 +240,9 @@ TModalResult MessageDlgOnTop(const std::string& text, TMsgDlgType type, TMsgDlgB
 void TreeLoadDoneHook(TTreeNode*) {}
 
 void WizardFormCreateHook(TForm*) {}
+
+std::string PickerDateAsUTC(const QDateEdit* picker) {
+  const QDate date = picker->date();
+  const TDateTime local = EncodeDate(date.year(), date.month(), date.day());
+  return FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", LocalToUTCDateTime(local));
+}

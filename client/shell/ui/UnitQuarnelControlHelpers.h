@@ -8,6 +8,8 @@
 
 #include <QPoint>
 
+class QDateEdit;
+
 #include "platform/ui/UiTypes.h"
 #include "platform/xml/XmlDom.h"
 
@@ -83,3 +85,5 @@ TModalResult MessageDlgOnTop(const std::string& text, TMsgDlgType type, TMsgDlgB
 // made; they do nothing.
 void TreeLoadDoneHook(TTreeNode* node);
 void WizardFormCreateHook(TForm* form);
+// The picker's day (local midnight) in UTC, as the service reads dates.
+std::string PickerDateAsUTC(const QDateEdit* picker);
