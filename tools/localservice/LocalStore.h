@@ -28,6 +28,14 @@ QUARNEL_DECLARE_ERROR(ELocalStoreError, ELocalServiceError)
 // A request the service refuses; the message is the text of its error answer.
 QUARNEL_DECLARE_ERROR(ELocalServiceRefusal, ELocalServiceError)
 
+// Small readers of the XML the store and its handlers share.
+// An integer key ("-1" included); anything else in a key asks for a new object.
+bool IsIntegerText(const std::string& text);
+// A flag attribute that is set: "1" or "true".
+bool IsTrueFlag(const std::string& value);
+// The element children of a node, in order.
+std::vector<TXMLNode> ChildElements(const TXMLNode& node);
+
 struct TStoreKey {
   std::string Element;  // qualified name, "qn:event"
   std::string Id;       // empty for a kind that exists once

@@ -260,7 +260,7 @@ TServiceAnswer Update(TServiceCall& call) {
       const TXMLNode item = UpdateElement(child);
       const TXMLNode stored = StoredFor(call, item);
       const std::string name = item.NodeName();
-      if (item.GetAttribute("isdeleted") == "1" || item.GetAttribute("isdeleted") == "true") {
+      if (IsTrueFlag(item.GetAttribute("isdeleted"))) {
         Require(call, stored, RightDelete, "delete");
         DeleteTree(call, stored);
         continue;

@@ -18,8 +18,6 @@ constexpr const char* Schema = "qn:schema";
 constexpr const char* SchemaAndDefinitions = "qn:schemaandfielddefinitions";
 constexpr const char* Instance = "qn:schemainstance";
 
-bool IsTrueText(const std::string& value) { return value == "1" || value == "true"; }
-
 bool IsIntegerId(const std::string& text) {
   return !text.empty() && text.size() < 18 && text.find_first_not_of("0123456789") == std::string::npos;
 }
@@ -128,7 +126,7 @@ std::optional<std::string> AnswerFor(TLocalStore& store, const TXMLNode& object)
   const std::string name = object.NodeName();
   if (name == Definitions)
     return DefinitionsText(store, RequiredSchemaType(object), object.GetAttribute("subdomainid"));
-  if (name == Schemas) return SchemasText(store, RequiredSchemaType(object), IsTrueText(object.GetAttribute("returncompleteschemas")));
+  if (name == Schemas) return SchemasText(store, RequiredSchemaType(object), IsTrueFlag(object.GetAttribute("returncompleteschemas")));
   if (name == Schema) return CompleteSchemaText(store, store.KeyOf(object).Id);
   if (name == SchemaAndDefinitions) return SchemaAndDefinitionsText(store, object);
   if (name == Instance) return InstanceText(store, store.KeyOf(object).Id);
