@@ -83,8 +83,7 @@ std::vector<TXMLNode> All(TServiceCall& call, const std::string& element) {
 
 TXMLNode Stored(TServiceCall& call, const std::string& element, const std::string& id) {
   if (id.empty()) return {};
-  const std::optional<std::string> xml = call.Store.ObjectXml({element, id});
-  return xml ? LoadXML(*xml) : TXMLNode();
+  return StoredObject(call.Store, {element, id});
 }
 
 int MaskFor(const TServiceCall& call, const TXMLNode& item) {
