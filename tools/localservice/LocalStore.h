@@ -82,8 +82,9 @@ public:
   // Stores an element and the known objects inside it (seeding): an existing object takes the
   // new attributes and content; a placeholder only adds its attributes.
   void PutObject(const TXMLNode& element);
-  // An update of one element as a client sends it (below); the keys of the objects it touched,
-  // the element's own first. userId is the sender, for the edit locks.
+  // An update of one element as a client sends it (below); the element's own key, with the id
+  // it was stored under (the objects inside are not listed). userId is the sender, for the edit
+  // locks.
   //  - an unknown element, or a keyed one whose key is missing where one is needed, is refused;
   //  - deleted="1" or "true" removes the object with everything inside it;
   //  - a key that is absent or not an integer asks for a new object: it gets the next id of its
