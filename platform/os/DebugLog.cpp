@@ -31,8 +31,3 @@ TDebugLogSink SetDebugLogSink(TDebugLogSink sink) {
   std::lock_guard<std::mutex> guard(GLock);
   return std::exchange(GSink, std::move(sink));
 }
-
-bool DebugLogActive() {
-  std::lock_guard<std::mutex> guard(GLock);
-  return GSink != nullptr || EnvironmentAsks();
-}

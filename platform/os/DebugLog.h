@@ -10,5 +10,3 @@ void DebugLog(std::string_view text);
 // Replaces where the text goes (nothing: back to the default); returns the previous sink.
 using TDebugLogSink = std::function<void(std::string_view)>;
 TDebugLogSink SetDebugLogSink(TDebugLogSink sink);
-// Whether anything reads the log, so that callers can skip building texts nobody reads.
-bool DebugLogActive();

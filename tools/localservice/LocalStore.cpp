@@ -14,6 +14,21 @@
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 
+bool IsIntegerText(const std::string& text) {
+  size_t i = (!text.empty() && text[0] == '-') ? 1 : 0;
+  if (i >= text.size()) return false;
+  return std::all_of(text.begin() + static_cast<long>(i), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool IsTrueFlag(const std::string& value) { return value == "1" || value == "true"; }
+
+std::vector<TXMLNode> ChildElements(const TXMLNode& node) {
+  std::vector<TXMLNode> children;
+  for (TXMLNode child = node.FirstChild(); child; child = child.NextSibling())
+    if (child.NodeType() == NODE_ELEMENT) children.push_back(child);
+  return children;
+}
+
 namespace {
 
 const char* const QnNamespace = "quarnel-node-2.2";
@@ -42,21 +57,6 @@ CREATE TABLE IF NOT EXISTS files(name TEXT PRIMARY KEY, content BLOB NOT NULL, u
   uploaded TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP);
 CREATE TABLE IF NOT EXISTS meta(name TEXT PRIMARY KEY, value TEXT NOT NULL);
 )sql";
-
-bool IsIntegerText(const std::string& text) {
-  size_t i = (!text.empty() && text[0] == '-') ? 1 : 0;
-  if (i >= text.size()) return false;
-  return std::all_of(text.begin() + static_cast<long>(i), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-bool IsTrueFlag(const std::string& value) { return value == "1" || value == "true"; }
-
-std::vector<TXMLNode> ChildElements(const TXMLNode& node) {
-  std::vector<TXMLNode> children;
-  for (TXMLNode child = node.FirstChild(); child; child = child.NextSibling())
-    if (child.NodeType() == NODE_ELEMENT) children.push_back(child);
-  return children;
-}
 
 // "name[n]": the position of the element among its parent's elements of the same name.
 std::string PathStep(const TXMLNode& element) {

@@ -28,6 +28,14 @@ QUARNEL_DECLARE_ERROR(ELocalStoreError, ELocalServiceError)
 // A request the service refuses; the message is the text of its error answer.
 QUARNEL_DECLARE_ERROR(ELocalServiceRefusal, ELocalServiceError)
 
+// Small readers of the XML the store and its handlers share.
+// An integer key ("-1" included); anything else in a key asks for a new object.
+bool IsIntegerText(const std::string& text);
+// A flag attribute that is set: "1" or "true".
+bool IsTrueFlag(const std::string& value);
+// The element children of a node, in order.
+std::vector<TXMLNode> ChildElements(const TXMLNode& node);
+
 struct TStoreKey {
   std::string Element;  // qualified name, "qn:event"
   std::string Id;       // empty for a kind that exists once
@@ -74,8 +82,9 @@ public:
   // Stores an element and the known objects inside it (seeding): an existing object takes the
   // new attributes and content; a placeholder only adds its attributes.
   void PutObject(const TXMLNode& element);
-  // An update of one element as a client sends it (below); the keys of the objects it touched,
-  // the element's own first. userId is the sender, for the edit locks.
+  // An update of one element as a client sends it (below); the element's own key, with the id
+  // it was stored under (the objects inside are not listed). userId is the sender, for the edit
+  // locks.
   //  - an unknown element, or a keyed one whose key is missing where one is needed, is refused;
   //  - deleted="1" or "true" removes the object with everything inside it;
   //  - a key that is absent or not an integer asks for a new object: it gets the next id of its

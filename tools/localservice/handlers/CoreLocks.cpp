@@ -27,8 +27,7 @@ TServiceAnswer UserLock(TServiceCall& call) {
   if (!lock.Success && !lock.HolderUserId.empty()) {
     std::string first;
     std::string last;
-    if (const std::optional<std::string> xml = call.Store.ObjectXml({"qn:user", lock.HolderUserId})) {
-      const TXMLNode user = LoadXML(*xml);
+    if (const TXMLNode user = StoredObject(call.Store, {"qn:user", lock.HolderUserId})) {
       first = user.GetAttribute("firstname");
       last = user.GetAttribute("lastname");
     }

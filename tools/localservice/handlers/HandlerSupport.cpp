@@ -40,15 +40,18 @@ std::string PackedObjectAnswer(const std::string& objectXml) {
   return answer + "><![CDATA[" + PackObjectText(objectXml) + "]]></qn:dataobject>";
 }
 
-TXMLNode SignedInUser(TServiceCall& call) {
-  if (call.UserId.empty()) return {};
-  const std::optional<std::string> xml = call.Store.ObjectXml({"qn:user", call.UserId});
+TXMLNode StoredObject(TLocalStore& store, const TStoreKey& key) {
+  const std::optional<std::string> xml = store.ObjectXml(key);
   return xml ? LoadXML(*xml) : TXMLNode();
 }
 
+TXMLNode SignedInUser(TServiceCall& call) {
+  if (call.UserId.empty()) return {};
+  return StoredObject(call.Store, {"qn:user", call.UserId});
+}
+
 std::string UserDisplayName(TLocalStore& store, const std::string& userId) {
-  const std::optional<std::string> xml = store.ObjectXml({"qn:user", userId});
-  if (!xml) return userId;
-  const TXMLNode user = LoadXML(*xml);
+  const TXMLNode user = StoredObject(store, {"qn:user", userId});
+  if (!user) return userId;
   return user.GetAttribute("firstname") + " " + user.GetAttribute("lastname");
 }

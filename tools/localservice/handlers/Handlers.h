@@ -70,6 +70,8 @@ TXMLNode UnpackedObject(const TXMLNode& request);
 // An answer carrying one object packed in a CDATA section (empty: no object, which the client
 // reports as deleted).
 std::string PackedObjectAnswer(const std::string& objectXml);
+// The stored object parsed, children put back; a null node when the store has none.
+TXMLNode StoredObject(TLocalStore& store, const TStoreKey& key);
 // The signed-in user's object (qn:user with its qn:permissions); nothing when unknown.
 TXMLNode SignedInUser(TServiceCall& call);
 // A user's display name ("first last") from the store; the id when the store has no such user.

@@ -83,8 +83,7 @@ std::vector<TXMLNode> All(TServiceCall& call, const std::string& element) {
 
 TXMLNode Stored(TServiceCall& call, const std::string& element, const std::string& id) {
   if (id.empty()) return {};
-  const std::optional<std::string> xml = call.Store.ObjectXml({element, id});
-  return xml ? LoadXML(*xml) : TXMLNode();
+  return StoredObject(call.Store, {element, id});
 }
 
 int MaskFor(const TServiceCall& call, const TXMLNode& item) {
@@ -260,7 +259,7 @@ TServiceAnswer Update(TServiceCall& call) {
       const TXMLNode item = UpdateElement(child);
       const TXMLNode stored = StoredFor(call, item);
       const std::string name = item.NodeName();
-      if (item.GetAttribute("isdeleted") == "1" || item.GetAttribute("isdeleted") == "true") {
+      if (IsTrueFlag(item.GetAttribute("isdeleted"))) {
         Require(call, stored, RightDelete, "delete");
         DeleteTree(call, stored);
         continue;

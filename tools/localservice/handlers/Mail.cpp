@@ -11,19 +11,12 @@ namespace {
 constexpr const char* SendMail = "qn:sendmail";
 constexpr const char* SentMail = "qn:sentmail";
 
-std::vector<TXMLNode> ElementChildren(const TXMLNode& node) {
-  std::vector<TXMLNode> children;
-  for (TXMLNode child = node.FirstChild(); child; child = child.NextSibling())
-    if (child.NodeType() == NODE_ELEMENT) children.push_back(child);
-  return children;
-}
-
 // <qn:update><qn:sendmail uploadedfilename=... internaleventid userid sensitivesubject
 // sensitivebody/></qn:update>: the message must have been uploaded, be readable and name a
 // recipient. Updates of anything else go on to the objects.
 TServiceAnswer Update(TServiceCall& call) {
   const TXMLNode request = ParseRequest(call);
-  const std::vector<TXMLNode> children = ElementChildren(request);
+  const std::vector<TXMLNode> children = ChildElements(request);
   if (children.empty()) return {};
   for (const TXMLNode& child : children)
     if (child.NodeName() != SendMail) return {};

@@ -91,8 +91,7 @@ void MergeFlagged(TLocalStore& store, const TXMLNode& incoming, const std::vecto
       if (same) list.RemoveChild(old);
       old = next;
     }
-    const std::string deleted = element.GetAttribute("deleted");
-    if (deleted != "true" && deleted != "1") {
+    if (!IsTrueFlag(element.GetAttribute("deleted"))) {
       const TXMLNode copy = AppendNodeCopy(element, list, true);
       copy.RemoveAttribute("modified");
       for (const TXMLNode& flagged : copy.SelectNodes(".//*[@modified]")) flagged.RemoveAttribute("modified");
@@ -132,11 +131,6 @@ std::string DataKey(const TXMLNode& data) {
   return key;
 }
 
-bool IsDeletedFlag(const TXMLNode& element) {
-  const std::string deleted = element.GetAttribute("deleted");
-  return deleted == "true" || deleted == "1";
-}
-
 // The custom-field list's update carries only changed rows: each changed field is sent back to
 // the store whole, its stored rows with the changed ones in place.
 TXMLNode MergeCustomFields(TLocalStore& store, const TXMLNode& event) {
@@ -144,7 +138,7 @@ TXMLNode MergeCustomFields(TLocalStore& store, const TXMLNode& event) {
   for (TXMLNode list = merged.FirstChild(); list; list = list.NextSibling()) {
     if (list.NodeType() != NODE_ELEMENT || list.BaseName() != "customfields") continue;
     for (TXMLNode field = list.FirstChild(); field; field = field.NextSibling()) {
-      if (field.NodeType() != NODE_ELEMENT || IsDeletedFlag(field)) continue;
+      if (field.NodeType() != NODE_ELEMENT || IsTrueFlag(field.GetAttribute("deleted"))) continue;
       const std::optional<std::string> stored = store.ObjectXml({"op:customfield", field.GetAttribute("bocustomfieldid")});
       std::vector<TXMLNode> rows;
       if (stored) {
@@ -158,7 +152,7 @@ TXMLNode MergeCustomFields(TLocalStore& store, const TXMLNode& event) {
           field.RemoveChild(row);
           const std::string key = DataKey(row);
           std::erase_if(rows, [&](const TXMLNode& old) { return DataKey(old) == key; });
-          if (!IsDeletedFlag(row)) {
+          if (!IsTrueFlag(row.GetAttribute("deleted"))) {
             row.RemoveAttribute("modified");
             rows.push_back(row);
           }

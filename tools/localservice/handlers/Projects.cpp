@@ -11,15 +11,8 @@
 
 namespace {
 
-std::vector<TXMLNode> Elements(const TXMLNode& node) {
-  std::vector<TXMLNode> elements;
-  for (TXMLNode child = node.FirstChild(); child; child = child.NextSibling())
-    if (child.NodeType() == NODE_ELEMENT) elements.push_back(child);
-  return elements;
-}
-
 void Descendants(const TXMLNode& node, std::vector<TXMLNode>& out) {
-  for (const TXMLNode& child : Elements(node)) {
+  for (const TXMLNode& child : ChildElements(node)) {
     out.push_back(child);
     Descendants(child, out);
   }
@@ -81,7 +74,7 @@ void RekeyInnerObjects(TServiceCall& call, const TXMLNode& project, const std::s
 // current projects list it.
 TServiceAnswer CloneEvent(TServiceCall& call) {
   const TXMLNode update = ParseRequest(call);
-  const std::vector<TXMLNode> children = Elements(update);
+  const std::vector<TXMLNode> children = ChildElements(update);
   if (children.size() != 1 || children[0].NodeName() != "qn:cloneevent") return {};
   const TXMLNode request = children[0];
   const TXMLNode source = request.SelectSingleNode("*[local-name() = 'event']");
@@ -122,7 +115,7 @@ TServiceAnswer CloneEvent(TServiceCall& call) {
       if (const std::optional<std::string> stored = call.Store.ObjectXml({"qn:messages", sourceId})) {
         const TXMLNode messages = LoadXML(*stored);
         messages.SetAttribute("internaleventid", newId);
-        for (const TXMLNode& message : Elements(messages)) message.RemoveAttribute("messageid");
+        for (const TXMLNode& message : ChildElements(messages)) message.RemoveAttribute("messageid");
         call.Store.ApplyUpdate(messages, call.UserId);
       }
     }

@@ -18,8 +18,6 @@ constexpr const char* Schema = "qn:schema";
 constexpr const char* SchemaAndDefinitions = "qn:schemaandfielddefinitions";
 constexpr const char* Instance = "qn:schemainstance";
 
-bool IsTrueText(const std::string& value) { return value == "1" || value == "true"; }
-
 bool IsIntegerId(const std::string& text) {
   return !text.empty() && text.size() < 18 && text.find_first_not_of("0123456789") == std::string::npos;
 }
@@ -90,8 +88,8 @@ std::string SchemasText(TLocalStore& store, const std::string& type, bool comple
 
 // The complete schema; empty when the store has none.
 std::string CompleteSchemaText(TLocalStore& store, const std::string& schemaId) {
-  const std::optional<std::string> xml = store.ObjectXml({Schema, schemaId});
-  return xml ? SchemaText(LoadXML(*xml), true) : std::string();
+  const TXMLNode schema = StoredObject(store, {Schema, schemaId});
+  return schema ? SchemaText(schema, true) : std::string();
 }
 
 // The schema the element names (its qn:schema child's schemaid, or its own), with the
@@ -101,9 +99,8 @@ std::string SchemaAndDefinitionsText(TLocalStore& store, const TXMLNode& request
   std::string schemaId = schemaChild ? schemaChild.GetAttribute("schemaid") : std::string();
   if (schemaId.empty()) schemaId = request.GetAttribute("schemaid");
   if (schemaId.empty()) throw ELocalServiceRefusal("The request names no schema.");
-  const std::optional<std::string> stored = store.ObjectXml({Schema, schemaId});
-  if (!stored) return {};
-  const TXMLNode schema = LoadXML(*stored);
+  const TXMLNode schema = StoredObject(store, {Schema, schemaId});
+  if (!schema) return {};
   std::string type = schema.GetAttribute("schematypeid");
   if (type.empty()) {
     const TXMLNode definitions = FirstChildElement(request, Definitions);
@@ -115,9 +112,8 @@ std::string SchemaAndDefinitionsText(TLocalStore& store, const TXMLNode& request
 }
 
 std::string InstanceText(TLocalStore& store, const std::string& instanceId) {
-  const std::optional<std::string> xml = store.ObjectXml({Instance, instanceId});
-  if (!xml) return {};
-  const TXMLNode instance = LoadXML(*xml);
+  const TXMLNode instance = StoredObject(store, {Instance, instanceId});
+  if (!instance) return {};
   instance.SetAttribute("received", "1");
   return instance.Xml();
 }
@@ -128,7 +124,7 @@ std::optional<std::string> AnswerFor(TLocalStore& store, const TXMLNode& object)
   const std::string name = object.NodeName();
   if (name == Definitions)
     return DefinitionsText(store, RequiredSchemaType(object), object.GetAttribute("subdomainid"));
-  if (name == Schemas) return SchemasText(store, RequiredSchemaType(object), IsTrueText(object.GetAttribute("returncompleteschemas")));
+  if (name == Schemas) return SchemasText(store, RequiredSchemaType(object), IsTrueFlag(object.GetAttribute("returncompleteschemas")));
   if (name == Schema) return CompleteSchemaText(store, store.KeyOf(object).Id);
   if (name == SchemaAndDefinitions) return SchemaAndDefinitionsText(store, object);
   if (name == Instance) return InstanceText(store, store.KeyOf(object).Id);
