@@ -39,10 +39,15 @@ TXMLNode Cached(const std::string& key) {
   return document.DocumentElement();
 }
 
-void Cache(const std::string& key, const TXMLNode& node, int lifetime) {
-  if (key.empty() || GNamedXMLCache == nullptr || !node) return;
+// The node as a document of its own, cached under the key when there is one; its element.
+TXMLNode Cache(const std::string& key, const TXMLNode& node, int lifetime) {
+  if (!node) return node;
+  const TXMLNode own = LoadXML(node.Xml());
+  EnsureQnSelection(own);
+  if (key.empty() || GNamedXMLCache == nullptr) return own;
   TXMLDocument stored;
-  GNamedXMLCache->Assign(key, TXMLDocument::FromNode(node), stored, lifetime);
+  GNamedXMLCache->Assign(key, own.OwnerDocument(), stored, lifetime);
+  return own;
 }
 
 int SchemaType() { return GSchemaAid ? GSchemaAid->GetSchemaType() : CompanySearchRequestSchemaType; }
@@ -68,8 +73,7 @@ TXMLNode CompanySearchSubdomainInfo(const TXMLNode& given, const std::string& us
   const TXMLNode info = Ask("<qn:companysubdomaininfo xmlns:qn=\"quarnel-node-2.2\" subdomain=\"" +
                             XMLEncode(userSubdomain) + "\" schematypeid=\"" +
                             IntToStr(CompanySearchRequestSchemaType) + "\"/>");
-  Cache(key, info, NamedXMLCacheDefaultLifetime);
-  return info;
+  return Cache(key, info, NamedXMLCacheDefaultLifetime);
 }
 
 std::string CompanySearchCatalogue(const TXMLNode& subdomainInfo) {
@@ -100,14 +104,19 @@ TXMLNode CompanySearchSavedRules(const std::string& ruleType) {
   if (TXMLNode cached = Cached(key)) return cached;
   const TXMLNode rules = Ask("<qn:searchrules xmlns:qn=\"quarnel-node-2.2\" schematypeid=\"" + IntToStr(SchemaType()) +
                              "\" ruletypeid=\"" + XMLEncode(ruleType) + "\" />");
-  Cache(key, rules, NamedXMLCacheDefaultLifetime);
-  return rules;
+  return Cache(key, rules, NamedXMLCacheDefaultLifetime);
 }
 
-void StoreCompanySearchSavedRules(const std::string& ruleType, const TXMLNode& rules) {
-  Cache(CompanySearchRulesKey(ruleType), rules, NamedXMLCacheDefaultLifetime);
+TXMLNode StoreCompanySearchSavedRules(const std::string& ruleType, const TXMLNode& rules) {
+  return Cache(CompanySearchRulesKey(ruleType), rules, NamedXMLCacheDefaultLifetime);
 }
 
 TXMLNode SendCompanySearchRules(const TXMLNode& rules) {
-  return Ask("<qn:update xmlns:qn=\"quarnel-node-2.2\">" + rules.Xml() + "</qn:update>");
+  const TXMLNode answer = Ask("<qn:update xmlns:qn=\"quarnel-node-2.2\">" + rules.Xml() + "</qn:update>");
+  // The renewed document, inside the update's answer.
+  if (answer && answer.NodeName() == "qn:update") {
+    const TXMLNode renewed = answer.SelectSingleNode("qn:searchrules");
+    return renewed ? LoadXML(renewed.Xml()) : TXMLNode();
+  }
+  return answer;
 }

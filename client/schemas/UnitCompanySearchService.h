@@ -23,8 +23,8 @@ std::string CompanySearchCatalogue(const TXMLNode& subdomainInfo);
 std::string CompanySearchRulesKey(const std::string& ruleType);
 // The cached saved rules of the rule type, else the service's answer, cached.
 TXMLNode CompanySearchSavedRules(const std::string& ruleType);
-// Replaces the cached saved rules of the rule type.
-void StoreCompanySearchSavedRules(const std::string& ruleType, const TXMLNode& rules);
+// A copy of the rules made the cached saved rules of the rule type; the copy.
+TXMLNode StoreCompanySearchSavedRules(const std::string& ruleType, const TXMLNode& rules);
 // Sends the whole rules document in a qn:update and returns the renewed document.
 TXMLNode SendCompanySearchRules(const TXMLNode& rules);
 // Forgets the kept user (a new sign-in).
