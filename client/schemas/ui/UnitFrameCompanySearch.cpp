@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -129,8 +130,8 @@ TFrameCompanySearch::TFrameCompanySearch(QWidget* parent) : TQuarnelFrame(parent
   ListViewFieldsToInclude = new TListView(PanelFieldsToInclude, "ListViewFieldsToInclude");
   ListViewFieldsToInclude->SetCheckboxes(true);
   ListViewFieldsToInclude->SetReadOnly(true);
-  ListViewFieldsToInclude->setHeaderHidden(true);
   ListViewFieldsToInclude->AddColumn("", 200);
+  ListViewFieldsToInclude->setHeaderHidden(true);
   ListViewFieldsToInclude->setMaximumHeight(70);
   ListViewFieldsToInclude->OnItemChecked = [this](TListView*, TListItem*) {
     if (FFilling == 0) {
@@ -437,8 +438,16 @@ void TFrameCompanySearch::NumberEditExit(int index) {
 void TFrameCompanySearch::MakeRowCurrent(int index) {
   if (index < 0 || index >= FRule.Rows.Count()) return;
   FRule.Rows.SetCurrent(index);
-  for (size_t i = 0; i < FControls.size(); ++i)
-    FControls[i].Panel->setFrameShape(static_cast<int>(i) == index ? QFrame::Box : QFrame::NoFrame);
+  // The current row's line is highlighted behind its controls.
+  for (size_t i = 0; i < FControls.size(); ++i) {
+    QWidget* panel = FControls[i].Panel;
+    const bool current = static_cast<int>(i) == index;
+    panel->setAutoFillBackground(current);
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::Window, current ? palette.color(QPalette::Highlight).lighter(170)
+                                               : FGridContent->palette().color(QPalette::Window));
+    panel->setPalette(palette);
+  }
   ++FFilling;
   const int rowClass = FRule.Rows[index].Class;
   RadioByField->setChecked(rowClass == scField);
