@@ -168,12 +168,20 @@ void TCompanySearchesModel::SaveEditorRule(const std::string& newName, const std
       }
   }
   const std::vector<TXMLNode> named = RulesNamed(name);
-  for (const TXMLNode& other : named)
-    if (named.size() >= 2 ? !(byId && other == byId) : !SameId(other.GetAttribute("ruleid"), editorId))
-      RaiseNameConflict(other);
+  // A rule appended by an earlier OK whose sending failed is saved again, not made twice.
+  const TXMLNode pending = named.size() == 1 && named.front().GetAttribute("ruleid").empty() &&
+                                   named.front().GetAttribute("modified") == "true"
+                               ? named.front()
+                               : TXMLNode();
+  if (!pending) {
+    for (const TXMLNode& other : named)
+      if (named.size() >= 2 ? !(byId && other == byId) : !SameId(other.GetAttribute("ruleid"), editorId))
+        RaiseNameConflict(other);
+  }
 
   // Saving under a new name keeps the old rule and makes another.
-  TXMLNode target = byId && FEditorRule.GetAttribute("name") == name ? byId : AppendElement(FRules, "qn:searchrule");
+  TXMLNode target = pending;
+  if (!target) target = byId && FEditorRule.GetAttribute("name") == name ? byId : AppendElement(FRules, "qn:searchrule");
   target.SetAttribute("name", name);
   target.SetAttribute("modified", "true");
   SetAttribute(target, "ruletypeid", RuleTypeId());

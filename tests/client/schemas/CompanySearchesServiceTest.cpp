@@ -173,3 +173,22 @@ TEST_F(CompanySearchesService, SavingSendsTheWholeDocumentAndTheNextRequestShows
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CompanySearchesSave, AnOKRepeatedAfterAFailedSendSavesTheSameNewRule) {
+  const TXMLNode rules = permission_test::QnElement(
+      "<qn:searchrules schematypeid=\"1\" ruletypeid=\"0\"><qn:schemarulegroups/>"
+      "<qn:searchrule ruleid=\"5\" name=\"Old\" isdeleted=\"0\" rulegroupid=\"1\"/></qn:searchrules>");
+  const TXMLNode editor = permission_test::QnElement(
+      "<qn:suppliersearch ruletypeid=\"0\" ruleid=\"5\" name=\"Old\"><qn:search/></qn:suppliersearch>");
+  TCompanySearchesModel model(rules, 0, editor);
+  model.SaveEditorRule("New", "1");
+  model.SaveEditorRule("New", "1");
+  EXPECT_EQ(rules.SelectNodes("qn:searchrule[@name='New']").Length(), 1);
+  EXPECT_EQ(rules.SelectNodes("qn:searchrule").Length(), 2) << "the old rule stays";
+  model.SaveEditorRule("Old", "1");
+  EXPECT_EQ(rules.SelectNodes("qn:searchrule").Length(), 2) << "its own name overwrites the rule of its id";
+}
+
+}  // namespace
