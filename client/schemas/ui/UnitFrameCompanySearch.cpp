@@ -67,8 +67,10 @@ TFrameCompanySearch::TFrameCompanySearch(QWidget* parent) : TQuarnelFrame(parent
   layout->setSpacing(2);
 
   ActionList = new TActionList(this, "ActionList");
-  ActionAddSearchFields = ActionList->AddAction("ActionAddSearchFields", "+");
-  ActionDeleteSearchFields = ActionList->AddAction("ActionDeleteSearchFields", "-");
+  ActionAddSearchFields = ActionList->AddAction("ActionAddSearchFields", "+",
+                                                [this](TAction*) { AddRowAfter(FRule.Rows.Current()); });
+  ActionDeleteSearchFields = ActionList->AddAction("ActionDeleteSearchFields", "-",
+                                                   [this](TAction*) { DeleteRow(FRule.Rows.Current()); });
   ActionClear = ActionList->AddAction("ActionClear", "&Clear", [this](TAction*) { ActionClearExecute(); });
   ActionLoad = ActionList->AddAction("ActionLoad", "&Load...", [this](TAction*) { ActionLoadExecute(); });
   ActionSave = ActionList->AddAction("ActionSave", "&Save...", [this](TAction*) { ActionSaveExecute(); },

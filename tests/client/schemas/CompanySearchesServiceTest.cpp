@@ -14,6 +14,7 @@
 #include "client/schemas/UnitCompanySearches.h"
 #include "client/schemas/UnitSchemaUtilities.h"
 #include "tests/client/core/PermissionTestSupport.h"
+#include "tests/client/schemas/CompanySearchTestSupport.h"
 #include "tests/client/schemas/SchemaTestSupport.h"
 #include "tools/localservice/LocalStore.h"
 
@@ -29,19 +30,6 @@ std::vector<std::string> Names(const std::vector<TXMLNode>& rules) {
 
 class CompanySearchesService : public ::testing::Test {
 protected:
-  void SetUp() override {
-    FSavedXslRoot = GXslRootFolder;
-    GXslRootFolder = std::string(QUARNEL_SOURCE_DIR) + "/xslroot/en/";
-    InitializeSchemaUtilities();
-    GSchemaAid->SetSchemaType(1);
-    ResetCompanySearchUser();
-    GQuarnelServer->SetSubdomainId("7");
-  }
-  void TearDown() override {
-    FinalizeSchemaUtilities();
-    ResetCompanySearchUser();
-    GXslRootFolder = FSavedXslRoot;
-  }
   // The editor's rule with one text row.
   static TXMLNode EditorRule(const std::string& attributes) {
     return permission_test::QnElement("<qn:suppliersearch ruletypeid=\"0\" " + attributes +
@@ -49,8 +37,7 @@ protected:
                                       "fieldid=\"201\" type=\"shorttext\" operator=\"=\" value=\"9\"/>"
                                       "</qn:searchclauses></qn:search></qn:suppliersearch>");
   }
-  permission_test::TSignedInWorld World;
-  std::string FSavedXslRoot;
+  company_search_test::TCompanySearchWorld World;
 };
 
 TEST_F(CompanySearchesService, TheCatalogueComesFromTheProfileDefinitionsAndSchemas) {

@@ -28,6 +28,7 @@
 #include "platform/ui/UnitListView.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/client/core/PermissionTestSupport.h"
+#include "tests/client/schemas/CompanySearchTestSupport.h"
 #include "tools/localservice/LocalStore.h"
 
 namespace {
@@ -38,39 +39,24 @@ std::vector<std::string> Items(TComboBox* combo) { return combo->Items(); }
 
 class CompanySearchWindows : public ::testing::Test {
 protected:
-  void SetUp() override {
-    SetLocalTimeZone("Europe/Berlin");
-    FSavedXslRoot = GXslRootFolder;
-    GXslRootFolder = std::string(QUARNEL_SOURCE_DIR) + "/xslroot/en/";
-    InitializeSchemaUtilities();
-    GSchemaAid->SetSchemaType(1);
-    ResetCompanySearchUser();
-    GQuarnelServer->SetSubdomainId("7");
-  }
   void TearDown() override {
-    FinalizeSchemaUtilities();
-    ResetCompanySearchUser();
-    GXslRootFolder = FSavedXslRoot;
-    SetLocalTimeZone("");
     EXPECT_TRUE(Prompt.Done()) << Prompt.Pending() << " prompts were not asked";
     EXPECT_TRUE(Prompt.Unexpected.empty()) << (Prompt.Unexpected.empty() ? "" : Prompt.Unexpected.front());
   }
   static void Flush() { QCoreApplication::processEvents(); }
-  // Picks the field box entry of that caption.
-  static void ChooseField(TFrameCompanySearch& frame, int row, const std::string& caption) {
-    TComboBox* box = frame.RowControls(row).Field;
+  // Picks the entry of that caption in the row's field or operator box.
+  static void Choose(TComboBox* box, const std::string& caption) {
     const std::vector<std::string> items = box->Items();
     const auto found = std::find(items.begin(), items.end(), caption);
     ASSERT_NE(found, items.end()) << caption;
     box->SetItemIndex(static_cast<int>(found - items.begin()));
+  }
+  static void ChooseField(TFrameCompanySearch& frame, int row, const std::string& caption) {
+    Choose(frame.RowControls(row).Field, caption);
     frame.FieldChanged(row);
   }
   static void ChooseOperator(TFrameCompanySearch& frame, int row, const std::string& caption) {
-    TComboBox* box = frame.RowControls(row).Operator;
-    const std::vector<std::string> items = box->Items();
-    const auto found = std::find(items.begin(), items.end(), caption);
-    ASSERT_NE(found, items.end()) << caption;
-    box->SetItemIndex(static_cast<int>(found - items.begin()));
+    Choose(frame.RowControls(row).Operator, caption);
     frame.OperatorChanged(row);
   }
   static void Type(TFrameCompanySearch& frame, int row, const std::string& text) {
@@ -90,10 +76,9 @@ protected:
     return frame;
   }
 
-  permission_test::TSignedInWorld World;
+  company_search_test::TCompanySearchWorld World;
   TScriptedQuarnelPrompt Prompt;
   TQuarnelPromptScope Scope{Prompt};
-  std::string FSavedXslRoot;
   std::vector<std::unique_ptr<QWidget>> FFrames;
 };
 
