@@ -16,8 +16,10 @@ bool IsWithinOperator(int op) { return op == soWithinNextDays || op == soWithinP
 
 }  // namespace
 
+TDateTime SchemaSearchNowUTC() { return Clock() ? Clock()() : NowUTC(); }
+
 int CurrentTimeZoneOffsetMinutes() {
-  const TDateTime utc = Clock() ? Clock()() : NowUTC();
+  const TDateTime utc = SchemaSearchNowUTC();
   return static_cast<int>(std::lround((UTCToLocalDateTime(utc) - utc) * 1440.0));
 }
 

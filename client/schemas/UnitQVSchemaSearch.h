@@ -28,6 +28,8 @@ public:
 // round((local now - UTC now) x 1440); tests replace the clock (an empty function puts the real one back).
 int CurrentTimeZoneOffsetMinutes();
 void SetSchemaSearchClock(std::function<TDateTime()> utcNow);
+// The clock's current UTC time (the evaluators' "now").
+TDateTime SchemaSearchNowUTC();
 
 class TQVSchemaSearchClause : public TQVCustomSearchClause {
   QV_DATA_OBJECT(TQVSchemaSearchClause, TQVCustomSearchClause)

@@ -46,6 +46,7 @@
 #include "client/core/UnitModuleEntryPoints.h"
 #include "client/core/UnitQVDataObject.h"
 #include "client/core/UnitQVDataObjectRequests.h"
+#include "client/core/UnitQVDataObjectRegistry.h"
 #include "client/core/UnitQuarnelAccountServices.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelCipher.h"
@@ -152,6 +153,15 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   // The modules' search clauses.
   EXPECT_TRUE(TQVSearchClauseFactory::HasChooser("qn:schemasearchclause"));
   EXPECT_TRUE(TQVSearchClauseFactory::HasChooser("qn:companysearchclause"));
+  // A stored schema search read by the shell's own classes: the date clause comes through the
+  // schema module's chooser and writes its offset into the text.
+  {
+    std::unique_ptr<TQVDataObject> search = CreateRegisteredDataObject(
+        "<qn:schemasearch xmlns:qn=\"quarnel-node-2.2\"><qn:searchclausegroup><qn:searchclauses>"
+        "<qn:schemasearchclause schemafieldtypeid=\"7\"/></qn:searchclauses></qn:searchclausegroup></qn:schemasearch>");
+    ASSERT_NE(dynamic_cast<TQVCustomSearch*>(search.get()), nullptr);
+    EXPECT_NE(search->GetXML().find("timezoneoffset="), std::string::npos);
+  }
   // The long-lived find-and-replace form is the documents module's dialog.
   {
     TLongLivedForms forms;
