@@ -25,6 +25,8 @@ const std::vector<TServiceModule>& ServiceModules() {
       SchemasModule(),
       MailModule(),
       SchemaDocumentsModule(),
+      // Before the objects: it takes the audit-log and sealed-state objects and the roles' updates.
+      AdminModule(),
       CoreObjectsModule(),
   };
   return modules;
