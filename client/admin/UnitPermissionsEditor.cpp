@@ -171,15 +171,17 @@ void TPermissionsEditor::BuildRows(int module, int userType, bool child) {
       // The installation's definitions write the flag as "1"; both true forms show the row.
       for (const TXMLNode& permission :
            subModuleNode.SelectNodes("qn:permission[(not(@visible)) or (@visible = \"true\") or (@visible = \"1\")]")) {
-        if (onlyHeld && !HasSubdomainPermission(StrToIntDef(permission.GetAttribute("const"), 0), pmAccess))
-          continue;
+        const int permissionEnum = StrToIntDef(permission.GetAttribute("enum"), -1);
+        // A kind outside a mask's 32 bits cannot be stored in a set, so it has no row.
+        if (permissionEnum < 0 || permissionEnum >= PermissionMaskBits) continue;
+        if (onlyHeld && !HasSubdomainPermission(PermissionConstFromEnum(subModule, permissionEnum), pmAccess)) continue;
         if (!headerAdded) {
           FRowSubModules.push_back(subModule);
           FRowEnums.push_back(-1);
           headerAdded = true;
         }
         FRowSubModules.push_back(subModule);
-        FRowEnums.push_back(StrToIntDef(permission.GetAttribute("enum"), 0));
+        FRowEnums.push_back(permissionEnum);
       }
     }
   }
