@@ -324,6 +324,16 @@ TEST_F(PermissionsEditorTest, FinishSendsOnlyChangedRolesAndKeepsThemWhenTheSave
   EXPECT_EQ(editor->RolesRoot().SelectSingleNode("qn:permissionrole[@modified]"), TXMLNode());
 }
 
+TEST_F(PermissionsEditorTest, RequestValuesAreEscaped) {
+  GQuarnelServer->SetSubdomain("acme\" evil=\"1");
+  auto editor = Open();
+  const std::vector<std::string> loads = World.RequestsOf("permissionroles");
+  ASSERT_FALSE(loads.empty());
+  const TXMLNode request = LoadXML(loads.back());
+  EXPECT_EQ(request.GetAttribute("subdomain"), "acme\" evil=\"1");
+  EXPECT_FALSE(request.HasAttribute("evil"));
+}
+
 TEST_F(PermissionsEditorTest, AnotherUsersLockOpensReadOnly) {
   World.Service->Store().Lock("grant", ultPermissionRoles, "7", "elsewhere", "43");
   World.LockUI.Answers = {lcReadOnly};
