@@ -170,6 +170,8 @@ TFormQVAuditLog::TFormQVAuditLog(QWidget* owner) : TQuarnelForm(owner) {
   splitter->addWidget(PanelDetails);
   splitter->setStretchFactor(0, 3);
   splitter->setStretchFactor(1, 2);
+  PanelDetails->setMinimumHeight(120);
+  splitter->setSizes({280, 220});
   layout->addWidget(splitter, 1);
 
   PanelPrint = new QWidget(this);

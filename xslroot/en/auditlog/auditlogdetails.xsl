@@ -19,7 +19,7 @@
         <title>Audit Log Details</title>
         <link rel="stylesheet" type="text/css" href="../styles/quarnel.css"/>
         <style type="text/css">
-          body { margin: 6px; }
+          body { margin: 6px; font-family: "Segoe UI", Tahoma, sans-serif; font-size: 9pt; }
           table.Section { width: 100%; border-collapse: collapse; margin-bottom: 4px; }
           td.SectionHeadingTitle { font-weight: bold; border-bottom: 1px solid #999999; padding: 2px 0; }
           ul { margin: 2px 0 2px 18px; padding: 0; }
@@ -77,8 +77,10 @@
     <li>
       <xsl:value-of select="@property"/>
       <xsl:text>: </xsl:text>
-      <span class="Old"><xsl:value-of select="@oldvalue"/></span>
-      <xsl:text> to </xsl:text>
+      <xsl:if test="string(@oldvalue) != ''">
+        <span class="Old"><xsl:value-of select="@oldvalue"/></span>
+        <xsl:text> to </xsl:text>
+      </xsl:if>
       <span class="New"><xsl:value-of select="@newvalue"/></span>
     </li>
   </xsl:template>

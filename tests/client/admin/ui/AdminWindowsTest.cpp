@@ -1,6 +1,7 @@
 // The audit-log window and the permissions editor driven as a user drives them, offscreen against
 // the stand-in service, with the scripted prompt answering their questions. With
-// ADMIN_SCREENSHOT_DIR set the windows are also saved there as pictures.
+// ADMIN_SCREENSHOT_DIR set the windows are also saved there as pictures (and with
+// ADMIN_SCREENSHOT_WEBENGINE set the details pane is the real browser, to see it in them).
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QStatusBar>
+#include <QThread>
 
 #include <cstdlib>
 #include <filesystem>
@@ -35,7 +37,11 @@ using namespace admin_test;
 void SaveScreenshot(QWidget& window, const char* name) {
   const char* folder = std::getenv("ADMIN_SCREENSHOT_DIR");
   if (folder == nullptr || !*folder) return;
-  QApplication::processEvents();
+  // Give a real browser time to render.
+  for (int i = 0; i < (std::getenv("ADMIN_SCREENSHOT_WEBENGINE") ? 40 : 1); ++i) {
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (std::getenv("ADMIN_SCREENSHOT_WEBENGINE")) QThread::msleep(50);
+  }
   window.grab().save(QString::fromStdString(std::string(folder) + "/" + name));
 }
 
@@ -49,7 +55,8 @@ class AdminWindows : public ::testing::Test {
 protected:
   void SetUp() override {
     SetLocalTimeZone("UTC");
-    SetAuditLogBrowserFactory([](QWidget*) { return std::make_unique<HeadlessBrowser>(); });
+    if (!std::getenv("ADMIN_SCREENSHOT_WEBENGINE"))
+      SetAuditLogBrowserFactory([](QWidget*) { return std::make_unique<HeadlessBrowser>(); });
   }
   void TearDown() override {
     for (TForm* form : std::vector<TForm*>(TForm::Forms())) delete form;
