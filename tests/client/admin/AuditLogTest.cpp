@@ -306,4 +306,16 @@ TEST_F(AuditLogMediatorTest, FollowUpsAndTitlesDescribeTheCurrentEntry) {
   EXPECT_EQ(component->GetObjectID().GetAsInteger(), 5001);
 }
 
+TEST_F(AuditLogMediatorTest, ThePrintedListCarriesTheTitleAndEveryCell) {
+  auto mediator = Mediator("objecttypeid=\"9\" objectid=\"3\" objectexternalid=\"Buyer\"");
+  mediator->Search();
+  const std::string html = mediator->PrintListHTML(
+      "<listview><columns><column name=\"column1\" title=\"ID\"/><column name=\"column2\" title=\"Action\"/>"
+      "</columns><listitems><listitem column1=\"Buyer &amp; Co\" column2=\"Role Changed\"/></listitems></listview>");
+  EXPECT_NE(html.find("Audit Log Results for Permission Role ID Buyer"), std::string::npos);
+  EXPECT_NE(html.find("<th>Action</th>"), std::string::npos);
+  EXPECT_NE(html.find("Buyer &amp; Co"), std::string::npos);
+  EXPECT_NE(html.find("Role Changed"), std::string::npos);
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "client/admin/UnitPermissionsEditor.h"
 #include "client/core/UnitQuarnelPermissions.h"
+#include "platform/sheet/Workbook.h"
 #include "tests/client/admin/AdminTestSupport.h"
 #include "tools/localservice/LocalStore.h"
 
@@ -367,8 +368,18 @@ TEST_F(PermissionsEditorTest, ExportsWriteAWorkbookAndQuoteNamesAsData) {
   Prompts.Files = {"", file};
   EXPECT_FALSE(editor->EnterEditMode());
   EXPECT_TRUE(editor->EnterEditMode());
-  EXPECT_TRUE(std::filesystem::file_size(file) > 0);
   EXPECT_EQ(World.Opened.size(), 1u);
+  TSheetWorkbook book;
+  book.LoadFromFile(file);
+  ASSERT_GE(book.SheetCount(), 2);
+  const TSheetWorksheet& system = book.Sheet(0);
+  EXPECT_EQ(system.Name(), "Sponsor - System-wide");
+  EXPECT_EQ(system.RawText(1, 0), "Administrator");
+  EXPECT_EQ(system.RawText(1, 1), "Access");
+  EXPECT_EQ(system.RawText(0, 2), "Sub 0: P101");
+  // Buyer: access 1023 and grant 3 in sub-module 0, so P106 is held but not grantable.
+  EXPECT_EQ(system.RawText(3, 7), "+");
+  EXPECT_EQ(system.RawText(4, 7), "-");
 
   auto override = std::make_unique<TPermissionsEditor>(Prompts);
   override->SetOverrideUserName("Ann \"A&B\" <Admin>");
