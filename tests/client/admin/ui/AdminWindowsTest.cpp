@@ -232,4 +232,33 @@ TEST_F(AdminWindows, ThePermissionsEditorTogglesInEditModeAndFinishSaves) {
   EXPECT_NE(World.RequestsOf("update").front().find("name=\"Buyer\""), std::string::npos);
 }
 
+TEST_F(AdminWindows, OverrideModeEditsOneColumnWithoutTabs) {
+  TFormPermissions* form = nullptr;
+  Prompt.ExpectModal("TFormPermissions", [&](IModalForm&) {
+    QApplication::processEvents();
+    TPermissionsEditor& editor = form->Editor();
+    EXPECT_FALSE(form->TabControlUserType->isVisible());
+    EXPECT_FALSE(form->TabControlPermissionModule->isVisible());
+    EXPECT_FALSE(form->ActionNewPermissionRole->isVisible());
+    EXPECT_EQ(editor.ColCount(), 2);
+    EXPECT_EQ(editor.Cell(0, 0), "Pat Doe");
+    EXPECT_EQ(editor.Cell(1, 2), "3,4");  // the role grants access to the first right, not grant
+    const QRect rect = form->Grid->CellRect(1, 2);
+    SaveScreenshot(*form, "overrides.png");
+    Click(form->Grid->viewport(), QPoint(rect.left() + rect.width() / 4, rect.top() + rect.height() / 2));
+    EXPECT_EQ(editor.Cell(1, 2), "2,4");
+    form->ActionFinish->Execute();
+    return mrNone;
+  });
+  auto owned = CreateForm<TFormPermissions>();
+  form = owned.get();
+  form->SetOverrideUserName("Pat Doe");
+  EXPECT_TRUE(form->EditPermissionSet(
+      permission_test::WithQn(permission_test::SetXml("qn:permissionset", "30", 0, 0, {{0, 1}})), ""));
+  const TXMLNode set = LoadXML(form->GetPermissionSetXML());
+  EnsureQnSelection(set);
+  EXPECT_EQ(set.SelectSingleNode("qn:permission[@permissionsubmoduleid = 0]").GetAttribute("accesspermissionsmask"), "1");
+  EXPECT_TRUE(World.RequestsOf("update").empty());
+}
+
 }  // namespace
