@@ -13,6 +13,8 @@
 #include <QToolTip>
 #include <QWidget>
 
+#include "client/admin/UnitQVAuditLog.h"
+#include "client/admin/ui/UnitAdminEntryPoints.h"
 #include "client/core/UnitModuleEntryPoints.h"
 #include "client/core/UnitQVPermissions.h"
 #include "client/core/UnitQVUsers.h"
@@ -93,6 +95,7 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
                                        RegisterSchemaDataObjects, RegisterSearchDataObjects,
                                        RegisterSchemaSearchDataObjects, RegisterCompanySearchDataObjects,
                                        RegisterProjectDataObjects};
+    options.DataObjectRegistrations.push_back(RegisterAuditLogDataObjects);
     SetHtmlToPlainText(DocumentsHtmlToPlainText);
     options.ShellLanguageCallbacks.RefreshAllForms = RefreshAllQuarnelForms;
     options.ShellLanguageCallbacks.ShowHourglass = [] { QApplication::setOverrideCursor(Qt::WaitCursor); };
@@ -118,6 +121,7 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   InstallSchemaEntryPoints();
   InstallExcelUtilitiesEntryPoints();
   InstallProjectCommandEntryPoints();
+  InstallAdminCommandEntryPoints();
   InstallFindReplaceForm();
   InstallDocumentLibraryViewer();
   SetUserNoticeHandler([](const std::string& text) {

@@ -14,6 +14,7 @@
 //   SetAboutBrowserFactory                 the embedded browser           InstallAboutBrowser
 //   SetSchemaEntryPoints                   TQVSchema                      InstallSchemaEntryPoints
 //   SetSpreadsheetEntryPoints              the projects module            InstallExcelUtilitiesEntryPoints
+//   SetAdminCommandEntryPoints             audit log, permission editor   InstallAdminCommandEntryPoints
 //   SetHtmlToPlainText                     the documents module           TTarvixBrowserStartup
 //   SetUserNoticeHandler                   a message box                  TTarvixBrowserStartup
 //   SetWebRootFolder / AddServedFolder     web root, GraphImagesFolder    TFormTarvixBrowser
@@ -45,6 +46,7 @@
 #include "app/UnitTarvixBrowserStartup.h"
 #include "client/core/UnitModuleEntryPoints.h"
 #include "client/core/UnitQVDataObject.h"
+#include "client/core/UnitQVDataObjectRegistry.h"
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQVDataObjectRegistry.h"
 #include "client/core/UnitQuarnelAccountServices.h"
@@ -58,6 +60,7 @@
 #include "client/documents/UnitQuarnelEmailMessages.h"
 #include "client/documents/UnitQuarnelEmailUtilities.h"
 #include "client/documents/ui/UnitFormFindReplace.h"
+#include "client/shell/UnitAdminCommandEntryPoints.h"
 #include "client/shell/UnitProjectCommandEntryPoints.h"
 #include "client/shell/UnitQVCustomSearch.h"
 #include "client/shell/ui/UnitLongLivedForms.h"
@@ -150,6 +153,11 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   EXPECT_TRUE(HasDocumentLibraryViewer());
   EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().EventMessages));
   EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().CloneEvent));
+  // The administration module's audit log and permission roles, and its audit-log classes.
+  EXPECT_TRUE(static_cast<bool>(GetAdminCommandEntryPoints().ViewAuditLog));
+  EXPECT_TRUE(static_cast<bool>(GetAdminCommandEntryPoints().AuditLogSearch));
+  EXPECT_TRUE(static_cast<bool>(GetAdminCommandEntryPoints().EditPermissionRoles));
+  EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:auditlogsearch"), 0);
   // The modules' search clauses.
   EXPECT_TRUE(TQVSearchClauseFactory::HasChooser("qn:schemasearchclause"));
   EXPECT_TRUE(TQVSearchClauseFactory::HasChooser("qn:companysearchclause"));

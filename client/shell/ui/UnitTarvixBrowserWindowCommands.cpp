@@ -8,7 +8,9 @@
 #include "client/core/UnitModuleEntryPoints.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelPermissions.h"
+#include "client/core/UnitQuarnelQVPermissionsCache.h"
 #include "client/core/UnitQuarnelServer.h"
+#include "client/shell/UnitAdminCommandEntryPoints.h"
 #include "client/shell/UnitProjectCommandEntryPoints.h"
 #include "client/shell/UnitWebBrowserLinkExecutor.h"
 #include "client/shell/ui/UnitFormAbout.h"
@@ -106,6 +108,26 @@ void TFormTarvixBrowser::BindWindowCommands() {
   };
   bindProject("ActionEventMessages", projects.EventMessages);
   bindProject("ActionCloneEvent", projects.CloneEvent);
+
+  // The administration module's audit log and permission roles, when the program has put them in
+  // place. Saved roles make every later permission check ask the service again.
+  const TAdminCommandEntryPoints admin = GetAdminCommandEntryPoints();
+  if (admin.ViewAuditLog)
+    MakeCommandAvailable(ActionList->FindAction("ActionViewAuditLog", true), [this, admin](TAction*) {
+      if (TNavigationNode* node = SelectedNode()) admin.ViewAuditLog(node->Element(), node->Caption());
+    });
+  if (admin.AuditLogSearch) {
+    MakeCommandAvailable(ActionList->FindAction("ActionAuditLogSearch", true), [admin](TAction*) { admin.AuditLogSearch(); });
+    MakeCommandAvailable(ActionListWebBrowser->FindAction("ActionWebBrowserAuditLogSearch", true),
+                         [admin](TAction*) { admin.AuditLogSearch(); });
+  }
+  if (admin.EditPermissionRoles)
+    MakeCommandAvailable(ActionList->FindAction("ActionPermissionsAndRoles", true), [admin](TAction*) {
+      if (!admin.EditPermissionRoles()) return;
+      if (GQuarnelPermissions) GQuarnelPermissions->GetConnectionPermissions().Clear();
+      if (GQVPermissionsCache)
+        if (TQVConnectionPermissionsCache* cache = GQVPermissionsCache->GetSubdomainCache()) cache->ClearCache();
+    });
 }
 
 void TFormTarvixBrowser::ActionShowConnectionsAndEventsExecute(TAction* sender) {

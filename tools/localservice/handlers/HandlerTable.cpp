@@ -27,6 +27,8 @@ const std::vector<TServiceModule>& ServiceModules() {
       SchemaDocumentsModule(),
       // Before the objects: it takes the updates of saved search rules.
       SchemaSearchRulesModule(),
+      // Before the objects: it takes the audit-log and sealed-state objects and the roles' updates.
+      AdminModule(),
       CoreObjectsModule(),
   };
   return modules;

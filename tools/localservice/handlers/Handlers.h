@@ -57,6 +57,7 @@ TServiceModule SchemasModule();
 TServiceModule MailModule();
 TServiceModule SchemaDocumentsModule();
 TServiceModule SchemaSearchRulesModule();
+TServiceModule AdminModule();
 
 // ---- Helpers for handlers (HandlerSupport.cpp) ----
 inline constexpr const char* QnDeclaration = "xmlns:qn=\"quarnel-node-2.2\"";

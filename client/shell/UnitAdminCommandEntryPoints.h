@@ -1,0 +1,22 @@
+#pragma once
+// What the main window's administration commands call in the administration module: the audit
+// log (of the selected node, or a search of its own) and the permission roles' editor. The
+// module sits above the shell and puts them in place when the program links it in; until then
+// the commands stay unavailable.
+
+#include <functional>
+#include <string>
+
+#include "platform/xml/XmlDom.h"
+
+struct TAdminCommandEntryPoints {
+  // The audit log of a tree node's object (its element and the name the tree shows).
+  std::function<void(const TXMLNode& element, const std::string& displayName)> ViewAuditLog;
+  // The audit log's window with an empty search.
+  std::function<void()> AuditLogSearch;
+  // The permission roles' editor; true when roles were saved.
+  std::function<bool()> EditPermissionRoles;
+};
+
+void SetAdminCommandEntryPoints(TAdminCommandEntryPoints points);
+TAdminCommandEntryPoints GetAdminCommandEntryPoints();
