@@ -1,6 +1,10 @@
 #include "platform/ui/UnitTreeView.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
 
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
@@ -22,10 +26,35 @@ void TTreeNode::SetImageIndex(int index) {
   ApplyIcon();
 }
 
+void TTreeNode::SetStateIndex(int index) {
+  FStateIndex = index;
+  ApplyIcon();
+}
+
 void TTreeNode::ApplyIcon() {
   TTreeView* view = TreeView();
   TImageList* images = view ? view->Images() : nullptr;
-  setIcon(0, images ? images->Icon(FImageIndex) : QIcon());
+  TImageList* states = view ? view->StateImages() : nullptr;
+  if (!states) {
+    setIcon(0, images ? images->Icon(FImageIndex) : QIcon());
+    return;
+  }
+  // The state picture and the node's own side by side, as one icon.
+  const int width = states->Width() + (images ? images->Width() : 0);
+  const int height = std::max(states->Height(), images ? images->Height() : 0);
+  QPixmap both(width, height);
+  both.fill(Qt::transparent);
+  {
+    QPainter painter(&both);
+    const QIcon state = states->Icon(FStateIndex);
+    if (!state.isNull()) painter.drawPixmap(0, 0, state.pixmap(states->Width(), states->Height()));
+    if (images) {
+      const QIcon own = images->Icon(FImageIndex);
+      if (!own.isNull())
+        painter.drawPixmap(states->Width(), 0, own.pixmap(images->Width(), images->Height()));
+    }
+  }
+  setIcon(0, QIcon(both));
 }
 
 TTreeView* TTreeNode::TreeView() const { return qobject_cast<TTreeView*>(treeWidget()); }
@@ -306,6 +335,38 @@ bool TTreeView::SetSelected(TTreeNode* node) {
 void TTreeView::SetImages(TImageList* images) {
   FImages = images;
   for (TTreeNode* node = GetFirstNode(); node; node = node->GetNext()) node->ApplyIcon();
+}
+
+void TTreeView::SetStateImages(TImageList* images) {
+  FStateImages = images;
+  if (images)
+    setIconSize(QSize(images->Width() + (FImages ? FImages->Width() : 0),
+                      std::max(images->Height(), FImages ? FImages->Height() : 0)));
+  for (TTreeNode* node = GetFirstNode(); node; node = node->GetNext()) node->ApplyIcon();
+}
+
+namespace {
+// Rows of one fixed height.
+class TFixedHeightDelegate : public QStyledItemDelegate {
+public:
+  TFixedHeightDelegate(QObject* parent, int height) : QStyledItemDelegate(parent), FHeight(height) {}
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(FHeight);
+    return size;
+  }
+
+private:
+  int FHeight;
+};
+}  // namespace
+
+void TTreeView::SetItemHeight(int height) {
+  FItemHeight = height;
+  QAbstractItemDelegate* old = itemDelegate();
+  setItemDelegate(height > 0 ? new TFixedHeightDelegate(this, height) : new QStyledItemDelegate(this));
+  if (old && old->parent() == this) old->deleteLater();
+  setUniformRowHeights(height > 0);
 }
 
 TColor TTreeView::Color() const { return ControlColor(this); }
