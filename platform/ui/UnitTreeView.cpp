@@ -334,15 +334,21 @@ bool TTreeView::SetSelected(TTreeNode* node) {
 
 void TTreeView::SetImages(TImageList* images) {
   FImages = images;
+  UpdateIconSize();
   for (TTreeNode* node = GetFirstNode(); node; node = node->GetNext()) node->ApplyIcon();
 }
 
 void TTreeView::SetStateImages(TImageList* images) {
   FStateImages = images;
-  if (images)
-    setIconSize(QSize(images->Width() + (FImages ? FImages->Width() : 0),
-                      std::max(images->Height(), FImages ? FImages->Height() : 0)));
+  UpdateIconSize();
   for (TTreeNode* node = GetFirstNode(); node; node = node->GetNext()) node->ApplyIcon();
+}
+
+void TTreeView::UpdateIconSize() {
+  // With state pictures a node's icon holds both pictures side by side.
+  if (!FStateImages) return;
+  setIconSize(QSize(FStateImages->Width() + (FImages ? FImages->Width() : 0),
+                    std::max(FStateImages->Height(), FImages ? FImages->Height() : 0)));
 }
 
 namespace {

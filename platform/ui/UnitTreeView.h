@@ -149,6 +149,7 @@ private:
   friend class TTreeSelectionModel;
   friend class TTreeNode;
   bool CanChangeTo(const QModelIndex& index);
+  void UpdateIconSize();
   void ItemExpanded(QTreeWidgetItem* item);
 
   QPointer<TImageList> FImages;
