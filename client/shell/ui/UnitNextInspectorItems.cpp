@@ -64,6 +64,10 @@ void SetNxHTMLItemBrowserFactory(TFrameBrowserFactory factory) {
   HTMLItemBrowserFactory() = std::move(factory);
 }
 
+std::unique_ptr<TFormHTMLEditorPrompt> CreateNxHTMLEditorWindow() {
+  return CreateForm<TFormHTMLEditorPrompt>(nullptr, HTMLItemBrowserFactory());
+}
+
 void TNxHTMLItem::SetHTML(const std::string& html) {
   FHTML = html;
   SetEditorReadOnly(!IsPlainText());
@@ -82,7 +86,7 @@ void TNxHTMLItem::ButtonClick() {
   TNxEllipsesButtonItem::ButtonClick();
   if (!CanUseButton()) return;
   if (Inspector()) Inspector()->EndEditing();
-  auto form = CreateForm<TFormHTMLEditorPrompt>(nullptr, HTMLItemBrowserFactory());
+  std::unique_ptr<TFormHTMLEditorPrompt> form = CreateNxHTMLEditorWindow();
   if (form->Execute(NxUnwrapPlainTextHTML(FHTML), false)) SetHTML(form->GetHTML());
 }
 

@@ -3,6 +3,7 @@
 // empty, a time row that stays empty, a drop-down that opens at once, and rows with an ellipsis
 // button that edit HTML in the editor window or a long text in a dialog.
 
+#include <memory>
 #include <string>
 
 #include <QImage>
@@ -62,8 +63,12 @@ private:
   QImage FGlyphBitmap;
 };
 
+class TFormHTMLEditorPrompt;
+
 // The browser the HTML rows' editor window embeds; the program's own browser when none is set.
 void SetNxHTMLItemBrowserFactory(TFrameBrowserFactory factory);
+// The editor window an HTML row's ellipsis opens, over that browser.
+std::unique_ptr<TFormHTMLEditorPrompt> CreateNxHTMLEditorWindow();
 
 // Keeps an HTML value and shows its text; only a plain-text value can be typed over in the cell.
 class TNxHTMLItem : public TNxEllipsesButtonItem {
