@@ -4,7 +4,6 @@
 
 #include <QHeaderView>
 #include <QPainter>
-#include <QStyledItemDelegate>
 
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
@@ -33,6 +32,12 @@ void TTreeNode::SetStateIndex(int index) {
 
 void TTreeNode::ApplyIcon() {
   TTreeView* view = TreeView();
+  // The row height goes with the pictures: both are set whenever a node joins a tree.
+  if (view && view->ItemHeight() > 0) {
+    setSizeHint(0, QSize(0, view->ItemHeight()));  // a valid size: the height counts
+  } else if (data(0, Qt::SizeHintRole).isValid()) {
+    setData(0, Qt::SizeHintRole, QVariant());
+  }
   TImageList* images = view ? view->Images() : nullptr;
   TImageList* states = view ? view->StateImages() : nullptr;
   if (!states) {
@@ -351,28 +356,9 @@ void TTreeView::UpdateIconSize() {
                     std::max(FStateImages->Height(), FImages ? FImages->Height() : 0)));
 }
 
-namespace {
-// Rows of one fixed height.
-class TFixedHeightDelegate : public QStyledItemDelegate {
-public:
-  TFixedHeightDelegate(QObject* parent, int height) : QStyledItemDelegate(parent), FHeight(height) {}
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QSize size = QStyledItemDelegate::sizeHint(option, index);
-    size.setHeight(FHeight);
-    return size;
-  }
-
-private:
-  int FHeight;
-};
-}  // namespace
-
 void TTreeView::SetItemHeight(int height) {
   FItemHeight = height;
-  QAbstractItemDelegate* old = itemDelegate();
-  setItemDelegate(height > 0 ? new TFixedHeightDelegate(this, height) : new QStyledItemDelegate(this));
-  if (old && old->parent() == this) old->deleteLater();
-  setUniformRowHeights(height > 0);
+  for (TTreeNode* node = GetFirstNode(); node; node = node->GetNext()) node->ApplyIcon();
 }
 
 TColor TTreeView::Color() const { return ControlColor(this); }

@@ -464,6 +464,26 @@ TEST_F(InspectorHelperTest, ALongTextRowJoinsItsLinesAndItsDialogEditsTheWholeTe
   EXPECT_EQ(item.GetFullText(), "just one");
 }
 
+TEST_F(InspectorHelperTest, TheEllipsisGlyphIsThreeBlackDotsOnTransparentFuchsia) {
+  TNxEllipsesButtonItem item;
+  const QImage& bitmap = item.GlyphBitmap();
+  ASSERT_EQ(bitmap.size(), QSize(16, 12));
+  const QColor fuchsia(255, 0, 255);
+  struct TPixel {
+    int X, Y;
+    bool Dot;
+  };
+  const std::vector<TPixel> pixels = {{2, 5, true},  {3, 6, true},  {7, 5, true},   {8, 6, true},
+                                      {12, 5, true}, {13, 6, true}, {1, 5, false},  {4, 5, false},
+                                      {9, 6, false}, {14, 5, false}, {2, 4, false}, {12, 7, false}};
+  for (const TPixel& p : pixels)
+    EXPECT_EQ(bitmap.pixelColor(p.X, p.Y), p.Dot ? QColor(Qt::black) : fuchsia) << p.X << "," << p.Y;
+  // Fuchsia is the transparent colour of the button's picture.
+  const QImage shown = item.Glyph().toImage().convertToFormat(QImage::Format_ARGB32);
+  EXPECT_EQ(qAlpha(shown.pixel(0, 0)), 0);
+  EXPECT_EQ(qAlpha(shown.pixel(2, 5)), 255);
+}
+
 // ---- The hooks ----------------------------------------------------------------------------------
 
 TEST_F(InspectorHelperTest, TabEndsTheEditWithoutTypingATabAndEditsAreReported) {
