@@ -409,6 +409,11 @@ TNextPropertyHelper* TNextInspectorHelper::ReplaceProperty(TQVProperty& oldPrope
       parent, caption, &TNextPropertyHelperFactory::HelperClassFor(newProperty, helperClass), newProperty);
   result->Item()->MoveNextTo(oldItem);
   oldItem->Delete();
+  // A date-and-time helper has a second row; none may lead to the old helper any more.
+  for (int i = FInspector->Count() - 1; i >= 0; --i) {
+    TNxInspectorItem* item = FInspector->Item(i);
+    if (TNextPropertyHelperBase::FromItem(item) == old) item->Delete();
+  }
   return result;
 }
 

@@ -150,7 +150,8 @@ std::unique_ptr<TNextPropertyHelper> TNextPropertyHelperClass::Construct(TNextIn
   return helper;
 }
 
-// Declares the class reference of a row helper class.
+// Declares the class reference of a row helper class. Helpers are made through it
+// (TNextInspectorHelper::AddProperty), which creates and loads the row once the helper is built.
 #define NEXT_PROPERTY_HELPER_CLASS(T, Base)                 \
 public:                                                     \
   using inherited = Base;                                   \

@@ -569,6 +569,17 @@ TEST_F(InspectorHelperTest, ReplacePropertyPutsTheNewRowInTheOldPlaceOrDoesNothi
   Helper->SaveAll();
   EXPECT_EQ(Attribute("amount"), "5");
   EXPECT_EQ(Attribute("old"), "kept");
+
+  // Both rows of a date-and-time property give way.
+  auto& when = Object->GetPropertyNoDefault<TQVDateTimeProperty>("when");
+  Helper->AddProperty(nullptr, "When", nullptr, when);
+  const int withBoth = Inspector->Count();
+  Helper->ReplaceProperty(when, Object->GetPropertyNoDefault<TQVStringProperty>("note"), nullptr);
+  EXPECT_EQ(Inspector->Count(), withBoth - 1);
+  TypeIntoRow(Inspector->Item(Inspector->Count() - 1), "text");
+  Helper->SaveAll();
+  EXPECT_EQ(Attribute("when"), "");
+  EXPECT_EQ(Attribute("note"), "text");
 }
 
 TEST_F(InspectorHelperTest, RebindingRestoresTheFirstInspectorsHandlersAndAWrongClassIsRefused) {
