@@ -464,6 +464,25 @@ TEST_F(InspectorHelperTest, ALongTextRowJoinsItsLinesAndItsDialogEditsTheWholeTe
   EXPECT_EQ(item.GetFullText(), "just one");
 }
 
+TEST_F(InspectorHelperTest, AnEmptySpinEditorStaysEmptyWhenItLosesTheFocus) {
+  struct TCase {
+    bool Enhanced;
+    std::string Expected;
+  };
+  for (const TCase& c : std::vector<TCase>{{true, ""}, {false, "0"}}) {
+    std::unique_ptr<TNxSpinEdit> edit = c.Enhanced ? std::make_unique<TNxSpinEditEnhanced>(Window.get())
+                                                   : std::make_unique<TNxSpinEdit>(Window.get());
+    edit->SetFloatFormat("0");
+    edit->show();
+    edit->setText("");
+    QFocusEvent in(QEvent::FocusIn, Qt::OtherFocusReason);
+    QApplication::sendEvent(edit.get(), &in);
+    QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+    QApplication::sendEvent(edit.get(), &out);
+    EXPECT_EQ(edit->Text(), c.Expected) << (c.Enhanced ? "enhanced" : "platform");
+  }
+}
+
 TEST_F(InspectorHelperTest, TheEllipsisGlyphIsThreeBlackDotsOnTransparentFuchsia) {
   TNxEllipsesButtonItem item;
   const QImage& bitmap = item.GlyphBitmap();
