@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolButton>
 
 #include "platform/ui/FloatSpinEdit.h"
@@ -46,20 +47,35 @@ public:
   QVariant data(const QModelIndex& index, int role) const override {
     TNxInspectorItem* item = TNextInspector::ItemOfIndex(index);
     if (!item) return {};
+    if (role == Qt::FontRole && (item->HasFont() || (index.column() == 0 && item->Bold()))) {
+      QFont font = item->Font();
+      if (index.column() == 0 && item->Bold()) font.setBold(true);
+      return font;
+    }
     if (index.column() == 0) {
       if (role == Qt::DisplayRole) return QString::fromStdString(item->Caption());
-      if (role == Qt::FontRole && item->Bold()) {
-        QFont font = FInspector->font();
-        font.setBold(true);
-        return font;
-      }
       return {};
     }
     if (item->IsCheckBox()) {
       if (role == Qt::CheckStateRole) return item->AsBoolean() ? Qt::Checked : Qt::Unchecked;
+      if (role == Qt::TextAlignmentRole)
+        if (auto* radio = dynamic_cast<TNxRadioItem*>(item)) {
+          switch (radio->Alignment()) {
+            case TNxAlignment::taRightJustify: return int(Qt::AlignRight | Qt::AlignVCenter);
+            case TNxAlignment::taCenter: return int(Qt::AlignCenter);
+            case TNxAlignment::taLeftJustify: break;
+          }
+          return int(Qt::AlignLeft | Qt::AlignVCenter);
+        }
       return {};
     }
-    if (role == Qt::DisplayRole) return QString::fromStdString(item->DisplayText());
+    if (role == Qt::DisplayRole) {
+      // A value cell is one line high.
+      QString text = QString::fromStdString(item->DisplayText());
+      text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+      text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+      return text;
+    }
     if (role == Qt::EditRole) return QString::fromStdString(item->AsString());
     return {};
   }
@@ -87,7 +103,7 @@ public:
       accept = answer;
     });
     if (!accept) return false;
-    item->SetAsBoolean(checked);
+    item->ApplyCheck(checked);
     FInspector->ButtonClicked(item);
     if (FInspector->OnChange)
       SafeCall(FInspector, [&] { FInspector->OnChange(FInspector, item, text); });
@@ -129,8 +145,19 @@ public:
     if (!item || index.column() != 1 || !item->Enabled() || item->ReadOnly()) return nullptr;
     QWidget* editor = item->CreateEditor(parent);
     if (editor) editor->setObjectName("InplaceEditor");
+    if (editor && item->EditorReadOnly()) {
+      if (auto* edit = qobject_cast<QLineEdit*>(editor)) edit->setReadOnly(true);
+      for (QLineEdit* edit : editor->findChildren<QLineEdit*>()) edit->setReadOnly(true);
+    }
     FEditor = editor;
     return editor;
+  }
+
+  // Rows are as tall as their in-place editors, so an open editor covers no other row.
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(std::max(size.height(), FInspector->fontMetrics().height() + 8));
+    return size;
   }
 
   void setEditorData(QWidget* editor, const QModelIndex& index) const override {
@@ -212,6 +239,21 @@ void TNxInspectorItem::SetExpanded(bool value) {
 void TNxInspectorItem::SetBold(bool value) {
   FBold = value;
   Changed();
+}
+
+QFont TNxInspectorItem::Font() const {
+  if (FHasFont) return FFont;
+  return FInspector ? FInspector->font() : QFont();
+}
+
+void TNxInspectorItem::SetFont(const QFont& font) {
+  FFont = font;
+  FHasFont = true;
+  Changed();
+}
+
+void TNxInspectorItem::ButtonClick() {
+  if (OnToolButtonClick) OnToolButtonClick(this);
 }
 
 int TNxInspectorItem::Level() const {
@@ -331,8 +373,8 @@ std::string TNxSpinItem::DisplayText() const {
 }
 
 QWidget* TNxSpinItem::CreateEditor(QWidget* parent) {
-  auto* editor = new TFloatSpinEdit(parent);
-  editor->SetAllowNulls(true);
+  TNxSpinEdit* editor = CreateSpinEdit(parent);
+  editor->SetAllowNulls(FAllowEmpty);
   editor->SetIncrement(FIncrement);
   if (FMax > FMin) {
     editor->SetMinValue(FMin);
@@ -346,7 +388,7 @@ void TNxSpinItem::LoadEditor(QWidget* editor) {
   auto* spin = qobject_cast<TFloatSpinEdit*>(editor);
   if (!spin) return;
   if (Trim(AsString()).empty()) {
-    spin->SetNull(true);
+    spin->SetNull(FAllowEmpty);
   } else {
     spin->SetValue(AsFloat());
   }
@@ -362,7 +404,11 @@ std::string TNxSpinItem::EditorText(QWidget* editor) const {
 
 void TNxSpinItem::ApplyEdit(const std::string& editorText) {
   if (Trim(editorText).empty()) {
-    SetAsString({});
+    if (FAllowEmpty) {
+      SetAsString({});
+    } else {
+      SetAsFloat(FMax > FMin ? FMin : 0);
+    }
     return;
   }
   double value = 0;
@@ -393,6 +439,15 @@ QWidget* TNxComboBoxItem::CreateEditor(QWidget* parent) {
   combo->SetItems(FLines);
   EditorCreated(combo);
   return combo;
+}
+
+void TNxComboBoxItem::DropDownAtOnce(QWidget* editor) {
+  auto* combo = qobject_cast<QComboBox*>(editor);
+  if (!combo) return;
+  // Once the view has placed and shown the editor.
+  QTimer::singleShot(0, combo, [combo] {
+    if (combo->isVisible()) combo->showPopup();
+  });
 }
 
 void TNxComboBoxItem::LoadEditor(QWidget* editor) {
@@ -481,6 +536,26 @@ std::string TNxButtonItem::EditorText(QWidget* editor) const {
   if (auto* edit = editor->findChild<QLineEdit*>("Edit")) return edit->text().toStdString();
   return AsString();
 }
+
+// ---- TNxRadioItem -------------------------------------------------------------------------------
+
+void TNxRadioItem::SetAlignment(TNxAlignment value) {
+  FAlignment = value;
+  Changed();
+}
+
+void TNxRadioItem::SetChecked(bool value) {
+  SetAsBoolean(value);
+  if (!value || !Inspector()) return;
+  const int count = Parent() ? Parent()->Count() : Inspector()->TopLevelCount();
+  for (int i = 0; i < count; ++i) {
+    TNxInspectorItem* sibling = Parent() ? Parent()->Child(i) : Inspector()->TopLevelItem(i);
+    auto* radio = dynamic_cast<TNxRadioItem*>(sibling);
+    if (radio && radio != this && radio->Checked()) radio->SetAsBoolean(false);
+  }
+}
+
+void TNxRadioItem::ApplyCheck(bool) { SetChecked(true); }
 
 // ---- TNextInspector -----------------------------------------------------------------------------
 
@@ -657,6 +732,7 @@ bool TNextInspector::FilterKey(QKeyEvent* event) {
 }
 
 void TNextInspector::ButtonClicked(TNxInspectorItem* item) {
+  if (item) SafeCall(this, [&] { item->ButtonClick(); });
   if (OnToolButtonClick) SafeCall(this, [&] { OnToolButtonClick(this, item); });
 }
 

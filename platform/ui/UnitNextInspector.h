@@ -10,10 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include <QFont>
 #include <QPixmap>
 #include <QTreeView>
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/FloatSpinEdit.h"
 
 class TNextInspector;
 class TNextInspectorModel;
@@ -41,6 +43,16 @@ public:
   void SetExpandLock(bool value) { FExpandLock = value; }
   bool Bold() const { return FBold; }
   void SetBold(bool value);
+  // The row's own font; the inspector's until one is set.
+  QFont Font() const;
+  void SetFont(const QFont& font);
+  bool HasFont() const { return FHasFont; }
+  // The in-place editor still opens (its button works) but its text cannot be changed.
+  bool EditorReadOnly() const { return FEditorReadOnly; }
+  void SetEditorReadOnly(bool value) { FEditorReadOnly = value; }
+
+  // Runs when the row's button (or check box) is clicked, before the inspector's handler.
+  std::function<void(TNxInspectorItem* sender)> OnToolButtonClick;
 
   // The link to whatever the row stands for (not owned).
   void* Data() const { return FData; }
@@ -80,6 +92,10 @@ public:
   virtual std::string EditorText(QWidget* editor) const;
   // Applies an accepted edit.
   virtual void ApplyEdit(const std::string& editorText) { SetAsString(editorText); }
+  // A click on the check box of a check-box row.
+  virtual void ApplyCheck(bool checked) { SetAsBoolean(checked); }
+  // A click on the row's button: OnToolButtonClick.
+  virtual void ButtonClick();
 
 protected:
   void Changed();
@@ -98,13 +114,26 @@ private:
   bool FVisible = true;
   bool FExpandLock = false;
   bool FBold = false;
+  bool FHasFont = false;
+  bool FEditorReadOnly = false;
+  QFont FFont;
   void* FData = nullptr;
 };
 
 class TNxTextItem : public TNxInspectorItem {};
 
+// The in-place editor of spin rows: an empty text stands for no value only when the row allows
+// it; otherwise leaving it empty fills in the minimum.
+class TNxSpinEdit : public TFloatSpinEdit {
+  Q_OBJECT
+
+public:
+  explicit TNxSpinEdit(QWidget* parent = nullptr) : TFloatSpinEdit(parent) {}
+};
+
 // A number; the value column shows it through FormatMask (a float format pattern, the general
-// format when empty). Without AllowFloat only whole numbers are taken.
+// format when empty). Without AllowFloat only whole numbers are taken. Without AllowEmpty an
+// edit left empty gives the minimum.
 class TNxSpinItem : public TNxInspectorItem {
 public:
   const std::string& FormatMask() const { return FFormatMask; }
@@ -117,6 +146,8 @@ public:
   void SetIncrement(double value) { FIncrement = value; }
   bool AllowFloat() const { return FAllowFloat; }
   void SetAllowFloat(bool value) { FAllowFloat = value; }
+  bool AllowEmpty() const { return FAllowEmpty; }
+  void SetAllowEmpty(bool value) { FAllowEmpty = value; }
 
   std::string DisplayText() const override;
   QWidget* CreateEditor(QWidget* parent) override;
@@ -124,12 +155,16 @@ public:
   std::string EditorText(QWidget* editor) const override;
   void ApplyEdit(const std::string& editorText) override;
 
+protected:
+  virtual TNxSpinEdit* CreateSpinEdit(QWidget* parent) { return new TNxSpinEdit(parent); }
+
 private:
   std::string FFormatMask;
   double FMin = 0;
   double FMax = 0;
   double FIncrement = 1;
   bool FAllowFloat = true;
+  bool FAllowEmpty = false;
 };
 
 class TNxCheckBoxItem : public TNxInspectorItem {
@@ -158,6 +193,8 @@ public:
 protected:
   // The in-place editor has just been made (descendants may open its list at once).
   virtual void EditorCreated(QWidget* editor) { (void)editor; }
+  // Drops the editor's list as soon as the editor is shown.
+  static void DropDownAtOnce(QWidget* editor);
 
 private:
   std::vector<std::string> FLines;
@@ -194,6 +231,26 @@ public:
 
 private:
   QPixmap FGlyph;
+};
+
+enum class TNxAlignment { taLeftJustify, taRightJustify, taCenter };
+
+// A check-box row drawn as an option: checking it unchecks the option rows beside it (same
+// parent); a click on a checked one leaves it checked.
+class TNxRadioItem : public TNxInspectorItem {
+public:
+  TNxAlignment Alignment() const { return FAlignment; }
+  void SetAlignment(TNxAlignment value);
+  bool Checked() const { return AsBoolean(); }
+  void SetChecked(bool value);
+
+  bool IsCheckBox() const override { return true; }
+  std::string DisplayText() const override { return {}; }
+  QWidget* CreateEditor(QWidget*) override { return nullptr; }
+  void ApplyCheck(bool checked) override;
+
+private:
+  TNxAlignment FAlignment = TNxAlignment::taLeftJustify;
 };
 
 class TNextInspector : public QTreeView {

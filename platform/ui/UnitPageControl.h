@@ -69,9 +69,10 @@ public:
   TColor Color() const;
   void SetColor(TColor color);
 
-  // The user chose another tab: OnChanging may refuse, OnChange follows the change.
-  std::function<void(TPageControl* sender, bool& allowChange)> OnChanging;
-  std::function<void(TPageControl* sender)> OnChange;
+  // The user chose another tab: OnChanging may refuse, OnChange follows the change. The sender
+  // is the page control, or the control that stands in for its tabs (a page list).
+  std::function<void(QObject* sender, bool& allowChange)> OnChanging;
+  std::function<void(QObject* sender)> OnChange;
 
   QTabBar* TabBar() const { return FTabBar; }
   // A widget at the right end of the tab row (the drawn title bar's buttons): the tabs take the

@@ -1,6 +1,9 @@
 #include "platform/ui/UnitTreeView.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
+#include <QPainter>
 
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
@@ -22,10 +25,41 @@ void TTreeNode::SetImageIndex(int index) {
   ApplyIcon();
 }
 
+void TTreeNode::SetStateIndex(int index) {
+  FStateIndex = index;
+  ApplyIcon();
+}
+
 void TTreeNode::ApplyIcon() {
   TTreeView* view = TreeView();
+  // The row height goes with the pictures: both are set whenever a node joins a tree.
+  if (view && view->ItemHeight() > 0) {
+    setSizeHint(0, QSize(0, view->ItemHeight()));  // a valid size: the height counts
+  } else if (data(0, Qt::SizeHintRole).isValid()) {
+    setData(0, Qt::SizeHintRole, QVariant());
+  }
   TImageList* images = view ? view->Images() : nullptr;
-  setIcon(0, images ? images->Icon(FImageIndex) : QIcon());
+  TImageList* states = view ? view->StateImages() : nullptr;
+  if (!states) {
+    setIcon(0, images ? images->Icon(FImageIndex) : QIcon());
+    return;
+  }
+  // The state picture and the node's own side by side, as one icon.
+  const int width = states->Width() + (images ? images->Width() : 0);
+  const int height = std::max(states->Height(), images ? images->Height() : 0);
+  QPixmap both(width, height);
+  both.fill(Qt::transparent);
+  {
+    QPainter painter(&both);
+    const QIcon state = states->Icon(FStateIndex);
+    if (!state.isNull()) painter.drawPixmap(0, 0, state.pixmap(states->Width(), states->Height()));
+    if (images) {
+      const QIcon own = images->Icon(FImageIndex);
+      if (!own.isNull())
+        painter.drawPixmap(states->Width(), 0, own.pixmap(images->Width(), images->Height()));
+    }
+  }
+  setIcon(0, QIcon(both));
 }
 
 TTreeView* TTreeNode::TreeView() const { return qobject_cast<TTreeView*>(treeWidget()); }
@@ -305,6 +339,25 @@ bool TTreeView::SetSelected(TTreeNode* node) {
 
 void TTreeView::SetImages(TImageList* images) {
   FImages = images;
+  UpdateIconSize();
+  for (TTreeNode* node = GetFirstNode(); node; node = node->GetNext()) node->ApplyIcon();
+}
+
+void TTreeView::SetStateImages(TImageList* images) {
+  FStateImages = images;
+  UpdateIconSize();
+  for (TTreeNode* node = GetFirstNode(); node; node = node->GetNext()) node->ApplyIcon();
+}
+
+void TTreeView::UpdateIconSize() {
+  // With state pictures a node's icon holds both pictures side by side.
+  if (!FStateImages) return;
+  setIconSize(QSize(FStateImages->Width() + (FImages ? FImages->Width() : 0),
+                    std::max(FStateImages->Height(), FImages ? FImages->Height() : 0)));
+}
+
+void TTreeView::SetItemHeight(int height) {
+  FItemHeight = height;
   for (TTreeNode* node = GetFirstNode(); node; node = node->GetNext()) node->ApplyIcon();
 }
 

@@ -30,6 +30,9 @@ public:
   void SetImageIndex(int index);
   int SelectedIndex() const { return FSelectedIndex; }
   void SetSelectedIndex(int index) { FSelectedIndex = index; }
+  // The picture of the tree's state images drawn before the node's own (-1 for none).
+  int StateIndex() const { return FStateIndex; }
+  void SetStateIndex(int index);
 
   // Data the node owns; freed with the node or when replaced.
   void* Data() const { return FData.get(); }
@@ -73,6 +76,7 @@ private:
 
   int FImageIndex = -1;
   int FSelectedIndex = -1;
+  int FStateIndex = -1;
   std::shared_ptr<void> FData;
 };
 
@@ -106,6 +110,11 @@ public:
 
   TImageList* Images() const { return FImages; }
   void SetImages(TImageList* images);
+  TImageList* StateImages() const { return FStateImages; }
+  void SetStateImages(TImageList* images);
+  // Every row's height in pixels; 0 is the style's own.
+  int ItemHeight() const { return FItemHeight; }
+  void SetItemHeight(int height);
   TPopupMenu* PopupMenu() const { return FPopupMenu; }
   void SetPopupMenu(TPopupMenu* menu) { FPopupMenu = menu; }
 
@@ -140,9 +149,12 @@ private:
   friend class TTreeSelectionModel;
   friend class TTreeNode;
   bool CanChangeTo(const QModelIndex& index);
+  void UpdateIconSize();
   void ItemExpanded(QTreeWidgetItem* item);
 
   QPointer<TImageList> FImages;
+  QPointer<TImageList> FStateImages;
+  int FItemHeight = 0;
   QPointer<TPopupMenu> FPopupMenu;
   bool FInExpanding = false;
   bool FForceChange = false;

@@ -12,6 +12,7 @@
 //   SetQuarnelUserLockUI                   TFormQuarnelUserLock           InstallQuarnelUserLockUI
 //   SetPortalBrowserOpener                 TFormPortalBrowser             InstallPortalBrowser
 //   SetAboutBrowserFactory                 the embedded browser           InstallAboutBrowser
+//   SetNxHTMLItemBrowserFactory            the embedded browser           the default (none set)
 //   SetSchemaEntryPoints                   TQVSchema                      InstallSchemaEntryPoints
 //   SetSpreadsheetEntryPoints              the projects module            InstallExcelUtilitiesEntryPoints
 //   SetAdminCommandEntryPoints             audit log, permission editor   InstallAdminCommandEntryPoints
@@ -65,6 +66,9 @@
 #include "client/shell/UnitQVCustomSearch.h"
 #include "client/shell/ui/UnitLongLivedForms.h"
 #include "client/shell/ui/UnitFormAbout.h"
+#include "client/shell/ui/UnitFormHTMLEditorPrompt.h"
+#include "client/shell/ui/UnitFrameHTMLEditor.h"
+#include "client/shell/ui/UnitNextInspectorItems.h"
 #include "client/shell/ui/UnitFormQuarnelUserLock.h"
 #include "client/shell/ui/UnitFormTarvixBrowser.h"
 #include "client/shell/ui/UnitFormWait.h"
@@ -212,6 +216,11 @@ TEST(Composition, TheAboutBoxShowsItsPage) {
   EXPECT_TRUE(browser->WaitForDocument(20000));
   EXPECT_TRUE(WaitFor([&] { return !Trim(browser->GetBodyText()).empty(); }, 20000));
   about->Close();
+}
+
+TEST(Composition, TheInspectorsHTMLEditorWindowEmbedsTheProgramsBrowser) {
+  std::unique_ptr<TFormHTMLEditorPrompt> form = CreateNxHTMLEditorWindow();
+  EXPECT_NE(dynamic_cast<QtWebEngineBrowser*>(form->FrameHTMLEditor->Browser()), nullptr);
 }
 
 TEST(Composition, TheMainWindowsBrowserServesTheChartImages) {

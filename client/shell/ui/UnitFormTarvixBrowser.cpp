@@ -183,7 +183,7 @@ void TFormTarvixBrowser::BuildLayout() {
       PageControl, "TabsheetSupplierPerformanceManagement", "  Supplier Performance Management    ");
   TabsheetLumivax = new TTabSheet(PageControl, "TabsheetLumivax", "   Analytics   ");
   PageControl->SetActivePage(TabsheetSourcing);
-  PageControl->OnChange = [this](TPageControl*) { PageControlChange(); };
+  PageControl->OnChange = [this](QObject*) { PageControlChange(); };
   PageControl->installEventFilter(this);
   PageControl->TabBar()->installEventFilter(this);
 

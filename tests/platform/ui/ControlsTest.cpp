@@ -179,8 +179,8 @@ TEST_F(ControlsTest, ChoosingATabAsksOnChanging) {
   auto* second = new TTabSheet(pages, "TabSheetB", "B");
   bool allow = false;
   int changes = 0;
-  pages->OnChanging = [&](TPageControl*, bool& allowChange) { allowChange = allow; };
-  pages->OnChange = [&](TPageControl*) { ++changes; };
+  pages->OnChanging = [&](QObject*, bool& allowChange) { allowChange = allow; };
+  pages->OnChange = [&](QObject*) { ++changes; };
   pages->TabBar()->setCurrentIndex(1);
   EXPECT_EQ(pages->ActivePage(), first);
   EXPECT_EQ(pages->TabBar()->currentIndex(), 0);

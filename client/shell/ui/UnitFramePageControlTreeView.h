@@ -1,0 +1,52 @@
+#pragma once
+// A list of pages in place of a page control's tabs: one root node per tab sheet, in page order,
+// with the sheet's caption and picture and a sign for the page that is shown. Selecting a node
+// shows its page; the page control's own changing and change handlers still run, with the tree
+// as the sender.
+
+#include <QPointer>
+
+#include "platform/ui/UnitPageControl.h"
+#include "platform/ui/UnitQuarnelFrame.h"
+#include "platform/ui/UnitTreeView.h"
+
+class TImageList;
+
+class TFramePageControlTreeView : public TQuarnelFrame {
+  Q_OBJECT
+
+public:
+  // The state pictures of the shown page and of the others.
+  static constexpr int StateShownPage = 4;
+  static constexpr int StateOtherPage = 5;
+  static constexpr int PageItemHeight = 28;
+
+  explicit TFramePageControlTreeView(QWidget* owner = nullptr);
+  ~TFramePageControlTreeView() override;
+
+  TPageControl* PageControl() const { return FPageControl; }
+  void SetPageControl(TPageControl* pageControl);
+  void Rebuild();
+  void RefreshPageNode(TTreeNode* node);
+  void RefreshNodeAt(int index);
+  void RefreshPage(TTabSheet* sheet);
+  void RefreshAllNodes();
+  void RemovePage(TTabSheet* sheet);
+  TTreeNode* NodeOfPage(const TTabSheet* sheet) const;
+  static TTabSheet* PageOfNode(const TTreeNode* node);
+  // Selects the node of the active page without switching pages.
+  void SelectActivePage();
+
+  TTreeView* TreeView;
+  TImageList* ImageListState;
+
+private:
+  TTreeNode* AddPageNode(TTabSheet* sheet);
+  void TreeViewChanging(TTreeNode* node, bool& allowChange);
+  void TreeViewChange(TTreeNode* node);
+
+  QPointer<TPageControl> FPageControl;
+  bool FQuiet = false;
+  bool FDestroying = false;
+  TTreeNode* FPreviousNode = nullptr;
+};
