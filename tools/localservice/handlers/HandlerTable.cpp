@@ -25,6 +25,8 @@ const std::vector<TServiceModule>& ServiceModules() {
       SchemasModule(),
       MailModule(),
       SchemaDocumentsModule(),
+      // Before the objects: it takes the updates of documents, templates and publishing.
+      ProjectDocumentsModule(),
       CoreObjectsModule(),
   };
   return modules;
