@@ -474,9 +474,13 @@ std::string TProjectDocumentContent::BuildDocumentHTML(const TXMLNode& projectCo
       field.ParentNode().ReplaceChild(document.ImportNode(result, true), field);
     }
   }
-  const TXSLTemplate sheet =
-      TXSLTemplate::Compile(StandaloneStylesheet(DocumentStylesheet()), TXSLPolicy::ServiceData);
-  return sheet.CreateProcessor().Transform(assembled.OwnerDocument().DocumentElement());
+  return ApplyDocumentStylesheet(assembled.OwnerDocument().DocumentElement());
+}
+
+std::string TProjectDocumentContent::ApplyDocumentStylesheet(const TXMLNode& assembled) const {
+  const TXMLNode sheet = DocumentStylesheet();
+  if (!sheet) throw EDocumentContentError(FTexts.NoDocumentStylesheet);
+  return TXSLTemplate::Compile(StandaloneStylesheet(sheet), TXSLPolicy::ServiceData).CreateProcessor().Transform(assembled);
 }
 
 std::string TProjectDocumentContent::BuildPageHTML(const TXMLNode& projectCopy) const {

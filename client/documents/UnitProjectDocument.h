@@ -132,6 +132,8 @@ public:
   // project copy (post-processed with the locale definitions), and the document style sheet.
   std::string BuildDocumentHTML(const TXMLNode& projectCopy, const std::string& title, const TXMLNode& locale,
                                 const TOutlineNode* selected, bool forPublishing) const;
+  // The document style sheet over an assembled document (or what the outline view makes of a part).
+  std::string ApplyDocumentStylesheet(const TXMLNode& assembled) const;
   // The page style sheet over the project copy.
   std::string BuildPageHTML(const TXMLNode& projectCopy) const;
 

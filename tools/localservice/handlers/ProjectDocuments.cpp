@@ -73,16 +73,12 @@ std::string ElementWithContent(TServiceCall& call, const std::string& element, c
   return answer.Xml();
 }
 
-std::string Wrapped(const std::string& root, const std::string& inner) {
-  return "<" + root + " " + QnDeclaration + (inner.empty() ? "/>" : ">" + inner + "</" + root + ">");
-}
-
-// <qn:getdocument eventdocumentid/>: the document with its content; none: an empty answer.
+// <qn:getdocument eventdocumentid/>: the document with its content; none: an answer without one.
 TServiceAnswer GetDocument(TServiceCall& call) {
   EnsureSeeded(call);
   const std::string id = ParseRequest(call).GetAttribute("eventdocumentid");
   if (!IsIntegerText(id)) throw ELocalServiceRefusal("The document request names no eventdocumentid.");
-  return {true, Wrapped("qn:getdocument", ElementWithContent(call, DocumentElement, id, true)), {}};
+  return {true, ElementWithContent(call, DocumentElement, id, true), {}};
 }
 
 // <qn:documenttemplate eventdocumenttemplateid includetemplate/>: the template, its content
@@ -95,7 +91,7 @@ TServiceAnswer DocumentTemplate(TServiceCall& call) {
   const std::string answer =
       ElementWithContent(call, TemplateElement, id, request.GetAttribute("includetemplate") == "true");
   if (answer.empty()) throw ELocalServiceRefusal("The template " + id + " does not exist.");
-  return {true, Wrapped("qn:documenttemplates", answer), {}};
+  return {true, answer, {}};
 }
 
 // A document or template update: the packed content child is unpacked and kept as the content;

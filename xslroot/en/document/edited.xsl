@@ -4,7 +4,7 @@
      it) as bp:text, each pasted part as bp:cdata. -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
     xmlns:bp="urn:quarnel:project-document:1">
-  <xsl:output method="xml" encoding="UTF-8"/>
+  <xsl:output method="xml" encoding="UTF-8" cdata-section-elements="bp:cdata"/>
   <xsl:template match="/">
     <bp:section>
       <bp:text>
