@@ -826,6 +826,8 @@ void TFormDocumentEditor::ActionFindReplaceExecute() {
   if (!IsEditable()) throw EQuarnelError(Tr(SErrorCannotFindReplace));
   TOutlineNode* selected = SelectedNode();
   TFormQuarnelHTMLEditor* editor = GetHTMLEditor();
+  // Shown once so that it holds the page before the parts go into it.
+  editor->Show();
   editor->hide();
   auto dialog = CreateForm<TFormFindReplace>(this);
   dialog->Reset();

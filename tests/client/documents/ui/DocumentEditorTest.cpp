@@ -14,6 +14,7 @@
 #include "client/core/UnitQuarnelUserLocks.h"
 #include "client/documents/ui/UnitFormDocumentEditor.h"
 #include "client/documents/ui/UnitFormDocumentProperties.h"
+#include "client/documents/ui/UnitFormFindReplace.h"
 #include "client/documents/ui/UnitFormQuarnelHTMLEditor.h"
 #include "platform/browser/HeadlessBrowser.h"
 #include "platform/os/Folders.h"
@@ -388,6 +389,50 @@ TEST_F(DocumentEditor, EditedSectionTextIsStoredWithItsPastedPart) {
   EXPECT_EQ(section.SelectSingleNode("bp:cdata").Text().rfind("<td>loose", 0), 0u);
   EXPECT_EQ(section.SelectSingleNode("bp:cdata").FirstChild().NodeType(), NODE_CDATA_SECTION);
   EXPECT_EQ(section.GetAttribute("title"), "Pricing");
+}
+
+TEST_F(DocumentEditor, ReplaceAllWalksEveryPartRestartingOnce) {
+  TFormDocumentEditor& editor = OpenDocument("1");
+  int shown = 0;
+  Prompt.ExpectModal("TFormFindReplace", [&](IModalForm& form) {
+    ++shown;
+    auto& dialog = dynamic_cast<TFormFindReplace&>(form);
+    dialog.EditFind->setText("Quotations");
+    dialog.EditReplace->setText("Offers");
+    dialog.ButtonReplaceAll->Click();
+    return mrNone;
+  });
+  Prompt.ExpectMessage("has made 1 replacements");
+  editor.ActionFindReplace->Execute();
+  EXPECT_EQ(shown, 1);
+  EXPECT_TRUE(editor.Modified());
+  const std::string text = Node("Schedule")->Element.Xml();
+  EXPECT_NE(text.find("Offers are due"), std::string::npos) << text;
+  EXPECT_NE(text.find("xsl:stylesheet"), std::string::npos) << "the section keeps its database field";
+}
+
+TEST_F(DocumentEditor, CancellingOnAMatchOpensThatSection) {
+  TFormDocumentEditor& editor = OpenDocument("1");
+  Prompt.ExpectModal("TFormFindReplace", [](IModalForm& form) {
+    auto& dialog = dynamic_cast<TFormFindReplace&>(form);
+    dialog.EditFind->setText("Payment");
+    dialog.ButtonFindNext->Click();
+    return mrNone;
+  });
+  // Found in the title of the section Payment: the dialog shows there and is cancelled.
+  Prompt.ExpectModal("TFormFindReplace", [](IModalForm& form) {
+    dynamic_cast<TFormFindReplace&>(form).ButtonCancel->Click();
+    return mrNone;
+  });
+  std::string opened;
+  Prompt.ExpectModal("TFormQuarnelHTMLEditor", [&](IModalForm& form) {
+    opened = dynamic_cast<TFormQuarnelHTMLEditor&>(form).Caption();
+    return mrCancel;
+  });
+  editor.ActionFindReplace->Execute();
+  EXPECT_EQ(opened, "2.2. Payment");
+  EXPECT_EQ(editor.SelectedNode(), Node("Payment"));
+  EXPECT_FALSE(editor.Modified());
 }
 
 TEST_F(DocumentEditor, PropertiesDialogRefusesBadNames) {
