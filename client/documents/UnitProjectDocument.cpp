@@ -104,6 +104,9 @@ void TProjectDocumentContent::Load(const std::string& contentXml, const std::str
   const TXMLNode root = document.DocumentElement();
   if (ContentVersion(root) > 1) throw EDocumentContentError(FTexts.TooNew);
   SetDocumentSelectionNamespaces(document, DocumentSelectionNamespaces);
+  // A content that cannot be shown is refused before it replaces the loaded one.
+  if (!root.SelectSingleNode("bp:document/xsl:stylesheet")) throw EDocumentContentError(FTexts.NoPageStylesheet);
+  if (!root.SelectSingleNode("bp:xsl/xsl:stylesheet")) throw EDocumentContentError(FTexts.NoDocumentStylesheet);
   FDocument = document;
   FRoot = root;
   FRootNode = std::make_unique<TOutlineNode>();

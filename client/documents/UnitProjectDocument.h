@@ -77,8 +77,9 @@ class TProjectDocumentContent {
 public:
   explicit TProjectDocumentContent(TDocumentTexts texts = TDocumentTexts::Translated());
 
-  // Parses the content text; a version above 1 raises SErrorDocumentTooNew and leaves the
-  // content as it was. Builds the outline with the root caption.
+  // Parses the content text; a version above 1 raises SErrorDocumentTooNew, a content without
+  // its page or document style sheet the refusal for it, and either leaves the content as it
+  // was. Builds the outline with the root caption.
   void Load(const std::string& contentXml, const std::string& rootCaption);
   bool Loaded() const { return static_cast<bool>(FRoot); }
   const TXMLNode& Root() const { return FRoot; }

@@ -999,7 +999,6 @@ void TFormDocumentEditor::ActionSaveTemplateAsExecute() {
   FTemplateID = StrToIntDef(FTemplateElement.GetAttribute("eventdocumenttemplateid"), -1);
   if (FDocumentElement) {
     FDocumentElement.SetAttribute("eventdocumenttemplateid", std::to_string(FTemplateID));
-    Touch();
   }
 }
 

@@ -158,13 +158,23 @@ TEST(ProjectDocumentContent, VersionsAndMissingStyleSheets) {
     EXPECT_EQ(content.RootNode()->Children.front()->Element.GetAttribute("title"), c.Opens ? "New" : "Old")
         << "a refused content leaves the loaded one";
   }
-  TProjectDocumentContent bare(EnglishTexts());
-  bare.Load("<bp:template " + Bp + "><bp:chapter title=\"A\"/></bp:template>", "Bare");
-  try {
-    bare.RequireStylesheets();
-    ADD_FAILURE() << "no style sheets";
-  } catch (const EDocumentContentError& e) {
-    EXPECT_STREQ(e.what(), "no page sheet");
+  const struct {
+    std::string Text;
+    const char* Error;
+  } unshowable[] = {
+      {"<bp:template " + Bp + "><bp:chapter title=\"A\"/></bp:template>", "no page sheet"},
+      {"<bp:template " + Bp + ">" + PageSheet + "<bp:chapter title=\"A\"/></bp:template>", "no document sheet"},
+  };
+  for (const auto& c : unshowable) {
+    TProjectDocumentContent content(EnglishTexts());
+    content.Load(Content("<bp:chapter title=\"Kept\"/>"), "Kept");
+    try {
+      content.Load(c.Text, "Bare");
+      ADD_FAILURE() << c.Error;
+    } catch (const EDocumentContentError& e) {
+      EXPECT_STREQ(e.what(), c.Error);
+    }
+    EXPECT_EQ(content.RootNode()->Caption, "Kept");
   }
 }
 
