@@ -16,6 +16,7 @@
 #include "client/documents/ui/UnitFormDocumentProperties.h"
 #include "client/documents/ui/UnitFormFindReplace.h"
 #include "client/documents/ui/UnitFormQuarnelHTMLEditor.h"
+#include "client/shell/ui/UnitFormSpelling.h"
 #include "platform/browser/HeadlessBrowser.h"
 #include "platform/os/Folders.h"
 #include "platform/ui/UnitActions.h"
@@ -433,6 +434,25 @@ TEST_F(DocumentEditor, CancellingOnAMatchOpensThatSection) {
   EXPECT_EQ(opened, "2.2. Payment");
   EXPECT_EQ(editor.SelectedNode(), Node("Payment"));
   EXPECT_FALSE(editor.Modified());
+}
+
+TEST_F(DocumentEditor, SpellCheckSkipsExcludedParts) {
+  TFormDocumentEditor& editor = OpenDocument("1");
+  const std::string bp = std::string("xmlns:bp=\"") + DocumentNamespaceURI + "\"";
+  editor.Content().ReplaceElement(
+      Node("Purpose"), LoadXML("<bp:section " + bp + " title=\"Purpose\"><bp:text><p>A wrold here.</p></bp:text></bp:section>"));
+  editor.Content().ReplaceElement(
+      Node("Glossary"), LoadXML("<bp:section " + bp + " title=\"Glossary\" checked=\"true\"><bp:text><p>Anothr wrold.</p></bp:text></bp:section>"));
+  std::vector<std::string> asked;
+  Prompt.ExpectModal("TFormSpelling", [&](IModalForm&) {
+    asked.push_back(editor.GetHTMLEditor()->Caption());
+    editor.GetHTMLEditor()->SpellingDialog()->ButtonIgnore->Click();
+    return mrNone;
+  });
+  Prompt.ExpectMessage("Spell check is complete.");
+  editor.ActionSpellCheck->Execute();
+  EXPECT_EQ(asked, std::vector<std::string>{"1.1. Purpose"}) << "the excluded chapter's section is not checked";
+  EXPECT_FALSE(editor.GetHTMLEditor()->isVisible());
 }
 
 TEST_F(DocumentEditor, PropertiesDialogRefusesBadNames) {
