@@ -78,7 +78,8 @@ struct TFixture {
   TFixture() {
     Content.Load(ContentText(), "Bench");
     Project = MakeProjectCopy(LoadXML(ProjectText()));
-    AssembledText = Content.AssembleDocument(nullptr, true).Xml();
+    // As a document of its own, so that the fields' namespace declarations travel with it.
+    AssembledText = Content.AssembleDocument(nullptr, true).OwnerDocument().DocumentElement().Xml();
   }
 };
 
@@ -120,15 +121,22 @@ void BM_BareLoop(benchmark::State& state) {
     xmlXPathContextPtr context = xmlXPathNewContext(assembled);
     xmlXPathRegisterNs(context, BAD_CAST "xsl", BAD_CAST kXsl);
     xmlXPathObjectPtr fields = xmlXPathEvalExpression(BAD_CAST "//xsl:stylesheet", context);
-    const int count = fields->nodesetval ? fields->nodesetval->nodeNr : 0;
-    for (int i = 0; i < count; ++i) {
-      xmlNodePtr field = fields->nodesetval->nodeTab[i];
+    std::vector<xmlNodePtr> nodes;
+    for (int i = 0; fields->nodesetval && i < fields->nodesetval->nodeNr; ++i)
+      nodes.push_back(fields->nodesetval->nodeTab[i]);
+    xmlXPathFreeObject(fields);
+    xmlXPathFreeContext(context);
+    for (xmlNodePtr field : nodes) {
       xmlBufferPtr buffer = xmlBufferCreate();
       xmlNodeDump(buffer, assembled, field, 0, 0);
       xmlDocPtr sheetDoc = xmlReadMemory(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
                                          xmlBufferLength(buffer), nullptr, nullptr, 0);
       xmlBufferFree(buffer);
-      xsltStylesheetPtr sheet = xsltParseStylesheetDoc(sheetDoc);
+      xsltStylesheetPtr sheet = sheetDoc ? xsltParseStylesheetDoc(sheetDoc) : nullptr;
+      if (!sheet) {
+        state.SkipWithError("a field does not compile");
+        return;
+      }
       xmlDocPtr result = xsltApplyStylesheet(sheet, project, params);
       const std::string output = Serialize(result, sheet);
       xmlFreeDoc(result);
@@ -139,8 +147,6 @@ void BM_BareLoop(benchmark::State& state) {
       xmlFreeNode(field);
       xmlFreeDoc(parsed);
     }
-    xmlXPathFreeObject(fields);
-    xmlXPathFreeContext(context);
     xmlDocPtr documentSheetDoc =
         xmlReadMemory(kDocumentSheet.data(), static_cast<int>(kDocumentSheet.size()), nullptr, nullptr, 0);
     xsltStylesheetPtr documentSheet = xsltParseStylesheetDoc(documentSheetDoc);

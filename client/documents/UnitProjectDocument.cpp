@@ -109,6 +109,7 @@ void TProjectDocumentContent::Load(const std::string& contentXml, const std::str
   if (!root.SelectSingleNode("bp:xsl/xsl:stylesheet")) throw EDocumentContentError(FTexts.NoDocumentStylesheet);
   FDocument = document;
   FRoot = root;
+  FDocumentTemplate = TXSLTemplate();
   FRootNode = std::make_unique<TOutlineNode>();
   FRootNode->Kind = okRoot;
   FRootNode->State = osNone;
@@ -469,10 +470,15 @@ std::string TProjectDocumentContent::BuildDocumentHTML(const TXMLNode& projectCo
     TProcessXMLDisplay display(locale);
     const TXMLDocument document = assembled.OwnerDocument();
     for (const TXMLNode& field : fields) {
-      const TXSLTemplate compiled = TXSLTemplate::Compile(DatabaseFieldStylesheet(field), TXSLPolicy::ServiceData);
+      // The field is a copy in the assembled document: it is bound and compiled in place.
+      BindWhenUnbound(field, "xmlns:bp", DocumentNamespaceURI);
+      BindWhenUnbound(field, "xmlns:qn", QnURI);
+      const TXSLTemplate compiled = TXSLTemplate::Compile(field, TXSLPolicy::ServiceData);
       TXSLProcessor processor = compiled.CreateProcessor();
       processor.AddParameter("title", title);
-      const std::string output = display.ProcessText(processor.Transform(projectCopy ? projectCopy : assembled), false);
+      std::string output = processor.Transform(projectCopy ? projectCopy : assembled);
+      // Only processing elements (qn:process, qn:element, ...) need the post-processor.
+      if (output.find("qn:") != std::string::npos) output = display.ProcessText(output, false);
       const TXMLNode result = LoadXML(output, true);
       field.ParentNode().ReplaceChild(document.ImportNode(result, true), field);
     }
@@ -483,7 +489,9 @@ std::string TProjectDocumentContent::BuildDocumentHTML(const TXMLNode& projectCo
 std::string TProjectDocumentContent::ApplyDocumentStylesheet(const TXMLNode& assembled) const {
   const TXMLNode sheet = DocumentStylesheet();
   if (!sheet) throw EDocumentContentError(FTexts.NoDocumentStylesheet);
-  return TXSLTemplate::Compile(StandaloneStylesheet(sheet), TXSLPolicy::ServiceData).CreateProcessor().Transform(assembled);
+  // The content's own sheet does not change while it is loaded: compiled once.
+  if (!FDocumentTemplate) FDocumentTemplate = TXSLTemplate::Compile(StandaloneStylesheet(sheet), TXSLPolicy::ServiceData);
+  return FDocumentTemplate.CreateProcessor().Transform(assembled);
 }
 
 std::string TProjectDocumentContent::BuildPageHTML(const TXMLNode& projectCopy) const {

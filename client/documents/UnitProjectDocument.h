@@ -12,6 +12,7 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/xml/XmlDom.h"
+#include "platform/xml/XmlXslt.h"
 
 inline constexpr const char* ProjectDocumentNamespace = "UnitFormDocumentEditor";
 // The document vocabulary (prefix bp).
@@ -148,6 +149,7 @@ private:
   void RefreshCaptions();
 
   TDocumentTexts FTexts;
+  mutable TXSLTemplate FDocumentTemplate;
   TXMLDocument FDocument;
   TXMLNode FRoot;
   std::unique_ptr<TOutlineNode> FRootNode;
