@@ -109,8 +109,13 @@ std::string UpdateWithContent(TServiceCall& call, const TXMLNode& child) {
     break;
   }
   const TXMLNode stored = Attributes(child);
-  if (name == DocumentElement && stored.GetAttribute("internaleventid").empty())
-    throw ELocalServiceRefusal("The document names no project.");
+  const std::string key = stored.GetAttribute(call.Store.KeyAttribute(name));
+  if (IsTrueFlag(stored.GetAttribute("deleted"))) {
+    call.Store.ApplyUpdate(stored, call.UserId);
+    return {};
+  }
+  if (name == DocumentElement && !IsIntegerText(key) && stored.GetAttribute("internaleventid").empty())
+    throw ELocalServiceRefusal("A new document names no project.");
   const std::vector<TStoreKey> touched = call.Store.ApplyUpdate(stored, call.UserId);
   if (touched.empty()) return {};
   if (!content.empty()) call.Store.PutFile(ContentFileName(name, touched.front().Id), content, call.UserId);

@@ -139,10 +139,16 @@ TEST_F(DocumentEditor, OpensTheSampleDocumentWithItsOutlineAndPreview) {
   EXPECT_TRUE(editor.ActionSaveDocument->Enabled());
   EXPECT_FALSE(editor.ActionExportToWord->Enabled()) << "only on the Preview tab";
 
-  // Design tab: a section as the outline style sheet shows it.
+  // Design tab: a section as the outline style sheet shows it, a chapter through the document's own
+  // style sheet.
   Select("Pricing");
   editor.RefreshView();
   EXPECT_NE(editor.Browser()->GetBodyHTML().find("Quote unit prices"), std::string::npos);
+  Select("Introduction");
+  editor.RefreshView();
+  const std::string chapter = editor.Browser()->GetBodyHTML();
+  EXPECT_NE(chapter.find("Contacts"), std::string::npos) << chapter;
+  EXPECT_EQ(chapter.find("Pricing"), std::string::npos) << "only the selected chapter";
   // Preview: the whole document with its cover page and fields, without the excluded chapter.
   editor.TabControl->setCurrentIndex(1);
   editor.UpdateActions();
