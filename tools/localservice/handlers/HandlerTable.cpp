@@ -29,6 +29,8 @@ const std::vector<TServiceModule>& ServiceModules() {
       SchemaSearchRulesModule(),
       // Before the objects: it takes the audit-log and sealed-state objects and the roles' updates.
       AdminModule(),
+      // Before the objects: it takes the updates of documents, templates and publishing.
+      ProjectDocumentsModule(),
       CoreObjectsModule(),
   };
   return modules;

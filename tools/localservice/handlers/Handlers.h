@@ -58,6 +58,7 @@ TServiceModule MailModule();
 TServiceModule SchemaDocumentsModule();
 TServiceModule SchemaSearchRulesModule();
 TServiceModule AdminModule();
+TServiceModule ProjectDocumentsModule();
 
 // ---- Helpers for handlers (HandlerSupport.cpp) ----
 inline constexpr const char* QnDeclaration = "xmlns:qn=\"quarnel-node-2.2\"";
