@@ -23,6 +23,7 @@
 #include "client/documents/UnitDocumentDataObjects.h"
 #include "client/documents/UnitQuarnelEmailUtilities.h"
 #include "client/documents/ui/UnitFormFindReplace.h"
+#include "client/documents/ui/UnitFormExternalLinkDialog.h"
 #include "client/documents/ui/UnitFormLibraryDocuments.h"
 #include "client/projects/UnitQVProject.h"
 #include "client/projects/UnitQuarnelExcelUtilities.h"
@@ -119,6 +120,7 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   InstallExcelUtilitiesEntryPoints();
   InstallProjectCommandEntryPoints();
   InstallFindReplaceForm();
+  InstallExternalLinkForm();
   InstallDocumentLibraryViewer();
   SetUserNoticeHandler([](const std::string& text) {
     MessageDlg(text, TMsgDlgType::mtInformation, TMsgDlgButtons{TMsgDlgBtn::mbOK});

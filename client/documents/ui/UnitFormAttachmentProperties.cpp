@@ -55,7 +55,7 @@ TFormAttachmentProperties::TFormAttachmentProperties(QWidget* owner) : TQuarnelF
   SetCaption("Attachment Properties");
   SetBorderStyle(TFormBorderStyle::bsDialog);
   SetPosition(TPosition::poScreenCenter);
-  resize(460, HeightProject);
+  resize(560, HeightProject);
 
   auto* layout = new QVBoxLayout(this);
   auto* grid = new QGridLayout();

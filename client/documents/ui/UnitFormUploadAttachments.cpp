@@ -68,6 +68,8 @@ TFormUploadAttachments::TFormUploadAttachments(QWidget* owner) : TQuarnelForm(ow
     ToolBar->AddItem(tool);
   }
   layout->addWidget(ToolBar);
+  // Wide enough for every command of the tool bar.
+  setMinimumWidth(ToolBar->sizeHint().width() + 24);
   PopupMenu = new TPopupMenu(this, "PopupMenu");
   for (TAction* action : {ActionAddAttachment, ActionEditAttachment, ActionRemoveAttachment}) {
     auto* item = new TMenuItem(PopupMenu, "MenuItem" + action->Name().substr(6));

@@ -5,10 +5,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "client/core/UnitQuarnelAccountServices.h"
 #include "client/documents/ui/UnitLibraryDocumentImages.h"
+#include "client/shell/ui/UnitCheckBoxImageList.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitListView.h"
 #include "platform/ui/UnitMenus.h"
@@ -176,7 +178,7 @@ TFrameQVLibraryDocumentProperties::TFrameQVLibraryDocumentProperties(QWidget* ow
   ListViewRevisions->setSelectionBehavior(QAbstractItemView::SelectRows);
   ListViewRevisions->SetSmallImages(LibraryDocumentImages());
   ListViewRevisions->SetPopupMenu(PopupMenu);
-  ListViewRevisions->AddColumn("#", 40);
+  ListViewRevisions->AddColumn("#", 70);
   ListViewRevisions->AddColumn("File Name", 170);
   ListViewRevisions->AddColumn("Revised By", 120);
   ListViewRevisions->AddColumn("Revision Time", 150);
@@ -186,8 +188,15 @@ TFrameQVLibraryDocumentProperties::TFrameQVLibraryDocumentProperties(QWidget* ow
   layout->addWidget(ListViewRevisions, 1);
 
   FRevisionsHelper = std::make_unique<TListViewHelperLibraryDocumentRevisions>(ListViewRevisions);
-  // The state image marks the current revision.
+  // The state image marks the current revision: nothing at 0, a tick at 1.
   FRevisionsHelper->SetCheckBoxes(true);
+  if (TImageList* states = FRevisionsHelper->StateImages()) {
+    states->Clear();
+    states->Add(QIcon());
+    states->Add(style()->standardIcon(QStyle::SP_DialogApplyButton));
+  }
+  // Wide enough for every command of the tool bar.
+  setMinimumWidth(ToolBar->sizeHint().width() + 24);
   UpdateActions();
 }
 
