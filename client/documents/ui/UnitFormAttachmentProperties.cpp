@@ -12,6 +12,7 @@
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelAccountServices.h"
 #include "client/documents/UnitLibraryDocumentRevisions.h"
+#include "client/documents/ui/UnitDocumentDialogControls.h"
 #include "client/documents/ui/UnitFormLibraryDocuments.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitControls.h"
@@ -127,18 +128,12 @@ TFormAttachmentProperties::TFormAttachmentProperties(QWidget* owner) : TQuarnelF
   QObject::connect(RadioButtonPrivate, &QRadioButton::clicked, this, [this] { EnableRadioButtons(); });
   QObject::connect(RadioButtonPublic, &QRadioButton::clicked, this, [this] { EnableRadioButtons(); });
 
-  ButtonFinish = new TButton(this, "ButtonFinish", "Finish");
-  ButtonFinish->SetDefault(true);
+  const TFinishButtonRow row = AddFinishButtonRow(this, layout, true, true);
+  ButtonFinish = row.ButtonFinish;
   ButtonFinish->OnClick = [this](TButton*) { SafeCall(this, [this] { ButtonFinishClick(); }); };
-  ButtonCancel = new TButton(this, "ButtonCancel", "Cancel");
-  ButtonCancel->SetModalResult(mrCancel);
-  ButtonCancel->SetCancel(true);
-  ButtonHelp = new TButton(this, "ButtonHelp", "Help");
+  ButtonCancel = row.ButtonCancel;
+  ButtonHelp = row.ButtonHelp;
   ButtonHelp->OnClick = [this](TButton*) { SafeCall(this, [this] { ButtonHelpClick(); }); };
-  auto* buttons = new QHBoxLayout();
-  buttons->addStretch();
-  for (TButton* button : {ButtonFinish, ButtonCancel, ButtonHelp}) buttons->addWidget(button);
-  layout->addLayout(buttons);
 
   QObject::connect(EditFileName, &QLineEdit::textChanged, this, [this] { UpdateFinish(); });
   QObject::connect(EditName, &QLineEdit::textChanged, this, [this] { UpdateFinish(); });

@@ -1,12 +1,12 @@
 #include "client/documents/ui/UnitFormExternalLinkDialog.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
 #include "client/core/UnitQuarnelAccountServices.h"
+#include "client/documents/ui/UnitDocumentDialogControls.h"
 #include "client/shell/ui/UnitLongLivedForms.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitControls.h"
@@ -24,11 +24,7 @@ TFormExternalLink::TFormExternalLink(QWidget* owner) : TQuarnelForm(owner) {
   SetPosition(TPosition::poScreenCenter);
 
   auto* layout = new QVBoxLayout(this);
-  LabelHeader = new QLabel("External Document Link Properties", this);
-  LabelHeader->setObjectName("LabelHeader");
-  QFont bold = LabelHeader->font();
-  bold.setBold(true);
-  LabelHeader->setFont(bold);
+  LabelHeader = NewHeaderLabel(this, "External Document Link Properties");
   layout->addWidget(LabelHeader);
   LabelDescription = new QLabel("Specify the name of the document link and the destination URL.", this);
   LabelDescription->setObjectName("LabelDescription");
@@ -53,18 +49,11 @@ TFormExternalLink::TFormExternalLink(QWidget* owner) : TQuarnelForm(owner) {
   layout->addLayout(grid);
   layout->addStretch();
 
-  ButtonFinish = new TButton(this, "ButtonFinish", "Finish");
-  ButtonFinish->SetModalResult(mrOk);
-  ButtonFinish->SetDefault(true);
-  ButtonCancel = new TButton(this, "ButtonCancel", "Cancel");
-  ButtonCancel->SetModalResult(mrCancel);
-  ButtonCancel->SetCancel(true);
-  ButtonHelp = new TButton(this, "ButtonHelp", "Help");
+  const TFinishButtonRow row = AddFinishButtonRow(this, layout, true, false);
+  ButtonFinish = row.ButtonFinish;
+  ButtonCancel = row.ButtonCancel;
+  ButtonHelp = row.ButtonHelp;
   ButtonHelp->OnClick = [](TButton*) { ShowFormHelp(HelpContextExternalLink); };
-  auto* buttons = new QHBoxLayout();
-  buttons->addStretch();
-  for (TButton* button : {ButtonFinish, ButtonCancel, ButtonHelp}) buttons->addWidget(button);
-  layout->addLayout(buttons);
 
   QObject::connect(EditLinkName, &QLineEdit::textChanged, this, [this] { EditChange(); });
   QObject::connect(EditLinkURL, &QLineEdit::textChanged, this, [this] { EditChange(); });

@@ -1,6 +1,5 @@
 #include "client/documents/ui/UnitFormUploadAttachments.h"
 
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
@@ -8,13 +7,13 @@
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelAccountServices.h"
 #include "client/documents/UnitLibraryDocumentRevisions.h"
+#include "client/documents/ui/UnitDocumentDialogControls.h"
 #include "client/documents/ui/UnitFormAttachmentProperties.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitListView.h"
 #include "platform/ui/UnitMenus.h"
-#include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
@@ -62,20 +61,14 @@ TFormUploadAttachments::TFormUploadAttachments(QWidget* owner) : TQuarnelForm(ow
   ActionHelp->SetHelpContext(HelpContextUploadAttachments);
 
   ToolBar = new TToolBar(this, "ToolBar");
-  for (TAction* action : ActionList->AllActions()) {
-    auto* tool = new TMenuItem(ToolBar, "ToolButton" + action->Name().substr(6));
-    tool->SetAction(action);
-    ToolBar->AddItem(tool);
-  }
+  AddActionItems(ToolBar, nullptr,
+                 {ActionAddAttachment, ActionAddDocument, ActionEditAttachment, ActionRemoveAttachment, ActionPublish,
+                  ActionUnpublish, ActionSelectAll, ActionSelectNone, ActionHelp});
   layout->addWidget(ToolBar);
   // Wide enough for every command of the tool bar.
   setMinimumWidth(ToolBar->sizeHint().width() + 24);
   PopupMenu = new TPopupMenu(this, "PopupMenu");
-  for (TAction* action : {ActionAddAttachment, ActionEditAttachment, ActionRemoveAttachment}) {
-    auto* item = new TMenuItem(PopupMenu, "MenuItem" + action->Name().substr(6));
-    item->SetAction(action);
-    PopupMenu->Add(item);
-  }
+  AddActionItems(nullptr, PopupMenu, {ActionAddAttachment, ActionEditAttachment, ActionRemoveAttachment});
 
   ListViewAttachments = new TListView(this, "ListViewAttachments");
   ListViewAttachments->SetViewStyle(TViewStyle::vsReport);
@@ -90,22 +83,11 @@ TFormUploadAttachments::TFormUploadAttachments(QWidget* owner) : TQuarnelForm(ow
   ListViewAttachments->AddColumn("Status", 80);
   ListViewAttachments->OnSelectItem = [this](TListView*, TListItem*, bool) { UpdateActions(); };
   ListViewAttachments->OnColumnClick = [this](TListView*, int column) { ListViewAttachmentsColumnClick(column); };
-  ListViewAttachments->OnDblClick = [this](TListView*) {
-    SafeCall(this, [this] { ActionEditAttachment->Execute(); });
-  };
   layout->addWidget(ListViewAttachments, 1);
 
-  ButtonFinish = new TButton(this, "ButtonFinish", "Finish");
-  ButtonFinish->SetModalResult(mrOk);
-  ButtonFinish->SetDefault(true);
-  ButtonCancel = new TButton(this, "ButtonCancel", "Cancel");
-  ButtonCancel->SetModalResult(mrCancel);
-  ButtonCancel->SetCancel(true);
-  auto* buttons = new QHBoxLayout();
-  buttons->addStretch();
-  buttons->addWidget(ButtonFinish);
-  buttons->addWidget(ButtonCancel);
-  layout->addLayout(buttons);
+  const TFinishButtonRow row = AddFinishButtonRow(this, layout, false, false);
+  ButtonFinish = row.ButtonFinish;
+  ButtonCancel = row.ButtonCancel;
 
   Open();
 }

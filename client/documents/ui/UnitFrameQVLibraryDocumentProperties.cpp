@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "client/core/UnitQuarnelAccountServices.h"
+#include "client/documents/ui/UnitDocumentDialogControls.h"
 #include "client/documents/ui/UnitLibraryDocumentImages.h"
 #include "client/shell/ui/UnitCheckBoxImageList.h"
 #include "platform/ui/UnitActions.h"
@@ -111,11 +112,7 @@ int TListItemHelperLibraryDocumentRevision::GetStateIndex() {
 TFrameQVLibraryDocumentProperties::TFrameQVLibraryDocumentProperties(QWidget* owner) : TQuarnelFrame(owner) {
   SetName("FrameQVLibraryDocumentProperties");
   auto* layout = new QVBoxLayout(this);
-  LabelHeader = new QLabel("Attachment Properties", this);
-  LabelHeader->setObjectName("LabelHeader");
-  QFont bold = LabelHeader->font();
-  bold.setBold(true);
-  LabelHeader->setFont(bold);
+  LabelHeader = NewHeaderLabel(this, "Attachment Properties");
   layout->addWidget(LabelHeader);
   LabelDescription = new QLabel(
       "Specify a name and description of the attachment, view the revision history, and upload new revisions.", this);
@@ -160,15 +157,9 @@ TFrameQVLibraryDocumentProperties::TFrameQVLibraryDocumentProperties(QWidget* ow
 
   ToolBar = new TToolBar(this, "ToolBar");
   PopupMenu = new TPopupMenu(this, "PopupMenu");
-  for (TAction* action : {ActionUploadRevision, ActionViewRevision, ActionDownloadRevision, ActionSetAsCurrent,
-                          ActionRemove, ActionHelp}) {
-    auto* tool = new TMenuItem(ToolBar, "ToolButton" + action->Name().substr(6));
-    tool->SetAction(action);
-    ToolBar->AddItem(tool);
-    auto* item = new TMenuItem(PopupMenu, "MenuItem" + action->Name().substr(6));
-    item->SetAction(action);
-    PopupMenu->Add(item);
-  }
+  AddActionItems(ToolBar, PopupMenu,
+                 {ActionUploadRevision, ActionViewRevision, ActionDownloadRevision, ActionSetAsCurrent, ActionRemove,
+                  ActionHelp});
   layout->addWidget(ToolBar);
 
   ListViewRevisions = new TListView(this, "ListViewRevisions");
