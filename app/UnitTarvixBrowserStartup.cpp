@@ -25,6 +25,7 @@
 #include "client/documents/UnitDocumentDataObjects.h"
 #include "client/documents/UnitQuarnelEmailUtilities.h"
 #include "client/documents/ui/UnitFormFindReplace.h"
+#include "client/documents/ui/UnitFormExternalLinkDialog.h"
 #include "client/documents/ui/UnitFormLibraryDocuments.h"
 #include "client/projects/UnitQVProject.h"
 #include "client/projects/UnitQuarnelExcelUtilities.h"
@@ -123,6 +124,7 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   InstallProjectCommandEntryPoints();
   InstallAdminCommandEntryPoints();
   InstallFindReplaceForm();
+  InstallExternalLinkForm();
   InstallDocumentLibraryViewer();
   SetUserNoticeHandler([](const std::string& text) {
     MessageDlg(text, TMsgDlgType::mtInformation, TMsgDlgButtons{TMsgDlgBtn::mbOK});

@@ -17,6 +17,7 @@
 //   SetSpreadsheetEntryPoints              the projects module            InstallExcelUtilitiesEntryPoints
 //   SetAdminCommandEntryPoints             audit log, permission editor   InstallAdminCommandEntryPoints
 //   SetHtmlToPlainText                     the documents module           TTarvixBrowserStartup
+//   SetExternalLinkFormFactory             TFormExternalLink              InstallExternalLinkForm
 //   SetUserNoticeHandler                   a message box                  TTarvixBrowserStartup
 //   SetWebRootFolder / AddServedFolder     web root, GraphImagesFolder    TFormTarvixBrowser
 //   the upload record                      file dialogs, written files    QuarnelPrompt, the writers
@@ -62,6 +63,7 @@
 #include "client/documents/UnitQuarnelEmailUtilities.h"
 #include "client/documents/ui/UnitFormFindReplace.h"
 #include "client/shell/UnitAdminCommandEntryPoints.h"
+#include "client/documents/ui/UnitFormExternalLinkDialog.h"
 #include "client/shell/UnitProjectCommandEntryPoints.h"
 #include "client/shell/UnitQVCustomSearch.h"
 #include "client/shell/ui/UnitLongLivedForms.h"
@@ -178,6 +180,8 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   {
     TLongLivedForms forms;
     EXPECT_NE(dynamic_cast<TFormFindReplace*>(FormFindReplace), nullptr);
+    // And the external link window is the documents module's.
+    EXPECT_NE(dynamic_cast<TFormExternalLink*>(FormExternalLink), nullptr);
   }
   // The program's automation server has no objects: there is no type library on this platform.
   EXPECT_EQ(GetAutomationObjectCount(), 0);

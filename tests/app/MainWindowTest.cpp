@@ -681,11 +681,13 @@ TEST(LongLivedFormsTest, SevenHiddenWindowsInTheirOrder) {
       EXPECT_FALSE(form->isVisible());
     }
     const std::vector<std::string> expected = {
-        "TFormPublishAttachments", "TFormLibraryDocumentTemplates", "TQuarnelForm", "TFormExternalLink",
+        "TFormPublishAttachments", "TFormLibraryDocumentTemplates", "TQuarnelForm", "TQuarnelForm",
         "TFormSchemaDocAdd", "TFormSchemaDocProperties", "TFormDutchProxyBidProperties"};
     EXPECT_EQ(names, expected);
     EXPECT_EQ(FormFindReplace, forms.Forms()[2]);
     EXPECT_EQ(FormFindReplace->Name(), "FormFindReplace");  // the stand-in without the documents module
+    EXPECT_EQ(FormExternalLink, forms.Forms()[3]);
+    EXPECT_EQ(FormExternalLink->Name(), "FormExternalLink");
   }
   EXPECT_EQ(FormDutchProxyBidProperties, nullptr);
   EXPECT_TRUE(prompt.Calls.empty());

@@ -3,7 +3,7 @@
 TFormPublishAttachments* FormPublishAttachments = nullptr;
 TFormLibraryDocumentTemplates* FormLibraryDocumentTemplates = nullptr;
 TQuarnelForm* FormFindReplace = nullptr;
-TFormExternalLink* FormExternalLink = nullptr;
+TQuarnelForm* FormExternalLink = nullptr;
 TFormSchemaDocAdd* FormSchemaDocAdd = nullptr;
 TFormSchemaDocProperties* FormSchemaDocProperties = nullptr;
 TFormDutchProxyBidProperties* FormDutchProxyBidProperties = nullptr;
@@ -28,20 +28,30 @@ TLongLivedFormFactory& FindReplaceFactory() {
   return factory;
 }
 
+TLongLivedFormFactory& ExternalLinkFactory() {
+  static TLongLivedFormFactory factory;
+  return factory;
+}
+
+// The module's window from its factory, else a plain form of the name.
+TQuarnelForm* MakeFrom(std::vector<std::unique_ptr<TQuarnelForm>>& forms, const TLongLivedFormFactory& factory,
+                       const char* name) {
+  if (factory) return Adopt(forms, factory());
+  TQuarnelForm* form = Make<TQuarnelForm>(forms);
+  form->SetName(name);
+  return form;
+}
+
 }  // namespace
 
 void SetFindReplaceFormFactory(TLongLivedFormFactory factory) { FindReplaceFactory() = std::move(factory); }
+void SetExternalLinkFormFactory(TLongLivedFormFactory factory) { ExternalLinkFactory() = std::move(factory); }
 
 TLongLivedForms::TLongLivedForms() {
   FormPublishAttachments = Make<TFormPublishAttachments>(FForms);
   FormLibraryDocumentTemplates = Make<TFormLibraryDocumentTemplates>(FForms);
-  if (FindReplaceFactory()) {
-    FormFindReplace = Adopt(FForms, FindReplaceFactory()());
-  } else {
-    FormFindReplace = Make<TQuarnelForm>(FForms);
-    FormFindReplace->SetName("FormFindReplace");
-  }
-  FormExternalLink = Make<TFormExternalLink>(FForms);
+  FormFindReplace = MakeFrom(FForms, FindReplaceFactory(), "FormFindReplace");
+  FormExternalLink = MakeFrom(FForms, ExternalLinkFactory(), "FormExternalLink");
   FormSchemaDocAdd = Make<TFormSchemaDocAdd>(FForms);
   FormSchemaDocProperties = Make<TFormSchemaDocProperties>(FForms);
   FormDutchProxyBidProperties = Make<TFormDutchProxyBidProperties>(FForms);

@@ -3,7 +3,8 @@
 // reach one instance each: attachment publishing, library document templates, find and replace,
 // external links, schema documents (add and properties) and the Dutch proxy bid. Until a module
 // brings its own window, a plain form of the class name stands in; the find-and-replace window is
-// the documents module's (SetFindReplaceFormFactory), a plain form named FormFindReplace without it.
+// the documents module's (SetFindReplaceFormFactory), a plain form named FormFindReplace without it,
+// and so is the external link window (SetExternalLinkFormFactory).
 
 #include <functional>
 #include <memory>
@@ -23,13 +24,6 @@ class TFormLibraryDocumentTemplates : public TQuarnelForm {
 
 public:
   explicit TFormLibraryDocumentTemplates(QWidget* owner = nullptr) : TQuarnelForm(owner) { SetName("FormLibraryDocumentTemplates"); }
-};
-
-class TFormExternalLink : public TQuarnelForm {
-  Q_OBJECT
-
-public:
-  explicit TFormExternalLink(QWidget* owner = nullptr) : TQuarnelForm(owner) { SetName("FormExternalLink"); }
 };
 
 class TFormSchemaDocAdd : public TQuarnelForm {
@@ -57,7 +51,7 @@ public:
 extern TFormPublishAttachments* FormPublishAttachments;
 extern TFormLibraryDocumentTemplates* FormLibraryDocumentTemplates;
 extern TQuarnelForm* FormFindReplace;
-extern TFormExternalLink* FormExternalLink;
+extern TQuarnelForm* FormExternalLink;
 extern TFormSchemaDocAdd* FormSchemaDocAdd;
 extern TFormSchemaDocProperties* FormSchemaDocProperties;
 extern TFormDutchProxyBidProperties* FormDutchProxyBidProperties;
@@ -65,6 +59,9 @@ extern TFormDutchProxyBidProperties* FormDutchProxyBidProperties;
 // Makes the find-and-replace window; an empty function puts the stand-in back.
 using TLongLivedFormFactory = std::function<std::unique_ptr<TQuarnelForm>()>;
 void SetFindReplaceFormFactory(TLongLivedFormFactory factory);
+// Makes the external link window; an empty function puts the stand-in (a plain form named
+// FormExternalLink) back.
+void SetExternalLinkFormFactory(TLongLivedFormFactory factory);
 
 // Creates the seven windows hidden, in the order above, and sets the globals. The result owns
 // them (freed in reverse order); the globals go back to nullptr when it is released.

@@ -236,6 +236,87 @@ void CheckContainer(TServiceCall& call, const TXMLNode& item, const char* folder
 
 void ApplyMoves(TServiceCall& call, const TXMLNode& request);
 
+constexpr const char* RevisionElement = "qn:librarydocumentrevision";
+
+// The highest revision id any stored document holds.
+long long HighestRevisionId(TServiceCall& call) {
+  long long highest = 0;
+  for (const TXMLNode& document : All(call, DocumentElement))
+    for (const TXMLNode& revision : document.SelectNodes(".//*[local-name() = 'librarydocumentrevision']")) {
+      const std::string id = revision.GetAttribute("librarydocumentrevisionid");
+      if (IsIntegerText(id)) highest = std::max(highest, std::stoll(id));
+    }
+  return highest;
+}
+
+// The revisions of a document as the client sends them, made ready to store: removed ones go, a
+// new one gets the next id and the file its upload stored, a stored one keeps its file. Download
+// addresses are the stand-in's to give, never the client's. The document shows its current
+// revision's file and reviser.
+void PrepareRevisions(TServiceCall& call, const TXMLNode& item, const TXMLNode& stored) {
+  std::vector<TXMLNode> revisions;
+  for (const TXMLNode& revision : item.SelectNodes(".//*[local-name() = 'librarydocumentrevision']"))
+    if (revision.NodeName() == RevisionElement) revisions.push_back(revision);
+  if (revisions.empty()) return;
+  long long next = HighestRevisionId(call);
+  for (const TXMLNode& revision : revisions) {
+    if (IsTrueFlag(revision.GetAttribute("isdeleted"))) {
+      revision.ParentNode().RemoveChild(revision);
+      continue;
+    }
+    const std::string id = revision.GetAttribute("librarydocumentrevisionid");
+    if (IsIntegerText(id)) {
+      TXMLNode before;
+      if (stored)
+        for (const TXMLNode& old : stored.SelectNodes(".//*[local-name() = 'librarydocumentrevision']"))
+          if (old.GetAttribute("librarydocumentrevisionid") == id) before = old;
+      if (!before) throw ELocalServiceRefusal("The revision does not belong to this document.");
+      revision.SetAttribute("storedfile", before.GetAttribute("storedfile"));
+    } else {
+      const std::string uploaded = revision.GetAttribute("uploadedfilename");
+      if (uploaded.empty() || !call.Store.File(uploaded))
+        throw ELocalServiceRefusal("The file of a new revision was not uploaded.");
+      revision.SetAttribute("librarydocumentrevisionid", IntToStr(++next));
+      revision.SetAttribute("storedfile", uploaded);
+    }
+    for (const char* mark : {"uploadedfilename", "url", "href"}) revision.RemoveAttribute(mark);
+    revision.SetAttribute("librarydocumentid", item.GetAttribute("librarydocumentid"));
+    if (IsTrueFlag(revision.GetAttribute("iscurrent"))) {
+      item.SetAttribute("filename", revision.GetAttribute("filename"));
+      item.SetAttribute("revisiondatetime", revision.GetAttribute("revisiondatetime"));
+      item.SetAttribute("firstname", revision.GetAttribute("revisedbyfirstname"));
+      item.SetAttribute("lastname", revision.GetAttribute("revisedbylastname"));
+      item.SetAttribute("companyname", revision.GetAttribute("revisedbycompanyname"));
+    }
+  }
+}
+
+// Stores one library item of an update; the item as stored, or a null node.
+TXMLNode StoreItem(TServiceCall& call, const TXMLNode& element) {
+  const TXMLNode item = UpdateElement(element);
+  const TXMLNode stored = StoredFor(call, item);
+  const std::string name = item.NodeName();
+  if (IsTrueFlag(item.GetAttribute("isdeleted"))) {
+    Require(call, stored, RightDelete, "delete");
+    DeleteTree(call, stored);
+    return {};
+  }
+  if (stored) {
+    Require(call, stored, RightModify, "change");
+  } else {
+    if (name == RootElement) throw ELocalServiceRefusal("Library roots cannot be created.");
+    CheckContainer(call, item, name == FolderElement ? "parentfolderid" : "librarydocumentfolderid");
+    const TXMLNode container = Stored(call, RootElement, item.GetAttribute("librarydocumentrootid"));
+    item.SetAttribute("librarydocumenttypeid", container.GetAttribute("librarydocumenttypeid"));
+    item.SetAttribute("userpermissions", "63");
+  }
+  if (name == DocumentElement) PrepareRevisions(call, item, stored);
+  const std::vector<TStoreKey> touched = call.Store.ApplyUpdate(item, call.UserId);
+  if (touched.empty()) return {};
+  const std::optional<std::string> xml = call.Store.ObjectXml(touched.front());
+  return xml ? LoadXML(*xml) : TXMLNode();
+}
+
 // qn:update with library items: creates, renames and deletes, and the moves and links of a
 // qn:updatelibrarydocuments inside it. Other updates go on.
 TServiceAnswer Update(TServiceCall& call) {
@@ -256,27 +337,7 @@ TServiceAnswer Update(TServiceCall& call) {
         continue;
       }
       if (!IsLibraryElement(child.NodeName())) throw ELocalServiceRefusal("Library updates cannot carry other items.");
-      const TXMLNode item = UpdateElement(child);
-      const TXMLNode stored = StoredFor(call, item);
-      const std::string name = item.NodeName();
-      if (IsTrueFlag(item.GetAttribute("isdeleted"))) {
-        Require(call, stored, RightDelete, "delete");
-        DeleteTree(call, stored);
-        continue;
-      }
-      if (stored) {
-        Require(call, stored, RightModify, "change");
-      } else {
-        if (name == RootElement) throw ELocalServiceRefusal("Library roots cannot be created.");
-        CheckContainer(call, item, name == FolderElement ? "parentfolderid" : "librarydocumentfolderid");
-        const TXMLNode container = Stored(call, RootElement, item.GetAttribute("librarydocumentrootid"));
-        item.SetAttribute("librarydocumenttypeid", container.GetAttribute("librarydocumenttypeid"));
-        item.SetAttribute("userpermissions", "63");
-      }
-      const std::vector<TStoreKey> touched = call.Store.ApplyUpdate(item, call.UserId);
-      if (touched.empty()) continue;
-      const std::optional<std::string> xml = call.Store.ObjectXml(touched.front());
-      if (xml) objects += Loaded(call, LoadXML(*xml)).Xml();
+      if (const TXMLNode stored = StoreItem(call, child)) objects += Loaded(call, stored).Xml();
     }
   });
   const std::string head = std::string("<qn:update ") + QnDeclaration + " status=\"ok\"";
@@ -338,6 +399,30 @@ TServiceAnswer UpdateLibraryDocuments(TServiceCall& call) {
   return {true, std::string("<qn:updatelibrarydocuments ") + QnDeclaration + " status=\"ok\"/>", {}};
 }
 
+// A library document asked for or stored as a whole data object (the revision routines' road):
+// answered as the library answers it, with its download addresses. Other objects go on.
+TServiceAnswer DocumentObject(TServiceCall& call, bool update) {
+  const TXMLNode object = UnpackedObject(ParseRequest(call));
+  if (object.NodeName() != DocumentElement) return {};
+  EnsureSeeded(call);
+  TXMLNode stored;
+  if (update) {
+    call.Store.Transaction([&] { stored = StoreItem(call, object); });
+  } else {
+    stored = StoredFor(call, object);
+    if (stored && (MaskFor(call, stored) & RightVisible) == 0) stored = TXMLNode();
+  }
+  if (!stored) return {true, PackedObjectAnswer(std::string()), {}};
+  // Data objects read their flags as numbers.
+  const TXMLNode answer = Loaded(call, stored);
+  for (const TXMLNode& flagged : answer.SelectNodes("descendant-or-self::*[@received = 'true']"))
+    flagged.SetAttribute("received", "1");
+  return {true, PackedObjectAnswer(answer.Xml()), {}};
+}
+
+TServiceAnswer RequestDocument(TServiceCall& call) { return DocumentObject(call, false); }
+TServiceAnswer UpdateDocument(TServiceCall& call) { return DocumentObject(call, true); }
+
 bool Contains(const std::string& text, const std::string& part) {
   return part.empty() || AnsiLowerCase(text).find(AnsiLowerCase(part)) != std::string::npos;
 }
@@ -395,6 +480,8 @@ TServiceModule LibraryModule() {
           {"update", Update},
           {"updatelibrarydocuments", UpdateLibraryDocuments},
           {"librarydocumentsearch", Search},
+          {"requestdataobject", RequestDocument},
+          {"updatedataobject", UpdateDocument},
           {"*", Node},
       },
   };
