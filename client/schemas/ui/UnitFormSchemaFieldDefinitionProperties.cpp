@@ -93,8 +93,10 @@ TFormSchemaFieldDefinitionProperties::TFormSchemaFieldDefinitionProperties(QWidg
   PanelPrompt->setObjectName("PanelPrompt");
   auto* prompt = new QVBoxLayout(PanelPrompt);
   prompt->setContentsMargins(8, 4, 8, 0);
-  prompt->addWidget(NewLabel(PanelPrompt, "LabelPrompt", "&Display Name:"));
+  QLabel* promptLabel = NewLabel(PanelPrompt, "LabelPrompt", "&Display Name:");
+  prompt->addWidget(promptLabel);
   BuildPrompt();
+  promptLabel->setBuddy(FBrowserHost);
   prompt->addWidget(FBrowserHost, 1);
   PanelPrompt->setMinimumHeight(170);
   layout->addWidget(PanelPrompt, 1);
@@ -500,7 +502,9 @@ void TFormSchemaFieldDefinitionProperties::Open(const std::string& xml, const TX
     const int index = ComboBoxFieldType->findText(QString::fromStdString(FieldDefinitionTypeName(fdtSequence)));
     if (index >= 0) ComboBoxFieldType->setCurrentIndex(index);
   }
-  DisplayNameEdited();
+  // A stored definition keeps its field name: generating it again from the display name would
+  // rename a field the service already holds values for.
+  if (!FProperties.EditingExisting()) DisplayNameEdited();
   FProperties.Modified = instanceOfGlobalField;
   FFinished.reset();
   ActionBack->SetEnabled(false);

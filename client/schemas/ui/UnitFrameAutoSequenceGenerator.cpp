@@ -9,6 +9,7 @@
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "client/schemas/UnitSchemaUtilities.h"
 #include "client/schemas/ui/UnitFormAutoSequenceGenerator.h"
+#include "client/shell/ui/UnitHTMLEditorActions.h"
 #include "client/shell/ui/UnitQuarnelContractManagementUtilities.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitForms.h"
@@ -35,6 +36,15 @@ TFrameAutoSequenceGenerator::TFrameAutoSequenceGenerator(QWidget* parent)
     ShowXmlAsTextFile("FAutoSequenceXML", GetXml(), true);
   });
   ActionXML->SetVisible(GDebugXml);
+  auto* images = new TImageList(this);
+  ActionList->SetImages(images);
+  const std::pair<TAction*, const char*> glyphs[] = {{ActionIncrement, "+"}, {ActionDecrement, "\xE2\x88\x92"},
+                                                     {ActionAdd, "\xE2\x9C\x9A"},  {ActionEdit, "\xE2\x9C\x8E"},
+                                                     {ActionDelete, "\xE2\x9C\x95"}, {ActionXML, "X"}};
+  for (const auto& [action, glyph] : glyphs) {
+    action->SetImageIndex(images->Add(GlyphIcon(glyph)));
+    action->setToolTip(QString::fromStdString(action->Caption()).remove('&'));
+  }
   for (TAction* action : {ActionAdd, ActionEdit, ActionDelete, ActionIncrement, ActionDecrement})
     action->OnUpdate = [this](TAction*) { UpdateActions(); };
 

@@ -14,9 +14,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QGuiApplication>
+#include <QPixmap>
 #include <QSpinBox>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -297,6 +301,7 @@ TEST_F(SchemaForms, OptionListEditsTheDefinitionAndDropsOptionsForOtherTypes) {
   dialog->ActionFinishExecute();
   EXPECT_EQ(dialog->ModalResult(), mrOk);
   const TXMLNode d = LoadXML(dialog->GetDefinitionXml());
+  EXPECT_EQ(d.GetAttribute("fieldname"), "GoverningLaw") << "a stored definition keeps its field name";
   EXPECT_EQ(d.SelectNodes("*").Length(), 3) << "the three stored options stay as deleted";
   EXPECT_EQ(d.SelectNodes("*[@isdeleted='1']").Length(), 3);
   EXPECT_FALSE(d.SelectSingleNode("*[@optionvalue='Scotland']"));
@@ -383,8 +388,17 @@ TEST_F(SchemaForms, DISABLED_Screenshots) {
   const std::string dir = folder;
   auto save = [&](QWidget* window, const std::string& name) {
     window->show();
-    QApplication::processEvents();
-    window->grab().save(QString::fromStdString(dir + "/" + name + ".png"));
+    // The real browser paints a little later.
+    for (int i = 0; i < 80; ++i) {
+      QApplication::processEvents();
+      usleep(50000);
+    }
+    // The screen's picture shows what the real browser painted (under Xvfb); grab() does not.
+    QScreen* screen = window->screen();
+    const QPixmap picture = QGuiApplication::platformName() == "xcb" && screen != nullptr
+                                ? screen->grabWindow(window->winId())
+                                : window->grab();
+    picture.save(QString::fromStdString(dir + "/" + name + ".png"));
     window->hide();
   };
   auto generator = CreateForm<TFormAutoSequenceGenerator>();

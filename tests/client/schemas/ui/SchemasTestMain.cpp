@@ -8,6 +8,8 @@
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // The prompt editor's real browser (only the screenshot run makes one) needs shared contexts.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);
   InstallFormTranslation();
   ::testing::InitGoogleTest(&argc, argv);
