@@ -443,3 +443,31 @@ TEST_F(FieldDefinitionService, ANewSequenceGetsItsIdAndAServiceErrorKeepsTheDial
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FieldDefinitionService, GlobalFieldModeOffersItsTypesAndMarksTheDefinition) {
+  TSchemaFieldDefinitionProperties global;
+  global.ApplySchemaType(0);
+  global.Open(*GQuarnelServer, &Cache, {}, Info, true, false);
+  EXPECT_EQ(global.TypeList(), (std::vector<int>{0, 1, 6, 7}));
+  EXPECT_FALSE(global.Modified);
+  TFieldDefinitionValues values;
+  values.FieldName = "Budget";
+  values.TypeId = fdtNumeric;
+  EXPECT_EQ(LoadXML(global.GetDefinitionXml(values)).GetAttribute("isglobalfield"), "1");
+
+  // An instance the caller derived from a global field: modified from the start, type fixed,
+  // not itself global.
+  TSchemaFieldDefinitionProperties instance;
+  instance.ApplySchemaType(0);
+  instance.Open(*GQuarnelServer, &Cache,
+                Definition("schemafielddefinitionid=\"\" schemafieldtypeid=\"0\" fieldname=\"Budget\" mapfieldid=\"77\""),
+                Info, true, true);
+  EXPECT_TRUE(instance.Modified);
+  EXPECT_TRUE(instance.BoundToGlobalField());
+  EXPECT_TRUE(instance.TypeListLocked(false));
+  EXPECT_EQ(LoadXML(instance.GetDefinitionXml(instance.LoadedValues())).GetAttribute("isglobalfield"), "0");
+}
+
+}  // namespace
