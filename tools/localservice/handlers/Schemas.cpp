@@ -236,8 +236,10 @@ TServiceAnswer DefinitionInUse(TServiceCall& call) {
           {}};
 }
 
-// The saved search rules of a schema type; the dialog only keeps them in its cache.
+// The saved search rules of a schema type, none kept here: the field definition dialog only
+// caches them. A module that keeps rules (it knows qn:searchrule) answers instead.
 TServiceAnswer SearchRules(TServiceCall& call) {
+  if (call.Store.IsKnown("qn:searchrule")) return {};
   const TXMLNode request = ParseRequest(call);
   return {true,
           Open("qn:searchrules", {{"schematypeid", RequiredSchemaType(request)}, {"ruletypeid", request.GetAttribute("ruletypeid")}}) +
