@@ -109,21 +109,11 @@ TFormNumericFieldFormat::TFormNumericFieldFormat(QWidget* owner) : TQuarnelForm(
   previewRow->addWidget(preview);
   layout->addLayout(previewRow);
 
-  auto* buttons = new QHBoxLayout();
-  buttons->setContentsMargins(12, 0, 12, 0);
-  ButtonXML = CreateActionButton(this, "ButtonXML", ActionXML);
-  ButtonXML->setVisible(GDebugXml);
-  buttons->addWidget(ButtonXML);
-  buttons->addStretch(1);
-  ButtonOK = CreateActionButton(this, "ButtonOK", ActionOK);
-  ButtonOK->SetDefault(true);
-  ButtonCancel = CreateActionButton(this, "ButtonCancel", ActionCancel);
-  ButtonCancel->SetCancel(true);
-  ButtonHelp = CreateActionButton(this, "ButtonHelp", ActionHelp);
-  buttons->addWidget(ButtonOK);
-  buttons->addWidget(ButtonCancel);
-  buttons->addWidget(ButtonHelp);
-  layout->addLayout(buttons);
+  const TDialogButtons buttons = CreateDialogButtons(this, layout, ActionOK, ActionCancel, ActionHelp, ActionXML);
+  ButtonOK = buttons.OK;
+  ButtonCancel = buttons.Cancel;
+  ButtonHelp = buttons.Help;
+  ButtonXML = buttons.XML;
 
   for (QLineEdit* edit : {EditName, EditFilter}) connect(edit, &QLineEdit::textChanged, this, [this] { Changed(); });
   connect(MemoDescription, &QPlainTextEdit::textChanged, this, [this] { Changed(); });
