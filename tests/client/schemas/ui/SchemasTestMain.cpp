@@ -1,14 +1,20 @@
-// The custom-field windows need the application object before any test runs.
+// The custom-field windows need the application object before any test runs; the real browser
+// (the webengine tests and the screenshot run) needs its scheme before that, shared contexts,
+// no GPU, and no sandbox when run as root.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <cstdlib>
 
 #include "client/shell/ui/UnitFormTranslation.h"
+#include "platform/browser/qt/QtWebEngineBrowser.h"
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  // The prompt editor's real browser (only the screenshot run makes one) needs shared contexts.
+  setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 0);
+  if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+  RegisterBrowserUrlScheme();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);
   InstallFormTranslation();
