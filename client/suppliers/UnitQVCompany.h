@@ -13,15 +13,13 @@
 #include "client/core/UnitQVPermissions.h"
 #include "client/core/UnitQVSharedDataObjects.h"
 #include "client/core/UnitQVUsers.h"
+#include "client/schemas/UnitQVQuickSchemaInstance.h"
+#include "client/schemas/UnitQVSchema.h"
+#include "client/schemas/UnitQVSchemaFieldDefinitions.h"
+#include "client/schemas/UnitQVSchemaInstance.h"
+#include "client/schemas/UnitQVSchemaInstanceReviews.h"
 #include "client/suppliers/UnitQVCompanyProfile.h"
 #include "platform/rtl/Exceptions.h"
-
-class TQVSchemaFieldDefinitions;
-class TQVSchemaInstance;
-class TQVQuickSchemaInstance;
-class TQVSchemaInstanceReview;
-class TQVSchema;
-class TQVSchemaList;
 
 QUARNEL_DECLARE_ERROR(EQVCompanyError, EQuarnelError)
 

@@ -78,6 +78,8 @@ TServiceAnswer RequestCategory(TServiceCall& call) {
   return {true, answer.Xml(), {}};
 }
 
+bool FillGeneratedCompany(const TXMLNode& company, int id);
+
 TXMLNode FullCompany(const TXMLNode& company) {
   TXMLNode copy = company.CloneNode(true);
   copy.RemoveAttribute("categories");
@@ -97,8 +99,27 @@ TServiceAnswer RequestCompany(TServiceCall& call) {
   }
   if (!IsIntegerText(companyId)) throw ELocalServiceRefusal("The company id \"" + companyId + "\" is not a number.");
   const TXMLNode company = Directory(call).SelectSingleNode("qn:company[@companyid = \"" + companyId + "\"]");
-  if (!company) throw ELocalServiceRefusal("There is no company " + companyId + ".");
+  if (!company) {
+    const TXMLNode generated = LoadXML(std::string("<qn:company ") + QnDeclaration + " received=\"true\"/>");
+    if (companyId.size() > 9 || !FillGeneratedCompany(generated, std::stoi(companyId)))
+      throw ELocalServiceRefusal("There is no company " + companyId + ".");
+    return {true, generated.Xml(), {}};
+  }
   return {true, FullCompany(company).Xml(), {}};
+}
+
+// The generated company of an id (50000 + category * 1000 + number); false for another id.
+bool FillGeneratedCompany(const TXMLNode& company, int id) {
+  const int category = (id - 50000) / 1000;
+  const int number = (id - 50000) % 1000;
+  if (id < 50000 || number < 1 || number > GeneratedCompanyCount(std::to_string(category))) return false;
+  char name[64];
+  std::snprintf(name, sizeof name, "%s supplier %03d", category == 11 ? "Metals" : "Paper", number);
+  company.SetAttribute("companyid", std::to_string(id));
+  company.SetAttribute("name", name);
+  company.SetAttribute("permissionusertypeid", "1");
+  company.SetAttribute("isenabled", "1");
+  return true;
 }
 
 // <qn:subdomaincategorycompanies position returncount>: one page of the companies of the
@@ -121,12 +142,7 @@ TServiceAnswer RequestCategoryCompanies(TServiceCall& call) {
   const TXMLNode page = AppendElement(answer, "qn:companies");
   for (int i = std::max(position, 1); i < position + count && i <= total; ++i) {
     const TXMLNode company = AppendElement(page, "qn:company");
-    company.SetAttribute("companyid", std::to_string(50000 + std::stoi(categoryId) * 1000 + i));
-    char name[64];
-    std::snprintf(name, sizeof name, "%s supplier %03d", categoryId == "11" ? "Metals" : "Paper", i);
-    company.SetAttribute("name", name);
-    company.SetAttribute("permissionusertypeid", "1");
-    company.SetAttribute("isenabled", "1");
+    FillGeneratedCompany(company, 50000 + std::stoi(categoryId) * 1000 + i);
   }
   return {true, answer.Xml(), {}};
 }
