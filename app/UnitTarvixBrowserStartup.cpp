@@ -34,6 +34,8 @@
 #include "client/shell/UnitQVCustomSearch.h"
 #include "client/shell/UnitQVFusionCharts.h"
 #include "client/suppliers/UnitQVCompanySearch.h"
+#include "client/suppliers/UnitQVCompany.h"
+#include "client/suppliers/ui/UnitFormCompaniesAndUsers.h"
 #include "client/shell/ui/UnitFormAbout.h"
 #include "client/shell/ui/UnitFormLogin.h"
 #include "client/shell/ui/UnitFormPortalBrowser.h"
@@ -93,6 +95,7 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
                                        RegisterSchemaDataObjects, RegisterSearchDataObjects,
                                        RegisterSchemaSearchDataObjects, RegisterCompanySearchDataObjects,
                                        RegisterProjectDataObjects};
+    options.DataObjectRegistrations.push_back(RegisterCompanyDataObjects);
     SetHtmlToPlainText(DocumentsHtmlToPlainText);
     options.ShellLanguageCallbacks.RefreshAllForms = RefreshAllQuarnelForms;
     options.ShellLanguageCallbacks.ShowHourglass = [] { QApplication::setOverrideCursor(Qt::WaitCursor); };
@@ -120,6 +123,7 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   InstallProjectCommandEntryPoints();
   InstallFindReplaceForm();
   InstallDocumentLibraryViewer();
+  InstallCompanyPicker();
   SetUserNoticeHandler([](const std::string& text) {
     MessageDlg(text, TMsgDlgType::mtInformation, TMsgDlgButtons{TMsgDlgBtn::mbOK});
   });

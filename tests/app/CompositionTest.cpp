@@ -43,7 +43,9 @@
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "GLOBAL/Streams.h"
 #include "app/UnitTarvixBrowserStartup.h"
+#include "client/core/UnitCompanyPickerEntryPoint.h"
 #include "client/core/UnitModuleEntryPoints.h"
+#include "client/core/UnitQVDataObjectRegistry.h"
 #include "client/core/UnitQVDataObject.h"
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQuarnelAccountServices.h"
@@ -58,6 +60,8 @@
 #include "client/documents/UnitQuarnelEmailUtilities.h"
 #include "client/documents/ui/UnitFormFindReplace.h"
 #include "client/shell/UnitProjectCommandEntryPoints.h"
+#include "client/suppliers/UnitQVCompany.h"
+#include "client/suppliers/ui/UnitFormCompaniesAndUsers.h"
 #include "client/shell/UnitQVCustomSearch.h"
 #include "client/shell/ui/UnitLongLivedForms.h"
 #include "client/shell/ui/UnitFormAbout.h"
@@ -152,6 +156,10 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   // The modules' search clauses.
   EXPECT_TRUE(TQVSearchClauseFactory::HasChooser("qn:schemasearchclause"));
   EXPECT_TRUE(TQVSearchClauseFactory::HasChooser("qn:companysearchclause"));
+  // The company and user picker, and the company objects in the registry.
+  EXPECT_NE(dynamic_cast<TFormCompaniesAndUsers*>(CreateCompanyPicker().get()), nullptr);
+  EXPECT_NE(dynamic_cast<TQVCompany*>(CreateRegisteredDataObject("<qn:company xmlns:qn=\"quarnel-node-2.2\"/>").get()),
+            nullptr);
   // The long-lived find-and-replace form is the documents module's dialog.
   {
     TLongLivedForms forms;

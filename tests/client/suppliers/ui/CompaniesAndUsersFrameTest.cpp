@@ -41,12 +41,17 @@ protected:
     RegisterSchemaSearchDataObjects();
     RegisterCompanySearchDataObjects();
     RegisterCompanyDataObjects();
+    // The subdomain information is cached under the run's own folder.
+    FSavedDataFolder = GApplicationDataFolder;
+    GApplicationDataFolder = Root + "user/";
+    std::filesystem::create_directories(GApplicationDataFolder + "data");
     Service = StartTestService(false);
     ConnectGlobalSession(*Service);
     GQuarnelServer->SetUserId("42");
   }
   void TearDown() override {
     Form.reset();
+    GApplicationDataFolder = FSavedDataFolder;
     GQVDataObjectXMLNamespaces = FSavedNamespaces;
     TConnectionWorldOf<UiTest>::TearDown();
   }
@@ -114,6 +119,7 @@ protected:
 
 private:
   std::string FSavedNamespaces;
+  std::string FSavedDataFolder;
 };
 
 TEST_F(CompaniesAndUsers, ThePickerOpensOnAllCategoriesWithFoldersFirst) {
