@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QScrollBar>
 
 #include "client/core/UnitCompanyPickerEntryPoint.h"
 #include "client/core/UnitQuarnelSessionHelpers.h"
@@ -395,6 +396,26 @@ TEST_F(CompaniesAndUsers, Screenshot) {
   QCoreApplication::processEvents();
   Form->grab().save("/tmp/companies-picker.png");
   Form->hide();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CompanyListScrolling, APageThatArrivesWhileTheThumbIsHeldStopsTheListUntilRelease) {
+  TListViewCompanies list(nullptr);
+  QScrollBar* bar = list.verticalScrollBar();
+  list.NotePageLoaded();
+  EXPECT_TRUE(list.ScrollingAllowed());
+  EXPECT_TRUE(bar->hasTracking());
+  bar->setSliderDown(true);
+  list.NotePageLoaded();
+  EXPECT_FALSE(list.ScrollingAllowed());
+  EXPECT_FALSE(bar->hasTracking());
+  bar->setSliderDown(false);
+  EXPECT_TRUE(list.ScrollingAllowed());
+  EXPECT_TRUE(bar->hasTracking());
+  EXPECT_FALSE(list.PageLoaded());
 }
 
 }  // namespace
