@@ -25,36 +25,15 @@
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitForms.h"
 #include "platform/ui/UnitTreeView.h"
-#include "tests/client/core/ConnectionTestSupport.h"
-#include "tests/platform/ui/UiTestSupport.h"
+#include "tests/client/suppliers/ui/SuppliersUiTestSupport.h"
 
 namespace {
 
-constexpr const char* Qn = "xmlns:qn=\"quarnel-node-2.2\"";
-
-class CompaniesAndUsers : public connection_test::TConnectionWorldOf<UiTest> {
+class CompaniesAndUsers : public TSuppliersServiceTest {
 protected:
-  void SetUp() override {
-    TConnectionWorldOf<UiTest>::SetUp();
-    FSavedNamespaces = GQVDataObjectXMLNamespaces;
-    GQVDataObjectXMLNamespaces = Qn;
-    RegisterSchemaDataObjects();
-    RegisterSchemaSearchDataObjects();
-    RegisterCompanySearchDataObjects();
-    RegisterCompanyDataObjects();
-    // The subdomain information is cached under the run's own folder.
-    FSavedDataFolder = GApplicationDataFolder;
-    GApplicationDataFolder = Root + "user/";
-    std::filesystem::create_directories(GApplicationDataFolder + "data");
-    Service = StartTestService(false);
-    ConnectGlobalSession(*Service);
-    GQuarnelServer->SetUserId("42");
-  }
   void TearDown() override {
     Form.reset();
-    GApplicationDataFolder = FSavedDataFolder;
-    GQVDataObjectXMLNamespaces = FSavedNamespaces;
-    TConnectionWorldOf<UiTest>::TearDown();
+    TSuppliersServiceTest::TearDown();
   }
 
   TFrameCompaniesAndUsers& Open(int mode) {
@@ -93,11 +72,6 @@ protected:
       list->selectionModel()->select(list->model()->index(row, 0),
                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
   }
-  int Requests(const std::string& rootName) const {
-    int count = 0;
-    for (const TLocalServiceRequest& request : Service->Requests()) count += request.RootName == rootName;
-    return count;
-  }
   bool OKEnabled() const {
     Frame().ActionOK->Update();
     return Frame().ActionOK->Enabled();
@@ -115,12 +89,7 @@ protected:
     return Child(rawMaterials, caption);
   }
 
-  std::unique_ptr<TLocalService> Service;
   std::unique_ptr<TFormCompaniesAndUsers> Form;
-
-private:
-  std::string FSavedNamespaces;
-  std::string FSavedDataFolder;
 };
 
 TEST_F(CompaniesAndUsers, ThePickerOpensOnAllCategoriesWithFoldersFirst) {
