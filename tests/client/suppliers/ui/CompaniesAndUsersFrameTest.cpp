@@ -11,6 +11,7 @@
 #include <QScrollBar>
 
 #include "client/core/UnitCompanyPickerEntryPoint.h"
+#include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQuarnelSessionHelpers.h"
 #include "client/schemas/UnitSchemaDataObjects.h"
 #include "client/schemas/UnitQVSchemaSearch.h"
@@ -24,6 +25,7 @@
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitForms.h"
+#include "platform/ui/UnitPageControl.h"
 #include "platform/ui/UnitTreeView.h"
 #include "tests/client/suppliers/ui/SuppliersUiTestSupport.h"
 
@@ -339,6 +341,32 @@ TEST_F(CompaniesAndUsers, ARoleAloneSearchesAndTheGridSearchFillsSearchResults) 
   frame.FrameCompanySearchGrid->OnExecuteSearch(frame.FrameCompanySearchGrid, *search);
   EXPECT_EQ(frame.TreeViewCategories->Selected(), frame.SearchResultsNode(false));
   EXPECT_EQ(Rows(), (std::vector<std::string>{"Rhein Logistik AG"}));
+}
+
+TEST_F(CompaniesAndUsers, SavedSearchesListAndRunWhenSelected) {
+  auto saved = TQVCompanySavedSearch::Create();
+  saved->GetName().SetAsString("Rhine suppliers");
+  saved->GetUserID().SetAsString("42");
+  saved->GetSearch().SetXML(std::string("<qn:companysearch ") + Qn +
+                            "><qn:searchclausegroup><qn:searchclauses><qn:companysearchclause companysearchfield=\"0\" "
+                            "operator=\"6\" value=\"rhein\"/></qn:searchclauses></qn:searchclausegroup></qn:companysearch>");
+  ASSERT_TRUE(UpdateDataObject(*GQuarnelServer, *saved));
+  TFrameCompaniesAndUsers& frame = Open(wmBrowse);
+  TTreeNode* folder = frame.SavedSearchesNode();
+  ASSERT_NE(folder, nullptr);
+  // The sample subdomain's own saved search, then the new one.
+  ASSERT_EQ(folder->Count(), 2);
+  TTreeNode* rhine = Child(folder, "Rhine suppliers");
+  ASSERT_NE(rhine, nullptr);
+  frame.TreeViewCategories->SetSelected(folder);
+  EXPECT_TRUE(Rows().empty());
+  frame.TreeViewCategories->SetSelected(rhine);
+  EXPECT_EQ(frame.PageControlSearch->ActivePage(), frame.TabSheetCompanySearch);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"Rhein Logistik AG"}));
+  // Search Results makes the grid forget the saved search.
+  frame.EditCompanyName->setText("Atlas");
+  frame.ButtonSearch->Click();
+  EXPECT_EQ(frame.FrameCompanySearchGrid->SavedSearch(), nullptr);
 }
 
 TEST_F(CompaniesAndUsers, TheEntryPointMakesThePicker) {
