@@ -961,6 +961,7 @@ void TFrameCompaniesAndUsers::ActionOKUpdate(TAction* action) {
     if (FRows->IsCompanyRow(row) && CompanyUsers(FRows->RowXml(row)).empty()) every = false;
   selection.EverySelectedCompanyHasUsers = every;
   action->SetEnabled(!FOKFailed && IsPickerOKEnabled(selection));
+  ButtonOK->setEnabled(action->Enabled());
 }
 
 void TFrameCompaniesAndUsers::GetSelectionXml(std::string& text) {

@@ -225,6 +225,7 @@ TEST_F(CompaniesAndUsers, OKFollowsModeAndSelection) {
       list->selectionModel()->select(list->model()->index(RowOf(name), 0),
                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
     EXPECT_EQ(OKEnabled(), c.Enabled) << c.Name;
+    EXPECT_EQ(Frame().ButtonOK->isEnabled(), c.Enabled) << c.Name;
   }
   // Mode 3 keeps one row.
   Open(wmPickOneCompany);
