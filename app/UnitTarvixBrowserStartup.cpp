@@ -37,6 +37,8 @@
 #include "client/shell/UnitQVCustomSearch.h"
 #include "client/shell/UnitQVFusionCharts.h"
 #include "client/suppliers/UnitQVCompanySearch.h"
+#include "client/suppliers/UnitQVCompany.h"
+#include "client/suppliers/ui/UnitFormCompaniesAndUsers.h"
 #include "client/shell/ui/UnitFormAbout.h"
 #include "client/shell/ui/UnitFormLogin.h"
 #include "client/shell/ui/UnitFormPortalBrowser.h"
@@ -97,6 +99,7 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
                                        RegisterSchemaSearchDataObjects, RegisterCompanySearchDataObjects,
                                        RegisterProjectDataObjects};
     options.DataObjectRegistrations.push_back(RegisterAuditLogDataObjects);
+    options.DataObjectRegistrations.push_back(RegisterCompanyDataObjects);
     SetHtmlToPlainText(DocumentsHtmlToPlainText);
     options.ShellLanguageCallbacks.RefreshAllForms = RefreshAllQuarnelForms;
     options.ShellLanguageCallbacks.ShowHourglass = [] { QApplication::setOverrideCursor(Qt::WaitCursor); };
@@ -126,6 +129,7 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   InstallFindReplaceForm();
   InstallExternalLinkForm();
   InstallDocumentLibraryViewer();
+  InstallCompanyPicker();
   SetUserNoticeHandler([](const std::string& text) {
     MessageDlg(text, TMsgDlgType::mtInformation, TMsgDlgButtons{TMsgDlgBtn::mbOK});
   });

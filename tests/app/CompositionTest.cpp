@@ -46,7 +46,9 @@
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "GLOBAL/Streams.h"
 #include "app/UnitTarvixBrowserStartup.h"
+#include "client/core/UnitCompanyPickerEntryPoint.h"
 #include "client/core/UnitModuleEntryPoints.h"
+#include "client/core/UnitQVDataObjectRegistry.h"
 #include "client/core/UnitQVDataObject.h"
 #include "client/core/UnitQVDataObjectRegistry.h"
 #include "client/core/UnitQVDataObjectRequests.h"
@@ -65,6 +67,8 @@
 #include "client/shell/UnitAdminCommandEntryPoints.h"
 #include "client/documents/ui/UnitFormExternalLinkDialog.h"
 #include "client/shell/UnitProjectCommandEntryPoints.h"
+#include "client/suppliers/UnitQVCompany.h"
+#include "client/suppliers/ui/UnitFormCompaniesAndUsers.h"
 #include "client/shell/UnitQVCustomSearch.h"
 #include "client/shell/ui/UnitLongLivedForms.h"
 #include "client/shell/ui/UnitFormAbout.h"
@@ -176,6 +180,10 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
     ASSERT_NE(dynamic_cast<TQVCustomSearch*>(search.get()), nullptr);
     EXPECT_NE(search->GetXML().find("timezoneoffset="), std::string::npos);
   }
+  // The company and user picker, and the company objects in the registry.
+  EXPECT_NE(dynamic_cast<TFormCompaniesAndUsers*>(CreateCompanyPicker().get()), nullptr);
+  EXPECT_NE(dynamic_cast<TQVCompany*>(CreateRegisteredDataObject("<qn:company xmlns:qn=\"quarnel-node-2.2\"/>").get()),
+            nullptr);
   // The long-lived find-and-replace form is the documents module's dialog.
   {
     TLongLivedForms forms;
