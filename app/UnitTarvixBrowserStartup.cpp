@@ -24,6 +24,8 @@
 #include "client/documents/UnitQuarnelEmailUtilities.h"
 #include "client/documents/ui/UnitFormFindReplace.h"
 #include "client/documents/ui/UnitFormLibraryDocuments.h"
+#include "client/contractdocs/UnitQVContractDocumentCreation.h"
+#include "client/contractdocs/UnitQVTextStyle.h"
 #include "client/projects/UnitQVProject.h"
 #include "client/projects/UnitQuarnelExcelUtilities.h"
 #include "client/projects/ui/UnitProjectEntryPoints.h"
@@ -92,7 +94,8 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
                                        RegisterFusionChartsDataObjects, RegisterDocumentDataObjects,
                                        RegisterSchemaDataObjects, RegisterSearchDataObjects,
                                        RegisterSchemaSearchDataObjects, RegisterCompanySearchDataObjects,
-                                       RegisterProjectDataObjects};
+                                       RegisterProjectDataObjects, RegisterContractDocumentDataObjects,
+                                       RegisterTextStyleDataObjects};
     SetHtmlToPlainText(DocumentsHtmlToPlainText);
     options.ShellLanguageCallbacks.RefreshAllForms = RefreshAllQuarnelForms;
     options.ShellLanguageCallbacks.ShowHourglass = [] { QApplication::setOverrideCursor(Qt::WaitCursor); };

@@ -45,6 +45,7 @@
 #include "app/UnitTarvixBrowserStartup.h"
 #include "client/core/UnitModuleEntryPoints.h"
 #include "client/core/UnitQVDataObject.h"
+#include "client/core/UnitQVDataObjectRegistry.h"
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQuarnelAccountServices.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
@@ -149,6 +150,9 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   EXPECT_TRUE(HasDocumentLibraryViewer());
   EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().EventMessages));
   EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().CloneEvent));
+  // The contract documents' data objects.
+  EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:contractclauselibrary"), 0);
+  EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:textstyles"), 0);
   // The modules' search clauses.
   EXPECT_TRUE(TQVSearchClauseFactory::HasChooser("qn:schemasearchclause"));
   EXPECT_TRUE(TQVSearchClauseFactory::HasChooser("qn:companysearchclause"));

@@ -25,6 +25,7 @@ const std::vector<TServiceModule>& ServiceModules() {
       SchemasModule(),
       MailModule(),
       SchemaDocumentsModule(),
+      ContractDocumentsModule(),
       CoreObjectsModule(),
   };
   return modules;

@@ -56,6 +56,7 @@ TServiceModule LibraryModule();
 TServiceModule SchemasModule();
 TServiceModule MailModule();
 TServiceModule SchemaDocumentsModule();
+TServiceModule ContractDocumentsModule();
 
 // ---- Helpers for handlers (HandlerSupport.cpp) ----
 inline constexpr const char* QnDeclaration = "xmlns:qn=\"quarnel-node-2.2\"";
