@@ -27,6 +27,8 @@
 #include "client/documents/ui/UnitFormFindReplace.h"
 #include "client/documents/ui/UnitFormExternalLinkDialog.h"
 #include "client/documents/ui/UnitFormLibraryDocuments.h"
+#include "client/contractdocs/UnitQVContractDocumentCreation.h"
+#include "client/contractdocs/UnitQVTextStyle.h"
 #include "client/projects/UnitQVProject.h"
 #include "client/projects/UnitQuarnelExcelUtilities.h"
 #include "client/projects/ui/UnitProjectEntryPoints.h"
@@ -97,7 +99,8 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
                                        RegisterFusionChartsDataObjects, RegisterDocumentDataObjects,
                                        RegisterSchemaDataObjects, RegisterSearchDataObjects,
                                        RegisterSchemaSearchDataObjects, RegisterCompanySearchDataObjects,
-                                       RegisterProjectDataObjects};
+                                       RegisterProjectDataObjects, RegisterContractDocumentDataObjects,
+                                       RegisterTextStyleDataObjects};
     options.DataObjectRegistrations.push_back(RegisterAuditLogDataObjects);
     options.DataObjectRegistrations.push_back(RegisterCompanyDataObjects);
     SetHtmlToPlainText(DocumentsHtmlToPlainText);

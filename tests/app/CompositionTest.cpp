@@ -168,6 +168,9 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   EXPECT_TRUE(static_cast<bool>(GetAdminCommandEntryPoints().AuditLogSearch));
   EXPECT_TRUE(static_cast<bool>(GetAdminCommandEntryPoints().EditPermissionRoles));
   EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:auditlogsearch"), 0);
+  // The contract documents' data objects.
+  EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:contractclauselibrary"), 0);
+  EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:textstyles"), 0);
   // The modules' search clauses.
   EXPECT_TRUE(TQVSearchClauseFactory::HasChooser("qn:schemasearchclause"));
   EXPECT_TRUE(TQVSearchClauseFactory::HasChooser("qn:companysearchclause"));
