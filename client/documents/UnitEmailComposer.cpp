@@ -812,8 +812,6 @@ void TEmailComposer::WriteTail(const TXMLNode& email, const std::string& subject
       const TXMLNode item = Child(list, "qn:attachment");
       Attr(item, "filename", attachment.LocalPath);
       Attr(item, "name", ExtractFileName(attachment.LocalPath));
-      // The file goes out because this run wrote it or the user chose it.
-      if (attachment.Kind == 0 && !IsRunFile(attachment.LocalPath)) RecordChosenFile(attachment.LocalPath);
     }
   }
 }
