@@ -24,6 +24,7 @@
 #include "client/documents/UnitQuarnelEmailUtilities.h"
 #include "client/documents/ui/UnitFormFindReplace.h"
 #include "client/documents/ui/UnitFormLibraryDocuments.h"
+#include "client/documents/ui/UnitFormSendEmail.h"
 #include "client/projects/UnitQVProject.h"
 #include "client/projects/UnitQuarnelExcelUtilities.h"
 #include "client/projects/ui/UnitProjectEntryPoints.h"
@@ -120,6 +121,8 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   InstallProjectCommandEntryPoints();
   InstallFindReplaceForm();
   InstallDocumentLibraryViewer();
+  // The e-mail composer's entry points and its model's questions.
+  InstallSendEmailForm();
   SetUserNoticeHandler([](const std::string& text) {
     MessageDlg(text, TMsgDlgType::mtInformation, TMsgDlgButtons{TMsgDlgBtn::mbOK});
   });

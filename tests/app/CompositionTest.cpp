@@ -57,6 +57,8 @@
 #include "client/documents/UnitQuarnelEmailMessages.h"
 #include "client/documents/UnitQuarnelEmailUtilities.h"
 #include "client/documents/ui/UnitFormFindReplace.h"
+#include "client/core/UnitEmailEntryPoints.h"
+#include "client/documents/UnitDocumentsPrompt.h"
 #include "client/shell/UnitProjectCommandEntryPoints.h"
 #include "client/shell/UnitQVCustomSearch.h"
 #include "client/shell/ui/UnitLongLivedForms.h"
@@ -147,6 +149,10 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   EXPECT_TRUE(HasPortalBrowserOpener());
   // The document library window, and the project commands' dialogs.
   EXPECT_TRUE(HasDocumentLibraryViewer());
+  // The e-mail composer (ShowSendEmailForm, TFormSendEmail.Execute, EditEmailDocument) and the
+  // prompt its model asks through.
+  EXPECT_TRUE(HasEmailEntryPoints());
+  EXPECT_TRUE(HasDocumentsPrompt());
   EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().EventMessages));
   EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().CloneEvent));
   // The modules' search clauses.
