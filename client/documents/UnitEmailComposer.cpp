@@ -833,7 +833,7 @@ void TEmailComposer::WriteRecipientMessage(const TXMLNode& root, const TEmailRec
     FProcessor.SetParameterNode("Recipient", user);
   }
   const TXMLNode email = Child(root, "qn:email");
-  WriteEmailStart(email, users ? row.UserID : row.UserID);
+  WriteEmailStart(email, row.UserID);
   email.SetAttribute("hidepreview", IntToStr(copy));
   email.SetAttribute("sensitivesubject", Sensitivity(subject, copy));
   email.SetAttribute("sensitivebody", Sensitivity(body, copy));
