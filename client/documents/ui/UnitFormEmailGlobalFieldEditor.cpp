@@ -11,13 +11,11 @@
 
 #include "client/core/UnitQuarnelAccountServices.h"
 #include "client/core/UnitQuarnelPermissions.h"
+#include "client/documents/ui/UnitFormEmailGlobalFields.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
-namespace {
-constexpr int HelpContextGlobalFields = 3201;
-}
 
 TFormEmailGlobalFieldEditor::TFormEmailGlobalFieldEditor(QWidget* owner) : TQuarnelForm(owner) {
   SetName("FormEmailGlobalFieldEditor");
@@ -51,18 +49,7 @@ TFormEmailGlobalFieldEditor::TFormEmailGlobalFieldEditor(QWidget* owner) : TQuar
   MemoValue->setMinimumSize(360, 120);
   LabelValue->setBuddy(MemoValue);
   for (QWidget* w : std::initializer_list<QWidget*>{LabelName, EditName, LabelValue, MemoValue}) layout->addWidget(w);
-  auto* bottom = new QHBoxLayout();
-  bottom->addStretch();
-  ButtonFinish = new TButton(this, "ButtonFinish", "&Finish");
-  ButtonFinish->SetDefault(true);
-  ButtonFinish->OnClick = [this](TButton*) { ButtonFinishClick(); };
-  ButtonCancel = new TButton(this, "ButtonCancel", "Cancel");
-  ButtonCancel->SetCancel(true);
-  ButtonCancel->OnClick = [this](TButton*) { Close(); };
-  ButtonHelp = new TButton(this, "ButtonHelp", "&Help");
-  ButtonHelp->OnClick = [](TButton*) { ShowHelpTopic(HelpContextGlobalFields); };
-  for (TButton* b : {ButtonFinish, ButtonCancel, ButtonHelp}) bottom->addWidget(b);
-  layout->addLayout(bottom);
+  layout->addLayout(GlobalFieldDialogButtons(this, ButtonFinish, ButtonCancel, ButtonHelp, [this] { ButtonFinishClick(); }));
 
   connect(RadioButtonSubdomain, &QRadioButton::toggled, this, [this](bool on) {
     if (FLoading || !on) return;

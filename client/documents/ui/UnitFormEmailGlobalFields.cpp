@@ -10,8 +10,21 @@
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitListView.h"
 
-namespace {
-constexpr int HelpContextGlobalFields = 3201;
+
+QHBoxLayout* GlobalFieldDialogButtons(TQuarnelForm* form, TButton*& finish, TButton*& cancel, TButton*& help,
+                                      std::function<void()> onFinish) {
+  auto* bottom = new QHBoxLayout();
+  bottom->addStretch();
+  finish = new TButton(form, "ButtonFinish", "&Finish");
+  finish->SetDefault(true);
+  finish->OnClick = [onFinish = std::move(onFinish)](TButton*) { onFinish(); };
+  cancel = new TButton(form, "ButtonCancel", "Cancel");
+  cancel->SetCancel(true);
+  cancel->OnClick = [form](TButton*) { form->Close(); };
+  help = new TButton(form, "ButtonHelp", "&Help");
+  help->OnClick = [](TButton*) { ShowHelpTopic(HelpContextGlobalFields); };
+  for (TButton* b : {finish, cancel, help}) bottom->addWidget(b);
+  return bottom;
 }
 
 TFormEmailGlobalFields::TFormEmailGlobalFields(QWidget* owner) : TQuarnelForm(owner) {
@@ -43,18 +56,7 @@ TFormEmailGlobalFields::TFormEmailGlobalFields(QWidget* owner) : TQuarnelForm(ow
   side->addStretch();
   top->addLayout(side);
   layout->addLayout(top, 1);
-  auto* bottom = new QHBoxLayout();
-  bottom->addStretch();
-  ButtonFinish = new TButton(this, "ButtonFinish", "&Finish");
-  ButtonFinish->SetDefault(true);
-  ButtonFinish->OnClick = [this](TButton*) { ButtonFinishClick(); };
-  ButtonCancel = new TButton(this, "ButtonCancel", "Cancel");
-  ButtonCancel->SetCancel(true);
-  ButtonCancel->OnClick = [this](TButton*) { Close(); };
-  ButtonHelp = new TButton(this, "ButtonHelp", "&Help");
-  ButtonHelp->OnClick = [](TButton*) { ShowHelpTopic(HelpContextGlobalFields); };
-  for (TButton* b : {ButtonFinish, ButtonCancel, ButtonHelp}) bottom->addWidget(b);
-  layout->addLayout(bottom);
+  layout->addLayout(GlobalFieldDialogButtons(this, ButtonFinish, ButtonCancel, ButtonHelp, [this] { ButtonFinishClick(); }));
 }
 
 TFormEmailGlobalFields::~TFormEmailGlobalFields() = default;

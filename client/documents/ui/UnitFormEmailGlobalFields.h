@@ -2,13 +2,21 @@
 // The list of e-mail global fields: the subdomain's and the user's own, with Add, Edit and
 // Delete; changes are sent when the window closes with Finish (or Yes to the save prompt).
 
+#include <functional>
 #include <memory>
 
 #include "client/documents/UnitEmailGlobalFields.h"
 #include "platform/ui/UnitQuarnelBrowserClasses.h"
 
+class QHBoxLayout;
 class TButton;
 class TListView;
+
+inline constexpr int HelpContextGlobalFields = 3201;
+
+// Finish, Cancel (closes the form) and Help, right-aligned: the buttons of the global field dialogs.
+QHBoxLayout* GlobalFieldDialogButtons(TQuarnelForm* form, TButton*& finish, TButton*& cancel, TButton*& help,
+                                      std::function<void()> onFinish);
 
 class TFormEmailGlobalFields : public TQuarnelForm {
   Q_OBJECT
