@@ -1,5 +1,6 @@
 #include "client/documents/ui/UnitFormSendEmail.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -242,6 +243,20 @@ TFormSendEmail::TFormSendEmail(QWidget* owner) : TQuarnelForm(owner) {
   layout->addLayout(bottom);
 
   connect(EditSubject, &QLineEdit::selectionChanged, this, [this] { UpdateControls(); });
+  // Insert Field on the edit pop-up menus of the body and of the subject box.
+  if (QMenu* bodyMenu = WebBrowserBody->PopupMenu) {
+    QAction* first = bodyMenu->actions().value(0);
+    bodyMenu->insertAction(first, MenuInsertField);
+    bodyMenu->insertSeparator(first);
+  }
+  EditSubject->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(EditSubject, &QLineEdit::customContextMenuRequested, this, [this](const QPoint& point) {
+    std::unique_ptr<QMenu> menu(EditSubject->createStandardContextMenu());
+    QAction* first = menu->actions().value(0);
+    menu->insertAction(first, MenuInsertField);
+    menu->insertSeparator(first);
+    menu->exec(EditSubject->mapToGlobal(point));
+  });
 
   // The model's dialogs are this program's windows.
   TEmailComposerDialogs& dialogs = FComposer->Dialogs;
@@ -502,7 +517,7 @@ void TFormSendEmail::ActionCheckSpellingExecute() {
 
 void TFormSendEmail::InsertField(const std::string& name) {
   const std::string placeholder = TEmailComposer::FieldPlaceholder(name);
-  if (EditSubject->hasFocus()) {
+  if (EditSubject->hasFocus() || !WebBrowserBody->isAncestorOf(QApplication::focusWidget())) {
     EditSubject->insert(QString::fromStdString(placeholder));
     return;
   }

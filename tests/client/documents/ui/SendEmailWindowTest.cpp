@@ -124,6 +124,11 @@ TEST_F(SendEmailWindow, EachModeShowsItsPartsAndCaption) {
   std::vector<std::string> fields;
   for (TMenuItem* item : Form->MenuInsertField->SubItems()) fields.push_back(item->Caption());
   EXPECT_EQ(fields, (std::vector<std::string>{"CompanyAddress", "Signature", "Telephone"}));
+  Form->EditSubject->setText("Regards ");
+  Form->EditSubject->setCursorPosition(8);
+  Form->MenuInsertField->Items(1)->Click();
+  EXPECT_EQ(Form->EditSubject->text().toStdString(), "Regards %Signature%") << "the caret's place in the subject";
+  EXPECT_TRUE(Form->WebBrowserBody->PopupMenu->actions().contains(Form->MenuInsertField)) << "on the body's pop-up menu";
 }
 
 TEST_F(SendEmailWindow, CancellingTheSenderPromptOpensNothing) {
