@@ -127,8 +127,15 @@ TFormSendEmail::TFormSendEmail(QWidget* owner) : TQuarnelForm(owner) {
   ListViewRecipients->installEventFilter(this);
   ListViewRecipients->OnItemChecked = [this](TListView*, TListItem* item) {
     if (FRefreshing || !item) return;
+    // The click changes the row only; the list is not sorted again (and the item stays).
     const int row = item->Index();
-    Run([this, row] { FComposer->ToggleChecked(row); });
+    if (row < 0 || row >= static_cast<int>(FComposer->Recipients.size())) return;
+    FComposer->ToggleChecked(row);
+    const TEmailRecipient& recipient = FComposer->Recipients[row];
+    FRefreshing = true;
+    item->SetCaption(TEmailComposer::SendTypeCaption(recipient.SendType));
+    if (item->Checked() != recipient.Checked) item->SetChecked(recipient.Checked);
+    FRefreshing = false;
   };
   ListViewRecipients->OnColumnClick = [this](TListView*, int column) {
     ReadRecipientSelection();

@@ -23,12 +23,14 @@
 #include "client/documents/ui/UnitFormSendEmailPreview.h"
 #include "client/shell/ui/UnitFrameHTMLEditor.h"
 #include "platform/browser/HeadlessBrowser.h"
+#include "platform/mail/MailMessage.h"
 #include "platform/rtl/RunFiles.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitListView.h"
 #include "tests/client/core/ConnectionTestSupport.h"
 #include "tests/platform/ui/UiTestSupport.h"
 #include "tools/localservice/LocalStore.h"
+#include "tools/localservice/handlers/Handlers.h"
 
 namespace {
 
@@ -129,6 +131,37 @@ TEST_F(SendEmailWindow, EachModeShowsItsPartsAndCaption) {
   Form->MenuInsertField->Items(1)->Click();
   EXPECT_EQ(Form->EditSubject->text().toStdString(), "Regards %Signature%") << "the caret's place in the subject";
   EXPECT_TRUE(Form->WebBrowserBody->PopupMenu->actions().contains(Form->MenuInsertField)) << "on the body's pop-up menu";
+}
+
+TEST_F(SendEmailWindow, PreviewThenSendThroughTheWindow) {
+  Open(0);
+  Form->EditSubject->setText("Closing date -- call %Telephone%");
+  Form->Composer().Text().SetBodyInnerHTML("<p>The closing date moves to Friday.</p>");
+  Form->CheckBoxAutoBCC->setChecked(true);
+  // Bea: a click on the check box makes her BCC.
+  Form->ListViewRecipients->model()->setData(Form->ListViewRecipients->model()->index(1, 0), Qt::Checked, Qt::CheckStateRole);
+  EXPECT_EQ(Form->ListViewRecipients->Items(1)->Caption(), "BCC:");
+  Prompt.ExpectModal("TFormSendEmailPreview", [](IModalForm& modal) {
+    auto& preview = dynamic_cast<TFormSendEmailPreview&>(modal);
+    EXPECT_EQ(preview.Count(), 1);
+    EXPECT_NE(preview.Browser()->GetBodyText().find("Closing date -- call +1 555 0100"), std::string::npos);
+    return mrCancel;
+  });
+  Form->ButtonPreview->Click();
+  EXPECT_TRUE(SentMails(Service->Store()).empty()) << "a preview sends nothing";
+
+  Prompt.ExpectMessageDlg("The e-mail has been sent.", mrCancel);
+  Form->ButtonSend->Click();
+  ASSERT_EQ(SentMails(Service->Store()).size(), 1u);
+  EXPECT_EQ(Form->ModalResult(), mrNone) << "Cancel keeps the window open";
+  EXPECT_EQ(Form->ListViewRecipients->ItemCount(), 2);
+  const TParsedMail mail = ParseMailMessage(SentMails(Service->Store())[0].Message);
+  EXPECT_EQ(mail.Subject, "Closing date -- call +1 555 0100");
+  std::string bcc;
+  for (const auto& [name, value] : mail.Headers)
+    if (name == "Bcc") bcc = value;
+  EXPECT_NE(bcc.find("bea@bids.example"), std::string::npos);
+  EXPECT_NE(bcc.find("tess@buyer.example"), std::string::npos) << "the sender's blind copy";
 }
 
 TEST_F(SendEmailWindow, CancellingTheSenderPromptOpensNothing) {
