@@ -48,6 +48,11 @@ TXMLNode GLanguageDefinitions;
 std::unique_ptr<TQuarnelServer> GQuarnelServer;
 std::unique_ptr<TQuarnelBrowserUserSettings> GUserSettings;
 
+TQuarnelServer& GlobalSession() {
+  if (!GQuarnelServer) throw EQuarnelError("There is no server session.");
+  return *GQuarnelServer;
+}
+
 std::string GDefaultServer;
 std::string GDefaultSubdomain;
 std::string GCobrand;

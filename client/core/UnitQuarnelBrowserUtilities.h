@@ -101,6 +101,8 @@ extern TXMLNode GLocaleDefinitions;
 extern TXMLNode GLanguageDefinitions;
 
 extern std::unique_ptr<TQuarnelServer> GQuarnelServer;  // the global server session
+// The global session; EQuarnelError "There is no server session." while there is none.
+TQuarnelServer& GlobalSession();
 extern std::unique_ptr<TQuarnelBrowserUserSettings> GUserSettings;
 
 // From users.ini, by LoadGlobalSettings.

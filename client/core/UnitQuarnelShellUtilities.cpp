@@ -72,11 +72,6 @@ TXMLNode FindServiceChild(const TXMLNode& node, std::string_view localName) {
   return {};
 }
 
-TQuarnelServer& GlobalSession() {
-  if (!GQuarnelServer) throw EQuarnelError("There is no server session.");
-  return *GQuarnelServer;
-}
-
 TXMLNode RequestAnswer(const std::string& request) {
   TQuarnelServer& session = GlobalSession();
   const std::string reply = session.SendRequest(request);

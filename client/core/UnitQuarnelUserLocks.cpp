@@ -9,8 +9,6 @@
 
 namespace {
 
-inline constexpr const char* SNoServerSession = "There is no server session to send the lock request through.";
-
 class TNullQuarnelUserLockUI : public IQuarnelUserLockUI {
 public:
   int ChooseLockAction(const std::string&, const std::string&, const std::string&, const std::string&) override {
@@ -76,10 +74,7 @@ TQuarnelUserLock::~TQuarnelUserLock() {
   }
 }
 
-TQuarnelServer& TQuarnelUserLock::Session() const {
-  if (!GQuarnelServer) throw EQuarnelError(SNoServerSession);
-  return *GQuarnelServer;
-}
+TQuarnelServer& TQuarnelUserLock::Session() const { return GlobalSession(); }
 
 std::string TQuarnelUserLock::RequestText(TQuarnelUserLockRequestType type) const {
   return Format(QuarnelUserLockRequest, {QuarnelEscapeAttribute(UserLockRequestTypeName(type)), FUserLockTypeID,

@@ -129,18 +129,6 @@ void AddFormattedEventDates(const TXMLNode& eventNode) { AddFormattedEventDates(
 
 namespace {
 
-// Windows-1252 codes 128-159 by Unicode code point.
-int Windows1252Code(unsigned code) {
-  if (code < 128 || (code >= 160 && code <= 255)) return static_cast<int>(code);
-  static const unsigned high[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-  for (int i = 0; i < 32; ++i)
-    if (high[i] != 0 && high[i] == code) return 128 + i;
-  return -1;
-}
-
 char TransliterateCode(int c) {
   if (c < 0) return '_';
   if (c == ' ' || c == '\'' || c == '(' || c == ')' || c == '+' || c == ',' || c == '-' || c == '.' || c == '_' ||
@@ -200,7 +188,7 @@ std::string TransliterateDisplayName(std::string_view text) {
       }
       code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
     }
-    result += valid ? TransliterateCode(Windows1252Code(code)) : '_';
+    result += valid ? TransliterateCode(CodePointToWindows1252(code)) : '_';
     i += length;
   }
   return result;

@@ -90,29 +90,14 @@ std::string TQVEventAttendee::GetDisplayName(bool withCompany) {
 
 // ---- Currency -------------------------------------------------------------------------------------
 
-namespace {
-
-// Windows-1252 codes 0x80 to 0x9F; 0 where the code page has no character.
-constexpr char32_t Windows1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-char32_t Windows1252CodePoint(unsigned code) {
-  if (code >= 0x80 && code <= 0x9F) return Windows1252High[code - 0x80];
-  return code;
-}
-
-}  // namespace
-
 std::string CurrencySymbolOf(const TXMLNode& currency) {
   const std::string code = GetAttribute(currency, "currencychar");
   int value = 0;
   if (!code.empty() && TryStrToInt(code, value)) {
-    const char32_t character = Windows1252CodePoint(static_cast<unsigned>(value) & 0xFF);
-    if (character != 0) {
+    const auto byte = static_cast<unsigned char>(value & 0xFF);
+    if (byte != 0 && IsWindows1252Assigned(byte)) {
       std::string symbol;
-      AppendUtf8(symbol, character);
+      AppendUtf8(symbol, Windows1252ToCodePoint(byte));
       return symbol;
     }
   }

@@ -10,12 +10,6 @@
 
 namespace {
 
-// The code points of 0x80..0x9F in Windows-1252; the five unassigned bytes keep their C1 code.
-constexpr char32_t Cp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 bool IsValidUtf8(std::string_view text) {
   size_t i = 0;
   const size_t n = text.size();
@@ -61,10 +55,8 @@ std::string FromWindows1252(std::string_view bytes) {
     const auto c = static_cast<unsigned char>(ch);
     if (c < 0x80)
       out.push_back(ch);
-    else if (c < 0xA0)
-      AppendUtf8(out, Cp1252High[c - 0x80]);
     else
-      AppendUtf8(out, c);
+      AppendUtf8(out, Windows1252ToCodePoint(c));
   }
   return out;
 }

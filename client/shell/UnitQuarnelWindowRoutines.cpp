@@ -23,8 +23,7 @@ bool IsConnectionKind(int kind) { return kind >= nkConnection && kind <= nkConne
 TDataObjectRequester DefaultRequester(TDataObjectRequester requester) {
   if (requester) return requester;
   return [](TQVDataObject& object) {
-    if (!GQuarnelServer) throw EQuarnelError("There is no server session to request the object from.");
-    RequestDataObject(*GQuarnelServer, object);
+    RequestDataObject(GlobalSession(), object);
   };
 }
 

@@ -63,6 +63,32 @@ char32_t DecodeUtf8(std::string_view s, size_t i, size_t& length, bool& valid) {
 
 }  // namespace rtl_internal
 
+namespace {
+
+// The code points of 0x80..0x9F; the unassigned bytes keep their C1 code.
+constexpr char32_t Windows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+}  // namespace
+
+char32_t Windows1252ToCodePoint(unsigned char byte) {
+  return byte >= 0x80 && byte < 0xA0 ? Windows1252High[byte - 0x80] : byte;
+}
+
+bool IsWindows1252Assigned(unsigned char byte) {
+  return byte < 0x80 || byte >= 0xA0 || Windows1252High[byte - 0x80] != byte;
+}
+
+int CodePointToWindows1252(char32_t codePoint) {
+  if (codePoint < 0x80 || (codePoint >= 0xA0 && codePoint <= 0xFF)) return static_cast<int>(codePoint);
+  if (codePoint < 0xA0) return -1;
+  for (int i = 0; i < 32; ++i)
+    if (Windows1252High[i] == codePoint) return 0x80 + i;
+  return -1;
+}
+
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);

@@ -187,6 +187,11 @@ std::string MidStr(std::string_view s, int start, int count);
 std::string StringOfChar(char c, int count);
 // Appends the UTF-8 form of one code point (callers check that it is a valid one).
 void AppendUtf8(std::string& out, char32_t codePoint);
+// Windows-1252 both ways. A byte's code point keeps the C1 code for the five bytes the code page
+// leaves unassigned; a code point outside the code page (the C1 controls included) gives -1.
+char32_t Windows1252ToCodePoint(unsigned char byte);
+bool IsWindows1252Assigned(unsigned char byte);
+int CodePointToWindows1252(char32_t codePoint);
 
 enum TReplaceFlag : unsigned { rfNone = 0, rfReplaceAll = 1, rfIgnoreCase = 2 };
 std::string StringReplace(std::string_view s, std::string_view oldPattern,

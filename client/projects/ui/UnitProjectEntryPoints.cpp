@@ -13,14 +13,9 @@
 
 namespace {
 
-TQuarnelServer& Session() {
-  if (!GQuarnelServer) throw EQuarnelError("There is no connection to a server.");
-  return *GQuarnelServer;
-}
-
 void ProjectMessages(TQuarnelNavigationTree&, TNavigationNode& project) {
   auto form = CreateForm<TFormEventMessages>();
-  EditProjectMessages(Session(), project.Element().GetAttribute("internaleventid"), *form,
+  EditProjectMessages(GlobalSession(), project.Element().GetAttribute("internaleventid"), *form,
                       [](const std::exception& error) {
                         MessageDlg(error.what(), TMsgDlgType::mtError, TMsgDlgButtons{TMsgDlgBtn::mbOK});
                       });
@@ -28,7 +23,7 @@ void ProjectMessages(TQuarnelNavigationTree&, TNavigationNode& project) {
 
 void CloneEvent(TQuarnelNavigationTree& tree, TNavigationNode& project) {
   auto form = CreateForm<TFormCloneEvent>();
-  const TXMLNode clone = CloneProject(Session(), project.Element(), *form);
+  const TXMLNode clone = CloneProject(GlobalSession(), project.Element(), *form);
   form.reset();
   if (clone) AddClonedProjectToTree(tree, project, clone);
 }

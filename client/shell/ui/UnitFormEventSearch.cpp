@@ -321,8 +321,8 @@ void TFrameEventSearch::ButtonSearchClick() {
   FSearchConnection = FConnection;
   FSearchSubdomain = FSubdomain;
   const std::string request = BuildSearchRequest();
-  if (!GQuarnelServer) throw EQuarnelError("There is no connection to search.");
-  FReply = GQuarnelServer->ParseReply(GQuarnelServer->SendRequest(request));
+  TQuarnelServer& session = GlobalSession();
+  FReply = session.ParseReply(session.SendRequest(request));
   if (FReply) SetDocumentSelectionNamespaces(FReply.OwnerDocument(), "xmlns:qn=\"quarnel-node-2.2\"");
   ShowResults();
   UpdateButtons();

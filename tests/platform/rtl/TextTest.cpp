@@ -181,4 +181,23 @@ TEST(Paths, FileSystemOperations) {
   std::filesystem::remove_all(base);
 }
 
+TEST(Windows1252, BothWaysWithUnassignedBytes) {
+  struct Row {
+    unsigned char byte;
+    char32_t codePoint;
+    bool assigned;
+  };
+  const Row rows[] = {{'A', U'A', true},      {0x80, 0x20AC, true}, {0x81, 0x81, false},
+                      {0x8D, 0x8D, false},    {0x9F, 0x0178, true}, {0xA0, 0xA0, true},
+                      {0xE9, 0xE9, true},     {0x9D, 0x9D, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(static_cast<int>(row.byte));
+    EXPECT_EQ(row.codePoint, Windows1252ToCodePoint(row.byte));
+    EXPECT_EQ(row.assigned, IsWindows1252Assigned(row.byte));
+    EXPECT_EQ(row.assigned ? row.byte : -1, CodePointToWindows1252(row.codePoint));
+  }
+  EXPECT_EQ(-1, CodePointToWindows1252(0x0100)) << "outside the code page";
+  EXPECT_EQ(-1, CodePointToWindows1252(0x85)) << "a C1 control is not the ellipsis byte";
+}
+
 }  // namespace
