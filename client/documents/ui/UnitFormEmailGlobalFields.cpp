@@ -62,7 +62,7 @@ TFormEmailGlobalFields::TFormEmailGlobalFields(QWidget* owner) : TQuarnelForm(ow
 TFormEmailGlobalFields::~TFormEmailGlobalFields() = default;
 
 void TFormEmailGlobalFields::Load() {
-  FList = std::make_unique<TEmailGlobalFieldList>(*GQuarnelServer, HasSubdomainPermission(PermissionSubdomainGlobalFields));
+  FList = std::make_unique<TEmailGlobalFieldList>(GlobalSession(), HasSubdomainPermission(PermissionSubdomainGlobalFields));
   FList->Load();
   FillList();
 }

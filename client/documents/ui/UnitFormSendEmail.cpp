@@ -56,8 +56,7 @@ TFormSendEmail::TFormSendEmail(QWidget* owner) : TQuarnelForm(owner) {
   SetBorderStyle(TFormBorderStyle::bsSizeable);
   SetPosition(TPosition::poScreenCenter);
   resize(820, 720);
-  if (!GQuarnelServer) throw EQuarnelError("There is no server session.");
-  FComposer = std::make_unique<TEmailComposer>(*GQuarnelServer, static_cast<IEmailComposerText&>(*this));
+  FComposer = std::make_unique<TEmailComposer>(GlobalSession(), static_cast<IEmailComposerText&>(*this));
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 0, 6, 6);
