@@ -29,6 +29,7 @@
 #include "client/documents/ui/UnitFormLibraryDocuments.h"
 #include "client/contractdocs/UnitQVContractDocumentCreation.h"
 #include "client/contractdocs/UnitQVTextStyle.h"
+#include "client/documents/ui/UnitFormSendEmail.h"
 #include "client/projects/UnitQVProject.h"
 #include "client/projects/UnitQuarnelExcelUtilities.h"
 #include "client/projects/ui/UnitProjectEntryPoints.h"
@@ -133,6 +134,8 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   InstallExternalLinkForm();
   InstallDocumentLibraryViewer();
   InstallCompanyPicker();
+  // The e-mail composer's entry points and its model's questions.
+  InstallSendEmailForm();
   SetUserNoticeHandler([](const std::string& text) {
     MessageDlg(text, TMsgDlgType::mtInformation, TMsgDlgButtons{TMsgDlgBtn::mbOK});
   });

@@ -66,6 +66,8 @@
 #include "client/documents/ui/UnitFormFindReplace.h"
 #include "client/shell/UnitAdminCommandEntryPoints.h"
 #include "client/documents/ui/UnitFormExternalLinkDialog.h"
+#include "client/core/UnitEmailEntryPoints.h"
+#include "client/documents/UnitDocumentsPrompt.h"
 #include "client/shell/UnitProjectCommandEntryPoints.h"
 #include "client/suppliers/UnitQVCompany.h"
 #include "client/suppliers/ui/UnitFormCompaniesAndUsers.h"
@@ -161,6 +163,10 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   EXPECT_TRUE(HasPortalBrowserOpener());
   // The document library window, and the project commands' dialogs.
   EXPECT_TRUE(HasDocumentLibraryViewer());
+  // The e-mail composer (ShowSendEmailForm, TFormSendEmail.Execute, EditEmailDocument) and the
+  // prompt its model asks through.
+  EXPECT_TRUE(HasEmailEntryPoints());
+  EXPECT_TRUE(HasDocumentsPrompt());
   EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().EventMessages));
   EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().CloneEvent));
   // The administration module's audit log and permission roles, and its audit-log classes.
