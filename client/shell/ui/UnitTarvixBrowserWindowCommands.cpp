@@ -136,6 +136,7 @@ void TFormTarvixBrowser::BindWindowCommands() {
     MakeCommandAvailable(ActionList->FindAction("ActionSendEmail", true), [this](TAction*) {
       if (TNavigationNode* project = TQuarnelNavigationTree::OwnerProjectNode(SelectedNode()))
         ShowSendEmailForm(project->Element(), TXMLNode(), 10);
+    });
     MakeCommandAvailable(ActionList->FindAction("ActionEmailAttendeeWebBrowser", true), [this](TAction* action) {
       TNavigationNode* project = TQuarnelNavigationTree::OwnerProjectNode(SelectedNode());
       if (!project || !project->Element()) return;
@@ -153,6 +154,8 @@ void TFormTarvixBrowser::BindWindowCommands() {
       recipient.SetAttribute("eventattendeeid", std::to_string(action->Tag()));
       SetAttribute(recipient, "address", GetAttribute(attendee, "email"));
       ShowSendEmailForm(context, email, 10);
+    });
+  }
 }
 
 void TFormTarvixBrowser::ActionShowConnectionsAndEventsExecute(TAction* sender) {
