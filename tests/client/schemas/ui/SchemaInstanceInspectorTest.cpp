@@ -134,6 +134,8 @@ TEST_F(SchemaInstanceInspector, EachFieldTypeGetsItsRowKindStateAndCaption) {
             (std::vector<std::string>{"England and Wales", "New York", "Ontario"}));
 
   Frame.Inspector->ExpandAll();
+  // Another row selected, so that the required caption shows its colour.
+  Frame.Inspector->SetSelectedItem(Row("Expiry date"));
   Frame.show();
   EXPECT_TRUE(Frame.grab().save("/tmp/schinsp-inspector.png"));
   Frame.hide();
