@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -243,4 +244,11 @@ bool TGlobalSpellChecker::CheckWebBrowser(IWebBrowser& browser) {
   }
   if (FShowEndMessage && FDialog != nullptr) FDialog->ShowEndMessage(Text(SSpellCheckEndMessage));
   return true;
+}
+
+void ConfigureProgramSpellChecker(TGlobalSpellChecker& checker) {
+  checker.SetDictionaryFolder(GDataFolder + "spelling/");
+  checker.SetUserName(GLocalUserName);
+  checker.ConfigureUserFolder(GApplicationDataFolder);
+  checker.AddCustomDictionary(GDataFolder + "spelling/bidvane.adu");
 }

@@ -113,3 +113,6 @@ protected:
 // The language of the environment (LC_ALL, LC_MESSAGES, LANG: "de_DE.UTF-8" gives "de_DE");
 // en_US when none is set.
 std::string EnvironmentSpellingLanguage();
+
+// The program's dictionaries, the signed-in user's word list and the installation's custom words.
+void ConfigureProgramSpellChecker(TGlobalSpellChecker& checker);

@@ -414,10 +414,7 @@ void TFormSchemaFieldDefinitionProperties::BuildPrompt() {
 void TFormSchemaFieldDefinitionProperties::DoCreate() {
   TQuarnelForm::DoCreate();
   FSpellChecker = std::make_unique<TGlobalSpellCheckerMSHTML>();
-  FSpellChecker->SetDictionaryFolder(GDataFolder + "spelling/");
-  FSpellChecker->SetUserName(GLocalUserName);
-  FSpellChecker->ConfigureUserFolder(GApplicationDataFolder);
-  FSpellChecker->AddCustomDictionary(GDataFolder + "spelling/bidvane.adu");
+  ConfigureProgramSpellChecker(*FSpellChecker);
   FSpellingDialog = CreateForm<TFormSpelling>(this).release();
   FSpellChecker->SetDialog(FSpellingDialog);
   FBrowser = EmbedFrameBrowser(FBrowserHost, FBrowserFactory, FOwnedBrowser);

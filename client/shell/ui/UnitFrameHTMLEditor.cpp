@@ -132,10 +132,7 @@ std::string TFrameHTMLEditor::WrapHTML(const std::string& body) {
 void TFrameHTMLEditor::DoCreate() {
   TQuarnelFrame::DoCreate();
   FSpellChecker = std::make_unique<TGlobalSpellCheckerMSHTML>();
-  FSpellChecker->SetDictionaryFolder(GDataFolder + "spelling/");
-  FSpellChecker->SetUserName(GLocalUserName);
-  FSpellChecker->ConfigureUserFolder(GApplicationDataFolder);
-  FSpellChecker->AddCustomDictionary(GDataFolder + "spelling/bidvane.adu");
+  ConfigureProgramSpellChecker(*FSpellChecker);
   FSpellingDialog = CreateForm<TFormSpelling>(this).release();
   FSpellChecker->SetDialog(FSpellingDialog);
   FSpellChecker->OnIgnoreWord = IgnoreTemplateFieldWord;
