@@ -1,13 +1,14 @@
 #include "client/projects/UnitItemImport.h"
 
-#include <fstream>
+#include <algorithm>
 #include <map>
-#include <sstream>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "client/core/UnitSMUtilities.h"
+#include "client/shell/UnitFrameQVImportData.h"
+#include "client/shell/UnitImportFiles.h"
 #include "client/projects/UnitCloneEvent.h"
 #include "client/projects/UnitQuarnelExcelUtilities.h"
 #include "platform/rtl/Classes.h"
@@ -61,7 +62,7 @@ const char* SIncrementText = "_CIncrementText|increment";
 const char* SDecrementText = "_CDecrementText|decrement";
 const char* SNewLotName = "_CNewLotName|New Lot";
 const char* SNewLotGroup = "_CNewLotGroup|New Lot Group";
-const char* SErrorFieldAlreadySpecified =
+const char* SImportErrorFieldAlreadySpecified =
     "_CErrorFieldAlreadySpecified|The field \"%s\" has been specified more than once.  All fields can only be "
     "specified once.  Please correct the error and try again.";
 const char* SErrorWinningBidDecrementAlreadySpecified =
@@ -133,59 +134,6 @@ const char* SWarningMultipleTimes =
 
 constexpr const char* QnNamespace = "quarnel-node-2.2";
 
-bool IsValidUtf8(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    size_t length = 0;
-    char32_t cp = 0;
-    if (c < 0x80) { ++i; continue; }
-    if (c >= 0xC2 && c <= 0xDF) { length = 2; cp = c & 0x1F; }
-    else if (c >= 0xE0 && c <= 0xEF) { length = 3; cp = c & 0x0F; }
-    else if (c >= 0xF0 && c <= 0xF4) { length = 4; cp = c & 0x07; }
-    else return false;
-    if (i + length > s.size()) return false;
-    for (size_t k = 1; k < length; ++k) {
-      const auto t = static_cast<unsigned char>(s[i + k]);
-      if ((t & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (t & 0x3F);
-    }
-    if ((length == 3 && cp < 0x800) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    i += length;
-  }
-  return true;
-}
-
-std::string DecodeUtf16(std::string_view bytes, bool bigEndian) {
-  std::string out;
-  out.reserve(bytes.size());
-  auto unit = [&](size_t at) {
-    const auto a = static_cast<unsigned char>(bytes[at]);
-    const auto b = static_cast<unsigned char>(bytes[at + 1]);
-    return static_cast<char32_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
-  };
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    char32_t u = unit(i);
-    if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
-      const char32_t low = unit(i + 2);
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
-        i += 2;
-        continue;
-      }
-    }
-    if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;  // a lone surrogate
-    AppendUtf8(out, u);
-  }
-  return out;
-}
-
-bool StartsAt(std::string_view text, size_t at, std::string_view part) {
-  return !part.empty() && text.substr(at, part.size()) == part;
-}
-
 bool IsDotNumber(const std::string& text) {
   Extended value = 0;
   return TryStrToFloatDot(text, value);
@@ -195,86 +143,14 @@ std::string NameInParentheses(const std::string& name) { return name.empty() ? s
 
 }  // namespace
 
-std::string DecodeImportText(std::string_view bytes) {
-  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-  else if (bytes.size() >= 2 && bytes.substr(0, 2) == "\xFF\xFE") return DecodeUtf16(bytes.substr(2), false);
-  else if (bytes.size() >= 2 && bytes.substr(0, 2) == "\xFE\xFF") return DecodeUtf16(bytes.substr(2), true);
-  if (IsValidUtf8(bytes)) return std::string(bytes);
-  std::string out;
-  out.reserve(bytes.size() + bytes.size() / 4);
-  for (const char c : bytes) AppendUtf8(out, Windows1252ToCodePoint(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::vector<std::string> SplitTextLines(std::string_view text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\r' && text[i] != '\n') continue;
-    lines.emplace_back(text.substr(start, i - start));
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    start = i + 1;
-  }
-  if (start < text.size()) lines.emplace_back(text.substr(start));
-  return lines;
-}
-
 std::vector<std::string> ReadImportFileLines(const std::string& fileName, int sheetIndex) {
-  if (IsExcelFileName(fileName)) {
-    TStringList list;
-    ReadWorksheetAsCsvLines(fileName, sheetIndex, list);
-    std::vector<std::string> lines;
-    lines.reserve(static_cast<size_t>(list.Count()));
-    for (int i = 0; i < list.Count(); ++i) lines.push_back(list[i]);
-    return lines;
-  }
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) throw EItemImportError("Cannot open file \"" + fileName + "\"");
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return SplitTextLines(DecodeImportText(bytes.str()));
-}
-
-std::vector<std::string> SplitImportLine(std::string_view line, std::string_view delimiter,
-                                         std::string_view qualifier) {
-  std::vector<std::string> cells;
-  if (line.empty() || delimiter.empty()) return cells;
-  std::string cell;
-  bool atStart = true;
-  bool qualified = false;
-  size_t i = 0;
-  while (i < line.size()) {
-    if (atStart) {
-      atStart = false;
-      if (StartsAt(line, i, qualifier)) {
-        qualified = true;
-        i += qualifier.size();
-        continue;
-      }
-    }
-    if (qualified) {
-      if (StartsAt(line, i, qualifier)) {
-        if (StartsAt(line, i + qualifier.size(), qualifier)) {
-          cell += qualifier;
-          i += 2 * qualifier.size();
-        } else {
-          qualified = false;
-          i += qualifier.size();
-        }
-        continue;
-      }
-    } else if (StartsAt(line, i, delimiter)) {
-      cells.push_back(std::move(cell));
-      cell.clear();
-      atStart = true;
-      i += delimiter.size();
-      continue;
-    }
-    cell += line[i];
-    ++i;
-  }
-  if (!atStart) cells.push_back(std::move(cell));
-  return cells;
+  TStringList list;
+  if (IsExcelFileName(fileName)) ReadWorksheetAsCsvLines(fileName, sheetIndex, list);
+  else LoadImportTextLines(fileName, list);
+  std::vector<std::string> lines;
+  lines.reserve(static_cast<size_t>(list.Count()));
+  for (int i = 0; i < list.Count(); ++i) lines.push_back(list[i]);
+  return lines;
 }
 
 // ---- TItemImport ---------------------------------------------------------------------------------
@@ -322,7 +198,7 @@ void TItemImport::RebuildPreview() {
   FRows.clear();
   int count = 0;
   for (size_t i = static_cast<size_t>(std::max(StartRow, 1) - 1); i < FLines.size(); ++i) {
-    auto cells = SplitImportLine(FLines[i], Delimiter, Qualifier);
+    auto cells = SplitLine(FLines[i], Delimiter, Qualifier, false);
     if (cells.empty()) continue;
     count = std::max(count, static_cast<int>(cells.size()));
     FRows.push_back(std::move(cells));
@@ -361,7 +237,7 @@ void TItemImport::CheckMapping() const {
   for (const int code : FCodes) {
     if (code == ifIgnore) continue;
     if (seen[static_cast<size_t>(code)])
-      throw EItemImportError(Format(Tr(SErrorFieldAlreadySpecified), {FieldCaption(code)}));
+      throw EItemImportError(Format(Tr(SImportErrorFieldAlreadySpecified), {FieldCaption(code)}));
     seen[static_cast<size_t>(code)] = true;
   }
   const bool singleLot = Mode == TItemImportMode::imOneLot || Mode == TItemImportMode::imCurrentLot;
@@ -456,6 +332,10 @@ bool TItemImport::OneValuePerLot(std::vector<TRow>& rows, IItemImportQuestions& 
       if (row.Valid) CheckDecrementConflict(row);
     return true;
   }
+  // Rows of each lot, so that a lot's later rows are found without rescanning the file.
+  std::map<std::string, std::vector<size_t>> rowsOfLot;
+  for (size_t r = 0; r < rows.size(); ++r)
+    if (rows[r].Valid) rowsOfLot[CellOf(rows[r], ifLotName)].push_back(r);
   bool anyBefore = false;
   std::string previousLot;
   for (size_t r = 0; r < rows.size(); ++r) {
@@ -466,20 +346,20 @@ bool TItemImport::OneValuePerLot(std::vector<TRow>& rows, IItemImportQuestions& 
     anyBefore = true;
     previousLot = lotName;
     if (sameAsBefore) continue;
+    const std::vector<size_t>& lotRows = rowsOfLot[lotName];
+    const auto later = std::upper_bound(lotRows.begin(), lotRows.end(), r);
     for (const int code : codes) {
       const int column = FirstColumnOf(code);
       if (column < 0) continue;
       const std::string value = rows[r].Cells[static_cast<size_t>(column)];
       if (value.empty()) continue;
-      for (size_t k = r + 1; k < rows.size(); ++k) {
-        if (!rows[k].Valid || CellOf(rows[k], ifLotName) != lotName) continue;
-        const std::string& cell = rows[k].Cells[static_cast<size_t>(column)];
+      for (auto k = later; k != lotRows.end(); ++k) {
+        const std::string& cell = rows[*k].Cells[static_cast<size_t>(column)];
         if (cell.empty() || cell == value) continue;
         if (!questions.ConfirmWarning(
                 Format(Tr(SWarningInvalidDecrementMultipleLots), {FieldCaption(code), lotName})))
           return false;
-        for (auto& each : rows)
-          if (CellOf(each, ifLotName) == lotName) each.Cells[static_cast<size_t>(column)] = value;
+        for (const size_t each : lotRows) rows[each].Cells[static_cast<size_t>(column)] = value;
         break;
       }
     }
@@ -491,50 +371,45 @@ bool TItemImport::LotGroupTimes(std::vector<TRow>& rows, IItemImportQuestions& q
   const bool oneGroup = Mode == TItemImportMode::imOneLotGroup;
   const int startColumn = FirstColumnOf(ifLotGroupStartTime);
   const int endColumn = FirstColumnOf(ifLotGroupEndTime);
-  std::vector<std::string> handled;
   auto groupOf = [&](const TRow& row) { return oneGroup ? std::string() : CellOf(row, ifLotGroupName); };
+  std::map<std::string, std::vector<size_t>> rowsOfGroup;
+  std::vector<std::string> order;
   for (size_t r = 0; r < rows.size(); ++r) {
     if (!rows[r].Valid) continue;
-    const std::string group = groupOf(rows[r]);
-    if (std::find(handled.begin(), handled.end(), group) != handled.end()) continue;
-    handled.push_back(group);
-    auto inGroup = [&](const TRow& row) { return row.Valid && groupOf(row) == group; };
+    auto& list = rowsOfGroup[groupOf(rows[r])];
+    if (list.empty()) order.push_back(groupOf(rows[r]));
+    list.push_back(r);
+  }
+  if (startColumn < 0 || endColumn < 0) return true;
+  const auto s = static_cast<size_t>(startColumn);
+  const auto e = static_cast<size_t>(endColumn);
+  for (const std::string& group : order) {
+    const std::vector<size_t>& groupRows = rowsOfGroup[group];
+    TRow& first = rows[groupRows.front()];
     const std::string shownName = NameInParentheses(oneGroup ? Tr(SNewLotGroup) : group);
-    if (startColumn < 0 || endColumn < 0) continue;
-    auto& start = rows[r].Cells[static_cast<size_t>(startColumn)];
-    auto& end = rows[r].Cells[static_cast<size_t>(endColumn)];
-    if (!start.empty() && !end.empty()) {
-      TDateTime startTime = StrToDateTime(start);
-      TDateTime endTime = StrToDateTime(end);
-      if (startTime < 1) startTime += Date();
-      if (endTime < 1) endTime += Date();
+    if (!first.Cells[s].empty() && !first.Cells[e].empty()) {
+      const TDateTime startRead = StrToDateTime(first.Cells[s]);
+      const TDateTime endRead = StrToDateTime(first.Cells[e]);
+      // A time of day without a date is today at that time.
+      const TDateTime startTime = startRead < 1 ? startRead + Date() : startRead;
+      const TDateTime endTime = endRead < 1 ? endRead + Date() : endRead;
       if (startTime > endTime) throw EItemImportError(Format(Tr(SErrorEndTime), {shownName}));
-      const bool startIsTime = StrToDateTime(start) < 1;
-      const bool endIsTime = StrToDateTime(end) < 1;
+      const std::string oldStart = first.Cells[s];
+      const std::string oldEnd = first.Cells[e];
       const std::string startText = DateTimeToStr(startTime);
       const std::string endText = DateTimeToStr(endTime);
-      const std::string oldStart = start;
-      const std::string oldEnd = end;
-      for (auto& row : rows) {
-        if (!inGroup(row)) continue;
-        if (startIsTime && row.Cells[static_cast<size_t>(startColumn)] == oldStart)
-          row.Cells[static_cast<size_t>(startColumn)] = startText;
-        if (endIsTime && row.Cells[static_cast<size_t>(endColumn)] == oldEnd)
-          row.Cells[static_cast<size_t>(endColumn)] = endText;
+      for (const size_t r : groupRows) {
+        if (startRead < 1 && rows[r].Cells[s] == oldStart) rows[r].Cells[s] = startText;
+        if (endRead < 1 && rows[r].Cells[e] == oldEnd) rows[r].Cells[e] = endText;
       }
     }
-    for (size_t k = r + 1; k < rows.size(); ++k) {
-      if (!inGroup(rows[k])) continue;
-      if (rows[k].Cells[static_cast<size_t>(startColumn)] == rows[r].Cells[static_cast<size_t>(startColumn)] &&
-          rows[k].Cells[static_cast<size_t>(endColumn)] == rows[r].Cells[static_cast<size_t>(endColumn)])
-        continue;
+    for (size_t k = 1; k < groupRows.size(); ++k) {
+      const TRow& row = rows[groupRows[k]];
+      if (row.Cells[s] == first.Cells[s] && row.Cells[e] == first.Cells[e]) continue;
       if (!questions.ConfirmWarning(Format(Tr(SWarningMultipleTimes), {shownName}))) return false;
-      const std::string firstStart = rows[r].Cells[static_cast<size_t>(startColumn)];
-      const std::string firstEnd = rows[r].Cells[static_cast<size_t>(endColumn)];
-      for (auto& row : rows) {
-        if (!inGroup(row)) continue;
-        row.Cells[static_cast<size_t>(startColumn)] = firstStart;
-        row.Cells[static_cast<size_t>(endColumn)] = firstEnd;
+      for (const size_t r : groupRows) {
+        rows[r].Cells[s] = first.Cells[s];
+        rows[r].Cells[e] = first.Cells[e];
       }
       break;
     }
@@ -659,10 +534,11 @@ void TItemImport::BuildResult(const std::vector<TRow>& rows) {
     }
   }
   if (groups) {
-    for (const auto& [name, group] : groupByName) {
-      const std::string id = GetAttribute(group, "internallotgroupid");
-      for (const auto& lot : FLots.SelectNodes("qn:lot[@parentlotgroupid = " + XPathStringLiteral(id) + "]"))
-        group.AppendChild(DetachNode(lot));
+    std::map<std::string, TXMLNode> groupById;
+    for (const auto& [name, group] : groupByName) groupById.emplace(GetAttribute(group, "internallotgroupid"), group);
+    for (const TXMLNode& lot : FLots.SelectNodes("qn:lot")) {
+      const auto found = groupById.find(GetAttribute(lot, "parentlotgroupid"));
+      if (found != groupById.end()) found->second.AppendChild(DetachNode(lot));
     }
   }
 }

@@ -53,18 +53,9 @@ enum TImportFieldCode {
 };
 inline constexpr int ImportFieldCount = 22;
 
-// Text of a file as UTF-8: a UTF-8 byte-order mark is dropped, UTF-16 with a byte-order mark is
-// converted, and any other text that is not valid UTF-8 is read as Windows-1252.
-std::string DecodeImportText(std::string_view bytes);
-// The lines of the text (CR LF, LF or CR); a line break at the end adds no empty line.
-std::vector<std::string> SplitTextLines(std::string_view text);
-// A workbook (.xls, .xlsx) sheet through the spreadsheet utilities, any other file as text.
+// A workbook (.xls, .xlsx) sheet through the spreadsheet utilities, any other file as text
+// decoded to UTF-8 (byte-order marks, UTF-16, Windows-1252).
 std::vector<std::string> ReadImportFileLines(const std::string& fileName, int sheetIndex);
-
-// The cells of one line; an empty line or an empty delimiter gives none. The qualifier may be
-// empty (none).
-std::vector<std::string> SplitImportLine(std::string_view line, std::string_view delimiter,
-                                         std::string_view qualifier);
 
 class TItemImport {
 public:

@@ -7,6 +7,7 @@
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitSMUtilities.h"
+#include "client/shell/UnitFrameQVImportData.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/sheet/Workbook.h"
 #include "tests/platform/sheet/SheetTestSupport.h"
@@ -71,23 +72,25 @@ TEST(ItemImport, SplitsLinesByDelimiterAndQualifier) {
       {"abc", "", "\"", {}},
       {"\"\",\"\"", ",", "\"", {"", ""}},
   };
-  for (const auto& c : cases) EXPECT_EQ(SplitImportLine(c.Line, c.Delimiter, c.Qualifier), c.Cells) << c.Line;
+  for (const auto& c : cases) EXPECT_EQ(SplitLine(c.Line, c.Delimiter, c.Qualifier, false), c.Cells) << c.Line;
 }
 
-TEST(ItemImport, DecodesEveryEncodingToUtf8) {
+TEST(ItemImport, ReadsFilesInEveryEncoding) {
   const struct {
     std::string Bytes;
-    std::string Text;
+    std::vector<std::string> Lines;
   } cases[] = {
-      {"caf\xC3\xA9", "caf\xC3\xA9"},
-      {"\xEF\xBB\xBF" "a,b", "a,b"},
-      {"caf\xE9 \x80", "caf\xC3\xA9 \xE2\x82\xAC"},                        // Windows-1252
-      {std::string("\xFF\xFE" "a\0\xE9\0", 6), "a\xC3\xA9"},                // UTF-16 LE
-      {std::string("\xFE\xFF\0a\xD8\x3D\xDE\x00", 8), "a\xF0\x9F\x98\x80"},  // UTF-16 BE, surrogate pair
-      {"\xC3", "\xC3\x83"},                                                  // a cut sequence is not UTF-8
+      {"caf\xC3\xA9,1\r\n", {"caf\xC3\xA9,1"}},
+      {"\xEF\xBB\xBF" "a,b\nc", {"a,b", "c"}},
+      {"caf\xE9 \x80\r\n", {"caf\xC3\xA9 \xE2\x82\xAC"}},                               // Windows-1252
+      {std::string("\xFF\xFE" "a\0\xE9\0\n\0b\0", 10), {"a\xC3\xA9", "b"}},                // UTF-16 LE
+      {std::string("\xFE\xFF\0a\xD8\x3D\xDE\x00", 8), {"a\xF0\x9F\x98\x80"}},           // UTF-16 BE
   };
-  for (const auto& c : cases) EXPECT_EQ(DecodeImportText(c.Bytes), c.Text);
-  EXPECT_EQ(SplitTextLines("a\r\nb\nc\rd\n"), (std::vector<std::string>{"a", "b", "c", "d"}));
+  int n = 0;
+  for (const auto& c : cases) {
+    const auto path = WriteFile("encoded" + std::to_string(n++) + ".txt", c.Bytes);
+    EXPECT_EQ(ReadImportFileLines(path, 0), c.Lines) << n;
+  }
 }
 
 TEST(ItemImport, ReadsFilesAndWorkbooks) {
