@@ -31,6 +31,8 @@ const std::vector<TServiceModule>& ServiceModules() {
       AdminModule(),
       // Before the objects: it takes the updates of documents, templates and publishing.
       ProjectDocumentsModule(),
+      // Takes the bids on the lots of a running project.
+      BidsModule(),
       CoreObjectsModule(),
   };
   return modules;
