@@ -118,7 +118,6 @@ Extended TQuarnelBidConfirmation::ComputeLotAmount(const TXMLNode& event, int at
 TXMLNode TQuarnelBidConfirmation::PrepareBid(const TXMLNode& bid, const TXMLNode& event) {
   EnsureQnSelection(event);
   const TXMLNode prepared = CopyIntoNewDocument(bid, false);
-  while (prepared.HasChildNodes()) prepared.RemoveChild(prepared.FirstChild());
 
   const std::string attendeeText = GetAttribute(bid, "eventattendeeid");
   const int attendeeId = StrToIntDef(attendeeText, 0);

@@ -142,9 +142,13 @@ TEST_F(BidConfirmationForm, TheEmbeddedBrowserSizesTheDialogToItsPage) {
     EXPECT_GT(form->ClientHeight(), 100);
     EXPECT_LE(form->ClientHeight(), BidConfirmationMaxClientHeight);
     if (const char* path = std::getenv("BID_CONFIRMATION_SCREENSHOT")) form->grab().save(path);
-    return mrCancel;
+    // The page's own OK button, pressed in the page, closes the dialog with OK.
+    form->WebBrowser->ExecScript("document.getElementById('ButtonOK').click();");
+    timer.restart();
+    while (form->ModalResult() == mrNone && timer.elapsed() < 10000) QApplication::processEvents();
+    return mrNone;
   });
-  EXPECT_FALSE(form->Confirm(Prepared("611", "71", 190), Event));
+  EXPECT_TRUE(form->Confirm(Prepared("611", "71", 190), Event));
 }
 
 }  // namespace
