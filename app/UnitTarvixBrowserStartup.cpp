@@ -27,6 +27,9 @@
 #include "client/documents/ui/UnitFormFindReplace.h"
 #include "client/documents/ui/UnitFormExternalLinkDialog.h"
 #include "client/documents/ui/UnitFormLibraryDocuments.h"
+#include "client/contractdocs/UnitQVContractDocumentCreation.h"
+#include "client/contractdocs/UnitQVTextStyle.h"
+#include "client/documents/ui/UnitFormSendEmail.h"
 #include "client/projects/UnitQVProject.h"
 #include "client/projects/UnitQuarnelExcelUtilities.h"
 #include "client/projects/ui/UnitProjectEntryPoints.h"
@@ -37,6 +40,8 @@
 #include "client/shell/UnitQVCustomSearch.h"
 #include "client/shell/UnitQVFusionCharts.h"
 #include "client/suppliers/UnitQVCompanySearch.h"
+#include "client/suppliers/UnitQVCompany.h"
+#include "client/suppliers/ui/UnitFormCompaniesAndUsers.h"
 #include "client/shell/ui/UnitFormAbout.h"
 #include "client/shell/ui/UnitFormLogin.h"
 #include "client/shell/ui/UnitFormPortalBrowser.h"
@@ -95,8 +100,10 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
                                        RegisterFusionChartsDataObjects, RegisterDocumentDataObjects,
                                        RegisterSchemaDataObjects, RegisterSearchDataObjects,
                                        RegisterSchemaSearchDataObjects, RegisterCompanySearchDataObjects,
-                                       RegisterProjectDataObjects};
+                                       RegisterProjectDataObjects, RegisterContractDocumentDataObjects,
+                                       RegisterTextStyleDataObjects};
     options.DataObjectRegistrations.push_back(RegisterAuditLogDataObjects);
+    options.DataObjectRegistrations.push_back(RegisterCompanyDataObjects);
     SetHtmlToPlainText(DocumentsHtmlToPlainText);
     options.ShellLanguageCallbacks.RefreshAllForms = RefreshAllQuarnelForms;
     options.ShellLanguageCallbacks.ShowHourglass = [] { QApplication::setOverrideCursor(Qt::WaitCursor); };
@@ -126,6 +133,9 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   InstallFindReplaceForm();
   InstallExternalLinkForm();
   InstallDocumentLibraryViewer();
+  InstallCompanyPicker();
+  // The e-mail composer's entry points and its model's questions.
+  InstallSendEmailForm();
   SetUserNoticeHandler([](const std::string& text) {
     MessageDlg(text, TMsgDlgType::mtInformation, TMsgDlgButtons{TMsgDlgBtn::mbOK});
   });

@@ -49,6 +49,18 @@ const TQVDataObjectClass& TQVCompanySearchClauseFactory::ClassForNode(const TQVD
 
 // ---- Searches ---------------------------------------------------------------------------------------
 
+TQVCompanySearch::~TQVCompanySearch() = default;
+
+void TQVCompanySearch::ClearCache() {
+  FResults.reset();
+  TQVCustomSearch::ClearCache();
+}
+
+TQVCompanyList& TQVCompanySearch::GetResults() {
+  if (!FResults) FResults = TQVCompanyList::Create(*this, lsBuildAll, "qn:searchresults/qn:company");
+  return *FResults;
+}
+
 void TQVCompanySearch::CopyCriteria(TQVCompanySearch& source) {
   RootGroup().SetXML(source.RootGroup().TQVDataObject::GetXML());
   GetReceived().SetAsBoolean(false);

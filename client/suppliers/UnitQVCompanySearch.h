@@ -8,6 +8,7 @@
 
 #include "client/core/UnitQVDataObjectList.h"
 #include "client/shell/UnitQVCustomSearch.h"
+#include "client/suppliers/UnitQVCompany.h"
 
 inline constexpr const char* SUnknownCompanySearchClauseType = "Unknown company search clause type";
 inline constexpr const char* SErrorNoSavedSearchName =
@@ -94,11 +95,19 @@ public:
   std::string GetRequestXML() const override { return GetSearchRequestXml(); }
   std::string GetUpdateXML() const override { return GetSearchRequestXml(); }
 
+  ~TQVCompanySearch() override;
+  void ClearCache() override;
+
   TQVBooleanProperty& GetReceived() { return GetProperty<TQVBooleanProperty>("received", false); }
   // The source's root group replaces this search's; received becomes false.
   void CopyCriteria(TQVCompanySearch& source);
   // The XML of a new stand-alone search holding only this search's criteria.
   std::string GetSearchRequestXml() const;
+  // The companies the service found (qn:searchresults/qn:company), made on first use.
+  TQVCompanyList& GetResults();
+
+private:
+  std::unique_ptr<TQVCompanyList> FResults;
 };
 
 class TQVCompanySavedSearch : public TQVDataObject {

@@ -54,6 +54,7 @@ public:
     }
     if (index.column() == 0) {
       if (role == Qt::DisplayRole) return QString::fromStdString(item->Caption());
+      if (role == Qt::ForegroundRole && item->FontColor() != clWindowText) return ColorToQColor(item->FontColor());
       return {};
     }
     if (item->IsCheckBox()) {
@@ -249,6 +250,11 @@ QFont TNxInspectorItem::Font() const {
 void TNxInspectorItem::SetFont(const QFont& font) {
   FFont = font;
   FHasFont = true;
+  Changed();
+}
+
+void TNxInspectorItem::SetFontColor(TColor color) {
+  FFontColor = color;
   Changed();
 }
 

@@ -16,6 +16,7 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/FloatSpinEdit.h"
+#include "platform/ui/UiTypes.h"
 
 class TNextInspector;
 class TNextInspectorModel;
@@ -47,6 +48,9 @@ public:
   QFont Font() const;
   void SetFont(const QFont& font);
   bool HasFont() const { return FHasFont; }
+  // The caption's colour (clWindowText: the inspector's own).
+  TColor FontColor() const { return FFontColor; }
+  void SetFontColor(TColor color);
   // The in-place editor still opens (its button works) but its text cannot be changed.
   bool EditorReadOnly() const { return FEditorReadOnly; }
   void SetEditorReadOnly(bool value) { FEditorReadOnly = value; }
@@ -117,6 +121,7 @@ private:
   bool FHasFont = false;
   bool FEditorReadOnly = false;
   QFont FFont;
+  TColor FFontColor = clWindowText;
   void* FData = nullptr;
 };
 

@@ -47,7 +47,9 @@
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "GLOBAL/Streams.h"
 #include "app/UnitTarvixBrowserStartup.h"
+#include "client/core/UnitCompanyPickerEntryPoint.h"
 #include "client/core/UnitModuleEntryPoints.h"
+#include "client/core/UnitQVDataObjectRegistry.h"
 #include "client/core/UnitQVDataObject.h"
 #include "client/core/UnitQVDataObjectRegistry.h"
 #include "client/core/UnitQVDataObjectRequests.h"
@@ -65,7 +67,11 @@
 #include "client/documents/ui/UnitFormFindReplace.h"
 #include "client/shell/UnitAdminCommandEntryPoints.h"
 #include "client/documents/ui/UnitFormExternalLinkDialog.h"
+#include "client/core/UnitEmailEntryPoints.h"
+#include "client/documents/UnitDocumentsPrompt.h"
 #include "client/shell/UnitProjectCommandEntryPoints.h"
+#include "client/suppliers/UnitQVCompany.h"
+#include "client/suppliers/ui/UnitFormCompaniesAndUsers.h"
 #include "client/shell/UnitQVCustomSearch.h"
 #include "client/shell/ui/UnitLongLivedForms.h"
 #include "client/shell/ui/UnitFormAbout.h"
@@ -159,6 +165,10 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   EXPECT_TRUE(HasPortalBrowserOpener());
   // The document library window, and the project commands' dialogs.
   EXPECT_TRUE(HasDocumentLibraryViewer());
+  // The e-mail composer (ShowSendEmailForm, TFormSendEmail.Execute, EditEmailDocument) and the
+  // prompt its model asks through.
+  EXPECT_TRUE(HasEmailEntryPoints());
+  EXPECT_TRUE(HasDocumentsPrompt());
   EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().EventMessages));
   EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().CloneEvent));
   // The administration module's audit log and permission roles, and its audit-log classes.
@@ -166,6 +176,9 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   EXPECT_TRUE(static_cast<bool>(GetAdminCommandEntryPoints().AuditLogSearch));
   EXPECT_TRUE(static_cast<bool>(GetAdminCommandEntryPoints().EditPermissionRoles));
   EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:auditlogsearch"), 0);
+  // The contract documents' data objects.
+  EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:contractclauselibrary"), 0);
+  EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:textstyles"), 0);
   // The modules' search clauses.
   EXPECT_TRUE(TQVSearchClauseFactory::HasChooser("qn:schemasearchclause"));
   EXPECT_TRUE(TQVSearchClauseFactory::HasChooser("qn:companysearchclause"));
@@ -178,6 +191,10 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
     ASSERT_NE(dynamic_cast<TQVCustomSearch*>(search.get()), nullptr);
     EXPECT_NE(search->GetXML().find("timezoneoffset="), std::string::npos);
   }
+  // The company and user picker, and the company objects in the registry.
+  EXPECT_NE(dynamic_cast<TFormCompaniesAndUsers*>(CreateCompanyPicker().get()), nullptr);
+  EXPECT_NE(dynamic_cast<TQVCompany*>(CreateRegisteredDataObject("<qn:company xmlns:qn=\"quarnel-node-2.2\"/>").get()),
+            nullptr);
   // The long-lived find-and-replace form is the documents module's dialog.
   {
     TLongLivedForms forms;

@@ -968,7 +968,7 @@ void TFormDocumentEditor::SaveTemplate(const TXMLNode& templateElement) {
 
 void TFormDocumentEditor::ActionSaveTemplateExecute() {
   if (!FTemplateElement) throw EQuarnelError(SReasonNoTemplate);
-  if (MessageDlg(Tr(SPromptSaveTemplate), TMsgDlgType::mtConfirmation, mbOKCancel) != mrOk) return;
+  if (MessageDlg(Tr(SPromptSaveDocumentTemplate), TMsgDlgType::mtConfirmation, mbOKCancel) != mrOk) return;
   SaveTemplate(FTemplateElement);
   // Saving the template is the only save of a library template, so it clears the mark there too.
   FModified = false;

@@ -40,7 +40,7 @@ inline constexpr const char* SWaitTemplateSaving =
     "_CWaitTemplateSaving|Please wait while the template is being saved. . .";
 inline constexpr const char* SErrorDocumentDoesNotExist =
     "_CErrorDocumentDoesNotExist|The specified document does not exist in the database.";
-inline constexpr const char* SPromptSaveTemplate =
+inline constexpr const char* SPromptSaveDocumentTemplate =
     "_CPromptSaveTemplate|Are you sure you want to overwrite the existing template with this one?";
 inline constexpr const char* SPromptSaveBeforePublish =
     "_CPromptSaveBeforePublish|You must save your changes before publishing.  Would you like to save your changes "

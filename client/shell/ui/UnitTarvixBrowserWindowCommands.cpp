@@ -6,6 +6,8 @@
 #include <string>
 
 #include "client/core/UnitModuleEntryPoints.h"
+#include "client/core/UnitEmailEntryPoints.h"
+#include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelPermissions.h"
 #include "client/core/UnitQuarnelQVPermissionsCache.h"
@@ -128,6 +130,32 @@ void TFormTarvixBrowser::BindWindowCommands() {
       if (GQVPermissionsCache)
         if (TQVConnectionPermissionsCache* cache = GQVPermissionsCache->GetSubdomainCache()) cache->ClearCache();
     });
+  // The e-mail composer of the documents module, when the program has put it in place: to the
+  // project's attendees, or (a page action) to the attendee whose id is the action's tag.
+  if (HasEmailEntryPoints()) {
+    MakeCommandAvailable(ActionList->FindAction("ActionSendEmail", true), [this](TAction*) {
+      if (TNavigationNode* project = TQuarnelNavigationTree::OwnerProjectNode(SelectedNode()))
+        ShowSendEmailForm(project->Element(), TXMLNode(), 10);
+    });
+    MakeCommandAvailable(ActionList->FindAction("ActionEmailAttendeeWebBrowser", true), [this](TAction* action) {
+      TNavigationNode* project = TQuarnelNavigationTree::OwnerProjectNode(SelectedNode());
+      if (!project || !project->Element()) return;
+      const TXMLNode context = project->Element();
+      EnsureQnSelection(context);
+      const TXMLNode attendee = context.SelectSingleNode(
+          "qn:attendees/qn:attendee[@eventattendeeid = \"" + std::to_string(action->Tag()) + "\"]");
+      const TXMLNode email = LoadXML("<qn:email xmlns:qn=\"quarnel-node-2.2\" emailtemplatetypeid=\"0\" />");
+      EnsureQnSelection(email);
+      const TXMLNode recipients =
+          email.OwnerDocument().AppendNewElement(email, "qn:recipients", QuarnelNodeNamespaceURI);
+      const TXMLNode recipient =
+          email.OwnerDocument().AppendNewElement(recipients, "qn:recipient", QuarnelNodeNamespaceURI);
+      recipient.SetAttribute("type", "to");
+      recipient.SetAttribute("eventattendeeid", std::to_string(action->Tag()));
+      SetAttribute(recipient, "address", GetAttribute(attendee, "email"));
+      ShowSendEmailForm(context, email, 10);
+    });
+  }
 }
 
 void TFormTarvixBrowser::ActionShowConnectionsAndEventsExecute(TAction* sender) {

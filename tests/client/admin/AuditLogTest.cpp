@@ -52,6 +52,7 @@ TEST(AuditLogObjects, ProjectExternalIdComesFromTheObjectOrItsProjectParent) {
 }
 
 TEST(AuditLogObjects, ObjectTypeKeepsTheLowSevenBits) {
+  RegisterOnce();
   auto search = TQVAuditLogSearch::Create();
   search->GetObjectTypeID().SetEnumValue(130);
   EXPECT_EQ(search->GetObjectTypeID().GetAsInteger(), 2);

@@ -84,13 +84,21 @@ TEST_F(CompanySearch, RequestsCarryOnlyTheCriteria) {
     EXPECT_EQ(xml.find("received=\"1\""), std::string::npos) << xml;
     EXPECT_NE(xml.find("value=\"Ac\""), std::string::npos) << xml;
   }
-  // The search itself keeps its results.
+  // The search itself keeps its results, and a new answer brings its own.
   EXPECT_NE(search->Parser().GetXML().find("searchresults"), std::string::npos);
+  ASSERT_EQ(search->GetResults().Count(), 1);
+  EXPECT_EQ(search->GetResults().GetItem(0).GetName().GetText(), "Acme");
 
   std::unique_ptr<TQVCompanySearch> copy = Load("");
   copy->CopyCriteria(*search);
   EXPECT_EQ(copy->RootGroup().Clauses().Count(), 1);
   EXPECT_FALSE(copy->GetReceived().GetAsBoolean());
+
+  search->SetXML(std::string("<qn:companysearch ") + Qn +
+                 "><qn:searchresults><qn:company companyid=\"8\" name=\"B\"/><qn:company companyid=\"9\" name=\"C\"/>"
+                 "</qn:searchresults></qn:companysearch>");
+  ASSERT_EQ(search->GetResults().Count(), 2);
+  EXPECT_EQ(search->GetResults().GetItem(1).GetCompanyID().GetText(), "9");
 }
 
 TEST_F(CompanySearch, SavedSearchesNeedANameAndSendOnlyTheirCriteria) {

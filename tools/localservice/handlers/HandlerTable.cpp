@@ -31,6 +31,8 @@ const std::vector<TServiceModule>& ServiceModules() {
       AdminModule(),
       // Before the objects: it takes the updates of documents, templates and publishing.
       ProjectDocumentsModule(),
+      // Before the objects: it takes the clause library's requests and every contract-document save.
+      ContractDocumentsModule(),
       // Takes the bids on the lots of a running project.
       BidsModule(),
       CoreObjectsModule(),

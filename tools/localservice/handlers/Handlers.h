@@ -60,6 +60,7 @@ TServiceModule SchemaSearchRulesModule();
 TServiceModule AdminModule();
 TServiceModule BidsModule();
 TServiceModule ProjectDocumentsModule();
+TServiceModule ContractDocumentsModule();
 
 // ---- Helpers for handlers (HandlerSupport.cpp) ----
 inline constexpr const char* QnDeclaration = "xmlns:qn=\"quarnel-node-2.2\"";

@@ -273,11 +273,13 @@ void PrepareRevisions(TServiceCall& call, const TXMLNode& item, const TXMLNode& 
       if (!before) throw ELocalServiceRefusal("The revision does not belong to this document.");
       revision.SetAttribute("storedfile", before.GetAttribute("storedfile"));
     } else {
+      // A revision whose content is another object of the service (a template) has no file.
       const std::string uploaded = revision.GetAttribute("uploadedfilename");
-      if (uploaded.empty() || !call.Store.File(uploaded))
+      const bool content = uploaded.empty() && IsIntegerText(revision.GetAttribute("applicationid"));
+      if (!content && (uploaded.empty() || !call.Store.File(uploaded)))
         throw ELocalServiceRefusal("The file of a new revision was not uploaded.");
       revision.SetAttribute("librarydocumentrevisionid", IntToStr(++next));
-      revision.SetAttribute("storedfile", uploaded);
+      if (!content) revision.SetAttribute("storedfile", uploaded);
     }
     for (const char* mark : {"uploadedfilename", "url", "href"}) revision.RemoveAttribute(mark);
     revision.SetAttribute("librarydocumentid", item.GetAttribute("librarydocumentid"));

@@ -196,6 +196,100 @@ TServiceAnswer UpdateSchemaObject(TServiceCall& call) {
   return {true, PackedObjectAnswer(answer), {}};
 }
 
+
+// ---- The field definition dialog's requests ----------------------------------------------------
+
+constexpr const char* NumericFormat = "qn:numericfieldformat";
+constexpr const char* AutoSequence = "qn:autosequence";
+constexpr const char* FieldTypeNames[] = {"Short Text", "Long Text", "Check Box",  "Radio Group", "Dropdown Box",
+                                          "Integer",    "Numeric",   "Date Time",  "Tree",        "Check List",
+                                          "Statement",  "Attachment", "Sequence"};
+
+// <qn:schemafielddefinitions schematypeid getallfielddefinitions/> sent as it stands: every
+// definition of the type, deleted ones too.
+TServiceAnswer AllDefinitions(TServiceCall& call) {
+  const TXMLNode request = ParseRequest(call);
+  return {true, DefinitionsText(call.Store, RequiredSchemaType(request), request.GetAttribute("subdomainid")), {}};
+}
+
+// The schema information: the field types by id and name.
+TServiceAnswer SchemaInfo(TServiceCall& call) {
+  ParseRequest(call);
+  std::string text = Open("qn:schemainfo", {}) + "<qn:schemafieldtypes>";
+  for (int id = 0; id < static_cast<int>(std::size(FieldTypeNames)); ++id)
+    text += "<qn:schemafieldtype schemafieldtypeid=\"" + std::to_string(id) + "\" name=\"" + FieldTypeNames[id] + "\"/>";
+  return {true, text + "</qn:schemafieldtypes></qn:schemainfo>", {}};
+}
+
+// A definition is in use once a stored schema places it.
+TServiceAnswer DefinitionInUse(TServiceCall& call) {
+  const std::string id = ParseRequest(call).GetAttribute("schemafielddefinitionid");
+  if (!IsIntegerId(id)) throw ELocalServiceRefusal("The request names no field definition.");
+  bool inUse = false;
+  for (const TStoreKey& key : call.Store.Objects("qn:schemafield")) {
+    const std::optional<std::string> xml = call.Store.ObjectXml(key);
+    if (xml && LoadXML(*xml).GetAttribute("schemafielddefinitionid") == id) inUse = true;
+  }
+  return {true,
+          Open("qn:schemafielddefinitioninuse", {{"schemafielddefinitionid", id}, {"isschemafielddefinitioninuse", inUse ? "1" : "0"}}) +
+              "</qn:schemafielddefinitioninuse>",
+          {}};
+}
+
+// The saved search rules of a schema type, none kept here: the field definition dialog only
+// caches them. A module that keeps rules (it knows qn:searchrule) answers instead.
+TServiceAnswer SearchRules(TServiceCall& call) {
+  if (call.Store.IsKnown("qn:searchrule")) return {};
+  const TXMLNode request = ParseRequest(call);
+  return {true,
+          Open("qn:searchrules", {{"schematypeid", RequiredSchemaType(request)}, {"ruletypeid", request.GetAttribute("ruletypeid")}}) +
+              "</qn:searchrules>",
+          {}};
+}
+
+// One stored numeric format or sequence, asked for by its id.
+TServiceAnswer StoredByKey(TServiceCall& call, const char* element) {
+  const TXMLNode request = ParseRequest(call);
+  const TStoreKey key = call.Store.KeyOf(request);
+  const std::optional<std::string> xml = call.Store.ObjectXml(key);
+  if (!xml) throw ELocalServiceRefusal("There is no " + std::string(element) + " " + key.Id + ".");
+  return {true, *xml, {}};
+}
+TServiceAnswer RequestNumericFormat(TServiceCall& call) { return StoredByKey(call, NumericFormat); }
+TServiceAnswer RequestAutoSequence(TServiceCall& call) { return StoredByKey(call, AutoSequence); }
+
+// qn:update of numeric formats and sequences (alone): created with new ids or changed; a
+// sequence with isdeleted="1" is deleted. The answer is the (last) object as stored now.
+TServiceAnswer UpdateFormatsAndSequences(TServiceCall& call) {
+  const TXMLNode request = ParseRequest(call);
+  std::vector<TXMLNode> objects;
+  for (TXMLNode child = request.FirstChild(); child; child = child.NextSibling()) {
+    if (child.NodeType() != NODE_ELEMENT) continue;
+    if (child.NodeName() != NumericFormat && child.NodeName() != AutoSequence) return {};
+    objects.push_back(child);
+  }
+  if (objects.empty()) return {};
+  std::string answer;
+  call.Store.Transaction([&] {
+    for (const TXMLNode& object : objects) {
+      if (object.NodeName() == AutoSequence && IsTrueFlag(object.GetAttribute("isdeleted"))) {
+        const TStoreKey key = call.Store.KeyOf(object);
+        if (!IsIntegerId(key.Id) || !call.Store.HasObject(key))
+          throw ELocalServiceRefusal("There is no sequence " + key.Id + " to delete.");
+        object.SetAttribute("deleted", "1");
+        call.Store.ApplyUpdate(object, call.UserId);
+        answer = Open(AutoSequence, {{"autosequenceid", key.Id}, {"isdeleted", "1"}}) + "</qn:autosequence>";
+        continue;
+      }
+      for (const char* flag : {"received", "modified"}) object.RemoveAttribute(flag);
+      const std::vector<TStoreKey> touched = call.Store.ApplyUpdate(object, call.UserId);
+      const std::optional<std::string> stored = touched.empty() ? std::nullopt : call.Store.ObjectXml(touched.front());
+      if (stored) answer = *stored;
+    }
+  });
+  return {true, answer, {}};
+}
+
 }  // namespace
 
 TServiceModule SchemasModule() {
@@ -212,13 +306,24 @@ TServiceModule SchemasModule() {
           {SchemaAndDefinitions, ""},
           {Instance, "schemainstanceid"},
           {"qn:schemainstancevalue", "schemainstancevalueid"},
+          {"qn:numericfieldformats", ""},
+          {NumericFormat, "numericfieldformatid"},
+          {"qn:autosequences", ""},
+          {AutoSequence, "autosequenceid"},
       },
       {},
       {"schemafielddefinitions", "schemafielddefinitions-company", "schemafielddefinitions-scorecard",
-       "schemafielddefinitions-project", "schemas", "schemas-project", "schemainstance"},
+       "schemafielddefinitions-project", "schemas", "schemas-project", "schemainstance", "numericfieldformats", "autosequences"},
       {
           {"requestdataobject", RequestSchemaObject},
           {"updatedataobject", UpdateSchemaObject},
+          {"schemafielddefinitions", AllDefinitions},
+          {"schemainfo", SchemaInfo},
+          {"schemafielddefinitioninuse", DefinitionInUse},
+          {"searchrules", SearchRules},
+          {"numericfieldformat", RequestNumericFormat},
+          {"autosequence", RequestAutoSequence},
+          {"update", UpdateFormatsAndSequences},
       },
   };
 }

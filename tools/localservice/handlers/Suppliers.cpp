@@ -1,10 +1,224 @@
 // Supplier management: saved company searches, stored through the data-object road and listed
-// per user.
+// per user; the supplier database read from its fixture (category folders, companies with their
+// users, the companies of classification categories page by page, the user search and the
+// company search of the search grid).
+
+#include <algorithm>
+#include <cctype>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "tools/localservice/handlers/Handlers.h"
 
 namespace {
+
+// ---- The supplier database --------------------------------------------------------------------
+
+// Classification categories with generated companies: how many each holds.
+int GeneratedCompanyCount(const std::string& categoryId) {
+  if (categoryId == "11") return 100;
+  if (categoryId == "12") return 137;
+  return 0;
+}
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+bool Contains(const std::string& text, const std::string& part) { return Lower(text).find(Lower(part)) != std::string::npos; }
+
+TXMLNode Directory(TServiceCall& call) {
+  const std::string text = call.Fixture("companydirectory");
+  if (text.empty()) throw ELocalServiceRefusal("The supplier database is missing.");
+  TXMLNode directory = LoadXML(text);
+  EnsureQnSelection(directory);
+  return directory;
+}
+
+bool FiledIn(const TXMLNode& company, const std::string& categoryId) {
+  const std::string list = " " + company.GetAttribute("categories") + " ";
+  return categoryId.empty() ? company.GetAttribute("categories").find_first_not_of(' ') == std::string::npos
+                            : list.find(" " + categoryId + " ") != std::string::npos;
+}
+
+// A company as lists show it: its own attributes without the users.
+TXMLNode ShallowCompany(const TXMLNode& company, const std::string& categoryName) {
+  TXMLNode copy = company.CloneNode(false);
+  copy.RemoveAttribute("categories");
+  copy.RemoveAttribute("keywords");
+  if (!categoryName.empty()) copy.SetAttribute("category", categoryName);
+  return copy;
+}
+
+TXMLNode ShallowCategory(const TXMLNode& category, const std::string& parentId) {
+  TXMLNode copy = category.CloneNode(false);
+  if (!parentId.empty()) copy.SetAttribute("parentid", parentId);
+  return copy;
+}
+
+// <qn:companycategory [categoryid]/>: the folder (the root without an id) with its sub-folders
+// and the companies filed in it; at the root, the companies in no folder.
+TServiceAnswer RequestCategory(TServiceCall& call) {
+  const TXMLNode request = ParseRequest(call);
+  const std::string categoryId = request.GetAttribute("categoryid");
+  const TXMLNode directory = Directory(call);
+  TXMLNode folder = directory;
+  if (!categoryId.empty()) {
+    if (!IsIntegerText(categoryId)) throw ELocalServiceRefusal("The category id \"" + categoryId + "\" is not a number.");
+    folder = directory.SelectSingleNode("//qn:companycategory[@categoryid = \"" + categoryId + "\"]");
+    if (!folder) throw ELocalServiceRefusal("There is no category " + categoryId + ".");
+  }
+  const TXMLNode answer = LoadXML(std::string("<qn:companycategory ") + QnDeclaration + "/>");
+  if (!categoryId.empty()) CopyAttributes(folder, answer);
+  answer.SetAttribute("received", "true");
+  const auto import = [&](const TXMLNode& node) { answer.AppendChild(answer.OwnerDocument().ImportNode(node, true)); };
+  for (const TXMLNode& child : folder.SelectNodes("qn:companycategory")) import(ShallowCategory(child, categoryId));
+  for (const TXMLNode& company : directory.SelectNodes("qn:company"))
+    if (FiledIn(company, categoryId)) import(ShallowCompany(company, folder.GetAttribute("name")));
+  return {true, answer.Xml(), {}};
+}
+
+bool FillGeneratedCompany(const TXMLNode& company, int id);
+
+TXMLNode FullCompany(const TXMLNode& company) {
+  TXMLNode copy = company.CloneNode(true);
+  copy.RemoveAttribute("categories");
+  copy.SetAttribute("received", "true");
+  return copy;
+}
+
+// <qn:company companyid="..."/> (or userid="..." for the user's company): the whole company with
+// its users.
+TServiceAnswer RequestCompany(TServiceCall& call) {
+  const TXMLNode request = ParseRequest(call);
+  std::string companyId = request.GetAttribute("companyid");
+  const std::string userId = request.GetAttribute("userid");
+  if (companyId.empty() && IsIntegerText(userId)) {
+    const TXMLNode user = Directory(call).SelectSingleNode("qn:company/qn:users/qn:user[@userid = \"" + userId + "\"]");
+    if (user) companyId = user.GetAttribute("companyid");
+  }
+  if (!IsIntegerText(companyId)) throw ELocalServiceRefusal("The company id \"" + companyId + "\" is not a number.");
+  const TXMLNode company = Directory(call).SelectSingleNode("qn:company[@companyid = \"" + companyId + "\"]");
+  if (!company) {
+    const TXMLNode generated = LoadXML(std::string("<qn:company ") + QnDeclaration + " received=\"true\"/>");
+    if (companyId.size() > 9 || !FillGeneratedCompany(generated, std::stoi(companyId)))
+      throw ELocalServiceRefusal("There is no company " + companyId + ".");
+    return {true, generated.Xml(), {}};
+  }
+  return {true, FullCompany(company).Xml(), {}};
+}
+
+// The generated company of an id (50000 + category * 1000 + number); false for another id.
+bool FillGeneratedCompany(const TXMLNode& company, int id) {
+  const int category = (id - 50000) / 1000;
+  const int number = (id - 50000) % 1000;
+  if (id < 50000 || number < 1 || number > GeneratedCompanyCount(std::to_string(category))) return false;
+  char name[64];
+  std::snprintf(name, sizeof name, "%s supplier %03d", category == 11 ? "Metals" : "Paper", number);
+  company.SetAttribute("companyid", std::to_string(id));
+  company.SetAttribute("name", name);
+  company.SetAttribute("permissionusertypeid", "1");
+  company.SetAttribute("isenabled", "1");
+  return true;
+}
+
+// <qn:subdomaincategorycompanies position returncount>: one page of the companies of the
+// deepest category of the drill-down path. Generated companies: a page past the end is empty.
+TServiceAnswer RequestCategoryCompanies(TServiceCall& call) {
+  const TXMLNode request = ParseRequest(call);
+  EnsureQnSelection(request);
+  const TXMLNodeList categories = request.SelectNodes("qn:subdomainclasses/qn:subdomainclass/qn:subdomaincategory");
+  if (categories.Empty()) throw ELocalServiceRefusal("The request names no classification category.");
+  const std::string categoryId = categories[categories.Count() - 1].GetAttribute("subdomaincategoryid");
+  const std::string positionText = request.GetAttribute("position");
+  const std::string countText = request.GetAttribute("returncount");
+  if (!IsIntegerText(positionText) || !IsIntegerText(countText))
+    throw ELocalServiceRefusal("position and returncount must be numbers.");
+  const int position = std::stoi(positionText);
+  const int count = std::stoi(countText);
+  const int total = GeneratedCompanyCount(categoryId);
+  const TXMLNode answer = LoadXML(std::string("<qn:subdomaincategorycompanies ") + QnDeclaration + "/>");
+  answer.SetAttribute("totalrecordcount", std::to_string(total));
+  const TXMLNode page = AppendElement(answer, "qn:companies");
+  for (int i = std::max(position, 1); i < position + count && i <= total; ++i) {
+    const TXMLNode company = AppendElement(page, "qn:company");
+    FillGeneratedCompany(company, 50000 + std::stoi(categoryId) * 1000 + i);
+  }
+  return {true, answer.Xml(), {}};
+}
+
+// The user search (<qn:companysearch> with field attributes and qn:keyword children, not a data
+// object): the companies with their users that match every field given.
+TServiceAnswer UserSearch(TServiceCall& call) {
+  const TXMLNode request = ParseRequest(call);
+  EnsureQnSelection(request);
+  if (request.SelectSingleNode("qn:searchclausegroup")) return {};
+  std::vector<std::string> keywords;
+  for (const TXMLNode& keyword : request.SelectNodes("qn:keyword")) keywords.push_back(keyword.GetAttribute("keyword"));
+  const std::string role = request.GetAttribute("permissionroleid");
+  const TXMLNode answer = request.CloneNode(false);
+  const TXMLNode directory = Directory(call);
+  for (const TXMLNode& company : directory.SelectNodes("qn:company")) {
+    if (!Contains(company.GetAttribute("name"), request.GetAttribute("companyname"))) continue;
+    TXMLNode result = ShallowCompany(company, "");
+    result.SetAttribute("received", "true");
+    for (const TXMLNode& user : company.SelectNodes("qn:users/qn:user")) {
+      if (!Contains(user.GetAttribute("firstname"), request.GetAttribute("firstname")) ||
+          !Contains(user.GetAttribute("lastname"), request.GetAttribute("lastname")) ||
+          !Contains(user.GetAttribute("username"), request.GetAttribute("username")))
+        continue;
+      // The sample roles: 1 for the buyer's users, 2 for the bidders'.
+      if (!role.empty() && role != (user.GetAttribute("permissionusertypeid") == "0" ? "1" : "2")) continue;
+      bool matched = keywords.empty();
+      for (const std::string& word : keywords)
+        matched = matched || Contains(company.GetAttribute("keywords"), word) ||
+                  Contains(user.GetAttribute("lastname"), word) || Contains(user.GetAttribute("firstname"), word);
+      if (matched) result.AppendChild(user.CloneNode(true));
+    }
+    if (result.HasChildNodes()) answer.AppendChild(answer.OwnerDocument().ImportNode(result, true));
+  }
+  return {true, answer.Xml(), {}};
+}
+
+// A company search of the search grid asked for as a data object: the companies whose names pass
+// every company-name clause (equals, contains, starts with, ends with and their negations, is
+// blank) go into qn:searchresults.
+bool NamePasses(const std::string& name, int op, const std::string& value) {
+  const std::string n = Lower(name), v = Lower(value);
+  const bool starts = n.rfind(v, 0) == 0;
+  const bool ends = n.size() >= v.size() && n.compare(n.size() - v.size(), v.size(), v) == 0;
+  switch (op) {
+    case 0: return n == v;
+    case 1: return n != v;
+    case 6: return n.find(v) != std::string::npos;
+    case 7: return n.find(v) == std::string::npos;
+    case 8: return starts;
+    case 9: return !starts;
+    case 10: return ends;
+    case 11: return !ends;
+    case 12: return n.empty();
+    default: return true;
+  }
+}
+
+TServiceAnswer RequestCompanySearch(TServiceCall& call, const TXMLNode& search) {
+  EnsureQnSelection(search);
+  const TXMLNode answer = search.CloneNode(true);
+  RemoveNodes(answer, "qn:searchresults");
+  answer.SetAttribute("received", "true");
+  const TXMLNode results = AppendElement(answer, "qn:searchresults");
+  const TXMLNodeList clauses = search.SelectNodes(".//qn:companysearchclause[not(@companysearchfield) or @companysearchfield = \"0\"]");
+  for (const TXMLNode& company : Directory(call).SelectNodes("qn:company")) {
+    bool passes = true;
+    for (const TXMLNode& clause : clauses) {
+      const std::string op = clause.GetAttribute("operator");
+      passes = passes && NamePasses(company.GetAttribute("name"), IsIntegerText(op) ? std::stoi(op) : 0,
+                                    clause.GetAttribute("value"));
+    }
+    if (passes) results.AppendChild(results.OwnerDocument().ImportNode(ShallowCompany(company, ""), true));
+  }
+  return {true, PackedObjectAnswer(answer.Xml()), {}};
+}
 
 bool IsTrue(const std::string& text) { return text == "1" || text == "true" || text == "True"; }
 
@@ -13,6 +227,7 @@ bool IsTrue(const std::string& text) { return text == "1" || text == "true" || t
 // other object goes on to the next handler.
 TServiceAnswer RequestSavedSearches(TServiceCall& call) {
   const TXMLNode object = UnpackedObject(ParseRequest(call));
+  if (object.NodeName() == "qn:companysearch") return RequestCompanySearch(call, object);
   if (object.NodeName() != "qn:companysavedsearches") return {};
   const std::string userId = object.GetAttribute("userid");
   const TXMLNode list = LoadXML(std::string("<qn:companysavedsearches ") + QnDeclaration + "/>");
@@ -35,7 +250,11 @@ TServiceModule SuppliersModule() {
       "suppliers",
       {{"qn:companysavedsearch", "companysavedsearchid"}},
       {},
-      {"companysavedsearch"},
-      {{"requestdataobject", RequestSavedSearches}},
+      {"companysavedsearch", "schemas-company"},
+      {{"requestdataobject", RequestSavedSearches},
+       {"companycategory", RequestCategory},
+       {"company", RequestCompany},
+       {"subdomaincategorycompanies", RequestCategoryCompanies},
+       {"companysearch", UserSearch}},
   };
 }

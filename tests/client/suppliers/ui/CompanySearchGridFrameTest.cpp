@@ -14,13 +14,11 @@
 #include "client/suppliers/ui/UnitFrameQVCompanySearchGrid.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitNextGrid.h"
-#include "tests/client/core/ConnectionTestSupport.h"
+#include "tests/client/suppliers/ui/SuppliersUiTestSupport.h"
 #include "tests/client/shell/ui/SearchGridTestSupport.h"
 #include "tests/platform/ui/UiTestSupport.h"
 
 namespace {
-
-constexpr const char* Qn = "xmlns:qn=\"quarnel-node-2.2\"";
 
 template <class T>
 std::unique_ptr<T> Make(const std::string& xml) {
@@ -39,18 +37,10 @@ std::vector<std::string> FieldNames(const TSearchContext& context) {
   return names;
 }
 
-class CompanySearchGrid : public connection_test::TConnectionWorldOf<UiTest> {
+class CompanySearchGrid : public TSuppliersServiceTest {
 protected:
   void SetUp() override {
-    TConnectionWorldOf<UiTest>::SetUp();
-    FSavedNamespaces = GQVDataObjectXMLNamespaces;
-    GQVDataObjectXMLNamespaces = Qn;
-    RegisterSchemaDataObjects();
-    RegisterSchemaSearchDataObjects();
-    RegisterCompanySearchDataObjects();
-    Service = StartTestService(false);
-    ConnectGlobalSession(*Service);
-    GQuarnelServer->SetUserId("42");
+    TSuppliersServiceTest::SetUp();
     Definitions = Make<TQVSchemaFieldDefinitions>(
         std::string("<qn:schemafielddefinitions ") + Qn + ">" + Definition(1, sftShortText, "Region") +
         Definition(2, sftShortText, "Retired", true) + Definition(3, sftTree, "Category") +
@@ -68,8 +58,7 @@ protected:
   }
   void TearDown() override {
     Frame.reset();
-    GQVDataObjectXMLNamespaces = FSavedNamespaces;
-    TConnectionWorldOf<UiTest>::TearDown();
+    TSuppliersServiceTest::TearDown();
   }
 
   bool Edit(int column, int row, const std::string& value) { return EditSearchGridCell(Grid, column, row, value); }
@@ -85,20 +74,10 @@ protected:
     RequestDataObject(*GQuarnelServer, *list);
     return list;
   }
-  int Requests(const std::string& rootName) const {
-    int count = 0;
-    for (const TLocalServiceRequest& request : Service->Requests()) count += request.RootName == rootName;
-    return count;
-  }
-
-  std::unique_ptr<TLocalService> Service;
   std::unique_ptr<TQVSchemaFieldDefinitions> Definitions;
   std::unique_ptr<TQVSchemas> Schemas;
   std::unique_ptr<TFrameQVCompanySearchGrid> Frame;
   TNextGrid* Grid = nullptr;
-
-private:
-  std::string FSavedNamespaces;
 };
 
 TEST_F(CompanySearchGrid, TheContextsOfferProfileStatusesThenCompanyNameThenCustomFields) {

@@ -1,0 +1,260 @@
+#pragma once
+// The supplier database workspace: the category tree (folders, the classification, search
+// results and saved searches) on the left, the company list above the users list on the right,
+// the search panel below them, and the menu bar and tool bar with the company, user and category
+// commands. The main window hosts it in browse mode; the picker hosts it in a selection mode.
+// The rules that need no widget are in UnitCompaniesAndUsersRules.h.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/suppliers/UnitCompaniesAndUsersRules.h"
+#include "platform/ui/UnitListView.h"
+#include "platform/ui/UnitQuarnelFrame.h"
+#include "platform/xml/XmlDom.h"
+
+class QLineEdit;
+class QStackedWidget;
+class TAction;
+class TActionList;
+class TButton;
+class TClassificationTreeViewHandler;
+class TComboBox;
+class TDockablePanel;
+class TDockSite;
+class TFrameQVCompanySearchGrid;
+class TMainMenu;
+class TMenuItem;
+class TPageControl;
+class TPanel;
+class TPopupMenu;
+class TQVCompanySavedSearch;
+class TQVCompanySavedSearches;
+class TQVCompanySearch;
+class TQVSchemaFieldDefinitions;
+class TQVSchemas;
+class TTabSheet;
+class TToolBar;
+class TTreeNode;
+class TTreeView;
+class TTreeViewClassificationTree;
+
+inline constexpr int CompaniesAndUsersHelpContext = 3100;
+inline constexpr const char* SViewInactive = "_CViewInactive|Show All &Inactive";
+inline constexpr const char* SHideInactive = "_CHideInactive|Hide All &Inactive";
+inline constexpr const char* SCaptionListViewCompaniesName = "_CCaptionListViewCompaniesName|Name";
+inline constexpr const char* SCaptionListViewCompaniesCategory = "_CCaptionListViewCompaniesCategory|Category";
+inline constexpr const char* SReasonLaterCompanyCommand =
+    "_CReasonLaterCompanyCommand|Not available yet in this installation.";
+
+// The company list: while the user holds the scroll thumb, a page that arrives stops the list
+// from following the thumb until it is released.
+class TListViewCompanies : public TListView {
+  Q_OBJECT
+
+public:
+  explicit TListViewCompanies(QWidget* parent);
+  void NotePageLoaded();
+  bool PageLoaded() const { return FPageLoaded; }
+  bool ScrollingAllowed() const { return FScrollingAllowed; }
+
+  std::function<void(TListViewCompanies* sender)> OnResize;
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  bool FPageLoaded = false;
+  bool FScrollingAllowed = true;
+};
+
+class TFrameCompaniesAndUsers : public TQuarnelFrame {
+  Q_OBJECT
+
+public:
+  explicit TFrameCompaniesAndUsers(QWidget* parent = nullptr);
+  ~TFrameCompaniesAndUsers() override;
+
+  // Sets the mode; the first call loads the tree; every call applies layout and permissions.
+  void Initialize(int mode);
+  // The picked elements (see PickerSelectionXml).
+  void GetSelectionXml(std::string& text);
+  void FocusTree();
+
+  int Mode() const { return FMode; }
+  bool ShowDashboard = false;
+  std::function<void(TFrameCompaniesAndUsers* sender)> OnOK;
+  std::function<void(TFrameCompaniesAndUsers* sender)> OnCancel;
+
+  // Operations of the frame.
+  void RefreshNode(TTreeNode* node, bool force, bool nextPage);
+  void FillCompanyList(bool rebuild);
+  // True when it asked the service.
+  bool LoadCompanyRow(int row, bool force);
+  void FillUsersList();
+  void UpdateSelectionFlags();
+  bool CanEditSelection() const;
+  void BuildCategoryChildren(TTreeNode* node);
+  void SyncCategoryChildren(TTreeNode* node);
+  TTreeNode* RootCategoryNode() const;
+  bool IsRootCategory(const TTreeNode* node) const;
+  TXMLNode GetRowXml(int row) const;
+  void SetRowXml(int row, const TXMLNode& element);
+  void DeleteRow(int row);
+  void InvalidateParentPages(TTreeNode* node);
+  TTreeNode* SearchResultsNode(bool create);
+  TTreeNode* SavedSearchesNode() const;
+
+  TCompanyRows& Rows() const { return *FRows; }
+  bool AllPagesLoaded() const { return FAllPagesLoaded; }
+  bool ShowInactive() const { return FShowInactive; }
+  const TXMLNode& RootCategoryXml() const { return FRootCategoryXml; }
+  TClassificationTreeViewHandler& Classification() const { return *FClassification; }
+  std::vector<int> SelectedRows() const;
+
+  // Controls by role.
+  TDockSite* DockSite = nullptr;
+  TMainMenu* ToolbarMainMenu = nullptr;
+  TToolBar* Toolbar = nullptr;
+  TDockablePanel* PanelCategories = nullptr;
+  TTreeView* TreeViewCategories = nullptr;
+  QStackedWidget* PageControlRight = nullptr;
+  QWidget* TabSheetDashboard = nullptr;
+  QWidget* TabSheetCompanies = nullptr;
+  TPanel* PanelCompanies = nullptr;
+  TListViewCompanies* ListViewCompanies = nullptr;
+  TListView* ListViewUsers = nullptr;
+  TDockablePanel* PanelSearch = nullptr;
+  TPageControl* PageControlSearch = nullptr;
+  TTabSheet* TabSheetUsers = nullptr;
+  TTabSheet* TabSheetCompanySearch = nullptr;
+  QLineEdit* EditCompanyName = nullptr;
+  QLineEdit* EditFirstName = nullptr;
+  QLineEdit* EditLastName = nullptr;
+  QLineEdit* EditKeywords = nullptr;
+  TComboBox* ComboBoxPermissionRole = nullptr;
+  QLineEdit* EditUsername = nullptr;
+  TButton* ButtonSearch = nullptr;
+  TButton* ButtonClearSearchResults = nullptr;
+  TFrameQVCompanySearchGrid* FrameCompanySearchGrid = nullptr;
+  TPanel* PanelButtons = nullptr;
+  TButton* ButtonOK = nullptr;
+  TButton* ButtonCancel = nullptr;
+  TMenuItem* ButtonShowXML = nullptr;
+  TPopupMenu* PopupMenuCompanies = nullptr;
+  TPopupMenu* PopupMenuUsers = nullptr;
+  TPopupMenu* PopupMenuCategories = nullptr;
+  TPopupMenu* PopupMenuDragDrop = nullptr;
+
+  TActionList* ActionList = nullptr;
+  // Built here.
+  TAction* ActionRefresh = nullptr;
+  TAction* ActionDisplaySearch = nullptr;
+  TAction* ActionDisplayCategories = nullptr;
+  TAction* ActionToggleInactive = nullptr;
+  TAction* ActionHelpContents = nullptr;
+  TAction* ActionExit = nullptr;
+  TAction* ActionShowXML = nullptr;
+  TAction* ActionOK = nullptr;
+  TAction* ActionCancel = nullptr;
+  // Shown, off until their windows come.
+  TAction* ActionNewCategory = nullptr;
+  TAction* ActionNewCompany = nullptr;
+  TAction* ActionNewUser = nullptr;
+  TAction* ActionImportUsers = nullptr;
+  TAction* ActionSupplierNetwork = nullptr;
+  TAction* ActionCut = nullptr;
+  TAction* ActionCopy = nullptr;
+  TAction* ActionPaste = nullptr;
+  TAction* ActionDeleteOptions = nullptr;
+  TAction* ActionRemoveFromCategory = nullptr;
+  TAction* ActionDeleteFromDatabase = nullptr;
+  TAction* ActionDeleteSavedSearch = nullptr;
+  TAction* ActionMergeCompanies = nullptr;
+  TAction* ActionRename = nullptr;
+  TAction* ActionEditProperties = nullptr;
+  TAction* ActionAssignProfile = nullptr;
+  TAction* ActionEmailUsers = nullptr;
+  TAction* ActionEmailUserName = nullptr;
+  TAction* ActionExport = nullptr;
+  TAction* ActionExportAllCompanyCSV = nullptr;
+  TAction* ActionExportSelectedCompanyCSV = nullptr;
+  TAction* ActionExportUserCSV = nullptr;
+  TAction* ActionExportToXML = nullptr;
+  TAction* ActionCompareCompanies = nullptr;
+  TAction* ActionViewAuditLog = nullptr;
+  TAction* ActionViewUserActivityAuditLog = nullptr;
+  TAction* ActionPermissionsAndRoles = nullptr;
+  TAction* ActionProfileAdministration = nullptr;
+  TAction* ActionMoveDraggedItems = nullptr;
+  TAction* ActionCopyDraggedItems = nullptr;
+
+  // The user search of the search panel.
+  void ButtonSearchClick();
+  void ButtonClearSearchResultsClick();
+  TUserSearchFields UserSearchFields() const;
+
+private:
+  void BuildActions();
+  void BuildMenus();
+  void BuildSearchPanel();
+  void LoadCategoryTree();
+  void LoadSavedSearches();
+  void FillRoleList();
+  void PrepareCompanySearchGrid();
+  TTreeNode* AddCategoryNode(TTreeNode* parent, const TXMLNode& element);
+  TCompanyListSource SourceOf(TTreeNode* node) const;
+  TXMLNode NodeXml(TTreeNode* node) const;
+  void RunSavedSearch(TTreeNode* node);
+  void BindSearchResults(const TXMLNode& element);
+  void GridSearchExecuted(TQVCompanySearch& search);
+  void GridSavedSearchCreated(TQVCompanySavedSearch& savedSearch);
+  TQVCompanySavedSearch* FindSavedSearch(const std::string& id) const;
+  TTreeNode* AddSavedSearchNode(TQVCompanySavedSearch& savedSearch);
+  void TreeChange(TTreeNode* node);
+  void TreeExpanding(TTreeNode* node);
+  void CompanySelectionChanged();
+  void CompanyDoubleClick();
+  void UsersDoubleClick();
+  void LayoutColumns();
+  void BeforeRow(TVirtualListRow& row);
+  void AfterRow(TVirtualListRow& row);
+  void LoadNextPage();
+  void UpdateSearchButtons();
+  void ActionOKUpdate(TAction* action);
+  void ActionRefreshExecute();
+  void ActionToggleInactiveExecute();
+  void ShowXml();
+  TXMLNode SendAndParse(const std::string& request);
+
+  int FMode = wmBrowse;
+  bool FFirstInitialization = true;
+  bool FShowInactive = true;
+  bool FAllPagesLoaded = true;
+  int FFillNesting = 0;
+  bool FTreeLoading = false;
+  bool FExpanding = false;
+  bool FPagePending = false;
+  bool FSweepPending = false;
+  bool FMayDrag = false;
+  TSelectionFlags FSelectionFlags;
+  bool FMayEditSponsors = false;
+  bool FMayEditBidders = false;
+  bool FMayAssignProfiles = false;
+  TXMLNode FRootCategoryXml;
+  TXMLNode FRoles;
+  std::vector<TXMLNode> FRoleNodes;
+  std::unique_ptr<TQVSchemaFieldDefinitions> FFieldDefinitions;
+  std::unique_ptr<TQVSchemas> FSchemas;
+  std::unique_ptr<TQVCompanySavedSearches> FSavedSearches;
+  std::unique_ptr<TTreeViewClassificationTree> FClassificationTree;
+  std::unique_ptr<TClassificationTreeViewHandler> FClassification;
+  std::unique_ptr<TVirtualListViewCollection> FCollection;
+  std::unique_ptr<TCompanyRows> FRows;
+  // The OK rule loads the rows of one selection once.
+  std::vector<int> FOKCheckedSelection;
+  bool FOKChecked = false;
+  bool FOKFailed = false;
+};
