@@ -13,6 +13,7 @@
 //   SetPortalBrowserOpener                 TFormPortalBrowser             InstallPortalBrowser
 //   SetAboutBrowserFactory                 the embedded browser           InstallAboutBrowser
 //   SetNxHTMLItemBrowserFactory            the embedded browser           the default (none set)
+//   SetBidConfirmationBrowserFactory       the embedded browser           the default (none set)
 //   SetSchemaEntryPoints                   TQVSchema                      InstallSchemaEntryPoints
 //   SetSpreadsheetEntryPoints              the projects module            InstallExcelUtilitiesEntryPoints
 //   SetAdminCommandEntryPoints             audit log, permission editor   InstallAdminCommandEntryPoints
@@ -83,6 +84,7 @@
 #include "client/shell/ui/UnitGraphXMLReader.h"
 #include "client/shell/ui/UnitShellQuarnelServerUI.h"
 #include "platform/browser/qt/QtWebEngineBrowser.h"
+#include "client/projects/ui/UnitFormBidConfirmation.h"
 #include "platform/ui/QtPrompt.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/app/AppTestSupport.h"
@@ -321,6 +323,11 @@ TEST(Composition, ModulesNotInThisBuildKeepTheirStandIns) {
   EXPECT_THROW(CreateProfileWizard(), EQuarnelError);
   EXPECT_TRUE(EditUserProperties(LoadXML("<qn:user xmlns:qn=\"quarnel-node-2.2\"/>")).IsEmpty());
   EXPECT_TRUE(EditCompanyProperties(LoadXML("<qn:company xmlns:qn=\"quarnel-node-2.2\"/>")).IsEmpty());
+}
+
+TEST(Composition, TheBidConfirmationShowsItsPageInTheProgramsBrowser) {
+  TFormBidConfirmation form;
+  EXPECT_NE(dynamic_cast<QtWebEngineBrowser*>(form.WebBrowser), nullptr);
 }
 
 }  // namespace

@@ -58,6 +58,7 @@ TServiceModule MailModule();
 TServiceModule SchemaDocumentsModule();
 TServiceModule SchemaSearchRulesModule();
 TServiceModule AdminModule();
+TServiceModule BidsModule();
 TServiceModule ProjectDocumentsModule();
 TServiceModule ContractDocumentsModule();
 
