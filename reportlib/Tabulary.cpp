@@ -6,6 +6,7 @@
 
 #include "reportlib/UnitTabulary.h"
 #include "reportlib/ui/UnitTabularyErrorBox.h"
+#include "reportlib/ui/UnitTemplateEditorWindow.h"
 
 #define TABULARY_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -13,7 +14,11 @@ namespace {
 
 // Made on first use and freed when the library is unloaded.
 TTabularyLibrary& Library() {
-  static TTabularyLibrary library;
+  static TTabularyLibrary& library = [] () -> TTabularyLibrary& {
+    static TTabularyLibrary made;
+    made.SetTemplateEditor(&ShowTemplateEditor);
+    return made;
+  }();
   return library;
 }
 

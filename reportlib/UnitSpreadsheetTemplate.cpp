@@ -1,6 +1,7 @@
 #include "reportlib/UnitSpreadsheetTemplate.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -264,4 +265,116 @@ void RunSpreadsheetTemplate(const std::string& templateFile, const std::string& 
   for (TSQLiteDataSet* dataSet : all) dataSet->Open();
   FillSpreadsheetTemplate(workbook, module);
   workbook.SaveToFile(outputFile);
+}
+
+namespace {
+
+class TSilentPrompts : public TTemplatePrompts {
+public:
+  bool InputText(const std::string&, const std::string&, std::string&) override { return false; }
+  void ShowError(const std::string&) override {}
+  bool Confirm(const std::string&) override { return false; }
+};
+
+}  // namespace
+
+void ExecuteExcelTemplate(const std::string& templateFile, const std::string& outputFile,
+                          TSQLiteDataModule* module, bool editMode,
+                          const TTemplateEditorFunction& editor) {
+  if (!templateFile.empty() && !std::filesystem::exists(templateFile))
+    throw EReportDataSetError(Format(STemplateFileMissing, {templateFile}));
+  if (editMode) {
+    if (!editor) throw EReportDataSetError(STabularyTemplateEditorMissing);
+    editor(templateFile, module);
+    return;
+  }
+  if (module == nullptr) throw EReportDataSetError("There is no report database to run the template on.");
+  // A run asks nothing: the template's queries come from its sheet, not from the user.
+  TSilentPrompts prompts;
+  TFlexcelSQLiteDatabaseAdapter adapter(*module, nullptr);
+  TTemplateDataSets dataSets(module, &adapter, prompts);
+  RunSpreadsheetTemplate(templateFile, outputFile, *module, dataSets);
+}
+
+namespace {
+
+std::string ColumnName(int col) {
+  std::string name;
+  for (int c = col + 1; c > 0; c = (c - 1) / 26) name.insert(name.begin(), static_cast<char>('A' + (c - 1) % 26));
+  return name;
+}
+
+// "$A$1" or "A1" from p on; false when there is none.
+bool ParseCell(const std::string& text, size_t& p, int& col, int& row) {
+  if (p < text.size() && text[p] == '$') ++p;
+  col = 0;
+  const size_t start = p;
+  while (p < text.size() && std::isalpha(static_cast<unsigned char>(text[p])) && p - start < 3)
+    col = col * 26 + (std::toupper(static_cast<unsigned char>(text[p++])) - 'A' + 1);
+  if (p == start) return false;
+  if (p < text.size() && text[p] == '$') ++p;
+  row = 0;
+  const size_t digits = p;
+  while (p < text.size() && std::isdigit(static_cast<unsigned char>(text[p])) && p - digits < 6)
+    row = row * 10 + (text[p++] - '0');
+  if (p == digits || row < 1 || row > MaxSheetRows || col > MaxSheetColumns) return false;
+  --col;
+  --row;
+  return true;
+}
+
+}  // namespace
+
+std::string RangeReference(const TSheetWorkbook& workbook, const TSheetDefinedName& name) {
+  const std::string sheet = name.Sheet >= 0 && name.Sheet < workbook.SheetCount() ? workbook.Sheet(name.Sheet).Name() : "#REF!";
+  std::string quoted = "'" + StringReplace(sheet, "'", "''", rfReplaceAll) + "'";
+  auto cell = [](int col, int row) { return "$" + ColumnName(col) + "$" + std::to_string(row + 1); };
+  std::string text = "=" + quoted + "!" + cell(name.Range.FirstCol, name.Range.FirstRow);
+  if (name.Range.FirstCol != name.Range.LastCol || name.Range.FirstRow != name.Range.LastRow)
+    text += ":" + cell(name.Range.LastCol, name.Range.LastRow);
+  return text;
+}
+
+bool ParseRangeReference(const TSheetWorkbook& workbook, const std::string& reference,
+                         TSheetDefinedName& name) {
+  std::string text = Trim(reference);
+  if (!text.empty() && text[0] == '=') text.erase(0, 1);
+  const size_t bang = text.rfind('!');
+  if (bang == std::string::npos) return false;
+  std::string sheet = text.substr(0, bang);
+  if (sheet.size() >= 2 && sheet.front() == '\'' && sheet.back() == '\'')
+    sheet = StringReplace(sheet.substr(1, sheet.size() - 2), "''", "'", rfReplaceAll);
+  int index = -1;
+  for (int i = 0; i < workbook.SheetCount(); ++i)
+    if (SameText(workbook.Sheet(i).Name(), sheet)) index = i;
+  if (index < 0) return false;
+  size_t p = bang + 1;
+  int firstCol, firstRow, lastCol, lastRow;
+  if (!ParseCell(text, p, firstCol, firstRow)) return false;
+  lastCol = firstCol;
+  lastRow = firstRow;
+  if (p < text.size() && text[p] == ':') {
+    ++p;
+    if (!ParseCell(text, p, lastCol, lastRow)) return false;
+  }
+  if (p != text.size()) return false;
+  name.Sheet = index;
+  name.Range = {std::min(firstCol, lastCol), std::min(firstRow, lastRow), std::max(firstCol, lastCol),
+                std::max(firstRow, lastRow)};
+  return true;
+}
+
+std::vector<std::string> RangeNameSuggestions(const TSQLiteDataModule* module) {
+  std::vector<std::string> names{"__MAIN__"};
+  if (module == nullptr) return names;
+  for (int i = 0; i < module->ComponentCount(); ++i)
+    if (auto* dataSet = dynamic_cast<const TSQLiteDataSet*>(&module->Components(i)))
+      names.push_back("__" + dataSet->Name() + "__");
+  return names;
+}
+
+std::string CheckRangeDialog(const std::string& name, const std::string& reference) {
+  if (Trim(name).empty()) return STemplateRangeNoName;
+  if (Trim(reference).empty()) return STemplateRangeNoReference;
+  return {};
 }

@@ -40,17 +40,16 @@ void TTabularyLibrary::UnloadSQLiteDatabase(int32_t handle) {
   FDatabases[static_cast<size_t>(handle)].reset();
 }
 
-void TTabularyLibrary::InvokeExcelTemplateEditor(const std::string&, int32_t handle) {
-  // An emptied slot would run without a database; the editor itself is not part of this
-  // version.
-  Database(handle);
-  throw EQuarnelError(STabularySpreadsheetUnavailable);
+void TTabularyLibrary::InvokeExcelTemplateEditor(const std::string& templateFile, int32_t handle) {
+  // An emptied slot edits without a database: no fields, no queries.
+  TSQLiteDataModule* database = Database(handle);
+  ExecuteExcelTemplate(templateFile, {}, database, true, FTemplateEditor);
 }
 
-void TTabularyLibrary::RunExcelTemplateReport(const std::string&, const std::string&,
-                                              int32_t handle) {
-  Database(handle);
-  throw EQuarnelError(STabularySpreadsheetUnavailable);
+void TTabularyLibrary::RunExcelTemplateReport(const std::string& templateFile,
+                                              const std::string& outputFile, int32_t handle) {
+  // A run without a database would fill no tag, so an emptied slot fails.
+  ExecuteExcelTemplate(templateFile, outputFile, &LoadedDatabase(handle), false, {});
 }
 
 void TTabularyLibrary::InvokeFastReportTemplateEditor(const std::string&, int32_t handle) {

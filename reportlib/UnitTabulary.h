@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "reportlib/UnitSQLiteDataModule.h"
+#include "reportlib/UnitSpreadsheetTemplate.h"
 
 inline constexpr const char* STabularyNoDatabase =
     "No report database is loaded under the handle %d.";
@@ -43,6 +44,8 @@ public:
   // The database of a handle, nullptr for an emptied slot; the list-index error for a handle
   // outside the table.
   TSQLiteDataModule* Database(int32_t handle) const;
+  // The spreadsheet template editor window; the library's window layer sets it.
+  void SetTemplateEditor(TTemplateEditorFunction editor) { FTemplateEditor = std::move(editor); }
   int32_t Count() const { return static_cast<int32_t>(FDatabases.size()); }
 
 private:
@@ -50,6 +53,7 @@ private:
   TSQLiteDataModule& LoadedDatabase(int32_t handle) const;
 
   std::vector<std::unique_ptr<TSQLiteDataModule>> FDatabases;
+  TTemplateEditorFunction FTemplateEditor;
 };
 
 // Shows an error message to the user; must not raise.
