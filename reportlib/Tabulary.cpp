@@ -6,6 +6,7 @@
 
 #include "reportlib/UnitTabulary.h"
 #include "reportlib/ui/UnitTabularyErrorBox.h"
+#include "reportlib/ui/UnitReportPreviewWindow.h"
 #include "reportlib/ui/UnitTemplateEditorWindow.h"
 
 #define TABULARY_EXPORT extern "C" __attribute__((visibility("default")))
@@ -17,6 +18,7 @@ TTabularyLibrary& Library() {
   static TTabularyLibrary& library = [] () -> TTabularyLibrary& {
     static TTabularyLibrary made;
     made.SetTemplateEditor(&ShowTemplateEditor);
+    made.SetReportPreview(&ShowReportPreview);
     return made;
   }();
   return library;

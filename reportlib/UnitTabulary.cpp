@@ -37,6 +37,7 @@ TSQLiteDataModule& TTabularyLibrary::LoadedDatabase(int32_t handle) const {
 
 void TTabularyLibrary::UnloadSQLiteDatabase(int32_t handle) {
   if (Database(handle) == nullptr) return;
+  FReports.erase(handle);
   FDatabases[static_cast<size_t>(handle)].reset();
 }
 
@@ -54,12 +55,19 @@ void TTabularyLibrary::RunExcelTemplateReport(const std::string& templateFile,
 
 void TTabularyLibrary::InvokeFastReportTemplateEditor(const std::string&, int32_t handle) {
   LoadedDatabase(handle);
-  throw EQuarnelError(STabularyFastReportUnavailable);
+  // A visual band designer is not part of this library.
+  throw EQuarnelError(SFastReportDesignerMissing);
 }
 
-void TTabularyLibrary::RunFastReportTemplateReport(const std::string&, int32_t handle) {
-  LoadedDatabase(handle);
-  throw EQuarnelError(STabularyFastReportUnavailable);
+void TTabularyLibrary::RunFastReportTemplateReport(const std::string& templateFile, int32_t handle) {
+  TSQLiteDataModule& database = LoadedDatabase(handle);
+  std::unique_ptr<TFastReportDataModule>& report = FReports[handle];
+  if (!report) report = std::make_unique<TFastReportDataModule>();
+  report->AttachDatabase(database);
+  report->LoadFromFile(templateFile);
+  const std::string html = report->PrepareHtml();
+  if (!FReportPreview) throw EQuarnelError(STabularyFastReportUnavailable);
+  FReportPreview(html, report->NotDrawn());
 }
 
 void TabularyGuarded(int32_t* status, TTabularyErrorBox box,

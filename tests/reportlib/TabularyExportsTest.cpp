@@ -134,7 +134,10 @@ TEST_F(TabularyExportsTest, TemplateExportsCheckTheHandleAndSayWhatIsMissing) {
 
   const std::string outside = "List index out of bounds (-1)";
   const std::string missing = "The file \"/nonexistent/template.xls\" does not exist.  Please try again.";
-  const std::string reports = STabularyFastReportUnavailable;
+  const std::string designer = SFastReportDesignerMissing;
+  const std::string notReport = FFolder.File("other.fr3");
+  WriteFile(notReport, "<Workbook/>");
+  const std::string refused = "\"" + notReport + "\" is not a FastReport template.";
   const std::string noDatabase = "No report database is loaded under the handle " + std::to_string(emptied) + ".";
   struct TCall {
     std::function<void(int32_t, int32_t*)> Call;
@@ -150,9 +153,9 @@ TEST_F(TabularyExportsTest, TemplateExportsCheckTheHandleAndSayWhatIsMissing) {
       {[&](int32_t h, int32_t* s) { FLibrary->RunExcelTemplateReport(file, "/tmp/x.xls", h, s); }, -1, outside},
       {[&](int32_t h, int32_t* s) { FLibrary->InvokeFastReportTemplateEditor(file, h, s); }, -1, outside},
       {[&](int32_t h, int32_t* s) { FLibrary->InvokeFastReportTemplateEditor(file, h, s); }, emptied, noDatabase},
-      {[&](int32_t h, int32_t* s) { FLibrary->InvokeFastReportTemplateEditor(file, h, s); }, handle, reports},
+      {[&](int32_t h, int32_t* s) { FLibrary->InvokeFastReportTemplateEditor(file, h, s); }, handle, designer},
       {[&](int32_t h, int32_t* s) { FLibrary->RunFastReportTemplateReport(file, h, s); }, emptied, noDatabase},
-      {[&](int32_t h, int32_t* s) { FLibrary->RunFastReportTemplateReport(file, h, s); }, handle, reports},
+      {[&](int32_t h, int32_t* s) { FLibrary->RunFastReportTemplateReport(notReport.c_str(), h, s); }, handle, refused},
   };
   for (const TCall& call : calls) {
     TErrorBoxReader boxes;
