@@ -267,17 +267,6 @@ void RunSpreadsheetTemplate(const std::string& templateFile, const std::string& 
   workbook.SaveToFile(outputFile);
 }
 
-namespace {
-
-class TSilentPrompts : public TTemplatePrompts {
-public:
-  bool InputText(const std::string&, const std::string&, std::string&) override { return false; }
-  void ShowError(const std::string&) override {}
-  bool Confirm(const std::string&) override { return false; }
-};
-
-}  // namespace
-
 void ExecuteExcelTemplate(const std::string& templateFile, const std::string& outputFile,
                           TSQLiteDataModule* module, bool editMode,
                           const TTemplateEditorFunction& editor) {
@@ -290,19 +279,13 @@ void ExecuteExcelTemplate(const std::string& templateFile, const std::string& ou
   }
   if (module == nullptr) throw EReportDataSetError("There is no report database to run the template on.");
   // A run asks nothing: the template's queries come from its sheet, not from the user.
-  TSilentPrompts prompts;
+  TSilentTemplatePrompts prompts;
   TFlexcelSQLiteDatabaseAdapter adapter(*module, nullptr);
   TTemplateDataSets dataSets(module, &adapter, prompts);
   RunSpreadsheetTemplate(templateFile, outputFile, *module, dataSets);
 }
 
 namespace {
-
-std::string ColumnName(int col) {
-  std::string name;
-  for (int c = col + 1; c > 0; c = (c - 1) / 26) name.insert(name.begin(), static_cast<char>('A' + (c - 1) % 26));
-  return name;
-}
 
 // "$A$1" or "A1" from p on; false when there is none.
 bool ParseCell(const std::string& text, size_t& p, int& col, int& row) {
@@ -328,7 +311,7 @@ bool ParseCell(const std::string& text, size_t& p, int& col, int& row) {
 std::string RangeReference(const TSheetWorkbook& workbook, const TSheetDefinedName& name) {
   const std::string sheet = name.Sheet >= 0 && name.Sheet < workbook.SheetCount() ? workbook.Sheet(name.Sheet).Name() : "#REF!";
   std::string quoted = "'" + StringReplace(sheet, "'", "''", rfReplaceAll) + "'";
-  auto cell = [](int col, int row) { return "$" + ColumnName(col) + "$" + std::to_string(row + 1); };
+  auto cell = [](int col, int row) { return "$" + SheetColumnName(col) + "$" + std::to_string(row + 1); };
   std::string text = "=" + quoted + "!" + cell(name.Range.FirstCol, name.Range.FirstRow);
   if (name.Range.FirstCol != name.Range.LastCol || name.Range.FirstRow != name.Range.LastRow)
     text += ":" + cell(name.Range.LastCol, name.Range.LastRow);

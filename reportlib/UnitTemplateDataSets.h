@@ -44,6 +44,14 @@ public:
   virtual bool Confirm(const std::string& message) = 0;
 };
 
+// For runs, which ask nothing: every question is cancelled, errors are raised by the caller.
+class TSilentTemplatePrompts : public TTemplatePrompts {
+public:
+  bool InputText(const std::string&, const std::string&, std::string&) override { return false; }
+  void ShowError(const std::string&) override {}
+  bool Confirm(const std::string&) override { return false; }
+};
+
 struct TFieldTreeNode {
   enum TKind : int { fkTables = 0, fkDataSet = 1, fkField = 2, fkExtras = 3, fkExtra = 4 };
   TKind Kind = fkTables;

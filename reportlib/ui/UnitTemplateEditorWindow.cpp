@@ -35,12 +35,6 @@ namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-std::string ColumnLetters(int col) {
-  std::string name;
-  for (int c = col + 1; c > 0; c = (c - 1) / 26) name.insert(name.begin(), static_cast<char>('A' + (c - 1) % 26));
-  return name;
-}
-
 // The text a grid cell shows: formulas with "=", numbers with ".".
 std::string CellShown(const TSheetWorksheet& sheet, int col, int row) {
   const TSheetCell* cell = sheet.Cell(col, row);
@@ -343,9 +337,8 @@ void TFormFlexcelTemplateEditor::NewRange() {
   int sheet = 0;
   if (QTableWidget* grid = CurrentGrid(&sheet); grid != nullptr && !grid->selectedRanges().isEmpty()) {
     const QTableWidgetSelectionRange r = grid->selectedRanges().first();
-    const std::string cells = "$" + ColumnLetters(r.leftColumn()) + "$" + std::to_string(r.topRow() + 1) +
-                              ":$" + ColumnLetters(r.rightColumn()) + "$" + std::to_string(r.bottomRow() + 1);
-    reference = "='" + FWorkbook.Sheet(sheet).Name() + "'!" + cells;
+    const TSheetDefinedName selection{"", sheet, {r.leftColumn(), r.topRow(), r.rightColumn(), r.bottomRow()}};
+    reference = RangeReference(FWorkbook, selection);
   }
   std::string name;
   if (!FPrompts.EditRange(FModule, name, reference)) return;
@@ -500,7 +493,7 @@ void TFormFlexcelTemplateEditor::ShowSheets() {
     auto* grid = new QTableWidget(rows, cols, FSheets);
     grid->setProperty("sheet", i);
     QStringList headers;
-    for (int c = 0; c < cols; ++c) headers << Q(ColumnLetters(c));
+    for (int c = 0; c < cols; ++c) headers << Q(SheetColumnName(c));
     grid->setHorizontalHeaderLabels(headers);
     for (const auto& [position, cell] : sheet.Cells()) {
       const std::string text = CellShown(sheet, position.second, position.first);

@@ -100,18 +100,13 @@ TEST_F(FastReportTest, MissingTemplateGivesAnEmptyReportAndOtherFilesAreRefused)
 #include <QFileInfo>
 #include <QTextBrowser>
 
+#include "ReportWindowTestSupport.h"
 #include "reportlib/ui/UnitReportPreviewWindow.h"
 
 namespace {
 
 TEST_F(FastReportTest, PreviewShowsThePageAndSavesAPdf) {
-  if (QCoreApplication::instance() == nullptr) {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QApplication(argc, argv);
-  }
+  report_test::EnsureApplication();
   TFastReportDataModule module;
   module.AttachDatabase(Database);
   const std::string file = Folder.File("report.fr3");

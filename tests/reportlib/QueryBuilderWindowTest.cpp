@@ -11,20 +11,10 @@
 #include <sqlite3.h>
 
 #include "ReportTestSupport.h"
+#include "ReportWindowTestSupport.h"
 #include "reportlib/ui/UnitQueryBuilderWindow.h"
 
 namespace {
-
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "test";
-  static char* argv[] = {name, nullptr};
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance())
-                                 ? qobject_cast<QApplication*>(QCoreApplication::instance())
-                                 : new QApplication(argc, argv);
-  return *app;
-}
 
 class TRecordingPrompts : public TQueryWindowPrompts {
 public:
@@ -46,7 +36,7 @@ int CountStatement(unsigned, void* context, void*, void*) {
 class QueryBuilderWindowTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    App();
+    report_test::EnsureApplication();
     const std::string file = Folder.File("report.db");
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);

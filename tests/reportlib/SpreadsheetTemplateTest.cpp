@@ -15,13 +15,6 @@ namespace {
 
 using report_test::TTempFolder;
 
-class TNoPrompts : public TTemplatePrompts {
-public:
-  bool InputText(const std::string&, const std::string&, std::string&) override { return false; }
-  void ShowError(const std::string&) override {}
-  bool Confirm(const std::string&) override { return false; }
-};
-
 std::string RunCommand(const std::string& command) {
   std::string out;
   FILE* pipe = popen(command.c_str(), "r");
@@ -112,7 +105,7 @@ protected:
 
   TTempFolder Folder;
   TSQLiteDataModule Module;
-  TNoPrompts Prompts;
+  TSilentTemplatePrompts Prompts;
 };
 
 TEST_F(SpreadsheetTemplateTest, BandsRepeatPerRecordWithNestedDetailsAndTypedValues) {

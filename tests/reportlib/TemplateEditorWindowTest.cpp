@@ -15,19 +15,11 @@
 #include <sqlite3.h>
 
 #include "ReportTestSupport.h"
+#include "ReportWindowTestSupport.h"
 #include "reportlib/UnitSpreadsheetTemplate.h"
 #include "reportlib/ui/UnitTemplateEditorWindow.h"
 
 namespace {
-
-void EnsureApp() {
-  if (QCoreApplication::instance() != nullptr) return;
-  static int argc = 1;
-  static char name[] = "test";
-  static char* argv[] = {name, nullptr};
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  new QApplication(argc, argv);
-}
 
 class TScript : public TTemplateEditorPrompts {
 public:
@@ -105,7 +97,7 @@ TEST(RangeReferenceTest, ReadsAndWritesReferences) {
 class TemplateEditorWindowTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    EnsureApp();
+    report_test::EnsureApplication();
     const std::string database = Folder.File("report.db");
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
