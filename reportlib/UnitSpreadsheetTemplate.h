@@ -32,8 +32,8 @@ void FillSpreadsheetTemplate(TSheetWorkbook& workbook, TSQLiteDataModule& module
 using TTemplateEditorFunction =
     std::function<void(const std::string& templateFile, TSQLiteDataModule* module)>;
 
-// The entry of both spreadsheet exports: an existing template (when named), then the editor or
-// the run, with the busy cursor meanwhile (through the hooks the window layer sets).
+// The entry of both spreadsheet exports: an existing template (when named), then the editor (the
+// window layer's function) or the run.
 void ExecuteExcelTemplate(const std::string& templateFile, const std::string& outputFile,
                           TSQLiteDataModule* module, bool editMode,
                           const TTemplateEditorFunction& editor);
