@@ -6,6 +6,8 @@
 
 #include "reportlib/UnitTabulary.h"
 #include "reportlib/ui/UnitTabularyErrorBox.h"
+#include "reportlib/ui/UnitReportPreviewWindow.h"
+#include "reportlib/ui/UnitTemplateEditorWindow.h"
 
 #define TABULARY_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -13,7 +15,12 @@ namespace {
 
 // Made on first use and freed when the library is unloaded.
 TTabularyLibrary& Library() {
-  static TTabularyLibrary library;
+  static TTabularyLibrary& library = [] () -> TTabularyLibrary& {
+    static TTabularyLibrary made;
+    made.SetTemplateEditor(&ShowTemplateEditor);
+    made.SetReportPreview(&ShowReportPreview);
+    return made;
+  }();
   return library;
 }
 

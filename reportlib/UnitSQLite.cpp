@@ -47,11 +47,85 @@ void TSQLiteConnection::Open(const std::string& fileName, bool create) {
   FFileName = fileName;
 }
 
+namespace {
+
+// Table-returning pragmas that only describe the schema; every other pragma is refused, since
+// many of them change settings or the file.
+bool IsDescribingPragma(std::string_view name) {
+  static const char* const names[] = {"table_info", "table_xinfo", "index_list", "index_info",
+                                      "index_xinfo", "foreign_key_list", "table_list"};
+  for (const char* allowed : names)
+    if (SameText(name, allowed)) return true;
+  return false;
+}
+
+const char* ActionName(int action) {
+  switch (action) {
+    case SQLITE_ATTACH: return "ATTACH";
+    case SQLITE_DETACH: return "DETACH";
+    case SQLITE_INSERT: return "INSERT";
+    case SQLITE_UPDATE: return "UPDATE";
+    case SQLITE_DELETE: return "DELETE";
+    case SQLITE_PRAGMA: return "PRAGMA";
+    case SQLITE_TRANSACTION: return "a transaction";
+    case SQLITE_SAVEPOINT: return "SAVEPOINT";
+    case SQLITE_ALTER_TABLE: return "ALTER TABLE";
+    case SQLITE_REINDEX: return "REINDEX";
+    case SQLITE_ANALYZE: return "ANALYZE";
+    case SQLITE_CREATE_VTABLE:
+    case SQLITE_DROP_VTABLE: return "a virtual table";
+    default: break;
+  }
+  return "a schema change";
+}
+
+}  // namespace
+
+int TSQLiteConnection::Authorize(void* self, int action, const char* a, const char*,
+                                 const char*, const char*) {
+  auto* connection = static_cast<TSQLiteConnection*>(self);
+  switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE:
+      return SQLITE_OK;
+    case SQLITE_PRAGMA:
+      if (a != nullptr && IsDescribingPragma(a)) return SQLITE_OK;
+      break;
+    default:
+      break;
+  }
+  if (connection->FRefusal.empty()) connection->FRefusal = ActionName(action);
+  return SQLITE_DENY;
+}
+
+void TSQLiteConnection::OpenForQueries(const std::string& fileName) {
+  Close();
+  sqlite3* handle = nullptr;
+  const int code = sqlite3_open_v2(fileName.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr);
+  if (code != SQLITE_OK) {
+    std::string message = handle != nullptr ? sqlite3_errmsg(handle) : sqlite3_errstr(code);
+    sqlite3_close(handle);
+    throw ESQLiteError(message + ": " + fileName);
+  }
+  sqlite3_extended_result_codes(handle, 0);
+  sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+  sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_limit(handle, SQLITE_LIMIT_ATTACHED, 0);
+  sqlite3_set_authorizer(handle, &TSQLiteConnection::Authorize, this);
+  FHandle = handle;
+  FFileName = fileName;
+  FQueriesOnly = true;
+}
+
 void TSQLiteConnection::Close() {
   if (FHandle == nullptr) return;
   // Statements are owned by their users and finalised before this; close_v2 copes either way.
   sqlite3_close_v2(FHandle);
   FHandle = nullptr;
+  FQueriesOnly = false;
 }
 
 void TSQLiteConnection::Execute(const char* sql) {
@@ -77,14 +151,38 @@ void TSQLiteConnection::Check(int code) const {
 TSQLiteStatement::TSQLiteStatement(TSQLiteConnection& connection, std::string_view sql)
     : FConnection(connection) {
   if (!connection.Connected()) throw ESQLiteError("The database is not open.");
+  connection.FRefusal.clear();
+  const char* tail = nullptr;
   const int code = sqlite3_prepare_v2(connection.Handle(), sql.data(), static_cast<int>(sql.size()),
-                                      &FHandle, nullptr);
+                                      &FHandle, &tail);
   if (code != SQLITE_OK) {
     sqlite3_finalize(FHandle);
     FHandle = nullptr;
+    if (connection.QueriesOnly() && !connection.FRefusal.empty())
+      throw ESQLiteError(Format(SSQLiteReadOnlyRefused, {connection.FRefusal}));
     throw ESQLiteError(connection.LastError());
   }
   if (FHandle == nullptr) throw ESQLiteError("The statement is empty.");
+  if (connection.QueriesOnly()) {
+    // VACUUM INTO writes another file without asking the authoriser; a second statement after
+    // the first would never run, so it is refused rather than silently dropped.
+    std::string refused;
+    if (!sqlite3_stmt_readonly(FHandle)) {
+      refused = "a statement that writes";
+    } else if (tail != nullptr && tail < sql.data() + sql.size()) {
+      sqlite3_stmt* next = nullptr;
+      const int nextCode = sqlite3_prepare_v2(connection.Handle(), tail,
+                                              static_cast<int>(sql.data() + sql.size() - tail),
+                                              &next, nullptr);
+      if (nextCode != SQLITE_OK || next != nullptr) refused = "more than one statement";
+      sqlite3_finalize(next);
+    }
+    if (!refused.empty()) {
+      sqlite3_finalize(FHandle);
+      FHandle = nullptr;
+      throw ESQLiteError(Format(SSQLiteReadOnlyRefused, {refused}));
+    }
+  }
 }
 
 TSQLiteStatement::~TSQLiteStatement() { sqlite3_finalize(FHandle); }

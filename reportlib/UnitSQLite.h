@@ -11,6 +11,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+class TSQLiteConnection;
 
 QUARNEL_DECLARE_ERROR(ESQLiteError, EQuarnelError)
 
@@ -61,6 +62,13 @@ public:
 
   // Opens an existing database file for reading and writing, or with create a new one.
   void Open(const std::string& fileName, bool create);
+  // Opens an existing database file for queries that come from outside the program (template
+  // queries): read-only, extensions off, no attached databases, and an authoriser that lets
+  // statements only read. Anything else fails with a clear error when it is prepared.
+  void OpenForQueries(const std::string& fileName);
+  bool QueriesOnly() const { return FQueriesOnly; }
+  // Why the authoriser refused the statement being prepared; empty when it did not.
+  const std::string& Refusal() const { return FRefusal; }
   void Close();
   bool Connected() const { return FHandle != nullptr; }
   const std::string& FileName() const { return FFileName; }
@@ -74,9 +82,18 @@ public:
   void Check(int code) const;
 
 private:
+  friend class TSQLiteStatement;
+  static int Authorize(void* self, int action, const char* a, const char* b, const char* c,
+                       const char* d);
+
   sqlite3* FHandle = nullptr;
   std::string FFileName;
+  bool FQueriesOnly = false;
+  std::string FRefusal;
 };
+
+inline constexpr const char* SSQLiteReadOnlyRefused =
+    "Only queries that read the report database are allowed here (%s is not).";
 
 class TSQLiteStatement {
 public:

@@ -48,9 +48,14 @@ std::string TSQLiteDataSet::MasterFields() const {
   return FMaster != nullptr ? FDetailField + "=" + FMasterField : std::string();
 }
 
+void TSQLiteDataSet::SetSQL(std::string sql) {
+  Close();
+  FSQL = std::move(sql);
+}
+
 void TSQLiteDataSet::Open() {
   if (FActive) return;
-  std::string sql = "SELECT * FROM " + QuoteIdentifier(FTableName);
+  std::string sql = FSQL.empty() ? "SELECT * FROM " + QuoteIdentifier(FTableName) : FSQL;
   if (FMaster != nullptr) sql += " WHERE " + QuoteIdentifier(FDetailField) + " = ?1";
   auto statement = std::make_unique<TSQLiteStatement>(FConnection, sql);
   std::vector<std::string> fields;

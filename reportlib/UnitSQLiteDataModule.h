@@ -40,6 +40,10 @@ public:
   ~TSQLiteDataSet() override;
 
   const std::string& TableName() const { return FTableName; }
+  // A query data set runs this text instead of reading its table; setting it closes the data
+  // set.
+  void SetSQL(std::string sql);
+  const std::string& SQL() const { return FSQL; }
 
   // Shows only the rows whose detailField equals the master's masterField in its current
   // record ("detailField=masterField" is the master fields text).
@@ -82,6 +86,7 @@ private:
 
   TSQLiteConnection& FConnection;
   std::string FTableName;
+  std::string FSQL;
   TSQLiteDataSet* FMaster = nullptr;
   std::string FDetailField;
   std::string FMasterField;

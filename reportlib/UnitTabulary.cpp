@@ -37,30 +37,37 @@ TSQLiteDataModule& TTabularyLibrary::LoadedDatabase(int32_t handle) const {
 
 void TTabularyLibrary::UnloadSQLiteDatabase(int32_t handle) {
   if (Database(handle) == nullptr) return;
+  FReports.erase(handle);
   FDatabases[static_cast<size_t>(handle)].reset();
 }
 
-void TTabularyLibrary::InvokeExcelTemplateEditor(const std::string&, int32_t handle) {
-  // An emptied slot would run without a database; the editor itself is not part of this
-  // version.
-  Database(handle);
-  throw EQuarnelError(STabularySpreadsheetUnavailable);
+void TTabularyLibrary::InvokeExcelTemplateEditor(const std::string& templateFile, int32_t handle) {
+  // An emptied slot edits without a database: no fields, no queries.
+  TSQLiteDataModule* database = Database(handle);
+  ExecuteExcelTemplate(templateFile, {}, database, true, FTemplateEditor);
 }
 
-void TTabularyLibrary::RunExcelTemplateReport(const std::string&, const std::string&,
-                                              int32_t handle) {
-  Database(handle);
-  throw EQuarnelError(STabularySpreadsheetUnavailable);
+void TTabularyLibrary::RunExcelTemplateReport(const std::string& templateFile,
+                                              const std::string& outputFile, int32_t handle) {
+  // A run without a database would fill no tag, so an emptied slot fails.
+  ExecuteExcelTemplate(templateFile, outputFile, &LoadedDatabase(handle), false, {});
 }
 
 void TTabularyLibrary::InvokeFastReportTemplateEditor(const std::string&, int32_t handle) {
   LoadedDatabase(handle);
-  throw EQuarnelError(STabularyFastReportUnavailable);
+  // A visual band designer is not part of this library.
+  throw EQuarnelError(SFastReportDesignerMissing);
 }
 
-void TTabularyLibrary::RunFastReportTemplateReport(const std::string&, int32_t handle) {
-  LoadedDatabase(handle);
-  throw EQuarnelError(STabularyFastReportUnavailable);
+void TTabularyLibrary::RunFastReportTemplateReport(const std::string& templateFile, int32_t handle) {
+  TSQLiteDataModule& database = LoadedDatabase(handle);
+  std::unique_ptr<TFastReportDataModule>& report = FReports[handle];
+  if (!report) report = std::make_unique<TFastReportDataModule>();
+  report->AttachDatabase(database);
+  report->LoadFromFile(templateFile);
+  const std::string html = report->PrepareHtml();
+  if (!FReportPreview) throw EQuarnelError(STabularyFastReportUnavailable);
+  FReportPreview(html, report->NotDrawn());
 }
 
 void TabularyGuarded(int32_t* status, TTabularyErrorBox box,

@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include <map>
+
+#include "reportlib/UnitFastReport.h"
 #include "reportlib/UnitSQLiteDataModule.h"
+#include "reportlib/UnitSpreadsheetTemplate.h"
 
 inline constexpr const char* STabularyNoDatabase =
     "No report database is loaded under the handle %d.";
-inline constexpr const char* STabularySpreadsheetUnavailable =
-    "Spreadsheet templates cannot be designed or run with this version of the report library.";
 inline constexpr const char* STabularyFastReportUnavailable =
     "FastReport templates cannot be designed or run with this version of the report library.";
 
@@ -43,6 +45,12 @@ public:
   // The database of a handle, nullptr for an emptied slot; the list-index error for a handle
   // outside the table.
   TSQLiteDataModule* Database(int32_t handle) const;
+  // The spreadsheet template editor window; the library's window layer sets it.
+  void SetTemplateEditor(TTemplateEditorFunction editor) { FTemplateEditor = std::move(editor); }
+  // Shows a prepared FastReport run (HTML, and what it did not draw); set by the window layer.
+  using TReportPreviewFunction =
+      std::function<void(const std::string& html, const std::vector<std::string>& notDrawn)>;
+  void SetReportPreview(TReportPreviewFunction preview) { FReportPreview = std::move(preview); }
   int32_t Count() const { return static_cast<int32_t>(FDatabases.size()); }
 
 private:
@@ -50,6 +58,10 @@ private:
   TSQLiteDataModule& LoadedDatabase(int32_t handle) const;
 
   std::vector<std::unique_ptr<TSQLiteDataModule>> FDatabases;
+  TTemplateEditorFunction FTemplateEditor;
+  TReportPreviewFunction FReportPreview;
+  // One FastReport module per handle, made on first use; after FDatabases, so it goes first.
+  std::map<int32_t, std::unique_ptr<TFastReportDataModule>> FReports;
 };
 
 // Shows an error message to the user; must not raise.

@@ -327,6 +327,7 @@ void TSheetWorkbook::Clear() {
   FStyleIndex.clear();
   FPalette = TSheetPalette();
   FDate1904 = false;
+  FDefinedNames.clear();
   AddStyle(TSheetStyle());
   FSheets.push_back(std::make_unique<TSheetWorksheet>(*this, "Sheet1"));
 }

@@ -121,6 +121,14 @@ private:
 
 class TSheetWorkbook;
 
+// A workbook-wide name of a cell range on one sheet (.xls only).
+struct TSheetDefinedName {
+  std::string Name;
+  int Sheet = 0;
+  TSheetRange Range;
+  bool operator==(const TSheetDefinedName&) const = default;
+};
+
 class TSheetWorksheet {
 public:
   explicit TSheetWorksheet(TSheetWorkbook& workbook, std::string name);
@@ -129,7 +137,16 @@ public:
   // Raises ESheetError for a name the file formats refuse (see CheckSheetName).
   void SetName(const std::string& name);
   bool Hidden() const { return FHidden; }
-  void SetHidden(bool value) { FHidden = value; }
+  void SetHidden(bool value) {
+    FHidden = value;
+    if (!value) FVeryHidden = false;
+  }
+  // Hidden so that the spreadsheet program's unhide command does not list it (.xls only).
+  bool VeryHidden() const { return FVeryHidden; }
+  void SetVeryHidden(bool value) {
+    FVeryHidden = value;
+    if (value) FHidden = true;
+  }
 
   // Used area over the cells that hold a value (styled empty cells count too); -1 when empty.
   int FirstRow() const;
@@ -182,6 +199,7 @@ private:
   TSheetWorkbook* FWorkbook;
   std::string FName;
   bool FHidden = false;
+  bool FVeryHidden = false;
   std::map<std::pair<int, int>, TSheetCell> FCells;
   std::vector<TSheetRange> FMerges;
   std::map<std::pair<int, int>, TSheetNote> FNotes;
@@ -225,6 +243,9 @@ public:
 
   // For readers: the sheets are replaced wholesale.
   std::vector<std::unique_ptr<TSheetWorksheet>>& SheetList() { return FSheets; }
+  // Names of absolute ranges; a name whose sheet does not exist is not written.
+  std::vector<TSheetDefinedName>& DefinedNames() { return FDefinedNames; }
+  const std::vector<TSheetDefinedName>& DefinedNames() const { return FDefinedNames; }
 
 private:
   std::vector<std::unique_ptr<TSheetWorksheet>> FSheets;
@@ -232,6 +253,7 @@ private:
   std::vector<TSheetStyle> FStyles;
   std::map<std::string, int> FStyleIndex;  // lookup key of a style -> index
   bool FDate1904 = false;
+  std::vector<TSheetDefinedName> FDefinedNames;
 };
 
 // Raises ESheetError with a clear message for an empty name, one over 31 characters, one with

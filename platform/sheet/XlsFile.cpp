@@ -633,11 +633,49 @@ void WriteXls(const TSheetWorkbook& workbook, const std::string& fileName) {
   for (int i = 0; i < workbook.SheetCount(); ++i) {
     TBytes b;
     b.U32(0);
-    b.U8(workbook.Sheet(i).Hidden() ? 1 : 0);
+    b.U8(workbook.Sheet(i).VeryHidden() ? 2 : workbook.Sheet(i).Hidden() ? 1 : 0);
     b.U8(0);
     AppendString(b, workbook.Sheet(i).Name(), true);
     offsetFields.push_back(g.Stream.size() + 4);
     g.Record(0x0085, b.Data);
+  }
+  std::vector<const TSheetDefinedName*> names;
+  for (const TSheetDefinedName& name : workbook.DefinedNames())
+    if (name.Sheet >= 0 && name.Sheet < workbook.SheetCount() && !name.Name.empty()) names.push_back(&name);
+  if (!names.empty()) {
+    // SUPBOOK of this workbook, then one EXTERNSHEET entry per sheet, then the names as 3-D areas.
+    TBytes supbook;
+    supbook.U16(static_cast<uint16_t>(workbook.SheetCount()));
+    supbook.U16(0x0401);
+    g.Record(0x01AE, supbook.Data);
+    TBytes externSheet;
+    externSheet.U16(static_cast<uint16_t>(workbook.SheetCount()));
+    for (int i = 0; i < workbook.SheetCount(); ++i) {
+      externSheet.U16(0);
+      externSheet.U16(static_cast<uint16_t>(i));
+      externSheet.U16(static_cast<uint16_t>(i));
+    }
+    g.Record(0x0017, externSheet.Data);
+    for (const TSheetDefinedName* name : names) {
+      TBytes text;
+      AppendString(text, name->Name, true);
+      TBytes b;
+      b.U16(0);
+      b.U8(0);
+      b.U8(static_cast<uint8_t>(text.Data[0]));
+      b.U16(11);
+      b.U16(0);
+      b.U16(0);
+      b.U32(0);
+      b.Data += text.Data.substr(1);
+      b.U8(0x3B);  // tArea3d, absolute
+      b.U16(static_cast<uint16_t>(name->Sheet));
+      b.U16(static_cast<uint16_t>(name->Range.FirstRow));
+      b.U16(static_cast<uint16_t>(name->Range.LastRow));
+      b.U16(static_cast<uint16_t>(name->Range.FirstCol & 0xFF));
+      b.U16(static_cast<uint16_t>(name->Range.LastCol & 0xFF));
+      g.Record(0x0018, b.Data);
+    }
   }
   g.Stream += BuildDrawingGroup(noteCounts);
   g.Stream += BuildSst(sst, sstTotal);
@@ -845,9 +883,50 @@ TXlsStreamInfo ParseXlsWorkbookStream(std::string_view stream, const TSheetReadL
   if (!cursor.Next(type, body) || type != 0x0809 || Get16(body, 0) != 0x0600)
     throw ESheetError("The workbook is not in the Excel 97-2003 (BIFF8) format.");
   bool ended = false;
+  int supbooks = 0;
+  int internalSupbook = -1;
+  std::vector<std::pair<int, int>> externSheets;  // (supbook, first sheet)
   while (!ended && cursor.Next(type, body)) {
     switch (type) {
       case 0x000A: ended = true; break;
+      case 0x01AE:
+        if (body.size() >= 4 && Get16(body, 2) == 0x0401) internalSupbook = supbooks;
+        ++supbooks;
+        break;
+      case 0x0017: {
+        const size_t count = Get16(body, 0);
+        if (2 + count * 6 > body.size()) throw ESheetError("An .xls record is cut short.");
+        for (size_t i = 0; i < count; ++i)
+          externSheets.push_back({Get16(body, 2 + 6 * i), Get16(body, 4 + 6 * i)});
+        break;
+      }
+      case 0x0018: {
+        // Only workbook-wide names of one 3-D area or cell on this workbook's sheets are kept.
+        if (body.size() < 15 || (Get16(body, 0) & 0x0020) != 0 || Get16(body, 8) != 0) break;
+        const size_t formulaSize = Get16(body, 4);
+        std::string counted(1, body[3]);
+        counted.append(body.substr(14));
+        const std::string name = GetString(counted, 0, true);
+        const size_t formula = 14 + 1 + static_cast<uint8_t>(body[3]) * ((body[14] & 1) ? 2 : 1);
+        if (formula + formulaSize > body.size() || formulaSize < 7) break;
+        const uint8_t token = static_cast<uint8_t>(body[formula]);
+        const size_t ixti = Get16(body, formula + 1);
+        if (ixti >= externSheets.size() || externSheets[ixti].first != internalSupbook) break;
+        TSheetDefinedName defined;
+        defined.Name = name;
+        defined.Sheet = externSheets[ixti].second;
+        if ((token == 0x3B || token == 0x5B || token == 0x7B) && formulaSize >= 11) {
+          defined.Range = {Get16(body, formula + 7) & 0xFF, Get16(body, formula + 3),
+                           Get16(body, formula + 9) & 0xFF, Get16(body, formula + 5)};
+        } else if (token == 0x3A || token == 0x5A || token == 0x7A) {
+          const int row = Get16(body, formula + 3), col = Get16(body, formula + 5) & 0xFF;
+          defined.Range = {col, row, col, row};
+        } else {
+          break;
+        }
+        info.Names.push_back(std::move(defined));
+        break;
+      }
       case 0x0022: info.Date1904 = Get16(body, 0) == 1; break;
       case 0x041E:
         if (info.Formats.size() > 4096) throw ESheetError("The workbook holds too many number formats to read.");
@@ -862,6 +941,7 @@ TXlsStreamInfo ParseXlsWorkbookStream(std::string_view stream, const TSheetReadL
         TXlsSheetInfo sheet;
         sheet.Offset = Get32(body, 0);
         sheet.Hidden = body.size() > 4 && (static_cast<uint8_t>(body[4]) & 0x03) != 0;
+        sheet.VeryHidden = body.size() > 4 && (static_cast<uint8_t>(body[4]) & 0x03) == 2;
         sheet.Worksheet = body.size() > 5 && body[5] == 0;
         sheet.Name = GetString(body, 6, true);
         info.Sheets.push_back(std::move(sheet));
@@ -948,6 +1028,7 @@ void ReadXls(TSheetWorkbook& workbook, const std::string& fileName, const TSheet
     if (!s.Worksheet) continue;  // FreeXL lists worksheets only
     auto sheet = std::make_unique<TSheetWorksheet>(workbook, s.Name);
     sheet->SetHidden(s.Hidden);
+    sheet->SetVeryHidden(s.VeryHidden);
     const bool selected = freexl_select_active_worksheet(handle, freexlIndex++) == FREEXL_OK;
     for (const auto& [key, cellInfo] : s.Cells) {
       const auto [row, col] = key;
@@ -998,6 +1079,15 @@ void ReadXls(TSheetWorkbook& workbook, const std::string& fileName, const TSheet
     for (const auto& [row, height] : s.RowHeights) sheet->SetRowHeight(row, height);
     for (const auto& [col, width] : s.ColumnWidths) sheet->SetColumnWidth(col, width);
     sheets.push_back(std::move(sheet));
+  }
+  // Names count sheets of every kind; the workbook holds worksheets only.
+  std::vector<int> worksheetIndex;
+  int worksheets = 0;
+  for (const TXlsSheetInfo& s : info.Sheets) worksheetIndex.push_back(s.Worksheet ? worksheets++ : -1);
+  for (TSheetDefinedName name : info.Names) {
+    if (name.Sheet < 0 || name.Sheet >= static_cast<int>(worksheetIndex.size()) || worksheetIndex[name.Sheet] < 0) continue;
+    name.Sheet = worksheetIndex[name.Sheet];
+    workbook.DefinedNames().push_back(std::move(name));
   }
 }
 

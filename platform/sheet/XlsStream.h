@@ -23,6 +23,7 @@ struct TXlsCellInfo {
 struct TXlsSheetInfo {
   std::string Name;
   bool Hidden = false;
+  bool VeryHidden = false;
   bool Worksheet = true;  // false for chart and macro sheets
   uint32_t Offset = 0;
   std::map<std::pair<int, int>, TXlsCellInfo> Cells;  // (row, col)
@@ -36,6 +37,8 @@ struct TXlsStreamInfo {
   std::vector<TXlsSheetInfo> Sheets;
   std::map<int, std::string> Formats;  // format id -> text (custom ones)
   std::vector<uint16_t> XfFormats;     // XF index -> format id
+  // Names of one area on one sheet; Sheet indexes Sheets (all kinds).
+  std::vector<TSheetDefinedName> Names;
 };
 
 TXlsStreamInfo ParseXlsWorkbookStream(std::string_view stream, const TSheetReadLimits& limits);

@@ -133,8 +133,11 @@ TEST_F(TabularyExportsTest, TemplateExportsCheckTheHandleAndSayWhatIsMissing) {
   ASSERT_EQ(Load(database, handle), 0);
 
   const std::string outside = "List index out of bounds (-1)";
-  const std::string sheets = STabularySpreadsheetUnavailable;
-  const std::string reports = STabularyFastReportUnavailable;
+  const std::string missing = "The file \"/nonexistent/template.xls\" does not exist.  Please try again.";
+  const std::string designer = SFastReportDesignerMissing;
+  const std::string notReport = FFolder.File("other.fr3");
+  WriteFile(notReport, "<Workbook/>");
+  const std::string refused = "\"" + notReport + "\" is not a FastReport template.";
   const std::string noDatabase = "No report database is loaded under the handle " + std::to_string(emptied) + ".";
   struct TCall {
     std::function<void(int32_t, int32_t*)> Call;
@@ -144,14 +147,15 @@ TEST_F(TabularyExportsTest, TemplateExportsCheckTheHandleAndSayWhatIsMissing) {
   const char* file = "/nonexistent/template.xls";
   const TCall calls[] = {
       {[&](int32_t h, int32_t* s) { FLibrary->InvokeExcelTemplateEditor(file, h, s); }, -1, outside},
-      {[&](int32_t h, int32_t* s) { FLibrary->InvokeExcelTemplateEditor(file, h, s); }, emptied, sheets},
-      {[&](int32_t h, int32_t* s) { FLibrary->RunExcelTemplateReport(file, "/tmp/x.xls", h, s); }, handle, sheets},
+      {[&](int32_t h, int32_t* s) { FLibrary->InvokeExcelTemplateEditor(file, h, s); }, emptied, missing},
+      {[&](int32_t h, int32_t* s) { FLibrary->RunExcelTemplateReport(file, "/tmp/x.xls", h, s); }, handle, missing},
+      {[&](int32_t h, int32_t* s) { FLibrary->RunExcelTemplateReport(file, "/tmp/x.xls", h, s); }, emptied, noDatabase},
       {[&](int32_t h, int32_t* s) { FLibrary->RunExcelTemplateReport(file, "/tmp/x.xls", h, s); }, -1, outside},
       {[&](int32_t h, int32_t* s) { FLibrary->InvokeFastReportTemplateEditor(file, h, s); }, -1, outside},
       {[&](int32_t h, int32_t* s) { FLibrary->InvokeFastReportTemplateEditor(file, h, s); }, emptied, noDatabase},
-      {[&](int32_t h, int32_t* s) { FLibrary->InvokeFastReportTemplateEditor(file, h, s); }, handle, reports},
+      {[&](int32_t h, int32_t* s) { FLibrary->InvokeFastReportTemplateEditor(file, h, s); }, handle, designer},
       {[&](int32_t h, int32_t* s) { FLibrary->RunFastReportTemplateReport(file, h, s); }, emptied, noDatabase},
-      {[&](int32_t h, int32_t* s) { FLibrary->RunFastReportTemplateReport(file, h, s); }, handle, reports},
+      {[&](int32_t h, int32_t* s) { FLibrary->RunFastReportTemplateReport(notReport.c_str(), h, s); }, handle, refused},
   };
   for (const TCall& call : calls) {
     TErrorBoxReader boxes;

@@ -1,0 +1,164 @@
+// The spreadsheet runner: a template with bands, a nested detail band, tags, a deleted row and
+// a template query, filled from a report database and read back with xlrd.
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "ReportTestSupport.h"
+#include "reportlib/UnitSpreadsheetTemplate.h"
+
+namespace {
+
+using report_test::TTempFolder;
+
+std::string RunCommand(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return "popen failed";
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+// Every sheet: name and visibility, then its rows as typed cells; the number format of the cell
+// at (1, 1) of the first sheet.
+const char* const DumpScript = R"(
+import sys, xlrd
+book = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+for sheet in book.sheets():
+    print("sheet %s %d" % (sheet.name, sheet.visibility))
+    for r in range(sheet.nrows):
+        cells = []
+        for c in range(sheet.ncols):
+            cell = sheet.cell(r, c)
+            if cell.ctype == xlrd.XL_CELL_NUMBER:
+                cells.append("n:%g" % cell.value)
+            elif cell.ctype == xlrd.XL_CELL_TEXT:
+                cells.append("t:" + cell.value)
+            else:
+                cells.append("")
+        print("|".join(cells).rstrip("|"))
+first = book.sheet_by_index(0)
+print("format " + book.format_map[book.xf_list[first.cell(1, 2).xf_index].format_key].format_str)
+print("width %d" % first.colinfo_map[0].width)
+)";
+
+class SpreadsheetTemplateTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const std::string database = Folder.File("report.db");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE Orders(id INTEGER, Name TEXT, Code TEXT, Amount TEXT);"
+                           "INSERT INTO Orders VALUES(1,'Ann','0042','3.5'),(2,'Bob','X1','3,5');"
+                           "CREATE TABLE Items(order_id INTEGER, What TEXT);"
+                           "INSERT INTO Items VALUES(1,'nail'),(1,'screw'),(3,'other');"
+                           "CREATE TABLE private_ForeignKeys(tablename TEXT, fieldname TEXT,"
+                           " foreigntablename TEXT, foreignfieldname TEXT);"
+                           "INSERT INTO private_ForeignKeys VALUES('Items','order_id','Orders','id');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    Module.SetDatabaseFile(database);
+    Module.LoadTables();
+    Module.BuildDetailDataSets();
+    Module.OpenDataSets();
+  }
+
+  std::string WriteTemplate() {
+    TSheetWorkbook workbook;
+    TSheetWorksheet& sheet = workbook.Sheet(0);
+    TSheetStyle money;
+    money.NumberFormat = "0.00";
+    const int moneyStyle = workbook.AddStyle(money);
+    sheet.SetText(0, 0, "Report");
+    sheet.SetText(0, 1, "##Orders##Name");
+    sheet.SetText(1, 1, "##Orders##Code");
+    sheet.SetText(2, 1, "##Orders##Amount");
+    sheet.CellForWrite(2, 1).Style = moneyStyle;
+    sheet.SetText(0, 2, "item");
+    sheet.SetText(1, 2, "##Orders_Items##What of ##Orders##Name");
+    sheet.SetText(0, 3, "gone");
+    sheet.SetText(1, 3, "...delete row...");
+    sheet.SetText(0, 4, "End");
+    sheet.SetText(0, 5, "##Q1##n");
+    sheet.SetColumnWidth(0, 4000);
+    TSheetWorksheet& sql = TTemplateDataSets::SQLSheet(workbook);
+    sql.SetVeryHidden(true);
+    sql.SetText(0, 0, "Q1");
+    sql.SetText(1, 0, "SELECT count(*) AS n FROM Orders");
+    workbook.DefinedNames() = {{"__Orders__", 0, {0, 1, 2, 3}},
+                               {"__Orders_Items__", 0, {0, 2, 2, 2}},
+                               {"__MAIN__", 0, {0, 5, 0, 5}},
+                               {"Other", 0, {0, 0, 0, 0}}};
+    const std::string file = Folder.File("template.xls");
+    workbook.SaveToFile(file);
+    return file;
+  }
+
+  TTempFolder Folder;
+  TSQLiteDataModule Module;
+  TSilentTemplatePrompts Prompts;
+};
+
+TEST_F(SpreadsheetTemplateTest, BandsRepeatPerRecordWithNestedDetailsAndTypedValues) {
+  TFlexcelSQLiteDatabaseAdapter adapter(Module, nullptr);
+  TTemplateDataSets dataSets(&Module, &adapter, Prompts);
+  const std::string output = Folder.File("out.xls");
+  RunSpreadsheetTemplate(WriteTemplate(), output, Module, dataSets);
+  const std::string script = Folder.File("dump.py");
+  report_test::WriteFile(script, DumpScript);
+  EXPECT_EQ(RunCommand("/usr/bin/python3 " + script + " " + output + " 2>&1"),
+            "sheet Sheet1 0\n"
+            "t:Report\n"
+            "t:Ann|n:42|n:3.5\n"
+            "t:item|t:nail of Ann\n"
+            "t:item|t:screw of Ann\n"
+            "t:Bob|t:X1|t:3,5\n"
+            "t:End\n"
+            "n:2\n"
+            "sheet __SQL 2\n"
+            "t:Q1|t:SELECT count(*) AS n FROM Orders\n"
+            "format 0.00\n"
+            "width 4000\n");
+  // The template's other names stay; band names go.
+  TSheetWorkbook read;
+  read.LoadFromFile(output);
+  ASSERT_EQ(read.DefinedNames().size(), 1u);
+  EXPECT_EQ(read.DefinedNames()[0].Name, "Other");
+}
+
+TEST_F(SpreadsheetTemplateTest, TemplateNamesAndVeryHiddenSheetsSurviveARoundTrip) {
+  TSheetWorkbook read;
+  read.LoadFromFile(WriteTemplate());
+  ASSERT_EQ(read.DefinedNames().size(), 4u);
+  EXPECT_EQ(read.DefinedNames()[1], (TSheetDefinedName{"__Orders_Items__", 0, {0, 2, 2, 2}}));
+  ASSERT_EQ(read.SheetCount(), 2);
+  EXPECT_TRUE(read.Sheet(1).VeryHidden());
+  EXPECT_FALSE(read.Sheet(0).Hidden());
+}
+
+TEST_F(SpreadsheetTemplateTest, MissingTemplateAndUnknownDataSetsAreErrors) {
+  TFlexcelSQLiteDatabaseAdapter adapter(Module, nullptr);
+  TTemplateDataSets dataSets(&Module, &adapter, Prompts);
+  const std::string missing = Folder.File("none.xls");
+  try {
+    RunSpreadsheetTemplate(missing, Folder.File("out.xls"), Module, dataSets);
+    FAIL();
+  } catch (const EReportDataSetError& e) {
+    EXPECT_EQ(std::string(e.what()), "The file \"" + missing + "\" does not exist.  Please try again.");
+  }
+  TSheetWorkbook workbook;
+  workbook.DefinedNames() = {{"__Nothing__", 0, {0, 0, 0, 0}}};
+  EXPECT_THROW(FillSpreadsheetTemplate(workbook, Module), EReportDataSetError);
+  EXPECT_FALSE(std::filesystem::exists(Folder.File("out.xls")));
+}
+
+}  // namespace
