@@ -27,6 +27,7 @@
 #include "client/documents/ui/UnitFormFindReplace.h"
 #include "client/documents/ui/UnitFormExternalLinkDialog.h"
 #include "client/documents/ui/UnitFormLibraryDocuments.h"
+#include "client/liveauction/UnitQVLiveEvent.h"
 #include "client/projects/UnitQVProject.h"
 #include "client/projects/UnitQuarnelExcelUtilities.h"
 #include "client/projects/ui/UnitProjectEntryPoints.h"
@@ -97,6 +98,7 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
                                        RegisterSchemaSearchDataObjects, RegisterCompanySearchDataObjects,
                                        RegisterProjectDataObjects};
     options.DataObjectRegistrations.push_back(RegisterAuditLogDataObjects);
+    options.DataObjectRegistrations.push_back(RegisterLiveEventDataObjects);
     SetHtmlToPlainText(DocumentsHtmlToPlainText);
     options.ShellLanguageCallbacks.RefreshAllForms = RefreshAllQuarnelForms;
     options.ShellLanguageCallbacks.ShowHourglass = [] { QApplication::setOverrideCursor(Qt::WaitCursor); };
