@@ -31,6 +31,8 @@ const std::vector<TServiceModule>& ServiceModules() {
       AdminModule(),
       // Before the objects: it takes the updates of documents, templates and publishing.
       ProjectDocumentsModule(),
+      // Before the objects: it takes the updates of live events and bid submissions.
+      LiveEventsModule(),
       CoreObjectsModule(),
   };
   return modules;

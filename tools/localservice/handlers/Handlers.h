@@ -59,6 +59,7 @@ TServiceModule SchemaDocumentsModule();
 TServiceModule SchemaSearchRulesModule();
 TServiceModule AdminModule();
 TServiceModule ProjectDocumentsModule();
+TServiceModule LiveEventsModule();
 
 // ---- Helpers for handlers (HandlerSupport.cpp) ----
 inline constexpr const char* QnDeclaration = "xmlns:qn=\"quarnel-node-2.2\"";
