@@ -28,6 +28,8 @@
 #include "client/documents/ui/UnitFormExternalLinkDialog.h"
 #include "client/documents/ui/UnitFormLibraryDocuments.h"
 #include "client/liveauction/UnitQVLiveEvent.h"
+#include "client/liveauction/UnitQuarnelLiveEvent.h"
+#include "platform/rtl/qt/QtMainLoop.h"
 #include "client/projects/UnitQVProject.h"
 #include "client/projects/UnitQuarnelExcelUtilities.h"
 #include "client/projects/ui/UnitProjectEntryPoints.h"
@@ -74,6 +76,11 @@ protected:
 
 TTarvixBrowserStartup::TTarvixBrowserStartup() = default;
 
+namespace {
+// The main loop model code schedules on, over Qt's; it lives from Start to Finish.
+std::unique_ptr<TQtMainLoop> GStartupMainLoop;
+}  // namespace
+
 TTarvixBrowserStartup::~TTarvixBrowserStartup() { Finish(); }
 
 bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::string& applicationFolder) {
@@ -118,6 +125,9 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
     return false;
   }
   InstallShellQuarnelServerUI();
+  GStartupMainLoop = std::make_unique<TQtMainLoop>();
+  InstallMainLoop(GStartupMainLoop.get());
+  CreateQuarnelLiveEvent(*GStartupMainLoop);
   InstallQuarnelUserLockUI();
   InstallPortalBrowser();
   InstallAboutBrowser();
@@ -151,6 +161,10 @@ void TTarvixBrowserStartup::Finish() {
   ReleasePortalBrowser();
   SetQuarnelUserLockUI(nullptr);
   FinalizeSupplierManager();
+  // Its threads are joined before the sessions and the loop go.
+  FreeQuarnelLiveEvent();
+  InstallMainLoop(nullptr);
+  GStartupMainLoop.reset();
   FinalizeQuarnelPermissions();
   FGlobals.Finalise();
   FinalizeQVPermissionsCache();

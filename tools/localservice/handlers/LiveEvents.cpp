@@ -48,6 +48,37 @@ TXMLNode LiveRecord(const TXMLNode& liveEvent, const std::string& xpath, const s
   return {};
 }
 
+int StoredRevision(const TXMLNode& project) {
+  const std::string text = project.GetAttribute("revision");
+  return IsIntegerText(text) ? StrToInt(text) : 0;
+}
+
+// A stored bid changes the project: pollers that hold an older revision get it whole.
+void RaiseProjectRevision(TServiceCall& call, const std::string& internalEventId) {
+  const TXMLNode project = StoredObject(call.Store, {"qn:event", internalEventId});
+  if (!project) return;
+  const TXMLNode update = LoadXML(std::string("<qn:event ") + QnDeclaration + "/>");
+  update.SetAttribute("internaleventid", internalEventId);
+  update.SetAttribute("revision", IntToStr(StoredRevision(project) + 1));
+  call.Store.ApplyUpdate(update, call.UserId);
+}
+
+// <qn:eventrequest internaleventid revision .../>: the whole project when the poller's revision
+// is not the stored one, else a pulse. The status element carries the stand-in's time ("td").
+TServiceAnswer EventRequest(TServiceCall& call) {
+  const TXMLNode request = ParseRequest(call);
+  const std::string id = request.GetAttribute("internaleventid");
+  const TXMLNode project = IsIntegerText(id) ? StoredObject(call.Store, {"qn:event", id}) : TXMLNode();
+  if (!project) return {true, {}, "The project does not exist."};
+  const int revision = StoredRevision(project);
+  if (request.GetAttribute("revision") == IntToStr(revision))
+    return {true, std::string("<qn:pulse ") + QnDeclaration + "/>", {}};
+  project.SetAttribute("revision", IntToStr(revision));
+  // The sample projects are stored without a type; they poll as standard auctions.
+  if (project.GetAttribute("eventtype").empty()) project.SetAttribute("eventtype", "0");
+  return {true, project.Xml(), {}};
+}
+
 // Why a submission is refused; empty when the bid can be stored.
 std::string RefusalOf(const TXMLNode& liveEvent, const TXMLNode& submission) {
   if (!liveEvent) return "The live event does not exist.";
@@ -87,6 +118,7 @@ TServiceAnswer SubmitBid(TServiceCall& call) {
     bid.SetAttribute("biddatetime", FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", NowUTC()));
     update.FirstChild().AppendChild(bid);
     call.Store.ApplyUpdate(update, call.UserId);
+    RaiseProjectRevision(call, liveEvent.GetAttribute("internaleventid"));
   });
   return {true, PackedObjectAnswer(submission.Xml()), {}};
 }
@@ -112,6 +144,7 @@ TServiceModule LiveEventsModule() {
       {
           {"updatedataobject", UpdateLiveEvent},
           {"updatedataobject", SubmitBid},
+          {"eventrequest", EventRequest},
       },
   };
 }
