@@ -30,6 +30,9 @@
 #include "client/contractdocs/UnitQVContractDocumentCreation.h"
 #include "client/contractdocs/UnitQVTextStyle.h"
 #include "client/documents/ui/UnitFormSendEmail.h"
+#include "client/liveauction/UnitQVLiveEvent.h"
+#include "client/liveauction/UnitQuarnelLiveEvent.h"
+#include "platform/rtl/qt/QtMainLoop.h"
 #include "client/projects/UnitQVProject.h"
 #include "client/projects/UnitQuarnelExcelUtilities.h"
 #include "client/projects/ui/UnitProjectEntryPoints.h"
@@ -78,6 +81,11 @@ protected:
 
 TTarvixBrowserStartup::TTarvixBrowserStartup() = default;
 
+namespace {
+// The main loop model code schedules on, over Qt's; it lives from Start to Finish.
+std::unique_ptr<TQtMainLoop> GStartupMainLoop;
+}  // namespace
+
 TTarvixBrowserStartup::~TTarvixBrowserStartup() { Finish(); }
 
 bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::string& applicationFolder) {
@@ -104,6 +112,7 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
                                        RegisterTextStyleDataObjects};
     options.DataObjectRegistrations.push_back(RegisterAuditLogDataObjects);
     options.DataObjectRegistrations.push_back(RegisterCompanyDataObjects);
+    options.DataObjectRegistrations.push_back(RegisterLiveEventDataObjects);
     SetHtmlToPlainText(DocumentsHtmlToPlainText);
     options.ShellLanguageCallbacks.RefreshAllForms = RefreshAllQuarnelForms;
     options.ShellLanguageCallbacks.ShowHourglass = [] { QApplication::setOverrideCursor(Qt::WaitCursor); };
@@ -123,6 +132,9 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
     return false;
   }
   InstallShellQuarnelServerUI();
+  GStartupMainLoop = std::make_unique<TQtMainLoop>();
+  InstallMainLoop(GStartupMainLoop.get());
+  CreateQuarnelLiveEvent(*GStartupMainLoop);
   InstallQuarnelUserLockUI();
   InstallPortalBrowser();
   InstallAboutBrowser();
@@ -159,6 +171,10 @@ void TTarvixBrowserStartup::Finish() {
   ReleasePortalBrowser();
   SetQuarnelUserLockUI(nullptr);
   FinalizeSupplierManager();
+  // Its threads are joined before the sessions and the loop go.
+  FreeQuarnelLiveEvent();
+  InstallMainLoop(nullptr);
+  GStartupMainLoop.reset();
   FinalizeQuarnelPermissions();
   FGlobals.Finalise();
   FinalizeQVPermissionsCache();

@@ -65,6 +65,7 @@
 #include "client/documents/UnitQuarnelEmailMessages.h"
 #include "client/documents/UnitQuarnelEmailUtilities.h"
 #include "client/documents/ui/UnitFormFindReplace.h"
+#include "client/liveauction/UnitQuarnelLiveEvent.h"
 #include "client/shell/UnitAdminCommandEntryPoints.h"
 #include "client/documents/ui/UnitFormExternalLinkDialog.h"
 #include "client/core/UnitEmailEntryPoints.h"
@@ -179,6 +180,12 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   // The contract documents' data objects.
   EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:contractclauselibrary"), 0);
   EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:textstyles"), 0);
+  // The live-event document and its records.
+  EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:liveevent2"), 0);
+  EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:liveeventbidsubmission"), 0);
+  // The live-event poller and the main loop it runs on.
+  EXPECT_NE(QuarnelLiveEvent(), nullptr);
+  EXPECT_NE(InstalledMainLoop(), nullptr);
   // The modules' search clauses.
   EXPECT_TRUE(TQVSearchClauseFactory::HasChooser("qn:schemasearchclause"));
   EXPECT_TRUE(TQVSearchClauseFactory::HasChooser("qn:companysearchclause"));

@@ -35,6 +35,8 @@ const std::vector<TServiceModule>& ServiceModules() {
       ContractDocumentsModule(),
       // Takes the bids on the lots of a running project.
       BidsModule(),
+      // Before the objects: it takes the updates of live events and bid submissions.
+      LiveEventsModule(),
       CoreObjectsModule(),
   };
   return modules;

@@ -61,6 +61,7 @@ TServiceModule AdminModule();
 TServiceModule BidsModule();
 TServiceModule ProjectDocumentsModule();
 TServiceModule ContractDocumentsModule();
+TServiceModule LiveEventsModule();
 
 // ---- Helpers for handlers (HandlerSupport.cpp) ----
 inline constexpr const char* QnDeclaration = "xmlns:qn=\"quarnel-node-2.2\"";
