@@ -101,7 +101,7 @@ protected:
 // ---- The properties frame ------------------------------------------------------------------------
 
 constexpr const char* FrameDocumentXml =
-    "<qn:librarydocument xmlns:qn=\"quarnel-node-2.2\" librarydocumentid=\"77\" name=\"Spec Sheet\" "
+    "<qn:librarydocument xmlns:qn=\"quarnel-node-2.2\" librarydocumentid=\"77\" name=\"Data Sheet\" "
     "description=\"First line&lt;BR /&gt;second line\"><qn:librarydocumentrevisions librarydocumentid=\"77\">"
     "<qn:librarydocumentrevision librarydocumentrevisionid=\"11\" revision=\"1\" filename=\"a.pdf\" iscurrent=\"1\" "
     "revisedbyfirstname=\"Tess\" revisedbylastname=\"Tester\"/>"
@@ -128,7 +128,7 @@ TEST_F(LibraryDialogs, TheFrameShowsTheDocumentAndEnablesItsCommandsBySelection)
   auto document = TQVDataObjectFactory::CreateObjectFromXML<TQVLibraryDocument>(FrameDocumentXml, true);
   TFrameQVLibraryDocumentProperties frame;
   frame.SetDocument(document.get());
-  EXPECT_EQ(Str(frame.EditName->text()), "Spec Sheet");
+  EXPECT_EQ(Str(frame.EditName->text()), "Data Sheet");
   EXPECT_EQ(Str(frame.MemoDescription->toPlainText()), "First line\nsecond line");
   EXPECT_EQ(Captions(frame.ListViewRevisions), (std::vector<std::string>{"2", "1"})) << "highest first, no deleted";
   EXPECT_EQ(frame.ListViewRevisions->Items(1)->SubItem(0), "a.pdf");
