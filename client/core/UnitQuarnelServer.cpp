@@ -439,6 +439,18 @@ void TQuarnelServer::SendUpdate(const std::string& fragment, std::string& reply)
   SendRequest("<qn:update xmlns:qn=\"quarnel-node-2.2\">" + fragment + "</qn:update>", false, reply);
 }
 
+TXMLNode TQuarnelServer::SendUpdateForItem(const std::string& fragment) {
+  std::string reply;
+  SendUpdate(fragment, reply);
+  TXMLNode answer = ParseReply(reply);
+  if (answer && answer.NodeName() == "qn:update") {
+    TXMLNode item = answer.FirstChild();
+    while (item && item.NodeType() != NODE_ELEMENT) item = item.NextSibling();
+    answer = item;
+  }
+  return answer;
+}
+
 void TQuarnelServer::SendRequest(const std::string& request, bool useGet, std::string& reply,
                                  bool skipPasswordCheck, const std::string& url) {
   if (!FWorkerCopy) ApplyPendingRedirects();

@@ -154,6 +154,9 @@ public:
                    bool skipPasswordCheck = false, const std::string& url = {});
   // SendRequest of "<qn:update ...>fragment</qn:update>" by POST.
   void SendUpdate(const std::string& fragment, std::string& reply);
+  // SendUpdate, then the first item stored, which comes back inside the update's answer (an
+  // answer of another kind as it is).
+  TXMLNode SendUpdateForItem(const std::string& fragment);
 
   // The root (returnRoot) or the root's first child (nothing when it has none); error answers
   // raise, offer the upgrade or run OnPasswordExpired.

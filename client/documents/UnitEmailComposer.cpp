@@ -103,15 +103,7 @@ TXMLNode TEmailComposer::Request(const std::string& requestXml) {
 }
 
 TXMLNode TEmailComposer::SendUpdateElement(const std::string& xml) {
-  std::string reply;
-  FServer.SendUpdate(xml, reply);
-  TXMLNode answer = FServer.ParseReply(reply);
-  // The items stored come back inside the update's answer.
-  if (answer && answer.NodeName() == "qn:update") {
-    TXMLNode item = answer.FirstChild();
-    while (item && item.NodeType() != NODE_ELEMENT) item = item.NextSibling();
-    answer = item;
-  }
+  const TXMLNode answer = FServer.SendUpdateForItem(xml);
   if (answer) EnsureQnSelection(answer);
   return answer;
 }

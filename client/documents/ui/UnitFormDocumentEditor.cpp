@@ -69,19 +69,6 @@ private:
   std::string FPath;
 };
 
-TXMLNode ParsedUpdate(const std::string& fragment) {
-  std::string reply;
-  GQuarnelServer->SendUpdate(fragment, reply);
-  TXMLNode answer = GQuarnelServer->ParseReply(reply);
-  // What was stored comes back inside the update's answer.
-  if (answer && answer.NodeName() == "qn:update") {
-    TXMLNode item = answer.FirstChild();
-    while (item && item.NodeType() != NODE_ELEMENT) item = item.NextSibling();
-    answer = item;
-  }
-  return answer;
-}
-
 void Unavailable(TAction* action, const char* reason) {
   action->SetEnabled(false);
   action->SetHint(reason);
@@ -937,7 +924,7 @@ bool TFormDocumentEditor::SaveDocument() {
   TWaitScope wait(Tr(SWaitCaption), Tr(SWaitDocumentSaving));
   FContent.StoreTemplateXML(element);
   element.SetAttribute("publishtypeid", std::to_string(FPublishState));
-  const TXMLNode answer = ParsedUpdate(element.Xml());
+  const TXMLNode answer = GQuarnelServer->SendUpdateForItem(element.Xml());
   if (!answer) throw EQuarnelError(Tr(SErrorDocumentDoesNotExist));
   FDocumentElement = LoadXML(answer.Xml());
   FDocumentElement.RemoveAttribute("templatexml");
@@ -959,7 +946,7 @@ void TFormDocumentEditor::SaveTemplate(const TXMLNode& templateElement) {
   if (FDocumentElement) CopyAttribute(FDocumentElement, "title", element);
   const TXMLNode sent = CopyForSending("qn:documenttemplate", element);
   FContent.StoreTemplateXML(sent);
-  const TXMLNode answer = ParsedUpdate(sent.Xml());
+  const TXMLNode answer = GQuarnelServer->SendUpdateForItem(sent.Xml());
   if (!answer) return;
   FTemplateElement = LoadXML(answer.Xml());
   FTemplateElement.RemoveAttribute("templatexml");
@@ -1037,7 +1024,8 @@ void TFormDocumentEditor::ActionFinalPublishExecute() {
 }
 
 void TFormDocumentEditor::ActionUnpublishExecute() {
-  ParsedUpdate(UnpublishDocumentRequest(ProjectId(), FDocumentElement.GetAttribute("eventdocumentid")));
+  GQuarnelServer->SendUpdateForItem(
+      UnpublishDocumentRequest(ProjectId(), FDocumentElement.GetAttribute("eventdocumentid")));
   FPublishState = 0;
   FSaved = true;
 }

@@ -1010,16 +1010,7 @@ TXMLNode TFormLibraryDocuments::Request(const TXMLNode& request) {
 }
 
 TXMLNode TFormLibraryDocuments::Update(const TXMLNode& fragment) {
-  std::string reply;
-  GQuarnelServer->SendUpdate(fragment.Xml(), reply);
-  TXMLNode answer = GQuarnelServer->ParseReply(reply);
-  // The items stored come back inside the update's answer.
-  if (answer && answer.NodeName() == "qn:update") {
-    TXMLNode item = answer.FirstChild();
-    while (item && item.NodeType() != NODE_ELEMENT) item = item.NextSibling();
-    answer = item;
-  }
-  return answer;
+  return GQuarnelServer->SendUpdateForItem(fragment.Xml());
 }
 
 TTreeNode* TFormLibraryDocuments::FindNodeOfElement(const TXMLNode& element) const {
