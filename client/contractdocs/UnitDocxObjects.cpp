@@ -1,0 +1,160 @@
+#include "client/contractdocs/UnitDocxObjects.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/os/OsError.h"
+#include "platform/rtl/SysUtils.h"
+
+std::string MakeQualifiedName(std::string_view name, std::string_view prefix) {
+  if (prefix.empty() || name.find(':') != std::string_view::npos) return std::string(name);
+  std::string result(prefix);
+  result += ':';
+  result += name;
+  return result;
+}
+
+// ---- TDocxProperty ---------------------------------------------------------------------------
+
+void TDocxProperty::WriteXml(TFastXMLWriter& writer) const {
+  if (!FValue.empty()) writer.WriteAttribute(GetQualifiedName(), FValue);
+}
+
+int TDocxProperty::AsInteger() const { return StrToInt(FValue); }
+
+// ---- TDocxPropertyList -----------------------------------------------------------------------
+
+int TDocxPropertyList::IndexOf(const std::string& qualifiedName) const {
+  for (size_t i = 0; i < FItems.size(); ++i)
+    if (FItems[i]->GetQualifiedName() == qualifiedName) return static_cast<int>(i);
+  return -1;
+}
+
+TDocxProperty& TDocxPropertyList::GetProperty(std::string_view name) {
+  const std::string qualified = QualifyName(name);
+  const int index = IndexOf(qualified);
+  if (index >= 0) return *FItems[static_cast<size_t>(index)];
+  FItems.push_back(std::make_unique<TDocxProperty>(std::string(name), FPrefix));
+  return *FItems.back();
+}
+
+const TDocxProperty* TDocxPropertyList::FindProperty(std::string_view name) const {
+  const int index = IndexOf(QualifyName(name));
+  return index < 0 ? nullptr : FItems[static_cast<size_t>(index)].get();
+}
+
+std::string TDocxPropertyList::ValueOf(std::string_view name) const {
+  const TDocxProperty* property = FindProperty(name);
+  return property ? property->GetValue() : std::string();
+}
+
+void TDocxPropertyList::WriteXml(TFastXMLWriter& writer) const {
+  for (const auto& item : FItems) item->WriteXml(writer);
+}
+
+void TDocxPropertyList::Delete(int index) {
+  if (index < 0 || index >= Count()) throw EListError(Format(SListIndexError, {index}));
+  FItems.erase(FItems.begin() + index);
+}
+
+// ---- TDocxObjectList -------------------------------------------------------------------------
+
+void TDocxObjectList::Add(std::unique_ptr<TDocxObject> element) {
+  FItems.push_back(std::move(element));
+}
+
+void TDocxObjectList::Insert(int index, std::unique_ptr<TDocxObject> element) {
+  if (index < 0 || index > Count()) throw EListError(Format(SListIndexError, {index}));
+  FItems.insert(FItems.begin() + index, std::move(element));
+}
+
+void TDocxObjectList::Delete(int index) {
+  if (index < 0 || index >= Count()) throw EListError(Format(SListIndexError, {index}));
+  FItems.erase(FItems.begin() + index);
+}
+
+void TDocxObjectList::Remove(const TDocxObject* element) {
+  const int index = IndexOf(element);
+  if (index >= 0) Delete(index);
+}
+
+int TDocxObjectList::IndexOf(const TDocxObject* element) const {
+  for (size_t i = 0; i < FItems.size(); ++i)
+    if (FItems[i].get() == element) return static_cast<int>(i);
+  return -1;
+}
+
+void TDocxObjectList::Move(int currentIndex, int newIndex) {
+  if (currentIndex == newIndex) return;
+  if (currentIndex < 0 || currentIndex >= Count())
+    throw EListError(Format(SListIndexError, {currentIndex}));
+  if (newIndex < 0 || newIndex >= Count()) throw EListError(Format(SListIndexError, {newIndex}));
+  auto element = std::move(FItems[static_cast<size_t>(currentIndex)]);
+  FItems.erase(FItems.begin() + currentIndex);
+  FItems.insert(FItems.begin() + newIndex, std::move(element));
+}
+
+void TDocxObjectList::WriteXml(TFastXMLWriter& writer) const {
+  for (const auto& item : FItems)
+    if (item->IsWritten()) item->WriteXml(writer);
+}
+
+// ---- TDocxObject -----------------------------------------------------------------------------
+
+void TDocxObject::WriteXml(TFastXMLWriter& writer) {
+  const bool hasContent = FChildren.Count() > 0 || !FText.empty();
+  const std::string name = GetQualifiedName();
+  writer.WriteNode(hasContent ? fxStartElement : fxEmptyElement, name);
+  FProperties.WriteXml(writer);
+  if (!hasContent) return;
+  FChildren.WriteXml(writer);
+  if (!FText.empty()) writer.WriteNode(fxText, FText);
+  writer.WriteNode(fxEndElement, name);
+}
+
+std::string TDocxObject::GetAttribute(std::string_view name) const {
+  return FProperties.ValueOf(name);
+}
+
+void TDocxObject::SetAttribute(std::string_view name, std::string value) {
+  FProperties.GetProperty(name).SetValue(std::move(value));
+}
+
+void TDocxObject::CollectNamespaces(TStringList& declarations) const {
+  const std::string uri = GetNamespaceURI();
+  if (!uri.empty()) {
+    const std::string prefix = GetNamespacePrefix();
+    const std::string name = prefix.empty() ? std::string("xmlns") : "xmlns:" + prefix;
+    if (declarations.IndexOfName(name) < 0) declarations.Add(name + "=\"" + uri + "\"");
+  }
+  for (int i = 0; i < FChildren.Count(); ++i) FChildren.Items(i)->CollectNamespaces(declarations);
+}
+
+// ---- TDocxInternalFile -----------------------------------------------------------------------
+
+std::string TDocxInternalFile::GetRelationshipType() const {
+  throw EDocxError(SDocxNoRelationshipType);
+}
+
+std::string TDocxInternalFile::GetXML() const {
+  TFastXMLWriter writer;
+  writer.SetWriteNamespaces(true);
+  FRoot->CollectNamespaces(writer.Namespaces());
+  writer.WriteRaw(GetXmlDeclaration());
+  FRoot->WriteXml(writer);
+  return writer.GetXML();
+}
+
+void TDocxInternalFile::SaveToFolder(const std::string& folder) const {
+  const std::filesystem::path path = std::filesystem::path(folder) / GetFileName();
+  std::error_code error;
+  std::filesystem::create_directories(path.parent_path(), error);
+  if (error) RaiseLastOSError(error.value());
+  const std::string content = GetXML();
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) RaiseLastOSError();
+  const bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
+  const int writeError = errno;
+  if (std::fclose(file) != 0 || !written) RaiseLastOSError(written ? errno : writeError);
+}
