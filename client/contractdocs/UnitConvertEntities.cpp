@@ -3,6 +3,8 @@
 #include <array>
 #include <unordered_map>
 
+#include "platform/rtl/SysUtils.h"
+
 namespace {
 
 struct TEntity {
@@ -108,24 +110,6 @@ int FindEntityCodePoint(std::string_view name) {
   return it == table.end() ? -1 : it->second;
 }
 
-void AppendUTF8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 std::string ConvertEntitiesToUTF8(std::string_view text) {
   // Each "&" is tried with the text up to the next ";"; one that does not decode is kept and
   // the search goes on right after it, so an "&" inside the failed name is still tried.
@@ -143,7 +127,7 @@ std::string ConvertEntitiesToUTF8(std::string_view text) {
     if (code >= 0 && !IsXMLCharacter(static_cast<uint32_t>(code))) code = -1;
     if (code < 0 && name != "amp") code = FindEntityCodePoint(name);
     if (code >= 0) {
-      AppendUTF8(decoded, static_cast<uint32_t>(code));
+      AppendUtf8(decoded, static_cast<char32_t>(code));
       i = semicolon + 1;
     } else {
       decoded += '&';

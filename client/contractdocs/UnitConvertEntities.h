@@ -19,6 +19,3 @@ std::string ConvertEntitiesToUTF8(std::string_view text);
 
 // "&" to "&amp;", then "<" to "&lt;", then ">" to "&gt;"; quotes stay as they are.
 std::string EscapeTextForXML(std::string_view text);
-
-// The UTF-8 bytes of one code point (no checks).
-void AppendUTF8(std::string& out, uint32_t codePoint);

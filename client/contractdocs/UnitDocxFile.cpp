@@ -52,10 +52,10 @@ std::string Extension(const std::string& fileName) {
 // A name of its own beside the target, created exclusively; -1 with errno on a failure.
 int CreateSiblingFile(const std::string& fileName, std::string& siblingName) {
   const std::filesystem::path target(fileName);
-  std::random_device random;
+  std::random_device device;
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".%08X.tmp", static_cast<unsigned>(random()));
+    std::snprintf(suffix, sizeof suffix, ".%08X.tmp", static_cast<unsigned>(device()));
     siblingName = (target.parent_path() / ("." + target.filename().string() + suffix)).string();
     const int fd = ::open(siblingName.c_str(),
                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);

@@ -1,11 +1,14 @@
 // The package: its parts, content types and relationships, the archive it writes, replacing
 // an existing document safely, and a package read back by python-docx.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -149,7 +152,9 @@ TEST_F(DocxPackage, ContentTypesAndRelationshipsWithAndWithoutHeadersAndFooters)
     const Lines lines = docx_test::XmlLines(parts[i]->GetXML());
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0], docx_test::kXmlDeclaration) << parts[i]->GetFileName();
-    if (i < roots.size()) EXPECT_EQ(lines[1], roots[i]);
+    if (i < roots.size()) {
+      EXPECT_EQ(lines[1], roots[i]);
+    }
   }
   EXPECT_EQ(docx_test::XmlLines(File.HeaderFiles.Items(1).GetXML())[1],
             "<w:hdr " + docx_test::kDeclareW + "/>");
