@@ -201,7 +201,7 @@ private:
 
 template <class TPart>
 TPart* TDocxPartFiles<TPart>::AddFile() {
-  FItems.push_back(std::unique_ptr<TPart>(new TPart()));
+  FItems.push_back(std::make_unique<TPart>());
   TPart* file = FItems.back().get();
   file->Index = Count();
   FOwner.ContentTypesFile.ContentTypes().AddFile(*file);

@@ -117,7 +117,7 @@ public:
   // The only way elements are made: construct, take the family's prefix, then Initialize.
   template <class T>
   static std::unique_ptr<T> New() {
-    std::unique_ptr<T> element(new T());
+    auto element = std::make_unique<T>();
     TDocxObject* base = element.get();
     base->FProperties.SetPrefix(base->GetNamespacePrefix());
     base->Initialize();
