@@ -239,9 +239,9 @@ TServiceAnswer Update(TServiceCall& call) {
 // ---- The service's solver -----------------------------------------------------------------------
 // opt:solvemodel keeps the unpacked model and answers its modelid; opt:checkmodel answers "running"
 // (status 8, with progress) twice, then 5 (finished); opt:closemodel answers the sample model's
-// solver result, packed. A model whose text holds "standin-error" gets an error attribute at its
-// second check; one holding "standin-infeasible" finishes at once and its result has status 0
-// and the solver's error 1217.
+// solver result, packed. Modes by what the model text holds: "standin-slow" runs for 41 checks,
+// "standin-error" gets an error attribute at its second check, "standin-infeasible" finishes at
+// once with a result of status 0 and the solver's error 1217.
 
 constexpr const char* OptServerNamespace = "quarnel-optserver-1.0";
 
@@ -299,7 +299,8 @@ TServiceAnswer SolveRequest(TServiceCall& call) {
     ++model.Checks;
     if (model.Text.find("standin-error") != std::string::npos && model.Checks >= 2)
       return {true, SolverAnswer(name, {{"modelid", id}, {"error", "The solver stopped: out of memory."}}), {}};
-    if (infeasible || model.Cancelled || model.Checks > 2) return {true, SolverAnswer(name, {{"modelid", id}, {"status", "5"}}), {}};
+    const int running = model.Text.find("standin-slow") != std::string::npos ? 41 : 2;
+    if (infeasible || model.Cancelled || model.Checks > running) return {true, SolverAnswer(name, {{"modelid", id}, {"status", "5"}}), {}};
     return {true,
             SolverAnswer(name, {{"modelid", id},
                                 {"status", "8"},
