@@ -2,6 +2,8 @@
 // What the scenario tests share: the installed style sheets of the source tree, the solver
 // choice put back after each test, the sample model of the stand-in and small scenario nodes.
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -22,10 +24,12 @@ public:
     SetSolverChoice(choice);
     GXslRootFolder = std::string(QUARNEL_SOURCE_DIR) + "/xslroot/en/";
     GDebugXml = true;
-    Folder = (std::filesystem::temp_directory_path() / "quarnel-scenario-test").string() + "/";
-    std::filesystem::create_directories(Folder);
+    std::string pattern = (std::filesystem::temp_directory_path() / "quarnel-scenario-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) Folder = pattern + "/";
   }
   ~TScenarioGlobals() {
+    std::error_code ignored;
+    if (!Folder.empty()) std::filesystem::remove_all(Folder, ignored);
     SetSolverChoice(FChoice);
     GXslRootFolder = FXslRoot;
     GDebugXml = FDebugXml;
