@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QFile>
@@ -32,6 +33,7 @@
 #include "client/documents/ui/UnitFormSendEmail.h"
 #include "client/liveauction/UnitQVLiveEvent.h"
 #include "client/liveauction/UnitQuarnelLiveEvent.h"
+#include "client/optimization/UnitBidOptimizationHandler.h"
 #include "platform/rtl/qt/QtMainLoop.h"
 #include "client/projects/UnitQVProject.h"
 #include "client/projects/UnitQuarnelExcelUtilities.h"
@@ -124,6 +126,8 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
     FGlobals.Initialise(argc, argv, std::move(options));
     InitializeQuarnelPermissions();
     InitializeSupplierManager();
+    // The solver of the run: "/lpsolve" on the command line chooses the local lp_solve.
+    ApplySolverChoiceArguments(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
   } catch (const std::exception& error) {
     std::cerr << error.what() << std::endl;
     MessageDlg(error.what(), TMsgDlgType::mtError, TMsgDlgButtons{TMsgDlgBtn::mbOK});

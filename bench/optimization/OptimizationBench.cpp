@@ -3,6 +3,9 @@
 // The anchor in the same run is the same translator and solver by hand: glpsol writes the text
 // as free MPS, lp_solve reads that file and solves it with the same options. Goal: at most
 // 1.05x the anchor.
+// The scenario job on a model document of the same size and prices (model builder, style sheets,
+// translator, solver, solution), against the anchor on the MathProg text the job builds. Goal: at
+// most 2x that anchor.
 #include <benchmark/benchmark.h>
 
 #include <lpsolve/lp_lib.h>
@@ -11,7 +14,11 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "client/core/UnitQuarnelDataFiles.h"
+#include "client/optimization/UnitBidOptimizationHandler.h"
 #include "client/optimization/UnitLPSolverHandler.h"
 #include "client/optimization/UnitMathProgTranslator.h"
 #include "platform/os/Folders.h"
@@ -48,6 +55,50 @@ std::string AwardModel() {
   return model.str();
 }
 
+// The bid price of entry e (1-based) by bidder b, as the award model above has it.
+std::vector<std::vector<int>> Prices() {
+  std::vector<std::vector<int>> prices(Entries + 1, std::vector<int>(Bidders + 1));
+  unsigned seed = 12345;
+  for (int e = 1; e <= Entries; ++e)
+    for (int b = 1; b <= Bidders; ++b) {
+      seed = seed * 1103515245u + 12345u;
+      prices[e][b] = 100 + (seed >> 16) % 400;
+    }
+  return prices;
+}
+
+// The same prices as a model document: one item and one entry of one unit per row, every
+// bidder bidding on every item.
+std::string ScenarioModel() {
+  const std::vector<std::vector<int>> prices = Prices();
+  std::ostringstream model;
+  model << "<op:event xmlns:op=\"quarnel-optimization-1.0\" internaleventid=\"1\" bomodeltypeid=\"0\"><op:items>";
+  for (int e = 1; e <= Entries; ++e) model << "<op:item boitemid=\"" << e << "\"/>";
+  model << "</op:items><op:itemgroups><op:itemgroup boitemgroupid=\"1\">";
+  for (int e = 1; e <= Entries; ++e)
+    model << "<op:itemgroupitem boitemgroupitemid=\"" << e << "\" boitemgroupid=\"1\" boitemid=\"" << e << "\" quantity=\"1\"/>";
+  model << "</op:itemgroup></op:itemgroups><op:attendees>";
+  for (int b = 1; b <= Bidders; ++b) model << "<op:attendee eventattendeeid=\"" << b << "\" isqualifiedbidder=\"1\"/>";
+  model << "</op:attendees><op:bids>";
+  for (int b = 1; b <= Bidders; ++b) {
+    model << "<op:bid eventattendeeid=\"" << b << "\">";
+    for (int e = 1; e <= Entries; ++e) model << "<op:biditem boitemid=\"" << e << "\" bidamount=\"" << prices[e][b] << "\"/>";
+    model << "</op:bid>";
+  }
+  model << "</op:bids></op:event>";
+  return model.str();
+}
+
+constexpr const char* Scenario =
+    "<qn:scenario xmlns:qn=\"quarnel-node-2.2\" xmlns:op=\"quarnel-optimization-1.0\" boscenarioid=\"1\">"
+    "<op:scenario boscenarioid=\"1\"/></qn:scenario>";
+
+void UseSourceStylesheets() {
+  GXslRootFolder = std::string(QUARNEL_SOURCE_DIR) + "/xslroot/en/";
+  GDebugXml = true;
+  SetSolverChoice(SolverChoiceLocal);
+}
+
 void __WINAPI Quiet(lprec*, void*, char*) {}
 
 void BM_Handler(benchmark::State& state) {
@@ -62,8 +113,7 @@ void BM_Handler(benchmark::State& state) {
   }
 }
 
-void BM_Anchor(benchmark::State& state) {
-  const std::string model = AwardModel();
+void RunAnchor(benchmark::State& state, const std::string& model) {
   const std::string folder = MakePrivateTempSubfolder("BENCH");
   const std::string modelFile = folder + "model.mod";
   WriteNewPrivateFile(modelFile, model);
@@ -88,8 +138,31 @@ void BM_Anchor(benchmark::State& state) {
   std::filesystem::remove_all(folder);
 }
 
+void BM_Anchor(benchmark::State& state) { RunAnchor(state, AwardModel()); }
+
+void BM_ScenarioJob(benchmark::State& state) {
+  UseSourceStylesheets();
+  const std::string model = ScenarioModel();
+  for (auto _ : state) {
+    TBidOptimizationHandler handler;
+    handler.Folder = GetTempFolder();
+    handler.RunScenario(model, Scenario);
+    benchmark::DoNotOptimize(handler.ResultText);
+  }
+}
+
+void BM_ScenarioAnchor(benchmark::State& state) {
+  UseSourceStylesheets();
+  TBidOptimizationHandler handler;
+  handler.Folder = GetTempFolder();
+  handler.RunScenario(ScenarioModel(), Scenario);
+  RunAnchor(state, handler.ModelText);
+}
+
 }  // namespace
 
 BENCHMARK(BM_Anchor)->Unit(benchmark::kMillisecond)->Repetitions(20)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Handler)->Unit(benchmark::kMillisecond)->Repetitions(20)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ScenarioAnchor)->Unit(benchmark::kMillisecond)->Repetitions(20)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ScenarioJob)->Unit(benchmark::kMillisecond)->Repetitions(20)->ReportAggregatesOnly(true);
 BENCHMARK_MAIN();

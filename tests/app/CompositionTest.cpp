@@ -90,6 +90,7 @@
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/app/AppTestSupport.h"
 #include "tools/localservice/LocalService.h"
+#include "client/optimization/UnitBidOptimizationScenarioQueue.h"
 
 namespace {
 
@@ -335,6 +336,27 @@ TEST(Composition, ModulesNotInThisBuildKeepTheirStandIns) {
 TEST(Composition, TheBidConfirmationShowsItsPageInTheProgramsBrowser) {
   TFormBidConfirmation form;
   EXPECT_NE(dynamic_cast<QtWebEngineBrowser*>(form.WebBrowser), nullptr);
+}
+
+// Without "/lpsolve" the service solves; a scenario runs on the program's main loop with the
+// installed style sheets.
+TEST(Composition, ScenariosAreSolvedByTheServiceWithTheInstalledStyleSheets) {
+  EXPECT_EQ(SolverChoice(), SolverChoiceService);
+  TBidOptimizationScenarioQueue queue;
+  std::string ended;
+  queue.OnStateChange = [&](TBidOptimizationScenarioQueue&, int, uint8_t state, const std::string& error) {
+    if (state == ScenarioJobEnded) ended = "ended " + error;
+  };
+  const std::string model = GQuarnelServer->SendRequest(
+      "<op:event xmlns:op=\"quarnel-optimization-1.0\" internaleventid=\"101\" forceupdate=\"0\" updatebidsonly=\"0\" />");
+  const int job = queue.AddJob(GQuarnelServer->ParseReply(model).Xml(),
+                               "<qn:scenario xmlns:qn=\"quarnel-node-2.2\" xmlns:op=\"quarnel-optimization-1.0\" "
+                               "boscenarioid=\"9001\"><op:scenario boscenarioid=\"9001\"/></qn:scenario>");
+  queue.GetJobHandler(job).Wait = [](int, const std::atomic<bool>&) {};
+  queue.StartNext();
+  ASSERT_TRUE(WaitFor([&] { return !ended.empty(); }, 60000));
+  EXPECT_EQ(ended, "ended ");
+  EXPECT_NE(queue.GetJobHandler(job).ResultText.find("op:award"), std::string::npos);
 }
 
 }  // namespace

@@ -2,9 +2,13 @@
 // store keeps a scenario's definition and solution as its children op:scenario and op:solution;
 // on the wire they travel as the XML texts in scenarioxml and solutionxml.
 
+#include <map>
+#include <mutex>
 #include <set>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/core/UnitQuarnelCipher.h"
+#include "client/core/UnitQuarnelCompression.h"
 #include "tools/localservice/handlers/Handlers.h"
 
 namespace {
@@ -231,6 +235,95 @@ TServiceAnswer Update(TServiceCall& call) {
   return {true, objects.empty() ? answer + "/>" : answer + ">" + objects + "</qn:update>", {}};
 }
 
+
+// ---- The service's solver -----------------------------------------------------------------------
+// opt:solvemodel keeps the unpacked model and answers its modelid; opt:checkmodel answers "running"
+// (status 8, with progress) twice, then 5 (finished); opt:closemodel answers the sample model's
+// solver result, packed. Modes by what the model text holds: "standin-slow" runs for 41 checks,
+// "standin-error" gets an error attribute at its second check, "standin-infeasible" finishes at
+// once with a result of status 0 and the solver's error 1217.
+
+constexpr const char* OptServerNamespace = "quarnel-optserver-1.0";
+
+struct TSolverModel {
+  std::string Text;
+  int Checks = 0;
+  bool Cancelled = false;
+};
+
+std::mutex GSolverLock;
+std::map<std::string, TSolverModel> GSolverModels;
+int GNextModelId = 700;
+
+std::string PackText(const std::string& text) { return EncryptText(CompressString(text, true), true); }
+
+std::string SolverAnswer(const std::string& command, const std::map<std::string, std::string>& attributes) {
+  const TXMLNode answer = LoadXML("<opt:" + command + " xmlns:opt=\"" + OptServerNamespace + "\"/>");
+  for (const auto& [name, value] : attributes) answer.SetAttribute(name, value);
+  return answer.Xml();
+}
+
+TServiceAnswer SolveRequest(TServiceCall& call) {
+  const TXMLNode request = ParseRequest(call);
+  if (request.NamespaceURI() != OpNamespace) return {};
+  TXMLNode command;
+  std::string packed;
+  for (TXMLNode child = request.FirstChild(); child; child = child.NextSibling()) {
+    if (child.NodeType() == NODE_ELEMENT && !command) command = child;
+    if (child.NodeType() == NODE_CDATA_SECTION) packed += child.NodeValue();
+  }
+  if (!command || command.NamespaceURI() != OptServerNamespace)
+    throw ELocalServiceRefusal("The solver request carries no solver command.");
+  const std::string name = command.BaseName();
+  std::lock_guard<std::mutex> guard(GSolverLock);
+  if (name == "solvemodel") {
+    if (command.GetAttribute("format") != "ampl") throw ELocalServiceRefusal("The solver reads only AMPL models.");
+    std::string model;
+    try {
+      model = ExpandString(DecryptText(packed, true), true);
+    } catch (const std::exception&) {
+      throw ELocalServiceRefusal("The model could not be unpacked.");
+    }
+    if (model.empty()) throw ELocalServiceRefusal("The solver request carries no model.");
+    const std::string id = std::to_string(++GNextModelId);
+    GSolverModels[id] = {model};
+    return {true, SolverAnswer(name, {{"modelid", id}}), {}};
+  }
+  const std::string id = command.GetAttribute("modelid");
+  const auto found = GSolverModels.find(id);
+  if (found == GSolverModels.end())
+    return {true, SolverAnswer(name, {{"modelid", id}, {"error", "The model " + id + " does not exist."}}), {}};
+  TSolverModel& model = found->second;
+  const bool infeasible = model.Text.find("standin-infeasible") != std::string::npos;
+  if (name == "checkmodel") {
+    ++model.Checks;
+    if (model.Text.find("standin-error") != std::string::npos && model.Checks >= 2)
+      return {true, SolverAnswer(name, {{"modelid", id}, {"error", "The solver stopped: out of memory."}}), {}};
+    const int running = model.Text.find("standin-slow") != std::string::npos ? 41 : 2;
+    if (infeasible || model.Cancelled || model.Checks > running) return {true, SolverAnswer(name, {{"modelid", id}, {"status", "5"}}), {}};
+    return {true,
+            SolverAnswer(name, {{"modelid", id},
+                                {"status", "8"},
+                                {"feasiblesolutionfound", model.Checks > 1 ? "1" : "0"},
+                                {"objectivevalue", model.Checks > 1 ? "1234567.5" : ""},
+                                {"relaxedobjectivevalue", "1200000.25"},
+                                {"executionseconds", std::to_string(model.Checks) + ".5"}}),
+            {}};
+  }
+  if (name == "cancelmodel") {
+    model.Cancelled = true;
+    return {true, SolverAnswer(name, {{"modelid", id}}), {}};
+  }
+  if (name == "closemodel") {
+    GSolverModels.erase(found);
+    const std::string result =
+        infeasible ? std::string("<solution status=\"0\" error=\"CPLEX Error  1217: No solution exists.\" executionseconds=\"0.2\"/>")
+                   : call.Fixture("solverresult-101");
+    return {true, SolverAnswer(name, {{"modelid", id}}) + "<![CDATA[" + PackText(result) + "]]>", {}};
+  }
+  throw ELocalServiceRefusal("Unknown solver command " + name + ".");
+}
+
 }  // namespace
 
 TServiceModule OptimizationModule() {
@@ -252,6 +345,7 @@ TServiceModule OptimizationModule() {
           {"update", Update},
           {"SolverOptions", SolverOptions},
           {"solveroptions", SolverOptions},
+          {"solverequest", SolveRequest},
       },
   };
 }
