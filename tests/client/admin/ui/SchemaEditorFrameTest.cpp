@@ -166,4 +166,36 @@ TEST_F(SchemaEditorFrame, SectionsAreAddedAndRemoved) {
   EXPECT_TRUE(Prompt.Done());
 }
 
+TEST_F(SchemaEditorFrame, NewFieldAndDefinitionSavedTogetherShowOnReload) {
+  Tree()->SetSelected(NodeOf("1.1. CostCentre"));
+  Frame.NewField();
+  EditRow("Display Name", "Buyer code");
+  ASSERT_TRUE(Frame.Validate());
+  // The owner sends the schema with the definitions of its type in one update.
+  std::unique_ptr<TQVSchemaAndFieldDefinitions> both =
+      TQVDataObjectFactory::CreateObjectFromXML<TQVSchemaAndFieldDefinitions>(
+          "<qn:schemaandfielddefinitions xmlns:qn=\"quarnel-node-2.2\">" + Schema->GetXML() + Definitions->GetXML() +
+              "</qn:schemaandfielddefinitions>",
+          true);
+  ASSERT_TRUE(UpdateDataObject(*GQuarnelServer, *both));
+
+  std::unique_ptr<TQVSchema> reloaded = TQVSchema::Create();
+  reloaded->GetSchemaID().SetAsString("3");
+  ASSERT_TRUE(RequestDataObject(*GQuarnelServer, *reloaded));
+  std::unique_ptr<TQVSchemaFieldDefinitions> definitions = TQVSchemaFieldDefinitions::Create();
+  definitions->GetSchemaTypeID().SetAsInteger(stSourcingProject);
+  ASSERT_TRUE(RequestDataObject(*GQuarnelServer, *definitions));
+  TQVSchemaFieldDefinition* stored = definitions->FindByFieldName("BuyerCode");
+  ASSERT_NE(stored, nullptr);
+  EXPECT_FALSE(stored->IsNew());
+  TQVSchemaPage& page = reloaded->GetPages().GetItem(0);
+  TQVSchemaField* placed = page.FindFieldByDefinition(*stored);
+  ASSERT_NE(placed, nullptr);
+  EXPECT_EQ(placed->GetRowNumber().GetAsInteger(), 5);
+
+  TFrameQVSchemaEditor shown;
+  shown.Load(*reloaded, *definitions);
+  EXPECT_EQ(shown.FrameSchemaTreeView->TreeView->GetFirstNode()->Item(0)->Item(4)->Text(), "1.5. BuyerCode");
+}
+
 }  // namespace
