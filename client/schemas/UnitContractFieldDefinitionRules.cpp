@@ -17,11 +17,6 @@ const std::vector<int>& ContractFieldTypeChoices() {
   return choices;
 }
 
-bool HasContractFieldTypeRows(int fieldType) {
-  const std::vector<int>& choices = ContractFieldTypeChoices();
-  return fieldType == sftInteger || std::find(choices.begin(), choices.end(), fieldType) != choices.end();
-}
-
 bool IsTextFieldType(int fieldType) { return fieldType == sftShortText || fieldType == sftLongText; }
 bool IsNumericFieldType(int fieldType) { return fieldType == sftInteger || fieldType == sftNumeric; }
 

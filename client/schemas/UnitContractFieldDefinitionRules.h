@@ -13,8 +13,6 @@
 extern const char* const SContractFieldTypeCaptions[SchemaFieldTypeCount];
 // The types the Field Type row offers, in its order.
 const std::vector<int>& ContractFieldTypeChoices();
-// Whether the inspector has rows for the type (the choices and 5).
-bool HasContractFieldTypeRows(int fieldType);
 bool IsTextFieldType(int fieldType);
 bool IsNumericFieldType(int fieldType);
 
