@@ -151,6 +151,17 @@ TEST_F(SchemaTreeView, TogglingStateImagesHidesAndShowsAndRenumbersNeighbours) {
   EXPECT_EQ(Captions()[6], "    1.1. NoticeDays");
   Frame.NodeHelper(NodeOf("1.1. NoticeDays"))->ToggleCheck();
   EXPECT_EQ(Captions(true)[6], "    ---. NoticeDays [1]");
+
+  // A click on the state image toggles and reaches the owner.
+  Frame.show();
+  TTreeNode* clicked = nullptr;
+  Frame.OnCheckBoxStateChanged = [&](QObject*, TTreeNode* node) { clicked = node; };
+  TTreeNode* page = NodeOf("2. D");
+  const QRect box = Frame.Helper().StateIconRect(page);
+  ASSERT_FALSE(box.isEmpty());
+  Frame.Helper().DoMouseDown(TMouseButton::mbLeft, {}, box.center().x(), box.center().y());
+  EXPECT_EQ(clicked, page);
+  EXPECT_FALSE(Page("4").GetIsVisible().GetAsBoolean());
 }
 
 TEST_F(SchemaTreeView, AddsPagesAndFieldsWhereTheSelectionSays) {
