@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "GLOBAL/UnitMSXMLCache.h"
@@ -236,6 +237,10 @@ TFormReportManager::TFormReportManager(QWidget* owner, TReportManagerServices se
   });
   layout->addWidget(ToolbarMain);
 
+  // The date filters get a row of their own: their captions grow with the dates.
+  ToolbarDateFilters = new QToolBar(this);
+  ToolbarDateFilters->setObjectName("ToolbarDateFilters");
+  ToolbarDateFilters->setToolButtonStyle(Qt::ToolButtonTextOnly);
   ToolbarFilters = new QToolBar(this);
   ToolbarFilters->setObjectName("ToolbarFilters");
   ToolbarFilters->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -249,19 +254,18 @@ TFormReportManager::TFormReportManager(QWidget* owner, TReportManagerServices se
   before->addAction(ActionOccurredBeforeSelect);
   MenuDateBounds = after;
   for (int filter = 0; filter < ReportDateFilterCount; ++filter) {
-    ToolbarFilters->addAction(ActionDateFilters[filter]);
+    ToolbarDateFilters->addAction(ActionDateFilters[filter]);
     ActionDateFilters[filter]->setCheckable(true);
     auto* menu = new QMenu(this);
     menu->addMenu(after);
     menu->addMenu(before);
     // The drop-down works on its own filter.
     connect(menu, &QMenu::aboutToShow, this, [this, filter] { ChooseDateFilter(filter); });
-    if (auto* button = qobject_cast<QToolButton*>(ToolbarFilters->widgetForAction(ActionDateFilters[filter]))) {
+    if (auto* button = qobject_cast<QToolButton*>(ToolbarDateFilters->widgetForAction(ActionDateFilters[filter]))) {
       button->setMenu(menu);
       button->setPopupMode(QToolButton::MenuButtonPopup);
     }
   }
-  ToolbarFilters->addSeparator();
   const std::vector<TAction*> publish = {ActionPublishStatusAny, ActionPublishStatusPublished,
                                          ActionPublishStatusUnpublished};
   const std::vector<TAction*> closed = {ActionClosedStatusAny, ActionClosedStatusClosed, ActionClosedStatusNotClosed};
@@ -285,6 +289,7 @@ TFormReportManager::TFormReportManager(QWidget* owner, TReportManagerServices se
   for (TAction* action : attendee) connect(action, &QAction::changed, attendeeButton, [attendeeButton, attendee] {
       ShowGroupCaption(attendeeButton, attendee, attendee.front());
     });
+  layout->addWidget(ToolbarDateFilters);
   layout->addWidget(ToolbarFilters);
 
   auto* splitter = new QSplitter(Qt::Horizontal, this);
@@ -301,7 +306,12 @@ TFormReportManager::TFormReportManager(QWidget* owner, TReportManagerServices se
   splitter->setSizes({240, 760});
   layout->addWidget(splitter, 1);
   WebBrowser = EmbedFrameBrowser(PanelBrowser, BrowserFactory(), FOwnedBrowser);
-  if (!GApplicationDataFolder.empty()) WebBrowser->AddServedFolder(GraphImagesFolder(GApplicationDataFolder));
+  if (!GApplicationDataFolder.empty()) {
+    // The browser serves only folders that exist when it is told of them.
+    std::error_code ignored;
+    std::filesystem::create_directories(GraphImagesFolder(GApplicationDataFolder), ignored);
+    WebBrowser->AddServedFolder(GraphImagesFolder(GApplicationDataFolder));
+  }
 
   connect(TreeViewReports, &QTreeWidget::currentItemChanged, this, &TFormReportManager::CurrentItemChanged);
   connect(TreeViewReports, &QTreeWidget::itemExpanded, this, &TFormReportManager::ItemExpanding);
@@ -340,7 +350,7 @@ QTreeWidgetItem* TFormReportManager::NewItem(TReportTreeNode* node) {
   auto* item = new QTreeWidgetItem();
   item->setText(0, QString::fromStdString(node->Text));
   item->setData(0, NodeRole, QVariant::fromValue(reinterpret_cast<quintptr>(node)));
-  if (node->Image != rniReport + TClassificationTreeViewHandler::nkCategory && node->Image != rniReport) {
+  if (node->Image != rniReport + static_cast<int>(TClassificationTreeViewHandler::nkCategory) && node->Image != rniReport) {
     QFont font = item->font(0);
     font.setBold(true);
     item->setFont(0, font);
@@ -447,15 +457,16 @@ void TFormReportManager::ShowNode(TReportTreeNode* node, bool refresh) {
 
 // ---- Commands -----------------------------------------------------------------------------------
 
-void TFormReportManager::ActionShowXMLExecute() {
+std::string TFormReportManager::ActionShowXMLExecute() {
   TReportTreeNode* node = NodeOf(TreeViewReports->currentItem());
-  if (!node) return;
+  if (!node) return {};
   const TXMLNode xml = FManager->NodeXml(node);
   const std::string text = IndentXMLText(xml ? xml.Xml() : std::string());
   // A folder of its own in the temporary folder: no other user can place or read the file.
   const std::string path = MakePrivateTempSubfolder("reportxml") + "event.xml";
   WriteNewPrivateFile(path, text);
   ShowMessage(text);
+  return path;
 }
 
 void TFormReportManager::ChooseDateFilter(int filter) {

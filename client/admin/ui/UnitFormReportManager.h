@@ -62,7 +62,8 @@ public:
   TReportTreeNode* NodeOf(const QTreeWidgetItem* item) const;
 
   void ActionRefreshExecute();
-  void ActionShowXMLExecute();
+  // The file written; empty without a selected node.
+  std::string ActionShowXMLExecute();
   // The current date filter becomes filter.
   void ChooseDateFilter(int filter);
   // "(any)" or "Select..." of a bound of the current filter.
@@ -72,6 +73,7 @@ public:
   void UpdateActions();
 
   QToolBar* ToolbarMain;
+  QToolBar* ToolbarDateFilters;
   QToolBar* ToolbarFilters;
   TActionList* ActionList;
   TAction* ActionRefresh;

@@ -74,6 +74,7 @@
 
   <xsl:template name="Chart">
     <xsl:param name="File"/>
-    <img src="{concat('file://', $GraphImagesPath, $File)}" alt=""/>
+    <!-- An absolute path: the browser serves the graph folder beside its web root. -->
+    <img src="{concat($GraphImagesPath, $File)}" alt=""/>
   </xsl:template>
 </xsl:stylesheet>
