@@ -162,3 +162,40 @@ TEST_F(SpreadsheetTemplateTest, MissingTemplateAndUnknownDataSetsAreErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// A page-break tag breaks the page below each copy of its row; the template's own breaks stay
+// above the copies of their rows. xlrd reads the breaks as the format stores them.
+TEST_F(SpreadsheetTemplateTest, PageBreakTagsAndTheTemplatesBreaksReachTheOutput) {
+  TSheetWorkbook workbook;
+  TSheetWorksheet& sheet = workbook.Sheet(0);
+  sheet.SetText(0, 0, "Head");
+  sheet.SetText(0, 1, "##Orders##Name");
+  sheet.SetText(1, 1, "x...page break...");
+  sheet.SetText(0, 2, "End");
+  sheet.SetText(0, 3, "Tail");
+  sheet.AddRowPageBreak(3);
+  workbook.DefinedNames() = {{"__Orders__", 0, {0, 1, 1, 1}}};
+  const std::string file = Folder.File("breaks.xls");
+  workbook.SaveToFile(file);
+
+  TFlexcelSQLiteDatabaseAdapter adapter(Module, nullptr);
+  TTemplateDataSets dataSets(&Module, &adapter, Prompts);
+  const std::string output = Folder.File("breaks-out.xls");
+  RunSpreadsheetTemplate(file, output, Module, dataSets);
+  const std::string script = Folder.File("breaks.py");
+  report_test::WriteFile(script,
+                         "import sys, xlrd\n"
+                         "sheet = xlrd.open_workbook(sys.argv[1], formatting_info=True).sheet_by_index(0)\n"
+                         "print([sheet.cell_value(r, 0) for r in range(sheet.nrows)], sheet.cell_value(1, 1))\n"
+                         "print(sheet.horizontal_page_breaks)\n");
+  EXPECT_EQ(RunCommand("/usr/bin/python3 " + script + " " + output + " 2>&1"),
+            "['Head', 'Ann', 'Bob', 'End', 'Tail'] x\n"
+            "[(2, 0, 255), (3, 0, 255), (4, 0, 255)]\n");
+  TSheetWorkbook read;
+  read.LoadFromFile(output);
+  EXPECT_EQ(read.Sheet(0).RowPageBreaks(), (std::set<int>{2, 3, 4}));
+}
+
+}  // namespace
