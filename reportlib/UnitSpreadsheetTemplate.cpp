@@ -272,11 +272,24 @@ void RunSpreadsheetTemplate(const std::string& templateFile, const std::string& 
   workbook.SaveToFile(outputFile);
 }
 
+namespace {
+
+TBusyCursorFactory& BusyCursorFactory() {
+  static TBusyCursorFactory factory;
+  return factory;
+}
+
+}  // namespace
+
+void SetTemplateBusyCursor(TBusyCursorFactory factory) { BusyCursorFactory() = std::move(factory); }
+
 void ExecuteExcelTemplate(const std::string& templateFile, const std::string& outputFile,
                           TSQLiteDataModule* module, bool editMode,
                           const TTemplateEditorFunction& editor) {
   if (!templateFile.empty() && !std::filesystem::exists(templateFile))
     throw EReportDataSetError(Format(STemplateFileMissing, {templateFile}));
+  // Released on every way out, the failures included.
+  const std::shared_ptr<void> busy = BusyCursorFactory() ? BusyCursorFactory()() : nullptr;
   if (editMode) {
     if (!editor) throw EReportDataSetError(STabularyTemplateEditorMissing);
     editor(templateFile, module);

@@ -199,3 +199,61 @@ TEST_F(SpreadsheetTemplateTest, PageBreakTagsAndTheTemplatesBreaksReachTheOutput
 }
 
 }  // namespace
+
+namespace {
+
+// The entry's busy cursor lasts for the editor or the run and goes on every way out; a missing
+// template is refused before it shows.
+TEST_F(SpreadsheetTemplateTest, TheBusyCursorSpansTheEntryAndEndsOnFailure) {
+  int alive = 0;
+  int made = 0;
+  SetTemplateBusyCursor([&] {
+    ++made;
+    ++alive;
+    return std::shared_ptr<void>(nullptr, [&](void*) { --alive; });
+  });
+  const std::string file = WriteTemplate();
+  struct TCase {
+    const char* Name;
+    std::function<void()> Call;
+    bool Throws;
+    int AliveInside;
+  };
+  int aliveInEditor = -1;
+  const TCase cases[] = {
+      {"editor",
+       [&] {
+         ExecuteExcelTemplate(file, {}, &Module, true,
+                              [&](const std::string&, TSQLiteDataModule*) { aliveInEditor = alive; });
+       },
+       false, 1},
+      {"editor failing",
+       [&] {
+         ExecuteExcelTemplate(file, {}, &Module, true, [&](const std::string&, TSQLiteDataModule*) {
+           aliveInEditor = alive;
+           throw EReportDataSetError("refused");
+         });
+       },
+       true, 1},
+      {"run", [&] { ExecuteExcelTemplate(file, Folder.File("run.xls"), &Module, false, {}); }, false, -1},
+      {"run without database", [&] { ExecuteExcelTemplate(file, Folder.File("run2.xls"), nullptr, false, {}); },
+       true, -1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    aliveInEditor = -1;
+    const int before = made;
+    if (c.Throws)
+      EXPECT_THROW(c.Call(), EReportDataSetError);
+    else
+      EXPECT_NO_THROW(c.Call());
+    EXPECT_EQ(made, before + 1);
+    EXPECT_EQ(aliveInEditor, c.AliveInside);
+    EXPECT_EQ(alive, 0);
+  }
+  EXPECT_THROW(ExecuteExcelTemplate(Folder.File("none.xls"), {}, &Module, true, {}), EReportDataSetError);
+  EXPECT_EQ(made, 4);
+  SetTemplateBusyCursor({});
+}
+
+}  // namespace
