@@ -320,6 +320,8 @@ TFormReportManager::TFormReportManager(QWidget* owner, TReportManagerServices se
 }
 
 TFormReportManager::~TFormReportManager() {
+  // The tree outlives this part of the window: its signals must not reach the model any more.
+  TreeViewReports->disconnect(this);
   FGraphReader->DeleteGeneratedFiles();
   if (WebBrowser) ForgetViewFileOf(*WebBrowser);
 }

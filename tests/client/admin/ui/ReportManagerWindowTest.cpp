@@ -150,6 +150,11 @@ TEST_F(ReportManagerWindow, FiltersTakeEffectOnRefresh) {
     auto& dialog = dynamic_cast<TFormDateSelect&>(modal);
     EXPECT_EQ(dialog.Caption(), "Select Date");
     dialog.MonthCalendar->setSelectedDate(QDate(2026, 2, 1));
+    if (const char* folder = std::getenv("ADMIN_SCREENSHOT_DIR")) {
+      dialog.show();
+      QApplication::processEvents();
+      dialog.grab().save(QString::fromStdString(std::string(folder) + "/dateselect.png"));
+    }
     return static_cast<int>(mrOk);
   });
   form->ActionOccurredAfterSelect->Execute();
