@@ -19,6 +19,7 @@ TTabularyLibrary& Library() {
     static TTabularyLibrary made;
     made.SetTemplateEditor(&ShowTemplateEditor);
     made.SetReportPreview(&ShowReportPreview);
+    SetTemplateBusyCursor(&TemplateBusyCursor);
     return made;
   }();
   return library;

@@ -89,6 +89,9 @@ public:
     FOut->SetVeryHidden(FTemplate.VeryHidden());
     for (const auto& [col, width] : FTemplate.ColumnWidths()) FOut->SetColumnWidth(col, width);
     Emit(0, std::max(FTemplate.LastRow(), root.LastRow), root.Children);
+    // The template's own breaks stay above every copy of their row.
+    for (int row : FTemplate.RowPageBreaks())
+      for (int out : FRowCopies[row]) FOut->AddRowPageBreak(out);
     for (const TSheetRange& m : FTemplate.Merges()) {
       const auto& firsts = FRowCopies[m.FirstRow];
       const auto& lasts = FRowCopies[m.LastRow];
@@ -138,6 +141,8 @@ private:
       if (text.find(STemplatePageBreakTag) != std::string::npos) {
         FOut->SetText(col, out, StringReplace(text, STemplatePageBreakTag, "", rfReplaceAll));
         FOut->CellForWrite(col, out).Style = it->second.Style;
+        // The next page starts below the tagged row.
+        FOut->AddRowPageBreak(out + 1);
         continue;
       }
       const std::vector<TTag> tags = FindTags(text);
@@ -267,11 +272,24 @@ void RunSpreadsheetTemplate(const std::string& templateFile, const std::string& 
   workbook.SaveToFile(outputFile);
 }
 
+namespace {
+
+TBusyCursorFactory& BusyCursorFactory() {
+  static TBusyCursorFactory factory;
+  return factory;
+}
+
+}  // namespace
+
+void SetTemplateBusyCursor(TBusyCursorFactory factory) { BusyCursorFactory() = std::move(factory); }
+
 void ExecuteExcelTemplate(const std::string& templateFile, const std::string& outputFile,
                           TSQLiteDataModule* module, bool editMode,
                           const TTemplateEditorFunction& editor) {
   if (!templateFile.empty() && !std::filesystem::exists(templateFile))
     throw EReportDataSetError(Format(STemplateFileMissing, {templateFile}));
+  // Released on every way out, the failures included.
+  const std::shared_ptr<void> busy = BusyCursorFactory() ? BusyCursorFactory()() : nullptr;
   if (editMode) {
     if (!editor) throw EReportDataSetError(STabularyTemplateEditorMissing);
     editor(templateFile, module);

@@ -6,6 +6,7 @@
 // cells, styles, widths, heights and merges are written back as the template has them.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,11 @@ void FillSpreadsheetTemplate(TSheetWorkbook& workbook, TSQLiteDataModule& module
 // Shows the template editor modally over the database (which may be missing).
 using TTemplateEditorFunction =
     std::function<void(const std::string& templateFile, TSQLiteDataModule* module)>;
+
+// The busy cursor ExecuteExcelTemplate shows for the rest of its call: a guard whose end puts
+// the previous cursor back. The window layer sets it; an empty function shows none.
+using TBusyCursorFactory = std::function<std::shared_ptr<void>()>;
+void SetTemplateBusyCursor(TBusyCursorFactory factory);
 
 // The entry of both spreadsheet exports: an existing template (when named), then the editor (the
 // window layer's function) or the run.

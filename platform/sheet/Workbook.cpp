@@ -279,6 +279,10 @@ void TSheetWorksheet::SetColumnWidth(int col, int units) {
   if (col >= 0 && col < MaxSheetColumns) FColumnWidths[col] = std::clamp(units, 0, 255 * 256);
 }
 
+void TSheetWorksheet::AddRowPageBreak(int row) {
+  if (row > 0 && row < MaxSheetRows) FRowPageBreaks.insert(row);
+}
+
 int TSheetWorksheet::RowHeight(int row) const {
   const auto it = FRowHeights.find(row);
   return it == FRowHeights.end() ? 0 : it->second;

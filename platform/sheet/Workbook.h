@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -181,6 +182,9 @@ public:
   bool Merge(int firstCol, int firstRow, int lastCol, int lastRow);
   bool SetNote(int col, int row, const std::string& author, const std::string& text);
   const TSheetNote* Note(int col, int row) const;
+  // Horizontal page breaks, each named by the first row of the new page (above row 0 none).
+  void AddRowPageBreak(int row);
+  const std::set<int>& RowPageBreaks() const { return FRowPageBreaks; }
 
   // Keyed by (row, col), so iteration runs row by row.
   const std::map<std::pair<int, int>, TSheetCell>& Cells() const { return FCells; }
@@ -205,6 +209,7 @@ private:
   std::map<std::pair<int, int>, TSheetNote> FNotes;
   std::map<int, int> FRowHeights;
   std::map<int, int> FColumnWidths;
+  std::set<int> FRowPageBreaks;
 };
 
 class TSheetWorkbook {

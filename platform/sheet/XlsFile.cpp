@@ -28,6 +28,7 @@ namespace {
 
 constexpr size_t MaxRecordBody = 8224;
 constexpr int FirstCellXf = 15;
+constexpr size_t MaxXlsRowPageBreaks = 1026;
 
 class TBytes {
 public:
@@ -388,6 +389,20 @@ std::string BuildSheetStream(const TSheetWorksheet& sheet, bool selected, uint32
   bof.U32(0);
   bof.U32(6);
   w.Record(0x0809, bof.Data);
+  if (!sheet.RowPageBreaks().empty()) {
+    // HORIZONTALPAGEBREAKS: the format holds at most 1026, each across every column.
+    TBytes b;
+    const size_t count = std::min<size_t>(sheet.RowPageBreaks().size(), MaxXlsRowPageBreaks);
+    b.U16(static_cast<uint16_t>(count));
+    size_t written = 0;
+    for (int row : sheet.RowPageBreaks()) {
+      if (written++ == count) break;
+      b.U16(static_cast<uint16_t>(row));
+      b.U16(0);
+      b.U16(static_cast<uint16_t>(MaxSheetColumns - 1));
+    }
+    w.Record(0x001B, b.Data);
+  }
   for (const auto& [col, width] : sheet.ColumnWidths()) {
     TBytes b;
     b.U16(static_cast<uint16_t>(col));
@@ -862,6 +877,12 @@ void ParseSheet(std::string_view stream, TXlsSheetInfo& sheet, sheetfile::TReadB
       case 0x0208:  // ROW
         if (Get16(body, 12) & 0x0040) sheet.RowHeights[Get16(body, 0)] = Get16(body, 6) & 0x7FFF;
         break;
+      case 0x001B: {  // HORIZONTALPAGEBREAKS
+        const size_t count = body.size() >= 2 ? Get16(body, 0) : 0;
+        for (size_t i = 0; i < count && 2 + i * 6 + 6 <= body.size(); ++i)
+          sheet.RowPageBreaks.insert(Get16(body, 2 + i * 6));
+        break;
+      }
       case 0x007D:  // COLINFO
         for (int c = Get16(body, 0); c <= std::min<int>(Get16(body, 2), MaxSheetColumns - 1); ++c)
           sheet.ColumnWidths[c] = Get16(body, 4);
@@ -1077,6 +1098,7 @@ void ReadXls(TSheetWorkbook& workbook, const std::string& fileName, const TSheet
     }
     for (const TSheetRange& m : s.Merges) sheet->Merge(m.FirstCol, m.FirstRow, m.LastCol, m.LastRow);
     for (const auto& [row, height] : s.RowHeights) sheet->SetRowHeight(row, height);
+    for (int row : s.RowPageBreaks) sheet->AddRowPageBreak(row);
     for (const auto& [col, width] : s.ColumnWidths) sheet->SetColumnWidth(col, width);
     sheets.push_back(std::move(sheet));
   }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,6 +31,7 @@ struct TXlsSheetInfo {
   std::vector<TSheetRange> Merges;
   std::map<int, int> RowHeights;
   std::map<int, int> ColumnWidths;
+  std::set<int> RowPageBreaks;
 };
 
 struct TXlsStreamInfo {

@@ -4,6 +4,9 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -26,7 +29,11 @@
 
 #include <filesystem>
 
+#include <stdlib.h>
+
+#include "platform/rtl/RunFiles.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/UnitQuarnelApplication.h"
 #include "reportlib/UnitSpreadsheetTemplate.h"
 #include "reportlib/ui/UnitQueryBuilderWindow.h"
 #include "reportlib/ui/UnitTabularyErrorBox.h"
@@ -42,6 +49,61 @@ std::string CellShown(const TSheetWorksheet& sheet, int col, int row) {
   if (cell->Type == sctFormula) return "=" + cell->Formula;
   return sheet.RawText(col, row);
 }
+
+// "Database Fields": a drag carries the node's field tag as text.
+class TFieldTreeWidget : public QTreeWidget {
+public:
+  using QTreeWidget::QTreeWidget;
+  std::function<std::string(const QTreeWidgetItem*, bool alt)> DragText;
+
+protected:
+  QStringList mimeTypes() const override { return {QStringLiteral("text/plain")}; }
+  QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override {
+    if (items.size() != 1 || !DragText) return nullptr;
+    const std::string text = DragText(items.front(), QGuiApplication::keyboardModifiers() & Qt::AltModifier);
+    if (text.empty()) return nullptr;
+    auto* data = new QMimeData();
+    data->setText(Q(text));
+    return data;
+  }
+};
+
+// A sheet's grid that takes dropped field tags into the cell under the pointer.
+class TTemplateGrid : public QTableWidget {
+public:
+  TTemplateGrid(int rows, int cols, QWidget* parent) : QTableWidget(rows, cols, parent) {
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DropOnly);
+  }
+  std::function<void(int row, int col, const std::string& text)> OnFieldDrop;
+
+protected:
+  void dragEnterEvent(QDragEnterEvent* event) override { Accept(event); }
+  void dragMoveEvent(QDragMoveEvent* event) override {
+    if (event->mimeData()->hasText() && indexAt(event->position().toPoint()).isValid())
+      event->acceptProposedAction();
+    else
+      event->ignore();
+  }
+  void dropEvent(QDropEvent* event) override {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (!event->mimeData()->hasText() || !index.isValid() || !OnFieldDrop) {
+      event->ignore();
+      return;
+    }
+    OnFieldDrop(index.row(), index.column(), event->mimeData()->text().toStdString());
+    event->acceptProposedAction();
+  }
+
+private:
+  static void Accept(QDragEnterEvent* event) {
+    if (event->mimeData()->hasText())
+      event->acceptProposedAction();
+    else
+      event->ignore();
+  }
+};
 
 }  // namespace
 
@@ -179,9 +241,14 @@ TFormFlexcelTemplateEditor::TFormFlexcelTemplateEditor(TSQLiteDataModule* module
   add(toolbar, "Delete Q&uery...", &TFormFlexcelTemplateEditor::DeleteQuery);
   toolbar->addSeparator();
   add(toolbar, "Refresh Ranges", &TFormFlexcelTemplateEditor::RefreshRanges);
+  // In the File menu only: the tool bar is full at the window's first size.
+  QAction* openInProgram =
+      add(toolbar, "Open in Spreadsheet Program", &TFormFlexcelTemplateEditor::OpenInSpreadsheetProgram);
+  toolbar->removeAction(openInProgram);
   layout->addWidget(toolbar);
   file->addAction(save);
   file->addAction(saveAs);
+  file->addAction(openInProgram);
   file->addSeparator();
   QAction* exitAction = file->addAction(QStringLiteral("Exit"));
   exitAction->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
@@ -205,7 +272,11 @@ TFormFlexcelTemplateEditor::TFormFlexcelTemplateEditor(TSQLiteDataModule* module
   });
   auto* fieldsBox = new QGroupBox(QStringLiteral("Database Fields"), left);
   auto* fieldsLayout = new QVBoxLayout(fieldsBox);
-  FFields = new QTreeWidget(fieldsBox);
+  auto* fields = new TFieldTreeWidget(fieldsBox);
+  fields->DragText = [this](const QTreeWidgetItem* item, bool alt) { return FieldDragText(item, alt); };
+  fields->setDragEnabled(true);
+  fields->setDragDropMode(QAbstractItemView::DragOnly);
+  FFields = fields;
   FFields->setHeaderHidden(true);
   FFields->setMouseTracking(true);
   fieldsLayout->addWidget(FFields);
@@ -226,6 +297,10 @@ TFormFlexcelTemplateEditor::TFormFlexcelTemplateEditor(TSQLiteDataModule* module
 TFormFlexcelTemplateEditor::~TFormFlexcelTemplateEditor() {
   // The template data sets leave the database module before the adapter's connection goes.
   FDataSets.reset();
+  if (!FExternalFolder.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(FExternalFolder, ignored);
+  }
 }
 
 QAction* TFormFlexcelTemplateEditor::Action(const QString& caption) const {
@@ -457,17 +532,16 @@ void TFormFlexcelTemplateEditor::UpdateQueryActions() {
   }
 }
 
-void TFormFlexcelTemplateEditor::InsertSelectedField(bool alt) {
-  QTreeWidgetItem* item = FFields->currentItem();
-  int sheet = 0;
-  QTableWidget* grid = CurrentGrid(&sheet);
-  if (item == nullptr || grid == nullptr || grid->currentRow() < 0) return;
+std::string TFormFlexcelTemplateEditor::FieldDragText(const QTreeWidgetItem* item, bool alt) const {
+  if (item == nullptr) return {};
   TFieldTreeNode node{static_cast<TFieldTreeNode::TKind>(item->data(0, Qt::UserRole).toInt()),
                       item->text(0).toStdString(), {}};
   const std::string dataSet = item->parent() != nullptr ? item->parent()->text(0).toStdString() : "";
-  const std::string text = TTemplateDataSets::DragText(node, dataSet, alt);
-  if (text.empty()) return;
-  const int row = grid->currentRow(), col = std::max(grid->currentColumn(), 0);
+  return TTemplateDataSets::DragText(node, dataSet, alt);
+}
+
+void TFormFlexcelTemplateEditor::DropFieldText(QTableWidget* grid, int row, int col, const std::string& text) {
+  if (grid == nullptr || text.empty() || row < 0 || col < 0) return;
   // With alt the caption goes into the cell and the tag into the one below it.
   const size_t split = text.find("\r\n");
   if (split == std::string::npos) {
@@ -476,6 +550,13 @@ void TFormFlexcelTemplateEditor::InsertSelectedField(bool alt) {
     grid->setItem(row, col, new QTableWidgetItem(Q(text.substr(0, split))));
     if (row + 1 < grid->rowCount()) grid->setItem(row + 1, col, new QTableWidgetItem(Q(text.substr(split + 2))));
   }
+}
+
+void TFormFlexcelTemplateEditor::InsertSelectedField(bool alt) {
+  int sheet = 0;
+  QTableWidget* grid = CurrentGrid(&sheet);
+  if (grid == nullptr || grid->currentRow() < 0) return;
+  DropFieldText(grid, grid->currentRow(), std::max(grid->currentColumn(), 0), FieldDragText(FFields->currentItem(), alt));
 }
 
 void TFormFlexcelTemplateEditor::ShowSheets() {
@@ -490,8 +571,11 @@ void TFormFlexcelTemplateEditor::ShowSheets() {
     if (sheet.VeryHidden()) continue;
     const int rows = std::max(sheet.LastRow() + 1, 0) + 50;
     const int cols = std::min(std::max(sheet.LastCol() + 1, 0) + 10, MaxSheetColumns);
-    auto* grid = new QTableWidget(rows, cols, FSheets);
+    auto* grid = new TTemplateGrid(rows, cols, FSheets);
     grid->setProperty("sheet", i);
+    grid->OnFieldDrop = [this, grid](int row, int col, const std::string& text) {
+      Guarded([&] { DropFieldText(grid, row, col, text); });
+    };
     QStringList headers;
     for (int c = 0; c < cols; ++c) headers << Q(SheetColumnName(c));
     grid->setHorizontalHeaderLabels(headers);
@@ -525,6 +609,51 @@ void TFormFlexcelTemplateEditor::CellEdited(int sheetIndex, int row, int col, co
   FModified = true;
 }
 
+void TFormFlexcelTemplateEditor::OpenInSpreadsheetProgram() {
+  if (FExternalFolder.empty()) {
+    // A folder of its own: no one else can put a file there for the reload to read.
+    std::string pattern = (std::filesystem::temp_directory_path() / "tabulary-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw ETemplateError("The temporary folder for the template cannot be made.");
+    FExternalFolder = pattern;
+  }
+  const std::string name =
+      FTemplateFile.empty() ? std::string("Template.xls") : std::filesystem::path(FTemplateFile).filename().string();
+  FExternalCopy = (std::filesystem::path(FExternalFolder) / name).string();
+  FWorkbook.SaveToFile(FExternalCopy);
+  RecordWrittenFile(FExternalCopy);
+  FExternalStamp = std::filesystem::last_write_time(FExternalCopy);
+  FPrompts.OpenDocument(FExternalCopy);
+}
+
+void TFormFlexcelTemplateEditor::ReturnedFromSpreadsheetProgram() {
+  if (FExternalCopy.empty() || FAskingReload) return;
+  std::error_code error;
+  const auto stamp = std::filesystem::last_write_time(FExternalCopy, error);
+  if (error || stamp == FExternalStamp) return;
+  FExternalStamp = stamp;
+  FAskingReload = true;
+  const bool reload = FPrompts.Confirm(STemplateReloadFromProgram);
+  FAskingReload = false;
+  if (!reload) return;
+  // Read once on the side, so that a copy that cannot be read leaves the template unchanged.
+  TSheetWorkbook check;
+  check.LoadFromFile(FExternalCopy);
+  FWorkbook.LoadFromFile(FExternalCopy);
+  FDataSets->Load(FWorkbook, true);
+  TTemplateDataSets::SQLSheet(FWorkbook).SetVeryHidden(true);
+  BuildFieldTree();
+  ShowSheets();
+  RefreshRanges();
+  // The template file itself has not been written yet.
+  FModified = true;
+}
+
+void TFormFlexcelTemplateEditor::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    Guarded([this] { ReturnedFromSpreadsheetProgram(); });
+}
+
 bool TFormFlexcelTemplateEditor::AskToClose() {
   if (!FModified) return true;
   switch (FPrompts.AskYesNoCancel(STemplateSaveChanges)) {
@@ -550,11 +679,19 @@ void TFormFlexcelTemplateEditor::reject() {
   if (AskToClose()) QDialog::reject();
 }
 
+std::shared_ptr<void> TemplateBusyCursor() { return std::make_shared<THourglass>(); }
+
 void ShowTemplateEditor(const std::string& templateFile, TSQLiteDataModule* module) {
+  // The entry's hourglass stays for the rest of its call, but not over the modal window.
+  struct TNormalCursor {
+    TNormalCursor() { QApplication::setOverrideCursor(Qt::ArrowCursor); }
+    ~TNormalCursor() { QApplication::restoreOverrideCursor(); }
+  };
   TTemplateEditorPrompts prompts;
   TFormFlexcelTemplateEditor editor(module, prompts);
   editor.LoadTemplate(templateFile);
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     editor.move(screen->availableGeometry().center() - editor.rect().center());
+  const TNormalCursor normal;
   editor.exec();
 }

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,8 @@ inline constexpr const char* STemplateSaveChanges = "Would you like to save your
 inline constexpr const char* STemplateSaveBeforeRun =
     "You must save your changes before the report is executed.  Would you like to save your changes?";
 inline constexpr const char* STemplateDeleteRange = "Are you sure you want to delete the range \"%s\"?";
+inline constexpr const char* STemplateReloadFromProgram =
+    "The template was changed in the spreadsheet program.  Would you like to load the changes?";
 
 // The editor's questions; the Qt answers by default, the tests by script.
 class TTemplateEditorPrompts : public TTemplatePrompts {
@@ -91,8 +94,22 @@ public:
   void SelectDataSetNode(const std::string& name);
   // Puts the drag text of the selected field node into the current cell.
   void InsertSelectedField(bool alt);
+  // The text a drag of a field tree node carries; empty for nodes that give none.
+  std::string FieldDragText(const QTreeWidgetItem* item, bool alt) const;
+  // A field's drag text into a cell of the grid: with alt the caption into the cell and the tag
+  // into the one below.
+  void DropFieldText(QTableWidget* grid, int row, int col, const std::string& text);
+
+  // Saves the template into a private temporary copy and opens that with the desktop's program
+  // for it; back in this window, a changed copy is offered for loading.
+  void OpenInSpreadsheetProgram();
+  // The return to the window (its activation): when the copy changed since it was last looked
+  // at, asks and loads it. A copy that cannot be read leaves the template as it is.
+  void ReturnedFromSpreadsheetProgram();
+  const std::string& ExternalCopy() const { return FExternalCopy; }
 
 protected:
+  void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void reject() override;
 
@@ -118,7 +135,15 @@ private:
   QTreeWidget* FRanges = nullptr;
   QTreeWidget* FFields = nullptr;
   QTabWidget* FSheets = nullptr;
+  std::string FExternalFolder;
+  std::string FExternalCopy;
+  std::filesystem::file_time_type FExternalStamp{};
+  bool FAskingReload = false;
 };
 
-// The editor window for the library's export: loads the template and shows it modally.
+// The editor window for the library's export: loads the template and shows it modally, with the
+// normal cursor over it whatever the caller shows.
 void ShowTemplateEditor(const std::string& templateFile, TSQLiteDataModule* module);
+// The busy cursor of the spreadsheet entry (SetTemplateBusyCursor): the hourglass until the
+// guard goes.
+std::shared_ptr<void> TemplateBusyCursor();

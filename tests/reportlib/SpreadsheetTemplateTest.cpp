@@ -162,3 +162,98 @@ TEST_F(SpreadsheetTemplateTest, MissingTemplateAndUnknownDataSetsAreErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// A page-break tag breaks the page below each copy of its row; the template's own breaks stay
+// above the copies of their rows. xlrd reads the breaks as the format stores them.
+TEST_F(SpreadsheetTemplateTest, PageBreakTagsAndTheTemplatesBreaksReachTheOutput) {
+  TSheetWorkbook workbook;
+  TSheetWorksheet& sheet = workbook.Sheet(0);
+  sheet.SetText(0, 0, "Head");
+  sheet.SetText(0, 1, "##Orders##Name");
+  sheet.SetText(1, 1, "x...page break...");
+  sheet.SetText(0, 2, "End");
+  sheet.SetText(0, 3, "Tail");
+  sheet.AddRowPageBreak(3);
+  workbook.DefinedNames() = {{"__Orders__", 0, {0, 1, 1, 1}}};
+  const std::string file = Folder.File("breaks.xls");
+  workbook.SaveToFile(file);
+
+  TFlexcelSQLiteDatabaseAdapter adapter(Module, nullptr);
+  TTemplateDataSets dataSets(&Module, &adapter, Prompts);
+  const std::string output = Folder.File("breaks-out.xls");
+  RunSpreadsheetTemplate(file, output, Module, dataSets);
+  const std::string script = Folder.File("breaks.py");
+  report_test::WriteFile(script,
+                         "import sys, xlrd\n"
+                         "sheet = xlrd.open_workbook(sys.argv[1], formatting_info=True).sheet_by_index(0)\n"
+                         "print([sheet.cell_value(r, 0) for r in range(sheet.nrows)], sheet.cell_value(1, 1))\n"
+                         "print(sheet.horizontal_page_breaks)\n");
+  EXPECT_EQ(RunCommand("/usr/bin/python3 " + script + " " + output + " 2>&1"),
+            "['Head', 'Ann', 'Bob', 'End', 'Tail'] x\n"
+            "[(2, 0, 255), (3, 0, 255), (4, 0, 255)]\n");
+  TSheetWorkbook read;
+  read.LoadFromFile(output);
+  EXPECT_EQ(read.Sheet(0).RowPageBreaks(), (std::set<int>{2, 3, 4}));
+}
+
+}  // namespace
+
+namespace {
+
+// The entry's busy cursor lasts for the editor or the run and goes on every way out; a missing
+// template is refused before it shows.
+TEST_F(SpreadsheetTemplateTest, TheBusyCursorSpansTheEntryAndEndsOnFailure) {
+  int alive = 0;
+  int made = 0;
+  SetTemplateBusyCursor([&] {
+    ++made;
+    ++alive;
+    return std::shared_ptr<void>(nullptr, [&](void*) { --alive; });
+  });
+  const std::string file = WriteTemplate();
+  struct TCase {
+    const char* Name;
+    std::function<void()> Call;
+    bool Throws;
+    int AliveInside;
+  };
+  int aliveInEditor = -1;
+  const TCase cases[] = {
+      {"editor",
+       [&] {
+         ExecuteExcelTemplate(file, {}, &Module, true,
+                              [&](const std::string&, TSQLiteDataModule*) { aliveInEditor = alive; });
+       },
+       false, 1},
+      {"editor failing",
+       [&] {
+         ExecuteExcelTemplate(file, {}, &Module, true, [&](const std::string&, TSQLiteDataModule*) {
+           aliveInEditor = alive;
+           throw EReportDataSetError("refused");
+         });
+       },
+       true, 1},
+      {"run", [&] { ExecuteExcelTemplate(file, Folder.File("run.xls"), &Module, false, {}); }, false, -1},
+      {"run without database", [&] { ExecuteExcelTemplate(file, Folder.File("run2.xls"), nullptr, false, {}); },
+       true, -1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    aliveInEditor = -1;
+    const int before = made;
+    if (c.Throws)
+      EXPECT_THROW(c.Call(), EReportDataSetError);
+    else
+      EXPECT_NO_THROW(c.Call());
+    EXPECT_EQ(made, before + 1);
+    EXPECT_EQ(aliveInEditor, c.AliveInside);
+    EXPECT_EQ(alive, 0);
+  }
+  EXPECT_THROW(ExecuteExcelTemplate(Folder.File("none.xls"), {}, &Module, true, {}), EReportDataSetError);
+  EXPECT_EQ(made, 4);
+  SetTemplateBusyCursor({});
+}
+
+}  // namespace

@@ -5,17 +5,22 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QWindow>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
 
 #include <deque>
 #include <filesystem>
+#include <fstream>
 
 #include <sqlite3.h>
 
 #include "ReportTestSupport.h"
 #include "ReportWindowTestSupport.h"
+#include "platform/rtl/RunFiles.h"
 #include "reportlib/UnitSpreadsheetTemplate.h"
 #include "reportlib/ui/UnitTemplateEditorWindow.h"
 
@@ -32,9 +37,12 @@ public:
 
   bool InputText(const std::string&, const std::string&, std::string&) override { return false; }
   void ShowError(const std::string& message) override { Errors.push_back(message); }
+  std::deque<bool> ConfirmAnswers;
   bool Confirm(const std::string& message) override {
     Asked.push_back(message);
-    return false;
+    const bool answer = !ConfirmAnswers.empty() && ConfirmAnswers.front();
+    if (!ConfirmAnswers.empty()) ConfirmAnswers.pop_front();
+    return answer;
   }
   bool ConfirmOKCancel(const std::string& message) override {
     Asked.push_back(message);
@@ -215,6 +223,146 @@ TEST_F(TemplateEditorWindowTest, RunReportSavesWhenAskedAndOpensTheOutput) {
   // The editor goes on with its own queries.
   EXPECT_NE(Editor->DataSets().Find("Totals"), nullptr);
   EXPECT_TRUE(Script.Errors.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The model index of a "Database Fields" node by its path of captions.
+QModelIndex FieldIndex(QTreeWidget* tree, const QStringList& path) {
+  QModelIndex index;
+  for (const QString& caption : path) {
+    QModelIndex next;
+    for (int row = 0; row < tree->model()->rowCount(index) && !next.isValid(); ++row) {
+      const QModelIndex child = tree->model()->index(row, 0, index);
+      if (child.data().toString() == caption) next = child;
+    }
+    if (!next.isValid()) return {};
+    index = next;
+  }
+  return index;
+}
+
+// Drags the text onto the grid and drops it at the centre of the cell, through the window as
+// the platform's drag does (an empty text: data of another kind).
+bool Drop(QTableWidget* grid, const QString& text, int row, int col) {
+  QMimeData data;
+  if (text.isEmpty())
+    data.setData(QStringLiteral("application/x-other"), QByteArray("x"));
+  else
+    data.setText(text);
+  const QPoint at = grid->viewport()->mapTo(grid->window(), grid->visualRect(grid->model()->index(row, col)).center());
+  QWindow* window = grid->window()->windowHandle();
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window, &enter);
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window, &drop);
+  return drop.isAccepted();
+}
+
+TEST_F(TemplateEditorWindowTest, FieldTagsDraggedFromDatabaseFieldsLandInTheCellDroppedOn) {
+  Editor->show();
+  QApplication::processEvents();
+  auto* grid = qobject_cast<QTableWidget*>(Editor->Sheets()->widget(0));
+  const QString tables = Editor->Fields()->topLevelItem(0)->text(0);
+  const QModelIndex field = FieldIndex(Editor->Fields(), {tables, QStringLiteral("Orders"), QStringLiteral("Name")});
+  ASSERT_TRUE(field.isValid());
+  std::unique_ptr<QMimeData> data(Editor->Fields()->model()->mimeData({field}));
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->text(), QStringLiteral("##Orders##Name"));
+  // A data set node carries nothing to drop.
+  EXPECT_EQ(Editor->Fields()->model()->mimeData({field.parent()}), nullptr);
+
+  struct TCase {
+    QString Text;
+    int Row, Col;
+    bool Accepted;
+    std::vector<std::pair<std::pair<int, int>, std::string>> Cells;  // (col, row) -> text
+  };
+  const TCase cases[] = {
+      {data->text(), 3, 1, true, {{{1, 3}, "##Orders##Name"}}},
+      {QString::fromStdString(Editor->FieldDragText(Editor->Fields()->itemFromIndex(field), true)), 5, 2, true,
+       {{{2, 5}, "Name"}, {{2, 6}, "##Orders##Name"}}},
+      {QString(), 8, 1, false, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text.toStdString());
+    EXPECT_EQ(Drop(grid, c.Text, c.Row, c.Col), c.Accepted);
+    for (const auto& [cell, text] : c.Cells) {
+      ASSERT_NE(grid->item(cell.second, cell.first), nullptr);
+      EXPECT_EQ(grid->item(cell.second, cell.first)->text().toStdString(), text);
+      EXPECT_EQ(Editor->Workbook().Sheet(0).RawText(cell.first, cell.second), text);
+    }
+  }
+  EXPECT_EQ(grid->item(8, 1), nullptr);
+  EXPECT_TRUE(Editor->Modified());
+}
+
+TEST_F(TemplateEditorWindowTest, OpenInSpreadsheetProgramReloadsTheChangedCopyWhenAsked) {
+  Editor->Action(QStringLiteral("Open in Spreadsheet Program"))->trigger();
+  ASSERT_TRUE(Script.Errors.empty()) << Script.Errors.front();
+  ASSERT_EQ(Script.Opened.size(), 1u);
+  const std::string copy = Script.Opened.front();
+  EXPECT_EQ(copy, Editor->ExternalCopy());
+  EXPECT_NE(copy, Template);
+  EXPECT_TRUE(IsWrittenFile(copy));
+  namespace fs = std::filesystem;
+  EXPECT_EQ(fs::status(fs::path(copy).parent_path()).permissions() & (fs::perms::group_all | fs::perms::others_all),
+            fs::perms::none);
+
+  // What the spreadsheet program does: save the copy with another text.
+  int saves = 0;
+  const auto change = [&](const std::string& text) {
+    TSheetWorkbook workbook;
+    workbook.LoadFromFile(copy);
+    workbook.Sheet(0).SetText(0, 0, text);
+    workbook.SaveToFile(copy);
+    fs::last_write_time(copy, fs::last_write_time(copy) + std::chrono::seconds(++saves * 2));
+  };
+  const size_t askedBefore = Script.Asked.size();
+  Editor->ReturnedFromSpreadsheetProgram();  // nothing changed: no question
+  EXPECT_EQ(Script.Asked.size(), askedBefore);
+
+  change("Customer");
+  Script.ConfirmAnswers = {false};
+  Editor->ReturnedFromSpreadsheetProgram();
+  ASSERT_EQ(Script.Asked.size(), askedBefore + 1);
+  EXPECT_EQ(Script.Asked.back(), STemplateReloadFromProgram);
+  EXPECT_EQ(Editor->Workbook().Sheet(0).RawText(0, 0), "Name");
+  Editor->ReturnedFromSpreadsheetProgram();  // the same copy is not offered twice
+  EXPECT_EQ(Script.Asked.size(), askedBefore + 1);
+
+  change("Client");
+  Script.ConfirmAnswers = {true};
+  Editor->ReturnedFromSpreadsheetProgram();
+  EXPECT_EQ(Editor->Workbook().Sheet(0).RawText(0, 0), "Client");
+  auto* grid = qobject_cast<QTableWidget*>(Editor->Sheets()->widget(0));
+  EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("Client"));
+  EXPECT_EQ(Editor->Ranges()->topLevelItemCount(), 4);
+  EXPECT_TRUE(Editor->Modified());
+  EXPECT_TRUE(TTemplateDataSets::SQLSheet(Editor->Workbook()).VeryHidden());
+
+  // A copy the program left unreadable: an error, and the template stays.
+  {
+    std::ofstream out(copy, std::ios::binary | std::ios::trunc);
+    out << "not a workbook";
+  }
+  fs::last_write_time(copy, fs::last_write_time(copy) + std::chrono::seconds(20));
+  Script.ConfirmAnswers = {true};
+  Editor->Action(QStringLiteral("Open in Spreadsheet Program"))->setEnabled(true);
+  bool failed = false;
+  try {
+    Editor->ReturnedFromSpreadsheetProgram();
+  } catch (const std::exception&) {
+    failed = true;
+  }
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(Editor->Workbook().Sheet(0).RawText(0, 0), "Client");
+
+  // The folder goes with the window.
+  Editor.reset();
+  EXPECT_FALSE(fs::exists(fs::path(copy).parent_path()));
 }
 
 }  // namespace

@@ -37,6 +37,8 @@ const std::vector<TServiceModule>& ServiceModules() {
       BidsModule(),
       // Before the objects: it takes the updates of live events and bid submissions.
       LiveEventsModule(),
+      // The report manager's reports.
+      ReportsModule(),
       CoreObjectsModule(),
   };
   return modules;
