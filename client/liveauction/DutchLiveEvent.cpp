@@ -175,6 +175,8 @@ void TDutchLiveEventBidWindow::SetEndTime(TDateTime time) {
 }
 
 TDateTime TDutchLiveEventBidWindow::GetCloseTime() const {
+  // Without a lot there is no price ladder to run: the window closes as it opens.
+  if (GetLots().Count() == 0) return GetStartTime();
   TBidderValue best;
   GetBestBidderValue(best);
   if (!best.Valid) return GetPriceIntervalEndTime(GetFinalPrice());
