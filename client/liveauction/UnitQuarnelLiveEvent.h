@@ -112,6 +112,7 @@ public:
 
   // The bid graph window, made through the factory while the graph is shown.
   void SetGraphFactory(TLiveEventGraphFactory factory) { FGraphFactory = std::move(factory); }
+  bool HasGraphFactory() const { return static_cast<bool>(FGraphFactory); }
   void SetGraphVisible(bool value);
   void SetGraphLot(int lotId);
   void SetGraphWidth(int width);
