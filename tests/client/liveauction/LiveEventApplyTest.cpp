@@ -289,3 +289,35 @@ TEST_F(LiveEventApply, AnEngineErrorEndsItAfterTheIdentity) {
 }
 
 }  // namespace
+
+namespace {
+
+// The stand-in's sample: project 101 and its Dutch live event 301.
+TEST_F(LiveEventApply, TheSampleLiveEventIntoTheSampleProject) {
+  const std::string answers = DefaultLocalServiceDataFolder() + "/answers/";
+  auto live = Document(LoadXMLFile(answers + "liveevent2.xml").Xml());
+  const TXMLNode project = LoadXMLFile(answers + "event.xml");
+  live->ApplyToEventXML(project);
+  EnsureQnSelection(project);
+  EXPECT_EQ("101", GetAttribute(project, "internaleventid"));
+  // The window has no key yet: its group is added, with its times from the engine. No attendee
+  // is a bidder outside a session, so the ladder runs to its final price: 16 intervals of 3
+  // minutes.
+  const TXMLNode group = SelectNode(project, "qn:lotgroups/qn:lotgroup[@lotgroupid = '1']");
+  ASSERT_FALSE(group.IsEmpty());
+  EXPECT_EQ("2026-10-01T09:00:00", GetAttribute(group, "starttime"));
+  EXPECT_EQ("2026-10-01T09:48:00", GetAttribute(group, "endtime"));
+  EXPECT_EQ("30", GetAttribute(group, "pendingseconds"));
+  // The lots are found by their keys and stay where they are; the items go under them.
+  EXPECT_EQ("Coils", GetAttribute(SelectNode(project, "qn:lotgroups/qn:lotgroup[1]/qn:lot[@internallotid = '1']"),
+                                  "name"));
+  EXPECT_EQ(1, project.SelectNodes("qn:lotgroups/qn:lotgroup/qn:lot[@internallotid = '2']").Length());
+  const TXMLNode coil = SelectNode(project, "qn:lotgroups/qn:lotgroup/qn:lot[@internallotid = '1']/qn:items/"
+                                            "qn:item[@internalitemid = '1']");
+  ASSERT_FALSE(coil.IsEmpty());
+  EXPECT_EQ("Hot-rolled coil", GetAttribute(coil, "description"));
+  EXPECT_EQ(" t", GetAttribute(coil, "pricedperunits")) << "the unit's suffix";
+  EXPECT_EQ("120", GetAttribute(coil, "quantity"));
+}
+
+}  // namespace
