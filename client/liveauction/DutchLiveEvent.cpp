@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "client/liveauction/LiveEventBids.h"
 #include "client/liveauction/LiveEventProposedBid.h"
@@ -16,6 +17,12 @@ TDateTime AddSeconds(TDateTime t, Extended seconds) {
 // another must not read as a hair less.
 Extended SecondsBetween(TDateTime from, TDateTime to) {
   return std::round(DaysToSeconds(to - from) * 1000.0) / 1000.0;
+}
+
+// An interval number; a ladder too long to count in one is the integer-overflow error.
+int IntervalNumber(int64_t n) {
+  if (n > INT32_MAX || n < INT32_MIN) throw EIntOverflow("Arithmetic overflow");
+  return static_cast<int>(n);
 }
 
 }  // namespace
@@ -108,7 +115,7 @@ int TDutchLiveEventBidWindow::GetIntervalCount() const {
   // With a gap, a range that ends exactly on a step boundary has one more interval (a single
   // price) at its end.
   if (lot.GetPriceGap() > 0 && TNumberUtilities::Compare(q, TNumberUtilities::Round(q)) == 0) q = q + 1;
-  return static_cast<int>(TNumberUtilities::RoundUpToInt(q));
+  return IntervalNumber(TNumberUtilities::RoundUpToInt(q));
 }
 
 int TDutchLiveEventBidWindow::GetIntervalForPrice(Extended price) const {
@@ -119,7 +126,7 @@ int TDutchLiveEventBidWindow::GetIntervalForPrice(Extended price) const {
   const Extended q = std::fabs(price - start) / step;
   if (GetLot().GetPriceGap() > 0 && TNumberUtilities::Compare(step * Frac(q), GetLot().GetPriceInterval()) > 0)
     throw EQuarnelError(LiteralText(SDutchPriceInGap));
-  return static_cast<int>(TNumberUtilities::RoundUpToInt(q));
+  return IntervalNumber(TNumberUtilities::RoundUpToInt(q));
 }
 
 // ---- The window: times -------------------------------------------------------------------------
@@ -153,7 +160,7 @@ int TDutchLiveEventBidWindow::GetCurrentInterval() const {
   const TDateTime t = event.GetPaused() ? event.GetPauseTime() : UTCNow();
   if (t < start) return 1;
   const int64_t elapsed = Trunc(DivideExtended(SecondsBetween(start, t), FIntervalSeconds));
-  return static_cast<int>(std::min<int64_t>(GetIntervalCount(), elapsed + FStartIntervalNumber));
+  return IntervalNumber(std::min<int64_t>(GetIntervalCount(), elapsed + FStartIntervalNumber));
 }
 
 bool TDutchLiveEventBidWindow::ContainsTime(TDateTime t) const {

@@ -73,7 +73,7 @@ struct TDutchWorld {
 // ---- Prices ------------------------------------------------------------------------------------
 
 TEST(DutchPrices, IntervalCounts) {
-  enum TOutcome { Count, RangeError, IntervalError };
+  enum TOutcome { Count, RangeError, IntervalError, Overflow };
   struct TCase {
     Extended Min, Max, I, G;
     TOutcome Outcome;
@@ -88,6 +88,7 @@ TEST(DutchPrices, IntervalCounts) {
       {200, 100, 10, 0, RangeError, 0},
       {100, 200, 0, 0, IntervalError, 0},
       {100, 200, 5, -5, IntervalError, 0},
+      {0, 1e12, 1e-3, 0, Overflow, 0},  // more intervals than a number holds
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.Min << ".." << c.Max << " I " << c.I << " G " << c.G);
@@ -102,6 +103,7 @@ TEST(DutchPrices, IntervalCounts) {
         EXPECT_EQ("The bid interval must be greater than zero.",
                   MessageOf<EInvalidPriceIntervalException>([&] { world.Window->GetIntervalCount(); }));
         break;
+      case Overflow: EXPECT_THROW(world.Window->GetIntervalCount(), EIntOverflow); break;
     }
   }
 }
