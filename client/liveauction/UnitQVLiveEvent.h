@@ -11,6 +11,14 @@
 #include "client/liveauction/UnitQVLiveEventRecords.h"
 
 inline constexpr int LiveEventTypeDutch = 2;
+inline constexpr const char* SApplyWindowNotDutch =
+    "_CErrorApplyWindowNotDutch|The bid window %s is not a Dutch bid window; only Dutch live events can be written "
+    "into their project.";
+inline constexpr const char* SApplyLotNotDutch =
+    "_CErrorApplyLotNotDutch|The lot %s is not a Dutch lot; only Dutch live events can be written into their "
+    "project.";
+
+class TLiveEvent;
 
 class TQVLiveEvent : public TQVDataObject {
   QV_DATA_OBJECT(TQVLiveEvent, TQVDataObject)
@@ -89,7 +97,17 @@ public:
   // Removes "pausedatetime" and sets every window's "secondspaused" to 0.
   void ClearPause();
 
+  // Writes the windows, lots and bid values into the project's qn:event element as its lot
+  // groups, lots and items, with the windows' times from the auction engine; a deleted live
+  // event instead moves its lot groups and Wexel data to the project's deletions. The keys made
+  // for new records stay in the live event.
+  void ApplyToEventXML(const TXMLNode& eventNode);
+
 private:
+  void RemoveDeletedParts(const TXMLNode& eventNode);
+  void WriteLotGroups(const TXMLNode& eventNode, TLiveEvent& engineEvent);
+  void WriteLot(const TXMLNode& eventNode, TQVLiveEventLot& lot, const TXMLNode& lotGroup);
+  void WriteItem(const TXMLNode& eventNode, TQVLiveEventBidValue& bidValue, const TXMLNode& lotNode);
   std::string NextFieldName(const TQVDataObjectListClass& listClass, const char* pattern, const char* xpath);
 
   std::unique_ptr<TQVLiveEventBidValueList> FBidValues;

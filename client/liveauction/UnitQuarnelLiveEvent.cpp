@@ -6,7 +6,12 @@
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelPermissions.h"
+#include "client/core/UnitQuarnelDataFiles.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
+#include "client/shell/UnitProcessXMLDisplay.h"
+#include "client/shell/UnitQuarnelTLB.h"
+#include "GLOBAL/UnitMSXMLCache.h"
+#include "platform/browser/IWebBrowser.h"
 
 namespace {
 
@@ -65,8 +70,10 @@ bool TQuarnelDownloadThread::IsConnectionActive() const {
 // ---- TQuarnelLiveEvent -----------------------------------------------------------------------------
 
 TQuarnelLiveEvent::TQuarnelLiveEvent(TMainLoop& loop, TLiveEventClocks clocks)
-    : FLoop(&loop), FClocks(std::move(clocks)), FTimer(loop) {
+    : FLoop(&loop), FClocks(std::move(clocks)), FTimer(loop),
+      FRenderer(std::make_unique<TProcessXMLDisplayWebBrowser>(GLocaleDefinitions)) {
   FTimer.OnTimer = [this] { Tick(); };
+  FRenderer->SetOnlyChanged(true);
 }
 
 TQuarnelLiveEvent::~TQuarnelLiveEvent() {
@@ -90,6 +97,7 @@ void TQuarnelLiveEvent::Start(const TQuarnelServer& session, const TXMLNode& eve
   LoadEvent(copy);
   FRevision = -1;
   FServerClock = FClocks.UTC();
+  FRenderer->ClearCache();
   Poll(true);
   FTimer.SetEnabled(true);
 }
@@ -133,6 +141,7 @@ void TQuarnelLiveEvent::LoadEvent(const TXMLNode& event) {
 void TQuarnelLiveEvent::Stop() {
   const bool wasRunning = FTimer.Enabled();
   FTimer.SetEnabled(false);
+  CloseGraph();
   RetireSlots();
   if (wasRunning && OnStopped) OnStopped(*this);
 }
@@ -245,6 +254,11 @@ void TQuarnelLiveEvent::HandleResponse(TQuarnelDownloadThread& thread) {
           while (first && first.NodeType() != NODE_ELEMENT) first = first.NextSibling();
           if (first && first.NodeName() != "qn:pulse" && first.NodeName() != "qn:pages") {
             LoadEvent(first);
+            if (FGraphVisible && FGraph) {
+              FGraph->CheckNamePermission(FEventXml);
+              FGraph->CheckBidsPermission(FEventXml);
+              FGraph->UpdateGraph();
+            }
             if (OnEventChanged) OnEventChanged(FEventXml);
           }
           for (auto& other : FThreads)
@@ -288,3 +302,112 @@ std::unique_ptr<TQuarnelLiveEvent> GQuarnelLiveEvent;
 TQuarnelLiveEvent* QuarnelLiveEvent() { return GQuarnelLiveEvent.get(); }
 void CreateQuarnelLiveEvent(TMainLoop& loop) { GQuarnelLiveEvent = std::make_unique<TQuarnelLiveEvent>(loop); }
 void FreeQuarnelLiveEvent() { GQuarnelLiveEvent.reset(); }
+
+// ---- Rendering ---------------------------------------------------------------------------------
+
+namespace {
+
+// A page field's name becomes an attribute name only when it is one.
+bool IsValidXMLName(const std::string& name) {
+  if (name.empty()) return false;
+  const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+  if (!letter(name[0])) return false;
+  for (char c : name)
+    if (!letter(c) && !(c >= '0' && c <= '9') && c != '-' && c != '.') return false;
+  return true;
+}
+
+}  // namespace
+
+void TQuarnelLiveEvent::RenderParseElements(const TXMLNode& event, IWebBrowser* browser, std::string& text,
+                                            bool updateAll) {
+  if (!FParserStyleSheet) throw EQuarnelError("The live event has no parser style sheet to be shown with.");
+  const TXMLNode parameters = LoadXML("<qn:parseelements xmlns:qn=\"quarnel-node-2.2\"/>");
+  const std::string userId = FSession ? FSession->UserId() : std::string();
+  const std::string companyId = FSession ? FSession->CompanyId() : std::string();
+  SetAttribute(parameters, "servertime", DateTimeToISO(FServerClock));
+  SetAttribute(parameters, "actiontime", DateTimeToISO(FServerClock - 7.0 / SecondsPerDay));
+  SetAttribute(parameters, "userid", userId);
+  SetAttribute(parameters, "companyid", companyId);
+  SetAttribute(parameters, "updateall", updateAll ? "true" : "false");
+  SetAttribute(parameters, "workingdirectory",
+               "file://" + StringReplace(ExtractFilePath(ParserStyleSheetPath), "\\", "/", rfReplaceAll));
+  if (updateAll && browser) {
+    const TBrowserSnapshot page = browser->Snapshot();
+    int form = -1;
+    for (size_t i = 0; i < page.Forms.size() && form < 0; ++i)
+      if (page.Forms[i].Name == ParserFormName) form = static_cast<int>(i);
+    for (size_t i = 0; i < page.Forms.size() && form < 0; ++i)
+      if (page.Forms[i].Id == ParserFormName) form = static_cast<int>(i);
+    if (form >= 0)
+      for (const TBrowserField& field : page.Fields)
+        if (field.Form == form && IsValidXMLName(field.Name)) SetAttribute(parameters, field.Name, field.Value);
+  }
+  SetAttribute(event, "servertime", DateTimeToISO(FServerClock));
+
+  const TXSLTemplate sheet = GMSXMLCache ? GMSXMLCache->GetTemplate(ParserStyleSheetPath, FParserStyleSheet)
+                                         : CreateXSLTemplate(FParserStyleSheet);
+  TXSLProcessor processor = GMSXMLCache ? GMSXMLCache->CreateProcessor(sheet) : sheet.CreateProcessor();
+  processor.AddParameter("event", event);
+  const TXMLNode roles = GQuarnelPermissions ? GQuarnelPermissions->GetRoles() : TXMLNode();
+  processor.AddParameter("GPermissionsXML", roles ? TXSLValue(roles) : TXSLValue(std::string()));
+  SetDocumentSelectionNamespaces(parameters.OwnerDocument(), QuarnelDataNamespaceDeclarations);
+  SetDocumentSelectionNamespaces(event.OwnerDocument(), QuarnelDataNamespaceDeclarations);
+  AddXformixObject(processor);
+  text = processor.Transform(parameters.OwnerDocument());
+}
+
+// ---- The bid graph -----------------------------------------------------------------------------
+
+void TQuarnelLiveEvent::SetGraphVisible(bool value) {
+  FGraphVisible = value;
+  if (value)
+    ShowGraph();
+  else
+    CloseGraph();
+}
+
+void TQuarnelLiveEvent::ShowGraph() {
+  if (!IsRunning()) return;
+  if (!FGraph) {
+    FGraph = FGraphFactory();
+    if (FGraphWidth > 0) FGraph->SetWidth(FGraphWidth);
+  }
+  FGraph->SetImageFileName(GraphImagePath);
+  FGraph->SetOnHelp(FGraphHelpHandler);
+  FGraph->SetOnImageSaved([this] {
+    if (OnGraphImageSaved) OnGraphImageSaved(*this);
+  });
+  FGraph->CheckNamePermission(FEventXml);
+  FGraph->ShowLot(FEventXml, FGraphLotId);
+}
+
+void TQuarnelLiveEvent::SetGraphLot(int lotId) {
+  if (lotId == FGraphLotId) return;
+  FGraphLotId = lotId;
+  if (FGraphVisible && FGraph) FGraph->SetLot(lotId);
+}
+
+void TQuarnelLiveEvent::SetGraphWidth(int width) {
+  // The user's own size of the window wins over the page's.
+  if (FGraphShownByUser) return;
+  FGraphWidth = width;
+  if (FGraph) FGraph->SetWidth(width);
+}
+
+void TQuarnelLiveEvent::SetGraphHelpHandler(std::function<void()> handler) {
+  FGraphHelpHandler = std::move(handler);
+  if (FGraph) FGraph->SetOnHelp(FGraphHelpHandler);
+}
+
+void TQuarnelLiveEvent::ShowGraphWindow() {
+  FGraphShownByUser = true;
+  if (!FGraph) ShowGraph();
+  if (FGraph) FGraph->ShowAndBringToFront();
+}
+
+void TQuarnelLiveEvent::CloseGraph() {
+  if (!FGraph) return;
+  FGraphShownByUser = false;
+  FGraph.reset();
+}

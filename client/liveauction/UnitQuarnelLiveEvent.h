@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "client/core/UnitQuarnelServer.h"
+#include "client/liveauction/LiveEventGraph.h"
 #include "platform/rtl/MainLoop.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/xml/XmlDom.h"
@@ -70,6 +71,9 @@ private:
   TWorkerThread FThread;
 };
 
+class IWebBrowser;
+class TProcessXMLDisplayWebBrowser;
+
 class TQuarnelLiveEvent {
 public:
   explicit TQuarnelLiveEvent(TMainLoop& loop, TLiveEventClocks clocks = {});
@@ -94,6 +98,33 @@ public:
   void SetEnabled(bool value) { FEnabled = value; }
   void SetAdministratorView(bool value) { FAdministratorView = value; }
 
+  // The page's values of the event: the qn:parseelements parameters (with the fields of the
+  // page's parser form when updateAll) through the parser style sheet. Writes "servertime" onto
+  // the event element.
+  void RenderParseElements(const TXMLNode& event, IWebBrowser* browser, std::string& text, bool updateAll);
+  TProcessXMLDisplayWebBrowser& Renderer() { return *FRenderer; }
+  void SetParserStyleSheet(const TXMLNode& document) { FParserStyleSheet = document; }
+  const TXMLNode& ParserStyleSheet() const { return FParserStyleSheet; }
+  std::string ParserStyleSheetPath;
+  std::string ParserFormName;
+  std::string GraphImagePath;
+  std::string GraphId;
+
+  // The bid graph window, made through the factory while the graph is shown.
+  void SetGraphFactory(TLiveEventGraphFactory factory) { FGraphFactory = std::move(factory); }
+  bool HasGraphFactory() const { return static_cast<bool>(FGraphFactory); }
+  void SetGraphVisible(bool value);
+  void SetGraphLot(int lotId);
+  void SetGraphWidth(int width);
+  void SetGraphHelpHandler(std::function<void()> handler);
+  void ShowGraphWindow();
+  void CloseGraph();
+  bool GraphVisible() const { return FGraphVisible; }
+  bool GraphShownByUser() const { return FGraphShownByUser; }
+  int GraphLotId() const { return FGraphLotId; }
+  int GraphWidth() const { return FGraphWidth; }
+  ILiveEventGraph* Graph() const { return FGraph.get(); }
+
   TXMLNode EventXml() const { return FEventXml; }
   TXMLNode AttendeeNode() const { return FAttendeeNode; }
   int InternalEventId() const { return FInternalEventId; }
@@ -112,6 +143,7 @@ public:
   std::function<void(TXMLNode& request)> OnBeforeRequest;
   std::function<void(const TXMLNode& reply)> OnResponse;
   std::function<void(const TXMLNode& event)> OnEventChanged;
+  std::function<void(TQuarnelLiveEvent&)> OnGraphImageSaved;
   std::function<void(TQuarnelLiveEvent&)> OnStopped;
   std::function<void(TQuarnelLiveEvent&)> OnStalled;
   std::function<void(TQuarnelLiveEvent&)> OnFailures;
@@ -119,6 +151,7 @@ public:
 
 private:
   void LoadEvent(const TXMLNode& event);
+  void ShowGraph();
   void Tick();
   std::string BuildRequest() const;
   void HandleResponse(TQuarnelDownloadThread& thread);
@@ -152,6 +185,15 @@ private:
   std::vector<std::unique_ptr<TQuarnelDownloadThread>> FRetired;
   int FEventType = 0;
   int FFailureCount = 0;
+  int FGraphLotId = -1;
+  int FGraphWidth = -1;
+  bool FGraphVisible = false;
+  bool FGraphShownByUser = false;
+  std::function<void()> FGraphHelpHandler;
+  TLiveEventGraphFactory FGraphFactory = [] { return std::make_unique<TNullLiveEventGraph>(); };
+  std::unique_ptr<ILiveEventGraph> FGraph;
+  TXMLNode FParserStyleSheet;
+  std::unique_ptr<TProcessXMLDisplayWebBrowser> FRenderer;
 };
 
 // The one poller of the program, made and freed by the start-up hub.

@@ -187,6 +187,8 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   // The live-event poller and the main loop it runs on.
   EXPECT_NE(QuarnelLiveEvent(), nullptr);
   EXPECT_NE(InstalledMainLoop(), nullptr);
+  // Its bid graph: the null graph until the graph window comes.
+  EXPECT_TRUE(QuarnelLiveEvent()->HasGraphFactory());
   // The modules' search clauses.
   EXPECT_TRUE(TQVSearchClauseFactory::HasChooser("qn:schemasearchclause"));
   EXPECT_TRUE(TQVSearchClauseFactory::HasChooser("qn:companysearchclause"));
