@@ -121,8 +121,6 @@ int LibraryTemplateId(const TXMLNode& element) {
 void TFormLibraryDocuments::BuildItemActions() {
   ActionDownloadRevision = ActionList->AddAction("ActionDownloadRevision", "Download Revision");
   ActionViewRevision = ActionList->AddAction("ActionViewRevision", "View Revision");
-  ActionDownloadRevision->SetVisible(false);
-  ActionViewRevision->SetVisible(false);
   const auto run = [this](void (TFormLibraryDocuments::*handler)()) {
     return [this, handler](TAction*) { (this->*handler)(); };
   };

@@ -318,17 +318,31 @@ void PrepareRevisions(TServiceCall& call, const TXMLNode& item, const TXMLNode& 
   }
 }
 
-// Removed attendees go and the client's marks with them; the survey-template list a document
-// carries is taken out: the templates marked updated="1" are returned, to take its current
-// revision.
-std::vector<TXMLNode> PreparePermissionsAndTemplates(const TXMLNode& item) {
-  for (const TXMLNode& attendees : ChildElements(item, "qn:attendees"))
+// The attendees an update sends replace the stored ones (which the store keeps as objects of
+// their own: the old ones are deleted, the sent ones stored anew, removed ones left out); an
+// item back on inherited permissions loses its masks (a root keeps them). The survey-template
+// list a document carries is taken out: the templates marked updated="1" are returned, to take
+// its current revision.
+std::vector<TXMLNode> PreparePermissionsAndTemplates(const TXMLNode& item, const TXMLNode& stored) {
+  for (const TXMLNode& attendees : ChildElements(item, "qn:attendees")) {
     for (const TXMLNode& attendee : ChildElements(attendees, "qn:attendee")) {
+      // Copies of inherited attendees carry the store's key of the originals.
+      attendee.RemoveAttribute("eventattendeeid");
       if (IsTrueFlag(attendee.GetAttribute("deleted")))
         attendees.RemoveChild(attendee);
       else
         attendee.RemoveAttribute("modified");
     }
+    if (stored)
+      for (const TXMLNode& list : ChildElements(stored, "qn:attendees"))
+        for (const TXMLNode& old : ChildElements(list, "qn:attendee")) {
+          const TXMLNode gone = AppendElement(attendees, "qn:attendee");
+          gone.SetAttribute("eventattendeeid", old.GetAttribute("eventattendeeid"));
+          gone.SetAttribute("deleted", "true");
+        }
+  }
+  if (item.GetAttribute("hascustompermissions") == "0" && item.NodeName() != RootElement)
+    for (const char* mask : {"subdomainadminpermissions", "eventadminpermissions"}) item.SetAttribute(mask, "");
   for (const TXMLNode& revision : item.SelectNodes(".//*[local-name() = 'librarydocumentrevision']"))
     for (const char* mark : {"modified", "updatedfile", "sendmode"}) revision.RemoveAttribute(mark);
   std::vector<TXMLNode> marked;
@@ -383,7 +397,7 @@ TXMLNode StoreItem(TServiceCall& call, const TXMLNode& element) {
     item.SetAttribute("userpermissions", "63");
   }
   if (name == DocumentElement) PrepareRevisions(call, item, stored);
-  const std::vector<TXMLNode> marked = PreparePermissionsAndTemplates(item);
+  const std::vector<TXMLNode> marked = PreparePermissionsAndTemplates(item, stored);
   const std::vector<TStoreKey> touched = call.Store.ApplyUpdate(item, call.UserId);
   if (touched.empty()) return {};
   if (!marked.empty()) UpdateMarkedTemplates(call, touched.front(), marked);
