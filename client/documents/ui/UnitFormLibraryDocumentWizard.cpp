@@ -116,7 +116,7 @@ TFormLibraryDocumentWizard::TFormLibraryDocumentWizard(QWidget* owner) : TQuarne
   SetCaption("Attachment Detail Wizard");
   SetBorderStyle(TFormBorderStyle::bsSizeable);
   SetPosition(TPosition::poScreenCenter);
-  resize(720, 480);
+  resize(860, 480);
 
   ActionList = new TActionList(this, "ActionList");
   struct TDefinition {
@@ -238,8 +238,8 @@ TFormLibraryDocumentWizard::TFormLibraryDocumentWizard(QWidget* owner) : TQuarne
     StringGridPermissions->SetColWidth(i + 1, width);
     rightsWidth += width;
   }
-  const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-  StringGridPermissions->SetColWidth(0, std::max(160, 700 - 40 - rightsWidth - scrollBar));
+  FRightsWidth = rightsWidth;
+  FitNameColumn();
 
   ButtonBack = new TButton(this, "ButtonBack", "< Back");
   ButtonBack->OnClick = [this](TButton*) { SafeCall(this, [this] { ActionBack->Execute(); }); };
@@ -302,7 +302,21 @@ void TFormLibraryDocumentWizard::SetCaptions() {
 
 void TFormLibraryDocumentWizard::showEvent(QShowEvent* event) {
   TQuarnelForm::showEvent(event);
+  FitNameColumn();
   FocusPage();
+}
+
+void TFormLibraryDocumentWizard::resizeEvent(QResizeEvent* event) {
+  TQuarnelForm::resizeEvent(event);
+  FitNameColumn();
+}
+
+void TFormLibraryDocumentWizard::FitNameColumn() {
+  // The name takes what the rights leave of the client width, less a vertical scroll bar.
+  const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  const int client = StringGridPermissions->isVisible() ? StringGridPermissions->viewport()->width()
+                                                        : width() - 40;
+  StringGridPermissions->SetColWidth(0, std::max(120, client - FRightsWidth - scrollBar - 2));
 }
 
 void TFormLibraryDocumentWizard::FocusPage() {

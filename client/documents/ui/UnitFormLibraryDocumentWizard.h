@@ -118,9 +118,11 @@ public:
 
 protected:
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
 private:
   void SetCaptions();
+  void FitNameColumn();
   void ShowPage(int index);
   void FocusPage();
   void SetChanged();
@@ -139,6 +141,7 @@ private:
   // The model rows the grid shows, by grid row - 1 (the hidden owner row of a root left out).
   std::vector<TPermissionRow> FRows;
   std::vector<int> FModelRows;
+  int FRightsWidth = 0;
   TImageList* FRevisionImages = nullptr;
   TImageListCheckBoxState* FCheckImages = nullptr;
 };
