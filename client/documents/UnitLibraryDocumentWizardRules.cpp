@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <map>
 
+#include "GLOBAL/GlobalStringUtilities.h"
 #include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/core/UnitQVDateTime.h"
 #include "client/core/UnitQuarnelPermissions.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
@@ -31,11 +33,7 @@ bool UserHolds(const TXMLNode& user, int permission) {
 }
 
 std::vector<TXMLNode> ChildrenNamed(const TXMLNode& parent, const char* name) {
-  std::vector<TXMLNode> found;
-  if (!parent) return found;
-  for (TXMLNode child = parent.FirstChild(); child; child = child.NextSibling())
-    if (child.NodeType() == NODE_ELEMENT && child.NodeName() == name) found.push_back(child);
-  return found;
+  return LibraryChildElements(parent, name);
 }
 
 TXMLNode FirstChildNamed(const TXMLNode& parent, const char* name) {
@@ -51,11 +49,6 @@ void SetModified(const TXMLNode& element, const char* name, const std::string& v
   element.SetAttribute("modified", "true");
 }
 
-std::string FileNamePart(const std::string& path) {
-  const std::string::size_type slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The attendee id pair of an item by its element.
 std::pair<const char*, const char*> AttendeeIdNames(const TXMLNode& item) {
   const std::string name = item.NodeName();
@@ -65,6 +58,26 @@ std::pair<const char*, const char*> AttendeeIdNames(const TXMLNode& item) {
 }
 
 }  // namespace
+
+std::vector<TXMLNode> LibraryChildElements(const TXMLNode& parent, const char* name) {
+  std::vector<TXMLNode> found;
+  if (!parent) return found;
+  for (TXMLNode child = parent.FirstChild(); child; child = child.NextSibling())
+    if (child.NodeType() == NODE_ELEMENT && child.NodeName() == name) found.push_back(child);
+  return found;
+}
+
+std::string LibraryFileNamePart(const std::string& path) {
+  const std::string::size_type slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string LibraryLocalTimeText(const std::string& iso) {
+  if (iso.empty()) return {};
+  const TDateTime utc = ISOToDateTime(iso);
+  if (utc == 0) return {};
+  return FormatDateTime("c", UTCToLocalDateTime(utc));
+}
 
 void SetLibraryUserPermissionTest(TLibraryUserPermissionTest test) { UserPermissionTest() = std::move(test); }
 
@@ -201,7 +214,7 @@ TXMLNode TLibraryDocumentWizardModel::AppendRevision(const std::string& revision
     SetAttribute(revision, to, FUser ? FUser.GetAttribute(from) : std::string());
   if (wasEmpty) revision.SetAttribute("iscurrent", "1");
   if (FItem.GetAttribute("name").empty())
-    SetAttribute(FItem, "name", FileNamePart(revision.GetAttribute("filename")));
+    SetAttribute(FItem, "name", LibraryFileNamePart(revision.GetAttribute("filename")));
   revision.SetAttribute("modified", "true");
   for (const TXMLNode& other : ListedRevisions()) {
     if (other == revision || other.GetAttribute("lockedbyuserid").empty()) continue;

@@ -41,6 +41,13 @@ inline constexpr int NewItemRights = 63;
 inline constexpr int DefaultFullControlRights = 63;
 inline constexpr int DefaultSponsorRights = 23;
 
+// Helpers the library windows share: the element children of a node with that name, the file
+// name part of a path (either slash), and a UTC ISO time as local date and time text (empty
+// when absent or not a time).
+std::vector<TXMLNode> LibraryChildElements(const TXMLNode& parent, const char* name);
+std::string LibraryFileNamePart(const std::string& path);
+std::string LibraryLocalTimeText(const std::string& iso);
+
 // Whether a picked user holds full control of the library (511) in the permissions its own XML
 // carries; by default the session's permission service. Tests put theirs in place; an empty
 // function restores the default.

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/documents/UnitLibraryDocumentWizardRules.h"
 #include "client/core/UnitQuarnelAccountServices.h"
 #include "client/documents/UnitLibraryDocumentRevisions.h"
 #include "client/documents/ui/UnitDocumentDialogControls.h"
@@ -19,10 +20,6 @@ namespace {
 
 constexpr int HelpContextAddRevision = 4568;
 
-std::string FileNamePart(const std::string& path) {
-  const std::string::size_type slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 }  // namespace
 
@@ -101,7 +98,7 @@ void TFormLibraryDocumentAddRevision::Open(const std::string& revisionXml, int f
   FElement = LoadXML(revisionXml);
   FLoading = true;
   const std::string fileName = FElement.GetAttribute("filename");
-  EditFileName->setText(QString::fromStdString(FileNamePart(fileName)));
+  EditFileName->setText(QString::fromStdString(LibraryFileNamePart(fileName)));
   EditFileName->setEnabled(fileName.empty());
   ButtonBrowse->setEnabled(fileName.empty());
   MemoNotes->setPlainText(QString::fromStdString(
@@ -131,7 +128,7 @@ void TFormLibraryDocumentAddRevision::ButtonBrowseClick() {
   // Only a file the user picked here may be uploaded and opened.
   TQVLibraryDocumentRevisionRoutines::RecordChosenFile(request.FileName);
   FElement.SetAttribute("filename", request.FileName);
-  EditFileName->setText(QString::fromStdString(FileNamePart(request.FileName)));
+  EditFileName->setText(QString::fromStdString(LibraryFileNamePart(request.FileName)));
   FElement.SetAttribute("updatedfile", "true");
   FChanged = true;
   UpdateFinish();

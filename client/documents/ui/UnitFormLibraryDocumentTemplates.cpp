@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/documents/UnitLibraryDocumentWizardRules.h"
 #include "client/core/UnitQVDateTime.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "GLOBAL/GlobalStringUtilities.h"
@@ -23,12 +24,6 @@ namespace {
 
 constexpr int HelpContextTemplates = 4569;
 
-std::string LocalTimeText(const std::string& iso) {
-  if (iso.empty()) return {};
-  const TDateTime utc = ISOToDateTime(iso);
-  if (utc == 0) return {};
-  return FormatDateTime("c", UTCToLocalDateTime(utc));
-}
 
 // The template element an item stands for.
 TXMLNode TemplateOf(const TListItem* item) {
@@ -131,7 +126,7 @@ void TFormLibraryDocumentTemplates::Open(const std::string& templatesXml, const 
     child.RemoveAttribute("updated");
     TListItem* item = ListViewTemplates->AddItem(child.GetAttribute("name"));
     item->AddSubItem(child.GetAttribute("lastmodifiedfirstname") + " " + child.GetAttribute("lastmodifiedlastname"));
-    item->AddSubItem(LocalTimeText(child.GetAttribute("lastmodifieddatetime")));
+    item->AddSubItem(LibraryLocalTimeText(child.GetAttribute("lastmodifieddatetime")));
     item->SetData(std::make_shared<TXMLNode>(child));
   }
   ListViewTemplates->EndUpdate();

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/documents/UnitLibraryDocumentWizardRules.h"
 #include "client/core/UnitCompanyPickerEntryPoint.h"
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQVDateTime.h"
@@ -87,17 +88,7 @@ QPixmap DrawRevisionPicture(int state, bool contract) {
   return pixmap;
 }
 
-std::string LocalTimeText(const std::string& iso) {
-  if (iso.empty()) return {};
-  const TDateTime utc = ISOToDateTime(iso);
-  if (utc == 0) return {};
-  return FormatDateTime("c", UTCToLocalDateTime(utc));
-}
 
-std::string FileNamePart(const std::string& path) {
-  const std::string::size_type slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 std::string NameOf(const TXMLNode& revision, const char* plain, const char* revisedBy) {
   const std::string name = revision.GetAttribute(plain);
@@ -411,10 +402,10 @@ void TFormLibraryDocumentWizard::FillRevisionList() {
   ListViewRevisions->ClearItems();
   for (const TXMLNode& revision : FModel.ListedRevisions()) {
     TListItem* item = ListViewRevisions->AddItem(revision.GetAttribute("revision"));
-    item->AddSubItem(FileNamePart(revision.GetAttribute("filename")));
+    item->AddSubItem(LibraryFileNamePart(revision.GetAttribute("filename")));
     item->AddSubItem(NameOf(revision, "firstname", "revisedbyfirstname") + " " +
                      NameOf(revision, "lastname", "revisedbylastname"));
-    item->AddSubItem(LocalTimeText(revision.GetAttribute("revisiondatetime")));
+    item->AddSubItem(LibraryLocalTimeText(revision.GetAttribute("revisiondatetime")));
     item->SetImageIndex(RevisionImage(revision));
     item->SetData(std::make_shared<TXMLNode>(revision));
   }

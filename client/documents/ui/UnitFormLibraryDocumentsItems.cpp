@@ -48,18 +48,11 @@ bool IsReportTemplateKind(int kind) {
          kind == LibraryKind::ReportTemplate;
 }
 
-std::vector<TXMLNode> ChildElementsNamed(const TXMLNode& parent, const char* name) {
-  std::vector<TXMLNode> found;
-  if (!parent) return found;
-  for (TXMLNode child = parent.FirstChild(); child; child = child.NextSibling())
-    if (child.NodeType() == NODE_ELEMENT && child.NodeName() == name) found.push_back(child);
-  return found;
-}
 
 std::vector<TXMLNode> RevisionsOf(const TXMLNode& element) {
   std::vector<TXMLNode> revisions;
-  for (const TXMLNode& list : ChildElementsNamed(element, "qn:librarydocumentrevisions"))
-    for (const TXMLNode& revision : ChildElementsNamed(list, "qn:librarydocumentrevision"))
+  for (const TXMLNode& list : LibraryChildElements(element, "qn:librarydocumentrevisions"))
+    for (const TXMLNode& revision : LibraryChildElements(list, "qn:librarydocumentrevision"))
       revisions.push_back(revision);
   return revisions;
 }

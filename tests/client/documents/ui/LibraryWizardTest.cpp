@@ -12,6 +12,7 @@
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitCompanyPickerEntryPoint.h"
+#include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/documents/UnitLibraryDocumentWizardRules.h"
 #include "client/documents/ui/UnitFormLibraryDocumentAddRevision.h"
@@ -387,6 +388,29 @@ TEST_F(LibraryWizard, OpenItemChoosesTheEditorByKindPagesAndRevisionsRequest) {
   Editor.clear();
   EXPECT_THROW(Form->OpenItem(sheet, sheet->Parent(), WizardPagesBoth, false), EQuarnelError);
   EXPECT_TRUE(Editor.empty());
+
+  // Without a survey editor in this version its templates say so.
+  SetLibraryItemEditors({});
+  TTreeNode* survey = Select({"Survey Templates", "Supplier Survey"});
+  try {
+    Form->OpenItem(survey, survey->Parent(), WizardPageRevisions, false);
+    ADD_FAILURE() << "no answer";
+  } catch (const EQuarnelError& error) {
+    EXPECT_STREQ(error.what(), SErrorSurveyEditorMissing);
+  }
+}
+
+TEST_F(LibraryWizard, OnlyAFileChosenInTheRevisionDialogIsUploaded) {
+  OpenWindow();
+  const std::string item =
+      "<qn:librarydocument xmlns:qn=\"quarnel-node-2.2\" librarydocumentid=\"1\" librarydocumenttypeid=\"0\" "
+      "userpermissions=\"63\"><qn:librarydocumentrevisions><qn:librarydocumentrevision revision=\"1\" "
+      "iscurrent=\"1\" isdeleted=\"0\" updatedfile=\"true\" filename=\"" + LocalFile("secret.txt", "private") +
+      "\"/></qn:librarydocumentrevisions></qn:librarydocument>";
+  auto wizard = CreateForm<TFormLibraryDocumentWizard>();
+  wizard->Open(item, WizardPageRevisions, false, User, TXMLNode(), 2, false);
+  EXPECT_THROW(wizard->UploadChangedRevisions(), EQuarnelUploadError) << "a file name from the XML alone is not sent";
+  EXPECT_EQ(wizard->Model().Revisions().front().GetAttribute("updatedfile"), "true") << "left as it was";
 }
 
 TEST_F(LibraryWizard, PageActionsRunByExactNameWithIntegerDataAndViewTwiceMakesANewName) {
