@@ -217,7 +217,7 @@ TFormLibraryDocumentWizard::TFormLibraryDocumentWizard(QWidget* owner) : TQuarne
     if (button == Qt::LeftButton && grid->MouseToCell(x, y, col, row))
       SafeCall(this, [this, col, row] { ClickPermissionCell(col, row); });
   };
-  StringGridPermissions->OnSelectCell = [this](TDrawGrid*, int, int) { FillPermissionGrid(); };
+  StringGridPermissions->OnSelectCell = [this](TDrawGrid*, int, int row) { UpdatePermissionActions(row); };
   permissions->addWidget(StringGridPermissions, 1);
   PageControl->addWidget(TabSheetPermissions);
 
@@ -565,9 +565,12 @@ void TFormLibraryDocumentWizard::FillPermissionGrid() {
     }
   StringGridPermissions->SetRowCount(1 + static_cast<int>(FRows.size()));
   StringGridPermissions->InvalidateGrid();
-  const bool mayChange = custom && FModel.Has(lrChangePermissions);
+  UpdatePermissionActions(StringGridPermissions->Row());
+}
+
+void TFormLibraryDocumentWizard::UpdatePermissionActions(int row) {
+  const bool mayChange = CustomPermissions() && FModel.Has(lrChangePermissions);
   ActionAddPermissions->SetEnabled(mayChange);
-  const int row = StringGridPermissions->Row();
   ActionDeletePermissions->SetEnabled(mayChange && row >= 1 && row <= static_cast<int>(FRows.size()) &&
                                       FModelRows[row - 1] > 3);
 }

@@ -123,6 +123,7 @@ protected:
 private:
   void SetCaptions();
   void FitNameColumn();
+  void UpdatePermissionActions(int row);
   void ShowPage(int index);
   void FocusPage();
   void SetChanged();

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -557,6 +559,20 @@ TEST_F(LibraryWizard, PermissionsGoCustomWithTheInheritedUsersAndAPickedOneAndAr
     wizard.ActionAddPermissions->Execute();
     EXPECT_EQ(wizard.PermissionRowCaption(5), "Clerk, Carl") << "the owner is not added";
     EXPECT_EQ(wizard.PermissionRowCaption(6), "");
+    // By the mouse: a press on Carl's Modify cell checks it and makes his row current.
+    wizard.show();
+    const auto press = [&wizard](int col, int row) {
+      const QPoint at = wizard.StringGridPermissions->CellRect(col, row).center();
+      QMouseEvent event(QEvent::MouseButtonPress, at, wizard.StringGridPermissions->viewport()->mapToGlobal(at),
+                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(wizard.StringGridPermissions->viewport(), &event);
+    };
+    press(3, 5);
+    EXPECT_EQ(wizard.PermissionCell(3, 5), 1);
+    EXPECT_TRUE(wizard.ActionDeletePermissions->Enabled());
+    press(3, 3);
+    EXPECT_EQ(wizard.PermissionCell(3, 3), 3) << "the owner's cells do not change";
+    EXPECT_FALSE(wizard.ActionDeletePermissions->Enabled()) << "the owner is no user row";
     Shoot(&wizard, "custompermissions");
     wizard.ActionNext->Execute();
     return mrNone;
@@ -565,7 +581,7 @@ TEST_F(LibraryWizard, PermissionsGoCustomWithTheInheritedUsersAndAPickedOneAndAr
   const TXMLNode stored = Stored("qn:librarydocumentfolder", "101");
   EXPECT_EQ(stored.GetAttribute("hascustompermissions"), "1");
   EXPECT_EQ(stored.SelectSingleNode("qn:attendees/qn:attendee[@userid = '43']").GetAttribute("permissions"), "15");
-  EXPECT_TRUE(stored.SelectSingleNode("qn:attendees/qn:attendee[@userid = '44']"));
+  EXPECT_EQ(stored.SelectSingleNode("qn:attendees/qn:attendee[@userid = '44']").GetAttribute("permissions"), "7");
 
   // Back to inherited: the users are marked deleted and the stand-in drops them.
   ExpectWizard([](TFormLibraryDocumentWizard& wizard) {
