@@ -451,7 +451,7 @@ TEST_F(LibraryWizard, PageActionsRunByExactNameWithIntegerDataAndViewTwiceMakesA
 TEST_F(LibraryWizard, ANewAttachmentMadeInTheWizardIsStoredWithItsRevisionAndDownloadsTheSameBytes) {
   OpenWindow();
   TTreeNode* steel = Select({"Attachments", "Datasheets", "Steel"});
-  const std::string file = LocalFile("flange spec.pdf", std::string("%PDF flange \0 bytes", 19));
+  const std::string file = LocalFile("flange drawing.pdf", std::string("%PDF flange \0 bytes", 19));
   ExpectWizard([this](TFormLibraryDocumentWizard& wizard) {
     EXPECT_TRUE(wizard.Model().IsNew());
     EXPECT_FALSE(wizard.ActionNext->Enabled() && wizard.Model().HasUndeletedRevision());
@@ -477,7 +477,7 @@ TEST_F(LibraryWizard, ANewAttachmentMadeInTheWizardIsStoredWithItsRevisionAndDow
   ASSERT_TRUE(Form->ActionNewDocument->Enabled());
   Form->ActionNewDocument->Execute();
 
-  TTreeNode* added = Form->FindNodeByCaption(steel, "flange spec.pdf");
+  TTreeNode* added = Form->FindNodeByCaption(steel, "flange drawing.pdf");
   ASSERT_NE(added, nullptr) << "named after its first file";
   Form->SelectNode(added);
   Form->LoadNode(added, true);
@@ -485,7 +485,7 @@ TEST_F(LibraryWizard, ANewAttachmentMadeInTheWizardIsStoredWithItsRevisionAndDow
   SetDocumentSelectionNamespaces(document.OwnerDocument(), Qn);
   const TXMLNode revision = document.SelectSingleNode("qn:librarydocumentrevisions/qn:librarydocumentrevision");
   ASSERT_TRUE(revision);
-  EXPECT_EQ(revision.GetAttribute("filename"), "flange spec.pdf");
+  EXPECT_EQ(revision.GetAttribute("filename"), "flange drawing.pdf");
   EXPECT_EQ(revision.GetAttribute("iscurrent"), "1");
   EXPECT_EQ(document.GetAttribute("hascustompermissions"), "0");
   const std::string target = Root + "copy.pdf";
