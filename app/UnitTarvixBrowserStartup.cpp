@@ -27,6 +27,7 @@
 #include "client/documents/UnitQuarnelEmailUtilities.h"
 #include "client/documents/ui/UnitFormFindReplace.h"
 #include "client/documents/ui/UnitFormExternalLinkDialog.h"
+#include "client/documents/ui/UnitFormLibraryDocumentTemplates.h"
 #include "client/documents/ui/UnitFormLibraryDocuments.h"
 #include "client/contractdocs/UnitQVContractDocumentCreation.h"
 #include "client/contractdocs/UnitQVTextStyle.h"
@@ -149,6 +150,7 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   InstallFindReplaceForm();
   InstallExternalLinkForm();
   InstallDocumentLibraryViewer();
+  InstallLibraryDocumentTemplatesForm();
   InstallCompanyPicker();
   // The e-mail composer's entry points and its model's questions.
   InstallSendEmailForm();

@@ -19,6 +19,9 @@
 //   SetAdminCommandEntryPoints             audit log, permission editor   InstallAdminCommandEntryPoints
 //   SetHtmlToPlainText                     the documents module           TTarvixBrowserStartup
 //   SetExternalLinkFormFactory             TFormExternalLink              InstallExternalLinkForm
+//   SetLibraryDocumentTemplatesFormFactory TFormLibraryDocumentTemplates  InstallLibraryDocumentTemplatesForm
+//   SetLibraryItemEditors                  document editor, composer,     the default (none set)
+//                                          the window's report handler
 //   SetUserNoticeHandler                   a message box                  TTarvixBrowserStartup
 //   SetWebRootFolder / AddServedFolder     web root, GraphImagesFolder    TFormTarvixBrowser
 //   the upload record                      file dialogs, written files    QuarnelPrompt, the writers
@@ -68,6 +71,7 @@
 #include "client/liveauction/UnitQuarnelLiveEvent.h"
 #include "client/shell/UnitAdminCommandEntryPoints.h"
 #include "client/documents/ui/UnitFormExternalLinkDialog.h"
+#include "client/documents/ui/UnitFormLibraryDocumentTemplates.h"
 #include "client/core/UnitEmailEntryPoints.h"
 #include "client/documents/UnitDocumentsPrompt.h"
 #include "client/shell/UnitProjectCommandEntryPoints.h"
@@ -211,6 +215,8 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
     EXPECT_NE(dynamic_cast<TFormFindReplace*>(FormFindReplace), nullptr);
     // And the external link window is the documents module's.
     EXPECT_NE(dynamic_cast<TFormExternalLink*>(FormExternalLink), nullptr);
+    // And the library document templates window.
+    EXPECT_NE(dynamic_cast<TFormLibraryDocumentTemplates*>(FormLibraryDocumentTemplates), nullptr);
   }
   // The program's automation server has no objects: there is no type library on this platform.
   EXPECT_EQ(GetAutomationObjectCount(), 0);

@@ -681,9 +681,10 @@ TEST(LongLivedFormsTest, SevenHiddenWindowsInTheirOrder) {
       EXPECT_FALSE(form->isVisible());
     }
     const std::vector<std::string> expected = {
-        "TFormPublishAttachments", "TFormLibraryDocumentTemplates", "TQuarnelForm", "TQuarnelForm",
+        "TFormPublishAttachments", "TQuarnelForm", "TQuarnelForm", "TQuarnelForm",
         "TFormSchemaDocAdd", "TFormSchemaDocProperties", "TFormDutchProxyBidProperties"};
     EXPECT_EQ(names, expected);
+    EXPECT_EQ(FormLibraryDocumentTemplates->Name(), "FormLibraryDocumentTemplates");  // the stand-in
     EXPECT_EQ(FormFindReplace, forms.Forms()[2]);
     EXPECT_EQ(FormFindReplace->Name(), "FormFindReplace");  // the stand-in without the documents module
     EXPECT_EQ(FormExternalLink, forms.Forms()[3]);

@@ -36,6 +36,7 @@
 #include "client/core/UnitQuarnelStyleSheets.h"
 #include "client/documents/ui/UnitLibraryDocumentImages.h"
 #include "client/shell/UnitProcessXMLDisplay.h"
+#include "client/shell/UnitTabularyHandler.h"
 #include "client/shell/ui/UnitFrameBrowser.h"
 #include "client/shell/ui/UnitQuarnelControlHelpers.h"
 #include "platform/browser/IWebBrowser.h"
@@ -156,6 +157,23 @@ TFormLibraryDocuments::TFormLibraryDocuments(QWidget* owner) : TQuarnelForm(owne
   PanelRight->setObjectName("PanelRight");
   auto* pagePanel = new TPanel(PanelRight, "PanelPage");
   WebBrowser = EmbedFrameBrowser(pagePanel, BrowserFactory(), FOwnedBrowser);
+  if (WebBrowser) {
+    // The page's revision links post its hidden form; the window runs the action it names.
+    auto before = WebBrowser->OnBeforeNavigate;
+    WebBrowser->OnBeforeNavigate = [this, before](const std::string& url, const std::string& postData, bool& cancel) {
+      if (before) before(url, postData, cancel);
+      if (url.size() >= 7 && url.compare(url.size() - 7, 7, "/action") == 0) {
+        cancel = true;
+        QMetaObject::invokeMethod(this, [this] { SafeCall(this, [this] { WebBrowserDownloadComplete(); }); },
+                                  Qt::QueuedConnection);
+      }
+    };
+    auto complete = WebBrowser->OnDownloadComplete;
+    WebBrowser->OnDownloadComplete = [this, complete] {
+      if (complete) complete();
+      SafeCall(this, [this] { WebBrowserDownloadComplete(); });
+    };
+  }
   PanelRight->addWidget(pagePanel);
   PanelList = new QWidget(PanelRight);
   PanelList->setObjectName("PanelList");
@@ -263,6 +281,7 @@ TFormLibraryDocuments::TFormLibraryDocuments(QWidget* owner) : TQuarnelForm(owne
 }
 
 TFormLibraryDocuments::~TFormLibraryDocuments() {
+  FDestroying = true;
   // The nodes go before the XML they are bound to.
   TreeView->OnChanging = nullptr;
   TreeView->OnChange = nullptr;
@@ -343,19 +362,7 @@ void TFormLibraryDocuments::BuildActions() {
                                  {ActionRevisions, lcpRevisions}, {ActionPermissions, lcpPermissions},
                                  {ActionDelete, lcpDelete}, {ActionDisplaySearch, lcpSearch}})
     action->SetImageIndex(picture);
-  // The windows these open come with the library document wizard, the template viewer and the
-  // report editor; until then they stay off and say why.
-  for (auto [action, reason] : {std::pair{ActionNewDocument, SReasonLibraryWizardMissing},
-                                {ActionEditProperties, SReasonLibraryWizardMissing},
-                                {ActionRevisions, SReasonLibraryWizardMissing},
-                                {ActionPermissions, SReasonLibraryWizardMissing},
-                                {ActionViewTemplates, SReasonTemplateViewerMissing},
-                                {ActionOpenEditor, SReasonReportEditorMissing}}) {
-    const std::string hint = action->Hint();
-    action->SetHint(hint.empty() ? reason : hint + " (" + reason + ")");
-    action->setProperty("quarnelUnavailable", QString::fromUtf8(reason));
-    action->SetEnabled(false);
-  }
+  BuildItemActions();
 }
 
 void TFormLibraryDocuments::BuildMenus() {
@@ -997,8 +1004,12 @@ void TFormLibraryDocuments::UpdateActions() {
   ActionCopy->SetEnabled(states.Copy);
   ActionCut->SetEnabled(states.Cut);
   ActionPaste->SetEnabled(states.Paste);
-  // New Attachment, Edit Document, Revisions, Permissions, View Templates and Open Editor stay
-  // off until their windows are part of the program (see BuildActions).
+  ActionNewDocument->SetEnabled(states.NewAttachment);
+  ActionEditProperties->SetEnabled(states.EditDocument);
+  ActionRevisions->SetEnabled(states.Revisions);
+  ActionViewTemplates->SetEnabled(states.ViewTemplates);
+  ActionPermissions->SetEnabled(states.Permissions);
+  ActionOpenEditor->SetEnabled(states.OpenEditor);
 }
 
 void TFormLibraryDocuments::ContextPopup(TPopupMenu* menu, const QPoint& at) {

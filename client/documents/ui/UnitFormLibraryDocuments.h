@@ -51,11 +51,33 @@ inline constexpr const char* SPromptDeleteOne =
     "_CPromptDeleteOne|Are you sure you want to delete \"%s\"?  You cannot undo this action!";
 inline constexpr const char* SPromptDeleteMany =
     "_CPromptDeleteMany|Are you sure you want to delete the selected items?  You cannot undo this action!";
-// Why the commands whose windows are not built yet stay off.
-inline constexpr const char* SReasonLibraryWizardMissing =
-    "The library document wizard is not part of this version.";
-inline constexpr const char* SReasonReportEditorMissing = "The custom report editor is not part of this version.";
-inline constexpr const char* SReasonTemplateViewerMissing = "The template viewer is not part of this version.";
+inline constexpr const char* SMessageNotAvailable = "_CMessageNotAvailable|This action is not available at this time.";
+inline constexpr const char* SErrorRevisionDoesNotExist =
+    "_CErrorRevisionDoesNotExist|The revision does not exist.  Please refresh your data.";
+inline constexpr const char* SErrorCustomReportNotSpecified =
+    "_CErrorCustomReportNotSpecified|The custom report type was not specidied.  Please refresh your data.";
+inline constexpr const char* SErrorSurveyEditorMissing = "The survey template editor is not available in this version.";
+
+class TTabularyHandler;
+
+// What opens a library item of each kind. Empty members take the program's own: the document
+// editor on a template, the survey editor (not in this version), the e-mail composer on a
+// template, and the report library's designers through the window's TTabularyHandler. Tests put
+// theirs in place; an empty set restores the defaults.
+struct TLibraryItemEditors {
+  std::function<void(int templateId)> DocumentTemplate;
+  std::function<void(const std::string& requestXml, bool isNew)> SurveyTemplate;
+  std::function<void(int templateId)> EmailTemplate;
+  std::function<void(int fileTypeSet, const std::string& databaseFile, const std::string& templateFile)>
+      ReportDesigner;
+};
+void SetLibraryItemEditors(TLibraryItemEditors editors);
+
+// A new file in the temporary folder for the service's file name (reduced to a safe base name):
+// the name itself, else "name - 1.ext", "name - 2.ext" ...; created empty and exclusively.
+std::string UniqueTempPath(const std::string& fileName);
+// The template id a library item's current revision carries (applicationid); -1 without one.
+int LibraryTemplateId(const TXMLNode& element);
 
 // The page's browser; tests give a headless one. Empty: the WebEngine browser.
 using TLibraryBrowserFactory = std::function<std::unique_ptr<IWebBrowser>(QWidget* parent)>;
@@ -123,6 +145,23 @@ public:
   void TreeViewDblClick();
   void EditTemplateNameChange();
 
+  // ---- Opening items ----
+  // Opens the item (nullptr: a new document in the container) in its editor or the wizard
+  // (pages: WizardPageRevisions | WizardPagePermissions). True.
+  bool OpenItem(TTreeNode* item, TTreeNode* container, int pages, bool revisionsRequest);
+  TTabularyHandler& GetReportsHandler();
+  void ActionNewDocumentExecute();
+  void ActionEditPropertiesExecute();
+  void ActionRevisionsExecute();
+  void ActionPermissionsExecute();
+  void ActionViewTemplatesExecute();
+  void ActionDownloadRevisionExecute();
+  void ActionViewRevisionExecute();
+  // The page's hidden form asks for an action (ActionName, with ActionData as its tag).
+  void WebBrowserDownloadComplete();
+  // The revision of the selected node with that id; raises SErrorRevisionDoesNotExist.
+  TXMLNode FindRevision(int revisionId) const;
+
   // ---- Buffers and drag-and-drop ----
   void FillBuffer(std::string& buffer, bool removeFromView, bool wasCut);
   void Paste(TTreeNode* target, std::string& buffer);
@@ -168,6 +207,8 @@ public:
   TAction* ActionHelpContents;
   TAction* ActionCopySelectedItems;
   TAction* ActionMoveSelectedItems;
+  TAction* ActionDownloadRevision;
+  TAction* ActionViewRevision;
 
   TMainMenu* MainMenu;
   TToolBar* ToolBarEdit;
@@ -232,6 +273,9 @@ private:
   void TreeChange(TTreeNode* node);
   void ListSelectionChanged();
   void ContextPopup(TPopupMenu* menu, const QPoint& at);
+  void BuildItemActions();
+  void OpenReportDesigner(const TXMLNode& element);
+  TTreeNode* ItemOfCommand();
 
   int FMode = 0;
   bool FSaveMode = false;
@@ -253,4 +297,6 @@ private:
   TTreeNode* FEditingNode = nullptr;
   TTreeNode* FLeaving = nullptr;
   std::unique_ptr<IWebBrowser> FOwnedBrowser;
+  std::unique_ptr<TTabularyHandler> FReportsHandler;
+  bool FDestroying = false;
 };

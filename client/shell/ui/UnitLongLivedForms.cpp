@@ -1,7 +1,7 @@
 #include "client/shell/ui/UnitLongLivedForms.h"
 
 TFormPublishAttachments* FormPublishAttachments = nullptr;
-TFormLibraryDocumentTemplates* FormLibraryDocumentTemplates = nullptr;
+TQuarnelForm* FormLibraryDocumentTemplates = nullptr;
 TQuarnelForm* FormFindReplace = nullptr;
 TQuarnelForm* FormExternalLink = nullptr;
 TFormSchemaDocAdd* FormSchemaDocAdd = nullptr;
@@ -33,6 +33,11 @@ TLongLivedFormFactory& ExternalLinkFactory() {
   return factory;
 }
 
+TLongLivedFormFactory& LibraryDocumentTemplatesFactory() {
+  static TLongLivedFormFactory factory;
+  return factory;
+}
+
 // The module's window from its factory, else a plain form of the name.
 TQuarnelForm* MakeFrom(std::vector<std::unique_ptr<TQuarnelForm>>& forms, const TLongLivedFormFactory& factory,
                        const char* name) {
@@ -46,10 +51,14 @@ TQuarnelForm* MakeFrom(std::vector<std::unique_ptr<TQuarnelForm>>& forms, const 
 
 void SetFindReplaceFormFactory(TLongLivedFormFactory factory) { FindReplaceFactory() = std::move(factory); }
 void SetExternalLinkFormFactory(TLongLivedFormFactory factory) { ExternalLinkFactory() = std::move(factory); }
+void SetLibraryDocumentTemplatesFormFactory(TLongLivedFormFactory factory) {
+  LibraryDocumentTemplatesFactory() = std::move(factory);
+}
 
 TLongLivedForms::TLongLivedForms() {
   FormPublishAttachments = Make<TFormPublishAttachments>(FForms);
-  FormLibraryDocumentTemplates = Make<TFormLibraryDocumentTemplates>(FForms);
+  FormLibraryDocumentTemplates =
+      MakeFrom(FForms, LibraryDocumentTemplatesFactory(), "FormLibraryDocumentTemplates");
   FormFindReplace = MakeFrom(FForms, FindReplaceFactory(), "FormFindReplace");
   FormExternalLink = MakeFrom(FForms, ExternalLinkFactory(), "FormExternalLink");
   FormSchemaDocAdd = Make<TFormSchemaDocAdd>(FForms);

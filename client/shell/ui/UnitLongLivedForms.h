@@ -4,7 +4,8 @@
 // external links, schema documents (add and properties) and the Dutch proxy bid. Until a module
 // brings its own window, a plain form of the class name stands in; the find-and-replace window is
 // the documents module's (SetFindReplaceFormFactory), a plain form named FormFindReplace without it,
-// and so is the external link window (SetExternalLinkFormFactory).
+// and so are the external link window (SetExternalLinkFormFactory) and the library document
+// templates window (SetLibraryDocumentTemplatesFormFactory).
 
 #include <functional>
 #include <memory>
@@ -17,13 +18,6 @@ class TFormPublishAttachments : public TQuarnelForm {
 
 public:
   explicit TFormPublishAttachments(QWidget* owner = nullptr) : TQuarnelForm(owner) { SetName("FormPublishAttachments"); }
-};
-
-class TFormLibraryDocumentTemplates : public TQuarnelForm {
-  Q_OBJECT
-
-public:
-  explicit TFormLibraryDocumentTemplates(QWidget* owner = nullptr) : TQuarnelForm(owner) { SetName("FormLibraryDocumentTemplates"); }
 };
 
 class TFormSchemaDocAdd : public TQuarnelForm {
@@ -49,7 +43,7 @@ public:
 
 // The instances, each nullptr until CreateLongLivedForms ran.
 extern TFormPublishAttachments* FormPublishAttachments;
-extern TFormLibraryDocumentTemplates* FormLibraryDocumentTemplates;
+extern TQuarnelForm* FormLibraryDocumentTemplates;
 extern TQuarnelForm* FormFindReplace;
 extern TQuarnelForm* FormExternalLink;
 extern TFormSchemaDocAdd* FormSchemaDocAdd;
@@ -62,6 +56,9 @@ void SetFindReplaceFormFactory(TLongLivedFormFactory factory);
 // Makes the external link window; an empty function puts the stand-in (a plain form named
 // FormExternalLink) back.
 void SetExternalLinkFormFactory(TLongLivedFormFactory factory);
+// Makes the library document templates window; an empty function puts the stand-in (a plain form
+// named FormLibraryDocumentTemplates) back.
+void SetLibraryDocumentTemplatesFormFactory(TLongLivedFormFactory factory);
 
 // Creates the seven windows hidden, in the order above, and sets the globals. The result owns
 // them (freed in reverse order); the globals go back to nullptr when it is released.

@@ -14,10 +14,20 @@
 
 namespace {
 
+// The element children of a node with that name.
+std::vector<TXMLNode> ChildElements(const TXMLNode& node, const char* name) {
+  std::vector<TXMLNode> found;
+  for (const TXMLNode& child : ::ChildElements(node))
+    if (child.NodeName() == name) found.push_back(child);
+  return found;
+}
+
 constexpr const char* RootElement = "qn:librarydocuments";
 constexpr const char* FolderElement = "qn:librarydocumentfolder";
 constexpr const char* DocumentElement = "qn:librarydocument";
+constexpr const char* TemplateElement = "qn:questionnairetemplate";
 constexpr const char* SeedPart = "library items";
+constexpr const char* TemplatesSeedPart = "library templates";
 constexpr const char* DownloadPath = "/quarnelisapi/attachments/download.asp?file=";
 
 constexpr int RightVisible = 1;
@@ -59,7 +69,22 @@ void SeedTree(TServiceCall& call, const TXMLNode& element, const std::string& ro
       SeedTree(call, child, rootId, type, inner);
 }
 
+// The survey templates that contain revisions of library documents (each lists its revisions).
+void EnsureTemplatesSeeded(TServiceCall& call) {
+  if (call.Store.IsSeeded(TemplatesSeedPart)) return;
+  const std::string fixture = call.Fixture("library");
+  if (fixture.empty()) return;
+  const TXMLNode library = LoadXML(fixture);
+  call.Store.Transaction([&] {
+    for (TXMLNode list = library.FirstChild(); list; list = list.NextSibling())
+      if (list.NodeType() == NODE_ELEMENT && list.NodeName() == "qn:questionnairetemplates")
+        for (const TXMLNode& item : ChildElements(list, TemplateElement)) call.Store.PutObject(item);
+    call.Store.MarkSeeded(TemplatesSeedPart);
+  });
+}
+
 void EnsureSeeded(TServiceCall& call) {
+  EnsureTemplatesSeeded(call);
   if (call.Store.IsSeeded(SeedPart)) return;
   const std::string fixture = call.Fixture("library");
   if (fixture.empty()) return;
@@ -293,6 +318,65 @@ void PrepareRevisions(TServiceCall& call, const TXMLNode& item, const TXMLNode& 
   }
 }
 
+// The attendees an update sends replace the stored ones (which the store keeps as objects of
+// their own: the old ones are deleted, the sent ones stored anew, removed ones left out); an
+// item back on inherited permissions loses its masks (a root keeps them). The survey-template
+// list a document carries is taken out: the templates marked updated="1" are returned, to take
+// its current revision.
+std::vector<TXMLNode> PreparePermissionsAndTemplates(const TXMLNode& item, const TXMLNode& stored) {
+  for (const TXMLNode& attendees : ChildElements(item, "qn:attendees")) {
+    for (const TXMLNode& attendee : ChildElements(attendees, "qn:attendee")) {
+      // Copies of inherited attendees carry the store's key of the originals.
+      attendee.RemoveAttribute("eventattendeeid");
+      if (IsTrueFlag(attendee.GetAttribute("deleted")))
+        attendees.RemoveChild(attendee);
+      else
+        attendee.RemoveAttribute("modified");
+    }
+    if (stored)
+      for (const TXMLNode& list : ChildElements(stored, "qn:attendees"))
+        for (const TXMLNode& old : ChildElements(list, "qn:attendee")) {
+          const TXMLNode gone = AppendElement(attendees, "qn:attendee");
+          gone.SetAttribute("eventattendeeid", old.GetAttribute("eventattendeeid"));
+          gone.SetAttribute("deleted", "true");
+        }
+  }
+  if (item.GetAttribute("hascustompermissions") == "0" && item.NodeName() != RootElement)
+    for (const char* mask : {"subdomainadminpermissions", "eventadminpermissions"}) item.SetAttribute(mask, "");
+  for (const TXMLNode& revision : item.SelectNodes(".//*[local-name() = 'librarydocumentrevision']"))
+    for (const char* mark : {"modified", "updatedfile", "sendmode"}) revision.RemoveAttribute(mark);
+  std::vector<TXMLNode> marked;
+  for (const TXMLNode& list : ChildElements(item, "qn:questionnairetemplates")) {
+    for (const TXMLNode& entry : ChildElements(list, TemplateElement))
+      if (entry.GetAttribute("updated") == "1") marked.push_back(entry);
+    item.RemoveChild(list);
+  }
+  return marked;
+}
+
+// The marked templates now hold the document's current revision instead of its others.
+void UpdateMarkedTemplates(TServiceCall& call, const TStoreKey& document, const std::vector<TXMLNode>& marked) {
+  const std::optional<std::string> xml = call.Store.ObjectXml(document);
+  if (!xml) return;
+  const TXMLNode stored = LoadXML(*xml);
+  std::set<std::string> ids;
+  std::string current;
+  for (const TXMLNode& revision : stored.SelectNodes(".//*[local-name() = 'librarydocumentrevision']")) {
+    ids.insert(revision.GetAttribute("librarydocumentrevisionid"));
+    if (IsTrueFlag(revision.GetAttribute("iscurrent"))) current = revision.GetAttribute("librarydocumentrevisionid");
+  }
+  if (current.empty()) return;
+  for (const TXMLNode& entry : marked) {
+    const TXMLNode found = StoredObject(call.Store, {TemplateElement, entry.GetAttribute("eventquestionnairetemplateid")});
+    if (!found) continue;
+    for (const TXMLNode& revision : ChildElements(found, "qn:librarydocumentrevision"))
+      if (ids.count(revision.GetAttribute("librarydocumentrevisionid")))
+        revision.SetAttribute("librarydocumentrevisionid", current);
+    found.SetAttribute("lastmodifieddatetime", FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", NowUTC()));
+    call.Store.PutObject(found);
+  }
+}
+
 // Stores one library item of an update; the item as stored, or a null node.
 TXMLNode StoreItem(TServiceCall& call, const TXMLNode& element) {
   const TXMLNode item = UpdateElement(element);
@@ -313,8 +397,10 @@ TXMLNode StoreItem(TServiceCall& call, const TXMLNode& element) {
     item.SetAttribute("userpermissions", "63");
   }
   if (name == DocumentElement) PrepareRevisions(call, item, stored);
+  const std::vector<TXMLNode> marked = PreparePermissionsAndTemplates(item, stored);
   const std::vector<TStoreKey> touched = call.Store.ApplyUpdate(item, call.UserId);
   if (touched.empty()) return {};
+  if (!marked.empty()) UpdateMarkedTemplates(call, touched.front(), marked);
   const std::optional<std::string> xml = call.Store.ObjectXml(touched.front());
   return xml ? LoadXML(*xml) : TXMLNode();
 }
@@ -425,6 +511,26 @@ TServiceAnswer DocumentObject(TServiceCall& call, bool update) {
 TServiceAnswer RequestDocument(TServiceCall& call) { return DocumentObject(call, false); }
 TServiceAnswer UpdateDocument(TServiceCall& call) { return DocumentObject(call, true); }
 
+// The survey templates holding any of the revisions asked for.
+TServiceAnswer Templates(TServiceCall& call) {
+  const TXMLNode request = ParseRequest(call);
+  if (request.GetAttribute("viewtemplateswithrevisions") != "true") return {};
+  EnsureSeeded(call);
+  std::set<std::string> wanted;
+  for (const TXMLNode& revision : ChildElements(request, "qn:librarydocumentrevision"))
+    wanted.insert(revision.GetAttribute("librarydocumentrevisionid"));
+  const TXMLNode answer = LoadXML(std::string("<qn:questionnairetemplates ") + QnDeclaration + "/>");
+  for (const TXMLNode& entry : All(call, TemplateElement)) {
+    bool holds = false;
+    for (const TXMLNode& revision : ChildElements(entry, "qn:librarydocumentrevision"))
+      holds = holds || wanted.count(revision.GetAttribute("librarydocumentrevisionid")) > 0;
+    if (!holds) continue;
+    const TXMLNode shown = AppendNodeCopy(entry, answer);
+    for (const TXMLNode& revision : ChildElements(shown, "qn:librarydocumentrevision")) shown.RemoveChild(revision);
+  }
+  return {true, answer.Xml(), {}};
+}
+
 bool Contains(const std::string& text, const std::string& part) {
   return part.empty() || AnsiLowerCase(text).find(AnsiLowerCase(part)) != std::string::npos;
 }
@@ -474,6 +580,7 @@ TServiceModule LibraryModule() {
           {RootElement, "librarydocumentrootid"},
           {FolderElement, "librarydocumentfolderid"},
           {DocumentElement, "librarydocumentid"},
+          {TemplateElement, "eventquestionnairetemplateid"},
       },
       {},
       {},
@@ -482,6 +589,7 @@ TServiceModule LibraryModule() {
           {"update", Update},
           {"updatelibrarydocuments", UpdateLibraryDocuments},
           {"librarydocumentsearch", Search},
+          {"questionnairetemplates", Templates},
           {"requestdataobject", RequestDocument},
           {"updatedataobject", UpdateDocument},
           {"*", Node},

@@ -3,8 +3,8 @@
      (with its qn:librarydocumentrevisions once received). Parameters: GFormType, the window's
      mode; GResourceAuthentication, the qn:resourceauthentication node (subdomain and user name;
      no password: downloads go through the session). Written with the base webroot/repository/.
-     The revision links post the hidden form ActionForm with ActionName (downloadrevision or
-     viewrevision) and ActionData (the revision's id). -->
+     The revision links post the hidden form ActionForm with ActionName (ActionDownloadRevision or
+     ActionViewRevision) and ActionData (the revision's id). -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform" xmlns:qn="quarnel-node-2.2"
     exclude-result-prefixes="qn">
   <xsl:output method="html" encoding="UTF-8"/>
@@ -70,10 +70,10 @@
           <td><xsl:value-of select="concat(@revisedbyfirstname, ' ', @revisedbylastname)"/></td>
           <td class="time"><xsl:value-of select="translate(@revisiondatetime, 'T', ' ')"/></td>
           <td class="links">
-            <a href="#" title="View" onclick="return RunAction('viewrevision', '{@librarydocumentrevisionid}');">
+            <a href="#" title="View" onclick="return RunAction('ActionViewRevision', '{@librarydocumentrevisionid}');">
               <img src="view.svg" alt="View" width="16" height="16"/></a>
             <xsl:text> </xsl:text>
-            <a href="#" title="Download" onclick="return RunAction('downloadrevision', '{@librarydocumentrevisionid}');">
+            <a href="#" title="Download" onclick="return RunAction('ActionDownloadRevision', '{@librarydocumentrevisionid}');">
               <img src="download.svg" alt="Download" width="16" height="16"/></a>
           </td>
         </tr>

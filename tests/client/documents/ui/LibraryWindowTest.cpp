@@ -280,7 +280,7 @@ TEST_F(LibraryWindow, TheListShowsFoldersThenDocumentsAndSortsByColumn) {
   ASSERT_NE(browser, nullptr);
   const std::string page = browser->GetDocumentHTML();
   EXPECT_NE(page.find("Company Profile"), std::string::npos);
-  EXPECT_NE(page.find("downloadrevision"), std::string::npos);
+  EXPECT_NE(page.find("ActionDownloadRevision"), std::string::npos);
   EXPECT_NE(page.find("ActionForm"), std::string::npos);
   EXPECT_EQ(Form->ResourceAuthentication().GetAttribute("username"), "tester");
   EXPECT_FALSE(Form->ResourceAuthentication().HasAttribute("password")) << "no password in a page";
@@ -610,17 +610,13 @@ TEST(LibraryImages, EveryKindHasItsOwnPicture) {
 
 namespace {
 
-TEST_F(LibraryWindow, CommandsOfLaterWindowsStayOffAndTheContextMenuShowsWhatIsOn) {
+TEST_F(LibraryWindow, ItemCommandsFollowTheRightsAndTheContextMenuShowsWhatIsOn) {
   OpenWindow();
   Select({"Attachments", "Company Profile"});
   for (TAction* action : {Form->ActionNewDocument, Form->ActionEditProperties, Form->ActionRevisions,
-                          Form->ActionPermissions, Form->ActionViewTemplates, Form->ActionOpenEditor}) {
-    EXPECT_FALSE(action->Enabled()) << action->Name();
-    EXPECT_NE(action->Hint().find("is not part of this version."), std::string::npos) << action->Name();
-  }
-  EXPECT_EQ(Form->ActionRevisions->Hint(),
-            "View and edit the revisions of the selected document (The library document wizard is not part of this "
-            "version.)");
+                          Form->ActionPermissions, Form->ActionViewTemplates})
+    EXPECT_TRUE(action->Enabled()) << action->Name();
+  EXPECT_FALSE(Form->ActionOpenEditor->Enabled()) << "not in mode 0";
   EXPECT_FALSE(Form->ActionOpenEditor->Visible()) << "only in the report modes";
   EXPECT_EQ(Form->ActionDelete->ShortCut(), "Ctrl+Del");
 
@@ -628,9 +624,10 @@ TEST_F(LibraryWindow, CommandsOfLaterWindowsStayOffAndTheContextMenuShowsWhatIsO
   std::vector<std::string> shown;
   for (TMenuItem* item : Form->MenuItemEdit->SubItems())
     if (item->Visible()) shown.push_back(item->Action()->Name());
-  EXPECT_EQ(shown, (std::vector<std::string>{"ActionNewFolder", "ActionDelete", "ActionCut", "ActionCopy",
+  EXPECT_EQ(shown, (std::vector<std::string>{"ActionNewDocument", "ActionNewFolder", "ActionDelete", "ActionRevisions",
+                                             "ActionViewTemplates", "ActionPermissions", "ActionCut", "ActionCopy",
                                              "ActionRefresh"}))
-      << "a document's New Folder goes to its folder";
+      << "a document's New Folder and New Attachment go to its folder";
   Form->MenuItemEdit->OnPopup(Form->MenuItemEdit);
   for (TMenuItem* item : Form->MenuItemEdit->SubItems()) EXPECT_TRUE(item->Visible()) << item->Name();
 }
