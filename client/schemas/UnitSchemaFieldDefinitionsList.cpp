@@ -69,13 +69,13 @@ std::vector<std::string> DefinitionRowTexts(const TXMLNode& definition, const TD
   texts[5] = ShortestXmlNumber(definition.GetAttribute("maximum"));
   texts[6] = definition.GetAttribute("fieldwidth");
   if (type == "2" && definition.HasAttribute("defaultvalue"))
-    texts[7] = tr(definition.GetAttribute("defaultvalue") == "0" ? SFalseCaption : STrueCaption);
+    texts[7] = tr(definition.GetAttribute("defaultvalue") == "0" ? SDefinitionFalseCaption : SDefinitionTrueCaption);
   else
     texts[7] = definition.GetAttribute("defaultvalue");
-  texts[8] = tr(definition.GetAttribute("isrequiredforschematype") == "0" ? SFalseCaption : STrueCaption);
+  texts[8] = tr(definition.GetAttribute("isrequiredforschematype") == "0" ? SDefinitionFalseCaption : SDefinitionTrueCaption);
   texts[9] = definition.GetAttribute("numericfieldformat");
   if (definition.HasAttribute("isnumericfieldformatenabled"))
-    texts[10] = tr(definition.GetAttribute("isnumericfieldformatenabled") == "0" ? SFalseCaption : STrueCaption);
+    texts[10] = tr(definition.GetAttribute("isnumericfieldformatenabled") == "0" ? SDefinitionFalseCaption : SDefinitionTrueCaption);
   if (context.MayMap && ParseSchemaId(definition.GetAttribute("mapfieldid"))) {
     for (const TXMLNode& global : ChildElementsNamed(context.Globals, "qn:schemafielddefinition"))
       if (SameSchemaId(global.GetAttribute("schemafielddefinitionid"), definition.GetAttribute("mapfieldid")))

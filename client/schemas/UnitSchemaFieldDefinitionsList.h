@@ -18,8 +18,8 @@ inline constexpr int DefinitionMappedToColumn = 11;
 inline constexpr int MapGlobalFieldsPermission = 307;
 
 inline constexpr const char* SNumericFieldTypeCaption = "_CNumericFieldTypeCaption|Numeric";
-inline constexpr const char* SFalseCaption = "_CFalseCaption|False";
-inline constexpr const char* STrueCaption = "_CTrueCaption|True";
+inline constexpr const char* SDefinitionFalseCaption = "_CFalseCaption|False";
+inline constexpr const char* SDefinitionTrueCaption = "_CTrueCaption|True";
 
 // Bit n set: field type n is offered; 0 for a type not served.
 unsigned AllowedFieldTypeMask(int schemaType);
