@@ -570,6 +570,8 @@ void TFrameSchemas::ActionImportPageExecute() {
   const TXMLNode page = TSchemaLayout::PageOf(selected);
   if (!FLayout.Schema) FLayout.NewSchema();
   auto dialog = CreateForm<TFormSchemaImportTemplate>();
+  // The sources are the schemas of the edited schema's subdomain.
+  dialog->SubdomainId = FLayout.SubdomainID;
   if (!dialog->Execute(FLayout.Schema, static_cast<bool>(page))) return;
   const TXMLNode first = FLayout.Import(dialog->Result(), page);
   BuildTree();
@@ -666,6 +668,7 @@ void TFrameSchemas::StartDrag(QObject* source) {
 }
 
 bool TFrameSchemas::eventFilter(QObject* watched, QEvent* event) {
+  if (TreeView == nullptr || ListView == nullptr) return TQuarnelFrame::eventFilter(watched, event);
   const bool inTree = watched == TreeView->viewport();
   const bool inList = watched == ListView->viewport();
   if (!inTree && !inList) return TQuarnelFrame::eventFilter(watched, event);

@@ -92,8 +92,8 @@ public:
 
   QLabel* LabelTitle;
   QLabel* LabelDescription;
-  TTreeView* TreeView;
-  TListView* ListView;
+  TTreeView* TreeView = nullptr;
+  TListView* ListView = nullptr;
   TToolBar* ToolBarTree;
   TToolBar* ToolBarList;
   TPopupMenu* PopupMenuTree;
