@@ -64,6 +64,7 @@ TFormSchemaImportTemplate::TFormSchemaImportTemplate(QWidget* owner) : TQuarnelF
   auto* grid = new QGridLayout;
   RadioButtonCustom = new QRadioButton("Custom (domain)", this);
   RadioButtonCustom->setObjectName("RadioButtonCustom");
+  RadioButtonCustom->setAutoExclusive(false);
   RadioButtonCustom->setChecked(true);
   RadioButtonCustom->setEnabled(false);
   grid->addWidget(RadioButtonCustom, 0, 0, 1, 2);

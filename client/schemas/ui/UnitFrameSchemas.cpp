@@ -672,6 +672,7 @@ bool TFrameSchemas::eventFilter(QObject* watched, QEvent* event) {
   const bool inTree = watched == TreeView->viewport();
   const bool inList = watched == ListView->viewport();
   if (!inTree && !inList) return TQuarnelFrame::eventFilter(watched, event);
+  if (inList && event->type() == QEvent::Resize) FitListColumn();
   switch (event->type()) {
     case QEvent::MouseButtonPress: {
       auto* mouse = static_cast<QMouseEvent*>(event);
