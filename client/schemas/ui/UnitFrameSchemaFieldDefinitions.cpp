@@ -106,7 +106,7 @@ TFrameSchemaFieldDefinitions::TFrameSchemaFieldDefinitions(QWidget* parent, TFra
                               "\xF0\x9F\x93\x85", "\xF0\x9F\x8C\xB2", "\xE2\x98\xB0", "\xC2\xA7", "\xF0\x9F\x93\x8E", "\xE2\x84\x96"};
   for (const char* glyph : typeGlyphs) typeImages->Add(GlyphIcon(glyph));
   ListView = new TListView(this, "ListView");
-  const int widths[] = {140, 90, 90, 180, 60, 60, 60, 80, 60, 80, 60, 120};
+  const int widths[] = {140, 110, 90, 180, 70, 70, 80, 95, 70, 80, 110, 120};
   for (int column = 0; column < DefinitionColumnCount; ++column)
     ListView->AddColumn(DefinitionColumnCaptions[column], widths[column]);
   ListView->SetSmallImages(typeImages);

@@ -218,13 +218,17 @@ TServiceAnswer AllDefinitions(TServiceCall& call) {
           {}};
 }
 
-// The schema information: the field types by id and name.
+// The schema information: the field types and the schema types by id and name.
 TServiceAnswer SchemaInfo(TServiceCall& call) {
   ParseRequest(call);
   std::string text = Open("qn:schemainfo", {}) + "<qn:schemafieldtypes>";
   for (int id = 0; id < static_cast<int>(std::size(FieldTypeNames)); ++id)
     text += "<qn:schemafieldtype schemafieldtypeid=\"" + std::to_string(id) + "\" name=\"" + FieldTypeNames[id] + "\"/>";
-  return {true, text + "</qn:schemafieldtypes></qn:schemainfo>", {}};
+  text += "</qn:schemafieldtypes><qn:schematypes>";
+  const char* schemaTypes[] = {"Contract", "Company Profile", "Scorecard", "Project"};
+  for (int id = 0; id < static_cast<int>(std::size(schemaTypes)); ++id)
+    text += "<qn:schematype schematypeid=\"" + std::to_string(id) + "\" name=\"" + schemaTypes[id] + "\"/>";
+  return {true, text + "</qn:schematypes></qn:schemainfo>", {}};
 }
 
 // A definition is in use once a stored schema places it.

@@ -87,6 +87,7 @@ TEST_F(SchemaDefinitionFrames, ColumnsAndTheMappingPermission) {
                                                          "InsuranceCertificate"}))
       << "the global field itself is not listed";
   EXPECT_EQ(Column(*frame, 11)[2], "GlobalDiversity");
+  EXPECT_EQ(Column(*frame, 1)[0], "Company Profile");
   EXPECT_EQ(Column(*frame, 2)[1], "Dropdown Box");
   EXPECT_EQ(Column(*frame, 2)[4], "Attachment");
   EXPECT_EQ(Column(*frame, 4)[0], "9");
