@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QRadioButton>
 
@@ -238,6 +239,41 @@ TEST_F(SchemaTreeEditor, DropsOnFieldsAndPagesOnly) {
   frame->DropTreeField(Page(*frame, 0)->Item(0), Page(*frame, 0));
   EXPECT_EQ(Tree(*frame), "General[GoverningLaw,PaymentTerms,AutoRenewal,ScopeOfWork,ContractNumber*]");
   EXPECT_EQ(frame->TreeView->Selected()->Text(), "ContractNumber*");
+}
+
+TEST_F(SchemaTreeEditor, DragsArmOnASelectedFieldAndPagesRenameInPlace) {
+  auto frame = Frame("2");
+  frame->show();
+  QApplication::processEvents();
+  QWidget* viewport = frame->TreeView->viewport();
+  auto click = [&](TTreeNode* node) {
+    const QPoint at = frame->TreeView->visualItemRect(node).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &release);
+  };
+  TTreeNode* field = Page(*frame, 0)->Item(1);
+  click(field);
+  EXPECT_FALSE(frame->TreeDragArmed()) << "a first press only selects";
+  EXPECT_EQ(frame->TreeView->Selected(), field);
+  click(field);
+  EXPECT_TRUE(frame->TreeDragArmed());
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(viewport, &leave);
+  EXPECT_FALSE(frame->TreeDragArmed()) << "leaving the tree disarms";
+  click(Page(*frame, 0));
+  click(Page(*frame, 0));
+  EXPECT_FALSE(frame->TreeDragArmed()) << "pages are not dragged";
+
+  // Only pages take a new caption.
+  frame->RenameNode(Page(*frame, 0), "Basics");
+  EXPECT_EQ(GetTreeNodeXml(Page(*frame, 0)).GetAttribute("name"), "Basics");
+  EXPECT_EQ(GetTreeNodeXml(Page(*frame, 0)).GetAttribute("modified"), "true");
+  frame->RenameNode(field, "Other");
+  EXPECT_EQ(field->Text(), "ScopeOfWork");
+  EXPECT_FALSE(Page(*frame, 0)->Item(0)->flags() & Qt::ItemIsEditable);
+  EXPECT_TRUE(frame->Modified());
 }
 
 TEST_F(SchemaTreeEditor, ImportsIntoANewPageThroughTheDialog) {
