@@ -535,7 +535,9 @@ void TFrameSchemas::ActionEditRuleExecute() {
                                 : "<qn:contractsearch ruletypeid=\"0\" xmlns:qn=\"quarnel-node-2.2\" />";
   auto dialog = CreateForm<TFormSchemaVisibilityRules>();
   TXMLNode subdomainInfo;
-  if (GSchemaAid && GNamedXMLCache) subdomainInfo = GNamedXMLCache->Get(GSchemaAid->GetSubdomainInfoKey()).DocumentElement();
+  TXMLDocument cachedInfo;
+  if (GSchemaAid && GNamedXMLCache && GNamedXMLCache->Get(GSchemaAid->GetSubdomainInfoKey(), cachedInfo))
+    subdomainInfo = cachedInfo.DocumentElement();
   dialog->FrameCompanySearch->SetSavedRules(CompanySearchSavedRules("0"));
   bool ok = false;
   try {
