@@ -78,7 +78,7 @@ TFrameSchemaFieldDefinitions::TFrameSchemaFieldDefinitions(QWidget* parent, TFra
   const std::pair<TAction*, const char*> glyphs[] = {
       {ActionNew, "\xE2\x9C\x9A"},          {ActionEdit, "\xE2\x9C\x8E"},
       {ActionDelete, "\xE2\x9C\x95"},       {ActionUnmapGlobalField, "\xE2\x8A\x98"},
-      {ActionPrintPreviewReport, "\xF0\x9F\x96\xA8"}, {ActionExportSchemaDefinitionsToExcel, "\xE2\x96\xA6"},
+      {ActionPrintPreviewReport, "P"}, {ActionExportSchemaDefinitionsToExcel, "\xE2\x96\xA6"},
       {ActionExportSchemaDefinitionsToWord, "W"},     {ActionViewSelectedXML, "X"},
       {ActionViewGlobalXML, "G"}};
   for (const auto& [action, glyph] : glyphs) {
@@ -103,7 +103,7 @@ TFrameSchemaFieldDefinitions::TFrameSchemaFieldDefinitions(QWidget* parent, TFra
   layout->addWidget(ToolBar);
   auto* typeImages = new TImageList(this);
   const char* typeGlyphs[] = {"a", "\xC2\xB6", "\xE2\x98\x91", "\xE2\x97\x89", "\xE2\x96\xBE", "#", "0.0",
-                              "\xF0\x9F\x93\x85", "\xF0\x9F\x8C\xB2", "\xE2\x98\xB0", "\xC2\xA7", "\xF0\x9F\x93\x8E", "\xE2\x84\x96"};
+                              "\xE2\x97\xB7", "\xE2\x99\xA3", "\xE2\x98\xB0", "\xC2\xA7", "\xE2\x8A\x95", "\xE2\x84\x96"};
   for (const char* glyph : typeGlyphs) typeImages->Add(GlyphIcon(glyph));
   ListView = new TListView(this, "ListView");
   const int widths[] = {140, 110, 90, 180, 70, 70, 80, 95, 70, 80, 110, 120};

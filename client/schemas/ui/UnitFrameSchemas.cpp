@@ -91,8 +91,8 @@ TFrameSchemas::TFrameSchemas(QWidget* parent, TFrameBrowserFactory browserFactor
   // Action images: the Required action shows 9 when checked and 10 otherwise.
   ActionImages = new TImageList(this);
   ActionList->SetImages(ActionImages);
-  const char* actionGlyphs[] = {"\xE2\x9C\x9A", "\xE2\x9C\x8E", "\xE2\x9C\x95", "\xE2\x96\xB2", "\xE2\x96\xBC", "\xF0\x9F\x94\x92",
-                                "\xF0\x9F\x91\x81", "\xE2\x86\xBA", "\xE2\xA4\x93", "\xE2\x98\x91", "\xE2\x98\x90", "\xE2\x87\xA5", "X"};
+  const char* actionGlyphs[] = {"\xE2\x9C\x9A", "\xE2\x9C\x8E", "\xE2\x9C\x95", "\xE2\x96\xB2", "\xE2\x96\xBC", "\xE2\x97\x90",
+                                "\xE2\x97\x8E", "\xE2\x86\xBA", "\xE2\xA4\x93", "\xE2\x98\x91", "\xE2\x98\x90", "\xE2\x87\xA5", "X"};
   for (const char* glyph : actionGlyphs) ActionImages->Add(GlyphIcon(glyph));
   const std::pair<TAction*, int> actionImages[] = {
       {ActionNew, 0},        {ActionEdit, 1},       {ActionDelete, 2},      {ActionMoveUp, 3},
@@ -106,10 +106,10 @@ TFrameSchemas::TFrameSchemas(QWidget* parent, TFrameBrowserFactory browserFactor
 
   // Node images: 0 root, 1 page, 2 open page, 3 field, 5 + the field type.
   NodeImages = new TImageList(this);
-  const char* nodeGlyphs[] = {"\xE2\x97\x89", "\xF0\x9F\x93\x81", "\xF0\x9F\x93\x82", "\xE2\x80\xA2", " "};
+  const char* nodeGlyphs[] = {"\xE2\x97\x89", "\xE2\x96\xA4", "\xE2\x96\xA5", "\xE2\x80\xA2", " "};
   for (const char* glyph : nodeGlyphs) NodeImages->Add(GlyphIcon(glyph));
   const char* typeGlyphs[] = {"a", "\xC2\xB6", "\xE2\x98\x91", "\xE2\x97\x89", "\xE2\x96\xBE", "#", "0.0",
-                              "\xF0\x9F\x93\x85", "\xF0\x9F\x8C\xB2", "\xE2\x98\xB0", "\xC2\xA7", "\xF0\x9F\x93\x8E", "\xE2\x84\x96"};
+                              "\xE2\x97\xB7", "\xE2\x99\xA3", "\xE2\x98\xB0", "\xC2\xA7", "\xE2\x8A\x95", "\xE2\x84\x96"};
   for (const char* glyph : typeGlyphs) NodeImages->Add(GlyphIcon(glyph));
 
   auto* layout = new QVBoxLayout(this);
@@ -168,10 +168,13 @@ TFrameSchemas::TFrameSchemas(QWidget* parent, TFrameBrowserFactory browserFactor
   ListView->SetMultiSelect(true);
   ListView->SetSmallImages(NodeImages);
   ListView->viewport()->installEventFilter(this);
-  InstallSchemaRowDrawing(ListView, [](const TXMLNode& definition) {
-    if (HasMapping(definition)) return TSchemaRowLook::srMapped;
-    return TSchemaLayout::IsDefinitionRequired(definition) ? TSchemaRowLook::srRequired : TSchemaRowLook::srNormal;
-  });
+  InstallSchemaRowDrawing(
+      ListView,
+      [](const TXMLNode& definition) {
+        if (HasMapping(definition)) return TSchemaRowLook::srMapped;
+        return TSchemaLayout::IsDefinitionRequired(definition) ? TSchemaRowLook::srRequired : TSchemaRowLook::srNormal;
+      },
+      [](const TXMLNode& definition) { return HtmlToSingleLine(definition.GetAttribute("displayname")); });
   listLayout->addWidget(ListView, 1);
   splitter->addWidget(treePanel);
   splitter->addWidget(listPanel);
@@ -311,13 +314,6 @@ void TFrameSchemas::FillDefinitionList() {
     SetListItemXml(item, definition);
   }
   ListView->EndUpdate();
-  // The info tip: the display name on one line.
-  for (int i = 0; i < ListView->ItemCount(); ++i) {
-    const QModelIndex index = ListView->model()->index(i, 0);
-    ListView->model()->setData(
-        index, QString::fromStdString(HtmlToSingleLine(GetListItemXml(ListView->Items(i)).GetAttribute("displayname"))),
-        Qt::ToolTipRole);
-  }
   FitListColumn();
   UpdateActions();
 }

@@ -1,6 +1,9 @@
 #include "client/schemas/ui/UnitSchemaListDrawing.h"
 
+#include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QStyledItemDelegate>
 
 #include "client/shell/ui/UnitQuarnelControlHelpers.h"
@@ -10,8 +13,22 @@ namespace {
 
 class TSchemaRowDelegate : public QStyledItemDelegate {
 public:
-  TSchemaRowDelegate(TListView* list, std::function<TSchemaRowLook(const TXMLNode&)> look)
-      : QStyledItemDelegate(list), FList(list), FLook(std::move(look)) {}
+  TSchemaRowDelegate(TListView* list, std::function<TSchemaRowLook(const TXMLNode&)> look,
+                     std::function<std::string(const TXMLNode&)> tip)
+      : QStyledItemDelegate(list), FList(list), FLook(std::move(look)), FTip(std::move(tip)) {}
+
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override {
+    if (event->type() == QEvent::ToolTip && FTip) {
+      const TListItem* item = FList->Items(index.row());
+      const std::string text = item != nullptr ? FTip(GetListItemXml(item)) : std::string();
+      if (!text.empty()) {
+        QToolTip::showText(event->globalPos(), QString::fromStdString(text), view);
+        return true;
+      }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+  }
 
 protected:
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
@@ -37,10 +54,12 @@ protected:
 private:
   TListView* FList;
   std::function<TSchemaRowLook(const TXMLNode&)> FLook;
+  std::function<std::string(const TXMLNode&)> FTip;
 };
 
 }  // namespace
 
-void InstallSchemaRowDrawing(TListView* list, std::function<TSchemaRowLook(const TXMLNode& definition)> look) {
-  list->setItemDelegate(new TSchemaRowDelegate(list, std::move(look)));
+void InstallSchemaRowDrawing(TListView* list, std::function<TSchemaRowLook(const TXMLNode& definition)> look,
+                             std::function<std::string(const TXMLNode& definition)> tip) {
+  list->setItemDelegate(new TSchemaRowDelegate(list, std::move(look), std::move(tip)));
 }

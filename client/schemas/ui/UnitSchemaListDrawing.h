@@ -4,6 +4,7 @@
 // the inactive caption text colour.
 
 #include <functional>
+#include <string>
 
 #include "platform/xml/XmlDom.h"
 
@@ -11,5 +12,7 @@ class TListView;
 
 enum class TSchemaRowLook { srNormal, srRequired, srMapped };
 
-// The list's rows take the look of the definition bound to each row (SetListItemXml).
-void InstallSchemaRowDrawing(TListView* list, std::function<TSchemaRowLook(const TXMLNode& definition)> look);
+// The list's rows take the look of the definition bound to each row (SetListItemXml); tip, when
+// given, is the row's info tip.
+void InstallSchemaRowDrawing(TListView* list, std::function<TSchemaRowLook(const TXMLNode& definition)> look,
+                             std::function<std::string(const TXMLNode& definition)> tip = {});
