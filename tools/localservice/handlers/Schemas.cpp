@@ -74,9 +74,12 @@ std::string Open(const std::string& element, const std::vector<std::pair<std::st
   return text + ">";
 }
 
-std::string DefinitionsText(TLocalStore& store, const std::string& type, const std::string& subdomain) {
+// Global fields (isglobal="1") come only to a request with getglobalfields="1".
+std::string DefinitionsText(TLocalStore& store, const std::string& type, const std::string& subdomain,
+                            bool withGlobalFields = false) {
   std::string text = Open(Definitions, {{"schematypeid", type}, {"subdomainid", subdomain}});
-  for (const TXMLNode& definition : ObjectsOfType(store, Definition, Definitions, type)) text += definition.Xml();
+  for (const TXMLNode& definition : ObjectsOfType(store, Definition, Definitions, type))
+    if (withGlobalFields || definition.GetAttribute("isglobal") != "1") text += definition.Xml();
   return text + "</" + Definitions + ">";
 }
 
@@ -209,16 +212,23 @@ constexpr const char* FieldTypeNames[] = {"Short Text", "Long Text", "Check Box"
 // definition of the type, deleted ones too.
 TServiceAnswer AllDefinitions(TServiceCall& call) {
   const TXMLNode request = ParseRequest(call);
-  return {true, DefinitionsText(call.Store, RequiredSchemaType(request), request.GetAttribute("subdomainid")), {}};
+  return {true,
+          DefinitionsText(call.Store, RequiredSchemaType(request), request.GetAttribute("subdomainid"),
+                          request.GetAttribute("getglobalfields") == "1"),
+          {}};
 }
 
-// The schema information: the field types by id and name.
+// The schema information: the field types and the schema types by id and name.
 TServiceAnswer SchemaInfo(TServiceCall& call) {
   ParseRequest(call);
   std::string text = Open("qn:schemainfo", {}) + "<qn:schemafieldtypes>";
   for (int id = 0; id < static_cast<int>(std::size(FieldTypeNames)); ++id)
     text += "<qn:schemafieldtype schemafieldtypeid=\"" + std::to_string(id) + "\" name=\"" + FieldTypeNames[id] + "\"/>";
-  return {true, text + "</qn:schemafieldtypes></qn:schemainfo>", {}};
+  text += "</qn:schemafieldtypes><qn:schematypes>";
+  const char* schemaTypes[] = {"Contract", "Company Profile", "Scorecard", "Project"};
+  for (int id = 0; id < static_cast<int>(std::size(schemaTypes)); ++id)
+    text += "<qn:schematype schematypeid=\"" + std::to_string(id) + "\" name=\"" + schemaTypes[id] + "\"/>";
+  return {true, text + "</qn:schematypes></qn:schemainfo>", {}};
 }
 
 // A definition is in use once a stored schema places it.
@@ -258,6 +268,74 @@ TServiceAnswer StoredByKey(TServiceCall& call, const char* element) {
 TServiceAnswer RequestNumericFormat(TServiceCall& call) { return StoredByKey(call, NumericFormat); }
 TServiceAnswer RequestAutoSequence(TServiceCall& call) { return StoredByKey(call, AutoSequence); }
 
+// ---- The schema editor's requests ----------------------------------------------------------
+
+std::string SampleSubdomainId(TLocalStore& store) {
+  const TXMLNode info = StoredObject(store, {"qn:subdomaininfo", ""});
+  return info ? info.GetAttribute("subdomainid") : std::string();
+}
+
+// A complete schema as the editor reads it: it names its subdomain, and every placed field
+// carries a copy of its definition as its first child.
+std::string EditorSchemaText(TLocalStore& store, const TXMLNode& schema) {
+  if (schema.GetAttribute("subdomainid").empty()) schema.SetAttribute("subdomainid", SampleSubdomainId(store));
+  const std::vector<TXMLNode> definitions =
+      ObjectsOfType(store, Definition, Definitions, schema.GetAttribute("schematypeid"));
+  for (TXMLNode page = schema.FirstChild(); page; page = page.NextSibling()) {
+    if (page.NodeType() != NODE_ELEMENT || page.NodeName() != "qn:schemapage") continue;
+    for (TXMLNode field = page.FirstChild(); field; field = field.NextSibling()) {
+      if (field.NodeType() != NODE_ELEMENT || field.NodeName() != "qn:schemafield") continue;
+      const std::string id = field.GetAttribute("schemafielddefinitionid");
+      for (const TXMLNode& definition : definitions)
+        if (definition.GetAttribute("schemafielddefinitionid") == id) {
+          field.InsertBefore(field.OwnerDocument().ImportNode(definition, true), field.FirstChild());
+          break;
+        }
+    }
+  }
+  return SchemaText(schema, true);
+}
+
+// <qn:schema schemaid/>: the complete schema, empty when there is none.
+TServiceAnswer EditorSchema(TServiceCall& call) {
+  const std::string id = ParseRequest(call).GetAttribute("schemaid");
+  if (!IsIntegerId(id)) throw ELocalServiceRefusal("The request names no schema.");
+  const TXMLNode schema = StoredObject(call.Store, {Schema, id});
+  return {true, schema ? EditorSchemaText(call.Store, schema) : std::string(), {}};
+}
+
+// <qn:schemas getglobalfields schematypeid/>: every schema of the type, complete, with its
+// subdomain (the import dialog's sources). Other schemas requests go on.
+TServiceAnswer EditorSchemas(TServiceCall& call) {
+  const TXMLNode request = ParseRequest(call);
+  if (!request.HasAttribute("getglobalfields")) return {};
+  const std::string type = RequiredSchemaType(request);
+  std::string text = Open(Schemas, {{"schematypeid", type}});
+  for (const TXMLNode& schema : ObjectsOfType(call.Store, Schema, Schemas, type))
+    text += EditorSchemaText(call.Store, StoredObject(call.Store, call.Store.KeyOf(schema)));
+  return {true, text + "</" + Schemas + ">", {}};
+}
+
+// The whole definitions document sent back: new definitions get ids, flagged ones are deleted
+// from the list, and a mapping the document no longer carries is removed. The answer is the
+// document as a later request reads it.
+std::string UpdateDefinitions(TServiceCall& call, const TXMLNode& definitions) {
+  const std::string type = RequiredSchemaType(definitions);
+  FillSchemaTypes(definitions, Definition);
+  for (const char* flag : {"getglobalfields", "modified"}) definitions.RemoveAttribute(flag);
+  for (TXMLNode child = definitions.FirstChild(); child; child = child.NextSibling()) {
+    if (child.NodeType() != NODE_ELEMENT || child.NodeName() != Definition) continue;
+    for (const char* flag : {"inuse", "modified", "received"}) child.RemoveAttribute(flag);
+    const std::string id = child.GetAttribute("schemafielddefinitionid");
+    if (IsIntegerId(id) && !child.HasAttribute("mapfieldid")) {
+      const TXMLNode stored = StoredObject(call.Store, {Definition, id});
+      if (stored && stored.HasAttribute("mapfieldid")) child.SetAttribute("mapfieldid", "");
+    }
+  }
+  call.Store.Transaction([&] { call.Store.ApplyUpdate(definitions, call.UserId); });
+  return DefinitionsText(call.Store, type, definitions.GetAttribute("subdomainid"));
+}
+
 // qn:update of numeric formats and sequences (alone): created with new ids or changed; a
 // sequence with isdeleted="1" is deleted. The answer is the (last) object as stored now.
 TServiceAnswer UpdateFormatsAndSequences(TServiceCall& call) {
@@ -265,6 +343,7 @@ TServiceAnswer UpdateFormatsAndSequences(TServiceCall& call) {
   std::vector<TXMLNode> objects;
   for (TXMLNode child = request.FirstChild(); child; child = child.NextSibling()) {
     if (child.NodeType() != NODE_ELEMENT) continue;
+    if (child.NodeName() == Definitions) return {true, UpdateDefinitions(call, child), {}};
     if (child.NodeName() != NumericFormat && child.NodeName() != AutoSequence) return {};
     objects.push_back(child);
   }
@@ -319,6 +398,8 @@ TServiceModule SchemasModule() {
           {"updatedataobject", UpdateSchemaObject},
           {"schemafielddefinitions", AllDefinitions},
           {"schemainfo", SchemaInfo},
+          {"schema", EditorSchema},
+          {"schemas", EditorSchemas},
           {"schemafielddefinitioninuse", DefinitionInUse},
           {"searchrules", SearchRules},
           {"numericfieldformat", RequestNumericFormat},
