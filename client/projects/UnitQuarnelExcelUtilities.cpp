@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "client/core/UnitModuleEntryPoints.h"
+#include "client/core/UnitQuarnelTranslationManager.h"
 
 std::string ColumnNumberToLetters(int column) {
   static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
@@ -43,7 +44,13 @@ int CellReferenceRow(const std::string& reference) {
   for (char ch : reference)
     if (ch >= '0' && ch <= '9') digits += ch;
   if (digits.empty()) return -1;
-  return StrToInt(digits);  // raises the conversion error beyond 32 bits
+  // A run too long for an integer is no row at all, never a wrapped number.
+  long long row = 0;
+  for (char ch : digits) {
+    row = row * 10 + (ch - '0');
+    if (row > INT_MAX) return -1;
+  }
+  return static_cast<int>(row);
 }
 
 std::string MakeCellReference(int column, int row) { return ColumnNumberToLetters(column) + IntToStr(row); }
@@ -69,7 +76,9 @@ bool GetCellText(TSheetWorkbook& workbook, const std::string& sheetName, int col
   text.clear();
   const TSheetWorksheet* sheet = FindWorksheetByName(workbook, sheetName);
   if (!sheet) return false;
-  text = sheet->RawText(column, row);
+  // Row or column 0 of a reference (which validation lets pass) lands before the sheet: a
+  // missing cell.
+  if (column >= 0 && row >= 0) text = sheet->RawText(column, row);
   return true;
 }
 
@@ -103,6 +112,10 @@ void ReadWorksheetAsCsvLines(const std::string& fileName, int sheetIndex, TStrin
   const int lastRow = sheet.LastRow();
   if (lastRow < 0) return;
   const int lastCol = sheet.LastCol();
+  // One far-out cell of a .xlsx would otherwise make billions of empty fields.
+  if ((static_cast<int64_t>(lastRow) + 1) * (static_cast<int64_t>(lastCol) + 1) > MaxCsvSheetCells)
+    throw ESheetError(Format(Translate("UnitQuarnelExcelUtilities", SErrorSheetTooLarge),
+                             {sheet.Name(), MakeCellReference(lastCol + 1, lastRow + 1)}));
   const char thousands = FormatSettings().ThousandSeparator;
   for (int row = 0; row <= lastRow; ++row) {
     std::string line;
