@@ -22,12 +22,6 @@ std::string CellText(const TSheetWorksheet* sheet, int column, int row) {
   return sheet->RawText(column - 1, row - 1);
 }
 
-// Past the used area nothing is left to read, and a walk never comes back (rows only grow,
-// and a column only shrinks when the row grows).
-bool PastUsedArea(const TSheetWorksheet* sheet, int column, int row) {
-  return !sheet || row - 1 > sheet->LastRow() || column - 1 > sheet->LastCol();
-}
-
 }  // namespace
 
 std::string CleanExcelBidName(const std::string& text) {
@@ -73,6 +67,15 @@ TXMLNode TExcelBidFile::GetDocument() {
   return FDocument;
 }
 
+// Past the used area nothing is left to read, and a walk never comes back (rows only grow,
+// and a column only shrinks when the row grows). The sheet's extent is computed once.
+bool TExcelBidFile::PastUsedArea(const TSheetWorksheet* sheet, int column, int row) {
+  if (!sheet) return true;
+  auto found = FUsedAreas.find(sheet);
+  if (found == FUsedAreas.end()) found = FUsedAreas.emplace(sheet, std::make_pair(sheet->LastCol(), sheet->LastRow())).first;
+  return row - 1 > found->second.second || column - 1 > found->second.first;
+}
+
 TExcelBidFile::TFieldEntry& TExcelBidFile::FieldElement(const std::string& name, int type) {
   const std::string cleaned = CleanExcelBidName(name);
   auto found = FFieldElements.find(cleaned);
@@ -90,6 +93,9 @@ void TExcelBidFile::ExtractRange(const std::string& name, int type, const TSheet
   TFieldEntry& field = FieldElement(name, type);
   int identifierColumn = identifierRange.Left, identifierRow = identifierRange.Top;
   int valueColumn = valueRange.Left, valueRow = valueRange.Top;
+  // An identifier that can no longer move repeats the same text: with the values past their
+  // sheet's cells nothing more can be recorded.
+  bool identifierStuck = identifierSheet == nullptr;
   for (;;) {
     const std::string identifier = CellText(identifierSheet, identifierColumn, identifierRow);
     const std::string value = CellText(valueSheet, valueColumn, valueRow);
@@ -102,16 +108,20 @@ void TExcelBidFile::ExtractRange(const std::string& name, int type, const TSheet
       }
     }
     if (PastUsedArea(valueSheet, valueColumn, valueRow) &&
-        PastUsedArea(identifierSheet, identifierColumn, identifierRow))
+        (identifierStuck || PastUsedArea(identifierSheet, identifierColumn, identifierRow)))
       return;
     int nextColumn = 0, nextRow = 0;
     if (!TQVEventExcelBidField::NextCellInRange(valueRange, valueColumn, valueRow, nextColumn, nextRow)) return;
     valueColumn = nextColumn;
     valueRow = nextRow;
-    if (identifierSheet &&
-        TQVEventExcelBidField::NextCellInRange(identifierRange, identifierColumn, identifierRow, nextColumn, nextRow)) {
-      identifierColumn = nextColumn;
-      identifierRow = nextRow;
+    if (identifierSheet) {
+      if (TQVEventExcelBidField::NextCellInRange(identifierRange, identifierColumn, identifierRow, nextColumn,
+                                                 nextRow)) {
+        identifierColumn = nextColumn;
+        identifierRow = nextRow;
+      } else {
+        identifierStuck = true;
+      }
     }
   }
 }

@@ -49,6 +49,7 @@ private:
                     const TExcelCellRange& valueRange);
   void ReadRowOrColumnField(TQVEventExcelBidField& field);
   void ReadTableField(TQVEventExcelBidField& field);
+  bool PastUsedArea(const TSheetWorksheet* sheet, int column, int row);
 
   TQVEventExcelBidFields& FFields;
   std::string FFileName;
@@ -56,6 +57,7 @@ private:
   std::unique_ptr<TSheetWorkbook> FWorkbook;
   TXMLNode FDocument;
   std::map<std::string, TFieldEntry> FFieldElements;  // by cleaned name; "" for no name
+  std::map<const TSheetWorksheet*, std::pair<int, int>> FUsedAreas;  // last column and row
 };
 
 // A set of bid files and their combined result.

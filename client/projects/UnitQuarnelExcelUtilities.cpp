@@ -117,17 +117,28 @@ void ReadWorksheetAsCsvLines(const std::string& fileName, int sheetIndex, TStrin
     throw ESheetError(Format(Translate("UnitQuarnelExcelUtilities", SErrorSheetTooLarge),
                              {sheet.Name(), MakeCellReference(lastCol + 1, lastRow + 1)}));
   const char thousands = FormatSettings().ThousandSeparator;
+  const TSheetWorkbook& book = sheet.Workbook();
+  // The cells in row order, walked beside the positions: one pass, no search per position.
+  const auto& cells = sheet.Cells();
+  auto next = cells.begin();
+  std::string line;
   for (int row = 0; row <= lastRow; ++row) {
-    std::string line;
+    line.clear();
     for (int col = 0; col <= lastCol; ++col) {
+      while (next != cells.end() && next->first < std::make_pair(row, col)) ++next;
+      const TSheetCell* cell = next != cells.end() && next->first == std::make_pair(row, col) ? &next->second : nullptr;
       std::string text;
-      switch (sheet.CellType(col, row)) {
-        case sctInteger: text = IntToStr(sheet.AsInteger(col, row)); break;
-        case sctFloat:
-          text = sheet.FormattedText(col, row);
-          if (thousands != '\0') std::erase(text, thousands);
-          break;
-        default: text = sheet.RawText(col, row); break;
+      if (cell) {
+        switch (cell->Type) {
+          case sctInteger: text = IntToStr(static_cast<int64_t>(std::llround(cell->Number))); break;
+          case sctFloat:
+            text = FormatSheetNumber(cell->Number, book.Style(cell->Style).NumberFormat, book.Date1904());
+            if (thousands != '\0') std::erase(text, thousands);
+            break;
+          case sctText:
+          case sctError: text = cell->Text; break;
+          default: text = sheet.RawText(col, row); break;
+        }
       }
       line += ',';
       line += AnsiQuotedStr(text, '"');

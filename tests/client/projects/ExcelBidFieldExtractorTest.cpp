@@ -127,6 +127,10 @@ TEST_F(ExcelBidFieldExtractor, ReadsEachKindOfField) {
        "<qn:eventexcelbidfield fieldname=\"Price\" identifierworksheet=\"Bids\" identifierstartcell=\"A2\" "
        "identifierendcell=\"A2000000000\" valueworksheet=\"Bids\" valuestartcell=\"B2\" valueendcell=\"B2000000000\"/>",
        "Price(0): L1=10 L2 L3=30"},
+      {"far-values-short-identifiers", Lots,
+       "<qn:eventexcelbidfield fieldname=\"Price\" identifierworksheet=\"Bids\" identifierstartcell=\"A2\" "
+       "identifierendcell=\"A4\" valueworksheet=\"Bids\" valuestartcell=\"B2\" valueendcell=\"B2000000000\"/>",
+       "Price(0): L1=10 L2 L3=30"},
       // The corner B2 is never read; each header column is a field of the identifiers B3, B4.
       {"table",
        {{"Bids", "B2", "Corner"}, {"Bids", "C2", "Price"}, {"Bids", "D2", "Lead time"}, {"Bids", "B3", "L1"},

@@ -130,6 +130,8 @@ TEST_F(ExcelBidImportForm, FileDialogAndTheTwoRequests) {
   EXPECT_TRUE(Prompt.Done());
   form.ComboBoxBidder->setCurrentIndex(0);
   ASSERT_TRUE(form.ActionFinish->Enabled());
+  form.show();
+  form.grab().save("/tmp/excelbidimport-bidder.png");
 
   std::string xml;
   form.BuildUploadRequest(xml);
