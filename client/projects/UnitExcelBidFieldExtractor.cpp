@@ -44,10 +44,19 @@ TSheetWorkbook& TExcelBidFile::GetWorkbook() {
   return *FWorkbook;
 }
 
-TXMLNode TExcelBidFile::GetDocument() {
+TXMLNode TExcelBidFile::GetDocument() { return Build({}); }
+
+void TExcelBidFile::AppendDocumentTo(const TXMLNode& parent) {
+  if (FDocument.IsEmpty())
+    Build(parent);
+  else
+    AppendNodeCopy(FDocument, parent, true);
+}
+
+TXMLNode TExcelBidFile::Build(const TXMLNode& parent) {
   if (!FDocument.IsEmpty()) return FDocument;
   FFieldElements.clear();
-  const TXMLNode document = LoadXML(FileText);
+  const TXMLNode document = parent.IsEmpty() ? LoadXML(FileText) : AppendElement(parent, "qn:file");
   SetAttribute(document, "id", FID);
   FDocument = document;
   try {
@@ -60,6 +69,7 @@ TXMLNode TExcelBidFile::GetDocument() {
         ReadRowOrColumnField(field);
     }
   } catch (...) {
+    if (!parent.IsEmpty()) document.Detach();
     FDocument = TXMLNode();
     FFieldElements.clear();
     throw;
@@ -103,8 +113,9 @@ void TExcelBidFile::ExtractRange(const std::string& name, int type, const TSheet
       const std::string cleaned = CleanExcelBidName(identifier);
       if (field.Identifiers.insert(cleaned).second) {
         const TXMLNode cell = AppendElement(field.Node, "qn:cell");
-        SetAttribute(cell, "identifier", cleaned);
-        SetAttribute(cell, "value", value);
+        // Empty texts write no attribute.
+        if (!cleaned.empty()) cell.SetAttribute("identifier", cleaned);
+        if (!value.empty()) cell.SetAttribute("value", value);
       }
     }
     if (PastUsedArea(valueSheet, valueColumn, valueRow) &&
@@ -172,7 +183,7 @@ void TExcelBidFieldExtractor::AddFile(const std::string& fileName, const std::st
 TXMLNode TExcelBidFieldExtractor::GetResults() {
   if (!FResults.IsEmpty()) return FResults;
   const TXMLNode root = LoadXML(ResultsText);
-  for (auto& [id, file] : FFiles) AppendNodeCopy(file->GetDocument(), root, true);
+  for (auto& [id, file] : FFiles) file->AppendDocumentTo(root);
   AppendNodeCopy(TExcelBidFileMetadataExtractor(root).GetMetadata(), root, true);
   FResults = root;
   return FResults;

@@ -37,12 +37,16 @@ public:
   TSheetWorkbook& GetWorkbook();
   // Built on first use and kept.
   TXMLNode GetDocument();
+  // Appends the qn:file element to parent: built there on first use (no copy of a large
+  // element), a copy when it was built before.
+  void AppendDocumentTo(const TXMLNode& parent);
 
 private:
   struct TFieldEntry {
     TXMLNode Node;
     std::set<std::string> Identifiers;  // cleaned; "" for the cell without identifier
   };
+  TXMLNode Build(const TXMLNode& parent);
   TFieldEntry& FieldElement(const std::string& name, int type);
   void ExtractRange(const std::string& name, int type, const TSheetWorksheet* identifierSheet,
                     const TExcelCellRange& identifierRange, const TSheetWorksheet* valueSheet,
