@@ -60,6 +60,16 @@ void BM_ReadWorksheetAsCsvLines(benchmark::State& state) {
   }
 }
 
+// What the workbook layer's reader alone takes of the conversion (for reading the figures).
+void BM_WorkbookLoadOnly(benchmark::State& state) {
+  const std::string& file = CsvFile();
+  for (auto _ : state) {
+    TSheetWorkbook book;
+    book.LoadFromFile(file);
+    benchmark::DoNotOptimize(book.Sheet(0).LastRow());
+  }
+}
+
 void BM_BareFreeXL(benchmark::State& state) {
   const std::string& file = CsvFile();
   for (auto _ : state) {
@@ -146,6 +156,7 @@ void BM_BareWorkbookReads(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ReadWorksheetAsCsvLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorkbookLoadOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareFreeXL)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtractTableField)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareWorkbookReads)->Unit(benchmark::kMillisecond);
