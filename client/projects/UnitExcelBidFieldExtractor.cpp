@@ -99,18 +99,29 @@ TExcelBidFile::TFieldEntry& TExcelBidFile::FieldElement(const std::string& name,
 
 void TExcelBidFile::ExtractRange(const std::string& name, int type, const TSheetWorksheet* identifierSheet,
                                  const TExcelCellRange& identifierRange, const TSheetWorksheet* valueSheet,
-                                 const TExcelCellRange& valueRange) {
+                                 const TExcelCellRange& valueRange, TIdentifierTexts* identifierTexts) {
   TFieldEntry& field = FieldElement(name, type);
+  size_t identifierStep = 0;
   int identifierColumn = identifierRange.Left, identifierRow = identifierRange.Top;
   int valueColumn = valueRange.Left, valueRow = valueRange.Top;
   // An identifier that can no longer move repeats the same text: with the values past their
   // sheet's cells nothing more can be recorded.
   bool identifierStuck = identifierSheet == nullptr;
   for (;;) {
-    const std::string identifier = CellText(identifierSheet, identifierColumn, identifierRow);
+    // The identifier's raw and cleaned text, read once per step of a run the table's fields share.
+    std::pair<std::string, std::string> read;
+    const std::pair<std::string, std::string>* texts = &read;
+    if (identifierTexts && identifierStep < identifierTexts->size()) {
+      texts = &(*identifierTexts)[identifierStep];
+    } else {
+      read.first = CellText(identifierSheet, identifierColumn, identifierRow);
+      read.second = CleanExcelBidName(read.first);
+      if (identifierTexts) texts = &identifierTexts->emplace_back(std::move(read));
+    }
+    const std::string& identifier = texts->first;
     const std::string value = CellText(valueSheet, valueColumn, valueRow);
     if (!identifier.empty() || !value.empty()) {
-      const std::string cleaned = CleanExcelBidName(identifier);
+      const std::string& cleaned = texts->second;
       if (field.Identifiers.insert(cleaned).second) {
         const TXMLNode cell = AppendElement(field.Node, "qn:cell");
         // Empty texts write no attribute.
@@ -130,6 +141,7 @@ void TExcelBidFile::ExtractRange(const std::string& name, int type, const TSheet
                                                  nextRow)) {
         identifierColumn = nextColumn;
         identifierRow = nextRow;
+        ++identifierStep;
       } else {
         identifierStuck = true;
       }
@@ -145,7 +157,7 @@ void TExcelBidFile::ReadRowOrColumnField(TQVEventExcelBidField& field) {
           : FindWorksheetByName(workbook, field.GetIdentifierWorksheet().GetAsString());
   const TSheetWorksheet* valueSheet = FindWorksheetByName(workbook, field.GetValueWorksheet().GetAsString());
   ExtractRange(field.GetFieldName().GetAsString(), field.GetFieldTypeID().GetAsInteger(), identifierSheet,
-               field.GetIdentifierRange(), valueSheet, field.GetValueRange());
+               field.GetIdentifierRange(), valueSheet, field.GetValueRange(), nullptr);
 }
 
 void TExcelBidFile::ReadTableField(TQVEventExcelBidField& field) {
@@ -158,10 +170,11 @@ void TExcelBidFile::ReadTableField(TQVEventExcelBidField& field) {
   const TExcelCellRange identifiers = inverted ? TExcelCellRange{r.Left + 1, r.Top, r.Right, r.Top}
                                                : TExcelCellRange{r.Left, r.Top + 1, r.Left, r.Bottom};
   int column = headers.Left, row = headers.Top;
+  TIdentifierTexts identifierTexts;
   for (;;) {
     const TExcelCellRange values = inverted ? TExcelCellRange{column + 1, row, identifiers.Right, row}
                                             : TExcelCellRange{column, row + 1, column, identifiers.Bottom};
-    ExtractRange(CellText(sheet, column, row), 0, sheet, identifiers, sheet, values);
+    ExtractRange(CellText(sheet, column, row), 0, sheet, identifiers, sheet, values, &identifierTexts);
     // A header past the used area has no name and no values; all later ones read as it did.
     if (PastUsedArea(sheet, column, row)) return;
     int nextColumn = 0, nextRow = 0;

@@ -42,6 +42,8 @@ public:
   void AppendDocumentTo(const TXMLNode& parent);
 
 private:
+  // Raw and cleaned text of each step of an identifier run.
+  using TIdentifierTexts = std::vector<std::pair<std::string, std::string>>;
   struct TFieldEntry {
     TXMLNode Node;
     std::set<std::string> Identifiers;  // cleaned; "" for the cell without identifier
@@ -50,7 +52,7 @@ private:
   TFieldEntry& FieldElement(const std::string& name, int type);
   void ExtractRange(const std::string& name, int type, const TSheetWorksheet* identifierSheet,
                     const TExcelCellRange& identifierRange, const TSheetWorksheet* valueSheet,
-                    const TExcelCellRange& valueRange);
+                    const TExcelCellRange& valueRange, TIdentifierTexts* identifierTexts);
   void ReadRowOrColumnField(TQVEventExcelBidField& field);
   void ReadTableField(TQVEventExcelBidField& field);
   bool PastUsedArea(const TSheetWorksheet* sheet, int column, int row);
