@@ -3,6 +3,7 @@
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQVDataObjectRegistry.h"
 #include "client/core/UnitQVDateTime.h"
+#include "client/projects/UnitQVEventExcelBidFields.h"
 #include "platform/rtl/SysUtils.h"
 
 const TQVDataObjectClass TQVEventSetting::ClassInfo =
@@ -240,4 +241,5 @@ void RegisterProjectDataObjects() {
   RegisterDataObjectClass(TQVLot::ClassInfo);
   RegisterDataObjectClass(TQVLots::ClassInfo);
   RegisterEventAwardDataObjects();
+  RegisterEventExcelBidFieldDataObjects();
 }

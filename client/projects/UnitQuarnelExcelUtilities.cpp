@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "client/core/UnitModuleEntryPoints.h"
+#include "client/core/UnitQuarnelTranslationManager.h"
 
 std::string ColumnNumberToLetters(int column) {
   static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
@@ -43,7 +44,13 @@ int CellReferenceRow(const std::string& reference) {
   for (char ch : reference)
     if (ch >= '0' && ch <= '9') digits += ch;
   if (digits.empty()) return -1;
-  return StrToInt(digits);  // raises the conversion error beyond 32 bits
+  // A run too long for an integer is no row at all, never a wrapped number.
+  long long row = 0;
+  for (char ch : digits) {
+    row = row * 10 + (ch - '0');
+    if (row > INT_MAX) return -1;
+  }
+  return static_cast<int>(row);
 }
 
 std::string MakeCellReference(int column, int row) { return ColumnNumberToLetters(column) + IntToStr(row); }
@@ -69,7 +76,9 @@ bool GetCellText(TSheetWorkbook& workbook, const std::string& sheetName, int col
   text.clear();
   const TSheetWorksheet* sheet = FindWorksheetByName(workbook, sheetName);
   if (!sheet) return false;
-  text = sheet->RawText(column, row);
+  // Row or column 0 of a reference (which validation lets pass) lands before the sheet: a
+  // missing cell.
+  if (column >= 0 && row >= 0) text = sheet->RawText(column, row);
   return true;
 }
 
@@ -103,18 +112,33 @@ void ReadWorksheetAsCsvLines(const std::string& fileName, int sheetIndex, TStrin
   const int lastRow = sheet.LastRow();
   if (lastRow < 0) return;
   const int lastCol = sheet.LastCol();
+  // One far-out cell of a .xlsx would otherwise make billions of empty fields.
+  if ((static_cast<int64_t>(lastRow) + 1) * (static_cast<int64_t>(lastCol) + 1) > MaxCsvSheetCells)
+    throw ESheetError(Format(Translate("UnitQuarnelExcelUtilities", SErrorSheetTooLarge),
+                             {sheet.Name(), MakeCellReference(lastCol + 1, lastRow + 1)}));
   const char thousands = FormatSettings().ThousandSeparator;
+  const TSheetWorkbook& book = sheet.Workbook();
+  // The cells in row order, walked beside the positions: one pass, no search per position.
+  const auto& cells = sheet.Cells();
+  auto next = cells.begin();
+  std::string line;
   for (int row = 0; row <= lastRow; ++row) {
-    std::string line;
+    line.clear();
     for (int col = 0; col <= lastCol; ++col) {
+      while (next != cells.end() && next->first < std::make_pair(row, col)) ++next;
+      const TSheetCell* cell = next != cells.end() && next->first == std::make_pair(row, col) ? &next->second : nullptr;
       std::string text;
-      switch (sheet.CellType(col, row)) {
-        case sctInteger: text = IntToStr(sheet.AsInteger(col, row)); break;
-        case sctFloat:
-          text = sheet.FormattedText(col, row);
-          if (thousands != '\0') std::erase(text, thousands);
-          break;
-        default: text = sheet.RawText(col, row); break;
+      if (cell) {
+        switch (cell->Type) {
+          case sctInteger: text = IntToStr(static_cast<int64_t>(std::llround(cell->Number))); break;
+          case sctFloat:
+            text = FormatSheetNumber(cell->Number, book.Style(cell->Style).NumberFormat, book.Date1904());
+            if (thousands != '\0') std::erase(text, thousands);
+            break;
+          case sctText:
+          case sctError: text = cell->Text; break;
+          default: text = sheet.RawText(col, row); break;
+        }
       }
       line += ',';
       line += AnsiQuotedStr(text, '"');

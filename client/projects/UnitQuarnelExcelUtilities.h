@@ -6,6 +6,7 @@
 // Column and row arguments of the cell readers are zero-based; references and the numbers
 // derived from them are one-based.
 
+#include <cstdint>
 #include <string>
 
 #include "platform/rtl/Classes.h"
@@ -37,8 +38,14 @@ bool GetCellFloat(TSheetWorkbook& workbook, const std::string& sheetName, int co
 bool GetCellFloatByReference(TSheetWorkbook& workbook, const std::string& sheetName, const std::string& reference,
                              Extended& value);
 
+// The used area the line conversion reads at most: a full .xls sheet.
+inline constexpr int64_t MaxCsvSheetCells = int64_t{MaxSheetRows} * MaxSheetColumns;
+inline constexpr const char* SErrorSheetTooLarge =
+    "_CErrorSheetTooLarge|The worksheet \"%s\" is too large to import: its used area reaches cell %s.";
+
 // One line per row of the zero-based sheet, from row 0 and column 0 to the last used ones: every
-// field in double quotes with inner double quotes doubled.
+// field in double quotes with inner double quotes doubled. Raises ESheetError, with no lines,
+// for a used area beyond MaxCsvSheetCells.
 void ReadWorksheetAsCsvLines(const std::string& fileName, int sheetIndex, TStringList& lines);
 // The names of all sheets, in workbook order, hidden ones included, untrimmed.
 void GetWorksheetNames(const std::string& fileName, TStringList& names);

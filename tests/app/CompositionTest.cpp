@@ -188,6 +188,9 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   // The live-event document and its records.
   EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:liveevent2"), 0);
   EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:liveeventbidsubmission"), 0);
+  // The spreadsheet bids' field definitions and final workbooks.
+  EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:eventexcelbidfields"), 0);
+  EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:finalexcelbids"), 0);
   // The live-event poller and the main loop it runs on.
   EXPECT_NE(QuarnelLiveEvent(), nullptr);
   EXPECT_NE(InstalledMainLoop(), nullptr);

@@ -28,7 +28,8 @@ TEST(ExcelUtilities, ColumnLetters) {
 TEST(ExcelUtilities, ValidReferences) {
   const std::pair<const char*, bool> cases[] = {{"A1", true},    {"IV65536", true}, {"IW1", false},
                                                 {"A65537", false}, {"A", false},     {"12", true},
-                                                {"A0", true},    {" A1", true},     {"A99999999999", false}};
+                                                {"A0", true},    {" A1", true},     {"A99999999999", false},
+                                                {"A2147483648", false}, {"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA1", false}};
   for (const auto& [reference, valid] : cases) EXPECT_EQ(IsValidCellReference(reference), valid) << reference;
 }
 
@@ -113,4 +114,86 @@ TEST(ExcelUtilities, ShellReachesThemThroughEntryPoints) {
   SpreadsheetReadWorksheetAsCsvLines(FixturePath("reader.xls").string(), 0, lines);
   ASSERT_GE(lines.Count(), 3);
   EXPECT_EQ(lines[2], "\"Count\",\"42\",\"\",\"\"");
+}
+
+// Runs too long for an integer are invalid (-1), never a wrapped number that could look valid.
+TEST(ExcelUtilities, OverflowingRunsAreInvalid) {
+  const struct {
+    const char* Reference;
+    int Column, Row;
+  } cases[] = {
+      {"A2147483647", 1, 2147483647},
+      {"A2147483648", 1, -1},
+      {"A99999999999999999999", 1, -1},
+      {"FXSHRXW1", 2147483647, 1},   // the largest column that fits
+      {"FXSHRXX1", -1, 1},           // one past it
+      {"ZZZZZZZZZZZZZZZZZZZZZZ7", -1, 7},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CellReferenceColumn(c.Reference), c.Column) << c.Reference;
+    EXPECT_EQ(CellReferenceRow(c.Reference), c.Row) << c.Reference;
+    EXPECT_NO_THROW(IsValidCellReference(c.Reference));
+    EXPECT_FALSE(IsValidCellReference(c.Reference)) << c.Reference;
+  }
+}
+
+// References with row or column 0 pass validation but name no cell: they read as missing, not
+// as the cell at the other end of the sheet or a crash.
+TEST(ExcelUtilities, RowOrColumnZeroReadsAsMissingCell) {
+  TSheetWorkbook book;
+  book.Sheet(0).SetName("Bids");
+  book.Sheet(0).SetNumber(0, 0, 5);
+  for (const char* reference : {"A0", "12", "0", " A1", "A", ""}) {
+    std::string text = "stale";
+    EXPECT_TRUE(GetCellTextByReference(book, "Bids", reference, text)) << reference;
+    EXPECT_EQ(text, "") << reference;
+    Extended value = 0;
+    EXPECT_FALSE(GetCellFloatByReference(book, "Bids", reference, value)) << reference;
+  }
+  Extended value = 0;
+  EXPECT_TRUE(GetCellFloatByReference(book, "Bids", "A1", value));
+}
+
+// One far-out cell of a .xlsx makes a used area far beyond a .xls sheet: refused with a clear
+// error instead of billions of empty fields. A full .xls sheet still converts.
+TEST(ExcelUtilities, LineConversionRefusesHugeUsedArea) {
+  const struct {
+    const char* Name;
+    int Col, Row;
+    bool Refused;
+  } cases[] = {
+      {"far-corner.xlsx", 300, 1048575, true},
+      {"far-col.xlsx", 16383, 1500, true},
+      {"all-rows.xlsx", 0, MaxSheetRows - 1, false},
+      {"all-columns.xlsx", MaxSheetColumns - 1, 0, false},
+  };
+  for (const auto& c : cases) {
+    const auto file = ScratchFolder() / c.Name;
+    {
+      TSheetWorkbook book;
+      book.Sheet(0).SetName("Far");
+      book.Sheet(0).SetText(0, 0, "kept");
+      TSheetCell& far = book.Sheet(0).CellForWrite(c.Col, c.Row);
+      far.Type = sctText;
+      far.Text = "x";
+      book.SaveToFile(file.string());
+    }
+    TStringList lines;
+    lines.Add("old");
+    if (c.Refused) {
+      try {
+        ReadWorksheetAsCsvLines(file.string(), 0, lines);
+        ADD_FAILURE() << c.Name << " was converted";
+      } catch (const ESheetError& error) {
+        EXPECT_NE(std::string(error.what()).find("\"Far\" is too large"), std::string::npos) << error.what();
+      }
+      EXPECT_EQ(lines.Count(), 0) << c.Name;
+    } else {
+      ReadWorksheetAsCsvLines(file.string(), 0, lines);
+      ASSERT_EQ(lines.Count(), c.Row + 1) << c.Name;
+      EXPECT_EQ(lines[0].substr(0, 6), "\"kept\"");
+      const std::string& last = lines[c.Row];
+      EXPECT_EQ(last.substr(last.size() - 3), "\"x\"");
+    }
+  }
 }

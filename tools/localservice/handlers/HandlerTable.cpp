@@ -39,6 +39,8 @@ const std::vector<TServiceModule>& ServiceModules() {
       LiveEventsModule(),
       // The report manager's reports.
       ReportsModule(),
+      // Before the objects: it takes the data-object requests of spreadsheet bidding.
+      ExcelBidsModule(),
       CoreObjectsModule(),
   };
   return modules;

@@ -1,0 +1,280 @@
+#include "client/projects/UnitExcelBidFieldExtractor.h"
+
+#include <algorithm>
+
+#include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/core/UnitQVDataObjectRequests.h"
+#include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "client/projects/UnitQVEventExcelBidFields.h"
+#include "client/projects/UnitQuarnelExcelUtilities.h"
+#include "platform/os/Folders.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace {
+
+constexpr const char* ResultsText = "<qn:excelbidfieldresults xmlns:qn=\"quarnel-node-2.2\" />";
+constexpr const char* FileText = "<qn:file xmlns:qn=\"quarnel-node-2.2\" />";
+constexpr const char* MetadataText = "<qn:metadata xmlns:qn=\"quarnel-node-2.2\" />";
+
+// The raw text of a one-based cell; empty without a sheet or before the sheet's first cell.
+std::string CellText(const TSheetWorksheet* sheet, int column, int row) {
+  if (!sheet || column < 1 || row < 1) return {};
+  return sheet->RawText(column - 1, row - 1);
+}
+
+}  // namespace
+
+std::string CleanExcelBidName(const std::string& text) {
+  std::string cleaned = text;
+  std::replace(cleaned.begin(), cleaned.end(), '"', '\'');
+  return Trim(cleaned);
+}
+
+// ---- One file ---------------------------------------------------------------------------------
+
+TExcelBidFile::TExcelBidFile(TQVEventExcelBidFields& fields, std::string fileName, std::string id)
+    : FFields(fields), FFileName(std::move(fileName)), FID(std::move(id)) {}
+
+TSheetWorkbook& TExcelBidFile::GetWorkbook() {
+  if (!FWorkbook) {
+    auto workbook = std::make_unique<TSheetWorkbook>();
+    workbook->LoadFromFile(FFileName);
+    FWorkbook = std::move(workbook);
+  }
+  return *FWorkbook;
+}
+
+TXMLNode TExcelBidFile::GetDocument() { return Build({}); }
+
+void TExcelBidFile::AppendDocumentTo(const TXMLNode& parent) {
+  if (FDocument.IsEmpty())
+    Build(parent);
+  else
+    AppendNodeCopy(FDocument, parent, true);
+}
+
+TXMLNode TExcelBidFile::Build(const TXMLNode& parent) {
+  if (!FDocument.IsEmpty()) return FDocument;
+  FFieldElements.clear();
+  const TXMLNode document = parent.IsEmpty() ? LoadXML(FileText) : AppendElement(parent, "qn:file");
+  SetAttribute(document, "id", FID);
+  FDocument = document;
+  try {
+    TQVEventExcelBidFieldList& list = FFields.GetList();
+    for (int i = 0; i < list.Count(); ++i) {
+      TQVEventExcelBidField& field = list.GetItem(i);
+      if (field.GetSelectionTypeID().GetAsInteger() == ebstTable)
+        ReadTableField(field);
+      else
+        ReadRowOrColumnField(field);
+    }
+  } catch (...) {
+    if (!parent.IsEmpty()) document.Detach();
+    FDocument = TXMLNode();
+    FFieldElements.clear();
+    throw;
+  }
+  return FDocument;
+}
+
+// Past the used area nothing is left to read, and a walk never comes back (rows only grow,
+// and a column only shrinks when the row grows). The sheet's extent is computed once.
+bool TExcelBidFile::PastUsedArea(const TSheetWorksheet* sheet, int column, int row) {
+  if (!sheet) return true;
+  auto found = FUsedAreas.find(sheet);
+  if (found == FUsedAreas.end()) found = FUsedAreas.emplace(sheet, std::make_pair(sheet->LastCol(), sheet->LastRow())).first;
+  return row - 1 > found->second.second || column - 1 > found->second.first;
+}
+
+TExcelBidFile::TFieldEntry& TExcelBidFile::FieldElement(const std::string& name, int type) {
+  const std::string cleaned = CleanExcelBidName(name);
+  auto found = FFieldElements.find(cleaned);
+  if (found != FFieldElements.end()) return found->second;
+  TFieldEntry entry;
+  entry.Node = AppendElement(FDocument, "qn:field");
+  SetAttribute(entry.Node, "fieldname", cleaned);  // an empty name writes no attribute
+  SetAttribute(entry.Node, "fieldtype", IntToStr(type));
+  return FFieldElements.emplace(cleaned, std::move(entry)).first->second;
+}
+
+void TExcelBidFile::ExtractRange(const std::string& name, int type, const TSheetWorksheet* identifierSheet,
+                                 const TExcelCellRange& identifierRange, const TSheetWorksheet* valueSheet,
+                                 const TExcelCellRange& valueRange, TIdentifierTexts* identifierTexts) {
+  TFieldEntry& field = FieldElement(name, type);
+  size_t identifierStep = 0;
+  int identifierColumn = identifierRange.Left, identifierRow = identifierRange.Top;
+  int valueColumn = valueRange.Left, valueRow = valueRange.Top;
+  // An identifier that can no longer move repeats the same text: with the values past their
+  // sheet's cells nothing more can be recorded.
+  bool identifierStuck = identifierSheet == nullptr;
+  for (;;) {
+    // The identifier's raw and cleaned text, read once per step of a run the table's fields share.
+    std::pair<std::string, std::string> read;
+    const std::pair<std::string, std::string>* texts = &read;
+    if (identifierTexts && identifierStep < identifierTexts->size()) {
+      texts = &(*identifierTexts)[identifierStep];
+    } else {
+      read.first = CellText(identifierSheet, identifierColumn, identifierRow);
+      read.second = CleanExcelBidName(read.first);
+      if (identifierTexts) texts = &identifierTexts->emplace_back(std::move(read));
+    }
+    const std::string& identifier = texts->first;
+    const std::string value = CellText(valueSheet, valueColumn, valueRow);
+    if (!identifier.empty() || !value.empty()) {
+      const std::string& cleaned = texts->second;
+      if (field.Identifiers.insert(cleaned).second) {
+        const TXMLNode cell = AppendElement(field.Node, "qn:cell");
+        // Empty texts write no attribute.
+        if (!cleaned.empty()) cell.SetAttribute("identifier", cleaned);
+        if (!value.empty()) cell.SetAttribute("value", value);
+      }
+    }
+    if (PastUsedArea(valueSheet, valueColumn, valueRow) &&
+        (identifierStuck || PastUsedArea(identifierSheet, identifierColumn, identifierRow)))
+      return;
+    int nextColumn = 0, nextRow = 0;
+    if (!TQVEventExcelBidField::NextCellInRange(valueRange, valueColumn, valueRow, nextColumn, nextRow)) return;
+    valueColumn = nextColumn;
+    valueRow = nextRow;
+    if (identifierSheet) {
+      if (TQVEventExcelBidField::NextCellInRange(identifierRange, identifierColumn, identifierRow, nextColumn,
+                                                 nextRow)) {
+        identifierColumn = nextColumn;
+        identifierRow = nextRow;
+        ++identifierStep;
+      } else {
+        identifierStuck = true;
+      }
+    }
+  }
+}
+
+void TExcelBidFile::ReadRowOrColumnField(TQVEventExcelBidField& field) {
+  TSheetWorkbook& workbook = GetWorkbook();
+  const TSheetWorksheet* identifierSheet =
+      field.GetIdentifierStartCell().GetAsString().empty()
+          ? nullptr
+          : FindWorksheetByName(workbook, field.GetIdentifierWorksheet().GetAsString());
+  const TSheetWorksheet* valueSheet = FindWorksheetByName(workbook, field.GetValueWorksheet().GetAsString());
+  ExtractRange(field.GetFieldName().GetAsString(), field.GetFieldTypeID().GetAsInteger(), identifierSheet,
+               field.GetIdentifierRange(), valueSheet, field.GetValueRange(), nullptr);
+}
+
+void TExcelBidFile::ReadTableField(TQVEventExcelBidField& field) {
+  const TSheetWorksheet* sheet = FindWorksheetByName(GetWorkbook(), field.GetValueWorksheet().GetAsString());
+  const TExcelCellRange r = field.GetValueRange();
+  const bool inverted = field.GetIsInverted().GetAsBoolean();
+  // Without the corner cell: the header run names the fields, the identifier run the lines.
+  const TExcelCellRange headers = inverted ? TExcelCellRange{r.Left, r.Top + 1, r.Left, r.Bottom}
+                                           : TExcelCellRange{r.Left + 1, r.Top, r.Right, r.Top};
+  const TExcelCellRange identifiers = inverted ? TExcelCellRange{r.Left + 1, r.Top, r.Right, r.Top}
+                                               : TExcelCellRange{r.Left, r.Top + 1, r.Left, r.Bottom};
+  int column = headers.Left, row = headers.Top;
+  TIdentifierTexts identifierTexts;
+  for (;;) {
+    const TExcelCellRange values = inverted ? TExcelCellRange{column + 1, row, identifiers.Right, row}
+                                            : TExcelCellRange{column, row + 1, column, identifiers.Bottom};
+    ExtractRange(CellText(sheet, column, row), 0, sheet, identifiers, sheet, values, &identifierTexts);
+    // A header past the used area has no name and no values; all later ones read as it did.
+    if (PastUsedArea(sheet, column, row)) return;
+    int nextColumn = 0, nextRow = 0;
+    if (!TQVEventExcelBidField::NextCellInRange(headers, column, row, nextColumn, nextRow)) return;
+    column = nextColumn;
+    row = nextRow;
+  }
+}
+
+// ---- The set of files ---------------------------------------------------------------------------
+
+TExcelBidFieldExtractor::TExcelBidFieldExtractor(TQVEventExcelBidFields& fields) : FFields(fields) {}
+
+void TExcelBidFieldExtractor::AddFile(const std::string& fileName, const std::string& id) {
+  FFiles.emplace_back(id, std::make_unique<TExcelBidFile>(FFields, fileName, id));
+  FResults = TXMLNode();
+}
+
+TXMLNode TExcelBidFieldExtractor::GetResults() {
+  if (!FResults.IsEmpty()) return FResults;
+  const TXMLNode root = LoadXML(ResultsText);
+  for (auto& [id, file] : FFiles) file->AppendDocumentTo(root);
+  AppendNodeCopy(TExcelBidFileMetadataExtractor(root).GetMetadata(), root, true);
+  FResults = root;
+  return FResults;
+}
+
+// ---- Metadata -----------------------------------------------------------------------------------
+
+TXMLNode TExcelBidFileMetadataExtractor::GetMetadata() const {
+  const TXMLNode metadata = LoadXML(MetadataText);
+  struct TMetaField {
+    TXMLNode Node;
+    std::set<std::string> Identifiers;
+  };
+  std::vector<TMetaField> entries;
+  std::map<std::string, size_t> byName;  // named fields only: an unnamed one never matches
+  EnsureQnSelection(FRoot);
+  for (const TXMLNode& fileField : FRoot.SelectNodes("qn:file/qn:field")) {
+    const std::string name = CleanExcelBidName(GetAttribute(fileField, "fieldname"));
+    size_t index = 0;
+    const auto found = name.empty() ? byName.end() : byName.find(name);
+    if (found != byName.end()) {
+      index = found->second;
+    } else {
+      TMetaField entry{AppendElement(metadata, "qn:field"), {}};
+      SetAttribute(entry.Node, "fieldname", name);
+      SetAttribute(entry.Node, "fieldtype", GetAttribute(fileField, "fieldtype"));
+      index = entries.size();
+      entries.push_back(std::move(entry));
+      if (!name.empty()) byName.emplace(name, index);
+    }
+    TMetaField& entry = entries[index];
+    for (const TXMLNode& cell : fileField.SelectNodes("qn:cell")) {
+      const std::string identifier = CleanExcelBidName(GetAttribute(cell, "identifier"));
+      if (!entry.Identifiers.insert(identifier).second) continue;
+      SetAttribute(AppendElement(entry.Node, "qn:identifier"), "name", identifier);
+    }
+  }
+  return metadata;
+}
+
+// ---- From the service ---------------------------------------------------------------------------
+
+void TExcelBidFieldExtractorBrowser::GetFinalBidFieldResults(TQuarnelServer& server,
+                                                             const std::string& internalEventID, TXMLNode& results) {
+  results = TXMLNode();
+  const auto finalBids = TQVFinalExcelBids::Create();
+  finalBids->GetInternalEventID().SetAsString(internalEventID);
+  RequestDataObject(server, *finalBids);
+  TQVExcelBidList& bids = finalBids->GetList();
+  if (bids.Count() == 0) return;
+  const auto fields = TQVEventExcelBidFields::Create();
+  fields->GetInternalEventID().SetAsString(internalEventID);
+  RequestDataObject(server, *fields);
+
+  std::vector<std::string> downloaded;
+  const auto removeDownloads = [&downloaded] {
+    for (const std::string& path : downloaded) DeleteFile(path);
+  };
+  try {
+    for (int i = 0; i < bids.Count(); ++i) {
+      TQVExcelBid& bid = bids.GetItem(i);
+      // The service's name is reduced to a plain file name in the temporary folder.
+      const std::string path = GetUniqueTempFileName(bid.GetFileName().GetAsString());
+      downloaded.push_back(path);
+      DownloadToFile(server, bid.GetURL().GetAsString(), path);
+    }
+    TExcelBidFieldExtractor extractor(*fields);
+    for (int i = 0; i < bids.Count(); ++i)
+      extractor.AddFile(downloaded[static_cast<size_t>(i)], bids.GetItem(i).GetEventAttendeeID().GetAsString());
+    results = extractor.GetResults();
+  } catch (...) {
+    results = TXMLNode();
+    removeDownloads();
+    throw;
+  }
+  removeDownloads();
+}
+
+void TExcelBidFieldExtractorBrowser::GetFinalBidFieldResults(const std::string& internalEventID, TXMLNode& results) {
+  GetFinalBidFieldResults(*GQuarnelServer, internalEventID, results);
+}

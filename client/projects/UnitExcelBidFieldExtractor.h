@@ -1,0 +1,107 @@
+#pragma once
+// The extra fields of a project read out of its bidders' uploaded workbooks into one document
+// (qn:excelbidfieldresults: one qn:file per workbook, then a qn:metadata summary of every field
+// and identifier found), and the service side: the final workbooks downloaded, read and deleted.
+//
+// Names and identifiers are cleaned (double quotes become apostrophes, then trimmed) where they
+// are written and where they are looked up; lookups go through maps of the cleaned texts.
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/sheet/Workbook.h"
+#include "platform/xml/XmlDom.h"
+
+class TQVEventExcelBidFields;
+class TQVEventExcelBidField;
+class TQuarnelServer;
+struct TExcelCellRange;
+
+// A name or identifier as the results carry it.
+std::string CleanExcelBidName(const std::string& text);
+
+// One bidder's workbook read into a qn:file element.
+class TExcelBidFile {
+public:
+  // Stores the three; opens nothing yet. The fields are not owned.
+  TExcelBidFile(TQVEventExcelBidFields& fields, std::string fileName, std::string id);
+  TExcelBidFile(const TExcelBidFile&) = delete;
+  TExcelBidFile& operator=(const TExcelBidFile&) = delete;
+
+  const std::string& FileName() const { return FFileName; }
+  const std::string& ID() const { return FID; }
+  // Reads the file on first use; its read errors pass through.
+  TSheetWorkbook& GetWorkbook();
+  // Built on first use and kept.
+  TXMLNode GetDocument();
+  // Appends the qn:file element to parent: built there on first use (no copy of a large
+  // element), a copy when it was built before.
+  void AppendDocumentTo(const TXMLNode& parent);
+
+private:
+  // Raw and cleaned text of each step of an identifier run.
+  using TIdentifierTexts = std::vector<std::pair<std::string, std::string>>;
+  struct TFieldEntry {
+    TXMLNode Node;
+    std::set<std::string> Identifiers;  // cleaned; "" for the cell without identifier
+  };
+  TXMLNode Build(const TXMLNode& parent);
+  TFieldEntry& FieldElement(const std::string& name, int type);
+  void ExtractRange(const std::string& name, int type, const TSheetWorksheet* identifierSheet,
+                    const TExcelCellRange& identifierRange, const TSheetWorksheet* valueSheet,
+                    const TExcelCellRange& valueRange, TIdentifierTexts* identifierTexts);
+  void ReadRowOrColumnField(TQVEventExcelBidField& field);
+  void ReadTableField(TQVEventExcelBidField& field);
+  bool PastUsedArea(const TSheetWorksheet* sheet, int column, int row);
+
+  TQVEventExcelBidFields& FFields;
+  std::string FFileName;
+  std::string FID;
+  std::unique_ptr<TSheetWorkbook> FWorkbook;
+  TXMLNode FDocument;
+  std::map<std::string, TFieldEntry> FFieldElements;  // by cleaned name; "" for no name
+  std::map<const TSheetWorksheet*, std::pair<int, int>> FUsedAreas;  // last column and row
+};
+
+// A set of bid files and their combined result.
+class TExcelBidFieldExtractor {
+public:
+  explicit TExcelBidFieldExtractor(TQVEventExcelBidFields& fields);
+  TExcelBidFieldExtractor(const TExcelBidFieldExtractor&) = delete;
+  TExcelBidFieldExtractor& operator=(const TExcelBidFieldExtractor&) = delete;
+
+  // Adds the workbook under the bidder's id and drops the cached result.
+  void AddFile(const std::string& fileName, const std::string& id);
+  // The qn:excelbidfieldresults element, built on first use after the last AddFile.
+  TXMLNode GetResults();
+
+private:
+  TQVEventExcelBidFields& FFields;
+  std::vector<std::pair<std::string, std::unique_ptr<TExcelBidFile>>> FFiles;
+  TXMLNode FResults;
+};
+
+// The qn:metadata summary of a result: one qn:field per field name over all files (each file
+// field without a name adds its own), with one qn:identifier per distinct identifier.
+class TExcelBidFileMetadataExtractor {
+public:
+  explicit TExcelBidFileMetadataExtractor(TXMLNode resultRoot) : FRoot(std::move(resultRoot)) {}
+  TXMLNode GetMetadata() const;
+
+private:
+  TXMLNode FRoot;
+};
+
+class TExcelBidFieldExtractorBrowser {
+public:
+  // The fields of the project's final uploaded workbooks; a null node when it has none (nothing
+  // is downloaded then). Downloads go to free temporary paths named after the service's (made
+  // safe) file names and are deleted on every path out; errors of the service and of the
+  // workbook reader pass through.
+  static void GetFinalBidFieldResults(TQuarnelServer& server, const std::string& internalEventID, TXMLNode& results);
+  // The same on the global session.
+  static void GetFinalBidFieldResults(const std::string& internalEventID, TXMLNode& results);
+};
