@@ -339,7 +339,11 @@ void SetFpuExceptionMasking(bool leave) {
   std::unique_lock<TWriteCriticalSection> lock;
   if (GFpuLock) lock = std::unique_lock<TWriteCriticalSection>(*GFpuLock);
   if (!leave) {
-    if (GFpuMaskCount++ == 0) SetFpuControlWord(0x133F);
+    if (GFpuMaskCount++ == 0) {
+      // Restore what was in force before, not a word saved at start (zero where no start ran).
+      GSavedFpuControlWord = CurrentFpuControlWord();
+      SetFpuControlWord(0x133F);
+    }
   } else if (GFpuMaskCount > 0) {
     // An unmatched leave is ignored rather than counted below zero.
     if (--GFpuMaskCount == 0) SetFpuControlWord(GSavedFpuControlWord);

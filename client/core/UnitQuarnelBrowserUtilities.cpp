@@ -112,15 +112,6 @@ std::string NewGUIDText() {
   return text;
 }
 
-uint32_t CurrentFpuControlWord() {
-#if defined(__x86_64__) || defined(__i386__)
-  fpu_control_t word = 0;
-  _FPU_GETCW(word);
-  return static_cast<uint32_t>(word);
-#else
-  return 0;
-#endif
-}
 
 // A per-user settings file that exists: its root, or nothing after keeping an unreadable file
 // aside and telling the user. Without a packet key the file is not at fault, so that error
@@ -143,6 +134,16 @@ TXMLNode LoadSettingsFileOrKeepAside(const std::string& path) {
 TXMLNode EmptySettingsDocument() { return LoadDataXml(QuarnelEmptySettingsXml); }
 
 }  // namespace
+
+uint32_t CurrentFpuControlWord() {
+#if defined(__x86_64__) || defined(__i386__)
+  fpu_control_t word = 0;
+  _FPU_GETCW(word);
+  return static_cast<uint32_t>(word);
+#else
+  return 0;
+#endif
+}
 
 // ---- Notices ---------------------------------------------------------------------------------------
 

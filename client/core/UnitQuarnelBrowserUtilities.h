@@ -94,6 +94,7 @@ extern double GBrowserVersion;       // the browser engine's major.minor
 extern std::unique_ptr<TWriteCriticalSection> GFpuLock;
 extern int GFpuMaskCount;
 extern uint32_t GSavedFpuControlWord;
+uint32_t CurrentFpuControlWord();
 
 // Root elements of the definition documents.
 extern TXMLNode GXslDefinitions;

@@ -277,7 +277,7 @@ TEST(BrowserOutputTest, NestedMaskingRestoresTheControlWordAtTheOutermostLeave) 
   const uint32_t start = current();
   const uint32_t savedWord = GSavedFpuControlWord;
   const int savedCount = GFpuMaskCount;
-  GSavedFpuControlWord = start;
+  GSavedFpuControlWord = 0;  // as without a start-up: the word in force before comes back
   GFpuMaskCount = 0;
   SetFpuExceptionMasking(false);
   EXPECT_EQ(current() & 0xFFFF, Masked);
