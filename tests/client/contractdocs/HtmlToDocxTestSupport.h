@@ -41,6 +41,52 @@ inline std::vector<std::string> ContentLines(const TDocxInternalFile& part) {
 
 inline std::string ContentText(const TDocxInternalFile& part) { return Joined(ContentLines(part)); }
 
+// The lines as one text without line ends.
+inline std::string Compact(const std::string& joined) {
+  std::string text;
+  for (char c : joined)
+    if (c != '\n') text += c;
+  return text;
+}
+
+inline std::string TextRun(const std::string& text, const std::string& properties = {}) {
+  return "<w:r>" + (properties.empty() ? "" : "<w:rPr>" + properties + "</w:rPr>") +
+         "<w:t xml:space=\"preserve\">" + text + "</w:t></w:r>";
+}
+
+// Each paragraph of a compact part in order, summed up as "n<numId>.<ilvl>" for numbering,
+// "i<left>" for indentation, "jc<value>" for alignment, then its texts, "[br]" and "[page]" for
+// breaks and "{PAGE}" (the field's first word) for fields, separated by blanks.
+inline std::vector<std::string> ParagraphSummaries(const std::string& compact) {
+  static const std::regex paragraph("<w:p>(.*?)</w:p>");
+  static const std::regex item(
+      "<w:numId w:val=\"(\\d+)\"/>|<w:ilvl w:val=\"(\\d+)\"/>|<w:ind w:left=\"(-?\\d+)\"|<w:jc "
+      "w:val=\"(\\w+)\"/>|<w:t xml:space=\"preserve\">([^<]*)</w:t>|(<w:br/>)|(<w:br "
+      "w:type=\"page\"/>)|<w:fldSimple w:instr=\"(\\w+)");
+  std::vector<std::string> summaries;
+  for (std::sregex_iterator p(compact.begin(), compact.end(), paragraph), end; p != end; ++p) {
+    const std::string body = (*p)[1];
+    std::string numId, level, words;
+    bool inField = false;
+    const auto add = [&words](const std::string& word) { words += (words.empty() ? "" : " ") + word; };
+    for (std::sregex_iterator m(body.begin(), body.end(), item); m != end; ++m) {
+      const std::smatch& match = *m;
+      if (match[1].matched) numId = match[1];
+      else if (match[2].matched) level = match[2];
+      else if (match[3].matched) add("i" + match[3].str());
+      else if (match[4].matched) add("jc" + match[4].str());
+      else if (match[5].matched && !inField) add(match[5]);
+      else if (match[6].matched) add("[br]");
+      else if (match[7].matched) add("[page]");
+      else if (match[8].matched) add("{" + match[8].str() + "}");
+      inField = match[8].matched || (inField && !match[5].matched);
+    }
+    if (!numId.empty()) words = "n" + numId + "." + level + (words.empty() ? "" : " " + words);
+    summaries.push_back(words);
+  }
+  return summaries;
+}
+
 class HtmlToDocxFixture : public ::testing::Test {
 protected:
   static void SetUpTestSuite() { RegisterAllHtmlNodeClasses(); }
@@ -49,6 +95,8 @@ protected:
     Converter.ConvertHtml(html);
     return ContentText(Converter.GetDocxFile().DocumentFile);
   }
+  std::string CompactBody(const std::string& html) { return Compact(Body(html)); }
+  std::vector<std::string> Paragraphs(const std::string& html) { return ParagraphSummaries(CompactBody(html)); }
   std::string Numbering() { return Joined(InnerLines(Converter.GetDocxFile().NumberingFile)); }
   THtmlToDocxConverter Converter;
 };
