@@ -26,14 +26,27 @@ bool IsDropped(const xmlNode* node) {
   return node->type == XML_COMMENT_NODE || node->type == XML_PI_NODE || node->type == XML_DTD_NODE;
 }
 
-void RemoveDropped(xmlNode* parent) {
+// The converter passes th through as text, which would leave a page's header row without
+// cells: a header cell becomes a cell with bold content.
+void MakeHeaderCell(xmlNode* cell) {
+  xmlNodeSetName(cell, reinterpret_cast<const xmlChar*>("td"));
+  xmlNode* bold = xmlNewDocNode(cell->doc, nullptr, reinterpret_cast<const xmlChar*>("b"), nullptr);
+  while (xmlNode* child = cell->children) {
+    xmlUnlinkNode(child);
+    xmlAddChild(bold, child);
+  }
+  xmlAddChild(cell, bold);
+}
+
+void Clean(xmlNode* parent) {
   for (xmlNode* child = parent->children; child;) {
     xmlNode* next = child->next;
     if (IsDropped(child)) {
       xmlUnlinkNode(child);
       xmlFreeNode(child);
     } else if (child->type == XML_ELEMENT_NODE) {
-      RemoveDropped(child);
+      Clean(child);
+      if (IsNamed(child, "th")) MakeHeaderCell(child);
     }
     child = next;
   }
@@ -65,7 +78,7 @@ std::string PageHtmlToXhtml(const std::string& html) {
   if (!document) return {};
   xmlNode* root = xmlDocGetRootElement(document.get());
   if (!root) return {};
-  RemoveDropped(root);
+  Clean(root);
   xmlNode* body = FindBody(root);
   xmlNode* content = body ? body : root;
   // Serialised as XML, not HTML, so that empty elements close and the converter's reader sees

@@ -15,6 +15,6 @@ bool HasWordDocumentExporter();
 const TWordDocumentExporter& WordDocumentExporter();
 
 // The content of the page's body as well-formed XHTML without the head, scripts, styles and
-// images (the Word package carries no media). HTML without a body gives its content outside
-// the head.
+// images (the Word package carries no media), header cells (th) as cells (td) with bold content.
+// HTML without a body gives its content outside the head.
 std::string PageHtmlToXhtml(const std::string& html);

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/os/Process.h"
 #include "tests/client/contractdocs/HtmlToDocxTestSupport.h"
 
 namespace {
@@ -167,29 +166,6 @@ TEST_F(ContractHtmlToDocx, HeadersAndFootersForTheFirstPageShownOrSuppressed) {
       EXPECT_NE(document.find("<w:" + element + " w:type=\"first\" r:id=\"" + relationshipId(1) + "\"/>"), std::string::npos) << document;
       EXPECT_NE(document.find("<w:titlePg/>"), std::string::npos);
     }
-}
-
-// ---- Read back by python-docx -------------------------------------------------------------------
-
-Strings PythonDocxFacts(const std::filesystem::path& file) {
-  const std::filesystem::path output = file.string() + ".facts";
-  std::filesystem::remove(output);
-  TProcess process;
-  TProcessOptions options;
-  options.NullInput = true;
-  options.OutputFile = output.string();
-  const bool started = process.Start(
-      {"/usr/bin/python3", std::string(QUARNEL_SOURCE_DIR) + "/tests/client/contractdocs/read_docx.py", file.string()}, options);
-  EXPECT_TRUE(started) << process.Error();
-  const int status = started ? process.WaitFor() : -1;
-  std::ifstream in(output);
-  Strings lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  std::string all;
-  for (const auto& line : lines) all += line + "\n";
-  EXPECT_EQ(status, 0) << all;
-  std::filesystem::remove(output);
-  return lines;
 }
 
 TEST_F(ContractHtmlToDocx, AConvertedContractOpensInPythonDocx) {

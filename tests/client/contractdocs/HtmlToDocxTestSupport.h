@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "client/contractdocs/UnitHtmlToDocx.h"
 #include "client/contractdocs/UnitHtmlToDocxContract.h"
+#include "platform/os/Process.h"
 #include "tests/client/contractdocs/DocxTestSupport.h"
 
 namespace docx_test {
@@ -85,6 +88,28 @@ inline std::vector<std::string> ParagraphSummaries(const std::string& compact) {
     summaries.push_back(words);
   }
   return summaries;
+}
+
+// The facts read_docx.py prints about a saved document, one a line.
+inline std::vector<std::string> PythonDocxFacts(const std::filesystem::path& file) {
+  const std::filesystem::path output = file.string() + ".facts";
+  std::filesystem::remove(output);
+  TProcess process;
+  TProcessOptions options;
+  options.NullInput = true;
+  options.OutputFile = output.string();
+  const bool started = process.Start(
+      {"/usr/bin/python3", std::string(QUARNEL_SOURCE_DIR) + "/tests/client/contractdocs/read_docx.py", file.string()}, options);
+  EXPECT_TRUE(started) << process.Error();
+  const int status = started ? process.WaitFor() : -1;
+  std::ifstream in(output);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::string all;
+  for (const auto& line : lines) all += line + "\n";
+  EXPECT_EQ(status, 0) << all;
+  std::filesystem::remove(output);
+  return lines;
 }
 
 class HtmlToDocxFixture : public ::testing::Test {

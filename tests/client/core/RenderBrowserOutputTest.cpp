@@ -175,7 +175,7 @@ TEST_F(BrowserOutputPageTest, APageBecomesAWordDocumentForTheDefaultProgram) {
   ShowHtmlInBrowser(FBrowser,
                     "<html><head><title>Bids</title><style>p{color:red}</style><script>var head=1;</script></head>"
                     "<body><h1>Lot&nbsp;1 &amp; caf\xc3\xa9</h1><img src=\"x.png\"><script>document.write('no')</script>"
-                    "<table><tr><td>a<br>b</td></tr></table><ul><li>one<li>two</ul><!-- note --></body></html>",
+                    "<table><tr><th>h</th></tr><tr><td>a<br>b</td></tr></table><ul><li>one<li>two</ul><!-- note --></body></html>",
                     "", false);
   std::string written;
   std::string writtenTo;
@@ -191,7 +191,7 @@ TEST_F(BrowserOutputPageTest, APageBecomesAWordDocumentForTheDefaultProgram) {
   });
   ExportBrowserToWord(FBrowser);
   EXPECT_EQ(written,
-            "<h1>Lot\xc2\xa0" "1 &amp; caf\xc3\xa9</h1><table><tr><td>a<br/>b</td></tr></table><ul><li>one</li><li>two</li></ul>");
+            "<h1>Lot\xc2\xa0" "1 &amp; caf\xc3\xa9</h1><table><tr><td><b>h</b></td></tr><tr><td>a<br/>b</td></tr></table><ul><li>one</li><li>two</li></ul>");
   EXPECT_EQ(opened, writtenTo);
   EXPECT_EQ(ExtractFilePath(opened), GetTempFolder());
   EXPECT_EQ(ExtractFileExt(opened), ".docx");
