@@ -37,7 +37,8 @@ void THtmlNodeToDocxObjectDivContractClauseContent::CreateDocxObject() {
   Numbered = Xml().GetAttribute("numbered") == "1";
   if (Numbered) {
     auto* paragraph = NewParagraph<TDocxDocumentListParagraph>();
-    paragraph->SetNumberID(FindNumber()->GetNumberID());
+    Number = FindNumber();
+    paragraph->SetNumberID(Number->GetNumberID());
     paragraph->SetLevel(GetDepth());
     DocxObject = paragraph;
     return;
@@ -87,9 +88,8 @@ void THtmlNodeToDocxObjectDivContractClauseContentParagraph::CreateDocxObject() 
   }
   TDocxDocumentParagraph* paragraph = NewParagraph();
   if (clause->Numbered) {
-    const TDocxNumber* number =
-        Reader.DocxFile->NumberingFile.Numbering().FindNumber(clause->GetDocxListParagraph()->GetNumberID());
-    SetLeftIndent(*paragraph, LevelLeftIndent(number, clause->GetDepth()));
+    // The instance behind the clause paragraph's w:numId.
+    SetLeftIndent(*paragraph, LevelLeftIndent(clause->Number, clause->GetDepth()));
   } else if (clause->Indented) {
     SetLeftIndent(*paragraph, DocxParagraphLeftIndent(*clause->GetDocxParagraph()));
   }

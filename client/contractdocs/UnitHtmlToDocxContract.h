@@ -30,6 +30,8 @@ public:
   bool Indented = false;
   bool Numbered = false;
   bool FirstChildDone = false;
+  // The numbering instance of a numbered clause.
+  TDocxNumber* Number = nullptr;
 
 private:
   // The number of the nearest restart before this clause in its block or the blocks around
