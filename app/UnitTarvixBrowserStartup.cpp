@@ -31,6 +31,10 @@
 #include "client/documents/ui/UnitFormLibraryDocuments.h"
 #include "client/contractdocs/UnitQVContractDocumentCreation.h"
 #include "client/contractdocs/UnitQVTextStyle.h"
+#include "client/contractdocs/UnitDocxPageExport.h"
+#include "client/contractdocs/UnitHtmlToDocx.h"
+#include "client/contractdocs/UnitHtmlToDocxContract.h"
+#include "client/core/UnitWordDocumentExporter.h"
 #include "client/documents/ui/UnitFormSendEmail.h"
 #include "client/liveauction/UnitQVLiveEvent.h"
 #include "client/liveauction/UnitQuarnelLiveEvent.h"
@@ -117,6 +121,10 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
     options.DataObjectRegistrations.push_back(RegisterCompanyDataObjects);
     options.DataObjectRegistrations.push_back(RegisterLiveEventDataObjects);
     SetHtmlToPlainText(DocumentsHtmlToPlainText);
+    // The Word conversion's node classes, the generic ones first, and the page export to Word.
+    RegisterHtmlToDocxNodeClasses();
+    RegisterContractHtmlNodeClasses();
+    SetWordDocumentExporter(SaveXhtmlAsDocx);
     options.ShellLanguageCallbacks.RefreshAllForms = RefreshAllQuarnelForms;
     options.ShellLanguageCallbacks.ShowHourglass = [] { QApplication::setOverrideCursor(Qt::WaitCursor); };
     options.ShellLanguageCallbacks.RestoreCursor = [] { QApplication::restoreOverrideCursor(); };

@@ -16,6 +16,7 @@
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelSessionHelpers.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
+#include "client/core/UnitWordDocumentExporter.h"
 #include "platform/browser/BrowserUrls.h"
 #include "platform/os/Folders.h"
 #include "platform/os/Process.h"
@@ -233,18 +234,15 @@ std::string OpenBrowserPageInDefaultProgram(IWebBrowser& browser) {
   return path;
 }
 
-void ExportBrowserToWord(IWebBrowser&) {
-  throw EExportNotAvailable(Format(Text(SErrorExportNotAvailable), {std::string("Word")}));
-}
-
 namespace {
 
-// A new, exclusively created .xlsx name of the temporary folder for the workbook.
-std::string NewWorkbookFileName(IWebBrowser& browser) {
+// A new, exclusively created (empty) file of the temporary folder named after the page title
+// with the extension, for the document that is written over it.
+std::string NewExportFileName(IWebBrowser& browser, const char* extension) {
   std::string title = Trim(browser.LocationName());
   std::replace(title.begin(), title.end(), '/', '-');
   std::replace(title.begin(), title.end(), '\\', '-');
-  const std::string name = (title.empty() ? std::string("page") : SafeFileName(title)) + ".xlsx";
+  const std::string name = (title.empty() ? std::string("page") : SafeFileName(title)) + extension;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string path = GetUniqueTempFileName(name);
     if (WriteNewFile(path, "")) return path;
@@ -252,8 +250,41 @@ std::string NewWorkbookFileName(IWebBrowser& browser) {
   throw EInOutError(Format(SFCreateError, {GetTempFolder() + name, std::string(std::strerror(EEXIST))}));
 }
 
+// A failed step of an office export: what went wrong and the program's help text.
+[[noreturn]] void RaiseExportStep(const char* message, const char* help, const std::exception& error) {
+  throw EQuarnelError(Format(Text(message), {std::string(error.what()), Text(help)}));
+}
+
+[[noreturn]] void RaiseWordStep(const char* message, const std::exception& error) {
+  RaiseExportStep(message, SWordErrorHelp, error);
+}
+
+}  // namespace
+
+void ExportBrowserToWord(IWebBrowser& browser) {
+  const TWordDocumentExporter& exporter = WordDocumentExporter();
+  if (!exporter) throw EExportNotAvailable(Format(Text(SErrorExportNotAvailable), {std::string("Word")}));
+  std::string path;
+  try {
+    path = NewExportFileName(browser, ".docx");
+  } catch (const std::exception& e) {
+    RaiseWordStep(SErrorCannotCreateWordDocument, e);
+  }
+  try {
+    exporter(PageHtmlToXhtml(browser.GetDocumentHTML()), path);
+  } catch (const std::exception& e) {
+    std::remove(path.c_str());
+    RaiseWordStep(SErrorCannotPasteWord, e);
+  }
+  std::string error;
+  if (!OpenWithDefaultProgram(path, error))
+    throw EQuarnelError(Format(Text(SErrorCannotOpenDefaultProgram), {path, error}));
+}
+
+namespace {
+
 [[noreturn]] void RaiseExcelStep(const char* message, const std::exception& error) {
-  throw EQuarnelError(Format(Text(message), {std::string(error.what()), Text(SExcelErrorHelp)}));
+  RaiseExportStep(message, SExcelErrorHelp, error);
 }
 
 }  // namespace
@@ -262,7 +293,7 @@ void ExportBrowserToExcel(IWebBrowser& browser) {
   TSheetWorkbook workbook;
   std::string path;
   try {
-    path = NewWorkbookFileName(browser);
+    path = NewExportFileName(browser, ".xlsx");
   } catch (const std::exception& e) {
     RaiseExcelStep(SErrorCannotCreateExcelWorkbook, e);
   }
@@ -289,7 +320,7 @@ void ExportBrowsersToExcelSheets(const std::vector<IWebBrowser*>& browsers, cons
       sheet.SetName(sheetNames[i]);
       HtmlToWorksheet(browsers[i]->GetDocumentHTML(), sheet);
     }
-    path = NewWorkbookFileName(*browsers.front());
+    path = NewExportFileName(*browsers.front(), ".xlsx");
     workbook.SaveToFile(path);
     saved = true;
     std::string error;

@@ -29,6 +29,16 @@ inline constexpr const char* SErrorCannotOpenDefaultProgram =
     "_CErrorCannotOpenDefaultProgram|The file \"%s\" could not be opened with the default "
     "program:\r\n\r\n%s";
 
+inline constexpr const char* SWordErrorHelp =
+    "_CExcelErrorHelp|Please make sure Word is properly installed and that your system "
+    "administrator has granted permission to automate Excel.";
+inline constexpr const char* SErrorCannotCreateWordDocument =
+    "_CErrorCannotCreateWordDocument|The following error occurred while attempting to create a new "
+    "Word document:\r\n\r\n%s\r\n\r\n%s";
+inline constexpr const char* SErrorCannotPasteWord =
+    "_CErrorCannotPasteWord|The following error occurred while attempting to paste the page into "
+    "Word:\r\n\r\n%s\r\n\r\n%s";
+
 inline constexpr const char* SExcelErrorHelp =
     "_CExcelErrorHelp|Please make sure Excel is properly installed and that your system "
     "administrator has granted permission to automate Excel.";
@@ -104,8 +114,9 @@ std::string SaveBrowserPageAsHtml(IWebBrowser& browser);
 // SaveBrowserPageAsHtml, then the file opened with the default program; a program that cannot
 // be started raises SErrorCannotOpenDefaultProgram.
 std::string OpenBrowserPageInDefaultProgram(IWebBrowser& browser);
-// Copying a page into a Word document comes with the document writer; until then it raises
-// EExportNotAvailable.
+// The page's body (PageHtmlToXhtml) written by the installed Word exporter into a .docx of the
+// temporary folder named after the page title, created exclusively, which opens in the default
+// program. EExportNotAvailable without an exporter; the messages below for the other failures.
 void ExportBrowserToWord(IWebBrowser& browser);
 // The page (or each page, one sheet per browser with its given name) converted into a .xlsx
 // workbook of the temporary folder, which opens in the default program: a row per table row, a

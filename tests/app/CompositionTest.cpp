@@ -18,6 +18,8 @@
 //   SetSpreadsheetEntryPoints              the projects module            InstallExcelUtilitiesEntryPoints
 //   SetAdminCommandEntryPoints             audit log, permission editor   InstallAdminCommandEntryPoints
 //   SetHtmlToPlainText                     the documents module           TTarvixBrowserStartup
+//   RegisterHtmlNodeClass                  the Word conversion's nodes    TTarvixBrowserStartup
+//   SetWordDocumentExporter                SaveXhtmlAsDocx                TTarvixBrowserStartup
 //   SetExternalLinkFormFactory             TFormExternalLink              InstallExternalLinkForm
 //   SetLibraryDocumentTemplatesFormFactory TFormLibraryDocumentTemplates  InstallLibraryDocumentTemplatesForm
 //   SetLibraryItemEditors                  document editor, composer,     the default (none set)
@@ -50,7 +52,10 @@
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "GLOBAL/Streams.h"
 #include "app/UnitTarvixBrowserStartup.h"
+#include "client/contractdocs/UnitDocxPageExport.h"
+#include "client/contractdocs/UnitHtmlToDocx.h"
 #include "client/core/UnitCompanyPickerEntryPoint.h"
+#include "client/core/UnitWordDocumentExporter.h"
 #include "client/core/UnitModuleEntryPoints.h"
 #include "client/core/UnitQVDataObjectRegistry.h"
 #include "client/core/UnitQVDataObject.h"
@@ -182,6 +187,15 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   EXPECT_TRUE(static_cast<bool>(GetAdminCommandEntryPoints().AuditLogSearch));
   EXPECT_TRUE(static_cast<bool>(GetAdminCommandEntryPoints().EditPermissionRoles));
   EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:auditlogsearch"), 0);
+  // The Word conversion's node classes, the contract ones after the generic ones, and the
+  // page export to Word through the contract documents' converter.
+  EXPECT_EQ(HtmlNodeToDocxObjectFactory().Keys().IndexOf("p"), 0);
+  EXPECT_EQ(HtmlNodeToDocxObjectFactory().Keys().IndexOf("div.contractclause"), 14);
+  {
+    using TSave = void (*)(const std::string&, const std::string&);
+    const TSave* exporter = WordDocumentExporter().target<TSave>();
+    EXPECT_TRUE(exporter != nullptr && *exporter == &SaveXhtmlAsDocx);
+  }
   // The contract documents' data objects.
   EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:contractclauselibrary"), 0);
   EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:textstyles"), 0);

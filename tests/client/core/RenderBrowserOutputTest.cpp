@@ -16,6 +16,7 @@
 
 #include "client/core/UnitQuarnelBrowserOutput.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "client/core/UnitWordDocumentExporter.h"
 #include "platform/browser/BrowserUrls.h"
 #include "platform/browser/HeadlessBrowser.h"
 #include "platform/os/Folders.h"
@@ -170,7 +171,63 @@ TEST_F(BrowserOutputPageTest, APageIsSavedAsHtmlForTheDefaultProgram) {
   }
 }
 
-TEST_F(BrowserOutputPageTest, CopyingIntoWordIsNotAvailableYet) {
+TEST_F(BrowserOutputPageTest, APageBecomesAWordDocumentForTheDefaultProgram) {
+  ShowHtmlInBrowser(FBrowser,
+                    "<html><head><title>Bids</title><style>p{color:red}</style><script>var head=1;</script></head>"
+                    "<body><h1>Lot&nbsp;1 &amp; caf\xc3\xa9</h1><img src=\"x.png\"><script>document.write('no')</script>"
+                    "<table><tr><th>h</th></tr><tr><td>a<br>b</td></tr></table><ul><li>one<li>two</ul><!-- note --></body></html>",
+                    "", false);
+  std::string written;
+  std::string writtenTo;
+  SetWordDocumentExporter([&](const std::string& xhtml, const std::string& fileName) {
+    written = xhtml;
+    writtenTo = fileName;
+    std::ofstream(fileName, std::ios::trunc) << "docx";
+  });
+  std::string opened;
+  SetDefaultProgramOpener([&](const std::string& path, std::string&) {
+    opened = path;
+    return true;
+  });
+  ExportBrowserToWord(FBrowser);
+  EXPECT_EQ(written,
+            "<h1>Lot\xc2\xa0" "1 &amp; caf\xc3\xa9</h1><table><tr><td><b>h</b></td></tr><tr><td>a<br/>b</td></tr></table><ul><li>one</li><li>two</li></ul>");
+  EXPECT_EQ(opened, writtenTo);
+  EXPECT_EQ(ExtractFilePath(opened), GetTempFolder());
+  EXPECT_EQ(ExtractFileExt(opened), ".docx");
+  EXPECT_EQ(ReadFile(opened), "docx");
+
+  // A second export gets a file of its own; a failed conversion leaves no file; a program that
+  // cannot start gives the open-failure message.
+  SetDefaultProgramOpener([](const std::string&, std::string& error) {
+    error = "no program";
+    return false;
+  });
+  try {
+    ExportBrowserToWord(FBrowser);
+    ADD_FAILURE() << "opened";
+  } catch (const EQuarnelError& e) {
+    EXPECT_TRUE(Contains(e.what(), "could not be opened with the default program")) << e.what();
+  }
+  EXPECT_NE(writtenTo, opened);
+  std::filesystem::remove(writtenTo);
+  SetWordDocumentExporter([&](const std::string&, const std::string& fileName) {
+    writtenTo = fileName;
+    throw EQuarnelError("too deep");
+  });
+  try {
+    ExportBrowserToWord(FBrowser);
+    ADD_FAILURE() << "exported";
+  } catch (const EQuarnelError& e) {
+    EXPECT_TRUE(Contains(e.what(), "paste the page into Word")) << e.what();
+    EXPECT_TRUE(Contains(e.what(), "too deep")) << e.what();
+  }
+  EXPECT_FALSE(std::filesystem::exists(writtenTo));
+  std::filesystem::remove(opened);
+  SetWordDocumentExporter({});
+}
+
+TEST_F(BrowserOutputPageTest, CopyingIntoWordIsNotAvailableWithoutTheWriter) {
   ShowHtmlInBrowser(FBrowser, "<html><body>x</body></html>", "", false);
   try {
     ExportBrowserToWord(FBrowser);

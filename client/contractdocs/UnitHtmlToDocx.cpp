@@ -1,0 +1,464 @@
+#include "client/contractdocs/UnitHtmlToDocx.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/rtl/SysUtils.h"
+
+// ---- Inline CSS ---------------------------------------------------------------------------------
+
+namespace {
+
+bool IsKeptStyleChar(char c) {
+  return c == ' ' || c == '-' || c == ':' || c == ';' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+         (c >= 'A' && c <= 'Z');
+}
+
+void ReplaceAllRepeatedly(std::string& text, const std::string& what, const std::string& with) {
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at)) text.replace(at, what.size(), with);
+}
+
+std::string TrimBlanks(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+int ReadPadding(const std::string& normalised, const char* name) {
+  std::string value = THtmlNodeStyleReader::GetPropertyValue(normalised, name);
+  if (value.size() >= 2 && LowerCase(value.substr(value.size() - 2)) == "px") value.resize(value.size() - 2);
+  return StrToIntDef(value, 0) * 10;
+}
+
+}  // namespace
+
+std::string THtmlNodeStyleReader::Normalise(const std::string& styleText) {
+  std::string text = ";" + LowerCase(styleText) + ";";
+  for (char& c : text)
+    if (!IsKeptStyleChar(c)) c = ' ';
+  ReplaceAllRepeatedly(text, " ;", ";");
+  ReplaceAllRepeatedly(text, "; ", ";");
+  ReplaceAllRepeatedly(text, " :", ":");
+  ReplaceAllRepeatedly(text, ": ", ":");
+  return text;
+}
+
+std::string THtmlNodeStyleReader::GetPropertyValue(const std::string& normalised, const std::string& name) {
+  const std::string marker = ";" + LowerCase(name) + ":";
+  const size_t at = normalised.find(marker);
+  if (at == std::string::npos) return {};
+  const size_t start = at + marker.size();
+  const size_t end = normalised.find(';', start);
+  return TrimBlanks(normalised.substr(start, end == std::string::npos ? std::string::npos : end - start));
+}
+
+void THtmlNodeStyleReader::Parse(const std::string& styleText) {
+  *this = THtmlNodeStyleReader();
+  if (styleText.empty()) return;
+  const std::string css = Normalise(styleText);
+  const auto value = [&css](const char* name) { return GetPropertyValue(css, name); };
+
+  const std::string fontStyle = value("font-style");
+  if (fontStyle == "italic") FontStylesOn |= DocxFontStyleBit(dfsItalic);
+  else if (fontStyle == "normal") FontStylesOff |= DocxFontStyleBit(dfsItalic);
+  const std::string fontWeight = value("font-weight");
+  if (fontWeight == "bold" || fontWeight == "bolder") FontStylesOn |= DocxFontStyleBit(dfsBold);
+  else if (fontWeight == "normal") FontStylesOff |= DocxFontStyleBit(dfsBold);
+  const std::string decoration = value("text-decoration");
+  if (decoration == "underline") FontStylesOn |= DocxFontStyleBit(dfsUnderline);
+  else if (decoration == "line-through") FontStylesOn |= DocxFontStyleBit(dfsStrikeThrough);
+  else if (decoration == "none")
+    FontStylesOff |= DocxFontStyleBit(dfsUnderline) | DocxFontStyleBit(dfsStrikeThrough);
+
+  static const char* const alignments[] = {"left", "center", "right", "justify"};
+  const std::string textAlign = value("text-align");
+  for (int i = 0; i < 4; ++i)
+    if (textAlign == alignments[i]) {
+      Alignment = i;
+      HasAlignment = true;
+    }
+  if (!HasAlignment && value("margin-left") == "auto" && value("margin-right") == "auto") {
+    Alignment = daCenter;
+    HasAlignment = true;
+  } else if (!HasAlignment && value("float") == "right") {
+    Alignment = daRight;
+    HasAlignment = true;
+  }
+
+  PaddingLeft = ReadPadding(css, "padding-left");
+  PaddingRight = ReadPadding(css, "padding-right");
+  PaddingTop = ReadPadding(css, "padding-top");
+  PaddingBottom = ReadPadding(css, "padding-bottom");
+}
+
+// ---- Nodes --------------------------------------------------------------------------------------
+
+void THtmlNodeToDocxObjectList::Add(std::unique_ptr<THtmlNodeToDocxObject> node) { FItems.push_back(std::move(node)); }
+
+void THtmlNodeToDocxObjectList::Delete(int index) { FItems.erase(FItems.begin() + index); }
+
+THtmlNodeToDocxObject::THtmlNodeToDocxObject(THtmlToDocxReader& reader, THtmlNodeToDocxObject* parent)
+    : Reader(reader), Parent(parent), Depth(parent ? parent->Depth + 1 : 0) {}
+
+THtmlNodeToDocxObject::~THtmlNodeToDocxObject() = default;
+
+TDocxContentRoot& THtmlNodeToDocxObject::ContentRoot() const { return *Reader.ContentRoot; }
+
+TFastXMLReaderUTF8& THtmlNodeToDocxObject::Xml() const { return Reader.XmlReader; }
+
+void THtmlNodeToDocxObject::ReadStyle() {
+  StyleReader = std::make_unique<THtmlNodeStyleReader>();
+  StyleReader->Parse(Xml().GetAttribute("style"));
+}
+
+void THtmlNodeToDocxObject::ReadFontStyles() {
+  FontStyles = Parent ? Parent->FontStyles : 0;
+  FontStyles |= StyleReader->FontStylesOn;
+  FontStyles &= static_cast<TDocxFontStyles>(~StyleReader->FontStylesOff);
+}
+
+void THtmlNodeToDocxObject::ReadTextStyle() {
+  const std::string classes = Xml().GetAttribute("class");
+  size_t start = 0;
+  while (start < classes.size()) {
+    size_t end = classes.find_first_of(" \t\r\n", start);
+    if (end == std::string::npos) end = classes.size();
+    if (end > start) {
+      const std::string token = classes.substr(start, end - start);
+      if (Reader.TextStyles.FindByName(token)) {
+        TextStyleName = token;
+        return;
+      }
+    }
+    start = end + 1;
+  }
+  TextStyleName = Parent ? Parent->TextStyleName : std::string();
+}
+
+void THtmlNodeToDocxObject::ConvertChildren() {
+  if (Xml().NodeType() != fxStartElement) return;
+  const int level = Xml().GetLevel();
+  while (Xml().Read() && Xml().GetLevel() > level) ConvertChild();
+}
+
+void THtmlNodeToDocxObject::CheckChildDepth() const {
+  const TFastXMLNodeType type = Xml().NodeType();
+  if ((type == fxStartElement || type == fxEmptyElement) && Depth + 1 > MaxHtmlNestingDepth)
+    throw EHtmlToDocxError(Format(SHtmlNestedTooDeeply, {MaxHtmlNestingDepth}));
+}
+
+void THtmlNodeToDocxObject::ConvertChild() {
+  CheckChildDepth();
+  auto child = HtmlNodeToDocxObjectFactory().GetNodeClass(Xml()).Create(Reader, this);
+  THtmlNodeToDocxObject* node = child.get();
+  Children.Add(std::move(child));
+  node->Convert();
+}
+
+void THtmlNodeToDocxObject::Convert() {
+  ReadStyle();
+  ReadFontStyles();
+  ReadTextStyle();
+  CreateDocxObject();
+  ConvertChildren();
+  if (Reader.OnNodeConverted) Reader.OnNodeConverted(Reader, *this);
+}
+
+TDocxDocumentTableCell* THtmlNodeToDocxObject::EnclosingCell(const THtmlNodeToDocxObject** cellNode) const {
+  for (THtmlNodeToDocxObject* node = Parent; node; node = node->Parent)
+    if (auto* cell = dynamic_cast<THtmlNodeToDocxObjectTableCell*>(node); cell && cell->Cell()) {
+      if (cellNode) *cellNode = cell;
+      return cell->Cell();
+    }
+  return nullptr;
+}
+
+TDocxContentRoot& THtmlNodeToDocxObject::ParagraphTarget(const THtmlNodeToDocxObject*& cellNode) const {
+  cellNode = nullptr;
+  if (TDocxDocumentTableCell* cell = EnclosingCell(&cellNode)) return *cell;
+  return ContentRoot();
+}
+
+void AlignDocxParagraph(TDocxDocumentParagraph& paragraph, int alignment) {
+  if (alignment != daLeft || paragraph.HasChild<TDocxDocumentParagraphProperties>())
+    paragraph.GetParagraphProperties()->SetAlignment(alignment);
+}
+
+int DocxParagraphLeftIndent(TDocxDocumentParagraph& paragraph) {
+  auto* properties = paragraph.FindChild<TDocxDocumentParagraphProperties>();
+  if (!properties) return 0;
+  auto* indent = properties->FindChild<TDocxDocumentParagraphIndentProperties>();
+  return indent ? StrToIntDef(indent->GetLeft(), 0) : 0;
+}
+
+void THtmlNodeToDocxObject::FinishNewParagraph(TDocxDocumentParagraph& paragraph, const THtmlNodeToDocxObject* cellNode) {
+  const bool ownAlignment = StyleReader && StyleReader->HasAlignment;
+  if (cellNode && cellNode->StyleReader) AlignDocxParagraph(paragraph, cellNode->StyleReader->Alignment);
+  if (!cellNode || ownAlignment) AlignDocxParagraph(paragraph, StyleReader ? StyleReader->Alignment : daLeft);
+  Reader.CurrentParagraph = &paragraph;
+}
+
+TDocxDocumentParagraph* THtmlNodeToDocxObject::GetCurrentParagraph() {
+  if (Reader.CurrentParagraph) return Reader.CurrentParagraph;
+  return NewParagraph();
+}
+
+void THtmlNodeToDocxObjectTextRunText::CreateDocxObject() {
+  TDocxDocumentTextRun* run = TDocxDocumentTextRun::AddTextRun(*GetCurrentParagraph());
+  if (FontStyles != 0) run->GetRunProperties()->FontStyles = FontStyles;
+  if (!TextStyleName.empty()) run->GetRunProperties()->GetStyle()->SetVal(TextStyleName);
+  run->SetText(Xml().ReadElementText());
+  DocxObject = run;
+}
+
+void THtmlNodeToDocxObjectParagraph::CreateDocxObject() {
+  TDocxDocumentParagraph* paragraph = nullptr;
+  if (auto* outer = dynamic_cast<THtmlNodeToDocxObjectParagraph*>(Parent)) {
+    auto* outerParagraph = dynamic_cast<TDocxDocumentParagraph*>(outer->DocxObject);
+    if (outerParagraph && !outerParagraph->HasChild<TDocxDocumentTextRun>()) {
+      paragraph = outerParagraph;
+      Reader.CurrentParagraph = paragraph;
+    }
+  }
+  if (!paragraph) paragraph = NewParagraph();
+  if (StyleReader->PaddingLeft > 0) paragraph->GetParagraphProperties()->GetIndent()->SetLeft(StyleReader->PaddingLeft);
+  DocxObject = paragraph;
+}
+
+void THtmlNodeToDocxObjectFontStyle::ReadFontStyles() {
+  THtmlNodeToDocxObject::ReadFontStyles();
+  FontStyles |= DocxFontStyleBit(GetFontStyle());
+}
+
+void THtmlNodeToDocxObjectLineBreak::CreateDocxObject() {
+  DocxObject = GetCurrentParagraph()->AddChild<TDocxDocumentLineBreakTextRun>();
+}
+
+void THtmlNodeToDocxObjectPageBreak::CreateDocxObject() {
+  DocxObject = nullptr;
+  if (EnclosingCell()) return;
+  TDocxDocumentParagraph* paragraph = GetCurrentParagraph();
+  const TDocxObjectList& blocks = ContentRoot().Children();
+  const bool inRoot = blocks.Count() > 0 && (blocks.Items(blocks.Count() - 1) == paragraph || blocks.IndexOf(paragraph) >= 0);
+  if (!inRoot) paragraph = NewParagraph();
+  paragraph->AddChild<TDocxDocumentPageBreakTextRun>();
+}
+
+void THtmlNodeToDocxObjectListBase::CreateDocxObject() {
+  DocxObject = nullptr;
+  AssignNumbering();
+}
+
+void THtmlNodeToDocxObjectUnorderedList::AssignNumbering() {
+  Number = Reader.DocxFile->NumberingFile.Numbering().BulletNumber;
+}
+
+void THtmlNodeToDocxObjectOrderedList::AssignNumbering() {
+  if (auto* outer = FindAncestor<THtmlNodeToDocxObjectOrderedList>()) Number = outer->Number;
+  else Number = Reader.DocxFile->NumberingFile.Numbering().AddNumber<TDocxAbstractNumber>();
+}
+
+void THtmlNodeToDocxObjectListItem::CreateDocxObject() {
+  if (!FindAncestor<THtmlNodeToDocxObjectListBase>()) throw EHtmlToDocxError(SHtmlListItemOutsideList);
+  auto* paragraph = NewParagraph<TDocxDocumentListParagraph>();
+  paragraph->SetLevel(std::max(0, CountAncestors<THtmlNodeToDocxObjectListBase>() - 1));
+  AssignNumId(*paragraph);
+  DocxObject = paragraph;
+}
+
+void THtmlNodeToDocxObjectListItem::AssignNumId(TDocxDocumentListParagraph& paragraph) {
+  auto* list = FindAncestor<THtmlNodeToDocxObjectListBase>();
+  if (!list) throw EHtmlToDocxError(SHtmlListItemOutsideList);
+  paragraph.SetNumberID(list->Number->GetNumberID());
+}
+
+TDocxDocumentTable* THtmlNodeToDocxObjectTable::CreateTable() {
+  TDocxDocumentTableCell* cell = EnclosingCell();
+  TDocxDocumentTable* table = cell ? cell->AddTable() : ContentRoot().AddTable();
+  TDocxDocumentTableProperties* properties = table->GetTableProperties();
+  properties->GetStyle()->SetVal(Reader.DocxFile->StylesFile.Styles().GetDefaultTableStyle()->GetStyleId());
+  properties->SetAlignment(StyleReader->Alignment);
+  return table;
+}
+
+void THtmlNodeToDocxObjectTable::ConvertChildren() {
+  TDocxDocumentParagraph* before = Reader.CurrentParagraph;
+  THtmlNodeToDocxObject::ConvertChildren();
+  // A changed current paragraph lies in one of the cells: text after the table starts a
+  // paragraph of its own instead of joining the last cell.
+  if (DocxObject && Reader.CurrentParagraph != before) Reader.CurrentParagraph = nullptr;
+}
+
+void THtmlNodeToDocxObjectTableRow::CreateDocxObject() {
+  DocxObject = nullptr;
+  for (THtmlNodeToDocxObject* node = Parent; node; node = node->Parent)
+    if (auto* tableNode = dynamic_cast<THtmlNodeToDocxObjectTable*>(node); tableNode && tableNode->DocxObject) {
+      DocxObject = static_cast<TDocxDocumentTable*>(tableNode->DocxObject)->AddRow();
+      return;
+    }
+}
+
+void THtmlNodeToDocxObjectTableCell::CreateDocxObject() {
+  DocxObject = nullptr;
+  TDocxDocumentTableRow* row = nullptr;
+  for (THtmlNodeToDocxObject* node = Parent; node && !row; node = node->Parent)
+    if (auto* rowNode = dynamic_cast<THtmlNodeToDocxObjectTableRow*>(node))
+      row = static_cast<TDocxDocumentTableRow*>(rowNode->DocxObject);
+  if (!row) return;
+  TDocxDocumentTableCell* cell = row->AddCell();
+  DocxObject = cell;
+  Reader.CurrentParagraph = nullptr;
+  const int colSpan = StrToIntDef(Xml().GetAttribute("colspan"), 1);
+  if (colSpan > 1) cell->GetCellProperties()->GetGridSpan()->SetSpan(colSpan);
+  const int rowSpan = StrToIntDef(Xml().GetAttribute("rowspan"), 1);
+  if (rowSpan > 1) cell->GetCellProperties()->SetRowSpan(rowSpan);
+}
+
+// ---- Registry -----------------------------------------------------------------------------------
+
+namespace {
+const THtmlNodeClass& TextNodeClass() {
+  static const THtmlNodeClass nodeClass = HtmlNodeClassOf<THtmlNodeToDocxObjectTextRunText>();
+  return nodeClass;
+}
+const THtmlNodeClass& DefaultNodeClass() {
+  static const THtmlNodeClass nodeClass = HtmlNodeClassOf<THtmlNodeToDocxObjectDefault>();
+  return nodeClass;
+}
+}  // namespace
+
+void THtmlNodeToDocxObjectFactory::RegisterNodeClass(const THtmlNodeClass& nodeClass) {
+  std::string key = nodeClass.TagName;
+  if (!nodeClass.StyleClass.empty()) key += "." + nodeClass.StyleClass;
+  key = LowerCase(key);
+  if (FKeys.IndexOf(key) >= 0) return;
+  FKeys.Add(key);
+  FClasses.push_back(nodeClass);
+}
+
+const THtmlNodeClass& THtmlNodeToDocxObjectFactory::GetNodeClass(TFastXMLReader& xmlReader) const {
+  const TFastXMLNodeType type = xmlReader.NodeType();
+  if (type == fxText) return TextNodeClass();
+  if (type != fxStartElement && type != fxEmptyElement) return DefaultNodeClass();
+  const std::string tag = LowerCase(xmlReader.GetNodeName());
+  std::string styleClass = LowerCase(xmlReader.GetAttribute("class"));
+  styleClass = styleClass.substr(0, styleClass.find_first_of(" \t\r\n"));
+  if (!styleClass.empty()) {
+    const int index = FKeys.IndexOf(tag + "." + styleClass);
+    if (index >= 0) return FClasses[static_cast<size_t>(index)];
+  }
+  const int index = FKeys.IndexOf(tag);
+  return index >= 0 ? FClasses[static_cast<size_t>(index)] : DefaultNodeClass();
+}
+
+THtmlNodeToDocxObjectFactory& HtmlNodeToDocxObjectFactory() {
+  static THtmlNodeToDocxObjectFactory factory;
+  return factory;
+}
+
+void RegisterHtmlNodeClass(const THtmlNodeClass& nodeClass) { HtmlNodeToDocxObjectFactory().RegisterNodeClass(nodeClass); }
+
+void RegisterHtmlToDocxNodeClasses() {
+  RegisterHtmlNodeClass(HtmlNodeClassOf<THtmlNodeToDocxObjectParagraph>());
+  RegisterHtmlNodeClass(HtmlNodeClassOf<THtmlNodeToDocxObjectFontStyleBold>());
+  RegisterHtmlNodeClass(HtmlNodeClassOf<THtmlNodeToDocxObjectFontStyleStrong>());
+  RegisterHtmlNodeClass(HtmlNodeClassOf<THtmlNodeToDocxObjectFontStyleItalic>());
+  RegisterHtmlNodeClass(HtmlNodeClassOf<THtmlNodeToDocxObjectFontStyleEm>());
+  RegisterHtmlNodeClass(HtmlNodeClassOf<THtmlNodeToDocxObjectFontStyleUnderline>());
+  RegisterHtmlNodeClass(HtmlNodeClassOf<THtmlNodeToDocxObjectLineBreak>());
+  RegisterHtmlNodeClass(HtmlNodeClassOf<THtmlNodeToDocxObjectPageBreak>());
+  RegisterHtmlNodeClass(HtmlNodeClassOf<THtmlNodeToDocxObjectUnorderedList>());
+  RegisterHtmlNodeClass(HtmlNodeClassOf<THtmlNodeToDocxObjectOrderedList>());
+  RegisterHtmlNodeClass(HtmlNodeClassOf<THtmlNodeToDocxObjectListItem>());
+  RegisterHtmlNodeClass(HtmlNodeClassOf<THtmlNodeToDocxObjectTable>());
+  RegisterHtmlNodeClass(HtmlNodeClassOf<THtmlNodeToDocxObjectTableRow>());
+  RegisterHtmlNodeClass(HtmlNodeClassOf<THtmlNodeToDocxObjectTableCell>());
+}
+
+// ---- Reader and converter -----------------------------------------------------------------------
+
+THtmlToDocxReader::THtmlToDocxReader() { THtmlToDocxReader::Reset(); }
+
+THtmlToDocxReader::~THtmlToDocxReader() = default;
+
+void THtmlToDocxReader::Reset() {
+  CurrentParagraph = nullptr;
+  DocxFile = std::make_unique<TDocxFile>();
+  DocxFile->SetTextStyles(TextStyles);
+  ContentRoot = DocxFile->DocumentFile.Document().Body();
+}
+
+void THtmlToDocxReader::SetTextStyles(const TTextStyles* styles) {
+  TextStyles.Assign(styles);
+  DocxFile->SetTextStyles(TextStyles);
+}
+
+void THtmlToDocxReader::ConvertDocument(const std::string& html) {
+  Convert(*DocxFile->DocumentFile.Document().Body(), html);
+}
+
+void THtmlToDocxReader::Convert(TDocxContentRoot& contentRoot, const std::string& html) {
+  ContentRoot = &contentRoot;
+  XmlReader.LoadFromString("<root>" + html + "</root>");
+  XmlReader.Read();
+  auto root = HtmlNodeToDocxObjectFactory().GetNodeClass(XmlReader).Create(*this, nullptr);
+  root->Convert();
+}
+
+THtmlToDocxConverter::THtmlToDocxConverter() : Reader(std::make_unique<THtmlToDocxReader>()) {}
+
+void THtmlToDocxConverter::SetTextStyles(const TTextStyles* styles) { TextStyles.Assign(styles); }
+
+void THtmlToDocxConverter::ConvertHtml(const std::string& html) {
+  Reader.reset();
+  Reader = std::make_unique<THtmlToDocxReader>();
+  Reader->SetTextStyles(&TextStyles);
+  Reader->OnNodeConverted = OnNodeConverted;
+  Reader->ConvertDocument(html);
+}
+
+void THtmlToDocxConverter::SaveToFile(const std::string& fileName) const {
+  const std::string folder = ExtractFileDir(fileName);
+  if (folder.empty() || !ForceDirectories(folder)) throw EInOutError("Unable to create directory");
+  // A read-only document is not replaced behind its owner's back; the package's own save
+  // replaces the file only once the new one is complete.
+  if (FileExists(fileName) && ::access(fileName.c_str(), W_OK) != 0)
+    throw EDocxError(Format(SDocxFileCannotBeModified, {fileName}));
+  Reader->DocxFile->SaveToFile(fileName);
+}
+
+// ---- Headers and footers ------------------------------------------------------------------------
+
+namespace {
+void FillPart(THtmlToDocxConverter& converter, TDocxContentRoot& root, const std::string& html) {
+  if (!html.empty()) converter.Reader->Convert(root, html);
+  else root.AddParagraph();
+}
+}  // namespace
+
+void AddDocxHeader(THtmlToDocxConverter& converter, TDocxDocumentSectionProperties& sectionProperties,
+                   const std::string& referenceType, const std::string& html) {
+  TDocxHeaderFile* file = converter.GetDocxFile().HeaderFiles.AddFile();
+  FillPart(converter, file->Header(), html);
+  sectionProperties.AddHeaderReference(referenceType, file->Relationship->GetId());
+}
+
+void AddDocxFooter(THtmlToDocxConverter& converter, TDocxDocumentSectionProperties& sectionProperties,
+                   const std::string& referenceType, const std::string& html) {
+  TDocxFooterFile* file = converter.GetDocxFile().FooterFiles.AddFile();
+  FillPart(converter, file->Footer(), html);
+  sectionProperties.AddFooterReference(referenceType, file->Relationship->GetId());
+}
+
+void AddDocxHeaders(THtmlToDocxConverter& converter, TDocxDocumentSectionProperties& sectionProperties,
+                    const std::string& html, bool showOnFirstPage) {
+  AddDocxHeader(converter, sectionProperties, "default", html);
+  AddDocxHeader(converter, sectionProperties, "first", showOnFirstPage ? html : std::string());
+}
+
+void AddDocxFooters(THtmlToDocxConverter& converter, TDocxDocumentSectionProperties& sectionProperties,
+                    const std::string& html, bool showOnFirstPage) {
+  AddDocxFooter(converter, sectionProperties, "default", html);
+  AddDocxFooter(converter, sectionProperties, "first", showOnFirstPage ? html : std::string());
+}

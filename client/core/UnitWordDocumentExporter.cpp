@@ -1,0 +1,92 @@
+#include "client/core/UnitWordDocumentExporter.h"
+
+#include <libxml/HTMLparser.h>
+#include <libxml/tree.h>
+
+#include <memory>
+#include <utility>
+
+namespace {
+
+TWordDocumentExporter& Exporter() {
+  static TWordDocumentExporter exporter;
+  return exporter;
+}
+
+bool IsNamed(const xmlNode* node, const char* name) {
+  return node->type == XML_ELEMENT_NODE && node->name &&
+         xmlStrcasecmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
+}
+
+// Elements whose content is no text of the page.
+bool IsDropped(const xmlNode* node) {
+  static const char* const dropped[] = {"head", "script", "style", "img", "noscript", "link", "meta", "title", "template"};
+  for (const char* name : dropped)
+    if (IsNamed(node, name)) return true;
+  return node->type == XML_COMMENT_NODE || node->type == XML_PI_NODE || node->type == XML_DTD_NODE;
+}
+
+// The converter passes th through as text, which would leave a page's header row without
+// cells: a header cell becomes a cell with bold content.
+void MakeHeaderCell(xmlNode* cell) {
+  xmlNodeSetName(cell, reinterpret_cast<const xmlChar*>("td"));
+  xmlNode* bold = xmlNewDocNode(cell->doc, nullptr, reinterpret_cast<const xmlChar*>("b"), nullptr);
+  while (xmlNode* child = cell->children) {
+    xmlUnlinkNode(child);
+    xmlAddChild(bold, child);
+  }
+  xmlAddChild(cell, bold);
+}
+
+void Clean(xmlNode* parent) {
+  for (xmlNode* child = parent->children; child;) {
+    xmlNode* next = child->next;
+    if (IsDropped(child)) {
+      xmlUnlinkNode(child);
+      xmlFreeNode(child);
+    } else if (child->type == XML_ELEMENT_NODE) {
+      Clean(child);
+      if (IsNamed(child, "th")) MakeHeaderCell(child);
+    }
+    child = next;
+  }
+}
+
+xmlNode* FindBody(xmlNode* node) {
+  for (; node; node = node->next) {
+    if (IsNamed(node, "body")) return node;
+    if (node->type == XML_ELEMENT_NODE)
+      if (xmlNode* found = FindBody(node->children)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void SetWordDocumentExporter(TWordDocumentExporter exporter) { Exporter() = std::move(exporter); }
+
+bool HasWordDocumentExporter() { return static_cast<bool>(Exporter()); }
+
+const TWordDocumentExporter& WordDocumentExporter() { return Exporter(); }
+
+std::string PageHtmlToXhtml(const std::string& html) {
+  if (html.empty()) return {};
+  std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> document(
+      htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr, "UTF-8",
+                     HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET),
+      xmlFreeDoc);
+  if (!document) return {};
+  xmlNode* root = xmlDocGetRootElement(document.get());
+  if (!root) return {};
+  Clean(root);
+  xmlNode* body = FindBody(root);
+  xmlNode* content = body ? body : root;
+  // Serialised as XML, not HTML, so that empty elements close and the converter's reader sees
+  // the nesting as written.
+  document->type = XML_DOCUMENT_NODE;
+  std::unique_ptr<xmlBuffer, void (*)(xmlBufferPtr)> buffer(xmlBufferCreate(), xmlBufferFree);
+  for (xmlNode* child = content->children; child; child = child->next) xmlNodeDump(buffer.get(), document.get(), child, 0, 0);
+  document->type = XML_HTML_DOCUMENT_NODE;
+  return std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
+                     static_cast<size_t>(xmlBufferLength(buffer.get())));
+}
