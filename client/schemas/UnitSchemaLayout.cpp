@@ -30,6 +30,20 @@ void TakePageId(const TXMLNode& field, const TXMLNode& page) {
     field.SetAttribute("schemapageid", id);
 }
 
+// One element passed over its neighbour (other, before it when up): the two change places
+// in parent and swap their order numbers.
+void SwapWithNeighbour(const TXMLNode& parent, const TXMLNode& element, const TXMLNode& other, bool up,
+                       const char* orderAttribute) {
+  const TXMLNode earlier = up ? other : element;
+  const TXMLNode later = up ? element : other;
+  parent.InsertBefore(later, earlier);
+  const std::string order = earlier.GetAttribute(orderAttribute);
+  earlier.SetAttribute(orderAttribute, later.GetAttribute(orderAttribute));
+  later.SetAttribute(orderAttribute, order);
+  MarkModified(earlier);
+  MarkModified(later);
+}
+
 }  // namespace
 
 int SchemaNodeKind(int imageIndex) { return imageIndex >= FieldImageBase ? skField : imageIndex; }
@@ -281,28 +295,12 @@ bool TSchemaLayout::Move(const TXMLNode& element, bool up) {
       MarkModified(element);
       return true;
     }
-    const TXMLNode other = up ? *(at - 1) : *(at + 1);
-    const TXMLNode earlier = up ? other : element;
-    const TXMLNode later = up ? element : other;
-    page.InsertBefore(later, earlier);
-    const std::string a = earlier.GetAttribute("rownumber");
-    earlier.SetAttribute("rownumber", later.GetAttribute("rownumber"));
-    later.SetAttribute("rownumber", a);
-    MarkModified(earlier);
-    MarkModified(later);
+    SwapWithNeighbour(page, element, up ? *(at - 1) : *(at + 1), up, "rownumber");
     return true;
   }
   const std::vector<TXMLNode> pages = ShownPages();
   const auto at = std::find(pages.begin(), pages.end(), element);
-  const TXMLNode other = up ? *(at - 1) : *(at + 1);
-  const TXMLNode earlier = up ? other : element;
-  const TXMLNode later = up ? element : other;
-  Schema.InsertBefore(later, earlier);
-  const std::string a = earlier.GetAttribute("sortorder");
-  earlier.SetAttribute("sortorder", later.GetAttribute("sortorder"));
-  later.SetAttribute("sortorder", a);
-  MarkModified(earlier);
-  MarkModified(later);
+  SwapWithNeighbour(Schema, element, up ? *(at - 1) : *(at + 1), up, "sortorder");
   return true;
 }
 

@@ -33,6 +33,16 @@ TFinishButtonRow AddFinishButtonRow(QWidget* form, QBoxLayout* layout, bool with
   return row;
 }
 
+TFinishButtonRow AddBackFinishButtonRow(QWidget* form, QBoxLayout* layout, bool withHelp, bool finishChecks) {
+  // Made first so that it comes first in the tab order too.
+  auto* back = new TButton(form, "ButtonBack", "< Back");
+  back->setEnabled(false);
+  TFinishButtonRow row = AddFinishButtonRow(form, layout, withHelp, finishChecks);
+  static_cast<QHBoxLayout*>(layout->itemAt(layout->count() - 1)->layout())->insertWidget(1, back);
+  row.ButtonBack = back;
+  return row;
+}
+
 void AddActionItems(TToolBar* toolBar, TPopupMenu* menu, std::initializer_list<TAction*> actions) {
   for (TAction* action : actions) {
     const std::string name = action->Name().rfind("Action", 0) == 0 ? action->Name().substr(6) : action->Name();

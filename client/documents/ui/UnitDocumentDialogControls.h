@@ -17,11 +17,14 @@ QLabel* NewHeaderLabel(QWidget* parent, const char* text);
 struct TFinishButtonRow {
   TButton* ButtonFinish;
   TButton* ButtonCancel;
-  TButton* ButtonHelp;  // nullptr without help
+  TButton* ButtonHelp;            // nullptr without help
+  TButton* ButtonBack = nullptr;  // only from AddBackFinishButtonRow
 };
 // Finish (the default button) and Cancel, and Help when asked, right-aligned at the end of layout.
 // Finish gives the form mrOk unless finishChecks is set (its click handler then decides).
 TFinishButtonRow AddFinishButtonRow(QWidget* form, QBoxLayout* layout, bool withHelp, bool finishChecks);
+// The same row led by a disabled "< Back" button, for the windows shaped as one-page wizards.
+TFinishButtonRow AddBackFinishButtonRow(QWidget* form, QBoxLayout* layout, bool withHelp, bool finishChecks);
 
 // Each action as a button of the tool bar and, when a menu is given, an item of the popup menu
 // (ToolButton<name> and MenuItem<name>, the name without its "Action").

@@ -64,14 +64,11 @@ TFormLibraryDocumentProperties::TFormLibraryDocumentProperties(QWidget* owner) :
     UpdateFinish();
   });
 
-  ButtonBack = new TButton(this, "ButtonBack", "< Back");
-  ButtonBack->setEnabled(false);
-  const TFinishButtonRow row = AddFinishButtonRow(this, layout, true, false);
+  const TFinishButtonRow row = AddBackFinishButtonRow(this, layout, true, false);
+  ButtonBack = row.ButtonBack;
   ButtonFinish = row.ButtonFinish;
   ButtonCancel = row.ButtonCancel;
   ButtonHelp = row.ButtonHelp;
-  if (auto* buttons = qobject_cast<QHBoxLayout*>(layout->itemAt(layout->count() - 1)->layout()))
-    buttons->insertWidget(1, ButtonBack);
   ButtonHelp->OnClick = [](TButton*) { ShowFormHelp(HelpContextDocumentProperties); };
   FElement = LoadXML("<qn:librarydocument xmlns:qn=\"quarnel-node-2.2\" />");
 }

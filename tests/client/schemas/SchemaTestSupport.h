@@ -2,6 +2,8 @@
 // What the custom-field tests share: the qn namespace for parsed objects and the message of a
 // failing call.
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -12,6 +14,14 @@
 namespace schema_test {
 
 inline constexpr const char* QnDeclaration = "xmlns:qn=\"quarnel-node-2.2\"";
+
+// A stand-in answer file (tools/localservice/data/answers) as it is stored.
+inline std::string Fixture(const std::string& name) {
+  std::ifstream in(std::string(QUARNEL_SOURCE_DIR) + "/tools/localservice/data/answers/" + name, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 inline std::string WithQn(std::string xml) {
   if (xml.find("xmlns:qn=") != std::string::npos) return xml;

@@ -45,17 +45,6 @@ TXMLNode ChildWithAttribute(const TXMLNode& parent, const char* name, const char
   return {};
 }
 
-// The bid project joins the store when it is first asked for, so that the ids the other
-// fixtures' tests expect for new lots and attendees stay as they are.
-void EnsureBidProject(TServiceCall& call) {
-  if (call.Store.IsSeeded("bidproject")) return;
-  call.Store.Transaction([&] {
-    call.Store.MarkSeeded("bidproject");
-    const TXMLNode project = LoadXML(call.Fixture("bidproject"));
-    if (project.NodeName() == "qn:event") call.Store.PutObject(project);
-  });
-}
-
 TServiceAnswer Event(TServiceCall& call) {
   if (ParseRequest(call).GetAttribute("internaleventid") == BidProjectId) EnsureBidProject(call);
   return {};

@@ -5,38 +5,12 @@
 // three fields and two workbooks (answers/excelbidseed.xml).
 
 #include <algorithm>
-#include <cctype>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "platform/rtl/SysUtils.h"
 #include "tools/localservice/handlers/Handlers.h"
 
 namespace {
-
-constexpr const char* DownloadPath = "/quarnelisapi/attachments/download.asp?file=";
-
-std::string DownloadBase(const TServiceCall& call) {
-  std::string host = "127.0.0.1";
-  for (const auto& [name, value] : call.Request.Headers)
-    if (SameText(name, "Host")) host = value;
-  const bool ssl = call.Request.Path.find("/ssl") != std::string::npos;
-  return std::string(ssl ? "https://" : "http://") + host + DownloadPath;
-}
-
-std::string QueryEscape(const std::string& text) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += digits[c >> 4];
-      out += digits[c & 15];
-    }
-  }
-  return out;
-}
 
 std::string DecodeBase64(const std::string& text) {
   std::string out;
@@ -57,17 +31,6 @@ std::string DecodeBase64(const std::string& text) {
     }
   }
   return out;
-}
-
-// The bid project joins the store on first use as the bids module seeds it, so that a
-// workbook can be submitted before anything else asked for the project.
-void EnsureBidProject(TServiceCall& call) {
-  if (call.Store.IsSeeded("bidproject")) return;
-  call.Store.Transaction([&] {
-    call.Store.MarkSeeded("bidproject");
-    const TXMLNode project = LoadXML(call.Fixture("bidproject"));
-    if (project.NodeName() == "qn:event") call.Store.PutObject(project);
-  });
 }
 
 void EnsureSeed(TServiceCall& call) {

@@ -1,8 +1,11 @@
 #include "tools/localservice/handlers/Handlers.h"
 
+#include <cctype>
+
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelCipher.h"
 #include "client/core/UnitQuarnelCompression.h"
+#include "platform/rtl/SysUtils.h"
 
 TXMLNode ParseRequest(const TServiceCall& call) {
   try {
@@ -54,4 +57,36 @@ std::string UserDisplayName(TLocalStore& store, const std::string& userId) {
   const TXMLNode user = StoredObject(store, {"qn:user", userId});
   if (!user) return userId;
   return user.GetAttribute("firstname") + " " + user.GetAttribute("lastname");
+}
+
+std::string DownloadBase(const TServiceCall& call) {
+  std::string host = "127.0.0.1";
+  for (const auto& [name, value] : call.Request.Headers)
+    if (SameText(name, "Host")) host = value;
+  const bool ssl = call.Request.Path.find("/ssl") != std::string::npos;
+  return std::string(ssl ? "https://" : "http://") + host + LocalServiceDownloadPath + "?file=";
+}
+
+std::string QueryEscape(const std::string& text) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += digits[c >> 4];
+      out += digits[c & 15];
+    }
+  }
+  return out;
+}
+
+void EnsureBidProject(TServiceCall& call) {
+  if (call.Store.IsSeeded("bidproject")) return;
+  call.Store.Transaction([&] {
+    call.Store.MarkSeeded("bidproject");
+    const TXMLNode project = LoadXML(call.Fixture("bidproject"));
+    if (project.NodeName() == "qn:event") call.Store.PutObject(project);
+  });
 }

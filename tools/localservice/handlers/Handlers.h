@@ -84,6 +84,13 @@ TXMLNode StoredObject(TLocalStore& store, const TStoreKey& key);
 TXMLNode SignedInUser(TServiceCall& call);
 // A user's display name ("first last") from the store; the id when the store has no such user.
 std::string UserDisplayName(TLocalStore& store, const std::string& userId);
+// The address a stored file is downloaded from, as the client reaches this service (its Host
+// header, https under /ssl), up to the file name; QueryEscape makes a name fit to follow it.
+std::string DownloadBase(const TServiceCall& call);
+std::string QueryEscape(const std::string& text);
+// The bid project (answers/bidproject.xml) joins the store on first use rather than at seeding,
+// so that the ids the other fixtures' tests expect for new lots and attendees stay as they are.
+void EnsureBidProject(TServiceCall& call);
 
 // ---- What the mail module kept (Mail.cpp) ----
 struct TSentMail {

@@ -28,7 +28,6 @@ constexpr const char* DocumentElement = "qn:librarydocument";
 constexpr const char* TemplateElement = "qn:questionnairetemplate";
 constexpr const char* SeedPart = "library items";
 constexpr const char* TemplatesSeedPart = "library templates";
-constexpr const char* DownloadPath = "/quarnelisapi/attachments/download.asp?file=";
 
 constexpr int RightVisible = 1;
 constexpr int RightModify = 4;
@@ -114,29 +113,6 @@ TXMLNode Stored(TServiceCall& call, const std::string& element, const std::strin
 int MaskFor(const TServiceCall& call, const TXMLNode& item) {
   const std::string own = "userpermissions." + call.UserId;
   return StrToIntDef(item.HasAttribute(own) ? item.GetAttribute(own) : item.GetAttribute("userpermissions"), 0);
-}
-
-std::string DownloadBase(const TServiceCall& call) {
-  std::string host = "127.0.0.1";
-  for (const auto& [name, value] : call.Request.Headers)
-    if (SameText(name, "Host")) host = value;
-  const bool ssl = call.Request.Path.find("/ssl") != std::string::npos;
-  return std::string(ssl ? "https://" : "http://") + host + DownloadPath;
-}
-
-std::string QueryEscape(const std::string& text) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (isalnum(c) || c == '-' || c == '_' || c == '.')
-      out += static_cast<char>(c);
-    else {
-      out += '%';
-      out += digits[c >> 4];
-      out += digits[c & 15];
-    }
-  }
-  return out;
 }
 
 // The item as this user sees it: the user's mask, download addresses, no stand-in bookkeeping.

@@ -20,13 +20,6 @@ using namespace schema_test;
 
 namespace {
 
-std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(QUARNEL_SOURCE_DIR) + "/tools/localservice/data/answers/" + name, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 class SchemaInstanceInspector : public ::testing::Test {
 public:
   void SetUp() override {

@@ -18,13 +18,6 @@ using namespace schema_test;
 
 namespace {
 
-std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(QUARNEL_SOURCE_DIR) + "/tools/localservice/data/answers/" + name, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // Pages A..D in document order with sort orders 3, 1, 1, 2; page C is hidden; page B holds two
 // fields of equal row number and a deleted one.
 constexpr const char* SchemaXml = R"(<qn:schema xmlns:qn="quarnel-node-2.2" schemaid="7" schematypeid="0" name="Layout">
