@@ -339,3 +339,20 @@ long long DashboardLinkId(const std::string& text) {
   if (text.empty() || ec != std::errc() || ptr != end) throw EQuarnelError("The link names no valid id: \"" + text + "\".");
   return value;
 }
+
+TXMLNode EmailToUsers(int templateType, const std::vector<TXMLNode>& users) {
+  const TXMLNode email = NewRequest("qn:email");
+  email.SetAttribute("emailtemplatetypeid", std::to_string(templateType));
+  TXMLNode recipients;
+  for (const TXMLNode& user : users) {
+    const std::string address = user.GetAttribute("email");
+    if (address.empty()) continue;
+    if (!recipients) recipients = AppendElement(email, "qn:recipients");
+    const TXMLNode recipient = AppendElement(recipients, "qn:recipient");
+    recipient.SetAttribute("type", "bcc");
+    recipient.SetAttribute("address", address);
+    for (const char* name : {"userid", "firstname", "lastname", "companyname"})
+      recipient.SetAttribute(name, user.GetAttribute(name));
+  }
+  return email;
+}

@@ -181,3 +181,9 @@ std::string CommaList(const std::vector<std::string>& ids);
 
 // The integer value of a link parameter; raises for anything else.
 long long DashboardLinkId(const std::string& text);
+
+// ---- E-mail ------------------------------------------------------------------------------------
+
+// A new qn:email of the template type with every user that has an address as blind copy
+// (userid, firstname, lastname and companyname copied on); users without one are skipped.
+TXMLNode EmailToUsers(int templateType, const std::vector<TXMLNode>& users);
