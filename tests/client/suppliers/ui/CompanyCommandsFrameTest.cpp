@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <QStackedWidget>
+
 #include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelPermissions.h"
 #include "client/shell/ui/UnitQuarnelControlHelpers.h"
@@ -208,24 +210,26 @@ TEST_F(CompanyCommands, ADropNeedsTheRightAndADraggedFolderMoves) {
   EXPECT_NE(Child(Folder("Steel suppliers"), "Logistics"), nullptr);
 }
 
-TEST_F(CompanyCommands, TheDashboardShowsOnlyInBrowseModeWithItsLinks) {
+TEST_F(CompanyCommands, TheDashboardNeeds1401AndShowsTheServiceFiguresWithLinks) {
   Form = CreateForm<TFormCompaniesAndUsers>();
   Form->Frame->ShowDashboard = true;
   Form->Frame->DashboardBrowserFactory = [](QWidget*) { return std::make_unique<HeadlessBrowser>(); };
   Form->Frame->Initialize(wmBrowse);
   TFrameCompaniesAndUsers& frame = Frame();
-  const bool granted = HasSubdomainPermission(1401);
-  ASSERT_EQ(frame.DashboardNode() != nullptr, granted);
-  if (granted) {
-    EXPECT_EQ(frame.TreeViewCategories->TopLevelNode(0), frame.DashboardNode());
-    Select(frame.DashboardNode());
-    EXPECT_NE(frame.DashboardHtml().find("Preferred metal suppliers"), std::string::npos);
-    EXPECT_NE(frame.DashboardHtml().find("ActionWebBrowserNavigateToSavedSearch"), std::string::npos);
-    frame.NavigateToSavedSearch("1");
-    EXPECT_EQ(frame.TreeViewCategories->Selected()->ImageIndex(), wiSavedSearch);
-  }
-  Open(wmPickCompanies);
-  EXPECT_EQ(Frame().DashboardNode(), nullptr);
+  // The test session lacks 1401: no Dashboard node.
+  ASSERT_FALSE(HasSubdomainPermission(1401));
+  EXPECT_EQ(frame.DashboardNode(), nullptr);
+  EXPECT_EQ(frame.TreeViewCategories->TopLevelNode(0), frame.RootCategoryNode());
+  frame.ShowDashboardPage();
+  const std::string& html = frame.DashboardHtml();
+  EXPECT_EQ(frame.PageControlRight->currentWidget(), frame.TabSheetDashboard);
+  EXPECT_NE(html.find("Preferred metal suppliers"), std::string::npos) << html;
+  EXPECT_NE(html.find("ActionWebBrowserNavigateToSavedSearch', 'companysavedsearchid=1'"), std::string::npos) << html;
+  EXPECT_NE(html.find("Nordwerk Components GmbH"), std::string::npos);
+  frame.NavigateToSavedSearch("1");
+  EXPECT_EQ(frame.TreeViewCategories->Selected()->ImageIndex(), wiSavedSearch);
+  frame.NavigateToSavedSearch("999");
+  EXPECT_EQ(frame.TreeViewCategories->Selected()->ImageIndex(), wiSavedSearch);
 }
 
 }  // namespace
