@@ -47,6 +47,7 @@
 #include "client/suppliers/UnitQVCompanySearch.h"
 #include "client/suppliers/UnitQVCompany.h"
 #include "client/suppliers/ui/UnitFormCompaniesAndUsers.h"
+#include "client/suppliers/ui/UnitFrameSupplierManagement.h"
 #include "client/shell/ui/UnitFormAbout.h"
 #include "client/shell/ui/UnitFormLogin.h"
 #include "client/shell/ui/UnitFormPortalBrowser.h"
@@ -150,6 +151,7 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   InstallExternalLinkForm();
   InstallDocumentLibraryViewer();
   InstallCompanyPicker();
+  InstallSupplierManagementFrame();
   // The e-mail composer's entry points and its model's questions.
   InstallSendEmailForm();
   SetUserNoticeHandler([](const std::string& text) {
