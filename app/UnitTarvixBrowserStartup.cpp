@@ -52,6 +52,7 @@
 #include "client/suppliers/UnitQVCompanySearch.h"
 #include "client/suppliers/UnitQVCompany.h"
 #include "client/suppliers/ui/UnitFormCompaniesAndUsers.h"
+#include "client/suppliers/ui/UnitFrameSupplierManagement.h"
 #include "client/shell/ui/UnitFormAbout.h"
 #include "client/shell/ui/UnitFormLogin.h"
 #include "client/shell/ui/UnitFormPortalBrowser.h"
@@ -160,6 +161,7 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   InstallDocumentLibraryViewer();
   InstallLibraryDocumentTemplatesForm();
   InstallCompanyPicker();
+  InstallSupplierManagementFrame();
   // The e-mail composer's entry points and its model's questions.
   InstallSendEmailForm();
   SetUserNoticeHandler([](const std::string& text) {

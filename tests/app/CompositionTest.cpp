@@ -56,6 +56,9 @@
 #include "client/contractdocs/UnitHtmlToDocx.h"
 #include "client/core/UnitCompanyPickerEntryPoint.h"
 #include "client/core/UnitWordDocumentExporter.h"
+#include "client/shell/ui/UnitModuleFrames.h"
+#include "client/suppliers/ui/UnitFrameCompaniesAndUsers.h"
+#include "client/suppliers/ui/UnitFrameSupplierManagement.h"
 #include "client/core/UnitModuleEntryPoints.h"
 #include "client/core/UnitQVDataObjectRegistry.h"
 #include "client/core/UnitQVDataObject.h"
@@ -382,6 +385,14 @@ TEST(Composition, ScenariosAreSolvedByTheServiceWithTheInstalledStyleSheets) {
   ASSERT_TRUE(WaitFor([&] { return !ended.empty(); }, 60000));
   EXPECT_EQ(ended, "ended ");
   EXPECT_NE(queue.GetJobHandler(job).ResultText.find("op:award"), std::string::npos);
+}
+
+TEST(Composition, TheSupplierTabIsTheCompaniesAndUsersWorkspace) {
+  QWidget parent;
+  TFrameQVSupplierManagement* frame = CreateSupplierManagementFrame(&parent);
+  auto* tab = dynamic_cast<TFrameSupplierManagement*>(frame);
+  ASSERT_NE(tab, nullptr);
+  EXPECT_TRUE(tab->Workspace->ShowDashboard);
 }
 
 }  // namespace

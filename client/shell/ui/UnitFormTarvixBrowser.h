@@ -36,6 +36,7 @@ class TFrameQuarnelTreeView;
 class TWebBrowserLinkExecutor;
 class TFrameQVContractManagement;
 class TFrameQVSupplierPerformanceManagement;
+class TFrameQVSupplierManagement;
 class TQuarnelServer;
 class TDockablePanel;
 class TDockSite;
@@ -189,6 +190,7 @@ public:
   void SaveContractManagementSettings();
   TFrameQVContractManagement* ContractManagementFrame() const { return FContractManagementFrame; }
   TFrameQVSupplierPerformanceManagement* SupplierPerformanceFrame() const { return FSupplierPerformanceFrame; }
+  TFrameQVSupplierManagement* SupplierManagementFrame() const { return FSupplierManagementFrame; }
   // Status panel 0 while a request of the session runs, and "Ready" once none runs any more.
   void QuarnelServerTransmittingData(const std::string& data);
   void QuarnelServerTransmittedData();
@@ -278,6 +280,7 @@ private:
   TNavigationNode* FPreviousConnectionNode = nullptr;
   TFrameQVContractManagement* FContractManagementFrame = nullptr;
   TFrameQVSupplierPerformanceManagement* FSupplierPerformanceFrame = nullptr;
+  TFrameQVSupplierManagement* FSupplierManagementFrame = nullptr;
 
   TCommandStates FCommandStates;
   TNodeDisplayFlags FDisplayFlags;

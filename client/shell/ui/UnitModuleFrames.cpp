@@ -14,7 +14,27 @@ TSupplierPerformanceFrameFactory& PerformanceFactory() {
   return factory;
 }
 
+TSupplierManagementFrameFactory& SupplierFactory() {
+  static TSupplierManagementFrameFactory factory;
+  return factory;
+}
+
 }  // namespace
+
+TFrameQVSupplierManagement::TFrameQVSupplierManagement(QWidget* parent) : TQuarnelFrame(parent) {
+  SetName("FrameSupplierManagement");
+}
+
+void SetSupplierManagementFrameFactory(TSupplierManagementFrameFactory factory) {
+  SupplierFactory() = std::move(factory);
+}
+
+TFrameQVSupplierManagement* CreateSupplierManagementFrame(QWidget* parent) {
+  TFrameQVSupplierManagement* frame = SupplierFactory() ? SupplierFactory()(parent) : nullptr;
+  if (!frame) frame = new TFrameQVSupplierManagement(parent);
+  frame->AfterConstruction();
+  return frame;
+}
 
 TFrameQVContractManagement::TFrameQVContractManagement(QWidget* parent) : TQuarnelFrame(parent) {
   SetName("FrameContractManagement");

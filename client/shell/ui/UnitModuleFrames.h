@@ -35,10 +35,24 @@ public:
   virtual void FocusTree() {}
 };
 
+class TFrameQVSupplierManagement : public TQuarnelFrame {
+  Q_OBJECT
+
+public:
+  explicit TFrameQVSupplierManagement(QWidget* parent = nullptr);
+
+  // Loads the workspace with its dashboard shown.
+  virtual void ShowDashboard() {}
+  virtual void FocusTree() {}
+};
+
 // A factory makes the module's frame on its parent (which owns it).
 using TContractManagementFrameFactory = std::function<TFrameQVContractManagement*(QWidget* parent)>;
 using TSupplierPerformanceFrameFactory =
     std::function<TFrameQVSupplierPerformanceManagement*(QWidget* parent)>;
+using TSupplierManagementFrameFactory = std::function<TFrameQVSupplierManagement*(QWidget* parent)>;
+void SetSupplierManagementFrameFactory(TSupplierManagementFrameFactory factory);
+TFrameQVSupplierManagement* CreateSupplierManagementFrame(QWidget* parent);
 void SetContractManagementFrameFactory(TContractManagementFrameFactory factory);
 void SetSupplierPerformanceFrameFactory(TSupplierPerformanceFrameFactory factory);
 // The module's frame, or the plain one without the module; created completely.

@@ -481,6 +481,8 @@ void TFormTarvixBrowser::ResetModuleFrames(bool force) {
     FContractManagementFrame = nullptr;
     delete FSupplierPerformanceFrame;
     FSupplierPerformanceFrame = nullptr;
+    delete FSupplierManagementFrame;
+    FSupplierManagementFrame = nullptr;
   }
   const std::pair<TTabSheet*, const char*> tabs[] = {
       {TabsheetSupplierManagement, "ActionSupplierManagement"},
@@ -502,6 +504,14 @@ void TFormTarvixBrowser::PageControlChange() {
       FContractManagementFrame->ShowDashboard();
     }
     FContractManagementFrame->FocusTree();
+  } else if (active == TabsheetSupplierManagement) {
+    if (!FSupplierManagementFrame) {
+      TWindowUpdateLock lock(this);
+      FSupplierManagementFrame = CreateSupplierManagementFrame(TabsheetSupplierManagement);
+      FillTabSheet(TabsheetSupplierManagement, FSupplierManagementFrame);
+      FSupplierManagementFrame->ShowDashboard();
+    }
+    FSupplierManagementFrame->FocusTree();
   } else if (active == TabsheetSupplierPerformanceManagement) {
     if (!FSupplierPerformanceFrame) {
       TWindowUpdateLock lock(this);

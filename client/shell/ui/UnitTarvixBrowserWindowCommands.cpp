@@ -6,6 +6,7 @@
 #include <string>
 
 #include "client/core/UnitModuleEntryPoints.h"
+#include "client/core/UnitCompanyPickerEntryPoint.h"
 #include "client/core/UnitEmailEntryPoints.h"
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
@@ -129,6 +130,12 @@ void TFormTarvixBrowser::BindWindowCommands() {
       if (GQuarnelPermissions) GQuarnelPermissions->GetConnectionPermissions().Clear();
       if (GQVPermissionsCache)
         if (TQVConnectionPermissionsCache* cache = GQVPermissionsCache->GetSubdomainCache()) cache->ClearCache();
+    });
+  // The supplier module's workspace, browsed in the picker's window.
+  if (HasCompanyPicker())
+    MakeCommandAvailable(ActionList->FindAction("ActionCompaniesAndUsers", true), [](TAction*) {
+      std::string text;
+      CreateCompanyPicker()->SelectCompaniesOrUsers(cpmBrowse, text);
     });
   // The e-mail composer of the documents module, when the program has put it in place: to the
   // project's attendees, or (a page action) to the attendee whose id is the action's tag.

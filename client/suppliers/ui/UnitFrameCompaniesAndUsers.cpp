@@ -24,10 +24,15 @@
 #include "client/schemas/UnitQVSchema.h"
 #include "client/schemas/UnitQVSchemaFieldDefinitions.h"
 #include "client/shell/UnitClassificationTreeViewHandler.h"
+#include "client/shell/UnitQVDataObjectWebBrowserTransformer.h"
+#include "client/shell/UnitWebBrowserLinkExecutor.h"
 #include "client/shell/ui/UnitQuarnelControlHelpers.h"
+#include "client/suppliers/UnitQVCompany.h"
+#include "platform/browser/IWebBrowser.h"
 #include "client/suppliers/UnitQVCompanySearch.h"
 #include "client/suppliers/ui/UnitFrameQVCompanySearchGrid.h"
 #include "client/suppliers/ui/UnitTreeViewClassificationTree.h"
+#include "client/suppliers/ui/UnitWorkspaceGuards.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
@@ -38,28 +43,12 @@
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "platform/ui/UnitTreeView.h"
 
+using workspace_guards::TCounter;
+using workspace_guards::TFlag;
+
 namespace {
 
 constexpr const char* QnNamespace = "xmlns:qn=\"quarnel-node-2.2\"";
-
-class TFlag {
-public:
-  explicit TFlag(bool& flag) : FFlag(flag), FSaved(flag) { FFlag = true; }
-  ~TFlag() { FFlag = FSaved; }
-
-private:
-  bool& FFlag;
-  bool FSaved;
-};
-
-class TCounter {
-public:
-  explicit TCounter(int& counter) : FCounter(counter) { ++FCounter; }
-  ~TCounter() { --FCounter; }
-
-private:
-  int& FCounter;
-};
 
 // Disabled entries (isenabled "0") are drawn grey and italic.
 class TDisabledRowDelegate : public QStyledItemDelegate {
@@ -240,9 +229,11 @@ TFrameCompaniesAndUsers::TFrameCompaniesAndUsers(QWidget* parent) : TQuarnelFram
   ListViewCompanies->SetPopupMenu(PopupMenuCompanies);
   ListViewCompanies->OnResize = [this](TListViewCompanies*) { LayoutColumns(); };
   ListViewUsers->SetPopupMenu(PopupMenuUsers);
+  BuildCommands();
 }
 
 TFrameCompaniesAndUsers::~TFrameCompaniesAndUsers() {
+  FLinkExecutor.reset();
   TreeViewCategories->OnChange = nullptr;
   TreeViewCategories->OnChanging = nullptr;
   TreeViewCategories->OnExpanding = nullptr;
@@ -560,7 +551,20 @@ void TFrameCompaniesAndUsers::Initialize(int mode) {
     FClassification->Load(nullptr, TClassificationTreeViewHandler::cmBrowse, TClassificationTreeViewHandler::fmAll,
                           classes, "");
     LoadSavedSearches();
-    // The dashboard page comes with its own part of the workspace; no Dashboard node yet.
+    if (ShowDashboard && HasSubdomainPermission(1401)) {
+      TTreeNode* dashboard = TreeViewCategories->AddChildFirst(nullptr, Tr(SDashboardNodeText));
+      SetNodeImage(dashboard, wiDashboard);
+      SetTreeNodeXml(dashboard, LoadXML(std::string("<qn:suppliermanagementdashboard ") + QnNamespace + " received=\"true\" />"));
+      if (!WebBrowserDashboard) {
+        WebBrowserDashboard = EmbedFrameBrowser(TabSheetDashboard, DashboardBrowserFactory, FOwnedBrowser);
+        FDashboardActions = std::make_unique<TFunctionWebBrowserActionList>([this](const std::string& name) -> std::optional<bool> {
+          for (TAction* action : ActionList->AllActions())
+            if (SameText(action->Name(), name)) return action->Execute();
+          return std::nullopt;
+        });
+        FLinkExecutor = std::make_unique<TWebBrowserLinkExecutor>(WebBrowserDashboard, FDashboardActions.get());
+      }
+    }
     if (TTreeNode* first = TreeViewCategories->GetFirstNode()) TreeViewCategories->SetSelected(first);
     FFirstInitialization = false;
   }
@@ -741,6 +745,10 @@ void TFrameCompaniesAndUsers::InvalidateParentPages(TTreeNode* node) {
 
 void TFrameCompaniesAndUsers::TreeChange(TTreeNode* node) {
   if (FTreeLoading || !node) return;
+  if (NodeImage(node) == wiDashboard) {
+    ShowDashboardPage();
+    return;
+  }
   RefreshNode(node, false, false);
   if (NodeImage(node) == wiFolderClosed) SetNodeImage(node, wiFolderOpen);
   if (NodeImage(node) == wiSearchResults) FrameCompanySearchGrid->ClearSavedSearch();
@@ -1103,6 +1111,10 @@ void TFrameCompaniesAndUsers::ActionRefreshExecute() {
   if (!node) return;
   if (NodeImage(node) == wiSearchResults) {
     if (ButtonSearch->isEnabled()) ButtonSearchClick();
+    return;
+  }
+  if (NodeImage(node) == wiDashboard) {
+    ShowDashboardPage();
     return;
   }
   RefreshNode(node, true, false);

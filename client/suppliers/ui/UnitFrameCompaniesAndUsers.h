@@ -11,11 +11,18 @@
 #include <vector>
 
 #include "client/suppliers/UnitCompaniesAndUsersRules.h"
+#include "client/suppliers/UnitCompanyCommands.h"
+#include "client/shell/ui/UnitFrameBrowser.h"
 #include "platform/ui/UnitListView.h"
 #include "platform/ui/UnitQuarnelFrame.h"
 #include "platform/xml/XmlDom.h"
 
+class IWebBrowser;
 class QLineEdit;
+class TQVDataObjectWebBrowserTransformer;
+class TQVSupplierManagementDashboard;
+class TFunctionWebBrowserActionList;
+class TWebBrowserLinkExecutor;
 class QStackedWidget;
 class TAction;
 class TActionList;
@@ -191,6 +198,41 @@ public:
   TAction* ActionMoveDraggedItems = nullptr;
   TAction* ActionCopyDraggedItems = nullptr;
 
+  // ---- Company, user and folder commands ----
+  TWorkspaceNodeKind NodeKind(const TTreeNode* node) const;
+  TWorkspaceState CommandState() const;
+  // The control the commands act on; kept from the last focused of tree and lists.
+  void SetCommandFocus(TWorkspaceFocus focus) { FFocus = focus; }
+  TWorkspaceFocus CommandFocus() const { return FFocus; }
+  const std::string& ClipboardText() const { return FClipboard; }
+  void NewCategory();
+  void RenameCategoryNode(TTreeNode* node, const std::string& name);
+  void RenameCategoryRow(int row, const std::string& name);
+  void CopySelection(std::string& text);
+  void RemoveFromCategory();
+  void CutSelection();
+  void PasteInto(TTreeNode* target, const std::string& text);
+  bool DeleteCategory(int row, bool send);
+  void DeleteFromDatabase();
+  void DeleteSavedSearch();
+  void MoveToRoot();
+  // A drop on the tree: from the company list (draggedNode null) or a dragged tree node. Sets
+  // the drop menu's items and opens it at the point, unless noMenu.
+  void DropOn(TTreeNode* target, TTreeNode* draggedNode, bool noMenu = false);
+  void MoveDraggedItems();
+  void CopyDraggedItems();
+  std::string SelectionXml();
+  void ExportToXml();
+  void ExportUserCsv();
+  void ExportCompanyCsv(bool selected);
+  TTreeNode* DashboardNode() const;
+  // The dashboard page's browser; tests hand in a headless one before Initialize.
+  TFrameBrowserFactory DashboardBrowserFactory;
+  IWebBrowser* WebBrowserDashboard = nullptr;
+  const std::string& DashboardHtml() const { return FDashboardHtml; }
+  void ShowDashboardPage();
+  void NavigateToSavedSearch(const std::string& id);
+
   // The user search of the search panel.
   void ButtonSearchClick();
   void ButtonClearSearchResultsClick();
@@ -229,6 +271,23 @@ private:
   void ShowXml();
   TXMLNode SendAndParse(const std::string& request);
 
+  void BuildCommands();
+  void UpdateCommands();
+  void SendCommand(const std::string& fragment, TXMLNode& answer);
+  std::vector<TXMLNode> SelectedCompanyElements() const;
+  TXMLNode ReceivingElement(TTreeNode* target) const;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+  TWorkspaceFocus FFocus = TWorkspaceFocus::wfNone;
+  std::string FClipboard;
+  TTreeNode* FDropTarget = nullptr;
+  TTreeNode* FDraggedNode = nullptr;
+  std::unique_ptr<IWebBrowser> FOwnedBrowser;
+  std::unique_ptr<TQVSupplierManagementDashboard> FDashboard;
+  std::unique_ptr<TQVDataObjectWebBrowserTransformer> FDashboardTransformer;
+  std::unique_ptr<TFunctionWebBrowserActionList> FDashboardActions;
+  std::unique_ptr<TWebBrowserLinkExecutor> FLinkExecutor;
+  std::string FDashboardHtml;
   int FMode = wmBrowse;
   bool FFirstInitialization = true;
   bool FShowInactive = true;

@@ -27,8 +27,12 @@ std::string Lower(std::string text) {
 
 bool Contains(const std::string& text, const std::string& part) { return Lower(text).find(Lower(part)) != std::string::npos; }
 
+constexpr const char* DirectoryFile = "suppliers/companydirectory.xml";
+
+// The directory as changed by the folder and company commands, else the fixture.
 TXMLNode Directory(TServiceCall& call) {
-  const std::string text = call.Fixture("companydirectory");
+  std::string text = call.Store.File(DirectoryFile).value_or("");
+  if (text.empty()) text = call.Fixture("companydirectory");
   if (text.empty()) throw ELocalServiceRefusal("The supplier database is missing.");
   TXMLNode directory = LoadXML(text);
   EnsureQnSelection(directory);
@@ -220,6 +224,35 @@ TServiceAnswer RequestCompanySearch(TServiceCall& call, const TXMLNode& search) 
   return {true, PackedObjectAnswer(answer.Xml()), {}};
 }
 
+// <qn:companycomparison companyids="a,b"/>: those companies (all when empty) as flat records.
+TServiceAnswer RequestComparison(TServiceCall& call, const TXMLNode& object) {
+  const std::string ids = "," + object.GetAttribute("companyids") + ",";
+  const bool all = ids == ",,";
+  const TXMLNode answer = LoadXML(std::string("<qn:companycomparison ") + QnDeclaration + "/>");
+  answer.SetAttribute("companyids", object.GetAttribute("companyids"));
+  for (const TXMLNode& company : Directory(call).SelectNodes("qn:company")) {
+    if (!all && ids.find("," + company.GetAttribute("companyid") + ",") == std::string::npos) continue;
+    answer.AppendChild(answer.OwnerDocument().ImportNode(ShallowCompany(company, ""), true));
+  }
+  return {true, PackedObjectAnswer(answer.Xml()), {}};
+}
+
+// The dashboard: the fixture's profile figures with the directory's own counts.
+TServiceAnswer RequestDashboard(TServiceCall& call) {
+  const std::string text = call.Fixture("suppliermanagementdashboard");
+  if (text.empty()) throw ELocalServiceRefusal("The dashboard fixture is missing.");
+  const TXMLNode answer = LoadXML(text);
+  EnsureQnSelection(answer);
+  const TXMLNode directory = Directory(call);
+  TXMLNode statistics = answer.SelectSingleNode("qn:suppliermanagementstatistics");
+  if (!statistics) statistics = AppendElement(answer, "qn:suppliermanagementstatistics");
+  statistics.SetAttribute("companycount", std::to_string(directory.SelectNodes("qn:company").Count()));
+  statistics.SetAttribute("activecompanycount", std::to_string(directory.SelectNodes("qn:company[@isenabled = \"1\"]").Count()));
+  statistics.SetAttribute("usercount", std::to_string(directory.SelectNodes("qn:company/qn:users/qn:user").Count()));
+  answer.SetAttribute("received", "true");
+  return {true, PackedObjectAnswer(answer.Xml()), {}};
+}
+
 bool IsTrue(const std::string& text) { return text == "1" || text == "true" || text == "True"; }
 
 // <qn:companysavedsearches userid="..."/> asked for as a data object: the saved searches of that
@@ -228,6 +261,8 @@ bool IsTrue(const std::string& text) { return text == "1" || text == "true" || t
 TServiceAnswer RequestSavedSearches(TServiceCall& call) {
   const TXMLNode object = UnpackedObject(ParseRequest(call));
   if (object.NodeName() == "qn:companysearch") return RequestCompanySearch(call, object);
+  if (object.NodeName() == "qn:companycomparison") return RequestComparison(call, object);
+  if (object.NodeName() == "qn:suppliermanagementdashboard") return RequestDashboard(call);
   if (object.NodeName() != "qn:companysavedsearches") return {};
   const std::string userId = object.GetAttribute("userid");
   const TXMLNode list = LoadXML(std::string("<qn:companysavedsearches ") + QnDeclaration + "/>");
@@ -243,6 +278,192 @@ TServiceAnswer RequestSavedSearches(TServiceCall& call) {
   return {true, PackedObjectAnswer(list.Xml()), {}};
 }
 
+// ---- Folder and company commands (qn:update) -------------------------------------------------
+
+void SaveDirectory(TServiceCall& call, const TXMLNode& directory) {
+  call.Store.PutFile(DirectoryFile, directory.Xml(), call.UserId);
+}
+
+std::string IdOf(const TXMLNode& element, const char* name) {
+  const std::string id = element.GetAttribute(name);
+  if (!IsIntegerText(id)) throw ELocalServiceRefusal(std::string("The ") + name + " \"" + id + "\" is not a number.");
+  return id;
+}
+
+TXMLNode FolderOf(const TXMLNode& directory, const std::string& id) {
+  const TXMLNode folder = directory.SelectSingleNode("//qn:companycategory[@categoryid = " + XPathStringLiteral(id) + "]");
+  if (!folder) throw ELocalServiceRefusal("There is no category " + id + ".");
+  return folder;
+}
+
+TXMLNode CompanyOf(const TXMLNode& directory, const std::string& id) {
+  return directory.SelectSingleNode("qn:company[@companyid = " + XPathStringLiteral(id) + "]");
+}
+
+std::string Categories(const TXMLNode& company) { return " " + company.GetAttribute("categories") + " "; }
+
+void SetFiled(const TXMLNode& company, const std::string& categoryId, bool filed) {
+  std::string list = Categories(company);
+  const std::string item = " " + categoryId + " ";
+  const size_t at = list.find(item);
+  if (filed && at == std::string::npos) list += categoryId + " ";
+  if (!filed && at != std::string::npos) list.erase(at, item.size() - 1);
+  const size_t first = list.find_first_not_of(' ');
+  company.SetAttribute("categories", first == std::string::npos ? "" : list.substr(first, list.find_last_not_of(' ') - first + 1));
+}
+
+// The folder as RequestCategory answers it.
+TXMLNode FolderAnswer(const TXMLNode& directory, const TXMLNode& folder) {
+  const std::string categoryId = folder.GetAttribute("categoryid");
+  const TXMLNode answer = LoadXML(std::string("<qn:companycategory ") + QnDeclaration + "/>");
+  CopyAttributes(folder, answer);
+  answer.SetAttribute("received", "true");
+  const auto import = [&](const TXMLNode& node) { answer.AppendChild(answer.OwnerDocument().ImportNode(node, true)); };
+  for (const TXMLNode& child : folder.SelectNodes("qn:companycategory")) import(ShallowCategory(child, categoryId));
+  for (const TXMLNode& company : directory.SelectNodes("qn:company"))
+    if (FiledIn(company, categoryId)) import(ShallowCompany(company, folder.GetAttribute("name")));
+  return answer;
+}
+
+// Create (no categoryid; under parentid, the root when empty) or rename.
+TXMLNode SaveFolder(const TXMLNode& directory, const TXMLNode& element) {
+  const std::string name = element.GetAttribute("name");
+  if (name.empty()) throw ELocalServiceRefusal("A category needs a name.");
+  TXMLNode folder;
+  if (element.HasAttribute("categoryid")) {
+    folder = FolderOf(directory, IdOf(element, "categoryid"));
+  } else {
+    const std::string parentId = element.GetAttribute("parentid");
+    const TXMLNode parent = parentId.empty() ? directory : FolderOf(directory, IdOf(element, "parentid"));
+    long long last = 0;
+    for (const TXMLNode& existing : directory.SelectNodes("//qn:companycategory"))
+      last = std::max(last, std::stoll(existing.GetAttribute("categoryid")));
+    folder = AppendElement(parent, "qn:companycategory");
+    folder.SetAttribute("categoryid", std::to_string(last + 1));
+  }
+  folder.SetAttribute("name", name);
+  return FolderAnswer(directory, folder);
+}
+
+bool IsBelowOrSame(const TXMLNode& node, const TXMLNode& folder) {
+  for (TXMLNode p = node; p; p = p.ParentNode())
+    if (p == folder) return true;
+  return false;
+}
+
+TXMLNode Categorize(const TXMLNode& directory, const TXMLNode& request) {
+  const std::string categoryId = IdOf(request, "categoryid");
+  const TXMLNode target = FolderOf(directory, categoryId);
+  const TXMLNode answer = LoadXML(std::string("<qn:categorize ") + QnDeclaration + "/>");
+  answer.SetAttribute("categoryid", categoryId);
+  for (const TXMLNode& child : ChildElements(request)) {
+    const TXMLNode reply = AppendElement(answer, child.NodeName());
+    if (child.NodeName() == "qn:movecategory") {
+      const std::string id = IdOf(child, "categoryid");
+      const TXMLNode folder = FolderOf(directory, id);
+      if (IsBelowOrSame(target, folder)) throw ELocalServiceRefusal("A category cannot be moved into itself.");
+      target.AppendChild(folder);
+      reply.SetAttribute("categoryid", id);
+      reply.SetAttribute("processed", "true");
+      continue;
+    }
+    const std::string companyId = IdOf(child, "companyid");
+    const TXMLNode company = CompanyOf(directory, companyId);
+    reply.SetAttribute("companyid", companyId);
+    if (!company) {
+      reply.SetAttribute("processed", "false");
+      continue;
+    }
+    if (child.NodeName() == "qn:insertcompany") {
+      reply.SetAttribute("categorized", company.GetAttribute("categories").find_first_not_of(' ') == std::string::npos ? "false" : "true");
+      SetFiled(company, categoryId, true);
+      reply.SetAttribute("processed", "true");
+    } else if (child.NodeName() == "qn:removecompany") {
+      SetFiled(company, categoryId, false);
+      reply.SetAttribute("categorized", company.GetAttribute("categories").empty() ? "false" : "true");
+    } else {
+      throw ELocalServiceRefusal("A categorize request holds a " + child.NodeName() + ".");
+    }
+  }
+  return answer;
+}
+
+// The classification's companies are generated: the request is checked and answered.
+TXMLNode ClassifyCompanies(const TXMLNode& request) {
+  const TXMLNode answer = LoadXML(std::string("<qn:classifycompanies ") + QnDeclaration + "/>");
+  for (const TXMLNode& child : ChildElements(request)) {
+    if (child.NodeName() == "qn:subdomainclasses") continue;
+    const TXMLNode reply = AppendElement(answer, child.NodeName());
+    reply.SetAttribute("companyid", IdOf(child, "companyid"));
+    reply.SetAttribute("processed", "true");
+    reply.SetAttribute("categorized", "true");
+  }
+  return answer;
+}
+
+TXMLNode Uncategorize(const TXMLNode& directory, const TXMLNode& request) {
+  EnsureQnSelection(request);
+  for (const TXMLNode& copied : request.SelectNodes("copy/qn:company"))
+    if (const TXMLNode company = CompanyOf(directory, IdOf(copied, "companyid"))) company.SetAttribute("categories", "");
+  return LoadXML(std::string("<qn:uncategorize ") + QnDeclaration + "/>");
+}
+
+TXMLNode DeleteFolder(const TXMLNode& directory, const TXMLNode& request) {
+  const std::string id = IdOf(request, "categoryid");
+  const TXMLNode folder = FolderOf(directory, id);
+  if (!folder.SelectNodes("qn:companycategory").Empty())
+    throw ELocalServiceRefusal("The category " + id + " has sub-categories.");
+  folder.Detach();
+  for (const TXMLNode& company : directory.SelectNodes("qn:company")) SetFiled(company, id, false);
+  return request.CloneNode(false);
+}
+
+TXMLNode DeleteCompany(TServiceCall& call, const TXMLNode& directory, const TXMLNode& request) {
+  const std::string id = IdOf(request, "companyid");
+  const TXMLNode company = CompanyOf(directory, id);
+  if (!company) throw ELocalServiceRefusal("There is no company " + id + ".");
+  if (!call.UserId.empty() && company.SelectSingleNode("qn:users/qn:user[@userid = " + XPathStringLiteral(call.UserId) + "]"))
+    throw ELocalServiceRefusal("You cannot delete your own company.");
+  company.Detach();
+  return request.CloneNode(false);
+}
+
+TXMLNode DeleteUser(TServiceCall& call, const TXMLNode& directory, const TXMLNode& request) {
+  const std::string id = IdOf(request, "userid");
+  if (id == call.UserId) throw ELocalServiceRefusal("You cannot delete yourself.");
+  const TXMLNode user = directory.SelectSingleNode("qn:company/qn:users/qn:user[@userid = " + XPathStringLiteral(id) + "]");
+  if (!user) throw ELocalServiceRefusal("There is no user " + id + ".");
+  user.Detach();
+  return request.CloneNode(false);
+}
+
+// <qn:update> holding one folder or company command: the directory changed and stored, the
+// command's answer inside the update's answer. Every other update goes on.
+TServiceAnswer UpdateDirectory(TServiceCall& call) {
+  const TXMLNode request = ParseRequest(call);
+  const std::vector<TXMLNode> children = ChildElements(request);
+  if (children.size() != 1) return {};
+  const TXMLNode command = children.front();
+  const std::string name = command.NodeName();
+  static const char* const ours[] = {"qn:companycategory", "qn:categorize", "qn:classifycompanies", "qn:uncategorize",
+                                     "qn:deletecategory", "qn:deletecompany", "qn:deleteuser"};
+  if (std::find(std::begin(ours), std::end(ours), name) == std::end(ours)) return {};
+  EnsureQnSelection(command);
+  const TXMLNode directory = Directory(call);
+  TXMLNode answer;
+  if (name == "qn:companycategory") answer = SaveFolder(directory, command);
+  else if (name == "qn:categorize") answer = Categorize(directory, command);
+  else if (name == "qn:classifycompanies") answer = ClassifyCompanies(command);
+  else if (name == "qn:uncategorize") answer = Uncategorize(directory, command);
+  else if (name == "qn:deletecategory") answer = DeleteFolder(directory, command);
+  else if (name == "qn:deletecompany") answer = DeleteCompany(call, directory, command);
+  else answer = DeleteUser(call, directory, command);
+  SaveDirectory(call, directory);
+  const TXMLNode update = LoadXML(std::string("<qn:update ") + QnDeclaration + "/>");
+  update.AppendChild(update.OwnerDocument().ImportNode(answer, true));
+  return {true, update.Xml(), {}};
+}
+
 }  // namespace
 
 TServiceModule SuppliersModule() {
@@ -255,6 +476,7 @@ TServiceModule SuppliersModule() {
        {"companycategory", RequestCategory},
        {"company", RequestCompany},
        {"subdomaincategorycompanies", RequestCategoryCompanies},
-       {"companysearch", UserSearch}},
+       {"companysearch", UserSearch},
+       {"update", UpdateDirectory}},
   };
 }

@@ -1,0 +1,660 @@
+// The company, user and category-folder commands of the workspace frame, and its dashboard page.
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QStackedWidget>
+
+#include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/core/UnitEmailEntryPoints.h"
+#include "client/core/UnitQVDataObjectRequests.h"
+#include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "client/core/UnitQuarnelPermissions.h"
+#include "client/core/UnitQuarnelQVPermissionsCache.h"
+#include "client/core/UnitQuarnelServer.h"
+#include "client/core/UnitQuarnelSessionHelpers.h"
+#include "client/core/UnitQuarnelShellUtilities.h"
+#include "client/schemas/UnitQVSchemaFieldDefinitions.h"
+#include "client/shell/UnitAdminCommandEntryPoints.h"
+#include "client/shell/UnitClassificationTreeViewHandler.h"
+#include "client/shell/UnitQVDataObjectWebBrowserTransformer.h"
+#include "client/shell/UnitWebBrowserLinkExecutor.h"
+#include "client/shell/ui/UnitQuarnelControlHelpers.h"
+#include "client/shell/ui/UnitQuarnelShellUtilitiesUI.h"
+#include "client/suppliers/UnitQVCompany.h"
+#include "client/suppliers/UnitQVCompanySearch.h"
+#include "client/suppliers/ui/UnitFrameCompaniesAndUsers.h"
+#include "client/suppliers/ui/UnitTreeViewClassificationTree.h"
+#include "client/suppliers/ui/UnitWorkspaceGuards.h"
+#include "platform/browser/IWebBrowser.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/UnitActions.h"
+#include "platform/ui/UnitMenus.h"
+#include "platform/ui/UnitQuarnelApplication.h"
+#include "platform/ui/UnitQuarnelPrompt.h"
+#include "platform/ui/UnitTreeView.h"
+
+using workspace_guards::TCounter;
+using workspace_guards::TFlag;
+
+namespace {
+
+using K = TWorkspaceNodeKind;
+
+std::string Tr(const char* literal) { return Translate("TFrameCompaniesAndUsers", literal); }
+
+constexpr const char* SWaitCaption = "_CWaitCaption|Please Wait";
+constexpr const char* SWaitDownloading = "_CWaitDownloading|Downloading...";
+constexpr const char* SDashboardStyleSheet = "suppliers/qvsuppliermanagementdashboard.xsl";
+
+void Available(TAction* action) {
+  action->setProperty("quarnelUnavailable", QVariant());
+  action->SetHint("");
+}
+
+void Unavailable(TAction* action, const std::string& reason) {
+  action->setProperty("quarnelUnavailable", QString::fromStdString(reason));
+  action->SetHint(reason);
+  action->SetEnabled(false);
+  action->OnUpdate = nullptr;
+}
+
+bool Confirmed(const std::string& text, TMsgDlgType type = TMsgDlgType::mtConfirmation) {
+  return MessageDlg(text, type, mbOKCancel) == mrOk;
+}
+
+}  // namespace
+
+// ---- State ----------------------------------------------------------------------------------------
+
+TWorkspaceNodeKind TFrameCompaniesAndUsers::NodeKind(const TTreeNode* node) const {
+  if (!node) return K::wnNone;
+  const TClassTreeNode own = TTreeViewClassificationTree::C(const_cast<TTreeNode*>(node));
+  if (FClassification->IsOwnNode(own)) {
+    switch (FClassification->GetNodeKind(own)) {
+      case TClassificationTreeViewHandler::nkCategory: return K::wnClassCategory;
+      case TClassificationTreeViewHandler::nkClass: return K::wnClass;
+      default: return K::wnClassRoot;
+    }
+  }
+  switch (node->ImageIndex()) {
+    case wiFolderClosed:
+    case wiFolderOpen: return IsRootCategory(node) ? K::wnRootCategory : K::wnFolder;
+    case wiSearchResults: return K::wnSearchResults;
+    case wiSavedSearches: return K::wnSavedSearches;
+    case wiSavedSearch: return K::wnSavedSearch;
+    case wiDashboard: return K::wnDashboard;
+    default: return K::wnNone;
+  }
+}
+
+TWorkspaceState TFrameCompaniesAndUsers::CommandState() const {
+  TWorkspaceState s;
+  s.Focus = FFocus;
+  s.Node = NodeKind(TreeViewCategories->Selected());
+  s.Mode = FMode;
+  bool everyEnabled = true;
+  bool first = true;
+  for (int row : SelectedRows()) {
+    if (row >= FRows->Count() || FRows->IsPlaceholder(row)) continue;
+    const bool company = FRows->IsCompanyRow(row);
+    if (first) s.FirstSelectedIsCompany = company;
+    first = false;
+    ++s.SelectedRows;
+    if (company) {
+      ++s.SelectedCompanies;
+      s.AnySelectedCompany = true;
+    }
+    if (!company || FRows->RowXml(row).GetAttribute("isenabled") != "1") everyEnabled = false;
+  }
+  s.EverySelectedIsEnabledCompany = s.SelectedRows > 0 && everyEnabled;
+  s.SingleSelectedIsCategory = s.SelectedRows == 1 && !s.FirstSelectedIsCompany;
+  s.SelectedUsers = ListViewUsers->SelectedCount();
+  s.CanEditSelection = CanEditSelection();
+  if (s.SelectedUsers == 1 && GQuarnelPermissions) {
+    EnsureQnSelection(GetListItemXml(ListViewUsers->Selected()));
+    const TXMLNode permissions = GetListItemXml(ListViewUsers->Selected()).SelectSingleNode("qn:permissions");
+    try {
+      s.CanGrantSelectedUser = permissions && GQuarnelPermissions->CanGrantUserPermissions(permissions);
+    } catch (const std::exception&) {
+      s.CanGrantSelectedUser = false;
+    }
+  }
+  s.ClipboardEmpty = FClipboard.empty();
+  s.Sponsors = FSelectionFlags.Sponsors;
+  s.Bidders = FSelectionFlags.Bidders;
+  s.HasPermission = [](int permission) { return HasSubdomainPermission(permission); };
+  return s;
+}
+
+bool TFrameCompaniesAndUsers::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn) {
+    if (watched == TreeViewCategories) FFocus = TWorkspaceFocus::wfTree;
+    if (watched == ListViewCompanies) FFocus = TWorkspaceFocus::wfList;
+    if (watched == ListViewUsers) FFocus = TWorkspaceFocus::wfUsers;
+  }
+  return TQuarnelFrame::eventFilter(watched, event);
+}
+
+// ---- Wiring ---------------------------------------------------------------------------------------
+
+void TFrameCompaniesAndUsers::BuildCommands() {
+  for (QWidget* control : {static_cast<QWidget*>(TreeViewCategories), static_cast<QWidget*>(ListViewCompanies),
+                           static_cast<QWidget*>(ListViewUsers)})
+    control->installEventFilter(this);
+  const auto rule = [this](TAction* action, bool TWorkspaceEnables::*flag, std::function<void()> execute) {
+    Available(action);
+    action->OnUpdate = [this, flag](TAction* a) { a->SetEnabled(WorkspaceEnables(CommandState()).*flag); };
+    action->OnExecute = [this, execute](TAction*) { SafeCall(this, execute); };
+  };
+  rule(ActionNewCategory, &TWorkspaceEnables::NewCategory, [this] { NewCategory(); });
+  rule(ActionRename, &TWorkspaceEnables::Rename, [this] {
+    const bool list = FFocus == TWorkspaceFocus::wfList;
+    TTreeNode* node = TreeViewCategories->Selected();
+    const std::vector<int> rows = SelectedRows();
+    std::string name = list ? (rows.empty() ? "" : FRows->RowXml(rows[0]).GetAttribute("name")) : node->Text();
+    if (!InputQuery(Tr(SCaptionNewCategory), "&Name:", name) || name.empty()) return;
+    if (list)
+      RenameCategoryRow(rows[0], name);
+    else
+      RenameCategoryNode(node, name);
+  });
+  rule(ActionCut, &TWorkspaceEnables::Cut, [this] { CutSelection(); });
+  rule(ActionCopy, &TWorkspaceEnables::Copy, [this] { CopySelection(FClipboard); });
+  rule(ActionPaste, &TWorkspaceEnables::Paste, [this] {
+    PasteInto(TreeViewCategories->Selected(), FClipboard);
+    FillCompanyList(true);
+  });
+  rule(ActionRemoveFromCategory, &TWorkspaceEnables::RemoveFromCategory, [this] { RemoveFromCategory(); });
+  rule(ActionDeleteOptions, &TWorkspaceEnables::DeleteOptions, [] {});
+  rule(ActionDeleteFromDatabase, &TWorkspaceEnables::DeleteFromDatabase, [this] { DeleteFromDatabase(); });
+  rule(ActionDeleteSavedSearch, &TWorkspaceEnables::DeleteSavedSearch, [this] { DeleteSavedSearch(); });
+  rule(ActionExportSelectedCompanyCSV, &TWorkspaceEnables::ExportSelectedCompanyCSV, [this] { ExportCompanyCsv(true); });
+  rule(ActionExportUserCSV, &TWorkspaceEnables::ExportUserCSV, [this] { ExportUserCsv(); });
+  rule(ActionExportToXML, &TWorkspaceEnables::ExportToXML, [this] { ExportToXml(); });
+  Available(ActionExportAllCompanyCSV);
+  ActionExportAllCompanyCSV->SetEnabled(true);
+  ActionExportAllCompanyCSV->OnExecute = [this](TAction*) { SafeCall(this, [this] { ExportCompanyCsv(false); }); };
+  Available(ActionExport);
+
+  // Through the modules that own the windows: off with the reason until they are installed.
+  const auto sendEmail = [this](bool userName) {
+    std::vector<TXMLNode> users;
+    if (FFocus == TWorkspaceFocus::wfUsers) {
+      for (int index : ListViewUsers->SelectedIndexes()) users.push_back(GetListItemXml(ListViewUsers->Items(index)));
+    } else {
+      for (int row : SelectedRows()) {
+        if (!FRows->IsCompanyRow(row)) continue;
+        LoadCompanyRow(row, false);
+        for (const TXMLNode& user : CompanyUsers(FRows->RowXml(row))) users.push_back(user);
+      }
+    }
+    int templateType = 11;
+    if (userName) {
+      templateType = 4;
+      for (const TXMLNode& user : users)
+        if (user.GetAttribute("permissionusertypeid") != "0") templateType = 1;
+    }
+    const TXMLNode email = EmailToUsers(templateType, users);
+    ShowSendEmailForm(TXMLNode(), email, templateType);
+  };
+  if (HasEmailEntryPoints()) {
+    rule(ActionEmailUsers, &TWorkspaceEnables::EmailUsers, [sendEmail] { sendEmail(false); });
+    rule(ActionEmailUserName, &TWorkspaceEnables::EmailUsers, [sendEmail] { sendEmail(true); });
+  } else {
+    Unavailable(ActionEmailUsers, Tr(SReasonEmail));
+    Unavailable(ActionEmailUserName, Tr(SReasonEmail));
+  }
+  const TAdminCommandEntryPoints admin = GetAdminCommandEntryPoints();
+  if (admin.ViewAuditLog) {
+    rule(ActionViewAuditLog, &TWorkspaceEnables::ViewAuditLog, [this, view = admin.ViewAuditLog] {
+      if (FFocus == TWorkspaceFocus::wfUsers && ListViewUsers->Selected()) {
+        view(GetListItemXml(ListViewUsers->Selected()), ListViewUsers->Selected()->Caption());
+      } else if (const std::vector<int> rows = SelectedRows(); !rows.empty()) {
+        const TXMLNode company = FRows->RowXml(rows[0]);
+        view(company, company.GetAttribute("name"));
+      }
+    });
+  } else {
+    Unavailable(ActionViewAuditLog, Tr(SReasonAuditLog));
+  }
+  // The user-activity search (object type 0) is not among the audit log's entry points.
+  Unavailable(ActionViewUserActivityAuditLog, Tr(SReasonAuditLog));
+  if (admin.EditPermissionRoles) {
+    rule(ActionPermissionsAndRoles, &TWorkspaceEnables::PermissionsAndRoles, [this, edit = admin.EditPermissionRoles] {
+      if (!edit()) return;
+      if (GQuarnelPermissions) GQuarnelPermissions->GetConnectionPermissions().Clear();
+      if (GQVPermissionsCache)
+        if (TQVConnectionPermissionsCache* cache = GQVPermissionsCache->GetSubdomainCache()) cache->ClearCache();
+      FMayEditSponsors = HasSubdomainPermission(501);
+      FMayEditBidders = HasSubdomainPermission(502);
+      FMayAssignProfiles = HasSubdomainPermission(1401) && HasSubdomainPermission(1405);
+    });
+  } else {
+    Unavailable(ActionPermissionsAndRoles, Tr(SReasonPermissions));
+  }
+  Unavailable(ActionNewUser, Tr(SReasonUserWizard));
+
+  Available(ActionMoveDraggedItems);
+  Available(ActionCopyDraggedItems);
+  ActionMoveDraggedItems->OnExecute = [this](TAction*) { SafeCall(this, [this] { MoveDraggedItems(); }); };
+  ActionCopyDraggedItems->OnExecute = [this](TAction*) { SafeCall(this, [this] { CopyDraggedItems(); }); };
+
+  // The dashboard page's links.
+  const auto link = [this](const char* name) { return ActionList->AddAction(name, ""); };
+  TAction* navigate = link("ActionWebBrowserNavigateToSavedSearch");
+  navigate->OnExecute = [this](TAction*) {
+    SafeCall(this, [this] {
+      const std::optional<int> id = FLinkExecutor ? FLinkExecutor->IntegerParam("companysavedsearchid") : std::nullopt;
+      if (id) NavigateToSavedSearch(std::to_string(*id));
+    });
+  };
+  for (const char* name : {"ActionWebBrowserEditCompany", "ActionWebBrowserReviewProfile", "ActionWebBrowserViewProfile"})
+    Unavailable(link(name), Tr(SReasonLaterCompanyCommand));
+}
+
+void TFrameCompaniesAndUsers::SendCommand(const std::string& fragment, TXMLNode& answer) {
+  if (!GQuarnelServer) throw EQuarnelError("There is no connection to the service.");
+  answer = GQuarnelServer->SendUpdateForItem(fragment);
+  if (answer) EnsureQnSelection(answer);
+}
+
+std::vector<TXMLNode> TFrameCompaniesAndUsers::SelectedCompanyElements() const {
+  std::vector<TXMLNode> elements;
+  for (int row : SelectedRows())
+    if (row < FRows->Count() && FRows->IsCompanyRow(row)) elements.push_back(FRows->RowXml(row));
+  return elements;
+}
+
+// ---- Folders ----------------------------------------------------------------------------------------
+
+void TFrameCompaniesAndUsers::NewCategory() {
+  TTreeNode* node = TreeViewCategories->Selected();
+  const TXMLNode parent = NodeXml(node);
+  if (!parent || !IsFolderKind(NodeKind(node))) return;
+  ListViewCompanies->clearSelection();
+  const TXMLNode created = AddNewCategoryElement(parent, parent.GetAttribute("categoryid"), Tr(SCaptionNewCategory));
+  TXMLNode answer;
+  try {
+    SendCommand(CategorySaveRequest(created), answer);
+    ApplyCategorySaveReply(created, answer);
+  } catch (...) {
+    created.Detach();
+    throw;
+  }
+  // The new folder stands first in the element: rebuilding keeps node i and row i the same.
+  BuildCategoryChildren(node);
+  node->Expand(false);
+  FillCompanyList(true);
+  ListViewCompanies->clearSelection();
+  ListViewCompanies->SetItemIndex(0);
+  ListViewCompanies->setFocus();
+  FFocus = TWorkspaceFocus::wfList;
+}
+
+void TFrameCompaniesAndUsers::RenameCategoryNode(TTreeNode* node, const std::string& name) {
+  if (NodeKind(node) != K::wnFolder) return;
+  const TXMLNode element = GetTreeNodeXml(node);
+  const std::string oldName = element.GetAttribute("name");
+  element.SetAttribute("name", name);
+  TXMLNode answer;
+  try {
+    SendCommand(CategorySaveRequest(element), answer);
+  } catch (...) {
+    element.SetAttribute("name", oldName);
+    throw;
+  }
+  const TXMLNode fresh = ApplyCategorySaveReply(element, answer);
+  SetTreeNodeXml(node, fresh);
+  node->SetText(fresh.GetAttribute("name"));
+  BuildCategoryChildren(node);
+  if (node->Parent() && node->Parent() == TreeViewCategories->Selected()) FillCompanyList(true);
+}
+
+void TFrameCompaniesAndUsers::RenameCategoryRow(int row, const std::string& name) {
+  TTreeNode* node = TreeViewCategories->Selected();
+  if (!node || row < 0 || row >= node->Count()) return;
+  RenameCategoryNode(node->Item(row), name);
+}
+
+bool TFrameCompaniesAndUsers::DeleteCategory(int row, bool send) {
+  TTreeNode* selected = TreeViewCategories->Selected();
+  TTreeNode* node = row >= 0 ? (selected && row < selected->Count() ? selected->Item(row) : nullptr) : selected;
+  if (!node || NodeKind(node) != K::wnFolder) throw EQuarnelError("The row is not a category folder.");
+  const TXMLNode element = GetTreeNodeXml(node);
+  CheckCategoryDeletable(element);
+  if (!send) return true;
+  TXMLNode answer;
+  SendCommand(DeleteCategoryRequest(element.GetAttribute("categoryid"), node->Text()), answer);
+  element.Detach();
+  TTreeView::TForcedChange forced(TreeViewCategories);
+  if (row >= 0) {
+    DeleteRow(row);
+  } else {
+    TFlag loading(FTreeLoading);
+    TreeViewCategories->SetSelected(node->Parent());
+  }
+  node->Delete();
+  return true;
+}
+
+// ---- Filing --------------------------------------------------------------------------------------
+
+void TFrameCompaniesAndUsers::CopySelection(std::string& text) {
+  std::vector<TXMLNode> elements;
+  for (int row : SelectedRows())
+    if (row < FRows->Count() && !FRows->IsPlaceholder(row)) elements.push_back(FRows->RowXml(row));
+  text = CopyText(NodeXml(TreeViewCategories->Selected()).GetAttribute("categoryid"), elements);
+}
+
+void TFrameCompaniesAndUsers::RemoveFromCategory() {
+  TTreeNode* node = TreeViewCategories->Selected();
+  const K kind = NodeKind(node);
+  if (kind != K::wnFolder && kind != K::wnClassCategory) return;
+  const bool classification = kind == K::wnClassCategory;
+  std::string id;
+  if (classification) {
+    const TXMLNode classes = LoadXML(FClassification->GetSelectedCategoryXml(TTreeViewClassificationTree::C(node)));
+    EnsureQnSelection(classes);
+    const TXMLNodeList categories = classes.SelectNodes(".//qn:subdomaincategory");
+    if (!categories.Empty()) id = categories[categories.Count() - 1].GetAttribute("subdomaincategoryid");
+  } else {
+    id = GetTreeNodeXml(node).GetAttribute("categoryid");
+  }
+  std::vector<int> rows;
+  for (int row : SelectedRows())
+    if (row < FRows->Count() && FRows->IsCompanyRow(row)) rows.push_back(row);
+  std::vector<TXMLNode> companies;
+  for (int row : rows) companies.push_back(FRows->RowXml(row));
+  TXMLNode answer;
+  SendCommand(RemoveFromCategoryRequest(classification, id, companies), answer);
+  const std::vector<bool> removed = ApplyRemoveReply(companies, answer, FRootCategoryXml);
+  {
+    TCounter nesting(FFillNesting);
+    for (size_t i = rows.size(); i-- > 0;)
+      if (removed[i]) DeleteRow(rows[i]);
+  }
+  FillUsersList();
+  UpdateSelectionFlags();
+}
+
+void TFrameCompaniesAndUsers::CutSelection() {
+  CopySelection(FClipboard);
+  RemoveFromCategory();
+  InvalidateParentPages(TreeViewCategories->Selected());
+}
+
+TXMLNode TFrameCompaniesAndUsers::ReceivingElement(TTreeNode* target) const {
+  if (NodeKind(target) != K::wnClassCategory) return GetTreeNodeXml(target);
+  const TXMLNode document = GetTreeNodeXml(target);
+  if (!document) return {};
+  EnsureQnSelection(document);
+  return document.SelectSingleNode(".//qn:companies");
+}
+
+void TFrameCompaniesAndUsers::PasteInto(TTreeNode* target, const std::string& text) {
+  const K kind = NodeKind(target);
+  if (text.empty() || (kind != K::wnFolder && kind != K::wnClassCategory)) return;
+  const TXMLNode clipboard = LoadXML(text);
+  EnsureQnSelection(clipboard);
+  const bool classification = kind == K::wnClassCategory;
+  const TXMLNode receiving = ReceivingElement(target);
+  if (!classification && PasteWouldNestFolderInItself(clipboard, receiving))
+    throw EQuarnelError(Tr(SErrorPasteIntoItself));
+  const std::string classes =
+      classification ? FClassification->GetSelectedCategoryXml(TTreeViewClassificationTree::C(target)) : std::string();
+  TXMLNode answer;
+  SendCommand(PasteRequest(clipboard, receiving.GetAttribute("categoryid"), classes), answer);
+  const TPasteOutcome outcome = ApplyPasteReply(clipboard, answer, receiving, FRootCategoryXml, classification);
+  if (outcome.FoldersMoved > 0) {
+    // The moved folders left other nodes too: every folder node follows its element again.
+    std::vector<TTreeNode*> pending{RootCategoryNode()};
+    while (!pending.empty()) {
+      TTreeNode* node = pending.back();
+      pending.pop_back();
+      if (!node) continue;
+      SyncCategoryChildren(node);
+      for (int i = 0; i < node->Count(); ++i) pending.push_back(node->Item(i));
+    }
+  }
+  InvalidateParentPages(target);
+}
+
+void TFrameCompaniesAndUsers::MoveToRoot() {
+  if (!Confirmed(Tr(SPromptMoveToRoot))) return;
+  CutSelection();
+  TXMLNode answer;
+  SendCommand(UncategorizeRequest(FClipboard), answer);
+  const TXMLNode clipboard = LoadXML(FClipboard);
+  EnsureQnSelection(clipboard);
+  if (clipboard.SelectSingleNode("qn:companycategory"))
+    for (TXMLNode child = clipboard.FirstChild(); child; child = child.NextSibling())
+      if (child.NodeType() == NODE_ELEMENT) FRootCategoryXml.AppendChild(FRootCategoryXml.OwnerDocument().ImportNode(child, true));
+  TTreeNode* node = TreeViewCategories->Selected();
+  RefreshNode(node, true, false);
+  FillCompanyList(true);
+  if (node) node->Expand(false);
+}
+
+// ---- Drops ---------------------------------------------------------------------------------------
+
+void TFrameCompaniesAndUsers::DropOn(TTreeNode* target, TTreeNode* draggedNode, bool noMenu) {
+  if (!draggedNode && !CanEditSelection()) return;
+  FDropTarget = target;
+  FDraggedNode = draggedNode;
+  TDropMenu menu;
+  if (draggedNode) {
+    menu = DropMenuFromTree();
+  } else {
+    bool allCompanies = true;
+    for (int row : SelectedRows())
+      if (!FRows->IsCompanyRow(row)) allCompanies = false;
+    menu = DropMenuFromList(NodeKind(TreeViewCategories->Selected()), NodeKind(target), allCompanies);
+  }
+  ActionMoveDraggedItems->SetEnabled(menu.Move);
+  ActionCopyDraggedItems->SetEnabled(menu.Copy);
+  if (!noMenu) PopupMenuDragDrop->popup(QCursor::pos());
+}
+
+void TFrameCompaniesAndUsers::MoveDraggedItems() {
+  TTreeNode* target = FDropTarget;
+  if (!target) return;
+  TTreeNode* selected = TreeViewCategories->Selected();
+  if (FDraggedNode) {
+    TTreeNode* formerParent = FDraggedNode->Parent();
+    const TXMLNode element = GetTreeNodeXml(FDraggedNode);
+    FClipboard = CopyText(element.GetAttribute("categoryid"), {element});
+    FDraggedNode = nullptr;
+    PasteInto(target, FClipboard);
+    TreeViewCategories->SetSelected(target);
+    if (formerParent) SyncCategoryChildren(formerParent);
+  } else if (IsRootCategory(target) && !SelectedCompanyElements().empty()) {
+    MoveToRoot();
+  } else {
+    CutSelection();
+    PasteInto(target, FClipboard);
+    InvalidateParentPages(target);
+    SyncCategoryChildren(selected);
+  }
+  FillCompanyList(true);
+}
+
+void TFrameCompaniesAndUsers::CopyDraggedItems() {
+  if (!FDropTarget) return;
+  CopySelection(FClipboard);
+  PasteInto(FDropTarget, FClipboard);
+  SyncCategoryChildren(TreeViewCategories->Selected());
+  FillCompanyList(true);
+}
+
+// ---- Deletes ---------------------------------------------------------------------------------------
+
+void TFrameCompaniesAndUsers::DeleteFromDatabase() {
+  TTreeNode* selected = TreeViewCategories->Selected();
+  bool treeChanged = false;
+  const std::string own = GQuarnelServer ? GQuarnelServer->CompanyId() : std::string();
+  if (FFocus == TWorkspaceFocus::wfList) {
+    const std::vector<int> rows = SelectedRows();
+    std::vector<TDeleteRow> plan;
+    for (int row : rows) {
+      TDeleteRow entry;
+      if (row < FRows->Count() && !FRows->IsPlaceholder(row)) {
+        entry.Element = FRows->RowXml(row);
+        entry.IsCompany = FRows->IsCompanyRow(row);
+        entry.IsCategory = !entry.IsCompany;
+        entry.Caption = CompanyRowOf(entry.Element).Caption;
+      }
+      plan.push_back(entry);
+    }
+    const std::vector<int> noted = PlanCompanyListDelete(plan, own, [](const std::string& caption) {
+      return Confirmed(Format(Tr(SPromptDeleteCompany), {caption}), TMsgDlgType::mtWarning);
+    });
+    TCounter nesting(FFillNesting);
+    for (size_t i = noted.size(); i-- > 0;) {
+      const int row = rows[static_cast<size_t>(noted[i])];
+      if (plan[static_cast<size_t>(noted[i])].IsCompany) {
+        TXMLNode answer;
+        SendCommand(DeleteCompanyRequest(plan[static_cast<size_t>(noted[i])].Element.GetAttribute("companyid")), answer);
+        plan[static_cast<size_t>(noted[i])].Element.Detach();
+        DeleteRow(row);
+      } else {
+        DeleteCategory(row, true);
+        treeChanged = true;
+      }
+    }
+    InvalidateParentPages(selected);
+  } else if (FFocus == TWorkspaceFocus::wfUsers) {
+    std::vector<int> indexes = ListViewUsers->SelectedIndexes();
+    std::sort(indexes.begin(), indexes.end());
+    std::vector<TXMLNode> users;
+    std::vector<std::string> captions;
+    for (int index : indexes) {
+      users.push_back(GetListItemXml(ListViewUsers->Items(index)));
+      captions.push_back(ListViewUsers->Items(index)->Caption());
+    }
+    CheckUsersDeletable(users, GQuarnelServer ? GQuarnelServer->UserId() : std::string());
+    for (size_t i = 0; i < users.size(); ++i) {
+      if (!Confirmed(Format(Tr(SPromptDeleteUser), {captions[i]}), TMsgDlgType::mtWarning)) break;
+      TXMLNode answer;
+      SendCommand(DeleteUserRequest(users[i].GetAttribute("userid")), answer);
+      users[i].Detach();
+      ListViewUsers->DeleteItem(indexes[i] - static_cast<int>(i));
+      QApplication::processEvents();
+    }
+  } else if (FFocus == TWorkspaceFocus::wfTree) {
+    DeleteCategory(-1, true);
+    treeChanged = true;
+    selected = TreeViewCategories->Selected();
+  }
+  if (treeChanged && selected) {
+    SyncCategoryChildren(selected);
+    FillCompanyList(true);
+  }
+  RefreshNode(selected, true, false);
+  FillCompanyList(true);
+}
+
+void TFrameCompaniesAndUsers::DeleteSavedSearch() {
+  TTreeNode* node = TreeViewCategories->Selected();
+  if (NodeKind(node) != K::wnSavedSearch) return;
+  TQVCompanySavedSearch* saved = FindSavedSearch(GetTreeNodeXml(node).GetAttribute("companysavedsearchid"));
+  if (!saved) return;
+  if (!Confirmed(Format(Tr(SPromptDeleteSavedSearch), {saved->GetName().GetText()}))) return;
+  saved->GetIsDeleted().SetAsBoolean(true);
+  UpdateDataObject(*GQuarnelServer, *saved);
+  TTreeView::TForcedChange forced(TreeViewCategories);
+  node->Delete();
+}
+
+// ---- Exports ---------------------------------------------------------------------------------------
+
+std::string TFrameCompaniesAndUsers::SelectionXml() {
+  std::vector<TXMLNode> elements;
+  if (FFocus == TWorkspaceFocus::wfUsers) {
+    for (int index : ListViewUsers->SelectedIndexes()) elements.push_back(GetListItemXml(ListViewUsers->Items(index)));
+    return elements.empty() ? std::string() : SelectionExportXml(true, elements);
+  }
+  if (FFocus != TWorkspaceFocus::wfList) return {};
+  for (int row : SelectedRows()) {
+    if (!FRows->IsCompanyRow(row)) continue;
+    LoadCompanyRow(row, false);
+    elements.push_back(FRows->RowXml(row));
+  }
+  return elements.empty() ? std::string() : SelectionExportXml(false, elements);
+}
+
+void TFrameCompaniesAndUsers::ExportToXml() {
+  const std::string text = SelectionXml();
+  if (!text.empty()) ExportXmlToFile(LoadXML(text), GXslRootFolder + "export/CompanyXML.xsl", 0);
+}
+
+void TFrameCompaniesAndUsers::ExportUserCsv() {
+  if (FFocus != TWorkspaceFocus::wfUsers) return;
+  const std::string text = SelectionXml();
+  if (!text.empty()) ExportXmlToFile(LoadXML(text), GXslRootFolder + "export/UserCSV.xsl", 1);
+}
+
+void TFrameCompaniesAndUsers::ExportCompanyCsv(bool selected) {
+  std::vector<std::string> ids;
+  if (selected)
+    for (const TXMLNode& company : SelectedCompanyElements()) ids.push_back(company.GetAttribute("companyid"));
+  TFileDialogRequest request;
+  request.Save = true;
+  request.Filter = Tr(SExportFilter);
+  request.DefaultExt = "csv";
+  request.FileName = "companies";
+  request.OverwritePrompt = true;
+  if (!QuarnelPrompt().PromptForFileName(request) || request.FileName.empty()) return;
+  {
+    THourglass hourglass;
+    ShowWaitForm(Tr(SWaitCaption), Tr(SWaitDownloading), false, 5);
+    try {
+      std::unique_ptr<TQVCompanyComparison> comparison = TQVCompanyComparison::Create();
+      comparison->GetCompanyIDs().SetAsString(CommaList(ids));
+      RequestDataObject(*GQuarnelServer, *comparison);
+      if (!FFieldDefinitions) {
+        FFieldDefinitions = TQVSchemaFieldDefinitions::Create();
+        FFieldDefinitions->GetSchemaTypeID().SetAsInteger(1);
+        RequestDataObject(*GQuarnelServer, *FFieldDefinitions);
+      }
+      comparison->ExportToCsv(request.FileName, *FFieldDefinitions);
+    } catch (...) {
+      HideWaitForm();
+      throw;
+    }
+    HideWaitForm();
+  }
+  if (MessageDlg(Tr(SPromptLaunchFile), TMsgDlgType::mtConfirmation, mbYesNo) == mrYes) ShellOpen(request.FileName);
+}
+
+// ---- Dashboard -------------------------------------------------------------------------------------
+
+TTreeNode* TFrameCompaniesAndUsers::DashboardNode() const {
+  for (int i = 0; i < TreeViewCategories->TopLevelCount(); ++i)
+    if (TreeViewCategories->TopLevelNode(i)->ImageIndex() == wiDashboard) return TreeViewCategories->TopLevelNode(i);
+  return nullptr;
+}
+
+void TFrameCompaniesAndUsers::ShowDashboardPage() {
+  if (!GQuarnelServer) return;
+  FDashboard = TQVSupplierManagementDashboard::Create();
+  RequestDataObject(*GQuarnelServer, *FDashboard);
+  if (!FDashboardTransformer) FDashboardTransformer = std::make_unique<TQVDataObjectWebBrowserTransformer>(SDashboardStyleSheet);
+  PageControlRight->setCurrentWidget(TabSheetDashboard);
+  if (WebBrowserDashboard)
+    FDashboardHtml = FDashboardTransformer->Display(FDashboard.get(), *WebBrowserDashboard);
+  else
+    FDashboardHtml = FDashboardTransformer->TransformToHTML(FDashboard.get());
+}
+
+void TFrameCompaniesAndUsers::NavigateToSavedSearch(const std::string& id) {
+  TTreeNode* folder = SavedSearchesNode();
+  if (!folder) return;
+  for (int i = 0; i < folder->Count(); ++i)
+    if (GetTreeNodeXml(folder->Item(i)).GetAttribute("companysavedsearchid") == id) {
+      TreeViewCategories->SetSelected(folder->Item(i));
+      return;
+    }
+}
