@@ -185,7 +185,9 @@ void TFrameQVAwardSummary::ShowValue(TFloatSpinEdit* edit, std::optional<double>
 
 void TFrameQVAwardSummary::SetDateChosen(bool chosen) {
   FDateChosen = chosen;
-  if (chosen) DateTimePickerAwardDate->setDisplayFormat(QtShortDateFormat());
+  if (!chosen) return;
+  DateTimePickerAwardDate->setSpecialValueText(QString());
+  DateTimePickerAwardDate->setDisplayFormat(QtShortDateFormat());
 }
 
 void TFrameQVAwardSummary::SetProject(TQVProject* project) {
@@ -211,8 +213,10 @@ void TFrameQVAwardSummary::SetProject(TQVProject* project) {
     DateTimePickerAwardDate->setDate(QtDate(award.GetAwardDate().GetAsDateTime()));
     SetDateChosen(true);
   } else {
-    DateTimePickerAwardDate->setDisplayFormat(
-        "'" + QString::fromStdString(TranslatedText("_CSelectDate|Select an Award Date")) + "'");
+    // The picker's lowest date stands for "no date" and shows the prompt instead.
+    DateTimePickerAwardDate->setSpecialValueText(
+        QString::fromStdString(TranslatedText("_CSelectDate|Select an Award Date")));
+    DateTimePickerAwardDate->setDate(DateTimePickerAwardDate->minimumDate());
     FDateChosen = false;
   }
   ShowValue(EditTotalAward, TAwardSummaryModel::ReadFloat(award.GetTotalAward()));

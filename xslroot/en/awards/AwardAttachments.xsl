@@ -8,6 +8,11 @@
   <xsl:output method="html" encoding="UTF-8"/>
 
   <xsl:template match="/">
+    <xsl:apply-templates select="*"/>
+  </xsl:template>
+
+  <xsl:template match="qn:eventawarddocuments | qn:eventawarddocument">
+    <xsl:variable name="documents" select="(self::qn:eventawarddocument | qn:eventawarddocument)[not(@isdeleted = '1' or @isdeleted = 'true')]"/>
     <html>
       <head>
         <meta http-equiv="Content-Type" content="text/html; charset=UTF-8"/>
@@ -25,10 +30,10 @@
         <input type="hidden" id="WebBrowserLinkExecutorActionName" value=""/>
         <input type="hidden" id="WebBrowserLinkExecutorParameters" value=""/>
         <xsl:choose>
-          <xsl:when test="qn:eventawarddocument[not(@isdeleted = '1' or @isdeleted = 'true')] or qn:eventawarddocuments/qn:eventawarddocument[not(@isdeleted = '1' or @isdeleted = 'true')]">
+          <xsl:when test="$documents">
             <table class="attachments">
               <tr><th>Attachment</th><th>File Name</th><th></th></tr>
-              <xsl:apply-templates select="qn:eventawarddocument | qn:eventawarddocuments/qn:eventawarddocument"/>
+              <xsl:apply-templates select="$documents" mode="row"/>
             </table>
           </xsl:when>
           <xsl:otherwise><p>There are no attachments for this award.</p></xsl:otherwise>
@@ -37,9 +42,7 @@
     </html>
   </xsl:template>
 
-  <xsl:template match="qn:eventawarddocument[@isdeleted = '1' or @isdeleted = 'true']"/>
-
-  <xsl:template match="qn:eventawarddocument">
+  <xsl:template match="qn:eventawarddocument" mode="row">
     <xsl:variable name="revision" select="qn:librarydocument/qn:librarydocumentrevisions/qn:librarydocumentrevision[@iscurrent = '1' or @iscurrent = 'true'][1]"/>
     <tr>
       <td>
@@ -56,11 +59,11 @@
       </td>
       <td>
         <a id="view-{@eventawarddocumentid}" href="javascript:void(0)"
-           onclick="return RunLink('ActionWebBrowserGetDocument', 'eventawarddocumentid={@eventawarddocumentid}&amp;amp;viewonly=1');">View</a>
+           onclick="return RunLink('ActionWebBrowserGetDocument', 'eventawarddocumentid={@eventawarddocumentid}&amp;viewonly=1');">View</a>
         <xsl:if test="qn:librarydocument">
           <xsl:text> </xsl:text>
           <a id="save-{@eventawarddocumentid}" href="javascript:void(0)"
-             onclick="return RunLink('ActionWebBrowserGetDocument', 'eventawarddocumentid={@eventawarddocumentid}&amp;amp;viewonly=0');">Save</a>
+             onclick="return RunLink('ActionWebBrowserGetDocument', 'eventawarddocumentid={@eventawarddocumentid}&amp;viewonly=0');">Save</a>
         </xsl:if>
       </td>
     </tr>

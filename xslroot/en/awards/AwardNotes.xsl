@@ -8,6 +8,10 @@
   <xsl:output method="html" encoding="UTF-8"/>
 
   <xsl:template match="/">
+    <xsl:apply-templates select="*"/>
+  </xsl:template>
+
+  <xsl:template match="qn:eventawardnotes">
     <html>
       <head>
         <meta http-equiv="Content-Type" content="text/html; charset=UTF-8"/>
@@ -25,7 +29,7 @@
         <input type="hidden" id="WebBrowserLinkExecutorActionName" value=""/>
         <input type="hidden" id="WebBrowserLinkExecutorParameters" value=""/>
         <h2>Award Notes</h2>
-        <xsl:variable name="notes" select="qn:eventawardnotes/qn:eventawardnote[not(@isdeleted = '1' or @isdeleted = 'true')]"/>
+        <xsl:variable name="notes" select="qn:eventawardnote[not(@isdeleted = '1' or @isdeleted = 'true')]"/>
         <xsl:choose>
           <xsl:when test="$notes">
             <xsl:apply-templates select="$notes"/>
