@@ -336,6 +336,8 @@ TAwardLinkOpener& LinkOpener() {
 void SetAwardRevisionOpener(TAwardRevisionOpener opener) { RevisionOpener() = std::move(opener); }
 void SetAwardLinkOpener(TAwardLinkOpener opener) { LinkOpener() = std::move(opener); }
 
+bool HasAwardDocumentOpeners() { return RevisionOpener() && LinkOpener(); }
+
 bool IsOpenableAwardLink(std::string_view url) {
   const std::string lower = LowerCase(std::string(url));
   for (const char* scheme : {"http://", "https://", "mailto:"})

@@ -148,6 +148,7 @@ void SetAwardRevisionOpener(TAwardRevisionOpener opener);
 using TAwardLinkOpener = std::function<bool(const std::string& url)>;
 void SetAwardLinkOpener(TAwardLinkOpener opener);
 bool IsOpenableAwardLink(std::string_view url);
+bool HasAwardDocumentOpeners();
 // An internal document's current revision, or an external link of an allowed scheme.
 bool OpenAwardDocumentOf(TQVEventAward& award, TQVEventAwardDocument& document, bool viewOnly);
 

@@ -2,6 +2,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QChildEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -10,6 +12,44 @@
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitNextGrid.h"
+
+namespace {
+
+// The Award Amount editor takes a digit or the decimal separator only while its text still reads
+// as a number; the copy, paste and cut keys, Tab and Backspace pass, other characters are dropped.
+class TAmountKeyFilter : public QObject {
+public:
+  TAmountKeyFilter(QObject* parent, std::function<char()> separator, std::function<bool()> editingAmount)
+      : QObject(parent), FSeparator(std::move(separator)), FEditingAmount(std::move(editingAmount)) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::ChildPolished) {
+      auto* added = static_cast<QChildEvent*>(event)->child();
+      if (auto* edit = qobject_cast<QLineEdit*>(added)) {
+        edit->setProperty("AwardAmountEditor", FEditingAmount());
+        edit->installEventFilter(this);
+      }
+      return false;
+    }
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (!edit || !edit->property("AwardAmountEditor").toBool()) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut))
+      return false;
+    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backspace || key->text().isEmpty()) return false;
+    const QString text = key->text();
+    if (text.size() != 1 || text[0].unicode() > 127) return true;
+    const std::string typed = edit->text().toStdString();
+    return !AwardAmountKeyAllowed(typed, static_cast<char>(text[0].unicode()), FSeparator());
+  }
+
+private:
+  std::function<char()> FSeparator;
+  std::function<bool()> FEditingAmount;
+};
+
+}  // namespace
 
 TAwardDetailsGridHelper::TAwardDetailsGridHelper(TNextGrid* grid) : FGrid(grid) {
   FGrid->AddColumn(TNxColumnKind::ckCheckBox, "ColumnCheckBox", "", 24);
@@ -132,11 +172,18 @@ TFrameQVAwardDetails::TFrameQVAwardDetails(QWidget* parent) : TQuarnelFrame(pare
     const std::string cell = Grid->Cell(column, row);
     const Extended amount = ParseAwardAmount(cell, Helper->Model()->DecimalSeparator(), digits);
     Grid->SetEditorStartText(digits ? FloatToStr(amount) : cell);
+    FEditingAmount = true;
   };
+  Grid->viewport()->installEventFilter(
+      new TAmountKeyFilter(
+          this, [this] { return Helper->Model() ? Helper->Model()->DecimalSeparator() : '.'; },
+          [this] { return FEditingAmount; }));
+  Grid->OnSelectCell = [this](TNextGrid*, int, int) { FEditingAmount = false; };
   Grid->OnEditAccept = [this](TNextGrid*, int column, int row, std::string& value, bool&) {
     if (column == TAwardDetailsGridHelper::ColAmount) AmountEdited(row, value);
   };
   Grid->OnAfterEdit = [this](TNextGrid*, int column, int) {
+    FEditingAmount = false;
     if (column == TAwardDetailsGridHelper::ColCheckBox || column == TAwardDetailsGridHelper::ColAmount) RefreshTotal();
   };
 

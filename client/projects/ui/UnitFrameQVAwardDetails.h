@@ -66,4 +66,5 @@ private:
   TQVProject* FProject = nullptr;
   TAttendeeRoleLookup FRoles;
   bool FShowAll = false;
+  bool FEditingAmount = false;
 };

@@ -17,6 +17,7 @@
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQVPermissions.h"
 #include "client/core/UnitQVUsers.h"
+#include "client/core/UnitQuarnelQVPermissionsCache.h"
 #include "client/projects/UnitAwardManagement.h"
 #include "tests/client/core/PermissionTestSupport.h"
 #include "tests/client/projects/ProjectsTestSupport.h"
@@ -372,4 +373,43 @@ TEST_F(AwardAttachments, NoteLinesSubmitterAndApply) {
   EXPECT_EQ(award.GetNotes().GetList().Count(), 2);
   EXPECT_EQ(added.GetEventAwardID().GetAsString(), "7");
   EXPECT_EQ(added.GetNotes().GetAsString(), "one");
+}
+
+TEST_F(AwardAttachments, WizardEditsSavedAndReloadedFromTheService) {
+  RegisterProjectDataObjects();
+  permission_test::TSignedInWorld world;
+  auto project = TQVProject::Create();
+  project->GetInternalEventID().SetAsString("102");
+  ASSERT_TRUE(RequestDataObject(*GQuarnelServer, *project));
+  TQVEventAward& award = project->GetAward();
+  TAwardSummaryModel summary(*project, {});
+  summary.WriteContractLength(24);
+  TAwardSummaryModel::WriteFloat(project->GetOriginalValue(), 90000);
+  summary.MarkAwardModified();
+  AddAwardAttachmentFromFile(award, File("Offer.final.pdf", "offer body"));
+  TAwardNoteWorkingCopy copy;
+  auto user = TQVDataObjectFactory::CreateObjectFromXML<TQVUser>("<qn:user " + Qn + " userid=\"42\"/>", true);
+  copy.Load(nullptr, award, user.get());
+  copy.Finish("two\nlines");
+  ApplyAwardNote(award, nullptr, copy.Note());
+  UploadAwardDocumentFiles(award);
+  ASSERT_TRUE(UpdateDataObject(*GQuarnelServer, *project));
+
+  auto reloaded = TQVProject::Create();
+  reloaded->GetInternalEventID().SetAsString("102");
+  ASSERT_TRUE(RequestDataObject(*GQuarnelServer, *reloaded));
+  EXPECT_EQ(TAwardSummaryModel(*reloaded, {}).ReadContractLength(), 24);
+  EXPECT_DOUBLE_EQ(reloaded->GetOriginalValue().GetAsFloat(), 90000);
+  bool found = false;
+  for (TQVEventAwardDocument* document : ListedAwardDocuments(reloaded->GetAward()))
+    if (document->GetDisplayNameProperty().GetAsString() == "Offer") {
+      found = true;
+      EXPECT_FALSE(document->GetEventAwardDocumentID().IsTemporaryID());
+      ASSERT_NE(document->GetLibraryDocument().GetCurrentRevision(), nullptr);
+      EXPECT_EQ(document->GetLibraryDocument().GetCurrentRevision()->GetFileName().GetAsString(), "Offer.final.pdf");
+    }
+  EXPECT_TRUE(found);
+  TQVEventAwardNoteList& notes = reloaded->GetAward().GetNotes().GetList();
+  EXPECT_EQ(dynamic_cast<TQVEventAwardNote&>(notes.GetItem(notes.Count() - 1)).GetNotes().GetAsString(),
+            "two<br />lines");
 }

@@ -10,6 +10,9 @@
 
 #include <QDateEdit>
 #include <QLabel>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 
@@ -233,6 +236,38 @@ TEST_F(AwardForms, DetailsToggleListsHiddenBiddersAndCountsThemOnce) {
   EXPECT_EQ(frame->LabelTotalAwardAmountValue->text().toStdString(), total);
   EXPECT_EQ(frame->Grid->Cell(1, 0), "Mid") << "sorted by company";
   EXPECT_TRUE(frame->Grid->AsBoolean(0, 0));
+}
+
+TEST_F(AwardForms, AmountEditorOnACommaLocaleRefusesWhatWouldNotConvert) {
+  auto project = Project();
+  const TFormatSettings saved = FormatSettings();
+  struct TRestore {
+    TFormatSettings Saved;
+    ~TRestore() { FormatSettings() = Saved; }
+  } restore{saved};
+  FormatSettings().DecimalSeparator = ',';
+  FormatSettings().ThousandSeparator = '.';
+  QWidget host;
+  host.resize(800, 400);
+  auto* frame = CreateFrame<TFrameQVAwardDetails>(&host);
+  frame->SetRoleLookup(Roles());
+  frame->SetProject(project.get());
+  host.show();
+  frame->Grid->SelectCell(4, 0);
+  frame->Grid->edit(frame->Grid->IndexOf(4, 0));
+  auto* editor = qobject_cast<QLineEdit*>(frame->Grid->InplaceEditor());
+  ASSERT_NE(editor, nullptr);
+  editor->clear();
+  for (char ch : std::string("1.234,5,0 EUR")) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(ch)));
+    QApplication::sendEvent(editor, &press);
+  }
+  EXPECT_EQ(editor->text().toStdString(), "1234,50");
+  // Pasted text is taken as it is and read after the edit: digits and the separator only.
+  editor->setText("1.234,50 EUR");
+  frame->Grid->EndEditing();
+  EXPECT_TRUE(frame->Grid->AsBoolean(0, 0)) << "an amount ticks the row";
+  EXPECT_EQ(frame->Grid->Cell(4, 0), frame->Helper->Model()->FormatAmount(1234.5));
 }
 
 TEST_F(AwardForms, AttachmentsPageFollowsTheSelectionAndOpensLinkedDocuments) {
