@@ -157,8 +157,8 @@ TFrameQVAwardSummary::TFrameQVAwardSummary(QWidget* parent) : TQuarnelFrame(pare
     if (row.Suggested) grid->addWidget(row.Suggested, r, 2);
     if (row.Accept) {
       auto* button = new QToolButton(this);
+      row.Accept->setIconText(">");
       button->setDefaultAction(row.Accept);
-      button->setText(">");
       button->setObjectName(QString::fromStdString("Button" + row.Accept->Name()));
       grid->addWidget(button, r, 3);
     }
