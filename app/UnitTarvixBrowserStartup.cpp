@@ -61,6 +61,9 @@
 #include "client/shell/ui/UnitFormTranslation.h"
 #include "client/shell/ui/UnitFormWait.h"
 #include "client/shell/ui/UnitShellQuarnelServerUI.h"
+#include "client/documents/ui/UnitFrameQVLibraryDocumentProperties.h"
+#include "client/projects/UnitAwardManagement.h"
+#include "client/core/UnitQuarnelBrowserOutput.h"
 #include "platform/os/NamedMutex.h"
 #include "platform/ui/QtPrompt.h"
 #include "platform/ui/UnitQuarnelApplication.h"
@@ -162,6 +165,15 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   InstallLibraryDocumentTemplatesForm();
   InstallCompanyPicker();
   InstallSupplierManagementFrame();
+  // Award documents: library revisions through the document library, links through the desktop.
+  SetAwardRevisionOpener([](TQVLibraryDocument& document, bool viewOnly) {
+    return TFrameQVLibraryDocumentProperties::OpenCurrentRevision(document, viewOnly, true);
+  });
+  SetAwardLinkOpener([](const std::string& url) {
+    std::string error;
+    if (!OpenWithDefaultProgram(url, error)) throw EQVAwardError(error);
+    return true;
+  });
   // The e-mail composer's entry points and its model's questions.
   InstallSendEmailForm();
   SetUserNoticeHandler([](const std::string& text) {

@@ -103,6 +103,7 @@
 #include "tests/app/AppTestSupport.h"
 #include "tools/localservice/LocalService.h"
 #include "client/optimization/UnitBidOptimizationScenarioQueue.h"
+#include "client/projects/UnitAwardManagement.h"
 
 namespace {
 
@@ -179,6 +180,7 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   EXPECT_TRUE(HasPortalBrowserOpener());
   // The document library window, and the project commands' dialogs.
   EXPECT_TRUE(HasDocumentLibraryViewer());
+  EXPECT_TRUE(HasAwardDocumentOpeners());
   // The e-mail composer (ShowSendEmailForm, TFormSendEmail.Execute, EditEmailDocument) and the
   // prompt its model asks through.
   EXPECT_TRUE(HasEmailEntryPoints());
