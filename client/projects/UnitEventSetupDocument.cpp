@@ -379,13 +379,18 @@ void TEventSetupDocument::LoadProjectForEdit(const TXMLNode& projectNode) {
 }
 
 TXMLNode TEventSetupDocument::SendFinishedDocument() {
-  // The finished text is taken on a copy state: a failed send leaves the document as edited
-  // (the rescale and flags it got are idempotent), so the user may send again.
+  // A failed send leaves the document as edited (the rescale and the flags it got are done once
+  // per document), so the user may send again.
   const std::string text = GetEventXML();
   std::string reply;
   TQuarnelServer& server = Server();
   server.SendUpdate(text, reply);
-  const TXMLNode answer = server.ParseReply(reply);
+  TXMLNode answer = server.ParseReply(reply);
+  // The stored objects come back inside the update's own element.
+  if (answer && answer.BaseName() == "update") {
+    answer = answer.FirstChild();
+    while (answer && answer.NodeType() != NODE_ELEMENT) answer = answer.NextSibling();
+  }
   if (answer && answer.NodeName() == "qn:event") LoadEventXML(answer.Xml());
   return answer;
 }

@@ -39,6 +39,8 @@ const std::vector<TServiceModule>& ServiceModules() {
       LiveEventsModule(),
       // The report manager's reports.
       ReportsModule(),
+      // Before the objects: it takes the project wizard's finished project documents.
+      ProjectWizardModule(),
       CoreObjectsModule(),
   };
   return modules;

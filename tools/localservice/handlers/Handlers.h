@@ -63,6 +63,7 @@ TServiceModule ProjectDocumentsModule();
 TServiceModule ContractDocumentsModule();
 TServiceModule LiveEventsModule();
 TServiceModule ReportsModule();
+TServiceModule ProjectWizardModule();
 
 // ---- Helpers for handlers (HandlerSupport.cpp) ----
 inline constexpr const char* QnDeclaration = "xmlns:qn=\"quarnel-node-2.2\"";
