@@ -18,6 +18,7 @@
 //   SetSpreadsheetEntryPoints              the projects module            InstallExcelUtilitiesEntryPoints
 //   SetAdminCommandEntryPoints             audit log, permission editor   InstallAdminCommandEntryPoints
 //   SetHtmlToPlainText                     the documents module           TTarvixBrowserStartup
+//   SetEventSetupLiveEventFactory          TEventSetupLiveEvent           InstallEventSetupLiveEvent
 //   SetExternalLinkFormFactory             TFormExternalLink              InstallExternalLinkForm
 //   SetLibraryDocumentTemplatesFormFactory TFormLibraryDocumentTemplates  InstallLibraryDocumentTemplatesForm
 //   SetLibraryItemEditors                  document editor, composer,     the default (none set)
@@ -32,6 +33,8 @@
 // and company editors, the profile wizard, and the contract and performance frames.
 
 #include <gtest/gtest.h>
+
+#include "client/liveauction/UnitEventSetupLiveEvent.h"
 
 #include <sys/stat.h>
 
@@ -368,3 +371,9 @@ TEST(Composition, ScenariosAreSolvedByTheServiceWithTheInstalledStyleSheets) {
 }
 
 }  // namespace
+
+TEST(Composition, TheProjectWizardsDutchProjectsHoldTheLiveAuctionsLiveEvent) {
+  ASSERT_TRUE(GetEventSetupLiveEventFactory());
+  const std::unique_ptr<IEventSetupLiveEvent> live = GetEventSetupLiveEventFactory()();
+  EXPECT_NE(dynamic_cast<TEventSetupLiveEvent*>(live.get()), nullptr);
+}
