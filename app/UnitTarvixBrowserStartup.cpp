@@ -38,6 +38,7 @@
 #include "client/documents/ui/UnitFormSendEmail.h"
 #include "client/liveauction/UnitQVLiveEvent.h"
 #include "client/liveauction/UnitQuarnelLiveEvent.h"
+#include "client/liveauction/UnitEventSetupLiveEvent.h"
 #include "client/optimization/UnitBidOptimizationHandler.h"
 #include "platform/rtl/qt/QtMainLoop.h"
 #include "client/projects/UnitQVProject.h"
@@ -152,6 +153,7 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   GStartupMainLoop = std::make_unique<TQtMainLoop>();
   InstallMainLoop(GStartupMainLoop.get());
   CreateQuarnelLiveEvent(*GStartupMainLoop);
+  InstallEventSetupLiveEvent();
   InstallQuarnelUserLockUI();
   InstallPortalBrowser();
   InstallAboutBrowser();

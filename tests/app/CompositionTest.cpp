@@ -20,6 +20,7 @@
 //   SetHtmlToPlainText                     the documents module           TTarvixBrowserStartup
 //   RegisterHtmlNodeClass                  the Word conversion's nodes    TTarvixBrowserStartup
 //   SetWordDocumentExporter                SaveXhtmlAsDocx                TTarvixBrowserStartup
+//   SetEventSetupLiveEventFactory          TEventSetupLiveEvent           InstallEventSetupLiveEvent
 //   SetExternalLinkFormFactory             TFormExternalLink              InstallExternalLinkForm
 //   SetLibraryDocumentTemplatesFormFactory TFormLibraryDocumentTemplates  InstallLibraryDocumentTemplatesForm
 //   SetLibraryItemEditors                  document editor, composer,     the default (none set)
@@ -34,6 +35,8 @@
 // and company editors, the profile wizard, and the contract and performance frames.
 
 #include <gtest/gtest.h>
+
+#include "client/liveauction/UnitEventSetupLiveEvent.h"
 
 #include <sys/stat.h>
 
@@ -398,3 +401,9 @@ TEST(Composition, TheSupplierTabIsTheCompaniesAndUsersWorkspace) {
 }
 
 }  // namespace
+
+TEST(Composition, TheProjectWizardsDutchProjectsHoldTheLiveAuctionsLiveEvent) {
+  ASSERT_TRUE(GetEventSetupLiveEventFactory());
+  const std::unique_ptr<IEventSetupLiveEvent> live = GetEventSetupLiveEventFactory()();
+  EXPECT_NE(dynamic_cast<TEventSetupLiveEvent*>(live.get()), nullptr);
+}

@@ -41,6 +41,8 @@ const std::vector<TServiceModule>& ServiceModules() {
       ReportsModule(),
       // Before the objects: it takes the data-object requests of spreadsheet bidding.
       ExcelBidsModule(),
+      // Before the objects: it takes the project wizard's finished project documents.
+      ProjectWizardModule(),
       CoreObjectsModule(),
   };
   return modules;

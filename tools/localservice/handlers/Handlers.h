@@ -64,6 +64,7 @@ TServiceModule ContractDocumentsModule();
 TServiceModule LiveEventsModule();
 TServiceModule ReportsModule();
 TServiceModule ExcelBidsModule();
+TServiceModule ProjectWizardModule();
 
 // ---- Helpers for handlers (HandlerSupport.cpp) ----
 inline constexpr const char* QnDeclaration = "xmlns:qn=\"quarnel-node-2.2\"";

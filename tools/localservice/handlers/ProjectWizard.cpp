@@ -1,0 +1,129 @@
+// The project wizard's requests: the template of a new project (holding the creating user's
+// attendee), a project's revision, and the finished project document: its deletions applied,
+// its revision raised and the wizard's working marks dropped before it is stored.
+
+#include <string>
+#include <vector>
+
+#include "GLOBAL/GlobalXMLUtilities.h"
+#include "tools/localservice/handlers/Handlers.h"
+
+namespace {
+
+// Marks the wizard writes for itself; the stored project never keeps them.
+constexpr const char* WorkingMarks[] = {"incrementalmodifications", "updatedexchangerates", "oldeventtype",
+                                        "servertime"};
+
+// <qn:newevent/>: an empty project whose only attendee is the signed-in user, as its owner.
+TServiceAnswer NewEvent(TServiceCall& call) {
+  if (call.UserId.empty()) throw ELocalServiceRefusal("No user is signed in.");
+  const TXMLNode project = LoadXML(std::string("<qn:event ") + QnDeclaration +
+                                   " internaleventid=\"\" eventtype=\"0\" eventstatusid=\"1\" revision=\"0\" "
+                                   "isdemo=\"0\"><qn:attendees/></qn:event>");
+  EnsureQnSelection(project);
+  const TXMLNode attendee = AppendElement(project.SelectSingleNode("qn:attendees"), "qn:attendee");
+  attendee.SetAttribute("eventattendeeid", "");
+  attendee.SetAttribute("userid", call.UserId);
+  attendee.SetAttribute("isowner", "1");
+  attendee.SetAttribute("isenabled", "1");
+  attendee.SetAttribute("new", "true");
+  if (const TXMLNode user = StoredObject(call.Store, {"qn:user", call.UserId})) {
+    for (const char* name : {"firstname", "lastname", "companyname"})
+      if (!user.GetAttribute(name).empty()) attendee.SetAttribute(name, user.GetAttribute(name));
+  }
+  return {true, project.Xml(), {}};
+}
+
+// <qn:eventrevision internaleventid="..."/>: the stored revision ("0" before the first save);
+// no revision when the project is gone.
+TServiceAnswer EventRevision(TServiceCall& call) {
+  const TXMLNode request = ParseRequest(call);
+  const std::string id = request.GetAttribute("internaleventid");
+  const TXMLNode answer = LoadXML(std::string("<qn:eventrevision ") + QnDeclaration + "/>");
+  answer.SetAttribute("internaleventid", id);
+  if (IsIntegerText(id)) {
+    if (const TXMLNode project = StoredObject(call.Store, {"qn:event", id})) {
+      const std::string revision = project.GetAttribute("revision");
+      answer.SetAttribute("revision", revision.empty() ? "0" : revision);
+    }
+  }
+  return {true, answer.Xml(), {}};
+}
+
+// The known objects an element of the deletions stands for: itself, or those inside it (a lot
+// group holds lots).
+void DeletedObjects(TServiceCall& call, const TXMLNode& element, std::vector<TStoreKey>& keys) {
+  const std::string name = element.NodeName();
+  if (call.Store.IsKnown(name)) {
+    const std::string key = call.Store.KeyAttribute(name);
+    const std::string id = key.empty() ? std::string() : element.GetAttribute(key);
+    if (IsIntegerText(id) && call.Store.HasObject({name, id})) keys.push_back({name, id});
+    return;
+  }
+  for (const TXMLNode& child : ChildElements(element)) DeletedObjects(call, child, keys);
+}
+
+// <qn:update><qn:event .../>[<qn:liveevent2 .../>]</qn:update>: the finished project document.
+TServiceAnswer FinishedProject(TServiceCall& call) {
+  const TXMLNode request = ParseRequest(call);
+  const std::vector<TXMLNode> children = ChildElements(request);
+  bool hasProject = false;
+  for (const TXMLNode& child : children) {
+    if (child.NodeName() == "qn:event") hasProject = true;
+    else if (child.NodeName() != "qn:liveevent2") return {};
+  }
+  if (!hasProject) return {};
+
+  std::string objects;
+  call.Store.Transaction([&] {
+    for (const TXMLNode& child : children) {
+      if (child.NodeName() != "qn:event") {
+        const std::vector<TStoreKey> touched = call.Store.ApplyUpdate(child, call.UserId);
+        continue;
+      }
+      EnsureQnSelection(child);
+      std::vector<TStoreKey> deleted;
+      for (const TXMLNode& deletions : child.SelectNodes("qn:deletions")) {
+        for (const TXMLNode& element : ChildElements(deletions)) DeletedObjects(call, element, deleted);
+        deletions.Detach();
+      }
+      // Users are kept by the user administration, not by the projects they attend.
+      for (const TXMLNode& user : child.SelectNodes(".//qn:user")) user.Detach();
+      for (const TXMLNode& group : child.SelectNodes("qn:lotgroups/qn:lotgroup")) group.RemoveAttribute("timelocked");
+      const std::string id = child.GetAttribute("internaleventid");
+      const TXMLNode stored = IsIntegerText(id) ? StoredObject(call.Store, {"qn:event", id}) : TXMLNode();
+      // An empty value removes a stored attribute; a new project simply goes without.
+      for (const char* mark : WorkingMarks) {
+        if (stored) child.SetAttribute(mark, "");
+        else child.RemoveAttribute(mark);
+      }
+      if (IsIntegerText(id) && !stored)
+        throw ELocalServiceRefusal("The project " + id + " does not exist; it may have been deleted.");
+      const int revision = stored ? std::atoi(stored.GetAttribute("revision").c_str()) : 0;
+      child.SetAttribute("revision", std::to_string(revision + 1));
+
+      for (const TStoreKey& key : deleted) {
+        const TXMLNode mark = LoadXML("<" + key.Element + " " + QnDeclaration + "/>");
+        mark.SetAttribute(call.Store.KeyAttribute(key.Element), key.Id);
+        mark.SetAttribute("deleted", "true");
+        if (call.Store.HasObject(key)) call.Store.ApplyUpdate(mark, call.UserId);
+      }
+      const std::vector<TStoreKey> touched = call.Store.ApplyUpdate(child, call.UserId);
+      if (!touched.empty())
+        if (const std::optional<std::string> xml = call.Store.ObjectXml(touched.front())) objects += *xml;
+    }
+  });
+  return {true, std::string("<qn:update ") + QnDeclaration + " status=\"ok\">" + objects + "</qn:update>", {}};
+}
+
+}  // namespace
+
+TServiceModule ProjectWizardModule() {
+  return {
+      "projectwizard",
+      {},
+      {},
+      {},
+      {{"newevent", NewEvent}, {"eventrevision", EventRevision}, {"update", FinishedProject}},
+  };
+}
