@@ -37,6 +37,8 @@ const std::vector<TServiceModule>& ServiceModules() {
       BidsModule(),
       // Before the objects: it takes the updates of live events and bid submissions.
       LiveEventsModule(),
+      // Before the objects: it refuses user saves with a taken user name and keeps the profiles.
+      UsersModule(),
       CoreObjectsModule(),
   };
   return modules;

@@ -62,6 +62,7 @@ TServiceModule BidsModule();
 TServiceModule ProjectDocumentsModule();
 TServiceModule ContractDocumentsModule();
 TServiceModule LiveEventsModule();
+TServiceModule UsersModule();
 
 // ---- Helpers for handlers (HandlerSupport.cpp) ----
 inline constexpr const char* QnDeclaration = "xmlns:qn=\"quarnel-node-2.2\"";
