@@ -425,7 +425,7 @@ void TUserProperties::ValidateUserPage() {
   if (UsesEmailNames() && Fields.UserName.empty())
     throw EUserFieldError(TUserField::Email, UserPropertiesText(SErrorNoEmailAddress));
   if (!Fields.Email.empty() && !IsValidEmailAddressList(Fields.Email))
-    throw EUserFieldError(TUserField::Email, UserPropertiesText(SErrorInvalidEmailAddress));
+    throw EUserFieldError(TUserField::Email, UserPropertiesText(SErrorInvalidUserEmailAddress));
 }
 
 // ---- The user XML and the save --------------------------------------------------------------------

@@ -46,7 +46,7 @@ inline constexpr const char* SErrorUserNameTooShort =
 inline constexpr const char* SErrorNoEmailAddress =
     "_CErrorNoEmailAddress|Usernames are based off the user's e-mail address.  Please enter a valid e-mail address "
     "and try again.";
-inline constexpr const char* SErrorInvalidEmailAddress =
+inline constexpr const char* SErrorInvalidUserEmailAddress =
     "_CErrorInvalidEmailAddress|The e-mail address is invalid.  Please correct the address and try again.";
 inline constexpr const char* SErrorInvalidEmailForUserName =
     "_CErrorInvalidEmailAddress|Usernames are based off the user's e-mail address.  Please enter a valid email "

@@ -92,6 +92,9 @@ void TFrameClassificationSelect::Load(const std::string& dataXml, const TXMLNode
 
 void TFrameClassificationSelect::Refresh() {
   {
+    // The handler forgets its nodes before the tree frees them.
+    for (int i = TreeView->NodeCount() - 1; i >= 0; --i)
+      FHandler->NodeDeleted(TCheckTreeClassificationTree::C(TreeView->Node(i)));
     TTreeView::TForcedChange forced(TreeView);
     TreeView->ClearNodes();
   }
