@@ -16,6 +16,7 @@
 
 #include "client/admin/UnitQVAuditLog.h"
 #include "client/admin/ui/UnitAdminEntryPoints.h"
+#include "client/admin/ui/UnitFormUserProperties.h"
 #include "client/core/UnitModuleEntryPoints.h"
 #include "client/core/UnitQVPermissions.h"
 #include "client/core/UnitQVUsers.h"
@@ -161,6 +162,8 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   InstallExcelUtilitiesEntryPoints();
   InstallProjectCommandEntryPoints();
   InstallAdminCommandEntryPoints();
+  // The service-user wizard, which GetAuthorizedUserCopy reaches.
+  InstallUserPropertiesEditor();
   InstallFindReplaceForm();
   InstallExternalLinkForm();
   InstallDocumentLibraryViewer();

@@ -360,9 +360,13 @@ TEST(Composition, TheInstallPutsTheLauncherBesideTheProgram) {
   EXPECT_TRUE(fs::exists(programFolder + "data")) << "the installation data beside it";
 }
 
+TEST(Composition, TheUserEditorIsTheAdministrationsWizard) {
+  // The stand-in editor answers nothing; the wizard first needs a connection.
+  EXPECT_THROW(EditUserProperties(LoadXML("<qn:user xmlns:qn=\"quarnel-node-2.2\"/>")), EQuarnelError);
+}
+
 TEST(Composition, ModulesNotInThisBuildKeepTheirStandIns) {
   EXPECT_THROW(CreateProfileWizard(), EQuarnelError);
-  EXPECT_TRUE(EditUserProperties(LoadXML("<qn:user xmlns:qn=\"quarnel-node-2.2\"/>")).IsEmpty());
   EXPECT_TRUE(EditCompanyProperties(LoadXML("<qn:company xmlns:qn=\"quarnel-node-2.2\"/>")).IsEmpty());
 }
 

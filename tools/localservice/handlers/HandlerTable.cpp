@@ -43,6 +43,8 @@ const std::vector<TServiceModule>& ServiceModules() {
       ExcelBidsModule(),
       // Before the objects: it takes the project wizard's finished project documents.
       ProjectWizardModule(),
+      // Before the objects: it refuses user saves with a taken user name and keeps the profiles.
+      UsersModule(),
       CoreObjectsModule(),
   };
   return modules;

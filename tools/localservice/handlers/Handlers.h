@@ -65,6 +65,7 @@ TServiceModule LiveEventsModule();
 TServiceModule ReportsModule();
 TServiceModule ExcelBidsModule();
 TServiceModule ProjectWizardModule();
+TServiceModule UsersModule();
 
 // ---- Helpers for handlers (HandlerSupport.cpp) ----
 inline constexpr const char* QnDeclaration = "xmlns:qn=\"quarnel-node-2.2\"";

@@ -1,0 +1,128 @@
+#include "client/admin/ui/UnitFrameClassificationSelect.h"
+
+#include <QFont>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "client/shell/ui/UnitCheckBoxImageList.h"
+#include "platform/ui/UnitTreeView.h"
+
+// ---- The lent tree ----------------------------------------------------------------------------------
+
+TClassTreeNode TCheckTreeClassificationTree::AddChildNode(TClassTreeNode parent, const std::string& text,
+                                                          int imageIndex) {
+  TTreeNode* node = FTree.AddChild(parent ? N(parent) : nullptr, text);
+  node->SetImageIndex(imageIndex);
+  node->SetSelectedIndex(imageIndex);
+  if (imageIndex < TClassificationTreeViewHandler::nkCategory) {
+    QFont font = node->font(0);
+    font.setBold(true);
+    node->setFont(0, font);
+  }
+  return C(node);
+}
+
+void TCheckTreeClassificationTree::DeleteNode(TClassTreeNode node) {
+  TTreeView::TForcedChange forced(&FTree);
+  N(node)->Delete();
+}
+
+void TCheckTreeClassificationTree::DeleteChildNodes(TClassTreeNode node) {
+  TTreeView::TForcedChange forced(&FTree);
+  N(node)->DeleteChildren();
+}
+
+TClassTreeNode TCheckTreeClassificationTree::ParentNode(TClassTreeNode node) const { return C(N(node)->Parent()); }
+int TCheckTreeClassificationTree::ChildCount(TClassTreeNode node) const { return N(node)->Count(); }
+TClassTreeNode TCheckTreeClassificationTree::ChildNode(TClassTreeNode node, int index) const {
+  return C(N(node)->Item(index));
+}
+std::string TCheckTreeClassificationTree::NodeText(TClassTreeNode node) const { return N(node)->Text(); }
+void TCheckTreeClassificationTree::SetNodeText(TClassTreeNode node, const std::string& text) { N(node)->SetText(text); }
+int TCheckTreeClassificationTree::ImageIndex(TClassTreeNode node) const { return N(node)->ImageIndex(); }
+bool TCheckTreeClassificationTree::HasChildrenFlag(TClassTreeNode node) const { return N(node)->HasChildren(); }
+void TCheckTreeClassificationTree::SetHasChildrenFlag(TClassTreeNode node, bool on) { N(node)->SetHasChildren(on); }
+int TCheckTreeClassificationTree::StateIndex(TClassTreeNode node) const { return std::max(0, N(node)->StateIndex()); }
+void TCheckTreeClassificationTree::SetStateIndex(TClassTreeNode node, int state) { N(node)->SetStateIndex(state); }
+void TCheckTreeClassificationTree::Expand(TClassTreeNode node) { N(node)->Expand(false); }
+TClassTreeNode TCheckTreeClassificationTree::Selected() const { return C(FTree.Selected()); }
+void TCheckTreeClassificationTree::BeginUpdate() { FTree.setUpdatesEnabled(false); }
+void TCheckTreeClassificationTree::EndUpdate() { FTree.setUpdatesEnabled(true); }
+
+// ---- The frame ----------------------------------------------------------------------------------------
+
+TFrameClassificationSelect::TFrameClassificationSelect(QWidget* owner) : TQuarnelFrame(owner) {
+  setObjectName("FrameClassificationSelect");
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  TreeView = new TTreeView(this, "TreeView");
+  auto* states = new TImageListCheckBoxState(this);
+  states->LoadImages();
+  FStateImages = states;
+  TreeView->SetStateImages(FStateImages);
+  layout->addWidget(TreeView);
+  FTreeAdapter = std::make_unique<TCheckTreeClassificationTree>(*TreeView);
+  FHandler = std::make_unique<TClassificationTreeViewHandler>(*FTreeAdapter, false, 0);
+  TreeView->OnExpanding = [this](TTreeView*, TTreeNode* node, bool&) {
+    FHandler->NodeExpanding(TCheckTreeClassificationTree::C(node));
+  };
+  TreeView->viewport()->installEventFilter(this);
+}
+
+TFrameClassificationSelect::~TFrameClassificationSelect() {
+  FHandler.reset();
+  TreeView->ClearNodes();
+}
+
+void TFrameClassificationSelect::Load(const std::string& dataXml, const TXMLNode& classes, int kind) {
+  FKind = kind;
+  FClasses = classes;
+  if (!FClasses) {
+    const TXMLNode info = GetSubdomainInfo();
+    if (info) {
+      EnsureQnSelection(info);
+      FClasses = info.SelectSingleNode("qn:subdomainclasses");
+    }
+  }
+  FDataXml = dataXml;
+  Refresh();
+}
+
+void TFrameClassificationSelect::Refresh() {
+  {
+    // The handler forgets its nodes before the tree frees them.
+    for (int i = TreeView->NodeCount() - 1; i >= 0; --i)
+      FHandler->NodeDeleted(TCheckTreeClassificationTree::C(TreeView->Node(i)));
+    TTreeView::TForcedChange forced(TreeView);
+    TreeView->ClearNodes();
+  }
+  FHandler->Load(nullptr, TClassificationTreeViewHandler::cmCheck, FKind, FClasses, FDataXml);
+  FHandler->ExpandClasses();
+  if (TTreeNode* first = TreeView->GetFirstNode()) TreeView->scrollToItem(first);
+}
+
+std::string TFrameClassificationSelect::GetXML() { return FHandler->GetClassDataXml(); }
+
+bool TFrameClassificationSelect::ValidateRequired() {
+  FHandler->ValidateRequiredClasses();
+  return true;
+}
+
+void TFrameClassificationSelect::ToggleNode(TTreeNode* node) {
+  if (node) FHandler->HookedMouseDown(TCheckTreeClassificationTree::C(node), true);
+}
+
+bool TFrameClassificationSelect::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == TreeView->viewport() && event->type() == QEvent::MouseButtonPress) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    TTreeNode* node = TTreeView::NodeOf(TreeView->itemAt(mouse->pos()));
+    // The check box is the first picture of the row.
+    if (node && node->StateIndex() > 0) {
+      const QRect row = TreeView->visualItemRect(node);
+      if (mouse->pos().x() >= row.left() && mouse->pos().x() < row.left() + 18) ToggleNode(node);
+    }
+  }
+  return TQuarnelFrame::eventFilter(watched, event);
+}

@@ -1,0 +1,133 @@
+// The subdomain options window offscreen: the page checks, the e-mail rule, status moves and the
+// document it hands back, and the whole command against the stand-in.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTreeWidget>
+
+#include "client/admin/ui/UnitFormSubdomainOptions.h"
+#include "client/core/UnitQuarnelCipher.h"
+#include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitPageControl.h"
+#include "platform/ui/UnitQuarnelPrompt.h"
+#include "tests/client/admin/AdminTestSupport.h"
+#include "tools/localservice/LocalStore.h"
+#include <QApplication>
+
+namespace {
+
+using namespace admin_test;
+
+constexpr const char* Options = R"(<qn:subdomaininfo xmlns:qn="quarnel-node-2.2" name="sample" forcepasswordtimeoutseconds="60">
+  <qn:subdomainclasses>
+    <qn:subdomainclass subdomainclassid="1" name="Region" sortorder="1">
+      <qn:subdomaincategory subdomaincategoryid="11" subdomainclassid="1" name="North" sortorder="1"/>
+    </qn:subdomainclass>
+    <qn:subdomainclass subdomainclassid="2" name="Empty" sortorder="2"/>
+  </qn:subdomainclasses>
+  <qn:eventstatuses>
+    <qn:eventstatus eventstatusid="1" name="Draft" sortorder="1"/>
+    <qn:eventstatus eventstatusid="2" name="Open" sortorder="2"/>
+    <qn:eventstatus eventstatusid="3" name="Closed" sortorder="3" isclosed="1"/>
+  </qn:eventstatuses>
+  <qn:subdomainemailsettings subdomainemailfromaddresstypeid="0" useexternalsmtpserver="1"
+      externalsmtpservername="smtp.example" externalsmtpserverport="587"/>
+</qn:subdomaininfo>)";
+
+class SubdomainOptionsWindow : public ::testing::Test {
+protected:
+  void TearDown() override {
+    EXPECT_TRUE(Prompt.Done()) << Prompt.Pending() << " prompts were not asked";
+    EXPECT_TRUE(Prompt.Unexpected.empty()) << Prompt.Unexpected.front();
+  }
+  TAdminWorld World;
+  TScriptedQuarnelPrompt Prompt;
+  TQuarnelPromptScope Scope{Prompt};
+};
+
+TEST_F(SubdomainOptionsWindow, FinishChecksTheClassesAndTheDocumentCarriesEveryTab) {
+  TFormSubdomainOptions form;
+  form.AfterConstruction();
+  Prompt.ExpectModal("TFormSubdomainOptions", [&](IModalForm&) {
+    form.resize(720, 520);
+    if (const char* folder = std::getenv("ADMIN_SCREENSHOT_DIR"))
+      form.grab().save(QString::fromStdString(std::string(folder) + "/subdomainoptions.png"));
+    form.ActionFinishExecute();  // the empty class refuses
+    EXPECT_EQ(form.ModalResult(), mrNone);
+    const TXMLNode empty = form.Document().SelectSingleNode("qn:subdomainclasses/qn:subdomainclass[@name = 'Empty']");
+    form.SelectElement(empty);
+    EXPECT_TRUE(form.ButtonDelete->isEnabled());
+    EXPECT_FALSE(form.ButtonMoveDown->isEnabled()) << "the last class";
+    form.DeleteSelected(false);
+    EXPECT_EQ(empty.GetAttribute("deleted"), "true");
+
+    // Statuses: first and last selected block both moves; a middle one moves up.
+    QTreeWidget* list = form.ListViewEventStatuses;
+    list->topLevelItem(0)->setSelected(true);
+    list->topLevelItem(2)->setSelected(true);
+    EXPECT_FALSE(form.ButtonMoveStatusUp->isEnabled());
+    EXPECT_FALSE(form.ButtonMoveStatusDown->isEnabled());
+    list->clearSelection();
+    list->topLevelItem(2)->setSelected(true);
+    form.ButtonMoveStatusUp->click();
+    EXPECT_EQ(list->topLevelItem(1)->text(0).toStdString(), "Closed");
+    EXPECT_TRUE(list->topLevelItem(1)->isSelected());
+
+    // Rewrite empties and disables the external SMTP box and its fields.
+    form.RadioButtonEmailFromRewrite->click();
+    EXPECT_FALSE(form.CheckBoxEnableExternalSMTPServer->isChecked());
+    EXPECT_FALSE(form.CheckBoxEnableExternalSMTPServer->isEnabled());
+    EXPECT_TRUE(form.EditSMTPServerPort->text().isEmpty());
+    form.SpinEditPasswordTimeoutHours->setValue(1);
+    form.SpinEditPasswordTimeoutMinutes->setValue(2);
+    form.SpinEditPasswordTimeoutSeconds->setValue(3);
+    form.ActionFinishExecute();
+    return mrNone;
+  });
+  Prompt.ExpectMessageDlg("The class \"Empty\" does not have any categories.", mrOk);
+  Prompt.ExpectMessageDlg("Are you sure you want to delete \"Empty\"?", mrOk);
+  ASSERT_TRUE(form.Execute(LoadXML(Options)));
+  const TXMLNode result = LoadXML(form.GetSubdomainXML());
+  EnsureQnSelection(result);
+  EXPECT_EQ(result.GetAttribute("forcepasswordtimeoutseconds"), "3723");
+  const TXMLNode closed = result.SelectSingleNode("qn:eventstatuses/qn:eventstatus[@name = 'Closed']");
+  EXPECT_EQ(closed.GetAttribute("sortorder"), "2");
+  EXPECT_EQ(closed.GetAttribute("modified"), "true");
+  EXPECT_FALSE(result.SelectSingleNode("qn:eventstatuses/qn:eventstatus[@name = 'Draft']").HasAttribute("modified"));
+  const TXMLNode email = result.SelectSingleNode("qn:subdomainemailsettings");
+  EXPECT_EQ(email.GetAttribute("subdomainemailfromaddresstypeid"), "2");
+  EXPECT_EQ(email.GetAttribute("useexternalsmtpserver"), "0");
+  EXPECT_FALSE(email.HasAttribute("externalsmtpserverport"));
+}
+
+TEST_F(SubdomainOptionsWindow, TheCommandSendsTheEditedDocumentAndTheServiceKeepsIt) {
+  Prompt.ExpectModal("TFormSubdomainOptions", [&](IModalForm& modal) {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* form = dynamic_cast<TFormSubdomainOptions*>(widget)) {
+        form->SpinEditPasswordMaximumDays->setValue(45);
+        // Every class needs a category before Finish.
+        for (const TXMLNode& item : ShownChildren(form->Document().SelectSingleNode("qn:subdomainclasses")))
+          if (ShownChildren(item).empty()) {
+            form->SelectElement(item);
+            form->NewCategory("<qn:subdomaincategory xmlns:qn=\"quarnel-node-2.2\" name=\"Wood\"/>");
+          }
+        form->ActionFinishExecute();
+      }
+    return modal.ModalResult();
+  });
+  ASSERT_TRUE(ExecuteSubdomainOptions());
+  bool sent = false;
+  for (const std::string& update : World.RequestsOf("update"))
+    if (update.find("<qn:subdomaininfo") != std::string::npos)
+      sent = update.find("forcepasswordchangedays=\"45\"") != std::string::npos;
+  EXPECT_TRUE(sent);
+  const std::optional<std::string> stored = World.Service->Store().ObjectXml({"qn:subdomaininfo", ""});
+  ASSERT_TRUE(stored);
+  EXPECT_NE(stored->find("forcepasswordchangedays=\"45\""), std::string::npos) << "shown on reopening";
+}
+
+}  // namespace

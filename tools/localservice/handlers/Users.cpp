@@ -1,0 +1,151 @@
+// Service users as the administration's user wizard keeps them: the profile types, the search for
+// users of a name, generated user names and passwords, user saves that refuse a taken user name,
+// and each user's profile with its revision.
+
+#include <atomic>
+
+#include "GLOBAL/FastXMLReader.h"
+#include "GLOBAL/GlobalXMLUtilities.h"
+#include "platform/rtl/SysUtils.h"
+#include "tools/localservice/handlers/Handlers.h"
+
+namespace {
+
+std::string Element(const std::string& name, const std::string& content, const std::string& attributes = {}) {
+  std::string xml = "<" + name + " " + QnDeclaration + attributes;
+  return content.empty() ? xml + "/>" : xml + ">" + content + "</" + name + ">";
+}
+
+std::string Attribute(const std::string& name, const std::string& value) {
+  return " " + name + "=\"" + XMLEncode(value) + "\"";
+}
+
+// The stored user holding the user name (any case), other than the given one.
+std::string UserNameHolder(TLocalStore& store, const std::string& userName, const std::string& exceptId) {
+  for (const TStoreKey& key : store.Objects("qn:user")) {
+    if (key.Id == exceptId) continue;
+    const TXMLNode user = StoredObject(store, key);
+    if (user && !userName.empty() && SameText(user.GetAttribute("username"), userName)) return key.Id;
+  }
+  return {};
+}
+
+// <qn:usersearch firstname lastname/>: the stored users of that name.
+TServiceAnswer UserSearch(TServiceCall& call) {
+  const TXMLNode request = ParseRequest(call);
+  const std::string first = request.GetAttribute("firstname");
+  const std::string last = request.GetAttribute("lastname");
+  std::string users;
+  for (const TStoreKey& key : call.Store.Objects("qn:user")) {
+    const TXMLNode user = StoredObject(call.Store, key);
+    if (!user) continue;
+    if (!first.empty() && !SameText(user.GetAttribute("firstname"), first)) continue;
+    if (!last.empty() && !SameText(user.GetAttribute("lastname"), last)) continue;
+    users += "<qn:user" + Attribute("userid", key.Id) + Attribute("firstname", user.GetAttribute("firstname")) +
+             Attribute("lastname", user.GetAttribute("lastname")) + "/>";
+  }
+  return {true, Element("qn:users", users), {}};
+}
+
+// <qn:generateusername userid firstname lastname [emailaddress]/>: the e-mail address, or the
+// first letter of the first name and the last name, made unique; a fresh password.
+TServiceAnswer GenerateUserName(TServiceCall& call) {
+  static std::atomic<int> counter{0};
+  const TXMLNode request = ParseRequest(call);
+  const std::string userId = request.GetAttribute("userid");
+  const std::string first = request.GetAttribute("firstname");
+  const std::string last = request.GetAttribute("lastname");
+  const std::string email = request.GetAttribute("emailaddress");
+  const TXMLNode info = StoredObject(call.Store, {"qn:subdomaininfo", ""});
+  const bool byEmail = info && info.GetAttribute("usernamegenerationtypeid") == "1";
+  std::string base = byEmail ? email : LowerCase(first.substr(0, 1) + last);
+  std::string name = base;
+  bool duplicate = false;
+  for (int n = 2; !UserNameHolder(call.Store, name, userId).empty(); ++n) {
+    duplicate = true;
+    name = base + IntToStr(n);
+  }
+  const std::string password = "Harbor" + IntToStr(4100 + ++counter);
+  const bool withName = request.HasAttribute("emailaddress");
+  return {true,
+          Element("qn:generateusername", "",
+                  (withName ? Attribute("username", name) + Attribute("isduplicate", duplicate ? "1" : "0") : "") +
+                      Attribute("password", password)),
+          {}};
+}
+
+// Updates: a user whose user name another user holds is refused; a profile is kept per user with
+// its revision (raised unless updaterevision is "false"); the rest goes on to the objects.
+TServiceAnswer Update(TServiceCall& call) {
+  const TXMLNode request = ParseRequest(call);
+  bool profiles = false;
+  for (const TXMLNode& child : ChildElements(request)) {
+    if (child.NodeName() == "qn:user") {
+      const std::string holder = UserNameHolder(call.Store, child.GetAttribute("username"), child.GetAttribute("userid"));
+      if (!holder.empty())
+        throw ELocalServiceRefusal("The user name \"" + child.GetAttribute("username") + "\" is already taken.");
+    } else if (child.NodeName() == "qn:profile" || child.NodeName() == "qn:clearprofile") {
+      profiles = true;
+    }
+  }
+  if (!profiles) return {};
+  std::string answer;
+  call.Store.Transaction([&] {
+    for (const TXMLNode& child : ChildElements(request)) {
+      const std::string userId = child.GetAttribute("userid");
+      if (!IsIntegerText(userId) || !call.Store.HasObject({"qn:user", userId}))
+        throw ELocalServiceRefusal("The user " + userId + " does not exist.");
+      const TXMLNode user = LoadXML(Element("qn:user", "", Attribute("userid", userId)));
+      if (child.NodeName() == "qn:clearprofile") {
+        if (call.Store.HasObject({"qn:profile", userId}))
+          call.Store.ApplyUpdate(LoadXML(Element("qn:profile", "", Attribute("userid", userId) + " deleted=\"true\"")),
+                                 call.UserId);
+        user.SetAttribute("profilerevision", "0");
+        call.Store.PutObject(user);
+        continue;
+      }
+      const TXMLNode stored = StoredObject(call.Store, {"qn:profile", userId});
+      int revision = stored ? StrToIntDef(stored.GetAttribute("revision"), 0) : 0;
+      if (child.GetAttribute("updaterevision") != "false") ++revision;
+      const TXMLNode profile = LoadXML(child.Xml());
+      profile.RemoveAttribute("updaterevision");
+      profile.SetAttribute("revision", IntToStr(revision));
+      call.Store.PutObject(profile);
+      user.SetAttribute("profileid", profile.GetAttribute("profileid"));
+      user.SetAttribute("profilerevision", IntToStr(child.GetAttribute("updaterevision") == "false" ? 0 : revision));
+      call.Store.PutObject(user);
+      answer += profile.Xml();
+    }
+  });
+  return {true, Element("qn:update", answer, " status=\"ok\""), {}};
+}
+
+// <qn:profile profileid userid/>: the user's stored profile, or a blank one of the type.
+TServiceAnswer Profile(TServiceCall& call) {
+  const TXMLNode request = ParseRequest(call);
+  const std::string userId = request.GetAttribute("userid");
+  if (IsIntegerText(userId) && userId != "0")
+    if (const TXMLNode stored = StoredObject(call.Store, {"qn:profile", userId})) return {true, stored.Xml(), {}};
+  return {true,
+          Element("qn:profile", "",
+                  Attribute("profileid", request.GetAttribute("profileid")) + Attribute("userid", "0") +
+                      " revision=\"0\" resultdata=\"\""),
+          {}};
+}
+
+}  // namespace
+
+TServiceModule UsersModule() {
+  return {
+      "users",
+      {{"qn:profile", "userid"}},
+      {},
+      {},
+      {
+          {"usersearch", UserSearch},
+          {"generateusername", GenerateUserName},
+          {"update", Update},
+          {"profile", Profile},
+      },
+  };
+}
