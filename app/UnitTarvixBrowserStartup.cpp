@@ -38,6 +38,7 @@
 #include "client/projects/UnitQVProject.h"
 #include "client/projects/UnitQuarnelExcelUtilities.h"
 #include "client/projects/ui/UnitProjectEntryPoints.h"
+#include "client/projects/UnitQVForum.h"
 #include "client/schemas/UnitQVSchema.h"
 #include "client/schemas/UnitQVSchemaSearch.h"
 #include "client/schemas/UnitSchemaDataObjects.h"
@@ -115,6 +116,7 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
     options.DataObjectRegistrations.push_back(RegisterAuditLogDataObjects);
     options.DataObjectRegistrations.push_back(RegisterCompanyDataObjects);
     options.DataObjectRegistrations.push_back(RegisterLiveEventDataObjects);
+    options.DataObjectRegistrations.push_back(RegisterForumDataObjects);
     SetHtmlToPlainText(DocumentsHtmlToPlainText);
     options.ShellLanguageCallbacks.RefreshAllForms = RefreshAllQuarnelForms;
     options.ShellLanguageCallbacks.ShowHourglass = [] { QApplication::setOverrideCursor(Qt::WaitCursor); };

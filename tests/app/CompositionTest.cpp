@@ -184,6 +184,7 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   // The live-event document and its records.
   EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:liveevent2"), 0);
   EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:liveeventbidsubmission"), 0);
+  EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:eventforumquestionattachments"), 0);
   // The live-event poller and the main loop it runs on.
   EXPECT_NE(QuarnelLiveEvent(), nullptr);
   EXPECT_NE(InstalledMainLoop(), nullptr);
