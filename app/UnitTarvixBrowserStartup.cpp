@@ -38,6 +38,7 @@
 #include "client/projects/UnitQVProject.h"
 #include "client/projects/UnitQuarnelExcelUtilities.h"
 #include "client/projects/ui/UnitProjectEntryPoints.h"
+#include "client/projects/ui/UnitForumEntryPoints.h"
 #include "client/projects/UnitQVForum.h"
 #include "client/schemas/UnitQVSchema.h"
 #include "client/schemas/UnitQVSchemaSearch.h"
@@ -147,6 +148,7 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   InstallSchemaEntryPoints();
   InstallExcelUtilitiesEntryPoints();
   InstallProjectCommandEntryPoints();
+  InstallForumEntryPoints();
   InstallAdminCommandEntryPoints();
   InstallFindReplaceForm();
   InstallExternalLinkForm();

@@ -71,6 +71,7 @@
 #include "client/core/UnitEmailEntryPoints.h"
 #include "client/documents/UnitDocumentsPrompt.h"
 #include "client/shell/UnitProjectCommandEntryPoints.h"
+#include "client/shell/UnitForumCommands.h"
 #include "client/suppliers/UnitQVCompany.h"
 #include "client/suppliers/ui/UnitFormCompaniesAndUsers.h"
 #include "client/shell/UnitQVCustomSearch.h"
@@ -173,6 +174,12 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   EXPECT_TRUE(HasDocumentsPrompt());
   EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().EventMessages));
   EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().CloneEvent));
+  // The forum and project-attachment dialogs of the projects module.
+  EXPECT_TRUE(static_cast<bool>(GetForumDialogEntryPoints().SubmitQuestion));
+  EXPECT_TRUE(static_cast<bool>(GetForumDialogEntryPoints().EditQuestion));
+  EXPECT_TRUE(static_cast<bool>(GetForumDialogEntryPoints().ForumQuestions));
+  EXPECT_TRUE(static_cast<bool>(GetForumDialogEntryPoints().MultipleAttachments));
+  EXPECT_TRUE(static_cast<bool>(GetForumDialogEntryPoints().PublishAttachments));
   // The administration module's audit log and permission roles, and its audit-log classes.
   EXPECT_TRUE(static_cast<bool>(GetAdminCommandEntryPoints().ViewAuditLog));
   EXPECT_TRUE(static_cast<bool>(GetAdminCommandEntryPoints().AuditLogSearch));

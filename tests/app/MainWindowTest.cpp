@@ -681,7 +681,7 @@ TEST(LongLivedFormsTest, SevenHiddenWindowsInTheirOrder) {
       EXPECT_FALSE(form->isVisible());
     }
     const std::vector<std::string> expected = {
-        "TFormPublishAttachments", "TFormLibraryDocumentTemplates", "TQuarnelForm", "TQuarnelForm",
+        "TQuarnelForm", "TFormLibraryDocumentTemplates", "TQuarnelForm", "TQuarnelForm",
         "TFormSchemaDocAdd", "TFormSchemaDocProperties", "TFormDutchProxyBidProperties"};
     EXPECT_EQ(names, expected);
     EXPECT_EQ(FormFindReplace, forms.Forms()[2]);

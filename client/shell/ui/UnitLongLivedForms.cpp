@@ -1,6 +1,6 @@
 #include "client/shell/ui/UnitLongLivedForms.h"
 
-TFormPublishAttachments* FormPublishAttachments = nullptr;
+TQuarnelForm* FormPublishAttachments = nullptr;
 TFormLibraryDocumentTemplates* FormLibraryDocumentTemplates = nullptr;
 TQuarnelForm* FormFindReplace = nullptr;
 TQuarnelForm* FormExternalLink = nullptr;
@@ -28,6 +28,11 @@ TLongLivedFormFactory& FindReplaceFactory() {
   return factory;
 }
 
+TLongLivedFormFactory& PublishAttachmentsFactory() {
+  static TLongLivedFormFactory factory;
+  return factory;
+}
+
 TLongLivedFormFactory& ExternalLinkFactory() {
   static TLongLivedFormFactory factory;
   return factory;
@@ -46,9 +51,10 @@ TQuarnelForm* MakeFrom(std::vector<std::unique_ptr<TQuarnelForm>>& forms, const 
 
 void SetFindReplaceFormFactory(TLongLivedFormFactory factory) { FindReplaceFactory() = std::move(factory); }
 void SetExternalLinkFormFactory(TLongLivedFormFactory factory) { ExternalLinkFactory() = std::move(factory); }
+void SetPublishAttachmentsFormFactory(TLongLivedFormFactory factory) { PublishAttachmentsFactory() = std::move(factory); }
 
 TLongLivedForms::TLongLivedForms() {
-  FormPublishAttachments = Make<TFormPublishAttachments>(FForms);
+  FormPublishAttachments = MakeFrom(FForms, PublishAttachmentsFactory(), "FormPublishAttachments");
   FormLibraryDocumentTemplates = Make<TFormLibraryDocumentTemplates>(FForms);
   FormFindReplace = MakeFrom(FForms, FindReplaceFactory(), "FormFindReplace");
   FormExternalLink = MakeFrom(FForms, ExternalLinkFactory(), "FormExternalLink");

@@ -12,13 +12,6 @@
 
 #include "platform/ui/UnitQuarnelBrowserClasses.h"
 
-class TFormPublishAttachments : public TQuarnelForm {
-  Q_OBJECT
-
-public:
-  explicit TFormPublishAttachments(QWidget* owner = nullptr) : TQuarnelForm(owner) { SetName("FormPublishAttachments"); }
-};
-
 class TFormLibraryDocumentTemplates : public TQuarnelForm {
   Q_OBJECT
 
@@ -48,7 +41,9 @@ public:
 };
 
 // The instances, each nullptr until CreateLongLivedForms ran.
-extern TFormPublishAttachments* FormPublishAttachments;
+// The publishing window is the projects module's (SetPublishAttachmentsFormFactory), a plain
+// form named FormPublishAttachments without it.
+extern TQuarnelForm* FormPublishAttachments;
 extern TFormLibraryDocumentTemplates* FormLibraryDocumentTemplates;
 extern TQuarnelForm* FormFindReplace;
 extern TQuarnelForm* FormExternalLink;
@@ -62,6 +57,7 @@ void SetFindReplaceFormFactory(TLongLivedFormFactory factory);
 // Makes the external link window; an empty function puts the stand-in (a plain form named
 // FormExternalLink) back.
 void SetExternalLinkFormFactory(TLongLivedFormFactory factory);
+void SetPublishAttachmentsFormFactory(TLongLivedFormFactory factory);
 
 // Creates the seven windows hidden, in the order above, and sets the globals. The result owns
 // them (freed in reverse order); the globals go back to nullptr when it is released.
