@@ -12,6 +12,7 @@
 #include "client/shell/UnitQuarnelWindowRoutines.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
 
@@ -183,5 +184,86 @@ bool DownloadMultipleAttachments(TQuarnelNavigationTree& tree, TNavigationNode& 
   const TXMLNode address = answer ? answer.FirstChild() : TXMLNode();
   DownloadToFile(server, address ? address.Xml() : std::string(), fileName);
   if (offerLaunch) offerLaunch(fileName);
+  return true;
+}
+
+TXMLNode SaveProjectAttachment(TQuarnelServer& server, const TXMLNode& project, const TXMLNode& attachment) {
+  attachment.SetAttribute("internaleventid", project.GetAttribute("internaleventid"));
+  std::string reply;
+  // A library document's revision is stored already: never uploaded.
+  if (attachment.GetAttribute("updatedfile") == "true" && attachment.GetAttribute("librarydocumentrevisionid").empty())
+    UploadAttachment(server, attachment, reply);
+  else
+    server.SendUpdate(attachment.Xml(), reply);
+  return server.ParseReply(reply);
+}
+
+bool EditProjectAttachment(TNavigationNode& project, TQuarnelServer& server, const std::string& attachmentXml,
+                           const TReplaceAttachmentsNode& replace) {
+  std::string result;
+  if (!Points().AttachmentProperties || !Points().AttachmentProperties(attachmentXml, result)) return false;
+  const TXMLNode answer = SaveProjectAttachment(server, ProjectXml(project), LoadXML(result));
+  if (replace) replace(answer);
+  return true;
+}
+
+bool AddProjectAttachments(TNavigationNode& project, TQuarnelServer& server, IQuarnelPrompt& prompt,
+                           const TReplaceAttachmentsNode& replace) {
+  std::string result;
+  if (!Points().UploadAttachments || !Points().UploadAttachments(result)) return false;
+  const TXMLNode list = LoadXML(result);
+  EnsureQnSelection(list);
+  const TXMLNodeList attachments = list.SelectNodes("qn:attachment");
+  prompt.ShowWait(Tr(SAttachmentsWaitCaption), "", 4, true);
+  prompt.SetWaitProgressMin(0);
+  prompt.SetWaitProgressMax(attachments.Length());
+  TXMLNode last;
+  try {
+    for (int i = 0; i < attachments.Length(); ++i) {
+      prompt.SetWaitProgressPosition(i);
+      prompt.SetWaitText(Format(Tr(SWaitUploadingFiles), {attachments.Item(i).GetAttribute("name")}));
+      last = SaveProjectAttachment(server, ProjectXml(project), attachments.Item(i));
+    }
+  } catch (...) {
+    prompt.HideWait();
+    throw;
+  }
+  prompt.HideWait();
+  if (last && replace) replace(last);
+  return static_cast<bool>(last);
+}
+
+bool DeleteProjectAttachment(TNavigationNode& project, TQuarnelServer& server, const TXMLNode& attachment,
+                             const std::function<bool(const std::string& question)>& confirm,
+                             const TReplaceAttachmentsNode& replace) {
+  if (confirm && !confirm(Tr(SPromptDeleteAttachment))) return false;
+  const TXMLNode request = LoadXML("<qn:deleteattachment xmlns:qn=\"quarnel-node-2.2\" />");
+  request.SetAttribute("internaleventid", ProjectXml(project).GetAttribute("internaleventid"));
+  request.SetAttribute("attachmentid", GetAttribute(attachment, "attachmentid"));
+  std::string reply;
+  server.SendUpdate(request.Xml(), reply);
+  const TXMLNode answer = server.ParseReply(reply);
+  if (replace) replace(answer);
+  return true;
+}
+
+bool EditProjectDocument(TQuarnelNavigationTree& tree, TNavigationNode& project, const std::string& documentXml,
+                         const std::function<void()>& showSelectedNode) {
+  if (!Points().DocumentEditor || !Points().DocumentEditor(ProjectXml(project), documentXml)) return false;
+  RefreshDocumentsNode(tree, &project, showSelectedNode);
+  return true;
+}
+
+bool DeleteProjectDocument(TQuarnelNavigationTree& tree, TNavigationNode& project, TQuarnelServer& server,
+                           const TXMLNode& document,
+                           const std::function<bool(const std::string& question)>& confirm,
+                           const std::function<void()>& showSelectedNode) {
+  if (confirm && !confirm(Tr(SPromptDeleteDocument))) return false;
+  const TXMLNode request = LoadXML("<qn:deletedocument xmlns:qn=\"quarnel-node-2.2\" />");
+  request.SetAttribute("eventdocumentid", GetAttribute(document, "eventdocumentid"));
+  std::string reply;
+  server.SendUpdate(request.Xml(), reply);
+  server.ParseReply(reply);
+  RefreshDocumentsNode(tree, &project, showSelectedNode);
   return true;
 }

@@ -42,6 +42,10 @@ struct TForumDialogEntryPoints {
   std::function<std::unique_ptr<IForumQuestionsDialog>()> ForumQuestions;
   std::function<bool(const std::string& attachmentsXml, bool includePrivate, std::string& resultXml)> MultipleAttachments;
   std::function<bool(const std::string& attachmentsXml, const TXMLNode& workflow, std::string& resultXml)> PublishAttachments;
+  // The documents module's attachment, upload and document editor dialogs.
+  std::function<bool(const std::string& attachmentXml, std::string& resultXml)> AttachmentProperties;
+  std::function<bool(std::string& attachmentsXml)> UploadAttachments;
+  std::function<bool(const TXMLNode& projectNode, const std::string& documentXml)> DocumentEditor;
 };
 void SetForumDialogEntryPoints(TForumDialogEntryPoints points);
 TForumDialogEntryPoints GetForumDialogEntryPoints();
@@ -69,6 +73,30 @@ using TReplaceAttachmentsNode = std::function<void(const TXMLNode& answer)>;
 bool PublishProjectAttachments(TQuarnelNavigationTree& tree, TNavigationNode& project, TQuarnelServer& server,
                                const std::function<void(const std::string& text)>& inform,
                                const TReplaceAttachmentsNode& replace);
+inline constexpr const char* SAttachmentsWaitCaption = "_CWaitCaption|Please Wait";
+inline constexpr const char* SWaitUploadingFiles = "_CWaitUploadingFiles|Uploading file(\"%s\")";
+inline constexpr const char* SPromptDeleteAttachment = "_CPromptDeleteAttachment|Are you sure you want to delete this attachment?";
+inline constexpr const char* SPromptDeleteDocument = "_CPromptDeleteDocument|Are you sure you want to delete this document?";
+// confirm: asked before a deletion (nothing asked when empty).
+// Sends one attachment of the project: uploaded with its file when updatedfile is "true" and it
+// is not a library document's revision, else as an update. The answer's first element (the
+// project's attachment list).
+TXMLNode SaveProjectAttachment(TQuarnelServer& server, const TXMLNode& project, const TXMLNode& attachment);
+bool EditProjectAttachment(TNavigationNode& project, TQuarnelServer& server, const std::string& attachmentXml,
+                           const TReplaceAttachmentsNode& replace);
+class IQuarnelPrompt;
+// The wait form shows through the prompt while the attachments go up.
+bool AddProjectAttachments(TNavigationNode& project, TQuarnelServer& server, IQuarnelPrompt& prompt,
+                           const TReplaceAttachmentsNode& replace);
+bool DeleteProjectAttachment(TNavigationNode& project, TQuarnelServer& server, const TXMLNode& attachment,
+                             const std::function<bool(const std::string& question)>& confirm,
+                             const TReplaceAttachmentsNode& replace);
+bool EditProjectDocument(TQuarnelNavigationTree& tree, TNavigationNode& project, const std::string& documentXml,
+                         const std::function<void()>& showSelectedNode);
+bool DeleteProjectDocument(TQuarnelNavigationTree& tree, TNavigationNode& project, TQuarnelServer& server,
+                           const TXMLNode& document,
+                           const std::function<bool(const std::string& question)>& confirm,
+                           const std::function<void()>& showSelectedNode);
 // The qn:createarchivefile request of the chosen attachments.
 std::string ArchiveRequest(const std::string& internalEventId, const TXMLNode& attachments, int protocol);
 // Asks for the zip file, has the service pack it and downloads it; false when cancelled.

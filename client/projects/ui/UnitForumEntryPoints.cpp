@@ -1,5 +1,8 @@
 #include "client/projects/ui/UnitForumEntryPoints.h"
 
+#include "client/documents/ui/UnitFormAttachmentProperties.h"
+#include "client/documents/ui/UnitFormDocumentEditor.h"
+#include "client/documents/ui/UnitFormUploadAttachments.h"
 #include "client/projects/ui/UnitFormEditForumQuestion.h"
 #include "client/projects/ui/UnitFormForumQuestions.h"
 #include "client/projects/ui/UnitFormMultipleAttachments.h"
@@ -52,6 +55,22 @@ void InstallForumEntryPoints() {
     if (!form->Execute(xml, workflow)) return false;
     result = form->GetAttachmentXML();
     return true;
+  };
+  points.AttachmentProperties = [](const std::string& xml, std::string& result) {
+    auto form = CreateForm<TFormAttachmentProperties>();
+    if (!form->Execute(xml, false)) return false;
+    result = form->GetAttachmentXML();
+    return true;
+  };
+  points.UploadAttachments = [](std::string& result) {
+    auto form = CreateForm<TFormUploadAttachments>();
+    if (!form->Execute()) return false;
+    result = form->GetAttachmentXML();
+    return true;
+  };
+  points.DocumentEditor = [](const TXMLNode& projectNode, const std::string& documentXml) {
+    auto form = CreateForm<TFormDocumentEditor>();
+    return form->Execute(0, projectNode, documentXml, -1);
   };
   SetForumDialogEntryPoints(std::move(points));
   SetPublishAttachmentsFormFactory([] { return std::unique_ptr<TQuarnelForm>(CreateForm<TFormPublishAttachments>()); });

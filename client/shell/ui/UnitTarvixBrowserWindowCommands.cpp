@@ -137,6 +137,36 @@ void TFormTarvixBrowser::BindWindowCommands() {
         ReplaceAttachmentsNode(tree, project, answer, [this] { ShowSelectedNode(); });
       });
     });
+    const auto replacer = [this, &tree](TNavigationNode& project) {
+      return [this, &tree, &project](const TXMLNode& answer) {
+        ReplaceAttachmentsNode(tree, project, answer, [this] { ShowSelectedNode(); });
+      };
+    };
+    const auto confirm = [](const std::string& question) {
+      return QuarnelPrompt().MessageDlg(question, TMsgDlgType::mtConfirmation,
+                                        TMsgDlgButtons{TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel}) == mrOk;
+    };
+    const auto selectedXml = [this]() { return SelectedNode() ? SelectedNode()->Element() : TXMLNode(); };
+    bindForum("ActionAddAttachment", [replacer](TNavigationNode& project, TAction*) {
+      AddProjectAttachments(project, *GQuarnelServer, QuarnelPrompt(), replacer(project));
+    });
+    bindForum("ActionEditAttachment", [replacer, selectedXml](TNavigationNode& project, TAction*) {
+      if (const TXMLNode attachment = selectedXml())
+        EditProjectAttachment(project, *GQuarnelServer, attachment.Xml(), replacer(project));
+    });
+    bindForum("ActionDeleteAttachment", [replacer, selectedXml, confirm](TNavigationNode& project, TAction*) {
+      DeleteProjectAttachment(project, *GQuarnelServer, selectedXml(), confirm, replacer(project));
+    });
+    bindForum("ActionCreateNewDocument", [this, &tree](TNavigationNode& project, TAction*) {
+      EditProjectDocument(tree, project, "", [this] { ShowSelectedNode(); });
+    });
+    bindForum("ActionEditDocument", [this, &tree, selectedXml](TNavigationNode& project, TAction*) {
+      if (const TXMLNode document = selectedXml())
+        EditProjectDocument(tree, project, document.Xml(), [this] { ShowSelectedNode(); });
+    });
+    bindForum("ActionDeleteDocument", [this, &tree, selectedXml, confirm](TNavigationNode& project, TAction*) {
+      DeleteProjectDocument(tree, project, *GQuarnelServer, selectedXml(), confirm, [this] { ShowSelectedNode(); });
+    });
     bindForum("ActionDownloadMultipleAttachments", [&tree](TNavigationNode& project, TAction*) {
       DownloadMultipleAttachments(
           tree, project, *GQuarnelServer,
