@@ -46,6 +46,8 @@ struct TForumDialogEntryPoints {
   std::function<bool(const std::string& attachmentXml, std::string& resultXml)> AttachmentProperties;
   std::function<bool(std::string& attachmentsXml)> UploadAttachments;
   std::function<bool(const TXMLNode& projectNode, const std::string& documentXml)> DocumentEditor;
+  // Opens the current revision of a qn:librarydocument for viewing, or saves it (view false).
+  std::function<void(const TXMLNode& libraryDocument, bool view)> OpenLibraryDocument;
 };
 void SetForumDialogEntryPoints(TForumDialogEntryPoints points);
 TForumDialogEntryPoints GetForumDialogEntryPoints();

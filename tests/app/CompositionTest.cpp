@@ -180,6 +180,10 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   EXPECT_TRUE(static_cast<bool>(GetForumDialogEntryPoints().ForumQuestions));
   EXPECT_TRUE(static_cast<bool>(GetForumDialogEntryPoints().MultipleAttachments));
   EXPECT_TRUE(static_cast<bool>(GetForumDialogEntryPoints().PublishAttachments));
+  EXPECT_TRUE(static_cast<bool>(GetForumDialogEntryPoints().AttachmentProperties));
+  EXPECT_TRUE(static_cast<bool>(GetForumDialogEntryPoints().UploadAttachments));
+  EXPECT_TRUE(static_cast<bool>(GetForumDialogEntryPoints().DocumentEditor));
+  EXPECT_TRUE(static_cast<bool>(GetForumDialogEntryPoints().OpenLibraryDocument));
   // The administration module's audit log and permission roles, and its audit-log classes.
   EXPECT_TRUE(static_cast<bool>(GetAdminCommandEntryPoints().ViewAuditLog));
   EXPECT_TRUE(static_cast<bool>(GetAdminCommandEntryPoints().AuditLogSearch));

@@ -3,6 +3,7 @@
 #include "client/documents/ui/UnitFormAttachmentProperties.h"
 #include "client/documents/ui/UnitFormDocumentEditor.h"
 #include "client/documents/ui/UnitFormUploadAttachments.h"
+#include "client/documents/ui/UnitFrameQVLibraryDocumentProperties.h"
 #include "client/projects/ui/UnitFormEditForumQuestion.h"
 #include "client/projects/ui/UnitFormForumQuestions.h"
 #include "client/projects/ui/UnitFormMultipleAttachments.h"
@@ -71,6 +72,11 @@ void InstallForumEntryPoints() {
   points.DocumentEditor = [](const TXMLNode& projectNode, const std::string& documentXml) {
     auto form = CreateForm<TFormDocumentEditor>();
     return form->Execute(0, projectNode, documentXml, -1);
+  };
+  points.OpenLibraryDocument = [](const TXMLNode& element, bool view) {
+    auto document = TQVLibraryDocument::Create();
+    document->SetXML(element.Xml());
+    TFrameQVLibraryDocumentProperties::OpenCurrentRevision(*document, view, true);
   };
   SetForumDialogEntryPoints(std::move(points));
   SetPublishAttachmentsFormFactory([] { return std::unique_ptr<TQuarnelForm>(CreateForm<TFormPublishAttachments>()); });
