@@ -45,6 +45,8 @@
 #include "client/projects/UnitQVProject.h"
 #include "client/projects/UnitQuarnelExcelUtilities.h"
 #include "client/projects/ui/UnitProjectEntryPoints.h"
+#include "client/projects/ui/UnitForumEntryPoints.h"
+#include "client/projects/UnitQVForum.h"
 #include "client/schemas/UnitQVSchema.h"
 #include "client/schemas/UnitQVSchemaSearch.h"
 #include "client/schemas/UnitSchemaDataObjects.h"
@@ -126,6 +128,7 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
     options.DataObjectRegistrations.push_back(RegisterAuditLogDataObjects);
     options.DataObjectRegistrations.push_back(RegisterCompanyDataObjects);
     options.DataObjectRegistrations.push_back(RegisterLiveEventDataObjects);
+    options.DataObjectRegistrations.push_back(RegisterForumDataObjects);
     SetHtmlToPlainText(DocumentsHtmlToPlainText);
     // The Word conversion's node classes, the generic ones first, and the page export to Word.
     RegisterHtmlToDocxNodeClasses();
@@ -161,6 +164,7 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   InstallSchemaEntryPoints();
   InstallExcelUtilitiesEntryPoints();
   InstallProjectCommandEntryPoints();
+  InstallForumEntryPoints();
   InstallAdminCommandEntryPoints();
   // The service-user wizard, which GetAuthorizedUserCopy reaches.
   InstallUserPropertiesEditor();

@@ -86,6 +86,7 @@
 #include "client/core/UnitEmailEntryPoints.h"
 #include "client/documents/UnitDocumentsPrompt.h"
 #include "client/shell/UnitProjectCommandEntryPoints.h"
+#include "client/shell/UnitForumCommands.h"
 #include "client/suppliers/UnitQVCompany.h"
 #include "client/suppliers/ui/UnitFormCompaniesAndUsers.h"
 #include "client/shell/UnitQVCustomSearch.h"
@@ -190,6 +191,16 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   EXPECT_TRUE(HasDocumentsPrompt());
   EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().EventMessages));
   EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().CloneEvent));
+  // The forum and project-attachment dialogs of the projects module.
+  EXPECT_TRUE(static_cast<bool>(GetForumDialogEntryPoints().SubmitQuestion));
+  EXPECT_TRUE(static_cast<bool>(GetForumDialogEntryPoints().EditQuestion));
+  EXPECT_TRUE(static_cast<bool>(GetForumDialogEntryPoints().ForumQuestions));
+  EXPECT_TRUE(static_cast<bool>(GetForumDialogEntryPoints().MultipleAttachments));
+  EXPECT_TRUE(static_cast<bool>(GetForumDialogEntryPoints().PublishAttachments));
+  EXPECT_TRUE(static_cast<bool>(GetForumDialogEntryPoints().AttachmentProperties));
+  EXPECT_TRUE(static_cast<bool>(GetForumDialogEntryPoints().UploadAttachments));
+  EXPECT_TRUE(static_cast<bool>(GetForumDialogEntryPoints().DocumentEditor));
+  EXPECT_TRUE(static_cast<bool>(GetForumDialogEntryPoints().OpenLibraryDocument));
   // The administration module's audit log and permission roles, and its audit-log classes.
   EXPECT_TRUE(static_cast<bool>(GetAdminCommandEntryPoints().ViewAuditLog));
   EXPECT_TRUE(static_cast<bool>(GetAdminCommandEntryPoints().AuditLogSearch));
@@ -213,6 +224,7 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   // The spreadsheet bids' field definitions and final workbooks.
   EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:eventexcelbidfields"), 0);
   EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:finalexcelbids"), 0);
+  EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:eventforumquestionattachments"), 0);
   // The live-event poller and the main loop it runs on.
   EXPECT_NE(QuarnelLiveEvent(), nullptr);
   EXPECT_NE(InstalledMainLoop(), nullptr);

@@ -681,7 +681,7 @@ TEST(LongLivedFormsTest, SevenHiddenWindowsInTheirOrder) {
       EXPECT_FALSE(form->isVisible());
     }
     const std::vector<std::string> expected = {
-        "TFormPublishAttachments", "TQuarnelForm", "TQuarnelForm", "TQuarnelForm",
+        "TQuarnelForm", "TQuarnelForm", "TQuarnelForm", "TQuarnelForm",
         "TFormSchemaDocAdd", "TFormSchemaDocProperties", "TFormDutchProxyBidProperties"};
     EXPECT_EQ(names, expected);
     EXPECT_EQ(FormLibraryDocumentTemplates->Name(), "FormLibraryDocumentTemplates");  // the stand-in

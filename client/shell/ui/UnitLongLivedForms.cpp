@@ -1,6 +1,6 @@
 #include "client/shell/ui/UnitLongLivedForms.h"
 
-TFormPublishAttachments* FormPublishAttachments = nullptr;
+TQuarnelForm* FormPublishAttachments = nullptr;
 TQuarnelForm* FormLibraryDocumentTemplates = nullptr;
 TQuarnelForm* FormFindReplace = nullptr;
 TQuarnelForm* FormExternalLink = nullptr;
@@ -24,6 +24,11 @@ T* Make(std::vector<std::unique_ptr<TQuarnelForm>>& forms) {
 }
 
 TLongLivedFormFactory& FindReplaceFactory() {
+  static TLongLivedFormFactory factory;
+  return factory;
+}
+
+TLongLivedFormFactory& PublishAttachmentsFactory() {
   static TLongLivedFormFactory factory;
   return factory;
 }
@@ -55,8 +60,10 @@ void SetLibraryDocumentTemplatesFormFactory(TLongLivedFormFactory factory) {
   LibraryDocumentTemplatesFactory() = std::move(factory);
 }
 
+void SetPublishAttachmentsFormFactory(TLongLivedFormFactory factory) { PublishAttachmentsFactory() = std::move(factory); }
+
 TLongLivedForms::TLongLivedForms() {
-  FormPublishAttachments = Make<TFormPublishAttachments>(FForms);
+  FormPublishAttachments = MakeFrom(FForms, PublishAttachmentsFactory(), "FormPublishAttachments");
   FormLibraryDocumentTemplates =
       MakeFrom(FForms, LibraryDocumentTemplatesFactory(), "FormLibraryDocumentTemplates");
   FormFindReplace = MakeFrom(FForms, FindReplaceFactory(), "FormFindReplace");

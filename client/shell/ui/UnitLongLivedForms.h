@@ -4,21 +4,15 @@
 // external links, schema documents (add and properties) and the Dutch proxy bid. Until a module
 // brings its own window, a plain form of the class name stands in; the find-and-replace window is
 // the documents module's (SetFindReplaceFormFactory), a plain form named FormFindReplace without it,
-// and so are the external link window (SetExternalLinkFormFactory) and the library document
-// templates window (SetLibraryDocumentTemplatesFormFactory).
+// and so are the external link window (SetExternalLinkFormFactory), the library document
+// templates window (SetLibraryDocumentTemplatesFormFactory) and the publishing window
+// (SetPublishAttachmentsFormFactory).
 
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "platform/ui/UnitQuarnelBrowserClasses.h"
-
-class TFormPublishAttachments : public TQuarnelForm {
-  Q_OBJECT
-
-public:
-  explicit TFormPublishAttachments(QWidget* owner = nullptr) : TQuarnelForm(owner) { SetName("FormPublishAttachments"); }
-};
 
 class TFormSchemaDocAdd : public TQuarnelForm {
   Q_OBJECT
@@ -42,7 +36,7 @@ public:
 };
 
 // The instances, each nullptr until CreateLongLivedForms ran.
-extern TFormPublishAttachments* FormPublishAttachments;
+extern TQuarnelForm* FormPublishAttachments;
 extern TQuarnelForm* FormLibraryDocumentTemplates;
 extern TQuarnelForm* FormFindReplace;
 extern TQuarnelForm* FormExternalLink;
@@ -59,6 +53,7 @@ void SetExternalLinkFormFactory(TLongLivedFormFactory factory);
 // Makes the library document templates window; an empty function puts the stand-in (a plain form
 // named FormLibraryDocumentTemplates) back.
 void SetLibraryDocumentTemplatesFormFactory(TLongLivedFormFactory factory);
+void SetPublishAttachmentsFormFactory(TLongLivedFormFactory factory);
 
 // Creates the seven windows hidden, in the order above, and sets the globals. The result owns
 // them (freed in reverse order); the globals go back to nullptr when it is released.

@@ -1,5 +1,7 @@
 #include "client/shell/ui/UnitQuarnelNodeDisplay.h"
 
+#include "client/shell/UnitForumCommands.h"
+
 #include <cmath>
 #include <vector>
 
@@ -414,14 +416,18 @@ void TQuarnelNodeDisplay::ExecuteTreeTarget(const std::string& name, const std::
   if (name == "openpendingtriggers") FHost.ExecuteEventTriggersAction();
 }
 
-void TQuarnelNodeDisplay::OpenForumAttachment(int attachmentId, bool /*view*/) {
+void TQuarnelNodeDisplay::OpenForumAttachment(int attachmentId, bool view) {
   TNavigationNode* node = FHost.NavigationTree().Selected();
-  if (node && node->Element()) {
-    // Where the document would be read from; the library document itself is not built yet.
-    node->Element().SelectSingleNode(Format(
+  const TForumDialogEntryPoints points = GetForumDialogEntryPoints();
+  if (node && node->Element() && points.OpenLibraryDocument) {
+    const TXMLNode document = node->Element().SelectSingleNode(Format(
         "qn:forumquestion/qn:eventforumquestionattachments/qn:eventforumquestionattachment"
         "[@eventforumquestionattachmentid = \"%d\"]/qn:librarydocument",
         {attachmentId}));
+    if (document) {
+      points.OpenLibraryDocument(document, view);
+      return;
+    }
   }
   throw EForumAttachmentNotAvailable(Translate(NodeDisplayTextNamespace, SErrorForumAttachmentNotAvailable));
 }

@@ -13,7 +13,11 @@
 #include "client/core/UnitQuarnelPermissions.h"
 #include "client/core/UnitQuarnelQVPermissionsCache.h"
 #include "client/core/UnitQuarnelServer.h"
+#include "client/core/UnitQuarnelShellUtilities.h"
+#include "client/core/UnitQuarnelTranslationManager.h"
 #include "client/shell/UnitAdminCommandEntryPoints.h"
+#include "client/shell/UnitForumCommands.h"
+#include "client/shell/UnitQuarnelWindowRoutines.h"
 #include "client/shell/UnitProjectCommandEntryPoints.h"
 #include "client/shell/UnitWebBrowserLinkExecutor.h"
 #include "client/shell/ui/UnitFormAbout.h"
@@ -111,6 +115,80 @@ void TFormTarvixBrowser::BindWindowCommands() {
   };
   bindProject("ActionEventMessages", projects.EventMessages);
   bindProject("ActionCloneEvent", projects.CloneEvent);
+
+  // The forum and the project's attachments, when the projects module has put its dialogs in place.
+  if (GetForumDialogEntryPoints().SubmitQuestion) {
+    const auto inform = [](const std::string& text) { QuarnelPrompt().ShowMessage(text); };
+    const auto bindForum = [this](const char* name, std::function<void(TNavigationNode& project, TAction* action)> run) {
+      MakeCommandAvailable(ActionList->FindAction(name, true), [this, run](TAction* action) {
+        if (!GQuarnelServer) return;
+        if (TNavigationNode* project = TQuarnelNavigationTree::OwnerProjectNode(SelectedNode())) run(*project, action);
+      });
+    };
+    bindForum("ActionSubmitForumQuestion", [&tree, inform](TNavigationNode& project, TAction*) {
+      SubmitForumQuestion(tree, project, *GQuarnelServer, inform);
+    });
+    bindForum("ActionForumQuestions",
+              [&tree](TNavigationNode& project, TAction*) { AdministerForum(tree, project, *GQuarnelServer); });
+    bindForum("ActionEditForumQuestion", [&tree](TNavigationNode& project, TAction* action) {
+      EditForumQuestionById(tree, project, *GQuarnelServer, std::to_string(action->Tag()));
+    });
+    bindForum("ActionPublishAttachments", [this, &tree, inform](TNavigationNode& project, TAction*) {
+      PublishProjectAttachments(tree, project, *GQuarnelServer, inform, [this, &tree, &project](const TXMLNode& answer) {
+        ReplaceAttachmentsNode(tree, project, answer, [this] { ShowSelectedNode(); });
+      });
+    });
+    const auto replacer = [this, &tree](TNavigationNode& project) {
+      return [this, &tree, &project](const TXMLNode& answer) {
+        ReplaceAttachmentsNode(tree, project, answer, [this] { ShowSelectedNode(); });
+      };
+    };
+    const auto confirm = [](const std::string& question) {
+      return QuarnelPrompt().MessageDlg(question, TMsgDlgType::mtConfirmation,
+                                        TMsgDlgButtons{TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel}) == mrOk;
+    };
+    const auto selectedXml = [this]() { return SelectedNode() ? SelectedNode()->Element() : TXMLNode(); };
+    bindForum("ActionAddAttachment", [replacer](TNavigationNode& project, TAction*) {
+      AddProjectAttachments(project, *GQuarnelServer, QuarnelPrompt(), replacer(project));
+    });
+    bindForum("ActionEditAttachment", [replacer, selectedXml](TNavigationNode& project, TAction*) {
+      if (const TXMLNode attachment = selectedXml())
+        EditProjectAttachment(project, *GQuarnelServer, attachment.Xml(), replacer(project));
+    });
+    bindForum("ActionDeleteAttachment", [replacer, selectedXml, confirm](TNavigationNode& project, TAction*) {
+      DeleteProjectAttachment(project, *GQuarnelServer, selectedXml(), confirm, replacer(project));
+    });
+    bindForum("ActionCreateNewDocument", [this, &tree](TNavigationNode& project, TAction*) {
+      EditProjectDocument(tree, project, "", [this] { ShowSelectedNode(); });
+    });
+    bindForum("ActionEditDocument", [this, &tree, selectedXml](TNavigationNode& project, TAction*) {
+      if (const TXMLNode document = selectedXml())
+        EditProjectDocument(tree, project, document.Xml(), [this] { ShowSelectedNode(); });
+    });
+    bindForum("ActionDeleteDocument", [this, &tree, selectedXml, confirm](TNavigationNode& project, TAction*) {
+      DeleteProjectDocument(tree, project, *GQuarnelServer, selectedXml(), confirm, [this] { ShowSelectedNode(); });
+    });
+    bindForum("ActionDownloadMultipleAttachments", [&tree](TNavigationNode& project, TAction*) {
+      DownloadMultipleAttachments(
+          tree, project, *GQuarnelServer,
+          [](std::string& fileName) {
+            TFileDialogRequest request;
+            request.Save = true;
+            request.Filter = TranslateGlobal(SShellZipFilter);
+            request.DefaultExt = "zip";
+            request.FileName = "MultipleAttachments";
+            request.OverwritePrompt = true;
+            if (!QuarnelPrompt().PromptForFileName(request)) return false;
+            fileName = request.FileName;
+            return true;
+          },
+          [](const std::string& fileName) {
+            if (QuarnelPrompt().MessageDlg(TranslateGlobal(SPromptLaunchFile), TMsgDlgType::mtConfirmation,
+                                           TMsgDlgButtons{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) == mrYes)
+              ShellOpen(fileName);
+          });
+    });
+  }
 
   // The administration module's audit log and permission roles, when the program has put them in
   // place. Saved roles make every later permission check ask the service again.
