@@ -59,6 +59,7 @@ public:
         FXslRootFolder(GXslRootFolder),
         FWebRootFolder(GWebRootFolder),
         FApplicationFolder(GApplicationFolder),
+        FApplicationDataFolder(GApplicationDataFolder),
         FDefaultServer(GDefaultServer),
         FDefaultSubdomain(GDefaultSubdomain),
         FSettingsDocument(GSettingsDocument),
@@ -70,6 +71,7 @@ public:
     GXslRootFolder = FXslRootFolder;
     GWebRootFolder = FWebRootFolder;
     GApplicationFolder = FApplicationFolder;
+    GApplicationDataFolder = FApplicationDataFolder;
     GDefaultServer = FDefaultServer;
     GDefaultSubdomain = FDefaultSubdomain;
     GSettingsDocument = FSettingsDocument;
@@ -83,6 +85,7 @@ private:
   std::string FXslRootFolder;
   std::string FWebRootFolder;
   std::string FApplicationFolder;
+  std::string FApplicationDataFolder;
   std::string FDefaultServer;
   std::string FDefaultSubdomain;
   TXMLNode FSettingsDocument;
@@ -104,6 +107,8 @@ protected:
     RequestsInProgress = 0;
     GDebugXml = false;
     GApplicationFolder = Root + "program/";
+    // Caches the session writes (subdomain information) stay in the world, not the working folder.
+    GApplicationDataFolder = Root + "user/";
     GXslRootFolder = Root + "program/xslroot/en/";
     GWebRootFolder = Root + "program/webroot/";
     GConnectionsFile = Root + "user/data/connections.ini";
