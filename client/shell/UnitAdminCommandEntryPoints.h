@@ -1,8 +1,8 @@
 #pragma once
 // What the main window's administration commands call in the administration module: the audit
-// log (of the selected node, or a search of its own) and the permission roles' editor. The
-// module sits above the shell and puts them in place when the program links it in; until then
-// the commands stay unavailable.
+// log (of the selected node, or a search of its own), the permission roles' editor and the report
+// manager. The module sits above the shell and puts them in place when the program links it in;
+// until then the commands stay unavailable.
 
 #include <functional>
 #include <string>
@@ -16,6 +16,8 @@ struct TAdminCommandEntryPoints {
   std::function<void()> AuditLogSearch;
   // The permission roles' editor; true when roles were saved.
   std::function<bool()> EditPermissionRoles;
+  // The report manager's window.
+  std::function<void()> ReportManager;
 };
 
 void SetAdminCommandEntryPoints(TAdminCommandEntryPoints points);

@@ -16,7 +16,7 @@
 //   SetBidConfirmationBrowserFactory       the embedded browser           the default (none set)
 //   SetSchemaEntryPoints                   TQVSchema                      InstallSchemaEntryPoints
 //   SetSpreadsheetEntryPoints              the projects module            InstallExcelUtilitiesEntryPoints
-//   SetAdminCommandEntryPoints             audit log, permission editor   InstallAdminCommandEntryPoints
+//   SetAdminCommandEntryPoints             audit log, permissions, reports InstallAdminCommandEntryPoints
 //   SetHtmlToPlainText                     the documents module           TTarvixBrowserStartup
 //   RegisterHtmlNodeClass                  the Word conversion's nodes    TTarvixBrowserStartup
 //   SetWordDocumentExporter                SaveXhtmlAsDocx                TTarvixBrowserStartup
@@ -203,6 +203,7 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   EXPECT_TRUE(static_cast<bool>(GetAdminCommandEntryPoints().ViewAuditLog));
   EXPECT_TRUE(static_cast<bool>(GetAdminCommandEntryPoints().AuditLogSearch));
   EXPECT_TRUE(static_cast<bool>(GetAdminCommandEntryPoints().EditPermissionRoles));
+  EXPECT_TRUE(static_cast<bool>(GetAdminCommandEntryPoints().ReportManager));
   EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:auditlogsearch"), 0);
   // The Word conversion's node classes, the contract ones after the generic ones, and the
   // page export to Word through the contract documents' converter.

@@ -3,6 +3,7 @@
 #include "client/admin/UnitQVAuditLog.h"
 #include "client/admin/ui/UnitFormPermissions.h"
 #include "client/admin/ui/UnitFormQVAuditLog.h"
+#include "client/admin/ui/UnitFormReportManager.h"
 #include "client/shell/UnitAdminCommandEntryPoints.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitForms.h"
@@ -77,5 +78,6 @@ void InstallAdminCommandEntryPoints() {
     auto form = CreateForm<TFormPermissions>();
     return form->EditRoles();
   };
+  points.ReportManager = [] { ShowReportManager(); };
   SetAdminCommandEntryPoints(std::move(points));
 }
