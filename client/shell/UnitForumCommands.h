@@ -23,7 +23,7 @@ inline constexpr const char* SErrorCannotSubmitForumQuestion =
 inline constexpr const char* SPromptForumQuestionSubmitted =
     "_CPromptForumQuestionSubmitted|Thank you!  Your question has been sent to the project administrator.";
 inline constexpr const char* SPromptNoAttachments = "_CPromptNoAttachments|This project does not contain any attachments.";
-inline constexpr const char* SPromptLaunchFile = "_CPromptLaunchFile|Would you like to launch this zip file now?";
+inline constexpr const char* SPromptLaunchZipFile = "_CPromptLaunchFile|Would you like to launch this zip file now?";
 inline constexpr const char* SShellZipFilter = "_CZipFilter|Zip files (*.zip)|*.zip";
 
 class IForumQuestionsDialog {

@@ -183,7 +183,7 @@ void TFormTarvixBrowser::BindWindowCommands() {
             return true;
           },
           [](const std::string& fileName) {
-            if (QuarnelPrompt().MessageDlg(TranslateGlobal(SPromptLaunchFile), TMsgDlgType::mtConfirmation,
+            if (QuarnelPrompt().MessageDlg(TranslateGlobal(SPromptLaunchZipFile), TMsgDlgType::mtConfirmation,
                                            TMsgDlgButtons{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) == mrYes)
               ShellOpen(fileName);
           });
