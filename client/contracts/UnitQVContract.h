@@ -9,9 +9,8 @@
 #include "client/core/UnitQVDataObject.h"
 #include "client/core/UnitQVDataObjectList.h"
 #include "client/core/UnitQVProperties.h"
-
-class TQVSchema;
-class TQVSchemaInstance;
+#include "client/schemas/UnitQVSchema.h"
+#include "client/schemas/UnitQVSchemaInstance.h"
 
 QUARNEL_DECLARE_ERROR(EQVContractError, EQuarnelError)
 

@@ -8,6 +8,8 @@
 
 #include "client/contractdocs/UnitQVContractDocumentCreation.h"
 #include "client/core/UnitQVDataObject.h"
+#include "client/core/UnitQuarnelCipher.h"
+#include "client/core/UnitQuarnelCompression.h"
 #include "tests/client/core/PermissionTestSupport.h"
 
 namespace clause_tree_test {
@@ -35,12 +37,12 @@ inline TNode Clause(const std::string& id, std::initializer_list<TNode> children
   return Entry(id, "contractclausetypeid=\"0\"", children);
 }
 
-// A clause with one variation, so that it is included and counted.
+// A clause with one variation, so that it is included and counted; the text as stored (packed).
 inline TNode TextClause(const std::string& id, const std::string& text, std::initializer_list<TNode> children = {},
                         const std::string& attributes = "contractclausetypeid=\"0\"") {
   return Entry(id, attributes, children,
                "<qn:contractclausevariations><qn:contractclausevariation contractclausevariationid=\"v" + id +
-                   "\" sortorder=\"1\" clausetext=\"" + text + "\"/></qn:contractclausevariations>");
+                   "\" sortorder=\"1\" clausetext=\"" + EncodeSixBitText(CompressString(text, true)) + "\"/></qn:contractclausevariations>");
 }
 
 inline std::unique_ptr<TQVContractDocumentTemplate> Template(std::initializer_list<TNode> children,
