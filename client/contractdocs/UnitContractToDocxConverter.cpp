@@ -3,6 +3,8 @@
 #include <exception>
 
 #include "GLOBAL/FastXMLReader.h"
+#include "client/contractdocs/UnitDocxFile.h"
+#include "client/contractdocs/UnitDocxNumbering.h"
 #include "client/contractdocs/UnitHtmlToDocx.h"
 #include "client/contractdocs/UnitQVContractClauseUtilities.h"
 #include "client/contractdocs/UnitQVTextStyle.h"
@@ -354,7 +356,32 @@ void TContractToDocxConverterBase::WriteDocx(const std::string& html, const std:
   converter.ConvertHtml(html);
   WriteHeader(converter);
   WriteFooter(converter);
+  ApplyNumbering(converter.GetDocxFile());
   converter.SaveToFile(fileName);
+}
+
+void TContractToDocxConverterBase::ApplyNumbering(TDocxFile& docxFile) {
+  static const char* const Formats[] = {"decimal", "upperLetter", "lowerLetter", "upperRoman", "lowerRoman"};
+  TQVContractDocumentTemplateNumberingLevels& levels = Template->GetProperties().GetNumberingLevels();
+  TDocxObjectList& definitions = docxFile.NumberingFile.Numbering().Children();
+  for (int d = 0; d < definitions.Count(); ++d) {
+    auto* definition = dynamic_cast<TDocxAbstractNumber*>(definitions.Items(d));
+    if (definition == nullptr) continue;
+    for (int l = 1; l <= TQVContractDocumentTemplateNumberingLevel::GetMaxLevel(); ++l) {
+      TQVContractDocumentTemplateNumberingLevel* level = levels.FindByLevel(l);
+      if (level == nullptr) continue;
+      TDocxNumberLevel* docxLevel = definition->FindLevel(l - 1);
+      if (docxLevel == nullptr) docxLevel = definition->AddNumberLevel(l - 1);
+      const int style = level->GetNumberingLevelStyleID().GetAsInteger();
+      if (style >= 0 && style <= 4) docxLevel->GetNumberFormat()->SetVal(Formats[style]);
+      std::string text;
+      const int preceding = level->GetIncludePrecedingLevelCount().GetAsInteger();
+      for (int i = l - preceding; i < l; ++i)
+        if (i >= 1) text += "%" + std::to_string(i) + ".";
+      docxLevel->GetLevelText()->SetVal(text + level->GetPrefix().GetAsString() + "%" + std::to_string(l) +
+                                        level->GetSuffix().GetAsString());
+    }
+  }
 }
 
 // ---- TContractToDocxConverter ----

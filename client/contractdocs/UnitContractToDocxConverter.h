@@ -17,6 +17,7 @@ class TQVContractType;
 class TQVSchemaFieldDefinitions;
 class TQVTextStyles;
 class THtmlToDocxConverter;
+class TDocxFile;
 
 QUARNEL_DECLARE_ERROR(EContractToDocxConverterError, EQuarnelError)
 QUARNEL_DECLARE_ERROR(EContractToDocxConverterValidationError, EQuarnelError)
@@ -87,6 +88,8 @@ public:
   virtual bool IncludeClause(TQVContractClause& clause);
   virtual TContractClauseVariationSelection* GetClauseSelection(TQVContractClause& clause);
   virtual TQVContractClauseVariation* GetClauseVariation(TQVContractClause& clause);
+  // The template's levels into every numbered definition of the package; bullets stay.
+  virtual void ApplyNumbering(TDocxFile& docxFile);
   virtual void ResolveClauseReferences(const std::string& text, std::string& result);
   virtual void FormatClauseNumber(const std::string& clauseId, std::string& text);
   virtual void BuildHeaderFooterHtml(const std::string& left, const std::string& center, const std::string& right,

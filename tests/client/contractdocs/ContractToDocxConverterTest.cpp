@@ -9,6 +9,9 @@
 #include <string>
 
 #include "client/contractdocs/UnitContractToDocxConverter.h"
+#include "client/contractdocs/UnitDocxFile.h"
+#include "client/contractdocs/UnitDocxNumbering.h"
+#include "client/contractdocs/UnitHtmlToDocx.h"
 #include "client/contractdocs/UnitQVTextStyle.h"
 #include "client/contracts/UnitQVContract.h"
 #include "client/schemas/UnitQVSchemaFieldDefinitions.h"
@@ -188,6 +191,34 @@ TEST_F(ContractAssembly, TheHeaderTableAndTwoSaves) {
   EXPECT_NE(all.find("Centre"), std::string::npos) << "the centre-only header\n" << all;
   EXPECT_EQ(FConverter.FileName, second);
   std::filesystem::remove_all(folder);
+}
+
+TEST_F(ContractAssembly, TheTemplatesLevelsGoIntoTheNumberedDefinitions) {
+  Build(Template({TextClause("1", "<p>One</p>")}));
+  TQVContractDocumentTemplateNumberingLevels& levels = FTemplate->GetProperties().GetNumberingLevels();
+  levels.FindByLevel(3)->GetIncludePrecedingLevelCount().SetAsInteger(2);
+  levels.GetList().Remove(*levels.FindByLevel(9));
+  THtmlToDocxConverter converter;
+  converter.ConvertHtml("<p>x</p>");
+  TDocxNumbering& numbering = converter.GetDocxFile().NumberingFile.Numbering();
+  auto* numbered = dynamic_cast<TDocxAbstractNumber*>(numbering.NumberedNumber->AbstractNumber);
+  ASSERT_NE(numbered, nullptr);
+  const std::string untouched = numbered->FindLevel(8) ? numbered->FindLevel(8)->GetLevelText()->GetAttribute("val") : "";
+  const std::string bullet = numbering.BulletNumber->AbstractNumber->FindLevel(0)->GetLevelText()->GetAttribute("val");
+  FConverter.ApplyNumbering(converter.GetDocxFile());
+  struct TCase {
+    int Ilvl;
+    const char* Format;
+    const char* Text;
+  } cases[] = {{0, "upperRoman", "%1."}, {1, "upperLetter", "%2."}, {2, "decimal", "%1.%2.%3."}, {7, "lowerLetter", "(%8)"}};
+  for (const TCase& c : cases) {
+    TDocxNumberLevel* level = numbered->FindLevel(c.Ilvl);
+    ASSERT_NE(level, nullptr) << c.Ilvl;
+    EXPECT_EQ(level->GetNumberFormat()->GetAttribute("val"), c.Format) << c.Ilvl;
+    EXPECT_EQ(level->GetLevelText()->GetAttribute("val"), c.Text) << c.Ilvl;
+  }
+  EXPECT_EQ(numbered->FindLevel(8) ? numbered->FindLevel(8)->GetLevelText()->GetAttribute("val") : "", untouched);
+  EXPECT_EQ(numbering.BulletNumber->AbstractNumber->FindLevel(0)->GetLevelText()->GetAttribute("val"), bullet);
 }
 
 }  // namespace
