@@ -35,6 +35,7 @@
 #include "client/contractdocs/UnitDocxPageExport.h"
 #include "client/contractdocs/UnitHtmlToDocx.h"
 #include "client/contractdocs/UnitHtmlToDocxContract.h"
+#include "client/contracts/UnitQVContract.h"
 #include "client/core/UnitWordDocumentExporter.h"
 #include "client/documents/ui/UnitFormSendEmail.h"
 #include "client/liveauction/UnitQVLiveEvent.h"
@@ -129,6 +130,7 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
     options.DataObjectRegistrations.push_back(RegisterCompanyDataObjects);
     options.DataObjectRegistrations.push_back(RegisterLiveEventDataObjects);
     options.DataObjectRegistrations.push_back(RegisterForumDataObjects);
+    options.DataObjectRegistrations.push_back(RegisterContractDataObjects);
     SetHtmlToPlainText(DocumentsHtmlToPlainText);
     // The Word conversion's node classes, the generic ones first, and the page export to Word.
     RegisterHtmlToDocxNodeClasses();

@@ -33,6 +33,8 @@ const std::vector<TServiceModule>& ServiceModules() {
       ProjectDocumentsModule(),
       // Before the objects: it takes the clause library's requests and every contract-document save.
       ContractDocumentsModule(),
+      // Contracts and contract types, answered from the store.
+      ContractsModule(),
       // Takes the bids on the lots of a running project.
       BidsModule(),
       // Before the objects: it takes the updates of live events and bid submissions.

@@ -61,6 +61,7 @@ TServiceModule AdminModule();
 TServiceModule BidsModule();
 TServiceModule ProjectDocumentsModule();
 TServiceModule ContractDocumentsModule();
+TServiceModule ContractsModule();
 TServiceModule LiveEventsModule();
 TServiceModule ReportsModule();
 TServiceModule ExcelBidsModule();

@@ -1,0 +1,224 @@
+// The contract document's HTML: which clauses appear, resolved clause numbers and contract
+// fields with their errors and warnings, escaping of placed values, the header table, and one
+// document written to .docx.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "client/contractdocs/UnitContractToDocxConverter.h"
+#include "client/contractdocs/UnitDocxFile.h"
+#include "client/contractdocs/UnitDocxNumbering.h"
+#include "client/contractdocs/UnitHtmlToDocx.h"
+#include "client/contractdocs/UnitQVTextStyle.h"
+#include "client/contracts/UnitQVContract.h"
+#include "client/schemas/UnitQVSchemaFieldDefinitions.h"
+#include "client/schemas/UnitSchemaDataObjects.h"
+#include "tests/client/contractdocs/ClauseTreeTestSupport.h"
+#include "tests/client/contractdocs/HtmlToDocxTestSupport.h"
+#include "tests/client/core/DataObjectTestSupport.h"
+
+namespace {
+
+using namespace clause_tree_test;
+
+std::string Span(const std::string& cls, const std::string& content = "x") {
+  return "<span class=\"" + cls + "\">" + content + "</span>";
+}
+
+class ContractAssembly : public dataobject_test::TDataObjectTest {
+protected:
+  void SetUp() override {
+    TDataObjectTest::SetUp();
+    RegisterSchemaDataObjects();
+    FContract = TQVDataObjectFactory::CreateObjectFromXML<TQVContract>(
+        permission_test::WithQn(
+            "<qn:contract contractid=\"5\" received=\"1\" name=\"Supply &lt;A&amp;B&gt;\" schemainstanceid=\"6\">"
+            "<qn:contractparties><qn:contractparty contractpartyid=\"1\" name=\"Acme\" permissionusertypeid=\"0\">"
+            "<qn:contractpartyattendee contractpartyattendeeid=\"1\" firstname=\"Dana\" lastname=\"Whitfield\" "
+            "isowner=\"1\"/></qn:contractparty>"
+            "<qn:contractparty contractpartyid=\"2\" name=\"Gone\" permissionusertypeid=\"0\" isdeleted=\"1\"/>"
+            "<qn:contractparty contractpartyid=\"3\" name=\"Beta\" permissionusertypeid=\"0\"/></qn:contractparties>"
+            "<qn:schemainstance schemainstanceid=\"6\" received=\"1\">"
+            "<qn:schemainstancevalue schemafielddefinitionid=\"11\" schemafieldtypeid=\"0\" shorttextvalue=\"Net 30\"/>"
+            "<qn:schemainstancevalue schemafielddefinitionid=\"12\" schemafieldtypeid=\"0\" shorttextvalue=\"\"/>"
+            "<qn:schemainstancevalue schemafielddefinitionid=\"14\" schemafieldtypeid=\"7\" "
+            "datevalue=\"2024-03-05T00:00:00\"/></qn:schemainstance></qn:contract>"),
+        true);
+    FDefinitions = TQVDataObjectFactory::CreateObjectFromXML<TQVSchemaFieldDefinitions>(
+        permission_test::WithQn(
+            "<qn:schemafielddefinitions>"
+            "<qn:schemafielddefinition schemafielddefinitionid=\"11\" schemafieldtypeid=\"0\" fieldname=\"Terms\"/>"
+            "<qn:schemafielddefinition schemafielddefinitionid=\"12\" schemafieldtypeid=\"0\" fieldname=\"Blank\"/>"
+            "<qn:schemafielddefinition schemafielddefinitionid=\"13\" schemafieldtypeid=\"0\" fieldname=\"Unset\"/>"
+            "<qn:schemafielddefinition schemafielddefinitionid=\"14\" schemafieldtypeid=\"7\" fieldname=\"Start\"/>"
+            "<qn:schemafielddefinition schemafielddefinitionid=\"15\" schemafieldtypeid=\"0\" "
+            "fieldname=\"contractname\"/></qn:schemafielddefinitions>"),
+        true);
+  }
+
+  // Builds the document of a template; the selection is made over it.
+  std::string Build(std::unique_ptr<TQVContractDocumentTemplate> documentTemplate,
+                    void (*choose)(TContractDocumentVariationSelection&) = nullptr) {
+    FTemplate = std::move(documentTemplate);
+    FSelection = std::make_unique<TContractDocumentVariationSelection>(FContract.get(), FTemplate.get(),
+                                                                       FDefinitions.get());
+    if (choose) choose(*FSelection);
+    FConverter.Initialize(FContract.get(), nullptr, FTemplate.get(), FDefinitions.get(), FSelection.get());
+    std::string html;
+    FConverter.BuildHtml(html);
+    return html;
+  }
+  std::string Warnings() {
+    std::string text;
+    for (const std::string& w : FConverter.Validation.Warnings) text += w + "\n";
+    return text;
+  }
+
+  std::unique_ptr<TQVContract> FContract;
+  std::unique_ptr<TQVSchemaFieldDefinitions> FDefinitions;
+  std::unique_ptr<TQVContractDocumentTemplate> FTemplate;
+  std::unique_ptr<TContractDocumentVariationSelection> FSelection;
+  TContractToDocxConverter FConverter;
+};
+
+std::string Squash(std::string html) {
+  std::string out;
+  for (char c : html)
+    if (c != '\r' && c != '\n') out += c;
+  return out;
+}
+
+TEST_F(ContractAssembly, TheClauseTreeAsDivs) {
+  EXPECT_EQ(Squash(Build(Template({}))), "<div class=\"ContractClauseDocumentRoot\"></div>");
+  EXPECT_TRUE(FConverter.Validation.Errors.empty() && FConverter.Validation.Warnings.empty());
+
+  const std::string html = Squash(Build(Template({
+      TextClause("1", "<p>One</p>"),
+      Entry("pb", "contractclausetypeid=\"2\"", {TextClause("hidden", "under the break")}),
+      TextClause("2", "two", {}, "contractclausetypeid=\"0\" indented=\"0\" numbered=\"0\""),
+      Entry("none", "contractclausetypeid=\"0\""),
+  })));
+  EXPECT_EQ(html,
+            "<div class=\"ContractClauseDocumentRoot\">"
+            "<div class=\"ContractClause\" indented=\"1\" numbered=\"1\"><p>One</p></div>"
+            "<div class=\"ContractClausePageBreak\"></div>"
+            "<div class=\"ContractClause\" indented=\"0\" numbered=\"0\">two</div></div>");
+}
+
+TEST_F(ContractAssembly, AnExcludedClauseTakesItsSubtreeAndItsReferencesWarn) {
+  const std::string html = Build(
+      Template({TextClause("opt", "x", {TextClause("inner", "y")}, "contractclausetypeid=\"0\" isoptional=\"1\""),
+                TextClause("ref", Span("mce_ClauseReference_inner") + Span("mce_ClauseReference_ref other"))}),
+      [](TContractDocumentVariationSelection& s) { s.GetClauseSelections().FindByClauseID("opt")->SetSelectedVariation(nullptr); });
+  EXPECT_EQ(html.find("ContractClause\" indented=\"1\" numbered=\"1\">\r\nx"), std::string::npos);
+  EXPECT_NE(html.find("__________<span class=\"mce_ClauseReference_ref other\">I.</span>"), std::string::npos) << html;
+  EXPECT_EQ(Warnings(), "The clause reference \"inner\" is undefined.\n");
+
+  TContractDocumentVariationSelection unchosen(FContract.get(), FTemplate.get(), FDefinitions.get());
+  FConverter.Initialize(FContract.get(), nullptr, FTemplate.get(), FDefinitions.get(), &unchosen);
+  std::string again;
+  EXPECT_THROW(FConverter.BuildHtml(again), EContractToDocxConverterError) << "a missing choice ends the build";
+}
+
+TEST_F(ContractAssembly, ContractFieldsResolveOrReport) {
+  struct TCase {
+    const char* Name;
+    std::string Class;
+    const char* Placed;  // the span's new content, or the underscores
+    const char* Error;
+    const char* Warning;
+  } cases[] = {
+      {"fixed name, escaped", "mce_ContractField_ContractName more", "Supply &lt;A&amp;B&gt;", "", ""},
+      {"fixed names compare exactly", "mce_ContractField_contractname", "__________", "",
+       "The value for field \"contractname\" has not been defined for this contract."},
+      {"parties", "mce_ContractField_InternalParties", "Acme, Beta", "", ""},
+      {"no external party", "mce_ContractField_ExternalParties", "__________", "",
+       "The value for field \"ExternalParties\" is blank."},
+      {"owner", "mce_ContractField_ContractOwner", "Dana Whitfield", "", ""},
+      {"custom field, any case", "mce_ContractField_TERMS", "Net 30", "", ""},
+      {"a date", "mce_ContractField_Start", "March 5, 2024", "", ""},
+      {"no such field", "mce_ContractField_Nope", "__________", "The contract field \"Nope\" does not exist.", ""},
+      {"no value", "mce_ContractField_Unset", "__________", "",
+       "The value for field \"Unset\" has not been defined for this contract."},
+      {"blank value", "mce_ContractField_Blank", "__________", "", "The value for field \"Blank\" is blank."},
+  };
+  for (const TCase& c : cases) {
+    const std::string html = Build(Template({TextClause("1", Span(c.Class))}));
+    const std::string placed = std::string(c.Placed) == "__________"
+                                   ? std::string("__________")
+                                   : "<span class=\"" + c.Class + "\">" + c.Placed + "</span>";
+    EXPECT_NE(html.find(placed), std::string::npos) << c.Name << "\n" << html;
+    EXPECT_EQ(FConverter.Validation.Errors.empty() ? "" : FConverter.Validation.Errors[0], c.Error) << c.Name;
+    EXPECT_EQ(FConverter.Validation.Warnings.empty() ? "" : FConverter.Validation.Warnings[0], c.Warning) << c.Name;
+    EXPECT_EQ(FConverter.Validation.IsValid(), std::string(c.Error).empty()) << c.Name;
+  }
+}
+
+TEST_F(ContractAssembly, AClauseInsideItselfEndsTheBuildWithItsName) {
+  auto documentTemplate = Template({TextClause("loop", "x", {TextClause("loop", "y")})});
+  FTemplate = std::move(documentTemplate);
+  TContractDocumentVariationSelection selection(nullptr, FTemplate.get(), nullptr);
+  EXPECT_THROW(selection.GetClauseSelections(), EContractClauseVariationSelectionError);
+}
+
+TEST_F(ContractAssembly, TheHeaderTableAndTwoSaves) {
+  std::string html;
+  FConverter.BuildHeaderFooterHtml("", "<b>Centre</b>", "", html);
+  EXPECT_EQ(Squash(html),
+            "<table class=\"ContractHeaderFooter\"><tr>"
+            "<td class=\"ContractHeaderFooter\" style=\"text-align: left\"></td>"
+            "<td class=\"ContractHeaderFooter\" style=\"text-align: center\"><b>Centre</b></td>"
+            "<td class=\"ContractHeaderFooter\" style=\"text-align: right\"></td></tr></table>");
+
+  Build(Template({TextClause("1", "<p>One</p>")}));
+  FTemplate->GetProperties().GetHeaderCenter().SetAsString("<p>Centre</p>");
+  FConverter.TextStyles = TQVTextStyles::Create();  // no service: an empty style list
+  const auto folder = std::filesystem::temp_directory_path() / "contract-assembly-test";
+  std::filesystem::create_directories(folder);
+  const std::string first = (folder / "one.docx").string();
+  const std::string second = (folder / "two.docx").string();
+  FConverter.SaveToFile(first);
+  FTemplate->GetRootClause().GetSubClauses().GetList().GetItem(0).GetClause().GetIsDeleted().SetAsBoolean(true);
+  FConverter.SaveToFile(second);
+  const std::vector<std::string> facts = docx_test::PythonDocxFacts(first);
+  EXPECT_EQ(docx_test::PythonDocxFacts(second), facts) << "the cached text is written again";
+  std::string all;
+  for (const std::string& line : facts) all += line + "\n";
+  EXPECT_NE(all.find("One"), std::string::npos) << all;
+  EXPECT_NE(all.find("Centre"), std::string::npos) << "the centre-only header\n" << all;
+  EXPECT_EQ(FConverter.FileName, second);
+  std::filesystem::remove_all(folder);
+}
+
+TEST_F(ContractAssembly, TheTemplatesLevelsGoIntoTheNumberedDefinitions) {
+  Build(Template({TextClause("1", "<p>One</p>")}));
+  TQVContractDocumentTemplateNumberingLevels& levels = FTemplate->GetProperties().GetNumberingLevels();
+  levels.FindByLevel(3)->GetIncludePrecedingLevelCount().SetAsInteger(2);
+  levels.GetList().Remove(*levels.FindByLevel(9));
+  THtmlToDocxConverter converter;
+  converter.ConvertHtml("<p>x</p>");
+  TDocxNumbering& numbering = converter.GetDocxFile().NumberingFile.Numbering();
+  auto* numbered = dynamic_cast<TDocxAbstractNumber*>(numbering.NumberedNumber->AbstractNumber);
+  ASSERT_NE(numbered, nullptr);
+  const std::string untouched = numbered->FindLevel(8) ? numbered->FindLevel(8)->GetLevelText()->GetAttribute("val") : "";
+  const std::string bullet = numbering.BulletNumber->AbstractNumber->FindLevel(0)->GetLevelText()->GetAttribute("val");
+  FConverter.ApplyNumbering(converter.GetDocxFile());
+  struct TCase {
+    int Ilvl;
+    const char* Format;
+    const char* Text;
+  } cases[] = {{0, "upperRoman", "%1."}, {1, "upperLetter", "%2."}, {2, "decimal", "%1.%2.%3."}, {7, "lowerLetter", "(%8)"}};
+  for (const TCase& c : cases) {
+    TDocxNumberLevel* level = numbered->FindLevel(c.Ilvl);
+    ASSERT_NE(level, nullptr) << c.Ilvl;
+    EXPECT_EQ(level->GetNumberFormat()->GetAttribute("val"), c.Format) << c.Ilvl;
+    EXPECT_EQ(level->GetLevelText()->GetAttribute("val"), c.Text) << c.Ilvl;
+  }
+  EXPECT_EQ(numbered->FindLevel(8) ? numbered->FindLevel(8)->GetLevelText()->GetAttribute("val") : "", untouched);
+  EXPECT_EQ(numbering.BulletNumber->AbstractNumber->FindLevel(0)->GetLevelText()->GetAttribute("val"), bullet);
+}
+
+}  // namespace
