@@ -146,12 +146,13 @@ void TDocxObject::CollectNamespaces(TStringList& declarations) const {
   CollectNamespaces(declarations, declaredPrefixes);
 }
 
-// Nearly every element repeats a prefix already declared: those skip the search of the list.
+// Nearly every element repeats a prefix already declared (the name depends on the prefix
+// alone): those skip both their URI and the search of the list.
 void TDocxObject::CollectNamespaces(TStringList& declarations, std::vector<std::string>& declaredPrefixes) const {
-  const std::string uri = GetNamespaceURI();
-  if (!uri.empty()) {
-    std::string prefix = GetNamespacePrefix();
-    if (std::find(declaredPrefixes.begin(), declaredPrefixes.end(), prefix) == declaredPrefixes.end()) {
+  std::string prefix = GetNamespacePrefix();
+  if (std::find(declaredPrefixes.begin(), declaredPrefixes.end(), prefix) == declaredPrefixes.end()) {
+    const std::string uri = GetNamespaceURI();
+    if (!uri.empty()) {
       const std::string name = prefix.empty() ? std::string("xmlns") : "xmlns:" + prefix;
       if (declarations.IndexOfName(name) < 0) declarations.Add(name + "=\"" + uri + "\"");
       declaredPrefixes.push_back(std::move(prefix));
