@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -68,6 +69,9 @@ void BM_ConvertHtmlAndSaveToFile(benchmark::State& state) {
   }
   state.counters["html_bytes"] = static_cast<double>(html.size());
   state.counters["docx_bytes"] = static_cast<double>(std::filesystem::file_size(target));
+  // BENCH_DOCX_KEEP=<path> keeps the package, to compare the parts of two builds.
+  if (const char* keep = std::getenv("BENCH_DOCX_KEEP"))
+    std::filesystem::copy_file(target, keep, std::filesystem::copy_options::overwrite_existing);
   std::filesystem::remove(target);
 }
 BENCHMARK(BM_ConvertHtmlAndSaveToFile)->Unit(benchmark::kMillisecond);

@@ -110,8 +110,18 @@ void TDocxDocumentTextRunProperties::SetProofing(bool enabled) {
 
 void TDocxDocumentTextRunText::WriteXml(TFastXMLWriter& writer) {
   const std::string name = GetQualifiedName();
-  writer.WriteRaw("<" + name + " xml:space=\"preserve\">" + EscapeTextForXML(Text()) + "</" +
-                  name + ">");
+  static constexpr std::string_view kSpace = " xml:space=\"preserve\">";
+  const std::string text = EscapeTextForXML(Text());
+  std::string line;
+  line.reserve(2 * name.size() + kSpace.size() + text.size() + 4);
+  line += '<';
+  line += name;
+  line += kSpace;
+  line += text;
+  line += "</";
+  line += name;
+  line += '>';
+  writer.WriteRaw(line);
 }
 
 // ---- Tables -------------------------------------------------------------------------------------

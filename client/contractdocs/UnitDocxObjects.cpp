@@ -1,8 +1,10 @@
 #include "client/contractdocs/UnitDocxObjects.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <typeinfo>
 
 #include "platform/os/OsError.h"
 #include "platform/rtl/SysUtils.h"
@@ -25,9 +27,27 @@ int TDocxProperty::AsInteger() const { return StrToInt(FValue); }
 
 // ---- TDocxPropertyList -----------------------------------------------------------------------
 
+namespace {
+
+// MakeQualifiedName(name, prefix) == qualified, without building the name.
+bool QualifiesAs(std::string_view qualified, std::string_view name, std::string_view prefix) {
+  if (prefix.empty() || name.find(':') != std::string_view::npos) return qualified == name;
+  return qualified.size() == prefix.size() + 1 + name.size() && qualified.starts_with(prefix) &&
+         qualified[prefix.size()] == ':' && qualified.ends_with(name);
+}
+
+// A plain property is matched on its name and prefix; one that qualifies its name otherwise is
+// asked for it.
+bool HasQualifiedName(const TDocxProperty& property, std::string_view qualified) {
+  if (typeid(property) == typeid(TDocxProperty)) return QualifiesAs(qualified, property.Name(), property.Prefix());
+  return property.GetQualifiedName() == qualified;
+}
+
+}  // namespace
+
 int TDocxPropertyList::IndexOf(const std::string& qualifiedName) const {
   for (size_t i = 0; i < FItems.size(); ++i)
-    if (FItems[i]->GetQualifiedName() == qualifiedName) return static_cast<int>(i);
+    if (HasQualifiedName(*FItems[i], qualifiedName)) return static_cast<int>(i);
   return -1;
 }
 
@@ -122,13 +142,23 @@ void TDocxObject::SetAttribute(std::string_view name, std::string value) {
 }
 
 void TDocxObject::CollectNamespaces(TStringList& declarations) const {
-  const std::string uri = GetNamespaceURI();
-  if (!uri.empty()) {
-    const std::string prefix = GetNamespacePrefix();
-    const std::string name = prefix.empty() ? std::string("xmlns") : "xmlns:" + prefix;
-    if (declarations.IndexOfName(name) < 0) declarations.Add(name + "=\"" + uri + "\"");
+  std::vector<std::string> declaredPrefixes;
+  CollectNamespaces(declarations, declaredPrefixes);
+}
+
+// Nearly every element repeats a prefix already declared (the name depends on the prefix
+// alone): those skip both their URI and the search of the list.
+void TDocxObject::CollectNamespaces(TStringList& declarations, std::vector<std::string>& declaredPrefixes) const {
+  std::string prefix = GetNamespacePrefix();
+  if (std::find(declaredPrefixes.begin(), declaredPrefixes.end(), prefix) == declaredPrefixes.end()) {
+    const std::string uri = GetNamespaceURI();
+    if (!uri.empty()) {
+      const std::string name = prefix.empty() ? std::string("xmlns") : "xmlns:" + prefix;
+      if (declarations.IndexOfName(name) < 0) declarations.Add(name + "=\"" + uri + "\"");
+      declaredPrefixes.push_back(std::move(prefix));
+    }
   }
-  for (int i = 0; i < FChildren.Count(); ++i) FChildren.Items(i)->CollectNamespaces(declarations);
+  for (int i = 0; i < FChildren.Count(); ++i) FChildren.Items(i)->CollectNamespaces(declarations, declaredPrefixes);
 }
 
 // ---- TDocxInternalFile -----------------------------------------------------------------------
@@ -143,7 +173,8 @@ std::string TDocxInternalFile::GetXML() const {
   FRoot->CollectNamespaces(writer.Namespaces());
   writer.WriteRaw(GetXmlDeclaration());
   FRoot->WriteXml(writer);
-  return writer.GetXML();
+  // The writer goes right after: its text is taken rather than copied.
+  return std::move(const_cast<std::string&>(writer.GetXML()));
 }
 
 void TDocxInternalFile::SaveToFolder(const std::string& folder) const {

@@ -33,6 +33,7 @@ public:
   virtual void WriteXml(TFastXMLWriter& writer) const;
 
   const std::string& Name() const { return FName; }
+  const std::string& Prefix() const { return FPrefix; }
   const std::string& GetValue() const { return FValue; }
   void SetValue(std::string value) { FValue = std::move(value); }
   void SetInteger(long long value) { FValue = std::to_string(value); }
@@ -188,6 +189,8 @@ protected:
   virtual void Initialize() {}
 
 private:
+  void CollectNamespaces(TStringList& declarations, std::vector<std::string>& declaredPrefixes) const;
+
   TDocxPropertyList FProperties;
   TDocxObjectList FChildren;
   std::string FText;

@@ -63,6 +63,28 @@ TEST(DocxObjects, AnEmptiedAttributeIsLeftOutAndKeepsItsPlace) {
   EXPECT_EQ(element->Properties().Count(), 3);
 }
 
+// Look-ups match the qualified name: a name that carries its own prefix matches as it stands,
+// and a property keeps the prefix it was made with when the list's prefix changes later.
+TEST(DocxObjects, PropertyLookUpsMatchQualifiedNames) {
+  TDocxPropertyList list("w");
+  list.GetProperty("val").SetValue("1");
+  list.GetProperty("xmlns:r").SetValue("urn:r");
+  list.GetProperty("w:val").SetValue("2");  // the same property as "val"
+  EXPECT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.ValueOf("val"), "2");
+  EXPECT_EQ(list.ValueOf("xmlns:r"), "urn:r");
+  EXPECT_EQ(list.FindProperty("r"), nullptr);
+  EXPECT_EQ(list.FindProperty("va"), nullptr);
+  EXPECT_EQ(list.FindProperty("wval"), nullptr);
+
+  list.SetPrefix("m");
+  EXPECT_EQ(list.FindProperty("val"), nullptr);  // now m:val
+  EXPECT_EQ(list.ValueOf("w:val"), "2");
+  list.GetProperty("val").SetValue("3");
+  EXPECT_EQ(list.Count(), 3);
+  EXPECT_EQ(list.ValueOf("m:val"), "3");
+}
+
 TEST(DocxObjects, AttributeValuesAreEscaped) {
   auto element = TDocxObject::New<TTestElement>();
   element->SetAttribute("a", "Caf\xC3\xA9 & \"Co\" <x>");
