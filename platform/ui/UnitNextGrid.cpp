@@ -290,6 +290,9 @@ TNextGrid::TNextGrid(QWidget* parent, const std::string& name)
     const int row = RowOfIndex(index);
     SafeCall(this, [&] { OnCellClick(this, column, row); });
   });
+  connect(header(), &QHeaderView::sectionClicked, this, [this](int column) {
+    if (OnHeaderClick) SafeCall(this, [&] { OnHeaderClick(this, column); });
+  });
 }
 
 TNextGrid::~TNextGrid() { OnSelectCell = nullptr; }

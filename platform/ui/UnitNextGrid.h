@@ -120,6 +120,8 @@ public:
   std::function<void(TNextGrid* sender, int column, int row)> OnAfterEdit;
   std::function<void(TNextGrid* sender, int column, int row)> OnSelectCell;
   std::function<void(TNextGrid* sender, int column, int row)> OnCellClick;
+  // A click on a column's header.
+  std::function<void(TNextGrid* sender, int column)> OnHeaderClick;
   std::function<void(TNextGrid* sender, int column, int row, TColor& color)> OnCellColoring;
   std::function<void(TNextGrid* sender, int column, int row, std::string& text)> OnCellFormating;
   // Key-ups in the grid and in its in-place editors.

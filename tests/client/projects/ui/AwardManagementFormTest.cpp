@@ -9,6 +9,7 @@
 #include <string>
 
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLabel>
 #include <QApplication>
 #include <QKeyEvent>
@@ -236,6 +237,12 @@ TEST_F(AwardForms, DetailsToggleListsHiddenBiddersAndCountsThemOnce) {
   EXPECT_EQ(frame->LabelTotalAwardAmountValue->text().toStdString(), total);
   EXPECT_EQ(frame->Grid->Cell(1, 0), "Mid") << "sorted by company";
   EXPECT_TRUE(frame->Grid->AsBoolean(0, 0));
+  // A click on the Amount header orders by amount: the empty one first, the ticked row with it.
+  emit frame->Grid->header()->sectionClicked(4);
+  EXPECT_EQ(frame->Grid->Cell(1, 0), "Zeta");
+  EXPECT_FALSE(frame->Grid->AsBoolean(0, 0));
+  EXPECT_EQ(frame->Grid->Cell(1, 1), "Mid");
+  EXPECT_TRUE(frame->Grid->AsBoolean(0, 1));
 }
 
 TEST_F(AwardForms, AmountEditorOnACommaLocaleRefusesWhatWouldNotConvert) {
