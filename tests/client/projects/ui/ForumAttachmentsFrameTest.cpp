@@ -42,7 +42,7 @@ class ForumAttachmentsFrame : public ::testing::Test {
 protected:
   void SetUp() override {
     Folder = ::testing::TempDir() + "forumframe";
-    std::remove((Folder + "/Spec.Sheet.pdf").c_str());
+    std::remove((Folder + "/Data.Sheet.pdf").c_str());
     std::string command = "mkdir -p " + Folder;
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::ofstream(Folder + "/Terms.v2.pdf") << "12345";
@@ -98,10 +98,10 @@ TEST_F(ForumAttachmentsFrame, StoredAttachmentsShowByNameAndTheSelectionSetsTheC
 TEST_F(ForumAttachmentsFrame, AddedFilesBecomeNewLibraryDocumentsNamedBeforeTheFirstDot) {
   const TXMLNode question = LoadXML(QuestionWithStored);
   Frame.LoadFromQuestion(question);
-  const std::string missing = Folder + "/Spec.Sheet.pdf";
+  const std::string missing = Folder + "/Data.Sheet.pdf";
   Prompt.ExpectFiles({Folder + "/Terms.v2.pdf", missing, Folder + "/.hidden"});
   Frame.ActionAddAttachment->Execute();
-  EXPECT_EQ(Names(), (std::vector<std::string>{".hidden", "Alpha", "Spec", "Terms", "zeta"}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{".hidden", "Alpha", "Data", "Terms", "zeta"}));
 
   TQVForumQuestionAttachmentList& list = Frame.GetAttachments()->GetList();
   ASSERT_EQ(list.Count(), 5);
