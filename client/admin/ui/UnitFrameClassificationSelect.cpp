@@ -1,6 +1,5 @@
 #include "client/admin/ui/UnitFrameClassificationSelect.h"
 
-#include <QFont>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
@@ -8,48 +7,6 @@
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/shell/ui/UnitCheckBoxImageList.h"
 #include "platform/ui/UnitTreeView.h"
-
-// ---- The lent tree ----------------------------------------------------------------------------------
-
-TClassTreeNode TCheckTreeClassificationTree::AddChildNode(TClassTreeNode parent, const std::string& text,
-                                                          int imageIndex) {
-  TTreeNode* node = FTree.AddChild(parent ? N(parent) : nullptr, text);
-  node->SetImageIndex(imageIndex);
-  node->SetSelectedIndex(imageIndex);
-  if (imageIndex < TClassificationTreeViewHandler::nkCategory) {
-    QFont font = node->font(0);
-    font.setBold(true);
-    node->setFont(0, font);
-  }
-  return C(node);
-}
-
-void TCheckTreeClassificationTree::DeleteNode(TClassTreeNode node) {
-  TTreeView::TForcedChange forced(&FTree);
-  N(node)->Delete();
-}
-
-void TCheckTreeClassificationTree::DeleteChildNodes(TClassTreeNode node) {
-  TTreeView::TForcedChange forced(&FTree);
-  N(node)->DeleteChildren();
-}
-
-TClassTreeNode TCheckTreeClassificationTree::ParentNode(TClassTreeNode node) const { return C(N(node)->Parent()); }
-int TCheckTreeClassificationTree::ChildCount(TClassTreeNode node) const { return N(node)->Count(); }
-TClassTreeNode TCheckTreeClassificationTree::ChildNode(TClassTreeNode node, int index) const {
-  return C(N(node)->Item(index));
-}
-std::string TCheckTreeClassificationTree::NodeText(TClassTreeNode node) const { return N(node)->Text(); }
-void TCheckTreeClassificationTree::SetNodeText(TClassTreeNode node, const std::string& text) { N(node)->SetText(text); }
-int TCheckTreeClassificationTree::ImageIndex(TClassTreeNode node) const { return N(node)->ImageIndex(); }
-bool TCheckTreeClassificationTree::HasChildrenFlag(TClassTreeNode node) const { return N(node)->HasChildren(); }
-void TCheckTreeClassificationTree::SetHasChildrenFlag(TClassTreeNode node, bool on) { N(node)->SetHasChildren(on); }
-int TCheckTreeClassificationTree::StateIndex(TClassTreeNode node) const { return std::max(0, N(node)->StateIndex()); }
-void TCheckTreeClassificationTree::SetStateIndex(TClassTreeNode node, int state) { N(node)->SetStateIndex(state); }
-void TCheckTreeClassificationTree::Expand(TClassTreeNode node) { N(node)->Expand(false); }
-TClassTreeNode TCheckTreeClassificationTree::Selected() const { return C(FTree.Selected()); }
-void TCheckTreeClassificationTree::BeginUpdate() { FTree.setUpdatesEnabled(false); }
-void TCheckTreeClassificationTree::EndUpdate() { FTree.setUpdatesEnabled(true); }
 
 // ---- The frame ----------------------------------------------------------------------------------------
 
@@ -63,10 +20,10 @@ TFrameClassificationSelect::TFrameClassificationSelect(QWidget* owner) : TQuarne
   FStateImages = states;
   TreeView->SetStateImages(FStateImages);
   layout->addWidget(TreeView);
-  FTreeAdapter = std::make_unique<TCheckTreeClassificationTree>(*TreeView);
+  FTreeAdapter = std::make_unique<TTreeViewClassificationTree>(*TreeView, 0, true);
   FHandler = std::make_unique<TClassificationTreeViewHandler>(*FTreeAdapter, false, 0);
   TreeView->OnExpanding = [this](TTreeView*, TTreeNode* node, bool&) {
-    FHandler->NodeExpanding(TCheckTreeClassificationTree::C(node));
+    FHandler->NodeExpanding(TTreeViewClassificationTree::C(node));
   };
   TreeView->viewport()->installEventFilter(this);
 }
@@ -94,7 +51,7 @@ void TFrameClassificationSelect::Refresh() {
   {
     // The handler forgets its nodes before the tree frees them.
     for (int i = TreeView->NodeCount() - 1; i >= 0; --i)
-      FHandler->NodeDeleted(TCheckTreeClassificationTree::C(TreeView->Node(i)));
+      FHandler->NodeDeleted(TTreeViewClassificationTree::C(TreeView->Node(i)));
     TTreeView::TForcedChange forced(TreeView);
     TreeView->ClearNodes();
   }
@@ -111,7 +68,7 @@ bool TFrameClassificationSelect::ValidateRequired() {
 }
 
 void TFrameClassificationSelect::ToggleNode(TTreeNode* node) {
-  if (node) FHandler->HookedMouseDown(TCheckTreeClassificationTree::C(node), true);
+  if (node) FHandler->HookedMouseDown(TTreeViewClassificationTree::C(node), true);
 }
 
 bool TFrameClassificationSelect::eventFilter(QObject* watched, QEvent* event) {

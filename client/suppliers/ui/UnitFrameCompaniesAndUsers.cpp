@@ -31,7 +31,7 @@
 #include "platform/browser/IWebBrowser.h"
 #include "client/suppliers/UnitQVCompanySearch.h"
 #include "client/suppliers/ui/UnitFrameQVCompanySearchGrid.h"
-#include "client/suppliers/ui/UnitTreeViewClassificationTree.h"
+#include "client/shell/ui/UnitTreeViewClassificationTree.h"
 #include "client/suppliers/ui/UnitWorkspaceGuards.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitActions.h"

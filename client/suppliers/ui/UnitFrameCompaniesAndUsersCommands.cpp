@@ -26,7 +26,7 @@
 #include "client/suppliers/UnitQVCompany.h"
 #include "client/suppliers/UnitQVCompanySearch.h"
 #include "client/suppliers/ui/UnitFrameCompaniesAndUsers.h"
-#include "client/suppliers/ui/UnitTreeViewClassificationTree.h"
+#include "client/shell/ui/UnitTreeViewClassificationTree.h"
 #include "client/suppliers/ui/UnitWorkspaceGuards.h"
 #include "platform/browser/IWebBrowser.h"
 #include "platform/rtl/SysUtils.h"

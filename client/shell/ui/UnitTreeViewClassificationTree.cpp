@@ -1,4 +1,6 @@
-#include "client/suppliers/ui/UnitTreeViewClassificationTree.h"
+#include "client/shell/ui/UnitTreeViewClassificationTree.h"
+
+#include <algorithm>
 
 #include <QFont>
 
@@ -43,6 +45,14 @@ int TTreeViewClassificationTree::ImageIndex(TClassTreeNode node) const { return 
 bool TTreeViewClassificationTree::HasChildrenFlag(TClassTreeNode node) const { return N(node)->HasChildren(); }
 
 void TTreeViewClassificationTree::SetHasChildrenFlag(TClassTreeNode node, bool on) { N(node)->SetHasChildren(on); }
+
+int TTreeViewClassificationTree::StateIndex(TClassTreeNode node) const {
+  return FCheckBoxes ? std::max(0, N(node)->StateIndex()) : 0;
+}
+
+void TTreeViewClassificationTree::SetStateIndex(TClassTreeNode node, int state) {
+  if (FCheckBoxes) N(node)->SetStateIndex(state);
+}
 
 void TTreeViewClassificationTree::Expand(TClassTreeNode node) { N(node)->Expand(false); }
 

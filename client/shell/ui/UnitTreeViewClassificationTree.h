@@ -13,7 +13,9 @@ class TTreeView;
 class TTreeViewClassificationTree : public IClassificationTree {
 public:
   // imageBase: the image of the handler's root; its class and category images follow.
-  TTreeViewClassificationTree(TTreeView& tree, int imageBase) : FTree(tree), FImageBase(imageBase) {}
+  // checkBoxes: the nodes' state images are the handler's check boxes (browse mode has none).
+  TTreeViewClassificationTree(TTreeView& tree, int imageBase, bool checkBoxes = false)
+      : FTree(tree), FImageBase(imageBase), FCheckBoxes(checkBoxes) {}
 
   static TTreeNode* N(TClassTreeNode node) { return reinterpret_cast<TTreeNode*>(node); }
   static TClassTreeNode C(const TTreeNode* node) { return reinterpret_cast<TClassTreeNode>(const_cast<TTreeNode*>(node)); }
@@ -30,9 +32,8 @@ public:
   int ImageIndex(TClassTreeNode node) const override;
   bool HasChildrenFlag(TClassTreeNode node) const override;
   void SetHasChildrenFlag(TClassTreeNode node, bool on) override;
-  // Browse mode only: no check boxes.
-  int StateIndex(TClassTreeNode) const override { return 0; }
-  void SetStateIndex(TClassTreeNode, int) override {}
+  int StateIndex(TClassTreeNode node) const override;
+  void SetStateIndex(TClassTreeNode node, int state) override;
   void Expand(TClassTreeNode node) override;
   TClassTreeNode Selected() const override;
   void BeginUpdate() override;
@@ -41,4 +42,5 @@ public:
 private:
   TTreeView& FTree;
   int FImageBase;
+  bool FCheckBoxes;
 };
