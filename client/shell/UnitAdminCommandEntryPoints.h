@@ -14,6 +14,8 @@ struct TAdminCommandEntryPoints {
   std::function<void(const TXMLNode& element, const std::string& displayName)> ViewAuditLog;
   // The audit log's window with an empty search.
   std::function<void()> AuditLogSearch;
+  // The audit log of what a user did (object type 0), by the user's id and user name.
+  std::function<void(const std::string& userId, const std::string& userName)> ViewUserActivityAuditLog;
   // The permission roles' editor; true when roles were saved.
   std::function<bool()> EditPermissionRoles;
   // The report manager's window.

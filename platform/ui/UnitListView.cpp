@@ -3,11 +3,14 @@
 #include <algorithm>
 
 #include <QAbstractTableModel>
+#include <QDrag>
 #include <QHeaderView>
+#include <QMimeData>
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitDragSource.h"
 #include "platform/ui/UnitMenus.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 
@@ -76,6 +79,7 @@ public:
   Qt::ItemFlags flags(const QModelIndex& index) const override {
     if (!index.isValid()) return Qt::NoItemFlags;
     Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (FView->dragEnabled()) result |= Qt::ItemIsDragEnabled;
     if (index.column() == 0 && !FView->FOwnerData) {
       if (!FView->ReadOnly()) result |= Qt::ItemIsEditable;
       if (FView->Checkboxes()) result |= Qt::ItemIsUserCheckable;
@@ -461,4 +465,22 @@ int TListView::FindCaption(const std::string& text, int startIndex, bool partial
   if (!FOnDataFind) return -1;
   return FOnDataFind(partial ? TItemFind::ifPartialString : TItemFind::ifExactString, text,
                      startIndex, wrap);
+}
+
+void TListView::startDrag(Qt::DropActions supportedActions) {
+  if (selectionModel()->selectedRows().isEmpty()) return;
+  bool allow = !OnStartDrag;
+  if (OnStartDrag)
+    SafeCall(this, [&] {
+      bool answer = true;
+      OnStartDrag(this, answer);
+      allow = answer;
+    });
+  if (!allow) return;
+  // The rows themselves stay with the list: the data only says where the drag began.
+  auto* data = new QMimeData();
+  MarkDragSource(*data, this);
+  auto* drag = new QDrag(this);
+  drag->setMimeData(data);
+  drag->exec(supportedActions | Qt::CopyAction, Qt::CopyAction);
 }

@@ -133,6 +133,10 @@ public:
   std::function<void(TListView* sender, int column)> OnColumnClick;
   // A check box was clicked.
   std::function<void(TListView* sender, TListItem* item)> OnItemChecked;
+  // The selected rows are about to be dragged (setDragEnabled lets them be); clearing AllowDrag,
+  // or raising, keeps them from being dragged this time. The drag's data names this list as its
+  // source (UnitDragSource.h).
+  std::function<void(TListView* sender, bool& allowDrag)> OnStartDrag;
 
   // IVirtualListView: owner-data mode
   bool OwnerData() const { return FOwnerData; }
@@ -150,6 +154,9 @@ public:
   TVirtualListRow DataRow(int index) const;
   // Owner-data search through the find handler; -1 without one.
   int FindCaption(const std::string& text, int startIndex, bool partial, bool wrap) const;
+
+protected:
+  void startDrag(Qt::DropActions supportedActions) override;
 
 private:
   friend class TListItem;

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QPainter>
 
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitDragSource.h"
 #include "platform/ui/UnitMenus.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 
@@ -14,11 +17,23 @@
 
 TTreeNode::TTreeNode() : QTreeWidgetItem(QTreeWidgetItem::UserType) {}
 
-TTreeNode::~TTreeNode() = default;
+TTreeNode::~TTreeNode() { *FAlive = false; }
 
 std::string TTreeNode::Text() const { return text(0).toStdString(); }
 
 void TTreeNode::SetText(const std::string& text) { setText(0, QString::fromStdString(text)); }
+
+void TTreeNode::setData(int column, int role, const QVariant& value) {
+  TTreeView* view = TreeView();
+  if (role != Qt::EditRole || column != 0 || !view) {
+    QTreeWidgetItem::setData(column, role, value);
+    return;
+  }
+  std::string text = value.toString().toStdString();
+  const std::shared_ptr<bool> alive = FAlive;
+  if (!view->NodeEdited(this, text) || !*alive) return;
+  QTreeWidgetItem::setData(0, Qt::DisplayRole, QString::fromStdString(text));
+}
 
 void TTreeNode::SetImageIndex(int index) {
   FImageIndex = index;
@@ -392,4 +407,91 @@ void TTreeView::ItemExpanded(QTreeWidgetItem* item) {
     node->setExpanded(false);
     FInExpanding = false;
   }
+}
+
+bool TTreeView::EditNode(TTreeNode* node) {
+  if (!node || node->treeWidget() != this) return false;
+  scrollToItem(node);
+  return edit(indexFromItem(node), QAbstractItemView::AllEditTriggers, nullptr);
+}
+
+bool TTreeView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+  TTreeNode* node = NodeOf(itemFromIndex(index));
+  const bool opens = trigger == QAbstractItemView::AllEditTriggers || (editTriggers() & trigger);
+  if (FReadOnly || !node || !opens || IsEditing()) return QTreeWidget::edit(index, trigger, event);
+  bool allow = false;
+  SafeCall(this, [&] {
+    bool answer = true;
+    if (OnEditing) OnEditing(this, node, answer);
+    allow = answer;
+  });
+  if (!allow) return false;
+  node->setFlags(node->flags() | Qt::ItemIsEditable);
+  return QTreeWidget::edit(index, trigger, event);
+}
+
+bool TTreeView::NodeEdited(TTreeNode* node, std::string& text) {
+  if (!OnEdited) return true;
+  // A handler that raises keeps the old caption.
+  bool accepted = false;
+  SafeCall(this, [&] {
+    bool accept = true;
+    OnEdited(this, node, text, accept);
+    accepted = accept;
+  });
+  return accepted;
+}
+
+QMimeData* TTreeView::mimeData(const QList<QTreeWidgetItem*>& items) const {
+  QMimeData* data = QTreeWidget::mimeData(items);
+  if (data) MarkDragSource(*data, this);
+  return data;
+}
+
+bool TTreeView::AcceptsDrag(QDropEvent* event, TTreeNode*& node) {
+  node = NodeOf(itemAt(event->position().toPoint()));
+  QObject* source = DragSourceOf(*event);
+  bool allow = false;
+  SafeCall(this, [&] {
+    bool answer = true;
+    OnDragOver(this, source, node, answer);
+    allow = answer;
+  });
+  return allow;
+}
+
+void TTreeView::dragEnterEvent(QDragEnterEvent* event) {
+  if (!OnDragOver) {
+    QTreeWidget::dragEnterEvent(event);
+    return;
+  }
+  // Where a drop may end is asked as the drag moves.
+  event->acceptProposedAction();
+}
+
+void TTreeView::dragMoveEvent(QDragMoveEvent* event) {
+  if (!OnDragOver) {
+    QTreeWidget::dragMoveEvent(event);
+    return;
+  }
+  TTreeNode* node = nullptr;
+  if (AcceptsDrag(event, node))
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void TTreeView::dropEvent(QDropEvent* event) {
+  if (!OnDragOver) {
+    QTreeWidget::dropEvent(event);
+    return;
+  }
+  TTreeNode* node = nullptr;
+  const bool accept = AcceptsDrag(event, node);
+  // The drag moves nothing itself: a move action would take the dragged rows from their control.
+  event->setDropAction(Qt::IgnoreAction);
+  event->accept();
+  if (!accept || !OnDragDrop) return;
+  QObject* source = DragSourceOf(*event);
+  SafeCall(this, [&] { OnDragDrop(this, source, node); });
 }

@@ -70,6 +70,9 @@ public:
   // Removes the node from its tree and frees it with its children.
   void Delete();
 
+  // An edit in place ends here (code sets the caption with SetText): the tree's OnEdited decides.
+  void setData(int column, int role, const QVariant& value) override;
+
 private:
   friend class TTreeView;
   void ApplyIcon();
@@ -78,6 +81,8 @@ private:
   int FSelectedIndex = -1;
   int FStateIndex = -1;
   std::shared_ptr<void> FData;
+  // Cleared when the node is freed: a handler run from the node may free it.
+  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };
 
 class TTreeView : public QTreeWidget {
@@ -130,6 +135,23 @@ public:
   std::function<void(TTreeView* sender, TTreeNode* node)> OnCollapsed;
   std::function<void(TTreeView* sender)> OnDblClick;
 
+  // Editing captions in place. ReadOnly (the default) allows no edit; otherwise OnEditing may
+  // refuse to open the editor on a node, and OnEdited gets the typed text, may change it, and
+  // keeps the old caption by clearing Accept or by raising.
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool value) { FReadOnly = value; }
+  // Opens the editor on node's caption; false when it was refused.
+  bool EditNode(TTreeNode* node);
+  bool IsEditing() const { return state() == QAbstractItemView::EditingState; }
+  std::function<void(TTreeView* sender, TTreeNode* node, bool& allowEdit)> OnEditing;
+  std::function<void(TTreeView* sender, TTreeNode* node, std::string& text, bool& accept)> OnEdited;
+
+  // Drags over the tree. Source is the control the drag began at (nullptr: another program) and
+  // node the node under the point (nullptr: none); clearing Accept refuses a drop there. With a
+  // handler the tree moves no node itself: OnDragDrop does what the drop means.
+  std::function<void(TTreeView* sender, QObject* source, TTreeNode* node, bool& accept)> OnDragOver;
+  std::function<void(TTreeView* sender, QObject* source, TTreeNode* node)> OnDragDrop;
+
   static TTreeNode* NodeOf(QTreeWidgetItem* item) { return dynamic_cast<TTreeNode*>(item); }
 
   // Selection moves that nobody may refuse (moves and deletions of nodes) for a scope.
@@ -145,10 +167,19 @@ public:
     bool FSaved = false;
   };
 
+protected:
+  bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+  QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
 private:
   friend class TTreeSelectionModel;
   friend class TTreeNode;
   bool CanChangeTo(const QModelIndex& index);
+  bool NodeEdited(TTreeNode* node, std::string& text);
+  bool AcceptsDrag(QDropEvent* event, TTreeNode*& node);
   void UpdateIconSize();
   void ItemExpanded(QTreeWidgetItem* item);
 
@@ -158,6 +189,7 @@ private:
   QPointer<TPopupMenu> FPopupMenu;
   bool FInExpanding = false;
   bool FForceChange = false;
+  bool FReadOnly = true;
 };
 
 // The selection model of a tree view: a move of the current node the view refuses does not

@@ -202,6 +202,7 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   // The administration module's audit log and permission roles, and its audit-log classes.
   EXPECT_TRUE(static_cast<bool>(GetAdminCommandEntryPoints().ViewAuditLog));
   EXPECT_TRUE(static_cast<bool>(GetAdminCommandEntryPoints().AuditLogSearch));
+  EXPECT_TRUE(static_cast<bool>(GetAdminCommandEntryPoints().ViewUserActivityAuditLog));
   EXPECT_TRUE(static_cast<bool>(GetAdminCommandEntryPoints().EditPermissionRoles));
   EXPECT_TRUE(static_cast<bool>(GetAdminCommandEntryPoints().ReportManager));
   EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:auditlogsearch"), 0);

@@ -70,6 +70,13 @@ void InstallAdminCommandEntryPoints() {
     search->GetObjectExternalID().SetAsString(object.ExternalId);
     ShowAuditLog(*search, true);
   };
+  points.ViewUserActivityAuditLog = [](const std::string& userId, const std::string& userName) {
+    auto search = TQVAuditLogSearch::Create();
+    search->GetObjectTypeID().SetEnumValue(altNone);
+    search->GetUserID().SetAsInteger(StrToIntDef(userId, 0));
+    search->GetObjectExternalID().SetAsString(userName);
+    ShowAuditLog(*search, true);
+  };
   points.AuditLogSearch = [] {
     auto search = TQVAuditLogSearch::Create();
     ShowAuditLog(*search, false);

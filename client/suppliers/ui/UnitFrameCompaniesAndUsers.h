@@ -219,6 +219,8 @@ public:
   // A drop on the tree: from the company list (draggedNode null) or a dragged tree node. Sets
   // the drop menu's items and opens it at the point, unless noMenu.
   void DropOn(TTreeNode* target, TTreeNode* draggedNode, bool noMenu = false);
+  // Whether a drag from source (the company list or the tree itself) may end on target.
+  bool AcceptsDropOn(const QObject* source, TTreeNode* target) const;
   void MoveDraggedItems();
   void CopyDraggedItems();
   std::string SelectionXml();
@@ -272,6 +274,8 @@ private:
   TXMLNode SendAndParse(const std::string& request);
 
   void BuildCommands();
+  void WireDragAndEdit();
+  void TreeNodeEdited(TTreeNode* node, std::string& text);
   void UpdateCommands();
   void SendCommand(const std::string& fragment, TXMLNode& answer);
   std::vector<TXMLNode> SelectedCompanyElements() const;

@@ -151,15 +151,17 @@ void TFrameCompaniesAndUsers::BuildCommands() {
   };
   rule(ActionNewCategory, &TWorkspaceEnables::NewCategory, [this] { NewCategory(); });
   rule(ActionRename, &TWorkspaceEnables::Rename, [this] {
-    const bool list = FFocus == TWorkspaceFocus::wfList;
     TTreeNode* node = TreeViewCategories->Selected();
-    const std::vector<int> rows = SelectedRows();
-    std::string name = list ? (rows.empty() ? "" : FRows->RowXml(rows[0]).GetAttribute("name")) : node->Text();
-    if (!InputQuery(Tr(SCaptionNewCategory), "&Name:", name) || name.empty()) return;
-    if (list)
-      RenameCategoryRow(rows[0], name);
-    else
-      RenameCategoryNode(node, name);
+    // A category row is the selected node's child of the same index: its caption is edited in the
+    // tree, where the edit is sent from.
+    if (FFocus == TWorkspaceFocus::wfList) {
+      const std::vector<int> rows = SelectedRows();
+      if (rows.empty() || !node || rows[0] >= node->Count()) return;
+      node->Expand(false);
+      node = node->Item(rows[0]);
+    }
+    TreeViewCategories->setFocus();
+    TreeViewCategories->EditNode(node);
   });
   rule(ActionCut, &TWorkspaceEnables::Cut, [this] { CutSelection(); });
   rule(ActionCopy, &TWorkspaceEnables::Copy, [this] { CopySelection(FClipboard); });
@@ -211,7 +213,8 @@ void TFrameCompaniesAndUsers::BuildCommands() {
   if (admin.ViewAuditLog) {
     rule(ActionViewAuditLog, &TWorkspaceEnables::ViewAuditLog, [this, view = admin.ViewAuditLog] {
       if (FFocus == TWorkspaceFocus::wfUsers && ListViewUsers->Selected()) {
-        view(GetListItemXml(ListViewUsers->Selected()), ListViewUsers->Selected()->Caption());
+        const TXMLNode user = GetListItemXml(ListViewUsers->Selected());
+        view(user, user.GetAttribute("username"));
       } else if (const std::vector<int> rows = SelectedRows(); !rows.empty()) {
         const TXMLNode company = FRows->RowXml(rows[0]);
         view(company, company.GetAttribute("name"));
@@ -220,8 +223,16 @@ void TFrameCompaniesAndUsers::BuildCommands() {
   } else {
     Unavailable(ActionViewAuditLog, Tr(SReasonAuditLog));
   }
-  // The user-activity search (object type 0) is not among the audit log's entry points.
-  Unavailable(ActionViewUserActivityAuditLog, Tr(SReasonAuditLog));
+  if (admin.ViewUserActivityAuditLog) {
+    rule(ActionViewUserActivityAuditLog, &TWorkspaceEnables::ViewUserActivityAuditLog,
+         [this, view = admin.ViewUserActivityAuditLog] {
+           if (FFocus != TWorkspaceFocus::wfUsers || ListViewUsers->SelectedCount() != 1) return;
+           const TXMLNode user = GetListItemXml(ListViewUsers->Selected());
+           view(user.GetAttribute("userid"), user.GetAttribute("username"));
+         });
+  } else {
+    Unavailable(ActionViewUserActivityAuditLog, Tr(SReasonAuditLog));
+  }
   if (admin.EditPermissionRoles) {
     rule(ActionPermissionsAndRoles, &TWorkspaceEnables::PermissionsAndRoles, [this, edit = admin.EditPermissionRoles] {
       if (!edit()) return;
@@ -237,6 +248,7 @@ void TFrameCompaniesAndUsers::BuildCommands() {
   }
   Unavailable(ActionNewUser, Tr(SReasonUserWizard));
 
+  WireDragAndEdit();
   Available(ActionMoveDraggedItems);
   Available(ActionCopyDraggedItems);
   ActionMoveDraggedItems->OnExecute = [this](TAction*) { SafeCall(this, [this] { MoveDraggedItems(); }); };
@@ -292,6 +304,8 @@ void TFrameCompaniesAndUsers::NewCategory() {
   ListViewCompanies->SetItemIndex(0);
   ListViewCompanies->setFocus();
   FFocus = TWorkspaceFocus::wfList;
+  // The user types the name in place.
+  TreeViewCategories->EditNode(node->Item(0));
 }
 
 void TFrameCompaniesAndUsers::RenameCategoryNode(TTreeNode* node, const std::string& name) {
@@ -439,6 +453,72 @@ void TFrameCompaniesAndUsers::MoveToRoot() {
 }
 
 // ---- Drops ---------------------------------------------------------------------------------------
+
+void TFrameCompaniesAndUsers::WireDragAndEdit() {
+  TTreeView* tree = TreeViewCategories;
+  tree->setDragEnabled(true);
+  tree->setAcceptDrops(true);
+  tree->viewport()->setAcceptDrops(true);
+  tree->setDragDropMode(QAbstractItemView::DragDrop);
+  ListViewCompanies->setDragEnabled(true);
+  ListViewCompanies->setDragDropMode(QAbstractItemView::DragOnly);
+  // A row that had to be loaded by the same press is not dragged.
+  ListViewCompanies->OnStartDrag = [this](TListView*, bool& allow) { allow = FMayDrag; };
+  tree->OnDragOver = [this](TTreeView*, QObject* source, TTreeNode* node, bool& accept) {
+    accept = AcceptsDropOn(source, node);
+  };
+  tree->OnDragDrop = [this](TTreeView*, QObject* source, TTreeNode* node) {
+    DropOn(node, source == TreeViewCategories ? TreeViewCategories->Selected() : nullptr);
+  };
+  // Folder captions are edited in place (Rename, F2); the root keeps its caption.
+  tree->SetReadOnly(false);
+  tree->setEditTriggers(QAbstractItemView::EditKeyPressed);
+  tree->OnEditing = [this](TTreeView*, TTreeNode* node, bool& allow) { allow = NodeKind(node) == K::wnFolder; };
+  tree->OnEdited = [this](TTreeView*, TTreeNode* node, std::string& text, bool& accept) {
+    // An emptied caption is no name: the folder keeps its own.
+    accept = !text.empty();
+    if (accept) TreeNodeEdited(node, text);
+  };
+}
+
+void TFrameCompaniesAndUsers::TreeNodeEdited(TTreeNode* node, std::string& text) {
+  RenameCategoryNode(node, text);
+  // The caption the service stored.
+  text = node->Text();
+}
+
+bool TFrameCompaniesAndUsers::AcceptsDropOn(const QObject* source, TTreeNode* target) const {
+  if (!target) return false;
+  const auto below = [](const TTreeNode* node, const TTreeNode* ancestor) {
+    for (const TTreeNode* up = node ? node->Parent() : nullptr; up; up = up->Parent())
+      if (up == ancestor) return true;
+    return false;
+  };
+  TTreeNode* selected = TreeViewCategories->Selected();
+  if (source == ListViewCompanies) {
+    TDragFromList drag;
+    drag.Target = NodeKind(target);
+    drag.TargetIsSelectedNode = target == selected;
+    drag.Selected = NodeKind(selected);
+    for (int row : SelectedRows()) {
+      if (row >= FRows->Count() || FRows->IsPlaceholder(row) || FRows->IsCompanyRow(row)) continue;
+      TTreeNode* folder = selected && row < selected->Count() ? selected->Item(row) : nullptr;
+      if (folder && (target == folder || below(target, folder))) drag.FolderRowOntoItself = true;
+    }
+    return AcceptsDragFromList(drag);
+  }
+  if (source == TreeViewCategories) {
+    // The tree drags its selected node.
+    TDragFromTree drag;
+    drag.Target = NodeKind(target);
+    drag.Dragged = NodeKind(selected);
+    drag.SameNode = target == selected;
+    drag.TargetBelowDragged = below(target, selected);
+    drag.TargetIsParent = selected && selected->Parent() == target;
+    return AcceptsDragFromTree(drag);
+  }
+  return false;
+}
 
 void TFrameCompaniesAndUsers::DropOn(TTreeNode* target, TTreeNode* draggedNode, bool noMenu) {
   if (!draggedNode && !CanEditSelection()) return;
