@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QToolButton>
@@ -13,10 +12,12 @@
 #include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/shell/UnitQVDataObjectWebBrowserTransformer.h"
+#include "client/documents/ui/UnitLibraryDocumentImages.h"
 #include "client/shell/ui/UnitWizardButtons.h"
 #include "platform/browser/IWebBrowser.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitListView.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
@@ -63,6 +64,27 @@ void SetAwardBrowserFactory(TFrameBrowserFactory factory) { BrowserFactory() = s
 
 // ---- Attachments -------------------------------------------------------------------------------
 
+void TListViewHelperAwardAttachments::Populate(const std::vector<TQVEventAwardDocument*>& documents) {
+  TListView* list = ListView();
+  list->BeginUpdate();
+  list->ClearItems();
+  for (TQVEventAwardDocument* document : documents)
+    AddItem(document, ListItemHelperClassOf<TListItemHelperAwardAttachment>());
+  list->EndUpdate();
+}
+
+TQVEventAwardDocument* TListViewHelperAwardAttachments::DocumentOfItem(const TListItem* item) {
+  return dynamic_cast<TQVEventAwardDocument*>(ItemDataObject(item));
+}
+
+void TListItemHelperAwardAttachment::Refresh() {
+  auto* document = dynamic_cast<TQVEventAwardDocument*>(DataObject());
+  if (!document || !Item()) return;
+  Item()->SetCaption(document->GetDisplayNameProperty().GetAsString());
+  Item()->SetImageIndex(0);
+  TListItemHelper::Refresh();
+}
+
 TFrameQVAwardAttachments::TFrameQVAwardAttachments(QWidget* parent) : TQuarnelFrame(parent) {
   setObjectName("FrameAwardAttachments");
   auto* layout = new QVBoxLayout(this);
@@ -81,11 +103,15 @@ TFrameQVAwardAttachments::TFrameQVAwardAttachments(QWidget* parent) : TQuarnelFr
   layout->addLayout(bar);
 
   auto* splitter = new QSplitter(this);
-  ListView = new QListWidget(splitter);
-  ListView->setObjectName("ListView");
-  ListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  ListView->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+  ListView = new TListView(splitter, "ListView");
+  ListView->SetViewStyle(TViewStyle::vsReport);
+  ListView->SetMultiSelect(true);
+  ListView->SetReadOnly(false);
+  ListView->SetSmallImages(LibraryDocumentImages());
+  ListView->AddColumn("Name", 180);
+  ListView->setHeaderHidden(true);
   ListView->setMinimumWidth(160);
+  FHelper = std::make_unique<TListViewHelperAwardAttachments>(ListView);
   auto* browserPanel = new QWidget(splitter);
   browserPanel->setObjectName("PanelWebBrowser");
   WebBrowser = EmbedFrameBrowser(browserPanel, BrowserFactory(), FBrowser);
@@ -94,17 +120,16 @@ TFrameQVAwardAttachments::TFrameQVAwardAttachments(QWidget* parent) : TQuarnelFr
   FActions = ActionsOf(ActionList);
   LinkExecutor = std::make_unique<TWebBrowserLinkExecutor>(WebBrowser, FActions.get());
 
-  connect(ListView, &QListWidget::itemSelectionChanged, this, [this] {
+  connect(ListView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
     if (FLoading) return;
     ShowPage();
     SetActions();
   });
-  connect(ListView, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-    if (!FLoading) RenameItem(item);
-  });
+  ListView->OnEdited = [this](TListView*, TListItem* item, std::string& text) { RenameItem(item, text); };
 }
 
 TFrameQVAwardAttachments::~TFrameQVAwardAttachments() {
+  ListView->OnEdited = nullptr;
   LinkExecutor.reset();
 }
 
@@ -117,23 +142,20 @@ void TFrameQVAwardAttachments::SetAward(TQVEventAward* award) {
 
 void TFrameQVAwardAttachments::LoadList() {
   FLoading = true;
-  ListView->clear();
   FListed = FAward ? ListedAwardDocuments(*FAward) : std::vector<TQVEventAwardDocument*>{};
-  for (TQVEventAwardDocument* document : FListed) {
-    auto* item = new QListWidgetItem(QString::fromStdString(document->GetDisplayNameProperty().GetAsString()), ListView);
-    item->setFlags(item->flags() | Qt::ItemIsEditable);
-  }
+  FHelper->Populate(FListed);
   FLoading = false;
 }
 
 TQVEventAwardDocument* TFrameQVAwardAttachments::ItemDocument(int row) const {
-  return row >= 0 && row < static_cast<int>(FListed.size()) ? FListed[row] : nullptr;
+  return row >= 0 && row < ListView->ItemCount() ? TListViewHelperAwardAttachments::DocumentOfItem(ListView->Items(row))
+                                                 : nullptr;
 }
 
 std::vector<TQVEventAwardDocument*> TFrameQVAwardAttachments::SelectedDocuments() const {
   std::vector<TQVEventAwardDocument*> selected;
-  for (int i = 0; i < ListView->count(); ++i)
-    if (ListView->item(i)->isSelected()) selected.push_back(ItemDocument(i));
+  for (int row : ListView->SelectedIndexes())
+    if (TQVEventAwardDocument* document = ItemDocument(row)) selected.push_back(document);
   return selected;
 }
 
@@ -182,21 +204,19 @@ void TFrameQVAwardAttachments::ActionRemoveExecute() {
 }
 
 void TFrameQVAwardAttachments::ActionRenameExecute() {
-  const auto items = ListView->selectedItems();
-  if (items.size() == 1) ListView->editItem(items.front());
+  if (ListView->SelectedCount() == 1) ListView->edit(ListView->model()->index(ListView->ItemIndex(), 0));
 }
 
-void TFrameQVAwardAttachments::RenameItem(QListWidgetItem* item) {
-  TQVEventAwardDocument* document = ItemDocument(ListView->row(item));
+void TFrameQVAwardAttachments::RenameItem(TListItem* item, std::string& text) {
+  TQVEventAwardDocument* document = TListViewHelperAwardAttachments::DocumentOfItem(item);
   if (!document) return;
-  const std::string text = item->text().toStdString();
   if (!RenameAwardDocument(*document, text)) {
+    // The caption comes back.
+    text = document->GetDisplayNameProperty().GetAsString();
     MessageDlg(TranslatedText(SErrorNoAttachmentName), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
-    FLoading = true;
-    item->setText(QString::fromStdString(document->GetDisplayNameProperty().GetAsString()));
-    FLoading = false;
     return;
   }
+  text = document->GetDisplayNameProperty().GetAsString();
   ShowPage();
 }
 

@@ -9,12 +9,11 @@
 #include "client/projects/UnitAwardManagement.h"
 #include "client/shell/UnitWebBrowserLinkExecutor.h"
 #include "client/shell/ui/UnitFrameBrowser.h"
+#include "client/shell/ui/UnitListViewHelper.h"
 #include "platform/ui/UnitQuarnelBrowserClasses.h"
 #include "platform/ui/UnitQuarnelFrame.h"
 
 class IWebBrowser;
-class QListWidget;
-class QListWidgetItem;
 class QPlainTextEdit;
 class TAction;
 class TActionList;
@@ -26,6 +25,21 @@ inline constexpr const char* SPromptDeleteNote = "_CPromptDeleteNote|Are you sur
 
 // The pages' browser; without a factory it is the program's embedded browser.
 void SetAwardBrowserFactory(TFrameBrowserFactory factory);
+
+// The attachments list: one item per listed award document, captioned with its display name.
+class TListViewHelperAwardAttachments : public TListViewHelper {
+  Q_OBJECT
+
+public:
+  using TListViewHelper::TListViewHelper;
+  void Populate(const std::vector<TQVEventAwardDocument*>& documents);
+  static TQVEventAwardDocument* DocumentOfItem(const TListItem* item);
+};
+
+class TListItemHelperAwardAttachment : public TListItemHelper {
+public:
+  void Refresh() override;
+};
 
 class TFrameQVAwardAttachments : public TQuarnelFrame {
   Q_OBJECT
@@ -42,8 +56,8 @@ public:
   void ActionNewExecute();
   void ActionRemoveExecute();
   void ActionRenameExecute();
-  // The end of an in-place rename of the item.
-  void RenameItem(QListWidgetItem* item);
+  // The end of an in-place rename of the item; text becomes the caption shown.
+  void RenameItem(TListItem* item, std::string& text);
   void ActionWebBrowserGetDocumentExecute();
   std::vector<TQVEventAwardDocument*> SelectedDocuments() const;
   TQVEventAwardDocument* ItemDocument(int row) const;
@@ -55,7 +69,7 @@ public:
     return OpenAwardDocumentOf(award, document, viewOnly);
   }
 
-  QListWidget* ListView;
+  TListView* ListView;
   IWebBrowser* WebBrowser = nullptr;
   TActionList* ActionList;
   TAction* ActionNew;
@@ -69,6 +83,7 @@ public:
 private:
   TQVEventAward* FAward = nullptr;
   std::vector<TQVEventAwardDocument*> FListed;
+  std::unique_ptr<TListViewHelperAwardAttachments> FHelper;
   std::unique_ptr<IWebBrowser> FBrowser;
   std::unique_ptr<TFunctionWebBrowserActionList> FActions;
   bool FLoading = false;

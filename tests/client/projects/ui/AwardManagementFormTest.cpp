@@ -14,12 +14,15 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
+#include <QVBoxLayout>
 
+#include "client/contractdocs/UnitDocxPageExport.h"
 #include "client/core/UnitQVPermissions.h"
+#include "client/core/UnitQuarnelBrowserOutput.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelDataFiles.h"
+#include "client/core/UnitWordDocumentExporter.h"
 #include "client/projects/ui/UnitFormQVAwardManagement.h"
 #include "client/projects/ui/UnitFrameQVAwardAttachments.h"
 #include "client/projects/ui/UnitFrameQVAwardDetails.h"
@@ -29,10 +32,12 @@
 #include "platform/browser/HeadlessBrowser.h"
 #include "platform/ui/FloatSpinEdit.h"
 #include "platform/ui/UnitActions.h"
+#include "platform/ui/UnitListView.h"
 #include "platform/ui/UnitNextGrid.h"
 #include "platform/ui/UnitPageControl.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "platform/ui/UnitTreeView.h"
+#include "tests/client/contractdocs/HtmlToDocxTestSupport.h"
 #include "tests/client/core/PermissionTestSupport.h"
 #include "tests/client/projects/ProjectsTestSupport.h"
 
@@ -284,7 +289,7 @@ TEST_F(AwardForms, AttachmentsPageFollowsTheSelectionAndOpensLinkedDocuments) {
   frame->SetAward(&project->GetAward());
   ASSERT_FALSE(Browsers.empty());
   HeadlessBrowser& browser = *Browsers.back();
-  ASSERT_EQ(frame->ListView->count(), 2);
+  ASSERT_EQ(frame->ListView->ItemCount(), 2);
   struct TCase {
     std::vector<int> Selected;
     bool Contract, Terms;
@@ -292,7 +297,7 @@ TEST_F(AwardForms, AttachmentsPageFollowsTheSelectionAndOpensLinkedDocuments) {
   } cases[] = {{{}, true, true, false, false}, {{0}, true, false, true, true}, {{0, 1}, true, true, false, true}};
   for (const TCase& c : cases) {
     frame->ListView->clearSelection();
-    for (int row : c.Selected) frame->ListView->item(row)->setSelected(true);
+    for (int row : c.Selected) frame->ListView->Items(row)->SetSelected(true);
     const std::string text = browser.GetBodyText();
     EXPECT_EQ(text.find("Contract") != std::string::npos, c.Contract) << c.Selected.size();
     EXPECT_EQ(text.find("Terms") != std::string::npos, c.Terms) << c.Selected.size();
@@ -310,14 +315,46 @@ TEST_F(AwardForms, AttachmentsPageFollowsTheSelectionAndOpensLinkedDocuments) {
 
   // An empty rename is refused with its message; the caption comes back.
   Prompt.ExpectMessageDlg("Please specify a name for this attachment.", mrOk);
-  frame->ListView->item(0)->setText("");
-  EXPECT_EQ(frame->ListView->item(0)->text().toStdString(), "Contract");
+  QAbstractItemModel* model = frame->ListView->model();
+  model->setData(model->index(0, 0), QString(), Qt::EditRole);
+  EXPECT_EQ(frame->ListView->Items(0)->Caption(), "Contract");
+  // A typed name is taken.
+  model->setData(model->index(0, 0), QString("Signed contract"), Qt::EditRole);
+  EXPECT_EQ(frame->ListView->Items(0)->Caption(), "Signed contract");
+  EXPECT_EQ(FindAwardDocument(project->GetAward(), "81").GetDisplayNameProperty().GetAsString(), "Signed contract");
   // Removing the stored document asks first and then marks it deleted.
-  frame->ListView->item(0)->setSelected(true);
+  frame->ListView->Items(0)->SetSelected(true);
   Prompt.ExpectMessageDlg("Are you sure you want to remove the selected attachment(s)?", mrOk);
   frame->ActionRemove->Execute();
   EXPECT_TRUE(FindAwardDocument(project->GetAward(), "81").GetIsDeleted().GetAsBoolean());
-  EXPECT_EQ(frame->ListView->count(), 1);
+  EXPECT_EQ(frame->ListView->ItemCount(), 1);
+}
+
+TEST_F(AwardForms, NotesPageExportsToWordWithTheNotesAsText) {
+  docx_test::RegisterAllHtmlNodeClasses();
+  SetWordDocumentExporter(SaveXhtmlAsDocx);
+  std::string opened;
+  SetDefaultProgramOpener([&](const std::string& path, std::string&) {
+    opened = path;
+    return true;
+  });
+  auto project = Project("", Notes);
+  QWidget host;
+  auto* frame = CreateFrame<TFrameQVAwardNotes>(&host);
+  frame->SetAward(&project->GetAward());
+  const bool ran = frame->ActionExportToWord->Execute();
+  SetWordDocumentExporter({});
+  SetDefaultProgramOpener({});
+  ASSERT_TRUE(ran);
+  ASSERT_FALSE(opened.empty()) << "the document opens in Word";
+  EXPECT_EQ(ExtractFileExt(opened), ".docx");
+  std::string all;
+  for (const std::string& line : docx_test::PythonDocxFacts(opened)) all += line + "\n";
+  std::filesystem::remove(opened);
+  EXPECT_NE(all.find("line one"), std::string::npos) << all;
+  // The note's markup is text in the page and stays text in the document.
+  EXPECT_NE(all.find("<script>bad()</script>"), std::string::npos) << all;
+  EXPECT_EQ(all.find("gone"), std::string::npos) << "deleted notes are not exported" << all;
 }
 
 TEST_F(AwardForms, NotesPageWritesTextOnlyAndDeletesAfterYes) {
@@ -349,3 +386,32 @@ TEST_F(AwardForms, NotesPageWritesTextOnlyAndDeletesAfterYes) {
   ASSERT_EQ(project->GetAward().GetNotes().GetList().Count(), 3);
   EXPECT_NE(project->GetAward().GetXML().find("first&lt;br /&gt;second"), std::string::npos);
 }
+
+namespace {
+
+// Offscreen pictures of the summary and attachments pages, for looking at them.
+TEST_F(AwardForms, Screenshot) {
+  auto project = Project("", Documents);
+  for (const char* name : {"summary", "attachments"}) {
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    QWidget* page = nullptr;
+    if (std::string(name) == "summary") {
+      auto* frame = CreateFrame<TFrameQVAwardSummary>(&host);
+      frame->SetProject(project.get());
+      page = frame;
+    } else {
+      auto* frame = CreateFrame<TFrameQVAwardAttachments>(&host);
+      frame->SetAward(&project->GetAward());
+      frame->ListView->Items(0)->SetSelected(true);
+      page = frame;
+    }
+    layout->addWidget(page);
+    host.resize(760, 520);
+    host.show();
+    QCoreApplication::processEvents();
+    host.grab().save(QString("/tmp/award-%1.png").arg(name));
+  }
+}
+
+}  // namespace
