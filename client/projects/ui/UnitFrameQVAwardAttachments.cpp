@@ -1,6 +1,7 @@
 #include "client/projects/ui/UnitFrameQVAwardAttachments.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSplitter>
@@ -110,6 +111,7 @@ TFrameQVAwardAttachments::TFrameQVAwardAttachments(QWidget* parent) : TQuarnelFr
   ListView->SetSmallImages(LibraryDocumentImages());
   ListView->AddColumn("Name", 180);
   ListView->setHeaderHidden(true);
+  ListView->header()->setStretchLastSection(true);
   ListView->setMinimumWidth(160);
   FHelper = std::make_unique<TListViewHelperAwardAttachments>(ListView);
   auto* browserPanel = new QWidget(splitter);

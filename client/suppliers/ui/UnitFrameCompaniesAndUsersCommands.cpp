@@ -135,6 +135,9 @@ bool TFrameCompaniesAndUsers::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ListViewCompanies) FFocus = TWorkspaceFocus::wfList;
     if (watched == ListViewUsers) FFocus = TWorkspaceFocus::wfUsers;
   }
+  // Only the press that had to load its row may not drag; the next one may.
+  if (event->type() == QEvent::MouseButtonRelease && ListViewCompanies && watched == ListViewCompanies->viewport())
+    FMayDrag = true;
   return TQuarnelFrame::eventFilter(watched, event);
 }
 
@@ -462,6 +465,7 @@ void TFrameCompaniesAndUsers::WireDragAndEdit() {
   tree->setDragDropMode(QAbstractItemView::DragDrop);
   ListViewCompanies->setDragEnabled(true);
   ListViewCompanies->setDragDropMode(QAbstractItemView::DragOnly);
+  ListViewCompanies->viewport()->installEventFilter(this);
   // A row that had to be loaded by the same press is not dragged.
   ListViewCompanies->OnStartDrag = [this](TListView*, bool& allow) { allow = FMayDrag; };
   tree->OnDragOver = [this](TTreeView*, QObject* source, TTreeNode* node, bool& accept) {

@@ -1,4 +1,7 @@
+#include <QApplication>
+#include <QDropEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QStandardItemModel>
 #include <QEventLoop>
 #include <QTabBar>
@@ -12,6 +15,7 @@
 #include "platform/os/VirtualListViewCollection.h"
 #include "platform/ui/FloatSpinEdit.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitDragSource.h"
 #include "platform/ui/UnitForms.h"
 #include "platform/ui/UnitListView.h"
 #include "platform/ui/UnitMenus.h"
@@ -90,6 +94,67 @@ TEST_F(TreeViewTest, AChangingHandlerThatRaisesRefusesAndIsShown) {
   Prompt.ExpectMessageDlg("Cannot leave", mrOk);
   EXPECT_FALSE(Tree->SetSelected(B));
   EXPECT_EQ(Tree->Selected(), A);
+}
+
+TEST_F(TreeViewTest, CaptionsAreEditedInPlaceOnlyWhereTheHandlersLetThem) {
+  // Typing a caption ends as the editor's commit does: an edit-role write to the node.
+  const auto commit = [this](TTreeNode* node, const char* text) {
+    Tree->model()->setData(Tree->model()->index(node->Index(), 0, node->Parent() ? Tree->model()->index(
+                                                                        node->Parent()->Index(), 0) : QModelIndex()),
+                           QString(text), Qt::EditRole);
+  };
+  EXPECT_FALSE(Tree->EditNode(A)) << "read-only by default";
+  Tree->SetReadOnly(false);
+  Tree->OnEditing = [this](TTreeView*, TTreeNode* node, bool& allow) { allow = node != B; };
+  std::vector<std::string> edited;
+  Tree->OnEdited = [&](TTreeView*, TTreeNode* node, std::string& text, bool& accept) {
+    edited.push_back(node->Text() + ">" + text);
+    if (text == "keep") accept = false;
+    if (text == "raise") throw EQuarnelError("Not saved");
+    if (text == "free") node->Delete();
+    text = "[" + text + "]";
+  };
+  EXPECT_FALSE(Tree->EditNode(B));
+  EXPECT_FALSE(Tree->IsEditing());
+  ASSERT_TRUE(Tree->EditNode(A1));
+  EXPECT_TRUE(Tree->IsEditing());
+  commit(A1, "new");
+  EXPECT_EQ(A1->Text(), "[new]") << "the handler's text is the caption";
+  commit(A1, "keep");
+  EXPECT_EQ(A1->Text(), "[new]");
+  Prompt.ExpectMessageDlg("Not saved", mrOk);
+  commit(A1, "raise");
+  EXPECT_EQ(A1->Text(), "[new]");
+  // A handler that frees the node ends the edit without touching it.
+  commit(A1, "free");
+  EXPECT_EQ(A->Count(), 0);
+  // Code sets captions without asking.
+  C->SetText("plain");
+  EXPECT_EQ(edited, (std::vector<std::string>{"A1>new", "[new]>keep", "[new]>raise", "[new]>free"}));
+}
+
+TEST(DragSource, NamesOnlyLiveControlsOfThisProgram) {
+  auto widget = std::make_unique<QWidget>();
+  const auto sourceOf = [](QMimeData& data) {
+    QDropEvent drop(QPointF(1, 1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    return DragSourceOf(drop);
+  };
+  QMimeData marked;
+  MarkDragSource(marked, widget.get());
+  EXPECT_EQ(sourceOf(marked), widget.get());
+  QMimeData plain;
+  plain.setText("from elsewhere");
+  EXPECT_EQ(sourceOf(plain), nullptr);
+  // Another process's mark naming the same address names nothing here.
+  QMimeData foreign;
+  foreign.setData("application/x-quarnel-drag-source",
+                  "1:" + QByteArray::number(static_cast<qulonglong>(reinterpret_cast<quintptr>(widget.get())), 16));
+  EXPECT_EQ(sourceOf(foreign), nullptr);
+  QMimeData garbled;
+  garbled.setData("application/x-quarnel-drag-source", QByteArray::number(QCoreApplication::applicationPid()) + ":zz");
+  EXPECT_EQ(sourceOf(garbled), nullptr);
+  widget.reset();
+  EXPECT_EQ(sourceOf(marked), nullptr) << "a freed control is not followed";
 }
 
 TEST_F(TreeViewTest, NodesFillTheirChildrenWhenExpandedOrRefuse) {
