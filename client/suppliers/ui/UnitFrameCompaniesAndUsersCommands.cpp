@@ -125,7 +125,14 @@ TWorkspaceState TFrameCompaniesAndUsers::CommandState() const {
   s.ClipboardEmpty = FClipboard.empty();
   s.Sponsors = FSelectionFlags.Sponsors;
   s.Bidders = FSelectionFlags.Bidders;
-  s.HasPermission = [](int permission) { return HasSubdomainPermission(permission); };
+  // A right the subdomain's definitions do not know is not held (the update handlers must not raise).
+  s.HasPermission = [](int permission) {
+    try {
+      return HasSubdomainPermission(permission);
+    } catch (const std::exception&) {
+      return false;
+    }
+  };
   return s;
 }
 

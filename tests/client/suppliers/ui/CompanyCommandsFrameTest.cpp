@@ -464,13 +464,18 @@ TEST_F(CompanyCommandsWithRights, TheAuditLogsOfAUserGoThroughTheAdministrations
   Select(Folder("Logistics"));
   SelectRows({RowOf("Rhein Logistik AG")});
   frame.SetCommandFocus(TWorkspaceFocus::wfUsers);
+  // The user's rights, which the administrator may grant.
+  const TXMLNode user = GetListItemXml(frame.ListViewUsers->Items(0));
+  user.AppendChild(user.OwnerDocument().ImportNode(LoadXML(permission_test::PermissionsXml(7, 0, 1, 641)), true));
   SelectUsers({0});
   EXPECT_FALSE(frame.ActionViewUserActivityAuditLog->property("quarnelUnavailable").isValid()) << "installed: no reason";
-  // Run as the menu runs them once enabled.
+  EXPECT_TRUE(frame.ActionViewAuditLog->Execute());
+  // The test's definitions know no right 114: the rule holds the command off without raising, and
+  // it runs as the menu runs it once enabled.
+  EXPECT_FALSE(Enabled(frame.ActionViewUserActivityAuditLog));
   frame.ActionViewUserActivityAuditLog->OnExecute(frame.ActionViewUserActivityAuditLog);
-  frame.ActionViewAuditLog->OnExecute(frame.ActionViewAuditLog);
   SetAdminCommandEntryPoints(saved);
-  EXPECT_EQ(calls, (std::vector<std::string>{"activity 641 lbrandt", "object qn:user lbrandt"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"object qn:user lbrandt", "activity 641 lbrandt"}));
 }
 
 TEST_F(CompanyCommandsWithRights, TheSupplierTabIsBuiltWithItsDashboardFreedAndBuiltAgain) {
