@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -20,7 +21,9 @@
 #include "client/admin/ui/UnitFrameClassificationSelect.h"
 #include "client/core/UnitCompanyPickerEntryPoint.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "client/core/UnitQuarnelDataFiles.h"
 #include "client/projects/ui/UnitFormEventSetupWizard.h"
+#include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitPageControl.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/client/core/PermissionTestSupport.h"
@@ -212,6 +215,55 @@ TEST_F(EventSetupWizardPages, SettingsFollowTheType) {
   EXPECT_EQ(Attr(*forward, "companydisplaytype"), "1");
   EXPECT_EQ(Attr(*forward, "bidranktype"), "1");
   EXPECT_EQ(Attr(*forward, "isforumenabled"), "1");
+}
+
+}  // namespace
+
+namespace {
+
+// The window's pages as the user sees them, with the program's catalogue and pictures; the
+// pictures land in /tmp for a look.
+TEST_F(EventSetupWizardPages, PagesShowThePictureAndTheLotsPreviewStyleSheet) {
+  const std::string savedWeb = GWebRootFolder, savedXsl = GXslRootFolder;
+  const TXMLNode savedCatalogue = GXslDefinitions;
+  GWebRootFolder = std::string(QUARNEL_SOURCE_DIR) + "/webroot/";
+  GXslRootFolder = std::string(QUARNEL_SOURCE_DIR) + "/xslroot/en/";
+  GXslDefinitions = LoadDataFile(std::string(QUARNEL_SOURCE_DIR) + "/data/xsl.ini");
+  std::ofstream(GDataFolder + "locale.ini", std::ios::binary)
+      << std::ifstream(std::string(QUARNEL_SOURCE_DIR) + "/data/locale.ini", std::ios::binary).rdbuf();
+  {
+    TFormEventSetupWizard form;
+    form.AfterConstruction();
+    form.resize(720, 520);
+    EXPECT_FALSE(form.ImageWizard->pixmap().isNull()) << "the wizard picture";
+    EXPECT_FALSE(form.LotsStyleSheet().IsEmpty()) << "the lots preview's style sheet compiled";
+    EXPECT_EQ(form.LotsBaseHref(), "default/eventsetuplots.html");
+    form.LoadEventXML("<qn:event " + Qn + " internaleventid=\"101\" name=\"Copper cathodes 2027\" eventtype=\"0\" "
+                      "eventstatusid=\"2\" currencyid=\"1\" originalvalue=\"250000\" buyershortname=\"ACME\" "
+                      "buyerlongname=\"ACME Industries\" description=\"Annual tender.\"/>");
+    ASSERT_TRUE(form.Prepare(1));
+    form.PageControlChange();
+    event_setup_test::FillRequiredProjectField(form);
+    for (int step = 0; step < 8; ++step) {
+      form.grab().save(QString("/tmp/wizard-page-%1.png").arg(form.PageControl->ActivePageIndex()));
+      if (form.ActionNext->Caption() == "Finish") break;
+      const int before = form.PageControl->ActivePageIndex();
+      form.ActionNextExecute();
+      if (form.PageControl->ActivePageIndex() == before) break;
+    }
+  }
+  {
+    TFormEventSetupWizard start;
+    start.AfterConstruction();
+    start.resize(720, 520);
+    start.LoadEventXML(EmptyEventXML);
+    ASSERT_TRUE(start.Prepare(0));
+    start.PageControlChange();
+    start.grab().save("/tmp/wizard-page-0.png");
+  }
+  GWebRootFolder = savedWeb;
+  GXslRootFolder = savedXsl;
+  GXslDefinitions = savedCatalogue;
 }
 
 }  // namespace
