@@ -7,9 +7,12 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTreeWidget>
 
 #include "client/admin/ui/UnitFormSubdomainOptions.h"
+#include "client/admin/ui/UnitFrameQVSchemaEditor.h"
+#include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQuarnelCipher.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitPageControl.h"
@@ -37,6 +40,20 @@ constexpr const char* Options = R"(<qn:subdomaininfo xmlns:qn="quarnel-node-2.2"
   <qn:subdomainemailsettings subdomainemailfromaddresstypeid="0" useexternalsmtpserver="1"
       externalsmtpservername="smtp.example" externalsmtpserverport="587"/>
 </qn:subdomaininfo>)";
+
+// The dialog the command shows.
+TFormSubdomainOptions* ShownForm() {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (auto* form = dynamic_cast<TFormSubdomainOptions*>(widget)) return form;
+  return nullptr;
+}
+
+// A tab as the user picks it: the page left is checked and the page chosen loaded.
+void ChooseTab(TFormSubdomainOptions& form, TTabSheet* page) {
+  QTabBar* bar = form.PageControl->TabBar();
+  for (int i = 0; i < bar->count(); ++i)
+    if (bar->tabText(i) == page->QtCaption()) bar->setCurrentIndex(i);
+}
 
 class SubdomainOptionsWindow : public ::testing::Test {
 protected:
@@ -128,6 +145,49 @@ TEST_F(SubdomainOptionsWindow, TheCommandSendsTheEditedDocumentAndTheServiceKeep
   const std::optional<std::string> stored = World.Service->Store().ObjectXml({"qn:subdomaininfo", ""});
   ASSERT_TRUE(stored);
   EXPECT_NE(stored->find("forcepasswordchangedays=\"45\""), std::string::npos) << "shown on reopening";
+}
+
+TEST_F(SubdomainOptionsWindow, ProjectFieldsLoadOnTheirFirstVisitAndAreSavedAfterTheOptions) {
+  int dropped = 0;
+  Prompt.ExpectModal("TFormSubdomainOptions", [&](IModalForm& modal) {
+    TFormSubdomainOptions* form = ShownForm();
+    EXPECT_FALSE(form->ProjectFieldsLoaded());
+    ChooseTab(*form, form->TabSheetProjectFields);
+    EXPECT_EQ(form->PageControl->ActivePage(), form->TabSheetProjectFields);
+    EXPECT_TRUE(form->ProjectFieldsLoaded());
+    TTreeView* tree = form->FrameProjectFields->FrameSchemaTreeView->TreeView;
+    TTreeNode* schema = tree->GetFirstNode();
+    EXPECT_TRUE(schema && schema->Count() >= 1);
+    if (!schema || schema->Count() < 1) return mrCancel;
+    EXPECT_EQ(schema->Text(), "Project Fields");
+    // No numbers, and fields by their display names.
+    EXPECT_EQ(schema->Item(0)->Text(), "Budget");
+    EXPECT_EQ(schema->Item(0)->Item(0)->Text(), "Cost centre");
+    // An object the inspector does not show, so that applying its edit leaves the change.
+    form->ProjectSchema()->GetPages().GetItem(0).GetName().SetAsString("Budget plan");
+    if (const char* folder = std::getenv("ADMIN_SCREENSHOT_DIR")) {
+      form->grab().save(QString::fromStdString(std::string(folder) + "/subdomainoptions-projectfields.png"));
+    }
+    form->ActionFinishExecute();
+    return modal.ModalResult();
+  });
+  ASSERT_TRUE(ExecuteSubdomainOptions([&] { ++dropped; }));
+  EXPECT_EQ(dropped, 1) << "the main window fetches its project schema again";
+  std::unique_ptr<TQVSchema> reloaded = TQVSchema::Create();
+  reloaded->GetSchemaID().SetAsString("3");
+  ASSERT_TRUE(RequestDataObject(*GQuarnelServer, *reloaded));
+  EXPECT_EQ(reloaded->GetPages().GetItem(0).GetName().GetAsString(), "Budget plan");
+  EXPECT_EQ(reloaded->GetName().GetAsString(), "Project details") << "the caption is only shown";
+}
+
+TEST_F(SubdomainOptionsWindow, ProjectFieldsNotVisitedAreNotSent) {
+  Prompt.ExpectModal("TFormSubdomainOptions", [&](IModalForm& modal) {
+    ShownForm()->ActionFinishExecute();
+    return modal.ModalResult();
+  });
+  ASSERT_TRUE(ExecuteSubdomainOptions());
+  for (const std::string& update : World.UnpackedRequests("updatedataobject"))
+    EXPECT_EQ(update.find("schemaandfielddefinitions"), std::string::npos);
 }
 
 }  // namespace
