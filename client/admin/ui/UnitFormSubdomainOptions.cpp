@@ -629,6 +629,16 @@ TXMLNode TFormSubdomainOptions::SelectedElement() const {
   return found == FElements.end() ? TXMLNode() : found->second;
 }
 
+void TFormSubdomainOptions::ExpandElement(const TXMLNode& element) {
+  if (QTreeWidgetItem* item = ItemOf(element)) {
+    // The node shows its new child; its children are there already.
+    const bool filling = FFilling;
+    FFilling = true;
+    item->setExpanded(true);
+    FFilling = filling;
+  }
+}
+
 void TFormSubdomainOptions::SelectElement(const TXMLNode& element) {
   if (QTreeWidgetItem* item = ItemOf(element)) {
     const bool filling = FFilling;
@@ -693,11 +703,7 @@ bool TFormSubdomainOptions::DropOn(const TXMLNode& target) {
   const TXMLNode into = FetchOnDemand(target);
   if (!DropClassification(dragged, into)) return false;
   RefreshTree();
-  if (QTreeWidgetItem* item = ItemOf(into)) {
-    FFilling = true;
-    item->setExpanded(true);
-    FFilling = false;
-  }
+  ExpandElement(into);
   SelectElement(dragged);
   return true;
 }
@@ -713,11 +719,7 @@ void TFormSubdomainOptions::NewCategory(const std::string& categoryXml) {
   if (KindOf(parent) == 0) return;
   const TXMLNode added = AddCategory(parent, categoryXml);
   RefreshTree();
-  if (QTreeWidgetItem* item = ItemOf(parent)) {
-    FFilling = true;
-    item->setExpanded(true);
-    FFilling = false;
-  }
+  ExpandElement(parent);
   SelectElement(added);
 }
 
@@ -751,12 +753,7 @@ void TFormSubdomainOptions::Move(int direction) {
   }
   if (!moved) return;
   RefreshTree();
-  if (direction == 3)
-    if (QTreeWidgetItem* item = ItemOf(element.ParentNode())) {
-      FFilling = true;
-      item->setExpanded(true);
-      FFilling = false;
-    }
+  if (direction == 3) ExpandElement(element.ParentNode());
   SelectElement(element);
 }
 

@@ -141,6 +141,7 @@ private:
   void BindNode(QTreeWidgetItem* item, const TXMLNode& element);
   void ForgetNode(QTreeWidgetItem* item);
   QTreeWidgetItem* ItemOf(const TXMLNode& element) const;
+  void ExpandElement(const TXMLNode& element);
   // The element with its children fetched when they were not received; the element in the
   // document afterwards.
   TXMLNode FetchOnDemand(const TXMLNode& element);
