@@ -301,6 +301,36 @@ bool MoveClassificationRight(const TXMLNode& element) {
   return true;
 }
 
+namespace {
+
+// The class an element belongs to: itself or its nearest class ancestor.
+TXMLNode ClassOf(TXMLNode element) {
+  while (element && !IsQn(element, "subdomainclass")) element = element.ParentNode();
+  return element;
+}
+
+bool IsInside(TXMLNode element, const TXMLNode& ancestor) {
+  for (; element; element = element.ParentNode())
+    if (element.IsSameNode(ancestor)) return true;
+  return false;
+}
+
+}  // namespace
+
+bool CanDropClassification(const TXMLNode& dragged, const TXMLNode& target) {
+  if (!dragged || !target || !IsQn(dragged, "subdomaincategory")) return false;
+  if (!IsQn(target, "subdomainclass") && !IsQn(target, "subdomaincategory")) return false;
+  const TXMLNode draggedClass = ClassOf(dragged);
+  if (!draggedClass || !draggedClass.IsSameNode(ClassOf(target))) return false;
+  return !target.IsSameNode(dragged.ParentNode()) && !IsInside(target, dragged);
+}
+
+bool DropClassification(const TXMLNode& dragged, const TXMLNode& target) {
+  if (!CanDropClassification(dragged, target)) return false;
+  target.AppendChild(dragged.ParentNode().RemoveChild(dragged));
+  return true;
+}
+
 void ValidateClasses(const TXMLNode& subdomain) {
   for (const TXMLNode& item : ShownChildren(Child(subdomain, "subdomainclasses")))
     if (ShownChildren(item).empty())

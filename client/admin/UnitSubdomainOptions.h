@@ -99,6 +99,10 @@ bool MoveClassificationDown(const TXMLNode& element);
 bool MoveClassificationLeft(const TXMLNode& element);
 // Into the previous shown sibling category, as its last child.
 bool MoveClassificationRight(const TXMLNode& element);
+// Drag and drop: a category onto a class or category of its own class that is neither the
+// category, its parent nor inside it; it becomes the target's last child.
+bool CanDropClassification(const TXMLNode& dragged, const TXMLNode& target);
+bool DropClassification(const TXMLNode& dragged, const TXMLNode& target);
 // The classes page's check.
 void ValidateClasses(const TXMLNode& subdomain);
 

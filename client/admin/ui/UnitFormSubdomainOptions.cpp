@@ -1,22 +1,36 @@
 #include "client/admin/ui/UnitFormSubdomainOptions.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <set>
+
+#include "GLOBAL/FastXMLReader.h"
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/admin/ui/UnitFormSubdomainOptionDialogs.h"
+#include "client/admin/ui/UnitFrameQVSchemaEditor.h"
+#include "client/core/UnitQVDataObjectRequests.h"
+#include "client/core/UnitQuarnelAccountServices.h"
 #include "client/core/UnitQuarnelBrowserMathUtilities.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelPermissions.h"
 #include "client/core/UnitQuarnelServer.h"
+#include "client/core/UnitQuarnelShellUtilities.h"
+#include "platform/os/Folders.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitPageControl.h"
@@ -61,6 +75,60 @@ bool Holds(int permission) {
 
 std::string Text(const char* literal) { return ::Translate(SubdomainOptionsTextNamespace, literal); }
 
+std::string IdOf(const QTreeWidgetItem* item) { return item->data(0, Qt::UserRole).toString().toStdString(); }
+
+template <typename F>
+void ForEachItem(QTreeWidgetItem* item, const F& f) {
+  if (!item) return;
+  f(item);
+  for (int i = 0; i < item->childCount(); ++i) ForEachItem(item->child(i), f);
+}
+
+// The classification tree: only the selected category is dragged, and a drop is decided and done
+// by the window; the tree never moves nodes itself.
+class TClassesTreeWidget : public QTreeWidget {
+public:
+  using QTreeWidget::QTreeWidget;
+  std::function<bool()> CanDrag;
+  std::function<bool(QTreeWidgetItem* target)> CanDrop;
+  std::function<void(QTreeWidgetItem* target)> Drop;
+
+protected:
+  void startDrag(Qt::DropActions actions) override {
+    if (CanDrag && CanDrag()) QTreeWidget::startDrag(actions);
+  }
+  void dragEnterEvent(QDragEnterEvent* event) override {
+    if (event->source() == this)
+      event->acceptProposedAction();
+    else
+      event->ignore();
+  }
+  void dragMoveEvent(QDragMoveEvent* event) override {
+    if (Accepts(event)) {
+      event->setDropAction(Qt::CopyAction);
+      event->accept();
+    } else {
+      event->ignore();
+    }
+  }
+  void dropEvent(QDropEvent* event) override {
+    if (!Accepts(event)) {
+      event->ignore();
+      return;
+    }
+    // Copy, so that the view removes nothing after the drag.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    if (Drop) Drop(itemAt(event->position().toPoint()));
+  }
+
+private:
+  bool Accepts(QDropEvent* event) const {
+    QTreeWidgetItem* target = itemAt(event->position().toPoint());
+    return event->source() == this && target && CanDrop && CanDrop(target);
+  }
+};
+
 }  // namespace
 
 TFormSubdomainOptions::TFormSubdomainOptions(QWidget* owner) : TQuarnelForm(owner) {
@@ -88,10 +156,74 @@ TFormSubdomainOptions::TFormSubdomainOptions(QWidget* owner) : TQuarnelForm(owne
     classButtons->addWidget(button);
   classButtons->addStretch();
   classes->addLayout(classButtons);
-  TreeViewClasses = new QTreeWidget(TabSheetClassifications);
+  auto* tree = new TClassesTreeWidget(TabSheetClassifications);
+  TreeViewClasses = tree;
   TreeViewClasses->setObjectName("TreeViewClasses");
   TreeViewClasses->setHeaderHidden(true);
+  TreeViewClasses->setDragEnabled(true);
+  TreeViewClasses->setAcceptDrops(true);
+  TreeViewClasses->setDragDropMode(QAbstractItemView::DragDrop);
+  TreeViewClasses->setDefaultDropAction(Qt::CopyAction);
+  TreeViewClasses->setContextMenuPolicy(Qt::CustomContextMenu);
   classes->addWidget(TreeViewClasses, 1);
+  tree->CanDrag = [this] {
+    const TXMLNode element = SelectedElement();
+    return element && KindOf(element) == 2 && Holds(504);
+  };
+  tree->CanDrop = [this](QTreeWidgetItem* target) {
+    const auto found = FElements.find(target);
+    return found != FElements.end() && CanDropOn(found->second);
+  };
+  tree->Drop = [this](QTreeWidgetItem* target) {
+    const auto found = FElements.find(target);
+    if (found == FElements.end()) return;
+    // After the drag has ended: dropping rebuilds the nodes the drag started from.
+    const TXMLNode element = found->second;
+    QTimer::singleShot(0, this, [this, element] {
+      try {
+        DropOn(element);
+      } catch (const EQuarnelError& error) {
+        MessageDlg(error.what(), TMsgDlgType::mtError, TMsgDlgButtons{TMsgDlgBtn::mbOK});
+      }
+    });
+  };
+
+  // The pop-up menu shows the toolbar's items; Ctrl with Enter, Del and the arrows runs them.
+  PopupMenuClasses = new QMenu(TreeViewClasses);
+  PopupMenuClasses->setObjectName("PopupMenuClasses");
+  const std::pair<TButton*, QKeySequence> menuItems[] = {
+      {ButtonNewClass, {}},
+      {ButtonNewCategory, {}},
+      {ButtonEdit, QKeySequence(Qt::CTRL | Qt::Key_Return)},
+      {ButtonDelete, QKeySequence(Qt::CTRL | Qt::Key_Delete)},
+      {ButtonMoveUp, QKeySequence(Qt::CTRL | Qt::Key_Up)},
+      {ButtonMoveDown, QKeySequence(Qt::CTRL | Qt::Key_Down)},
+      {ButtonMoveLeft, QKeySequence(Qt::CTRL | Qt::Key_Left)},
+      {ButtonMoveRight, QKeySequence(Qt::CTRL | Qt::Key_Right)},
+  };
+  for (const auto& [button, keys] : menuItems) {
+    auto* action = new QAction(button->text(), TreeViewClasses);
+    action->setShortcut(keys);
+    action->setShortcutContext(Qt::WidgetShortcut);
+    connect(action, &QAction::triggered, button, [button] {
+      if (button->isEnabled()) button->click();
+    });
+    PopupMenuClasses->addAction(action);
+    TreeViewClasses->addAction(action);
+    ClassMenuActions.push_back(action);
+  }
+  if (QAction* enter = ClassMenuActions[2]) {
+    // Ctrl+Enter from the keypad as well.
+    enter->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+  }
+  PopupMenuClasses->insertSeparator(ClassMenuActions[4]);
+
+  TabSheetProjectFields = new TTabSheet(PageControl, "TabSheetProjectFields");
+  TabSheetProjectFields->SetCaption("Project Fields");
+  auto* fields = new QVBoxLayout(TabSheetProjectFields);
+  FrameProjectFields = new TFrameQVSchemaEditor(TabSheetProjectFields);
+  FrameProjectFields->setObjectName("FrameProjectFields");
+  fields->addWidget(FrameProjectFields, 1);
 
   TabSheetEventStatuses = new TTabSheet(PageControl, "TabSheetEventStatuses");
   TabSheetEventStatuses->SetCaption("Project Statuses");
@@ -184,25 +316,40 @@ TFormSubdomainOptions::TFormSubdomainOptions(QWidget* owner) : TQuarnelForm(owne
   other->addRow(CheckBoxSendTieNotifications);
 
   auto* buttons = new QHBoxLayout();
+  ButtonShowXML = NewButton(this, "Show XML");
+  ButtonShowXML->setObjectName("ButtonShowXML");
+  ButtonShowXML->setVisible(GDebugXml);
+  buttons->addWidget(ButtonShowXML);
   buttons->addStretch();
   ButtonFinish = NewButton(this, "Finish");
   ButtonCancel = NewButton(this, "Cancel");
+  ButtonHelp = NewButton(this, "&Help");
   buttons->addWidget(ButtonFinish);
   buttons->addWidget(ButtonCancel);
+  buttons->addWidget(ButtonHelp);
   layout->addLayout(buttons);
 
   for (const std::string& name : SavingsCurrencyNames(GLocaleDefinitions)) ComboBoxSavingsCurrency->addItem(Q(name));
+  // Wide enough for every tab.
+  resize(860, 580);
 
   connect(ButtonFinish, &QPushButton::clicked, this, [this] { ActionFinishExecute(); });
   connect(ButtonCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
+  connect(ButtonHelp, &QPushButton::clicked, this, [this] { ActionHelpExecute(); });
+  connect(ButtonShowXML, &QPushButton::clicked, this, [this] { ShowXMLExecute(); });
   connect(TreeViewClasses, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
     if (FFilling) return;
-    if (item) FetchOnDemand(item);
+    if (item) FetchShowingErrors(item);
     UpdateClassActions();
   });
   connect(TreeViewClasses, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
-    if (!FFilling) FetchOnDemand(item);
+    if (!FFilling) FetchShowingErrors(item);
   });
+  connect(TreeViewClasses, &QTreeWidget::itemDoubleClicked, this, [this] {
+    if (ButtonEdit->isEnabled()) EditSelected();
+  });
+  connect(TreeViewClasses, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& position) { PopupAt(position); });
   connect(ListViewEventStatuses, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateStatusActions(); });
   connect(ButtonNewClass, &QPushButton::clicked, this, [this] {
     TFormSubdomainClassProperties dialog(this);
@@ -212,19 +359,7 @@ TFormSubdomainOptions::TFormSubdomainOptions(QWidget* owner) : TQuarnelForm(owne
     TFormSubdomainCategoryProperties dialog(this);
     if (dialog.Execute("")) NewCategory(dialog.GetXML());
   });
-  connect(ButtonEdit, &QPushButton::clicked, this, [this] {
-    const TXMLNode element = SelectedElement();
-    if (KindOf(element) == 0) return;
-    std::unique_ptr<TFormSubdomainElementDialog> dialog;
-    if (KindOf(element) == 1)
-      dialog = std::make_unique<TFormSubdomainClassProperties>(this);
-    else
-      dialog = std::make_unique<TFormSubdomainCategoryProperties>(this);
-    if (!dialog->Execute(element.Xml())) return;
-    const TXMLNode replaced = ReplaceNode(element, LoadXML(dialog->GetXML()));
-    BuildTree();
-    SelectElement(replaced);
-  });
+  connect(ButtonEdit, &QPushButton::clicked, this, [this] { EditSelected(); });
   connect(ButtonDelete, &QPushButton::clicked, this, [this] { DeleteSelected(false); });
   connect(ButtonMoveUp, &QPushButton::clicked, this, [this] { Move(0); });
   connect(ButtonMoveDown, &QPushButton::clicked, this, [this] { Move(1); });
@@ -290,8 +425,17 @@ TFormSubdomainOptions::TFormSubdomainOptions(QWidget* owner) : TQuarnelForm(owne
   PageControl->OnChanging = [this](QObject*, bool& allowChange) {
     try {
       ValidatePage(PageControl->ActivePageIndex());
+    } catch (const EAbort&) {
+      allowChange = false;
     } catch (const EQuarnelError& error) {
       allowChange = false;
+      MessageDlg(error.what(), TMsgDlgType::mtError, TMsgDlgButtons{TMsgDlgBtn::mbOK});
+    }
+  };
+  PageControl->OnChange = [this](QObject*) {
+    try {
+      PageChanged();
+    } catch (const EQuarnelError& error) {
       MessageDlg(error.what(), TMsgDlgType::mtError, TMsgDlgButtons{TMsgDlgBtn::mbOK});
     }
   };
@@ -338,6 +482,7 @@ void TFormSubdomainOptions::LoadPages() {
   PageControl->SetActivePageIndex(0);
   // Pages by permission; the other options go with the statuses.
   TabSheetClassifications->SetTabVisible(Holds(504));
+  TabSheetProjectFields->SetTabVisible(Holds(521));
   TabSheetEventStatuses->SetTabVisible(Holds(506));
   TabSheetPasswordPolicies->SetTabVisible(Holds(514));
   TabSheetEmailSettings->SetTabVisible(Holds(515));
@@ -350,71 +495,157 @@ void TFormSubdomainOptions::LoadPages() {
 void TFormSubdomainOptions::BuildTree() {
   FFilling = true;
   TreeViewClasses->clear();
-  FItems.clear();
-  FItemElements.clear();
-  const TXMLNode classes = FDocument.SelectSingleNode("qn:subdomainclasses");
-  if (classes) {
-    auto* root = new QTreeWidgetItem(TreeViewClasses);
-    root->setText(0, Q(::Translate(SubdomainOptionsTextNamespace, "_CCaptionSubdomainClasses|Classifications")));
-    QFont bold = root->font(0);
-    bold.setBold(true);
-    root->setFont(0, bold);
-    FItems.push_back(root);
-    FItemElements.push_back(classes);
-    AddNodes(root, classes);
+  FElements.clear();
+  RefreshTree();
+  if (QTreeWidgetItem* root = TreeViewClasses->topLevelItem(0)) {
+    FFilling = true;
     root->setExpanded(true);
     for (int i = 0; i < root->childCount(); ++i) root->child(i)->setExpanded(true);
     TreeViewClasses->setCurrentItem(root);
+    TreeViewClasses->scrollToItem(root);
   }
   FFilling = false;
 }
 
-void TFormSubdomainOptions::AddNodes(QTreeWidgetItem* item, const TXMLNode& element) {
-  for (const TXMLNode& child : ShownChildren(element)) {
-    auto* node = new QTreeWidgetItem(item);
-    node->setText(0, Q(child.GetAttribute("name")));
-    if (KindOf(child) == 1) {
-      QFont bold = node->font(0);
-      bold.setBold(true);
-      node->setFont(0, bold);
-    }
-    FItems.push_back(node);
-    FItemElements.push_back(child);
-    if (child.GetAttribute("received") == "false")
-      node->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-    AddNodes(node, child);
+void TFormSubdomainOptions::RefreshTree() {
+  const bool filling = FFilling;
+  FFilling = true;
+  std::set<std::string> expanded;
+  std::string current;
+  ForEachItem(TreeViewClasses->topLevelItem(0), [&](QTreeWidgetItem* item) {
+    if (item->isExpanded()) expanded.insert(IdOf(item));
+  });
+  if (QTreeWidgetItem* item = TreeViewClasses->currentItem()) current = IdOf(item);
+  const TXMLNode classes = FDocument.SelectSingleNode("qn:subdomainclasses");
+  if (!classes) {
+    TreeViewClasses->clear();
+    FElements.clear();
+    FFilling = filling;
+    return;
   }
+  QTreeWidgetItem* root = TreeViewClasses->topLevelItem(0);
+  if (!root) {
+    root = new QTreeWidgetItem(TreeViewClasses);
+    root->setText(0, Q(::Translate(SubdomainOptionsTextNamespace, "_CCaptionSubdomainClasses|Classifications")));
+    QFont bold = root->font(0);
+    bold.setBold(true);
+    root->setFont(0, bold);
+  }
+  SyncNode(root, classes);
+  ForEachItem(root, [&](QTreeWidgetItem* item) {
+    const std::string id = IdOf(item);
+    if (expanded.count(id)) item->setExpanded(true);
+    if (!current.empty() && id == current) TreeViewClasses->setCurrentItem(item);
+  });
+  FFilling = filling;
 }
 
-void TFormSubdomainOptions::FetchOnDemand(QTreeWidgetItem* item) {
-  for (size_t i = 0; i < FItems.size(); ++i) {
-    if (FItems[i] != item) continue;
-    const TXMLNode element = FItemElements[i];
-    if (element.GetAttribute("received") != "false" || !GQuarnelServer) return;
-    const std::string reply = GQuarnelServer->SendRequest(element.Xml());
-    const TXMLNode answer = GQuarnelServer->ParseReply(reply);
-    if (!answer) throw EQuarnelError(Text(SErrorObjectDoesNotExist));
-    const TXMLNode replaced = ReplaceNode(element, answer);
-    BuildTree();
-    SelectElement(replaced);
-    return;
+void TFormSubdomainOptions::BindNode(QTreeWidgetItem* item, const TXMLNode& element) {
+  std::string id = IdOf(item);
+  if (id.empty()) {
+    // A node made for an element that had a node before (a move) keeps its id, so that the
+    // expansion it had is found again.
+    id = element.GetAttribute("treenodeid");
+    if (id.empty()) id = NewGuidString();
+    item->setData(0, Qt::UserRole, Q(id));
+  }
+  element.SetAttribute("treenodeid", id);
+  FElements[item] = element;
+}
+
+void TFormSubdomainOptions::ForgetNode(QTreeWidgetItem* item) {
+  ForEachItem(item, [this](QTreeWidgetItem* node) { FElements.erase(node); });
+}
+
+void TFormSubdomainOptions::SyncNode(QTreeWidgetItem* item, const TXMLNode& element) {
+  BindNode(item, element);
+  if (KindOf(element) > 0) {
+    item->setText(0, Q(element.GetAttribute("name")));
+    QFont font = item->font(0);
+    font.setBold(KindOf(element) == 1);
+    item->setFont(0, font);
+  }
+  const std::vector<TXMLNode> children = ShownChildren(element);
+  for (size_t i = 0; i < children.size(); ++i) {
+    const int index = static_cast<int>(i);
+    const std::string id = children[i].GetAttribute("treenodeid");
+    QTreeWidgetItem* match = nullptr;
+    for (int j = index; !id.empty() && j < item->childCount() && !match; ++j)
+      if (IdOf(item->child(j)) == id) match = item->child(j);
+    if (match && item->indexOfChild(match) != index) {
+      item->takeChild(item->indexOfChild(match));
+      item->insertChild(index, match);
+    } else if (!match) {
+      match = new QTreeWidgetItem();
+      item->insertChild(index, match);
+    }
+    SyncNode(match, children[i]);
+  }
+  while (item->childCount() > static_cast<int>(children.size())) {
+    QTreeWidgetItem* gone = item->child(item->childCount() - 1);
+    ForgetNode(gone);
+    delete gone;
+  }
+  item->setChildIndicatorPolicy(item->childCount() == 0 && element.GetAttribute("received") == "false"
+                                    ? QTreeWidgetItem::ShowIndicator
+                                    : QTreeWidgetItem::DontShowIndicatorWhenChildless);
+}
+
+QTreeWidgetItem* TFormSubdomainOptions::ItemOf(const TXMLNode& element) const {
+  for (const auto& [item, bound] : FElements)
+    if (bound.IsSameNode(element)) return item;
+  return nullptr;
+}
+
+TXMLNode TFormSubdomainOptions::FetchOnDemand(const TXMLNode& element) {
+  if (!element || element.GetAttribute("received") != "false" || !GQuarnelServer) return element;
+  const std::string reply = GQuarnelServer->SendRequest(element.Xml());
+  const TXMLNode answer = GQuarnelServer->ParseReply(reply);
+  if (!answer) throw EQuarnelError(Text(SErrorObjectDoesNotExist));
+  QTreeWidgetItem* item = ItemOf(element);
+  const TXMLNode replaced = ReplaceNode(element, answer);
+  if (item) {
+    const bool filling = FFilling;
+    FFilling = true;
+    FElements.erase(item);
+    SyncNode(item, replaced);
+    FFilling = filling;
+  }
+  return replaced;
+}
+
+void TFormSubdomainOptions::FetchShowingErrors(QTreeWidgetItem* item) {
+  const auto found = FElements.find(item);
+  if (found == FElements.end()) return;
+  try {
+    FetchOnDemand(found->second);
+  } catch (const EQuarnelError& error) {
+    MessageDlg(error.what(), TMsgDlgType::mtError, TMsgDlgButtons{TMsgDlgBtn::mbOK});
   }
 }
 
 TXMLNode TFormSubdomainOptions::SelectedElement() const {
-  QTreeWidgetItem* current = TreeViewClasses->currentItem();
-  for (size_t i = 0; i < FItems.size(); ++i)
-    if (FItems[i] == current) return FItemElements[i];
-  return {};
+  const auto found = FElements.find(TreeViewClasses->currentItem());
+  return found == FElements.end() ? TXMLNode() : found->second;
+}
+
+void TFormSubdomainOptions::ExpandElement(const TXMLNode& element) {
+  if (QTreeWidgetItem* item = ItemOf(element)) {
+    // The node shows its new child; its children are there already.
+    const bool filling = FFilling;
+    FFilling = true;
+    item->setExpanded(true);
+    FFilling = filling;
+  }
 }
 
 void TFormSubdomainOptions::SelectElement(const TXMLNode& element) {
-  for (size_t i = 0; i < FItemElements.size(); ++i)
-    if (FItemElements[i].IsSameNode(element)) {
-      FFilling = true;
-      TreeViewClasses->setCurrentItem(FItems[i]);
-      FFilling = false;
-    }
+  if (QTreeWidgetItem* item = ItemOf(element)) {
+    const bool filling = FFilling;
+    FFilling = true;
+    TreeViewClasses->setCurrentItem(item);
+    FFilling = filling;
+  }
   UpdateClassActions();
 }
 
@@ -435,11 +666,51 @@ void TFormSubdomainOptions::UpdateClassActions() {
   ButtonMoveDown->setEnabled(p && index >= 0 && index + 1 < static_cast<int>(siblings.size()));
   ButtonMoveLeft->setEnabled(p && kind == 2 && KindOf(element.ParentNode()) == 2);
   ButtonMoveRight->setEnabled(p && index > 0 && KindOf(siblings[static_cast<size_t>(index - 1)]) == 2);
+  const TButton* buttons[] = {ButtonNewClass, ButtonNewCategory, ButtonEdit,     ButtonDelete,
+                              ButtonMoveUp,   ButtonMoveDown,    ButtonMoveLeft, ButtonMoveRight};
+  for (size_t i = 0; i < ClassMenuActions.size(); ++i) ClassMenuActions[i]->setEnabled(buttons[i]->isEnabled());
+  ButtonShowXML->setEnabled(static_cast<bool>(element));
+}
+
+void TFormSubdomainOptions::PopupAt(const QPoint& position, bool show) {
+  QTreeWidgetItem* item = TreeViewClasses->itemAt(position);
+  if (item && item != TreeViewClasses->currentItem()) TreeViewClasses->setCurrentItem(item);
+  UpdateClassActions();
+  if (show) PopupMenuClasses->popup(TreeViewClasses->viewport()->mapToGlobal(position));
+}
+
+void TFormSubdomainOptions::EditSelected() {
+  const TXMLNode element = SelectedElement();
+  if (!element || KindOf(element) == 0) return;
+  std::unique_ptr<TFormSubdomainElementDialog> dialog;
+  if (KindOf(element) == 1)
+    dialog = std::make_unique<TFormSubdomainClassProperties>(this);
+  else
+    dialog = std::make_unique<TFormSubdomainCategoryProperties>(this);
+  if (!dialog->Execute(element.Xml())) return;
+  const TXMLNode replaced = ReplaceNode(element, LoadXML(dialog->GetXML()));
+  RefreshTree();
+  SelectElement(replaced);
+}
+
+bool TFormSubdomainOptions::CanDropOn(const TXMLNode& target) const {
+  return Holds(504) && CanDropClassification(SelectedElement(), target);
+}
+
+bool TFormSubdomainOptions::DropOn(const TXMLNode& target) {
+  if (!CanDropOn(target)) return false;
+  const TXMLNode dragged = FetchOnDemand(SelectedElement());
+  const TXMLNode into = FetchOnDemand(target);
+  if (!DropClassification(dragged, into)) return false;
+  RefreshTree();
+  ExpandElement(into);
+  SelectElement(dragged);
+  return true;
 }
 
 void TFormSubdomainOptions::NewClass(const std::string& classXml) {
   const TXMLNode added = AddClass(FDocument, classXml);
-  BuildTree();
+  RefreshTree();
   SelectElement(added);
 }
 
@@ -447,7 +718,8 @@ void TFormSubdomainOptions::NewCategory(const std::string& categoryXml) {
   const TXMLNode parent = SelectedElement();
   if (KindOf(parent) == 0) return;
   const TXMLNode added = AddCategory(parent, categoryXml);
-  BuildTree();
+  RefreshTree();
+  ExpandElement(parent);
   SelectElement(added);
 }
 
@@ -458,7 +730,7 @@ void TFormSubdomainOptions::DeleteSelected(bool confirmed) {
                                mbOKCancel) != mrOk)
     return;
   DeleteClassification(element);
-  BuildTree();
+  RefreshTree();
   UpdateClassActions();
 }
 
@@ -470,10 +742,18 @@ void TFormSubdomainOptions::Move(int direction) {
     case 0: moved = MoveClassificationUp(element); break;
     case 1: moved = MoveClassificationDown(element); break;
     case 2: moved = MoveClassificationLeft(element); break;
-    default: moved = MoveClassificationRight(element); break;
+    default: {
+      // The category moved into gets its children first.
+      const std::vector<TXMLNode> siblings = ShownChildren(element.ParentNode());
+      for (size_t i = 1; i < siblings.size(); ++i)
+        if (siblings[i].IsSameNode(element)) FetchOnDemand(siblings[i - 1]);
+      moved = MoveClassificationRight(element);
+      break;
+    }
   }
   if (!moved) return;
-  BuildTree();
+  RefreshTree();
+  if (direction == 3) ExpandElement(element.ParentNode());
   SelectElement(element);
 }
 
@@ -552,6 +832,8 @@ void TFormSubdomainOptions::ApplyEmailRule() {
 void TFormSubdomainOptions::ValidatePage(int index) {
   TTabSheet* page = PageControl->Pages(index);
   if (page == TabSheetClassifications) ValidateClasses(FDocument);
+  // The frame shows its own message; the abort keeps the page.
+  if (page == TabSheetProjectFields && FProjectFieldsLoaded && !FrameProjectFields->Validate()) throw EAbort();
   if (page == TabSheetEmailSettings) {
     try {
       ValidateEmailSettings(ReadEmail());
@@ -568,11 +850,76 @@ void TFormSubdomainOptions::ValidatePage(int index) {
 void TFormSubdomainOptions::ActionFinishExecute() {
   try {
     ValidatePage(PageControl->ActivePageIndex());
+  } catch (const EAbort&) {
+    return;
   } catch (const EQuarnelError& error) {
     MessageDlg(error.what(), TMsgDlgType::mtError, TMsgDlgButtons{TMsgDlgBtn::mbOK});
     return;
   }
   SetModalResult(mrOk);
+}
+
+void TFormSubdomainOptions::PageChanged() {
+  if (PageControl->ActivePage() == TabSheetProjectFields) LoadProjectFields();
+}
+
+void TFormSubdomainOptions::LoadProjectFields() {
+  if (FProjectFieldsLoaded) return;
+  if (!GQuarnelServer) throw EQuarnelError("There is no connection to a server.");
+  auto schema = TQVSchema::Create();
+  schema->GetSchemaID().SetAsString(FDocument.GetAttribute("projectschemaid"));
+  RequestDataObject(*GQuarnelServer, *schema);
+  FProjectSchemaName = schema->GetName().GetAsString();
+  schema->GetName().SetAsString(Text("_CCaptionProjectFields|Project Fields"));
+  auto definitions = TQVSchemaFieldDefinitions::Create();
+  definitions->GetSchemaTypeID().SetAsInteger(stSourcingProject);
+  RequestDataObject(*GQuarnelServer, *definitions);
+  FProjectSchema = std::move(schema);
+  FProjectFieldDefinitions = std::move(definitions);
+  FrameProjectFields->SetShowNumbers(false);
+  FrameProjectFields->SetShowDisplayNames(true);
+  FrameProjectFields->Load(*FProjectSchema, *FProjectFieldDefinitions);
+  FProjectFieldsLoaded = true;
+}
+
+bool TFormSubdomainOptions::SaveProjectFields() {
+  if (!FProjectFieldsLoaded || !Holds(521) || !GQuarnelServer) return false;
+  std::unique_ptr<TQVSchemaAndFieldDefinitions> both =
+      TQVDataObjectFactory::CreateObjectFromXML<TQVSchemaAndFieldDefinitions>(
+          "<qn:schemaandfielddefinitions xmlns:qn=\"quarnel-node-2.2\">" + FProjectSchema->GetXML() +
+              FProjectFieldDefinitions->GetXML() + "</qn:schemaandfielddefinitions>",
+          true);
+  // The caption is the tree's; the schema keeps the name it is stored with.
+  both->GetSchema().GetName().SetAsString(FProjectSchemaName);
+  return UpdateDataObject(*GQuarnelServer, *both);
+}
+
+int TFormSubdomainOptions::PageHelpContext(TTabSheet* page) const {
+  if (page == TabSheetClassifications) return 2600;
+  if (page == TabSheetEventStatuses) return 3105;
+  if (page == TabSheetPasswordPolicies) return 2056;
+  if (page == TabSheetEmailSettings) return 2058;
+  if (page == TabSheetOther) return 3106;
+  return 0;
+}
+
+void TFormSubdomainOptions::ActionHelpExecute() {
+  const int context = PageHelpContext(PageControl->ActivePage());
+  if (context)
+    ShowContextHelp(context);
+  else
+    ShowHelpContents();
+}
+
+std::string TFormSubdomainOptions::ShowXMLExecute() {
+  const TXMLNode element = SelectedElement();
+  if (!element) return {};
+  const std::string text = PrettyPrintXML(element.Xml());
+  // A folder of its own in the temporary folder: no other user can place or read the file.
+  const std::string path = MakePrivateTempSubfolder("subdomainxml") + "node.xml";
+  WriteNewPrivateFile(path, text);
+  ShowMessage(text);
+  return path;
 }
 
 void TFormSubdomainOptions::SaveOptions() {
@@ -600,7 +947,7 @@ std::string TFormSubdomainOptions::GetSubdomainXML() {
   return FDocument.Xml();
 }
 
-bool ExecuteSubdomainOptions() {
+bool ExecuteSubdomainOptions(const std::function<void()>& dropProjectSchema) {
   TFormSubdomainOptions form;
   form.AfterConstruction();
   if (!form.Execute()) return false;
@@ -610,5 +957,7 @@ bool ExecuteSubdomainOptions() {
   GQuarnelServer->SendUpdate(xml, reply);
   const TXMLNode answer = GQuarnelServer->ParseReply(reply);
   if (answer) SaveSubdomainInfoCache(answer.Xml());
+  form.SaveProjectFields();
+  if (dropProjectSchema) dropProjectSchema();
   return true;
 }

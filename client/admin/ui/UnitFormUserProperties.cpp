@@ -180,6 +180,13 @@ TFormUserProperties::TFormUserProperties(QWidget* owner) : TQuarnelForm(owner), 
     return true;
   });
   FModel.SetProfileEditor([](std::string& profileXml) { return RunProfileWizard(profileXml); });
+  // Without the profile wizard the button stays disabled and tells why.
+  try {
+    CreateProfileWizard();
+  } catch (const EQuarnelError& error) {
+    FNoProfileWizardReason = error.what();
+  }
+  ButtonEditProfile->setToolTip(Q(FNoProfileWizardReason));
   FillCombos();
 }
 
@@ -272,7 +279,7 @@ void TFormUserProperties::ShowFields() {
   if (ComboBoxPermissionRole->count() != static_cast<int>(FModel.RoleNames().size())) FillCombos();
   ComboBoxPermissionRole->setCurrentIndex(FModel.RoleIndex());
   ComboBoxProfileType->setCurrentIndex(FModel.ProfileIndex());
-  ButtonEditProfile->setEnabled(FModel.ProfileButtonsEnabled());
+  ButtonEditProfile->setEnabled(FModel.ProfileButtonsEnabled() && FNoProfileWizardReason.empty());
   ButtonClearProfile->setEnabled(FModel.ClearEnabled());
   ButtonForceUpdate->setEnabled(FModel.ForceEnabled());
   FFilling = false;

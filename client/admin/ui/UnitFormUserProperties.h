@@ -96,6 +96,7 @@ private:
 
   TUserProperties FModel;
   bool FFilling = false;
+  std::string FNoProfileWizardReason;
 };
 
 // Creates or edits a user of a company (see TUserProperties); the saved user element, or nothing

@@ -94,6 +94,7 @@ public:
     std::filesystem::copy_file(std::string(QUARNEL_SOURCE_DIR) + "/data/auditlog.ini", GDataFolder + "auditlog.ini",
                                std::filesystem::copy_options::overwrite_existing);
     GQuarnelServer->SetSubdomainId("7");
+    DefineAdministrationPermissions();
     SetQuarnelUserLockUI(&LockUI);
     SetShellOpenLauncher([this](const std::string& address, std::string&) {
       Opened.push_back(address);
@@ -114,6 +115,21 @@ public:
   std::vector<std::string> Opened;
 
 private:
+  // The test definitions with sub-module 4 reaching 521: overriding a user's permissions (512),
+  // the password policy (514), the e-mail settings (515) and the project fields (521).
+  static void DefineAdministrationPermissions() {
+    std::string xml = permission_test::DefinitionsXml();
+    const std::string anchor = "name=\"Sub 4\">";
+    std::string extra;
+    for (int e = permission_test::DefinedCount(4); e < 21; ++e)
+      extra += "<qn:permission enum=\"" + IntToStr(e) + "\" name=\"P" + IntToStr(501 + e) + "\"/>";
+    for (size_t at = xml.find(anchor); at != std::string::npos; at = xml.find(anchor, at + anchor.size() + extra.size()))
+      xml.insert(at + anchor.size(), extra);
+    FinalizeQuarnelPermissions();
+    SaveDataFile(xml, GDataFolder + "permissions.ini");
+    InitializeQuarnelPermissions();
+  }
+
   std::string FSavedXslRoot;
 };
 

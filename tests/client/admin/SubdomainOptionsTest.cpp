@@ -200,6 +200,36 @@ TEST_F(SubdomainOptions, MovesChangeTheDocumentAndOnlyChangedNumbersAreMarked) {
   EXPECT_FALSE(Category("121").HasAttribute("modified"));
 }
 
+TEST_F(SubdomainOptions, OnlyCategoriesDropIntoTheirOwnClassOutsideThemselves) {
+  // Class 2 gets a shown category to drop on.
+  AddCategory(Node("qn:subdomainclasses/qn:subdomainclass[@subdomainclassid = '2']"),
+              "<qn:subdomaincategory xmlns:qn=\"quarnel-node-2.2\" name=\"New\"/>");
+  const TXMLNode region = Node("qn:subdomainclasses/qn:subdomainclass[@subdomainclassid = '1']");
+  const TXMLNode fresh = Node("//qn:subdomaincategory[@name = 'New']");
+  struct Case {
+    TXMLNode Dragged, Target;
+    bool Accepted;
+    const char* Why;
+  } cases[] = {
+      {Category("11"), Category("12"), true, "a sibling category"},
+      {Category("121"), region, true, "its class"},
+      {Category("121"), Category("11"), true, "a category of the same class"},
+      {Category("11"), region, false, "its current parent"},
+      {Category("12"), Category("121"), false, "inside itself"},
+      {Category("12"), Category("12"), false, "itself"},
+      {Category("11"), fresh, false, "another class"},
+      {region, Category("11"), false, "a class is not dragged"},
+      {Category("11"), Node("qn:subdomainclasses"), false, "the root takes no category"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CanDropClassification(c.Dragged, c.Target), c.Accepted) << c.Why;
+
+  EXPECT_FALSE(DropClassification(Category("12"), Category("121")));
+  EXPECT_EQ(Category("121").ParentNode().GetAttribute("name"), "South") << "a refused drop changes nothing";
+  ASSERT_TRUE(DropClassification(Category("121"), Category("11")));
+  EXPECT_EQ(Category("121").ParentNode().GetAttribute("name"), "North");
+  EXPECT_EQ(Category("121").GetAttribute("parentcategoryid"), "12") << "a move rewrites no id";
+}
+
 TEST_F(SubdomainOptions, StatusMovesKeepTheSelectionAndStopAtTheEnds) {
   struct Case {
     std::vector<bool> Selected;

@@ -247,6 +247,72 @@ TEST_F(UserProperties, RoleRefusals) {
   EXPECT_EQ(Contains(Model.GetUserXML(""), "modified=\"true\""), changed);
 }
 
+// A sponsor of the administrator's company with a role and an override set.
+std::string Sponsor(const std::string& userId, const std::string& roleId, const std::string& overrideSet = {}) {
+  return "<qn:user xmlns:qn=\"quarnel-node-2.2\" userid=\"" + userId +
+         "\" companyid=\"420\" firstname=\"Sam\" lastname=\"Sponsor\" username=\"sam" + userId +
+         "\" permissionusertypeid=\"0\"><qn:permissions permissionroleid=\"" + roleId + "\">" + overrideSet +
+         "</qn:permissions></qn:user>";
+}
+
+// A stored role of the sample subdomain changed before the roles are first asked for.
+void ChangeStoredRole(TAdminWorld& world, const std::string& roleId, const std::function<void(const TXMLNode&)>& change) {
+  const TXMLNode roles = LoadXML(world.Service->Store().ObjectXml({"qn:permissionroles", ""}).value_or(""));
+  EnsureQnSelection(roles);
+  const TXMLNode role = roles.SelectSingleNode("qn:permissionrole[@permissionroleid = '" + roleId + "']");
+  ASSERT_TRUE(role);
+  change(role);
+  world.Service->Store().PutObject(role);
+}
+
+TEST_F(UserProperties, ADeletedRoleIsShownOnlyWhileItIsTheUsersOwn) {
+  ChangeStoredRole(World, "3", [](const TXMLNode& role) { role.SetAttribute("isdeleted", "1"); });
+  Model.LoadUser(Sponsor("44", "3"));
+  ASSERT_GE(Model.RoleIndex(), 0);
+  EXPECT_EQ(Model.RoleNames()[static_cast<size_t>(Model.RoleIndex())], "Buyer (*Deleted*)");
+  Model.LoadUser(Sponsor("45", "1"));
+  for (const std::string& name : Model.RoleNames()) EXPECT_EQ(name.find("Buyer"), std::string::npos) << name;
+  EXPECT_EQ(Model.RoleNames()[static_cast<size_t>(Model.RoleIndex())], "Administrator");
+}
+
+TEST_F(UserProperties, OverridesAreRefusedForOneselfAndBeyondWhatTheAdministratorGrants) {
+  int edited = 0;
+  Model.SetOverrideEditor([&](const std::string&, const std::string&, const std::string&, std::string&) {
+    ++edited;
+    return false;
+  });
+  // Sub-module 14 is not the administrator's to grant.
+  const std::string beyond =
+      "<qn:permissionset permissionsetid=\"77\" permissionmoduleid=\"0\" permissionusertypeid=\"0\">"
+      "<qn:permission permissionsetid=\"77\" permissionsubmoduleid=\"14\" accesspermissions=\"1\" "
+      "accesspermissionsmask=\"1\" grantpermissions=\"0\" grantpermissionsmask=\"0\"/></qn:permissionset>";
+  const struct {
+    std::string User;
+    const char* Refusal;
+  } cases[] = {
+      {Sponsor("42", "1"), "You cannot modify your own permissions."},
+      {Sponsor("44", "3", beyond), "You do not have access to change these permissions"},
+      {Sponsor("44", "3"), ""},
+  };
+  for (const auto& c : cases) {
+    Model.LoadUser(c.User);
+    EXPECT_EQ(Message([&] { Model.EditOverrides(); }), c.Refusal);
+  }
+  EXPECT_EQ(edited, 1) << "only the allowed override reaches the editor";
+}
+
+TEST_F(UserProperties, OverridesNeedTheOverridePermission) {
+  // The administrator's role without 512 (sub-module 4, bit 11).
+  ChangeStoredRole(World, "1", [](const TXMLNode& role) {
+    EnsureQnSelection(role);
+    role.SelectSingleNode("qn:permissionset/qn:permission[@permissionsubmoduleid = '4']")
+        .SetAttribute("accesspermissions", PermissionMaskToText(~(1u << 11)));
+  });
+  Model.LoadUser(Sponsor("44", "3"));
+  EXPECT_EQ(Message([&] { Model.EditOverrides(); }), "You do not have access to override user permissions");
+  EXPECT_TRUE(HasSubdomainPermission(511)) << "only that permission is gone";
+}
+
 TEST_F(UserProperties, AResetPasswordOffersTheLoginEmailAndDecliningSendsNothing) {
   std::vector<int> opened;
   SetEmailEntryPoints({[&](const TXMLNode&, const TXMLNode& email, int type) {

@@ -1,8 +1,11 @@
 // Service users as the administration's user wizard keeps them: the profile types, the search for
 // users of a name, generated user names and passwords, user saves that refuse a taken user name,
-// and each user's profile with its revision.
+// and each user's profile with its revision; and the classification categories of the subdomain
+// options' updates.
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 
 #include "GLOBAL/FastXMLReader.h"
 #include "GLOBAL/GlobalXMLUtilities.h"
@@ -74,11 +77,75 @@ TServiceAnswer GenerateUserName(TServiceCall& call) {
           {}};
 }
 
+// Categories live inside their class: after an update the stored classes lose the categories
+// flagged deleted, and new categories get their ids, class id and parent category id.
+void StoreClassCategories(TLocalStore& store) {
+  int next = 0;
+  std::vector<TXMLNode> classes;
+  for (const TStoreKey& key : store.Objects("qn:subdomainclass"))
+    if (const TXMLNode item = StoredObject(store, key)) {
+      classes.push_back(item);
+      EnsureQnSelection(item);
+      for (const TXMLNode& category : item.SelectNodes(".//qn:subdomaincategory"))
+        next = std::max(next, StrToIntDef(category.GetAttribute("subdomaincategoryid"), 0));
+    }
+  for (const TXMLNode& item : classes) {
+    bool changed = false;
+    const std::function<void(const TXMLNode&, const std::string&)> walk = [&](const TXMLNode& parent,
+                                                                             const std::string& parentId) {
+      for (const TXMLNode& category : ChildElements(parent)) {
+        if (category.NodeName() != "qn:subdomaincategory") continue;
+        if (IsTrueFlag(category.GetAttribute("deleted"))) {
+          parent.RemoveChild(category);
+          changed = true;
+          continue;
+        }
+        if (!IsIntegerText(category.GetAttribute("subdomaincategoryid"))) {
+          category.SetAttribute("subdomaincategoryid", IntToStr(++next));
+          changed = true;
+        }
+        if (category.GetAttribute("subdomainclassid") != item.GetAttribute("subdomainclassid") ||
+            category.GetAttribute("parentcategoryid") != parentId) {
+          category.SetAttribute("subdomainclassid", item.GetAttribute("subdomainclassid"));
+          if (parentId.empty())
+            category.RemoveAttribute("parentcategoryid");
+          else
+            category.SetAttribute("parentcategoryid", parentId);
+          changed = true;
+        }
+        walk(category, category.GetAttribute("subdomaincategoryid"));
+      }
+    };
+    walk(item, "");
+    if (changed) store.PutObject(item);
+  }
+}
+
+// An update of the subdomain information: applied as the objects are, then the categories.
+TServiceAnswer SubdomainInfoUpdate(TServiceCall& call, const TXMLNode& request) {
+  std::string objects;
+  call.Store.Transaction([&] {
+    std::vector<TStoreKey> updated;
+    for (const TXMLNode& child : ChildElements(request)) {
+      const std::vector<TStoreKey> touched = call.Store.ApplyUpdate(child, call.UserId);
+      if (!touched.empty()) updated.push_back(touched.front());
+    }
+    StoreClassCategories(call.Store);
+    for (const TStoreKey& key : updated)
+      if (const std::optional<std::string> xml = call.Store.ObjectXml(key)) objects += *xml;
+  });
+  return {true, objects.empty() ? Element("qn:update", "", " status=\"ok\"") : Element("qn:update", objects, " status=\"ok\""),
+          {}};
+}
+
 // Updates: a user whose user name another user holds is refused; a profile is kept per user with
-// its revision (raised unless updaterevision is "false"); the rest goes on to the objects.
+// its revision (raised unless updaterevision is "false"); the subdomain information keeps its
+// categories; the rest goes on to the objects.
 TServiceAnswer Update(TServiceCall& call) {
   const TXMLNode request = ParseRequest(call);
   bool profiles = false;
+  for (const TXMLNode& child : ChildElements(request))
+    if (child.NodeName() == "qn:subdomaininfo") return SubdomainInfoUpdate(call, request);
   for (const TXMLNode& child : ChildElements(request)) {
     if (child.NodeName() == "qn:user") {
       const std::string holder = UserNameHolder(call.Store, child.GetAttribute("username"), child.GetAttribute("userid"));

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 
 #include "client/admin/ui/UnitFormUserProperties.h"
+#include "client/core/UnitModuleEntryPoints.h"
 #include "client/admin/ui/UnitFrameClassificationSelect.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
@@ -133,6 +134,38 @@ TEST_F(UserWizardWindow, ACancelledWizardSavesNothing) {
   Prompt.ExpectModal("TFormUserProperties", [](IModalForm&) { return mrCancel; });
   EXPECT_FALSE(EditUserProperties({}, "430", 1, {}, "Bids Inc"));
   for (const std::string& update : World.RequestsOf("update")) EXPECT_FALSE(Contains(update, "<qn:user "));
+}
+
+// Stands in for the profile wizard's module; never run here.
+class TIdleProfileWizard : public IProfileWizard {
+public:
+  void SetHtmlPage(const std::string&) override {}
+  void SetFormName(const std::string&) override {}
+  void SetStylesheet(const std::string&) override {}
+  bool Execute(const std::string&) override { return false; }
+  TXMLNode ResultDocument() const override { return {}; }
+};
+
+TEST_F(UserWizardWindow, EditProfileIsDisabledWithItsReasonWithoutTheProfileWizard) {
+  for (const bool installed : {false, true}) {
+    SCOPED_TRACE(installed ? "with the profile wizard" : "without it");
+    if (installed) SetProfileWizardFactory([] { return std::make_unique<TIdleProfileWizard>(); });
+    Prompt.ExpectModal("TFormUserProperties", [&](IModalForm&) {
+      TFormUserProperties* form = nullptr;
+      for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* found = dynamic_cast<TFormUserProperties*>(widget)) form = found;
+      EXPECT_NE(form, nullptr);
+      if (!form) return mrCancel;
+      EXPECT_FALSE(form->ButtonEditProfile->isEnabled()) << "no profile type chosen";
+      form->ComboBoxProfileType->setCurrentIndex(1);
+      EXPECT_EQ(form->ButtonEditProfile->isEnabled(), installed);
+      EXPECT_EQ(form->ButtonEditProfile->toolTip().toStdString(),
+                installed ? "" : "The profile wizard is not part of this installation.");
+      return mrCancel;
+    });
+    EXPECT_FALSE(EditUserProperties({}, "430", 1, {}, "Bids Inc"));
+  }
+  SetProfileWizardFactory({});
 }
 
 }  // namespace
