@@ -1,0 +1,50 @@
+#include "client/projects/ui/UnitWexelDialogParts.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QVBoxLayout>
+
+QLabel* AddWexelHeader(QWidget* form, QVBoxLayout* layout, const std::string& title, const std::string& text,
+                       QLabel** textLabel) {
+  auto* label = new QLabel(QString::fromStdString(title), form);
+  label->setObjectName("LabelTitle");
+  QFont bold = label->font();
+  bold.setBold(true);
+  label->setFont(bold);
+  auto* description = new QLabel(QString::fromStdString(text), form);
+  description->setObjectName("LabelDescriptionText");
+  description->setWordWrap(true);
+  layout->addWidget(label);
+  layout->addWidget(description);
+  if (textLabel) *textLabel = description;
+  return label;
+}
+
+QIcon WexelStateIcon(int state) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  QStyleOptionButton option;
+  option.rect = QRect(1, 1, 14, 14);
+  option.state = QStyle::State_Enabled;
+  if (state == 1) option.state |= QStyle::State_On;
+  else if (state == 2) option.state = QStyle::State_On;  // greyed: not enabled
+  else if (state == 3) option.state = QStyle::State_Off;
+  else if (state == 4) option.state |= QStyle::State_NoChange;
+  else option.state |= QStyle::State_Off;
+  QApplication::style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter);
+  painter.end();
+  return QIcon(pixmap);
+}
+
+QString ElideByCharacters(const QString& text, const QFontMetrics& metrics, int width) {
+  if (metrics.horizontalAdvance(text) <= width) return text;
+  QString shortened = text;
+  while (!shortened.isEmpty() && metrics.horizontalAdvance(shortened + "...") > width) shortened.chop(1);
+  return shortened + "...";
+}
