@@ -173,7 +173,7 @@ TFormFormulaWexelFieldProperties::TFormFormulaWexelFieldProperties(QWidget* owne
     FLastRow = row + 1;
     ActionList->UpdateActions();
   });
-  resize(620, 460);
+  resize(780, 460);
 }
 
 void TFormFormulaWexelFieldProperties::LoadField(const std::string& fieldXml, const TXMLNode& project,
@@ -208,17 +208,20 @@ void TFormFormulaWexelFieldProperties::ShowGrid() {
   Grid->clear();
   Grid->setColumnCount(std::max(cols, 0));
   Grid->setRowCount(std::max(rows, 0));
-  const QFontMetrics metrics(Grid->horizontalHeader()->font());
+  // The current row's and column's headers are drawn bold: elide for that width.
+  QFont headerFont = Grid->horizontalHeader()->font();
+  headerFont.setBold(true);
+  const QFontMetrics metrics(headerFont);
   for (int j = 1; j <= cols; ++j) {
     const QString caption = Q(FModel.Cell(j, 0));
-    auto* header = new QTableWidgetItem(ElideByCharacters(caption, metrics, Grid->columnWidth(j - 1) - 8));
+    auto* header = new QTableWidgetItem(ElideByCharacters(caption, metrics, Grid->columnWidth(j - 1) - 12));
     header->setToolTip(caption);
     Grid->setHorizontalHeaderItem(j - 1, header);
   }
-  Grid->verticalHeader()->setMaximumWidth(220);
+  Grid->verticalHeader()->setMaximumWidth(240);
   for (int i = 1; i <= rows; ++i) {
     const QString caption = Q(FModel.Cell(0, i));
-    auto* header = new QTableWidgetItem(ElideByCharacters(caption, metrics, 212));
+    auto* header = new QTableWidgetItem(ElideByCharacters(caption, metrics, 224));
     header->setToolTip(caption);
     Grid->setVerticalHeaderItem(i - 1, header);
     for (int j = 1; j <= cols; ++j) Grid->setItem(i - 1, j - 1, new QTableWidgetItem(Q(FModel.Cell(j, i))));
