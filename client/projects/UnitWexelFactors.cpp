@@ -22,6 +22,16 @@ std::string Lower(std::string text) {
 
 }  // namespace
 
+void PutWexelElement(const TXMLNode& project, const std::string& elementXml) {
+  const TXMLNode element = LoadXML(elementXml);
+  for (const TXMLNode& child : project.ChildNodes())
+    if (child.NodeType() == element.NodeType() && child.NodeName() == element.NodeName()) {
+      ReplaceNode(child, element);
+      return;
+    }
+  AppendNodeCopy(element, project);
+}
+
 std::string WexelFactorAmountText(const TXMLNode& factor) {
   const Extended value = XmlStrToFloatDef(GetAttribute(factor, "factor"), 0);
   std::string text = IsPercent(factor) ? FormatFloat("0.00######", value * 100) + "%" : FormatFloat(",#.00######", value);

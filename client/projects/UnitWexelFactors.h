@@ -31,6 +31,10 @@ inline constexpr const char* SCAllStandardLots = "_CAllStandardLots|All Standard
 
 QUARNEL_DECLARE_ERROR(EWexelError, EQuarnelError)
 
+// Takes a Wexel dialog's result (qn:eventwexels or qn:wexelformulas as text) into the project:
+// in place of its element of that name, or appended when it has none.
+void PutWexelElement(const TXMLNode& project, const std::string& elementXml);
+
 // The amount column's text: "+3.25%" for a percent factor of 0.0325, "-5,000.00" for a nominal
 // one of -5000.
 std::string WexelFactorAmountText(const TXMLNode& factor);

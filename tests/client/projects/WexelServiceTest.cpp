@@ -23,13 +23,6 @@ bool IsId(const std::string& text) {
   return TryStrToInt(text, value);
 }
 
-// The document's element of that name replaced by (or appended as) the text.
-void PutElement(const TXMLNode& project, const char* name, const std::string& xml) {
-  const TXMLNode element = LoadXML(xml);
-  if (const TXMLNode old = project.SelectSingleNode(name)) ReplaceNode(old, element);
-  else AppendNodeCopy(element, project);
-}
-
 class WexelService : public ::testing::Test {
 protected:
   std::string CreateProject() {
@@ -72,7 +65,7 @@ TEST_F(WexelService, WexelsAreStoredWithTheProjectAndReadBack) {
   const int row = wexels.PutFactor(-1, editor.GetFactorXML());
   wexels.ChooseLot(2);
   wexels.PressState(row);
-  PutElement(project, "qn:eventwexels", wexels.GetEventWexelsXML());
+  PutWexelElement(project, wexels.GetEventWexelsXML());
 
   // A field with the attendee's value on the lot, and a formula over it applied there.
   TFormulaWexels list;
@@ -90,7 +83,7 @@ TEST_F(WexelService, WexelsAreStoredWithTheProjectAndReadBack) {
   formula.SelectBidder(0, true);
   formula.PressNode(0);
   list.PutFormula({}, formula.GetFormulaXML());
-  PutElement(project, "qn:wexelformulas", list.GetFormulasXML());
+  PutWexelElement(project, list.GetFormulasXML());
   document.SendFinishedDocument();
 
   TEventSetupDocument reloaded;
@@ -136,11 +129,12 @@ TEST_F(WexelService, WexelsAreStoredWithTheProjectAndReadBack) {
   ASSERT_EQ(unapply.Tree()[0].State, 2);
   unapply.PressNode(0);
   again.PutFormula(again.Formulas()[0], unapply.GetFormulaXML());
-  PutElement(stored, "qn:wexelformulas", again.GetFormulasXML());
+  PutWexelElement(stored, again.GetFormulasXML());
   reloaded.SendFinishedDocument();
 
   TEventSetupDocument third;
   LoadForEdit(third, id);
+  EXPECT_EQ(third.EventXML().SelectNodes("qn:wexelformulas").Length(), 1) << "taken in place of the old one";
   EXPECT_TRUE(third.EventXML().SelectSingleNode("qn:wexelformulas/qn:wexelfields/qn:wexelfield"));
   EXPECT_FALSE(third.EventXML().SelectSingleNode("qn:wexelformulas/qn:wexelfields/qn:wexelfield/qn:bidder/qn:data"));
   EXPECT_FALSE(third.EventXML().SelectSingleNode("qn:wexelformulas/qn:formulas/qn:formula/qn:bidder/qn:apply"));
