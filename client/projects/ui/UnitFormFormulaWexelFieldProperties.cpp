@@ -29,20 +29,6 @@ namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-// The cell editor takes digits, "-" and the locale's decimal separator only.
-class TValueDelegate : public QStyledItemDelegate {
-public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
-      const QString separator = QRegularExpression::escape(QString(QChar(FormatSettings().DecimalSeparator)));
-      line->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9\\-" + separator + "]*"), line));
-    }
-    return editor;
-  }
-};
-
 }  // namespace
 
 TFormFormulaWexelFieldProperties::TFormFormulaWexelFieldProperties(QWidget* owner) : TQuarnelForm(owner) {
@@ -104,24 +90,16 @@ TFormFormulaWexelFieldProperties::TFormFormulaWexelFieldProperties(QWidget* owne
   dataLayout->addWidget(ToolBar);
   Grid = new QTableWidget(data);
   Grid->setObjectName("Grid");
-  Grid->setItemDelegate(new TValueDelegate(Grid));
+  Grid->setItemDelegate(NewNumberCellDelegate(Grid));
   Grid->setSelectionMode(QAbstractItemView::SingleSelection);
   Grid->setTextElideMode(Qt::ElideRight);
   dataLayout->addWidget(Grid, 1);
   PageControl->addWidget(data);
 
-  const TWizardButtonRow row = CreateWizardButtonRow(
-      this, layout, FormulaWexelsHelpContext,
-      {[this] { ActionBackExecute(); }, [this] { ActionBackUpdate(); }, [this] { ActionNextExecute(); },
-       [this] { ActionNextUpdate(); }, [this] { ActionHelpExecute(); }});
-  ActionList = row.ActionList;
-  ActionBack = row.ActionBack;
-  ActionNext = row.ActionNext;
-  ActionHelp = row.ActionHelp;
-  ButtonBack = row.ButtonBack;
-  ButtonNext = row.ButtonNext;
-  ButtonCancel = row.ButtonCancel;
-  ButtonHelp = row.ButtonHelp;
+  TakeWizardButtonRow(*this, CreateWizardButtonRow(this, layout, FormulaWexelsHelpContext,
+                                                   {[this] { ActionBackExecute(); }, [this] { ActionBackUpdate(); },
+                                                    [this] { ActionNextExecute(); }, [this] { ActionNextUpdate(); },
+                                                    [this] { ActionHelpExecute(); }}));
 
   const auto tool = [this](const char* name, const char* caption, auto execute, auto enabled) {
     auto* action = new TAction(ActionList, name, caption);

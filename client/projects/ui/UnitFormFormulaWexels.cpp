@@ -45,32 +45,6 @@ TFrameBrowserFactory& BrowserFactory() {
   return factory;
 }
 
-template <class TForm>
-void TakeButtonRow(TForm& form, const TWizardButtonRow& row) {
-  form.ActionList = row.ActionList;
-  form.ActionBack = row.ActionBack;
-  form.ActionNext = row.ActionNext;
-  form.ActionHelp = row.ActionHelp;
-  form.ButtonBack = row.ButtonBack;
-  form.ButtonNext = row.ButtonNext;
-  form.ButtonCancel = row.ButtonCancel;
-  form.ButtonHelp = row.ButtonHelp;
-}
-
-// The test values take digits, "-" and the locale's decimal separator.
-class TTestValueDelegate : public QStyledItemDelegate {
-public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
-      const QString separator = QRegularExpression::escape(QString(QChar(FormatSettings().DecimalSeparator)));
-      line->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9\\-" + separator + "]*"), line));
-    }
-    return editor;
-  }
-};
-
 }  // namespace
 
 void SetFormulaWexelsBrowserFactory(TFrameBrowserFactory factory) { BrowserFactory() = std::move(factory); }
@@ -128,7 +102,7 @@ TFormFormulaWexelProperties::TFormFormulaWexelProperties(QWidget* owner) : TQuar
   GridFormulaTest->verticalHeader()->hide();
   GridFormulaTest->horizontalHeader()->setStretchLastSection(true);
   GridFormulaTest->setColumnWidth(0, 160);
-  GridFormulaTest->setItemDelegate(new TTestValueDelegate(GridFormulaTest));
+  GridFormulaTest->setItemDelegate(NewNumberCellDelegate(GridFormulaTest));
 
   const auto label = [properties](const char* caption, QWidget* buddy) {
     auto* l = new QLabel(caption, properties);
@@ -182,7 +156,7 @@ TFormFormulaWexelProperties::TFormFormulaWexelProperties(QWidget* owner) : TQuar
   applyLayout->addWidget(split, 1);
   PageControl->addWidget(apply);
 
-  TakeButtonRow(*this, CreateWizardButtonRow(this, layout, FormulaWexelsHelpContext,
+  TakeWizardButtonRow(*this, CreateWizardButtonRow(this, layout, FormulaWexelsHelpContext,
                                              {[this] { ActionBackExecute(); }, [this] { ActionBackUpdate(); },
                                               [this] { ActionNextExecute(); }, [this] { ActionNextUpdate(); },
                                               [this] { ActionHelpExecute(); }}));
@@ -439,7 +413,7 @@ void TFormFormulaWexelProperties::ActionNextExecute() {
 
 void TFormFormulaWexelProperties::ActionNextUpdate() {
   const bool last = PageIndex() == 1;
-  ActionNext->SetCaption(::Translate(FormulaWexelFieldTextNamespace, last ? SCCaptionFinish : SCCaptionNext));
+  ActionNext->SetCaption(::Translate(FormulaWexelPropertiesTextNamespace, last ? SCCaptionFinish : SCCaptionNext));
   ActionNext->SetEnabled(!last || FModel.Changed());
 }
 
@@ -455,7 +429,7 @@ TFormFormulaWexels::TFormFormulaWexels(QWidget* owner) : TQuarnelForm(owner) {
   auto* layout = new QVBoxLayout(this);
   PageControl = new QStackedWidget(this);
   layout->addWidget(PageControl, 1);
-  TakeButtonRow(*this, CreateWizardButtonRow(this, layout, FormulaWexelsHelpContext,
+  TakeWizardButtonRow(*this, CreateWizardButtonRow(this, layout, FormulaWexelsHelpContext,
                                              {[this] { ActionBackExecute(); }, [this] { ActionBackUpdate(); },
                                               [this] { ActionNextExecute(); }, [this] { ActionNextUpdate(); },
                                               [this] { ActionHelpExecute(); }}));
@@ -630,7 +604,7 @@ void TFormFormulaWexels::ActionNextExecute() {
 
 void TFormFormulaWexels::ActionNextUpdate() {
   const bool last = PageIndex() == 1;
-  ActionNext->SetCaption(::Translate(FormulaWexelFieldTextNamespace, last ? SCCaptionFinish : SCCaptionNext));
+  ActionNext->SetCaption(::Translate(FormulaWexelsTextNamespace, last ? SCCaptionFinish : SCCaptionNext));
   ActionNext->SetEnabled(!last || FModel.Changed());
 }
 

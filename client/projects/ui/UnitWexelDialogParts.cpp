@@ -3,11 +3,35 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QStyledItemDelegate>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QVBoxLayout>
+
+#include "platform/rtl/SysUtils.h"
+
+namespace {
+
+class TNumberCellDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+      const QString separator = QRegularExpression::escape(QString(QChar(FormatSettings().DecimalSeparator)));
+      line->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9\\-" + separator + "]*"), line));
+    }
+    return editor;
+  }
+};
+
+}  // namespace
+
+QAbstractItemDelegate* NewNumberCellDelegate(QObject* parent) { return new TNumberCellDelegate(parent); }
 
 QLabel* AddWexelHeader(QWidget* form, QVBoxLayout* layout, const std::string& title, const std::string& text,
                        QLabel** textLabel) {

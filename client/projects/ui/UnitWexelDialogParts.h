@@ -6,6 +6,9 @@
 
 #include <QIcon>
 
+#include "client/shell/ui/UnitWizardButtons.h"
+
+class QAbstractItemDelegate;
 class QLabel;
 class QVBoxLayout;
 class QWidget;
@@ -15,3 +18,18 @@ QLabel* AddWexelHeader(QWidget* form, QVBoxLayout* layout, const std::string& ti
 QIcon WexelStateIcon(int state);
 // A text shortened character by character, with "...", until it fits the width.
 QString ElideByCharacters(const QString& text, const QFontMetrics& metrics, int width);
+// The cell editor of number cells: digits, "-" and the locale's decimal separator only.
+QAbstractItemDelegate* NewNumberCellDelegate(QObject* parent);
+
+// The wizard row's actions and buttons as the form's members of the same names.
+template <class TForm>
+void TakeWizardButtonRow(TForm& form, const TWizardButtonRow& row) {
+  form.ActionList = row.ActionList;
+  form.ActionBack = row.ActionBack;
+  form.ActionNext = row.ActionNext;
+  form.ActionHelp = row.ActionHelp;
+  form.ButtonBack = row.ButtonBack;
+  form.ButtonNext = row.ButtonNext;
+  form.ButtonCancel = row.ButtonCancel;
+  form.ButtonHelp = row.ButtonHelp;
+}
