@@ -27,6 +27,14 @@ public:
     }
     return editor;
   }
+
+protected:
+  // A text wider than its cell loses characters until it fits with "...".
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (option->rect.width() > 0)
+      option->text = ElideByCharacters(option->text, option->fontMetrics, option->rect.width() - 8);
+  }
 };
 
 }  // namespace

@@ -18,7 +18,8 @@ QLabel* AddWexelHeader(QWidget* form, QVBoxLayout* layout, const std::string& ti
 QIcon WexelStateIcon(int state);
 // A text shortened character by character, with "...", until it fits the width.
 QString ElideByCharacters(const QString& text, const QFontMetrics& metrics, int width);
-// The cell editor of number cells: digits, "-" and the locale's decimal separator only.
+// The cells of number grids: the editor takes digits, "-" and the locale's decimal separator
+// only, and a text wider than its cell is shortened character by character.
 QAbstractItemDelegate* NewNumberCellDelegate(QObject* parent);
 
 // The wizard row's actions and buttons as the form's members of the same names.

@@ -25,6 +25,7 @@
 #include "client/projects/ui/UnitFormFormulaWexelFieldProperties.h"
 #include "client/projects/ui/UnitFormFormulaWexels.h"
 #include "client/projects/ui/UnitFormWexelFactors.h"
+#include "client/projects/ui/UnitWexelDialogParts.h"
 #include "platform/browser/HeadlessBrowser.h"
 #include "platform/ui/FloatSpinEdit.h"
 #include "platform/ui/UnitActions.h"
@@ -218,6 +219,13 @@ TEST_F(WexelDialogs, FormulaListPreviewsTheSelection) {
     Look(form, "formula-list");
   }
   SetFormulaWexelsBrowserFactory({});
+}
+
+TEST(WexelGridText, LongTextsLoseCharactersUntilTheyFit) {
+  const QFontMetrics metrics(QApplication::font());
+  const int width = metrics.horizontalAdvance("Copper...");
+  EXPECT_EQ(ElideByCharacters("Copper cathodes", metrics, width), "Copper...");
+  EXPECT_EQ(ElideByCharacters("Zinc", metrics, width), "Zinc");
 }
 
 }  // namespace
