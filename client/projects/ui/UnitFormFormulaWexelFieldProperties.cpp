@@ -79,22 +79,17 @@ TFormFormulaWexelFieldProperties::TFormFormulaWexelFieldProperties(QWidget* owne
   }
   PageControl->addWidget(properties);
 
-  auto* data = new QWidget(PageControl);
-  data->setObjectName("TabSheetFieldData");
-  auto* dataLayout = new QVBoxLayout(data);
-  AddWexelHeader(data, dataLayout, "Field Data",
-                 "Enter the data manually, or arrange the rows and columns according to the way your spreadsheet is "
-                 "set up, then copy from your spreadsheet and paste into the top-left column of the selection.");
-  ToolBar = new QToolBar(data);
-  ToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  dataLayout->addWidget(ToolBar);
-  Grid = new QTableWidget(data);
+  const TWexelPage data = AddWexelPage(
+      PageControl, "TabSheetFieldData", "Field Data",
+      "Enter the data manually, or arrange the rows and columns according to the way your spreadsheet is set up, "
+      "then copy from your spreadsheet and paste into the top-left column of the selection.");
+  ToolBar = data.ToolBar;
+  Grid = new QTableWidget(data.Sheet);
   Grid->setObjectName("Grid");
   Grid->setItemDelegate(NewNumberCellDelegate(Grid));
   Grid->setSelectionMode(QAbstractItemView::SingleSelection);
   Grid->setTextElideMode(Qt::ElideRight);
-  dataLayout->addWidget(Grid, 1);
-  PageControl->addWidget(data);
+  data.Layout->addWidget(Grid, 1);
 
   TakeWizardButtonRow(*this, CreateWizardButtonRow(this, layout, FormulaWexelsHelpContext,
                                                    {[this] { ActionBackExecute(); }, [this] { ActionBackUpdate(); },

@@ -134,16 +134,12 @@ TFormFormulaWexelProperties::TFormFormulaWexelProperties(QWidget* owner) : TQuar
   grid->setRowStretch(6, 1);
   PageControl->addWidget(properties);
 
-  auto* apply = new QWidget(PageControl);
-  apply->setObjectName("TabSheetApplyTo");
-  auto* applyLayout = new QVBoxLayout(apply);
-  AddWexelHeader(apply, applyLayout, "Apply the Formula to Bidders and Lots / Items",
-                 "Select the bidder(s) and lots / items to which this formula will apply.  Their bids will be "
-                 "adjusted accordingly.");
-  ToolBarApply = new QToolBar(apply);
-  ToolBarApply->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  applyLayout->addWidget(ToolBarApply);
-  auto* split = new QSplitter(apply);
+  const TWexelPage apply =
+      AddWexelPage(PageControl, "TabSheetApplyTo", "Apply the Formula to Bidders and Lots / Items",
+                   "Select the bidder(s) and lots / items to which this formula will apply.  Their bids will be "
+                   "adjusted accordingly.");
+  ToolBarApply = apply.ToolBar;
+  auto* split = new QSplitter(apply.Sheet);
   ListViewBidders = new QTreeWidget(split);
   ListViewBidders->setObjectName("ListViewBidders");
   ListViewBidders->setHeaderHidden(true);
@@ -153,8 +149,7 @@ TFormFormulaWexelProperties::TFormFormulaWexelProperties(QWidget* owner) : TQuar
   TreeViewLots->setObjectName("TreeViewLots");
   TreeViewLots->setHeaderHidden(true);
   TreeViewLots->viewport()->installEventFilter(this);
-  applyLayout->addWidget(split, 1);
-  PageControl->addWidget(apply);
+  apply.Layout->addWidget(split, 1);
 
   TakeWizardButtonRow(*this, CreateWizardButtonRow(this, layout, FormulaWexelsHelpContext,
                                              {[this] { ActionBackExecute(); }, [this] { ActionBackUpdate(); },
@@ -436,21 +431,14 @@ TFormFormulaWexels::TFormFormulaWexels(QWidget* owner) : TQuarnelForm(owner) {
 
   const auto page = [this](const char* name, const char* title, const char* text, QListWidget*& list,
                            QWidget*& browserPanel, std::initializer_list<TAction*> actions) {
-    auto* sheet = new QWidget(PageControl);
-    sheet->setObjectName(name);
-    auto* sheetLayout = new QVBoxLayout(sheet);
-    AddWexelHeader(sheet, sheetLayout, title, text);
-    auto* toolBar = new QToolBar(sheet);
-    toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (TAction* action : actions) toolBar->addAction(action);
-    sheetLayout->addWidget(toolBar);
-    auto* split = new QSplitter(sheet);
+    const TWexelPage sheet = AddWexelPage(PageControl, name, title, text);
+    for (TAction* action : actions) sheet.ToolBar->addAction(action);
+    auto* split = new QSplitter(sheet.Sheet);
     list = new QListWidget(split);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     browserPanel = new QWidget(split);
     split->setStretchFactor(1, 2);
-    sheetLayout->addWidget(split, 1);
-    PageControl->addWidget(sheet);
+    sheet.Layout->addWidget(split, 1);
     connect(list, &QListWidget::itemSelectionChanged, this, [this] {
       ShowPreview();
       ActionList->UpdateActions();

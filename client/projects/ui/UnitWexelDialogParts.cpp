@@ -6,8 +6,10 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
+#include <QToolBar>
 #include <QPainter>
 #include <QPixmap>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QVBoxLayout>
@@ -55,6 +57,18 @@ QLabel* AddWexelHeader(QWidget* form, QVBoxLayout* layout, const std::string& ti
   layout->addWidget(description);
   if (textLabel) *textLabel = description;
   return label;
+}
+
+TWexelPage AddWexelPage(QStackedWidget* pages, const char* name, const std::string& title, const std::string& text) {
+  auto* sheet = new QWidget(pages);
+  sheet->setObjectName(name);
+  auto* layout = new QVBoxLayout(sheet);
+  AddWexelHeader(sheet, layout, title, text);
+  auto* toolBar = new QToolBar(sheet);
+  toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  layout->addWidget(toolBar);
+  pages->addWidget(sheet);
+  return {sheet, layout, toolBar};
 }
 
 QIcon WexelStateIcon(int state) {

@@ -10,11 +10,20 @@
 
 class QAbstractItemDelegate;
 class QLabel;
+class QStackedWidget;
+class QToolBar;
 class QVBoxLayout;
 class QWidget;
 
 QLabel* AddWexelHeader(QWidget* form, QVBoxLayout* layout, const std::string& title, const std::string& text,
                        QLabel** textLabel = nullptr);
+// A page of a wizard's hidden-tab pages: its header and a text-only tool bar under it.
+struct TWexelPage {
+  QWidget* Sheet;
+  QVBoxLayout* Layout;
+  QToolBar* ToolBar;
+};
+TWexelPage AddWexelPage(QStackedWidget* pages, const char* name, const std::string& title, const std::string& text);
 QIcon WexelStateIcon(int state);
 // A text shortened character by character, with "...", until it fits the width.
 QString ElideByCharacters(const QString& text, const QFontMetrics& metrics, int width);
