@@ -14,6 +14,7 @@
 //   SetAboutBrowserFactory                 the embedded browser           InstallAboutBrowser
 //   SetNxHTMLItemBrowserFactory            the embedded browser           the default (none set)
 //   SetBidConfirmationBrowserFactory       the embedded browser           the default (none set)
+//   SetFormulaWexelsBrowserFactory         the embedded browser           the default (none set)
 //   SetSchemaEntryPoints                   TQVSchema                      InstallSchemaEntryPoints
 //   SetSpreadsheetEntryPoints              the projects module            InstallExcelUtilitiesEntryPoints
 //   SetAdminCommandEntryPoints             audit log, permissions, reports InstallAdminCommandEntryPoints
@@ -100,6 +101,7 @@
 #include "client/shell/ui/UnitShellQuarnelServerUI.h"
 #include "platform/browser/qt/QtWebEngineBrowser.h"
 #include "client/projects/ui/UnitFormBidConfirmation.h"
+#include "client/projects/ui/UnitFormFormulaWexels.h"
 #include "platform/ui/QtPrompt.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/app/AppTestSupport.h"
@@ -424,4 +426,10 @@ TEST(Composition, TheProjectWizardsDutchProjectsHoldTheLiveAuctionsLiveEvent) {
   ASSERT_TRUE(GetEventSetupLiveEventFactory());
   const std::unique_ptr<IEventSetupLiveEvent> live = GetEventSetupLiveEventFactory()();
   EXPECT_NE(dynamic_cast<TEventSetupLiveEvent*>(live.get()), nullptr);
+}
+
+TEST(Composition, TheFormulaWexelPreviewsShowInTheProgramsBrowser) {
+  TFormFormulaWexels form;
+  EXPECT_NE(dynamic_cast<QtWebEngineBrowser*>(form.FieldsBrowser), nullptr);
+  EXPECT_NE(dynamic_cast<QtWebEngineBrowser*>(form.FormulasBrowser), nullptr);
 }

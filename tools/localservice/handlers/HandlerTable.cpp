@@ -47,6 +47,8 @@ const std::vector<TServiceModule>& ServiceModules() {
       ProjectWizardModule(),
       // Before the objects: it refuses user saves with a taken user name and keeps the profiles.
       UsersModule(),
+      // The Wexel objects inside the project update: kinds only.
+      WexelsModule(),
       CoreObjectsModule(),
   };
   return modules;
