@@ -499,7 +499,7 @@ void TEventSetupLots::Copy() {
   const TLotNode node = FTree.Selected();
   if (!node) return;
   const TXMLNode copy = FTree.Xml(node).CloneNode(true);
-  copy.SetAttribute("internaleventid", GetAttribute(Event(), "internaleventid"));
+  SetAttribute(copy, "internaleventid", GetAttribute(Event(), "internaleventid"));
   copy.RemoveAttribute("treenodeid");
   StripLotElement(copy);
   FHost.SetClipboardText(copy.Xml());
@@ -549,14 +549,14 @@ void TEventSetupLots::Paste() {
   if (root == "qn:lot") {
     const TLotNode group = NodeAtLevel(selected, 0);
     fragment.SetAttribute("internallotgroupid", GetAttribute(FTree.Xml(group), "internallotgroupid"));
-    fragment.SetAttribute("internaleventid", eventId);
+    SetAttribute(fragment, "internaleventid", eventId);
     AddLotNode(group, fragment);
   } else if (root == "qn:item") {
     const TLotNode lot = NodeAtLevel(selected, 1);
     fragment.SetAttribute("internallotid", GetAttribute(FTree.Xml(lot), "internallotid"));
     AddItemNode(lot, fragment);
   } else {
-    fragment.SetAttribute("internaleventid", eventId);
+    SetAttribute(fragment, "internaleventid", eventId);
     AddLotGroupNode(fragment);
   }
   for (const TXMLNode& member : Event().SelectNodes("qn:lotgroups/qn:lotgroup/qn:lot/qn:metalots/qn:metalot")) {

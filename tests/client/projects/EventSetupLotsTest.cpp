@@ -807,3 +807,75 @@ TEST_F(EventSetupLots, EditingLotAndItemReplacesElements) {
 }
 
 }  // namespace
+
+#include "client/core/UnitQuarnelServer.h"
+#include "tests/client/core/PermissionTestSupport.h"
+
+namespace {
+
+// A structure built on the page of a new project, saved through the stand-in and read back.
+TEST(EventSetupLotsService, BuiltProjectIsSavedAndReloaded) {
+  permission_test::TSignedInWorld world;
+  TEventSetupDocument document;
+  document.LoadNewEventTemplate();
+  document.EventXML().SetAttribute("name", "Fasteners");
+  TPlainTree tree;
+  TFakeHost host;
+  TEventSetupLots lots(tree, host, document);
+  host.GroupDialog = [](const std::string&, std::string& result) {
+    result = "<qn:lotgroup " + Qn + " internallotgroupid=\"{6B000000-0000-0000-0000-000000000001}\" "
+             "name=\"Main\" starttime=\"2030-01-01T09:00:00\" endtime=\"2030-01-01T10:00:00\"/>";
+    return true;
+  };
+  lots.EnterLotsPage();
+  host.LotDialog = [](const std::string&, int, std::string& result) {
+    result = "<qn:lot " + Qn + " internallotid=\"{6B000000-0000-0000-0000-000000000002}\" lottypeid=\"1\" "
+             "name=\"Screws\"/>";
+    return true;
+  };
+  lots.NewLot(1);
+  int items = 0;
+  host.ItemDialog = [&](const std::string&, Extended, bool, std::string& result) {
+    const std::string n = std::to_string(++items);
+    result = "<qn:item " + Qn + " internalitemid=\"{6B000000-0000-0000-0000-00000000001" + n + "}\" name=\"Screw " +
+             n + "\"/>";
+    return true;
+  };
+  lots.NewItem();
+  host.Answers = {mrNo};  // the second item keeps the lot standard
+  lots.NewItem();
+  tree.Select(tree.Child(nullptr, 0)->Children[0].get());
+  lots.Copy();
+  lots.Paste();
+  ASSERT_EQ(tree.Child(nullptr, 0)->Children.size(), 2u);
+
+  document.SendFinishedDocument();
+  const std::string id = GetAttribute(document.EventXML(), "internaleventid");
+  ASSERT_FALSE(id.empty());
+
+  TEventSetupDocument reloaded;
+  reloaded.LoadProjectForEdit(LoadXML("<qn:event " + Qn + " internaleventid=\"" + id + "\" name=\"x\"/>"));
+  TPlainTree again;
+  TFakeHost quiet;
+  TEventSetupLots view(again, quiet, reloaded);
+  view.EnterLotsPage();
+  EXPECT_EQ(quiet.Dialogs, 0);
+  ASSERT_EQ(again.ChildCount(nullptr), 1);
+  const TLotNode group = again.Child(nullptr, 0);
+  EXPECT_EQ(group->Caption, "Lot Group 1 Main");
+  ASSERT_EQ(again.ChildCount(group), 2);
+  for (int i = 0; i < 2; ++i) {
+    const TLotNode lot = again.Child(group, i);
+    EXPECT_EQ(lot->Caption, std::to_string(i + 1) + ". Screws");
+    EXPECT_EQ(lot->Kind, lnkStandardLot);
+    ASSERT_EQ(again.ChildCount(lot), 2);
+    EXPECT_EQ(again.Child(lot, 1)->Caption, "2. Screw 2");
+    const TXMLNode item = again.Child(lot, 1)->Xml;
+    EXPECT_EQ(GetAttribute(item, "internallotid"), GetAttribute(lot->Xml, "internallotid"));
+  }
+  EXPECT_FALSE(again.Child(group, 1)->Xml.HasAttribute("internaleventid")) << "a new project has no id to copy";
+  EXPECT_NE(GetAttribute(again.Child(group, 0)->Xml, "internallotid"),
+            GetAttribute(again.Child(group, 1)->Xml, "internallotid"));
+}
+
+}  // namespace
