@@ -2,7 +2,9 @@
 <!-- The project wizard's preview of the lot group, lot or item selected in its lots tree. -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
     xmlns:qn="quarnel-node-2.2" exclude-result-prefixes="qn">
-  <xsl:include href="common.xsl"/>
+  <xsl:import href="common.xsl"/>
+  <!-- The wizard's preview has no trail of tree nodes above it. -->
+  <xsl:param name="TopNavigation" select="/.."/>
 
   <xsl:template match="qn:lotgroups" mode="title">Lots and Items</xsl:template>
   <xsl:template match="qn:lotgroups" mode="content">
