@@ -249,6 +249,7 @@ bool TEventSetupLots::LotHasNominalFactor(const TXMLNode& lot) const {
 }
 
 bool TEventSetupLots::LotsPublished() const {
+  if (!FDocument.Loaded()) return true;
   return StrToIntDef(GetAttribute(Event(), "havelotspublished"), 1) == 1;
 }
 
@@ -515,7 +516,7 @@ void TEventSetupLots::Cut() {
 }
 
 bool TEventSetupLots::PasteEnabled() const {
-  if (!FHost.PageActive()) return false;
+  if (!FDocument.Loaded() || !FHost.PageActive()) return false;
   const std::string root = ClipboardRootName(FHost.ClipboardText());
   const TLotNode selected = FTree.Selected();
   if (root == "qn:lotgroup") return true;
@@ -869,6 +870,7 @@ void TEventSetupLots::SelectionChanged() {
 
 TLotsActionStates TEventSetupLots::ActionStates(TDateTime nowLocal) const {
   TLotsActionStates states;
+  if (!FDocument.Loaded()) return states;
   const TLotNode selected = FTree.Selected();
   const int kind = selected ? FTree.Kind(selected) : -1;
   const int type = FDocument.EventType();

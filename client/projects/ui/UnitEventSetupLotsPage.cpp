@@ -64,7 +64,6 @@ TEventSetupLotsPage::TEventSetupLotsPage(TEventSetupDocument& document, QWidget*
   TreeViewLots->viewport()->installEventFilter(this);
   PanelPreview = new QWidget(SplitterLots);
   PanelPreview->setObjectName("PanelPreview");
-  WebBrowserLots = EmbedFrameBrowser(PanelPreview, BrowserFactory(), FBrowser);
   SplitterLots->addWidget(TreeViewLots);
   SplitterLots->addWidget(PanelPreview);
   PanelPreview->setMinimumWidth(200);
@@ -347,6 +346,8 @@ void TEventSetupLotsPage::SetClipboardText(const std::string& text) {
 bool TEventSetupLotsPage::PageActive() const { return IsActivePage ? IsActivePage() : isVisible(); }
 
 void TEventSetupLotsPage::ShowPreview() {
+  // The browser comes with the first preview: a wizard that never shows this page needs none.
+  if (!WebBrowserLots) WebBrowserLots = EmbedFrameBrowser(PanelPreview, BrowserFactory(), FBrowser);
   if (!WebBrowserLots) return;
   std::string html;
   try {

@@ -72,6 +72,7 @@ public:
   QSplitter* SplitterLots;
   TTreeView* TreeViewLots;
   QWidget* PanelPreview;
+  // Made with the first preview.
   IWebBrowser* WebBrowserLots = nullptr;
 
 protected:

@@ -26,6 +26,7 @@
 #include "client/core/UnitQuarnelPermissions.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
+#include "client/projects/ui/UnitEventSetupLotsPage.h"
 #include "client/schemas/UnitQVSchema.h"
 #include "client/schemas/UnitQVSchemaFieldDefinitions.h"
 #include "client/schemas/UnitQVSchemaInstance.h"
@@ -123,6 +124,13 @@ TFormEventSetupWizard::TFormEventSetupWizard(QWidget* owner)
   hooks.ChosenEventType = [this] { return EventTypeCode(ComboBoxEventType->currentIndex()); };
   hooks.HasWorkflow = [this] { return CheckBoxHasWorkflow->isChecked(); };
   hooks.HasProjectFields = [this] { return HasProjectFields(); };
+
+  // The lots-and-items page.
+  LotsPage = new TEventSetupLotsPage(*FDocument, TabSheetLotsAndItems);
+  PageLayout(PageLotsAndItems)->addWidget(LotsPage);
+  LotsPage->OnChanged = [this] { FWizard->SetChanged(); };
+  LotsPage->IsActivePage = [this] { return FWizard->ActivePage() == PageLotsAndItems; };
+  SetPageHandler(PageLotsAndItems, {[this] { LotsPage->EnterLotsPage(); }, {}});
 }
 
 TFormEventSetupWizard::~TFormEventSetupWizard() = default;

@@ -13,13 +13,16 @@
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/projects/ui/UnitEventSetupLotsPage.h"
+#include "client/projects/ui/UnitFormEventSetupWizard.h"
 #include "client/projects/ui/UnitFormLotItemProperties.h"
 #include "client/shell/ui/UnitQuarnelControlHelpers.h"
 #include "platform/browser/HeadlessBrowser.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitMenus.h"
+#include "platform/ui/UnitPageControl.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "platform/ui/UnitTreeView.h"
+#include "tests/client/documents/DocumentsPromptScript.h"
 #include "tests/client/projects/ProjectsTestSupport.h"
 
 namespace {
@@ -236,6 +239,58 @@ TEST_F(EventSetupLotsPage, DeleteAsksAndMovesToDeletions) {
   EXPECT_TRUE(At("qn:deletions/qn:lot[@internallotid = 'L1']"));
   EXPECT_TRUE(At("qn:deletions/qn:metalot[@internallotid = 'L1']"));
   EXPECT_EQ(Page->TreeViewLots->Selected(), Find("1. Nuts"));
+}
+
+// The page inside the wizard's lots-only mode: entered with the wizard, its edits count as the
+// wizard's changes and Finish hands the edited document back.
+TEST_F(EventSetupLotsPage, InsideTheWizardsLotsMode) {
+  const bool savedView = GAdministratorView;
+  GAdministratorView = true;  // no creator's role to grant without a service
+  TScriptedDocumentsPrompt questions;
+  {
+    TFormEventSetupWizard form;
+    form.AfterConstruction();
+    // A project not yet stored: Finish asks the service nothing.
+    std::string xml = ProjectXml;
+    xml.erase(xml.find(" internaleventid=\"77\""), std::string(" internaleventid=\"77\"").size());
+    form.LoadEventXML(xml);
+    ASSERT_TRUE(form.Prepare(3));
+    form.PageControlChange();
+    ASSERT_EQ(form.PageControl->ActivePageIndex(), PageLotsAndItems);
+    TEventSetupLotsPage& page = *form.LotsPage;
+    ASSERT_EQ(page.TreeViewLots->TopLevelCount(), 2);
+    EXPECT_EQ(page.TreeViewLots->TopLevelNode(1)->Text(), "Lot Group 2 Afternoon");
+    EXPECT_FALSE(form.Wizard().Changed()) << "entering the page is no edit";
+    form.ActionList->UpdateActions();
+    EXPECT_FALSE(form.ActionNext->Enabled());
+
+    page.TreeViewLots->SetSelected(page.TreeViewLots->TopLevelNode(1));
+    page.UpdateActions();
+    EXPECT_TRUE(page.ActionCopy->Enabled()) << "the lots page is the active page";
+    Prompt.ExpectModal("TFormLotProperties", [](IModalForm& modal) {
+      auto& lot = dynamic_cast<TFormLotProperties&>(modal);
+      lot.EditLotName->setText("Rivets");
+      lot.ActionFinish->Execute();
+      return lot.ModalResult();
+    });
+    page.ActionNewStandardLot->Execute();
+    EXPECT_TRUE(form.Wizard().Changed());
+    form.ActionList->UpdateActions();
+    ASSERT_TRUE(form.ActionNext->Enabled());
+    form.resize(760, 520);
+    form.show();
+    form.grab().save("/tmp/eventsetup-lots-wizard.png");
+    form.ActionNextExecute();
+    EXPECT_EQ(form.ModalResult(), mrOk);
+    const TXMLNode done = LoadXML(form.GetEventXML());
+    EnsureQnSelection(done);
+    const TXMLNode lot = done.SelectSingleNode("qn:lotgroups/qn:lotgroup[2]/qn:lot[3]");
+    ASSERT_TRUE(lot);
+    EXPECT_EQ(GetAttribute(lot, "name"), "Rivets");
+    EXPECT_EQ(GetAttribute(lot, "lotid"), "5");
+    EXPECT_EQ(GetAttribute(lot, "internallotgroupid"), "G2");
+  }
+  GAdministratorView = savedView;
 }
 
 }  // namespace
