@@ -14,6 +14,7 @@
 //   SetAboutBrowserFactory                 the embedded browser           InstallAboutBrowser
 //   SetNxHTMLItemBrowserFactory            the embedded browser           the default (none set)
 //   SetBidConfirmationBrowserFactory       the embedded browser           the default (none set)
+//   SetEventSetupLotsBrowserFactory        the embedded browser           the default (none set)
 //   SetSchemaEntryPoints                   TQVSchema                      InstallSchemaEntryPoints
 //   SetSpreadsheetEntryPoints              the projects module            InstallExcelUtilitiesEntryPoints
 //   SetAdminCommandEntryPoints             audit log, permissions, reports InstallAdminCommandEntryPoints
