@@ -92,8 +92,9 @@ std::string LotsPreviewHTML(const TXMLNode& element) {
 }
 
 std::string LotsPreviewBaseFolder() {
-  const TXMLNode entry = LotsWizardEntry();
-  return GWebRootFolder + (entry ? GetAttribute(entry, "htmlhref") : std::string("default/"));
+  // The theme's pages sit one folder below the web root (their styles are "../styles/").
+  const std::string href = GetAttribute(LotsWizardEntry(), "htmlhref");
+  return GWebRootFolder + (href.empty() ? std::string("default/") : href);
 }
 
 int LotNodeKindOf(const TXMLNode& element) {
