@@ -168,8 +168,20 @@ void TEventSetupLotsPage::ApplyStates() {
 void TEventSetupLotsPage::UpdateActions() { ApplyStates(); }
 
 void TEventSetupLotsPage::EnterLotsPage() {
+  FEntering = true;
+  FEntryEdit = false;
+  struct TEntryEnd {
+    bool& Flag;
+    ~TEntryEnd() { Flag = false; }
+  } entryEnd{FEntering};
   FLots->EnterLotsPage();
   UpdateActions();
+}
+
+bool TEventSetupLotsPage::TakeEntryEdit() {
+  const bool edit = FEntryEdit;
+  FEntryEdit = false;
+  return edit;
 }
 
 bool TEventSetupLotsPage::TreeViewLotsDragOver(TTreeNode* target) {
@@ -360,5 +372,6 @@ void TEventSetupLotsPage::ShowPreview() {
 }
 
 void TEventSetupLotsPage::SetChanged() {
+  if (FEntering) FEntryEdit = true;
   if (OnChanged) OnChanged();
 }

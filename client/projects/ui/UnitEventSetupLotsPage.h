@@ -40,6 +40,9 @@ public:
 
   // Fills the tree (the page was entered).
   void EnterLotsPage();
+  // Whether the last entry made an edit (the first lot group of a project without one): the
+  // wizard keeps its Changed flag across an entry, but this edit must count.
+  bool TakeEntryEdit();
   // Runs every action's update handler.
   void UpdateActions();
   TEventSetupLots& Lots() { return *FLots; }
@@ -123,4 +126,6 @@ private:
   std::unique_ptr<TEventSetupLots> FLots;
   std::unique_ptr<IWebBrowser> FBrowser;
   int FUpdateDepth = 0;
+  bool FEntering = false;
+  bool FEntryEdit = false;
 };

@@ -367,6 +367,8 @@ void TFormEventSetupWizard::FormShow() { SafeCall(this, [this] { PageControlChan
 
 void TFormEventSetupWizard::PageControlChange() {
   FWizard->PageChanged();
+  // Entering a page is no edit, except the first lot group the lots page asked for.
+  if (LotsPage && LotsPage->TakeEntryEdit()) FWizard->SetChanged();
   ShowActivePage();
 }
 

@@ -293,4 +293,30 @@ TEST_F(EventSetupLotsPage, InsideTheWizardsLotsMode) {
   GAdministratorView = savedView;
 }
 
+// The first lot group of a project without one is asked for on entry; it is an edit although
+// entering a page is none, so Finish becomes available and Cancel asks.
+TEST_F(EventSetupLotsPage, FirstLotGroupOnEntryCountsAsAnEdit) {
+  const bool savedView = GAdministratorView;
+  GAdministratorView = true;
+  TScriptedDocumentsPrompt questions;
+  for (const bool accept : {false, true}) {
+    TFormEventSetupWizard form;
+    form.AfterConstruction();
+    form.LoadEventXML(EmptyEventXML);
+    ASSERT_TRUE(form.Prepare(3));
+    Prompt.ExpectModal("TFormLotGroupProperties", [accept](IModalForm& modal) {
+      if (!accept) return mrCancel;
+      auto& group = dynamic_cast<TFormLotGroupProperties&>(modal);
+      group.EditLotGroupName->setText("Only");
+      group.ActionFinish->Execute();
+      return group.ModalResult();
+    });
+    form.PageControlChange();
+    EXPECT_EQ(form.LotsPage->TreeViewLots->TopLevelCount(), accept ? 1 : 0);
+    EXPECT_EQ(form.Wizard().Changed(), accept);
+    EXPECT_EQ(form.ActionNext->Enabled(), accept);
+  }
+  GAdministratorView = savedView;
+}
+
 }  // namespace
