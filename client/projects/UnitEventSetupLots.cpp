@@ -57,6 +57,13 @@ void ReplaceIdentity(const TXMLNode& element, const char* attribute) {
   walk(element);
 }
 
+// The tree's stamps belong to the nodes of this tree, not to a copy.
+void RemoveTreeNodeIds(const TXMLNode& element) {
+  element.RemoveAttribute("treenodeid");
+  for (TXMLNode child = element.FirstChild(); child; child = child.NextSibling())
+    if (child.NodeType() == NODE_ELEMENT) RemoveTreeNodeIds(child);
+}
+
 void NewIdentities(const TXMLNode& element) {
   const std::string name = element.NodeName();
   if (name == "qn:lotgroup") {
@@ -502,8 +509,8 @@ void TEventSetupLots::Copy() {
   if (!node) return;
   const TXMLNode copy = FTree.Xml(node).CloneNode(true);
   SetAttribute(copy, "internaleventid", GetAttribute(Event(), "internaleventid"));
-  copy.RemoveAttribute("treenodeid");
   StripLotElement(copy);
+  RemoveTreeNodeIds(copy);
   FHost.SetClipboardText(copy.Xml());
 }
 
@@ -544,7 +551,7 @@ void TEventSetupLots::Paste() {
     if (LotHasItemBids(lot)) throw EEventSetupError(Text(SCannotCreateNewLineItem));
   }
   StripLotElement(fragment);
-  fragment.RemoveAttribute("treenodeid");
+  RemoveTreeNodeIds(fragment);
   NewIdentities(fragment);
   MarkModifiedDeep(fragment);
   const std::string eventId = GetAttribute(Event(), "internaleventid");

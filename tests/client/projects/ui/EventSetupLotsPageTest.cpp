@@ -121,6 +121,8 @@ TEST_F(EventSetupLotsPage, TreeShowsKindsAndPreviewFollowsSelection) {
   EXPECT_TRUE(Page->ActionLotsMoveDown->Enabled());
   EXPECT_FALSE(Page->ActionLotsMoveUp->Enabled());
 
+  EXPECT_NE(LotsPreviewHTML(TXMLNode()).find("Select a lot group, lot or item"), std::string::npos);
+
   Select("4. Fixing kit");
   EXPECT_FALSE(Page->ActionNewItem->Enabled());
   EXPECT_NE(Browser->GetDocumentHTML().find("Pakkor"), std::string::npos);
@@ -191,6 +193,7 @@ TEST_F(EventSetupLotsPage, CopyAndPasteThroughTheClipboard) {
   Page->ActionCopy->Execute();
   const std::string text = QGuiApplication::clipboard()->text().toStdString();
   EXPECT_EQ(text.rfind("<qn:lot ", 0), 0u) << text;
+  EXPECT_EQ(text.find("treenodeid"), std::string::npos) << "the tree's stamps stay with the tree";
   Select("Lot Group 1 Morning");
   Page->UpdateActions();
   ASSERT_TRUE(Page->ActionPaste->Enabled());
