@@ -91,7 +91,7 @@ TXMLNode LotsWizardEntry() {
 
 std::string LotsPreviewHTML(const TXMLNode& element) {
   const std::string href = GetAttribute(LotsWizardEntry(), "href");
-  const std::string path = GXslRootFolder + (href.empty() ? "default/eventsetuplots.xsl" : href);
+  const std::string path = GXslRootFolder + (href.empty() ? "wizards/eventsetuplots.xsl" : href);
   const TXMLNode shown = element ? element : ParseFragment("<qn:lotgroups xmlns:qn=\"quarnel-node-2.2\" />");
   const std::string html = GetStylesheet(path).CreateProcessor().Transform(shown);
   TProcessXMLDisplay display(GLocaleDefinitions);
@@ -99,7 +99,7 @@ std::string LotsPreviewHTML(const TXMLNode& element) {
 }
 
 std::string LotsPreviewBaseFolder() {
-  // The theme's pages sit one folder below the web root (their styles are "../styles/").
+  // The catalogue's base page, or the theme's folder without one.
   const std::string href = GetAttribute(LotsWizardEntry(), "htmlhref");
   return GWebRootFolder + (href.empty() ? std::string("default/") : href);
 }

@@ -27,6 +27,7 @@
 #include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/projects/ui/UnitEventSetupLotsPage.h"
+#include "client/core/UnitQuarnelStyleSheets.h"
 #include "client/schemas/UnitQVSchema.h"
 #include "client/schemas/UnitQVSchemaFieldDefinitions.h"
 #include "client/schemas/UnitQVSchemaInstance.h"
@@ -336,6 +337,14 @@ void TFormEventSetupWizard::FormCreate() {
   FDocument->SetEventType(liveEvents ? EventTypeReverse : EventTypeNoLiveEvent);
   ComboBoxEventType->setEnabled(liveEvents);
   if (GQuarnelServer) SafeCall(this, [this] { FDocument->SetSubdomainInfo(GetSubdomainInfo()); });
+  const TXMLNode wizard =
+      GXslDefinitions ? SelectNode(GXslDefinitions, "qnxsl:wizards/qnxsl:wizard[@name=\"eventsetuplots\"]") : TXMLNode();
+  FLotsBaseHref = GetAttribute(wizard, "htmlhref");
+  const std::string href = GetAttribute(wizard, "href");
+  if (!href.empty()) SafeCall(this, [&] { FLotsStyleSheet = GetStylesheet(GXslRootFolder + href); });
+  const std::string logo = GetAttribute(wizard, "logo");
+  QPixmap picture;
+  if (!logo.empty() && picture.load(Q(GWebRootFolder + logo))) ImageWizard->setPixmap(picture);
 }
 
 void TFormEventSetupWizard::SetServer(TQuarnelServer* server) { FDocument->SetServer(server); }

@@ -14,6 +14,7 @@
 #include "client/projects/UnitEventSetupDocument.h"
 #include "client/projects/UnitEventSetupWizard.h"
 #include "platform/ui/UnitQuarnelBrowserClasses.h"
+#include "platform/xml/XmlXslt.h"
 
 class ICompanyPicker;
 class QButtonGroup;
@@ -82,6 +83,11 @@ public:
   void SetPageHandler(int page, TEventSetupPageHandler handler);
   // The empty layout of a page that another window fills.
   QVBoxLayout* PageLayout(int page) const;
+
+  // The lots preview's style sheet (compiled from the catalogue entry "eventsetuplots"; empty
+  // when the catalogue has none) and the page base of its HTML below the web folder.
+  const TXSLTemplate& LotsStyleSheet() const { return FLotsStyleSheet; }
+  const std::string& LotsBaseHref() const { return FLotsBaseHref; }
 
   TEventSetupDocument& Document() { return *FDocument; }
   TEventSetupWizard& Wizard() { return *FWizard; }
@@ -183,6 +189,8 @@ private:
   std::unique_ptr<TEventSetupDocument> FDocument;
   std::unique_ptr<TEventSetupWizard> FWizard;
   std::map<int, TEventSetupPageHandler> FPageHandlers;
+  TXSLTemplate FLotsStyleSheet;
+  std::string FLotsBaseHref;
   std::vector<QVBoxLayout*> FPageLayouts;
   std::vector<std::string> FStatusIds;
   std::unique_ptr<ICompanyPicker> FCompaniesAndUsersForm;

@@ -114,18 +114,18 @@ TEST_F(EventSetupLotsPage, TreeShowsKindsAndPreviewFollowsSelection) {
   Select("1. Bolts");
   ASSERT_NE(Browser, nullptr);
   const std::string html = Browser->GetDocumentHTML();
-  EXPECT_NE(html.find("Lot 1: Bolts"), std::string::npos) << html;
-  EXPECT_NE(html.find("Zinc plated"), std::string::npos);
+  EXPECT_NE(html.find("Lot 1. Bolts"), std::string::npos) << html;
   EXPECT_NE(html.find("M6 bolt"), std::string::npos);
+  EXPECT_NE(html.find("500"), std::string::npos);
   EXPECT_TRUE(Page->ActionNewItem->Enabled());
   EXPECT_TRUE(Page->ActionLotsMoveDown->Enabled());
   EXPECT_FALSE(Page->ActionLotsMoveUp->Enabled());
 
-  EXPECT_NE(LotsPreviewHTML(TXMLNode()).find("Select a lot group, lot or item"), std::string::npos);
+  EXPECT_NE(LotsPreviewHTML(TXMLNode()).find("This project has no lots yet."), std::string::npos);
 
   Select("4. Fixing kit");
   EXPECT_FALSE(Page->ActionNewItem->Enabled());
-  EXPECT_NE(Browser->GetDocumentHTML().find("Pakkor"), std::string::npos);
+  EXPECT_NE(Browser->GetDocumentHTML().find("Lot 4. Fixing kit"), std::string::npos);
   EXPECT_EQ(Page->ActionPublishLots->Caption(), "Unpublis&h Lots");
 }
 

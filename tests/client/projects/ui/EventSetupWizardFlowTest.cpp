@@ -8,24 +8,21 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
-#include <fstream>
 #include <functional>
 #include <string>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
-#include "client/core/UnitQuarnelPermissions.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "client/projects/UnitEventSetupDocument.h"
 #include "client/projects/ui/UnitEventSetupFlows.h"
 #include "client/projects/ui/UnitFormEventSetupWizard.h"
-#include "client/schemas/UnitQVSchemaFieldDefinitions.h"
-#include "client/schemas/UnitQVSchemaInstance.h"
 #include "platform/ui/UnitPageControl.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/client/core/PermissionTestSupport.h"
 #include "tests/client/documents/DocumentsPromptScript.h"
 #include "tests/client/projects/ProjectsTestSupport.h"
+#include "tests/client/projects/ui/EventSetupWizardTestSupport.h"
 
 namespace {
 
@@ -37,12 +34,7 @@ protected:
   void SetUp() override {
     FSavedAdmin = GAdministratorView;
     GAdministratorView = false;
-    // The program's permission table: the wizard asks for project permissions the test
-    // world's small table lacks.
-    std::ifstream table(std::string(QUARNEL_SOURCE_DIR) + "/data/permissions.ini", std::ios::binary);
-    std::ofstream(GDataFolder + "permissions.ini", std::ios::binary) << table.rdbuf();
-    FinalizeQuarnelPermissions();
-    InitializeQuarnelPermissions();
+    event_setup_test::UseProgramPermissionTable();
   }
   void TearDown() override { GAdministratorView = FSavedAdmin; }
 
@@ -53,21 +45,12 @@ protected:
       form.PageControlChange();
       for (int step = 0; step < 12 && form.ModalResult() != mrOk; ++step) {
         Visited.push_back(form.PageControl->ActivePageIndex());
-        if (Visited.back() == PageEventSetup) FillRequiredProjectField(form);
+        if (Visited.back() == PageEventSetup) event_setup_test::FillRequiredProjectField(form);
         edit(form);
         form.ActionNextExecute();
       }
       return mrNone;
     });
-  }
-  // The sample subdomain's project schema requires a cost centre; the inspector shows what
-  // the instance holds when the page is entered.
-  static void FillRequiredProjectField(TFormEventSetupWizard& form) {
-    TQVSchemaInstance* instance = form.GetProjectFieldsInstance();
-    if (!instance || instance->FindValueByDefinitionID("401")) return;
-    TQVSchemaFieldDefinition* definition = form.GetProjectFieldDefinitions()->FindByID("401");
-    ASSERT_TRUE(definition);
-    dynamic_cast<TQVStringProperty&>(*instance->AddValue(*definition).GetValueProperty()).SetAsString("CC-100");
   }
   std::string Create(const std::string& name) {
     ExpectWizard([name](TFormEventSetupWizard& form) {
