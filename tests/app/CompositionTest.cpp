@@ -15,6 +15,7 @@
 //   SetNxHTMLItemBrowserFactory            the embedded browser           the default (none set)
 //   SetBidConfirmationBrowserFactory       the embedded browser           the default (none set)
 //   SetFormulaWexelsBrowserFactory         the embedded browser           the default (none set)
+//   SetEventSetupLotsBrowserFactory        the embedded browser           the default (none set)
 //   SetSchemaEntryPoints                   TQVSchema                      InstallSchemaEntryPoints
 //   SetSpreadsheetEntryPoints              the projects module            InstallExcelUtilitiesEntryPoints
 //   SetAdminCommandEntryPoints             audit log, permissions, reports InstallAdminCommandEntryPoints

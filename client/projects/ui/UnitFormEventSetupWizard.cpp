@@ -26,6 +26,7 @@
 #include "client/core/UnitQuarnelPermissions.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
+#include "client/projects/ui/UnitEventSetupLotsPage.h"
 #include "client/core/UnitQuarnelStyleSheets.h"
 #include "client/schemas/UnitQVSchema.h"
 #include "client/schemas/UnitQVSchemaFieldDefinitions.h"
@@ -124,6 +125,13 @@ TFormEventSetupWizard::TFormEventSetupWizard(QWidget* owner)
   hooks.ChosenEventType = [this] { return EventTypeCode(ComboBoxEventType->currentIndex()); };
   hooks.HasWorkflow = [this] { return CheckBoxHasWorkflow->isChecked(); };
   hooks.HasProjectFields = [this] { return HasProjectFields(); };
+
+  // The lots-and-items page.
+  LotsPage = new TEventSetupLotsPage(*FDocument, TabSheetLotsAndItems);
+  PageLayout(PageLotsAndItems)->addWidget(LotsPage);
+  LotsPage->OnChanged = [this] { FWizard->SetChanged(); };
+  LotsPage->IsActivePage = [this] { return FWizard->ActivePage() == PageLotsAndItems; };
+  SetPageHandler(PageLotsAndItems, {[this] { LotsPage->EnterLotsPage(); }, {}});
 }
 
 TFormEventSetupWizard::~TFormEventSetupWizard() = default;
@@ -368,6 +376,8 @@ void TFormEventSetupWizard::FormShow() { SafeCall(this, [this] { PageControlChan
 
 void TFormEventSetupWizard::PageControlChange() {
   FWizard->PageChanged();
+  // Entering a page is no edit, except the first lot group the lots page asked for.
+  if (LotsPage && LotsPage->TakeEntryEdit()) FWizard->SetChanged();
   ShowActivePage();
 }
 

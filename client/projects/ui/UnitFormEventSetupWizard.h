@@ -35,6 +35,7 @@ class TPageControl;
 class TQVSchema;
 class TQVSchemaFieldDefinitions;
 class TQVSchemaInstance;
+class TEventSetupLotsPage;
 class TTabSheet;
 
 inline constexpr int EventSetupWizardHelpContext = 0;
@@ -116,6 +117,7 @@ public:
   TTabSheet* TabSheetEventClassification;
   TTabSheet* TabSheetEventSettings;
   TTabSheet* TabSheetLotsAndItems;
+  TEventSetupLotsPage* LotsPage = nullptr;
   TTabSheet* TabSheetDutchLotsAndItems;
   TTabSheet* TabSheetAttendees;
   TTabSheet* TabSheetTimeline;

@@ -57,7 +57,9 @@ class EventSetupWizardSequence : public EventSetupWizardForm, public ::testing::
 TEST_P(EventSetupWizardSequence, NextAndBackWalkThePagesWithStepCaptions) {
   const TSequenceCase& c = GetParam();
   TFormEventSetupWizard form;
-  Open(form, c.Mode);
+  // A lot group already there: the lots page opens without asking for one.
+  Open(form, c.Mode, "<qn:event xmlns:qn=\"quarnel-node-2.2\"><qn:lotgroups><qn:lotgroup name=\"Main\"/>"
+                     "</qn:lotgroups></qn:event>");
   std::vector<int> seen{Page(form)};
   std::vector<std::string> captions{Caption(form)};
   EXPECT_FALSE(form.ActionBack->Enabled()) << "no way back from the first page";
@@ -113,6 +115,8 @@ TEST_F(EventSetupWizardForm, SinglePageModesFinishAfterAChange) {
                {4, PageTimeline, "Project Timeline Setup"}};
   for (const TCase& c : cases) {
     TFormEventSetupWizard form;
+    // A project without lot groups asks for the first one when its lots page opens.
+    if (c.Page == PageLotsAndItems) Prompt.ExpectModal("TFormLotGroupProperties", [](IModalForm&) { return mrCancel; });
     Open(form, c.Mode);
     EXPECT_EQ(Page(form), c.Page);
     EXPECT_EQ(Caption(form), c.Caption);
@@ -128,7 +132,7 @@ TEST_F(EventSetupWizardForm, SinglePageModesFinishAfterAChange) {
 TEST_F(EventSetupWizardForm, InstalledPageHandlerIsEnteredAndCanRefuse) {
   TFormEventSetupWizard form;
   ASSERT_TRUE(form.PageLayout(PageLotsAndItems));
-  EXPECT_EQ(form.PageLayout(PageLotsAndItems)->count(), 0) << "the lots page stands empty for its window";
+  EXPECT_EQ(form.PageLayout(PageLotsAndItems)->count(), 1) << "the lots page holds its window";
   int entered = 0;
   bool allow = false;
   std::vector<bool> directions;
