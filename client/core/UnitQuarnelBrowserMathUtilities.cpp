@@ -247,7 +247,10 @@ void SumAttendeeWexelFactors(const TXMLNode& project, int attendeeId, int lotId,
       Format("qn:eventwexels//qn:attendeewexel[(@eventattendeeid = %d) and (not(@internallotid) or "
              "(@internallotid = %d))]",
              {attendeeId, lotId}));
-  for (const TXMLNode& factor : factors) {
+  for (const TXMLNode& assignment : factors) {
+    // An assignment made in the Wexel dialogs carries only its link: the factor's values are
+    // then those of the factor it belongs to.
+    const TXMLNode factor = assignment.HasAttribute("factor") ? assignment : assignment.ParentNode();
     if (GetAttribute(factor, "ispercent") == "1")
       percent += AttributeAmount(factor, "factor");
     else if (!itemBidLot)

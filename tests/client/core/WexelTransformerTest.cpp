@@ -74,7 +74,11 @@ std::string ProjectXml(const char* formulasEnabled, const char* eventType = "1")
     <qn:attendeewexel eventattendeeid="7" internallotid="20" factor="4"/>
     <qn:attendeewexel eventattendeeid="7" internallotid="50" ispercent="1" factor="0.5"/>
     <qn:attendeewexel eventattendeeid="8" ispercent="1" factor="0.2"/>
-  </qn:wexelgroup></qn:eventwexels>
+  </qn:wexelgroup>
+    <qn:eventwexel eventwexelid="3" ispercent="0" factor="6">
+      <qn:attendeewexel eventattendeeid="11" internallotid="10" eventwexelid="3"/>
+    </qn:eventwexel>
+  </qn:eventwexels>
 </qn:event>)";
 }
 
@@ -323,6 +327,10 @@ TEST_F(WexelTest, SumsTheBiddersFactors) {
   SumAttendeeWexelFactors(Project, 8, 40, percent, nominal);
   EXPECT_DOUBLE_EQ(D(percent), 0.2);
   EXPECT_EQ(nominal, 0);
+  // An assignment holding only its link takes its factor's values.
+  SumAttendeeWexelFactors(Project, 11, 10, percent, nominal);
+  EXPECT_EQ(percent, 0);
+  EXPECT_EQ(nominal, 6);
 }
 
 TEST_F(WexelTest, SumsItemBidsIntoTheLotBid) {

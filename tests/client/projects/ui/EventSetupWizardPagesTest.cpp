@@ -240,7 +240,9 @@ TEST_F(EventSetupWizardPages, PagesShowThePictureAndTheLotsPreviewStyleSheet) {
     EXPECT_EQ(form.LotsBaseHref(), "default/eventsetuplots.html");
     form.LoadEventXML("<qn:event " + Qn + " internaleventid=\"101\" name=\"Copper cathodes 2027\" eventtype=\"0\" "
                       "eventstatusid=\"2\" currencyid=\"1\" originalvalue=\"250000\" buyershortname=\"ACME\" "
-                      "buyerlongname=\"ACME Industries\" description=\"Annual tender.\"/>");
+                      "buyerlongname=\"ACME Industries\" description=\"Annual tender.\"><qn:lotgroups>"
+                      "<qn:lotgroup name=\"Cathodes\"><qn:lots><qn:lot name=\"Grade A\" lottypeid=\"1\"/>"
+                      "</qn:lots></qn:lotgroup></qn:lotgroups></qn:event>");
     ASSERT_TRUE(form.Prepare(1));
     form.PageControlChange();
     event_setup_test::FillRequiredProjectField(form);
