@@ -23,6 +23,8 @@ TFrameExcelFile::TFrameExcelFile(QWidget* owner) : TQuarnelFrame(owner), FWorkbo
   Grid->OnFixedCellMouseDown = [this](TStringGrid*, int col, int row, bool& handled) {
     FixedCellMouseDown(col, row, handled);
   };
+  // Wide enough for the last row's number.
+  Grid->SetColWidth(0, Grid->fontMetrics().horizontalAdvance(QString::number(MaxSheetRows)) + 12);
   layout->addWidget(Grid, 1);
   TabControl = new QTabBar(this);
   TabControl->setObjectName("TabControl");
