@@ -92,6 +92,7 @@ protected:
   TScriptedQuarnelPrompt Prompt;
   TQuarnelPromptScope Scope{Prompt};
   TFormExcelBidMapper Mapper;
+  bool CancelNext = false;
 };
 
 TEST_F(ExcelBidMapperForm, LeavingARowStoresItsEditorsAndAFailedCheckStoresNothing) {
@@ -195,6 +196,49 @@ TEST_F(ExcelBidMapperForm, LinkingTakesTheGridSelectionOfTheActiveTab) {
   Mapper.show();
   QApplication::processEvents();
   Mapper.grab().save("/tmp/workbook-mapper-open.png");
+}
+
+TEST_F(ExcelBidMapperForm, TheCallersProjectTakesTheFieldsAndTheMapOnFinishOnly) {
+  TXMLNode event = LoadXML(ProjectXml("{new}"));
+  EnsureQnSelection(event);
+  std::string cells = Cells;
+  const auto finishWithAField = [&](IModalForm& form) {
+    auto& mapper = dynamic_cast<TFormExcelBidMapper&>(form);
+    mapper.ListView->SetItemIndex(3);
+    mapper.SelectionChanged();
+    mapper.ComboBoxWorksheet->SetText("Bids");
+    mapper.EditCell->setText("C7");
+    mapper.EditorEnter();
+    Prompt.ExpectModal("TFormQVExcelBidFields", [&](IModalForm& listForm) {
+      auto& list = dynamic_cast<TFormQVExcelBidFields&>(listForm);
+      Prompt.ExpectModal("TFormQVExcelBidFieldProperties", [](IModalForm& fieldForm) {
+        auto& field = dynamic_cast<TFormQVExcelBidFieldProperties&>(fieldForm);
+        field.EditFieldName->setText("Brand");
+        field.EditValueWorksheet->setText("Bids");
+        field.EditValueStartCell->setText("D2");
+        field.ActionFinish->Execute();
+        return field.ModalResult();
+      });
+      list.ActionNewRowColumnField->Execute();
+      list.ActionFinish->Execute();
+      return list.ModalResult();
+    });
+    mapper.ActionAdditionalFields->Execute();
+    return CancelNext ? mrCancel : mrOk;
+  };
+  CancelNext = true;
+  Prompt.ExpectModal("TFormExcelBidMapper", finishWithAField);
+  EXPECT_FALSE(ExecuteExcelBidMapper(event, cells));
+  EXPECT_EQ(cells, Cells);
+  EXPECT_TRUE(event.SelectSingleNode("qn:eventexcelbidfields").IsEmpty());
+
+  CancelNext = false;
+  Prompt.ExpectModal("TFormExcelBidMapper", finishWithAField);
+  ASSERT_TRUE(ExecuteExcelBidMapper(event, cells));
+  EXPECT_NE(cells.find("cell=\"C7\""), std::string::npos);
+  const TXMLNode fields = event.SelectSingleNode("qn:eventexcelbidfields/qn:eventexcelbidfield");
+  ASSERT_FALSE(fields.IsEmpty());
+  EXPECT_EQ(GetAttribute(fields, "fieldname"), "Brand");
 }
 
 // ---- Against the stand-in -----------------------------------------------------------------------
