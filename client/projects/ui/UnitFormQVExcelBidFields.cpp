@@ -78,6 +78,31 @@ TFormQVExcelBidFieldBase::TFormQVExcelBidFieldBase(QWidget* owner, int helpConte
   FrameExcelFile = new TFrameExcelFile(this);
 }
 
+void TFormQVExcelBidFieldBase::CreateButtons(QVBoxLayout* layout) {
+  CreateFinishButtonRow(*this, layout, FHelpContext);
+  ActionOpenExcelFile =
+      ActionList->AddAction("ActionOpenExcelFile", "&Open Excel File...", [this](TAction*) { ActionOpenExcelFileExecute(); });
+  ActionOpenExcelFile->SetShortCut("Ctrl+O");
+}
+
+void TFormQVExcelBidFieldBase::PlaceBody(QVBoxLayout* layout, QWidget* fields, std::initializer_list<QAction*> rangeActions,
+                                         int fieldsWidth) {
+  ToolBar = MakeToolBar(this, {ActionOpenExcelFile, nullptr});
+  for (QAction* action : rangeActions) ToolBar->addAction(action);
+  auto* body = new QWidget(this);
+  auto* bodyLayout = new QVBoxLayout(body);
+  bodyLayout->setContentsMargins(0, 0, 0, 0);
+  bodyLayout->addWidget(ToolBar);
+  bodyLayout->addWidget(FrameExcelFile, 1);
+  auto* splitter = new QSplitter(Qt::Horizontal, this);
+  splitter->addWidget(fields);
+  splitter->addWidget(body);
+  splitter->setStretchFactor(1, 1);
+  splitter->setSizes({fieldsWidth, 800 - fieldsWidth});
+  // Between the header and the buttons.
+  layout->insertWidget(1, splitter, 1);
+}
+
 void TFormQVExcelBidFieldBase::Load(TQVEventExcelBidField* field, const std::string& fileName) {
   FLastFileName = fileName;
   FField = TQVEventExcelBidField::Create();
@@ -166,27 +191,12 @@ TFormQVExcelBidFieldProperties::TFormQVExcelBidFieldProperties(QWidget* owner)
   grid->setColumnStretch(1, 1);
   grid->setRowStretch(4, 1);
 
-  CreateFinishButtonRow(*this, layout, ExcelBidFieldPropertiesHelpContext);
-  ActionOpenExcelFile =
-      ActionList->AddAction("ActionOpenExcelFile", "&Open Excel File...", [this](TAction*) { ActionOpenExcelFileExecute(); });
-  ActionOpenExcelFile->SetShortCut("Ctrl+O");
+  CreateButtons(layout);
   ActionSetIdentifierRange = ActionList->AddAction("ActionSetIdentifierRange", "Set &Identifier Range",
                                                    [this](TAction*) { ActionSetIdentifierRangeExecute(); });
   ActionSetValueRange = ActionList->AddAction("ActionSetValueRange", "Set &Value Range",
                                               [this](TAction*) { ActionSetValueRangeExecute(); });
-  ToolBar = MakeToolBar(this, {ActionOpenExcelFile, nullptr, ActionSetIdentifierRange, ActionSetValueRange});
-
-  auto* body = new QWidget(this);
-  auto* bodyLayout = new QVBoxLayout(body);
-  bodyLayout->setContentsMargins(0, 0, 0, 0);
-  bodyLayout->addWidget(ToolBar);
-  bodyLayout->addWidget(FrameExcelFile, 1);
-  auto* splitter = new QSplitter(Qt::Horizontal, this);
-  splitter->addWidget(fields);
-  splitter->addWidget(body);
-  splitter->setStretchFactor(1, 1);
-  splitter->setSizes({260, 540});
-  layout->insertWidget(1, splitter, 1);
+  PlaceBody(layout, fields, {ActionSetIdentifierRange, ActionSetValueRange}, 260);
   UpdateActions();
 }
 
@@ -251,24 +261,9 @@ TFormQVExcelBidTableFieldProperties::TFormQVExcelBidTableFieldProperties(QWidget
   grid->setColumnStretch(1, 1);
   grid->setRowStretch(4, 1);
 
-  CreateFinishButtonRow(*this, layout, ExcelBidTableFieldPropertiesHelpContext);
-  ActionOpenExcelFile =
-      ActionList->AddAction("ActionOpenExcelFile", "&Open Excel File...", [this](TAction*) { ActionOpenExcelFileExecute(); });
-  ActionOpenExcelFile->SetShortCut("Ctrl+O");
+  CreateButtons(layout);
   ActionSetRange = ActionList->AddAction("ActionSetRange", "Set &Range", [this](TAction*) { ActionSetRangeExecute(); });
-  ToolBar = MakeToolBar(this, {ActionOpenExcelFile, nullptr, ActionSetRange});
-
-  auto* body = new QWidget(this);
-  auto* bodyLayout = new QVBoxLayout(body);
-  bodyLayout->setContentsMargins(0, 0, 0, 0);
-  bodyLayout->addWidget(ToolBar);
-  bodyLayout->addWidget(FrameExcelFile, 1);
-  auto* splitter = new QSplitter(Qt::Horizontal, this);
-  splitter->addWidget(fields);
-  splitter->addWidget(body);
-  splitter->setStretchFactor(1, 1);
-  splitter->setSizes({300, 500});
-  layout->insertWidget(1, splitter, 1);
+  PlaceBody(layout, fields, {ActionSetRange}, 300);
   UpdateActions();
 }
 

@@ -4,6 +4,7 @@
 // cells of a sample workbook. Every dialog edits a stand-alone copy, so Cancel leaves the
 // caller's objects as they were.
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -18,7 +19,9 @@ class TComboBox;
 class TFrameExcelFile;
 class TListView;
 class TToolBar;
+class QAction;
 class QLineEdit;
+class QVBoxLayout;
 
 inline constexpr int ExcelBidFieldsHelpContext = 10110;
 inline constexpr int ExcelBidFieldPropertiesHelpContext = 10470;
@@ -67,6 +70,10 @@ public:
 
 protected:
   TFormQVExcelBidFieldBase(QWidget* owner, int helpContext);
+  // The wizard buttons and the open action; then the tool bar with the range actions and the
+  // workbook beside the fields, between the header and the buttons.
+  void CreateButtons(QVBoxLayout* layout);
+  void PlaceBody(QVBoxLayout* layout, QWidget* fields, std::initializer_list<QAction*> rangeActions, int fieldsWidth);
   // Fills the three edits from the frame's selection: the sheet of the active tab, the top-left
   // cell and, unless one cell is selected, the bottom-right cell.
   void SetRangeFromSelection(QLineEdit* worksheet, QLineEdit* startCell, QLineEdit* endCell);

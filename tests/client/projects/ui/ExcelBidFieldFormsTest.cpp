@@ -27,6 +27,7 @@
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/client/core/PermissionTestSupport.h"
 #include "tests/client/projects/ProjectsTestSupport.h"
+#include "tests/client/projects/ui/ExcelBidTestSupport.h"
 #include "tests/platform/sheet/SheetTestSupport.h"
 
 namespace {
@@ -34,7 +35,7 @@ namespace {
 using projects_test::ErrorOf;
 using projects_test::Qn;
 
-std::string Str(const QString& text) { return text.toStdString(); }
+using excelbid_test::Str;
 
 // Three sheets, the second hidden; names with blanks around them.
 std::string SampleWorkbook() {
@@ -55,20 +56,7 @@ void Grab(QWidget& form, const char* name) {
   form.grab().save(QString("/tmp/workbook-%1.png").arg(name));
 }
 
-class ExcelBidForms : public projects_test::TDataObjectTest {
-protected:
-  void SetUp() override {
-    TDataObjectTest::SetUp();
-    RegisterProjectDataObjects();
-  }
-  void TearDown() override {
-    TDataObjectTest::TearDown();
-    EXPECT_TRUE(Prompt.Done()) << Prompt.Pending() << " prompts were not asked";
-    EXPECT_TRUE(Prompt.Unexpected.empty());
-  }
-  TScriptedQuarnelPrompt Prompt;
-  TQuarnelPromptScope Scope{Prompt};
-};
+class ExcelBidForms : public excelbid_test::TFormTest {};
 
 // ---- Workbook frame -----------------------------------------------------------------------------
 

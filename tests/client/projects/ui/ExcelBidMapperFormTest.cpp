@@ -25,6 +25,7 @@
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/client/core/PermissionTestSupport.h"
 #include "tests/client/projects/ProjectsTestSupport.h"
+#include "tests/client/projects/ui/ExcelBidTestSupport.h"
 #include "tests/platform/sheet/SheetTestSupport.h"
 
 namespace {
@@ -54,19 +55,10 @@ std::string SampleWorkbook() {
   return path.string();
 }
 
-std::string Str(const QString& text) { return text.toStdString(); }
+using excelbid_test::Str;
 
-class ExcelBidMapperForm : public projects_test::TDataObjectTest {
+class ExcelBidMapperForm : public excelbid_test::TFormTest {
 protected:
-  void SetUp() override {
-    TDataObjectTest::SetUp();
-    RegisterProjectDataObjects();
-  }
-  void TearDown() override {
-    TDataObjectTest::TearDown();
-    EXPECT_TRUE(Prompt.Done()) << Prompt.Pending() << " prompts were not asked";
-    EXPECT_TRUE(Prompt.Unexpected.empty());
-  }
   void Select(int row) {
     Mapper.ListView->SetItemIndex(row);
     Mapper.SelectionChanged();
@@ -89,8 +81,6 @@ protected:
     return result;
   }
 
-  TScriptedQuarnelPrompt Prompt;
-  TQuarnelPromptScope Scope{Prompt};
   TFormExcelBidMapper Mapper;
   bool CancelNext = false;
 };
