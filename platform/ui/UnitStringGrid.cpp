@@ -176,7 +176,18 @@ void TStringGrid::SetCell(int col, int row) {
   const QModelIndex index = FModel->index(row - FFixedRows, col - FFixedCols);
   if (!index.isValid()) return;
   selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-  scrollTo(index);
+  // A hidden view has no size yet; scrolling now would put the cell at the top left.
+  if (isVisible())
+    scrollTo(index);
+  else
+    FScrollOnShow = true;
+}
+
+void TStringGrid::showEvent(QShowEvent* event) {
+  QTableView::showEvent(event);
+  if (!FScrollOnShow) return;
+  FScrollOnShow = false;
+  if (currentIndex().isValid()) scrollTo(currentIndex());
 }
 
 TGridRect TStringGrid::Selection() const {

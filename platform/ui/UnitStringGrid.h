@@ -84,6 +84,7 @@ public:
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
 private:
   void Reset();
@@ -94,4 +95,6 @@ private:
   int FFixedRows = 1;
   int FFixedCols = 1;
   long long FTextRequests = 0;
+  // A cell made current while the grid was hidden is scrolled into view when it shows.
+  bool FScrollOnShow = false;
 };
