@@ -263,6 +263,8 @@ void TLotProperties::CheckFinish(const TLotValues& values) const {
   throw EPropertiesFinishError(Translate(LotPropertiesTextNamespace, SErrorNoMetaLots), "ListViewLots");
 }
 
+void TLotProperties::SetLotElementXML(const std::string& xml) { FLot = ParseElement(xml); }
+
 std::string TLotProperties::GetLotXML(const TLotValues& values, bool changed) {
   SetAttribute(FLot, "name", values.Name);
   SetAttribute(FLot, "internaleventid", GetAttribute(FEvent, "internaleventid"));

@@ -106,6 +106,10 @@ public:
 
   void CheckFinish(const TLotValues& values) const;
   std::string GetLotXML(const TLotValues& values, bool changed);
+  // The elements as they stand, for the advanced settings dialog, and the lot it edited.
+  std::string LotElementXML() const { return FLot.Xml(); }
+  std::string EventElementXML() const { return FEvent.Xml(); }
+  void SetLotElementXML(const std::string& xml);
 
 private:
   std::vector<TXMLNode> CandidateNodes() const;

@@ -16,9 +16,11 @@
 #include <QVBoxLayout>
 
 #include "client/core/UnitQuarnelAccountServices.h"
+#include "client/projects/ui/UnitFormEventAdvancedSettings.h"
 #include "platform/ui/FloatSpinEdit.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitQuarnelApplication.h"
 
 namespace {
 
@@ -336,9 +338,7 @@ TFormLotProperties::TFormLotProperties(QWidget* owner) : TQuarnelForm(owner) {
 
   ButtonAdvanced = new QPushButton("&Advanced. . .", this);
   ButtonAdvanced->setObjectName("ButtonAdvanced");
-  // The advanced lot settings come with their own dialog later.
-  ButtonAdvanced->setEnabled(false);
-  ButtonAdvanced->setToolTip("The advanced lot settings are not available yet.");
+  connect(ButtonAdvanced, &QPushButton::clicked, this, [this] { SafeCall(this, [this] { ButtonAdvancedClick(); }); });
   layout->addWidget(ButtonAdvanced, 0, Qt::AlignLeft);
   CreateFinishButtonRow(*this, layout, 0);
   SetCaption("Lot Properties");
@@ -353,6 +353,14 @@ TFormLotProperties::TFormLotProperties(QWidget* owner) : TQuarnelForm(owner) {
     connect(edit, &QLineEdit::textChanged, this, [this] { Changes(); });
   // itemChanged fires for check-state changes only once the texts are in place.
   connect(ListViewLots, &QListWidget::itemChanged, this, [this] { Changes(); });
+}
+
+void TFormLotProperties::ButtonAdvancedClick() {
+  TFormEventAdvancedSettings dialog(this);
+  if (!dialog.Execute(asmLot, FModel.EventElementXML(), FModel.LotElementXML())) return;
+  FModel.SetLotElementXML(dialog.GetLotXML());
+  FChanged = true;
+  ActionList->UpdateActions();
 }
 
 void TFormLotProperties::Changes() {

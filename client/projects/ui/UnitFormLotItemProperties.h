@@ -99,6 +99,8 @@ public:
   void ActionFinishExecute();
   void ActionFinishUpdate();
   void ActionHelpExecute();
+  // The lot's advanced settings in their own dialog.
+  void ButtonAdvancedClick();
 
   QLabel* LabelTitle;
   QLabel* LabelDescriptionText;

@@ -49,6 +49,8 @@ const std::vector<TServiceModule>& ServiceModules() {
       UsersModule(),
       // The Wexel objects inside the project update: kinds only.
       WexelsModule(),
+      // Before the objects: it keeps each user's default advanced settings.
+      AdvancedSettingsModule(),
       CoreObjectsModule(),
   };
   return modules;

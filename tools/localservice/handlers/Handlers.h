@@ -68,6 +68,7 @@ TServiceModule ExcelBidsModule();
 TServiceModule ProjectWizardModule();
 TServiceModule UsersModule();
 TServiceModule WexelsModule();
+TServiceModule AdvancedSettingsModule();
 
 // ---- Helpers for handlers (HandlerSupport.cpp) ----
 inline constexpr const char* QnDeclaration = "xmlns:qn=\"quarnel-node-2.2\"";

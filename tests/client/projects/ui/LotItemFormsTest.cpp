@@ -15,7 +15,9 @@
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQVDateTime.h"
+#include "client/projects/ui/UnitFormEventAdvancedSettings.h"
 #include "client/projects/ui/UnitFormLotItemProperties.h"
+#include "platform/ui/UnitControls.h"
 #include "platform/ui/FloatSpinEdit.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
@@ -94,7 +96,7 @@ TEST_F(LotItemForms, LotDialogPackagesMembers) {
   TFormLotProperties form;
   form.Load("", event, 3);
   EXPECT_EQ(form.Caption(), "Pakkor Lot Properties");
-  EXPECT_FALSE(form.ButtonAdvanced->isEnabled());
+  EXPECT_TRUE(form.ButtonAdvanced->isEnabled());
   ASSERT_EQ(form.ListViewLots->count(), 2);
   EXPECT_EQ(form.ListViewLots->item(1)->text().toStdString(), "Lot 2: ItemBid");
   form.EditLotName->setText("Package");
@@ -116,6 +118,31 @@ TEST_F(LotItemForms, LotDialogPackagesMembers) {
   EXPECT_FALSE(standard.ActionFinish->Enabled());  // nothing changed yet
   EXPECT_EQ(GetAttribute(Parse(standard.GetLotXML()), "minimumbiddecrement"), "5");
   Grab(standard, "lot-standard");
+}
+
+TEST_F(LotItemForms, LotDialogTakesTheAdvancedSettingsOnOkOnly) {
+  const std::string event = "<qn:event " + Qn + " eventtype=\"0\" paymentterms=\"Net 30\"><qn:lotgroups><qn:lotgroup>"
+                            "<qn:lot lotid=\"1\" name=\"L\" lottypeid=\"1\" internallotid=\"A\"/>"
+                            "</qn:lotgroup></qn:lotgroups></qn:event>";
+  TFormLotProperties form;
+  form.Load("<qn:lot " + Qn + " name=\"L\" internallotid=\"A\"/>", event, 1);
+  const auto setTerms = [](TModalResult answer) {
+    return [answer](IModalForm& dialogForm) {
+      auto& dialog = dynamic_cast<TFormEventAdvancedSettings&>(dialogForm);
+      dialog.ComboBoxPaymentTerms->SetText("Net 60");
+      if (answer == mrOk) dialog.ActionOK->Execute();
+      return answer == mrOk ? dialog.ModalResult() : answer;
+    };
+  };
+  Prompt.ExpectModal("TFormEventAdvancedSettings", setTerms(mrCancel));
+  form.ButtonAdvanced->click();
+  EXPECT_EQ(GetAttribute(Parse(form.GetLotXML()), "paymentterms"), "");
+  Prompt.ExpectModal("TFormEventAdvancedSettings", setTerms(mrOk));
+  form.ButtonAdvanced->click();
+  EXPECT_TRUE(form.ActionFinish->Enabled());
+  const TXMLNode lot = Parse(form.GetLotXML());
+  EXPECT_EQ(GetAttribute(lot, "paymentterms"), "Net 60");
+  EXPECT_EQ(GetAttribute(lot, "name"), "L");
 }
 
 TEST_F(LotItemForms, LotGroupDialogMovesTheEndWithTheStart) {
