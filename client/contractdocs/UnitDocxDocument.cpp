@@ -111,17 +111,18 @@ void TDocxDocumentTextRunProperties::SetProofing(bool enabled) {
 void TDocxDocumentTextRunText::WriteXml(TFastXMLWriter& writer) {
   const std::string name = GetQualifiedName();
   static constexpr std::string_view kSpace = " xml:space=\"preserve\">";
-  const std::string text = EscapeTextForXML(Text());
-  std::string line;
-  line.reserve(2 * name.size() + kSpace.size() + text.size() + 4);
+  // One buffer per thread for the line: a run's text is short, so it stays small.
+  thread_local std::string line;
+  line.clear();
   line += '<';
   line += name;
   line += kSpace;
-  line += text;
+  AppendEscapedTextForXML(line, Text());
   line += "</";
   line += name;
   line += '>';
   writer.WriteRaw(line);
+  if (line.capacity() > 64 * 1024) std::string().swap(line);
 }
 
 // ---- Tables -------------------------------------------------------------------------------------

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <typeinfo>
 
 #include "platform/os/OsError.h"
 #include "platform/rtl/SysUtils.h"
@@ -19,8 +18,11 @@ std::string MakeQualifiedName(std::string_view name, std::string_view prefix) {
 
 // ---- TDocxProperty ---------------------------------------------------------------------------
 
+TDocxProperty::TDocxProperty(std::string_view name, std::string_view prefix)
+    : FQualifiedName(MakeQualifiedName(name, prefix)), FNameStart(FQualifiedName.size() - name.size()) {}
+
 void TDocxProperty::WriteXml(TFastXMLWriter& writer) const {
-  if (!FValue.empty()) writer.WriteAttribute(GetQualifiedName(), FValue);
+  if (!FValue.empty()) writer.WriteAttribute(FQualifiedName, FValue);
 }
 
 int TDocxProperty::AsInteger() const { return StrToInt(FValue); }
@@ -36,32 +38,25 @@ bool QualifiesAs(std::string_view qualified, std::string_view name, std::string_
          qualified[prefix.size()] == ':' && qualified.ends_with(name);
 }
 
-// A plain property is matched on its name and prefix; one that qualifies its name otherwise is
-// asked for it.
-bool HasQualifiedName(const TDocxProperty& property, std::string_view qualified) {
-  if (typeid(property) == typeid(TDocxProperty)) return QualifiesAs(qualified, property.Name(), property.Prefix());
-  return property.GetQualifiedName() == qualified;
-}
-
 }  // namespace
 
-int TDocxPropertyList::IndexOf(const std::string& qualifiedName) const {
+int TDocxPropertyList::IndexOf(std::string_view name) const {
   for (size_t i = 0; i < FItems.size(); ++i)
-    if (HasQualifiedName(*FItems[i], qualifiedName)) return static_cast<int>(i);
+    if (QualifiesAs(FItems[i].GetQualifiedName(), name, FPrefix)) return static_cast<int>(i);
   return -1;
 }
 
 TDocxProperty& TDocxPropertyList::GetProperty(std::string_view name) {
-  const std::string qualified = QualifyName(name);
-  const int index = IndexOf(qualified);
-  if (index >= 0) return *FItems[static_cast<size_t>(index)];
-  FItems.push_back(std::make_unique<TDocxProperty>(std::string(name), FPrefix));
-  return *FItems.back();
+  const int index = IndexOf(name);
+  if (index >= 0) return FItems[static_cast<size_t>(index)];
+  // Most elements have one or two attributes: one allocation for both.
+  if (FItems.capacity() == 0) FItems.reserve(2);
+  return FItems.emplace_back(name, FPrefix);
 }
 
 const TDocxProperty* TDocxPropertyList::FindProperty(std::string_view name) const {
-  const int index = IndexOf(QualifyName(name));
-  return index < 0 ? nullptr : FItems[static_cast<size_t>(index)].get();
+  const int index = IndexOf(name);
+  return index < 0 ? nullptr : &FItems[static_cast<size_t>(index)];
 }
 
 std::string TDocxPropertyList::ValueOf(std::string_view name) const {
@@ -70,7 +65,7 @@ std::string TDocxPropertyList::ValueOf(std::string_view name) const {
 }
 
 void TDocxPropertyList::WriteXml(TFastXMLWriter& writer) const {
-  for (const auto& item : FItems) item->WriteXml(writer);
+  for (const TDocxProperty& item : FItems) item.WriteXml(writer);
 }
 
 void TDocxPropertyList::Delete(int index) {
@@ -80,12 +75,17 @@ void TDocxPropertyList::Delete(int index) {
 
 // ---- TDocxObjectList -------------------------------------------------------------------------
 
+// Most elements have up to four children: one allocation for them instead of three.
+constexpr size_t kFirstChildCapacity = 4;
+
 void TDocxObjectList::Add(std::unique_ptr<TDocxObject> element) {
+  if (FItems.capacity() == 0) FItems.reserve(kFirstChildCapacity);
   FItems.push_back(std::move(element));
 }
 
 void TDocxObjectList::Insert(int index, std::unique_ptr<TDocxObject> element) {
   if (index < 0 || index > Count()) throw EListError(Format(SListIndexError, {index}));
+  if (FItems.capacity() == 0) FItems.reserve(kFirstChildCapacity);
   FItems.insert(FItems.begin() + index, std::move(element));
 }
 

@@ -22,18 +22,17 @@ inline constexpr const char* SDocxNoRelationshipType =
 // The name itself when the prefix is empty or the name already holds ":", else prefix:name.
 std::string MakeQualifiedName(std::string_view name, std::string_view prefix);
 
+// One attribute, kept by value inside its element's list.
 class TDocxProperty {
 public:
-  TDocxProperty(std::string name, std::string prefix)
-      : FName(std::move(name)), FPrefix(std::move(prefix)) {}
-  virtual ~TDocxProperty() = default;
+  TDocxProperty(std::string_view name, std::string_view prefix);
 
-  virtual std::string GetQualifiedName() const { return MakeQualifiedName(FName, FPrefix); }
+  const std::string& GetQualifiedName() const { return FQualifiedName; }
   // An attribute with an empty value is never written.
-  virtual void WriteXml(TFastXMLWriter& writer) const;
+  void WriteXml(TFastXMLWriter& writer) const;
 
-  const std::string& Name() const { return FName; }
-  const std::string& Prefix() const { return FPrefix; }
+  // The name as given (without the prefix the list added).
+  std::string_view Name() const { return std::string_view(FQualifiedName).substr(FNameStart); }
   const std::string& GetValue() const { return FValue; }
   void SetValue(std::string value) { FValue = std::move(value); }
   void SetInteger(long long value) { FValue = std::to_string(value); }
@@ -42,12 +41,13 @@ public:
   int AsInteger() const;
 
 private:
-  std::string FName;
-  std::string FPrefix;
+  std::string FQualifiedName;
+  size_t FNameStart = 0;
   std::string FValue;
 };
 
-// Attributes in the order in which they were first touched.
+// Attributes in the order in which they were first touched. A reference from GetProperty holds
+// until the next property is added.
 class TDocxPropertyList {
 public:
   explicit TDocxPropertyList(std::string prefix = {}) : FPrefix(std::move(prefix)) {}
@@ -65,13 +65,13 @@ public:
   void Clear() { FItems.clear(); }
   void Delete(int index);
   int Count() const { return static_cast<int>(FItems.size()); }
-  const TDocxProperty& Items(int index) const { return *FItems.at(static_cast<size_t>(index)); }
+  const TDocxProperty& Items(int index) const { return FItems.at(static_cast<size_t>(index)); }
 
 private:
-  int IndexOf(const std::string& qualifiedName) const;
+  int IndexOf(std::string_view name) const;
 
   std::string FPrefix;
-  std::vector<std::unique_ptr<TDocxProperty>> FItems;
+  std::vector<TDocxProperty> FItems;
 };
 
 class TDocxObject;

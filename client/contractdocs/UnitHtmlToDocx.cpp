@@ -94,7 +94,12 @@ void THtmlNodeStyleReader::Parse(const std::string& styleText) {
 
 // ---- Nodes --------------------------------------------------------------------------------------
 
-void THtmlNodeToDocxObjectList::Add(std::unique_ptr<THtmlNodeToDocxObject> node) { FItems.push_back(std::move(node)); }
+void THtmlNodeToDocxObjectList::Add(std::unique_ptr<THtmlNodeToDocxObject> node) {
+  // The one before the previous child is done with, unless later siblings look for it.
+  if (FItems.size() >= 2 && !FItems[FItems.size() - 2]->NeededBySiblings()) FItems.erase(FItems.end() - 2);
+  if (FItems.capacity() == 0) FItems.reserve(4);
+  FItems.push_back(std::move(node));
+}
 
 void THtmlNodeToDocxObjectList::Delete(int index) { FItems.erase(FItems.begin() + index); }
 
@@ -108,8 +113,9 @@ TDocxContentRoot& THtmlNodeToDocxObject::ContentRoot() const { return *Reader.Co
 TFastXMLReaderUTF8& THtmlNodeToDocxObject::Xml() const { return Reader.XmlReader; }
 
 void THtmlNodeToDocxObject::ReadStyle() {
-  StyleReader = std::make_unique<THtmlNodeStyleReader>();
-  StyleReader->Parse(Xml().GetAttribute("style"));
+  // Most nodes have no style: Parse returns at once and nothing is allocated.
+  FStyle.Parse(Xml().GetAttribute("style"));
+  StyleReader = &FStyle;
 }
 
 void THtmlNodeToDocxObject::ReadFontStyles() {
@@ -119,6 +125,10 @@ void THtmlNodeToDocxObject::ReadFontStyles() {
 }
 
 void THtmlNodeToDocxObject::ReadTextStyle() {
+  if (Reader.TextStyles.Count() == 0 || Xml().NodeType() == fxText) {
+    TextStyleName = Parent ? Parent->TextStyleName : std::string();
+    return;
+  }
   const std::string classes = Xml().GetAttribute("class");
   size_t start = 0;
   while (start < classes.size()) {
@@ -335,21 +345,29 @@ void THtmlNodeToDocxObjectFactory::RegisterNodeClass(const THtmlNodeClass& nodeC
   if (FKeys.IndexOf(key) >= 0) return;
   FKeys.Add(key);
   FClasses.push_back(nodeClass);
+  // The key split where a lookup splits it: the tag ends at the first ".".
+  const size_t dot = key.find('.');
+  FKeyParts.emplace_back(key.substr(0, dot), dot == std::string::npos ? std::string() : key.substr(dot + 1));
 }
 
 const THtmlNodeClass& THtmlNodeToDocxObjectFactory::GetNodeClass(TFastXMLReader& xmlReader) const {
   const TFastXMLNodeType type = xmlReader.NodeType();
   if (type == fxText) return TextNodeClass();
   if (type != fxStartElement && type != fxEmptyElement) return DefaultNodeClass();
-  const std::string tag = LowerCase(xmlReader.GetNodeName());
-  std::string styleClass = LowerCase(xmlReader.GetAttribute("class"));
-  styleClass = styleClass.substr(0, styleClass.find_first_of(" \t\r\n"));
-  if (!styleClass.empty()) {
-    const int index = FKeys.IndexOf(tag + "." + styleClass);
-    if (index >= 0) return FClasses[static_cast<size_t>(index)];
+  const std::string_view tag = xmlReader.GetNodeName();
+  const std::string classes = xmlReader.GetAttribute("class");
+  const std::string_view styleClass = std::string_view(classes).substr(0, classes.find_first_of(" \t\r\n"));
+  // A key with the tag and the first class wins over the tag's own key.
+  const THtmlNodeClass* tagOnly = nullptr;
+  for (size_t i = 0; i < FKeyParts.size(); ++i) {
+    const auto& [keyTag, keyClass] = FKeyParts[i];
+    if (keyClass.empty()) {
+      if (!tagOnly && SameText(keyTag, tag)) tagOnly = &FClasses[i];
+    } else if (!styleClass.empty() && SameText(keyClass, styleClass) && SameText(keyTag, tag)) {
+      return FClasses[i];
+    }
   }
-  const int index = FKeys.IndexOf(tag);
-  return index >= 0 ? FClasses[static_cast<size_t>(index)] : DefaultNodeClass();
+  return tagOnly ? *tagOnly : DefaultNodeClass();
 }
 
 THtmlNodeToDocxObjectFactory& HtmlNodeToDocxObjectFactory() {
