@@ -109,7 +109,7 @@ void TDocxDocumentTextRunProperties::SetProofing(bool enabled) {
 }
 
 void TDocxDocumentTextRunText::WriteXml(TFastXMLWriter& writer) {
-  const std::string name = GetQualifiedName();
+  const std::string& name = QualifiedName();
   static constexpr std::string_view kSpace = " xml:space=\"preserve\">";
   // One buffer per thread for the line: a run's text is short, so it stays small.
   thread_local std::string line;
@@ -346,7 +346,7 @@ void TDocxDocumentBody::Initialize() {
 }
 
 void TDocxDocumentBody::WriteXml(TFastXMLWriter& writer) {
-  const std::string name = GetQualifiedName();
+  const std::string& name = QualifiedName();
   writer.WriteNode(fxStartElement, name);
   Properties().WriteXml(writer);
   for (int i = 0; i < Children().Count(); ++i) {

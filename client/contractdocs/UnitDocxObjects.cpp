@@ -4,6 +4,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <typeindex>
 
 #include "platform/os/OsError.h"
 #include "platform/rtl/SysUtils.h"
@@ -124,13 +127,21 @@ void TDocxObjectList::WriteXml(TFastXMLWriter& writer) const {
 
 void TDocxObject::WriteXml(TFastXMLWriter& writer) {
   const bool hasContent = FChildren.Count() > 0 || !FText.empty();
-  const std::string name = GetQualifiedName();
+  const std::string& name = QualifiedName();
   writer.WriteNode(hasContent ? fxStartElement : fxEmptyElement, name);
   FProperties.WriteXml(writer);
   if (!hasContent) return;
   FChildren.WriteXml(writer);
   if (!FText.empty()) writer.WriteNode(fxText, FText);
   writer.WriteNode(fxEndElement, name);
+}
+
+const std::string& TDocxObject::ClassQualifiedName() const {
+  static std::mutex lock;
+  static std::map<std::type_index, std::string> names;
+  const std::lock_guard<std::mutex> guard(lock);
+  FQualifiedName = &names.try_emplace(typeid(*this), GetQualifiedName()).first->second;
+  return *FQualifiedName;
 }
 
 std::string TDocxObject::GetAttribute(std::string_view name) const {

@@ -121,11 +121,16 @@ public:
     auto element = std::make_unique<T>();
     TDocxObject* base = element.get();
     base->FProperties.SetPrefix(base->GetNamespacePrefix());
+    // Names and prefixes are fixed per class: the first element of a class works it out.
+    static const std::string qualifiedName = base->GetQualifiedName();
+    base->FQualifiedName = &qualifiedName;
     base->Initialize();
     return element;
   }
 
   virtual std::string GetQualifiedName() const { return QualifyName(GetElementName()); }
+  // GetQualifiedName as New found it for the class.
+  const std::string& QualifiedName() const { return FQualifiedName ? *FQualifiedName : ClassQualifiedName(); }
   std::string QualifyName(std::string_view name) const {
     return MakeQualifiedName(name, GetNamespacePrefix());
   }
@@ -194,6 +199,10 @@ private:
   TDocxPropertyList FProperties;
   TDocxObjectList FChildren;
   std::string FText;
+  // For an element made outside New: the name kept for its class.
+  const std::string& ClassQualifiedName() const;
+
+  mutable const std::string* FQualifiedName = nullptr;
 };
 
 // One XML part of the package.

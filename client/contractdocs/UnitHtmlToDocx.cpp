@@ -19,15 +19,29 @@ void ReplaceAllRepeatedly(std::string& text, const std::string& what, const std:
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at)) text.replace(at, what.size(), with);
 }
 
-std::string TrimBlanks(const std::string& text) {
+std::string_view TrimBlanks(std::string_view text) {
   const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
+  if (first == std::string_view::npos) return {};
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-int ReadPadding(const std::string& normalised, const char* name) {
-  std::string value = THtmlNodeStyleReader::GetPropertyValue(normalised, name);
-  if (value.size() >= 2 && LowerCase(value.substr(value.size() - 2)) == "px") value.resize(value.size() - 2);
+// GetPropertyValue without copies: the declaration after the first ";name:", up to the next ";".
+std::string_view ValueIn(std::string_view normalised, std::string_view name) {
+  for (size_t at = normalised.find(';'); at != std::string_view::npos;) {
+    const size_t start = at + 1;
+    const size_t end = normalised.find(';', start);
+    const std::string_view declaration =
+        normalised.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (declaration.size() > name.size() && declaration.starts_with(name) && declaration[name.size()] == ':')
+      return TrimBlanks(declaration.substr(name.size() + 1));
+    at = end;
+  }
+  return {};
+}
+
+int ReadPadding(std::string_view normalised, std::string_view name) {
+  std::string_view value = ValueIn(normalised, name);
+  if (value.size() >= 2 && SameText(value.substr(value.size() - 2), "px")) value.remove_suffix(2);
   return StrToIntDef(value, 0) * 10;
 }
 
@@ -48,31 +62,30 @@ std::string THtmlNodeStyleReader::GetPropertyValue(const std::string& normalised
   const std::string marker = ";" + LowerCase(name) + ":";
   const size_t at = normalised.find(marker);
   if (at == std::string::npos) return {};
-  const size_t start = at + marker.size();
-  const size_t end = normalised.find(';', start);
-  return TrimBlanks(normalised.substr(start, end == std::string::npos ? std::string::npos : end - start));
+  return std::string(ValueIn(std::string_view(normalised).substr(at), LowerCase(name)));
 }
 
 void THtmlNodeStyleReader::Parse(const std::string& styleText) {
   *this = THtmlNodeStyleReader();
   if (styleText.empty()) return;
   const std::string css = Normalise(styleText);
-  const auto value = [&css](const char* name) { return GetPropertyValue(css, name); };
+  // The names are in lower case already, as GetPropertyValue would make them.
+  const auto value = [&css](std::string_view name) { return ValueIn(css, name); };
 
-  const std::string fontStyle = value("font-style");
+  const std::string_view fontStyle = value("font-style");
   if (fontStyle == "italic") FontStylesOn |= DocxFontStyleBit(dfsItalic);
   else if (fontStyle == "normal") FontStylesOff |= DocxFontStyleBit(dfsItalic);
-  const std::string fontWeight = value("font-weight");
+  const std::string_view fontWeight = value("font-weight");
   if (fontWeight == "bold" || fontWeight == "bolder") FontStylesOn |= DocxFontStyleBit(dfsBold);
   else if (fontWeight == "normal") FontStylesOff |= DocxFontStyleBit(dfsBold);
-  const std::string decoration = value("text-decoration");
+  const std::string_view decoration = value("text-decoration");
   if (decoration == "underline") FontStylesOn |= DocxFontStyleBit(dfsUnderline);
   else if (decoration == "line-through") FontStylesOn |= DocxFontStyleBit(dfsStrikeThrough);
   else if (decoration == "none")
     FontStylesOff |= DocxFontStyleBit(dfsUnderline) | DocxFontStyleBit(dfsStrikeThrough);
 
   static const char* const alignments[] = {"left", "center", "right", "justify"};
-  const std::string textAlign = value("text-align");
+  const std::string_view textAlign = value("text-align");
   for (int i = 0; i < 4; ++i)
     if (textAlign == alignments[i]) {
       Alignment = i;
@@ -177,9 +190,9 @@ void THtmlNodeToDocxObject::Convert() {
 
 TDocxDocumentTableCell* THtmlNodeToDocxObject::EnclosingCell(const THtmlNodeToDocxObject** cellNode) const {
   for (THtmlNodeToDocxObject* node = Parent; node; node = node->Parent)
-    if (auto* cell = dynamic_cast<THtmlNodeToDocxObjectTableCell*>(node); cell && cell->Cell()) {
-      if (cellNode) *cellNode = cell;
-      return cell->Cell();
+    if (TDocxDocumentTableCell* cell = node->OwnCell()) {
+      if (cellNode) *cellNode = node;
+      return cell;
     }
   return nullptr;
 }

@@ -99,6 +99,8 @@ public:
   // ReadStyle, ReadFontStyles, ReadTextStyle, CreateDocxObject, ConvertChildren, then the
   // reader's OnNodeConverted.
   virtual void Convert();
+  // The table cell this node made for its content; nullptr for every node but a cell's.
+  virtual TDocxDocumentTableCell* OwnCell() const { return nullptr; }
   // Kept in the parent's Children once converted, for the siblings after it.
   virtual bool NeededBySiblings() const { return false; }
   static std::string GetTagName() { return {}; }
@@ -279,6 +281,7 @@ public:
   using THtmlNodeToDocxObject::THtmlNodeToDocxObject;
   void CreateDocxObject() override;
   TDocxDocumentTableCell* Cell() const { return dynamic_cast<TDocxDocumentTableCell*>(DocxObject); }
+  TDocxDocumentTableCell* OwnCell() const override { return Cell(); }
   static std::string GetTagName() { return "td"; }
 };
 
