@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <stdexcept>
 #include <mutex>
 #include <typeindex>
 
@@ -78,23 +79,54 @@ void TDocxPropertyList::Delete(int index) {
 
 // ---- TDocxObjectList -------------------------------------------------------------------------
 
-// Most elements have up to four children: one allocation for them instead of three.
-constexpr size_t kFirstChildCapacity = 4;
+TDocxObjectList::~TDocxObjectList() { Clear(); }
+
+void TDocxObjectList::ThrowIndexError(int index) { throw EListError(Format(SListIndexError, {index})); }
+
+void TDocxObjectList::ThrowOutOfRange() { throw std::out_of_range("TDocxObjectList::Items"); }
+
+void TDocxObjectList::Grow() {
+  if (FCount < FCapacity) return;
+  const unsigned capacity = FCapacity * 2;
+  auto** heap = new TDocxObject*[capacity];
+  std::copy(Data(), Data() + FCount, heap);
+  delete[] FHeap;
+  FHeap = heap;
+  FCapacity = capacity;
+}
 
 void TDocxObjectList::Add(std::unique_ptr<TDocxObject> element) {
-  if (FItems.capacity() == 0) FItems.reserve(kFirstChildCapacity);
-  FItems.push_back(std::move(element));
+  Grow();
+  Data()[FCount++] = element.release();
 }
 
 void TDocxObjectList::Insert(int index, std::unique_ptr<TDocxObject> element) {
-  if (index < 0 || index > Count()) throw EListError(Format(SListIndexError, {index}));
-  if (FItems.capacity() == 0) FItems.reserve(kFirstChildCapacity);
-  FItems.insert(FItems.begin() + index, std::move(element));
+  if (index < 0 || index > Count()) ThrowIndexError(index);
+  Grow();
+  TDocxObject** data = Data();
+  std::copy_backward(data + index, data + FCount, data + FCount + 1);
+  data[index] = element.release();
+  ++FCount;
 }
 
 void TDocxObjectList::Delete(int index) {
-  if (index < 0 || index >= Count()) throw EListError(Format(SListIndexError, {index}));
-  FItems.erase(FItems.begin() + index);
+  if (index < 0 || index >= Count()) ThrowIndexError(index);
+  TDocxObject** data = Data();
+  TDocxObject* element = data[index];
+  std::copy(data + index + 1, data + FCount, data + index);
+  --FCount;
+  delete element;
+}
+
+void TDocxObjectList::Clear() {
+  // Detached first: an element's destructor never sees itself in the list.
+  TDocxObject** data = Data();
+  const unsigned count = FCount;
+  FCount = 0;
+  for (unsigned i = 0; i < count; ++i) delete data[i];
+  delete[] FHeap;
+  FHeap = nullptr;
+  FCapacity = kInline;
 }
 
 void TDocxObjectList::Remove(const TDocxObject* element) {
@@ -103,24 +135,27 @@ void TDocxObjectList::Remove(const TDocxObject* element) {
 }
 
 int TDocxObjectList::IndexOf(const TDocxObject* element) const {
-  for (size_t i = 0; i < FItems.size(); ++i)
-    if (FItems[i].get() == element) return static_cast<int>(i);
+  for (unsigned i = 0; i < FCount; ++i)
+    if (Data()[i] == element) return static_cast<int>(i);
   return -1;
 }
 
 void TDocxObjectList::Move(int currentIndex, int newIndex) {
   if (currentIndex == newIndex) return;
-  if (currentIndex < 0 || currentIndex >= Count())
-    throw EListError(Format(SListIndexError, {currentIndex}));
-  if (newIndex < 0 || newIndex >= Count()) throw EListError(Format(SListIndexError, {newIndex}));
-  auto element = std::move(FItems[static_cast<size_t>(currentIndex)]);
-  FItems.erase(FItems.begin() + currentIndex);
-  FItems.insert(FItems.begin() + newIndex, std::move(element));
+  if (currentIndex < 0 || currentIndex >= Count()) ThrowIndexError(currentIndex);
+  if (newIndex < 0 || newIndex >= Count()) ThrowIndexError(newIndex);
+  TDocxObject** data = Data();
+  TDocxObject* element = data[currentIndex];
+  if (currentIndex < newIndex)
+    std::copy(data + currentIndex + 1, data + newIndex + 1, data + currentIndex);
+  else
+    std::copy_backward(data + newIndex, data + currentIndex, data + currentIndex + 1);
+  data[newIndex] = element;
 }
 
 void TDocxObjectList::WriteXml(TFastXMLWriter& writer) const {
-  for (const auto& item : FItems)
-    if (item->IsWritten()) item->WriteXml(writer);
+  for (unsigned i = 0; i < FCount; ++i)
+    if (Data()[i]->IsWritten()) Data()[i]->WriteXml(writer);
 }
 
 // ---- TDocxObject -----------------------------------------------------------------------------

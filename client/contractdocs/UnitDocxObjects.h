@@ -76,15 +76,25 @@ private:
 
 class TDocxObject;
 
+// Owns its elements. Up to two are held inside the list itself (most elements have one or two
+// children), more in one block on the heap.
 class TDocxObjectList {
 public:
+  TDocxObjectList() = default;
+  ~TDocxObjectList();
+  TDocxObjectList(const TDocxObjectList&) = delete;
+  TDocxObjectList& operator=(const TDocxObjectList&) = delete;
+
   void Add(std::unique_ptr<TDocxObject> element);
   void Insert(int index, std::unique_ptr<TDocxObject> element);
   void Delete(int index);
   void Remove(const TDocxObject* element);
-  void Clear() { FItems.clear(); }
-  int Count() const { return static_cast<int>(FItems.size()); }
-  TDocxObject* Items(int index) const { return FItems.at(static_cast<size_t>(index)).get(); }
+  void Clear();
+  int Count() const { return static_cast<int>(FCount); }
+  TDocxObject* Items(int index) const {
+    if (index < 0 || static_cast<unsigned>(index) >= FCount) ThrowOutOfRange();
+    return Data()[index];
+  }
   int IndexOf(const TDocxObject* element) const;
   void Move(int currentIndex, int newIndex);
   // The elements that will be written, in order.
@@ -94,19 +104,30 @@ public:
   template <class T>
   int CountOf() const {
     int count = 0;
-    for (const auto& item : FItems)
-      if (dynamic_cast<const T*>(item.get())) ++count;
+    for (unsigned i = 0; i < FCount; ++i)
+      if (dynamic_cast<const T*>(Data()[i])) ++count;
     return count;
   }
   template <class T>
   T* FindFirst() const {
-    for (const auto& item : FItems)
-      if (auto* found = dynamic_cast<T*>(item.get())) return found;
+    for (unsigned i = 0; i < FCount; ++i)
+      if (auto* found = dynamic_cast<T*>(Data()[i])) return found;
     return nullptr;
   }
 
 private:
-  std::vector<std::unique_ptr<TDocxObject>> FItems;
+  static constexpr unsigned kInline = 2;
+  [[noreturn]] static void ThrowIndexError(int index);
+  [[noreturn]] static void ThrowOutOfRange();
+  TDocxObject* const* Data() const { return FHeap ? FHeap : FInline; }
+  TDocxObject** Data() { return FHeap ? FHeap : FInline; }
+  // Room for one more.
+  void Grow();
+
+  TDocxObject* FInline[kInline] = {};
+  TDocxObject** FHeap = nullptr;
+  unsigned FCount = 0;
+  unsigned FCapacity = kInline;
 };
 
 class TDocxObject {
