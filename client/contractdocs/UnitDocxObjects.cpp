@@ -7,6 +7,7 @@
 #include <map>
 #include <stdexcept>
 #include <mutex>
+#include <set>
 #include <typeindex>
 
 #include "platform/os/OsError.h"
@@ -48,6 +49,19 @@ int TDocxPropertyList::IndexOf(std::string_view name) const {
   for (size_t i = 0; i < FItems.size(); ++i)
     if (QualifiesAs(FItems[i].GetQualifiedName(), name, FPrefix)) return static_cast<int>(i);
   return -1;
+}
+
+void TDocxPropertyList::SetPrefix(std::string_view prefix) {
+  if (prefix.empty()) {
+    FPrefix = {};
+    return;
+  }
+  static std::mutex lock;
+  static std::set<std::string, std::less<>> prefixes;
+  const std::lock_guard<std::mutex> guard(lock);
+  auto found = prefixes.find(prefix);
+  if (found == prefixes.end()) found = prefixes.emplace(prefix).first;
+  FPrefix = *found;
 }
 
 TDocxProperty& TDocxPropertyList::GetProperty(std::string_view name) {

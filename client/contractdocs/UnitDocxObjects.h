@@ -50,10 +50,12 @@ private:
 // until the next property is added.
 class TDocxPropertyList {
 public:
-  explicit TDocxPropertyList(std::string prefix = {}) : FPrefix(std::move(prefix)) {}
+  explicit TDocxPropertyList(std::string_view prefix = {}) { SetPrefix(prefix); }
 
-  const std::string& Prefix() const { return FPrefix; }
-  void SetPrefix(std::string prefix) { FPrefix = std::move(prefix); }
+  std::string_view Prefix() const { return FPrefix; }
+  void SetPrefix(std::string_view prefix);
+  // A prefix that lives as long as the program (New passes its class's).
+  void SetStaticPrefix(const std::string& prefix) { FPrefix = prefix; }
   std::string QualifyName(std::string_view name) const { return MakeQualifiedName(name, FPrefix); }
   // The property of that name, created (empty) when missing.
   TDocxProperty& GetProperty(std::string_view name);
@@ -70,7 +72,8 @@ public:
 private:
   int IndexOf(std::string_view name) const;
 
-  std::string FPrefix;
+  // Kept once for the program: every element of a family shares one prefix text.
+  std::string_view FPrefix;
   std::vector<TDocxProperty> FItems;
 };
 
@@ -141,8 +144,9 @@ public:
   static std::unique_ptr<T> New() {
     auto element = std::make_unique<T>();
     TDocxObject* base = element.get();
-    base->FProperties.SetPrefix(base->GetNamespacePrefix());
-    // Names and prefixes are fixed per class: the first element of a class works it out.
+    // Names and prefixes are fixed per class: the first element of a class works them out.
+    static const std::string prefix = base->GetNamespacePrefix();
+    base->FProperties.SetStaticPrefix(prefix);
     static const std::string qualifiedName = base->GetQualifiedName();
     base->FQualifiedName = &qualifiedName;
     base->Initialize();

@@ -345,6 +345,16 @@ const THtmlNodeClass& TextNodeClass() {
   static const THtmlNodeClass nodeClass = HtmlNodeClassOf<THtmlNodeToDocxObjectTextRunText>();
   return nodeClass;
 }
+// ASCII letters without regard to case; most keys differ in length and stop at once.
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
+    const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] + 32) : b[i];
+    if (x != y) return false;
+  }
+  return true;
+}
 const THtmlNodeClass& DefaultNodeClass() {
   static const THtmlNodeClass nodeClass = HtmlNodeClassOf<THtmlNodeToDocxObjectDefault>();
   return nodeClass;
@@ -375,8 +385,8 @@ const THtmlNodeClass& THtmlNodeToDocxObjectFactory::GetNodeClass(TFastXMLReader&
   for (size_t i = 0; i < FKeyParts.size(); ++i) {
     const auto& [keyTag, keyClass] = FKeyParts[i];
     if (keyClass.empty()) {
-      if (!tagOnly && SameText(keyTag, tag)) tagOnly = &FClasses[i];
-    } else if (!styleClass.empty() && SameText(keyClass, styleClass) && SameText(keyTag, tag)) {
+      if (!tagOnly && SameName(keyTag, tag)) tagOnly = &FClasses[i];
+    } else if (!styleClass.empty() && SameName(keyClass, styleClass) && SameName(keyTag, tag)) {
       return FClasses[i];
     }
   }
