@@ -227,32 +227,10 @@ std::string TDocxInternalFile::GetRelationshipType() const {
   throw EDocxError(SDocxNoRelationshipType);
 }
 
-namespace {
-
-// A little more than the element's lines as the writer puts them (tags, attributes, text, CR LF
-// per line), so that a part's text is reserved once instead of being copied each time it doubles.
-size_t EstimatedLength(const TDocxObject& element) {
-  const std::string& name = element.QualifiedName();
-  size_t length = 2 * name.size() + 8 + element.Text().size() + element.Text().size() / 4;
-  const TDocxPropertyList& properties = element.Properties();
-  for (int i = 0; i < properties.Count(); ++i)
-    length += properties.Items(i).GetQualifiedName().size() + properties.Items(i).GetValue().size() + 6;
-  const TDocxObjectList& children = element.Children();
-  for (int i = 0; i < children.Count(); ++i) length += EstimatedLength(*children.Items(i));
-  return length;
-}
-
-}  // namespace
-
 std::string TDocxInternalFile::GetXML() const {
   TFastXMLWriter writer;
   writer.SetWriteNamespaces(true);
   FRoot->CollectNamespaces(writer.Namespaces());
-  size_t declarations = 0;
-  for (int i = 0; i < writer.Namespaces().Count(); ++i) declarations += writer.Namespaces().Strings(i).size() + 1;
-  // Nothing is written yet: the reservation only sizes the text the writer builds.
-  const_cast<std::string&>(writer.GetXML())
-      .reserve(GetXmlDeclaration().size() + declarations + EstimatedLength(*FRoot) * 9 / 8 + 256);
   writer.WriteRaw(GetXmlDeclaration());
   FRoot->WriteXml(writer);
   // The writer goes right after: its text is taken rather than copied.
