@@ -188,6 +188,18 @@ void TContractClauseVariationSelection::Assign(TContractClauseVariationSelection
   FExcludeClause = other.FExcludeClause;
 }
 
+void TContractClauseVariationSelection::LoadFrom(TQVContractClauseVariationSelection* item) {
+  if (item == nullptr) {
+    FSelectedVariation = nullptr;
+    FExcludeClause = false;
+    return;
+  }
+  FSelectedVariation = nullptr;
+  TQVForeignIDProperty& selected = item->GetSelectedVariationID();
+  if (selected.HasValue()) FSelectedVariation = GetAvailableVariations().FindByID(selected.GetAsString());
+  FExcludeClause = item->GetExcludeClause().GetAsBoolean();
+}
+
 // ---- TContractClauseVariationSelectionList ----
 
 TContractClauseVariationSelection& TContractClauseVariationSelectionList::Add(TQVContract* contract,
@@ -266,4 +278,97 @@ void TContractDocumentVariationSelection::Assign(TContractDocumentVariationSelec
   TContractClauseVariationSelectionList& source = other.GetClauseSelections();
   if (!FClauseSelections) FClauseSelections = std::make_unique<TContractClauseVariationSelectionList>();
   FClauseSelections->Assign(source);
+}
+
+void TContractDocumentVariationSelection::LoadFrom(TQVContractDocumentVariationSelection& stored) {
+  TContractClauseVariationSelectionList& list = GetClauseSelections();
+  TQVContractClauseVariationSelections& items = stored.GetSelections();
+  for (int i = 0; i < list.Count(); ++i) {
+    TContractClauseVariationSelection& selection = list.GetItem(i);
+    selection.LoadFrom(items.FindByClauseID(selection.Clause()->GetContractClauseID().GetAsString()));
+  }
+}
+
+// ---- The stored form ----
+
+const TQVDataObjectClass TQVContractClauseVariationSelection::ClassInfo =
+    TQVDataObjectClass::Of<TQVContractClauseVariationSelection>("TQVContractClauseVariationSelection")
+        .WithElementName("qn:contractclausevariationselection");
+const TQVDataObjectListClass TQVContractClauseVariationSelectionList::ClassInfo =
+    TQVDataObjectListClass::Of<TQVContractClauseVariationSelectionList>("TQVContractClauseVariationSelectionList")
+        .WithItemClass(TQVContractClauseVariationSelection::ClassInfo);
+const TQVDataObjectClass TQVContractClauseVariationSelections::ClassInfo =
+    TQVDataObjectClass::Of<TQVContractClauseVariationSelections>("TQVContractClauseVariationSelections")
+        .WithElementName("qn:contractclausevariationselections")
+        .WithList(TQVContractClauseVariationSelectionList::ClassInfo, "qn:contractclausevariationselection");
+const TQVDataObjectClass TQVContractDocumentVariationSelection::ClassInfo =
+    TQVDataObjectClass::Of<TQVContractDocumentVariationSelection>("TQVContractDocumentVariationSelection")
+        .WithElementName("qn:contractdocumentvariationselection");
+
+TQVContractClauseVariationSelection::~TQVContractClauseVariationSelection() = default;
+
+void TQVContractClauseVariationSelection::ClearCache() {
+  inherited::ClearCache();
+  FClause.reset();
+  FVariations.reset();
+}
+
+TQVContractClause& TQVContractClauseVariationSelection::GetClause() {
+  if (!FClause) FClause = TQVContractClause::CreateChild(*this);
+  return *FClause;
+}
+
+TQVContractClauseVariations& TQVContractClauseVariationSelection::GetVariations() {
+  if (!FVariations) FVariations = TQVContractClauseVariations::CreateChild(*this);
+  return *FVariations;
+}
+
+void TQVContractClauseVariationSelection::SaveFrom(TContractClauseVariationSelection& selection) {
+  TQVContractClause& clause = *selection.Clause();
+  GetContractClauseID().SetAsString(clause.GetContractClauseID().GetAsString());
+  if (TQVContractClauseVariation* chosen = selection.SelectedVariation())
+    GetSelectedVariationID().SetAsString(chosen->GetContractClauseVariationID().GetAsString());
+  else
+    GetSelectedVariationID().Clear();
+  GetExcludeClause().SetAsBoolean(selection.ExcludeClause());
+  // The copies are taken as text: the stored item must not share nodes with the clause.
+  GetClause().SetXML(clause.GetXML());
+  TContractClauseVariationList& available = selection.GetAvailableVariations();
+  TQVContractClauseVariations& copies = GetVariations();
+  copies.GetList().Clear();
+  for (int i = 0; i < available.Count(); ++i) {
+    auto copy = TQVContractClauseVariation::CreateNewChild(copies);
+    copy->SetXML(available.GetItem(i)->GetXML());
+    copies.AddItem(std::move(copy));
+  }
+}
+
+TQVContractClauseVariationSelection& TQVContractClauseVariationSelections::AddSelection() {
+  auto item = TQVContractClauseVariationSelection::CreateNewChild(*this);
+  TQVContractClauseVariationSelection& selection = *item;
+  AddItem(std::move(item));
+  return selection;
+}
+
+TQVContractClauseVariationSelection* TQVContractClauseVariationSelections::FindByClauseID(std::string_view id) {
+  return GetList().FindByKeyAs<TQVContractClauseVariationSelection>(id);
+}
+
+TQVContractDocumentVariationSelection::~TQVContractDocumentVariationSelection() = default;
+
+void TQVContractDocumentVariationSelection::ClearCache() {
+  inherited::ClearCache();
+  FSelections.reset();
+}
+
+TQVContractClauseVariationSelections& TQVContractDocumentVariationSelection::GetSelections() {
+  if (!FSelections) FSelections = TQVContractClauseVariationSelections::CreateChild(*this);
+  return *FSelections;
+}
+
+void TQVContractDocumentVariationSelection::SaveFrom(TContractDocumentVariationSelection& selection) {
+  TContractClauseVariationSelectionList& list = selection.GetClauseSelections();
+  TQVContractClauseVariationSelections& items = GetSelections();
+  items.GetList().Clear();
+  for (int i = 0; i < list.Count(); ++i) items.AddSelection().SaveFrom(list.GetItem(i));
 }

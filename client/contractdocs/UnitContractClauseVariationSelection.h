@@ -15,6 +15,8 @@
 
 class TQVContract;
 class TQVSchemaFieldDefinitions;
+class TQVContractClauseVariationSelection;
+class TQVContractDocumentVariationSelection;
 
 QUARNEL_DECLARE_ERROR(EContractClauseVariationSelectionError, EQuarnelError)
 
@@ -98,6 +100,9 @@ public:
   // nil leaves an optional clause out; the selection is unchanged after a refusal.
   void SetSelectedVariation(TQVContractClauseVariation* variation);
   void Assign(TContractClauseVariationSelection& other);
+  // Takes a stored choice when its variation is still available (else none); nil clears both.
+  // Never fails.
+  void LoadFrom(TQVContractClauseVariationSelection* item);
 
 private:
   void ComputeAvailableVariations();
@@ -140,6 +145,8 @@ public:
   bool IsComplete();
   bool NeedsAnyChoice();
   void Assign(TContractDocumentVariationSelection& other);
+  // Every clause selection takes the stored item of its clause, or none.
+  void LoadFrom(TQVContractDocumentVariationSelection& stored);
 
 private:
   void AddClause(TQVContractClause& clause, std::vector<std::string>& path);
@@ -147,4 +154,63 @@ private:
   TQVContractDocumentTemplate* FTemplate;
   TQVSchemaFieldDefinitions* FFieldDefinitions;
   std::unique_ptr<TContractClauseVariationSelectionList> FClauseSelections;
+};
+
+// ---- The stored form: the choices kept by the template editor between previews ----
+// Made stand-alone by their users, so they are not registered by element name.
+
+class TQVContractClauseVariationSelection : public TQVDataObject {
+  QV_DATA_OBJECT(TQVContractClauseVariationSelection, TQVDataObject)
+public:
+  ~TQVContractClauseVariationSelection() override;
+  TQVIDProperty* GetIDProperty() override { return &GetContractClauseID(); }
+  void ClearCache() override;
+
+  TQVIDProperty& GetContractClauseID() { return GetPropertyNoDefault<TQVIDProperty>("contractclauseid"); }
+  TQVForeignIDProperty& GetSelectedVariationID() {
+    return GetPropertyNoDefault<TQVForeignIDProperty>("selectedvariationid");
+  }
+  TQVBooleanProperty& GetExcludeClause() { return GetProperty<TQVBooleanProperty>("excludeclause", false); }
+  // Copies of the clause's element and of its available variations' elements when saved.
+  TQVContractClause& GetClause();
+  TQVContractClauseVariations& GetVariations();
+
+  void SaveFrom(TContractClauseVariationSelection& selection);
+
+private:
+  std::unique_ptr<TQVContractClause> FClause;
+  std::unique_ptr<TQVContractClauseVariations> FVariations;
+};
+
+class TQVContractClauseVariationSelectionList : public TQVDataObjectList {
+  QV_DATA_OBJECT_LIST(TQVContractClauseVariationSelectionList, TQVDataObjectList)
+public:
+  TQVContractClauseVariationSelection& GetItem(int index) override {
+    return ItemAs<TQVContractClauseVariationSelection>(index);
+  }
+};
+
+class TQVContractClauseVariationSelections : public TQVDataObjectListParent {
+  QV_DATA_OBJECT(TQVContractClauseVariationSelections, TQVDataObjectListParent)
+public:
+  TQVContractClauseVariationSelectionList& GetList() { return GetItemsAs<TQVContractClauseVariationSelectionList>(); }
+  virtual TQVContractClauseVariationSelection& AddSelection();
+  // Exact comparison, through the list's key index; nullptr when absent.
+  TQVContractClauseVariationSelection* FindByClauseID(std::string_view id);
+};
+
+class TQVContractDocumentVariationSelection : public TQVDataObject {
+  QV_DATA_OBJECT(TQVContractDocumentVariationSelection, TQVDataObject)
+public:
+  ~TQVContractDocumentVariationSelection() override;
+  TQVIDProperty* GetIDProperty() override { return nullptr; }
+  void ClearCache() override;
+
+  // Made on first access.
+  TQVContractClauseVariationSelections& GetSelections();
+  // Replaces the stored items with one per clause selection, in order.
+  void SaveFrom(TContractDocumentVariationSelection& selection);
+
+private:
+  std::unique_ptr<TQVContractClauseVariationSelections> FSelections;
 };

@@ -6,6 +6,7 @@
 #include "client/contractdocs/UnitDocxFile.h"
 #include "client/contractdocs/UnitDocxNumbering.h"
 #include "client/contractdocs/UnitHtmlToDocx.h"
+#include "client/contractdocs/UnitHtmlToDocxContract.h"
 #include "client/contractdocs/UnitQVContractClauseUtilities.h"
 #include "client/contractdocs/UnitQVTextStyle.h"
 #include "client/contractdocs/UnitTextStyleConverter.h"
@@ -353,11 +354,19 @@ void TContractToDocxConverterBase::WriteDocx(const std::string& html, const std:
   if (TextStyles) styles = TTextStyleConverter::Convert(*TextStyles);
   THtmlToDocxConverter converter;
   if (styles) converter.SetTextStyles(styles.get());
+  converter.OnNodeConverted = [this](THtmlToDocxReader& sender, THtmlNodeToDocxObject& node) {
+    FillDocumentField(sender, node);
+  };
   converter.ConvertHtml(html);
   WriteHeader(converter);
   WriteFooter(converter);
   ApplyNumbering(converter.GetDocxFile());
   converter.SaveToFile(fileName);
+}
+
+void TContractToDocxConverterBase::FillDocumentField(THtmlToDocxReader&, THtmlNodeToDocxObject& node) {
+  if (dynamic_cast<THtmlNodeToDocxObjectDocumentFieldFileName*>(&node) == nullptr) return;
+  if (auto* field = dynamic_cast<TDocxDocumentField*>(node.DocxObject)) field->GetRun()->SetText(ExtractFileName(FileName));
 }
 
 void TContractToDocxConverterBase::ApplyNumbering(TDocxFile& docxFile) {

@@ -17,6 +17,8 @@ class TQVContractType;
 class TQVSchemaFieldDefinitions;
 class TQVTextStyles;
 class THtmlToDocxConverter;
+class THtmlToDocxReader;
+class THtmlNodeToDocxObject;
 class TDocxFile;
 
 QUARNEL_DECLARE_ERROR(EContractToDocxConverterError, EQuarnelError)
@@ -96,6 +98,8 @@ public:
                                      std::string& html);
   virtual void WriteHeader(THtmlToDocxConverter& converter);
   virtual void WriteFooter(THtmlToDocxConverter& converter);
+  // Called for every converted node: a file-name field shows the written file's name.
+  virtual void FillDocumentField(THtmlToDocxReader& sender, THtmlNodeToDocxObject& node);
   void Validate();
 
   TQVContractDocumentTemplate* Template = nullptr;

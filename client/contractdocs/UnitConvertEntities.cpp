@@ -153,13 +153,18 @@ std::string ConvertEntitiesToUTF8(std::string_view text) {
 std::string EscapeTextForXML(std::string_view text) {
   std::string result;
   result.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '&': result += "&amp;"; break;
-      case '<': result += "&lt;"; break;
-      case '>': result += "&gt;"; break;
-      default: result += c; break;
-    }
-  }
+  AppendEscapedTextForXML(result, text);
   return result;
+}
+
+void AppendEscapedTextForXML(std::string& out, std::string_view text) {
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '&' && c != '<' && c != '>') continue;
+    out.append(text.substr(start, i - start));
+    out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : "&gt;";
+    start = i + 1;
+  }
+  out.append(text.substr(start));
 }

@@ -19,3 +19,5 @@ std::string ConvertEntitiesToUTF8(std::string_view text);
 
 // "&" to "&amp;", then "<" to "&lt;", then ">" to "&gt;"; quotes stay as they are.
 std::string EscapeTextForXML(std::string_view text);
+// The same, appended to out.
+void AppendEscapedTextForXML(std::string& out, std::string_view text);

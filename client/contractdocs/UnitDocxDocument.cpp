@@ -83,15 +83,30 @@ bool TDocxDocumentTextRunProperties::IsWritten() const {
 void TDocxDocumentTextRunProperties::WriteXml(TFastXMLWriter& writer) {
   for (int i = Children().Count() - 1; i >= 0; --i)
     if (dynamic_cast<TDocxDocumentTextRunFontStyle*>(Children().Items(i))) Children().Delete(i);
+  // The font-style elements come after the other children. They are the same for every run:
+  // one element per kind is written wherever needed instead of being made for each run.
+  static const std::unique_ptr<TDocxObject> kinds[] = {
+      New<TDocxDocumentTextRunFontStyleBold>(),          New<TDocxDocumentTextRunFontStyleItalic>(),
+      New<TDocxDocumentTextRunFontStyleUnderline>(),     New<TDocxDocumentTextRunFontStyleStrikeThrough>(),
+      New<TDocxDocumentTextRunFontStyleDoubleStrikeThrough>(), New<TDocxDocumentTextRunFontStyleAllCaps>(),
+      New<TDocxDocumentTextRunFontStyleSmallCaps>()};
+  static constexpr TDocxFontStyle styles[] = {dfsBold,         dfsItalic,  dfsUnderline, dfsStrikeThrough,
+                                              dfsDoubleStrikeThrough, dfsAllCaps, dfsSmallCaps};
   const auto has = [this](TDocxFontStyle style) { return (FontStyles & DocxFontStyleBit(style)) != 0; };
-  if (has(dfsBold)) AddChild<TDocxDocumentTextRunFontStyleBold>();
-  if (has(dfsItalic)) AddChild<TDocxDocumentTextRunFontStyleItalic>();
-  if (has(dfsUnderline)) AddChild<TDocxDocumentTextRunFontStyleUnderline>();
-  if (has(dfsStrikeThrough)) AddChild<TDocxDocumentTextRunFontStyleStrikeThrough>();
-  if (has(dfsDoubleStrikeThrough)) AddChild<TDocxDocumentTextRunFontStyleDoubleStrikeThrough>();
-  if (has(dfsAllCaps)) AddChild<TDocxDocumentTextRunFontStyleAllCaps>();
-  if (has(dfsSmallCaps)) AddChild<TDocxDocumentTextRunFontStyleSmallCaps>();
-  TDocxDocumentBase::WriteXml(writer);
+  bool any = false;
+  for (const TDocxFontStyle style : styles) any = any || has(style);
+  if (!any) {
+    TDocxDocumentBase::WriteXml(writer);
+    return;
+  }
+  const std::string& name = QualifiedName();
+  writer.WriteNode(fxStartElement, name);
+  Properties().WriteXml(writer);
+  Children().WriteXml(writer);
+  for (size_t i = 0; i < std::size(styles); ++i)
+    if (has(styles[i])) kinds[i]->WriteXml(writer);
+  if (!Text().empty()) writer.WriteNode(fxText, Text());
+  writer.WriteNode(fxEndElement, name);
 }
 
 void TDocxDocumentTextRunProperties::SetFontSize(int points) {
@@ -109,19 +124,20 @@ void TDocxDocumentTextRunProperties::SetProofing(bool enabled) {
 }
 
 void TDocxDocumentTextRunText::WriteXml(TFastXMLWriter& writer) {
-  const std::string name = GetQualifiedName();
+  const std::string& name = QualifiedName();
   static constexpr std::string_view kSpace = " xml:space=\"preserve\">";
-  const std::string text = EscapeTextForXML(Text());
-  std::string line;
-  line.reserve(2 * name.size() + kSpace.size() + text.size() + 4);
+  // One buffer per thread for the line: a run's text is short, so it stays small.
+  thread_local std::string line;
+  line.clear();
   line += '<';
   line += name;
   line += kSpace;
-  line += text;
+  AppendEscapedTextForXML(line, Text());
   line += "</";
   line += name;
   line += '>';
   writer.WriteRaw(line);
+  if (line.capacity() > 64 * 1024) std::string().swap(line);
 }
 
 // ---- Tables -------------------------------------------------------------------------------------
@@ -345,7 +361,7 @@ void TDocxDocumentBody::Initialize() {
 }
 
 void TDocxDocumentBody::WriteXml(TFastXMLWriter& writer) {
-  const std::string name = GetQualifiedName();
+  const std::string& name = QualifiedName();
   writer.WriteNode(fxStartElement, name);
   Properties().WriteXml(writer);
   for (int i = 0; i < Children().Count(); ++i) {

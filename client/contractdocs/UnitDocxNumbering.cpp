@@ -86,7 +86,7 @@ TDocxNumber* TDocxNumbering::FindNumber(int numId) const {
 }
 
 void TDocxNumbering::WriteXml(TFastXMLWriter& writer) {
-  const std::string name = GetQualifiedName();
+  const std::string& name = QualifiedName();
   writer.WriteNode(Children().Count() > 0 ? fxStartElement : fxEmptyElement, name);
   Properties().WriteXml(writer);
   if (Children().Count() == 0) return;

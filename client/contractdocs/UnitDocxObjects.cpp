@@ -4,7 +4,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <typeinfo>
+#include <map>
+#include <stdexcept>
+#include <mutex>
+#include <set>
+#include <typeindex>
 
 #include "platform/os/OsError.h"
 #include "platform/rtl/SysUtils.h"
@@ -19,8 +23,11 @@ std::string MakeQualifiedName(std::string_view name, std::string_view prefix) {
 
 // ---- TDocxProperty ---------------------------------------------------------------------------
 
+TDocxProperty::TDocxProperty(std::string_view name, std::string_view prefix)
+    : FQualifiedName(MakeQualifiedName(name, prefix)), FNameStart(FQualifiedName.size() - name.size()) {}
+
 void TDocxProperty::WriteXml(TFastXMLWriter& writer) const {
-  if (!FValue.empty()) writer.WriteAttribute(GetQualifiedName(), FValue);
+  if (!FValue.empty()) writer.WriteAttribute(FQualifiedName, FValue);
 }
 
 int TDocxProperty::AsInteger() const { return StrToInt(FValue); }
@@ -36,32 +43,38 @@ bool QualifiesAs(std::string_view qualified, std::string_view name, std::string_
          qualified[prefix.size()] == ':' && qualified.ends_with(name);
 }
 
-// A plain property is matched on its name and prefix; one that qualifies its name otherwise is
-// asked for it.
-bool HasQualifiedName(const TDocxProperty& property, std::string_view qualified) {
-  if (typeid(property) == typeid(TDocxProperty)) return QualifiesAs(qualified, property.Name(), property.Prefix());
-  return property.GetQualifiedName() == qualified;
-}
-
 }  // namespace
 
-int TDocxPropertyList::IndexOf(const std::string& qualifiedName) const {
+int TDocxPropertyList::IndexOf(std::string_view name) const {
   for (size_t i = 0; i < FItems.size(); ++i)
-    if (HasQualifiedName(*FItems[i], qualifiedName)) return static_cast<int>(i);
+    if (QualifiesAs(FItems[i].GetQualifiedName(), name, FPrefix)) return static_cast<int>(i);
   return -1;
 }
 
+void TDocxPropertyList::SetPrefix(std::string_view prefix) {
+  if (prefix.empty()) {
+    FPrefix = {};
+    return;
+  }
+  static std::mutex lock;
+  static std::set<std::string, std::less<>> prefixes;
+  const std::lock_guard<std::mutex> guard(lock);
+  auto found = prefixes.find(prefix);
+  if (found == prefixes.end()) found = prefixes.emplace(prefix).first;
+  FPrefix = *found;
+}
+
 TDocxProperty& TDocxPropertyList::GetProperty(std::string_view name) {
-  const std::string qualified = QualifyName(name);
-  const int index = IndexOf(qualified);
-  if (index >= 0) return *FItems[static_cast<size_t>(index)];
-  FItems.push_back(std::make_unique<TDocxProperty>(std::string(name), FPrefix));
-  return *FItems.back();
+  const int index = IndexOf(name);
+  if (index >= 0) return FItems[static_cast<size_t>(index)];
+  // Most elements have one or two attributes: one allocation for both.
+  if (FItems.capacity() == 0) FItems.reserve(2);
+  return FItems.emplace_back(name, FPrefix);
 }
 
 const TDocxProperty* TDocxPropertyList::FindProperty(std::string_view name) const {
-  const int index = IndexOf(QualifyName(name));
-  return index < 0 ? nullptr : FItems[static_cast<size_t>(index)].get();
+  const int index = IndexOf(name);
+  return index < 0 ? nullptr : &FItems[static_cast<size_t>(index)];
 }
 
 std::string TDocxPropertyList::ValueOf(std::string_view name) const {
@@ -70,7 +83,7 @@ std::string TDocxPropertyList::ValueOf(std::string_view name) const {
 }
 
 void TDocxPropertyList::WriteXml(TFastXMLWriter& writer) const {
-  for (const auto& item : FItems) item->WriteXml(writer);
+  for (const TDocxProperty& item : FItems) item.WriteXml(writer);
 }
 
 void TDocxPropertyList::Delete(int index) {
@@ -80,18 +93,54 @@ void TDocxPropertyList::Delete(int index) {
 
 // ---- TDocxObjectList -------------------------------------------------------------------------
 
+TDocxObjectList::~TDocxObjectList() { Clear(); }
+
+void TDocxObjectList::ThrowIndexError(int index) { throw EListError(Format(SListIndexError, {index})); }
+
+void TDocxObjectList::ThrowOutOfRange() { throw std::out_of_range("TDocxObjectList::Items"); }
+
+void TDocxObjectList::Grow() {
+  if (FCount < FCapacity) return;
+  const unsigned capacity = FCapacity * 2;
+  auto** heap = new TDocxObject*[capacity];
+  std::copy(Data(), Data() + FCount, heap);
+  delete[] FHeap;
+  FHeap = heap;
+  FCapacity = capacity;
+}
+
 void TDocxObjectList::Add(std::unique_ptr<TDocxObject> element) {
-  FItems.push_back(std::move(element));
+  Grow();
+  Data()[FCount++] = element.release();
 }
 
 void TDocxObjectList::Insert(int index, std::unique_ptr<TDocxObject> element) {
-  if (index < 0 || index > Count()) throw EListError(Format(SListIndexError, {index}));
-  FItems.insert(FItems.begin() + index, std::move(element));
+  if (index < 0 || index > Count()) ThrowIndexError(index);
+  Grow();
+  TDocxObject** data = Data();
+  std::copy_backward(data + index, data + FCount, data + FCount + 1);
+  data[index] = element.release();
+  ++FCount;
 }
 
 void TDocxObjectList::Delete(int index) {
-  if (index < 0 || index >= Count()) throw EListError(Format(SListIndexError, {index}));
-  FItems.erase(FItems.begin() + index);
+  if (index < 0 || index >= Count()) ThrowIndexError(index);
+  TDocxObject** data = Data();
+  TDocxObject* element = data[index];
+  std::copy(data + index + 1, data + FCount, data + index);
+  --FCount;
+  delete element;
+}
+
+void TDocxObjectList::Clear() {
+  // Detached first: an element's destructor never sees itself in the list.
+  TDocxObject** data = Data();
+  const unsigned count = FCount;
+  FCount = 0;
+  for (unsigned i = 0; i < count; ++i) delete data[i];
+  delete[] FHeap;
+  FHeap = nullptr;
+  FCapacity = kInline;
 }
 
 void TDocxObjectList::Remove(const TDocxObject* element) {
@@ -100,37 +149,48 @@ void TDocxObjectList::Remove(const TDocxObject* element) {
 }
 
 int TDocxObjectList::IndexOf(const TDocxObject* element) const {
-  for (size_t i = 0; i < FItems.size(); ++i)
-    if (FItems[i].get() == element) return static_cast<int>(i);
+  for (unsigned i = 0; i < FCount; ++i)
+    if (Data()[i] == element) return static_cast<int>(i);
   return -1;
 }
 
 void TDocxObjectList::Move(int currentIndex, int newIndex) {
   if (currentIndex == newIndex) return;
-  if (currentIndex < 0 || currentIndex >= Count())
-    throw EListError(Format(SListIndexError, {currentIndex}));
-  if (newIndex < 0 || newIndex >= Count()) throw EListError(Format(SListIndexError, {newIndex}));
-  auto element = std::move(FItems[static_cast<size_t>(currentIndex)]);
-  FItems.erase(FItems.begin() + currentIndex);
-  FItems.insert(FItems.begin() + newIndex, std::move(element));
+  if (currentIndex < 0 || currentIndex >= Count()) ThrowIndexError(currentIndex);
+  if (newIndex < 0 || newIndex >= Count()) ThrowIndexError(newIndex);
+  TDocxObject** data = Data();
+  TDocxObject* element = data[currentIndex];
+  if (currentIndex < newIndex)
+    std::copy(data + currentIndex + 1, data + newIndex + 1, data + currentIndex);
+  else
+    std::copy_backward(data + newIndex, data + currentIndex, data + currentIndex + 1);
+  data[newIndex] = element;
 }
 
 void TDocxObjectList::WriteXml(TFastXMLWriter& writer) const {
-  for (const auto& item : FItems)
-    if (item->IsWritten()) item->WriteXml(writer);
+  for (unsigned i = 0; i < FCount; ++i)
+    if (Data()[i]->IsWritten()) Data()[i]->WriteXml(writer);
 }
 
 // ---- TDocxObject -----------------------------------------------------------------------------
 
 void TDocxObject::WriteXml(TFastXMLWriter& writer) {
   const bool hasContent = FChildren.Count() > 0 || !FText.empty();
-  const std::string name = GetQualifiedName();
+  const std::string& name = QualifiedName();
   writer.WriteNode(hasContent ? fxStartElement : fxEmptyElement, name);
   FProperties.WriteXml(writer);
   if (!hasContent) return;
   FChildren.WriteXml(writer);
   if (!FText.empty()) writer.WriteNode(fxText, FText);
   writer.WriteNode(fxEndElement, name);
+}
+
+const std::string& TDocxObject::ClassQualifiedName() const {
+  static std::mutex lock;
+  static std::map<std::type_index, std::string> names;
+  const std::lock_guard<std::mutex> guard(lock);
+  FQualifiedName = &names.try_emplace(typeid(*this), GetQualifiedName()).first->second;
+  return *FQualifiedName;
 }
 
 std::string TDocxObject::GetAttribute(std::string_view name) const {

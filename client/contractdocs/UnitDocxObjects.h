@@ -22,18 +22,17 @@ inline constexpr const char* SDocxNoRelationshipType =
 // The name itself when the prefix is empty or the name already holds ":", else prefix:name.
 std::string MakeQualifiedName(std::string_view name, std::string_view prefix);
 
+// One attribute, kept by value inside its element's list.
 class TDocxProperty {
 public:
-  TDocxProperty(std::string name, std::string prefix)
-      : FName(std::move(name)), FPrefix(std::move(prefix)) {}
-  virtual ~TDocxProperty() = default;
+  TDocxProperty(std::string_view name, std::string_view prefix);
 
-  virtual std::string GetQualifiedName() const { return MakeQualifiedName(FName, FPrefix); }
+  const std::string& GetQualifiedName() const { return FQualifiedName; }
   // An attribute with an empty value is never written.
-  virtual void WriteXml(TFastXMLWriter& writer) const;
+  void WriteXml(TFastXMLWriter& writer) const;
 
-  const std::string& Name() const { return FName; }
-  const std::string& Prefix() const { return FPrefix; }
+  // The name as given (without the prefix the list added).
+  std::string_view Name() const { return std::string_view(FQualifiedName).substr(FNameStart); }
   const std::string& GetValue() const { return FValue; }
   void SetValue(std::string value) { FValue = std::move(value); }
   void SetInteger(long long value) { FValue = std::to_string(value); }
@@ -42,18 +41,21 @@ public:
   int AsInteger() const;
 
 private:
-  std::string FName;
-  std::string FPrefix;
+  std::string FQualifiedName;
+  size_t FNameStart = 0;
   std::string FValue;
 };
 
-// Attributes in the order in which they were first touched.
+// Attributes in the order in which they were first touched. A reference from GetProperty holds
+// until the next property is added.
 class TDocxPropertyList {
 public:
-  explicit TDocxPropertyList(std::string prefix = {}) : FPrefix(std::move(prefix)) {}
+  explicit TDocxPropertyList(std::string_view prefix = {}) { SetPrefix(prefix); }
 
-  const std::string& Prefix() const { return FPrefix; }
-  void SetPrefix(std::string prefix) { FPrefix = std::move(prefix); }
+  std::string_view Prefix() const { return FPrefix; }
+  void SetPrefix(std::string_view prefix);
+  // A prefix that lives as long as the program (New passes its class's).
+  void SetStaticPrefix(const std::string& prefix) { FPrefix = prefix; }
   std::string QualifyName(std::string_view name) const { return MakeQualifiedName(name, FPrefix); }
   // The property of that name, created (empty) when missing.
   TDocxProperty& GetProperty(std::string_view name);
@@ -65,26 +67,37 @@ public:
   void Clear() { FItems.clear(); }
   void Delete(int index);
   int Count() const { return static_cast<int>(FItems.size()); }
-  const TDocxProperty& Items(int index) const { return *FItems.at(static_cast<size_t>(index)); }
+  const TDocxProperty& Items(int index) const { return FItems.at(static_cast<size_t>(index)); }
 
 private:
-  int IndexOf(const std::string& qualifiedName) const;
+  int IndexOf(std::string_view name) const;
 
-  std::string FPrefix;
-  std::vector<std::unique_ptr<TDocxProperty>> FItems;
+  // Kept once for the program: every element of a family shares one prefix text.
+  std::string_view FPrefix;
+  std::vector<TDocxProperty> FItems;
 };
 
 class TDocxObject;
 
+// Owns its elements. Up to two are held inside the list itself (most elements have one or two
+// children), more in one block on the heap.
 class TDocxObjectList {
 public:
+  TDocxObjectList() = default;
+  ~TDocxObjectList();
+  TDocxObjectList(const TDocxObjectList&) = delete;
+  TDocxObjectList& operator=(const TDocxObjectList&) = delete;
+
   void Add(std::unique_ptr<TDocxObject> element);
   void Insert(int index, std::unique_ptr<TDocxObject> element);
   void Delete(int index);
   void Remove(const TDocxObject* element);
-  void Clear() { FItems.clear(); }
-  int Count() const { return static_cast<int>(FItems.size()); }
-  TDocxObject* Items(int index) const { return FItems.at(static_cast<size_t>(index)).get(); }
+  void Clear();
+  int Count() const { return static_cast<int>(FCount); }
+  TDocxObject* Items(int index) const {
+    if (index < 0 || static_cast<unsigned>(index) >= FCount) ThrowOutOfRange();
+    return Data()[index];
+  }
   int IndexOf(const TDocxObject* element) const;
   void Move(int currentIndex, int newIndex);
   // The elements that will be written, in order.
@@ -94,19 +107,30 @@ public:
   template <class T>
   int CountOf() const {
     int count = 0;
-    for (const auto& item : FItems)
-      if (dynamic_cast<const T*>(item.get())) ++count;
+    for (unsigned i = 0; i < FCount; ++i)
+      if (dynamic_cast<const T*>(Data()[i])) ++count;
     return count;
   }
   template <class T>
   T* FindFirst() const {
-    for (const auto& item : FItems)
-      if (auto* found = dynamic_cast<T*>(item.get())) return found;
+    for (unsigned i = 0; i < FCount; ++i)
+      if (auto* found = dynamic_cast<T*>(Data()[i])) return found;
     return nullptr;
   }
 
 private:
-  std::vector<std::unique_ptr<TDocxObject>> FItems;
+  static constexpr unsigned kInline = 2;
+  [[noreturn]] static void ThrowIndexError(int index);
+  [[noreturn]] static void ThrowOutOfRange();
+  TDocxObject* const* Data() const { return FHeap ? FHeap : FInline; }
+  TDocxObject** Data() { return FHeap ? FHeap : FInline; }
+  // Room for one more.
+  void Grow();
+
+  TDocxObject* FInline[kInline] = {};
+  TDocxObject** FHeap = nullptr;
+  unsigned FCount = 0;
+  unsigned FCapacity = kInline;
 };
 
 class TDocxObject {
@@ -120,12 +144,18 @@ public:
   static std::unique_ptr<T> New() {
     auto element = std::make_unique<T>();
     TDocxObject* base = element.get();
-    base->FProperties.SetPrefix(base->GetNamespacePrefix());
+    // Names and prefixes are fixed per class: the first element of a class works them out.
+    static const std::string prefix = base->GetNamespacePrefix();
+    base->FProperties.SetStaticPrefix(prefix);
+    static const std::string qualifiedName = base->GetQualifiedName();
+    base->FQualifiedName = &qualifiedName;
     base->Initialize();
     return element;
   }
 
   virtual std::string GetQualifiedName() const { return QualifyName(GetElementName()); }
+  // GetQualifiedName as New found it for the class.
+  const std::string& QualifiedName() const { return FQualifiedName ? *FQualifiedName : ClassQualifiedName(); }
   std::string QualifyName(std::string_view name) const {
     return MakeQualifiedName(name, GetNamespacePrefix());
   }
@@ -194,6 +224,10 @@ private:
   TDocxPropertyList FProperties;
   TDocxObjectList FChildren;
   std::string FText;
+  // For an element made outside New: the name kept for its class.
+  const std::string& ClassQualifiedName() const;
+
+  mutable const std::string* FQualifiedName = nullptr;
 };
 
 // One XML part of the package.

@@ -19,15 +19,29 @@ void ReplaceAllRepeatedly(std::string& text, const std::string& what, const std:
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at)) text.replace(at, what.size(), with);
 }
 
-std::string TrimBlanks(const std::string& text) {
+std::string_view TrimBlanks(std::string_view text) {
   const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
+  if (first == std::string_view::npos) return {};
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-int ReadPadding(const std::string& normalised, const char* name) {
-  std::string value = THtmlNodeStyleReader::GetPropertyValue(normalised, name);
-  if (value.size() >= 2 && LowerCase(value.substr(value.size() - 2)) == "px") value.resize(value.size() - 2);
+// GetPropertyValue without copies: the declaration after the first ";name:", up to the next ";".
+std::string_view ValueIn(std::string_view normalised, std::string_view name) {
+  for (size_t at = normalised.find(';'); at != std::string_view::npos;) {
+    const size_t start = at + 1;
+    const size_t end = normalised.find(';', start);
+    const std::string_view declaration =
+        normalised.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (declaration.size() > name.size() && declaration.starts_with(name) && declaration[name.size()] == ':')
+      return TrimBlanks(declaration.substr(name.size() + 1));
+    at = end;
+  }
+  return {};
+}
+
+int ReadPadding(std::string_view normalised, std::string_view name) {
+  std::string_view value = ValueIn(normalised, name);
+  if (value.size() >= 2 && SameText(value.substr(value.size() - 2), "px")) value.remove_suffix(2);
   return StrToIntDef(value, 0) * 10;
 }
 
@@ -48,31 +62,30 @@ std::string THtmlNodeStyleReader::GetPropertyValue(const std::string& normalised
   const std::string marker = ";" + LowerCase(name) + ":";
   const size_t at = normalised.find(marker);
   if (at == std::string::npos) return {};
-  const size_t start = at + marker.size();
-  const size_t end = normalised.find(';', start);
-  return TrimBlanks(normalised.substr(start, end == std::string::npos ? std::string::npos : end - start));
+  return std::string(ValueIn(std::string_view(normalised).substr(at), LowerCase(name)));
 }
 
 void THtmlNodeStyleReader::Parse(const std::string& styleText) {
   *this = THtmlNodeStyleReader();
   if (styleText.empty()) return;
   const std::string css = Normalise(styleText);
-  const auto value = [&css](const char* name) { return GetPropertyValue(css, name); };
+  // The names are in lower case already, as GetPropertyValue would make them.
+  const auto value = [&css](std::string_view name) { return ValueIn(css, name); };
 
-  const std::string fontStyle = value("font-style");
+  const std::string_view fontStyle = value("font-style");
   if (fontStyle == "italic") FontStylesOn |= DocxFontStyleBit(dfsItalic);
   else if (fontStyle == "normal") FontStylesOff |= DocxFontStyleBit(dfsItalic);
-  const std::string fontWeight = value("font-weight");
+  const std::string_view fontWeight = value("font-weight");
   if (fontWeight == "bold" || fontWeight == "bolder") FontStylesOn |= DocxFontStyleBit(dfsBold);
   else if (fontWeight == "normal") FontStylesOff |= DocxFontStyleBit(dfsBold);
-  const std::string decoration = value("text-decoration");
+  const std::string_view decoration = value("text-decoration");
   if (decoration == "underline") FontStylesOn |= DocxFontStyleBit(dfsUnderline);
   else if (decoration == "line-through") FontStylesOn |= DocxFontStyleBit(dfsStrikeThrough);
   else if (decoration == "none")
     FontStylesOff |= DocxFontStyleBit(dfsUnderline) | DocxFontStyleBit(dfsStrikeThrough);
 
   static const char* const alignments[] = {"left", "center", "right", "justify"};
-  const std::string textAlign = value("text-align");
+  const std::string_view textAlign = value("text-align");
   for (int i = 0; i < 4; ++i)
     if (textAlign == alignments[i]) {
       Alignment = i;
@@ -94,7 +107,12 @@ void THtmlNodeStyleReader::Parse(const std::string& styleText) {
 
 // ---- Nodes --------------------------------------------------------------------------------------
 
-void THtmlNodeToDocxObjectList::Add(std::unique_ptr<THtmlNodeToDocxObject> node) { FItems.push_back(std::move(node)); }
+void THtmlNodeToDocxObjectList::Add(std::unique_ptr<THtmlNodeToDocxObject> node) {
+  // The one before the previous child is done with, unless later siblings look for it.
+  if (FItems.size() >= 2 && !FItems[FItems.size() - 2]->NeededBySiblings()) FItems.erase(FItems.end() - 2);
+  if (FItems.capacity() == 0) FItems.reserve(4);
+  FItems.push_back(std::move(node));
+}
 
 void THtmlNodeToDocxObjectList::Delete(int index) { FItems.erase(FItems.begin() + index); }
 
@@ -108,8 +126,9 @@ TDocxContentRoot& THtmlNodeToDocxObject::ContentRoot() const { return *Reader.Co
 TFastXMLReaderUTF8& THtmlNodeToDocxObject::Xml() const { return Reader.XmlReader; }
 
 void THtmlNodeToDocxObject::ReadStyle() {
-  StyleReader = std::make_unique<THtmlNodeStyleReader>();
-  StyleReader->Parse(Xml().GetAttribute("style"));
+  // Most nodes have no style: Parse returns at once and nothing is allocated.
+  FStyle.Parse(Xml().GetAttribute("style"));
+  StyleReader = &FStyle;
 }
 
 void THtmlNodeToDocxObject::ReadFontStyles() {
@@ -119,6 +138,10 @@ void THtmlNodeToDocxObject::ReadFontStyles() {
 }
 
 void THtmlNodeToDocxObject::ReadTextStyle() {
+  if (Reader.TextStyles.Count() == 0 || Xml().NodeType() == fxText) {
+    TextStyleName = Parent ? Parent->TextStyleName : std::string();
+    return;
+  }
   const std::string classes = Xml().GetAttribute("class");
   size_t start = 0;
   while (start < classes.size()) {
@@ -167,9 +190,9 @@ void THtmlNodeToDocxObject::Convert() {
 
 TDocxDocumentTableCell* THtmlNodeToDocxObject::EnclosingCell(const THtmlNodeToDocxObject** cellNode) const {
   for (THtmlNodeToDocxObject* node = Parent; node; node = node->Parent)
-    if (auto* cell = dynamic_cast<THtmlNodeToDocxObjectTableCell*>(node); cell && cell->Cell()) {
-      if (cellNode) *cellNode = cell;
-      return cell->Cell();
+    if (TDocxDocumentTableCell* cell = node->OwnCell()) {
+      if (cellNode) *cellNode = node;
+      return cell;
     }
   return nullptr;
 }
@@ -322,6 +345,16 @@ const THtmlNodeClass& TextNodeClass() {
   static const THtmlNodeClass nodeClass = HtmlNodeClassOf<THtmlNodeToDocxObjectTextRunText>();
   return nodeClass;
 }
+// ASCII letters without regard to case; most keys differ in length and stop at once.
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
+    const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] + 32) : b[i];
+    if (x != y) return false;
+  }
+  return true;
+}
 const THtmlNodeClass& DefaultNodeClass() {
   static const THtmlNodeClass nodeClass = HtmlNodeClassOf<THtmlNodeToDocxObjectDefault>();
   return nodeClass;
@@ -335,21 +368,29 @@ void THtmlNodeToDocxObjectFactory::RegisterNodeClass(const THtmlNodeClass& nodeC
   if (FKeys.IndexOf(key) >= 0) return;
   FKeys.Add(key);
   FClasses.push_back(nodeClass);
+  // The key split where a lookup splits it: the tag ends at the first ".".
+  const size_t dot = key.find('.');
+  FKeyParts.emplace_back(key.substr(0, dot), dot == std::string::npos ? std::string() : key.substr(dot + 1));
 }
 
 const THtmlNodeClass& THtmlNodeToDocxObjectFactory::GetNodeClass(TFastXMLReader& xmlReader) const {
   const TFastXMLNodeType type = xmlReader.NodeType();
   if (type == fxText) return TextNodeClass();
   if (type != fxStartElement && type != fxEmptyElement) return DefaultNodeClass();
-  const std::string tag = LowerCase(xmlReader.GetNodeName());
-  std::string styleClass = LowerCase(xmlReader.GetAttribute("class"));
-  styleClass = styleClass.substr(0, styleClass.find_first_of(" \t\r\n"));
-  if (!styleClass.empty()) {
-    const int index = FKeys.IndexOf(tag + "." + styleClass);
-    if (index >= 0) return FClasses[static_cast<size_t>(index)];
+  const std::string_view tag = xmlReader.GetNodeName();
+  const std::string classes = xmlReader.GetAttribute("class");
+  const std::string_view styleClass = std::string_view(classes).substr(0, classes.find_first_of(" \t\r\n"));
+  // A key with the tag and the first class wins over the tag's own key.
+  const THtmlNodeClass* tagOnly = nullptr;
+  for (size_t i = 0; i < FKeyParts.size(); ++i) {
+    const auto& [keyTag, keyClass] = FKeyParts[i];
+    if (keyClass.empty()) {
+      if (!tagOnly && SameName(keyTag, tag)) tagOnly = &FClasses[i];
+    } else if (!styleClass.empty() && SameName(keyClass, styleClass) && SameName(keyTag, tag)) {
+      return FClasses[i];
+    }
   }
-  const int index = FKeys.IndexOf(tag);
-  return index >= 0 ? FClasses[static_cast<size_t>(index)] : DefaultNodeClass();
+  return tagOnly ? *tagOnly : DefaultNodeClass();
 }
 
 THtmlNodeToDocxObjectFactory& HtmlNodeToDocxObjectFactory() {

@@ -67,6 +67,10 @@ THtmlNodeClass HtmlNodeClassOf() {
           }};
 }
 
+// A node's converted children that can still be asked for: the last two (a field takes the
+// formatting of the one before it) and those that later siblings look for (NeededBySiblings);
+// the others are freed as soon as a new child comes, so the node tree stays as deep as the HTML
+// and no wider.
 class THtmlNodeToDocxObjectList {
 public:
   void Add(std::unique_ptr<THtmlNodeToDocxObject> node);
@@ -95,6 +99,10 @@ public:
   // ReadStyle, ReadFontStyles, ReadTextStyle, CreateDocxObject, ConvertChildren, then the
   // reader's OnNodeConverted.
   virtual void Convert();
+  // The table cell this node made for its content; nullptr for every node but a cell's.
+  virtual TDocxDocumentTableCell* OwnCell() const { return nullptr; }
+  // Kept in the parent's Children once converted, for the siblings after it.
+  virtual bool NeededBySiblings() const { return false; }
   static std::string GetTagName() { return {}; }
   static std::string GetStyleClass() { return {}; }
 
@@ -128,7 +136,8 @@ public:
   THtmlNodeToDocxObject* Parent;
   TDocxObject* DocxObject = nullptr;
   TDocxFontStyles FontStyles = 0;
-  std::unique_ptr<THtmlNodeStyleReader> StyleReader;
+  // The node's own inline CSS once ReadStyle has run (an empty one when it has none).
+  const THtmlNodeStyleReader* StyleReader = nullptr;
   std::string TextStyleName;
   THtmlNodeToDocxObjectList Children;
   // Elements from the root to this node.
@@ -147,6 +156,8 @@ private:
   // The enclosing cell, or the content root; cellNode is the cell's node or nullptr.
   TDocxContentRoot& ParagraphTarget(const THtmlNodeToDocxObject*& cellNode) const;
   void FinishNewParagraph(TDocxDocumentParagraph& paragraph, const THtmlNodeToDocxObject* cellNode);
+
+  THtmlNodeStyleReader FStyle;
 };
 
 // Text: a run of the current paragraph.
@@ -270,6 +281,7 @@ public:
   using THtmlNodeToDocxObject::THtmlNodeToDocxObject;
   void CreateDocxObject() override;
   TDocxDocumentTableCell* Cell() const { return dynamic_cast<TDocxDocumentTableCell*>(DocxObject); }
+  TDocxDocumentTableCell* OwnCell() const override { return Cell(); }
   static std::string GetTagName() { return "td"; }
 };
 
@@ -285,6 +297,8 @@ public:
 private:
   TFastStringList FKeys;
   std::vector<THtmlNodeClass> FClasses;
+  // Per class, its key's tag and style class in lower case, matched without copies.
+  std::vector<std::pair<std::string, std::string>> FKeyParts;
 };
 
 THtmlNodeToDocxObjectFactory& HtmlNodeToDocxObjectFactory();

@@ -55,7 +55,7 @@ void THtmlNodeToDocxObjectDivContractClauseContent::ConvertChildren() {
 
 void THtmlNodeToDocxObjectDivContractClauseContent::ConvertChild() {
   const TFastXMLNodeType type = Xml().NodeType();
-  if ((type == fxStartElement || type == fxEmptyElement) && LowerCase(Xml().GetNodeName()) == "p") {
+  if ((type == fxStartElement || type == fxEmptyElement) && SameText(Xml().GetNodeName(), "p")) {
     CheckChildDepth();
     THtmlNodeToDocxObjectDivContractClauseContentParagraph paragraph(Reader, this);
     paragraph.Convert();

@@ -65,6 +65,8 @@ class THtmlNodeToDocxObjectDivContractClauseRestartNumbering : public THtmlNodeT
 public:
   using THtmlNodeToDocxObject::THtmlNodeToDocxObject;
   void CreateDocxObject() override;
+  // Later clauses number from it.
+  bool NeededBySiblings() const override { return true; }
   static std::string GetTagName() { return "div"; }
   static std::string GetStyleClass() { return "ContractClauseRestartNumbering"; }
   TDocxNumber* Number = nullptr;

@@ -207,4 +207,114 @@ TEST_F(VariationSelection, AClauseInsideItselfEndsTheWalkWithItsName) {
   }
 }
 
+// The template editor keeps the choices between previews: saved, loaded into a fresh walk of the
+// same template, saved again.
+class StoredVariationSelection : public VariationSelection {
+protected:
+  void SetUp() override {
+    VariationSelection::SetUp();
+    Tree = Template({
+        Entry("1", "contractclausetypeid=\"0\" isoptional=\"1\"", {}, Variations(Variation("a", 1) + Variation("b", 2))),
+        Entry("2", "contractclausetypeid=\"0\" isoptional=\"1\"", {}, Variations(Variation("c", 1))),
+        Entry("3", "contractclausetypeid=\"0\"", {}, Variations(Variation("e", 2) + Variation("d", 1))),
+    });
+  }
+  std::unique_ptr<TQVContractDocumentTemplate> Tree;
+
+  static std::string Variations(const std::string& items) {
+    return "<qn:contractclausevariations>" + items + "</qn:contractclausevariations>";
+  }
+  static std::string Choices(TContractDocumentVariationSelection& document) {
+    std::string text;
+    TContractClauseVariationSelectionList& list = document.GetClauseSelections();
+    for (int i = 0; i < list.Count(); ++i) {
+      TContractClauseVariationSelection& item = list.GetItem(i);
+      text += item.Clause()->GetContractClauseID().GetAsString() + "=" +
+              (item.SelectedVariation() ? item.SelectedVariation()->GetContractClauseVariationID().GetAsString()
+                                        : std::string(item.ExcludeClause() ? "out" : "-")) +
+              " ";
+    }
+    return text;
+  }
+  TQVContractClauseVariation* VariationOf(const char* clause, const char* id) {
+    TContractDocumentVariationSelection probe(nullptr, Tree.get(), nullptr);
+    return probe.GetClauseSelections().FindByClauseID(clause)->GetAvailableVariations().FindByID(id);
+  }
+};
+
+TEST_F(StoredVariationSelection, ChoicesSurviveASaveAndALoad) {
+  TContractDocumentVariationSelection document(nullptr, Tree.get(), nullptr);
+  document.GetClauseSelections().GetItem(0).SetSelectedVariation(VariationOf("1", "b"));
+  document.GetClauseSelections().GetItem(1).SetSelectedVariation(nullptr);
+  document.GetClauseSelections().GetItem(2).SetSelectedVariation(VariationOf("3", "d"));
+  auto stored = TQVContractDocumentVariationSelection::Create();
+  stored->SaveFrom(document);
+
+  TQVContractClauseVariationSelectionList& items = stored->GetSelections().GetList();
+  ASSERT_EQ(items.Count(), 3);
+  EXPECT_EQ(items.GetItem(0).GetSelectedVariationID().GetAsString(), "b");
+  EXPECT_FALSE(items.GetItem(0).GetExcludeClause().GetAsBoolean());
+  EXPECT_FALSE(items.GetItem(1).GetSelectedVariationID().HasValue());
+  EXPECT_TRUE(items.GetItem(1).GetExcludeClause().GetAsBoolean());
+  EXPECT_EQ(items.GetItem(2).GetContractClauseID().GetAsString(), "3");
+  // Copies of the clause and of its available variations, in available order.
+  EXPECT_EQ(items.GetItem(2).GetClause().GetContractClauseID().GetAsString(), "3");
+  TQVContractClauseVariationList& copies = items.GetItem(2).GetVariations().GetList();
+  ASSERT_EQ(copies.Count(), 2);
+  EXPECT_EQ(copies.GetItem(0).GetContractClauseVariationID().GetAsString(), "d");
+  EXPECT_EQ(copies.GetItem(1).GetContractClauseVariationID().GetAsString(), "e");
+
+  // Reloaded from its own XML, as the editor keeps it.
+  auto reread = TQVDataObjectFactory::CreateObjectFromXML<TQVContractDocumentVariationSelection>(stored->GetXML(), true);
+  TContractDocumentVariationSelection fresh(nullptr, Tree.get(), nullptr);
+  fresh.LoadFrom(*reread);
+  EXPECT_EQ(Choices(fresh), "1=b 2=out 3=d ");
+  EXPECT_TRUE(fresh.IsComplete());
+
+  // Changed and saved again: the items are replaced, not added to, and the cleared choice loses
+  // its selectedvariationid.
+  fresh.GetClauseSelections().GetItem(0).SetSelectedVariation(nullptr);
+  fresh.GetClauseSelections().GetItem(1).SetSelectedVariation(VariationOf("2", "c"));
+  reread->SaveFrom(fresh);
+  ASSERT_EQ(reread->GetSelections().GetList().Count(), 3);
+  EXPECT_FALSE(reread->GetSelections().GetList().GetItem(0).GetSelectedVariationID().HasValue());
+  TContractDocumentVariationSelection third(nullptr, Tree.get(), nullptr);
+  third.LoadFrom(*reread);
+  EXPECT_EQ(Choices(third), "1=out 2=c 3=d ");
+
+  // The same choices saved twice give the same stored XML.
+  auto again = TQVContractDocumentVariationSelection::Create();
+  again->SaveFrom(third);
+  EXPECT_TRUE(TQVDataObject::Compare(*reread, *again));
+}
+
+TEST_F(StoredVariationSelection, LoadingDropsWhatIsNoLongerThereWithoutFailing) {
+  struct TCase {
+    const char* Name;
+    std::string StoredItems;
+    const char* Expected;
+  } cases[] = {
+      {"a variation no longer available",
+       "<qn:contractclausevariationselection contractclauseid=\"1\" selectedvariationid=\"gone\"/>", "1=- 2=- 3=- "},
+      {"ids compared through the key, variations without regard to case",
+       "<qn:contractclausevariationselection contractclauseid=\"1\" selectedvariationid=\"B\"/>", "1=b 2=- 3=- "},
+      {"no item for a clause clears an earlier choice", "", "1=- 2=- 3=- "},
+      {"excluded without a variation",
+       "<qn:contractclausevariationselection contractclauseid=\"2\" excludeclause=\"1\"/>", "1=- 2=out 3=- "},
+      {"an item of a clause the template lacks",
+       "<qn:contractclausevariationselection contractclauseid=\"99\" selectedvariationid=\"a\"/>", "1=- 2=- 3=- "},
+  };
+  for (const TCase& c : cases) {
+    auto stored = TQVDataObjectFactory::CreateObjectFromXML<TQVContractDocumentVariationSelection>(
+        permission_test::WithQn("<qn:contractdocumentvariationselection><qn:contractclausevariationselections>" +
+                                c.StoredItems +
+                                "</qn:contractclausevariationselections></qn:contractdocumentvariationselection>"),
+        true);
+    TContractDocumentVariationSelection document(nullptr, Tree.get(), nullptr);
+    document.GetClauseSelections().GetItem(0).SetSelectedVariation(VariationOf("1", "a"));
+    document.LoadFrom(*stored);
+    EXPECT_EQ(Choices(document), c.Expected) << c.Name;
+  }
+}
+
 }  // namespace

@@ -77,4 +77,71 @@ TEST_F(ContractAssemblyService, TheContractItsTypeAndTheTypesTemplateAreFetchedA
   SetContractRuleConditionEvaluator(nullptr);
 }
 
+// The editor's preview keeps the choices between two fetches of the same template: saved from one,
+// loaded into a walk of a fresh copy, changed and saved again.
+TEST_F(ContractAssemblyService, StoredChoicesCarryOverToAFreshCopyOfTheTemplate) {
+  SetContractRuleConditionEvaluator([](const std::string&, TQVContract&, TQVSchemaFieldDefinitions*) { return false; });
+  auto contract = Stub<TQVContract>("<qn:contract contractid=\"9302\"/>");
+  auto definitions = Stub<TQVSchemaFieldDefinitions>("<qn:schemafielddefinitions/>");
+  auto choices = [](TContractDocumentVariationSelection& selection) {
+    std::string text;
+    for (int i = 0; i < selection.GetClauseSelections().Count(); ++i) {
+      TContractClauseVariationSelection& clause = selection.GetClauseSelections().GetItem(i);
+      text += clause.Clause()->GetContractClauseID().GetAsString() + "=" +
+              (clause.SelectedVariation() ? clause.SelectedVariation()->GetContractClauseVariationID().GetAsString()
+                                          : std::string(clause.ExcludeClause() ? "out" : "-")) +
+              " ";
+    }
+    return text;
+  };
+  auto fetchTemplate = [] {
+    auto type = Stub<TQVContractType>("<qn:contracttype contracttypeid=\"9201\"/>");
+    RequestDataObject(*GQuarnelServer, *type);
+    return type;
+  };
+
+  auto firstType = fetchTemplate();
+  auto* firstTemplate = dynamic_cast<TQVContractDocumentTemplate*>(&firstType->GetDocumentTemplate());
+  ASSERT_NE(firstTemplate, nullptr);
+  TContractDocumentVariationSelection first(contract.get(), firstTemplate, definitions.get());
+  for (int i = 0; i < first.GetClauseSelections().Count(); ++i) {
+    TContractClauseVariationSelection& clause = first.GetClauseSelections().GetItem(i);
+    const int count = clause.GetAvailableVariations().Count();
+    if (clause.NeedsChoice()) clause.SetSelectedVariation(clause.GetAvailableVariations().GetItem(count - 1));
+  }
+  first.GetClauseSelections().FindByClauseID("7004")->SetSelectedVariation(nullptr);
+  ASSERT_TRUE(first.IsComplete());
+  auto stored = TQVContractDocumentVariationSelection::Create();
+  stored->SaveFrom(first);
+  const std::string saved = choices(first);
+
+  auto secondType = fetchTemplate();
+  auto* secondTemplate = dynamic_cast<TQVContractDocumentTemplate*>(&secondType->GetDocumentTemplate());
+  ASSERT_NE(secondTemplate, nullptr);
+  TContractDocumentVariationSelection second(contract.get(), secondTemplate, definitions.get());
+  EXPECT_FALSE(second.IsComplete());
+  second.LoadFrom(*stored);
+  EXPECT_EQ(choices(second), saved);
+  EXPECT_TRUE(second.IsComplete());
+  EXPECT_NE(second.GetClauseSelections().GetItem(0).Clause(), first.GetClauseSelections().GetItem(0).Clause())
+      << "the choices point into the fresh copy";
+
+  // Changed in the fresh copy and saved back: the stored item follows, the others stay.
+  TContractClauseVariationSelection& optional = *second.GetClauseSelections().FindByClauseID("7004");
+  optional.SetSelectedVariation(optional.GetAvailableVariations().GetItem(0));
+  const std::string before = stored->GetXML();
+  stored->SaveFrom(second);
+  TQVContractClauseVariationSelection* item = stored->GetSelections().FindByClauseID("7004");
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->GetSelectedVariationID().GetAsString(),
+            optional.GetAvailableVariations().GetItem(0)->GetContractClauseVariationID().GetAsString());
+  EXPECT_FALSE(item->GetExcludeClause().GetAsBoolean());
+  EXPECT_EQ(stored->GetSelections().GetList().Count(), second.GetClauseSelections().Count());
+  EXPECT_NE(stored->GetXML(), before);
+  TContractDocumentVariationSelection third(contract.get(), secondTemplate, definitions.get());
+  third.LoadFrom(*stored);
+  EXPECT_EQ(choices(third), choices(second));
+  SetContractRuleConditionEvaluator(nullptr);
+}
+
 }  // namespace

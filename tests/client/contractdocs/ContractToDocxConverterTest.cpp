@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -219,6 +220,29 @@ TEST_F(ContractAssembly, TheTemplatesLevelsGoIntoTheNumberedDefinitions) {
   }
   EXPECT_EQ(numbered->FindLevel(8) ? numbered->FindLevel(8)->GetLevelText()->GetAttribute("val") : "", untouched);
   EXPECT_EQ(numbering.BulletNumber->AbstractNumber->FindLevel(0)->GetLevelText()->GetAttribute("val"), bullet);
+}
+
+TEST_F(ContractAssembly, FileNameFieldsShowTheWrittenFilesName) {
+  const std::string field = "<span class=\"mce_DocumentField_FileName\">name</span>";
+  const std::string page = "<span class=\"mce_DocumentField_PageNumber\">n</span>";
+  docx_test::RegisterAllHtmlNodeClasses();
+  Build(Template({TextClause("1", "<p>File " + field + " page " + page + "</p>")}));
+  FTemplate->GetProperties().GetFooterCenter().SetAsString("<p>" + field + "</p>");
+  FConverter.TextStyles = TQVTextStyles::Create();
+  const auto folder = std::filesystem::temp_directory_path() / "contract-assembly-filename-test";
+  std::filesystem::create_directories(folder);
+  const std::string target = (folder / "Supply deal 2.docx").string();
+  FConverter.SaveToFile(target);
+  std::vector<std::string> fields = docx_test::PythonDocxFacts(target, "--fields");
+  std::sort(fields.begin(), fields.end());
+  const std::vector<std::string> expected = {
+      "field\t/word/document.xml\tFILENAME \\* MERGEFORMAT\tSupply deal 2.docx",
+      "field\t/word/document.xml\tPAGE \\* MERGEFORMAT\t1",
+      "field\t/word/footer1.xml\tFILENAME \\* MERGEFORMAT\tSupply deal 2.docx",
+      "field\t/word/footer2.xml\tFILENAME \\* MERGEFORMAT\tSupply deal 2.docx",
+  };
+  EXPECT_EQ(fields, expected);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -90,16 +90,20 @@ inline std::vector<std::string> ParagraphSummaries(const std::string& compact) {
   return summaries;
 }
 
-// The facts read_docx.py prints about a saved document, one a line.
-inline std::vector<std::string> PythonDocxFacts(const std::filesystem::path& file) {
+// The facts read_docx.py prints about a saved document, one a line ("--fields": every field of
+// every part).
+inline std::vector<std::string> PythonDocxFacts(const std::filesystem::path& file, const std::string& option = {}) {
   const std::filesystem::path output = file.string() + ".facts";
   std::filesystem::remove(output);
   TProcess process;
   TProcessOptions options;
   options.NullInput = true;
   options.OutputFile = output.string();
-  const bool started = process.Start(
-      {"/usr/bin/python3", std::string(QUARNEL_SOURCE_DIR) + "/tests/client/contractdocs/read_docx.py", file.string()}, options);
+  std::vector<std::string> command = {"/usr/bin/python3",
+                                      std::string(QUARNEL_SOURCE_DIR) + "/tests/client/contractdocs/read_docx.py"};
+  if (!option.empty()) command.push_back(option);
+  command.push_back(file.string());
+  const bool started = process.Start(command, options);
   EXPECT_TRUE(started) << process.Error();
   const int status = started ? process.WaitFor() : -1;
   std::ifstream in(output);

@@ -51,5 +51,19 @@ def main(path):
                 paragraph_facts(name + ".", paragraph)
 
 
+def field_facts(path):
+    document = docx.Document(path)
+    for part in document.part.package.iter_parts():
+        element = getattr(part, "element", None)
+        if element is None:
+            continue
+        for field in element.iter(qn("w:fldSimple")):
+            text = "".join(t.text or "" for t in field.iter(qn("w:t")))
+            print("\t".join(["field", str(part.partname), field.get(qn("w:instr")), text]))
+
+
 if __name__ == "__main__":
-    main(sys.argv[1])
+    if sys.argv[1] == "--fields":
+        field_facts(sys.argv[2])
+    else:
+        main(sys.argv[1])
