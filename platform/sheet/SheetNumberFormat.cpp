@@ -1,7 +1,9 @@
 // Number formats of cells: the Excel format text turned into the runtime's float and date masks.
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
+#include <string_view>
 
 #include "platform/sheet/Workbook.h"
 
@@ -137,10 +139,63 @@ std::string BuiltinSheetNumberFormat(int id) {
   }
 }
 
+namespace {
+
+// FloatToStr's text of a double without its long decimal expansion, for the common case: when the
+// shortest digits that read back as the value number 15 or fewer, rounding the exact value to 15
+// digits gives those same digits (the value lies within half a unit of its last place of them,
+// far inside half a step of 15 digits). Other values, and those FloatToStr shows with an
+// exponent, are left to it (false).
+bool ShortGeneralText(double value, char decimalSeparator, std::string& text) {
+  if (value == 0) {
+    text = "0";
+    return true;
+  }
+  char buffer[40];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific);
+  if (written.ec != std::errc()) return false;
+  const std::string_view shortest(buffer, static_cast<size_t>(written.ptr - buffer));
+  const size_t e = shortest.find('e');
+  if (e == std::string_view::npos) return false;
+  std::string digits;
+  for (size_t i = 0; i < e; ++i)
+    if (shortest[i] >= '0' && shortest[i] <= '9') digits += shortest[i];
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  int exp10 = 0;
+  std::string_view exponent = shortest.substr(e + 1);
+  if (!exponent.empty() && exponent[0] == '+') exponent.remove_prefix(1);
+  if (std::from_chars(exponent.data(), exponent.data() + exponent.size(), exp10).ec != std::errc()) return false;
+  // As FloatToStr counts: the value is 0.DIGITS x 10^position; fixed from -3 to 15.
+  const int position = exp10 + 1;
+  if (digits.size() > 15 || position > 15 || position < -3) return false;
+  text.clear();
+  if (value < 0) text += '-';
+  const int count = static_cast<int>(digits.size());
+  if (position <= 0) {
+    text += '0';
+    text += decimalSeparator;
+    text.append(static_cast<size_t>(-position), '0');
+    text += digits;
+  } else if (count <= position) {
+    text += digits;
+    text.append(static_cast<size_t>(position - count), '0');
+  } else {
+    text.append(digits, 0, static_cast<size_t>(position));
+    text += decimalSeparator;
+    text.append(digits, static_cast<size_t>(position));
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string FormatSheetNumber(double value, const std::string& format, bool date1904,
                               const TFormatSettings& settings) {
   if (!std::isfinite(value)) return "#NUM!";
-  if (format.empty() || SameText(format, "General")) return FloatToStr(value, settings);
+  if (format.empty() || SameText(format, "General")) {
+    std::string text;
+    return ShortGeneralText(value, settings.DecimalSeparator, text) ? text : FloatToStr(value, settings);
+  }
   bool negate = false, percent = false, date = false, text = false;
   std::string section = CleanSection(PickSection(format, value, negate), percent, date, text);
   if (SameText(section, "General")) return FloatToStr(negate ? -value : value, settings);
