@@ -141,30 +141,44 @@ std::string BuiltinSheetNumberFormat(int id) {
 
 namespace {
 
-// FloatToStr's text of a double without its long decimal expansion, for the common case: when the
-// shortest digits that read back as the value number 15 or fewer, rounding the exact value to 15
-// digits gives those same digits (the value lies within half a unit of its last place of them,
-// far inside half a step of 15 digits). Other values, and those FloatToStr shows with an
-// exponent, are left to it (false).
+// The significant digits (no trailing zeros) and the exponent of d.ddd...e<exponent> text.
+bool SplitScientific(std::string_view text, std::string& digits, int& exp10) {
+  const size_t e = text.find('e');
+  if (e == std::string_view::npos) return false;
+  digits.clear();
+  for (size_t i = 0; i < e; ++i)
+    if (text[i] >= '0' && text[i] <= '9') digits += text[i];
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  std::string_view exponent = text.substr(e + 1);
+  if (!exponent.empty() && exponent[0] == '+') exponent.remove_prefix(1);
+  return std::from_chars(exponent.data(), exponent.data() + exponent.size(), exp10).ec == std::errc();
+}
+
+// FloatToStr's text of a double without its 40-digit decimal expansion. FloatToStr rounds the
+// exact value to 15 digits. When the shortest digits that read back as the value number 15 or
+// fewer, they are those digits (the value lies within half a unit of their last place, far
+// inside half a step of 15 digits). With 17 or more the exact value cannot lie half-way between
+// two 15-digit numbers (that would take 16 digits), so the correctly rounded 15 digits are the
+// same as FloatToStr's. A 16-digit value ending in 5 may be half-way, and values shown with an
+// exponent, are left to FloatToStr (false).
 bool ShortGeneralText(double value, char decimalSeparator, std::string& text) {
   if (value == 0) {
     text = "0";
     return true;
   }
+  const double magnitude = std::fabs(value);
   char buffer[40];
-  const auto written = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific);
-  if (written.ec != std::errc()) return false;
-  const std::string_view shortest(buffer, static_cast<size_t>(written.ptr - buffer));
-  const size_t e = shortest.find('e');
-  if (e == std::string_view::npos) return false;
+  auto written = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific);
   std::string digits;
-  for (size_t i = 0; i < e; ++i)
-    if (shortest[i] >= '0' && shortest[i] <= '9') digits += shortest[i];
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
   int exp10 = 0;
-  std::string_view exponent = shortest.substr(e + 1);
-  if (!exponent.empty() && exponent[0] == '+') exponent.remove_prefix(1);
-  if (std::from_chars(exponent.data(), exponent.data() + exponent.size(), exp10).ec != std::errc()) return false;
+  if (written.ec != std::errc() || !SplitScientific({buffer, static_cast<size_t>(written.ptr - buffer)}, digits, exp10))
+    return false;
+  if (digits.size() == 16 && digits.back() == '5') return false;
+  if (digits.size() > 15) {
+    written = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, 14);
+    if (written.ec != std::errc() || !SplitScientific({buffer, static_cast<size_t>(written.ptr - buffer)}, digits, exp10))
+      return false;
+  }
   // As FloatToStr counts: the value is 0.DIGITS x 10^position; fixed from -3 to 15.
   const int position = exp10 + 1;
   if (digits.size() > 15 || position > 15 || position < -3) return false;
