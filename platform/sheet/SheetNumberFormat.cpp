@@ -155,12 +155,11 @@ bool SplitScientific(std::string_view text, std::string& digits, int& exp10) {
 }
 
 // FloatToStr's text of a double without its 40-digit decimal expansion. FloatToStr rounds the
-// exact value to 15 digits. When the shortest digits that read back as the value number 15 or
-// fewer, they are those digits (the value lies within half a unit of their last place, far
-// inside half a step of 15 digits). With 17 or more the exact value cannot lie half-way between
-// two 15-digit numbers (that would take 16 digits), so the correctly rounded 15 digits are the
-// same as FloatToStr's. A 16-digit value ending in 5 may be half-way, and values shown with an
-// exponent, are left to FloatToStr (false).
+// exact value to 15 digits. The shortest digits that read back as the value (17 at most) lie
+// within half a unit of the value's last place, which is at most 11 units of the 17th digit: when
+// they number 15 or fewer they are the rounded digits, and when their 16th and 17th digits are
+// more than 12 units away from half-way, rounding them rounds the exact value the same way.
+// Values near half-way, and values shown with an exponent, are left to FloatToStr (false).
 bool ShortGeneralText(double value, char decimalSeparator, std::string& text) {
   if (value == 0) {
     text = "0";
@@ -168,16 +167,28 @@ bool ShortGeneralText(double value, char decimalSeparator, std::string& text) {
   }
   const double magnitude = std::fabs(value);
   char buffer[40];
-  auto written = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific);
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific);
   std::string digits;
   int exp10 = 0;
   if (written.ec != std::errc() || !SplitScientific({buffer, static_cast<size_t>(written.ptr - buffer)}, digits, exp10))
     return false;
-  if (digits.size() == 16 && digits.back() == '5') return false;
+  if (digits.size() > 17) return false;
   if (digits.size() > 15) {
-    written = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, 14);
-    if (written.ec != std::errc() || !SplitScientific({buffer, static_cast<size_t>(written.ptr - buffer)}, digits, exp10))
-      return false;
+    digits.resize(17, '0');
+    const int tail = (digits[15] - '0') * 10 + (digits[16] - '0');
+    if (tail >= 50 - 12 && tail <= 50 + 12) return false;
+    digits.resize(15);
+    if (tail > 50) {
+      size_t i = digits.size();
+      while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+      if (i == 0) {
+        digits.insert(digits.begin(), '1');
+        ++exp10;
+      } else {
+        ++digits[i - 1];
+      }
+    }
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
   }
   // As FloatToStr counts: the value is 0.DIGITS x 10^position; fixed from -3 to 15.
   const int position = exp10 + 1;

@@ -27,7 +27,7 @@ TEST(SheetNumberText, GeneralNumbersReadAsFloatToStrShowsThem) {
   std::mt19937_64 random(42);
   std::uniform_real_distribution<double> mantissa(1.0, 10.0);
   std::uniform_int_distribution<int> exponent(-8, 18);
-  for (int i = 0; i < 20000; ++i) {
+  for (int i = 0; i < 60000; ++i) {
     double value = mantissa(random) * std::pow(10.0, exponent(random));
     // Some with few digits, as typed values are.
     if (i % 3 == 0) value = std::round(value * 100) / 100;
