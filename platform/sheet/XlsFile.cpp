@@ -845,9 +845,9 @@ void ParseSheet(std::string_view stream, TXlsSheetInfo& sheet, sheetfile::TReadB
         const uint32_t cols = Get16(body, 10) > Get16(body, 8) ? Get16(body, 10) - Get16(body, 8) : 0;
         // FreeXL sets aside room for the whole declared area.
         dimensionCells += static_cast<int64_t>(std::min<uint32_t>(Get32(body, 4), 65536)) * std::min<uint32_t>(Get16(body, 10), 256);
-        (void)rows;
-        (void)cols;
         if (dimensionCells > budget.Limits().MaxCells) throw ESheetError("The workbook holds too many cells to read.");
+        // Room for the declared area up front (bounded: the area is only the file's word).
+        sheet.Cells.reserve(std::min<size_t>(static_cast<size_t>(rows) * cols, size_t{1} << 20));
         break;
       }
       case 0x0203: add(Get16(body, 0), Get16(body, 2), {Get16(body, 4), sctFloat, sctEmpty, GetF64(body, 6), {}}); break;
@@ -1098,13 +1098,13 @@ void ReadXls(TSheetWorkbook& workbook, const std::string& fileName, const TSheet
           break;
         case sctError:
           cell.Type = sctError;
-          cell.Text = cellInfo.ErrorText;
+          if (cellInfo.ErrorText) cell.Text = cellInfo.ErrorText;
           break;
         case sctFormula:
           cell.Type = sctFormula;
           cell.ResultType = cellInfo.ResultKind == sctFloat ? numberType(cellInfo.Number) : cellInfo.ResultKind;
           cell.Number = cellInfo.Number;
-          cell.Text = cellInfo.ErrorText;
+          if (cellInfo.ErrorText) cell.Text = cellInfo.ErrorText;
           break;
         default: break;
       }

@@ -18,7 +18,7 @@ struct TXlsCellInfo {
   TSheetCellType Kind = sctEmpty;  // sctFloat for numbers, sctBoolean, sctError, sctFormula, sctText
   TSheetCellType ResultKind = sctEmpty;  // of a formula
   double Number = 0;
-  std::string ErrorText;
+  const char* ErrorText = nullptr;  // a static text; none for other cells
 };
 
 struct TXlsSheetInfo {
