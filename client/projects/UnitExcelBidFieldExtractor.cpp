@@ -197,7 +197,7 @@ TXMLNode TExcelBidFieldExtractor::GetResults() {
   if (!FResults.IsEmpty()) return FResults;
   const TXMLNode root = LoadXML(ResultsText);
   for (auto& [id, file] : FFiles) file->AppendDocumentTo(root);
-  AppendNodeCopy(TExcelBidFileMetadataExtractor(root).GetMetadata(), root, true);
+  TExcelBidFileMetadataExtractor(root).AppendMetadataTo(root);
   FResults = root;
   return FResults;
 }
@@ -206,9 +206,19 @@ TXMLNode TExcelBidFieldExtractor::GetResults() {
 
 TXMLNode TExcelBidFileMetadataExtractor::GetMetadata() const {
   const TXMLNode metadata = LoadXML(MetadataText);
+  Fill(metadata);
+  return metadata;
+}
+
+// The element's own fields lie below qn:metadata, never read as the files' fields.
+void TExcelBidFileMetadataExtractor::AppendMetadataTo(const TXMLNode& parent) const {
+  Fill(AppendElement(parent, "qn:metadata"));
+}
+
+void TExcelBidFileMetadataExtractor::Fill(const TXMLNode& metadata) const {
   struct TMetaField {
     TXMLNode Node;
-    std::set<std::string> Identifiers;
+    std::unordered_set<std::string> Identifiers;
   };
   std::vector<TMetaField> entries;
   std::map<std::string, size_t> byName;  // named fields only: an unnamed one never matches
@@ -234,7 +244,6 @@ TXMLNode TExcelBidFileMetadataExtractor::GetMetadata() const {
       SetAttribute(AppendElement(entry.Node, "qn:identifier"), "name", identifier);
     }
   }
-  return metadata;
 }
 
 // ---- From the service ---------------------------------------------------------------------------

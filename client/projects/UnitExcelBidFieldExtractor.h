@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/sheet/Workbook.h"
@@ -46,7 +47,7 @@ private:
   using TIdentifierTexts = std::vector<std::pair<std::string, std::string>>;
   struct TFieldEntry {
     TXMLNode Node;
-    std::set<std::string> Identifiers;  // cleaned; "" for the cell without identifier
+    std::unordered_set<std::string> Identifiers;  // cleaned; "" for the cell without identifier
   };
   TXMLNode Build(const TXMLNode& parent);
   TFieldEntry& FieldElement(const std::string& name, int type);
@@ -90,8 +91,11 @@ class TExcelBidFileMetadataExtractor {
 public:
   explicit TExcelBidFileMetadataExtractor(TXMLNode resultRoot) : FRoot(std::move(resultRoot)) {}
   TXMLNode GetMetadata() const;
+  // The same qn:metadata element built as the last child of parent (no copy).
+  void AppendMetadataTo(const TXMLNode& parent) const;
 
 private:
+  void Fill(const TXMLNode& metadata) const;
   TXMLNode FRoot;
 };
 

@@ -169,7 +169,8 @@ std::string ArchiveRequest(const std::string& internalEventId, const TXMLNode& a
 
 bool DownloadMultipleAttachments(TQuarnelNavigationTree& tree, TNavigationNode& project, TQuarnelServer& server,
                                  const std::function<bool(std::string& fileName)>& askFile,
-                                 const std::function<void(const std::string& fileName)>& offerLaunch) {
+                                 const std::function<void(const std::string& fileName)>& offerLaunch,
+                                 const std::function<void(bool on)>& busyCursor) {
   RefreshProjectPackageNode(tree, &project);
   const TXMLNode root = ProjectXml(project);
   const TXMLNode attachments = root.SelectSingleNode("qn:eventpackage/qn:attachments");
@@ -180,11 +181,67 @@ bool DownloadMultipleAttachments(TQuarnelNavigationTree& tree, TNavigationNode& 
   const std::string request = ArchiveRequest(root.GetAttribute("internaleventid"), LoadXML(result), server.EncryptionKind());
   std::string fileName;
   if (!askFile(fileName)) return false;
-  const TXMLNode answer = server.ParseReply(server.SendRequest(request), true);
-  const TXMLNode address = answer ? answer.FirstChild() : TXMLNode();
-  DownloadToFile(server, address ? address.Xml() : std::string(), fileName);
+  // The cursor comes back on every path, before the launch question.
+  struct TBusy {
+    const std::function<void(bool on)>& Cursor;
+    explicit TBusy(const std::function<void(bool on)>& cursor) : Cursor(cursor) {
+      if (Cursor) Cursor(true);
+    }
+    ~TBusy() {
+      if (Cursor) Cursor(false);
+    }
+  };
+  {
+    TBusy busy(busyCursor);
+    const TXMLNode answer = server.ParseReply(server.SendRequest(request), true);
+    const TXMLNode address = answer ? answer.FirstChild() : TXMLNode();
+    DownloadToFile(server, address ? address.Xml() : std::string(), fileName);
+  }
   if (offerLaunch) offerLaunch(fileName);
   return true;
+}
+
+namespace {
+
+std::vector<TProjectFileMenuItem> FileMenuItems(TQuarnelNavigationTree& tree, TNavigationNode& project,
+                                                const char* path, const char* idName, int image,
+                                                const char* emptyCaption) {
+  RefreshProjectPackageNode(tree, &project);
+  std::vector<TProjectFileMenuItem> items;
+  const TXMLNode root = project.Element() ? ProjectXml(project) : TXMLNode();
+  if (root) {
+    const TXMLNodeList nodes = root.SelectNodes(path);
+    for (int i = 0; i < nodes.Length(); ++i)
+      items.push_back({nodes.Item(i).GetAttribute("name"), StrToIntDef(nodes.Item(i).GetAttribute(idName), 0), image, true});
+  }
+  if (items.empty()) items.push_back({Tr(emptyCaption), 0, -1, false});
+  return items;
+}
+
+// Ids reach the query only as integers.
+TXMLNode FileOfItem(TNavigationNode& project, const std::string& path, const char* idName, int tag) {
+  const TXMLNode root = project.Element() ? ProjectXml(project) : TXMLNode();
+  return root ? root.SelectSingleNode(path + "[@" + idName + " = \"" + IntToStr(tag) + "\"]") : TXMLNode();
+}
+
+}  // namespace
+
+std::vector<TProjectFileMenuItem> ProjectAttachmentMenuItems(TQuarnelNavigationTree& tree, TNavigationNode& project) {
+  return FileMenuItems(tree, project, "qn:eventpackage/qn:attachments/qn:attachment[@isprivate = \"0\"]",
+                       "attachmentid", AttachmentMenuImage, SCaptionNoAttachments);
+}
+
+std::vector<TProjectFileMenuItem> ProjectDocumentMenuItems(TQuarnelNavigationTree& tree, TNavigationNode& project) {
+  return FileMenuItems(tree, project, "qn:eventpackage/qn:documents/qn:document", "eventdocumentid",
+                       DocumentMenuImage, SCaptionNoDocuments);
+}
+
+TXMLNode ProjectAttachmentOfItem(TNavigationNode& project, int tag) {
+  return FileOfItem(project, "qn:eventpackage/qn:attachments/qn:attachment", "attachmentid", tag);
+}
+
+TXMLNode ProjectDocumentOfItem(TNavigationNode& project, int tag) {
+  return FileOfItem(project, "qn:eventpackage/qn:documents/qn:document", "eventdocumentid", tag);
 }
 
 TXMLNode SaveProjectAttachment(TQuarnelServer& server, const TXMLNode& project, const TXMLNode& attachment) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/xml/XmlDom.h"
 
@@ -102,6 +103,27 @@ bool DeleteProjectDocument(TQuarnelNavigationTree& tree, TNavigationNode& projec
 // The qn:createarchivefile request of the chosen attachments.
 std::string ArchiveRequest(const std::string& internalEventId, const TXMLNode& attachments, int protocol);
 // Asks for the zip file, has the service pack it and downloads it; false when cancelled.
+// busyCursor(true) once the file is chosen, busyCursor(false) on every path after it.
 bool DownloadMultipleAttachments(TQuarnelNavigationTree& tree, TNavigationNode& project, TQuarnelServer& server,
                                  const std::function<bool(std::string& fileName)>& askFile,
-                                 const std::function<void(const std::string& fileName)>& offerLaunch);
+                                 const std::function<void(const std::string& fileName)>& offerLaunch,
+                                 const std::function<void(bool on)>& busyCursor = {});
+
+// The items of the "Edit Project A&ttachment" and "Edit Project Documen&t" submenus, built when
+// they open: the project's public attachments, or all its documents, after the package node is
+// brought up to date; one disabled item when there are none.
+inline constexpr const char* SCaptionNoAttachments = "_CCaptionNoAttachments|(no attachments)";
+inline constexpr const char* SCaptionNoDocuments = "_CCaptionNoDocuments|(no documents)";
+inline constexpr int AttachmentMenuImage = 26;
+inline constexpr int DocumentMenuImage = 29;
+struct TProjectFileMenuItem {
+  std::string Caption;
+  int Tag = 0;  // the attachment's or document's id; 0 when not a number
+  int ImageIndex = -1;
+  bool Enabled = true;
+};
+std::vector<TProjectFileMenuItem> ProjectAttachmentMenuItems(TQuarnelNavigationTree& tree, TNavigationNode& project);
+std::vector<TProjectFileMenuItem> ProjectDocumentMenuItems(TQuarnelNavigationTree& tree, TNavigationNode& project);
+// The attachment or document of a clicked item in the project XML; empty when it is gone.
+TXMLNode ProjectAttachmentOfItem(TNavigationNode& project, int tag);
+TXMLNode ProjectDocumentOfItem(TNavigationNode& project, int tag);

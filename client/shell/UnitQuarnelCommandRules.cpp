@@ -188,11 +188,13 @@ void ProjectActions(TRules& r) {
 
   r.Enable("ActionDocuments", edit);
   r.Enable("ActionCreateNewDocument", edit);
+  r.Enable("ActionEditEventDocument", edit);
   r.Enable("ActionEditDocument", edit && r.SelectedKind == nkDocument);
   r.Enable("ActionDeleteDocument", r.Enabled("ActionEditDocument"));
 
   for (const char* action : {"ActionAttachments", "ActionAddAttachment", "ActionPublishAttachments"})
     r.Enable(action, edit);
+  r.Enable("ActionEditEventAttachment", edit);
   r.Enable("ActionDownloadMultipleAttachments", received);
   r.Enable("ActionEditAttachment", edit && r.SelectedKind == nkAttachment);
   r.Enable("ActionDeleteAttachment", r.Enabled("ActionEditAttachment"));

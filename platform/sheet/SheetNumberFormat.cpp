@@ -1,7 +1,9 @@
 // Number formats of cells: the Excel format text turned into the runtime's float and date masks.
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
+#include <string_view>
 
 #include "platform/sheet/Workbook.h"
 
@@ -137,10 +139,88 @@ std::string BuiltinSheetNumberFormat(int id) {
   }
 }
 
+namespace {
+
+// The significant digits (no trailing zeros) and the exponent of d.ddd...e<exponent> text.
+bool SplitScientific(std::string_view text, std::string& digits, int& exp10) {
+  const size_t e = text.find('e');
+  if (e == std::string_view::npos) return false;
+  digits.clear();
+  for (size_t i = 0; i < e; ++i)
+    if (text[i] >= '0' && text[i] <= '9') digits += text[i];
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  std::string_view exponent = text.substr(e + 1);
+  if (!exponent.empty() && exponent[0] == '+') exponent.remove_prefix(1);
+  return std::from_chars(exponent.data(), exponent.data() + exponent.size(), exp10).ec == std::errc();
+}
+
+// FloatToStr's text of a double without its 40-digit decimal expansion. FloatToStr rounds the
+// exact value to 15 digits. The shortest digits that read back as the value (17 at most) lie
+// within half a unit of the value's last place, which is at most 11 units of the 17th digit: when
+// they number 15 or fewer they are the rounded digits, and when their 16th and 17th digits are
+// more than 12 units away from half-way, rounding them rounds the exact value the same way.
+// Values near half-way, and values shown with an exponent, are left to FloatToStr (false).
+bool ShortGeneralText(double value, char decimalSeparator, std::string& text) {
+  if (value == 0) {
+    text = "0";
+    return true;
+  }
+  const double magnitude = std::fabs(value);
+  char buffer[40];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific);
+  std::string digits;
+  int exp10 = 0;
+  if (written.ec != std::errc() || !SplitScientific({buffer, static_cast<size_t>(written.ptr - buffer)}, digits, exp10))
+    return false;
+  if (digits.size() > 17) return false;
+  if (digits.size() > 15) {
+    digits.resize(17, '0');
+    const int tail = (digits[15] - '0') * 10 + (digits[16] - '0');
+    if (tail >= 50 - 12 && tail <= 50 + 12) return false;
+    digits.resize(15);
+    if (tail > 50) {
+      size_t i = digits.size();
+      while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+      if (i == 0) {
+        digits.insert(digits.begin(), '1');
+        ++exp10;
+      } else {
+        ++digits[i - 1];
+      }
+    }
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  }
+  // As FloatToStr counts: the value is 0.DIGITS x 10^position; fixed from -3 to 15.
+  const int position = exp10 + 1;
+  if (digits.size() > 15 || position > 15 || position < -3) return false;
+  text.clear();
+  if (value < 0) text += '-';
+  const int count = static_cast<int>(digits.size());
+  if (position <= 0) {
+    text += '0';
+    text += decimalSeparator;
+    text.append(static_cast<size_t>(-position), '0');
+    text += digits;
+  } else if (count <= position) {
+    text += digits;
+    text.append(static_cast<size_t>(position - count), '0');
+  } else {
+    text.append(digits, 0, static_cast<size_t>(position));
+    text += decimalSeparator;
+    text.append(digits, static_cast<size_t>(position));
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string FormatSheetNumber(double value, const std::string& format, bool date1904,
                               const TFormatSettings& settings) {
   if (!std::isfinite(value)) return "#NUM!";
-  if (format.empty() || SameText(format, "General")) return FloatToStr(value, settings);
+  if (format.empty() || SameText(format, "General")) {
+    std::string text;
+    return ShortGeneralText(value, settings.DecimalSeparator, text) ? text : FloatToStr(value, settings);
+  }
   bool negate = false, percent = false, date = false, text = false;
   std::string section = CleanSection(PickSection(format, value, negate), percent, date, text);
   if (SameText(section, "General")) return FloatToStr(negate ? -value : value, settings);

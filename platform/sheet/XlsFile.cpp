@@ -798,6 +798,22 @@ const char* ErrorText(uint8_t code) {
   }
 }
 
+// Cells come in position order in files the spreadsheet programs write; any other order is sorted,
+// the last record of a position winning as it does when read.
+void SortCells(std::vector<std::pair<std::pair<int, int>, TXlsCellInfo>>& cells) {
+  bool ordered = true;
+  for (size_t i = 1; i < cells.size() && ordered; ++i) ordered = cells[i - 1].first < cells[i].first;
+  if (ordered) return;
+  std::stable_sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  size_t kept = 0;
+  for (size_t i = 0; i < cells.size(); ++i) {
+    if (i + 1 < cells.size() && cells[i + 1].first == cells[i].first) continue;
+    if (kept != i) cells[kept] = std::move(cells[i]);
+    ++kept;
+  }
+  cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(kept), cells.end());
+}
+
 void ParseSheet(std::string_view stream, TXlsSheetInfo& sheet, sheetfile::TReadBudget& budget, int64_t& dimensionCells) {
   TStreamCursor cursor(stream);
   cursor.Seek(sheet.Offset);
@@ -807,7 +823,7 @@ void ParseSheet(std::string_view stream, TXlsSheetInfo& sheet, sheetfile::TReadB
   int depth = 0;  // embedded substreams (charts) are skipped
   auto add = [&](int row, int col, TXlsCellInfo info) {
     budget.AddCell();
-    sheet.Cells[{row, col}] = std::move(info);
+    sheet.Cells.emplace_back(std::pair<int, int>{row, col}, std::move(info));
   };
   while (cursor.Next(type, body)) {
     if (type == 0x0809) {
@@ -815,7 +831,10 @@ void ParseSheet(std::string_view stream, TXlsSheetInfo& sheet, sheetfile::TReadB
       continue;
     }
     if (type == 0x000A) {
-      if (depth == 0) return;
+      if (depth == 0) {
+        SortCells(sheet.Cells);
+        return;
+      }
       --depth;
       continue;
     }
@@ -826,9 +845,9 @@ void ParseSheet(std::string_view stream, TXlsSheetInfo& sheet, sheetfile::TReadB
         const uint32_t cols = Get16(body, 10) > Get16(body, 8) ? Get16(body, 10) - Get16(body, 8) : 0;
         // FreeXL sets aside room for the whole declared area.
         dimensionCells += static_cast<int64_t>(std::min<uint32_t>(Get32(body, 4), 65536)) * std::min<uint32_t>(Get16(body, 10), 256);
-        (void)rows;
-        (void)cols;
         if (dimensionCells > budget.Limits().MaxCells) throw ESheetError("The workbook holds too many cells to read.");
+        // Room for the declared area up front (bounded: the area is only the file's word).
+        sheet.Cells.reserve(std::min<size_t>(static_cast<size_t>(rows) * cols, size_t{1} << 20));
         break;
       }
       case 0x0203: add(Get16(body, 0), Get16(body, 2), {Get16(body, 4), sctFloat, sctEmpty, GetF64(body, 6), {}}); break;
@@ -1016,9 +1035,12 @@ namespace sheetfile {
 void ReadXls(TSheetWorkbook& workbook, const std::string& fileName, const TSheetReadLimits& limits) {
   std::ifstream file(fileName, std::ios::binary);
   if (!file) throw EInOutError("Cannot open file \"" + fileName + "\".");
-  std::ostringstream content;
-  content << file.rdbuf();
-  const std::string bytes = content.str();
+  std::string bytes;
+  {
+    std::ostringstream content;
+    content << file.rdbuf();
+    bytes = std::move(content).str();
+  }
   // The stream parser checks the file before FreeXL sets aside memory for it.
   const TXlsStreamInfo info = ParseXlsWorkbookStream(ReadXlsWorkbookStream(bytes, limits), limits);
 
@@ -1034,13 +1056,17 @@ void ReadXls(TSheetWorkbook& workbook, const std::string& fileName, const TSheet
 
   workbook.SetDate1904(info.Date1904);
   std::vector<int> xfStyles;
+  // Whether a cell format shows dates, found once per format rather than once per cell.
+  std::vector<char> xfDated;
   for (uint16_t id : info.XfFormats) {
     TSheetStyle style;
     const auto it = info.Formats.find(id);
     style.NumberFormat = it != info.Formats.end() ? it->second : BuiltinSheetNumberFormat(id);
     if (style.NumberFormat == "General") style.NumberFormat.clear();
     xfStyles.push_back(workbook.AddStyle(style));
+    xfDated.push_back(SheetFormatIsDate(workbook.Style(xfStyles.back()).NumberFormat));
   }
+  const bool defaultDated = SheetFormatIsDate(workbook.Style(0).NumberFormat);
   TReadBudget budget(limits);
   auto& sheets = workbook.SheetList();
   sheets.clear();
@@ -1055,8 +1081,9 @@ void ReadXls(TSheetWorkbook& workbook, const std::string& fileName, const TSheet
       const auto [row, col] = key;
       if (row >= MaxSheetRows || col >= MaxSheetColumns) continue;
       TSheetCell& cell = sheet->CellForWrite(col, row);
-      cell.Style = cellInfo.Xf < xfStyles.size() ? xfStyles[cellInfo.Xf] : 0;
-      const bool dated = SheetFormatIsDate(workbook.Style(cell.Style).NumberFormat);
+      const bool known = cellInfo.Xf < xfStyles.size();
+      cell.Style = known ? xfStyles[cellInfo.Xf] : 0;
+      const bool dated = known ? xfDated[cellInfo.Xf] != 0 : defaultDated;
       auto numberType = [&](double v) {
         return v == std::floor(v) && std::fabs(v) <= 2147483647.0 && !dated ? sctInteger : sctFloat;
       };
@@ -1071,27 +1098,26 @@ void ReadXls(TSheetWorkbook& workbook, const std::string& fileName, const TSheet
           break;
         case sctError:
           cell.Type = sctError;
-          cell.Text = cellInfo.ErrorText;
+          if (cellInfo.ErrorText) cell.Text = cellInfo.ErrorText;
           break;
         case sctFormula:
           cell.Type = sctFormula;
           cell.ResultType = cellInfo.ResultKind == sctFloat ? numberType(cellInfo.Number) : cellInfo.ResultKind;
           cell.Number = cellInfo.Number;
-          cell.Text = cellInfo.ErrorText;
+          if (cellInfo.ErrorText) cell.Text = cellInfo.ErrorText;
           break;
         default: break;
       }
+      // Only texts and formulas with a text result take their text from FreeXL.
+      const bool wantsText = cellInfo.Kind == sctText || (cellInfo.Kind == sctFormula && cellInfo.ResultKind == sctText);
+      if (!wantsText) continue;
       FreeXL_CellValue value{};
       if (selected && freexl_get_cell_value(handle, row, static_cast<unsigned short>(col), &value) == FREEXL_OK &&
           (value.type == FREEXL_CELL_TEXT || value.type == FREEXL_CELL_SST_TEXT) && value.value.text_value) {
-        const std::string text = value.value.text_value;
-        budget.AddText(text.size());
-        if (cellInfo.Kind == sctText) {
-          cell.Type = sctText;
-          cell.Text = text;
-        } else if (cellInfo.Kind == sctFormula && cellInfo.ResultKind == sctText) {
-          cell.Text = text;
-        }
+        const size_t length = std::strlen(value.value.text_value);
+        budget.AddText(length);
+        if (cellInfo.Kind == sctText) cell.Type = sctText;
+        cell.Text.assign(value.value.text_value, length);
       } else if (cellInfo.Kind == sctText) {
         cell.Type = sctText;  // an empty text
       }

@@ -18,7 +18,7 @@ struct TXlsCellInfo {
   TSheetCellType Kind = sctEmpty;  // sctFloat for numbers, sctBoolean, sctError, sctFormula, sctText
   TSheetCellType ResultKind = sctEmpty;  // of a formula
   double Number = 0;
-  std::string ErrorText;
+  const char* ErrorText = nullptr;  // a static text; none for other cells
 };
 
 struct TXlsSheetInfo {
@@ -27,7 +27,8 @@ struct TXlsSheetInfo {
   bool VeryHidden = false;
   bool Worksheet = true;  // false for chart and macro sheets
   uint32_t Offset = 0;
-  std::map<std::pair<int, int>, TXlsCellInfo> Cells;  // (row, col)
+  // Keyed (row, col), in position order, one entry per position (the file's last one).
+  std::vector<std::pair<std::pair<int, int>, TXlsCellInfo>> Cells;
   std::vector<TSheetRange> Merges;
   std::map<int, int> RowHeights;
   std::map<int, int> ColumnWidths;

@@ -3,6 +3,8 @@
 // page, the navigation and project search panels, and the window as the host of the node
 // display, the routines, the services and the search panel.
 
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "client/core/UnitModuleEntryPoints.h"
@@ -29,6 +31,8 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitMenus.h"
+#include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
@@ -179,6 +183,47 @@ void TFormTarvixBrowser::BindWindowCommands() {
     bindForum("ActionDeleteDocument", [this, &tree, selectedXml, confirm](TNavigationNode& project, TAction*) {
       DeleteProjectDocument(tree, project, *GQuarnelServer, selectedXml(), confirm, [this] { ShowSelectedNode(); });
     });
+    // The two "Edit Project ..." submenus are filled as they open; an item edits what it names.
+    const auto bindFileMenu = [this, &tree](TMenuItem* menu, const char* actionName, bool attachments,
+                                            std::function<void(TNavigationNode& project, const TXMLNode& file)> edit) {
+      if (!menu) return;
+      // The action only carries the submenu.
+      MakeCommandAvailable(ActionList->FindAction(actionName, true), [](TAction*) {});
+      menu->OnPopup = [this, &tree, attachments, edit](TMenuItem* sender) {
+        sender->Clear();
+        SafeCall(this, [&] {
+          TNavigationNode* project =
+              GQuarnelServer ? TQuarnelNavigationTree::OwnerProjectNode(SelectedNode()) : nullptr;
+          if (!project) return;
+          TImageList* images = ActionList->Images();
+          for (const TProjectFileMenuItem& entry : attachments ? ProjectAttachmentMenuItems(tree, *project)
+                                                               : ProjectDocumentMenuItems(tree, *project)) {
+            TMenuItem* item = sender->AddNew({}, entry.Caption);
+            item->SetTag(entry.Tag);
+            item->SetEnabled(entry.Enabled);
+            if (images && entry.ImageIndex >= 0) item->setIcon(images->Icon(entry.ImageIndex));
+            item->OnClick = [this, attachments, edit](TMenuItem* clicked) {
+              SafeCall(this, [&] {
+                TNavigationNode* owner =
+                    GQuarnelServer ? TQuarnelNavigationTree::OwnerProjectNode(SelectedNode()) : nullptr;
+                if (!owner) return;
+                const TXMLNode file = attachments ? ProjectAttachmentOfItem(*owner, clicked->Tag())
+                                                  : ProjectDocumentOfItem(*owner, clicked->Tag());
+                if (file) edit(*owner, file);
+              });
+            };
+          }
+        });
+      };
+    };
+    bindFileMenu(Menus.EditEventAttachmentMenu, "ActionEditEventAttachment", true,
+                 [replacer](TNavigationNode& project, const TXMLNode& attachment) {
+                   EditProjectAttachment(project, *GQuarnelServer, attachment.Xml(), replacer(project));
+                 });
+    bindFileMenu(Menus.EditEventDocumentMenu, "ActionEditEventDocument", false,
+                 [this, &tree](TNavigationNode& project, const TXMLNode& document) {
+                   EditProjectDocument(tree, project, document.Xml(), [this] { ShowSelectedNode(); });
+                 });
     bindForum("ActionDownloadMultipleAttachments", [&tree](TNavigationNode& project, TAction*) {
       DownloadMultipleAttachments(
           tree, project, *GQuarnelServer,
@@ -197,6 +242,12 @@ void TFormTarvixBrowser::BindWindowCommands() {
             if (QuarnelPrompt().MessageDlg(TranslateGlobal(SPromptLaunchZipFile), TMsgDlgType::mtConfirmation,
                                            TMsgDlgButtons{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) == mrYes)
               ShellOpen(fileName);
+          },
+          [hourglass = std::make_shared<std::optional<THourglass>>()](bool on) {
+            if (on)
+              hourglass->emplace();
+            else
+              hourglass->reset();
           });
     });
   }

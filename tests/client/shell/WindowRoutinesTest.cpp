@@ -9,6 +9,7 @@
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitModuleEntryPoints.h"
 #include "client/schemas/UnitQVSchema.h"
+#include "client/shell/UnitForumCommands.h"
 #include "client/shell/UnitQuarnelNavigation.h"
 #include "client/shell/UnitQuarnelWindowRoutines.h"
 #include "tests/client/shell/NavigationTestSupport.h"
@@ -330,6 +331,45 @@ TEST_F(SchemaCache, RequestedOnceUntilARequestFails) {
   cache.Get();
   EXPECT_EQ(made, 2);
   EXPECT_EQ(SchemaRequests(), 2u);
+}
+
+TEST_F(WindowRoutines, TheEditSubmenusListPublicAttachmentsAndEveryDocument) {
+  Tree->Expand(Current());
+  TNavigationNode* project = Project(Current(), "101");
+  ASSERT_TRUE(project);
+  AppendNodeCopy(QnElement("<qn:eventpackage><qn:documents>"
+                           "<qn:document eventdocumentid=\"1\" name=\"Internal\"/><qn:document eventdocumentid=\"2\" name=\"Buyers\"/>"
+                           "<qn:document eventdocumentid=\"3\" name=\"Everyone\"/></qn:documents><qn:attachments>"
+                           "<qn:attachment attachmentid=\"1\" name=\"Published\" isprivate=\"0\"/>"
+                           "<qn:attachment attachmentid=\"2\" name=\"Draft\" isprivate=\"0\"/>"
+                           "<qn:attachment attachmentid=\"3\" name=\"Private\" isprivate=\"1\"/>"
+                           "</qn:attachments></qn:eventpackage>"),
+                 project->Element());
+  const auto captions = [](const std::vector<TProjectFileMenuItem>& items) {
+    std::vector<std::string> texts;
+    for (const TProjectFileMenuItem& item : items)
+      texts.push_back(item.Caption + "#" + IntToStr(item.Tag) + (item.Enabled ? "" : " (off)") + "@" +
+                      IntToStr(item.ImageIndex));
+    return texts;
+  };
+  EXPECT_EQ(captions(ProjectAttachmentMenuItems(*Tree, *project)),
+            (std::vector<std::string>{"Published#1@26", "Draft#2@26"}))
+      << "the private attachment is not listed";
+  EXPECT_EQ(captions(ProjectDocumentMenuItems(*Tree, *project)),
+            (std::vector<std::string>{"Internal#1@29", "Buyers#2@29", "Everyone#3@29"}));
+  EXPECT_EQ(ProjectAttachmentOfItem(*project, 2).GetAttribute("name"), "Draft");
+  EXPECT_EQ(ProjectDocumentOfItem(*project, 3).GetAttribute("name"), "Everyone");
+  EXPECT_FALSE(ProjectAttachmentOfItem(*project, 77)) << "an item whose attachment is gone";
+
+  // Without public attachments or documents one disabled item says so.
+  const TXMLNode element = project->Element();
+  EnsureQnSelection(element);
+  const TXMLNodeList attachments = element.SelectNodes("qn:eventpackage/qn:attachments/qn:attachment");
+  for (int i = 0; i < attachments.Length(); ++i) attachments.Item(i).SetAttribute("isprivate", "1");
+  RemoveNodes(element, "qn:eventpackage/qn:documents/qn:document");
+  EXPECT_EQ(captions(ProjectAttachmentMenuItems(*Tree, *project)),
+            (std::vector<std::string>{"(no attachments)#0 (off)@-1"}));
+  EXPECT_EQ(captions(ProjectDocumentMenuItems(*Tree, *project)), (std::vector<std::string>{"(no documents)#0 (off)@-1"}));
 }
 
 }  // namespace

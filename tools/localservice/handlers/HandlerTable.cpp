@@ -29,6 +29,9 @@ const std::vector<TServiceModule>& ServiceModules() {
       SchemaSearchRulesModule(),
       // Before the objects: it takes the audit-log and sealed-state objects and the roles' updates.
       AdminModule(),
+      // Before the documents and the objects: it takes forum saves, project attachments, document
+      // deletions and archives, and moves documents saved on their own into their project.
+      ForumModule(),
       // Before the objects: it takes the updates of documents, templates and publishing.
       ProjectDocumentsModule(),
       // Before the objects: it takes the clause library's requests and every contract-document save.

@@ -69,6 +69,7 @@ TServiceModule ProjectWizardModule();
 TServiceModule UsersModule();
 TServiceModule WexelsModule();
 TServiceModule AdvancedSettingsModule();
+TServiceModule ForumModule();
 
 // ---- Helpers for handlers (HandlerSupport.cpp) ----
 inline constexpr const char* QnDeclaration = "xmlns:qn=\"quarnel-node-2.2\"";
