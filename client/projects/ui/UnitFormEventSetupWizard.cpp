@@ -27,6 +27,7 @@
 #include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/projects/ui/UnitEventSetupLotsPage.h"
+#include "client/projects/ui/UnitFormEventAdvancedSettings.h"
 #include "client/core/UnitQuarnelStyleSheets.h"
 #include "client/schemas/UnitQVSchema.h"
 #include "client/schemas/UnitQVSchemaFieldDefinitions.h"
@@ -293,9 +294,8 @@ void TFormEventSetupWizard::BuildPages() {
       grid->addWidget(box, r++, 0, 1, 2);
     ButtonEventSettingsAdvanced = new QPushButton("&Advanced...", TabSheetEventSettings);
     ButtonEventSettingsAdvanced->setObjectName("ButtonEventSettingsAdvanced");
-    // The advanced settings dialog is not part of the program yet.
-    ButtonEventSettingsAdvanced->setEnabled(false);
-    ButtonEventSettingsAdvanced->setToolTip(Q(TranslatedText(SAdvancedSettingsLater)));
+    connect(ButtonEventSettingsAdvanced, &QPushButton::clicked, this,
+            [this] { SafeCall(this, [this] { ButtonEventSettingsAdvancedClick(); }); });
     grid->addWidget(ButtonEventSettingsAdvanced, r, 1, Qt::AlignRight);
     grid->setRowStretch(r + 1, 1);
     grid->setColumnStretch(1, 1);
@@ -528,6 +528,14 @@ void TFormEventSetupWizard::ButtonSelectBuyerClick() {
   EditLongCompanyName->setEnabled(true);
   EditShortCompanyName->setEnabled(true);
   EditShortCompanyName->setFocus();
+  FWizard->SetChanged();
+  ActionList->UpdateActions();
+}
+
+void TFormEventSetupWizard::ButtonEventSettingsAdvancedClick() {
+  TFormEventAdvancedSettings dialog(this);
+  if (!dialog.Execute(0, FDocument->EventXML().Xml(), "")) return;
+  FDocument->ReplaceEventXML(dialog.GetEventXML());
   FWizard->SetChanged();
   ActionList->UpdateActions();
 }

@@ -44,8 +44,6 @@ inline constexpr const char* SCaptionSavingsOriginalValue = "_CCaptionSavingsOri
 inline constexpr const char* SCaptionSavingsProjectedSavings = "_CCaptionSavingsProjectedSavings|Projected Savings (%s):";
 inline constexpr const char* STextRankLowest = "_CTextRankLowest|Only show \"lowest\" vs. \"not lowest\"";
 inline constexpr const char* STextRankHighest = "_CTextRankHighest|Only show \"highest\" vs. \"not highest\"";
-inline constexpr const char* SAdvancedSettingsLater =
-    "The advanced project settings open here once their dialog is part of the program.";
 inline constexpr const char* SDutchLotsLater =
     "The editor of Dutch lots and items comes with the live-auction windows; until then Dutch lots cannot be "
     "edited here.";
@@ -102,6 +100,7 @@ public:
   void EditEventNameChange();
   void RadioGroupCompanyDisplayTypeClick();
   void ButtonSelectBuyerClick();
+  void ButtonEventSettingsAdvancedClick();
   void ComboBoxEventStatusChange();
 
   // Project fields.

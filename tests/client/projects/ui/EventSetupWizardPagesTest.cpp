@@ -22,8 +22,10 @@
 #include "client/core/UnitCompanyPickerEntryPoint.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelDataFiles.h"
+#include "client/projects/ui/UnitFormEventAdvancedSettings.h"
 #include "client/projects/ui/UnitFormEventSetupWizard.h"
 #include "platform/ui/UnitActions.h"
+#include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitPageControl.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/client/core/PermissionTestSupport.h"
@@ -191,8 +193,24 @@ TEST_F(EventSetupWizardPages, SettingsFollowTheType) {
   EXPECT_FALSE(sealed->RadioGroupCompanyDisplayTypeBox->isEnabled());
   EXPECT_EQ(sealed->RadioGroupCompanyDisplayType->checkedId(), -1);
   EXPECT_FALSE(sealed->CheckBoxInstantMessenger->isEnabled());
-  EXPECT_FALSE(sealed->ButtonEventSettingsAdvanced->isEnabled()) << "the advanced dialog comes later";
-  EXPECT_FALSE(sealed->ButtonEventSettingsAdvanced->toolTip().isEmpty()) << "and says so";
+  // The advanced settings replace the wizard's document on OK only.
+  const auto setTerms = [](TModalResult answer) {
+    return [answer](IModalForm& dialogForm) {
+      auto& dialog = dynamic_cast<TFormEventAdvancedSettings&>(dialogForm);
+      dialog.ComboBoxPaymentTerms->SetText("Net 60");
+      if (answer == mrOk) dialog.ActionOK->Execute();
+      return answer == mrOk ? dialog.ModalResult() : answer;
+    };
+  };
+  Prompt.ExpectModal("TFormEventAdvancedSettings", setTerms(mrCancel));
+  sealed->ButtonEventSettingsAdvanced->click();
+  EXPECT_EQ(Attr(*sealed, "paymentterms"), "");
+  sealed->Wizard().SetChanged(false);
+  Prompt.ExpectModal("TFormEventAdvancedSettings", setTerms(mrOk));
+  sealed->ButtonEventSettingsAdvanced->click();
+  EXPECT_EQ(Attr(*sealed, "paymentterms"), "Net 60");
+  EXPECT_EQ(Attr(*sealed, "name"), "Tin");
+  EXPECT_TRUE(sealed->Wizard().Changed());
   sealed->ActionNextExecute();
   EXPECT_EQ(Attr(*sealed, "companydisplaytype"), "2");
   EXPECT_EQ(Attr(*sealed, "biddisplaytype"), "2");
