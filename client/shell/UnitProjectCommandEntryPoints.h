@@ -14,6 +14,11 @@ using TProjectNodeCommand = std::function<void(TQuarnelNavigationTree& tree, TNa
 struct TProjectCommandEntryPoints {
   TProjectNodeCommand EventMessages;  // ActionEventMessages
   TProjectNodeCommand CloneEvent;     // ActionCloneEvent
+  // The project wizard: a new project (ActionNewEvent), and editing one aspect of the project
+  // by mode: 1 ActionEditEventProperties, 2 ActionEditAttendees, 3 ActionLotsAndItems,
+  // 4 ActionEditTimeline, 5 ActionProjectFields.
+  std::function<void(TQuarnelNavigationTree& tree)> NewEvent;
+  std::function<void(TQuarnelNavigationTree& tree, TNavigationNode& projectNode, int mode)> EditEvent;
 };
 
 void SetProjectCommandEntryPoints(TProjectCommandEntryPoints points);

@@ -189,6 +189,8 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   EXPECT_TRUE(HasDocumentsPrompt());
   EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().EventMessages));
   EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().CloneEvent));
+  EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().NewEvent));
+  EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().EditEvent));
   // The forum and project-attachment dialogs of the projects module.
   EXPECT_TRUE(static_cast<bool>(GetForumDialogEntryPoints().SubmitQuestion));
   EXPECT_TRUE(static_cast<bool>(GetForumDialogEntryPoints().EditQuestion));

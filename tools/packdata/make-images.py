@@ -5,6 +5,7 @@
                                                of 16 x 16 cells (cell i: node kind i)
   webroot/default/images/wizard-connection.png the connection wizard's picture
   webroot/default/images/wizard-user.png       the user wizard's picture
+  webroot/default/images/wizard-project.png    the project wizard's picture
 
 Only the standard library is used. Run from anywhere: python3 tools/packdata/make-images.py
 """
@@ -248,3 +249,4 @@ if __name__ == "__main__":
     node_strip()
     wizard_picture("wizard-connection.png", (40, 80, 160), (150, 190, 235), lambda c: plug(c, GREEN))
     wizard_picture("wizard-user.png", (40, 120, 110), (160, 220, 200), lambda c: person(c, BLUE))
+    wizard_picture("wizard-project.png", (110, 60, 30), (235, 190, 140), lambda c: box(c, BLUE))

@@ -3,10 +3,12 @@
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "client/projects/UnitProjectCommands.h"
+#include "client/projects/ui/UnitEventSetupFlows.h"
 #include "client/projects/ui/UnitFormCloneEvent.h"
 #include "client/projects/ui/UnitFormEventMessages.h"
 #include "client/shell/UnitProjectCommandEntryPoints.h"
 #include "client/shell/UnitQuarnelNavigation.h"
+#include "client/shell/UnitQuarnelWindowRoutines.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/UnitForms.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
@@ -28,11 +30,29 @@ void CloneEvent(TQuarnelNavigationTree& tree, TNavigationNode& project) {
   if (clone) AddClonedProjectToTree(tree, project, clone);
 }
 
+void NewEvent(TQuarnelNavigationTree& tree) {
+  CreateProjectInWizard([&tree](const TXMLNode& project) {
+    // The new project shows in the current-projects folder of the selection's connection.
+    TNavigationNode* owner = TQuarnelNavigationTree::ConnectionOrSubdomainNode(tree.Selected());
+    for (int i = 0; owner && i < owner->Count(); ++i)
+      if (owner->Child(i)->Kind() == nkCurrentEvents) tree.RefreshNode(owner->Child(i), true, true);
+    SelectProjectById(tree, project.GetAttribute("internaleventid"), true);
+  });
+}
+
+void EditEvent(TQuarnelNavigationTree& tree, TNavigationNode& project, int mode) {
+  if (tree.IsBusy()) return;
+  EditProjectInWizard(project.Element(), static_cast<unsigned char>(mode),
+                      [&tree, &project](const std::string& xml) { tree.UpdateNode(&project, xml, false); });
+}
+
 }  // namespace
 
 void InstallProjectCommandEntryPoints() {
   TProjectCommandEntryPoints points;
   points.EventMessages = ProjectMessages;
   points.CloneEvent = CloneEvent;
+  points.NewEvent = NewEvent;
+  points.EditEvent = EditEvent;
   SetProjectCommandEntryPoints(std::move(points));
 }

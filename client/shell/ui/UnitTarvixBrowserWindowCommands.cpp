@@ -115,6 +115,17 @@ void TFormTarvixBrowser::BindWindowCommands() {
   };
   bindProject("ActionEventMessages", projects.EventMessages);
   bindProject("ActionCloneEvent", projects.CloneEvent);
+  // The project wizard's commands.
+  if (projects.NewEvent)
+    MakeCommandAvailable(ActionList->FindAction("ActionNewEvent", true),
+                         [&tree, run = projects.NewEvent](TAction*) { run(tree); });
+  if (projects.EditEvent)
+    for (const auto& [name, mode] : {std::pair<const char*, int>{"ActionEditEventProperties", 1},
+                                     {"ActionEditAttendees", 2}, {"ActionLotsAndItems", 3},
+                                     {"ActionEditTimeline", 4}, {"ActionProjectFields", 5}})
+      bindProject(name, [run = projects.EditEvent, mode = mode](TQuarnelNavigationTree& t, TNavigationNode& node) {
+        run(t, node, mode);
+      });
 
   // The forum and the project's attachments, when the projects module has put its dialogs in place.
   if (GetForumDialogEntryPoints().SubmitQuestion) {

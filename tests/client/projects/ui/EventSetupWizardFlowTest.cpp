@@ -1,0 +1,149 @@
+// The project wizard's two flows through the window against the stand-in service: a project
+// created page by page, saved and read back; an edit that changes it; a save that fails after
+// Finish keeps the edits and sends again.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include <functional>
+#include <string>
+
+#include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "client/core/UnitQuarnelServer.h"
+#include "client/projects/UnitEventSetupDocument.h"
+#include "client/projects/ui/UnitEventSetupFlows.h"
+#include "client/projects/ui/UnitFormEventSetupWizard.h"
+#include "platform/ui/UnitPageControl.h"
+#include "platform/ui/UnitQuarnelPrompt.h"
+#include "tests/client/core/PermissionTestSupport.h"
+#include "tests/client/documents/DocumentsPromptScript.h"
+#include "tests/client/projects/ProjectsTestSupport.h"
+#include "tests/client/projects/ui/EventSetupWizardTestSupport.h"
+
+namespace {
+
+using projects_test::Qn;
+using TEdit = std::function<void(TFormEventSetupWizard&)>;
+
+class EventSetupWizardFlow : public ::testing::Test {
+protected:
+  void SetUp() override {
+    FSavedAdmin = GAdministratorView;
+    GAdministratorView = false;
+    event_setup_test::UseProgramPermissionTable();
+  }
+  void TearDown() override { GAdministratorView = FSavedAdmin; }
+
+  // Walks the shown wizard to Finish; edit changes the controls of each page on the way.
+  void ExpectWizard(const TEdit& edit) {
+    Prompt.ExpectModal("TFormEventSetupWizard", [this, edit](IModalForm& modal) {
+      auto& form = dynamic_cast<TFormEventSetupWizard&>(modal);
+      form.PageControlChange();
+      for (int step = 0; step < 12 && form.ModalResult() != mrOk; ++step) {
+        Visited.push_back(form.PageControl->ActivePageIndex());
+        if (Visited.back() == PageEventSetup) event_setup_test::FillRequiredProjectField(form);
+        edit(form);
+        form.ActionNextExecute();
+      }
+      return mrNone;
+    });
+  }
+  std::string Create(const std::string& name) {
+    ExpectWizard([name](TFormEventSetupWizard& form) {
+      if (form.PageControl->ActivePageIndex() == PageEventSetup) {
+        form.EditEventName->setText(QString::fromStdString(name));
+        form.MemoEventDescription->setPlainText("First line\nSecond line");
+        form.EditEventNameChange();
+      }
+    });
+    std::string id;
+    EXPECT_TRUE(CreateProjectInWizard([&id](const TXMLNode& project) { id = project.GetAttribute("internaleventid"); }));
+    return id;
+  }
+  static TXMLNode Reload(const std::string& id) {
+    TEventSetupDocument document;
+    document.LoadProjectForEdit(LoadXML("<qn:event " + Qn + " internaleventid=\"" + id + "\"/>"));
+    return document.EventXML();
+  }
+  // Sends the finished text as the tree does; the first failures sends are refused.
+  std::function<void(const std::string&)> Sender(int failures = 0) {
+    return [this, failures](const std::string& xml) mutable {
+      if (failures-- > 0) World.Service->PushStatusHead(TLocalService::ErrorHead("The database is busy."));
+      std::string reply;
+      GQuarnelServer->SendUpdate(xml, reply);
+      GQuarnelServer->ParseReply(reply);
+    };
+  }
+
+  permission_test::TSignedInWorld World;
+  TScriptedQuarnelPrompt Prompt;
+  TQuarnelPromptScope Scope{Prompt};
+  TScriptedDocumentsPrompt Questions;
+  std::vector<int> Visited;
+
+private:
+  bool FSavedAdmin = false;
+};
+
+TEST_F(EventSetupWizardFlow, ProjectCreatedThroughTheWindowIsStored) {
+  const std::string id = Create("Copper tender");
+  ASSERT_FALSE(id.empty());
+  EXPECT_TRUE(Prompt.Unexpected.empty()) << (Prompt.Unexpected.empty() ? "" : Prompt.Unexpected.front());
+  EXPECT_EQ(Visited.front(), PageStart);
+  const TXMLNode stored = Reload(id);
+  EXPECT_EQ(GetAttribute(stored, "name"), "Copper tender");
+  EXPECT_EQ(GetAttribute(stored, "description"), "First line<br />Second line");
+  EXPECT_EQ(GetAttribute(stored, "isdemo"), "0");
+  EXPECT_FALSE(GetAttribute(stored, "companydisplaytype").empty()) << "the settings page was stored";
+  EXPECT_TRUE(stored.SelectSingleNode("qn:attendees/qn:attendee[@userid='42']/qn:permissions[@permissionroleid]"))
+      << "the creator was granted a role";
+}
+
+TEST_F(EventSetupWizardFlow, EditChangesTheStoredProject) {
+  const std::string id = Create("Zinc tender");
+  Visited.clear();
+  ExpectWizard([](TFormEventSetupWizard& form) {
+    if (form.PageControl->ActivePageIndex() == PageEventSetup) {
+      form.EditEventName->setText("Zinc tender, second round");
+      form.EditEventNameChange();
+    }
+  });
+  const TXMLNode project = LoadXML("<qn:event " + Qn + " internaleventid=\"" + id + "\"/>");
+  EXPECT_TRUE(EditProjectInWizard(project, 1, Sender()));
+  EXPECT_EQ(Visited.front(), PageEventSetup);
+  const TXMLNode stored = Reload(id);
+  EXPECT_EQ(GetAttribute(stored, "name"), "Zinc tender, second round");
+  EXPECT_EQ(GetAttribute(stored, "revision"), "2");
+}
+
+TEST_F(EventSetupWizardFlow, FailedSaveAfterFinishKeepsTheEditsAndTheLock) {
+  const std::string id = Create("Tin tender");
+  ExpectWizard([](TFormEventSetupWizard& form) {
+    if (form.PageControl->ActivePageIndex() == PageEventSetup) {
+      form.EditEventName->setText("Tin tender, revised");
+      form.EditEventNameChange();
+    }
+  });
+  Prompt.ExpectMessageDlg("The database is busy.", mrRetry);
+  const TXMLNode project = LoadXML("<qn:event " + Qn + " internaleventid=\"" + id + "\"/>");
+  EXPECT_TRUE(EditProjectInWizard(project, 1, Sender(1)));
+  EXPECT_TRUE(Prompt.Done());
+  EXPECT_EQ(GetAttribute(Reload(id), "name"), "Tin tender, revised") << "the second send stored the edits";
+
+  // Giving up after a failure loses only this attempt; the stored project stays as it was.
+  ExpectWizard([](TFormEventSetupWizard& form) {
+    if (form.PageControl->ActivePageIndex() == PageEventSetup) {
+      form.EditEventName->setText("Never stored");
+      form.EditEventNameChange();
+    }
+  });
+  Prompt.ExpectMessageDlg("Click Retry to send it again", mrCancel);
+  EXPECT_FALSE(EditProjectInWizard(project, 1, Sender(1)));
+  EXPECT_EQ(GetAttribute(Reload(id), "name"), "Tin tender, revised");
+}
+
+}  // namespace

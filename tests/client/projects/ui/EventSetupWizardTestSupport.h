@@ -1,0 +1,36 @@
+#pragma once
+// What the project wizard's window tests share.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "client/core/UnitQuarnelPermissions.h"
+#include "client/projects/ui/UnitFormEventSetupWizard.h"
+#include "client/schemas/UnitQVSchemaFieldDefinitions.h"
+#include "client/schemas/UnitQVSchemaInstance.h"
+
+namespace event_setup_test {
+
+// The sample subdomain's project schema requires a cost centre (definition 401); the inspector
+// shows what the instance holds when its page is entered, so a value set before passes its check.
+inline void FillRequiredProjectField(TFormEventSetupWizard& form) {
+  TQVSchemaInstance* instance = form.GetProjectFieldsInstance();
+  if (!instance || instance->FindValueByDefinitionID("401")) return;
+  TQVSchemaFieldDefinition* definition = form.GetProjectFieldDefinitions()->FindByID("401");
+  ASSERT_TRUE(definition);
+  dynamic_cast<TQVStringProperty&>(*instance->AddValue(*definition).GetValueProperty()).SetAsString("CC-100");
+}
+
+// The program's permission table in place of the test world's small one: the wizard asks for
+// project and subdomain permissions that table lacks.
+inline void UseProgramPermissionTable() {
+  std::ifstream table(std::string(QUARNEL_SOURCE_DIR) + "/data/permissions.ini", std::ios::binary);
+  std::ofstream(GDataFolder + "permissions.ini", std::ios::binary) << table.rdbuf();
+  FinalizeQuarnelPermissions();
+  InitializeQuarnelPermissions();
+}
+
+}  // namespace event_setup_test
