@@ -47,6 +47,8 @@ const std::vector<TServiceModule>& ServiceModules() {
       ProjectWizardModule(),
       // Before the objects: it refuses user saves with a taken user name and keeps the profiles.
       UsersModule(),
+      // Before the objects: it keeps each user's default advanced settings.
+      AdvancedSettingsModule(),
       CoreObjectsModule(),
   };
   return modules;

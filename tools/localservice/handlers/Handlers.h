@@ -67,6 +67,7 @@ TServiceModule ReportsModule();
 TServiceModule ExcelBidsModule();
 TServiceModule ProjectWizardModule();
 TServiceModule UsersModule();
+TServiceModule AdvancedSettingsModule();
 
 // ---- Helpers for handlers (HandlerSupport.cpp) ----
 inline constexpr const char* QnDeclaration = "xmlns:qn=\"quarnel-node-2.2\"";
