@@ -1,0 +1,10 @@
+#pragma once
+// The page checks bound to the project wizard's controls: the setup, settings and attendees
+// pages get their checks through the wizard's page handlers. The lots page's handler belongs to
+// that page, which calls ValidateLotsPage itself.
+
+class TFormEventSetupWizard;
+
+void InstallEventSetupPageChecks(TFormEventSetupWizard& form);
+// The checks and the timeline page, as the program's wizard flows install them.
+void InstallEventSetupChecksAndTimeline(TFormEventSetupWizard& form);
