@@ -9,7 +9,9 @@
 #include "client/core/UnitQuarnelPermissions.h"
 #include "client/projects/UnitEventSetupNavigation.h"
 #include "client/projects/UnitEventSetupPageChecks.h"
+#include "platform/ui/UnitForms.h"
 #include "client/projects/ui/UnitEventSetupTimelinePage.h"
+#include "client/projects/ui/UnitFormExcelBidMapper.h"
 #include "client/projects/ui/UnitFormEventSetupWizard.h"
 
 namespace {
@@ -53,4 +55,15 @@ void InstallEventSetupPageChecks(TFormEventSetupWizard& form) {
 void InstallEventSetupChecksAndTimeline(TFormEventSetupWizard& form) {
   InstallEventSetupPageChecks(form);
   InstallEventSetupTimelinePage(form);
+}
+
+TExcelBidMapperResult RunExcelBidMapperDialog(const std::string& eventXml, const std::string& excelBidCellsXml) {
+  auto mapper = CreateForm<TFormExcelBidMapper>();
+  TExcelBidMapperResult result;
+  result.Ok = mapper->Execute(eventXml, excelBidCellsXml);
+  if (result.Ok) {
+    result.ExcelBidCellsXml = mapper->GetExcelBidCellsXML();
+    result.EventExcelBidFieldsXml = mapper->GetEventExcelBidFieldsXML();
+  }
+  return result;
 }

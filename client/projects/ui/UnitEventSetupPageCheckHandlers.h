@@ -3,8 +3,16 @@
 // pages get their checks through the wizard's page handlers. The lots page's handler belongs to
 // that page, which calls ValidateLotsPage itself.
 
+#include <string>
+
+#include "client/projects/UnitEventSetupExcelBidding.h"
+
 class TFormEventSetupWizard;
 
 void InstallEventSetupPageChecks(TFormEventSetupWizard& form);
 // The checks and the timeline page, as the program's wizard flows install them.
 void InstallEventSetupChecksAndTimeline(TFormEventSetupWizard& form);
+
+// "Enable Excel Bidding...": the bid-cell mapper dialog on the document and the map (the runner
+// TEventSetupExcelBidding::Enable takes).
+TExcelBidMapperResult RunExcelBidMapperDialog(const std::string& eventXml, const std::string& excelBidCellsXml);
