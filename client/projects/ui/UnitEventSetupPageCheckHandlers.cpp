@@ -12,6 +12,7 @@
 #include "platform/ui/UnitForms.h"
 #include "client/projects/ui/UnitEventSetupTimelinePage.h"
 #include "client/projects/ui/UnitFormExcelBidMapper.h"
+#include "client/projects/ui/UnitFormLotItemProperties.h"
 #include "client/projects/ui/UnitFormEventSetupWizard.h"
 
 namespace {
@@ -66,4 +67,16 @@ TExcelBidMapperResult RunExcelBidMapperDialog(const std::string& eventXml, const
     result.EventExcelBidFieldsXml = mapper->GetEventExcelBidFieldsXML();
   }
   return result;
+}
+
+std::string RunLotGroupTimesDialog(const std::string& groupXml, const std::string& eventXml) {
+  auto dialog = CreateForm<TFormLotGroupProperties>();
+  return dialog->Execute(groupXml, eventXml) ? dialog->GetLotGroupXML() : std::string();
+}
+
+TLotsPageCheckHooks ProgramLotsPageCheckHooks(TEventSetupExcelBidding& bidding) {
+  TLotsPageCheckHooks hooks;
+  hooks.ExcelBidCells = [&bidding] { return bidding.GetExcelBidCells(); };
+  hooks.EditLotGroupTimes = RunLotGroupTimesDialog;
+  return hooks;
 }

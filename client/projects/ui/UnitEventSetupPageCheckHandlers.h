@@ -6,6 +6,7 @@
 #include <string>
 
 #include "client/projects/UnitEventSetupExcelBidding.h"
+#include "client/projects/UnitEventSetupPageChecks.h"
 
 class TFormEventSetupWizard;
 
@@ -16,3 +17,9 @@ void InstallEventSetupChecksAndTimeline(TFormEventSetupWizard& form);
 // "Enable Excel Bidding...": the bid-cell mapper dialog on the document and the map (the runner
 // TEventSetupExcelBidding::Enable takes).
 TExcelBidMapperResult RunExcelBidMapperDialog(const std::string& eventXml, const std::string& excelBidCellsXml);
+// The lot group properties dialog on a group lacking its times: the edited group's XML, or
+// empty on Cancel.
+std::string RunLotGroupTimesDialog(const std::string& groupXml, const std::string& eventXml);
+// The lots page's check hooks with the program's dialogs and the wizard's one bid-cell map; the
+// page adds LotGroupReplaced to rebind its tree.
+TLotsPageCheckHooks ProgramLotsPageCheckHooks(TEventSetupExcelBidding& bidding);

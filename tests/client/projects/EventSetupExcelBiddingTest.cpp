@@ -9,6 +9,8 @@
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/projects/UnitEventSetupDocument.h"
 #include "client/projects/UnitEventSetupExcelBidding.h"
+#include "client/projects/UnitEventSetupPageChecks.h"
+#include "tests/client/core/PermissionTestSupport.h"
 #include "tests/client/projects/ProjectsTestSupport.h"
 
 namespace {
@@ -94,6 +96,41 @@ TEST_F(EventSetupExcelBidding, NoItemNoSwitch) {
   document.LoadEventXML("<qn:event " + Qn + " internaleventid=\"-1\"><qn:lotgroups><qn:lotgroup><qn:lot/>"
                         "</qn:lotgroup></qn:lotgroups></qn:event>");
   EXPECT_FALSE(TEventSetupExcelBidding(document).CanSwitch());
+}
+
+}  // namespace
+
+namespace {
+
+using projects_test::Qn;
+
+// Against the stand-in: the seeded project 610 has a map of five cells.
+class EventSetupExcelBiddingService : public projects_test::TDataObjectTest {
+protected:
+  int MapRequests() const { return static_cast<int>(World.RequestsOf("excelbidcells").size()); }
+  permission_test::TSignedInWorld World;
+};
+
+TEST_F(EventSetupExcelBiddingService, MapIsAskedOnceAndStoredAfterEnabling) {
+  TEventSetupDocument document;
+  document.LoadEventXML("<qn:event " + Qn + " internaleventid=\"610\"><qn:lotgroups><qn:lotgroup>"
+                        "<qn:lot internallotid=\"611\" lotid=\"1\" name=\"Copper\"><qn:items><qn:item/></qn:items></qn:lot>"
+                        "<qn:lot internallotid=\"614\" lotid=\"4\" name=\"Zinc\"><qn:items><qn:item/></qn:items></qn:lot>"
+                        "</qn:lotgroup></qn:lotgroups></qn:event>");
+  TEventSetupExcelBidding bidding(document);
+  const TXMLNode cells = bidding.GetExcelBidCells();
+  ASSERT_TRUE(cells);
+  EXPECT_EQ(cells.SelectNodes("qn:excelbidcell").Length(), 5);
+  bidding.GetExcelBidCells();
+  EXPECT_EQ(MapRequests(), 1);
+  // The check of unmapped lots uses the same map.
+  EXPECT_EQ(UnmappedExcelBidLines(document.EventXML(), bidding.GetExcelBidCells()),
+            std::vector<std::string>{"Lot 4: Zinc"});
+  ASSERT_TRUE(bidding.Enable([](const std::string&, const std::string& map) {
+    return TExcelBidMapperResult{true, map, {}};
+  }));
+  EXPECT_EQ(document.EventXML().SelectNodes("qn:excelbidcells/qn:excelbidcell").Length(), 5);
+  EXPECT_EQ(MapRequests(), 1);
 }
 
 }  // namespace
