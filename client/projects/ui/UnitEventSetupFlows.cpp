@@ -1,6 +1,7 @@
 #include "client/projects/ui/UnitEventSetupFlows.h"
 
 #include "client/core/UnitQuarnelServer.h"
+#include "client/projects/ui/UnitEventSetupPageCheckHandlers.h"
 #include "client/projects/ui/UnitFormEventSetupWizard.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitForms.h"
@@ -30,6 +31,7 @@ bool SendWizardDocument(TFormEventSetupWizard& form, unsigned char mode,
 
 bool CreateProjectInWizard(const std::function<void(const TXMLNode& project)>& showProject) {
   auto form = CreateForm<TFormEventSetupWizard>();
+  InstallEventSetupChecksAndTimeline(*form);
   form->Document().LoadNewEventTemplate();
   if (!form->Execute(0)) return false;
   if (!SendWizardDocument(*form, 0, [&form](const std::string&) { form->Document().SendFinishedDocument(); }))
@@ -41,6 +43,7 @@ bool CreateProjectInWizard(const std::function<void(const TXMLNode& project)>& s
 bool EditProjectInWizard(const TXMLNode& projectElement, unsigned char mode,
                          const std::function<void(const std::string& xml)>& sendUpdate) {
   auto form = CreateForm<TFormEventSetupWizard>();
+  InstallEventSetupChecksAndTimeline(*form);
   form->Document().LoadProjectForEdit(projectElement);
   if (!form->Execute(mode)) return false;
   return SendWizardDocument(*form, mode, sendUpdate);

@@ -45,7 +45,12 @@ protected:
       form.PageControlChange();
       for (int step = 0; step < 12 && form.ModalResult() != mrOk; ++step) {
         Visited.push_back(form.PageControl->ActivePageIndex());
-        if (Visited.back() == PageEventSetup) event_setup_test::FillRequiredProjectField(form);
+        if (Visited.back() == PageEventSetup) {
+          event_setup_test::FillRequiredProjectField(form);
+          // The setup page's check asks for the buyer's company names.
+          if (form.EditLongCompanyName->text().isEmpty()) form.EditLongCompanyName->setText("Hollis Metals Ltd");
+          if (form.EditShortCompanyName->text().isEmpty()) form.EditShortCompanyName->setText("Hollis");
+        }
         edit(form);
         form.ActionNextExecute();
       }
