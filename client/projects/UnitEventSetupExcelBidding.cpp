@@ -27,6 +27,7 @@ TXMLNode TEventSetupExcelBidding::GetExcelBidCells() {
 
 bool TEventSetupExcelBidding::CanSwitch() const {
   const TXMLNode& event = FDocument.EventXML();
+  if (!event) return false;  // nothing loaded yet
   EnsureQnSelection(event);
   return static_cast<bool>(event.SelectSingleNode("qn:lotgroups/qn:lotgroup/qn:lot/qn:items/qn:item"));
 }

@@ -14,6 +14,10 @@ class TEventSetupDocument;
 inline constexpr const char* SExcelBidMapperMissing =
     "The bid-cell mapper is not part of this program, so spreadsheet bidding cannot be enabled here.";
 
+inline constexpr const char* SCaptionExcelBiddingEnabled = "_CCaptionExcelBiddingEnabled|Excel &Bidding (Enabled)";
+inline constexpr const char* SCaptionExcelBiddingDisabled =
+    "_CCaptionExcelBiddingDisabled|Excel &Bidding (Disabled)";
+
 // What the mapper dialog returns: false when the user cancelled.
 struct TExcelBidMapperResult {
   bool Ok = false;

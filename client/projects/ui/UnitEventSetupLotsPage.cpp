@@ -13,6 +13,8 @@
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelBrowserOutput.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
+#include "client/projects/UnitEventSetupPageChecks.h"
+#include "client/projects/ui/UnitEventSetupPageCheckHandlers.h"
 #include "client/projects/ui/UnitFormImportItems.h"
 #include "client/projects/ui/UnitFormLotItemProperties.h"
 #include "client/shell/ui/UnitQuarnelControlHelpers.h"
@@ -44,6 +46,10 @@ TEventSetupLotsPage::TEventSetupLotsPage(TEventSetupDocument& document, QWidget*
     : QWidget(parent), FDocument(document) {
   setObjectName("TabSheetLotsAndItems");
   FLots = std::make_unique<TEventSetupLots>(static_cast<ILotsTree&>(*this), static_cast<ILotsPageHost&>(*this), document);
+  FExcelBidding = std::make_unique<TEventSetupExcelBidding>(document);
+  FExcelBidding->Switched = [this](bool) {
+    if (OnChanged) OnChanged();
+  };
 
   // The tool bar stands upright beside the tree: the wizard's page is too narrow for its buttons
   // in a row.
@@ -120,6 +126,11 @@ void TEventSetupLotsPage::CreateActions() {
   ActionLotsMoveUp = add("ActionLotsMoveUp", "Move &Up", [this] { FLots->MoveUp(); });
   ActionLotsMoveDown = add("ActionLotsMoveDown", "Move &Down", [this] { FLots->MoveDown(); });
   ActionPublishLots = add("ActionPublishLots", Text(SCaptionUnpublishLots).c_str(), [this] { FLots->PublishLots(); });
+  ActionExcelBidding = add("ActionExcelBidding", Text(SCaptionExcelBiddingDisabled).c_str(), [] {});
+  ActionEnableExcelBidding = add("ActionEnableExcelBidding", "&Enable Excel Bidding...",
+                                 [this] { FExcelBidding->Enable(RunExcelBidMapperDialog); });
+  ActionDisableExcelBidding =
+      add("ActionDisableExcelBidding", "&Disable Excel Bidding", [this] { FExcelBidding->Disable(); });
 
   MenuItemLots = new TMenuItem(this, "MenuItemLots");
   MenuItemLots->AddNew("MenuItemNewLotGroup", {}, ActionNewLotGroup);
@@ -138,6 +149,9 @@ void TEventSetupLotsPage::CreateActions() {
   MenuItemLots->AddNew("MenuItemLotsMoveUp", {}, ActionLotsMoveUp);
   MenuItemLots->AddNew("MenuItemLotsMoveDown", {}, ActionLotsMoveDown);
   MenuItemLots->AddNew("MenuItemPublishLots", {}, ActionPublishLots);
+  TMenuItem* excelBidding = MenuItemLots->AddNew("MenuItemExcelBidding", {}, ActionExcelBidding);
+  excelBidding->AddNew("MenuItemEnableExcelBidding", {}, ActionEnableExcelBidding);
+  excelBidding->AddNew("MenuItemDisableExcelBidding", {}, ActionDisableExcelBidding);
 }
 
 void TEventSetupLotsPage::ApplyStates() {
@@ -162,7 +176,19 @@ void TEventSetupLotsPage::ApplyStates() {
   ActionLotsMoveDown->SetEnabled(states.MoveDown);
   ActionPublishLots->SetEnabled(states.PublishLots);
   ActionPublishLots->SetCaption(states.PublishCaption);
+  ActionExcelBidding->SetEnabled(FExcelBidding->CanSwitch());
+  ActionExcelBidding->SetCaption(
+      Text(FDocument.ExcelBiddingEnabled() ? SCaptionExcelBiddingEnabled : SCaptionExcelBiddingDisabled));
+  ActionEnableExcelBidding->SetEnabled(FExcelBidding->CanSwitch());
+  ActionDisableExcelBidding->SetEnabled(FExcelBidding->CanDisable());
   --FUpdateDepth;
+}
+
+bool TEventSetupLotsPage::ValidateLotsPageChecks(bool forward) {
+  if (!forward) return true;
+  TLotsPageCheckHooks hooks = ProgramLotsPageCheckHooks(*FExcelBidding);
+  hooks.LotGroupReplaced = [this](const TXMLNode&, const TXMLNode&) { EnterLotsPage(); };
+  return ValidateLotsPage(FDocument, hooks);
 }
 
 void TEventSetupLotsPage::UpdateActions() { ApplyStates(); }

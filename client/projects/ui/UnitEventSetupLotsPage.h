@@ -10,6 +10,7 @@
 
 #include <QWidget>
 
+#include "client/projects/UnitEventSetupExcelBidding.h"
 #include "client/projects/UnitEventSetupLots.h"
 #include "client/shell/ui/UnitFrameBrowser.h"
 
@@ -46,6 +47,10 @@ public:
   // Runs every action's update handler.
   void UpdateActions();
   TEventSetupLots& Lots() { return *FLots; }
+  // The project's bid-cell map and the switches, one per wizard (the map is asked for once).
+  TEventSetupExcelBidding& ExcelBidding() { return *FExcelBidding; }
+  // The page's checks when it is left forward; a group whose times were edited is shown again.
+  bool ValidateLotsPageChecks(bool forward);
 
   // The tree's drag handlers: whether the selected node may be dropped on target, and the drop.
   bool TreeViewLotsDragOver(TTreeNode* target);
@@ -68,6 +73,10 @@ public:
   TAction* ActionLotsMoveUp;
   TAction* ActionLotsMoveDown;
   TAction* ActionPublishLots;
+  // "Excel Bidding": its caption shows the state; the two sub-actions switch it.
+  TAction* ActionExcelBidding;
+  TAction* ActionEnableExcelBidding;
+  TAction* ActionDisableExcelBidding;
   // The action group the tool bar and the pop-up menu both show.
   TMenuItem* MenuItemLots;
   TToolBar* ToolbarLots;
@@ -124,6 +133,7 @@ private:
 
   TEventSetupDocument& FDocument;
   std::unique_ptr<TEventSetupLots> FLots;
+  std::unique_ptr<TEventSetupExcelBidding> FExcelBidding;
   std::unique_ptr<IWebBrowser> FBrowser;
   int FUpdateDepth = 0;
   bool FEntering = false;

@@ -10,6 +10,7 @@
 #include "client/projects/UnitEventSetupNavigation.h"
 #include "client/projects/UnitEventSetupPageChecks.h"
 #include "platform/ui/UnitForms.h"
+#include "client/projects/ui/UnitEventSetupLotsPage.h"
 #include "client/projects/ui/UnitEventSetupTimelinePage.h"
 #include "client/projects/ui/UnitFormExcelBidMapper.h"
 #include "client/projects/ui/UnitFormLotItemProperties.h"
@@ -43,6 +44,9 @@ void InstallEventSetupPageChecks(TFormEventSetupWizard& form) {
                                             if (forward) CheckOrdellaRankType(state, wizard->Document().EventType());
                                             return true;
                                           }});
+  TEventSetupLotsPage* lots = form.LotsPage;
+  form.SetPageHandler(PageLotsAndItems, {[lots] { lots->EnterLotsPage(); },
+                                         [lots](bool forward) { return lots->ValidateLotsPageChecks(forward); }});
   form.SetPageHandler(PageAttendees, {{}, [wizard](bool forward) {
                                         if (!forward) return true;
                                         const TXMLNode& event = wizard->Document().EventXML();

@@ -141,11 +141,34 @@ TEST_F(EventSetupLotsPage, ToolBarAndPopupMenuShowTheSameActions) {
   Page->PopupMenuLots->hide();
   EXPECT_EQ(onToolBar, onMenu);
   EXPECT_EQ(onToolBar.front(), "ActionNewLotGroup");
-  EXPECT_EQ(onToolBar.back(), "ActionPublishLots");
-  EXPECT_EQ(onToolBar.size(), 12u);
+  EXPECT_EQ(onToolBar.back(), "ActionExcelBidding");
+  EXPECT_EQ(onToolBar.size(), 13u);
 
   // Leaving the screen here: the page as the user sees it.
   Page->grab().save("/tmp/eventsetup-lots-page.png");
+}
+
+TEST_F(EventSetupLotsPage, ExcelBiddingSwitchesThroughTheMapper) {
+  // A map already attached: the mapper opens without asking the service.
+  Document.EventXML().SetAttribute("updatedexcelbidcells", "1");
+  Document.EventXML().AppendChild(LoadXML("<qn:excelbidcells " + Qn + "/>"));
+  Page->UpdateActions();
+  ASSERT_TRUE(Page->ActionExcelBidding->Enabled()) << "the project has items";
+  EXPECT_FALSE(Page->ActionDisableExcelBidding->Enabled());
+  EXPECT_NE(Page->ActionExcelBidding->Caption().find("(Disabled)"), std::string::npos);
+  Prompt.ExpectModal("TFormExcelBidMapper", [](IModalForm&) { return mrCancel; });
+  Page->ActionEnableExcelBidding->Execute();
+  EXPECT_EQ(GetAttribute(Document.EventXML(), "allowexcelbids"), "");
+  Prompt.ExpectModal("TFormExcelBidMapper", [](IModalForm&) { return mrOk; });
+  Page->ActionEnableExcelBidding->Execute();
+  EXPECT_EQ(GetAttribute(Document.EventXML(), "allowexcelbids"), "1");
+  EXPECT_NE(Page->ActionExcelBidding->Caption().find("(Enabled)"), std::string::npos);
+  const int changes = Changes;
+  ASSERT_TRUE(Page->ActionDisableExcelBidding->Enabled());
+  Page->ActionDisableExcelBidding->Execute();
+  EXPECT_EQ(GetAttribute(Document.EventXML(), "allowexcelbids"), "0");
+  EXPECT_GT(Changes, changes);
+  EXPECT_TRUE(At("qn:excelbidcells")) << "the map stays for a later Enable";
 }
 
 TEST_F(EventSetupLotsPage, NewLotGroupThroughItsDialogGoesByEndTime) {
