@@ -113,14 +113,7 @@ void TAttendeeProperties::Load(const std::string& attendeeXml, const std::string
 
 std::string TAttendeeProperties::AttendeeName() const { return FullName(FAttendee); }
 
-std::string TAttendeeProperties::CompanyName() const {
-  std::string name;
-  for (char c : GetAttribute(FAttendee, "companyname")) {
-    name += c;
-    if (c == '&') name += '&';
-  }
-  return name;
-}
+std::string TAttendeeProperties::CompanyName() const { return GetAttribute(FAttendee, "companyname"); }
 
 TXMLNode TAttendeeProperties::RoleOf(int index) const {
   if (index < 0 || index >= static_cast<int>(FRoleEntries.size())) return {};

@@ -117,7 +117,8 @@ public:
   const TXMLNode& Attendee() const { return FAttendee; }
   const TXMLNode& Project() const { return FProject; }
   std::string AttendeeName() const;
-  std::string CompanyName() const;  // "&" doubled for a label
+  // As stored: the label has no mnemonic, so an "&" shows as it is.
+  std::string CompanyName() const;
   int UserType() const { return FUserType; }
   bool Forward() const { return FForward; }
 

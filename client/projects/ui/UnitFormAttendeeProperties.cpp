@@ -75,6 +75,9 @@ void TFormAttendeeProperties::Build() {
   LabelAttendeeName->setObjectName("LabelAttendeeName");
   LabelCompanyName = new QLabel(this);
   LabelCompanyName->setObjectName("LabelCompanyName");
+  // Names come from the service: never read as rich text.
+  LabelAttendeeName->setTextFormat(Qt::PlainText);
+  LabelCompanyName->setTextFormat(Qt::PlainText);
   QFont bold = LabelAttendeeName->font();
   bold.setBold(true);
   LabelAttendeeName->setFont(bold);

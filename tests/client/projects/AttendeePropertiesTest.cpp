@@ -67,7 +67,7 @@ TEST_F(AttendeeProperties, RoleListOrdersByUserTypeAndShowsOnlyTheAttendeesDelet
   EXPECT_EQ(captions(deleted), "Role 10;Role 11;Role 12 (*Deleted*);Role 13;-------------------------;Role 20;Role 21;");
   EXPECT_EQ(deleted.RoleIndex(), 2);
   EXPECT_EQ(deleted.AttendeeName(), "Ann Lee");
-  EXPECT_EQ(deleted.CompanyName(), "Lee && Sons");
+  EXPECT_EQ(deleted.CompanyName(), "Lee & Sons");
 }
 
 TEST_F(AttendeeProperties, OpeningPicksTheRoleOrRefuses) {

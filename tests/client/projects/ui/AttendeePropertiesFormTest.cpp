@@ -60,7 +60,7 @@ TEST_F(AttendeePropertiesForm, SpectatorRoleShowsTheBidderBoxAndFinishes) {
   TFormAttendeeProperties form(nullptr, TestRights(Roles));
   Prompt.ExpectModal("TFormAttendeeProperties", [&](IModalForm&) {
     EXPECT_EQ(form.LabelAttendeeName->text(), "Ann Lee");
-    EXPECT_EQ(form.LabelCompanyName->text(), "Lee && Sons");
+    EXPECT_EQ(form.LabelCompanyName->text(), "Lee & Sons");
     EXPECT_TRUE(form.ListViewLots->isVisibleTo(&form));
     EXPECT_FALSE(form.ComboBoxBidder->isVisibleTo(&form));
     EXPECT_FALSE(form.ActionFinish->Enabled());
