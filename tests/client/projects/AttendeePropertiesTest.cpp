@@ -266,6 +266,48 @@ TEST_F(AttendeeProperties, ReenablingADisabledUserIsRefused) {
   EXPECT_FALSE(model.Changed());
 }
 
+TEST_F(AttendeeProperties, OverridesAreCheckedAndStored) {
+  const std::string refusedAny = "You do not have access to override user permissions";
+  Subdomain = {};
+  TAttendeeProperties refused = Load(AttendeeXml("a1", 20, 1));
+  std::string base, over;
+  EXPECT_EQ(ErrorOf([&] { refused.CheckCanOverride(base, over); }), refusedAny);
+
+  Subdomain = {512};
+  TAttendeeProperties model = Load(AttendeeXml("a1", 20, 1));
+  model.CheckCanOverride(base, over);
+  EXPECT_NE(base.find("permissionsetid=\"1020\""), std::string::npos);
+  EXPECT_TRUE(over.empty());
+  // More than the user's own rights hold: sub-module 5 is not in the bidder user's set.
+  const std::string tooMuch = permission_test::WithQn(
+      permission_test::SetXml("qn:permissionset", "ov", 1, -1, {{5, Bits({0}), 0, Bits({0})}}));
+  EXPECT_EQ(ErrorOf([&] { model.PutOverride(tooMuch); }),
+            "This user's system-level permissions prevent the user from being granted one or more of these "
+            "overrides.  Please try again.");
+  EXPECT_FALSE(model.Changed());
+  model.PutOverride(permission_test::WithQn(
+      permission_test::SetXml("qn:permissionset", "ov", 1, -1, {{11, Bits({3}), 0, Bits({3})}})));
+  EXPECT_TRUE(model.PermissionsChanged());
+  const TXMLNode written = LoadXML(model.GetAttendeeXML());
+  EnsureQnSelection(written);
+  EXPECT_EQ(GetAttribute(written.SelectSingleNode("qn:permissions"), "modified"), "true");
+  EXPECT_EQ(GetAttribute(written.SelectSingleNode("qn:permissions/qn:permissionset[@permissionsetid='ov']"), "modified"),
+            "true");
+}
+
+TEST_F(AttendeeProperties, WexelFormulasNeedTheirRight) {
+  Subdomain = {};
+  TAttendeeProperties model = Load(AttendeeXml("a1", 20, 1), ProjectXml("wexelformulasenabled=\"1\""));
+  EXPECT_TRUE(model.UsesWexelFormulas());
+  EXPECT_EQ(ErrorOf([&] { model.CheckCanManageWexelFormulas(); }),
+            "Wexel Formulas are enabled for this project, but you do not have permission to edit them.");
+  Subdomain = {113};
+  EXPECT_EQ(ErrorOf([&] { model.CheckCanManageWexelFormulas(); }), "");
+  EXPECT_EQ(GetAttribute(model.PrepareWexelFormulas(), "internaleventid"), "77");
+  // A forward project hides the button.
+  EXPECT_FALSE(Load(AttendeeXml("a1", 20, 1), ProjectXml("wexelformulasenabled=\"0\" eventtype=\"2\"")).WexelsVisible());
+}
+
 class AttendeeSurveys : public AttendeeProperties {
 protected:
   // Survey q1 holds a1 enabled with its own role; q2 holds a1 enabled without one; q3 lacks a1.

@@ -63,7 +63,8 @@ inline std::string ProjectXml(const std::string& eventAttributes = {}, const std
            "\" lastname=\"" + last + "\" " + extra + ">" +
            permission_test::PermissionsXml(0, 1, role, 0, {}, false, false) + "</qn:attendee>";
   };
-  return "<qn:event " + Qn + " internaleventid=\"77\" eventtype=\"1\" " + eventAttributes +
+  const std::string type = eventAttributes.find("eventtype") == std::string::npos ? "eventtype=\"1\" " : "";
+  return "<qn:event " + Qn + " internaleventid=\"77\" " + type + eventAttributes +
          "><qn:lotgroups><qn:lotgroup><qn:lot internallotid=\"L1\" name=\"Copper\"/><qn:lot internallotid=\"L2\" "
          "name=\"Tin\"/></qn:lotgroup><qn:lotgroup><qn:lot internallotid=\"L3\" name=\"Zinc\"/></qn:lotgroup>"
          "</qn:lotgroups><qn:attendees>" +
