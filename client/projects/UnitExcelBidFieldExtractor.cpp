@@ -68,6 +68,11 @@ void TExcelBidFile::Collect() {
   FCollected = true;
 }
 
+void TExcelBidFile::ReleaseWorkbook() {
+  FUsedAreas.clear();
+  FWorkbook.reset();
+}
+
 TXMLNode TExcelBidFile::GetDocument() {
   if (!FDocument.IsEmpty()) return FDocument;
   Collect();
@@ -212,7 +217,11 @@ void TExcelBidFieldExtractor::AddFile(const std::string& fileName, const std::st
 TXMLNode TExcelBidFieldExtractor::GetResults() {
   if (!FResults.IsEmpty()) return FResults;
   const TXMLNode root = LoadXML(ResultsText);
-  for (auto& [id, file] : FFiles) file->AppendDocumentTo(root);
+  // Each workbook goes once read: the next one reuses its memory.
+  for (auto& [id, file] : FFiles) {
+    file->AppendDocumentTo(root);
+    file->ReleaseWorkbook();
+  }
   AppendMetadataTo(root);
   FResults = root;
   return FResults;

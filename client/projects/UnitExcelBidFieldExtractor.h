@@ -36,6 +36,9 @@ public:
   const std::string& ID() const { return FID; }
   // Reads the file on first use; its read errors pass through.
   TSheetWorkbook& GetWorkbook();
+  // Frees the workbook once its cells are read (a later GetWorkbook reads the file again);
+  // references from GetWorkbook go with it.
+  void ReleaseWorkbook();
   // Built on first use and kept.
   TXMLNode GetDocument();
   // Appends a new qn:file element to parent, built from the cells read on first use.
