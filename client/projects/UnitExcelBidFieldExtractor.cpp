@@ -14,6 +14,9 @@ namespace {
 
 constexpr const char* ResultsText = "<qn:excelbidfieldresults xmlns:qn=\"quarnel-node-2.2\" />";
 constexpr const char* FileText = "<qn:file xmlns:qn=\"quarnel-node-2.2\" />";
+// Elements are made in the namespace the results declare: no look-up of the parent's prefix and
+// namespace for each one.
+constexpr std::string_view QnNamespace = "quarnel-node-2.2";
 constexpr const char* MetadataText = "<qn:metadata xmlns:qn=\"quarnel-node-2.2\" />";
 
 // The raw text of a one-based cell; empty without a sheet or before the sheet's first cell.
@@ -90,11 +93,11 @@ void TExcelBidFile::AppendDocumentTo(const TXMLNode& parent) {
 void TExcelBidFile::FillDocument(const TXMLNode& document) {
   SetAttribute(document, "id", FID);
   for (const auto& field : FFieldList) {
-    const TXMLNode node = AppendElement(document, "qn:field");
+    const TXMLNode node = AppendElementNS(document, "qn:field", {}, QnNamespace);
     SetAttribute(node, "fieldname", field->Name);  // an empty name writes no attribute
     SetAttribute(node, "fieldtype", IntToStr(field->Type));
     for (const auto& [identifier, value] : field->Cells) {
-      const TXMLNode cell = AppendElement(node, "qn:cell");
+      const TXMLNode cell = AppendElementNS(node, "qn:cell", {}, QnNamespace);
       // Empty texts write no attribute.
       if (!identifier->empty()) cell.SetAttribute("identifier", *identifier);
       if (!value.empty()) cell.SetAttribute("value", value);
@@ -254,7 +257,7 @@ void TExcelBidFieldExtractor::AppendMetadataTo(const TXMLNode& root) {
       TMetaField& entry = entries[index];
       for (const auto& cell : field->Cells)
         if (entry.Identifiers.insert(*cell.first).second)
-          SetAttribute(AppendElement(entry.Node, "qn:identifier"), "name", *cell.first);
+          SetAttribute(AppendElementNS(entry.Node, "qn:identifier", {}, QnNamespace), "name", *cell.first);
     }
 }
 
