@@ -14,6 +14,9 @@ namespace {
 
 constexpr const char* ResultsText = "<qn:excelbidfieldresults xmlns:qn=\"quarnel-node-2.2\" />";
 constexpr const char* FileText = "<qn:file xmlns:qn=\"quarnel-node-2.2\" />";
+// Elements are made in the namespace the results declare: no look-up of the parent's prefix and
+// namespace for each one.
+constexpr std::string_view QnNamespace = "quarnel-node-2.2";
 constexpr const char* MetadataText = "<qn:metadata xmlns:qn=\"quarnel-node-2.2\" />";
 
 // The raw text of a one-based cell; empty without a sheet or before the sheet's first cell.
@@ -44,21 +47,13 @@ TSheetWorkbook& TExcelBidFile::GetWorkbook() {
   return *FWorkbook;
 }
 
-TXMLNode TExcelBidFile::GetDocument() { return Build({}); }
-
-void TExcelBidFile::AppendDocumentTo(const TXMLNode& parent) {
-  if (FDocument.IsEmpty())
-    Build(parent);
-  else
-    AppendNodeCopy(FDocument, parent, true);
+const std::vector<std::unique_ptr<TExcelBidFile::TFieldEntry>>& TExcelBidFile::Fields() {
+  Collect();
+  return FFieldList;
 }
 
-TXMLNode TExcelBidFile::Build(const TXMLNode& parent) {
-  if (!FDocument.IsEmpty()) return FDocument;
-  FFieldElements.clear();
-  const TXMLNode document = parent.IsEmpty() ? LoadXML(FileText) : AppendElement(parent, "qn:file");
-  SetAttribute(document, "id", FID);
-  FDocument = document;
+void TExcelBidFile::Collect() {
+  if (FCollected) return;
   try {
     TQVEventExcelBidFieldList& list = FFields.GetList();
     for (int i = 0; i < list.Count(); ++i) {
@@ -69,12 +64,45 @@ TXMLNode TExcelBidFile::Build(const TXMLNode& parent) {
         ReadRowOrColumnField(field);
     }
   } catch (...) {
-    if (!parent.IsEmpty()) document.Detach();
-    FDocument = TXMLNode();
+    FFieldList.clear();
     FFieldElements.clear();
     throw;
   }
+  FCollected = true;
+}
+
+void TExcelBidFile::ReleaseWorkbook() {
+  FUsedAreas.clear();
+  FWorkbook.reset();
+}
+
+TXMLNode TExcelBidFile::GetDocument() {
+  if (!FDocument.IsEmpty()) return FDocument;
+  Collect();
+  const TXMLNode document = LoadXML(FileText);
+  FillDocument(document);
+  FDocument = document;
   return FDocument;
+}
+
+void TExcelBidFile::AppendDocumentTo(const TXMLNode& parent) {
+  Collect();
+  FillDocument(AppendElement(parent, "qn:file"));
+}
+
+void TExcelBidFile::FillDocument(const TXMLNode& document) {
+  SetAttribute(document, "id", FID);
+  for (const auto& field : FFieldList) {
+    const TXMLNode node = AppendElementNS(document, "qn:field", {}, QnNamespace);
+    SetAttribute(node, "fieldname", field->Name);  // an empty name writes no attribute
+    SetAttribute(node, "fieldtype", IntToStr(field->Type));
+    for (const auto& [identifier, value] : field->Cells) {
+      const TXMLNode cell = AppendElementNS(node, "qn:cell", {}, QnNamespace);
+      // Empty texts write no attribute.
+      if (!identifier->empty()) cell.SetAttribute("identifier", *identifier);
+      if (!value.empty()) cell.SetAttribute("value", value);
+    }
+  }
 }
 
 // Past the used area nothing is left to read, and a walk never comes back (rows only grow,
@@ -89,12 +117,12 @@ bool TExcelBidFile::PastUsedArea(const TSheetWorksheet* sheet, int column, int r
 TExcelBidFile::TFieldEntry& TExcelBidFile::FieldElement(const std::string& name, int type) {
   const std::string cleaned = CleanExcelBidName(name);
   auto found = FFieldElements.find(cleaned);
-  if (found != FFieldElements.end()) return found->second;
-  TFieldEntry entry;
-  entry.Node = AppendElement(FDocument, "qn:field");
-  SetAttribute(entry.Node, "fieldname", cleaned);  // an empty name writes no attribute
-  SetAttribute(entry.Node, "fieldtype", IntToStr(type));
-  return FFieldElements.emplace(cleaned, std::move(entry)).first->second;
+  if (found != FFieldElements.end()) return *found->second;
+  auto& entry = *FFieldList.emplace_back(std::make_unique<TFieldEntry>());
+  entry.Name = cleaned;
+  entry.Type = type;
+  FFieldElements.emplace(cleaned, &entry);
+  return entry;
 }
 
 void TExcelBidFile::ExtractRange(const std::string& name, int type, const TSheetWorksheet* identifierSheet,
@@ -122,12 +150,8 @@ void TExcelBidFile::ExtractRange(const std::string& name, int type, const TSheet
     const std::string value = CellText(valueSheet, valueColumn, valueRow);
     if (!identifier.empty() || !value.empty()) {
       const std::string& cleaned = texts->second;
-      if (field.Identifiers.insert(cleaned).second) {
-        const TXMLNode cell = AppendElement(field.Node, "qn:cell");
-        // Empty texts write no attribute.
-        if (!cleaned.empty()) cell.SetAttribute("identifier", cleaned);
-        if (!value.empty()) cell.SetAttribute("value", value);
-      }
+      const auto [stored, added] = field.Identifiers.insert(cleaned);
+      if (added) field.Cells.emplace_back(&*stored, value);
     }
     if (PastUsedArea(valueSheet, valueColumn, valueRow) &&
         (identifierStuck || PastUsedArea(identifierSheet, identifierColumn, identifierRow)))
@@ -196,10 +220,45 @@ void TExcelBidFieldExtractor::AddFile(const std::string& fileName, const std::st
 TXMLNode TExcelBidFieldExtractor::GetResults() {
   if (!FResults.IsEmpty()) return FResults;
   const TXMLNode root = LoadXML(ResultsText);
-  for (auto& [id, file] : FFiles) file->AppendDocumentTo(root);
-  TExcelBidFileMetadataExtractor(root).AppendMetadataTo(root);
+  // Each workbook goes once read: the next one reuses its memory.
+  for (auto& [id, file] : FFiles) {
+    file->AppendDocumentTo(root);
+    file->ReleaseWorkbook();
+  }
+  AppendMetadataTo(root);
   FResults = root;
   return FResults;
+}
+
+// What TExcelBidFileMetadataExtractor finds in the files' elements, taken from the files' own
+// fields (no selection and no attribute reads over the whole result).
+void TExcelBidFieldExtractor::AppendMetadataTo(const TXMLNode& root) {
+  struct TMetaField {
+    TXMLNode Node;
+    std::unordered_set<std::string_view> Identifiers;
+  };
+  const TXMLNode metadata = AppendElement(root, "qn:metadata");
+  std::vector<TMetaField> entries;
+  std::map<std::string_view, size_t> byName;  // named fields only: an unnamed one never matches
+  for (auto& [id, file] : FFiles)
+    for (const auto& field : file->Fields()) {
+      size_t index = 0;
+      const auto found = field->Name.empty() ? byName.end() : byName.find(field->Name);
+      if (found != byName.end()) {
+        index = found->second;
+      } else {
+        TMetaField entry{AppendElement(metadata, "qn:field"), {}};
+        SetAttribute(entry.Node, "fieldname", field->Name);
+        SetAttribute(entry.Node, "fieldtype", IntToStr(field->Type));
+        index = entries.size();
+        entries.push_back(std::move(entry));
+        if (!field->Name.empty()) byName.emplace(field->Name, index);
+      }
+      TMetaField& entry = entries[index];
+      for (const auto& cell : field->Cells)
+        if (entry.Identifiers.insert(*cell.first).second)
+          SetAttribute(AppendElementNS(entry.Node, "qn:identifier", {}, QnNamespace), "name", *cell.first);
+    }
 }
 
 // ---- Metadata -----------------------------------------------------------------------------------

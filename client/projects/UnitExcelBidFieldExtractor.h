@@ -36,20 +36,29 @@ public:
   const std::string& ID() const { return FID; }
   // Reads the file on first use; its read errors pass through.
   TSheetWorkbook& GetWorkbook();
+  // Frees the workbook once its cells are read (a later GetWorkbook reads the file again);
+  // references from GetWorkbook go with it.
+  void ReleaseWorkbook();
   // Built on first use and kept.
   TXMLNode GetDocument();
-  // Appends the qn:file element to parent: built there on first use (no copy of a large
-  // element), a copy when it was built before.
+  // Appends a new qn:file element to parent, built from the cells read on first use.
   void AppendDocumentTo(const TXMLNode& parent);
+
+  // What the file yields, in document order, read on first use.
+  struct TFieldEntry {
+    std::string Name;  // cleaned; "" for no name
+    int Type = 0;
+    std::unordered_set<std::string> Identifiers;  // cleaned; "" for the cell without identifier
+    // Each recorded cell: its identifier (an element of Identifiers) and raw value.
+    std::vector<std::pair<const std::string*, std::string>> Cells;
+  };
+  const std::vector<std::unique_ptr<TFieldEntry>>& Fields();
 
 private:
   // Raw and cleaned text of each step of an identifier run.
   using TIdentifierTexts = std::vector<std::pair<std::string, std::string>>;
-  struct TFieldEntry {
-    TXMLNode Node;
-    std::unordered_set<std::string> Identifiers;  // cleaned; "" for the cell without identifier
-  };
-  TXMLNode Build(const TXMLNode& parent);
+  void Collect();
+  void FillDocument(const TXMLNode& document);
   TFieldEntry& FieldElement(const std::string& name, int type);
   void ExtractRange(const std::string& name, int type, const TSheetWorksheet* identifierSheet,
                     const TExcelCellRange& identifierRange, const TSheetWorksheet* valueSheet,
@@ -63,7 +72,9 @@ private:
   std::string FID;
   std::unique_ptr<TSheetWorkbook> FWorkbook;
   TXMLNode FDocument;
-  std::map<std::string, TFieldEntry> FFieldElements;  // by cleaned name; "" for no name
+  bool FCollected = false;
+  std::vector<std::unique_ptr<TFieldEntry>> FFieldList;   // in document order
+  std::map<std::string, TFieldEntry*> FFieldElements;     // by cleaned name; "" for no name
   std::map<const TSheetWorksheet*, std::pair<int, int>> FUsedAreas;  // last column and row
 };
 
@@ -80,6 +91,9 @@ public:
   TXMLNode GetResults();
 
 private:
+  // The qn:metadata element of the files' fields, as TExcelBidFileMetadataExtractor builds it.
+  void AppendMetadataTo(const TXMLNode& root);
+
   TQVEventExcelBidFields& FFields;
   std::vector<std::pair<std::string, std::unique_ptr<TExcelBidFile>>> FFiles;
   TXMLNode FResults;

@@ -200,6 +200,13 @@ TEST_F(ExcelBidFieldExtractor, ResultsAndMetadataOverFiles) {
   }
   // Each unnamed file field adds its own entry.
   EXPECT_EQ(summary, "[Price: L1 L2 L3'][-: -][-: -]");
+  // Built from the recorded cells, it is what reading the files' elements gives.
+  const auto childrenXml = [](const TXMLNode& node) {
+    std::string xml;
+    for (const TXMLNode& child : node.ChildNodes()) xml += child.Xml();
+    return xml;
+  };
+  EXPECT_EQ(childrenXml(metadata.Item(0)), childrenXml(TExcelBidFileMetadataExtractor(results).GetMetadata()));
 }
 
 TEST_F(ExcelBidFieldExtractor, UnreadableWorkbookRaises) {
