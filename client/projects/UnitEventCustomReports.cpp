@@ -15,7 +15,6 @@
 #include "client/shell/UnitTabularyHandler.h"
 #include "platform/os/Folders.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
 
@@ -30,9 +29,9 @@ constexpr TContext Contexts[CustomReportContextCount] = {
     {"op:event", 8},      {"qn:scenario", 8},  {"qn:scenarios", 8},   {"qn:questionnaire", 9},
 };
 
-TCustomReportTemplatePicker& Picker() {
-  static TCustomReportTemplatePicker picker;
-  return picker;
+TCustomReportsUI& UI() {
+  static TCustomReportsUI ui;
+  return ui;
 }
 
 // The user's documents folder ($XDG_DOCUMENTS_DIR, else ~/Documents, else the home folder).
@@ -54,10 +53,12 @@ void RemoveFile(const std::string& path) {
 class TWaitScope {
 public:
   TWaitScope() {
-    QuarnelPrompt().ShowWait(TranslateText(SCustomReportsWaitCaption),
-                             TranslateText(SCustomReportsWaitCreatingDatabase), 1, false);
+    if (UI().ShowWait)
+      UI().ShowWait(TranslateText(SCustomReportsWaitCaption), TranslateText(SCustomReportsWaitCreatingDatabase));
   }
-  ~TWaitScope() { QuarnelPrompt().HideWait(); }
+  ~TWaitScope() {
+    if (UI().HideWait) UI().HideWait();
+  }
   TWaitScope(const TWaitScope&) = delete;
   TWaitScope& operator=(const TWaitScope&) = delete;
 };
@@ -74,8 +75,8 @@ int CustomReportTemplateRoot(int contextType) {
   return Contexts[contextType].TemplateRoot;
 }
 
-void SetCustomReportTemplatePicker(TCustomReportTemplatePicker picker) { Picker() = std::move(picker); }
-bool HasCustomReportTemplatePicker() { return static_cast<bool>(Picker()); }
+void SetCustomReportsUI(TCustomReportsUI ui) { UI() = std::move(ui); }
+bool HasCustomReportsUI() { return UI().PickTemplate && UI().ShowWait && UI().HideWait && UI().ChooseFile; }
 
 TEventCustomReports::TEventCustomReports(std::string libraryFileName)
     : FLibraryFileName(std::move(libraryFileName)) {}
@@ -144,8 +145,8 @@ void TEventCustomReports::BuildDatabase(bool forRunning) {
   std::error_code error;
   std::filesystem::copy_file(xmlFile, copy, std::filesystem::copy_options::overwrite_existing, error);
   if (error) throw EEventCustomReportsError(failed);
-  TTabularyHandler& handler = Handler();
   try {
+    TTabularyHandler& handler = Handler();
     handler.CreateDatabaseFromXML(copy, FDatabaseFile, 1, '.');
     RemoveFile(copy);
     handler.LoadDatabase(FDatabaseFile);
@@ -161,11 +162,11 @@ void TEventCustomReports::BuildDatabase(bool forRunning) {
 bool TEventCustomReports::SelectTemplate() {
   const int root = CustomReportTemplateRoot(FContextType);
   if (root < 0) throw EEventCustomReportsError(TranslateText(SErrorNoTableDefinitionsFound));
-  if (!Picker()) throw EEventCustomReportsError(TranslateText(SErrorNoDocumentLibrary));
+  if (!UI().PickTemplate) throw EEventCustomReportsError(TranslateText(SErrorNoDocumentLibrary));
   std::string documentXml;
-  if (!Picker()(root, documentXml)) return false;
+  if (!UI().PickTemplate(root, documentXml)) return false;
   FTemplateXML = documentXml;
-  const TXMLNode document = LoadXML(FTemplateXML);
+  const TXMLNode document = LoadDataXml(FTemplateXML);
   RemoveFile(FTemplateFile);
   FTemplateFile.clear();
   const TXMLNode revision = document.SelectSingleNode(
@@ -207,7 +208,7 @@ bool TEventCustomReports::SaveDatabaseAs() {
   // The program folder of an installation is not writable.
   request.InitialDir = DocumentsFolder();
   request.FileName = "temp_database.dat";
-  if (!QuarnelPrompt().PromptForFileName(request)) return false;
+  if (!UI().ChooseFile || !UI().ChooseFile(request)) return false;
   FDatabaseFile = request.FileName;
   BuildDatabase(false);
   return true;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/ui/UnitQuarnelPrompt.h"
 
 class TTabularyHandler;
 
@@ -44,11 +45,19 @@ int CustomReportTemplateRoot(int contextType);
 // Template kinds, as the document library's librarydocumentfiletypesetid gives them.
 inline constexpr int CustomReportExcelTemplate = 0;
 
-// Picks a report template in the document library opened on the root; true with the chosen
-// document's XML. The program installs the document library window at start.
-using TCustomReportTemplatePicker = std::function<bool(int templateRoot, std::string& documentXml)>;
-void SetCustomReportTemplatePicker(TCustomReportTemplatePicker picker);
-bool HasCustomReportTemplatePicker();
+// What the reports ask of the user's desktop; the program installs its windows at start.
+struct TCustomReportsUI {
+  // The document library opened on the root as a picker; true with the chosen document's XML.
+  std::function<bool(int templateRoot, std::string& documentXml)> PickTemplate;
+  // The wait form with its caption and text, and closed completely.
+  std::function<void(const std::string& caption, const std::string& text)> ShowWait;
+  std::function<void()> HideWait;
+  // A save dialog as the request asks; true with the chosen file in request.FileName.
+  std::function<bool(TFileDialogRequest& request)> ChooseFile;
+};
+void SetCustomReportsUI(TCustomReportsUI ui);
+// True when every member is set.
+bool HasCustomReportsUI();
 
 class TEventCustomReports {
 public:
