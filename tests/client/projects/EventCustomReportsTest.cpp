@@ -337,3 +337,36 @@ TEST_F(EventCustomReportsService, FailedExcelRunOpensNoWorkbookOfAnEarlierRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sample subdomain's own template, as the library window lists and hands it over.
+TEST_F(EventCustomReportsService, SampleTemplateOfTheLibraryListsTheProjectsLotsAndBids) {
+  const std::string root =
+      GQuarnelServer->SendRequest("<qn:librarydocuments " + projects_test::Qn + " librarydocumentrootid=\"6\"/>");
+  EXPECT_NE(root.find("librarydocumentid=\"1053\""), std::string::npos) << root;
+  const std::string document = GQuarnelServer->ParseReply(GQuarnelServer->SendRequest(
+      "<qn:librarydocument " + projects_test::Qn + " librarydocumentid=\"1053\"/>")).Xml();
+  ASSERT_NE(document.find("lots-and-bids.xls"), std::string::npos) << document;
+  PickDocuments({document});
+  TEventCustomReports reports(TABULARY_LIBRARY);
+  reports.Initialize(0, Project());
+  reports.BuildDatabase(true);
+  ASSERT_TRUE(reports.SelectTemplate());
+  EXPECT_EQ(reports.TemplateFile(), reports.TempFolder() + "lots-and-bids.xls");
+  reports.SetTemplateKind(StrToIntDef(LoadXML(reports.GetTemplateXML()).GetAttribute("librarydocumentfiletypesetid"), 1));
+  reports.RunReport();
+  ASSERT_EQ(Reports.Opened.size(), 1u);
+
+  TSheetWorkbook result;
+  result.LoadFromFile(reports.ResultFile());
+  const TSheetWorksheet& sheet = result.Sheet(0);
+  // Seven lots, the blank row and the bids' head, then the bids in the project's order.
+  for (int lot = 1; lot <= 7; ++lot) EXPECT_EQ(sheet.RawText(0, lot), std::to_string(lot));
+  EXPECT_EQ(sheet.RawText(1, 10), "611");
+  EXPECT_EQ(sheet.RawText(2, 10), "71");
+  EXPECT_EQ(sheet.RawText(3, 10), "200");
+  EXPECT_EQ(sheet.RawText(2, 11), "72");
+}
+
+}  // namespace
