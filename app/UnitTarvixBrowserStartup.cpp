@@ -46,6 +46,7 @@
 #include "client/projects/UnitQVProject.h"
 #include "client/projects/UnitQuarnelExcelUtilities.h"
 #include "client/projects/ui/UnitProjectEntryPoints.h"
+#include "client/projects/ui/UnitEventCustomReportsPicker.h"
 #include "client/projects/ui/UnitForumEntryPoints.h"
 #include "client/projects/UnitQVForum.h"
 #include "client/schemas/UnitQVSchema.h"
@@ -174,6 +175,8 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   InstallExternalLinkForm();
   InstallDocumentLibraryViewer();
   InstallLibraryDocumentTemplatesForm();
+  // Custom reports pick their templates in the document library.
+  InstallCustomReportsUI();
   InstallCompanyPicker();
   InstallSupplierManagementFrame();
   // Award documents: library revisions through the document library, links through the desktop.

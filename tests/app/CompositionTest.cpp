@@ -25,6 +25,7 @@
 //   SetEventSetupLiveEventFactory          TEventSetupLiveEvent           InstallEventSetupLiveEvent
 //   SetExternalLinkFormFactory             TFormExternalLink              InstallExternalLinkForm
 //   SetLibraryDocumentTemplatesFormFactory TFormLibraryDocumentTemplates  InstallLibraryDocumentTemplatesForm
+//   SetCustomReportsUI                     library window, wait form      InstallCustomReportsUI
 //   SetLibraryItemEditors                  document editor, composer,     the default (none set)
 //                                          the window's report handler
 //   SetUserNoticeHandler                   a message box                  TTarvixBrowserStartup
@@ -65,6 +66,7 @@
 #include "client/suppliers/ui/UnitFrameCompaniesAndUsers.h"
 #include "client/suppliers/ui/UnitFrameSupplierManagement.h"
 #include "client/core/UnitModuleEntryPoints.h"
+#include "client/projects/UnitEventCustomReports.h"
 #include "client/core/UnitQVDataObjectRegistry.h"
 #include "client/core/UnitQVDataObject.h"
 #include "client/core/UnitQVDataObjectRequests.h"
@@ -186,6 +188,8 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   // The document library window, and the project commands' dialogs.
   EXPECT_TRUE(HasDocumentLibraryViewer());
   EXPECT_TRUE(HasAwardDocumentOpeners());
+  // Custom reports' templates from the document library.
+  EXPECT_TRUE(HasCustomReportsUI());
   // The e-mail composer (ShowSendEmailForm, TFormSendEmail.Execute, EditEmailDocument) and the
   // prompt its model asks through.
   EXPECT_TRUE(HasEmailEntryPoints());

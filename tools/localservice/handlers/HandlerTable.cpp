@@ -19,6 +19,8 @@ const std::vector<TServiceModule>& ServiceModules() {
       SuppliersModule(),
       // Before the objects: it takes the updates of scenarios and bid lists.
       OptimizationModule(),
+      // Before the library: it seeds the sample report template, then passes the request on.
+      CustomReportsModule(),
       // Before the objects: it takes the library's updates and node loads.
       LibraryModule(),
       // Before the objects: they take their own data-object requests and updates.

@@ -70,6 +70,7 @@ TServiceModule UsersModule();
 TServiceModule WexelsModule();
 TServiceModule AdvancedSettingsModule();
 TServiceModule ForumModule();
+TServiceModule CustomReportsModule();
 
 // ---- Helpers for handlers (HandlerSupport.cpp) ----
 inline constexpr const char* QnDeclaration = "xmlns:qn=\"quarnel-node-2.2\"";

@@ -1,0 +1,73 @@
+// Custom reports: a sample Excel template in the document library's project report root, with a
+// band of the project's lots and one of its bids, so that a report runs on any project. The
+// template's revision is downloaded like every library file; the library module answers the
+// node loads.
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "GLOBAL/GlobalXMLUtilities.h"
+#include "platform/sheet/Workbook.h"
+#include "tools/localservice/handlers/Handlers.h"
+
+namespace {
+
+constexpr const char* SeedPart = "custom report templates";
+
+// The template's workbook as bytes: tags name the report database's tables and columns, the
+// defined names mark each band's rows.
+std::string LotsAndBidsTemplate() {
+  TSheetWorkbook workbook;
+  TSheetWorksheet& sheet = workbook.Sheet(0);
+  sheet.SetText(0, 0, "Lot");
+  sheet.SetText(1, 0, "Name");
+  sheet.SetText(2, 0, "Currency");
+  sheet.SetText(0, 1, "##Lot##lotid");
+  sheet.SetText(1, 1, "##Lot##name");
+  sheet.SetText(2, 1, "##Lot##currencycode");
+  sheet.SetText(0, 3, "Bid");
+  sheet.SetText(1, 3, "Lot id");
+  sheet.SetText(2, 3, "Bidder");
+  sheet.SetText(3, 3, "Amount");
+  sheet.SetText(0, 4, "##Bid##bidid");
+  sheet.SetText(1, 4, "##Bid##internallotid");
+  sheet.SetText(2, 4, "##Bid##eventattendeeid");
+  sheet.SetText(3, 4, "##Bid##bidamount");
+  workbook.DefinedNames() = {{"__Lot__", 0, {0, 1, 2, 1}}, {"__Bid__", 0, {0, 4, 3, 4}}};
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("customreport-seed-" + std::to_string(::getpid()) + ".xls");
+  workbook.SaveToFile(file.string());
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  in.close();
+  std::error_code ignored;
+  std::filesystem::remove(file, ignored);
+  return bytes.str();
+}
+
+// Seeds before the library module answers its first node load; passes every request on.
+TServiceAnswer Seed(TServiceCall& call) {
+  if (call.Store.IsSeeded(SeedPart)) return {};
+  const std::string text = call.Fixture("customreportseed");
+  call.Store.Transaction([&] {
+    call.Store.MarkSeeded(SeedPart);
+    if (text.empty()) return;
+    const TXMLNode document = LoadXML(text);
+    document.SetAttribute("librarydocumentrootid", "6");
+    document.SetAttribute("librarydocumenttypeid", "11");
+    for (const TXMLNode& revision : document.SelectNodes(".//*[@storedfile]"))
+      call.Store.PutFile(revision.GetAttribute("storedfile"), LotsAndBidsTemplate(), "42");
+    call.Store.PutObject(document);
+  });
+  return {};
+}
+
+}  // namespace
+
+TServiceModule CustomReportsModule() {
+  return {"custom reports", {}, {}, {}, {{"*", Seed}}};
+}
