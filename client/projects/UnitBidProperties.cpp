@@ -65,7 +65,7 @@ std::vector<TBidChoice> TBidProperties::Bidders() const {
   if (FEvent)
     for (const TXMLNode& attendee : SelectBiddingAttendees(FEvent, false, false, true))
       choices.push_back({attendee, GetAttribute(attendee, "companyname"), UserHasPermission(attendee, 1205)});
-  if (choices.empty()) choices.push_back({TXMLNode(), Translate(SNoBidders), true});
+  if (choices.empty()) choices.push_back({TXMLNode(), Translate(SNoQualifiedBidders), true});
   return choices;
 }
 
@@ -299,4 +299,11 @@ std::string TBidProperties::GetBidXML() {
     FCanSubmit = true;
   }
   return FBid.Xml();
+}
+
+TXMLNode SubmitProxyBid(const TQuarnelServer& session, const TXMLNode& event, const std::string& bidXml,
+                        IBidConfirmationDialog& dialog) {
+  const TXMLNode bid = LoadXML(bidXml);
+  return SubmitLotBid(session, event, GetAttribute(bid, "internallotid"), GetAttribute(bid, "eventattendeeid"),
+                      XmlStrToFloat(GetAttribute(bid, "bidamount")), dialog);
 }

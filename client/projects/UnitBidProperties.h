@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "client/core/UnitQuarnelBrowserMathUtilities.h"
+#include "client/projects/UnitBidSubmission.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/xml/XmlDom.h"
 
 inline constexpr const char* BidPropertiesTextNamespace = "UnitFormBidProperties";
-inline constexpr const char* SNoBidders = "_CNoBidders|(no qualified bidders)";
+inline constexpr const char* SNoQualifiedBidders = "_CNoBidders|(no qualified bidders)";
 inline constexpr const char* SSelectAttendee = "_CSelectAttendee|(select an attendee first)";
 inline constexpr const char* SNoLots = "_CNoLots|(no lots for this attendee)";
 inline constexpr const char* SFormatLotDisplay = "_CFormatLotDisplay|Lot %s: %s";
@@ -118,3 +119,8 @@ private:
   bool FLoading = false;
   TWexelFormulaTransformer FTransformer{true};
 };
+
+// The proxy window's bid sent through the bid pipeline (confirmation, post, answer shown); the
+// service's answer, nothing when the bidder cancelled.
+TXMLNode SubmitProxyBid(const TQuarnelServer& session, const TXMLNode& event, const std::string& bidXml,
+                        IBidConfirmationDialog& dialog);
