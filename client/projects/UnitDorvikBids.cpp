@@ -26,7 +26,8 @@ std::vector<std::string> TDorvikBids::ItemNames() const {
   std::vector<std::string> names;
   if (!FEvent) return names;
   for (const TXMLNode& item : FEvent.SelectNodes("qn:lotgroups/qn:lotgroup/qn:lot/qn:items/qn:item"))
-    names.push_back(GetAttribute(item, "name"));
+    // An item without a name cannot be chosen by name.
+    if (const std::string name = GetAttribute(item, "name"); !name.empty()) names.push_back(name);
   std::sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());
   return names;

@@ -31,7 +31,7 @@ public:
   // The bidders shown, by company name, in list order.
   const std::vector<TXMLNode>& Bidders() const { return FBidders; }
   std::vector<std::string> BidderNames() const;
-  // The distinct item names of the project, sorted.
+  // The distinct non-empty item names of the project, sorted.
   std::vector<std::string> ItemNames() const;
   // The bidder's current price for the item: the first item bid of that item in document order.
   Extended CurrentPrice(const std::string& attendeeId, const std::string& itemName) const;

@@ -9,6 +9,7 @@
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelAccountServices.h"
+#include "client/projects/ui/UnitFormDorvikBids.h"
 #include "client/shell/ui/UnitWizardButtons.h"
 #include "platform/ui/FloatSpinEdit.h"
 #include "platform/ui/UnitActions.h"
@@ -195,6 +196,7 @@ void TFormBidProperties::ShowProxyBid(const std::string& eventXml, const std::st
 void TFormBidProperties::UpdateEvent(const TXMLNode& event) {
   FModel->UpdateEvent(event);
   ButtonDorvikBids->setVisible(TBidProperties::IsDorvikProject(event));
+  if (DorvikBidsForm && DorvikBidsForm->isVisible()) DorvikBidsForm->ShowEvent(FModel->Event());
   UpdateBidValues();
 }
 
@@ -313,7 +315,10 @@ void TFormBidProperties::ActionCloseExecute() {
 
 void TFormBidProperties::ActionHelpExecute() { ShowFormHelp(ActionHelp->HelpContext()); }
 
-void TFormBidProperties::ButtonDorvikBidsClick() {}
+void TFormBidProperties::ButtonDorvikBidsClick() {
+  if (!DorvikBidsForm) DorvikBidsForm = new TFormDorvikBids(this);
+  DorvikBidsForm->ShowEvent(FModel->Event());
+}
 
 void TFormBidProperties::Translate() {
   TQuarnelForm::Translate();

@@ -20,6 +20,7 @@ class TButton;
 class TComboBox;
 class TDateTimePicker;
 class TFloatSpinEdit;
+class TFormDorvikBids;
 class TPanel;
 
 inline constexpr const char* SItemBidsNotAvailable = "_CItemBidsNotAvailable|not available in this version";
@@ -84,7 +85,7 @@ public:
   TAction* ActionItemBids;
   TAction* ActionHelp;
   // The Dorvik tool window, made on first use and owned by this form.
-  QWidget* DorvikBidsForm = nullptr;
+  TFormDorvikBids* DorvikBidsForm = nullptr;
 
 private:
   void Prepare(const std::string& eventXml, const std::string& bidXml, int mode, bool isModal);

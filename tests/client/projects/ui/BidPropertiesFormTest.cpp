@@ -13,11 +13,13 @@
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/projects/UnitBidProperties.h"
 #include "client/projects/ui/UnitFormBidProperties.h"
+#include "client/projects/ui/UnitFormDorvikBids.h"
 #include "platform/ui/FloatSpinEdit.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/client/core/PermissionTestSupport.h"
+#include "tests/client/projects/ProjectsTestSupport.h"
 
 namespace {
 
@@ -159,6 +161,59 @@ TEST_F(BidPropertiesForm, TheModalEditorAsksBeforeChangingAnUnpublishedBidAfterP
   EXPECT_EQ(GetAttribute(written, "bidamount"), "6");
   EXPECT_EQ(GetAttribute(written, "ispreliminary"), "0");
   EXPECT_EQ(GetAttribute(written, "biddatetime"), "2026-12-15T09:02:00");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BidPropertiesForm, TheDorvikToolWindowPlacesItsBidThroughTheService) {
+  const TXMLNode event = Project();
+  TFormBidProperties form;
+  form.OnSubmitBid = [](TFormBidProperties*, const std::string&) {};
+  form.ShowProxyBid(event.Xml(), {}, bpmProxyBid);
+  EXPECT_FALSE(form.ButtonDorvikBids->isVisibleTo(&form));
+  // The tool is offered to a fixed set of projects only.
+  const TXMLNode dorvik = LoadXML(event.Xml());
+  dorvik.SetAttribute("internaleventid", "10121");
+  form.UpdateEvent(dorvik);
+  EXPECT_TRUE(form.ButtonDorvikBids->isVisibleTo(&form));
+  // The tool sends its request for the project it was given; the stand-in holds project 610.
+  form.UpdateEvent(event);
+  form.ButtonDorvikBidsClick();
+  TFormDorvikBids* tool = form.DorvikBidsForm;
+  ASSERT_NE(tool, nullptr);
+  EXPECT_TRUE(tool->isVisible());
+  EXPECT_EQ(tool->Caption(), "DorvikBids");
+  EXPECT_EQ(tool->ComboBoxItem->Items(), (std::vector<std::string>{"Large box", "Small box"}));
+  tool->ActionList->UpdateActions();
+  EXPECT_FALSE(tool->ActionPlaceBid->Enabled());
+  Choose(tool->ComboBoxBidder, "Northwind Packaging");
+  Choose(tool->ComboBoxItem, "Large box");
+  EXPECT_DOUBLE_EQ(tool->EditBidAmount->Value(), 20) << "the bidder's current price";
+  ASSERT_TRUE(tool->ActionPlaceBid->Enabled());
+  tool->grab().save("/tmp/b64-dorvik.png");
+
+  tool->EditBidAmount->SetValue(25);
+  Prompt.ExpectMessageDlg("Are you sure you want to place a bid for 25?", mrCancel);
+  tool->ActionPlaceBid->Execute();
+  EXPECT_EQ(World.RequestsOf("dorvikbid").size(), 0u) << "nothing sent on Cancel";
+  Prompt.ExpectMessageDlg("Are you sure you want to place a bid for 25?", mrOk);
+  Prompt.ExpectMessageDlg("1 lot bids were adjusted.", mrOk);
+  tool->ActionPlaceBid->Execute();
+  EXPECT_EQ(GetAttribute(SelectNode(Project(), "qn:lotgroups/qn:lotgroup/qn:lot/qn:bidhistory/qn:bid[@bidid = 'b2']"),
+                         "bidamount"),
+            "125");
+
+  // A bidder without item-level bids: the reason, nothing sent.
+  Choose(tool->ComboBoxBidder, "Lakeside Films");
+  Prompt.ExpectMessageDlg("Are you sure you want to place a bid for 0?", mrOk);
+  World.Service->ClearRequests();
+  EXPECT_EQ(projects_test::ErrorOf([&] { tool->ActionPlaceBidExecute(); }),
+            "The user has not placed any bids on any lot with this item in it.  DorvikBids can only adjust existing "
+            "lot bids.");
+  EXPECT_EQ(World.RequestsOf("dorvikbid").size(), 0u);
+  form.Close();
 }
 
 }  // namespace
