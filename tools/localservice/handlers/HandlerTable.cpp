@@ -42,6 +42,8 @@ const std::vector<TServiceModule>& ServiceModules() {
       ContractsModule(),
       // Takes the bids on the lots of a running project.
       BidsModule(),
+      // The Dorvik tool's adjusted lot bids.
+      DorvikBidsModule(),
       // Before the objects: it takes the updates of live events and bid submissions.
       LiveEventsModule(),
       // The report manager's reports.

@@ -59,6 +59,7 @@ TServiceModule SchemaDocumentsModule();
 TServiceModule SchemaSearchRulesModule();
 TServiceModule AdminModule();
 TServiceModule BidsModule();
+TServiceModule DorvikBidsModule();
 TServiceModule ProjectDocumentsModule();
 TServiceModule ContractDocumentsModule();
 TServiceModule ContractsModule();
