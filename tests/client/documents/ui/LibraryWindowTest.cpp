@@ -301,9 +301,12 @@ TEST_F(LibraryWindow, ItemsWithoutTheVisibleRightAndUntypedReportsStayHidden) {
   Granted = {516};
   OpenWindow(6, false, "tester");
   TTreeNode* reports = Form->TreeView->GetFirstNode();
-  EXPECT_EQ(Children(reports), (std::vector<std::string>{"Bid Summary", "Bid Sheet"})) << "no file type set: hidden";
-  EXPECT_EQ(TFormLibraryDocuments::GetNodeKind(reports->Item(0)), 67);
-  EXPECT_EQ(TFormLibraryDocuments::GetNodeKind(reports->Item(1)), 66);
+  // "Lots and Bids" is the sample project report template of the custom reports.
+  EXPECT_EQ(Children(reports), (std::vector<std::string>{"Lots and Bids", "Bid Summary", "Bid Sheet"}))
+      << "no file type set: hidden";
+  EXPECT_EQ(TFormLibraryDocuments::GetNodeKind(reports->Item(0)), 66);
+  EXPECT_EQ(TFormLibraryDocuments::GetNodeKind(reports->Item(1)), 67);
+  EXPECT_EQ(TFormLibraryDocuments::GetNodeKind(reports->Item(2)), 66);
 }
 
 TEST_F(LibraryWindow, FinishChecksRightsAndTheNameBoxPicksOrNamesATemplate) {
@@ -445,9 +448,9 @@ TEST_F(LibraryWindow, SearchFindsByNameReviserAndDateAndClearEmptiesTheResults) 
   const TXMLNode request = LastRequestOf("librarydocumentsearch");
   EXPECT_EQ(request.GetAttribute("revisedafter"), "2026-03-04T23:00:00") << "local midnight in UTC";
   EXPECT_FALSE(request.HasAttribute("lastname"));
-  EXPECT_EQ(Children(results), (std::vector<std::string>{"Pipe Datasheet", "Pipe Datasheet", "Bid Summary",
-                                                         "Bid Sheet", "Savings Report", "Contract Status",
-                                                         "Survey Results"}));
+  EXPECT_EQ(Children(results), (std::vector<std::string>{"Lots and Bids", "Pipe Datasheet", "Pipe Datasheet",
+                                                         "Bid Summary", "Bid Sheet", "Savings Report",
+                                                         "Contract Status", "Survey Results"}));
 
   Form->ButtonSearchClearClick();
   EXPECT_EQ(results->Count(), 0);
