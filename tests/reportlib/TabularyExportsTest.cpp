@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "tests/reportlib/ErrorBoxReader.h"
 #include "ReportTestSupport.h"
 #include "client/shell/UnitTabularyHandler.h"
 #include "reportlib/UnitTabulary.h"
@@ -22,40 +23,8 @@ using report_test::ReportXML;
 using report_test::TTempFolder;
 using report_test::WriteFile;
 
-QApplication& Application() {
-  static int argc = 1;
-  static char name[] = "test_reportlib";
-  static char* argv[] = {name, nullptr};
-  static QApplication* application = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
-  }();
-  return *application;
-}
-
-// Reads every error box that opens while it lives and closes it with its OK button.
-class TErrorBoxReader {
-public:
-  TErrorBoxReader() {
-    QObject::connect(&FTimer, &QTimer::timeout, [this] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (box == nullptr || !box->isVisible()) return;
-      Texts.push_back(box->text().toStdString());
-      Names.push_back(box->objectName().toStdString());
-      Critical = Critical && box->icon() == QMessageBox::Critical;
-      OnlyOK = OnlyOK && box->buttons().size() == 1 && box->button(QMessageBox::Ok) != nullptr;
-      if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
-    });
-    FTimer.start(5);
-  }
-  std::vector<std::string> Texts;
-  std::vector<std::string> Names;
-  bool Critical = true;
-  bool OnlyOK = true;
-
-private:
-  QTimer FTimer;
-};
+QApplication& Application() { return report_test::OffscreenApplication(); }
+using report_test::TErrorBoxReader;
 
 class TabularyExportsTest : public ::testing::Test {
 protected:

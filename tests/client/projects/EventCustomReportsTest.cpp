@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include "tests/reportlib/ErrorBoxReader.h"
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelDataFiles.h"
@@ -200,35 +201,8 @@ TEST_F(EventCustomReportsTest, DatabaseSavedByTheUserStaysWhileTheTemporaryFiles
   EXPECT_FALSE(fs::exists(reports.TempFolder() + "database.xml")) << "nothing built";
 }
 
-// The report library needs an application for its busy cursor and its error boxes.
-QApplication& Application() {
-  static int argc = 1;
-  static char name[] = "test_client_projects";
-  static char* argv[] = {name, nullptr};
-  static QApplication* application = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
-  }();
-  return *application;
-}
-
-// Reads and closes every error box the report library shows while it lives.
-class TErrorBoxReader {
-public:
-  TErrorBoxReader() {
-    QObject::connect(&FTimer, &QTimer::timeout, [this] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (box == nullptr || !box->isVisible()) return;
-      Texts.push_back(box->text().toStdString());
-      if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
-    });
-    FTimer.start(5);
-  }
-  std::vector<std::string> Texts;
-
-private:
-  QTimer FTimer;
-};
+QApplication& Application() { return report_test::OffscreenApplication(); }
+using report_test::TErrorBoxReader;
 
 // A project of the stand-in and a template of its document library.
 class EventCustomReportsService : public EventCustomReportsTest {
