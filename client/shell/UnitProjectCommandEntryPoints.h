@@ -19,6 +19,13 @@ struct TProjectCommandEntryPoints {
   // 4 ActionEditTimeline, 5 ActionProjectFields.
   std::function<void(TQuarnelNavigationTree& tree)> NewEvent;
   std::function<void(TQuarnelNavigationTree& tree, TNavigationNode& projectNode, int mode)> EditEvent;
+  TProjectNodeCommand EventBids;           // ActionEventBids: the bid list of the project
+  TProjectNodeCommand ImportItemsAndBids;  // hidden developer item "Import Items and Bids"
+  TProjectNodeCommand TestExcelBids;       // hidden developer item "Test Excel Bids"
+  TProjectNodeCommand DataObjectTest;      // developer item "Object Oriented Test"
+  // ActionEditSelectedAttendee: the attendee dialog on the selected attendee node (kind 14).
+  std::function<void(TQuarnelNavigationTree& tree, TNavigationNode& projectNode, TNavigationNode& attendeeNode)>
+      EditSelectedAttendee;
 };
 
 void SetProjectCommandEntryPoints(TProjectCommandEntryPoints points);
