@@ -13,8 +13,6 @@ namespace {
 
 constexpr int ItemBidLotType = 2;
 constexpr int LumoraLotType = 4;
-constexpr int PreliminaryBidsHelp = 4210;
-constexpr int SealedBidsHelp = 4300;
 
 int LotTypeOf(const TXMLNode& lot) { return StrToIntDef(GetAttribute(lot, "lottypeid"), 0); }
 bool IsItemBidLot(const TXMLNode& lot) { return LotTypeOf(lot) == ItemBidLotType; }
@@ -82,7 +80,7 @@ std::string TAttendeeBids::Description() const {
   return Translate(IsSealedBid() ? SSealedBidDescription : SPreliminaryBidDescription);
 }
 
-int TAttendeeBids::HelpContext() const { return IsSealedBid() ? SealedBidsHelp : PreliminaryBidsHelp; }
+int TAttendeeBids::HelpContext() const { return IsSealedBid() ? SealedBidsHelpContext : PreliminaryBidsHelpContext; }
 
 TXMLNode TAttendeeBids::Attendee() const {
   if (FAttendeeIndex < 0 || FAttendeeIndex >= static_cast<int>(FAttendees.size())) return {};

@@ -34,6 +34,9 @@ inline constexpr const char* SErrorInvalidItemBids =
     "lot.  Please either fill in bids for each line item in the lot, or remove all line item bids from the lot.";
 inline constexpr const char* SErrorNonNumeric = "_CErrorNonNumeric|Please enter a numeric value for the bid.";
 
+inline constexpr int PreliminaryBidsHelpContext = 4210;
+inline constexpr int SealedBidsHelpContext = 4300;
+
 QUARNEL_DECLARE_ERROR(EAttendeeBidsError, EQuarnelError)
 
 // Grid positions: row 0 is the header, column 0 the name, 1 the start price, 2 the bid.
