@@ -127,7 +127,7 @@ TFormAttendeeBids::TFormAttendeeBids(QWidget* owner) : TQuarnelForm(owner), FMod
 
   Grid = new TStringGrid(this, "Grid");
   Grid->SetFixedRows(1);
-  Grid->SetFixedCols(1);
+  Grid->SetFixedCols(0);
   Grid->SetSize(3, 2);
   Grid->SetDefaultRowHeight(20);
   Grid->SetColWidth(AttendeeBidsNameCol, 260);
