@@ -209,6 +209,8 @@ void TAttendeeBids::ShowBidInCell(int row, const TXMLNode& bid) {
   }
   Extended amount = 0;
   if (bid.BaseName() == "bid" && GetAttribute(FEvent, "wexelformulasenabled") == "1") {
+    // A partial ItemBid lot bid has no total to convert.
+    if (!bid.HasAttribute("bidamount")) return;
     TWexelFormulaTransformer transformer(true);
     amount = transformer.ItemAmountForView(FEvent, lot, false, StrToIntDef(GetAttribute(bid, "eventattendeeid"), 0),
                                            {}, bid);

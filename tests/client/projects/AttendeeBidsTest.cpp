@@ -379,3 +379,22 @@ TEST_F(AttendeeBids, ValuesFollowTheUsersNumberFormat) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AttendeeBids, WexelFormulasTotalOnlyCompleteItemBids) {
+  Load("wexelformulasenabled=\"1\"");
+  Show("Northwind");
+  Type("Small", "10");
+  EXPECT_FALSE(BidsOn("642", "71")[0].HasAttribute("bidamount")) << "no total for one of two items";
+  EXPECT_THROW(Model.Finish(), EAttendeeBidsError);
+  Type("Large", "20");
+  EXPECT_EQ(GetAttribute(BidsOn("642", "71")[0], "bidamount"), "90");
+  EXPECT_EQ(Bid("Boxes"), "$90.00");
+  Type("Cartons", "150");
+  EXPECT_EQ(GetAttribute(BidsOn("641", "71")[0], "bidamount"), "150");
+  EXPECT_EQ(Bid("Cartons"), "$150.00");
+  EXPECT_NO_THROW(Model.Finish());
+}
+
+}  // namespace
