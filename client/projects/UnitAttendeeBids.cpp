@@ -297,7 +297,11 @@ void TAttendeeBids::SelectCell(int col, int row) {
   }
   FCol = col;
   FRow = RowAt(row) ? row : 1;
-  PrepareCellForEdit(FRow);
+  // The name and start price cells are only looked at.
+  if (FCol == AttendeeBidsBidCol)
+    PrepareCellForEdit(FRow);
+  else
+    FEditStartText.clear();
 }
 
 std::string TAttendeeBids::NewBidDateTime(const TXMLNode& lot) const {

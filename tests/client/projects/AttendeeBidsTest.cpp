@@ -134,6 +134,12 @@ TEST_F(AttendeeBids, CellsShowAmountsInTheLotsCurrency) {
   Model.SelectCell(2, RowOf("Wrap"));
   EXPECT_EQ(Bid("Cartons"), "$200.00");
   EXPECT_EQ(Bid("Wrap"), "100") << "in the lot's currency while edited";
+  // The start price beside it is only looked at.
+  Model.SelectCell(1, RowOf("Wrap"));
+  EXPECT_FALSE(Model.CellEditable());
+  EXPECT_EQ(Bid("Wrap"), "100.00 EUR");
+  Model.SetEditText(1, RowOf("Wrap"), "7");
+  EXPECT_EQ(Model.CellText(1, RowOf("Wrap")), "");
   // Nothing typed: the stored bid is left alone.
   EXPECT_FALSE(BidsOn("641", "71")[0].HasAttribute("modified"));
 }
