@@ -1,5 +1,7 @@
 #include "client/shell/UnitProjectExports.h"
 
+#include <set>
+
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "GLOBAL/UnitMSXMLCache.h"
 #include "client/core/UnitQVDataParser.h"
@@ -102,10 +104,19 @@ TXMLNode RequestReportData(TQuarnelServer& server, const TXMLNode& project) {
   if (!data) return data;
   EnsureQnSelection(data);
   if (const TXMLNode workflow = data.SelectSingleNode("qn:eventworkflow")) workflow.Detach();
-  // Bids that were never published never reach a report.
-  for (const TXMLNode& bid :
-       data.SelectNodes(Format("qn:lotgroups/qn:lotgroup/qn:lot/qn:bidhistory/qn:bid[@ispublished = %d]", {0})))
-    bid.Detach();
+  // Bids that were never published never reach a report: those of the lots' histories, those
+  // marked anywhere else, and the copies of either elsewhere in the project (an attendee's
+  // current bid), found by their bidid.
+  std::set<std::string> unpublished;
+  for (const char* xpath : {"qn:lotgroups/qn:lotgroup/qn:lot/qn:bidhistory/qn:bid[@ispublished = 0]",
+                            "//qn:bid[@ispublished = 0]"})
+    for (const TXMLNode& bid : data.SelectNodes(xpath)) {
+      if (!bid.GetAttribute("bidid").empty()) unpublished.insert(bid.GetAttribute("bidid"));
+      bid.Detach();
+    }
+  if (!unpublished.empty())
+    for (const TXMLNode& bid : data.SelectNodes("//qn:bid[@bidid]"))
+      if (unpublished.count(bid.GetAttribute("bidid"))) bid.Detach();
   // While the project is sealed nobody may see what was bid.
   if (data.GetAttribute("unsealeddatetime").empty())
     for (const TXMLNode& bid : data.SelectNodes("//qn:bid"))

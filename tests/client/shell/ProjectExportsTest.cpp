@@ -71,7 +71,7 @@ TEST(ListCopyText, ColumnsThenOneLinePerItemWithAnEmptyCellForEachMissingSubItem
 // ---- Over the stand-in ------------------------------------------------------------------------
 
 // A project of the test's own in the stand-in's store: a workflow, a published, an unpublished
-// and an unmarked bid.
+// and an unmarked bid, and a copy of the unpublished one as its bidder's current bid.
 std::string ReportProject(const std::string& id, const std::string& unsealed) {
   return std::string("<qn:event ") + Qn + " internaleventid=\"" + id + "\" eventid=\"P-" + id +
          "\" name=\"Report &quot;project&quot;\" unsealeddatetime=\"" + unsealed +
@@ -83,7 +83,8 @@ std::string ReportProject(const std::string& id, const std::string& unsealed) {
          "<qn:bid bidid=\"" + id + "03\" eventattendeeid=\"72\" bidamount=\"110\" biddatetime=\"2026-12-15T09:05:00\"/>"
          "</qn:bidhistory></qn:lot></qn:lotgroup></qn:lotgroups><qn:attendees>"
          "<qn:attendee eventattendeeid=\"71\" userid=\"43\" companyname=\"Bids, &quot;Inc&quot;\" firstname=\"Bea\" lastname=\"Bidder\"/>"
-         "<qn:attendee eventattendeeid=\"72\" userid=\"44\" companyname=\"Box Co\" firstname=\"Bo\" lastname=\"Boxer\"/>"
+         "<qn:attendee eventattendeeid=\"72\" userid=\"44\" companyname=\"Box Co\" firstname=\"Bo\" lastname=\"Boxer\">"
+         "<qn:metadata><qn:bid bidid=\"" + id + "02\" bidamount=\"90\"/></qn:metadata></qn:attendee>"
          "</qn:attendees></qn:event>";
 }
 
@@ -137,7 +138,7 @@ TEST_F(ProjectExports, ReportDataKeepsOutTheWorkflowUnpublishedBidsAndASealedPro
       EXPECT_EQ(bid.HasAttribute("bidamount"), c.Amounts);
       EXPECT_TRUE(bid.HasAttribute("biddatetime")) << "only the amounts go";
     }
-    EXPECT_EQ(bids, (std::vector<std::string>{c.Id + "01", c.Id + "03"})) << "the unpublished bid is gone";
+    EXPECT_EQ(bids, (std::vector<std::string>{c.Id + "01", c.Id + "03"})) << "the unpublished bid and its copy are gone";
     EXPECT_EQ(World.RequestsOf("event").size(), 1u);
     World.Service->ClearRequests();
   }
