@@ -47,6 +47,7 @@
 #include "client/projects/UnitQuarnelExcelUtilities.h"
 #include "client/projects/ui/UnitProjectEntryPoints.h"
 #include "client/projects/ui/UnitEventCustomReportsPicker.h"
+#include "client/projects/UnitProjectExportEntryPoints.h"
 #include "client/projects/ui/UnitForumEntryPoints.h"
 #include "client/projects/UnitQVForum.h"
 #include "client/schemas/UnitQVSchema.h"
@@ -177,6 +178,8 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   InstallLibraryDocumentTemplatesForm();
   // Custom reports pick their templates in the document library.
   InstallCustomReportsUI();
+  // The main window's custom reports, bid fields and project fields of the data workbook.
+  InstallProjectExportEntryPoints();
   InstallCompanyPicker();
   InstallSupplierManagementFrame();
   // Award documents: library revisions through the document library, links through the desktop.

@@ -26,6 +26,8 @@
 //   SetExternalLinkFormFactory             TFormExternalLink              InstallExternalLinkForm
 //   SetLibraryDocumentTemplatesFormFactory TFormLibraryDocumentTemplates  InstallLibraryDocumentTemplatesForm
 //   SetCustomReportsUI                     library window, wait form      InstallCustomReportsUI
+//   SetProjectExportEntryPoints            TEventCustomReports, bid and   InstallProjectExportEntryPoints
+//                                          project fields of the projects module
 //   SetLibraryItemEditors                  document editor, composer,     the default (none set)
 //                                          the window's report handler
 //   SetUserNoticeHandler                   a message box                  TTarvixBrowserStartup
@@ -40,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include "client/liveauction/UnitEventSetupLiveEvent.h"
+#include "client/projects/UnitProjectExportEntryPoints.h"
 
 #include <sys/stat.h>
 
@@ -437,4 +440,12 @@ TEST(Composition, TheFormulaWexelPreviewsShowInTheProgramsBrowser) {
   TFormFormulaWexels form;
   EXPECT_NE(dynamic_cast<QtWebEngineBrowser*>(form.FieldsBrowser), nullptr);
   EXPECT_NE(dynamic_cast<QtWebEngineBrowser*>(form.FormulasBrowser), nullptr);
+}
+
+TEST(Composition, TheMainWindowsExportsAndCustomReportsReachTheProjectsModule) {
+  const TProjectExportEntryPoints& points = GetProjectExportEntryPoints();
+  ASSERT_TRUE(points.CreateReportBuilder);
+  EXPECT_NE(points.CreateReportBuilder(), nullptr);
+  EXPECT_TRUE(static_cast<bool>(points.FinalBidFields));
+  EXPECT_TRUE(static_cast<bool>(points.ProjectFields));
 }

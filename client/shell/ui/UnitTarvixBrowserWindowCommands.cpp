@@ -27,6 +27,7 @@
 #include "client/shell/ui/UnitFormPulseView.h"
 #include "client/shell/ui/UnitFormQuarnelTreeView.h"
 #include "client/shell/ui/UnitFormTarvixBrowser.h"
+#include "client/shell/ui/UnitTarvixBrowserProjectCommands.h"
 #include "platform/browser/qt/QtWebEngineBrowser.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitActions.h"
@@ -119,6 +120,8 @@ void TFormTarvixBrowser::BindWindowCommands() {
   };
   bindProject("ActionEventMessages", projects.EventMessages);
   bindProject("ActionCloneEvent", projects.CloneEvent);
+  // Exports, custom reports and deleting a project.
+  BindProjectExportCommands(*this);
   // The project wizard's commands.
   if (projects.NewEvent)
     MakeCommandAvailable(ActionList->FindAction("ActionNewEvent", true),

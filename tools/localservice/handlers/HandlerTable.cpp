@@ -15,6 +15,9 @@ const std::vector<TServiceModule>& ServiceModules() {
       CoreLocksModule(),
       // Before the objects: it takes the updates that carry a clone request.
       ProjectsModule(),
+      // Before the objects: it takes the updates that delete a project and answers the project
+      // fields of the data workbook.
+      ProjectExportsModule(),
       // Before the objects module: it answers one data-object request of its own.
       SuppliersModule(),
       // Before the objects: it takes the updates of scenarios and bid lists.
