@@ -27,6 +27,7 @@
 #include "client/shell/ui/UnitFormPulseView.h"
 #include "client/shell/ui/UnitFormQuarnelTreeView.h"
 #include "client/shell/ui/UnitFormTarvixBrowser.h"
+#include "client/shell/ui/UnitTarvixBrowserModuleCommands.h"
 #include "platform/browser/qt/QtWebEngineBrowser.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitActions.h"
@@ -303,6 +304,11 @@ void TFormTarvixBrowser::BindWindowCommands() {
       ShowSendEmailForm(context, email, 10);
     });
   }
+  // The module, administration and developer commands.
+  BindModuleCommands({ActionList, ActionListWebBrowser, &Menus, &tree, this, [this] { return SelectedNode(); },
+                      [this](const std::string& name) { return LinkParameter(FLinkExecutor.get(), name); },
+                      [this] { ClearProjectSchemaCache(); },
+                      [&tree](TNavigationNode& node) { tree.RefreshNode(&node, true, false); }});
 }
 
 void TFormTarvixBrowser::ActionShowConnectionsAndEventsExecute(TAction* sender) {
