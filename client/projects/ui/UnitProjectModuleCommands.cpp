@@ -4,6 +4,7 @@
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQVDataObjectRequests.h"
+#include "client/core/UnitQVDataParser.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "client/projects/UnitAwardManagement.h"
@@ -66,4 +67,8 @@ void DataObjectTestCommand(TQuarnelNavigationTree&, TNavigationNode& projectNode
   if (!form->Execute(*copy)) return;
   UpdateDataObject(session, *copy);
   project->Replace(*copy);
+  // Replacing swaps the element (or, for a document's root, only the object's): the node shows
+  // the one the object now has.
+  if (const auto* parser = dynamic_cast<const TQVDataParserMSXML*>(&project->Parser()))
+    projectNode.Data().SetXmlNode(parser->GetNode());
 }

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,31 +15,12 @@
 #include "client/projects/UnitQVLot.h"
 #include "client/projects/UnitQVProject.h"
 #include "tests/client/core/PermissionTestSupport.h"
+#include "tests/client/projects/MemoryClipboard.h"
 #include "tests/client/projects/ProjectsTestSupport.h"
 
 namespace {
 
 using namespace projects_test;
-
-// One clipboard the whole desktop shares.
-class TMemoryClipboard : public IQVClipboard {
-public:
-  bool HasFormat(const std::string& format) override { return FData.count(format) > 0; }
-  bool GetData(const std::string& format, std::string& data) override {
-    if (!HasFormat(format)) return false;
-    data = FData[format];
-    return true;
-  }
-  bool SetData(const std::string& format, const std::string& data) override {
-    FData = {{format, data}};
-    return true;
-  }
-  void ClearFormat(const std::string& format) override { FData.erase(format); }
-  void Clear() override { FData.clear(); }
-
-private:
-  std::map<std::string, std::string> FData;
-};
 
 class DataObjectTestMediator : public TDataObjectTest {
 protected:
