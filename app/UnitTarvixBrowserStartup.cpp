@@ -16,6 +16,8 @@
 
 #include "client/admin/UnitQVAuditLog.h"
 #include "client/admin/ui/UnitAdminEntryPoints.h"
+#include "client/admin/ui/UnitAdminModuleCommands.h"
+#include "client/projects/ui/UnitProjectModuleCommands.h"
 #include "client/admin/ui/UnitFormUserProperties.h"
 #include "client/core/UnitModuleEntryPoints.h"
 #include "client/core/UnitQVPermissions.h"
@@ -170,6 +172,9 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   InstallProjectCommandEntryPoints();
   InstallForumEntryPoints();
   InstallAdminCommandEntryPoints();
+  // The module commands' audit log, subdomain options and awards.
+  InstallAdminModuleCommands();
+  InstallProjectModuleCommands();
   // The service-user wizard, which GetAuthorizedUserCopy reaches.
   InstallUserPropertiesEditor();
   InstallFindReplaceForm();

@@ -19,6 +19,8 @@
 //   SetSchemaEntryPoints                   TQVSchema                      InstallSchemaEntryPoints
 //   SetSpreadsheetEntryPoints              the projects module            InstallExcelUtilitiesEntryPoints
 //   SetAdminCommandEntryPoints             audit log, permissions, reports InstallAdminCommandEntryPoints
+//   UpdateModuleCommandEntryPoints         audit-log window, subdomain    InstallAdminModuleCommands,
+//                                          options, awards                InstallProjectModuleCommands
 //   SetHtmlToPlainText                     the documents module           TTarvixBrowserStartup
 //   RegisterHtmlNodeClass                  the Word conversion's nodes    TTarvixBrowserStartup
 //   SetWordDocumentExporter                SaveXhtmlAsDocx                TTarvixBrowserStartup
@@ -86,6 +88,7 @@
 #include "client/documents/ui/UnitFormFindReplace.h"
 #include "client/liveauction/UnitQuarnelLiveEvent.h"
 #include "client/shell/UnitAdminCommandEntryPoints.h"
+#include "client/shell/UnitModuleCommands.h"
 #include "client/documents/ui/UnitFormExternalLinkDialog.h"
 #include "client/documents/ui/UnitFormLibraryDocumentTemplates.h"
 #include "client/core/UnitEmailEntryPoints.h"
@@ -201,6 +204,13 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().CloneEvent));
   EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().NewEvent));
   EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().EditEvent));
+  // The developer items' bid-cell mapper and data-object test, and the module commands' windows.
+  EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().TestExcelBids));
+  EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().DataObjectTest));
+  EXPECT_TRUE(static_cast<bool>(GetModuleCommandEntryPoints().ShowAuditLog));
+  EXPECT_TRUE(static_cast<bool>(GetModuleCommandEntryPoints().SubdomainOptions));
+  EXPECT_TRUE(static_cast<bool>(GetModuleCommandEntryPoints().AwardManagement));
+  EXPECT_TRUE(static_cast<bool>(GetModuleCommandEntryPoints().OpenAwardDocument));
   // The forum and project-attachment dialogs of the projects module.
   EXPECT_TRUE(static_cast<bool>(GetForumDialogEntryPoints().SubmitQuestion));
   EXPECT_TRUE(static_cast<bool>(GetForumDialogEntryPoints().EditQuestion));

@@ -6,6 +6,7 @@
 #include "client/projects/ui/UnitEventSetupFlows.h"
 #include "client/projects/ui/UnitFormCloneEvent.h"
 #include "client/projects/ui/UnitFormEventMessages.h"
+#include "client/projects/ui/UnitProjectModuleCommands.h"
 #include "client/shell/UnitProjectCommandEntryPoints.h"
 #include "client/shell/UnitQuarnelNavigation.h"
 #include "client/shell/UnitQuarnelWindowRoutines.h"
@@ -54,5 +55,7 @@ void InstallProjectCommandEntryPoints() {
   points.CloneEvent = CloneEvent;
   points.NewEvent = NewEvent;
   points.EditEvent = EditEvent;
+  points.TestExcelBids = TestExcelBidsCommand;
+  points.DataObjectTest = DataObjectTestCommand;
   SetProjectCommandEntryPoints(std::move(points));
 }

@@ -61,6 +61,8 @@ const std::vector<TServiceModule>& ServiceModules() {
       WexelsModule(),
       // Before the objects: it keeps each user's default advanced settings.
       AdvancedSettingsModule(),
+      // Before the objects: it echoes the developer's qn:echo updates.
+      DeveloperToolsModule(),
       CoreObjectsModule(),
   };
   return modules;
