@@ -11,7 +11,6 @@
 #include "client/projects/UnitEventSetupDocument.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
 
@@ -75,7 +74,8 @@ TXMLNode AttendeeExportXML(const TXMLNode& event, const std::vector<TXMLNode>& a
   return root;
 }
 
-void ExportAttendeesToCSV(const TXMLNode& event, const std::vector<TXMLNode>& attendees) {
+bool WriteAttendeesCSV(const TXMLNode& event, const std::vector<TXMLNode>& attendees,
+                       const std::function<bool(TFileDialogRequest& request)>& chooseFile) {
   const TXMLNode document = AttendeeExportXML(event, attendees);
   TFileDialogRequest request;
   request.Save = true;
@@ -83,12 +83,13 @@ void ExportAttendeesToCSV(const TXMLNode& event, const std::vector<TXMLNode>& at
   request.Filter = ExportFilter(ExportKindCsv);
   request.DefaultExt = ExportDefaultExt(ExportKindCsv);
   request.OverwritePrompt = true;
-  if (!QuarnelPrompt().PromptForFileName(request) || request.FileName.empty()) return;
+  if (!chooseFile || !chooseFile(request) || request.FileName.empty()) return false;
   const TXMLNode roles = GQuarnelPermissions ? GQuarnelPermissions->GetRoles() : TXMLNode();
   TStringList lines;
   lines.SetText(ExportXmlText(document, GXslRootFolder + AttendeeCsvSheet, roles));
   lines.SaveToFile(request.FileName);
   RegisterClientWrittenFile(request.FileName);
+  return true;
 }
 
 // ---- Editing one attendee -------------------------------------------------------------------------

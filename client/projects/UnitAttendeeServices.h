@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/ui/UnitQuarnelPrompt.h"
 #include "platform/xml/XmlDom.h"
 
 class TQuarnelServer;
@@ -38,8 +39,11 @@ bool EmailProjectInvitation(const TXMLNode& event);
 
 // The export document: qn:attendees with the project's eventid and a deep copy of each attendee.
 TXMLNode AttendeeExportXML(const TXMLNode& event, const std::vector<TXMLNode>& attendees);
-// Asks for a CSV file and writes the attendees to it through export/UserCSV.xsl, with the
-// subdomain's roles as GPermissionsXML. Nothing is written when the user cancels.
+// Asks chooseFile for a CSV file and writes the attendees to it through export/UserCSV.xsl, with
+// the subdomain's roles as GPermissionsXML; false (nothing written) when no file was chosen.
+bool WriteAttendeesCSV(const TXMLNode& event, const std::vector<TXMLNode>& attendees,
+                       const std::function<bool(TFileDialogRequest& request)>& chooseFile);
+// WriteAttendeesCSV with the program's save dialog (defined with the module's windows).
 void ExportAttendeesToCSV(const TXMLNode& event, const std::vector<TXMLNode>& attendees);
 
 // ---- Editing one attendee of a stored project ----------------------------------------------------
