@@ -106,6 +106,7 @@
 #include "client/shell/ui/UnitFormQuarnelUserLock.h"
 #include "client/shell/ui/UnitFormTarvixBrowser.h"
 #include "client/shell/ui/UnitFormWait.h"
+#include "client/shell/ui/UnitTarvixBrowserActions.h"
 #include "client/shell/ui/UnitGraphXMLReader.h"
 #include "client/shell/ui/UnitShellQuarnelServerUI.h"
 #include "platform/browser/qt/QtWebEngineBrowser.h"
@@ -211,6 +212,8 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   EXPECT_TRUE(static_cast<bool>(GetModuleCommandEntryPoints().SubdomainOptions));
   EXPECT_TRUE(static_cast<bool>(GetModuleCommandEntryPoints().AwardManagement));
   EXPECT_TRUE(static_cast<bool>(GetModuleCommandEntryPoints().OpenAwardDocument));
+  // The main window's "Edit Selected Attendee" runs the projects module's attendee dialog.
+  EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().EditSelectedAttendee));
   // The forum and project-attachment dialogs of the projects module.
   EXPECT_TRUE(static_cast<bool>(GetForumDialogEntryPoints().SubmitQuestion));
   EXPECT_TRUE(static_cast<bool>(GetForumDialogEntryPoints().EditQuestion));
@@ -428,6 +431,15 @@ TEST(Composition, ScenariosAreSolvedByTheServiceWithTheInstalledStyleSheets) {
   ASSERT_TRUE(WaitFor([&] { return !ended.empty(); }, 60000));
   EXPECT_EQ(ended, "ended ");
   EXPECT_NE(queue.GetJobHandler(job).ResultText.find("op:award"), std::string::npos);
+}
+
+// The selected attendee's commands: its dialog and its user's editor are there; its company's
+// editor belongs to supplier management, which has not put one in place.
+TEST(Composition, TheMainWindowsAttendeeCommandsAreBound) {
+  auto window = CompositionEnvironment::Instance->Startup.CreateMainWindow();
+  EXPECT_FALSE(IsUnavailableCommand(window->ActionList->FindAction("ActionEditSelectedAttendee", true)));
+  EXPECT_FALSE(IsUnavailableCommand(window->ActionList->FindAction("ActionEditSelectedUser", true)));
+  EXPECT_TRUE(IsUnavailableCommand(window->ActionList->FindAction("ActionEditSelectedCompany", true)));
 }
 
 TEST(Composition, TheSupplierTabIsTheCompaniesAndUsersWorkspace) {

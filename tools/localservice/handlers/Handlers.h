@@ -74,6 +74,7 @@ TServiceModule ForumModule();
 TServiceModule CustomReportsModule();
 TServiceModule ProjectExportsModule();
 TServiceModule DeveloperToolsModule();
+TServiceModule AttendeeExclusionsModule();
 
 // ---- Helpers for handlers (HandlerSupport.cpp) ----
 inline constexpr const char* QnDeclaration = "xmlns:qn=\"quarnel-node-2.2\"";
