@@ -12,8 +12,6 @@
 struct TAdminCommandEntryPoints {
   // The audit log of a tree node's object (its element and the name the tree shows).
   std::function<void(const TXMLNode& element, const std::string& displayName)> ViewAuditLog;
-  // The audit log's window with an empty search.
-  std::function<void()> AuditLogSearch;
   // The audit log of what a user did (object type 0), by the user's id and user name.
   std::function<void(const std::string& userId, const std::string& userName)> ViewUserActivityAuditLog;
   // The permission roles' editor; true when roles were saved.

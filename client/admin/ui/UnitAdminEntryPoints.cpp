@@ -1,35 +1,16 @@
 #include "client/admin/ui/UnitAdminEntryPoints.h"
 
 #include "client/admin/UnitQVAuditLog.h"
+#include "client/admin/ui/UnitAdminModuleCommands.h"
 #include "client/admin/ui/UnitFormPermissions.h"
 #include "client/admin/ui/UnitFormQVAuditLog.h"
 #include "client/admin/ui/UnitFormReportManager.h"
 #include "client/shell/UnitAdminCommandEntryPoints.h"
+#include "client/shell/UnitModuleCommands.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitForms.h"
 
 namespace {
-
-struct TNodeKind {
-  const char* Element;
-  int ObjectType;
-  const char* IdAttribute;
-  const char* NameAttribute;
-};
-
-// The elements of the tree whose objects have an audit log.
-const TNodeKind NodeKinds[] = {
-    {"qn:event", altProject, "internaleventid", "eventid"},
-    {"qn:eventquestionnaire", altSurvey, "eventquestionnaireid", "name"},
-    {"qn:questionnaire", altSurvey, "eventquestionnaireid", "name"},
-    {"qn:bid", altBid, "bidid", ""},
-    {"qn:document", altDocument, "eventdocumentid", "name"},
-    {"qn:attachment", altAttachment, "attachmentid", "filename"},
-    {"qn:company", altCompany, "companyid", "name"},
-    {"qn:user", altUser, "userid", ""},
-    {"qn:contract", altContract, "contractid", "externalid"},
-    {"qn:permissionrole", altPermissionRole, "permissionroleid", "name"},
-};
 
 // A window without owner that frees itself when closed.
 void ShowAuditLog(TQVAuditLogSearch& search, bool runAtOnce) {
@@ -45,30 +26,13 @@ void ShowAuditLog(TQVAuditLogSearch& search, bool runAtOnce) {
 
 }  // namespace
 
-bool AuditLogObjectOfNode(const TXMLNode& element, const std::string& displayName, TAuditLogNodeObject& object) {
-  if (!element) return false;
-  const std::string name = element.NodeName();
-  for (const TNodeKind& kind : NodeKinds) {
-    if (name != kind.Element) continue;
-    object.ObjectType = kind.ObjectType;
-    object.ObjectId = element.GetAttribute(kind.IdAttribute);
-    object.ExternalId = displayName;
-    if (object.ExternalId.empty() && *kind.NameAttribute) object.ExternalId = element.GetAttribute(kind.NameAttribute);
-    return !object.ObjectId.empty();
-  }
-  return false;
-}
-
 void InstallAdminCommandEntryPoints() {
   TAdminCommandEntryPoints points;
+  // The same object a tree node's command opens; the caller's name for it shown as its id.
   points.ViewAuditLog = [](const TXMLNode& element, const std::string& displayName) {
-    TAuditLogNodeObject object;
-    if (!AuditLogObjectOfNode(element, displayName, object)) return;
-    auto search = TQVAuditLogSearch::Create();
-    search->GetObjectTypeID().SetEnumValue(object.ObjectType);
-    search->GetObjectID().SetAsInteger(StrToIntDef(object.ObjectId, 0));
-    search->GetObjectExternalID().SetAsString(object.ExternalId);
-    ShowAuditLog(*search, true);
+    TAuditLogRequest request = AuditLogRequestOf(&element);
+    if (!displayName.empty()) request.ExternalId = displayName;
+    ShowAuditLogWindow(request, nullptr);
   };
   points.ViewUserActivityAuditLog = [](const std::string& userId, const std::string& userName) {
     auto search = TQVAuditLogSearch::Create();
@@ -76,10 +40,6 @@ void InstallAdminCommandEntryPoints() {
     search->GetUserID().SetAsInteger(StrToIntDef(userId, 0));
     search->GetObjectExternalID().SetAsString(userName);
     ShowAuditLog(*search, true);
-  };
-  points.AuditLogSearch = [] {
-    auto search = TQVAuditLogSearch::Create();
-    ShowAuditLog(*search, false);
   };
   points.EditPermissionRoles = [] {
     auto form = CreateForm<TFormPermissions>();

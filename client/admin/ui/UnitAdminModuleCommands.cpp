@@ -5,8 +5,6 @@
 #include "client/admin/ui/UnitFormSubdomainOptions.h"
 #include "client/shell/UnitModuleCommands.h"
 
-namespace {
-
 // The window copies the search; it stays open, not modal, until the user closes it.
 void ShowAuditLogWindow(const TAuditLogRequest& request, QWidget* owner) {
   auto search = TQVAuditLogSearch::Create();
@@ -22,8 +20,6 @@ void ShowAuditLogWindow(const TAuditLogRequest& request, QWidget* owner) {
     throw;
   }
 }
-
-}  // namespace
 
 void InstallAdminModuleCommands() {
   UpdateModuleCommandEntryPoints([](TModuleCommandEntryPoints& points) {

@@ -183,11 +183,9 @@ TEST_F(AdminWindows, FollowUpsOpenFurtherWindows) {
   EXPECT_EQ(user->ListViewResults->ItemCount(), 5);
   // The main window's node command opens the log of the node's object.
   InstallAdminCommandEntryPoints();
-  TAuditLogNodeObject object;
-  ASSERT_TRUE(AuditLogObjectOfNode(LoadXML("<qn:document xmlns:qn=\"quarnel-node-2.2\" eventdocumentid=\"301\"/>"),
-                                   "Terms and Conditions", object));
-  EXPECT_EQ(object.ObjectType, altDocument);
-  EXPECT_EQ(object.ObjectId, "301");
+  GetAdminCommandEntryPoints().ViewAuditLog(
+      LoadXML("<qn:document xmlns:qn=\"quarnel-node-2.2\" eventdocumentid=\"301\"/>"), "Terms and Conditions");
+  EXPECT_EQ(LogWindows(), 3);
 }
 
 TEST_F(AdminWindows, ThePermissionsEditorTogglesInEditModeAndFinishSaves) {
