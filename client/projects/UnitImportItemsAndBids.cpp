@@ -5,6 +5,7 @@
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelPermissions.h"
+#include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "client/projects/UnitQuarnelExcelUtilities.h"
@@ -291,4 +292,26 @@ std::string TImportItemsAndBids::BuildBidHistory(const TXMLNode& eventNode) cons
       bid.SetAttribute("ispublished", published);
     }
   return history.Xml();
+}
+
+std::string ImportItemsAndBidsEventRequest(const std::string& internalEventId) {
+  const TXMLNode request = LoadXML("<qn:event xmlns:qn=\"quarnel-node-2.2\"/>");
+  request.SetAttribute("internaleventid", internalEventId);
+  request.SetAttribute("eventinfo", "7");
+  request.SetAttribute("includeallitembids", "true");
+  return request.Xml();
+}
+
+bool ImportItemsAndBidsIntoProject(TQuarnelServer& session, const std::string& internalEventId,
+                                   IImportItemsAndBidsDialog& dialog) {
+  const TXMLNode event = session.ParseReply(session.SendRequest(ImportItemsAndBidsEventRequest(internalEventId)));
+  if (!event) throw EQuarnelError("The service returned no project.");
+  if (!dialog.Execute(event.Xml())) return false;
+  // The project as stored, with the new lots' ids, comes back inside the update's answer.
+  const TXMLNode saved = session.SendUpdateForItem(dialog.GetEventXML());
+  if (!saved) throw EQuarnelError("The service did not return the imported project.");
+  std::string reply;
+  session.SendUpdate(dialog.BuildBidHistory(saved), reply);
+  session.ParseReply(reply, true);
+  return true;
 }

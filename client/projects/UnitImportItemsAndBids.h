@@ -12,6 +12,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/xml/XmlDom.h"
 
+class TQuarnelServer;
 class TSheetWorkbook;
 
 inline constexpr const char* ImportItemsAndBidsTextNamespace = "TFormImportItemsAndBids";
@@ -116,3 +117,20 @@ private:
   std::vector<int> FTags;
   int FColumnCount = 0;
 };
+
+// The wizard as the developer command drives it.
+class IImportItemsAndBidsDialog {
+public:
+  virtual ~IImportItemsAndBidsDialog() = default;
+  virtual bool Execute(const std::string& eventXml) = 0;
+  virtual std::string GetEventXML() const = 0;
+  virtual std::string BuildBidHistory(const TXMLNode& eventNode) const = 0;
+};
+
+// The project with every item bid, at level 7, its id XML-escaped.
+std::string ImportItemsAndBidsEventRequest(const std::string& internalEventId);
+
+// Asks for the project, shows the wizard on it, sends the imported project as an update and then
+// the bid history built from the project the service stored. False when the user cancelled.
+bool ImportItemsAndBidsIntoProject(TQuarnelServer& session, const std::string& internalEventId,
+                                   IImportItemsAndBidsDialog& dialog);

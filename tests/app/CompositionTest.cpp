@@ -198,6 +198,8 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().CloneEvent));
   EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().NewEvent));
   EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().EditEvent));
+  // The hidden developer item "Import Items and Bids".
+  EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().ImportItemsAndBids));
   // The forum and project-attachment dialogs of the projects module.
   EXPECT_TRUE(static_cast<bool>(GetForumDialogEntryPoints().SubmitQuestion));
   EXPECT_TRUE(static_cast<bool>(GetForumDialogEntryPoints().EditQuestion));

@@ -23,7 +23,7 @@ class TTabSheet;
 
 inline constexpr int ImportItemsAndBidsHelpContext = 4130;
 
-class TFormImportItemsAndBids : public TQuarnelForm, private IItemImportQuestions {
+class TFormImportItemsAndBids : public TQuarnelForm, public IImportItemsAndBidsDialog, private IItemImportQuestions {
   Q_OBJECT
 
 public:
@@ -32,9 +32,9 @@ public:
 
   // Loads the project (refusing one without lot groups before anything is shown) and shows the
   // file page modally; true on Finish.
-  bool Execute(const std::string& eventXml);
-  std::string GetEventXML() const { return FImport.GetEventXML(); }
-  std::string BuildBidHistory(const TXMLNode& eventNode) const { return FImport.BuildBidHistory(eventNode); }
+  bool Execute(const std::string& eventXml) override;
+  std::string GetEventXML() const override { return FImport.GetEventXML(); }
+  std::string BuildBidHistory(const TXMLNode& eventNode) const override { return FImport.BuildBidHistory(eventNode); }
 
   TImportItemsAndBids& Import() { return FImport; }
   void ActionBackExecute();

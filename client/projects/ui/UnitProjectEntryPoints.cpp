@@ -6,6 +6,7 @@
 #include "client/projects/ui/UnitEventSetupFlows.h"
 #include "client/projects/ui/UnitFormCloneEvent.h"
 #include "client/projects/ui/UnitFormEventMessages.h"
+#include "client/projects/ui/UnitFormImportItemsAndBids.h"
 #include "client/shell/UnitProjectCommandEntryPoints.h"
 #include "client/shell/UnitQuarnelNavigation.h"
 #include "client/shell/UnitQuarnelWindowRoutines.h"
@@ -46,6 +47,15 @@ void EditEvent(TQuarnelNavigationTree& tree, TNavigationNode& project, int mode)
                       [&tree, &project](const std::string& xml) { tree.UpdateNode(&project, xml, false); });
 }
 
+// The hidden developer item: the project's lots and bids from a file, then the node reloaded.
+void ImportItemsAndBids(TQuarnelNavigationTree& tree, TNavigationNode& project) {
+  auto form = CreateForm<TFormImportItemsAndBids>();
+  const bool imported =
+      ImportItemsAndBidsIntoProject(GlobalSession(), project.Element().GetAttribute("internaleventid"), *form);
+  form.reset();
+  if (imported) tree.RefreshNode(&project, true, false);
+}
+
 }  // namespace
 
 void InstallProjectCommandEntryPoints() {
@@ -54,5 +64,6 @@ void InstallProjectCommandEntryPoints() {
   points.CloneEvent = CloneEvent;
   points.NewEvent = NewEvent;
   points.EditEvent = EditEvent;
+  points.ImportItemsAndBids = ImportItemsAndBids;
   SetProjectCommandEntryPoints(std::move(points));
 }
