@@ -12,6 +12,7 @@
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "platform/sheet/Workbook.h"
+#include "tools/localservice/LocalStore.h"
 #include "tests/client/core/PermissionTestSupport.h"
 #include "tests/client/projects/ProjectsTestSupport.h"
 #include "tests/platform/sheet/SheetTestSupport.h"
@@ -347,4 +348,131 @@ TEST_F(ImportItemsAndBids, WorkbookSheetsGiveTrimmedQuotedLinesOfTheirUsedArea) 
         << "from the first used row and column";
     EXPECT_EQ(Import.Rows(), (std::vector<std::vector<std::string>>{{"Bolt \"M8\" zinc", "12.5"}, {"", "Nut"}}));
   }
+}
+
+namespace {
+
+// The wizard as a user drives it: a file, its sheet, the start row and the columns' kinds; the
+// column BidderColumn goes to the bidder's bids.
+class TFileImportDialog : public IImportItemsAndBidsDialog {
+public:
+  std::string FileName;
+  int Sheet = -1;
+  std::string Delimiter = ",";
+  int StartRow = 1;
+  std::vector<int> Tags;
+  int BidderColumn = -1;
+  std::string BidderId;
+  bool Cancel = false;
+  std::string ShownXml;
+
+  bool Execute(const std::string& eventXml) override {
+    ShownXml = eventXml;
+    if (Cancel) return false;
+    Import.LoadEvent(eventXml);
+    Import.Delimiter = Delimiter;
+    Import.StartRow = StartRow;
+    Import.LoadFile(FileName);
+    if (Sheet >= 0) Import.ChooseWorksheet(Sheet);
+    for (size_t i = 0; i < Tags.size(); ++i) Import.SetColumnTag(static_cast<int>(i), Tags[i]);
+    for (const TImportMenuItem& item : Import.MenuItems())
+      if (item.EventAttendeeId == BidderId) Import.SetColumnTag(BidderColumn, item.Tag);
+    Import.CheckParameters();
+    return Import.Import(Questions);
+  }
+  std::string GetEventXML() const override { return Import.GetEventXML(); }
+  std::string BuildBidHistory(const TXMLNode& eventNode) const override { return Import.BuildBidHistory(eventNode); }
+
+  TImportItemsAndBids Import;
+  TQuestions Questions;
+};
+
+}  // namespace
+
+TEST_F(ImportItemsAndBids, CsvAndWorkbookReplaceTheSampleProjectsLotsAndAddTheBids) {
+  const std::string workbook = (sheettest::ScratchFolder() / "sample-import.xlsx").string();
+  {
+    TSheetWorkbook book;
+    TSheetWorksheet& sheet = book.Sheet(0);
+    const char* const names[] = {"Item", "Plate", "Rod", "Wire"};
+    for (int row = 0; row < 4; ++row) sheet.SetText(1, 2 + row, names[row]);
+    sheet.SetText(2, 2, "Bid");
+    sheet.SetNumber(2, 3, 410);
+    sheet.SetText(2, 4, "none");
+    sheet.SetNumber(2, 5, 99.5);
+    book.SaveToFile(workbook);
+  }
+  const struct {
+    const char* Name;
+    std::string File;
+    int Sheet;
+    const char* Delimiter;
+    std::vector<std::string> Names;
+    std::vector<std::string> Bids;  // per lot, empty: none
+  } cases[] = {
+      {"csv", WriteFile("sample-import.csv", "Item;Bid\r\nBolt;12.5\r\nNut;\r\n"), -1, ";", {"Bolt", "Nut"},
+       {"12.5", ""}},
+      {"workbook", workbook, 0, ",", {"Plate", "Rod", "Wire"}, {"410", "", "99.5"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TFileImportDialog dialog;
+    dialog.FileName = c.File;
+    dialog.Sheet = c.Sheet;
+    dialog.Delimiter = c.Delimiter;
+    dialog.StartRow = 2;
+    dialog.Tags = {ikItemName};
+    dialog.BidderColumn = 1;
+    dialog.BidderId = "501";
+    World.Service->ClearRequests();
+    ASSERT_TRUE(ImportItemsAndBidsIntoProject(*GQuarnelServer, "101", dialog));
+    const std::vector<std::string> asked = World.RequestsOf("event");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("eventinfo=\"7\""), std::string::npos);
+    EXPECT_NE(asked[0].find("includeallitembids=\"true\""), std::string::npos);
+    ASSERT_EQ(World.RequestsOf("update").size(), 2u) << "the lots, then the bids";
+
+    // Read back as the reload after the command sees it.
+    const TXMLNode project =
+        GQuarnelServer->ParseReply(GQuarnelServer->SendRequest(ImportItemsAndBidsEventRequest("101")));
+    ASSERT_TRUE(project);
+    EnsureQnSelection(project);
+    const TXMLNodeList lots = project.SelectNodes("qn:lotgroups/qn:lotgroup[1]/qn:lot");
+    ASSERT_EQ(lots.Length(), static_cast<int>(c.Names.size())) << project.Xml();
+    std::set<std::string> itemIds;
+    for (int i = 0; i < lots.Length(); ++i) {
+      SCOPED_TRACE(i);
+      const TXMLNode lot = lots[i];
+      const std::string lotId = lot.GetAttribute("internallotid");
+      EXPECT_TRUE(IsIntegerText(lotId) && lotId != "1" && lotId != "2" && lotId != "3") << lotId;
+      EXPECT_EQ(lot.GetAttribute("name"), c.Names[static_cast<size_t>(i)]);
+      EXPECT_EQ(lot.GetAttribute("lotid"), std::to_string(i + 1));
+      const TXMLNode item = lot.SelectSingleNode("qn:items/qn:item");
+      ASSERT_TRUE(item);
+      EXPECT_EQ(item.GetAttribute("internallotid"), lotId) << "the item follows its lot's new id";
+      EXPECT_TRUE(IsIntegerText(item.GetAttribute("internalitemid")));
+      itemIds.insert(item.GetAttribute("internalitemid"));
+      const TXMLNodeList bids = lot.SelectNodes("qn:bidhistory/qn:bid");
+      if (c.Bids[static_cast<size_t>(i)].empty()) {
+        EXPECT_EQ(bids.Length(), 0);
+        continue;
+      }
+      ASSERT_EQ(bids.Length(), 1);
+      EXPECT_EQ(bids[0].GetAttribute("eventattendeeid"), "501");
+      EXPECT_EQ(bids[0].GetAttribute("bidamount"), c.Bids[static_cast<size_t>(i)]);
+      EXPECT_EQ(bids[0].GetAttribute("ispublished"), "0");
+      const TXMLNode current = project.SelectSingleNode(
+          "qn:attendees/qn:attendee[@eventattendeeid='501']/qn:metadata/qn:bid[@internallotid='" + lotId + "']");
+      ASSERT_TRUE(current) << "the bidder's current bid on the lot";
+      EXPECT_EQ(current.GetAttribute("bidamount"), c.Bids[static_cast<size_t>(i)]);
+    }
+    EXPECT_EQ(itemIds.size(), c.Names.size());
+    EXPECT_EQ(project.SelectNodes("qn:attendees/qn:attendee").Length(), 3) << "the rest of the project stays";
+  }
+
+  TFileImportDialog cancelled;
+  cancelled.Cancel = true;
+  World.Service->ClearRequests();
+  EXPECT_FALSE(ImportItemsAndBidsIntoProject(*GQuarnelServer, "101", cancelled));
+  EXPECT_TRUE(World.RequestsOf("update").empty()) << "cancelled: nothing sent";
 }
