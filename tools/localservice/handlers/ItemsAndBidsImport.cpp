@@ -5,7 +5,6 @@
 // whole history and stores nothing.
 
 #include <algorithm>
-#include <ctime>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "platform/rtl/SysUtils.h"
@@ -18,19 +17,26 @@ TXMLNode FirstLotGroupOf(const TXMLNode& project) {
   return project.SelectSingleNode("qn:lotgroups/qn:lotgroup");
 }
 
-// An update that brings the first lot group's lots anew: at least one lot, none with an id the
-// service gave, and no deletions (which the project wizard's own update carries).
-bool ReplacesFirstGroupsLots(const TXMLNode& project) {
-  if (project.NodeName() != "qn:event") return false;
+// The stored ids of the first lot group's lots that an update of the whole project brings anew:
+// its first group holds only new lots and it has no deletions, while the stored group has lots.
+// The project wizard lists every lot it keeps and names those it drops among the deletions, so
+// its update never looks like this; an update into an empty group is the wizard's to take.
+std::vector<std::string> ReplacedLots(TServiceCall& call, const TXMLNode& project) {
+  if (project.NodeName() != "qn:event") return {};
   EnsureQnSelection(project);
-  if (project.SelectSingleNode("qn:deletions")) return false;
+  const std::string eventId = project.GetAttribute("internaleventid");
   const TXMLNode group = FirstLotGroupOf(project);
-  if (!group) return false;
+  if (!group || project.SelectSingleNode("qn:deletions") || !IsIntegerText(eventId)) return {};
   const TXMLNodeList lots = group.SelectNodes("qn:lot");
-  if (lots.Length() == 0) return false;
+  if (lots.Length() == 0) return {};
   for (const TXMLNode& lot : lots)
-    if (IsIntegerText(lot.GetAttribute("internallotid"))) return false;
-  return true;
+    if (IsIntegerText(lot.GetAttribute("internallotid"))) return {};
+  const TXMLNode stored = StoredObject(call.Store, {"qn:event", eventId});
+  const TXMLNode storedGroup = stored ? FirstLotGroupOf(stored) : TXMLNode();
+  std::vector<std::string> ids;
+  if (storedGroup)
+    for (const TXMLNode& lot : storedGroup.SelectNodes("qn:lot")) ids.push_back(lot.GetAttribute("internallotid"));
+  return ids;
 }
 
 // Item ids are not objects of the store; the next one above every item id it holds.
@@ -45,15 +51,10 @@ long long HighestItemId(TLocalStore& store) {
   return highest;
 }
 
-std::string ReplaceLots(TServiceCall& call, const TXMLNode& project) {
+std::string ReplaceLots(TServiceCall& call, const TXMLNode& project, const std::vector<std::string>& replaced) {
   const std::string eventId = project.GetAttribute("internaleventid");
-  if (!IsIntegerText(eventId) || !call.Store.HasObject({"qn:event", eventId}))
-    throw ELocalServiceRefusal("The project " + eventId + " does not exist; it may have been deleted.");
   std::string answer;
   call.Store.Transaction([&] {
-    std::vector<std::string> replaced;
-    if (const TXMLNode stored = FirstLotGroupOf(StoredObject(call.Store, {"qn:event", eventId})))
-      for (const TXMLNode& lot : stored.SelectNodes("qn:lot")) replaced.push_back(lot.GetAttribute("internallotid"));
     long long itemId = HighestItemId(call.Store);
     for (const TXMLNode& item : FirstLotGroupOf(project).SelectNodes("qn:lot/qn:items/qn:item"))
       if (!IsIntegerText(item.GetAttribute("internalitemid"))) item.SetAttribute("internalitemid", std::to_string(++itemId));
@@ -67,15 +68,6 @@ std::string ReplaceLots(TServiceCall& call, const TXMLNode& project) {
     if (const std::optional<std::string> xml = call.Store.ObjectXml({"qn:event", eventId})) answer = *xml;
   });
   return answer;
-}
-
-std::string ServiceTime() {
-  const std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  gmtime_r(&now, &parts);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &parts);
-  return text;
 }
 
 // The first child element of that name, made when there is none.
@@ -118,7 +110,7 @@ std::string StoreBidHistory(TServiceCall& call, const TXMLNode& history) {
       stored.SetAttribute("eventattendeeid", attendeeId);
       stored.SetAttribute("internallotid", lotId);
       stored.SetAttribute("bidamount", amount);
-      stored.SetAttribute("biddatetime", ServiceTime());
+      stored.SetAttribute("biddatetime", FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", NowUTC()));
       stored.SetAttribute("ispublished", bid.GetAttribute("ispublished") == "1" ? "1" : "0");
       call.Store.PutObject(lot);
       AppendNodeCopy(stored, answer);
@@ -139,16 +131,23 @@ std::string StoreBidHistory(TServiceCall& call, const TXMLNode& history) {
 }
 
 // <qn:update><qn:event>...</qn:event></qn:update> with new lots in the first lot group, or
-// <qn:update><qn:bidhistory>bids</qn:bidhistory></qn:update>; anything else goes on.
+// <qn:update><qn:bidhistory>new bids</qn:bidhistory></qn:update>; anything else goes on.
 TServiceAnswer Update(TServiceCall& call) {
   const TXMLNode request = ParseRequest(call);
   const std::vector<TXMLNode> children = ChildElements(request);
   if (children.size() != 1) return {};
   const TXMLNode child = children.front();
   std::string objects;
-  if (child.NodeName() == "qn:bidhistory") objects = StoreBidHistory(call, child);
-  else if (ReplacesFirstGroupsLots(child)) objects = ReplaceLots(call, child);
-  else return {};
+  if (child.NodeName() == "qn:bidhistory") {
+    // Changes to bids already stored (bid management) are another module's.
+    for (const TXMLNode& bid : ChildElements(child))
+      if (!bid.GetAttribute("bidid").empty() || IsTrueFlag(bid.GetAttribute("deleted"))) return {};
+    objects = StoreBidHistory(call, child);
+  } else {
+    const std::vector<std::string> replaced = ReplacedLots(call, child);
+    if (replaced.empty()) return {};
+    objects = ReplaceLots(call, child, replaced);
+  }
   return {true, std::string("<qn:update ") + QnDeclaration + " status=\"ok\">" + objects + "</qn:update>", {}};
 }
 
