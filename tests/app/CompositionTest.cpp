@@ -214,6 +214,8 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   EXPECT_TRUE(static_cast<bool>(GetModuleCommandEntryPoints().OpenAwardDocument));
   // The main window's "Edit Selected Attendee" runs the projects module's attendee dialog.
   EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().EditSelectedAttendee));
+  // The hidden developer item "Import Items and Bids".
+  EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().ImportItemsAndBids));
   // The forum and project-attachment dialogs of the projects module.
   EXPECT_TRUE(static_cast<bool>(GetForumDialogEntryPoints().SubmitQuestion));
   EXPECT_TRUE(static_cast<bool>(GetForumDialogEntryPoints().EditQuestion));

@@ -9,6 +9,7 @@
 #include "client/projects/ui/UnitFormCloneEvent.h"
 #include "client/projects/ui/UnitFormEventMessages.h"
 #include "client/projects/ui/UnitProjectModuleCommands.h"
+#include "client/projects/ui/UnitFormImportItemsAndBids.h"
 #include "client/shell/UnitProjectCommandEntryPoints.h"
 #include "client/shell/UnitQuarnelNavigation.h"
 #include "client/shell/UnitQuarnelWindowRoutines.h"
@@ -68,6 +69,15 @@ void EditSelectedAttendee(TQuarnelNavigationTree& tree, TNavigationNode& project
   if (sent) tree.RefreshNode(&project, true, true);
 }
 
+// The hidden developer item: the project's lots and bids from a file, then the node reloaded.
+void ImportItemsAndBids(TQuarnelNavigationTree& tree, TNavigationNode& project) {
+  auto form = CreateForm<TFormImportItemsAndBids>();
+  const bool imported =
+      ImportItemsAndBidsIntoProject(GlobalSession(), project.Element().GetAttribute("internaleventid"), *form);
+  form.reset();
+  if (imported) tree.RefreshNode(&project, true, false);
+}
+
 }  // namespace
 
 void InstallProjectCommandEntryPoints() {
@@ -79,5 +89,6 @@ void InstallProjectCommandEntryPoints() {
   points.TestExcelBids = TestExcelBidsCommand;
   points.DataObjectTest = DataObjectTestCommand;
   points.EditSelectedAttendee = EditSelectedAttendee;
+  points.ImportItemsAndBids = ImportItemsAndBids;
   SetProjectCommandEntryPoints(std::move(points));
 }

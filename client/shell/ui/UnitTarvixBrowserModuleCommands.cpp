@@ -117,7 +117,14 @@ void BindDeveloperItems(const TModuleCommandHost& host) {
     };
   };
   bindProject("MenuItemObjectTest", projects.DataObjectTest, true);
-  bindProject("MenuItemImportItemsAndBids", projects.ImportItemsAndBids, false);
+  // The import reloads the project node; its page is shown again with what was imported.
+  TProjectNodeCommand importItemsAndBids;
+  if (projects.ImportItemsAndBids)
+    importItemsAndBids = [host, run = projects.ImportItemsAndBids](TQuarnelNavigationTree& tree, TNavigationNode& project) {
+      run(tree, project);
+      if (host.ShowSelectedNode) host.ShowSelectedNode();
+    };
+  bindProject("MenuItemImportItemsAndBids", importItemsAndBids, false);
   bindProject("MenuItemTestExcelBids", projects.TestExcelBids, false);
 }
 

@@ -25,6 +25,8 @@ struct TModuleCommandHost {
   std::function<void()> ClearProjectSchemaCache;
   // Loads the node again from the service (forced, without reloading its children).
   std::function<void(TNavigationNode& node)> ReloadNode;
+  // Shows the selected node's page again.
+  std::function<void()> ShowSelectedNode;
 };
 
 // The hint of the item that would run a unit-test pack inside the program.

@@ -318,7 +318,8 @@ void TFormTarvixBrowser::BindWindowCommands() {
   BindModuleCommands({ActionList, ActionListWebBrowser, &Menus, &tree, this, [this] { return SelectedNode(); },
                       [this](const std::string& name) { return LinkParameter(FLinkExecutor.get(), name); },
                       [this] { ClearProjectSchemaCache(); },
-                      [&tree](TNavigationNode& node) { tree.RefreshNode(&node, true, false); }});
+                      [&tree](TNavigationNode& node) { tree.RefreshNode(&node, true, false); },
+                      [this] { ShowSelectedNode(); }});
 }
 
 void TFormTarvixBrowser::ActionShowConnectionsAndEventsExecute(TAction* sender) {

@@ -18,6 +18,9 @@ const std::vector<TServiceModule>& ServiceModules() {
       // Before the objects: it takes the updates that delete a project and answers the project
       // fields of the data workbook.
       ProjectExportsModule(),
+      // Before the project wizard and the objects: the imported lots replace the first lot
+      // group's, and the imported bids join the lots' histories.
+      ItemsAndBidsImportModule(),
       // Before the objects module: it answers one data-object request of its own.
       SuppliersModule(),
       // Before the objects: it takes the updates of scenarios and bid lists.

@@ -75,6 +75,7 @@ TServiceModule CustomReportsModule();
 TServiceModule ProjectExportsModule();
 TServiceModule DeveloperToolsModule();
 TServiceModule AttendeeExclusionsModule();
+TServiceModule ItemsAndBidsImportModule();
 
 // ---- Helpers for handlers (HandlerSupport.cpp) ----
 inline constexpr const char* QnDeclaration = "xmlns:qn=\"quarnel-node-2.2\"";
