@@ -122,7 +122,7 @@ private:
 
 class TSheetWorkbook;
 
-// A workbook-wide name of a cell range on one sheet (.xls only).
+// A workbook-wide name of a cell range on one sheet.
 struct TSheetDefinedName {
   std::string Name;
   int Sheet = 0;

@@ -458,6 +458,12 @@ std::string BuildSheetStream(const TSheetWorksheet& sheet, bool selected, uint32
         w.Record(0x0203, b.Data);
         break;
       case sctText: {
+        // An empty string in the shared strings makes FreeXL drop every text of the workbook;
+        // the spreadsheet programs keep no empty texts either, so the cell is written as blank.
+        if (cell.Text.empty()) {
+          if (cell.Style) w.Record(0x0201, b.Data);
+          break;
+        }
         if (sheetfile::Utf8ToUtf16(cell.Text).size() > 32767)
           throw ESheetError("The text of cell " + CellName(col, row) + " of \"" + sheet.Name() +
                             "\" is longer than 32767 characters.");
@@ -1111,8 +1117,12 @@ void ReadXls(TSheetWorkbook& workbook, const std::string& fileName, const TSheet
       // Only texts and formulas with a text result take their text from FreeXL.
       const bool wantsText = cellInfo.Kind == sctText || (cellInfo.Kind == sctFormula && cellInfo.ResultKind == sctText);
       if (!wantsText) continue;
+      // FreeXL gives up on a whole workbook over some shared strings (an empty one among them);
+      // its texts would all read as empty.
+      if (!selected)
+        throw ESheetError("The texts of the sheet \"" + s.Name + "\" of the .xls workbook cannot be read.");
       FreeXL_CellValue value{};
-      if (selected && freexl_get_cell_value(handle, row, static_cast<unsigned short>(col), &value) == FREEXL_OK &&
+      if (freexl_get_cell_value(handle, row, static_cast<unsigned short>(col), &value) == FREEXL_OK &&
           (value.type == FREEXL_CELL_TEXT || value.type == FREEXL_CELL_SST_TEXT) && value.value.text_value) {
         const size_t length = std::strlen(value.value.text_value);
         budget.AddText(length);

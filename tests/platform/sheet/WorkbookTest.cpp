@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -253,6 +254,38 @@ TEST_P(SheetRoundTrip, OwnReaderSeesWhatWasWritten) {
   EXPECT_EQ(sheet.Merges().size(), 1u);
 }
 
+// An empty text among the others once made the .xls reader lose every text of the workbook;
+// workbook-wide names come back in both formats, a sheet name with a quote and a one-cell name
+// included.
+TEST_P(SheetRoundTrip, TextsBesideAnEmptyTextAndNamesComeBack) {
+  const std::filesystem::path file = ScratchFolder() / (std::string("names") + GetParam());
+  TSheetWorkbook book;
+  book.Sheet(0).SetText(0, 0, "first");
+  book.Sheet(0).SetText(1, 0, "");
+  book.Sheet(0).SetText(2, 0, "third");
+  book.Sheet(0).SetNumber(3, 0, 4);
+  TSheetWorksheet& other = book.AddSheet("Bid's list");
+  other.SetText(0, 1, "second sheet");
+  const std::vector<TSheetDefinedName> names = {
+      {"One", 1, {2, 0, 2, 0}}, {"__Bid__", 1, {0, 4, 3, 6}}, {"__Lot__", 0, {0, 1, 2, 1}}};
+  book.DefinedNames() = names;
+  book.SaveToFile(file.string());
+
+  TSheetWorkbook back;
+  back.LoadFromFile(file.string());
+  ASSERT_EQ(back.SheetCount(), 2);
+  EXPECT_EQ(back.Sheet(0).RawText(0, 0), "first");
+  EXPECT_EQ(back.Sheet(0).RawText(1, 0), "");
+  EXPECT_EQ(back.Sheet(0).RawText(2, 0), "third");
+  EXPECT_EQ(back.Sheet(0).RawText(3, 0), "4");
+  EXPECT_EQ(back.Sheet(1).RawText(0, 1), "second sheet");
+  // libxlsxwriter writes the names in alphabetical order, as they are listed here.
+  std::vector<TSheetDefinedName> read = back.DefinedNames();
+  std::sort(read.begin(), read.end(), [](const auto& a, const auto& b) { return a.Name < b.Name; });
+  EXPECT_EQ(read, names);
+  EXPECT_EQ(Get(DumpWorkbook(file), "0.cells.C1"), "text|third") << "the independent reader agrees";
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, SheetRoundTrip, ::testing::Values(".xlsx", ".xls"));
 
 TEST(SheetSave, FailedSaveKeepsTheOldFile) {
@@ -411,4 +444,18 @@ TEST(SheetLimits, NotAWorkbook) {
   TSheetWorkbook book;
   EXPECT_THROW(book.LoadFromFile(file.string()), ESheetError);
   EXPECT_THROW(book.LoadFromFile((ScratchFolder() / "missing.xlsx").string()), EInOutError);
+}
+
+// FreeXL reads no text of a workbook whose shared strings hold an empty one (xlwt can write
+// such a file); the reader says so instead of handing back every text empty.
+TEST(SheetLimits, XlsWhoseTextsFreeXLCannotReadIsRefused) {
+  TSheetWorkbook book;
+  try {
+    book.LoadFromFile(FixturePath("empty-shared-string.xls").string());
+    FAIL() << "read with its texts lost";
+  } catch (const ESheetError& e) {
+    EXPECT_NE(std::string(e.what()).find("\"Texts\""), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(book.SheetCount(), 1);  // left cleared
+  EXPECT_EQ(book.Sheet(0).Name(), "Sheet1");
 }
