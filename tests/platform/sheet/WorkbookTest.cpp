@@ -377,6 +377,78 @@ TEST_P(SheetFixture, ReadsSheetsValuesAndFormats) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, SheetFixture, ::testing::Values(".xlsx", ".xls"));
 
+// ---- Cells read one by one -------------------------------------------------------------------------
+
+namespace {
+
+// What a sink was handed, in a form to compare with a loaded sheet.
+struct TSeenCells : TSheetCellSink {
+  void Begin(const TSheetWorkbook& book, const std::string& sheetName, int lastRow, int lastCol) override {
+    Book = &book;
+    Name = sheetName;
+    LastRow = lastRow;
+    LastCol = lastCol;
+    ++Begins;
+  }
+  void Cell(int col, int row, const TSheetCell& cell) override {
+    Cells.push_back(Describe(col, row, cell, *Book));
+  }
+  static std::string Describe(int col, int row, const TSheetCell& cell, const TSheetWorkbook& book) {
+    const TSheetStyle& style = book.Style(cell.Style);
+    return SheetColumnName(col) + std::to_string(row + 1) + " " + std::to_string(cell.Type) + "/" +
+           std::to_string(cell.ResultType) + " " + FloatToStrDot(cell.Number) + " [" + cell.Text + "] [" +
+           cell.Formula + "] " + style.NumberFormat + (book.Date1904() ? " 1904" : "");
+  }
+  const TSheetWorkbook* Book = nullptr;
+  std::string Name;
+  int LastRow = -2, LastCol = -2, Begins = 0;
+  std::vector<std::string> Cells;
+};
+
+}  // namespace
+
+// The cells of every sheet, handed over one by one, are those a loaded workbook holds, with the
+// same styles and used area; the .xls reader builds no cell store for them.
+TEST(SheetCellReading, CellsOneByOneAreThoseOfTheLoadedWorkbook) {
+  const std::filesystem::path written = ScratchFolder() / "cells.xls";
+  {
+    TSheetWorkbook book;
+    FillSample(book);
+    TSheetWorksheet& sheet = book.Sheet(0);
+    TSheetStyle date;
+    date.NumberFormat = "yyyy-mm-dd";
+    sheet.SetNumber(2, 8, 45000);
+    sheet.SetStyle(2, 8, date);
+    sheet.SetNumber(7, 9, -0.125);
+    sheet.SetText(5, 9, "");
+    book.AddSheet("Empty");
+    book.SaveToFile(written.string());
+  }
+  for (const std::filesystem::path& file : {FixturePath("reader.xls"), FixturePath("reader.xlsx"), written}) {
+    TSheetWorkbook book;
+    book.LoadFromFile(file.string());
+    for (int index = 0; index < book.SheetCount(); ++index) {
+      SCOPED_TRACE(file.filename().string() + " sheet " + std::to_string(index));
+      const TSheetWorksheet& sheet = book.Sheet(index);
+      std::vector<std::string> expected;
+      for (const auto& [key, cell] : sheet.Cells()) expected.push_back(TSeenCells::Describe(key.second, key.first, cell, book));
+      TSeenCells seen;
+      ReadWorksheetCells(file.string(), index, seen);
+      EXPECT_EQ(seen.Begins, 1);
+      EXPECT_EQ(seen.Name, sheet.Name());
+      EXPECT_EQ(seen.LastRow, sheet.LastRow());
+      EXPECT_EQ(seen.LastCol, sheet.LastCol());
+      EXPECT_EQ(seen.Cells, expected);
+    }
+    TSeenCells none;
+    EXPECT_THROW(ReadWorksheetCells(file.string(), book.SheetCount(), none), EListError) << file;
+    EXPECT_THROW(ReadWorksheetCells(file.string(), -1, none), EListError) << file;
+  }
+  TSeenCells seen;
+  EXPECT_THROW(ReadWorksheetCells(FixturePath("empty-shared-string.xls").string(), 0, seen), ESheetError);
+  EXPECT_THROW(ReadWorksheetCells((ScratchFolder() / "missing.xls").string(), 0, seen), EInOutError);
+}
+
 // ---- Hostile files -------------------------------------------------------------------------------
 
 TEST(SheetLimits, XlsxInflatingTooFarIsRefused) {
