@@ -1056,11 +1056,8 @@ public:
     }
     // The stream parser checks the file before FreeXL sets aside memory for it.
     Info = ParseXlsWorkbookStream(ReadXlsWorkbookStream(bytes, limits), limits);
-    if (freexl_open(fileName.c_str(), &FHandle) != FREEXL_OK) {
-      if (FHandle) freexl_close(FHandle);
-      FHandle = nullptr;
+    if (freexl_open(fileName.c_str(), &FHandle.Handle) != FREEXL_OK)
       throw ESheetError("The file \"" + fileName + "\" is not a readable Excel 97-2003 workbook.");
-    }
     workbook.SetDate1904(Info.Date1904);
     // Whether a cell format shows dates, found once per format rather than once per cell.
     for (uint16_t id : Info.XfFormats) {
@@ -1072,9 +1069,6 @@ public:
       FXfDated.push_back(SheetFormatIsDate(workbook.Style(FXfStyles.back()).NumberFormat));
     }
     FDefaultDated = SheetFormatIsDate(workbook.Style(0).NumberFormat);
-  }
-  ~TXlsReading() {
-    if (FHandle) freexl_close(FHandle);
   }
   TXlsReading(const TXlsReading&) = delete;
   TXlsReading& operator=(const TXlsReading&) = delete;
@@ -1093,7 +1087,7 @@ public:
   // cell to fill, and then to done(col, row, cell).
   template <class TAt, class TDone>
   void Cells(const TXlsSheetInfo& s, unsigned short freexlIndex, TAt&& at, TDone&& done) {
-    const bool selected = freexl_select_active_worksheet(FHandle, freexlIndex) == FREEXL_OK;
+    const bool selected = freexl_select_active_worksheet(FHandle.Handle, freexlIndex) == FREEXL_OK;
     for (const auto& [key, cellInfo] : s.Cells) {
       const auto [row, col] = key;
       if (row >= MaxSheetRows || col >= MaxSheetColumns) continue;
@@ -1141,7 +1135,7 @@ private:
     // its texts would all read as empty.
     if (!selected) throw ESheetError("The texts of the sheet \"" + s.Name + "\" of the .xls workbook cannot be read.");
     FreeXL_CellValue value{};
-    if (freexl_get_cell_value(FHandle, row, static_cast<unsigned short>(col), &value) == FREEXL_OK &&
+    if (freexl_get_cell_value(FHandle.Handle, row, static_cast<unsigned short>(col), &value) == FREEXL_OK &&
         (value.type == FREEXL_CELL_TEXT || value.type == FREEXL_CELL_SST_TEXT) && value.value.text_value) {
       const size_t length = std::strlen(value.value.text_value);
       FBudget.AddText(length);
@@ -1152,7 +1146,13 @@ private:
     }
   }
 
-  const void* FHandle = nullptr;
+  // Closed on every way out, a failure in the constructor included.
+  struct THandle {
+    const void* Handle = nullptr;
+    ~THandle() {
+      if (Handle) freexl_close(Handle);
+    }
+  } FHandle;
   TReadBudget FBudget;
   std::vector<int> FXfStyles;
   std::vector<char> FXfDated;
