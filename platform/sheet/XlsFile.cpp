@@ -9,7 +9,6 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <sstream>
 
 #include <freexl.h>
 #include <gsf/gsf-infile-msole.h>
@@ -1046,14 +1045,14 @@ class TXlsReading {
 public:
   TXlsReading(TSheetWorkbook& workbook, const std::string& fileName, const TSheetReadLimits& limits)
       : FBudget(limits) {
-    std::ifstream file(fileName, std::ios::binary);
+    std::ifstream file(fileName, std::ios::binary | std::ios::ate);
     if (!file) throw EInOutError("Cannot open file \"" + fileName + "\".");
-    std::string bytes;
-    {
-      std::ostringstream content;
-      content << file.rdbuf();
-      bytes = std::move(content).str();
-    }
+    // Read at once into a buffer of the file's size: no growing copies of a large file.
+    const std::streamoff size = file.tellg();
+    if (size < 0 || size > limits.MaxFileBytes) throw ESheetError("The workbook \"" + fileName + "\" is too large to read.");
+    std::string bytes(static_cast<size_t>(size), '\0');
+    file.seekg(0);
+    if (!file.read(bytes.data(), size)) throw EInOutError("Cannot read file \"" + fileName + "\".");
     // The stream parser checks the file before FreeXL sets aside memory for it.
     Info = ParseXlsWorkbookStream(ReadXlsWorkbookStream(bytes, limits), limits);
     if (freexl_open(fileName.c_str(), &FHandle.Handle) != FREEXL_OK)
