@@ -330,7 +330,7 @@ bool ParseAreaReference(const std::string& text, const std::vector<std::unique_p
   }
   int index = -1;
   for (size_t i = 0; i < sheets.size() && index < 0; ++i)
-    if (sheets[i]->Name() == sheet) index = static_cast<int>(i);
+    if (AnsiSameText(sheets[i]->Name(), sheet)) index = static_cast<int>(i);  // as Excel compares them
   if (index < 0) return false;
   auto cell = [](std::string ref, int& col, int& row) {
     ref.erase(std::remove(ref.begin(), ref.end(), '$'), ref.end());
