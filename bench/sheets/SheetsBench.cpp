@@ -53,11 +53,16 @@ const std::string& CsvFile() {
 
 void BM_ReadWorksheetAsCsvLines(benchmark::State& state) {
   const std::string& file = CsvFile();
+  TStringList lines;
   for (auto _ : state) {
-    TStringList lines;
     ReadWorksheetAsCsvLines(file, 0, lines);
     benchmark::DoNotOptimize(lines.Count());
   }
+  // A faster conversion must still be the same: every row, each kind of cell as written.
+  if (lines.Count() != CsvRows ||
+      lines[CsvRows - 3] != "\"655330\",\"65533.1428571429\",\"row 65533 \"\"2\"\"\",\"655333\",\"65533.5714285714\","
+                            "\"row 65533 \"\"5\"\"\",\"655336\",\"65534\",\"row 65533 \"\"8\"\"\",\"655339\"")
+    state.SkipWithError(("the lines are not those of the sheet: " + (lines.Count() > 3 ? lines[CsvRows - 3] : "")).c_str());
 }
 
 // What the workbook layer's reader alone takes of the conversion (for reading the figures).

@@ -1,5 +1,6 @@
 #include "client/projects/UnitQuarnelExcelUtilities.h"
 
+#include <charconv>
 #include <climits>
 #include <cmath>
 
@@ -104,46 +105,106 @@ bool GetCellFloatByReference(TSheetWorkbook& workbook, const std::string& sheetN
   return GetCellFloat(workbook, sheetName, CellReferenceColumn(reference) - 1, CellReferenceRow(reference) - 1, value);
 }
 
+namespace {
+
+// The line conversion as the cells come: each row's fields written into one reused buffer, rows
+// and fields without a cell filled in as empty ones.
+class TCsvLineSink : public TSheetCellSink {
+public:
+  explicit TCsvLineSink(TStringList& lines) : FLines(lines), FThousands(FormatSettings().ThousandSeparator) {}
+
+  void Begin(const TSheetWorkbook& book, const std::string& sheetName, int lastRow, int lastCol) override {
+    FBook = &book;
+    FLastRow = lastRow;
+    FLastCol = lastCol;
+    if (lastRow < 0) return;
+    // One far-out cell of a .xlsx would otherwise make billions of empty fields.
+    if ((static_cast<int64_t>(lastRow) + 1) * (static_cast<int64_t>(lastCol) + 1) > MaxCsvSheetCells)
+      throw ESheetError(Format(Translate("UnitQuarnelExcelUtilities", SErrorSheetTooLarge),
+                               {sheetName, MakeCellReference(lastCol + 1, lastRow + 1)}));
+    FLine.reserve(static_cast<size_t>(lastCol + 1) * 16);
+  }
+
+  void Cell(int col, int row, const TSheetCell& cell) override {
+    while (FRow < row) EndRow();
+    while (FCol < col) AddEmptyField();
+    if (FCol > 0) FLine += ',';
+    ++FCol;
+    switch (cell.Type) {
+      case sctInteger: {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(std::llround(cell.Number))).ptr;
+        AddQuoted({digits, static_cast<size_t>(end - digits)});
+        break;
+      }
+      case sctFloat: {
+        std::string text = FormatSheetNumber(cell.Number, FBook->Style(cell.Style).NumberFormat, FBook->Date1904());
+        if (FThousands != '\0') std::erase(text, FThousands);
+        AddQuoted(text);
+        break;
+      }
+      case sctText:
+      case sctError: AddQuoted(cell.Text); break;
+      default: AddQuoted(SheetCellRawText(cell)); break;
+    }
+  }
+
+  // The rows after the last cell, up to the end of the used area.
+  void Finish() {
+    while (FRow <= FLastRow) EndRow();
+  }
+
+private:
+  void AddEmptyField() {
+    if (FCol > 0) FLine += ',';
+    FLine += "\"\"";
+    ++FCol;
+  }
+  void EndRow() {
+    while (FCol <= FLastCol) AddEmptyField();
+    FLines.Add(FLine);
+    FLine.clear();
+    FCol = 0;
+    ++FRow;
+  }
+  // As AnsiQuotedStr quotes, straight into the line.
+  void AddQuoted(std::string_view text) {
+    FLine += '"';
+    for (size_t from = 0;;) {
+      const size_t quote = text.find('"', from);
+      if (quote == std::string_view::npos) {
+        FLine.append(text.substr(from));
+        break;
+      }
+      FLine.append(text.substr(from, quote + 1 - from));
+      FLine += '"';
+      from = quote + 1;
+    }
+    FLine += '"';
+  }
+
+  TStringList& FLines;
+  const char FThousands;
+  const TSheetWorkbook* FBook = nullptr;
+  int FLastRow = -1;
+  int FLastCol = -1;
+  int FRow = 0;
+  int FCol = 0;
+  std::string FLine;
+};
+
+}  // namespace
+
 void ReadWorksheetAsCsvLines(const std::string& fileName, int sheetIndex, TStringList& lines) {
   lines.Clear();
-  TSheetWorkbook workbook;
-  workbook.LoadFromFile(fileName);
-  const TSheetWorksheet& sheet = workbook.Sheet(sheetIndex);
-  const int lastRow = sheet.LastRow();
-  if (lastRow < 0) return;
-  const int lastCol = sheet.LastCol();
-  // One far-out cell of a .xlsx would otherwise make billions of empty fields.
-  if ((static_cast<int64_t>(lastRow) + 1) * (static_cast<int64_t>(lastCol) + 1) > MaxCsvSheetCells)
-    throw ESheetError(Format(Translate("UnitQuarnelExcelUtilities", SErrorSheetTooLarge),
-                             {sheet.Name(), MakeCellReference(lastCol + 1, lastRow + 1)}));
-  const char thousands = FormatSettings().ThousandSeparator;
-  const TSheetWorkbook& book = sheet.Workbook();
-  // The cells in row order, walked beside the positions: one pass, no search per position.
-  const auto& cells = sheet.Cells();
-  auto next = cells.begin();
-  std::string line;
-  for (int row = 0; row <= lastRow; ++row) {
-    line.clear();
-    for (int col = 0; col <= lastCol; ++col) {
-      while (next != cells.end() && next->first < std::make_pair(row, col)) ++next;
-      const TSheetCell* cell = next != cells.end() && next->first == std::make_pair(row, col) ? &next->second : nullptr;
-      std::string text;
-      if (cell) {
-        switch (cell->Type) {
-          case sctInteger: text = IntToStr(static_cast<int64_t>(std::llround(cell->Number))); break;
-          case sctFloat:
-            text = FormatSheetNumber(cell->Number, book.Style(cell->Style).NumberFormat, book.Date1904());
-            if (thousands != '\0') std::erase(text, thousands);
-            break;
-          case sctText:
-          case sctError: text = cell->Text; break;
-          default: text = sheet.RawText(col, row); break;
-        }
-      }
-      line += ',';
-      line += AnsiQuotedStr(text, '"');
-    }
-    lines.Add(line.substr(1));
+  TCsvLineSink sink(lines);
+  try {
+    ReadWorksheetCells(fileName, sheetIndex, sink);
+    sink.Finish();
+  } catch (...) {
+    // No half a sheet.
+    lines.Clear();
+    throw;
   }
 }
 

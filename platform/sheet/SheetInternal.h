@@ -12,6 +12,9 @@ void WriteXlsx(const TSheetWorkbook& workbook, const std::string& fileName);
 void ReadXlsx(TSheetWorkbook& workbook, const std::string& fileName, const TSheetReadLimits& limits);
 void WriteXls(const TSheetWorkbook& workbook, const std::string& fileName);
 void ReadXls(TSheetWorkbook& workbook, const std::string& fileName, const TSheetReadLimits& limits);
+// One worksheet of an .xls file, its cells handed over one by one (see ReadWorksheetCells).
+void StreamXlsWorksheet(const std::string& fileName, int sheetIndex, TSheetCellSink& sink,
+                        const TSheetReadLimits& limits);
 
 // Counts cells and text bytes against the limits; raises ESheetError when one is exceeded.
 class TReadBudget {

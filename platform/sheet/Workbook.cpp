@@ -179,18 +179,21 @@ int64_t TSheetWorksheet::AsInteger(int col, int row) const {
   return static_cast<int64_t>(std::llround(cell->Number));
 }
 
-std::string TSheetWorksheet::RawText(int col, int row) const {
-  const TSheetCell* cell = Cell(col, row);
-  if (!cell) return {};
-  const TSheetCellType type = cell->Type == sctFormula ? cell->ResultType : cell->Type;
+std::string SheetCellRawText(const TSheetCell& cell) {
+  const TSheetCellType type = cell.Type == sctFormula ? cell.ResultType : cell.Type;
   switch (type) {
     case sctInteger:
-    case sctFloat: return FloatToStrDot(cell->Number);
-    case sctBoolean: return cell->Number != 0 ? "TRUE" : "FALSE";
+    case sctFloat: return FloatToStrDot(cell.Number);
+    case sctBoolean: return cell.Number != 0 ? "TRUE" : "FALSE";
     case sctText:
-    case sctError: return cell->Text;
+    case sctError: return cell.Text;
     default: return {};
   }
+}
+
+std::string TSheetWorksheet::RawText(int col, int row) const {
+  const TSheetCell* cell = Cell(col, row);
+  return cell ? SheetCellRawText(*cell) : std::string();
 }
 
 std::string TSheetWorksheet::FormattedText(int col, int row) const {
@@ -381,8 +384,12 @@ const TSheetStyle& TSheetWorkbook::Style(int index) const {
   return index >= 0 && index < StyleCount() ? FStyles[index] : FStyles[0];
 }
 
-void TSheetWorkbook::LoadFromFile(const std::string& fileName, const TSheetReadLimits& limits) {
-  Clear();
+namespace {
+
+enum class TWorkbookFileKind { Xlsx, Xls };
+
+// By the content, not the name; raises for a missing, too large or unknown file.
+TWorkbookFileKind WorkbookFileKind(const std::string& fileName, const TSheetReadLimits& limits) {
   FILE* file = std::fopen(fileName.c_str(), "rb");
   if (!file) throw EInOutError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
   unsigned char signature[8] = {};
@@ -392,13 +399,34 @@ void TSheetWorkbook::LoadFromFile(const std::string& fileName, const TSheetReadL
   std::fclose(file);
   if (size > limits.MaxFileBytes) throw ESheetError("The workbook \"" + fileName + "\" is too large to read.");
   static const unsigned char ole[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  if (got >= 4 && signature[0] == 'P' && signature[1] == 'K') return TWorkbookFileKind::Xlsx;
+  if (got == 8 && std::memcmp(signature, ole, 8) == 0) return TWorkbookFileKind::Xls;
+  throw ESheetError("The file \"" + fileName + "\" is not an Excel workbook.");
+}
+
+}  // namespace
+
+void ReadWorksheetCells(const std::string& fileName, int sheetIndex, TSheetCellSink& sink,
+                        const TSheetReadLimits& limits) {
+  if (WorkbookFileKind(fileName, limits) == TWorkbookFileKind::Xls) {
+    sheetfile::StreamXlsWorksheet(fileName, sheetIndex, sink, limits);
+    return;
+  }
+  TSheetWorkbook book;
+  book.LoadFromFile(fileName, limits);
+  const TSheetWorksheet& sheet = book.Sheet(sheetIndex);
+  sink.Begin(book, sheet.Name(), sheet.LastRow(), sheet.LastCol());
+  for (const auto& [key, cell] : sheet.Cells()) sink.Cell(key.second, key.first, cell);
+}
+
+void TSheetWorkbook::LoadFromFile(const std::string& fileName, const TSheetReadLimits& limits) {
+  Clear();
+  const TWorkbookFileKind kind = WorkbookFileKind(fileName, limits);
   try {
-    if (got >= 4 && signature[0] == 'P' && signature[1] == 'K')
+    if (kind == TWorkbookFileKind::Xlsx)
       sheetfile::ReadXlsx(*this, fileName, limits);
-    else if (got == 8 && std::memcmp(signature, ole, 8) == 0)
-      sheetfile::ReadXls(*this, fileName, limits);
     else
-      throw ESheetError("The file \"" + fileName + "\" is not an Excel workbook.");
+      sheetfile::ReadXls(*this, fileName, limits);
     if (FSheets.empty()) throw ESheetError("The workbook \"" + fileName + "\" has no sheets.");
   } catch (...) {
     Clear();

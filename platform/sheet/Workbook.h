@@ -122,7 +122,7 @@ private:
 
 class TSheetWorkbook;
 
-// A workbook-wide name of a cell range on one sheet (.xls only).
+// A workbook-wide name of a cell range on one sheet.
 struct TSheetDefinedName {
   std::string Name;
   int Sheet = 0;
@@ -260,6 +260,26 @@ private:
   bool FDate1904 = false;
   std::vector<TSheetDefinedName> FDefinedNames;
 };
+
+// One worksheet read cell by cell, for conversions that look at each cell once. An .xls sheet
+// is read straight from the file's records, without a workbook's cell store; an .xlsx workbook
+// is loaded whole and its sheet walked. Errors as LoadFromFile raises them; a sheet index out of
+// range raises EListError as TSheetWorkbook::Sheet does.
+class TSheetCellSink {
+public:
+  virtual ~TSheetCellSink() = default;
+  // Before the cells: a workbook holding the file's styles and date system, the sheet's name
+  // and its used area as TSheetWorksheet gives it (-1 for an empty sheet).
+  virtual void Begin(const TSheetWorkbook& book, const std::string& sheetName, int lastRow, int lastCol) = 0;
+  // Every cell of the sheet, in (row, column) order, as LoadFromFile would store it. The cell is
+  // only valid during the call.
+  virtual void Cell(int col, int row, const TSheetCell& cell) = 0;
+};
+void ReadWorksheetCells(const std::string& fileName, int sheetIndex, TSheetCellSink& sink,
+                        const TSheetReadLimits& limits = {});
+
+// A cell's value as TSheetWorksheet::RawText gives it.
+std::string SheetCellRawText(const TSheetCell& cell);
 
 // Raises ESheetError with a clear message for an empty name, one over 31 characters, one with
 // any of []:*?/\ or one beginning or ending with an apostrophe.

@@ -9,7 +9,6 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <sstream>
 
 #include <freexl.h>
 #include <gsf/gsf-infile-msole.h>
@@ -458,6 +457,12 @@ std::string BuildSheetStream(const TSheetWorksheet& sheet, bool selected, uint32
         w.Record(0x0203, b.Data);
         break;
       case sctText: {
+        // An empty string in the shared strings makes FreeXL drop every text of the workbook;
+        // the spreadsheet programs keep no empty texts either, so the cell is written as blank.
+        if (cell.Text.empty()) {
+          if (cell.Style) w.Record(0x0201, b.Data);
+          break;
+        }
         if (sheetfile::Utf8ToUtf16(cell.Text).size() > 32767)
           throw ESheetError("The text of cell " + CellName(col, row) + " of \"" + sheet.Name() +
                             "\" is longer than 32767 characters.");
@@ -1032,42 +1037,132 @@ std::string ReadXlsWorkbookStream(std::string_view compoundFile, const TSheetRea
 
 namespace sheetfile {
 
+namespace {
+
+// An .xls file opened for reading: the stream parsed, FreeXL open beside it for the texts, the
+// cell formats added to the workbook as styles.
+class TXlsReading {
+public:
+  TXlsReading(TSheetWorkbook& workbook, const std::string& fileName, const TSheetReadLimits& limits)
+      : FBudget(limits) {
+    std::ifstream file(fileName, std::ios::binary | std::ios::ate);
+    if (!file) throw EInOutError("Cannot open file \"" + fileName + "\".");
+    // Read at once into a buffer of the file's size: no growing copies of a large file.
+    const std::streamoff size = file.tellg();
+    if (size < 0 || size > limits.MaxFileBytes) throw ESheetError("The workbook \"" + fileName + "\" is too large to read.");
+    std::string bytes(static_cast<size_t>(size), '\0');
+    file.seekg(0);
+    if (!file.read(bytes.data(), size)) throw EInOutError("Cannot read file \"" + fileName + "\".");
+    // The stream parser checks the file before FreeXL sets aside memory for it.
+    Info = ParseXlsWorkbookStream(ReadXlsWorkbookStream(bytes, limits), limits);
+    if (freexl_open(fileName.c_str(), &FHandle.Handle) != FREEXL_OK)
+      throw ESheetError("The file \"" + fileName + "\" is not a readable Excel 97-2003 workbook.");
+    workbook.SetDate1904(Info.Date1904);
+    // Whether a cell format shows dates, found once per format rather than once per cell.
+    for (uint16_t id : Info.XfFormats) {
+      TSheetStyle style;
+      const auto it = Info.Formats.find(id);
+      style.NumberFormat = it != Info.Formats.end() ? it->second : BuiltinSheetNumberFormat(id);
+      if (style.NumberFormat == "General") style.NumberFormat.clear();
+      FXfStyles.push_back(workbook.AddStyle(style));
+      FXfDated.push_back(SheetFormatIsDate(workbook.Style(FXfStyles.back()).NumberFormat));
+    }
+    FDefaultDated = SheetFormatIsDate(workbook.Style(0).NumberFormat);
+  }
+  TXlsReading(const TXlsReading&) = delete;
+  TXlsReading& operator=(const TXlsReading&) = delete;
+
+  // The used area of a sheet's cells as the workbook would hold them (-1 when there are none).
+  static void UsedArea(const TXlsSheetInfo& sheet, int& lastRow, int& lastCol) {
+    lastRow = lastCol = -1;
+    for (const auto& [key, cellInfo] : sheet.Cells) {
+      if (key.first >= MaxSheetRows || key.second >= MaxSheetColumns) continue;
+      lastRow = key.first;  // in position order
+      lastCol = std::max(lastCol, key.second);
+    }
+  }
+
+  // Hands each cell of the sheet (the freexlIndex-th worksheet) to at(col, row), which gives the
+  // cell to fill, and then to done(col, row, cell).
+  template <class TAt, class TDone>
+  void Cells(const TXlsSheetInfo& s, unsigned short freexlIndex, TAt&& at, TDone&& done) {
+    const bool selected = freexl_select_active_worksheet(FHandle.Handle, freexlIndex) == FREEXL_OK;
+    for (const auto& [key, cellInfo] : s.Cells) {
+      const auto [row, col] = key;
+      if (row >= MaxSheetRows || col >= MaxSheetColumns) continue;
+      TSheetCell& cell = at(col, row);
+      Fill(cell, cellInfo, s, selected, row, col);
+      done(col, row, cell);
+    }
+  }
+
+  TXlsStreamInfo Info;
+
+private:
+  void Fill(TSheetCell& cell, const TXlsCellInfo& cellInfo, const TXlsSheetInfo& s, bool selected, int row, int col) {
+    const bool known = cellInfo.Xf < FXfStyles.size();
+    cell.Style = known ? FXfStyles[cellInfo.Xf] : 0;
+    const bool dated = known ? FXfDated[cellInfo.Xf] != 0 : FDefaultDated;
+    auto numberType = [&](double v) {
+      return v == std::floor(v) && std::fabs(v) <= 2147483647.0 && !dated ? sctInteger : sctFloat;
+    };
+    switch (cellInfo.Kind) {
+      case sctFloat:
+        cell.Type = numberType(cellInfo.Number);
+        cell.Number = cellInfo.Number;
+        break;
+      case sctBoolean:
+        cell.Type = sctBoolean;
+        cell.Number = cellInfo.Number;
+        break;
+      case sctError:
+        cell.Type = sctError;
+        if (cellInfo.ErrorText) cell.Text = cellInfo.ErrorText;
+        break;
+      case sctFormula:
+        cell.Type = sctFormula;
+        cell.ResultType = cellInfo.ResultKind == sctFloat ? numberType(cellInfo.Number) : cellInfo.ResultKind;
+        cell.Number = cellInfo.Number;
+        if (cellInfo.ErrorText) cell.Text = cellInfo.ErrorText;
+        break;
+      default: break;
+    }
+    // Only texts and formulas with a text result take their text from FreeXL.
+    const bool wantsText = cellInfo.Kind == sctText || (cellInfo.Kind == sctFormula && cellInfo.ResultKind == sctText);
+    if (!wantsText) return;
+    // FreeXL gives up on a whole workbook over some shared strings (an empty one among them);
+    // its texts would all read as empty.
+    if (!selected) throw ESheetError("The texts of the sheet \"" + s.Name + "\" of the .xls workbook cannot be read.");
+    FreeXL_CellValue value{};
+    if (freexl_get_cell_value(FHandle.Handle, row, static_cast<unsigned short>(col), &value) == FREEXL_OK &&
+        (value.type == FREEXL_CELL_TEXT || value.type == FREEXL_CELL_SST_TEXT) && value.value.text_value) {
+      const size_t length = std::strlen(value.value.text_value);
+      FBudget.AddText(length);
+      if (cellInfo.Kind == sctText) cell.Type = sctText;
+      cell.Text.assign(value.value.text_value, length);
+    } else if (cellInfo.Kind == sctText) {
+      cell.Type = sctText;  // an empty text
+    }
+  }
+
+  // Closed on every way out, a failure in the constructor included.
+  struct THandle {
+    const void* Handle = nullptr;
+    ~THandle() {
+      if (Handle) freexl_close(Handle);
+    }
+  } FHandle;
+  TReadBudget FBudget;
+  std::vector<int> FXfStyles;
+  std::vector<char> FXfDated;
+  bool FDefaultDated = false;
+};
+
+}  // namespace
+
 void ReadXls(TSheetWorkbook& workbook, const std::string& fileName, const TSheetReadLimits& limits) {
-  std::ifstream file(fileName, std::ios::binary);
-  if (!file) throw EInOutError("Cannot open file \"" + fileName + "\".");
-  std::string bytes;
-  {
-    std::ostringstream content;
-    content << file.rdbuf();
-    bytes = std::move(content).str();
-  }
-  // The stream parser checks the file before FreeXL sets aside memory for it.
-  const TXlsStreamInfo info = ParseXlsWorkbookStream(ReadXlsWorkbookStream(bytes, limits), limits);
-
-  const void* handle = nullptr;
-  if (freexl_open(fileName.c_str(), &handle) != FREEXL_OK) {
-    if (handle) freexl_close(handle);
-    throw ESheetError("The file \"" + fileName + "\" is not a readable Excel 97-2003 workbook.");
-  }
-  struct TCloser {
-    const void* Handle;
-    ~TCloser() { freexl_close(Handle); }
-  } closer{handle};
-
-  workbook.SetDate1904(info.Date1904);
-  std::vector<int> xfStyles;
-  // Whether a cell format shows dates, found once per format rather than once per cell.
-  std::vector<char> xfDated;
-  for (uint16_t id : info.XfFormats) {
-    TSheetStyle style;
-    const auto it = info.Formats.find(id);
-    style.NumberFormat = it != info.Formats.end() ? it->second : BuiltinSheetNumberFormat(id);
-    if (style.NumberFormat == "General") style.NumberFormat.clear();
-    xfStyles.push_back(workbook.AddStyle(style));
-    xfDated.push_back(SheetFormatIsDate(workbook.Style(xfStyles.back()).NumberFormat));
-  }
-  const bool defaultDated = SheetFormatIsDate(workbook.Style(0).NumberFormat);
-  TReadBudget budget(limits);
+  TXlsReading reading(workbook, fileName, limits);
+  const TXlsStreamInfo& info = reading.Info;
   auto& sheets = workbook.SheetList();
   sheets.clear();
   unsigned short freexlIndex = 0;
@@ -1076,52 +1171,9 @@ void ReadXls(TSheetWorkbook& workbook, const std::string& fileName, const TSheet
     auto sheet = std::make_unique<TSheetWorksheet>(workbook, s.Name);
     sheet->SetHidden(s.Hidden);
     sheet->SetVeryHidden(s.VeryHidden);
-    const bool selected = freexl_select_active_worksheet(handle, freexlIndex++) == FREEXL_OK;
-    for (const auto& [key, cellInfo] : s.Cells) {
-      const auto [row, col] = key;
-      if (row >= MaxSheetRows || col >= MaxSheetColumns) continue;
-      TSheetCell& cell = sheet->CellForWrite(col, row);
-      const bool known = cellInfo.Xf < xfStyles.size();
-      cell.Style = known ? xfStyles[cellInfo.Xf] : 0;
-      const bool dated = known ? xfDated[cellInfo.Xf] != 0 : defaultDated;
-      auto numberType = [&](double v) {
-        return v == std::floor(v) && std::fabs(v) <= 2147483647.0 && !dated ? sctInteger : sctFloat;
-      };
-      switch (cellInfo.Kind) {
-        case sctFloat:
-          cell.Type = numberType(cellInfo.Number);
-          cell.Number = cellInfo.Number;
-          break;
-        case sctBoolean:
-          cell.Type = sctBoolean;
-          cell.Number = cellInfo.Number;
-          break;
-        case sctError:
-          cell.Type = sctError;
-          if (cellInfo.ErrorText) cell.Text = cellInfo.ErrorText;
-          break;
-        case sctFormula:
-          cell.Type = sctFormula;
-          cell.ResultType = cellInfo.ResultKind == sctFloat ? numberType(cellInfo.Number) : cellInfo.ResultKind;
-          cell.Number = cellInfo.Number;
-          if (cellInfo.ErrorText) cell.Text = cellInfo.ErrorText;
-          break;
-        default: break;
-      }
-      // Only texts and formulas with a text result take their text from FreeXL.
-      const bool wantsText = cellInfo.Kind == sctText || (cellInfo.Kind == sctFormula && cellInfo.ResultKind == sctText);
-      if (!wantsText) continue;
-      FreeXL_CellValue value{};
-      if (selected && freexl_get_cell_value(handle, row, static_cast<unsigned short>(col), &value) == FREEXL_OK &&
-          (value.type == FREEXL_CELL_TEXT || value.type == FREEXL_CELL_SST_TEXT) && value.value.text_value) {
-        const size_t length = std::strlen(value.value.text_value);
-        budget.AddText(length);
-        if (cellInfo.Kind == sctText) cell.Type = sctText;
-        cell.Text.assign(value.value.text_value, length);
-      } else if (cellInfo.Kind == sctText) {
-        cell.Type = sctText;  // an empty text
-      }
-    }
+    reading.Cells(
+        s, freexlIndex++, [&](int col, int row) -> TSheetCell& { return sheet->CellForWrite(col, row); },
+        [](int, int, TSheetCell&) {});
     for (const TSheetRange& m : s.Merges) sheet->Merge(m.FirstCol, m.FirstRow, m.LastCol, m.LastRow);
     for (const auto& [row, height] : s.RowHeights) sheet->SetRowHeight(row, height);
     for (int row : s.RowPageBreaks) sheet->AddRowPageBreak(row);
@@ -1137,6 +1189,40 @@ void ReadXls(TSheetWorkbook& workbook, const std::string& fileName, const TSheet
     name.Sheet = worksheetIndex[name.Sheet];
     workbook.DefinedNames().push_back(std::move(name));
   }
+}
+
+void StreamXlsWorksheet(const std::string& fileName, int sheetIndex, TSheetCellSink& sink,
+                        const TSheetReadLimits& limits) {
+  TSheetWorkbook styles;
+  TXlsReading reading(styles, fileName, limits);
+  const TXlsSheetInfo* found = nullptr;
+  unsigned short freexlIndex = 0;
+  int worksheets = 0;
+  for (const TXlsSheetInfo& s : reading.Info.Sheets) {
+    if (!s.Worksheet) continue;
+    if (worksheets++ == sheetIndex) {
+      found = &s;
+      break;
+    }
+    ++freexlIndex;
+  }
+  if (worksheets == 0) throw ESheetError("The workbook \"" + fileName + "\" has no sheets.");
+  if (found == nullptr) throw EListError(Format("List index out of bounds (%d)", {sheetIndex}));
+  int lastRow = -1, lastCol = -1;
+  TXlsReading::UsedArea(*found, lastRow, lastCol);
+  sink.Begin(styles, found->Name, lastRow, lastCol);
+  // One cell filled again for each position: no store of the sheet's cells.
+  TSheetCell cell;
+  reading.Cells(
+      *found, freexlIndex,
+      [&](int, int) -> TSheetCell& {
+        cell.Type = cell.ResultType = sctEmpty;
+        cell.Number = 0;
+        cell.Text.clear();
+        cell.Style = 0;
+        return cell;
+      },
+      [&](int col, int row, const TSheetCell& filled) { sink.Cell(col, row, filled); });
 }
 
 }  // namespace sheetfile

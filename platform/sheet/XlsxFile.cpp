@@ -1,5 +1,6 @@
 // Office Open XML workbooks: written through libxlsxwriter, read through libzip and libxml2.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -69,6 +70,17 @@ private:
   std::vector<lxw_format*> FFormats;
 };
 
+// "'Sheet'!$A$1:$B$2", or "'Sheet'!$A$1" for one cell.
+std::string AreaReference(const std::string& sheet, const TSheetRange& range) {
+  std::string quoted = "'";
+  for (char c : sheet) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  auto cell = [](int col, int row) { return "$" + SheetColumnName(col) + "$" + std::to_string(row + 1); };
+  std::string text = quoted + "'!" + cell(range.FirstCol, range.FirstRow);
+  if (range.FirstCol != range.LastCol || range.FirstRow != range.LastRow)
+    text += ":" + cell(range.LastCol, range.LastRow);
+  return text;
+}
+
 void Check(lxw_error error, const std::string& what) {
   if (error != LXW_NO_ERROR) throw ESheetError(what + ": " + lxw_strerror(error));
 }
@@ -132,6 +144,12 @@ void WriteXlsx(const TSheetWorkbook& workbook, const std::string& fileName) {
                                           note.Author.empty() ? nullptr : &options),
               "Cannot write the note of cell " + SheetColumnName(key.second) + std::to_string(key.first + 1));
       }
+    }
+    for (const TSheetDefinedName& name : workbook.DefinedNames()) {
+      if (name.Sheet < 0 || name.Sheet >= workbook.SheetCount() || name.Name.empty()) continue;
+      const std::string formula = "=" + AreaReference(workbook.Sheet(name.Sheet).Name(), name.Range);
+      Check(workbook_define_name(file, name.Name.c_str(), formula.c_str()),
+            "Cannot write the name \"" + name.Name + "\"");
     }
     closed = true;
     Check(workbook_close(file), "Cannot write the workbook \"" + fileName + "\"");
@@ -292,6 +310,42 @@ bool ParseCellRef(const std::string& ref, int& col, int& row) {
   if (r < 1) return false;
   col = static_cast<int>(c - 1);
   row = static_cast<int>(r - 1);
+  return true;
+}
+
+// A workbook-wide name's "'Sheet'!$A$1:$B$2" (or one cell, quotes and "$" optional) on one of
+// the sheets; false for anything else (lists, constants, formulas, other workbooks).
+bool ParseAreaReference(const std::string& text, const std::vector<std::unique_ptr<TSheetWorksheet>>& sheets,
+                        TSheetDefinedName& name) {
+  const size_t bang = text.rfind('!');
+  if (bang == std::string::npos) return false;
+  std::string sheet = text.substr(0, bang);
+  if (sheet.size() >= 2 && sheet.front() == '\'' && sheet.back() == '\'') {
+    std::string unquoted;
+    for (size_t i = 1; i + 1 < sheet.size(); ++i) {
+      unquoted += sheet[i];
+      if (sheet[i] == '\'' && sheet[i + 1] == '\'') ++i;
+    }
+    sheet = unquoted;
+  }
+  int index = -1;
+  for (size_t i = 0; i < sheets.size() && index < 0; ++i)
+    if (AnsiSameText(sheets[i]->Name(), sheet)) index = static_cast<int>(i);  // as Excel compares them
+  if (index < 0) return false;
+  auto cell = [](std::string ref, int& col, int& row) {
+    ref.erase(std::remove(ref.begin(), ref.end(), '$'), ref.end());
+    return ParseCellRef(ref, col, row) && col < MaxSheetColumns && row < MaxSheetRows;
+  };
+  const std::string area = text.substr(bang + 1);
+  const size_t colon = area.find(':');
+  int firstCol, firstRow, lastCol, lastRow;
+  if (!cell(area.substr(0, colon), firstCol, firstRow)) return false;
+  lastCol = firstCol;
+  lastRow = firstRow;
+  if (colon != std::string::npos && !cell(area.substr(colon + 1), lastCol, lastRow)) return false;
+  name.Sheet = index;
+  name.Range = {std::min(firstCol, lastCol), std::min(firstRow, lastRow), std::max(firstCol, lastCol),
+                std::max(firstRow, lastRow)};
   return true;
 }
 
@@ -499,11 +553,22 @@ void ReadXlsx(TSheetWorkbook& workbook, const std::string& fileName, const TShee
   auto& sheets = workbook.SheetList();
   sheets.clear();
   std::vector<std::string> parts;
+  std::vector<std::pair<std::string, std::string>> definedNames;  // name, reference
   for (xmlNode* n = xmlDocGetRootElement(book.get())->children; n; n = n->next) {
     if (n->type != XML_ELEMENT_NODE) continue;
     if (std::strcmp(LocalName(n), "workbookPr") == 0) {
       const std::string d = Prop(n, "date1904");
       workbook.SetDate1904(d == "1" || d == "true");
+    }
+    if (std::strcmp(LocalName(n), "definedNames") == 0) {
+      for (xmlNode* d = n->children; d; d = d->next) {
+        if (d->type != XML_ELEMENT_NODE || std::strcmp(LocalName(d), "definedName") != 0) continue;
+        // Workbook-wide names only, as the .xls reader keeps them.
+        if (xmlHasProp(d, reinterpret_cast<const xmlChar*>("localSheetId"))) continue;
+        xmlChar* content = xmlNodeGetContent(d);
+        definedNames.emplace_back(Prop(d, "name"), content ? reinterpret_cast<const char*>(content) : "");
+        xmlFree(content);
+      }
     }
     if (std::strcmp(LocalName(n), "sheets") != 0) continue;
     for (xmlNode* s = n->children; s; s = s->next) {
@@ -522,6 +587,12 @@ void ReadXlsx(TSheetWorkbook& workbook, const std::string& fileName, const TShee
   for (size_t i = 0; i < sheets.size(); ++i) {
     if (parts[i].empty() || !package.Has(parts[i])) continue;  // a chart sheet or a missing part: empty
     ReadSheetPart(*sheets[i], package.Read(parts[i]), parts[i], sharedStrings, xfStyles, budget);
+  }
+  for (const auto& [text, reference] : definedNames) {
+    TSheetDefinedName name;
+    name.Name = text;
+    if (!text.empty() && text.rfind("_xlnm.", 0) != 0 && ParseAreaReference(reference, sheets, name))
+      workbook.DefinedNames().push_back(std::move(name));
   }
 }
 

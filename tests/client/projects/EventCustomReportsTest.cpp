@@ -314,7 +314,9 @@ TEST_F(EventCustomReportsService, FailedExcelRunOpensNoWorkbookOfAnEarlierRun) {
 
 namespace {
 
-// The sample subdomain's own template, as the library window lists and hands it over.
+// The sample subdomain's own template, as the library window lists and hands it over, and the
+// same template saved as .xlsx: texts and numbers filled, both bands repeated. Some lots have no
+// currency: their empty texts once made the .xls result lose every text.
 TEST_F(EventCustomReportsService, SampleTemplateOfTheLibraryListsTheProjectsLotsAndBids) {
   const std::string root =
       GQuarnelServer->SendRequest("<qn:librarydocuments " + projects_test::Qn + " librarydocumentrootid=\"6\"/>");
@@ -322,25 +324,49 @@ TEST_F(EventCustomReportsService, SampleTemplateOfTheLibraryListsTheProjectsLots
   const std::string document = GQuarnelServer->ParseReply(GQuarnelServer->SendRequest(
       "<qn:librarydocument " + projects_test::Qn + " librarydocumentid=\"1053\"/>")).Xml();
   ASSERT_NE(document.find("lots-and-bids.xls"), std::string::npos) << document;
-  PickDocuments({document});
-  TEventCustomReports reports(TABULARY_LIBRARY);
-  reports.Initialize(0, Project());
-  reports.BuildDatabase(true);
-  ASSERT_TRUE(reports.SelectTemplate());
-  EXPECT_EQ(reports.TemplateFile(), reports.TempFolder() + "lots-and-bids.xls");
-  reports.SetTemplateKind(StrToIntDef(LoadXML(reports.GetTemplateXML()).GetAttribute("librarydocumentfiletypesetid"), 1));
-  reports.RunReport();
-  ASSERT_EQ(Reports.Opened.size(), 1u);
+  const std::string xlsxDocument = Document("lots-and-bids.xlsx", "lots-and-bids.xlsx");
+  const std::vector<std::vector<std::string>> head = {
+      {"Lot", "Name", "Currency"}, {"1", "Folding cartons", "USD"}, {"2", "Shipping boxes", "USD"},
+      {"3", "Pallet wrap", "EUR"}, {"4", "Cartons and wrap", ""}, {"5", "Cartons and boxes", ""},
+      {"6", "Labels", ""}, {"7", "Cartons alone", ""}, {"", "", ""},
+      {"Bid", "Lot id", "Bidder", "Amount"}, {"b1", "611", "71", "200"}, {"b4", "611", "72", "220"}};
+  struct TCase {
+    const char* Name;
+    std::string TemplateName;
+  };
+  const TCase cases[] = {{"as the library holds it", "lots-and-bids.xls"}, {"saved as .xlsx", "lots-and-bids.xlsx"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    PickDocuments({c.TemplateName == "lots-and-bids.xls" ? document : xlsxDocument});
+    TEventCustomReports reports(TABULARY_LIBRARY);
+    reports.Initialize(0, Project());
+    reports.BuildDatabase(true);
+    ASSERT_TRUE(reports.SelectTemplate());
+    EXPECT_EQ(reports.TemplateFile(), reports.TempFolder() + c.TemplateName);
+    if (c.TemplateName == "lots-and-bids.xls") {
+      // The .xlsx case runs the same template.
+      TSheetWorkbook workbook;
+      workbook.LoadFromFile(reports.TemplateFile());
+      const std::string converted = MakePrivateTempSubfolder("customreport-xlsx-") + "template.xlsx";
+      workbook.SaveToFile(converted);
+      World.Service->Store().PutFile("lots-and-bids.xlsx", ReadBytes(converted), "42");
+    }
+    reports.SetTemplateKind(StrToIntDef(LoadXML(reports.GetTemplateXML()).GetAttribute("librarydocumentfiletypesetid"), 1));
+    const size_t opened = Reports.Opened.size();
+    reports.RunReport();
+    ASSERT_EQ(Reports.Opened.size(), opened + 1);
 
-  TSheetWorkbook result;
-  result.LoadFromFile(reports.ResultFile());
-  const TSheetWorksheet& sheet = result.Sheet(0);
-  // Seven lots, the blank row and the bids' head, then the bids in the project's order.
-  for (int lot = 1; lot <= 7; ++lot) EXPECT_EQ(sheet.RawText(0, lot), std::to_string(lot));
-  EXPECT_EQ(sheet.RawText(1, 10), "611");
-  EXPECT_EQ(sheet.RawText(2, 10), "71");
-  EXPECT_EQ(sheet.RawText(3, 10), "200");
-  EXPECT_EQ(sheet.RawText(2, 11), "72");
+    TSheetWorkbook result;
+    result.LoadFromFile(reports.ResultFile());
+    const TSheetWorksheet& sheet = result.Sheet(0);
+    for (size_t row = 0; row < head.size(); ++row)
+      for (size_t col = 0; col < head[row].size(); ++col)
+        EXPECT_EQ(sheet.RawText(static_cast<int>(col), static_cast<int>(row)), head[row][col]) << "row " << row << " column " << col;
+    EXPECT_EQ(sheet.RawText(2, 11), "72");
+    EXPECT_EQ(sheet.RawText(0, 16), "b3");
+    EXPECT_EQ(sheet.RawText(0, 26), "b7");
+    EXPECT_EQ(sheet.LastRow(), 26) << "one row per bid";
+  }
 }
 
 }  // namespace

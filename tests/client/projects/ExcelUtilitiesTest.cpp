@@ -197,3 +197,49 @@ TEST(ExcelUtilities, LineConversionRefusesHugeUsedArea) {
     }
   }
 }
+
+// The .xls conversion reads the cells as they come from the file, the .xlsx one walks a loaded
+// workbook: both give the same lines, rows and columns without cells filled in, up to the used
+// area's last row and column.
+TEST(ExcelUtilities, WorksheetAsCsvLinesAlikeInBothFormats) {
+  const std::vector<std::string> expected = {
+      "\"\",\"\",\"\",\"\",\"\"",
+      "\"a \"\"b\"\" \"\"\",\"\",\"-7\",\"\",\"\"",
+      "\"\",\"\",\"\",\"\",\"\"",
+      "\"2024-03-15\",\"TRUE\",\"-0.125\",\"1234567.25\",\"\"",
+      "\"\",\"\",\"\",\"\",\"end\"",
+  };
+  for (const char* extension : {".xls", ".xlsx"}) {
+    SCOPED_TRACE(extension);
+    const auto file = ScratchFolder() / (std::string("both") + extension);
+    {
+      TSheetWorkbook book;
+      TSheetWorksheet& s = book.Sheet(0);
+      s.SetText(0, 1, "a \"b\" \"");
+      s.SetNumber(2, 1, -7);
+      TSheetStyle date;
+      date.NumberFormat = "yyyy-mm-dd";
+      s.SetNumber(0, 3, 45366);
+      s.SetStyle(0, 3, date);
+      s.SetBoolean(1, 3, true);
+      s.SetNumber(2, 3, -0.125);
+      TSheetStyle money;
+      money.NumberFormat = "#,##0.00";
+      s.SetNumber(3, 3, 1234567.25);
+      s.SetStyle(3, 3, money);
+      s.SetText(4, 4, "end");
+      book.AddSheet("Second").SetNumber(1, 0, 2.5);
+      book.SaveToFile(file.string());
+    }
+    TStringList lines;
+    ReadWorksheetAsCsvLines(file.string(), 0, lines);
+    ASSERT_EQ(lines.Count(), static_cast<int>(expected.size()));
+    for (int i = 0; i < lines.Count(); ++i) EXPECT_EQ(lines[i], expected[static_cast<size_t>(i)]) << "line " << i;
+    ReadWorksheetAsCsvLines(file.string(), 1, lines);
+    ASSERT_EQ(lines.Count(), 1);
+    EXPECT_EQ(lines[0], "\"\",\"2.5\"");
+    lines.Add("old");
+    EXPECT_THROW(ReadWorksheetAsCsvLines(file.string(), 2, lines), EListError);
+    EXPECT_EQ(lines.Count(), 0);
+  }
+}

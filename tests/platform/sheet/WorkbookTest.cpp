@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -253,6 +254,38 @@ TEST_P(SheetRoundTrip, OwnReaderSeesWhatWasWritten) {
   EXPECT_EQ(sheet.Merges().size(), 1u);
 }
 
+// An empty text among the others once made the .xls reader lose every text of the workbook;
+// workbook-wide names come back in both formats, a sheet name with a quote and a one-cell name
+// included.
+TEST_P(SheetRoundTrip, TextsBesideAnEmptyTextAndNamesComeBack) {
+  const std::filesystem::path file = ScratchFolder() / (std::string("names") + GetParam());
+  TSheetWorkbook book;
+  book.Sheet(0).SetText(0, 0, "first");
+  book.Sheet(0).SetText(1, 0, "");
+  book.Sheet(0).SetText(2, 0, "third");
+  book.Sheet(0).SetNumber(3, 0, 4);
+  TSheetWorksheet& other = book.AddSheet("Bid's list");
+  other.SetText(0, 1, "second sheet");
+  const std::vector<TSheetDefinedName> names = {
+      {"One", 1, {2, 0, 2, 0}}, {"__Bid__", 1, {0, 4, 3, 6}}, {"__Lot__", 0, {0, 1, 2, 1}}};
+  book.DefinedNames() = names;
+  book.SaveToFile(file.string());
+
+  TSheetWorkbook back;
+  back.LoadFromFile(file.string());
+  ASSERT_EQ(back.SheetCount(), 2);
+  EXPECT_EQ(back.Sheet(0).RawText(0, 0), "first");
+  EXPECT_EQ(back.Sheet(0).RawText(1, 0), "");
+  EXPECT_EQ(back.Sheet(0).RawText(2, 0), "third");
+  EXPECT_EQ(back.Sheet(0).RawText(3, 0), "4");
+  EXPECT_EQ(back.Sheet(1).RawText(0, 1), "second sheet");
+  // libxlsxwriter writes the names in alphabetical order, as they are listed here.
+  std::vector<TSheetDefinedName> read = back.DefinedNames();
+  std::sort(read.begin(), read.end(), [](const auto& a, const auto& b) { return a.Name < b.Name; });
+  EXPECT_EQ(read, names);
+  EXPECT_EQ(Get(DumpWorkbook(file), "0.cells.C1"), "text|third") << "the independent reader agrees";
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, SheetRoundTrip, ::testing::Values(".xlsx", ".xls"));
 
 TEST(SheetSave, FailedSaveKeepsTheOldFile) {
@@ -344,6 +377,78 @@ TEST_P(SheetFixture, ReadsSheetsValuesAndFormats) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, SheetFixture, ::testing::Values(".xlsx", ".xls"));
 
+// ---- Cells read one by one -------------------------------------------------------------------------
+
+namespace {
+
+// What a sink was handed, in a form to compare with a loaded sheet.
+struct TSeenCells : TSheetCellSink {
+  void Begin(const TSheetWorkbook& book, const std::string& sheetName, int lastRow, int lastCol) override {
+    Book = &book;
+    Name = sheetName;
+    LastRow = lastRow;
+    LastCol = lastCol;
+    ++Begins;
+  }
+  void Cell(int col, int row, const TSheetCell& cell) override {
+    Cells.push_back(Describe(col, row, cell, *Book));
+  }
+  static std::string Describe(int col, int row, const TSheetCell& cell, const TSheetWorkbook& book) {
+    const TSheetStyle& style = book.Style(cell.Style);
+    return SheetColumnName(col) + std::to_string(row + 1) + " " + std::to_string(cell.Type) + "/" +
+           std::to_string(cell.ResultType) + " " + FloatToStrDot(cell.Number) + " [" + cell.Text + "] [" +
+           cell.Formula + "] " + style.NumberFormat + (book.Date1904() ? " 1904" : "");
+  }
+  const TSheetWorkbook* Book = nullptr;
+  std::string Name;
+  int LastRow = -2, LastCol = -2, Begins = 0;
+  std::vector<std::string> Cells;
+};
+
+}  // namespace
+
+// The cells of every sheet, handed over one by one, are those a loaded workbook holds, with the
+// same styles and used area; the .xls reader builds no cell store for them.
+TEST(SheetCellReading, CellsOneByOneAreThoseOfTheLoadedWorkbook) {
+  const std::filesystem::path written = ScratchFolder() / "cells.xls";
+  {
+    TSheetWorkbook book;
+    FillSample(book);
+    TSheetWorksheet& sheet = book.Sheet(0);
+    TSheetStyle date;
+    date.NumberFormat = "yyyy-mm-dd";
+    sheet.SetNumber(2, 8, 45000);
+    sheet.SetStyle(2, 8, date);
+    sheet.SetNumber(7, 9, -0.125);
+    sheet.SetText(5, 9, "");
+    book.AddSheet("Empty");
+    book.SaveToFile(written.string());
+  }
+  for (const std::filesystem::path& file : {FixturePath("reader.xls"), FixturePath("reader.xlsx"), written}) {
+    TSheetWorkbook book;
+    book.LoadFromFile(file.string());
+    for (int index = 0; index < book.SheetCount(); ++index) {
+      SCOPED_TRACE(file.filename().string() + " sheet " + std::to_string(index));
+      const TSheetWorksheet& sheet = book.Sheet(index);
+      std::vector<std::string> expected;
+      for (const auto& [key, cell] : sheet.Cells()) expected.push_back(TSeenCells::Describe(key.second, key.first, cell, book));
+      TSeenCells seen;
+      ReadWorksheetCells(file.string(), index, seen);
+      EXPECT_EQ(seen.Begins, 1);
+      EXPECT_EQ(seen.Name, sheet.Name());
+      EXPECT_EQ(seen.LastRow, sheet.LastRow());
+      EXPECT_EQ(seen.LastCol, sheet.LastCol());
+      EXPECT_EQ(seen.Cells, expected);
+    }
+    TSeenCells none;
+    EXPECT_THROW(ReadWorksheetCells(file.string(), book.SheetCount(), none), EListError) << file;
+    EXPECT_THROW(ReadWorksheetCells(file.string(), -1, none), EListError) << file;
+  }
+  TSeenCells seen;
+  EXPECT_THROW(ReadWorksheetCells(FixturePath("empty-shared-string.xls").string(), 0, seen), ESheetError);
+  EXPECT_THROW(ReadWorksheetCells((ScratchFolder() / "missing.xls").string(), 0, seen), EInOutError);
+}
+
 // ---- Hostile files -------------------------------------------------------------------------------
 
 TEST(SheetLimits, XlsxInflatingTooFarIsRefused) {
@@ -411,4 +516,18 @@ TEST(SheetLimits, NotAWorkbook) {
   TSheetWorkbook book;
   EXPECT_THROW(book.LoadFromFile(file.string()), ESheetError);
   EXPECT_THROW(book.LoadFromFile((ScratchFolder() / "missing.xlsx").string()), EInOutError);
+}
+
+// FreeXL reads no text of a workbook whose shared strings hold an empty one (xlwt can write
+// such a file); the reader says so instead of handing back every text empty.
+TEST(SheetLimits, XlsWhoseTextsFreeXLCannotReadIsRefused) {
+  TSheetWorkbook book;
+  try {
+    book.LoadFromFile(FixturePath("empty-shared-string.xls").string());
+    FAIL() << "read with its texts lost";
+  } catch (const ESheetError& e) {
+    EXPECT_NE(std::string(e.what()).find("\"Texts\""), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(book.SheetCount(), 1);  // left cleared
+  EXPECT_EQ(book.Sheet(0).Name(), "Sheet1");
 }

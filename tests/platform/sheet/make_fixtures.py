@@ -32,6 +32,17 @@ def make_xls():
     book.save(os.path.join(HERE, "reader.xls"))
 
 
+def make_empty_shared_string_xls():
+    # An empty text in the shared strings: FreeXL then reads no text of the workbook.
+    import xlwt
+    book = xlwt.Workbook(encoding="utf-8")
+    sheet = book.add_sheet("Texts")
+    sheet.write(0, 0, "first")
+    sheet.row(0).set_cell_text(1, "")
+    sheet.write(0, 2, 4)
+    book.save(os.path.join(HERE, "empty-shared-string.xls"))
+
+
 def make_xlsx():
     import openpyxl
     book = openpyxl.Workbook()
@@ -64,4 +75,5 @@ def make_xlsx():
 if __name__ == "__main__":
     os.makedirs(HERE, exist_ok=True)
     make_xls()
+    make_empty_shared_string_xls()
     make_xlsx()
