@@ -21,6 +21,7 @@
 #include "client/admin/ui/UnitFormPermissions.h"
 #include "client/admin/ui/UnitFormQVAuditLog.h"
 #include "client/core/UnitQVDateTime.h"
+#include "client/shell/UnitAdminCommandEntryPoints.h"
 #include "platform/browser/HeadlessBrowser.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/UnitActions.h"
