@@ -85,6 +85,37 @@ void Check(lxw_error error, const std::string& what) {
   if (error != LXW_NO_ERROR) throw ESheetError(what + ": " + lxw_strerror(error));
 }
 
+// Cell texts carry characters XML cannot hold (and a literal "_x") as "_xHHHH_", one UTF-16 unit
+// each; a pair of surrogates is one character.
+int HexUnit(const std::string& text, size_t at) {
+  if (at + 7 > text.size() || text[at] != '_' || text[at + 1] != 'x' || text[at + 6] != '_') return -1;
+  int value = 0;
+  for (size_t i = at + 2; i < at + 6; ++i) {
+    const char c = text[i];
+    const int digit = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
+    if (digit < 0) return -1;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+
+// The writer escapes control characters itself; an underscore that would read as the start of an
+// escape is escaped too, so the text reads back as written.
+std::string EscapeLiteralEscapes(const std::string& text) {
+  if (text.find("_x") == std::string::npos) return text;
+  std::string out;
+  out.reserve(text.size() + 7);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (HexUnit(text, i) >= 0) out += "_x005F";
+    out += text[i];
+  }
+  return out;
+}
+
 }  // namespace
 
 void WriteXlsx(const TSheetWorkbook& workbook, const std::string& fileName) {
@@ -121,7 +152,9 @@ void WriteXlsx(const TSheetWorkbook& workbook, const std::string& fileName) {
             break;
           case sctInteger:
           case sctFloat: error = worksheet_write_number(ws, row, col, cell.Number, format); break;
-          case sctText: error = worksheet_write_string(ws, row, col, cell.Text.c_str(), format); break;
+          case sctText:
+            error = worksheet_write_string(ws, row, col, EscapeLiteralEscapes(cell.Text).c_str(), format);
+            break;
           case sctBoolean: error = worksheet_write_boolean(ws, row, col, cell.Number != 0, format); break;
           case sctError: {
             const std::string formula = "=" + cell.Text;
@@ -265,6 +298,52 @@ std::string ReaderName(xmlTextReader* reader) {
 }
 
 // The text of the element the reader stands on, up to its end; the bytes are bounded.
+void AppendUtf8(std::string& out, unsigned code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+std::string DecodeEscapedText(std::string text) {
+  if (text.find("_x") == std::string::npos) return text;
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const int unit = HexUnit(text, i);
+    if (unit < 0) {
+      out += text[i++];
+      continue;
+    }
+    if (unit >= 0xD800 && unit < 0xDC00) {
+      const int low = HexUnit(text, i + 7);
+      if (low >= 0xDC00 && low < 0xE000) {
+        AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+        i += 14;
+        continue;
+      }
+    }
+    if (unit >= 0xD800 && unit < 0xE000) {  // a lone surrogate is no character: keep the text
+      out += text[i++];
+      continue;
+    }
+    AppendUtf8(out, static_cast<unsigned>(unit));
+    i += 7;
+  }
+  return out;
+}
+
 std::string ReadText(xmlTextReader* reader, TReadBudget& budget, bool skipPhonetic) {
   std::string text;
   if (xmlTextReaderIsEmptyElement(reader)) return text;
@@ -289,7 +368,7 @@ std::string ReadText(xmlTextReader* reader, TReadBudget& budget, bool skipPhonet
       }
     }
   }
-  return text;
+  return DecodeEscapedText(std::move(text));
 }
 
 // "B12" -> column 1, row 11; false when unreadable or off the sheet.

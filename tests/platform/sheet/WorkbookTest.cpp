@@ -288,6 +288,20 @@ TEST_P(SheetRoundTrip, TextsBesideAnEmptyTextAndNamesComeBack) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, SheetRoundTrip, ::testing::Values(".xlsx", ".xls"));
 
+// Control characters travel escaped in .xlsx; a literal escape-like text must come back as typed.
+TEST_P(SheetRoundTrip, TextsWithControlCharactersAndEscapesComeBackAsWritten) {
+  const std::filesystem::path file = ScratchFolder() / (std::string("controls") + GetParam());
+  const std::vector<std::string> texts = {"line\r\nnext", "tab\there", "bell\x07", "_x000D_ typed", "_x005F_",
+                                          "12\" \xF0\x9F\x98\x80 pipe"};
+  TSheetWorkbook book;
+  for (size_t i = 0; i < texts.size(); ++i) book.Sheet(0).SetText(0, static_cast<int>(i), texts[i]);
+  book.SaveToFile(file.string());
+  TSheetWorkbook read;
+  read.LoadFromFile(file.string());
+  for (size_t i = 0; i < texts.size(); ++i)
+    EXPECT_EQ(read.Sheet(0).RawText(0, static_cast<int>(i)), texts[i]) << i;
+}
+
 TEST(SheetSave, FailedSaveKeepsTheOldFile) {
   const std::filesystem::path folder = ScratchFolder() / "keep";
   std::filesystem::create_directories(folder);
