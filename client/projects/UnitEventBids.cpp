@@ -437,9 +437,7 @@ void SendSealedState(TQuarnelServer& server, TEventBids& bids, bool sealed) {
 }
 
 void SaveEventBidChanges(TQuarnelServer& server, TEventBids& bids) {
-  std::string reply;
-  server.SendUpdate(bids.GetChangesXML(), reply);
-  server.ParseReply(reply);
+  PostEventBidChanges(server, bids.GetChangesXML());
   bids.ChangesSaved();
 }
 
@@ -468,4 +466,21 @@ void UploadStoredExcelFiles(TQuarnelServer& server, const TEventBids& bids) {
     UploadAttachment(server, submission, reply);
     server.ParseReply(reply);
   }
+}
+
+TXMLNode RequestEventForBids(TQuarnelServer& server, const TXMLNode& projectElement) {
+  if (GetAttribute(projectElement, "eventtype") == "9") throw EEventBidsError(Text(SLiveEventBidsNotAvailable));
+  const TXMLNode request = LoadXML("<qn:event xmlns:qn=\"quarnel-node-2.2\" />");
+  request.SetAttribute("internaleventid", GetAttribute(projectElement, "internaleventid"));
+  request.SetAttribute("eventinfo", IntToStr(EventBidsInformationLevel));
+  request.SetAttribute("includeallitembids", "true");
+  const TXMLNode event = server.ParseReply(server.SendRequest(request.Xml()));
+  if (!event) throw EEventBidsError("The service did not send the project.");
+  return event;
+}
+
+void PostEventBidChanges(TQuarnelServer& server, const std::string& changesXml) {
+  std::string reply;
+  server.SendUpdate(changesXml, reply);
+  server.ParseReply(reply);
 }

@@ -66,11 +66,11 @@ inline constexpr const char* SErrorNotAuthorizedToPublishBids =
     "_CErrorNotAuthorizedToPublishBids|You do not have permission to publish or unpublish bids.";
 inline constexpr const char* SErrorCannotPublishBidsWhileSealed =
     "_CErrorCannotPublishBidsWhileSealed|Bids cannot be published while the project is sealed.";
-inline constexpr const char* SPromptBeforePublish =
+inline constexpr const char* SPromptBeforePublishBids =
     "_CPromptBeforePublish|Once you publish the bids, all qualified bidders will be able to see their rank and, "
     "depending on the project setup, the other bidders' bids.  All of the bidders' best unpublished bids will be "
     "published in Bid Management as \"Preliminary Bids\".  Are you sure you want to publish the bids?";
-inline constexpr const char* SPromptBeforeUnpublish =
+inline constexpr const char* SPromptBeforeUnpublishBids =
     "_CPromptBeforeUnpublish|By unpublishing the bids, the bidders will no longer see any information about any other "
     "bidders.  All published bids will become unpublished.  Are you sure you want to unpublish the bids?";
 inline constexpr const char* SDueDateWarning =
@@ -93,6 +93,8 @@ inline constexpr const char* SPromptReseal =
 inline constexpr const char* EventBidsRequestFormat =
     "<qn:event xmlns:qn=\"quarnel-node-2.2\" internaleventid=\"%s\" eventinfo=\"%d\" includeallitembids=\"true\"/>";
 inline constexpr int EventBidsInformationLevel = 7;
+inline constexpr const char* SLiveEventBidsNotAvailable =
+    "_CLiveEventBidsNotAvailable|The bid list of Dutch auctions is not available in this version.";
 
 QUARNEL_DECLARE_ERROR(EEventBidsError, EQuarnelError)
 
@@ -231,3 +233,7 @@ void PublishEventBids(TQuarnelServer& server, TEventBids& bids, bool publishing)
 TXMLNode RequestExcelBidCells(TQuarnelServer& server, const std::string& eventId);
 // Every collected qn:submitbids, uploaded with its workbook.
 void UploadStoredExcelFiles(TQuarnelServer& server, const TEventBids& bids);
+// The main window's command: the project of the tree node fetched at the list's level (a Dutch
+// project, whose bids the live-event list shows, is refused), and the changes posted after Finish.
+TXMLNode RequestEventForBids(TQuarnelServer& server, const TXMLNode& projectElement);
+void PostEventBidChanges(TQuarnelServer& server, const std::string& changesXml);

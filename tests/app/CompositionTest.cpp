@@ -198,6 +198,8 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().CloneEvent));
   EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().NewEvent));
   EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().EditEvent));
+  // The project's bid list (ActionEventBids).
+  EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().EventBids));
   // The forum and project-attachment dialogs of the projects module.
   EXPECT_TRUE(static_cast<bool>(GetForumDialogEntryPoints().SubmitQuestion));
   EXPECT_TRUE(static_cast<bool>(GetForumDialogEntryPoints().EditQuestion));

@@ -6,6 +6,7 @@
 #include "client/projects/ui/UnitEventSetupFlows.h"
 #include "client/projects/ui/UnitFormCloneEvent.h"
 #include "client/projects/ui/UnitFormEventMessages.h"
+#include "client/projects/ui/UnitFormEventBids.h"
 #include "client/shell/UnitProjectCommandEntryPoints.h"
 #include "client/shell/UnitQuarnelNavigation.h"
 #include "client/shell/UnitQuarnelWindowRoutines.h"
@@ -46,6 +47,12 @@ void EditEvent(TQuarnelNavigationTree& tree, TNavigationNode& project, int mode)
                       [&tree, &project](const std::string& xml) { tree.UpdateNode(&project, xml, false); });
 }
 
+void EventBids(TQuarnelNavigationTree&, TNavigationNode& project) {
+  const TXMLNode event = RequestEventForBids(GlobalSession(), project.Element());
+  auto form = CreateForm<TFormEventBids>();
+  if (form->Execute(event.Xml())) PostEventBidChanges(GlobalSession(), form->GetChangesXML());
+}
+
 }  // namespace
 
 void InstallProjectCommandEntryPoints() {
@@ -54,5 +61,6 @@ void InstallProjectCommandEntryPoints() {
   points.CloneEvent = CloneEvent;
   points.NewEvent = NewEvent;
   points.EditEvent = EditEvent;
+  points.EventBids = EventBids;
   SetProjectCommandEntryPoints(std::move(points));
 }

@@ -119,6 +119,7 @@ void TFormTarvixBrowser::BindWindowCommands() {
   };
   bindProject("ActionEventMessages", projects.EventMessages);
   bindProject("ActionCloneEvent", projects.CloneEvent);
+  bindProject("ActionEventBids", projects.EventBids);
   // The project wizard's commands.
   if (projects.NewEvent)
     MakeCommandAvailable(ActionList->FindAction("ActionNewEvent", true),
