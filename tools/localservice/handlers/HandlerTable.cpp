@@ -15,6 +15,9 @@ const std::vector<TServiceModule>& ServiceModules() {
       CoreLocksModule(),
       // Before the objects: it takes the updates that carry a clone request.
       ProjectsModule(),
+      // Before the objects and the sealed states: it takes the bid list's updates and starts the
+      // bid project unsealed.
+      BidManagementModule(),
       // Before the objects module: it answers one data-object request of its own.
       SuppliersModule(),
       // Before the objects: it takes the updates of scenarios and bid lists.
