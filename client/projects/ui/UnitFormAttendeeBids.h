@@ -17,9 +17,6 @@ class TButton;
 class TComboBox;
 class TStringGrid;
 
-inline constexpr int PreliminaryBidsHelpContext = 4210;
-inline constexpr int SealedBidsHelpContext = 4300;
-
 class TFormAttendeeBids : public TQuarnelForm {
   Q_OBJECT
 
@@ -61,12 +58,13 @@ public:
 private:
   void GridSelectCell(int col, int row);
   void GridSetEditText(int col, int row, const std::string& text);
+  void CommitEditor();
   void CommitCurrentCell();
+  void ShowTexts();
   void ShowGrid();
   void ShowError(const std::string& message);
 
   std::unique_ptr<TAttendeeBids> FModel;
-  int FPreviousCol = 2;
-  int FPreviousRow = 1;
+  // Set while the grid's current cell is moved by the form, not the user.
   bool FMovingBack = false;
 };
