@@ -14,6 +14,7 @@
 #include "client/core/UnitQuarnelAccountServices.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
+#include "client/projects/ui/UnitFormAttendeeBids.h"
 #include "client/projects/ui/UnitFormBidProperties.h"
 #include "client/projects/ui/UnitFormExcelBidImport.h"
 #include "client/shell/ui/UnitQuarnelControlHelpers.h"
@@ -218,7 +219,7 @@ void TFormEventBids::UpdateActions() {
   const TEventBidsActionStates states = FBids.ActionStates(Now(), ListView->SelectedCount(),
                                                            GetAttribute(GetSubdomainInfo(), "sealedprojects") == "1");
   ActionCreateNewBid->SetEnabled(true);
-  ActionPreliminaryBids->SetEnabled(false);
+  ActionPreliminaryBids->SetEnabled(true);
   ActionBidProperties->SetEnabled(states.BidPropertiesEnabled);
   ActionDeleteBid->SetEnabled(states.DeleteEnabled);
   ActionPublishBids->SetCaption(Text(states.Publishing ? SCaptionPublishBids : SCaptionUnpublishBids));
@@ -282,7 +283,10 @@ void TFormEventBids::ActionDeleteBidExecute() {
 
 void TFormEventBids::ActionPreliminaryBidsExecute() {
   FBids.CheckPreliminaryBids();
-  // The preliminary-bid grid is not in this build: the action stays disabled.
+  auto dialog = CreateForm<TFormAttendeeBids>();
+  if (!dialog->Execute(FBids.EventNode().Xml())) return;
+  FBids.ReplaceEvent(dialog->GetEventXML());
+  FillList();
 }
 
 TXMLNode TFormEventBids::GetExcelBidCells() {

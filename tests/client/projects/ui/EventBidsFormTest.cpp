@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/projects/UnitEventBids.h"
+#include "client/projects/ui/UnitFormAttendeeBids.h"
 #include "client/projects/ui/UnitFormBidProperties.h"
 #include "client/projects/ui/UnitFormEventBids.h"
 #include "platform/ui/FloatSpinEdit.h"
@@ -19,6 +22,7 @@
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitListView.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
+#include "platform/ui/UnitStringGrid.h"
 #include "tests/client/core/PermissionTestSupport.h"
 #include "tests/client/projects/ProjectsTestSupport.h"
 #include "tools/localservice/LocalStore.h"
@@ -281,6 +285,39 @@ TEST_F(EventBidsForm, WithoutTheRightsEveryBidActionIsRefused) {
   };
   for (const TCase& c : cases) EXPECT_EQ(ErrorOf([&] { (form.*c.Run)(); }), Plain(c.Message));
   EXPECT_EQ(form.ListView->ItemCount(), 7) << "nothing changed";
+}
+
+TEST_F(EventBidsForm, PreliminaryBidsTypedInTheGridJoinTheList) {
+  TFormEventBids form;
+  form.Load(Project().Xml());
+  ASSERT_TRUE(form.ActionPreliminaryBids->Enabled());
+  Prompt.ExpectModal("TFormAttendeeBids", [](IModalForm& modal) -> TModalResult {
+    auto& grid = dynamic_cast<TFormAttendeeBids&>(modal);
+    const int index = grid.ComboBoxAttendee->findText("Lakeside Films");
+    EXPECT_GE(index, 0);
+    grid.ComboBoxAttendee->SetItemIndex(index);
+    grid.ComboBoxAttendee->OnChange(grid.ComboBoxAttendee);
+    int labels = -1;
+    for (int row = 1; row < grid.Grid->RowCount(); ++row)
+      if (grid.Grid->CellText(0, row).find("Labels") != std::string::npos) labels = row;
+    EXPECT_GT(labels, 0);
+    grid.Grid->SetCell(2, labels);
+    for (char ch : std::string("55")) {
+      QWidget* target = grid.Grid->indexWidget(grid.Grid->currentIndex());
+      QKeyEvent press(QEvent::KeyPress, QChar(ch).unicode(), Qt::NoModifier, QString(QChar(ch)));
+      QApplication::sendEvent(target ? target : grid.Grid, &press);
+    }
+    grid.Grid->SetCell(2, labels == 1 ? 2 : 1);
+    grid.ActionFinish->Execute();
+    return mrNone;
+  });
+  form.ActionPreliminaryBidsExecute();
+  const int row = RowOf(form, "Lot 6: Labels", "Lakeside Films");
+  ASSERT_GE(row, 0) << "the grid's bid is listed";
+  EXPECT_EQ(form.ListView->Items(row)->SubItem(2), "$55.00");
+  const TXMLNode changes = LoadXML(form.GetChangesXML());
+  EnsureQnSelection(changes);
+  EXPECT_TRUE(SelectNode(changes, "qn:bid[@internallotid = '616'][@eventattendeeid = '73']"));
 }
 
 TEST_F(EventBidsForm, ADutchProjectIsRefusedBeforeAnyRequest) {
