@@ -457,7 +457,9 @@ void PublishEventBids(TQuarnelServer& server, TEventBids& bids, bool publishing)
 TXMLNode RequestExcelBidCells(TQuarnelServer& server, const std::string& eventId) {
   const TXMLNode request = LoadXML("<qn:excelbidcells xmlns:qn=\"quarnel-node-2.2\" />");
   request.SetAttribute("internaleventid", eventId);
-  return server.ParseReply(server.SendRequest(request.Xml()));
+  const TXMLNode cells = server.ParseReply(server.SendRequest(request.Xml()));
+  if (cells) EnsureQnSelection(cells);
+  return cells;
 }
 
 void UploadStoredExcelFiles(TQuarnelServer& server, const TEventBids& bids) {

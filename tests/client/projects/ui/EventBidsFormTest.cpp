@@ -16,7 +16,9 @@
 #include "client/projects/UnitEventBids.h"
 #include "client/projects/ui/UnitFormAttendeeBids.h"
 #include "client/projects/ui/UnitFormBidProperties.h"
+#include "client/projects/ui/UnitFormExcelBidImport.h"
 #include "client/projects/ui/UnitFormEventBids.h"
+#include "platform/sheet/Workbook.h"
 #include "platform/ui/FloatSpinEdit.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
@@ -25,6 +27,7 @@
 #include "platform/ui/UnitStringGrid.h"
 #include "tests/client/core/PermissionTestSupport.h"
 #include "tests/client/projects/ProjectsTestSupport.h"
+#include "tests/platform/sheet/SheetTestSupport.h"
 #include "tools/localservice/LocalStore.h"
 
 namespace {
@@ -318,6 +321,62 @@ TEST_F(EventBidsForm, PreliminaryBidsTypedInTheGridJoinTheList) {
   const TXMLNode changes = LoadXML(form.GetChangesXML());
   EnsureQnSelection(changes);
   EXPECT_TRUE(SelectNode(changes, "qn:bid[@internallotid = '616'][@eventattendeeid = '73']"));
+}
+
+TEST_F(EventBidsForm, SpreadsheetBidsAreTakenInAndTheWorkbooksGoUpOnFinish) {
+  // Lot 1 (C4) repeats Northwind's latest bid, lot 6 (C8) is new.
+  const std::string file = (sheettest::ScratchFolder() / "bidmgmt-upload.xlsx").string();
+  TSheetWorkbook book;
+  book.Sheet(0).SetName("Bids");
+  book.Sheet(0).SetNumber(2, 3, 200);
+  book.Sheet(0).SetNumber(2, 7, 33);
+  book.SaveToFile(file);
+  const auto expectImport = [&](bool nothingNew) {
+    Prompt.ExpectModal("TFormExcelBidImport", [&, nothingNew](IModalForm& modal) -> TModalResult {
+      auto& import = dynamic_cast<TFormExcelBidImport&>(modal);
+      Prompt.ExpectFileName(file);
+      import.ButtonExcelFile->click();
+      // Entries name the company and the user.
+      const int index = import.ComboBoxBidder->findText("Northwind Packaging", Qt::MatchStartsWith);
+      EXPECT_GE(index, 0);
+      import.ComboBoxBidder->setCurrentIndex(index);
+      import.ComboBoxBidderChange();
+      import.ActionList->UpdateActions();
+      EXPECT_TRUE(import.ActionFinish->Enabled());
+      import.ActionFinish->Execute();
+      if (nothingNew) Prompt.ExpectMessageDlg(Plain(SMessageImportNoBids), mrOk);
+      return mrNone;
+    });
+  };
+  const TXMLNode event = Project();
+  event.SetAttribute("allowexcelbids", "1");
+  TFormEventBids form;
+  Prompt.ExpectModal("TFormEventBids", [&](IModalForm&) -> TModalResult {
+    [&] {
+      ASSERT_TRUE(form.ActionUploadExcelBid->isVisible());
+      expectImport(false);
+      form.ActionUploadExcelBidExecute();
+      const int row = RowOf(form, "Lot 6: Labels", "Northwind Packaging");
+      ASSERT_GE(row, 0);
+      EXPECT_EQ(form.ListView->Items(row)->SubItem(2), "$33.00");
+      EXPECT_EQ(form.ListView->ItemCount(), 8) << "the repeated amount on lot 1 adds no bid";
+      // The same workbook again holds nothing new: said so, and kept for Finish all the same.
+      expectImport(true);
+      form.ActionUploadExcelBidExecute();
+      EXPECT_EQ(World.RequestsOf("excelbidcells").size(), 1u) << "the cell map is fetched once";
+      EXPECT_TRUE(World.RequestsOf("submitbids").empty()) << "nothing goes up before Finish";
+      form.ActionFinishExecute();
+    }();
+    return mrNone;
+  });
+  ASSERT_TRUE(form.Execute(event.Xml()));
+  const std::vector<std::string> uploads = World.RequestsOf("submitbids");
+  ASSERT_EQ(uploads.size(), 2u);
+  for (const std::string& upload : uploads) EXPECT_EQ(GetAttribute(LoadXML(upload), "isbidmanagement"), "true");
+  PostEventBidChanges(*GQuarnelServer, form.GetChangesXML());
+  const TXMLNode stored = StoredBid(Project(), "@internallotid = '616' and @eventattendeeid = '71'");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored.GetAttribute("bidamount"), "33");
 }
 
 TEST_F(EventBidsForm, ADutchProjectIsRefusedBeforeAnyRequest) {
