@@ -223,6 +223,8 @@ TEST_F(EventBidsForm, PublishingSavesFirstAndRoundTripsTheProjectsFlag) {
     EXPECT_EQ(form.ActionPublishBids->Caption(), "Publis&h Bids");
     EXPECT_EQ(form.RowColor(RowOf(form, "Lot 6: Labels", "Harbor Box Co.")), 0xEEFFEE)
         << "an unpublished bid is drawn on light green";
+    form.show();
+    form.grab().save("/tmp/bidmgmt-unpublished.png");
     }();
     return mrCancel;
   });
