@@ -2,11 +2,14 @@
 
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelServer.h"
+#include "client/projects/UnitAttendeeServices.h"
 #include "client/projects/UnitProjectCommands.h"
 #include "client/projects/ui/UnitEventSetupFlows.h"
+#include "client/projects/ui/UnitFormAttendeeProperties.h"
 #include "client/projects/ui/UnitFormCloneEvent.h"
 #include "client/projects/ui/UnitFormEventMessages.h"
 #include "client/projects/ui/UnitFormEventBids.h"
+#include "client/projects/ui/UnitProjectModuleCommands.h"
 #include "client/shell/UnitProjectCommandEntryPoints.h"
 #include "client/shell/UnitQuarnelNavigation.h"
 #include "client/shell/UnitQuarnelWindowRoutines.h"
@@ -53,6 +56,25 @@ void EventBids(TQuarnelNavigationTree&, TNavigationNode& project) {
   if (form->Execute(event.Xml())) PostEventBidChanges(GlobalSession(), form->GetChangesXML());
 }
 
+// The attendee dialog on the project's data as the service has it now; the project node is
+// reloaded after the update.
+void EditSelectedAttendee(TQuarnelNavigationTree& tree, TNavigationNode& project, TNavigationNode& attendee) {
+  const std::string attendeeId = attendee.Element().GetAttribute("eventattendeeid");
+  TXMLNode data;
+  tree.LoadNodeData(&project, true, data, false);
+  if (!data) return;
+  const bool sent = EditProjectAttendee(
+      GlobalSession(), data, attendeeId,
+      [](const std::string& attendeeXml, const std::string& projectXml, TAttendeeDialogResult& result) {
+        auto form = CreateForm<TFormAttendeeProperties>();
+        if (!form->Execute(attendeeXml, projectXml)) return false;
+        result.AttendeeXml = form->GetAttendeeXML();
+        result.ProjectXml = form->GetProjectXML();
+        return true;
+      });
+  if (sent) tree.RefreshNode(&project, true, true);
+}
+
 }  // namespace
 
 void InstallProjectCommandEntryPoints() {
@@ -62,5 +84,8 @@ void InstallProjectCommandEntryPoints() {
   points.NewEvent = NewEvent;
   points.EditEvent = EditEvent;
   points.EventBids = EventBids;
+  points.TestExcelBids = TestExcelBidsCommand;
+  points.DataObjectTest = DataObjectTestCommand;
+  points.EditSelectedAttendee = EditSelectedAttendee;
   SetProjectCommandEntryPoints(std::move(points));
 }

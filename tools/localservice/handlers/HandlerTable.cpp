@@ -18,6 +18,9 @@ const std::vector<TServiceModule>& ServiceModules() {
       // Before the objects and the sealed states: it takes the bid list's updates and starts the
       // bid project unsealed.
       BidManagementModule(),
+      // Before the objects: it takes the updates that delete a project and answers the project
+      // fields of the data workbook.
+      ProjectExportsModule(),
       // Before the objects module: it answers one data-object request of its own.
       SuppliersModule(),
       // Before the objects: it takes the updates of scenarios and bid lists.
@@ -53,6 +56,8 @@ const std::vector<TServiceModule>& ServiceModules() {
       ReportsModule(),
       // Before the objects: it takes the data-object requests of spreadsheet bidding.
       ExcelBidsModule(),
+      // Before the project wizard: it gives back the lots whose exclusions a project update deletes.
+      AttendeeExclusionsModule(),
       // Before the objects: it takes the project wizard's finished project documents.
       ProjectWizardModule(),
       // Before the objects: it refuses user saves with a taken user name and keeps the profiles.
@@ -61,6 +66,8 @@ const std::vector<TServiceModule>& ServiceModules() {
       WexelsModule(),
       // Before the objects: it keeps each user's default advanced settings.
       AdvancedSettingsModule(),
+      // Before the objects: it echoes the developer's qn:echo updates.
+      DeveloperToolsModule(),
       CoreObjectsModule(),
   };
   return modules;

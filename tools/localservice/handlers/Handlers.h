@@ -73,6 +73,9 @@ TServiceModule AdvancedSettingsModule();
 TServiceModule ForumModule();
 TServiceModule CustomReportsModule();
 TServiceModule BidManagementModule();
+TServiceModule ProjectExportsModule();
+TServiceModule DeveloperToolsModule();
+TServiceModule AttendeeExclusionsModule();
 
 // ---- Helpers for handlers (HandlerSupport.cpp) ----
 inline constexpr const char* QnDeclaration = "xmlns:qn=\"quarnel-node-2.2\"";
