@@ -205,6 +205,8 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().CloneEvent));
   EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().NewEvent));
   EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().EditEvent));
+  // The project's bid list (ActionEventBids).
+  EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().EventBids));
   // The developer items' bid-cell mapper and data-object test, and the module commands' windows.
   EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().TestExcelBids));
   EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().DataObjectTest));

@@ -8,6 +8,7 @@
 #include "client/projects/ui/UnitFormAttendeeProperties.h"
 #include "client/projects/ui/UnitFormCloneEvent.h"
 #include "client/projects/ui/UnitFormEventMessages.h"
+#include "client/projects/ui/UnitFormEventBids.h"
 #include "client/projects/ui/UnitProjectModuleCommands.h"
 #include "client/projects/ui/UnitFormImportItemsAndBids.h"
 #include "client/shell/UnitProjectCommandEntryPoints.h"
@@ -50,6 +51,12 @@ void EditEvent(TQuarnelNavigationTree& tree, TNavigationNode& project, int mode)
                       [&tree, &project](const std::string& xml) { tree.UpdateNode(&project, xml, false); });
 }
 
+void EventBids(TQuarnelNavigationTree&, TNavigationNode& project) {
+  const TXMLNode event = RequestEventForBids(GlobalSession(), project.Element());
+  auto form = CreateForm<TFormEventBids>();
+  if (form->Execute(event.Xml())) PostEventBidChanges(GlobalSession(), form->GetChangesXML());
+}
+
 // The attendee dialog on the project's data as the service has it now; the project node is
 // reloaded after the update.
 void EditSelectedAttendee(TQuarnelNavigationTree& tree, TNavigationNode& project, TNavigationNode& attendee) {
@@ -86,6 +93,7 @@ void InstallProjectCommandEntryPoints() {
   points.CloneEvent = CloneEvent;
   points.NewEvent = NewEvent;
   points.EditEvent = EditEvent;
+  points.EventBids = EventBids;
   points.TestExcelBids = TestExcelBidsCommand;
   points.DataObjectTest = DataObjectTestCommand;
   points.EditSelectedAttendee = EditSelectedAttendee;

@@ -121,6 +121,7 @@ void TFormTarvixBrowser::BindWindowCommands() {
   };
   bindProject("ActionEventMessages", projects.EventMessages);
   bindProject("ActionCloneEvent", projects.CloneEvent);
+  bindProject("ActionEventBids", projects.EventBids);
   // Exports, custom reports and deleting a project.
   BindProjectExportCommands(*this);
   // The project wizard's commands.

@@ -15,6 +15,9 @@ const std::vector<TServiceModule>& ServiceModules() {
       CoreLocksModule(),
       // Before the objects: it takes the updates that carry a clone request.
       ProjectsModule(),
+      // Before the objects and the sealed states: it takes the bid list's updates and starts the
+      // bid project unsealed.
+      BidManagementModule(),
       // Before the objects: it takes the updates that delete a project and answers the project
       // fields of the data workbook.
       ProjectExportsModule(),

@@ -72,6 +72,7 @@ TServiceModule WexelsModule();
 TServiceModule AdvancedSettingsModule();
 TServiceModule ForumModule();
 TServiceModule CustomReportsModule();
+TServiceModule BidManagementModule();
 TServiceModule ProjectExportsModule();
 TServiceModule DeveloperToolsModule();
 TServiceModule AttendeeExclusionsModule();
