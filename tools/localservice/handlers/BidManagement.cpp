@@ -1,12 +1,13 @@
 // The buyer's bid list of a project: a qn:bidhistory update stores the bids changed in the list
-// (a new bid gets a bidid, a changed one replaces the stored bid of its bidid or bidguid) and
-// removes the deleted ones; qn:publishbids and qn:unpublishbids set the project's
+// (a new bid gets a bidid and becomes its bidder's current bid, a changed one replaces the stored
+// bid of its bidid or bidguid) and removes the deleted ones; qn:publishbids and qn:unpublishbids set the project's
 // havebidspublished and every bid's ispublished. The bid project 610 starts unsealed, so that
 // its list can be edited; its sealed state is then the client's to change, and is stored whole.
 
 #include <algorithm>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
+#include "platform/rtl/SysUtils.h"
 #include "tools/localservice/handlers/Handlers.h"
 
 namespace {
@@ -62,6 +63,24 @@ TXMLNode StoredBid(const TXMLNode& history, const TXMLNode& bid) {
   return {};
 }
 
+// A new bid is its bidder's current bid on the lot (the attendee's qn:metadata).
+void MakeCurrentBid(TServiceCall& call, const TXMLNode& bid) {
+  const TXMLNode attendee = StoredObject(call.Store, {"qn:attendee", bid.GetAttribute("eventattendeeid")});
+  TXMLNode metadata;
+  for (const TXMLNode& child : ChildElements(attendee))
+    if (child.NodeName() == "qn:metadata") metadata = child;
+  if (!metadata) metadata = AppendElement(attendee, "qn:metadata");
+  const std::string lotId = bid.GetAttribute("internallotid");
+  TXMLNode current;
+  for (const TXMLNode& child : ChildElements(metadata))
+    if (child.NodeName() == "qn:bid" && child.GetAttribute("internallotid") == lotId) current = child;
+  if (!current) current = AppendElement(metadata, "qn:bid");
+  current.SetAttribute("internallotid", lotId);
+  current.SetAttribute("bidid", bid.GetAttribute("bidid"));
+  current.SetAttribute("bidamount", bid.GetAttribute("bidamount"));
+  call.Store.PutObject(attendee);
+}
+
 TServiceAnswer StoreBidHistory(TServiceCall& call, const TXMLNode& changes) {
   const std::string projectId = ProjectIdOf(changes);
   if (!call.Store.HasObject({"qn:event", projectId}))
@@ -73,6 +92,9 @@ TServiceAnswer StoreBidHistory(TServiceCall& call, const TXMLNode& changes) {
       throw ELocalServiceRefusal("The lot " + lotId + " is not part of this project.");
     if (!InProject(call, "qn:attendee", bid.GetAttribute("eventattendeeid"), projectId))
       throw ELocalServiceRefusal("The bidder " + bid.GetAttribute("eventattendeeid") + " is not an attendee of this project.");
+    Extended amount = 0;
+    if (bid.GetAttribute("deleted") != "true" && !TryStrToFloatDot(bid.GetAttribute("bidamount"), amount))
+      throw ELocalServiceRefusal("The bid amount \"" + bid.GetAttribute("bidamount") + "\" is not a number.");
   }
   call.Store.Transaction([&] {
     long long nextId = HighestBidId(StoredObject(call.Store, {"qn:event", projectId}));
@@ -93,6 +115,10 @@ TServiceAnswer StoreBidHistory(TServiceCall& call, const TXMLNode& changes) {
           stored.Detach();
         } else {
           copy.SetAttribute("bidid", std::to_string(++nextId));
+          if (copy.GetAttribute("biddatetime").empty())
+            copy.SetAttribute("biddatetime", FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", NowUTC()));
+          if (copy.GetAttribute("ispublished") != "1") copy.SetAttribute("ispublished", "0");
+          MakeCurrentBid(call, copy);
         }
       }
       call.Store.PutObject(lot);

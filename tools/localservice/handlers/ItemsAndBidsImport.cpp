@@ -1,8 +1,6 @@
 // The import of items and bids: a project update whose first lot group holds only new lots
-// replaces that group's stored lots (the new lots and their items get the service's ids), and a
-// qn:bidhistory update joins each bid to its lot's history and makes it the bidder's current bid
-// there. A lot or bidder outside the project, or an amount that is not a number, refuses the
-// whole history and stores nothing.
+// replaces that group's stored lots (the new lots and their items get the service's ids). The
+// imported bids go to the bid list's qn:bidhistory update (BidManagement.cpp).
 
 #include <algorithm>
 
@@ -70,84 +68,16 @@ std::string ReplaceLots(TServiceCall& call, const TXMLNode& project, const std::
   return answer;
 }
 
-// The first child element of that name, made when there is none.
-TXMLNode Wrapper(const TXMLNode& parent, const char* name) {
-  for (const TXMLNode& child : ChildElements(parent))
-    if (child.NodeName() == name) return child;
-  return AppendElement(parent, name);
-}
-
-std::string StoreBidHistory(TServiceCall& call, const TXMLNode& history) {
-  const std::string eventId = history.GetAttribute("internaleventid");
-  const auto inProject = [&](const char* element, const std::string& id) {
-    const std::optional<TStoreKey> parent = call.Store.ParentOf({element, id});
-    return IsIntegerText(id) && parent && parent->Element == "qn:event" && parent->Id == eventId;
-  };
-  const TXMLNode answer = LoadXML(std::string("<qn:bidhistory ") + QnDeclaration + "/>");
-  answer.SetAttribute("internaleventid", eventId);
-  call.Store.Transaction([&] {
-    long long bidId = 1000;
-    if (const TXMLNode project = StoredObject(call.Store, {"qn:event", eventId}))
-      for (const TXMLNode& bid : project.SelectNodes("//*[local-name() = 'bid']")) {
-        const std::string id = bid.GetAttribute("bidid");
-        if (IsIntegerText(id)) bidId = std::max(bidId, std::stoll(id));
-      }
-    for (const TXMLNode& bid : ChildElements(history)) {
-      if (bid.NodeName() != "qn:bid") continue;
-      const std::string lotId = bid.GetAttribute("internallotid");
-      const std::string attendeeId = bid.GetAttribute("eventattendeeid");
-      const std::string amount = bid.GetAttribute("bidamount");
-      if (!inProject("qn:lot", lotId)) throw ELocalServiceRefusal("The lot " + lotId + " is not part of this project.");
-      if (!inProject("qn:attendee", attendeeId))
-        throw ELocalServiceRefusal("The bidder " + attendeeId + " is not an attendee of this project.");
-      Extended value = 0;
-      if (!TryStrToFloatDot(amount, value))
-        throw ELocalServiceRefusal("The bid amount \"" + amount + "\" is not a number.");
-
-      const TXMLNode lot = StoredObject(call.Store, {"qn:lot", lotId});
-      const TXMLNode stored = AppendElement(Wrapper(lot, "qn:bidhistory"), "qn:bid");
-      stored.SetAttribute("bidid", std::to_string(++bidId));
-      stored.SetAttribute("eventattendeeid", attendeeId);
-      stored.SetAttribute("internallotid", lotId);
-      stored.SetAttribute("bidamount", amount);
-      stored.SetAttribute("biddatetime", FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", NowUTC()));
-      stored.SetAttribute("ispublished", bid.GetAttribute("ispublished") == "1" ? "1" : "0");
-      call.Store.PutObject(lot);
-      AppendNodeCopy(stored, answer);
-
-      const TXMLNode attendee = StoredObject(call.Store, {"qn:attendee", attendeeId});
-      const TXMLNode metadata = Wrapper(attendee, "qn:metadata");
-      TXMLNode current;
-      for (const TXMLNode& child : ChildElements(metadata))
-        if (child.NodeName() == "qn:bid" && child.GetAttribute("internallotid") == lotId) current = child;
-      if (!current) current = AppendElement(metadata, "qn:bid");
-      current.SetAttribute("internallotid", lotId);
-      current.SetAttribute("bidid", stored.GetAttribute("bidid"));
-      current.SetAttribute("bidamount", amount);
-      call.Store.PutObject(attendee);
-    }
-  });
-  return answer.Xml();
-}
-
-// <qn:update><qn:event>...</qn:event></qn:update> with new lots in the first lot group, or
-// <qn:update><qn:bidhistory>new bids</qn:bidhistory></qn:update>; anything else goes on.
+// <qn:update><qn:event>...</qn:event></qn:update> with new lots in the first lot group; anything
+// else goes on (the imported bids are the bid list's update).
 TServiceAnswer Update(TServiceCall& call) {
   const TXMLNode request = ParseRequest(call);
   const std::vector<TXMLNode> children = ChildElements(request);
   if (children.size() != 1) return {};
   const TXMLNode child = children.front();
-  std::string objects;
-  if (child.NodeName() == "qn:bidhistory") {
-    // Changes to bids already stored (bid management) are another module's.
-    for (const TXMLNode& bid : ChildElements(child))
-      if (!bid.GetAttribute("bidid").empty() || IsTrueFlag(bid.GetAttribute("deleted"))) return {};
-    objects = StoreBidHistory(call, child);
-  } else {
-    const std::vector<std::string> replaced = ReplacedLots(call, child);
-    if (replaced.empty()) return {};
-    objects = ReplaceLots(call, child, replaced);
-  }
+  const std::vector<std::string> replaced = ReplacedLots(call, child);
+  if (replaced.empty()) return {};
+  const std::string objects = ReplaceLots(call, child, replaced);
   return {true, std::string("<qn:update ") + QnDeclaration + " status=\"ok\">" + objects + "</qn:update>", {}};
 }
 
