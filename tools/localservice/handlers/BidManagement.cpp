@@ -1,8 +1,9 @@
 // The buyer's bid list of a project: a qn:bidhistory update stores the bids changed in the list
 // (a new bid gets a bidid and becomes its bidder's current bid, a changed one replaces the stored
-// bid of its bidid or bidguid) and removes the deleted ones; qn:publishbids and qn:unpublishbids set the project's
-// havebidspublished and every bid's ispublished. The bid project 610 starts unsealed, so that
-// its list can be edited; its sealed state is then the client's to change, and is stored whole.
+// bid of its bidid or bidguid) and removes the deleted ones; qn:publishbids and qn:unpublishbids
+// set the project's havebidspublished and every bid's ispublished. The bid project 610 starts
+// unsealed, so that its list can be edited; its sealed state is then the client's to change, and
+// is stored whole.
 
 #include <algorithm>
 
