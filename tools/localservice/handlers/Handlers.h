@@ -72,6 +72,7 @@ TServiceModule WexelsModule();
 TServiceModule AdvancedSettingsModule();
 TServiceModule ForumModule();
 TServiceModule CustomReportsModule();
+TServiceModule AttendeesModule();
 
 // ---- Helpers for handlers (HandlerSupport.cpp) ----
 inline constexpr const char* QnDeclaration = "xmlns:qn=\"quarnel-node-2.2\"";
