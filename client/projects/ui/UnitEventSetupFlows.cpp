@@ -37,6 +37,7 @@ bool CreateProjectInWizard(const std::function<void(const TXMLNode& project)>& s
   if (!SendWizardDocument(*form, 0, [&form](const std::string&) { form->Document().SendFinishedDocument(); }))
     return false;
   if (showProject) showProject(form->Document().EventXML());
+  if (form->PublishEmailRequested()) form->EmailProjectInvitation();
   return true;
 }
 
@@ -46,5 +47,7 @@ bool EditProjectInWizard(const TXMLNode& projectElement, unsigned char mode,
   InstallEventSetupChecksAndTimeline(*form);
   form->Document().LoadProjectForEdit(projectElement);
   if (!form->Execute(mode)) return false;
-  return SendWizardDocument(*form, mode, sendUpdate);
+  if (!SendWizardDocument(*form, mode, sendUpdate)) return false;
+  if (form->PublishEmailRequested()) form->EmailProjectInvitation();
+  return true;
 }

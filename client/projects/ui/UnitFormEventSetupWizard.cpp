@@ -26,6 +26,7 @@
 #include "client/core/UnitQuarnelPermissions.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
+#include "client/projects/UnitAttendeeServices.h"
 #include "client/projects/ui/UnitEventSetupLotsPage.h"
 #include "client/projects/ui/UnitFormEventAdvancedSettings.h"
 #include "client/core/UnitQuarnelStyleSheets.h"
@@ -785,6 +786,8 @@ void TFormEventSetupWizard::StoreProjectFieldsPage() {
   if (FProjectFieldsInstance->IsModified()) FWizard->SetChanged();
   FrameProjectFields->Validate(true);
 }
+
+bool TFormEventSetupWizard::EmailProjectInvitation() { return ::EmailProjectInvitation(FDocument->EventXML()); }
 
 void TFormEventSetupWizard::SaveProjectFields() {
   if (!FProjectFieldsInstance) return;

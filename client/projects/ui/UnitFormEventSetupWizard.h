@@ -76,6 +76,8 @@ public:
   bool PublishEmailRequested() const { return FDocument->PublishEmailRequested(); }
   // Sends the project-fields instance (when the page was used) and records its id.
   void SaveProjectFields();
+  // The invitation e-mail to the project's invited bidders; true when it was sent.
+  bool EmailProjectInvitation();
 
   // Installs the page object of another window for a page index (for instance the lots page).
   void SetPageHandler(int page, TEventSetupPageHandler handler);

@@ -2,8 +2,10 @@
 
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelServer.h"
+#include "client/projects/UnitAttendeeServices.h"
 #include "client/projects/UnitProjectCommands.h"
 #include "client/projects/ui/UnitEventSetupFlows.h"
+#include "client/projects/ui/UnitFormAttendeeProperties.h"
 #include "client/projects/ui/UnitFormCloneEvent.h"
 #include "client/projects/ui/UnitFormEventMessages.h"
 #include "client/shell/UnitProjectCommandEntryPoints.h"
@@ -46,6 +48,25 @@ void EditEvent(TQuarnelNavigationTree& tree, TNavigationNode& project, int mode)
                       [&tree, &project](const std::string& xml) { tree.UpdateNode(&project, xml, false); });
 }
 
+// The attendee dialog on the project's data as the service has it now; the project node is
+// reloaded after the update.
+void EditSelectedAttendee(TQuarnelNavigationTree& tree, TNavigationNode& project, TNavigationNode& attendee) {
+  const std::string attendeeId = attendee.Element().GetAttribute("eventattendeeid");
+  TXMLNode data;
+  tree.LoadNodeData(&project, true, data, false);
+  if (!data) return;
+  const bool sent = EditProjectAttendee(
+      GlobalSession(), data, attendeeId,
+      [](const std::string& attendeeXml, const std::string& projectXml, TAttendeeDialogResult& result) {
+        auto form = CreateForm<TFormAttendeeProperties>();
+        if (!form->Execute(attendeeXml, projectXml)) return false;
+        result.AttendeeXml = form->GetAttendeeXML();
+        result.ProjectXml = form->GetProjectXML();
+        return true;
+      });
+  if (sent) tree.RefreshNode(&project, true, true);
+}
+
 }  // namespace
 
 void InstallProjectCommandEntryPoints() {
@@ -54,5 +75,6 @@ void InstallProjectCommandEntryPoints() {
   points.CloneEvent = CloneEvent;
   points.NewEvent = NewEvent;
   points.EditEvent = EditEvent;
+  points.EditSelectedAttendee = EditSelectedAttendee;
   SetProjectCommandEntryPoints(std::move(points));
 }

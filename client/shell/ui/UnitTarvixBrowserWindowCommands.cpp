@@ -130,6 +130,21 @@ void TFormTarvixBrowser::BindWindowCommands() {
       bindProject(name, [run = projects.EditEvent, mode = mode](TQuarnelNavigationTree& t, TNavigationNode& node) {
         run(t, node, mode);
       });
+  // The selected attendee (kind 14): its attendee dialog, and the user editor on a copy of it.
+  const auto selectedAttendee = [this]() -> TNavigationNode* {
+    TNavigationNode* node = SelectedNode();
+    return node && node->Kind() == nkAttendee ? node : nullptr;
+  };
+  if (projects.EditSelectedAttendee)
+    MakeCommandAvailable(ActionList->FindAction("ActionEditSelectedAttendee", true),
+                         [&tree, selectedAttendee, run = projects.EditSelectedAttendee](TAction*) {
+                           TNavigationNode* attendee = selectedAttendee();
+                           TNavigationNode* project = TQuarnelNavigationTree::OwnerProjectNode(attendee);
+                           if (attendee && project) run(tree, *project, *attendee);
+                         });
+  MakeCommandAvailable(ActionList->FindAction("ActionEditSelectedUser", true), [selectedAttendee](TAction*) {
+    if (TNavigationNode* attendee = selectedAttendee()) GetAuthorizedUserCopy(attendee->Element().CloneNode(true));
+  });
 
   // The forum and the project's attachments, when the projects module has put its dialogs in place.
   if (GetForumDialogEntryPoints().SubmitQuestion) {

@@ -50,6 +50,8 @@ const std::vector<TServiceModule>& ServiceModules() {
       ReportsModule(),
       // Before the objects: it takes the data-object requests of spreadsheet bidding.
       ExcelBidsModule(),
+      // Before the project wizard: it gives back the lots whose exclusions a project update deletes.
+      AttendeeExclusionsModule(),
       // Before the objects: it takes the project wizard's finished project documents.
       ProjectWizardModule(),
       // Before the objects: it refuses user saves with a taken user name and keeps the profiles.

@@ -73,6 +73,7 @@ TServiceModule AdvancedSettingsModule();
 TServiceModule ForumModule();
 TServiceModule CustomReportsModule();
 TServiceModule AttendeesModule();
+TServiceModule AttendeeExclusionsModule();
 
 // ---- Helpers for handlers (HandlerSupport.cpp) ----
 inline constexpr const char* QnDeclaration = "xmlns:qn=\"quarnel-node-2.2\"";

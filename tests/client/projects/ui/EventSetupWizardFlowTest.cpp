@@ -12,9 +12,11 @@
 #include <string>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/core/UnitEmailEntryPoints.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "client/projects/UnitEventSetupDocument.h"
+#include "client/projects/UnitEventSetupNavigation.h"
 #include "client/projects/ui/UnitEventSetupFlows.h"
 #include "client/projects/ui/UnitFormEventSetupWizard.h"
 #include "platform/ui/UnitPageControl.h"
@@ -149,6 +151,43 @@ TEST_F(EventSetupWizardFlow, FailedSaveAfterFinishKeepsTheEditsAndTheLock) {
   Prompt.ExpectMessageDlg("Click Retry to send it again", mrCancel);
   EXPECT_FALSE(EditProjectInWizard(project, 1, Sender(1)));
   EXPECT_EQ(GetAttribute(Reload(id), "name"), "Tin tender, revised");
+}
+
+// Publishing in the wizard asks whether to invite the bidders; after the save the composer opens
+// for the enabled invited bidders of the stored project.
+TEST_F(EventSetupWizardFlow, PublishingOpensTheInvitationAfterTheSave) {
+  const std::string id = Create("Lead tender");
+  std::string reply;
+  GQuarnelServer->SendUpdate("<qn:event " + Qn + " internaleventid=\"" + id +
+                                 "\"><qn:attendees><qn:attendee eventattendeeid=\"bidder-1\" userid=\"901\" "
+                                 "firstname=\"Bea\" lastname=\"Bidder\" email=\"bea@supplier.test\" isenabled=\"1\" "
+                                 "isowner=\"0\" new=\"true\"><qn:permissions permissionroleid=\"7\"/></qn:attendee>"
+                                 "</qn:attendees></qn:event>",
+                             reply);
+  std::vector<std::string> recipients;
+  int composed = 0;
+  SetEmailEntryPoints({[&](const TXMLNode&, const TXMLNode& email, int) {
+    ++composed;
+    EnsureQnSelection(email);
+    for (const TXMLNode& recipient : email.SelectNodes("qn:recipients/qn:recipient"))
+      recipients.push_back(recipient.GetAttribute("address"));
+    EXPECT_EQ(GetAttribute(email, "emailtemplatetypeid"), "2");
+    return true;
+  }});
+
+  ExpectWizard([](TFormEventSetupWizard& form) {
+    if (form.PageControl->ActivePageIndex() != PageEventClassification) return;
+    form.ComboBoxEventStatus->setCurrentIndex(form.ComboBoxEventStatus->findText("Open"));
+    form.ComboBoxEventStatusChange();
+  });
+  Questions.ExpectMessageDlg("You have selected to publish this project.", mrYes);
+  const TXMLNode project = LoadXML("<qn:event " + Qn + " internaleventid=\"" + id + "\"/>");
+  EXPECT_TRUE(EditProjectInWizard(project, 1, Sender()));
+  SetEmailEntryPoints({});
+  EXPECT_TRUE(Questions.Done());
+  EXPECT_EQ(GetAttribute(Reload(id), "eventstatusid"), "2") << "saved before the mail";
+  EXPECT_EQ(composed, 1);
+  EXPECT_EQ(recipients, std::vector<std::string>{"bea@supplier.test"});
 }
 
 }  // namespace
