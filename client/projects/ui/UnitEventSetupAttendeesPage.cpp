@@ -12,6 +12,7 @@
 #include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
+#include "client/projects/UnitAttendeeServices.h"
 #include "client/projects/UnitEventSetupWizard.h"
 #include "client/projects/UnitQVEventAward.h"
 #include "client/projects/ui/UnitFormAttendeeProperties.h"
@@ -134,9 +135,15 @@ void TEventSetupAttendeesPage::CreateActions() {
   ActionAttendeeOwner = add("ActionAttendeeOwner", "&Owner", [this] { FModel.MakeOwner(); });
   ActionSetMessageManager = add("ActionSetMessageManager", "&Message Manager", [this] { FModel.MakeMessageManager(); });
   ActionAttendeeDisabled = add("ActionAttendeeDisabled", "&Disabled", [this] { FModel.ToggleDisabled(); });
-  ActionEmailAttendees = add("ActionEmailAttendees", "&E-mail Attendee(s)", [] {});
-  ActionEmailUserName = add("ActionEmailUserName", "E-mail Project &Invitation", [] {});
-  ActionExportAttendeesToCSV = add("ActionExportAttendeesToCSV", "E&xport Attendees to CSV...", [] {});
+  ActionEmailAttendees = add("ActionEmailAttendees", "&E-mail Attendee(s)", [this] {
+    EmailAttendees(FWizard.Document().EventXML(), EmailTemplateAttendees, FModel.SelectedAttendees());
+  });
+  ActionEmailUserName = add("ActionEmailUserName", "E-mail Project &Invitation", [this] {
+    EmailAttendees(FWizard.Document().EventXML(), EmailTemplateProjectInvitation, FModel.SelectedAttendees());
+  });
+  ActionExportAttendeesToCSV = add("ActionExportAttendeesToCSV", "E&xport Attendees to CSV...", [this] {
+    ExportAttendeesToCSV(FWizard.Document().EventXML(), FModel.SelectedAttendees());
+  });
   ActionImportAttendees->SetHint(Text(SImportAttendeesLater));
   ActionCompanyProperties->SetHint(Text(SCompanyPropertiesLater));
 }
@@ -251,9 +258,9 @@ void TEventSetupAttendeesPage::UpdateActions() {
   ActionSetMessageManager->SetChecked(states.MessageManagerChecked);
   ActionAttendeeDisabled->SetEnabled(states.Disabled);
   ActionAttendeeDisabled->SetChecked(states.DisabledChecked);
-  ActionEmailAttendees->SetEnabled(false);
-  ActionEmailUserName->SetEnabled(false);
-  ActionExportAttendeesToCSV->SetEnabled(false);
+  ActionEmailAttendees->SetEnabled(states.Email);
+  ActionEmailUserName->SetEnabled(states.Email);
+  ActionExportAttendeesToCSV->SetEnabled(states.Export);
   for (TMenuItem* item : RoleItems) item->SetEnabled(states.Roles);
 }
 

@@ -16,6 +16,7 @@
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitCompanyPickerEntryPoint.h"
+#include "client/core/UnitEmailEntryPoints.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
@@ -179,6 +180,23 @@ TEST_F(EventSetupAttendeesPage, ListToolBarAndMenusShowTheProjectsAttendees) {
   Form->PageControl->SetActivePageIndex(PageAttendees);
   QApplication::processEvents();
   Form->grab().save("/tmp/attendees-page.png");
+
+  // E-mail goes to the selected rows with the attendees' template; the export needs a selection.
+  EXPECT_TRUE(page.ActionExportAttendeesToCSV->Enabled());
+  std::vector<std::string> mails;
+  SetEmailEntryPoints({[&mails](const TXMLNode&, const TXMLNode& email, int) {
+    mails.push_back(email.Xml());
+    return true;
+  }});
+  page.ActionEmailAttendees->Execute();
+  SetEmailEntryPoints({});
+  ASSERT_EQ(mails.size(), 1u);
+  EXPECT_NE(mails[0].find("\"501\""), std::string::npos) << mails[0];
+  page.ListViewAttendees->clearSelection();
+  page.UpdateActions();
+  EXPECT_TRUE(page.ActionEmailAttendees->Enabled());
+  EXPECT_FALSE(page.ActionExportAttendeesToCSV->Enabled());
+  SelectUser(page, "43");
 
   // A double click on one row opens the attendee dialog on it.
   Prompt.ExpectModal("TFormAttendeeProperties", [](IModalForm& modal) {
