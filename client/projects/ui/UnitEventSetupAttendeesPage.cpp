@@ -106,20 +106,23 @@ TEventSetupAttendeesPage::TEventSetupAttendeesPage(TFormEventSetupWizard& wizard
   UpdateActions();
 }
 
+void TEventSetupAttendeesPage::RunAndShow(const std::function<void()>& work) {
+  // A refusal may come after some rows changed, so the list is shown again on every path.
+  struct TRefresh {
+    TEventSetupAttendeesPage* Page;
+    ~TRefresh() {
+      Page->ShowRows();
+      Page->UpdateActions();
+    }
+  } refresh{this};
+  work();
+}
+
 void TEventSetupAttendeesPage::CreateActions() {
   ActionListAttendees = new TActionList(this, "ActionListAttendees");
   auto add = [this](const char* name, const char* caption, std::function<void()> execute) {
     TAction* action = ActionListAttendees->AddAction(name, caption);
-    action->OnExecute = [this, execute](TAction*) {
-      struct TRefresh {
-        TEventSetupAttendeesPage* Page;
-        ~TRefresh() {
-          Page->ShowRows();
-          Page->UpdateActions();
-        }
-      } refresh{this};
-      execute();
-    };
+    action->OnExecute = [this, execute](TAction*) { RunAndShow(execute); };
     action->OnUpdate = [this](TAction*) { UpdateActions(); };
     return action;
   };
@@ -185,14 +188,7 @@ void TEventSetupAttendeesPage::FillAccessMenu(TMenuItem* access, const std::vect
     TMenuItem* item = access->AddNew(prefix + "Role" + role.RoleId, role.Caption);
     item->SetTag(StrToIntDef(role.RoleId, 0));
     item->OnClick = [this, id = role.RoleId](TMenuItem*) {
-      struct TRefresh {
-        TEventSetupAttendeesPage* Page;
-        ~TRefresh() {
-          Page->ShowRows();
-          Page->UpdateActions();
-        }
-      } refresh{this};
-      FModel.AttendeeRoleClick(id);
+      RunAndShow([this, &id] { FModel.AttendeeRoleClick(id); });
     };
     RoleItems.push_back(item);
   }

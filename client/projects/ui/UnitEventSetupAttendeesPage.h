@@ -4,6 +4,7 @@
 // rules are TEventSetupAttendees'; the page lends it the picker, the attendee and user editors,
 // the questions and the service look-ups.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,7 @@ private:
   void RebuildRoleItems();
   void FillAccessMenu(TMenuItem* access, const std::vector<TAttendeeRoleMenuItem>& roles);
   void ListSelectionChanged();
+  void RunAndShow(const std::function<void()>& work);
 
   // IAttendeesPageHost
   TModalResult Ask(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) override;

@@ -198,6 +198,16 @@ TEST_F(EventSetupAttendeesPage, ListToolBarAndMenusShowTheProjectsAttendees) {
   EXPECT_FALSE(page.ActionExportAttendeesToCSV->Enabled());
   SelectUser(page, "43");
 
+  // A role item checks the attendee's user record, which the service hands over: Bea's bidder
+  // rights do not reach the spectator role.
+  TMenuItem* spectator = page.RoleItems.back();
+  ASSERT_EQ(spectator->Caption(), "Project Spectator");
+  Prompt.ExpectMessageDlg(Format(Shown(SErrorCannotBeGivenThisRole), {"Bids Inc (Bea Bidder)"}), mrOk);
+  spectator->trigger();
+  EXPECT_TRUE(Prompt.Done());
+  EXPECT_TRUE(World.RequestsOf("user").size() >= 1);
+  EXPECT_EQ(list.Items(RowOfUser(page, "43"))->SubItem(2), "Bidder");
+
   // A double click on one row opens the attendee dialog on it.
   Prompt.ExpectModal("TFormAttendeeProperties", [](IModalForm& modal) {
     auto& dialog = dynamic_cast<TFormAttendeeProperties&>(modal);
