@@ -16,6 +16,8 @@
 
 #include "client/admin/UnitQVAuditLog.h"
 #include "client/admin/ui/UnitAdminEntryPoints.h"
+#include "client/admin/ui/UnitAdminModuleCommands.h"
+#include "client/projects/ui/UnitProjectModuleCommands.h"
 #include "client/admin/ui/UnitFormUserProperties.h"
 #include "client/core/UnitModuleEntryPoints.h"
 #include "client/core/UnitQVPermissions.h"
@@ -47,6 +49,7 @@
 #include "client/projects/UnitQuarnelExcelUtilities.h"
 #include "client/projects/ui/UnitProjectEntryPoints.h"
 #include "client/projects/ui/UnitEventCustomReportsPicker.h"
+#include "client/projects/UnitProjectExportEntryPoints.h"
 #include "client/projects/ui/UnitForumEntryPoints.h"
 #include "client/projects/UnitQVForum.h"
 #include "client/schemas/UnitQVSchema.h"
@@ -169,6 +172,9 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   InstallProjectCommandEntryPoints();
   InstallForumEntryPoints();
   InstallAdminCommandEntryPoints();
+  // The module commands' audit log, subdomain options and awards.
+  InstallAdminModuleCommands();
+  InstallProjectModuleCommands();
   // The service-user wizard, which GetAuthorizedUserCopy reaches.
   InstallUserPropertiesEditor();
   InstallFindReplaceForm();
@@ -177,6 +183,8 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   InstallLibraryDocumentTemplatesForm();
   // Custom reports pick their templates in the document library.
   InstallCustomReportsUI();
+  // The main window's custom reports, bid fields and project fields of the data workbook.
+  InstallProjectExportEntryPoints();
   InstallCompanyPicker();
   InstallSupplierManagementFrame();
   // Award documents: library revisions through the document library, links through the desktop.

@@ -31,9 +31,12 @@ TXMLNode FindLotItem(const TXMLNode& lot, const std::string& itemId) {
 }
 
 // The formula test of one bidder for a lot or an item: "qn:formula[...]" with the apply key.
+// Formulas, applies, fields and values the dialogs deleted stay in the document, flagged, until
+// the project is saved; they no longer count.
 std::string FormulaPath(const std::string& attendee, std::string_view key, const std::string& id) {
-  return "qn:wexelformulas/qn:formulas/qn:formula[qn:bidder[@eventattendeeid = " + XPathStringLiteral(attendee) +
-         "]/qn:apply[@" + std::string(key) + " = " + XPathStringLiteral(id) + "]]";
+  return "qn:wexelformulas/qn:formulas/qn:formula[not(@isdeleted = \"1\")][qn:bidder[@eventattendeeid = " +
+         XPathStringLiteral(attendee) + "]/qn:apply[(@" + std::string(key) + " = " + XPathStringLiteral(id) +
+         ") and not(@deleted)]]";
 }
 
 std::string DirectionAttribute(bool inverse) { return inverse ? "inverseformula" : "postfixformula"; }
@@ -289,13 +292,17 @@ TWexelFormulaTransformer::~TWexelFormulaTransformer() = default;
 
 void TWexelFormulaTransformer::LoadFields(const TXMLNode& project, const std::string& attendee,
                                           const std::string& lotId, const std::string* itemId) {
+  // Only this bidder's fields: a value left from another bidder or a deleted field must not count.
+  FParser->ClearVariables();
   const std::string data =
       itemId == nullptr
-          ? "qn:bidder[@eventattendeeid = " + XPathStringLiteral(attendee) + "]/qn:data[@internallotid = " +
-                XPathStringLiteral(lotId) + "]/@fieldvalue"
-          : "qn:bidder[@eventattendeeid = " + XPathStringLiteral(attendee) + "]/qn:data[(@internallotid = " +
-                XPathStringLiteral(lotId) + ") or (@internalitemid = " + XPathStringLiteral(*itemId) + ")]/@fieldvalue";
-  for (const TXMLNode& field : project.SelectNodes("qn:wexelformulas/qn:wexelfields/qn:wexelfield")) {
+          ? "qn:bidder[@eventattendeeid = " + XPathStringLiteral(attendee) + "]/qn:data[(@internallotid = " +
+                XPathStringLiteral(lotId) + ") and not(@deleted)]/@fieldvalue"
+          : "qn:bidder[@eventattendeeid = " + XPathStringLiteral(attendee) + "]/qn:data[((@internallotid = " +
+                XPathStringLiteral(lotId) + ") or (@internalitemid = " + XPathStringLiteral(*itemId) +
+                ")) and not(@deleted)]/@fieldvalue";
+  for (const TXMLNode& field :
+       project.SelectNodes("qn:wexelformulas/qn:wexelfields/qn:wexelfield[not(@isdeleted = \"1\")]")) {
     std::string value = GetNodeText(field, data);
     if (value.empty()) value = GetAttribute(field, "defaultvalue");
     FParser->SetVariable(GetAttribute(field, "name"), XmlStrToFloat(value));

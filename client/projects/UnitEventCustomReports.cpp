@@ -105,10 +105,11 @@ TTabularyHandler& TEventCustomReports::Handler() {
 }
 
 std::string TEventCustomReports::TempFile(const char* name) const { return FTempFolder + name; }
-std::string TEventCustomReports::ResultFile() const { return TempFile("result.xls"); }
+std::string TEventCustomReports::ResultFile() const { return FResultFolder + "result.xls"; }
 
 bool TEventCustomReports::Initialize(int contextType, const std::string& data) {
   if (FTempFolder.empty()) FTempFolder = MakePrivateTempSubfolder("customreport-");
+  if (FResultFolder.empty()) FResultFolder = MakePrivateTempSubfolder("customreport-result-");
   FContextType = contextType;
   SetTableData(data);
   return true;

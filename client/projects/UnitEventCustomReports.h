@@ -94,6 +94,8 @@ public:
   const std::string& DatabaseXML() const { return FDatabaseXML; }
   const std::string& DatabaseFile() const { return FDatabaseFile; }
   const std::string& TemplateFile() const { return FTemplateFile; }
+  // The Excel run's workbook. It lies outside TempFolder: the desktop program opens it after
+  // this object is gone; the run's temporary folder takes it away at the end of the run.
   std::string ResultFile() const;
 
 private:
@@ -104,6 +106,7 @@ private:
   std::unique_ptr<TTabularyHandler> FHandler;
   int FContextType = 0;
   std::string FTempFolder;
+  std::string FResultFolder;
   std::string FTableData;
   std::string FDatabaseXML;
   std::string FDatabaseXMLFile;

@@ -19,6 +19,8 @@
 //   SetSchemaEntryPoints                   TQVSchema                      InstallSchemaEntryPoints
 //   SetSpreadsheetEntryPoints              the projects module            InstallExcelUtilitiesEntryPoints
 //   SetAdminCommandEntryPoints             audit log, permissions, reports InstallAdminCommandEntryPoints
+//   UpdateModuleCommandEntryPoints         audit-log window, subdomain    InstallAdminModuleCommands,
+//                                          options, awards                InstallProjectModuleCommands
 //   SetHtmlToPlainText                     the documents module           TTarvixBrowserStartup
 //   RegisterHtmlNodeClass                  the Word conversion's nodes    TTarvixBrowserStartup
 //   SetWordDocumentExporter                SaveXhtmlAsDocx                TTarvixBrowserStartup
@@ -26,6 +28,8 @@
 //   SetExternalLinkFormFactory             TFormExternalLink              InstallExternalLinkForm
 //   SetLibraryDocumentTemplatesFormFactory TFormLibraryDocumentTemplates  InstallLibraryDocumentTemplatesForm
 //   SetCustomReportsUI                     library window, wait form      InstallCustomReportsUI
+//   SetProjectExportEntryPoints            TEventCustomReports, bid and   InstallProjectExportEntryPoints
+//                                          project fields of the projects module
 //   SetLibraryItemEditors                  document editor, composer,     the default (none set)
 //                                          the window's report handler
 //   SetUserNoticeHandler                   a message box                  TTarvixBrowserStartup
@@ -40,6 +44,7 @@
 #include <gtest/gtest.h>
 
 #include "client/liveauction/UnitEventSetupLiveEvent.h"
+#include "client/projects/UnitProjectExportEntryPoints.h"
 
 #include <sys/stat.h>
 
@@ -83,6 +88,7 @@
 #include "client/documents/ui/UnitFormFindReplace.h"
 #include "client/liveauction/UnitQuarnelLiveEvent.h"
 #include "client/shell/UnitAdminCommandEntryPoints.h"
+#include "client/shell/UnitModuleCommands.h"
 #include "client/documents/ui/UnitFormExternalLinkDialog.h"
 #include "client/documents/ui/UnitFormLibraryDocumentTemplates.h"
 #include "client/core/UnitEmailEntryPoints.h"
@@ -100,6 +106,7 @@
 #include "client/shell/ui/UnitFormQuarnelUserLock.h"
 #include "client/shell/ui/UnitFormTarvixBrowser.h"
 #include "client/shell/ui/UnitFormWait.h"
+#include "client/shell/ui/UnitTarvixBrowserActions.h"
 #include "client/shell/ui/UnitGraphXMLReader.h"
 #include "client/shell/ui/UnitShellQuarnelServerUI.h"
 #include "platform/browser/qt/QtWebEngineBrowser.h"
@@ -198,6 +205,15 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().CloneEvent));
   EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().NewEvent));
   EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().EditEvent));
+  // The developer items' bid-cell mapper and data-object test, and the module commands' windows.
+  EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().TestExcelBids));
+  EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().DataObjectTest));
+  EXPECT_TRUE(static_cast<bool>(GetModuleCommandEntryPoints().ShowAuditLog));
+  EXPECT_TRUE(static_cast<bool>(GetModuleCommandEntryPoints().SubdomainOptions));
+  EXPECT_TRUE(static_cast<bool>(GetModuleCommandEntryPoints().AwardManagement));
+  EXPECT_TRUE(static_cast<bool>(GetModuleCommandEntryPoints().OpenAwardDocument));
+  // The main window's "Edit Selected Attendee" runs the projects module's attendee dialog.
+  EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().EditSelectedAttendee));
   // The forum and project-attachment dialogs of the projects module.
   EXPECT_TRUE(static_cast<bool>(GetForumDialogEntryPoints().SubmitQuestion));
   EXPECT_TRUE(static_cast<bool>(GetForumDialogEntryPoints().EditQuestion));
@@ -417,6 +433,15 @@ TEST(Composition, ScenariosAreSolvedByTheServiceWithTheInstalledStyleSheets) {
   EXPECT_NE(queue.GetJobHandler(job).ResultText.find("op:award"), std::string::npos);
 }
 
+// The selected attendee's commands: its dialog and its user's editor are there; its company's
+// editor belongs to supplier management, which has not put one in place.
+TEST(Composition, TheMainWindowsAttendeeCommandsAreBound) {
+  auto window = CompositionEnvironment::Instance->Startup.CreateMainWindow();
+  EXPECT_FALSE(IsUnavailableCommand(window->ActionList->FindAction("ActionEditSelectedAttendee", true)));
+  EXPECT_FALSE(IsUnavailableCommand(window->ActionList->FindAction("ActionEditSelectedUser", true)));
+  EXPECT_TRUE(IsUnavailableCommand(window->ActionList->FindAction("ActionEditSelectedCompany", true)));
+}
+
 TEST(Composition, TheSupplierTabIsTheCompaniesAndUsersWorkspace) {
   QWidget parent;
   TFrameQVSupplierManagement* frame = CreateSupplierManagementFrame(&parent);
@@ -437,4 +462,12 @@ TEST(Composition, TheFormulaWexelPreviewsShowInTheProgramsBrowser) {
   TFormFormulaWexels form;
   EXPECT_NE(dynamic_cast<QtWebEngineBrowser*>(form.FieldsBrowser), nullptr);
   EXPECT_NE(dynamic_cast<QtWebEngineBrowser*>(form.FormulasBrowser), nullptr);
+}
+
+TEST(Composition, TheMainWindowsExportsAndCustomReportsReachTheProjectsModule) {
+  const TProjectExportEntryPoints& points = GetProjectExportEntryPoints();
+  ASSERT_TRUE(points.CreateReportBuilder);
+  EXPECT_NE(points.CreateReportBuilder(), nullptr);
+  EXPECT_TRUE(static_cast<bool>(points.FinalBidFields));
+  EXPECT_TRUE(static_cast<bool>(points.ProjectFields));
 }

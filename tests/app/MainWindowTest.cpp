@@ -708,3 +708,58 @@ TEST(ShellServerUITest, InstalledOnlyWhenTheSessionHasNoUI) {
 }
 
 }  // namespace
+
+namespace {
+
+// The project commands on the selected project: the XML and CSV exports written where the save
+// dialog says and read back, and the deletion sent only after both boxes said OK.
+TEST_F(MainWindow, ProjectCommandsExportTheProjectAndDeleteItAfterBothBoxes) {
+  WriteConnections(Connection("Local"));
+  AnswerConnection("Local");
+  Open();
+  TNavigationNode* current = Root()->Child(0)->Child(0);
+  ASSERT_EQ(current->Kind(), nkCurrentEvents);
+  ASSERT_EQ(current->Count(), 2);
+  TNavigationNode* project = current->Child(1);
+  ASSERT_EQ(project->Element().GetAttribute("internaleventid"), "102");
+  Tree().SelectNode(project);
+  const auto run = [this](const char* name) {
+    TAction* action = Window->ActionList->FindAction(name, true);
+    ASSERT_NE(action, nullptr);
+    action->OnExecute(action);
+  };
+
+  const std::string folder = MakePrivateTempSubfolder("projectcommands-");
+  Prompt.ExpectFileName(folder + "project.xml");
+  run("ActionExportToXML");
+  const TXMLNode exported = LoadXMLFile(folder + "project.xml");
+  EXPECT_EQ(exported.NodeName(), "qn:event");
+  EXPECT_EQ(exported.GetAttribute("internaleventid"), "102");
+  Prompt.ExpectFileName(folder + "bids.csv");
+  run("ActionExportToCSV");
+  std::ifstream csv(folder + "bids.csv");
+  std::string header;
+  std::getline(csv, header);
+  // Written as lines: CR LF.
+  EXPECT_EQ(header, "\"Lot ID\",\"Lot Name\",\"Company\",\"First Name\",\"Last Name\",\"Best Bid\",\"Bid Date\"\r");
+
+  Prompt.ExpectMessageDlg("Are you sure you want to delete this project?", mrOk);
+  Prompt.ExpectMessageDlg("YOU CANNOT UNDO THIS ACTION!", mrCancel);
+  run("ActionDeleteEvent");
+  EXPECT_EQ(Count("update"), 0);
+  EXPECT_EQ(current->Count(), 2);
+
+  Prompt.ExpectMessageDlg("Are you sure you want to delete this project?", mrOk);
+  Prompt.ExpectMessageDlg("YOU CANNOT UNDO THIS ACTION!", mrOk);
+  run("ActionDeleteEvent");
+  EXPECT_EQ(Count("update"), 1);
+  ASSERT_EQ(current->Count(), 1);
+  EXPECT_EQ(Tree().Selected(), current->Child(0)) << "the project above is selected";
+  Window->NavigationTree().RefreshNode(current, true, true);
+  ASSERT_EQ(current->Count(), 1);
+  EXPECT_EQ(current->Child(0)->Element().GetAttribute("internaleventid"), "101") << "gone after a reload";
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+}
+
+}  // namespace

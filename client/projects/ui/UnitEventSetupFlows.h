@@ -2,7 +2,8 @@
 // The two ways the main window drives the project wizard: creating a project from the service's
 // template, and editing one aspect of a project (mode 1 properties, 2 attendees, 3 lots and
 // items, 4 timeline, 5 project fields). A save that fails after Finish keeps the wizard, its
-// document and its lock: the user sends again, goes back into the wizard, or gives up.
+// document and its lock: the user sends again, goes back into the wizard, or gives up. When the
+// user asked to e-mail the bidders on publishing, the invitation opens once the save is stored.
 
 #include <functional>
 #include <string>

@@ -8,6 +8,7 @@
 #include "client/projects/ui/UnitFormAttendeeProperties.h"
 #include "client/projects/ui/UnitFormCloneEvent.h"
 #include "client/projects/ui/UnitFormEventMessages.h"
+#include "client/projects/ui/UnitProjectModuleCommands.h"
 #include "client/shell/UnitProjectCommandEntryPoints.h"
 #include "client/shell/UnitQuarnelNavigation.h"
 #include "client/shell/UnitQuarnelWindowRoutines.h"
@@ -75,6 +76,8 @@ void InstallProjectCommandEntryPoints() {
   points.CloneEvent = CloneEvent;
   points.NewEvent = NewEvent;
   points.EditEvent = EditEvent;
+  points.TestExcelBids = TestExcelBidsCommand;
+  points.DataObjectTest = DataObjectTestCommand;
   points.EditSelectedAttendee = EditSelectedAttendee;
   SetProjectCommandEntryPoints(std::move(points));
 }

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -19,6 +18,7 @@
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "client/shell/ui/UnitQuarnelControlHelpers.h"
+#include "client/shell/ui/UnitTarvixBrowserProjectCommands.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitControls.h"
@@ -421,20 +421,4 @@ void TFrameEventSearch::SortItems() {
   }
 }
 
-std::string TFrameEventSearch::SearchResultsText() const {
-  std::string text;
-  for (int c = 0; c < ListView->ColumnCount(); ++c) text += (c ? "\t" : "") + ListView->Column(c).Caption;
-  text += "\r\n";
-  for (int i = 0; i < ListView->ItemCount(); ++i) {
-    const TListItem* item = ListView->Items(i);
-    text += item->Caption();
-    for (int c = 1; c < ListView->ColumnCount(); ++c) text += "\t" + item->SubItem(c - 1);
-    text += "\r\n";
-  }
-  return text;
-}
-
-void TFrameEventSearch::ButtonCopySearchResultsClick() {
-  if (QClipboard* clipboard = QGuiApplication::clipboard())
-    clipboard->setText(QString::fromStdString(SearchResultsText()));
-}
+void TFrameEventSearch::ButtonCopySearchResultsClick() { CopyListViewToClipboard(*ListView); }

@@ -85,9 +85,8 @@ public:
   void ListViewColumnClick(int column);
   // <0, 0 or >0 by the sort key and direction.
   int ListViewCompare(const TListItem* item1, const TListItem* item2) const;
+  // The list as text on the clipboard (CopyListViewToClipboard).
   void ButtonCopySearchResultsClick();
-  // The list as text: the column captions, then one line per item, tab-separated.
-  std::string SearchResultsText() const;
 
   // Lower- and upper-bound attributes of the date kinds, by the date combo's index.
   static const char* DateLowerBoundAttribute(int index);

@@ -27,6 +27,8 @@
 #include "client/shell/ui/UnitFormPulseView.h"
 #include "client/shell/ui/UnitFormQuarnelTreeView.h"
 #include "client/shell/ui/UnitFormTarvixBrowser.h"
+#include "client/shell/ui/UnitTarvixBrowserProjectCommands.h"
+#include "client/shell/ui/UnitTarvixBrowserModuleCommands.h"
 #include "platform/browser/qt/QtWebEngineBrowser.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitActions.h"
@@ -119,6 +121,8 @@ void TFormTarvixBrowser::BindWindowCommands() {
   };
   bindProject("ActionEventMessages", projects.EventMessages);
   bindProject("ActionCloneEvent", projects.CloneEvent);
+  // Exports, custom reports and deleting a project.
+  BindProjectExportCommands(*this);
   // The project wizard's commands.
   if (projects.NewEvent)
     MakeCommandAvailable(ActionList->FindAction("ActionNewEvent", true),
@@ -267,18 +271,10 @@ void TFormTarvixBrowser::BindWindowCommands() {
     });
   }
 
-  // The administration module's audit log and permission roles, when the program has put them in
-  // place. Saved roles make every later permission check ask the service again.
+  // The administration module's permission roles, when the program has put them in place. Saved
+  // roles make every later permission check ask the service again. (The audit log's commands are
+  // bound with the module commands below.)
   const TAdminCommandEntryPoints admin = GetAdminCommandEntryPoints();
-  if (admin.ViewAuditLog)
-    MakeCommandAvailable(ActionList->FindAction("ActionViewAuditLog", true), [this, admin](TAction*) {
-      if (TNavigationNode* node = SelectedNode()) admin.ViewAuditLog(node->Element(), node->Caption());
-    });
-  if (admin.AuditLogSearch) {
-    MakeCommandAvailable(ActionList->FindAction("ActionAuditLogSearch", true), [admin](TAction*) { admin.AuditLogSearch(); });
-    MakeCommandAvailable(ActionListWebBrowser->FindAction("ActionWebBrowserAuditLogSearch", true),
-                         [admin](TAction*) { admin.AuditLogSearch(); });
-  }
   if (admin.EditPermissionRoles)
     MakeCommandAvailable(ActionList->FindAction("ActionPermissionsAndRoles", true), [admin](TAction*) {
       if (!admin.EditPermissionRoles()) return;
@@ -318,6 +314,11 @@ void TFormTarvixBrowser::BindWindowCommands() {
       ShowSendEmailForm(context, email, 10);
     });
   }
+  // The module, administration and developer commands.
+  BindModuleCommands({ActionList, ActionListWebBrowser, &Menus, &tree, this, [this] { return SelectedNode(); },
+                      [this](const std::string& name) { return LinkParameter(FLinkExecutor.get(), name); },
+                      [this] { ClearProjectSchemaCache(); },
+                      [&tree](TNavigationNode& node) { tree.RefreshNode(&node, true, false); }});
 }
 
 void TFormTarvixBrowser::ActionShowConnectionsAndEventsExecute(TAction* sender) {

@@ -128,6 +128,24 @@ TEST_F(WexelTest, LotFormulasConvertBothWaysWithTheBiddersFields) {
   EXPECT_EQ(Forward.TransformLotAmount(Project, 7, 40, 100), 100);
 }
 
+// What the Wexel dialogs deleted stays in the document, flagged, until the project is saved.
+TEST_F(WexelTest, DeletedFormulasAppliesAndValuesNoLongerCount) {
+  const TXMLNode formulas = SelectNode(Project, "qn:wexelformulas/qn:formulas");
+  NewBid(formulas, R"(<qn:formula isdeleted="1" postfixformula="%BidAmount% 2 *" inverseformula="%BidAmount% 2 /">
+      <qn:bidder eventattendeeid="7"><qn:apply internallotid="40"/></qn:bidder></qn:formula>)");
+  NewBid(formulas, R"(<qn:formula isdeleted="0" postfixformula="%BidAmount% 3 *" inverseformula="%BidAmount% 3 /">
+      <qn:bidder eventattendeeid="8"><qn:apply internallotid="40" deleted="true"/></qn:bidder></qn:formula>)");
+  EXPECT_EQ(Forward.TransformLotAmount(Project, 7, 40, 100), 100);
+  EXPECT_EQ(Forward.TransformLotAmount(Project, 8, 40, 100), 100);
+
+  // A deleted value falls back to the field's default; a deleted field is unknown to the formula.
+  SelectNode(Project, "qn:wexelformulas/qn:wexelfields/qn:wexelfield[@name = 'Freight']/qn:bidder/qn:data")
+      .SetAttribute("deleted", "true");
+  EXPECT_DOUBLE_EQ(D(Forward.TransformLotAmount(Project, 7, 10, 100)), 110);  // 100 * 1.05 + 5
+  SelectNode(Project, "qn:wexelformulas/qn:wexelfields/qn:wexelfield[@name = 'Freight']").SetAttribute("isdeleted", "1");
+  EXPECT_ANY_THROW(Forward.TransformLotAmount(Project, 7, 10, 100));
+}
+
 TEST_F(WexelTest, ItemFormulasUseTheItemsAndTheLotsFields) {
   EXPECT_DOUBLE_EQ(D(Forward.TransformItemAmountInDirection(Project, 7, 2, 201, false)), 2.5);
   EXPECT_DOUBLE_EQ(D(Forward.TransformItemAmountInDirection(Project, 7, 2.5L, 201, true)), 2);

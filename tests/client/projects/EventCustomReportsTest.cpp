@@ -344,3 +344,75 @@ TEST_F(EventCustomReportsService, SampleTemplateOfTheLibraryListsTheProjectsLots
 }
 
 }  // namespace
+
+#include <algorithm>
+
+#include "client/projects/UnitProjectExportEntryPoints.h"
+
+namespace {
+
+// The main window's report command on the installed builder: a stand-in project with an
+// unpublished bid reaches the template through the command, and the database export writes
+// where the user chose.
+TEST_F(EventCustomReportsService, TheReportCommandRunsTheChosenTemplateOnThePublishedBids) {
+  InstallProjectExportEntryPoints(TABULARY_LIBRARY);
+  TSheetWorkbook workbook;
+  TSheetWorksheet& sheet = workbook.Sheet(0);
+  sheet.SetText(0, 0, "Bids");
+  sheet.SetText(0, 1, "##Bid##bidid");
+  workbook.DefinedNames() = {{"__Bid__", 0, {0, 1, 0, 1}}};
+  const std::string templateFile = MakePrivateTempSubfolder("customreport-template-") + "bids.xls";
+  workbook.SaveToFile(templateFile);
+  World.Service->Store().PutFile("bids-template.xls", ReadBytes(templateFile), "42");
+  PickDocuments({Document("Bid list.xls", "bids-template.xls")});
+  const TXMLNode project = LoadXML(GQuarnelServer->ParseReply(Project()).Xml());
+  EnsureQnSelection(project);
+  // Bid b4 was never published; the copy in its attendee's data is not marked.
+  for (const TXMLNode& bid : project.SelectNodes("qn:lotgroups/qn:lotgroup/qn:lot/qn:bidhistory/qn:bid"))
+    bid.SetAttribute("ispublished", bid.GetAttribute("bidid") == "b4" ? "0" : "1");
+  project.SetAttribute("unsealeddatetime", "2026-12-15T10:00:00");
+  World.Service->Store().PutObject(project);
+
+  // The desktop's program reads the workbook when it is asked to open it.
+  const std::string opened = MakePrivateTempSubfolder("customreport-opened-") + "result.xls";
+  SetShellOpenLauncher([&](const std::string& address, std::string&) {
+    Reports.Opened.push_back(address);
+    fs::copy_file(address, opened);
+    return true;
+  });
+  const TXMLNode request = LoadXML("<qn:event " + projects_test::Qn + " internaleventid=\"610\"/>");
+  ASSERT_TRUE(RunProjectReport(*GQuarnelServer, request));
+  ASSERT_EQ(Reports.Opened.size(), 1u);
+  TSheetWorkbook result;
+  result.LoadFromFile(opened);
+  std::vector<std::string> bids;
+  for (int row = 1; row <= result.Sheet(0).LastRow(); ++row)
+    if (!result.Sheet(0).RawText(0, row).empty()) bids.push_back(result.Sheet(0).RawText(0, row));
+  EXPECT_FALSE(bids.empty());
+  EXPECT_EQ(std::find(bids.begin(), bids.end(), "b4"), bids.end()) << "the unpublished bid never reaches the report";
+  EXPECT_NE(std::find(bids.begin(), bids.end(), "b1"), bids.end());
+
+  Reports.ChosenFile = MakePrivateTempSubfolder("customreport-export-") + "project.dat";
+  ASSERT_TRUE(ExportProjectReportDatabase(*GQuarnelServer, request));
+  EXPECT_EQ(ReadBytes(Reports.ChosenFile).rfind("SQLite format 3", 0), 0u);
+  SetProjectExportEntryPoints({});
+}
+
+// The data workbook's project fields, as the stand-in keeps a project's answers.
+TEST_F(EventCustomReportsService, ProjectFieldsAreTheQuickInstanceTheSchemaAndTheProjectDefinitions) {
+  World.Service->Store().PutObject(LoadXML(
+      "<qn:schemainstance " + projects_test::Qn + " schemainstanceid=\"640\" schemaid=\"3\">"
+      "<qn:schemainstancevalue schemainstancevalueid=\"6401\" schemainstanceid=\"640\" schemafielddefinitionid=\"401\" "
+      "schemafieldtypeid=\"0\" shorttextvalue=\"CC-9\"/>"
+      "<qn:schemainstancevalue schemainstancevalueid=\"6402\" schemainstanceid=\"640\" schemafielddefinitionid=\"403\" "
+      "schemafieldtypeid=\"3\" schemafielddefinitionoptionid=\"1043\"/></qn:schemainstance>"));
+  const TProjectFieldDocuments fields = RequestProjectFieldDocuments("640", "3");
+  ASSERT_TRUE(fields.Loaded());
+  EXPECT_EQ(fields.SchemaInstance.GetAttribute("CostCentre"), "CC-9");
+  EXPECT_EQ(fields.SchemaInstance.GetAttribute("Priority"), "1043");
+  EXPECT_EQ(fields.Schema.GetAttribute("name"), "Project details");
+  EnsureQnSelection(fields.FieldDefinitions);
+  EXPECT_TRUE(fields.FieldDefinitions.SelectSingleNode("qn:schemafielddefinition[@fieldname = 'CostCentre']"));
+}
+
+}  // namespace

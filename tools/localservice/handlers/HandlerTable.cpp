@@ -15,6 +15,9 @@ const std::vector<TServiceModule>& ServiceModules() {
       CoreLocksModule(),
       // Before the objects: it takes the updates that carry a clone request.
       ProjectsModule(),
+      // Before the objects: it takes the updates that delete a project and answers the project
+      // fields of the data workbook.
+      ProjectExportsModule(),
       // Before the objects module: it answers one data-object request of its own.
       SuppliersModule(),
       // Before the objects: it takes the updates of scenarios and bid lists.
@@ -62,6 +65,8 @@ const std::vector<TServiceModule>& ServiceModules() {
       AdvancedSettingsModule(),
       // The attendees page's event package and the supplier database's users.
       AttendeesModule(),
+      // Before the objects: it echoes the developer's qn:echo updates.
+      DeveloperToolsModule(),
       CoreObjectsModule(),
   };
   return modules;

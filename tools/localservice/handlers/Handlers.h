@@ -73,6 +73,8 @@ TServiceModule AdvancedSettingsModule();
 TServiceModule ForumModule();
 TServiceModule CustomReportsModule();
 TServiceModule AttendeesModule();
+TServiceModule ProjectExportsModule();
+TServiceModule DeveloperToolsModule();
 TServiceModule AttendeeExclusionsModule();
 
 // ---- Helpers for handlers (HandlerSupport.cpp) ----

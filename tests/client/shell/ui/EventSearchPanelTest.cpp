@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QDateEdit>
 #include <QLineEdit>
 
@@ -140,7 +142,9 @@ TEST_F(EventSearchPanel, ResultsListTheProjectsAndSelectTheOneAskedFor) {
   EXPECT_TRUE(Frame->HasResults());
   EXPECT_TRUE(Frame->ListView->isEnabled());
   EXPECT_TRUE(Frame->ButtonCopySearchResults->isEnabled());
-  EXPECT_EQ(Frame->SearchResultsText(), "Name\tStart Date\r\nP-101: Steel\t9/30/2026\r\nP-102: Paper\t\r\n");
+  Frame->ButtonCopySearchResults->Click();
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
+            "Name\tStart Date\r\nP-101: Steel\t9/30/2026\r\nP-102: Paper\t\r\n");
 
   Frame->ListView->SetItemIndex(1);
   Frame->ListViewDblClick();

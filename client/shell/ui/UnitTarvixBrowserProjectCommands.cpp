@@ -1,0 +1,113 @@
+#include "client/shell/ui/UnitTarvixBrowserProjectCommands.h"
+
+#include <string>
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include "client/core/UnitQuarnelBrowserOutput.h"
+#include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "client/core/UnitQuarnelServer.h"
+#include "client/core/UnitQuarnelShellUtilities.h"
+#include "client/core/UnitQuarnelTranslationManager.h"
+#include "client/shell/UnitProjectExports.h"
+#include "client/shell/UnitQuarnelNavigation.h"
+#include "client/shell/ui/UnitFormTarvixBrowser.h"
+#include "client/shell/ui/UnitQuarnelNodeDisplay.h"
+#include "client/shell/ui/UnitQuarnelShellUtilitiesUI.h"
+#include "client/shell/ui/UnitTarvixBrowserActions.h"
+#include "platform/ui/UnitActions.h"
+#include "platform/ui/UnitListView.h"
+#include "platform/ui/UnitQuarnelApplication.h"
+#include "platform/ui/UnitQuarnelPrompt.h"
+
+namespace {
+
+std::string Text(const char* literal) { return Translate(ProjectExportsNamespace, literal); }
+
+// Closes the shared wait form on every path.
+class TWaitFormScope {
+public:
+  TWaitFormScope(const std::string& caption, const std::string& text, int animation) {
+    ShowWaitForm(caption, text, false, animation);
+  }
+  ~TWaitFormScope() { HideWaitForm(); }
+  TWaitFormScope(const TWaitFormScope&) = delete;
+  TWaitFormScope& operator=(const TWaitFormScope&) = delete;
+};
+
+void ExportProjectXml(TQuarnelNavigationTree& tree, TNavigationNode& project, const char* stylesheet, int kind) {
+  const TXMLNode data = RequestProjectNodeData(tree, project);
+  if (!data) return;
+  ExportXmlToFile(data, ExportStylesheetPath(stylesheet), kind, ExportPermissionRoles());
+}
+
+void ExportDataToExcel(TFormTarvixBrowser& window, TNavigationNode& project) {
+  TFileDialogRequest request;
+  request.Save = true;
+  request.Filter = Text(SExcelExportFilter);
+  request.DefaultExt = ExcelExportDefaultExt;
+  request.OverwritePrompt = true;
+  if (!QuarnelPrompt().PromptForFileName(request)) return;
+  {
+    const TWaitFormScope wait(Text(SWaitCaptionExport), Text(SWaitExportingData), ExcelExportWaitAnimation);
+    const TXMLNode data = RequestProjectNodeData(window.NavigationTree(), project);
+    if (!data) return;
+    ExportProjectDataToWorkbook(GlobalSession().SessionXml(), data, request.FileName,
+                                window.NodeDisplay().PostProcessor());
+  }
+  ShellOpen(request.FileName);
+}
+
+bool ConfirmDeletion(const std::string& text, bool warning) {
+  return QuarnelPrompt().MessageDlg(text, warning ? TMsgDlgType::mtWarning : TMsgDlgType::mtConfirmation,
+                                    TMsgDlgButtons{TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel}) == mrOk;
+}
+
+}  // namespace
+
+void BindProjectExportCommands(TFormTarvixBrowser& window) {
+  // Each handler works on the project node of the selection; without one nothing happens.
+  const auto bind = [&window](const char* name, std::function<void(TNavigationNode& project)> run) {
+    MakeCommandAvailable(window.ActionList->FindAction(name, true), [&window, run](TAction*) {
+      if (TNavigationNode* project = TQuarnelNavigationTree::OwnerProjectNode(window.SelectedNode())) run(*project);
+    });
+  };
+  bind("ActionExportToXML", [&window](TNavigationNode& project) {
+    ExportProjectXml(window.NavigationTree(), project, EventXMLStylesheet, 0);
+  });
+  bind("ActionExportToCSV", [&window](TNavigationNode& project) {
+    ExportProjectXml(window.NavigationTree(), project, EventCSVStylesheet, 1);
+  });
+  bind("ActionExportToWord", [&window](TNavigationNode&) {
+    // The Award node's charts would first become images for Word; that conversion comes with the
+    // chart objects of the award pages, so every page is copied as it is for now.
+    ExportBrowserToWord(window.CentralBrowser());
+  });
+  bind("ActionExportToExcel", [&window](TNavigationNode&) { ExportBrowserToExcel(window.CentralBrowser()); });
+  bind("ActionExportDataToExcel", [&window](TNavigationNode& project) { ExportDataToExcel(window, project); });
+  bind("ActionRunReport", [](TNavigationNode& project) {
+    const THourglass hourglass;
+    RunProjectReport(GlobalSession(), project.Element());
+  });
+  bind("ActionExportCustomReportDatabase",
+       [](TNavigationNode& project) { ExportProjectReportDatabase(GlobalSession(), project.Element()); });
+  bind("ActionDeleteEvent", [&window](TNavigationNode& project) {
+    DeleteProject(GlobalSession(), window.NavigationTree(), project, ConfirmDeletion,
+                  [&window] { window.ShowSelectedNode(); });
+  });
+}
+
+void CopyListViewToClipboard(const TListView& listView) {
+  std::vector<std::string> columns;
+  for (int c = 0; c < listView.ColumnCount(); ++c) columns.push_back(listView.Column(c).Caption);
+  std::vector<TListCopyItem> items;
+  for (int i = 0; i < listView.ItemCount(); ++i) {
+    const TListItem* item = listView.Items(i);
+    items.push_back({item->Caption(), item->SubItems()});
+  }
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!clipboard) return;
+  clipboard->clear();
+  clipboard->setText(QString::fromStdString(ListCopyText(columns, items)));
+}
