@@ -10,6 +10,7 @@
 #include "client/projects/UnitEventSetupNavigation.h"
 #include "client/projects/UnitEventSetupPageChecks.h"
 #include "platform/ui/UnitForms.h"
+#include "client/projects/ui/UnitEventSetupAttendeesPage.h"
 #include "client/projects/ui/UnitEventSetupLotsPage.h"
 #include "client/projects/ui/UnitEventSetupTimelinePage.h"
 #include "client/projects/ui/UnitFormExcelBidMapper.h"
@@ -47,7 +48,9 @@ void InstallEventSetupPageChecks(TFormEventSetupWizard& form) {
   TEventSetupLotsPage* lots = form.LotsPage;
   form.SetPageHandler(PageLotsAndItems, {[lots] { lots->EnterLotsPage(); },
                                          [lots](bool forward) { return lots->ValidateLotsPageChecks(forward); }});
-  form.SetPageHandler(PageAttendees, {{}, [wizard](bool forward) {
+  // The attendees page fills the tab; its leave check runs the project's checks.
+  TEventSetupAttendeesPage* attendees = InstallEventSetupAttendeesPage(form);
+  form.SetPageHandler(PageAttendees, {[attendees] { attendees->EnterAttendeesPage(); }, [wizard](bool forward) {
                                         if (!forward) return true;
                                         const TXMLNode& event = wizard->Document().EventXML();
                                         CheckOwner(event);

@@ -1,7 +1,8 @@
 #pragma once
 // The page checks bound to the project wizard's controls: the setup, settings and attendees
-// pages get their checks through the wizard's page handlers. The lots page's handler belongs to
-// that page, which calls ValidateLotsPage itself.
+// pages get their checks through the wizard's page handlers, and the attendees page is made in
+// its tab with the same handler entering it. The lots page's handler belongs to that page, which
+// calls ValidateLotsPage itself.
 
 #include <string>
 

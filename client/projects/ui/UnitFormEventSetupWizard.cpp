@@ -514,10 +514,14 @@ void TFormEventSetupWizard::StoreSetupPage() {
   SetFlag(event, "isdemo", CheckBoxDemo->isChecked());
 }
 
-void TFormEventSetupWizard::ButtonSelectBuyerClick() {
+ICompanyPicker& TFormEventSetupWizard::GetCompaniesAndUsersForm() {
   if (!FCompaniesAndUsersForm) FCompaniesAndUsersForm = CreateCompanyPicker();
+  return *FCompaniesAndUsersForm;
+}
+
+void TFormEventSetupWizard::ButtonSelectBuyerClick() {
   std::string text;
-  if (!FCompaniesAndUsersForm->SelectCompaniesOrUsers(2, text) || text.empty()) return;
+  if (!GetCompaniesAndUsersForm().SelectCompaniesOrUsers(2, text) || text.empty()) return;
   const TXMLNode answer = LoadXML(text);
   EnsureQnSelection(answer);
   const TXMLNode company = answer.NodeName() == "qn:company" ? answer : answer.SelectSingleNode(".//qn:company");

@@ -90,6 +90,9 @@ public:
   const std::string& LotsBaseHref() const { return FLotsBaseHref; }
 
   TEventSetupDocument& Document() { return *FDocument; }
+  // The wizard's one companies-and-users picker, made on first use; the setup page's sponsor
+  // choice and the attendees page share it. Raises without the supplier-management module.
+  ICompanyPicker& GetCompaniesAndUsersForm();
   TEventSetupWizard& Wizard() { return *FWizard; }
 
   // Handlers.

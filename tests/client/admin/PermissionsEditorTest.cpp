@@ -56,7 +56,7 @@ TEST_F(PermissionsEditorTest, TabsShowTheirRolesAndCellStates) {
   EXPECT_EQ(editor->Cell(0, 1), "Sub 0");
   EXPECT_EQ(editor->Cell(0, 2), "   P101");
   editor->SelectTab(1, 1);
-  EXPECT_EQ(Columns(*editor), std::vector<std::string>({"Project Bidder"}));
+  EXPECT_EQ(Columns(*editor), std::vector<std::string>({"Project Bidder", "Project Spectator"}));
   editor->SelectTab(0, 4);
   EXPECT_EQ(Columns(*editor), std::vector<std::string>({"Scorecard Author"}));
 }

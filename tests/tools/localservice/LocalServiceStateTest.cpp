@@ -438,3 +438,27 @@ TEST_F(LocalServiceState, TheLibrariesAnswerEachUsersRightsAndRefuseWhatTheyLack
   EXPECT_EQ(Service->Store().ObjectXml({"qn:librarydocumentfolder", "101"}).value_or("").find("parentfolderid"),
             std::string::npos);
 }
+
+TEST_F(LocalServiceState, TheAttendeesPageGetsTheEventPackageAndDirectoryUsers) {
+  TClientSession buyer = Buyer();
+  // The steel project's survey: its owner and the bidder who answers it.
+  const TXMLNode package = buyer.Ask("<qn:eventpackage " + Qn + " internaleventid=\"101\"/>");
+  ASSERT_TRUE(package);
+  EXPECT_EQ(package.GetAttribute("internaleventid"), "101");
+  EXPECT_EQ(package.SelectSingleNode("qn:questionnaires/qn:questionnaire/qn:questionnaireattendee[@eventattendeeid = "
+                                     "'500']").GetAttribute("questionnaireattendeetypeid"),
+            "0");
+  EXPECT_TRUE(package.SelectSingleNode("qn:questionnaires/qn:questionnaire/qn:questionnaireattendee[@eventattendeeid = "
+                                       "'501']"));
+  for (const char* id : {"999", "1\" or \"1", ""})
+    EXPECT_FALSE(buyer.Ask("<qn:eventpackage " + Qn + " internaleventid=\"" + std::string(id) + "\"/>")) << id;
+
+  // A user of the supplier database has the supplier role; a stored user is the store's.
+  const TXMLNode supplier = buyer.Node("qn:user", "userid=\"601\"");
+  ASSERT_TRUE(supplier);
+  EXPECT_EQ(supplier.GetAttribute("lastname"), "Keller");
+  EXPECT_EQ(supplier.SelectSingleNode("qn:permissions").GetAttribute("permissionroleid"), "15");
+  const TXMLNode tess = buyer.Node("qn:user", "userid=\"42\"");
+  ASSERT_TRUE(tess);
+  EXPECT_EQ(tess.SelectSingleNode("qn:permissions").GetAttribute("permissionroleid"), "1");
+}

@@ -69,6 +69,8 @@ const std::vector<TServiceModule>& ServiceModules() {
       WexelsModule(),
       // Before the objects: it keeps each user's default advanced settings.
       AdvancedSettingsModule(),
+      // The attendees page's event package and the supplier database's users.
+      AttendeesModule(),
       // Before the objects: it echoes the developer's qn:echo updates.
       DeveloperToolsModule(),
       CoreObjectsModule(),

@@ -73,6 +73,7 @@ TServiceModule AdvancedSettingsModule();
 TServiceModule ForumModule();
 TServiceModule CustomReportsModule();
 TServiceModule BidManagementModule();
+TServiceModule AttendeesModule();
 TServiceModule ProjectExportsModule();
 TServiceModule DeveloperToolsModule();
 TServiceModule AttendeeExclusionsModule();
