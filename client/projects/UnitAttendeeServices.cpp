@@ -94,33 +94,6 @@ bool WriteAttendeesCSV(const TXMLNode& event, const std::vector<TXMLNode>& atten
 
 // ---- Editing one attendee -------------------------------------------------------------------------
 
-void FlagDeleted(const TXMLNode& node) {
-  if (!node) return;
-  node.SetAttribute("deleted", "true");
-  const std::string name = node.NodeName();
-  const TXMLNode parent = node.ParentNode();
-  if (name == "qn:exclude") {
-    node.SetAttribute("eventattendeeid", GetAttribute(parent, "eventattendeeid"));
-  } else if (name == "qn:metalot") {
-    const TXMLNode package = parent ? parent.ParentNode() : TXMLNode();
-    node.SetAttribute("internallotpackageid", GetAttribute(package, "internallotid"));
-  } else if (name == "qn:attendeewexel") {
-    node.SetAttribute("eventwexelid", GetAttribute(parent, "eventwexelid"));
-  }
-}
-
-void CollectDeletions(const TXMLNode& project, const std::string& xpath) {
-  EnsureQnSelection(project);
-  const TXMLNodeList nodes = project.SelectNodes(xpath);
-  if (nodes.Length() == 0) return;
-  TXMLNode deletions = project.SelectSingleNode("qn:deletions");
-  if (!deletions) deletions = AppendElement(project, "qn:deletions");
-  for (const TXMLNode& node : nodes) {
-    FlagDeleted(node);
-    deletions.AppendChild(node);
-  }
-}
-
 bool EditProjectAttendee(TQuarnelServer& session, const TXMLNode& project, const std::string& eventAttendeeId,
                          const TAttendeeDialog& dialog) {
   const TXMLNode attendee = project ? AttendeeById(project, eventAttendeeId) : TXMLNode();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "client/projects/UnitEventSetupDocument.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "platform/xml/XmlDom.h"
@@ -48,13 +49,7 @@ void ExportAttendeesToCSV(const TXMLNode& event, const std::vector<TXMLNode>& at
 
 // ---- Editing one attendee of a stored project ----------------------------------------------------
 
-// Marks a node deleted for the service, with the key of what it belongs to: an exclusion its
-// attendee's eventattendeeid, a meta lot its package's internallotid (internallotpackageid), an
-// attendee's Wexel factor its eventwexelid.
-void FlagDeleted(const TXMLNode& node);
-// Every node the XPath selects under the project, in document order, flagged and moved into the
-// project's qn:deletions (made when missing).
-void CollectDeletions(const TXMLNode& project, const std::string& xpath);
+// The deletions an edit collects: FlagDeleted and CollectDeletions of UnitEventSetupDocument.h.
 
 // The attendee dialog: shown on the attendee's and the project's texts; on OK the edited texts.
 struct TAttendeeDialogResult {

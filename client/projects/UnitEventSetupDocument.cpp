@@ -49,6 +49,33 @@ int EventTypeIndex(int code) {
 void SetEventSetupLiveEventFactory(TEventSetupLiveEventFactory factory) { LiveEventFactory() = std::move(factory); }
 const TEventSetupLiveEventFactory& GetEventSetupLiveEventFactory() { return LiveEventFactory(); }
 
+void FlagDeleted(const TXMLNode& node) {
+  if (!node) return;
+  node.SetAttribute("deleted", "true");
+  const std::string name = node.NodeName();
+  const TXMLNode parent = node.ParentNode();
+  if (name == "qn:exclude") {
+    node.SetAttribute("eventattendeeid", GetAttribute(parent, "eventattendeeid"));
+  } else if (name == "qn:metalot") {
+    const TXMLNode package = parent ? parent.ParentNode() : TXMLNode();
+    node.SetAttribute("internallotpackageid", GetAttribute(package, "internallotid"));
+  } else if (name == "qn:attendeewexel") {
+    node.SetAttribute("eventwexelid", GetAttribute(parent, "eventwexelid"));
+  }
+}
+
+void CollectDeletions(const TXMLNode& project, const std::string& xpath) {
+  EnsureQnSelection(project);
+  const TXMLNodeList nodes = project.SelectNodes(xpath);
+  if (nodes.Length() == 0) return;
+  TXMLNode deletions = project.SelectSingleNode("qn:deletions");
+  if (!deletions) deletions = AppendElement(project, "qn:deletions");
+  for (const TXMLNode& node : nodes) {
+    FlagDeleted(node);
+    deletions.AppendChild(node);
+  }
+}
+
 TEventSetupDocument::TEventSetupDocument() = default;
 TEventSetupDocument::~TEventSetupDocument() = default;
 
@@ -222,24 +249,13 @@ std::string TEventSetupDocument::StatusDescription(const std::string& statusId) 
 }
 
 void TEventSetupDocument::MoveNodeToDeletions(const TXMLNode& node) {
-  node.SetAttribute("deleted", "true");
-  const std::string name = node.NodeName();
-  const TXMLNode parent = node.ParentNode();
-  if (name == "qn:exclude") {
-    node.SetAttribute("eventattendeeid", GetAttribute(parent, "eventattendeeid"));
-  } else if (name == "qn:metalot") {
-    node.SetAttribute("internallotpackageid", GetAttribute(parent ? parent.ParentNode() : TXMLNode(), "internallotid"));
-  } else if (name == "qn:attendeewexel") {
-    node.SetAttribute("eventwexelid", GetAttribute(parent, "eventwexelid"));
-  }
+  FlagDeleted(node);
   TXMLNode deletions = FEventXML.SelectSingleNode("qn:deletions");
   if (!deletions) deletions = AppendElement(FEventXML, "qn:deletions");
   deletions.AppendChild(node);
 }
 
-void TEventSetupDocument::MoveNodesToDeletions(const std::string& xpath) {
-  for (const TXMLNode& node : FEventXML.SelectNodes(xpath)) MoveNodeToDeletions(node);
-}
+void TEventSetupDocument::MoveNodesToDeletions(const std::string& xpath) { CollectDeletions(FEventXML, xpath); }
 
 void TEventSetupDocument::EnsureLiveEvent() {
   std::string id;

@@ -123,6 +123,14 @@ struct TEventSettingsRules {
   bool WorkflowEnabled = false;         // checked only when enabled
 };
 
+// Marks a node deleted for the service, with the key of what it belongs to: an exclusion its
+// attendee's eventattendeeid, a meta lot its package's internallotid (internallotpackageid), an
+// attendee's Wexel factor its eventwexelid.
+void FlagDeleted(const TXMLNode& node);
+// Every node the XPath selects under the project, in document order, flagged and moved into the
+// project's qn:deletions (made when missing).
+void CollectDeletions(const TXMLNode& project, const std::string& xpath);
+
 class TEventSetupDocument {
 public:
   TEventSetupDocument();
