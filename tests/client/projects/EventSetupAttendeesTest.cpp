@@ -347,7 +347,7 @@ protected:
   void LoadProject(const std::string& attributes = "internaleventid=\"77\"") {
     const std::string bids = "<qn:metadata><qn:bid bidid=\"1\"/></qn:metadata>";
     Load(Att("a0", "42", "Own", 10, "isenabled=\"1\" isowner=\"1\"") + Att("a1", "1", "Watched", 20) +
-             Att("a2", "2", "Spec", 21, "isenabled=\"1\" spectatorattendeeid=\"a1\"") +
+             Att("a2", "2", "Seer", 21, "isenabled=\"1\" spectatorattendeeid=\"a1\"") +
              Att("a3", "3", "Bids", 20, "isenabled=\"1\"", bids) + Att("a4", "4", "Spons", 10, "isenabled=\"1\"", bids) +
              Att("5", "5", "Award", 20) + Att("6", "6", "Owner", 10) + Att("7", "7", "Resp", 20) +
              Att("8", "8", "Resp2", 20),
@@ -381,7 +381,7 @@ TEST_F(EventSetupAttendeesRemoval, RefusalsStopTheWalkWithEarlierRemovalsKept) {
     const bool watched = std::string(c.Refused) == "a1";
     if (watched) Select({"a1"});
     else Select({"a2", c.Refused});
-    const std::string expected = watched ? Format(Shown(c.Message), {c.Name, "Co Spec (Fa2 Spec)\r\n"})
+    const std::string expected = watched ? Format(Shown(c.Message), {c.Name, "Co Seer (Fa2 Seer)\r\n"})
                                          : Format(Shown(c.Message), {c.Name});
     EXPECT_EQ(ErrorOf([this] { Model->RemoveSelectedAttendees(); }), expected) << c.Refused;
     EXPECT_NE(RowOf(c.Refused), -1) << c.Refused;
