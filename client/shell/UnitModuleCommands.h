@@ -22,6 +22,7 @@ struct TAuditLogRequest {
   std::optional<int> ObjectType;
   std::optional<int> ObjectId;
   std::string ExternalId;  // empty: left unset
+  std::optional<int> UserId;  // what one user did
 };
 
 // The search for the node's element (nullptr: no object).

@@ -10,22 +10,6 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitForms.h"
 
-namespace {
-
-// A window without owner that frees itself when closed.
-void ShowAuditLog(TQVAuditLogSearch& search, bool runAtOnce) {
-  auto* form = new TFormQVAuditLog();
-  form->AfterConstruction();
-  try {
-    form->ShowSearch(search, runAtOnce);
-  } catch (...) {
-    form->deleteLater();
-    throw;
-  }
-}
-
-}  // namespace
-
 void InstallAdminCommandEntryPoints() {
   TAdminCommandEntryPoints points;
   // The same object a tree node's command opens; the caller's name for it shown as its id.
@@ -35,11 +19,12 @@ void InstallAdminCommandEntryPoints() {
     ShowAuditLogWindow(request, nullptr);
   };
   points.ViewUserActivityAuditLog = [](const std::string& userId, const std::string& userName) {
-    auto search = TQVAuditLogSearch::Create();
-    search->GetObjectTypeID().SetEnumValue(altNone);
-    search->GetUserID().SetAsInteger(StrToIntDef(userId, 0));
-    search->GetObjectExternalID().SetAsString(userName);
-    ShowAuditLog(*search, true);
+    TAuditLogRequest request;
+    request.Bound = true;
+    request.ObjectType = altNone;
+    request.UserId = StrToIntDef(userId, 0);
+    request.ExternalId = userName;
+    ShowAuditLogWindow(request, nullptr);
   };
   points.EditPermissionRoles = [] {
     auto form = CreateForm<TFormPermissions>();

@@ -11,6 +11,7 @@ void ShowAuditLogWindow(const TAuditLogRequest& request, QWidget* owner) {
   if (request.ObjectType) search->GetObjectTypeID().SetEnumValue(*request.ObjectType);
   if (request.ObjectId) search->GetObjectID().SetAsInteger(*request.ObjectId);
   if (!request.ExternalId.empty()) search->GetObjectExternalID().SetAsString(request.ExternalId);
+  if (request.UserId) search->GetUserID().SetAsInteger(*request.UserId);
   auto* form = new TFormQVAuditLog(owner);
   form->AfterConstruction();
   try {
