@@ -9,10 +9,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
 #include <QCoreApplication>
+#include <QWidget>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "app/UnitTarvixBrowserStartup.h"
@@ -40,7 +43,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The program's start-up over a throwaway user folder.
+// The program's start-up over a throwaway user folder, and the stand-in its sessions reach.
 class ProgramEnvironment : public ::testing::Environment {
 public:
   void SetUp() override {
@@ -53,13 +56,16 @@ public:
     }
     const char* argv[] = {"TarvixBrowser", nullptr};
     ASSERT_TRUE(Startup.Start(1, argv, QUARNEL_TEST_PROGRAM_DIR "/"));
+    Service = StartTestService(false);
   }
   void TearDown() override {
+    Service.reset();
     Startup.Finish();
     fs::remove_all(Folder);
   }
   static inline std::string Folder;
   static inline TTarvixBrowserStartup Startup;
+  static inline std::unique_ptr<TLocalService> Service;
 };
 
 const auto* const Environment = ::testing::AddGlobalTestEnvironment(new ProgramEnvironment);
@@ -67,7 +73,6 @@ const auto* const Environment = ::testing::AddGlobalTestEnvironment(new ProgramE
 class BidsAndAwardRoad : public ::testing::Test {
 protected:
   void SetUp() override {
-    Service = StartTestService(false);
     Prompt.OnUnexpected = [](const std::string& problem) { ADD_FAILURE() << problem; };
     GConnectionsFile = GetConnectionsFilePath();
     ForcePrivateDirectories(ExtractFilePath(GConnectionsFile));
@@ -129,6 +134,11 @@ protected:
         if (attendee->GetEventAttendeeID().GetAsString() == attendeeId) return row;
     return -1;
   }
+  // With ROAD_SCREENSHOTS set, the window as the user sees it goes there as a PNG.
+  static void Screenshot(QWidget& window, const char* name) {
+    if (const char* folder = std::getenv("ROAD_SCREENSHOTS"))
+      window.grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+  }
   TXMLNode StoredAward() {
     for (const TStoreKey& key : Service->Store().Objects("qn:eventaward")) {
       const std::optional<TStoreKey> parent = Service->Store().ParentOf(key);
@@ -137,7 +147,7 @@ protected:
     return {};
   }
 
-  std::unique_ptr<TLocalService> Service;
+  std::unique_ptr<TLocalService>& Service = ProgramEnvironment::Service;
   TScriptedQuarnelPrompt Prompt;
   TQuarnelPromptScope Scope{Prompt};
   std::unique_ptr<TFormTarvixBrowser> Window;
@@ -181,6 +191,7 @@ TEST_F(BidsAndAwardRoad, ASpreadsheetBidIsAwardedAndBothStandInTheNextSession) {
                             form.ListView->Items(i)->SubItem(0) == "Northwind Packaging" &&
                             form.ListView->Items(i)->SubItem(2) == "$180.00");
       EXPECT_TRUE(listed) << "the workbook's bid joins the list in the lot's currency";
+      Screenshot(form, "bid-management");
       form.ActionFinishExecute();
     }();
     return mrNone;
@@ -199,6 +210,7 @@ TEST_F(BidsAndAwardRoad, ASpreadsheetBidIsAwardedAndBothStandInTheNextSession) {
     if (row < 0) return mrCancel;
     details.Grid->SetAsBoolean(0, row, true);
     details.Grid->SetCell(4, row, "180");
+    Screenshot(wizard, "award-details");
     wizard.ActionNext->Execute();
     EXPECT_TRUE(wizard.ActionFinish->Execute());
     return mrNone;
@@ -232,6 +244,58 @@ TEST_F(BidsAndAwardRoad, ASpreadsheetBidIsAwardedAndBothStandInTheNextSession) {
     return mrCancel;
   });
   reopened.OnExecute(&reopened);
+}
+
+// The main window's spreadsheet bid: the import dialog picks the bidder and the workbook, the
+// confirmation shows the submission and, confirmed, the workbook is the bidder's final one.
+TEST_F(BidsAndAwardRoad, TheMainWindowSendsABiddersWorkbookAfterTheConfirmation) {
+  const std::string workbook = Folder + "/harbor-bid.xlsx";
+  TSheetWorkbook book;
+  book.Sheet(0).SetName("Bids");
+  book.Sheet(0).SetNumber(2, 3, 210);
+  book.SaveToFile(workbook);
+  OpenBidProject();
+  TAction& submit = Command("ActionSubmitProxyBid");
+  // The dialogs in the order they come: the import (the file dialog inside it the first time), the
+  // confirmation and, when confirmed, the accepted bid.
+  const auto pick = [&](bool chooseFile, bool confirm) {
+    Prompt.ExpectModal("TFormExcelBidImport", [&, chooseFile](IModalForm& dialog) -> TModalResult {
+      auto& import = dynamic_cast<TFormExcelBidImport&>(dialog);
+      if (chooseFile) import.ButtonExcelFile->click();
+      EXPECT_EQ(import.FileName(), workbook) << (chooseFile ? "chosen" : "the last workbook is offered again");
+      import.ComboBoxBidder->setCurrentIndex(import.ComboBoxBidder->findText("Harbor Box Co.", Qt::MatchStartsWith));
+      import.ComboBoxBidderChange();
+      import.ActionList->UpdateActions();
+      import.ActionFinish->Execute();
+      return mrNone;
+    });
+    if (chooseFile) Prompt.ExpectFileName(workbook);
+    Prompt.ExpectModal("TFormBidConfirmation", [confirm](IModalForm&) { return confirm ? mrOk : mrCancel; });
+    if (confirm) Prompt.ExpectModal("TFormBidConfirmation", [](IModalForm&) { return mrOk; });
+  };
+  const auto finalWorkbook = [&]() -> TXMLNode {
+    const std::optional<std::string> xml = Service->Store().ObjectXml({"qn:finalexcelbids", "610"});
+    if (!xml) return {};
+    const TXMLNode list = LoadXML(*xml);
+    EnsureQnSelection(list);
+    return SelectNode(list, "qn:excelbid[@eventattendeeid = '72']");
+  };
+  const std::string before = GetAttribute(finalWorkbook(), "storedfile");
+
+  pick(true, false);
+  submit.OnExecute(&submit);
+  EXPECT_EQ(GetAttribute(finalWorkbook(), "storedfile"), before) << "nothing is sent without the confirmation";
+
+  pick(false, true);
+  submit.OnExecute(&submit);
+  const TXMLNode sent = finalWorkbook();
+  ASSERT_TRUE(sent);
+  EXPECT_NE(GetAttribute(sent, "storedfile"), before);
+  const std::optional<std::string> bytes = Service->Store().File(GetAttribute(sent, "storedfile"));
+  ASSERT_TRUE(bytes.has_value());
+  std::ifstream in(workbook, std::ios::binary);
+  EXPECT_TRUE(*bytes == std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()))
+      << "the service keeps the bidder's workbook as it was";
 }
 
 }  // namespace
