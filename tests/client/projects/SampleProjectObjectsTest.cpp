@@ -1,10 +1,12 @@
 // The stand-in's sample projects as the program's data objects read them: every project it keeps,
 // its award and its sealed state, asked for on the data-object road and read through every getter
 // of the objects the answer makes. An element no object stands for, or an attribute no property
-// of its object reads, is what the program would silently drop: each is a finding.
+// of its object reads (or whose text its property cannot take), is what the program would
+// silently drop: each is a finding.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,20 +25,32 @@
 
 namespace {
 
-// The objects a read went through, each with the element it stands on.
+// What the service sent (taken before the read: reading makes missing parts with their own
+// marks and temporary keys), and the objects the read went through, each on its element.
 class TReadObjects {
 public:
+  explicit TReadObjects(const TXMLNode& root) : FRoot(root) { Take(root); }
   void Add(TQVDataObject& object) { FObjects.push_back(&object); }
 
-  // Every element below and at root that no object stands on, and every attribute that its object
-  // did not read, as "path: what".
-  std::vector<std::string> Dropped(const TXMLNode& root) const {
+  // Every element the service sent that no object stands on, and every attribute it sent that
+  // its object did not read or cannot take, as "path: what".
+  std::vector<std::string> Dropped() const {
     std::vector<std::string> findings;
-    Walk(root, root.NodeName(), findings);
+    Walk(FRoot, FRoot.NodeName(), findings);
     return findings;
   }
 
 private:
+  void Take(const TXMLNode& element) {
+    std::vector<std::pair<std::string, std::string>> attributes;
+    for (const TXMLNode& attribute : element.Attributes()) {
+      const std::string name = attribute.NodeName();
+      if (name != "xmlns" && name.rfind("xmlns:", 0) != 0) attributes.emplace_back(name, attribute.NodeValue());
+    }
+    FSent.emplace_back(element, std::move(attributes));
+    for (TXMLNode child = element.FirstChild(); child; child = child.NextSibling())
+      if (child.NodeType() == NODE_ELEMENT) Take(child);
+  }
   const TQVDataObject* ObjectOn(const TXMLNode& element) const {
     for (const TQVDataObject* object : FObjects)
       if (const auto* parser = dynamic_cast<const TQVDataParserMSXML*>(&object->Parser()))
@@ -44,21 +58,32 @@ private:
     return nullptr;
   }
   void Walk(const TXMLNode& element, const std::string& path, std::vector<std::string>& findings) const {
+    const auto sent = std::find_if(FSent.begin(), FSent.end(), [&](const auto& entry) { return entry.first.IsSameNode(element); });
+    if (sent == FSent.end()) return;  // made by the read
     const TQVDataObject* object = ObjectOn(element);
     if (!object) {
       findings.push_back(path + ": no data object reads this element");
       return;
     }
-    for (const TXMLNode& attribute : element.Attributes()) {
-      const std::string name = attribute.NodeName();
-      // The program marks what it makes itself (a missing award part) as modified.
-      if (name == "xmlns" || name.rfind("xmlns:", 0) == 0 || name == "modified") continue;
-      if (!object->Properties().FindProperty(name)) findings.push_back(path + "/@" + name + ": not read");
+    for (const auto& [name, value] : sent->second) {
+      TQVProperty* property = object->Properties().FindProperty(name);
+      if (!property) {
+        findings.push_back(path + "/@" + name + ": not read");
+        continue;
+      }
+      // A value its property cannot take is lost all the same.
+      try {
+        property->GetAsSQL();
+      } catch (const std::exception&) {
+        findings.push_back(path + "/@" + name + ": \"" + value + "\" is no value of its kind");
+      }
     }
     for (TXMLNode child = element.FirstChild(); child; child = child.NextSibling())
       if (child.NodeType() == NODE_ELEMENT) Walk(child, path + "/" + child.NodeName(), findings);
   }
 
+  TXMLNode FRoot;
+  std::vector<std::pair<TXMLNode, std::vector<std::pair<std::string, std::string>>>> FSent;
   std::vector<const TQVDataObject*> FObjects;
 };
 
@@ -183,6 +208,9 @@ protected:
       if (event.NodeName() == "qn:event") ids.push_back(event.GetAttribute("internaleventid"));
     return ids;
   }
+  static TXMLNode Element(const TQVDataObject& object) {
+    return dynamic_cast<const TQVDataParserMSXML&>(object.Parser()).GetNode();
+  }
   template <class T>
   std::unique_ptr<T> Requested(const std::string& projectId) {
     auto object = T::Create();
@@ -201,10 +229,9 @@ TEST_F(SampleProjectObjects, EveryListedProjectReadsWholeThroughItsDataObjects) 
     SCOPED_TRACE("project " + id);
     auto project = Requested<TQVProject>(id);
     ASSERT_EQ(project->GetInternalEventID().GetAsString(), id);
-    TReadObjects read;
+    TReadObjects read(Element(*project));
     Read(*project, read);
-    const TXMLNode element = dynamic_cast<const TQVDataParserMSXML&>(project->Parser()).GetNode();
-    EXPECT_EQ(read.Dropped(element), std::vector<std::string>{});
+    EXPECT_EQ(read.Dropped(), std::vector<std::string>{});
 
     // The attendees are the project's own, each with the rights its role gives.
     TQVEventAttendeeList& attendees = project->GetAttendees().GetList();
@@ -217,17 +244,15 @@ TEST_F(SampleProjectObjects, EveryListedProjectReadsWholeThroughItsDataObjects) 
           << attendees.GetItem(i).GetDisplayName(true) << " carries no rights";
 
     auto award = Requested<TQVEventAward>(id);
-    TReadObjects awardRead;
+    TReadObjects awardRead(Element(*award));
     Read(*award, awardRead);
-    EXPECT_EQ(awardRead.Dropped(dynamic_cast<const TQVDataParserMSXML&>(award->Parser()).GetNode()),
-              std::vector<std::string>{});
+    EXPECT_EQ(awardRead.Dropped(), std::vector<std::string>{});
 
     auto state = Requested<TQVProjectSealedBidState>(id);
-    TReadObjects stateRead;
+    TReadObjects stateRead(Element(*state));
     stateRead.Add(*state);
     state->GetInternalEventID(), state->GetUnsealedDateTime();
-    EXPECT_EQ(stateRead.Dropped(dynamic_cast<const TQVDataParserMSXML&>(state->Parser()).GetNode()),
-              std::vector<std::string>{});
+    EXPECT_EQ(stateRead.Dropped(), std::vector<std::string>{});
   }
 }
 

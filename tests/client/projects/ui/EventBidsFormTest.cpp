@@ -132,7 +132,7 @@ TEST_F(EventBidsForm, BidsMadeEditedAndDeletedReachTheServiceWithFinishAndAreSee
     EXPECT_TRUE(form.ActionCreateNewBid->Enabled());
     EXPECT_FALSE(form.ActionBidProperties->Enabled());
     EXPECT_FALSE(form.ActionUnsealBids->isVisible()) << "the bid project starts unsealed";
-    EXPECT_FALSE(form.ActionUploadExcelBid->isVisible()) << "the project takes no spreadsheet bids";
+    EXPECT_TRUE(form.ActionUploadExcelBid->isVisible()) << "the project takes spreadsheet bids";
 
     // A new bid: the only selected row.
     ExpectBidDialog("Lakeside Films", "Lot 6: Labels", 42);
