@@ -222,6 +222,7 @@ TEST_P(SheetRoundTrip, IndependentReaderSeesWhatWasWritten) {
   if (xlsx) {
     EXPECT_EQ(Get(dump, "0.borders.B2"), "None|None|None|medium");
     EXPECT_EQ(Get(dump, "0.formulas.D2"), "=SUM(A2:B2)*2");
+    EXPECT_EQ(Get(dump, "0.values.D2"), "number|2493") << "the result is cached beside the formula";
   } else {
     EXPECT_EQ(Get(dump, "0.borders.B2"), "0|0|0|2");
     EXPECT_EQ(Get(dump, "0.cells.E2"), "error|#DIV/0!");
@@ -287,6 +288,54 @@ TEST_P(SheetRoundTrip, TextsBesideAnEmptyTextAndNamesComeBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SheetRoundTrip, ::testing::Values(".xlsx", ".xls"));
+
+// Readers that do not calculate show the cached result of a formula: it is computed when the
+// file is written, over the cells as they are then (a result read from a file may be stale).
+TEST(SheetFormulaResults, XlsxCachesTheComputedResult) {
+  TSheetWorkbook book;
+  TSheetWorksheet& sheet = book.Sheet(0);
+  sheet.SetNumber(0, 0, 12);
+  sheet.SetNumber(1, 0, 1234.5);
+  sheet.SetText(2, 0, "pcs");
+  book.AddSheet("Other sheet").SetNumber(0, 0, 41);
+  const struct {
+    const char* Formula;
+    const char* Cached;
+  } cases[] = {
+      {"=SUM(A1:B1)*2", "number|2493"},
+      {"=AVERAGE(A1:B1)", "number|623.25"},
+      {"=ROUND(B1/7,2)-MIN(A1,3)+MAX(A1:B1)", "number|1407.86"},
+      {"=A1&\" \"&C1", "text|12 pcs"},
+      {"=IF(A1>10,\"big\",\"small\")", "text|big"},
+      {"='Other sheet'!A1+1", "number|42"},
+      {"=A2*2", "number|4986"},  // another formula's result
+      {"=-A1^2+10%", "number|144.1"},  // the sign binds before the power
+      {"=COUNT(A1:C1,Z9)", "number|2"},
+      {"=A1/0", "text|#DIV/0!"},
+      {"=A12+1", "number|0"},   // A12 itself: a cycle is left to the reader
+      {"=NOW()", "number|0"},   // not computed here: the reader calculates
+  };
+  int row = 1;
+  for (const auto& c : cases) sheet.SetFormula(0, row++, c.Formula);
+
+  // A result held from an earlier read goes when the cells changed.
+  TSheetCell& stale = sheet.CellForWrite(1, 1);
+  stale.Type = sctFormula;
+  stale.Formula = "A1+1";
+  stale.ResultType = sctFloat;
+  stale.Number = 99;
+
+  const std::filesystem::path file = ScratchFolder() / "formula-results.xlsx";
+  book.SaveToFile(file.string());
+  const auto dump = DumpWorkbook(file);
+  row = 2;
+  for (const auto& c : cases) {
+    const std::string ref = "A" + std::to_string(row++);
+    EXPECT_EQ(Get(dump, "0.formulas." + ref), c.Formula) << ref;
+    EXPECT_EQ(Get(dump, "0.values." + ref), c.Cached) << c.Formula;
+  }
+  EXPECT_EQ(Get(dump, "0.values.B2"), "number|13");
+}
 
 // Control characters travel escaped in .xlsx; a literal escape-like text must come back as typed.
 TEST_P(SheetRoundTrip, TextsWithControlCharactersAndEscapesComeBackAsWritten) {
