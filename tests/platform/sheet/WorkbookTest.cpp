@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -508,7 +509,11 @@ TEST(SheetCellReading, CellsOneByOneAreThoseOfTheLoadedWorkbook) {
     EXPECT_THROW(ReadWorksheetCells(file.string(), -1, none), EListError) << file;
   }
   TSeenCells seen;
-  EXPECT_THROW(ReadWorksheetCells(FixturePath("empty-shared-string.xls").string(), 0, seen), ESheetError);
+  // An empty shared string among the others (xlwt writes one) reads like any other text.
+  ReadWorksheetCells(FixturePath("empty-shared-string.xls").string(), 0, seen);
+  ASSERT_EQ(seen.Cells.size(), 3u);
+  EXPECT_NE(seen.Cells[0].find("[first]"), std::string::npos) << seen.Cells[0];
+  EXPECT_NE(seen.Cells[1].find("[]"), std::string::npos) << seen.Cells[1];
   EXPECT_THROW(ReadWorksheetCells((ScratchFolder() / "missing.xls").string(), 0, seen), EInOutError);
 }
 
@@ -581,16 +586,71 @@ TEST(SheetLimits, NotAWorkbook) {
   EXPECT_THROW(book.LoadFromFile((ScratchFolder() / "missing.xlsx").string()), EInOutError);
 }
 
-// FreeXL reads no text of a workbook whose shared strings hold an empty one (xlwt can write
-// such a file); the reader says so instead of handing back every text empty.
-TEST(SheetLimits, XlsWhoseTextsFreeXLCannotReadIsRefused) {
+// A workbook whose shared strings hold an empty one (xlwt can write such a file) keeps every
+// text, as the independent reader sees them.
+TEST(SheetLimits, XlsWithAnEmptySharedStringKeepsItsTexts) {
+  TSheetWorkbook book;
+  book.LoadFromFile(FixturePath("empty-shared-string.xls").string());
+  const auto dump = DumpWorkbook(FixturePath("empty-shared-string.xls"));
+  EXPECT_EQ(Get(dump, "0.cells.A1"), "text|" + book.Sheet(0).RawText(0, 0));
+  EXPECT_EQ(book.Sheet(0).RawText(0, 0), "first");
+  EXPECT_EQ(book.Sheet(0).CellType(1, 0), sctText);
+  EXPECT_EQ(book.Sheet(0).RawText(1, 0), "");
+  EXPECT_EQ(book.Sheet(0).AsInteger(2, 0), 4);
+}
+
+// ---- A damaged text table -------------------------------------------------------------------------
+
+namespace {
+
+// An .xls of three texts and enough numbers that its stream lies in whole sectors, patched in
+// place by patch(bytes, offset of the SST record's body).
+std::filesystem::path DamagedTexts(const std::string& name, const std::function<void(std::string&, size_t)>& patch) {
+  TSheetWorkbook book;
+  TSheetWorksheet& sheet = book.Sheet(0);
+  sheet.SetName("Texts");
+  sheet.SetText(0, 0, "alpha");
+  sheet.SetText(0, 1, "beta");
+  sheet.SetText(0, 2, "gamma");
+  for (int row = 0; row < 600; ++row) sheet.SetNumber(1, row, row + 0.5);
+  const std::filesystem::path file = ScratchFolder() / name;
+  book.SaveToFile(file.string());
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  // The SST record: its type, then three texts in all and three different ones.
+  const std::string counts("\x03\x00\x00\x00\x03\x00\x00\x00", 8);
+  size_t sst = bytes.find(std::string("\xFC\x00", 2));
+  while (sst != std::string::npos && bytes.compare(sst + 4, 8, counts) != 0) sst = bytes.find(std::string("\xFC\x00", 2), sst + 1);
+  EXPECT_NE(sst, std::string::npos);
+  EXPECT_NE(bytes.find("gamma", sst), std::string::npos);
+  patch(bytes, sst + 4);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+  return file;
+}
+
+}  // namespace
+
+TEST(SheetXlsTexts, ADamagedTextTableNamesTheProblemAndWhatCanBeReadIsRead) {
+  // The last text claims more characters than the table holds: the cell that uses it is named.
+  const auto cut = DamagedTexts("cut.xls", [](std::string& bytes, size_t body) {
+    const size_t gamma = bytes.find("gamma", body);
+    bytes[gamma - 3] = static_cast<char>(200);
+  });
   TSheetWorkbook book;
   try {
-    book.LoadFromFile(FixturePath("empty-shared-string.xls").string());
-    FAIL() << "read with its texts lost";
-  } catch (const ESheetError& e) {
-    EXPECT_NE(std::string(e.what()).find("\"Texts\""), std::string::npos) << e.what();
+    book.LoadFromFile(cut.string());
+    ADD_FAILURE() << "the workbook was read";
+  } catch (const ESheetError& error) {
+    const std::string message = error.what();
+    EXPECT_NE(message.find("The text table of the .xls workbook cannot be read (text 3 of 3 is cut short)"),
+              std::string::npos) << message;
+    EXPECT_NE(message.find("cell A3 on the sheet \"Texts\""), std::string::npos) << message;
   }
-  EXPECT_EQ(book.SheetCount(), 1);  // left cleared
-  EXPECT_EQ(book.Sheet(0).Name(), "Sheet1");
+  // A table that declares more texts than it holds still gives every text its cells use.
+  const auto more = DamagedTexts("more.xls", [](std::string& bytes, size_t body) { bytes[body + 4] = 9; });
+  book.LoadFromFile(more.string());
+  EXPECT_EQ(book.Sheet(0).RawText(0, 0), "alpha");
+  EXPECT_EQ(book.Sheet(0).RawText(0, 2), "gamma");
+  EXPECT_EQ(book.Sheet(0).RawText(1, 599), "599.5");
 }
