@@ -38,6 +38,7 @@
 #include "tests/client/shell/NavigationTestSupport.h"
 #include "tools/localservice/LocalService.h"
 #include "tools/localservice/LocalStore.h"
+#include "tests/TestFolders.h"
 
 namespace {
 
@@ -89,14 +90,11 @@ protected:
     for (const TXMLNode& attribute : LoadConnectionXml(connection).Attributes())
       if (!answer.HasAttribute(attribute.NodeName())) answer.SetAttribute(attribute.NodeName(), attribute.NodeValue());
     Service->SetAnswer("connection", answer.Xml());
-    Folder = ProgramEnvironment::Folder + "/work-" + std::to_string(reinterpret_cast<uintptr_t>(this));
-    fs::create_directories(Folder);
   }
   void TearDown() override {
     Close();
     EXPECT_TRUE(Prompt.Done()) << Prompt.Pending() << " expected prompt(s) never came";
     GSettingsDocument.Clear();
-    fs::remove_all(Folder);
   }
   // A session: the main window, connected, with the bid project selected.
   TNavigationNode& OpenBidProject() {
@@ -134,10 +132,9 @@ protected:
         if (attendee->GetEventAttendeeID().GetAsString() == attendeeId) return row;
     return -1;
   }
-  // With ROAD_SCREENSHOTS set, the window as the user sees it goes there as a PNG.
+  // The window as the user sees it, for a person to look at.
   static void Screenshot(QWidget& window, const char* name) {
-    if (const char* folder = std::getenv("ROAD_SCREENSHOTS"))
-      window.grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+    window.grab().save(QString::fromStdString(TestOutputPath(std::string("road-bids-") + name + ".png")));
   }
   TXMLNode StoredAward() {
     for (const TStoreKey& key : Service->Store().Objects("qn:eventaward")) {
@@ -151,12 +148,12 @@ protected:
   TScriptedQuarnelPrompt Prompt;
   TQuarnelPromptScope Scope{Prompt};
   std::unique_ptr<TFormTarvixBrowser> Window;
-  std::string Folder;
+  TScratchFolder Scratch{"road-bids"};
 };
 
 TEST_F(BidsAndAwardRoad, ASpreadsheetBidIsAwardedAndBothStandInTheNextSession) {
   // Northwind's workbook: 180 for the folding cartons (lot 1, cell C4 of the sheet Bids).
-  const std::string workbook = Folder + "/northwind-bid.xlsx";
+  const std::string workbook = Scratch.File("northwind-bid.xlsx");
   TSheetWorkbook book;
   book.Sheet(0).SetName("Bids");
   book.Sheet(0).SetNumber(2, 3, 180);
@@ -249,7 +246,7 @@ TEST_F(BidsAndAwardRoad, ASpreadsheetBidIsAwardedAndBothStandInTheNextSession) {
 // The main window's spreadsheet bid: the import dialog picks the bidder and the workbook, the
 // confirmation shows the submission and, confirmed, the workbook is the bidder's final one.
 TEST_F(BidsAndAwardRoad, TheMainWindowSendsABiddersWorkbookAfterTheConfirmation) {
-  const std::string workbook = Folder + "/harbor-bid.xlsx";
+  const std::string workbook = Scratch.File("harbor-bid.xlsx");
   TSheetWorkbook book;
   book.Sheet(0).SetName("Bids");
   book.Sheet(0).SetNumber(2, 3, 210);
