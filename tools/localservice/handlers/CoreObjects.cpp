@@ -66,7 +66,10 @@ TServiceAnswer Node(TServiceCall& call) {
   if (!keyName.empty() && id.empty()) return {};
   const std::optional<std::string> xml = call.Store.ObjectXml({element, id});
   if (!xml) return {};
-  return {true, *xml, {}};
+  // The element comes whole: the client takes it as received (its commands wait for that).
+  const TXMLNode answer = LoadXML(*xml);
+  if (!answer.HasAttribute("received")) answer.SetAttribute("received", "true");
+  return {true, answer.Xml(), {}};
 }
 
 }  // namespace

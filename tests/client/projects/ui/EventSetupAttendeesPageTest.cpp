@@ -259,6 +259,8 @@ TEST_F(EventSetupAttendeesPage, AttendeesAddedAndEditedAreSavedAndReadBack) {
         if (form.PageControl->ActivePageIndex() == PageEventSetup) {
           event_setup_test::FillRequiredProjectField(form);
           form.EditEventName->setText("Nickel tender");
+          // The template's sponsor lets the names be edited.
+          EXPECT_TRUE(form.EditLongCompanyName->isEnabled());
           form.EditLongCompanyName->setText("Hollis Metals Ltd");
           form.EditShortCompanyName->setText("Hollis");
           form.EditEventNameChange();
