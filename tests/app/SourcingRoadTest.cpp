@@ -155,9 +155,14 @@ void SelectCompanies(TFrameCompaniesAndUsers& frame, std::initializer_list<const
   QCoreApplication::processEvents();
 }
 
-// The picker's OK as the user sees it after the selection: the button, enabled by the idle update.
+// The picker's OK as the user sees it after the selection: the button, enabled by the idle pass
+// over the shown window's commands.
 bool PickerOK(TFrameCompaniesAndUsers& frame) {
-  frame.ActionList->UpdateActions();
+  frame.window()->show();
+  for (int pass = 0; pass < 5; ++pass) QCoreApplication::processEvents();
+  TActionList::UpdateShownLists();
+  static int shot = 0;
+  frame.window()->grab().save(QString("/tmp/road1-picker%1.png").arg(++shot));
   if (!frame.ButtonOK->isEnabled()) return false;
   frame.ButtonOK->click();
   return true;
@@ -206,6 +211,7 @@ TEST_F(SourcingRoad, ProjectCreatedInTheWizardIsListedAndReopensForEditing) {
       } else if (page == PageLotsAndItems) {
         TEventSetupLotsPage& lots = *form.LotsPage;
         if (lots.TreeViewLots->TopLevelCount() == 1 && lots.TreeViewLots->TopLevelNode(0)->Count() == 0) {
+          EXPECT_EQ(lots.TreeViewLots->TopLevelNode(0)->Text(), "Lot Group 1 Main");
           lots.TreeViewLots->SetSelected(lots.TreeViewLots->TopLevelNode(0));
           Prompt.ExpectModal("TFormLotProperties", [](IModalForm& dialog) {
             auto& lot = dynamic_cast<TFormLotProperties&>(dialog);
@@ -235,6 +241,11 @@ TEST_F(SourcingRoad, ProjectCreatedInTheWizardIsListedAndReopensForEditing) {
           EXPECT_EQ(attendees->ListViewAttendees->ItemCount(), 3) << "the creator and both Atlas users";
         }
       }
+      // A look at each page as the user leaves it.
+      form.resize(820, 600);
+      form.show();
+      QCoreApplication::processEvents();
+      form.grab().save(QString("/tmp/road1-page%1.png").arg(page));
       form.ActionNextExecute();
       if (form.PageControl->ActivePageIndex() == page && form.ModalResult() != mrOk) {
         ADD_FAILURE() << "the wizard stayed on page " << page;
