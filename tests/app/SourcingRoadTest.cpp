@@ -227,6 +227,7 @@ TEST_F(SourcingRoad, ProjectCreatedInTheWizardIsListedAndReopensForEditing) {
             return item.ModalResult();
           });
           EXPECT_TRUE(lots.ActionNewItem->Execute());
+          EXPECT_EQ(lots.TreeViewLots->TopLevelNode(0)->Text(), "Lot Group 1 Main") << "the group keeps its caption";
         }
       } else if (page == PageAttendees) {
         auto* attendees = form.findChild<TEventSetupAttendeesPage*>("FrameAttendees");
