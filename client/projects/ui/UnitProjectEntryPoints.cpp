@@ -42,10 +42,20 @@ void CloneEvent(TQuarnelNavigationTree& tree, TNavigationNode& project) {
 
 void NewEvent(TQuarnelNavigationTree& tree) {
   CreateProjectInWizard([&tree](const TXMLNode& project) {
-    // The new project shows in the current-projects folder of the selection's connection.
-    TNavigationNode* owner = TQuarnelNavigationTree::ConnectionOrSubdomainNode(tree.Selected());
-    for (int i = 0; owner && i < owner->Count(); ++i)
-      if (owner->Child(i)->Kind() == nkCurrentEvents) tree.RefreshNode(owner->Child(i), true, true);
+    // The new project shows in the current-projects folder of the selection's subdomain or
+    // connection, which sits in its Projects folder where there is one.
+    TNavigationNode* owner = TQuarnelNavigationTree::FindAncestorOfKind(tree.Selected(), nkSubdomain);
+    if (!owner) owner = TQuarnelNavigationTree::ConnectionOrSubdomainNode(tree.Selected());
+    const auto childOfKind = [](TNavigationNode* node, int kind) -> TNavigationNode* {
+      for (int i = 0; node && i < node->Count(); ++i)
+        if (node->Child(i)->Kind() == kind) return node->Child(i);
+      return nullptr;
+    };
+    if (TNavigationNode* projects = childOfKind(owner, nkProjects)) owner = projects;
+    if (TNavigationNode* current = childOfKind(owner, nkCurrentEvents)) {
+      tree.Select(current);
+      tree.RefreshNode(current, true, true);
+    }
     SelectProjectById(tree, project.GetAttribute("internaleventid"), true);
   });
 }

@@ -492,3 +492,43 @@ TEST_F(LocalServiceState, TheAttendeesPageGetsTheEventPackageAndDirectoryUsers) 
   ASSERT_TRUE(tess);
   EXPECT_EQ(tess.SelectSingleNode("qn:permissions").GetAttribute("permissionroleid"), "1");
 }
+
+// The wizard's road: the template names the creator's company as sponsor; a finished new project
+// is listed with the current projects (once, also after an edit) and comes back whole, marked
+// received; the supplier database's users carry the role that lets them be invited.
+TEST_F(LocalServiceState, AProjectFromTheWizardIsListedWithTheCurrentProjects) {
+  TClientSession buyer = Buyer();
+  const TXMLNode draft = buyer.Ask("<qn:newevent " + Qn + "/>");
+  ASSERT_TRUE(draft);
+  EXPECT_EQ(draft.GetAttribute("buyercompanyid"), "420");
+  EXPECT_EQ(draft.GetAttribute("buyershortname"), "Buyer Ltd");
+  EXPECT_EQ(draft.GetAttribute("buyerlongname"), "Buyer Ltd");
+
+  draft.SetAttribute("name", "Copper tender");
+  const std::string answer = buyer.Update(draft.Xml());
+  const TXMLNode stored = LoadDataXml(AfterHead(answer)).SelectSingleNode("*");
+  ASSERT_TRUE(stored) << answer;
+  const std::string id = stored.GetAttribute("internaleventid");
+  ASSERT_FALSE(id.empty());
+  const auto listed = [&] {
+    return buyer.Node("qn:currentevents", "").SelectNodes("qn:event[@internaleventid = '" + id + "']").Length();
+  };
+  EXPECT_EQ(listed(), 1);
+  EXPECT_EQ(Service->Store().ParentOf({"qn:event", id})->Element, "qn:currentevents");
+
+  const TXMLNode project = buyer.Node("qn:event", "internaleventid=\"" + id + "\"");
+  EXPECT_EQ(project.GetAttribute("received"), "true");
+  EXPECT_EQ(project.GetAttribute("name"), "Copper tender");
+  project.SetAttribute("name", "Copper tender, second round");
+  buyer.Update(project.Xml());
+  EXPECT_EQ(listed(), 1);
+  EXPECT_EQ(buyer.Node("qn:currentevents", "").SelectSingleNode("qn:event[@internaleventid = '" + id + "']").GetAttribute("name"),
+            "Copper tender, second round");
+
+  const TXMLNode company = buyer.Node("qn:company", "companyid=\"9201\"");
+  ASSERT_TRUE(company);
+  const TXMLNodeList users = company.SelectNodes(".//qn:user");
+  ASSERT_EQ(users.Length(), 2);
+  for (const TXMLNode& user : users)
+    EXPECT_EQ(user.SelectSingleNode("qn:permissions").GetAttribute("permissionroleid"), "15") << user.GetAttribute("userid");
+}

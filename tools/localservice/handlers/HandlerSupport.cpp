@@ -82,6 +82,15 @@ std::string QueryEscape(const std::string& text) {
   return out;
 }
 
+void ListWithCurrentProjects(TServiceCall& call, const std::string& projectId, const std::string& name) {
+  const TXMLNode current = LoadXML(std::string("<qn:currentevents ") + QnDeclaration + "><qn:event/></qn:currentevents>");
+  const TXMLNode listed = current.FirstChild();
+  listed.SetAttribute("internaleventid", projectId);
+  listed.SetAttribute("name", name);
+  listed.SetAttribute("received", "false");
+  call.Store.ApplyUpdate(current, call.UserId);
+}
+
 void EnsureBidProject(TServiceCall& call) {
   if (call.Store.IsSeeded("bidproject")) return;
   call.Store.Transaction([&] {

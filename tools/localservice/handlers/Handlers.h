@@ -104,6 +104,9 @@ std::string UserDisplayName(TLocalStore& store, const std::string& userId);
 // header, https under /ssl), up to the file name; QueryEscape makes a name fit to follow it.
 std::string DownloadBase(const TServiceCall& call);
 std::string QueryEscape(const std::string& text);
+// Lists a stored project with the current projects (as a placeholder of its id and name), so that
+// the Current Projects node shows it.
+void ListWithCurrentProjects(TServiceCall& call, const std::string& projectId, const std::string& name);
 // The bid project (answers/bidproject.xml), listed with the current projects, joins the store on first use rather than at seeding,
 // so that the ids the other fixtures' tests expect for new lots and attendees stay as they are.
 inline constexpr const char* BidProjectId = "610";

@@ -106,12 +106,11 @@ TServiceAnswer CloneEvent(TServiceCall& call) {
   call.Store.Transaction([&] {
     const std::vector<TStoreKey> touched = call.Store.ApplyUpdate(project, call.UserId);
     const std::string newId = touched.front().Id;
-    const TXMLNode current = LoadXML(std::string("<qn:currentevents ") + QnDeclaration + "><qn:event/></qn:currentevents>");
-    listed = current.FirstChild();
+    ListWithCurrentProjects(call, newId, name);
+    listed = LoadXML(std::string("<qn:event ") + QnDeclaration + "/>");
     listed.SetAttribute("internaleventid", newId);
     listed.SetAttribute("name", name);
     listed.SetAttribute("received", "false");
-    call.Store.ApplyUpdate(current, call.UserId);
     if (Flag(request, "eventmessages")) {
       if (const std::optional<std::string> stored = call.Store.ObjectXml({"qn:messages", sourceId})) {
         const TXMLNode messages = LoadXML(*stored);
