@@ -106,6 +106,11 @@ std::string QueryEscape(const std::string& text);
 // so that the ids the other fixtures' tests expect for new lots and attendees stay as they are.
 void EnsureBidProject(TServiceCall& call);
 
+// ---- The supplier database (Suppliers.cpp) ----
+// The directory of companies with their users as the folder and company commands left it.
+TXMLNode SupplierDirectory(TServiceCall& call);
+void SaveSupplierDirectory(TServiceCall& call, const TXMLNode& directory);
+
 // ---- What the mail module kept (Mail.cpp) ----
 struct TSentMail {
   std::string RequestXml;  // the qn:sentmail record: the request's attributes and the sender
