@@ -243,15 +243,17 @@ TEST_F(SubdomainOptionsWindow, AFailedSaveShowsWhyAndTheDialogAgainWithTheEdits)
     TFormSubdomainOptions* form = ShownForm();
     EXPECT_EQ(form->SpinEditPasswordMaximumDays->value(), 45);
     EXPECT_EQ(form->ProjectSchema()->GetPages().GetItem(0).GetName().GetAsString(), "Budget plan");
-    World.Service->PushStatusHead(TLocalService::NormalHead());
-    World.Service->PushStatusHead(TLocalService::ErrorHead("The fields could not be stored."));
+    // The options are kept now; the project fields' save comes back without the object.
+    World.Service->SetAnswer("updatedataobject", "<qn:update xmlns:qn=\"quarnel-node-2.2\"/>");
     form->ActionFinishExecute();
     return modal.ModalResult();
   });
-  Prompt.ExpectMessageDlg("The fields could not be stored.", mrOk);
+  Prompt.ExpectMessageDlg("The server returned no data for the specified object.", mrOk);
   Prompt.ExpectModal("TFormSubdomainOptions", [&](IModalForm& modal) {
     TFormSubdomainOptions* form = ShownForm();
     EXPECT_EQ(form->SpinEditPasswordMaximumDays->value(), 45);
+    EXPECT_EQ(form->ProjectSchema()->GetPages().GetItem(0).GetName().GetAsString(), "Budget plan");
+    World.Service->Reset();
     form->ActionFinishExecute();
     return modal.ModalResult();
   });
