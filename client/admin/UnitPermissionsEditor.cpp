@@ -323,12 +323,12 @@ int TPermissionsEditor::TogglePermission(int col, int row, int right) {
   return next;
 }
 
-bool TPermissionsEditor::AskRoleName(std::string& name) {
+bool TPermissionsEditor::AskRoleName(std::string& name, const TXMLNode& renamed) {
   for (;;) {
     if (!FPrompts.AskText(Translate(SCaptionNewRole), Translate(SPromptNewRole), name)) return false;
     bool duplicate = false;
     for (const TXMLNode& set : FRoleSets)
-      if (set.GetAttribute("name") == name) duplicate = true;
+      if (!(renamed && set == renamed) && set.GetAttribute("name") == name) duplicate = true;
     if (!duplicate) return true;
     FPrompts.ShowError(Translate(SErrorDuplicateRoleName));
   }
@@ -358,7 +358,7 @@ bool TPermissionsEditor::RenameRole(int col) {
   const TXMLNode set = ColumnSet(col);
   if (!set) return false;
   std::string name = set.GetAttribute("name");
-  if (!AskRoleName(name)) return false;
+  if (!AskRoleName(name, set)) return false;
   set.SetAttribute("name", name);
   MarkModified(set);
   ParentRole(set).SetAttribute("name", name);

@@ -226,10 +226,15 @@ TEST_F(PermissionsEditorTest, NewRolesNeedANameUniqueInItsExactCase) {
   EXPECT_FALSE(role.HasAttribute("permissionroleid"));
   EXPECT_EQ(role.GetAttribute("isdefault"), "0");
   EXPECT_EQ(editor->ColumnSet(4).GetAttribute("permissionusertypeid"), "0");
-  // Renaming to the current name is a duplicate too; Cancel changes nothing.
-  Prompts.Texts = {{true, "Buyer"}, {false, ""}};
+  // A rename compares with the other roles only: another role's name is refused, the role's
+  // own name (also in another case) is not; Cancel changes nothing.
+  Prompts.Texts = {{true, "Administrator"}, {false, ""}};
   EXPECT_FALSE(editor->RenameRole(ColumnOf(*editor, "Buyer")));
   EXPECT_EQ(Prompts.Errors.size(), 2u);
+  Prompts.Texts = {{true, "Supplier Manager"}, {true, "Buyer"}};
+  EXPECT_TRUE(editor->RenameRole(ColumnOf(*editor, "Buyer")));
+  EXPECT_EQ(Prompts.Errors.size(), 3u);
+  EXPECT_EQ(Attribute(*editor, "3", "name"), "Buyer");
   Prompts.Texts = {{true, "Purchasing"}};
   EXPECT_TRUE(editor->RenameRole(ColumnOf(*editor, "Buyer")));
   EXPECT_EQ(Attribute(*editor, "3", "name"), "Purchasing");

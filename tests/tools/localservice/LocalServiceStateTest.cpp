@@ -532,3 +532,39 @@ TEST_F(LocalServiceState, AProjectFromTheWizardIsListedWithTheCurrentProjects) {
   for (const TXMLNode& user : users)
     EXPECT_EQ(user.SelectSingleNode("qn:permissions").GetAttribute("permissionroleid"), "15") << user.GetAttribute("userid");
 }
+
+TEST_F(LocalServiceState, PermissionRolesAnswerTheSubdomainTheRequestNames) {
+  TClientSession buyer = Buyer();
+  // The session's subdomain, and the subdomain information's own name, have the stored roles.
+  for (const char* name : {"sample", "SAMPLE", ""}) {
+    const TXMLNode roles = buyer.Ask("<qn:permissionroles " + Qn + " subdomain=\"" + name + "\"/>");
+    ASSERT_TRUE(roles) << name;
+    EXPECT_GT(roles.SelectNodes("qn:permissionrole").Length(), 2) << name;
+  }
+  // Another subdomain has none here.
+  const TXMLNode other = buyer.Ask("<qn:permissionroles " + Qn + " subdomain=\"elsewhere\"/>");
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other.SelectNodes("qn:permissionrole").Length(), 0);
+  EXPECT_EQ(other.GetAttribute("subdomain"), "elsewhere");
+}
+
+TEST_F(LocalServiceState, ASavedUserJoinsItsCompanyWithoutItsPasswordForTheNextSession) {
+  const std::string answer = Buyer().Update(
+      "<qn:user " + Qn + " companyid=\"9206\" firstname=\"Nina\" lastname=\"Newcomer\" username=\"nnewcomer\" "
+      "permissionusertypeid=\"1\" password=\"Harbor4101\" temporarypassword=\"Harbor4101\">"
+      "<qn:permissions permissionroleid=\"2\" modified=\"true\"/></qn:user>");
+  const TXMLNode saved = LoadDataXml(AfterHead(answer)).SelectSingleNode("qn:user");
+  ASSERT_TRUE(saved) << answer;
+  const std::string id = saved.GetAttribute("userid");
+  EXPECT_TRUE(IsIntegerText(id)) << id;
+  // A second session sees the user in its company's entry, rights kept, password not.
+  const TXMLNode company = Bidder().Node("qn:company", "companyid=\"9206\"");
+  ASSERT_TRUE(company);
+  const TXMLNode user = company.SelectSingleNode("qn:users/qn:user[@userid = '" + id + "']");
+  ASSERT_TRUE(user) << company.Xml();
+  EXPECT_EQ(user.GetAttribute("username"), "nnewcomer");
+  EXPECT_FALSE(user.HasAttribute("password"));
+  EXPECT_FALSE(user.HasAttribute("temporarypassword"));
+  EXPECT_EQ(user.SelectSingleNode("qn:permissions").GetAttribute("permissionroleid"), "2");
+  EXPECT_EQ(company.SelectNodes("qn:users/qn:user").Length(), 2) << "Lena Brandt stays";
+}

@@ -112,6 +112,11 @@ void ListWithCurrentProjects(TServiceCall& call, const std::string& projectId, c
 inline constexpr const char* BidProjectId = "610";
 void EnsureBidProject(TServiceCall& call);
 
+// ---- The supplier database (Suppliers.cpp) ----
+// The directory of companies with their users as the folder and company commands left it.
+TXMLNode SupplierDirectory(TServiceCall& call);
+void SaveSupplierDirectory(TServiceCall& call, const TXMLNode& directory);
+
 // ---- What the mail module kept (Mail.cpp) ----
 struct TSentMail {
   std::string RequestXml;  // the qn:sentmail record: the request's attributes and the sender

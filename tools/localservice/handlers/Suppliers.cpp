@@ -474,6 +474,10 @@ TServiceAnswer UpdateDirectory(TServiceCall& call) {
 
 }  // namespace
 
+TXMLNode SupplierDirectory(TServiceCall& call) { return Directory(call); }
+
+void SaveSupplierDirectory(TServiceCall& call, const TXMLNode& directory) { SaveDirectory(call, directory); }
+
 TServiceModule SuppliersModule() {
   return {
       "suppliers",
