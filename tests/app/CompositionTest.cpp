@@ -48,12 +48,14 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -149,6 +151,8 @@ public:
   void TearDown() override {
     Service.reset();
     Startup.Finish();
+    // Runs left by closed windows have ended with the teardown.
+    EXPECT_EQ(RunningScenarioThreadCount(), 0);
     fs::remove_all(Folder);
   }
   static inline CompositionEnvironment* Instance = nullptr;
@@ -434,6 +438,22 @@ TEST(Composition, ScenariosAreSolvedByTheServiceWithTheInstalledStyleSheets) {
   ASSERT_TRUE(WaitFor([&] { return !ended.empty(); }, 60000));
   EXPECT_EQ(ended, "ended ");
   EXPECT_NE(queue.GetJobHandler(job).ResultText.find("op:award"), std::string::npos);
+}
+
+// A window closed while its scenario runs leaves the run to its thread; the program's teardown
+// ends it before it frees the globals the run uses (checked after Finish, in TearDown).
+TEST(Composition, AScenarioRunOfAClosedWindowIsLeftToTheTeardown) {
+  auto queue = std::make_unique<TBidOptimizationScenarioQueue>();
+  const int job = queue->AddJob("<op:event xmlns:op=\"quarnel-optimization-1.0\" internaleventid=\"101\"/>",
+                                "<qn:scenario xmlns:qn=\"quarnel-node-2.2\" xmlns:op=\"quarnel-optimization-1.0\" "
+                                "boscenarioid=\"9001\"><op:scenario boscenarioid=\"9001\"/></qn:scenario>");
+  // The run waits between status checks until it is stopped.
+  queue->GetJobHandler(job).Wait = [](int, const std::atomic<bool>& stop) {
+    while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  };
+  queue->StartNext();
+  queue.reset();
+  EXPECT_EQ(RunningScenarioThreadCount(), 1);
 }
 
 // The selected attendee's commands: its dialog and its user's editor are there; its company's

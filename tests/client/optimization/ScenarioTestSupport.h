@@ -12,6 +12,8 @@
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelDataFiles.h"
 #include "client/optimization/UnitBidOptimizationHandler.h"
+#include "platform/os/Folders.h"
+#include "platform/os/Process.h"
 
 namespace scenario_test {
 
@@ -70,6 +72,40 @@ inline std::string Awards(const TXMLNode& solution) {
       text += (text.empty() ? "" : " ") + award.GetAttribute("boitemgroupitemid") + ">" +
               award.GetAttribute("eventattendeeid") + "=" + award.GetAttribute("quantity");
   return text;
+}
+
+// What GLPK's own solver makes of a MathProg model: "optimal <objective as glpsol prints it>",
+// "infeasible", "unbounded", or its output when it says something else.
+inline std::string GlpsolVerdict(const std::string& model) {
+  const std::string folder = MakePrivateTempSubfolder("GLP");
+  WriteNewPrivateFile(folder + "model.mod", model);
+  TProcess glpsol;
+  TProcessOptions options;
+  options.NullInput = true;
+  options.OutputFile = folder + "terminal.txt";
+  std::string verdict = "not run";
+  if (glpsol.Start({"/usr/bin/glpsol", "--math", folder + "model.mod", "-o", folder + "solution.txt"}, options)) {
+    glpsol.WaitFor();
+    const std::string terminal = ReadText(folder + "terminal.txt");
+    const std::string solution = ReadText(folder + "solution.txt");
+    const size_t objective = solution.find("Objective:");
+    if (terminal.find("NO PRIMAL FEASIBLE SOLUTION") != std::string::npos) {
+      verdict = "infeasible";
+    } else if (terminal.find("NO DUAL FEASIBLE SOLUTION") != std::string::npos ||
+               terminal.find("UNBOUNDED PRIMAL SOLUTION") != std::string::npos) {
+      verdict = "unbounded";
+    } else if (solution.find("OPTIMAL") != std::string::npos && objective != std::string::npos) {
+      // "Objective:  TotalCost = 1128 (MINimum)"
+      const size_t equals = solution.find('=', objective);
+      const size_t end = solution.find(' ', equals + 2);
+      verdict = "optimal " + solution.substr(equals + 2, end - equals - 2);
+    } else {
+      verdict = terminal;
+    }
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  return verdict;
 }
 
 // The sample model's cheapest awards (the unit prices of its bids, entry bids over item bids).
