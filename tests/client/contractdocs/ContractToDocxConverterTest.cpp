@@ -199,9 +199,13 @@ TEST_F(ContractAssembly, TheTemplatesLevelsGoIntoTheNumberedDefinitions) {
   TQVContractDocumentTemplateNumberingLevels& levels = FTemplate->GetProperties().GetNumberingLevels();
   levels.FindByLevel(3)->GetIncludePrecedingLevelCount().SetAsInteger(2);
   levels.GetList().Remove(*levels.FindByLevel(9));
+  docx_test::RegisterAllHtmlNodeClasses();
   THtmlToDocxConverter converter;
-  converter.ConvertHtml("<p>x</p>");
+  // A list written in a clause's text keeps its own numbering.
+  converter.ConvertHtml("<p>x</p><ol><li>a<ol><li>b</li></ol></li></ol>");
   TDocxNumbering& numbering = converter.GetDocxFile().NumberingFile.Numbering();
+  ASSERT_NE(numbering.FindNumber(3), nullptr);
+  TDocxAbstractNumberBase* list = numbering.FindNumber(3)->AbstractNumber;
   auto* numbered = dynamic_cast<TDocxAbstractNumber*>(numbering.NumberedNumber->AbstractNumber);
   ASSERT_NE(numbered, nullptr);
   const std::string untouched = numbered->FindLevel(8) ? numbered->FindLevel(8)->GetLevelText()->GetAttribute("val") : "";
@@ -220,6 +224,10 @@ TEST_F(ContractAssembly, TheTemplatesLevelsGoIntoTheNumberedDefinitions) {
   }
   EXPECT_EQ(numbered->FindLevel(8) ? numbered->FindLevel(8)->GetLevelText()->GetAttribute("val") : "", untouched);
   EXPECT_EQ(numbering.BulletNumber->AbstractNumber->FindLevel(0)->GetLevelText()->GetAttribute("val"), bullet);
+  for (int ilvl : {0, 1, 2}) {
+    EXPECT_EQ(list->FindLevel(ilvl)->GetNumberFormat()->GetAttribute("val"), "decimal") << ilvl;
+    EXPECT_EQ(list->FindLevel(ilvl)->GetLevelText()->GetAttribute("val"), "%" + std::to_string(ilvl + 1) + ".") << ilvl;
+  }
 }
 
 TEST_F(ContractAssembly, FileNameFieldsShowTheWrittenFilesName) {
