@@ -440,22 +440,6 @@ TEST(Composition, ScenariosAreSolvedByTheServiceWithTheInstalledStyleSheets) {
   EXPECT_NE(queue.GetJobHandler(job).ResultText.find("op:award"), std::string::npos);
 }
 
-// A window closed while its scenario runs leaves the run to its thread; the program's teardown
-// ends it before it frees the globals the run uses (checked after Finish, in TearDown).
-TEST(Composition, AScenarioRunOfAClosedWindowIsLeftToTheTeardown) {
-  auto queue = std::make_unique<TBidOptimizationScenarioQueue>();
-  const int job = queue->AddJob("<op:event xmlns:op=\"quarnel-optimization-1.0\" internaleventid=\"101\"/>",
-                                "<qn:scenario xmlns:qn=\"quarnel-node-2.2\" xmlns:op=\"quarnel-optimization-1.0\" "
-                                "boscenarioid=\"9001\"><op:scenario boscenarioid=\"9001\"/></qn:scenario>");
-  // The run waits between status checks until it is stopped.
-  queue->GetJobHandler(job).Wait = [](int, const std::atomic<bool>& stop) {
-    while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  };
-  queue->StartNext();
-  queue.reset();
-  EXPECT_EQ(RunningScenarioThreadCount(), 1);
-}
-
 // The selected attendee's commands: its dialog and its user's editor are there; its company's
 // editor belongs to supplier management, which has not put one in place.
 TEST(Composition, TheMainWindowsAttendeeCommandsAreBound) {
@@ -493,4 +477,27 @@ TEST(Composition, TheMainWindowsExportsAndCustomReportsReachTheProjectsModule) {
   EXPECT_NE(points.CreateReportBuilder(), nullptr);
   EXPECT_TRUE(static_cast<bool>(points.FinalBidFields));
   EXPECT_TRUE(static_cast<bool>(points.ProjectFields));
+}
+
+// A window closed while its scenario runs leaves the run to its thread; the program's teardown
+// ends it before it frees the globals the run uses (checked after Finish, in TearDown;
+// the last test, so that the run is still busy then).
+TEST(Composition, AScenarioRunOfAClosedWindowIsLeftToTheTeardown) {
+  auto queue = std::make_unique<TBidOptimizationScenarioQueue>();
+  const std::string model = GQuarnelServer->SendRequest(
+      "<op:event xmlns:op=\"quarnel-optimization-1.0\" internaleventid=\"101\" forceupdate=\"0\" updatebidsonly=\"0\" />");
+  const int job = queue->AddJob(GQuarnelServer->ParseReply(model).Xml(),
+                                "<qn:scenario xmlns:qn=\"quarnel-node-2.2\" xmlns:op=\"quarnel-optimization-1.0\" "
+                                "boscenarioid=\"9001\"><op:scenario boscenarioid=\"9001\"/></qn:scenario>");
+  // A step of the run that does not look at stop requests (a long request to the service, say)
+  // is still under way at the teardown.
+  std::atomic<bool> waiting{false};
+  queue->GetJobHandler(job).Wait = [&waiting](int, const std::atomic<bool>&) {
+    waiting = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  };
+  queue->StartNext();
+  ASSERT_TRUE(WaitFor([&] { return waiting.load(); }, 60000));
+  queue.reset();
+  EXPECT_EQ(RunningScenarioThreadCount(), 1);
 }

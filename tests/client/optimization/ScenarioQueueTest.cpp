@@ -138,7 +138,7 @@ TEST_F(ScenarioQueue, AJobThatCannotStartEndsWithItsErrorAndTheNextOneRuns) {
 // A closed window leaves its running job to the thread. The program's teardown cancels it and
 // waits for its end, also when the thread waits for the main thread, which no longer runs
 // posted work by then.
-TEST_F(ScenarioQueue, TheTeardownCancelsAndJoinsTheRunsOfClosedWindows) {
+TEST_F(ScenarioQueue, TheTeardownEndsARunWaitingForTheMainThread) {
   SetSolverChoice(SolverChoiceNone);  // the run waits for the main thread to build the model
   auto token = std::make_shared<int>(0);
   const std::weak_ptr<int> handlerAlive = token;
@@ -150,7 +150,6 @@ TEST_F(ScenarioQueue, TheTeardownCancelsAndJoinsTheRunsOfClosedWindows) {
     queue.StartNext();
     EXPECT_EQ(RunningScenarioThreadCount(), 1);
   }
-  EXPECT_EQ(RunningScenarioThreadCount(), 1);
   CancelAndJoinScenarioThreads();
   EXPECT_EQ(RunningScenarioThreadCount(), 0);
   EXPECT_FALSE(handlerAlive.expired());  // its last reference goes on the main loop
@@ -261,6 +260,27 @@ TEST_F(ServiceScenarioQueue, AWindowClosedWhileAJobRunsHearsNothingMore) {
     EXPECT_EQ(Count("closemodel"), 1);
     Loop.RunPending();
   }
+}
+
+// A run busy with a step that does not look at stop requests (a long request to the service,
+// say) outlives its window; the teardown waits for it.
+TEST_F(ServiceScenarioQueue, TheTeardownWaitsForARunOfAClosedWindow) {
+  auto first = std::make_shared<std::atomic<bool>>(true);
+  {
+    TBidOptimizationScenarioQueue queue(&Loop);
+    Window.Bind(queue);
+    const int job = queue.AddJob(SampleModel(), ScenarioXml(""));
+    queue.GetJobHandler(job).Wait = [first](int, const std::atomic<bool>&) {
+      if (first->exchange(false)) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    };
+    queue.StartNext();
+  }
+  EXPECT_EQ(RunningScenarioThreadCount(), 1);
+  CancelAndJoinScenarioThreads();
+  EXPECT_EQ(RunningScenarioThreadCount(), 0);
+  Loop.RunPending();
+  EXPECT_EQ(Window.Events, (std::vector<std::string>{"0:1"}));
+  EXPECT_EQ(Count("cancelmodel"), 1);  // the run saw the stop once its step was done
 }
 
 }  // namespace

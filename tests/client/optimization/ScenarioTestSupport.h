@@ -56,6 +56,11 @@ inline std::string SampleModel() {
   return ReadText(std::string(QUARNEL_SOURCE_DIR) + "/tools/localservice/data/answers/opevent.xml");
 }
 
+// The stand-in's sample scenario 9002 of project 101: an exclusion and an allocation constraint.
+inline std::string SampleConstrainedScenario() {
+  return ReadText(std::string(QUARNEL_SOURCE_DIR) + "/tools/localservice/data/answers/scenario-9002.xml");
+}
+
 // A scenario node with the op:scenario content given.
 inline std::string ScenarioXml(const std::string& content, const std::string& name = "Base case",
                                const std::string& scenarioAttributes = {}) {
