@@ -183,7 +183,9 @@ void TDocxDocumentTextRunProperties::WriteXml(TFastXMLWriter& writer) {
   const std::string& name = QualifiedName();
   writer.WriteNode(fxStartElement, name);
   Properties().WriteXml(writer);
-  std::vector<TDocxObject*> elements;
+  // One list per thread: a run's properties are few, so it stays small.
+  thread_local std::vector<TDocxObject*> elements;
+  elements.clear();
   for (int i = 0; i < Children().Count(); ++i) elements.push_back(Children().Items(i));
   for (size_t i = 0; i < std::size(styles); ++i)
     if (has(styles[i])) elements.push_back(kinds[i].get());

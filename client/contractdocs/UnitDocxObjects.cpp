@@ -207,13 +207,25 @@ void TDocxObject::WriteXml(TFastXMLWriter& writer) {
   writer.WriteNode(hasContent ? fxStartElement : fxEmptyElement, name);
   FProperties.WriteXml(writer);
   if (!hasContent) return;
+  // Children are mostly added in their order already: they are gathered for sorting only when
+  // they are not.
+  bool ordered = true;
   if (FChildOrder != nullptr && FChildren.Count() > 1) {
+    int last = -1;
+    for (int i = 0; i < FChildren.Count() && ordered; ++i) {
+      const auto found = FChildOrder->find(FChildren.Items(i)->QualifiedName());
+      const int rank = found != FChildOrder->end() ? found->second : std::numeric_limits<int>::max();
+      ordered = rank >= last;
+      last = rank;
+    }
+  }
+  if (ordered) {
+    FChildren.WriteXml(writer);
+  } else {
     std::vector<TDocxObject*> children;
     children.reserve(static_cast<size_t>(FChildren.Count()));
     for (int i = 0; i < FChildren.Count(); ++i) children.push_back(FChildren.Items(i));
     WriteOrdered(writer, children);
-  } else {
-    FChildren.WriteXml(writer);
   }
   if (!FText.empty()) writer.WriteNode(fxText, FText);
   writer.WriteNode(fxEndElement, name);
