@@ -46,6 +46,7 @@
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/client/shell/NavigationTestSupport.h"
 #include "tools/localservice/LocalService.h"
+#include "tests/TestFolders.h"
 
 namespace {
 
@@ -282,7 +283,7 @@ TEST_F(MainWindow, TheModuleTabsEndWhereTheTitleBarButtonsBegin) {
     const QRect tab(bar->mapTo(Window.get(), bar->tabRect(i).topLeft()), bar->tabRect(i).size());
     EXPECT_FALSE(tab.intersects(buttons)) << bar->tabText(i).toStdString();
   }
-  Window->grab().save("/tmp/mends-tabs-1400.png");
+  Window->grab().save(QString::fromStdString(TestOutputPath("mends-tabs-1400.png")));
   Window->hide();
 }
 
