@@ -48,12 +48,14 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -149,6 +151,8 @@ public:
   void TearDown() override {
     Service.reset();
     Startup.Finish();
+    // Runs left by closed windows have ended with the teardown.
+    EXPECT_EQ(RunningScenarioThreadCount(), 0);
     fs::remove_all(Folder);
   }
   static inline CompositionEnvironment* Instance = nullptr;
@@ -476,4 +480,27 @@ TEST(Composition, TheMainWindowsExportsAndCustomReportsReachTheProjectsModule) {
   EXPECT_NE(points.CreateReportBuilder(), nullptr);
   EXPECT_TRUE(static_cast<bool>(points.FinalBidFields));
   EXPECT_TRUE(static_cast<bool>(points.ProjectFields));
+}
+
+// A window closed while its scenario runs leaves the run to its thread; the program's teardown
+// ends it before it frees the globals the run uses (checked after Finish, in TearDown;
+// the last test, so that the run is still busy then).
+TEST(Composition, AScenarioRunOfAClosedWindowIsLeftToTheTeardown) {
+  auto queue = std::make_unique<TBidOptimizationScenarioQueue>();
+  const std::string model = GQuarnelServer->SendRequest(
+      "<op:event xmlns:op=\"quarnel-optimization-1.0\" internaleventid=\"101\" forceupdate=\"0\" updatebidsonly=\"0\" />");
+  const int job = queue->AddJob(GQuarnelServer->ParseReply(model).Xml(),
+                                "<qn:scenario xmlns:qn=\"quarnel-node-2.2\" xmlns:op=\"quarnel-optimization-1.0\" "
+                                "boscenarioid=\"9001\"><op:scenario boscenarioid=\"9001\"/></qn:scenario>");
+  // A step of the run that does not look at stop requests (a long request to the service, say)
+  // is still under way at the teardown.
+  std::atomic<bool> waiting{false};
+  queue->GetJobHandler(job).Wait = [&waiting](int, const std::atomic<bool>&) {
+    waiting = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  };
+  queue->StartNext();
+  ASSERT_TRUE(WaitFor([&] { return waiting.load(); }, 60000));
+  queue.reset();
+  EXPECT_EQ(RunningScenarioThreadCount(), 1);
 }
