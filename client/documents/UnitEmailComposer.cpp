@@ -92,6 +92,10 @@ TEmailComposer::~TEmailComposer() {
     std::filesystem::remove(path, ignored);
     ForgetRunFile(path);
   }
+  for (const std::string& folder : FTemporaryFolders) {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
 }
 
 std::string TEmailComposer::Tr(const char* literal) const { return Translate(EmailComposerTextNamespace, literal); }
@@ -758,8 +762,10 @@ void TEmailComposer::PrepareAttachments() {
       const bool claimed = std::any_of(Attachments.begin(), Attachments.end(), [&](const TEmailAttachment& other) {
         return &other != &attachment && other.LocalPath == path;
       });
-      if (claimed || FileExists(path))
-        path = LocalPathForServiceName(MakePrivateTempSubfolder("attachment"), ExtractFileName(attachment.FileName));
+      if (claimed || FileExists(path)) {
+        FTemporaryFolders.push_back(MakePrivateTempSubfolder("attachment"));
+        path = LocalPathForServiceName(FTemporaryFolders.back(), ExtractFileName(attachment.FileName));
+      }
       FTemporaryFiles.push_back(path);
       DownloadToFile(FServer, attachment.URL, path);
       RecordWrittenFile(path);

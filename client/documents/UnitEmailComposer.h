@@ -320,6 +320,8 @@ private:
   std::string FDescription;
   std::vector<std::pair<std::string, TXMLNode>> FDataFields;
   std::vector<std::string> FTemporaryFiles;
+  // The folders made for downloads whose name was taken; removed with the composer.
+  std::vector<std::string> FTemporaryFolders;
   int FSortColumn = 2;
   bool FSortAscending = true;
   bool FSaveTemplateEnabled = false;

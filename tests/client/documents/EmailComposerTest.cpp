@@ -462,8 +462,15 @@ TEST_F(EmailComposer, ProjectFilesMenusAndOneDownloadForPreviewAndSend) {
   }
   EXPECT_EQ(contents, (std::set<std::string>{"first body", "second body!"}));
   const std::vector<std::string> downloaded = Composer->TemporaryFiles();
+  std::set<std::string> folders;
+  for (const std::string& path : downloaded) folders.insert(std::filesystem::path(path).parent_path().string());
+  ASSERT_EQ(folders.size(), 2u) << "the second file went into a folder of its own";
   Composer.reset();
   for (const std::string& path : downloaded) EXPECT_FALSE(std::filesystem::exists(path)) << path;
+  const std::filesystem::path shared = std::filesystem::path(GetTempFolder() + "/x").lexically_normal().parent_path();
+  for (const std::string& folder : folders)
+    if (std::filesystem::path(folder).lexically_normal() != shared)
+      EXPECT_FALSE(std::filesystem::exists(folder)) << "the download subfolder " << folder << " stays";
 }
 
 TEST_F(EmailComposer, AMissingLocalFileStopsTheBatch) {
