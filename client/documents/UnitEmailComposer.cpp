@@ -852,7 +852,7 @@ void TEmailComposer::WriteRecipientMessage(const TXMLNode& root, const TEmailRec
     Attr(bcc, "address", FSenderAddress);
     Attr(bcc, "originalrecipient", row.Name + " <" + row.Address + ">");
   }
-  WriteTail(email, FProcessor.Process(subject), FProcessor.Process(body));
+  WriteTail(email, FProcessor.Process(subject, TMergeTarget::PlainText), FProcessor.Process(body, TMergeTarget::Html));
 }
 
 void TEmailComposer::PreparePasswords(const TXMLNode& users, bool preview) {
@@ -914,7 +914,7 @@ std::string TEmailComposer::BuildEmailsXML(bool preview) {
       Attr(bcc, "name", FSenderName);
       Attr(bcc, "address", FSenderAddress);
     }
-    WriteTail(email, FProcessor.Process(subject), FProcessor.Process(body));
+    WriteTail(email, FProcessor.Process(subject, TMergeTarget::PlainText), FProcessor.Process(body, TMergeTarget::Html));
     return root.Xml();
   }
 

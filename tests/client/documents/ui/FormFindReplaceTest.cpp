@@ -89,6 +89,8 @@ TEST_F(FindReplaceTest, TheReplacementGoesInAsTextNeverAsMarkup) {
   const std::string typed = "<img src=x onerror=alert(1)> & co";
   const std::string shown = "&lt;img src=x onerror=alert(1)&gt; &amp; co";
   for (const bool all : {false, true}) {
+    Form = CreateForm<TFormFindReplace>();
+    Form->Reset();
     Show("<p>cat</p>");
     Run([&](TFormFindReplace& form) {
       form.EditFind->setText("cat");
@@ -102,7 +104,6 @@ TEST_F(FindReplaceTest, TheReplacementGoesInAsTextNeverAsMarkup) {
       form.ButtonCancel->Click();
     });
     EXPECT_EQ(Browser.GetBodyHTML(), "<p>" + shown + "</p>") << (all ? "Replace All" : "Replace");
-    Form->Reset();
   }
 }
 

@@ -14,6 +14,7 @@
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQVDateTime.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
+#include "client/core/UnitQuarnelStyleSheets.h"
 #include "client/documents/ui/UnitFormLibraryDocuments.h"
 #include "client/documents/ui/UnitLibraryDocumentImages.h"
 #include "client/shell/ui/UnitQuarnelControlHelpers.h"
@@ -284,6 +285,31 @@ TEST_F(LibraryWindow, TheListShowsFoldersThenDocumentsAndSortsByColumn) {
   EXPECT_NE(page.find("ActionForm"), std::string::npos);
   EXPECT_EQ(Form->ResourceAuthentication().GetAttribute("username"), "tester");
   EXPECT_FALSE(Form->ResourceAuthentication().HasAttribute("password")) << "no password in a page";
+  EXPECT_TRUE(browser->ContextMenu(10, 10)) << "the window's menu, not the browser's";
+}
+
+// A revision id from the service reaches the page's script only as an attribute's text.
+TEST(LibraryPage, ARevisionIdNeverBecomesScript) {
+  const TXMLNode document = LoadXML(
+      "<qn:librarydocument xmlns:qn=\"quarnel-node-2.2\" librarydocumentid=\"1\" name=\"D\" librarydocumenttypeid=\"1\">"
+      "<qn:librarydocumentrevisions><qn:librarydocumentrevision librarydocumentrevisionid=\"1');alert('x\" revision=\"1\" "
+      "iscurrent=\"1\" isdeleted=\"0\" filename=\"a.pdf\"/></qn:librarydocumentrevisions></qn:librarydocument>");
+  const bool debugXml = GDebugXml;
+  GDebugXml = true;  // the source tree's plain style sheet
+  TXSLProcessor processor =
+      GetStylesheet(std::string(QUARNEL_SOURCE_DIR) + "/xslroot/en/repository/Repository.xsl").CreateProcessor();
+  GDebugXml = debugXml;
+  processor.AddParameter("GFormType", "0");
+  const std::string html = processor.Transform(document);
+  ASSERT_NE(html.find("ActionViewRevision"), std::string::npos) << html;
+  int handlers = 0;
+  for (size_t at = html.find("onclick=\""); at != std::string::npos; at = html.find("onclick=\"", at + 1)) {
+    const size_t start = at + 9;
+    const std::string handler = html.substr(start, html.find('"', start) - start);
+    EXPECT_EQ(handler.find("alert"), std::string::npos) << handler;
+    ++handlers;
+  }
+  EXPECT_GE(handlers, 2);
 }
 
 TEST_F(LibraryWindow, ItemsWithoutTheVisibleRightAndUntypedReportsStayHidden) {
