@@ -483,7 +483,7 @@ int TEmailComposer::AddRecipient(const TXMLNode& node, bool prompt) {
     if (!DocumentsInputQuery(Tr(SCaptionAddRecipient), Tr(SPromptAddRecipient), address)) return -1;
   }
   if (!address.empty() && !IsValidEmailAddressList(address))
-    throw EEmailComposerError(Format(Tr(SErrorInvalidEmailAddress), {address}));
+    throw EEmailComposerError(Format(Tr(SErrorInvalidRecipientAddress), {address}));
   TEmailRecipient row;
   row.Address = address;
   row.Name = node ? GetUserDisplayName(node) : std::string();
