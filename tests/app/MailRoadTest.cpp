@@ -25,6 +25,8 @@
 #include "client/documents/ui/UnitFormSendEmailPreview.h"
 #include "client/shell/ui/UnitFormQuarnelTreeView.h"
 #include "client/shell/ui/UnitFormTarvixBrowser.h"
+#include "platform/browser/IWebBrowser.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitListView.h"
@@ -176,6 +178,45 @@ TEST_F(MailRoad, SendEmailSendsAMessageTheServiceKeepsForTheNextSession) {
   // The sender's own signature, a global field of two lines.
   EXPECT_NE(html.find("Tess Tester<br />Buyer, Buyer Ltd"), std::string::npos) << html;
   EXPECT_NE(text.find("Tess Tester"), std::string::npos) << text;
+}
+
+// The preview shows the sender's HTML in the real browser: its scripts and handlers stay off; the
+// page's policy lets only the page's own attachment-link handler run.
+TEST_F(MailRoad, ThePreviewRunsNoScriptOfTheMessage) {
+  const std::string batch =
+      "<qn:emails xmlns:qn=\"quarnel-node-2.2\"><qn:email><qn:from name=\"Tess\" address=\"tess@buyer.example\"/>"
+      "<qn:recipients><qn:recipient type=\"to\" address=\"bea@bids.example\"/></qn:recipients>"
+      "<qn:subject>Scripted</qn:subject>"
+      "<qn:body html=\"&lt;p&gt;Body&lt;/p&gt;&lt;script&gt;document.title = 'ran';&lt;/script&gt;"
+      "&lt;img src=&quot;missing.png&quot; onerror=&quot;document.title = 'handler ran'&quot;&gt;\">Body</qn:body>"
+      "<qn:attachments><qn:attachment filename=\"https://www.example.com/terms.pdf\" name=\"terms.pdf\"/>"
+      "</qn:attachments></qn:email></qn:emails>";
+  auto preview = CreateForm<TFormSendEmailPreview>();
+  preview->Load(batch);
+  IWebBrowser* browser = preview->Browser();
+  ASSERT_NE(browser, nullptr);
+  ASSERT_TRUE(browser->WaitForDocument(20000));
+  // The message's script and handler would have renamed the page: its title is still the subject.
+  EXPECT_NE(browser->GetDocumentHTML().find("<title>Scripted</title>"), std::string::npos);
+  EXPECT_NE(browser->GetDocumentHTML().find("<p>Body</p>"), std::string::npos) << "the body itself shows";
+
+  // The page's own link handler is the one script the policy lets run: its hash is the policy's.
+  const TXMLNode sheet = LoadXMLFile(std::string(QUARNEL_SOURCE_DIR) + "/xslroot/en/email/email.xsl");
+  SetDocumentSelectionNamespaces(sheet.OwnerDocument(), "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"");
+  const std::string handler = sheet.SelectSingleNode("//a[@class = 'attachment']/@onclick").NodeValue();
+  const std::string policy = sheet.SelectSingleNode("//meta[@http-equiv = 'Content-Security-Policy']/@content").NodeValue();
+  const std::string script = ProgramEnvironment::Folder + "/handler.txt";
+  std::ofstream(script, std::ios::binary) << handler;
+  const std::string command = "/usr/bin/python3 -c 'import base64,hashlib,sys; print(base64.b64encode(hashlib.sha256("
+                              "open(sys.argv[1], \"rb\").read()).digest()).decode())' '" + script + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char buffer[128] = {};
+  const size_t n = fread(buffer, 1, sizeof buffer - 1, pipe);
+  pclose(pipe);
+  const std::string hash = Trim(std::string(buffer, n));
+  ASSERT_FALSE(hash.empty());
+  EXPECT_NE(policy.find("'sha256-" + hash + "'"), std::string::npos) << policy;
 }
 
 }  // namespace
