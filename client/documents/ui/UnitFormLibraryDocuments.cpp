@@ -817,6 +817,12 @@ void TFormLibraryDocuments::FillList() {
   }
   ListView->EndUpdate();
   ListView->OnSelectItem = saved;
+  // A column is never narrower than its caption or its longest text: nothing is cut off.
+  for (int i = 0; i < ListView->ColumnCount(); ++i) {
+    const int designed = ListView->Column(i).Width;
+    ListView->resizeColumnToContents(i);
+    if (ListView->columnWidth(i) < designed) ListView->setColumnWidth(i, designed);
+  }
 }
 
 void TFormLibraryDocuments::SortList(int column) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -256,6 +258,20 @@ TEST_F(LibraryWindow, WhileANodeLoadsSelectingExpandingAndLoadingAreRefused) {
 TEST_F(LibraryWindow, TheListShowsFoldersThenDocumentsAndSortsByColumn) {
   OpenWindow();
   EXPECT_EQ(ListCaptions(), (std::vector<std::string>{"Datasheets", "Steel", "Terms", "Company Profile"}));
+  // The window as the user sees it, for a look at its captions and columns.
+  Form->show();
+  QApplication::processEvents();
+  EXPECT_TRUE(Form->grab().save("/tmp/library-window.png"));
+  const QFontMetrics metrics = Form->ListView->fontMetrics();
+  for (int i = 0; i < Form->ListView->ColumnCount(); ++i) {
+    EXPECT_GE(Form->ListView->columnWidth(i), Form->ListView->header()->sectionSizeHint(i)) << "caption of column " << i;
+    for (int row = 0; row < Form->ListView->ItemCount(); ++row) {
+      TListItem* item = Form->ListView->Items(row);
+      const std::string text = i == 0 ? item->Caption() : item->SubItem(i - 1);
+      EXPECT_LT(metrics.horizontalAdvance(QString::fromStdString(text)), Form->ListView->columnWidth(i))
+          << text << " in column " << i;
+    }
+  }
   TListItem* profile = Form->ListView->Items(3);
   EXPECT_EQ(profile->SubItem(0), "profile.pdf");
   EXPECT_EQ(profile->SubItem(1), "Tess Tester");
