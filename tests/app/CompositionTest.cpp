@@ -207,6 +207,8 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().EditEvent));
   // The project's bid list (ActionEventBids).
   EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().EventBids));
+  // The main window's spreadsheet bid (ActionSubmitProxyBid on a node taking spreadsheet bids).
+  EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().SubmitSpreadsheetBid));
   // The developer items' bid-cell mapper and data-object test, and the module commands' windows.
   EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().TestExcelBids));
   EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().DataObjectTest));
@@ -443,6 +445,7 @@ TEST(Composition, TheMainWindowsAttendeeCommandsAreBound) {
   EXPECT_FALSE(IsUnavailableCommand(window->ActionList->FindAction("ActionEditSelectedAttendee", true)));
   EXPECT_FALSE(IsUnavailableCommand(window->ActionList->FindAction("ActionEditSelectedUser", true)));
   EXPECT_TRUE(IsUnavailableCommand(window->ActionList->FindAction("ActionEditSelectedCompany", true)));
+  EXPECT_FALSE(IsUnavailableCommand(window->ActionList->FindAction("ActionSubmitProxyBid", true)));
 }
 
 TEST(Composition, TheSupplierTabIsTheCompaniesAndUsersWorkspace) {

@@ -41,6 +41,8 @@ struct TServiceModule {
   std::vector<std::string> SeedFixtures;
   // Request kinds it takes; "*" is tried for any request after the named handlers.
   std::vector<std::pair<std::string, TRequestHandler>> Requests;
+  // Kinds the client removes by flagging them isdeleted="1"; an update drops the flagged ones.
+  std::vector<std::string> FlaggedDeletions = {};
 };
 
 const std::vector<TServiceModule>& ServiceModules();
@@ -102,8 +104,9 @@ std::string UserDisplayName(TLocalStore& store, const std::string& userId);
 // header, https under /ssl), up to the file name; QueryEscape makes a name fit to follow it.
 std::string DownloadBase(const TServiceCall& call);
 std::string QueryEscape(const std::string& text);
-// The bid project (answers/bidproject.xml) joins the store on first use rather than at seeding,
+// The bid project (answers/bidproject.xml), listed with the current projects, joins the store on first use rather than at seeding,
 // so that the ids the other fixtures' tests expect for new lots and attendees stay as they are.
+inline constexpr const char* BidProjectId = "610";
 void EnsureBidProject(TServiceCall& call);
 
 // ---- What the mail module kept (Mail.cpp) ----

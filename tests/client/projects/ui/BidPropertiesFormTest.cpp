@@ -20,6 +20,7 @@
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/client/core/PermissionTestSupport.h"
 #include "tests/client/projects/ProjectsTestSupport.h"
+#include "tests/TestFolders.h"
 
 namespace {
 
@@ -50,7 +51,9 @@ protected:
     const TXMLNode event = GQuarnelServer->ParseReply(
         GQuarnelServer->SendRequest("<qn:event " + std::string(QnNamespaceDeclaration) + " internaleventid=\"610\"/>"));
     EnsureQnSelection(event);
-    for (const TXMLNode& attendee : event.SelectNodes("qn:attendees/qn:attendee")) {
+    // The sample's bidders (role 7) take this world's bidder role; the buyer keeps his own.
+    for (const TXMLNode& attendee : event.SelectNodes("qn:attendees/qn:attendee[qn:permissions/@permissionroleid = '7']")) {
+      attendee.RemoveChild(attendee.SelectSingleNode("qn:permissions"));
       attendee.SetAttribute("isenabled", "1");
       AppendNodeCopy(LoadXML(PermissionsXml(55, 1, 11, StrToIntDef(attendee.GetAttribute("userid"), 0))), attendee);
     }
@@ -109,7 +112,7 @@ TEST_F(BidPropertiesForm, AProxyBidGoesThroughThePipelineAndIsSeenOnReload) {
   EXPECT_EQ(form.ActionSubmitBid->Caption(), "Submit Bid");
   EXPECT_EQ(form.LabelStartLowBid->text().toStdString(), "---");
   EXPECT_EQ(form.LabelMinBidDecrement->text().toStdString(), "$0.50");
-  form.grab().save("/tmp/b64-proxy-bid.png");
+  form.grab().save(QString::fromStdString(TestOutputPath("b64-proxy-bid.png")));
 
   form.EditBidAmount->SetValue(185.5);
   form.ActionSubmitBid->Execute();
@@ -147,7 +150,7 @@ TEST_F(BidPropertiesForm, TheModalEditorAsksBeforeChangingAnUnpublishedBidAfterP
     EXPECT_EQ(form.ComboBoxLot->Text(), "Lot 3: Pallet wrap");
     EXPECT_DOUBLE_EQ(form.EditBidAmount->Value(), 10) << "5 at rate 2";
     EXPECT_FALSE(form.CheckBoxPreliminaryBid->isEnabled());
-    form.grab().save("/tmp/b64-bid-properties.png");
+    form.grab().save(QString::fromStdString(TestOutputPath("b64-bid-properties.png")));
     form.EditBidAmount->SetValue(12);
     Prompt.ExpectMessageDlg(Published, mrCancel);
     form.ActionSubmitBid->Execute();
@@ -192,7 +195,7 @@ TEST_F(BidPropertiesForm, TheDorvikToolWindowPlacesItsBidThroughTheService) {
   Choose(tool->ComboBoxItem, "Large box");
   EXPECT_DOUBLE_EQ(tool->EditBidAmount->Value(), 20) << "the bidder's current price";
   ASSERT_TRUE(tool->ActionPlaceBid->Enabled());
-  tool->grab().save("/tmp/b64-dorvik.png");
+  tool->grab().save(QString::fromStdString(TestOutputPath("b64-dorvik.png")));
 
   tool->EditBidAmount->SetValue(25);
   Prompt.ExpectMessageDlg("Are you sure you want to place a bid for 25?", mrCancel);
