@@ -155,6 +155,64 @@ TEST_F(MainWindow, OneConnectionConnectsAtOnceAndOpensCurrentProjects) {
   EXPECT_EQ(Window->StatusPanels[0]->text().toStdString(), "Ready");
 }
 
+// The service says the password expired: the user changes it, the connection request goes
+// again with the new one and the connection loads; the next session signs in with it.
+TEST_F(MainWindow, AnExpiredPasswordIsChangedAndTheConnectionLoadsInThisAndTheNextSession) {
+  // The session asks through the shell's windows, as in the program.
+  IQuarnelServerUI* savedUI = &GQuarnelServer->UI();
+  GQuarnelServer->SetUI(&ShellQuarnelServerUI());
+  struct TRestoreUI {
+    IQuarnelServerUI* UI;
+    ~TRestoreUI() { GQuarnelServer->SetUI(UI == &NullQuarnelServerUI() ? nullptr : UI); }
+  } restoreUI{savedUI};
+  WriteConnections(Connection("Local"));
+  Service->PushStatusHead(TLocalService::PasswordExpiredHead("Your password has expired."));
+  const auto type = [this](const std::string& entry) {
+    Prompt.ExpectModal("TPasswordDialog", [entry](IModalForm& form) {
+      auto& dialog = dynamic_cast<TPasswordDialog&>(form);
+      dialog.EditPassword->setText(QString::fromStdString(entry));
+      dialog.ButtonOK->click();
+      return mrNone;
+    });
+  };
+  Prompt.ExpectMessageDlg("For security purposes", mrOk);
+  type("secret");
+  type("n3w&secret");
+  type("n3w&secret");
+  Prompt.ExpectMessageDlg("Thank you, your password has been changed.", mrOk);
+  Open();
+  TNavigationNode* connection = Root()->Child(0);
+  EXPECT_EQ(connection->Kind(), nkConnectionConnected);
+  EXPECT_GT(connection->Count(), 0) << "the connection's answer was taken";
+  EXPECT_EQ(RequestRoots().front(), "connection");
+  EXPECT_EQ(Count("changepassword"), 1);
+  EXPECT_EQ(Count("connection"), 2) << "the connection request went again";
+  EXPECT_TRUE(Prompt.Done());
+
+  // A fresh window over the same store and connections file: no prompt, the new password.
+  Window->Hooks = {};
+  Window.reset();
+  Service->ClearRequests();
+  Open();
+  connection = Root()->Child(0);
+  EXPECT_EQ(connection->Kind(), nkConnectionConnected);
+  EXPECT_GT(connection->Count(), 0);
+  EXPECT_EQ(Count("connection"), 1);
+  ASSERT_GT(Service->RequestCount(), 0u);
+  EXPECT_TRUE(Service->Requests().front().PasswordAccepted);
+  EXPECT_EQ(DecryptString(FindConnectionByName(LoadDataFile(GConnectionsFile), "Local").GetAttribute("password")),
+            "n3w&secret");
+}
+
+// A connection whose answer carries no data is reported, not passed over in silence.
+TEST_F(MainWindow, AConnectionAnswerWithoutDataIsReported) {
+  WriteConnections(Connection("Local"));
+  Service->SetAnswer("connection", "");
+  Prompt.ExpectMessageDlg("The server \"Local\" returned no data.", mrOk);
+  EXPECT_NO_THROW(Open());
+  EXPECT_EQ(Root()->Child(0)->Kind(), nkConnectionFailed);
+}
+
 TEST_F(MainWindow, TwoConnectionsWaitForTheUser) {
   WriteConnections(Connection("Local") + Connection("Other"));
   Open();
