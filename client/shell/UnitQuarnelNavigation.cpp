@@ -1141,7 +1141,8 @@ bool TQuarnelNavigationTree::Select(TNavigationNode* node) {
   if (RefreshesOnSelect(node)) {
     RefreshNode(node, ForcesReloadOnSelect(node), false);
   } else if (!IsComponentKind(node->FKind) && node->Element() && node->Element().GetAttribute("received") == "false" &&
-             (node->HasChildren() || node->FKind == nkSubdomain)) {
+             (node->HasChildren() || node->FKind == nkSubdomain || node->FKind == nkEvent || node->FKind == nkRfi)) {
+    // A project picked before it was expanded (as after a refresh) is fetched for its page.
     RefreshNode(node, true, false);
   }
   if (FEvents.OnTreeViewChange) FEvents.OnTreeViewChange(node);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -28,6 +29,7 @@
 #include "client/core/UnitQuarnelConnections.h"
 #include "client/core/UnitQuarnelDataFiles.h"
 #include "client/core/UnitQuarnelServer.h"
+#include "client/shell/UnitQuarnelWindowRoutines.h"
 #include "client/shell/UnitWebBrowserLinkExecutor.h"
 #include "client/shell/ui/UnitFormNavigation.h"
 #include "client/shell/ui/UnitFormQuarnelTreeView.h"
@@ -818,6 +820,53 @@ TEST_F(MainWindow, ProjectCommandsExportTheProjectAndDeleteItAfterBothBoxes) {
   EXPECT_EQ(current->Child(0)->Element().GetAttribute("internaleventid"), "101") << "gone after a reload";
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
+}
+
+}  // namespace
+
+namespace {
+
+TNavigationNode* FindNode(TFrameQuarnelTreeView& tree, const std::function<bool(TNavigationNode&)>& match) {
+  TNavigationNode* found = nullptr;
+  tree.Tree().ForEachNode([&](TNavigationNode& node) {
+    if (!found && match(node)) found = &node;
+  });
+  return found;
+}
+
+// On the stand-in's own tree: a project picked in the tree is fetched and shown, also after the
+// folder above it was refreshed, and the tree's highlight follows a project a page's link opens.
+TEST_F(MainWindow, PickedAndLinkedProjectsLoadAndTheTreeShowsWhichIsOpen) {
+  WriteConnections(Connection("Local"));
+  Open();
+  TNavigationNode* current = FindNode(Tree(), [](TNavigationNode& node) { return node.Kind() == nkCurrentEvents; });
+  ASSERT_NE(current, nullptr);
+  Tree().ExpandNode(current);
+  ASSERT_GE(current->Count(), 2);
+  Tree().SelectNode(current);
+  Window->ExecuteAction("ActionRefresh");
+  ASSERT_GE(current->Count(), 2);
+  TNavigationNode* project = current->Child(0);
+  ASSERT_EQ(project->Element().GetAttribute("received"), "false");
+  Service->ClearRequests();
+  Tree().SelectNode(project);
+  ASSERT_EQ(Tree().Selected(), project);
+  EXPECT_EQ(Count("event"), 1) << "the picked project was fetched";
+  EXPECT_NE(project->Element().GetAttribute("received"), "false");
+  QtWebEngineBrowser& browser = *Window->WebBrowser;
+  ASSERT_TRUE(browser.WaitForDocument(20000));
+  EXPECT_EQ(browser.GetBodyText().find("The project has not been fetched yet."), std::string::npos);
+
+  // A link to the other project: the model and the tree widget both select it.
+  TNavigationNode* other = current->Child(1);
+  ASSERT_TRUE(Window->LinkExecutor()->ExecuteAction(
+      "ActionLoadEvent", "internaleventid=" + other->Element().GetAttribute("internaleventid")));
+  EXPECT_EQ(Tree().Selected(), other);
+  EXPECT_EQ(Tree().TreeView->Selected(), Tree().TreeNodeOf(other));
+  EXPECT_TRUE(Tree().TreeNodeOf(other)->Expanded() || !other->HasChildren());
+  // And a page's "one level up".
+  Window->NodeDisplay().ExecutePageAction("ActionNavigateTreeNodeParent", "1");
+  EXPECT_EQ(Tree().TreeView->Selected(), Tree().TreeNodeOf(current));
 }
 
 }  // namespace
