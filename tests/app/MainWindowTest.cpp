@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -29,9 +28,10 @@
 #include "client/core/UnitQuarnelConnections.h"
 #include "client/core/UnitQuarnelDataFiles.h"
 #include "client/core/UnitQuarnelServer.h"
-#include "client/shell/UnitQuarnelWindowRoutines.h"
 #include "client/shell/UnitWebBrowserLinkExecutor.h"
 #include "client/shell/ui/UnitFormNavigation.h"
+#include "client/shell/ui/UnitFormPortalBrowser.h"
+#include "client/shell/ui/UnitTarvixBrowserActions.h"
 #include "client/shell/ui/UnitFormQuarnelTreeView.h"
 #include "client/shell/ui/UnitFormTarvixBrowser.h"
 #include "client/shell/ui/UnitFormTarvixConnectionWizard.h"
@@ -46,6 +46,7 @@
 #include "platform/ui/UnitPageControl.h"
 #include "platform/ui/UnitQuarnelBrowserClasses.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/client/shell/NavigationTestSupport.h"
 #include "tools/localservice/LocalService.h"
 
@@ -832,6 +833,36 @@ TNavigationNode* FindNode(TFrameQuarnelTreeView& tree, const std::function<bool(
     if (!found && match(node)) found = &node;
   });
   return found;
+}
+
+// The toolbar's Resource Library: the sign-on post leads to the stand-in's library page, in a
+// window that the user can close from inside.
+TEST_F(MainWindow, TheResourceLibraryShowsTheServicesPageInAWindowThatCloses) {
+  InstallPortalBrowser();
+  struct TRelease {
+    ~TRelease() {
+      ReleasePortalBrowser();
+      SetPortalBrowserOpener({});
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  } release;
+  WriteConnections(Connection("Local"));
+  Open();
+  TAction* library = Window->ActionList->FindAction("ActionResourceLibrary", true);
+  ASSERT_NE(library, nullptr);
+  // Its enabling follows the subdomain rights (508), which the sample user's session may lack:
+  // the command runs as the toolbar button runs it.
+  library->OnExecute(library);
+  TFormPortalBrowser* portal = PortalBrowserWindow();
+  ASSERT_NE(portal, nullptr);
+  auto* browser = dynamic_cast<QtWebEngineBrowser*>(&portal->Browser());
+  ASSERT_NE(browser, nullptr);
+  EXPECT_TRUE(app_test::WaitFor([&] { return browser->EvaluateScript("document.title").value_or("") == "Resource Library"; },
+                                20000))
+      << browser->EvaluateScript("location.href").value_or("");
+  portal->ButtonClose->click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(PortalBrowserWindow(), nullptr);
 }
 
 // On the stand-in's own tree: a project picked in the tree is fetched and shown, also after the

@@ -102,6 +102,8 @@ std::string UserDisplayName(TLocalStore& store, const std::string& userId);
 // header, https under /ssl), up to the file name; QueryEscape makes a name fit to follow it.
 std::string DownloadBase(const TServiceCall& call);
 std::string QueryEscape(const std::string& text);
+// The scheme and host the client reaches this service at, as its pages' addresses begin.
+std::string ServiceAddress(const TServiceCall& call);
 // The bid project (answers/bidproject.xml) joins the store on first use rather than at seeding,
 // so that the ids the other fixtures' tests expect for new lots and attendees stay as they are.
 void EnsureBidProject(TServiceCall& call);
