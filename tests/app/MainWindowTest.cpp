@@ -28,6 +28,7 @@
 #include "client/core/UnitQuarnelConnections.h"
 #include "client/core/UnitQuarnelDataFiles.h"
 #include "client/core/UnitQuarnelServer.h"
+#include "client/shell/UnitAdminCommandEntryPoints.h"
 #include "client/shell/UnitWebBrowserLinkExecutor.h"
 #include "client/shell/ui/UnitFormNavigation.h"
 #include "client/shell/ui/UnitFormPortalBrowser.h"
@@ -863,6 +864,41 @@ TEST_F(MainWindow, TheResourceLibraryShowsTheServicesPageInAWindowThatCloses) {
   portal->ButtonClose->click();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(PortalBrowserWindow(), nullptr);
+}
+
+// "Report Manager..." runs the administration module's window on the connection, a project and
+// the project's Reports node alike.
+TEST_F(MainWindow, TheReportManagerIsAvailableOnTheConnectionAProjectAndItsReports) {
+  const TAdminCommandEntryPoints saved = GetAdminCommandEntryPoints();
+  struct TRestore {
+    TAdminCommandEntryPoints Points;
+    ~TRestore() { SetAdminCommandEntryPoints(Points); }
+  } restore{saved};
+  int opened = 0;
+  TAdminCommandEntryPoints points = saved;
+  points.ReportManager = [&opened] { ++opened; };
+  SetAdminCommandEntryPoints(points);
+  WriteConnections(Connection("Local"));
+  Open();
+  TAction* reports = Window->ActionList->FindAction("ActionReportManager", true);
+  ASSERT_NE(reports, nullptr);
+  TNavigationNode* current = FindNode(Tree(), [](TNavigationNode& node) { return node.Kind() == nkCurrentEvents; });
+  ASSERT_NE(current, nullptr);
+  Tree().ExpandNode(current);
+  ASSERT_GT(current->Count(), 0);
+  TNavigationNode* project = current->Child(0);
+  Tree().ExpandNode(project);
+  TNavigationNode* reportsNode = FindNode(Tree(), [project](TNavigationNode& node) {
+    return node.Kind() == nkReports && node.HasAncestor(project);
+  });
+  ASSERT_NE(reportsNode, nullptr);
+  for (TNavigationNode* node : {Root()->Child(0), project, reportsNode}) {
+    Tree().SelectNode(node);
+    ASSERT_EQ(Tree().Selected(), node);
+    EXPECT_TRUE(reports->Enabled()) << node->Caption();
+  }
+  Window->ExecuteAction("ActionReportManager");
+  EXPECT_EQ(opened, 1);
 }
 
 // On the stand-in's own tree: a project picked in the tree is fetched and shown, also after the
