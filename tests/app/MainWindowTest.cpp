@@ -28,10 +28,13 @@
 #include "client/core/UnitQuarnelConnections.h"
 #include "client/core/UnitQuarnelDataFiles.h"
 #include "client/core/UnitQuarnelServer.h"
+#include "client/core/UnitQuarnelTranslationManager.h"
 #include "client/shell/UnitAdminCommandEntryPoints.h"
 #include "client/shell/UnitWebBrowserLinkExecutor.h"
+#include "client/shell/ui/UnitFormAbout.h"
 #include "client/shell/ui/UnitFormNavigation.h"
 #include "client/shell/ui/UnitFormPortalBrowser.h"
+#include "client/shell/ui/UnitFormPulseView.h"
 #include "client/shell/ui/UnitTarvixBrowserActions.h"
 #include "client/shell/ui/UnitFormQuarnelTreeView.h"
 #include "client/shell/ui/UnitFormTarvixBrowser.h"
@@ -572,6 +575,24 @@ TEST_F(MainWindow, WindowCommandsRunTheirRoutines) {
   navigation->SetChecked(shown);
   navigation->OnExecute(navigation);
   EXPECT_EQ(Window->PanelNavigation->isHidden(), shown);
+
+  // The heartbeat panel's commands are the window's own: shown, then hidden and blanked.
+  TAction* pulse = Window->ActionList->FindAction("ActionShowPulseView", true);
+  TAction* hidePulse = Window->ActionList->FindAction("ActionHidePulseView", true);
+  ASSERT_NE(pulse, nullptr);
+  ASSERT_NE(hidePulse, nullptr);
+  EXPECT_FALSE(IsUnavailableCommand(pulse));
+  EXPECT_FALSE(IsUnavailableCommand(hidePulse));
+  ASSERT_TRUE(Window->PanelPulseView->isHidden());
+  pulse->SetChecked(false);
+  pulse->OnExecute(pulse);
+  EXPECT_FALSE(Window->PanelPulseView->isHidden());
+  pulse->SetChecked(true);
+  pulse->OnExecute(pulse);
+  EXPECT_TRUE(Window->PanelPulseView->isHidden());
+  ASSERT_NE(Window->FramePulseView->WebBrowser, nullptr);
+  EXPECT_TRUE(app_test::WaitFor([&] { return Window->FramePulseView->WebBrowser->LocationURL() == "about:blank"; }, 20000))
+      << Window->FramePulseView->WebBrowser->LocationURL();
 }
 
 // Three connections share the old password; the new user keeps the name tester.
@@ -864,6 +885,44 @@ TEST_F(MainWindow, TheResourceLibraryShowsTheServicesPageInAWindowThatCloses) {
   portal->ButtonClose->click();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(PortalBrowserWindow(), nullptr);
+}
+
+// What a new user sees first: the navigation pane below the tree is tall enough for its links,
+// the language box is a list, and the About box names the program as the title bar does, with
+// its version.
+TEST_F(MainWindow, TheLayoutAndTheProgramsNameAsANewUserSeesThem) {
+  WriteConnections(Connection("Local"));
+  // Shown as the program shows it: the first show connects.
+  Window = CreateForm<TFormTarvixBrowser>();
+  Window->RestoreNormalBounds();
+  Window->setGeometry(0, 0, 1400, 900);
+  Window->show();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(Root()->Child(0)->Kind(), nkConnectionConnected);
+  EXPECT_GE(Window->PanelNavigation->widget()->height(), 150);
+  EXPECT_FALSE(Window->ComboBoxLanguage->isEditable());
+  Window->grab().save("/tmp/nav84-main-after.png");
+  Window->PanelNavigation->grab().save("/tmp/nav84-navigation-after.png");
+
+  const std::string html = BuildAboutPageHtml();
+  EXPECT_NE(html.find("<h1>" + GetApplicationTitle() + "</h1>"), std::string::npos) << html;
+  ASSERT_FALSE(GVersion.empty());
+  EXPECT_NE(html.find(GVersion), std::string::npos) << html;
+  EXPECT_EQ(Window->Caption().rfind(GetApplicationTitle() + " " + GVersion, 0), 0u) << Window->Caption();
+  InstallAboutBrowser();
+  struct TReset {
+    ~TReset() { SetAboutBrowserFactory({}); }
+  } reset;
+  auto about = CreateForm<TFormAbout>(Window.get());
+  auto* browser = dynamic_cast<QtWebEngineBrowser*>(about->WebBrowser);
+  ASSERT_NE(browser, nullptr);
+  about->Show();
+  ASSERT_TRUE(browser->WaitForDocument(20000));
+  EXPECT_TRUE(app_test::WaitFor([&] { return browser->GetBodyText().find(GVersion) != std::string::npos; }, 20000));
+  app_test::WaitFor([] { return false; }, 1500);  // the page paints before the picture is taken
+  about->grab().save("/tmp/nav84-about-after.png");
+  about->Close();
+  Window->hide();
 }
 
 // "Report Manager..." runs the administration module's window on the connection, a project and

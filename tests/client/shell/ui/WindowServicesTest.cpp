@@ -144,8 +144,12 @@ TEST_F(WindowServices, PortalSignOnPostsEncodeEveryField) {
   Services.ActionLumivaxExecute();
   ASSERT_EQ(posts.size(), 2u);
   EXPECT_EQ(posts[0].Url, Service->BaseUrl() + LocalServicePortalSignOnPath);
+  // The stand-in here is plain http: its sign-on page gets no password.
   EXPECT_EQ(posts[0].PostData, "SSORedirect=" + FormUrlEncode(Service->BaseUrl() + LocalServicePortalLibraryPath) +
-                                   "&SSOApp=resourcelibrary&SSOSubDomain=default&username=tester&password=p%26w%3D1%25");
+                                   "&SSOApp=resourcelibrary&SSOSubDomain=default&username=tester");
+  EXPECT_EQ(TTarvixBrowserServices::ResourceLibrarySignOnBody("https://lib", "", "tester", "p&w=1%", true),
+            "SSORedirect=https%3A%2F%2Flib&SSOApp=resourcelibrary&SSOSubDomain=default&username=tester"
+            "&password=p%26w%3D1%25");
   EXPECT_EQ(posts[0].Headers, "Content-Type: application/x-www-form-urlencoded\r\n");
   // The analytics portal posts to itself and names the sign-on page as the redirect.
   EXPECT_EQ(posts[1].Url, "https://analysis.lumivax.example/portal/");
