@@ -16,10 +16,7 @@ std::unique_ptr<TQuarnelRegistry> SaveRestoreFormPlacementOld(QWidget* window, c
 }
 
 std::string ShowXmlAsTextFile(const std::string& name, const std::string& xml, bool indent) {
-  struct TCloseWaitForm {
-    ~TCloseWaitForm() { HideWaitFormCompletely(); }
-  } closeWaitForm;
-  ShowWaitForm("Please Wait", SBuildingXmlTextFile);
+  const TWaitFormScope wait("Please Wait", SBuildingXmlTextFile);
   const std::string path = DeveloperTextFilePath(XMLDecode(name));
   TStringList lines;
   lines.SetText(indent ? IndentXMLText(xml) : xml);

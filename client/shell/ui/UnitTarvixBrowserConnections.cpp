@@ -275,11 +275,8 @@ void TFormTarvixBrowser::AutoConnect() {
   }
   if (count != 2) return;
   TNavigationNode* connection = TreeRoot()->Child(0);
-  ::ShowWaitForm(TranslatedText(SWaitCaption), Format(TranslatedText(SWaitConnecting), {connection->Caption()}),
-                 false, WaitAnimation);
-  struct THide {
-    ~THide() { ::HideWaitForm(); }
-  } hide;
+  const TWaitFormScope wait(TranslatedText(SWaitCaption), Format(TranslatedText(SWaitConnecting), {connection->Caption()}),
+                            false, WaitAnimation);
   FrameQuarnelTreeView->ExpandNode(connection);
   FrameQuarnelTreeView->SelectNode(connection);
   CountTreeNodes(count, third);
