@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numeric>
 
 #include "client/liveauction/LiveEventBids.h"
@@ -24,11 +25,21 @@ TBidderValue TBidderValueList::GetValue(int index) const {
   return FItems[static_cast<size_t>(index)];
 }
 
-std::vector<TDateTime> TBidderValueList::BidTimes() const {
+std::vector<TDateTime> TBidderValueList::BidTimes() {
   std::vector<TDateTime> times(FItems.size(), 0.0);
+  FMissingBids.clear();
   TLiveEventBids& bids = FEvent->GetBids();
-  for (size_t i = 0; i < FItems.size(); ++i)
-    if (FItems[i].BidNumber != 0) times[i] = bids.FindBid(FItems[i].BidNumber)->GetBidTime();
+  for (size_t i = 0; i < FItems.size(); ++i) {
+    const int number = FItems[i].BidNumber;
+    if (number == 0) continue;
+    try {
+      times[i] = bids.FindBid(number)->GetBidTime();
+    } catch (const EListError&) {
+      // One lost bid must not keep the lot's other bidders from their places.
+      times[i] = std::numeric_limits<TDateTime>::infinity();
+      FMissingBids.push_back(number);
+    }
+  }
   return times;
 }
 
@@ -86,7 +97,7 @@ void TBidderValueList::Sort(int direction) {
   // decides, the bid time breaks its ties, the bid number breaks those, and the place in the
   // list the rest, which makes it stable without a buffer. The keys are sorted side by side
   // and the records moved into place once.
-  TLiveEventBids& bids = FEvent->GetBids();
+  const std::vector<TDateTime> times = BidTimes();
   struct TKey {
     Extended Value;
     TDateTime Time;
@@ -96,8 +107,7 @@ void TBidderValueList::Sort(int direction) {
   std::vector<TKey> keys(FItems.size());
   for (size_t i = 0; i < FItems.size(); ++i) {
     const TBidderValue& item = FItems[i];
-    keys[i] = {item.Value, item.BidNumber != 0 ? bids.FindBid(item.BidNumber)->GetBidTime() : 0.0, item.BidNumber,
-               static_cast<uint32_t>(i)};
+    keys[i] = {item.Value, times[i], item.BidNumber, static_cast<uint32_t>(i)};
   }
   // The bid times are looked up before the direction is checked, as the sorts in a row do.
   CheckDirection(direction, FItems.size());

@@ -38,10 +38,16 @@ public:
   void SortByValue(int direction, bool ascending);
   void SortByBidNumber(bool ascending);
   void SortByBidTime(bool ascending);
+  // The bid numbers of entries whose bid the event's store lacks, found by the last sort that
+  // looked up bid times. Such an entry still ranks by its value, after the others among equals;
+  // the rest of the lot is ranked as usual.
+  const std::vector<int>& MissingBids() const { return FMissingBids; }
 
 private:
-  // The bid time of an entry: that of its bid, or 0 for an entry from defaults only.
-  std::vector<TDateTime> BidTimes() const;
+  // The bid time of an entry: that of its bid, 0 for an entry from defaults only, and after
+  // every time for a bid the store lacks (noted in FMissingBids).
+  std::vector<TDateTime> BidTimes();
   TLiveEvent* FEvent;
   std::vector<TBidderValue> FItems;
+  std::vector<int> FMissingBids;
 };

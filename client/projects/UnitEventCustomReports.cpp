@@ -193,6 +193,9 @@ void TEventCustomReports::RunReport() {
   RemoveFile(result);
   try {
     handler.RunExcelTemplateReport(FTemplateFile, result);
+  } catch (const EAbort&) {
+    // The library answered a failure (and said why): whatever file it left is no report.
+    throw;
   } catch (const EQuarnelError&) {
     if (!FileExists(result)) throw;
   }

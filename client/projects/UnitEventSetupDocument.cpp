@@ -9,6 +9,7 @@
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "client/core/UnitQuarnelUserLocks.h"
 #include "client/documents/UnitDocumentsPrompt.h"
+#include "client/projects/UnitLotItemProperties.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {
@@ -116,9 +117,8 @@ void TEventSetupDocument::ReplaceEventXML(const std::string& text) {
 }
 
 void TEventSetupDocument::ApplyTimeLocks() {
-  const std::string now = GetAttribute(FEventXML, "servertime");
-  const bool running =
-      now >= GetAttribute(FEventXML, "starttime") && now <= GetAttribute(FEventXML, "endtime");
+  const bool running = IsInTimeWindow(GetAttribute(FEventXML, "servertime"), GetAttribute(FEventXML, "starttime"),
+                                      GetAttribute(FEventXML, "endtime"));
   for (const TXMLNode& group : FEventXML.SelectNodes("qn:lotgroups/qn:lotgroup")) {
     if (running)
       group.SetAttribute("timelocked", "true");

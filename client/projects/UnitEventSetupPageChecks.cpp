@@ -198,7 +198,8 @@ bool ValidateLotsPage(TEventSetupDocument& document, const TLotsPageCheckHooks& 
 
 void CheckWexelFormulas(TEventSetupDocument& document, const TEventSettingsPageState& state) {
   const TXMLNode& event = document.EventXML();
-  const char* formulas = "qn:wexelformulas/qn:formulas/qn:formula[not(@deleted)]";
+  // The formulas window flags a stored formula it deletes with isdeleted; both flags mean gone.
+  const char* formulas = "qn:wexelformulas/qn:formulas/qn:formula[not(@deleted) and not(@isdeleted = \"1\")]";
   if (state.WexelFormulasEnabled) {
     if (!Select(event, "qn:eventwexels/qn:eventwexel").Empty() &&
         DocumentsMessageDlg(Text(SWarningFormulasWithFactors), TMsgDlgType::mtWarning, mbOKCancel) == mrOk)
@@ -208,7 +209,7 @@ void CheckWexelFormulas(TEventSetupDocument& document, const TEventSettingsPageS
     for (const TXMLNode& formula : Select(event, formulas)) SetAttribute(formula, "deleted", "true");
   }
   if (state.BidDisplayIndex != 2 &&
-      !Select(event, "qn:wexelformulas/qn:formulas/qn:formula[not(@deleted) and @wexelformulatypeid = \"1\"]").Empty())
+      !Select(event, std::string(formulas) + "[@wexelformulatypeid = \"1\"]").Empty())
     Raise(SErrorItemLevelFormulasRequireRankOnly);
 }
 

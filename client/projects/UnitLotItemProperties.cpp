@@ -307,6 +307,11 @@ std::string TLotProperties::GetLotXML(const TLotValues& values, bool changed) {
 
 // ---- Lot group ------------------------------------------------------------------------------------
 
+bool IsInTimeWindow(const std::string& now, const std::string& start, const std::string& end) {
+  if (now.empty() || start.empty() || end.empty()) return false;
+  return start <= now && now <= end;
+}
+
 void TLotGroupProperties::Load(const std::string& groupXml, const std::string& eventXml) {
   FEvent = ParseElement(eventXml);
   FNew = groupXml.empty();
@@ -315,9 +320,8 @@ void TLotGroupProperties::Load(const std::string& groupXml, const std::string& e
   FValues = TLotGroupValues();
   InitialiseTimes(FValues);
   FValues.Name = GetAttribute(FGroup, "name");
-  const std::string start = GetAttribute(FEvent, "starttime");
-  const std::string server = GetAttribute(FEvent, "servertime");
-  FLive = !start.empty() && start <= server && server <= GetAttribute(FEvent, "endtime");
+  FLive = IsInTimeWindow(GetAttribute(FEvent, "servertime"), GetAttribute(FEvent, "starttime"),
+                         GetAttribute(FEvent, "endtime"));
   const bool hasStart = !GetAttribute(FGroup, "starttime").empty();
   FValues.Locked = (!FNew && !hasStart) || GetAttribute(FGroup, "timelocked") == "true";
   if (!LockedVisible()) FValues.Locked = false;

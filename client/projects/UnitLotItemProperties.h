@@ -25,6 +25,9 @@ public:
 
 // A float attribute read with "." ; nothing when absent. Not a number reads as 0.
 std::optional<Extended> ReadOptionalFloat(const TXMLNode& element, const char* attribute);
+// Whether now lies in the window start..end, both ends included; all three are ISO UTC texts of
+// one form. An empty one (no server time, no start or no end) makes no running window.
+bool IsInTimeWindow(const std::string& now, const std::string& start, const std::string& end);
 // A registry-form GUID ("{...}").
 std::string NewRegistryGuid();
 

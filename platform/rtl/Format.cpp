@@ -155,7 +155,8 @@ std::string Format(std::string_view format, std::initializer_list<TVarRec> args,
         if (!isFloat) throw invalid();
         const Extended v = arg.AsFloat();
         // Precision 0 and 1 become 2 in the float conversion; above 18 means the default.
-        const int significant = precision < 0 || precision > 18 ? 15 : precision;
+        const bool byDefault = precision < 0 || precision > 18;
+        const int significant = byDefault ? 15 : precision;
         switch (type) {
           case 'E':
             text = FloatToStrF(v, TFloatFormat::ffExponent, significant, 3, settings);
@@ -164,14 +165,14 @@ std::string Format(std::string_view format, std::initializer_list<TVarRec> args,
             text = FloatToStrF(v, TFloatFormat::ffGeneral, significant, 3, settings);
             break;
           case 'F':
-            text = FloatToStrF(v, TFloatFormat::ffFixed, 18, precision < 0 ? 2 : precision, settings);
+            text = FloatToStrF(v, TFloatFormat::ffFixed, 18, byDefault ? 2 : precision, settings);
             break;
           case 'N':
-            text = FloatToStrF(v, TFloatFormat::ffNumber, 18, precision < 0 ? 2 : precision, settings);
+            text = FloatToStrF(v, TFloatFormat::ffNumber, 18, byDefault ? 2 : precision, settings);
             break;
           default:
             text = FloatToStrF(v, TFloatFormat::ffCurrency, 18,
-                               precision < 0 ? settings.CurrencyDecimals : precision, settings);
+                               byDefault ? settings.CurrencyDecimals : precision, settings);
             break;
         }
         break;

@@ -406,21 +406,22 @@ std::string FloatToStrF(Extended value, TFloatFormat format, int precision, int 
 std::string FloatToStrF(Extended value, TFloatFormat format, int precision, int digits,
                         const TFormatSettings& settings) {
   precision = std::clamp(precision, 2, 18);
+  // The general form's exponent digits; above 4 means no padding at all, not 4.
+  const int generalExpDigits = digits >= 0 && digits <= 4 ? digits : 0;
   switch (format) {
     case TFloatFormat::ffGeneral:
-      // Exponent digits above 4 mean no padding at all, not 4.
-      return FormatGeneral(value, precision, digits >= 0 && digits <= 4 ? digits : 0, settings.DecimalSeparator);
+      return FormatGeneral(value, precision, generalExpDigits, settings.DecimalSeparator);
     case TFloatFormat::ffExponent:
       return FormatExponent(value, precision, std::clamp(digits, 0, 4), settings.DecimalSeparator);
     case TFloatFormat::ffFixed:
     case TFloatFormat::ffNumber:
     case TFloatFormat::ffCurrency: {
-      digits = std::clamp(digits, 0, 18);
       std::string text;
       bool negative = false;
-      if (!FixedNumberText(value, precision, digits, format != TFloatFormat::ffFixed, settings, text,
-                           negative))
-        return FormatGeneral(value, precision, 0, settings.DecimalSeparator);
+      // Too many integer digits for the precision: the general form, its exponent padded to digits.
+      if (!FixedNumberText(value, precision, std::clamp(digits, 0, 18), format != TFloatFormat::ffFixed,
+                           settings, text, negative))
+        return FormatGeneral(value, precision, generalExpDigits, settings.DecimalSeparator);
       if (format == TFloatFormat::ffCurrency) return CurrencyText(text, negative, settings);
       return negative ? "-" + text : text;
     }

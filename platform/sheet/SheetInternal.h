@@ -1,8 +1,10 @@
 #pragma once
 // What the workbook shares with its file readers and writers.
 
+#include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "platform/sheet/Workbook.h"
 
@@ -15,6 +17,16 @@ void ReadXls(TSheetWorkbook& workbook, const std::string& fileName, const TSheet
 // One worksheet of an .xls file, its cells handed over one by one (see ReadWorksheetCells).
 void StreamXlsWorksheet(const std::string& fileName, int sheetIndex, TSheetCellSink& sink,
                         const TSheetReadLimits& limits);
+
+// The result of the formula in a cell, computed from the workbook's cells, into result's
+// ResultType, Number and Text: numbers, texts, booleans and "&", the arithmetic and comparison
+// operators, references to cells and ranges (of other sheets too) and SUM, AVERAGE, MIN, MAX,
+// COUNT, ROUND, ABS, IF, AND, OR, NOT, CONCATENATE. False for anything else and for a
+// reference cycle: the cell keeps the result it holds. visiting holds the cells under way.
+using TCellKey = std::tuple<int, int, int>;  // sheet, col, row
+bool EvaluateFormula(const TSheetWorkbook& workbook, int sheet, int col, int row, std::set<TCellKey>& visiting,
+                     TSheetCell& result);
+bool EvaluateFormula(const TSheetWorkbook& workbook, int sheet, int col, int row, TSheetCell& result);
 
 // Counts cells and text bytes against the limits; raises ESheetError when one is exceeded.
 class TReadBudget {

@@ -1,5 +1,5 @@
-// Excel 97-2003 workbooks: the BIFF8 writer of this layer over a libgsf compound file; reading
-// through FreeXL for the values and the own stream parser for what FreeXL leaves out.
+// Excel 97-2003 workbooks: the BIFF8 writer of this layer over a libgsf compound file, and the
+// own stream parser for reading, its texts and shared strings included.
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,6 @@
 #include <iterator>
 #include <memory>
 
-#include <freexl.h>
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-input-memory.h>
@@ -457,8 +456,8 @@ std::string BuildSheetStream(const TSheetWorksheet& sheet, bool selected, uint32
         w.Record(0x0203, b.Data);
         break;
       case sctText: {
-        // An empty string in the shared strings makes FreeXL drop every text of the workbook;
-        // the spreadsheet programs keep no empty texts either, so the cell is written as blank.
+        // Some readers drop every text of a workbook over an empty shared string; the spreadsheet
+        // programs keep no empty texts either, so the cell is written as blank.
         if (cell.Text.empty()) {
           if (cell.Style) w.Record(0x0201, b.Data);
           break;
@@ -803,6 +802,72 @@ const char* ErrorText(uint8_t code) {
   }
 }
 
+// The shared strings of an SST record and the CONTINUE records after it. A string's characters
+// may go on in the next record, which then starts with their option byte again; its rich-text
+// runs and extended data are skipped. Reading stops at the first string that cannot be read.
+void ReadSharedStrings(const std::vector<std::string_view>& parts, sheetfile::TReadBudget& budget,
+                       TXlsStreamInfo& info) {
+  size_t part = 0, pos = 0;
+  auto byte = [&](uint8_t& value) {
+    while (part < parts.size() && pos >= parts[part].size()) {
+      ++part;
+      pos = 0;
+    }
+    if (part >= parts.size()) return false;
+    value = static_cast<uint8_t>(parts[part][pos++]);
+    return true;
+  };
+  auto word = [&](uint32_t& value, int bytes) {
+    value = 0;
+    for (int i = 0; i < bytes; ++i) {
+      uint8_t b = 0;
+      if (!byte(b)) return false;
+      value |= static_cast<uint32_t>(b) << (8 * i);
+    }
+    return true;
+  };
+  uint32_t total = 0, unique = 0;
+  if (!word(total, 4) || !word(unique, 4)) {
+    info.SharedStringsProblem = "its header is cut short";
+    return;
+  }
+  for (uint32_t n = 0; n < unique; ++n) {
+    uint32_t count = 0, runs = 0, extended = 0, flags = 0;
+    if (!word(count, 2) || !word(flags, 1) || ((flags & 0x08) && !word(runs, 2)) || ((flags & 0x04) && !word(extended, 4))) {
+      info.SharedStringsProblem = "text " + std::to_string(n + 1) + " of " + std::to_string(unique) + " is cut short";
+      return;
+    }
+    std::u16string units;
+    bool wide = (flags & 0x01) != 0;
+    for (uint32_t i = 0; i < count; ++i) {
+      // A record boundary inside the characters repeats the option byte.
+      if (part < parts.size() && pos >= parts[part].size() && part + 1 < parts.size()) {
+        ++part;
+        pos = 0;
+        uint32_t again = 0;
+        if (!word(again, 1)) break;
+        wide = (again & 0x01) != 0;
+      }
+      uint32_t unit = 0;
+      if (!word(unit, wide ? 2 : 1)) {
+        info.SharedStringsProblem = "text " + std::to_string(n + 1) + " of " + std::to_string(unique) + " is cut short";
+        return;
+      }
+      units += static_cast<char16_t>(unit);
+    }
+    for (uint64_t skip = uint64_t{runs} * 4 + extended; skip > 0; --skip) {
+      uint8_t ignored = 0;
+      if (!byte(ignored)) {
+        info.SharedStringsProblem = "text " + std::to_string(n + 1) + " of " + std::to_string(unique) + " is cut short";
+        return;
+      }
+    }
+    std::string text = sheetfile::Utf16ToUtf8(units);
+    budget.AddText(text.size());
+    info.SharedStrings.push_back(std::move(text));
+  }
+}
+
 // Cells come in position order in files the spreadsheet programs write; any other order is sorted,
 // the last record of a position winning as it does when read.
 void SortCells(std::vector<std::pair<std::pair<int, int>, TXlsCellInfo>>& cells) {
@@ -848,7 +913,7 @@ void ParseSheet(std::string_view stream, TXlsSheetInfo& sheet, sheetfile::TReadB
       case 0x0200: {  // DIMENSIONS
         const uint32_t rows = Get32(body, 4) > Get32(body, 0) ? Get32(body, 4) - Get32(body, 0) : 0;
         const uint32_t cols = Get16(body, 10) > Get16(body, 8) ? Get16(body, 10) - Get16(body, 8) : 0;
-        // FreeXL sets aside room for the whole declared area.
+        // The declared area counts against the limits, as a reader that sets it aside would.
         dimensionCells += static_cast<int64_t>(std::min<uint32_t>(Get32(body, 4), 65536)) * std::min<uint32_t>(Get16(body, 10), 256);
         if (dimensionCells > budget.Limits().MaxCells) throw ESheetError("The workbook holds too many cells to read.");
         // Room for the declared area up front (bounded: the area is only the file's word).
@@ -889,9 +954,27 @@ void ParseSheet(std::string_view stream, TXlsSheetInfo& sheet, sheetfile::TReadB
         add(Get16(body, 0), Get16(body, 2), std::move(info));
         break;
       }
-      case 0x00FD:
-      case 0x0204:
-      case 0x00D6: add(Get16(body, 0), Get16(body, 2), {Get16(body, 4), sctText, sctEmpty, 0, {}}); break;
+      case 0x00FD: {  // LABELSST
+        TXlsCellInfo info{Get16(body, 4), sctText, sctEmpty, 0, {}};
+        info.SharedIndex = Get32(body, 6);
+        add(Get16(body, 0), Get16(body, 2), std::move(info));
+        break;
+      }
+      case 0x0204:    // LABEL
+      case 0x00D6: {  // RSTRING
+        TXlsCellInfo info{Get16(body, 4), sctText, sctEmpty, 0, {}};
+        info.Text = GetString(body, 6, false);
+        budget.AddText(info.Text.size());
+        add(Get16(body, 0), Get16(body, 2), std::move(info));
+        break;
+      }
+      case 0x0207:  // STRING: the text result of the formula before it
+        if (!sheet.Cells.empty() && sheet.Cells.back().second.Kind == sctFormula &&
+            sheet.Cells.back().second.ResultKind == sctText) {
+          sheet.Cells.back().second.Text = GetString(body, 0, false);
+          budget.AddText(sheet.Cells.back().second.Text.size());
+        }
+        break;
       case 0x00E5: {  // MERGEDCELLS
         const size_t count = Get16(body, 0);
         for (size_t i = 0; i < count; ++i)
@@ -973,6 +1056,13 @@ TXlsStreamInfo ParseXlsWorkbookStream(std::string_view stream, const TSheetReadL
         break;
       }
       case 0x0022: info.Date1904 = Get16(body, 0) == 1; break;
+      case 0x00FC: {  // SST and its CONTINUE records
+        std::vector<std::string_view> parts{body};
+        std::string_view more;
+        while (cursor.PeekType() == 0x003C && cursor.Next(type, more)) parts.push_back(more);
+        ReadSharedStrings(parts, budget, info);
+        break;
+      }
       case 0x041E:
         if (info.Formats.size() > 4096) throw ESheetError("The workbook holds too many number formats to read.");
         info.Formats[Get16(body, 0)] = GetString(body, 2, false);
@@ -1039,8 +1129,8 @@ namespace sheetfile {
 
 namespace {
 
-// An .xls file opened for reading: the stream parsed, FreeXL open beside it for the texts, the
-// cell formats added to the workbook as styles.
+// An .xls file opened for reading: the stream parsed (its texts included), the cell formats added
+// to the workbook as styles.
 class TXlsReading {
 public:
   TXlsReading(TSheetWorkbook& workbook, const std::string& fileName, const TSheetReadLimits& limits)
@@ -1053,10 +1143,7 @@ public:
     std::string bytes(static_cast<size_t>(size), '\0');
     file.seekg(0);
     if (!file.read(bytes.data(), size)) throw EInOutError("Cannot read file \"" + fileName + "\".");
-    // The stream parser checks the file before FreeXL sets aside memory for it.
     Info = ParseXlsWorkbookStream(ReadXlsWorkbookStream(bytes, limits), limits);
-    if (freexl_open(fileName.c_str(), &FHandle.Handle) != FREEXL_OK)
-      throw ESheetError("The file \"" + fileName + "\" is not a readable Excel 97-2003 workbook.");
     workbook.SetDate1904(Info.Date1904);
     // Whether a cell format shows dates, found once per format rather than once per cell.
     for (uint16_t id : Info.XfFormats) {
@@ -1082,16 +1169,15 @@ public:
     }
   }
 
-  // Hands each cell of the sheet (the freexlIndex-th worksheet) to at(col, row), which gives the
+  // Hands each cell of the sheet to at(col, row), which gives the
   // cell to fill, and then to done(col, row, cell).
   template <class TAt, class TDone>
-  void Cells(const TXlsSheetInfo& s, unsigned short freexlIndex, TAt&& at, TDone&& done) {
-    const bool selected = freexl_select_active_worksheet(FHandle.Handle, freexlIndex) == FREEXL_OK;
+  void Cells(const TXlsSheetInfo& s, TAt&& at, TDone&& done) {
     for (const auto& [key, cellInfo] : s.Cells) {
       const auto [row, col] = key;
       if (row >= MaxSheetRows || col >= MaxSheetColumns) continue;
       TSheetCell& cell = at(col, row);
-      Fill(cell, cellInfo, s, selected, row, col);
+      Fill(cell, cellInfo, s, row, col);
       done(col, row, cell);
     }
   }
@@ -1099,7 +1185,7 @@ public:
   TXlsStreamInfo Info;
 
 private:
-  void Fill(TSheetCell& cell, const TXlsCellInfo& cellInfo, const TXlsSheetInfo& s, bool selected, int row, int col) {
+  void Fill(TSheetCell& cell, const TXlsCellInfo& cellInfo, const TXlsSheetInfo& s, int row, int col) {
     const bool known = cellInfo.Xf < FXfStyles.size();
     cell.Style = known ? FXfStyles[cellInfo.Xf] : 0;
     const bool dated = known ? FXfDated[cellInfo.Xf] != 0 : FDefaultDated;
@@ -1127,31 +1213,22 @@ private:
         break;
       default: break;
     }
-    // Only texts and formulas with a text result take their text from FreeXL.
-    const bool wantsText = cellInfo.Kind == sctText || (cellInfo.Kind == sctFormula && cellInfo.ResultKind == sctText);
-    if (!wantsText) return;
-    // FreeXL gives up on a whole workbook over some shared strings (an empty one among them);
-    // its texts would all read as empty.
-    if (!selected) throw ESheetError("The texts of the sheet \"" + s.Name + "\" of the .xls workbook cannot be read.");
-    FreeXL_CellValue value{};
-    if (freexl_get_cell_value(FHandle.Handle, row, static_cast<unsigned short>(col), &value) == FREEXL_OK &&
-        (value.type == FREEXL_CELL_TEXT || value.type == FREEXL_CELL_SST_TEXT) && value.value.text_value) {
-      const size_t length = std::strlen(value.value.text_value);
-      FBudget.AddText(length);
-      if (cellInfo.Kind == sctText) cell.Type = sctText;
-      cell.Text.assign(value.value.text_value, length);
-    } else if (cellInfo.Kind == sctText) {
-      cell.Type = sctText;  // an empty text
+    if (cellInfo.Kind == sctText) cell.Type = sctText;
+    if (cellInfo.Kind != sctText && !(cellInfo.Kind == sctFormula && cellInfo.ResultKind == sctText)) return;
+    if (cellInfo.SharedIndex < 0) {
+      cell.Text = cellInfo.Text;
+      return;
     }
+    // A text the shared strings do not hold: what could be read is kept up to this cell, the
+    // workbook is refused with the reason.
+    if (cellInfo.SharedIndex >= static_cast<int64_t>(Info.SharedStrings.size()))
+      throw ESheetError("The text table of the .xls workbook cannot be read" +
+                        (Info.SharedStringsProblem.empty() ? std::string(" (it holds fewer texts than its cells use)")
+                                                           : " (" + Info.SharedStringsProblem + ")") +
+                        ": the text of cell " + CellName(col, row) + " on the sheet \"" + s.Name + "\" is missing.");
+    cell.Text = Info.SharedStrings[static_cast<size_t>(cellInfo.SharedIndex)];
   }
 
-  // Closed on every way out, a failure in the constructor included.
-  struct THandle {
-    const void* Handle = nullptr;
-    ~THandle() {
-      if (Handle) freexl_close(Handle);
-    }
-  } FHandle;
   TReadBudget FBudget;
   std::vector<int> FXfStyles;
   std::vector<char> FXfDated;
@@ -1165,14 +1242,13 @@ void ReadXls(TSheetWorkbook& workbook, const std::string& fileName, const TSheet
   const TXlsStreamInfo& info = reading.Info;
   auto& sheets = workbook.SheetList();
   sheets.clear();
-  unsigned short freexlIndex = 0;
   for (const TXlsSheetInfo& s : info.Sheets) {
-    if (!s.Worksheet) continue;  // FreeXL lists worksheets only
+    if (!s.Worksheet) continue;  // the workbook holds worksheets only
     auto sheet = std::make_unique<TSheetWorksheet>(workbook, s.Name);
     sheet->SetHidden(s.Hidden);
     sheet->SetVeryHidden(s.VeryHidden);
     reading.Cells(
-        s, freexlIndex++, [&](int col, int row) -> TSheetCell& { return sheet->CellForWrite(col, row); },
+        s, [&](int col, int row) -> TSheetCell& { return sheet->CellForWrite(col, row); },
         [](int, int, TSheetCell&) {});
     for (const TSheetRange& m : s.Merges) sheet->Merge(m.FirstCol, m.FirstRow, m.LastCol, m.LastRow);
     for (const auto& [row, height] : s.RowHeights) sheet->SetRowHeight(row, height);
@@ -1196,7 +1272,6 @@ void StreamXlsWorksheet(const std::string& fileName, int sheetIndex, TSheetCellS
   TSheetWorkbook styles;
   TXlsReading reading(styles, fileName, limits);
   const TXlsSheetInfo* found = nullptr;
-  unsigned short freexlIndex = 0;
   int worksheets = 0;
   for (const TXlsSheetInfo& s : reading.Info.Sheets) {
     if (!s.Worksheet) continue;
@@ -1204,7 +1279,6 @@ void StreamXlsWorksheet(const std::string& fileName, int sheetIndex, TSheetCellS
       found = &s;
       break;
     }
-    ++freexlIndex;
   }
   if (worksheets == 0) throw ESheetError("The workbook \"" + fileName + "\" has no sheets.");
   if (found == nullptr) throw EListError(Format("List index out of bounds (%d)", {sheetIndex}));
@@ -1214,7 +1288,7 @@ void StreamXlsWorksheet(const std::string& fileName, int sheetIndex, TSheetCellS
   // One cell filled again for each position: no store of the sheet's cells.
   TSheetCell cell;
   reading.Cells(
-      *found, freexlIndex,
+      *found,
       [&](int, int) -> TSheetCell& {
         cell.Type = cell.ResultType = sctEmpty;
         cell.Number = 0;

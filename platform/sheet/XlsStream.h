@@ -1,7 +1,7 @@
 #pragma once
-// What FreeXL leaves out of an .xls workbook, read from its Workbook stream: the sheets' hidden
-// flags, the number formats of the cell formats, the date system, and per cell its format, kind
-// and number. The parser checks every length it reads; a hostile stream raises ESheetError.
+// An .xls workbook read from its Workbook stream: the sheets' hidden flags, the number formats of
+// the cell formats, the date system, the shared strings, and per cell its format, kind, number
+// and text. The parser checks every length it reads; a hostile stream raises ESheetError.
 
 #include <cstdint>
 #include <map>
@@ -19,6 +19,10 @@ struct TXlsCellInfo {
   TSheetCellType ResultKind = sctEmpty;  // of a formula
   double Number = 0;
   const char* ErrorText = nullptr;  // a static text; none for other cells
+  // A text cell: its text in the record (LABEL, RSTRING) or its place in the shared strings
+  // (LABELSST); a formula's text result from the STRING record after it.
+  int64_t SharedIndex = -1;
+  std::string Text;
 };
 
 struct TXlsSheetInfo {
@@ -42,6 +46,10 @@ struct TXlsStreamInfo {
   std::vector<uint16_t> XfFormats;     // XF index -> format id
   // Names of one area on one sheet; Sheet indexes Sheets (all kinds).
   std::vector<TSheetDefinedName> Names;
+  // The shared strings as far as they could be read; SharedStringsProblem says why the rest
+  // could not (empty when all were read).
+  std::vector<std::string> SharedStrings;
+  std::string SharedStringsProblem;
 };
 
 TXlsStreamInfo ParseXlsWorkbookStream(std::string_view stream, const TSheetReadLimits& limits);

@@ -162,8 +162,24 @@ void WriteXlsx(const TSheetWorkbook& workbook, const std::string& fileName) {
             break;
           }
           case sctFormula: {
+            // The result goes with the formula, computed now (the cells may have changed since
+            // it was read), else the one the cell holds; readers that do not calculate show it.
             const std::string formula = "=" + cell.Formula;
-            error = worksheet_write_formula(ws, row, col, formula.c_str(), format);
+            TSheetCell result = cell;
+            if (!EvaluateFormula(workbook, i, col, row, result)) result = cell;
+            switch (result.ResultType) {
+              case sctInteger:
+              case sctFloat:
+              case sctBoolean:
+                error = worksheet_write_formula_num(ws, row, col, formula.c_str(), format, result.Number);
+                break;
+              case sctText:
+              case sctError:
+                error = worksheet_write_formula_str(ws, row, col, formula.c_str(), format,
+                                                    EscapeLiteralEscapes(result.Text).c_str());
+                break;
+              default: error = worksheet_write_formula(ws, row, col, formula.c_str(), format); break;
+            }
             break;
           }
         }

@@ -1,6 +1,7 @@
 #include "reportlib/ui/UnitTemplateEditorWindow.h"
 
 #include <QApplication>
+#include <QThread>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -679,7 +680,12 @@ void TFormFlexcelTemplateEditor::reject() {
   if (AskToClose()) QDialog::reject();
 }
 
-std::shared_ptr<void> TemplateBusyCursor() { return std::make_shared<THourglass>(); }
+std::shared_ptr<void> TemplateBusyCursor() {
+  // A cursor needs a GUI application: a host without one (or another thread) runs without.
+  auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (application == nullptr || QThread::currentThread() != application->thread()) return nullptr;
+  return std::make_shared<THourglass>();
+}
 
 void ShowTemplateEditor(const std::string& templateFile, TSQLiteDataModule* module) {
   // The entry's hourglass stays for the rest of its call, but not over the modal window.

@@ -53,6 +53,7 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/client/shell/NavigationTestSupport.h"
 #include "tools/localservice/LocalService.h"
+#include "tests/TestFolders.h"
 
 namespace {
 
@@ -347,7 +348,7 @@ TEST_F(MainWindow, TheModuleTabsEndWhereTheTitleBarButtonsBegin) {
     const QRect tab(bar->mapTo(Window.get(), bar->tabRect(i).topLeft()), bar->tabRect(i).size());
     EXPECT_FALSE(tab.intersects(buttons)) << bar->tabText(i).toStdString();
   }
-  Window->grab().save("/tmp/mends-tabs-1400.png");
+  Window->grab().save(QString::fromStdString(TestOutputPath("mends-tabs-1400.png")));
   Window->hide();
 }
 

@@ -114,12 +114,13 @@ TEST_F(TabularyExportsTest, TemplateExportsCheckTheHandleAndSayWhatIsMissing) {
     std::string Message;
   };
   const char* file = "/nonexistent/template.xls";
+  const std::string out = FFolder.File("x.xls");
   const TCall calls[] = {
       {[&](int32_t h, int32_t* s) { FLibrary->InvokeExcelTemplateEditor(file, h, s); }, -1, outside},
       {[&](int32_t h, int32_t* s) { FLibrary->InvokeExcelTemplateEditor(file, h, s); }, emptied, missing},
-      {[&](int32_t h, int32_t* s) { FLibrary->RunExcelTemplateReport(file, "/tmp/x.xls", h, s); }, handle, missing},
-      {[&](int32_t h, int32_t* s) { FLibrary->RunExcelTemplateReport(file, "/tmp/x.xls", h, s); }, emptied, noDatabase},
-      {[&](int32_t h, int32_t* s) { FLibrary->RunExcelTemplateReport(file, "/tmp/x.xls", h, s); }, -1, outside},
+      {[&](int32_t h, int32_t* s) { FLibrary->RunExcelTemplateReport(file, out.c_str(), h, s); }, handle, missing},
+      {[&](int32_t h, int32_t* s) { FLibrary->RunExcelTemplateReport(file, out.c_str(), h, s); }, emptied, noDatabase},
+      {[&](int32_t h, int32_t* s) { FLibrary->RunExcelTemplateReport(file, out.c_str(), h, s); }, -1, outside},
       {[&](int32_t h, int32_t* s) { FLibrary->InvokeFastReportTemplateEditor(file, h, s); }, -1, outside},
       {[&](int32_t h, int32_t* s) { FLibrary->InvokeFastReportTemplateEditor(file, h, s); }, emptied, noDatabase},
       {[&](int32_t h, int32_t* s) { FLibrary->InvokeFastReportTemplateEditor(file, h, s); }, handle, designer},
@@ -175,6 +176,30 @@ TEST(TabularyWithoutApplicationTest, ErrorsGoToStandardErrorWithoutAQtApplicatio
   const std::string output = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, -1);
   EXPECT_NE(output.find("List index out of bounds (-1)"), std::string::npos) << output;
+}
+
+// A run's busy cursor needs a GUI application; a host without one still gets the error.
+TEST(TabularyWithoutApplicationTest, ARunThatFailsReportsThroughTheFallback) {
+  if (QCoreApplication::instance() != nullptr) GTEST_SKIP() << "a Qt application runs in this process";
+  TTabularyDLLImport library(TABULARY_LIBRARY);
+  ASSERT_EQ(library.MissingExport(), "");
+  TTempFolder folder;
+  WriteFile(folder.File("data.xml"),
+            ReportXML("<Table name=\"Orders\"><Field name=\"id\" type=\"integer\"/></Table>", "<Orders id=\"1\"/>"));
+  WriteFile(folder.File("template.xlsx"), "no workbook");
+  int32_t status = 99;
+  library.CreateSQLiteDatabaseFromXML(folder.File("data.xml").c_str(), folder.File("report.db").c_str(), 1, '.', &status);
+  ASSERT_EQ(status, 0);
+  int32_t handle = -1;
+  library.LoadSQLiteDatabase(folder.File("report.db").c_str(), &handle, &status);
+  ASSERT_EQ(status, 0);
+  ::testing::internal::CaptureStderr();
+  status = 99;
+  library.RunExcelTemplateReport(folder.File("template.xlsx").c_str(), folder.File("out.xlsx").c_str(), handle, &status);
+  const std::string output = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, -1);
+  EXPECT_NE(output.find("Tabulary: "), std::string::npos) << output;
+  EXPECT_FALSE(std::filesystem::exists(folder.File("out.xlsx")));
 }
 
 TEST(TabularyLibraryTest, ExportsOnlyTheSevenFunctions) {

@@ -318,6 +318,7 @@ void TLocalService::TImpl::OpenStore() {
   for (const TServiceModule& module : ServiceModules()) {
     for (const auto& [element, key] : module.Kinds) Store->RegisterKind(element, key);
     for (const auto& [type, element] : module.LockKinds) Store->RegisterLockKind(type, element);
+    for (const std::string& element : module.FlaggedDeletions) Store->RegisterFlaggedDeletion(element);
     for (const auto& [rootName, handler] : module.Requests) {
       if (rootName == "*") AnyHandlers.push_back(handler);
       else Handlers[rootName].push_back(handler);

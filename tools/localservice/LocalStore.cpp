@@ -107,6 +107,13 @@ void RemoveComments(const TXMLNode& node) {
   }
 }
 
+// The client's change marker says what it edited since loading; the store keeps none, on the
+// object nor on any element of its content.
+void RemoveChangeMarkers(const TXMLNode& element) {
+  element.RemoveAttribute("modified");
+  for (const TXMLNode& child : ChildElements(element)) RemoveChangeMarkers(child);
+}
+
 // The text of an assembled object declares its prefixes on every piece it was put together
 // from; the declarations that repeat the root's own go.
 std::string WithoutRepeatedDeclarations(std::string xml) {
@@ -331,6 +338,17 @@ void TLocalStore::RegisterKind(const std::string& element, const std::string& ke
   FKinds[element] = keyAttribute;
 }
 
+void TLocalStore::RegisterFlaggedDeletion(const std::string& element) {
+  std::lock_guard<std::recursive_mutex> guard(FLock);
+  FFlaggedDeletions.insert(element);
+}
+
+bool TLocalStore::IsDeletion(const TXMLNode& element) const {
+  if (IsTrueFlag(element.GetAttribute("deleted"))) return true;
+  std::lock_guard<std::recursive_mutex> guard(FLock);
+  return FFlaggedDeletions.count(element.NodeName()) != 0 && element.GetAttribute("isdeleted") == "1";
+}
+
 bool TLocalStore::IsKnown(const std::string& element) const {
   std::lock_guard<std::recursive_mutex> guard(FLock);
   return FKinds.count(element) != 0;
@@ -457,7 +475,7 @@ namespace {
 void PutTree(TLocalStore& store, TLocalStore::TImpl& impl, const TXMLNode& element,
              const std::optional<TStoreKey>& parent, const std::string& path, std::vector<TStoreKey>* touched) {
   const TStoreKey key = store.KeyOf(element);
-  if (IsTrueFlag(element.GetAttribute("deleted"))) {
+  if (store.IsDeletion(element)) {
     impl.Delete(key);
     if (touched) touched->push_back(key);
     return;
@@ -466,7 +484,8 @@ void PutTree(TLocalStore& store, TLocalStore::TImpl& impl, const TXMLNode& eleme
   RemoveComments(element);
   std::vector<TExtracted> inside;
   if (!placeholder) ExtractObjects(store, element, {}, inside);
-  for (const char* mark : {"modified", "deleted", "treenode"}) element.RemoveAttribute(mark);
+  RemoveChangeMarkers(element);
+  for (const char* mark : {"deleted", "treenode"}) element.RemoveAttribute(mark);
   if (placeholder) element.RemoveAttribute("received");
 
   std::optional<TRow> row = impl.Row(key);
@@ -501,8 +520,7 @@ void PutTree(TLocalStore& store, TLocalStore::TImpl& impl, const TXMLNode& eleme
 void AssignNewIds(TLocalStore& store, TLocalStore::TImpl& impl, const TXMLNode& root, const TXMLNode& node) {
   const std::string name = node.NodeName();
   const std::string key = store.KeyAttribute(name);
-  if (store.IsKnown(name) && !key.empty() && node.GetAttribute("received") != "false" &&
-      !IsTrueFlag(node.GetAttribute("deleted"))) {
+  if (store.IsKnown(name) && !key.empty() && node.GetAttribute("received") != "false" && !store.IsDeletion(node)) {
     const std::string temporary = node.GetAttribute(key);
     if (!IsIntegerText(temporary)) {
       const std::string id = impl.NewId(name);
@@ -538,7 +556,7 @@ std::vector<TStoreKey> TLocalStore::ApplyUpdate(const TXMLNode& element, const s
     const TXMLNode copy = LoadXML(element.Xml());
     const std::string name = copy.NodeName();
     if (!IsKnown(name)) throw ELocalServiceRefusal("The element \"" + name + "\" is not known to the service.");
-    if (IsTrueFlag(copy.GetAttribute("deleted"))) {
+    if (IsDeletion(copy)) {
       const TStoreKey key = KeyOf(copy);
       if (!FImpl->Row(key))
         throw ELocalServiceRefusal("The " + name + " " + key.Id + " does not exist; it may have been deleted.");

@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,11 @@ public:
 
   // The kinds of object the store knows: element name and key attribute (empty: one object).
   void RegisterKind(const std::string& element, const std::string& keyAttribute);
+  // A kind the client drops by flagging it isdeleted="1" rather than deleted="true": an update
+  // removes a flagged one like a deleted one.
+  void RegisterFlaggedDeletion(const std::string& element);
+  // Whether an element of an update asks for its object's removal.
+  bool IsDeletion(const TXMLNode& element) const;
   bool IsKnown(const std::string& element) const;
   std::string KeyAttribute(const std::string& element) const;
   // An edit lock of this type covers the object of this element whose key is the lock's
@@ -86,7 +92,9 @@ public:
   // it was stored under (the objects inside are not listed). userId is the sender, for the edit
   // locks.
   //  - an unknown element, or a keyed one whose key is missing where one is needed, is refused;
-  //  - deleted="1" or "true" removes the object with everything inside it;
+  //  - deleted="1" or "true" (isdeleted="1" for a flagged-deletion kind) removes the object with
+  //    everything inside it;
+  //  - the client's change marker "modified" is stored on no element;
   //  - a key that is absent or not an integer asks for a new object: it gets the next id of its
   //    kind and every attribute of the update that held the temporary key gets the new one;
   //  - attributes given replace those stored (an empty value removes one); child elements of
@@ -125,4 +133,5 @@ private:
   int FDepth = 0;
   std::map<std::string, std::string> FKinds;
   std::map<int, std::string> FLockKinds;
+  std::set<std::string> FFlaggedDeletions;
 };

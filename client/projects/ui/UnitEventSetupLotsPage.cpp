@@ -187,7 +187,11 @@ void TEventSetupLotsPage::ApplyStates() {
 bool TEventSetupLotsPage::ValidateLotsPageChecks(bool forward) {
   if (!forward) return true;
   TLotsPageCheckHooks hooks = ProgramLotsPageCheckHooks(*FExcelBidding);
-  hooks.LotGroupReplaced = [this](const TXMLNode&, const TXMLNode&) { EnterLotsPage(); };
+  // Times filled in here are an edit like any other: the wizard enables Finish and Cancel asks.
+  hooks.LotGroupReplaced = [this](const TXMLNode&, const TXMLNode&) {
+    EnterLotsPage();
+    SetChanged();
+  };
   return ValidateLotsPage(FDocument, hooks);
 }
 

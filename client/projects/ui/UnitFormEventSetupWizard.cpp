@@ -27,6 +27,7 @@
 #include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/projects/UnitAttendeeServices.h"
+#include "client/projects/UnitEventSetupAttendees.h"
 #include "client/projects/ui/UnitEventSetupLotsPage.h"
 #include "client/projects/ui/UnitFormEventAdvancedSettings.h"
 #include "client/core/UnitQuarnelStyleSheets.h"
@@ -426,7 +427,16 @@ void TFormEventSetupWizard::ActionNextUpdate() {
 
 void TFormEventSetupWizard::ActionBackUpdate() { ActionBack->SetEnabled(FWizard->Navigation().BackEnabled(FWizard->ActivePage())); }
 
-void TFormEventSetupWizard::ActionHelpExecute() { ShowContextHelp(EventSetupWizardHelpContext); }
+int TFormEventSetupWizard::ActiveHelpContext() const {
+  switch (FWizard->ActivePage()) {
+    case PageAttendees:
+      return AttendeesPageHelpContext;
+    default:
+      return EventSetupWizardHelpContext;
+  }
+}
+
+void TFormEventSetupWizard::ActionHelpExecute() { ShowContextHelp(ActiveHelpContext()); }
 
 void TFormEventSetupWizard::EditEventNameChange() {
   if (FFilling) return;

@@ -101,6 +101,8 @@ public:
   void ActionBackExecute();
   void ActionBackUpdate();
   void ActionHelpExecute();
+  // The help topic Help opens: the active page's own, the wizard's for a page without one.
+  int ActiveHelpContext() const;
   void PageControlChange();
   void EditEventNameChange();
   void RadioGroupCompanyDisplayTypeClick();

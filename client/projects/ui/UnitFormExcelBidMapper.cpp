@@ -91,6 +91,7 @@ TFormExcelBidMapper::TFormExcelBidMapper(QWidget* owner) : TQuarnelForm(owner) {
   topLayout->setContentsMargins(0, 0, 0, 0);
   ListView = new TListView(top, "ListView");
   ListView->SetViewStyle(TViewStyle::vsReport);
+  ListView->SetSmallImages(CreateExcelBidMapperImages(this));
   ListView->SetReadOnly(true);
   ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
   ListView->AddColumn("Lot / Item", 280);

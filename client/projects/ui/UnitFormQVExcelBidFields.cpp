@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -60,6 +62,41 @@ TToolBar* MakeToolBar(QWidget* owner, std::initializer_list<QAction*> actions) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 3 x 3 cell grid; the cells whose bit (row * 3 + col) is set in filled are filled.
+QIcon CellGridIcon(unsigned filled, const QColor& fill) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setPen(QPen(QColor(110, 110, 110), 1));
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 3; ++col) {
+      painter.setBrush((filled >> (row * 3 + col)) & 1u ? fill : QColor(Qt::white));
+      painter.drawRect(QRect(1 + col * 5, 1 + row * 5, 4, 4));
+    }
+  return QIcon(pixmap);
+}
+
+}  // namespace
+
+TImageList* CreateExcelBidFieldImages(QObject* owner) {
+  auto* images = new TImageList(owner);
+  const QColor fill(70, 130, 180);
+  images->Add(CellGridIcon(0x1FF, fill));  // table: every cell
+  images->Add(CellGridIcon(0x010, fill));  // single cell: the middle one
+  images->Add(CellGridIcon(0x092, fill));  // column: the middle column
+  images->Add(CellGridIcon(0x038, fill));  // row: the middle row
+  return images;
+}
+
+TImageList* CreateExcelBidMapperImages(QObject* owner) {
+  auto* images = new TImageList(owner);
+  images->Add(CellGridIcon(0x007, QColor(200, 140, 40)));  // a lot: the heading row
+  images->Add(CellGridIcon(0x048, QColor(90, 160, 90)));   // an item: indented under it
+  return images;
+}
 
 TExcelBidFieldShape ExcelBidFieldShape(TQVEventExcelBidField& field) {
   if (field.GetSelectionTypeID().GetAsInteger() == ebstTable) return efsTable;
@@ -357,6 +394,7 @@ TFormQVExcelBidFields::TFormQVExcelBidFields(QWidget* owner) : TQuarnelForm(owne
                       "file to gather a rich set of information from each bidder.");
   ListView = new TListView(this, "ListView");
   ListView->SetViewStyle(TViewStyle::vsReport);
+  ListView->SetSmallImages(CreateExcelBidFieldImages(this));
   ListView->SetReadOnly(true);
   ListView->SetMultiSelect(true);
   ListView->setSelectionBehavior(QAbstractItemView::SelectRows);

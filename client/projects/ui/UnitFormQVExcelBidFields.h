@@ -17,6 +17,7 @@ class TActionList;
 class TButton;
 class TComboBox;
 class TFrameExcelFile;
+class TImageList;
 class TListView;
 class TToolBar;
 class QAction;
@@ -33,6 +34,10 @@ inline constexpr const char* SPromptDeleteFields = "_CPromptDelete|Are you sure 
 // Icons of the four field shapes in the list.
 enum TExcelBidFieldShape { efsTable, efsSingleCell, efsColumn, efsRow };
 TExcelBidFieldShape ExcelBidFieldShape(TQVEventExcelBidField& field);
+// The row images: of the field list by TExcelBidFieldShape, of the bid-cell mapper 0 for a lot
+// and 1 for an item; small cell grids with the cells the row stands for filled.
+TImageList* CreateExcelBidFieldImages(QObject* owner);
+TImageList* CreateExcelBidMapperImages(QObject* owner);
 
 // What the two property dialogs share: the edited copy, the sample workbook and the actions that
 // open it.

@@ -20,6 +20,7 @@
 #include "tests/client/contractdocs/ClauseTreeTestSupport.h"
 #include "tests/client/contractdocs/HtmlToDocxTestSupport.h"
 #include "tests/client/core/DataObjectTestSupport.h"
+#include "tests/TestFolders.h"
 
 namespace {
 
@@ -177,7 +178,8 @@ TEST_F(ContractAssembly, TheHeaderTableAndTwoSaves) {
   Build(Template({TextClause("1", "<p>One</p>")}));
   FTemplate->GetProperties().GetHeaderCenter().SetAsString("<p>Centre</p>");
   FConverter.TextStyles = TQVTextStyles::Create();  // no service: an empty style list
-  const auto folder = std::filesystem::temp_directory_path() / "contract-assembly-test";
+  const TScratchFolder scratch0("contract-assembly-test");
+  const auto folder = scratch0.Path() / "contract-assembly-test";
   std::filesystem::create_directories(folder);
   const std::string first = (folder / "one.docx").string();
   const std::string second = (folder / "two.docx").string();
@@ -229,7 +231,8 @@ TEST_F(ContractAssembly, FileNameFieldsShowTheWrittenFilesName) {
   Build(Template({TextClause("1", "<p>File " + field + " page " + page + "</p>")}));
   FTemplate->GetProperties().GetFooterCenter().SetAsString("<p>" + field + "</p>");
   FConverter.TextStyles = TQVTextStyles::Create();
-  const auto folder = std::filesystem::temp_directory_path() / "contract-assembly-filename-test";
+  const TScratchFolder scratch1("contract-assembly-filename-test");
+  const auto folder = scratch1.Path() / "contract-assembly-filename-test";
   std::filesystem::create_directories(folder);
   const std::string target = (folder / "Supply deal 2.docx").string();
   FConverter.SaveToFile(target);

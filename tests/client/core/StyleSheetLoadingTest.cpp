@@ -13,6 +13,7 @@
 #include "platform/xml/XmlDom.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/xml/XmlXslt.h"
+#include "tests/TestFolders.h"
 
 namespace {
 
@@ -116,7 +117,8 @@ TEST_F(StyleSheetLoadingTest, TemplatesAreCompiledOnceAndCachedByPath) {
   EXPECT_EQ(GMSXMLCache->TemplateCount(), before + 1);
 
   // Later changes of the file do not reach the cached template.
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "quarnel-xsl-cache-test";
+  const TScratchFolder scratch0("quarnel-xsl-cache-test");
+  std::filesystem::path dir = scratch0.Path() / "quarnel-xsl-cache-test";
   std::filesystem::create_directories(dir);
   const std::string path = (dir / "sheet.xsl").string();
   auto write = [&](const char* text) {

@@ -70,9 +70,24 @@ TEST_F(Ranking, AnInvalidDirectionRaisesOnceTwoEntriesAreCompared) {
   EXPECT_EQ(MessageOf<EQuarnelError>([&] { list.SortByValue(2, true); }), "Invalid bid direction");
   EXPECT_EQ(list.GetValue(0).AttendeeId, "x");
   EXPECT_EQ(list.Count(), 2);
-  // The bid times are sought first: an entry whose bid is missing fails before the direction.
-  list.Add(Entry("lost", 3, 99));
-  EXPECT_EQ(MessageOf<EListError>([&] { list.Sort(7); }), "List index out of bounds (-1)");
+}
+
+// A bid entry missing from the store costs only its own tie-break: the others rank as usual and
+// the list names the missing bid.
+TEST_F(Ranking, AnEntryWhoseBidIsMissingRanksAfterItsEqualsAndIsReported) {
+  TBidderValueList list(event);
+  for (const TBidderValue& e : {Entry("lost", 8, 99), Entry("late8", 8, 3), Entry("ten", 10, 1), Entry("early8", 8, 2)})
+    list.Add(e);
+  list.Sort(0);
+  std::vector<std::string> ids;
+  for (int i = 0; i < list.Count(); ++i) ids.push_back(list.GetValue(i).AttendeeId);
+  EXPECT_EQ(ids, (std::vector<std::string>{"early8", "late8", "lost", "ten"}));
+  EXPECT_EQ(list.MissingBids(), std::vector<int>{99});
+  list.SortByBidTime(true);
+  EXPECT_EQ(list.GetValue(list.Count() - 1).AttendeeId, "lost");
+  EXPECT_EQ(list.MissingBids(), std::vector<int>{99});
+  // An invalid direction still raises, after the times were sought.
+  EXPECT_EQ(MessageOf<EQuarnelError>([&] { list.Sort(7); }), "Invalid bid direction");
 }
 
 TEST_F(Ranking, SingleSortsAndTheirReversal) {
@@ -91,10 +106,7 @@ TEST_F(Ranking, SingleSortsAndTheirReversal) {
   EXPECT_EQ(ids(), "b3 b2 b1 ");
   list.SortByValue(1, true);
   EXPECT_EQ(ids(), "b2 b1 b3 ");
-  // An entry whose bid is not in the store.
-  list.Add(Entry("lost", 1, 99));
-  EXPECT_THROW(list.SortByBidTime(true), EListError);
-  EXPECT_EQ(list.Count(), 4);
+  EXPECT_TRUE(list.MissingBids().empty());
 }
 
 // One bid value in one window, open now.

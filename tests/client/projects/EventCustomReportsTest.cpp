@@ -310,6 +310,19 @@ TEST_F(EventCustomReportsService, FailedExcelRunOpensNoWorkbookOfAnEarlierRun) {
   EXPECT_EQ(ErrorOf([&] { reports.RunReport(); }), Format(Text(SErrorNoTemplate), {reports.TemplateFile()}));
 }
 
+// A run the library answers with a failure fails, whatever file it left under the result's name.
+TEST_F(EventCustomReportsService, ExcelRunAnsweredWithAFailureOpensNothing) {
+  StoreLotTemplate("good.xls");
+  PickDocuments({Document("good.xls", "good.xls")});
+  TEventCustomReports reports(FAILING_TABULARY_LIBRARY);
+  reports.Initialize(0, Project());
+  reports.BuildDatabase(true);
+  ASSERT_TRUE(reports.SelectTemplate());
+  EXPECT_THROW(reports.RunReport(), EAbort);
+  EXPECT_TRUE(fs::exists(reports.ResultFile())) << "the library wrote a file";
+  EXPECT_TRUE(Reports.Opened.empty());
+}
+
 }  // namespace
 
 namespace {

@@ -112,14 +112,21 @@ TEST_F(EventSetupDocument, TimeLocksFollowTheServerTime) {
       {"2026-04-30T23:59:59", false},  // before
       {"2026-05-03T00:00:00", false},  // after
   };
+  const std::string window = "starttime=\"2026-05-01T09:00:00\" endtime=\"2026-05-02T09:00:00\" ";
+  const std::string groups =
+      "<qn:lotgroups><qn:lotgroup lotgroupid=\"1\" timelocked=\"true\"/><qn:lotgroup lotgroupid=\"2\"/></qn:lotgroups>";
   for (const TCase& c : cases) {
-    Load(std::string("internaleventid=\"5\" starttime=\"2026-05-01T09:00:00\" endtime=\"2026-05-02T09:00:00\" "
-                     "servertime=\"") +
-             c.ServerTime + "\"",
-         "<qn:lotgroups><qn:lotgroup lotgroupid=\"1\" timelocked=\"true\"/><qn:lotgroup lotgroupid=\"2\"/>"
-         "</qn:lotgroups>");
+    Load("internaleventid=\"5\" " + window + "servertime=\"" + c.ServerTime + "\"", groups);
     for (const TXMLNode& group : Document.EventXML().SelectNodes("qn:lotgroups/qn:lotgroup"))
       EXPECT_EQ(static_cast<bool>(GetAttributeNode(group, "timelocked")), c.Locked) << c.ServerTime;
+  }
+  // An empty window is not running: no server time, no start, no end, or none of them.
+  for (const std::string attributes :
+       {window, std::string("endtime=\"2026-05-02T09:00:00\" servertime=\"2026-05-01T10:00:00\""),
+        std::string("starttime=\"2026-05-01T09:00:00\" servertime=\"2026-05-01T10:00:00\""), std::string()}) {
+    Load("internaleventid=\"5\" " + attributes, groups);
+    for (const TXMLNode& group : Document.EventXML().SelectNodes("qn:lotgroups/qn:lotgroup"))
+      EXPECT_FALSE(GetAttributeNode(group, "timelocked")) << attributes;
   }
 }
 

@@ -319,6 +319,17 @@ TEST_F(EventSetupSettingsChecks, DisablingFormulasMarksThemDeleted) {
   EXPECT_TRUE(Prompt.Done());
 }
 
+TEST_F(EventSetupSettingsChecks, FormulasFlaggedDeletedByTheFormulasWindowCountAsGone) {
+  for (const TXMLNode& formula : Document.EventXML().SelectNodes("qn:wexelformulas/qn:formulas/qn:formula"))
+    formula.SetAttribute("isdeleted", "1");
+  TEventSettingsPageState state;
+  state.BidDisplayIndex = 1;
+  // No item-level formula is left to need "rank only", and none to ask about when disabling.
+  EXPECT_EQ(ErrorOf([&] { CheckWexelFormulas(Document, state); }), "");
+  EXPECT_EQ(Count("qn:wexelformulas/qn:formulas/qn:formula[@deleted]"), 0);
+  EXPECT_TRUE(Prompt.Done());
+}
+
 TEST_F(EventSetupSettingsChecks, OrdellaAndCompetitorDisplay) {
   struct {
     int Type, Rank;

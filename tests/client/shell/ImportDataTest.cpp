@@ -10,6 +10,7 @@
 #include "client/shell/UnitFrameQVImportData.h"
 #include "client/shell/UnitImportFiles.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/TestFolders.h"
 
 namespace {
 
@@ -74,7 +75,8 @@ TEST(ImportFiles, DecodesEveryEncodingToUtf8) {
 }
 
 TEST(ImportFiles, TextFilesInThreeEncodingsGiveTheSameLines) {
-  const auto folder = std::filesystem::temp_directory_path() / "import-encodings";
+  const TScratchFolder scratch0("import-encodings");
+  const auto folder = scratch0.Path() / "import-encodings";
   std::filesystem::create_directories(folder);
   const std::pair<const char*, std::string> files[] = {
       {"utf8.csv", "Name,City\r\nM\xC3\xBCller,K\xC3\xB6ln\r\n"},

@@ -17,6 +17,7 @@
 #include "client/suppliers/UnitQVCompany.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/client/core/CoreTestSupport.h"
+#include "tests/TestFolders.h"
 
 namespace {
 
@@ -185,7 +186,8 @@ TEST_F(ComparisonExport, ColumnsAreSortedAndValuesFormattedByKind) {
       "Field_9=\"x\" Field_11='q\"' Field_6=\"2026-03-04T00:00:00\"/></qn:company>"
       "<qn:company companyid=\"2\" name=\"B\"><qn:quickschemainstance hassafefieldnames=\"1\" Field_3=\"0\"/></qn:company>"
       "</qn:companycomparison>");
-  const std::string file = (std::filesystem::temp_directory_path() / "company-comparison-test.csv").string();
+  const TScratchFolder scratch0("company-comparison-test");
+  const std::string file = (scratch0.Path() / "company-comparison-test.csv").string();
   comparison->ExportToCsv(file, *definitions);
   // Alpha, then Beta (id 11) before beta (id 9) by the id text, then Due.
   EXPECT_EQ(ReadFile(file), ",\"Alpha\",\"Beta\",\"beta\",\"Due\"\r\n"

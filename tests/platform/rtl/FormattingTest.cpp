@@ -133,6 +133,8 @@ std::vector<FormatCase> DirectiveCases(const TFormatSettings& s) {
       {"1.5E-007 1.5 0.33", Format("%g %.0g %.2g", {1.5e-7, 1.5, 1.0 / 3}, s)},
       {"0.333333333333333", Format("%.25g", {1.0 / 3}, s)},
       {"$1,234.50", Format("%m", {1234.5}, s)},
+      // A precision above 18 is the default: 2 decimals, CurrencyDecimals for %m.
+      {"3.14 1,234.57 $1,234.50", Format("%.19f %.25n %.19m", {3.14159, 1234.567, 1234.5}, s)},
       {"100%", Format("%d%%", {100}, s)},
       {"[    7][left      ][  abc]", Format("[%*d][%-10s][%5s]", {5, 7, "left", "abc"}, s)},
       {"42    |x   |", Format("%*d|%-*s|", {-6, 42, -4, "x"}, s)},  // a negative "*" width

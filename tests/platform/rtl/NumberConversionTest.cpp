@@ -91,6 +91,11 @@ TEST(FloatToStrF, FormatsAndDigits) {
       {1e20, TFloatFormat::ffGeneral, 15, 4, "1E0020"},
       {1e20, TFloatFormat::ffGeneral, 15, 5, "1E20"},
       {1.5e-7, TFloatFormat::ffGeneral, 15, 9, "1.5E-7"},
+      // Too many integer digits for the fixed formats: the general form, exponent padded to digits.
+      {1234567.891, TFloatFormat::ffFixed, 4, 3, "1.235E006"},
+      {1234567.891, TFloatFormat::ffNumber, 4, 1, "1.235E6"},
+      {-1234567.891, TFloatFormat::ffCurrency, 4, 4, "-1.235E0006"},
+      {1234567.891, TFloatFormat::ffFixed, 4, 5, "1.235E6"},
   };
   auto swapped = [](std::string text) {
     for (char& ch : text) {

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -222,6 +223,7 @@ TEST_P(SheetRoundTrip, IndependentReaderSeesWhatWasWritten) {
   if (xlsx) {
     EXPECT_EQ(Get(dump, "0.borders.B2"), "None|None|None|medium");
     EXPECT_EQ(Get(dump, "0.formulas.D2"), "=SUM(A2:B2)*2");
+    EXPECT_EQ(Get(dump, "0.values.D2"), "number|2493") << "the result is cached beside the formula";
   } else {
     EXPECT_EQ(Get(dump, "0.borders.B2"), "0|0|0|2");
     EXPECT_EQ(Get(dump, "0.cells.E2"), "error|#DIV/0!");
@@ -287,6 +289,54 @@ TEST_P(SheetRoundTrip, TextsBesideAnEmptyTextAndNamesComeBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SheetRoundTrip, ::testing::Values(".xlsx", ".xls"));
+
+// Readers that do not calculate show the cached result of a formula: it is computed when the
+// file is written, over the cells as they are then (a result read from a file may be stale).
+TEST(SheetFormulaResults, XlsxCachesTheComputedResult) {
+  TSheetWorkbook book;
+  TSheetWorksheet& sheet = book.Sheet(0);
+  sheet.SetNumber(0, 0, 12);
+  sheet.SetNumber(1, 0, 1234.5);
+  sheet.SetText(2, 0, "pcs");
+  book.AddSheet("Other sheet").SetNumber(0, 0, 41);
+  const struct {
+    const char* Formula;
+    const char* Cached;
+  } cases[] = {
+      {"=SUM(A1:B1)*2", "number|2493"},
+      {"=AVERAGE(A1:B1)", "number|623.25"},
+      {"=ROUND(B1/7,2)-MIN(A1,3)+MAX(A1:B1)", "number|1407.86"},
+      {"=A1&\" \"&C1", "text|12 pcs"},
+      {"=IF(A1>10,\"big\",\"small\")", "text|big"},
+      {"='Other sheet'!A1+1", "number|42"},
+      {"=A2*2", "number|4986"},  // another formula's result
+      {"=-A1^2+10%", "number|144.1"},  // the sign binds before the power
+      {"=COUNT(A1:C1,Z9)", "number|2"},
+      {"=A1/0", "text|#DIV/0!"},
+      {"=A12+1", "number|0"},   // A12 itself: a cycle is left to the reader
+      {"=NOW()", "number|0"},   // not computed here: the reader calculates
+  };
+  int row = 1;
+  for (const auto& c : cases) sheet.SetFormula(0, row++, c.Formula);
+
+  // A result held from an earlier read goes when the cells changed.
+  TSheetCell& stale = sheet.CellForWrite(1, 1);
+  stale.Type = sctFormula;
+  stale.Formula = "A1+1";
+  stale.ResultType = sctFloat;
+  stale.Number = 99;
+
+  const std::filesystem::path file = ScratchFolder() / "formula-results.xlsx";
+  book.SaveToFile(file.string());
+  const auto dump = DumpWorkbook(file);
+  row = 2;
+  for (const auto& c : cases) {
+    const std::string ref = "A" + std::to_string(row++);
+    EXPECT_EQ(Get(dump, "0.formulas." + ref), c.Formula) << ref;
+    EXPECT_EQ(Get(dump, "0.values." + ref), c.Cached) << c.Formula;
+  }
+  EXPECT_EQ(Get(dump, "0.values.B2"), "number|13");
+}
 
 // Control characters travel escaped in .xlsx; a literal escape-like text must come back as typed.
 TEST_P(SheetRoundTrip, TextsWithControlCharactersAndEscapesComeBackAsWritten) {
@@ -459,7 +509,11 @@ TEST(SheetCellReading, CellsOneByOneAreThoseOfTheLoadedWorkbook) {
     EXPECT_THROW(ReadWorksheetCells(file.string(), -1, none), EListError) << file;
   }
   TSeenCells seen;
-  EXPECT_THROW(ReadWorksheetCells(FixturePath("empty-shared-string.xls").string(), 0, seen), ESheetError);
+  // An empty shared string among the others (xlwt writes one) reads like any other text.
+  ReadWorksheetCells(FixturePath("empty-shared-string.xls").string(), 0, seen);
+  ASSERT_EQ(seen.Cells.size(), 3u);
+  EXPECT_NE(seen.Cells[0].find("[first]"), std::string::npos) << seen.Cells[0];
+  EXPECT_NE(seen.Cells[1].find("[]"), std::string::npos) << seen.Cells[1];
   EXPECT_THROW(ReadWorksheetCells((ScratchFolder() / "missing.xls").string(), 0, seen), EInOutError);
 }
 
@@ -532,16 +586,71 @@ TEST(SheetLimits, NotAWorkbook) {
   EXPECT_THROW(book.LoadFromFile((ScratchFolder() / "missing.xlsx").string()), EInOutError);
 }
 
-// FreeXL reads no text of a workbook whose shared strings hold an empty one (xlwt can write
-// such a file); the reader says so instead of handing back every text empty.
-TEST(SheetLimits, XlsWhoseTextsFreeXLCannotReadIsRefused) {
+// A workbook whose shared strings hold an empty one (xlwt can write such a file) keeps every
+// text, as the independent reader sees them.
+TEST(SheetLimits, XlsWithAnEmptySharedStringKeepsItsTexts) {
+  TSheetWorkbook book;
+  book.LoadFromFile(FixturePath("empty-shared-string.xls").string());
+  const auto dump = DumpWorkbook(FixturePath("empty-shared-string.xls"));
+  EXPECT_EQ(Get(dump, "0.cells.A1"), "text|" + book.Sheet(0).RawText(0, 0));
+  EXPECT_EQ(book.Sheet(0).RawText(0, 0), "first");
+  EXPECT_EQ(book.Sheet(0).CellType(1, 0), sctText);
+  EXPECT_EQ(book.Sheet(0).RawText(1, 0), "");
+  EXPECT_EQ(book.Sheet(0).AsInteger(2, 0), 4);
+}
+
+// ---- A damaged text table -------------------------------------------------------------------------
+
+namespace {
+
+// An .xls of three texts and enough numbers that its stream lies in whole sectors, patched in
+// place by patch(bytes, offset of the SST record's body).
+std::filesystem::path DamagedTexts(const std::string& name, const std::function<void(std::string&, size_t)>& patch) {
+  TSheetWorkbook book;
+  TSheetWorksheet& sheet = book.Sheet(0);
+  sheet.SetName("Texts");
+  sheet.SetText(0, 0, "alpha");
+  sheet.SetText(0, 1, "beta");
+  sheet.SetText(0, 2, "gamma");
+  for (int row = 0; row < 600; ++row) sheet.SetNumber(1, row, row + 0.5);
+  const std::filesystem::path file = ScratchFolder() / name;
+  book.SaveToFile(file.string());
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  // The SST record: its type, then three texts in all and three different ones.
+  const std::string counts("\x03\x00\x00\x00\x03\x00\x00\x00", 8);
+  size_t sst = bytes.find(std::string("\xFC\x00", 2));
+  while (sst != std::string::npos && bytes.compare(sst + 4, 8, counts) != 0) sst = bytes.find(std::string("\xFC\x00", 2), sst + 1);
+  EXPECT_NE(sst, std::string::npos);
+  EXPECT_NE(bytes.find("gamma", sst), std::string::npos);
+  patch(bytes, sst + 4);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+  return file;
+}
+
+}  // namespace
+
+TEST(SheetXlsTexts, ADamagedTextTableNamesTheProblemAndWhatCanBeReadIsRead) {
+  // The last text claims more characters than the table holds: the cell that uses it is named.
+  const auto cut = DamagedTexts("cut.xls", [](std::string& bytes, size_t body) {
+    const size_t gamma = bytes.find("gamma", body);
+    bytes[gamma - 3] = static_cast<char>(200);
+  });
   TSheetWorkbook book;
   try {
-    book.LoadFromFile(FixturePath("empty-shared-string.xls").string());
-    FAIL() << "read with its texts lost";
-  } catch (const ESheetError& e) {
-    EXPECT_NE(std::string(e.what()).find("\"Texts\""), std::string::npos) << e.what();
+    book.LoadFromFile(cut.string());
+    ADD_FAILURE() << "the workbook was read";
+  } catch (const ESheetError& error) {
+    const std::string message = error.what();
+    EXPECT_NE(message.find("The text table of the .xls workbook cannot be read (text 3 of 3 is cut short)"),
+              std::string::npos) << message;
+    EXPECT_NE(message.find("cell A3 on the sheet \"Texts\""), std::string::npos) << message;
   }
-  EXPECT_EQ(book.SheetCount(), 1);  // left cleared
-  EXPECT_EQ(book.Sheet(0).Name(), "Sheet1");
+  // A table that declares more texts than it holds still gives every text its cells use.
+  const auto more = DamagedTexts("more.xls", [](std::string& bytes, size_t body) { bytes[body + 4] = 9; });
+  book.LoadFromFile(more.string());
+  EXPECT_EQ(book.Sheet(0).RawText(0, 0), "alpha");
+  EXPECT_EQ(book.Sheet(0).RawText(0, 2), "gamma");
+  EXPECT_EQ(book.Sheet(0).RawText(1, 599), "599.5");
 }

@@ -4,7 +4,8 @@
 Each sheet: name, hidden, cells {"B3": [kind, value]}, merges ["A1:B2"], bold, italic,
 underline, strike [refs], fills {ref: "RRGGBB"}, fonts {ref: [name, size]}, formats {ref: text},
 borders {ref: [left, right, top, bottom]}, notes {ref: [author, text]}, heights {row: points},
-widths {col letter: characters}, wrap [refs], formulas {ref: text} (.xlsx only).
+widths {col letter: characters}, wrap [refs], formulas {ref: text} and values {ref: [kind, cached
+result]} (.xlsx only).
 """
 import json
 import sys
@@ -80,11 +81,13 @@ def dump_xls(path):
 def dump_xlsx(path):
     import openpyxl
     book = openpyxl.load_workbook(path)
+    # The results the file caches for its formulas, as a reader that does not calculate sees them.
+    cached = openpyxl.load_workbook(path, data_only=True)
     out = []
     for ws in book.worksheets:
         s = {"name": ws.title, "hidden": ws.sheet_state != "visible", "cells": {}, "merges": [], "bold": [],
              "italic": [], "underline": [], "strike": [], "fills": {}, "fonts": {}, "formats": {}, "borders": {},
-             "notes": {}, "heights": {}, "widths": {}, "wrap": [], "formulas": {}}
+             "notes": {}, "heights": {}, "widths": {}, "wrap": [], "formulas": {}, "values": {}}
         for row in ws.iter_rows():
             for cell in row:
                 ref = cell.coordinate
@@ -92,6 +95,10 @@ def dump_xlsx(path):
                 if v is not None and v != "":
                     if cell.data_type == "f":
                         s["formulas"][ref] = str(v)
+                        r = cached[ws.title][ref].value
+                        kind = "bool" if isinstance(r, bool) else "number" if isinstance(r, (int, float)) else \
+                            "none" if r is None else "text"
+                        s["values"][ref] = [kind, r]
                     elif isinstance(v, bool):
                         s["cells"][ref] = ["bool", v]
                     elif isinstance(v, (int, float)):

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include "tests/TestFolders.h"
 
 namespace {
 
@@ -157,7 +158,8 @@ TEST(XmlXslt, ANestedNodeReachesItsDocumentThroughAbsolutePaths) {
     EXPECT_EQ(p.Transform(lot), c.Expected) << c.Extra << " mode " << c.Mode;
   }
   // Imports keep their place and their precedence.
-  const std::string path = (std::filesystem::temp_directory_path() / "xmlxslt-start-import.xsl").string();
+  const TScratchFolder scratch0("xmlxslt-start-import");
+  const std::string path = (scratch0.Path() / "xmlxslt-start-import.xsl").string();
   {
     FILE* file = std::fopen(path.c_str(), "w");
     ASSERT_NE(file, nullptr);
@@ -195,7 +197,8 @@ TEST(XmlXslt, StartModeAndStripSpaceLeaveTheSourceAlone) {
 }
 
 TEST(XmlXslt, TransformsMayNotWriteFiles) {
-  std::filesystem::path target = std::filesystem::temp_directory_path() / "xslt-write-test.txt";
+  const TScratchFolder scratch1("xslt-write-test");
+  std::filesystem::path target = scratch1.Path() / "xslt-write-test.txt";
   std::filesystem::remove(target);
   TXSLTemplate t = Sheet(
       "<xsl:template match=\"/\"><exsl:document href=\"" + target.string() +
@@ -204,8 +207,10 @@ TEST(XmlXslt, TransformsMayNotWriteFiles) {
   EXPECT_THROW(Apply(t, Doc("<a/>")), EXMLError);
   EXPECT_FALSE(std::filesystem::exists(target));
   // Reading a local file through document() is allowed, its DTD is not loaded.
-  std::filesystem::path lookup = std::filesystem::temp_directory_path() / "xslt-lookup-test.xml";
-  std::filesystem::path dtd = std::filesystem::temp_directory_path() / "xslt-lookup-test.dtd";
+  const TScratchFolder scratch2("xslt-lookup-test");
+  std::filesystem::path lookup = scratch2.Path() / "xslt-lookup-test.xml";
+  const TScratchFolder scratch3("xslt-lookup-test");
+  std::filesystem::path dtd = scratch3.Path() / "xslt-lookup-test.dtd";
   {
     std::FILE* f = std::fopen(lookup.c_str(), "w");
     std::fputs(("<!DOCTYPE l SYSTEM \"" + dtd.string() + "\"><l v=\"looked up\"/>").c_str(), f);

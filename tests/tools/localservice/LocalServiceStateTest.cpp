@@ -204,6 +204,34 @@ TEST_F(LocalServiceState, CreatesGetNewIdsAndDeletesRemove) {
   EXPECT_EQ(next.GetAttribute("internallotid"), "5");
 }
 
+TEST_F(LocalServiceState, TheStoreKeepsNoChangeMarkerAndDropsFlaggedFormulas) {
+  TClientSession buyer = Buyer();
+  // "modified" on the object, on content that is no object of its own and on an object inside.
+  buyer.Update("<qn:event internaleventid=\"101\" modified=\"true\"><qn:notes modified=\"true\">"
+               "<qn:note text=\"a\" modified=\"1\"/></qn:notes><qn:wexelformulas><qn:formulas>"
+               "<qn:formula eventwexelformulaid=\"F1\" name=\"Kept\" isdeleted=\"0\" modified=\"true\"/>"
+               "<qn:formula eventwexelformulaid=\"F2\" name=\"Dropped\" isdeleted=\"0\" modified=\"true\"/>"
+               "</qn:formulas></qn:wexelformulas></qn:event>");
+  std::string stored = EventXml();
+  EXPECT_EQ(stored.find("modified="), std::string::npos) << stored;
+  const TXMLNode event = LoadDataXml(stored);
+  ASSERT_TRUE(event.SelectSingleNode("qn:notes/qn:note[@text = 'a']")) << stored;
+  const TXMLNode dropped = event.SelectSingleNode("qn:wexelformulas/qn:formulas/qn:formula[@name = 'Dropped']");
+  ASSERT_TRUE(dropped) << stored;
+  const std::string droppedId = dropped.GetAttribute("eventwexelformulaid");
+
+  // The client flags a stored formula it removes; the save drops it, its neighbour stays.
+  buyer.Update("<qn:event internaleventid=\"101\"><qn:wexelformulas><qn:formulas><qn:formula eventwexelformulaid=\"" +
+               droppedId + "\" isdeleted=\"1\" modified=\"true\"/></qn:formulas></qn:wexelformulas></qn:event>");
+  stored = EventXml();
+  EXPECT_FALSE(Service->Store().HasObject({"qn:formula", droppedId}));
+  EXPECT_EQ(stored.find("Dropped"), std::string::npos) << stored;
+  EXPECT_NE(stored.find("Kept"), std::string::npos) << stored;
+  // A kind without the flag keeps isdeleted as its own state.
+  buyer.Update("<qn:lot internallotid=\"2\" isdeleted=\"1\"/>");
+  EXPECT_TRUE(Service->Store().HasObject({"qn:lot", "2"}));
+}
+
 TEST_F(LocalServiceState, TwoSessionsSeeEachOthersChanges) {
   TClientSession buyer = Buyer();
   TClientSession bidder = Bidder();

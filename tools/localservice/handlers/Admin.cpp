@@ -153,19 +153,13 @@ TServiceAnswer CanDeleteRole(TServiceCall& call) {
           {}};
 }
 
-void DropEditFlags(const TXMLNode& node) {
-  node.RemoveAttribute("modified");
-  for (const TXMLNode& child : ChildElements(node)) DropEditFlags(child);
-}
-
 // <qn:update><qn:permissionroles>changed roles</qn:permissionroles></qn:update>: the roles
-// stored without the editor's flags; every other update goes on.
+// stored (the store keeps no editor's flags); every other update goes on.
 TServiceAnswer UpdateRoles(TServiceCall& call) {
   const TXMLNode request = ParseRequest(call);
   const std::vector<TXMLNode> children = ChildElements(request);
   if (children.size() != 1 || children.front().NodeName() != "qn:permissionroles") return {};
   const TXMLNode roles = children.front();
-  DropEditFlags(roles);
   for (const TXMLNode& role : ChildElements(roles)) {
     if (role.NodeName() != "qn:permissionrole") throw ELocalServiceRefusal("The roles update holds a " + role.NodeName() + ".");
     if (role.GetAttribute("name").empty()) throw ELocalServiceRefusal("A permission role needs a name.");

@@ -41,6 +41,8 @@ struct TServiceModule {
   std::vector<std::string> SeedFixtures;
   // Request kinds it takes; "*" is tried for any request after the named handlers.
   std::vector<std::pair<std::string, TRequestHandler>> Requests;
+  // Kinds the client removes by flagging them isdeleted="1"; an update drops the flagged ones.
+  std::vector<std::string> FlaggedDeletions = {};
 };
 
 const std::vector<TServiceModule>& ServiceModules();

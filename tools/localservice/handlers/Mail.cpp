@@ -47,7 +47,6 @@ void UpdateGlobalFields(TServiceCall& call, const TXMLNode& list) {
     const TXMLNode update = LoadXML(field.Xml());
     const bool isNew = IsTrueFlag(update.GetAttribute("new"));
     update.RemoveAttribute("new");
-    update.RemoveAttribute("modified");
     update.RemoveAttribute("highest");
     const std::string id = update.GetAttribute("emailglobalfieldid");
     if (!isNew) {

@@ -97,8 +97,6 @@ void MergeFlagged(TLocalStore& store, const TXMLNode& incoming, const std::vecto
     }
     if (!IsTrueFlag(element.GetAttribute("deleted"))) {
       const TXMLNode copy = AppendNodeCopy(element, list, true);
-      copy.RemoveAttribute("modified");
-      for (const TXMLNode& flagged : copy.SelectNodes(".//*[@modified]")) flagged.RemoveAttribute("modified");
       for (const TXMLNode& gone : copy.SelectNodes(".//*[@deleted]")) gone.ParentNode().RemoveChild(gone);
     }
     // Only the list goes back: the model's other objects stay as they are.
@@ -156,10 +154,7 @@ TXMLNode MergeCustomFields(TLocalStore& store, const TXMLNode& event) {
           field.RemoveChild(row);
           const std::string key = DataKey(row);
           std::erase_if(rows, [&](const TXMLNode& old) { return DataKey(old) == key; });
-          if (!IsTrueFlag(row.GetAttribute("deleted"))) {
-            row.RemoveAttribute("modified");
-            rows.push_back(row);
-          }
+          if (!IsTrueFlag(row.GetAttribute("deleted"))) rows.push_back(row);
         }
         row = next;
       }

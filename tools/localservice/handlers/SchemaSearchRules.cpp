@@ -92,7 +92,6 @@ TServiceAnswer UpdateSearchRules(TServiceCall& call) {
           copy.SetAttribute("rulegroupid", id);
         }
         if (copy.GetAttribute("name").empty()) throw ELocalServiceRefusal("A rule group needs a name.");
-        copy.RemoveAttribute("modified");
         copy.SetAttribute("schematypeid", schemaType);
         copy.SetAttribute("ruletypeid", ruleType);
         call.Store.PutObject(copy);
@@ -106,7 +105,6 @@ TServiceAnswer UpdateSearchRules(TServiceCall& call) {
       if (group != groupIds.end()) copy.SetAttribute("rulegroupid", group->second);
       if (!IsPositiveId(copy.GetAttribute("ruleid"))) copy.SetAttribute("ruleid", std::to_string(NextId(call.Store, Rule)));
       if (copy.GetAttribute("isdeleted").empty()) copy.SetAttribute("isdeleted", "0");
-      copy.RemoveAttribute("modified");
       copy.SetAttribute("schematypeid", schemaType);
       if (copy.GetAttribute("ruletypeid").empty()) copy.SetAttribute("ruletypeid", ruleType);
       call.Store.PutObject(copy);

@@ -360,7 +360,7 @@ TServiceAnswer UpdateFormatsAndSequences(TServiceCall& call) {
         answer = Open(AutoSequence, {{"autosequenceid", key.Id}, {"isdeleted", "1"}}) + "</qn:autosequence>";
         continue;
       }
-      for (const char* flag : {"received", "modified"}) object.RemoveAttribute(flag);
+      object.RemoveAttribute("received");
       const std::vector<TStoreKey> touched = call.Store.ApplyUpdate(object, call.UserId);
       const std::optional<std::string> stored = touched.empty() ? std::nullopt : call.Store.ObjectXml(touched.front());
       if (stored) answer = *stored;

@@ -1,6 +1,7 @@
 // The Wexel objects of a project: factors, formulas, the formulas' applies, the custom fields
 // and their values. They travel inside the project update; as kinds of their own the store
-// gives the new ones their ids and removes those flagged deleted.
+// gives the new ones their ids and removes those flagged deleted; the client flags a formula or a
+// custom field it removes with isdeleted="1".
 
 #include "tools/localservice/handlers/Handlers.h"
 
@@ -17,5 +18,6 @@ TServiceModule WexelsModule() {
       {},
       {},
       {},
+      {"qn:formula", "qn:wexelfield"},
   };
 }

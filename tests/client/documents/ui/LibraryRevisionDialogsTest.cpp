@@ -28,6 +28,7 @@
 #include "platform/ui/UnitTreeView.h"
 #include "tests/client/core/ConnectionTestSupport.h"
 #include "tests/platform/ui/UiTestSupport.h"
+#include "tests/TestFolders.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ protected:
   }
   static void Shoot(QWidget* widget, const std::string& name) {
     widget->show();
-    widget->grab().toImage().save(QString::fromStdString("/tmp/librev/" + name + ".png"));
+    widget->grab().toImage().save(QString::fromStdString(TestOutputPath("librev-" + name + ".png")));
     widget->hide();
   }
 

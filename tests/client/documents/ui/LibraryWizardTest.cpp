@@ -33,6 +33,7 @@
 #include "tests/client/core/ConnectionTestSupport.h"
 #include "tests/platform/ui/UiTestSupport.h"
 #include "tools/localservice/LocalStore.h"
+#include "tests/TestFolders.h"
 
 namespace {
 
@@ -132,9 +133,8 @@ protected:
     wizard.UpdateRevisionActions();
   }
   static void Shoot(QWidget* widget, const std::string& name) {
-    std::filesystem::create_directories("/tmp/libwizard");
     widget->show();
-    widget->grab().toImage().save(QString::fromStdString("/tmp/libwizard/" + name + ".png"));
+    widget->grab().toImage().save(QString::fromStdString(TestOutputPath("libwizard-" + name + ".png")));
     widget->hide();
   }
 

@@ -31,6 +31,7 @@
 #include "tests/platform/ui/UiTestSupport.h"
 #include "tools/localservice/LocalStore.h"
 #include "tools/localservice/handlers/Handlers.h"
+#include "tests/TestFolders.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ const char* const Project =
 void Shot(QWidget* widget, const std::string& name) {
   widget->show();
   QApplication::processEvents();
-  EXPECT_TRUE(widget->grab().save(QString::fromStdString("/tmp/mail-" + name + ".png"))) << name;
+  EXPECT_TRUE(widget->grab().save(QString::fromStdString(TestOutputPath("mail-" + name + ".png")))) << name;
 }
 
 class SendEmailWindow : public connection_test::TConnectionWorldOf<UiTest> {

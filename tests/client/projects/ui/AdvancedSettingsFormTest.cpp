@@ -25,6 +25,7 @@
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/client/core/PermissionTestSupport.h"
 #include "tests/client/projects/ProjectsTestSupport.h"
+#include "tests/TestFolders.h"
 
 namespace {
 
@@ -141,10 +142,10 @@ TEST_F(AdvancedSettingsForm, OkWaitsForAChangeAndSecondsAreSplit) {
   Form.resize(Form.sizeHint());
   Form.show();
   QApplication::processEvents();
-  Form.grab().save("/tmp/workbook-advanced.png");
+  Form.grab().save(QString::fromStdString(TestOutputPath("workbook-advanced.png")));
   Form.PageControl->SetActivePage(Form.TabSheetLocaleSettings);
   QApplication::processEvents();
-  Form.grab().save("/tmp/workbook-advanced-locale.png");
+  Form.grab().save(QString::fromStdString(TestOutputPath("workbook-advanced-locale.png")));
 }
 
 TEST_F(AdvancedSettingsForm, ADueDateAfterTheEarliestStartKeepsTheDialogOnItsPage) {

@@ -23,6 +23,7 @@
 #include "platform/ui/UnitStringGrid.h"
 #include "tests/client/core/PermissionTestSupport.h"
 #include "tests/client/projects/AttendeeBidsTestSupport.h"
+#include "tests/TestFolders.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ TEST_F(AttendeeBidsForm, TypingSwitchingAttendeesAndFinish) {
   form.Grid->SetCell(2, RowOf(form, "Boxes"));
   Keys(form, "7");
   EXPECT_EQ(EditorText(form), "(no editor)");
-  form.grab().save("/tmp/prelim-attendee-bids.png");
+  form.grab().save(QString::fromStdString(TestOutputPath("prelim-attendee-bids.png")));
 
   Choose(form, "Harbor");
   EXPECT_EQ(form.Grid->RowCount(), 8);

@@ -26,6 +26,7 @@
 #include "tests/client/projects/ProjectsTestSupport.h"
 #include "tests/client/projects/ui/EventSetupWizardTestSupport.h"
 #include "tests/client/shell/NavigationTestSupport.h"
+#include "tests/TestFolders.h"
 
 namespace {
 
@@ -121,14 +122,14 @@ TEST_F(AttendeeCommands, TheExportAsksWhereWithTheProgramsSaveDialog) {
   const std::string savedXsl = GXslRootFolder;
   GXslRootFolder = std::string(QUARNEL_SOURCE_DIR) + "/xslroot/en/";
   const TXMLNode project = StoredProject();
-  const std::string file = "/tmp/quarnel-attendee-export-" + ProjectId + ".csv";
+  const TScratchFolder folder("attendee-export");
+  const std::string file = folder.File("attendees-" + ProjectId + ".csv");
   Prompt.ExpectFileName(file);
   ExportAttendeesToCSV(project, {project.SelectSingleNode("qn:attendees/qn:attendee")});
   std::ifstream in(file);
   std::string header;
   std::getline(in, header);
   EXPECT_EQ(header.substr(0, 26), "\"Name\",\"Company\",\"E-mail\",");
-  std::remove(file.c_str());
   GXslRootFolder = savedXsl;
 }
 

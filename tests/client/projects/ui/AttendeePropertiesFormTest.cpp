@@ -19,6 +19,7 @@
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/client/projects/AttendeePropertiesTestSupport.h"
+#include "tests/TestFolders.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ TEST_F(AttendeePropertiesForm, SpectatorRoleShowsTheBidderBoxAndFinishes) {
     EXPECT_FALSE(form.ActionFinish->Enabled());
     form.show();
     QApplication::processEvents();
-    form.grab().save("/tmp/attendee-properties-bidder.png");
+    form.grab().save(QString::fromStdString(TestOutputPath("attendee-properties-bidder.png")));
     Choose(form.ComboBoxPermissionRole, RoleIndex(form, "21"));
     EXPECT_FALSE(form.ListViewLots->isVisibleTo(&form));
     EXPECT_TRUE(form.ComboBoxBidder->isVisibleTo(&form));
@@ -75,7 +76,7 @@ TEST_F(AttendeePropertiesForm, SpectatorRoleShowsTheBidderBoxAndFinishes) {
     Choose(form.ComboBoxBidder, 1);
     form.ActionList->UpdateActions();
     EXPECT_TRUE(form.ActionFinish->Enabled());
-    form.grab().save("/tmp/attendee-properties-spectator.png");
+    form.grab().save(QString::fromStdString(TestOutputPath("attendee-properties-spectator.png")));
     form.ActionFinish->Execute();
     return mrNone;
   });

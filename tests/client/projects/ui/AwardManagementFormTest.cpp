@@ -40,6 +40,7 @@
 #include "tests/client/contractdocs/HtmlToDocxTestSupport.h"
 #include "tests/client/core/PermissionTestSupport.h"
 #include "tests/client/projects/ProjectsTestSupport.h"
+#include "tests/TestFolders.h"
 
 namespace {
 
@@ -410,7 +411,7 @@ TEST_F(AwardForms, Screenshot) {
     host.resize(760, 520);
     host.show();
     QCoreApplication::processEvents();
-    host.grab().save(QString("/tmp/award-%1.png").arg(name));
+    host.grab().save(QString::fromStdString(TestOutputPath(QString("award-%1.png").arg(name).toStdString())));
   }
 }
 

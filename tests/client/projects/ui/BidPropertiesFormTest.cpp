@@ -20,6 +20,7 @@
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/client/core/PermissionTestSupport.h"
 #include "tests/client/projects/ProjectsTestSupport.h"
+#include "tests/TestFolders.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ TEST_F(BidPropertiesForm, AProxyBidGoesThroughThePipelineAndIsSeenOnReload) {
   EXPECT_EQ(form.ActionSubmitBid->Caption(), "Submit Bid");
   EXPECT_EQ(form.LabelStartLowBid->text().toStdString(), "---");
   EXPECT_EQ(form.LabelMinBidDecrement->text().toStdString(), "$0.50");
-  form.grab().save("/tmp/b64-proxy-bid.png");
+  form.grab().save(QString::fromStdString(TestOutputPath("b64-proxy-bid.png")));
 
   form.EditBidAmount->SetValue(185.5);
   form.ActionSubmitBid->Execute();
@@ -147,7 +148,7 @@ TEST_F(BidPropertiesForm, TheModalEditorAsksBeforeChangingAnUnpublishedBidAfterP
     EXPECT_EQ(form.ComboBoxLot->Text(), "Lot 3: Pallet wrap");
     EXPECT_DOUBLE_EQ(form.EditBidAmount->Value(), 10) << "5 at rate 2";
     EXPECT_FALSE(form.CheckBoxPreliminaryBid->isEnabled());
-    form.grab().save("/tmp/b64-bid-properties.png");
+    form.grab().save(QString::fromStdString(TestOutputPath("b64-bid-properties.png")));
     form.EditBidAmount->SetValue(12);
     Prompt.ExpectMessageDlg(Published, mrCancel);
     form.ActionSubmitBid->Execute();
@@ -192,7 +193,7 @@ TEST_F(BidPropertiesForm, TheDorvikToolWindowPlacesItsBidThroughTheService) {
   Choose(tool->ComboBoxItem, "Large box");
   EXPECT_DOUBLE_EQ(tool->EditBidAmount->Value(), 20) << "the bidder's current price";
   ASSERT_TRUE(tool->ActionPlaceBid->Enabled());
-  tool->grab().save("/tmp/b64-dorvik.png");
+  tool->grab().save(QString::fromStdString(TestOutputPath("b64-dorvik.png")));
 
   tool->EditBidAmount->SetValue(25);
   Prompt.ExpectMessageDlg("Are you sure you want to place a bid for 25?", mrCancel);

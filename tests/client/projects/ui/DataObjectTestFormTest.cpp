@@ -28,6 +28,7 @@
 #include "tests/client/projects/MemoryClipboard.h"
 #include "tests/client/projects/ProjectsTestSupport.h"
 #include "tests/client/shell/NavigationTestSupport.h"
+#include "tests/TestFolders.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ TEST_F(DataObjectTestForm, RowsActionsAndClipboard) {
   form.resize(520, 300);
   form.show();
   QApplication::processEvents();
-  EXPECT_TRUE(form.grab().save("/tmp/cmd74-dataobjecttest.png"));
+  EXPECT_TRUE(form.grab().save(QString::fromStdString(TestOutputPath("cmd74-dataobjecttest.png"))));
   form.hide();
 }
 

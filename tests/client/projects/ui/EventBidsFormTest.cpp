@@ -29,6 +29,7 @@
 #include "tests/client/projects/ProjectsTestSupport.h"
 #include "tests/platform/sheet/SheetTestSupport.h"
 #include "tools/localservice/LocalStore.h"
+#include "tests/TestFolders.h"
 
 namespace {
 
@@ -166,7 +167,7 @@ TEST_F(EventBidsForm, BidsMadeEditedAndDeletedReachTheServiceWithFinishAndAreSee
     EXPECT_EQ(form.ListView->Items(0)->SubItem(2), "$220.00");
     form.ListViewColumnClick(0);
     form.show();
-    form.grab().save("/tmp/bidmgmt-window.png");
+    form.grab().save(QString::fromStdString(TestOutputPath("bidmgmt-window.png")));
     EXPECT_TRUE(World.RequestsOf("update").empty()) << "nothing is sent before Finish";
     form.ActionFinishExecute();
     }();
@@ -224,7 +225,7 @@ TEST_F(EventBidsForm, PublishingSavesFirstAndRoundTripsTheProjectsFlag) {
     EXPECT_EQ(form.RowColor(RowOf(form, "Lot 6: Labels", "Harbor Box Co.")), 0xEEFFEE)
         << "an unpublished bid is drawn on light green";
     form.show();
-    form.grab().save("/tmp/bidmgmt-unpublished.png");
+    form.grab().save(QString::fromStdString(TestOutputPath("bidmgmt-unpublished.png")));
     }();
     return mrCancel;
   });

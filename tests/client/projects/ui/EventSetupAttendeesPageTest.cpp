@@ -36,6 +36,7 @@
 #include "tests/client/documents/DocumentsPromptScript.h"
 #include "tests/client/projects/ProjectsTestSupport.h"
 #include "tests/client/projects/ui/EventSetupWizardTestSupport.h"
+#include "tests/TestFolders.h"
 
 namespace {
 
@@ -179,7 +180,7 @@ TEST_F(EventSetupAttendeesPage, ListToolBarAndMenusShowTheProjectsAttendees) {
   Form->show();
   Form->PageControl->SetActivePageIndex(PageAttendees);
   QApplication::processEvents();
-  Form->grab().save("/tmp/attendees-page.png");
+  Form->grab().save(QString::fromStdString(TestOutputPath("attendees-page.png")));
 
   // E-mail goes to the selected rows with the attendees' template; the export needs a selection.
   EXPECT_TRUE(page.ActionExportAttendeesToCSV->Enabled());

@@ -24,6 +24,7 @@
 #include "platform/ui/UnitTreeView.h"
 #include "tests/client/documents/DocumentsPromptScript.h"
 #include "tests/client/projects/ProjectsTestSupport.h"
+#include "tests/TestFolders.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ TEST_F(EventSetupLotsPage, ToolBarAndPopupMenuShowTheSameActions) {
   EXPECT_EQ(onToolBar.size(), 13u);
 
   // Leaving the screen here: the page as the user sees it.
-  Page->grab().save("/tmp/eventsetup-lots-page.png");
+  Page->grab().save(QString::fromStdString(TestOutputPath("eventsetup-lots-page.png")));
 }
 
 TEST_F(EventSetupLotsPage, ExcelBiddingSwitchesThroughTheMapper) {
@@ -305,7 +306,7 @@ TEST_F(EventSetupLotsPage, InsideTheWizardsLotsMode) {
     ASSERT_TRUE(form.ActionNext->Enabled());
     form.resize(760, 520);
     form.show();
-    form.grab().save("/tmp/eventsetup-lots-wizard.png");
+    form.grab().save(QString::fromStdString(TestOutputPath("eventsetup-lots-wizard.png")));
     form.ActionNextExecute();
     EXPECT_EQ(form.ModalResult(), mrOk);
     const TXMLNode done = LoadXML(form.GetEventXML());
@@ -317,6 +318,25 @@ TEST_F(EventSetupLotsPage, InsideTheWizardsLotsMode) {
     EXPECT_EQ(GetAttribute(lot, "internallotgroupid"), "G2");
   }
   GAdministratorView = savedView;
+}
+
+// Times the lots page's check asks for are an edit: the wizard hears of it (Finish, Cancel asks).
+TEST_F(EventSetupLotsPage, LotGroupTimesFilledByThePageCheckCountAsAnEdit) {
+  At("qn:lotgroups/qn:lotgroup[2]").RemoveAttribute("endtime");
+  Page->EnterLotsPage();
+  Changes = 0;
+  TScriptedDocumentsPrompt questions;
+  questions.ExpectMessageDlg("have not been set", mrOk);
+  Prompt.ExpectModal("TFormLotGroupProperties", [](IModalForm& modal) {
+    auto& form = dynamic_cast<TFormLotGroupProperties&>(modal);
+    form.SetEnd(EncodeDate(2026, 1, 1) + 15.0 / 24);
+    form.ActionFinish->Execute();
+    return form.ModalResult();
+  });
+  EXPECT_TRUE(Page->ValidateLotsPageChecks(true));
+  EXPECT_FALSE(GetAttribute(At("qn:lotgroups/qn:lotgroup[2]"), "endtime").empty());
+  EXPECT_GT(Changes, 0);
+  EXPECT_TRUE(questions.Done());
 }
 
 // The first lot group of a project without one is asked for on entry; it is an edit although

@@ -21,6 +21,7 @@
 #include "platform/ui/UnitPageControl.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/client/documents/DocumentsPromptScript.h"
+#include "tests/TestFolders.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ TEST_F(EventSetupTimelinePage, CatalogueNameFillsTheDescriptionAndLeavingAsks) {
   Form.resize(760, 560);
   Form.show();
   Form.PageControl->SetActivePageIndex(PageTimeline);
-  Form.grab().save("/tmp/checks-timeline-page.png");
+  Form.grab().save(QString::fromStdString(TestOutputPath("checks-timeline-page.png")));
   Form.hide();
 }
 

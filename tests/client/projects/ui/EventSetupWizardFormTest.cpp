@@ -110,9 +110,10 @@ TEST_F(EventSetupWizardForm, SinglePageModesFinishAfterAChange) {
     unsigned char Mode;
     int Page;
     const char* Caption;
-  } cases[] = {{2, PageAttendees, "Project Attendee Setup"},
-               {3, PageLotsAndItems, "Lots and Items Setup"},
-               {4, PageTimeline, "Project Timeline Setup"}};
+    int HelpContext;  // the page's own topic, else the wizard's
+  } cases[] = {{2, PageAttendees, "Project Attendee Setup", 4128},
+               {3, PageLotsAndItems, "Lots and Items Setup", EventSetupWizardHelpContext},
+               {4, PageTimeline, "Project Timeline Setup", EventSetupWizardHelpContext}};
   for (const TCase& c : cases) {
     TFormEventSetupWizard form;
     // A project without lot groups asks for the first one when its lots page opens.
@@ -120,6 +121,7 @@ TEST_F(EventSetupWizardForm, SinglePageModesFinishAfterAChange) {
     Open(form, c.Mode);
     EXPECT_EQ(Page(form), c.Page);
     EXPECT_EQ(Caption(form), c.Caption);
+    EXPECT_EQ(form.ActiveHelpContext(), c.HelpContext);
     EXPECT_EQ(form.ActionNext->Caption(), "Finish");
     EXPECT_FALSE(form.ActionBack->Enabled());
     EXPECT_FALSE(form.ActionNext->Enabled()) << "nothing changed yet, mode " << int(c.Mode);

@@ -32,6 +32,7 @@
 #include "tests/client/documents/DocumentsPromptScript.h"
 #include "tests/client/projects/ProjectsTestSupport.h"
 #include "tests/client/projects/ui/EventSetupWizardTestSupport.h"
+#include "tests/TestFolders.h"
 
 namespace {
 
@@ -265,7 +266,7 @@ TEST_F(EventSetupWizardPages, PagesShowThePictureAndTheLotsPreviewStyleSheet) {
     form.PageControlChange();
     event_setup_test::FillRequiredProjectField(form);
     for (int step = 0; step < 8; ++step) {
-      form.grab().save(QString("/tmp/wizard-page-%1.png").arg(form.PageControl->ActivePageIndex()));
+      form.grab().save(QString::fromStdString(TestOutputPath(QString("wizard-page-%1.png").arg(form.PageControl->ActivePageIndex()).toStdString())));
       if (form.ActionNext->Caption() == "Finish") break;
       const int before = form.PageControl->ActivePageIndex();
       form.ActionNextExecute();
@@ -279,7 +280,7 @@ TEST_F(EventSetupWizardPages, PagesShowThePictureAndTheLotsPreviewStyleSheet) {
     start.LoadEventXML(EmptyEventXML);
     ASSERT_TRUE(start.Prepare(0));
     start.PageControlChange();
-    start.grab().save("/tmp/wizard-page-0.png");
+    start.grab().save(QString::fromStdString(TestOutputPath("wizard-page-0.png")));
   }
   GWebRootFolder = savedWeb;
   GXslRootFolder = savedXsl;

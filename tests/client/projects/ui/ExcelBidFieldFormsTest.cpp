@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QIcon>
+#include <QImage>
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +32,7 @@
 #include "tests/client/projects/ProjectsTestSupport.h"
 #include "tests/client/projects/ui/ExcelBidTestSupport.h"
 #include "tests/platform/sheet/SheetTestSupport.h"
+#include "tests/TestFolders.h"
 
 namespace {
 
@@ -53,7 +57,7 @@ std::string SampleWorkbook() {
 void Grab(QWidget& form, const char* name) {
   form.show();
   QApplication::processEvents();
-  form.grab().save(QString("/tmp/workbook-%1.png").arg(name));
+  form.grab().save(QString::fromStdString(TestOutputPath(QString("workbook-%1.png").arg(name).toStdString())));
 }
 
 class ExcelBidForms : public excelbid_test::TFormTest {};
@@ -290,6 +294,13 @@ TEST_F(ExcelBidFieldList, ListsTheFieldsNotDeletedBySortOrder) {
   EXPECT_EQ(Dialog.ListView->Items(0)->ImageIndex(), efsSingleCell);
   EXPECT_EQ(second->ImageIndex(), efsColumn);
   EXPECT_EQ(Dialog.ListView->Items(2)->ImageIndex(), efsTable);
+  // The rows show their shape's picture.
+  const auto image = [&](int row) {
+    return qvariant_cast<QIcon>(Dialog.ListView->model()->index(row, 0).data(Qt::DecorationRole)).pixmap(16).toImage();
+  };
+  for (int row = 0; row < 3; ++row) EXPECT_FALSE(image(row).isNull()) << row;
+  EXPECT_NE(image(0), image(1));
+  EXPECT_NE(image(1), image(2));
   Grab(Dialog, "fields");
 }
 

@@ -19,6 +19,7 @@
 #include "tests/client/core/PermissionTestSupport.h"
 #include "tests/client/projects/ProjectsTestSupport.h"
 #include "tests/platform/sheet/SheetTestSupport.h"
+#include "tests/TestFolders.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ TEST_F(ExcelBidImportForm, GreyBiddersCanBeChosenAndTheFileDecidesFinish) {
     EXPECT_EQ(form.ActionFinish->Enabled(), f.Enabled) << f.File;
   }
   form.show();
-  form.grab().save("/tmp/excelbidimport.png");
+  form.grab().save(QString::fromStdString(TestOutputPath("excelbidimport.png")));
   form.ActionFinish->Execute();
   EXPECT_EQ(form.ModalResult(), mrOk);
   EXPECT_TRUE(IsUploadFileAllowed(form.FileName())) << "the chosen workbook may be uploaded";
@@ -131,7 +132,7 @@ TEST_F(ExcelBidImportForm, FileDialogAndTheTwoRequests) {
   form.ComboBoxBidder->setCurrentIndex(0);
   ASSERT_TRUE(form.ActionFinish->Enabled());
   form.show();
-  form.grab().save("/tmp/excelbidimport-bidder.png");
+  form.grab().save(QString::fromStdString(TestOutputPath("excelbidimport-bidder.png")));
 
   std::string xml;
   form.BuildUploadRequest(xml);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QIcon>
+#include <QImage>
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +30,7 @@
 #include "tests/client/projects/ProjectsTestSupport.h"
 #include "tests/client/projects/ui/ExcelBidTestSupport.h"
 #include "tests/platform/sheet/SheetTestSupport.h"
+#include "tests/TestFolders.h"
 
 namespace {
 
@@ -85,6 +89,21 @@ protected:
   bool CancelNext = false;
 };
 
+TEST_F(ExcelBidMapperForm, LotAndItemRowsShowTheirPictures) {
+  Mapper.Load(ProjectXml("610"), Cells);
+  const auto image = [&](int row) {
+    return qvariant_cast<QIcon>(Mapper.ListView->model()->index(row, 0).data(Qt::DecorationRole)).pixmap(16).toImage();
+  };
+  int lot = -1, item = -1;
+  for (int row = 0; row < Mapper.ListView->ItemCount(); ++row) {
+    EXPECT_FALSE(image(row).isNull()) << row;
+    (Mapper.ListView->Items(row)->Caption().find(", Item ") != std::string::npos ? item : lot) = row;
+  }
+  ASSERT_GE(lot, 0);
+  ASSERT_GE(item, 0) << "the sample project has an ItemBid lot";
+  EXPECT_NE(image(lot), image(item));
+}
+
 TEST_F(ExcelBidMapperForm, LeavingARowStoresItsEditorsAndAFailedCheckStoresNothing) {
   Mapper.Load(ProjectXml("610"), Cells);
   ASSERT_EQ(Mapper.ListView->ItemCount(), 4);
@@ -111,7 +130,7 @@ TEST_F(ExcelBidMapperForm, LeavingARowStoresItsEditorsAndAFailedCheckStoresNothi
   Mapper.resize(760, 600);
   Mapper.show();
   QApplication::processEvents();
-  Mapper.grab().save("/tmp/workbook-mapper.png");
+  Mapper.grab().save(QString::fromStdString(TestOutputPath("workbook-mapper.png")));
 }
 
 TEST_F(ExcelBidMapperForm, EnterConfirmsTheEditorsAndRemoveLinkDropsTheEntry) {
@@ -185,7 +204,7 @@ TEST_F(ExcelBidMapperForm, LinkingTakesTheGridSelectionOfTheActiveTab) {
   Mapper.resize(760, 600);
   Mapper.show();
   QApplication::processEvents();
-  Mapper.grab().save("/tmp/workbook-mapper-open.png");
+  Mapper.grab().save(QString::fromStdString(TestOutputPath("workbook-mapper-open.png")));
 }
 
 TEST_F(ExcelBidMapperForm, TheCallersProjectTakesTheFieldsAndTheMapOnFinishOnly) {

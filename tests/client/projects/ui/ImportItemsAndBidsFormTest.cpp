@@ -21,6 +21,7 @@
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/client/projects/ProjectsTestSupport.h"
 #include "tests/platform/sheet/SheetTestSupport.h"
+#include "tests/TestFolders.h"
 
 using projects_test::ErrorOf;
 
@@ -99,7 +100,7 @@ TEST(ImportItemsAndBidsForm, DelimitedFileWithABidderColumnThroughBothPages) {
 
     form.show();
     QApplication::processEvents();
-    form.grab().save("/tmp/import-items-bids-params.png");
+    form.grab().save(QString::fromStdString(TestOutputPath("import-items-bids-params.png")));
     prompt.ExpectMessageDlg("There is one row without an item name", mrCancel);
     form.ActionNext->Execute();
     EXPECT_EQ(form.ModalResult(), mrNone) << "cancelled: the wizard stays open";
@@ -156,11 +157,11 @@ TEST(ImportItemsAndBidsForm, WorkbookSheetIsChosenOnTheParametersPage) {
     EXPECT_EQ(form.ListViewPreview->ColumnCount(), 2);
     form.show();
     QApplication::processEvents();
-    form.grab().save("/tmp/import-items-bids-workbook.png");
+    form.grab().save(QString::fromStdString(TestOutputPath("import-items-bids-workbook.png")));
     form.ActionBack->Execute();
     EXPECT_EQ(form.PageControl->ActivePage(), form.TabSheetFile);
     EXPECT_EQ(form.ButtonNext->text().toStdString(), "Next >");
-    form.grab().save("/tmp/import-items-bids-file.png");
+    form.grab().save(QString::fromStdString(TestOutputPath("import-items-bids-file.png")));
     return mrCancel;
   });
   EXPECT_FALSE(form.Execute(Project));

@@ -20,6 +20,7 @@
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/client/projects/ProjectsTestSupport.h"
 #include "tests/platform/sheet/SheetTestSupport.h"
+#include "tests/TestFolders.h"
 
 using namespace projects_test;
 
@@ -49,7 +50,7 @@ TEST(ImportItemsForm, DelimitedFileThroughBothPages) {
   form.SetColumnField(2, ifPricedPer);
   EXPECT_EQ(form.ListViewPreview->horizontalHeaderItem(2)->text().toStdString(), "Priced Per");
   form.show();
-  form.grab().save("/tmp/itemdialogs-import.png");
+  form.grab().save(QString::fromStdString(TestOutputPath("itemdialogs-import.png")));
   prompt.ExpectMessageDlg("There are 1 row(s) that cannot be imported.", mrOk);
   form.ActionNext->Execute();
   EXPECT_EQ(form.ModalResult(), mrOk);
@@ -86,5 +87,5 @@ TEST(ImportItemsForm, CurrentLotModeAndWorkbookSheets) {
   EXPECT_EQ(form.ComboBoxWorksheet->currentText().toStdString(), "(invalid Excel file)");
   EXPECT_FALSE(form.ActionNext->Enabled());
   form.show();
-  form.grab().save("/tmp/itemdialogs-import-file.png");
+  form.grab().save(QString::fromStdString(TestOutputPath("itemdialogs-import-file.png")));
 }

@@ -22,6 +22,7 @@
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/client/projects/ProjectsTestSupport.h"
+#include "tests/TestFolders.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ TXMLNode Parse(const std::string& xml) {
 void Grab(QWidget& form, const char* name) {
   form.show();
   form.adjustSize();
-  form.grab().save(QString("/tmp/itemdialogs-%1.png").arg(name));
+  form.grab().save(QString::fromStdString(TestOutputPath(QString("itemdialogs-%1.png").arg(name).toStdString())));
 }
 
 class LotItemForms : public ::testing::Test {

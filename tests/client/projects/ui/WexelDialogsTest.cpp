@@ -31,6 +31,7 @@
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
+#include "tests/TestFolders.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ protected:
   static void Look(QWidget& form, const char* name) {
     form.show();
     QApplication::processEvents();
-    form.grab().save(QString("/tmp/wexel-%1.png").arg(name));
+    form.grab().save(QString::fromStdString(TestOutputPath(QString("wexel-%1.png").arg(name).toStdString())));
   }
   TXMLNode Project;
   std::vector<TXMLNode> Bidders;

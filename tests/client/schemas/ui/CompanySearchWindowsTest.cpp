@@ -30,6 +30,7 @@
 #include "tests/client/core/PermissionTestSupport.h"
 #include "tests/client/schemas/CompanySearchTestSupport.h"
 #include "tools/localservice/LocalStore.h"
+#include "tests/TestFolders.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ protected:
   }
   static void Shot(QWidget& widget, const std::string& name) {
     if (std::getenv("SCHSEARCH_SHOTS") == nullptr) return;
-    widget.grab().save(QString::fromStdString("/tmp/schsearch-" + name + ".png"));
+    widget.grab().save(QString::fromStdString(TestOutputPath("schsearch-" + name + ".png")));
   }
   TFrameCompanySearch* NewFrame(const std::string& rule, int mode, const std::string& catalogue = {}) {
     FFrames.push_back(std::make_unique<QWidget>());

@@ -30,6 +30,7 @@
 #include "tests/client/schemas/CompanySearchTestSupport.h"
 #include "tools/localservice/LocalService.h"
 #include "tools/localservice/LocalStore.h"
+#include "tests/TestFolders.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ TEST_F(SchemaDefinitionFrames, ColumnsAndTheMappingPermission) {
   EXPECT_TRUE(frame->ActionUnmapGlobalField->Enabled());
   frame->show();
   QApplication::processEvents();
-  frame->grab().save("/tmp/i45-field-definitions.png");
+  frame->grab().save(QString::fromStdString(TestOutputPath("i45-field-definitions.png")));
 
   auto plain = Frame(false);
   EXPECT_EQ(plain->ListView->ColumnCount(), 11) << "no Mapped To column";

@@ -15,6 +15,7 @@
 #include "client/shell/ui/UnitNextInspectorItems.h"
 #include "platform/ui/UiTypes.h"
 #include "tests/client/schemas/SchemaTestSupport.h"
+#include "tests/TestFolders.h"
 
 using namespace schema_test;
 
@@ -130,7 +131,7 @@ TEST_F(SchemaInstanceInspector, EachFieldTypeGetsItsRowKindStateAndCaption) {
   // Another row selected, so that the required caption shows its colour.
   Frame.Inspector->SetSelectedItem(Row("Expiry date"));
   Frame.show();
-  EXPECT_TRUE(Frame.grab().save("/tmp/schinsp-inspector.png"));
+  EXPECT_TRUE(Frame.grab().save(QString::fromStdString(TestOutputPath("schinsp-inspector.png"))));
   Frame.hide();
 }
 

@@ -31,6 +31,7 @@
 #include "tests/client/core/PermissionTestSupport.h"
 #include "tests/client/schemas/CompanySearchTestSupport.h"
 #include "tools/localservice/LocalStore.h"
+#include "tests/TestFolders.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ protected:
   static void Shot(QWidget& widget, const std::string& name) {
     widget.show();
     QApplication::processEvents();
-    widget.grab().save(QString::fromStdString("/tmp/i45-" + name + ".png"));
+    widget.grab().save(QString::fromStdString(TestOutputPath("i45-" + name + ".png")));
   }
 
   company_search_test::TCompanySearchWorld World;

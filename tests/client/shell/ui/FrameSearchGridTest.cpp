@@ -16,6 +16,7 @@
 #include "platform/ui/UnitNextGrid.h"
 #include "tests/client/shell/ui/SearchGridTestSupport.h"
 #include "tests/platform/ui/UiTestSupport.h"
+#include "tests/TestFolders.h"
 
 namespace {
 
@@ -325,7 +326,7 @@ TEST_F(SearchGridFrame, Screenshot) {
   Frame->resize(760, 220);
   Frame->show();
   QCoreApplication::processEvents();
-  EXPECT_TRUE(Frame->grab().save("/tmp/search-grid.png"));
+  EXPECT_TRUE(Frame->grab().save(QString::fromStdString(TestOutputPath("search-grid.png"))));
 }
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include "platform/ui/UnitListView.h"
 #include "platform/ui/UnitPageControl.h"
 #include "tests/platform/ui/UiTestSupport.h"
+#include "tests/TestFolders.h"
 
 namespace fs = std::filesystem;
 
@@ -88,7 +89,7 @@ protected:
   }
   // Saves the widget's picture for a look.
   static void Grab(QWidget* widget, const std::string& name) {
-    widget->grab().save(QString::fromStdString("/tmp/" + name + ".png"));
+    widget->grab().save(QString::fromStdString(TestOutputPath("" + name + ".png")));
   }
 
   fs::path FFolder;

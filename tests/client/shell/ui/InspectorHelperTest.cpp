@@ -25,6 +25,7 @@
 #include "platform/browser/HeadlessBrowser.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
+#include "tests/TestFolders.h"
 
 namespace {
 
@@ -447,7 +448,7 @@ TEST_F(InspectorHelperTest, ALongTextRowJoinsItsLinesAndItsDialogEditsTheWholeTe
     EXPECT_EQ(dialog->LabelCaption->text().toStdString(), "Remarks");
     EXPECT_EQ(dialog->Memo->toPlainText().toStdString(), "line one\nline two");
     EXPECT_EQ(dialog->ButtonOK->geometry(), QRect(185, 308, 75, 25));
-    dialog->grab().save("/tmp/insp-memo-dialog.png");
+    dialog->grab().save(QString::fromStdString(TestOutputPath("insp-memo-dialog.png")));
     dialog->Memo->setPlainText("first\nsecond\nthird");
     dialog->ButtonOK->Click();
     return mrNone;
@@ -690,10 +691,10 @@ TEST_F(InspectorHelperTest, ScreenshotOfTheBoundInspector) {
                        Object->GetPropertyNoDefault<TQVStringProperty>("remarks"));
   });
   QApplication::processEvents();
-  EXPECT_TRUE(Window->grab().save("/tmp/insp-inspector-rows.png"));
+  EXPECT_TRUE(Window->grab().save(QString::fromStdString(TestOutputPath("insp-inspector-rows.png"))));
   Inspector->edit(Inspector->IndexOfItem(Inspector->Item(8), 1));
   QApplication::processEvents();
-  EXPECT_TRUE(Window->grab().save("/tmp/insp-inspector.png"));
+  EXPECT_TRUE(Window->grab().save(QString::fromStdString(TestOutputPath("insp-inspector.png"))));
 }
 
 }  // namespace

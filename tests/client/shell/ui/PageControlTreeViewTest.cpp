@@ -11,6 +11,7 @@
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitPageControl.h"
 #include "platform/ui/UnitTreeView.h"
+#include "tests/TestFolders.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ TEST_F(PageControlTreeViewTest, OneNodePerSheetWithTheActivePageSelectedQuietly)
   EXPECT_EQ(tree->ItemHeight(), 28);
   EXPECT_EQ(tree->visualItemRect(tree->TopLevelNode(0)).height(), 28);
   QApplication::processEvents();
-  EXPECT_TRUE(Window.grab().save("/tmp/insp-page-tree.png"));
+  EXPECT_TRUE(Window.grab().save(QString::fromStdString(TestOutputPath("insp-page-tree.png"))));
 }
 
 TEST_F(PageControlTreeViewTest, SelectingANodeAsksThePageControlsHandlersWithTheTreeAsSender) {

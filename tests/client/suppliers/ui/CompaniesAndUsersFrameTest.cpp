@@ -28,6 +28,7 @@
 #include "platform/ui/UnitPageControl.h"
 #include "platform/ui/UnitTreeView.h"
 #include "tests/client/suppliers/ui/CompaniesAndUsersFixture.h"
+#include "tests/TestFolders.h"
 
 namespace {
 
@@ -322,14 +323,14 @@ TEST_F(CompaniesAndUsers, Screenshot) {
   frame.TreeViewCategories->SetSelected(Child(frame.RootCategoryNode(), "Logistics"));
   SelectRows({1});
   QCoreApplication::processEvents();
-  Form->grab().save("/tmp/companies-workspace.png");
+  Form->grab().save(QString::fromStdString(TestOutputPath("companies-workspace.png")));
   Form->hide();
   Open(wmPickUsers);
   Form->resize(900, 640);
   Form->show();
   SelectRows({RowOf("Atlas Freight")});
   QCoreApplication::processEvents();
-  Form->grab().save("/tmp/companies-picker.png");
+  Form->grab().save(QString::fromStdString(TestOutputPath("companies-picker.png")));
   Form->hide();
 }
 

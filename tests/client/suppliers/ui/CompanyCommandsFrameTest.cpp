@@ -30,6 +30,7 @@
 #include "tests/client/core/PermissionTestSupport.h"
 #include "tests/client/suppliers/ui/CompaniesAndUsersFixture.h"
 #include "tools/localservice/handlers/Handlers.h"
+#include "tests/TestFolders.h"
 
 namespace {
 
@@ -298,7 +299,7 @@ TEST_F(CompanyCommands, RealDragsOverTheTreeAreRefusedOrTakenAsTheRulesSay) {
   const int updates = Requests("update");
   ASSERT_TRUE(Drag(tree, Folder("Logistics"), true));
   EXPECT_TRUE(frame.PopupMenuDragDrop->isVisible());
-  frame.PopupMenuDragDrop->grab().save("/tmp/workspace-drop-menu.png");
+  frame.PopupMenuDragDrop->grab().save(QString::fromStdString(TestOutputPath("workspace-drop-menu.png")));
   EXPECT_TRUE(frame.ActionMoveDraggedItems->Enabled());
   EXPECT_FALSE(frame.ActionCopyDraggedItems->Enabled());
   frame.PopupMenuDragDrop->hide();
@@ -344,7 +345,7 @@ TEST_F(CompanyCommands, RenameEditsTheFolderInPlaceAndAnEmptiedNameKeepsTheOldOn
   EXPECT_EQ(Requests("update"), updates) << "an emptied name is not sent";
   EXPECT_NE(Folder("Logistics"), nullptr);
   ASSERT_TRUE(tree->EditNode(Folder("Logistics")));
-  Form->grab().save("/tmp/workspace-rename.png");
+  Form->grab().save(QString::fromStdString(TestOutputPath("workspace-rename.png")));
   ASSERT_TRUE(type("Freight"));
   EXPECT_EQ(Requests("update"), updates + 1);
   ASSERT_NE(Folder("Freight"), nullptr);

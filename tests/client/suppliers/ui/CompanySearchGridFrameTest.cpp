@@ -17,6 +17,7 @@
 #include "tests/client/suppliers/ui/SuppliersUiTestSupport.h"
 #include "tests/client/shell/ui/SearchGridTestSupport.h"
 #include "tests/platform/ui/UiTestSupport.h"
+#include "tests/TestFolders.h"
 
 namespace {
 
@@ -235,7 +236,7 @@ TEST_F(CompanySearchGrid, Screenshot) {
   Frame->resize(820, 260);
   Frame->show();
   QCoreApplication::processEvents();
-  EXPECT_TRUE(Frame->grab().save("/tmp/company-search-grid.png"));
+  EXPECT_TRUE(Frame->grab().save(QString::fromStdString(TestOutputPath("company-search-grid.png"))));
 }
 
 }  // namespace
