@@ -16,7 +16,11 @@ std::unique_ptr<TQuarnelRegistry> SaveRestoreFormPlacementOld(QWidget* window, c
 }
 
 std::string ShowXmlAsTextFile(const std::string& name, const std::string& xml, bool indent) {
-  const TWaitFormScope wait("Please Wait", SBuildingXmlTextFile);
+  // Every level still open goes with it, not only its own.
+  struct TCloseWaitForm {
+    ~TCloseWaitForm() { HideWaitFormCompletely(); }
+  } closeWaitForm;
+  ShowWaitForm("Please Wait", SBuildingXmlTextFile);
   const std::string path = DeveloperTextFilePath(XMLDecode(name));
   TStringList lines;
   lines.SetText(indent ? IndentXMLText(xml) : xml);

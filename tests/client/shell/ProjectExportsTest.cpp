@@ -433,9 +433,14 @@ protected:
     for (int i = 0; i < Current()->Count(); ++i) ids.push_back(Current()->Child(i)->Element().GetAttribute("internaleventid"));
     return ids;
   }
+  // The listed project, taken as loaded: picking an unloaded one fetches it, and its children
+  // ask for rights (the award's 115) that this world's permission definitions do not hold.
   TNavigationNode* ProjectNode(const std::string& id) {
     for (int i = 0; i < Current()->Count(); ++i)
-      if (Current()->Child(i)->Element().GetAttribute("internaleventid") == id) return Current()->Child(i);
+      if (Current()->Child(i)->Element().GetAttribute("internaleventid") == id) {
+        Current()->Child(i)->Element().SetAttribute("received", "true");
+        return Current()->Child(i);
+      }
     return nullptr;
   }
 
