@@ -420,6 +420,9 @@ protected:
     ASSERT_NE(Current(), nullptr);
     Tree->RefreshNode(Current(), true, true);
     Tree->Expand(Current());
+    // The listed projects, taken as loaded: picking an unloaded one fetches it, and its
+    // children ask for rights (the award's 115) that this world's definitions do not hold.
+    for (int i = 0; i < Current()->Count(); ++i) Current()->Child(i)->Element().SetAttribute("received", "true");
   }
   TNavigationNode* Connection() { return Tree->Root()->Child(0); }
   static TNavigationNode* Child(TNavigationNode* node, int kind) {
@@ -433,14 +436,9 @@ protected:
     for (int i = 0; i < Current()->Count(); ++i) ids.push_back(Current()->Child(i)->Element().GetAttribute("internaleventid"));
     return ids;
   }
-  // The listed project, taken as loaded: picking an unloaded one fetches it, and its children
-  // ask for rights (the award's 115) that this world's permission definitions do not hold.
   TNavigationNode* ProjectNode(const std::string& id) {
     for (int i = 0; i < Current()->Count(); ++i)
-      if (Current()->Child(i)->Element().GetAttribute("internaleventid") == id) {
-        Current()->Child(i)->Element().SetAttribute("received", "true");
-        return Current()->Child(i);
-      }
+      if (Current()->Child(i)->Element().GetAttribute("internaleventid") == id) return Current()->Child(i);
     return nullptr;
   }
 
