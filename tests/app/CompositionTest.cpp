@@ -205,6 +205,8 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   // prompt its model asks through.
   EXPECT_TRUE(HasEmailEntryPoints());
   EXPECT_TRUE(HasDocumentsPrompt());
+  // The main window's spreadsheet bid (ActionSubmitProxyBid on a node taking spreadsheet bids).
+  EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().SubmitSpreadsheetBid));
   // The developer items' bid-cell mapper and data-object test, and the module commands' windows.
   EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().TestExcelBids));
   EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().DataObjectTest));
@@ -486,6 +488,7 @@ TEST(Composition, TheMainWindowsAttendeeCommandsAreBound) {
   EXPECT_FALSE(IsUnavailableCommand(window->ActionList->FindAction("ActionEditSelectedAttendee", true)));
   EXPECT_FALSE(IsUnavailableCommand(window->ActionList->FindAction("ActionEditSelectedUser", true)));
   EXPECT_TRUE(IsUnavailableCommand(window->ActionList->FindAction("ActionEditSelectedCompany", true)));
+  EXPECT_FALSE(IsUnavailableCommand(window->ActionList->FindAction("ActionSubmitProxyBid", true)));
   // The report manager is the administration module's, and no rule holds it back.
   TAction* reports = window->ActionList->FindAction("ActionReportManager", true);
   EXPECT_FALSE(IsUnavailableCommand(reports));

@@ -1,14 +1,19 @@
 #include "client/projects/ui/UnitProjectEntryPoints.h"
 
+#include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "client/projects/UnitAttendeeServices.h"
+#include "client/projects/UnitEventBids.h"
 #include "client/projects/UnitProjectCommands.h"
 #include "client/projects/ui/UnitEventSetupFlows.h"
 #include "client/projects/ui/UnitFormAttendeeProperties.h"
 #include "client/projects/ui/UnitFormCloneEvent.h"
 #include "client/projects/ui/UnitFormEventMessages.h"
+#include "client/projects/ui/UnitFormBidConfirmation.h"
 #include "client/projects/ui/UnitFormEventBids.h"
+#include "client/projects/ui/UnitFormExcelBidImport.h"
 #include "client/projects/ui/UnitProjectModuleCommands.h"
 #include "client/projects/ui/UnitFormImportItemsAndBids.h"
 #include "client/shell/UnitProjectCommandEntryPoints.h"
@@ -57,6 +62,26 @@ void EventBids(TQuarnelNavigationTree&, TNavigationNode& project) {
   if (form->Execute(event.Xml())) PostEventBidChanges(GlobalSession(), form->GetChangesXML());
 }
 
+// A bidder's workbook, picked for a bidder in the import dialog, confirmed and sent as the bidder's
+// spreadsheet bid (the file goes up first); the accepted bid is shown in the same dialog.
+void SubmitSpreadsheetBid(TNavigationNode& node, std::string& lastBidFile) {
+  TQuarnelServer& session = GlobalSession();
+  const TXMLNode event = node.Element();
+  const TXMLNode cells = RequestExcelBidCells(session, event.GetAttribute("internaleventid"));
+  auto import = CreateForm<TFormExcelBidImport>();
+  import->SetFileName(lastBidFile);
+  if (!import->Execute(event, cells)) return;
+  lastBidFile = import->FileName();
+  std::string requestXml;
+  import->BuildUploadRequest(requestXml);
+  const TXMLNode request = LoadXML(requestXml);
+  auto confirmation = CreateForm<TFormBidConfirmation>();
+  if (!confirmation->Confirm(request, event)) return;
+  std::string reply;
+  UploadAttachment(session, request, reply);
+  confirmation->ShowBid(session.ParseReply(reply), event);
+}
+
 // The attendee dialog on the project's data as the service has it now; the project node is
 // reloaded after the update.
 void EditSelectedAttendee(TQuarnelNavigationTree& tree, TNavigationNode& project, TNavigationNode& attendee) {
@@ -94,6 +119,7 @@ void InstallProjectCommandEntryPoints() {
   points.NewEvent = NewEvent;
   points.EditEvent = EditEvent;
   points.EventBids = EventBids;
+  points.SubmitSpreadsheetBid = SubmitSpreadsheetBid;
   points.TestExcelBids = TestExcelBidsCommand;
   points.DataObjectTest = DataObjectTestCommand;
   points.EditSelectedAttendee = EditSelectedAttendee;

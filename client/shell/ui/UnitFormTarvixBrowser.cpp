@@ -19,6 +19,7 @@
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelConnections.h"
 #include "client/core/UnitQuarnelDataFiles.h"
+#include "client/core/UnitQuarnelQVPermissionsCache.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
@@ -132,6 +133,8 @@ TFormTarvixBrowser::~TFormTarvixBrowser() {
     GQuarnelServer->SetOnTransmittedData({});
     GQuarnelServer->SetOnPasswordExpired({});
   }
+  // The permission caches keep copies of the window's sessions, hooks and all.
+  if (GQVPermissionsCache) GQVPermissionsCache->Clear();
   // The tree's deletion events must not reach a half-destroyed window.
   if (FrameQuarnelTreeView) {
     FrameQuarnelTreeView->OnUpdatingTreeNode = {};

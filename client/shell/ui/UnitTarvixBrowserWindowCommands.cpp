@@ -127,6 +127,19 @@ void TFormTarvixBrowser::BindWindowCommands() {
   bindProject("ActionEventMessages", projects.EventMessages);
   bindProject("ActionCloneEvent", projects.CloneEvent);
   bindProject("ActionEventBids", projects.EventBids);
+  // A proxy bid: of its three kinds the spreadsheet bid is built; the others stay unavailable.
+  if (projects.SubmitSpreadsheetBid)
+    if (TAction* proxyBid = ActionList->FindAction("ActionSubmitProxyBid", true)) {
+      const std::string unavailable = UnavailableCommandText(proxyBid->Caption());
+      MakeCommandAvailable(proxyBid, [this, run = projects.SubmitSpreadsheetBid, unavailable](TAction*) {
+        TNavigationNode* node = SelectedNode();
+        if (!node || !node->Element()) return;
+        if (node->Element().GetAttribute("allowexcelbids") != "1") throw EQuarnelError(unavailable);
+        // The last workbook chosen is offered again for the rest of the run.
+        static std::string lastBidFile;
+        run(*node, lastBidFile);
+      });
+    }
   // Exports, custom reports and deleting a project.
   BindProjectExportCommands(*this);
   // The project wizard's commands.

@@ -128,16 +128,18 @@ TEST_F(LocalServiceState, NodesListsAndObjectsAnswerFromTheSeed) {
   ASSERT_TRUE(event);
   EXPECT_EQ(event.GetAttribute("name"), "Steel tender");
   EXPECT_EQ(event.SelectNodes("qn:lotgroups/qn:lotgroup/qn:lot").Length(), 3);
-  EXPECT_EQ(event.SelectNodes("qn:attendees/qn:attendee/qn:permissions").Length(), 2) << "content stays with its object";
+  EXPECT_EQ(event.SelectNodes("qn:attendees/qn:attendee/qn:permissions").Length(), 3) << "content stays with its object";
   EXPECT_EQ(event.SelectNodes("qn:eventpackage/qn:documents/qn:document").Length(), 3);
   EXPECT_TRUE(event.SelectSingleNode("qn:eventforum[@received = 'false']"));
 
   // A list holds its objects as placeholders; each answers in full on its own.
   const TXMLNode current = buyer.Node("qn:currentevents", "");
   ASSERT_TRUE(current);
-  ASSERT_EQ(current.SelectNodes("qn:event[@received = 'false']").Length(), 2);
+  ASSERT_EQ(current.SelectNodes("qn:event[@received = 'false']").Length(), 3);
   EXPECT_FALSE(current.SelectSingleNode("qn:event/qn:lotgroups"));
   EXPECT_EQ(buyer.Node("qn:event", "internaleventid=\"102\"").GetAttribute("name"), "Paper tender");
+  EXPECT_EQ(buyer.Node("qn:event", "internaleventid=\"610\"").SelectNodes("qn:lotgroups/qn:lotgroup/qn:lot").Length(), 7)
+      << "the bid project answers in full";
 
   // Unknown nodes and objects the store lacks go on to the fixtures.
   EXPECT_EQ(buyer.Node("qn:eventforum", "").GetAttribute("messagecount"), "2");

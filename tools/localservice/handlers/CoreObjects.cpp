@@ -66,7 +66,14 @@ TServiceAnswer Node(TServiceCall& call) {
   if (!keyName.empty() && id.empty()) return {};
   const std::optional<std::string> xml = call.Store.ObjectXml({element, id});
   if (!xml) return {};
-  return {true, *xml, {}};
+  if (element != "qn:event") return {true, *xml, {}};
+  // A project answered in full says so, and so do its attendees: the program counts only a
+  // received project as loaded.
+  const TXMLNode project = LoadXML(*xml);
+  project.SetAttribute("received", "true");
+  for (const TXMLNode& child : ChildElements(project))
+    if (child.NodeName() == "qn:attendees") child.SetAttribute("received", "true");
+  return {true, project.Xml(), {}};
 }
 
 }  // namespace

@@ -106,8 +106,9 @@ std::string DownloadBase(const TServiceCall& call);
 std::string QueryEscape(const std::string& text);
 // The scheme and host the client reaches this service at, as its pages' addresses begin.
 std::string ServiceAddress(const TServiceCall& call);
-// The bid project (answers/bidproject.xml) joins the store on first use rather than at seeding,
+// The bid project (answers/bidproject.xml), listed with the current projects, joins the store on first use rather than at seeding,
 // so that the ids the other fixtures' tests expect for new lots and attendees stay as they are.
+inline constexpr const char* BidProjectId = "610";
 void EnsureBidProject(TServiceCall& call);
 
 // ---- What the mail module kept (Mail.cpp) ----
