@@ -43,15 +43,6 @@ TDocumentEditorBrowserFactory& BrowserFactory() {
 
 constexpr const char* QnSelection = "xmlns:qn=\"quarnel-node-2.2\"";
 
-// The wait form for a scope.
-class TWaitScope {
-public:
-  TWaitScope(const std::string& caption, const std::string& text) { ShowWaitForm(caption, text); }
-  ~TWaitScope() { HideWaitForm(); }
-  TWaitScope(const TWaitScope&) = delete;
-  TWaitScope& operator=(const TWaitScope&) = delete;
-};
-
 // The published file and its private folder go on every way out.
 class TPublishedFile {
 public:
@@ -335,7 +326,7 @@ bool TFormDocumentEditor::Open(int mode, const TXMLNode& projectNode, const std:
   FNewTemplate = mode == 1 && templateID < 0;
   TabControl->setCurrentIndex(0);
   ActionExportToWord->SetEnabled(false);
-  TWaitScope wait(Tr(SWaitCaption), Tr(SWaitDocumentLoading));
+  TWaitFormScope wait(Tr(SWaitCaption), Tr(SWaitDocumentLoading));
   FProjectCopy = MakeProjectCopy(projectNode);
   if (templateID >= 0) {
     FTemplateID = templateID;
@@ -908,7 +899,7 @@ bool TFormDocumentEditor::EditDocumentProperties() {
   FDocumentElement = LoadXML(dialog->GetDocumentXML());
   SetDocumentName(FDocumentElement.GetAttribute("name"));
   if (FDocumentElement.GetAttribute("newtemplate") == "true") {
-    TWaitScope wait(Tr(SWaitCaption), Tr(SWaitTemplateLoading));
+    TWaitFormScope wait(Tr(SWaitCaption), Tr(SWaitTemplateLoading));
     FTemplateID = StrToIntDef(FDocumentElement.GetAttribute("eventdocumenttemplateid"), -1);
     FTemplateElement = FetchTemplate(FTemplateID, true);
     if (FTemplateElement) LoadTemplateXML(FTemplateElement.OwnerDocument().DocumentElement().Xml());
@@ -921,7 +912,7 @@ bool TFormDocumentEditor::SaveDocument() {
   if (!FLock->CheckLock()) return false;
   const TXMLNode element = CopyForSending("qn:document", FDocumentElement);
   element.RemoveAttribute("templatexml");
-  TWaitScope wait(Tr(SWaitCaption), Tr(SWaitDocumentSaving));
+  TWaitFormScope wait(Tr(SWaitCaption), Tr(SWaitDocumentSaving));
   FContent.StoreTemplateXML(element);
   element.SetAttribute("publishtypeid", std::to_string(FPublishState));
   const TXMLNode answer = GQuarnelServer->SendUpdateForItem(element.Xml());
@@ -941,7 +932,7 @@ bool TFormDocumentEditor::SaveDocument() {
 
 void TFormDocumentEditor::SaveTemplate(const TXMLNode& templateElement) {
   const TXMLNode element = LoadXML(templateElement.Xml());
-  TWaitScope wait(Tr(SWaitCaption), Tr(SWaitTemplateSaving));
+  TWaitFormScope wait(Tr(SWaitCaption), Tr(SWaitTemplateSaving));
   element.RemoveAttribute("templatexml");
   if (FDocumentElement) CopyAttribute(FDocumentElement, "title", element);
   const TXMLNode sent = CopyForSending("qn:documenttemplate", element);

@@ -19,6 +19,7 @@
 #include "client/documents/ui/UnitFormSendEmail.h"
 #include "client/shell/UnitTabularyHandler.h"
 #include "client/shell/ui/UnitQuarnelControlHelpers.h"
+#include "client/shell/ui/UnitQuarnelShellUtilitiesUI.h"
 #include "platform/browser/IWebBrowser.h"
 #include "platform/os/Folders.h"
 #include "platform/os/OsError.h"
@@ -57,15 +58,6 @@ std::vector<TXMLNode> RevisionsOf(const TXMLNode& element) {
       revisions.push_back(revision);
   return revisions;
 }
-
-// Restores the cursor on every way out.
-class TWaitScope {
-public:
-  TWaitScope(const std::string& caption, const std::string& text) { QuarnelPrompt().ShowWait(caption, text, 0, false); }
-  ~TWaitScope() { QuarnelPrompt().HideWait(); }
-  TWaitScope(const TWaitScope&) = delete;
-  TWaitScope& operator=(const TWaitScope&) = delete;
-};
 
 void OpenSurveyTemplate(const std::string& requestXml, bool isNew) {
   if (const auto& editor = Editors().SurveyTemplate) return editor(requestXml, isNew);
@@ -304,7 +296,7 @@ void TFormLibraryDocuments::ActionViewTemplatesExecute() {
   const TXMLNode element = GetTreeNodeXml(item);
   TXMLNode answer;
   {
-    TWaitScope wait(Tr("_CWaitCaption|Please Wait"), Tr("_CWaitLocating|Locating templates. . ."));
+    TWaitFormScope wait(Tr("_CWaitCaption|Please Wait"), Tr("_CWaitLocating|Locating templates. . ."));
     const TXMLNode request =
         LoadXML("<qn:questionnairetemplates xmlns:qn=\"quarnel-node-2.2\" viewtemplateswithrevisions=\"true\" />");
     for (const TXMLNode& revision : RevisionsOf(element))

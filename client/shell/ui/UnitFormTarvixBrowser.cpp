@@ -70,6 +70,8 @@ TXMLNode ChildElement(const TXMLNode& parent, const std::string& name) {
   return {};
 }
 
+constexpr int NavigationPanelMinimumHeight = 180;
+
 TDockablePanel* MakePanel(TDockSite* site, const char* name, const char* caption, Qt::DockWidgetArea area) {
   auto* panel = new TDockablePanel(site, name, caption);
   auto* client = new TPanel(panel, std::string(name) + "Client");
@@ -200,6 +202,8 @@ void TFormTarvixBrowser::BuildLayout() {
   ToolbarLiveEvent = new TToolBar(DockSite, "ToolbarLiveEvent", "Live Event");
   ToolbarMainMenu = new TToolBar(DockSite, "ToolbarMainMenu", "Main Menu");
   ComboBoxLanguage = new TComboBox(Toolbar, "ComboBoxLanguage");
+  // A list of the installed languages: nothing to type.
+  ComboBoxLanguage->SetStyle(TComboBoxStyle::csDropDownList);
   Toolbar->addWidget(ComboBoxLanguage);
   auto* labelProject = new QLabel("Project:", ToolbarEvent);
   labelProject->setObjectName("LabelProject");
@@ -236,6 +240,8 @@ void TFormTarvixBrowser::BuildLayout() {
   auto* treeLayout = new QVBoxLayout(treeClient);
   treeLayout->setContentsMargins(0, 0, 0, 0);
   treeLayout->addWidget(FrameQuarnelTreeView);
+  // The navigation's links need some lines of their own below the tree.
+  PanelNavigation->widget()->setMinimumHeight(NavigationPanelMinimumHeight);
   PanelPulseView->hide();
   PanelItemBidView->hide();
   PanelEventSearch->hide();

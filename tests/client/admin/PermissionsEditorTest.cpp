@@ -71,6 +71,9 @@ TEST_F(PermissionsEditorTest, RowsFollowVisibilityAndChildModules) {
       "<qn:permission enum=\"2\" name=\"c\" visible=\"true\"/></qn:permissionsubmodule>"
       "<qn:permissionsubmodule permissionsubmoduleid=\"6\" name=\"Hidden\">"
       "<qn:permission enum=\"0\" name=\"d\" visible=\"false\"/></qn:permissionsubmodule>"
+      // A bidder's sub-module: not one a sponsor's project module shows.
+      "<qn:permissionsubmodule permissionsubmoduleid=\"11\" name=\"Bidder\">"
+      "<qn:permission enum=\"0\" name=\"f\"/></qn:permissionsubmodule>"
       "<qn:childpermissionmodule permissionmoduleid=\"2\" permissionusertypeid=\"0\"/>"
       "</qn:permissionmodule>"
       "<qn:permissionmodule permissionmoduleid=\"2\" permissionusertypeid=\"0\">"

@@ -420,6 +420,9 @@ protected:
     ASSERT_NE(Current(), nullptr);
     Tree->RefreshNode(Current(), true, true);
     Tree->Expand(Current());
+    // The listed projects, taken as loaded: picking an unloaded one fetches it, and its
+    // children ask for rights (the award's 115) that this world's definitions do not hold.
+    for (int i = 0; i < Current()->Count(); ++i) Current()->Child(i)->Element().SetAttribute("received", "true");
   }
   TNavigationNode* Connection() { return Tree->Root()->Child(0); }
   static TNavigationNode* Child(TNavigationNode* node, int kind) {

@@ -67,6 +67,13 @@ std::string DownloadBase(const TServiceCall& call) {
   return std::string(ssl ? "https://" : "http://") + host + LocalServiceDownloadPath + "?file=";
 }
 
+std::string ServiceAddress(const TServiceCall& call) {
+  std::string host = "127.0.0.1";
+  for (const auto& [name, value] : call.Request.Headers)
+    if (SameText(name, "Host")) host = value;
+  return std::string(call.Request.Https ? "https://" : "http://") + host;
+}
+
 std::string QueryEscape(const std::string& text) {
   static const char* digits = "0123456789ABCDEF";
   std::string out;

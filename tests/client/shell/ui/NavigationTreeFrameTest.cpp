@@ -229,6 +229,31 @@ TEST_F(NavigationTreeFrame, ProjectsLoadWhenOpenedAndDemoProjectsAreDrawnApart) 
   ExpectWidgetMirrorsModel();
 }
 
+// Opening a folder whose data is its project's (the lots) refreshes the project, and the
+// branches above stay open; the node opened is reported updated, as any other.
+TEST_F(NavigationTreeFrame, OpeningTheLotsKeepsTheBranchesAboveOpen) {
+  Frame->InitializeTree();
+  Frame->ExpandNode(Connection());
+  TNavigationNode* current = ChildOfKind(Connection(), nkCurrentEvents);
+  ASSERT_NE(current, nullptr);
+  Frame->ExpandNode(current);
+  ASSERT_GT(current->Count(), 0);
+  TNavigationNode* project = current->Child(0);
+  Frame->ExpandNode(project);
+  TNavigationNode* lots = ChildOfKind(project, nkLotGroups);
+  ASSERT_NE(lots, nullptr);
+  std::vector<TNavigationNode*> updated;
+  Frame->OnUpdatedTreeNode = [&updated](TFrameQuarnelTreeView*, TNavigationNode* node) { updated.push_back(node); };
+  Frame->SelectNode(lots);
+  Frame->ExpandNode(lots);
+  for (TNavigationNode* open : {Connection(), current, project}) {
+    EXPECT_TRUE(open->Expanded()) << open->Caption();
+    EXPECT_TRUE(Frame->TreeNodeOf(open)->Expanded()) << open->Caption();
+  }
+  EXPECT_EQ(Frame->Selected(), lots);
+  ExpectWidgetMirrorsModel();
+}
+
 TEST_F(NavigationTreeFrame, UserSelectionsAreRefusedWhileBusyAndByTheHandler) {
   Frame->InitializeTree();
   std::vector<TNavigationNode*> changes;
