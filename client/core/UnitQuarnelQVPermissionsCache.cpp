@@ -175,6 +175,12 @@ TQVConnectionPermissionsCache* TQVPermissionsCache::GetConnectionCache(TQuarnelS
   if (source == nullptr || source->UserId().empty()) return nullptr;
   const std::string key = source->ConnectionName() + "." + (home ? source->RootSubdomain() : source->Subdomain());
   std::unique_ptr<TQVConnectionPermissionsCache>& entry = FCaches[LowerCase(key)];
+  // A connection edited during the run (another server or user) keeps its name: what was cached
+  // for it answers for the old account and would send its requests to the old server.
+  if (entry != nullptr && (entry->Session().Server() != source->Server() ||
+                           entry->Session().UserName() != source->UserName() ||
+                           entry->Session().UserId() != source->UserId()))
+    entry.reset();
   if (entry == nullptr) entry = std::make_unique<TQVConnectionPermissionsCache>(*this, *source);
   return entry.get();
 }

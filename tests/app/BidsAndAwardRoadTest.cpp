@@ -39,52 +39,20 @@
 #include "tools/localservice/LocalService.h"
 #include "tools/localservice/LocalStore.h"
 #include "tests/TestFolders.h"
+#include "tests/app/RoadTestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The program's start-up over a throwaway user folder, and the stand-in its sessions reach.
-class ProgramEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override {
-    char pattern[] = "/tmp/test_roads.XXXXXX";
-    Folder = mkdtemp(pattern);
-    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
-      const std::string path = Folder + "/" + name;
-      fs::create_directories(path);
-      setenv(name, path.c_str(), 1);
-    }
-    const char* argv[] = {"TarvixBrowser", nullptr};
-    ASSERT_TRUE(Startup.Start(1, argv, QUARNEL_TEST_PROGRAM_DIR "/"));
-    Service = StartTestService(false);
-  }
-  void TearDown() override {
-    Service.reset();
-    Startup.Finish();
-    fs::remove_all(Folder);
-  }
-  static inline std::string Folder;
-  static inline TTarvixBrowserStartup Startup;
-  static inline std::unique_ptr<TLocalService> Service;
-};
-
-const auto* const Environment = ::testing::AddGlobalTestEnvironment(new ProgramEnvironment);
-
 class BidsAndAwardRoad : public ::testing::Test {
 protected:
+  // One stand-in for the suite: its sessions reach the same store.
+  static void SetUpTestSuite() { Service = StartTestService(false); }
+  static void TearDownTestSuite() { Service.reset(); }
   void SetUp() override {
     Prompt.OnUnexpected = [](const std::string& problem) { ADD_FAILURE() << problem; };
-    GConnectionsFile = GetConnectionsFilePath();
-    ForcePrivateDirectories(ExtractFilePath(GConnectionsFile));
-    const std::string connection = "<qn:connection xmlns:qn=\"quarnel-node-2.2\" name=\"Local\" server=\"" +
-                                   Service->Host() +
-                                   "\" username=\"demo\" transport=\"XMLHTTP\" encryption=\"Native\" password=\"" +
-                                   EncryptString("demo") + "\" savepassword=\"1\" cansavepasswords=\"1\"/>";
-    SaveDataFile("<qn:settings xmlns:qn=\"quarnel-node-2.2\"><qn:connections>" + connection +
-                     "</qn:connections><qn:options /></qn:settings>",
-                 GConnectionsFile);
-    GSettingsDocument.Clear();
+    const std::string connection = road_test::SaveDemoConnection(Service->Host(), "Local");
     // The service's connection answer: the fixture's, with the connection's own attributes.
     TXMLNode answer = LoadXML(ReadAnswerFixture("navigation-connection.xml"));
     for (const TXMLNode& attribute : LoadConnectionXml(connection).Attributes())
@@ -98,7 +66,7 @@ protected:
   }
   // A session: the main window, connected, with the bid project selected.
   TNavigationNode& OpenBidProject() {
-    Window = ProgramEnvironment::Startup.CreateMainWindow();
+    Window = road_test::Startup().CreateMainWindow();
     Window->InitializeView();
     TNavigationNode* current = Window->FrameQuarnelTreeView->Root()->Child(0)->Child(0);
     EXPECT_EQ(current->Kind(), nkCurrentEvents);
@@ -144,10 +112,10 @@ protected:
     return {};
   }
 
-  std::unique_ptr<TLocalService>& Service = ProgramEnvironment::Service;
   TScriptedQuarnelPrompt Prompt;
   TQuarnelPromptScope Scope{Prompt};
   std::unique_ptr<TFormTarvixBrowser> Window;
+  static inline std::unique_ptr<TLocalService> Service;
   TScratchFolder Scratch{"road-bids"};
 };
 

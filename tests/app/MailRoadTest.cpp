@@ -31,6 +31,7 @@
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitListView.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
+#include "tests/app/RoadTestSupport.h"
 #include "tests/client/documents/MailTestSupport.h"
 #include "tests/client/shell/NavigationTestSupport.h"
 #include "tools/localservice/LocalService.h"
@@ -41,30 +42,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The program's start-up over a throwaway user folder.
-class ProgramEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override {
-    char pattern[] = "/tmp/test_mailroad.XXXXXX";
-    Folder = mkdtemp(pattern);
-    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
-      const std::string path = Folder + "/" + name;
-      fs::create_directories(path);
-      setenv(name, path.c_str(), 1);
-    }
-    const char* argv[] = {"TarvixBrowser", nullptr};
-    ASSERT_TRUE(Startup.Start(1, argv, QUARNEL_TEST_PROGRAM_DIR "/"));
-  }
-  void TearDown() override {
-    Startup.Finish();
-    fs::remove_all(Folder);
-  }
-  static inline std::string Folder;
-  static inline TTarvixBrowserStartup Startup;
-};
-
-const auto* const Environment = ::testing::AddGlobalTestEnvironment(new ProgramEnvironment);
-
 class MailRoad : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -72,14 +49,7 @@ protected:
     Prompt.OnUnexpected = [](const std::string& problem) { ADD_FAILURE() << problem; };
     GConnectionsFile = GetConnectionsFilePath();
     ForcePrivateDirectories(ExtractFilePath(GConnectionsFile));
-    const std::string connection = "<qn:connection xmlns:qn=\"quarnel-node-2.2\" name=\"Local\" server=\"" +
-                                   Service->Host() +
-                                   "\" username=\"demo\" transport=\"XMLHTTP\" encryption=\"Native\" password=\"" +
-                                   EncryptString("demo") + "\" savepassword=\"1\" cansavepasswords=\"1\"/>";
-    SaveDataFile("<qn:settings xmlns:qn=\"quarnel-node-2.2\"><qn:connections>" + connection +
-                     "</qn:connections><qn:options /></qn:settings>",
-                 GConnectionsFile);
-    GSettingsDocument.Clear();
+    road_test::SaveDemoConnection(Service->Host(), "Local");
   }
   void TearDown() override {
     Close();
@@ -88,7 +58,7 @@ protected:
   }
   // A session: the main window, connected, with the sample project opened and picked.
   TNavigationNode& OpenSampleProject() {
-    Window = ProgramEnvironment::Startup.CreateMainWindow();
+    Window = road_test::Startup().CreateMainWindow();
     Window->InitializeView();
     // Current Projects, in the Projects folder of the connection.
     const auto childOfKind = [](TNavigationNode* parent, int kind) -> TNavigationNode* {
@@ -163,7 +133,7 @@ TEST_F(MailRoad, SendEmailSendsAMessageTheServiceKeepsForTheNextSession) {
   const std::vector<TSentMail> sent = SentMails(Service->Store());
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(LoadXML(sent[0].RequestXml).GetAttribute("sentby"), "42");
-  const std::string path = ProgramEnvironment::Folder + "/sent.mail";
+  const std::string path = road_test::Folder() + "/sent.mail";
   std::ofstream(path, std::ios::binary) << sent[0].Message;
   mailtest::TReadMail mail = mailtest::ReadMailWithPython(path);
   EXPECT_EQ(mail.Defects, 0);
@@ -205,7 +175,7 @@ TEST_F(MailRoad, ThePreviewRunsNoScriptOfTheMessage) {
   SetDocumentSelectionNamespaces(sheet.OwnerDocument(), "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"");
   const std::string handler = sheet.SelectSingleNode("//a[@class = 'attachment']/@onclick").NodeValue();
   const std::string policy = sheet.SelectSingleNode("//meta[@http-equiv = 'Content-Security-Policy']/@content").NodeValue();
-  const std::string script = ProgramEnvironment::Folder + "/handler.txt";
+  const std::string script = road_test::Folder() + "/handler.txt";
   std::ofstream(script, std::ios::binary) << handler;
   const std::string command = "/usr/bin/python3 -c 'import base64,hashlib,sys; print(base64.b64encode(hashlib.sha256("
                               "open(sys.argv[1], \"rb\").read()).digest()).decode())' '" + script + "'";

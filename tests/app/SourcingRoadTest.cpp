@@ -40,43 +40,19 @@
 #include "platform/ui/UnitListView.h"
 #include "platform/ui/UnitPageControl.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
+#include "tests/app/RoadTestSupport.h"
 #include "tools/localservice/LocalService.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string ProgramFolder = QUARNEL_TEST_PROGRAM_DIR "/";
-
-// The program's start-up over a throwaway user folder.
-class RoadEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override {
-    char pattern[] = "/tmp/test_sourcing_road.XXXXXX";
-    Folder = mkdtemp(pattern);
-    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
-      const std::string path = Folder + "/" + name;
-      fs::create_directories(path);
-      setenv(name, path.c_str(), 1);
-    }
-    const char* argv[] = {"TarvixBrowser", nullptr};
-    ASSERT_TRUE(Startup.Start(1, argv, ProgramFolder));
-  }
-  void TearDown() override {
-    Startup.Finish();
-    fs::remove_all(Folder);
-  }
-  static inline std::string Folder;
-  static inline TTarvixBrowserStartup Startup;
-};
-
-const auto* const Environment = ::testing::AddGlobalTestEnvironment(new RoadEnvironment);
 
 class SourcingRoad : public ::testing::Test {
 protected:
   void SetUp() override {
     Prompt.OnUnexpected = [](const std::string& problem) { ADD_FAILURE() << problem; };
-    Options.StateFile = RoadEnvironment::Folder + "/store.sqlite";
+    Options.StateFile = road_test::Folder() + "/store.sqlite";
     fs::remove(Options.StateFile);
   }
   void TearDown() override { CloseWindow(); }
@@ -86,15 +62,8 @@ protected:
     Service = StartTestService(false, Options);
     // A restart comes back at the same address, as the saved connection has it.
     Options.Port = Service->Port();
-    GConnectionsFile = GetConnectionsFilePath();
-    ForcePrivateDirectories(ExtractFilePath(GConnectionsFile));
-    SaveDataFile("<qn:settings xmlns:qn=\"quarnel-node-2.2\"><qn:connections><qn:connection name=\"Sample\" server=\"" +
-                     Service->Host() + "\" username=\"demo\" transport=\"XMLHTTP\" encryption=\"Native\" password=\"" +
-                     EncryptString("demo") + "\" savepassword=\"1\" cansavepasswords=\"1\"/></qn:connections>"
-                     "<qn:options /></qn:settings>",
-                 GConnectionsFile);
-    GSettingsDocument.Clear();
-    Window = RoadEnvironment::Startup.CreateMainWindow();
+    road_test::SaveDemoConnection(Service->Host(), "Sample");
+    Window = road_test::Startup().CreateMainWindow();
     Window->InitializeView();
     return *Window;
   }

@@ -134,6 +134,17 @@ TEST_F(PermissionsCacheTest, OneCachePerConnectionAndSubdomainWithoutRegardToCas
   EXPECT_NE(GQVPermissionsCache->GetConnectionCache(&other, false), beta);
   EXPECT_EQ(GQVPermissionsCache->Count(), 3);
 
+  // The connection moved to another server or account under its name: a fresh cache for it.
+  const std::string server = GQuarnelServer->Server();
+  GQuarnelServer->SetServer("127.0.0.1:1");
+  TQVConnectionPermissionsCache* moved = GQVPermissionsCache->GetHomeSubdomainCache();
+  ASSERT_NE(moved, nullptr);
+  EXPECT_EQ(moved->Session().Server(), "127.0.0.1:1");
+  GQuarnelServer->SetServer(server);
+  GQuarnelServer->SetUserId("77");
+  EXPECT_EQ(GQVPermissionsCache->GetHomeSubdomainCache()->Session().UserId(), "77");
+  EXPECT_EQ(GQVPermissionsCache->Count(), 3);
+
   GQVPermissionsCache->Clear();
   EXPECT_EQ(GQVPermissionsCache->Count(), 0);
   EXPECT_EQ(World.Service->RequestCount(), 0u) << "caches load nothing until asked";

@@ -1,0 +1,83 @@
+#include "tests/app/RoadTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/UnitTarvixBrowserStartup.h"
+#include "client/core/UnitQuarnelCipher.h"
+#include "client/core/UnitQuarnelConnections.h"
+#include "client/core/UnitQuarnelDataFiles.h"
+#include "client/core/UnitQuarnelPermissions.h"
+#include "client/core/UnitQuarnelQVPermissionsCache.h"
+#include "client/core/UnitQuarnelServer.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace road_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string GFolder;
+TTarvixBrowserStartup GStartup;
+
+class ProgramEnvironment : public ::testing::Environment {
+public:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "test_roads.XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    GFolder = pattern;
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
+      const std::string path = GFolder + "/" + name;
+      fs::create_directories(path);
+      setenv(name, path.c_str(), 1);
+    }
+    const char* argv[] = {"TarvixBrowser", nullptr};
+    ASSERT_TRUE(GStartup.Start(1, argv, QUARNEL_TEST_PROGRAM_DIR "/"));
+  }
+  void TearDown() override {
+    GStartup.Finish();
+    fs::remove_all(GFolder);
+  }
+};
+
+const auto* const Environment = ::testing::AddGlobalTestEnvironment(new ProgramEnvironment);
+
+// Each road starts as the program does: nobody signed in, no rights cached from another
+// stand-in (the one program runs every road of this test program).
+class FreshSession : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override {
+    if (GQuarnelServer) GQuarnelServer->SetUserId("");
+    if (GQuarnelPermissions) {
+      FinalizeQuarnelPermissions();
+      InitializeQuarnelPermissions();
+    }
+    if (GQVPermissionsCache) GQVPermissionsCache->Clear();
+  }
+};
+
+const bool Listening = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new FreshSession);
+  return true;
+}();
+
+}  // namespace
+
+const std::string& Folder() { return GFolder; }
+TTarvixBrowserStartup& Startup() { return GStartup; }
+
+std::string SaveDemoConnection(const std::string& host, const std::string& name) {
+  const std::string connection = "<qn:connection xmlns:qn=\"quarnel-node-2.2\" name=\"" + name + "\" server=\"" +
+                                 host + "\" username=\"demo\" transport=\"XMLHTTP\" encryption=\"Native\" password=\"" +
+                                 EncryptString("demo") + "\" savepassword=\"1\" cansavepasswords=\"1\"/>";
+  GConnectionsFile = GetConnectionsFilePath();
+  ForcePrivateDirectories(ExtractFilePath(GConnectionsFile));
+  SaveDataFile("<qn:settings xmlns:qn=\"quarnel-node-2.2\"><qn:connections>" + connection +
+                   "</qn:connections><qn:options /></qn:settings>",
+               GConnectionsFile);
+  GSettingsDocument.Clear();
+  return connection;
+}
+
+}  // namespace road_test
