@@ -346,6 +346,10 @@ TGlpkProblem ParseGlpkProblem(const std::string& text) {
       const int columns = ReadInt(fields, line);
       const int entries = ReadInt(fields, line);
       if (rows < 0 || columns < 0 || entries < 0) BadProblem(line);
+      // Every row, column and entry takes bytes of the text: a header asking for more is not
+      // believed (it would size the problem before a single line backs it).
+      const auto available = static_cast<long long>(text.size());
+      if (rows > available || columns > available || entries > available) BadProblem(line);
       problem.Rows.resize(rows);
       problem.Columns.resize(columns);
       for (TGlpkProblem::TColumn& column : problem.Columns) {

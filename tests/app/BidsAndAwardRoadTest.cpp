@@ -245,11 +245,17 @@ TEST_F(BidsAndAwardRoad, TheMainWindowSendsABiddersWorkbookAfterTheConfirmation)
     EnsureQnSelection(list);
     return SelectNode(list, "qn:excelbid[@eventattendeeid = '72']");
   };
-  const std::string before = GetAttribute(finalWorkbook(), "storedfile");
-
+  const auto workbookBytes = [&] {
+    std::ifstream in(workbook, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  // The stand-in takes in its sample workbooks on the first request for them, so what the
+  // bidder has is read only after the dialog asked: it must not be this workbook.
   pick(true, false);
   submit.OnExecute(&submit);
-  EXPECT_EQ(GetAttribute(finalWorkbook(), "storedfile"), before) << "nothing is sent without the confirmation";
+  const std::string before = GetAttribute(finalWorkbook(), "storedfile");
+  const std::optional<std::string> kept = before.empty() ? std::nullopt : Service->Store().File(before);
+  EXPECT_FALSE(kept && *kept == workbookBytes()) << "nothing is sent without the confirmation";
 
   pick(false, true);
   submit.OnExecute(&submit);
@@ -258,8 +264,7 @@ TEST_F(BidsAndAwardRoad, TheMainWindowSendsABiddersWorkbookAfterTheConfirmation)
   EXPECT_NE(GetAttribute(sent, "storedfile"), before);
   const std::optional<std::string> bytes = Service->Store().File(GetAttribute(sent, "storedfile"));
   ASSERT_TRUE(bytes.has_value());
-  std::ifstream in(workbook, std::ios::binary);
-  EXPECT_TRUE(*bytes == std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()))
+  EXPECT_TRUE(*bytes == workbookBytes())
       << "the service keeps the bidder's workbook as it was";
 }
 

@@ -385,6 +385,8 @@ TEST(GlpkProblem, TheProblemTextReadsWithItsDefaults) {
   EXPECT_EQ(problem.Columns[2].Kind, 'i');
   EXPECT_EQ(problem.Entries.size(), 4u);
   for (const char* bad : {"", "p lp min 1 1\n", "p lp min 1 1 1\ni 2 f\ne o f\n", "p lp min 1 1 1\na 1 0 3\ne o f\n",
-                          "p lp min 1 1 1\nq\ne o f\n", "p lp min 1 1 1\n"})
+                          "p lp min 1 1 1\nq\ne o f\n", "p lp min 1 1 1\n",
+                          // counts no text could back: refused before anything is sized
+                          "p lp min 1111111111 1 1\ne o f\n", "p lp min 1 2000000000 1\ne o f\n"})
     EXPECT_THROW(ParseGlpkProblem(bad), ESolverError) << bad;
 }
