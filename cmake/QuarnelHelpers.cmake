@@ -6,6 +6,10 @@ function(quarnel_add_library name)
   target_compile_options(${name} PRIVATE -Wall -Wextra)
 endfunction()
 
+# What every test runs with: the leak checker of sanitizer builds skips the process-lifetime caches
+# of fontconfig and Qt WebEngine (ignored by builds without it).
+set(QUARNEL_TEST_ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan-suppressions.txt")
+
 # quarnel_add_test(name SOURCES ... LIBS ... [LABELS ...]): one test program per folder.
 function(quarnel_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
@@ -14,9 +18,10 @@ function(quarnel_add_test name)
   target_compile_options(${name} PRIVATE -Wall -Wextra)
   target_compile_definitions(${name} PRIVATE QUARNEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   if(ARG_LABELS)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${QUARNEL_TEST_ENVIRONMENT}")
   else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${QUARNEL_TEST_ENVIRONMENT}")
   endif()
 endfunction()
 
@@ -46,7 +51,7 @@ function(quarnel_add_fuzz name)
       list(APPEND seeds ${CMAKE_CURRENT_SOURCE_DIR}/${folder})
     endforeach()
     add_test(NAME ${name}_seeds COMMAND ${name} ${seeds})
-    set_tests_properties(${name}_seeds PROPERTIES LABELS fuzz)
+    set_tests_properties(${name}_seeds PROPERTIES LABELS fuzz ENVIRONMENT "${QUARNEL_TEST_ENVIRONMENT}")
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
 endfunction()
