@@ -13,11 +13,13 @@ namespace xmldom_detail {
 
 namespace {
 
-// Reads the text as a row of code units: one byte, or two or four in either order, as the
-// first bytes tell (the way an XML parser detects its encoding before any declaration).
+// Reads the text as a row of code units: one byte, or (with detect) two or four in either order,
+// as the first bytes tell (the way an XML parser detects its encoding before any declaration).
 class TUnits {
 public:
-  explicit TUnits(std::string_view bytes) : FBytes(bytes) {
+  TUnits(std::string_view bytes, bool detect) : FBytes(bytes) {
+    FCount = bytes.size();
+    if (!detect) return;
     auto at = [&](std::size_t i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0x100u; };
     const unsigned b0 = at(0), b1 = at(1), b2 = at(2), b3 = at(3);
     if (b0 == 0 && b1 == 0 && ((b2 == 0xFE && b3 == 0xFF) || (b2 == 0 && b3 == 0x3C))) {
@@ -110,7 +112,7 @@ bool IsNameStart(std::uint32_t c) {
 
 TMarkupCensus CensusOfMarkup(std::string_view bytes, bool encodingMayBeDeclared) {
   TMarkupCensus census;
-  const TUnits units(bytes);
+  const TUnits units(bytes, encodingMayBeDeclared);
   if (units.Ebcdic()) {
     census.Readable = false;
     return census;

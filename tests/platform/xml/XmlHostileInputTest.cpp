@@ -74,6 +74,8 @@ TEST(XmlHostileInput, ElementsWithTooManyAttributesAreRefusedBeforeParsing) {
       {"text, 200 000 attributes", many, false, refused},
       {"file, 200 000 attributes", many, true, refused},
       {"UTF-16 file", Utf16le(ElementWithAttributes(10001)), true, refused},
+      // Text is UTF-8 whatever its first bytes look like.
+      {"text that starts like UTF-16", std::string("<\0", 2) + ElementWithAttributes(10001), false, refused},
       {"namespace declarations count",
        "<a" + [] { std::string s; for (int i = 0; i < 10001; ++i) s += " xmlns:p" + std::to_string(i) + "='u" + std::to_string(i) + "'"; return s; }() + "/>",
        false, refused},
