@@ -44,6 +44,7 @@
 #include "client/liveauction/UnitQuarnelLiveEvent.h"
 #include "client/liveauction/UnitEventSetupLiveEvent.h"
 #include "client/optimization/UnitBidOptimizationHandler.h"
+#include "client/optimization/UnitBidOptimizationScenarioQueue.h"
 #include "platform/rtl/qt/QtMainLoop.h"
 #include "client/projects/UnitQVProject.h"
 #include "client/projects/UnitQuarnelExcelUtilities.h"
@@ -218,6 +219,9 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
 void TTarvixBrowserStartup::Finish() {
   if (!FStarted || FFinished) return;
   FFinished = true;
+  // Scenario runs left by closed windows use the style-sheet cache, the sessions and the loop:
+  // they end before any of those goes.
+  CancelAndJoinScenarioThreads();
   ReleasePortalBrowser();
   SetQuarnelUserLockUI(nullptr);
   FinalizeSupplierManager();

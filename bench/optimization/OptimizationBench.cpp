@@ -6,12 +6,19 @@
 // The scenario job on a model document of the same size and prices (model builder, style sheets,
 // translator, solver, solution), against the anchor on the MathProg text the job builds. Goal: at
 // most 2x that anchor.
+// The same job through the scenario queue on its own thread, with progress going to a busy main
+// loop (one that looks at posted work every 2 ms), against the job run on a thread without
+// progress while the main loop is equally busy. Goal: the round trips of the abort callback to
+// the main thread cost at most 5 % of the run.
 #include <benchmark/benchmark.h>
 
 #include <lpsolve/lp_lib.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +26,7 @@
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelDataFiles.h"
 #include "client/optimization/UnitBidOptimizationHandler.h"
+#include "client/optimization/UnitBidOptimizationScenarioQueue.h"
 #include "client/optimization/UnitLPSolverHandler.h"
 #include "client/optimization/UnitMathProgTranslator.h"
 #include "platform/os/Folders.h"
@@ -159,8 +167,63 @@ void BM_ScenarioAnchor(benchmark::State& state) {
   RunAnchor(state, handler.ModelText);
 }
 
+// A main loop that is busy: it spins for 2 ms between two looks at its posted work.
+template <class Condition>
+void BusyMainLoop(TManualLoop& loop, Condition done) {
+  while (!done()) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+    loop.RunPending();
+  }
+}
+
+void BM_QueuedJobWithProgress(benchmark::State& state) {
+  UseSourceStylesheets();
+  const std::string model = ScenarioModel();
+  TManualLoop loop;
+  TBidOptimizationScenarioQueue queue(&loop);
+  queue.SetFolder(GetTempFolder());
+  int ended = 0;
+  int reports = 0;
+  queue.OnStateChange = [&](TBidOptimizationScenarioQueue&, int, uint8_t stateChange, const std::string&) {
+    if (stateChange == ScenarioJobEnded) ++ended;
+  };
+  queue.OnProgress = [&](TBidOptimizationScenarioQueue&, int, TScenarioProgress*, bool&) { ++reports; };
+  const int job = queue.AddJob(model, Scenario);
+  queue.StartNext();
+  BusyMainLoop(loop, [&] { return ended == 1; });
+  for (auto _ : state) {
+    queue.Enqueue(job);
+    queue.StartNext();
+    const int target = ended + 1;
+    BusyMainLoop(loop, [&] { return ended == target; });
+  }
+  state.counters["reports"] = benchmark::Counter(reports, benchmark::Counter::kAvgIterations);
+}
+
+void BM_ThreadJobWithoutProgress(benchmark::State& state) {
+  UseSourceStylesheets();
+  const std::string model = ScenarioModel();
+  TManualLoop loop;
+  for (auto _ : state) {
+    std::atomic<bool> done{false};
+    TBidOptimizationHandler handler;
+    handler.Folder = GetTempFolder();
+    std::thread run([&] {
+      handler.RunScenario(model, Scenario);
+      loop.Post([&] { done = true; });
+    });
+    BusyMainLoop(loop, [&] { return done.load(); });
+    run.join();
+    benchmark::DoNotOptimize(handler.ResultText);
+  }
+}
+
 }  // namespace
 
+BENCHMARK(BM_ThreadJobWithoutProgress)->Unit(benchmark::kMillisecond)->Repetitions(20)->ReportAggregatesOnly(true);
+BENCHMARK(BM_QueuedJobWithProgress)->Unit(benchmark::kMillisecond)->Repetitions(20)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Anchor)->Unit(benchmark::kMillisecond)->Repetitions(20)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Handler)->Unit(benchmark::kMillisecond)->Repetitions(20)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ScenarioAnchor)->Unit(benchmark::kMillisecond)->Repetitions(20)->ReportAggregatesOnly(true);

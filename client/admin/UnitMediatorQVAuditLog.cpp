@@ -146,6 +146,16 @@ int TMediatorQVAuditLog::ResultCount() { return FExecutedSearch ? FSearch->GetEn
 
 std::string TMediatorQVAuditLog::ResultsText() { return Format(Translate(SResults), {ResultCount()}); }
 
+namespace {
+
+// The entry's time in local time and the user's short date and long time formats.
+std::string ActionDateTimeText(TQVAuditLogEntry& entry) {
+  TQVDateTimeProperty& when = entry.GetActionDateTime();
+  return when.HasValue() ? FormatDateTime("c", when.GetAsDateTime()) : std::string();
+}
+
+}  // namespace
+
 std::vector<TAuditLogResultRow> TMediatorQVAuditLog::BuildResultRows() {
   std::vector<TAuditLogResultRow> rows;
   if (!FExecutedSearch) return rows;
@@ -164,7 +174,7 @@ std::vector<TAuditLogResultRow> TMediatorQVAuditLog::BuildResultRows() {
                     ActionName(entry.GetActionTypeID().GetAsInteger()),
                     user,
                     performer != user ? performer : std::string(),
-                    when.HasValue() ? FormatDateTime("c", when.GetAsDateTime()) : std::string(),
+                    ActionDateTimeText(entry),
                     when.GetText()};
     rows.push_back(std::move(row));
   }
@@ -216,7 +226,9 @@ std::string TMediatorQVAuditLog::GetDetailsHTML(TQVAuditLogEntry& entry) {
     }
     entryElement.AppendChild(entryElement.OwnerDocument().ImportNode(detailsRoot, true));
   }
-  const TXSLProcessor processor = GetStylesheet(GXslRootFolder + AuditLogDetailsStylesheet).CreateProcessor();
+  TXSLProcessor processor = GetStylesheet(GXslRootFolder + AuditLogDetailsStylesheet).CreateProcessor();
+  // The page gives the entry's time as the results list does.
+  processor.AddParameter("GActionDateTime", ActionDateTimeText(entry));
   const std::string html = processor.Transform(entryElement);
   TProcessXMLDisplay display(GLocaleDefinitions);
   return display.ProcessText(html, false);

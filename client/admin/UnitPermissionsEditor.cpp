@@ -165,8 +165,12 @@ void TPermissionsEditor::BuildRows(int module, int userType, bool child) {
   if (moduleNode) {
     // Override mode on the system-wide rights of a sponsor shows only what the administrator holds.
     const bool onlyHeld = FOverrideMode && module == pmoSubdomain && userType != putBidder;
+    const int shownSubModules = SubModuleMaskForUserType(userType, module);
     for (const TXMLNode& subModuleNode : moduleNode.SelectNodes("qn:permissionsubmodule")) {
       const int subModule = StrToIntDef(subModuleNode.GetAttribute("permissionsubmoduleid"), 0);
+      // Of the sixteen sub-modules the mask knows, only those of this user type and module have
+      // rows; the later ones (supplier performance, scorecards) keep theirs.
+      if (subModule < 0 || (subModule < 16 && (shownSubModules & (1 << subModule)) == 0)) continue;
       bool headerAdded = false;
       // The installation's definitions write the flag as "1"; both true forms show the row.
       for (const TXMLNode& permission :
@@ -323,12 +327,12 @@ int TPermissionsEditor::TogglePermission(int col, int row, int right) {
   return next;
 }
 
-bool TPermissionsEditor::AskRoleName(std::string& name) {
+bool TPermissionsEditor::AskRoleName(std::string& name, const TXMLNode& renamed) {
   for (;;) {
     if (!FPrompts.AskText(Translate(SCaptionNewRole), Translate(SPromptNewRole), name)) return false;
     bool duplicate = false;
     for (const TXMLNode& set : FRoleSets)
-      if (set.GetAttribute("name") == name) duplicate = true;
+      if (!(renamed && set == renamed) && set.GetAttribute("name") == name) duplicate = true;
     if (!duplicate) return true;
     FPrompts.ShowError(Translate(SErrorDuplicateRoleName));
   }
@@ -358,7 +362,7 @@ bool TPermissionsEditor::RenameRole(int col) {
   const TXMLNode set = ColumnSet(col);
   if (!set) return false;
   std::string name = set.GetAttribute("name");
-  if (!AskRoleName(name)) return false;
+  if (!AskRoleName(name, set)) return false;
   set.SetAttribute("name", name);
   MarkModified(set);
   ParentRole(set).SetAttribute("name", name);

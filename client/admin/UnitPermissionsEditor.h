@@ -137,8 +137,9 @@ public:
   // ---- Editing ----
   // The new state of the right (0 access, 1 grant); raises a refusal.
   int TogglePermission(int col, int row, int right);
-  // Asks for a role name until it is unique on the tab; false on Cancel.
-  bool AskRoleName(std::string& name);
+  // Asks for a role name until no other role on the tab has it (renamed: the set being renamed
+  // is not another); false on Cancel.
+  bool AskRoleName(std::string& name, const TXMLNode& renamed = {});
   bool NewRole();
   bool RenameRole(int col);
   bool DeleteRole(int col);

@@ -455,10 +455,23 @@ std::string TUserProperties::GetUserXML(const std::string& classificationXml) {
   return FUser.Xml();
 }
 
+namespace {
+
+// A copy of the user element without the generated password, which only the save carries.
+TXMLNode WithoutPasswords(const TXMLNode& user) {
+  if (!user) return {};
+  const TXMLNode copy = LoadXML(user.Xml());
+  copy.RemoveAttribute("temporarypassword");
+  copy.RemoveAttribute("password");
+  return copy;
+}
+
+}  // namespace
+
 TXMLNode TUserProperties::SaveUser(const std::string& userXml) {
   const TXMLNode answer = AnswerElement(Update(userXml), "user");
   if (!answer) throw EQuarnelError("The service did not return the saved user.");
-  return answer;
+  return WithoutPasswords(answer);
 }
 
 TXMLNode TUserProperties::AfterSave(const TXMLNode& answerUser) {
@@ -474,17 +487,10 @@ TXMLNode TUserProperties::AfterSave(const TXMLNode& answerUser) {
     Update(Format("<qn:clearprofile xmlns:qn=\"quarnel-node-2.2\" userid=\"%s\" />", {QuarnelEscapeAttribute(userId)}));
     refetch = true;
   }
-  TXMLNode saved;
-  if (refetch) {
-    // The request names the user; the password it was saved with stays out of it.
-    const TXMLNode request = LoadXML(answerUser.Xml());
-    request.RemoveAttribute("temporarypassword");
-    request.RemoveAttribute("password");
-    saved = AnswerElement(Request(request.Xml()), "user");
-  } else {
-    saved = LoadXML(answerUser.Xml());
-  }
-  return saved;
+  // The request names the user; the password it was saved with stays out of it and out of
+  // what the wizard hands back.
+  const TXMLNode user = WithoutPasswords(answerUser);
+  return refetch ? WithoutPasswords(AnswerElement(Request(user.Xml()), "user")) : user;
 }
 
 void TUserProperties::OfferPasswordResetEmail(const TXMLNode& answerUser) {
@@ -494,5 +500,5 @@ void TUserProperties::OfferPasswordResetEmail(const TXMLNode& answerUser) {
   const TXMLNode email = NewEmailXML(templateType, "", "", "");
   const TXMLNode recipient = AddEmailRecipient(email, 0, "", answerUser.GetAttribute("email"));
   if (recipient) recipient.SetAttribute("userid", answerUser.GetAttribute("userid"));
-  ShowSendEmailForm(answerUser, email, templateType);
+  ShowSendEmailForm(WithoutPasswords(answerUser), email, templateType);
 }

@@ -173,9 +173,11 @@ public:
   void ValidateUserPage();
 
   std::string GetUserXML(const std::string& classificationXml);
-  // The update of the user; the answer's user element (raises on an error answer).
+  // The update of the user, the one request that carries its generated password; the answer's
+  // user element without it (raises on an error answer).
   TXMLNode SaveUser(const std::string& userXml);
-  // What follows a successful save: the profile or its clearing, then the saved user.
+  // What follows a successful save: the profile or its clearing, then the saved user (without
+  // the password).
   TXMLNode AfterSave(const TXMLNode& answerUser);
   // The offer to send the new login information after a reset.
   void OfferPasswordResetEmail(const TXMLNode& answerUser);

@@ -375,7 +375,8 @@ void TContractToDocxConverterBase::ApplyNumbering(TDocxFile& docxFile) {
   TDocxObjectList& definitions = docxFile.NumberingFile.Numbering().Children();
   for (int d = 0; d < definitions.Count(); ++d) {
     auto* definition = dynamic_cast<TDocxAbstractNumber*>(definitions.Items(d));
-    if (definition == nullptr) continue;
+    // Only the clause numbering follows the template; a list of a clause's text keeps its own.
+    if (definition == nullptr || dynamic_cast<TDocxAbstractNumberList*>(definition) != nullptr) continue;
     for (int l = 1; l <= TQVContractDocumentTemplateNumberingLevel::GetMaxLevel(); ++l) {
       TQVContractDocumentTemplateNumberingLevel* level = levels.FindByLevel(l);
       if (level == nullptr) continue;

@@ -1,6 +1,10 @@
 #include "client/contractdocs/UnitDocxDocument.h"
 
+#include <algorithm>
 #include <array>
+#include <initializer_list>
+#include <map>
+#include <vector>
 #include <cstdio>
 #include <mutex>
 #include <random>
@@ -13,6 +17,82 @@ namespace {
 constexpr std::array<const char*, 4> kAlignments = {"left", "center", "right", "both"};
 
 }  // namespace
+
+namespace {
+
+// The WordprocessingML sequences (ECMA-376 Part 1, the complex types of the elements below),
+// as the qualified names of the children in schema order. Elements of one choice group share a
+// rank.
+const std::map<std::string, TDocxChildOrder>& ChildOrders() {
+  static const std::map<std::string, TDocxChildOrder> orders = [] {
+    const auto sequence = [](std::initializer_list<std::initializer_list<std::string_view>> ranks) {
+      TDocxChildOrder order;
+      int rank = 0;
+      for (const auto& group : ranks) {
+        for (std::string_view name : group) order.emplace(name, rank);
+        ++rank;
+      }
+      return order;
+    };
+    std::map<std::string, TDocxChildOrder> all;
+    all["w:pPr"] = sequence({{"w:pStyle"}, {"w:keepNext"}, {"w:keepLines"}, {"w:pageBreakBefore"}, {"w:framePr"},
+                             {"w:widowControl"}, {"w:numPr"}, {"w:suppressLineNumbers"}, {"w:pBdr"}, {"w:shd"},
+                             {"w:tabs"}, {"w:suppressAutoHyphens"}, {"w:kinsoku"}, {"w:wordWrap"},
+                             {"w:overflowPunct"}, {"w:topLinePunct"}, {"w:autoSpaceDE"}, {"w:autoSpaceDN"},
+                             {"w:bidi"}, {"w:adjustRightInd"}, {"w:snapToGrid"}, {"w:spacing"}, {"w:ind"},
+                             {"w:contextualSpacing"}, {"w:mirrorIndents"}, {"w:suppressOverlap"}, {"w:jc"},
+                             {"w:textDirection"}, {"w:textAlignment"}, {"w:textboxTightWrap"}, {"w:outlineLvl"},
+                             {"w:divId"}, {"w:cnfStyle"}, {"w:rPr"}, {"w:sectPr"}, {"w:pPrChange"}});
+    all["w:rPr"] = sequence({{"w:rStyle"}, {"w:rFonts"}, {"w:b"}, {"w:bCs"}, {"w:i"}, {"w:iCs"}, {"w:caps"},
+                             {"w:smallCaps"}, {"w:strike"}, {"w:dstrike"}, {"w:outline"}, {"w:shadow"},
+                             {"w:emboss"}, {"w:imprint"}, {"w:noProof"}, {"w:snapToGrid"}, {"w:vanish"},
+                             {"w:webHidden"}, {"w:color"}, {"w:spacing"}, {"w:w"}, {"w:kern"}, {"w:position"},
+                             {"w:sz"}, {"w:szCs"}, {"w:highlight"}, {"w:u"}, {"w:effect"}, {"w:bdr"}, {"w:shd"},
+                             {"w:fitText"}, {"w:vertAlign"}, {"w:rtl"}, {"w:cs"}, {"w:em"}, {"w:lang"},
+                             {"w:eastAsianLayout"}, {"w:specVanish"}, {"w:oMath"}});
+    all["w:tblPr"] = sequence({{"w:tblStyle"}, {"w:tblpPr"}, {"w:tblOverlap"}, {"w:bidiVisual"},
+                               {"w:tblStyleRowBandSize"}, {"w:tblStyleColBandSize"}, {"w:tblW"}, {"w:jc"},
+                               {"w:tblCellSpacing"}, {"w:tblInd"}, {"w:tblBorders"}, {"w:shd"}, {"w:tblLayout"},
+                               {"w:tblCellMar"}, {"w:tblLook"}});
+    all["w:tcPr"] = sequence({{"w:cnfStyle"}, {"w:tcW"}, {"w:gridSpan"}, {"w:hMerge"}, {"w:vMerge"},
+                              {"w:tcBorders"}, {"w:shd"}, {"w:noWrap"}, {"w:tcMar"}, {"w:textDirection"},
+                              {"w:tcFitText"}, {"w:vAlign"}, {"w:hideMark"}});
+    all["w:tblBorders"] = sequence({{"w:top"}, {"w:left", "w:start"}, {"w:bottom"}, {"w:right", "w:end"},
+                                    {"w:insideH"}, {"w:insideV"}});
+    all["w:tblCellMar"] = sequence({{"w:top"}, {"w:left", "w:start"}, {"w:bottom"}, {"w:right", "w:end"}});
+    all["w:tbl"] = sequence({{"w:tblPr"}, {"w:tblGrid"}});
+    all["w:tr"] = sequence({{"w:tblPrEx"}, {"w:trPr"}});
+    all["w:tc"] = sequence({{"w:tcPr"}});
+    all["w:p"] = sequence({{"w:pPr"}});
+    all["w:r"] = sequence({{"w:rPr"}});
+    all["w:numPr"] = sequence({{"w:ilvl"}, {"w:numId"}});
+    all["w:sectPr"] = sequence({{"w:headerReference", "w:footerReference"}, {"w:footnotePr"}, {"w:endnotePr"},
+                                {"w:type"}, {"w:pgSz"}, {"w:pgMar"}, {"w:paperSrc"}, {"w:pgBorders"},
+                                {"w:lnNumType"}, {"w:pgNumType"}, {"w:cols"}, {"w:formProt"}, {"w:vAlign"},
+                                {"w:noEndnote"}, {"w:titlePg"}, {"w:textDirection"}, {"w:bidi"},
+                                {"w:rtlGutter"}, {"w:docGrid"}, {"w:printerSettings"}, {"w:sectPrChange"}});
+    all["w:lvl"] = sequence({{"w:start"}, {"w:numFmt"}, {"w:lvlRestart"}, {"w:pStyle"}, {"w:isLgl"}, {"w:suff"},
+                             {"w:lvlText"}, {"w:lvlPicBulletId"}, {"w:legacy"}, {"w:lvlJc"}, {"w:pPr"},
+                             {"w:rPr"}});
+    all["w:abstractNum"] = sequence({{"w:nsid"}, {"w:multiLevelType"}, {"w:tmpl"}, {"w:name"}, {"w:styleLink"},
+                                     {"w:numStyleLink"}, {"w:lvl"}});
+    all["w:style"] = sequence({{"w:name"}, {"w:aliases"}, {"w:basedOn"}, {"w:next"}, {"w:link"},
+                               {"w:autoRedefine"}, {"w:uiPriority"}, {"w:semiHidden"}, {"w:unhideWhenUsed"},
+                               {"w:qFormat"}, {"w:locked"}, {"w:personal"}, {"w:personalCompose"},
+                               {"w:personalReply"}, {"w:rsid"}, {"w:pPr"}, {"w:rPr"}, {"w:tblPr"}, {"w:trPr"},
+                               {"w:tcPr"}, {"w:tblStylePr"}});
+    all["w:styles"] = sequence({{"w:docDefaults"}, {"w:latentStyles"}});
+    return all;
+  }();
+  return orders;
+}
+
+}  // namespace
+
+const TDocxChildOrder* TDocxDocumentBase::GetChildOrder() const {
+  const auto found = ChildOrders().find(GetQualifiedName());
+  return found != ChildOrders().end() ? &found->second : nullptr;
+}
 
 // ---- Paragraphs -------------------------------------------------------------------------------
 
@@ -83,8 +163,9 @@ bool TDocxDocumentTextRunProperties::IsWritten() const {
 void TDocxDocumentTextRunProperties::WriteXml(TFastXMLWriter& writer) {
   for (int i = Children().Count() - 1; i >= 0; --i)
     if (dynamic_cast<TDocxDocumentTextRunFontStyle*>(Children().Items(i))) Children().Delete(i);
-  // The font-style elements come after the other children. They are the same for every run:
-  // one element per kind is written wherever needed instead of being made for each run.
+  // The font-style elements take their places in the schema's sequence among the other
+  // children. They are the same for every run: one element per kind is written wherever needed
+  // instead of being made for each run.
   static const std::unique_ptr<TDocxObject> kinds[] = {
       New<TDocxDocumentTextRunFontStyleBold>(),          New<TDocxDocumentTextRunFontStyleItalic>(),
       New<TDocxDocumentTextRunFontStyleUnderline>(),     New<TDocxDocumentTextRunFontStyleStrikeThrough>(),
@@ -102,9 +183,13 @@ void TDocxDocumentTextRunProperties::WriteXml(TFastXMLWriter& writer) {
   const std::string& name = QualifiedName();
   writer.WriteNode(fxStartElement, name);
   Properties().WriteXml(writer);
-  Children().WriteXml(writer);
+  // One list per thread: a run's properties are few, so it stays small.
+  thread_local std::vector<TDocxObject*> elements;
+  elements.clear();
+  for (int i = 0; i < Children().Count(); ++i) elements.push_back(Children().Items(i));
   for (size_t i = 0; i < std::size(styles); ++i)
-    if (has(styles[i])) kinds[i]->WriteXml(writer);
+    if (has(styles[i])) elements.push_back(kinds[i].get());
+  WriteOrdered(writer, elements);
   if (!Text().empty()) writer.WriteNode(fxText, Text());
   writer.WriteNode(fxEndElement, name);
 }
@@ -291,12 +376,37 @@ void TDocxDocumentTable::ExpandRowSpans() {
   }
 }
 
+void TDocxDocumentTableGrid::SetColumns(int count, int widthTwips) {
+  Children().Clear();
+  for (int i = 0; i < count; ++i)
+    AddChild<TDocxDocumentTableGridColumn>()->SetAttribute("w", std::to_string(widthTwips / count));
+}
+
+int TDocxDocumentTable::GridColumnCount() const {
+  int columns = 0;
+  for (int r = 0; r < Children().Count(); ++r) {
+    const auto* row = dynamic_cast<const TDocxDocumentTableRow*>(Children().Items(r));
+    if (row == nullptr) continue;
+    int covered = 0;
+    for (int c = 0; c < row->Children().Count(); ++c) {
+      const auto* cell = dynamic_cast<const TDocxDocumentTableCell*>(row->Children().Items(c));
+      if (cell == nullptr) continue;
+      const auto* properties = cell->FindChild<TDocxDocumentTableCellProperties>();
+      const auto* span = properties != nullptr ? properties->FindChild<TDocxDocumentTableCellGridSpan>() : nullptr;
+      covered += span != nullptr ? std::max(1, span->GetSpan()) : 1;
+    }
+    columns = std::max(columns, covered);
+  }
+  return columns;
+}
+
 void TDocxDocumentTable::WriteXml(TFastXMLWriter& writer) {
   // Once only: a second write must not add the continuation cells again.
   if (MergeRowSpans && !FRowSpansExpanded) {
     ExpandRowSpans();
     FRowSpansExpanded = true;
   }
+  if (auto* grid = FindChild<TDocxDocumentTableGrid>(true)) grid->SetColumns(GridColumnCount(), DocxTextWidthTwips);
   TDocxDocumentBase::WriteXml(writer);
 }
 

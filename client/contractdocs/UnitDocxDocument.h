@@ -21,6 +21,9 @@ public:
   TDocxProperty& GetValProperty() { return Properties().GetProperty("val"); }
   std::string GetVal() const { return GetAttribute("val"); }
   void SetVal(std::string value) { SetAttribute("val", std::move(value)); }
+  // The WordprocessingML sequence of the element's children, for the elements this writer
+  // makes that hold more than one kind of child.
+  const TDocxChildOrder* GetChildOrder() const override;
 };
 using TDocxHeaderBase = TDocxDocumentBase;
 using TDocxFooterBase = TDocxDocumentBase;
@@ -292,8 +295,19 @@ protected:
   void Initialize() override;
 };
 
-// Never holds column definitions.
-QUARNEL_DOCX_ELEMENT(TDocxDocumentTableGrid, TDocxDocumentBase, "tblGrid")
+// One column of the grid, w:w in twips.
+QUARNEL_DOCX_ELEMENT(TDocxDocumentTableGridColumn, TDocxDocumentBase, "gridCol")
+
+// The table's grid columns: cells spanning columns lay out on them.
+class TDocxDocumentTableGrid : public TDocxDocumentBase {
+public:
+  std::string GetElementName() const override { return "tblGrid"; }
+  // Replaces the columns by count columns sharing the width.
+  void SetColumns(int count, int widthTwips);
+};
+
+// The text width of a page (Letter with margins of one inch) in twips: the grid's width.
+inline constexpr int DocxTextWidthTwips = 9360;
 
 // Size in eighths of a point.
 class TDocxDocumentTableBorder : public TDocxDocumentBase {
@@ -439,12 +453,15 @@ public:
 class TDocxDocumentTable : public TDocxDocumentBase {
 public:
   std::string GetElementName() const override { return "tbl"; }
-  // Expands the row spans into continuation cells (once) before the usual write.
+  // Expands the row spans into continuation cells (once) and sizes the grid to the rows
+  // before the usual write.
   void WriteXml(TFastXMLWriter& writer) override;
   TDocxDocumentTableProperties* GetTableProperties() {
     return FindChild<TDocxDocumentTableProperties>(true);
   }
   TDocxDocumentTableRow* AddRow();
+  // The most grid columns a row covers (each cell covers its grid span).
+  int GridColumnCount() const;
   // Gives every following row covered by a cell's row span a vertical-merge continuation cell
   // at the same cell position; spans past the last row stop there.
   void ExpandRowSpans();

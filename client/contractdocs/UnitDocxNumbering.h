@@ -72,6 +72,10 @@ protected:
   void Initialize() override;
 };
 
+// The definition of an ordered list written in a text (<ol>): decimal levels of its own, which
+// the document template's clause numbering leaves alone.
+class TDocxAbstractNumberList : public TDocxAbstractNumber {};
+
 class TDocxNumber : public TDocxNumberingBase {
 public:
   std::string GetElementName() const override { return "num"; }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <stdexcept>
 #include <mutex>
@@ -174,13 +175,58 @@ void TDocxObjectList::WriteXml(TFastXMLWriter& writer) const {
 
 // ---- TDocxObject -----------------------------------------------------------------------------
 
+void TDocxObject::WriteOrdered(TFastXMLWriter& writer, const std::vector<TDocxObject*>& elements) const {
+  if (FChildOrder == nullptr) {
+    for (TDocxObject* element : elements)
+      if (element->IsWritten()) element->WriteXml(writer);
+    return;
+  }
+  const auto rank = [this](const TDocxObject* element) {
+    const auto found = FChildOrder->find(element->QualifiedName());
+    return found != FChildOrder->end() ? found->second : std::numeric_limits<int>::max();
+  };
+  // Mostly in order already: sort only when needed, keeping the order of equal ranks.
+  bool ordered = true;
+  for (size_t i = 1; i < elements.size() && ordered; ++i) ordered = rank(elements[i - 1]) <= rank(elements[i]);
+  if (ordered) {
+    for (TDocxObject* element : elements)
+      if (element->IsWritten()) element->WriteXml(writer);
+    return;
+  }
+  std::vector<std::pair<int, TDocxObject*>> ranked;
+  ranked.reserve(elements.size());
+  for (TDocxObject* element : elements) ranked.emplace_back(rank(element), element);
+  std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [ignored, element] : ranked)
+    if (element->IsWritten()) element->WriteXml(writer);
+}
+
 void TDocxObject::WriteXml(TFastXMLWriter& writer) {
   const bool hasContent = FChildren.Count() > 0 || !FText.empty();
   const std::string& name = QualifiedName();
   writer.WriteNode(hasContent ? fxStartElement : fxEmptyElement, name);
   FProperties.WriteXml(writer);
   if (!hasContent) return;
-  FChildren.WriteXml(writer);
+  // Children are mostly added in their order already: they are gathered for sorting only when
+  // they are not.
+  bool ordered = true;
+  if (FChildOrder != nullptr && FChildren.Count() > 1) {
+    int last = -1;
+    for (int i = 0; i < FChildren.Count() && ordered; ++i) {
+      const auto found = FChildOrder->find(FChildren.Items(i)->QualifiedName());
+      const int rank = found != FChildOrder->end() ? found->second : std::numeric_limits<int>::max();
+      ordered = rank >= last;
+      last = rank;
+    }
+  }
+  if (ordered) {
+    FChildren.WriteXml(writer);
+  } else {
+    std::vector<TDocxObject*> children;
+    children.reserve(static_cast<size_t>(FChildren.Count()));
+    for (int i = 0; i < FChildren.Count(); ++i) children.push_back(FChildren.Items(i));
+    WriteOrdered(writer, children);
+  }
   if (!FText.empty()) writer.WriteNode(fxText, FText);
   writer.WriteNode(fxEndElement, name);
 }

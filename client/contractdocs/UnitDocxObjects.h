@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -79,6 +80,11 @@ private:
 
 class TDocxObject;
 
+// The sequence a schema gives the children of one element: the rank of each child's qualified
+// name. Children whose name has no rank (content such as paragraphs and runs) come after the
+// ranked ones, in the order they were added.
+using TDocxChildOrder = std::unordered_map<std::string_view, int>;
+
 // Owns its elements. Up to two are held inside the list itself (most elements have one or two
 // children), more in one block on the heap.
 class TDocxObjectList {
@@ -149,6 +155,8 @@ public:
     base->FProperties.SetStaticPrefix(prefix);
     static const std::string qualifiedName = base->GetQualifiedName();
     base->FQualifiedName = &qualifiedName;
+    static const TDocxChildOrder* const order = base->GetChildOrder();
+    base->FChildOrder = order;
     base->Initialize();
     return element;
   }
@@ -164,6 +172,9 @@ public:
   virtual std::string GetNamespaceURI() const { return {}; }
   virtual std::string GetNamespacePrefix() const { return {}; }
   virtual bool IsWritten() const { return true; }
+  // The schema's sequence of this element's children; nullptr: they are written as added.
+  // Asked once per class.
+  virtual const TDocxChildOrder* GetChildOrder() const { return nullptr; }
   // Start tag (empty-element tag when there are neither children nor text), the attributes
   // with a value, the children that are written, the text, the end tag. Children that are not
   // written still make the element a start and end tag.
@@ -215,6 +226,10 @@ public:
   void CollectNamespaces(TStringList& declarations) const;
 
 protected:
+  // Writes the elements given (children, or elements written in their place) that are written,
+  // in the element's schema order.
+  void WriteOrdered(TFastXMLWriter& writer, const std::vector<TDocxObject*>& elements) const;
+
   TDocxObject() = default;
   virtual void Initialize() {}
 
@@ -228,6 +243,7 @@ private:
   const std::string& ClassQualifiedName() const;
 
   mutable const std::string* FQualifiedName = nullptr;
+  const TDocxChildOrder* FChildOrder = nullptr;
 };
 
 // One XML part of the package.

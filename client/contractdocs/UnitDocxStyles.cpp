@@ -9,6 +9,16 @@ void TDocxStyle::Fill(const TTextStyle& style) {
   GetRunProperties()->SetFontStyles(style.Styles);
 }
 
+void TDocxListParagraphStyle::Initialize() {
+  TDocxParagraphStyle::Initialize();
+  SetAttribute("styleId", SDocxListParagraphStyle);
+  GetName()->SetVal("List Paragraph");
+}
+
+void TDocxListParagraphStyle::SetBasedOn(const std::string& styleId) {
+  FindChild<TDocxStyleBasedOn>(true)->SetVal(styleId);
+}
+
 TDocxParagraphStyle* TDocxStyles::SetTextStyles(const TTextStyles& textStyles) {
   for (int i = Children().Count() - 1; i >= 0; --i) {
     TDocxObject* child = Children().Items(i);
@@ -18,9 +28,21 @@ TDocxParagraphStyle* TDocxStyles::SetTextStyles(const TTextStyles& textStyles) {
   for (int i = 0; i < textStyles.Count(); ++i)
     AddChild<TDocxCharacterStyle>()->Fill(textStyles.GetItem(i));
   const TTextStyle* defaultStyle = textStyles.GetDefault();
-  if (!defaultStyle) return nullptr;
-  auto* paragraphStyle = AddChild<TDocxParagraphStyle>();
-  paragraphStyle->Fill(*defaultStyle);
+  TDocxParagraphStyle* paragraphStyle = nullptr;
+  if (defaultStyle) {
+    paragraphStyle = AddChild<TDocxParagraphStyle>();
+    paragraphStyle->Fill(*defaultStyle);
+    const auto taken = [&](const std::string& id) {
+      for (int i = 0; i < textStyles.Count(); ++i)
+        if (textStyles.GetItem(i).Name == id) return true;
+      return id == SDocxListParagraphStyle || id == SDocxDefaultTableStyle;
+    };
+    std::string id = defaultStyle->Name + "Paragraph";
+    for (int n = 2; taken(id); ++n) id = defaultStyle->Name + "Paragraph" + std::to_string(n);
+    paragraphStyle->SetAttribute("styleId", id);
+  }
+  auto* listStyle = AddChild<TDocxListParagraphStyle>();
+  if (paragraphStyle) listStyle->SetBasedOn(paragraphStyle->GetStyleId());
   return paragraphStyle;
 }
 

@@ -279,7 +279,7 @@ void THtmlNodeToDocxObjectUnorderedList::AssignNumbering() {
 
 void THtmlNodeToDocxObjectOrderedList::AssignNumbering() {
   if (auto* outer = FindAncestor<THtmlNodeToDocxObjectOrderedList>()) Number = outer->Number;
-  else Number = Reader.DocxFile->NumberingFile.Numbering().AddNumber<TDocxAbstractNumber>();
+  else Number = Reader.DocxFile->NumberingFile.Numbering().AddNumber<TDocxAbstractNumberList>();
 }
 
 void THtmlNodeToDocxObjectListItem::CreateDocxObject() {

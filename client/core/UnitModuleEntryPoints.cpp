@@ -274,6 +274,11 @@ void SetUserPropertiesEditor(TElementEditor editor) {
   EntryPoints().UserEditor = std::move(editor);
 }
 
+bool HasUserPropertiesEditor() {
+  std::lock_guard<std::mutex> guard(EntryPoints().Lock);
+  return static_cast<bool>(EntryPoints().UserEditor);
+}
+
 TXMLNode EditUserProperties(const TXMLNode& user) {
   TElementEditor editor;
   {

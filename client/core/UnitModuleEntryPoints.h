@@ -56,7 +56,10 @@ bool SchemaHasVisibleFields(const TQVDataObject& schema);
 using TElementEditor = std::function<TXMLNode(const TXMLNode& element)>;
 
 // The user wizard of the administration module.
+// A user element without a userid asks for a new user of its companyid, permissionusertypeid
+// and companyname.
 void SetUserPropertiesEditor(TElementEditor editor);
+bool HasUserPropertiesEditor();
 TXMLNode EditUserProperties(const TXMLNode& user);
 // The company properties dialog of the supplier-management module.
 void SetCompanyPropertiesEditor(TElementEditor editor);

@@ -50,6 +50,21 @@ bool WriteNewFile(const std::string& path, const std::string& bytes) {
   return true;
 }
 
+// A new file of the temporary folder, created exclusively (never over another file, no link
+// followed) with the content, named after the page's title with the extension. The title comes
+// from the page: it is reduced to a safe file name, and separators in it are no folders.
+std::string CreateExportFile(IWebBrowser& browser, const std::string& extension, const std::string& content) {
+  std::string title = Trim(browser.LocationName());
+  std::replace(title.begin(), title.end(), '/', '-');
+  std::replace(title.begin(), title.end(), '\\', '-');
+  const std::string name = (title.empty() ? std::string("page") : SafeFileName(title)) + extension;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string path = GetUniqueTempFileName(name);
+    if (WriteNewFile(path, content)) return path;
+  }
+  throw EInOutError(Format(SFCreateError, {GetTempFolder() + name, std::string(std::strerror(EEXIST))}));
+}
+
 std::mutex& ViewFilesLock() {
   static std::mutex lock;
   return lock;
@@ -214,16 +229,7 @@ std::string SaveBrowserPageAsHtml(IWebBrowser& browser) {
     const size_t head = FindNoCase(html, "<head>");
     if (head != std::string::npos) html.insert(head + 6, "<meta charset=\"utf-8\" />");
   }
-  // The title names the file; separators in it are no folders.
-  std::string title = Trim(browser.LocationName());
-  std::replace(title.begin(), title.end(), '/', '-');
-  std::replace(title.begin(), title.end(), '\\', '-');
-  const std::string name = (title.empty() ? std::string("page") : SafeFileName(title)) + ".html";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string path = GetUniqueTempFileName(name);
-    if (WriteNewFile(path, html)) return path;
-  }
-  throw EInOutError(Format(SFCreateError, {GetTempFolder() + name, std::string(std::strerror(EEXIST))}));
+  return CreateExportFile(browser, ".html", html);
 }
 
 std::string OpenBrowserPageInDefaultProgram(IWebBrowser& browser) {
@@ -236,18 +242,9 @@ std::string OpenBrowserPageInDefaultProgram(IWebBrowser& browser) {
 
 namespace {
 
-// A new, exclusively created (empty) file of the temporary folder named after the page title
-// with the extension, for the document that is written over it.
+// A new, exclusively created (empty) file for the document that is written over it.
 std::string NewExportFileName(IWebBrowser& browser, const char* extension) {
-  std::string title = Trim(browser.LocationName());
-  std::replace(title.begin(), title.end(), '/', '-');
-  std::replace(title.begin(), title.end(), '\\', '-');
-  const std::string name = (title.empty() ? std::string("page") : SafeFileName(title)) + extension;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string path = GetUniqueTempFileName(name);
-    if (WriteNewFile(path, "")) return path;
-  }
-  throw EInOutError(Format(SFCreateError, {GetTempFolder() + name, std::string(std::strerror(EEXIST))}));
+  return CreateExportFile(browser, extension, {});
 }
 
 // A failed step of an office export: what went wrong and the program's help text.

@@ -92,6 +92,10 @@ TEmailComposer::~TEmailComposer() {
     std::filesystem::remove(path, ignored);
     ForgetRunFile(path);
   }
+  for (const std::string& folder : FTemporaryFolders) {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
 }
 
 std::string TEmailComposer::Tr(const char* literal) const { return Translate(EmailComposerTextNamespace, literal); }
@@ -479,7 +483,7 @@ int TEmailComposer::AddRecipient(const TXMLNode& node, bool prompt) {
     if (!DocumentsInputQuery(Tr(SCaptionAddRecipient), Tr(SPromptAddRecipient), address)) return -1;
   }
   if (!address.empty() && !IsValidEmailAddressList(address))
-    throw EEmailComposerError(Format(Tr(SErrorInvalidEmailAddress), {address}));
+    throw EEmailComposerError(Format(Tr(SErrorInvalidRecipientAddress), {address}));
   TEmailRecipient row;
   row.Address = address;
   row.Name = node ? GetUserDisplayName(node) : std::string();
@@ -758,8 +762,10 @@ void TEmailComposer::PrepareAttachments() {
       const bool claimed = std::any_of(Attachments.begin(), Attachments.end(), [&](const TEmailAttachment& other) {
         return &other != &attachment && other.LocalPath == path;
       });
-      if (claimed || FileExists(path))
-        path = LocalPathForServiceName(MakePrivateTempSubfolder("attachment"), ExtractFileName(attachment.FileName));
+      if (claimed || FileExists(path)) {
+        FTemporaryFolders.push_back(MakePrivateTempSubfolder("attachment"));
+        path = LocalPathForServiceName(FTemporaryFolders.back(), ExtractFileName(attachment.FileName));
+      }
       FTemporaryFiles.push_back(path);
       DownloadToFile(FServer, attachment.URL, path);
       RecordWrittenFile(path);
@@ -846,7 +852,7 @@ void TEmailComposer::WriteRecipientMessage(const TXMLNode& root, const TEmailRec
     Attr(bcc, "address", FSenderAddress);
     Attr(bcc, "originalrecipient", row.Name + " <" + row.Address + ">");
   }
-  WriteTail(email, FProcessor.Process(subject), FProcessor.Process(body));
+  WriteTail(email, FProcessor.Process(subject, TMergeTarget::PlainText), FProcessor.Process(body, TMergeTarget::Html));
 }
 
 void TEmailComposer::PreparePasswords(const TXMLNode& users, bool preview) {
@@ -908,7 +914,7 @@ std::string TEmailComposer::BuildEmailsXML(bool preview) {
       Attr(bcc, "name", FSenderName);
       Attr(bcc, "address", FSenderAddress);
     }
-    WriteTail(email, FProcessor.Process(subject), FProcessor.Process(body));
+    WriteTail(email, FProcessor.Process(subject, TMergeTarget::PlainText), FProcessor.Process(body, TMergeTarget::Html));
     return root.Xml();
   }
 

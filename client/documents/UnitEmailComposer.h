@@ -51,7 +51,7 @@ inline constexpr const char* SCaptionAttendeeOwner = "_CCaptionAttendeeOwner| (O
 inline constexpr const char* SCaptionAttendeeDisabled = "_CCaptionAttendeeDisabled| (Disabled)";
 inline constexpr const char* SCaptionAddRecipient = "_CCaptionAddRecipient|Add Recipient";
 inline constexpr const char* SPromptAddRecipient = "_CPromptAddRecipient|Enter the e-mail address of the new recipient:";
-inline constexpr const char* SErrorInvalidEmailAddress =
+inline constexpr const char* SErrorInvalidRecipientAddress =
     "_CErrorInvalidEmailAddress|\"%s\" is not a valid e-mail address.  Please try again.";
 inline constexpr const char* SErrorNoValidAddresses =
     "_CErrorNoValidAddresses|There are no valid e-mail addresses selected.  To select an e-mail address, click the "
@@ -320,6 +320,8 @@ private:
   std::string FDescription;
   std::vector<std::pair<std::string, TXMLNode>> FDataFields;
   std::vector<std::string> FTemporaryFiles;
+  // The folders made for downloads whose name was taken; removed with the composer.
+  std::vector<std::string> FTemporaryFolders;
   int FSortColumn = 2;
   bool FSortAscending = true;
   bool FSaveTemplateEnabled = false;

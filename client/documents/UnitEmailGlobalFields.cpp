@@ -77,7 +77,9 @@ bool TEmailGlobalFieldList::CanEdit(int row) const {
 }
 
 bool TEmailGlobalFieldList::CanDelete(int row) const {
-  return CanEdit(row) && GetAttribute(FRows[row].Field, "candelete") == "1";
+  // A field without candelete may be deleted: only an explicit "0" keeps it.
+  const TXMLNode& field = FRows[row].Field;
+  return CanEdit(row) && (!field.HasAttribute("candelete") || field.GetAttribute("candelete") == "1");
 }
 
 int TEmailGlobalFieldList::ApplyEdit(int row, const std::string& fieldXml) {

@@ -1,5 +1,6 @@
 #include "client/documents/UnitFindReplace.h"
 
+#include "platform/browser/BrowserUrls.h"
 #include "platform/rtl/SysUtils.h"
 
 void TFindReplaceEngine::Reset() {
@@ -36,7 +37,7 @@ bool TFindReplaceEngine::Step(const std::string& findText, const std::string& re
     auto selection = FBrowser->CreateTextRange(TTextRangeSource::trSelection);
     if (selection && !selection->IsEmpty()) {
       if (IsEditable(*selection)) {
-        selection->PasteHTML(replaceText);
+        selection->PasteHTML(HtmlEscape(replaceText));
         // The caret after the replacement: the next press finds the next occurrence.
         selection->Select();
         ++ReplaceCount;
@@ -53,7 +54,7 @@ bool TFindReplaceEngine::Step(const std::string& findText, const std::string& re
     while (FBody->FindText(findText, FindReplaceSearchCount, flags)) {
       if (IsEditable(*FBody)) {
         // Collapses after the inserted text, so a replacement holding the search text is passed.
-        FBody->PasteHTML(replaceText);
+        FBody->PasteHTML(HtmlEscape(replaceText));
         ++ReplaceCount;
         Replaced = true;
       } else {

@@ -32,41 +32,23 @@ std::string TQVLibraryDocumentRevisionRoutines::DownloadAddress(TQVLibraryDocume
   return revision.Parser().GetAttribute("href");
 }
 
-std::string TQVLibraryDocumentRevisionRoutines::ReserveViewPath(const std::string& fileName) {
-  const std::string folder = GetTempFolder();
-  const std::string name = SafeFileName(fileName);
-  const std::string::size_type dot = name.rfind('.');
-  const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
-  const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
-  for (int counter = 0;; ++counter) {
-    const std::string path = counter == 0 ? folder + name : folder + stem + "-" + IntToStr(counter) + extension;
-    const int error = WriteNewFileContent(path, {});
-    if (error == 0) return path;
-    if (error != EEXIST) RaiseLastOSError(error);
-  }
-}
-
-bool TQVLibraryDocumentRevisionRoutines::OpenRevision(TQVLibraryDocumentRevision& revision, bool view, bool open,
-                                                      const TRevisionFileDialog& dialog) {
+bool TQVLibraryDocumentRevisionRoutines::OpenRevisionFile(const std::string& fileName, const std::string& address,
+                                                          bool view, bool open, const TRevisionFileDialog& dialog) {
   std::string path;
-  if (revision.IsNew()) {
-    // Not uploaded yet: the file the user chose for it.
-    path = revision.GetURL().GetAsString();
-  } else if (view) {
-    path = ReserveViewPath(revision.GetFileName().GetAsString());
+  if (view) {
+    path = ReserveUniqueTempFile(fileName);
     try {
-      DownloadToFile(*GQuarnelServer, DownloadAddress(revision), path);
+      DownloadToFile(*GQuarnelServer, address, path);
     } catch (...) {
       DeleteFile(path);
       throw;
     }
     ::chmod(path.c_str(), S_IRUSR);
-    RegisterClientWrittenFile(path);
   } else {
     TFileDialogRequest request;
     request.Save = true;
     request.OverwritePrompt = true;
-    request.FileName = SafeFileName(revision.GetFileName().GetAsString());
+    request.FileName = SafeFileName(fileName);
     const std::string extension = ExtractFileExt(request.FileName);
     request.DefaultExt = extension.empty() ? std::string() : extension.substr(1);
     request.Filter = "All files (*.*)|*.*";
@@ -76,9 +58,20 @@ bool TQVLibraryDocumentRevisionRoutines::OpenRevision(TQVLibraryDocumentRevision
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0 && ((info.st_mode & S_IWUSR) == 0 || ::access(path.c_str(), W_OK) != 0))
       throw EQVDocumentsError(Format(Tr(SErrorCannotWriteRevisionFile), {path}));
-    DownloadToFile(*GQuarnelServer, DownloadAddress(revision), path);
-    RegisterClientWrittenFile(path);
+    DownloadToFile(*GQuarnelServer, address, path);
   }
+  // The client wrote it, so it may be opened.
+  RegisterClientWrittenFile(path);
+  if (open) ShellOpen(path);
+  return true;
+}
+
+bool TQVLibraryDocumentRevisionRoutines::OpenRevision(TQVLibraryDocumentRevision& revision, bool view, bool open,
+                                                      const TRevisionFileDialog& dialog) {
+  if (!revision.IsNew())
+    return OpenRevisionFile(revision.GetFileName().GetAsString(), DownloadAddress(revision), view, open, dialog);
+  // Not uploaded yet: the file the user chose for it.
+  const std::string path = revision.GetURL().GetAsString();
   if (open) ShellOpen(path);
   return true;
 }

@@ -42,6 +42,11 @@ public:
   // set. False when the save dialog was cancelled.
   static bool OpenRevision(TQVLibraryDocumentRevision& revision, bool view, bool open,
                            const TRevisionFileDialog& dialog);
+  // The same for a stored revision's file name and address: viewed from a new read-only copy in
+  // the temporary folder (removed again when the download fails), or downloaded where the save
+  // dialog says.
+  static bool OpenRevisionFile(const std::string& fileName, const std::string& address, bool view, bool open,
+                               const TRevisionFileDialog& dialog);
   static bool OpenCurrentRevision(TQVLibraryDocument& document, bool view, bool open,
                                   const TRevisionFileDialog& dialog);
   // A new revision from the file the open dialog names, made the only current one; nullptr when
@@ -63,10 +68,6 @@ public:
   // deleted. True when the revision object was freed.
   static bool RemoveRevision(TQVLibraryDocument& document, TQVLibraryDocumentRevision& revision);
 
-  // Where a viewing copy of the revision goes: the temporary folder plus the safe base name of
-  // its filename, "-1", "-2" ... before the extension while a file of that name exists. The file
-  // is created empty and exclusively, so no other writer can take the name.
-  static std::string ReserveViewPath(const std::string& fileName);
   // The address a stored revision downloads from: url, or the library answers' href.
   static std::string DownloadAddress(TQVLibraryDocumentRevision& revision);
 

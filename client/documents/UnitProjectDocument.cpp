@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "GLOBAL/FastXMLReader.h"
+#include "GLOBAL/GlobalFastStringUtilities.h"
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
@@ -590,17 +591,22 @@ std::string SectionEditorTextToXHTML(const std::string& html) {
 
 std::string RemoveMetaTags(std::string_view html) {
   std::string text(html);
-  for (const char* marker : {"<META ", "<meta "}) {
-    size_t from = 0;
-    for (;;) {
-      const size_t start = text.find(marker, from);
-      if (start == std::string::npos) break;
-      const size_t end = text.find('>', start);
-      // Without a closing ">" nothing more can be removed.
-      if (end == std::string::npos) break;
-      text.erase(start, end - start + 1);
-      from = start;
+  size_t from = 0;
+  for (;;) {
+    // "<meta" in any case, followed by white space, "/" or ">".
+    const size_t start = static_cast<size_t>(FastPos("<meta", text, false, static_cast<int>(from + 1)));
+    if (start == 0) break;
+    const size_t at = start - 1;
+    const char next = at + 5 < text.size() ? text[at + 5] : '\0';
+    if (next != ' ' && next != '\t' && next != '\r' && next != '\n' && next != '/' && next != '>') {
+      from = at + 1;
+      continue;
     }
+    const size_t end = text.find('>', at);
+    // Without a closing ">" nothing more can be removed.
+    if (end == std::string::npos) break;
+    text.erase(at, end - at + 1);
+    from = at;
   }
   return text;
 }

@@ -4,6 +4,8 @@
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelDataFiles.h"
 #include "client/core/UnitQuarnelPermissions.h"
+#include "client/documents/UnitQuarnelEmailUtilities.h"
+#include "platform/browser/BrowserUrls.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {
@@ -49,6 +51,11 @@ std::string TZorvane::GetValue() {
   FValue = NormaliseLineBreaks(value);
   FComputed = true;
   return FValue;
+}
+
+bool TZorvane::IsMarkup() const {
+  const TXMLNode child = FField.FirstChild();
+  return child && child.NodeName() == "zv:transform";
 }
 
 void TZorvane::PrepareTransform(const TXMLNode& transform) {
@@ -178,12 +185,45 @@ bool TZorvaneProcessor::IsParameterUsed(std::string_view name, std::string_view 
   return false;
 }
 
-std::string TZorvaneProcessor::Process(std::string_view text) {
+namespace {
+
+std::string OneLine(const std::string& text) {
+  std::string line;
+  for (const char c : text) {
+    const bool blank = c == ' ' || c == '\r' || c == '\n' || c == '\t';
+    if (blank && (line.empty() || line.back() == ' ')) continue;
+    line += blank ? ' ' : c;
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+std::string MergedValue(const TZorvane& field, const std::string& value, TMergeTarget target) {
+  switch (target) {
+    case TMergeTarget::AsIs:
+      return value;
+    case TMergeTarget::Html: {
+      if (field.IsMarkup()) return value;
+      std::string html = HtmlEscape(value);
+      FastStringReplace(html, "&lt;br /&gt;", "<br />", html, false);
+      FastStringReplace(html, "\r\n", "<br />", html);
+      return html;
+    }
+    case TMergeTarget::PlainText:
+      if (field.IsMarkup()) return OneLine(DocumentsHtmlToPlainText(value));
+      return OneLine(FastStringReplace(value, "<br />", " ", false));
+  }
+  return value;
+}
+
+}  // namespace
+
+std::string TZorvaneProcessor::Process(std::string_view text, TMergeTarget target) {
   std::string result(text);
   for (const auto& field : FFields) {
     const std::string placeholder = Placeholder(field->Name());
     if (FastPos(placeholder, result, false) == 0) continue;
-    FastStringReplace(result, placeholder, field->GetValue(), result, false);
+    FastStringReplace(result, placeholder, MergedValue(*field, field->GetValue(), target), result, false);
   }
   return result;
 }

@@ -14,6 +14,12 @@
 
 class TZorvaneProcessor;
 
+// How merged values enter a text: as they are; as HTML (a value is escaped so that it shows as
+// typed, its line breaks and "<br />" becoming "<br />"; a transform's output is markup and stays);
+// or as one line of plain text (line breaks and "<br />" become blanks, a transform's markup is
+// reduced to its text).
+enum class TMergeTarget { AsIs, Html, PlainText };
+
 class TZorvane {
 public:
   TZorvane(TZorvaneProcessor& owner, TXMLNode field);
@@ -22,6 +28,8 @@ public:
   std::string GetValue();
   void Reset() { FComputed = false; }
   bool Computed() const { return FComputed; }
+  // The value is the output of a transformation: markup, not text.
+  bool IsMarkup() const;
 
 private:
   void PrepareTransform(const TXMLNode& transform);
@@ -56,7 +64,7 @@ public:
   bool ContainsField(std::string_view name, std::string_view text) const;
   // Whether a field reading the parameter (by name, exactly) has its placeholder in the text.
   bool IsParameterUsed(std::string_view name, std::string_view text) const;
-  std::string Process(std::string_view text);
+  std::string Process(std::string_view text, TMergeTarget target = TMergeTarget::AsIs);
 
   void Clear();
   void ClearFields();

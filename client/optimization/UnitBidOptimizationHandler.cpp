@@ -151,7 +151,7 @@ uint8_t TBidOptimizationHandler::GetModelKind() const {
 
 void TBidOptimizationHandler::MakeOutputFileName() {
   OutputFileName = IncludeTrailingPathDelimiter(Folder) + NewGuidString() + ".txt";
-  SetAttribute(ChildNamed(ScenarioNode, "scenario"), "outputfilename", OutputFileName);
+  SetAttribute(ScenarioNode, "outputfilename", OutputFileName);
 }
 
 void TBidOptimizationHandler::BuildEventData(std::string& text) {
@@ -631,8 +631,8 @@ void TBidOptimizationHandler::RunScenario(const std::string& modelText, const st
 }
 
 void TBidOptimizationHandler::SolveModel(const std::string& text) {
-  // A stop asked for while the model was being built is forgotten.
-  StopRequested = false;
+  // A stop asked for while the model was being built is forgotten; a cancelled run is not.
+  StopRequested = FCancelled.load();
   switch (SolverChoice()) {
     case SolverChoiceLocal: SolveLocally(text); break;
     case SolverChoiceService: SolveOnService(text); break;
@@ -645,6 +645,13 @@ void TBidOptimizationHandler::LocalProgress(bool& go) {
     go = !StopRequested;
     return;
   }
+  const auto now = std::chrono::steady_clock::now();
+  if (FLastLocalProgress != std::chrono::steady_clock::time_point{} &&
+      now - FLastLocalProgress < std::chrono::milliseconds(LocalProgressIntervalMs)) {
+    go = true;
+    return;
+  }
+  FLastLocalProgress = now;
   TScenarioProgress progress;
   OnProgress(&progress, go);
   StopRequested = !go;
@@ -653,6 +660,8 @@ void TBidOptimizationHandler::LocalProgress(bool& go) {
 void TBidOptimizationHandler::SolveLocally(const std::string& text) {
   if (!LPSolver) LPSolver = CreateScenarioSolverHandler([this](TBaseSolver&, TSolverProgress*, bool& go) { LocalProgress(go); });
   LPSolver->SetOutputFileName(OutputFileName);
+  LPSolver->SetCancelCheck([this] { return FCancelled.load(); });
+  FLastLocalProgress = {};
   LPSolver->LoadModelText(text, smfMathProg);
   LPSolver->Execute();
   std::string result;

@@ -6,6 +6,7 @@
 // op:solution.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -78,7 +79,7 @@ public:
   void NumberScenario(const std::string& scenarioText);
   // Puts the model document into the reader and takes internaleventid and bomodeltypeid.
   void LoadModel(const std::string& modelText);
-  // Folder + a new GUID + ".txt", also written as the scenario's outputfilename.
+  // Folder + a new GUID + ".txt", also written as the scenario node's outputfilename.
   void MakeOutputFileName();
   void BuildEventData(std::string& text);
   void FindPlaceholderPrice();
@@ -97,6 +98,13 @@ public:
   void SolveModel(const std::string& text);
   // Any thread.
   void RequestStop() { StopRequested = true; }
+  // Any thread: the run is abandoned for good (its window is gone or the program ends). Unlike a
+  // stop, it also holds while the model is still being built and ends the model's translation.
+  void Cancel() {
+    FCancelled = true;
+    StopRequested = true;
+  }
+  bool Cancelled() const { return FCancelled; }
   // One exchange: answer is the reply's first child (nothing when it has none); attached the
   // unpacked text of a CDATA section after it. An error attribute on the answer raises.
   void SendSolverCommand(TQuarnelServer& session, const std::string& command, const std::string* modelText,
@@ -143,4 +151,12 @@ private:
   std::unordered_map<std::string, int> FRowIndex, FBidderIndex;
   std::string FModelText;  // the model document as given
   std::unique_ptr<TQuarnelServer> FServiceSession;
+  std::atomic<bool> FCancelled{false};
+  // When the local solve last reported progress; empty: not yet in this solve.
+  std::chrono::steady_clock::time_point FLastLocalProgress;
 };
+
+// lp_solve asks its abort callback many times a second; the local solve hands progress to the
+// window (a round trip to the main thread) at its first ask and then at most this often. Stop
+// requests are still seen at every ask.
+inline constexpr int LocalProgressIntervalMs = 250;

@@ -11,7 +11,38 @@ namespace {
 
 constexpr const char* SUnknownScenarioFailure = "The scenario could not be solved because of an unexpected error.";
 
+// Every scenario thread started, for the teardown; the objects go on the main thread only.
+std::mutex GThreadsLock;
+std::vector<std::weak_ptr<TBidOptimizationScenarioThread>> GThreads;
+
+void RegisterScenarioThread(const std::shared_ptr<TBidOptimizationScenarioThread>& thread) {
+  std::lock_guard<std::mutex> guard(GThreadsLock);
+  GThreads.erase(std::remove_if(GThreads.begin(), GThreads.end(), [](const auto& t) { return t.expired(); }),
+                 GThreads.end());
+  GThreads.push_back(thread);
+}
+
+std::vector<std::shared_ptr<TBidOptimizationScenarioThread>> LiveScenarioThreads() {
+  std::lock_guard<std::mutex> guard(GThreadsLock);
+  std::vector<std::shared_ptr<TBidOptimizationScenarioThread>> live;
+  for (const auto& weak : GThreads)
+    if (auto thread = weak.lock()) live.push_back(std::move(thread));
+  return live;
+}
+
 }  // namespace
+
+void CancelAndJoinScenarioThreads() {
+  const auto threads = LiveScenarioThreads();
+  for (const auto& thread : threads) thread->Terminate();
+  for (const auto& thread : threads) thread->Join();
+}
+
+int RunningScenarioThreadCount() {
+  int count = 0;
+  for (const auto& thread : LiveScenarioThreads()) count += thread->Running();
+  return count;
+}
 
 // ---- TBidOptimizationScenarioThread ---------------------------------------------------------------
 
@@ -30,14 +61,61 @@ TBidOptimizationScenarioThread::~TBidOptimizationScenarioThread() = default;
 
 void TBidOptimizationScenarioThread::Start(std::function<void()> ended) {
   FSelf = shared_from_this();
-  FThread = std::make_unique<TWorkerThread>(*FLoop, [this] { Execute(); }, std::move(ended));
-  FThread->Start();
+  try {
+    FThread = std::make_unique<TWorkerThread>(*FLoop, [this] { Execute(); }, std::move(ended));
+    RegisterScenarioThread(FSelf);
+    FThread->Start();
+  } catch (...) {
+    FThread.reset();
+    FSelf.reset();
+    throw;
+  }
 }
 
 void TBidOptimizationScenarioThread::Terminate() {
-  FTerminated = true;
+  {
+    std::lock_guard<std::mutex> guard(FWaitLock);
+    FTerminated = true;
+  }
+  FWaitChanged.notify_all();
   if (FThread) FThread->Cancel();
-  FHandler->RequestStop();
+  FHandler->Cancel();
+}
+
+void TBidOptimizationScenarioThread::Join() {
+  if (FThread) FThread->Join();
+}
+
+bool TBidOptimizationScenarioThread::InvokeUnlessTerminated(const std::function<void()>& work) {
+  struct TCall {
+    bool Done = false;
+    bool Ran = false;
+    std::exception_ptr Error;
+  };
+  auto call = std::make_shared<TCall>();
+  // The object outlives the posted work: its last reference is dropped by work posted later.
+  FLoop->Post([this, call, &work] {
+    {
+      std::lock_guard<std::mutex> guard(FWaitLock);
+      if (FTerminated) return;
+    }
+    try {
+      work();
+      call->Ran = true;
+    } catch (...) {
+      call->Error = std::current_exception();
+    }
+    {
+      std::lock_guard<std::mutex> guard(FWaitLock);
+      call->Done = true;
+    }
+    FWaitChanged.notify_all();
+  });
+  std::unique_lock<std::mutex> guard(FWaitLock);
+  FWaitChanged.wait(guard, [&] { return call->Done || FTerminated; });
+  if (!call->Done) return false;
+  if (call->Error) std::rethrow_exception(call->Error);
+  return call->Ran;
 }
 
 void TBidOptimizationScenarioThread::Execute() {
@@ -45,9 +123,7 @@ void TBidOptimizationScenarioThread::Execute() {
     Run();
   } else {
     // Without a solver the run only builds the model; it does so on the main thread.
-    FLoop->Invoke([this] {
-      if (!FTerminated) Run();
-    });
+    InvokeUnlessTerminated([this] { Run(); });
   }
   FHandler->OnProgress = nullptr;
   // The last reference may go on the main thread only; nothing of this object is used after.
@@ -72,14 +148,8 @@ void TBidOptimizationScenarioThread::ReportProgress(TScenarioProgress* progress,
   if (FTerminated || !OnProgress) return;
   FProgress = *progress;
   FContinue = go;
-  FLoop->Invoke([this] {
-    // The window may have freed the job since this was posted.
-    if (FTerminated) {
-      FContinue = false;
-      return;
-    }
-    OnProgress(&FProgress, FContinue);
-  });
+  // The window may free the job meanwhile: then the report is dropped and the solve stops.
+  if (!InvokeUnlessTerminated([this] { OnProgress(&FProgress, FContinue); })) FContinue = false;
   go = FContinue && !FTerminated;
 }
 
@@ -108,11 +178,19 @@ void TBidOptimizationScenarioHandler::Start() {
     session->CopyFrom(*GQuarnelServer, TQuarnelServerCopyMode::cmWorkerThread);
     FHandler->SetServiceSession(std::move(session));
   }
-  FThread = std::make_shared<TBidOptimizationScenarioThread>(*FLoop, FHandler, ModelText, ScenarioText);
-  FThread->OnProgress = [this](TScenarioProgress* progress, bool& go) {
-    if (OnProgress) OnProgress(*this, progress, go);
-  };
-  FThread->Start([this] { ThreadEnded(); });
+  try {
+    FThread = std::make_shared<TBidOptimizationScenarioThread>(*FLoop, FHandler, ModelText, ScenarioText);
+    FThread->OnProgress = [this](TScenarioProgress* progress, bool& go) {
+      if (OnProgress) OnProgress(*this, progress, go);
+    };
+    FThread->Start([this] { ThreadEnded(); });
+  } catch (...) {
+    // No run is under way: the job can be started again.
+    FThread.reset();
+    FHandler->OnProgress = nullptr;
+    State = ScenarioJobEnded;
+    throw;
+  }
 }
 
 void TBidOptimizationScenarioHandler::ThreadEnded() {
@@ -174,12 +252,32 @@ void TBidOptimizationScenarioQueue::Enqueue(int index) {
 }
 
 void TBidOptimizationScenarioQueue::StartNext() {
-  std::lock_guard<std::recursive_mutex> guard(FLock);
-  if (FBusy || FPending.empty()) return;
-  FBusy = true;
-  const int index = FPending.front();
-  if (OnStateChange) OnStateChange(*this, index, ScenarioJobRunning, {});
-  Job(index).Start();
+  int index = -1;
+  std::string error;
+  {
+    std::lock_guard<std::recursive_mutex> guard(FLock);
+    if (FBusy || FPending.empty()) return;
+    FBusy = true;
+    index = FPending.front();
+    try {
+      if (OnStateChange) OnStateChange(*this, index, ScenarioJobRunning, {});
+      Job(index).Start();
+      return;
+    } catch (const std::exception& failure) {
+      error = failure.what();
+    } catch (...) {
+      error.clear();
+    }
+    if (error.empty()) error = SUnknownScenarioFailure;
+    // A job that could not start ends at once: the queue is free again for the next one.
+    FBusy = false;
+    FPending.pop_front();
+    TBidOptimizationScenarioHandler& job = Job(index);
+    job.ErrorText = error;
+    job.State = ScenarioJobEnded;
+  }
+  if (OnStateChange) OnStateChange(*this, index, ScenarioJobEnded, error);
+  StartNext();
 }
 
 TBidOptimizationHandler& TBidOptimizationScenarioQueue::GetJobHandler(int index) {

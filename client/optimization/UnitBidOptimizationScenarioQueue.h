@@ -3,11 +3,13 @@
 // thread of its own; progress and the end of each run reach the window on the main thread.
 //
 // A job's handler is shared with the run that uses it: a job freed while its thread runs leaves
-// the handler to the thread, which stops at its next progress report and frees it. No event of
-// that thread reaches the window afterwards, and the main thread never waits for a scenario
-// thread (which may itself be waiting for the main thread inside a synchronise call).
+// the handler to the thread, which is cancelled, stops at its next progress report and frees it.
+// No event of that thread reaches the window afterwards, and a window never waits for a
+// scenario thread. The program's teardown does: CancelAndJoinScenarioThreads ends every run
+// still going before the globals the runs use are freed.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -26,6 +28,14 @@ inline constexpr uint8_t ScenarioJobNeverStarted = 0;
 inline constexpr uint8_t ScenarioJobRunning = 1;
 inline constexpr uint8_t ScenarioJobEnded = 2;
 
+// Main thread, at the program's teardown: cancels every scenario run that has not ended (those
+// of closed windows too) and waits until their threads have ended. A run waiting for the main
+// thread stops waiting; a solve stops at its next progress report, a model translation within
+// a few milliseconds.
+void CancelAndJoinScenarioThreads();
+// Scenario threads that have not ended yet (main thread).
+int RunningScenarioThreadCount();
+
 // One run of one job on its own thread. Made and started by the job on the main thread; it keeps
 // itself alive until its thread has ended.
 class TBidOptimizationScenarioThread : public std::enable_shared_from_this<TBidOptimizationScenarioThread> {
@@ -40,6 +50,9 @@ public:
   void Start(std::function<void()> ended);
   // Main thread: no event of this thread runs any more; the solve stops at its next report.
   void Terminate();
+  // Main thread: waits until the thread has ended (after Terminate, promptly).
+  void Join();
+  bool Running() const { return FThread && FThread->IsRunning(); }
   bool Terminated() const { return FTerminated; }
   const std::string& ErrorText() const { return FErrorText; }
 
@@ -51,6 +64,9 @@ private:
   void Run();
   // Scenario thread.
   void ReportProgress(TScenarioProgress* progress, bool& go);
+  // Scenario thread: runs work on the main thread and waits for it, unless the thread is
+  // terminated first (then the work, when its turn comes, does nothing). False when it did not run.
+  bool InvokeUnlessTerminated(const std::function<void()>& work);
 
   TMainLoop* FLoop;
   std::shared_ptr<TBidOptimizationHandler> FHandler;
@@ -60,6 +76,8 @@ private:
   std::string FScenarioText;
   std::string FErrorText;
   std::atomic<bool> FTerminated{false};
+  std::mutex FWaitLock;
+  std::condition_variable FWaitChanged;
   std::shared_ptr<TBidOptimizationScenarioThread> FSelf;  // while the thread runs
   std::unique_ptr<TWorkerThread> FThread;
 };

@@ -83,7 +83,12 @@ uint8_t SolverStatusOfLPSolve(int status) {
 
 // ---- Result -----------------------------------------------------------------------------------
 
-Extended TLPSolverResult::GetObjectiveValue() { return get_objective(FHandler.FModel); }
+Extended TLPSolverResult::GetObjectiveValue() {
+  lprec* lp = FHandler.FModel;
+  // lp_solve answers an unbounded model's objective as infinity of the opposite sense.
+  if (get_status(lp) == UNBOUNDED) return is_maxim(lp) ? get_infinite(lp) : -get_infinite(lp);
+  return get_objective(lp);
+}
 uint8_t TLPSolverResult::GetStatus() { return SolverStatusOfLPSolve(get_status(FHandler.FModel)); }
 int TLPSolverResult::GetIterationCount() { return static_cast<int>(get_total_iter(FHandler.FModel)); }
 int TLPSolverResult::GetConstraintCount() { return get_Nrows(FHandler.FModel); }
@@ -105,8 +110,13 @@ void TLPSolverResult::GetConstraintName(int index, std::string& name) {
   name = text != nullptr ? text : "";
 }
 
+uint8_t TLPSolverResult::IsConstraintInfeasible(int index) {
+  return index >= 0 && index < static_cast<int>(FInfeasibleRows.size()) ? FInfeasibleRows[index] : 0;
+}
+
 void TLPSolverResult::FetchValues() {
   FreeValues();
+  FInfeasibleRows.clear();
   lprec* lp = FHandler.FModel;
   FValues.assign(get_Ncolumns(lp), 0.0);
   if (FValues.empty()) return;
@@ -182,7 +192,7 @@ void TLPSolverHandler::LoadModelText(const std::string& text, int format) {
     case smfMathProg:
     case smfMathProgData:
       FReadMode = 2;
-      ReplaceModel(BuildFromGlpk(TranslateMathProg(text, FOutputFileName)));
+      ReplaceModel(BuildFromGlpk(TranslateMathProg(text, FOutputFileName, FCancelCheck)));
       break;
     case smfLPFML:
     case smfLINDO:
@@ -306,6 +316,42 @@ uint8_t TLPSolverHandler::Solve() {
 }
 
 void TLPSolverHandler::FetchResult() { static_cast<TLPSolverResult&>(*FResult).FetchValues(); }
+
+void TLPSolverHandler::OnInfeasible() {
+  auto& result = static_cast<TLPSolverResult&>(*FResult);
+  const int rows = get_Nrows(FModel);
+  const int columns = get_Ncolumns(FModel);
+  result.FInfeasibleRows.assign(rows, 0);
+  if (rows == 0) return;
+  lprec* elastic = copy_lp(FModel);
+  if (elastic == nullptr) return;
+  struct TGuard {
+    lprec* Lp;
+    ~TGuard() { delete_lp(Lp); }
+  } guard{elastic};
+  set_verbose(elastic, CRITICAL);
+  put_logfunc(elastic, nullptr, nullptr);
+  put_abortfunc(elastic, AbortCallback, static_cast<TBaseSolver*>(this));
+  for (int c = 1; c <= columns; ++c) set_int(elastic, c, FALSE);
+  set_minim(elastic);
+  std::vector<REAL> zero(columns + 1, 0.0);
+  set_obj_fn(elastic, zero.data());
+  for (int r = 1; r <= rows; ++r) {
+    // One column that lifts the row's left side and one that lowers it, each at unit cost.
+    for (const REAL sign : {1.0, -1.0}) {
+      REAL values[2] = {1.0, sign};
+      int rowNumbers[2] = {0, r};
+      if (!add_columnex(elastic, 2, values, rowNumbers)) return;
+    }
+  }
+  if (solve(elastic) != OPTIMAL) return;
+  std::vector<REAL> values(get_Ncolumns(elastic), 0.0);
+  if (values.empty() || !get_variables(elastic, values.data())) return;
+  for (int r = 0; r < rows; ++r) {
+    const REAL missed = values[columns + 2 * r] + values[columns + 2 * r + 1];
+    if (missed > 1e-7) result.FInfeasibleRows[r] = 1;
+  }
+}
 
 std::unique_ptr<TLPSolverHandler> CreateScenarioSolverHandler(TSolverProgressEvent onProgress) {
   auto handler = std::make_unique<TLPSolverHandler>();

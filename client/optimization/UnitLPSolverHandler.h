@@ -4,6 +4,7 @@
 // built into an lp_solve model from the translated problem. lp_solve stays the solver, so
 // statuses, counts and the abort callback are lp_solve's.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,13 +32,17 @@ public:
   void GetVariableName(int index, std::string& name) override;
   Extended GetVariableValue(int index) override;
   void GetConstraintName(int index, std::string& name) override;
+  // After an infeasible solve: 1 for the rows that could not be met (see OnInfeasible).
+  uint8_t IsConstraintInfeasible(int index) override;
 
   virtual void FreeValues() { FValues.clear(); }
   virtual void FetchValues();
 
 private:
+  friend class TLPSolverHandler;
   TLPSolverHandler& FHandler;
   std::vector<double> FValues;
+  std::vector<uint8_t> FInfeasibleRows;
 };
 
 class TLPSolverHandler : public TBaseSolver {
@@ -62,6 +67,8 @@ public:
   void SetFreeMPS(bool on) { FFreeMPS = on; }
   // The run's own output file, the one file a MathProg model may write to.
   void SetOutputFileName(const std::string& path) { FOutputFileName = path; }
+  // Asked while a MathProg model is translated; true ends the load with an error.
+  void SetCancelCheck(std::function<bool()> cancelled) { FCancelCheck = std::move(cancelled); }
 
   // The model as lp_solve holds it (for settings this class does not wrap, such as time-outs).
   _lprec* Model() const { return FModel; }
@@ -71,6 +78,10 @@ public:
 protected:
   uint8_t Solve() override;
   void FetchResult() override;
+  // lp_solve does not say which rows conflict. A copy of the model in which every row may be
+  // missed by an elastic amount, with the integrality relaxed, minimises the total amount
+  // missed; the rows that still miss are what could not be met.
+  void OnInfeasible() override;
 
 private:
   friend class TLPSolverResult;
@@ -86,6 +97,7 @@ private:
   int FScalingType = -1;  // -1: lp_solve's default
   std::string FBasisFactorization;
   std::string FOutputFileName;
+  std::function<bool()> FCancelCheck;
 };
 
 // The handler the scenario runs use: scaling type 3, LUSOL, the caller's progress event and free

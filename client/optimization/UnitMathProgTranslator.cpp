@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -100,15 +101,44 @@ std::string LastLine(const std::string& text) {
   return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
 }
 
-// The lines of the translator that say what went wrong: the first error line, else the last.
-std::string FailureOf(const std::string& output) {
+// The translator names the model file as "<file>:<line>: ..."; the user's model has no file,
+// so the fault reads "line <n>: ...", and no other private path is shown either.
+std::string WithoutPrivatePaths(std::string line, const std::string& modelFile, const std::string& folder) {
+  const std::string prefix = modelFile + ":";
+  if (line.rfind(prefix, 0) == 0) {
+    size_t at = prefix.size();
+    const size_t digits = at;
+    while (at < line.size() && std::isdigit(static_cast<unsigned char>(line[at]))) ++at;
+    if (at > digits && at < line.size() && line[at] == ':') {
+      size_t rest = at + 1;
+      while (rest < line.size() && line[rest] == ' ') ++rest;
+      line = "line " + line.substr(digits, at - digits) + ": " + line.substr(rest);
+    } else {
+      line = line.substr(prefix.size());
+    }
+  }
+  for (size_t at = line.find(folder); !folder.empty() && at != std::string::npos; at = line.find(folder, at))
+    line.erase(at, folder.size());
+  return line;
+}
+
+// The lines of the translator that say what went wrong: the first error line (with the context
+// the translator shows after it), else the last line.
+std::string FailureOf(const std::string& output, const std::string& modelFile, const std::string& folder) {
   std::istringstream lines(output);
   std::string line;
+  std::string failure;
   while (std::getline(lines, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.find("error") != std::string::npos || line.find("Error") != std::string::npos) return line;
+    if (failure.empty()) {
+      if (line.find("error") != std::string::npos || line.find("Error") != std::string::npos) failure = line;
+    } else {
+      if (line.rfind("Context: ", 0) == 0) failure += "; c" + line.substr(1);
+      break;
+    }
   }
-  return LastLine(output);
+  if (failure.empty()) failure = LastLine(output);
+  return WithoutPrivatePaths(failure, modelFile, folder);
 }
 
 class TFolderRemover {
@@ -229,7 +259,8 @@ void CheckMathProgFileAccess(const std::string& model, const std::string& allowe
   }
 }
 
-std::string TranslateMathProg(const std::string& model, const std::string& allowedOutputFile) {
+std::string TranslateMathProg(const std::string& model, const std::string& allowedOutputFile,
+                              const std::function<bool()>& cancelled) {
   CheckMathProgFileAccess(model, allowedOutputFile);
   const TMathProgTranslatorSettings settings = MathProgTranslatorSettings();
   std::string folder;
@@ -255,15 +286,31 @@ std::string TranslateMathProg(const std::string& model, const std::string& allow
   options.CpuSeconds = static_cast<unsigned>(std::max(settings.TimeLimitSeconds, 1));
   if (!translator.Start({settings.Program, "--check", "--wglp", problemFile, "-m", modelFile}, options))
     LoadError(translator.Error());
-  const bool ended = translator.WaitFor(std::max(settings.TimeLimitSeconds, 1) * 1000);
+  // A cancellable wait looks in every few milliseconds; without one the wait is a single one.
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(std::max(settings.TimeLimitSeconds, 1));
+  bool ended = false;
+  bool stopped = false;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) break;
+    ended = translator.WaitFor(cancelled ? static_cast<int>(std::min<long long>(left, 50)) : static_cast<int>(left));
+    if (ended) break;
+    if (cancelled && cancelled()) {
+      stopped = true;
+      break;
+    }
+  }
   if (!ended) translator.Kill();
   const std::string output = ReadWhole(outputFile);
   if (!output.empty()) DebugLog(output);
+  if (stopped) LoadError("the model translation was cancelled");
   if (!ended) LoadError("the model translator did not finish within " + std::to_string(settings.TimeLimitSeconds) + " seconds");
   const int status = translator.ExitStatus();
   if (status >= 128) LoadError("the model translator ended with signal " + std::to_string(status - 128));
   if (status != 0) {
-    const std::string why = FailureOf(output);
+    const std::string why = FailureOf(output, modelFile, folder);
     LoadError(why.empty() ? "the model translator failed with exit code " + std::to_string(status) : why);
   }
   std::string problem = ReadWhole(problemFile);

@@ -4,6 +4,7 @@
 // keeps the objective's sense and constant term (free MPS keeps neither). The child keeps GLPK
 // out of this program and a translator fault out of its process.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,11 @@ void CheckMathProgFileAccess(const std::string& model, const std::string& allowe
 // Translates the model (after the check above) and answers the problem text. The model file
 // and the problem file live in a private folder that is removed on every path; the
 // translator's terminal output goes to the debug log. Raises ESolverError "Error loading
-// model: ..." when the translator cannot start, fails, crashes or runs past its limits.
-std::string TranslateMathProg(const std::string& model, const std::string& allowedOutputFile);
+// model: ..." when the translator cannot start, fails, crashes, runs past its limits or is
+// cancelled (cancelled, when given, is asked while it runs); a fault in the model names its
+// line ("line 3: ..."), never the private file.
+std::string TranslateMathProg(const std::string& model, const std::string& allowedOutputFile,
+                              const std::function<bool()>& cancelled = {});
 
 // A problem in GLPK's problem format, as TranslateMathProg answers it.
 struct TGlpkProblem {

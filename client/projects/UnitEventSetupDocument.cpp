@@ -397,6 +397,7 @@ void TEventSetupDocument::LoadProjectForEdit(const TXMLNode& projectNode) {
 TXMLNode TEventSetupDocument::SendFinishedDocument() {
   // A failed send leaves the document as edited (the rescale and the flags it got are done once
   // per document), so the user may send again.
+  const bool created = IsNewProject();
   const std::string text = GetEventXML();
   std::string reply;
   TQuarnelServer& server = Server();
@@ -407,6 +408,9 @@ TXMLNode TEventSetupDocument::SendFinishedDocument() {
     answer = answer.FirstChild();
     while (answer && answer.NodeType() != NODE_ELEMENT) answer = answer.NextSibling();
   }
-  if (answer && answer.NodeName() == "qn:event") LoadEventXML(answer.Xml());
+  const bool stored = answer && answer.NodeName() == "qn:event";
+  if (created && !(stored && IsIntegerValue(GetAttribute(answer, "internaleventid"))))
+    throw EEventSetupError(Text(SErrorProjectNotStored));
+  if (stored) LoadEventXML(answer.Xml());
   return answer;
 }

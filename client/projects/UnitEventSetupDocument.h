@@ -25,6 +25,8 @@ inline constexpr const char* SErrorEventNoLongerExists =
 inline constexpr const char* SErrorCannotGrantAnyRoleForCurrentUser =
     "_CErrorCannotGrantAnyRoleForCurrentUser|You do not have permission to be granted any role in a new project.  "
     "Please contact your system administrator.";
+inline constexpr const char* SErrorProjectNotStored =
+    "_CErrorProjectNotStored|The service did not confirm that the project was saved.";
 inline constexpr const char* SErrorNoLongerInvited = "_KErrorNoLongerInvited|You are no longer invited to this project.";
 inline constexpr const char* SErrorSwitchBackToDutch =
     "If you want to switch back to a Dutch Auction, you should either cancel your current changes or complete the "
@@ -219,7 +221,8 @@ public:
   // servertime.
   void LoadProjectForEdit(const TXMLNode& projectNode);
   // Sends the finished document as an update and loads the stored project; the answer element.
-  // A failure raises and leaves the document as it was.
+  // A failure raises and leaves the document as it was; so does an answer to a new project that
+  // holds no stored project (one with its id).
   TXMLNode SendFinishedDocument();
 
 private:

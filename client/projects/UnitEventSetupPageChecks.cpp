@@ -43,9 +43,10 @@ TXMLNodeList Select(const TXMLNode& event, const std::string& xpath) {
 void CheckRequiredNames(const std::string& eventName, const std::string& longCompanyName,
                         const std::string& shortCompanyName) {
   std::string missing;
-  if (eventName.empty()) missing += Text(SCEventNameField);
-  if (longCompanyName.empty()) missing += Text(SCLongCompanyNameField);
-  if (shortCompanyName.empty()) missing += Text(SCShortCompanyNameField);
+  const auto add = [&missing](const char* field) { missing += (missing.empty() ? "" : ", ") + Text(field); };
+  if (eventName.empty()) add(SCEventNameField);
+  if (longCompanyName.empty()) add(SCLongCompanyNameField);
+  if (shortCompanyName.empty()) add(SCShortCompanyNameField);
   if (!missing.empty()) Raise(SErrorNoEventOrCompanyName, {missing});
 }
 

@@ -12,11 +12,12 @@
 
 class TEventSetupDocument;
 
-inline constexpr const char* SCEventNameField = "_CEventNameField|'Project Name' ";
-inline constexpr const char* SCLongCompanyNameField = "_CLongCompanyNameField|'Long Company Name' ";
-inline constexpr const char* SCShortCompanyNameField = "_CShortCompanyNameField|'Short Company Name'";
+// The required fields by the labels the setup page shows them with.
+inline constexpr const char* SCEventNameField = "_CEventNameField|Project name";
+inline constexpr const char* SCLongCompanyNameField = "_CLongCompanyNameField|Sponsor (long name)";
+inline constexpr const char* SCShortCompanyNameField = "_CShortCompanyNameField|Sponsor (short name)";
 inline constexpr const char* SErrorNoEventOrCompanyName =
-    "_CErrorNoEventOrCompanyName|The following fields are required: (%s).";
+    "_CErrorNoEventOrCompanyName|The following fields are required: %s.";
 inline constexpr const char* SErrorTooManyLotsAndItems =
     "_CErrorTooManyLotsAndItems|You have exceeded the maximum number for lots and items by %d. A project may "
     "contain no more than 10,000 lots and items.  Please correct this error and try again.";

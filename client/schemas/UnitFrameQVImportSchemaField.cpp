@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "GLOBAL/GlobalStringUtilities.h"
+#include "client/schemas/UnitSchemaDefaultValues.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -120,16 +121,17 @@ std::string TFrameQVImportSchemaField::ResolveDefault() {
   const std::string fieldName = Definition->GetFieldName().GetAsString();
   const int fieldType = Definition->GetSchemaFieldTypeID().GetAsInteger();
   if (IsOptionType(fieldType)) {
-    // Contract definitions hold the option's id; the others its text.
-    TQVSchemaFieldDefinitionOption* option = Definition->GetSchemaTypeID().GetAsInteger() == stContract
-                                                 ? OptionByID(*Definition, defaultValue)
-                                                 : Definition->GetOptions().FindByValue(defaultValue);
+    TQVSchemaFieldDefinitionOption* option = Definition->GetOptions().FindDefault(defaultValue);
     if (option == nullptr)
       throw EQuarnelError(Format(TranslateImportText(SErrorInvalidDefaultOptionID), {fieldName}));
     return option->GetOptionValue().GetAsString();
   }
-  // A default that is no ISO date-time is refused rather than imported as 1899-12-30.
-  if (fieldType == sftDateTime) return FloatToStrDot(ParseISODateTimeStrict(defaultValue));
+  // A default that is no date is refused rather than imported as 1899-12-30.
+  if (fieldType == sftDateTime) {
+    TDateTime date = 0;
+    if (!TryReadDefaultDate(defaultValue, date)) date = ParseISODateTimeStrict(defaultValue);  // raises
+    return FloatToStrDot(date);
+  }
   if (fieldType == sftCheckList) {
     std::string result;
     for (const std::string& id : SplitLine(defaultValue, ",", "")) {

@@ -1,5 +1,7 @@
 #include "client/schemas/UnitQVSchemaFieldDefinitions.h"
 
+#include "client/schemas/UnitSchemaDefaultValues.h"
+
 #include <algorithm>
 
 #include "GLOBAL/GlobalStringUtilities.h"
@@ -54,6 +56,18 @@ bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 // ---- Options ----------------------------------------------------------------------------------------
+
+TQVSchemaFieldDefinitionOption* TQVSchemaFieldDefinitionOptionList::FindDefault(const std::string& defaultValue) {
+  if (defaultValue.empty()) return nullptr;
+  std::vector<TDefaultOptionChoice> choices;
+  const int count = Count();
+  for (int i = 0; i < count; ++i) {
+    TQVSchemaFieldDefinitionOption& option = GetItem(i);
+    choices.push_back({option.GetSchemaFieldDefinitionOptionID().GetText(), option.GetOptionValue().GetAsString()});
+  }
+  const int index = DefaultOptionIndex(defaultValue, choices);
+  return index >= 0 ? &GetItem(index) : nullptr;
+}
 
 TQVSchemaFieldDefinitionOption* TQVSchemaFieldDefinitionOptionList::FindByValue(std::string_view text) {
   const int count = Count();

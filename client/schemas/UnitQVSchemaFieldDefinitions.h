@@ -98,6 +98,9 @@ public:
   TQVSchemaFieldDefinitionOption& GetItem(int index) override { return ItemAs<TQVSchemaFieldDefinitionOption>(index); }
   // The first option, deleted ones included, whose text equals the text exactly.
   TQVSchemaFieldDefinitionOption* FindByValue(std::string_view text);
+  // The option a definition's defaultvalue names (UnitSchemaDefaultValues: its id, or the text
+  // older definitions held); nullptr for none.
+  TQVSchemaFieldDefinitionOption* FindDefault(const std::string& defaultValue);
 };
 
 // ---- Definitions ----------------------------------------------------------------------------------

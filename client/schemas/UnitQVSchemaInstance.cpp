@@ -1,6 +1,8 @@
 #include "client/schemas/UnitQVSchemaInstance.h"
 
+#include "client/schemas/UnitSchemaDefaultValues.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Utf8Text.h"
 
 const TQVDataObjectClass TQVSchemaInstanceValue::ClassInfo =
     TQVDataObjectClass::Of<TQVSchemaInstanceValue>("TQVSchemaInstanceValue").WithElementName("qn:schemainstancevalue");
@@ -38,20 +40,12 @@ T& Require(TQVSchemaFieldDefinition& definition) {
   throw EInvalidCast(SInvalidCast);
 }
 
-// Characters, not bytes, of UTF-8 text.
-int CharacterCount(const std::string& text) {
-  int count = 0;
-  for (const unsigned char c : text)
-    if ((c & 0xC0) != 0x80) ++count;
-  return count;
-}
-
 std::string DisplayName(TQVSchemaFieldDefinition& definition) { return definition.GetDisplayName().GetAsString(); }
 
 void CheckLength(const TQVSchemaInstanceValue& value, const std::string& text, TQVSchemaFieldDefinition& definition,
                  const char* minimumMessage, const char* maximumMessage) {
   if (text.empty()) return;
-  const int length = CharacterCount(text);
+  const int length = Utf8CharacterCount(text);
   TQVFloatProperty& minimum = definition.GetMinimum();
   if (minimum.HasValue() && length < minimum.GetAsFloat())
     throw EQuarnelError(Format(value.Translate(minimumMessage), {DisplayName(definition), minimum.GetDisplayText()}));
@@ -146,9 +140,13 @@ std::string TQVSchemaInstanceValueBit::GetDisplayText(TQVSchemaFieldDefinition&)
 // ---- Options ----------------------------------------------------------------------------------------
 
 void TQVSchemaInstanceValueOptionID::SetDefault(TQVSchemaFieldDefinition& definition) {
-  TQVStringProperty& defaultValue = Require<TQVOptionSchemaFieldDefinition>(definition).GetDefaultValue();
+  auto& options = Require<TQVOptionSchemaFieldDefinition>(definition);
+  TQVStringProperty& defaultValue = options.GetDefaultValue();
   if (defaultValue.HasValue()) {
-    GetSchemaFieldDefinitionOptionID().SetAsString(defaultValue.GetText());
+    // The option's id; a default that names no option is kept as it stands.
+    TQVSchemaFieldDefinitionOption* option = options.GetOptions().FindDefault(defaultValue.GetText());
+    GetSchemaFieldDefinitionOptionID().SetAsString(option ? option->GetSchemaFieldDefinitionOptionID().GetText()
+                                                          : defaultValue.GetText());
   } else {
     GetSchemaFieldDefinitionOptionID().Clear();
   }
@@ -225,8 +223,12 @@ void TQVSchemaInstanceValueDate::SetDefault(TQVSchemaFieldDefinition& definition
     GetDateValue().Clear();
     return;
   }
-  ParseISODateTimeStrict(text);
-  Parser().SetAttribute("datevalue", text);
+  std::string iso = DefaultDateAsISO(text);
+  if (iso.empty()) {
+    ParseISODateTimeStrict(text);  // raises the conversion error
+    iso = text;
+  }
+  Parser().SetAttribute("datevalue", iso);
 }
 
 std::string TQVSchemaInstanceValueDate::GetDisplayText(TQVSchemaFieldDefinition&) {

@@ -1,6 +1,8 @@
 #include "client/schemas/UnitSchemaFieldDefinitionOptions.h"
 
 #include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/core/UnitQVProperties.h"
+#include "client/schemas/UnitSchemaDefaultValues.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -10,6 +12,11 @@ constexpr const char* OptionElement = "qn:schemafielddefinitionoption";
 
 bool IsOption(const TXMLNode& node) { return node.NodeType() == NODE_ELEMENT && node.NodeName() == OptionElement; }
 bool IsLiveOption(const TXMLNode& node) { return IsOption(node) && GetAttribute(node, "isdeleted") == "0"; }
+// The service's ids are integers; a new option's is a temporary GUID.
+bool IsStoredId(const std::string& id) {
+  int value = 0;
+  return !id.empty() && TryStrToInt(id, value);
+}
 
 }  // namespace
 
@@ -33,6 +40,7 @@ void TSchemaFieldDefinitionOptions::Load(const TXMLNode& definition) {
 int TSchemaFieldDefinitionOptions::New(const std::string& caption) {
   const TXMLNode option = AppendNodeCopy(LoadXML("<qn:schemafielddefinitionoption xmlns:qn=\"quarnel-node-2.2\" />"),
                                          FDefinition);
+  option.SetAttribute("schemafielddefinitionoptionid", NewTemporaryID());
   option.SetAttribute("optionvalue", caption);
   option.SetAttribute("schemafielddefinitionid", GetAttribute(FDefinition, "schemafielddefinitionid"));
   option.SetAttribute("sortorder", IntToStr(Count()));
@@ -50,7 +58,7 @@ void TSchemaFieldDefinitionOptions::Edit(int row, const std::string& text) {
 
 void TSchemaFieldDefinitionOptions::Delete(int row) {
   const TXMLNode option = Row(row);
-  if (!GetAttribute(option, "schemafielddefinitionoptionid").empty()) {
+  if (IsStoredId(GetAttribute(option, "schemafielddefinitionoptionid"))) {
     option.SetAttribute("isdeleted", "1");
     option.SetAttribute("modified", "true");
   } else {
@@ -97,4 +105,14 @@ std::vector<std::string> TSchemaFieldDefinitionOptions::Captions() const {
   std::vector<std::string> captions;
   for (const TXMLNode& row : FRows) captions.push_back(GetAttribute(row, "optionvalue"));
   return captions;
+}
+
+std::string TSchemaFieldDefinitionOptions::Id(int row) const {
+  return GetAttribute(Row(row), "schemafielddefinitionoptionid");
+}
+
+int TSchemaFieldDefinitionOptions::DefaultRow(const std::string& defaultValue) const {
+  std::vector<TDefaultOptionChoice> choices;
+  for (int i = 0; i < Count(); ++i) choices.push_back({Id(i), Caption(i)});
+  return DefaultOptionIndex(defaultValue, choices);
 }

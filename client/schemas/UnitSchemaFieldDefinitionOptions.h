@@ -35,6 +35,11 @@ public:
   const TXMLNode& Row(int row) const { return FRows.at(static_cast<size_t>(row)); }
   std::string Caption(int row) const;
   std::vector<std::string> Captions() const;
+  // The option's id (a new option's temporary one, which the service replaces wherever the
+  // update holds it, the definition's defaultvalue included).
+  std::string Id(int row) const;
+  // The row a defaultvalue names (by id, or by the text older definitions held); -1 for none.
+  int DefaultRow(const std::string& defaultValue) const;
 
 private:
   void RebuildRows();

@@ -8,12 +8,13 @@
 #include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "client/schemas/UnitNumericFieldFormat.h"
+#include "client/schemas/UnitSchemaDefaultValues.h"
 #include "client/schemas/UnitSchemaUtilities.h"
 
 const std::array<const char*, 37> ReservedFieldNames = {
     "CONTRACTID",          "INTERNALEVENTID",         "NAME",
     "DESCRIPTION",         "CONTRACTTYPE",            "CONTRACTTYPEID",
-    "SCHEMAINSTANACEID",   "ISDELETED",               "SUBDOMAINID",
+    "SCHEMAINSTANCEID",    "ISDELETED",               "SUBDOMAINID",
     "SORTORDER",           "SCHEMAID",                "CONTRACTFOLDERID",
     "PARENTCONTRACTFOLDERID", "USERID",               "ACCESSLEVEL",
     "CONTRACTFOLDERCONTRACTID", "CONTRACTUSERMARKID", "CONTRACTUSERTAGID",
@@ -256,15 +257,14 @@ void TSchemaFieldDefinitionProperties::LoadDefinition(TQuarnelServer* server, co
 
   const std::string defaultValue = GetAttribute(FDefinition, "defaultvalue");
   values.Date = Date();
+  FLoadedDefault = defaultValue;
   if (IsOptionFieldType(FLoadedTypeId)) {
-    const std::vector<std::string> captions = FOptions.Captions();
-    const auto found = std::find(captions.begin(), captions.end(), defaultValue);
-    values.DefaultChoice = found == captions.end() ? -1 : static_cast<int>(found - captions.begin());
+    values.DefaultChoice = FOptions.DefaultRow(defaultValue);
   } else if (FLoadedTypeId == fdtCheckBox) {
     values.DefaultText = defaultValue.empty() ? "0" : defaultValue;
   } else if (FLoadedTypeId == fdtDateTime) {
     TDateTime date = 0;
-    if (!defaultValue.empty() && (TryStrToDateTime(defaultValue, date) || TryStrToDate(defaultValue, date))) {
+    if (TryReadDefaultDate(defaultValue, date)) {
       values.Date = std::floor(date);
       values.DateChecked = true;
       values.DefaultText = DateToStr(values.Date);
@@ -448,15 +448,18 @@ std::string TSchemaFieldDefinitionProperties::GetDefinitionXml(const TFieldDefin
   SetAttribute(d, "fieldwidth", width ? Trim(values.FieldWidth) : std::string());
 
   std::string defaultValue;
-  const std::vector<std::string> captions = FOptions.Captions();
-  const bool chosen = values.DefaultChoice >= 0 && values.DefaultChoice < static_cast<int>(captions.size());
+  const bool chosen = values.DefaultChoice >= 0 && values.DefaultChoice < FOptions.Count();
   if (!values.DefaultText.empty() || chosen) {
-    if (IsOptionFieldType(values.TypeId))
-      defaultValue = chosen ? captions[static_cast<size_t>(values.DefaultChoice)] : std::string();
-    else if (values.TypeId == fdtDateTime)
-      defaultValue = values.DateChecked && std::floor(values.Date) != 0 ? DateToStr(std::floor(values.Date)) : "";
-    else
+    if (IsOptionFieldType(values.TypeId)) {
+      defaultValue = chosen ? FOptions.Id(values.DefaultChoice) : std::string();
+    } else if (values.TypeId == fdtDateTime && values.DateChecked && std::floor(values.Date) != 0) {
+      // The day left as loaded keeps the stored text (a time of day included).
+      TDateTime loaded = 0;
+      const bool same = TryReadDefaultDate(FLoadedDefault, loaded) && std::floor(loaded) == std::floor(values.Date);
+      defaultValue = same ? DefaultDateAsISO(FLoadedDefault) : DateAsDefaultValue(values.Date);
+    } else if (values.TypeId != fdtDateTime) {
       defaultValue = values.DefaultText;
+    }
   }
   SetAttribute(d, "defaultvalue", defaultValue);
   d.SetAttribute("maxattachmentsize", IntToStr(static_cast<int64_t>(std::llround(values.AttachmentSize * 1000000.0))));

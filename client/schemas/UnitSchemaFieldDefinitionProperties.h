@@ -206,6 +206,7 @@ private:
   TXMLNode FSchemaInfo;
   TXMLNode FAllDefinitions;
   std::string FLoadedFieldName;
+  std::string FLoadedDefault;  // defaultvalue as stored
   std::string FNumericFormatXml;
   TFieldDefinitionValues FLoadedValues;
   TSchemaFieldDefinitionOptions FOptions;

@@ -167,6 +167,11 @@ std::string ArchiveRequest(const std::string& internalEventId, const TXMLNode& a
   return request.Xml();
 }
 
+std::string ArchiveAddress(const TXMLNode& answer) {
+  const TXMLNode address = answer ? answer.FirstChild() : TXMLNode();
+  return address ? Trim(address.Text()) : std::string();
+}
+
 bool DownloadMultipleAttachments(TQuarnelNavigationTree& tree, TNavigationNode& project, TQuarnelServer& server,
                                  const std::function<bool(std::string& fileName)>& askFile,
                                  const std::function<void(const std::string& fileName)>& offerLaunch,
@@ -194,8 +199,7 @@ bool DownloadMultipleAttachments(TQuarnelNavigationTree& tree, TNavigationNode& 
   {
     TBusy busy(busyCursor);
     const TXMLNode answer = server.ParseReply(server.SendRequest(request), true);
-    const TXMLNode address = answer ? answer.FirstChild() : TXMLNode();
-    DownloadToFile(server, address ? address.Xml() : std::string(), fileName);
+    DownloadToFile(server, ArchiveAddress(answer), fileName);
   }
   if (offerLaunch) offerLaunch(fileName);
   return true;

@@ -102,6 +102,8 @@ bool DeleteProjectDocument(TQuarnelNavigationTree& tree, TNavigationNode& projec
                            const std::function<void()>& showSelectedNode);
 // The qn:createarchivefile request of the chosen attachments.
 std::string ArchiveRequest(const std::string& internalEventId, const TXMLNode& attachments, int protocol);
+// The archive's address in the service's answer: the text of the answer's first child.
+std::string ArchiveAddress(const TXMLNode& answer);
 // Asks for the zip file, has the service pack it and downloads it; false when cancelled.
 // busyCursor(true) once the file is chosen, busyCursor(false) on every path after it.
 bool DownloadMultipleAttachments(TQuarnelNavigationTree& tree, TNavigationNode& project, TQuarnelServer& server,

@@ -5,13 +5,7 @@
 #include "client/core/UnitQuarnelDataFiles.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "platform/rtl/SysUtils.h"
-
-int Utf8CharacterCount(const std::string& text) {
-  int count = 0;
-  for (unsigned char c : text)
-    if ((c & 0xC0) != 0x80) ++count;
-  return count;
-}
+#include "platform/rtl/Utf8Text.h"
 
 std::string TMediatorUserWizard::TranslatedText(const char* literal) const {
   return Translate(UserWizardNamespace, literal);

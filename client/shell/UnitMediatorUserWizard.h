@@ -82,5 +82,3 @@ private:
   int FPageIndex = UserWizardPageStart;
 };
 
-// The number of characters of a UTF-8 text.
-int Utf8CharacterCount(const std::string& text);

@@ -18,6 +18,7 @@
 #include "platform/os/Folders.h"
 #include "platform/os/Versions.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Utf8Text.h"
 
 namespace {
 
@@ -102,13 +103,6 @@ size_t Utf8Prefix(std::string_view text, size_t count) {
     --count;
   }
   return i;
-}
-
-size_t Utf8Length(std::string_view text) {
-  size_t n = 0;
-  for (unsigned char c : text)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
 }
 
 // HTML as one line of plain text: tags (and the content of scripts and styles) dropped,
@@ -846,7 +840,7 @@ std::string TProcessXMLDisplay::DecompressValue(const TParams& params) {
     text = HtmlToOneLine(text);
     int maxLength = 0;
     if (TryStrToInt(ParamOf(params, "maxlength"), maxLength) && maxLength >= 0 &&
-        static_cast<size_t>(maxLength) < Utf8Length(text))
+        maxLength < Utf8CharacterCount(text))
       text = text.substr(0, Utf8Prefix(text, static_cast<size_t>(std::max(maxLength - 3, 0)))) + "...";
   }
   if (ParamOf(params, "escape") != "false") text = XMLEncode(text);

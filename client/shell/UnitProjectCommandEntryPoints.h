@@ -4,6 +4,7 @@
 // commands stay unavailable.
 
 #include <functional>
+#include <string>
 
 class TNavigationNode;
 class TQuarnelNavigationTree;
@@ -23,6 +24,10 @@ struct TProjectCommandEntryPoints {
   TProjectNodeCommand ImportItemsAndBids;  // hidden developer item "Import Items and Bids"
   TProjectNodeCommand TestExcelBids;       // hidden developer item "Test Excel Bids"
   TProjectNodeCommand DataObjectTest;      // developer item "Object Oriented Test"
+  // ActionSubmitProxyBid on a node whose allowexcelbids is "1": a bidder's workbook picked in the
+  // import dialog (starting at lastBidFile, which keeps the file chosen), confirmed and uploaded
+  // as the bidder's spreadsheet bid.
+  std::function<void(TNavigationNode& node, std::string& lastBidFile)> SubmitSpreadsheetBid;
   // ActionEditSelectedAttendee: the attendee dialog on the selected attendee node (kind 14).
   std::function<void(TQuarnelNavigationTree& tree, TNavigationNode& projectNode, TNavigationNode& attendeeNode)>
       EditSelectedAttendee;

@@ -622,14 +622,15 @@ void TQuarnelNavigationTree::LoadNodeData(TNavigationNode* node, bool force, TXM
       data = element;
     } else {
       if (connection && !EnsurePassword(connection->Element())) return;
+      // An expired password the user changed during the exchange: the session reports it and
+      // the request goes again with the new password.
       bool handled = false;
       do {
         if (session.PasswordChanged()) ApplyNodeConnection(node);
         data = node->FKind == nkEventAward ? RequestAwardData(node)
-                                           : SendNodeRequest(node, connection ? connection : node);
-        if (!data && IsConnectionKind(node->FKind)) handled = true;
-      } while (session.PasswordChanged() && !handled);
-      if (!data && handled) return;  // the main window dealt with the connection error
+                                           : SendNodeRequest(node, connection ? connection : node, handled);
+      } while (!handled && session.PasswordChanged());
+      if (handled) return;  // the main window dealt with the connection error
     }
     if (node->FKind == nkSubdomain || IsConnectionKind(node->FKind)) CheckClientVersion(data);
     if (!data)
@@ -690,7 +691,9 @@ void TQuarnelNavigationTree::LoadNodeData(TNavigationNode* node, bool force, TXM
   }
 }
 
-TXMLNode TQuarnelNavigationTree::SendNodeRequest(TNavigationNode* node, TNavigationNode* connectionNode) {
+TXMLNode TQuarnelNavigationTree::SendNodeRequest(TNavigationNode* node, TNavigationNode* connectionNode,
+                                                 bool& handled) {
+  handled = false;
   TQuarnelServer& session = *GQuarnelServer;
   const TXMLNode& element = node->Element();
   TXMLNode request;
@@ -732,8 +735,9 @@ TXMLNode TQuarnelNavigationTree::SendNodeRequest(TNavigationNode* node, TNavigat
     if (!IsConnectionKind(node->FKind)) throw;
     // The main window has shown the error (and perhaps edited the connection): raising it again
     // would show the same message a second time.
-    bool handled = false;
-    HandleConnectionError(error, node, connectionNode, handled);
+    bool kept = false;
+    HandleConnectionError(error, node, connectionNode, kept);
+    handled = true;
     return {};
   }
 }
@@ -1101,7 +1105,11 @@ void TQuarnelNavigationTree::HandTransmitHandlers() {
 
 // ---- Selection, expansion, deletion ----------------------------------------------------------
 
-void TQuarnelNavigationTree::SetSelected(TNavigationNode* node) { FSelected = node; }
+void TQuarnelNavigationTree::SetSelected(TNavigationNode* node) {
+  if (node == FSelected) return;
+  FSelected = node;
+  if (FEvents.OnSelectionChanged) FEvents.OnSelectionChanged(node);
+}
 
 bool TQuarnelNavigationTree::Select(TNavigationNode* node) {
   if (node == FSelected) return true;
@@ -1133,7 +1141,8 @@ bool TQuarnelNavigationTree::Select(TNavigationNode* node) {
   if (RefreshesOnSelect(node)) {
     RefreshNode(node, ForcesReloadOnSelect(node), false);
   } else if (!IsComponentKind(node->FKind) && node->Element() && node->Element().GetAttribute("received") == "false" &&
-             (node->HasChildren() || node->FKind == nkSubdomain)) {
+             (node->HasChildren() || node->FKind == nkSubdomain || node->FKind == nkEvent || node->FKind == nkRfi)) {
+    // A project picked before it was expanded (as after a refresh) is fetched for its page.
     RefreshNode(node, true, false);
   }
   if (FEvents.OnTreeViewChange) FEvents.OnTreeViewChange(node);

@@ -183,6 +183,8 @@ struct TNavigationTreeEvents {
   std::function<void(TNavigationNode&)> OnNodeChanged;   // caption, kind or children flag
   std::function<void(TNavigationNode*)> OnTreeViewChange;
   std::function<void(TNavigationNode*, bool& allow)> OnTreeViewChanging;
+  // The selected node is another one now, whoever asked (the user, a page's link, a command).
+  std::function<void(TNavigationNode*)> OnSelectionChanged;
   std::function<void(TNavigationNode&, bool& allow)> OnTreeViewExpanding;
   std::function<void(TNavigationNode*)> OnUpdatingTreeNode;
   std::function<void(TNavigationNode*)> OnUpdatedTreeNode;
@@ -274,7 +276,9 @@ private:
   std::vector<TXMLNode> ChildElementsOfKind(TNavigationNode* node, int kind);
   void RebindChildren(TNavigationNode* node, const TXMLNode& element);
   void DeleteNode(TNavigationNode* node);
-  TXMLNode SendNodeRequest(TNavigationNode* node, TNavigationNode* connectionNode);
+  // Handled comes back true when an error went to the main window (HandleConnectionError)
+  // instead of being raised; the answer is then empty.
+  TXMLNode SendNodeRequest(TNavigationNode* node, TNavigationNode* connectionNode, bool& handled);
   void HandleConnectionError(const std::exception& error, TNavigationNode* node, TNavigationNode* connectionNode,
                              bool& handled);
   bool EnsurePassword(const TXMLNode& connectionElement);

@@ -1,6 +1,9 @@
 #include "client/shell/UnitWebBrowserEditor.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -25,20 +28,6 @@ const char* CommandName(int index) {
   return EditorCommandNames[index];
 }
 
-std::string EscapeHtml(const std::string& text, bool attribute) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += attribute ? "&quot;" : "\""; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 bool HasScheme(const std::string& lowered, const char* scheme) { return lowered.rfind(scheme, 0) == 0; }
 
 // "rgb(r, g, b)", "#rrggbb" or a number, as the platform's colour value.
@@ -57,6 +46,214 @@ std::optional<int> ParseColor(const std::string& text) {
 }
 
 }  // namespace
+
+namespace {
+
+// Numeric references and the few named ones that can spell a scheme, decoded.
+std::string DecodeReferences(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '&') {
+      out += text[i];
+      continue;
+    }
+    const size_t semi = text.find(';', i);
+    const std::string_view name = semi == std::string_view::npos ? std::string_view() : text.substr(i + 1, semi - i - 1);
+    long code = -1;
+    if (name.size() > 1 && name[0] == '#') {
+      const bool hex = name[1] == 'x' || name[1] == 'X';
+      const std::string digits(name.substr(hex ? 2 : 1));
+      char* end = nullptr;
+      code = digits.empty() ? -1 : std::strtol(digits.c_str(), &end, hex ? 16 : 10);
+      if (end == nullptr || *end != '\0') code = -1;
+    } else {
+      const std::string lowered = LowerCase(std::string(name));
+      if (lowered == "amp") code = '&';
+      else if (lowered == "colon") code = ':';
+      else if (lowered == "tab") code = '\t';
+      else if (lowered == "newline") code = '\n';
+      else if (lowered == "quot") code = '"';
+      else if (lowered == "apos") code = '\'';
+      else if (lowered == "lt") code = '<';
+      else if (lowered == "gt") code = '>';
+    }
+    if (code < 0) {
+      out += text[i];
+      continue;
+    }
+    // Only the ASCII range can take part in a scheme; anything else stands for itself.
+    out += code < 0x80 ? static_cast<char>(code) : '?';
+    i = semi;
+  }
+  return out;
+}
+
+const char* const UrlAttributes[] = {"href",     "src",      "action", "formaction", "background", "cite",
+                                     "data",     "poster",   "lowsrc", "dynsrc",     "longdesc",   "usemap",
+                                     "codebase", "classid",  "icon",   "manifest",   "profile",    "ping",
+                                     "xlink:href", "srcset", "archive"};
+
+bool IsUrlAttribute(const std::string& lowered) {
+  for (const char* name : UrlAttributes)
+    if (lowered == name) return true;
+  return false;
+}
+
+// srcset and archive hold several addresses: each must pass.
+bool AttributeAllowed(const std::string& name, const std::string& value) {
+  const std::string decoded = DecodeReferences(value);
+  if (name != "srcset" && name != "archive") return IsAllowedLinkAddress(decoded);
+  size_t start = 0;
+  while (start <= decoded.size()) {
+    size_t end = decoded.find(name == "srcset" ? ',' : ' ', start);
+    if (end == std::string::npos) end = decoded.size();
+    std::string candidate = Trim(decoded.substr(start, end - start));
+    candidate = candidate.substr(0, candidate.find(' '));
+    if (!candidate.empty() && !IsAllowedLinkAddress(candidate)) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+bool IsDroppedElement(const std::string& lowered) {
+  return lowered == "iframe" || lowered == "object" || lowered == "embed" || lowered == "script";
+}
+
+bool IsTagNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == ':' || c == '-' || c == '_'; }
+
+// The tag at text[at] ("<" included) up to and including its ">", with refused URL attributes
+// left out; end receives the position after the tag.
+std::string CleanTag(std::string_view text, size_t at, size_t& end) {
+  size_t i = at + 1;
+  if (i < text.size() && text[i] == '/') ++i;
+  while (i < text.size() && IsTagNameChar(text[i])) ++i;
+  std::string out(text.substr(at, i - at));
+  while (i < text.size() && text[i] != '>') {
+    const size_t gap = i;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    if (i < text.size() && (text[i] == '>' )) {
+      out += text.substr(gap, i - gap);
+      break;
+    }
+    if (i < text.size() && text[i] == '/') {
+      out += text.substr(gap, i + 1 - gap);
+      ++i;
+      continue;
+    }
+    const size_t nameStart = i;
+    while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])) && text[i] != '=' && text[i] != '>' &&
+           text[i] != '/')
+      ++i;
+    const std::string name = LowerCase(std::string(text.substr(nameStart, i - nameStart)));
+    if (i == nameStart) {  // a stray character: keep it and go on
+      out += text.substr(gap, i + 1 - gap);
+      ++i;
+      continue;
+    }
+    std::string value;
+    size_t j = i;
+    while (j < text.size() && std::isspace(static_cast<unsigned char>(text[j]))) ++j;
+    if (j < text.size() && text[j] == '=') {
+      ++j;
+      while (j < text.size() && std::isspace(static_cast<unsigned char>(text[j]))) ++j;
+      if (j < text.size() && (text[j] == '"' || text[j] == '\'')) {
+        const char quote = text[j];
+        const size_t close = text.find(quote, j + 1);
+        const size_t stop = close == std::string_view::npos ? text.size() : close;
+        value = std::string(text.substr(j + 1, stop - j - 1));
+        j = close == std::string_view::npos ? text.size() : close + 1;
+      } else {
+        const size_t valueStart = j;
+        while (j < text.size() && !std::isspace(static_cast<unsigned char>(text[j])) && text[j] != '>') ++j;
+        value = std::string(text.substr(valueStart, j - valueStart));
+      }
+      i = j;
+    }
+    if (!IsUrlAttribute(name) || AttributeAllowed(name, value)) out += text.substr(gap, i - gap);
+  }
+  if (i < text.size()) {
+    out += '>';
+    ++i;
+  }
+  end = i;
+  return out;
+}
+
+std::string TagName(std::string_view text, size_t at, bool& closing) {
+  size_t i = at + 1;
+  closing = i < text.size() && text[i] == '/';
+  if (closing) ++i;
+  const size_t start = i;
+  while (i < text.size() && IsTagNameChar(text[i])) ++i;
+  return LowerCase(std::string(text.substr(start, i - start)));
+}
+
+}  // namespace
+
+bool IsAllowedLinkAddress(std::string_view address) {
+  // A browser skips leading and trailing blanks and controls, and tabs and line breaks inside.
+  std::string text;
+  for (const char c : address)
+    if (static_cast<unsigned char>(c) > 0x20 && c != 0x7F) text += c;
+  const size_t colon = text.find(':');
+  const size_t stop = text.find_first_of("/?#");
+  if (colon == std::string::npos || (stop != std::string::npos && stop < colon)) return true;
+  const std::string scheme = LowerCase(text.substr(0, colon));
+  return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "ftp";
+}
+
+std::string SanitizePastedHtml(std::string_view html) {
+  std::string out;
+  out.reserve(html.size());
+  size_t i = 0;
+  while (i < html.size()) {
+    const size_t lt = html.find('<', i);
+    if (lt == std::string_view::npos) {
+      out += html.substr(i);
+      break;
+    }
+    out += html.substr(i, lt - i);
+    if (html.compare(lt, 4, "<!--") == 0) {
+      const size_t end = html.find("-->", lt + 4);
+      const size_t stop = end == std::string_view::npos ? html.size() : end + 3;
+      out += html.substr(lt, stop - lt);
+      i = stop;
+      continue;
+    }
+    if (lt + 1 >= html.size() || !(std::isalpha(static_cast<unsigned char>(html[lt + 1])) || html[lt + 1] == '/')) {
+      out += '<';
+      i = lt + 1;
+      continue;
+    }
+    bool closing = false;
+    const std::string name = TagName(html, lt, closing);
+    size_t end = lt;
+    const std::string tag = CleanTag(html, lt, end);
+    if (!IsDroppedElement(name)) {
+      out += tag;
+      i = end;
+      continue;
+    }
+    i = end;
+    if (closing || name == "embed" || (tag.size() > 1 && tag[tag.size() - 2] == '/')) continue;
+    // The element's content goes with it, up to its own end tag (nested ones counted).
+    int depth = 1;
+    while (depth > 0 && i < html.size()) {
+      const size_t next = html.find('<', i);
+      if (next == std::string_view::npos) {
+        i = html.size();
+        break;
+      }
+      bool nextClosing = false;
+      const std::string nextName = TagName(html, next, nextClosing);
+      size_t nextEnd = next;
+      CleanTag(html, next, nextEnd);
+      if (nextName == name) depth += nextClosing ? -1 : 1;
+      i = std::max(nextEnd, next + 1);
+    }
+  }
+  return out;
+}
 
 TWebBrowserEditor::TWebBrowserEditor() = default;
 
@@ -164,9 +361,9 @@ void TWebBrowserEditor::ExecCommand(int index) {
         return;
       value = Trim(value);
       if (value.empty()) continue;
-      std::string lowered = LowerCase(link ? EnsureUrlScheme(value) : value);
-      bool allowed = link ? !HasScheme(lowered, "javascript:") && !HasScheme(lowered, "file:")
-                          : HasScheme(lowered, "http://") || HasScheme(lowered, "https://");
+      const std::string lowered = LowerCase(value);
+      const bool allowed = link ? IsAllowedLinkAddress(EnsureUrlScheme(value))
+                                : HasScheme(lowered, "http://") || HasScheme(lowered, "https://");
       if (allowed) break;
       Prompt().ShowInformation(WebBrowserEditorText(link ? SErrorLinkScheme : SErrorImageAddress));
     }
@@ -293,8 +490,7 @@ bool TWebBrowserEditor::InsertHyperlink(const THyperlinkTexts& texts) {
     url = Trim(url);
     if (url.empty()) continue;
     url = EnsureUrlScheme(url);
-    std::string lowered = LowerCase(url);
-    if (!HasScheme(lowered, "javascript:") && !HasScheme(lowered, "file:")) break;
+    if (IsAllowedLinkAddress(url)) break;
     Prompt().ShowInformation(WebBrowserEditorText(SErrorLinkScheme));
   }
   auto range = Browser().CreateTextRange(TTextRangeSource::trSelection);
@@ -302,7 +498,7 @@ bool TWebBrowserEditor::InsertHyperlink(const THyperlinkTexts& texts) {
   std::string text = range->Text();
   while (text.empty())
     if (!Prompt().InputQuery(texts.TextTitle, texts.TextPrompt, text)) return false;
-  range->PasteHTML("<a href=\"" + EscapeHtml(url, true) + "\" target=\"_blank\">" + EscapeHtml(text, false) + "</a>");
+  range->PasteHTML("<a href=\"" + HtmlEscape(url) + "\" target=\"_blank\">" + HtmlEscape(text) + "</a>");
   return true;
 }
 
@@ -332,7 +528,18 @@ std::string TWebBrowserEditor::WrapPasteData(const std::string& html, const std:
       break;
     }
   }
-  return text;
+  // What was pasted loses what the link rule refuses.
+  std::string cleaned;
+  size_t from = 0;
+  for (;;) {
+    const size_t start = text.find(open, from);
+    const size_t stop = start == std::string::npos ? std::string::npos : text.find(close, start + open.size());
+    if (stop == std::string::npos) break;
+    cleaned += text.substr(from, start + open.size() - from);
+    cleaned += SanitizePastedHtml(std::string_view(text).substr(start + open.size(), stop - start - open.size()));
+    from = stop;
+  }
+  return cleaned + text.substr(from);
 }
 
 std::optional<std::string> TWebBrowserEditor::LocalFileOf(const std::string& address) {

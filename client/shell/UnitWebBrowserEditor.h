@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/browser/IWebBrowser.h"
 #include "platform/rtl/Exceptions.h"
@@ -65,6 +66,14 @@ struct THyperlinkTexts {
   std::string TextTitle;
   std::string TextPrompt;
 };
+
+// The one rule for addresses a user lets into an edited page (the link prompts and pasted HTML):
+// a web, e-mail or FTP address, or a relative one (no scheme). Blanks and control characters a
+// browser would skip do not hide a scheme.
+bool IsAllowedLinkAddress(std::string_view address);
+// Pasted HTML without iframe, object, embed and script elements (with their content) and
+// without any URL attribute whose address IsAllowedLinkAddress refuses.
+std::string SanitizePastedHtml(std::string_view html);
 
 class TWebBrowserEditor {
 public:
@@ -138,7 +147,8 @@ public:
   // the link replaces the selection. False when cancelled.
   bool InsertHyperlink(const THyperlinkTexts& texts);
   // Paste markers become CDATA sections in an element of the tag name: only the outermost pair of
-  // nested markers, inner markers vanish, an unpaired opening marker vanishes.
+  // nested markers, inner markers vanish, an unpaired opening marker vanishes. What was pasted
+  // is cleaned by SanitizePastedHtml.
   static std::string WrapPasteData(const std::string& html, const std::string& tagName);
   // The path of a local file an address names, else nothing ("about:blank", web addresses).
   static std::optional<std::string> LocalFileOf(const std::string& address);

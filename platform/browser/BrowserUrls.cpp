@@ -211,20 +211,6 @@ std::string DecodeEntities(const std::string& text) {
   return out;
 }
 
-std::string EscapeAttribute(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 // Position of the next start tag "<name" (any case) at or after from, outside comments.
 size_t FindStartTag(const std::string& html, const char* name, size_t from) {
   size_t n = std::strlen(name);
@@ -523,14 +509,14 @@ std::string RewriteBaseElement(const std::string& html,
     auto span = FindAttribute(html, tag, end, "href");
     if (!span) return html;
     std::string href = DecodeEntities(html.substr(span->ValueBegin, span->ValueEnd - span->ValueBegin));
-    std::string value = "\"" + EscapeAttribute(mapHref(href)) + "\"";
+    std::string value = "\"" + HtmlEscape(mapHref(href)) + "\"";
     size_t replaceBegin = span->Quote ? span->ValueBegin - 1 : span->ValueBegin;
     size_t replaceEnd = span->Quote && span->ValueEnd < end ? span->ValueEnd + 1 : span->ValueEnd;
     if (replaceBegin == replaceEnd) value = "=" + value;  // an href without a value
     return html.substr(0, replaceBegin) + value + html.substr(replaceEnd);
   }
   if (defaultBase.empty()) return html;
-  std::string element = "<base href=\"" + EscapeAttribute(defaultBase) + "\" />";
+  std::string element = "<base href=\"" + HtmlEscape(defaultBase) + "\" />";
   size_t head = FindStartTag(html, "head", 0);
   if (head != std::string::npos) {
     size_t end = TagEnd(html, head);
@@ -594,4 +580,19 @@ std::string NewRenderingToken() {
     token += kHex[b & 15];
   }
   return token;
+}
+
+std::string HtmlEscape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '"': out += "&quot;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out += c;
+    }
+  }
+  return out;
 }

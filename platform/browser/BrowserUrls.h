@@ -5,8 +5,13 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+// "&", "<", ">" and the double quote as character references: the text reads as typed inside an
+// element or a double-quoted attribute, never as markup.
+std::string HtmlEscape(std::string_view text);
 
 // The scheme in lower case without ":"; empty when the text has none.
 std::string UrlScheme(const std::string& url);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -24,10 +25,45 @@ void AddAddresses(GMimeMessage* message, GMimeAddressType type, const std::vecto
                                MailHeaderSafe(a.Address).c_str());
 }
 
+// SMTP carries lines of at most 998 octets and 7-bit text safely: a text with a longer line or
+// any 8-bit byte goes out quoted-printable.
+bool NeedsTransferEncoding(const std::string& text) {
+  size_t line = 0;
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+    if (c == '\n' || c == '\r') {
+      line = 0;
+    } else if (++line > 998) {
+      return true;
+    }
+  }
+  return false;
+}
+
 GMimePart* TextPart(const std::string& subtype, const std::string& text) {
   GMimeTextPart* part = g_mime_text_part_new_with_subtype(subtype.c_str());
   g_mime_text_part_set_text(part, text.c_str());
+  g_mime_part_set_content_encoding(GMIME_PART(part), NeedsTransferEncoding(text) ? GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE
+                                                                                : GMIME_CONTENT_ENCODING_7BIT);
   return GMIME_PART(part);
+}
+
+// The host part of the sender's address names the Message-ID's domain.
+std::string MessageIdDomain(const std::string& address) {
+  const size_t at = address.rfind('@');
+  std::string domain = at == std::string::npos ? std::string() : address.substr(at + 1);
+  for (const char c : domain)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') return "localhost";
+  return domain.empty() ? "localhost" : domain;
+}
+
+void SetDateAndMessageId(GMimeMessage* message, const std::string& senderAddress) {
+  GDateTime* now = g_date_time_new_now_local();
+  g_mime_message_set_date(message, now);
+  g_date_time_unref(now);
+  char* id = g_mime_utils_generate_message_id(MessageIdDomain(senderAddress).c_str());
+  g_mime_message_set_message_id(message, id);
+  g_free(id);
 }
 
 std::string ReadFile(const std::string& path) {
@@ -93,6 +129,7 @@ std::string TMailMessage::ToText() const {
   GMimeMessage* message = g_mime_message_new(TRUE);
   try {
     AddAddresses(message, GMIME_ADDRESS_TYPE_FROM, {From});
+    SetDateAndMessageId(message, MailHeaderSafe(From.Address));
     g_mime_message_set_subject(message, MailHeaderSafe(Subject).c_str(), "utf-8");
     AddAddresses(message, GMIME_ADDRESS_TYPE_TO, To);
     AddAddresses(message, GMIME_ADDRESS_TYPE_CC, CC);

@@ -1,7 +1,8 @@
 #pragma once
 // An Internet message: sender, subject, To/CC/Bcc, read-receipt recipient, extra headers, and a
 // body that is one text part or a multipart (alternative or mixed) of text and file parts.
-// Written with CR LF line ends. Header values never carry CR or LF (they become blanks).
+// Written with CR LF line ends, a Date and a Message-ID; a text part with 8-bit bytes or a line
+// over 998 octets goes quoted-printable. Header values never carry CR or LF (they become blanks).
 
 #include <string>
 #include <string_view>

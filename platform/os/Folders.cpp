@@ -176,20 +176,36 @@ std::string SafeFileName(const std::string& name) {
   return clean;
 }
 
+namespace {
+
+// The counter-th candidate for the name in the folder: the name itself, then "stem - n.ext".
+std::string TempNameCandidate(const std::string& folder, const std::string& name, int counter) {
+  if (counter == 0) return folder + name;
+  const std::string ext = ExtractFileExt(name);
+  const std::string stem = name.substr(0, name.size() - ext.size());
+  return folder + Format("%s - %d%s", {stem, counter, ext});
+}
+
+}  // namespace
+
 std::string GetUniqueTempFileName(const std::string& fileName) {
   const std::string folder = GetTempFolder();
   const std::string name = SafeFileName(fileName);
-  auto exists = [](const std::string& path) {
+  for (int counter = 0;; ++counter) {
+    const std::string result = TempNameCandidate(folder, name, counter);
     struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
-  };
-  std::string result = folder + name;
-  if (!exists(result)) return result;
-  const std::string ext = ExtractFileExt(name);
-  const std::string stem = name.substr(0, name.size() - ext.size());
-  for (int counter = 1;; ++counter) {
-    result = folder + Format("%s - %d%s", {stem, counter, ext});
-    if (!exists(result)) return result;
+    if (lstat(result.c_str(), &st) != 0) return result;
+  }
+}
+
+std::string ReserveUniqueTempFile(const std::string& fileName) {
+  const std::string folder = GetTempFolder();
+  const std::string name = SafeFileName(fileName);
+  for (int counter = 0;; ++counter) {
+    const std::string result = TempNameCandidate(folder, name, counter);
+    const int error = WriteNewFileContent(result, {});
+    if (error == 0) return result;
+    if (error != EEXIST) RaiseLastOSError(error);
   }
 }
 

@@ -45,6 +45,9 @@ std::string SafeFileName(const std::string& name);
 // The temporary folder plus the (reduced) name; when that exists, "%s - %d%s" of the name without
 // extension, a counter from 1 and the extension, until the path is free. Creates nothing.
 std::string GetUniqueTempFileName(const std::string& fileName);
+// The same name, taken: the file is made empty and exclusively (mode 0600), so nothing else gets
+// it between the choice and the write. Raises EOSError when it cannot be made.
+std::string ReserveUniqueTempFile(const std::string& fileName);
 
 // True when the file exists and cannot be opened for exclusive use: it cannot be opened for
 // reading and writing, or another open file holds a lock on it (a POSIX record lock, an

@@ -13,6 +13,7 @@
 
 #include "platform/rtl/RtlInternal.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Utf8Text.h"
 
 namespace rtl_internal {
 
@@ -87,6 +88,13 @@ int CodePointToWindows1252(char32_t codePoint) {
   for (int i = 0; i < 32; ++i)
     if (Windows1252High[i] == codePoint) return 0x80 + i;
   return -1;
+}
+
+int Utf8CharacterCount(std::string_view s) {
+  int count = 0;
+  for (const unsigned char c : s)
+    if ((c & 0xC0) != 0x80) ++count;
+  return count;
 }
 
 void AppendUtf8(std::string& out, char32_t c) {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/sheet/SheetInternal.h"
+#include "platform/rtl/Utf8Text.h"
 
 namespace {
 
@@ -82,10 +83,7 @@ uint8_t TSheetPalette::Nearest(uint32_t rgb) const {
 void CheckSheetName(const std::string& name) {
   if (name.empty()) throw ESheetError("A sheet name cannot be empty.");
   // Characters, not bytes, count towards the limit.
-  size_t characters = 0;
-  for (unsigned char ch : name)
-    if ((ch & 0xC0) != 0x80) ++characters;
-  if (characters > static_cast<size_t>(MaxSheetNameLength))
+  if (Utf8CharacterCount(name) > MaxSheetNameLength)
     throw ESheetError("The sheet name \"" + name + "\" is longer than 31 characters.");
   if (name.find_first_of("[]:*?/\\") != std::string::npos)
     throw ESheetError("The sheet name \"" + name + "\" contains one of the characters [ ] : * ? / \\.");

@@ -48,12 +48,14 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -113,11 +115,15 @@
 #include "client/projects/ui/UnitFormBidConfirmation.h"
 #include "client/projects/ui/UnitFormFormulaWexels.h"
 #include "platform/ui/QtPrompt.h"
+#include "platform/ui/UnitActions.h"
+#include "platform/ui/UnitPageControl.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/app/AppTestSupport.h"
 #include "tools/localservice/LocalService.h"
 #include "client/optimization/UnitBidOptimizationScenarioQueue.h"
 #include "client/projects/UnitAwardManagement.h"
+#include "client/admin/ui/UnitAdminModuleCommands.h"
+#include "client/shell/UnitQuarnelNavigation.h"
 
 namespace {
 
@@ -149,6 +155,8 @@ public:
   void TearDown() override {
     Service.reset();
     Startup.Finish();
+    // Runs left by closed windows have ended with the teardown.
+    EXPECT_EQ(RunningScenarioThreadCount(), 0);
     fs::remove_all(Folder);
   }
   static inline CompositionEnvironment* Instance = nullptr;
@@ -201,38 +209,18 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   // prompt its model asks through.
   EXPECT_TRUE(HasEmailEntryPoints());
   EXPECT_TRUE(HasDocumentsPrompt());
-  EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().EventMessages));
-  EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().CloneEvent));
-  EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().NewEvent));
-  EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().EditEvent));
-  // The project's bid list (ActionEventBids).
-  EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().EventBids));
+  // The main window's spreadsheet bid (ActionSubmitProxyBid on a node taking spreadsheet bids).
+  EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().SubmitSpreadsheetBid));
   // The developer items' bid-cell mapper and data-object test, and the module commands' windows.
   EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().TestExcelBids));
   EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().DataObjectTest));
-  EXPECT_TRUE(static_cast<bool>(GetModuleCommandEntryPoints().ShowAuditLog));
-  EXPECT_TRUE(static_cast<bool>(GetModuleCommandEntryPoints().SubdomainOptions));
-  EXPECT_TRUE(static_cast<bool>(GetModuleCommandEntryPoints().AwardManagement));
   EXPECT_TRUE(static_cast<bool>(GetModuleCommandEntryPoints().OpenAwardDocument));
   // The main window's "Edit Selected Attendee" runs the projects module's attendee dialog.
   EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().EditSelectedAttendee));
-  // The hidden developer item "Import Items and Bids".
-  EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().ImportItemsAndBids));
-  // The forum and project-attachment dialogs of the projects module.
-  EXPECT_TRUE(static_cast<bool>(GetForumDialogEntryPoints().SubmitQuestion));
-  EXPECT_TRUE(static_cast<bool>(GetForumDialogEntryPoints().EditQuestion));
-  EXPECT_TRUE(static_cast<bool>(GetForumDialogEntryPoints().ForumQuestions));
-  EXPECT_TRUE(static_cast<bool>(GetForumDialogEntryPoints().MultipleAttachments));
-  EXPECT_TRUE(static_cast<bool>(GetForumDialogEntryPoints().PublishAttachments));
-  EXPECT_TRUE(static_cast<bool>(GetForumDialogEntryPoints().AttachmentProperties));
-  EXPECT_TRUE(static_cast<bool>(GetForumDialogEntryPoints().UploadAttachments));
-  EXPECT_TRUE(static_cast<bool>(GetForumDialogEntryPoints().DocumentEditor));
   EXPECT_TRUE(static_cast<bool>(GetForumDialogEntryPoints().OpenLibraryDocument));
-  // The administration module's audit log and permission roles, and its audit-log classes.
+  // The administration module's audit log, and its audit-log classes.
   EXPECT_TRUE(static_cast<bool>(GetAdminCommandEntryPoints().ViewAuditLog));
   EXPECT_TRUE(static_cast<bool>(GetAdminCommandEntryPoints().ViewUserActivityAuditLog));
-  EXPECT_TRUE(static_cast<bool>(GetAdminCommandEntryPoints().EditPermissionRoles));
-  EXPECT_TRUE(static_cast<bool>(GetAdminCommandEntryPoints().ReportManager));
   EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:auditlogsearch"), 0);
   // The Word conversion's node classes, the contract ones after the generic ones, and the
   // page export to Word through the contract documents' converter.
@@ -285,6 +273,67 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   }
   // The program's automation server has no objects: there is no type library on this platform.
   EXPECT_EQ(GetAutomationObjectCount(), 0);
+}
+
+// Each entry point a command reaches opens its module's own window (answered with Cancel here),
+// on the stand-in's sample project.
+TEST(Composition, EntryPointsOpenTheirModulesWindows) {
+  auto window = CompositionEnvironment::Instance->Startup.CreateMainWindow();
+  TQuarnelNavigationTree& tree = window->NavigationTree();
+  TNavigationNode project(nullptr, nkEvent);
+  project.Data().SetXmlNode(LoadXML("<qn:event xmlns:qn=\"quarnel-node-2.2\" internaleventid=\"101\" eventid=\"P-101\" "
+                                    "name=\"Steel tender\" received=\"false\"/>"));
+  const TProjectCommandEntryPoints projects = GetProjectCommandEntryPoints();
+  const TForumDialogEntryPoints forum = GetForumDialogEntryPoints();
+  const TAdminCommandEntryPoints admin = GetAdminCommandEntryPoints();
+  const TModuleCommandEntryPoints modules = GetModuleCommandEntryPoints();
+  const TXMLNode root = LoadXML("<qn:event xmlns:qn=\"quarnel-node-2.2\" internaleventid=\"101\" isforumenabled=\"1\"/>");
+  std::string result;
+  const struct {
+    const char* Name;
+    const char* Form;
+    std::function<void()> Run;
+  } cases[] = {
+      {"EventMessages", "TFormEventMessages", [&] { projects.EventMessages(tree, project); }},
+      {"CloneEvent", "TFormCloneEvent", [&] { projects.CloneEvent(tree, project); }},
+      {"NewEvent", "TFormEventSetupWizard", [&] { projects.NewEvent(tree); }},
+      {"EditEvent", "TFormEventSetupWizard", [&] { projects.EditEvent(tree, project, 1); }},
+      {"EventBids", "TFormEventBids", [&] { projects.EventBids(tree, project); }},
+      {"ImportItemsAndBids", "TFormImportItemsAndBids", [&] { projects.ImportItemsAndBids(tree, project); }},
+      {"SubmitQuestion", "TFormSubmitForumQuestion", [&] { forum.SubmitQuestion(root, result); }},
+      {"EditQuestion", "TFormEditForumQuestion",
+       [&] { forum.EditQuestion(root.Xml(), "<qn:eventforumquestion xmlns:qn=\"quarnel-node-2.2\"/>", result); }},
+      {"MultipleAttachments", "TFormMultipleAttachments",
+       [&] { forum.MultipleAttachments("<qn:attachments xmlns:qn=\"quarnel-node-2.2\"/>", false, result); }},
+      {"PublishAttachments", "TFormPublishAttachments",
+       [&] { forum.PublishAttachments("<qn:attachments xmlns:qn=\"quarnel-node-2.2\"/>", TXMLNode(), result); }},
+      {"AttachmentProperties", "TFormAttachmentProperties",
+       [&] { forum.AttachmentProperties("<qn:attachment xmlns:qn=\"quarnel-node-2.2\"/>", result); }},
+      {"UploadAttachments", "TFormUploadAttachments", [&] { forum.UploadAttachments(result); }},
+      {"DocumentEditor", "TFormDocumentEditor",
+       [&] { forum.DocumentEditor(root, "<qn:document xmlns:qn=\"quarnel-node-2.2\" eventdocumentid=\"3\"/>"); }},
+      {"EditPermissionRoles", "TFormPermissions", [&] { admin.EditPermissionRoles(); }},
+      {"ReportManager", "TFormReportManager", [&] { admin.ReportManager(); }},
+      {"SubdomainOptions", "TFormSubdomainOptions", [&] { modules.SubdomainOptions([] {}); }},
+      {"AwardManagement", "TFormQVAwardManagement", [&] { modules.AwardManagement(root); }},
+  };
+  for (const auto& c : cases) {
+    TScriptedQuarnelPrompt scripted;
+    TQuarnelPromptScope scope(scripted);
+    std::vector<std::string> unexpected;
+    scripted.OnUnexpected = [&unexpected](const std::string& problem) { unexpected.push_back(problem); };
+    scripted.ExpectModal(c.Form, [](IModalForm&) { return mrCancel; });
+    try {
+      c.Run();
+    } catch (const std::exception& error) {
+      unexpected.push_back(error.what());
+    }
+    EXPECT_TRUE(scripted.Done()) << c.Name << ": " << (unexpected.empty() ? std::string() : unexpected.front());
+  }
+  // The audit log is a window of its own, not modal: the module's routine itself.
+  using TShow = void (*)(const TAuditLogRequest&, QWidget*);
+  const TShow* show = modules.ShowAuditLog.target<TShow>();
+  EXPECT_TRUE(show != nullptr && *show == &ShowAuditLogWindow);
 }
 
 TEST(Composition, NoticesReachTheUserInAMessageBox) {
@@ -443,6 +492,17 @@ TEST(Composition, TheMainWindowsAttendeeCommandsAreBound) {
   EXPECT_FALSE(IsUnavailableCommand(window->ActionList->FindAction("ActionEditSelectedAttendee", true)));
   EXPECT_FALSE(IsUnavailableCommand(window->ActionList->FindAction("ActionEditSelectedUser", true)));
   EXPECT_TRUE(IsUnavailableCommand(window->ActionList->FindAction("ActionEditSelectedCompany", true)));
+  EXPECT_FALSE(IsUnavailableCommand(window->ActionList->FindAction("ActionSubmitProxyBid", true)));
+  // The report manager is the administration module's, and no rule holds it back.
+  TAction* reports = window->ActionList->FindAction("ActionReportManager", true);
+  EXPECT_FALSE(IsUnavailableCommand(reports));
+  window->UpdateCommandStates();
+  EXPECT_TRUE(reports->Enabled());
+  // Tabs of modules this build does not have never show, whatever their commands say.
+  window->ResetModuleFrames(true);
+  for (TTabSheet* sheet : {window->TabsheetContractManagement, window->TabsheetSupplierPerformanceManagement,
+                           window->TabsheetLumivax})
+    EXPECT_FALSE(sheet->TabVisible()) << sheet->Caption();
 }
 
 TEST(Composition, TheSupplierTabIsTheCompaniesAndUsersWorkspace) {
@@ -473,4 +533,27 @@ TEST(Composition, TheMainWindowsExportsAndCustomReportsReachTheProjectsModule) {
   EXPECT_NE(points.CreateReportBuilder(), nullptr);
   EXPECT_TRUE(static_cast<bool>(points.FinalBidFields));
   EXPECT_TRUE(static_cast<bool>(points.ProjectFields));
+}
+
+// A window closed while its scenario runs leaves the run to its thread; the program's teardown
+// ends it before it frees the globals the run uses (checked after Finish, in TearDown;
+// the last test, so that the run is still busy then).
+TEST(Composition, AScenarioRunOfAClosedWindowIsLeftToTheTeardown) {
+  auto queue = std::make_unique<TBidOptimizationScenarioQueue>();
+  const std::string model = GQuarnelServer->SendRequest(
+      "<op:event xmlns:op=\"quarnel-optimization-1.0\" internaleventid=\"101\" forceupdate=\"0\" updatebidsonly=\"0\" />");
+  const int job = queue->AddJob(GQuarnelServer->ParseReply(model).Xml(),
+                                "<qn:scenario xmlns:qn=\"quarnel-node-2.2\" xmlns:op=\"quarnel-optimization-1.0\" "
+                                "boscenarioid=\"9001\"><op:scenario boscenarioid=\"9001\"/></qn:scenario>");
+  // A step of the run that does not look at stop requests (a long request to the service, say)
+  // is still under way at the teardown.
+  std::atomic<bool> waiting{false};
+  queue->GetJobHandler(job).Wait = [&waiting](int, const std::atomic<bool>&) {
+    waiting = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  };
+  queue->StartNext();
+  ASSERT_TRUE(WaitFor([&] { return waiting.load(); }, 60000));
+  queue.reset();
+  EXPECT_EQ(RunningScenarioThreadCount(), 1);
 }

@@ -28,8 +28,14 @@
 #include "client/core/UnitQuarnelConnections.h"
 #include "client/core/UnitQuarnelDataFiles.h"
 #include "client/core/UnitQuarnelServer.h"
+#include "client/core/UnitQuarnelTranslationManager.h"
+#include "client/shell/UnitAdminCommandEntryPoints.h"
 #include "client/shell/UnitWebBrowserLinkExecutor.h"
+#include "client/shell/ui/UnitFormAbout.h"
 #include "client/shell/ui/UnitFormNavigation.h"
+#include "client/shell/ui/UnitFormPortalBrowser.h"
+#include "client/shell/ui/UnitFormPulseView.h"
+#include "client/shell/ui/UnitTarvixBrowserActions.h"
 #include "client/shell/ui/UnitFormQuarnelTreeView.h"
 #include "client/shell/ui/UnitFormTarvixBrowser.h"
 #include "client/shell/ui/UnitFormTarvixConnectionWizard.h"
@@ -44,6 +50,7 @@
 #include "platform/ui/UnitPageControl.h"
 #include "platform/ui/UnitQuarnelBrowserClasses.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/client/shell/NavigationTestSupport.h"
 #include "tools/localservice/LocalService.h"
 #include "tests/TestFolders.h"
@@ -154,6 +161,64 @@ TEST_F(MainWindow, OneConnectionConnectsAtOnceAndOpensCurrentProjects) {
   EXPECT_EQ(Prompt.WaitLog.front(), "ShowWait Please Wait|Connecting to Local. . .|1|0");
   EXPECT_FALSE(Prompt.WaitVisible);
   EXPECT_EQ(Window->StatusPanels[0]->text().toStdString(), "Ready");
+}
+
+// The service says the password expired: the user changes it, the connection request goes
+// again with the new one and the connection loads; the next session signs in with it.
+TEST_F(MainWindow, AnExpiredPasswordIsChangedAndTheConnectionLoadsInThisAndTheNextSession) {
+  // The session asks through the shell's windows, as in the program.
+  IQuarnelServerUI* savedUI = &GQuarnelServer->UI();
+  GQuarnelServer->SetUI(&ShellQuarnelServerUI());
+  struct TRestoreUI {
+    IQuarnelServerUI* UI;
+    ~TRestoreUI() { GQuarnelServer->SetUI(UI == &NullQuarnelServerUI() ? nullptr : UI); }
+  } restoreUI{savedUI};
+  WriteConnections(Connection("Local"));
+  Service->PushStatusHead(TLocalService::PasswordExpiredHead("Your password has expired."));
+  const auto type = [this](const std::string& entry) {
+    Prompt.ExpectModal("TPasswordDialog", [entry](IModalForm& form) {
+      auto& dialog = dynamic_cast<TPasswordDialog&>(form);
+      dialog.EditPassword->setText(QString::fromStdString(entry));
+      dialog.ButtonOK->click();
+      return mrNone;
+    });
+  };
+  Prompt.ExpectMessageDlg("For security purposes", mrOk);
+  type("secret");
+  type("n3w&secret");
+  type("n3w&secret");
+  Prompt.ExpectMessageDlg("Thank you, your password has been changed.", mrOk);
+  Open();
+  TNavigationNode* connection = Root()->Child(0);
+  EXPECT_EQ(connection->Kind(), nkConnectionConnected);
+  EXPECT_GT(connection->Count(), 0) << "the connection's answer was taken";
+  EXPECT_EQ(RequestRoots().front(), "connection");
+  EXPECT_EQ(Count("changepassword"), 1);
+  EXPECT_EQ(Count("connection"), 2) << "the connection request went again";
+  EXPECT_TRUE(Prompt.Done());
+
+  // A fresh window over the same store and connections file: no prompt, the new password.
+  Window->Hooks = {};
+  Window.reset();
+  Service->ClearRequests();
+  Open();
+  connection = Root()->Child(0);
+  EXPECT_EQ(connection->Kind(), nkConnectionConnected);
+  EXPECT_GT(connection->Count(), 0);
+  EXPECT_EQ(Count("connection"), 1);
+  ASSERT_GT(Service->RequestCount(), 0u);
+  EXPECT_TRUE(Service->Requests().front().PasswordAccepted);
+  EXPECT_EQ(DecryptString(FindConnectionByName(LoadDataFile(GConnectionsFile), "Local").GetAttribute("password")),
+            "n3w&secret");
+}
+
+// A connection whose answer carries no data is reported, not passed over in silence.
+TEST_F(MainWindow, AConnectionAnswerWithoutDataIsReported) {
+  WriteConnections(Connection("Local"));
+  Service->SetAnswer("connection", "");
+  Prompt.ExpectMessageDlg("The server \"Local\" returned no data.", mrOk);
+  EXPECT_NO_THROW(Open());
+  EXPECT_EQ(Root()->Child(0)->Kind(), nkConnectionFailed);
 }
 
 TEST_F(MainWindow, TwoConnectionsWaitForTheUser) {
@@ -511,6 +576,24 @@ TEST_F(MainWindow, WindowCommandsRunTheirRoutines) {
   navigation->SetChecked(shown);
   navigation->OnExecute(navigation);
   EXPECT_EQ(Window->PanelNavigation->isHidden(), shown);
+
+  // The heartbeat panel's commands are the window's own: shown, then hidden and blanked.
+  TAction* pulse = Window->ActionList->FindAction("ActionShowPulseView", true);
+  TAction* hidePulse = Window->ActionList->FindAction("ActionHidePulseView", true);
+  ASSERT_NE(pulse, nullptr);
+  ASSERT_NE(hidePulse, nullptr);
+  EXPECT_FALSE(IsUnavailableCommand(pulse));
+  EXPECT_FALSE(IsUnavailableCommand(hidePulse));
+  ASSERT_TRUE(Window->PanelPulseView->isHidden());
+  pulse->SetChecked(false);
+  pulse->OnExecute(pulse);
+  EXPECT_FALSE(Window->PanelPulseView->isHidden());
+  pulse->SetChecked(true);
+  pulse->OnExecute(pulse);
+  EXPECT_TRUE(Window->PanelPulseView->isHidden());
+  ASSERT_NE(Window->FramePulseView->WebBrowser, nullptr);
+  EXPECT_TRUE(app_test::WaitFor([&] { return Window->FramePulseView->WebBrowser->LocationURL() == "about:blank"; }, 20000))
+      << Window->FramePulseView->WebBrowser->LocationURL();
 }
 
 // Three connections share the old password; the new user keeps the name tester.
@@ -720,7 +803,7 @@ TEST_F(MainWindow, ProjectCommandsExportTheProjectAndDeleteItAfterBothBoxes) {
   Open();
   TNavigationNode* current = Root()->Child(0)->Child(0);
   ASSERT_EQ(current->Kind(), nkCurrentEvents);
-  ASSERT_EQ(current->Count(), 2);
+  ASSERT_EQ(current->Count(), 3);
   TNavigationNode* project = current->Child(1);
   ASSERT_EQ(project->Element().GetAttribute("internaleventid"), "102");
   Tree().SelectNode(project);
@@ -748,19 +831,169 @@ TEST_F(MainWindow, ProjectCommandsExportTheProjectAndDeleteItAfterBothBoxes) {
   Prompt.ExpectMessageDlg("YOU CANNOT UNDO THIS ACTION!", mrCancel);
   run("ActionDeleteEvent");
   EXPECT_EQ(Count("update"), 0);
-  EXPECT_EQ(current->Count(), 2);
+  EXPECT_EQ(current->Count(), 3);
 
   Prompt.ExpectMessageDlg("Are you sure you want to delete this project?", mrOk);
   Prompt.ExpectMessageDlg("YOU CANNOT UNDO THIS ACTION!", mrOk);
   run("ActionDeleteEvent");
   EXPECT_EQ(Count("update"), 1);
-  ASSERT_EQ(current->Count(), 1);
+  ASSERT_EQ(current->Count(), 2);
   EXPECT_EQ(Tree().Selected(), current->Child(0)) << "the project above is selected";
   Window->NavigationTree().RefreshNode(current, true, true);
-  ASSERT_EQ(current->Count(), 1);
+  ASSERT_EQ(current->Count(), 2);
   EXPECT_EQ(current->Child(0)->Element().GetAttribute("internaleventid"), "101") << "gone after a reload";
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
+}
+
+}  // namespace
+
+namespace {
+
+TNavigationNode* FindNode(TFrameQuarnelTreeView& tree, const std::function<bool(TNavigationNode&)>& match) {
+  TNavigationNode* found = nullptr;
+  tree.Tree().ForEachNode([&](TNavigationNode& node) {
+    if (!found && match(node)) found = &node;
+  });
+  return found;
+}
+
+// The toolbar's Resource Library: the sign-on post leads to the stand-in's library page, in a
+// window that the user can close from inside.
+TEST_F(MainWindow, TheResourceLibraryShowsTheServicesPageInAWindowThatCloses) {
+  InstallPortalBrowser();
+  struct TRelease {
+    ~TRelease() {
+      ReleasePortalBrowser();
+      SetPortalBrowserOpener({});
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  } release;
+  WriteConnections(Connection("Local"));
+  Open();
+  TAction* library = Window->ActionList->FindAction("ActionResourceLibrary", true);
+  ASSERT_NE(library, nullptr);
+  // Its enabling follows the subdomain rights (508), which the sample user's session may lack:
+  // the command runs as the toolbar button runs it.
+  library->OnExecute(library);
+  TFormPortalBrowser* portal = PortalBrowserWindow();
+  ASSERT_NE(portal, nullptr);
+  auto* browser = dynamic_cast<QtWebEngineBrowser*>(&portal->Browser());
+  ASSERT_NE(browser, nullptr);
+  EXPECT_TRUE(app_test::WaitFor([&] { return browser->EvaluateScript("document.title").value_or("") == "Resource Library"; },
+                                20000))
+      << browser->EvaluateScript("location.href").value_or("");
+  portal->ButtonClose->click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(PortalBrowserWindow(), nullptr);
+}
+
+// What a new user sees first: the navigation pane below the tree is tall enough for its links,
+// the language box is a list, and the About box names the program as the title bar does, with
+// its version.
+TEST_F(MainWindow, TheLayoutAndTheProgramsNameAsANewUserSeesThem) {
+  WriteConnections(Connection("Local"));
+  // Shown as the program shows it: the first show connects.
+  Window = CreateForm<TFormTarvixBrowser>();
+  Window->RestoreNormalBounds();
+  Window->setGeometry(0, 0, 1400, 900);
+  Window->show();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(Root()->Child(0)->Kind(), nkConnectionConnected);
+  EXPECT_GE(Window->PanelNavigation->widget()->height(), 150);
+  EXPECT_FALSE(Window->ComboBoxLanguage->isEditable());
+  Window->grab().save("/tmp/nav84-main-after.png");
+  Window->PanelNavigation->grab().save("/tmp/nav84-navigation-after.png");
+
+  const std::string html = BuildAboutPageHtml();
+  EXPECT_NE(html.find("<h1>" + GetApplicationTitle() + "</h1>"), std::string::npos) << html;
+  ASSERT_FALSE(GVersion.empty());
+  EXPECT_NE(html.find(GVersion), std::string::npos) << html;
+  EXPECT_EQ(Window->Caption().rfind(GetApplicationTitle() + " " + GVersion, 0), 0u) << Window->Caption();
+  InstallAboutBrowser();
+  struct TReset {
+    ~TReset() { SetAboutBrowserFactory({}); }
+  } reset;
+  auto about = CreateForm<TFormAbout>(Window.get());
+  auto* browser = dynamic_cast<QtWebEngineBrowser*>(about->WebBrowser);
+  ASSERT_NE(browser, nullptr);
+  about->Show();
+  ASSERT_TRUE(browser->WaitForDocument(20000));
+  EXPECT_TRUE(app_test::WaitFor([&] { return browser->GetBodyText().find(GVersion) != std::string::npos; }, 20000));
+  app_test::WaitFor([] { return false; }, 1500);  // the page paints before the picture is taken
+  about->grab().save("/tmp/nav84-about-after.png");
+  about->Close();
+  Window->hide();
+}
+
+// "Report Manager..." runs the administration module's window on the connection, a project and
+// the project's Reports node alike.
+TEST_F(MainWindow, TheReportManagerIsAvailableOnTheConnectionAProjectAndItsReports) {
+  const TAdminCommandEntryPoints saved = GetAdminCommandEntryPoints();
+  struct TRestore {
+    TAdminCommandEntryPoints Points;
+    ~TRestore() { SetAdminCommandEntryPoints(Points); }
+  } restore{saved};
+  int opened = 0;
+  TAdminCommandEntryPoints points = saved;
+  points.ReportManager = [&opened] { ++opened; };
+  SetAdminCommandEntryPoints(points);
+  WriteConnections(Connection("Local"));
+  Open();
+  TAction* reports = Window->ActionList->FindAction("ActionReportManager", true);
+  ASSERT_NE(reports, nullptr);
+  TNavigationNode* current = FindNode(Tree(), [](TNavigationNode& node) { return node.Kind() == nkCurrentEvents; });
+  ASSERT_NE(current, nullptr);
+  Tree().ExpandNode(current);
+  ASSERT_GT(current->Count(), 0);
+  TNavigationNode* project = current->Child(0);
+  Tree().ExpandNode(project);
+  TNavigationNode* reportsNode = FindNode(Tree(), [project](TNavigationNode& node) {
+    return node.Kind() == nkReports && node.HasAncestor(project);
+  });
+  ASSERT_NE(reportsNode, nullptr);
+  for (TNavigationNode* node : {Root()->Child(0), project, reportsNode}) {
+    Tree().SelectNode(node);
+    ASSERT_EQ(Tree().Selected(), node);
+    EXPECT_TRUE(reports->Enabled()) << node->Caption();
+  }
+  Window->ExecuteAction("ActionReportManager");
+  EXPECT_EQ(opened, 1);
+}
+
+// On the stand-in's own tree: a project picked in the tree is fetched and shown, also after the
+// folder above it was refreshed, and the tree's highlight follows a project a page's link opens.
+TEST_F(MainWindow, PickedAndLinkedProjectsLoadAndTheTreeShowsWhichIsOpen) {
+  WriteConnections(Connection("Local"));
+  Open();
+  TNavigationNode* current = FindNode(Tree(), [](TNavigationNode& node) { return node.Kind() == nkCurrentEvents; });
+  ASSERT_NE(current, nullptr);
+  Tree().ExpandNode(current);
+  ASSERT_GE(current->Count(), 2);
+  Tree().SelectNode(current);
+  Window->ExecuteAction("ActionRefresh");
+  ASSERT_GE(current->Count(), 2);
+  TNavigationNode* project = current->Child(0);
+  ASSERT_EQ(project->Element().GetAttribute("received"), "false");
+  Service->ClearRequests();
+  Tree().SelectNode(project);
+  ASSERT_EQ(Tree().Selected(), project);
+  EXPECT_EQ(Count("event"), 1) << "the picked project was fetched";
+  EXPECT_NE(project->Element().GetAttribute("received"), "false");
+  QtWebEngineBrowser& browser = *Window->WebBrowser;
+  ASSERT_TRUE(browser.WaitForDocument(20000));
+  EXPECT_EQ(browser.GetBodyText().find("The project has not been fetched yet."), std::string::npos);
+
+  // A link to the other project: the model and the tree widget both select it.
+  TNavigationNode* other = current->Child(1);
+  ASSERT_TRUE(Window->LinkExecutor()->ExecuteAction(
+      "ActionLoadEvent", "internaleventid=" + other->Element().GetAttribute("internaleventid")));
+  EXPECT_EQ(Tree().Selected(), other);
+  EXPECT_EQ(Tree().TreeView->Selected(), Tree().TreeNodeOf(other));
+  EXPECT_TRUE(Tree().TreeNodeOf(other)->Expanded() || !other->HasChildren());
+  // And a page's "one level up".
+  Window->NodeDisplay().ExecutePageAction("ActionNavigateTreeNodeParent", "1");
+  EXPECT_EQ(Tree().TreeView->Selected(), Tree().TreeNodeOf(current));
 }
 
 }  // namespace

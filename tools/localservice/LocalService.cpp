@@ -446,6 +446,7 @@ void TLocalService::TImpl::Begin(const httplib::Request& request, TLocalServiceR
   record.Target = request.target;
   record.Body = request.body;
   for (const auto& header : request.headers) record.Headers.emplace_back(header.first, header.second);
+  record.Https = Options.Https;
   record.UserAgent = request.get_header_value("User-Agent");
   record.ContentType = request.get_header_value("Content-Type");
 }
@@ -756,6 +757,28 @@ void TLocalService::Start() {
   };
   server->Get("/quarnelisapi/attachments/download\\.asp", downloadHandler);
   server->Post("/quarnelisapi/attachments/download\\.asp", downloadHandler);
+  // The portal's sign-on post leads to the page it names when that is this service's library
+  // page; it redirects nowhere else.
+  server->Post(LocalServicePortalSignOnPath, [https = FOptions.Https](const httplib::Request& request,
+                                                                       httplib::Response& response) {
+    const std::string target = request.has_param("SSORedirect") ? request.get_param_value("SSORedirect") : "";
+    const std::string library =
+        std::string(https ? "https://" : "http://") + request.get_header_value("Host") + LocalServicePortalLibraryPath;
+    if (target != library) {
+      response.status = 404;
+      response.set_content("<html><head><title>Not served</title></head><body><p>This page is not served here."
+                           "</p></body></html>",
+                           "text/html; charset=UTF-8");
+      return;
+    }
+    response.set_redirect(target, 303);
+  });
+  server->Get(LocalServicePortalLibraryPath, [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("<html><head><meta charset=\"UTF-8\"><title>Resource Library</title></head><body>"
+                         "<h1>Resource Library</h1><p>Guides and templates for the sample subdomain.</p>"
+                         "</body></html>",
+                         "text/html; charset=UTF-8");
+  });
   server->set_payload_max_length(FOptions.MaxBodyLength);
   const auto controlHandler = [impl](const httplib::Request& request, httplib::Response& response) {
     impl->HandleControl(request, response);

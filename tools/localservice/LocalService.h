@@ -29,6 +29,9 @@ inline constexpr const char* LocalServiceNativePath = "/quarnelisapi/quarnelisap
 inline constexpr const char* LocalServiceUploadPath = "/quarnelisapi/attachments/upload.asp";
 // GET ?file=NAME gives back the bytes of the upload stored under that base name.
 inline constexpr const char* LocalServiceDownloadPath = "/quarnelisapi/attachments/download.asp";
+// The portal pages it serves itself: the sign-on form post and the resource library.
+inline constexpr const char* LocalServicePortalSignOnPath = "/portal/signon";
+inline constexpr const char* LocalServicePortalLibraryPath = "/portal/library/";
 
 struct TLocalServiceOptions {
   bool Https = false;
@@ -74,6 +77,7 @@ struct TLocalServiceRequest {
   std::string UserAgent;
   std::string ContentType;
   bool Native = false;         // came to the native path
+  bool Https = false;          // came over TLS
   std::string Data;            // the raw value after "data="
   std::string Envelope;        // the envelope text (deciphered on the native path)
   std::map<std::string, std::string> EnvelopeAttributes;

@@ -21,6 +21,7 @@
 #include "client/core/qt/ListViewToXML.h"
 #include "platform/browser/IWebBrowser.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/UnitDisplayFormats.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitListView.h"
@@ -138,6 +139,9 @@ TFormQVAuditLog::TFormQVAuditLog(QWidget* owner) : TQuarnelForm(owner) {
   DateTimePickerBeforeDate->setCalendarPopup(true);
   DateTimePickerBeforeTime = new QTimeEdit(criteria);
   DateTimePickerBeforeTime->setObjectName("DateTimePickerBeforeTime");
+  // The range shows its dates and times as the results list does: in the user's formats.
+  for (QDateEdit* date : {DateTimePickerAfterDate, DateTimePickerBeforeDate}) date->setDisplayFormat(QtShortDateDisplayFormat());
+  for (QTimeEdit* time : {DateTimePickerAfterTime, DateTimePickerBeforeTime}) time->setDisplayFormat(QtLongTimeDisplayFormat());
   auto* labelAction = new QLabel("Action:", criteria);
   ListViewActions = new TListView(criteria, "ListViewActions");
   ListViewActions->AddColumn("Action", 260);

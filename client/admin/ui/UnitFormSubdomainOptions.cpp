@@ -452,6 +452,8 @@ bool TFormSubdomainOptions::Execute(const TXMLNode& subdomain) {
   return ShowModal() == mrOk;
 }
 
+bool TFormSubdomainOptions::ShowAgain() { return ShowModal() == mrOk; }
+
 void TFormSubdomainOptions::LoadPages() {
   FFilling = true;
   // Expanding the classes fetches those whose categories were not received.
@@ -891,7 +893,10 @@ bool TFormSubdomainOptions::SaveProjectFields() {
           true);
   // The caption is the tree's; the schema keeps the name it is stored with.
   both->GetSchema().GetName().SetAsString(FProjectSchemaName);
-  return UpdateDataObject(*GQuarnelServer, *both);
+  if (!UpdateDataObject(*GQuarnelServer, *both))
+    throw EQuarnelError(Text("_CErrorProjectFieldsNotSaved|The project fields could not be saved.  Please check "
+                             "them and try again."));
+  return true;
 }
 
 int TFormSubdomainOptions::PageHelpContext(TTabSheet* page) const {
@@ -951,13 +956,24 @@ bool ExecuteSubdomainOptions(const std::function<void()>& dropProjectSchema) {
   TFormSubdomainOptions form;
   form.AfterConstruction();
   if (!form.Execute()) return false;
-  const std::string xml = form.GetSubdomainXML();
   if (!GQuarnelServer) throw EQuarnelError("There is no connection to a server.");
-  std::string reply;
-  GQuarnelServer->SendUpdate(xml, reply);
-  const TXMLNode answer = GQuarnelServer->ParseReply(reply);
-  if (answer) SaveSubdomainInfoCache(answer.Xml());
-  form.SaveProjectFields();
+  // A save that fails shows why and the dialog again, with the user's edits.
+  for (;;) {
+    try {
+      const std::string xml = form.GetSubdomainXML();
+      std::string reply;
+      GQuarnelServer->SendUpdate(xml, reply);
+      const TXMLNode answer = GQuarnelServer->ParseReply(reply);
+      if (answer) SaveSubdomainInfoCache(answer.Xml());
+      form.SaveProjectFields();
+      break;
+    } catch (const EAbort&) {
+      throw;
+    } catch (const EQuarnelError& error) {
+      MessageDlg(error.what(), TMsgDlgType::mtError, TMsgDlgButtons{TMsgDlgBtn::mbOK});
+      if (!form.ShowAgain()) return false;
+    }
+  }
   if (dropProjectSchema) dropProjectSchema();
   return true;
 }

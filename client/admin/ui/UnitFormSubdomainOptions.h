@@ -38,10 +38,12 @@ public:
   // Loads every tab from the document (a fresh copy of the subdomain information when none is
   // given) and shows the dialog; true on Finish.
   bool Execute(const TXMLNode& subdomain = {});
+  // Shows the dialog again as the user left it (after a save that failed); true on Finish.
+  bool ShowAgain();
   // After Finish: the options written, the sort orders renumbered, the document's text.
   std::string GetSubdomainXML();
   // With the Project Fields page loaded and permission 521: the schema and the definitions of
-  // projects in one update; false when nothing was sent.
+  // projects in one update; false when nothing was to be sent. Raises when the update fails.
   bool SaveProjectFields();
   const TXMLNode& Document() const { return FDocument; }
 

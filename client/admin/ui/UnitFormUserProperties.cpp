@@ -422,7 +422,8 @@ TXMLNode EditUserProperties(const TXMLNode& userNode, const std::string& company
 
 void InstallUserPropertiesEditor() {
   SetUserPropertiesEditor([](const TXMLNode& user) {
-    return EditUserProperties(user, user.GetAttribute("companyid"),
+    // An element naming no user stands for a new user of its company.
+    return EditUserProperties(user.GetAttribute("userid").empty() ? TXMLNode() : user, user.GetAttribute("companyid"),
                               StrToIntDef(user.GetAttribute("permissionusertypeid"), 1), GetSubdomainInfo(),
                               user.GetAttribute("companyname"));
   });

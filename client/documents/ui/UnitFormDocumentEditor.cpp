@@ -43,15 +43,6 @@ TDocumentEditorBrowserFactory& BrowserFactory() {
 
 constexpr const char* QnSelection = "xmlns:qn=\"quarnel-node-2.2\"";
 
-// The wait form for a scope.
-class TWaitScope {
-public:
-  TWaitScope(const std::string& caption, const std::string& text) { ShowWaitForm(caption, text); }
-  ~TWaitScope() { HideWaitForm(); }
-  TWaitScope(const TWaitScope&) = delete;
-  TWaitScope& operator=(const TWaitScope&) = delete;
-};
-
 // The published file and its private folder go on every way out.
 class TPublishedFile {
 public:
@@ -331,9 +322,11 @@ bool TFormDocumentEditor::Open(int mode, const TXMLNode& projectNode, const std:
   FSaved = false;
   FModified = false;
   FMode = mode;
+  // A library template opened without one is new: whatever base it starts from is not its own.
+  FNewTemplate = mode == 1 && templateID < 0;
   TabControl->setCurrentIndex(0);
   ActionExportToWord->SetEnabled(false);
-  TWaitScope wait(Tr(SWaitCaption), Tr(SWaitDocumentLoading));
+  TWaitFormScope wait(Tr(SWaitCaption), Tr(SWaitDocumentLoading));
   FProjectCopy = MakeProjectCopy(projectNode);
   if (templateID >= 0) {
     FTemplateID = templateID;
@@ -373,17 +366,15 @@ bool TFormDocumentEditor::LoadDocument(const std::string& documentXml) {
 }
 
 TXMLNode TFormDocumentEditor::FetchTemplate(int templateID, bool withContent) {
+  // No template, or an empty answer (none of that id): the editor goes on without one. Any
+  // other failure is the user's to see.
+  if (templateID < 0) return {};
   THourglass hourglass;
   std::string reply;
-  try {
-    GQuarnelServer->SendRequest(DocumentTemplateRequest(std::to_string(templateID), withContent ? "true" : "false"),
-                                false, reply);
-    const TXMLNode answer = GQuarnelServer->ParseReply(reply);
-    return answer ? LoadXML(answer.Xml()) : TXMLNode();
-  } catch (const std::exception&) {
-    // Not reported: the editor goes on without the template.
-    return {};
-  }
+  GQuarnelServer->SendRequest(DocumentTemplateRequest(std::to_string(templateID), withContent ? "true" : "false"),
+                              false, reply);
+  const TXMLNode answer = GQuarnelServer->ParseReply(reply);
+  return answer ? LoadXML(answer.Xml()) : TXMLNode();
 }
 
 void TFormDocumentEditor::LoadTemplateXML(const std::string& answerText) {
@@ -640,7 +631,7 @@ void TFormDocumentEditor::UpdateActions() {
   const bool project = FMode == 0;
   ActionEditSection->SetEnabled(node && kind == okSection);
   ActionSaveDocument->SetEnabled(project && editable && !FReadOnly);
-  if (FTemplateElement) {
+  if (FTemplateElement || FNewTemplate) {
     ActionSaveTemplate->SetEnabled(true);
     ActionSaveTemplate->SetHint("");
   } else {
@@ -908,7 +899,7 @@ bool TFormDocumentEditor::EditDocumentProperties() {
   FDocumentElement = LoadXML(dialog->GetDocumentXML());
   SetDocumentName(FDocumentElement.GetAttribute("name"));
   if (FDocumentElement.GetAttribute("newtemplate") == "true") {
-    TWaitScope wait(Tr(SWaitCaption), Tr(SWaitTemplateLoading));
+    TWaitFormScope wait(Tr(SWaitCaption), Tr(SWaitTemplateLoading));
     FTemplateID = StrToIntDef(FDocumentElement.GetAttribute("eventdocumenttemplateid"), -1);
     FTemplateElement = FetchTemplate(FTemplateID, true);
     if (FTemplateElement) LoadTemplateXML(FTemplateElement.OwnerDocument().DocumentElement().Xml());
@@ -921,7 +912,7 @@ bool TFormDocumentEditor::SaveDocument() {
   if (!FLock->CheckLock()) return false;
   const TXMLNode element = CopyForSending("qn:document", FDocumentElement);
   element.RemoveAttribute("templatexml");
-  TWaitScope wait(Tr(SWaitCaption), Tr(SWaitDocumentSaving));
+  TWaitFormScope wait(Tr(SWaitCaption), Tr(SWaitDocumentSaving));
   FContent.StoreTemplateXML(element);
   element.SetAttribute("publishtypeid", std::to_string(FPublishState));
   const TXMLNode answer = GQuarnelServer->SendUpdateForItem(element.Xml());
@@ -941,19 +932,25 @@ bool TFormDocumentEditor::SaveDocument() {
 
 void TFormDocumentEditor::SaveTemplate(const TXMLNode& templateElement) {
   const TXMLNode element = LoadXML(templateElement.Xml());
-  TWaitScope wait(Tr(SWaitCaption), Tr(SWaitTemplateSaving));
+  TWaitFormScope wait(Tr(SWaitCaption), Tr(SWaitTemplateSaving));
   element.RemoveAttribute("templatexml");
   if (FDocumentElement) CopyAttribute(FDocumentElement, "title", element);
   const TXMLNode sent = CopyForSending("qn:documenttemplate", element);
   FContent.StoreTemplateXML(sent);
   const TXMLNode answer = GQuarnelServer->SendUpdateForItem(sent.Xml());
-  if (!answer) return;
+  // Nothing back is nothing saved.
+  if (!answer) throw EQuarnelError(Tr(SErrorDocumentDoesNotExist));
   FTemplateElement = LoadXML(answer.Xml());
   FTemplateElement.RemoveAttribute("templatexml");
   if (FMode == 1) SetDocumentName(FTemplateElement.GetAttribute("name"));
 }
 
 void TFormDocumentEditor::ActionSaveTemplateExecute() {
+  // A new template has no place of its own yet: saving it is saving it as.
+  if (FNewTemplate) {
+    ActionSaveTemplateAsExecute();
+    return;
+  }
   if (!FTemplateElement) throw EQuarnelError(SReasonNoTemplate);
   if (MessageDlg(Tr(SPromptSaveDocumentTemplate), TMsgDlgType::mtConfirmation, mbOKCancel) != mrOk) return;
   SaveTemplate(FTemplateElement);
@@ -987,6 +984,12 @@ void TFormDocumentEditor::ActionSaveTemplateAsExecute() {
   if (FDocumentElement) {
     FDocumentElement.SetAttribute("eventdocumenttemplateid", std::to_string(FTemplateID));
   }
+  if (FMode == 1) {
+    FNewTemplate = false;
+    FModified = false;
+    FSaved = true;
+  }
+  UpdateActions();
 }
 
 std::string TFormDocumentEditor::PublishedText() {
@@ -1042,7 +1045,14 @@ void TFormDocumentEditor::FormCloseQuery(bool& canClose) {
   if (answer != mrYes) return;
   try {
     if (FMode == 1) {
-      if (FTemplateElement) SaveTemplate(FTemplateElement);
+      if (FNewTemplate) {
+        ActionSaveTemplateAsExecute();
+        // The library choice was cancelled: nothing is saved, so the window stays.
+        if (FNewTemplate) canClose = false;
+      } else if (FTemplateElement) {
+        SaveTemplate(FTemplateElement);
+        FSaved = true;
+      }
     } else {
       // A lost lock has told the user; the window closes without saving.
       SaveDocument();

@@ -159,6 +159,7 @@ public:
   int Mode() const { return FMode; }
   bool Modified() const { return FModified; }
   bool Saved() const { return FSaved; }
+  bool NewTemplate() const { return FNewTemplate; }
   bool ReadOnly() const { return FReadOnly; }
   int PublishState() const { return FPublishState; }
   int TemplateID() const { return FTemplateID; }
@@ -232,6 +233,7 @@ private:
   bool FOutlineBuilt = false;
   bool FSaved = false;
   bool FReadOnly = false;
+  bool FNewTemplate = false;
   std::unique_ptr<TQuarnelUserLock> FLock;
   TFormQuarnelHTMLEditor* FHTMLEditor = nullptr;
   std::unique_ptr<IWebBrowser> FOwnedBrowser;

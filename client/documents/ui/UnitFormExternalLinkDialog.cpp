@@ -1,5 +1,7 @@
 #include "client/documents/ui/UnitFormExternalLinkDialog.h"
 
+#include <cctype>
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,6 +10,7 @@
 #include "client/core/UnitQuarnelAccountServices.h"
 #include "client/documents/ui/UnitDocumentDialogControls.h"
 #include "client/shell/ui/UnitLongLivedForms.h"
+#include "platform/browser/BrowserUrls.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitControls.h"
 
@@ -70,9 +73,12 @@ bool TFormExternalLink::Execute(const std::string& name, const std::string& url)
 std::string TFormExternalLink::GetLinkName() const { return EditLinkName->text().toStdString(); }
 
 std::string TFormExternalLink::GetLinkURL() const {
-  const std::string url = EditLinkURL->text().toStdString();
-  if (url.find("://") == std::string::npos) return "http://" + url;
-  return url;
+  const std::string url = Trim(EditLinkURL->text().toStdString());
+  // An address with its own scheme ("mailto:", "https:") stays as typed; "host:8080" is a port.
+  const std::string scheme = UrlScheme(url);
+  const bool hasScheme = !scheme.empty() && scheme.size() + 1 < url.size() &&
+                         !std::isdigit(static_cast<unsigned char>(url[scheme.size() + 1]));
+  return hasScheme ? url : "http://" + url;
 }
 
 void TFormExternalLink::EditChange() {

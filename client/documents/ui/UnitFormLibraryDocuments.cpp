@@ -2,6 +2,10 @@
 
 #include "client/documents/ui/UnitFormLibraryDocuments.h"
 
+#include <optional>
+
+#include "client/documents/UnitLibraryDocumentRevisions.h"
+
 #include <unistd.h>
 
 #include <QAbstractItemDelegate>
@@ -95,22 +99,14 @@ void InstallDocumentLibraryViewer() {
 
 bool SaveRevisionAs(const TXMLNode& revision, bool openAfterwards) {
   if (!revision) return false;
-  TFileDialogRequest request;
-  request.Save = true;
-  request.OverwritePrompt = true;
-  request.FileName = RevisionSaveFileName(revision);
-  request.Filter = "All files (*.*)|*.*";
-  if (!QuarnelPrompt().PromptForFileName(request)) return false;
-  const std::string path = request.FileName;
-  THourglass hourglass;
-  std::error_code error;
-  if (std::filesystem::exists(path, error) && ::access(path.c_str(), W_OK) != 0)
-    throw EQuarnelError("Cannot create file \"" + path + "\". Access is denied.");
-  DownloadToFile(*GQuarnelServer, revision.GetAttribute("href"), path);
-  // The client wrote it, so it may be opened.
-  RegisterClientWrittenFile(path);
-  if (openAfterwards) ShellOpen(path);
-  return true;
+  std::optional<THourglass> hourglass;
+  return TQVLibraryDocumentRevisionRoutines::OpenRevisionFile(
+      revision.GetAttribute("filename"), revision.GetAttribute("href"), false, openAfterwards,
+      [&hourglass](TFileDialogRequest& request) {
+        if (!QuarnelPrompt().PromptForFileName(request)) return false;
+        hourglass.emplace();
+        return true;
+      });
 }
 
 // ---- Construction -------------------------------------------------------------------------------
@@ -172,6 +168,17 @@ TFormLibraryDocuments::TFormLibraryDocuments(QWidget* owner) : TQuarnelForm(owne
     WebBrowser->OnDownloadComplete = [this, complete] {
       if (complete) complete();
       SafeCall(this, [this] { WebBrowserDownloadComplete(); });
+    };
+    // A right click on the page offers the window's commands for the shown item, never the
+    // browser's own menu.
+    WebBrowser->OnContextMenu = [this](int x, int y, bool& handled) {
+      handled = true;
+      if (FBusy) return;
+      SafeCall(this, [&] {
+        SetListFocused(false);
+        UpdateActions();
+        ContextPopup(PopupMenu, QPoint(x, y));
+      });
     };
   }
   PanelRight->addWidget(pagePanel);
@@ -810,6 +817,12 @@ void TFormLibraryDocuments::FillList() {
   }
   ListView->EndUpdate();
   ListView->OnSelectItem = saved;
+  // A column is never narrower than its caption or its longest text: nothing is cut off.
+  for (int i = 0; i < ListView->ColumnCount(); ++i) {
+    const int designed = ListView->Column(i).Width;
+    ListView->resizeColumnToContents(i);
+    if (ListView->columnWidth(i) < designed) ListView->setColumnWidth(i, designed);
+  }
 }
 
 void TFormLibraryDocuments::SortList(int column) {

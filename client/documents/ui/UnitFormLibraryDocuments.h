@@ -73,9 +73,6 @@ struct TLibraryItemEditors {
 };
 void SetLibraryItemEditors(TLibraryItemEditors editors);
 
-// A new file in the temporary folder for the service's file name (reduced to a safe base name):
-// the name itself, else "name - 1.ext", "name - 2.ext" ...; created empty and exclusively.
-std::string UniqueTempPath(const std::string& fileName);
 // The template id a library item's current revision carries (applicationid); -1 without one.
 int LibraryTemplateId(const TXMLNode& element);
 

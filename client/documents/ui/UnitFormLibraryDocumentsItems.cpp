@@ -15,9 +15,11 @@
 #include "client/documents/ui/UnitFormLibraryDocumentTemplates.h"
 #include "client/documents/ui/UnitFormLibraryDocumentWizard.h"
 #include "client/documents/ui/UnitFormLibraryDocuments.h"
+#include "client/documents/UnitLibraryDocumentRevisions.h"
 #include "client/documents/ui/UnitFormSendEmail.h"
 #include "client/shell/UnitTabularyHandler.h"
 #include "client/shell/ui/UnitQuarnelControlHelpers.h"
+#include "client/shell/ui/UnitQuarnelShellUtilitiesUI.h"
 #include "platform/browser/IWebBrowser.h"
 #include "platform/os/Folders.h"
 #include "platform/os/OsError.h"
@@ -57,15 +59,6 @@ std::vector<TXMLNode> RevisionsOf(const TXMLNode& element) {
   return revisions;
 }
 
-// Restores the cursor on every way out.
-class TWaitScope {
-public:
-  TWaitScope(const std::string& caption, const std::string& text) { QuarnelPrompt().ShowWait(caption, text, 0, false); }
-  ~TWaitScope() { QuarnelPrompt().HideWait(); }
-  TWaitScope(const TWaitScope&) = delete;
-  TWaitScope& operator=(const TWaitScope&) = delete;
-};
-
 void OpenSurveyTemplate(const std::string& requestXml, bool isNew) {
   if (const auto& editor = Editors().SurveyTemplate) return editor(requestXml, isNew);
   throw EQuarnelError(SErrorSurveyEditorMissing);
@@ -87,20 +80,6 @@ void OpenEmailTemplate(int templateId) {
 }  // namespace
 
 void SetLibraryItemEditors(TLibraryItemEditors editors) { Editors() = std::move(editors); }
-
-std::string UniqueTempPath(const std::string& fileName) {
-  const std::string folder = GetTempFolder();
-  const std::string name = SafeFileName(fileName);
-  const std::string extension = ExtractFileExt(name);
-  const std::string stem = name.substr(0, name.size() - extension.size());
-  for (int counter = 0;; ++counter) {
-    const std::string path =
-        counter == 0 ? folder + name : folder + Format("%s - %d%s", {stem, counter, extension});
-    const int error = WriteNewFileContent(path, {});
-    if (error == 0) return path;
-    if (error != EEXIST) RaiseLastOSError(error);
-  }
-}
 
 int LibraryTemplateId(const TXMLNode& element) {
   for (const TXMLNode& revision : RevisionsOf(element))
@@ -234,7 +213,7 @@ void TFormLibraryDocuments::OpenReportDesigner(const TXMLNode& element) {
   if (!current) return;
   const std::string databaseFile = GetTempFolder() + "temp_database.dat";
   // The service's file name, reduced to a base name of the temporary folder.
-  const std::string templateFile = UniqueTempPath(current.GetAttribute("filename"));
+  const std::string templateFile = ReserveUniqueTempFile(current.GetAttribute("filename"));
   {
     THourglass hourglass;
     DownloadToFile(*GQuarnelServer, current.GetAttribute("href"), templateFile);
@@ -305,14 +284,9 @@ void TFormLibraryDocuments::ActionDownloadRevisionExecute() {
 
 void TFormLibraryDocuments::ActionViewRevisionExecute() {
   const TXMLNode revision = FindRevision(ActionViewRevision->Tag());
-  const std::string path = UniqueTempPath(revision.GetAttribute("filename"));
-  {
-    THourglass hourglass;
-    DownloadToFile(*GQuarnelServer, revision.GetAttribute("href"), path);
-  }
-  // The client wrote it, so it may be opened.
-  RegisterClientWrittenFile(path);
-  ShellOpen(path);
+  THourglass hourglass;
+  TQVLibraryDocumentRevisionRoutines::OpenRevisionFile(revision.GetAttribute("filename"), revision.GetAttribute("href"),
+                                                       true, true, {});
 }
 
 void TFormLibraryDocuments::ActionViewTemplatesExecute() {
@@ -322,7 +296,7 @@ void TFormLibraryDocuments::ActionViewTemplatesExecute() {
   const TXMLNode element = GetTreeNodeXml(item);
   TXMLNode answer;
   {
-    TWaitScope wait(Tr("_CWaitCaption|Please Wait"), Tr("_CWaitLocating|Locating templates. . ."));
+    TWaitFormScope wait(Tr("_CWaitCaption|Please Wait"), Tr("_CWaitLocating|Locating templates. . ."));
     const TXMLNode request =
         LoadXML("<qn:questionnairetemplates xmlns:qn=\"quarnel-node-2.2\" viewtemplateswithrevisions=\"true\" />");
     for (const TXMLNode& revision : RevisionsOf(element))

@@ -129,9 +129,17 @@ void TFormUploadAttachments::RebuildList() {
     if (attribute == "ispublished") return Tr(element.GetAttribute("ispublished") == "1" ? SCaptionPublished : SCaptionUnpublished);
     return element.GetAttribute(attribute);
   };
-  // Every column compares as text, without regard to case: the size column too.
+  // Sizes compare as numbers (an unknown size first); the other columns as text, without
+  // regard to case.
+  const bool numeric = attribute == "filesize";
   std::stable_sort(elements.begin(), elements.end(), [&](const TXMLNode& a, const TXMLNode& b) {
-    const int order = CompareText(key(a), key(b));
+    int order = 0;
+    if (numeric) {
+      const long long x = StrToInt64Def(key(a), -1), y = StrToInt64Def(key(b), -1);
+      order = x < y ? -1 : x > y ? 1 : 0;
+    } else {
+      order = CompareText(key(a), key(b));
+    }
     return FSortAscending ? order < 0 : order > 0;
   });
   ListViewAttachments->BeginUpdate();

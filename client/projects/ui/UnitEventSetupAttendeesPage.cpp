@@ -1,6 +1,9 @@
 #include "client/projects/ui/UnitEventSetupAttendeesPage.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -27,6 +30,8 @@ namespace {
 
 std::string Text(const char* literal) { return Translate(EventSetupTextNamespace, literal); }
 QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+constexpr int AttendeeColumnMinWidth = 120;
 
 // The row images: enabled, owner, message manager, both, disabled.
 QIcon AttendeeImage(int index) {
@@ -92,7 +97,8 @@ TEventSetupAttendeesPage::TEventSetupAttendeesPage(TFormEventSetupWizard& wizard
   ListViewAttendees->setSelectionBehavior(QAbstractItemView::SelectRows);
   ListViewAttendees->SetSmallImages(ImageListAttendees);
   ListViewAttendees->SetPopupMenu(PopupMenuAttendees);
-  for (const char* caption : {"Name", "Company", "E-mail", "Access"}) ListViewAttendees->AddColumn(caption, 150);
+  for (const char* caption : {"Name", "Company", "E-mail", "Access"})
+    ListViewAttendees->AddColumn(caption, AttendeeColumnMinWidth);
   layout->addWidget(ListViewAttendees, 1);
 
   ListViewAttendees->OnSelectItem = [this](TListView*, TListItem*, bool) { ListSelectionChanged(); };
@@ -227,6 +233,13 @@ void TEventSetupAttendeesPage::ShowRows() {
     }
   }
   ListViewAttendees->EndUpdate();
+  // Every column as wide as its caption and texts need (access names run long), never
+  // narrower than it was made.
+  for (int column = 0; column < ListViewAttendees->ColumnCount(); ++column) {
+    const QAbstractItemView& view = *ListViewAttendees;
+    const int needed = std::max(view.sizeHintForColumn(column), ListViewAttendees->header()->sectionSizeHint(column));
+    ListViewAttendees->SetColumnWidth(column, std::max(needed, AttendeeColumnMinWidth));
+  }
   if (first) ListViewAttendees->scrollTo(ListViewAttendees->model()->index(first->Index(), 0));
 }
 

@@ -96,6 +96,21 @@ int StoredIndex(const TXMLNode& node, const char* name, int defaultValue, int of
   return value - offset;
 }
 
+// A currency of the locale definitions as the savings captions show it: its code, a blank and
+// its symbol when it has one; empty for none.
+std::string CurrencyText(const std::string& currencyId) {
+  if (currencyId.empty()) return {};
+  const TXMLNode locale = LoadLocaleDefinitions();
+  if (!locale) return {};
+  EnsureQnSelection(locale);
+  const TXMLNode node =
+      locale.SelectSingleNode("qn:currencies/qn:currency[@currencyid = " + XPathStringLiteral(currencyId) + "]");
+  std::string currency = GetAttribute(node, "currencycode");
+  const std::string symbol = GetAttribute(node, "currencysymbol");
+  if (!currency.empty() && !symbol.empty()) currency += " " + symbol;
+  return currency;
+}
+
 }  // namespace
 
 TFormEventSetupWizard::TFormEventSetupWizard(QWidget* owner)
@@ -594,21 +609,16 @@ void TFormEventSetupWizard::EnterClassificationPage() {
   ComboBoxEventStatus->setCurrentIndex(selected);
   UpdateStatusDescription();
 
-  std::string currency;
-  const std::string currencyId = GetAttribute(event, "currencyid");
-  if (!currencyId.empty()) {
-    const TXMLNode locale = LoadLocaleDefinitions();
-    if (locale) {
-      EnsureQnSelection(locale);
-      const TXMLNode node = locale.SelectSingleNode("qn:currencies/qn:currency[@currencyid = " +
-                                                    XPathStringLiteral(currencyId) + "]");
-      currency = GetAttribute(node, "currencycode");
-      const std::string symbol = GetAttribute(node, "currencysymbol");
-      if (!symbol.empty()) currency += " " + symbol;
-    }
-  }
-  LabelOriginalValue->setText(Q(Format(TranslatedText(SCaptionSavingsOriginalValue), {currency})));
-  LabelProjectedSavings->setText(Q(Format(TranslatedText(SCaptionSavingsProjectedSavings), {currency})));
+  // The project's currency, else the subdomain's savings currency; without either the captions
+  // go without the brackets.
+  std::string currency = CurrencyText(GetAttribute(event, "currencyid"));
+  if (currency.empty()) currency = CurrencyText(GetAttribute(FDocument->SubdomainInfo(), "savingscurrencyid"));
+  const auto caption = [&currency](const std::string& format) {
+    const std::string text = Format(format, {currency});
+    return currency.empty() ? StringReplace(text, " ()", "", rfReplaceAll) : text;
+  };
+  LabelOriginalValue->setText(Q(caption(TranslatedText(SCaptionSavingsOriginalValue))));
+  LabelProjectedSavings->setText(Q(caption(TranslatedText(SCaptionSavingsProjectedSavings))));
   const auto figure = [&](QLineEdit* edit, const char* name) {
     const std::string value = GetAttribute(event, name);
     edit->setText(!edit->isEnabled() || !GetAttributeNode(event, name)

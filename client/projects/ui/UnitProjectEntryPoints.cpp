@@ -1,14 +1,19 @@
 #include "client/projects/ui/UnitProjectEntryPoints.h"
 
+#include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "client/projects/UnitAttendeeServices.h"
+#include "client/projects/UnitEventBids.h"
 #include "client/projects/UnitProjectCommands.h"
 #include "client/projects/ui/UnitEventSetupFlows.h"
 #include "client/projects/ui/UnitFormAttendeeProperties.h"
 #include "client/projects/ui/UnitFormCloneEvent.h"
 #include "client/projects/ui/UnitFormEventMessages.h"
+#include "client/projects/ui/UnitFormBidConfirmation.h"
 #include "client/projects/ui/UnitFormEventBids.h"
+#include "client/projects/ui/UnitFormExcelBidImport.h"
 #include "client/projects/ui/UnitProjectModuleCommands.h"
 #include "client/projects/ui/UnitFormImportItemsAndBids.h"
 #include "client/shell/UnitProjectCommandEntryPoints.h"
@@ -37,10 +42,20 @@ void CloneEvent(TQuarnelNavigationTree& tree, TNavigationNode& project) {
 
 void NewEvent(TQuarnelNavigationTree& tree) {
   CreateProjectInWizard([&tree](const TXMLNode& project) {
-    // The new project shows in the current-projects folder of the selection's connection.
-    TNavigationNode* owner = TQuarnelNavigationTree::ConnectionOrSubdomainNode(tree.Selected());
-    for (int i = 0; owner && i < owner->Count(); ++i)
-      if (owner->Child(i)->Kind() == nkCurrentEvents) tree.RefreshNode(owner->Child(i), true, true);
+    // The new project shows in the current-projects folder of the selection's subdomain or
+    // connection, which sits in its Projects folder where there is one.
+    TNavigationNode* owner = TQuarnelNavigationTree::FindAncestorOfKind(tree.Selected(), nkSubdomain);
+    if (!owner) owner = TQuarnelNavigationTree::ConnectionOrSubdomainNode(tree.Selected());
+    const auto childOfKind = [](TNavigationNode* node, int kind) -> TNavigationNode* {
+      for (int i = 0; node && i < node->Count(); ++i)
+        if (node->Child(i)->Kind() == kind) return node->Child(i);
+      return nullptr;
+    };
+    if (TNavigationNode* projects = childOfKind(owner, nkProjects)) owner = projects;
+    if (TNavigationNode* current = childOfKind(owner, nkCurrentEvents)) {
+      tree.Select(current);
+      tree.RefreshNode(current, true, true);
+    }
     SelectProjectById(tree, project.GetAttribute("internaleventid"), true);
   });
 }
@@ -55,6 +70,26 @@ void EventBids(TQuarnelNavigationTree&, TNavigationNode& project) {
   const TXMLNode event = RequestEventForBids(GlobalSession(), project.Element());
   auto form = CreateForm<TFormEventBids>();
   if (form->Execute(event.Xml())) PostEventBidChanges(GlobalSession(), form->GetChangesXML());
+}
+
+// A bidder's workbook, picked for a bidder in the import dialog, confirmed and sent as the bidder's
+// spreadsheet bid (the file goes up first); the accepted bid is shown in the same dialog.
+void SubmitSpreadsheetBid(TNavigationNode& node, std::string& lastBidFile) {
+  TQuarnelServer& session = GlobalSession();
+  const TXMLNode event = node.Element();
+  const TXMLNode cells = RequestExcelBidCells(session, event.GetAttribute("internaleventid"));
+  auto import = CreateForm<TFormExcelBidImport>();
+  import->SetFileName(lastBidFile);
+  if (!import->Execute(event, cells)) return;
+  lastBidFile = import->FileName();
+  std::string requestXml;
+  import->BuildUploadRequest(requestXml);
+  const TXMLNode request = LoadXML(requestXml);
+  auto confirmation = CreateForm<TFormBidConfirmation>();
+  if (!confirmation->Confirm(request, event)) return;
+  std::string reply;
+  UploadAttachment(session, request, reply);
+  confirmation->ShowBid(session.ParseReply(reply), event);
 }
 
 // The attendee dialog on the project's data as the service has it now; the project node is
@@ -94,6 +129,7 @@ void InstallProjectCommandEntryPoints() {
   points.NewEvent = NewEvent;
   points.EditEvent = EditEvent;
   points.EventBids = EventBids;
+  points.SubmitSpreadsheetBid = SubmitSpreadsheetBid;
   points.TestExcelBids = TestExcelBidsCommand;
   points.DataObjectTest = DataObjectTestCommand;
   points.EditSelectedAttendee = EditSelectedAttendee;

@@ -721,7 +721,7 @@ void TFormSchemaFieldDefinitionProperties::ActionMoveOptionExecute(bool up) {
   if (target < 0) return;
   const std::string stored = GetAttribute(FProperties.Definition(), "defaultvalue");
   FillOptions(target);
-  const int chosen = ComboBoxDefaultValue->findText(QString::fromStdString(stored));
+  const int chosen = FProperties.Options().DefaultRow(stored);
   if (chosen >= 0) ComboBoxDefaultValue->setCurrentIndex(chosen);
   SetModified();
   UpdateOptionActions();

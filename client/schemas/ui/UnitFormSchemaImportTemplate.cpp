@@ -21,6 +21,7 @@
 #include "client/shell/ui/UnitFormDebugViewer.h"
 #include "client/shell/ui/UnitHTMLEditorActions.h"
 #include "client/shell/ui/UnitQuarnelControlHelpers.h"
+#include "client/shell/ui/UnitQuarnelShellUtilitiesUI.h"
 #include "client/shell/ui/UnitSMFormUtilities.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitActions.h"
@@ -32,12 +33,6 @@
 namespace {
 
 int SchemaType() { return GSchemaAid ? GSchemaAid->GetSchemaType() : 0; }
-
-// Closes the wait form on every way out.
-struct TWaitScope {
-  TWaitScope(const std::string& caption, const std::string& text) { AnsweringQuarnelPrompt().ShowWait(caption, text, 0, false); }
-  ~TWaitScope() { AnsweringQuarnelPrompt().HideWait(); }
-};
 
 }  // namespace
 
@@ -160,7 +155,7 @@ TFormSchemaImportTemplate::~TFormSchemaImportTemplate() {
 }
 
 void TFormSchemaImportTemplate::Prepare(const TXMLNode& target, bool currentPageAllowed) {
-  TWaitScope wait(TranslatedText(SImportWaitCaption), TranslatedText(SImportWaitRetrievingInfo));
+  TWaitFormScope wait(TranslatedText(SImportWaitCaption), TranslatedText(SImportWaitRetrievingInfo));
   FTarget = target;
   if (SubdomainId.empty() && GSupplierManager) SubdomainId = GSupplierManager->GetSubdomainIDText();
   const TXMLNode answer = GQuarnelServer->ParseReply(GQuarnelServer->SendRequest(

@@ -19,6 +19,7 @@
 #include "client/schemas/UnitCompanySearchService.h"
 #include "client/schemas/UnitSchemaUtilities.h"
 #include "client/schemas/ui/UnitFormCompanySearches.h"
+#include "client/shell/ui/UnitQuarnelShellUtilitiesUI.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/FloatSpinEdit.h"
 #include "platform/ui/UnitActions.h"
@@ -48,15 +49,6 @@ QDate PickerDate(TDateTime value) {
   DecodeDate(value, year, month, day);
   return QDate(year, month, day);
 }
-
-// Hides the wait form however setup ends.
-class TWaitScope {
-public:
-  TWaitScope() {
-    AnsweringQuarnelPrompt().ShowWait(SearchText(SWaitCaption), SearchText(SWaitRetrievingInfo), 0, false);
-  }
-  ~TWaitScope() { AnsweringQuarnelPrompt().HideWait(); }
-};
 
 }  // namespace
 
@@ -156,7 +148,7 @@ void TFrameCompanySearch::Setup(const std::string& catalogueXml, const std::stri
                                 const TXMLNode& subdomainInfo) {
   FMode = mode;
   FRowNumber = 0;
-  TWaitScope wait;
+  TWaitFormScope wait(SearchText(SWaitCaption), SearchText(SWaitRetrievingInfo));
   if (!FUser) FUser = CompanySearchUser();
   FSubdomainInfo = CompanySearchSubdomainInfo(subdomainInfo, FUser ? FUser.GetAttribute("subdomain") : std::string());
   FRule = TSearchRule();

@@ -6,6 +6,7 @@
 
 #include "GLOBAL/GlobalStringUtilities.h"
 #include "client/schemas/UnitContractFieldDefinitionRules.h"
+#include "client/schemas/UnitSchemaDefaultValues.h"
 #include "client/shell/ui/UnitHTMLEditorActions.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
@@ -115,9 +116,9 @@ void TNextPropertyHelperDefaultValue::RefreshChoices() {
     combo->Lines().push_back(option->GetOptionValue().GetAsString());
     FOptionIDs.push_back(option->GetSchemaFieldDefinitionOptionID().GetText());
   }
-  int selected = -1;
-  for (size_t i = 0; !keep.empty() && i < FOptionIDs.size(); ++i)
-    if (FOptionIDs[i] == keep) selected = static_cast<int>(i);
+  std::vector<TDefaultOptionChoice> choices;
+  for (size_t i = 0; i < FOptionIDs.size(); ++i) choices.push_back({FOptionIDs[i], combo->Lines()[i]});
+  const int selected = DefaultOptionIndex(keep, choices);
   if (selected >= 0) combo->SetItemIndex(selected);
   else combo->SetAsString({});
 }
@@ -141,13 +142,14 @@ void TNextPropertyHelperDefaultValue::LoadValue() {
       case sftNumeric:
         FItem->SetAsFloat(DefaultValueAsNumber(text));
         break;
-      case sftDateTime:
-        try {
-          FItem->SetAsDateTime(ParseISODateTimeStrict(text));
-        } catch (const EConvertError&) {
+      case sftDateTime: {
+        TDateTime date = 0;
+        if (TryReadDefaultDate(text, date))
+          FItem->SetAsDateTime(date);
+        else
           FItem->SetAsString({});
-        }
         break;
+      }
       default:
         FItem->SetAsString(text);
     }
@@ -186,7 +188,7 @@ void TNextPropertyHelperDefaultValue::SaveValue() {
       property.SetAsString(NumberAsDefaultValue(FItem->AsFloat()));
       break;
     case sftDateTime:
-      property.SetAsString(DateTimeToISO(FItem->AsDateTime()));
+      property.SetAsString(DateAsDefaultValue(FItem->AsDateTime()));
       break;
     default:
       property.SetAsString(row);

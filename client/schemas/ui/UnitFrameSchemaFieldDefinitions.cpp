@@ -21,6 +21,7 @@
 #include "client/shell/ui/UnitHTMLEditorActions.h"
 #include "client/shell/ui/UnitQuarnelContractManagementUtilities.h"
 #include "client/shell/ui/UnitQuarnelControlHelpers.h"
+#include "client/shell/ui/UnitQuarnelShellUtilitiesUI.h"
 #include "platform/browser/IWebBrowser.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitActions.h"
@@ -37,11 +38,6 @@ TXMLNode Ask(const std::string& request) {
   const TXMLNode answer = GQuarnelServer->ParseReply(GQuarnelServer->SendRequest(request));
   return answer ? LoadXML(answer.Xml()) : TXMLNode();
 }
-
-struct TWaitScope {
-  TWaitScope(const std::string& caption, const std::string& text) { AnsweringQuarnelPrompt().ShowWait(caption, text, 0, false); }
-  ~TWaitScope() { AnsweringQuarnelPrompt().HideWait(); }
-};
 
 }  // namespace
 
@@ -310,7 +306,7 @@ void TFrameSchemaFieldDefinitions::BuildReport() {
 
 void TFrameSchemaFieldDefinitions::ActionPrintPreviewReportExecute() {
   if (!FDefinitions) return;
-  TWaitScope wait(TranslatedText(SDefinitionsWaitCaption), TranslatedText(SWaitRetrievingContractInfo));
+  TWaitFormScope wait(TranslatedText(SDefinitionsWaitCaption), TranslatedText(SWaitRetrievingContractInfo));
   BuildReport();
   if (WebBrowser->HasDocument() && CanPrintPreviewBrowser(*WebBrowser)) PrintPreviewBrowser(*WebBrowser);
 }

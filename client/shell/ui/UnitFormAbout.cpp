@@ -7,8 +7,11 @@
 #include "client/shell/UnitProcessXMLDisplay.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelStyleSheets.h"
+#include "client/core/UnitQuarnelTranslationManager.h"
 #include "platform/browser/IWebBrowser.h"
 #include "platform/browser/qt/QtWebEngineBrowser.h"
+#include "platform/os/Folders.h"
+#include "platform/os/Versions.h"
 #include "platform/ui/UnitControls.h"
 
 namespace {
@@ -34,7 +37,11 @@ void InstallAboutBrowser() {
 
 std::string BuildAboutPageHtml() {
   const TXMLNode about = LoadXML("<about />");
-  const std::string html = GetStylesheet(GXslRootFolder + "about/about.xsl").CreateProcessor().Transform(about);
+  TXSLProcessor processor = GetStylesheet(GXslRootFolder + "about/about.xsl").CreateProcessor();
+  // The program's name and version as its window title shows them.
+  processor.AddParameter("GApplicationTitle", GetApplicationTitle());
+  processor.AddParameter("GVersion", GVersion.empty() ? GetFileVersion(GetApplicationFileName()) : GVersion);
+  const std::string html = processor.Transform(about);
   TProcessXMLDisplay display(GLocaleDefinitions);
   return display.ProcessText(html, false);
 }

@@ -1,10 +1,12 @@
 #include "client/shell/ui/UnitFormPortalBrowser.h"
 
+#include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
 
 #include "platform/browser/qt/QtWebEngineBrowser.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/UnitControls.h"
 
 namespace {
 
@@ -43,6 +45,15 @@ TFormPortalBrowser::TFormPortalBrowser(const TPortalBrowserFactory& factory, QWi
   } else {
     FOwnedBrowser = std::move(browser);
   }
+  // The window closes from inside too: without a window manager it has no title bar.
+  auto* buttons = new QHBoxLayout();
+  buttons->setContentsMargins(6, 4, 6, 6);
+  buttons->addStretch();
+  ButtonClose = new TButton(this, "ButtonClose", "Close");
+  ButtonClose->SetCancel(true);
+  ButtonClose->OnClick = [this](TButton*) { close(); };
+  buttons->addWidget(ButtonClose);
+  layout->addLayout(buttons);
   FBrowser->SetNavigationFilter(IsPortalAddress);
   FBrowser->OnTitleChange = [this](const std::string& title) {
     if (!title.empty()) SetCaption(title);

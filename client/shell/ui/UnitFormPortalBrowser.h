@@ -15,6 +15,8 @@
 // owned by it. The program's is the QtWebEngine browser; tests give a headless one.
 using TPortalBrowserFactory = std::function<std::unique_ptr<IWebBrowser>(QWidget* window)>;
 
+class TButton;
+
 class TFormPortalBrowser : public TQuarnelForm {
   Q_OBJECT
 
@@ -23,6 +25,7 @@ public:
   ~TFormPortalBrowser() override;
 
   IWebBrowser& Browser() const { return *FBrowser; }
+  TButton* ButtonClose = nullptr;
   // Brings the window to the front and loads the page (with its post, when it has one).
   void OpenPage(const TPortalPage& page);
 

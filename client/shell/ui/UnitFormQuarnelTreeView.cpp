@@ -164,6 +164,10 @@ void TFrameQuarnelTreeView::HookModel() {
   events.OnTreeViewChange = [this](TNavigationNode* node) {
     if (OnTreeViewChange) OnTreeViewChange(TreeView, node);
   };
+  // A selection made without the widget (a page's link, a command) shows in it at once.
+  events.OnSelectionChanged = [this](TNavigationNode*) {
+    if (!FMirroring) Synchronize();
+  };
   events.OnTreeViewChanging = [this](TNavigationNode* node, bool& allow) {
     // A change the widget's own changing event passed on has been asked about already.
     if (!FChangeAsked && OnTreeViewChanging) OnTreeViewChanging(TreeView, node, allow);

@@ -19,6 +19,7 @@
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelConnections.h"
 #include "client/core/UnitQuarnelDataFiles.h"
+#include "client/core/UnitQuarnelQVPermissionsCache.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
@@ -68,6 +69,8 @@ TXMLNode ChildElement(const TXMLNode& parent, const std::string& name) {
     if (child.NodeType() == NODE_ELEMENT && child.NodeName() == name) return child;
   return {};
 }
+
+constexpr int NavigationPanelMinimumHeight = 180;
 
 TDockablePanel* MakePanel(TDockSite* site, const char* name, const char* caption, Qt::DockWidgetArea area) {
   auto* panel = new TDockablePanel(site, name, caption);
@@ -130,6 +133,8 @@ TFormTarvixBrowser::~TFormTarvixBrowser() {
     GQuarnelServer->SetOnTransmittedData({});
     GQuarnelServer->SetOnPasswordExpired({});
   }
+  // The permission caches keep copies of the window's sessions, hooks and all.
+  if (GQVPermissionsCache) GQVPermissionsCache->Clear();
   // The tree's deletion events must not reach a half-destroyed window.
   if (FrameQuarnelTreeView) {
     FrameQuarnelTreeView->OnUpdatingTreeNode = {};
@@ -197,6 +202,8 @@ void TFormTarvixBrowser::BuildLayout() {
   ToolbarLiveEvent = new TToolBar(DockSite, "ToolbarLiveEvent", "Live Event");
   ToolbarMainMenu = new TToolBar(DockSite, "ToolbarMainMenu", "Main Menu");
   ComboBoxLanguage = new TComboBox(Toolbar, "ComboBoxLanguage");
+  // A list of the installed languages: nothing to type.
+  ComboBoxLanguage->SetStyle(TComboBoxStyle::csDropDownList);
   Toolbar->addWidget(ComboBoxLanguage);
   auto* labelProject = new QLabel("Project:", ToolbarEvent);
   labelProject->setObjectName("LabelProject");
@@ -233,6 +240,8 @@ void TFormTarvixBrowser::BuildLayout() {
   auto* treeLayout = new QVBoxLayout(treeClient);
   treeLayout->setContentsMargins(0, 0, 0, 0);
   treeLayout->addWidget(FrameQuarnelTreeView);
+  // The navigation's links need some lines of their own below the tree.
+  PanelNavigation->widget()->setMinimumHeight(NavigationPanelMinimumHeight);
   PanelPulseView->hide();
   PanelItemBidView->hide();
   PanelEventSearch->hide();

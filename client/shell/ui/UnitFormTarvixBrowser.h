@@ -213,6 +213,9 @@ public:
   void ActionShowConnectionsAndEventsExecute(TAction* sender);
   void ActionShowNavigationExecute(TAction* sender);
   void ActionShowEventSearchExecute(TAction* sender);
+  // The heartbeat panel shown with the selected node's pulse, or hidden and blanked.
+  void ActionShowPulseViewExecute(TAction* sender);
+  void ActionHidePulseViewExecute();
   void ActionExitExecute();
   void ActionAboutExecute();
   void ActionUserSettingsExecute();

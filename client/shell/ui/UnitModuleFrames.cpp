@@ -66,3 +66,7 @@ TFrameQVSupplierPerformanceManagement* CreateSupplierPerformanceFrame(QWidget* p
   frame->AfterConstruction();
   return frame;
 }
+
+bool HasSupplierManagementFrame() { return static_cast<bool>(SupplierFactory()); }
+bool HasContractManagementFrame() { return static_cast<bool>(ContractFactory()); }
+bool HasSupplierPerformanceFrame() { return static_cast<bool>(PerformanceFactory()); }

@@ -55,6 +55,10 @@ void SetSupplierManagementFrameFactory(TSupplierManagementFrameFactory factory);
 TFrameQVSupplierManagement* CreateSupplierManagementFrame(QWidget* parent);
 void SetContractManagementFrameFactory(TContractManagementFrameFactory factory);
 void SetSupplierPerformanceFrameFactory(TSupplierPerformanceFrameFactory factory);
+// Whether the program has put the module's frame in place (its tab has something to show).
+bool HasSupplierManagementFrame();
+bool HasContractManagementFrame();
+bool HasSupplierPerformanceFrame();
 // The module's frame, or the plain one without the module; created completely.
 TFrameQVContractManagement* CreateContractManagementFrame(QWidget* parent);
 TFrameQVSupplierPerformanceManagement* CreateSupplierPerformanceFrame(QWidget* parent);

@@ -16,6 +16,7 @@ std::unique_ptr<TQuarnelRegistry> SaveRestoreFormPlacementOld(QWidget* window, c
 }
 
 std::string ShowXmlAsTextFile(const std::string& name, const std::string& xml, bool indent) {
+  // Every level still open goes with it, not only its own.
   struct TCloseWaitForm {
     ~TCloseWaitForm() { HideWaitFormCompletely(); }
   } closeWaitForm;

@@ -27,6 +27,17 @@ void HideWaitForm();
 // Closes every level still open.
 void HideWaitFormCompletely();
 
+// The shared wait form for a scope: shown when the scope begins, one level less however it ends.
+class TWaitFormScope {
+public:
+  TWaitFormScope(const std::string& caption, const std::string& text, bool progressBar = false, int animation = 0) {
+    ShowWaitForm(caption, text, progressBar, animation);
+  }
+  ~TWaitFormScope() { HideWaitForm(); }
+  TWaitFormScope(const TWaitFormScope&) = delete;
+  TWaitFormScope& operator=(const TWaitFormScope&) = delete;
+};
+
 // Asks for a file ("Export", XML or CSV filter by kind 0 or 1) and writes the node's export text
 // (ExportXmlText) to it as lines; true when a file was written.
 bool ExportXmlToFile(const TXMLNode& node, const std::string& stylesheetPath, int kind,

@@ -266,6 +266,8 @@ void MakeCommandAvailable(TAction* action, TAction::TNotifyEvent handler) {
   for (const TCommandDefinition& command : Commands)
     if (action->Name() == command.Name) action->SetHint(command.Hint);
   action->OnExecute = std::move(handler);
+  // Enabled from now on unless an enabling rule says otherwise.
+  action->SetEnabled(true);
 }
 
 void CreateMainWindowActions(TActionList& list, TActionList& webBrowserList, TImageList* images) {

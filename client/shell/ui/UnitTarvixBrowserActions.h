@@ -58,8 +58,8 @@ const std::vector<TCommandDefinition>& MainWindowCommands();
 void CreateMainWindowActions(TActionList& list, TActionList& webBrowserList, TImageList* images);
 // Whether the action is one of the commands this version does not have.
 bool IsUnavailableCommand(const TAction* action);
-// A command of a module that is linked in: its own hint again, the handler, and the enabling
-// rules decide its state from now on.
+// A command of a module that is linked in: its own hint again, the handler, and enabled; the
+// enabling rules that name it decide its state from now on.
 void MakeCommandAvailable(TAction* action, std::function<void(TAction*)> handler);
 // "<caption without & and trailing dots>: this command is not available in this version."
 std::string UnavailableCommandText(const std::string& caption);

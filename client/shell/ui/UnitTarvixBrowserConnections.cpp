@@ -2,6 +2,7 @@
 // (first connection, editing and deleting connections, password changes) and the module frames.
 
 #include <QVBoxLayout>
+#include <tuple>
 
 #include "GLOBAL/FastXMLReader.h"
 #include "GLOBAL/GlobalXMLUtilities.h"
@@ -274,11 +275,8 @@ void TFormTarvixBrowser::AutoConnect() {
   }
   if (count != 2) return;
   TNavigationNode* connection = TreeRoot()->Child(0);
-  ::ShowWaitForm(TranslatedText(SWaitCaption), Format(TranslatedText(SWaitConnecting), {connection->Caption()}),
-                 false, WaitAnimation);
-  struct THide {
-    ~THide() { ::HideWaitForm(); }
-  } hide;
+  const TWaitFormScope wait(TranslatedText(SWaitCaption), Format(TranslatedText(SWaitConnecting), {connection->Caption()}),
+                            false, WaitAnimation);
   FrameQuarnelTreeView->ExpandNode(connection);
   FrameQuarnelTreeView->SelectNode(connection);
   CountTreeNodes(count, third);
@@ -484,14 +482,16 @@ void TFormTarvixBrowser::ResetModuleFrames(bool force) {
     delete FSupplierManagementFrame;
     FSupplierManagementFrame = nullptr;
   }
-  const std::pair<TTabSheet*, const char*> tabs[] = {
-      {TabsheetSupplierManagement, "ActionSupplierManagement"},
-      {TabsheetContractManagement, "ActionContractManagement"},
-      {TabsheetLumivax, "ActionLumivax"},
-      {TabsheetSupplierPerformanceManagement, "ActionSupplierPerformanceManagement"},
+  // The analytics portal's frame is not in this build.
+  const std::tuple<TTabSheet*, const char*, bool> tabs[] = {
+      {TabsheetSupplierManagement, "ActionSupplierManagement", HasSupplierManagementFrame()},
+      {TabsheetContractManagement, "ActionContractManagement", HasContractManagementFrame()},
+      {TabsheetLumivax, "ActionLumivax", false},
+      {TabsheetSupplierPerformanceManagement, "ActionSupplierPerformanceManagement", HasSupplierPerformanceFrame()},
   };
-  // The rules decide the tabs, also for commands this version holds disabled.
-  for (const auto& [sheet, actionName] : tabs) sheet->SetTabVisible(FCommandStates.IsEnabled(actionName));
+  // The rules decide the tabs, also for commands this version holds disabled; a tab whose
+  // module this build does not have stays hidden rather than showing an empty page.
+  for (const auto& [sheet, actionName, built] : tabs) sheet->SetTabVisible(built && FCommandStates.IsEnabled(actionName));
 }
 
 void TFormTarvixBrowser::PageControlChange() {

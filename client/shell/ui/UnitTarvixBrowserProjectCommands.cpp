@@ -25,17 +25,6 @@ namespace {
 
 std::string Text(const char* literal) { return Translate(ProjectExportsNamespace, literal); }
 
-// Closes the shared wait form on every path.
-class TWaitFormScope {
-public:
-  TWaitFormScope(const std::string& caption, const std::string& text, int animation) {
-    ShowWaitForm(caption, text, false, animation);
-  }
-  ~TWaitFormScope() { HideWaitForm(); }
-  TWaitFormScope(const TWaitFormScope&) = delete;
-  TWaitFormScope& operator=(const TWaitFormScope&) = delete;
-};
-
 void ExportProjectXml(TQuarnelNavigationTree& tree, TNavigationNode& project, const char* stylesheet, int kind) {
   const TXMLNode data = RequestProjectNodeData(tree, project);
   if (!data) return;
@@ -50,7 +39,7 @@ void ExportDataToExcel(TFormTarvixBrowser& window, TNavigationNode& project) {
   request.OverwritePrompt = true;
   if (!QuarnelPrompt().PromptForFileName(request)) return;
   {
-    const TWaitFormScope wait(Text(SWaitCaptionExport), Text(SWaitExportingData), ExcelExportWaitAnimation);
+    const TWaitFormScope wait(Text(SWaitCaptionExport), Text(SWaitExportingData), false, ExcelExportWaitAnimation);
     const TXMLNode data = RequestProjectNodeData(window.NavigationTree(), project);
     if (!data) return;
     ExportProjectDataToWorkbook(GlobalSession().SessionXml(), data, request.FileName,

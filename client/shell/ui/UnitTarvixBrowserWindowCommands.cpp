@@ -89,6 +89,11 @@ void TFormTarvixBrowser::BindWindowCommands() {
   bind("ActionShowConnectionsAndEvents", [this](TAction* action) { ActionShowConnectionsAndEventsExecute(action); });
   bind("ActionShowNavigation", [this](TAction* action) { ActionShowNavigationExecute(action); });
   bind("ActionShowEventSearch", [this](TAction* action) { ActionShowEventSearchExecute(action); });
+  MakeCommandAvailable(ActionList->FindAction("ActionShowPulseView", true),
+                       [this](TAction* action) { ActionShowPulseViewExecute(action); });
+  MakeCommandAvailable(ActionList->FindAction("ActionHidePulseView", true),
+                       [this](TAction*) { ActionHidePulseViewExecute(); });
+  PanelPulseView->OnClose = [this](TDockablePanel*) { ActionHidePulseViewExecute(); };
   bind("ActionExit", [this](TAction*) { ActionExitExecute(); });
   bind("ActionAbout", [this](TAction*) { ActionAboutExecute(); });
   bind("ActionUserSettings", [this](TAction*) { ActionUserSettingsExecute(); });
@@ -122,6 +127,19 @@ void TFormTarvixBrowser::BindWindowCommands() {
   bindProject("ActionEventMessages", projects.EventMessages);
   bindProject("ActionCloneEvent", projects.CloneEvent);
   bindProject("ActionEventBids", projects.EventBids);
+  // A proxy bid: of its three kinds the spreadsheet bid is built; the others stay unavailable.
+  if (projects.SubmitSpreadsheetBid)
+    if (TAction* proxyBid = ActionList->FindAction("ActionSubmitProxyBid", true)) {
+      const std::string unavailable = UnavailableCommandText(proxyBid->Caption());
+      MakeCommandAvailable(proxyBid, [this, run = projects.SubmitSpreadsheetBid, unavailable](TAction*) {
+        TNavigationNode* node = SelectedNode();
+        if (!node || !node->Element()) return;
+        if (node->Element().GetAttribute("allowexcelbids") != "1") throw EQuarnelError(unavailable);
+        // The last workbook chosen is offered again for the rest of the run.
+        static std::string lastBidFile;
+        run(*node, lastBidFile);
+      });
+    }
   // Exports, custom reports and deleting a project.
   BindProjectExportCommands(*this);
   // The project wizard's commands.
@@ -335,6 +353,19 @@ void TFormTarvixBrowser::ActionShowNavigationExecute(TAction* sender) {
 void TFormTarvixBrowser::ActionShowEventSearchExecute(TAction* sender) {
   PanelEventSearch->setVisible(PanelVisibleAfterToggle(sender->Checked()));
   if (!PanelEventSearch->isHidden()) SetupEventSearchPanel();
+}
+
+void TFormTarvixBrowser::ActionShowPulseViewExecute(TAction* sender) {
+  PanelPulseView->setVisible(PanelVisibleAfterToggle(sender->Checked()));
+  if (PanelPulseView->isHidden()) {
+    ActionHidePulseViewExecute();
+  } else if (TNavigationNode* node = SelectedNode(); node && node->Element() && FramePulseView) {
+    FramePulseView->Update(node->Element());
+  }
+}
+
+void TFormTarvixBrowser::ActionHidePulseViewExecute() {
+  if (FramePulseView && FramePulseView->WebBrowser) FramePulseView->WebBrowser->Navigate("about:blank");
 }
 
 void TFormTarvixBrowser::ActionExitExecute() { Close(); }

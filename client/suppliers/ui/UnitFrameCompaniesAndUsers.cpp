@@ -879,15 +879,18 @@ void TFrameCompaniesAndUsers::FillUsersList() {
   if (rows.size() == 1 && rows[0] < FRows->Count() && FRows->IsCompanyRow(rows[0])) {
     const TXMLNode company = FRows->RowXml(rows[0]);
     EnsureQnSelection(company);
-    for (const TXMLNode& user : company.SelectNodes(UsersXPath(FShowInactive))) {
-      const TWorkspaceRow view = UserRowOf(user);
-      TListItem* item = ListViewUsers->AddItem(view.Caption);
-      item->SetImageIndex(view.ImageIndex);
-      for (const std::string& text : view.SubItems) item->AddSubItem(text);
-      SetListItemXml(item, user);
-    }
+    for (const TXMLNode& user : company.SelectNodes(UsersXPath(FShowInactive))) AddUserItem(user);
   }
   ListViewUsers->EndUpdate();
+}
+
+TListItem* TFrameCompaniesAndUsers::AddUserItem(const TXMLNode& user) {
+  const TWorkspaceRow view = UserRowOf(user);
+  TListItem* item = ListViewUsers->AddItem(view.Caption);
+  item->SetImageIndex(view.ImageIndex);
+  for (const std::string& text : view.SubItems) item->AddSubItem(text);
+  SetListItemXml(item, user);
+  return item;
 }
 
 void TFrameCompaniesAndUsers::UpdateSelectionFlags() {

@@ -101,6 +101,7 @@ public:
   // True when it asked the service.
   bool LoadCompanyRow(int row, bool force);
   void FillUsersList();
+  TListItem* AddUserItem(const TXMLNode& user);
   void UpdateSelectionFlags();
   bool CanEditSelection() const;
   void BuildCategoryChildren(TTreeNode* node);
@@ -206,6 +207,9 @@ public:
   TWorkspaceFocus CommandFocus() const { return FFocus; }
   const std::string& ClipboardText() const { return FClipboard; }
   void NewCategory();
+  // The user wizard for a new user of the selected company, or for the selected user.
+  void NewUser();
+  void EditSelectedUser();
   void RenameCategoryNode(TTreeNode* node, const std::string& name);
   void RenameCategoryRow(int row, const std::string& name);
   void CopySelection(std::string& text);

@@ -9,6 +9,7 @@
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitEmailEntryPoints.h"
+#include "client/core/UnitModuleEntryPoints.h"
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelPermissions.h"
@@ -256,7 +257,16 @@ void TFrameCompaniesAndUsers::BuildCommands() {
   } else {
     Unavailable(ActionPermissionsAndRoles, Tr(SReasonPermissions));
   }
-  Unavailable(ActionNewUser, Tr(SReasonUserWizard));
+  if (HasUserPropertiesEditor()) {
+    rule(ActionNewUser, &TWorkspaceEnables::NewUser, [this] { NewUser(); });
+    // A company's properties need the company dialog; the user wizard edits users only.
+    rule(ActionEditProperties, &TWorkspaceEnables::EditProperties, [this] { EditSelectedUser(); });
+    ActionEditProperties->OnUpdate = [this](TAction* a) {
+      a->SetEnabled(FFocus == TWorkspaceFocus::wfUsers && WorkspaceEnables(CommandState()).EditProperties);
+    };
+  } else {
+    Unavailable(ActionNewUser, Tr(SReasonUserWizard));
+  }
 
   WireDragAndEdit();
   Available(ActionMoveDraggedItems);
@@ -288,6 +298,53 @@ std::vector<TXMLNode> TFrameCompaniesAndUsers::SelectedCompanyElements() const {
   for (int row : SelectedRows())
     if (row < FRows->Count() && FRows->IsCompanyRow(row)) elements.push_back(FRows->RowXml(row));
   return elements;
+}
+
+// ---- Users ------------------------------------------------------------------------------------------
+
+void TFrameCompaniesAndUsers::NewUser() {
+  const std::vector<int> rows = SelectedRows();
+  if (rows.size() != 1 || rows[0] >= FRows->Count() || !FRows->IsCompanyRow(rows[0])) return;
+  const int row = rows[0];
+  const TXMLNode company = FRows->RowXml(row);
+  const TXMLNode blank = LoadXML("<qn:user xmlns:qn=\"quarnel-node-2.2\"/>");
+  blank.SetAttribute("companyid", company.GetAttribute("companyid"));
+  blank.SetAttribute("permissionusertypeid", company.GetAttribute("permissionusertypeid"));
+  blank.SetAttribute("companyname", company.GetAttribute("name"));
+  const TXMLNode saved = EditUserProperties(blank);
+  if (!saved) return;
+  EnsureQnSelection(company);
+  TXMLNode holder = company.SelectSingleNode("qn:users");
+  if (!holder) holder = company;
+  const TXMLNode added = holder.AppendChild(holder.OwnerDocument().ImportNode(saved, true));
+  const std::vector<int> now = SelectedRows();
+  if (now.size() != 1 || now[0] != row || !(FRows->RowXml(row) == company)) return;
+  ListViewUsers->clearSelection();
+  TListItem* item = AddUserItem(added);
+  item->SetSelected(true);
+  ListViewUsers->scrollTo(ListViewUsers->model()->index(item->Index(), 0));
+  ListViewUsers->setFocus();
+  FFocus = TWorkspaceFocus::wfUsers;
+}
+
+void TFrameCompaniesAndUsers::EditSelectedUser() {
+  TListItem* item = ListViewUsers->SelectedCount() == 1 ? ListViewUsers->Selected() : nullptr;
+  const std::vector<int> rows = SelectedRows();
+  if (!item || rows.size() != 1 || rows[0] >= FRows->Count() || !FRows->IsCompanyRow(rows[0])) return;
+  const TXMLNode user = GetListItemXml(item);
+  // The wizard works for the selected company.
+  const TXMLNode copy = LoadXML(user.Xml());
+  copy.SetAttribute("companyid", FRows->RowXml(rows[0]).GetAttribute("companyid"));
+  const TXMLNode saved = EditUserProperties(copy);
+  if (!saved) return;
+  const TXMLNode fresh = user.OwnerDocument().ImportNode(saved, true);
+  user.ParentNode().ReplaceChild(fresh, user);
+  const TWorkspaceRow view = UserRowOf(fresh);
+  item->SetCaption(view.Caption);
+  item->SetImageIndex(view.ImageIndex);
+  item->ClearSubItems();
+  for (const std::string& text : view.SubItems) item->AddSubItem(text);
+  SetListItemXml(item, fresh);
 }
 
 // ---- Folders ----------------------------------------------------------------------------------------

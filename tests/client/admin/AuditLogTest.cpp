@@ -231,13 +231,18 @@ TEST_F(AuditLogMediatorTest, DetailsAsTextIndentsByListLevel) {
   auto mediator = Mediator("objecttypeid=\"4\"");
   mediator->Search();
   const std::string text = mediator->DetailsAsText(EntryOf(*mediator, "3"));
+  // The time reads as in the results list: one format, the user's.
+  std::string listed;
+  for (const TAuditLogResultRow& row : mediator->BuildResultRows())
+    if (row.Entry == &EntryOf(*mediator, "3")) listed = row.SubItems.at(5);
+  ASSERT_FALSE(listed.empty());
   EXPECT_EQ(text,
             "Action\r\n"
             "   Object: Terms and Conditions\r\n"
             "   Parent: P-101\r\n"
             "   User: Tess Tester\r\n"
             "   Performed by: Tess Tester\r\n"
-            "   Date / Time (UTC): 2026-11-03 08:05:00\r\n"
+            "   Date / Time: " + listed + "\r\n"
             "\r\n"
             "Changes\r\n"
             "   Document Terms and Conditions\r\n"

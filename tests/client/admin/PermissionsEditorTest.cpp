@@ -71,6 +71,9 @@ TEST_F(PermissionsEditorTest, RowsFollowVisibilityAndChildModules) {
       "<qn:permission enum=\"2\" name=\"c\" visible=\"true\"/></qn:permissionsubmodule>"
       "<qn:permissionsubmodule permissionsubmoduleid=\"6\" name=\"Hidden\">"
       "<qn:permission enum=\"0\" name=\"d\" visible=\"false\"/></qn:permissionsubmodule>"
+      // A bidder's sub-module: not one a sponsor's project module shows.
+      "<qn:permissionsubmodule permissionsubmoduleid=\"11\" name=\"Bidder\">"
+      "<qn:permission enum=\"0\" name=\"f\"/></qn:permissionsubmodule>"
       "<qn:childpermissionmodule permissionmoduleid=\"2\" permissionusertypeid=\"0\"/>"
       "</qn:permissionmodule>"
       "<qn:permissionmodule permissionmoduleid=\"2\" permissionusertypeid=\"0\">"
@@ -226,10 +229,15 @@ TEST_F(PermissionsEditorTest, NewRolesNeedANameUniqueInItsExactCase) {
   EXPECT_FALSE(role.HasAttribute("permissionroleid"));
   EXPECT_EQ(role.GetAttribute("isdefault"), "0");
   EXPECT_EQ(editor->ColumnSet(4).GetAttribute("permissionusertypeid"), "0");
-  // Renaming to the current name is a duplicate too; Cancel changes nothing.
-  Prompts.Texts = {{true, "Buyer"}, {false, ""}};
+  // A rename compares with the other roles only: another role's name is refused, the role's
+  // own name (also in another case) is not; Cancel changes nothing.
+  Prompts.Texts = {{true, "Administrator"}, {false, ""}};
   EXPECT_FALSE(editor->RenameRole(ColumnOf(*editor, "Buyer")));
   EXPECT_EQ(Prompts.Errors.size(), 2u);
+  Prompts.Texts = {{true, "Supplier Manager"}, {true, "Buyer"}};
+  EXPECT_TRUE(editor->RenameRole(ColumnOf(*editor, "Buyer")));
+  EXPECT_EQ(Prompts.Errors.size(), 3u);
+  EXPECT_EQ(Attribute(*editor, "3", "name"), "Buyer");
   Prompts.Texts = {{true, "Purchasing"}};
   EXPECT_TRUE(editor->RenameRole(ColumnOf(*editor, "Buyer")));
   EXPECT_EQ(Attribute(*editor, "3", "name"), "Purchasing");

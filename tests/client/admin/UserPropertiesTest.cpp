@@ -81,6 +81,11 @@ TEST_F(UserProperties, ANewUserGetsAGeneratedNameAndPasswordThatOnlyTheSaveCarri
   EXPECT_EQ(answer.GetAttribute("username"), "nnewcomer");
   const TXMLNode saved = Model.AfterSave(answer);
   EXPECT_EQ(saved.GetAttribute("userid"), answer.GetAttribute("userid"));
+  // Neither the save's answer nor the user handed back carries the password.
+  for (const TXMLNode& user : {answer, saved}) {
+    EXPECT_FALSE(user.HasAttribute("password"));
+    EXPECT_FALSE(user.HasAttribute("temporarypassword"));
+  }
   // A new user has no stored profile: it is cleared after the save.
   ASSERT_EQ(Updates("qn:clearprofile").size(), 1u);
   EXPECT_TRUE(Contains(Updates("qn:clearprofile")[0], "userid=\"" + answer.GetAttribute("userid") + "\""));
@@ -315,9 +320,11 @@ TEST_F(UserProperties, OverridesNeedTheOverridePermission) {
 
 TEST_F(UserProperties, AResetPasswordOffersTheLoginEmailAndDecliningSendsNothing) {
   std::vector<int> opened;
-  SetEmailEntryPoints({[&](const TXMLNode&, const TXMLNode& email, int type) {
+  SetEmailEntryPoints({[&](const TXMLNode& user, const TXMLNode& email, int type) {
                          opened.push_back(type);
                          EXPECT_TRUE(Contains(email.Xml(), "bea@bids.example"));
+                         EXPECT_FALSE(user.HasAttribute("password"));
+                         EXPECT_FALSE(user.HasAttribute("temporarypassword"));
                          return true;
                        },
                        {},
@@ -331,6 +338,10 @@ TEST_F(UserProperties, AResetPasswordOffersTheLoginEmailAndDecliningSendsNothing
   EXPECT_EQ(Prompts.Told.back(), "This user's password has been reset.");
   EXPECT_FALSE(Contains(Sent("generateusername").back(), "emailaddress"));
   const TXMLNode answer = Model.SaveUser(Model.GetUserXML(""));
+  // The user handed back after a save with no profile change (no second request) has no password.
+  const TXMLNode saved = Model.AfterSave(answer);
+  EXPECT_FALSE(saved.HasAttribute("password"));
+  EXPECT_FALSE(saved.HasAttribute("temporarypassword"));
   Prompts.Answers = {false, true};
   Model.OfferPasswordResetEmail(answer);
   EXPECT_TRUE(opened.empty());

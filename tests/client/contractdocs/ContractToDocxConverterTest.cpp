@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "client/contractdocs/UnitContractToDocxConverter.h"
 #include "client/contractdocs/UnitDocxFile.h"
@@ -201,9 +206,13 @@ TEST_F(ContractAssembly, TheTemplatesLevelsGoIntoTheNumberedDefinitions) {
   TQVContractDocumentTemplateNumberingLevels& levels = FTemplate->GetProperties().GetNumberingLevels();
   levels.FindByLevel(3)->GetIncludePrecedingLevelCount().SetAsInteger(2);
   levels.GetList().Remove(*levels.FindByLevel(9));
+  docx_test::RegisterAllHtmlNodeClasses();
   THtmlToDocxConverter converter;
-  converter.ConvertHtml("<p>x</p>");
+  // A list written in a clause's text keeps its own numbering.
+  converter.ConvertHtml("<p>x</p><ol><li>a<ol><li>b</li></ol></li></ol>");
   TDocxNumbering& numbering = converter.GetDocxFile().NumberingFile.Numbering();
+  ASSERT_NE(numbering.FindNumber(3), nullptr);
+  TDocxAbstractNumberBase* list = numbering.FindNumber(3)->AbstractNumber;
   auto* numbered = dynamic_cast<TDocxAbstractNumber*>(numbering.NumberedNumber->AbstractNumber);
   ASSERT_NE(numbered, nullptr);
   const std::string untouched = numbered->FindLevel(8) ? numbered->FindLevel(8)->GetLevelText()->GetAttribute("val") : "";
@@ -222,6 +231,10 @@ TEST_F(ContractAssembly, TheTemplatesLevelsGoIntoTheNumberedDefinitions) {
   }
   EXPECT_EQ(numbered->FindLevel(8) ? numbered->FindLevel(8)->GetLevelText()->GetAttribute("val") : "", untouched);
   EXPECT_EQ(numbering.BulletNumber->AbstractNumber->FindLevel(0)->GetLevelText()->GetAttribute("val"), bullet);
+  for (int ilvl : {0, 1, 2}) {
+    EXPECT_EQ(list->FindLevel(ilvl)->GetNumberFormat()->GetAttribute("val"), "decimal") << ilvl;
+    EXPECT_EQ(list->FindLevel(ilvl)->GetLevelText()->GetAttribute("val"), "%" + std::to_string(ilvl + 1) + ".") << ilvl;
+  }
 }
 
 TEST_F(ContractAssembly, FileNameFieldsShowTheWrittenFilesName) {
@@ -246,6 +259,66 @@ TEST_F(ContractAssembly, FileNameFieldsShowTheWrittenFilesName) {
   };
   EXPECT_EQ(fields, expected);
   std::filesystem::remove_all(folder);
+}
+
+// A contract as the program writes it: numbered clauses (the template's upper-case Roman first
+// level), a sub-clause, a clause text with an ordered list of its own and a bullet list, a table
+// whose first row spans it, bold text, a page break, text styles and a centred footer.
+class WrittenContract : public ContractAssembly {
+protected:
+  void SetUp() override {
+    ContractAssembly::SetUp();
+    docx_test::RegisterAllHtmlNodeClasses();
+    Folder = std::filesystem::temp_directory_path() / ("written-contract-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(Folder);
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(Folder);
+    ContractAssembly::TearDown();
+  }
+  std::filesystem::path Write() {
+    Build(Template({
+        TextClause("1", "<p>Scope of the works</p><ol><li>first step</li><li>second step</li></ol>",
+                   {TextClause("11", "<p>Sites <b>named</b> below</p><ul><li>north yard</li><li>south yard</li></ul>")}),
+        Entry("pb", "contractclausetypeid=\"2\""),
+        TextClause("2", "<p>Prices</p><table><tr><td colspan=\"2\">Price list</td></tr>"
+                        "<tr><td>Steel</td><td>12</td></tr></table>"),
+    }));
+    FTemplate->GetProperties().GetFooterCenter().SetAsString("<p>Page <span class=\"mce_DocumentField_PageNumber\">1</span></p>");
+    FConverter.TextStyles = TQVDataObjectFactory::CreateObjectFromXML<TQVTextStyles>(
+        permission_test::WithQn("<qn:textstyles><qn:textstyle name=\"Body\" fontname=\"Liberation Serif\" size=\"11\" "
+                                "isdefault=\"1\"/><qn:textstyle name=\"Note\" isitalic=\"1\"/></qn:textstyles>"),
+        true);
+    const std::filesystem::path target = Folder / "contract.docx";
+    FConverter.SaveToFile(target.string());
+    return target;
+  }
+  std::filesystem::path Folder;
+};
+
+TEST_F(WrittenContract, ItsPartsFollowTheSchemaAndDefineWhatTheyUse) {
+  EXPECT_EQ(docx_test::DocxFaults(Write()), std::vector<std::string>{});
+}
+
+// LibreOffice lays the document out: the clause numbers of the template, the text's own list
+// numbers, the bullets, the table's spanning row, and the page break.
+TEST_F(WrittenContract, LibreOfficeShowsTheNumbersBulletsAndPages) {
+  const std::optional<std::string> text = docx_test::LibreOfficeText(Write());
+  if (!text) GTEST_SKIP() << "LibreOffice is not installed";
+  const auto line = [&](const std::string& pattern) { return std::regex_search(*text, std::regex(pattern)); };
+  EXPECT_TRUE(line("I\\.\\s+Scope of the works")) << *text;
+  EXPECT_TRUE(line("\\n\\s*1\\.\\s+first step")) << *text;
+  EXPECT_TRUE(line("\\n\\s*2\\.\\s+second step")) << *text;
+  // The bullet character of the Symbol font, as LibreOffice maps it.
+  EXPECT_TRUE(line("\\n\\s*(\xC2\xB7|\xE2\x80\xA2)\\s+north yard")) << *text;
+  EXPECT_TRUE(line("\\n\\s*A\\.\\s+Sites named below")) << *text;
+  EXPECT_TRUE(line("II\\.\\s+Prices")) << *text;
+  EXPECT_TRUE(line("Price list")) << *text;
+  EXPECT_TRUE(line("Steel\\s+12")) << *text;
+  // Two pages: the clause after the break starts the second.
+  EXPECT_EQ(std::count(text->begin(), text->end(), '\f'), 2) << *text;
+  const std::string second = text->substr(text->find('\f') + 1);
+  EXPECT_NE(second.find("Prices"), std::string::npos) << *text;
 }
 
 }  // namespace

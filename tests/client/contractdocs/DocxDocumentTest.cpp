@@ -74,15 +74,15 @@ TEST_F(DocxHeaderContent, RunPropertiesAreWrittenOnlyWithStylesFontsOrCharacterS
          run.SetText("x");
        },
        {"<w:r>", "<w:rPr>", "<w:rFonts w:hint=\"default\" w:ascii=\"Arial\" w:hAnsi=\"Arial\"/>",
-        "<w:sz w:val=\"22\"/>", "<w:szCs w:val=\"22\"/>", "<w:i/>", "<w:strike/>", "</w:rPr>",
+        "<w:i/>", "<w:strike/>", "<w:sz w:val=\"22\"/>", "<w:szCs w:val=\"22\"/>", "</w:rPr>",
         T("x"), "</w:r>"}},
-      {"every font style in member order",
+      {"every font style in the schema's order",
        [](TDocxDocumentTextRun& run) {
          run.GetRunProperties()->FontStyles = 0x7F;
          run.SetText("x");
        },
-       {"<w:r>", "<w:rPr>", "<w:b/>", "<w:i/>", "<w:u w:val=\"single\"/>", "<w:strike/>",
-        "<w:dstrike/>", "<w:caps/>", "<w:smallCaps/>", "</w:rPr>", T("x"), "</w:r>"}},
+       {"<w:r>", "<w:rPr>", "<w:b/>", "<w:i/>", "<w:caps/>", "<w:smallCaps/>", "<w:strike/>",
+        "<w:dstrike/>", "<w:u w:val=\"single\"/>", "</w:rPr>", T("x"), "</w:r>"}},
       {"properties asked for after the text still come first",
        [](TDocxDocumentTextRun& run) {
          run.SetText("x");
@@ -130,7 +130,7 @@ TEST_F(DocxHeaderContent, FieldsProofOnlyWhenTheirRunHasProperties) {
             (Lines{"<w:fldSimple w:instr=\"PAGE \\* MERGEFORMAT\">", "<w:r>", T("1"), "</w:r>",
                    "</w:fldSimple>",
                    "<w:fldSimple w:instr=\"FILENAME \\* MERGEFORMAT\">", "<w:r>", "<w:rPr>",
-                   "<w:noProof/>", "<w:b/>", "</w:rPr>", T("Document1"), "</w:r>",
+                   "<w:b/>", "<w:noProof/>", "</w:rPr>", T("Document1"), "</w:r>",
                    "</w:fldSimple>",
                    "<w:fldSimple w:instr=\"DATE \\@ &quot;MMMM d, yyyy&quot;\">", "<w:r>",
                    T(today), "</w:r>", "</w:fldSimple>"}));
@@ -164,7 +164,7 @@ TEST_F(DocxHeaderContent, ParagraphPropertiesAndTheirOrder) {
          properties->GetIndent()->SetLeft(720);
        },
        {"<w:p>", "<w:pPr>", "<w:ind w:left=\"720\"/>", "</w:pPr>", "</w:p>"}},
-      {"list item: style, alignment, numbering",
+      {"list item: style, numbering, alignment",
        [](TDocxHeader& header) {
          auto* item = header.AddParagraph<TDocxDocumentListParagraph>();
          item->GetParagraphProperties()->SetAlignment(1);
@@ -172,8 +172,8 @@ TEST_F(DocxHeaderContent, ParagraphPropertiesAndTheirOrder) {
          item->SetNumberID(3);
          TDocxDocumentTextRun::AddTextRun(*item)->SetText("x");
        },
-       {"<w:p>", "<w:pPr>", "<w:pStyle w:val=\"ListParagraph\"/>", "<w:jc w:val=\"center\"/>",
-        "<w:numPr>", "<w:ilvl w:val=\"2\"/>", "<w:numId w:val=\"3\"/>", "</w:numPr>", "</w:pPr>",
+       {"<w:p>", "<w:pPr>", "<w:pStyle w:val=\"ListParagraph\"/>", "<w:numPr>", "<w:ilvl w:val=\"2\"/>",
+        "<w:numId w:val=\"3\"/>", "</w:numPr>", "<w:jc w:val=\"center\"/>", "</w:pPr>",
         "<w:r>", T("x"), "</w:r>", "</w:p>"}},
       {"list item with its defaults",
        [](TDocxHeader& header) {
@@ -328,7 +328,9 @@ TEST(DocxTable, TheWrittenTableWithASpanGridSpansAndCellParagraphs) {
 
   EXPECT_EQ(InnerLines(part),
             (Lines{"<w:tbl>", "<w:tblPr>", "<w:tblW w:type=\"auto\" w:w=\"0\"/>", "</w:tblPr>",
-                   "<w:tblGrid/>",
+                   // one grid column per column the rows cover, sharing the text width
+                   "<w:tblGrid>", "<w:gridCol w:w=\"3120\"/>", "<w:gridCol w:w=\"3120\"/>",
+                   "<w:gridCol w:w=\"3120\"/>", "</w:tblGrid>",
                    "<w:tr>",
                    "<w:tc>", "<w:tcPr>", "<w:gridSpan w:val=\"2\"/>",
                    "<w:vMerge w:val=\"restart\"/>", "</w:tcPr>",
@@ -360,8 +362,9 @@ TEST(DocxTable, TablePropertiesBordersAndMargins) {
   TFastXMLWriter writer;
   properties->WriteXml(writer);
   const Lines lines = docx_test::XmlLines(writer.GetXML());
-  Lines expected = {"<w:tblPr>", "<w:tblW w:type=\"auto\" w:w=\"0\"/>", "<w:jc w:val=\"center\"/>",
-                    "<w:tblBorders>"};
+  // The schema's order: the style first, whenever it was set.
+  Lines expected = {"<w:tblPr>", "<w:tblStyle w:val=\"DefaultTableStyle\"/>", "<w:tblW w:type=\"auto\" w:w=\"0\"/>",
+                    "<w:jc w:val=\"center\"/>", "<w:tblBorders>"};
   for (const char* side : {"top", "left", "bottom", "right", "insideH", "insideV"})
     expected.push_back(std::string("<w:") + side +
                        " w:val=\"double\" w:sz=\"8\" w:space=\"0\" w:color=\"auto\"/>");
@@ -370,7 +373,6 @@ TEST(DocxTable, TablePropertiesBordersAndMargins) {
   for (const char* side : {"top", "left", "bottom", "right"})
     expected.push_back(std::string("<w:") + side + " w:w=\"108\" w:type=\"dxa\"/>");
   expected.push_back("</w:tblCellMar>");
-  expected.push_back("<w:tblStyle w:val=\"DefaultTableStyle\"/>");
   expected.push_back("</w:tblPr>");
   EXPECT_EQ(lines, expected);
 }

@@ -61,16 +61,17 @@ TEST(DocxNumbering, BulletAndNumberLevelsAsWritten) {
   const Lines lines = InnerLines(part);
   EXPECT_EQ(Slice(lines, "<w:lvl w:ilvl=\"0\">", "</w:lvl>"),
             (Lines{"<w:lvl w:ilvl=\"0\">", "<w:start w:val=\"1\"/>", "<w:numFmt w:val=\"bullet\"/>",
-                   "<w:rPr>", "<w:rFonts w:hint=\"default\" w:ascii=\"Symbol\" w:hAnsi=\"Symbol\"/>",
-                   "</w:rPr>", "<w:lvlText w:val=\"&#183;\"/>", "<w:pPr>",
-                   "<w:ind w:left=\"720\" w:hanging=\"360\"/>", "</w:pPr>", "</w:lvl>"}));
+                   "<w:lvlText w:val=\"&#183;\"/>", "<w:pPr>", "<w:ind w:left=\"720\" w:hanging=\"360\"/>",
+                   "</w:pPr>", "<w:rPr>", "<w:rFonts w:hint=\"default\" w:ascii=\"Symbol\" w:hAnsi=\"Symbol\"/>",
+                   "</w:rPr>", "</w:lvl>"}));
   // The second level 3 is the decimal definition's.
   const Lines decimals = Slice(lines, "<w:abstractNum w:abstractNumId=\"1\">", "</w:abstractNum>");
   EXPECT_EQ(Slice(decimals, "<w:lvl w:ilvl=\"3\">", "</w:lvl>"),
             (Lines{"<w:lvl w:ilvl=\"3\">", "<w:start w:val=\"1\"/>", "<w:numFmt w:val=\"decimal\"/>",
                    "<w:lvlText w:val=\"%4.\"/>", "<w:pPr>",
                    "<w:ind w:left=\"2880\" w:hanging=\"360\"/>", "</w:pPr>", "</w:lvl>"}));
-  EXPECT_EQ(decimals[decimals.size() - 2], "<w:multiLevelType w:val=\"multilevel\"/>");
+  // The schema puts the definition's type before its levels.
+  EXPECT_EQ(decimals[1], "<w:multiLevelType w:val=\"multilevel\"/>");
 
   auto* definition = static_cast<TDocxAbstractNumber*>(part.Numbering().NumberedNumber->AbstractNumber);
   ASSERT_NE(definition->FindLevel(8), nullptr);
@@ -133,27 +134,41 @@ protected:
   TDocxStylesFile Part;
 };
 
-TEST_F(DocxStyles, WithoutTextStylesOrTablesThePartIsEmpty) {
+// Every package defines the style its list paragraphs name.
+TEST_F(DocxStyles, WithoutTextStylesOrTablesThePartHoldsTheListParagraphStyle) {
   const Lines lines = docx_test::XmlLines(Part.GetXML());
-  EXPECT_EQ(lines, (Lines{docx_test::kXmlDeclaration, "<w:styles " + docx_test::kDeclareW + "/>"}));
+  EXPECT_EQ(lines, (Lines{docx_test::kXmlDeclaration, "<w:styles " + docx_test::kDeclareW + ">",
+                          "<w:style w:type=\"paragraph\" w:styleId=\"ListParagraph\">",
+                          "<w:name w:val=\"List Paragraph\"/>", "</w:style>", "</w:styles>"}));
 }
 
 TEST_F(DocxStyles, ACharacterStylePerTextStyleThenTheDefaultAsParagraphStyle) {
   TDocxParagraphStyle* paragraphStyle = Part.SetTextStyles(TextStyles);
   ASSERT_NE(paragraphStyle, nullptr);
-  EXPECT_EQ(paragraphStyle->GetStyleId(), "Body");
+  // Its own id: runs name the character style "Body".
+  EXPECT_EQ(paragraphStyle->GetStyleId(), "BodyParagraph");
   const Lines body = {"<w:name w:val=\"Body\"/>", "<w:rPr>",
-                      "<w:rFonts w:hint=\"default\" w:ascii=\"Arial\" w:hAnsi=\"Arial\"/>",
-                      "<w:sz w:val=\"20\"/>", "<w:szCs w:val=\"20\"/>", "<w:b/>", "</w:rPr>",
+                      "<w:rFonts w:hint=\"default\" w:ascii=\"Arial\" w:hAnsi=\"Arial\"/>", "<w:b/>",
+                      "<w:sz w:val=\"20\"/>", "<w:szCs w:val=\"20\"/>", "</w:rPr>",
                       "</w:style>"};
   Lines expected = {"<w:style w:type=\"character\" w:styleId=\"Body\" w:default=\"1\">"};
   expected.insert(expected.end(), body.begin(), body.end());
   for (const char* line : {"<w:style w:type=\"character\" w:styleId=\"Note\" w:default=\"0\">",
                            "<w:name w:val=\"Note\"/>", "</w:style>",
-                           "<w:style w:type=\"paragraph\" w:styleId=\"Body\" w:default=\"1\">"})
+                           "<w:style w:type=\"paragraph\" w:styleId=\"BodyParagraph\" w:default=\"1\">"})
     expected.push_back(line);
   expected.insert(expected.end(), body.begin(), body.end());
+  for (const char* line : {"<w:style w:type=\"paragraph\" w:styleId=\"ListParagraph\">",
+                           "<w:name w:val=\"List Paragraph\"/>", "<w:basedOn w:val=\"BodyParagraph\"/>",
+                           "</w:style>"})
+    expected.push_back(line);
   EXPECT_EQ(InnerLines(Part), expected);
+
+  // A text style that has the paragraph style's name already keeps it for itself.
+  TTextStyle& taken = TextStyles.Add();
+  taken.Name = "BodyParagraph";
+  EXPECT_EQ(Part.SetTextStyles(TextStyles)->GetStyleId(), "BodyParagraph2");
+  EXPECT_EQ(CountOf(Part.GetXML(), "w:styleId=\"BodyParagraph\""), 1);
 }
 
 TEST_F(DocxStyles, HandedAgainTheTextStylesAreReplacedAndTheTableStyleStays) {
@@ -166,7 +181,9 @@ TEST_F(DocxStyles, HandedAgainTheTextStylesAreReplacedAndTheTableStyleStays) {
   const Lines lines = InnerLines(Part);
   EXPECT_EQ(Starting(lines, "<w:style "),
             (Lines{"<w:style w:type=\"table\" w:styleId=\"DefaultTableStyle\">",
-                   "<w:style w:type=\"character\" w:styleId=\"Note\" w:default=\"0\">"}));
+                   "<w:style w:type=\"character\" w:styleId=\"Note\" w:default=\"0\">",
+                   "<w:style w:type=\"paragraph\" w:styleId=\"ListParagraph\">"}));
+  EXPECT_EQ(CountOf(Part.GetXML(), "w:basedOn"), 0);  // no default to base it on
   EXPECT_EQ(Slice(lines, TableStyleLines().front(), "</w:style>"), TableStyleLines());
 }
 

@@ -5,8 +5,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -66,7 +69,19 @@ TEST_F(DocxPageExport, APageWithATableAListAndAScriptOpensInWord) {
   EXPECT_EQ(ExtractFileName(opened), "Lot 7.docx");
 
   const std::vector<std::string> facts = PythonDocxFacts(opened);
+  EXPECT_EQ(DocxFaults(opened), std::vector<std::string>{});
+  const std::optional<std::string> laidOut = LibreOfficeText(opened);
   std::filesystem::remove(opened);
+  if (laidOut) {
+    // One page: the centred heading, the table, the bullets, the last paragraph.
+    EXPECT_EQ(std::count(laidOut->begin(), laidOut->end(), '\f'), 1) << *laidOut;
+    EXPECT_TRUE(std::regex_search(*laidOut, std::regex("\\s{5,}Bids received"))) << *laidOut;
+    EXPECT_TRUE(std::regex_search(*laidOut, std::regex("Steel\\s+12"))) << *laidOut;
+    for (const char* item : {"first", "second"})
+      EXPECT_TRUE(std::regex_search(*laidOut, std::regex(std::string("\\n\\s*(\xC2\xB7|\xE2\x80\xA2)\\s+") + item)))
+          << *laidOut;
+    EXPECT_NE(laidOut->find("after & caf\xc3\xa9"), std::string::npos) << *laidOut;
+  }
   std::string all;
   for (const auto& line : facts) all += line + "\n";
   const auto has = [&all](const std::string& fact) { return all.find(fact + "\n") != std::string::npos; };

@@ -113,8 +113,8 @@ TEST_F(ContractHtmlToDocx, FieldsTakeThePreviousSiblingsFormattingAndReachTheEve
       "<p><i><span class=\"mce_DocumentField_Date\"><b>placeholder</b></span></i></p>"
       "<p>file <span class=\"mce_DocumentField_FileName\">placeholder</span></p>");
   EXPECT_EQ(ParagraphSummaries(body), (Strings{"bold {PAGE}", "{DATE}", "file  {FILENAME}"}));
-  EXPECT_NE(body.find("<w:fldSimple w:instr=\"PAGE \\* MERGEFORMAT\"><w:r><w:rPr><w:noProof/><w:b/>"), std::string::npos) << body;
-  EXPECT_NE(body.find("<w:fldSimple w:instr=\"DATE \\@ &quot;MMMM d, yyyy&quot;\"><w:r><w:rPr><w:noProof/><w:i/>"), std::string::npos) << body;
+  EXPECT_NE(body.find("<w:fldSimple w:instr=\"PAGE \\* MERGEFORMAT\"><w:r><w:rPr><w:b/><w:noProof/>"), std::string::npos) << body;
+  EXPECT_NE(body.find("<w:fldSimple w:instr=\"DATE \\@ &quot;MMMM d, yyyy&quot;\"><w:r><w:rPr><w:i/><w:noProof/>"), std::string::npos) << body;
   EXPECT_EQ(body.find("placeholder"), std::string::npos) << body;
   EXPECT_EQ(body.find("Document1"), std::string::npos) << body;
   EXPECT_NE(body.find("contract.docx"), std::string::npos) << body;

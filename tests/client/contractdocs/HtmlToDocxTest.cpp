@@ -124,20 +124,22 @@ TEST_F(HtmlToDocx, TablesRowsAndCells) {
   } cases[] = {
       {"a cell's bare text gets a paragraph in the cell, an empty cell an empty one",
        "<table><tr><td>x</td><td></td></tr></table>",
-       {"<w:tbl><w:tblPr><w:tblW w:type=\"auto\" w:w=\"0\"/><w:tblStyle w:val=\"DefaultTableStyle\"/></w:tblPr>",
+       {"<w:tbl><w:tblPr><w:tblStyle w:val=\"DefaultTableStyle\"/><w:tblW w:type=\"auto\" w:w=\"0\"/></w:tblPr>"
+        "<w:tblGrid><w:gridCol w:w=\"4680\"/><w:gridCol w:w=\"4680\"/></w:tblGrid>",
         cell + TextRun("x") + "</w:p></w:tc>" + cell + "</w:p></w:tc></w:tr></w:tbl>"},
        {}},
       {"colspan", "<table><tr><td colspan=\"2\">x</td><td colspan=\"two\">y</td></tr></table>",
-       {"<w:tcPr><w:gridSpan w:val=\"2\"/></w:tcPr>"}, {"two"}},
+       {"<w:tcPr><w:gridSpan w:val=\"2\"/></w:tcPr>",
+        "<w:tblGrid><w:gridCol w:w=\"3120\"/><w:gridCol w:w=\"3120\"/><w:gridCol w:w=\"3120\"/></w:tblGrid>"}, {"two"}},
       {"rowspan gives continuation cells", "<table><tr><td rowspan=\"3\">a</td><td>b</td></tr><tr><td>c</td></tr><tr><td>d</td></tr></table>",
        {"<w:vMerge w:val=\"restart\"/>", "<w:tr><w:tc><w:tcPr><w:vMerge w:val=\"continue\"/></w:tcPr>"}, {}},
       {"th is transparent: its text joins the previous cell",
        "<table><tr><td>a</td></tr><tr><th>h</th></tr></table>", {TextRun("a") + TextRun("h") + "</w:p></w:tc></w:tr><w:tr/>"}, {}},
       {"a table's alignment", "<table style=\"margin-left:auto;margin-right:auto\"><tr><td>x</td></tr></table>",
-       {"<w:tblStyle w:val=\"DefaultTableStyle\"/><w:jc w:val=\"center\"/>"}, {}},
+       {"<w:tblW w:type=\"auto\" w:w=\"0\"/><w:jc w:val=\"center\"/>"}, {}},
       {"a cell aligns its paragraphs, a paragraph's own alignment wins",
        "<table><tr><td style=\"text-align:right\">a<p style=\"text-align:center\">b</p></td></tr></table>",
-       {"<w:jc w:val=\"right\"/></w:pPr>" + TextRun("a"), "<w:jc w:val=\"center\"/><w:spacing"}, {}},
+       {"<w:jc w:val=\"right\"/></w:pPr>" + TextRun("a"), "<w:spacing w:after=\"0\" w:line=\"276\" w:lineRule=\"auto\"/><w:jc w:val=\"center\"/>"}, {}},
       {"a nested table goes into its cell",
        "<table><tr><td><table><tr><td>in</td></tr></table>after</td></tr></table>",
        {"<w:tc><w:tbl>", TextRun("in") + "</w:p></w:tc></w:tr></w:tbl>" + "<w:p><w:pPr><w:spacing w:after=\"0\" w:line=\"276\" w:lineRule=\"auto\"/></w:pPr>" + TextRun("after")}, {}},
@@ -230,6 +232,14 @@ protected:
   }
   std::filesystem::path Folder;
 };
+
+// A first row that spans the table lays out on the grid the other rows make.
+TEST_F(HtmlToDocxSave, PythonDocxLaysAMergedFirstRowOutOnTheGrid) {
+  Converter.ConvertHtml("<table><tr><td colspan=\"2\">Head</td></tr><tr><td>a</td><td>b</td></tr></table>");
+  const std::filesystem::path target = Folder / "merged.docx";
+  Converter.SaveToFile(target.string());
+  EXPECT_EQ(PythonDocxFacts(target, "--tables"), (Strings{"grid\t2", "cells\tHead\tHead", "cells\ta\tb"}));
+}
 
 TEST_F(HtmlToDocxSave, MissingFoldersAreMadeAndAnUnreplaceableFileIsKept) {
   Converter.ConvertHtml("<p>x</p>");

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -90,9 +92,9 @@ inline std::vector<std::string> ParagraphSummaries(const std::string& compact) {
   return summaries;
 }
 
-// The facts read_docx.py prints about a saved document, one a line ("--fields": every field of
-// every part).
-inline std::vector<std::string> PythonDocxFacts(const std::filesystem::path& file, const std::string& option = {}) {
+// The lines a script of this folder prints about a saved document.
+inline std::vector<std::string> PythonScriptLines(const std::string& script, const std::filesystem::path& file,
+                                                  const std::string& option = {}) {
   const std::filesystem::path output = file.string() + ".facts";
   std::filesystem::remove(output);
   TProcess process;
@@ -100,7 +102,7 @@ inline std::vector<std::string> PythonDocxFacts(const std::filesystem::path& fil
   options.NullInput = true;
   options.OutputFile = output.string();
   std::vector<std::string> command = {"/usr/bin/python3",
-                                      std::string(QUARNEL_SOURCE_DIR) + "/tests/client/contractdocs/read_docx.py"};
+                                      std::string(QUARNEL_SOURCE_DIR) + "/tests/client/contractdocs/" + script};
   if (!option.empty()) command.push_back(option);
   command.push_back(file.string());
   const bool started = process.Start(command, options);
@@ -114,6 +116,47 @@ inline std::vector<std::string> PythonDocxFacts(const std::filesystem::path& fil
   EXPECT_EQ(status, 0) << all;
   std::filesystem::remove(output);
   return lines;
+}
+
+// The facts read_docx.py prints about a saved document, one a line ("--fields": every field of
+// every part; "--tables": the grid and cells of every table).
+inline std::vector<std::string> PythonDocxFacts(const std::filesystem::path& file, const std::string& option = {}) {
+  return PythonScriptLines("read_docx.py", file, option);
+}
+
+// What check_docx.py finds wrong in a saved document's parts: element order against the
+// schema's sequences, styles and numbering instances named but not defined. Empty: sound.
+inline std::vector<std::string> DocxFaults(const std::filesystem::path& file) {
+  return PythonScriptLines("check_docx.py", file);
+}
+
+// The text LibreOffice lays a document out to, page by page (pages end with a form feed), or
+// nothing where LibreOffice or pdftotext is not installed.
+inline std::optional<std::string> LibreOfficeText(const std::filesystem::path& file) {
+  const std::string office = "/usr/bin/soffice";
+  const std::string pdftotext = "/usr/bin/pdftotext";
+  if (!std::filesystem::exists(office) || !std::filesystem::exists(pdftotext)) return std::nullopt;
+  const std::filesystem::path folder = file.parent_path() / "pdf";
+  std::filesystem::create_directories(folder / "profile");
+  TProcessOptions options;
+  options.NullInput = true;
+  options.OutputFile = (folder / "office.log").string();
+  TProcess convert;
+  // A profile of its own, so that no running office and no user settings take part.
+  EXPECT_TRUE(convert.Start({office, "-env:UserInstallation=file://" + (folder / "profile").string(), "--headless",
+                             "--convert-to", "pdf", "--outdir", folder.string(), file.string()},
+                            options))
+      << convert.Error();
+  EXPECT_EQ(convert.WaitFor(), 0);
+  const std::filesystem::path pdf = folder / (file.stem().string() + ".pdf");
+  options.OutputFile = (folder / "text.log").string();
+  TProcess text;
+  EXPECT_TRUE(text.Start({pdftotext, "-layout", pdf.string(), (folder / "text.txt").string()}, options));
+  EXPECT_EQ(text.WaitFor(), 0);
+  std::ifstream in(folder / "text.txt", std::ios::binary);
+  std::string result((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove_all(folder);
+  return result;
 }
 
 class HtmlToDocxFixture : public ::testing::Test {

@@ -62,8 +62,19 @@ def field_facts(path):
             print("\t".join(["field", str(part.partname), field.get(qn("w:instr")), text]))
 
 
+def table_facts(path):
+    """The grid of every body table and its rows as python-docx lays them out on it."""
+    document = docx.Document(path)
+    for table in document.tables:
+        print("grid\t%d" % len(table.columns))
+        for row in table.rows:
+            print("\t".join(["cells"] + [cell.text for cell in row.cells]))
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "--fields":
         field_facts(sys.argv[2])
+    elif sys.argv[1] == "--tables":
+        table_facts(sys.argv[2])
     else:
         main(sys.argv[1])

@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
         TPageCase{"historicalevents.xml", ".", {"Old tender", "qn:event[@internaleventid=90]"}},
         TPageCase{"event.xml", ".", {"P-101 Steel tender", "Lots (3)", "context=qn:eventpackage/qn:documents"}},
         TPageCase{"event.xml", "qn:lotgroups", {"Sheets", "qn:lotgroups/qn:lotgroup/qn:lot[@internallotid=2]"}},
-        TPageCase{"event.xml", "qn:lotgroups/qn:lotgroup/qn:lot[2]", {"L2: Sheets"}},
+        TPageCase{"event.xml", "qn:lotgroups/qn:lotgroup/qn:lot[2]", {"2: Sheets"}},
         TPageCase{"event.xml", "qn:attendees", {"Bea Bidder", "qn:attendees/qn:attendee[@eventattendeeid=501]"}},
         TPageCase{"event.xml", "qn:attendees/qn:attendee[1]", {"Buyer Ltd"}},
         TPageCase{"event.xml", "qn:eventpackage/qn:documents", {"Everyone", "[@eventdocumentid=3]"}},

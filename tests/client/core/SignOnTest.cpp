@@ -104,7 +104,7 @@ TEST_F(SignOnTest, WithAServiceHelpSignsOnThroughTheAuthenticationAddress) {
 
   ShowContextHelp(1123);
   ASSERT_EQ(Opened.size(), 1u);
-  EXPECT_EQ(Opened[0].Url, "https://portal.bidvane.example/sso/signon.aspx");
+  EXPECT_EQ(Opened[0].Url, service->BaseUrl() + LocalServicePortalSignOnPath);
   const auto fields = PostFields(Opened[0].PostData);
   EXPECT_EQ(fields.at("SSORedirect"), "https://help.bidvane.example/service/topic_1123.htm");
   EXPECT_EQ(fields.at("SSOSubDomain"), "acme");
@@ -158,8 +158,9 @@ TEST_F(SignOnTest, PortalAddressesFromTheService) {
   EXPECT_EQ(GetResourceLibraryUrl(), "") << "no session, no address";
   auto service = StartTestService(true);
   ConnectGlobalSession(*service);
-  EXPECT_EQ(GetResourceAuthenticationUrl(), "https://portal.bidvane.example/sso/signon.aspx");
-  EXPECT_EQ(GetResourceLibraryUrl(), "https://portal.bidvane.example/library/");
+  // The stand-in serves both pages itself.
+  EXPECT_EQ(GetResourceAuthenticationUrl(), service->BaseUrl() + LocalServicePortalSignOnPath);
+  EXPECT_EQ(GetResourceLibraryUrl(), service->BaseUrl() + LocalServicePortalLibraryPath);
   EXPECT_EQ(GetLumivaxAuthenticationUrl(), "https://analysis.lumivax.example/sso/signon.aspx");
   EXPECT_EQ(GetLumivaxUrl(), "https://analysis.lumivax.example/portal/");
   service->SetAnswer("lumivax", "<qn:lumivax xmlns:qn=\"quarnel-node-2.2\"/>");

@@ -20,6 +20,7 @@
 #include "platform/rtl/RunFiles.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/client/documents/DocumentsPromptScript.h"
+#include "tests/client/documents/MailTestSupport.h"
 #include "tests/client/core/PermissionTestSupport.h"
 #include "tools/localservice/LocalStore.h"
 #include "tools/localservice/handlers/Handlers.h"
@@ -462,8 +463,15 @@ TEST_F(EmailComposer, ProjectFilesMenusAndOneDownloadForPreviewAndSend) {
   }
   EXPECT_EQ(contents, (std::set<std::string>{"first body", "second body!"}));
   const std::vector<std::string> downloaded = Composer->TemporaryFiles();
+  std::set<std::string> folders;
+  for (const std::string& path : downloaded) folders.insert(std::filesystem::path(path).parent_path().string());
+  ASSERT_EQ(folders.size(), 2u) << "the second file went into a folder of its own";
   Composer.reset();
   for (const std::string& path : downloaded) EXPECT_FALSE(std::filesystem::exists(path)) << path;
+  const std::filesystem::path shared = std::filesystem::path(GetTempFolder() + "/x").lexically_normal().parent_path();
+  for (const std::string& folder : folders)
+    if (std::filesystem::path(folder).lexically_normal() != shared)
+      EXPECT_FALSE(std::filesystem::exists(folder)) << "the download subfolder " << folder << " stays";
 }
 
 TEST_F(EmailComposer, AMissingLocalFileStopsTheBatch) {
@@ -700,6 +708,33 @@ TEST_F(EmailComposer, ASentMessageHoldsTheMergedTextsAndTheFiles) {
   EXPECT_NE(all.find("About Steel Tender"), std::string::npos);
   EXPECT_TRUE(file);
   EXPECT_EQ(LoadXML(sent[0].RequestXml).GetAttribute("userid"), "43");
+}
+
+// A merged value shows as typed in the HTML part, stays whole in the plain-text part and makes a
+// plain subject, multi-line global fields included; read back by Python's email package.
+TEST_F(EmailComposer, MergedValuesAreEscapedInTheHtmlAndPlainInTheSubject) {
+  std::string project = Project;
+  project.replace(project.find("Steel Tender"), 12, "J\xC3\xBCrgen &amp; S\xC3\xB8n &lt;GmbH&gt;");
+  Open(project);
+  Texts.SetSubject("Offer for %ProjectName% from %Signature%");
+  Texts.SetBodyInnerHTML("<p>%ProjectName%</p><p>%Signature%</p>");
+  SetTypes({{"1", 0}});
+  Prompt.ExpectMessageDlg("The e-mail has been sent.", mrOk);
+  Composer->SendCommand();
+  const std::vector<TSentMail> sent = SentMails(World.Service->Store());
+  ASSERT_EQ(sent.size(), 1u);
+  const std::string path = TempFile("composer-merged.mail", 0);
+  std::ofstream(path, std::ios::binary) << sent[0].Message;
+  mailtest::TReadMail mail = mailtest::ReadMailWithPython(path);
+  const std::string company = "J\xC3\xBCrgen & S\xC3\xB8n <GmbH>";
+  EXPECT_EQ(mail.Headers["subject"], "Offer for " + company + " from Tess Tester Buyer, Buyer Ltd");
+  ASSERT_EQ(mail.Parts.size(), 2u);
+  EXPECT_EQ(mail.Parts[0].Type, "text/plain");
+  EXPECT_NE(mail.Parts[0].Content.find(company), std::string::npos) << mail.Parts[0].Content;
+  EXPECT_EQ(mail.Parts[1].Type, "text/html");
+  EXPECT_NE(mail.Parts[1].Content.find("J\xC3\xBCrgen &amp; S\xC3\xB8n &lt;GmbH&gt;"), std::string::npos)
+      << mail.Parts[1].Content;
+  EXPECT_NE(mail.Parts[1].Content.find("Tess Tester<br />Buyer"), std::string::npos) << mail.Parts[1].Content;
 }
 
 }  // namespace

@@ -42,6 +42,20 @@ TEST(EmailGlobalFieldList, RowsOrderAndRights) {
   }
 }
 
+// candelete is optional on the wire: missing reads as "1", only "0" keeps a field.
+TEST(EmailGlobalFieldList, AFieldWithoutCanDeleteCanBeDeleted) {
+  TSignedInWorld world;
+  world.Service->SetAnswer("emailglobalfields",
+                           "<qn:emailglobalfields xmlns:qn=\"quarnel-node-2.2\">"
+                           "<qn:emailglobalfield emailglobalfieldid=\"8\" name=\"Bare\" applicationtypeid=\"2\" applicationid=\"42\"/>"
+                           "<qn:emailglobalfield emailglobalfieldid=\"9\" name=\"Kept\" applicationtypeid=\"2\" applicationid=\"42\" "
+                           "candelete=\"0\"/></qn:emailglobalfields>");
+  TEmailGlobalFieldList list(*GQuarnelServer, false);
+  list.Load();
+  EXPECT_TRUE(list.CanDelete(RowOf(list, "Bare", 2)));
+  EXPECT_FALSE(list.CanDelete(RowOf(list, "Kept", 2)));
+}
+
 TEST(EmailGlobalFieldEditor, NamesLevelsAndRequired) {
   const TXMLNode list = LoadXML(
       "<qn:emailglobalfields xmlns:qn=\"quarnel-node-2.2\">"

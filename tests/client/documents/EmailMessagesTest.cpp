@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
+#include "platform/os/Folders.h"
+#include "tests/client/documents/MailTestSupport.h"
 
 namespace {
 
@@ -77,6 +80,60 @@ TEST(MailMessage, SavedExclusivelyWithCrLf) {
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("line1\r\nline2"), std::string::npos);
   std::remove(path.c_str());
+}
+
+// A composed HTML body can be one line of thousands of characters; SMTP takes 998 at most. Each
+// message carries its Date and Message-ID. Read back by Python's email package and by GMime.
+TEST(MailMessage, LongLinesAndEightBitTextAreEncodedAndEveryMessageIsDatedAndIdentified) {
+  const std::string longHtml = "<p>" + std::string(2615, 'x') + " J\xC3\xBCrgen</p>";
+  const struct {
+    const char* Name;
+    std::string Html, Text;
+  } cases[] = {
+      {"long html line", longHtml, "short"},
+      {"long text line", "", std::string(1200, 'y')},
+      {"plain ascii", "", "Hello"},
+  };
+  const std::string folder = MakePrivateTempSubfolder("mailencoding-");
+  int index = 0;
+  for (const auto& c : cases) {
+    TMailMessage message;
+    message.From = {"Buyer", "buyer@acme.example"};
+    message.To = {{"", "zoe@supplier.example"}};
+    message.Subject = "Notice";
+    if (c.Html.empty()) {
+      message.Body = c.Text;
+    } else {
+      message.ContentType = "multipart/alternative";
+      message.Parts = {{"text/plain", c.Text, "", ""}, {"text/html", c.Html, "", ""}};
+    }
+    const std::string path = folder + std::to_string(index++) + ".mail";
+    message.SaveToFile(path);
+    mailtest::TReadMail read = mailtest::ReadMailWithPython(path);
+    EXPECT_LE(read.MaxLine, 998) << c.Name;
+    EXPECT_EQ(read.Defects, 0) << c.Name;
+    EXPECT_FALSE(read.Headers["date"].empty()) << c.Name;
+    EXPECT_NE(read.Headers["message-id"].find("@acme.example>"), std::string::npos) << c.Name;
+    ASSERT_EQ(read.Parts.size(), c.Html.empty() ? 1u : 2u) << c.Name;
+    const std::string& expected = c.Html.empty() ? c.Text : c.Html;
+    const mailtest::TReadPart& last = read.Parts.back();
+    EXPECT_EQ(last.Content.substr(0, expected.size()), expected) << c.Name;
+    if (expected.size() > 998) EXPECT_TRUE(last.TransferEncoding == "quoted-printable" || last.TransferEncoding == "base64")
+        << c.Name << ": " << last.TransferEncoding;
+
+    const TParsedMail parsed = ParseMailMessage(message.ToText());
+    bool date = false, id = false;
+    for (const auto& [name, value] : parsed.Headers) {
+      date = date || (name == "Date" && !value.empty());
+      id = id || (name == "Message-Id" || name == "Message-ID");
+    }
+    EXPECT_TRUE(date && id) << c.Name;
+    // GMime hands the part in its declared character set: compared up to the first 8-bit byte.
+    const std::string ascii = expected.substr(0, expected.find('\xC3'));
+    EXPECT_EQ(parsed.Parts.back().Content.substr(0, ascii.size()), ascii) << c.Name;
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
 }
 
 TEST(EmailXML, Helpers) {

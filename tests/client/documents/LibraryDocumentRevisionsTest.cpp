@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -110,7 +111,7 @@ TEST_F(LibraryRevisions, ViewingTwiceMakesTwoReadOnlyCopiesAndAServiceNameCannot
   ASSERT_TRUE(Routines::OpenRevision(*current, true, true, NoDialog));
   ASSERT_TRUE(Routines::OpenRevision(*current, true, false, NoDialog));
   const std::string first = GetTempFolder() + "pipe-drawing.pdf";
-  const std::string second = GetTempFolder() + "pipe-drawing-1.pdf";
+  const std::string second = GetTempFolder() + "pipe-drawing - 1.pdf";
   EXPECT_EQ(Opened, std::vector<std::string>{first}) << "the second was not to be opened";
   for (const std::string& path : {first, second}) {
     EXPECT_EQ(ReadBytes(path), "Revision 2 of Pipe Datasheet\n") << path;
@@ -123,13 +124,21 @@ TEST_F(LibraryRevisions, ViewingTwiceMakesTwoReadOnlyCopiesAndAServiceNameCannot
   const struct {
     const char* ServiceName;
     const char* Expected;
-  } cases[] = {{"../../outside/evil.pdf", "evil.pdf"}, {"README", "README"}, {"README", "README-1"}};
+  } cases[] = {{"../../outside/evil.pdf", "evil.pdf"}, {"README", "README"}, {"README", "README - 1"}};
   for (const auto& c : cases) {
     current->GetFileName().SetAsString(c.ServiceName);
     Opened.clear();
     ASSERT_TRUE(Routines::OpenRevision(*current, true, true, NoDialog));
     EXPECT_EQ(Opened, std::vector<std::string>{GetTempFolder() + c.Expected}) << c.ServiceName;
   }
+}
+
+TEST_F(LibraryRevisions, AViewWhoseDownloadFailsLeavesNoEmptyFile) {
+  const std::string name = "view-fails-" + IntToStr(static_cast<int>(::getpid())) + ".pdf";
+  const std::string address = "http://" + World.Service->Host() + LocalServiceDownloadPath + "?file=no-such-file.pdf";
+  EXPECT_ANY_THROW(Routines::OpenRevisionFile(name, address, true, true, NoDialog));
+  EXPECT_FALSE(std::filesystem::exists(GetTempFolder() + name));
+  EXPECT_TRUE(Opened.empty());
 }
 
 TEST_F(LibraryRevisions, DownloadAsksWhereAndACancelledDialogFetchesNothing) {

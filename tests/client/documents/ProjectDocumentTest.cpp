@@ -323,6 +323,8 @@ TEST(PublishedFile, MetaTagsGoAndTextBecomesAscii) {
       {"<head><META http-equiv=\"x\"><meta charset=\"utf-8\"></head>", "<head></head>"},
       {"<p>caf\xC3\xA9 \xE2\x82\xAC</p>", "<p>caf&#233; &#8364;</p>"},
       {"<p>x</p><META broken", "<p>x</p><META broken"},
+      {"<head><Meta name=\"a\"><mEtA\tcontent=\"b\"/><meta/><metadata>k</metadata></head>",
+       "<head><metadata>k</metadata></head>"},
       {"a\xFF" "b", "a&#255;b"},
   };
   for (const auto& c : cases) EXPECT_EQ(PublishedFileText(c.Input), c.Expected) << c.Input;

@@ -95,6 +95,24 @@ TEST(ZorvaneProcessor, SettingAParameterResetsValues) {
   EXPECT_EQ(processor.Process("[%P%]"), "[]");
 }
 
+// A value enters an HTML body as the text it is and a subject as one plain line; a transform's
+// output is markup for the body and its text for the subject.
+TEST(ZorvaneProcessor, ValuesAreEscapedForHtmlAndFlattenedForPlainText) {
+  TZorvaneProcessor processor;
+  processor.LoadFromXML(FieldSet(
+      "<zv:field name=\"Company\" value=\"J\xC3\xBCrgen &amp; S\xC3\xB8n &lt;GmbH&gt;\"/>"
+      "<zv:field name=\"Address\" value=\"1 Market St&lt;BR /&gt;Springfield&#13;&#10;Ohio\"/>"
+      "<zv:field name=\"T\"><zv:transform node=\"Contract\"><xsl:template match=\"/\"><b><xsl:value-of "
+      "select=\"contract/@name\" /></b></xsl:template></zv:transform></zv:field>"));
+  processor.SetParameterNode("Contract", Contract());
+  const std::string text = "%Company%|%Address%|%T%";
+  EXPECT_EQ(processor.Process(text, TMergeTarget::Html),
+            "J\xC3\xBCrgen &amp; S\xC3\xB8n &lt;GmbH&gt;|1 Market St<br />Springfield<br />Ohio|<b>Supply &amp; Co</b>");
+  EXPECT_EQ(processor.Process(text, TMergeTarget::PlainText),
+            "J\xC3\xBCrgen & S\xC3\xB8n <GmbH>|1 Market St Springfield Ohio|Supply & Co");
+  EXPECT_EQ(processor.Process("%Company%"), "J\xC3\xBCrgen & S\xC3\xB8n <GmbH>") << "as is by default";
+}
+
 TEST(ZorvaneProcessor, TextWithoutPlaceholderComputesNothing) {
   TZorvaneProcessor processor;
   processor.LoadFromXML(FieldSet(kValueOf));

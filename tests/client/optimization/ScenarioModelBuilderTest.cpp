@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -300,7 +301,9 @@ TEST_F(ScenarioBuilder, PlaceholdersTakeTheBlockLayoutOfTheSolverChoice) {
                       "d" + header + " I21 10 0\r\n I22 0 0\r\n I23 20 0\r\n I25 0 0\r\n" +
                       "e<!capacitydata!>f" + handler.OutputFileName + handler.OutputFileName);
   EXPECT_EQ(handler.OutputFileName.rfind(handler.Folder, 0), 0u);
-  EXPECT_EQ(handler.ScenarioNode.SelectSingleNode("op:scenario").GetAttribute("outputfilename"), handler.OutputFileName);
+  // The output file name belongs to the scenario node, not to its op:scenario.
+  EXPECT_EQ(handler.ScenarioNode.GetAttribute("outputfilename"), handler.OutputFileName);
+  EXPECT_FALSE(handler.ScenarioNode.SelectSingleNode("op:scenario").HasAttribute("outputfilename"));
 
   SetSolverChoice(SolverChoiceNone);
   handler.FillPlaceholders("<!CapacityData!>", text);
@@ -330,18 +333,107 @@ TEST_F(ScenarioBuilder, TheModelTextCarriesCustomConstraintsAndEveryPlaceholder)
   TBidOptimizationHandler handler;
   Build(handler, Model(OneItemBid), CustomConstraintScenario(sheet));
   std::string text;
-  handler.BuildModelText(handler.ScenarioNode, text);
+  // The installed sheets do not model the allocation constraint: the model is refused, after
+  // the custom constraints were rendered.
+  EXPECT_THROW(handler.BuildModelText(handler.ScenarioNode, text), EXMLError);
   const TXMLNode custom = handler.ScenarioNode.SelectSingleNode("op:scenario/op:constraints/op:constraint");
   EXPECT_EQ(custom.GetAttribute("constraint"), "s.t. Custom: AVolumeAwarded['I21', 'B31'] >= 2;");
   EXPECT_EQ(custom.GetAttribute("data"), "stale");  // an empty sheet leaves its output alone
-  EXPECT_FALSE(handler.ScenarioNode.SelectSingleNode("op:scenario/op:constraints/op:constraint[2]").HasAttribute("constraint"));
-  EXPECT_NE(text.find("s.t. Custom: AVolumeAwarded['I21', 'B31'] >= 2;\r\n"), std::string::npos) << text;
+  const TXMLNode allocation = handler.ScenarioNode.SelectSingleNode("op:scenario/op:constraints/op:constraint[2]");
+  EXPECT_FALSE(allocation.HasAttribute("constraint"));
+  // Without it the model is built (the sheet counts one constraint now).
+  allocation.ParentNode().RemoveChild(allocation);
+  handler.BuildModelText(handler.ScenarioNode, text);
+  EXPECT_NE(text.find("s.t. Custom: AVolumeAwarded['I21', 'B31'] >= 1;\r\n"), std::string::npos) << text;
   EXPECT_NE(text.find("stale\r\nend;"), std::string::npos) << text;
   for (const char* placeholder : {"<!AdjustedBidData!>", "<!FreightBidData!>", "<!CanShipData!>", "<!CapacityData!>", "<!FileName!>"})
     EXPECT_NE(text.find(placeholder), std::string::npos) << placeholder;
   EXPECT_NE(text.find("var AVolumeAwarded{I, B}"), std::string::npos);
   EXPECT_NE(text.find("set I := I21 I22 I23 I25;"), std::string::npos) << text;
   EXPECT_NE(text.find("set B := B31 B32;"), std::string::npos);
+}
+
+TEST_F(ScenarioBuilder, AConstraintTypeTheSheetsDoNotModelIsRefusedByName) {
+  struct TCase {
+    const char* Type;  // constrainttypeid; empty: absent
+    const char* Named;
+  } cases[] = {{"", "type 1 (allocation)"}, {"1", "type 1 (allocation)"}, {"2", "type 2 (limit)"},
+               {"3", "type 3 (qualitative)"}, {"5", "type 5 (exclusion)"}, {"8", "type 8 (discount)"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Type);
+    for (int kind = 0; kind < 3; ++kind) {
+      TBidOptimizationHandler handler;
+      const std::string type = *c.Type ? std::string(" constrainttypeid=\"") + c.Type + "\"" : std::string();
+      Build(handler, Model(OneItemBid, {}, kind == 0 ? "0" : "1"),
+            ScenarioXml("<op:constraints><op:constraint constrainttypeid=\"0\"/><op:constraint name=\"Split\"" + type +
+                            "/></op:constraints>",
+                        "Base case", kind == 0 ? "" : kind == 1 ? " freightselectiontypeid=\"1\"" : " freightselectiontypeid=\"3\""));
+      ASSERT_EQ(handler.ModelKind, kind);
+      std::string text;
+      try {
+        handler.BuildModelText(handler.ScenarioNode, text);
+        ADD_FAILURE() << "built: " << text;
+      } catch (const EXMLError& error) {
+        EXPECT_EQ(std::string(error.what()), std::string("The constraint \"Split\" is of ") + c.Named +
+                                                 ", which the installed model builder does not model.");
+      }
+    }
+  }
+}
+
+// ---- The installed model solved --------------------------------------------------------------
+
+// The awards of a result as "entry>bidder=quantity@bidamount", sorted by entry.
+std::string PricedAwards(const std::string& resultText) {
+  std::vector<std::string> awards;
+  const TXMLNode solution = LoadXML(resultText);
+  for (TXMLNode award = solution.FirstChild(); award; award = award.NextSibling())
+    if (award.NodeType() == NODE_ELEMENT && award.BaseName() == "award")
+      awards.push_back(award.GetAttribute("boitemgroupitemid") + ">" + award.GetAttribute("eventattendeeid") + "=" +
+                       award.GetAttribute("quantity") + "@" + award.GetAttribute("bidamount"));
+  std::sort(awards.begin(), awards.end());
+  std::string text;
+  for (const std::string& award : awards) text += (text.empty() ? "" : " ") + award;
+  return text;
+}
+
+TEST_F(ScenarioBuilder, EntriesNobodyBidOnAreAwardedAtThePlaceholderPrice) {
+  // Only bidder 31 bids, on item 1 (entries 21 and 23): entries 22 and 25 have no bid at all.
+  // Bidder 32 is 10 percent dearer, so the unbid entries go to 31 at the placeholder price too.
+  TBidOptimizationHandler handler;
+  handler.Folder = Globals.Folder;
+  handler.RunScenario(Model(OneItemBid), ScenarioXml("<op:adjustments><op:adjustment eventattendeeid=\"32\" "
+                                                     "units=\"percent\" amount=\"10\"/></op:adjustments>"));
+  const TXMLNode solution = LoadXML(handler.ResultText);
+  EXPECT_EQ(solution.GetAttribute("status"), "1") << handler.ResultText;
+  EXPECT_EQ(PricedAwards(handler.ResultText), "21>31=10@25 22>31=5@101 23>31=20@25 25>31=1@101");
+  // 10 x 25 + 20 x 25 + 5 x 101 + 1 x 101, as GLPK's own solver finds it on the same model.
+  EXPECT_EQ(solution.GetAttribute("objectivevalue"), "1356");
+  EXPECT_EQ(GlpsolVerdict(handler.ModelText), "optimal 1356");
+}
+
+TEST_F(ScenarioBuilder, AnInfeasibleScenarioNamesWhatCouldNotBeMet) {
+  // Entry 21 holds 10 units, but a custom constraint asks for 1000 of them from bidder 31.
+  const std::string sheet =
+      "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><xsl:output method=\"text\"/>"
+      "<xsl:template match=\"/\">s.t. Impossible: AVolumeAwarded['I21', 'B31'] &gt;= 1000;</xsl:template></xsl:stylesheet>";
+  const TXMLNode scenario = LoadXML(ScenarioXml("<op:constraints><op:constraint constrainttypeid=\"0\"/></op:constraints>"));
+  EnsureSelectionNamespace(scenario, "op", "xmlns:op='quarnel-optimization-1.0'");
+  scenario.SelectSingleNode("op:scenario/op:constraints/op:constraint").SetAttribute("constraintxsl", sheet);
+  TBidOptimizationHandler handler;
+  handler.Folder = Globals.Folder;
+  handler.RunScenario(Model(OneItemBid), scenario.Xml());
+  const TXMLNode solution = LoadXML(handler.ResultText);
+  EnsureSelectionNamespace(solution, "op", "xmlns:op='quarnel-optimization-1.0'");
+  EXPECT_EQ(solution.GetAttribute("status"), "3") << handler.ResultText;
+  EXPECT_EQ(GlpsolVerdict(handler.ModelText), "infeasible");
+  // The rows that cannot all hold: the custom constraint, the entry's demand or its supply.
+  const TXMLNodeList rows = solution.SelectNodes("op:infeasibility/op:constraint[@infeasible='1']");
+  ASSERT_GE(rows.Length(), 1) << handler.ResultText;
+  for (const TXMLNode& row : rows) {
+    const std::string name = row.GetAttribute("name");
+    EXPECT_TRUE(name == "Impossible" || name == "Demand[I21]" || name == "Supply[I21,B31]") << name;
+  }
 }
 
 TEST_F(ScenarioBuilder, CustomSheetsFromTheServiceReachNoFiles) {

@@ -14,6 +14,7 @@
 
 #include "client/optimization/UnitBidOptimizationScenarioQueue.h"
 #include "platform/rtl/MainLoop.h"
+#include "platform/rtl/Exceptions.h"
 #include "tests/client/core/PermissionTestSupport.h"
 #include "tests/client/optimization/ScenarioTestSupport.h"
 
@@ -105,6 +106,56 @@ TEST_F(ScenarioQueue, AStateHandlerMayCallTheQueueAgain) {
   EXPECT_EQ(seen[0], "1 busy 0");
   EXPECT_EQ(seen[1], "2 idle 2");
   EXPECT_EQ(queue.JobState(job), ScenarioJobEnded);
+}
+
+TEST_F(ScenarioQueue, AJobThatCannotStartEndsWithItsErrorAndTheNextOneRuns) {
+  TBidOptimizationScenarioQueue queue(&Loop);
+  queue.SetFolder(Globals.Folder);
+  const int first = queue.AddJob(SampleModel(), ScenarioXml(""));
+  const int second = queue.AddJob(SampleModel(), ScenarioXml(""));
+  std::vector<std::string> events;
+  queue.OnStateChange = [&](TBidOptimizationScenarioQueue& q, int index, uint8_t state, const std::string& error) {
+    events.push_back(std::to_string(index) + ":" + std::to_string(state) + (error.empty() ? "" : " " + error) +
+                     (q.Busy() ? " busy" : ""));
+    // The window cannot start the first job (its tree node is gone, say).
+    if (index == first && state == ScenarioJobRunning) throw EQuarnelError("The scenario node is gone.");
+  };
+  EXPECT_NO_THROW(queue.StartNext());
+  ASSERT_TRUE(PumpUntil(Loop, [&] { return queue.JobState(second) == ScenarioJobEnded; }));
+  EXPECT_EQ(events, (std::vector<std::string>{"0:1 busy", "0:2 The scenario node is gone.", "1:1 busy", "1:2"}));
+  EXPECT_EQ(queue.JobState(first), ScenarioJobEnded);
+  EXPECT_FALSE(queue.Busy());
+  EXPECT_TRUE(queue.Pending().empty());
+  EXPECT_EQ(Awards(LoadXML(queue.GetJobHandler(second).ResultText)), SampleAwards);
+  // The first job may be run again.
+  queue.Enqueue(first);
+  queue.OnStateChange = nullptr;
+  queue.StartNext();
+  ASSERT_TRUE(PumpUntil(Loop, [&] { return !queue.Busy(); }));
+  EXPECT_EQ(Awards(LoadXML(queue.GetJobHandler(first).ResultText)), SampleAwards);
+}
+
+// A closed window leaves its running job to the thread. The program's teardown cancels it and
+// waits for its end, also when the thread waits for the main thread, which no longer runs
+// posted work by then.
+TEST_F(ScenarioQueue, TheTeardownEndsARunWaitingForTheMainThread) {
+  SetSolverChoice(SolverChoiceNone);  // the run waits for the main thread to build the model
+  auto token = std::make_shared<int>(0);
+  const std::weak_ptr<int> handlerAlive = token;
+  {
+    TBidOptimizationScenarioQueue queue(&Loop);
+    Window.Bind(queue);
+    const int job = queue.AddJob(SampleModel(), ScenarioXml(""));
+    queue.GetJobHandler(job).Wait = [token = std::move(token)](int, const std::atomic<bool>&) {};
+    queue.StartNext();
+    EXPECT_EQ(RunningScenarioThreadCount(), 1);
+  }
+  CancelAndJoinScenarioThreads();
+  EXPECT_EQ(RunningScenarioThreadCount(), 0);
+  EXPECT_FALSE(handlerAlive.expired());  // its last reference goes on the main loop
+  Loop.RunPending();
+  EXPECT_TRUE(handlerAlive.expired());
+  EXPECT_EQ(Window.Events, (std::vector<std::string>{"0:1"}));
 }
 
 // ---- With the service's solver ---------------------------------------------------------------
@@ -209,6 +260,27 @@ TEST_F(ServiceScenarioQueue, AWindowClosedWhileAJobRunsHearsNothingMore) {
     EXPECT_EQ(Count("closemodel"), 1);
     Loop.RunPending();
   }
+}
+
+// A run busy with a step that does not look at stop requests (a long request to the service,
+// say) outlives its window; the teardown waits for it.
+TEST_F(ServiceScenarioQueue, TheTeardownWaitsForARunOfAClosedWindow) {
+  auto first = std::make_shared<std::atomic<bool>>(true);
+  {
+    TBidOptimizationScenarioQueue queue(&Loop);
+    Window.Bind(queue);
+    const int job = queue.AddJob(SampleModel(), ScenarioXml(""));
+    queue.GetJobHandler(job).Wait = [first](int, const std::atomic<bool>&) {
+      if (first->exchange(false)) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    };
+    queue.StartNext();
+  }
+  EXPECT_EQ(RunningScenarioThreadCount(), 1);
+  CancelAndJoinScenarioThreads();
+  EXPECT_EQ(RunningScenarioThreadCount(), 0);
+  Loop.RunPending();
+  EXPECT_EQ(Window.Events, (std::vector<std::string>{"0:1"}));
+  EXPECT_EQ(Count("cancelmodel"), 1);  // the run saw the stop once its step was done
 }
 
 }  // namespace

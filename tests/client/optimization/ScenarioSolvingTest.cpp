@@ -74,6 +74,24 @@ TEST_F(LocalScenario, ExclusionsAndAdjustmentsChangeTheAwards) {
   EXPECT_EQ(Awards(solution), "501>501=700 502>503=30000 503>501=500 504>503=18000");
 }
 
+// The installed model builder does not model exclusions or allocations: the sample scenario
+// that holds them ends with an error naming the first, never with a result.
+TEST_F(LocalScenario, TheSampleScenarioWithConstraintsTheModelDoesNotHoldIsRefused) {
+  for (const uint8_t choice : {SolverChoiceLocal, SolverChoiceNone}) {
+    SetSolverChoice(choice);
+    TBidOptimizationHandler handler;
+    handler.Folder = Globals.Folder;
+    try {
+      handler.RunScenario(SampleModel(), SampleConstrainedScenario());
+      ADD_FAILURE() << "solved: " << handler.ResultText;
+    } catch (const EXMLError& error) {
+      EXPECT_EQ(std::string(error.what()), "The constraint \"At most two bidders\" is of type 5 (exclusion), which the "
+                                           "installed model builder does not model.");
+    }
+    EXPECT_TRUE(handler.ResultText.empty());
+  }
+}
+
 TEST_F(LocalScenario, AStopFromTheProgressEventEndsTheSolveAsStopped) {
   TBidOptimizationHandler handler;
   int reports = 0;
@@ -232,6 +250,12 @@ TEST_F(ServiceScenario, AnErrorAnswerEndsTheJobWithoutClosingTheModel) {
     EXPECT_STREQ(error.what(), "The solver stopped: out of memory.");
   }
   EXPECT_EQ(Commands(), (std::vector<std::string>{"solvemodel", "checkmodel", "checkmodel"}));
+  EXPECT_TRUE(Handler.ResultText.empty());
+}
+
+TEST_F(ServiceScenario, AModelTheSheetsRefuseIsNeverSent) {
+  EXPECT_THROW(Handler.RunScenario(SampleModel(), SampleConstrainedScenario()), EXMLError);
+  EXPECT_TRUE(Commands().empty());
   EXPECT_TRUE(Handler.ResultText.empty());
 }
 

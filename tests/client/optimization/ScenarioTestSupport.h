@@ -12,6 +12,8 @@
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelDataFiles.h"
 #include "client/optimization/UnitBidOptimizationHandler.h"
+#include "platform/os/Folders.h"
+#include "platform/os/Process.h"
 
 namespace scenario_test {
 
@@ -54,6 +56,11 @@ inline std::string SampleModel() {
   return ReadText(std::string(QUARNEL_SOURCE_DIR) + "/tools/localservice/data/answers/opevent.xml");
 }
 
+// The stand-in's sample scenario 9002 of project 101: an exclusion and an allocation constraint.
+inline std::string SampleConstrainedScenario() {
+  return ReadText(std::string(QUARNEL_SOURCE_DIR) + "/tools/localservice/data/answers/scenario-9002.xml");
+}
+
 // A scenario node with the op:scenario content given.
 inline std::string ScenarioXml(const std::string& content, const std::string& name = "Base case",
                                const std::string& scenarioAttributes = {}) {
@@ -70,6 +77,40 @@ inline std::string Awards(const TXMLNode& solution) {
       text += (text.empty() ? "" : " ") + award.GetAttribute("boitemgroupitemid") + ">" +
               award.GetAttribute("eventattendeeid") + "=" + award.GetAttribute("quantity");
   return text;
+}
+
+// What GLPK's own solver makes of a MathProg model: "optimal <objective as glpsol prints it>",
+// "infeasible", "unbounded", or its output when it says something else.
+inline std::string GlpsolVerdict(const std::string& model) {
+  const std::string folder = MakePrivateTempSubfolder("GLP");
+  WriteNewPrivateFile(folder + "model.mod", model);
+  TProcess glpsol;
+  TProcessOptions options;
+  options.NullInput = true;
+  options.OutputFile = folder + "terminal.txt";
+  std::string verdict = "not run";
+  if (glpsol.Start({"/usr/bin/glpsol", "--math", folder + "model.mod", "-o", folder + "solution.txt"}, options)) {
+    glpsol.WaitFor();
+    const std::string terminal = ReadText(folder + "terminal.txt");
+    const std::string solution = ReadText(folder + "solution.txt");
+    const size_t objective = solution.find("Objective:");
+    if (terminal.find("NO PRIMAL FEASIBLE SOLUTION") != std::string::npos) {
+      verdict = "infeasible";
+    } else if (terminal.find("NO DUAL FEASIBLE SOLUTION") != std::string::npos ||
+               terminal.find("UNBOUNDED PRIMAL SOLUTION") != std::string::npos) {
+      verdict = "unbounded";
+    } else if (solution.find("OPTIMAL") != std::string::npos && objective != std::string::npos) {
+      // "Objective:  TotalCost = 1128 (MINimum)"
+      const size_t equals = solution.find('=', objective);
+      const size_t end = solution.find(' ', equals + 2);
+      verdict = "optimal " + solution.substr(equals + 2, end - equals - 2);
+    } else {
+      verdict = terminal;
+    }
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  return verdict;
 }
 
 // The sample model's cheapest awards (the unit prices of its bids, entry bids over item bids).

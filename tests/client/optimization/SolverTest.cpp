@@ -5,8 +5,11 @@
 
 #include <lpsolve/lp_lib.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
@@ -14,6 +17,9 @@
 #include "client/optimization/UnitMathProgTranslator.h"
 #include "platform/os/DebugLog.h"
 #include "platform/os/Folders.h"
+#include "platform/os/Process.h"
+#include "platform/rtl/SysUtils.h"
+#include "tests/client/optimization/ScenarioTestSupport.h"
 
 namespace {
 
@@ -132,7 +138,8 @@ TEST_F(Solver, EachUnreadableModelFailsItsLoadClearly) {
       {"CPLEX", "anything", smfCPLEX, "Error loading model"},
       {"broken LP", "min: 3 x +;\nc1: >= ;", smfLP, "Error loading model"},
       {"broken MPS", "NAME x\nROWS\n Q bad\n", smfFreeMPS, "Error loading model"},
-      {"MathProg syntax", "var x >= 0;\nminimize z: x +;\nend;\n", smfMathProg, "Error loading model: "},
+      // The fault names the line of the model, not the translator's private file.
+      {"MathProg syntax", "var x >= 0;\nminimize z: x +;\nend;\n", smfMathProg, "Error loading model: line 2: syntax error"},
       {"MathProg file table", "set S;\ntable t IN 'CSV' 'data.csv': S <- [s];\nend;\n", smfMathProg,
        "Error loading model: line 2: a table statement is not allowed in a model"},
       {"MathProg redirected printf", "var x >= 0;\nminimize z: x;\nprintf \"%g\", 1 > \"/tmp/x.txt\";\nend;\n",
@@ -148,9 +155,22 @@ TEST_F(Solver, EachUnreadableModelFailsItsLoadClearly) {
       solver.LoadModelText(c.Text, c.Format);
       ADD_FAILURE() << "no error";
     } catch (const ESolverError& error) {
-      EXPECT_EQ(std::string(error.what()).substr(0, c.Message.size()), c.Message);
+      const std::string what = error.what();
+      EXPECT_EQ(what.substr(0, c.Message.size()), c.Message) << what;
+      EXPECT_EQ(what.find(GetTempFolder()), std::string::npos) << what;
+      EXPECT_EQ(what.find("model.mod"), std::string::npos) << what;
     }
   }
+}
+
+TEST_F(Solver, AnUnboundedMathProgMaximisationRunsToPlusInfinity) {
+  const std::string model = "var x >= 0;\nvar y >= 0;\nmaximize z: 2 * x + y - 3;\ns.t. c: x - y <= 4;\nend;\n";
+  TLPSolverHandler solver;
+  const std::string xml = SolveText(solver, model, smfMathProg);
+  EXPECT_EQ(Attribute(xml, "status"), "4") << xml;
+  EXPECT_EQ(Attribute(xml, "objectivevalue"), "1E30") << xml;
+  EXPECT_FALSE(LoadXML(xml).SelectSingleNode("variable")) << xml;
+  EXPECT_EQ(scenario_test::GlpsolVerdict(model), "unbounded");
 }
 
 TEST_F(Solver, AModelMayWriteOnlyToTheRunsOwnOutputFile) {
@@ -185,10 +205,13 @@ TEST_F(Solver, TheTranslatorsFaultsFailTheLoadAndLeaveNoFiles) {
     std::string Program;
     int TimeLimit;
     std::string Message;
+    bool Cancelled = false;
   } cases[] = {
       {"missing", folder + "none", 5, "Error loading model: Cannot start"},
       {"crash", crashing, 5, "Error loading model: the model translator ended with signal 11"},
       {"time limit", slow, 1, "Error loading model: the model translator did not finish within 1 seconds"},
+      // A cancelled run does not wait for the translator's time limit.
+      {"cancelled", slow, 60, "Error loading model: the model translation was cancelled", true},
   };
   const auto before = std::distance(std::filesystem::directory_iterator(GetTempFolder()), {});
   for (const TCase& c : cases) {
@@ -196,17 +219,44 @@ TEST_F(Solver, TheTranslatorsFaultsFailTheLoadAndLeaveNoFiles) {
     MathProgTranslatorSettings().Program = c.Program;
     MathProgTranslatorSettings().TimeLimitSeconds = c.TimeLimit;
     TLPSolverHandler solver;
+    if (c.Cancelled) solver.SetCancelCheck([] { return true; });
+    const auto start = std::chrono::steady_clock::now();
     try {
       solver.LoadModelText(AwardMathProg, smfMathProg);
       ADD_FAILURE() << "no error";
     } catch (const ESolverError& error) {
       EXPECT_EQ(std::string(error.what()).substr(0, c.Message.size()), c.Message);
     }
+    if (c.Cancelled) EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(GetTempFolder()), {}), before);
   }
   EXPECT_NE(Log.find("translating"), std::string::npos);
   MathProgTranslatorSettings() = saved;
   std::filesystem::remove_all(folder);
+}
+
+// What lp_solve's own command says of an LP text: the status of the scale and, when optimal,
+// the objective value as it prints it.
+std::string LpSolveCommandVerdict(const std::string& text) {
+  const std::string folder = MakePrivateTempSubfolder("LPS");
+  WriteNewPrivateFile(folder + "model.lp", text);
+  TProcess command;
+  TProcessOptions options;
+  options.NullInput = true;
+  options.OutputFile = folder + "output.txt";
+  std::string verdict = "not run";
+  if (command.Start({"/usr/bin/lp_solve", "-S4", folder + "model.lp"}, options)) {
+    command.WaitFor();
+    std::ifstream file(folder + "output.txt");
+    const std::string output((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const size_t value = output.find("Value of objective function:");
+    if (output.find("This problem is infeasible") != std::string::npos) verdict = "3";
+    else if (output.find("This problem is unbounded") != std::string::npos) verdict = "4";
+    else if (value != std::string::npos) verdict = "1 " + Trim(output.substr(value + 28, output.find('\n', value) - value - 28));
+    else verdict = output;
+  }
+  std::filesystem::remove_all(folder);
+  return verdict;
 }
 
 TEST_F(Solver, StatusesOfSmallModels) {
@@ -220,11 +270,15 @@ TEST_F(Solver, StatusesOfSmallModels) {
     std::string Text;
     bool BreakAtFirst;
     std::string Status;
+    std::string Objective;   // as the solver result writes it
+    std::string Command;     // lp_solve's command on the same text; empty: not compared
   } cases[] = {
-      {"optimal", "min: x + y;\nc1: x + y >= 2;\n", false, "1"},
-      {"infeasible", "min: x;\nc1: x >= 5;\nc2: x <= 3;\n", false, "3"},
-      {"unbounded", "max: x;\nc1: x >= 1;\n", false, "4"},
-      {"sub-optimal at the first solution", knapsack, true, "2"},
+      {"optimal", "min: x + y;\nc1: x + y >= 2;\n", false, "1", "2", "1 2.00000000"},
+      {"infeasible", "min: x;\nc1: x >= 5;\nc2: x <= 3;\nc3: y <= 10;\n", false, "3", "", "3"},
+      // Unbounded: the objective runs off to the infinity of the model's own sense.
+      {"unbounded maximisation", "max: x;\nc1: x >= 1;\n", false, "4", "1E30", "4"},
+      {"unbounded minimisation", "min: -x - y;\nc1: x - y <= 1;\n", false, "4", "-1E30", "4"},
+      {"sub-optimal at the first solution", knapsack, true, "2", "", ""},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -235,10 +289,16 @@ TEST_F(Solver, StatusesOfSmallModels) {
     std::string xml;
     solver.GetSolutionXml(xml);
     EXPECT_EQ(Attribute(xml, "status"), c.Status) << xml;
+    if (!c.Objective.empty()) EXPECT_EQ(Attribute(xml, "objectivevalue"), c.Objective) << xml;
+    if (!c.Command.empty()) EXPECT_EQ(LpSolveCommandVerdict(c.Text), c.Command);
     if (c.Status == "3") {
-      EXPECT_TRUE(LoadXML(xml).SelectSingleNode("infeasibility"));
-      EXPECT_FALSE(LoadXML(xml).SelectSingleNode("infeasibility/*"));
-      EXPECT_FALSE(LoadXML(xml).SelectSingleNode("variable"));
+      // What could not be met: c1 or c2 (either can give way), never c3, which binds nothing.
+      const TXMLNode solution = LoadXML(xml);
+      EXPECT_FALSE(solution.SelectSingleNode("variable"));
+      const TXMLNodeList rows = solution.SelectNodes("infeasibility/constraint[@infeasible='1']");
+      EXPECT_GE(rows.Length(), 1) << xml;
+      for (int i = 0; i < rows.Length(); ++i) EXPECT_NE(rows.Item(i).GetAttribute("name"), "c3") << xml;
+      EXPECT_EQ(solution.SelectNodes("infeasibility/*").Length(), rows.Length()) << xml;
     }
   }
 }

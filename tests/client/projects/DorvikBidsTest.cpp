@@ -58,7 +58,9 @@ protected:
     const TXMLNode event = GQuarnelServer->ParseReply(
         GQuarnelServer->SendRequest("<qn:event " + std::string(QnNamespaceDeclaration) + " internaleventid=\"610\"/>"));
     EnsureQnSelection(event);
-    for (const TXMLNode& attendee : event.SelectNodes("qn:attendees/qn:attendee")) {
+    // The sample's bidders (role 7) take this world's bidder role; the buyer keeps his own.
+    for (const TXMLNode& attendee : event.SelectNodes("qn:attendees/qn:attendee[qn:permissions/@permissionroleid = '7']")) {
+      attendee.RemoveChild(attendee.SelectSingleNode("qn:permissions"));
       attendee.SetAttribute("isenabled", "1");
       AppendNodeCopy(LoadXML(PermissionsXml(55, 1, 11, StrToIntDef(attendee.GetAttribute("userid"), 0))), attendee);
     }

@@ -52,7 +52,9 @@ class EventSetupPageChecks : public projects_test::TDataObjectTest {};
 TEST_F(EventSetupPageChecks, RequiredNamesAreListedInOrder) {
   EXPECT_EQ(ErrorOf([] { CheckRequiredNames("P", "Long", "Short"); }), "");
   const std::string error = ErrorOf([] { CheckRequiredNames("", "Long", ""); });
-  EXPECT_EQ(error, "The following fields are required: ('Project Name' 'Short Company Name').");
+  EXPECT_EQ(error, "The following fields are required: Project name, Sponsor (short name).");
+  EXPECT_EQ(ErrorOf([] { CheckRequiredNames("", "", ""); }),
+            "The following fields are required: Project name, Sponsor (long name), Sponsor (short name).");
 }
 
 TEST_F(EventSetupPageChecks, LotAndItemCountAllowsTenThousand) {

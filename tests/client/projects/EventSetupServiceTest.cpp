@@ -125,3 +125,24 @@ TEST_F(EventSetupService, FailedSaveKeepsTheEditsForAnotherTry) {
 }
 
 }  // namespace
+
+namespace {
+
+// A new project the service answers without storing (no project, or one without its id) is a
+// failed save, not a silent success; the document stays new for another try.
+TEST_F(EventSetupService, ANewProjectTheServiceDoesNotConfirmIsAFailedSave) {
+  for (const std::string answer : {std::string("<qn:update ") + Qn + " status=\"ok\"/>",
+                                   std::string("<qn:update ") + Qn + " status=\"ok\"><qn:event name=\"Copper\"/></qn:update>"}) {
+    SCOPED_TRACE(answer);
+    TEventSetupDocument document;
+    document.LoadNewEventTemplate();
+    document.EventXML().SetAttribute("name", "Copper");
+    World.Service->SetAnswer("update", answer);
+    EXPECT_EQ(ErrorOf([&] { document.SendFinishedDocument(); }),
+              "The service did not confirm that the project was saved.");
+    EXPECT_TRUE(document.IsNewProject());
+    World.Service->Reset();
+  }
+}
+
+}  // namespace

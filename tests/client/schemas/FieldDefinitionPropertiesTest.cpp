@@ -102,7 +102,8 @@ TEST(FieldDefinitionProperties, GeneratedFieldNamesAndDuplicates) {
     const char* Name;
     bool Duplicate;
   } tests[] = {{"NOTES", true},  {"notes", true},     {"ContractName", true}, {"REGION", true},
-               {"Retired", false}, {"Regions", false}, {"isOwner", true},     {"Region_1", false}};
+               {"Retired", false}, {"Regions", false}, {"isOwner", true},     {"Region_1", false},
+               {"SchemaInstanceID", true}, {"SCHEMAINSTANACEID", false}};
   TProperties profile(1);
   for (const auto& t : tests) EXPECT_EQ(profile.P.IsDuplicate(t.Name), t.Duplicate) << t.Name;
 
@@ -182,19 +183,51 @@ TEST(FieldDefinitionProperties, AttributesWrittenOrRemovedPerType) {
     EXPECT_EQ(d.GetAttribute("isglobalfield"), "0");
   }
 
-  // Defaults: the option text, the date alone, none at all.
-  TProperties options(0, Definition("schemafielddefinitionid=\"9\" schemafieldtypeid=\"4\" defaultvalue=\"B\"",
-                                    "<qn:schemafielddefinitionoption schemafielddefinitionoptionid=\"1\" optionvalue=\"A\" isdeleted=\"0\"/>"
-                                    "<qn:schemafielddefinitionoption schemafielddefinitionoptionid=\"2\" optionvalue=\"B\" isdeleted=\"0\"/>"));
+  // Defaults: an option by its id and a date as an ISO date survive opening and finishing
+  // unchanged; the forms older definitions held (the option's text, a short date) are read and
+  // written back in the wire form; none at all stays none.
+  const struct {
+    const char *Type, *Stored;
+    int Choice;
+    const char* Written;
+  } defaults[] = {{"4", "2", 1, "2"},
+                  {"3", "B", 1, "2"},
+                  {"4", "7", -1, nullptr},
+                  {"7", "2026-03-04T00:00:00", -1, "2026-03-04T00:00:00"},
+                  {"7", "2026-03-04T10:30:00", -1, "2026-03-04T10:30:00"},
+                  {"7", "3/4/2026 10:30:00 AM", -1, "2026-03-04T00:00:00"},
+                  {"7", "3/4/2026", -1, "2026-03-04T00:00:00"},
+                  {"7", "", -1, nullptr}};
+  for (const auto& d : defaults) {
+    SCOPED_TRACE(std::string(d.Type) + " " + d.Stored);
+    const std::string stored = *d.Stored ? std::string(" defaultvalue=\"") + d.Stored + "\"" : std::string();
+    TProperties p(0, Definition("schemafielddefinitionid=\"9\" schemafieldtypeid=\"" + std::string(d.Type) + "\"" + stored,
+                                "<qn:schemafielddefinitionoption schemafielddefinitionoptionid=\"1\" optionvalue=\"A\" isdeleted=\"0\"/>"
+                                "<qn:schemafielddefinitionoption schemafielddefinitionoptionid=\"2\" optionvalue=\"B\" isdeleted=\"0\"/>"));
+    TFieldDefinitionValues v = p.P.LoadedValues();
+    EXPECT_EQ(v.DefaultChoice, d.Choice);
+    const TXMLNode written = LoadXML(p.P.GetDefinitionXml(v));
+    if (d.Written) {
+      EXPECT_EQ(written.GetAttribute("defaultvalue"), d.Written);
+    } else {
+      EXPECT_FALSE(written.HasAttribute("defaultvalue"));
+    }
+  }
+  // Another day chosen is written as that day's ISO date; a new option's default names the
+  // option's temporary id, which the service replaces with the option's own.
+  TProperties date(0, Definition("schemafielddefinitionid=\"9\" schemafieldtypeid=\"7\" defaultvalue=\"2026-03-04T10:30:00\""));
+  TFieldDefinitionValues later = date.P.LoadedValues();
+  later.Date = EncodeDate(2026, 3, 5);
+  EXPECT_EQ(LoadXML(date.P.GetDefinitionXml(later)).GetAttribute("defaultvalue"), "2026-03-05T00:00:00");
+  TProperties options(0, Definition("schemafielddefinitionid=\"9\" schemafieldtypeid=\"4\""));
   TFieldDefinitionValues v = options.P.LoadedValues();
-  EXPECT_EQ(v.DefaultChoice, 1);
-  EXPECT_EQ(LoadXML(options.P.GetDefinitionXml(v)).GetAttribute("defaultvalue"), "B");
-  v.DefaultChoice = -1;
-  EXPECT_FALSE(LoadXML(options.P.GetDefinitionXml(v)).HasAttribute("defaultvalue"));
-
-  TProperties date(0, Definition("schemafielddefinitionid=\"9\" schemafieldtypeid=\"7\" defaultvalue=\"3/4/2026 10:30:00 AM\""));
-  EXPECT_EQ(LoadXML(date.P.GetDefinitionXml(date.P.LoadedValues())).GetAttribute("defaultvalue"), "3/4/2026")
-      << "a stored date with a time is written back as its date alone";
+  v.TypeId = 4;
+  v.DefaultChoice = options.P.Options().New("C");
+  const std::string temporary = options.P.Options().Id(v.DefaultChoice);
+  EXPECT_FALSE(temporary.empty());
+  const TXMLNode written = LoadXML(options.P.GetDefinitionXml(v));
+  EXPECT_EQ(written.GetAttribute("defaultvalue"), temporary);
+  EXPECT_EQ(written.SelectSingleNode("*").GetAttribute("schemafielddefinitionoptionid"), temporary);
 
   TFieldDefinitionValues size = TProperties(0).P.LoadedValues();
   size.AttachmentSize = 2.5005;
@@ -262,7 +295,7 @@ TEST(FieldDefinitionProperties, ContractDefaultsAreRewrittenOnFinish) {
   date.DefaultText = "12/1/2026";
   EXPECT_FALSE(p.P.CheckFinish(date));
   EXPECT_EQ(date.DefaultText, DateTimeToStr(EncodeDate(2026, 12, 1)));
-  EXPECT_EQ(LoadXML(p.P.GetDefinitionXml(date)).GetAttribute("defaultvalue"), "12/1/2026");
+  EXPECT_EQ(LoadXML(p.P.GetDefinitionXml(date)).GetAttribute("defaultvalue"), "2026-12-01T00:00:00");
 }
 
 TEST(FieldDefinitionOptions, LoadNewEditDeleteAndMoves) {

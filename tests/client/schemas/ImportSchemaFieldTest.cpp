@@ -107,8 +107,19 @@ TEST_F(ImportSchemaFields, DefaultsInFileForm) {
             "The default value for the field \"Colour\" is invalid.  Please go into the field administration to fix "
             "the problem.  If you do not have access to the field administration, please contact your "
             "administrator.");
-  Definition("4").GetDefaultValue().SetAsString("South");  // contracts hold the option's id
+  // Every schema type holds the option's id; the text older definitions held is still read.
+  const std::pair<const char*, const char*> stored[] = {{"32", "Blue"}, {"31", "Red"}};
+  for (const auto& [value, text] : stored) {
+    Definition("3").GetDefaultValue().SetAsString(value);
+    EXPECT_EQ(AddImportField("3")->DefaultValue, text) << value;
+  }
+  Definition("4").GetDefaultValue().SetAsString("South");
+  EXPECT_EQ(AddImportField("4")->DefaultValue, "South");
+  Definition("4").GetDefaultValue().SetAsString("43");
   EXPECT_NE(MessageOf([&] { AddImportField("4"); }).find("\"Region\" is invalid"), std::string::npos);
+  // A date in the short form older definitions held is that day.
+  Definition("7").GetDefaultValue().SetAsString("8/4/2009");
+  EXPECT_EQ(AddImportField("7")->DefaultValue, "40029");
   Definition("7").GetDefaultValue().SetAsString("soon");
   EXPECT_EQ(MessageOf([&] { AddImportField("7"); }), "'soon' is not a valid ISO date and time");
   Definition("9").GetDefaultValue().SetAsString("91,95");

@@ -165,6 +165,35 @@ TEST_F(Instances, AddValueSetsIdsClassTypeAndDefault) {
   EXPECT_EQ(&reloaded->FindValueByDefinitionID("11")->ClassType(), &TQVSchemaInstanceValue::ClassInfo);
 }
 
+TEST_F(Instances, OptionAndDateDefaultsInEitherStoredFormMakeANewRecord) {
+  // The wire form (an option id, an ISO date) and what older definitions held (the option's
+  // text, a short date).
+  auto definitions = Make<TQVSchemaFieldDefinitions>(
+      "<qn:schemafielddefinitions>"
+      "<qn:schemafielddefinition schemafielddefinitionid=\"1\" schemafieldtypeid=\"4\" defaultvalue=\"42\">"
+      "<qn:schemafielddefinitionoption schemafielddefinitionoptionid=\"41\" optionvalue=\"Red\"/>"
+      "<qn:schemafielddefinitionoption schemafielddefinitionoptionid=\"42\" optionvalue=\"Blue\"/></qn:schemafielddefinition>"
+      "<qn:schemafielddefinition schemafielddefinitionid=\"2\" schemafieldtypeid=\"3\" defaultvalue=\"Blue\">"
+      "<qn:schemafielddefinitionoption schemafielddefinitionoptionid=\"51\" optionvalue=\"Red\"/>"
+      "<qn:schemafielddefinitionoption schemafielddefinitionoptionid=\"52\" optionvalue=\"Blue\"/></qn:schemafielddefinition>"
+      "<qn:schemafielddefinition schemafielddefinitionid=\"3\" schemafieldtypeid=\"7\" defaultvalue=\"2026-03-04T00:00:00\"/>"
+      "<qn:schemafielddefinition schemafielddefinitionid=\"4\" schemafieldtypeid=\"7\" defaultvalue=\"3/4/2026\"/>"
+      "</qn:schemafielddefinitions>");
+  const struct {
+    const char *Definition, *Stored, *Display;
+  } cases[] = {{"1", "42", "Blue"}, {"2", "52", "Blue"}, {"3", "2026-03-04T00:00:00", nullptr}, {"4", "2026-03-04T00:00:00", nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Definition);
+    TQVSchemaFieldDefinition& definition = *definitions->FindByID(c.Definition);
+    TQVSchemaInstanceValue& value = Instance->AddValue(definition);
+    EXPECT_EQ(value.GetValueProperty()->GetText(), c.Stored);
+    if (c.Display) {
+      EXPECT_EQ(value.GetDisplayText(definition), c.Display);
+    }
+  }
+  EXPECT_EQ(Instance->GetValues().Count(), 4);
+}
+
 TEST_F(Instances, ABadDefaultRaisesAndLeavesNoValueBehind) {
   auto definitions = Make<TQVSchemaFieldDefinitions>(
       "<qn:schemafielddefinitions><qn:schemafielddefinition schemafielddefinitionid=\"1\" schemafieldtypeid=\"6\" "

@@ -238,6 +238,21 @@ TEST_F(SchemasService, NewDefinitionsInstancesAndSchemasGetIntegerIdsAndComeBack
   EXPECT_TRUE(shipping.HasVisibleFields());
 }
 
+TEST_F(SchemasService, ANewSchemaSavedWithItsDefinitionsComesBackUnderItsNewId) {
+  auto both = Object<TQVSchemaAndFieldDefinitions>(
+      "<qn:schemaandfielddefinitions><qn:schema schemaid=\"8E2B6C1A-0000-4000-8000-000000000001\" name=\"Extra\" "
+      "schematypeid=\"3\"><qn:schemapage name=\"Extra page\"/></qn:schema>"
+      "<qn:schemafielddefinitions schematypeid=\"3\"/></qn:schemaandfielddefinitions>");
+  ASSERT_TRUE(UpdateDataObject(*GQuarnelServer, *both));
+  const std::string id = both->GetSchema().GetSchemaID().GetAsString();
+  ASSERT_TRUE(IsIntegerId(id)) << id;
+  EXPECT_EQ(both->GetSchema().GetName().GetAsString(), "Extra");
+  auto stored = Requested<TQVSchema>("<qn:schema schemaid=\"" + id + "\"/>");
+  EXPECT_EQ(stored->GetName().GetAsString(), "Extra");
+  ASSERT_EQ(stored->GetPages().Count(), 1);
+  EXPECT_EQ(stored->GetPages().GetItem(0).GetName().GetAsString(), "Extra page");
+}
+
 TEST_F(SchemasService, RequestsWithoutTheirKeysAreRefused) {
   const auto refusal = [](auto&& request) -> std::string {
     try {

@@ -83,6 +83,19 @@ TEST(ForumCommands, AClosedForumAndABidderWithoutTheRightAreRefused) {
   SetLocalTimeZone("");
 }
 
+// The address is the text the service sent, references decoded, never the node's markup.
+TEST(ForumCommands, TheArchiveAddressIsTheTextOfTheAnswersFirstChild) {
+  const struct {
+    const char* Answer;
+    const char* Address;
+  } cases[] = {
+      {"<r>http://h/download?v=1&amp;file=a.zip</r>", "http://h/download?v=1&file=a.zip"},
+      {"<r><address>\n  http://h/download?file=b.zip </address></r>", "http://h/download?file=b.zip"},
+      {"<r/>", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ArchiveAddress(LoadXML(c.Answer)), c.Address) << c.Answer;
+}
+
 TEST(ForumCommands, TheArchiveRequestCarriesTheChosenFilesOnly) {
   const TXMLNode attachments = LoadXML(
       "<qn:attachments xmlns:qn=\"quarnel-node-2.2\">"

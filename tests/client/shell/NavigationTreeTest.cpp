@@ -177,16 +177,17 @@ TEST_F(NavigationTree, ProjectsLoadOnExpandAndRefreshingNodesRequestOnEverySelec
   TNavigationNode* current = ChildOfKind(Connection(), nkCurrentEvents);
   ASSERT_NE(current, nullptr);
   ASSERT_TRUE(Tree->Expand(current));
-  ASSERT_EQ(current->Count(), 2);
+  ASSERT_EQ(current->Count(), 3);
   TNavigationNode* project = current->Child(0);
   EXPECT_EQ(project->Kind(), nkEvent);
   EXPECT_EQ(project->Caption(), "P-101 Steel tender");
-  // An unreceived project without children is not fetched on selection, only on expansion.
+  // An unreceived project is fetched when it is picked, so that its page shows it; expanding
+  // it afterwards asks nothing more.
   Service->ClearRequests();
   ASSERT_TRUE(Tree->Select(project));
-  EXPECT_EQ(Service->RequestCount(), 0u);
+  EXPECT_EQ(RequestRoots(), (std::vector<std::string>{"event"}));
   ASSERT_TRUE(Tree->Expand(project));
-  EXPECT_EQ(RequestRoots().front(), "event");
+  EXPECT_EQ(Service->RequestCount(), 1u);
   EXPECT_EQ(project->Element().GetAttribute("userid"), "42");
   TNavigationNode* documents = ChildOfKind(project, nkDocuments);
   ASSERT_NE(documents, nullptr);

@@ -213,7 +213,7 @@ TEST_F(ProjectFilesOnTheService, TheArchiveDownloadHoldsTheChosenFiles) {
     const TXMLNode answer = Server->ParseReply(Server->SendRequest(request), true);
     ASSERT_TRUE(answer && answer.FirstChild());
     const std::string zip = Root + "MultipleAttachments" + IntToStr(++n) + ".zip";
-    DownloadToFile(*Server, answer.FirstChild().Xml(), zip);
+    DownloadToFile(*Server, ArchiveAddress(answer), zip);
     EXPECT_EQ(Unzipped(zip), c.Entries) << c.Chosen;
   }
   // A file of another project or none at all is refused.

@@ -420,6 +420,9 @@ protected:
     ASSERT_NE(Current(), nullptr);
     Tree->RefreshNode(Current(), true, true);
     Tree->Expand(Current());
+    // The listed projects, taken as loaded: picking an unloaded one fetches it, and its
+    // children ask for rights (the award's 115) that this world's definitions do not hold.
+    for (int i = 0; i < Current()->Count(); ++i) Current()->Child(i)->Element().SetAttribute("received", "true");
   }
   TNavigationNode* Connection() { return Tree->Root()->Child(0); }
   static TNavigationNode* Child(TNavigationNode* node, int kind) {
@@ -446,7 +449,7 @@ protected:
 };
 
 TEST_F(ProjectDeletion, OnlyTwoOKsDeleteAndTheNodeAboveIsSelectedAndTheProjectStaysGone) {
-  ASSERT_EQ(ListedIds(), (std::vector<std::string>{"101", "102"}));
+  ASSERT_EQ(ListedIds(), (std::vector<std::string>{"101", "102", "610"}));
   struct TCase {
     const char* Name;
     std::vector<bool> Answers;
@@ -489,14 +492,14 @@ TEST_F(ProjectDeletion, OnlyTwoOKsDeleteAndTheNodeAboveIsSelectedAndTheProjectSt
     EXPECT_NE(sent[0].find("internaleventid=\"102\""), std::string::npos) << sent[0];
     EXPECT_EQ(Tree->Selected(), above);
     EXPECT_EQ(above->Element().GetAttribute("internaleventid"), "101") << "the project above it";
-    EXPECT_EQ(ListedIds(), std::vector<std::string>{"101"});
+    EXPECT_EQ(ListedIds(), (std::vector<std::string>{"101", "610"}));
     EXPECT_FALSE(Current()->Element().SelectSingleNode("qn:event[@internaleventid = '102']"))
         << "its XML left the folder's";
     EXPECT_EQ(shown, 1);
   }
   // Reloaded, the folder lists what the service keeps.
   Tree->RefreshNode(Current(), true, true);
-  EXPECT_EQ(ListedIds(), std::vector<std::string>{"101"});
+  EXPECT_EQ(ListedIds(), (std::vector<std::string>{"101", "610"}));
 }
 
 TEST_F(ProjectDeletion, ARefusedDeletionLeavesTheProjectInTheTree) {
@@ -513,7 +516,7 @@ TEST_F(ProjectDeletion, ARefusedDeletionLeavesTheProjectInTheTree) {
   });
   EXPECT_NE(error.find("does not exist"), std::string::npos) << error;
   EXPECT_EQ(Tree->Selected(), project);
-  EXPECT_EQ(ListedIds(), (std::vector<std::string>{"101", "102"}));
+  EXPECT_EQ(ListedIds(), (std::vector<std::string>{"101", "102", "610"}));
 }
 
 }  // namespace

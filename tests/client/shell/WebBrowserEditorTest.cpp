@@ -168,6 +168,44 @@ TEST(WrapPasteDataTest, MarkersBecomeOneCDataSectionPerOutermostPair) {
   for (const auto& [html, expected] : cases) EXPECT_EQ(TWebBrowserEditor::WrapPasteData(html, "bp:cdata"), expected) << html;
 }
 
+// The one address rule of the link prompts and of pasted HTML.
+TEST(LinkAddressRule, WebMailAndFtpAddressesAndRelativeOnesPass) {
+  const std::pair<const char*, bool> cases[] = {
+      {"http://a.example/x", true},   {"HTTPS://a.example", true},     {"mailto:zoe@x.example", true},
+      {"ftp://files.example/a", true}, {"page.htm#top", true},           {"/docs/a?x=1:2", true},
+      {"#anchor", true},              {"javascript:alert(1)", false},  {" JaVaScRiPt:alert(1)", false},
+      {"java\tscript:alert(1)", false}, {"java\nscript:x", false},     {"\x01javascript:x", false},
+      {"vbscript:x", false},          {"data:text/html,<b>x</b>", false}, {"file:///etc/passwd", false},
+      {"about:blank", false},
+  };
+  for (const auto& [address, allowed] : cases) EXPECT_EQ(IsAllowedLinkAddress(address), allowed) << address;
+}
+
+TEST(PastedHtml, RefusedAddressesAndEmbeddingElementsGo) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"<p><a href=\"https://a.example/\">ok</a> <a href=\"mailto:z@x.example\">m</a></p>",
+       "<p><a href=\"https://a.example/\">ok</a> <a href=\"mailto:z@x.example\">m</a></p>"},
+      {"<a href=\"javascript:alert(1)\" title=\"t\">x</a>", "<a title=\"t\">x</a>"},
+      {"<a HREF='&#106;avascript:alert(1)'>x</a>", "<a>x</a>"},
+      {"<a href=\"java&#x09;script:x\">x</a><a href=\"javascript&colon;x\">y</a>", "<a>x</a><a>y</a>"},
+      {"<img src=data:image/png;base64,AAAA alt=\"i\"><img src=\"https://img.example/a.png\">",
+       "<img alt=\"i\"><img src=\"https://img.example/a.png\">"},
+      {"<form action=\"vbscript:x\"><button formaction=\"javascript:y\">b</button></form>", "<form><button>b</button></form>"},
+      {"<img srcset=\"a.png 1x, javascript:x 2x\" src=\"a.png\">", "<img src=\"a.png\">"},
+      {"<p>a<iframe src=\"https://evil.example\"><p>inside</p></iframe>b</p>", "<p>ab</p>"},
+      {"<object data=\"x.swf\"><object><embed src=\"y\"></object>fallback</object>c", "c"},
+      {"<embed src=\"https://x.example/a.swf\">d<EMBED/>e", "de"},
+      {"<script>alert('<b>')</script>f", "f"},
+      {"<p>1 < 2 &amp; 3 > 2</p><!-- <iframe> -->", "<p>1 < 2 &amp; 3 > 2</p><!-- <iframe> -->"},
+  };
+  for (const auto& [html, expected] : cases) EXPECT_EQ(SanitizePastedHtml(html), expected) << html;
+  // Only what was pasted is cleaned; the page's own markup stays as it is.
+  EXPECT_EQ(TWebBrowserEditor::WrapPasteData("<a href=\"javascript:own()\">o</a><wb:pastedata><a href=\"javascript:x\">p</a>"
+                                             "<iframe src=\"https://e.example\"></iframe></wb:pastedata>",
+                                             "bp:cdata"),
+            "<a href=\"javascript:own()\">o</a><bp:cdata><![CDATA[<a>p</a>]]></bp:cdata>");
+}
+
 TEST_F(WebBrowserEditorTest, PasteKeepsTheClipboardInsideMarkersAndPasteTextOnlyPastesText) {
   Show("<p>ab</p>");
   PlaceCaretBefore("b");

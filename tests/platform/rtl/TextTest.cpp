@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Utf8Text.h"
 
 namespace {
 
@@ -201,3 +202,17 @@ TEST(Windows1252, BothWaysWithUnassignedBytes) {
 }
 
 }  // namespace
+
+TEST(Utf8CharacterCount, CountsCharactersNotBytes) {
+  const struct {
+    const char* Text;
+    int Count;
+  } cases[] = {{"", 0},
+               {"abc", 3},
+               {"J\xC3\xBCrgen", 6},                  // ü in two bytes
+               {"\xE2\x82\xAC" "5", 2},               // € in three
+               {"\xF0\x9F\x98\x80", 1},               // one character outside the BMP
+               {"a\x80" "b", 2},                      // a stray continuation byte counts nothing
+               {"\xC3", 1}};                          // a cut sequence's lead byte counts once
+  for (const auto& c : cases) EXPECT_EQ(Utf8CharacterCount(c.Text), c.Count) << c.Text;
+}

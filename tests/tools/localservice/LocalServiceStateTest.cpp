@@ -128,16 +128,18 @@ TEST_F(LocalServiceState, NodesListsAndObjectsAnswerFromTheSeed) {
   ASSERT_TRUE(event);
   EXPECT_EQ(event.GetAttribute("name"), "Steel tender");
   EXPECT_EQ(event.SelectNodes("qn:lotgroups/qn:lotgroup/qn:lot").Length(), 3);
-  EXPECT_EQ(event.SelectNodes("qn:attendees/qn:attendee/qn:permissions").Length(), 2) << "content stays with its object";
+  EXPECT_EQ(event.SelectNodes("qn:attendees/qn:attendee/qn:permissions").Length(), 3) << "content stays with its object";
   EXPECT_EQ(event.SelectNodes("qn:eventpackage/qn:documents/qn:document").Length(), 3);
   EXPECT_TRUE(event.SelectSingleNode("qn:eventforum[@received = 'false']"));
 
   // A list holds its objects as placeholders; each answers in full on its own.
   const TXMLNode current = buyer.Node("qn:currentevents", "");
   ASSERT_TRUE(current);
-  ASSERT_EQ(current.SelectNodes("qn:event[@received = 'false']").Length(), 2);
+  ASSERT_EQ(current.SelectNodes("qn:event[@received = 'false']").Length(), 3);
   EXPECT_FALSE(current.SelectSingleNode("qn:event/qn:lotgroups"));
   EXPECT_EQ(buyer.Node("qn:event", "internaleventid=\"102\"").GetAttribute("name"), "Paper tender");
+  EXPECT_EQ(buyer.Node("qn:event", "internaleventid=\"610\"").SelectNodes("qn:lotgroups/qn:lotgroup/qn:lot").Length(), 7)
+      << "the bid project answers in full";
 
   // Unknown nodes and objects the store lacks go on to the fixtures.
   EXPECT_EQ(buyer.Node("qn:eventforum", "").GetAttribute("messagecount"), "2");
@@ -489,4 +491,80 @@ TEST_F(LocalServiceState, TheAttendeesPageGetsTheEventPackageAndDirectoryUsers) 
   const TXMLNode tess = buyer.Node("qn:user", "userid=\"42\"");
   ASSERT_TRUE(tess);
   EXPECT_EQ(tess.SelectSingleNode("qn:permissions").GetAttribute("permissionroleid"), "1");
+}
+
+// The wizard's road: the template names the creator's company as sponsor; a finished new project
+// is listed with the current projects (once, also after an edit) and comes back whole, marked
+// received; the supplier database's users carry the role that lets them be invited.
+TEST_F(LocalServiceState, AProjectFromTheWizardIsListedWithTheCurrentProjects) {
+  TClientSession buyer = Buyer();
+  const TXMLNode draft = buyer.Ask("<qn:newevent " + Qn + "/>");
+  ASSERT_TRUE(draft);
+  EXPECT_EQ(draft.GetAttribute("buyercompanyid"), "420");
+  EXPECT_EQ(draft.GetAttribute("buyershortname"), "Buyer Ltd");
+  EXPECT_EQ(draft.GetAttribute("buyerlongname"), "Buyer Ltd");
+
+  draft.SetAttribute("name", "Copper tender");
+  const std::string answer = buyer.Update(draft.Xml());
+  const TXMLNode stored = LoadDataXml(AfterHead(answer)).SelectSingleNode("*");
+  ASSERT_TRUE(stored) << answer;
+  const std::string id = stored.GetAttribute("internaleventid");
+  ASSERT_FALSE(id.empty());
+  const auto listed = [&] {
+    return buyer.Node("qn:currentevents", "").SelectNodes("qn:event[@internaleventid = '" + id + "']").Length();
+  };
+  EXPECT_EQ(listed(), 1);
+  EXPECT_EQ(Service->Store().ParentOf({"qn:event", id})->Element, "qn:currentevents");
+
+  const TXMLNode project = buyer.Node("qn:event", "internaleventid=\"" + id + "\"");
+  EXPECT_EQ(project.GetAttribute("received"), "true");
+  EXPECT_EQ(project.GetAttribute("name"), "Copper tender");
+  project.SetAttribute("name", "Copper tender, second round");
+  buyer.Update(project.Xml());
+  EXPECT_EQ(listed(), 1);
+  EXPECT_EQ(buyer.Node("qn:currentevents", "").SelectSingleNode("qn:event[@internaleventid = '" + id + "']").GetAttribute("name"),
+            "Copper tender, second round");
+
+  const TXMLNode company = buyer.Node("qn:company", "companyid=\"9201\"");
+  ASSERT_TRUE(company);
+  const TXMLNodeList users = company.SelectNodes(".//qn:user");
+  ASSERT_EQ(users.Length(), 2);
+  for (const TXMLNode& user : users)
+    EXPECT_EQ(user.SelectSingleNode("qn:permissions").GetAttribute("permissionroleid"), "15") << user.GetAttribute("userid");
+}
+
+TEST_F(LocalServiceState, PermissionRolesAnswerTheSubdomainTheRequestNames) {
+  TClientSession buyer = Buyer();
+  // The session's subdomain, and the subdomain information's own name, have the stored roles.
+  for (const char* name : {"sample", "SAMPLE", ""}) {
+    const TXMLNode roles = buyer.Ask("<qn:permissionroles " + Qn + " subdomain=\"" + name + "\"/>");
+    ASSERT_TRUE(roles) << name;
+    EXPECT_GT(roles.SelectNodes("qn:permissionrole").Length(), 2) << name;
+  }
+  // Another subdomain has none here.
+  const TXMLNode other = buyer.Ask("<qn:permissionroles " + Qn + " subdomain=\"elsewhere\"/>");
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other.SelectNodes("qn:permissionrole").Length(), 0);
+  EXPECT_EQ(other.GetAttribute("subdomain"), "elsewhere");
+}
+
+TEST_F(LocalServiceState, ASavedUserJoinsItsCompanyWithoutItsPasswordForTheNextSession) {
+  const std::string answer = Buyer().Update(
+      "<qn:user " + Qn + " companyid=\"9206\" firstname=\"Nina\" lastname=\"Newcomer\" username=\"nnewcomer\" "
+      "permissionusertypeid=\"1\" password=\"Harbor4101\" temporarypassword=\"Harbor4101\">"
+      "<qn:permissions permissionroleid=\"2\" modified=\"true\"/></qn:user>");
+  const TXMLNode saved = LoadDataXml(AfterHead(answer)).SelectSingleNode("qn:user");
+  ASSERT_TRUE(saved) << answer;
+  const std::string id = saved.GetAttribute("userid");
+  EXPECT_TRUE(IsIntegerText(id)) << id;
+  // A second session sees the user in its company's entry, rights kept, password not.
+  const TXMLNode company = Bidder().Node("qn:company", "companyid=\"9206\"");
+  ASSERT_TRUE(company);
+  const TXMLNode user = company.SelectSingleNode("qn:users/qn:user[@userid = '" + id + "']");
+  ASSERT_TRUE(user) << company.Xml();
+  EXPECT_EQ(user.GetAttribute("username"), "nnewcomer");
+  EXPECT_FALSE(user.HasAttribute("password"));
+  EXPECT_FALSE(user.HasAttribute("temporarypassword"));
+  EXPECT_EQ(user.SelectSingleNode("qn:permissions").GetAttribute("permissionroleid"), "2");
+  EXPECT_EQ(company.SelectNodes("qn:users/qn:user").Length(), 2) << "Lena Brandt stays";
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "GLOBAL/FastXMLReader.h"
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "platform/rtl/SysUtils.h"
 #include "tools/localservice/handlers/Handlers.h"
@@ -114,8 +115,22 @@ TServiceAnswer RequestAdminObject(TServiceCall& call) {
   return {};
 }
 
-// <qn:permissionroles subdomain/>: the stored roles in their sort order.
+// Whether the request names the one subdomain this service keeps: no name, the name the session
+// signed in with, or the subdomain information's own.
+bool NamesOwnSubdomain(TServiceCall& call, const std::string& subdomain) {
+  if (subdomain.empty()) return true;
+  const auto signedIn = call.Request.EnvelopeAttributes.find("subdomain");
+  if (signedIn != call.Request.EnvelopeAttributes.end() && SameText(signedIn->second, subdomain)) return true;
+  const TXMLNode info = StoredObject(call.Store, {"qn:subdomaininfo", ""});
+  return info && SameText(info.GetAttribute("name"), subdomain);
+}
+
+// <qn:permissionroles subdomain/>: the stored roles in their sort order; another subdomain has
+// none here.
 TServiceAnswer PermissionRoles(TServiceCall& call) {
+  const std::string subdomain = ParseRequest(call).GetAttribute("subdomain");
+  if (!NamesOwnSubdomain(call, subdomain))
+    return {true, std::string("<qn:permissionroles ") + QnDeclaration + " subdomain=\"" + XMLEncode(subdomain) + "\"/>", {}};
   const TXMLNode roles = StoredObject(call.Store, {"qn:permissionroles", ""});
   if (!roles) return {};
   std::vector<TXMLNode> list;

@@ -31,7 +31,7 @@ TServiceAnswer EventPackage(TServiceCall& call) {
 }
 
 // <qn:user userid="..."/> for a user of the supplier database that the store does not keep: the
-// directory's record with the subdomain role of its type.
+// directory's record with its subdomain role.
 TServiceAnswer DirectoryUser(TServiceCall& call) {
   const TXMLNode request = ParseRequest(call);
   const std::string id = request.GetAttribute("userid");
@@ -46,6 +46,9 @@ TServiceAnswer DirectoryUser(TServiceCall& call) {
   if (!found) return {};
   const TXMLNode user = LoadXML(found.Xml());
   user.SetAttribute("received", "true");
+  // A user the directory keeps without a role (one added there by hand) gets the role of its type.
+  EnsureQnSelection(user);
+  if (user.SelectSingleNode("qn:permissions")) return {true, user.Xml(), {}};
   const bool bidder = user.GetAttribute("permissionusertypeid") == "1";
   const TXMLNode permissions = AppendElement(user, "qn:permissions");
   permissions.SetAttribute("objectid", "7");

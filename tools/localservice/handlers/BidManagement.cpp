@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr const char* BidProjectId = "610";
-
 void EnsureUnsealedBidProject(TServiceCall& call) {
   if (call.Store.IsSeeded("bidmanagement")) return;
   call.Store.Transaction([&] {

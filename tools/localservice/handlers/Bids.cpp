@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr const char* BidProjectId = "610";
-
 std::string NowText() {
   const std::time_t now = std::time(nullptr);
   std::tm parts{};

@@ -66,7 +66,14 @@ TServiceAnswer Node(TServiceCall& call) {
   if (!keyName.empty() && id.empty()) return {};
   const std::optional<std::string> xml = call.Store.ObjectXml({element, id});
   if (!xml) return {};
-  return {true, *xml, {}};
+  // The element comes whole: the client takes it as received (its commands wait for that), and so
+  // are a project's attendees.
+  const TXMLNode answer = LoadXML(*xml);
+  if (!answer.HasAttribute("received")) answer.SetAttribute("received", "true");
+  if (element == "qn:event")
+    for (const TXMLNode& child : ChildElements(answer))
+      if (child.NodeName() == "qn:attendees") child.SetAttribute("received", "true");
+  return {true, answer.Xml(), {}};
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 // The session's own requests: a connection and the signed-in user's permissions, answered
-// with the identity and role the store holds for the user who signed in.
+// with the identity and role the store holds for the user who signed in, a password change, and
+// the addresses of the portal pages it serves.
+
+#include <optional>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "tools/localservice/handlers/Handlers.h"
@@ -64,6 +67,35 @@ TServiceAnswer Permissions(TServiceCall& call) {
   return {true, answer.Xml(), {}};
 }
 
+// A password change: with the login's own old password the new one signs in from then on. A
+// service that takes any password (no password check) takes the change and keeps the login.
+TServiceAnswer ChangePassword(TServiceCall& call) {
+  const TXMLNode request = ParseRequest(call);
+  const std::optional<TStoreLogin> login = call.Store.Login(call.Request.Attribute("username"));
+  const std::string oldPassword = request.GetAttribute("oldpassword");
+  const std::string newPassword = request.GetAttribute("newpassword");
+  if (newPassword.empty()) return {true, {}, "The new password must not be empty."};
+  if (!login || oldPassword != login->Password) {
+    if (call.Request.PasswordAccepted) return {true, {}, "The old password is not correct."};
+    return {true, {}, {}};
+  }
+  call.Store.PutLogin({login->UserName, newPassword, login->UserId}, true);
+  return {true, {}, {}};
+}
+
+// The resource library and the portal's sign-on form: pages this service serves.
+TServiceAnswer ResourceLibrary(TServiceCall& call) {
+  const TXMLNode answer = LoadXML(std::string("<qn:resourcelibrary ") + QnDeclaration + "/>");
+  answer.SetAttribute("resourcelibraryurl", ServiceAddress(call) + LocalServicePortalLibraryPath);
+  return {true, answer.Xml(), {}};
+}
+
+TServiceAnswer ResourceAuthentication(TServiceCall& call) {
+  const TXMLNode answer = LoadXML(std::string("<qn:resourceauthentication ") + QnDeclaration + "/>");
+  answer.SetAttribute("authenticationurl", ServiceAddress(call) + LocalServicePortalSignOnPath);
+  return {true, answer.Xml(), {}};
+}
+
 }  // namespace
 
 TServiceModule CoreSessionModule() {
@@ -72,6 +104,7 @@ TServiceModule CoreSessionModule() {
       {},
       {},
       {},
-      {{"connection", Connection}, {"permissions", Permissions}},
+      {{"connection", Connection}, {"permissions", Permissions}, {"changepassword", ChangePassword},
+       {"resourcelibrary", ResourceLibrary}, {"resourceauthentication", ResourceAuthentication}},
   };
 }

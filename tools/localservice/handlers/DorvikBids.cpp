@@ -26,7 +26,7 @@ TServiceAnswer Answer(bool success, const std::string& text) {
 
 TServiceAnswer DorvikBid(TServiceCall& call) {
   const TXMLNode request = ParseRequest(call);
-  if (request.GetAttribute("internaleventid") == "610") EnsureBidProject(call);
+  if (request.GetAttribute("internaleventid") == BidProjectId) EnsureBidProject(call);
   std::vector<TXMLNode> bids;
   for (const TXMLNode& bid : ChildElements(request))
     if (bid.BaseName() == "bid") bids.push_back(bid);

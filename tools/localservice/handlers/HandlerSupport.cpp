@@ -67,6 +67,13 @@ std::string DownloadBase(const TServiceCall& call) {
   return std::string(ssl ? "https://" : "http://") + host + LocalServiceDownloadPath + "?file=";
 }
 
+std::string ServiceAddress(const TServiceCall& call) {
+  std::string host = "127.0.0.1";
+  for (const auto& [name, value] : call.Request.Headers)
+    if (SameText(name, "Host")) host = value;
+  return std::string(call.Request.Https ? "https://" : "http://") + host;
+}
+
 std::string QueryEscape(const std::string& text) {
   static const char* digits = "0123456789ABCDEF";
   std::string out;
@@ -80,6 +87,15 @@ std::string QueryEscape(const std::string& text) {
     }
   }
   return out;
+}
+
+void ListWithCurrentProjects(TServiceCall& call, const std::string& projectId, const std::string& name) {
+  const TXMLNode current = LoadXML(std::string("<qn:currentevents ") + QnDeclaration + "><qn:event/></qn:currentevents>");
+  const TXMLNode listed = current.FirstChild();
+  listed.SetAttribute("internaleventid", projectId);
+  listed.SetAttribute("name", name);
+  listed.SetAttribute("received", "false");
+  call.Store.ApplyUpdate(current, call.UserId);
 }
 
 void EnsureBidProject(TServiceCall& call) {

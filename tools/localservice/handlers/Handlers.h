@@ -104,9 +104,20 @@ std::string UserDisplayName(TLocalStore& store, const std::string& userId);
 // header, https under /ssl), up to the file name; QueryEscape makes a name fit to follow it.
 std::string DownloadBase(const TServiceCall& call);
 std::string QueryEscape(const std::string& text);
-// The bid project (answers/bidproject.xml) joins the store on first use rather than at seeding,
+// Lists a stored project with the current projects (as a placeholder of its id and name), so that
+// the Current Projects node shows it.
+void ListWithCurrentProjects(TServiceCall& call, const std::string& projectId, const std::string& name);
+// The scheme and host the client reaches this service at, as its pages' addresses begin.
+std::string ServiceAddress(const TServiceCall& call);
+// The bid project (answers/bidproject.xml), listed with the current projects, joins the store on first use rather than at seeding,
 // so that the ids the other fixtures' tests expect for new lots and attendees stay as they are.
+inline constexpr const char* BidProjectId = "610";
 void EnsureBidProject(TServiceCall& call);
+
+// ---- The supplier database (Suppliers.cpp) ----
+// The directory of companies with their users as the folder and company commands left it.
+TXMLNode SupplierDirectory(TServiceCall& call);
+void SaveSupplierDirectory(TServiceCall& call, const TXMLNode& directory);
 
 // ---- What the mail module kept (Mail.cpp) ----
 struct TSentMail {

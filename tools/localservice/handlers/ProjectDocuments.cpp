@@ -82,7 +82,7 @@ TServiceAnswer GetDocument(TServiceCall& call) {
 }
 
 // <qn:documenttemplate eventdocumenttemplateid includetemplate/>: the template, its content
-// only with includetemplate="true".
+// only with includetemplate="true"; an empty answer when there is no such template.
 TServiceAnswer DocumentTemplate(TServiceCall& call) {
   EnsureSeeded(call);
   const TXMLNode request = ParseRequest(call);
@@ -90,7 +90,6 @@ TServiceAnswer DocumentTemplate(TServiceCall& call) {
   if (!IsIntegerText(id)) throw ELocalServiceRefusal("The template request names no eventdocumenttemplateid.");
   const std::string answer =
       ElementWithContent(call, TemplateElement, id, request.GetAttribute("includetemplate") == "true");
-  if (answer.empty()) throw ELocalServiceRefusal("The template " + id + " does not exist.");
   return {true, answer, {}};
 }
 

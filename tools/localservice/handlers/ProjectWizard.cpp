@@ -1,6 +1,7 @@
 // The project wizard's requests: the template of a new project (holding the creating user's
 // attendee), a project's revision, and the finished project document: its deletions applied,
-// its revision raised and the wizard's working marks dropped before it is stored.
+// its revision raised and the wizard's working marks dropped before it is stored; a new project
+// is listed with the current projects.
 
 #include <string>
 #include <vector>
@@ -14,7 +15,8 @@ namespace {
 constexpr const char* WorkingMarks[] = {"incrementalmodifications", "updatedexchangerates", "oldeventtype",
                                         "servertime"};
 
-// <qn:newevent/>: an empty project whose only attendee is the signed-in user, as its owner.
+// <qn:newevent/>: an empty project whose only attendee is the signed-in user, as its owner, and
+// whose sponsor is that user's company.
 TServiceAnswer NewEvent(TServiceCall& call) {
   if (call.UserId.empty()) throw ELocalServiceRefusal("No user is signed in.");
   const TXMLNode project = LoadXML(std::string("<qn:event ") + QnDeclaration +
@@ -30,6 +32,13 @@ TServiceAnswer NewEvent(TServiceCall& call) {
   if (const TXMLNode user = StoredObject(call.Store, {"qn:user", call.UserId})) {
     for (const char* name : {"firstname", "lastname", "companyname"})
       if (!user.GetAttribute(name).empty()) attendee.SetAttribute(name, user.GetAttribute(name));
+    // The creator's company sponsors the project until the wizard picks another.
+    const std::string company = user.GetAttribute("companyname");
+    if (!user.GetAttribute("companyid").empty() && !company.empty()) {
+      project.SetAttribute("buyercompanyid", user.GetAttribute("companyid"));
+      project.SetAttribute("buyerlongname", company);
+      project.SetAttribute("buyershortname", company);
+    }
   }
   return {true, project.Xml(), {}};
 }
@@ -109,8 +118,10 @@ TServiceAnswer FinishedProject(TServiceCall& call) {
         if (call.Store.HasObject(key)) call.Store.ApplyUpdate(mark, call.UserId);
       }
       const std::vector<TStoreKey> touched = call.Store.ApplyUpdate(child, call.UserId);
-      if (!touched.empty())
-        if (const std::optional<std::string> xml = call.Store.ObjectXml(touched.front())) objects += *xml;
+      if (touched.empty()) continue;
+      // A new project joins the current projects, where the tree looks for it.
+      if (!stored) ListWithCurrentProjects(call, touched.front().Id, child.GetAttribute("name"));
+      if (const std::optional<std::string> xml = call.Store.ObjectXml(touched.front())) objects += *xml;
     }
   });
   return {true, std::string("<qn:update ") + QnDeclaration + " status=\"ok\">" + objects + "</qn:update>", {}};

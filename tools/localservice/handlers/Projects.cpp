@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
+#include "platform/rtl/SysUtils.h"
 #include "tools/localservice/handlers/Handlers.h"
 
 namespace {
@@ -105,12 +106,11 @@ TServiceAnswer CloneEvent(TServiceCall& call) {
   call.Store.Transaction([&] {
     const std::vector<TStoreKey> touched = call.Store.ApplyUpdate(project, call.UserId);
     const std::string newId = touched.front().Id;
-    const TXMLNode current = LoadXML(std::string("<qn:currentevents ") + QnDeclaration + "><qn:event/></qn:currentevents>");
-    listed = current.FirstChild();
+    ListWithCurrentProjects(call, newId, name);
+    listed = LoadXML(std::string("<qn:event ") + QnDeclaration + "/>");
     listed.SetAttribute("internaleventid", newId);
     listed.SetAttribute("name", name);
     listed.SetAttribute("received", "false");
-    call.Store.ApplyUpdate(current, call.UserId);
     if (Flag(request, "eventmessages")) {
       if (const std::optional<std::string> stored = call.Store.ObjectXml({"qn:messages", sourceId})) {
         const TXMLNode messages = LoadXML(*stored);
@@ -140,6 +140,152 @@ TServiceAnswer RequestAward(TServiceCall& call) {
   return {true, PackedObjectAnswer(empty.Xml()), {}};
 }
 
+// ---- The project as its data object reads it -----------------------------------------------------
+// The store keeps a project as the tree and the wizard read it (lot groups, qn:attendees, settings
+// as attributes of the project). The project's data object (award management, the data-object
+// test) reads its own names: qn:lots/qn:lot/qn:items/qn:item, qn:eventattendees/qn:eventattendee,
+// and the settings as qn:eventsettings/qn:eventsetting entries, beside the award. The view is made
+// on the way out and taken apart on the way in.
+
+// The setting types in the order of their ids (eventsettingtypeid is the position plus one).
+constexpr const char* SettingNames[] = {
+    "autoextendseconds", "spotlightseconds", "contractlength", "significantdigits", "deleted",
+    "timezoneid",        "tsname",           "tscontact",      "adminname",         "admincontact",
+    "paymentterms",      "decisionperiod",   "shipmentdate",   "destination",       "pendingseconds",
+    "currencyid",        "safetynetpercent", "forumenddatetime", "autoextendtype",  "acceptpreliminarybids",
+    "exchangerate",      "refresheventseconds"};
+// The project's settings are entries of application type 3.
+constexpr const char* SettingApplicationType = "3";
+
+constexpr const char* ProjectObjectAttributes[] = {"internaleventid", "originalvalue", "projectedsavings",
+                                                    "implementedsavings"};
+constexpr const char* LotObjectAttributes[] = {"internallotid", "lotid", "name", "currencyid", "canopen"};
+constexpr const char* ItemObjectAttributes[] = {"internalitemid", "boitemgroupitemid", "description", "destination",
+                                                 "name",           "originalprice",     "partnumber",  "pricedperunits",
+                                                 "quantity",       "volume",            "weight"};
+constexpr const char* AttendeeObjectAttributes[] = {"eventattendeeid", "companyname", "firstname", "lastname"};
+
+// "deleted" names a setting type but on a project it asks for the project's deletion.
+bool IsSettingAttribute(const std::string& name) {
+  if (name == "deleted") return false;
+  for (const char* setting : SettingNames)
+    if (name == setting) return true;
+  return false;
+}
+
+template <size_t N>
+void CopyNamed(const TXMLNode& from, const TXMLNode& to, const char* const (&names)[N]) {
+  for (const char* name : names)
+    if (from.HasAttribute(name)) to.SetAttribute(name, from.GetAttribute(name));
+}
+
+TXMLNode FirstChildNamed(const TXMLNode& parent, const char* name) {
+  for (const TXMLNode& child : ChildElements(parent))
+    if (child.NodeName() == name) return child;
+  return {};
+}
+
+std::string SettingId(const std::string& projectId, int typeId) {
+  return std::to_string(std::stoll(projectId) * 100 + typeId);
+}
+
+std::string ProjectObjectView(const TXMLNode& project) {
+  EnsureQnSelection(project);
+  const std::string id = project.GetAttribute("internaleventid");
+  const TXMLNode view = LoadXML(std::string("<qn:event ") + QnDeclaration + "/>");
+  CopyNamed(project, view, ProjectObjectAttributes);
+
+  const TXMLNode lots = AppendElement(view, "qn:lots");
+  lots.SetAttribute("internaleventid", id);
+  // A project made through its data object keeps its lots as it sent them.
+  for (const TXMLNode& lot : project.SelectNodes("qn:lotgroups/qn:lotgroup/qn:lot | qn:lots/qn:lot")) {
+    const TXMLNode entry = AppendElement(lots, "qn:lot");
+    CopyNamed(lot, entry, LotObjectAttributes);
+    entry.SetAttribute("internaleventid", id);
+    const TXMLNode items = AppendElement(entry, "qn:items");
+    items.SetAttribute("internallotid", lot.GetAttribute("internallotid"));
+    for (const TXMLNode& item : lot.SelectNodes("qn:items/qn:item")) CopyNamed(item, AppendElement(items, "qn:item"), ItemObjectAttributes);
+  }
+
+  const TXMLNode attendees = AppendElement(view, "qn:eventattendees");
+  attendees.SetAttribute("internaleventid", id);
+  for (const TXMLNode& attendee : project.SelectNodes("qn:attendees/qn:attendee")) {
+    const TXMLNode entry = AppendElement(attendees, "qn:eventattendee");
+    CopyNamed(attendee, entry, AttendeeObjectAttributes);
+    if (const TXMLNode permissions = FirstChildNamed(attendee, "qn:permissions")) AppendNodeCopy(permissions, entry, true);
+  }
+
+  const TXMLNode settings = AppendElement(view, "qn:eventsettings");
+  settings.SetAttribute("applicationid", id);
+  settings.SetAttribute("applicationtypeid", SettingApplicationType);
+  int typeId = 0;
+  for (const char* name : SettingNames) {
+    ++typeId;
+    if (!IsSettingAttribute(name) || project.GetAttribute(name).empty()) continue;
+    const TXMLNode setting = AppendElement(settings, "qn:eventsetting");
+    setting.SetAttribute("internaleventsettingid", SettingId(id, typeId));
+    setting.SetAttribute("applicationid", id);
+    setting.SetAttribute("applicationtypeid", SettingApplicationType);
+    setting.SetAttribute("eventsettingtypeid", std::to_string(typeId));
+    setting.SetAttribute("name", name);
+    setting.SetAttribute("settingvalue", project.GetAttribute(name));
+  }
+
+  if (const TXMLNode award = FirstChildNamed(project, "qn:eventaward")) AppendNodeCopy(award, view, true);
+  return view.Xml();
+}
+
+bool IsProjectObjectView(const TXMLNode& object) {
+  for (const char* name : {"qn:lots", "qn:eventattendees", "qn:eventsettings"})
+    if (FirstChildNamed(object, name)) return true;
+  return false;
+}
+
+// The view sent back, as the update of the stored project: the project's own attributes, the
+// settings as its attributes and the award as it came. Lots and attendees are the wizard's to
+// change; what the view says of them is not taken.
+TXMLNode ProjectUpdateOf(const TXMLNode& view) {
+  const TXMLNode update = LoadXML(std::string("<qn:event ") + QnDeclaration + "/>");
+  CopyNamed(view, update, ProjectObjectAttributes);
+  for (const TXMLNode& setting : ChildElements(FirstChildNamed(view, "qn:eventsettings"))) {
+    const std::string name = LowerCase(setting.GetAttribute("name"));
+    if (!IsSettingAttribute(name)) continue;
+    update.SetAttribute(name, IsTrueFlag(setting.GetAttribute("isdeleted")) ? std::string() : setting.GetAttribute("settingvalue"));
+  }
+  if (const TXMLNode award = FirstChildNamed(view, "qn:eventaward")) {
+    const TXMLNode copy = AppendNodeCopy(award, update, true);
+    copy.SetAttribute("internaleventid", view.GetAttribute("internaleventid"));
+  }
+  return update;
+}
+
+// <qn:requestdataobject> of a qn:event: the stored project in its data object's names.
+TServiceAnswer RequestProjectObject(TServiceCall& call) {
+  const TXMLNode object = UnpackedObject(ParseRequest(call));
+  if (object.NodeName() != "qn:event") return {};
+  const std::string id = object.GetAttribute("internaleventid");
+  if (id == BidProjectId) EnsureBidProject(call);
+  const TXMLNode stored = IsIntegerText(id) ? StoredObject(call.Store, {"qn:event", id}) : TXMLNode();
+  return {true, PackedObjectAnswer(stored ? ProjectObjectView(stored) : std::string()), {}};
+}
+
+// <qn:updatedataobject> of a project in its data object's names: stored as the project's update,
+// answered with the view of the project as stored. A project sent as the tree holds it, and a new
+// one, go on to the objects.
+TServiceAnswer UpdateProjectObject(TServiceCall& call) {
+  const TXMLNode object = UnpackedObject(ParseRequest(call));
+  if (object.NodeName() != "qn:event" || !IsProjectObjectView(object)) return {};
+  const std::string id = object.GetAttribute("internaleventid");
+  if (id == BidProjectId) EnsureBidProject(call);
+  if (!IsIntegerText(id) || !call.Store.HasObject({"qn:event", id})) return {};
+  std::string answer;
+  call.Store.Transaction([&] {
+    call.Store.ApplyUpdate(ProjectUpdateOf(object), call.UserId);
+    answer = ProjectObjectView(StoredProject(call, id));
+  });
+  return {true, PackedObjectAnswer(answer), {}};
+}
+
 }  // namespace
 
 TServiceModule ProjectsModule() {
@@ -155,6 +301,10 @@ TServiceModule ProjectsModule() {
       // The sample project 102's content (projectsample) is seeded with the objects, after the
       // project lists, so that the lists keep their order.
       {"messages"},
-      {{"messages", Messages}, {"update", CloneEvent}, {"requestdataobject", RequestAward}},
+      {{"messages", Messages},
+       {"update", CloneEvent},
+       {"requestdataobject", RequestAward},
+       {"requestdataobject", RequestProjectObject},
+       {"updatedataobject", UpdateProjectObject}},
   };
 }

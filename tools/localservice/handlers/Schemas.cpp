@@ -4,6 +4,7 @@
 // schema type, so a definition or schema saved on its own shows up in its collection too.
 
 #include <algorithm>
+#include <set>
 
 #include "GLOBAL/FastXMLReader.h"
 #include "GLOBAL/GlobalXMLUtilities.h"
@@ -173,6 +174,10 @@ TServiceAnswer UpdateSchemaObject(TServiceCall& call) {
   }
   std::string answer;
   call.Store.Transaction([&] {
+    // A new schema is the one the update added to the store.
+    std::set<std::string> schemasBefore;
+    if (name == SchemaAndDefinitions && !IsIntegerId(sentSchemaId))
+      for (const TStoreKey& key : call.Store.Objects(Schema)) schemasBefore.insert(key.Id);
     const std::vector<TStoreKey> touched = call.Store.ApplyUpdate(object, call.UserId);
     if (touched.empty()) return;
     // The stored element carries the new ids the request did not have.
@@ -180,15 +185,12 @@ TServiceAnswer UpdateSchemaObject(TServiceCall& call) {
     if (!stored) return;  // deleted
     const TXMLNode saved = LoadXML(*stored);
     if (name == SchemaAndDefinitions) {
-      // The wrapper keeps nothing of its own; the schema answered is the one sent, which, when
-      // it was new, got the highest id of its kind.
+      // The wrapper keeps nothing of its own; the schema answered is the one sent, under the id
+      // the store gave it when it was new.
       std::string schemaId = sentSchemaId;
-      if (!IsIntegerId(schemaId)) {
-        long long highest = 0;
+      if (!IsIntegerId(schemaId))
         for (const TStoreKey& key : call.Store.Objects(Schema))
-          if (IsIntegerId(key.Id)) highest = std::max(highest, std::stoll(key.Id));
-        schemaId = std::to_string(highest);
-      }
+          if (!schemasBefore.count(key.Id)) schemaId = key.Id;
       const TXMLNode request = LoadXML(Open(SchemaAndDefinitions, {}) + "<" + std::string(Schema) + " schemaid=\"" +
                                        XMLEncode(schemaId) + "\"/></" + SchemaAndDefinitions + ">");
       answer = SchemaAndDefinitionsText(call.Store, request);

@@ -151,6 +151,15 @@ TServiceAnswer RequestCategoryCompanies(TServiceCall& call) {
   return {true, answer.Xml(), {}};
 }
 
+// The user's subdomain role; one kept without a role counts as the sample role of its type (1 for
+// the buyer's users, 15 for the suppliers').
+std::string UserRole(const TXMLNode& user) {
+  EnsureQnSelection(user);
+  const std::string role = user.SelectSingleNode("qn:permissions").GetAttribute("permissionroleid");
+  if (!role.empty()) return role;
+  return user.GetAttribute("permissionusertypeid") == "0" ? "1" : "15";
+}
+
 // The user search (<qn:companysearch> with field attributes and qn:keyword children, not a data
 // object): the companies with their users that match every field given.
 TServiceAnswer UserSearch(TServiceCall& call) {
@@ -171,8 +180,7 @@ TServiceAnswer UserSearch(TServiceCall& call) {
           !Contains(user.GetAttribute("lastname"), request.GetAttribute("lastname")) ||
           !Contains(user.GetAttribute("username"), request.GetAttribute("username")))
         continue;
-      // The sample roles: 1 for the buyer's users, 2 for the bidders'.
-      if (!role.empty() && role != (user.GetAttribute("permissionusertypeid") == "0" ? "1" : "2")) continue;
+      if (!role.empty() && role != UserRole(user)) continue;
       bool matched = keywords.empty();
       for (const std::string& word : keywords)
         matched = matched || Contains(company.GetAttribute("keywords"), word) ||
@@ -465,6 +473,10 @@ TServiceAnswer UpdateDirectory(TServiceCall& call) {
 }
 
 }  // namespace
+
+TXMLNode SupplierDirectory(TServiceCall& call) { return Directory(call); }
+
+void SaveSupplierDirectory(TServiceCall& call, const TXMLNode& directory) { SaveDirectory(call, directory); }
 
 TServiceModule SuppliersModule() {
   return {

@@ -138,9 +138,62 @@ TServiceAnswer SubdomainInfoUpdate(TServiceCall& call, const TXMLNode& request) 
           {}};
 }
 
-// Updates: a user whose user name another user holds is refused; a profile is kept per user with
-// its revision (raised unless updaterevision is "false"); the subdomain information keeps its
-// categories; the rest goes on to the objects.
+// The saved user in its company's entry of the supplier database, where the workspace lists it:
+// its own attributes and rights, without the password it was saved with.
+void FileUserInDirectory(TServiceCall& call, const TXMLNode& user) {
+  const std::string companyId = user.GetAttribute("companyid");
+  const std::string userId = user.GetAttribute("userid");
+  if (!IsIntegerText(companyId) || !IsIntegerText(userId)) return;
+  const TXMLNode directory = SupplierDirectory(call);
+  const TXMLNode company = directory.SelectSingleNode("qn:company[@companyid = " + XPathStringLiteral(companyId) + "]");
+  if (!company) return;
+  TXMLNode users = company.SelectSingleNode("qn:users");
+  if (!users) {
+    users = company.AppendChild(directory.OwnerDocument().CreateElement("qn:users", "quarnel-node-2.2"));
+    users.SetAttribute("companyid", companyId);
+  }
+  const TXMLNode entry = directory.OwnerDocument().CreateElement("qn:user", "quarnel-node-2.2");
+  for (const TXMLNode& attribute : user.Attributes()) {
+    const std::string name = attribute.NodeName();
+    if (name == "password" || name == "temporarypassword" || name == "modified" || name == "received" ||
+        name == "xmlns" || name.rfind("xmlns:", 0) == 0)
+      continue;
+    entry.SetAttribute(name, attribute.NodeValue());
+  }
+  for (const TXMLNode& child : ChildElements(user))
+    if (child.NodeName() == "qn:permissions") {
+      const TXMLNode rights = entry.AppendChild(directory.OwnerDocument().ImportNode(child, true));
+      rights.RemoveAttribute("modified");
+    }
+  if (const TXMLNode old = users.SelectSingleNode("qn:user[@userid = " + XPathStringLiteral(userId) + "]"))
+    users.ReplaceChild(entry, old);
+  else
+    users.AppendChild(entry);
+  SaveSupplierDirectory(call, directory);
+}
+
+// A save of users alone: stored as objects are, then filed with their companies.
+TServiceAnswer SaveUsers(TServiceCall& call, const TXMLNode& request) {
+  std::string objects;
+  call.Store.Transaction([&] {
+    for (const TXMLNode& child : ChildElements(request)) {
+      const std::vector<TStoreKey> touched = call.Store.ApplyUpdate(child, call.UserId);
+      if (touched.empty()) continue;
+      const std::optional<std::string> stored = call.Store.ObjectXml(touched.front());
+      if (!stored) continue;
+      objects += *stored;
+      const TXMLNode user = LoadXML(*stored);
+      EnsureQnSelection(user);
+      FileUserInDirectory(call, user);
+    }
+  });
+  return {true, objects.empty() ? Element("qn:update", "", " status=\"ok\"") : Element("qn:update", objects, " status=\"ok\""),
+          {}};
+}
+
+// Updates: a user whose user name another user holds is refused, others are stored and filed with
+// their companies; a profile is kept per user with its revision (raised unless updaterevision is
+// "false"); the subdomain information keeps its categories; the rest goes on to the objects.
 TServiceAnswer Update(TServiceCall& call) {
   const TXMLNode request = ParseRequest(call);
   bool profiles = false;
@@ -155,7 +208,13 @@ TServiceAnswer Update(TServiceCall& call) {
       profiles = true;
     }
   }
-  if (!profiles) return {};
+  if (!profiles) {
+    const std::vector<TXMLNode> children = ChildElements(request);
+    const bool usersOnly = !children.empty() && std::all_of(children.begin(), children.end(), [](const TXMLNode& child) {
+      return child.NodeName() == "qn:user";
+    });
+    return usersOnly ? SaveUsers(call, request) : TServiceAnswer{};
+  }
   std::string answer;
   call.Store.Transaction([&] {
     for (const TXMLNode& child : ChildElements(request)) {

@@ -8,6 +8,8 @@
                 xmlns:qn="quarnel-node-2.2" xmlns:al="quarnel-audit-log-1.0"
                 exclude-result-prefixes="qn al">
   <xsl:output method="xml" encoding="UTF-8" omit-xml-declaration="yes" indent="no"/>
+  <!-- The entry's time as the results list shows it (local, the user's formats); empty: the stored UTC text. -->
+  <xsl:param name="GActionDateTime" select="''"/>
 
   <xsl:template match="/">
     <xsl:apply-templates select="*"/>
@@ -40,7 +42,14 @@
           <xsl:if test="string(@performedbyusername) != ''">
             <li>Performed by: <xsl:value-of select="@performedbyusername"/></li>
           </xsl:if>
-          <li>Date / Time (UTC): <xsl:value-of select="translate(@actiondatetime, 'T', ' ')"/></li>
+          <xsl:choose>
+            <xsl:when test="string($GActionDateTime) != ''">
+              <li>Date / Time: <xsl:value-of select="$GActionDateTime"/></li>
+            </xsl:when>
+            <xsl:otherwise>
+              <li>Date / Time (UTC): <xsl:value-of select="translate(@actiondatetime, 'T', ' ')"/></li>
+            </xsl:otherwise>
+          </xsl:choose>
         </ul>
         <xsl:choose>
           <xsl:when test="al:*">

@@ -5,6 +5,7 @@
      submit the page's form, which the dialog reads. -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
     xmlns:qn="quarnel-node-2.2" exclude-result-prefixes="qn">
+  <xsl:include href="amount.xsl"/>
   <xsl:output method="html" encoding="UTF-8"/>
   <xsl:param name="event"/>
 
@@ -116,7 +117,17 @@
           <td><xsl:call-template name="lot-name"><xsl:with-param name="id" select="@internallotid"/></xsl:call-template></td>
         </tr>
       </xsl:if>
-      <xsl:if test="@bidamount"><tr><th>Bid amount</th><td><xsl:value-of select="@bidamount"/></td></tr></xsl:if>
+      <xsl:if test="@bidamount">
+        <tr>
+          <th>Bid amount</th>
+          <td>
+            <xsl:call-template name="amount">
+              <xsl:with-param name="value" select="@bidamount"/>
+              <xsl:with-param name="currency" select="$event/qn:lotgroups/qn:lotgroup/qn:lot[@internallotid = current()/@internallotid]"/>
+            </xsl:call-template>
+          </td>
+        </tr>
+      </xsl:if>
       <xsl:if test="@bidid"><tr><th>Bid number</th><td><xsl:value-of select="@bidid"/></td></tr></xsl:if>
       <xsl:if test="@biddatetime"><tr><th>Received</th><td><xsl:value-of select="translate(@biddatetime, 'T', ' ')"/></td></tr></xsl:if>
     </table>

@@ -6,6 +6,8 @@
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
     xmlns:qn="quarnel-node-2.2" exclude-result-prefixes="qn">
 
+  <xsl:include href="amount.xsl"/>
+
   <xsl:output method="html" encoding="UTF-8" indent="no"/>
 
   <!-- qn:topnavigation with one qn:navigation (position, text) per node up to the tree's root;
@@ -167,6 +169,24 @@
     <xsl:param name="value"/>
     <xsl:if test="string($value) != ''">
       <tr><th><xsl:value-of select="$label"/></th><td><xsl:value-of select="$value"/></td></tr>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- One row of a property table holding an amount in the currency's format; left out when empty. -->
+  <xsl:template name="amount-row">
+    <xsl:param name="label"/>
+    <xsl:param name="value"/>
+    <xsl:param name="currency"/>
+    <xsl:if test="string($value) != ''">
+      <tr>
+        <th><xsl:value-of select="$label"/></th>
+        <td>
+          <xsl:call-template name="amount">
+            <xsl:with-param name="value" select="$value"/>
+            <xsl:with-param name="currency" select="$currency"/>
+          </xsl:call-template>
+        </td>
+      </tr>
     </xsl:if>
   </xsl:template>
 

@@ -14,8 +14,8 @@
       <xsl:call-template name="row"><xsl:with-param name="label">Name</xsl:with-param><xsl:with-param name="value" select="@name"/></xsl:call-template>
       <xsl:call-template name="row"><xsl:with-param name="label">Status</xsl:with-param><xsl:with-param name="value" select="@eventstatus"/></xsl:call-template>
       <xsl:call-template name="row"><xsl:with-param name="label">Description</xsl:with-param><xsl:with-param name="value" select="@description"/></xsl:call-template>
-      <xsl:call-template name="row"><xsl:with-param name="label">Projected savings</xsl:with-param><xsl:with-param name="value" select="@projectedsavings"/></xsl:call-template>
-      <xsl:call-template name="row"><xsl:with-param name="label">Implemented savings</xsl:with-param><xsl:with-param name="value" select="@implementedsavings"/></xsl:call-template>
+      <xsl:call-template name="amount-row"><xsl:with-param name="label">Projected savings</xsl:with-param><xsl:with-param name="value" select="@projectedsavings"/><xsl:with-param name="currency" select="."/></xsl:call-template>
+      <xsl:call-template name="amount-row"><xsl:with-param name="label">Implemented savings</xsl:with-param><xsl:with-param name="value" select="@implementedsavings"/><xsl:with-param name="currency" select="."/></xsl:call-template>
     </table>
     <xsl:if test="@received = 'false'">
       <xsl:call-template name="empty"><xsl:with-param name="text">The project has not been fetched yet.</xsl:with-param></xsl:call-template>

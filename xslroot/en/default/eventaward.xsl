@@ -12,9 +12,9 @@
     <xsl:variable name="event" select="$GEvent/descendant-or-self::qn:event[1]"/>
     <table class="properties">
       <xsl:call-template name="row"><xsl:with-param name="label">Project</xsl:with-param><xsl:with-param name="value" select="$event/@name"/></xsl:call-template>
-      <xsl:call-template name="row"><xsl:with-param name="label">Projected savings</xsl:with-param><xsl:with-param name="value" select="$event/@projectedsavings"/></xsl:call-template>
-      <xsl:call-template name="row"><xsl:with-param name="label">Implemented savings</xsl:with-param><xsl:with-param name="value" select="$event/@implementedsavings"/></xsl:call-template>
-      <xsl:call-template name="row"><xsl:with-param name="label">Variance</xsl:with-param><xsl:with-param name="value" select="$event/@savingsvariance"/></xsl:call-template>
+      <xsl:call-template name="amount-row"><xsl:with-param name="label">Projected savings</xsl:with-param><xsl:with-param name="value" select="$event/@projectedsavings"/><xsl:with-param name="currency" select="$event"/></xsl:call-template>
+      <xsl:call-template name="amount-row"><xsl:with-param name="label">Implemented savings</xsl:with-param><xsl:with-param name="value" select="$event/@implementedsavings"/><xsl:with-param name="currency" select="$event"/></xsl:call-template>
+      <xsl:call-template name="amount-row"><xsl:with-param name="label">Variance</xsl:with-param><xsl:with-param name="value" select="$event/@savingsvariance"/><xsl:with-param name="currency" select="$event"/></xsl:call-template>
     </table>
   </xsl:template>
 </xsl:stylesheet>

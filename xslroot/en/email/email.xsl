@@ -1,7 +1,8 @@
 <?xml version="1.0" encoding="UTF-8"?>
 <!-- One message of a batch as its recipient gets it: sender, recipients, subject, the HTML body
      and links to the attached files. A link sets the page's FormActions_ fields, which the
-     preview window reads to open the file. -->
+     preview window reads to open the file. The page runs no script but that link handler (its
+     hash in the policy must follow any change of it): the body is the sender's HTML. -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
     xmlns:qn="quarnel-node-2.2" exclude-result-prefixes="qn">
   <xsl:output method="html" encoding="UTF-8" indent="no"/>
@@ -14,6 +15,8 @@
     <html>
       <head>
         <meta http-equiv="Content-Type" content="text/html; charset=UTF-8"/>
+        <meta http-equiv="Content-Security-Policy"
+              content="default-src 'none'; style-src 'self' 'unsafe-inline' file:; img-src * data:; script-src 'unsafe-hashes' 'sha256-9onk/rXgf854ET6Y1cBctpSiOhkvkgC8HPQFsLYARCI='; form-action 'none'; base-uri 'none'"/>
         <title><xsl:value-of select="qn:subject"/></title>
         <link rel="stylesheet" type="text/css" href="email.css"/>
       </head>

@@ -14,10 +14,43 @@
 
   <xsl:variable name="crlf" select="'&#13;&#10;'"/>
   <xsl:variable name="custom" select="$GScenarioRoot/op:scenario/op:constraints/op:constraint[@constrainttypeid = '0']"/>
+  <!-- The constraint types this model builds, as "|type|". A scenario holding any other type is
+       refused with a message naming the constraint and its type: a constraint left out of the
+       model would make its result read as optimal for rules it never obeyed. -->
+  <xsl:variable name="modelledtypes" select="'|0|'"/>
+
+  <xsl:template name="refuseunmodelled">
+    <xsl:for-each select="$GScenarioRoot/op:scenario/op:constraints/op:constraint">
+      <xsl:variable name="type">
+        <xsl:choose>
+          <xsl:when test="string(@constrainttypeid) = ''">1</xsl:when>
+          <xsl:otherwise><xsl:value-of select="@constrainttypeid"/></xsl:otherwise>
+        </xsl:choose>
+      </xsl:variable>
+      <xsl:if test="not(contains($modelledtypes, concat('|', $type, '|')))">
+        <xsl:variable name="typename">
+          <xsl:choose>
+            <xsl:when test="$type = '1'">allocation</xsl:when>
+            <xsl:when test="$type = '2'">limit</xsl:when>
+            <xsl:when test="$type = '3'">qualitative</xsl:when>
+            <xsl:when test="$type = '5'">exclusion</xsl:when>
+            <xsl:when test="$type = '8'">discount</xsl:when>
+            <xsl:when test="$type = '0'">custom</xsl:when>
+            <xsl:otherwise>unknown</xsl:otherwise>
+          </xsl:choose>
+        </xsl:variable>
+        <xsl:message terminate="yes">
+          <xsl:value-of select="concat('The constraint &quot;', @name, '&quot; is of type ', $type, ' (', $typename,
+                                       '), which the installed model builder does not model.')"/>
+        </xsl:message>
+      </xsl:if>
+    </xsl:for-each>
+  </xsl:template>
 
   <xsl:template name="awardmodel">
     <xsl:param name="title"/>
     <xsl:param name="withfreight" select="false()"/>
+    <xsl:call-template name="refuseunmodelled"/>
     <xsl:value-of select="concat('/* ', $title, ': ', normalize-space(translate(@name, '*/', '  ')), ' */', $crlf)"/>
     <xsl:value-of select="concat('/* Output file: &lt;!FileName!&gt; */', $crlf)"/>
     <xsl:value-of select="concat('set I;', $crlf, 'set B;', $crlf)"/>
@@ -36,7 +69,11 @@
       </xsl:otherwise>
     </xsl:choose>
     <xsl:value-of select="concat('s.t. Demand{i in I}: sum{b in B} AVolumeAwarded[i, b] = Quantity[i];', $crlf)"/>
-    <xsl:value-of select="concat('s.t. Supply{i in I, b in B}: AVolumeAwarded[i, b] &lt;= Capacity[i, b] * CanShip[i, b];', $crlf)"/>
+    <!-- An entry that no bidder bid on is open to every bidder that can ship it, at the
+         placeholder price of its cells (above every real bid), so that it does not make the
+         whole scenario infeasible. -->
+    <xsl:value-of select="concat('s.t. Supply{i in I, b in B}: AVolumeAwarded[i, b] &lt;= ',
+                                 '(if sum{c in B} Capacity[i, c] &gt; 0 then Capacity[i, b] else Quantity[i]) * CanShip[i, b];', $crlf)"/>
     <xsl:for-each select="$custom[@constraint != '']">
       <xsl:value-of select="concat(@constraint, $crlf)"/>
     </xsl:for-each>

@@ -70,10 +70,12 @@
           <td><xsl:value-of select="concat(@revisedbyfirstname, ' ', @revisedbylastname)"/></td>
           <td class="time"><xsl:value-of select="translate(@revisiondatetime, 'T', ' ')"/></td>
           <td class="links">
-            <a href="#" title="View" onclick="return RunAction('ActionViewRevision', '{@librarydocumentrevisionid}');">
+            <a href="#" title="View" data-revision="{@librarydocumentrevisionid}"
+               onclick="return RunAction('ActionViewRevision', this.getAttribute('data-revision'));">
               <img src="view.svg" alt="View" width="16" height="16"/></a>
             <xsl:text> </xsl:text>
-            <a href="#" title="Download" onclick="return RunAction('ActionDownloadRevision', '{@librarydocumentrevisionid}');">
+            <a href="#" title="Download" data-revision="{@librarydocumentrevisionid}"
+               onclick="return RunAction('ActionDownloadRevision', this.getAttribute('data-revision'));">
               <img src="download.svg" alt="Download" width="16" height="16"/></a>
           </td>
         </tr>

@@ -7,21 +7,25 @@
 
   <xsl:template match="/">
     <html>
-      <head>
-        <style>
-          body { font-family: sans-serif; font-size: 9pt; margin: 6px; }
-          h1 { font-size: 11pt; margin: 0 0 6px 0; }
-          table { border-collapse: collapse; }
-          th { text-align: left; background: #dde6f2; }
-          th, td { padding: 2px 8px; border-bottom: 1px solid #e0e0e0; }
-          .empty { color: #707070; }
-        </style>
-      </head>
       <body><xsl:apply-templates select="*"/></body>
     </html>
   </xsl:template>
 
+  <!-- The preview is transformed from the chosen element rather than the document root, so each
+       element's page brings the style along. -->
+  <xsl:template name="style">
+    <style>
+      body { font-family: sans-serif; font-size: 9pt; margin: 6px; }
+      h1 { font-size: 11pt; margin: 0 0 6px 0; }
+      table { border-collapse: collapse; }
+      th { text-align: left; background: #dde6f2; }
+      th, td { padding: 2px 8px; border-bottom: 1px solid #e0e0e0; }
+      .empty { color: #707070; }
+    </style>
+  </xsl:template>
+
   <xsl:template match="qn:lotgroups">
+    <xsl:call-template name="style"/>
     <h1>Lots and Items</h1>
     <xsl:choose>
       <xsl:when test="qn:lotgroup[not(@deleted)]">
@@ -42,6 +46,7 @@
   </xsl:template>
 
   <xsl:template match="qn:lotgroup">
+    <xsl:call-template name="style"/>
     <h1>Lot Group <xsl:value-of select="@name"/></h1>
     <table>
       <tr><th>Lot</th><th>Name</th><th>Items</th></tr>
@@ -56,6 +61,7 @@
   </xsl:template>
 
   <xsl:template match="qn:lot">
+    <xsl:call-template name="style"/>
     <h1>Lot <xsl:value-of select="concat(@lotid, '. ', @name)"/></h1>
     <table>
       <tr><th>Item</th><th>Name</th><th>Quantity</th><th>Start Price</th></tr>
@@ -71,6 +77,7 @@
   </xsl:template>
 
   <xsl:template match="qn:item">
+    <xsl:call-template name="style"/>
     <h1>Item <xsl:value-of select="concat(@itemid, '. ', @name)"/></h1>
     <table>
       <tr><th>Quantity</th><td><xsl:value-of select="@quantity"/></td></tr>

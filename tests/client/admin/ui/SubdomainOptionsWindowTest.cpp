@@ -227,6 +227,46 @@ TEST_F(SubdomainOptionsWindow, ProjectFieldsLoadOnTheirFirstVisitAndAreSavedAfte
   EXPECT_EQ(reloaded->GetName().GetAsString(), "Project details") << "the caption is only shown";
 }
 
+TEST_F(SubdomainOptionsWindow, AFailedSaveShowsWhyAndTheDialogAgainWithTheEdits) {
+  // The options fail first, then the project fields; each time the dialog comes back as left.
+  Prompt.ExpectModal("TFormSubdomainOptions", [&](IModalForm& modal) {
+    TFormSubdomainOptions* form = ShownForm();
+    ChooseTab(*form, form->TabSheetProjectFields);
+    form->ProjectSchema()->GetPages().GetItem(0).GetName().SetAsString("Budget plan");
+    form->SpinEditPasswordMaximumDays->setValue(45);
+    World.Service->PushStatusHead(TLocalService::ErrorHead("The options could not be stored."));
+    form->ActionFinishExecute();
+    return modal.ModalResult();
+  });
+  Prompt.ExpectMessageDlg("The options could not be stored.", mrOk);
+  Prompt.ExpectModal("TFormSubdomainOptions", [&](IModalForm& modal) {
+    TFormSubdomainOptions* form = ShownForm();
+    EXPECT_EQ(form->SpinEditPasswordMaximumDays->value(), 45);
+    EXPECT_EQ(form->ProjectSchema()->GetPages().GetItem(0).GetName().GetAsString(), "Budget plan");
+    // The options are kept now; the project fields' save comes back without the object.
+    World.Service->SetAnswer("updatedataobject", "<qn:update xmlns:qn=\"quarnel-node-2.2\"/>");
+    form->ActionFinishExecute();
+    return modal.ModalResult();
+  });
+  Prompt.ExpectMessageDlg("The server returned no data for the specified object.", mrOk);
+  Prompt.ExpectModal("TFormSubdomainOptions", [&](IModalForm& modal) {
+    TFormSubdomainOptions* form = ShownForm();
+    EXPECT_EQ(form->SpinEditPasswordMaximumDays->value(), 45);
+    EXPECT_EQ(form->ProjectSchema()->GetPages().GetItem(0).GetName().GetAsString(), "Budget plan");
+    World.Service->Reset();
+    form->ActionFinishExecute();
+    return modal.ModalResult();
+  });
+  ASSERT_TRUE(ExecuteSubdomainOptions());
+  const std::optional<std::string> stored = World.Service->Store().ObjectXml({"qn:subdomaininfo", ""});
+  ASSERT_TRUE(stored);
+  EXPECT_NE(stored->find("forcepasswordchangedays=\"45\""), std::string::npos);
+  std::unique_ptr<TQVSchema> reloaded = TQVSchema::Create();
+  reloaded->GetSchemaID().SetAsString("3");
+  ASSERT_TRUE(RequestDataObject(*GQuarnelServer, *reloaded));
+  EXPECT_EQ(reloaded->GetPages().GetItem(0).GetName().GetAsString(), "Budget plan");
+}
+
 TEST_F(SubdomainOptionsWindow, ProjectFieldsNotVisitedAreNotSent) {
   Prompt.ExpectModal("TFormSubdomainOptions", [&](IModalForm& modal) {
     ShownForm()->ActionFinishExecute();

@@ -377,6 +377,63 @@ TEST_F(DocumentEditor, TemplatesSaveInPlaceAndUnderANewName) {
   EXPECT_NE(StoredContent("template", std::to_string(editor.TemplateID())).find("title=\"Steel RFQ\""), std::string::npos);
 }
 
+// A new library template starts from a chosen base but is never saved over it: Save Template
+// asks where, as Save Template As does; a cancelled choice saves nothing and closing stays open.
+TEST_F(DocumentEditor, ANewTemplateFromABaseIsSavedAsAndNeverOverTheBase) {
+  Picked = "<qn:librarydocument xmlns:qn=\"quarnel-node-2.2\" name=\"Standard RFQ\"><qn:librarydocumentrevisions>"
+           "<qn:librarydocumentrevision iscurrent=\"1\" applicationid=\"1\"/></qn:librarydocumentrevisions></qn:librarydocument>";
+  Prompt.ExpectModal("TFormDocumentProperties", [](IModalForm& form) {
+    auto& dialog = dynamic_cast<TFormDocumentProperties&>(form);
+    dialog.ButtonTemplateNameClick();
+    dialog.EditName->setText("Coil RFQ");
+    dialog.ActionFinish->Update();
+    dialog.ActionFinish->Execute();
+    return mrNone;
+  });
+  TFormDocumentEditor& editor = Open("", -1, 1);
+  const std::string base = StoredContent("template", "1");
+  ASSERT_FALSE(base.empty());
+  EXPECT_TRUE(editor.NewTemplate());
+  EXPECT_TRUE(editor.ActionSaveTemplate->Enabled());
+  Select("Payment");
+  Prompt.ExpectInputQuery("Enter the title:", true, "Warranty");
+  editor.ActionCreateSection->Execute();
+
+  Picked.clear();  // the library choice cancelled
+  editor.ActionSaveTemplate->Execute();
+  EXPECT_FALSE(editor.Saved());
+  EXPECT_TRUE(editor.Modified());
+  EXPECT_EQ(PickedSaveMode, (std::vector<bool>{false, true}));
+  Prompt.ExpectMessageDlg("save the changes to your document", mrYes);
+  editor.close();
+  EXPECT_TRUE(editor.isVisible()) << "nothing was saved: the window stays";
+
+  Picked = "<qn:librarydocument xmlns:qn=\"quarnel-node-2.2\" name=\"Coil RFQ\" librarydocumentid=\"\" "
+           "librarydocumentfolderid=\"70\" librarydocumentrootid=\"7\" librarydocumenttypeid=\"4\"/>";
+  editor.ActionSaveTemplate->Execute();
+  EXPECT_TRUE(editor.Saved());
+  EXPECT_FALSE(editor.NewTemplate());
+  EXPECT_GT(editor.TemplateID(), 2);
+  EXPECT_NE(StoredContent("template", std::to_string(editor.TemplateID())).find("title=\"Warranty\""), std::string::npos);
+  EXPECT_EQ(StoredContent("template", "1"), base) << "the base template is untouched";
+}
+
+TEST_F(DocumentEditor, ATemplateSaveAnsweredWithNothingIsAnErrorAndAFailedFetchIsReported) {
+  TFormDocumentEditor& editor = Open("", 1, 1);
+  Service->SetAnswer("update", "");
+  Prompt.ExpectMessageDlg("overwrite the existing template", mrOk);
+  EXPECT_THROW(editor.ActionSaveTemplate->Execute(), EQuarnelError);
+  EXPECT_FALSE(editor.Saved());
+
+  // No template of that id: an empty answer, the editor goes on; a failing request is raised.
+  Editor.reset();
+  Editor = CreateForm<TFormDocumentEditor>();
+  EXPECT_THROW(Editor->Open(1, TXMLNode(), "", 4711), EQuarnelError) << "the missing template is named as such";
+  Service->PushFault(TLocalServiceFault::lsfStatus500);
+  Editor = CreateForm<TFormDocumentEditor>();
+  EXPECT_ANY_THROW(Editor->Open(1, TXMLNode(), "", 1));
+}
+
 TEST_F(DocumentEditor, EditedSectionTextIsStoredWithItsPastedPart) {
   TFormDocumentEditor& editor = OpenDocument("1");
   Select("Pricing");

@@ -84,6 +84,29 @@ TEST_F(FindReplaceTest, ReplaceAllSkipsProtectedPartsPassesItsOwnTextAndCloses) 
   EXPECT_FALSE(Form->State().Cancelled);
 }
 
+// What the user types as the replacement is text, whether replaced once or all at once.
+TEST_F(FindReplaceTest, TheReplacementGoesInAsTextNeverAsMarkup) {
+  const std::string typed = "<img src=x onerror=alert(1)> & co";
+  const std::string shown = "&lt;img src=x onerror=alert(1)&gt; &amp; co";
+  for (const bool all : {false, true}) {
+    Form = CreateForm<TFormFindReplace>();
+    Form->Reset();
+    Show("<p>cat</p>");
+    Run([&](TFormFindReplace& form) {
+      form.EditFind->setText("cat");
+      form.EditReplace->setText(QString::fromStdString(typed));
+      if (all) {
+        form.ButtonReplaceAll->Click();
+        return;
+      }
+      form.ButtonReplace->Click();
+      form.ButtonReplace->Click();
+      form.ButtonCancel->Click();
+    });
+    EXPECT_EQ(Browser.GetBodyHTML(), "<p>" + shown + "</p>") << (all ? "Replace All" : "Replace");
+  }
+}
+
 TEST_F(FindReplaceTest, ReplaceOnAProtectedSelectionIsRefusedWithAMessage) {
   Show("<div contenteditable=\"false\"><span>cat</span></div>");
   Set("cat", "dog");

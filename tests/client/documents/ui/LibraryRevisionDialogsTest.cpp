@@ -346,11 +346,11 @@ TEST_F(LibraryDialogs, UploadAttachmentsCollectsFilesAndDocumentsAndEnablesByThe
   EXPECT_EQ(linked.GetAttribute("updatedfile"), "true");
   EXPECT_EQ(attachments.SelectNodes("qn:attachment[@updatedfile = 'true' and @ispublished = '1']").Count(), 5);
 
-  // Sizes sort as text.
+  // Sizes sort as numbers.
   form->ListViewAttachmentsColumnClick(3);
-  EXPECT_EQ(Column(*form, 3), (std::vector<std::string>{"1", "100", "15", "15", "20"}));
+  EXPECT_EQ(Column(*form, 3), (std::vector<std::string>{"1", "15", "15", "20", "100"}));
   form->ListViewAttachmentsColumnClick(3);
-  EXPECT_EQ(Column(*form, 3).front(), "20") << "a second click turns the order";
+  EXPECT_EQ(Column(*form, 3).front(), "100") << "a second click turns the order";
   form->ListViewAttachmentsColumnClick(0);
   Shoot(form.get(), "form-upload-attachments");
 
@@ -431,7 +431,10 @@ TEST_F(LibraryDialogs, TheLinkDialogNeedsBothBoxesAndGivesAddressesAScheme) {
       {"www.example.com/terms.pdf", "http://www.example.com/terms.pdf"},
       {"https://example.com/a", "https://example.com/a"},
       {"ftp://files.example.com/b", "ftp://files.example.com/b"},
-      {"mailto:legal@example.com", "http://mailto:legal@example.com"},
+      {"mailto:legal@example.com", "mailto:legal@example.com"},
+      {"  https://example.com/c \t", "https://example.com/c"},
+      {" intranet.example:8080/d", "http://intranet.example:8080/d"},
+      {"news:comp.lang", "news:comp.lang"},
   };
   for (const auto& a : addresses) {
     Prompt.ExpectModal("TFormExternalLink", [&](IModalForm&) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -14,6 +16,7 @@
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQVDateTime.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
+#include "client/core/UnitQuarnelStyleSheets.h"
 #include "client/documents/ui/UnitFormLibraryDocuments.h"
 #include "client/documents/ui/UnitLibraryDocumentImages.h"
 #include "client/shell/ui/UnitQuarnelControlHelpers.h"
@@ -255,6 +258,20 @@ TEST_F(LibraryWindow, WhileANodeLoadsSelectingExpandingAndLoadingAreRefused) {
 TEST_F(LibraryWindow, TheListShowsFoldersThenDocumentsAndSortsByColumn) {
   OpenWindow();
   EXPECT_EQ(ListCaptions(), (std::vector<std::string>{"Datasheets", "Steel", "Terms", "Company Profile"}));
+  // The window as the user sees it, for a look at its captions and columns.
+  Form->show();
+  QApplication::processEvents();
+  EXPECT_TRUE(Form->grab().save("/tmp/library-window.png"));
+  const QFontMetrics metrics = Form->ListView->fontMetrics();
+  for (int i = 0; i < Form->ListView->ColumnCount(); ++i) {
+    EXPECT_GE(Form->ListView->columnWidth(i), Form->ListView->header()->sectionSizeHint(i)) << "caption of column " << i;
+    for (int row = 0; row < Form->ListView->ItemCount(); ++row) {
+      TListItem* item = Form->ListView->Items(row);
+      const std::string text = i == 0 ? item->Caption() : item->SubItem(i - 1);
+      EXPECT_LT(metrics.horizontalAdvance(QString::fromStdString(text)), Form->ListView->columnWidth(i))
+          << text << " in column " << i;
+    }
+  }
   TListItem* profile = Form->ListView->Items(3);
   EXPECT_EQ(profile->SubItem(0), "profile.pdf");
   EXPECT_EQ(profile->SubItem(1), "Tess Tester");
@@ -284,6 +301,31 @@ TEST_F(LibraryWindow, TheListShowsFoldersThenDocumentsAndSortsByColumn) {
   EXPECT_NE(page.find("ActionForm"), std::string::npos);
   EXPECT_EQ(Form->ResourceAuthentication().GetAttribute("username"), "tester");
   EXPECT_FALSE(Form->ResourceAuthentication().HasAttribute("password")) << "no password in a page";
+  EXPECT_TRUE(browser->ContextMenu(10, 10)) << "the window's menu, not the browser's";
+}
+
+// A revision id from the service reaches the page's script only as an attribute's text.
+TEST(LibraryPage, ARevisionIdNeverBecomesScript) {
+  const TXMLNode document = LoadXML(
+      "<qn:librarydocument xmlns:qn=\"quarnel-node-2.2\" librarydocumentid=\"1\" name=\"D\" librarydocumenttypeid=\"1\">"
+      "<qn:librarydocumentrevisions><qn:librarydocumentrevision librarydocumentrevisionid=\"1');alert('x\" revision=\"1\" "
+      "iscurrent=\"1\" isdeleted=\"0\" filename=\"a.pdf\"/></qn:librarydocumentrevisions></qn:librarydocument>");
+  const bool debugXml = GDebugXml;
+  GDebugXml = true;  // the source tree's plain style sheet
+  TXSLProcessor processor =
+      GetStylesheet(std::string(QUARNEL_SOURCE_DIR) + "/xslroot/en/repository/Repository.xsl").CreateProcessor();
+  GDebugXml = debugXml;
+  processor.AddParameter("GFormType", "0");
+  const std::string html = processor.Transform(document);
+  ASSERT_NE(html.find("ActionViewRevision"), std::string::npos) << html;
+  int handlers = 0;
+  for (size_t at = html.find("onclick=\""); at != std::string::npos; at = html.find("onclick=\"", at + 1)) {
+    const size_t start = at + 9;
+    const std::string handler = html.substr(start, html.find('"', start) - start);
+    EXPECT_EQ(handler.find("alert"), std::string::npos) << handler;
+    ++handlers;
+  }
+  EXPECT_GE(handlers, 2);
 }
 
 TEST_F(LibraryWindow, ItemsWithoutTheVisibleRightAndUntypedReportsStayHidden) {

@@ -438,6 +438,10 @@ TEST_F(LibraryWizard, PageActionsRunByExactNameWithIntegerDataAndViewTwiceMakesA
   EXPECT_EQ(Opened[1], GetTempFolder() + "pipe-drawing - 1.pdf");
   EXPECT_EQ(connection_test::ReadRaw(Opened[1]), "Revision 2 of Pipe Datasheet\n");
   EXPECT_TRUE(IsClientWrittenFile(Opened[1]));
+  for (const std::string& path : Opened)
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::owner_write,
+              std::filesystem::perms::none)
+        << "a read-only copy: " << path;
   for (const std::string& path : Opened) std::filesystem::remove(path);
 
   EXPECT_THROW(Form->FindRevision(4711), EQuarnelError);

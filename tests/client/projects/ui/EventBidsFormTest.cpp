@@ -70,7 +70,9 @@ protected:
     const TXMLNode event = RequestEventForBids(*GQuarnelServer, node);
     EnsureQnSelection(event);
     // Qualified bidders, as the bid dialog offers its lots to.
-    for (const TXMLNode& attendee : event.SelectNodes("qn:attendees/qn:attendee")) {
+    // The sample's bidders (role 7) take this world's bidder role; the buyer keeps his own.
+    for (const TXMLNode& attendee : event.SelectNodes("qn:attendees/qn:attendee[qn:permissions/@permissionroleid = '7']")) {
+      attendee.RemoveChild(attendee.SelectSingleNode("qn:permissions"));
       attendee.SetAttribute("isenabled", "1");
       AppendNodeCopy(LoadXML(PermissionsXml(610, 1, 11, StrToIntDef(attendee.GetAttribute("userid"), 0))), attendee);
     }
@@ -131,7 +133,7 @@ TEST_F(EventBidsForm, BidsMadeEditedAndDeletedReachTheServiceWithFinishAndAreSee
     EXPECT_TRUE(form.ActionCreateNewBid->Enabled());
     EXPECT_FALSE(form.ActionBidProperties->Enabled());
     EXPECT_FALSE(form.ActionUnsealBids->isVisible()) << "the bid project starts unsealed";
-    EXPECT_FALSE(form.ActionUploadExcelBid->isVisible()) << "the project takes no spreadsheet bids";
+    EXPECT_TRUE(form.ActionUploadExcelBid->isVisible()) << "the project takes spreadsheet bids";
 
     // A new bid: the only selected row.
     ExpectBidDialog("Lakeside Films", "Lot 6: Labels", 42);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -134,8 +136,8 @@ TEST_F(EventSetupAttendeesPage, ListToolBarAndMenusShowTheProjectsAttendees) {
   TListView& list = *page.ListViewAttendees;
   ASSERT_EQ(list.ColumnCount(), 4);
   std::string columns;
-  for (int i = 0; i < 4; ++i) columns += list.Column(i).Caption + "/" + std::to_string(list.ColumnWidth(i)) + ";";
-  EXPECT_EQ(columns, "Name/150;Company/150;E-mail/150;Access/150;");
+  for (int i = 0; i < 4; ++i) columns += list.Column(i).Caption + ";";
+  EXPECT_EQ(columns, "Name;Company;E-mail;Access;");
   ASSERT_EQ(list.ItemCount(), 3);
   EXPECT_EQ(list.Items(0)->Caption(), "Abled, Dis");
   EXPECT_EQ(list.Items(1)->Caption(), "Bidder, Bea");
@@ -260,6 +262,8 @@ TEST_F(EventSetupAttendeesPage, AttendeesAddedAndEditedAreSavedAndReadBack) {
         if (form.PageControl->ActivePageIndex() == PageEventSetup) {
           event_setup_test::FillRequiredProjectField(form);
           form.EditEventName->setText("Nickel tender");
+          // The template's sponsor lets the names be edited.
+          EXPECT_TRUE(form.EditLongCompanyName->isEnabled());
           form.EditLongCompanyName->setText("Hollis Metals Ltd");
           form.EditShortCompanyName->setText("Hollis");
           form.EditEventNameChange();
@@ -283,6 +287,14 @@ TEST_F(EventSetupAttendeesPage, AttendeesAddedAndEditedAreSavedAndReadBack) {
     if (page->ListViewAttendees->ItemCount() > 1) return;
     page->ActionAddAttendee->Execute();
     EXPECT_EQ(page->ListViewAttendees->ItemCount(), 3);
+    // No caption or text is cut ("Project Manager (Owner)" the longest): each column is as wide
+    // as its widest text and its caption.
+    TListView& list = *page->ListViewAttendees;
+    for (int i = 0; i < list.ColumnCount(); ++i) {
+      const QAbstractItemView& view = list;
+      EXPECT_GE(list.ColumnWidth(i), view.sizeHintForColumn(i)) << list.Column(i).Caption;
+      EXPECT_GE(list.ColumnWidth(i), list.header()->sectionSizeHint(i)) << list.Column(i).Caption;
+    }
     SelectUser(*page, "601");
     page->ActionAttendeeProperties->Execute();
     // The row now holds the attendee the dialog gave back.

@@ -116,6 +116,7 @@ TEST_F(EventSetupLotsPage, TreeShowsKindsAndPreviewFollowsSelection) {
   ASSERT_NE(Browser, nullptr);
   const std::string html = Browser->GetDocumentHTML();
   EXPECT_NE(html.find("Lot 1. Bolts"), std::string::npos) << html;
+  EXPECT_NE(html.find("<style"), std::string::npos) << "the preview brings its style: " << html;
   EXPECT_NE(html.find("M6 bolt"), std::string::npos);
   EXPECT_NE(html.find("500"), std::string::npos);
   EXPECT_TRUE(Page->ActionNewItem->Enabled());

@@ -49,9 +49,11 @@ protected:
         Visited.push_back(form.PageControl->ActivePageIndex());
         if (Visited.back() == PageEventSetup) {
           event_setup_test::FillRequiredProjectField(form);
-          // The setup page's check asks for the buyer's company names.
-          if (form.EditLongCompanyName->text().isEmpty()) form.EditLongCompanyName->setText("Hollis Metals Ltd");
-          if (form.EditShortCompanyName->text().isEmpty()) form.EditShortCompanyName->setText("Hollis");
+          // The setup page's check asks for the sponsor's names: the template's company gives them,
+          // and with it the names may be edited.
+          EXPECT_FALSE(form.EditLongCompanyName->text().isEmpty());
+          EXPECT_TRUE(form.EditShortCompanyName->isEnabled());
+          EXPECT_TRUE(form.EditLongCompanyName->isEnabled());
         }
         edit(form);
         form.ActionNextExecute();
@@ -106,6 +108,8 @@ TEST_F(EventSetupWizardFlow, ProjectCreatedThroughTheWindowIsStored) {
   EXPECT_EQ(GetAttribute(stored, "description"), "First line<br />Second line");
   EXPECT_EQ(GetAttribute(stored, "isdemo"), "0");
   EXPECT_FALSE(GetAttribute(stored, "companydisplaytype").empty()) << "the settings page was stored";
+  EXPECT_EQ(GetAttribute(stored, "buyercompanyid"), "420") << "the creator's company sponsors it";
+  EXPECT_EQ(GetAttribute(stored, "buyerlongname"), "Buyer Ltd");
   EXPECT_TRUE(stored.SelectSingleNode("qn:attendees/qn:attendee[@userid='42']/qn:permissions[@permissionroleid]"))
       << "the creator was granted a role";
 }

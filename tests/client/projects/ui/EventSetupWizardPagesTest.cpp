@@ -23,6 +23,7 @@
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelDataFiles.h"
 #include "client/projects/ui/UnitFormEventAdvancedSettings.h"
+#include "client/projects/ui/UnitEventSetupPageCheckHandlers.h"
 #include "client/projects/ui/UnitFormEventSetupWizard.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
@@ -185,6 +186,50 @@ TEST_F(EventSetupWizardPages, SavingsFiguresAndDemoProjects) {
   EXPECT_EQ(Attr(*demo, "originalvalue"), "5") << "a demo project stores no figures";
   EXPECT_FALSE(demo->Document().EventXML().SelectSingleNode("qn:subdomainclassification"));
   EXPECT_EQ(Attr(*demo, "eventstatusid"), "2");
+}
+
+// The savings captions name the project's currency, else the subdomain's savings currency (the
+// sample's is the dollar); with neither they go without brackets.
+TEST_F(EventSetupWizardPages, SavingsCaptionsNameTheCurrencyOrGoWithoutBrackets) {
+  struct TCase {
+    const char* Attributes;
+    bool SavingsCurrency;
+    const char* Original;
+    const char* Projected;
+  } cases[] = {{"currencyid=\"2\"", true, "Original Project Value (EUR \u20ac):", "Projected Savings (EUR \u20ac):"},
+               {"", true, "Original Project Value (USD $):", "Projected Savings (USD $):"},
+               {"currencyid=\"99\"", false, "Original Project Value:", "Projected Savings:"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Attributes);
+    auto form = Open(std::string("name=\"Tin\" eventstatusid=\"1\" ") + c.Attributes, PageEventClassification);
+    if (!c.SavingsCurrency) {
+      form->Document().SubdomainInfo().RemoveAttribute("savingscurrencyid");
+      form->ActionBackExecute();
+      form->ActionNextExecute();
+      ASSERT_EQ(form->PageControl->ActivePageIndex(), PageEventClassification);
+    }
+    EXPECT_EQ(form->LabelOriginalValue->text().toStdString(), c.Original);
+    EXPECT_EQ(form->LabelProjectedSavings->text().toStdString(), c.Projected);
+  }
+}
+
+// The required-fields message names the empty fields by the labels the setup page shows.
+TEST_F(EventSetupWizardPages, RequiredFieldsAreNamedByTheirLabels) {
+  auto form = Open("name=\"Tin\" buyercompanyid=\"420\" buyershortname=\"B\" buyerlongname=\"Buyer\"", PageEventSetup);
+  InstallEventSetupPageChecks(*form);
+  std::vector<std::string> labels;
+  for (QLineEdit* edit : {form->EditEventName, form->EditLongCompanyName, form->EditShortCompanyName}) {
+    ASSERT_TRUE(edit->isEnabled()) << edit->objectName().toStdString();
+    edit->clear();
+    for (QLabel* label : form->TabSheetEventSetup->findChildren<QLabel*>())
+      if (label->buddy() == edit) labels.push_back(label->text().remove('&').remove(':').toStdString());
+  }
+  ASSERT_EQ(labels.size(), 3u);
+  Prompt.ExpectMessageDlg("The following fields are required: " + labels[0] + ", " + labels[1] + ", " + labels[2] + ".",
+                          mrOk);
+  form->ActionNextExecute();
+  EXPECT_TRUE(Prompt.Done());
+  EXPECT_EQ(form->PageControl->ActivePageIndex(), PageEventSetup);
 }
 
 TEST_F(EventSetupWizardPages, SettingsFollowTheType) {

@@ -25,10 +25,13 @@ inline void FillRequiredProjectField(TFormEventSetupWizard& form) {
 }
 
 // The program's permission table in place of the test world's small one: the wizard asks for
-// project and subdomain permissions that table lacks.
+// project and subdomain permissions that table lacks. The locale definitions come along: the
+// classification page names the savings currency from them.
 inline void UseProgramPermissionTable() {
-  std::ifstream table(std::string(QUARNEL_SOURCE_DIR) + "/data/permissions.ini", std::ios::binary);
-  std::ofstream(GDataFolder + "permissions.ini", std::ios::binary) << table.rdbuf();
+  for (const char* name : {"permissions.ini", "locale.ini"}) {
+    std::ifstream table(std::string(QUARNEL_SOURCE_DIR) + "/data/" + name, std::ios::binary);
+    std::ofstream(GDataFolder + name, std::ios::binary) << table.rdbuf();
+  }
   FinalizeQuarnelPermissions();
   InitializeQuarnelPermissions();
 }

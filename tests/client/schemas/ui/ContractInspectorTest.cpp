@@ -197,6 +197,7 @@ TEST_F(ContractInspector, DefaultValuesKeepTheirWireFormsPerType) {
       {"107", "2.5", nullptr, "2.5"},
       {"107", "2.5", "1234.75", "1234.75"},
       {"108", "2026-03-01T17:45:00Z", nullptr, "2026-03-01T17:45:00Z"},
+      {"108", "2026-03-01T17:45:00Z", "3/5/2026", "2026-03-05T00:00:00"},
       {"105", "1012", nullptr, "1012"},
       {"101", "abc", "", nullptr},
   };
@@ -212,6 +213,13 @@ TEST_F(ContractInspector, DefaultValuesKeepTheirWireFormsPerType) {
   }
   Frame.EditFieldDefinition(Definition("105"));
   EXPECT_EQ(Row("Default Value")->AsString(), "New York");
+  // The forms older definitions held are read: the option's text, a short date.
+  Definition("105").GetDefaultValue().SetAsString("Ontario");
+  Frame.EditFieldDefinition(Definition("105"));
+  EXPECT_EQ(Row("Default Value")->AsString(), "Ontario");
+  Definition("108").GetDefaultValue().SetAsString("3/1/2026");
+  Frame.EditFieldDefinition(Definition("108"));
+  EXPECT_EQ(Row("Default Value")->AsDateTime(), EncodeDate(2026, 3, 1));
   // A check box: "1" checked, unchecking writes "0".
   Definition("103").GetDefaultValue().SetAsString("1");
   Frame.EditFieldDefinition(Definition("103"));

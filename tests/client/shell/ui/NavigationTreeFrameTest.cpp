@@ -205,7 +205,7 @@ TEST_F(NavigationTreeFrame, ProjectsLoadWhenOpenedAndDemoProjectsAreDrawnApart) 
   Frame->ExpandNode(current);
   EXPECT_EQ(RequestRoots(), (std::vector<std::string>{"currentevents"}));
   TTreeNode* list = Frame->TreeNodeOf(current);
-  ASSERT_EQ(list->Count(), 2);
+  ASSERT_EQ(list->Count(), 3);
   EXPECT_TRUE(list->Expanded());
   TTreeNode* steel = list->Item(0);
   TTreeNode* paper = list->Item(1);
@@ -226,6 +226,31 @@ TEST_F(NavigationTreeFrame, ProjectsLoadWhenOpenedAndDemoProjectsAreDrawnApart) 
   Frame->ExpandNode(Frame->NodeOf(steel));
   EXPECT_EQ(RequestRoots(), (std::vector<std::string>{"event"}));
   EXPECT_GT(steel->Count(), 0);
+  ExpectWidgetMirrorsModel();
+}
+
+// Opening a folder whose data is its project's (the lots) refreshes the project, and the
+// branches above stay open; the node opened is reported updated, as any other.
+TEST_F(NavigationTreeFrame, OpeningTheLotsKeepsTheBranchesAboveOpen) {
+  Frame->InitializeTree();
+  Frame->ExpandNode(Connection());
+  TNavigationNode* current = ChildOfKind(Connection(), nkCurrentEvents);
+  ASSERT_NE(current, nullptr);
+  Frame->ExpandNode(current);
+  ASSERT_GT(current->Count(), 0);
+  TNavigationNode* project = current->Child(0);
+  Frame->ExpandNode(project);
+  TNavigationNode* lots = ChildOfKind(project, nkLotGroups);
+  ASSERT_NE(lots, nullptr);
+  std::vector<TNavigationNode*> updated;
+  Frame->OnUpdatedTreeNode = [&updated](TFrameQuarnelTreeView*, TNavigationNode* node) { updated.push_back(node); };
+  Frame->SelectNode(lots);
+  Frame->ExpandNode(lots);
+  for (TNavigationNode* open : {Connection(), current, project}) {
+    EXPECT_TRUE(open->Expanded()) << open->Caption();
+    EXPECT_TRUE(Frame->TreeNodeOf(open)->Expanded()) << open->Caption();
+  }
+  EXPECT_EQ(Frame->Selected(), lots);
   ExpectWidgetMirrorsModel();
 }
 
@@ -362,7 +387,7 @@ TEST_F(NavigationTreeFrame, DeletionsKeepTheWidgetInStep) {
   EXPECT_EQ(deleted.back(), project);
   EXPECT_EQ(Frame->Selected(), current);
   EXPECT_EQ(Frame->TreeNodeOf(project), nullptr);
-  ASSERT_EQ(Frame->TreeNodeOf(current)->Count(), 1);
+  ASSERT_EQ(Frame->TreeNodeOf(current)->Count(), 2);
   ExpectWidgetMirrorsModel();
 
   // Deleting an unselected node leaves the selection alone.

@@ -447,7 +447,7 @@ TEST_F(NodeDisplayTest, TreeTargetsSelectTheNodeTheirContextFinds) {
     const char* Caption;
   } cases[] = {
       // Element targets select qn:<name>[<context>] in the project's XML.
-      {"lotgroups", "context=qn:lotgroup/qn:lot/@lotid='L2'", "Lots"},
+      {"lotgroups", "context=qn:lotgroup/qn:lot/@lotid='2'", "Lots"},
       {"lotgroups", "x=1&context=qn:lotgroup/qn:lot[@internallotid = 3]", "Lots"},
       {"lotgroups", "x=1&amp;context=qn:lotgroup/qn:lot[@internallotid = 3]&amp;y=2", "Lots"},
       {"lotgroups", "", "Lots"},

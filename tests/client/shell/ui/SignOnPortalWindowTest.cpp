@@ -66,7 +66,7 @@ TEST_F(SignOnPortalWindow, ASignedInServiceOpensThePageThroughTheSignOnPost) {
   ASSERT_EQ(Browsers.size(), 1u);
   ASSERT_EQ(Browsers[0]->Loads().size(), 1u);
   const HeadlessBrowser::TLoadRecord& load = Browsers[0]->Loads()[0];
-  EXPECT_EQ(load.Url, "https://portal.bidvane.example/sso/signon.aspx");
+  EXPECT_EQ(load.Url, service->BaseUrl() + LocalServicePortalSignOnPath);
   EXPECT_EQ(load.PostData,
             "SSORedirect=https%3A%2F%2Fhelp.bidvane.example%2Fservice%2Ftopic_1210.htm&SSOApp=help&SSOSubDomain=default"
             "&username=tester&password=secret");

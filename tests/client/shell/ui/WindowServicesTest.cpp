@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "client/core/UnitQuarnelAccountServices.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelDataFiles.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
@@ -142,10 +143,13 @@ TEST_F(WindowServices, PortalSignOnPostsEncodeEveryField) {
   Services.ActionResourceLibraryExecute();
   Services.ActionLumivaxExecute();
   ASSERT_EQ(posts.size(), 2u);
-  EXPECT_EQ(posts[0].Url, "https://portal.bidvane.example/sso/signon.aspx");
-  EXPECT_EQ(posts[0].PostData,
-            "SSORedirect=https%3A%2F%2Fportal.bidvane.example%2Flibrary%2F&SSOApp=resourcelibrary&SSOSubDomain=default"
-            "&username=tester&password=p%26w%3D1%25");
+  EXPECT_EQ(posts[0].Url, Service->BaseUrl() + LocalServicePortalSignOnPath);
+  // The stand-in here is plain http: its sign-on page gets no password.
+  EXPECT_EQ(posts[0].PostData, "SSORedirect=" + FormUrlEncode(Service->BaseUrl() + LocalServicePortalLibraryPath) +
+                                   "&SSOApp=resourcelibrary&SSOSubDomain=default&username=tester");
+  EXPECT_EQ(TTarvixBrowserServices::ResourceLibrarySignOnBody("https://lib", "", "tester", "p&w=1%", true),
+            "SSORedirect=https%3A%2F%2Flib&SSOApp=resourcelibrary&SSOSubDomain=default&username=tester"
+            "&password=p%26w%3D1%25");
   EXPECT_EQ(posts[0].Headers, "Content-Type: application/x-www-form-urlencoded\r\n");
   // The analytics portal posts to itself and names the sign-on page as the redirect.
   EXPECT_EQ(posts[1].Url, "https://analysis.lumivax.example/portal/");

@@ -1,0 +1,298 @@
+// The bids and award road as the sample buyer walks it in the composed program over the stand-in's
+// own sample data: the bid project under Current Projects, Bid Management from the main window's
+// command, a bidder's workbook taken in and sent, the bidder awarded in the award wizard, and a
+// second session that finds the bid and the award where they were left.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include <QCoreApplication>
+#include <QWidget>
+
+#include "GLOBAL/GlobalXMLUtilities.h"
+#include "app/UnitTarvixBrowserStartup.h"
+#include "client/core/UnitQuarnelCipher.h"
+#include "client/core/UnitQuarnelConnections.h"
+#include "client/core/UnitQuarnelDataFiles.h"
+#include "client/projects/UnitAwardManagement.h"
+#include "client/projects/ui/UnitFormEventBids.h"
+#include "client/projects/ui/UnitFormExcelBidImport.h"
+#include "client/projects/ui/UnitFormQVAwardManagement.h"
+#include "client/projects/ui/UnitFrameQVAwardDetails.h"
+#include "client/shell/ui/UnitFormQuarnelTreeView.h"
+#include "client/shell/ui/UnitFormTarvixBrowser.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/UnitActions.h"
+#include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitListView.h"
+#include "platform/ui/UnitNextGrid.h"
+#include "platform/ui/UnitQuarnelPrompt.h"
+#include "tests/client/shell/NavigationTestSupport.h"
+#include "tools/localservice/LocalService.h"
+#include "tools/localservice/LocalStore.h"
+#include "tests/TestFolders.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The program's start-up over a throwaway user folder, and the stand-in its sessions reach.
+class ProgramEnvironment : public ::testing::Environment {
+public:
+  void SetUp() override {
+    char pattern[] = "/tmp/test_roads.XXXXXX";
+    Folder = mkdtemp(pattern);
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
+      const std::string path = Folder + "/" + name;
+      fs::create_directories(path);
+      setenv(name, path.c_str(), 1);
+    }
+    const char* argv[] = {"TarvixBrowser", nullptr};
+    ASSERT_TRUE(Startup.Start(1, argv, QUARNEL_TEST_PROGRAM_DIR "/"));
+    Service = StartTestService(false);
+  }
+  void TearDown() override {
+    Service.reset();
+    Startup.Finish();
+    fs::remove_all(Folder);
+  }
+  static inline std::string Folder;
+  static inline TTarvixBrowserStartup Startup;
+  static inline std::unique_ptr<TLocalService> Service;
+};
+
+const auto* const Environment = ::testing::AddGlobalTestEnvironment(new ProgramEnvironment);
+
+class BidsAndAwardRoad : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Prompt.OnUnexpected = [](const std::string& problem) { ADD_FAILURE() << problem; };
+    GConnectionsFile = GetConnectionsFilePath();
+    ForcePrivateDirectories(ExtractFilePath(GConnectionsFile));
+    const std::string connection = "<qn:connection xmlns:qn=\"quarnel-node-2.2\" name=\"Local\" server=\"" +
+                                   Service->Host() +
+                                   "\" username=\"demo\" transport=\"XMLHTTP\" encryption=\"Native\" password=\"" +
+                                   EncryptString("demo") + "\" savepassword=\"1\" cansavepasswords=\"1\"/>";
+    SaveDataFile("<qn:settings xmlns:qn=\"quarnel-node-2.2\"><qn:connections>" + connection +
+                     "</qn:connections><qn:options /></qn:settings>",
+                 GConnectionsFile);
+    GSettingsDocument.Clear();
+    // The service's connection answer: the fixture's, with the connection's own attributes.
+    TXMLNode answer = LoadXML(ReadAnswerFixture("navigation-connection.xml"));
+    for (const TXMLNode& attribute : LoadConnectionXml(connection).Attributes())
+      if (!answer.HasAttribute(attribute.NodeName())) answer.SetAttribute(attribute.NodeName(), attribute.NodeValue());
+    Service->SetAnswer("connection", answer.Xml());
+  }
+  void TearDown() override {
+    Close();
+    EXPECT_TRUE(Prompt.Done()) << Prompt.Pending() << " expected prompt(s) never came";
+    GSettingsDocument.Clear();
+  }
+  // A session: the main window, connected, with the bid project selected.
+  TNavigationNode& OpenBidProject() {
+    Window = ProgramEnvironment::Startup.CreateMainWindow();
+    Window->InitializeView();
+    TNavigationNode* current = Window->FrameQuarnelTreeView->Root()->Child(0)->Child(0);
+    EXPECT_EQ(current->Kind(), nkCurrentEvents);
+    TNavigationNode* project = nullptr;
+    for (int i = 0; i < current->Count(); ++i)
+      if (current->Child(i)->Element().GetAttribute("internaleventid") == "610") project = current->Child(i);
+    EXPECT_NE(project, nullptr) << "the bid project is listed under Current Projects";
+    if (!project) throw std::runtime_error("no bid project");
+    // Opened in the tree, the project is fetched; then picked.
+    Window->FrameQuarnelTreeView->ExpandNode(project);
+    Window->FrameQuarnelTreeView->SelectNode(project);
+    Window->UpdateCommandStates();
+    EXPECT_EQ(project->Element().GetAttribute("received"), "true");
+    return *project;
+  }
+  void Close() {
+    if (!Window) return;
+    Window->Hooks = {};
+    Window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  TAction& Command(const char* name) {
+    TAction* action = Window->ActionList->FindAction(name, true);
+    EXPECT_NE(action, nullptr) << name;
+    return *action;
+  }
+  // The award wizard's details row of an attendee; -1 when it is not listed.
+  static int AwardRow(TFrameQVAwardDetails& details, const std::string& attendeeId) {
+    for (int row = 0; row < details.Grid->RowCount(); ++row)
+      if (TQVEventAttendee* attendee = details.Helper->GetRowAttendee(row))
+        if (attendee->GetEventAttendeeID().GetAsString() == attendeeId) return row;
+    return -1;
+  }
+  // The window as the user sees it, for a person to look at.
+  static void Screenshot(QWidget& window, const char* name) {
+    window.grab().save(QString::fromStdString(TestOutputPath(std::string("road-bids-") + name + ".png")));
+  }
+  TXMLNode StoredAward() {
+    for (const TStoreKey& key : Service->Store().Objects("qn:eventaward")) {
+      const std::optional<TStoreKey> parent = Service->Store().ParentOf(key);
+      if (parent && parent->Id == "610") return LoadXML(*Service->Store().ObjectXml(key));
+    }
+    return {};
+  }
+
+  std::unique_ptr<TLocalService>& Service = ProgramEnvironment::Service;
+  TScriptedQuarnelPrompt Prompt;
+  TQuarnelPromptScope Scope{Prompt};
+  std::unique_ptr<TFormTarvixBrowser> Window;
+  TScratchFolder Scratch{"road-bids"};
+};
+
+TEST_F(BidsAndAwardRoad, ASpreadsheetBidIsAwardedAndBothStandInTheNextSession) {
+  // Northwind's workbook: 180 for the folding cartons (lot 1, cell C4 of the sheet Bids).
+  const std::string workbook = Scratch.File("northwind-bid.xlsx");
+  TSheetWorkbook book;
+  book.Sheet(0).SetName("Bids");
+  book.Sheet(0).SetNumber(2, 3, 180);
+  book.SaveToFile(workbook);
+
+  OpenBidProject();
+  TAction& bids = Command("ActionEventBids");
+  EXPECT_EQ(bids.Caption(), "&Bid Management...");
+  ASSERT_TRUE(bids.Enabled()) << "the buyer may manage the bids of the project";
+
+  Prompt.ExpectModal("TFormEventBids", [&](IModalForm& modal) -> TModalResult {
+    auto& form = dynamic_cast<TFormEventBids&>(modal);
+    [&] {
+      ASSERT_TRUE(form.ActionUploadExcelBid->isVisible()) << "the project takes spreadsheet bids";
+      Prompt.ExpectModal("TFormExcelBidImport", [&](IModalForm& dialog) -> TModalResult {
+        auto& import = dynamic_cast<TFormExcelBidImport&>(dialog);
+        Prompt.ExpectFileName(workbook);
+        import.ButtonExcelFile->click();
+        const int index = import.ComboBoxBidder->findText("Northwind Packaging", Qt::MatchStartsWith);
+        EXPECT_GE(index, 0) << "the bidder is offered";
+        import.ComboBoxBidder->setCurrentIndex(index);
+        import.ComboBoxBidderChange();
+        import.ActionList->UpdateActions();
+        EXPECT_TRUE(import.ActionFinish->Enabled());
+        import.ActionFinish->Execute();
+        return mrNone;
+      });
+      form.ActionUploadExcelBidExecute();
+      bool listed = false;
+      for (int i = 0; i < form.ListView->ItemCount(); ++i)
+        listed = listed || (form.ListView->Items(i)->Caption() == "Lot 1: Folding cartons" &&
+                            form.ListView->Items(i)->SubItem(0) == "Northwind Packaging" &&
+                            form.ListView->Items(i)->SubItem(2) == "$180.00");
+      EXPECT_TRUE(listed) << "the workbook's bid joins the list in the lot's currency";
+      Screenshot(form, "bid-management");
+      form.ActionFinishExecute();
+    }();
+    return mrNone;
+  });
+  bids.OnExecute(&bids);
+
+  Window->UpdateCommandStates();
+  TAction& award = Command("ActionAwardManagement");
+  ASSERT_TRUE(award.Enabled());
+  Prompt.ExpectModal("TFormQVAwardManagement", [&](IModalForm& modal) -> TModalResult {
+    auto& wizard = dynamic_cast<TFormQVAwardManagement&>(modal);
+    TFrameQVAwardDetails& details = *wizard.FrameAwardDetails;
+    EXPECT_EQ(details.Grid->RowCount(), 4) << "the project's four bidders";
+    const int row = AwardRow(details, "71");
+    EXPECT_GE(row, 0);
+    if (row < 0) return mrCancel;
+    details.Grid->SetAsBoolean(0, row, true);
+    details.Grid->SetCell(4, row, "180");
+    Screenshot(wizard, "award-details");
+    wizard.ActionNext->Execute();
+    EXPECT_TRUE(wizard.ActionFinish->Execute());
+    return mrNone;
+  });
+  award.OnExecute(&award);
+  const TXMLNode stored = StoredAward();
+  ASSERT_TRUE(stored) << "the award is the service's";
+  EnsureQnSelection(stored);
+  EXPECT_EQ(GetAttribute(SelectNode(stored, "qn:eventawarddetails/qn:eventawarddetail[@eventattendeeid = '71']"),
+                         "awardamount"),
+            "180");
+  Close();
+
+  // A second session over the same service.
+  TNavigationNode& again = OpenBidProject();
+  EnsureQnSelection(again.Element());
+  EXPECT_TRUE(SelectNode(again.Element(),
+                         "qn:lotgroups/qn:lotgroup/qn:lot[@internallotid = '611']/qn:bidhistory/"
+                         "qn:bid[@eventattendeeid = '71'][@bidamount = '180']"))
+      << "the spreadsheet bid is the project's";
+  TAction& reopened = Command("ActionAwardManagement");
+  ASSERT_TRUE(reopened.Enabled());
+  Prompt.ExpectModal("TFormQVAwardManagement", [&](IModalForm& modal) -> TModalResult {
+    auto& wizard = dynamic_cast<TFormQVAwardManagement&>(modal);
+    TFrameQVAwardDetails& details = *wizard.FrameAwardDetails;
+    const int row = AwardRow(details, "71");
+    EXPECT_GE(row, 0);
+    if (row < 0) return mrCancel;
+    EXPECT_TRUE(details.Grid->AsBoolean(0, row)) << "the bidder stays awarded";
+    EXPECT_EQ(details.Grid->Cell(4, row), "$180.00");
+    return mrCancel;
+  });
+  reopened.OnExecute(&reopened);
+}
+
+// The main window's spreadsheet bid: the import dialog picks the bidder and the workbook, the
+// confirmation shows the submission and, confirmed, the workbook is the bidder's final one.
+TEST_F(BidsAndAwardRoad, TheMainWindowSendsABiddersWorkbookAfterTheConfirmation) {
+  const std::string workbook = Scratch.File("harbor-bid.xlsx");
+  TSheetWorkbook book;
+  book.Sheet(0).SetName("Bids");
+  book.Sheet(0).SetNumber(2, 3, 210);
+  book.SaveToFile(workbook);
+  OpenBidProject();
+  TAction& submit = Command("ActionSubmitProxyBid");
+  // The dialogs in the order they come: the import (the file dialog inside it the first time), the
+  // confirmation and, when confirmed, the accepted bid.
+  const auto pick = [&](bool chooseFile, bool confirm) {
+    Prompt.ExpectModal("TFormExcelBidImport", [&, chooseFile](IModalForm& dialog) -> TModalResult {
+      auto& import = dynamic_cast<TFormExcelBidImport&>(dialog);
+      if (chooseFile) import.ButtonExcelFile->click();
+      EXPECT_EQ(import.FileName(), workbook) << (chooseFile ? "chosen" : "the last workbook is offered again");
+      import.ComboBoxBidder->setCurrentIndex(import.ComboBoxBidder->findText("Harbor Box Co.", Qt::MatchStartsWith));
+      import.ComboBoxBidderChange();
+      import.ActionList->UpdateActions();
+      import.ActionFinish->Execute();
+      return mrNone;
+    });
+    if (chooseFile) Prompt.ExpectFileName(workbook);
+    Prompt.ExpectModal("TFormBidConfirmation", [confirm](IModalForm&) { return confirm ? mrOk : mrCancel; });
+    if (confirm) Prompt.ExpectModal("TFormBidConfirmation", [](IModalForm&) { return mrOk; });
+  };
+  const auto finalWorkbook = [&]() -> TXMLNode {
+    const std::optional<std::string> xml = Service->Store().ObjectXml({"qn:finalexcelbids", "610"});
+    if (!xml) return {};
+    const TXMLNode list = LoadXML(*xml);
+    EnsureQnSelection(list);
+    return SelectNode(list, "qn:excelbid[@eventattendeeid = '72']");
+  };
+  const std::string before = GetAttribute(finalWorkbook(), "storedfile");
+
+  pick(true, false);
+  submit.OnExecute(&submit);
+  EXPECT_EQ(GetAttribute(finalWorkbook(), "storedfile"), before) << "nothing is sent without the confirmation";
+
+  pick(false, true);
+  submit.OnExecute(&submit);
+  const TXMLNode sent = finalWorkbook();
+  ASSERT_TRUE(sent);
+  EXPECT_NE(GetAttribute(sent, "storedfile"), before);
+  const std::optional<std::string> bytes = Service->Store().File(GetAttribute(sent, "storedfile"));
+  ASSERT_TRUE(bytes.has_value());
+  std::ifstream in(workbook, std::ios::binary);
+  EXPECT_TRUE(*bytes == std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()))
+      << "the service keeps the bidder's workbook as it was";
+}
+
+}  // namespace

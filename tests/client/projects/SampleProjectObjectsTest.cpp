@@ -1,0 +1,304 @@
+// The stand-in's sample projects as the program's data objects read them: every project it keeps,
+// its award and its sealed state, asked for on the data-object road and read through every getter
+// of the objects the answer makes. An element no object stands for, or an attribute no property
+// of its object reads (or whose text its property cannot take), is what the program would
+// silently drop: each is a finding.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/core/UnitQVDataObjectRequests.h"
+#include "client/core/UnitQVPermissions.h"
+#include "client/documents/UnitQVLibraryDocuments.h"
+#include "client/projects/UnitQVEventAward.h"
+#include "client/projects/UnitQVItem.h"
+#include "client/projects/UnitQVLot.h"
+#include "client/projects/UnitQVProject.h"
+#include "tests/client/core/PermissionTestSupport.h"
+#include "tests/client/projects/ProjectsTestSupport.h"
+#include "tools/localservice/LocalStore.h"
+
+namespace {
+
+// What the service sent (taken before the read: reading makes missing parts with their own
+// marks and temporary keys), and the objects the read went through, each on its element.
+class TReadObjects {
+public:
+  explicit TReadObjects(const TXMLNode& root) : FRoot(root) { Take(root); }
+  void Add(TQVDataObject& object) { FObjects.push_back(&object); }
+
+  // Every element the service sent that no object stands on, and every attribute it sent that
+  // its object did not read or cannot take, as "path: what".
+  std::vector<std::string> Dropped() const {
+    std::vector<std::string> findings;
+    Walk(FRoot, FRoot.NodeName(), findings);
+    return findings;
+  }
+
+private:
+  void Take(const TXMLNode& element) {
+    std::vector<std::pair<std::string, std::string>> attributes;
+    for (const TXMLNode& attribute : element.Attributes()) {
+      const std::string name = attribute.NodeName();
+      if (name != "xmlns" && name.rfind("xmlns:", 0) != 0) attributes.emplace_back(name, attribute.NodeValue());
+    }
+    FSent.emplace_back(element, std::move(attributes));
+    for (TXMLNode child = element.FirstChild(); child; child = child.NextSibling())
+      if (child.NodeType() == NODE_ELEMENT) Take(child);
+  }
+  const TQVDataObject* ObjectOn(const TXMLNode& element) const {
+    for (const TQVDataObject* object : FObjects)
+      if (const auto* parser = dynamic_cast<const TQVDataParserMSXML*>(&object->Parser()))
+        if (parser->GetNode().IsSameNode(element)) return object;
+    return nullptr;
+  }
+  void Walk(const TXMLNode& element, const std::string& path, std::vector<std::string>& findings) const {
+    const auto sent = std::find_if(FSent.begin(), FSent.end(), [&](const auto& entry) { return entry.first.IsSameNode(element); });
+    if (sent == FSent.end()) return;  // made by the read
+    const TQVDataObject* object = ObjectOn(element);
+    if (!object) {
+      findings.push_back(path + ": no data object reads this element");
+      return;
+    }
+    for (const auto& [name, value] : sent->second) {
+      TQVProperty* property = object->Properties().FindProperty(name);
+      if (!property) {
+        findings.push_back(path + "/@" + name + ": not read");
+        continue;
+      }
+      // A value its property cannot take is lost all the same.
+      try {
+        property->GetAsSQL();
+      } catch (const std::exception&) {
+        findings.push_back(path + "/@" + name + ": \"" + value + "\" is no value of its kind");
+      }
+    }
+    for (TXMLNode child = element.FirstChild(); child; child = child.NextSibling())
+      if (child.NodeType() == NODE_ELEMENT) Walk(child, path + "/" + child.NodeName(), findings);
+  }
+
+  TXMLNode FRoot;
+  std::vector<std::pair<TXMLNode, std::vector<std::pair<std::string, std::string>>>> FSent;
+  std::vector<const TQVDataObject*> FObjects;
+};
+
+void Read(TQVPermissionSetPermission& p, TReadObjects& read) {
+  read.Add(p);
+  p.GetPermissionSetID(), p.GetPermissionSubModuleID(), p.GetAccessPermissions(), p.GetAccessPermissionsMask();
+  p.GetGrantPermissions(), p.GetGrantPermissionsMask();
+}
+
+void Read(TQVPermissions& p, TReadObjects& read) {
+  read.Add(p);
+  p.GetObjectID(), p.GetPermissionRoleID(), p.GetUserID(), p.GetPermissionModuleID();
+  // The override set is read only where the service sent one.
+  if (!p.GetXML().empty() && p.GetXML().find("permissionset") == std::string::npos) return;
+  TQVPermissionSet& set = p.GetPermissionSet();
+  read.Add(set);
+  set.GetPermissionSetID(), set.GetPermissionModuleID(), set.GetPermissionUserTypeID();
+  for (int i = 0; i < set.GetPermissionList().Count(); ++i)
+    Read(dynamic_cast<TQVPermissionSetPermission&>(set.GetPermissionList().GetItem(i)), read);
+}
+
+void Read(TQVLibraryDocument& document, TReadObjects& read) {
+  read.Add(document);
+  document.GetLibraryDocumentID(), document.GetName(), document.GetOwnerUserID();
+}
+
+void Read(TQVEventAward& award, TReadObjects& read) {
+  read.Add(award);
+  award.GetEventAwardID(), award.GetInternalEventID(), award.GetAwardDate(), award.GetCostAvoidance();
+  award.GetTotalAward();
+  TQVEventAwardDetails& details = award.GetDetails();
+  read.Add(details);
+  details.GetEventAwardID();
+  for (int i = 0; i < details.GetList().Count(); ++i) {
+    TQVEventAwardDetail& d = details.GetList().GetItem(i);
+    read.Add(d);
+    d.GetEventAwardDetailID(), d.GetEventAwardID(), d.GetEventAttendeeID(), d.GetAwardAmount(), d.GetComment();
+    d.GetIsDeleted();
+  }
+  TQVEventAwardDocuments& documents = award.GetDocuments();
+  read.Add(documents);
+  documents.GetEventAwardID();
+  for (int i = 0; i < documents.GetList().Count(); ++i) {
+    TQVEventAwardDocument& d = documents.GetList().GetItem(i);
+    read.Add(d);
+    d.GetEventAwardDocumentID(), d.GetEventAwardID(), d.GetExternalLinkText(), d.GetExternalLinkURL();
+    d.GetIsDeleted(), d.GetLibraryDocumentID();
+    if (TQVLibraryDocument* library = d.GetInternalDocument()) Read(*library, read);
+  }
+  TQVEventAwardNotes& notes = award.GetNotes();
+  read.Add(notes);
+  notes.GetEventAwardID();
+  for (int i = 0; i < notes.GetList().Count(); ++i) {
+    auto& n = dynamic_cast<TQVEventAwardNote&>(notes.GetList().GetItem(i));
+    read.Add(n);
+    n.GetEventAwardNoteID(), n.GetEventAwardID(), n.GetCompanyName(), n.GetFirstName(), n.GetLastName();
+    n.GetNotes(), n.GetNoteTime(), n.GetUserID(), n.GetIsDeleted();
+  }
+}
+
+void Read(TQVProject& project, TReadObjects& read) {
+  read.Add(project);
+  project.GetInternalEventID(), project.GetOriginalValue(), project.GetProjectedSavings();
+  project.GetImplementedSavings();
+  TQVLots& lots = project.GetLots();
+  read.Add(lots);
+  lots.GetInternalEventID();
+  for (int l = 0; l < lots.GetList().Count(); ++l) {
+    TQVLot& lot = lots.GetList().GetItem(l);
+    read.Add(lot);
+    lot.GetInternalLotID(), lot.GetInternalEventID(), lot.GetLotID(), lot.GetName(), lot.GetCurrencyID();
+    lot.GetCanOpen();
+    TQVItems& items = lot.GetItems();
+    read.Add(items);
+    items.GetInternalLotID();
+    for (int i = 0; i < items.GetList().Count(); ++i) {
+      TQVItem& item = items.GetList().GetItem(i);
+      read.Add(item);
+      item.GetInternalItemID(), item.GetBOItemGroupItemID(), item.GetDescription(), item.GetDestination();
+      item.GetName(), item.GetOriginalPrice(), item.GetPartNumber(), item.GetPricedPerUnits();
+      item.GetQuantity(), item.GetVolume(), item.GetWeight();
+    }
+  }
+  TQVEventAttendees& attendees = project.GetAttendees();
+  read.Add(attendees);
+  attendees.GetInternalEventID();
+  for (int i = 0; i < attendees.GetList().Count(); ++i) {
+    TQVEventAttendee& attendee = attendees.GetList().GetItem(i);
+    read.Add(attendee);
+    attendee.GetEventAttendeeID(), attendee.GetCompanyName(), attendee.GetFirstName(), attendee.GetLastName();
+    Read(attendee.GetPermissions(), read);
+  }
+  TQVEventSettings& settings = project.GetSettings();
+  read.Add(settings);
+  settings.GetApplicationID(), settings.GetApplicationTypeID();
+  for (int i = 0; i < settings.GetList().Count(); ++i) {
+    TQVEventSetting& setting = settings.GetList().GetItem(i);
+    read.Add(setting);
+    setting.GetInternalEventSettingID(), setting.GetApplicationID(), setting.GetApplicationTypeID();
+    setting.GetSettingValue(), setting.GetEventSettingTypeID(), setting.GetName();
+  }
+  Read(project.GetAward(), read);
+}
+
+class SampleProjectObjects : public projects_test::TDataObjectTest {
+protected:
+  void SetUp() override {
+    TDataObjectTest::SetUp();
+    RegisterProjectDataObjects();
+    World = std::make_unique<permission_test::TSignedInWorld>();
+  }
+  void TearDown() override {
+    World.reset();
+    TDataObjectTest::TearDown();
+  }
+  // The projects the sample tree lists.
+  std::vector<std::string> ListedProjects() {
+    std::vector<std::string> ids;
+    const TXMLNode current = GQuarnelServer->ParseReply(
+        GQuarnelServer->SendRequest("<qn:currentevents xmlns:qn=\"quarnel-node-2.2\"/>"));
+    for (const TXMLNode& event : ChildElements(current))
+      if (event.NodeName() == "qn:event") ids.push_back(event.GetAttribute("internaleventid"));
+    return ids;
+  }
+  static TXMLNode Element(const TQVDataObject& object) {
+    return dynamic_cast<const TQVDataParserMSXML&>(object.Parser()).GetNode();
+  }
+  template <class T>
+  std::unique_ptr<T> Requested(const std::string& projectId) {
+    auto object = T::Create();
+    object->GetInternalEventID().SetAsString(projectId);
+    EXPECT_TRUE(RequestDataObject(*GQuarnelServer, *object)) << projectId;
+    return object;
+  }
+
+  std::unique_ptr<permission_test::TSignedInWorld> World;
+};
+
+TEST_F(SampleProjectObjects, EveryListedProjectReadsWholeThroughItsDataObjects) {
+  const std::vector<std::string> ids = ListedProjects();
+  EXPECT_EQ(ids, (std::vector<std::string>{"101", "102", "610"})) << "the bid project is listed";
+  for (const std::string& id : ids) {
+    SCOPED_TRACE("project " + id);
+    auto project = Requested<TQVProject>(id);
+    ASSERT_EQ(project->GetInternalEventID().GetAsString(), id);
+    TReadObjects read(Element(*project));
+    Read(*project, read);
+    EXPECT_EQ(read.Dropped(), std::vector<std::string>{});
+
+    // The attendees are the project's own, each with the rights its role gives.
+    TQVEventAttendeeList& attendees = project->GetAttendees().GetList();
+    const TXMLNode node = GQuarnelServer->ParseReply(
+        GQuarnelServer->SendRequest("<qn:event xmlns:qn=\"quarnel-node-2.2\" internaleventid=\"" + id + "\"/>"));
+    EnsureQnSelection(node);
+    EXPECT_EQ(attendees.Count(), static_cast<int>(node.SelectNodes("qn:attendees/qn:attendee").Length()));
+    for (int i = 0; i < attendees.Count(); ++i)
+      EXPECT_TRUE(attendees.GetItem(i).GetPermissions().GetPermissionRoleID().HasValue())
+          << attendees.GetItem(i).GetDisplayName(true) << " carries no rights";
+
+    auto award = Requested<TQVEventAward>(id);
+    TReadObjects awardRead(Element(*award));
+    Read(*award, awardRead);
+    EXPECT_EQ(awardRead.Dropped(), std::vector<std::string>{});
+
+    auto state = Requested<TQVProjectSealedBidState>(id);
+    TReadObjects stateRead(Element(*state));
+    stateRead.Add(*state);
+    state->GetInternalEventID(), state->GetUnsealedDateTime();
+    EXPECT_EQ(stateRead.Dropped(), std::vector<std::string>{});
+  }
+}
+
+// The bid project in the data objects' names: its lots with their items, its attendees and the
+// settings the award reads (currency and digits), the award listing its bidders.
+TEST_F(SampleProjectObjects, TheBidProjectsObjectCarriesLotsAttendeesAndSettings) {
+  auto project = Requested<TQVProject>("610");
+  EXPECT_EQ(project->GetLots().GetList().Count(), 7);
+  EXPECT_EQ(project->GetLots().GetList().GetItem(1).GetItems().GetList().Count(), 2);
+  EXPECT_EQ(project->GetAttendees().GetList().Count(), 5);
+  EXPECT_EQ(project->GetAttendees().GetList().GetItem(0).GetDisplayName(true), "Nora North (Northwind Packaging)");
+  TQVEventSetting* currency = project->GetSettings().FindByName("currencyid");
+  ASSERT_NE(currency, nullptr);
+  EXPECT_EQ(currency->GetSettingValue().GetAsString(), "1");
+  EXPECT_EQ(currency->GetEventSettingTypeID().GetAsInteger(), 16);
+  EXPECT_FALSE(project->IsNew());
+  EXPECT_FALSE(currency->IsNew());
+}
+
+// A setting and an award written through the data object are the project's after a new request,
+// and the project the tree reads keeps its own names.
+TEST_F(SampleProjectObjects, WhatTheObjectSendsIsStoredInTheTreesNames) {
+  auto project = Requested<TQVProject>("610");
+  project->GetSettings().AddSetting("contractlength").GetSettingValue().SetAsString("18");
+  project->GetImplementedSavings().SetAsFloat(1250.5);
+  TQVEventAwardDetail& detail = project->GetAward().GetDetails().NewDetail();
+  detail.GetEventAttendeeID().SetAsString("71");
+  detail.GetAwardAmount().SetAsFloat(200);
+  ASSERT_TRUE(UpdateDataObject(*GQuarnelServer, *project));
+  EXPECT_FALSE(project->GetAward().GetEventAwardID().IsTemporaryID());
+
+  auto again = Requested<TQVProject>("610");
+  ASSERT_NE(again->GetSettings().FindByName("contractlength"), nullptr);
+  EXPECT_EQ(again->GetSettings().FindByName("contractlength")->GetSettingValue().GetAsString(), "18");
+  EXPECT_DOUBLE_EQ(again->GetImplementedSavings().GetAsFloat(), 1250.5);
+  ASSERT_NE(again->GetAward().GetDetails().FindByAttendee(71, false), nullptr);
+
+  const TXMLNode node = GQuarnelServer->ParseReply(
+      GQuarnelServer->SendRequest("<qn:event xmlns:qn=\"quarnel-node-2.2\" internaleventid=\"610\"/>"));
+  EnsureQnSelection(node);
+  EXPECT_EQ(node.GetAttribute("contractlength"), "18");
+  EXPECT_TRUE(node.SelectSingleNode("qn:eventsettings").IsEmpty());
+  EXPECT_TRUE(node.SelectSingleNode("qn:eventattendees").IsEmpty());
+  EXPECT_TRUE(node.SelectSingleNode("qn:lots").IsEmpty());
+  EXPECT_EQ(node.SelectNodes("qn:attendees/qn:attendee").Length(), 5u);
+
+}
+
+}  // namespace
