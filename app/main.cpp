@@ -33,6 +33,9 @@ int main(int argc, char** argv) {
   // A CA file that verified HTTPS trusts besides the system's (the local stand-in's certificate).
   if (const char* caFile = std::getenv("QUARNEL_CA_FILE"); caFile != nullptr && *caFile != '\0')
     SetHttpCAFile(caFile);
+  // The largest answer body taken from a server, in bytes (default 256 MiB).
+  if (const char* limit = std::getenv("QUARNEL_MAX_ANSWER_BYTES"); limit != nullptr && *limit != '\0')
+    SetHttpMaxAnswerBytes(std::strtoll(limit, nullptr, 10));
 
   RegisterBrowserUrlScheme();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

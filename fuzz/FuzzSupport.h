@@ -18,11 +18,15 @@ inline void FuzzRequire(bool condition, const char* what) {
   }
 }
 
-// A folder of this process under the temporary folder, made on first use; ends with "/".
+// A folder of this process, made on first use; ends with "/". In memory where the system has a
+// shared-memory file system, so that targets which write and sync files run at fuzzing speed.
 inline const std::string& FuzzScratchFolder() {
   static const std::string folder = [] {
-    std::string pattern = "/tmp/quarnel-fuzz-XXXXXX";
-    FuzzRequire(mkdtemp(pattern.data()) != nullptr, "scratch folder");
+    std::string pattern = "/dev/shm/quarnel-fuzz-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+      pattern = "/tmp/quarnel-fuzz-XXXXXX";
+      FuzzRequire(mkdtemp(pattern.data()) != nullptr, "scratch folder");
+    }
     return pattern + "/";
   }();
   return folder;

@@ -3,8 +3,9 @@
 // sizes must neither overflow nor reach the chart unchecked; the files stay in the output
 // folder.
 //
-// Input: the page's text. Graphs larger than 512 pixels a side are skipped to keep runs fast
-// (the 4096-pixel limit is unit-tested).
+// Input: the page's text. Graphs larger than 256 pixels a side, and pages of more than two
+// graphs, are skipped to keep runs fast (the 4096-pixel limit is unit-tested): drawing is most of
+// a run's time.
 // Seeds: fuzz/graph/seeds (graphs of the reader's tests).
 
 #include <cstddef>
@@ -32,6 +33,13 @@ bool TooLarge(const std::string& text, size_t limit) {
   return false;
 }
 
+// How often "graph" occurs: a start and an end tag for each graph.
+size_t GraphMentions(const std::string& text) {
+  size_t count = 0;
+  for (size_t at = text.find("graph"); at != std::string::npos; at = text.find("graph", at + 1)) ++count;
+  return count;
+}
+
 QApplication* GApplication = nullptr;
 
 }  // namespace
@@ -48,7 +56,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  if (TooLarge(text, 512)) return 0;
+  if (TooLarge(text, 256) || GraphMentions(text) > 4) return 0;
   const std::string folder = FuzzScratchFolder() + "graphs/";
   TGraphXMLReader reader;
   try {

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -14,6 +15,7 @@ namespace {
 
 std::mutex GCAFileLock;
 std::string GCAFile;
+std::atomic<int64_t> GMaxAnswerBytes{KDefaultHttpMaxAnswerBytes};
 
 void GlobalInit() {
   static std::once_flag once;
@@ -59,6 +61,9 @@ struct TExchange {
   int64_t LastReceived = -1;
   int64_t LastTotal = -1;
   size_t BodySent = 0;     // how much of a POST body libcurl has taken
+  int64_t MaxAnswerBytes = 0;
+  int64_t BodyReceived = 0;
+  bool TooLarge = false;    // the body went past MaxAnswerBytes
   bool AnswerSeen = false;  // a status line has come back in this exchange
 
   int CurrentStatus() const {
@@ -72,6 +77,11 @@ size_t WriteCallback(char* data, size_t size, size_t count, void* user) {
   auto* exchange = static_cast<TExchange*>(user);
   const size_t bytes = size * count;
   try {
+    exchange->BodyReceived += static_cast<int64_t>(bytes);
+    if (exchange->BodyReceived > exchange->MaxAnswerBytes) {
+      exchange->TooLarge = true;
+      return CURL_WRITEFUNC_ERROR;
+    }
     if (exchange->Request->OnData) {
       exchange->Request->OnData(exchange->CurrentStatus(), std::string_view(data, bytes));
     } else {
@@ -246,6 +256,8 @@ THttpResponse THttpClient::Perform(const THttpRequest& request) {
     SetOption(FHandle, CURLOPT_FORBID_REUSE, 1L);
   }
 
+  exchange.MaxAnswerBytes = request.MaxAnswerBytes > 0 ? request.MaxAnswerBytes : HttpMaxAnswerBytes();
+  SetOption(FHandle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(exchange.MaxAnswerBytes));
   SetOption(FHandle, CURLOPT_WRITEFUNCTION, &WriteCallback);
   SetOption(FHandle, CURLOPT_WRITEDATA, &exchange);
   SetOption(FHandle, CURLOPT_HEADERFUNCTION, &HeaderCallback);
@@ -261,7 +273,10 @@ THttpResponse THttpClient::Perform(const THttpRequest& request) {
   response.Status = exchange.CurrentStatus();
   response.CurlCode = static_cast<int>(code);
   response.Completed = code == CURLE_OK;
-  if (!response.Completed) {
+  if (exchange.TooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+    response.Completed = false;
+    response.Error = HttpAnswerTooLargeError(exchange.MaxAnswerBytes);
+  } else if (!response.Completed) {
     response.Error = errorBuffer[0] ? std::string(errorBuffer) : std::string(curl_easy_strerror(code));
   }
   return response;
@@ -275,6 +290,14 @@ void SetHttpCAFile(std::string path) {
 std::string HttpCAFile() {
   std::lock_guard<std::mutex> lock(GCAFileLock);
   return GCAFile;
+}
+
+void SetHttpMaxAnswerBytes(int64_t bytes) { GMaxAnswerBytes = bytes > 0 ? bytes : KDefaultHttpMaxAnswerBytes; }
+
+int64_t HttpMaxAnswerBytes() { return GMaxAnswerBytes; }
+
+std::string HttpAnswerTooLargeError(int64_t limit) {
+  return "The server's answer is larger than the limit of " + std::to_string(limit) + " bytes.";
 }
 
 std::string CanonicalHttpUrl(std::string_view url) {

@@ -40,6 +40,9 @@ struct THttpRequest {
   // A CA certificate file trusted in addition to the system's store; empty: the process-wide
   // setting (SetHttpCAFile).
   std::string CAFile;
+  // The most bytes of the answer's body taken; a longer answer is aborted as it arrives (or
+  // at once when its announced length is larger). 0: the process-wide limit.
+  int64_t MaxAnswerBytes = 0;
   // When set, the answer's body goes here piece by piece (with the answer's status) instead of
   // into THttpResponse::Body.
   std::function<void(int status, std::string_view data)> OnData;
@@ -78,6 +81,14 @@ private:
 // The process-wide extra CA file (see THttpRequest::CAFile); empty: the system's store only.
 void SetHttpCAFile(std::string path);
 std::string HttpCAFile();
+
+// The process-wide limit of an answer's body (see THttpRequest::MaxAnswerBytes), far above the
+// largest real answer; a value of 0 or less restores the default.
+inline constexpr int64_t KDefaultHttpMaxAnswerBytes = int64_t{256} * 1024 * 1024;
+void SetHttpMaxAnswerBytes(int64_t bytes);
+int64_t HttpMaxAnswerBytes();
+// The error of an answer cut off at the limit.
+std::string HttpAnswerTooLargeError(int64_t limit);
 
 // A URL as it can go on a request line: blanks, control characters and DEL become %XX escapes;
 // everything else (also "%") stays as it is.

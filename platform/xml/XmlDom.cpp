@@ -253,6 +253,14 @@ xmlParserInputPtr GuardedLoader(const char* url, const char* id, xmlParserCtxtPt
 constexpr int KParseOptions = XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NODICT |
                               XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_BIG_LINES;
 
+// Without a document type no entity can be declared, so libxml2's size limits (a text node of
+// 10 MB: a large attachment's base64) can go; with one they stay, as XML_PARSE_HUGE also turns
+// off libxml2's guard against entity amplification.
+int ParseOptionsFor(std::string_view bytes, bool encodingMayBeDeclared) {
+  const bool doctype = xmldom_detail::CheckMarkupBeforeParse(bytes, encodingMayBeDeclared);
+  return doctype ? KParseOptions : KParseOptions | XML_PARSE_HUGE;
+}
+
 [[noreturn]] void ThrowParseError(xmlParserCtxtPtr ctxt) {
   std::string reason;
   int line = 0, column = 0;
@@ -607,11 +615,12 @@ xmlDocPtr ParseText(std::string_view text) {
   EnsureLibraryInit();
   if (text.size() > static_cast<std::size_t>(INT_MAX))
     throw EXMLParseError("The document is too large.", 0, 0);
+  const int options = ParseOptionsFor(text, false);
   TBlockExternalLoads block;
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
   if (ctxt == nullptr) throw std::bad_alloc();
   xmlDocPtr doc = xmlCtxtReadMemory(ctxt, text.data(), static_cast<int>(text.size()), nullptr,
-                                    "UTF-8", KParseOptions);
+                                    "UTF-8", options);
   return FinishParse(ctxt, doc);
 }
 
@@ -624,11 +633,12 @@ xmlDocPtr ParseFile(const std::string& path) {
   if (in.bad()) throw EXMLParseError("The file could not be read.", 0, 0);
   if (bytes.size() > static_cast<std::size_t>(INT_MAX))
     throw EXMLParseError("The document is too large.", 0, 0);
+  const int options = ParseOptionsFor(bytes, true);
   TBlockExternalLoads block;
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
   if (ctxt == nullptr) throw std::bad_alloc();
   xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()),
-                                    path.c_str(), nullptr, KParseOptions);
+                                    path.c_str(), nullptr, options);
   return FinishParse(ctxt, doc);
 }
 

@@ -5,7 +5,9 @@
 #include <libxml/xpath.h>
 
 #include <memory>
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -70,5 +72,18 @@ private:
 };
 
 void EnsureLibraryInit();
+
+// What one linear pass over a document's bytes finds before it is parsed. With
+// encodingMayBeDeclared the XML declaration's encoding applies (a file's bytes); otherwise the
+// text is UTF-8.
+inline constexpr std::size_t KMostAttributes = 10000;
+struct TMarkupCensus {
+  std::size_t MostAttributes = 0;  // on one start tag; the document type's literals count as one
+  bool HasDoctype = false;
+  bool Readable = true;  // false: an encoding in which bytes below 0x80 may not be markup
+};
+TMarkupCensus CensusOfMarkup(std::string_view bytes, bool encodingMayBeDeclared);
+// Raises EXMLParseError for what the census refuses; returns whether there is a document type.
+bool CheckMarkupBeforeParse(std::string_view bytes, bool encodingMayBeDeclared);
 
 }  // namespace xmldom_detail

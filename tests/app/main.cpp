@@ -9,9 +9,6 @@
 #include "platform/ui/UnitQuarnelApplication.h"
 
 extern "C" __attribute__((used)) const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
-extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
-  return "leak:libQt6WebEngineCore\nleak:libudev\nleak:libfontconfig\n";
-}
 
 // The main window's browser needs the scheme before the application object exists.
 int main(int argc, char** argv) {

@@ -103,6 +103,17 @@ private:
       response.set_content("late", "text/plain");
     } else if (path == "/big") {
       response.set_content(std::string(300000, 'x'), "application/octet-stream");
+    } else if (path == "/big-chunked") {
+      // No announced length: 300 pieces of 1000 bytes.
+      response.set_chunked_content_provider("application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
+        if (offset >= 300000) {
+          sink.done();
+        } else {
+          const std::string piece(1000, 'y');
+          sink.write(piece.data(), piece.size());
+        }
+        return true;
+      });
     } else {
       response.set_content("echo:" + request.body, "text/plain");
     }
@@ -349,6 +360,50 @@ TEST(HttpClient, StreamsTheBodyAndReportsProgress) {
   EXPECT_GT(calls, 0);
   EXPECT_EQ(lastReceived, 300000);
   EXPECT_EQ(lastTotal, 300000);
+}
+
+TEST(HttpClient, AnAnswerOverTheLimitIsAbortedWhileItArrives) {
+  TTestServer server(false);
+  THttpClient client;
+  struct TCase {
+    const char* Path;
+    int64_t Limit;
+    bool Streamed;
+    bool Completes;
+  };
+  const TCase cases[] = {
+      {"/big", 100000, false, false},          // announced length over the limit
+      {"/big-chunked", 100000, false, false},  // no length: cut off on the way
+      {"/big-chunked", 100000, true, false},
+      {"/big", 300000, true, true},            // exactly at the limit
+      {"/big-chunked", 300000, false, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Path) + " limit " + std::to_string(c.Limit) + (c.Streamed ? " streamed" : ""));
+    THttpRequest request = Get(server.Url(c.Path));
+    request.MaxAnswerBytes = c.Limit;
+    int64_t streamed = 0;
+    if (c.Streamed) request.OnData = [&](int, std::string_view data) { streamed += static_cast<int64_t>(data.size()); };
+    const THttpResponse response = client.Perform(request);
+    EXPECT_EQ(response.Completed, c.Completes);
+    const int64_t taken = c.Streamed ? streamed : static_cast<int64_t>(response.Body.size());
+    EXPECT_LE(taken, c.Limit);
+    if (c.Completes) {
+      EXPECT_EQ(taken, 300000);
+      EXPECT_TRUE(response.Error.empty());
+    } else {
+      EXPECT_EQ(response.Error, HttpAnswerTooLargeError(c.Limit));
+    }
+  }
+  // The process-wide limit applies where the request sets none; the client works on afterwards.
+  SetHttpMaxAnswerBytes(1000);
+  const THttpResponse limited = client.Perform(Get(server.Url("/big")));
+  SetHttpMaxAnswerBytes(0);
+  EXPECT_EQ(limited.Error, HttpAnswerTooLargeError(1000));
+  EXPECT_EQ(HttpMaxAnswerBytes(), KDefaultHttpMaxAnswerBytes);
+  const THttpResponse again = client.Perform(Get(server.Url("/big-chunked")));
+  EXPECT_TRUE(again.Completed);
+  EXPECT_EQ(again.Body.size(), 300000u);
 }
 
 TEST(HttpClient, AnExceptionInACallbackComesOutAfterTheTransfer) {

@@ -7,10 +7,6 @@
 
 #include <gtest/gtest.h>
 
-// Fontconfig keeps a few blocks of its configuration until FcFini, which nothing may call while
-// other code (Qt) shares the library; the leak checker of sanitizer builds should not count them.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 TEST(LoggedOnUserTest, NameOfTheEffectiveUser) {

@@ -9,10 +9,6 @@
 // QtWebEngine 6.4 frees one of its own objects with a mismatched size when a page goes away;
 // under the address sanitizer that is not ours to report.
 extern "C" __attribute__((used)) const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
-// Chromium, udev and fontconfig keep a little memory to the end of the run.
-extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
-  return "leak:libQt6WebEngineCore\nleak:libudev\nleak:libfontconfig\n";
-}
 
 // Chromium needs the scheme before the application object exists and the application object
 // before the first test; no display, no GPU, and no sandbox when the tests run as root.

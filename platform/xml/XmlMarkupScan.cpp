@@ -1,0 +1,207 @@
+// A linear pass over a document's bytes before libxml2 builds a tree. libxml2 checks each
+// attribute of a start tag against all earlier ones, so one element with a few hundred thousand
+// attributes costs minutes of CPU; no real document comes near the limit checked here.
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/xml/XmlDomInternal.h"
+
+namespace xmldom_detail {
+
+namespace {
+
+// Reads the text as a row of code units: one byte, or (with detect) two or four in either order,
+// as the first bytes tell (the way an XML parser detects its encoding before any declaration).
+class TUnits {
+public:
+  TUnits(std::string_view bytes, bool detect) : FBytes(bytes) {
+    FCount = bytes.size();
+    if (!detect) return;
+    auto at = [&](std::size_t i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0x100u; };
+    const unsigned b0 = at(0), b1 = at(1), b2 = at(2), b3 = at(3);
+    if (b0 == 0 && b1 == 0 && ((b2 == 0xFE && b3 == 0xFF) || (b2 == 0 && b3 == 0x3C))) {
+      FWidth = 4;
+      FBigEndian = true;
+    } else if (b0 == 0xFF && b1 == 0xFE && b2 == 0 && b3 == 0) {
+      FWidth = 4;
+    } else if (b0 == 0x3C && b1 == 0 && b2 == 0 && b3 == 0) {
+      FWidth = 4;
+    } else if ((b0 == 0xFE && b1 == 0xFF) || (b0 == 0 && b1 == 0x3C)) {
+      FWidth = 2;
+      FBigEndian = true;
+    } else if ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0x3C && b1 == 0)) {
+      FWidth = 2;
+    } else if (b0 == 0x4C && b1 == 0x6F && b2 == 0xA7 && b3 == 0x94) {
+      FEbcdic = true;
+    }
+    FCount = bytes.size() / FWidth;
+  }
+
+  std::size_t Width() const noexcept { return FWidth; }
+  bool Ebcdic() const noexcept { return FEbcdic; }
+  std::size_t Count() const noexcept { return FCount; }
+  // The unit at i; 0 past the end. Units from 0x80 on are never markup.
+  std::uint32_t operator[](std::size_t i) const noexcept {
+    if (i >= FCount) return 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(FBytes.data()) + i * FWidth;
+    std::uint32_t value = 0;
+    for (std::size_t k = 0; k < FWidth; ++k)
+      value |= static_cast<std::uint32_t>(p[k]) << (8 * (FBigEndian ? FWidth - 1 - k : k));
+    return value;
+  }
+  bool StartsWith(std::size_t i, const char* ascii) const noexcept {
+    for (std::size_t k = 0; ascii[k] != 0; ++k)
+      if ((*this)[i + k] != static_cast<unsigned char>(ascii[k])) return false;
+    return true;
+  }
+
+private:
+  std::string_view FBytes;
+  std::size_t FWidth = 1;
+  bool FBigEndian = false;
+  bool FEbcdic = false;
+  std::size_t FCount = 0;
+};
+
+// Index just past the first occurrence of the ASCII marker at or after i; Count() when none.
+std::size_t PastMarker(const TUnits& units, std::size_t i, const char* marker) {
+  const auto first = static_cast<unsigned char>(marker[0]);
+  for (; i < units.Count(); ++i)
+    if (units[i] == first && units.StartsWith(i, marker)) return i + std::strlen(marker);
+  return units.Count();
+}
+
+// The encoding named by a leading XML declaration, upper-cased; empty when none.
+std::string DeclaredEncoding(std::string_view bytes) {
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  if (bytes.substr(0, 5) != "<?xml") return {};
+  const std::size_t end = bytes.find("?>");
+  const std::string_view decl = bytes.substr(0, end);
+  std::size_t at = decl.find("encoding");
+  if (at == std::string_view::npos) return {};
+  at = decl.find_first_of("\"'", at);
+  if (at == std::string_view::npos) return {};
+  const std::size_t close = decl.find(decl[at], at + 1);
+  if (close == std::string_view::npos) return {};
+  std::string name(decl.substr(at + 1, close - at - 1));
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return name;
+}
+
+// Single-byte and multi-byte encodings in which a byte below 0x80 is always that ASCII
+// character, so that the byte pass sees the markup the parser sees.
+bool KeepsAsciiMarkup(const std::string& name) {
+  static const char* const prefixes[] = {"UTF-8", "UTF8", "US-ASCII", "ASCII", "ISO-8859", "ISO8859", "ISO_8859",
+                                         "LATIN", "WINDOWS-", "CP12", "CP8", "IBM8", "KOI8", "SHIFT_JIS", "SHIFT-JIS",
+                                         "SJIS", "MS_KANJI", "CP932", "WINDOWS-31J", "EUC-", "EUC_", "GB2312", "GBK",
+                                         "GB18030", "CP936", "BIG5", "CP949", "CP950", "TIS-620", "MAC"};
+  for (const char* prefix : prefixes)
+    if (name.compare(0, std::strlen(prefix), prefix) == 0) return true;
+  return false;
+}
+
+bool IsNameStart(std::uint32_t c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
+}
+
+}  // namespace
+
+TMarkupCensus CensusOfMarkup(std::string_view bytes, bool encodingMayBeDeclared) {
+  TMarkupCensus census;
+  const TUnits units(bytes, encodingMayBeDeclared);
+  if (units.Ebcdic()) {
+    census.Readable = false;
+    return census;
+  }
+  if (encodingMayBeDeclared && units.Width() == 1) {
+    const std::string declared = DeclaredEncoding(bytes);
+    if (!declared.empty() && !KeepsAsciiMarkup(declared)) {
+      census.Readable = false;
+      return census;
+    }
+  }
+  const std::size_t n = units.Count();
+  auto note = [&](std::size_t count) {
+    if (count > census.MostAttributes) census.MostAttributes = count;
+  };
+  std::size_t i = 0;
+  while (i < n) {
+    if (units[i] != '<') {
+      ++i;
+      continue;
+    }
+    const std::uint32_t next = units[i + 1];
+    if (units.StartsWith(i, "<!--")) {
+      i = PastMarker(units, i + 4, "-->");
+    } else if (units.StartsWith(i, "<![CDATA[")) {
+      i = PastMarker(units, i + 9, "]]>");
+    } else if (next == '?') {
+      i = PastMarker(units, i + 2, "?>");
+    } else if (next == '!') {
+      // The document type: every quoted literal of it counts, as attribute defaults declared
+      // there are added to the elements they name.
+      census.HasDoctype = true;
+      std::size_t literals = 0;
+      bool inSubset = false;
+      i += 2;
+      while (i < n) {
+        const std::uint32_t c = units[i];
+        if (c == '"' || c == '\'') {
+          ++literals;
+          std::size_t j = i + 1;
+          while (j < n && units[j] != c) ++j;
+          i = j + 1;
+        } else if (inSubset && units.StartsWith(i, "<!--")) {
+          i = PastMarker(units, i + 4, "-->");
+        } else if (inSubset && units.StartsWith(i, "<?")) {
+          i = PastMarker(units, i + 2, "?>");
+        } else if (c == '[') {
+          inSubset = true;
+          ++i;
+        } else if (c == ']') {
+          inSubset = false;
+          ++i;
+        } else if (c == '>' && !inSubset) {
+          ++i;
+          break;
+        } else {
+          ++i;
+        }
+      }
+      note(literals);
+    } else if (IsNameStart(next)) {
+      // A start tag: one quoted value per attribute or namespace declaration.
+      std::size_t attributes = 0;
+      i += 2;
+      while (i < n && units[i] != '>') {
+        const std::uint32_t c = units[i];
+        if (c == '"' || c == '\'') {
+          ++attributes;
+          std::size_t j = i + 1;
+          while (j < n && units[j] != c) ++j;
+          i = j + 1;
+        } else {
+          ++i;
+        }
+      }
+      note(attributes);
+    } else {
+      ++i;
+    }
+  }
+  return census;
+}
+
+bool CheckMarkupBeforeParse(std::string_view bytes, bool encodingMayBeDeclared) {
+  const TMarkupCensus census = CensusOfMarkup(bytes, encodingMayBeDeclared);
+  if (!census.Readable) throw EXMLParseError("The document's encoding is not supported.", 0, 0);
+  if (census.MostAttributes > KMostAttributes)
+    throw EXMLParseError("An element has more than " + std::to_string(KMostAttributes) + " attributes.", 0, 0);
+  return census.HasDoctype;
+}
+
+}  // namespace xmldom_detail

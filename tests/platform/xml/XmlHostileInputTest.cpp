@@ -1,0 +1,126 @@
+// Documents shaped to exhaust the parser: many attributes, amplifying entities, and the large
+// text nodes genuine answers carry.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/xml/XmlDom.h"
+
+namespace {
+
+std::string ElementWithAttributes(int count, const std::string& prefix = "") {
+  std::string xml = prefix + "<a";
+  for (int i = 0; i < count; ++i) xml += " a" + std::to_string(i) + "=\"" + (i % 7 == 0 ? ">'" : "v") + "\"";
+  return xml + "/>";
+}
+
+class TScratchFile {
+public:
+  explicit TScratchFile(const std::string& bytes) {
+    char pattern[] = "/tmp/xmlhostileXXXXXX";
+    const int fd = mkstemp(pattern);
+    EXPECT_GE(fd, 0);
+    close(fd);
+    FPath = pattern;
+    std::ofstream(FPath, std::ios::binary) << bytes;
+  }
+  ~TScratchFile() { std::remove(FPath.c_str()); }
+  const std::string& Path() const { return FPath; }
+
+private:
+  std::string FPath;
+};
+
+// UTF-16LE with a byte-order mark, for ASCII text.
+std::string Utf16le(const std::string& ascii) {
+  std::string out = "\xFF\xFE";
+  for (char c : ascii) {
+    out += c;
+    out += '\0';
+  }
+  return out;
+}
+
+std::string LoadError(const std::string& text, bool asFile) {
+  TXMLDocument doc = TXMLDocument::Create();
+  try {
+    if (asFile) {
+      TScratchFile file(text);
+      doc.Load(file.Path());
+    } else {
+      doc.LoadXML(text);
+    }
+  } catch (const EXMLParseError& e) {
+    return e.Reason();
+  }
+  return {};
+}
+
+TEST(XmlHostileInput, ElementsWithTooManyAttributesAreRefusedBeforeParsing) {
+  const std::string refused = "An element has more than 10000 attributes.";
+  const std::string many = ElementWithAttributes(200000);
+  struct TCase {
+    const char* What;
+    std::string Text;
+    bool AsFile;
+    std::string Expected;
+  };
+  const TCase cases[] = {
+      {"text, 200 000 attributes", many, false, refused},
+      {"file, 200 000 attributes", many, true, refused},
+      {"UTF-16 file", Utf16le(ElementWithAttributes(10001)), true, refused},
+      // Text is UTF-8 whatever its first bytes look like.
+      {"text that starts like UTF-16", std::string("<\0", 2) + ElementWithAttributes(10001), false, refused},
+      {"namespace declarations count",
+       "<a" + [] { std::string s; for (int i = 0; i < 10001; ++i) s += " xmlns:p" + std::to_string(i) + "='u" + std::to_string(i) + "'"; return s; }() + "/>",
+       false, refused},
+      {"attribute defaults of the document type",
+       "<!DOCTYPE a [" + [] { std::string s; for (int i = 0; i < 10001; ++i) s += "<!ATTLIST a d" + std::to_string(i) + " CDATA 'x'>"; return s; }() + "]><a/>",
+       false, refused},
+      {"nested inside other elements", "<r><s>" + ElementWithAttributes(10001) + "</s></r>", false, refused},
+      // At the limit, and where quotes and brackets outside start tags must not be counted.
+      {"10 000 attributes load", ElementWithAttributes(10000), false, ""},
+      {"quotes in text, comments, CDATA and instructions",
+       "<r>" + std::string(20000, '"') + "<!--" + std::string(20000, '\'') + "--><![CDATA[<b " +
+           std::string(20000, '"') + "]]><?pi " + std::string(20000, '"') + "?>" + ElementWithAttributes(9000) + "</r>",
+       false, ""},
+      {"a file in Latin-1", "<?xml version='1.0' encoding='ISO-8859-1'?>" + ElementWithAttributes(100), true, ""},
+      {"a file in a stateful 7-bit encoding", "<?xml version='1.0' encoding='ISO-2022-JP'?><a/>", true,
+       "The document's encoding is not supported."},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(LoadError(c.Text, c.AsFile), c.Expected) << c.What;
+}
+
+TEST(XmlHostileInput, LargeTextNodesLoad) {
+  const std::string payload(12 * 1024 * 1024, 'Q');
+  const std::string xml = "<?xml version=\"1.0\"?><answer><attachment>" + payload + "</attachment></answer>";
+  TXMLDocument doc = TXMLDocument::Create();
+  doc.LoadXML(xml);
+  EXPECT_EQ(doc.DocumentElement().FirstChild().Text().size(), payload.size());
+  TScratchFile file(xml);
+  TXMLDocument fromFile = TXMLDocument::Create();
+  fromFile.Load(file.Path());
+  EXPECT_EQ(fromFile.DocumentElement().FirstChild().Text().size(), payload.size());
+}
+
+TEST(XmlHostileInput, AmplifyingEntitiesAreRefused) {
+  std::string xml = "<!DOCTYPE lolz [<!ENTITY lol0 \"lollollollollol\">";
+  for (int i = 1; i <= 9; ++i) {
+    xml += "<!ENTITY lol" + std::to_string(i) + " \"";
+    for (int k = 0; k < 10; ++k) xml += "&lol" + std::to_string(i - 1) + ";";
+    xml += "\">";
+  }
+  xml += "]><lolz>&lol9;</lolz>";
+  TXMLDocument doc = TXMLDocument::Create();
+  EXPECT_THROW(doc.LoadXML(xml), EXMLParseError);
+  // The same in an attribute value.
+  const std::size_t body = xml.find("<lolz>");
+  EXPECT_THROW(doc.LoadXML(xml.substr(0, body) + "<lolz a=\"&lol9;\"/>"), EXMLParseError);
+}
+
+}  // namespace
