@@ -45,13 +45,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class BidsAndAwardRoad : public ::testing::Test {
+class BidsAndAwardRoad : public road_test::TRoad {
 protected:
   // One stand-in for the suite: its sessions reach the same store.
   static void SetUpTestSuite() { Service = StartTestService(false); }
   static void TearDownTestSuite() { Service.reset(); }
   void SetUp() override {
-    Prompt.OnUnexpected = [](const std::string& problem) { ADD_FAILURE() << problem; };
+    TRoad::SetUp();
     const std::string connection = road_test::SaveDemoConnection(Service->Host(), "Local");
     // The service's connection answer: the fixture's, with the connection's own attributes.
     TXMLNode answer = LoadXML(ReadAnswerFixture("navigation-connection.xml"));
@@ -59,15 +59,9 @@ protected:
       if (!answer.HasAttribute(attribute.NodeName())) answer.SetAttribute(attribute.NodeName(), attribute.NodeValue());
     Service->SetAnswer("connection", answer.Xml());
   }
-  void TearDown() override {
-    Close();
-    EXPECT_TRUE(Prompt.Done()) << Prompt.Pending() << " expected prompt(s) never came";
-    GSettingsDocument.Clear();
-  }
   // A session: the main window, connected, with the bid project selected.
   TNavigationNode& OpenBidProject() {
-    Window = road_test::Startup().CreateMainWindow();
-    Window->InitializeView();
+    OpenWindow();
     TNavigationNode* current = Window->FrameQuarnelTreeView->Root()->Child(0)->Child(0);
     EXPECT_EQ(current->Kind(), nkCurrentEvents);
     TNavigationNode* project = nullptr;
@@ -75,23 +69,9 @@ protected:
       if (current->Child(i)->Element().GetAttribute("internaleventid") == "610") project = current->Child(i);
     EXPECT_NE(project, nullptr) << "the bid project is listed under Current Projects";
     if (!project) throw std::runtime_error("no bid project");
-    // Opened in the tree, the project is fetched; then picked.
-    Window->FrameQuarnelTreeView->ExpandNode(project);
-    Window->FrameQuarnelTreeView->SelectNode(project);
-    Window->UpdateCommandStates();
+    PickProject(*project);
     EXPECT_EQ(project->Element().GetAttribute("received"), "true");
     return *project;
-  }
-  void Close() {
-    if (!Window) return;
-    Window->Hooks = {};
-    Window.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-  TAction& Command(const char* name) {
-    TAction* action = Window->ActionList->FindAction(name, true);
-    EXPECT_NE(action, nullptr) << name;
-    return *action;
   }
   // The award wizard's details row of an attendee; -1 when it is not listed.
   static int AwardRow(TFrameQVAwardDetails& details, const std::string& attendeeId) {
@@ -112,9 +92,6 @@ protected:
     return {};
   }
 
-  TScriptedQuarnelPrompt Prompt;
-  TQuarnelPromptScope Scope{Prompt};
-  std::unique_ptr<TFormTarvixBrowser> Window;
   static inline std::unique_ptr<TLocalService> Service;
   TScratchFolder Scratch{"road-bids"};
 };

@@ -42,24 +42,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class MailRoad : public ::testing::Test {
+class MailRoad : public road_test::TRoad {
 protected:
   void SetUp() override {
     Service = StartTestService(false);
-    Prompt.OnUnexpected = [](const std::string& problem) { ADD_FAILURE() << problem; };
-    GConnectionsFile = GetConnectionsFilePath();
-    ForcePrivateDirectories(ExtractFilePath(GConnectionsFile));
+    TRoad::SetUp();
     road_test::SaveDemoConnection(Service->Host(), "Local");
-  }
-  void TearDown() override {
-    Close();
-    EXPECT_TRUE(Prompt.Done()) << Prompt.Pending() << " expected prompt(s) never came";
-    GSettingsDocument.Clear();
   }
   // A session: the main window, connected, with the sample project opened and picked.
   TNavigationNode& OpenSampleProject() {
-    Window = road_test::Startup().CreateMainWindow();
-    Window->InitializeView();
+    OpenWindow();
     // Current Projects, in the Projects folder of the connection.
     const auto childOfKind = [](TNavigationNode* parent, int kind) -> TNavigationNode* {
       for (int i = 0; parent && i < parent->Count(); ++i)
@@ -71,16 +63,7 @@ protected:
     if (current) Window->FrameQuarnelTreeView->ExpandNode(current);
     if (!current || current->Count() == 0) throw std::runtime_error("no current projects");
     TNavigationNode* project = current->Child(0);
-    Window->FrameQuarnelTreeView->ExpandNode(project);
-    Window->FrameQuarnelTreeView->SelectNode(project);
-    Window->UpdateCommandStates();
-    return *project;
-  }
-  void Close() {
-    if (!Window) return;
-    Window->Hooks = {};
-    Window.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return PickProject(*project);
   }
   // With ROAD_SCREENSHOTS set, the window as the user sees it goes there as a PNG.
   static void Screenshot(QWidget& window, const char* name) {
@@ -92,9 +75,6 @@ protected:
   }
 
   std::unique_ptr<TLocalService> Service;
-  TScriptedQuarnelPrompt Prompt;
-  TQuarnelPromptScope Scope{Prompt};
-  std::unique_ptr<TFormTarvixBrowser> Window;
 };
 
 TEST_F(MailRoad, SendEmailSendsAMessageTheServiceKeepsForTheNextSession) {

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include "app/UnitTarvixBrowserStartup.h"
 #include "client/core/UnitQuarnelCipher.h"
 #include "client/core/UnitQuarnelConnections.h"
@@ -12,7 +15,10 @@
 #include "client/core/UnitQuarnelPermissions.h"
 #include "client/core/UnitQuarnelQVPermissionsCache.h"
 #include "client/core/UnitQuarnelServer.h"
+#include "client/shell/UnitQuarnelNavigation.h"
+#include "client/shell/ui/UnitFormQuarnelTreeView.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/UnitActions.h"
 
 namespace road_test {
 namespace {
@@ -78,6 +84,42 @@ std::string SaveDemoConnection(const std::string& host, const std::string& name)
                GConnectionsFile);
   GSettingsDocument.Clear();
   return connection;
+}
+
+void TRoad::SetUp() {
+  Prompt.OnUnexpected = [](const std::string& problem) { ADD_FAILURE() << problem; };
+}
+
+void TRoad::TearDown() {
+  Close();
+  EXPECT_TRUE(Prompt.Done()) << Prompt.Pending() << " expected prompt(s) never came";
+  GSettingsDocument.Clear();
+}
+
+TFormTarvixBrowser& TRoad::OpenWindow() {
+  Window = Startup().CreateMainWindow();
+  Window->InitializeView();
+  return *Window;
+}
+
+TNavigationNode& TRoad::PickProject(TNavigationNode& project) {
+  Window->FrameQuarnelTreeView->ExpandNode(&project);
+  Window->FrameQuarnelTreeView->SelectNode(&project);
+  Window->UpdateCommandStates();
+  return project;
+}
+
+void TRoad::Close() {
+  if (!Window) return;
+  Window->Hooks = {};
+  Window.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TAction& TRoad::Command(const char* name) {
+  TAction* action = Window->ActionList->FindAction(name, true);
+  EXPECT_NE(action, nullptr) << name;
+  return *action;
 }
 
 }  // namespace road_test

@@ -2,8 +2,16 @@
 // What the road tests share: one start-up of the program per test program, over throwaway user
 // folders, and the demo user's one saved connection to a stand-in.
 
+#include <gtest/gtest.h>
+
+#include <memory>
 #include <string>
 
+#include "client/shell/ui/UnitFormTarvixBrowser.h"
+#include "platform/ui/UnitQuarnelPrompt.h"
+
+class TAction;
+class TNavigationNode;
 class TTarvixBrowserStartup;
 
 namespace road_test {
@@ -15,5 +23,22 @@ TTarvixBrowserStartup& Startup();
 // Saves the connection settings with one connection, name, signing on as demo/demo at host with
 // the password kept; returns the connection's XML.
 std::string SaveDemoConnection(const std::string& host, const std::string& name);
+
+// A road's fixture: the scripted prompt, the session's main window and its commands.
+class TRoad : public ::testing::Test {
+protected:
+  void SetUp() override;
+  void TearDown() override;
+  // The main window the program makes, connected to the saved connection.
+  TFormTarvixBrowser& OpenWindow();
+  // Opened in the tree, the project is fetched; then picked, and the commands follow.
+  TNavigationNode& PickProject(TNavigationNode& project);
+  void Close();
+  TAction& Command(const char* name);
+
+  TScriptedQuarnelPrompt Prompt;
+  TQuarnelPromptScope Scope{Prompt};
+  std::unique_ptr<TFormTarvixBrowser> Window;
+};
 
 }  // namespace road_test

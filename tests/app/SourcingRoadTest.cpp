@@ -48,14 +48,17 @@ namespace {
 namespace fs = std::filesystem;
 
 
-class SourcingRoad : public ::testing::Test {
+class SourcingRoad : public road_test::TRoad {
 protected:
   void SetUp() override {
-    Prompt.OnUnexpected = [](const std::string& problem) { ADD_FAILURE() << problem; };
+    TRoad::SetUp();
     Options.StateFile = road_test::Folder() + "/store.sqlite";
     fs::remove(Options.StateFile);
   }
-  void TearDown() override { CloseWindow(); }
+  void TearDown() override {
+    TRoad::TearDown();
+    Service.reset();
+  }
 
   // A session: the stand-in over the store, the demo user's one saved connection, the window.
   TFormTarvixBrowser& SignIn() {
@@ -63,14 +66,10 @@ protected:
     // A restart comes back at the same address, as the saved connection has it.
     Options.Port = Service->Port();
     road_test::SaveDemoConnection(Service->Host(), "Sample");
-    Window = road_test::Startup().CreateMainWindow();
-    Window->InitializeView();
-    return *Window;
+    return OpenWindow();
   }
   void CloseWindow() {
-    if (Window) Window->Hooks = {};
-    Window.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Close();
     Service.reset();
     GSettingsDocument.Clear();
   }
@@ -105,9 +104,6 @@ protected:
 
   TLocalServiceOptions Options;
   std::unique_ptr<TLocalService> Service;
-  TScriptedQuarnelPrompt Prompt;
-  TQuarnelPromptScope Scope{Prompt};
-  std::unique_ptr<TFormTarvixBrowser> Window;
 };
 
 // Selects the rows of the picker's company list by name, as clicks do.
