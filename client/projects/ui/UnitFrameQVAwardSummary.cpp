@@ -9,6 +9,7 @@
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "platform/ui/FloatSpinEdit.h"
 #include "platform/ui/UnitActions.h"
+#include "platform/ui/UnitDisplayFormats.h"
 
 namespace {
 
@@ -19,14 +20,6 @@ QLabel* NewPanel(QWidget* parent, const char* name, const std::string& text = SN
   label->setMinimumWidth(150);
   label->setFrameShape(QFrame::StyledPanel);
   return label;
-}
-
-// The locale's short date format as a Qt display format.
-QString QtShortDateFormat() {
-  std::string format = FormatSettings().ShortDateFormat;
-  for (char& ch : format)
-    if (ch == 'm') ch = 'M';
-  return QString::fromStdString(format);
 }
 
 QDate QtDate(TDateTime value) {
@@ -187,7 +180,7 @@ void TFrameQVAwardSummary::SetDateChosen(bool chosen) {
   FDateChosen = chosen;
   if (!chosen) return;
   DateTimePickerAwardDate->setSpecialValueText(QString());
-  DateTimePickerAwardDate->setDisplayFormat(QtShortDateFormat());
+  DateTimePickerAwardDate->setDisplayFormat(QtShortDateDisplayFormat());
 }
 
 void TFrameQVAwardSummary::SetProject(TQVProject* project) {

@@ -89,13 +89,14 @@ std::string QueryEscape(const std::string& text) {
   return out;
 }
 
-void ListWithCurrentProjects(TServiceCall& call, const std::string& projectId, const std::string& name) {
+TXMLNode ListWithCurrentProjects(TServiceCall& call, const std::string& projectId, const std::string& name) {
   const TXMLNode current = LoadXML(std::string("<qn:currentevents ") + QnDeclaration + "><qn:event/></qn:currentevents>");
   const TXMLNode listed = current.FirstChild();
   listed.SetAttribute("internaleventid", projectId);
   listed.SetAttribute("name", name);
   listed.SetAttribute("received", "false");
   call.Store.ApplyUpdate(current, call.UserId);
+  return LoadXML(listed.Xml());
 }
 
 void EnsureBidProject(TServiceCall& call) {

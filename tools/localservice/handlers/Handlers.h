@@ -105,8 +105,8 @@ std::string UserDisplayName(TLocalStore& store, const std::string& userId);
 std::string DownloadBase(const TServiceCall& call);
 std::string QueryEscape(const std::string& text);
 // Lists a stored project with the current projects (as a placeholder of its id and name), so that
-// the Current Projects node shows it.
-void ListWithCurrentProjects(TServiceCall& call, const std::string& projectId, const std::string& name);
+// the Current Projects node shows it; returns that placeholder.
+TXMLNode ListWithCurrentProjects(TServiceCall& call, const std::string& projectId, const std::string& name);
 // The scheme and host the client reaches this service at, as its pages' addresses begin.
 std::string ServiceAddress(const TServiceCall& call);
 // The bid project (answers/bidproject.xml), listed with the current projects, joins the store on first use rather than at seeding,

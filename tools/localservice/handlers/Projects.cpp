@@ -106,11 +106,7 @@ TServiceAnswer CloneEvent(TServiceCall& call) {
   call.Store.Transaction([&] {
     const std::vector<TStoreKey> touched = call.Store.ApplyUpdate(project, call.UserId);
     const std::string newId = touched.front().Id;
-    ListWithCurrentProjects(call, newId, name);
-    listed = LoadXML(std::string("<qn:event ") + QnDeclaration + "/>");
-    listed.SetAttribute("internaleventid", newId);
-    listed.SetAttribute("name", name);
-    listed.SetAttribute("received", "false");
+    listed = ListWithCurrentProjects(call, newId, name);
     if (Flag(request, "eventmessages")) {
       if (const std::optional<std::string> stored = call.Store.ObjectXml({"qn:messages", sourceId})) {
         const TXMLNode messages = LoadXML(*stored);
