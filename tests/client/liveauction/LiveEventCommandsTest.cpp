@@ -200,19 +200,20 @@ TEST_F(LiveEventCommands, ProxyBidListsQualifiedBiddersTheirOpenLotsAndTheBestAm
   TQVLiveEventAttendee& bea = proxy.Bidder(0);
   proxy.SelectBidder(bea);
   ASSERT_EQ(proxy.LotCount(), 2);
-  // Bids 535, 520 and 541 on the coils: forward value -> highest; reverse -> lowest; none on the sheets.
+  // Bids 535, 520 and 541 on the coils: reverse value -> lowest; forward -> highest; none on the sheets.
   for (double amount : {520.0, 541.0}) {
     auto bid = TQVLiveEventBid::CreateNewChildAt(proxy.LiveEvent(), "qn:liveeventbids");
     bid->GetLiveEventAttendeeID().SetAsString("41");
     bid->GetLiveEventBidValueID().SetAsString("11");
     bid->GetAmount().SetAsFloat(amount);
+    proxy.LiveEvent().GetBids().Add(std::move(bid));
   }
-  proxy.LiveEvent().ClearCache();
-  EXPECT_DOUBLE_EQ(proxy.GetBestBidAmount(&bea, 0), 541);
+  // The sample's values are reverse (no direction given).
+  EXPECT_DOUBLE_EQ(proxy.GetBestBidAmount(&bea, 0), 520);
   EXPECT_DOUBLE_EQ(proxy.GetBestBidAmount(&bea, 1), 0);
   EXPECT_DOUBLE_EQ(proxy.GetBestBidAmount(nullptr, 0), 0);
-  proxy.LiveEvent().GetBidValues().FindByID("11")->GetBidDirectionID().SetAsInteger(0);
-  EXPECT_DOUBLE_EQ(proxy.GetBestBidAmount(&bea, 0), 520);
+  proxy.LiveEvent().GetBidValues().FindByID("11")->GetBidDirectionID().SetAsInteger(1);
+  EXPECT_DOUBLE_EQ(proxy.GetBestBidAmount(&bea, 0), 541);
 }
 
 TEST_F(LiveEventCommands, TheServiceTakesAProxyBidOnAnOpenLotAndRefusesOneOutsideThem) {
