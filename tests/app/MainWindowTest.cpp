@@ -766,13 +766,14 @@ TEST(LongLivedFormsTest, SevenHiddenWindowsInTheirOrder) {
     }
     const std::vector<std::string> expected = {
         "TQuarnelForm", "TQuarnelForm", "TQuarnelForm", "TQuarnelForm",
-        "TFormSchemaDocAdd", "TFormSchemaDocProperties", "TFormDutchProxyBidProperties"};
+        "TFormSchemaDocAdd", "TFormSchemaDocProperties", "TQuarnelForm"};
     EXPECT_EQ(names, expected);
     EXPECT_EQ(FormLibraryDocumentTemplates->Name(), "FormLibraryDocumentTemplates");  // the stand-in
     EXPECT_EQ(FormFindReplace, forms.Forms()[2]);
     EXPECT_EQ(FormFindReplace->Name(), "FormFindReplace");  // the stand-in without the documents module
     EXPECT_EQ(FormExternalLink, forms.Forms()[3]);
     EXPECT_EQ(FormExternalLink->Name(), "FormExternalLink");
+    EXPECT_EQ(FormDutchProxyBidProperties->Name(), "FormDutchProxyBidProperties");  // without the live-auction module
   }
   EXPECT_EQ(FormDutchProxyBidProperties, nullptr);
   EXPECT_TRUE(prompt.Calls.empty());
