@@ -13,6 +13,13 @@
 class IWebBrowser;
 class TQuarnelServer;
 
+// What the poller's connection-failure prompts do in the main window: OK reconnects (the
+// window's refresh), Cancel marks the selected node's connection as failed and shows it again.
+struct TLiveEventFailureActions {
+  std::function<void()> Reconnect;
+  std::function<void()> GiveUp;
+};
+
 struct TLiveEventCommandEntryPoints {
   // ActionPauseEvent on a live-event page: the pause (or resume) request for the live event.
   std::function<void(const std::string& liveEventId, bool pause)> PauseLiveEvent;
@@ -21,6 +28,9 @@ struct TLiveEventCommandEntryPoints {
   // ActionSubmitProxyBid on a live-event page: the run's one proxy-bid window, set up with the
   // live event (none for an empty id).
   std::function<void(const std::string& liveEventId)> DutchProxyBid;
+  // Puts the failure prompts on the run's poller with the window's actions; empty actions take
+  // them off again (the window is going).
+  std::function<void(TLiveEventFailureActions actions)> InstallConnectionFailurePrompts;
 };
 
 void SetLiveEventCommandEntryPoints(TLiveEventCommandEntryPoints points);

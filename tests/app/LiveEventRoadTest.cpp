@@ -5,15 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
+#include <QCoreApplication>
 #include <QWidget>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "app/UnitTarvixBrowserStartup.h"
 #include "client/core/UnitQuarnelConnections.h"
+#include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelDataFiles.h"
+#include "client/liveauction/UnitQuarnelLiveEvent.h"
 #include "client/liveauction/ui/UnitFormDutchProxyBidProperties.h"
 #include "client/liveauction/ui/UnitFormLiveEventBids.h"
 #include "client/shell/ui/UnitFormQuarnelTreeView.h"
@@ -202,6 +206,7 @@ TEST_F(LiveEventRoad, BidManagementCorrectsTheHistoryOnFinish) {
     bool found = false;
     for (int i = 0; i < form.ListView->ItemCount(); ++i) {
       EXPECT_NE(form.ListView->Items(i)->SubItem(0), "Bids Inc") << "the deleted bid is gone";
+      EXPECT_EQ(form.ListView->Items(i)->SubItem(2).rfind("EUR ", 0), 0u) << "every bid in its value's currency";
       found = found || (form.ListView->Items(i)->SubItem(0) == "Paper Co" &&
                         form.ListView->Items(i)->SubItem(2) == "EUR 527.00");
     }
@@ -210,6 +215,50 @@ TEST_F(LiveEventRoad, BidManagementCorrectsTheHistoryOnFinish) {
   });
   Command("ActionEventBids").OnExecute(&Command("ActionEventBids"));
   EXPECT_TRUE(Prompt.Done());
+}
+
+TEST_F(LiveEventRoad, APollerThatKeepsFailingStopsAndAsksWhetherToReconnect) {
+  TNavigationNode& project = OpenDutchProject();
+  TNavigationNode& live = LiveEventNode(project);
+  Window->FrameQuarnelTreeView->Tree().Select(&live);
+  TQuarnelLiveEvent& poller = *QuarnelLiveEvent();
+  const std::string errored =
+      "An error occurred during the request to the server. Please check your Internet connection.  Press OK to "
+      "attempt to re-connect, or Cancel to stop.  If you continue to experience problems, please contact your "
+      "project administrator.";
+  // Whatever the window asks of the service while idle is asked before the stand-in fails.
+  Window->UpdateCommandStates();
+  const auto settle = [](int rounds) {
+    for (int i = 0; i < rounds; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  };
+  // Each poll meets one failure, until the third in a row brings the prompt.
+  const auto failThreeTimes = [&] {
+    poller.Start(GlobalSession(), project.Element());
+    settle(10);
+    const size_t calls = Prompt.Calls.size();
+    for (int i = 0; i < 3 && Prompt.Calls.size() == calls; ++i) {
+      Service->PushFault(TLocalServiceFault::lsfStatus500);
+      const int failures = poller.FailureCount();
+      poller.Poll(true);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (poller.FailureCount() == failures && Prompt.Calls.size() == calls && poller.IsRunning() &&
+             std::chrono::steady_clock::now() < deadline)
+        settle(1);
+    }
+    settle(10);
+  };
+  Prompt.ExpectMessageDlg(errored, mrCancel);
+  failThreeTimes();
+  EXPECT_TRUE(Prompt.Done());
+  EXPECT_FALSE(poller.IsRunning()) << "stopped before asking";
+  EXPECT_EQ(live.Element().GetAttribute("connectionerror"), "true") << "Cancel marks the node";
+
+  live.Element().RemoveAttribute("connectionerror");
+  Prompt.ExpectMessageDlg(errored, mrOk);
+  failThreeTimes();
+  EXPECT_TRUE(Prompt.Done());
+  EXPECT_TRUE(live.Element().GetAttribute("connectionerror").empty()) << "OK reconnects through the refresh";
+  poller.Stop();
 }
 
 }  // namespace

@@ -250,9 +250,10 @@ TFormLiveEventBids::TFormLiveEventBids(QWidget* owner) : TQuarnelForm(owner) {
   layout->addLayout(toolbar);
 
   ListView = new TListView(this, "ListView");
-  ListView->AddColumn("Lot", 180);
+  ListView->AddColumn("Lot", 165);
   ListView->AddColumn("Company", 150);
-  ListView->AddColumn("Time", 130);
+  // Wide enough for the long time format of a bid.
+  ListView->AddColumn("Time", 165);
   ListView->AddColumn("Bid Amount", 130);
   ListView->SetMultiSelect(true);
   ListView->SetReadOnly(true);

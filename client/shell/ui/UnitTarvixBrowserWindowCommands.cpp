@@ -139,6 +139,17 @@ void TFormTarvixBrowser::BindWindowCommands() {
         run(t, project);
       }
     });
+  if (live.InstallConnectionFailurePrompts)
+    live.InstallConnectionFailurePrompts({[this] {
+                                            if (TAction* refresh = ActionList->FindAction("ActionRefresh", true))
+                                              refresh->Execute();
+                                          },
+                                          [this] {
+                                            TNavigationNode* node = SelectedNode();
+                                            if (node && node->Element())
+                                              node->Element().SetAttribute("connectionerror", "true");
+                                            ShowSelectedNode();
+                                          }});
   if (live.PauseLiveEvent)
     MakeCommandAvailable(ActionList->FindAction("ActionPauseEvent", true),
                          [this](TAction* action) { ActionPauseEventExecute(action); });

@@ -138,6 +138,11 @@ TServiceAnswer SubmitBid(TServiceCall& call) {
     bid.SetAttribute("liveeventattendeeid", submission.GetAttribute("liveeventattendeeid"));
     bid.SetAttribute("liveeventbidvalueid", submission.GetAttribute("liveeventbidvalueid"));
     bid.SetAttribute("amount", submission.GetAttribute("bidamount"));
+    // The bid is in its value's currency, as the page's own bids are.
+    const TXMLNode bidValue = LiveRecord(liveEvent, "qn:liveeventbidvalues/qn:liveeventbidvalue", "liveeventbidvalueid",
+                                         submission.GetAttribute("liveeventbidvalueid"));
+    if (!bidValue.GetAttribute("liveeventbidvalueunitid").empty())
+      bid.SetAttribute("liveeventbidvalueunitid", bidValue.GetAttribute("liveeventbidvalueunitid"));
     bid.SetAttribute("biddatetime", FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", NowUTC()));
     update.FirstChild().AppendChild(bid);
     call.Store.ApplyUpdate(update, call.UserId);
