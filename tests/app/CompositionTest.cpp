@@ -25,6 +25,8 @@
 //   RegisterHtmlNodeClass                  the Word conversion's nodes    TTarvixBrowserStartup
 //   SetWordDocumentExporter                SaveXhtmlAsDocx                TTarvixBrowserStartup
 //   SetEventSetupLiveEventFactory          TEventSetupLiveEvent           InstallEventSetupLiveEvent
+//   SetLiveEventCommandEntryPoints         pause, bid management, proxy   InstallLiveEventCommandEntryPoints
+//   SetDutchProxyBidFormFactory            TFormDutchProxyBidProperties   InstallLiveEventCommandEntryPoints
 //   SetExternalLinkFormFactory             TFormExternalLink              InstallExternalLinkForm
 //   SetLibraryDocumentTemplatesFormFactory TFormLibraryDocumentTemplates  InstallLibraryDocumentTemplatesForm
 //   SetCustomReportsUI                     library window, wait form      InstallCustomReportsUI
@@ -101,6 +103,8 @@
 #include "client/suppliers/ui/UnitFormCompaniesAndUsers.h"
 #include "client/shell/UnitQVCustomSearch.h"
 #include "client/shell/ui/UnitLongLivedForms.h"
+#include "client/liveauction/ui/UnitFormDutchProxyBidProperties.h"
+#include "client/shell/UnitLiveEventCommandEntryPoints.h"
 #include "client/shell/ui/UnitFormAbout.h"
 #include "client/shell/ui/UnitFormHTMLEditorPrompt.h"
 #include "client/shell/ui/UnitFrameHTMLEditor.h"
@@ -519,6 +523,16 @@ TEST(Composition, TheProjectWizardsDutchProjectsHoldTheLiveAuctionsLiveEvent) {
   ASSERT_TRUE(GetEventSetupLiveEventFactory());
   const std::unique_ptr<IEventSetupLiveEvent> live = GetEventSetupLiveEventFactory()();
   EXPECT_NE(dynamic_cast<TEventSetupLiveEvent*>(live.get()), nullptr);
+}
+
+TEST(Composition, TheLiveEventCommandsReachTheLiveAuctionModule) {
+  const TLiveEventCommandEntryPoints live = GetLiveEventCommandEntryPoints();
+  EXPECT_TRUE(live.PauseLiveEvent);
+  EXPECT_TRUE(live.LiveEventBids);
+  EXPECT_TRUE(live.DutchProxyBid);
+  EXPECT_TRUE(live.InstallConnectionFailurePrompts);
+  TLongLivedForms forms;
+  EXPECT_NE(dynamic_cast<TFormDutchProxyBidProperties*>(FormDutchProxyBidProperties), nullptr);
 }
 
 TEST(Composition, TheFormulaWexelPreviewsShowInTheProgramsBrowser) {

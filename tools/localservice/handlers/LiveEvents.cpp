@@ -264,21 +264,6 @@ TServiceAnswer UpdateBidManagement(TServiceCall& call) {
   return {true, PackedObjectAnswer(answer), {}};
 }
 
-// The sample Dutch project (answers/dutchproject.xml) joins the store on first use, as the bid
-// project does, so that the ids other fixtures' tests expect for new projects stay as they are.
-constexpr const char* DutchProjectId = "620";
-
-TServiceAnswer EnsureDutchProject(TServiceCall& call) {
-  if (ParseRequest(call).GetAttribute("internaleventid") != DutchProjectId || call.Store.IsSeeded("dutchproject"))
-    return {};
-  call.Store.Transaction([&] {
-    call.Store.MarkSeeded("dutchproject");
-    const TXMLNode project = LoadXML(call.Fixture("dutchproject"));
-    if (project.NodeName() == "qn:event") call.Store.PutObject(project);
-  });
-  return {};
-}
-
 }  // namespace
 
 TServiceModule LiveEventsModule() {
@@ -304,7 +289,6 @@ TServiceModule LiveEventsModule() {
           {"updatedataobject", UpdateBidManagement},
           {"requestdataobject", RequestBidManagement},
           {"pauseevent", PauseEvent},
-          {"event", EnsureDutchProject},
           {"eventrequest", EventRequest},
       },
   };
