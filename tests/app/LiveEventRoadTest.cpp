@@ -190,6 +190,15 @@ TEST_F(LiveEventRoad, BidManagementCorrectsTheHistoryOnFinish) {
       Prompt.ExpectMessageDlg("Are you sure you want to delete the selected bid(s)?", mrOk);
       form.ActionDeleteBidExecute();
       EXPECT_EQ(form.ListView->ItemCount(), before + 1);
+      // A new bid cancelled in its dialog leaves no row.
+      Prompt.ExpectModal("TFormLiveEventBidProperties", [](IModalForm&) { return mrCancel; });
+      form.ActionCreateNewBidExecute();
+      EXPECT_EQ(form.ListView->ItemCount(), before + 1);
+      // The service fails the first Finish: the window stays with every change for another try.
+      Service->PushFault(TLocalServiceFault::lsfStatus500);
+      EXPECT_ANY_THROW(form.ActionFinishExecute());
+      EXPECT_EQ(form.ModalResult(), mrNone);
+      EXPECT_EQ(form.ListView->ItemCount(), before + 1);
       form.ActionFinishExecute();
     }();
     return mrNone;
