@@ -280,8 +280,8 @@ TFormLiveEventBids::TFormLiveEventBids(QWidget* owner) : TQuarnelForm(owner) {
   ListView->OnSelectItem = [this](TListView*, TListItem*, bool) { ActionList->UpdateActions(); };
   ListView->OnColumnClick = [this](TListView*, int column) { SortByColumn(column); };
   EditBid = [this](TQVLiveEvent& liveEvent, TQVLiveEventBid& bid) {
-    TFormLiveEventBidProperties dialog(this);
-    return dialog.Execute(liveEvent, bid);
+    auto dialog = CreateForm<TFormLiveEventBidProperties>(this);
+    return dialog->Execute(liveEvent, bid);
   };
 }
 
