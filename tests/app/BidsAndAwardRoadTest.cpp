@@ -22,6 +22,7 @@
 #include "client/core/UnitQuarnelCipher.h"
 #include "client/core/UnitQuarnelConnections.h"
 #include "client/core/UnitQuarnelDataFiles.h"
+#include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/projects/UnitAwardManagement.h"
 #include "client/projects/ui/UnitFormEventBids.h"
 #include "client/projects/ui/UnitFormExcelBidImport.h"
@@ -39,6 +40,7 @@
 #include "tools/localservice/LocalService.h"
 #include "tools/localservice/LocalStore.h"
 #include "tests/TestFolders.h"
+#include "tests/platform/sheet/SheetTestSupport.h"
 #include "tests/app/RoadTestSupport.h"
 
 namespace {
@@ -190,6 +192,42 @@ TEST_F(BidsAndAwardRoad, ASpreadsheetBidIsAwardedAndBothStandInTheNextSession) {
 
 // The main window's spreadsheet bid: the import dialog picks the bidder and the workbook, the
 // confirmation shows the submission and, confirmed, the workbook is the bidder's final one.
+TEST_F(BidsAndAwardRoad, DataToExcelWritesEachBidInItsLotsCurrency) {
+  OpenBidProject();
+  TAction& command = Command("ActionExportDataToExcel");
+  EXPECT_EQ(command.Caption(), "Export &Data to Excel...");
+  ASSERT_TRUE(command.Enabled());
+  const std::string file = Scratch.File("packaging-tender.xlsx");
+  std::vector<std::string> opened;
+  SetShellOpenLauncher([&opened](const std::string& address, std::string&) {
+    opened.push_back(address);
+    return true;
+  });
+  Prompt.ExpectFileName(file);
+  command.Execute();
+  SetShellOpenLauncher({});
+  EXPECT_EQ(opened, std::vector<std::string>{file}) << "the workbook is opened when written";
+
+  // Read back by openpyxl. The Bids sheet (the third) lists lot by lot: 611 in dollars, then 612,
+  // then 613's one bid of 5 stored in dollars, shown in euros at the lot's rate 2.
+  const std::map<std::string, std::string> dump = sheettest::DumpWorkbook(file);
+  struct TRow {
+    const char* Row;
+    const char* Lot;
+    const char* Amount;
+    const char* Currency;
+  };
+  const TRow rows[] = {{"2", "Folding cartons", "200", "USD"}, {"5", "Folding cartons", "-200", "USD"},
+                       {"6", "Shipping boxes", "110", "USD"}, {"8", "Pallet wrap", "10", "EUR"}};
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Row);
+    EXPECT_EQ(sheettest::Get(dump, std::string("2.cells.B") + row.Row), std::string("text|") + row.Lot);
+    EXPECT_EQ(sheettest::Get(dump, std::string("2.cells.D") + row.Row), std::string("number|") + row.Amount);
+    EXPECT_EQ(sheettest::Get(dump, std::string("2.cells.E") + row.Row), std::string("text|") + row.Currency);
+  }
+  EXPECT_EQ(sheettest::Get(dump, "2.cells.D9"), "<none>") << "seven bids in all";
+}
+
 TEST_F(BidsAndAwardRoad, TheMainWindowSendsABiddersWorkbookAfterTheConfirmation) {
   const std::string workbook = Scratch.File("harbor-bid.xlsx");
   TSheetWorkbook book;
