@@ -903,6 +903,7 @@ TEST_F(MainWindow, TheLayoutAndTheProgramsNameAsANewUserSeesThem) {
   EXPECT_GE(Window->PanelNavigation->widget()->height(), 150);
   EXPECT_FALSE(Window->ComboBoxLanguage->isEditable());
   Window->grab().save("/tmp/nav84-main-after.png");
+  EXPECT_GE(Window->PanelTreeView->width(), 240) << "the tree's names are not cut off";
   Window->PanelNavigation->grab().save("/tmp/nav84-navigation-after.png");
 
   const std::string html = BuildAboutPageHtml();
