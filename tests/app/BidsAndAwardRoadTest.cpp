@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -208,24 +209,23 @@ TEST_F(BidsAndAwardRoad, DataToExcelWritesEachBidInItsLotsCurrency) {
   SetShellOpenLauncher({});
   EXPECT_EQ(opened, std::vector<std::string>{file}) << "the workbook is opened when written";
 
-  // Read back by openpyxl. The Bids sheet (the third) lists lot by lot: 611 in dollars, then 612,
-  // then 613's one bid of 5 stored in dollars, shown in euros at the lot's rate 2.
+  // Read back by openpyxl: the Bids sheet (the third), one row per bid as lot, amount and currency
+  // (the other roads of this suite may have added bids). Lot 613's one bid of 5 is stored in
+  // dollars and shown in euros at the lot's rate 2; the dollar lots keep their amounts.
   const std::map<std::string, std::string> dump = sheettest::DumpWorkbook(file);
-  struct TRow {
-    const char* Row;
-    const char* Lot;
-    const char* Amount;
-    const char* Currency;
-  };
-  const TRow rows[] = {{"2", "Folding cartons", "200", "USD"}, {"5", "Folding cartons", "-200", "USD"},
-                       {"6", "Shipping boxes", "110", "USD"}, {"8", "Pallet wrap", "10", "EUR"}};
-  for (const TRow& row : rows) {
-    SCOPED_TRACE(row.Row);
-    EXPECT_EQ(sheettest::Get(dump, std::string("2.cells.B") + row.Row), std::string("text|") + row.Lot);
-    EXPECT_EQ(sheettest::Get(dump, std::string("2.cells.D") + row.Row), std::string("number|") + row.Amount);
-    EXPECT_EQ(sheettest::Get(dump, std::string("2.cells.E") + row.Row), std::string("text|") + row.Currency);
+  std::vector<std::string> rows;
+  for (int row = 2; sheettest::Get(dump, "2.cells.B" + std::to_string(row)) != "<none>"; ++row) {
+    const std::string at = std::to_string(row);
+    rows.push_back(sheettest::Get(dump, "2.cells.B" + at) + " " + sheettest::Get(dump, "2.cells.D" + at) + " " +
+                   sheettest::Get(dump, "2.cells.E" + at));
   }
-  EXPECT_EQ(sheettest::Get(dump, "2.cells.D9"), "<none>") << "seven bids in all";
+  const auto has = [&rows](const std::string& row) { return std::find(rows.begin(), rows.end(), row) != rows.end(); };
+  EXPECT_TRUE(has("text|Pallet wrap number|10 text|EUR")) << testing::PrintToString(rows);
+  EXPECT_FALSE(has("text|Pallet wrap number|5 text|EUR")) << "the stored amount is converted";
+  EXPECT_TRUE(has("text|Folding cartons number|200 text|USD"));
+  EXPECT_TRUE(has("text|Folding cartons number|-200 text|USD"));
+  EXPECT_TRUE(has("text|Shipping boxes number|110 text|USD"));
+  EXPECT_GE(rows.size(), 7u) << "every bid of the sample";
 }
 
 TEST_F(BidsAndAwardRoad, TheMainWindowSendsABiddersWorkbookAfterTheConfirmation) {
