@@ -445,7 +445,7 @@ bool TMediatorQVDutchLotsAndItems::Validate(std::string& message) const {
     if (lot.GetIsDeleted().GetAsBoolean()) continue;
     ++counted;
     if (GetLotBidValue(lot) == nullptr) {
-      message = ReplaceFirstS(Text(SErrorLotMustContainItem), lot.GetDisplayName().GetAsString());
+      message = ReplaceFirstS(Text(SErrorDutchLotMustContainItem), lot.GetDisplayName().GetAsString());
       return false;
     }
   }

@@ -17,7 +17,7 @@ class TLiveEvent;
 
 inline constexpr const char* SInvalidEventData = "_CInvalidEventData|The event data is invalid.";
 inline constexpr const char* SLotHasBidValue = "_CLotHasBidValue|This lot already has an item.";
-inline constexpr const char* SErrorLotMustContainItem =
+inline constexpr const char* SErrorDutchLotMustContainItem =
     "_CErrorLotMustContainItem|Lot \"%s\" must contain an item before continuing.";
 inline constexpr const char* SErrorNoDutchLots =
     "_CErrorNoDutchLots|The project must have at least one Dutch lot.  Please try again.";
