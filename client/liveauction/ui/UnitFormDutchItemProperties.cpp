@@ -60,7 +60,7 @@ TFormDutchItemProperties::TFormDutchItemProperties(QWidget* owner) : TQuarnelFor
   MemoDescription = new QPlainTextEdit(information);
   MemoDescription->setObjectName("MemoDescription");
   MemoDescription->setToolTip("A detailed description of the item");
-  MemoDescription->setFixedHeight(70);
+  MemoDescription->setMinimumHeight(70);
   AddDutchRow(grid, 0, 0, "LabelItemName", "Item &Name:", EditItemName);
   AddDutchRow(grid, 1, 0, "LabelPartNumber", "&ID Number:", EditPartNumber);
   AddDutchRow(grid, 2, 0, "LabelDescription", "&Description:", MemoDescription);

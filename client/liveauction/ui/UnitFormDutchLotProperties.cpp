@@ -217,6 +217,8 @@ void TFormDutchLotProperties::Refresh() {
     item->setText(2, Q(DateTimeToStr(row.StartTime)));
     item->setText(3, Q(DateTimeToStr(row.EndTime)));
   }
+  // The ranges carry their unit: the column grows to show them whole.
+  if (FMediator->GetIntervalCount() > 0) ListViewIntervals->resizeColumnToContents(1);
   LabelIntervalCount->setText(QString::number(FMediator->GetIntervalCount()));
   LabelEstimatedLength->setText(Q(FMediator->GetEstimatedLength()));
   LabelEstimatedStart->setText(Q(FMediator->GetEstimatedStart()));

@@ -47,11 +47,21 @@ TDateTime ValueOf(const QDateEdit* date, const QTimeEdit* time) {
 
 QString ShortDateFormat() { return QLocale().dateFormat(QLocale::ShortFormat); }
 
-// The literal of the text shown instead of a date until one is chosen: a quoted display format.
-QString ChooseADateFormat(const std::string& text) {
-  QString format = Q(text);
-  if (!format.startsWith('\'')) format = "'" + format + "'";
-  return format;
+// Until a date is chosen the picker holds today and shows the text instead (a picker shows its
+// special text while it stands at its minimum); the text is the quoted literal of a format.
+void ShowChooseADate(QDateEdit* picker, const std::string& text) {
+  QString shown = Q(text);
+  if (shown.size() >= 2 && shown.startsWith('\'') && shown.endsWith('\'')) shown = shown.mid(1, shown.size() - 2);
+  picker->setMinimumDate(QDate::currentDate());
+  picker->setDate(QDate::currentDate());
+  picker->setSpecialValueText(shown);
+}
+
+// A chosen date is shown in the short date format, with no lower bound.
+void ShowChosenDate(QDateEdit* picker) {
+  picker->setSpecialValueText(QString());
+  picker->clearMinimumDate();
+  picker->setDisplayFormat(ShortDateFormat());
 }
 
 constexpr int FirstPage = 0;
@@ -195,13 +205,12 @@ void TFrameDutchLiveEventProperties::Setup(TQVLiveEvent& liveEvent) {
 void TFrameDutchLiveEventProperties::Fill() {
   FFilling = true;
   if (FMediator->HasStartTime()) {
-    DateTimePickerStartTimeDate->setDisplayFormat(ShortDateFormat());
+    ShowChosenDate(DateTimePickerStartTimeDate);
     DateTimePickerStartTimeDate->setDate(PickerDate(FMediator->GetStartTime()));
     DateTimePickerStartTimeTime->setTime(PickerTime(FMediator->GetStartTime()));
     FStartTimeChosen = true;
   } else {
-    DateTimePickerStartTimeDate->setDate(QDate::currentDate());
-    DateTimePickerStartTimeDate->setDisplayFormat(ChooseADateFormat(TranslatedText(SChooseADate)));
+    ShowChooseADate(DateTimePickerStartTimeDate, TranslatedText(SChooseADate));
     DateTimePickerStartTimeTime->setTime(QTime(12, 0));
   }
   EditLotBufferMinutes->SetValue(FMediator->GetLotBufferMinutes());
@@ -249,13 +258,12 @@ void TFrameDutchLiveEventProperties::FillAutomaticBids() {
   const bool filling = FFilling;
   FFilling = true;
   if (FMediator->HasAutomaticBidsStart()) {
-    DateTimePickerAutomaticBidsStartTimeDate->setDisplayFormat(ShortDateFormat());
+    ShowChosenDate(DateTimePickerAutomaticBidsStartTimeDate);
     DateTimePickerAutomaticBidsStartTimeDate->setDate(PickerDate(FMediator->GetAutomaticBidsStart()));
     DateTimePickerAutomaticBidsStartTimeTime->setTime(PickerTime(FMediator->GetAutomaticBidsStart()));
     FAutomaticBidsStartChosen = true;
   } else {
-    DateTimePickerAutomaticBidsStartTimeDate->setDate(QDate::currentDate());
-    DateTimePickerAutomaticBidsStartTimeDate->setDisplayFormat(ChooseADateFormat(TranslatedText(SChooseADate)));
+    ShowChooseADate(DateTimePickerAutomaticBidsStartTimeDate, TranslatedText(SChooseADate));
     DateTimePickerAutomaticBidsStartTimeTime->setTime(QTime(12, 0));
     FAutomaticBidsStartChosen = false;
   }
@@ -286,7 +294,7 @@ void TFrameDutchLiveEventProperties::ChooseAutomaticBids(bool accept) {
 }
 
 void TFrameDutchLiveEventProperties::StartTimeDateChange() {
-  DateTimePickerStartTimeDate->setDisplayFormat(ShortDateFormat());
+  ShowChosenDate(DateTimePickerStartTimeDate);
   FMediator->SetStartTime(ValueOf(DateTimePickerStartTimeDate, DateTimePickerStartTimeTime));
   FStartTimeChosen = true;
 }
@@ -297,7 +305,7 @@ void TFrameDutchLiveEventProperties::StartTimeTimeChange() {
 }
 
 void TFrameDutchLiveEventProperties::AutomaticBidsDateChange() {
-  DateTimePickerAutomaticBidsStartTimeDate->setDisplayFormat(ShortDateFormat());
+  ShowChosenDate(DateTimePickerAutomaticBidsStartTimeDate);
   FMediator->SetAutomaticBidsStart(ValueOf(DateTimePickerAutomaticBidsStartTimeDate,
                                            DateTimePickerAutomaticBidsStartTimeTime));
   FAutomaticBidsStartChosen = true;
