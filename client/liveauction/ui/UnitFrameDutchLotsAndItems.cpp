@@ -445,8 +445,8 @@ void TFrameDutchLotsAndItems::EditItemProperties(TQVLiveEventBidValue& bidValue)
 void TFrameDutchLotsAndItems::DeleteSelected() {
   TTreeNode* node = SelectedNode();
   if (node == nullptr || node->Level() == 0) return;
-  std::string question = TranslatedText(SelectedLot() ? SPromptDeleteLot : SPromptDeleteBidValue);
-  if (node->Count() > 0) question += "\r\n" + TranslatedText(SPromptDeleteLotWithChildren);
+  std::string question = TranslatedText(SelectedLot() ? SPromptDeleteDutchLot : SPromptDeleteDutchBidValue);
+  if (node->Count() > 0) question += "\r\n" + TranslatedText(SPromptDeleteDutchLotWithChildren);
   if (QuarnelPrompt().MessageDlg(question, TMsgDlgType::mtConfirmation,
                                  TMsgDlgButtons{TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel}) != mrOk)
     return;

@@ -24,10 +24,10 @@ class TToolBar;
 class TTreeNode;
 class TTreeView;
 
-inline constexpr const char* SPromptDeleteLot = "_CPromptDeleteLot|Are you sure you want to delete the selected Dutch lot?";
-inline constexpr const char* SPromptDeleteBidValue =
+inline constexpr const char* SPromptDeleteDutchLot = "_CPromptDeleteLot|Are you sure you want to delete the selected Dutch lot?";
+inline constexpr const char* SPromptDeleteDutchBidValue =
     "_CPromptDeleteBidValue|Are you sure you want to delete the selected Dutch bid value?";
-inline constexpr const char* SPromptDeleteLotWithChildren =
+inline constexpr const char* SPromptDeleteDutchLotWithChildren =
     "_CPromptDeleteLotWithChildren|WARNING: All children will be deleted.";
 
 // The preview's browser; the default (none set) is the embedded web engine.
