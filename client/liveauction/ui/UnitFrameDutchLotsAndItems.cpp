@@ -61,13 +61,19 @@ TFrameDutchLotsAndItems::TFrameDutchLotsAndItems(QWidget* parent) : TQuarnelFram
   AddDutchHeader(this, layout, "Dutch Lots and Items",
                  "Create and edit the dutch lots for this project.  Within each lot, specify each item: its name, "
                  "quantity, and prices.");
+  // The tool bar stands upright beside the tree: the wizard's page is too narrow for its
+  // buttons in a row.
+  auto* body = new QHBoxLayout();
+  body->setSpacing(2);
+  layout->addLayout(body, 1);
   ToolBar = new TToolBar(this, "ToolBar");
   ToolBar->setWindowTitle("Lots and Items");
   ToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  layout->addWidget(ToolBar);
+  ToolBar->setOrientation(Qt::Vertical);
+  body->addWidget(ToolBar, 0, Qt::AlignTop);
   Splitter = new QSplitter(Qt::Horizontal, this);
   Splitter->setObjectName("Splitter");
-  layout->addWidget(Splitter, 1);
+  body->addWidget(Splitter, 1);
   TreeView = new TTreeView(Splitter, "TreeView");
   TreeView->setHeaderHidden(true);
   TreeView->setDragEnabled(true);
