@@ -55,6 +55,7 @@ TServiceAnswer Update(TServiceCall& call) {
 // A Dutch project names its live event by a shallow qn:liveevent2 child, which the wizard
 // requests on its own: the stored live event that belongs to the project.
 void AppendLiveEventReference(TServiceCall& call, const TXMLNode& project) {
+  if (project.GetAttribute("eventtype") != "9") return;
   for (const TXMLNode& child : ChildElements(project))
     if (child.NodeName() == "qn:liveevent2") return;
   const std::string projectId = project.GetAttribute("internaleventid");
