@@ -324,9 +324,13 @@ void TFrameDutchLotsAndItems::NewLot() {
   TQVLiveEventLot& lot = FMediator->CreateLot();
   TQVLiveEventBidWindow* window = FMediator->GetLotBidWindow(lot);
   bool ok = false;
-  {
+  try {
     auto form = CreateForm<TFormDutchLotProperties>(this);
     ok = form->Execute(lot, nullptr, FMediator->ProjectElement(), liveEvent, *window);
+  } catch (...) {
+    // A dialog that could not run leaves no half-made lot behind.
+    FMediator->DeleteLot(&lot);
+    throw;
   }
   if (!ok) {
     FMediator->DeleteLot(&lot);
