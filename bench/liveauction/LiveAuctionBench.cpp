@@ -113,7 +113,8 @@ struct TAnswer {
 
 constexpr int ProposedBidder = 0, ProposedValue = 3, ProposedAmount = 250;
 
-TAnswer EngineQuestion(TAuction& auction, bool keep) {
+// Out of line, so that instruction counts can be taken of each question alone.
+[[gnu::noinline]] TAnswer EngineQuestion(TAuction& auction, bool keep) {
   TAnswer answer;
   TBidderValueList ranking(auction.event);
   {
@@ -235,7 +236,7 @@ struct TAnchorSetup {
   uint8_t Direction;
 };
 
-TAnswer AnchorQuestion(const TAuction& auction, const TAnchorSetup& setup, bool keep) {
+[[gnu::noinline]] TAnswer AnchorQuestion(const TAuction& auction, const TAnchorSetup& setup, bool keep) {
   const TAnchorFormula formula(setup.Formula);
   // Each bidder's latest bid per bid value: the highest number.
   std::vector<int> latest(static_cast<size_t>(BidderCount * BidValueCount), -1);
