@@ -209,19 +209,29 @@ else:
 // Python with python-docx: Debian's, not whatever python3 comes first on the path.
 const char* const Python = "/usr/bin/python3";
 
-std::string ScratchFolder() {
-  static const std::string folder = [] {
+// The script, the content lines and the documents, removed when the program ends.
+struct TScratch {
+  std::string Folder;
+  TScratch() {
     std::string pattern = (std::filesystem::temp_directory_path() / "bench-docx-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    std::ofstream(pattern + "/docx.py") << DocxScript;
-    std::ofstream(pattern + "/contract.txt", std::ios::binary) << ContractLines();
-    return pattern;
-  }();
-  return folder;
+    Folder = pattern;
+    std::ofstream(Folder + "/write_docx.py") << DocxScript;
+    std::ofstream(Folder + "/contract.txt", std::ios::binary) << ContractLines();
+  }
+  ~TScratch() {
+    std::error_code ignored;
+    std::filesystem::remove_all(Folder, ignored);
+  }
+};
+
+const std::string& ScratchFolder() {
+  static const TScratch scratch;
+  return scratch.Folder;
 }
 
 std::string RunPython(const std::string& arguments) {
-  const std::string command = std::string(Python) + " '" + ScratchFolder() + "/docx.py' " + arguments;
+  const std::string command = std::string(Python) + " '" + ScratchFolder() + "/write_docx.py' " + arguments;
   std::string out;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char buffer[512];
