@@ -27,6 +27,8 @@
 //   SetEventSetupLiveEventFactory          TEventSetupLiveEvent           InstallEventSetupLiveEvent
 //   SetLiveEventCommandEntryPoints         pause, bid management, proxy   InstallLiveEventCommandEntryPoints
 //   SetDutchProxyBidFormFactory            TFormDutchProxyBidProperties   InstallLiveEventCommandEntryPoints
+//   SetDutchLotsPageInstaller              TFrameDutchLotsAndItems        InstallDutchLotsAndItemsEntryPoints
+//   SetDutchLotsAndItemsBrowserFactory     the embedded browser           the default (none set)
 //   SetExternalLinkFormFactory             TFormExternalLink              InstallExternalLinkForm
 //   SetLibraryDocumentTemplatesFormFactory TFormLibraryDocumentTemplates  InstallLibraryDocumentTemplatesForm
 //   SetCustomReportsUI                     library window, wait form      InstallCustomReportsUI
@@ -46,6 +48,8 @@
 #include <gtest/gtest.h>
 
 #include "client/liveauction/UnitEventSetupLiveEvent.h"
+#include "client/liveauction/ui/UnitFrameDutchLotsAndItems.h"
+#include "client/projects/ui/UnitEventSetupPageCheckHandlers.h"
 #include "client/projects/UnitProjectExportEntryPoints.h"
 
 #include <sys/stat.h>
@@ -533,6 +537,14 @@ TEST(Composition, TheLiveEventCommandsReachTheLiveAuctionModule) {
   EXPECT_TRUE(live.InstallConnectionFailurePrompts);
   TLongLivedForms forms;
   EXPECT_NE(dynamic_cast<TFormDutchProxyBidProperties*>(FormDutchProxyBidProperties), nullptr);
+}
+
+TEST(Composition, TheProjectWizardsDutchLotsPageIsTheLiveAuctionsEditor) {
+  const auto& installer = GetDutchLotsPageInstaller();
+  ASSERT_TRUE(installer);
+  auto* const* target = installer.target<void (*)(TFormEventSetupWizard&)>();
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(*target, &InstallDutchLotsAndItemsPage);
 }
 
 TEST(Composition, TheFormulaWexelPreviewsShowInTheProgramsBrowser) {
