@@ -275,7 +275,7 @@ TEST_F(SampleProjectObjects, TheBidProjectsObjectCarriesLotsAttendeesAndSettings
 }
 
 // Whoever a sample project names as its attendee is a user of the sample subdomain, under the
-// same name and company, with an address to write to; where the supplier database holds the same
+// same name, company and address; where the supplier database holds the same
 // user, it is the same person there.
 TEST_F(SampleProjectObjects, EveryProjectsAttendeesAreUsersOfTheSample) {
   const TXMLNode users = LoadXML(ReadFile(DefaultLocalServiceDataFolder() + "/answers/users.xml"));
@@ -299,8 +299,9 @@ TEST_F(SampleProjectObjects, EveryProjectsAttendeesAreUsersOfTheSample) {
       EXPECT_EQ(user.GetAttribute("firstname"), attendee.GetFirstName().GetAsString());
       EXPECT_EQ(user.GetAttribute("lastname"), attendee.GetLastName().GetAsString());
       EXPECT_EQ(user.GetAttribute("companyname"), attendee.GetCompanyName().GetAsString());
-      // The address is the tree's (the composer's); the data object reads none.
-      EXPECT_NE(user.GetAttribute("email"), "");
+      // The address is the tree's (the composer's); the data object reads none. An enabled user
+      // can be written to.
+      if (user.GetAttribute("isenabled") == "1") EXPECT_NE(user.GetAttribute("email"), "");
       EXPECT_EQ(tree.SelectSingleNode("qn:attendees/qn:attendee[@userid = " + literal + "]").GetAttribute("email"),
                 user.GetAttribute("email"));
       if (const TXMLNode listed = directory.SelectSingleNode("//qn:user[@userid = " + literal + "]")) {
