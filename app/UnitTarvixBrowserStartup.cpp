@@ -43,6 +43,7 @@
 #include "client/liveauction/UnitQVLiveEvent.h"
 #include "client/liveauction/UnitQuarnelLiveEvent.h"
 #include "client/liveauction/UnitEventSetupLiveEvent.h"
+#include "client/liveauction/ui/UnitLiveEventWindows.h"
 #include "client/optimization/UnitBidOptimizationHandler.h"
 #include "client/optimization/UnitBidOptimizationScenarioQueue.h"
 #include "platform/rtl/qt/QtMainLoop.h"
@@ -164,6 +165,7 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   GStartupMainLoop = std::make_unique<TQtMainLoop>();
   InstallMainLoop(GStartupMainLoop.get());
   CreateQuarnelLiveEvent(*GStartupMainLoop);
+  InstallLiveEventWindows();
   InstallEventSetupLiveEvent();
   InstallQuarnelUserLockUI();
   InstallPortalBrowser();

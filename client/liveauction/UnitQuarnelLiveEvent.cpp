@@ -257,7 +257,7 @@ void TQuarnelLiveEvent::HandleResponse(TQuarnelDownloadThread& thread) {
             if (FGraphVisible && FGraph) {
               FGraph->CheckNamePermission(FEventXml);
               FGraph->CheckBidsPermission(FEventXml);
-              FGraph->UpdateGraph();
+              FGraph->UpdateGraph(FEventXml);
             }
             if (OnEventChanged) OnEventChanged(FEventXml);
           }

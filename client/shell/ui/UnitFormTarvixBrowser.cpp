@@ -1,5 +1,7 @@
 #include "client/shell/ui/UnitFormTarvixBrowser.h"
 
+#include "client/shell/UnitLiveEventViewEntryPoint.h"
+
 #include <fstream>
 #include <sstream>
 
@@ -345,6 +347,7 @@ void TFormTarvixBrowser::FormCreate() {
 void TFormTarvixBrowser::FormShow() {
   if (FShown) return;
   FShown = true;
+  HookLiveEvent();
   InitializeView();
 }
 
