@@ -214,7 +214,7 @@ void TQuarnelLineGraph::BuildAttendeeIndex() {
 }
 
 void TQuarnelLineGraph::SetupAxes() {
-  FView = TGraphView();
+  FView = TBidGraphView();
   FView.Bars = false;
   FView.XTitle = TranslateGraphText("_CCaptionTime|Time");
   FView.YTitle = TranslateGraphText("_CCaptionBidAmount|Price");
@@ -231,7 +231,7 @@ void TQuarnelLineGraph::CreateSeries() {
   const TXMLNodeList attendees = FEvent.SelectNodes(
       "qn:attendees/qn:attendee[(@isenabled = 1) and ((not(qn:exclude[@internallotid = \"" + lot +
       "\"])) or (qn:metadata/qn:bid[@internallotid = \"" + lot + "\"]))]");
-  TGraphSeries winning;
+  TBidGraphSeries winning;
   winning.Title = TranslateGraphText(FForward ? "_CCaptionWinningSeriesForward|Start/High Bid"
                                               : "_CCaptionWinningSeriesReverse|Start/Low Bid");
   winning.Stairs = true;
@@ -244,7 +244,7 @@ void TQuarnelLineGraph::CreateSeries() {
       const int row = RowOf(id);
       if (row >= 0) {
         FIndex[row].second = IntToStr(static_cast<int>(FView.Series.size()));
-        TGraphSeries series;
+        TBidGraphSeries series;
         series.AttendeeId = id;
         series.Title = GetBidderCaption(attendee, UseAliases);
         if (series.Title.empty() && Demonstration() && i < DemonstrationBidderCount)
@@ -273,7 +273,7 @@ void TQuarnelLineGraph::LoadLotSettings() {
 }
 
 void TQuarnelLineGraph::ClearSeries() {
-  for (TGraphSeries& series : FView.Series) series.Points.clear();
+  for (TBidGraphSeries& series : FView.Series) series.Points.clear();
 }
 
 void TQuarnelLineGraph::Update(const TXMLNode& event, std::string& imagePath) {
@@ -389,10 +389,10 @@ bool TQuarnelLineGraph::SumPackageAmount(const TXMLNode& package, const std::str
 bool TQuarnelLineGraph::AddBidPoint(int row, const std::string& time, Extended amount) {
   if (time > FLastBidTime) FLastBidTime = time;
   if (row < 0 || FIndex[row].second.empty()) return false;
-  TGraphSeries& series = FView.Series[StrToInt(FIndex[row].second)];
+  TBidGraphSeries& series = FView.Series[StrToInt(FIndex[row].second)];
   const double t = LocalTimeOf(time);
   const double v = static_cast<double>(ApplyExchangeRate(true, FExchangeRate, amount));
-  for (const TGraphPoint& point : series.Points)
+  for (const TBidGraphPoint& point : series.Points)
     if (point.X == t && point.Value == v) return true;
   if (!series.InLegend) {
     const int state = GraphAttendeeState(States, series.AttendeeId);
@@ -400,19 +400,19 @@ bool TQuarnelLineGraph::AddBidPoint(int row, const std::string& time, Extended a
     if ((state == gsHiddenNotBidding || state == gsShownNotBidding) && OnAttendeeBid) OnAttendeeBid(series.AttendeeId);
   }
   if (series.InLegend) {
-    series.Points.push_back(TGraphPoint{t, v, {}, {}, series.Color});
+    series.Points.push_back(TBidGraphPoint{t, v, {}, {}, series.Color});
     const bool nothingYet = !FHasStartPrice && !FHasPlottedValue;
     if (nothingYet || v > FMaximum) FMaximum = v;
     if (nothingYet || v < FMinimum) FMinimum = v;
     FHasPlottedValue = true;
   }
-  std::vector<TGraphPoint>& winning = FView.Series.front().Points;
+  std::vector<TBidGraphPoint>& winning = FView.Series.front().Points;
   // With a start price the stair line starts from it at the opening, once it has a point.
   if (winning.empty() && FHasStartPrice)
-    winning.push_back(TGraphPoint{FStart, static_cast<double>(FStartPrice), {}, {}, WinningLineColor});
+    winning.push_back(TBidGraphPoint{FStart, static_cast<double>(FStartPrice), {}, {}, WinningLineColor});
   if (FHasPlottedValue || FHasStartPrice)
     winning.push_back(
-        TGraphPoint{t, static_cast<double>(FForward ? FMaximum : FMinimum), {}, {}, WinningLineColor});
+        TBidGraphPoint{t, static_cast<double>(FForward ? FMaximum : FMinimum), {}, {}, WinningLineColor});
   return true;
 }
 
@@ -453,15 +453,15 @@ void TQuarnelBarGraph::Build() {
   FExchangeRate = ExchangeRateOf(lot);
   FHasStartPrice = lot && lot.HasAttribute("startprice");
   FStartPrice = FHasStartPrice ? ApplyExchangeRate(true, FExchangeRate, NumberOr(lot.GetAttribute("startprice"), 0)) : 0;
-  FView = TGraphView();
+  FView = TBidGraphView();
   FView.Bars = true;
   FView.ValueMask = BuildAmountFormatMask(lot ? GetNodeSignificantDigits(lot) : 2, false);
   FView.YTitle = TranslateGraphText("_CCaptionBarGraphLeftAxis|Bid Amount");
   FView.XTitle = TranslateGraphText("_CCaptionBarGraphBottomAxis|Bidder");
   if (AutoScale) FView.YMin = 0, FView.YMax = static_cast<double>(FStartPrice);
-  TGraphSeries first;
+  TBidGraphSeries first;
   first.Title = TranslateGraphText("_CCaptionBarGraphHighestSeries|First Bid");
-  TGraphSeries best;
+  TBidGraphSeries best;
   best.Title = TranslateGraphText("_CCaptionBarGraphLowestSeries|Best Bid");
   FView.Series = {first, best};
   FAttendees.clear();
@@ -554,8 +554,8 @@ bool TQuarnelBarGraph::AddBid(const std::string& attendeeId, bool force, Extende
   const bool hadBars = !FIndex[row].second.empty();
   FIndex[row].second = "0";
   const double v = static_cast<double>(amount * FExchangeRate);
-  TGraphSeries& first = FirstSeries();
-  TGraphSeries& best = BestSeries();
+  TBidGraphSeries& first = FirstSeries();
+  TBidGraphSeries& best = BestSeries();
   if (hadBars) {
     for (size_t k = 0; k < first.Points.size(); ++k) {
       if (first.Points[k].X != position) continue;
@@ -573,12 +573,12 @@ bool TQuarnelBarGraph::AddBid(const std::string& attendeeId, bool force, Extende
     return true;
   }
   const TGraphColor color = GraphColor(row);
-  for (TGraphSeries* series : {&first, &best}) {
-    for (TGraphPoint& point : series->Points)
+  for (TBidGraphSeries* series : {&first, &best}) {
+    for (TBidGraphPoint& point : series->Points)
       if (point.X >= position) point.X += 1;
-    TGraphPoint point{static_cast<double>(position), v, FormatAbbreviatedNumber(v), GetBarCaption(row), color};
+    TBidGraphPoint point{static_cast<double>(position), v, FormatAbbreviatedNumber(v), GetBarCaption(row), color};
     const auto at = std::find_if(series->Points.begin(), series->Points.end(),
-                                 [&](const TGraphPoint& p) { return p.X > position; });
+                                 [&](const TBidGraphPoint& p) { return p.X > position; });
     series->Points.insert(at, point);
   }
   return true;
@@ -586,8 +586,8 @@ bool TQuarnelBarGraph::AddBid(const std::string& attendeeId, bool force, Extende
 
 void TQuarnelBarGraph::AutomaticMaximum() {
   double top = static_cast<double>(FStartPrice);
-  for (const TGraphSeries& series : FView.Series)
-    for (const TGraphPoint& point : series.Points) top = std::max(top, point.Value);
+  for (const TBidGraphSeries& series : FView.Series)
+    for (const TBidGraphPoint& point : series.Points) top = std::max(top, point.Value);
   FView.YMax = top + std::fabs(top) * 0.1;
 }
 
@@ -597,7 +597,7 @@ void TQuarnelBarGraph::Rescale() {
   if (!BestSeries().Points.empty()) {
     AutomaticMaximum();
     double m = BestSeries().Points.front().Value;
-    for (const TGraphPoint& point : BestSeries().Points) m = std::min(m, point.Value);
+    for (const TBidGraphPoint& point : BestSeries().Points) m = std::min(m, point.Value);
     bottom = std::min(bottom, m - m * 0.1);
   }
   if (bottom != FView.YMin) FView.YMin = bottom;

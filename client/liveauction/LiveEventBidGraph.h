@@ -38,7 +38,7 @@ enum TGraphAttendeeState { gsHidden = 1, gsShown = 2, gsHiddenNotBidding = 3, gs
 using TGraphAttendeeStates = std::map<std::string, int>;
 int GraphAttendeeState(const TGraphAttendeeStates* states, const std::string& attendeeId);
 
-struct TGraphPoint {
+struct TBidGraphPoint {
   double X = 0;  // a local date-time (line graph) or a bar position
   double Value = 0;
   std::string Label;    // the value label (bars: abbreviated amount)
@@ -46,17 +46,17 @@ struct TGraphPoint {
   TGraphColor Color = 0;
 };
 
-struct TGraphSeries {
+struct TBidGraphSeries {
   std::string Title;
   std::string AttendeeId;
   TGraphColor Color = 0;
   bool InLegend = true;
   bool Stairs = false;
-  std::vector<TGraphPoint> Points;
+  std::vector<TBidGraphPoint> Points;
 };
 
 // What the chart shows.
-struct TGraphView {
+struct TBidGraphView {
   bool Bars = false;
   std::string Title;
   std::string XTitle;
@@ -65,7 +65,7 @@ struct TGraphView {
   bool DateLabels = false;  // time axis in dates rather than times
   double XMin = 0, XMax = 0;
   double YMin = 0, YMax = 0;
-  std::vector<TGraphSeries> Series;
+  std::vector<TBidGraphSeries> Series;
 };
 
 class TQuarnelGraph {
@@ -87,7 +87,7 @@ public:
   void SaveImage();
   bool BidsHidden(const TXMLNode& event) const;
 
-  const TGraphView& View() const { return FView; }
+  const TBidGraphView& View() const { return FView; }
   TXMLNode EventNode() const { return FEvent; }
   int LotId() const { return FLotId; }
   const std::string& LastBidTime() const { return FLastBidTime; }
@@ -99,7 +99,7 @@ public:
   // Owned by the graph window.
   TGraphAttendeeStates* States = nullptr;
   // Draws the view into the image file; installed by the window.
-  std::function<void(const TGraphView& view, const std::string& path)> ImageWriter;
+  std::function<void(const TBidGraphView& view, const std::string& path)> ImageWriter;
   // The chart is to be drawn again from View().
   std::function<void()> OnChanged;
   std::function<void()> OnImageSaved;
@@ -110,7 +110,7 @@ protected:
   void Changed();
   bool Demonstration() const;
 
-  TGraphView FView;
+  TBidGraphView FView;
   TXMLNode FEvent;
   int FLotId = -1;
   std::string FLastBidTime;
@@ -165,8 +165,8 @@ public:
   void Render(const TXMLNode& event, int lotId, std::string& imagePath) override;
   void Update(const TXMLNode& event, std::string& imagePath) override;
 
-  TGraphSeries& FirstSeries() { return FView.Series[0]; }
-  TGraphSeries& BestSeries() { return FView.Series[1]; }
+  TBidGraphSeries& FirstSeries() { return FView.Series[0]; }
+  TBidGraphSeries& BestSeries() { return FView.Series[1]; }
 
 private:
   void Build();

@@ -25,6 +25,9 @@
 //   RegisterHtmlNodeClass                  the Word conversion's nodes    TTarvixBrowserStartup
 //   SetWordDocumentExporter                SaveXhtmlAsDocx                TTarvixBrowserStartup
 //   SetEventSetupLiveEventFactory          TEventSetupLiveEvent           InstallEventSetupLiveEvent
+//   TQuarnelLiveEvent::SetGraphFactory     TLiveEventGraphWindow          InstallLiveEventWindows
+//   SetLiveEventViewFactory                TLiveEventView (bid dialog:    InstallLiveEventWindows
+//                                          TFormBidConfirmation)
 //   SetExternalLinkFormFactory             TFormExternalLink              InstallExternalLinkForm
 //   SetLibraryDocumentTemplatesFormFactory TFormLibraryDocumentTemplates  InstallLibraryDocumentTemplatesForm
 //   SetCustomReportsUI                     library window, wait form      InstallCustomReportsUI
@@ -44,6 +47,10 @@
 #include <gtest/gtest.h>
 
 #include "client/liveauction/UnitEventSetupLiveEvent.h"
+#include "client/liveauction/LiveEventView.h"
+#include "client/liveauction/UnitQuarnelLiveEvent.h"
+#include "client/liveauction/ui/UnitFormQuarnelGraph.h"
+#include "client/shell/UnitLiveEventViewEntryPoint.h"
 #include "client/projects/UnitProjectExportEntryPoints.h"
 
 #include <sys/stat.h>
@@ -452,6 +459,17 @@ TEST(Composition, TheInstallPutsTheLauncherBesideTheProgram) {
 TEST(Composition, TheUserEditorIsTheAdministrationsWizard) {
   // The stand-in editor answers nothing; the wizard first needs a connection.
   EXPECT_THROW(EditUserProperties(LoadXML("<qn:user xmlns:qn=\"quarnel-node-2.2\"/>")), EQuarnelError);
+}
+
+TEST(Composition, TheLiveEventViewAndItsGraphWindowAreTheLiveAuctions) {
+  ASSERT_NE(QuarnelLiveEvent(), nullptr);
+  ASSERT_TRUE(QuarnelLiveEvent()->HasGraphFactory());
+  ASSERT_TRUE(static_cast<bool>(LiveEventViewFactory()));
+  auto window = CompositionEnvironment::Instance->Startup.CreateMainWindow();
+  auto* view = dynamic_cast<TLiveEventView*>(window->LiveEventView());
+  ASSERT_NE(view, nullptr) << "the main window's live-event view is the module's";
+  ASSERT_TRUE(static_cast<bool>(view->ConfirmationFactory));
+  EXPECT_NE(dynamic_cast<TFormBidConfirmation*>(view->ConfirmationFactory().get()), nullptr);
 }
 
 TEST(Composition, ModulesNotInThisBuildKeepTheirStandIns) {

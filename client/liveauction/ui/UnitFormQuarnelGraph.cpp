@@ -1,5 +1,7 @@
 #include "client/liveauction/ui/UnitFormQuarnelGraph.h"
 
+#include <filesystem>
+
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
@@ -197,7 +199,7 @@ void TFormQuarnelGraph::AttachGraph(std::unique_ptr<TQuarnelGraph> graph, int ty
   graph->States = &FStates;
   graph->UseAliases = FUseAliases;
   graph->HideUnpublishedBids = FHideUnpublishedBids;
-  graph->ImageWriter = [this](const TGraphView&, const std::string& path) { WriteImage(path); };
+  graph->ImageWriter = [this](const TBidGraphView&, const std::string& path) { WriteImage(path); };
   graph->OnChanged = [this] { Redraw(); };
   graph->OnImageSaved = [this] {
     if (OnImageSaved) OnImageSaved();
@@ -518,7 +520,7 @@ void TFormQuarnelGraph::Redraw() {
   }
   chart->setTitle(QString());
   if (!FGraph) return;
-  const TGraphView& view = FGraph->View();
+  const TBidGraphView& view = FGraph->View();
   QFont titleFont("Arial", 8, QFont::Bold);
   auto* valueAxis = new QValueAxis();
   valueAxis->setTitleText(QString::fromStdString(view.YTitle));
@@ -533,7 +535,7 @@ void TFormQuarnelGraph::Redraw() {
     categories->setTitleText(QString::fromStdString(view.XTitle));
     categories->setTitleFont(titleFont);
     QStringList names;
-    for (const TGraphPoint& point : view.Series[0].Points)
+    for (const TBidGraphPoint& point : view.Series[0].Points)
       names << QString::fromStdString(point.Caption + " (" + view.Series[1].Points[names.size()].Label + ")");
     if (names.isEmpty()) names << QString();
     categories->append(names);
@@ -542,7 +544,7 @@ void TFormQuarnelGraph::Redraw() {
     for (size_t s = 0; s < view.Series.size(); ++s) {
       auto* series = new QBarSeries();
       auto* set = new QBarSet(QString::fromStdString(view.Series[s].Title));
-      for (const TGraphPoint& point : view.Series[s].Points) *set << point.Value;
+      for (const TBidGraphPoint& point : view.Series[s].Points) *set << point.Value;
       set->setColor(s == 0 ? QColor(0x80, 0x80, 0xC0) : QColor(0x00, 0x00, 0x80));
       series->append(set);
       series->setBarWidth(s == 0 ? 0.8 : 0.5);
@@ -555,13 +557,14 @@ void TFormQuarnelGraph::Redraw() {
   auto* timeAxis = new QDateTimeAxis();
   timeAxis->setTitleText(QString::fromStdString(view.XTitle));
   timeAxis->setTitleFont(titleFont);
-  timeAxis->setFormat(view.DateLabels ? "dd.MM." : "HH:mm");
+  timeAxis->setFormat(view.DateLabels ? "dd.MM.yy" : "HH:mm");
+  timeAxis->setTickCount(5);
   const double start = view.XMin;
   const double end = view.XMax > view.XMin ? view.XMax : view.XMin + 1.0 / 1440;
   timeAxis->setRange(ToQDateTime(start), ToQDateTime(end));
   chart->addAxis(timeAxis, Qt::AlignBottom);
   for (size_t s = 0; s < view.Series.size(); ++s) {
-    const TGraphSeries& data = view.Series[s];
+    const TBidGraphSeries& data = view.Series[s];
     QXYSeries* series = nullptr;
     if (data.Stairs) {
       auto* line = new QLineSeries();
@@ -576,7 +579,7 @@ void TFormQuarnelGraph::Redraw() {
     } else {
       auto* points = new QScatterSeries();
       points->setMarkerSize(7);
-      for (const TGraphPoint& point : data.Points) points->append(ToQDateTime(point.X).toMSecsSinceEpoch(), point.Value);
+      for (const TBidGraphPoint& point : data.Points) points->append(ToQDateTime(point.X).toMSecsSinceEpoch(), point.Value);
       points->setColor(ToQColor(data.Color));
       points->setBorderColor(ToQColor(data.Color).darker());
       series = points;
@@ -592,10 +595,13 @@ void TFormQuarnelGraph::Redraw() {
 
 bool TFormQuarnelGraph::WriteImage(const std::string& path) {
   QSize size = Chart->size();
-  if (size.width() < 100 || size.height() < 100) {
+  // A chart not laid out yet (the window never shown) is drawn at the image's own size.
+  if (size.width() < 200 || size.height() < 150) {
     Chart->resize(400, 350);
     size = Chart->size();
   }
+  std::error_code ignored;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
   QImage image(size, QImage::Format_ARGB32);
   image.fill(Qt::white);
   {

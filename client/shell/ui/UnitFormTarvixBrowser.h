@@ -301,7 +301,7 @@ private:
   std::unique_ptr<TQuarnelNodeDisplay> FNodeDisplay;
   std::unique_ptr<TActionListLinkTarget> FLinkTarget;
   std::unique_ptr<TWebBrowserLinkExecutor> FLinkExecutor;
-  // Made at the first show (HookLiveEvent); the view goes before its host.
+  // Made with the window (HookLiveEvent); the view goes before its host.
   void HookLiveEvent();
   std::unique_ptr<ILiveEventViewHost> FLiveEventHost;
   std::unique_ptr<ILiveEventView> FLiveEventView;

@@ -11,6 +11,7 @@
 #include "client/shell/ui/UnitTarvixBrowserActions.h"
 #include "platform/browser/qt/QtWebEngineBrowser.h"
 #include "platform/ui/UnitActions.h"
+#include "platform/ui/UnitQuarnelApplication.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ void TFormTarvixBrowser::FocusBidAmount() {
   if (FLiveEventView) FLiveEventView->FocusBidAmount();
 }
 
+// A bid the service refuses, or one that is no number, is shown to the bidder here.
 void TFormTarvixBrowser::HandleLiveEventBidForm(TNavigationNode& node) {
-  if (FLiveEventView) FLiveEventView->HandleBidForm(node);
+  if (FLiveEventView) SafeCall(this, [&] { FLiveEventView->HandleBidForm(node); });
 }

@@ -34,14 +34,14 @@ std::string Bid(const std::string& attendee, const std::string& amount, const st
 
 const std::string ThreeBids = Bid("11", "200", "09:10:00") + Bid("12", "180", "09:20:00") + Bid("11", "170", "09:30:00");
 
-std::vector<double> Values(const TGraphSeries& series) {
+std::vector<double> Values(const TBidGraphSeries& series) {
   std::vector<double> values;
-  for (const TGraphPoint& point : series.Points) values.push_back(point.Value);
+  for (const TBidGraphPoint& point : series.Points) values.push_back(point.Value);
   return values;
 }
 
-const TGraphSeries* SeriesOf(const TGraphView& view, const std::string& attendeeId) {
-  for (const TGraphSeries& series : view.Series)
+const TBidGraphSeries* SeriesOf(const TBidGraphView& view, const std::string& attendeeId) {
+  for (const TBidGraphSeries& series : view.Series)
     if (series.AttendeeId == attendeeId) return &series;
   return nullptr;
 }
@@ -87,7 +87,7 @@ TEST(LineGraph, PointsAndStairLineByEventType) {
     TQuarnelLineGraph graph;
     std::string path;
     graph.Render(LoadXML(EventXml(c.EventType, c.StartPrice, ThreeBids)), 7, path);
-    const TGraphView& view = graph.View();
+    const TBidGraphView& view = graph.View();
     ASSERT_EQ(view.Series.size(), 4u);
     EXPECT_TRUE(view.Series[0].Stairs);
     EXPECT_EQ(Values(view.Series[0]), c.Winning) << c.EventType << " " << c.StartPrice;
@@ -104,7 +104,7 @@ TEST(LineGraph, UpdateAddsOnlyNewerBidsAndThePollRepeatingTheLastBidPlotsItOnce)
   TQuarnelLineGraph graph;
   int saved = 0;
   graph.ImagePath = "/nonexistent-folder/graph.png";
-  graph.ImageWriter = [&](const TGraphView&, const std::string&) { ++saved; };
+  graph.ImageWriter = [&](const TBidGraphView&, const std::string&) { ++saved; };
   std::string path;
   graph.Render(LoadXML(EventXml("0", "", ThreeBids)), 7, path);
   EXPECT_EQ(path, "/nonexistent-folder/graph.png");
@@ -157,7 +157,7 @@ TEST(LineGraph, UnpublishedBidsHiddenClearsEveryPoint) {
   graph.HideUnpublishedBids = true;
   std::string path;
   graph.Render(LoadXML(EventXml("0", "", ThreeBids)), 7, path);
-  for (const TGraphSeries& series : graph.View().Series) EXPECT_TRUE(series.Points.empty()) << series.Title;
+  for (const TBidGraphSeries& series : graph.View().Series) EXPECT_TRUE(series.Points.empty()) << series.Title;
 }
 
 // First bid: both bars at the bidder's place in attendee order, later bars move right; a lower bid
@@ -184,7 +184,7 @@ TEST(BarGraph, BarPairsInAttendeeOrder) {
     EXPECT_EQ(Values(graph.FirstSeries()), c.First) << c.Bids;
     EXPECT_EQ(Values(graph.BestSeries()), c.Best) << c.Bids;
     std::vector<double> positions;
-    for (const TGraphPoint& point : graph.FirstSeries().Points) positions.push_back(point.X);
+    for (const TBidGraphPoint& point : graph.FirstSeries().Points) positions.push_back(point.X);
     EXPECT_EQ(positions, c.Positions);
   }
 }

@@ -113,6 +113,12 @@ std::string ServiceAddress(const TServiceCall& call);
 // so that the ids the other fixtures' tests expect for new lots and attendees stay as they are.
 inline constexpr const char* BidProjectId = "610";
 void EnsureBidProject(TServiceCall& call);
+// A stored bid changes the project: pollers that hold an older revision get it whole.
+void RaiseProjectRevision(TServiceCall& call, const std::string& internalEventId);
+// Why the sample live auction refuses a bid on its lot (it must undercut the lowest bid by the
+// lot's decrement); empty for other projects and for a bid it takes.
+std::string LiveAuctionBidRefusal(TServiceCall& call, const std::string& eventId, const std::string& lotId,
+                                  long double amount);
 
 // ---- The supplier database (Suppliers.cpp) ----
 // The directory of companies with their users as the folder and company commands left it.
