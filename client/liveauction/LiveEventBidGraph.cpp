@@ -54,17 +54,31 @@ bool HasMetaLot(const TXMLNode& package, const std::string& lotId) {
   return false;
 }
 
-// The bids of the lot (or of every lot) at or after the last time, in time order.
+// The bids of the lot (or of every lot) at or after the last time, in time order. The histories
+// are walked directly: each poll meets every bid of the lot once.
+void CollectNewBids(const TXMLNode& lot, long long from, std::vector<std::pair<long long, TXMLNode>>& bids) {
+  for (TXMLNode history = lot.FirstChild(); history; history = history.NextSibling()) {
+    if (history.NodeType() != NODE_ELEMENT || history.NodeName() != "qn:bidhistory") continue;
+    for (TXMLNode bid = history.FirstChild(); bid; bid = bid.NextSibling()) {
+      if (bid.NodeType() != NODE_ELEMENT || bid.NodeName() != "qn:bid") continue;
+      const long long time = BidTimeNumber(bid.GetAttribute("biddatetime"));
+      if (time >= from) bids.emplace_back(time, bid);
+    }
+  }
+}
+
 std::vector<TXMLNode> SelectNewBids(const TXMLNode& event, const TXMLNode& lot, const std::string& lastTime) {
   const long long from = BidTimeNumber(lastTime);
+  std::vector<std::pair<long long, TXMLNode>> chosen;
+  if (lot)
+    CollectNewBids(lot, from, chosen);
+  else
+    for (const TXMLNode& each : event.SelectNodes("qn:lotgroups/qn:lotgroup/qn:lot")) CollectNewBids(each, from, chosen);
+  std::stable_sort(chosen.begin(), chosen.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<TXMLNode> bids;
-  const TXMLNodeList all = lot ? lot.SelectNodes("qn:bidhistory/qn:bid")
-                               : event.SelectNodes("qn:lotgroups/qn:lotgroup/qn:lot/qn:bidhistory/qn:bid");
-  for (const TXMLNode& bid : all)
-    if (BidTimeNumber(bid.GetAttribute("biddatetime")) >= from) bids.push_back(bid);
-  std::stable_sort(bids.begin(), bids.end(), [](const TXMLNode& a, const TXMLNode& b) {
-    return BidTimeNumber(a.GetAttribute("biddatetime")) < BidTimeNumber(b.GetAttribute("biddatetime"));
-  });
+  bids.reserve(chosen.size());
+  for (auto& [time, bid] : chosen) bids.push_back(std::move(bid));
   return bids;
 }
 
