@@ -43,6 +43,7 @@
 #include "client/liveauction/UnitQVLiveEvent.h"
 #include "client/liveauction/UnitQuarnelLiveEvent.h"
 #include "client/liveauction/UnitEventSetupLiveEvent.h"
+#include "client/liveauction/ui/UnitFrameDutchLotsAndItems.h"
 #include "client/liveauction/ui/UnitLiveEventWindows.h"
 #include "client/optimization/UnitBidOptimizationHandler.h"
 #include "client/optimization/UnitBidOptimizationScenarioQueue.h"
@@ -167,6 +168,7 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   CreateQuarnelLiveEvent(*GStartupMainLoop);
   InstallLiveEventWindows();
   InstallEventSetupLiveEvent();
+  InstallDutchLotsAndItemsEntryPoints();
   InstallQuarnelUserLockUI();
   InstallPortalBrowser();
   InstallAboutBrowser();

@@ -25,6 +25,8 @@
 //   RegisterHtmlNodeClass                  the Word conversion's nodes    TTarvixBrowserStartup
 //   SetWordDocumentExporter                SaveXhtmlAsDocx                TTarvixBrowserStartup
 //   SetEventSetupLiveEventFactory          TEventSetupLiveEvent           InstallEventSetupLiveEvent
+//   SetDutchLotsPageInstaller              TFrameDutchLotsAndItems        InstallDutchLotsAndItemsEntryPoints
+//   SetDutchLotsAndItemsBrowserFactory     the embedded browser           the default (none set)
 //   TQuarnelLiveEvent::SetGraphFactory     TLiveEventGraphWindow          InstallLiveEventWindows
 //   SetLiveEventViewFactory                TLiveEventView (bid dialog:    InstallLiveEventWindows
 //                                          TFormBidConfirmation)
@@ -47,6 +49,8 @@
 #include <gtest/gtest.h>
 
 #include "client/liveauction/UnitEventSetupLiveEvent.h"
+#include "client/liveauction/ui/UnitFrameDutchLotsAndItems.h"
+#include "client/projects/ui/UnitEventSetupPageCheckHandlers.h"
 #include "client/liveauction/LiveEventView.h"
 #include "client/liveauction/UnitQuarnelLiveEvent.h"
 #include "client/liveauction/ui/UnitFormQuarnelGraph.h"
@@ -537,6 +541,14 @@ TEST(Composition, TheProjectWizardsDutchProjectsHoldTheLiveAuctionsLiveEvent) {
   ASSERT_TRUE(GetEventSetupLiveEventFactory());
   const std::unique_ptr<IEventSetupLiveEvent> live = GetEventSetupLiveEventFactory()();
   EXPECT_NE(dynamic_cast<TEventSetupLiveEvent*>(live.get()), nullptr);
+}
+
+TEST(Composition, TheProjectWizardsDutchLotsPageIsTheLiveAuctionsEditor) {
+  const auto& installer = GetDutchLotsPageInstaller();
+  ASSERT_TRUE(installer);
+  auto* const* target = installer.target<void (*)(TFormEventSetupWizard&)>();
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(*target, &InstallDutchLotsAndItemsPage);
 }
 
 TEST(Composition, TheFormulaWexelPreviewsShowInTheProgramsBrowser) {
