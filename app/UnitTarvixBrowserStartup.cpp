@@ -45,6 +45,7 @@
 #include "client/liveauction/UnitEventSetupLiveEvent.h"
 #include "client/liveauction/ui/UnitFrameDutchLotsAndItems.h"
 #include "client/liveauction/ui/UnitLiveEventCommandsUI.h"
+#include "client/liveauction/ui/UnitLiveEventWindows.h"
 #include "client/optimization/UnitBidOptimizationHandler.h"
 #include "client/optimization/UnitBidOptimizationScenarioQueue.h"
 #include "platform/rtl/qt/QtMainLoop.h"
@@ -166,6 +167,7 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   GStartupMainLoop = std::make_unique<TQtMainLoop>();
   InstallMainLoop(GStartupMainLoop.get());
   CreateQuarnelLiveEvent(*GStartupMainLoop);
+  InstallLiveEventWindows();
   InstallEventSetupLiveEvent();
   InstallDutchLotsAndItemsEntryPoints();
   InstallLiveEventCommandEntryPoints();

@@ -1,6 +1,6 @@
 #pragma once
-// The bid graph window as the live-event poller drives it. The window itself comes with the
-// graph; until then the poller works with the null graph, which shows nothing.
+// The bid graph window as the live-event poller drives it. The program's factory makes the graph
+// window (liveauction/ui); without one the poller works with the null graph, which shows nothing.
 
 #include <functional>
 #include <memory>
@@ -20,7 +20,8 @@ public:
   virtual void CheckBidsPermission(const TXMLNode& event) = 0;
   virtual void ShowLot(const TXMLNode& event, int lotId) = 0;
   virtual void SetLot(int lotId) = 0;
-  virtual void UpdateGraph() = 0;
+  // The poller's newest copy of the event document.
+  virtual void UpdateGraph(const TXMLNode& event) = 0;
   virtual void ShowAndBringToFront() = 0;
 };
 
@@ -34,7 +35,7 @@ public:
   void CheckBidsPermission(const TXMLNode&) override {}
   void ShowLot(const TXMLNode&, int) override {}
   void SetLot(int) override {}
-  void UpdateGraph() override {}
+  void UpdateGraph(const TXMLNode&) override {}
   void ShowAndBringToFront() override {}
 };
 

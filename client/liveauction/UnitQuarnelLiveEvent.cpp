@@ -257,7 +257,7 @@ void TQuarnelLiveEvent::HandleResponse(TQuarnelDownloadThread& thread) {
             if (FGraphVisible && FGraph) {
               FGraph->CheckNamePermission(FEventXml);
               FGraph->CheckBidsPermission(FEventXml);
-              FGraph->UpdateGraph();
+              FGraph->UpdateGraph(FEventXml);
             }
             if (OnEventChanged) OnEventChanged(FEventXml);
           }
@@ -353,7 +353,7 @@ void TQuarnelLiveEvent::RenderParseElements(const TXMLNode& event, IWebBrowser* 
   processor.AddParameter("GPermissionsXML", roles ? TXSLValue(roles) : TXSLValue(std::string()));
   SetDocumentSelectionNamespaces(parameters.OwnerDocument(), QuarnelDataNamespaceDeclarations);
   SetDocumentSelectionNamespaces(event.OwnerDocument(), QuarnelDataNamespaceDeclarations);
-  AddXformixObject(processor);
+  processor.AddObject(CreateXformixExtensionObject(), QuarnelExtensionsNamespace);
   text = processor.Transform(parameters.OwnerDocument());
 }
 

@@ -93,6 +93,7 @@ public:
   int GetRefreshInterval() const { return FTimer.Interval(); }
   void SetRefreshInterval(int ms);
   void SetGetPulse(bool value);
+  bool GetPulse() const { return FGetPulse; }
   // Set by the main window before Start.
   void SetHistorical(bool value) { FHistorical = value; }
   void SetEnabled(bool value) { FEnabled = value; }

@@ -7,6 +7,7 @@
 // the namespace "quarnel-extensions-1.0". Each transformation gets a fresh object, which goes
 // with the processor it was added to.
 
+#include <memory>
 #include <string>
 
 #include "platform/com/ComObj.h"
@@ -36,6 +37,11 @@ IXformix CreateXformixObject();
 // only reference: the object is released when the processor goes, also when the transformation
 // fails.
 void AddXformixObject(TXSLProcessor& processor);
+
+// A fresh object, or while the library is not registered (a program run from its build folder) a
+// stand-in whose every call raises the registration error: pages that call none of its
+// functions still show.
+std::shared_ptr<IXSLExtensionObject> CreateXformixExtensionObject();
 
 // One transformation as the pages and exports run it: the processor (with its parameters
 // already added) gets a fresh object, transforms the input, and the object is released before

@@ -29,6 +29,9 @@
 //   SetDutchProxyBidFormFactory            TFormDutchProxyBidProperties   InstallLiveEventCommandEntryPoints
 //   SetDutchLotsPageInstaller              TFrameDutchLotsAndItems        InstallDutchLotsAndItemsEntryPoints
 //   SetDutchLotsAndItemsBrowserFactory     the embedded browser           the default (none set)
+//   TQuarnelLiveEvent::SetGraphFactory     TLiveEventGraphWindow          InstallLiveEventWindows
+//   SetLiveEventViewFactory                TLiveEventView (bid dialog:    InstallLiveEventWindows
+//                                          TFormBidConfirmation)
 //   SetExternalLinkFormFactory             TFormExternalLink              InstallExternalLinkForm
 //   SetLibraryDocumentTemplatesFormFactory TFormLibraryDocumentTemplates  InstallLibraryDocumentTemplatesForm
 //   SetCustomReportsUI                     library window, wait form      InstallCustomReportsUI
@@ -50,6 +53,10 @@
 #include "client/liveauction/UnitEventSetupLiveEvent.h"
 #include "client/liveauction/ui/UnitFrameDutchLotsAndItems.h"
 #include "client/projects/ui/UnitEventSetupPageCheckHandlers.h"
+#include "client/liveauction/LiveEventView.h"
+#include "client/liveauction/UnitQuarnelLiveEvent.h"
+#include "client/liveauction/ui/UnitFormQuarnelGraph.h"
+#include "client/shell/UnitLiveEventViewEntryPoint.h"
 #include "client/projects/UnitProjectExportEntryPoints.h"
 
 #include <sys/stat.h>
@@ -460,6 +467,17 @@ TEST(Composition, TheInstallPutsTheLauncherBesideTheProgram) {
 TEST(Composition, TheUserEditorIsTheAdministrationsWizard) {
   // The stand-in editor answers nothing; the wizard first needs a connection.
   EXPECT_THROW(EditUserProperties(LoadXML("<qn:user xmlns:qn=\"quarnel-node-2.2\"/>")), EQuarnelError);
+}
+
+TEST(Composition, TheLiveEventViewAndItsGraphWindowAreTheLiveAuctions) {
+  ASSERT_NE(QuarnelLiveEvent(), nullptr);
+  ASSERT_TRUE(QuarnelLiveEvent()->HasGraphFactory());
+  ASSERT_TRUE(static_cast<bool>(LiveEventViewFactory()));
+  auto window = CompositionEnvironment::Instance->Startup.CreateMainWindow();
+  auto* view = dynamic_cast<TLiveEventView*>(window->LiveEventView());
+  ASSERT_NE(view, nullptr) << "the main window's live-event view is the module's";
+  ASSERT_TRUE(static_cast<bool>(view->ConfirmationFactory));
+  EXPECT_NE(dynamic_cast<TFormBidConfirmation*>(view->ConfirmationFactory().get()), nullptr);
 }
 
 TEST(Composition, ModulesNotInThisBuildKeepTheirStandIns) {

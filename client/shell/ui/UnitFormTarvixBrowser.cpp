@@ -1,6 +1,8 @@
 #include "client/shell/ui/UnitFormTarvixBrowser.h"
 
 #include "client/shell/UnitLiveEventCommandEntryPoints.h"
+#include "client/shell/UnitLiveEventViewEntryPoint.h"
+#include "client/shell/UnitQuarnelTLB.h"
 
 #include <fstream>
 #include <sstream>
@@ -84,31 +86,12 @@ TDockablePanel* MakePanel(TDockSite* site, const char* name, const char* caption
   return panel;
 }
 
-// Stands in for the extension library while it is not registered (a program run from its build
-// folder): pages that call none of its functions still show, the others fail with the
-// registration error.
-class TUnregisteredExtensionObject : public IXSLExtensionObject {
-public:
-  explicit TUnregisteredExtensionObject(EOleSysError error) : FError(std::move(error)) {}
-  TXSLValue Invoke(const std::string&, const std::vector<TXSLValue>&) override { throw FError; }
-
-private:
-  EOleSysError FError;
-};
-
 class TMainWindowNodeDisplay : public TQuarnelNodeDisplay {
 public:
   using TQuarnelNodeDisplay::TQuarnelNodeDisplay;
 
 protected:
-  std::shared_ptr<IXSLExtensionObject> CreateExtensionObject() override {
-    try {
-      return TQuarnelNodeDisplay::CreateExtensionObject();
-    } catch (const EOleSysError& error) {
-      if (error.ErrorCode() != REGDB_E_CLASSNOTREG) throw;
-      return std::make_shared<TUnregisteredExtensionObject>(error);
-    }
-  }
+  std::shared_ptr<IXSLExtensionObject> CreateExtensionObject() override { return CreateXformixExtensionObject(); }
 };
 
 }  // namespace
@@ -316,6 +299,7 @@ void TFormTarvixBrowser::FormCreate() {
   GAdministratorView = false;
   GWithinListedSubdomain = false;
   HookTreeEvents();
+  HookLiveEvent();
   if (GQuarnelServer) {
     GQuarnelServer->SetVersion(GVersion);
     GQuarnelServer->SetOnTransmittingData([this](void*, const std::string& data) { QuarnelServerTransmittingData(data); });

@@ -45,6 +45,8 @@ class TPageControl;
 class TPanel;
 class TTabSheet;
 class TToolBar;
+class ILiveEventView;
+class ILiveEventViewHost;
 
 // What the live-event view plugs in once it exists; each may be empty.
 struct TTarvixBrowserHooks {
@@ -146,6 +148,11 @@ public:
   std::string GetFusionChartsInfoXml() override;
   bool PulseViewVisible() override;
   void RefreshPulseView(const TXMLNode& nodeXml) override;
+  // The live-event view the module put in place (nothing without one).
+  void StartLiveEventView(TNavigationNode& node) override;
+  void FocusBidAmount() override;
+  void HandleLiveEventBidForm(TNavigationNode& node) override;
+  ILiveEventView* LiveEventView() const { return FLiveEventView.get(); }
 
   // ---- The routines' host ----
   void StopLiveEvent() override;
@@ -302,4 +309,8 @@ private:
   std::unique_ptr<TQuarnelNodeDisplay> FNodeDisplay;
   std::unique_ptr<TActionListLinkTarget> FLinkTarget;
   std::unique_ptr<TWebBrowserLinkExecutor> FLinkExecutor;
+  // Made with the window (HookLiveEvent); the view goes before its host.
+  void HookLiveEvent();
+  std::unique_ptr<ILiveEventViewHost> FLiveEventHost;
+  std::unique_ptr<ILiveEventView> FLiveEventView;
 };

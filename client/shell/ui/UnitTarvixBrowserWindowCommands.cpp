@@ -18,6 +18,7 @@
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "client/shell/UnitAdminCommandEntryPoints.h"
+#include "client/shell/UnitLiveEventViewEntryPoint.h"
 #include "client/shell/UnitForumCommands.h"
 #include "client/shell/UnitLiveEventCommandEntryPoints.h"
 #include "client/shell/UnitQuarnelWindowRoutines.h"
@@ -488,6 +489,7 @@ TCommandContext TFormTarvixBrowser::CommandContext(bool withProjectSchema) const
   context.BrowserCanPrintPreview = CanRunBrowserCommand(*WebBrowser, TBrowserCommand::bcPrintPreview);
   context.Closing = FClosing;
   context.LivePagePauseState = FLivePagePauseState;
+  if (FLiveEventView) context.LiveEvent = FLiveEventView->PollerInfo();
   UseGlobalPermissions(context);
   return context;
 }
@@ -543,7 +545,10 @@ void TFormTarvixBrowser::RefreshPulseView(const TXMLNode& nodeXml) {
   if (FramePulseView) FramePulseView->Update(nodeXml);
 }
 
-void TFormTarvixBrowser::StopLiveEvent() { Call(Hooks.StopLiveEvent); }
+void TFormTarvixBrowser::StopLiveEvent() {
+  if (FLiveEventView) FLiveEventView->Stop();
+  Call(Hooks.StopLiveEvent);
+}
 
 void TFormTarvixBrowser::SubmitProfile(TNavigationNode* node) { NavigationTree().SubmitProfile(node); }
 

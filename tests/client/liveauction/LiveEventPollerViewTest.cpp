@@ -33,7 +33,7 @@ public:
     FLog.push_back("show " + event.NodeName() + " " + std::to_string(lotId));
   }
   void SetLot(int lotId) override { FLog.push_back("lot " + std::to_string(lotId)); }
-  void UpdateGraph() override { FLog.push_back("update"); }
+  void UpdateGraph(const TXMLNode&) override { FLog.push_back("update"); }
   void ShowAndBringToFront() override { FLog.push_back("front"); }
   std::function<void()> Help;
   std::function<void()> Saved;

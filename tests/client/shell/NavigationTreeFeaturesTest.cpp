@@ -409,7 +409,7 @@ TEST_F(NavigationFeatures, AClosedProjectMovesToHistoricalProjects) {
 
   Tree->MoveProjectByStatus(QnElement("<qn:event eventstatusid=\"2\"/>"), project);
   TNavigationNode* historical = Kind(projects, nkHistoricalEvents);
-  EXPECT_EQ(Captions(current), "P-102 Paper tender,P-610 Packaging tender,P-620 Steel auction");
+  EXPECT_EQ(Captions(current), "P-102 Paper tender,P-610 Packaging tender,P-620 Steel auction,P-630 Corrugated sheets auction");
   EXPECT_FALSE(currentElement.SelectSingleNode("qn:event[@internaleventid = '101']")) << "its element left too";
   ASSERT_EQ(Captions(historical), "P-101 Steel tender");
   EXPECT_EQ(Tree->Selected(), historical->Child(0));

@@ -71,6 +71,8 @@ TServiceAnswer Bid(TServiceCall& call) {
   Extended value = 0;
   if (!TryStrToFloatDot(amount, value))
     throw ELocalServiceRefusal("The bid amount \"" + amount + "\" is not a number.");
+  const std::string refusal = LiveAuctionBidRefusal(call, eventId, lotId, value);
+  if (!refusal.empty()) throw ELocalServiceRefusal(refusal);
 
   TXMLNode stored;
   call.Store.Transaction([&] {
@@ -97,6 +99,7 @@ TServiceAnswer Bid(TServiceCall& call) {
     current.SetAttribute("bidid", stored.GetAttribute("bidid"));
     current.SetAttribute("bidamount", amount);
     call.Store.PutObject(attendee);
+    RaiseProjectRevision(call, eventId);
   });
   const TXMLNode answer = LoadXML(std::string("<qn:bid ") + QnDeclaration + "/>");
   CopyAttributes(stored, answer);

@@ -117,4 +117,5 @@ void EnsureBidProject(TServiceCall& call) { EnsureSeededProject(call, "bidprojec
 void EnsureLazyProject(TServiceCall& call, const std::string& projectId) {
   if (projectId == BidProjectId) EnsureSeededProject(call, "bidproject");
   else if (projectId == DutchProjectId) EnsureSeededProject(call, "dutchproject");
+  else if (projectId == LiveAuctionProjectId) EnsureSeededProject(call, "liveauction");
 }

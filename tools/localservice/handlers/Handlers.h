@@ -114,9 +114,17 @@ std::string ServiceAddress(const TServiceCall& call);
 inline constexpr const char* BidProjectId = "610";
 void EnsureBidProject(TServiceCall& call);
 // The sample Dutch auction (answers/dutchproject.xml) likewise; EnsureLazyProject seeds
-// whichever of the two the id names.
+// whichever of them the id names.
 inline constexpr const char* DutchProjectId = "620";
+// The sample live auction (answers/liveauction.xml), polled with a scripted bidder.
+inline constexpr const char* LiveAuctionProjectId = "630";
 void EnsureLazyProject(TServiceCall& call, const std::string& projectId);
+// A stored bid changes the project: pollers that hold an older revision get it whole.
+void RaiseProjectRevision(TServiceCall& call, const std::string& internalEventId);
+// Why the sample live auction refuses a bid on its lot (it must undercut the lowest bid by the
+// lot's decrement); empty for other projects and for a bid it takes.
+std::string LiveAuctionBidRefusal(TServiceCall& call, const std::string& eventId, const std::string& lotId,
+                                  long double amount);
 
 // ---- The supplier database (Suppliers.cpp) ----
 // The directory of companies with their users as the folder and company commands left it.

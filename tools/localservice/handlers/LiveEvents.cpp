@@ -1,6 +1,9 @@
 // Live events: the live-event document with its records (flagged records are deleted and new
 // ones numbered by the store), and bids placed for an attendee.
 
+#include <algorithm>
+
+#include "GLOBAL/GlobalStringUtilities.h"
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "platform/rtl/SysUtils.h"
 #include "tools/localservice/handlers/Handlers.h"
@@ -53,7 +56,8 @@ int StoredRevision(const TXMLNode& project) {
   return IsIntegerText(text) ? StrToInt(text) : 0;
 }
 
-// A stored bid changes the project: pollers that hold an older revision get it whole.
+}  // namespace
+
 void RaiseProjectRevision(TServiceCall& call, const std::string& internalEventId) {
   const TXMLNode project = StoredObject(call.Store, {"qn:event", internalEventId});
   if (!project) return;
@@ -63,11 +67,129 @@ void RaiseProjectRevision(TServiceCall& call, const std::string& internalEventId
   call.Store.ApplyUpdate(update, call.UserId);
 }
 
+namespace {
+
+// ---- The sample live auction ---------------------------------------------------------------------
+
+constexpr const char* LiveAuctionLotId = "631";
+constexpr const char* ScriptedBidderId = "82";
+// The scripted bidder waits this long after the lot's last bid, and never goes below this share
+// of the start price.
+constexpr double ScriptedBidPauseSeconds = 20;
+constexpr double ScriptedBidFloor = 0.5;
+
+std::string UTCText(TDateTime time) { return FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", time); }
+
+// Undercuts the lot's lowest bid by its decrement once the last bid is old enough on the
+// stand-in's clock; the project's revision goes up so that pollers fetch it.
+void RunScriptedBidder(TServiceCall& call) {
+  call.Store.Transaction([&] {
+    const TXMLNode lot = StoredObject(call.Store, {"qn:lot", LiveAuctionLotId});
+    if (!lot) return;
+    std::string latest;
+    Extended lowest = 0;
+    bool any = false;
+    for (const TXMLNode& bid : lot.SelectNodes("*[local-name() = 'bidhistory']/*[local-name() = 'bid']")) {
+      latest = std::max(latest, bid.GetAttribute("biddatetime"));
+      Extended amount = 0;
+      if (!TryStrToFloatDot(bid.GetAttribute("bidamount"), amount)) continue;
+      if (!any || amount < lowest) lowest = amount;
+      any = true;
+    }
+    const TDateTime now = NowUTC();
+    if (!latest.empty() && (now - ISOToDateTime(latest)) * 86400.0 < ScriptedBidPauseSeconds) return;
+    Extended start = 0, decrement = 1;
+    TryStrToFloatDot(lot.GetAttribute("startprice"), start);
+    TryStrToFloatDot(lot.GetAttribute("minimumbiddecrement"), decrement);
+    const Extended amount = (any ? lowest : start) - decrement;
+    if (amount < start * ScriptedBidFloor) return;
+    TXMLNode history;
+    for (const TXMLNode& child : ChildElements(lot))
+      if (child.BaseName() == "bidhistory") history = child;
+    if (!history) history = AppendElement(lot, "qn:bidhistory");
+    const TXMLNode bid = AppendElement(history, "qn:bid");
+    bid.SetAttribute("bidid", "s" + IntToStr(static_cast<int>(lot.SelectNodes("*[local-name() = 'bidhistory']/*").Count())));
+    bid.SetAttribute("eventattendeeid", ScriptedBidderId);
+    bid.SetAttribute("internallotid", LiveAuctionLotId);
+    bid.SetAttribute("bidamount", FormatFloat("0.##", amount, MachineFormatSettings()));
+    bid.SetAttribute("biddatetime", UTCText(now));
+    call.Store.PutObject(lot);
+    RaiseProjectRevision(call, LiveAuctionProjectId);
+  });
+}
+
+}  // namespace
+
+std::string LiveAuctionBidRefusal(TServiceCall& call, const std::string& eventId, const std::string& lotId,
+                                  Extended amount) {
+  if (eventId != LiveAuctionProjectId || lotId != LiveAuctionLotId) return {};
+  const TXMLNode lot = StoredObject(call.Store, {"qn:lot", lotId});
+  if (!lot) return {};
+  bool any = false;
+  Extended lowest = 0, decrement = 0;
+  TryStrToFloatDot(lot.GetAttribute("minimumbiddecrement"), decrement);
+  for (const TXMLNode& bid : lot.SelectNodes("*[local-name() = 'bidhistory']/*[local-name() = 'bid']")) {
+    Extended value = 0;
+    if (!TryStrToFloatDot(bid.GetAttribute("bidamount"), value)) continue;
+    if (!any || value < lowest) lowest = value;
+    any = true;
+  }
+  if (!any || amount <= lowest - decrement) return {};
+  const TFormatSettings& dot = MachineFormatSettings();
+  return "Your bid must be at least " + FormatFloat("0.00", decrement, dot) + " below the lowest bid of " +
+         FormatFloat("0.00", lowest, dot) + ".";
+}
+
+namespace {
+
+// The live event of the project as its tree node holds it: the project under the live element's
+// name, seen with the sponsor's permission set.
+TXMLNode AsLiveElement(const TXMLNode& project, const std::string& name) {
+  const TXMLNode live = LoadXML("<" + name + " " + QnDeclaration + "/>");
+  CopyAttributes(project, live);
+  live.SetAttribute("received", "true");
+  for (const TXMLNode& child : ChildElements(project)) AppendNodeCopy(child, live, true);
+  const TXMLNode set = AppendElement(live, "qn:permissionset");
+  set.SetAttribute("permissionusertypeid", "0");
+  return live;
+}
+
+bool IsLiveElementName(const std::string& name) { return name == "qn:liveevent" || name == "qn:liveforwardevent"; }
+
+// A live event's tree node fetched on selection: the project's live element.
+TServiceAnswer LiveEventNode(TServiceCall& call) {
+  const TXMLNode request = ParseRequest(call);
+  const std::string id = request.GetAttribute("internaleventid");
+  if (!IsLiveElementName(request.NodeName()) || !IsIntegerText(id)) return {};
+  EnsureLazyProject(call, id);
+  const TXMLNode project = StoredObject(call.Store, {"qn:event", id});
+  if (!project) return {};
+  return {true, AsLiveElement(project, request.NodeName()).Xml(), {}};
+}
+
+// The sample live auction fetched: the project with its live event as a child node of the tree.
+TServiceAnswer LiveAuctionProject(TServiceCall& call) {
+  if (ParseRequest(call).GetAttribute("internaleventid") != LiveAuctionProjectId) return {};
+  EnsureLazyProject(call, LiveAuctionProjectId);
+  const TXMLNode project = StoredObject(call.Store, {"qn:event", LiveAuctionProjectId});
+  if (!project) return {};
+  const TXMLNode answer = LoadXML(project.Xml());
+  answer.SetAttribute("received", "true");
+  for (const TXMLNode& child : ChildElements(answer))
+    if (child.NodeName() == "qn:attendees") child.SetAttribute("received", "true");
+  AppendNodeCopy(AsLiveElement(project, "qn:liveevent"), answer, true);
+  return {true, answer.Xml(), {}};
+}
+
 // <qn:eventrequest internaleventid revision .../>: the whole project when the poller's revision
 // is not the stored one, else a pulse. The status element carries the stand-in's time ("td").
 TServiceAnswer EventRequest(TServiceCall& call) {
   const TXMLNode request = ParseRequest(call);
   const std::string id = request.GetAttribute("internaleventid");
+  if (id == LiveAuctionProjectId) {
+    EnsureLazyProject(call, LiveAuctionProjectId);
+    RunScriptedBidder(call);
+  }
   const TXMLNode project = IsIntegerText(id) ? StoredObject(call.Store, {"qn:event", id}) : TXMLNode();
   if (!project) return {true, {}, "The project does not exist."};
   const int revision = StoredRevision(project);
@@ -76,6 +198,9 @@ TServiceAnswer EventRequest(TServiceCall& call) {
   project.SetAttribute("revision", IntToStr(revision));
   // The sample projects are stored without a type; they poll as standard auctions.
   if (project.GetAttribute("eventtype").empty()) project.SetAttribute("eventtype", "0");
+  // A live event's node polls under its own element name.
+  const std::string type = request.GetAttribute("type");
+  if (IsLiveElementName(type)) return {true, AsLiveElement(project, type).Xml(), {}};
   return {true, project.Xml(), {}};
 }
 
@@ -290,6 +415,9 @@ TServiceModule LiveEventsModule() {
           {"requestdataobject", RequestBidManagement},
           {"pauseevent", PauseEvent},
           {"eventrequest", EventRequest},
+          {"event", LiveAuctionProject},
+          {"liveevent", LiveEventNode},
+          {"liveforwardevent", LiveEventNode},
       },
   };
 }

@@ -1,0 +1,40 @@
+<?xml version="1.0" encoding="UTF-8"?>
+<!-- A running live event: its lots with their bid counts and last bids (filled in place by
+     eventparser.xsl while the event polls), the bid graph of the first lot and the bid form. The
+     form's lot and amount are read by the main window when the form is sent. -->
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
+    xmlns:qn="quarnel-node-2.2" exclude-result-prefixes="qn">
+  <xsl:include href="common.xsl"/>
+
+  <xsl:template match="qn:liveevent | qn:liveforwardevent" mode="title">
+    <xsl:value-of select="concat(@eventid, ' ', @name, ' (live)')"/>
+  </xsl:template>
+
+  <xsl:template match="qn:liveevent | qn:liveforwardevent" mode="content">
+    <xsl:variable name="first" select="qn:lotgroups/qn:lotgroup/qn:lot[1]"/>
+    <input type="hidden" id="quarnelvariables_internallotid" value="{$first/@internallotid}"/>
+    <table class="properties">
+      <xsl:call-template name="row"><xsl:with-param name="label">Status</xsl:with-param><xsl:with-param name="value">Running</xsl:with-param></xsl:call-template>
+      <tr><th>Event</th><td id="liveeventstatus"></td></tr>
+      <tr><th>Server time</th><td id="quarnelvariables_servertime"></td></tr>
+    </table>
+    <table class="list">
+      <tr><th>Lot</th><th>Bids</th><th>Last bid</th></tr>
+      <xsl:for-each select="qn:lotgroups/qn:lotgroup/qn:lot">
+        <tr>
+          <td><xsl:value-of select="@name"/></td>
+          <td id="lotbidcount_{@internallotid}"><xsl:value-of select="count(qn:bidhistory/qn:bid)"/></td>
+          <td id="lotlastbid_{@internallotid}"><xsl:value-of select="qn:bidhistory/qn:bid[last()]/@bidamount"/></td>
+        </tr>
+      </xsl:for-each>
+    </table>
+    <form name="bidform" id="bidform" method="get" action="#">
+      <input type="hidden" name="processing" value="false"/>
+      <input type="hidden" name="internallotid" value="{$first/@internallotid}"/>
+      <label for="bidamount">Your bid on <xsl:value-of select="$first/@name"/>: </label>
+      <input type="text" name="bidamount" id="bidamount" value=""/>
+      <input type="submit" name="submitbid" value="Submit Bid"/>
+    </form>
+    <p><img id="bidgraph" alt="Bid graph" src=""/></p>
+  </xsl:template>
+</xsl:stylesheet>
