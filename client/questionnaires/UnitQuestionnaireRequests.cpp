@@ -39,19 +39,19 @@ TXMLNode UpdatedItem(TQuarnelServer& server, const std::string& fragment, const 
 TXMLNode RequestQuestionnaire(TQuarnelServer& server, const std::string& eventQuestionnaireId) {
   const std::string reply =
       server.SendRequest(Request("qn:getquestionnaire", {{"eventquestionnaireid", eventQuestionnaireId}}));
-  return WrapperWithContent(server.ParseReply(reply, true), "qn:questionnaire");
+  return WrapperWithContent(server.ParseReply(reply), "qn:questionnaire");
 }
 
 TXMLNode RequestQuestionnaireTemplate(TQuarnelServer& server, const std::string& templateId) {
   const std::string reply = server.SendRequest(Request(
       "qn:questionnairetemplate", {{"eventquestionnairetemplateid", templateId}, {"includetemplate", "true"}}));
-  return WrapperWithContent(server.ParseReply(reply, true), "qn:questionnairetemplate");
+  return WrapperWithContent(server.ParseReply(reply), "qn:questionnairetemplate");
 }
 
 TXMLNode RequestQuestionnaireTemplateHead(TQuarnelServer& server, const std::string& templateId) {
   const std::string reply = server.SendRequest(Request(
       "qn:questionnairetemplate", {{"eventquestionnairetemplateid", templateId}, {"includetemplate", "false"}}));
-  const TXMLNode root = server.ParseReply(reply, true);
+  const TXMLNode root = server.ParseReply(reply);
   if (!root) return {};
   if (root.NodeName() == "qn:questionnairetemplate") return LoadQuestionnaireXML(root.Xml());
   for (TXMLNode child = root.FirstChild(); child; child = child.NextSibling())
@@ -64,7 +64,7 @@ TXMLNode RequestQuestionnaireAttendees(TQuarnelServer& server, const std::string
   const std::string reply = server.SendRequest(Request(
       "qn:questionnaireattendees",
       {{"eventquestionnaireid", eventQuestionnaireId}, {"includexml", includeXml ? "true" : ""}}));
-  const TXMLNode root = server.ParseReply(reply, true);
+  const TXMLNode root = server.ParseReply(reply);
   if (!root || root.NodeName() != "qn:questionnaireattendees")
     throw EQuestionnaireError(Translate("TQuarnelServer", SErrorInvalidXML));
   return LoadQuestionnaireXML(root.Xml());
@@ -111,7 +111,7 @@ TXMLNode PublishQuestionnaire(TQuarnelServer& server, const std::string& eventQu
   const std::string reply = server.SendRequest(Request(
       "qn:publishquestionnaire",
       {{"eventquestionnaireid", eventQuestionnaireId}, {"publishtypeid", IntToStr(publishTypeId)}}));
-  const TXMLNode root = server.ParseReply(reply, true);
+  const TXMLNode root = server.ParseReply(reply);
   if (!root || root.NodeName() != "qn:questionnaire")
     throw EQuestionnaireError(Translate("TQuarnelServer", SErrorInvalidXML));
   root.RemoveAttribute("questionnairexml");
