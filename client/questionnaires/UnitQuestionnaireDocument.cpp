@@ -1,6 +1,9 @@
 #include "client/questionnaires/UnitQuestionnaireDocument.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <set>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelBrowserMathUtilities.h"
@@ -138,12 +141,18 @@ int SurveySignificantDigits(const TXMLNode& node) {
   return DefaultSurveySignificantDigits;
 }
 
-double RoundSurveyValue(int digits, double value) { return RoundToDigits(digits, value); }
+double RoundSurveyValue(int digits, double value) {
+  // Only a finite value has digits to round; an infinite sum stays what it is and fails checks.
+  if (!std::isfinite(value)) return value;
+  const double rounded = static_cast<double>(RoundToDigits(digits, value));
+  return std::isfinite(rounded) ? rounded : value;
+}
 
-std::string SurveyNumberText(int digits, double value) { return FloatToXmlStr(RoundToDigits(digits, value)); }
+std::string SurveyNumberText(int digits, double value) { return FloatToXmlStr(RoundSurveyValue(digits, value)); }
 
 double NumberAttribute(const TXMLNode& element, std::string_view name, double defaultValue) {
-  return XmlStrToFloatDef(GetAttribute(element, name), defaultValue);
+  const double value = static_cast<double>(XmlStrToFloatDef(GetAttribute(element, name), defaultValue));
+  return std::isfinite(value) ? value : defaultValue;
 }
 
 std::string QuestionText(const TXMLNode& item) {
@@ -168,12 +177,19 @@ struct TNumberCounters {
   }
 };
 
-void NumberSubItems(const TXMLNode& section, bool sectionPrivate, const TXMLNode& parent, const std::string& number) {
+// path: the questionids from the top-level item down; an item that names one of them as its
+// parent (a damaged document) is numbered once and not descended into again.
+void NumberSubItems(const TXMLNode& section, bool sectionPrivate, const TXMLNode& parent, const std::string& number,
+                    std::set<std::string>& path) {
   TNumberCounters counters;
   for (const TXMLNode& item : ItemSubItems(section, parent)) {
+    const std::string id = item.GetAttribute("questionid");
+    if (path.count(id)) continue;
     const std::string own = number + "." + counters.NextText(sectionPrivate || IsFlagSet(item, "private"), false);
     item.SetAttribute("number", own);
-    NumberSubItems(section, sectionPrivate, item, own);
+    path.insert(id);
+    NumberSubItems(section, sectionPrivate, item, own, path);
+    path.erase(id);
   }
 }
 
@@ -189,22 +205,32 @@ void RenumberQuestionnaire(const TXMLNode& root) {
     for (const TXMLNode& item : SectionTopItems(section)) {
       const std::string own = number + "." + items.NextText(sectionPrivate || IsFlagSet(item, "private"), false);
       item.SetAttribute("number", own);
-      NumberSubItems(section, sectionPrivate, item, own);
+      std::set<std::string> path = {item.GetAttribute("questionid")};
+      NumberSubItems(section, sectionPrivate, item, own, path);
     }
   }
 }
 
 // ---- Identifiers ----------------------------------------------------------------------------------
 
+namespace {
+
+int OneMore(int largest) {
+  if (largest >= INT_MAX) throw EQuestionnaireError(Translate("TQuestionnaireDocument", SErrorNoFreeIdentifier));
+  return largest + 1;
+}
+
+}  // namespace
+
 int TQuestionIdAllocator::Next(const TXMLNode& root) {
-  if (FStarted) return ++FLast;
+  if (FStarted) return FLast = OneMore(FLast);
   FStarted = true;
   int largest = -1;
   EnsureQuestionnaireSelection(root);
   for (const TXMLNode& node :
        root.SelectNodes(".//eq:question | .//eq:table | .//eq:cell"))
     largest = std::max(largest, IdValue(node, "questionid"));
-  FLast = largest + 1;
+  FLast = OneMore(largest);
   return FLast;
 }
 
@@ -213,14 +239,14 @@ int NextOptionSetId(const TXMLNode& root) {
   for (const TXMLNode& list : ChildElementsNamed(root, "eq:optionsets"))
     for (const TXMLNode& set : ChildElementsNamed(list, "eq:optionset"))
       largest = std::max(largest, IdValue(set, "optionsetid"));
-  return largest + 1;
+  return OneMore(largest);
 }
 
 int NextOptionId(const TXMLNode& optionSet) {
   int largest = 0;
   for (const TXMLNode& option : ChildElementsNamed(optionSet, "eq:option"))
     largest = std::max(largest, IdValue(option, "optionid"));
-  return largest + 1;
+  return OneMore(largest);
 }
 
 std::vector<TXMLNode> QuestionnaireOptionSets(const TXMLNode& root) {

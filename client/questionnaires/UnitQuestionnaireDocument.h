@@ -23,6 +23,8 @@ inline constexpr const char* QuestionnaireSelectionNamespaces =
     "xmlns:qn=\"quarnel-node-2.2\" xmlns:eq=\"quarnel-questionnaire-1.0\"";
 inline constexpr const char* SErrorNoQuestionnaire =
     "_CErrorNoQuestionnaire|The survey document has no questionnaire.  It may be damaged; it was not opened.";
+inline constexpr const char* SErrorNoFreeIdentifier =
+    "_CErrorNoFreeIdentifier|The survey has no free identifier left for a new element.";
 
 // Response states (publishtypeid of a questionnaire-attendee record).
 enum TQuestionnaireResponseState {

@@ -1,6 +1,7 @@
 #include "client/questionnaires/UnitQuestionnaireMultipleQuestions.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelBrowserMathUtilities.h"
@@ -208,8 +209,9 @@ void TQuestionnaireMultipleQuestionsModel::Apply(int tag, const std::string& tex
       try {
         parsed = XmlStrToFloat(trimmed);
       } catch (const std::exception&) {
-        throw EQuestionnaireError(Format(Tr(SErrorInvalidPropertyNumber), {text}));
+        parsed = NAN;
       }
+      if (!std::isfinite(parsed)) throw EQuestionnaireError(Format(Tr(SErrorInvalidPropertyNumber), {text}));
       // Scores and weights are kept at the survey's digits.
       value = tag <= mqtQuestionWeight ? SurveyNumberText(FScoreDigits, parsed) : FloatToXmlStr(parsed);
     } else if (integer && !trimmed.empty()) {

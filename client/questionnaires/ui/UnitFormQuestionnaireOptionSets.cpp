@@ -1,6 +1,7 @@
 #include "client/questionnaires/ui/UnitFormQuestionnaireOptionSets.h"
 
 #include <QAction>
+#include <functional>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -25,6 +26,15 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int NodeRole = Qt::UserRole + 1;
 constexpr int HelpContextOptionSets = 8104;
+
+// A command's failure is shown; the window stays open with what it holds.
+void Run(const std::function<void()>& command) {
+  try {
+    command();
+  } catch (const EQuarnelError& error) {
+    MessageDlg(error.what(), TMsgDlgType::mtError, TMsgDlgButtons{TMsgDlgBtn::mbOK});
+  }
+}
 
 }  // namespace
 
@@ -157,12 +167,12 @@ TFormQuestionnaireOptionSets::TFormQuestionnaireOptionSets(QWidget* owner) : TQu
     return dialog.Execute();
   };
 
-  connect(ActionNewOptionSet, &QAction::triggered, this, [this] { ActionNewOptionSetExecute(); });
-  connect(ActionNewOption, &QAction::triggered, this, [this] { ActionNewOptionExecute(); });
-  connect(ActionDelete, &QAction::triggered, this, [this] { ActionDeleteExecute(); });
-  connect(ActionMoveUp, &QAction::triggered, this, [this] { ActionMoveExecute(true); });
-  connect(ActionMoveDown, &QAction::triggered, this, [this] { ActionMoveExecute(false); });
-  connect(ActionSave, &QAction::triggered, this, [this] { ActionSaveExecute(); });
+  connect(ActionNewOptionSet, &QAction::triggered, this, [this] { Run([this] { ActionNewOptionSetExecute(); }); });
+  connect(ActionNewOption, &QAction::triggered, this, [this] { Run([this] { ActionNewOptionExecute(); }); });
+  connect(ActionDelete, &QAction::triggered, this, [this] { Run([this] { ActionDeleteExecute(); }); });
+  connect(ActionMoveUp, &QAction::triggered, this, [this] { Run([this] { ActionMoveExecute(true); }); });
+  connect(ActionMoveDown, &QAction::triggered, this, [this] { Run([this] { ActionMoveExecute(false); }); });
+  connect(ActionSave, &QAction::triggered, this, [this] { Run([this] { ActionSaveExecute(); }); });
   connect(ActionHelp, &QAction::triggered, this, [] { ShowFormHelp(HelpContextOptionSets); });
   connect(ActionClose, &QAction::triggered, this, [this] { close(); });
   connect(TreeViewOptionSets, &QTreeWidget::currentItemChanged, this,

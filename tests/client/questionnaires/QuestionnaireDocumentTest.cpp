@@ -57,9 +57,27 @@ TEST(QuestionnaireDocument, NumbersFollowPrivacyExclusionAndDeletion) {
        {{"S1", "1"}, {"1", "1.1"}, {"2", "1.1.a"}, {"3", "1.1.1"}, {"4", "1.1.1.1"}, {"S2", "A"}, {"5", "A.a"}, {"6", "A.a.a"}}},
   };
   for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
     const std::map<std::string, std::string> numbers = Numbers(c.Xml);
     for (const auto& [key, number] : c.Expected) EXPECT_EQ(numbers.at(key), number) << c.Name << ": " << key;
   }
+}
+
+TEST(QuestionnaireDocument, ADamagedDocumentWhoseItemsAreTheirOwnParentsIsNumberedOnce) {
+  // Two items share an identifier and the second names it as its parent: no endless descent.
+  const std::map<std::string, std::string> numbers = Numbers(
+      Survey("<eq:section name=\"S\"><eq:question questionid=\"7\"/><eq:question questionid=\"8\" parentquestionid=\"7\"/>"
+             "<eq:question questionid=\"7\" parentquestionid=\"8\"/></eq:section>"));
+  EXPECT_EQ(numbers.at("8"), "1.1.1");
+}
+
+TEST(QuestionnaireDocument, TheLargestIdentifierHasNoSuccessor) {
+  const TXMLNode root = QuestionnaireRoot(LoadQuestionnaireXML(
+      Survey("<eq:section name=\"S\"><eq:question questionid=\"2147483647\"/></eq:section>",
+             "<eq:optionset optionsetid=\"2147483647\"/>")));
+  TQuestionIdAllocator ids;
+  EXPECT_THROW(ids.Next(root), EQuestionnaireError);
+  EXPECT_THROW(NextOptionSetId(root), EQuestionnaireError);
 }
 
 TEST(QuestionnaireDocument, TwentySevenPrivateSectionsCountOnWithTwoLetters) {
