@@ -60,6 +60,12 @@ std::string Head(const TXMLNode& wrapper) {
   return head.Xml();
 }
 
+bool HasPackedText(const TXMLNode& wrapper) {
+  for (TXMLNode child = wrapper.FirstChild(); child; child = child.NextSibling())
+    if (child.NodeType() == NODE_CDATA_SECTION || child.NodeType() == NODE_TEXT) return true;
+  return false;
+}
+
 // The questionnaire packed into an update's wrapper (enciphered or not), parsed.
 TXMLNode UnpackedQuestionnaire(const TXMLNode& wrapper) {
   std::string packed;
@@ -141,6 +147,8 @@ TServiceAnswer Update(TServiceCall& call) {
     const std::string name = child.NodeName();
     if (name != "qn:questionnaire" && name != "qn:questionnaireattendees" && name != "qn:questionnairetemplate")
       return {};
+    // Surveys and templates travel with their packed questionnaire; a bare head is not this module's.
+    if (name != "qn:questionnaireattendees" && !HasPackedText(child)) return {};
     items.push_back(child);
   }
   if (items.empty()) return {};
