@@ -344,7 +344,14 @@ void TFormQuestionnaireOptionSets::ActionNewOptionExecute() {
   EditOptionName->setFocus();
 }
 
+bool TFormQuestionnaireOptionSets::FocusedOnOptions() const {
+  if (ListViewOptions->hasFocus() || EditOptionName->hasFocus() || EditDefaultScore->hasFocus()) return true;
+  if (TreeViewOptionSets->hasFocus()) return false;
+  return OptionsFocused;
+}
+
 void TFormQuestionnaireOptionSets::ActionDeleteExecute() {
+  OptionsFocused = FocusedOnOptions();
   if (OptionsFocused) {
     if (FModel.DeleteOption(FModel.SelectedOption())) FillOptions();
   } else if (FModel.DeleteSet(FModel.SelectedSet())) {
@@ -355,6 +362,7 @@ void TFormQuestionnaireOptionSets::ActionDeleteExecute() {
 
 void TFormQuestionnaireOptionSets::ActionMoveExecute(bool up) {
   EditDefaultScore->CommitText();
+  OptionsFocused = FocusedOnOptions();
   if (OptionsFocused) {
     if (FModel.MoveOption(FModel.SelectedOption(), up)) FillOptions();
   } else if (FModel.MoveSet(FModel.SelectedSet(), up)) {

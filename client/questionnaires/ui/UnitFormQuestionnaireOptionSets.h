@@ -79,6 +79,7 @@ protected:
   void FormCloseQuery(bool& canClose) override;
 
 private:
+  bool FocusedOnOptions() const;
   void FillSets();
   void FillOptions();
   void ShowOption();
