@@ -43,6 +43,7 @@
 #include "client/liveauction/UnitQVLiveEvent.h"
 #include "client/liveauction/UnitQuarnelLiveEvent.h"
 #include "client/liveauction/UnitEventSetupLiveEvent.h"
+#include "client/liveauction/ui/UnitFrameDutchLotsAndItems.h"
 #include "client/optimization/UnitBidOptimizationHandler.h"
 #include "client/questionnaires/ui/UnitFormQuestionnaireOptionSets.h"
 #include "client/optimization/UnitBidOptimizationScenarioQueue.h"
@@ -166,6 +167,7 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   InstallMainLoop(GStartupMainLoop.get());
   CreateQuarnelLiveEvent(*GStartupMainLoop);
   InstallEventSetupLiveEvent();
+  InstallDutchLotsAndItemsEntryPoints();
   InstallQuarnelUserLockUI();
   InstallPortalBrowser();
   InstallAboutBrowser();

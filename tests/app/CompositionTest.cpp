@@ -25,6 +25,8 @@
 //   RegisterHtmlNodeClass                  the Word conversion's nodes    TTarvixBrowserStartup
 //   SetWordDocumentExporter                SaveXhtmlAsDocx                TTarvixBrowserStartup
 //   SetEventSetupLiveEventFactory          TEventSetupLiveEvent           InstallEventSetupLiveEvent
+//   SetDutchLotsPageInstaller              TFrameDutchLotsAndItems        InstallDutchLotsAndItemsEntryPoints
+//   SetDutchLotsAndItemsBrowserFactory     the embedded browser           the default (none set)
 //   SetExternalLinkFormFactory             TFormExternalLink              InstallExternalLinkForm
 //   SetLibraryDocumentTemplatesFormFactory TFormLibraryDocumentTemplates  InstallLibraryDocumentTemplatesForm
 //   SetCustomReportsUI                     library window, wait form      InstallCustomReportsUI
@@ -49,6 +51,8 @@
 #include "client/liveauction/UnitEventSetupLiveEvent.h"
 #include "client/questionnaires/UnitQuestionnaireDocument.h"
 #include "client/questionnaires/UnitQuestionnaireEditorDialogs.h"
+#include "client/liveauction/ui/UnitFrameDutchLotsAndItems.h"
+#include "client/projects/ui/UnitEventSetupPageCheckHandlers.h"
 #include "client/projects/UnitProjectExportEntryPoints.h"
 
 #include <sys/stat.h>
@@ -540,6 +544,14 @@ TEST(Composition, TheProjectWizardsDutchProjectsHoldTheLiveAuctionsLiveEvent) {
   ASSERT_TRUE(GetEventSetupLiveEventFactory());
   const std::unique_ptr<IEventSetupLiveEvent> live = GetEventSetupLiveEventFactory()();
   EXPECT_NE(dynamic_cast<TEventSetupLiveEvent*>(live.get()), nullptr);
+}
+
+TEST(Composition, TheProjectWizardsDutchLotsPageIsTheLiveAuctionsEditor) {
+  const auto& installer = GetDutchLotsPageInstaller();
+  ASSERT_TRUE(installer);
+  auto* const* target = installer.target<void (*)(TFormEventSetupWizard&)>();
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(*target, &InstallDutchLotsAndItemsPage);
 }
 
 TEST(Composition, TheFormulaWexelPreviewsShowInTheProgramsBrowser) {
