@@ -47,6 +47,7 @@
 #include "client/liveauction/ui/UnitLiveEventCommandsUI.h"
 #include "client/liveauction/ui/UnitLiveEventWindows.h"
 #include "client/optimization/UnitBidOptimizationHandler.h"
+#include "client/questionnaires/ui/UnitFormQuestionnaireOptionSets.h"
 #include "client/optimization/UnitBidOptimizationScenarioQueue.h"
 #include "platform/rtl/qt/QtMainLoop.h"
 #include "client/projects/UnitQVProject.h"
@@ -186,6 +187,8 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   InstallUserPropertiesEditor();
   InstallFindReplaceForm();
   InstallExternalLinkForm();
+  // The survey editor's custom types and several-questions windows.
+  InstallQuestionnaireEditorDialogs();
   InstallDocumentLibraryViewer();
   InstallLibraryDocumentTemplatesForm();
   // Custom reports pick their templates in the document library.

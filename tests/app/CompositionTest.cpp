@@ -39,6 +39,9 @@
 //                                          project fields of the projects module
 //   SetLibraryItemEditors                  document editor, composer,     the default (none set)
 //                                          the window's report handler
+//   SetQuestionnaireEditorDialogs          TFormQuestionnaireOptionSets,  InstallQuestionnaireEditorDialogs
+//                                          ...EditorMultipleQuestions     (no caller yet: the survey editor
+//                                                                         comes later; tests reach them)
 //   SetUserNoticeHandler                   a message box                  TTarvixBrowserStartup
 //   SetWebRootFolder / AddServedFolder     web root, GraphImagesFolder    TFormTarvixBrowser
 //   the upload record                      file dialogs, written files    QuarnelPrompt, the writers
@@ -51,6 +54,8 @@
 #include <gtest/gtest.h>
 
 #include "client/liveauction/UnitEventSetupLiveEvent.h"
+#include "client/questionnaires/UnitQuestionnaireDocument.h"
+#include "client/questionnaires/UnitQuestionnaireEditorDialogs.h"
 #include "client/liveauction/ui/UnitFrameDutchLotsAndItems.h"
 #include "client/projects/ui/UnitEventSetupPageCheckHandlers.h"
 #include "client/liveauction/LiveEventView.h"
@@ -349,6 +354,22 @@ TEST(Composition, EntryPointsOpenTheirModulesWindows) {
   using TShow = void (*)(const TAuditLogRequest&, QWidget*);
   const TShow* show = modules.ShowAuditLog.target<TShow>();
   EXPECT_TRUE(show != nullptr && *show == &ShowAuditLogWindow);
+}
+
+// The survey editor that opens these two windows is not built yet: the seams are filled and reached
+// from here and the module's tests only.
+TEST(Composition, TheSurveyEditorsSeamsOpenTheSurveyWindows) {
+  ASSERT_TRUE(HasQuestionnaireEditorDialogs());
+  const std::string questionnaire = QuestionnaireRoot(LoadQuestionnaireXML(EmptySurveyXml())).Xml();
+  TScriptedQuarnelPrompt scripted;
+  TQuarnelPromptScope scope(scripted);
+  scripted.ExpectModal("TFormQuestionnaireOptionSets", [](IModalForm&) { return mrCancel; })
+      .ExpectModal("TFormQuestionnaireEditorMultipleQuestions", [](IModalForm&) { return mrCancel; });
+  TQuestionnaireOptionSetsResult result;
+  EXPECT_FALSE(QuestionnaireEditorDialogs().EditOptionSets(questionnaire, 2, result));
+  std::string edited;
+  EXPECT_FALSE(QuestionnaireEditorDialogs().EditMultipleQuestions(questionnaire, 2, edited));
+  EXPECT_TRUE(scripted.Done());
 }
 
 TEST(Composition, NoticesReachTheUserInAMessageBox) {

@@ -13,6 +13,8 @@ const std::vector<TServiceModule>& ServiceModules() {
   static const std::vector<TServiceModule> modules = {
       CoreSessionModule(),
       CoreLocksModule(),
+      // Before the objects: it takes the updates of surveys, their attendees and templates.
+      QuestionnairesModule(),
       // Before the objects: it takes the updates that carry a clone request.
       ProjectsModule(),
       // Before the objects and the sealed states: it takes the bid list's updates and starts the

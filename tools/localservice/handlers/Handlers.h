@@ -80,6 +80,7 @@ TServiceModule ProjectExportsModule();
 TServiceModule DeveloperToolsModule();
 TServiceModule AttendeeExclusionsModule();
 TServiceModule ItemsAndBidsImportModule();
+TServiceModule QuestionnairesModule();
 
 // ---- Helpers for handlers (HandlerSupport.cpp) ----
 inline constexpr const char* QnDeclaration = "xmlns:qn=\"quarnel-node-2.2\"";

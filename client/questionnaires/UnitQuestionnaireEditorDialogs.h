@@ -1,0 +1,26 @@
+#pragma once
+// The survey editor's seams to the modal windows it opens on a copy of its questionnaire: the
+// custom types ("Custom Types...") and several questions at once ("Edit Multiple Questions...").
+// The program installs the windows (InstallQuestionnaireEditorDialogs in ui/); tests put fakes.
+
+#include <functional>
+#include <string>
+
+struct TQuestionnaireOptionSetsResult {
+  bool QuestionsChanged = false;  // take the whole questionnaire, else only the option sets
+  std::string OptionSetsXML;
+  std::string QuestionnaireXML;
+};
+
+struct TQuestionnaireEditorDialogs {
+  // True when the user saved; the result's two forms.
+  std::function<bool(const std::string& questionnaireXml, int decimals, TQuestionnaireOptionSetsResult& result)>
+      EditOptionSets;
+  // True on OK with the edited questionnaire text.
+  std::function<bool(const std::string& questionnaireXml, int scoreDigits, std::string& edited)> EditMultipleQuestions;
+};
+
+void SetQuestionnaireEditorDialogs(TQuestionnaireEditorDialogs dialogs);
+// The installed windows; without them each call raises EQuestionnaireError.
+const TQuestionnaireEditorDialogs& QuestionnaireEditorDialogs();
+bool HasQuestionnaireEditorDialogs();
