@@ -31,7 +31,9 @@ endif()
 # Widgets; a program with Qt is -fPIC like a library and shares the library's), each
 # built once by a small holder target and reused by every target of the same kind. A target
 # opts out with set_property(TARGET t PROPERTY QUARNEL_NO_PCH ON).
-option(QUARNEL_PCH "Share precompiled headers across targets" ON)
+# Off by default: measured on a loaded 8-core machine the shared headers saved a fifth of the
+# compiler's user time but their loading cost as much system time again (about 6% net).
+option(QUARNEL_PCH "Share precompiled headers across targets" OFF)
 
 # The compiler cache keeps hitting with precompiled headers only when told to trust their time
 # stamps and to hash the header through the pch pragma.
