@@ -10,19 +10,47 @@ endfunction()
 # of fontconfig and Qt WebEngine (ignored by builds without it).
 set(QUARNEL_TEST_ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan-suppressions.txt")
 
-# quarnel_add_test(name SOURCES ... LIBS ... [LABELS ...]): one test program per folder.
+# Test entries: by default one ctest entry per test program (or per shard of it), so that Qt and
+# Qt WebEngine start once per program and GoogleTest reports its own cases; with
+# QUARNEL_TEST_PER_CASE (the dev preset) one entry per case, for `ctest -R Suite.Case`.
+option(QUARNEL_TEST_PER_CASE "One ctest entry per GoogleTest case" OFF)
+
+# quarnel_register_tests(name [LABELS ...] [ENVIRONMENT ...] [SHARDS n]): the ctest entries of
+# the GoogleTest program ${name}. SHARDS splits a long program into n processes run side by side.
+function(quarnel_register_tests name)
+  cmake_parse_arguments(ARG "" "SHARDS" "LABELS;ENVIRONMENT" ${ARGN})
+  set(environment ${QUARNEL_TEST_ENVIRONMENT} ${ARG_ENVIRONMENT})
+  if(QUARNEL_TEST_PER_CASE)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${environment}")
+    return()
+  endif()
+  if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${environment}" TIMEOUT 1800)
+    return()
+  endif()
+  math(EXPR last "${ARG_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    add_test(NAME ${name}/${shard} COMMAND ${name})
+    # The long programs are the sharded ones: they start first.
+    set_tests_properties(${name}/${shard} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 1800 COST 1000
+      ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
+  endforeach()
+endfunction()
+
+# quarnel_add_test(name SOURCES ... LIBS ... [LABELS ...] [ENVIRONMENT ...] [SHARDS n] [OWN_MAIN]):
+# one test program per folder; OWN_MAIN for a program whose main() makes the application object.
 function(quarnel_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_MAIN" "SHARDS" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+  if(NOT ARG_OWN_MAIN)
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
   target_compile_options(${name} PRIVATE -Wall -Wextra)
   target_compile_definitions(${name} PRIVATE QUARNEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  if(ARG_LABELS)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${QUARNEL_TEST_ENVIRONMENT}")
-  else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${QUARNEL_TEST_ENVIRONMENT}")
-  endif()
+  quarnel_register_tests(${name} LABELS ${ARG_LABELS} ENVIRONMENT ${ARG_ENVIRONMENT} SHARDS ${ARG_SHARDS})
 endfunction()
 
 # quarnel_add_bench(name SOURCES ... LIBS ...)
@@ -69,12 +97,17 @@ function(quarnel_add_folder_library name)
   endif()
 endfunction()
 
-# quarnel_add_folder_test(name LIBS ... [LABELS ...]): one test program of every .cpp in the
-# current test folder.
+# quarnel_add_folder_test(name LIBS ... [LABELS ...] [ENVIRONMENT ...] [SHARDS n] [OWN_MAIN]):
+# one test program of every .cpp in the current test folder.
 function(quarnel_add_folder_test name)
-  cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_MAIN" "SHARDS" "LIBS;LABELS;ENVIRONMENT" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(sources)
-    quarnel_add_test(${name} SOURCES ${sources} LIBS ${ARG_LIBS} LABELS ${ARG_LABELS})
+    set(own_main)
+    if(ARG_OWN_MAIN)
+      set(own_main OWN_MAIN)
+    endif()
+    quarnel_add_test(${name} SOURCES ${sources} LIBS ${ARG_LIBS} LABELS ${ARG_LABELS}
+      ENVIRONMENT ${ARG_ENVIRONMENT} SHARDS ${ARG_SHARDS} ${own_main})
   endif()
 endfunction()

@@ -136,9 +136,10 @@ TEST_F(BidConfirmationForm, TheEmbeddedBrowserSizesTheDialogToItsPage) {
   SetBidConfirmationBrowserFactory({});
   auto form = std::make_unique<TFormBidConfirmation>();
   Prompt.ExpectModal("TFormBidConfirmation", [&](IModalForm&) {
+    // The page sizes the dialog once it has laid itself out.
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 1500) QApplication::processEvents();
+    while (form->ClientHeight() <= 100 && timer.elapsed() < 10000) QApplication::processEvents();
     EXPECT_GT(form->ClientHeight(), 100);
     EXPECT_LE(form->ClientHeight(), BidConfirmationMaxClientHeight);
     if (const char* path = std::getenv("BID_CONFIRMATION_SCREENSHOT")) form->grab().save(path);

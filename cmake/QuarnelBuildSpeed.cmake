@@ -1,0 +1,205 @@
+# What keeps a cold build on a small machine short: a fast linker, precompiled headers shared
+# across targets, and a compiler cache that still hits with them. Included by the top
+# CMakeLists.txt before any target; quarnel_precompile_all() runs once every folder is added,
+# so that each target, however it was made, gets its shared header without asking.
+
+include(CheckCXXSourceCompiles)
+include(CMakePushCheckState)
+
+# The linker: mold, else lld, else the default one (QUARNEL_LINKER=default keeps the default).
+set(QUARNEL_LINKER "auto" CACHE STRING "Linker: auto, mold, lld or default")
+if(NOT QUARNEL_LINKER STREQUAL "default" AND NOT CMAKE_CXX_FLAGS MATCHES "-fuse-ld=")
+  if(QUARNEL_LINKER STREQUAL "auto")
+    set(candidates mold lld)
+  else()
+    set(candidates ${QUARNEL_LINKER})
+  endif()
+  foreach(linker IN LISTS candidates)
+    cmake_push_check_state(RESET)
+    set(CMAKE_REQUIRED_LINK_OPTIONS -fuse-ld=${linker})
+    check_cxx_source_compiles("int main() { return 0; }" QUARNEL_HAVE_LD_${linker})
+    cmake_pop_check_state()
+    if(QUARNEL_HAVE_LD_${linker})
+      add_link_options(-fuse-ld=${linker})
+      message(STATUS "Linking with ${linker}")
+      break()
+    endif()
+  endforeach()
+endif()
+
+# Precompiled headers: a few shared ones (library, program or test program, with or without Qt
+# Widgets; a program with Qt is -fPIC like a library and shares the library's), each
+# built once by a small holder target and reused by every target of the same kind. A target
+# opts out with set_property(TARGET t PROPERTY QUARNEL_NO_PCH ON).
+# Off by default: measured on a loaded 8-core machine the shared headers saved a fifth of the
+# compiler's user time but their loading cost as much system time again (about 6% net).
+option(QUARNEL_PCH "Share precompiled headers across targets" OFF)
+
+# The compiler cache keeps hitting with precompiled headers only when told to trust their time
+# stamps and to hash the header through the pch pragma.
+get_property(launcher CACHE CMAKE_CXX_COMPILER_LAUNCHER PROPERTY VALUE)
+if(QUARNEL_PCH AND launcher MATCHES "(^|/)ccache$")
+  foreach(lang C CXX)
+    set(CMAKE_${lang}_COMPILER_LAUNCHER
+      env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ccache)
+  endforeach()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fpch-preprocess>)
+  endif()
+endif()
+
+# Several pkg-config packages (GLib's) compile with -pthread and _LARGEFILE64_SOURCE, which the
+# C library's headers read: a shared header built without them would be refused by their units.
+# Set everywhere (they only add declarations), they let every unit use the header of its kind.
+if(QUARNEL_PCH)
+  add_compile_definitions(_LARGEFILE64_SOURCE)
+  add_compile_options(-pthread)
+endif()
+
+set(QUARNEL_PCH_STD
+  <algorithm> <array> <atomic> <chrono> <cstddef> <cstdint> <cstdlib> <cstring> <filesystem>
+  <fstream> <functional> <iomanip> <iostream> <map> <memory> <mutex> <optional> <set> <sstream>
+  <stdexcept> <string> <string_view> <thread> <unordered_map> <utility> <variant> <vector>)
+set(QUARNEL_PCH_GTEST <gtest/gtest.h> <gmock/gmock.h>)
+set(QUARNEL_PCH_QT
+  <QApplication> <QCheckBox> <QComboBox> <QCoreApplication> <QDateEdit> <QGridLayout>
+  <QGroupBox> <QHBoxLayout> <QHeaderView> <QKeyEvent> <QLabel> <QLineEdit> <QMenu> <QMouseEvent>
+  <QPainter> <QPixmap> <QPlainTextEdit> <QPointer> <QPushButton> <QRadioButton> <QSpinBox>
+  <QSplitter> <QStackedWidget> <QString> <QStringList> <QTimer> <QToolBar> <QToolButton>
+  <QTreeWidget> <QVBoxLayout> <QVariant> <QWidget>)
+
+# Link items that bring Qt Widgets (and so its include folders and -fPIC) into a target.
+set(QUARNEL_QT_WIDGETS_REGEX "^Qt6::(Widgets|WebEngineWidgets|Charts|PrintSupport|OpenGLWidgets|PdfWidgets|SvgWidgets)$")
+
+# Whether target ${target} links Qt Widgets, directly or through the project's own libraries.
+function(_quarnel_links_widgets target out)
+  set(seen)
+  set(todo ${target})
+  set(found OFF)
+  while(todo AND NOT found)
+    list(POP_FRONT todo item)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
+    if(item IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    if(item MATCHES "${QUARNEL_QT_WIDGETS_REGEX}")
+      set(found ON)
+    elseif(TARGET ${item})
+      get_target_property(imported ${item} IMPORTED)
+      if(NOT imported)
+        get_target_property(type ${item} TYPE)
+        get_target_property(libs ${item} INTERFACE_LINK_LIBRARIES)
+        if(libs)
+          list(APPEND todo ${libs})
+        endif()
+        if(NOT type STREQUAL "INTERFACE_LIBRARY")
+          get_target_property(libs ${item} LINK_LIBRARIES)
+          if(libs)
+            list(APPEND todo ${libs})
+          endif()
+        endif()
+      endif()
+    endif()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# The holder targets, made in the top folder after GoogleTest and before the folders.
+function(quarnel_add_pch_holders)
+  if(NOT QUARNEL_PCH)
+    return()
+  endif()
+  set(holder_source ${PROJECT_SOURCE_DIR}/cmake/pch/PchHolder.cpp)
+  set(holder_main ${PROJECT_SOURCE_DIR}/cmake/pch/PchHolderMain.cpp)
+  set_source_files_properties(${holder_main} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  set(kinds lib exe)
+  if(QUARNEL_BUILD_TESTS)
+    list(APPEND kinds test)
+  endif()
+  set(qt OFF)
+  if(QUARNEL_BUILD_UI)
+    find_package(Qt6 QUIET COMPONENTS Widgets)
+    if(Qt6Widgets_FOUND)
+      set(qt ON)
+    endif()
+  endif()
+  foreach(kind IN LISTS kinds)
+    foreach(flavour std qt)
+      if(flavour STREQUAL "qt" AND (NOT qt OR kind STREQUAL "exe"))
+        continue()
+      endif()
+      set(holder quarnel_pch_${kind}_${flavour})
+      if(kind STREQUAL "lib")
+        add_library(${holder} STATIC ${holder_source})
+      else()
+        add_executable(${holder} ${holder_source} ${holder_main})
+      endif()
+      if(kind STREQUAL "test")
+        target_link_libraries(${holder} PRIVATE GTest::gtest GTest::gmock)
+      endif()
+      target_compile_options(${holder} PRIVATE -Wall -Wextra)
+      set(headers ${QUARNEL_PCH_STD})
+      if(kind STREQUAL "test")
+        list(APPEND headers ${QUARNEL_PCH_GTEST})
+      endif()
+      if(flavour STREQUAL "qt")
+        target_link_libraries(${holder} PRIVATE Qt6::Widgets)
+        list(APPEND headers ${QUARNEL_PCH_QT})
+      endif()
+      target_precompile_headers(${holder} PRIVATE ${headers})
+      set_property(TARGET ${holder} PROPERTY QUARNEL_NO_PCH ON)
+    endforeach()
+  endforeach()
+endfunction()
+
+function(_quarnel_collect_targets dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _quarnel_collect_targets(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# Every C++ target gets the shared header of its kind: test programs (they link GoogleTest) the
+# test one, other targets the library one; with Qt Widgets, the Qt flavour.
+function(quarnel_precompile_all)
+  if(NOT QUARNEL_PCH)
+    return()
+  endif()
+  _quarnel_collect_targets(${PROJECT_SOURCE_DIR} targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+      continue()
+    endif()
+    get_target_property(skip ${target} QUARNEL_NO_PCH)
+    get_target_property(own ${target} PRECOMPILE_HEADERS)
+    get_target_property(reuse ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+    if(skip OR own OR reuse)
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.(cpp|cc|cxx)$")
+    if(NOT sources)
+      continue()
+    endif()
+    get_target_property(libs ${target} LINK_LIBRARIES)
+    _quarnel_links_widgets(${target} widgets)
+    set(kind lib)
+    if(type STREQUAL "EXECUTABLE" AND libs MATCHES "GTest::")
+      set(kind test)
+    elseif(type STREQUAL "EXECUTABLE" AND NOT widgets)
+      set(kind exe)
+    endif()
+    set(flavour std)
+    if(widgets)
+      set(flavour qt)
+    endif()
+    if(TARGET quarnel_pch_${kind}_${flavour})
+      set_property(TARGET ${target} PROPERTY PRECOMPILE_HEADERS_REUSE_FROM quarnel_pch_${kind}_${flavour})
+    endif()
+  endforeach()
+endfunction()

@@ -1,0 +1,1 @@
+// The unit that builds a shared precompiled header.
