@@ -240,12 +240,13 @@ TEST_F(LiveEventRoad, APollerThatKeepsFailingStopsAndAsksWhetherToReconnect) {
   const auto settle = [](int rounds) {
     for (int i = 0; i < rounds; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   };
-  // Each poll meets one failure, until the third in a row brings the prompt.
+  // Each poll meets one failure, until the third in a row brings the prompt. A request of an
+  // earlier window may take a fault meant for a poll, so a few more rounds are allowed.
   const auto failThreeTimes = [&] {
     poller.Start(GlobalSession(), project.Element());
     settle(10);
     const size_t calls = Prompt.Calls.size();
-    for (int i = 0; i < 3 && Prompt.Calls.size() == calls; ++i) {
+    for (int i = 0; i < 12 && Prompt.Calls.size() == calls; ++i) {
       Service->PushFault(TLocalServiceFault::lsfStatus500);
       const int failures = poller.FailureCount();
       poller.Poll(true);

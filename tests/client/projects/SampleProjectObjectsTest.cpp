@@ -226,7 +226,8 @@ protected:
 
 TEST_F(SampleProjectObjects, EveryListedProjectReadsWholeThroughItsDataObjects) {
   const std::vector<std::string> ids = ListedProjects();
-  EXPECT_EQ(ids, (std::vector<std::string>{"101", "102", "610", "620"})) << "the bid project and the Dutch auction are listed";
+  EXPECT_EQ(ids, (std::vector<std::string>{"101", "102", "610", "620", "630"}))
+      << "the bid project, the Dutch auction and the live auction are listed";
   for (const std::string& id : ids) {
     SCOPED_TRACE("project " + id);
     auto project = Requested<TQVProject>(id);

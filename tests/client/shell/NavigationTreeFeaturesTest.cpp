@@ -398,13 +398,13 @@ TEST_F(NavigationFeatures, AClosedProjectMovesToHistoricalProjects) {
   TNavigationNode* projects = Kind(Connection(), nkProjects);
   TNavigationNode* current = Kind(projects, nkCurrentEvents);
   TNavigationNode* project = OpenProject();
-  ASSERT_EQ(current->Count(), 4);
+  ASSERT_EQ(current->Count(), 5);
   const TXMLNode currentElement = current->Element();
 
   // Still open: it stays where it is, nothing is asked.
   Service->ClearRequests();
   Tree->MoveProjectByStatus(QnElement("<qn:event eventstatusid=\"1\"/>"), project);
-  EXPECT_EQ(current->Count(), 4);
+  EXPECT_EQ(current->Count(), 5);
   for (const std::string& root : Roots()) EXPECT_NE(root, "historicalevents");
 
   Tree->MoveProjectByStatus(QnElement("<qn:event eventstatusid=\"2\"/>"), project);
