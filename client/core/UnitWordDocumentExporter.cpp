@@ -6,6 +6,9 @@
 #include <memory>
 #include <utility>
 
+#include "platform/rtl/Exceptions.h"
+#include "platform/xml/XmlMarkupLimits.h"
+
 namespace {
 
 TWordDocumentExporter& Exporter() {
@@ -71,6 +74,7 @@ const TWordDocumentExporter& WordDocumentExporter() { return Exporter(); }
 
 std::string PageHtmlToXhtml(const std::string& html) {
   if (html.empty()) return {};
+  if (const std::string refusal = HtmlMarkupRefusal(html); !refusal.empty()) throw EQuarnelError(refusal);
   std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> document(
       htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr, "UTF-8",
                      HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET),

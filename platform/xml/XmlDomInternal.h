@@ -82,7 +82,8 @@ struct TMarkupCensus {
   bool HasDoctype = false;
   bool Readable = true;  // false: an encoding in which bytes below 0x80 may not be markup
 };
-TMarkupCensus CensusOfMarkup(std::string_view bytes, bool encodingMayBeDeclared);
+enum class TMarkupSyntax { Xml, Html };
+TMarkupCensus CensusOfMarkup(std::string_view bytes, bool encodingMayBeDeclared, TMarkupSyntax syntax);
 // Raises EXMLParseError for what the census refuses; returns whether there is a document type.
 bool CheckMarkupBeforeParse(std::string_view bytes, bool encodingMayBeDeclared);
 
