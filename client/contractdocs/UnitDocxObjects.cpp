@@ -11,6 +11,7 @@
 #include <set>
 #include <typeindex>
 
+#include "GLOBAL/GlobalXMLUtilities.h"
 #include "platform/os/OsError.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -279,8 +280,11 @@ std::string TDocxInternalFile::GetXML() const {
   FRoot->CollectNamespaces(writer.Namespaces());
   writer.WriteRaw(GetXmlDeclaration());
   FRoot->WriteXml(writer);
-  // The writer goes right after: its text is taken rather than copied.
-  return std::move(const_cast<std::string&>(writer.GetXML()));
+  // The writer goes right after: its text is taken rather than copied. Control characters of
+  // the HTML's text would make a part Word cannot open.
+  std::string xml = std::move(const_cast<std::string&>(writer.GetXML()));
+  RemoveXMLForbiddenControls(xml);
+  return xml;
 }
 
 void TDocxInternalFile::SaveToFolder(const std::string& folder) const {

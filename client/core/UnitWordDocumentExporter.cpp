@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "GLOBAL/GlobalXMLUtilities.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/xml/XmlMarkupLimits.h"
 
@@ -91,6 +92,9 @@ std::string PageHtmlToXhtml(const std::string& html) {
   std::unique_ptr<xmlBuffer, void (*)(xmlBufferPtr)> buffer(xmlBufferCreate(), xmlBufferFree);
   for (xmlNode* child = content->children; child; child = child->next) xmlNodeDump(buffer.get(), document.get(), child, 0, 0);
   document->type = XML_HTML_DOCUMENT_NODE;
-  return std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
-                     static_cast<size_t>(xmlBufferLength(buffer.get())));
+  std::string xhtml(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
+                    static_cast<size_t>(xmlBufferLength(buffer.get())));
+  // The HTML parser keeps control characters of attribute values, which XML does not allow.
+  RemoveXMLForbiddenControls(xhtml);
+  return xhtml;
 }

@@ -2,7 +2,7 @@
 // the parser reads, the check must have counted at least as many attributes (else a tag it
 // misses could carry the hundreds of thousands that make the parser quadratic). Parsed with the
 // options of the headless browser and of the worksheet and Word conversions.
-// Seeds: fuzz/xml/html-seeds.
+// Seeds: fuzz/xml/html-seeds (with the inputs it found: style-ended-by-any-end-tag).
 
 #include <libxml/HTMLparser.h>
 #include <libxml/SAX2.h>
@@ -40,13 +40,15 @@ std::size_t MostParsedAttributes(std::string_view html, int options) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > 64 * 1024) return 0;
+  if (size > 16 * 1024) return 0;  // the parser's own cost stays small
   const std::string_view html(reinterpret_cast<const char*>(data), size);
-  const xmldom_detail::TMarkupCensus census =
-      xmldom_detail::CensusOfMarkup(html, false, xmldom_detail::TMarkupSyntax::Html);
+  using xmldom_detail::TMarkupSyntax;
+  const std::size_t strict = xmldom_detail::CensusOfMarkup(html, false, TMarkupSyntax::HtmlStrict).MostAttributes;
+  const std::size_t recovering =
+      xmldom_detail::CensusOfMarkup(html, false, TMarkupSyntax::HtmlRecovering).MostAttributes;
   const int base = HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING;
-  FuzzRequire(MostParsedAttributes(html, base) <= census.MostAttributes, "the check sees the browser's tags");
-  FuzzRequire(MostParsedAttributes(html, base | HTML_PARSE_RECOVER | HTML_PARSE_NOIMPLIED) <= census.MostAttributes,
+  FuzzRequire(MostParsedAttributes(html, base) <= strict, "the check sees the browser's tags");
+  FuzzRequire(MostParsedAttributes(html, base | HTML_PARSE_RECOVER | HTML_PARSE_NOIMPLIED) <= recovering,
               "the check sees the conversions' tags");
   return 0;
 }

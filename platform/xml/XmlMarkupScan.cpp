@@ -2,6 +2,7 @@
 // attribute of a start tag against all earlier ones, so one element with a few hundred thousand
 // attributes costs minutes of CPU; no real document comes near the limit checked here.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -144,9 +145,9 @@ std::size_t PastHtmlSpace(const TUnits& units, std::size_t i) {
 // neither does the census, so that no quote of a comment, instruction or end tag makes it skip
 // markup the parser reads. A start tag's attributes are counted by name (values may go unquoted
 // or be left out); script and style hold raw text up to their end tag. Returns the index to go
-// on from.
+// on from. The parser's recovery mode (recovering) changes where raw text ends.
 template <class TNote>
-std::size_t PastHtmlMarkup(const TUnits& units, std::size_t i, TNote& note) {
+std::size_t PastHtmlMarkup(const TUnits& units, std::size_t i, TNote& note, bool recovering) {
   const std::size_t n = units.Count();
   const std::uint32_t next = units[i + 1];
   if (units.StartsWith(i, "<!--")) {
@@ -215,18 +216,28 @@ std::size_t PastHtmlMarkup(const TUnits& units, std::size_t i, TNote& note) {
   }
   note(attributes);
   if (name != "script" && name != "style") return j;
+  // Recovering, the parser ends raw text at "</" and the element's name (as a prefix); else at
+  // "</" and any letter.
   const char* end = name == "script" ? "</script" : "</style";
-  const std::size_t length = std::strlen(end);
   for (; j < n; ++j)
-    if (units[j] == '<' && WordAt(units, j, end) && !IsHtmlNameChar(units[j + length])) return j;
+    if (units[j] == '<' && units[j + 1] == '/' && (recovering ? WordAt(units, j, end) : IsAsciiLetter(units[j + 2])))
+      return j;
   return n;
 }
 
 }  // namespace
 
 TMarkupCensus CensusOfMarkup(std::string_view bytes, bool encodingMayBeDeclared, TMarkupSyntax syntax) {
+  if (syntax == TMarkupSyntax::Html) {
+    // Both ways the HTML parser may read raw text; the larger count stands.
+    TMarkupCensus strict = CensusOfMarkup(bytes, false, TMarkupSyntax::HtmlStrict);
+    const TMarkupCensus recovering = CensusOfMarkup(bytes, false, TMarkupSyntax::HtmlRecovering);
+    strict.MostAttributes = std::max(strict.MostAttributes, recovering.MostAttributes);
+    return strict;
+  }
   TMarkupCensus census;
-  const bool html = syntax == TMarkupSyntax::Html;
+  const bool html = syntax != TMarkupSyntax::Xml;
+  const bool recovering = syntax == TMarkupSyntax::HtmlRecovering;
   const TUnits units(bytes, encodingMayBeDeclared && !html);
   if (units.Ebcdic()) {
     census.Readable = false;
@@ -251,7 +262,7 @@ TMarkupCensus CensusOfMarkup(std::string_view bytes, bool encodingMayBeDeclared,
     }
     const std::uint32_t next = units[i + 1];
     if (html) {
-      i = PastHtmlMarkup(units, i, note);
+      i = PastHtmlMarkup(units, i, note, recovering);
     } else if (units.StartsWith(i, "<!--")) {
       i = PastMarker(units, i + 4, "-->");
     } else if (units.StartsWith(i, "<![CDATA[")) {

@@ -240,6 +240,8 @@ TEST(BrowserOutputTest, APageWithATagOfTooManyAttributesIsNotConvertedForWord) {
     EXPECT_STREQ(e.what(), "An element has more than 10000 attributes.");
   }
   EXPECT_EQ(PageHtmlToXhtml("<html><body><p a=1 b='2'>x</p></body></html>"), "<p a=\"1\" b=\"2\">x</p>");
+  // A control character of an attribute value would make the XHTML no XML.
+  EXPECT_EQ(PageHtmlToXhtml("<p title=\"a\x02" "b\">x\x01</p>"), "<p title=\"ab\">x</p>");
 }
 
 TEST_F(BrowserOutputPageTest, CopyingIntoWordIsNotAvailableWithoutTheWriter) {

@@ -155,6 +155,10 @@ TEST(XmlHostileInput, HtmlTagsWithTooManyAttributesAreRefused) {
       {"after a script's end tag", "<script>var s = '</script>" + tag + "'", refused},
       {"after a script ended by any non-name character", "<script>'</script\"x\">" + tag + "'", refused},
       {"an element named like script", "<scripts>'" + tag + "'</scripts>", refused},
+      // Without its recovery option the parser ends raw text at any end tag; with it at one
+      // that starts with the element's name.
+      {"a style ended by any end tag", "<style>'</x>" + tag + "'</style>", refused},
+      {"a script ended by a longer end tag", "<script>'</scriptx>" + tag + "'", refused},
       {"10 000 attributes", "<p" + HtmlAttributes(10000) + ">", ""},
       {"many attributes inside a comment", "<!--" + tag + "-->", ""},
       {"inside a script", "<script>" + tag + "</script><p>", ""},
