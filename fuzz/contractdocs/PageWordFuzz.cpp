@@ -4,6 +4,8 @@
 // every part of the package is well-formed XML.
 // Seeds: fuzz/xml/html-seeds and fuzz/contractdocs/clause-seeds.
 
+#include <libxml/parser.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -29,6 +31,19 @@ bool WellFormed(const std::string& xml) {
   return true;
 }
 
+// Well-formed XML 1.0; names with a colon (Word's "o:p" in pasted pages) need no declared
+// prefix, as the converter's reader does not resolve namespaces.
+bool WellFormedIgnoringPrefixes(const std::string& xml) {
+  xmlParserCtxtPtr parser = xmlNewParserCtxt();
+  if (parser == nullptr) return true;
+  xmlDocPtr doc = xmlCtxtReadMemory(parser, xml.data(), static_cast<int>(xml.size()), nullptr, "UTF-8",
+                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
+  const bool wellFormed = doc != nullptr && parser->wellFormed;
+  if (doc != nullptr) xmlFreeDoc(doc);
+  xmlFreeParserCtxt(parser);
+  return wellFormed;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -49,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzRequire(!refusal.empty() && error.what() == refusal, "only the refusal comes out");
     return 0;
   }
-  FuzzRequire(WellFormed("<r>" + xhtml + "</r>"), "the XHTML is well-formed");
+  FuzzRequire(WellFormedIgnoringPrefixes("<r>" + xhtml + "</r>"), "the XHTML is well-formed");
   THtmlToDocxConverter converter;
   try {
     converter.ConvertHtml(xhtml);
