@@ -393,11 +393,4 @@ void EnsureSelectionNamespace(const TXMLNode& node, std::string_view prefix, std
                                                        : declarations + " " + std::string(declaration));
 }
 
-void RemoveXMLForbiddenControls(std::string& xml) {
-  std::erase_if(xml, [](char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return u < 0x20 && u != '\t' && u != '\n' && u != '\r';
-  });
-}
-
 void EnsureQnSelection(const TXMLNode& node) { EnsureSelectionNamespace(node, "qn", QnNamespaceDeclaration); }

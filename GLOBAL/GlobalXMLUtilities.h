@@ -51,9 +51,6 @@ bool SameNode(const TXMLNode& a, const TXMLNode& b);
 // The text as an XPath string literal, so that a value from a document never changes a query:
 // in double quotes, else in single quotes, and as concat() of both kinds when it holds both.
 std::string XPathStringLiteral(std::string_view value);
-// Drops the control characters XML 1.0 allows nowhere (all below U+0020 but tab, line feed and
-// carriage return) from XML text made of outside content, so that the text stays well-formed.
-void RemoveXMLForbiddenControls(std::string& xml);
 
 inline std::string GetNodeTextW(const TXMLNode& node, std::string_view xpath) {
   return GetNodeText(node, xpath);

@@ -11,9 +11,9 @@
 #include <set>
 #include <typeindex>
 
-#include "GLOBAL/GlobalXMLUtilities.h"
 #include "platform/os/OsError.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/xml/XmlMarkupLimits.h"
 
 std::string MakeQualifiedName(std::string_view name, std::string_view prefix) {
   if (prefix.empty() || name.find(':') != std::string_view::npos) return std::string(name);

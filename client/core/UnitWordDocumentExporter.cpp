@@ -6,7 +6,6 @@
 #include <memory>
 #include <utility>
 
-#include "GLOBAL/GlobalXMLUtilities.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/xml/XmlMarkupLimits.h"
 

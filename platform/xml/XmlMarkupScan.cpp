@@ -344,6 +344,13 @@ bool CheckMarkupBeforeParse(std::string_view bytes, bool encodingMayBeDeclared) 
 
 }  // namespace xmldom_detail
 
+void RemoveXMLForbiddenControls(std::string& xml) {
+  std::erase_if(xml, [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 && u != '\t' && u != '\n' && u != '\r';
+  });
+}
+
 std::string HtmlMarkupRefusal(std::string_view html) {
   using namespace xmldom_detail;
   return RefusalOf(CensusOfMarkup(html, false, TMarkupSyntax::Html));
