@@ -17,3 +17,4 @@ inline constexpr int32_t DISPID_Formula_TransformLotAmount = 2;
 inline constexpr int32_t DISPID_Formula_ViewBidPrice = 3;
 inline constexpr int32_t DISPID_Formula_ViewLotPrice = 7;
 inline constexpr int32_t DISPID_Formula_ViewItemPrice = 8;
+inline constexpr int32_t DISPID_ConvertByNodeExchangeRate = 9;

@@ -1,5 +1,7 @@
 #include "xsltext/UnitXformix.h"
 
+#include "client/core/UnitQuarnelBrowserMathUtilities.h"
+#include "platform/rtl/SysUtils.h"
 #include "xsltext/Bidvane_TLB.h"
 
 namespace {
@@ -71,6 +73,12 @@ std::string TXformix::Formula_ViewBidPrice(_xmlNode* eventXML, _xmlNode* bidXML,
   return FloatToXmlStr(transformer.ItemAmountForView(event, lot, false, attendeeId, "", bid));
 }
 
+std::string TXformix::ConvertByNodeExchangeRate(_xmlNode* xml, const std::string& amount) {
+  const std::string text = Trim(amount);
+  if (text.empty()) return {};
+  return FloatToXmlStr(::ConvertByNodeExchangeRate(TForeignNodes::ImportAttributes(xml), true, XmlStrToFloat(text)));
+}
+
 // ---- The automation class ----------------------------------------------------------------------
 
 namespace {
@@ -111,6 +119,10 @@ TAutoClass XformixClass() {
       {"Formula_ViewBidPrice", DISPID_Formula_ViewBidPrice, T::ctText, {T::ctNodeList, T::ctNodeList, T::ctText},
        [](TAutoObject& o, const TComArguments& a) -> TComResult {
          return Self(o).Formula_ViewBidPrice(a.FirstNode(0), a.FirstNode(1), a.Text(2));
+       }},
+      {"ConvertByNodeExchangeRate", DISPID_ConvertByNodeExchangeRate, T::ctText, {T::ctNodeList, T::ctText},
+       [](TAutoObject& o, const TComArguments& a) -> TComResult {
+         return Self(o).ConvertByNodeExchangeRate(a.FirstNode(0), a.Text(1));
        }},
   };
   return result;

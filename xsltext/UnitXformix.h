@@ -34,6 +34,10 @@ public:
                                     const std::string& eventAttendeeID, bool total);
   // An item bid's Wexel amount, or the amount a lot bid shows to the bidder.
   std::string Formula_ViewBidPrice(_xmlNode* eventXML, _xmlNode* bidXML, const std::string& eventAttendeeID);
+  // A project-currency amount in the node's (a lot's) currency: times its exchangerate, rounded
+  // to 8 decimals, as the client's own lists show it; "" for an empty amount, and an amount that
+  // is no number fails the call.
+  std::string ConvertByNodeExchangeRate(_xmlNode* xml, const std::string& amount);
 
 private:
   TXformixFormulaTransformer& Transformer();

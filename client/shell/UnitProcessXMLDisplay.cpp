@@ -762,7 +762,8 @@ std::string TProcessXMLDisplay::MoneyValue(const TParams& params) {
     const Extended amount = XmlStrToFloat(ParamOf(params, "amount"));
     const Extended rate = HasValue(params, "exchangerate") ? XmlStrToFloat(ParamOf(params, "exchangerate")) : 1;
     const int scale = HasValue(params, "scale") ? StrToInt(ParamOf(params, "scale")) : 2;
-    const Extended value = amount * rate;
+    // Shown as every other amount in a lot's currency: to 8 decimals before the mask rounds.
+    const Extended value = ApplyExchangeRate(true, rate, amount);
     std::string number;
     if (!TryFormatAmount(scale, value, number)) number = FormatFloat(BuildAmountFormatMask(scale, false), value);
     const std::string symbol = ParamOf(params, "currency");

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "client/core/UnitQuarnelCipher.h"
 #include "client/core/UnitQuarnelConnections.h"
 #include "client/core/UnitQuarnelDataFiles.h"
+#include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/projects/UnitAwardManagement.h"
 #include "client/projects/ui/UnitFormEventBids.h"
 #include "client/projects/ui/UnitFormExcelBidImport.h"
@@ -39,6 +41,7 @@
 #include "tools/localservice/LocalService.h"
 #include "tools/localservice/LocalStore.h"
 #include "tests/TestFolders.h"
+#include "tests/platform/sheet/SheetTestSupport.h"
 #include "tests/app/RoadTestSupport.h"
 
 namespace {
@@ -190,6 +193,41 @@ TEST_F(BidsAndAwardRoad, ASpreadsheetBidIsAwardedAndBothStandInTheNextSession) {
 
 // The main window's spreadsheet bid: the import dialog picks the bidder and the workbook, the
 // confirmation shows the submission and, confirmed, the workbook is the bidder's final one.
+TEST_F(BidsAndAwardRoad, DataToExcelWritesEachBidInItsLotsCurrency) {
+  OpenBidProject();
+  TAction& command = Command("ActionExportDataToExcel");
+  EXPECT_EQ(command.Caption(), "Export &Data to Excel...");
+  ASSERT_TRUE(command.Enabled());
+  const std::string file = Scratch.File("packaging-tender.xlsx");
+  std::vector<std::string> opened;
+  SetShellOpenLauncher([&opened](const std::string& address, std::string&) {
+    opened.push_back(address);
+    return true;
+  });
+  Prompt.ExpectFileName(file);
+  command.Execute();
+  SetShellOpenLauncher({});
+  EXPECT_EQ(opened, std::vector<std::string>{file}) << "the workbook is opened when written";
+
+  // Read back by openpyxl: the Bids sheet (the third), one row per bid as lot, amount and currency
+  // (the other roads of this suite may have added bids). Lot 613's one bid of 5 is stored in
+  // dollars and shown in euros at the lot's rate 2; the dollar lots keep their amounts.
+  const std::map<std::string, std::string> dump = sheettest::DumpWorkbook(file);
+  std::vector<std::string> rows;
+  for (int row = 2; sheettest::Get(dump, "2.cells.B" + std::to_string(row)) != "<none>"; ++row) {
+    const std::string at = std::to_string(row);
+    rows.push_back(sheettest::Get(dump, "2.cells.B" + at) + " " + sheettest::Get(dump, "2.cells.D" + at) + " " +
+                   sheettest::Get(dump, "2.cells.E" + at));
+  }
+  const auto has = [&rows](const std::string& row) { return std::find(rows.begin(), rows.end(), row) != rows.end(); };
+  EXPECT_TRUE(has("text|Pallet wrap number|10 text|EUR")) << testing::PrintToString(rows);
+  EXPECT_FALSE(has("text|Pallet wrap number|5 text|EUR")) << "the stored amount is converted";
+  EXPECT_TRUE(has("text|Folding cartons number|200 text|USD"));
+  EXPECT_TRUE(has("text|Folding cartons number|-200 text|USD"));
+  EXPECT_TRUE(has("text|Shipping boxes number|110 text|USD"));
+  EXPECT_GE(rows.size(), 7u) << "every bid of the sample";
+}
+
 TEST_F(BidsAndAwardRoad, TheMainWindowSendsABiddersWorkbookAfterTheConfirmation) {
   const std::string workbook = Scratch.File("harbor-bid.xlsx");
   TSheetWorkbook book;

@@ -902,8 +902,9 @@ TEST_F(MainWindow, TheLayoutAndTheProgramsNameAsANewUserSeesThem) {
   ASSERT_EQ(Root()->Child(0)->Kind(), nkConnectionConnected);
   EXPECT_GE(Window->PanelNavigation->widget()->height(), 150);
   EXPECT_FALSE(Window->ComboBoxLanguage->isEditable());
-  Window->grab().save("/tmp/nav84-main-after.png");
-  Window->PanelNavigation->grab().save("/tmp/nav84-navigation-after.png");
+  Window->grab().save(QString::fromStdString(TestOutputPath("main-window-first-show.png")));
+  EXPECT_GE(Window->PanelTreeView->width(), 240) << "the tree's names are not cut off";
+  Window->PanelNavigation->grab().save(QString::fromStdString(TestOutputPath("main-window-navigation.png")));
 
   const std::string html = BuildAboutPageHtml();
   EXPECT_NE(html.find("<h1>" + GetApplicationTitle() + "</h1>"), std::string::npos) << html;
@@ -921,7 +922,7 @@ TEST_F(MainWindow, TheLayoutAndTheProgramsNameAsANewUserSeesThem) {
   ASSERT_TRUE(browser->WaitForDocument(20000));
   EXPECT_TRUE(app_test::WaitFor([&] { return browser->GetBodyText().find(GVersion) != std::string::npos; }, 20000));
   app_test::WaitFor([] { return false; }, 1500);  // the page paints before the picture is taken
-  about->grab().save("/tmp/nav84-about-after.png");
+  about->grab().save(QString::fromStdString(TestOutputPath("main-window-about.png")));
   about->Close();
   Window->hide();
 }

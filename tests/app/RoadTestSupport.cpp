@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -17,6 +19,7 @@
 #include "client/core/UnitQuarnelServer.h"
 #include "client/shell/UnitQuarnelNavigation.h"
 #include "client/shell/ui/UnitFormQuarnelTreeView.h"
+#include "platform/com/ComABI.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitActions.h"
 
@@ -39,6 +42,10 @@ public:
       fs::create_directories(path);
       setenv(name, path.c_str(), 1);
     }
+    // The installation registers the extension library for the user; so does this one.
+    void* xformix = dlopen(XFORMIX_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(xformix, nullptr) << dlerror();
+    ASSERT_EQ(reinterpret_cast<QDllRegisterServer>(dlsym(xformix, QCOM_DLLREGISTERSERVER))(), QCOM_S_OK);
     const char* argv[] = {"TarvixBrowser", nullptr};
     ASSERT_TRUE(GStartup.Start(1, argv, QUARNEL_TEST_PROGRAM_DIR "/"));
   }

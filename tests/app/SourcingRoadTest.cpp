@@ -40,6 +40,7 @@
 #include "platform/ui/UnitListView.h"
 #include "platform/ui/UnitPageControl.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
+#include "tests/TestFolders.h"
 #include "tests/app/RoadTestSupport.h"
 #include "tools/localservice/LocalService.h"
 
@@ -127,10 +128,22 @@ bool PickerOK(TFrameCompaniesAndUsers& frame) {
   for (int pass = 0; pass < 5; ++pass) QCoreApplication::processEvents();
   TActionList::UpdateShownLists();
   static int shot = 0;
-  frame.window()->grab().save(QString("/tmp/road1-picker%1.png").arg(++shot));
+  frame.window()->grab().save(QString::fromStdString(TestOutputPath("road-sourcing-picker" + std::to_string(++shot) + ".png")));
   if (!frame.ButtonOK->isEnabled()) return false;
   frame.ButtonOK->click();
   return true;
+}
+
+// A window that connected before it was shown (as these roads open it) shows its pages and the
+// navigation's links once shown; the navigation's first page used to be drawn inside the show.
+TEST_F(SourcingRoad, AWindowThatConnectedWhileHiddenCanBeShown) {
+  SignIn();
+  ASSERT_EQ(Window->FrameQuarnelTreeView->Root()->Child(0)->Kind(), nkConnectionConnected);
+  Window->setGeometry(0, 0, 1400, 900);
+  Window->show();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(Window->isVisible());
+  Window->grab().save(QString::fromStdString(TestOutputPath("road-sourcing-shown-after-connecting.png")));
 }
 
 TEST_F(SourcingRoad, ProjectCreatedInTheWizardIsListedAndReopensForEditing) {
@@ -211,7 +224,7 @@ TEST_F(SourcingRoad, ProjectCreatedInTheWizardIsListedAndReopensForEditing) {
       form.resize(820, 600);
       form.show();
       QCoreApplication::processEvents();
-      form.grab().save(QString("/tmp/road1-page%1.png").arg(page));
+      form.grab().save(QString::fromStdString(TestOutputPath("road-sourcing-page" + std::to_string(page) + ".png")));
       form.ActionNextExecute();
       if (form.PageControl->ActivePageIndex() == page && form.ModalResult() != mrOk) {
         ADD_FAILURE() << "the wizard stayed on page " << page;

@@ -81,6 +81,7 @@ TEST_F(XformixObjectTest, AnswersTheDispatchInterfaceOfIXformix) {
       {"Formula_ViewLotPrice", 7, T::ctText, {T::ctNodeList, T::ctNodeList, T::ctText, T::ctText, T::ctBoolean}},
       {"Formula_ViewItemPrice", 8, T::ctText, {T::ctNodeList, T::ctNodeList, T::ctText, T::ctText, T::ctBoolean}},
       {"Formula_ViewBidPrice", 3, T::ctText, {T::ctNodeList, T::ctNodeList, T::ctText}},
+      {"ConvertByNodeExchangeRate", 9, T::ctText, {T::ctNodeList, T::ctText}},
   };
   ASSERT_EQ(object.Methods().size(), std::size(expected));
   for (size_t i = 0; i < std::size(expected); ++i) {

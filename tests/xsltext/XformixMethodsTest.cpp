@@ -19,7 +19,7 @@ namespace {
 // Lot 20: ItemBid lot priced per unit with items 201 (10 x, per 1) and 202 (4 x, per 2); attendee 7
 // has a lot formula (inverse: amount - 10) and an item formula on 201 (inverse: amount - Duty,
 // Duty 0.5). Attendee 9 has a lot formula on 20 that changes nothing. Attendee 8 has no formula.
-// Item 301 of lot 30 is priced per 0.
+// Item 301 of lot 30 is priced per 0. Lot 50 is in a currency at rate 1.123456789.
 std::string EventXml(const char* formulasEnabled) {
   return std::string(R"(<qn:event xmlns:qn="quarnel-node-2.2" eventtype="1" wexelformulasenabled=")") +
          formulasEnabled + R"(">
@@ -45,6 +45,7 @@ std::string EventXml(const char* formulasEnabled) {
     <qn:lot internallotid="40" lottypeid="1" price="12.5">
       <qn:items><qn:item internalitemid="401" internallotid="40" quantity="40" pricedper="10" price="12.5"/></qn:items>
     </qn:lot>
+    <qn:lot internallotid="50" lottypeid="1" exchangerate="1.123456789" currencycode="EUR"/>
   </qn:lotgroup></qn:lotgroups>
   <qn:wexelformulas>
     <qn:formulas>
@@ -302,6 +303,25 @@ TEST_F(XformixMethodsTest, ViewBidPriceTakesTheItemRouteForItemBidsAndTheLotRout
   EXPECT_EQ(Value("qx:Formula_ViewBidPrice(/qn:event, //qn:bid[@bidid='b1'], '7')", "0"), "150");
   EXPECT_EQ(Failure("qx:Formula_ViewBidPrice(/qn:event, //qn:bid[@bidid='b1'], '')"), "'' is not a valid integer value");
   EXPECT_EQ(Failure("qx:Formula_ViewBidPrice(/qn:event, /qn:nothing, '7')"), "The node list ABidXML is empty.");
+}
+
+// ---- ConvertByNodeExchangeRate -----------------------------------------------------------------
+
+TEST_F(XformixMethodsTest, ConvertByNodeExchangeRateShowsAProjectAmountInTheLotsCurrencyToEightDecimals) {
+  const std::string cases[][2] = {
+      {Call("ConvertByNodeExchangeRate", Lot(50) + ", '3'"), "3.37037037"},  // 3.370370367
+      {Call("ConvertByNodeExchangeRate", Lot(50) + ", '-2.5'"), "-2.80864197"},
+      {Call("ConvertByNodeExchangeRate", Lot(50) + ", ' 100 '"), "112.3456789"},
+      {Call("ConvertByNodeExchangeRate", Lot(10) + ", '150'"), "150"},  // no rate: the project's currency
+      {Call("ConvertByNodeExchangeRate", Lot(50) + ", ''"), ""},        // a sealed bid has no amount
+      {Call("ConvertByNodeExchangeRate", Lot(50) + ", //qn:bid[@bidid='b1']/@bidamount"), "168.51851835"},
+      {Call("ConvertByNodeExchangeRate", "//qn:nothing, '7'"), "7"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c[0]);
+    EXPECT_EQ(Value(c[0]), c[1]);
+  }
+  EXPECT_NE(Failure(Call("ConvertByNodeExchangeRate", Lot(50) + ", '12,5'")), "");
 }
 
 // ---- One object for a whole transformation -----------------------------------------------------

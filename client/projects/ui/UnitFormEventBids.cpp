@@ -119,9 +119,10 @@ TFormEventBids::TFormEventBids(QWidget* owner) : TQuarnelForm(owner) {
 
   ListView = new TListView(this, "ListView");
   ListView->SetViewStyle(TViewStyle::vsReport);
-  ListView->AddColumn("Lot", 200);
-  ListView->AddColumn("Company", 170);
-  ListView->AddColumn("Time", 150);
+  // The time column holds a whole short date and long time ("12/16/2026 11:13:46 AM").
+  ListView->AddColumn("Lot", 175);
+  ListView->AddColumn("Company", 165);
+  ListView->AddColumn("Time", 180);
   ListView->AddColumn("Bid Amount", 150);
   ListView->SetMultiSelect(true);
   ListView->SetReadOnly(true);

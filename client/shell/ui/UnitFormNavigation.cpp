@@ -1,5 +1,6 @@
 #include "client/shell/ui/UnitFormNavigation.h"
 
+#include <QMetaObject>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelBrowserOutput.h"
@@ -79,6 +80,15 @@ void TFrameNavigation::Translate() {
   TQuarnelFrame::Translate();
   LoadDefinitions();
   RefreshCurrent();
+}
+
+void TFrameNavigation::DoCreate() {
+  TQuarnelFrame::Translate();
+  LoadDefinitions();
+  // Showing the page waits for the browser in an event loop of its own; run inside the window's
+  // show it let the browser replace widgets the show was still walking (a crash when a window that
+  // connected while hidden was shown).
+  QMetaObject::invokeMethod(this, [this] { RefreshCurrent(); }, Qt::QueuedConnection);
 }
 
 void TFrameNavigation::LoadDefinitions() {

@@ -83,6 +83,10 @@ public:
   const std::string& FormName() const { return FFormName; }
   const std::string& ElementName() const { return FElementName; }
 
+protected:
+  // The first show: texts and definitions at once, the page once the show is over.
+  void DoCreate() override;
+
 private:
   std::unique_ptr<IWebBrowser> FOwnedBrowser;
   TXMLNode FDefinitions;  // root element of the definitions document

@@ -71,6 +71,8 @@ TXMLNode ChildElement(const TXMLNode& parent, const std::string& name) {
 }
 
 constexpr int NavigationPanelMinimumHeight = 180;
+// Until the user sets a width of their own, the tree's names and the panels' captions fit.
+constexpr int LeftPanelsDefaultWidth = 260;
 
 TDockablePanel* MakePanel(TDockSite* site, const char* name, const char* caption, Qt::DockWidgetArea area) {
   auto* panel = new TDockablePanel(site, name, caption);
@@ -245,6 +247,7 @@ void TFormTarvixBrowser::BuildLayout() {
   PanelPulseView->hide();
   PanelItemBidView->hide();
   PanelEventSearch->hide();
+  DockSite->SetDockedWidth({PanelTreeView, PanelNavigation, PanelPulseView}, LeftPanelsDefaultWidth);
 
   StatusBar = new QStatusBar(DockSite);
   StatusBar->setObjectName("StatusBar");

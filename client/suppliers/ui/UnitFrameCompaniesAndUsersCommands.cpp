@@ -259,10 +259,18 @@ void TFrameCompaniesAndUsers::BuildCommands() {
   }
   if (HasUserPropertiesEditor()) {
     rule(ActionNewUser, &TWorkspaceEnables::NewUser, [this] { NewUser(); });
-    // A company's properties need the company dialog; the user wizard edits users only.
+    // A company's properties need the company dialog, which this installation does not have yet:
+    // with the company list in focus the command is off and says so.
     rule(ActionEditProperties, &TWorkspaceEnables::EditProperties, [this] { EditSelectedUser(); });
     ActionEditProperties->OnUpdate = [this](TAction* a) {
-      a->SetEnabled(FFocus == TWorkspaceFocus::wfUsers && WorkspaceEnables(CommandState()).EditProperties);
+      if (FFocus == TWorkspaceFocus::wfUsers) {
+        Available(a);
+        a->SetEnabled(WorkspaceEnables(CommandState()).EditProperties);
+      } else {
+        a->setProperty("quarnelUnavailable", QString::fromStdString(Tr(SReasonLaterCompanyCommand)));
+        a->SetHint(Tr(SReasonLaterCompanyCommand));
+        a->SetEnabled(false);
+      }
     };
   } else {
     Unavailable(ActionNewUser, Tr(SReasonUserWizard));

@@ -19,8 +19,10 @@
 #include "client/projects/UnitQVItem.h"
 #include "client/projects/UnitQVLot.h"
 #include "client/projects/UnitQVProject.h"
+#include "tests/client/core/CoreTestSupport.h"
 #include "tests/client/core/PermissionTestSupport.h"
 #include "tests/client/projects/ProjectsTestSupport.h"
+#include "tools/localservice/LocalService.h"
 #include "tools/localservice/LocalStore.h"
 
 namespace {
@@ -270,6 +272,27 @@ TEST_F(SampleProjectObjects, TheBidProjectsObjectCarriesLotsAttendeesAndSettings
   EXPECT_EQ(currency->GetEventSettingTypeID().GetAsInteger(), 16);
   EXPECT_FALSE(project->IsNew());
   EXPECT_FALSE(currency->IsNew());
+}
+
+// Whoever the bid project names as its bidder is a user of the sample subdomain, under the same
+// name and company, with an address to write to.
+TEST_F(SampleProjectObjects, TheBidProjectsAttendeesAreUsersOfTheSample) {
+  const TXMLNode users = LoadXML(ReadFile(DefaultLocalServiceDataFolder() + "/answers/users.xml"));
+  EnsureQnSelection(users);
+  auto project = Requested<TQVProject>("610");
+  TQVEventAttendeeList& attendees = project->GetAttendees().GetList();
+  ASSERT_GT(attendees.Count(), 0);
+  for (int i = 0; i < attendees.Count(); ++i) {
+    TQVEventAttendee& attendee = attendees.GetItem(i);
+    const std::string id = attendee.GetPermissions().GetUserID().GetAsString();
+    SCOPED_TRACE("user " + id);
+    const TXMLNode user = users.SelectSingleNode("qn:user[@userid = " + XPathStringLiteral(id) + "]");
+    ASSERT_TRUE(user) << attendee.GetDisplayName(true) << " is no user of the sample";
+    EXPECT_EQ(user.GetAttribute("firstname"), attendee.GetFirstName().GetAsString());
+    EXPECT_EQ(user.GetAttribute("lastname"), attendee.GetLastName().GetAsString());
+    EXPECT_EQ(user.GetAttribute("companyname"), attendee.GetCompanyName().GetAsString());
+    EXPECT_NE(user.GetAttribute("email"), "");
+  }
 }
 
 // A setting and an award written through the data object are the project's after a new request,

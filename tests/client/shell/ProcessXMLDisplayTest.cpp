@@ -101,6 +101,9 @@ const TRuleCase RuleCases[] = {
     {"MoneyCodeAfterABlank", P("money", Param("amount", "1234.5") + Param("currencycode", "EUR")), "1,234.50 EUR"},
     {"MoneyExchangeRate", P("money", Param("amount", "10") + Param("exchangerate", "1.5") + Param("scale", "3")),
      "15.00"},
+    // 3 x 1.123456789 is 3.370370367: shown to 8 decimals, as every amount in a lot's currency.
+    {"MoneyExchangeRateToEightDecimals",
+     P("money", Param("amount", "3") + Param("exchangerate", "1.123456789") + Param("scale", "10")), "3.37037037"},
     {"MoneyBadAmount", P("money", Param("amount", "ten")), ""},
     {"MoneySymbolEscaped", P("money", Param("amount", "1") + Param("currency", "&lt;b&gt;") + Param("beforeamount", "1")),
      "&lt;b&gt;1.00"},
@@ -328,7 +331,7 @@ TEST_F(ProcessXMLDisplayTest, MoneyGivesTheAmountMasksText) {
         for (const char* rate : {"", "1.0825"}) {
           const std::string xml = P("money", Param("amount", amount) + Param("scale", std::to_string(scale)) +
                                                  Param("exchangerate", rate));
-          const Extended value = XmlStrToFloat(amount) * (*rate ? XmlStrToFloat(rate) : 1);
+          const Extended value = ApplyExchangeRate(true, *rate ? XmlStrToFloat(rate) : 1, XmlStrToFloat(amount));
           ASSERT_EQ(FDisplay->ProcessElement(xml), FormatFloat(BuildAmountFormatMask(scale, false), value))
               << amount << " scale " << scale << " rate " << rate;
         }

@@ -178,8 +178,8 @@ TEST_F(ProjectExports, ExportStyleSheetsWriteTheProjectAsXmlAndTheBestBidsAsCsv)
 
 // ---- The data workbook --------------------------------------------------------------------------
 
-void* FakeXformixServer() {
-  static void* handle = dlopen(FAKE_XFORMIX_SERVER, RTLD_NOW | RTLD_LOCAL);
+void* XformixLibrary() {
+  static void* handle = dlopen(XFORMIX_LIBRARY, RTLD_NOW | RTLD_LOCAL);
   return handle;
 }
 
@@ -193,8 +193,8 @@ protected:
     FHadConfig = old != nullptr;
     if (FHadConfig) FConfig = old;
     setenv("XDG_CONFIG_HOME", (Folder + "config").c_str(), 1);
-    ASSERT_NE(FakeXformixServer(), nullptr) << dlerror();
-    ASSERT_EQ(reinterpret_cast<QDllRegisterServer>(dlsym(FakeXformixServer(), QCOM_DLLREGISTERSERVER))(), QCOM_S_OK);
+    ASSERT_NE(XformixLibrary(), nullptr) << dlerror();
+    ASSERT_EQ(reinterpret_cast<QDllRegisterServer>(dlsym(XformixLibrary(), QCOM_DLLREGISTERSERVER))(), QCOM_S_OK);
     TProjectExportEntryPoints points;
     points.FinalBidFields = [this](const std::string& id) {
       BidFieldProjects.push_back(id);

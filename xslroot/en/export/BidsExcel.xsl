@@ -2,10 +2,11 @@
 <!-- A project and its bids (qn:event, appended to the session's document) as a workbook
      description for the workbook writer. Sheets: "Project" (the project's own data, then its
      project fields when the three project-field documents are given), "Lots", "Bids" (every
-     bid the service sent, in lot order) and, when the bid fields document is given,
+     bid the service sent, in lot order, each amount in its lot's currency) and, when the bid fields document is given,
      "Spreadsheet Bid Fields" (one row per value read from the final spreadsheet bids). -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
-                xmlns:qn="quarnel-node-2.2" xmlns:ex="quarnel-excel-1.0">
+                xmlns:qn="quarnel-node-2.2" xmlns:ex="quarnel-excel-1.0"
+                xmlns:qx="quarnel-extensions-1.0" exclude-result-prefixes="qx">
   <xsl:output method="xml" encoding="UTF-8"/>
   <xsl:param name="GPermissionsXML"/>
   <xsl:param name="GExcelBidFields"/>
@@ -59,15 +60,21 @@
           <ex:cell row="1" col="2" value="Lot Name" font-weight="bold" width="32"/>
           <ex:cell row="1" col="3" value="Company" font-weight="bold" width="28"/>
           <ex:cell row="1" col="4" value="Bid Amount" font-weight="bold" width="14"/>
-          <ex:cell row="1" col="5" value="Bid Date" font-weight="bold" width="22"/>
+          <ex:cell row="1" col="5" value="Currency" font-weight="bold" width="10"/>
+          <ex:cell row="1" col="6" value="Bid Date" font-weight="bold" width="22"/>
           <xsl:for-each select="qn:lotgroups/qn:lotgroup/qn:lot/qn:bidhistory/qn:bid">
             <xsl:variable name="lot" select="ancestor::qn:lot[1]"/>
             <xsl:variable name="bidder" select="$project/qn:attendees/qn:attendee[@eventattendeeid = current()/@eventattendeeid]"/>
             <ex:cell row="{position() + 1}" col="1" value="{$lot/@lotid}"/>
             <ex:cell row="{position() + 1}" col="2" value="{$lot/@name}"/>
             <ex:cell row="{position() + 1}" col="3" value="{$bidder/@companyname}"/>
-            <ex:cell row="{position() + 1}" col="4" value="{@bidamount}"/>
-            <ex:cell row="{position() + 1}" col="5" value="{@biddatetime}"/>
+            <!-- Stored in the project's currency; the extension object converts as the client does. -->
+            <ex:cell row="{position() + 1}" col="4" value="{qx:ConvertByNodeExchangeRate($lot, string(@bidamount))}"/>
+            <xsl:choose>
+              <xsl:when test="string($lot/@currencycode) != ''"><ex:cell row="{position() + 1}" col="5" value="{$lot/@currencycode}"/></xsl:when>
+              <xsl:otherwise><ex:cell row="{position() + 1}" col="5" value="{$project/@currencycode}"/></xsl:otherwise>
+            </xsl:choose>
+            <ex:cell row="{position() + 1}" col="6" value="{@biddatetime}"/>
           </xsl:for-each>
         </ex:worksheet>
         <xsl:if test="$GExcelBidFields">

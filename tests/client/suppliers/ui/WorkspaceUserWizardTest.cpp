@@ -116,8 +116,13 @@ TEST_F(WorkspaceUserWizard, ANewUserIsMadeInTheWizardAndEditedAgainInTheNextSess
   TFrameCompaniesAndUsers& again = OpenOnCompany();
   ASSERT_TRUE(UserRow(again, "nnewcomer", &row)) << "the saved user is the company's";
   again.ListViewUsers->Items(row)->SetSelected(true);
+  // With the company list in focus the command waits for the company dialog and says so.
+  again.SetCommandFocus(TWorkspaceFocus::wfList);
+  EXPECT_FALSE(Enabled(again.ActionEditProperties));
+  EXPECT_EQ(again.ActionEditProperties->Hint(), "Not available yet in this installation.");
   again.SetCommandFocus(TWorkspaceFocus::wfUsers);
   ASSERT_TRUE(Enabled(again.ActionEditProperties));
+  EXPECT_EQ(again.ActionEditProperties->Hint(), "");
   Prompt.ExpectModal("TFormUserProperties", [&](IModalForm& modal) {
     TFormUserProperties* form = ShownWizard();
     EXPECT_NE(form, nullptr);
