@@ -1,5 +1,7 @@
 #include "GLOBAL/FastXMLWriter.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::string_view kCRLF = "\r\n";
@@ -20,6 +22,16 @@ TMarkers MarkersOf(int type) {
     case fxOther: return {"<", ">"};
     default: return {"", ""};
   }
+}
+
+// Makes room for at least extra more bytes. Past a megabyte the text grows fourfold instead of
+// twofold: each move of a large text copies it and touches fresh pages, which costs more than
+// the address space left unused at the end.
+void Reserve(std::string& text, size_t extra) {
+  if (text.capacity() - text.size() >= extra) return;
+  constexpr size_t kFourfoldFrom = size_t(1) << 20;
+  const size_t grown = text.capacity() * (text.capacity() < kFourfoldFrom ? 2 : 4);
+  text.reserve(std::max(text.size() + extra, grown));
 }
 
 }  // namespace
@@ -52,8 +64,13 @@ void TFastXMLWriter::WriteAttribute(std::string_view name, std::string_view valu
     FAttributes[slot].first.assign(name);
   }
   std::string& target = FAttributes[slot].second;
-  target.clear();
-  for (size_t i = 0; i < value.size(); ++i) {
+  const size_t firstCR = value.find('\r');
+  if (firstCR == std::string_view::npos) {
+    target.assign(value);
+    return;
+  }
+  target.assign(value.substr(0, firstCR));
+  for (size_t i = firstCR; i < value.size(); ++i) {
     if (value[i] == '\r' && i + 1 < value.size() && value[i + 1] == '\n') {
       target += ' ';
       ++i;
@@ -65,6 +82,7 @@ void TFastXMLWriter::WriteAttribute(std::string_view name, std::string_view valu
 
 void TFastXMLWriter::WriteRaw(std::string_view text) {
   Flush();
+  Reserve(FOutput, text.size() + kCRLF.size());
   FOutput += text;
   FOutput += kCRLF;
 }
@@ -73,6 +91,11 @@ void TFastXMLWriter::Flush() {
   if (FPendingType == kNoNode) return;
   const int type = FPendingType;
   const TMarkers markers = MarkersOf(type);
+  // The line as it stands before escaping, to grow the output once for most lines.
+  size_t estimate = markers.Start.size() + FPendingText.size() + markers.End.size() + kCRLF.size();
+  for (size_t i = 0; i < FAttributeCount; ++i)
+    estimate += FAttributes[i].first.size() + FAttributes[i].second.size() + 4;
+  Reserve(FOutput, estimate);
   FOutput += markers.Start;
   switch (type) {
     case fxText: AppendXMLEncoded(FOutput, FPendingText); break;

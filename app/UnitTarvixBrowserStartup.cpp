@@ -43,6 +43,8 @@
 #include "client/liveauction/UnitQVLiveEvent.h"
 #include "client/liveauction/UnitQuarnelLiveEvent.h"
 #include "client/liveauction/UnitEventSetupLiveEvent.h"
+#include "client/liveauction/ui/UnitFrameDutchLotsAndItems.h"
+#include "client/liveauction/ui/UnitLiveEventCommandsUI.h"
 #include "client/optimization/UnitBidOptimizationHandler.h"
 #include "client/optimization/UnitBidOptimizationScenarioQueue.h"
 #include "platform/rtl/qt/QtMainLoop.h"
@@ -165,6 +167,8 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   InstallMainLoop(GStartupMainLoop.get());
   CreateQuarnelLiveEvent(*GStartupMainLoop);
   InstallEventSetupLiveEvent();
+  InstallDutchLotsAndItemsEntryPoints();
+  InstallLiveEventCommandEntryPoints();
   InstallQuarnelUserLockUI();
   InstallPortalBrowser();
   InstallAboutBrowser();

@@ -1,6 +1,9 @@
 // A float attribute read and written on 100 000 elements: through data objects and their typed
 // property (read, convert, compare, write, flag) and with the bare helpers doing the same work.
-// The goal is the typed path within 1.5 times the bare one.
+// The goal is the typed path within 1.5 times the bare one. Both sides start from the same
+// point: the same text loaded into a tree with the same call, the typed side making its objects
+// over that tree, the bare side selecting its nodes in it; one round of each is checked, before
+// timing, to write the same document.
 
 #include <benchmark/benchmark.h>
 
@@ -54,32 +57,41 @@ std::string ItemsXML() {
 
 void SetUpNamespaces() { GQVDataObjectXMLNamespaces = "xmlns:qn=\"quarnel-node-2.2\""; }
 
-// Objects built once; every round reads each amount and writes it back increased.
-void BM_TypedReadWrite(benchmark::State& state) {
+// The common starting point: the items' text loaded into a tree.
+TXMLNode LoadItems() {
   SetUpNamespaces();
-  auto items = TQVDataObjectFactory::CreateObjectFromXML<TBenchItems>(ItemsXML(), true);
-  TBenchItemList& list = items->GetItemList();
-  for (int i = 0; i < list.Count(); ++i) list.GetItem(i).GetAmount();
-  double step = 1;
-  for (auto _ : state) {
+  return LoadXML(ItemsXML(), true);
+}
+
+struct TTypedSide {
+  TXMLNode Root = LoadItems();
+  std::unique_ptr<TBenchItems> Items = TQVDataObjectFactory::CreateObjectFromNode<TBenchItems>(Root, true);
+  TBenchItemList& List = Items->GetItemList();
+  TTypedSide() {
+    for (int i = 0; i < List.Count(); ++i) List.GetItem(i).GetAmount();
+  }
+  void ReadWrite(double step) {
     for (int i = 0; i < kItems; ++i) {
-      TQVFloatProperty& amount = list.GetItem(i).GetAmount();
+      TQVFloatProperty& amount = List.GetItem(i).GetAmount();
       amount.SetAsFloat(amount.GetAsFloat() + step);
     }
-    step = -step;
   }
-  state.SetItemsProcessed(state.iterations() * kItems);
-}
-BENCHMARK(BM_TypedReadWrite)->Unit(benchmark::kMillisecond);
+  double Read() {
+    double sum = 0;
+    for (int i = 0; i < kItems; ++i) sum += List.GetItem(i).GetAmount().GetAsFloat();
+    return sum;
+  }
+};
 
-void BM_BareReadWrite(benchmark::State& state) {
-  SetUpNamespaces();
-  const TXMLNode root = LoadXML(ItemsXML(), true);
-  SetNodeSelectionNamespaces(root, GQVDataObjectXMLNamespaces);
-  const TXMLNodeList nodes = root.SelectNodes("qn:item");
-  double step = 1;
-  for (auto _ : state) {
-    for (const TXMLNode& node : nodes) {
+struct TBareSide {
+  TXMLNode Root = LoadItems();
+  TXMLNodeList Nodes;
+  TBareSide() {
+    SetNodeSelectionNamespaces(Root, GQVDataObjectXMLNamespaces);
+    Nodes = Root.SelectNodes("qn:item");
+  }
+  void ReadWrite(double step) {
+    for (const TXMLNode& node : Nodes) {
       std::string text = GetAttribute(node, "amount");
       const char separator = FormatSettings().DecimalSeparator;
       if (separator != '.')
@@ -92,6 +104,47 @@ void BM_BareReadWrite(benchmark::State& state) {
         SetAttribute(node, "modified", "1");
       }
     }
+  }
+  double Read() {
+    double sum = 0;
+    for (const TXMLNode& node : Nodes) sum += static_cast<double>(StrToFloat(GetAttribute(node, "amount")));
+    return sum;
+  }
+};
+
+// Once before timing: one round of each side writes the same document and reads the same sum.
+bool SameResults(benchmark::State& state) {
+  static const bool same = [] {
+    TTypedSide typed;
+    TBareSide bare;
+    if (typed.Read() != bare.Read()) return false;
+    typed.ReadWrite(1);
+    bare.ReadWrite(1);
+    return typed.Root.Xml() == bare.Root.Xml() && typed.Read() == bare.Read();
+  }();
+  if (!same) state.SkipWithError("the typed and the bare side wrote different documents");
+  return same;
+}
+
+// Every round reads each amount and writes it back changed.
+void BM_TypedReadWrite(benchmark::State& state) {
+  if (!SameResults(state)) return;
+  TTypedSide side;
+  double step = 1;
+  for (auto _ : state) {
+    side.ReadWrite(step);
+    step = -step;
+  }
+  state.SetItemsProcessed(state.iterations() * kItems);
+}
+BENCHMARK(BM_TypedReadWrite)->Unit(benchmark::kMillisecond);
+
+void BM_BareReadWrite(benchmark::State& state) {
+  if (!SameResults(state)) return;
+  TBareSide side;
+  double step = 1;
+  for (auto _ : state) {
+    side.ReadWrite(step);
     step = -step;
   }
   state.SetItemsProcessed(state.iterations() * kItems);
@@ -99,29 +152,17 @@ void BM_BareReadWrite(benchmark::State& state) {
 BENCHMARK(BM_BareReadWrite)->Unit(benchmark::kMillisecond);
 
 void BM_TypedRead(benchmark::State& state) {
-  SetUpNamespaces();
-  auto items = TQVDataObjectFactory::CreateObjectFromXML<TBenchItems>(ItemsXML(), true);
-  TBenchItemList& list = items->GetItemList();
-  for (int i = 0; i < list.Count(); ++i) list.GetItem(i).GetAmount();
-  for (auto _ : state) {
-    double sum = 0;
-    for (int i = 0; i < kItems; ++i) sum += list.GetItem(i).GetAmount().GetAsFloat();
-    benchmark::DoNotOptimize(sum);
-  }
+  if (!SameResults(state)) return;
+  TTypedSide side;
+  for (auto _ : state) benchmark::DoNotOptimize(side.Read());
   state.SetItemsProcessed(state.iterations() * kItems);
 }
 BENCHMARK(BM_TypedRead)->Unit(benchmark::kMillisecond);
 
 void BM_BareRead(benchmark::State& state) {
-  SetUpNamespaces();
-  const TXMLNode root = LoadXML(ItemsXML(), true);
-  SetNodeSelectionNamespaces(root, GQVDataObjectXMLNamespaces);
-  const TXMLNodeList nodes = root.SelectNodes("qn:item");
-  for (auto _ : state) {
-    double sum = 0;
-    for (const TXMLNode& node : nodes) sum += static_cast<double>(StrToFloat(GetAttribute(node, "amount")));
-    benchmark::DoNotOptimize(sum);
-  }
+  if (!SameResults(state)) return;
+  TBareSide side;
+  for (auto _ : state) benchmark::DoNotOptimize(side.Read());
   state.SetItemsProcessed(state.iterations() * kItems);
 }
 BENCHMARK(BM_BareRead)->Unit(benchmark::kMillisecond);

@@ -128,69 +128,137 @@ void WriteAnswerFile(const std::string& path) {
 
 // ---- Readers --------------------------------------------------------------------------------
 
-void BM_FastXMLReader_File(benchmark::State& state) {
-  int64_t elements = 0;
-  int64_t attributes = 0;
+// What a reader saw: elements, attributes, and the lengths of every name and decoded value.
+struct TReadCounts {
+  int64_t Elements = 0;
+  int64_t Attributes = 0;
+  size_t Checksum = 0;
+  bool operator==(const TReadCounts&) const = default;
+};
+
+TReadCounts ReadFast() {
+  TReadCounts counts;
+  TFileStream file(GAnswerPath, fmOpenRead);
+  TFastXMLReader reader;
+  reader.SetStream(&file);
+  while (reader.Read()) {
+    const TFastXMLNodeType type = reader.NodeType();
+    if (type != fxStartElement && type != fxEmptyElement) continue;
+    ++counts.Elements;
+    counts.Checksum += reader.GetNodeName().size();
+    const TStringList& list = reader.GetAttributes();
+    // Each line is name=value.
+    for (int i = 0; i < list.Count(); ++i) counts.Checksum += list.Strings(i).size() - 1;
+    counts.Attributes += list.Count();
+  }
+  return counts;
+}
+
+TReadCounts ReadLibXml2() {
+  TReadCounts counts;
+  xmlTextReaderPtr reader = xmlReaderForFile(GAnswerPath.c_str(), nullptr, XML_PARSE_NONET);
+  while (xmlTextReaderRead(reader) == 1) {
+    if (xmlTextReaderNodeType(reader) != XML_READER_TYPE_ELEMENT) continue;
+    ++counts.Elements;
+    counts.Checksum += std::strlen(reinterpret_cast<const char*>(xmlTextReaderConstName(reader)));
+    while (xmlTextReaderMoveToNextAttribute(reader) == 1) {
+      counts.Checksum += std::strlen(reinterpret_cast<const char*>(xmlTextReaderConstName(reader)));
+      counts.Checksum += std::strlen(reinterpret_cast<const char*>(xmlTextReaderConstValue(reader)));
+      ++counts.Attributes;
+    }
+  }
+  xmlFreeTextReader(reader);
+  return counts;
+}
+
+// Once before timing: both readers saw the same elements, attributes and values.
+bool SameReadCounts(benchmark::State& state) {
+  static const bool same = ReadFast() == ReadLibXml2();
+  if (!same) state.SkipWithError("the two readers read different elements or attributes");
+  return same;
+}
+
+template <TReadCounts (*Read)()>
+void ReadFile(benchmark::State& state) {
+  if (!SameReadCounts(state)) return;
+  TReadCounts counts;
   double peak = 0;
   for (auto _ : state) {
     THeapWatch watch;
-    TFileStream file(GAnswerPath, fmOpenRead);
-    TFastXMLReader reader;
-    reader.SetStream(&file);
-    size_t checksum = 0;
-    elements = attributes = 0;
-    while (reader.Read()) {
-      const TFastXMLNodeType type = reader.NodeType();
-      if (type != fxStartElement && type != fxEmptyElement) continue;
-      ++elements;
-      checksum += reader.GetNodeName().size();
-      const TStringList& list = reader.GetAttributes();
-      for (int i = 0; i < list.Count(); ++i) checksum += list.Strings(i).size();
-      attributes += list.Count();
-    }
-    benchmark::DoNotOptimize(checksum);
+    counts = Read();
+    benchmark::DoNotOptimize(counts.Checksum);
     peak = watch.PeakKiB();
   }
   state.SetBytesProcessed(state.iterations() * GAnswerSize);
-  state.counters["elements"] = static_cast<double>(elements);
-  state.counters["attributes"] = static_cast<double>(attributes);
+  state.counters["elements"] = static_cast<double>(counts.Elements);
+  state.counters["attributes"] = static_cast<double>(counts.Attributes);
   state.counters["peak_heap_KiB"] = peak;
 }
 
-void BM_LibXml2TextReader_File(benchmark::State& state) {
-  int64_t elements = 0;
-  int64_t attributes = 0;
-  double peak = 0;
-  for (auto _ : state) {
-    THeapWatch watch;
-    xmlTextReaderPtr reader = xmlReaderForFile(GAnswerPath.c_str(), nullptr, XML_PARSE_NONET);
-    size_t checksum = 0;
-    elements = attributes = 0;
-    while (xmlTextReaderRead(reader) == 1) {
-      if (xmlTextReaderNodeType(reader) != XML_READER_TYPE_ELEMENT) continue;
-      ++elements;
-      checksum += std::strlen(reinterpret_cast<const char*>(xmlTextReaderConstName(reader)));
-      while (xmlTextReaderMoveToNextAttribute(reader) == 1) {
-        checksum += std::strlen(reinterpret_cast<const char*>(xmlTextReaderConstName(reader)));
-        checksum += std::strlen(reinterpret_cast<const char*>(xmlTextReaderConstValue(reader)));
-        ++attributes;
-      }
-    }
-    xmlFreeTextReader(reader);
-    benchmark::DoNotOptimize(checksum);
-    peak = watch.PeakKiB();
-  }
-  state.SetBytesProcessed(state.iterations() * GAnswerSize);
-  state.counters["elements"] = static_cast<double>(elements);
-  state.counters["attributes"] = static_cast<double>(attributes);
-  state.counters["peak_heap_KiB"] = peak;
-}
+void BM_FastXMLReader_File(benchmark::State& state) { ReadFile<ReadFast>(state); }
+void BM_LibXml2TextReader_File(benchmark::State& state) { ReadFile<ReadLibXml2>(state); }
 
 // ---- Writers --------------------------------------------------------------------------------
 
 constexpr int kWrittenElements = 1000000;
 
+// Both writers write the same bytes: one node a line, each line ended by CR LF (libxml2's
+// writer gets the line ends as raw text, since it writes none of its own without indenting).
+std::string WriteFast() {
+  TFastXMLWriter writer;
+  writer.WriteNode(fxStartElement, "qn:answer");
+  char number[16];
+  for (int i = 0; i < kWrittenElements; ++i) {
+    const auto end = std::to_chars(number, number + sizeof number, i).ptr;
+    writer.WriteNode(fxEmptyElement, "qn:item");
+    writer.WriteAttribute("itemid", std::string_view(number, static_cast<size_t>(end - number)));
+    writer.WriteAttribute("name", "Item <steel> & bolts");
+    writer.WriteAttribute("quantity", "10");
+  }
+  writer.WriteNode(fxEndElement, "qn:answer");
+  return writer.GetXML();
+}
+
+// Calls the sink with the finished buffer before freeing it.
+template <typename TSink>
+void WriteLibXml2(TSink&& sink) {
+  xmlBufferPtr buffer = xmlBufferCreate();
+  xmlTextWriterPtr writer = xmlNewTextWriterMemory(buffer, 0);
+  const xmlChar* const lineEnd = BAD_CAST "\r\n";
+  xmlTextWriterStartElement(writer, BAD_CAST "qn:answer");
+  xmlTextWriterWriteRaw(writer, lineEnd);
+  char number[16];
+  for (int i = 0; i < kWrittenElements; ++i) {
+    *std::to_chars(number, number + sizeof number - 1, i).ptr = '\0';
+    xmlTextWriterStartElement(writer, BAD_CAST "qn:item");
+    xmlTextWriterWriteAttribute(writer, BAD_CAST "itemid", BAD_CAST number);
+    xmlTextWriterWriteAttribute(writer, BAD_CAST "name", BAD_CAST "Item <steel> & bolts");
+    xmlTextWriterWriteAttribute(writer, BAD_CAST "quantity", BAD_CAST "10");
+    xmlTextWriterEndElement(writer);
+    xmlTextWriterWriteRaw(writer, lineEnd);
+  }
+  xmlTextWriterEndElement(writer);
+  xmlTextWriterWriteRaw(writer, lineEnd);
+  xmlTextWriterFlush(writer);
+  sink(reinterpret_cast<const char*>(xmlBufferContent(buffer)), static_cast<size_t>(xmlBufferLength(buffer)));
+  xmlFreeTextWriter(writer);
+  xmlBufferFree(buffer);
+}
+
+// Once before timing: the two writers' bytes are the same.
+bool SameWrittenBytes(benchmark::State& state) {
+  static const bool same = [] {
+    const std::string fast = WriteFast();
+    bool equal = false;
+    WriteLibXml2([&](const char* data, size_t size) { equal = fast == std::string_view(data, size); });
+    return equal;
+  }();
+  if (!same) state.SkipWithError("the two writers wrote different bytes");
+  return same;
+}
+
 void BM_FastXMLWriter_1M(benchmark::State& state) {
+  if (!SameWrittenBytes(state)) return;
   size_t size = 0;
   for (auto _ : state) {
     TFastXMLWriter writer;
@@ -213,25 +281,13 @@ void BM_FastXMLWriter_1M(benchmark::State& state) {
 }
 
 void BM_LibXml2TextWriter_1M(benchmark::State& state) {
+  if (!SameWrittenBytes(state)) return;
   size_t size = 0;
   for (auto _ : state) {
-    xmlBufferPtr buffer = xmlBufferCreate();
-    xmlTextWriterPtr writer = xmlNewTextWriterMemory(buffer, 0);
-    xmlTextWriterStartElement(writer, BAD_CAST "qn:answer");
-    char number[16];
-    for (int i = 0; i < kWrittenElements; ++i) {
-      *std::to_chars(number, number + sizeof number - 1, i).ptr = '\0';
-      xmlTextWriterStartElement(writer, BAD_CAST "qn:item");
-      xmlTextWriterWriteAttribute(writer, BAD_CAST "itemid", BAD_CAST number);
-      xmlTextWriterWriteAttribute(writer, BAD_CAST "name", BAD_CAST "Item <steel> & bolts");
-      xmlTextWriterWriteAttribute(writer, BAD_CAST "quantity", BAD_CAST "10");
-      xmlTextWriterEndElement(writer);
-    }
-    xmlTextWriterEndElement(writer);
-    xmlTextWriterFlush(writer);
-    size = static_cast<size_t>(xmlBufferLength(buffer));
-    xmlFreeTextWriter(writer);
-    xmlBufferFree(buffer);
+    WriteLibXml2([&](const char* data, size_t length) {
+      size = length;
+      benchmark::DoNotOptimize(data);
+    });
   }
   state.SetItemsProcessed(state.iterations() * kWrittenElements);
   state.counters["output_MB"] = static_cast<double>(size) / 1e6;

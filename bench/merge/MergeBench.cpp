@@ -1,8 +1,10 @@
 // TZorvaneProcessor::Process of a subject and a 20 KB body holding the placeholders of 40
 // value-of and 2 transform fields, for 1 000 recipients, the "Recipient" node set before each,
-// against a bare loop in the same run that makes the same libxml2 XPath selections, runs the
-// same compiled style sheets with libxslt and makes the same replacements. Goal: at most 1.5
-// times the bare loop. Building the recipients and compiling happen outside the timed part.
+// against a bare loop in the same run that makes the same libxml2 XPath selections (compiled
+// once), runs the same compiled style sheets with libxslt and makes the same replacements in one
+// pass over each text. Goal: at most 1.5 times the bare loop. Building the recipients and
+// compiling happen outside the timed part; both sides are checked once, before timing, to give
+// the same merged texts for every recipient.
 
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
@@ -12,11 +14,11 @@
 #include <libxslt/xsltInternals.h>
 #include <libxslt/xsltutils.h>
 
-#include <strings.h>
-
+#include <cctype>
 #include <cstring>
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
@@ -90,50 +92,27 @@ const TFixture& Fixture() {
   return fixture;
 }
 
-void BM_Process(benchmark::State& state) {
-  std::vector<TXMLNode> recipients;
-  for (const std::string& xml : Fixture().Recipients) recipients.push_back(LoadXML(xml));
-  TZorvaneProcessor processor;
-  processor.LoadFromXML(Fixture().FieldSet);
-  size_t total = 0;
-  for (auto _ : state) {
-    for (const TXMLNode& recipient : recipients) {
-      processor.SetParameterNode("Recipient", recipient);
-      total += processor.Process(Fixture().Subject).size();
-      total += processor.Process(Fixture().Body).size();
+// The merged subject and body of every recipient, through the processor.
+struct TProcessorSide {
+  std::vector<TXMLNode> Recipients;
+  TZorvaneProcessor Processor;
+  TProcessorSide() {
+    for (const std::string& xml : Fixture().Recipients) Recipients.push_back(LoadXML(xml));
+    Processor.LoadFromXML(Fixture().FieldSet);
+  }
+  template <typename TSink>
+  void Run(TSink&& sink) {
+    for (const TXMLNode& recipient : Recipients) {
+      Processor.SetParameterNode("Recipient", recipient);
+      sink(Processor.Process(Fixture().Subject));
+      sink(Processor.Process(Fixture().Body));
     }
   }
-  benchmark::DoNotOptimize(total);
-}
+};
 
-// ASCII case-insensitive search, as the processor's placeholders are matched: memchr to each
-// '%' that opens a placeholder, then the comparison.
-size_t FindNoCase(const std::string& text, const std::string& needle, size_t from) {
-  if (needle.empty() || text.size() < needle.size()) return std::string::npos;
-  const char* const begin = text.data();
-  const char* const last = begin + (text.size() - needle.size());
-  for (const char* at = begin + from; at <= last;) {
-    at = static_cast<const char*>(std::memchr(at, needle[0], static_cast<size_t>(last - at) + 1));
-    if (at == nullptr) break;
-    if (strncasecmp(at + 1, needle.data() + 1, needle.size() - 1) == 0) return static_cast<size_t>(at - begin);
-    ++at;
-  }
-  return std::string::npos;
-}
-
-void ReplaceNoCase(std::string& text, const std::string& needle, const std::string& value) {
-  size_t at = FindNoCase(text, needle, 0);
-  if (at == std::string::npos) return;
-  std::string result;
-  size_t from = 0;
-  while (at != std::string::npos) {
-    result.append(text, from, at - from);
-    result += value;
-    from = at + needle.size();
-    at = FindNoCase(text, needle, from);
-  }
-  result.append(text, from, std::string::npos);
-  text.swap(result);
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
 }
 
 std::string TrimControls(const std::string& text) {
@@ -143,60 +122,126 @@ std::string TrimControls(const std::string& text) {
   return text.substr(start, end - start);
 }
 
-void BM_BareLoop(benchmark::State& state) {
-  std::vector<xmlDocPtr> recipients;
-  for (const std::string& xml : Fixture().Recipients)
-    recipients.push_back(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, "UTF-8", 0));
-  std::vector<xsltStylesheetPtr> sheets;
-  for (const char* templates : kTemplates) {
-    const std::string text = std::string("<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"") + kXsl +
-                             "\"><xsl:output omit-xml-declaration=\"yes\"/>" + templates + "</xsl:stylesheet>";
-    sheets.push_back(xsltParseStylesheetDoc(xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8", 0)));
-  }
-  std::vector<std::string> selects, placeholders;
-  for (int f = 0; f < kAttributes + kElements; ++f) {
-    selects.push_back(Select(f));
-    placeholders.push_back("%" + FieldName(f) + "%");
-  }
-  for (int t = 0; t < 2; ++t) placeholders.push_back("%" + TransformName(t) + "%");
+// The bare loop: XPath selections compiled once, the sheets compiled once, and every text
+// filled in one pass that looks each %name% up (ASCII case-insensitively) among the fields.
+struct TBareSide {
+  std::vector<xmlDocPtr> Recipients;
+  std::vector<xsltStylesheetPtr> Sheets;
+  std::vector<xmlXPathCompExprPtr> Selects;
+  std::unordered_map<std::string, size_t> FieldIndex;  // lower-cased name -> place in Values
+  std::vector<std::string> Values;
+  std::string Text;
 
-  size_t total = 0;
-  for (auto _ : state) {
-    for (xmlDocPtr doc : recipients) {
-      std::vector<std::string> values;
+  TBareSide() {
+    for (const std::string& xml : Fixture().Recipients)
+      Recipients.push_back(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, "UTF-8", 0));
+    for (const char* templates : kTemplates) {
+      const std::string text = std::string("<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"") + kXsl +
+                               "\"><xsl:output omit-xml-declaration=\"yes\"/>" + templates + "</xsl:stylesheet>";
+      Sheets.push_back(
+          xsltParseStylesheetDoc(xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8", 0)));
+    }
+    for (int f = 0; f < kAttributes + kElements; ++f) {
+      Selects.push_back(xmlXPathCompile(reinterpret_cast<const xmlChar*>(Select(f).c_str())));
+      FieldIndex.emplace(Lower(FieldName(f)), FieldIndex.size());
+    }
+    for (int t = 0; t < 2; ++t) FieldIndex.emplace(Lower(TransformName(t)), FieldIndex.size());
+    Values.resize(FieldIndex.size());
+  }
+  ~TBareSide() {
+    for (xmlXPathCompExprPtr select : Selects) xmlXPathFreeCompExpr(select);
+    for (xsltStylesheetPtr sheet : Sheets) xsltFreeStylesheet(sheet);
+    for (xmlDocPtr doc : Recipients) xmlFreeDoc(doc);
+  }
+
+  void Fill(const std::string& source, std::string& out) {
+    out.clear();
+    std::string key;
+    size_t from = 0;
+    for (size_t at = source.find('%'); at != std::string::npos; at = source.find('%', at + 1)) {
+      const size_t end = source.find('%', at + 1);
+      if (end == std::string::npos) break;
+      key.assign(source, at + 1, end - at - 1);
+      for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      const auto found = FieldIndex.find(key);
+      if (found == FieldIndex.end()) continue;
+      out.append(source, from, at - from);
+      out += Values[found->second];
+      from = end + 1;
+      at = end;
+    }
+    out.append(source, from, std::string::npos);
+  }
+
+  template <typename TSink>
+  void Run(TSink&& sink) {
+    for (xmlDocPtr doc : Recipients) {
+      size_t next = 0;
       xmlXPathContextPtr context = xmlXPathNewContext(doc);
       context->node = xmlDocGetRootElement(doc);
-      for (const std::string& select : selects) {
-        std::string value;
-        xmlXPathObjectPtr result = xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(select.c_str()), context);
+      for (xmlXPathCompExprPtr select : Selects) {
+        std::string& value = Values[next++];
+        value.clear();
+        xmlXPathObjectPtr result = xmlXPathCompiledEval(select, context);
         if (result && result->nodesetval && result->nodesetval->nodeNr > 0) {
           xmlChar* content = xmlNodeGetContent(result->nodesetval->nodeTab[0]);
           value = reinterpret_cast<const char*>(content);
           xmlFree(content);
         }
         xmlXPathFreeObject(result);
-        values.push_back(std::move(value));
       }
       xmlXPathFreeContext(context);
-      for (xsltStylesheetPtr sheet : sheets) {
+      for (xsltStylesheetPtr sheet : Sheets) {
         xmlDocPtr result = xsltApplyStylesheet(sheet, doc, nullptr);
         xmlChar* text = nullptr;
         int length = 0;
         xsltSaveResultToString(&text, &length, result, sheet);
-        values.push_back(TrimControls(text ? std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(length)) : std::string()));
+        Values[next++] = TrimControls(
+            text ? std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(length)) : std::string());
         xmlFree(text);
         xmlFreeDoc(result);
       }
       for (const std::string* source : {&Fixture().Subject, &Fixture().Body}) {
-        std::string text = *source;
-        for (size_t f = 0; f < placeholders.size(); ++f) ReplaceNoCase(text, placeholders[f], values[f]);
-        total += text.size();
+        Fill(*source, Text);
+        sink(Text);
       }
     }
   }
+};
+
+TProcessorSide& ProcessorSide() {
+  static TProcessorSide side;
+  return side;
+}
+TBareSide& BareSide() {
+  static TBareSide side;
+  return side;
+}
+
+// Once before timing: the same merged subject and body for every recipient.
+bool SameTexts(benchmark::State& state) {
+  static const bool same = [] {
+    std::vector<std::string> processed, bare;
+    ProcessorSide().Run([&](const std::string& text) { processed.push_back(text); });
+    BareSide().Run([&](const std::string& text) { bare.push_back(text); });
+    return processed == bare && !processed.empty() && processed[0].find('%') == std::string::npos;
+  }();
+  if (!same) state.SkipWithError("the processor and the bare loop merged different texts");
+  return same;
+}
+
+void BM_Process(benchmark::State& state) {
+  if (!SameTexts(state)) return;
+  size_t total = 0;
+  for (auto _ : state) ProcessorSide().Run([&](const std::string& text) { total += text.size(); });
   benchmark::DoNotOptimize(total);
-  for (xsltStylesheetPtr sheet : sheets) xsltFreeStylesheet(sheet);
-  for (xmlDocPtr doc : recipients) xmlFreeDoc(doc);
+}
+
+void BM_BareLoop(benchmark::State& state) {
+  if (!SameTexts(state)) return;
+  size_t total = 0;
+  for (auto _ : state) BareSide().Run([&](const std::string& text) { total += text.size(); });
+  benchmark::DoNotOptimize(total);
 }
 
 }  // namespace

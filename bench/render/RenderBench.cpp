@@ -2,7 +2,9 @@
 // display pipeline (the cached template from GetStylesheet, a processor, the cache's Transform,
 // then the display post-processing of the page) against libxslt's xsltApplyStylesheet with the
 // same sheet compiled once in the same process. The transform alone and the post-processing
-// alone are beside them. Each benchmark runs 20 times; compare medians.
+// alone are beside them. Each benchmark runs 20 times; compare CPU medians. Before timing, the
+// client's transform is checked to give the page libxslt gives, and the pipeline to give the
+// post-processed page.
 
 #include <benchmark/benchmark.h>
 #include <libxml/tree.h>
@@ -121,7 +123,32 @@ TFixture& Fixture() {
   return fixture;
 }
 
+std::string TransformLibxslt(TFixture& f) {
+  xmlDocPtr result = xsltApplyStylesheet(f.Raw, f.Project.Raw()->doc, nullptr);
+  xmlChar* buffer = nullptr;
+  int length = 0;
+  xsltSaveResultToString(&buffer, &length, result, f.Raw);
+  std::string page = buffer ? std::string(reinterpret_cast<const char*>(buffer), static_cast<size_t>(length)) : "";
+  xmlFree(buffer);
+  xmlFreeDoc(result);
+  return page;
+}
+
+// Once before timing: the client's transform gives libxslt's page, and the pipeline the page
+// post-processed.
+bool SamePages(benchmark::State& state) {
+  static const bool same = [] {
+    TFixture& f = Fixture();
+    const std::string page = GMSXMLCache->Transform(f.Project, GetStylesheet(f.SheetPath).CreateProcessor());
+    return page == TransformLibxslt(f) && f.Display->ProcessText(page, false) != page &&
+           f.Display->ProcessText(page, false).find("qn:process") == std::string::npos;
+  }();
+  if (!same) state.SkipWithError("the client's page is not libxslt's");
+  return same;
+}
+
 void BM_RenderTransform_Client(benchmark::State& state) {
+  if (!SamePages(state)) return;
   TFixture& f = Fixture();
   for (auto _ : state) {
     TXSLProcessor processor = GetStylesheet(f.SheetPath).CreateProcessor();
@@ -132,6 +159,7 @@ void BM_RenderTransform_Client(benchmark::State& state) {
 }
 
 void BM_RenderTransform_libxslt(benchmark::State& state) {
+  if (!SamePages(state)) return;
   TFixture& f = Fixture();
   xmlDocPtr input = f.Project.Raw()->doc;
   for (auto _ : state) {
@@ -147,6 +175,7 @@ void BM_RenderTransform_libxslt(benchmark::State& state) {
 
 // The display post-processing of the transformed page (2 000 processing elements).
 void BM_RenderPostProcess(benchmark::State& state) {
+  if (!SamePages(state)) return;
   TFixture& f = Fixture();
   for (auto _ : state) {
     std::string html = f.Display->ProcessText(f.Page, false);
@@ -157,6 +186,7 @@ void BM_RenderPostProcess(benchmark::State& state) {
 
 // The whole rendering as a module window runs it: transform, then post-processing.
 void BM_RenderTransformAndPostProcess(benchmark::State& state) {
+  if (!SamePages(state)) return;
   TFixture& f = Fixture();
   for (auto _ : state) {
     TXSLProcessor processor = GetStylesheet(f.SheetPath).CreateProcessor();

@@ -1,7 +1,10 @@
 // Making a report database from report-data XML (reading the file, converting, inserting,
 // putting the file in place) against a bare loop of prepared inserts of the same values,
 // already in memory, into a fresh database with the same settings in one transaction. 200 000
-// rows in four tables; each measurement is one run. Items per second count rows.
+// rows in four tables; each measurement is one run. Items per second count rows. Before timing,
+// both databases are checked to hold the same rows (every value, with its storage class, in
+// rowid order). The conversion reads on a worker thread beside the writing one, so its CPU time
+// counts both threads (MeasureProcessCPUTime); the ratio of the goal is taken on both columns.
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
@@ -121,47 +124,96 @@ std::string FreshDatabase(const char* name) {
   return file;
 }
 
+void Convert(const std::string& database) {
+  CreateSQLiteDatabaseFromXMLFile(Fixture().XMLFile, database, true, '.');
+}
+
+// The same tables, the same settings, one transaction, one prepared insert per table.
+void InsertBare(const std::string& database) {
+  const TFixture& fixture = Fixture();
+  TSQLiteConnection connection;
+  connection.Open(database, true);
+  connection.Execute(SQLiteReportWriteSettings);
+  connection.Execute("BEGIN");
+  TXMLToSQLite types;
+  connection.Execute(types.ScriptHeader().c_str());
+  for (size_t t = 0; t < Tables().size(); ++t) {
+    const TBenchTable& table = Tables()[t];
+    std::string create = std::string("CREATE TABLE \"") + table.Name + "\" (";
+    std::string insert = std::string("INSERT INTO \"") + table.Name + "\" (";
+    std::string parameters;
+    for (size_t c = 0; c < table.Columns.size(); ++c) {
+      const char* comma = c > 0 ? ", " : "";
+      create += std::string(comma) + "\"" + table.Columns[c].Name + "\" " +
+                types.ColumnType(types.FieldTypeCode(table.Columns[c].Type));
+      insert += std::string(comma) + "\"" + table.Columns[c].Name + "\"";
+      parameters += std::string(comma) + "?" + std::to_string(c + 1);
+    }
+    connection.Execute((create + ")").c_str());
+    TSQLiteStatement statement(connection, insert + ") VALUES (" + parameters + ")");
+    for (const auto& row : fixture.Values[t]) {
+      for (size_t c = 0; c < row.size(); ++c) statement.Bind(static_cast<int>(c + 1), row[c]);
+      statement.Execute();
+    }
+  }
+  connection.Execute("COMMIT");
+  connection.Close();
+}
+
+// Every row of the benchmark's tables as text: each value quoted by SQLite with its storage
+// class, in rowid order.
+std::string Rows(const std::string& database) {
+  sqlite3* db = nullptr;
+  std::string out;
+  if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return out;
+  for (const TBenchTable& table : Tables()) {
+    std::string select = "SELECT ";
+    for (size_t c = 0; c < table.Columns.size(); ++c)
+      select += std::string(c > 0 ? " || ',' || " : "") + "typeof(\"" + table.Columns[c].Name + "\") || ':' || quote(\"" +
+                table.Columns[c].Name + "\")";
+    select += std::string(" FROM \"") + table.Name + "\" ORDER BY rowid";
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, select.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+      out += "no table " + std::string(table.Name);
+      continue;
+    }
+    out += table.Name;
+    out += '\n';
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+      out += reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+      out += '\n';
+    }
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  return out;
+}
+
+// Once before timing: both databases hold the same rows.
+bool SameRows(benchmark::State& state) {
+  static const bool same = [] {
+    const std::string converted = FreshDatabase("check-converted.db"), bare = FreshDatabase("check-bare.db");
+    Convert(converted);
+    InsertBare(bare);
+    const std::string rows = Rows(converted);
+    return rows == Rows(bare) && rows.size() > static_cast<size_t>(RowCount);
+  }();
+  if (!same) state.SkipWithError("the converted and the bare database hold different rows");
+  return same;
+}
+
 void BM_CreateSQLiteDatabaseFromXML(benchmark::State& state) {
+  if (!SameRows(state)) return;
   const TFixture& fixture = Fixture();
   const std::string database = FreshDatabase("converted.db");
-  for (auto _ : state) CreateSQLiteDatabaseFromXMLFile(fixture.XMLFile, database, true, '.');
+  for (auto _ : state) Convert(database);
   state.SetItemsProcessed(state.iterations() * RowCount);
   state.counters["xml_MB"] = static_cast<double>(std::filesystem::file_size(fixture.XMLFile)) / 1e6;
 }
 
-// The same tables, the same settings, one transaction, one prepared insert per table.
 void BM_BarePreparedInserts(benchmark::State& state) {
-  const TFixture& fixture = Fixture();
-  for (auto _ : state) {
-    const std::string database = FreshDatabase("bare.db");
-    TSQLiteConnection connection;
-    connection.Open(database, true);
-    connection.Execute(SQLiteReportWriteSettings);
-    connection.Execute("BEGIN");
-    TXMLToSQLite types;
-    connection.Execute(types.ScriptHeader().c_str());
-    for (size_t t = 0; t < Tables().size(); ++t) {
-      const TBenchTable& table = Tables()[t];
-      std::string create = std::string("CREATE TABLE \"") + table.Name + "\" (";
-      std::string insert = std::string("INSERT INTO \"") + table.Name + "\" (";
-      std::string parameters;
-      for (size_t c = 0; c < table.Columns.size(); ++c) {
-        const char* comma = c > 0 ? ", " : "";
-        create += std::string(comma) + "\"" + table.Columns[c].Name + "\" " +
-                  types.ColumnType(types.FieldTypeCode(table.Columns[c].Type));
-        insert += std::string(comma) + "\"" + table.Columns[c].Name + "\"";
-        parameters += std::string(comma) + "?" + std::to_string(c + 1);
-      }
-      connection.Execute((create + ")").c_str());
-      TSQLiteStatement statement(connection, insert + ") VALUES (" + parameters + ")");
-      for (const auto& row : fixture.Values[t]) {
-        for (size_t c = 0; c < row.size(); ++c) statement.Bind(static_cast<int>(c + 1), row[c]);
-        statement.Execute();
-      }
-    }
-    connection.Execute("COMMIT");
-    connection.Close();
-  }
+  if (!SameRows(state)) return;
+  for (auto _ : state) InsertBare(FreshDatabase("bare.db"));
   state.SetItemsProcessed(state.iterations() * RowCount);
 }
 
@@ -196,9 +248,9 @@ void BM_ConvertWithoutDatabase(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * RowCount);
 }
 
-BENCHMARK(BM_BarePreparedInserts)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CreateSQLiteDatabaseFromXML)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ConvertWithoutDatabase)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarePreparedInserts)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateSQLiteDatabaseFromXML)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertWithoutDatabase)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

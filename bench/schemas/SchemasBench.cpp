@@ -1,16 +1,20 @@
 // TQVSchemaInstance::Validate of a freshly loaded instance answering 2 000 fields (20 pages of
-// 100, mixed types) against a bare pass over the same XML that maps schemafielddefinitionid to
-// the value element in one walk and reads each placed field's value. Goal: at most 4 times the
-// bare pass. Parsing the instance text is outside the timed part of both. Under load, compare
+// 100, mixed types) against a bare pass with plain libxml2 over the same XML that maps
+// schemafielddefinitionid to the value element in one walk and reads each placed field's value.
+// Goal: at most 4 times the bare pass. Parsing the instance text is outside the timed part of
+// both. Before timing, both are checked to find every placed field answered. Under load, compare
 // instruction counts instead: valgrind --tool=callgrind with --toggle-collect on
 // TQVSchemaInstance::Validate and on BarePass, divided by their call counts.
 
 #include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
-#include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQVDataParser.h"
 #include "client/schemas/UnitQVSchemaInstance.h"
 #include "client/schemas/UnitSchemaDataObjects.h"
@@ -68,46 +72,108 @@ const TFixture& Fixture() {
   return fixture;
 }
 
+struct TValidatorSide {
+  std::unique_ptr<TQVSchemaFieldDefinitions> Definitions;
+  std::unique_ptr<TQVSchema> Schema;
+  TValidatorSide() {
+    GQVDataObjectXMLNamespaces = kQn;
+    RegisterSchemaDataObjects();
+    Definitions = TQVDataObjectFactory::CreateObjectFromXML<TQVSchemaFieldDefinitions>(Fixture().Definitions, true);
+    Schema = TQVDataObjectFactory::CreateObjectFromXML<TQVSchema>(Fixture().Schema, true);
+  }
+  static std::unique_ptr<TQVSchemaInstance> Load() {
+    return TQVDataObjectFactory::CreateObjectFromXML<TQVSchemaInstance>(Fixture().Instance, true);
+  }
+};
+
+xmlDocPtr Parse(const std::string& text) {
+  return xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8", XML_PARSE_NONET);
+}
+
+// The attribute's text as it stands in the tree (libxml2 keeps a plain attribute as one text
+// child); empty when absent.
+std::string_view Attribute(const xmlNode* node, const char* name) {
+  for (const xmlAttr* a = node->properties; a != nullptr; a = a->next)
+    if (std::strcmp(reinterpret_cast<const char*>(a->name), name) == 0)
+      return a->children && a->children->content ? std::string_view(reinterpret_cast<const char*>(a->children->content))
+                                                 : std::string_view();
+  return {};
+}
+
+const xmlNode* FirstElement(const xmlNode* node) {
+  while (node && node->type != XML_ELEMENT_NODE) node = node->next;
+  return node;
+}
+const xmlNode* NextElement(const xmlNode* node) { return FirstElement(node->next); }
+
+struct TBareResult {
+  size_t Answered = 0;  // placed fields with a value element and a value
+  size_t Total = 0;     // the lengths of the values read
+};
+
+// The bare pass, out of line so that instruction counts can be taken of it alone.
+[[gnu::noinline]] TBareResult BarePass(const xmlDoc* schema, const xmlDoc* instance) {
+  std::unordered_map<std::string_view, const xmlNode*> values;
+  for (const xmlNode* value = FirstElement(xmlDocGetRootElement(instance)->children); value;
+       value = NextElement(value))
+    values.emplace(Attribute(value, "schemafielddefinitionid"), value);
+  TBareResult result;
+  for (const xmlNode* page = FirstElement(xmlDocGetRootElement(schema)->children); page; page = NextElement(page))
+    for (const xmlNode* field = FirstElement(page->children); field; field = NextElement(field)) {
+      const auto found = values.find(Attribute(field, "schemafielddefinitionid"));
+      if (found == values.end()) continue;
+      size_t length = 0;
+      for (const TTypeCase& type : kTypes) length += Attribute(found->second, type.Attribute).size();
+      result.Total += length;
+      if (length > 0) ++result.Answered;
+    }
+  return result;
+}
+
+// Once before timing: the validator accepts the instance, and the bare pass finds every placed
+// field answered.
+bool SameVerdict(benchmark::State& state) {
+  static const bool same = [] {
+    TValidatorSide side;
+    const bool valid = TValidatorSide::Load()->Validate(*side.Schema, *side.Definitions);
+    xmlDocPtr schema = Parse(Fixture().Schema);
+    xmlDocPtr instance = Parse(Fixture().Instance);
+    const TBareResult bare = BarePass(schema, instance);
+    xmlFreeDoc(instance);
+    xmlFreeDoc(schema);
+    return valid && bare.Answered == static_cast<size_t>(kPages * kFieldsPerPage);
+  }();
+  if (!same) state.SkipWithError("the validator and the bare pass disagree on the instance");
+  return same;
+}
+
 void BM_InstanceValidate(benchmark::State& state) {
-  GQVDataObjectXMLNamespaces = kQn;
-  RegisterSchemaDataObjects();
-  auto definitions = TQVDataObjectFactory::CreateObjectFromXML<TQVSchemaFieldDefinitions>(Fixture().Definitions, true);
-  auto schema = TQVDataObjectFactory::CreateObjectFromXML<TQVSchema>(Fixture().Schema, true);
+  if (!SameVerdict(state)) return;
+  TValidatorSide side;
   for (auto _ : state) {
     state.PauseTiming();
-    auto instance = TQVDataObjectFactory::CreateObjectFromXML<TQVSchemaInstance>(Fixture().Instance, true);
+    auto instance = TValidatorSide::Load();
     state.ResumeTiming();
-    benchmark::DoNotOptimize(instance->Validate(*schema, *definitions));
+    benchmark::DoNotOptimize(instance->Validate(*side.Schema, *side.Definitions));
     state.PauseTiming();
     instance.reset();
     state.ResumeTiming();
   }
 }
 
-// The bare pass, out of line so that instruction counts can be taken of it alone.
-[[gnu::noinline]] size_t BarePass(const TXMLNode& schema, const TXMLNode& instance) {
-  std::unordered_map<std::string, TXMLNode> values;
-  for (TXMLNode value = instance.FirstChild(); value; value = value.NextSibling())
-    values.emplace(value.GetAttribute("schemafielddefinitionid"), value);
-  size_t total = 0;
-  for (TXMLNode page = schema.FirstChild(); page; page = page.NextSibling())
-    for (TXMLNode field = page.FirstChild(); field; field = field.NextSibling()) {
-      const auto found = values.find(field.GetAttribute("schemafielddefinitionid"));
-      if (found == values.end()) continue;
-      const TXMLNode& value = found->second;
-      for (const TTypeCase& type : kTypes) total += value.GetAttribute(type.Attribute).size();
-    }
-  return total;
-}
-
 void BM_BareWalk(benchmark::State& state) {
-  const TXMLNode schema = LoadXML(Fixture().Schema, true);
+  if (!SameVerdict(state)) return;
+  xmlDocPtr schema = Parse(Fixture().Schema);
   for (auto _ : state) {
     state.PauseTiming();
-    const TXMLNode instance = LoadXML(Fixture().Instance, true);
+    xmlDocPtr instance = Parse(Fixture().Instance);
     state.ResumeTiming();
-    benchmark::DoNotOptimize(BarePass(schema, instance));
+    benchmark::DoNotOptimize(BarePass(schema, instance).Total);
+    state.PauseTiming();
+    xmlFreeDoc(instance);
+    state.ResumeTiming();
   }
+  xmlFreeDoc(schema);
 }
 
 }  // namespace

@@ -1,15 +1,26 @@
 // 1. ReadWorksheetAsCsvLines on a 65 536 x 10 .xls sheet (numbers, integers and texts) against a
 //    bare FreeXL loop that opens the same file and reads every cell as text.
 // 2. The extra-field extraction of one table field (1 000 identifiers x 10 fields) from 20 bid
-//    workbooks against bare reads of the same cells of the same files through TSheetWorkbook.
+//    workbooks against a bare pass with libzip and libxml2's xmlTextReader alone that reads the
+//    same table (header row, identifier column, values) from the same files. Before timing, the
+//    extractor's results are checked to hold the values the bare pass read, under the same field
+//    names and identifiers.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 #include <freexl.h>
+#include <libxml/xmlreader.h>
+#include <zip.h>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelDataFiles.h"
@@ -17,6 +28,7 @@
 #include "client/projects/UnitExcelBidFieldExtractor.h"
 #include "client/projects/UnitQVEventExcelBidFields.h"
 #include "client/projects/UnitQuarnelExcelUtilities.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace {
 
@@ -130,41 +142,173 @@ const std::vector<std::string>& BidWorkbooks() {
   return files;
 }
 
+bool SameTables(benchmark::State& state, TQVEventExcelBidFields& fields);
+TQVEventExcelBidFields& TableFields();
+
 void BM_ExtractTableField(benchmark::State& state) {
-  GQVDataObjectXMLNamespaces = QuarnelDataNamespaceDeclarations;
-  const auto fields = TQVDataObjectFactory::CreateObjectFromXML<TQVEventExcelBidFields>(
-      "<qn:eventexcelbidfields xmlns:qn=\"quarnel-node-2.2\" internaleventid=\"1\"><qn:eventexcelbidfield "
-      "eventexcelbidfieldselectiontypeid=\"1\" valueworksheet=\"Bids\" valuestartcell=\"B2\" valueendcell=\"" +
-          MakeCellReference(2 + Fields, 2 + Identifiers) + "\"/></qn:eventexcelbidfields>",
-      true);
+  if (!SameTables(state, TableFields())) return;
   const std::vector<std::string>& files = BidWorkbooks();
   for (auto _ : state) {
-    TExcelBidFieldExtractor extractor(*fields);
+    TExcelBidFieldExtractor extractor(TableFields());
     for (size_t w = 0; w < files.size(); ++w) extractor.AddFile(files[w], std::to_string(w));
     benchmark::DoNotOptimize(extractor.GetResults());
   }
 }
 
-void BM_BareWorkbookReads(benchmark::State& state) {
-  const std::vector<std::string>& files = BidWorkbooks();
-  for (auto _ : state) {
-    size_t total = 0;
-    for (const std::string& file : files) {
-      TSheetWorkbook book;
-      book.LoadFromFile(file);
-      const TSheetWorksheet& sheet = book.Sheet(0);
-      for (int r = 1; r <= 1 + Identifiers; ++r)
-        for (int c = 1; c <= 1 + Fields; ++c) total += sheet.RawText(c, r).size();
+std::string ReadEntry(zip_t* zip, const char* name) {
+  std::string data;
+  zip_file_t* entry = zip_fopen(zip, name, 0);
+  if (entry == nullptr) return data;
+  char buffer[65536];
+  zip_int64_t got;
+  while ((got = zip_fread(entry, buffer, sizeof buffer)) > 0) data.append(buffer, static_cast<size_t>(got));
+  zip_fclose(entry);
+  return data;
+}
+
+// "B12" -> column 1, row 11 (zero-based).
+void ParseRef(const char* ref, int& col, int& row) {
+  col = 0;
+  for (; *ref >= 'A' && *ref <= 'Z'; ++ref) col = col * 26 + (*ref - 'A' + 1);
+  --col;
+  row = std::atoi(ref) - 1;
+}
+
+// One value of the table: workbook, field name, identifier, number.
+using TTableValue = std::tuple<std::string, std::string, std::string, double>;
+
+// The table at B2 of one workbook's first sheet with libzip and xmlTextReader alone: the header
+// row names the fields, column B the identifiers, shared strings resolved.
+void ReadTableBare(const std::string& file, const std::string& id, std::vector<TTableValue>& out) {
+  int error = 0;
+  zip_t* zip = zip_open(file.c_str(), ZIP_RDONLY, &error);
+  if (zip == nullptr) return;
+  std::vector<std::string> shared;
+  const std::string strings = ReadEntry(zip, "xl/sharedStrings.xml");
+  if (xmlTextReaderPtr reader =
+          xmlReaderForMemory(strings.data(), static_cast<int>(strings.size()), nullptr, nullptr, XML_PARSE_NONET)) {
+    while (xmlTextReaderRead(reader) == 1) {
+      const int type = xmlTextReaderNodeType(reader);
+      if (type == XML_READER_TYPE_ELEMENT &&
+          std::strcmp(reinterpret_cast<const char*>(xmlTextReaderConstLocalName(reader)), "si") == 0)
+        shared.emplace_back();
+      else if (type == XML_READER_TYPE_TEXT && !shared.empty())
+        shared.back() += reinterpret_cast<const char*>(xmlTextReaderConstValue(reader));
     }
-    benchmark::DoNotOptimize(total);
+    xmlFreeTextReader(reader);
   }
+  const std::string sheet = ReadEntry(zip, "xl/worksheets/sheet1.xml");
+  zip_discard(zip);
+  std::vector<std::string> fieldNames(Fields);
+  std::vector<std::string> identifiers(Identifiers);
+  std::vector<double> values(static_cast<size_t>(Identifiers * Fields), NAN);
+  xmlTextReaderPtr reader = xmlReaderForMemory(sheet.data(), static_cast<int>(sheet.size()), nullptr, nullptr, XML_PARSE_NONET);
+  int col = 0, row = 0;
+  bool sharedCell = false, inValue = false;
+  while (reader && xmlTextReaderRead(reader) == 1) {
+    const int type = xmlTextReaderNodeType(reader);
+    if (type == XML_READER_TYPE_ELEMENT) {
+      const char* name = reinterpret_cast<const char*>(xmlTextReaderConstLocalName(reader));
+      if (std::strcmp(name, "c") == 0) {
+        xmlChar* ref = xmlTextReaderGetAttribute(reader, BAD_CAST "r");
+        xmlChar* t = xmlTextReaderGetAttribute(reader, BAD_CAST "t");
+        ParseRef(ref ? reinterpret_cast<const char*>(ref) : "A1", col, row);
+        sharedCell = t != nullptr && std::strcmp(reinterpret_cast<const char*>(t), "s") == 0;
+        xmlFree(ref);
+        xmlFree(t);
+      } else {
+        inValue = std::strcmp(name, "v") == 0 && !xmlTextReaderIsEmptyElement(reader);
+      }
+    } else if (type == XML_READER_TYPE_END_ELEMENT) {
+      inValue = false;
+    } else if (type == XML_READER_TYPE_TEXT && inValue) {
+      const char* text = reinterpret_cast<const char*>(xmlTextReaderConstValue(reader));
+      const int field = col - 2, item = row - 2;
+      if (sharedCell) {
+        const size_t index = std::strtoul(text, nullptr, 10);
+        const std::string value = index < shared.size() ? shared[index] : std::string();
+        if (row == 1 && field >= 0 && field < Fields) fieldNames[static_cast<size_t>(field)] = value;
+        if (col == 1 && item >= 0 && item < Identifiers) identifiers[static_cast<size_t>(item)] = value;
+      } else if (field >= 0 && field < Fields && item >= 0 && item < Identifiers) {
+        values[static_cast<size_t>(item * Fields + field)] = std::strtod(text, nullptr);
+      }
+    }
+  }
+  if (reader) xmlFreeTextReader(reader);
+  for (int i = 0; i < Identifiers; ++i)
+    for (int f = 0; f < Fields; ++f)
+      out.emplace_back(id, fieldNames[static_cast<size_t>(f)], identifiers[static_cast<size_t>(i)],
+                       values[static_cast<size_t>(i * Fields + f)]);
+}
+
+std::vector<TTableValue> ReadTablesBare() {
+  std::vector<TTableValue> values;
+  const std::vector<std::string>& files = BidWorkbooks();
+  for (size_t w = 0; w < files.size(); ++w) ReadTableBare(files[w], std::to_string(w), values);
+  return values;
+}
+
+// The values of the extractor's results: qn:file/@id, qn:field/@fieldname, qn:cell/@identifier
+// and @value.
+std::vector<TTableValue> ResultValues(const TXMLNode& results) {
+  std::vector<TTableValue> values;
+  for (TXMLNode file = results.FirstChild(); file; file = file.NextSibling()) {
+    if (file.BaseName() != "file") continue;
+    const std::string id = file.GetAttribute("id");
+    for (TXMLNode field = file.FirstChild(); field; field = field.NextSibling())
+      for (TXMLNode cell = field.FirstChild(); cell; cell = cell.NextSibling())
+        if (cell.BaseName() == "cell")
+          values.emplace_back(id, field.GetAttribute("fieldname"), cell.GetAttribute("identifier"),
+                              static_cast<double>(StrToFloatDot(cell.GetAttribute("value"))));
+  }
+  return values;
+}
+
+// Once before timing: the extractor's results hold the values the bare pass read.
+bool SameTables(benchmark::State& state, TQVEventExcelBidFields& fields) {
+  static const bool same = [&fields] {
+    TExcelBidFieldExtractor extractor(fields);
+    const std::vector<std::string>& files = BidWorkbooks();
+    for (size_t w = 0; w < files.size(); ++w) extractor.AddFile(files[w], std::to_string(w));
+    std::vector<TTableValue> extracted = ResultValues(extractor.GetResults());
+    std::vector<TTableValue> bare = ReadTablesBare();
+    std::sort(extracted.begin(), extracted.end());
+    std::sort(bare.begin(), bare.end());
+    if (extracted.size() != bare.size() || bare.size() != static_cast<size_t>(Workbooks * Identifiers * Fields))
+      return false;
+    for (size_t i = 0; i < bare.size(); ++i) {
+      const auto& [w1, f1, i1, v1] = extracted[i];
+      const auto& [w2, f2, i2, v2] = bare[i];
+      if (w1 != w2 || f1 != f2 || i1 != i2 || std::fabs(v1 - v2) > 1e-9 * std::fabs(v2)) return false;
+    }
+    return true;
+  }();
+  if (!same) state.SkipWithError("the extractor's results are not the values the bare pass read");
+  return same;
+}
+
+TQVEventExcelBidFields& TableFields() {
+  static const auto fields = [] {
+    GQVDataObjectXMLNamespaces = QuarnelDataNamespaceDeclarations;
+    return TQVDataObjectFactory::CreateObjectFromXML<TQVEventExcelBidFields>(
+        "<qn:eventexcelbidfields xmlns:qn=\"quarnel-node-2.2\" internaleventid=\"1\"><qn:eventexcelbidfield "
+        "eventexcelbidfieldselectiontypeid=\"1\" valueworksheet=\"Bids\" valuestartcell=\"B2\" valueendcell=\"" +
+            MakeCellReference(2 + Fields, 2 + Identifiers) + "\"/></qn:eventexcelbidfields>",
+        true);
+  }();
+  return *fields;
+}
+
+void BM_BareTableReads(benchmark::State& state) {
+  if (!SameTables(state, TableFields())) return;
+  for (auto _ : state) benchmark::DoNotOptimize(ReadTablesBare().size());
 }
 
 BENCHMARK(BM_ReadWorksheetAsCsvLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WorkbookLoadOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareFreeXL)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtractTableField)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareWorkbookReads)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareTableReads)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

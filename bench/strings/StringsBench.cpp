@@ -1,6 +1,8 @@
 // FastPos and FastStringReplace over a 10 MB answer-like text, against std::string::find and
 // a find-and-append replace loop (and the runtime's StringReplace for the case-insensitive
-// replace). Bytes per second count the text scanned.
+// replace). Both replaces of a pair write into a buffer kept from round to round; each pair is
+// checked once, before timing, to find the same position or build the same text. Bytes per
+// second count the text scanned.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -34,9 +36,9 @@ const std::string& Text() {
   return text;
 }
 
-std::string NaiveReplace(const std::string& source, const std::string& pattern,
-                         const std::string& replacement) {
-  std::string result;
+void NaiveReplace(const std::string& source, const std::string& pattern, const std::string& replacement,
+                  std::string& result) {
+  result.clear();
   size_t from = 0;
   for (size_t found; (found = source.find(pattern, from)) != std::string::npos;
        from = found + pattern.size()) {
@@ -44,7 +46,26 @@ std::string NaiveReplace(const std::string& source, const std::string& pattern,
     result += replacement;
   }
   result.append(source, from, std::string::npos);
-  return result;
+}
+
+// Once per pair, before timing: both sides give the same answer, else the benchmark ends.
+bool Checked(benchmark::State& state, bool same, const char* what) {
+  if (!same) state.SkipWithError(what);
+  return same;
+}
+
+bool SamePosition(benchmark::State& state, const char* pattern) {
+  const size_t found = Text().find(pattern);
+  const int expected = found == std::string::npos ? 0 : static_cast<int>(found) + 1;
+  return Checked(state, FastPos(pattern, Text(), true, 1, true) == expected,
+                 "FastPos and std::string::find found different positions");
+}
+
+bool SameReplacement(benchmark::State& state, const char* pattern, const char* replacement) {
+  std::string fast, naive;
+  FastStringReplace(Text(), pattern, replacement, fast);
+  NaiveReplace(Text(), pattern, replacement, naive);
+  return Checked(state, fast == naive, "FastStringReplace and the find-and-append loop built different texts");
 }
 
 void SetBytes(benchmark::State& state) {
@@ -53,6 +74,7 @@ void SetBytes(benchmark::State& state) {
 }
 
 void BM_FastPos_CaseSensitive(benchmark::State& state) {
+  if (!SamePosition(state, "<needle-element/>")) return;
   const std::string& text = Text();
   for (auto _ : state) benchmark::DoNotOptimize(FastPos("<needle-element/>", text, true, 1, true));
   SetBytes(state);
@@ -60,6 +82,9 @@ void BM_FastPos_CaseSensitive(benchmark::State& state) {
 BENCHMARK(BM_FastPos_CaseSensitive)->Unit(benchmark::kMillisecond);
 
 void BM_FastPos_CaseInsensitive(benchmark::State& state) {
+  if (!Checked(state, FastPos("<NEEDLE-ELEMENT/>", Text(), false, 1, true) == FastPos("<needle-element/>", Text()),
+               "the case-insensitive search found another position"))
+    return;
   const std::string& text = Text();
   for (auto _ : state) benchmark::DoNotOptimize(FastPos("<NEEDLE-ELEMENT/>", text, false, 1, true));
   SetBytes(state);
@@ -67,6 +92,7 @@ void BM_FastPos_CaseInsensitive(benchmark::State& state) {
 BENCHMARK(BM_FastPos_CaseInsensitive)->Unit(benchmark::kMillisecond);
 
 void BM_FastPos_ShortPattern(benchmark::State& state) {
+  if (!SamePosition(state, "<ne")) return;
   const std::string& text = Text();
   for (auto _ : state) benchmark::DoNotOptimize(FastPos("<ne", text, true, 1, true));
   SetBytes(state);
@@ -74,6 +100,7 @@ void BM_FastPos_ShortPattern(benchmark::State& state) {
 BENCHMARK(BM_FastPos_ShortPattern)->Unit(benchmark::kMillisecond);
 
 void BM_StdFind(benchmark::State& state) {
+  if (!SamePosition(state, "<needle-element/>")) return;
   const std::string& text = Text();
   for (auto _ : state) benchmark::DoNotOptimize(text.find("<needle-element/>"));
   SetBytes(state);
@@ -81,6 +108,7 @@ void BM_StdFind(benchmark::State& state) {
 BENCHMARK(BM_StdFind)->Unit(benchmark::kMillisecond);
 
 void BM_StdFind_ShortPattern(benchmark::State& state) {
+  if (!SamePosition(state, "<ne")) return;
   const std::string& text = Text();
   for (auto _ : state) benchmark::DoNotOptimize(text.find("<ne"));
   SetBytes(state);
@@ -89,6 +117,7 @@ BENCHMARK(BM_StdFind_ShortPattern)->Unit(benchmark::kMillisecond);
 
 // About 150000 occurrences, the replacement longer than the pattern.
 void BM_FastStringReplace(benchmark::State& state) {
+  if (!SameReplacement(state, "modified=\"1\"", "modified=\"1\" checked=\"0\"")) return;
   const std::string& text = Text();
   std::string result;
   for (auto _ : state) {
@@ -100,20 +129,30 @@ void BM_FastStringReplace(benchmark::State& state) {
 BENCHMARK(BM_FastStringReplace)->Unit(benchmark::kMillisecond);
 
 void BM_NaiveReplace(benchmark::State& state) {
+  if (!SameReplacement(state, "modified=\"1\"", "modified=\"1\" checked=\"0\"")) return;
   const std::string& text = Text();
+  std::string result;
   for (auto _ : state) {
-    std::string result = NaiveReplace(text, "modified=\"1\"", "modified=\"1\" checked=\"0\"");
+    NaiveReplace(text, "modified=\"1\"", "modified=\"1\" checked=\"0\"", result);
     benchmark::DoNotOptimize(result.data());
   }
   SetBytes(state);
 }
 BENCHMARK(BM_NaiveReplace)->Unit(benchmark::kMillisecond);
 
+bool SameIgnoringCase(benchmark::State& state) {
+  std::string fast;
+  FastStringReplace(Text(), "MODIFIED=\"1\"", "modified=\"0\"", fast, false);
+  return Checked(state, fast == StringReplace(Text(), "MODIFIED=\"1\"", "modified=\"0\"", rfReplaceAll | rfIgnoreCase),
+                 "FastStringReplace and StringReplace built different texts");
+}
+
 void BM_FastStringReplace_CaseInsensitive(benchmark::State& state) {
+  if (!SameIgnoringCase(state)) return;
   const std::string& text = Text();
-  std::string result;
+  // A fresh text each round, as the runtime's StringReplace builds one.
   for (auto _ : state) {
-    FastStringReplace(text, "MODIFIED=\"1\"", "modified=\"0\"", result, false);
+    std::string result = FastStringReplace(text, "MODIFIED=\"1\"", "modified=\"0\"", false);
     benchmark::DoNotOptimize(result.data());
   }
   SetBytes(state);
@@ -121,6 +160,7 @@ void BM_FastStringReplace_CaseInsensitive(benchmark::State& state) {
 BENCHMARK(BM_FastStringReplace_CaseInsensitive)->Unit(benchmark::kMillisecond);
 
 void BM_StringReplace_IgnoreCase(benchmark::State& state) {
+  if (!SameIgnoringCase(state)) return;
   const std::string& text = Text();
   for (auto _ : state) {
     std::string result =
@@ -133,6 +173,7 @@ BENCHMARK(BM_StringReplace_IgnoreCase)->Unit(benchmark::kMillisecond);
 
 // A single-byte pattern with many hits: the replace's worst shape for Horspool.
 void BM_FastStringReplace_Ampersand(benchmark::State& state) {
+  if (!SameReplacement(state, "&", "&amp;")) return;
   const std::string& text = Text();
   std::string result;
   for (auto _ : state) {
@@ -144,9 +185,11 @@ void BM_FastStringReplace_Ampersand(benchmark::State& state) {
 BENCHMARK(BM_FastStringReplace_Ampersand)->Unit(benchmark::kMillisecond);
 
 void BM_NaiveReplace_Ampersand(benchmark::State& state) {
+  if (!SameReplacement(state, "&", "&amp;")) return;
   const std::string& text = Text();
+  std::string result;
   for (auto _ : state) {
-    std::string result = NaiveReplace(text, "&", "&amp;");
+    NaiveReplace(text, "&", "&amp;", result);
     benchmark::DoNotOptimize(result.data());
   }
   SetBytes(state);

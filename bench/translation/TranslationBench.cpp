@@ -1,5 +1,7 @@
 // Lookups in a namespace of 2 000 texts read from an override file: an existing key, a missing
-// key that falls back to its English part, and the plain linear scan as the yardstick.
+// key that falls back to its English part, against a hash map of the same keys and texts built
+// from the same generator (not from the manager). Each pair is checked once, before timing, to
+// give the same texts.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -7,6 +9,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "client/core/UnitQuarnelTranslationManager.h"
@@ -55,8 +59,11 @@ Setup& Fixture() {
   return setup;
 }
 
+bool SameTexts(benchmark::State& state, const std::vector<std::string>& literals);
+
 void BM_TranslateExisting(benchmark::State& state) {
   const auto& literals = Fixture().Existing;
+  if (!SameTexts(state, literals)) return;
   size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(Translate(Namespace, literals[i]));
@@ -67,6 +74,7 @@ BENCHMARK(BM_TranslateExisting);
 
 void BM_TranslateMissing(benchmark::State& state) {
   const auto& literals = Fixture().Missing;
+  if (!SameTexts(state, literals)) return;
   size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(Translate(Namespace, literals[i]));
@@ -87,23 +95,62 @@ void BM_NamespaceLookupExisting(benchmark::State& state) {
 }
 BENCHMARK(BM_NamespaceLookupExisting);
 
-// The yardstick: comparing the literal with each key in order.
-void BM_LinearScanExisting(benchmark::State& state) {
+// The yardstick: a hash map from key to text, holding the first text of a duplicate key as the
+// override file's first entry wins. A literal is "key|English"; a key it does not hold gives the
+// English part.
+struct THashTexts {
+  std::unordered_map<std::string, std::string> Texts;
+  THashTexts() {
+    for (int i = 0; i < TextCount; ++i) Texts.emplace(Key(i), German(i));
+    Texts.emplace(Key(0), "later");
+  }
+  std::string Lookup(std::string_view literal) const {
+    const size_t bar = literal.find('|');
+    const std::string_view key = literal.substr(0, bar);
+    const auto found = Texts.find(std::string(key));
+    if (found != Texts.end()) return found->second;
+    return std::string(bar == std::string_view::npos ? literal : literal.substr(bar + 1));
+  }
+};
+
+const THashTexts& HashTexts() {
+  static const THashTexts texts;
+  return texts;
+}
+
+// Once before timing: the manager and the hash map give the same text for every literal.
+bool SameTexts(benchmark::State& state, const std::vector<std::string>& literals) {
+  for (const std::string& literal : literals)
+    if (Translate(Namespace, literal) != HashTexts().Lookup(literal)) {
+      state.SkipWithError(("the manager and the hash map differ on " + literal).c_str());
+      return false;
+    }
+  return true;
+}
+
+void BM_HashMapExisting(benchmark::State& state) {
   const auto& literals = Fixture().Existing;
-  const TTranslationNamespace* texts = TranslationManager()->GetNamespace("de", Namespace);
+  if (!SameTexts(state, literals)) return;
+  const THashTexts& texts = HashTexts();
   size_t i = 0;
   for (auto _ : state) {
-    std::string result;
-    for (int k = 0; k < texts->Count(); ++k)
-      if (texts->Keys(k) == literals[i]) {
-        result = texts->Texts(k);
-        break;
-      }
-    benchmark::DoNotOptimize(result);
+    benchmark::DoNotOptimize(texts.Lookup(literals[i]));
     if (++i == literals.size()) i = 0;
   }
 }
-BENCHMARK(BM_LinearScanExisting);
+BENCHMARK(BM_HashMapExisting);
+
+void BM_HashMapMissing(benchmark::State& state) {
+  const auto& literals = Fixture().Missing;
+  if (!SameTexts(state, literals)) return;
+  const THashTexts& texts = HashTexts();
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(texts.Lookup(literals[i]));
+    if (++i == literals.size()) i = 0;
+  }
+}
+BENCHMARK(BM_HashMapMissing);
 
 }  // namespace
 

@@ -237,8 +237,21 @@ void TSimpleFormulaParser::SetVariable(const std::string& name, Extended value) 
 
 int TSimpleFormulaParser::IndexOfVariable(std::string_view name) const {
   const std::string_view unwrapped = UnwrapName(name, FVariableDelimiter);
-  for (size_t i = 0; i < FVariableNames.size(); ++i)
-    if (FVariableNames[i] == unwrapped) return static_cast<int>(i);
+  if (unwrapped.empty()) {
+    for (size_t i = 0; i < FVariableNames.size(); ++i)
+      if (FVariableNames[i].empty()) return static_cast<int>(i);
+    return -1;
+  }
+  // Names are short and mostly of one length: the first and last bytes settle most of them
+  // without a call to compare.
+  const size_t size = unwrapped.size();
+  const char first = unwrapped.front(), last = unwrapped.back();
+  for (size_t i = 0; i < FVariableNames.size(); ++i) {
+    const std::string& candidate = FVariableNames[i];
+    if (candidate.size() == size && candidate.front() == first && candidate.back() == last &&
+        std::char_traits<char>::compare(candidate.data(), unwrapped.data(), size) == 0)
+      return static_cast<int>(i);
+  }
   return -1;
 }
 
@@ -248,8 +261,21 @@ Extended TSimpleFormulaParser::GetVariableValue(const std::string& name) {
   Extended value = found ? FVariableValues[static_cast<size_t>(index)] : 0;
   if (FOnGetVariable) {
     const std::string unwrapped(UnwrapName(name, FVariableDelimiter));
+    const uint64_t epoch = FVariablesEpoch;
     FOnGetVariable(*this, unwrapped, value, found);
-    if (found) SetVariable(unwrapped, value);
+    if (found) {
+      // Unless the handler added or cleared variables, the search above still holds (for a
+      // name that does not unwrap a second time, as SetVariable would unwrap it).
+      if (epoch != FVariablesEpoch || UnwrapName(unwrapped, FVariableDelimiter).size() != unwrapped.size()) {
+        SetVariable(unwrapped, value);
+      } else if (index >= 0) {
+        FVariableValues[static_cast<size_t>(index)] = value;
+      } else {
+        FVariableNames.push_back(unwrapped);
+        FVariableValues.push_back(value);
+        ++FVariablesEpoch;
+      }
+    }
   }
   if (!found) throw EQuarnelError(Format(SFormulaVariableNotDefined, {name}));
   return value;

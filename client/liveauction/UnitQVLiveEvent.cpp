@@ -1,5 +1,7 @@
 #include "client/liveauction/UnitQVLiveEvent.h"
 
+#include "client/liveauction/LiveEventCommands.h"
+
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQVDataObjectRegistry.h"
 #include "platform/rtl/SysUtils.h"
@@ -321,4 +323,5 @@ void RegisterLiveEventDataObjects() {
         &TQVLiveEventBidSubmission::ClassInfo, &TQVDutchLiveEventHelper::ClassInfo,
         &TQVDutchLiveEventLotHelper::ClassInfo, &TQVDutchLiveEventBidWindowHelper::ClassInfo})
     RegisterDataObjectClass(*cls);
+  RegisterLiveEventCommandDataObjects();
 }

@@ -25,6 +25,10 @@
 //   RegisterHtmlNodeClass                  the Word conversion's nodes    TTarvixBrowserStartup
 //   SetWordDocumentExporter                SaveXhtmlAsDocx                TTarvixBrowserStartup
 //   SetEventSetupLiveEventFactory          TEventSetupLiveEvent           InstallEventSetupLiveEvent
+//   SetLiveEventCommandEntryPoints         pause, bid management, proxy   InstallLiveEventCommandEntryPoints
+//   SetDutchProxyBidFormFactory            TFormDutchProxyBidProperties   InstallLiveEventCommandEntryPoints
+//   SetDutchLotsPageInstaller              TFrameDutchLotsAndItems        InstallDutchLotsAndItemsEntryPoints
+//   SetDutchLotsAndItemsBrowserFactory     the embedded browser           the default (none set)
 //   SetExternalLinkFormFactory             TFormExternalLink              InstallExternalLinkForm
 //   SetLibraryDocumentTemplatesFormFactory TFormLibraryDocumentTemplates  InstallLibraryDocumentTemplatesForm
 //   SetCustomReportsUI                     library window, wait form      InstallCustomReportsUI
@@ -44,6 +48,8 @@
 #include <gtest/gtest.h>
 
 #include "client/liveauction/UnitEventSetupLiveEvent.h"
+#include "client/liveauction/ui/UnitFrameDutchLotsAndItems.h"
+#include "client/projects/ui/UnitEventSetupPageCheckHandlers.h"
 #include "client/projects/UnitProjectExportEntryPoints.h"
 
 #include <sys/stat.h>
@@ -101,6 +107,8 @@
 #include "client/suppliers/ui/UnitFormCompaniesAndUsers.h"
 #include "client/shell/UnitQVCustomSearch.h"
 #include "client/shell/ui/UnitLongLivedForms.h"
+#include "client/liveauction/ui/UnitFormDutchProxyBidProperties.h"
+#include "client/shell/UnitLiveEventCommandEntryPoints.h"
 #include "client/shell/ui/UnitFormAbout.h"
 #include "client/shell/ui/UnitFormHTMLEditorPrompt.h"
 #include "client/shell/ui/UnitFrameHTMLEditor.h"
@@ -519,6 +527,24 @@ TEST(Composition, TheProjectWizardsDutchProjectsHoldTheLiveAuctionsLiveEvent) {
   ASSERT_TRUE(GetEventSetupLiveEventFactory());
   const std::unique_ptr<IEventSetupLiveEvent> live = GetEventSetupLiveEventFactory()();
   EXPECT_NE(dynamic_cast<TEventSetupLiveEvent*>(live.get()), nullptr);
+}
+
+TEST(Composition, TheLiveEventCommandsReachTheLiveAuctionModule) {
+  const TLiveEventCommandEntryPoints live = GetLiveEventCommandEntryPoints();
+  EXPECT_TRUE(live.PauseLiveEvent);
+  EXPECT_TRUE(live.LiveEventBids);
+  EXPECT_TRUE(live.DutchProxyBid);
+  EXPECT_TRUE(live.InstallConnectionFailurePrompts);
+  TLongLivedForms forms;
+  EXPECT_NE(dynamic_cast<TFormDutchProxyBidProperties*>(FormDutchProxyBidProperties), nullptr);
+}
+
+TEST(Composition, TheProjectWizardsDutchLotsPageIsTheLiveAuctionsEditor) {
+  const auto& installer = GetDutchLotsPageInstaller();
+  ASSERT_TRUE(installer);
+  auto* const* target = installer.target<void (*)(TFormEventSetupWizard&)>();
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(*target, &InstallDutchLotsAndItemsPage);
 }
 
 TEST(Composition, TheFormulaWexelPreviewsShowInTheProgramsBrowser) {

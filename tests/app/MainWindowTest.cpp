@@ -766,13 +766,14 @@ TEST(LongLivedFormsTest, SevenHiddenWindowsInTheirOrder) {
     }
     const std::vector<std::string> expected = {
         "TQuarnelForm", "TQuarnelForm", "TQuarnelForm", "TQuarnelForm",
-        "TFormSchemaDocAdd", "TFormSchemaDocProperties", "TFormDutchProxyBidProperties"};
+        "TFormSchemaDocAdd", "TFormSchemaDocProperties", "TQuarnelForm"};
     EXPECT_EQ(names, expected);
     EXPECT_EQ(FormLibraryDocumentTemplates->Name(), "FormLibraryDocumentTemplates");  // the stand-in
     EXPECT_EQ(FormFindReplace, forms.Forms()[2]);
     EXPECT_EQ(FormFindReplace->Name(), "FormFindReplace");  // the stand-in without the documents module
     EXPECT_EQ(FormExternalLink, forms.Forms()[3]);
     EXPECT_EQ(FormExternalLink->Name(), "FormExternalLink");
+    EXPECT_EQ(FormDutchProxyBidProperties->Name(), "FormDutchProxyBidProperties");  // without the live-auction module
   }
   EXPECT_EQ(FormDutchProxyBidProperties, nullptr);
   EXPECT_TRUE(prompt.Calls.empty());
@@ -803,7 +804,7 @@ TEST_F(MainWindow, ProjectCommandsExportTheProjectAndDeleteItAfterBothBoxes) {
   Open();
   TNavigationNode* current = Root()->Child(0)->Child(0);
   ASSERT_EQ(current->Kind(), nkCurrentEvents);
-  ASSERT_EQ(current->Count(), 3);
+  ASSERT_EQ(current->Count(), 4);
   TNavigationNode* project = current->Child(1);
   ASSERT_EQ(project->Element().GetAttribute("internaleventid"), "102");
   Tree().SelectNode(project);
@@ -831,16 +832,16 @@ TEST_F(MainWindow, ProjectCommandsExportTheProjectAndDeleteItAfterBothBoxes) {
   Prompt.ExpectMessageDlg("YOU CANNOT UNDO THIS ACTION!", mrCancel);
   run("ActionDeleteEvent");
   EXPECT_EQ(Count("update"), 0);
-  EXPECT_EQ(current->Count(), 3);
+  EXPECT_EQ(current->Count(), 4);
 
   Prompt.ExpectMessageDlg("Are you sure you want to delete this project?", mrOk);
   Prompt.ExpectMessageDlg("YOU CANNOT UNDO THIS ACTION!", mrOk);
   run("ActionDeleteEvent");
   EXPECT_EQ(Count("update"), 1);
-  ASSERT_EQ(current->Count(), 2);
+  ASSERT_EQ(current->Count(), 3);
   EXPECT_EQ(Tree().Selected(), current->Child(0)) << "the project above is selected";
   Window->NavigationTree().RefreshNode(current, true, true);
-  ASSERT_EQ(current->Count(), 2);
+  ASSERT_EQ(current->Count(), 3);
   EXPECT_EQ(current->Child(0)->Element().GetAttribute("internaleventid"), "101") << "gone after a reload";
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);

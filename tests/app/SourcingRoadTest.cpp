@@ -1,8 +1,9 @@
-// The sourcing road as the demo user walks it in the program: Create Project on the sample
+// The sourcing roads as the demo user walks them in the program: Create Project on the sample
 // subdomain, the sponsor chosen in the picker, a lot group with a lot and an item, two supplier
 // attendees from the supplier database; Finish; the project under Current Projects; Edit Project
 // on it. Then the stand-in restarts over the same store and a second window signs in again: the
-// project is still listed and opens in the wizard with what was saved.
+// project is still listed and opens in the wizard with what was saved. The Dutch road does the
+// same with a Dutch auction: its live event, a lot with its item and the start, seen again.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,9 @@
 #include <string>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QTimeEdit>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,6 +26,11 @@
 #include "client/core/UnitQuarnelCipher.h"
 #include "client/core/UnitQuarnelDataFiles.h"
 #include "client/core/UnitQuarnelServer.h"
+#include "client/liveauction/UnitQVLiveEvent.h"
+#include "client/liveauction/ui/UnitFormDutchItemProperties.h"
+#include "client/liveauction/ui/UnitFormDutchLotProperties.h"
+#include "client/liveauction/ui/UnitFormLiveEventProperties.h"
+#include "client/liveauction/ui/UnitFrameDutchLotsAndItems.h"
 #include "client/projects/UnitEventSetupNavigation.h"
 #include "client/projects/ui/UnitEventSetupAttendeesPage.h"
 #include "client/projects/ui/UnitEventSetupLotsPage.h"
@@ -35,7 +44,9 @@
 #include "client/suppliers/ui/UnitFormCompaniesAndUsers.h"
 #include "client/suppliers/ui/UnitFrameCompaniesAndUsers.h"
 #include "platform/os/Folders.h"
+#include "platform/ui/FloatSpinEdit.h"
 #include "platform/ui/UnitActions.h"
+#include "platform/ui/UnitTreeView.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitListView.h"
 #include "platform/ui/UnitPageControl.h"
@@ -281,3 +292,151 @@ TEST_F(SourcingRoad, ProjectCreatedInTheWizardIsListedAndReopensForEditing) {
 }
 
 }  // namespace
+
+namespace {
+
+void TypeNumber(TFloatSpinEdit* edit, const char* text) {
+  edit->setText(text);
+  edit->CommitText();
+}
+
+// The Dutch lots page's tree as captions.
+std::string DutchCaptions(TFrameDutchLotsAndItems& frame) {
+  std::string result;
+  for (int i = 0; i < frame.TreeView->NodeCount(); ++i) result += frame.TreeView->Node(i)->Text() + "|";
+  return result;
+}
+
+// The live-event dialog a new Dutch project opens on its lots page: forward, 09:30 in ten days.
+void ExpectNewLiveEventProperties(TScriptedQuarnelPrompt& prompt, QDate day) {
+  prompt.ExpectModal("TFormLiveEventProperties", [day](IModalForm& modal) {
+    auto& form = dynamic_cast<TFormLiveEventProperties&>(modal);
+    form.ComboBoxDirection->setCurrentIndex(1);
+    form.Mediator()->SetDirection(1);
+    form.ActionNextExecute();
+    TFrameDutchLiveEventProperties& times = *form.FrameDutchLiveEventProperties;
+    times.DateTimePickerStartTimeTime->setTime(QTime(9, 30));
+    times.DateTimePickerStartTimeDate->setDate(day);
+    form.ActionNextExecute();
+    return form.ModalResult();
+  });
+}
+
+}  // namespace
+
+TEST_F(SourcingRoad, DutchProjectCreatedInTheWizardKeepsItsLotsItemsAndTimes) {
+  SignIn();
+  ASSERT_NE(CurrentProjects(), nullptr);
+  View().SelectNode(CurrentProjects());
+  const QDate day = QDate::currentDate().addDays(10);
+  bool lotsMade = false;
+  Prompt.ExpectModal("TFormEventSetupWizard", [&](IModalForm& modal) {
+    auto& form = dynamic_cast<TFormEventSetupWizard&>(modal);
+    form.PageControlChange();
+    for (int step = 0; step < 15 && form.ModalResult() != mrOk; ++step) {
+      const int page = form.PageControl->ActivePageIndex();
+      if (page == PageEventSetup) {
+        form.EditEventName->setText("Dutch plate tender");
+        form.EditLongCompanyName->setText("Buyer Ltd");
+        form.EditShortCompanyName->setText("Buyer");
+        form.ComboBoxEventType->setCurrentIndex(EventTypeIndex(EventTypeDutch));
+        form.EditEventNameChange();
+        TQVSchemaInstance* instance = form.GetProjectFieldsInstance();
+        TQVSchemaFieldDefinition* definition = form.GetProjectFieldDefinitions()->FindByID("401");
+        if (instance && definition && !instance->FindValueByDefinitionID("401"))
+          dynamic_cast<TQVStringProperty&>(*instance->AddValue(*definition).GetValueProperty()).SetAsString("CC-9");
+      } else if (page == PageEventSettings) {
+        // Entering the Dutch lots page of a new live event opens its properties first.
+        ExpectNewLiveEventProperties(Prompt, day);
+      } else if (page == PageDutchLotsAndItems) {
+        auto* frame = form.findChild<TFrameDutchLotsAndItems*>();
+        if (frame == nullptr) {
+          ADD_FAILURE() << "the Dutch lots page holds no editor";
+          return mrCancel;
+        }
+        EXPECT_EQ(DutchCaptions(*frame), "Live Event|");
+        frame->TreeView->SetSelected(frame->TreeView->GetFirstNode());
+        frame->UpdateActions();
+        Prompt.ExpectModal("TFormDutchLotProperties", [](IModalForm& dialog) {
+          auto& lot = dynamic_cast<TFormDutchLotProperties&>(dialog);
+          lot.EditLotName->setText("Plates");
+          TypeNumber(lot.EditMinimumPrice, "100");
+          TypeNumber(lot.EditMaximumPrice, "150");
+          TypeNumber(lot.EditBidInterval, "10");
+          lot.ActionOK->Execute();
+          return lot.ModalResult();
+        });
+        EXPECT_TRUE(frame->ActionNewDutchLot->Execute());
+        Prompt.ExpectModal("TFormDutchItemProperties", [](IModalForm& dialog) {
+          auto& item = dynamic_cast<TFormDutchItemProperties&>(dialog);
+          item.EditItemName->setText("Steel plate");
+          item.EditUnitSuffix->setText("t");
+          TypeNumber(item.EditEstimatedUnits, "40");
+          item.ActionFinish->Execute();
+          return item.ModalResult();
+        });
+        EXPECT_TRUE(frame->ActionNewDutchBidValue->Execute());
+        lotsMade = DutchCaptions(*frame) == "Live Event|Plates|Steel plate|";
+        EXPECT_TRUE(lotsMade) << DutchCaptions(*frame);
+      }
+      form.resize(1400, 900);
+      form.show();
+      QCoreApplication::processEvents();
+      form.grab().save(QString("/tmp/dutch-road-page%1.png").arg(page));
+      form.ActionNextExecute();
+      if (form.PageControl->ActivePageIndex() == page && form.ModalResult() != mrOk) {
+        ADD_FAILURE() << "the wizard stayed on page " << page;
+        return mrCancel;
+      }
+    }
+    return mrNone;
+  });
+  ASSERT_TRUE(Click("ActionNewEvent"));
+  EXPECT_TRUE(lotsMade);
+  EXPECT_TRUE(Prompt.Done());
+  ASSERT_NE(ListedProject("Dutch plate tender"), nullptr);
+
+  // The second session over the same store: the project's live event comes back with its lot,
+  // item and times.
+  CloseWindow();
+  SignIn();
+  TNavigationNode* listed = ListedProject("Dutch plate tender");
+  ASSERT_NE(listed, nullptr);
+  View().SelectNode(listed);
+  Tree().Expand(listed);
+  std::string captions, lotGroups;
+  double minimum = 0, maximum = 0;
+  TDateTime start = 0;
+  Prompt.ExpectModal("TFormEventSetupWizard", [&](IModalForm& modal) {
+    auto& form = dynamic_cast<TFormEventSetupWizard&>(modal);
+    form.PageControlChange();
+    for (int step = 0; step < 10 && form.PageControl->ActivePageIndex() != PageDutchLotsAndItems; ++step)
+      form.ActionNextExecute();
+    auto* frame = form.findChild<TFrameDutchLotsAndItems*>();
+    if (frame == nullptr || frame->Mediator() == nullptr) return mrCancel;
+    captions = DutchCaptions(*frame);
+    TQVLiveEvent& liveEvent = frame->Mediator()->LiveEvent();
+    if (liveEvent.GetLots().Count() > 0) {
+      auto& helper = dynamic_cast<TQVDutchLiveEventLotHelper&>(liveEvent.GetLots().GetItem(0).GetHelper());
+      minimum = helper.GetMinPrice().GetAsFloat();
+      maximum = helper.GetMaxPrice().GetAsFloat();
+    }
+    start = liveEvent.GetStartTime().GetAsDateTime();
+    const TXMLNode& event = form.Document().EventXML();
+    EnsureQnSelection(event);
+    for (const TXMLNode& lot : event.SelectNodes("qn:lotgroups/qn:lotgroup/qn:lot"))
+      lotGroups += lot.GetAttribute("name") + "|";
+    return mrCancel;
+  });
+  ASSERT_TRUE(Click("ActionEditEventProperties"));
+  EXPECT_EQ(captions, "Live Event|Plates|Steel plate|");
+  EXPECT_EQ(minimum, 100);
+  EXPECT_EQ(maximum, 150);
+  int year = 0, month = 0, dayOfMonth = 0, hour = 0, minute = 0, second = 0, ms = 0;
+  DecodeDate(start, year, month, dayOfMonth);
+  DecodeTime(start, hour, minute, second, ms);
+  EXPECT_EQ(QDate(year, month, dayOfMonth), day);
+  EXPECT_EQ(hour * 60 + minute, 9 * 60 + 30);
+  EXPECT_EQ(lotGroups, "Plates|") << "the project's own lots follow the live event";
+  EXPECT_TRUE(Prompt.Done());
+}

@@ -60,9 +60,25 @@ void InstallEventSetupPageChecks(TFormEventSetupWizard& form) {
                                       }});
 }
 
+namespace {
+
+std::function<void(TFormEventSetupWizard&)>& DutchLotsPageInstaller() {
+  static std::function<void(TFormEventSetupWizard&)> installer;
+  return installer;
+}
+
+}  // namespace
+
+void SetDutchLotsPageInstaller(std::function<void(TFormEventSetupWizard&)> installer) {
+  DutchLotsPageInstaller() = std::move(installer);
+}
+
+const std::function<void(TFormEventSetupWizard&)>& GetDutchLotsPageInstaller() { return DutchLotsPageInstaller(); }
+
 void InstallEventSetupChecksAndTimeline(TFormEventSetupWizard& form) {
   InstallEventSetupPageChecks(form);
   InstallEventSetupTimelinePage(form);
+  if (DutchLotsPageInstaller()) DutchLotsPageInstaller()(form);
 }
 
 TExcelBidMapperResult RunExcelBidMapperDialog(const std::string& eventXml, const std::string& excelBidCellsXml) {

@@ -4,6 +4,7 @@
 // its tab with the same handler entering it. The lots page's handler belongs to that page, which
 // calls ValidateLotsPage itself.
 
+#include <functional>
 #include <string>
 
 #include "client/projects/UnitEventSetupExcelBidding.h"
@@ -12,8 +13,11 @@
 class TFormEventSetupWizard;
 
 void InstallEventSetupPageChecks(TFormEventSetupWizard& form);
-// The checks and the timeline page, as the program's wizard flows install them.
+// The checks and the timeline page, as the program's wizard flows install them, and the Dutch
+// lots page when the live-auction windows put its installer in place.
 void InstallEventSetupChecksAndTimeline(TFormEventSetupWizard& form);
+void SetDutchLotsPageInstaller(std::function<void(TFormEventSetupWizard&)> installer);
+const std::function<void(TFormEventSetupWizard&)>& GetDutchLotsPageInstaller();
 
 // "Enable Excel Bidding...": the bid-cell mapper dialog on the document and the map (the runner
 // TEventSetupExcelBidding::Enable takes).

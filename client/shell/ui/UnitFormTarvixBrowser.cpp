@@ -1,5 +1,7 @@
 #include "client/shell/ui/UnitFormTarvixBrowser.h"
 
+#include "client/shell/UnitLiveEventCommandEntryPoints.h"
+
 #include <fstream>
 #include <sstream>
 
@@ -128,6 +130,8 @@ TFormTarvixBrowser::~TFormTarvixBrowser() {
   WebBrowser->OnDownloadBegin = {};
   WebBrowser->OnDownloadComplete = {};
   for (TAction* action : ActionList->AllActions()) action->OnUpdate = {};
+  // Nor may the live-event poller.
+  if (const auto install = GetLiveEventCommandEntryPoints().InstallConnectionFailurePrompts) install({});
   // The session outlives the window: it must not call back into it.
   HookServerUI(false);
   if (GQuarnelServer) {

@@ -227,6 +227,11 @@ public:
   // The pause command's caption, hint, image and tag from its current state; unforced only when
   // the state turned.
   void UpdatePauseCaption(bool force);
+  // Live events: pause or resume after the confirmation (the caption's image decides), and the
+  // pause state of the shown live-event page, asked at most once a second unless forced.
+  void ActionPauseEventExecute(TAction* sender);
+  int GetLiveEventPauseState(bool force);
+  int LivePagePauseState() const { return FLivePagePauseState; }
   // Status panel 2 shows the flag; save writes the options with the connections.
   void SetSoundsEnabled(bool enabled, bool save);
   void StatusBarPanels2DblClick();
@@ -286,6 +291,9 @@ private:
   TFrameQVSupplierManagement* FSupplierManagementFrame = nullptr;
 
   TCommandStates FCommandStates;
+  // What a live-event page last reported of its pause state, and when it was last asked.
+  int FLivePagePauseState = 0;
+  TDateTime FLastPauseQuery = 0;
   TNodeDisplayFlags FDisplayFlags;
   // Mutable: the context reads the cached schema, which may fetch it.
   mutable TProjectSchemaCache FProjectSchemaCache;

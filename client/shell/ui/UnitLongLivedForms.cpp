@@ -6,7 +6,7 @@ TQuarnelForm* FormFindReplace = nullptr;
 TQuarnelForm* FormExternalLink = nullptr;
 TFormSchemaDocAdd* FormSchemaDocAdd = nullptr;
 TFormSchemaDocProperties* FormSchemaDocProperties = nullptr;
-TFormDutchProxyBidProperties* FormDutchProxyBidProperties = nullptr;
+TQuarnelForm* FormDutchProxyBidProperties = nullptr;
 
 namespace {
 
@@ -38,6 +38,11 @@ TLongLivedFormFactory& ExternalLinkFactory() {
   return factory;
 }
 
+TLongLivedFormFactory& DutchProxyBidFactory() {
+  static TLongLivedFormFactory factory;
+  return factory;
+}
+
 TLongLivedFormFactory& LibraryDocumentTemplatesFactory() {
   static TLongLivedFormFactory factory;
   return factory;
@@ -61,6 +66,7 @@ void SetLibraryDocumentTemplatesFormFactory(TLongLivedFormFactory factory) {
 }
 
 void SetPublishAttachmentsFormFactory(TLongLivedFormFactory factory) { PublishAttachmentsFactory() = std::move(factory); }
+void SetDutchProxyBidFormFactory(TLongLivedFormFactory factory) { DutchProxyBidFactory() = std::move(factory); }
 
 TLongLivedForms::TLongLivedForms() {
   FormPublishAttachments = MakeFrom(FForms, PublishAttachmentsFactory(), "FormPublishAttachments");
@@ -70,7 +76,7 @@ TLongLivedForms::TLongLivedForms() {
   FormExternalLink = MakeFrom(FForms, ExternalLinkFactory(), "FormExternalLink");
   FormSchemaDocAdd = Make<TFormSchemaDocAdd>(FForms);
   FormSchemaDocProperties = Make<TFormSchemaDocProperties>(FForms);
-  FormDutchProxyBidProperties = Make<TFormDutchProxyBidProperties>(FForms);
+  FormDutchProxyBidProperties = MakeFrom(FForms, DutchProxyBidFactory(), "FormDutchProxyBidProperties");
 }
 
 std::vector<TQuarnelForm*> TLongLivedForms::Forms() const {

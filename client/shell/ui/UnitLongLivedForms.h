@@ -6,7 +6,7 @@
 // the documents module's (SetFindReplaceFormFactory), a plain form named FormFindReplace without it,
 // and so are the external link window (SetExternalLinkFormFactory), the library document
 // templates window (SetLibraryDocumentTemplatesFormFactory) and the publishing window
-// (SetPublishAttachmentsFormFactory).
+// (SetPublishAttachmentsFormFactory) and the Dutch proxy bid (SetDutchProxyBidFormFactory).
 
 #include <functional>
 #include <memory>
@@ -28,13 +28,6 @@ public:
   explicit TFormSchemaDocProperties(QWidget* owner = nullptr) : TQuarnelForm(owner) { SetName("FormSchemaDocProperties"); }
 };
 
-class TFormDutchProxyBidProperties : public TQuarnelForm {
-  Q_OBJECT
-
-public:
-  explicit TFormDutchProxyBidProperties(QWidget* owner = nullptr) : TQuarnelForm(owner) { SetName("FormDutchProxyBidProperties"); }
-};
-
 // The instances, each nullptr until CreateLongLivedForms ran.
 extern TQuarnelForm* FormPublishAttachments;
 extern TQuarnelForm* FormLibraryDocumentTemplates;
@@ -42,7 +35,7 @@ extern TQuarnelForm* FormFindReplace;
 extern TQuarnelForm* FormExternalLink;
 extern TFormSchemaDocAdd* FormSchemaDocAdd;
 extern TFormSchemaDocProperties* FormSchemaDocProperties;
-extern TFormDutchProxyBidProperties* FormDutchProxyBidProperties;
+extern TQuarnelForm* FormDutchProxyBidProperties;
 
 // Makes the find-and-replace window; an empty function puts the stand-in back.
 using TLongLivedFormFactory = std::function<std::unique_ptr<TQuarnelForm>()>;
@@ -54,6 +47,9 @@ void SetExternalLinkFormFactory(TLongLivedFormFactory factory);
 // named FormLibraryDocumentTemplates) back.
 void SetLibraryDocumentTemplatesFormFactory(TLongLivedFormFactory factory);
 void SetPublishAttachmentsFormFactory(TLongLivedFormFactory factory);
+// Makes the Dutch proxy-bid window (the live-auction module's); a plain form named
+// FormDutchProxyBidProperties without it.
+void SetDutchProxyBidFormFactory(TLongLivedFormFactory factory);
 
 // Creates the seven windows hidden, in the order above, and sets the globals. The result owns
 // them (freed in reverse order); the globals go back to nullptr when it is released.

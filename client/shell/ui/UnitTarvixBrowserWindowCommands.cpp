@@ -19,6 +19,7 @@
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "client/shell/UnitAdminCommandEntryPoints.h"
 #include "client/shell/UnitForumCommands.h"
+#include "client/shell/UnitLiveEventCommandEntryPoints.h"
 #include "client/shell/UnitQuarnelWindowRoutines.h"
 #include "client/shell/UnitProjectCommandEntryPoints.h"
 #include "client/shell/UnitWebBrowserLinkExecutor.h"
@@ -126,15 +127,47 @@ void TFormTarvixBrowser::BindWindowCommands() {
   };
   bindProject("ActionEventMessages", projects.EventMessages);
   bindProject("ActionCloneEvent", projects.CloneEvent);
-  bindProject("ActionEventBids", projects.EventBids);
-  // A proxy bid: of its three kinds the spreadsheet bid is built; the others stay unavailable.
-  if (projects.SubmitSpreadsheetBid)
+  // Bid management: a Dutch project's live-event bids, the bid list of any other.
+  const TLiveEventCommandEntryPoints live = GetLiveEventCommandEntryPoints();
+  if (projects.EventBids || live.LiveEventBids)
+    bindProject("ActionEventBids", [run = projects.EventBids, dutch = live.LiveEventBids](TQuarnelNavigationTree& t,
+                                                                                          TNavigationNode& project) {
+      if (project.Element().GetAttribute("eventtype") == "9") {
+        if (!dutch) throw EQuarnelError(UnavailableCommandText("Bid Management"));
+        dutch(LiveEventIdOfNode(GlobalSession(), project.Element()));
+      } else if (run) {
+        run(t, project);
+      }
+    });
+  if (live.InstallConnectionFailurePrompts)
+    live.InstallConnectionFailurePrompts({[this] {
+                                            if (TAction* refresh = ActionList->FindAction("ActionRefresh", true))
+                                              refresh->Execute();
+                                          },
+                                          [this] {
+                                            TNavigationNode* node = SelectedNode();
+                                            if (node && node->Element())
+                                              node->Element().SetAttribute("connectionerror", "true");
+                                            ShowSelectedNode();
+                                          }});
+  if (live.PauseLiveEvent)
+    MakeCommandAvailable(ActionList->FindAction("ActionPauseEvent", true),
+                         [this](TAction* action) { ActionPauseEventExecute(action); });
+  // A proxy bid: a live-event page's Dutch proxy bid, or a spreadsheet bid where the node allows
+  // one; the bid-properties dialog of other nodes is not built and stays unavailable.
+  if (projects.SubmitSpreadsheetBid || live.DutchProxyBid)
     if (TAction* proxyBid = ActionList->FindAction("ActionSubmitProxyBid", true)) {
       const std::string unavailable = UnavailableCommandText(proxyBid->Caption());
-      MakeCommandAvailable(proxyBid, [this, run = projects.SubmitSpreadsheetBid, unavailable](TAction*) {
+      MakeCommandAvailable(proxyBid, [this, run = projects.SubmitSpreadsheetBid, dutch = live.DutchProxyBid,
+                                      unavailable](TAction*) {
         TNavigationNode* node = SelectedNode();
         if (!node || !node->Element()) return;
-        if (node->Element().GetAttribute("allowexcelbids") != "1") throw EQuarnelError(unavailable);
+        if (node->Kind() == nkLiveEvent2) {
+          if (!dutch) throw EQuarnelError(unavailable);
+          dutch(LiveEventIdOfNode(GlobalSession(), node->Element()));
+          return;
+        }
+        if (!run || node->Element().GetAttribute("allowexcelbids") != "1") throw EQuarnelError(unavailable);
         // The last workbook chosen is offered again for the rest of the run.
         static std::string lastBidFile;
         run(*node, lastBidFile);
@@ -355,6 +388,38 @@ void TFormTarvixBrowser::ActionShowEventSearchExecute(TAction* sender) {
   if (!PanelEventSearch->isHidden()) SetupEventSearchPanel();
 }
 
+void TFormTarvixBrowser::ActionPauseEventExecute(TAction* sender) {
+  TNavigationNode* node = SelectedNode();
+  if (!node || !node->Element()) return;
+  const bool pause = sender->ImageIndex() == PauseImageIndex;
+  if (QuarnelPrompt().MessageDlg(TranslatedText(pause ? SPromptPauseEvent : SPromptResumeEvent),
+                                 TMsgDlgType::mtInformation,
+                                 TMsgDlgButtons{TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel}) != mrOk)
+    return;
+  TQuarnelServer& session = GlobalSession();
+  if (node->Kind() == nkLiveEvent2) {
+    GetLiveEventCommandEntryPoints().PauseLiveEvent(LiveEventIdOfNode(session, node->Element()), pause);
+    return;
+  }
+  // A polled project: the request names the project the poller follows.
+  TNavigationNode* project = TQuarnelNavigationTree::OwnerProjectNode(node);
+  int eventId = 0;
+  if (!project || !TryStrToInt(project->Element().GetAttribute("internaleventid"), eventId)) return;
+  std::string reply;
+  session.SendUpdate(PauseEventRequest(pause, eventId), reply);
+  session.ParseReply(reply);
+}
+
+int TFormTarvixBrowser::GetLiveEventPauseState(bool force) {
+  const TDateTime now = Now();
+  if (!force && now - FLastPauseQuery < 1.0 / 86400) return 0;
+  FLastPauseQuery = now;
+  const int state = QueryLivePagePauseState(CentralBrowser());
+  // A page that cannot say keeps the state reported last.
+  if (state != 0) FLivePagePauseState = state;
+  return state;
+}
+
 void TFormTarvixBrowser::ActionShowPulseViewExecute(TAction* sender) {
   PanelPulseView->setVisible(PanelVisibleAfterToggle(sender->Checked()));
   if (PanelPulseView->isHidden()) {
@@ -422,6 +487,7 @@ TCommandContext TFormTarvixBrowser::CommandContext(bool withProjectSchema) const
   context.BrowserCanPrint = CanRunBrowserCommand(*WebBrowser, TBrowserCommand::bcPrint);
   context.BrowserCanPrintPreview = CanRunBrowserCommand(*WebBrowser, TBrowserCommand::bcPrintPreview);
   context.Closing = FClosing;
+  context.LivePagePauseState = FLivePagePauseState;
   UseGlobalPermissions(context);
   return context;
 }
@@ -434,6 +500,7 @@ void TFormTarvixBrowser::UpdateCommandStates() {
   GPermissionUserType = view.PermissionUserType;
   GAdministratorView = view.AdministratorView;
   GWithinListedSubdomain = view.WithinListedSubdomain;
+  if (!path.empty() && path.front().Kind == nkLiveEvent2) GetLiveEventPauseState(false);
   FCommandStates = ComputeCommandStates(CommandContext(true));
   ApplyFollowUps(ApplyCommandStates(*ActionList, FCommandStates, &Menus, ActionListWebBrowser));
   ActionList->UpdateActions();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -304,6 +305,44 @@ TEST(FormulaVariables, TheHandlerIsAskedForEveryReadAndItsValuesAreKept) {
   });
   parser.SetFormula("%Known%");
   EXPECT_EQ(parser.Evaluate(), 1);
+}
+
+// A handler that sets or clears variables while it answers: the answered value is stored once,
+// under its own name, whatever the handler did to the list meanwhile.
+TEST(FormulaVariables, AHandlerThatChangesTheVariablesKeepsEachValueOnce) {
+  struct TCase {
+    const char* What;
+    std::function<void(TSimpleFormulaParser&, const std::string&)> Change;
+    std::vector<std::string> Names;  // the stored names after one evaluation, in their order
+  };
+  const std::vector<TCase> cases = {
+      {"adds the same name", [](TSimpleFormulaParser& p, const std::string& n) { p.SetVariable(n, 99); },
+       {"a", "b"}},
+      {"adds another name", [](TSimpleFormulaParser& p, const std::string& n) { p.SetVariable("x" + n, 1); },
+       {"xa", "a", "xb", "b"}},
+      {"clears the list", [](TSimpleFormulaParser& p, const std::string&) { p.ClearVariables(); }, {"a"}},
+  };
+  for (const TCase& c : cases) {
+    TSimpleFormulaParser parser;
+    parser.SetVariableDelimiter("%");
+    parser.SetOnGetVariable([&](TSimpleFormulaParser& sender, const std::string& name, Extended& value, bool& found) {
+      c.Change(sender, name);
+      value = name == "a" ? 3 : 4;
+      found = true;
+    });
+    parser.SetFormula("%a% * %b% + %a%");
+    EXPECT_EQ(parser.Evaluate(), 15) << c.What;
+    // A name stored twice would move the later names up.
+    std::vector<std::string> names(4);
+    for (const char* name : {"a", "b", "xa", "xb"}) {
+      const int index = parser.IndexOfVariable(name);
+      if (index >= 0 && index < 4) names[static_cast<size_t>(index)] = name;
+    }
+    std::vector<std::string> expected = c.Names;
+    expected.resize(4);
+    EXPECT_EQ(names, expected) << c.What;
+    EXPECT_EQ(parser.GetVariableValue("%b%"), 4) << c.What;
+  }
 }
 
 // The evaluation keeps a compiled form of the postfix text: every change that alters the result

@@ -226,7 +226,7 @@ protected:
 
 TEST_F(SampleProjectObjects, EveryListedProjectReadsWholeThroughItsDataObjects) {
   const std::vector<std::string> ids = ListedProjects();
-  EXPECT_EQ(ids, (std::vector<std::string>{"101", "102", "610"})) << "the bid project is listed";
+  EXPECT_EQ(ids, (std::vector<std::string>{"101", "102", "610", "620"})) << "the bid project and the Dutch auction are listed";
   for (const std::string& id : ids) {
     SCOPED_TRACE("project " + id);
     auto project = Requested<TQVProject>(id);
@@ -274,24 +274,42 @@ TEST_F(SampleProjectObjects, TheBidProjectsObjectCarriesLotsAttendeesAndSettings
   EXPECT_FALSE(currency->IsNew());
 }
 
-// Whoever the bid project names as its bidder is a user of the sample subdomain, under the same
-// name and company, with an address to write to.
-TEST_F(SampleProjectObjects, TheBidProjectsAttendeesAreUsersOfTheSample) {
+// Whoever a sample project names as its attendee is a user of the sample subdomain, under the
+// same name, company and address; where the supplier database holds the same
+// user, it is the same person there.
+TEST_F(SampleProjectObjects, EveryProjectsAttendeesAreUsersOfTheSample) {
   const TXMLNode users = LoadXML(ReadFile(DefaultLocalServiceDataFolder() + "/answers/users.xml"));
   EnsureQnSelection(users);
-  auto project = Requested<TQVProject>("610");
-  TQVEventAttendeeList& attendees = project->GetAttendees().GetList();
-  ASSERT_GT(attendees.Count(), 0);
-  for (int i = 0; i < attendees.Count(); ++i) {
-    TQVEventAttendee& attendee = attendees.GetItem(i);
-    const std::string id = attendee.GetPermissions().GetUserID().GetAsString();
-    SCOPED_TRACE("user " + id);
-    const TXMLNode user = users.SelectSingleNode("qn:user[@userid = " + XPathStringLiteral(id) + "]");
-    ASSERT_TRUE(user) << attendee.GetDisplayName(true) << " is no user of the sample";
-    EXPECT_EQ(user.GetAttribute("firstname"), attendee.GetFirstName().GetAsString());
-    EXPECT_EQ(user.GetAttribute("lastname"), attendee.GetLastName().GetAsString());
-    EXPECT_EQ(user.GetAttribute("companyname"), attendee.GetCompanyName().GetAsString());
-    EXPECT_NE(user.GetAttribute("email"), "");
+  const TXMLNode directory = LoadXML(ReadFile(DefaultLocalServiceDataFolder() + "/answers/companydirectory.xml"));
+  EnsureQnSelection(directory);
+  for (const std::string& projectId : ListedProjects()) {
+    auto project = Requested<TQVProject>(projectId);
+    const TXMLNode tree = GQuarnelServer->ParseReply(GQuarnelServer->SendRequest(
+        "<qn:event xmlns:qn=\"quarnel-node-2.2\" internaleventid=\"" + projectId + "\"/>"));
+    EnsureQnSelection(tree);
+    TQVEventAttendeeList& attendees = project->GetAttendees().GetList();
+    ASSERT_GT(attendees.Count(), 0) << "project " << projectId;
+    for (int i = 0; i < attendees.Count(); ++i) {
+      TQVEventAttendee& attendee = attendees.GetItem(i);
+      const std::string id = attendee.GetPermissions().GetUserID().GetAsString();
+      SCOPED_TRACE("project " + projectId + ", user " + id);
+      const std::string literal = XPathStringLiteral(id);
+      const TXMLNode user = users.SelectSingleNode("qn:user[@userid = " + literal + "]");
+      ASSERT_TRUE(user) << attendee.GetDisplayName(true) << " is no user of the sample";
+      EXPECT_EQ(user.GetAttribute("firstname"), attendee.GetFirstName().GetAsString());
+      EXPECT_EQ(user.GetAttribute("lastname"), attendee.GetLastName().GetAsString());
+      EXPECT_EQ(user.GetAttribute("companyname"), attendee.GetCompanyName().GetAsString());
+      // The address is the tree's (the composer's); the data object reads none. An enabled user
+      // can be written to.
+      if (user.GetAttribute("isenabled") == "1") EXPECT_NE(user.GetAttribute("email"), "");
+      EXPECT_EQ(tree.SelectSingleNode("qn:attendees/qn:attendee[@userid = " + literal + "]").GetAttribute("email"),
+                user.GetAttribute("email"));
+      if (const TXMLNode listed = directory.SelectSingleNode("//qn:user[@userid = " + literal + "]")) {
+        EXPECT_EQ(listed.GetAttribute("firstname"), user.GetAttribute("firstname"));
+        EXPECT_EQ(listed.GetAttribute("lastname"), user.GetAttribute("lastname"));
+        EXPECT_EQ(listed.GetAttribute("companyname"), user.GetAttribute("companyname"));
+      }
+    }
   }
 }
 

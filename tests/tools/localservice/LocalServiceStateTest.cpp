@@ -135,7 +135,7 @@ TEST_F(LocalServiceState, NodesListsAndObjectsAnswerFromTheSeed) {
   // A list holds its objects as placeholders; each answers in full on its own.
   const TXMLNode current = buyer.Node("qn:currentevents", "");
   ASSERT_TRUE(current);
-  ASSERT_EQ(current.SelectNodes("qn:event[@received = 'false']").Length(), 3);
+  ASSERT_EQ(current.SelectNodes("qn:event[@received = 'false']").Length(), 4);
   EXPECT_FALSE(current.SelectSingleNode("qn:event/qn:lotgroups"));
   EXPECT_EQ(buyer.Node("qn:event", "internaleventid=\"102\"").GetAttribute("name"), "Paper tender");
   EXPECT_EQ(buyer.Node("qn:event", "internaleventid=\"610\"").SelectNodes("qn:lotgroups/qn:lotgroup/qn:lot").Length(), 7)

@@ -44,7 +44,7 @@ TXMLNode ChildWithAttribute(const TXMLNode& parent, const char* name, const char
 }
 
 TServiceAnswer Event(TServiceCall& call) {
-  if (ParseRequest(call).GetAttribute("internaleventid") == BidProjectId) EnsureBidProject(call);
+  EnsureLazyProject(call, ParseRequest(call).GetAttribute("internaleventid"));
   return {};
 }
 

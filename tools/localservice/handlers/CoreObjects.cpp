@@ -52,6 +52,23 @@ TServiceAnswer Update(TServiceCall& call) {
 
 // A node or list the tree asks for by sending its element: the store's object of that element
 // and key. Requests for anything else, readable or not, go on to the fixtures.
+// A Dutch project names its live event by a shallow qn:liveevent2 child, which the wizard
+// requests on its own: the stored live event that belongs to the project.
+void AppendLiveEventReference(TServiceCall& call, const TXMLNode& project) {
+  if (project.GetAttribute("eventtype") != "9") return;
+  for (const TXMLNode& child : ChildElements(project))
+    if (child.NodeName() == "qn:liveevent2") return;
+  const std::string projectId = project.GetAttribute("internaleventid");
+  for (const TStoreKey& key : call.Store.Objects("qn:liveevent2")) {
+    const std::optional<std::string> xml = call.Store.ObjectXml(key);
+    if (!xml || LoadXML(*xml).GetAttribute("internaleventid") != projectId) continue;
+    const TXMLNode reference = project.OwnerDocument().CreateElement("qn:liveevent2", "quarnel-node-2.2");
+    reference.SetAttribute("liveeventid", key.Id);
+    project.AppendChild(reference);
+    return;
+  }
+}
+
 TServiceAnswer Node(TServiceCall& call) {
   TXMLNode request;
   try {
@@ -70,9 +87,11 @@ TServiceAnswer Node(TServiceCall& call) {
   // are a project's attendees.
   const TXMLNode answer = LoadXML(*xml);
   if (!answer.HasAttribute("received")) answer.SetAttribute("received", "true");
-  if (element == "qn:event")
+  if (element == "qn:event") {
     for (const TXMLNode& child : ChildElements(answer))
       if (child.NodeName() == "qn:attendees") child.SetAttribute("received", "true");
+    AppendLiveEventReference(call, answer);
+  }
   return {true, answer.Xml(), {}};
 }
 

@@ -99,11 +99,22 @@ TXMLNode ListWithCurrentProjects(TServiceCall& call, const std::string& projectI
   return LoadXML(listed.Xml());
 }
 
-void EnsureBidProject(TServiceCall& call) {
-  if (call.Store.IsSeeded("bidproject")) return;
+namespace {
+
+void EnsureSeededProject(TServiceCall& call, const char* fixture) {
+  if (call.Store.IsSeeded(fixture)) return;
   call.Store.Transaction([&] {
-    call.Store.MarkSeeded("bidproject");
-    const TXMLNode project = LoadXML(call.Fixture("bidproject"));
+    call.Store.MarkSeeded(fixture);
+    const TXMLNode project = LoadXML(call.Fixture(fixture));
     if (project.NodeName() == "qn:event") call.Store.PutObject(project);
   });
+}
+
+}  // namespace
+
+void EnsureBidProject(TServiceCall& call) { EnsureSeededProject(call, "bidproject"); }
+
+void EnsureLazyProject(TServiceCall& call, const std::string& projectId) {
+  if (projectId == BidProjectId) EnsureSeededProject(call, "bidproject");
+  else if (projectId == DutchProjectId) EnsureSeededProject(call, "dutchproject");
 }

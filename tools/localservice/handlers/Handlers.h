@@ -113,6 +113,10 @@ std::string ServiceAddress(const TServiceCall& call);
 // so that the ids the other fixtures' tests expect for new lots and attendees stay as they are.
 inline constexpr const char* BidProjectId = "610";
 void EnsureBidProject(TServiceCall& call);
+// The sample Dutch auction (answers/dutchproject.xml) likewise; EnsureLazyProject seeds
+// whichever of the two the id names.
+inline constexpr const char* DutchProjectId = "620";
+void EnsureLazyProject(TServiceCall& call, const std::string& projectId);
 
 // ---- The supplier database (Suppliers.cpp) ----
 // The directory of companies with their users as the folder and company commands left it.

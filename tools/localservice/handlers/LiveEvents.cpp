@@ -79,6 +79,27 @@ TServiceAnswer EventRequest(TServiceCall& call) {
   return {true, project.Xml(), {}};
 }
 
+// Whether a lot that prices the bid value (its formula names the value's field) is open to the
+// attendee: not excluded (bit 1 of the exclusion state). A value no lot prices is open.
+bool LotOpenTo(const TXMLNode& liveEvent, const TXMLNode& bidValue, const std::string& attendeeId) {
+  const std::string field = "%" + bidValue.GetAttribute("fieldname") + "%";
+  bool priced = false;
+  for (const TXMLNode& lot : liveEvent.SelectNodes("qn:liveeventlots/qn:liveeventlot")) {
+    if (IsTrueFlag(lot.GetAttribute("isdeleted")) || lot.GetAttribute("formula").find(field) == std::string::npos)
+      continue;
+    priced = true;
+    bool excluded = false;
+    for (const TXMLNode& exclusion : liveEvent.SelectNodes("qn:liveeventlotexclusions/qn:liveeventlotexclusion"))
+      if (exclusion.GetAttribute("liveeventlotid") == lot.GetAttribute("liveeventlotid") &&
+          exclusion.GetAttribute("liveeventattendeeid") == attendeeId) {
+        const std::string state = exclusion.GetAttribute("exclusionstate");
+        excluded = IsIntegerText(state) && (StrToInt(state) & 2) != 0;
+      }
+    if (!excluded) return true;
+  }
+  return !priced;
+}
+
 // Why a submission is refused; empty when the bid can be stored.
 std::string RefusalOf(const TXMLNode& liveEvent, const TXMLNode& submission) {
   if (!liveEvent) return "The live event does not exist.";
@@ -92,6 +113,8 @@ std::string RefusalOf(const TXMLNode& liveEvent, const TXMLNode& submission) {
   Extended amount = 0;
   if (!TryStrToFloatDot(submission.GetAttribute("bidamount"), amount))
     return "The bid amount is not a number.";
+  if (!LotOpenTo(liveEvent, bidValue, attendee.GetAttribute("liveeventattendeeid")))
+    return "The lot of this bid value is not open to the bidder.";
   return {};
 }
 
@@ -115,12 +138,130 @@ TServiceAnswer SubmitBid(TServiceCall& call) {
     bid.SetAttribute("liveeventattendeeid", submission.GetAttribute("liveeventattendeeid"));
     bid.SetAttribute("liveeventbidvalueid", submission.GetAttribute("liveeventbidvalueid"));
     bid.SetAttribute("amount", submission.GetAttribute("bidamount"));
+    // The bid is in its value's currency, as the page's own bids are.
+    const TXMLNode bidValue = LiveRecord(liveEvent, "qn:liveeventbidvalues/qn:liveeventbidvalue", "liveeventbidvalueid",
+                                         submission.GetAttribute("liveeventbidvalueid"));
+    if (!bidValue.GetAttribute("liveeventbidvalueunitid").empty())
+      bid.SetAttribute("liveeventbidvalueunitid", bidValue.GetAttribute("liveeventbidvalueunitid"));
     bid.SetAttribute("biddatetime", FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", NowUTC()));
     update.FirstChild().AppendChild(bid);
     call.Store.ApplyUpdate(update, call.UserId);
     RaiseProjectRevision(call, liveEvent.GetAttribute("internaleventid"));
   });
   return {true, PackedObjectAnswer(submission.Xml()), {}};
+}
+
+TXMLNode StoredLiveEvent(TServiceCall& call, const std::string& id) {
+  const TXMLNode liveEvent = IsIntegerText(id) ? StoredObject(call.Store, {"qn:liveevent2", id}) : TXMLNode();
+  if (!liveEvent) throw ELocalServiceRefusal("The live event does not exist.");
+  EnsureQnSelection(liveEvent);
+  return liveEvent;
+}
+
+// Sets (or, empty, removes) the pause time on the live event and on its project, whose next
+// poll then carries it.
+void StorePause(TServiceCall& call, const TXMLNode& liveEvent, const std::string& internalEventId,
+                const std::string& pauseTime) {
+  if (liveEvent) {
+    const TXMLNode update = LoadXML(std::string("<qn:liveevent2 ") + QnDeclaration + "/>");
+    update.SetAttribute("liveeventid", liveEvent.GetAttribute("liveeventid"));
+    update.SetAttribute("pausedatetime", pauseTime);
+    call.Store.ApplyUpdate(update, call.UserId);
+  }
+  if (!IsIntegerText(internalEventId) || !StoredObject(call.Store, {"qn:event", internalEventId})) return;
+  const TXMLNode project = LoadXML(std::string("<qn:event ") + QnDeclaration + "/>");
+  project.SetAttribute("internaleventid", internalEventId);
+  project.SetAttribute("pausedatetime", pauseTime);
+  call.Store.ApplyUpdate(project, call.UserId);
+  RaiseProjectRevision(call, internalEventId);
+}
+
+std::string NowText() { return FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", NowUTC()); }
+
+// qn:pauseliveevent and qn:resumeliveevent with the live event's id; pausing a paused event
+// keeps its first pause time.
+TServiceAnswer PauseLiveEvent(TServiceCall& call) {
+  const TXMLNode request = UnpackedObject(ParseRequest(call));
+  const bool pause = request.NodeName() == "qn:pauseliveevent";
+  if (!pause && request.NodeName() != "qn:resumeliveevent") return {};
+  call.Store.Transaction([&] {
+    const TXMLNode liveEvent = StoredLiveEvent(call, request.GetAttribute("liveeventid"));
+    const std::string since = liveEvent.GetAttribute("pausedatetime");
+    StorePause(call, liveEvent, liveEvent.GetAttribute("internaleventid"),
+               pause ? (since.empty() ? NowText() : since) : std::string());
+  });
+  return {true, PackedObjectAnswer(request.Xml()), {}};
+}
+
+// <qn:pauseevent paused="true|false" internaleventid/>: the same for a project polled by its id.
+TServiceAnswer PauseEvent(TServiceCall& call) {
+  const TXMLNode request = ParseRequest(call);
+  const std::string id = request.GetAttribute("internaleventid");
+  const TXMLNode project = IsIntegerText(id) ? StoredObject(call.Store, {"qn:event", id}) : TXMLNode();
+  if (!project) throw ELocalServiceRefusal("The project does not exist.");
+  const bool pause = IsTrueFlag(request.GetAttribute("paused"));
+  call.Store.Transaction([&] {
+    const std::string since = project.GetAttribute("pausedatetime");
+    StorePause(call, TXMLNode(), id, pause ? (since.empty() ? NowText() : since) : std::string());
+  });
+  return {true, std::string("<qn:pauseevent ") + QnDeclaration + " internaleventid=\"" + id + "\" paused=\"" +
+                    (pause ? "true" : "false") + "\"/>", {}};
+}
+
+// The bid history of a live event as the management object carries it.
+std::string BidManagementXml(const TXMLNode& liveEvent) {
+  const TXMLNode answer = LoadXML(std::string("<qn:liveeventbidmanagement ") + QnDeclaration + "/>");
+  answer.SetAttribute("liveeventid", liveEvent.GetAttribute("liveeventid"));
+  for (const TXMLNode& bid : liveEvent.SelectNodes("qn:liveeventbids/qn:liveeventbid"))
+    answer.AppendChild(bid.CloneNode(true));
+  return answer.Xml();
+}
+
+TServiceAnswer RequestBidManagement(TServiceCall& call) {
+  const TXMLNode request = UnpackedObject(ParseRequest(call));
+  if (request.NodeName() != "qn:liveeventbidmanagement") return {};
+  const TXMLNode liveEvent = StoredLiveEvent(call, request.GetAttribute("liveeventid"));
+  return {true, PackedObjectAnswer(BidManagementXml(liveEvent)), {}};
+}
+
+// The whole corrected history: flagged saved bids are deleted, new ones numbered, changed ones
+// rewritten; a bid naming no attendee or bid value of the event refuses the whole update.
+TServiceAnswer UpdateBidManagement(TServiceCall& call) {
+  const TXMLNode request = UnpackedObject(ParseRequest(call));
+  if (request.NodeName() != "qn:liveeventbidmanagement") return {};
+  std::string answer;
+  call.Store.Transaction([&] {
+    const TXMLNode liveEvent = StoredLiveEvent(call, request.GetAttribute("liveeventid"));
+    const TXMLNode update = LoadXML(std::string("<qn:liveevent2 ") + QnDeclaration + "><qn:liveeventbids/></qn:liveevent2>");
+    update.SetAttribute("liveeventid", liveEvent.GetAttribute("liveeventid"));
+    for (const TXMLNode& bid : ChildElements(request)) {
+      if (bid.NodeName() != "qn:liveeventbid") continue;
+      const std::string id = bid.GetAttribute("liveeventbidid");
+      const bool saved = IsIntegerText(id) &&
+                         LiveRecord(liveEvent, "qn:liveeventbids/qn:liveeventbid", "liveeventbidid", id);
+      const TXMLNode copy = bid.CloneNode(true);
+      if (IsTrueFlag(bid.GetAttribute("isdeleted"))) {
+        if (!saved) continue;
+        copy.RemoveAttribute("isdeleted");
+        copy.SetAttribute("deleted", "1");
+      } else {
+        if (!LiveRecord(liveEvent, "qn:liveeventattendees/qn:liveeventattendee", "liveeventattendeeid",
+                        bid.GetAttribute("liveeventattendeeid")))
+          throw ELocalServiceRefusal("A bid names no attendee of this live event.");
+        if (!LiveRecord(liveEvent, "qn:liveeventbidvalues/qn:liveeventbidvalue", "liveeventbidvalueid",
+                        bid.GetAttribute("liveeventbidvalueid")))
+          throw ELocalServiceRefusal("A bid names no bid value of this live event.");
+        Extended amount = 0;
+        if (!TryStrToFloatDot(bid.GetAttribute("amount"), amount))
+          throw ELocalServiceRefusal("A bid amount is not a number.");
+      }
+      update.FirstChild().AppendChild(copy);
+    }
+    call.Store.ApplyUpdate(update, call.UserId);
+    RaiseProjectRevision(call, liveEvent.GetAttribute("internaleventid"));
+    answer = BidManagementXml(StoredLiveEvent(call, liveEvent.GetAttribute("liveeventid")));
+  });
+  return {true, PackedObjectAnswer(answer), {}};
 }
 
 }  // namespace
@@ -144,6 +285,10 @@ TServiceModule LiveEventsModule() {
       {
           {"updatedataobject", UpdateLiveEvent},
           {"updatedataobject", SubmitBid},
+          {"updatedataobject", PauseLiveEvent},
+          {"updatedataobject", UpdateBidManagement},
+          {"requestdataobject", RequestBidManagement},
+          {"pauseevent", PauseEvent},
           {"eventrequest", EventRequest},
       },
   };

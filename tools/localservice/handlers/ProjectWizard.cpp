@@ -3,6 +3,7 @@
 // its revision raised and the wizard's working marks dropped before it is stored; a new project
 // is listed with the current projects.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -84,13 +85,30 @@ TServiceAnswer FinishedProject(TServiceCall& call) {
   if (!hasProject) return {};
 
   std::string objects;
+  // A new project's own key (the client's GUID) and the key the store gave it: its live event,
+  // sent after it, names the project by the former.
+  std::map<std::string, std::string> storedProjects;
   call.Store.Transaction([&] {
     for (const TXMLNode& child : children) {
       if (child.NodeName() != "qn:event") {
+        const auto stored = storedProjects.find(child.GetAttribute("internaleventid"));
+        if (stored != storedProjects.end()) child.SetAttribute("internaleventid", stored->second);
         const std::vector<TStoreKey> touched = call.Store.ApplyUpdate(child, call.UserId);
+        const std::string projectId = child.GetAttribute("internaleventid");
+        // The project learns its live event's key, by which the wizard finds it again.
+        if (!touched.empty() && touched.front().Element == "qn:liveevent2" && IsIntegerText(projectId) &&
+            call.Store.HasObject({"qn:event", projectId})) {
+          const TXMLNode link = LoadXML(std::string("<qn:event ") + QnDeclaration + "/>");
+          link.SetAttribute("internaleventid", projectId);
+          link.SetAttribute("liveeventid", touched.front().Id);
+          call.Store.ApplyUpdate(link, call.UserId);
+        }
         continue;
       }
       EnsureQnSelection(child);
+      // The live event travels beside the project, never inside it.
+      for (const TXMLNode& live : child.SelectNodes("qn:liveevent2")) live.Detach();
+      const std::string sentId = child.GetAttribute("internaleventid");
       std::vector<TStoreKey> deleted;
       for (const TXMLNode& deletions : child.SelectNodes("qn:deletions")) {
         for (const TXMLNode& element : ChildElements(deletions)) DeletedObjects(call, element, deleted);
@@ -119,6 +137,7 @@ TServiceAnswer FinishedProject(TServiceCall& call) {
       }
       const std::vector<TStoreKey> touched = call.Store.ApplyUpdate(child, call.UserId);
       if (touched.empty()) continue;
+      storedProjects[sentId] = touched.front().Id;
       // A new project joins the current projects, where the tree looks for it.
       if (!stored) ListWithCurrentProjects(call, touched.front().Id, child.GetAttribute("name"));
       if (const std::optional<std::string> xml = call.Store.ObjectXml(touched.front())) objects += *xml;

@@ -260,7 +260,7 @@ TServiceAnswer RequestProjectObject(TServiceCall& call) {
   const TXMLNode object = UnpackedObject(ParseRequest(call));
   if (object.NodeName() != "qn:event") return {};
   const std::string id = object.GetAttribute("internaleventid");
-  if (id == BidProjectId) EnsureBidProject(call);
+  EnsureLazyProject(call, id);
   const TXMLNode stored = IsIntegerText(id) ? StoredObject(call.Store, {"qn:event", id}) : TXMLNode();
   return {true, PackedObjectAnswer(stored ? ProjectObjectView(stored) : std::string()), {}};
 }
@@ -272,7 +272,7 @@ TServiceAnswer UpdateProjectObject(TServiceCall& call) {
   const TXMLNode object = UnpackedObject(ParseRequest(call));
   if (object.NodeName() != "qn:event" || !IsProjectObjectView(object)) return {};
   const std::string id = object.GetAttribute("internaleventid");
-  if (id == BidProjectId) EnsureBidProject(call);
+  EnsureLazyProject(call, id);
   if (!IsIntegerText(id) || !call.Store.HasObject({"qn:event", id})) return {};
   std::string answer;
   call.Store.Transaction([&] {

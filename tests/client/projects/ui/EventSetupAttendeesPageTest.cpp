@@ -243,12 +243,12 @@ TEST_F(EventSetupAttendeesPage, RemovalAsksTheServiceForSurveysAndTheAward) {
 
   // On the sample project Paula was awarded business.
   TEventSetupAttendeesPage& sample = Open("102");
-  SelectUser(sample, "45");
+  SelectUser(sample, "505");
   Prompt.ExpectMessageDlg(Shown(SPromptDeleteAttendee), mrOk);
   EXPECT_EQ(projects_test::ErrorOf([&sample] { sample.ActionRemoveAttendee->Execute(); }),
             Format(Shown(SErrorCannotDeleteAttendeeWithAward), {"Paper Co (Paula Paper)"}));
   EXPECT_TRUE(Prompt.Done());
-  EXPECT_NE(RowOfUser(sample, "45"), -1);
+  EXPECT_NE(RowOfUser(sample, "505"), -1);
 }
 
 TEST_F(EventSetupAttendeesPage, AttendeesAddedAndEditedAreSavedAndReadBack) {

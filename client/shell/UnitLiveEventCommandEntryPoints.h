@@ -1,0 +1,51 @@
+#pragma once
+// What the main window's live-event commands call in the live-auction module, which puts them in
+// place when the program links it in; until then the commands stay unavailable. Also the
+// window's own parts of those commands that need no module: the live-event id of a node and the
+// pause state a live-event page reports.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/xml/XmlDom.h"
+
+class IWebBrowser;
+class TQuarnelServer;
+
+// What the poller's connection-failure prompts do in the main window: OK reconnects (the
+// window's refresh), Cancel marks the selected node's connection as failed and shows it again.
+struct TLiveEventFailureActions {
+  std::function<void()> Reconnect;
+  std::function<void()> GiveUp;
+};
+
+struct TLiveEventCommandEntryPoints {
+  // ActionPauseEvent on a live-event page: the pause (or resume) request for the live event.
+  std::function<void(const std::string& liveEventId, bool pause)> PauseLiveEvent;
+  // ActionEventBids on a Dutch project: the live event's bid management (modal).
+  std::function<void(const std::string& liveEventId)> LiveEventBids;
+  // ActionSubmitProxyBid on a live-event page: the run's one proxy-bid window, set up with the
+  // live event (none for an empty id).
+  std::function<void(const std::string& liveEventId)> DutchProxyBid;
+  // Puts the failure prompts on the run's poller with the window's actions; empty actions take
+  // them off again (the window is going).
+  std::function<void(TLiveEventFailureActions actions)> InstallConnectionFailurePrompts;
+};
+
+void SetLiveEventCommandEntryPoints(TLiveEventCommandEntryPoints points);
+TLiveEventCommandEntryPoints GetLiveEventCommandEntryPoints();
+
+inline constexpr const char* SPromptPauseEvent = "_CPromptPause|Are you sure you want to pause this event?";
+inline constexpr const char* SPromptResumeEvent = "_CPromptResume|Are you sure you want to resume this event?";
+
+// The node's liveeventid; else that of its qn:liveevent2 child; else, when that child was not
+// received yet, the liveeventid of the service's answer to it. Empty when none gives one.
+std::string LiveEventIdOfNode(TQuarnelServer& server, const TXMLNode& nodeXml);
+
+// The pause state the page in its "riaIFrame" frame reports through qvInterop.isPaused: 4
+// paused, 3 running, 2 another answer, 1 no answer; 0 without the frame or when asking failed.
+int QueryLivePagePauseState(IWebBrowser& browser);
+
+// The pause request of a project polled by its id (not a live-event page).
+std::string PauseEventRequest(bool pause, int internalEventId);

@@ -1,0 +1,273 @@
+// The live-event road as the sample buyer walks it in the composed program over the stand-in's
+// own sample data: the Dutch auction under Current Projects, its live-event node paused and
+// resumed, a proxy bid for a bidder, and Bid Management correcting the bid history; a second
+// session finds each change where it was left.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include <QCoreApplication>
+#include <QWidget>
+
+#include "GLOBAL/GlobalXMLUtilities.h"
+#include "app/UnitTarvixBrowserStartup.h"
+#include "client/core/UnitQuarnelConnections.h"
+#include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "client/core/UnitQuarnelDataFiles.h"
+#include "client/liveauction/UnitQuarnelLiveEvent.h"
+#include "client/liveauction/ui/UnitFormDutchProxyBidProperties.h"
+#include "client/liveauction/ui/UnitFormLiveEventBids.h"
+#include "client/shell/ui/UnitFormQuarnelTreeView.h"
+#include "client/shell/ui/UnitFormTarvixBrowser.h"
+#include "client/shell/ui/UnitLongLivedForms.h"
+#include "platform/ui/FloatSpinEdit.h"
+#include "platform/ui/UnitActions.h"
+#include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitListView.h"
+#include "platform/ui/UnitQuarnelPrompt.h"
+#include "tests/TestFolders.h"
+#include "tests/app/RoadTestSupport.h"
+#include "tests/client/shell/NavigationTestSupport.h"
+#include "tools/localservice/LocalService.h"
+#include "tools/localservice/LocalStore.h"
+
+namespace {
+
+class LiveEventRoad : public road_test::TRoad {
+protected:
+  static void SetUpTestSuite() { Service = StartTestService(false); }
+  static void TearDownTestSuite() { Service.reset(); }
+  void SetUp() override {
+    TRoad::SetUp();
+    const std::string connection = road_test::SaveDemoConnection(Service->Host(), "Local");
+    TXMLNode answer = LoadXML(ReadAnswerFixture("navigation-connection.xml"));
+    for (const TXMLNode& attribute : LoadConnectionXml(connection).Attributes())
+      if (!answer.HasAttribute(attribute.NodeName())) answer.SetAttribute(attribute.NodeName(), attribute.NodeValue());
+    Service->SetAnswer("connection", answer.Xml());
+  }
+  // A session: the main window, connected, with the Dutch auction picked.
+  TNavigationNode& OpenDutchProject() {
+    OpenWindow();
+    TNavigationNode* current = Window->FrameQuarnelTreeView->Root()->Child(0)->Child(0);
+    TNavigationNode* project = nullptr;
+    for (int i = 0; i < current->Count(); ++i)
+      if (current->Child(i)->Element().GetAttribute("internaleventid") == "620") project = current->Child(i);
+    if (!project) throw std::runtime_error("the Dutch auction is not listed under Current Projects");
+    return PickProject(*project);
+  }
+  TNavigationNode& LiveEventNode(TNavigationNode& project) {
+    for (int i = 0; i < project.Count(); ++i)
+      if (project.Child(i)->Kind() == nkLiveEvent2) return *project.Child(i);
+    throw std::runtime_error("no live-event node");
+  }
+  static TXMLNode StoredLiveEvent() {
+    const TXMLNode event = LoadXML(*Service->Store().ObjectXml({"qn:liveevent2", "301"}));
+    EnsureQnSelection(event);
+    return event;
+  }
+  static void Screenshot(QWidget& window, const char* name) {
+    window.resize(window.size());
+    window.grab().save(QString::fromStdString(TestOutputPath(std::string("road-live-") + name + ".png")));
+  }
+
+  static inline std::unique_ptr<TLocalService> Service;
+};
+
+TEST_F(LiveEventRoad, TheLiveEventPausesAndResumesAfterTheConfirmation) {
+  TNavigationNode& project = OpenDutchProject();
+  TNavigationNode& live = LiveEventNode(project);
+  Window->FrameQuarnelTreeView->Tree().Select(&live);
+  Window->UpdateCommandStates();
+  TAction& pause = Command("ActionPauseEvent");
+  EXPECT_EQ(pause.Caption(), "Pause Event");
+  // The page reports nothing (the sample's page has no live frame): the command stays disabled,
+  // but its handler is the module's.
+  EXPECT_FALSE(pause.Enabled());
+
+  Prompt.ExpectMessageDlg("Are you sure you want to pause this event?", mrCancel);
+  pause.OnExecute(&pause);
+  EXPECT_FALSE(StoredLiveEvent().HasAttribute("pausedatetime")) << "Cancel sends nothing";
+  Prompt.ExpectMessageDlg("Are you sure you want to pause this event?", mrOk);
+  pause.OnExecute(&pause);
+  EXPECT_FALSE(StoredLiveEvent().GetAttribute("pausedatetime").empty());
+
+  // The page now reports the pause: the command offers resuming, which sends the resume request.
+  pause.SetImageIndex(ResumeImageIndex);
+  Prompt.ExpectMessageDlg("Are you sure you want to resume this event?", mrOk);
+  pause.OnExecute(&pause);
+  EXPECT_TRUE(StoredLiveEvent().GetAttribute("pausedatetime").empty());
+  EXPECT_TRUE(Prompt.Done());
+}
+
+TEST_F(LiveEventRoad, AProxyBidIsSavedForAnOpenLotAndTheWindowStaysForTheRun) {
+  // The run's long-lived windows, as main() makes them.
+  TLongLivedForms longLived;
+  TNavigationNode& project = OpenDutchProject();
+  TNavigationNode& live = LiveEventNode(project);
+  Window->FrameQuarnelTreeView->Tree().Select(&live);
+  Window->UpdateCommandStates();
+  TAction& proxy = Command("ActionSubmitProxyBid");
+  proxy.OnExecute(&proxy);
+  auto* form = dynamic_cast<TFormDutchProxyBidProperties*>(FormDutchProxyBidProperties);
+  ASSERT_NE(form, nullptr) << "the run's one proxy-bid window";
+  ASSERT_TRUE(form->isVisible());
+  ASSERT_EQ(form->ComboBoxBidder->count(), 2);
+  EXPECT_EQ(form->ComboBoxLotName->itemText(0).toStdString(), "(select an attendee first)");
+  EXPECT_FALSE(form->ActionSaveBid->Enabled());
+
+  // Paper Co is kept off the sheets: one lot.
+  form->ComboBoxBidder->setCurrentIndex(form->ComboBoxBidder->findText("Paper Co"));
+  form->ComboBoxBidderChange();
+  ASSERT_EQ(form->ComboBoxLotName->count(), 1);
+  EXPECT_EQ(form->ComboBoxLotName->itemText(0).toStdString(), "Lot 1: Coils");
+  form->ComboBoxLotName->setCurrentIndex(0);
+  form->ComboBoxLotNameChange();
+  form->ActionList->UpdateActions();
+  EXPECT_TRUE(form->ActionSaveBid->Enabled());
+  form->EditBidAmount->setText("532.5");
+  form->EditBidAmount->CommitText();
+  Screenshot(*form, "proxy-bid");
+  Prompt.ExpectMessageDlg("The bid has been accepted.", mrOk);
+  form->ActionSaveBidExecute();
+  EXPECT_TRUE(form->isVisible()) << "the window comes back for the next bid";
+  form->close();
+
+  // The next session's proxy command sets the same window up again, with the stored bid in it.
+  Close();
+  TNavigationNode& again = OpenDutchProject();
+  Window->FrameQuarnelTreeView->Tree().Select(&LiveEventNode(again));
+  Window->UpdateCommandStates();
+  Command("ActionSubmitProxyBid").OnExecute(&Command("ActionSubmitProxyBid"));
+  EXPECT_EQ(dynamic_cast<TFormDutchProxyBidProperties*>(FormDutchProxyBidProperties), form);
+  bool stored = false;
+  TQVLiveEventBidList& bids = form->Mediator()->LiveEvent().GetBids();
+  for (int i = 0; i < bids.Count(); ++i)
+    stored = stored || (bids.GetItem(i).GetLiveEventAttendeeID().GetAsString() == "42" &&
+                        bids.GetItem(i).GetAmount().GetAsFloat() == 532.5);
+  EXPECT_TRUE(stored);
+  form->close();
+  EXPECT_TRUE(Prompt.Done());
+}
+
+TEST_F(LiveEventRoad, BidManagementCorrectsTheHistoryOnFinish) {
+  TNavigationNode& project = OpenDutchProject();
+  TAction& bids = Command("ActionEventBids");
+  ASSERT_TRUE(bids.Enabled());
+  // The suite's other roads may have added bids already.
+  int before = 0;
+  for (const TXMLNode& bid : StoredLiveEvent().SelectNodes("qn:liveeventbids/qn:liveeventbid"))
+    if (bid.GetAttribute("liveeventattendeeid") != "41") ++before;
+  Prompt.ExpectModal("TFormLiveEventBids", [&](IModalForm& modal) -> TModalResult {
+    auto& form = dynamic_cast<TFormLiveEventBids&>(modal);
+    [&] {
+      ASSERT_EQ(form.ListView->ItemCount(), before + 1);
+      EXPECT_EQ(form.ListView->Items(0)->Caption(), "Lot 1: Coils");
+      EXPECT_EQ(form.ListView->Items(0)->SubItem(0), "Bids Inc") << "the earliest bid first";
+      // A new bid for Paper Co through the bid dialog.
+      Prompt.ExpectModal("TFormLiveEventBidProperties", [&](IModalForm& dialog) -> TModalResult {
+        auto& properties = dynamic_cast<TFormLiveEventBidProperties&>(dialog);
+        EXPECT_FALSE(properties.ActionSubmitBid->Enabled()) << "no bidder yet";
+        properties.ComboBoxBidder->setCurrentIndex(properties.ComboBoxBidder->findText("Paper Co"));
+        properties.ComboBoxBidderChange();
+        properties.ComboBoxLot->setCurrentIndex(0);
+        properties.ComboBoxLotChange();
+        properties.EditBidAmount->setText("527");
+        properties.EditBidAmount->CommitText();
+        properties.ActionList->UpdateActions();
+        EXPECT_TRUE(properties.ActionSubmitBid->Enabled());
+        Screenshot(properties, "bid-properties");
+        return mrOk;
+      });
+      form.ActionCreateNewBidExecute();
+      ASSERT_EQ(form.ListView->ItemCount(), before + 2);
+      Screenshot(form, "bid-management");
+      // The saved bid goes.
+      for (int i = 0; i < form.ListView->ItemCount(); ++i)
+        form.ListView->Items(i)->SetSelected(form.ListView->Items(i)->SubItem(0) == "Bids Inc");
+      Prompt.ExpectMessageDlg("Are you sure you want to delete the selected bid(s)?", mrOk);
+      form.ActionDeleteBidExecute();
+      EXPECT_EQ(form.ListView->ItemCount(), before + 1);
+      // A new bid cancelled in its dialog leaves no row.
+      Prompt.ExpectModal("TFormLiveEventBidProperties", [](IModalForm&) { return mrCancel; });
+      form.ActionCreateNewBidExecute();
+      EXPECT_EQ(form.ListView->ItemCount(), before + 1);
+      // The service fails the first Finish: the window stays with every change for another try.
+      Service->PushFault(TLocalServiceFault::lsfStatus500);
+      EXPECT_ANY_THROW(form.ActionFinishExecute());
+      EXPECT_EQ(form.ModalResult(), mrNone);
+      EXPECT_EQ(form.ListView->ItemCount(), before + 1);
+      form.ActionFinishExecute();
+    }();
+    return mrNone;
+  });
+  bids.OnExecute(&bids);
+  EXPECT_TRUE(Prompt.Done());
+
+  // A second session sees the corrected history.
+  Close();
+  OpenDutchProject();
+  Prompt.ExpectModal("TFormLiveEventBids", [&](IModalForm& modal) -> TModalResult {
+    auto& form = dynamic_cast<TFormLiveEventBids&>(modal);
+    EXPECT_EQ(form.ListView->ItemCount(), before + 1);
+    bool found = false;
+    for (int i = 0; i < form.ListView->ItemCount(); ++i) {
+      EXPECT_NE(form.ListView->Items(i)->SubItem(0), "Bids Inc") << "the deleted bid is gone";
+      EXPECT_EQ(form.ListView->Items(i)->SubItem(2).rfind("EUR ", 0), 0u) << "every bid in its value's currency";
+      found = found || (form.ListView->Items(i)->SubItem(0) == "Paper Co" &&
+                        form.ListView->Items(i)->SubItem(2) == "EUR 527.00");
+    }
+    EXPECT_TRUE(found) << "the new bid is stored";
+    return mrCancel;
+  });
+  Command("ActionEventBids").OnExecute(&Command("ActionEventBids"));
+  EXPECT_TRUE(Prompt.Done());
+}
+
+TEST_F(LiveEventRoad, APollerThatKeepsFailingStopsAndAsksWhetherToReconnect) {
+  TNavigationNode& project = OpenDutchProject();
+  TNavigationNode& live = LiveEventNode(project);
+  Window->FrameQuarnelTreeView->Tree().Select(&live);
+  TQuarnelLiveEvent& poller = *QuarnelLiveEvent();
+  const std::string errored =
+      "An error occurred during the request to the server. Please check your Internet connection.  Press OK to "
+      "attempt to re-connect, or Cancel to stop.  If you continue to experience problems, please contact your "
+      "project administrator.";
+  // Whatever the window asks of the service while idle is asked before the stand-in fails.
+  Window->UpdateCommandStates();
+  const auto settle = [](int rounds) {
+    for (int i = 0; i < rounds; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  };
+  // Each poll meets one failure, until the third in a row brings the prompt.
+  const auto failThreeTimes = [&] {
+    poller.Start(GlobalSession(), project.Element());
+    settle(10);
+    const size_t calls = Prompt.Calls.size();
+    for (int i = 0; i < 3 && Prompt.Calls.size() == calls; ++i) {
+      Service->PushFault(TLocalServiceFault::lsfStatus500);
+      const int failures = poller.FailureCount();
+      poller.Poll(true);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (poller.FailureCount() == failures && Prompt.Calls.size() == calls && poller.IsRunning() &&
+             std::chrono::steady_clock::now() < deadline)
+        settle(1);
+    }
+    settle(10);
+  };
+  Prompt.ExpectMessageDlg(errored, mrCancel);
+  failThreeTimes();
+  EXPECT_TRUE(Prompt.Done());
+  EXPECT_FALSE(poller.IsRunning()) << "stopped before asking";
+  EXPECT_EQ(live.Element().GetAttribute("connectionerror"), "true") << "Cancel marks the node";
+
+  live.Element().RemoveAttribute("connectionerror");
+  Prompt.ExpectMessageDlg(errored, mrOk);
+  failThreeTimes();
+  EXPECT_TRUE(Prompt.Done());
+  EXPECT_TRUE(live.Element().GetAttribute("connectionerror").empty()) << "OK reconnects through the refresh";
+  poller.Stop();
+}
+
+}  // namespace
