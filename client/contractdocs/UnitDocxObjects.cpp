@@ -13,6 +13,7 @@
 
 #include "platform/os/OsError.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/xml/XmlMarkupLimits.h"
 
 std::string MakeQualifiedName(std::string_view name, std::string_view prefix) {
   if (prefix.empty() || name.find(':') != std::string_view::npos) return std::string(name);
@@ -279,8 +280,11 @@ std::string TDocxInternalFile::GetXML() const {
   FRoot->CollectNamespaces(writer.Namespaces());
   writer.WriteRaw(GetXmlDeclaration());
   FRoot->WriteXml(writer);
-  // The writer goes right after: its text is taken rather than copied.
-  return std::move(const_cast<std::string&>(writer.GetXML()));
+  // The writer goes right after: its text is taken rather than copied. Control characters of
+  // the HTML's text would make a part Word cannot open.
+  std::string xml = std::move(const_cast<std::string&>(writer.GetXML()));
+  RemoveXMLForbiddenControls(xml);
+  return xml;
 }
 
 void TDocxInternalFile::SaveToFolder(const std::string& folder) const {

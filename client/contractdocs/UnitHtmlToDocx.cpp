@@ -332,9 +332,11 @@ void THtmlNodeToDocxObjectTableCell::CreateDocxObject() {
   TDocxDocumentTableCell* cell = row->AddCell();
   DocxObject = cell;
   Reader.CurrentParagraph = nullptr;
-  const int colSpan = StrToIntDef(Xml().GetAttribute("colspan"), 1);
+  // At most what a browser takes (1000 columns, 65534 rows): the table's grid gets a column per
+  // spanned column.
+  const int colSpan = std::min(StrToIntDef(Xml().GetAttribute("colspan"), 1), MaxHtmlColSpan);
   if (colSpan > 1) cell->GetCellProperties()->GetGridSpan()->SetSpan(colSpan);
-  const int rowSpan = StrToIntDef(Xml().GetAttribute("rowspan"), 1);
+  const int rowSpan = std::min(StrToIntDef(Xml().GetAttribute("rowspan"), 1), MaxHtmlRowSpan);
   if (rowSpan > 1) cell->GetCellProperties()->SetRowSpan(rowSpan);
 }
 

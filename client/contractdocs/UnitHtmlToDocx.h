@@ -22,6 +22,9 @@ inline constexpr const char* SHtmlNestedTooDeeply =
     "Invalid HTML: The elements are nested more than %d levels deep.";
 // Deeper HTML ends the conversion: every level is a frame of the recursive walk.
 inline constexpr int MaxHtmlNestingDepth = 256;
+// Larger spans of a table cell count as these, as in a browser.
+inline constexpr int MaxHtmlColSpan = 1000;
+inline constexpr int MaxHtmlRowSpan = 65534;
 
 class THtmlToDocxReader;
 class THtmlNodeToDocxObject;

@@ -6,6 +6,9 @@
 #include <memory>
 #include <utility>
 
+#include "platform/rtl/Exceptions.h"
+#include "platform/xml/XmlMarkupLimits.h"
+
 namespace {
 
 TWordDocumentExporter& Exporter() {
@@ -71,6 +74,7 @@ const TWordDocumentExporter& WordDocumentExporter() { return Exporter(); }
 
 std::string PageHtmlToXhtml(const std::string& html) {
   if (html.empty()) return {};
+  if (const std::string refusal = HtmlMarkupRefusal(html); !refusal.empty()) throw EQuarnelError(refusal);
   std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> document(
       htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr, "UTF-8",
                      HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET),
@@ -87,6 +91,9 @@ std::string PageHtmlToXhtml(const std::string& html) {
   std::unique_ptr<xmlBuffer, void (*)(xmlBufferPtr)> buffer(xmlBufferCreate(), xmlBufferFree);
   for (xmlNode* child = content->children; child; child = child->next) xmlNodeDump(buffer.get(), document.get(), child, 0, 0);
   document->type = XML_HTML_DOCUMENT_NODE;
-  return std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
-                     static_cast<size_t>(xmlBufferLength(buffer.get())));
+  std::string xhtml(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
+                    static_cast<size_t>(xmlBufferLength(buffer.get())));
+  // The HTML parser keeps control characters of attribute values, which XML does not allow.
+  RemoveXMLForbiddenControls(xhtml);
+  return xhtml;
 }

@@ -16,5 +16,6 @@ const TWordDocumentExporter& WordDocumentExporter();
 
 // The content of the page's body as well-formed XHTML without the head, scripts, styles and
 // images (the Word package carries no media), header cells (th) as cells (td) with bold content.
-// HTML without a body gives its content outside the head.
+// HTML without a body gives its content outside the head. Raises EQuarnelError for HTML the
+// HTML check refuses (HtmlMarkupRefusal).
 std::string PageHtmlToXhtml(const std::string& html);

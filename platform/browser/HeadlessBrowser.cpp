@@ -12,6 +12,9 @@
 #include <functional>
 #include <sstream>
 
+#include "platform/rtl/Exceptions.h"
+#include "platform/xml/XmlMarkupLimits.h"
+
 namespace {
 
 const int kParseOptions = HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING;
@@ -175,7 +178,13 @@ void StartElementWithWholeName(void* context, const xmlChar* name, const xmlChar
   }
 }
 
+// Pages and fragments come from outside: what the HTML check refuses is never parsed.
+void RefuseHostileHtml(const std::string& html) {
+  if (const std::string refusal = HtmlMarkupRefusal(html); !refusal.empty()) throw EQuarnelError(refusal);
+}
+
 htmlDocPtr ReadHtml(const std::string& html) {
+  RefuseHostileHtml(html);
   htmlParserCtxtPtr parser = htmlNewParserCtxt();
   if (parser == nullptr) return nullptr;
   parser->sax->startElement = StartElementWithWholeName;
@@ -489,6 +498,7 @@ void HeadlessBrowser::SelectOffsets(size_t start, size_t end, bool follows) {
 
 void HeadlessBrowser::ReplaceText(size_t start, size_t end, const std::string& content, bool asHTML, size_t& newEnd,
                                   bool follows) {
+  if (asHTML) RefuseHostileHtml(content);  // before the text is cut
   xmlNode* body = Body();
   if (body == nullptr) return;
   std::vector<TTextSegment> segments;
@@ -629,6 +639,7 @@ void HeadlessBrowser::StartLoad(const TTarget& target, const std::string& postDa
 
 void HeadlessBrowser::ShowDocument(const std::string& html, const std::string& location, bool ownPage,
                                    const std::string& baseAddress) {
+  RefuseHostileHtml(html);  // before anything of the shown page changes
   BeginDocument(location, ownPage);
   uint64_t generation = LoadGeneration();
   FSource = html;
@@ -914,6 +925,7 @@ void HeadlessBrowser::SetElementContent(const std::string& idOrName, TElementCon
   node = FindByAttribute(root, "id", idOrName);
   if (node == nullptr) node = FindByAttribute(root, "name", idOrName);
   if (node == nullptr) return;
+  if (what != TElementContent::ecInnerText) RefuseHostileHtml(value);  // before the element changes
   switch (what) {
     case TElementContent::ecInnerText:
       SetText(node, value);
@@ -956,6 +968,7 @@ std::string HeadlessBrowser::GetBodyHTML() {
 
 void HeadlessBrowser::SetBodyHTML(const std::string& html) {
   if (!FDoc) return;
+  RefuseHostileHtml(html);  // before the body is emptied
   xmlNode* body = Body();
   if (body == nullptr) {
     xmlNode* root = xmlDocGetRootElement(FDoc.get());

@@ -10,6 +10,8 @@
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
 
+#include "platform/xml/XmlMarkupLimits.h"
+
 namespace {
 
 bool Is(const xmlNode* node, const char* name) {
@@ -188,6 +190,7 @@ struct TDocFree {
 }  // namespace
 
 void HtmlToWorksheet(const std::string& html, TSheetWorksheet& sheet) {
+  if (const std::string refusal = HtmlMarkupRefusal(html); !refusal.empty()) throw ESheetError(refusal);
   std::unique_ptr<xmlDoc, TDocFree> doc(htmlReadMemory(
       html.data(), static_cast<int>(html.size()), nullptr, "UTF-8",
       HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET | HTML_PARSE_RECOVER | HTML_PARSE_NOIMPLIED));

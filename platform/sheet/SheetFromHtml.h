@@ -8,5 +8,5 @@
 #include "platform/sheet/Workbook.h"
 
 // Appends the page below the sheet's last used row. Raises ESheetError for a page that cannot be
-// parsed at all.
+// parsed at all and for one the HTML check refuses (HtmlMarkupRefusal), before the sheet changes.
 void HtmlToWorksheet(const std::string& html, TSheetWorksheet& sheet);

@@ -82,7 +82,10 @@ struct TMarkupCensus {
   bool HasDoctype = false;
   bool Readable = true;  // false: an encoding in which bytes below 0x80 may not be markup
 };
-TMarkupCensus CensusOfMarkup(std::string_view bytes, bool encodingMayBeDeclared);
+// Html: the larger count of HtmlStrict and HtmlRecovering, the two ways libxml2's HTML parser
+// (without or with its recovery option) ends the raw text of script and style.
+enum class TMarkupSyntax { Xml, Html, HtmlStrict, HtmlRecovering };
+TMarkupCensus CensusOfMarkup(std::string_view bytes, bool encodingMayBeDeclared, TMarkupSyntax syntax);
 // Raises EXMLParseError for what the census refuses; returns whether there is a document type.
 bool CheckMarkupBeforeParse(std::string_view bytes, bool encodingMayBeDeclared);
 

@@ -2,12 +2,14 @@
 // attribute of a start tag against all earlier ones, so one element with a few hundred thousand
 // attributes costs minutes of CPU; no real document comes near the limit checked here.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "platform/xml/XmlDomInternal.h"
+#include "platform/xml/XmlMarkupLimits.h"
 
 namespace xmldom_detail {
 
@@ -108,11 +110,135 @@ bool IsNameStart(std::uint32_t c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
 }
 
+// The blanks of libxml2's HTML parser (no form feed).
+bool IsHtmlSpace(std::uint32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::uint32_t AsciiLower(std::uint32_t c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+
+// Index just past the quoted literal that starts at i (the end when it is not closed).
+std::size_t PastQuoted(const TUnits& units, std::size_t i) {
+  const std::uint32_t quote = units[i];
+  std::size_t j = i + 1;
+  while (j < units.Count() && units[j] != quote) ++j;
+  return j + 1;
+}
+
+bool IsAsciiLetter(std::uint32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool IsHtmlNameChar(std::uint32_t c) {
+  return IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_' || c == ':';
+}
+
+// Whether the ASCII word (lower case) stands at i, in any case.
+bool WordAt(const TUnits& units, std::size_t i, const char* word) {
+  for (std::size_t k = 0; word[k] != 0; ++k)
+    if (AsciiLower(units[i + k]) != static_cast<unsigned char>(word[k])) return false;
+  return true;
+}
+
+std::size_t PastHtmlSpace(const TUnits& units, std::size_t i) {
+  while (i < units.Count() && IsHtmlSpace(units[i])) ++i;
+  return i;
+}
+
+// The markup at i (a "<") as libxml2's HTML parser reads it: where the parser sees no markup,
+// neither does the census, so that no quote of a comment, instruction or end tag makes it skip
+// markup the parser reads. A start tag's attributes are counted by name (values may go unquoted
+// or be left out); script and style hold raw text up to their end tag. Returns the index to go
+// on from. The parser's recovery mode (recovering) changes where raw text ends.
+template <class TNote>
+std::size_t PastHtmlMarkup(const TUnits& units, std::size_t i, TNote& note, bool recovering) {
+  const std::size_t n = units.Count();
+  const std::uint32_t next = units[i + 1];
+  if (units.StartsWith(i, "<!--")) {
+    for (std::size_t j = i + 4; j < n; ++j)
+      if (units.StartsWith(j, "-->")) return j + 3;
+      else if (units.StartsWith(j, "--!>")) return j + 4;
+    return n;
+  }
+  if (next == '!' && WordAt(units, i + 2, "doctype")) {
+    // Name, then the literals of an external id (quoted, ">" inside them kept), then anything up
+    // to the first ">".
+    std::size_t j = PastHtmlSpace(units, i + 9);
+    while (j < n && !IsHtmlSpace(units[j]) && units[j] != '>') ++j;
+    j = PastHtmlSpace(units, j);
+    int literals = 0;
+    if (WordAt(units, j, "public")) literals = 2;
+    else if (WordAt(units, j, "system")) literals = 1;
+    if (literals > 0) j += 6;
+    for (; literals > 0; --literals) {
+      j = PastHtmlSpace(units, j);
+      if (units[j] != '"' && units[j] != '\'') break;
+      j = PastQuoted(units, j);
+    }
+    return PastMarker(units, j, ">");
+  }
+  // An instruction with a target and an end tag with a name run to the first ">".
+  const std::uint32_t third = units[i + 2];
+  const bool nameFollows = IsAsciiLetter(third) || third == '_' || third == ':';
+  if ((next == '?' && (nameFollows || third >= 0x80)) || (next == '/' && (nameFollows || third == '.')))
+    return PastMarker(units, i + 2, ">");
+  if (!IsAsciiLetter(next)) return i + 1;
+
+  std::size_t j = i + 1;
+  std::string name;
+  while (j < n && IsHtmlNameChar(units[j])) {
+    if (name.size() < 8) name += static_cast<char>(AsciiLower(units[j]));
+    ++j;
+  }
+  // Every attribute as the parser reads it: a name (a value after "=", quoted or up to a blank)
+  // or a bogus run up to a blank; a quote opens a value only after "=".
+  auto pastRun = [&](std::size_t k) {
+    while (k < n && !IsHtmlSpace(units[k]) && units[k] != '>') ++k;
+    return k;
+  };
+  std::size_t attributes = 0;
+  while (j < n && units[j] != '>') {
+    const std::uint32_t c = units[j];
+    if (IsHtmlSpace(c)) {
+      ++j;
+      continue;
+    }
+    if (c == '/' && units[j + 1] == '>') break;
+    ++attributes;
+    if (!(IsAsciiLetter(c) || c == '_' || c == ':' || c == '.')) {
+      j = pastRun(j);
+      continue;
+    }
+    while (j < n && IsHtmlNameChar(units[j])) ++j;
+    const std::size_t afterName = PastHtmlSpace(units, j);
+    if (units[afterName] != '=') {
+      j = afterName;
+      continue;
+    }
+    j = PastHtmlSpace(units, afterName + 1);
+    j = units[j] == '"' || units[j] == '\'' ? PastQuoted(units, j) : pastRun(j);
+  }
+  note(attributes);
+  if (name != "script" && name != "style") return j;
+  // Recovering, the parser ends raw text at "</" and the element's name (as a prefix); else at
+  // "</" and any letter.
+  const char* end = name == "script" ? "</script" : "</style";
+  for (; j < n; ++j)
+    if (units[j] == '<' && units[j + 1] == '/' && (recovering ? WordAt(units, j, end) : IsAsciiLetter(units[j + 2])))
+      return j;
+  return n;
+}
+
 }  // namespace
 
-TMarkupCensus CensusOfMarkup(std::string_view bytes, bool encodingMayBeDeclared) {
+TMarkupCensus CensusOfMarkup(std::string_view bytes, bool encodingMayBeDeclared, TMarkupSyntax syntax) {
+  if (syntax == TMarkupSyntax::Html) {
+    // Both ways the HTML parser may read raw text; the larger count stands.
+    TMarkupCensus strict = CensusOfMarkup(bytes, false, TMarkupSyntax::HtmlStrict);
+    const TMarkupCensus recovering = CensusOfMarkup(bytes, false, TMarkupSyntax::HtmlRecovering);
+    strict.MostAttributes = std::max(strict.MostAttributes, recovering.MostAttributes);
+    return strict;
+  }
   TMarkupCensus census;
-  const TUnits units(bytes, encodingMayBeDeclared);
+  const bool html = syntax != TMarkupSyntax::Xml;
+  const bool recovering = syntax == TMarkupSyntax::HtmlRecovering;
+  const TUnits units(bytes, encodingMayBeDeclared && !html);
   if (units.Ebcdic()) {
     census.Readable = false;
     return census;
@@ -135,7 +261,9 @@ TMarkupCensus CensusOfMarkup(std::string_view bytes, bool encodingMayBeDeclared)
       continue;
     }
     const std::uint32_t next = units[i + 1];
-    if (units.StartsWith(i, "<!--")) {
+    if (html) {
+      i = PastHtmlMarkup(units, i, note, recovering);
+    } else if (units.StartsWith(i, "<!--")) {
       i = PastMarker(units, i + 4, "-->");
     } else if (units.StartsWith(i, "<![CDATA[")) {
       i = PastMarker(units, i + 9, "]]>");
@@ -196,12 +324,34 @@ TMarkupCensus CensusOfMarkup(std::string_view bytes, bool encodingMayBeDeclared)
   return census;
 }
 
-bool CheckMarkupBeforeParse(std::string_view bytes, bool encodingMayBeDeclared) {
-  const TMarkupCensus census = CensusOfMarkup(bytes, encodingMayBeDeclared);
-  if (!census.Readable) throw EXMLParseError("The document's encoding is not supported.", 0, 0);
+namespace {
+
+std::string RefusalOf(const TMarkupCensus& census) {
+  if (!census.Readable) return "The document's encoding is not supported.";
   if (census.MostAttributes > KMostAttributes)
-    throw EXMLParseError("An element has more than " + std::to_string(KMostAttributes) + " attributes.", 0, 0);
+    return "An element has more than " + std::to_string(KMostAttributes) + " attributes.";
+  return {};
+}
+
+}  // namespace
+
+bool CheckMarkupBeforeParse(std::string_view bytes, bool encodingMayBeDeclared) {
+  const TMarkupCensus census = CensusOfMarkup(bytes, encodingMayBeDeclared, TMarkupSyntax::Xml);
+  const std::string refusal = RefusalOf(census);
+  if (!refusal.empty()) throw EXMLParseError(refusal, 0, 0);
   return census.HasDoctype;
 }
 
 }  // namespace xmldom_detail
+
+void RemoveXMLForbiddenControls(std::string& xml) {
+  std::erase_if(xml, [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 && u != '\t' && u != '\n' && u != '\r';
+  });
+}
+
+std::string HtmlMarkupRefusal(std::string_view html) {
+  using namespace xmldom_detail;
+  return RefusalOf(CensusOfMarkup(html, false, TMarkupSyntax::Html));
+}

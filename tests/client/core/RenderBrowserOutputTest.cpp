@@ -227,6 +227,23 @@ TEST_F(BrowserOutputPageTest, APageBecomesAWordDocumentForTheDefaultProgram) {
   SetWordDocumentExporter({});
 }
 
+// A page the browser shows whole can still hold a tag whose attributes would take the HTML
+// parser minutes: the Word conversion refuses it with the check's message.
+TEST(BrowserOutputTest, APageWithATagOfTooManyAttributesIsNotConvertedForWord) {
+  std::string page = "<html><body><p";
+  for (int i = 0; i < 200000; ++i) page += " a" + std::to_string(i);
+  page += ">x</p></body></html>";
+  try {
+    (void)PageHtmlToXhtml(page);
+    FAIL() << "converted";
+  } catch (const EQuarnelError& e) {
+    EXPECT_STREQ(e.what(), "An element has more than 10000 attributes.");
+  }
+  EXPECT_EQ(PageHtmlToXhtml("<html><body><p a=1 b='2'>x</p></body></html>"), "<p a=\"1\" b=\"2\">x</p>");
+  // A control character of an attribute value would make the XHTML no XML.
+  EXPECT_EQ(PageHtmlToXhtml("<p title=\"a\x02" "b\">x\x01</p>"), "<p title=\"ab\">x</p>");
+}
+
 TEST_F(BrowserOutputPageTest, CopyingIntoWordIsNotAvailableWithoutTheWriter) {
   ShowHtmlInBrowser(FBrowser, "<html><body>x</body></html>", "", false);
   try {

@@ -6,6 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+
+#include "platform/rtl/Exceptions.h"
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
@@ -85,6 +88,31 @@ TEST_F(HeadlessBrowserTest, LoadHTMLRaisesTheDocumentEventsAndStartsANewRenderin
   EXPECT_FALSE(first.empty());
   EXPECT_NE(FBrowser.RenderingToken(), first);
   EXPECT_EQ(FBrowser.GetBodyText(), "again");
+}
+
+TEST_F(HeadlessBrowserTest, PagesAndFragmentsWithATagOfTooManyAttributesAreRefusedAndThePageKept) {
+  FBrowser.LoadHTML("<html><body><p id=\"p\">Hi</p></body></html>", "");
+  FLog.clear();
+  std::string tag = "<b";
+  for (int i = 0; i < 200000; ++i) tag += " a" + std::to_string(i) + "='v'";
+  tag += ">x</b>";
+  const std::function<void()> loads[] = {
+      [&] { FBrowser.LoadHTML("<html><body>" + tag + "</body></html>", ""); },
+      [&] { FBrowser.SetBodyHTML(tag); },
+      [&] { FBrowser.SetElementContent("p", TElementContent::ecInnerHTML, tag); },
+      [&] { FBrowser.SetElementContent("p", TElementContent::ecOuterHTML, tag); },
+  };
+  for (const auto& load : loads) {
+    try {
+      load();
+      ADD_FAILURE() << "loaded";
+    } catch (const EQuarnelError& e) {
+      EXPECT_STREQ(e.what(), "An element has more than 10000 attributes.");
+    }
+  }
+  EXPECT_TRUE(FLog.empty());
+  EXPECT_EQ(FBrowser.GetBodyText(), "Hi");
+  EXPECT_EQ(FBrowser.GetBodyHTML(), "<p id=\"p\">Hi</p>");
 }
 
 TEST_F(HeadlessBrowserTest, ABaseElementWithALocalPathDecidesWhereLinksGo) {

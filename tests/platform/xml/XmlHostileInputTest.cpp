@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/xml/XmlDom.h"
+#include "platform/xml/XmlMarkupLimits.h"
 
 namespace {
 
@@ -121,6 +122,52 @@ TEST(XmlHostileInput, AmplifyingEntitiesAreRefused) {
   // The same in an attribute value.
   const std::size_t body = xml.find("<lolz>");
   EXPECT_THROW(doc.LoadXML(xml.substr(0, body) + "<lolz a=\"&lol9;\"/>"), EXMLParseError);
+}
+
+// Unquoted HTML attributes: " a0 a1=1 a2='v' ..." (count of them).
+std::string HtmlAttributes(int count) {
+  std::string s;
+  for (int i = 0; i < count; ++i) {
+    const std::string name = " a" + std::to_string(i);
+    s += i % 3 == 0 ? name : i % 3 == 1 ? name + "=" + std::to_string(i) : name + "='>'";
+  }
+  return s;
+}
+
+// Where libxml2's HTML parser reads a start tag, the check counts its attributes; where the
+// parser reads a comment, instruction, end tag or raw text, no quote in it may hide a tag.
+TEST(XmlHostileInput, HtmlTagsWithTooManyAttributesAreRefused) {
+  const std::string refused = "An element has more than 10000 attributes.";
+  const std::string tag = "<p" + HtmlAttributes(10001) + ">";
+  struct TCase {
+    const char* What;
+    std::string Html;
+    std::string Expected;
+  };
+  const TCase cases[] = {
+      {"200 000 attributes", "<html><body><p" + HtmlAttributes(200000) + "></p></body></html>", refused},
+      {"unquoted, bare and quoted attributes", tag, refused},
+      {"upper-case tag after text", "text <P" + HtmlAttributes(10001) + ">", refused},
+      {"comment ended by --!>", "<!-- '\" --!>" + tag, refused},
+      {"instruction ends at the first >", "<?pi '>" + tag + "'", refused},
+      {"end tag ends at the first >", "</a '>" + tag + "'", refused},
+      {"document type without an external id", "<!doctype x 'a>" + tag + "'", refused},
+      {"after a script's end tag", "<script>var s = '</script>" + tag + "'", refused},
+      {"after a script ended by any non-name character", "<script>'</script\"x\">" + tag + "'", refused},
+      {"an element named like script", "<scripts>'" + tag + "'</scripts>", refused},
+      // Without its recovery option the parser ends raw text at any end tag; with it at one
+      // that starts with the element's name.
+      {"a style ended by any end tag", "<style>'</x>" + tag + "'</style>", refused},
+      {"a script ended by a longer end tag", "<script>'</scriptx>" + tag + "'", refused},
+      {"10 000 attributes", "<p" + HtmlAttributes(10000) + ">", ""},
+      {"many attributes inside a comment", "<!--" + tag + "-->", ""},
+      {"inside a script", "<script>" + tag + "</script><p>", ""},
+      {"inside a style", "<STYLE>" + tag + "</style >", ""},
+      {"inside a quoted value", "<a title=\"" + tag + "\">", ""},
+      {"inside external-id literals", "<!DOCTYPE html PUBLIC \"a>" + tag + "\" 'b>'><p>", ""},
+      {"words of text", std::string("<p>") + HtmlAttributes(20000) + "</p>", ""},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(HtmlMarkupRefusal(c.Html), c.Expected) << c.What;
 }
 
 }  // namespace

@@ -1,0 +1,37 @@
+// A page's HTML turned into a worksheet (the Excel export of a browser page): only the
+// conversion's own errors come out, a page the HTML check refuses leaves the sheet as it was,
+// and the cells land inside the sheet's bounds.
+// Seeds: fuzz/xml/html-seeds.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz/FuzzSupport.h"
+#include "platform/sheet/SheetFromHtml.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/xml/XmlMarkupLimits.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 256 * 1024) return 0;
+  const std::string html(reinterpret_cast<const char*>(data), size);
+  TSheetWorkbook book;
+  TSheetWorksheet& sheet = book.Sheet(0);
+  sheet.SetText(0, 0, "before");
+  const std::string refusal = HtmlMarkupRefusal(html);
+  try {
+    HtmlToWorksheet(html, sheet);
+    FuzzRequire(refusal.empty(), "refused pages are not converted");
+  } catch (const ESheetError& error) {
+    if (!refusal.empty()) {
+      FuzzRequire(error.what() == refusal, "the refusal's message");
+      FuzzRequire(sheet.Cells().size() == 1, "a refused page leaves the sheet as it was");
+    }
+  }
+  for (const auto& [key, cell] : sheet.Cells()) {
+    FuzzRequire(key.first >= 0 && key.first < MaxSheetRows && key.second >= 0 && key.second < MaxSheetColumns,
+                "cells inside the sheet");
+    (void)sheet.FormattedText(key.second, key.first);
+  }
+  return 0;
+}
