@@ -280,10 +280,10 @@ std::string TDocxInternalFile::GetXML() const {
   FRoot->CollectNamespaces(writer.Namespaces());
   writer.WriteRaw(GetXmlDeclaration());
   FRoot->WriteXml(writer);
-  // The writer goes right after: its text is taken rather than copied. Control characters of
-  // the HTML's text would make a part Word cannot open.
+  // The writer goes right after: its text is taken rather than copied. Control characters or
+  // bytes that are no UTF-8 in the HTML's text would make a part Word cannot open.
   std::string xml = std::move(const_cast<std::string&>(writer.GetXML()));
-  RemoveXMLForbiddenControls(xml);
+  MakeXMLTextValid(xml);
   return xml;
 }
 

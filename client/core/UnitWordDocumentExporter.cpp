@@ -93,7 +93,8 @@ std::string PageHtmlToXhtml(const std::string& html) {
   document->type = XML_HTML_DOCUMENT_NODE;
   std::string xhtml(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
                     static_cast<size_t>(xmlBufferLength(buffer.get())));
-  // The HTML parser keeps control characters of attribute values, which XML does not allow.
-  RemoveXMLForbiddenControls(xhtml);
+  // The HTML parser keeps control characters of attribute values and a page's bytes that are no
+  // UTF-8, which XML does not allow.
+  MakeXMLTextValid(xhtml);
   return xhtml;
 }

@@ -2,7 +2,8 @@
 // the parser reads, the check must have counted at least as many attributes (else a tag it
 // misses could carry the hundreds of thousands that make the parser quadratic). Parsed with the
 // options of the headless browser and of the worksheet and Word conversions.
-// Seeds: fuzz/xml/html-seeds (with the inputs it found: style-ended-by-any-end-tag).
+// Seeds: fuzz/xml/html-seeds (with the inputs it found: style-ended-by-any-end-tag,
+// style-closed-by-leading-end-tag, style-self-closed).
 
 #include <libxml/HTMLparser.h>
 #include <libxml/SAX2.h>

@@ -97,6 +97,32 @@ int Utf8CharacterCount(std::string_view s) {
   return count;
 }
 
+bool IsValidUtf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    size_t length = 1;
+    bool valid = true;
+    (void)rtl_internal::DecodeUtf8(s, i, length, valid);
+    if (!valid) return false;
+    i += length;
+  }
+  return true;
+}
+
+std::string ValidUtf8(std::string_view s) {
+  if (IsValidUtf8(s)) return std::string(s);
+  std::string out;
+  out.reserve(s.size() + 16);
+  for (size_t i = 0; i < s.size();) {
+    size_t length = 1;
+    bool valid = true;
+    (void)rtl_internal::DecodeUtf8(s, i, length, valid);
+    if (valid) out.append(s, i, length);
+    else out += "\xEF\xBF\xBD";
+    i += length;
+  }
+  return out;
+}
+
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);

@@ -1,8 +1,15 @@
 #pragma once
-// Counting the characters of UTF-8 text.
+// Counting the characters of UTF-8 text, and mending text that claims to be UTF-8.
 
+#include <string>
 #include <string_view>
 
 // The characters of UTF-8 text, not its bytes: the bytes that start a character (a
 // continuation byte, stray or not, counts nothing).
 int Utf8CharacterCount(std::string_view s);
+
+// Whether the text is valid UTF-8 (no stray or truncated sequence, overlong form or surrogate).
+bool IsValidUtf8(std::string_view s);
+
+// The text with every byte that starts no valid UTF-8 sequence replaced by U+FFFD.
+std::string ValidUtf8(std::string_view s);

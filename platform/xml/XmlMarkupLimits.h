@@ -11,6 +11,8 @@
 // may be parsed. One linear pass.
 std::string HtmlMarkupRefusal(std::string_view html);
 
-// Drops the control characters XML 1.0 allows nowhere (all below U+0020 but tab, line feed and
-// carriage return) from XML text made of outside content, so that the text stays well-formed.
-void RemoveXMLForbiddenControls(std::string& xml);
+// Makes XML text built of outside content hold only characters XML 1.0 allows: drops the
+// control characters (all below U+0020 but tab, line feed and carriage return) and replaces
+// bytes that are no UTF-8, and U+FFFE and U+FFFF, by U+FFFD (libxml2's HTML parser and the
+// converters' reader pass such bytes of a page or clause through as they are).
+void MakeXMLTextValid(std::string& xml);

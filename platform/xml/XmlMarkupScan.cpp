@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/rtl/Utf8Text.h"
 #include "platform/xml/XmlDomInternal.h"
 #include "platform/xml/XmlMarkupLimits.h"
 
@@ -216,6 +217,13 @@ std::size_t PastHtmlMarkup(const TUnits& units, std::size_t i, TNote& note, bool
   }
   note(attributes);
   if (name != "script" && name != "style") return j;
+  // "<style/>" holds no raw text. An end tag right at the start of the raw text is read as one
+  // before any raw text (recovering too), and may close the element: markup goes on from there.
+  if (units[j] == '/') return j;
+  if (units[j + 1] == '<' && units[j + 2] == '/') {
+    const std::uint32_t first = units[j + 3];
+    if (IsAsciiLetter(first) || first == '_' || first == ':' || first == '.') return j + 1;
+  }
   // Recovering, the parser ends raw text at "</" and the element's name (as a prefix); else at
   // "</" and any letter.
   const char* end = name == "script" ? "</script" : "</style";
@@ -344,11 +352,15 @@ bool CheckMarkupBeforeParse(std::string_view bytes, bool encodingMayBeDeclared) 
 
 }  // namespace xmldom_detail
 
-void RemoveXMLForbiddenControls(std::string& xml) {
+void MakeXMLTextValid(std::string& xml) {
   std::erase_if(xml, [](char c) {
     const auto u = static_cast<unsigned char>(c);
     return u < 0x20 && u != '\t' && u != '\n' && u != '\r';
   });
+  if (!IsValidUtf8(xml)) xml = ValidUtf8(xml);
+  // U+FFFE and U+FFFF (EF BF BE, EF BF BF) are valid UTF-8 but no XML characters.
+  for (std::size_t at = xml.find("\xEF\xBF"); at != std::string::npos; at = xml.find("\xEF\xBF", at + 2))
+    if (at + 2 < xml.size() && (xml[at + 2] == '\xBE' || xml[at + 2] == '\xBF')) xml[at + 2] = '\xBD';
 }
 
 std::string HtmlMarkupRefusal(std::string_view html) {

@@ -241,10 +241,11 @@ TEST_F(HtmlToDocxSave, PythonDocxLaysAMergedFirstRowOutOnTheGrid) {
   EXPECT_EQ(PythonDocxFacts(target, "--tables"), (Strings{"grid\t2", "cells\tHead\tHead", "cells\ta\tb"}));
 }
 
-// Clause HTML from outside: control characters XML does not allow are dropped (else Word
-// refuses the part), and a span counts as a browser's at most, so the grid stays small.
+// Clause HTML from outside: control characters XML does not allow are dropped and bytes that
+// are no UTF-8 (and U+FFFF) become U+FFFD (else Word refuses the part), and a span counts as a browser's at
+// most, so the grid stays small.
 TEST_F(HtmlToDocxSave, ControlCharactersAndHugeSpansStillGiveADocumentWordReads) {
-  Converter.ConvertHtml(std::string("<p title=\"t\x02\">a\x01" "b</p><table><tr><td colspan=\"2000000000\">x</td></tr>") +
+  Converter.ConvertHtml(std::string("<p title=\"t\x02\">a\x01" "b\xA0\xEF\xBF\xBF</p><table><tr><td colspan=\"2000000000\">x</td></tr>") +
                         "<tr><td rowspan=\"99999999\">y</td><td>z</td></tr></table>");
   const std::filesystem::path target = Folder / "hostile.docx";
   Converter.SaveToFile(target.string());
@@ -253,7 +254,7 @@ TEST_F(HtmlToDocxSave, ControlCharactersAndHugeSpansStillGiveADocumentWordReads)
   EXPECT_EQ(tables.front(), "grid\t1000");
   const Strings facts = PythonDocxFacts(target);
   ASSERT_FALSE(facts.empty());
-  EXPECT_EQ(facts.front().substr(facts.front().rfind('\t') + 1), "ab");
+  EXPECT_EQ(facts.front().substr(facts.front().rfind('\t') + 1), "ab\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 TEST_F(HtmlToDocxSave, MissingFoldersAreMadeAndAnUnreplaceableFileIsKept) {

@@ -216,3 +216,19 @@ TEST(Utf8CharacterCount, CountsCharactersNotBytes) {
                {"\xC3", 1}};                          // a cut sequence's lead byte counts once
   for (const auto& c : cases) EXPECT_EQ(Utf8CharacterCount(c.Text), c.Count) << c.Text;
 }
+
+TEST(ValidUtf8, ReplacesEachByteThatStartsNoCharacter) {
+  const struct {
+    std::string Text;
+    std::string Valid;
+  } cases[] = {{"J\xC3\xBCrgen \xF0\x9F\x98\x80", "J\xC3\xBCrgen \xF0\x9F\x98\x80"},
+               {"a\x80" "b", "a\xEF\xBF\xBD" "b"},                      // stray continuation byte
+               {"\xC3", "\xEF\xBF\xBD"},                                 // cut at the end
+               {"\xC3(", "\xEF\xBF\xBD("},                               // cut before ASCII
+               {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong
+               {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}};  // surrogate
+  for (const auto& c : cases) {
+    EXPECT_EQ(ValidUtf8(c.Text), c.Valid) << c.Text;
+    EXPECT_EQ(IsValidUtf8(c.Text), c.Text == c.Valid) << c.Text;
+  }
+}

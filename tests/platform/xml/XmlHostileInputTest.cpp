@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/xml/XmlDom.h"
+#include "platform/xml/XmlDomInternal.h"
 #include "platform/xml/XmlMarkupLimits.h"
 
 namespace {
@@ -159,6 +160,7 @@ TEST(XmlHostileInput, HtmlTagsWithTooManyAttributesAreRefused) {
       // that starts with the element's name.
       {"a style ended by any end tag", "<style>'</x>" + tag + "'</style>", refused},
       {"a script ended by a longer end tag", "<script>'</scriptx>" + tag + "'", refused},
+      {"a self-closed style holds no raw text", "<style/>" + tag, refused},
       {"10 000 attributes", "<p" + HtmlAttributes(10000) + ">", ""},
       {"many attributes inside a comment", "<!--" + tag + "-->", ""},
       {"inside a script", "<script>" + tag + "</script><p>", ""},
@@ -168,6 +170,19 @@ TEST(XmlHostileInput, HtmlTagsWithTooManyAttributesAreRefused) {
       {"words of text", std::string("<p>") + HtmlAttributes(20000) + "</p>", ""},
   };
   for (const TCase& c : cases) EXPECT_EQ(HtmlMarkupRefusal(c.Html), c.Expected) << c.What;
+}
+
+// With its recovery option too, the parser reads an end tag at the very start of raw text as
+// markup, and it may close the element (here the row closes the style).
+TEST(XmlHostileInput, AnEndTagOpeningRawTextEndsItForTheRecoveringCensus) {
+  using xmldom_detail::TMarkupSyntax;
+  for (const char* opening : {"<tr><style></tr>", "<script></x>", "<style\n\xFF\xFF td></tr>\n"}) {
+    const std::string html = std::string(opening) + "<td" + HtmlAttributes(3) + ">";
+    EXPECT_EQ(xmldom_detail::CensusOfMarkup(html, false, TMarkupSyntax::HtmlRecovering).MostAttributes, 3u) << opening;
+  }
+  // Later in the raw text only the element's own end tag ends it.
+  EXPECT_EQ(xmldom_detail::CensusOfMarkup("<style>a</tr><td a b c>", false, TMarkupSyntax::HtmlRecovering).MostAttributes,
+            0u);
 }
 
 }  // namespace
