@@ -41,6 +41,16 @@ void MakeHeaderCell(xmlNode* cell) {
   xmlAddChild(cell, bold);
 }
 
+// The HTML parser takes attribute names XML has no form for ("..", "-x", "1"): they go, as the
+// XHTML must stay well-formed.
+void DropAttributesWithoutXmlNames(xmlNode* element) {
+  for (xmlAttr* attribute = element->properties; attribute;) {
+    xmlAttr* next = attribute->next;
+    if (xmlValidateName(attribute->name, 0) != 0) xmlRemoveProp(attribute);
+    attribute = next;
+  }
+}
+
 void Clean(xmlNode* parent) {
   for (xmlNode* child = parent->children; child;) {
     xmlNode* next = child->next;
@@ -48,6 +58,7 @@ void Clean(xmlNode* parent) {
       xmlUnlinkNode(child);
       xmlFreeNode(child);
     } else if (child->type == XML_ELEMENT_NODE) {
+      DropAttributesWithoutXmlNames(child);
       Clean(child);
       if (IsNamed(child, "th")) MakeHeaderCell(child);
     }

@@ -187,13 +187,16 @@ std::size_t PastHtmlMarkup(const TUnits& units, std::size_t i, TNote& note, bool
     if (name.size() < 8) name += static_cast<char>(AsciiLower(units[j]));
     ++j;
   }
+  // The parser reads names in pieces of at most 100 characters: a longer one is read as several
+  // attributes, each piece after the first (the element's name too) one more.
+  constexpr std::size_t KNamePiece = 100;
+  std::size_t attributes = (j - i - 1) / KNamePiece;
   // Every attribute as the parser reads it: a name (a value after "=", quoted or up to a blank)
   // or a bogus run up to a blank; a quote opens a value only after "=".
   auto pastRun = [&](std::size_t k) {
     while (k < n && !IsHtmlSpace(units[k]) && units[k] != '>') ++k;
     return k;
   };
-  std::size_t attributes = 0;
   while (j < n && units[j] != '>') {
     const std::uint32_t c = units[j];
     if (IsHtmlSpace(c)) {
@@ -206,7 +209,9 @@ std::size_t PastHtmlMarkup(const TUnits& units, std::size_t i, TNote& note, bool
       j = pastRun(j);
       continue;
     }
+    const std::size_t nameStart = j;
     while (j < n && IsHtmlNameChar(units[j])) ++j;
+    attributes += (j - nameStart - 1) / KNamePiece;
     const std::size_t afterName = PastHtmlSpace(units, j);
     if (units[afterName] != '=') {
       j = afterName;

@@ -242,7 +242,9 @@ TEST(BrowserOutputTest, APageWithATagOfTooManyAttributesIsNotConvertedForWord) {
   EXPECT_EQ(PageHtmlToXhtml("<html><body><p a=1 b='2'>x</p></body></html>"), "<p a=\"1\" b=\"2\">x</p>");
   // A control character of an attribute value would make the XHTML no XML.
   EXPECT_EQ(PageHtmlToXhtml("<p title=\"a\x02" "b\">x\x01</p>"), "<p title=\"ab\">x</p>");
-  // Nor would a page's bytes that are no UTF-8: each becomes U+FFFD.
+  // Nor would attribute names XML has no form for, or a page's bytes that are no UTF-8: the
+  // names go, each such byte becomes U+FFFD.
+  EXPECT_EQ(PageHtmlToXhtml("<p .. -x a=1>x</p>"), "<p a=\"1\">x</p>");
   EXPECT_EQ(PageHtmlToXhtml("<p>a\xFF\xFF" "b\xA0</p>"), "<p>a\xEF\xBF\xBD\xEF\xBF\xBD" "b\xEF\xBF\xBD</p>");
 }
 

@@ -161,6 +161,9 @@ TEST(XmlHostileInput, HtmlTagsWithTooManyAttributesAreRefused) {
       {"a style ended by any end tag", "<style>'</x>" + tag + "'</style>", refused},
       {"a script ended by a longer end tag", "<script>'</scriptx>" + tag + "'", refused},
       {"a self-closed style holds no raw text", "<style/>" + tag, refused},
+      // The parser reads a name in pieces of 100 characters, each one attribute.
+      {"one long attribute name", "<p " + std::string(100 * 10001 + 1, 'a') + ">", refused},
+      {"a long element name", "<p" + std::string(100 * 10001, 'a') + ">", refused},
       {"10 000 attributes", "<p" + HtmlAttributes(10000) + ">", ""},
       {"many attributes inside a comment", "<!--" + tag + "-->", ""},
       {"inside a script", "<script>" + tag + "</script><p>", ""},
