@@ -58,6 +58,8 @@ void Clean(xmlNode* parent) {
       xmlUnlinkNode(child);
       xmlFreeNode(child);
     } else if (child->type == XML_ELEMENT_NODE) {
+      // An element name XML has no form for ("a:30px" is kept as "30px"): its content stays.
+      if (xmlValidateName(child->name, 0) != 0) xmlNodeSetName(child, reinterpret_cast<const xmlChar*>("span"));
       DropAttributesWithoutXmlNames(child);
       Clean(child);
       if (IsNamed(child, "th")) MakeHeaderCell(child);

@@ -245,6 +245,7 @@ TEST(BrowserOutputTest, APageWithATagOfTooManyAttributesIsNotConvertedForWord) {
   // Nor would attribute names XML has no form for, or a page's bytes that are no UTF-8: the
   // names go, each such byte becomes U+FFFD.
   EXPECT_EQ(PageHtmlToXhtml("<p .. -x a=1>x</p>"), "<p a=\"1\">x</p>");
+  EXPECT_EQ(PageHtmlToXhtml("<p><a:30px>x</a:30px></p>"), "<p><span>x</span></p>");  // kept as "30px"
   EXPECT_EQ(PageHtmlToXhtml("<p>a\xFF\xFF" "b\xA0</p>"), "<p>a\xEF\xBF\xBD\xEF\xBF\xBD" "b\xEF\xBF\xBD</p>");
 }
 
