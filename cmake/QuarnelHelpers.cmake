@@ -49,8 +49,49 @@ function(quarnel_add_test name)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
   target_compile_options(${name} PRIVATE -Wall -Wextra)
-  target_compile_definitions(${name} PRIVATE QUARNEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${name} PRIVATE quarnel_test_paths)
   quarnel_register_tests(${name} LABELS ${ARG_LABELS} ENVIRONMENT ${ARG_ENVIRONMENT} SHARDS ${ARG_SHARDS})
+endfunction()
+
+# The source tree reaches tests through one unit of the library quarnel_test_paths (SourceDir() of
+# tests/TestPaths.h), made once in the top folder.
+function(quarnel_add_test_paths_library)
+  configure_file(${PROJECT_SOURCE_DIR}/tests/TestSourceDir.cpp.in
+    ${PROJECT_BINARY_DIR}/test-paths/TestSourceDir.cpp @ONLY)
+  add_library(quarnel_test_paths STATIC ${PROJECT_BINARY_DIR}/test-paths/TestSourceDir.cpp)
+endfunction()
+
+# quarnel_test_paths(target name path [name path ...]): what BuiltPath(name) answers in target,
+# written into one generated unit of it ($<TARGET_FILE:...> and build folders welcome). Once per
+# target.
+function(quarnel_test_paths target)
+  set(pairs ${ARGN})
+  if(NOT pairs)
+    message(FATAL_ERROR "quarnel_test_paths(${target}) names no paths")
+  endif()
+  set(rows "")
+  while(pairs)
+    list(POP_FRONT pairs name path)
+    string(APPEND rows "      {\"${name}\", \"${path}\"},\n")
+  endwhile()
+  set(unit ${CMAKE_CURRENT_BINARY_DIR}/${target}_paths.cpp)
+  file(GENERATE OUTPUT ${unit} CONTENT "#include \"tests/TestPaths.h\"
+
+#include <stdexcept>
+
+const char* test_paths::BuiltPath(std::string_view name) {
+  struct TEntry {
+    std::string_view Name;
+    const char* Path;
+  };
+  static const TEntry Paths[] = {
+${rows}  };
+  for (const TEntry& entry : Paths)
+    if (entry.Name == name) return entry.Path;
+  throw std::logic_error(\"The build names no path \" + std::string(name) + \" for this test program.\");
+}
+")
+  target_sources(${target} PRIVATE ${unit})
 endfunction()
 
 # quarnel_add_bench(name SOURCES ... LIBS ...)

@@ -14,6 +14,7 @@
 #include "client/shell/UnitProcessXMLDisplay.h"
 #include "platform/browser/HeadlessBrowser.h"
 #include "platform/rtl/MainLoop.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ std::string Page() {
 
 struct TView {
   TView() : Poller(Loop) {
-    Poller.ParserStyleSheetPath = std::string(QUARNEL_SOURCE_DIR) + "/xslroot/en/default/eventparser.xsl";
+    Poller.ParserStyleSheetPath = SourceDir() + "/xslroot/en/default/eventparser.xsl";
     // The sheet includes nothing: read as it stands (the data-file reader wants the packet key).
     std::ifstream file(Poller.ParserStyleSheetPath);
     const std::string sheet((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

@@ -31,6 +31,7 @@
 #include "client/optimization/UnitMathProgTranslator.h"
 #include "platform/os/Folders.h"
 #include "platform/os/Process.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ constexpr const char* Scenario =
     "<op:scenario boscenarioid=\"1\"/></qn:scenario>";
 
 void UseSourceStylesheets() {
-  GXslRootFolder = std::string(QUARNEL_SOURCE_DIR) + "/xslroot/en/";
+  GXslRootFolder = SourceDir() + "/xslroot/en/";
   GDebugXml = true;
   SetSolverChoice(SolverChoiceLocal);
 }

@@ -16,6 +16,7 @@
 #include "client/shell/UnitProcessXMLDisplay.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ std::unique_ptr<TProcessXMLDisplay> GDisplay;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The installation's own locale definitions: its currencies and time zones.
-  TXMLNode locale = LoadXMLFile(QUARNEL_SOURCE_DIR "/data/locale.ini");
+  TXMLNode locale = LoadXMLFile(SourceDir() + "/data/locale.ini");
   GDisplay = std::make_unique<TProcessXMLDisplay>(locale);
   return 0;
 }

@@ -14,6 +14,7 @@
 
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "fuzz/FuzzSupport.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ std::set<std::string> NamespacesOf(const std::string& text) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   GProgram = FuzzScratchFolder() + "program/";
   std::filesystem::create_directories(GProgram + "data/locales");
-  std::filesystem::copy_file(QUARNEL_SOURCE_DIR "/data/languages.ini", GProgram + "data/languages.ini");
+  std::filesystem::copy_file(SourceDir() + "/data/languages.ini", GProgram + "data/languages.ini");
   return 0;
 }
 

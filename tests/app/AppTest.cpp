@@ -27,10 +27,11 @@
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
-const std::string ProgramFolder = QUARNEL_TEST_PROGRAM_DIR "/";
+const std::string ProgramFolder = std::string(BuiltPath("programs")) + "/";
 
 // One hub for the whole program, over a throwaway user folder.
 class AppEnvironment : public ::testing::Environment {

@@ -63,6 +63,7 @@
 #include "client/liveauction/ui/UnitFormQuarnelGraph.h"
 #include "client/shell/UnitLiveEventViewEntryPoint.h"
 #include "client/projects/UnitProjectExportEntryPoints.h"
+#include "tests/TestPaths.h"
 
 #include <sys/stat.h>
 
@@ -149,7 +150,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string ProgramFolder = QUARNEL_TEST_PROGRAM_DIR "/";
+const std::string ProgramFolder = std::string(BuiltPath("programs")) + "/";
 
 // The program's start-up over a throwaway user folder, and a session on the stand-in.
 class CompositionEnvironment : public ::testing::Environment {
@@ -467,12 +468,12 @@ TEST(Composition, TheUpdateLauncherIsWhereTheUpgradeTakesItFrom) {
   EXPECT_EQ(ExtractFileName(upgrade.UpdaterSource()), UpdaterSourceFileName);
   const std::string launcher = ProgramFolder + UpdaterSourceFileName;
   EXPECT_TRUE(IsRunnableProgram(launcher));
-  EXPECT_EQ(ReadBytes(launcher), ReadBytes(QUARNEL_TEST_UPDRIFT));
+  EXPECT_EQ(ReadBytes(launcher), ReadBytes(BuiltPath("updrift")));
 }
 
 TEST(Composition, TheInstallPutsTheLauncherBesideTheProgram) {
   const std::string prefix = CompositionEnvironment::Folder + "/install";
-  const std::string command = std::string("'") + QUARNEL_TEST_CMAKE + "' --install '" + QUARNEL_TEST_BINARY_DIR +
+  const std::string command = std::string("'") + BuiltPath("cmake") + "' --install '" + BuiltPath("build") +
                               "' --component program --prefix '" + prefix + "' >/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   std::string programFolder;
@@ -481,7 +482,7 @@ TEST(Composition, TheInstallPutsTheLauncherBesideTheProgram) {
       programFolder = entry.path().parent_path().string() + "/";
   ASSERT_FALSE(programFolder.empty());
   EXPECT_TRUE(IsRunnableProgram(programFolder + UpdaterSourceFileName));
-  EXPECT_EQ(ReadBytes(programFolder + UpdaterSourceFileName), ReadBytes(QUARNEL_TEST_UPDRIFT));
+  EXPECT_EQ(ReadBytes(programFolder + UpdaterSourceFileName), ReadBytes(BuiltPath("updrift")));
   EXPECT_TRUE(fs::exists(programFolder + "data")) << "the installation data beside it";
 }
 

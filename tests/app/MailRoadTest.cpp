@@ -37,6 +37,7 @@
 #include "tools/localservice/LocalService.h"
 #include "tools/localservice/LocalStore.h"
 #include "tools/localservice/handlers/Handlers.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -151,7 +152,7 @@ TEST_F(MailRoad, ThePreviewRunsNoScriptOfTheMessage) {
   EXPECT_NE(browser->GetDocumentHTML().find("<p>Body</p>"), std::string::npos) << "the body itself shows";
 
   // The page's own link handler is the one script the policy lets run: its hash is the policy's.
-  const TXMLNode sheet = LoadXMLFile(std::string(QUARNEL_SOURCE_DIR) + "/xslroot/en/email/email.xsl");
+  const TXMLNode sheet = LoadXMLFile(SourceDir() + "/xslroot/en/email/email.xsl");
   SetDocumentSelectionNamespaces(sheet.OwnerDocument(), "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"");
   const std::string handler = sheet.SelectSingleNode("//a[@class = 'attachment']/@onclick").NodeValue();
   const std::string policy = sheet.SelectSingleNode("//meta[@http-equiv = 'Content-Security-Policy']/@content").NodeValue();

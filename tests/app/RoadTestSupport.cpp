@@ -1,4 +1,5 @@
 #include "tests/app/RoadTestSupport.h"
+#include "tests/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -43,11 +44,11 @@ public:
       setenv(name, path.c_str(), 1);
     }
     // The installation registers the extension library for the user; so does this one.
-    void* xformix = dlopen(XFORMIX_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    void* xformix = dlopen(BuiltPath("Xformix"), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(xformix, nullptr) << dlerror();
     ASSERT_EQ(reinterpret_cast<QDllRegisterServer>(dlsym(xformix, QCOM_DLLREGISTERSERVER))(), QCOM_S_OK);
     const char* argv[] = {"TarvixBrowser", nullptr};
-    ASSERT_TRUE(GStartup.Start(1, argv, QUARNEL_TEST_PROGRAM_DIR "/"));
+    ASSERT_TRUE(GStartup.Start(1, argv, std::string(BuiltPath("programs")) + "/"));
   }
   void TearDown() override {
     GStartup.Finish();

@@ -1,4 +1,5 @@
 #include "tests/program/ProgramRun.h"
+#include "tests/TestPaths.h"
 
 #include <chrono>
 #include <csignal>
@@ -30,7 +31,7 @@ extern char** environ;
 
 namespace {
 
-const std::string ProgramFolder = QUARNEL_TEST_PROGRAM_DIR "/";
+const std::string ProgramFolder = std::string(BuiltPath("programs")) + "/";
 
 int FreeLoopbackPort() {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -94,7 +95,7 @@ TProgramRun::TProgramRun() {
   StartDisplay();
 
   FConnectionsFile = FFolder + "/data/Quarnel/Bidvane Desktop/data/connections.ini";
-  if (RunWithInput({QUARNEL_SEEDCONNECTION, ProgramFolder, FConnectionsFile, ConnectionName,
+  if (RunWithInput({BuiltPath("seedconnection"), ProgramFolder, FConnectionsFile, ConnectionName,
                     FService->Host(), "sample", "demo"},
                    "demo\n") != 0)
     throw std::runtime_error("seedconnection failed");

@@ -15,6 +15,7 @@
 #include "ReportTestSupport.h"
 #include "client/shell/UnitTabularyHandler.h"
 #include "reportlib/UnitTabulary.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ class TabularyExportsTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     Application();
-    FLibrary = std::make_unique<TTabularyDLLImport>(TABULARY_LIBRARY);
+    FLibrary = std::make_unique<TTabularyDLLImport>(BuiltPath("Tabulary"));
   }
   static void TearDownTestSuite() { FLibrary.reset(); }
 
@@ -168,7 +169,7 @@ TEST_F(TabularyExportsTest, FailuresShowTheirMessageAndChangeNothing) {
 
 TEST(TabularyWithoutApplicationTest, ErrorsGoToStandardErrorWithoutAQtApplication) {
   if (QCoreApplication::instance() != nullptr) GTEST_SKIP() << "a Qt application runs in this process";
-  TTabularyDLLImport library(TABULARY_LIBRARY);
+  TTabularyDLLImport library(BuiltPath("Tabulary"));
   ASSERT_EQ(library.MissingExport(), "");
   ::testing::internal::CaptureStderr();
   int32_t status = 99;
@@ -181,7 +182,7 @@ TEST(TabularyWithoutApplicationTest, ErrorsGoToStandardErrorWithoutAQtApplicatio
 // A run's busy cursor needs a GUI application; a host without one still gets the error.
 TEST(TabularyWithoutApplicationTest, ARunThatFailsReportsThroughTheFallback) {
   if (QCoreApplication::instance() != nullptr) GTEST_SKIP() << "a Qt application runs in this process";
-  TTabularyDLLImport library(TABULARY_LIBRARY);
+  TTabularyDLLImport library(BuiltPath("Tabulary"));
   ASSERT_EQ(library.MissingExport(), "");
   TTempFolder folder;
   WriteFile(folder.File("data.xml"),
@@ -203,7 +204,7 @@ TEST(TabularyWithoutApplicationTest, ARunThatFailsReportsThroughTheFallback) {
 }
 
 TEST(TabularyLibraryTest, ExportsOnlyTheSevenFunctions) {
-  void* handle = dlopen(TABULARY_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  void* handle = dlopen(BuiltPath("Tabulary"), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(handle, nullptr) << dlerror();
   for (const char* name : TabularyExportNames) EXPECT_NE(dlsym(handle, name), nullptr) << name;
   // Its own copies of the runtime and of the error boundary stay inside.

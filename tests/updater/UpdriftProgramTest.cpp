@@ -10,6 +10,7 @@
 #include "platform/os/NamedMutex.h"
 #include "platform/os/Process.h"
 #include "tests/updater/UpdriftTestSupport.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ protected:
 
     const auto start = Clock::now();
     TProcess updrift;
-    EXPECT_TRUE(updrift.Start({UPDRIFT_PROGRAM, Quoted(package), Quoted(client)})) << updrift.Error();
+    EXPECT_TRUE(updrift.Start({BuiltPath("updrift"), Quoted(package), Quoted(client)})) << updrift.Error();
     const std::string started = FLog + "/installer.started";
     if (releaseMs >= 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(releaseMs));

@@ -11,15 +11,16 @@
 
 #include "platform/com/ComABI.h"
 #include "tests/platform/com/ComTestSupport.h"
+#include "tests/TestPaths.h"
 
 namespace xformix_test {
 
 inline void* LibraryHandle() {
-  static void* handle = dlopen(XFORMIX_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  static void* handle = dlopen(BuiltPath("Xformix"), RTLD_NOW | RTLD_LOCAL);
   return handle;
 }
 
-inline std::string LibraryPath() { return std::filesystem::canonical(XFORMIX_LIBRARY).string(); }
+inline std::string LibraryPath() { return std::filesystem::canonical(BuiltPath("Xformix")).string(); }
 
 template <typename F>
 F LibraryExport(const char* name) {

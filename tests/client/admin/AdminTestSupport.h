@@ -15,6 +15,7 @@
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/core/UnitQuarnelUserLocks.h"
+#include "tests/TestPaths.h"
 #include <deque>
 
 #include "client/admin/UnitPermissionsEditor.h"
@@ -90,8 +91,8 @@ public:
   TAdminWorld() {
     RegisterOnce();
     FSavedXslRoot = GXslRootFolder;
-    GXslRootFolder = std::string(QUARNEL_SOURCE_DIR) + "/xslroot/en/";
-    std::filesystem::copy_file(std::string(QUARNEL_SOURCE_DIR) + "/data/auditlog.ini", GDataFolder + "auditlog.ini",
+    GXslRootFolder = SourceDir() + "/xslroot/en/";
+    std::filesystem::copy_file(SourceDir() + "/data/auditlog.ini", GDataFolder + "auditlog.ini",
                                std::filesystem::copy_options::overwrite_existing);
     GQuarnelServer->SetSubdomainId("7");
     DefineAdministrationPermissions();

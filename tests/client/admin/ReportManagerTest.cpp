@@ -11,6 +11,7 @@
 #include "client/admin/UnitReportManager.h"
 #include "client/core/UnitQVDateTime.h"
 #include "tests/client/admin/AdminTestSupport.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ constexpr const char* LocaleXml =
 class ReportManagerTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    std::filesystem::copy_file(std::string(QUARNEL_SOURCE_DIR) + "/data/reports.ini", GDataFolder + "reports.ini",
+    std::filesystem::copy_file(SourceDir() + "/data/reports.ini", GDataFolder + "reports.ini",
                                std::filesystem::copy_options::overwrite_existing);
   }
 

@@ -21,6 +21,7 @@
 #include "client/contractdocs/UnitDocxFile.h"
 #include "platform/os/OsError.h"
 #include "tests/client/contractdocs/DocxTestSupport.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -246,7 +247,7 @@ TEST_F(DocxPackage, SavingIntoAMissingFolderFailsWithTheSystemError) {
 
 Lines ReadWithPythonDocx(const fs::path& file) {
   const std::string script =
-      std::string(QUARNEL_SOURCE_DIR) + "/tests/client/contractdocs/read_docx.py";
+      SourceDir() + "/tests/client/contractdocs/read_docx.py";
   const std::string command = "/usr/bin/python3 '" + script + "' '" + file.string() + "' 2>&1";
   Lines lines;
   FILE* pipe = popen(command.c_str(), "r");

@@ -16,6 +16,7 @@
 #include "client/contractdocs/UnitHtmlToDocxContract.h"
 #include "platform/os/Process.h"
 #include "tests/client/contractdocs/DocxTestSupport.h"
+#include "tests/TestPaths.h"
 
 namespace docx_test {
 
@@ -102,7 +103,7 @@ inline std::vector<std::string> PythonScriptLines(const std::string& script, con
   options.NullInput = true;
   options.OutputFile = output.string();
   std::vector<std::string> command = {"/usr/bin/python3",
-                                      std::string(QUARNEL_SOURCE_DIR) + "/tests/client/contractdocs/" + script};
+                                      SourceDir() + "/tests/client/contractdocs/" + script};
   if (!option.empty()) command.push_back(option);
   command.push_back(file.string());
   const bool started = process.Start(command, options);

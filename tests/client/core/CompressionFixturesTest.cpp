@@ -3,6 +3,7 @@
 #include "client/core/LH5Codec.h"
 #include "client/core/UnitQuarnelCompression.h"
 #include "tests/client/core/CompressionTestSupport.h"
+#include "tests/TestPaths.h"
 
 using namespace compression_test;
 
@@ -53,7 +54,7 @@ class CompressionJlhaFixtureTest : public ::testing::TestWithParam<const char*> 
 
 // Streams written once by jlha, an independent encoder (see data/make-lh5-fixtures.sh).
 TEST_P(CompressionJlhaFixtureTest, DecodesIndependentlyWrittenStreams) {
-  std::string path = std::string(QUARNEL_SOURCE_DIR) + "/tests/client/core/data/lh5-" + GetParam() + ".lzh";
+  std::string path = SourceDir() + "/tests/client/core/data/lh5-" + GetParam() + ".lzh";
   TArchive archive = ReadLevel0Archive(ReadFile(path));
   ASSERT_EQ(archive.Method, "-lh5-");
 

@@ -20,12 +20,13 @@
 #include "platform/xml/XmlDom.h"
 #include "platform/xml/XmlXslt.h"
 #include "tools/localservice/LocalService.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string Source = QUARNEL_SOURCE_DIR;
+const std::string Source = SourceDir();
 const std::string XslRoot = Source + "/xslroot/en/";
 const std::string WebRoot = Source + "/webroot/";
 

@@ -16,12 +16,13 @@
 
 #include "client/core/UnitQuarnelCipher.h"
 #include "client/core/UnitQuarnelDataFiles.h"
+#include "tests/TestPaths.h"
 
 namespace startup_test {
 
 inline constexpr const char* TestPacketKey = "StartupTestKey4Kp8Wn2Qz6";
 
-inline std::string RepositoryData() { return std::string(QUARNEL_SOURCE_DIR) + "/data"; }
+inline std::string RepositoryData() { return SourceDir() + "/data"; }
 
 inline std::string ReadRaw(const std::string& path) {
   std::ifstream file(path, std::ios::binary);

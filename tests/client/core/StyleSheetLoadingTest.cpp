@@ -14,10 +14,11 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/xml/XmlXslt.h"
 #include "tests/TestFolders.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
-const std::string XslFolder = std::string(QUARNEL_SOURCE_DIR) + "/tests/client/core/data/xsl/";
+const std::string XslFolder = SourceDir() + "/tests/client/core/data/xsl/";
 
 class StyleSheetLoadingTest : public ::testing::Test {
 protected:

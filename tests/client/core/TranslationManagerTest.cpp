@@ -14,11 +14,12 @@
 #include "client/core/UnitQuarnelDataFiles.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
 const std::string FixtureProgram =
-    std::string(QUARNEL_SOURCE_DIR) + "/tests/client/core/data/translation/program/";
+    SourceDir() + "/tests/client/core/data/translation/program/";
 
 // Puts the process-wide translation state back after every test.
 class TranslationStateTest : public ::testing::Test {

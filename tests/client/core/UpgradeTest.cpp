@@ -26,6 +26,7 @@
 #include "tests/client/core/CoreTestSupport.h"
 #include "tools/localservice/LocalService.h"
 #include "tools/localservice/TestCertificate.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -178,14 +179,14 @@ TEST_F(Upgrade, AcceptedHandsThePackageToTheLauncherAndCloses) {
   EXPECT_EQ(RequestsInProgress.load(), 0);
 }
 
-#ifdef QUARNEL_TEST_PROGRAM_DIR
+#ifdef QUARNEL_TEST_BUILT_LAUNCHER
 // The launcher the build put beside the program: it runs the installer silently and starts the
 // client again.
 TEST_F(Upgrade, TheBuiltLauncherInstallsAndStartsTheClientAgain) {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   const std::string savedPlatform = platform != nullptr ? platform : "";
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  Offer->SetUpdaterSource(QUARNEL_TEST_PROGRAM_DIR "/updrift.update");
+  Offer->SetUpdaterSource(std::string(BuiltPath("programs")) + "/updrift.update");
   const fs::path client = Root / "client.sh";
   WriteFile(client, "#!/bin/sh\ntouch \"$(dirname \"$0\")/client-started\"\n");
   fs::permissions(client, fs::perms::owner_all);

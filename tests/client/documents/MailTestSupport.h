@@ -3,6 +3,7 @@
 // rest on the library that wrote it.
 
 #include <cstdio>
+#include "tests/TestPaths.h"
 #include <map>
 #include <string>
 #include <vector>
@@ -22,7 +23,7 @@ struct TReadMail {
 };
 
 inline TReadMail ReadMailWithPython(const std::string& path) {
-  const std::string command = std::string("/usr/bin/python3 '") + QUARNEL_SOURCE_DIR +
+  const std::string command = std::string("/usr/bin/python3 '") + SourceDir() +
                               "/tests/client/documents/read_mail.py' '" + path + "' 2>&1";
   TReadMail mail;
   FILE* pipe = popen(command.c_str(), "r");

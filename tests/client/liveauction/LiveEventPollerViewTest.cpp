@@ -12,11 +12,12 @@
 #include "platform/browser/HeadlessBrowser.h"
 #include "tests/client/core/PermissionTestSupport.h"
 #include "tests/xsltext/XformixTestSupport.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
 const TDateTime Noon = EncodeDate(2026, 10, 1) + 0.5;
-const std::string XslRoot = std::string(QUARNEL_SOURCE_DIR) + "/xslroot/en/";
+const std::string XslRoot = SourceDir() + "/xslroot/en/";
 
 // Records what the poller asks of the graph window.
 class TFakeGraph : public ILiveEventGraph {

@@ -14,6 +14,7 @@
 #include "client/optimization/UnitBidOptimizationHandler.h"
 #include "platform/os/Folders.h"
 #include "platform/os/Process.h"
+#include "tests/TestPaths.h"
 
 namespace scenario_test {
 
@@ -24,7 +25,7 @@ public:
   explicit TScenarioGlobals(uint8_t choice)
       : FChoice(SolverChoice()), FXslRoot(GXslRootFolder), FDebugXml(GDebugXml) {
     SetSolverChoice(choice);
-    GXslRootFolder = std::string(QUARNEL_SOURCE_DIR) + "/xslroot/en/";
+    GXslRootFolder = SourceDir() + "/xslroot/en/";
     GDebugXml = true;
     std::string pattern = (std::filesystem::temp_directory_path() / "quarnel-scenario-XXXXXX").string();
     if (::mkdtemp(pattern.data()) != nullptr) Folder = pattern + "/";
@@ -53,12 +54,12 @@ inline std::string ReadText(const std::string& path) {
 
 // The stand-in's sample model (project 101).
 inline std::string SampleModel() {
-  return ReadText(std::string(QUARNEL_SOURCE_DIR) + "/tools/localservice/data/answers/opevent.xml");
+  return ReadText(SourceDir() + "/tools/localservice/data/answers/opevent.xml");
 }
 
 // The stand-in's sample scenario 9002 of project 101: an exclusion and an allocation constraint.
 inline std::string SampleConstrainedScenario() {
-  return ReadText(std::string(QUARNEL_SOURCE_DIR) + "/tools/localservice/data/answers/scenario-9002.xml");
+  return ReadText(SourceDir() + "/tools/localservice/data/answers/scenario-9002.xml");
 }
 
 // A scenario node with the op:scenario content given.

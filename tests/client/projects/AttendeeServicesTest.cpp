@@ -21,6 +21,7 @@
 #include "client/projects/UnitEventSetupDocument.h"
 #include "tests/client/core/PermissionTestSupport.h"
 #include "tests/client/projects/ProjectsTestSupport.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -175,7 +176,7 @@ std::vector<std::string> ReadLines(const std::string& path) {
 
 TEST_F(AttendeeServices, TheCSVExportHoldsEachAttendeeWithItsRoleQuotedAsASpreadsheetReadsIt) {
   const std::string savedXsl = GXslRootFolder;
-  GXslRootFolder = std::string(QUARNEL_SOURCE_DIR) + "/xslroot/en/";
+  GXslRootFolder = SourceDir() + "/xslroot/en/";
   char pattern[] = "/tmp/quarnel-attendeecsv-XXXXXX";
   const std::string folder = mkdtemp(pattern);
   const std::string file = folder + "/attendees.csv";

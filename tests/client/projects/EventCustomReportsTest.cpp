@@ -25,6 +25,7 @@
 #include "tests/client/core/PermissionTestSupport.h"
 #include "tools/localservice/LocalStore.h"
 #include "tests/client/projects/ProjectsTestSupport.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ public:
     GDebugXml = true;
     FDataFolder = MakePrivateTempSubfolder("customreport-data-");
     GDataFolder = FDataFolder;
-    fs::copy_file(std::string(QUARNEL_SOURCE_DATA) + "/tabledefinitions.ini", FDataFolder + TableDefinitionsFileName);
+    fs::copy_file((SourceDir() + "/data") + "/tabledefinitions.ini", FDataFolder + TableDefinitionsFileName);
     SetShellOpenLauncher([this](const std::string& address, std::string&) {
       Opened.push_back(address);
       return true;
@@ -124,7 +125,7 @@ TEST_F(EventCustomReportsTest, ReportDataHoldsTheContextsDefinitionsAndTheTableD
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    TEventCustomReports reports(TABULARY_LIBRARY);
+    TEventCustomReports reports(BuiltPath("Tabulary"));
     ASSERT_TRUE(reports.Initialize(0, c.Data));
     const std::string file = reports.BuildDatabaseXML("qn:event", GDataFolder + TableDefinitionsFileName);
     EXPECT_EQ(file, reports.TempFolder() + "database.xml");
@@ -147,9 +148,9 @@ TEST_F(EventCustomReportsTest, BuildFailuresSayWhyAndCloseTheWaitForm) {
   };
   const std::string noLibrary = "/nonexistent-folder/libTabulary.so";
   const TCase cases[] = {
-      {"unknown context", 8, TABULARY_LIBRARY, Text(SErrorNoTableDefinitionsFound)},
-      {"negative context", -1, TABULARY_LIBRARY, Text(SErrorNoTableDefinitionsFound)},
-      {"no definitions for the kind", 1, TABULARY_LIBRARY, Text(SCustomReportsFailedMessage)},
+      {"unknown context", 8, BuiltPath("Tabulary"), Text(SErrorNoTableDefinitionsFound)},
+      {"negative context", -1, BuiltPath("Tabulary"), Text(SErrorNoTableDefinitionsFound)},
+      {"no definitions for the kind", 1, BuiltPath("Tabulary"), Text(SCustomReportsFailedMessage)},
       {"no report library", 0, noLibrary, "could not be loaded"},
   };
   for (const TCase& c : cases) {
@@ -176,7 +177,7 @@ TEST_F(EventCustomReportsTest, DatabaseSavedByTheUserStaysWhileTheTemporaryFiles
   Reports.ChosenFile = target;
   std::string folder;
   {
-    TEventCustomReports reports(TABULARY_LIBRARY);
+    TEventCustomReports reports(BuiltPath("Tabulary"));
     reports.Initialize(0, "<qn:event internaleventid=\"5\" name=\"Export\"/><qn:lot internallotid=\"9\" name=\"L\"/>");
     folder = reports.TempFolder();
     ASSERT_TRUE(reports.SaveDatabaseAs());
@@ -195,7 +196,7 @@ TEST_F(EventCustomReportsTest, DatabaseSavedByTheUserStaysWhileTheTemporaryFiles
   EXPECT_EQ(ReadBytes(target).rfind("SQLite format 3", 0), 0u);
 
   Reports.ChosenFile.clear();
-  TEventCustomReports reports(TABULARY_LIBRARY);
+  TEventCustomReports reports(BuiltPath("Tabulary"));
   reports.Initialize(0, "");
   EXPECT_FALSE(reports.SaveDatabaseAs());
   EXPECT_FALSE(fs::exists(reports.TempFolder() + "database.xml")) << "nothing built";
@@ -242,7 +243,7 @@ TEST_F(EventCustomReportsService, ExcelTemplateRunsOnTheProjectAndTheWorkbookIsO
   PickDocuments({Document("Lot list.xls", "lots-template.xls")});
   std::string folder;
   {
-    TEventCustomReports reports(TABULARY_LIBRARY);
+    TEventCustomReports reports(BuiltPath("Tabulary"));
     reports.Initialize(0, Project());
     folder = reports.TempFolder();
     reports.BuildDatabase(true);
@@ -274,7 +275,7 @@ TEST_F(EventCustomReportsService, SecondTemplateReplacesTheFirstDownloadAndCance
   StoreLotTemplate("first.xls");
   StoreLotTemplate("second.xls");
   PickDocuments({Document("first.xls", "first.xls"), Document("..\\..\\second.xls", "second.xls")});
-  TEventCustomReports reports(TABULARY_LIBRARY);
+  TEventCustomReports reports(BuiltPath("Tabulary"));
   reports.Initialize(0, Project());
   ASSERT_TRUE(reports.SelectTemplate());
   const std::string first = reports.TemplateFile();
@@ -291,7 +292,7 @@ TEST_F(EventCustomReportsService, FailedExcelRunOpensNoWorkbookOfAnEarlierRun) {
   StoreLotTemplate("good.xls");
   StoreLotTemplate("bad.xls", false);
   PickDocuments({Document("good.xls", "good.xls"), Document("bad.xls", "bad.xls")});
-  TEventCustomReports reports(TABULARY_LIBRARY);
+  TEventCustomReports reports(BuiltPath("Tabulary"));
   reports.Initialize(0, Project());
   reports.BuildDatabase(true);
   ASSERT_TRUE(reports.SelectTemplate());
@@ -314,7 +315,7 @@ TEST_F(EventCustomReportsService, FailedExcelRunOpensNoWorkbookOfAnEarlierRun) {
 TEST_F(EventCustomReportsService, ExcelRunAnsweredWithAFailureOpensNothing) {
   StoreLotTemplate("good.xls");
   PickDocuments({Document("good.xls", "good.xls")});
-  TEventCustomReports reports(FAILING_TABULARY_LIBRARY);
+  TEventCustomReports reports(BuiltPath("test_failing_tabulary"));
   reports.Initialize(0, Project());
   reports.BuildDatabase(true);
   ASSERT_TRUE(reports.SelectTemplate());
@@ -351,7 +352,7 @@ TEST_F(EventCustomReportsService, SampleTemplateOfTheLibraryListsTheProjectsLots
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     PickDocuments({c.TemplateName == "lots-and-bids.xls" ? document : xlsxDocument});
-    TEventCustomReports reports(TABULARY_LIBRARY);
+    TEventCustomReports reports(BuiltPath("Tabulary"));
     reports.Initialize(0, Project());
     reports.BuildDatabase(true);
     ASSERT_TRUE(reports.SelectTemplate());
@@ -394,7 +395,7 @@ namespace {
 // unpublished bid reaches the template through the command, and the database export writes
 // where the user chose.
 TEST_F(EventCustomReportsService, TheReportCommandRunsTheChosenTemplateOnThePublishedBids) {
-  InstallProjectExportEntryPoints(TABULARY_LIBRARY);
+  InstallProjectExportEntryPoints(BuiltPath("Tabulary"));
   TSheetWorkbook workbook;
   TSheetWorksheet& sheet = workbook.Sheet(0);
   sheet.SetText(0, 0, "Bids");

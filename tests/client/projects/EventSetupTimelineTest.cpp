@@ -11,6 +11,7 @@
 #include "client/projects/UnitEventSetupDocument.h"
 #include "client/projects/UnitEventSetupTimeline.h"
 #include "tests/client/projects/ProjectsTestSupport.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ TEST_F(EventSetupTimeline, InstalledCatalogueOffersNamesPrefixesAndDescriptions)
     bool Value;
     ~TRestore() { GDebugXml = Value; }
   } restore{savedDebugXml};
-  const TXMLNode catalogue = LoadTimelineCatalogue(std::string(QUARNEL_SOURCE_DIR) + "/data/timeline.ini");
+  const TXMLNode catalogue = LoadTimelineCatalogue(SourceDir() + "/data/timeline.ini");
   Timeline.SetCatalogue(catalogue);
   const std::vector<std::string> names = Timeline.CatalogueNames();
   ASSERT_GE(names.size(), 3u);

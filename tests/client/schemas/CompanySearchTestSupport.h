@@ -9,6 +9,7 @@
 #include "client/schemas/UnitCompanySearchService.h"
 #include "client/schemas/UnitSchemaUtilities.h"
 #include "tests/client/core/PermissionTestSupport.h"
+#include "tests/TestPaths.h"
 
 namespace company_search_test {
 
@@ -16,7 +17,7 @@ class TCompanySearchWorld : public permission_test::TSignedInWorld {
 public:
   TCompanySearchWorld() : FSavedXslRoot(GXslRootFolder) {
     SetLocalTimeZone("Europe/Berlin");
-    GXslRootFolder = std::string(QUARNEL_SOURCE_DIR) + "/xslroot/en/";
+    GXslRootFolder = SourceDir() + "/xslroot/en/";
     InitializeSchemaUtilities();
     GSchemaAid->SetSchemaType(1);
     ResetCompanySearchUser();

@@ -10,6 +10,7 @@
 #include "client/core/UnitQVDataObject.h"
 #include "client/core/UnitQVDataParser.h"
 #include "client/schemas/UnitSchemaDataObjects.h"
+#include "tests/TestPaths.h"
 
 namespace schema_test {
 
@@ -17,7 +18,7 @@ inline constexpr const char* QnDeclaration = "xmlns:qn=\"quarnel-node-2.2\"";
 
 // A stand-in answer file (tools/localservice/data/answers) as it is stored.
 inline std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(QUARNEL_SOURCE_DIR) + "/tools/localservice/data/answers/" + name, std::ios::binary);
+  std::ifstream in(SourceDir() + "/tools/localservice/data/answers/" + name, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();

@@ -27,6 +27,7 @@
 #include "tests/client/core/PermissionTestSupport.h"
 #include "tests/client/shell/NavigationTestSupport.h"
 #include "tools/localservice/LocalStore.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ class ProjectExports : public ::testing::Test {
 protected:
   void SetUp() override {
     FSavedXslRoot = GXslRootFolder;
-    GXslRootFolder = std::string(QUARNEL_SOURCE_DIR) + "/xslroot/en/";
+    GXslRootFolder = SourceDir() + "/xslroot/en/";
     Folder = MakePrivateTempSubfolder("projectexports-");
   }
   void TearDown() override {
@@ -179,7 +180,7 @@ TEST_F(ProjectExports, ExportStyleSheetsWriteTheProjectAsXmlAndTheBestBidsAsCsv)
 // ---- The data workbook --------------------------------------------------------------------------
 
 void* XformixLibrary() {
-  static void* handle = dlopen(XFORMIX_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  static void* handle = dlopen(BuiltPath("Xformix"), RTLD_NOW | RTLD_LOCAL);
   return handle;
 }
 

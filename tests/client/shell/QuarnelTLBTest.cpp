@@ -7,11 +7,12 @@
 
 #include "client/shell/UnitQuarnelTLB.h"
 #include "platform/xml/XmlDom.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
 void* FakeServer() {
-  static void* handle = dlopen(FAKE_XFORMIX_SERVER, RTLD_NOW | RTLD_LOCAL);
+  static void* handle = dlopen(BuiltPath("fake_xformix_server"), RTLD_NOW | RTLD_LOCAL);
   return handle;
 }
 

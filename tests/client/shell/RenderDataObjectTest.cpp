@@ -19,13 +19,14 @@
 #include "platform/browser/BrowserUrls.h"
 #include "platform/browser/HeadlessBrowser.h"
 #include "platform/os/Folders.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
 using dataobject_test::TAlienParser;
 using dataobject_test::TTestLot;
 
-const std::string XslFolder = std::string(QUARNEL_SOURCE_DIR) + "/tests/client/core/data/xsl/";
+const std::string XslFolder = SourceDir() + "/tests/client/core/data/xsl/";
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 

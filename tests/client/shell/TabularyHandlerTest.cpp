@@ -6,6 +6,7 @@
 
 #include "client/shell/UnitTabularyHandler.h"
 #include "platform/os/Folders.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ std::string LibraryPath(const char* built) { return std::filesystem::canonical(b
 class TabularyHandlerTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    FPath = LibraryPath(FAKE_TABULARY);
+    FPath = LibraryPath(BuiltPath("fake_tabulary"));
     FLibrary = dlopen(FPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(FLibrary, nullptr) << dlerror();
     FReset = reinterpret_cast<void (*)()>(dlsym(FLibrary, "FakeTabularyReset"));
@@ -186,7 +187,7 @@ TEST(TabularyLoadingTest, RelativeNameIsNeverLookedUpAlongTheSearchPath) {
 }
 
 TEST(TabularyLoadingTest, MissingEntryPointIsNamed) {
-  const std::string path = LibraryPath(FAKE_TABULARY_PARTIAL);
+  const std::string path = LibraryPath(BuiltPath("fake_tabulary_partial"));
   TTabularyDLLImport import(path);
   ASSERT_NE(import.Handle(), nullptr);
   EXPECT_NE(import.InvokeFastReportTemplateEditor, nullptr);

@@ -16,6 +16,7 @@
 #include "platform/xml/XmlDom.h"
 #include "platform/xml/XmlXslt.h"
 #include "tests/platform/com/ComTestSupport.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ constexpr const char* KLibraryID = "{5D1C8A3E-0B6F-4E7A-9C21-3F4B5A6D7E80}";
 constexpr const char* KInterfaceID = "{2A3B4C5D-6E7F-4081-9213-A4B5C6D7E8F9}";
 
 void* ServerHandle() {
-  static void* handle = dlopen(COM_TEST_SERVER, RTLD_NOW | RTLD_LOCAL);
+  static void* handle = dlopen(BuiltPath("com_test_server"), RTLD_NOW | RTLD_LOCAL);
   return handle;
 }
 
@@ -33,7 +34,7 @@ F ServerExport(const char* name) {
   return reinterpret_cast<F>(dlsym(ServerHandle(), name));
 }
 
-std::string ServerPath() { return std::filesystem::canonical(COM_TEST_SERVER).string(); }
+std::string ServerPath() { return std::filesystem::canonical(BuiltPath("com_test_server")).string(); }
 
 // Every test works in a settings store of its own.
 class ComTest : public com_test::TPrivateSettingsStoreTest {
@@ -100,10 +101,10 @@ TEST_F(ComTest, RegisterWritesTheClassWithTheLibrarysAbsolutePathAndUnregisterRe
 }
 
 TEST_F(ComTest, TheRegistrationToolCallsTheLibrarysOwnFunctions) {
-  const std::string tool = std::string("'") + COM_REGSVR + "' ";
-  ASSERT_EQ(std::system((tool + "'" + COM_TEST_SERVER + "' >/dev/null").c_str()), 0);
+  const std::string tool = std::string("'") + BuiltPath("quarnel-regsvr") + "' ";
+  ASSERT_EQ(std::system((tool + "'" + BuiltPath("com_test_server") + "' >/dev/null").c_str()), 0);
   EXPECT_EQ(ComServerFileName(KClassID), ServerPath());
-  ASSERT_EQ(std::system((tool + "-u '" + COM_TEST_SERVER + "' >/dev/null").c_str()), 0);
+  ASSERT_EQ(std::system((tool + "-u '" + BuiltPath("com_test_server") + "' >/dev/null").c_str()), 0);
   EXPECT_EQ(ComServerFileName(KClassID), "");
   EXPECT_NE(std::system((tool + "'" + FFolder + "/missing.so' 2>/dev/null").c_str()), 0);
   EXPECT_NE(std::system((tool + " 2>/dev/null").c_str()), 0);

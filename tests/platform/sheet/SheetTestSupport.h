@@ -3,6 +3,7 @@
 // (python3-xlrd for .xls, python3-openpyxl for .xlsx) through dump_workbook.py.
 
 #include <cstdio>
+#include "tests/TestPaths.h"
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -21,12 +22,12 @@ inline std::filesystem::path ScratchFolder() {
 }
 
 inline std::filesystem::path FixturePath(const std::string& name) {
-  return std::filesystem::path(QUARNEL_SOURCE_DIR) / "tests/platform/sheet/fixtures" / name;
+  return std::filesystem::path(SourceDir()) / "tests/platform/sheet/fixtures" / name;
 }
 
 // "0.cells.B2" -> "number|12" and so on; fails the test when the script fails.
 inline std::map<std::string, std::string> DumpWorkbook(const std::filesystem::path& file) {
-  const std::string script = std::string(QUARNEL_SOURCE_DIR) + "/tests/platform/sheet/dump_workbook.py";
+  const std::string script = SourceDir() + "/tests/platform/sheet/dump_workbook.py";
   const std::string command = "/usr/bin/python3 '" + script + "' '" + file.string() + "' 2>&1";
   std::map<std::string, std::string> result;
   FILE* pipe = popen(command.c_str(), "r");

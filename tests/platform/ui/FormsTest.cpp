@@ -21,6 +21,7 @@
 #include "platform/ui/UnitQuarnelBrowserClasses.h"
 #include "platform/ui/UnitQuarnelFrame.h"
 #include "platform/ui/UnitTranslationHook.h"
+#include "tests/TestPaths.h"
 
 class TFrameUiTest : public TQuarnelFrame {
   Q_OBJECT
@@ -146,7 +147,7 @@ public:
 namespace {
 
 const std::string ProgramFolder =
-    std::string(QUARNEL_SOURCE_DIR) + "/tests/platform/ui/data/program/";
+    SourceDir() + "/tests/platform/ui/data/program/";
 
 class FormsTest : public UiTest {
 protected:

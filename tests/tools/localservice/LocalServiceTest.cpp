@@ -1,4 +1,5 @@
 #include "tools/localservice/LocalService.h"
+#include "tests/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -448,7 +449,7 @@ TEST(LocalServiceProgram, PrintsItsAddressAndServes) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, output[0]);
-  std::string program = LOCALSERVICE_PROGRAM;
+  std::string program = BuiltPath("localservice");
   std::vector<char*> argv = {program.data(), const_cast<char*>("--http"), const_cast<char*>("--port"),
                              const_cast<char*>("0"), nullptr};
   pid_t pid = 0;

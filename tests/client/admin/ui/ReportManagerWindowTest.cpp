@@ -21,6 +21,7 @@
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/client/admin/AdminTestSupport.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ protected:
     FormatSettings().ShortDateFormat = "m/d/yyyy";
     if (!std::getenv("ADMIN_SCREENSHOT_WEBENGINE"))
       SetReportManagerBrowserFactory([](QWidget*) { return std::make_unique<HeadlessBrowser>(); });
-    fs::copy_file(std::string(QUARNEL_SOURCE_DIR) + "/data/reports.ini", GDataFolder + "reports.ini",
+    fs::copy_file(SourceDir() + "/data/reports.ini", GDataFolder + "reports.ini",
                   fs::copy_options::overwrite_existing);
     FSavedAppData = GApplicationDataFolder;
     char pattern[] = "/tmp/quarnel-reports-XXXXXX";

@@ -10,11 +10,12 @@
 #include "client/admin/ui/UnitFrameQVSchemaEditor.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/client/admin/AdminTestSupport.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
 std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(QUARNEL_SOURCE_DIR) + "/tools/localservice/data/answers/" + name, std::ios::binary);
+  std::ifstream in(SourceDir() + "/tools/localservice/data/answers/" + name, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();

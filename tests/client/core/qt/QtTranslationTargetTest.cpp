@@ -11,6 +11,7 @@
 
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "client/core/qt/QtTranslationTarget.h"
+#include "tests/TestPaths.h"
 
 // Stand-ins for the widgets: plain QObjects with the properties the widgets have.
 class TFormTest : public QObject {
@@ -90,7 +91,7 @@ public:
 namespace {
 
 const std::string FixtureProgram =
-    std::string(QUARNEL_SOURCE_DIR) + "/tests/client/core/data/translation/qtprogram/";
+    SourceDir() + "/tests/client/core/data/translation/qtprogram/";
 
 // A form holding a panel with a label, its own label, a group box, a list view, a combo box, a
 // memo, and a frame whose label has the same name as the form's.

@@ -25,6 +25,7 @@
 #include "tests/client/core/ConnectionTestSupport.h"
 #include "tests/platform/ui/UiTestSupport.h"
 #include "tools/localservice/LocalStore.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -37,9 +38,9 @@ protected:
   void SetUp() override {
     TConnectionWorldOf<UiTest>::SetUp();
     GDebugXml = true;
-    GXslRootFolder = std::string(QUARNEL_SOURCE_DIR) + "/xslroot/en/";
-    GWebRootFolder = std::string(QUARNEL_SOURCE_DIR) + "/webroot/";
-    GXslDefinitions = LoadXMLFile(std::string(QUARNEL_SOURCE_DIR) + "/data/xsl.ini");
+    GXslRootFolder = SourceDir() + "/xslroot/en/";
+    GWebRootFolder = SourceDir() + "/webroot/";
+    GXslDefinitions = LoadXMLFile(SourceDir() + "/data/xsl.ini");
     SetDocumentSelectionNamespaces(GXslDefinitions.OwnerDocument(), "xmlns:qnxsl=\"quarnel-2.2-xsl\"");
     Service = StartTestService(false);
     SetDocumentEditorBrowserFactory([](QWidget*) { return std::make_unique<HeadlessBrowser>(); });

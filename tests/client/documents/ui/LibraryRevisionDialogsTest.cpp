@@ -29,6 +29,7 @@
 #include "tests/client/core/ConnectionTestSupport.h"
 #include "tests/platform/ui/UiTestSupport.h"
 #include "tests/TestFolders.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -41,8 +42,8 @@ protected:
     GDebugXml = true;
     SavedNamespaces = GQVDataObjectXMLNamespaces;
     GQVDataObjectXMLNamespaces = QuarnelDataNamespaceDeclarations;
-    GXslRootFolder = std::string(QUARNEL_SOURCE_DIR) + "/xslroot/en/";
-    GWebRootFolder = std::string(QUARNEL_SOURCE_DIR) + "/webroot/";
+    GXslRootFolder = SourceDir() + "/xslroot/en/";
+    GWebRootFolder = SourceDir() + "/webroot/";
     SetLibraryBrowserFactory([](QWidget*) { return std::make_unique<HeadlessBrowser>(); });
     SetLibraryPermissionTest([](int) { return true; });
     SetShellOpenLauncher([this](const std::string& address, std::string&) {

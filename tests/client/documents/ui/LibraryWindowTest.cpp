@@ -29,6 +29,7 @@
 #include "tests/client/core/ConnectionTestSupport.h"
 #include "tools/localservice/LocalStore.h"
 #include "tests/platform/ui/UiTestSupport.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -41,8 +42,8 @@ protected:
     // The installation's style sheets as they stand in the source tree, not enciphered.
     GDebugXml = true;
     SetLocalTimeZone("Europe/Berlin");
-    GXslRootFolder = std::string(QUARNEL_SOURCE_DIR) + "/xslroot/en/";
-    GWebRootFolder = std::string(QUARNEL_SOURCE_DIR) + "/webroot/";
+    GXslRootFolder = SourceDir() + "/xslroot/en/";
+    GWebRootFolder = SourceDir() + "/webroot/";
     Service = StartTestService(false);
     SetLibraryBrowserFactory([](QWidget*) { return std::make_unique<HeadlessBrowser>(); });
     SetLibraryPermissionTest([this](int permission) { return Granted.count(permission) > 0; });
@@ -313,7 +314,7 @@ TEST(LibraryPage, ARevisionIdNeverBecomesScript) {
   const bool debugXml = GDebugXml;
   GDebugXml = true;  // the source tree's plain style sheet
   TXSLProcessor processor =
-      GetStylesheet(std::string(QUARNEL_SOURCE_DIR) + "/xslroot/en/repository/Repository.xsl").CreateProcessor();
+      GetStylesheet(SourceDir() + "/xslroot/en/repository/Repository.xsl").CreateProcessor();
   GDebugXml = debugXml;
   processor.AddParameter("GFormType", "0");
   const std::string html = processor.Transform(document);

@@ -34,6 +34,7 @@
 #include "tests/platform/ui/UiTestSupport.h"
 #include "tools/localservice/LocalStore.h"
 #include "tests/TestFolders.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -59,8 +60,8 @@ protected:
   void SetUp() override {
     TConnectionWorldOf<UiTest>::SetUp();
     GDebugXml = true;
-    GXslRootFolder = std::string(QUARNEL_SOURCE_DIR) + "/xslroot/en/";
-    GWebRootFolder = std::string(QUARNEL_SOURCE_DIR) + "/webroot/";
+    GXslRootFolder = SourceDir() + "/xslroot/en/";
+    GWebRootFolder = SourceDir() + "/webroot/";
     Service = StartTestService(false);
     SetLibraryBrowserFactory([](QWidget*) { return std::make_unique<HeadlessBrowser>(); });
     SetLibraryPermissionTest([this](int permission) { return Granted.count(permission) > 0; });

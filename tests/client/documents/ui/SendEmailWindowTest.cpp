@@ -32,6 +32,7 @@
 #include "tools/localservice/LocalStore.h"
 #include "tools/localservice/handlers/Handlers.h"
 #include "tests/TestFolders.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -57,8 +58,8 @@ protected:
     TConnectionWorldOf<UiTest>::SetUp();
     // The installation's style sheets as they stand in the source tree, not enciphered.
     GDebugXml = true;
-    GXslRootFolder = std::string(QUARNEL_SOURCE_DIR) + "/xslroot/en/";
-    GWebRootFolder = std::string(QUARNEL_SOURCE_DIR) + "/webroot/";
+    GXslRootFolder = SourceDir() + "/xslroot/en/";
+    GWebRootFolder = SourceDir() + "/webroot/";
     Service = StartTestService(false);
     ConnectGlobalSession(*Service);
     GQuarnelServer->SetUserId("42");

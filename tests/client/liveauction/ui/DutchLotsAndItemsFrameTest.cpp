@@ -27,6 +27,7 @@
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "platform/ui/UnitTreeView.h"
 #include "tools/localservice/LocalService.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -57,9 +58,9 @@ protected:
     SetPacketKey(LocalServiceTestPacketKey());
     FSavedDebugXml = GDebugXml;
     GDebugXml = true;
-    GXslRootFolder = std::string(QUARNEL_SOURCE_DIR) + "/xslroot/en/";
-    GWebRootFolder = std::string(QUARNEL_SOURCE_DIR) + "/webroot/";
-    GXslDefinitions = LoadDataFile(std::string(QUARNEL_SOURCE_DIR) + "/data/xsl.ini");
+    GXslRootFolder = SourceDir() + "/xslroot/en/";
+    GWebRootFolder = SourceDir() + "/webroot/";
+    GXslDefinitions = LoadDataFile(SourceDir() + "/data/xsl.ini");
     RegisterLiveEventDataObjects();
     SetDutchLotsAndItemsBrowserFactory([this](QWidget*) {
       auto browser = std::make_unique<HeadlessBrowser>();

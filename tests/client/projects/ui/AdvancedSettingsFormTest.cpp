@@ -26,6 +26,7 @@
 #include "tests/client/core/PermissionTestSupport.h"
 #include "tests/client/projects/ProjectsTestSupport.h"
 #include "tests/TestFolders.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ class AdvancedSettingsForm : public ::testing::Test {
 protected:
   void SetUp() override {
     FSavedLocale = GLocaleDefinitions;
-    GLocaleDefinitions = LoadXMLFile(QUARNEL_SOURCE_DIR "/data/locale.ini");
+    GLocaleDefinitions = LoadXMLFile(SourceDir() + "/data/locale.ini");
     SetLocalTimeZone("Europe/Berlin");
   }
   void TearDown() override {

@@ -15,6 +15,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/xml/XmlXslt.h"
 #include "tools/localservice/LocalService.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ protected:
     FSavedXsl = GXslRootFolder;
     FSavedDebugXml = GDebugXml;
     GDebugXml = true;  // the style sheets of the source tree are plain text
-    GXslRootFolder = std::string(QUARNEL_SOURCE_DIR) + "/xslroot/en/";
+    GXslRootFolder = SourceDir() + "/xslroot/en/";
     if (!GMSXMLCache) {
       GMSXMLCache = std::make_unique<TMSXMLCache>(true, true);
       FOwnsCache = true;

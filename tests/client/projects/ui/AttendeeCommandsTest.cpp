@@ -27,6 +27,7 @@
 #include "tests/client/projects/ui/EventSetupWizardTestSupport.h"
 #include "tests/client/shell/NavigationTestSupport.h"
 #include "tests/TestFolders.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ TEST_F(AttendeeCommands, AMissingAttendeeIsReportedAndACancelledDialogSendsNothi
 
 TEST_F(AttendeeCommands, TheExportAsksWhereWithTheProgramsSaveDialog) {
   const std::string savedXsl = GXslRootFolder;
-  GXslRootFolder = std::string(QUARNEL_SOURCE_DIR) + "/xslroot/en/";
+  GXslRootFolder = SourceDir() + "/xslroot/en/";
   const TXMLNode project = StoredProject();
   const TScratchFolder folder("attendee-export");
   const std::string file = folder.File("attendees-" + ProjectId + ".csv");

@@ -41,6 +41,7 @@
 #include "tests/client/core/PermissionTestSupport.h"
 #include "tests/client/projects/ProjectsTestSupport.h"
 #include "tests/TestFolders.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ protected:
     FSavedXsl = GXslRootFolder;
     FSavedDebugXml = GDebugXml;
     GDebugXml = true;
-    GXslRootFolder = std::string(QUARNEL_SOURCE_DIR) + "/xslroot/en/";
+    GXslRootFolder = SourceDir() + "/xslroot/en/";
     SetAwardBrowserFactory([this](QWidget*) {
       auto browser = std::make_unique<HeadlessBrowser>();
       Browsers.push_back(browser.get());

@@ -18,6 +18,7 @@
 #include "platform/browser/IWebBrowser.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tools/localservice/LocalService.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -28,8 +29,8 @@ protected:
     FSavedWeb = GWebRootFolder;
     FSavedDebugXml = GDebugXml;
     GDebugXml = true;  // the style sheets of the source tree are plain text
-    GXslRootFolder = std::string(QUARNEL_SOURCE_DIR) + "/xslroot/en/";
-    GWebRootFolder = std::string(QUARNEL_SOURCE_DIR) + "/webroot/";
+    GXslRootFolder = SourceDir() + "/xslroot/en/";
+    GWebRootFolder = SourceDir() + "/webroot/";
     Event = LoadXMLFile(DefaultLocalServiceDataFolder() + "/answers/bidproject.xml");
     EnsureQnSelection(Event);
     SetBidConfirmationBrowserFactory([this](QWidget*) {

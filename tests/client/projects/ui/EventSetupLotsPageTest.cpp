@@ -25,6 +25,7 @@
 #include "tests/client/documents/DocumentsPromptScript.h"
 #include "tests/client/projects/ProjectsTestSupport.h"
 #include "tests/TestFolders.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -53,8 +54,8 @@ protected:
     FSavedWeb = GWebRootFolder;
     FSavedDebugXml = GDebugXml;
     GDebugXml = true;
-    GXslRootFolder = std::string(QUARNEL_SOURCE_DIR) + "/xslroot/en/";
-    GWebRootFolder = std::string(QUARNEL_SOURCE_DIR) + "/webroot/";
+    GXslRootFolder = SourceDir() + "/xslroot/en/";
+    GWebRootFolder = SourceDir() + "/webroot/";
     SetEventSetupLotsBrowserFactory([this](QWidget*) {
       auto browser = std::make_unique<HeadlessBrowser>();
       Browser = browser.get();

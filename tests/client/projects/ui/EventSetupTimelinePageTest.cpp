@@ -22,6 +22,7 @@
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/client/documents/DocumentsPromptScript.h"
 #include "tests/TestFolders.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ protected:
   void SetUp() override {
     FSavedData = GDataFolder;
     FSavedDebugXml = GDebugXml;
-    GDataFolder = std::string(QUARNEL_SOURCE_DIR) + "/data/";
+    GDataFolder = SourceDir() + "/data/";
     GDebugXml = true;  // the source tree holds the plain form of the data files
     Form.AfterConstruction();
     Form.LoadEventXML(

@@ -34,6 +34,7 @@
 #include "tests/client/projects/ProjectsTestSupport.h"
 #include "tests/client/projects/ui/EventSetupWizardTestSupport.h"
 #include "tests/TestFolders.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -290,11 +291,11 @@ namespace {
 TEST_F(EventSetupWizardPages, PagesShowThePictureAndTheLotsPreviewStyleSheet) {
   const std::string savedWeb = GWebRootFolder, savedXsl = GXslRootFolder;
   const TXMLNode savedCatalogue = GXslDefinitions;
-  GWebRootFolder = std::string(QUARNEL_SOURCE_DIR) + "/webroot/";
-  GXslRootFolder = std::string(QUARNEL_SOURCE_DIR) + "/xslroot/en/";
-  GXslDefinitions = LoadDataFile(std::string(QUARNEL_SOURCE_DIR) + "/data/xsl.ini");
+  GWebRootFolder = SourceDir() + "/webroot/";
+  GXslRootFolder = SourceDir() + "/xslroot/en/";
+  GXslDefinitions = LoadDataFile(SourceDir() + "/data/xsl.ini");
   std::ofstream(GDataFolder + "locale.ini", std::ios::binary)
-      << std::ifstream(std::string(QUARNEL_SOURCE_DIR) + "/data/locale.ini", std::ios::binary).rdbuf();
+      << std::ifstream(SourceDir() + "/data/locale.ini", std::ios::binary).rdbuf();
   {
     TFormEventSetupWizard form;
     form.AfterConstruction();

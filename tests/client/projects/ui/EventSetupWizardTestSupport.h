@@ -11,6 +11,7 @@
 #include "client/projects/ui/UnitFormEventSetupWizard.h"
 #include "client/schemas/UnitQVSchemaFieldDefinitions.h"
 #include "client/schemas/UnitQVSchemaInstance.h"
+#include "tests/TestPaths.h"
 
 namespace event_setup_test {
 
@@ -29,7 +30,7 @@ inline void FillRequiredProjectField(TFormEventSetupWizard& form) {
 // classification page names the savings currency from them.
 inline void UseProgramPermissionTable() {
   for (const char* name : {"permissions.ini", "locale.ini"}) {
-    std::ifstream table(std::string(QUARNEL_SOURCE_DIR) + "/data/" + name, std::ios::binary);
+    std::ifstream table(SourceDir() + "/data/" + name, std::ios::binary);
     std::ofstream(GDataFolder + name, std::ios::binary) << table.rdbuf();
   }
   FinalizeQuarnelPermissions();

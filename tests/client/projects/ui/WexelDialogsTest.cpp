@@ -32,6 +32,7 @@
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/TestFolders.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -76,8 +77,8 @@ protected:
     FSavedWeb = GWebRootFolder;
     FSavedDebugXml = GDebugXml;
     GDebugXml = true;
-    GXslRootFolder = std::string(QUARNEL_SOURCE_DIR) + "/xslroot/en/";
-    GWebRootFolder = std::string(QUARNEL_SOURCE_DIR) + "/webroot/";
+    GXslRootFolder = SourceDir() + "/xslroot/en/";
+    GWebRootFolder = SourceDir() + "/webroot/";
     Project = LoadXML(ProjectXml);
     EnsureQnSelection(Project);
     for (const TXMLNode& a : Project.SelectNodes("qn:attendees/qn:attendee")) Bidders.push_back(a);

@@ -23,12 +23,13 @@
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitNextInspector.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
 // The sample survey's questionnaire, as the stand-in serves it.
 std::string SampleQuestionnaire() {
-  std::ifstream file(std::string(QUARNEL_SOURCE_DIR) + "/tools/localservice/data/answers/questionnaire-5.xml");
+  std::ifstream file(SourceDir() + "/tools/localservice/data/answers/questionnaire-5.xml");
   std::stringstream text;
   text << file.rdbuf();
   return QuestionnaireRoot(LoadQuestionnaireXML(text.str())).Xml();

@@ -31,6 +31,7 @@
 #include "tools/localservice/LocalService.h"
 #include "tools/localservice/LocalStore.h"
 #include "tests/TestFolders.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ protected:
     GSchemaAid->SetSchemaType(1);
     GNamedXMLCache->Clear();
     FSavedWebRoot = GWebRootFolder;
-    GWebRootFolder = std::string(QUARNEL_SOURCE_DIR) + "/webroot/";
+    GWebRootFolder = SourceDir() + "/webroot/";
   }
   void TearDown() override {
     GWebRootFolder = FSavedWebRoot;

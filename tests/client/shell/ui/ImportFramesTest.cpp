@@ -35,6 +35,7 @@
 #include "platform/ui/UnitPageControl.h"
 #include "tests/platform/ui/UiTestSupport.h"
 #include "tests/TestFolders.h"
+#include "tests/TestPaths.h"
 
 namespace fs = std::filesystem;
 
@@ -53,7 +54,7 @@ std::string Failure(F&& call) {
 }
 
 std::string SheetFixture(const char* name) {
-  return (fs::path(QUARNEL_SOURCE_DIR) / "tests/platform/sheet/fixtures" / name).string();
+  return (fs::path(SourceDir()) / "tests/platform/sheet/fixtures" / name).string();
 }
 
 class ImportFrameTest : public UiTest {

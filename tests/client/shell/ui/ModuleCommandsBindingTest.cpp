@@ -33,6 +33,7 @@
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/client/core/PermissionTestSupport.h"
 #include "tests/client/shell/NavigationTestSupport.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -315,7 +316,7 @@ TEST_F(ModuleCommandsBinding, SendFileShowsTheServicesAnswer) {
 TEST_F(ModuleCommandsBinding, ResetPasswordTags) {
   permission_test::TSignedInWorld world;
   const std::string savedXsl = GXslRootFolder;
-  GXslRootFolder = std::string(QUARNEL_SOURCE_DIR) + "/xslroot/en/";
+  GXslRootFolder = SourceDir() + "/xslroot/en/";
   const TXMLNode settings = LoadXML("<qn:settings " + Qn + "><qn:connections><qn:connection name=\"One\" server=\"" +
                                     world.Service->Host() +
                                     "\" username=\"tester\" subdomain=\"first\" password=\"" + EncryptString("secret") +

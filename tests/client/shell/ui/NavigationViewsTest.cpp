@@ -24,12 +24,13 @@
 #include "platform/ui/UnitActions.h"
 #include "tests/client/core/CoreTestSupport.h"
 #include "tests/platform/ui/UiTestSupport.h"
+#include "tests/TestPaths.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kSource = QUARNEL_SOURCE_DIR;
+const std::string kSource = SourceDir();
 
 // The forms of the XSL catalogue these panels read.
 const char* const kXslDefinitions =

@@ -30,10 +30,11 @@
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/client/shell/NavigationTestSupport.h"
 #include "tools/localservice/LocalService.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
-const std::string XslFolder = std::string(QUARNEL_SOURCE_DIR) + "/tests/client/shell/ui/data/display/";
+const std::string XslFolder = SourceDir() + "/tests/client/shell/ui/data/display/";
 
 constexpr const char* Catalogue =
     "<qnxsl:definitions xmlns:qnxsl=\"quarnel-2.2-xsl\">"

@@ -31,6 +31,7 @@
 #include "tests/client/suppliers/ui/CompaniesAndUsersFixture.h"
 #include "tools/localservice/handlers/Handlers.h"
 #include "tests/TestFolders.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ protected:
   void SetUp() override {
     CompaniesAndUsers::SetUp();
     // The style sheets of the source tree, read as plain text.
-    GXslRootFolder = std::string(QUARNEL_SOURCE_DIR) + "/xslroot/en/";
+    GXslRootFolder = SourceDir() + "/xslroot/en/";
     GDebugXml = true;
     GQuarnelServer->SetCompanyId("420");
   }
