@@ -186,9 +186,7 @@ void TQuarnelGraph::Changed() {
   if (OnChanged) OnChanged();
 }
 
-// ---- TQuarnelLineGraph -------------------------------------------------------------------------
-
-void TQuarnelLineGraph::Render(const TXMLNode& event, int lotId, std::string& imagePath) {
+void TQuarnelGraph::Render(const TXMLNode& event, int lotId, std::string& imagePath) {
   FRendering = true;
   struct TClear {
     bool& Flag;
@@ -202,6 +200,8 @@ void TQuarnelLineGraph::Render(const TXMLNode& event, int lotId, std::string& im
   Build();
   imagePath = ImagePath;
 }
+
+// ---- TQuarnelLineGraph -------------------------------------------------------------------------
 
 void TQuarnelLineGraph::Build() {
   FLastBidTime.clear();
@@ -444,21 +444,6 @@ void TQuarnelLineGraph::Rescale() {
 }
 
 // ---- TQuarnelBarGraph --------------------------------------------------------------------------
-
-void TQuarnelBarGraph::Render(const TXMLNode& event, int lotId, std::string& imagePath) {
-  FRendering = true;
-  struct TClear {
-    bool& Flag;
-    ~TClear() { Flag = false; }
-  } clear{FRendering};
-  FEvent = event;
-  EnsureQnSelection(FEvent);
-  const std::string type = event.GetAttribute("eventtype");
-  FForward = type == "2" || type == "3";
-  FLotId = lotId;
-  Build();
-  imagePath = ImagePath;
-}
 
 void TQuarnelBarGraph::Build() {
   FLastBidTime.clear();

@@ -80,7 +80,8 @@ public:
   virtual void Translate();
   virtual void EnableAutoScale();
   virtual void FixScale(double max, double min);
-  virtual void Render(const TXMLNode& event, int lotId, std::string& imagePath) = 0;
+  // Renders the lot of the event from scratch; imagePath is where the image goes.
+  void Render(const TXMLNode& event, int lotId, std::string& imagePath);
   virtual void Update(const TXMLNode& event, std::string& imagePath) = 0;
 
   // Writes the image when a path is set and the file is not locked; failures are swallowed.
@@ -107,6 +108,8 @@ public:
   std::function<void(const std::string& attendeeId)> OnAttendeeBid;
 
 protected:
+  // Draws the whole view of FEvent's lot FLotId.
+  virtual void Build() = 0;
   void Changed();
   bool Demonstration() const;
 
@@ -118,19 +121,19 @@ protected:
   Extended FStartPrice = 0;
   Extended FExchangeRate = 1;
   bool FHasStartPrice = false;
+  bool FRendering = false;
 };
 
 class TQuarnelLineGraph : public TQuarnelGraph {
 public:
   void Rescale() override;
-  void Render(const TXMLNode& event, int lotId, std::string& imagePath) override;
   void Update(const TXMLNode& event, std::string& imagePath) override;
 
   TDateTime StartTime() const { return FStart; }
   TDateTime EndTime() const { return FEnd; }
 
 private:
-  void Build();
+  void Build() override;
   void BuildAttendeeIndex();
   void SetupAxes();
   void CreateSeries();
@@ -153,7 +156,6 @@ private:
   std::vector<std::pair<std::string, std::string>> FIndex;
   TDateTime FStart = 0, FEnd = 0;
   Extended FMaximum = 0, FMinimum = 0;
-  bool FRendering = false;
   bool FHasPlottedValue = false;
 };
 
@@ -162,14 +164,13 @@ public:
   void Rescale() override;
   void EnableAutoScale() override;
   void FixScale(double max, double min) override;
-  void Render(const TXMLNode& event, int lotId, std::string& imagePath) override;
   void Update(const TXMLNode& event, std::string& imagePath) override;
 
   TBidGraphSeries& FirstSeries() { return FView.Series[0]; }
   TBidGraphSeries& BestSeries() { return FView.Series[1]; }
 
 private:
-  void Build();
+  void Build() override;
   bool AddNewBids();
   bool AddBid(const std::string& attendeeId, bool force, Extended amount);
   std::string GetBarCaption(int row) const;
@@ -178,7 +179,6 @@ private:
   std::vector<TXMLNode> FAttendees;
   // Attendee id and "" until the bidder has bars, then "0".
   std::vector<std::pair<std::string, std::string>> FIndex;
-  bool FRendering = false;
 };
 
 // The bid time's digits as one number ("2026-12-15T09:00:00" -> 20261215090000); 0 for none.

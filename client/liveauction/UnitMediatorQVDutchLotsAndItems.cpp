@@ -94,16 +94,7 @@ void TMediatorQVDutchLotsAndItems::SetupBidValueUnit() {
   ApplyCurrencySymbol(*unit, unit->GetCurrencyID().GetAsInteger());
 }
 
-std::vector<TQVLiveEventLot*> TMediatorQVDutchLotsAndItems::LiveLots() const {
-  std::vector<TQVLiveEventLot*> lots;
-  TQVLiveEventLotList& list = FLiveEvent.GetLots();
-  for (int i = 0; i < list.Count(); ++i)
-    if (!list.GetItem(i).GetIsDeleted().GetAsBoolean()) lots.push_back(&list.GetItem(i));
-  std::stable_sort(lots.begin(), lots.end(), [](TQVLiveEventLot* a, TQVLiveEventLot* b) {
-    return a->GetLotIndex().GetAsInteger() < b->GetLotIndex().GetAsInteger();
-  });
-  return lots;
-}
+std::vector<TQVLiveEventLot*> TMediatorQVDutchLotsAndItems::LiveLots() const { return FLiveEvent.LiveLots(); }
 
 void TMediatorQVDutchLotsAndItems::ApplyProjectDigits(TQVDataObject&, TQVIntegerProperty& digits) {
   int value = 0;

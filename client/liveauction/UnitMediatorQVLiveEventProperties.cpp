@@ -127,16 +127,7 @@ bool TMediatorQVDutchLiveEventProperties::IsLocked() const {
   return !FLiveEvent.IsNew() && HasStartTime() && Now() > GetStartTime();
 }
 
-std::vector<TQVLiveEventLot*> TMediatorQVDutchLiveEventProperties::LiveLots() const {
-  std::vector<TQVLiveEventLot*> lots;
-  TQVLiveEventLotList& list = FLiveEvent.GetLots();
-  for (int i = 0; i < list.Count(); ++i)
-    if (!list.GetItem(i).GetIsDeleted().GetAsBoolean()) lots.push_back(&list.GetItem(i));
-  std::stable_sort(lots.begin(), lots.end(), [](TQVLiveEventLot* a, TQVLiveEventLot* b) {
-    return a->GetLotIndex().GetAsInteger() < b->GetLotIndex().GetAsInteger();
-  });
-  return lots;
-}
+std::vector<TQVLiveEventLot*> TMediatorQVDutchLiveEventProperties::LiveLots() const { return FLiveEvent.LiveLots(); }
 
 int TMediatorQVDutchLiveEventProperties::GetLotCount() const { return static_cast<int>(LiveLots().size()); }
 

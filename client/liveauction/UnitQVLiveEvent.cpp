@@ -1,5 +1,7 @@
 #include "client/liveauction/UnitQVLiveEvent.h"
 
+#include <algorithm>
+
 #include "client/liveauction/LiveEventCommands.h"
 
 #include "GLOBAL/GlobalXMLUtilities.h"
@@ -324,4 +326,15 @@ void RegisterLiveEventDataObjects() {
         &TQVDutchLiveEventLotHelper::ClassInfo, &TQVDutchLiveEventBidWindowHelper::ClassInfo})
     RegisterDataObjectClass(*cls);
   RegisterLiveEventCommandDataObjects();
+}
+
+std::vector<TQVLiveEventLot*> TQVLiveEvent::LiveLots() {
+  std::vector<TQVLiveEventLot*> lots;
+  TQVLiveEventLotList& list = GetLots();
+  for (int i = 0; i < list.Count(); ++i)
+    if (!list.GetItem(i).GetIsDeleted().GetAsBoolean()) lots.push_back(&list.GetItem(i));
+  std::stable_sort(lots.begin(), lots.end(), [](TQVLiveEventLot* a, TQVLiveEventLot* b) {
+    return a->GetLotIndex().GetAsInteger() < b->GetLotIndex().GetAsInteger();
+  });
+  return lots;
 }

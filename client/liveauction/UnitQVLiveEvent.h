@@ -5,6 +5,7 @@
 // 1..n among the live (not flagged) records.
 
 #include <memory>
+#include <vector>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ public:
 
   TQVLiveEventBidValueList& GetBidValues();
   TQVLiveEventLotList& GetLots();
+  // The lots not flagged deleted, in lot-index order.
+  std::vector<TQVLiveEventLot*> LiveLots();
   TQVLiveEventBidWindowList& GetBidWindows();
   TQVLiveEventAttendeeList& GetAttendees();
   TQVLiveEventBidValueUnitList& GetBidValueUnits();

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "client/liveauction/ui/UnitLiveEventBidControls.h"
 #include "client/core/UnitQuarnelAccountServices.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelServer.h"
@@ -19,17 +20,6 @@
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
-namespace {
-
-QLabel* NewLabel(QWidget* parent, const char* name, const char* text, QWidget* buddy = nullptr) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(name);
-  if (buddy) label->setBuddy(buddy);
-  return label;
-}
-
-}  // namespace
-
 TFormDutchProxyBidProperties::TFormDutchProxyBidProperties(QWidget* owner) : TQuarnelForm(owner) {
   SetName("FormDutchProxyBidProperties");
   SetCaption("Submit a Proxy Bid");
@@ -39,7 +29,7 @@ TFormDutchProxyBidProperties::TFormDutchProxyBidProperties(QWidget* owner) : TQu
   resize(480, 330);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(NewHeaderLabel(this, "Submit a Proxy Bid"));
-  auto* info = NewLabel(this, "LabelInstructions",
+  auto* info = NewBidLabel(this, "LabelInstructions",
                         "Submit a proxy bid for this project by specifying the bidder, lot, and bid amount. Click Save "
                         "Bid to save the bid or Cancel to exit. The saved bid will be submitted if it falls within a "
                         "future interval when that interval opens. ");
@@ -54,24 +44,14 @@ TFormDutchProxyBidProperties::TFormDutchProxyBidProperties(QWidget* owner) : TQu
   ComboBoxBidder->setToolTip("The company name of the bidder");
   ComboBoxLotName = new TComboBox(bidder, "ComboBoxLotName");
   ComboBoxLotName->SetStyle(TComboBoxStyle::csDropDownList);
-  grid->addWidget(NewLabel(bidder, "LabelBidder", "&Bidder:", ComboBoxBidder), 0, 0);
+  grid->addWidget(NewBidLabel(bidder, "LabelBidder", "&Bidder:", ComboBoxBidder), 0, 0);
   grid->addWidget(ComboBoxBidder, 0, 1);
-  grid->addWidget(NewLabel(bidder, "LabelLot", "&Lot", ComboBoxLotName), 1, 0);
+  grid->addWidget(NewBidLabel(bidder, "LabelLot", "&Lot", ComboBoxLotName), 1, 0);
   grid->addWidget(ComboBoxLotName, 1, 1);
   grid->setColumnStretch(1, 1);
   layout->addWidget(bidder);
 
-  auto* amount = new QGroupBox("Bid Amount", this);
-  amount->setObjectName("GroupBoxBidAmount");
-  auto* row = new QHBoxLayout(amount);
-  EditBidAmount = new TFloatSpinEdit(amount, "EditBidAmount");
-  EditBidAmount->setToolTip("The amount of the bid");
-  EditBidAmount->SetFloatFormat("#0.00######");
-  EditBidAmount->SetIncrement(1);
-  row->addWidget(NewLabel(amount, "LabelBidAmount", "Bid &Amount:", EditBidAmount));
-  row->addWidget(EditBidAmount, 1);
-  row->addWidget(NewLabel(amount, "LabelCurrency", "(in the currency of the lot)"));
-  layout->addWidget(amount);
+  EditBidAmount = AddBidAmountBox(this, layout, "Bid Amount", "GroupBoxBidAmount");
   layout->addStretch();
 
   ActionList = new TActionList(this, "ActionList");

@@ -10,6 +10,7 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include "client/liveauction/ui/UnitLiveEventBidControls.h"
 #include "client/core/UnitQuarnelAccountServices.h"
 #include "client/documents/ui/UnitDocumentDialogControls.h"
 #include "client/shell/ui/UnitWizardButtons.h"
@@ -34,13 +35,6 @@ QTime PickerTime(TDateTime value) {
   return QTime(hour, minute, second, millisecond);
 }
 
-QLabel* NewLabel(QWidget* parent, const char* name, const char* text, QWidget* buddy = nullptr) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(name);
-  if (buddy) label->setBuddy(buddy);
-  return label;
-}
-
 TButton* NewActionButton(QWidget* parent, const char* name, TAction* action) {
   auto* button = new TButton(parent, name);
   BindButton(button, action);
@@ -61,7 +55,7 @@ TFormLiveEventBidProperties::TFormLiveEventBidProperties(QWidget* owner) : TQuar
   resize(460, 340);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(NewHeaderLabel(this, "Bid Properties"));
-  auto* info = NewLabel(this, "LabelInstructions", "Specify the properties of the bid: the bidder, time, and amount.");
+  auto* info = NewBidLabel(this, "LabelInstructions", "Specify the properties of the bid: the bidder, time, and amount.");
   info->setWordWrap(true);
   layout->addWidget(info);
 
@@ -81,27 +75,17 @@ TFormLiveEventBidProperties::TFormLiveEventBidProperties(QWidget* owner) : TQuar
   DateTimePickerTime->setObjectName("DateTimePickerTime");
   DateTimePickerTime->setToolTip("The time of the bid");
   DateTimePickerTime->setDisplayFormat("hh:mm:ss");
-  grid->addWidget(NewLabel(bidder, "LabelBidder", "&Bidder:", ComboBoxBidder), 0, 0);
+  grid->addWidget(NewBidLabel(bidder, "LabelBidder", "&Bidder:", ComboBoxBidder), 0, 0);
   grid->addWidget(ComboBoxBidder, 0, 1, 1, 2);
-  grid->addWidget(NewLabel(bidder, "LabelLot", "&Lot:", ComboBoxLot), 1, 0);
+  grid->addWidget(NewBidLabel(bidder, "LabelLot", "&Lot:", ComboBoxLot), 1, 0);
   grid->addWidget(ComboBoxLot, 1, 1, 1, 2);
-  grid->addWidget(NewLabel(bidder, "LabelBidTime", "Bid &Time:", DateTimePickerDate), 2, 0);
+  grid->addWidget(NewBidLabel(bidder, "LabelBidTime", "Bid &Time:", DateTimePickerDate), 2, 0);
   grid->addWidget(DateTimePickerDate, 2, 1);
   grid->addWidget(DateTimePickerTime, 2, 2);
   grid->setColumnStretch(1, 1);
   layout->addWidget(bidder);
 
-  auto* values = new QGroupBox("Bid Values", this);
-  values->setObjectName("GroupBoxBidValues");
-  auto* row = new QHBoxLayout(values);
-  EditBidAmount = new TFloatSpinEdit(values, "EditBidAmount");
-  EditBidAmount->setToolTip("The amount of the bid");
-  EditBidAmount->SetFloatFormat("#0.00######");
-  EditBidAmount->SetIncrement(1);
-  row->addWidget(NewLabel(values, "LabelBidAmount", "Bid &Amount:", EditBidAmount));
-  row->addWidget(EditBidAmount, 1);
-  row->addWidget(NewLabel(values, "LabelCurrency", "(in the currency of the lot)"));
-  layout->addWidget(values);
+  EditBidAmount = AddBidAmountBox(this, layout, "Bid Values", "GroupBoxBidValues");
   layout->addStretch();
 
   ActionList = new TActionList(this, "ActionList");
@@ -221,7 +205,7 @@ TFormLiveEventBids::TFormLiveEventBids(QWidget* owner) : TQuarnelForm(owner) {
   resize(636, 420);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(NewHeaderLabel(this, "Bids"));
-  auto* info = NewLabel(this, "LabelInstructions",
+  auto* info = NewBidLabel(this, "LabelInstructions",
                         "With this wizard, you can instantly view, edit, and add new bids for the current project.");
   info->setWordWrap(true);
   layout->addWidget(info);
