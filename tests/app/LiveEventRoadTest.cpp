@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -102,7 +103,14 @@ TEST_F(LiveEventRoad, TheLiveEventPausesAndResumesAfterTheConfirmation) {
   EXPECT_TRUE(Prompt.Done());
 }
 
-TEST_F(LiveEventRoad, AProxyBidIsSavedForAnOpenLotAndTheWindowStaysForTheRun) {
+TEST_F(LiveEventRoad, AProxyBidIsHeldUntilItsIntervalOpensAndTheWindowStaysForTheRun) {
+  // The stand-in's clock stands in the sample ladder's first interval (560 falling by 5 every
+  // three minutes from 09:00); 545 is the price of interval 3, opening at 09:06.
+  std::atomic<TDateTime> now{EncodeDateTime(2026, 10, 1, 9, 1, 0, 0)};
+  Service->SetClock([&now] { return now.load(); });
+  struct TClockBack {
+    ~TClockBack() { Service->SetClock({}); }
+  } clockBack;
   // The run's long-lived windows, as main() makes them.
   TLongLivedForms longLived;
   TNavigationNode& project = OpenDutchProject();
@@ -119,35 +127,66 @@ TEST_F(LiveEventRoad, AProxyBidIsSavedForAnOpenLotAndTheWindowStaysForTheRun) {
   EXPECT_FALSE(form->ActionSaveBid->Enabled());
 
   // Paper Co is kept off the sheets: one lot.
-  form->ComboBoxBidder->setCurrentIndex(form->ComboBoxBidder->findText("Paper Co"));
-  form->ComboBoxBidderChange();
-  ASSERT_EQ(form->ComboBoxLotName->count(), 1);
-  EXPECT_EQ(form->ComboBoxLotName->itemText(0).toStdString(), "Lot 1: Coils");
-  form->ComboBoxLotName->setCurrentIndex(0);
-  form->ComboBoxLotNameChange();
-  form->ActionList->UpdateActions();
+  const auto chooseCoils = [&] {
+    form->ComboBoxBidder->setCurrentIndex(form->ComboBoxBidder->findText("Paper Co"));
+    form->ComboBoxBidderChange();
+    ASSERT_EQ(form->ComboBoxLotName->count(), 1);
+    EXPECT_EQ(form->ComboBoxLotName->itemText(0).toStdString(), "Lot 1: Coils");
+    form->ComboBoxLotName->setCurrentIndex(0);
+    form->ComboBoxLotNameChange();
+    form->ActionList->UpdateActions();
+  };
+  chooseCoils();
   EXPECT_TRUE(form->ActionSaveBid->Enabled());
-  form->EditBidAmount->setText("532.5");
+  EXPECT_EQ(form->EditBidAmount->Value(), 0) << "no bid of Paper Co yet";
+  form->EditBidAmount->setText("545");
   form->EditBidAmount->CommitText();
   Screenshot(*form, "proxy-bid");
-  Prompt.ExpectMessageDlg("The bid has been accepted.", mrOk);
+  Prompt.ExpectMessageDlg("The bid has been saved and will be submitted when its interval opens.", mrOk);
   form->ActionSaveBidExecute();
   EXPECT_TRUE(form->isVisible()) << "the window comes back for the next bid";
+  // A price below the saved bid's interval opens after the window closes: the service refuses it.
+  form->EditBidAmount->setText("530");
+  form->EditBidAmount->CommitText();
+  Prompt.ExpectMessageDlg("The bid falls within an interval that opens after the bid window closes.", mrOk);
+  form->ActionSaveBidExecute();
   form->close();
+  for (const TXMLNode& bid : StoredLiveEvent().SelectNodes("qn:liveeventbids/qn:liveeventbid"))
+    EXPECT_NE(bid.GetAttribute("liveeventattendeeid"), "42") << "held, not yet a bid";
 
-  // The next session's proxy command sets the same window up again, with the stored bid in it.
+  // Interval 3 opens; a second session's poll of the project brings the bid.
   Close();
+  now = EncodeDateTime(2026, 10, 1, 9, 6, 30, 0);
   TNavigationNode& again = OpenDutchProject();
   Window->FrameQuarnelTreeView->Tree().Select(&LiveEventNode(again));
+  TQuarnelLiveEvent& poller = *QuarnelLiveEvent();
+  // The reply as the poller hands it to the live-event view.
+  std::string replied;
+  const auto viewResponse = poller.OnResponse;
+  poller.OnResponse = [&](const TXMLNode& reply) {
+    if (reply) replied = reply.Xml();
+    if (viewResponse) viewResponse(reply);
+  };
+  poller.Start(GlobalSession(), again.Element());
+  poller.Poll(true);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (replied.empty() && std::chrono::steady_clock::now() < deadline)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  poller.OnResponse = viewResponse;
+  ASSERT_FALSE(replied.empty()) << "the poll was answered";
+  const TXMLNode reply = LoadXML(replied);
+  EnsureQnSelection(reply);
+  const TXMLNode bid = reply.SelectSingleNode(".//qn:liveeventbid[@liveeventattendeeid = '42' and @amount = '545']");
+  ASSERT_TRUE(bid) << "the poll carries the submitted proxy bid";
+  EXPECT_EQ(bid.GetAttribute("biddatetime"), "2026-10-01T09:06:00") << "timed at the interval's opening";
+  poller.Stop();
+
+  // The proxy command sets the same window up again, the bid now Paper Co's best on the lot.
   Window->UpdateCommandStates();
   Command("ActionSubmitProxyBid").OnExecute(&Command("ActionSubmitProxyBid"));
   EXPECT_EQ(dynamic_cast<TFormDutchProxyBidProperties*>(FormDutchProxyBidProperties), form);
-  bool stored = false;
-  TQVLiveEventBidList& bids = form->Mediator()->LiveEvent().GetBids();
-  for (int i = 0; i < bids.Count(); ++i)
-    stored = stored || (bids.GetItem(i).GetLiveEventAttendeeID().GetAsString() == "42" &&
-                        bids.GetItem(i).GetAmount().GetAsFloat() == 532.5);
-  EXPECT_TRUE(stored);
+  chooseCoils();
+  EXPECT_EQ(form->EditBidAmount->Value(), 545);
   form->close();
   EXPECT_TRUE(Prompt.Done());
 }

@@ -277,6 +277,7 @@ struct TLocalService::TImpl {
   std::deque<std::string> Heads;
   std::deque<TFaultEntry> Faults;
   std::map<std::string, std::string> Answers;
+  std::function<TDateTime()> Clock;
   std::vector<TLocalServiceRequest> Log;
   TLocalServiceOptions Options;
   std::string UploadFolder;
@@ -417,7 +418,13 @@ std::string TLocalService::TImpl::Answer(const TLocalServiceRequest& record, con
   const auto named = Handlers.find(record.RootName);
   if (named != Handlers.end()) handlers = named->second;
   handlers.insert(handlers.end(), AnyHandlers.begin(), AnyHandlers.end());
-  TServiceCall call{*Store, record, userId, [this](const std::string& rootName) { return FixtureFile(rootName); }};
+  std::function<TDateTime()> clock;
+  {
+    std::lock_guard<std::mutex> guard(Lock);
+    clock = Clock;
+  }
+  TServiceCall call{*Store, record, userId, [this](const std::string& rootName) { return FixtureFile(rootName); },
+                    clock};
   for (TRequestHandler handler : handlers) {
     try {
       TServiceAnswer answer = handler(call);
@@ -832,6 +839,11 @@ void TLocalService::PushFault(TLocalServiceFault fault, int delayMs) {
 void TLocalService::SetAnswer(const std::string& rootName, std::string payload) {
   std::lock_guard<std::mutex> guard(FImpl->Lock);
   FImpl->Answers[rootName] = FixturePayload(payload);
+}
+
+void TLocalService::SetClock(std::function<TDateTime()> clock) {
+  std::lock_guard<std::mutex> guard(FImpl->Lock);
+  FImpl->Clock = std::move(clock);
 }
 
 void TLocalService::SetUser(const std::string& userName, std::string plainPassword) {

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
 
 QUARNEL_DECLARE_ERROR(ELocalServiceError, EQuarnelError)
 
@@ -124,6 +126,8 @@ public:
   void SetAnswer(const std::string& rootName, std::string payload);
   // Adds a login (or replaces its password) next to those of users.txt.
   void SetUser(const std::string& userName, std::string plainPassword);
+  // The clock the handlers read (UTC); empty restores the machine's.
+  void SetClock(std::function<TDateTime()> clock);
   // The store behind the answers (open from construction on).
   TLocalStore& Store();
   // Forgets queued heads and faults, answers set by SetAnswer and the request record (the

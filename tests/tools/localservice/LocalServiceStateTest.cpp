@@ -13,6 +13,7 @@
 
 #include "client/core/UnitQuarnelCipher.h"
 #include "client/core/UnitQuarnelCompression.h"
+#include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelDataFiles.h"
 #include "platform/http/HttpClient.h"
 #include "platform/xml/XmlDom.h"
@@ -568,4 +569,117 @@ TEST_F(LocalServiceState, ASavedUserJoinsItsCompanyWithoutItsPasswordForTheNextS
   EXPECT_FALSE(user.HasAttribute("temporarypassword"));
   EXPECT_EQ(user.SelectSingleNode("qn:permissions").GetAttribute("permissionroleid"), "2");
   EXPECT_EQ(company.SelectNodes("qn:users/qn:user").Length(), 2) << "Lena Brandt stays";
+}
+
+namespace {
+
+// The sample Dutch ladder (live event 301, lot "Coils"): falling from 560 to 480 in steps of 5,
+// three minutes each from 09:00; the saved bid of 535 closes the window at 09:12.
+TDateTime SampleTime(int hour, int minute, int second = 0) { return EncodeDateTime(2026, 10, 1, hour, minute, second, 0); }
+
+std::string ProxyBid(const std::string& amount, const std::string& bidValue = "11") {
+  return "<qn:liveeventbidsubmission " + Qn + " liveeventid=\"301\" liveeventattendeeid=\"42\" liveeventbidvalueid=\"" +
+         bidValue + "\" bidamount=\"" + amount + "\"/>";
+}
+
+}  // namespace
+
+class LocalServiceProxyBids : public LocalServiceState {
+protected:
+  void SetUp() override {
+    LocalServiceState::SetUp();
+    SetClockTo(SampleTime(9, 1));
+  }
+  void SetClockTo(TDateTime time) {
+    Now = time;
+    Service->SetClock([this] { return Now.load(); });
+  }
+  TXMLNode Submit(const std::string& amount, const std::string& bidValue = "11") {
+    return LoadDataXml(Buyer().DataObject("updatedataobject", ProxyBid(amount, bidValue)));
+  }
+  // Paper Co's bids in the stored live event.
+  std::vector<std::string> PaperCoBids() {
+    const TXMLNode event = LoadDataXml(Service->Store().ObjectXml({"qn:liveevent2", "301"}).value_or(""));
+    std::vector<std::string> bids;
+    for (const TXMLNode& bid : event.SelectNodes("qn:liveeventbids/qn:liveeventbid"))
+      if (bid.GetAttribute("liveeventattendeeid") == "42")
+        bids.push_back(bid.GetAttribute("amount") + "@" + bid.GetAttribute("biddatetime"));
+    return bids;
+  }
+  // A poll of the Dutch project's live-event node.
+  TXMLNode Poll(TClientSession& session) {
+    return session.Ask("<qn:eventrequest " + Qn + " internaleventid=\"620\" revision=\"-1\" type=\"qn:liveevent2\"/>");
+  }
+
+  std::atomic<TDateTime> Now{0};
+};
+
+TEST_F(LocalServiceProxyBids, ASubmissionIsHeldStoredAtOnceOrRefusedByTheLadder) {
+  const std::string held = "The bid has been saved and will be submitted when its interval opens.";
+  const std::string closed = "This bid cannot be submitted because the bid window has already closed.";
+  struct TCase {
+    const char* Name;
+    TDateTime Clock;
+    const char* Amount;
+    const char* Accepted;
+    std::string Message;
+    size_t StoredBids;
+  };
+  const TCase cases[] = {
+      {"a later interval's price is held", SampleTime(9, 1), "545", "1", held, 0},
+      {"the open interval's price is a bid at once", SampleTime(9, 1), "557.5", "1", "The bid has been accepted.", 1},
+      {"a passed interval's price too", SampleTime(9, 7), "556", "1", "The bid has been accepted.", 1},
+      {"above the ladder", SampleTime(9, 1), "561", "0", "The specified price is not within the lot's range.", 0},
+      {"below the ladder", SampleTime(9, 1), "479.99", "0", "The specified price is not within the lot's range.", 0},
+      {"an interval after the saved bid closes the window", SampleTime(9, 1), "530", "0",
+       "The bid falls within an interval that opens after the bid window closes.", 0},
+      {"the window has closed", SampleTime(9, 12, 1), "545", "0", closed, 0},
+  };
+  for (const TCase& c : cases) {
+    // Each case on a fresh store.
+    Service.reset();
+    for (const auto& entry : fs::directory_iterator(Folder)) fs::remove_all(entry.path());
+    Start();
+    SetClockTo(c.Clock);
+    const TXMLNode answer = Submit(c.Amount);
+    EXPECT_EQ(answer.GetAttribute("accepted"), c.Accepted) << c.Name;
+    EXPECT_EQ(answer.GetAttribute("messagetext"), c.Message) << c.Name;
+    EXPECT_EQ(PaperCoBids().size(), c.StoredBids) << c.Name;
+  }
+}
+
+TEST_F(LocalServiceProxyBids, APriceInAGapOfTheLadderIsRefused) {
+  Service->Store().ApplyUpdate(
+      LoadXML("<qn:liveeventlot " + Qn + " liveeventlotid=\"21\"><qn:dutchliveeventlot minprice=\"480\" "
+              "maxprice=\"560\" priceinterval=\"5\" pricegap=\"5\"/></qn:liveeventlot>"),
+      "42");
+  EXPECT_EQ(Submit("552").GetAttribute("messagetext"),
+            "The specified price falls within a price gap of the lot, not within a price interval.  Therefore, the "
+            "price is invalid for this lot.");
+  EXPECT_EQ(Submit("545").GetAttribute("accepted"), "1") << "interval 2 runs from 540 to 545";
+}
+
+TEST_F(LocalServiceProxyBids, AHeldBidIsSubmittedWhenItsIntervalOpensAndSeenInTheNextPoll) {
+  ASSERT_EQ(Submit("545").GetAttribute("accepted"), "1");
+  // Kept across a restart, outside the live event the client reads.
+  Restart();
+  SetClockTo(SampleTime(9, 5, 59));
+  TClientSession other = Bidder();
+  const TXMLNode before = Poll(other);
+  ASSERT_TRUE(before);
+  EXPECT_EQ(before.Xml().find("proxybid"), std::string::npos) << "the held bid is not the client's to see";
+  EXPECT_EQ(before.Xml().find("amount=\"545\""), std::string::npos);
+  EXPECT_TRUE(PaperCoBids().empty()) << "interval 3 opens at 09:06";
+
+  SetClockTo(SampleTime(9, 6, 30));
+  const TXMLNode after = Poll(other);
+  ASSERT_TRUE(after);
+  EXPECT_NE(StrToInt(after.GetAttribute("revision")), StrToInt(before.GetAttribute("revision")));
+  EnsureQnSelection(after);
+  const TXMLNode bid = after.SelectSingleNode(".//qn:liveeventbid[@liveeventattendeeid = '42']");
+  ASSERT_TRUE(bid) << after.Xml();
+  EXPECT_EQ(bid.GetAttribute("amount"), "545");
+  EXPECT_EQ(bid.GetAttribute("biddatetime"), "2026-10-01T09:06:00") << "timed at the interval's opening";
+  Poll(other);
+  EXPECT_EQ(PaperCoBids(), std::vector<std::string>{"545@2026-10-01T09:06:00"}) << "submitted once";
 }

@@ -176,7 +176,7 @@ std::string StoreBids(TServiceCall& call, const TXMLNode& request) {
       TLocalServiceRequest single = call.Request;
       single.RequestXml = bid.Xml();
       single.RootName = "bid";
-      TServiceCall inner{call.Store, single, call.UserId, call.Fixture};
+      TServiceCall inner{call.Store, single, call.UserId, call.Fixture, call.Clock};
       const TServiceAnswer answer = bidHandler(inner);
       if (!answer.Error.empty()) throw ELocalServiceRefusal(answer.Error);
       answers += answer.Payload;

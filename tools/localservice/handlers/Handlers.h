@@ -19,6 +19,9 @@ struct TServiceCall {
   std::string UserId;                   // the signed-in user's id; empty when the login has none
   // The fixture's answer for a root name as it goes on the wire; empty when there is none.
   std::function<std::string(const std::string& rootName)> Fixture;
+  // The stand-in's clock (UTC); the machine's when no test has set one.
+  std::function<TDateTime()> Clock;
+  TDateTime Now() const { return Clock ? Clock() : NowUTC(); }
 };
 
 struct TServiceAnswer {

@@ -2,6 +2,8 @@
 // ones numbered by the store), and bids placed for an attendee.
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 #include "GLOBAL/GlobalStringUtilities.h"
 #include "GLOBAL/GlobalXMLUtilities.h"
@@ -96,7 +98,7 @@ void RunScriptedBidder(TServiceCall& call) {
       if (!any || amount < lowest) lowest = amount;
       any = true;
     }
-    const TDateTime now = NowUTC();
+    const TDateTime now = call.Now();
     if (!latest.empty() && (now - ISOToDateTime(latest)) * 86400.0 < ScriptedBidPauseSeconds) return;
     Extended start = 0, decrement = 1;
     TryStrToFloatDot(lot.GetAttribute("startprice"), start);
@@ -181,15 +183,16 @@ TServiceAnswer LiveAuctionProject(TServiceCall& call) {
   return {true, answer.Xml(), {}};
 }
 
+void SubmitDueProxyBids(TServiceCall& call);
+
 // <qn:eventrequest internaleventid revision .../>: the whole project when the poller's revision
 // is not the stored one, else a pulse. The status element carries the stand-in's time ("td").
 TServiceAnswer EventRequest(TServiceCall& call) {
   const TXMLNode request = ParseRequest(call);
   const std::string id = request.GetAttribute("internaleventid");
-  if (id == LiveAuctionProjectId) {
-    EnsureLazyProject(call, LiveAuctionProjectId);
-    RunScriptedBidder(call);
-  }
+  if (IsIntegerText(id)) EnsureLazyProject(call, id);
+  if (id == LiveAuctionProjectId) RunScriptedBidder(call);
+  SubmitDueProxyBids(call);
   const TXMLNode project = IsIntegerText(id) ? StoredObject(call.Store, {"qn:event", id}) : TXMLNode();
   if (!project) return {true, {}, "The project does not exist."};
   const int revision = StoredRevision(project);
@@ -243,8 +246,254 @@ std::string RefusalOf(const TXMLNode& liveEvent, const TXMLNode& submission) {
   return {};
 }
 
-// A bid placed for an attendee: stored under its live event when the attendee and the bid value
-// are there, and answered with "accepted" and a message either way.
+// The projects whose poll carries the live event: the one it names and the one it is stored in.
+void RaiseLiveEventProjects(TServiceCall& call, const TXMLNode& liveEvent) {
+  std::vector<std::string> ids{liveEvent.GetAttribute("internaleventid")};
+  const std::optional<TStoreKey> parent = call.Store.ParentOf({"qn:liveevent2", liveEvent.GetAttribute("liveeventid")});
+  if (parent && parent->Element == "qn:event" && parent->Id != ids.front()) ids.push_back(parent->Id);
+  for (const std::string& id : ids)
+    if (IsIntegerText(id)) RaiseProjectRevision(call, id);
+}
+
+// Stores the submission's bid under its live event at the given time.
+void StoreBid(TServiceCall& call, const TXMLNode& liveEvent, const TXMLNode& submission, TDateTime time) {
+  const TXMLNode update = LoadXML(std::string("<qn:liveevent2 ") + QnDeclaration + "><qn:liveeventbids/></qn:liveevent2>");
+  update.SetAttribute("liveeventid", liveEvent.GetAttribute("liveeventid"));
+  const TXMLNode bid = update.OwnerDocument().CreateElement("qn:liveeventbid", "quarnel-node-2.2");
+  bid.SetAttribute("liveeventattendeeid", submission.GetAttribute("liveeventattendeeid"));
+  bid.SetAttribute("liveeventbidvalueid", submission.GetAttribute("liveeventbidvalueid"));
+  bid.SetAttribute("amount", submission.GetAttribute("bidamount"));
+  // The bid is in its value's currency, as the page's own bids are.
+  const TXMLNode bidValue = LiveRecord(liveEvent, "qn:liveeventbidvalues/qn:liveeventbidvalue", "liveeventbidvalueid",
+                                       submission.GetAttribute("liveeventbidvalueid"));
+  if (bidValue && !bidValue.GetAttribute("liveeventbidvalueunitid").empty())
+    bid.SetAttribute("liveeventbidvalueunitid", bidValue.GetAttribute("liveeventbidvalueunitid"));
+  bid.SetAttribute("biddatetime", UTCText(time));
+  update.FirstChild().AppendChild(bid);
+  call.Store.ApplyUpdate(update, call.UserId);
+  RaiseLiveEventProjects(call, liveEvent);
+}
+
+// ---- The Dutch price ladder, as the client's engine computes it ---------------------------------
+
+constexpr double Tolerance = 1e-7;
+int Compare(double a, double b) { return a < b - Tolerance ? -1 : (a > b + Tolerance ? 1 : 0); }
+int RoundUpToInt(double value) { return static_cast<int>(std::ceil(value - Tolerance)); }
+
+double NumberAttribute(const TXMLNode& node, const char* name, double fallback) {
+  Extended value = 0;
+  return node && TryStrToFloatDot(node.GetAttribute(name), value) ? value : fallback;
+}
+
+TXMLNode ChildNamed(const TXMLNode& node, const char* name) {
+  for (const TXMLNode& child : ChildElements(node))
+    if (child.BaseName() == name) return child;
+  return {};
+}
+
+bool IsDutchType(const TXMLNode& record, const char* attribute) {
+  const std::string type = record.GetAttribute(attribute);
+  return type.empty() || type == "0";
+}
+
+// One Dutch window's ladder: its first lot's prices, its interval length, its start.
+struct TDutchLadder {
+  double Min = 0, Max = 0, Interval = 1, Gap = 0;
+  int Direction = 0;
+  double Seconds = 180;
+  int CloseType = 0;
+  TDateTime Start = 0;
+  int StartInterval = 1;
+  std::vector<std::string> BidValueFields;  // "%field%" of the window lot's formula
+
+  double StartPrice() const { return Direction == 1 ? Max : Min; }
+  double FinalPrice() const { return Direction == 1 ? Min : Max; }
+  // Raises the engine's refusal for a price outside the lot's range or in a gap.
+  int IntervalFor(double price) const {
+    if (Compare(price, Min) < 0 || Compare(price, Max) > 0)
+      throw ELocalServiceRefusal("The specified price is not within the lot's range.");
+    if (Compare(price, StartPrice()) == 0) return 1;
+    if (Interval + Gap <= 0) throw ELocalServiceRefusal("Invalid price interval.");
+    const double q = std::fabs(price - StartPrice()) / (Interval + Gap);
+    if (Gap > 0 && Compare((Interval + Gap) * (q - std::floor(q)), Interval) > 0)
+      throw ELocalServiceRefusal(
+          "The specified price falls within a price gap of the lot, not within a price interval.  Therefore, the "
+          "price is invalid for this lot.");
+    return std::max(1, RoundUpToInt(q));
+  }
+  TDateTime PriceIntervalStart(double price) const {
+    return Start + (IntervalFor(price) - StartInterval) * Seconds / 86400.0;
+  }
+  TDateTime PriceIntervalEnd(double price) const { return PriceIntervalStart(price) + Seconds / 86400.0; }
+
+  // The best valid bid on the lot decides the close by the close type; without one the ladder
+  // runs to the final price's interval.
+  TDateTime CloseTime(const TXMLNode& liveEvent) const {
+    bool any = false;
+    double best = 0;
+    TDateTime bestTime = 0;
+    for (const TXMLNode& bid : liveEvent.SelectNodes("qn:liveeventbids/qn:liveeventbid")) {
+      if (IsTrueFlag(bid.GetAttribute("isdeleted"))) continue;
+      const TXMLNode value = LiveRecord(liveEvent, "qn:liveeventbidvalues/qn:liveeventbidvalue", "liveeventbidvalueid",
+                                        bid.GetAttribute("liveeventbidvalueid"));
+      if (!value || std::find(BidValueFields.begin(), BidValueFields.end(),
+                              "%" + value.GetAttribute("fieldname") + "%") == BidValueFields.end())
+        continue;
+      Extended amount = 0;
+      if (!TryStrToFloatDot(bid.GetAttribute("amount"), amount) || amount < Min || amount > Max) continue;
+      const std::string text = bid.GetAttribute("biddatetime");
+      const TDateTime time = text.empty() ? 0 : ISOToDateTime(text);
+      const bool better = Direction == 0 ? amount < best : amount > best;
+      if (!any || better || (amount == best && time < bestTime)) {
+        best = amount;
+        bestTime = time;
+        any = true;
+      }
+    }
+    if (!any || CloseType == 2) return PriceIntervalEnd(FinalPrice());
+    if (CloseType == 1) return PriceIntervalEnd(best);
+    const TDateTime s = PriceIntervalStart(best), e = PriceIntervalEnd(best);
+    return bestTime < s || bestTime > e ? s : bestTime;
+  }
+};
+
+TDutchLadder LadderOf(const TXMLNode& liveEvent, const TXMLNode& window, const TXMLNode& lot) {
+  TDutchLadder ladder;
+  const TXMLNode prices = ChildNamed(lot, "dutchliveeventlot");
+  ladder.Min = NumberAttribute(prices, "minprice", 0);
+  ladder.Max = NumberAttribute(prices, "maxprice", 0);
+  ladder.Interval = NumberAttribute(prices, "priceinterval", 1);
+  ladder.Gap = NumberAttribute(prices, "pricegap", 0);
+  ladder.Direction = lot.GetAttribute("biddirectionid") == "1" ? 1 : 0;
+  const TXMLNode settings = ChildNamed(window, "dutchliveeventbidwindow");
+  ladder.Seconds = NumberAttribute(settings, "timeintervalseconds", 180);
+  ladder.CloseType = static_cast<int>(NumberAttribute(settings, "closetypeid", 0));
+  const std::string formula = lot.GetAttribute("formula");
+  for (const TXMLNode& value : liveEvent.SelectNodes("qn:liveeventbidvalues/qn:liveeventbidvalue")) {
+    const std::string field = "%" + value.GetAttribute("fieldname") + "%";
+    if (formula.find(field) != std::string::npos) ladder.BidValueFields.push_back(field);
+  }
+  return ladder;
+}
+
+// The ladder of the Dutch window holding the lot, placed as the engine places the windows: the
+// start window at the event's start, each later one after the close of the one before it and
+// the pre-buffer. Nothing when the event, the lot or the window is not Dutch; a window before
+// the start window has closed.
+std::optional<TDutchLadder> DutchLadderForLot(const TXMLNode& liveEvent, const std::string& lotId) {
+  if (liveEvent.GetAttribute("liveeventtypeid") != "2") return {};
+  std::vector<TXMLNode> windows;
+  for (const TXMLNode& window : liveEvent.SelectNodes("qn:liveeventbidwindows/qn:liveeventbidwindow"))
+    if (!IsTrueFlag(window.GetAttribute("isdeleted"))) windows.push_back(window);
+  std::stable_sort(windows.begin(), windows.end(), [](const TXMLNode& a, const TXMLNode& b) {
+    return NumberAttribute(a, "bidwindowindex", 0) < NumberAttribute(b, "bidwindowindex", 0);
+  });
+  const auto firstLot = [&](const TXMLNode& window) {
+    for (const TXMLNode& lot : liveEvent.SelectNodes("qn:liveeventlots/qn:liveeventlot"))
+      if (!IsTrueFlag(lot.GetAttribute("isdeleted")))
+        for (const TXMLNode& link : window.SelectNodes("qn:liveeventbidwindowlots/qn:liveeventbidwindowlot"))
+          if (link.GetAttribute("liveeventlotid") == lot.GetAttribute("liveeventlotid") &&
+              !IsTrueFlag(link.GetAttribute("isdeleted")))
+            return lot;
+    return TXMLNode();
+  };
+  const auto holds = [&](const TXMLNode& window) {
+    for (const TXMLNode& link : window.SelectNodes("qn:liveeventbidwindowlots/qn:liveeventbidwindowlot"))
+      if (link.GetAttribute("liveeventlotid") == lotId && !IsTrueFlag(link.GetAttribute("isdeleted"))) return true;
+    return false;
+  };
+  const TXMLNode settings = ChildNamed(liveEvent, "dutchliveevent");
+  const int startIndex = static_cast<int>(NumberAttribute(settings, "startbidwindowindex", 1));
+  const double preBuffer = NumberAttribute(settings, "prebufferseconds", 30);
+  const std::string startText = liveEvent.GetAttribute("starttime");
+  TDateTime base = startText.empty() ? 0 : ISOToDateTime(startText);
+  int startInterval = static_cast<int>(NumberAttribute(settings, "startinterval", 1));
+  for (size_t i = 0; i < windows.size(); ++i) {
+    const TXMLNode& window = windows[i];
+    const TXMLNode lot = firstLot(window);
+    const bool dutch = IsDutchType(window, "liveeventbidwindowtypeid") && lot && IsDutchType(lot, "liveeventlottypeid");
+    if (static_cast<int>(i) + 1 < startIndex) {
+      if (holds(window)) {
+        if (!dutch) return {};
+        TDutchLadder closed = LadderOf(liveEvent, window, lot);
+        closed.Start = -1;  // placed before the start window: closed
+        return closed;
+      }
+      continue;
+    }
+    if (!dutch) return {};
+    TDutchLadder ladder = LadderOf(liveEvent, window, lot);
+    ladder.Start = base + NumberAttribute(window, "secondspaused", 0) / 86400.0;
+    ladder.StartInterval = startInterval;
+    if (holds(window)) return ladder;
+    base = ladder.CloseTime(liveEvent) + preBuffer / 86400.0;
+    startInterval = 1;
+  }
+  return {};
+}
+
+// The lot whose formula prices the bid value (the first one not deleted).
+std::string LotIdOfBidValue(const TXMLNode& liveEvent, const TXMLNode& bidValue) {
+  const std::string field = "%" + bidValue.GetAttribute("fieldname") + "%";
+  for (const TXMLNode& lot : liveEvent.SelectNodes("qn:liveeventlots/qn:liveeventlot"))
+    if (!IsTrueFlag(lot.GetAttribute("isdeleted")) && lot.GetAttribute("formula").find(field) != std::string::npos)
+      return lot.GetAttribute("liveeventlotid");
+  return {};
+}
+
+// When a proxy bid on a Dutch lot is submitted: the opening of the interval its amount falls in.
+// Nothing for a lot without a Dutch ladder (the bid is stored at once). Raises the refusal for a
+// closed lot or an amount off the ladder.
+std::optional<TDateTime> ProxyOpening(const TXMLNode& liveEvent, const TXMLNode& submission, TDateTime now) {
+  const TXMLNode bidValue = LiveRecord(liveEvent, "qn:liveeventbidvalues/qn:liveeventbidvalue", "liveeventbidvalueid",
+                                       submission.GetAttribute("liveeventbidvalueid"));
+  const std::optional<TDutchLadder> ladder = DutchLadderForLot(liveEvent, LotIdOfBidValue(liveEvent, bidValue));
+  if (!ladder) return {};
+  if (ladder->Start < 0 || now > ladder->CloseTime(liveEvent))
+    throw ELocalServiceRefusal("This bid cannot be submitted because the bid window has already closed.");
+  Extended amount = 0;
+  TryStrToFloatDot(submission.GetAttribute("bidamount"), amount);
+  const TDateTime opens = ladder->PriceIntervalStart(amount);
+  if (opens > ladder->CloseTime(liveEvent))
+    throw ELocalServiceRefusal("The bid falls within an interval that opens after the bid window closes.");
+  return opens;
+}
+
+// Held proxy bids whose interval has opened on the stand-in's clock become bids of their lots,
+// timed at the opening; the projects' revisions go up so that the next poll brings them.
+void SubmitDueProxyBids(TServiceCall& call) {
+  const TDateTime now = call.Now();
+  call.Store.Transaction([&] {
+    for (const TStoreKey& key : call.Store.Objects("qn:liveeventproxybid")) {
+      const TXMLNode proxy = StoredObject(call.Store, key);
+      if (!proxy) continue;
+      const std::string opens = proxy.GetAttribute("opensdatetime");
+      if (opens.empty() || ISOToDateTime(opens) > now) continue;
+      const std::string liveEventId = proxy.GetAttribute("liveeventid");
+      const TXMLNode liveEvent =
+          IsIntegerText(liveEventId) ? StoredObject(call.Store, {"qn:liveevent2", liveEventId}) : TXMLNode();
+      // The window may have closed meanwhile (a better bid came in): then the bid is dropped.
+      if (liveEvent) {
+        EnsureQnSelection(liveEvent);
+        bool open = RefusalOf(liveEvent, proxy).empty();
+        try {
+          if (open) ProxyOpening(liveEvent, proxy, ISOToDateTime(opens));
+        } catch (const ELocalServiceRefusal&) {
+          open = false;
+        }
+        if (open) StoreBid(call, liveEvent, proxy, ISOToDateTime(opens));
+      }
+      const TXMLNode gone = LoadXML(std::string("<qn:liveeventproxybid ") + QnDeclaration + " deleted=\"1\"/>");
+      gone.SetAttribute("liveeventproxybidid", key.Id);
+      call.Store.ApplyUpdate(gone, call.UserId);
+    }
+  });
+}
+
+constexpr const char* HeldMessage = "The bid has been saved and will be submitted when its interval opens.";
+
+// A bid placed for an attendee (the proxy bid): on a Dutch lot it is held until the interval
+// its amount falls in opens, else stored at once; answered with "accepted" and a message.
 TServiceAnswer SubmitBid(TServiceCall& call) {
   const TXMLNode submission = UnpackedObject(ParseRequest(call));
   if (submission.NodeName() != "qn:liveeventbidsubmission") return {};
@@ -253,25 +502,28 @@ TServiceAnswer SubmitBid(TServiceCall& call) {
     const TXMLNode liveEvent =
         liveEventId.empty() ? TXMLNode() : StoredObject(call.Store, {"qn:liveevent2", liveEventId});
     if (liveEvent) EnsureQnSelection(liveEvent);
-    const std::string refusal = RefusalOf(liveEvent, submission);
+    std::string refusal = RefusalOf(liveEvent, submission);
+    std::optional<TDateTime> opens;
+    const TDateTime now = call.Now();
+    if (refusal.empty()) try {
+        opens = ProxyOpening(liveEvent, submission, now);
+      } catch (const ELocalServiceRefusal& refused) {
+        refusal = refused.what();
+      }
+    const bool held = opens && *opens > now;
     submission.SetAttribute("accepted", refusal.empty() ? "1" : "0");
-    submission.SetAttribute("messagetext", refusal.empty() ? "The bid has been accepted." : refusal);
+    submission.SetAttribute("messagetext",
+                            !refusal.empty() ? refusal : (held ? HeldMessage : "The bid has been accepted."));
     if (!refusal.empty()) return;
-    const TXMLNode update = LoadXML(std::string("<qn:liveevent2 ") + QnDeclaration + " liveeventid=\"" +
-                                    liveEventId + "\"><qn:liveeventbids/></qn:liveevent2>");
-    const TXMLNode bid = update.OwnerDocument().CreateElement("qn:liveeventbid", "quarnel-node-2.2");
-    bid.SetAttribute("liveeventattendeeid", submission.GetAttribute("liveeventattendeeid"));
-    bid.SetAttribute("liveeventbidvalueid", submission.GetAttribute("liveeventbidvalueid"));
-    bid.SetAttribute("amount", submission.GetAttribute("bidamount"));
-    // The bid is in its value's currency, as the page's own bids are.
-    const TXMLNode bidValue = LiveRecord(liveEvent, "qn:liveeventbidvalues/qn:liveeventbidvalue", "liveeventbidvalueid",
-                                         submission.GetAttribute("liveeventbidvalueid"));
-    if (!bidValue.GetAttribute("liveeventbidvalueunitid").empty())
-      bid.SetAttribute("liveeventbidvalueunitid", bidValue.GetAttribute("liveeventbidvalueunitid"));
-    bid.SetAttribute("biddatetime", FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", NowUTC()));
-    update.FirstChild().AppendChild(bid);
-    call.Store.ApplyUpdate(update, call.UserId);
-    RaiseProjectRevision(call, liveEvent.GetAttribute("internaleventid"));
+    if (!held) {
+      StoreBid(call, liveEvent, submission, now);
+      return;
+    }
+    const TXMLNode proxy = LoadXML(std::string("<qn:liveeventproxybid ") + QnDeclaration + "/>");
+    for (const char* name : {"liveeventid", "liveeventattendeeid", "liveeventbidvalueid", "bidamount"})
+      proxy.SetAttribute(name, submission.GetAttribute(name));
+    proxy.SetAttribute("opensdatetime", UTCText(*opens));
+    call.Store.ApplyUpdate(proxy, call.UserId);
   });
   return {true, PackedObjectAnswer(submission.Xml()), {}};
 }
@@ -301,7 +553,7 @@ void StorePause(TServiceCall& call, const TXMLNode& liveEvent, const std::string
   RaiseProjectRevision(call, internalEventId);
 }
 
-std::string NowText() { return FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", NowUTC()); }
+std::string NowText(const TServiceCall& call) { return UTCText(call.Now()); }
 
 // qn:pauseliveevent and qn:resumeliveevent with the live event's id; pausing a paused event
 // keeps its first pause time.
@@ -313,7 +565,7 @@ TServiceAnswer PauseLiveEvent(TServiceCall& call) {
     const TXMLNode liveEvent = StoredLiveEvent(call, request.GetAttribute("liveeventid"));
     const std::string since = liveEvent.GetAttribute("pausedatetime");
     StorePause(call, liveEvent, liveEvent.GetAttribute("internaleventid"),
-               pause ? (since.empty() ? NowText() : since) : std::string());
+               pause ? (since.empty() ? NowText(call) : since) : std::string());
   });
   return {true, PackedObjectAnswer(request.Xml()), {}};
 }
@@ -327,7 +579,7 @@ TServiceAnswer PauseEvent(TServiceCall& call) {
   const bool pause = IsTrueFlag(request.GetAttribute("paused"));
   call.Store.Transaction([&] {
     const std::string since = project.GetAttribute("pausedatetime");
-    StorePause(call, TXMLNode(), id, pause ? (since.empty() ? NowText() : since) : std::string());
+    StorePause(call, TXMLNode(), id, pause ? (since.empty() ? NowText(call) : since) : std::string());
   });
   return {true, std::string("<qn:pauseevent ") + QnDeclaration + " internaleventid=\"" + id + "\" paused=\"" +
                     (pause ? "true" : "false") + "\"/>", {}};
@@ -404,6 +656,8 @@ TServiceModule LiveEventsModule() {
           {"qn:liveeventunit", "liveeventunitid"},
           {"qn:liveeventbid", "liveeventbidid"},
           {"qn:liveeventinstantmessage", "liveeventinstantmessageid"},
+          // A proxy bid held until its interval opens.
+          {"qn:liveeventproxybid", "liveeventproxybidid"},
       },
       {},
       {"liveevent2"},

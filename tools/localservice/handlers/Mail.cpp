@@ -118,7 +118,7 @@ std::string NewLibraryDocument(TServiceCall& call, const TXMLNode& templateNode,
   TLocalServiceRequest record = call.Request;
   record.RequestXml = request.Xml();
   record.RootName = "update";
-  TServiceCall libraryCall{call.Store, record, call.UserId, call.Fixture};
+  TServiceCall libraryCall{call.Store, record, call.UserId, call.Fixture, call.Clock};
   for (const TServiceModule& module : ServiceModules()) {
     if (std::string(module.Name) != "library") continue;
     for (const auto& [kind, handler] : module.Requests) {
