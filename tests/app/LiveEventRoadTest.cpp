@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QWidget>
@@ -280,17 +281,20 @@ TEST_F(LiveEventRoad, APollerThatKeepsFailingStopsAndAsksWhetherToReconnect) {
     for (int i = 0; i < rounds; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   };
   // Each poll meets one failure, until the third in a row brings the prompt. A request of an
-  // earlier window may take a fault meant for a poll, so a few more rounds are allowed.
+  // earlier window may take a fault meant for a poll and report it in a prompt of its own: that
+  // one is let pass (answered with Cancel), and a few more rounds are allowed.
+  std::vector<std::string> others;
+  Prompt.OnUnexpected = [&](const std::string& problem) { others.push_back(problem); };
   const auto failThreeTimes = [&] {
     poller.Start(GlobalSession(), project.Element());
     settle(10);
-    const size_t calls = Prompt.Calls.size();
-    for (int i = 0; i < 12 && Prompt.Calls.size() == calls; ++i) {
+    const size_t pending = Prompt.Pending();
+    for (int i = 0; i < 12 && Prompt.Pending() == pending; ++i) {
       Service->PushFault(TLocalServiceFault::lsfStatus500);
       const int failures = poller.FailureCount();
       poller.Poll(true);
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (poller.FailureCount() == failures && Prompt.Calls.size() == calls && poller.IsRunning() &&
+      while (poller.FailureCount() == failures && Prompt.Pending() == pending && poller.IsRunning() &&
              std::chrono::steady_clock::now() < deadline)
         settle(1);
     }

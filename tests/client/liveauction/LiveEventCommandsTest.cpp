@@ -217,6 +217,13 @@ TEST_F(LiveEventCommands, ProxyBidListsQualifiedBiddersTheirOpenLotsAndTheBestAm
 }
 
 TEST_F(LiveEventCommands, TheServiceTakesAProxyBidOnAnOpenLotAndRefusesOneOutsideThem) {
+  // The stand-in's clock in the sample ladder's first interval (560 from 09:00), so that a bid at
+  // its price is taken at once.
+  World->Service->SetClock([] { return EncodeDateTime(2026, 10, 1, 9, 1, 0, 0); });
+  struct TClockBack {
+    TLocalService& Service;
+    ~TClockBack() { Service.SetClock({}); }
+  } clockBack{*World->Service};
   TMediatorQVDutchProxyBidProperties proxy(Requested());
   struct TCase {
     int Bidder;
@@ -224,9 +231,9 @@ TEST_F(LiveEventCommands, TheServiceTakesAProxyBidOnAnOpenLotAndRefusesOneOutsid
     double Amount;
     bool Accepted;
   } cases[] = {
-      {0, "12", 590, true},   // Bea on the sheets
-      {1, "12", 590, false},  // Paper Co is excluded from the sheets
-      {1, "11", 530, true},
+      {0, "12", 560, true},   // Bea on the sheets
+      {1, "12", 560, false},  // Paper Co is excluded from the sheets
+      {1, "11", 560, true},
   };
   for (const TCase& c : cases) {
     proxy.SelectBidder(proxy.Bidder(c.Bidder));

@@ -114,14 +114,16 @@ TEST_F(LiveEventPoller, FirstPollAsksForEverythingAndPulsesFollow) {
   EXPECT_EQ(Changes, 1) << "a pulse keeps the event";
   EXPECT_EQ(Responses.back(), "sv");
 
-  // A stored bid raises the project's revision: the next poll brings the whole project.
+  // A stored bid raises the project's revision: the next poll brings the whole project. The
+  // stand-in's clock stands in the sample ladder's first interval (560 from 09:00).
+  World->Service->SetClock([] { return EncodeDateTime(2026, 10, 1, 9, 1, 0, 0); });
   auto submission = TQVLiveEventBidSubmission::Create();
   submission->GetLiveEventID().SetAsString("301");
   submission->GetLiveEventAttendeeID().SetAsString("41");
   submission->GetLiveEventBidValueID().SetAsString("11");
-  submission->GetBidAmount().SetAsFloat(520);
+  submission->GetBidAmount().SetAsFloat(560);
   ASSERT_TRUE(UpdateDataObject(*GQuarnelServer, *submission));
-  ASSERT_TRUE(submission->GetAccepted().GetAsBoolean());
+  ASSERT_TRUE(submission->GetAccepted().GetAsBoolean()) << submission->GetMessageText().GetAsString();
   Poller->Poll(true);
   ASSERT_TRUE(Reply());
   EXPECT_EQ(Changes, 2);

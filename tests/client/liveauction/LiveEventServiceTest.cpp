@@ -63,13 +63,15 @@ TEST_F(LiveEventService, SavedChangesComeBackWithFlaggedRecordsGoneAndNewOnesNum
 
 TEST_F(LiveEventService, BidSubmissionsAreAcceptedForStoredAttendeesAndValuesOnly) {
   permission_test::TSignedInWorld world;
+  // The stand-in's clock in the sample ladder's first interval (560 from 09:00).
+  world.Service->SetClock([] { return EncodeDateTime(2026, 10, 1, 9, 1, 0, 0); });
   struct TCase {
     const char* Attendee;
     const char* BidValue;
     const char* Amount;
     bool Accepted;
   } cases[] = {
-      {"41", "11", "530", true},
+      {"41", "11", "560", true},
       {"99", "11", "530", false},
       {"41", "98", "530", false},
       {"41", "11", "much", false},
@@ -88,7 +90,7 @@ TEST_F(LiveEventService, BidSubmissionsAreAcceptedForStoredAttendeesAndValuesOnl
   ASSERT_EQ(event->GetBids().Count(), 2) << "the accepted bid is in the next answer";
   TQVLiveEventBid& bid = event->GetBids().GetItem(1);
   EXPECT_EQ(bid.GetLiveEventAttendeeID().GetAsString(), "41");
-  EXPECT_DOUBLE_EQ(bid.GetAmount().GetAsFloat(), 530);
+  EXPECT_DOUBLE_EQ(bid.GetAmount().GetAsFloat(), 560);
   EXPECT_FALSE(bid.IsNew());
   EXPECT_EQ(event->GetBidValueOfBid(&bid), event->GetBidValues().FindByID("11"));
 }
