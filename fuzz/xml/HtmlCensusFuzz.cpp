@@ -3,7 +3,7 @@
 // misses could carry the hundreds of thousands that make the parser quadratic). Parsed with the
 // options of the headless browser and of the worksheet and Word conversions.
 // Seeds: fuzz/xml/html-seeds (with the inputs it found: style-ended-by-any-end-tag,
-// style-closed-by-leading-end-tag, style-self-closed, attribute-name-in-pieces).
+// style-closed-by-leading-end-tag, style-self-closed, attribute-name-in-chunks).
 
 #include <libxml/HTMLparser.h>
 #include <libxml/SAX2.h>

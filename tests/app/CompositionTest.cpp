@@ -125,7 +125,7 @@
 #include "client/shell/ui/UnitFormAbout.h"
 #include "client/shell/ui/UnitFormHTMLEditorPrompt.h"
 #include "client/shell/ui/UnitFrameHTMLEditor.h"
-#include "client/shell/ui/UnitNextInspectorItems.h"
+#include "client/shell/ui/UnitNextPropertyPanelItems.h"
 #include "client/shell/ui/UnitFormQuarnelUserLock.h"
 #include "client/shell/ui/UnitFormTarvixBrowser.h"
 #include "client/shell/ui/UnitFormWait.h"

@@ -8,7 +8,7 @@
 
 #include "client/schemas/UnitQVSchema.h"
 #include "client/schemas/UnitQVSchemaFieldDefinitions.h"
-#include "client/schemas/ui/UnitFrameQVContractInspector.h"
+#include "client/schemas/ui/UnitFrameQVContractPropertyPanel.h"
 #include "client/schemas/ui/UnitFrameQVSchemaTreeView.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitQuarnelFrame.h"

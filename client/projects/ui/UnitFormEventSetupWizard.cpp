@@ -34,7 +34,7 @@
 #include "client/schemas/UnitQVSchema.h"
 #include "client/schemas/UnitQVSchemaFieldDefinitions.h"
 #include "client/schemas/UnitQVSchemaInstance.h"
-#include "client/schemas/ui/UnitFrameQVSchemaInstanceInspector.h"
+#include "client/schemas/ui/UnitFrameQVSchemaInstancePropertyPanel.h"
 #include "client/shell/ui/UnitWizardButtons.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitActions.h"

@@ -8,7 +8,7 @@
 
 #include "client/core/UnitQuarnelAccountServices.h"
 #include "platform/ui/UnitControls.h"
-#include "platform/ui/UnitNextInspector.h"
+#include "platform/ui/UnitNextPropertyPanel.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {

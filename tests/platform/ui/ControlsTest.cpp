@@ -20,7 +20,7 @@
 #include "platform/ui/UnitListView.h"
 #include "platform/ui/UnitMenus.h"
 #include "platform/ui/UnitNextGrid.h"
-#include "platform/ui/UnitNextInspector.h"
+#include "platform/ui/UnitNextPropertyPanel.h"
 #include "platform/ui/UnitPageControl.h"
 #include "platform/ui/UnitTreeView.h"
 

@@ -21,7 +21,7 @@
 #include "client/questionnaires/ui/UnitFormQuestionnaireOptionSets.h"
 #include "platform/ui/FloatSpinEdit.h"
 #include "platform/ui/UnitControls.h"
-#include "platform/ui/UnitNextInspector.h"
+#include "platform/ui/UnitNextPropertyPanel.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/TestPaths.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "client/schemas/UnitContractFieldDefinitionRules.h"
-#include "client/schemas/ui/UnitFrameQVContractInspector.h"
+#include "client/schemas/ui/UnitFrameQVContractPropertyPanel.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/client/schemas/SchemaTestSupport.h"
 

@@ -15,9 +15,9 @@
 
 #include "client/core/UnitQVDataObject.h"
 #include "client/core/UnitQVProperties.h"
-#include "client/shell/ui/UnitNextInspectorItems.h"
+#include "client/shell/ui/UnitNextPropertyPanelItems.h"
 #include "platform/rtl/Exceptions.h"
-#include "platform/ui/UnitNextInspector.h"
+#include "platform/ui/UnitNextPropertyPanel.h"
 
 inline constexpr const char* SInvalidInspectorClass = "invalid inspector class";
 

@@ -1,4 +1,4 @@
-#include "client/schemas/ui/UnitFrameQVContractInspector.h"
+#include "client/schemas/ui/UnitFrameQVContractPropertyPanel.h"
 
 #include <QLabel>
 #include <QToolBar>

@@ -1,4 +1,4 @@
-#include "client/shell/ui/UnitNextInspectorItems.h"
+#include "client/shell/ui/UnitNextPropertyPanelItems.h"
 
 #include <memory>
 
@@ -7,7 +7,7 @@
 #include <QPlainTextEdit>
 
 #include "client/core/UnitQuarnelTranslationManager.h"
-#include "client/shell/UnitNextInspectorText.h"
+#include "client/shell/UnitNextPropertyPanelText.h"
 #include "client/shell/ui/UnitFormHTMLEditorPrompt.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitControls.h"

@@ -11,8 +11,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "client/schemas/ui/UnitFrameQVSchemaInstanceInspector.h"
-#include "client/shell/ui/UnitNextInspectorItems.h"
+#include "client/schemas/ui/UnitFrameQVSchemaInstancePropertyPanel.h"
+#include "client/shell/ui/UnitNextPropertyPanelItems.h"
 #include "platform/ui/UiTypes.h"
 #include "tests/client/schemas/SchemaTestSupport.h"
 #include "tests/TestFolders.h"

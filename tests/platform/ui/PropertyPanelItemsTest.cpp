@@ -15,7 +15,7 @@
 #include "UiTestSupport.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitForms.h"
-#include "platform/ui/UnitNextInspector.h"
+#include "platform/ui/UnitNextPropertyPanel.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "client/schemas/UnitQVSchema.h"
 #include "client/schemas/UnitQVSchemaFieldDefinitions.h"
 #include "client/schemas/UnitQVSchemaInstance.h"
-#include "client/shell/ui/UnitNextInspectorHelper.h"
+#include "client/shell/ui/UnitNextPropertyPanelHelper.h"
 #include "platform/ui/UnitQuarnelFrame.h"
 
 inline constexpr const char* SErrorNoSchema = "_CErrorNoSchema|No schema has been specified.";

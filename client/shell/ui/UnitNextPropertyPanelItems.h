@@ -10,7 +10,7 @@
 
 #include "client/shell/ui/UnitFrameBrowser.h"
 #include "platform/ui/UnitForms.h"
-#include "platform/ui/UnitNextInspector.h"
+#include "platform/ui/UnitNextPropertyPanel.h"
 
 class QLabel;
 class QPlainTextEdit;

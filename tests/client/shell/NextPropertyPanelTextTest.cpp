@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "client/shell/UnitNextInspectorText.h"
+#include "client/shell/UnitNextPropertyPanelText.h"
 
 namespace {
 

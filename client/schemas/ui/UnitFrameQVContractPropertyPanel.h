@@ -12,7 +12,7 @@
 
 #include "client/schemas/UnitQVSchema.h"
 #include "client/schemas/UnitQVSchemaFieldDefinitions.h"
-#include "client/shell/ui/UnitNextInspectorHelper.h"
+#include "client/shell/ui/UnitNextPropertyPanelHelper.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitListView.h"
 #include "platform/ui/UnitQuarnelFrame.h"

@@ -1,4 +1,4 @@
-#include "client/shell/ui/UnitNextInspectorHelper.h"
+#include "client/shell/ui/UnitNextPropertyPanelHelper.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "client/schemas/ui/UnitFrameQVSchemaInstanceInspector.h"
+#include "client/schemas/ui/UnitFrameQVSchemaInstancePropertyPanel.h"
 
 #include <QVBoxLayout>
 

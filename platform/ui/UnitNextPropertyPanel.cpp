@@ -1,4 +1,4 @@
-#include "platform/ui/UnitNextInspector.h"
+#include "platform/ui/UnitNextPropertyPanel.h"
 
 #include <algorithm>
 

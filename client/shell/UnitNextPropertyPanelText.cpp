@@ -1,4 +1,4 @@
-#include "client/shell/UnitNextInspectorText.h"
+#include "client/shell/UnitNextPropertyPanelText.h"
 
 #include "GLOBAL/FastXMLReader.h"
 #include "platform/rtl/SysUtils.h"
