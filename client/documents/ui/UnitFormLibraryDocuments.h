@@ -61,7 +61,7 @@ inline constexpr const char* SErrorSurveyEditorMissing = "The survey template ed
 class TTabularyHandler;
 
 // What opens a library item of each kind. Empty members take the program's own: the document
-// editor on a template, the survey editor (not in this version), the e-mail composer on a
+// editor on a template, the survey editor (SetSurveyTemplateEditor), the e-mail composer on a
 // template, and the report library's designers through the window's TTabularyHandler. Tests put
 // theirs in place; an empty set restores the defaults.
 struct TLibraryItemEditors {
@@ -72,6 +72,11 @@ struct TLibraryItemEditors {
       ReportDesigner;
 };
 void SetLibraryItemEditors(TLibraryItemEditors editors);
+// The program's survey template editor (the questionnaires module puts it in place at start);
+// without it survey templates raise SErrorSurveyEditorMissing.
+void SetSurveyTemplateEditor(std::function<void(const std::string& requestXml, bool isNew)> editor);
+// The library's mode of survey templates.
+inline constexpr int LibraryModeSurveyTemplates = 3;
 
 // The template id a library item's current revision carries (applicationid); -1 without one.
 int LibraryTemplateId(const TXMLNode& element);

@@ -59,8 +59,14 @@ std::vector<TXMLNode> RevisionsOf(const TXMLNode& element) {
   return revisions;
 }
 
+std::function<void(const std::string&, bool)>& ProgramSurveyTemplateEditor() {
+  static std::function<void(const std::string&, bool)> editor;
+  return editor;
+}
+
 void OpenSurveyTemplate(const std::string& requestXml, bool isNew) {
   if (const auto& editor = Editors().SurveyTemplate) return editor(requestXml, isNew);
+  if (const auto& editor = ProgramSurveyTemplateEditor()) return editor(requestXml, isNew);
   throw EQuarnelError(SErrorSurveyEditorMissing);
 }
 
@@ -80,6 +86,10 @@ void OpenEmailTemplate(int templateId) {
 }  // namespace
 
 void SetLibraryItemEditors(TLibraryItemEditors editors) { Editors() = std::move(editors); }
+
+void SetSurveyTemplateEditor(std::function<void(const std::string& requestXml, bool isNew)> editor) {
+  ProgramSurveyTemplateEditor() = std::move(editor);
+}
 
 int LibraryTemplateId(const TXMLNode& element) {
   for (const TXMLNode& revision : RevisionsOf(element))
