@@ -15,7 +15,7 @@
 #include "client/questionnaires/UnitQuestionnaireRequests.h"
 #include "client/questionnaires/UnitQuestionnaireWeights.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/ui/UnitQuarnelPrompt.h"
+#include "client/documents/UnitDocumentsPrompt.h"
 #include "platform/xml/XmlXslt.h"
 
 namespace {
@@ -27,11 +27,11 @@ constexpr int SurveysEnabledFlag = 1;
 std::string Tr(const char* literal) { return Translate(TextNamespace, literal); }
 
 bool Confirm(const std::string& text, TMsgDlgType type = TMsgDlgType::mtConfirmation) {
-  return MessageDlg(text, type, TMsgDlgButtons{TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel}) == mrOk;
+  return DocumentsMessageDlg(text, type, TMsgDlgButtons{TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel}) == mrOk;
 }
 
 void ShowError(const std::string& text) {
-  MessageDlg(text, TMsgDlgType::mtError, TMsgDlgButtons{TMsgDlgBtn::mbOK});
+  DocumentsMessageDlg(text, TMsgDlgType::mtError, TMsgDlgButtons{TMsgDlgBtn::mbOK});
 }
 
 // The element takes the attributes of the reply in place of its own (its children stay).
@@ -75,7 +75,7 @@ bool TQuestionnaireEditorModel::Open(bool isTemplate, const std::string& questio
   FReadOnly = lock == 2;
   FSurveysEnabled = FServer.HasAccessFlag(SurveysEnabledFlag);
   if (!FSurveysEnabled)
-    MessageDlg(Tr(SPromptSurveysDisabled), TMsgDlgType::mtWarning, TMsgDlgButtons{TMsgDlgBtn::mbOK});
+    DocumentsMessageDlg(Tr(SPromptSurveysDisabled), TMsgDlgType::mtWarning, TMsgDlgButtons{TMsgDlgBtn::mbOK});
   FModified = FPropertiesModified = FQuestionsModified = isNew;
   return true;
 }
@@ -358,7 +358,7 @@ bool TQuestionnaireEditorModel::Publish(int publishType, bool interactive) {
   FPublishType = publishType;
   FSaved = true;
   if (interactive && publishType >= 0 && publishType <= 2)
-    MessageDlg(Format(Tr(SPromptPublished), {Tr(SPublishTypeNames[publishType])}), TMsgDlgType::mtInformation,
+    DocumentsMessageDlg(Format(Tr(SPromptPublished), {Tr(SPublishTypeNames[publishType])}), TMsgDlgType::mtInformation,
                TMsgDlgButtons{TMsgDlgBtn::mbOK});
   return true;
 }
@@ -399,7 +399,7 @@ bool TQuestionnaireEditorModel::CloseQuery() {
   FPanel.Modified = FPanel.QuestionsModified = false;
   if (!FSurveysEnabled || !AnyModified()) return true;
   const TModalResult answer =
-      MessageDlg(Tr(FTemplateMode ? SPromptCloseTemplate : SPromptCloseSurvey), TMsgDlgType::mtConfirmation,
+      DocumentsMessageDlg(Tr(FTemplateMode ? SPromptCloseTemplate : SPromptCloseSurvey), TMsgDlgType::mtConfirmation,
                  TMsgDlgButtons{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel});
   if (answer == mrNo) return true;
   if (answer != mrYes) return false;
