@@ -281,8 +281,12 @@ void TFormQuestionnaireEditor::BuildTreeCommands() {
   };
   dropDown(ActionNewSection, {ActionInsertSection});
   dropDown(ActionNewQuestion, {ActionInsertQuestion, ActionNewSubQuestion});
-  for (QAction* a : {ActionDelete, ActionMoveUp, ActionMoveDown, ActionMoveLeft, ActionMoveRight})
-    ToolBarTree->addAction(a);
+  ToolBarTree->addAction(ActionDelete);
+  // The moves on a second line, so that the panel's width shows every command.
+  auto* moves = new QToolBar(this);
+  moves->setObjectName("ToolBarTreeMoves");
+  moves->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  for (QAction* a : {ActionMoveUp, ActionMoveDown, ActionMoveLeft, ActionMoveRight}) moves->addAction(a);
   for (QAction* a : {ActionNewSection, ActionInsertSection, ActionNewQuestion, ActionInsertQuestion,
                      ActionNewSubQuestion, ActionDelete})
     PopupMenuTree->addAction(a);
@@ -295,6 +299,7 @@ void TFormQuestionnaireEditor::BuildTreeCommands() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(ToolBarTree);
+  layout->addWidget(moves);
   layout->addWidget(tree);
   PanelSurvey = new TDockablePanel(this, "PanelSurvey", "Survey");
   PanelSurvey->SetClient(client);
@@ -449,6 +454,7 @@ void TFormQuestionnaireEditor::BuildPanel(QWidget* design) {
   WebBrowserQuestion->setObjectName("WebBrowserQuestion");
   WebBrowserQuestion->setMinimumHeight(220);
   layout->addWidget(WebBrowserQuestion, 1);
+  LabelQuestion->setBuddy(WebBrowserQuestion);
 
   auto* grid = new QGridLayout();
   layout->addLayout(grid);
@@ -537,8 +543,8 @@ void TFormQuestionnaireEditor::BuildPanel(QWidget* design) {
   weight->addStretch();
   layout->addWidget(PanelSectionWeight);
 
-  auto* scoresLabel = new QLabel("Scores", panel);
-  layout->addWidget(scoresLabel);
+  LabelScores = new QLabel("Scores", panel);
+  layout->addWidget(LabelScores);
   PanelScores = new QStackedWidget(panel);
   StringGridScores = new QTableWidget(PanelScores);
   StringGridScores->setObjectName("StringGridScores");
@@ -693,7 +699,9 @@ void TFormQuestionnaireEditor::ShowPanel() {
     StringGridScores->setItem(static_cast<int>(i), 1, score);
   }
   PanelScores->setCurrentIndex(p.ScoresView == TScoresView::Grid ? 1 : p.ScoresView == TScoresView::Numeric ? 2 : 0);
-  PanelScores->setVisible(p.Kind() == snkQuestion);
+  // The numeric score ranges have their own panel.
+  PanelScores->setVisible(p.Kind() == snkQuestion && p.ScoresView != TScoresView::Numeric);
+  LabelScores->setVisible(PanelScores->isVisibleTo(this));
   --FUpdating;
 }
 

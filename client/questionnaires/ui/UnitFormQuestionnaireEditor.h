@@ -93,6 +93,7 @@ public:
   QRadioButton* RadioButtonAutoWeight;
   QRadioButton* RadioButtonCustomWeight;
   QLineEdit* EditSectionWeight;
+  QLabel* LabelScores;
   QStackedWidget* PanelScores;
   QTableWidget* StringGridScores;
   QLabel* LabelNoAutoScores;
