@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/documents/UnitLibraryDocumentRules.h"
+#include "client/documents/ui/UnitSurveyTemplateEditor.h"
 #include "platform/ui/UnitQuarnelBrowserClasses.h"
 #include "platform/xml/XmlDom.h"
 
@@ -72,11 +73,7 @@ struct TLibraryItemEditors {
       ReportDesigner;
 };
 void SetLibraryItemEditors(TLibraryItemEditors editors);
-// The program's survey template editor (the questionnaires module puts it in place at start);
-// without it survey templates raise SErrorSurveyEditorMissing.
-void SetSurveyTemplateEditor(std::function<void(const std::string& requestXml, bool isNew)> editor);
-// The library's mode of survey templates.
-inline constexpr int LibraryModeSurveyTemplates = 3;
+
 
 // The template id a library item's current revision carries (applicationid); -1 without one.
 int LibraryTemplateId(const TXMLNode& element);

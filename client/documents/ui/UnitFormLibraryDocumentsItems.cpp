@@ -59,8 +59,8 @@ std::vector<TXMLNode> RevisionsOf(const TXMLNode& element) {
   return revisions;
 }
 
-std::function<void(const std::string&, bool)>& ProgramSurveyTemplateEditor() {
-  static std::function<void(const std::string&, bool)> editor;
+TSurveyTemplateEditor& ProgramSurveyTemplateEditor() {
+  static TSurveyTemplateEditor editor;
   return editor;
 }
 
@@ -87,8 +87,12 @@ void OpenEmailTemplate(int templateId) {
 
 void SetLibraryItemEditors(TLibraryItemEditors editors) { Editors() = std::move(editors); }
 
-void SetSurveyTemplateEditor(std::function<void(const std::string& requestXml, bool isNew)> editor) {
+void SetSurveyTemplateEditor(TSurveyTemplateEditor editor) {
   ProgramSurveyTemplateEditor() = std::move(editor);
+}
+
+const TSurveyTemplateEditor& SurveyTemplateEditor() {
+  return ProgramSurveyTemplateEditor();
 }
 
 int LibraryTemplateId(const TXMLNode& element) {
