@@ -284,7 +284,7 @@ bool TQuestionnaireEditorModel::SaveSurvey() {
   if (!FLock->CheckLock()) return false;
   EnsureQuestionnaireSelection(FQuestionnaire);
   for (const TXMLNode& cell : FQuestionnaire.SelectNodes(".//eq:table//eq:cell[@saved]")) cell.RemoveAttribute("saved");
-  const TXMLNode reply = SaveQuestionnaire(FServer, FWrapper, FQuestionsModified);
+  const TXMLNode reply = SaveQuestionnaire(FServer, FWrapper, QuestionsModified());
   TakeReplyAsWrapper(reply);
   const std::string id = FWrapper.GetAttribute("eventquestionnaireid");
   FAttendees = SaveQuestionnaireAttendees(FServer, FAttendees, id);
@@ -294,6 +294,7 @@ bool TQuestionnaireEditorModel::SaveSurvey() {
   }
   FSaved = true;
   FModified = FPropertiesModified = FQuestionsModified = false;
+  FPanel.Modified = FPanel.QuestionsModified = false;
   return true;
 }
 
@@ -303,7 +304,7 @@ void TQuestionnaireEditorModel::TakeReplyAsWrapper(const TXMLNode& reply) {
 }
 
 bool TQuestionnaireEditorModel::SaveSurveyCommand() {
-  if (FPublishType == 2 && FQuestionsModified && !Confirm(Tr(SWarningPublished), TMsgDlgType::mtWarning))
+  if (FPublishType == 2 && QuestionsModified() && !Confirm(Tr(SWarningPublished), TMsgDlgType::mtWarning))
     return false;
   return SaveSurvey();
 }
@@ -323,6 +324,7 @@ bool TQuestionnaireEditorModel::SaveTemplate(const TXMLNode& givenHead) {
   if (FTemplateMode) {
     if (!head.GetAttribute("name").empty()) FWrapper.SetAttribute("name", head.GetAttribute("name"));
     FModified = FPropertiesModified = FQuestionsModified = false;
+    FPanel.Modified = FPanel.QuestionsModified = false;
   }
   return true;
 }
@@ -349,7 +351,7 @@ bool TQuestionnaireEditorModel::SaveTemplateAs() {
 }
 
 bool TQuestionnaireEditorModel::Publish(int publishType, bool interactive) {
-  if (FModified) {
+  if (Modified()) {
     if (interactive && !Confirm(Tr(SPromptSaveSurveyBeforePublish))) return false;
     if (!SaveSurvey()) return false;
   }

@@ -143,10 +143,11 @@ public:
   bool SurveysEnabled() const { return FSurveysEnabled; }
   int PublishType() const { return FPublishType; }
   int SignificantDigits() const { return FSignificantDigits; }
-  bool Modified() const { return FModified; }
-  bool QuestionsModified() const { return FQuestionsModified; }
+  // The panel's changes count before they are written back.
+  bool Modified() const { return FModified || FPanel.Modified; }
+  bool QuestionsModified() const { return FQuestionsModified || FPanel.QuestionsModified; }
   bool PropertiesModified() const { return FPropertiesModified; }
-  bool AnyModified() const { return FModified || FQuestionsModified || FPropertiesModified; }
+  bool AnyModified() const { return Modified() || QuestionsModified() || FPropertiesModified; }
   bool Saved() const { return FSaved; }
   bool DeletionGuard() const { return FDeletionGuard; }
   const TXMLNode& Wrapper() const { return FWrapper; }

@@ -14,7 +14,9 @@
 
   <xsl:template match="*">
     <html>
-      <head><link rel="stylesheet" type="text/css" href="questionnaire.css"/></head>
+      <head>
+        <meta http-equiv="Content-Security-Policy" content="script-src 'none'; object-src 'none'"/>
+        <link rel="stylesheet" type="text/css" href="questionnaire.css"/></head>
       <body>
         <h1>Evaluator Weighting</h1>
         <table class="report">

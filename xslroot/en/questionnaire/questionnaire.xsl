@@ -1,6 +1,6 @@
 <?xml version="1.0" encoding="UTF-8"?>
 <!-- The survey editor's "Preview": the selected survey, section or question as a respondent sees
-     it. Question texts are the survey's HTML. Deleted and excluded items are not shown. -->
+     it. Question texts are the survey's HTML; the page runs no script. Deleted and excluded items are not shown. -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
     xmlns:qn="quarnel-node-2.2" xmlns:eq="quarnel-questionnaire-1.0" exclude-result-prefixes="qn eq">
   <xsl:output method="html" encoding="UTF-8"/>
@@ -14,6 +14,7 @@
   <xsl:template match="*">
     <html>
       <head>
+        <meta http-equiv="Content-Security-Policy" content="script-src 'none'; object-src 'none'"/>
         <link rel="stylesheet" type="text/css" href="questionnaire.css"/>
       </head>
       <body><xsl:apply-templates select="." mode="content"/></body>
