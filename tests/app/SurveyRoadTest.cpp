@@ -9,9 +9,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QTreeWidget>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,6 +22,7 @@
 #include "client/shell/ui/UnitFormQuarnelTreeView.h"
 #include "client/shell/ui/UnitFormTarvixBrowser.h"
 #include "client/shell/ui/UnitQuarnelNodeDisplay.h"
+#include "platform/browser/IWebBrowser.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/app/RoadTestSupport.h"
 #include "tests/client/shell/NavigationTestSupport.h"
@@ -58,7 +61,10 @@ protected:
   static void Screenshot(QWidget& window, const char* name) {
     if (const char* folder = std::getenv("ROAD_SCREENSHOTS")) {
       window.show();
-      QApplication::processEvents();
+      // The question's page loads in the browser meanwhile.
+      QElapsedTimer timer;
+      timer.start();
+      while (timer.elapsed() < 2000) QApplication::processEvents(QEventLoop::AllEvents, 50);
       window.grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
     }
   }
@@ -66,8 +72,27 @@ protected:
 };
 
 TEST_F(SurveyRoad, EditQuestionnaireSavesTheSurveyForTheNextSession) {
-  OpenSampleProject();
+  TNavigationNode& project = OpenSampleProject();
   EXPECT_TRUE(Command("ActionEditQuestionnaire").Enabled());
+  // The survey's page under the project's surveys offers the command with the survey's id.
+  TNavigationNode* survey = nullptr;
+  const std::function<void(TNavigationNode*, int)> find = [&](TNavigationNode* node, int depth) {
+    for (int i = 0; node && !survey && i < node->Count(); ++i) {
+      TNavigationNode* child = node->Child(i);
+      if (child->Kind() == nkQuestionnaire) survey = child;
+      if (depth > 0 && (child->Kind() == nkQuestionnaires || child->Kind() == nkEventPackage)) {
+        Window->FrameQuarnelTreeView->ExpandNode(child);
+        find(child, depth - 1);
+      }
+    }
+  };
+  find(&project, 2);
+  ASSERT_NE(survey, nullptr) << "the sample project lists its survey";
+  Window->FrameQuarnelTreeView->SelectNode(survey);
+  IWebBrowser& page = Window->CentralBrowser();
+  ASSERT_TRUE(page.WaitForDocument(20000));
+  EXPECT_NE(page.GetDocumentHTML().find("qnAction('ActionEditQuestionnaire', '5')"), std::string::npos)
+      << page.GetDocumentHTML();
   Prompt.ExpectModal("TFormQuestionnaireEditor", [&](IModalForm& modal) {
     auto& form = dynamic_cast<TFormQuestionnaireEditor&>(modal);
     EXPECT_EQ(form.Caption(), "Survey Editor - Supplier qualification");

@@ -555,6 +555,7 @@ void TFormQuestionnaireEditor::BuildPanel(QWidget* design) {
   StringGridScores->verticalHeader()->hide();
   LabelNoAutoScores = new QLabel(SNoAutoScores, PanelScores);
   LabelNumericScores = new QLabel("", PanelScores);
+  LabelNoAutoScores->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   PanelScores->addWidget(LabelNoAutoScores);
   PanelScores->addWidget(StringGridScores);
   PanelScores->addWidget(LabelNumericScores);
