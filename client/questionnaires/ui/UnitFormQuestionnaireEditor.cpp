@@ -92,6 +92,8 @@ protected:
 
 void SetQuestionnaireEditorBrowserFactory(TFrameBrowserFactory factory) { BrowserFactory() = std::move(factory); }
 
+const TFrameBrowserFactory& QuestionnaireEditorBrowserFactory() { return BrowserFactory(); }
+
 std::string TFormQuestionnaireEditor::Tr(const char* literal) const { return ::Translate(ClassName, literal); }
 
 TFormQuestionnaireEditor::TFormQuestionnaireEditor(QWidget* owner, TQuarnelServer* server)

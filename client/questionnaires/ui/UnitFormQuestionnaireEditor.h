@@ -36,6 +36,7 @@ inline constexpr const char* SReasonNoEvaluatorWeighting = "Evaluator weighting 
 
 // The browsers of the editor's tabs and of its question text; tests give headless ones.
 void SetQuestionnaireEditorBrowserFactory(TFrameBrowserFactory factory);
+const TFrameBrowserFactory& QuestionnaireEditorBrowserFactory();
 
 class TFormQuestionnaireEditor : public TQuarnelForm {
   Q_OBJECT

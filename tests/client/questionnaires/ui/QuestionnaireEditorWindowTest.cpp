@@ -21,6 +21,9 @@
 #include "client/core/UnitQuarnelServer.h"
 #include "client/documents/ui/UnitDocumentsPromptUI.h"
 #include "client/questionnaires/ui/UnitFormQuestionnaireEditor.h"
+#include "client/questionnaires/ui/UnitFormQuestionnaireEditorMultipleQuestions.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/UnitControls.h"
 #include "client/shell/ui/UnitFrameHTMLEditor.h"
 #include "platform/browser/HeadlessBrowser.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
@@ -132,6 +135,36 @@ TEST_F(QuestionnaireEditorWindow, APanelThatDoesNotValidateKeepsTheSelection) {
   EXPECT_FALSE(templ.PageControl->isTabVisible(3));
   EXPECT_FALSE(templ.ActionPublish->isEnabled());
   EXPECT_TRUE(templ.ActionSaveTemplateAs->isEnabled());
+}
+
+// "Edit Multiple Questions" formats the selected questions' texts in its hidden HTML editor and
+// writes them back as the panel writes question texts.
+TEST_F(QuestionnaireEditorWindow, TheFormattingCommandsRunOverEverySelectedQuestion) {
+  HeadlessBrowser* hidden = nullptr;
+  SetQuestionnaireEditorBrowserFactory([&](QWidget*) {
+    auto browser = std::make_unique<HeadlessBrowser>();
+    hidden = browser.get();
+    return browser;
+  });
+  std::ifstream file(SourceDir() + "/tools/localservice/data/answers/questionnaire-5.xml");
+  std::stringstream text;
+  text << file.rdbuf();
+  TFormQuestionnaireEditorMultipleQuestions form;
+  form.Load(QuestionnaireRoot(LoadQuestionnaireXML(text.str())).Xml(), 2);
+  EXPECT_FALSE(form.ButtonRemoveFormat->isEnabled()) << "nothing selected";
+  form.ListViewQuestions->topLevelItem(0)->setSelected(true);
+  form.ListViewQuestions->topLevelItem(1)->setSelected(true);
+  ASSERT_TRUE(form.ButtonRemoveFormat->isEnabled());
+  EXPECT_FALSE(form.ButtonOK->isEnabled());
+  form.ButtonRemoveFormat->click();
+  ASSERT_NE(hidden, nullptr);
+  int removed = 0;
+  for (const auto& command : hidden->Commands()) removed += LowerCase(command.Name) == "removeformat";
+  EXPECT_EQ(removed, 2);
+  EXPECT_TRUE(form.ButtonOK->isEnabled());
+  const TXMLNode edited = LoadQuestionnaireXML(form.GetQuestionnaireXML());
+  EXPECT_EQ(GetNodeText(edited, ".//eq:question[@questionid='2']/@name"), "Is the company certified to ISO 9001?")
+      << "below subdomain version 7.02 the text is the name attribute";
 }
 
 }  // namespace
