@@ -96,11 +96,16 @@ std::string WithoutTrailingBreak(std::string html) {
 }  // namespace
 
 void SaveQuestionText(const TXMLNode& element, const std::string& html, double subdomainVersion) {
+  // An unchanged text already stored in the form of this version stays as it is.
+  const bool inName = subdomainVersion < 7.02 - 1e-9;
+  if (html == QuestionText(element) && inName == ChildElementsNamed(element, "eq:name").empty() &&
+      inName == element.HasAttribute("name"))
+    return;
   std::string text = html;
   for (char& c : text)
     if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') c = ' ';
   text = WithoutTrailingBreak(FixLinks(SanitizePastedHtml(text)));
-  if (subdomainVersion < 7.02 - 1e-9) {
+  if (inName) {
     for (const TXMLNode& name : ChildElementsNamed(element, "eq:name")) element.RemoveChild(name);
     element.SetAttribute("name", text);
     return;
@@ -308,12 +313,10 @@ void TQuestionPanel::ShowScores() {
   for (const TXMLNode& option : OptionSetOptions(set)) {
     TScoreRow row{option.GetAttribute("optionid"), option.GetAttribute("name"), option.GetAttribute("defaultscore"),
                   option.GetAttribute("defaultscore")};
-    if (ownSet) {
-      EnsureQuestionnaireSelection(FElement);
-      if (const TXMLNode score = FElement.SelectSingleNode("eq:scores/eq:score[@optionid = " +
-                                                           XPathStringLiteral(row.OptionId) + "]"))
-        row.Score = score.GetAttribute("score");
-    }
+    if (ownSet)
+      for (const TXMLNode& scores : ChildElementsNamed(FElement, "eq:scores"))
+        for (const TXMLNode& score : ChildElementsNamed(scores, "eq:score"))
+          if (score.GetAttribute("optionid") == row.OptionId) row.Score = score.GetAttribute("score");
     Scores.push_back(row);
   }
 }

@@ -1,6 +1,7 @@
 #include "client/questionnaires/UnitQuestionnaireSurveyTree.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
@@ -151,7 +152,13 @@ std::string TSurveyTree::Caption(const TSurveyNode* node) const {
     case snkSection:
       return EllipsizeText(ReplaceBr(element.GetAttribute("name"), " "), 255);
     default: {
-      const std::string text = HtmlToSingleLine(QuestionText(element));
+      std::string html = QuestionText(element);
+      if (!node->TextKnown || html != node->TextHtml) {
+        node->TextLine = HtmlToSingleLine(html);
+        node->TextHtml = std::move(html);
+        node->TextKnown = true;
+      }
+      const std::string& text = node->TextLine;
       const std::string caption =
           IsExcludedElement(element) ? "--- " + text : element.GetAttribute("number") + ". " + text;
       return EllipsizeText(caption, 255);
@@ -167,14 +174,38 @@ void TSurveyTree::RefreshNode(TSurveyNode* node, bool rebuild) {
   node->Checked = !IsExcludedElement(node->Element);
   if (!rebuild) return;
   node->Children.clear();
+  if (node->Kind == snkSection) {
+    // One pass over the section gives every item's children.
+    std::map<std::string, std::vector<TXMLNode>> byParent;
+    for (const TXMLNode& child : ChildElementsNamed(node->Element))
+      if (IsQuestionItem(child) && !IsDeletedElement(child)) byParent[child.GetAttribute("parentquestionid")].push_back(child);
+    AddItems(node, byParent, std::string());
+    return;
+  }
   std::vector<TXMLNode> children;
   if (node->Kind == snkRoot)
     children = ChildElementsNamed(node->Element, "eq:section");
-  else if (node->Kind == snkSection)
-    children = SectionTopItems(node->Element, true);
   else if (TSurveyNode* section = node->Section())
     children = ItemSubItems(section->Element, node->Element, true);
   for (const TXMLNode& child : children) AddNode(child, node);
+}
+
+void TSurveyTree::AddItems(TSurveyNode* parent, const std::map<std::string, std::vector<TXMLNode>>& byParent,
+                           const std::string& parentId) {
+  const auto found = byParent.find(parentId);
+  if (found == byParent.end()) return;
+  for (const TXMLNode& element : found->second) {
+    bool onPath = false;
+    for (TSurveyNode* at = parent; at && !onPath; at = at->Parent) onPath = at->Element.IsSameNode(element);
+    if (onPath) continue;
+    auto node = std::make_unique<TSurveyNode>();
+    node->Element = element;
+    TSurveyNode* added = node.get();
+    Attach(std::move(node), parent, nullptr);
+    RefreshNode(added, false);
+    const std::string id = element.GetAttribute("questionid");
+    if (!id.empty()) AddItems(added, byParent, id);
+  }
 }
 
 void TSurveyTree::RefreshCaptions() {

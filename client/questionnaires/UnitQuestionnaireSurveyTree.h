@@ -4,6 +4,7 @@
 // is written into the document at once, keeping a section's children in the document in the
 // pre-order of the section's subtree. The window mirrors the nodes into its tree control.
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,11 @@ struct TSurveyNode {
   bool Checked = true;
   bool PrivateImage = false;
   bool Expanded = true;
+  // The item's text as one plain line, kept with the HTML it came from: renumbering refreshes
+  // every caption, and only a changed text is converted again.
+  mutable std::string TextHtml;
+  mutable std::string TextLine;
+  mutable bool TextKnown = false;
 
   int Index() const;
   TSurveyNode* PreviousSibling() const;
@@ -93,6 +99,8 @@ public:
 
 private:
   void Attach(std::unique_ptr<TSurveyNode> node, TSurveyNode* parent, TSurveyNode* before);
+  void AddItems(TSurveyNode* parent, const std::map<std::string, std::vector<TXMLNode>>& byParent,
+                const std::string& parentId);
   std::unique_ptr<TSurveyNode> Detach(TSurveyNode* node);
   void SetParentQuestionId(TSurveyNode* node, const TSurveyNode* parent);
   std::string Caption(const TSurveyNode* node) const;
