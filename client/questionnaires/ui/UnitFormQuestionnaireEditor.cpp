@@ -24,6 +24,7 @@
 #include <cctype>
 #include <functional>
 
+#include "client/core/UnitQuarnelAccountServices.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
@@ -219,6 +220,7 @@ TFormQuestionnaireEditor::TFormQuestionnaireEditor(QWidget* owner, TQuarnelServe
     if (tab > 0) Run([&] { browsers[tab - 1]->Print(true, {}, {}); });
   });
   connect(ActionClose, &QAction::triggered, this, [this] { Close(); });
+  connect(ActionHelp, &QAction::triggered, this, [] { ShowFormHelp(HelpContextSurveyEditor); });
 }
 
 TFormQuestionnaireEditor::~TFormQuestionnaireEditor() {
