@@ -176,10 +176,14 @@ void TSurveyTree::RefreshNode(TSurveyNode* node, bool rebuild) {
   node->Children.clear();
   if (node->Kind == snkSection) {
     // One pass over the section gives every item's children.
-    std::map<std::string, std::vector<TXMLNode>> byParent;
+    TSectionItems items;
     for (const TXMLNode& child : ChildElementsNamed(node->Element))
-      if (IsQuestionItem(child) && !IsDeletedElement(child)) byParent[child.GetAttribute("parentquestionid")].push_back(child);
-    AddItems(node, byParent, std::string());
+      if (IsQuestionItem(child) && !IsDeletedElement(child)) {
+        items.ByParent[child.GetAttribute("parentquestionid")].push_back(items.Elements.size());
+        items.Elements.push_back(child);
+      }
+    items.Used.assign(items.Elements.size(), false);
+    AddItems(node, items, std::string());
     return;
   }
   std::vector<TXMLNode> children;
@@ -190,21 +194,20 @@ void TSurveyTree::RefreshNode(TSurveyNode* node, bool rebuild) {
   for (const TXMLNode& child : children) AddNode(child, node);
 }
 
-void TSurveyTree::AddItems(TSurveyNode* parent, const std::map<std::string, std::vector<TXMLNode>>& byParent,
-                           const std::string& parentId) {
-  const auto found = byParent.find(parentId);
-  if (found == byParent.end()) return;
-  for (const TXMLNode& element : found->second) {
-    bool onPath = false;
-    for (TSurveyNode* at = parent; at && !onPath; at = at->Parent) onPath = at->Element.IsSameNode(element);
-    if (onPath) continue;
+void TSurveyTree::AddItems(TSurveyNode* parent, TSectionItems& items, const std::string& parentId) {
+  const auto found = items.ByParent.find(parentId);
+  if (found == items.ByParent.end()) return;
+  for (const size_t index : found->second) {
+    // Under two items of one identifier (a damaged document) an item shows once, under the first.
+    if (items.Used[index]) continue;
+    items.Used[index] = true;
     auto node = std::make_unique<TSurveyNode>();
-    node->Element = element;
+    node->Element = items.Elements[index];
     TSurveyNode* added = node.get();
     Attach(std::move(node), parent, nullptr);
     RefreshNode(added, false);
-    const std::string id = element.GetAttribute("questionid");
-    if (!id.empty()) AddItems(added, byParent, id);
+    const std::string id = added->Element.GetAttribute("questionid");
+    if (!id.empty()) AddItems(added, items, id);
   }
 }
 

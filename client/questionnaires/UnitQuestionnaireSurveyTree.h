@@ -99,8 +99,12 @@ public:
 
 private:
   void Attach(std::unique_ptr<TSurveyNode> node, TSurveyNode* parent, TSurveyNode* before);
-  void AddItems(TSurveyNode* parent, const std::map<std::string, std::vector<TXMLNode>>& byParent,
-                const std::string& parentId);
+  struct TSectionItems {
+    std::vector<TXMLNode> Elements;
+    std::map<std::string, std::vector<size_t>> ByParent;
+    std::vector<bool> Used;
+  };
+  void AddItems(TSurveyNode* parent, TSectionItems& items, const std::string& parentId);
   std::unique_ptr<TSurveyNode> Detach(TSurveyNode* node);
   void SetParentQuestionId(TSurveyNode* node, const TSurveyNode* parent);
   std::string Caption(const TSurveyNode* node) const;

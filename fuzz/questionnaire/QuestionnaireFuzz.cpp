@@ -73,8 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int tag = 0; tag < MultipleQuestionTagCount; ++tag) (void)questions.DisplayValue(tag);
   for (const std::string& choice : questions.Choices(mqtType)) questions.Apply(mqtType, choice);
 
-  // The survey editor's tree and panel: every node shown and written back, every item moved
-  // down and up again; a section's items stay in the document in the tree's pre-order.
+  // The survey editor's tree and panel: every node shown and written back, every node's place
+  // restored in the document and every item moved down and up again; a section's items are then
+  // in the document in the tree's pre-order (a document from elsewhere need not be before).
   TSurveyTree tree;
   tree.Build(root, "survey");
   tree.Renumber();
@@ -86,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (panelOfEditor.TypeNames.size() > 1) panelOfEditor.SetType(static_cast<int>(panelOfEditor.TypeNames.size()) - 1);
     (void)panelOfEditor.Save(error, 7.02);
   }
+  for (TSurveyNode* node : tree.Nodes()) tree.InsertTreeNodeData(node);
   for (TSurveyNode* node : tree.Nodes()) {
     if (!node->IsItem()) continue;
     if (TSurveyTree::CanMoveDown(node)) tree.MoveDown(node);
