@@ -101,6 +101,15 @@ TEST_F(SurveyRoad, EditQuestionnaireSavesTheSurveyForTheNextSession) {
     form.ComboBoxQuestionType->setCurrentIndex(TypeLongAnswer);
     EXPECT_TRUE(form.ActionSaveSurvey->isEnabled());
     Screenshot(form, "survey-editor");
+    // The preview of the section shows its questions through the installation's sheet.
+    form.TreeViewSurvey->setCurrentItem(form.TreeViewSurvey->topLevelItem(0)->child(0));
+    form.PageControl->setCurrentIndex(1);
+    EXPECT_TRUE(form.WebBrowserPreview->WaitForDocument(20000));
+    const std::string preview = form.WebBrowserPreview->GetDocumentHTML();
+    EXPECT_NE(preview.find("Registered <b>company name</b>"), std::string::npos) << preview;
+    EXPECT_NE(preview.find("Level of the certification"), std::string::npos);
+    Screenshot(form, "survey-editor-preview");
+    form.PageControl->setCurrentIndex(0);
     form.ActionSaveSurvey->trigger();
     EXPECT_FALSE(form.ActionSaveSurvey->isEnabled()) << "saved";
     return mrOk;

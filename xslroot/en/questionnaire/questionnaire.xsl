@@ -1,6 +1,7 @@
 <?xml version="1.0" encoding="UTF-8"?>
 <!-- The survey editor's "Preview": the selected survey, section or question as a respondent sees
-     it. Question texts are the survey's HTML; the page runs no script. Deleted and excluded items are not shown. -->
+     it. Question texts are the survey's HTML; the page runs no script. Deleted, excluded and private items
+     are not shown. -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
     xmlns:qn="quarnel-node-2.2" xmlns:eq="quarnel-questionnaire-1.0" exclude-result-prefixes="qn eq">
   <xsl:output method="html" encoding="UTF-8"/>
@@ -23,8 +24,8 @@
 
   <xsl:template match="eq:sections" mode="content">
     <h1><xsl:value-of select="$Questionnaire/@name"/></h1>
-    <xsl:apply-templates select="eq:section[not(@deleted = '1') and not(@enabled = '0')]" mode="content"/>
-    <xsl:if test="not(eq:section[not(@deleted = '1') and not(@enabled = '0')])">
+    <xsl:apply-templates select="eq:section[not(@deleted = '1') and not(@enabled = '0') and not(@private = '1')]" mode="content"/>
+    <xsl:if test="not(eq:section[not(@deleted = '1') and not(@enabled = '0') and not(@private = '1')])">
       <p class="empty">The survey has no sections yet.</p>
     </xsl:if>
   </xsl:template>
@@ -32,7 +33,7 @@
   <xsl:template match="eq:section" mode="content">
     <div class="section">
       <h2><xsl:value-of select="@number"/>. <xsl:value-of select="@name"/></h2>
-      <xsl:apply-templates select="*[(self::eq:question or self::eq:table) and not(@deleted = '1') and not(@enabled = '0')]" mode="item"/>
+      <xsl:apply-templates select="*[(self::eq:question or self::eq:table) and not(@deleted = '1') and not(@enabled = '0') and not(@private = '1')]" mode="item"/>
     </div>
   </xsl:template>
 
