@@ -250,7 +250,7 @@ void TQVContractNote::SetFromUser(TQVUser& user) {
 
 bool TQVContractNote::Validate() {
   if (!GetContractID().HasValue()) throw EQVContractError(Translate(SErrorNoContractID));
-  if (GetNotes().GetAsString().empty()) throw EQVContractError(Translate(SErrorNoNote));
+  if (GetNotes().GetAsString().empty()) throw EQVContractError(Translate(SErrorNoContractNote));
   return true;
 }
 
@@ -287,8 +287,8 @@ bool TQVContractDocument::Validate() {
   const bool internal = GetLibraryDocumentID().HasValue();
   const bool hasUrl = !GetExternalLinkURL().GetAsString().empty();
   if (internal && (hasUrl || !GetExternalLinkText().GetAsString().empty()))
-    throw EQVContractError(Translate(SErrorDocumentInternalAndExternal));
-  if (!internal && !hasUrl) throw EQVContractError(Translate(SErrorDocumentNotDefined));
+    throw EQVContractError(Translate(SErrorContractDocumentInternalAndExternal));
+  if (!internal && !hasUrl) throw EQVContractError(Translate(SErrorContractDocumentNotDefined));
   return true;
 }
 
@@ -412,7 +412,7 @@ std::string TQVContract::GetOwnerName() {
 }
 
 std::string TQVContract::GetAssigneeName() {
-  if (!GetAssigneeID().HasValue()) return Translate(SUnassigned);
+  if (!GetAssigneeID().HasValue()) return Translate(SContractUnassigned);
   return GetAssigneeFirstName().GetAsString() + " " + GetAssigneeLastName().GetAsString();
 }
 

@@ -24,16 +24,16 @@
 
 class TQVSchemaFieldDefinitions;
 
-inline constexpr const char* SUnassigned = "_CUnassigned|(unassigned)";
+inline constexpr const char* SContractUnassigned = "_CUnassigned|(unassigned)";
 inline constexpr const char* SErrorNoContractType = "_CErrorNoContractType|Please specify a type for this contract.";
 inline constexpr const char* SErrorContractHasNoOwner =
     "_CErrorContractHasNoOwner|The contract has no owner.  Please select an owner before continuing.  If there are no "
     "parties or attendees, please create them first.";
 inline constexpr const char* SErrorNoContractID = "_CErrorNoContractID|No contract ID has been specified for this note.";
-inline constexpr const char* SErrorNoNote = "_CErrorNoNote|Please specify the contents of the note.";
-inline constexpr const char* SErrorDocumentInternalAndExternal =
+inline constexpr const char* SErrorNoContractNote = "_CErrorNoNote|Please specify the contents of the note.";
+inline constexpr const char* SErrorContractDocumentInternalAndExternal =
     "_CErrorDocumentInternalAndExternal|A document cannot refer to both an internal document and an external URL.";
-inline constexpr const char* SErrorDocumentNotDefined =
+inline constexpr const char* SErrorContractDocumentNotDefined =
     "_CErrorDocumentNotDefined|Please define an internal or external document for this contract document.";
 inline constexpr const char* SLinkContractIDRequired = "ContractID is required";
 inline constexpr const char* SLinkLinkedContractIDRequired = "LinkedContractID is required";
