@@ -136,6 +136,115 @@ TEST_F(ContractService, TheSampleContractsFollowTheWorkflowTheyAreIn) {
                                              "Framework purchase agreement"}));
 }
 
+// Every attribute of the object's own element that none of its properties reads, as
+// "where/@name"; the getters must have been called first.
+void Unread(TQVDataObject& object, const std::string& where, std::vector<std::string>& findings) {
+  const TXMLNode element = LoadXML(object.GetXML());
+  for (const TXMLNode& attribute : element.Attributes()) {
+    const std::string name = attribute.NodeName();
+    if (name == "xmlns" || name.rfind("xmlns:", 0) == 0) continue;
+    TQVProperty* property = object.Properties().FindProperty(name);
+    if (property == nullptr) {
+      findings.push_back(where + "/@" + name);
+      continue;
+    }
+    try {
+      (void)property->GetAsSQL();
+    } catch (const std::exception&) {
+      findings.push_back(where + "/@" + name + " cannot be read");
+    }
+  }
+}
+
+std::vector<std::string> ReadEverything(TQVContract& contract) {
+  std::vector<std::string> findings;
+  const std::string id = contract.GetContractID().GetAsString();
+  for (TQVProperty* p : std::initializer_list<TQVProperty*>{
+           &contract.GetContractTypeID(), &contract.GetName(), &contract.GetDescription(), &contract.GetContractStateID(),
+           &contract.GetAssignedAt(), &contract.GetAssigneeID(), &contract.GetAssigneeFirstName(),
+           &contract.GetAssigneeLastName(), &contract.GetOwnerUserID(), &contract.GetOwnerFirstName(),
+           &contract.GetOwnerLastName(), &contract.GetSchemaInstanceID(), &contract.GetIsDeleted(), &contract.GetReceived()})
+    (void)p;
+  Unread(contract, id, findings);
+  TQVContractParties& parties = contract.GetParties();
+  Unread(parties, id + "/parties", findings);
+  for (int i = 0; i < parties.GetList().Count(); ++i) {
+    TQVContractParty& party = parties.GetList().GetItem(i);
+    for (TQVProperty* p : std::initializer_list<TQVProperty*>{&party.GetContractPartyID(), &party.GetContractID(),
+                                                              &party.GetCompanyID(), &party.GetName(),
+                                                              &party.GetPermissionUserTypeID(), &party.GetIsDeleted()})
+      (void)p;
+    Unread(party, id + "/party", findings);
+    for (int k = 0; k < party.GetAttendees().Count(); ++k) {
+      TQVContractPartyAttendee& a = party.GetAttendees().GetItem(k);
+      for (TQVProperty* p : std::initializer_list<TQVProperty*>{
+               &a.GetContractPartyAttendeeID(), &a.GetContractPartyID(), &a.GetContractID(), &a.GetUserID(),
+               &a.GetFirstName(), &a.GetLastName(), &a.GetCompanyName(), &a.GetEmail(), &a.GetIsOwner(), &a.GetIsDeleted()})
+        (void)p;
+      Unread(a, id + "/attendee", findings);
+    }
+  }
+  TQVContractNotes& notes = contract.GetNotes();
+  Unread(notes, id + "/notes", findings);
+  for (int i = 0; i < notes.GetList().Count(); ++i) {
+    TQVContractNote& n = notes.GetList().GetItem(i);
+    for (TQVProperty* p : std::initializer_list<TQVProperty*>{&n.GetContractNoteID(), &n.GetContractID(), &n.GetUserID(),
+                                                              &n.GetFirstName(), &n.GetLastName(), &n.GetCompanyName(),
+                                                              &n.GetNotes(), &n.GetNoteTime()})
+      (void)p;
+    Unread(n, id + "/note", findings);
+  }
+  TQVContractDocuments& documents = contract.GetDocuments();
+  Unread(documents, id + "/documents", findings);
+  for (int i = 0; i < documents.GetList().Count(); ++i) {
+    TQVContractDocument& d = documents.GetList().GetItem(i);
+    for (TQVProperty* p : std::initializer_list<TQVProperty*>{&d.GetContractDocumentID(), &d.GetContractID(),
+                                                              &d.GetLibraryDocumentID(), &d.GetExternalLinkURL(),
+                                                              &d.GetExternalLinkText(), &d.GetIsDeleted()})
+      (void)p;
+    Unread(d, id + "/document", findings);
+  }
+  TQVContractStateTransitions& history = contract.GetStateTransitions();
+  Unread(history, id + "/transitions", findings);
+  for (int i = 0; i < history.GetList().Count(); ++i) {
+    TQVContractStateTransition& t = history.GetList().GetItem(i);
+    for (TQVProperty* p : std::initializer_list<TQVProperty*>{
+             &t.GetContractStateTransitionID(), &t.GetContractID(), &t.GetFromStateID(), &t.GetToStateID(),
+             &t.GetTransitionID(), &t.GetTransitionedByID(), &t.GetContractNoteID(), &t.GetContractDocumentRevisionID(),
+             &t.GetAssigneeID()})
+      (void)p;
+    Unread(t, id + "/transition", findings);
+  }
+  // Every child element is one the contract reads.
+  const TXMLNode element = LoadXML(contract.GetXML());
+  for (TXMLNode child = element.FirstChild(); child; child = child.NextSibling())
+    if (child.NodeType() == NODE_ELEMENT &&
+        std::set<std::string>{"qn:contractparties", "qn:contractnotes", "qn:contractdocuments", "qn:contractstatetransitions"}
+                .count(child.NodeName()) == 0)
+      findings.push_back(id + "/" + child.NodeName() + ": no object reads it");
+  return findings;
+}
+
+TEST_F(ContractService, EverySampleAttributeHasAPropertyThatReadsIt) {
+  auto session = Session();
+  for (int id = 7001; id <= 7040; ++id) {
+    auto contract = Contract(*session, std::to_string(id));
+    EXPECT_EQ(ReadEverything(*contract), std::vector<std::string>{}) << id;
+  }
+  auto types = TQVDataObjectFactory::CreateObjectFromXML<TQVContractTypes>(permission_test::WithQn("<qn:contracttypes/>"), true);
+  RequestDataObject(*session, *types);
+  for (int i = 0; i < types->GetList().Count(); ++i) {
+    TQVContractType& type = types->GetList().GetItem(i);
+    for (TQVProperty* p : std::initializer_list<TQVProperty*>{
+             &type.GetContractTypeID(), &type.GetName(), &type.GetDescription(), &type.GetSchemaID(), &type.GetSortOrder(),
+             &type.GetAutoNameSchemaFieldDefinitionID(), &type.GetIsDeleted(), &type.GetReceived()})
+      (void)p;
+    std::vector<std::string> findings;
+    Unread(type, type.GetName().GetAsString(), findings);
+    EXPECT_EQ(findings, std::vector<std::string>{});
+  }
+}
+
 TEST_F(ContractService, PartiesNotesAndDocumentsSavedInOneSessionAreSeenInTheNext) {
   auto first = Session();
   auto contract = Contract(*first, "7001");
@@ -427,7 +536,9 @@ TEST_F(ContractService, TheLoaderAsksForAtMost2000ContractsAtATimeAndKeepsTheLis
     std::vector<std::vector<std::string>> batches = IdBatches(*Service);
     for (const auto& batch : batches) sizes.push_back(batch.size());
     EXPECT_EQ(sizes, c.Batches) << c.Contracts;
-    if (!batches.empty()) EXPECT_EQ(batches.back().back(), std::to_string(100000 + c.Contracts - 1));
+    if (!batches.empty()) {
+      EXPECT_EQ(batches.back().back(), std::to_string(100000 + c.Contracts - 1));
+    }
     EXPECT_EQ(ListRequests(*Service), 0u);
     EXPECT_EQ(list->GetAccessLevel().GetLevel(), 1);
     EXPECT_EQ(list->GetParentContractFolderID().GetAsString(), "12");
