@@ -98,18 +98,7 @@ const ListCls TQVContractList::ClassInfo = ListCls::Of<TQVContractList>("TQVCont
 // ---- Texts and removal ----
 
 std::string ContractTextToStored(std::string_view text) {
-  std::string stored;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') {
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      stored += "<br />";
-    } else if (text[i] == '\n') {
-      stored += "<br />";
-    } else {
-      stored += text[i];
-    }
-  }
-  return stored;
+  return ReplaceWithBr(ReplaceWithBr(ReplaceWithBr(text, "\r\n"), "\n"), "\r");
 }
 
 std::string ContractTextFromStored(std::string_view stored) { return ReplaceBr(stored, "\r\n"); }

@@ -304,6 +304,12 @@ TEST_F(ContractService, ATransitionTheRulesAllowMovesTheStoredStateARefusedOneCh
   TQVContractStateTransition& cancel = stale->GetStateTransitions().AddTransition(wf::caCancel);
   EXPECT_EQ(ErrorOf([&] { UpdateDataObject(*first, cancel); }), "The specified transition is invalid.");
 
+  // An action that is no number, sent past the client's own checks.
+  auto odd = TQVDataObjectFactory::CreateObjectFromXML<TQVContractStateTransition>(
+      permission_test::WithQn("<qn:contractstatetransition contractid=\"7012\" fromstateid=\"2\" transitionid=\"x\"/>"), true);
+  EXPECT_EQ(ErrorOf([&] { first->ParseReply(first->SendRequest(UpdateDataObjectXML(*odd), false)); }),
+            "The specified transition is invalid.");
+
   auto second = Session();
   auto again = Contract(*second, "7012");
   EXPECT_EQ(again->GetContractStateID().GetState(), wf::csApproval);
@@ -446,6 +452,29 @@ TEST_F(ContractService, ANewContractStartsInDraftingWithItsCreationOnRecord) {
   auto typeless = TQVDataObjectFactory::CreateObjectFromXML<TQVContract>(
       permission_test::WithQn("<qn:contract contractid=\"NEW-1\" name=\"No type\"/>"), true);
   EXPECT_EQ(ErrorOf([&] { session->ParseReply(session->SendRequest(UpdateDataObjectXML(*typeless), false)); }), "Please specify a type for this contract.");
+}
+
+TEST_F(ContractService, TheAdministrationSavesItsTypesAsOneUnit) {
+  auto first = Session();
+  auto administration = TQVDataObjectFactory::CreateObjectFromXML<TQVContractAdministration>(
+      permission_test::WithQn("<qn:contractadministration/>"), true);
+  RequestDataObject(*first, *administration);
+  TQVContractTypeList& types = administration->GetContractTypes().GetList();
+  ASSERT_EQ(types.Count(), 4);
+  types.GetItem(3).GetDescription().SetAsString("Call-off purchases at prices agreed each year.");
+  TQVContractType& added = administration->GetContractTypes().AddType();
+  added.GetName().SetAsString("Consignment stock agreement");
+  added.GetSortOrder().SetAsInteger(4);
+  ASSERT_TRUE(UpdateDataObject(*first, *administration));
+
+  auto again = TQVDataObjectFactory::CreateObjectFromXML<TQVContractAdministration>(
+      permission_test::WithQn("<qn:contractadministration/>"), true);
+  RequestDataObject(*Session(), *again);
+  TQVContractTypeList& saved = again->GetContractTypes().GetList();
+  ASSERT_EQ(saved.Count(), 5);
+  EXPECT_EQ(saved.GetItem(3).GetDescription().GetAsString(), "Call-off purchases at prices agreed each year.");
+  EXPECT_EQ(saved.GetItem(4).GetName().GetAsString(), "Consignment stock agreement");
+  EXPECT_TRUE(IsIntegerText(saved.GetItem(4).GetContractTypeID().GetAsString()));
 }
 
 TEST_F(ContractService, AFullRecordRequestWithAnIdThatIsNoNumberIsRefused) {

@@ -43,10 +43,19 @@ TXMLNode ChildList(const TXMLNode& node, const std::string& name, const std::str
   return list;
 }
 
-int StateOf(const TXMLNode& contract) {
-  const std::string text = contract.GetAttribute("contractstateid");
-  return IsIntegerText(text) ? std::stoi(text) : wf::csDrafting;
+// A number attribute; the fallback for text that is no number or out of range.
+int IntOr(const std::string& text, int fallback) {
+  int value = 0;
+  return TryStrToInt(text, value) ? value : fallback;
 }
+
+// A byte of the workflow; 255 (no state, no action) for anything else.
+uint8_t ByteOr255(const std::string& text) {
+  const int value = IntOr(text, 255);
+  return value >= 0 && value <= 255 ? static_cast<uint8_t>(value) : uint8_t{255};
+}
+
+int StateOf(const TXMLNode& contract) { return IntOr(contract.GetAttribute("contractstateid"), wf::csDrafting); }
 
 // Whether the signed-in user's subdomain role grants the permission (submodule and bit of its
 // number).
@@ -64,10 +73,10 @@ bool HoldsPermission(TServiceCall& call, int permission) {
     if (set.NodeName() != "qn:permissionset") continue;
     for (const TXMLNode& granted : ChildElements(set)) {
       if (granted.NodeName() != "qn:permission" || granted.GetAttribute("permissionsubmoduleid") != subModule) continue;
-      const std::string mask = granted.GetAttribute("accesspermissions");
-      if (!IsIntegerText(mask)) return false;
+      int64_t mask = 0;
+      if (!TryStrToInt64(granted.GetAttribute("accesspermissions"), mask)) return false;
       const int bit = permission % 100 - 1;
-      return ((static_cast<uint32_t>(std::stoll(mask)) >> bit) & 1u) != 0;
+      return ((static_cast<uint32_t>(mask) >> bit) & 1u) != 0;
     }
   }
   return false;
@@ -108,9 +117,9 @@ void ApplyTransitions(TServiceCall& call, const TXMLNode& update, const TXMLNode
     const std::string target = transition.GetAttribute("tostateid");
     const std::string from = transition.GetAttribute("fromstateid");
     wf::TTransitionRequest request;
-    request.State = static_cast<uint8_t>(state);
-    request.Action = IsIntegerText(action) ? static_cast<uint8_t>(std::clamp(std::stoi(action), 0, 255)) : uint8_t{255};
-    request.OverrideTarget = IsIntegerText(target) ? static_cast<uint8_t>(std::clamp(std::stoi(target), 0, 255)) : uint8_t{0};
+    request.State = static_cast<uint8_t>(std::clamp(state, 0, 255));
+    request.Action = ByteOr255(action);
+    request.OverrideTarget = ByteOr255(target);
     request.AssignedToOther = !assignee.empty() && assignee != call.UserId;
     request.MayActOnOthers = HoldsPermission(call, wf::PermissionActOnOthersContract);
     request.MayOverride = HoldsPermission(call, wf::PermissionOverrideState);
@@ -235,7 +244,7 @@ std::string TypesXml(TServiceCall& call) {
     if (TXMLNode type = StoredObject(call.Store, key)) types.push_back(type);
   std::stable_sort(types.begin(), types.end(), [](const TXMLNode& a, const TXMLNode& b) {
     const std::string x = a.GetAttribute("sortorder"), y = b.GetAttribute("sortorder");
-    return (IsIntegerText(x) ? std::stoi(x) : 0) < (IsIntegerText(y) ? std::stoi(y) : 0);
+    return IntOr(x, 0) < IntOr(y, 0);
   });
   std::string xml = Start("qn:contracttypes") + ">";
   for (const TXMLNode& type : types) xml += Whole(type).Xml();
@@ -253,8 +262,13 @@ TServiceAnswer RequestContractObject(TServiceCall& call) {
   if (name == "qn:contracts") return RequestList(call, object);
   if (name == "qn:contractsbyids") return RequestByIds(call, object);
   if (name == "qn:contracttypes") return {true, PackedObjectAnswer(TypesXml(call)), {}};
-  if (name == "qn:contractadministration")
-    return {true, PackedObjectAnswer(Start("qn:contractadministration") + ">" + TypesXml(call) + "</qn:contractadministration>"), {}};
+  if (name == "qn:contractadministration") {
+    const TXMLNode definitions = StoredObject(call.Store, {"qn:schemafielddefinitions", "0"});
+    return {true,
+            PackedObjectAnswer(Start("qn:contractadministration") + ">" + (definitions ? definitions.Xml() : std::string()) +
+                               TypesXml(call) + "</qn:contractadministration>"),
+            {}};
+  }
   return {};
 }
 
@@ -311,6 +325,26 @@ TServiceAnswer UpdateContractObject(TServiceCall& call) {
       for (const TXMLNode& contract : ChildElements(object))
         if (TXMLNode stored = StoreContract(call, contract)) items += Whole(stored).Xml();
       answer = Start("qn:updatecontracts") + ">" + items + "</qn:updatecontracts>";
+    });
+  } else if (name == "qn:contractadministration") {
+    // The contract field definitions and the types, saved as one unit.
+    call.Store.Transaction([&] {
+      for (const TXMLNode& part : ChildElements(object)) {
+        if (part.NodeName() == "qn:schemafielddefinitions") {
+          part.SetAttribute("schematypeid", "0");
+          call.Store.ApplyUpdate(part, call.UserId);
+        } else if (part.NodeName() == "qn:contracttypes") {
+          for (const TXMLNode& type : ChildElements(part)) {
+            if (type.NodeName() != ContractType) throw ELocalServiceRefusal("The contract types hold a " + type.NodeName() + ".");
+            call.Store.ApplyUpdate(type, call.UserId);
+          }
+        } else {
+          throw ELocalServiceRefusal("The service keeps no " + part.NodeName() + " of the contract administration.");
+        }
+      }
+      const TXMLNode definitions = StoredObject(call.Store, {"qn:schemafielddefinitions", "0"});
+      answer = Start("qn:contractadministration") + ">" + (definitions ? definitions.Xml() : std::string()) +
+               TypesXml(call) + "</qn:contractadministration>";
     });
   } else if (name == "qn:movecontracts") {
     call.Store.Transaction([&] {
