@@ -369,6 +369,27 @@ TEST_F(ContractService, SendingToTheSupplierAssignsTheSupplierUser) {
   EXPECT_EQ(again->GetAssigneeName(), "Cal Credit");
 }
 
+TEST_F(ContractService, ANoteOrAnAssignmentSentOnItsOwnJoinsItsContract) {
+  auto session = Session();
+  auto contract = Contract(*session, "7009");
+  TQVContractNote& note = contract->GetNotes().AddNote();
+  note.GetNotes().SetAsString(ContractTextToStored("Call with the supplier on Monday."));
+  ASSERT_TRUE(UpdateDataObject(*session, note));
+  EXPECT_TRUE(IsIntegerText(note.GetContractNoteID().GetAsString()));
+  TQVContractAssignedAction& assignment = contract->GetAssignHistory().AddAction();
+  assignment.GetUserID().SetAsString("501");
+  assignment.GetNote().GetNotes().SetAsString("Please confirm the volumes.");
+  ASSERT_TRUE(UpdateDataObject(*session, assignment));
+
+  auto again = Contract(*Session(), "7009");
+  TQVContractNoteList& notes = again->GetNotes().GetList();
+  EXPECT_EQ(notes.GetItem(notes.Count() - 1).GetNotes().GetAsString(), "Call with the supplier on Monday.");
+  EXPECT_EQ(notes.GetItem(notes.Count() - 1).GetFirstName().GetAsString(), "Tess");
+  EXPECT_EQ(again->GetAssigneeName(), "Nora North");
+  ASSERT_NE(again->GetAssignHistory().GetLastAction(), nullptr);
+  EXPECT_EQ(again->GetAssignHistory().GetLastAction()->GetNote().GetNotes().GetAsString(), "Please confirm the volumes.");
+}
+
 TEST_F(ContractService, MovedUpdatedAndReattendedContractsAreSeenInTheNextSession) {
   auto first = Session();
   // Move two contracts into the user's own contracts.
