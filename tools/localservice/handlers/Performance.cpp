@@ -267,7 +267,14 @@ TServiceAnswer UpdatePerformanceObject(TServiceCall& call) {
       answer = Evaluations(call.Store, object);
       return;
     }
+    const bool deleting = IsTrueFlag(object.GetAttribute("isdeleted"));
     const std::vector<TStoreKey> touched = call.Store.ApplyUpdate(object, call.UserId);
+    if (deleting) {
+      // Gone with everything inside it: the answer is what was deleted, without change marks.
+      for (const TXMLNode& marked : object.SelectNodes("descendant-or-self::*[@modified]")) marked.RemoveAttribute("modified");
+      answer = object.Xml();
+      return;
+    }
     if (touched.empty()) return;
     if (name == Session)
       answer = Whole(FindSession(call.Store, touched.front().Id));
