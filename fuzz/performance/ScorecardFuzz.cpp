@@ -59,6 +59,38 @@ void WalkTriggers(TQVScorecard& scorecard) {
   for (int i = 0; i < notices.Count(); ++i) Guarded([&] { notices.GetItem(i).Validate(); });
 }
 
+void Walk(TQVScorecard& scorecard) {
+  Guarded([&] { scorecard.Validate(); });
+  Guarded([&] { (void)scorecard.GetHeaderXML(); });
+  (void)FormatServicePattern(scorecard.GetName().GetAsString(), {"1", "2"});
+  TQVScorecardAttendeeList& attendees = scorecard.GetAttendees().GetItems();
+  for (int i = 0; i < attendees.Count(); ++i) {
+    TQVScorecardAttendee& attendee = attendees.GetItem(i);
+    (void)attendee.GetDisplayName();
+    FuzzRequire(scorecard.HasAttendeeUser(attendee.GetUserID().GetAsString()), "an attendee's user attends");
+    (void)attendee.GetPermissions().GetPermissionRoleID().GetAsString();
+  }
+  TQVScorecardSubjectList& subjects = scorecard.GetSubjects().GetItems();
+  for (int i = 0; i < subjects.Count(); ++i) {
+    Guarded([&] { subjects.GetItem(i).Validate(); });
+    (void)scorecard.GetSubjects().FindByCompanyID(subjects.GetItem(i).GetCompanyID().GetAsString(), true);
+  }
+  TQVScorecardFieldWeightList& fieldWeights = scorecard.GetFieldWeights().GetItems();
+  for (int i = 0; i < fieldWeights.Count(); ++i) {
+    TQVScorecardFieldWeight& weight = fieldWeights.GetItem(i);
+    Guarded([&] { (void)weight.GetWeight().GetAsFloat(); });
+    FuzzRequire(fieldWeights.FindWeight(weight.GetScorecardAttendeeID().GetAsString(),
+                                        weight.GetSchemaFieldID().GetAsString()) != nullptr,
+                "a weight's key finds a weight");
+  }
+  TQVScorecardSessionList& sessions = scorecard.GetSessions().GetItems();
+  for (int i = 0; i < sessions.Count(); ++i) {
+    WalkSession(sessions.GetItem(i));
+    Guarded([&] { (void)scorecard.GetHeaderXML(&sessions.GetItem(i)); });
+  }
+  WalkTriggers(scorecard);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -76,34 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const EQuarnelError&) {
     return 0;
   }
-  Guarded([&] { scorecard->Validate(); });
-  Guarded([&] { (void)scorecard->GetHeaderXML(); });
-  (void)FormatServicePattern(scorecard->GetName().GetAsString(), {"1", "2"});
-  TQVScorecardAttendeeList& attendees = scorecard->GetAttendees().GetItems();
-  for (int i = 0; i < attendees.Count(); ++i) {
-    TQVScorecardAttendee& attendee = attendees.GetItem(i);
-    (void)attendee.GetDisplayName();
-    FuzzRequire(scorecard->HasAttendeeUser(attendee.GetUserID().GetAsString()), "an attendee's user attends");
-    (void)attendee.GetPermissions().GetPermissionRoleID().GetAsString();
-  }
-  TQVScorecardSubjectList& subjects = scorecard->GetSubjects().GetItems();
-  for (int i = 0; i < subjects.Count(); ++i) {
-    Guarded([&] { subjects.GetItem(i).Validate(); });
-    (void)scorecard->GetSubjects().FindByCompanyID(subjects.GetItem(i).GetCompanyID().GetAsString(), true);
-  }
-  TQVScorecardFieldWeightList& fieldWeights = scorecard->GetFieldWeights().GetItems();
-  for (int i = 0; i < fieldWeights.Count(); ++i) {
-    TQVScorecardFieldWeight& weight = fieldWeights.GetItem(i);
-    Guarded([&] { (void)weight.GetWeight().GetAsFloat(); });
-    FuzzRequire(fieldWeights.FindWeight(weight.GetScorecardAttendeeID().GetAsString(),
-                                        weight.GetSchemaFieldID().GetAsString()) != nullptr,
-                "a weight's key finds a weight");
-  }
-  TQVScorecardSessionList& sessions = scorecard->GetSessions().GetItems();
-  for (int i = 0; i < sessions.Count(); ++i) {
-    WalkSession(sessions.GetItem(i));
-    Guarded([&] { (void)scorecard->GetHeaderXML(&sessions.GetItem(i)); });
-  }
-  WalkTriggers(*scorecard);
+  // A value of the wrong form raises the framework's conversion error where it is read.
+  Guarded([&] { Walk(*scorecard); });
   return 0;
 }
+
