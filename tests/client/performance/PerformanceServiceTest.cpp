@@ -246,6 +246,10 @@ TEST_F(PerformanceService, ASessionsEvaluationsAreSavedAndReadBack) {
   EXPECT_FALSE(added->IsNew());
   EXPECT_NE(added->GetSchemaInstanceID().GetAsString(), instance);
   EXPECT_EQ(added->GetSchemaInstanceID().GetAsString(), added->GetSchemaInstance().GetSchemaInstanceID().GetAsString());
+  auto session = Load<TQVScorecardSession>("<qn:scorecardsession scorecardsessionid=\"8102\"/>");
+  EXPECT_TRUE(EnsureScorecardReceived(*Session, *session)) << "a session known only by its id is fetched";
+  EXPECT_EQ(session->GetEvaluations().GetItems().Count(), 2);
+  EXPECT_FALSE(EnsureScorecardReceived(*Session, *session));
   EXPECT_THROW(Requested<TQVScorecardEvaluations>(*Session, "<qn:scorecardevaluations scorecardsessionid=\"9999\"/>")
                    ->GetItems().GetItem(0), EQuarnelError) << "an unknown session has none";
 }
