@@ -52,7 +52,6 @@ TEST_F(ScorecardData, ValidationNeedsAVisibleInputMetricOnAVisiblePage) {
   for (const TCase& c : cases) {
     auto scorecard = Load<TQVScorecard>("<qn:scorecard " + c.ScorecardAttributes + "><qn:schema " + c.SchemaAttributes +
                                         ">" + c.Pages + "</qn:schema></qn:scorecard>");
-    const std::string before = scorecard->GetXML();
     const std::string message = MessageOf([&] { scorecard->Validate(); });
     EXPECT_EQ(message, c.Valid ? "" : NoMetrics()) << c.Name;
   }
