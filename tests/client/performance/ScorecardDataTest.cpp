@@ -198,7 +198,9 @@ TEST_F(ScorecardData, DeletingFlagsKnownObjectsAndDropsNewOnes) {
     const bool known = !item.IsNew();
     DeleteScorecardObject(c.List, item);
     EXPECT_EQ(c.List.Count(), c.CountAfter) << c.Name;
-    if (known) EXPECT_EQ(item.GetPropertyNoDefault<TQVBooleanProperty>("isdeleted").GetAsBoolean(), c.Flagged) << c.Name;
+    if (known) {
+      EXPECT_EQ(item.GetPropertyNoDefault<TQVBooleanProperty>("isdeleted").GetAsBoolean(), c.Flagged) << c.Name;
+    }
   }
   EXPECT_EQ(scorecard->GetSubjects().FindByCompanyID("9202", true), nullptr);
   EXPECT_EQ(scorecard->GetSubjects().FindByCompanyID("9201", false), nullptr) << "the flagged one is skipped";
