@@ -13,6 +13,43 @@ namespace {
 
 constexpr const char* QuarnelNamespace = "quarnel-node-2.2";
 
+// RTF text: the control characters escaped, everything beyond ASCII as \uN? of its UTF-16 units.
+std::string RtfText(const std::string& text) {
+  std::string out;
+  const auto unit = [&out](unsigned value) {
+    out += "\\u" + std::to_string(static_cast<int>(static_cast<short>(value))) + "?";
+  };
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      if (c == '\\' || c == '{' || c == '}') out += '\\';
+      if (c == '\n') out += "\\line ";
+      else if (c != '\r') out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    unsigned code = length == 1 ? 0xFFFD : c & (0x3F >> (length - 1));
+    for (int k = 1; k < length; ++k) {
+      const unsigned char next = i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
+      if ((next & 0xC0) != 0x80) {
+        code = 0xFFFD;
+        break;
+      }
+      code = (code << 6) | (next & 0x3F);
+    }
+    i += length;
+    if (code >= 0x10000) {
+      code -= 0x10000;
+      unit(0xD800 + (code >> 10));
+      unit(0xDC00 + (code & 0x3FF));
+    } else {
+      unit(code);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 TInstantPage ReadInstantPage(const TXMLNode& page) {
@@ -195,4 +232,13 @@ std::string TInstantMessenger::PlainText() const {
   std::string text = StartDateLine() + "\r\n";
   for (const TMessengerLine& line : FLines) text += line.Line() + "\r\n";
   return text;
+}
+
+std::string TInstantMessenger::RichText() const {
+  std::string rtf = "{\\rtf1\\ansi\\deff0{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\r\n";
+  rtf += RtfText(StartDateLine()) + "\\par\r\n";
+  for (const TMessengerLine& line : FLines)
+    rtf += std::string("{\\b\\cf") + (line.Outgoing ? "1 " : "2 ") + RtfText(line.Prefix()) + "} " + RtfText(line.Text) +
+           "\\par\r\n";
+  return rtf + "}\r\n";
 }

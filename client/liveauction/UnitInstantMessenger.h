@@ -117,6 +117,8 @@ public:
   std::string StartDateLine() const;
   // The thread as plain text, start-date line first.
   std::string PlainText() const;
+  // The same as rich text: each line's prefix bold, red for outgoing and blue for incoming lines.
+  std::string RichText() const;
 
   std::string Translate(const char* literal) const;
 

@@ -46,6 +46,8 @@ public:
   // "Graph Settings": the bid graph window shown.
   virtual void ShowGraphSettings() = 0;
   virtual TLiveEventPollerInfo PollerInfo() const = 0;
+  // "Send Instant Message" on the selected live event: another messenger window on its XML.
+  virtual void SendInstantMessage(TNavigationNode& node) { (void)node; }
 };
 
 using TLiveEventViewFactory = std::function<std::unique_ptr<ILiveEventView>(ILiveEventViewHost& host)>;

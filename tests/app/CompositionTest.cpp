@@ -61,6 +61,7 @@
 #include "client/liveauction/LiveEventView.h"
 #include "client/liveauction/UnitQuarnelLiveEvent.h"
 #include "client/liveauction/ui/UnitFormQuarnelGraph.h"
+#include "client/liveauction/ui/UnitLiveEventWindows.h"
 #include "client/shell/UnitLiveEventViewEntryPoint.h"
 #include "client/projects/UnitProjectExportEntryPoints.h"
 #include "tests/TestPaths.h"
@@ -496,10 +497,12 @@ TEST(Composition, TheLiveEventViewAndItsGraphWindowAreTheLiveAuctions) {
   ASSERT_TRUE(QuarnelLiveEvent()->HasGraphFactory());
   ASSERT_TRUE(static_cast<bool>(LiveEventViewFactory()));
   auto window = CompositionEnvironment::Instance->Startup.CreateMainWindow();
-  auto* view = dynamic_cast<TLiveEventView*>(window->LiveEventView());
-  ASSERT_NE(view, nullptr) << "the main window's live-event view is the module's";
+  auto* windows = dynamic_cast<TLiveEventWindowsView*>(window->LiveEventView());
+  ASSERT_NE(windows, nullptr) << "the main window's live-event view is the module's";
+  TLiveEventView* view = &windows->View();
   ASSERT_TRUE(static_cast<bool>(view->ConfirmationFactory));
   EXPECT_NE(dynamic_cast<TFormBidConfirmation*>(view->ConfirmationFactory().get()), nullptr);
+  EXPECT_TRUE(static_cast<bool>(view->OnPages)) << "paged messages go to the window's messengers";
 }
 
 TEST(Composition, ModulesNotInThisBuildKeepTheirStandIns) {

@@ -9,18 +9,24 @@
 #include <memory>
 #include <string>
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QImage>
+#include <QPlainTextEdit>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelConnections.h"
 #include "client/liveauction/UnitQuarnelLiveEvent.h"
+#include "client/liveauction/ui/UnitFormInstantMessenger.h"
 #include "client/liveauction/ui/UnitFormQuarnelGraph.h"
+#include "client/liveauction/ui/UnitLiveEventWindows.h"
 #include "client/shell/UnitQuarnelNavigation.h"
 #include "client/shell/ui/UnitFormQuarnelTreeView.h"
 #include "platform/browser/qt/QtWebEngineBrowser.h"
 #include "platform/os/Folders.h"
+#include "platform/ui/UnitActions.h"
+#include "platform/ui/UnitControls.h"
 #include "tests/TestFolders.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/RoadTestSupport.h"
@@ -88,6 +94,25 @@ protected:
     return window ? &window->Form() : nullptr;
   }
 
+  TInstantMessengers& Messengers() {
+    auto* view = dynamic_cast<TLiveEventWindowsView*>(Window->LiveEventView());
+    if (!view) throw std::runtime_error("the live-event view is not the module's");
+    return view->Messengers();
+  }
+  // The stored pages, in the order sent.
+  static std::vector<TXMLNode> StoredPages() {
+    std::vector<TXMLNode> pages;
+    for (const TStoreKey& key : Service->Store().Objects("qn:page"))
+      pages.push_back(LoadXML(*Service->Store().ObjectXml(key)));
+    return pages;
+  }
+  // A page of the bidder Nora North (attendee 81) from her own session.
+  static void PageFromNora(const std::string& attributes) {
+    GlobalSession().ParseReply(GlobalSession().SendRequest(
+        "<qn:page xmlns:qn=\"quarnel-node-2.2\" fromid=\"S-NORA\" fromattendee=\"81\" internaleventid=\"630\" " +
+        attributes + "/>"));
+  }
+
   static inline std::unique_ptr<TLocalService> Service;
 };
 
@@ -152,6 +177,78 @@ TEST_F(LiveEventViewRoad, PolledBidsRenderThePageAndGraphAndAPageBidIsTheNextPol
   EnsureQnSelection(again.Element());
   EXPECT_TRUE(SelectNode(again.Element(),
                          "qn:lotgroups/qn:lotgroup/qn:lot/qn:bidhistory/qn:bid[@eventattendeeid = '80'][@bidamount = '900.00']"));
+}
+
+TEST_F(LiveEventViewRoad, APageGoesOutAtOnceAndTheAnswersOfAnotherSessionComeInItsPolls) {
+  TNavigationNode& live = OpenLiveEvent();
+  ASSERT_TRUE(WaitFor([] { return QuarnelLiveEvent()->IsRunning(); }, Patience));
+  const size_t before = StoredPages().size();
+  // The buyer manages the event's messages: every bidder may be paged.
+  Window->UpdateCommandStates();
+  TAction& send = Command("ActionSendInstantMessage");
+  send.OnExecute(&send);
+  ASSERT_EQ(Messengers().Windows().size(), 1u);
+  TFormInstantMessenger* window = Messengers().Windows().front();
+  ASSERT_TRUE(window->isVisible()) << "not modal";
+  ASSERT_EQ(window->ComboBoxTo->count(), 2);
+  EXPECT_EQ(window->ComboBoxTo->itemText(0).toStdString(), "Harbor Box Co. (Hal Harbor)");
+  EXPECT_TRUE(window->ComboBoxTo->isEnabled());
+  window->ComboBoxTo->setCurrentIndex(1);
+  window->ComboBoxTo->OnChange(window->ComboBoxTo);
+  window->MemoYourMessage->setPlainText("Can you hold 940 until Friday?");
+  window->ActionList->UpdateActions();
+  ASSERT_TRUE(window->ActionSend->Enabled());
+  window->ActionSend->Execute();
+  EXPECT_TRUE(window->MemoYourMessage->toPlainText().isEmpty());
+  std::vector<TXMLNode> pages = StoredPages();
+  ASSERT_EQ(pages.size(), before + 1) << "sent at once";
+  const TXMLNode sent = pages.back();
+  EXPECT_EQ(sent.GetAttribute("toattendee"), "81");
+  EXPECT_EQ(sent.GetAttribute("fromattendee"), "80");
+  EXPECT_EQ(sent.GetAttribute("fromid"), GSessionId);
+  const std::string thread = sent.GetAttribute("threadid");
+  EXPECT_FALSE(window->ComboBoxTo->isEnabled()) << "the recipient is fixed once the thread began";
+  EXPECT_EQ(window->Caption(), "Northwind Packaging (Nora North) -- Send Instant Message");
+
+  // Nora answers in the thread from her session: the next poll brings it to this window.
+  PageFromNora("threadid=\"" + thread + "\" toid=\"" + GSessionId + "\" messagetext=\"Yes, until Friday.\"");
+  ASSERT_TRUE(WaitFor([&] { return window->Messenger().Lines().size() == 2; }, Patience));
+  EXPECT_EQ(Messengers().Windows().size(), 1u) << "the thread's window took it";
+  EXPECT_NE(window->ThreadText().find("Northwind Packaging ("), std::string::npos);
+  EXPECT_NE(window->ThreadText().find("): Yes, until Friday."), std::string::npos);
+  window->resize(1400, 900);
+  window->grab().save(QString::fromStdString(TestOutputPath("road-instant-messenger.png")));
+  window->resize(500, 300);
+  window->grab().save(QString::fromStdString(TestOutputPath("road-instant-messenger-small.png")));
+  // The reply goes to her session.
+  window->SendMessage("Thanks");
+  EXPECT_EQ(StoredPages().back().GetAttribute("toid"), "S-NORA");
+  EXPECT_EQ(StoredPages().back().GetAttribute("threadid"), thread);
+
+  // Leaving the event sends the notice to every window of it.
+  Window->FrameQuarnelTreeView->SelectNode(live.Parent());
+  EXPECT_EQ(StoredPages().back().GetAttribute("messagetext"), "(left event)");
+  EXPECT_FALSE(window->MemoYourMessage->isEnabled());
+  Close();
+
+  // A second session: a page of a new thread opens a window of its own.
+  OpenLiveEvent();
+  ASSERT_TRUE(WaitFor([] { return QuarnelLiveEvent()->IsRunning(); }, Patience));
+  EXPECT_TRUE(Messengers().Windows().empty());
+  PageFromNora("toattendee=\"80\" messagetext=\"One more question.\"");
+  ASSERT_TRUE(WaitFor([&] { return Messengers().Windows().size() == 1; }, Patience)) << "the poll opens a window";
+  TFormInstantMessenger* opened = Messengers().Windows().front();
+  EXPECT_TRUE(opened->isVisible());
+  EXPECT_EQ(opened->Caption().find("Northwind Packaging (Nora North) -- Send Instant Message"),
+            opened->Caption().size() - std::string("Northwind Packaging (Nora North) -- Send Instant Message").size());
+  EXPECT_FALSE(opened->Messenger().StartedHere());
+  EXPECT_NE(opened->ThreadText().find("One more question."), std::string::npos);
+  opened->SendMessage("Go ahead.");
+  EXPECT_EQ(StoredPages().back().GetAttribute("toid"), "S-NORA");
+  opened->close();
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(Messengers().Windows().empty()) << "a closed window leaves the list";
 }
 
 }  // namespace

@@ -2,8 +2,42 @@
 
 #include "client/liveauction/LiveEventView.h"
 #include "client/liveauction/UnitQuarnelLiveEvent.h"
+#include "client/liveauction/ui/UnitFormInstantMessenger.h"
 #include "client/liveauction/ui/UnitFormQuarnelGraph.h"
 #include "client/projects/ui/UnitFormBidConfirmation.h"
+#include "client/shell/UnitQuarnelNavigation.h"
+
+TLiveEventWindowsView::TLiveEventWindowsView(ILiveEventViewHost& host, TQuarnelLiveEvent& poller)
+    : FView(host, poller), FPoller(poller) {
+  FView.ConfirmationFactory = []() -> std::unique_ptr<IBidConfirmationDialog> {
+    auto form = std::make_unique<TFormBidConfirmation>();
+    form->AfterConstruction();
+    return form;
+  };
+  FView.OnPages = [this](const TXMLNode& pages, const TXMLNode& eventXml) { FMessengers.HandlePages(pages, eventXml); };
+}
+
+TLiveEventWindowsView::~TLiveEventWindowsView() = default;
+
+void TLiveEventWindowsView::StartLiveEventView(TNavigationNode& node) {
+  FView.StartLiveEventView(node);
+  if (FPoller.IsRunning()) {
+    FEnteredEventId = IntToStr(FPoller.InternalEventId());
+    FMessengers.EnteredEvent(FEnteredEventId);
+  }
+}
+
+void TLiveEventWindowsView::Stop() {
+  FView.Stop();
+  if (FEnteredEventId.empty()) return;
+  const std::string left = FEnteredEventId;
+  FEnteredEventId.clear();
+  FMessengers.LeftEvent(left);
+}
+
+void TLiveEventWindowsView::SendInstantMessage(TNavigationNode& node) {
+  if (node.Element()) FMessengers.OpenNew(node.Element().Xml());
+}
 
 void InstallLiveEventWindows() {
   if (TQuarnelLiveEvent* poller = QuarnelLiveEvent())
@@ -11,12 +45,6 @@ void InstallLiveEventWindows() {
   SetLiveEventViewFactory([](ILiveEventViewHost& host) -> std::unique_ptr<ILiveEventView> {
     TQuarnelLiveEvent* poller = QuarnelLiveEvent();
     if (!poller) return nullptr;
-    auto view = std::make_unique<TLiveEventView>(host, *poller);
-    view->ConfirmationFactory = []() -> std::unique_ptr<IBidConfirmationDialog> {
-      auto form = std::make_unique<TFormBidConfirmation>();
-      form->AfterConstruction();
-      return form;
-    };
-    return view;
+    return std::make_unique<TLiveEventWindowsView>(host, *poller);
   });
 }

@@ -46,6 +46,10 @@ void TFormTarvixBrowser::HookLiveEvent() {
   if (!FLiveEventView) return;
   if (TAction* action = ActionList->FindAction("ActionGraphSettings", true))
     MakeCommandAvailable(action, [this](TAction*) { FLiveEventView->ShowGraphSettings(); });
+  if (TAction* action = ActionList->FindAction("ActionSendInstantMessage", true))
+    MakeCommandAvailable(action, [this](TAction*) {
+      if (TNavigationNode* node = SelectedNode()) FLiveEventView->SendInstantMessage(*node);
+    });
 }
 
 void TFormTarvixBrowser::StartLiveEventView(TNavigationNode& node) {

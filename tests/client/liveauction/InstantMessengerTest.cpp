@@ -146,6 +146,14 @@ TEST(InstantMessenger, TheFirstPageHasNoThreadAndLaterOnesCarryTheLastAnswersThr
   EXPECT_FALSE(second.HasAttribute("toattendee"));
   EXPECT_EQ(messenger.Lines().size(), 2u);
   EXPECT_EQ(messenger.PlainText().rfind("Message Start Date: ", 0), 0u) << "the start-date line first";
+  // Rich text: the same start line first, each prefix bold in its side's colour, braces escaped.
+  messenger.HandlePage(LoadXML(R"(<qn:page xmlns:qn="quarnel-node-2.2" threadid="7" fromid="S-B" fromattendee="81"
+      messagetext="{ok} café" datetime="2026-12-15T09:02:00"/>)"), false);
+  const std::string rtf = messenger.RichText();
+  EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u);
+  EXPECT_LT(rtf.find("Message Start Date: "), rtf.find("{\\b\\cf1 Buyer Ltd ("));
+  EXPECT_NE(rtf.find("{\\b\\cf2 Northwind ("), std::string::npos);
+  EXPECT_NE(rtf.find("\\{ok\\} caf\\u233?"), std::string::npos);
 }
 
 TEST(InstantMessenger, AThreadStartedByTheAdministratorIsAnsweredThroughItsSession) {
