@@ -8,6 +8,7 @@
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelStyleSheets.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
+#include "client/liveauction/UnitItemBidPanel.h"
 #include "client/liveauction/UnitQuarnelLiveEvent.h"
 #include "client/shell/UnitProcessXMLDisplay.h"
 #include "client/shell/UnitQuarnelNavigation.h"
@@ -251,13 +252,8 @@ void TLiveEventView::RefreshGraphImage() {
 }
 
 Extended TLiveEventView::ParseBidAmount(const std::string& text) {
-  const TFormatSettings& settings = FormatSettings();
-  std::string cleaned;
-  for (const char c : text)
-    if (c != settings.ThousandSeparator) cleaned += c;
   Extended value = 0;
-  if (cleaned.empty() || !TryStrToFloat(Trim(cleaned), value, settings))
-    throw EQuarnelError(ViewText(SErrorBidNotValidNumber));
+  if (!TryParseTypedAmount(text, value)) throw EQuarnelError(ViewText(SErrorBidNotValidNumber));
   return value;
 }
 
