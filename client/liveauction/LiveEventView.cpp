@@ -6,6 +6,7 @@
 #include "GLOBAL/GlobalStringUtilities.h"
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "client/core/UnitQuarnelPermissions.h"
 #include "client/core/UnitQuarnelStyleSheets.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "client/liveauction/UnitItemBidPanel.h"
@@ -89,6 +90,8 @@ TLiveEventPollerInfo TLiveEventView::PollerInfo() const {
   info.Disabled = !FPoller.Enabled();
   info.Paused = FPoller.Paused();
   info.EventId = FPoller.InternalEventId();
+  info.GraphLot = FPoller.GraphLotId();
+  if (const TXMLNode attendee = FPoller.AttendeeNode()) info.AttendeePermissionUserType = GetUserPermissionUserType(attendee);
   return info;
 }
 

@@ -310,7 +310,10 @@ void TItemBidPanel::ActionSubmitBid() {
   if (!sent) {
     FCurrentBid = aside;
     FHasTotal = hadTotal;
+    return;
   }
+  // The page's fields follow the emptied bid.
+  ShowLot(FWrapper, FLotId, 0);
 }
 
 bool TItemBidPanel::ExecuteActionByName(const std::string& name) {

@@ -3,6 +3,7 @@
 #include "client/liveauction/LiveEventView.h"
 #include "client/liveauction/UnitQuarnelLiveEvent.h"
 #include "client/liveauction/ui/UnitFormInstantMessenger.h"
+#include "client/liveauction/ui/UnitFrameItemBidProperties.h"
 #include "client/liveauction/ui/UnitFormQuarnelGraph.h"
 #include "client/projects/ui/UnitFormBidConfirmation.h"
 #include "client/shell/UnitQuarnelNavigation.h"
@@ -15,6 +16,13 @@ TLiveEventWindowsView::TLiveEventWindowsView(ILiveEventViewHost& host, TQuarnelL
     return form;
   };
   FView.OnPages = [this](const TXMLNode& pages, const TXMLNode& eventXml) { FMessengers.HandlePages(pages, eventXml); };
+  FView.OnItemBids = [this](const TXMLNode& eventXml) {
+    if (FItemBids) FItemBids(eventXml, FPoller.GraphLotId());
+  };
+}
+
+void TLiveEventWindowsView::SetItemBidsTarget(std::function<void(const TXMLNode& eventXml, int lotId)> target) {
+  FItemBids = std::move(target);
 }
 
 TLiveEventWindowsView::~TLiveEventWindowsView() = default;
@@ -40,6 +48,11 @@ void TLiveEventWindowsView::SendInstantMessage(TNavigationNode& node) {
 }
 
 void InstallLiveEventWindows() {
+  SetItemBidViewFrameFactory([](QWidget* parent) -> TFrameItemBidView* {
+    auto* frame = new TFrameItemBidProperties(parent);
+    frame->Panel().OnSubmitBid = SubmitItemBidThroughConfirmation;
+    return frame;
+  });
   if (TQuarnelLiveEvent* poller = QuarnelLiveEvent())
     poller->SetGraphFactory([] { return std::make_unique<TLiveEventGraphWindow>(); });
   SetLiveEventViewFactory([](ILiveEventViewHost& host) -> std::unique_ptr<ILiveEventView> {

@@ -22,6 +22,7 @@ public:
   void ShowGraphSettings() override { FView.ShowGraphSettings(); }
   TLiveEventPollerInfo PollerInfo() const override { return FView.PollerInfo(); }
   void SendInstantMessage(TNavigationNode& node) override;
+  void SetItemBidsTarget(std::function<void(const TXMLNode& eventXml, int lotId)> target) override;
 
   TLiveEventView& View() { return FView; }
   TInstantMessengers& Messengers() { return FMessengers; }
@@ -31,6 +32,7 @@ private:
   TQuarnelLiveEvent& FPoller;
   TInstantMessengers FMessengers;
   std::string FEnteredEventId;
+  std::function<void(const TXMLNode& eventXml, int lotId)> FItemBids;
 };
 
 void InstallLiveEventWindows();
