@@ -21,7 +21,9 @@
 #include "client/liveauction/UnitQuarnelLiveEvent.h"
 #include "client/liveauction/ui/UnitFormInstantMessenger.h"
 #include "client/liveauction/ui/UnitFormQuarnelGraph.h"
+#include "client/liveauction/ui/UnitFormItemBidProperties.h"
 #include "client/liveauction/ui/UnitFrameItemBidProperties.h"
+#include "client/projects/ui/UnitFormBidProperties.h"
 #include "client/liveauction/ui/UnitLiveEventWindows.h"
 #include "client/shell/UnitQuarnelNavigation.h"
 #include "client/shell/ui/UnitFormQuarnelTreeView.h"
@@ -130,7 +132,7 @@ TEST_F(LiveEventViewRoad, PolledBidsRenderThePageAndGraphAndAPageBidIsTheNextPol
       << "page shows: " << PageText("lotlastbid_631");
   EXPECT_EQ(PageText("lotbidcount_631"), "4");
   EnsureQnSelection(live.Element());
-  EXPECT_EQ(live.Element().SelectNodes("qn:lotgroups/qn:lotgroup/qn:lot/qn:bidhistory/qn:bid").Count(), 4)
+  EXPECT_EQ(live.Element().SelectNodes("qn:lotgroups/qn:lotgroup/qn:lot[@internallotid = '631']/qn:bidhistory/qn:bid").Count(), 4)
       << "the reply is merged into the tree node";
 
   // The bid graph of the lot, written as the image the page shows.
@@ -335,6 +337,81 @@ TEST_F(LiveEventViewRoad, TheItemBidsPanelTotalsTypedPricesAndSendsTheLotBidItem
   EXPECT_EQ(bid.GetAttribute("eventattendeeid"), "80");
   EXPECT_EQ(GetAttribute(SelectNode(bid, "qn:itembid[@internalitemid = '6322']"), "bidamount"), "57.15");
   EXPECT_EQ(GetAttribute(SelectNode(bid, "qn:itembid[@internalitemid = '6323']"), "bidamount"), "3.25");
+}
+
+TEST_F(LiveEventViewRoad, AProxyBidOnTheItemLotIsEnteredItemByItemInTheItemBidDialog) {
+  OpenWindow();
+  TNavigationNode* current = Window->FrameQuarnelTreeView->Root()->Child(0)->Child(0);
+  TNavigationNode* project = nullptr;
+  for (int i = 0; i < current->Count(); ++i)
+    if (current->Child(i)->Element().GetAttribute("internaleventid") == "630") project = current->Child(i);
+  ASSERT_NE(project, nullptr);
+  PickProject(*project);
+  const size_t bids = StoredLot632Bids();
+  TAction& proxy = Command("ActionSubmitProxyBid");
+  proxy.OnExecute(&proxy);
+  TFormBidProperties* form = nullptr;
+  for (TForm* each : TForm::Forms())
+    if (each->Name() == "FormBidProperties" && each->isVisible()) form = dynamic_cast<TFormBidProperties*>(each);
+  ASSERT_NE(form, nullptr) << "the bid-properties window, not modal";
+  form->ComboBoxBidder->SetItemIndex(form->ComboBoxBidder->findText("Northwind Packaging"));
+  form->ComboBoxBidderChange();
+  const int lot = form->ComboBoxLot->findText("Lot 2: Edge protectors");
+  ASSERT_GE(lot, 0);
+  form->ComboBoxLot->SetItemIndex(lot);
+  form->ComboBoxLotChange();
+  ASSERT_TRUE(form->ButtonItemBids->isVisibleTo(form));
+  form->ActionList->UpdateActions();
+  EXPECT_FALSE(form->ActionSubmitBid->Enabled()) << "an ItemBid lot waits for its item prices";
+
+  Prompt.ExpectModal("TFormItemBidProperties", [&](IModalForm& modal) {
+    auto& dialog = dynamic_cast<TFormItemBidProperties&>(modal);
+    [&] {
+      IWebBrowser& page = *dialog.FrameItemBidProperties->WebBrowser;
+      TItemBidPanel& panel = dialog.FrameItemBidProperties->Panel();
+      dialog.resize(1400, 900);
+      dialog.show();
+      ASSERT_TRUE(WaitFor([&] { return page.HasForm("ActionForm"); }, Patience));
+      page.ExecScript("document.getElementById('EditItemBid_6321').value='44';"
+                      "document.getElementById('EditItemBid_6322').value='61.5';"
+                      "document.getElementById('EditItemBid_6323').value='3.5';qnItemBidAction('ActionItemBidChange');");
+      ASSERT_TRUE(WaitFor([&] { return panel.HasTotal(); }, Patience));
+      dialog.ActionList->UpdateActions();
+      EXPECT_TRUE(dialog.ActionFinish->Enabled());
+      // The page is painted a while after it changed: the screenshot waits for its text.
+      QImage shot;
+      WaitFor([&] {
+        shot = dialog.grab().toImage();
+        int dark = 0;
+        for (int x = 0; x < shot.width(); x += 2)
+          for (int y = 60; y < 200 && y < shot.height(); y += 2) dark += qGray(shot.pixel(x, y)) < 100;
+        return dark > 50;
+      }, Patience);
+      shot.save(QString::fromStdString(TestOutputPath("road-item-bid-properties.png")));
+    }();
+    return mrOk;
+  });
+  form->ActionItemBidsExecute();
+  ASSERT_TRUE(Prompt.Done());
+  form->ActionList->UpdateActions();
+  ASSERT_TRUE(form->ActionSubmitBid->Enabled());
+  Prompt.ExpectModal("TFormBidConfirmation", [](IModalForm&) { return mrOk; });
+  Prompt.ExpectModal("TFormBidConfirmation", [](IModalForm&) { return mrOk; });
+  form->ActionSubmitBidExecute();
+  EXPECT_TRUE(Prompt.Done());
+  ASSERT_EQ(StoredLot632Bids(), bids + 1);
+  form->close();
+  Close();
+
+  // A second session finds Nora's bid with its item prices.
+  TNavigationNode& again = OpenLiveEvent();
+  EnsureQnSelection(again.Element());
+  const TXMLNode bid = SelectNode(again.Element(),
+                                  "qn:lotgroups/qn:lotgroup/qn:lot[@internallotid = '632']/qn:bidhistory/qn:bid[last()]");
+  ASSERT_TRUE(bid);
+  EXPECT_EQ(bid.GetAttribute("eventattendeeid"), "81");
+  EXPECT_EQ(bid.GetAttribute("bidamount"), "749.75") << "176 + 153.75 + 420";
+  EXPECT_EQ(GetAttribute(SelectNode(bid, "qn:itembid[@internalitemid = '6322']"), "bidamount"), "61.5");
 }
 
 }  // namespace

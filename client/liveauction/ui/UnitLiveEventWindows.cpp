@@ -3,6 +3,7 @@
 #include "client/liveauction/LiveEventView.h"
 #include "client/liveauction/UnitQuarnelLiveEvent.h"
 #include "client/liveauction/ui/UnitFormInstantMessenger.h"
+#include "client/liveauction/ui/UnitFormItemBidProperties.h"
 #include "client/liveauction/ui/UnitFrameItemBidProperties.h"
 #include "client/liveauction/ui/UnitFormQuarnelGraph.h"
 #include "client/projects/ui/UnitFormBidConfirmation.h"
@@ -48,6 +49,7 @@ void TLiveEventWindowsView::SendInstantMessage(TNavigationNode& node) {
 }
 
 void InstallLiveEventWindows() {
+  InstallItemBidDialog();
   SetItemBidViewFrameFactory([](QWidget* parent) -> TFrameItemBidView* {
     auto* frame = new TFrameItemBidProperties(parent);
     frame->Panel().OnSubmitBid = SubmitItemBidThroughConfirmation;

@@ -1,6 +1,7 @@
 #pragma once
 // The live-auction windows the program puts in place at start: the poller's bid graph window and
-// the main window's live-event view with its bid confirmation and instant messengers.
+// the main window's live-event view with its bid confirmation, instant messengers and item-bids
+// panel, and the item-bid dialog of the bid properties window.
 
 #include <memory>
 #include <string>

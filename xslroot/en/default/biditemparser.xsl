@@ -14,7 +14,8 @@
     <xsl:variable name="event" select="$root/*[1]"/>
     <xsl:variable name="lot" select="$event/qn:lotgroups/qn:lotgroup/qn:lot[@internallotid = $root/@internallotid]"/>
     <xsl:variable name="bid" select="$root/qn:currentbid[@internallotid = $root/@internallotid]"/>
-    <xsl:variable name="attendee" select="$event/qn:attendees/qn:attendee[@userid = $root/@userid]/@eventattendeeid"/>
+    <!-- The bidder: the one the current bid names (the dialog's bid of another bidder), else the user. -->
+    <xsl:variable name="attendee" select="($bid/@eventattendeeid | $event/qn:attendees/qn:attendee[@userid = $root/@userid][not($bid/@eventattendeeid)]/@eventattendeeid)[1]"/>
     <xsl:variable name="last" select="$lot/qn:bidhistory/qn:bid[@eventattendeeid = $attendee][last()]"/>
     <qn:display>
       <xsl:for-each select="$lot/qn:items/qn:item[not(@deleted = '1')]">
