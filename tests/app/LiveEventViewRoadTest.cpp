@@ -240,7 +240,7 @@ TEST_F(LiveEventViewRoad, APageGoesOutAtOnceAndTheAnswersOfAnotherSessionComeInI
   Close();
 
   // A second session: a page of a new thread opens a window of its own.
-  OpenLiveEvent();
+  TNavigationNode& second = OpenLiveEvent();
   ASSERT_TRUE(WaitFor([] { return QuarnelLiveEvent()->IsRunning(); }, Patience));
   EXPECT_TRUE(Messengers().Windows().empty());
   PageFromNora("toattendee=\"80\" messagetext=\"One more question.\"");
@@ -253,6 +253,16 @@ TEST_F(LiveEventViewRoad, APageGoesOutAtOnceAndTheAnswersOfAnotherSessionComeInI
   EXPECT_NE(opened->ThreadText().find("One more question."), std::string::npos);
   opened->SendMessage("Go ahead.");
   EXPECT_EQ(StoredPages().back().GetAttribute("toid"), "S-NORA");
+  // Leaving and entering the event again: the window tells the other side, once each way.
+  const size_t sentBefore = StoredPages().size();
+  Window->FrameQuarnelTreeView->SelectNode(second.Parent());
+  EXPECT_FALSE(opened->MemoYourMessage->isEnabled());
+  Window->FrameQuarnelTreeView->SelectNode(&second);
+  ASSERT_TRUE(WaitFor([&] { return StoredPages().size() == sentBefore + 2; }, Patience));
+  EXPECT_EQ(StoredPages()[sentBefore].GetAttribute("messagetext"), "(left event)");
+  EXPECT_EQ(StoredPages()[sentBefore + 1].GetAttribute("messagetext"), "(entered event)");
+  EXPECT_TRUE(opened->MemoYourMessage->isEnabled());
+  EXPECT_NE(opened->ThreadText().find("): (entered event)"), std::string::npos);
   opened->close();
   QCoreApplication::processEvents();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

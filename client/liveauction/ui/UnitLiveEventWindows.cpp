@@ -30,10 +30,13 @@ TLiveEventWindowsView::~TLiveEventWindowsView() = default;
 
 void TLiveEventWindowsView::StartLiveEventView(TNavigationNode& node) {
   FView.StartLiveEventView(node);
-  if (FPoller.IsRunning()) {
-    FEnteredEventId = IntToStr(FPoller.InternalEventId());
-    FMessengers.EnteredEvent(FEnteredEventId);
-  }
+  if (!FPoller.IsRunning()) return;
+  // The page loads again on every refresh: the notice goes once per visit.
+  const std::string id = IntToStr(FPoller.InternalEventId());
+  if (id == FEnteredEventId) return;
+  if (!FEnteredEventId.empty()) FMessengers.LeftEvent(FEnteredEventId);
+  FEnteredEventId = id;
+  FMessengers.EnteredEvent(FEnteredEventId);
 }
 
 void TLiveEventWindowsView::Stop() {
