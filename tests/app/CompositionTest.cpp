@@ -61,6 +61,10 @@
 #include "client/liveauction/LiveEventView.h"
 #include "client/liveauction/UnitQuarnelLiveEvent.h"
 #include "client/liveauction/ui/UnitFormQuarnelGraph.h"
+#include "client/liveauction/ui/UnitFormItemBidProperties.h"
+#include "client/liveauction/ui/UnitFrameItemBidProperties.h"
+#include "client/liveauction/ui/UnitLiveEventWindows.h"
+#include "client/projects/UnitItemBidDialogEntryPoint.h"
 #include "client/shell/UnitLiveEventViewEntryPoint.h"
 #include "client/projects/UnitProjectExportEntryPoints.h"
 #include "tests/TestPaths.h"
@@ -519,10 +523,20 @@ TEST(Composition, TheLiveEventViewAndItsGraphWindowAreTheLiveAuctions) {
   ASSERT_TRUE(QuarnelLiveEvent()->HasGraphFactory());
   ASSERT_TRUE(static_cast<bool>(LiveEventViewFactory()));
   auto window = CompositionEnvironment::Instance->Startup.CreateMainWindow();
-  auto* view = dynamic_cast<TLiveEventView*>(window->LiveEventView());
-  ASSERT_NE(view, nullptr) << "the main window's live-event view is the module's";
+  auto* windows = dynamic_cast<TLiveEventWindowsView*>(window->LiveEventView());
+  ASSERT_NE(windows, nullptr) << "the main window's live-event view is the module's";
+  TLiveEventView* view = &windows->View();
   ASSERT_TRUE(static_cast<bool>(view->ConfirmationFactory));
   EXPECT_NE(dynamic_cast<TFormBidConfirmation*>(view->ConfirmationFactory().get()), nullptr);
+  EXPECT_TRUE(static_cast<bool>(view->OnPages)) << "paged messages go to the window's messengers";
+  EXPECT_TRUE(static_cast<bool>(view->OnItemBids)) << "polled documents go to the item-bids panel";
+  auto* frame = dynamic_cast<TFrameItemBidProperties*>(window->FrameItemBidView);
+  ASSERT_NE(frame, nullptr) << "the ItemBids panel is the module's";
+  EXPECT_NE(dynamic_cast<QtWebEngineBrowser*>(frame->WebBrowser), nullptr);
+  EXPECT_TRUE(static_cast<bool>(frame->Panel().OnSubmitBid)) << "its bids go through the bid confirmation";
+  EXPECT_TRUE(static_cast<bool>(frame->Panel().OnMessage));
+  EXPECT_FALSE(frame->Panel().ViewStyleSheetPath().empty()) << "the installation's biditem sheets";
+  EXPECT_FALSE(frame->Panel().ParserStyleSheetPath().empty());
 }
 
 TEST(Composition, ModulesNotInThisBuildKeepTheirStandIns) {
@@ -590,6 +604,16 @@ TEST(Composition, TheProjectWizardsDutchProjectsHoldTheLiveAuctionsLiveEvent) {
   ASSERT_TRUE(GetEventSetupLiveEventFactory());
   const std::unique_ptr<IEventSetupLiveEvent> live = GetEventSetupLiveEventFactory()();
   EXPECT_NE(dynamic_cast<TEventSetupLiveEvent*>(live.get()), nullptr);
+}
+
+TEST(Composition, TheBidPropertiesItemBidsOpenTheLiveAuctionsItemBidDialog) {
+  ASSERT_TRUE(static_cast<bool>(ItemBidDialogFactory()));
+  const std::unique_ptr<IItemBidDialog> dialog = ItemBidDialogFactory()();
+  auto* form = dynamic_cast<TFormItemBidProperties*>(dialog.get());
+  ASSERT_NE(form, nullptr);
+  EXPECT_NE(dynamic_cast<QtWebEngineBrowser*>(form->FrameItemBidProperties->WebBrowser), nullptr);
+  EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().ProxyBidProperties))
+      << "a proxy bid on any other node opens the bid-properties window";
 }
 
 TEST(Composition, TheLiveEventCommandsReachTheLiveAuctionModule) {
