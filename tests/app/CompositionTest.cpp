@@ -69,6 +69,10 @@
 #include "client/liveauction/LiveEventView.h"
 #include "client/liveauction/UnitQuarnelLiveEvent.h"
 #include "client/liveauction/ui/UnitFormQuarnelGraph.h"
+#include "client/liveauction/ui/UnitFormItemBidProperties.h"
+#include "client/liveauction/ui/UnitFrameItemBidProperties.h"
+#include "client/liveauction/ui/UnitLiveEventWindows.h"
+#include "client/projects/UnitItemBidDialogEntryPoint.h"
 #include "client/shell/UnitLiveEventViewEntryPoint.h"
 #include "client/projects/UnitProjectExportEntryPoints.h"
 #include "tests/TestPaths.h"
@@ -94,6 +98,8 @@
 #include "app/UnitTarvixBrowserStartup.h"
 #include "client/contractdocs/UnitDocxPageExport.h"
 #include "client/contractdocs/UnitHtmlToDocx.h"
+#include "client/contractdocs/UnitQVContractDocumentCreation.h"
+#include "client/contracts/UnitQVContract.h"
 #include "client/core/UnitCompanyPickerEntryPoint.h"
 #include "client/core/UnitWordDocumentExporter.h"
 #include "client/shell/ui/UnitModuleFrames.h"
@@ -125,6 +131,7 @@
 #include "client/shell/UnitProjectCommandEntryPoints.h"
 #include "client/shell/UnitForumCommands.h"
 #include "client/suppliers/UnitQVCompany.h"
+#include "client/performance/UnitQVScorecard.h"
 #include "client/suppliers/ui/UnitFormCompaniesAndUsers.h"
 #include "client/shell/UnitQVCustomSearch.h"
 #include "client/shell/ui/UnitLongLivedForms.h"
@@ -263,6 +270,21 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   // The contract documents' data objects.
   EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:contractclauselibrary"), 0);
   EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:textstyles"), 0);
+  // The contracts' data objects; a contract's revisions and a transition's revision are the
+  // contract documents' classes.
+  {
+    std::unique_ptr<TQVDataObject> object = CreateRegisteredDataObject(
+        "<qn:contract xmlns:qn=\"quarnel-node-2.2\" contractid=\"1\"><qn:contractstatetransitions>"
+        "<qn:contractstatetransition contractstatetransitionid=\"2\"/></qn:contractstatetransitions></qn:contract>");
+    auto* contract = dynamic_cast<TQVContract*>(object.get());
+    ASSERT_NE(contract, nullptr);
+    EXPECT_NE(dynamic_cast<TQVContractDocumentRevisions*>(&contract->GetDocumentRevisions()), nullptr);
+    EXPECT_NE(dynamic_cast<TQVContractDocumentRevision*>(
+                  &contract->GetStateTransitions().GetList().GetItem(0).GetDocumentRevision()),
+              nullptr);
+    EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:contractsbyids"), 0);
+    EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:contractadministration"), 0);
+  }
   // The live-event document and its records.
   EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:liveevent2"), 0);
   EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:liveeventbidsubmission"), 0);
@@ -291,6 +313,11 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   EXPECT_NE(dynamic_cast<TFormCompaniesAndUsers*>(CreateCompanyPicker().get()), nullptr);
   EXPECT_NE(dynamic_cast<TQVCompany*>(CreateRegisteredDataObject("<qn:company xmlns:qn=\"quarnel-node-2.2\"/>").get()),
             nullptr);
+  // The scorecard objects in the registry; an alert action read on its own is the plain one.
+  EXPECT_NE(dynamic_cast<TQVScorecard*>(CreateRegisteredDataObject("<qn:scorecard xmlns:qn=\"quarnel-node-2.2\"/>").get()),
+            nullptr);
+  EXPECT_EQ(&CreateRegisteredDataObject("<qn:triggeralertaction xmlns:qn=\"quarnel-node-2.2\"/>")->ClassType(),
+            &TQVTriggerAlertAction::ClassInfo);
   // The long-lived find-and-replace form is the documents module's dialog.
   {
     TLongLivedForms forms;
@@ -528,10 +555,20 @@ TEST(Composition, TheLiveEventViewAndItsGraphWindowAreTheLiveAuctions) {
   ASSERT_TRUE(QuarnelLiveEvent()->HasGraphFactory());
   ASSERT_TRUE(static_cast<bool>(LiveEventViewFactory()));
   auto window = CompositionEnvironment::Instance->Startup.CreateMainWindow();
-  auto* view = dynamic_cast<TLiveEventView*>(window->LiveEventView());
-  ASSERT_NE(view, nullptr) << "the main window's live-event view is the module's";
+  auto* windows = dynamic_cast<TLiveEventWindowsView*>(window->LiveEventView());
+  ASSERT_NE(windows, nullptr) << "the main window's live-event view is the module's";
+  TLiveEventView* view = &windows->View();
   ASSERT_TRUE(static_cast<bool>(view->ConfirmationFactory));
   EXPECT_NE(dynamic_cast<TFormBidConfirmation*>(view->ConfirmationFactory().get()), nullptr);
+  EXPECT_TRUE(static_cast<bool>(view->OnPages)) << "paged messages go to the window's messengers";
+  EXPECT_TRUE(static_cast<bool>(view->OnItemBids)) << "polled documents go to the item-bids panel";
+  auto* frame = dynamic_cast<TFrameItemBidProperties*>(window->FrameItemBidView);
+  ASSERT_NE(frame, nullptr) << "the ItemBids panel is the module's";
+  EXPECT_NE(dynamic_cast<QtWebEngineBrowser*>(frame->WebBrowser), nullptr);
+  EXPECT_TRUE(static_cast<bool>(frame->Panel().OnSubmitBid)) << "its bids go through the bid confirmation";
+  EXPECT_TRUE(static_cast<bool>(frame->Panel().OnMessage));
+  EXPECT_FALSE(frame->Panel().ViewStyleSheetPath().empty()) << "the installation's biditem sheets";
+  EXPECT_FALSE(frame->Panel().ParserStyleSheetPath().empty());
 }
 
 TEST(Composition, ModulesNotInThisBuildKeepTheirStandIns) {
@@ -599,6 +636,16 @@ TEST(Composition, TheProjectWizardsDutchProjectsHoldTheLiveAuctionsLiveEvent) {
   ASSERT_TRUE(GetEventSetupLiveEventFactory());
   const std::unique_ptr<IEventSetupLiveEvent> live = GetEventSetupLiveEventFactory()();
   EXPECT_NE(dynamic_cast<TEventSetupLiveEvent*>(live.get()), nullptr);
+}
+
+TEST(Composition, TheBidPropertiesItemBidsOpenTheLiveAuctionsItemBidDialog) {
+  ASSERT_TRUE(static_cast<bool>(ItemBidDialogFactory()));
+  const std::unique_ptr<IItemBidDialog> dialog = ItemBidDialogFactory()();
+  auto* form = dynamic_cast<TFormItemBidProperties*>(dialog.get());
+  ASSERT_NE(form, nullptr);
+  EXPECT_NE(dynamic_cast<QtWebEngineBrowser*>(form->FrameItemBidProperties->WebBrowser), nullptr);
+  EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().ProxyBidProperties))
+      << "a proxy bid on any other node opens the bid-properties window";
 }
 
 TEST(Composition, TheLiveEventCommandsReachTheLiveAuctionModule) {

@@ -683,3 +683,48 @@ TEST_F(LocalServiceProxyBids, AHeldBidIsSubmittedWhenItsIntervalOpensAndSeenInTh
   Poll(other);
   EXPECT_EQ(PaperCoBids(), std::vector<std::string>{"545@2026-10-01T09:06:00"}) << "submitted once";
 }
+
+namespace {
+
+std::string PollOf(const std::string& attendee, const std::string& session) {
+  return "<qn:eventrequest " + Qn + " internaleventid=\"630\" revision=\"-1\" eventattendeeid=\"" + attendee +
+         "\" browserid=\"" + session + "\"/>";
+}
+
+}  // namespace
+
+TEST_F(LocalServiceState, APageIsStoredAndHandedOnceToItsAddresseesNextPoll) {
+  TClientSession buyer = Buyer();
+  const TXMLNode sent = buyer.Ask("<qn:page " + Qn +
+                                  " fromid=\"S-A\" fromattendee=\"80\" internaleventid=\"630\" messagetext=\"Firm?\" "
+                                  "toattendee=\"81\"/>");
+  ASSERT_TRUE(sent);
+  const std::string thread = sent.GetAttribute("threadid");
+  EXPECT_EQ(thread, sent.GetAttribute("pageid")) << "a first page opens its own thread";
+  EXPECT_FALSE(sent.GetAttribute("datetime").empty());
+  EXPECT_FALSE(sent.HasAttribute("delivered"));
+  // Kept across a restart; another attendee's poll does not get it.
+  Restart();
+  TClientSession bidder = Bidder();
+  const std::string other = bidder.Send(PollOf("82", "S-C"));
+  EXPECT_EQ(other.find("<qn:pages"), std::string::npos);
+  const std::string answer = bidder.Send(PollOf("81", "S-B"));
+  const size_t start = answer.find("<qn:pages");
+  ASSERT_NE(start, std::string::npos) << answer.substr(0, 300);
+  const TXMLNode pages = LoadXML(answer.substr(start, answer.find("</qn:pages>") - start + 11));
+  EnsureQnSelection(pages);
+  ASSERT_EQ(pages.SelectNodes("qn:page").Count(), 1);
+  EXPECT_EQ(pages.SelectSingleNode("qn:page").GetAttribute("messagetext"), "Firm?");
+  EXPECT_EQ(bidder.Send(PollOf("81", "S-B")).find("<qn:pages"), std::string::npos) << "handed over once";
+
+  // The answer goes to the sender's session in its thread; a thread the service never opened is refused.
+  ASSERT_TRUE(bidder.Ask("<qn:page " + Qn + " fromid=\"S-B\" fromattendee=\"81\" internaleventid=\"630\" threadid=\"" +
+                         thread + "\" messagetext=\"Yes\" toid=\"S-A\"/>"));
+  EXPECT_NE(Buyer().Send(PollOf("80", "S-A")).find("messagetext=\"Yes\""), std::string::npos);
+  for (const char* bad : {" threadid=\"999\" toattendee=\"80\" messagetext=\"x\"", " toattendee=\"80\" messagetext=\"\"",
+                          " messagetext=\"no one\""})
+    EXPECT_NE(HeadOf(bidder.Send("<qn:page " + Qn + " fromid=\"S-B\" internaleventid=\"630\"" + bad + "/>"))
+                  .find("error=\"true\""),
+              std::string::npos)
+        << bad;
+}
