@@ -263,7 +263,10 @@ std::string TCompanyEmailTriggerEditor::Subject() { return FTrigger->GetEmailDoc
 
 void TCompanyEmailTriggerEditor::SetEmailDocumentXml(const std::string& xml) {
   TQVEmailDocument& document = FTrigger->GetEmailDocument();
+  const std::string previousId = document.GetEmailDocumentID().GetText();
   document.SetXML(xml);
+  if (document.GetEmailDocumentID().GetText().empty() && !previousId.empty())
+    document.GetEmailDocumentID().SetAsString(previousId);
   FTrigger->GetEmailDocumentID().SetAsString(document.GetEmailDocumentID().GetAsString());
   document.SetModified(true);
 }
