@@ -90,15 +90,8 @@ TFrameQVCompanyPropertiesTriggers::TFrameQVCompanyPropertiesTriggers(QWidget* pa
   connect(TreeView, &QTreeWidget::currentItemChanged, this, [this] {
     if (FFilling) return;
     SafeCall(this, [this] {
-      if (TQVCompanyTrigger* trigger = SelectedTrigger();
-          trigger && !trigger->IsNew() && !IsTrueText(trigger->GetReceived().GetText()) && GQuarnelServer)
-        RequestDataObject(*GQuarnelServer, *trigger);
-      for (int i = 0; i < TreeView->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* item = TreeView->topLevelItem(i);
-        for (TQVCompanyTrigger* trigger : ShownTriggers(FCompany->GetTriggers().GetList()))
-          if (trigger->GetCompanyTriggerID().GetAsString() == item->data(0, Qt::UserRole).toString().toStdString())
-            StyleItem(item, *trigger);
-      }
+      LoadSelected();
+      RestyleItems();
       RefreshView();
     });
   });
@@ -162,11 +155,28 @@ void TFrameQVCompanyPropertiesTriggers::FillTree() {
   }
   if (TreeView->topLevelItemCount() > 0) TreeView->setCurrentItem(TreeView->topLevelItem(0));
   FFilling = false;
-  for (int i = 0; i < TreeView->topLevelItemCount(); ++i)
-    if (TQVCompanyTrigger* trigger = ShownTriggers(FCompany->GetTriggers().GetList())[static_cast<size_t>(i)])
-      StyleItem(TreeView->topLevelItem(i), *trigger);
+  LoadSelected();
+  RestyleItems();
   RefreshView();
   UpdateActions();
+}
+
+void TFrameQVCompanyPropertiesTriggers::LoadSelected() {
+  TQVCompanyTrigger* trigger = SelectedTrigger();
+  if (!trigger || trigger->IsNew() || IsTrueText(trigger->GetReceived().GetText()) || !GQuarnelServer) return;
+  // The answer replaces the element, and may name another class: the list reads it again.
+  RequestDataObject(*GQuarnelServer, *trigger);
+  FCompany->GetTriggers().GetList().Refresh();
+}
+
+void TFrameQVCompanyPropertiesTriggers::RestyleItems() {
+  const std::vector<TQVCompanyTrigger*> shown = ShownTriggers(FCompany->GetTriggers().GetList());
+  for (int i = 0; i < TreeView->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = TreeView->topLevelItem(i);
+    for (TQVCompanyTrigger* trigger : shown)
+      if (trigger->GetCompanyTriggerID().GetAsString() == item->data(0, Qt::UserRole).toString().toStdString())
+        StyleItem(item, *trigger);
+  }
 }
 
 void TFrameQVCompanyPropertiesTriggers::Select(const std::string& triggerId) {

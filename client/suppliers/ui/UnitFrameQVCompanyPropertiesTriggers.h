@@ -65,6 +65,9 @@ private:
   void DeleteTrigger();
   void EnableTrigger();
   void UpdateActions();
+  // The selected trigger in full, asked for when the list had it shallow.
+  void LoadSelected();
+  void RestyleItems();
   void Select(const std::string& triggerId);
   void StyleItem(QTreeWidgetItem* item, TQVCompanyTrigger& trigger);
 

@@ -113,6 +113,11 @@ TServiceAnswer RequestCompany(TServiceCall& call) {
   const TXMLNode full = FullCompany(company);
   const TXMLNode triggers =
       StoredTriggers(call, LoadXML(std::string("<qn:companytriggers ") + QnDeclaration + " companyid=\"" + companyId + "\"/>"));
+  // The company lists its triggers shallow: the triggers page asks for each when it is chosen.
+  for (const TXMLNode& trigger : ChildElements(triggers)) {
+    while (TXMLNode child = trigger.FirstChild()) trigger.RemoveChild(child);
+    trigger.RemoveAttribute("received");
+  }
   full.AppendChild(full.OwnerDocument().ImportNode(triggers, true));
   return {true, full.Xml(), {}};
 }

@@ -153,6 +153,10 @@ TEST_F(CompanyTriggersPage, TriggersAreMadeDeletedAndSwitchedOffThenSeenAgainInT
   const std::vector<std::string> saved = {"Date", "Completion status (Profile-Level)", "Review status",
                                           "Change value of field \"DiverseSupplier\""};
   ASSERT_EQ(Captions(*second), saved);
+  // The company lists its triggers shallow; choosing one brings it whole.
+  SelectCaption(*second, "Review status");
+  EXPECT_NE(second->ViewHtml().find("Your review was rejected"), std::string::npos) << second->ViewHtml();
+  EXPECT_NE(second->ViewHtml().find("All users in the company"), std::string::npos);
   TQVCompanyTriggerList& list = again->GetTriggers().GetList();
   TQVCompanyTrigger* made = nullptr;
   for (int i = 0; i < list.Count(); ++i) {
