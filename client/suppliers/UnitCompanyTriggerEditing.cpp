@@ -348,14 +348,17 @@ namespace {
 const char* const ValueAttributes[] = {"shorttextvalue", "longtextvalue", "integervalue", "decimalvalue",
                                        "datevalue",      "bitvalue",      "schemafielddefinitionoptionid"};
 
-// The untranslated code, which decides the value attribute.
-std::string RawTypeCode(int fieldType) {
+}  // namespace
+
+std::string ChangeFieldKind(int fieldType) {
   static const char* const codes[] = {"shorttext", "longtext", "check",     "option",   "option",
                                       "integer",   "decimal",  "date",      "nosearch", "checklist",
                                       "nosearch",  "document", "sequence"};
   if (fieldType < 0 || fieldType >= static_cast<int>(std::size(codes))) return {};
   return codes[fieldType];
 }
+
+namespace {
 
 TXMLNode OptionWithValue(const TXMLNode& definition, const std::string& text) {
   for (const TXMLNode& option : ChildElementsNamed(definition, "qn:schemafielddefinitionoption"))
@@ -366,13 +369,13 @@ TXMLNode OptionWithValue(const TXMLNode& definition, const std::string& text) {
 }  // namespace
 
 std::string ChangeFieldTypeCode(int fieldType) {
-  const std::string code = RawTypeCode(fieldType);
+  const std::string code = ChangeFieldKind(fieldType);
   return code.empty() ? code : Tr(NsChangeFields, "_KArraySchemaFieldTypeCodes|" + code);
 }
 
 void WriteChangeField(const TXMLNode& element, const TXMLNode& definition, const std::string& value) {
   const int fieldType = StrToIntDef(definition.GetAttribute("schemafieldtypeid"), -1);
-  const std::string code = RawTypeCode(fieldType);
+  const std::string code = ChangeFieldKind(fieldType);
   std::string attribute;
   std::string stored = value;
   if (code == "check") {
@@ -411,7 +414,7 @@ void WriteChangeField(const TXMLNode& element, const TXMLNode& definition, const
 }
 
 std::string ChangeFieldValue(const TXMLNode& element, const TXMLNode& definition) {
-  const std::string code = RawTypeCode(StrToIntDef(definition.GetAttribute("schemafieldtypeid"), -1));
+  const std::string code = ChangeFieldKind(StrToIntDef(definition.GetAttribute("schemafieldtypeid"), -1));
   if (code == "option") {
     const std::string id = element.GetAttribute("schemafielddefinitionoptionid");
     for (const TXMLNode& option : ChildElementsNamed(definition, "qn:schemafielddefinitionoption"))

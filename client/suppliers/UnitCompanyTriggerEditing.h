@@ -188,6 +188,8 @@ inline constexpr const char* SFieldSeparator = "----------";
 
 // The type code of a field type ("shorttext", "check", ...), translated in the dialog's namespace.
 std::string ChangeFieldTypeCode(int fieldType);
+// The same code untranslated: what decides the value control and attribute (empty for an unknown type).
+std::string ChangeFieldKind(int fieldType);
 // Writes the field and the value shown (a date as UTC ISO text) into the element; a value that
 // does not fit the field's type raises a translated message and writes nothing.
 void WriteChangeField(const TXMLNode& element, const TXMLNode& definition, const std::string& value);

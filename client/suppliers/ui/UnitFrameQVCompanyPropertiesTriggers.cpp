@@ -15,6 +15,7 @@
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "client/schemas/UnitQVSchema.h"
 #include "client/shell/UnitQVDataObjectWebBrowserTransformer.h"
+#include "client/suppliers/ui/UnitFormCompanyTriggerWizard.h"
 #include "client/suppliers/ui/UnitFormQVCompanyEmailTriggerProperties.h"
 #include "platform/browser/IWebBrowser.h"
 #include "platform/ui/UnitActions.h"
@@ -48,6 +49,14 @@ bool EditInWindow(TQVCompanyTrigger* trigger, TQVCompany& company, TQVSchemaFiel
 TFrameQVCompanyPropertiesTriggers::TFrameQVCompanyPropertiesTriggers(QWidget* parent) : TQuarnelFrame(parent) {
   setObjectName("FrameQVCompanyPropertiesTriggers");
   EditEmailTrigger = EditInWindow;
+  // The wizard gets no candidate recipients of its own: the trigger's and the company's users.
+  EditFieldChangeTrigger = [this](const std::string& triggerXml, std::string& resultXml) {
+    TFormCompanyTriggerWizard wizard;
+    if (!wizard.Execute({}, triggerXml, FCompany->GetXML(), FDefinitions ? FDefinitions->GetXML() : std::string()))
+      return false;
+    resultXml = wizard.GetTriggerXml();
+    return true;
+  };
   ActionList = new TActionList(this, "ActionList");
   const auto action = [this](const char* name, const char* caption) {
     TAction* made = ActionList->AddAction(name, caption);

@@ -39,8 +39,8 @@ public:
   std::function<bool(TQVCompanyTrigger* trigger, TQVCompany& company, TQVSchemaFieldDefinitions* definitions,
                      std::string& resultXml)>
       EditEmailTrigger;
-  // The trigger wizard for field-change triggers: the trigger XML in, the finished XML out. Until
-  // the wizard is installed, Edit is off for field-change triggers.
+  // The trigger wizard for field-change triggers: the trigger XML in, the finished XML out; by
+  // default the program's "Company Trigger Wizard" (without one, Edit is off for them).
   std::function<bool(const std::string& triggerXml, std::string& resultXml)> EditFieldChangeTrigger;
   // Tests hand in a headless browser.
   TFrameBrowserFactory BrowserFactory;

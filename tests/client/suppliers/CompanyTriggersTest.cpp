@@ -12,6 +12,7 @@
 #include "client/core/UnitSMUtilities.h"
 #include "client/schemas/UnitSchemaDataObjects.h"
 #include "client/suppliers/UnitCompanyTriggerEditing.h"
+#include "client/suppliers/UnitCompanyTriggerWizard.h"
 #include "client/suppliers/UnitQVCompany.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/client/core/CoreTestSupport.h"
@@ -453,6 +454,170 @@ TEST_F(EmailTriggerEditor, WithoutDateFieldsTheDialogCannotOpenUnlessTheTriggerH
   Editor.Open(typed.get(), *Company, none.get());
   ASSERT_EQ(Editor.DateFieldEntries().size(), 1u);
   EXPECT_EQ(Editor.DateFieldEntries()[0].Name, "Profile Submission Date");
+}
+
+// ---- "Company Trigger Wizard" -------------------------------------------------------------------
+
+class TriggerWizard : public CompanyTriggers {
+protected:
+  static std::string Company() {
+    return std::string("<qn:company ") + Qn +
+           " companyid=\"9201\" name=\"Nordwerk\"><qn:users>"
+           "<qn:user userid=\"601\" firstname=\"Jonas\" lastname=\"Keller\" email=\"j@n.example\" useroptions=\"4\"/>"
+           "<qn:user userid=\"602\" firstname=\"Marta\" lastname=\"Vogel\" email=\"m@n.example\" useroptions=\"1\"/>"
+           "</qn:users></qn:company>";
+  }
+  static std::string Definitions() {
+    return std::string("<qn:schemafielddefinitions ") + Qn +
+           "><qn:schemafielddefinition schemafielddefinitionid=\"204\" schemafieldtypeid=\"7\" fieldname=\"InsuranceExpiry\"/>"
+           "</qn:schemafielddefinitions>";
+  }
+  static std::string Trigger(const std::string& attributes, const std::string& inner = {}) {
+    return std::string("<qn:companytrigger ") + Qn + " companytriggerid=\"8501\" " + attributes + ">" + inner +
+           "</qn:companytrigger>";
+  }
+  static TXMLNode Finished(TCompanyTriggerWizard& wizard) {
+    const TXMLNode trigger = LoadXML(wizard.GetTriggerXml());
+    EnsureQnSelection(trigger);
+    return trigger;
+  }
+  TCompanyTriggerWizard Wizard;
+};
+
+TEST_F(TriggerWizard, ANewTriggerOpensOnEmailDateAndRunWithTheSubscribersLevel) {
+  Wizard.Load({}, {}, Company(), Definitions());
+  EXPECT_EQ(Wizard.Activity(), TCompanyTriggerWizard::waSendEmail);
+  EXPECT_EQ(Wizard.Criterion(), TCompanyTriggerWizard::wcDate);
+  EXPECT_TRUE(Wizard.RunTrigger());
+  EXPECT_EQ(Wizard.ActorLevel(), 1);
+  EXPECT_EQ(Wizard.LastPage(), 2);
+  EXPECT_FALSE(Wizard.Changed()) << "Finish waits for a change";
+  EXPECT_EQ(Wizard.Caption(), "Company Trigger Wizard (Nordwerk)");
+  ASSERT_EQ(Wizard.Participants().size(), 2u);
+  EXPECT_EQ(Wizard.Participants()[0].Name, "Keller, Jonas") << "the subscriber first";
+  EXPECT_EQ(Wizard.Participants()[0].Check, TCompanyTriggerWizard::wkGrey);
+  EXPECT_EQ(Wizard.Participants()[1].Check, TCompanyTriggerWizard::wkUnchecked);
+  Wizard.SetRunTrigger(false);
+  EXPECT_TRUE(Wizard.Changed());
+  EXPECT_EQ(Finished(Wizard).GetAttribute("companyid"), "9201");
+  TCompanyTriggerWizard all;
+  all.Load({}, {}, {}, Definitions());
+  EXPECT_EQ(all.Caption(), "All Companies Trigger Wizard");
+  EXPECT_FALSE(all.Trigger().HasAttribute("companyid"));
+}
+
+TEST_F(TriggerWizard, LeavingTheFirstPageNeedsTheChosenStatus) {
+  struct TCase {
+    TCompanyTriggerWizard::TCriterion Criterion;
+    int Status;
+    std::string Error;
+  };
+  const TCase cases[] = {
+      {TCompanyTriggerWizard::wcCompletion, -1, "Select a status."},
+      {TCompanyTriggerWizard::wcReview, -1, "Select a status."},
+      {TCompanyTriggerWizard::wcReview, 2, ""},
+      {TCompanyTriggerWizard::wcDate, -1, ""},
+  };
+  for (const TCase& c : cases) {
+    TCompanyTriggerWizard wizard;
+    wizard.Load({}, {}, Company(), Definitions());
+    wizard.SetCriterion(c.Criterion);
+    if (c.Status >= 0) wizard.SetReviewIndex(c.Status);
+    EXPECT_EQ(ErrorOf([&] { wizard.CheckLeavePage(0); }), c.Error) << c.Criterion;
+  }
+}
+
+TEST_F(TriggerWizard, AReviewTriggerFinishesOnTheToDoPageWithItsTimesTakenOut) {
+  Wizard.Load({}, Trigger("reviewstatusid=\"2\"",
+                          "<qn:companytriggertimes><qn:companytriggertime companytriggertimeid=\"8502\" timespan=\"-3\" "
+                          "timetype=\"2\"/><qn:companytriggertime companytriggertimeid=\"\" isnew=\"true\" timespan=\"1.5\" "
+                          "timetype=\"1\"/></qn:companytriggertimes>"),
+              Company(), Definitions());
+  EXPECT_EQ(Wizard.Criterion(), TCompanyTriggerWizard::wcReview);
+  EXPECT_EQ(Wizard.LastPage(), 1);
+  const std::vector<TCompanyTriggerWizard::TTimeRow> times = Wizard.Times();
+  ASSERT_EQ(times.size(), 2u);
+  EXPECT_EQ(times[0].Text, "3 day(s) before");
+  EXPECT_EQ(times[1].Text, "36 hour(s) after");
+  const TXMLNode trigger = Finished(Wizard);
+  const TXMLNodeList left = trigger.SelectNodes("qn:companytriggertimes/qn:companytriggertime");
+  ASSERT_EQ(left.Length(), 1) << "the new time is removed";
+  EXPECT_EQ(left[0].GetAttribute("isdeleted"), "true");
+  EXPECT_EQ(trigger.GetAttribute("reviewstatusid"), "2");
+  EXPECT_FALSE(trigger.HasAttribute("completionstatusid"));
+}
+
+TEST_F(TriggerWizard, AFieldChangeTriggerTurnedIntoAnEmailLosesItsFieldAndFlagsItsChangeFields) {
+  Wizard.Load({}, Trigger("companytriggertypeid=\"1\" reviewstatusid=\"2\" schemafielddefinitionid=\"203\" bitvalue=\"0\"",
+                          "<qn:companytriggerchangefields><qn:companytriggerchangefield schemafielddefinitionid=\"203\" "
+                          "name=\"DiverseSupplier\" value=\"False\" bitvalue=\"0\"/></qn:companytriggerchangefields>"),
+              Company(), Definitions());
+  EXPECT_EQ(Wizard.Activity(), TCompanyTriggerWizard::waSetField);
+  EXPECT_FALSE(Wizard.MayAddChangeField()) << "one field per trigger";
+  Wizard.SetActivity(TCompanyTriggerWizard::waSendEmail);
+  const TXMLNode trigger = Finished(Wizard);
+  EXPECT_EQ(trigger.GetAttribute("companytriggertypeid"), "0");
+  EXPECT_FALSE(trigger.HasAttribute("schemafielddefinitionid"));
+  EXPECT_FALSE(trigger.HasAttribute("bitvalue"));
+  EXPECT_EQ(trigger.SelectSingleNode("qn:companytriggerchangefields/qn:companytriggerchangefield").GetAttribute("isdelete"), "true");
+}
+
+TEST_F(TriggerWizard, ChangeFieldsAndTimesComeFromTheirDialogs) {
+  Wizard.Load({}, Trigger("companytriggertypeid=\"1\""), Company(), Definitions());
+  ASSERT_TRUE(Wizard.MayAddChangeField());
+  const TXMLNode field = LoadXML(std::string("<qn:companytriggerchangefield ") + Qn +
+                                 " schemafielddefinitionid=\"202\" name=\"CompanySize\" schemafielddefinitionoptionid=\"1032\" "
+                                 "value=\"50 to 500\"/>");
+  Wizard.SetChangeField(field, -1);
+  EXPECT_FALSE(Wizard.MayAddChangeField());
+  const TXMLNode time = NewTriggerTimeElement();
+  WriteTriggerTimeSchedule(time, {"204", 2, false, ttWeeks, true, false});
+  Wizard.SetTime(time, TXMLNode());
+  ASSERT_EQ(Wizard.Times().size(), 1u);
+  EXPECT_EQ(Wizard.Times()[0].Field, "InsuranceExpiry");
+  const TXMLNode trigger = Finished(Wizard);
+  EXPECT_EQ(trigger.GetAttribute("schemafielddefinitionid"), "202");
+  EXPECT_EQ(trigger.GetAttribute("schemafielddefinitionoptionid"), "1032");
+  EXPECT_EQ(trigger.SelectSingleNode("qn:companytriggerchangefields").GetAttribute("isnew"), "true");
+  EXPECT_EQ(trigger.SelectSingleNode("qn:companytriggertimes/qn:companytriggertime").GetAttribute("companytriggerid"), "8501");
+  // Deleting the new list's field takes it out.
+  Wizard.DeleteChangeField(0);
+  EXPECT_TRUE(Wizard.ChangeFields().empty());
+}
+
+TEST_F(TriggerWizard, AllCompanyUsersAreGreyAndAChosenParticipantUncheckedIsFlaggedDeleted) {
+  Wizard.Load({}, Trigger("companyactortypeid=\"2\"",
+                          "<qn:companytriggeractors><qn:companytriggeractor companytriggeractorid=\"8504\" actoruserid=\"42\" "
+                          "firstname=\"Tess\" lastname=\"Tester\"/></qn:companytriggeractors>"),
+              Company(), Definitions());
+  ASSERT_EQ(Wizard.Participants().size(), 3u);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(Wizard.Participants()[static_cast<size_t>(i)].Check, TCompanyTriggerWizard::wkGrey);
+    Wizard.ToggleParticipant(i);
+    EXPECT_EQ(Wizard.Participants()[static_cast<size_t>(i)].Check, TCompanyTriggerWizard::wkGrey) << "cannot be unchecked";
+  }
+  EXPECT_EQ(Wizard.Participants()[2].Check, TCompanyTriggerWizard::wkChecked);
+  Wizard.ToggleParticipant(2);
+  const TXMLNode trigger = Finished(Wizard);
+  const TXMLNode tess = trigger.SelectSingleNode("qn:companytriggeractors/qn:companytriggeractor[@actoruserid = '42']");
+  EXPECT_EQ(tess.GetAttribute("isdeleted"), "1");
+  EXPECT_EQ(trigger.GetAttribute("companyactortypeid"), "2");
+  // A participant added from the picker may be deleted; one never stored goes altogether.
+  Wizard.AddParticipants(std::string("<qn:users ") + Qn + "><qn:user userid=\"77\" firstname=\"Ada\" lastname=\"Added\"/></qn:users>");
+  ASSERT_EQ(Wizard.Participants().size(), 4u);
+  EXPECT_FALSE(Wizard.MayDeleteParticipant(2));
+  ASSERT_TRUE(Wizard.MayDeleteParticipant(3));
+  Wizard.DeleteParticipants({3});
+  EXPECT_FALSE(Finished(Wizard).SelectSingleNode("qn:companytriggeractors/qn:companytriggeractor[@actoruserid = '77']"));
+}
+
+TEST_F(TriggerWizard, AnElementOfAnotherNameIsRefused) {
+  EXPECT_NE(ErrorOf([&] { Wizard.Load({}, std::string("<qn:company ") + Qn + "/>", Company(), Definitions()); }), "");
+  EXPECT_NE(ErrorOf([&] {
+              Wizard.Load({}, Trigger("", "<qn:companytriggeractors><qn:user userid=\"1\"/></qn:companytriggeractors>"), Company(),
+                          Definitions());
+            }),
+            "");
 }
 
 }  // namespace

@@ -565,6 +565,38 @@ TServiceAnswer UpdateDirectory(TServiceCall& call) {
   return {true, update.Xml(), {}};
 }
 
+
+// <qn:companytriggerchangefields companyid subdomainid/>: the profile fields a field-change
+// trigger may set (stored company profile fields that are neither deleted, global, statements
+// nor attachments).
+TServiceAnswer ChangeFieldCandidates(TServiceCall& call) {
+  const TXMLNode request = ParseRequest(call);
+  const TXMLNode answer = LoadXML(std::string("<qn:companytriggerchangefields ") + QnDeclaration + "/>");
+  const std::string companyId = request.GetAttribute("companyid");
+  if (!companyId.empty()) answer.SetAttribute("companyid", IdOf(request, "companyid"));
+  if (const TXMLNode definitions = StoredObject(call.Store, {"qn:schemafielddefinitions", "1"})) {
+    for (const TXMLNode& definition : ChildElements(definitions)) {
+      if (definition.NodeName() != "qn:schemafielddefinition" || IsTrue(definition.GetAttribute("isdeleted")) ||
+          IsTrue(definition.GetAttribute("isglobal")))
+        continue;
+      const std::string type = definition.GetAttribute("schemafieldtypeid");
+      if (type == "8" || type == "10" || type == "11") continue;
+      const TXMLNode field = AppendElement(answer, "qn:schemafield");
+      field.SetAttribute("schemafielddefinitionid", definition.GetAttribute("schemafielddefinitionid"));
+      field.SetAttribute("fieldname", definition.GetAttribute("fieldname"));
+    }
+  }
+  return {true, answer.Xml(), {}};
+}
+
+// <qn:emaildocument emaildocumentid/>: a stored e-mail document.
+TServiceAnswer RequestEmailDocument(TServiceCall& call) {
+  const std::string id = IdOf(ParseRequest(call), "emaildocumentid");
+  const TXMLNode document = StoredObject(call.Store, {"qn:emaildocument", id});
+  if (!document) throw ELocalServiceRefusal("There is no e-mail document " + id + ".");
+  document.SetAttribute("received", "true");
+  return {true, document.Xml(), {}};
+}
 }  // namespace
 
 TXMLNode SupplierDirectory(TServiceCall& call) { return Directory(call); }
@@ -589,7 +621,9 @@ TServiceModule SuppliersModule() {
        {"subdomaincategorycompanies", RequestCategoryCompanies},
        {"companysearch", UserSearch},
        {"update", UpdateDirectory},
-       {"updatedataobject", UpdateTriggers}},
+       {"updatedataobject", UpdateTriggers},
+       {"companytriggerchangefields", ChangeFieldCandidates},
+       {"emaildocument", RequestEmailDocument}},
       {"qn:companytrigger", "qn:companytriggertime", "qn:companytriggeractor"},
   };
 }

@@ -10,6 +10,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QStackedWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -17,11 +22,15 @@
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQuarnelDataFiles.h"
 #include "client/core/UnitQuarnelServer.h"
+#include "client/suppliers/ui/UnitFormCompanyTriggerChangeFields.h"
+#include "client/suppliers/ui/UnitFormCompanyTriggerScheduleTriggerTime.h"
+#include "client/suppliers/ui/UnitFormCompanyTriggerWizard.h"
 #include "client/suppliers/ui/UnitFormQVCompanyEmailTriggerProperties.h"
 #include "client/suppliers/ui/UnitFrameQVCompanyPropertiesTriggers.h"
 #include "platform/browser/HeadlessBrowser.h"
 #include "platform/ui/UnitActions.h"
 #include "tests/TestPaths.h"
+#include "tests/client/core/CoreTestSupport.h"
 #include "tests/client/suppliers/ui/SuppliersUiTestSupport.h"
 
 namespace {
@@ -30,6 +39,20 @@ namespace {
 std::string Text(const char* literal) {
   const std::string text = literal;
   return text.substr(text.find('|') + 1);
+}
+
+template <class T>
+T* Shown() {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (auto* form = dynamic_cast<T*>(widget); form && form->isVisible()) return form;
+  return nullptr;
+}
+
+void Screenshot(QWidget* widget, const char* name) {
+  if (const char* folder = std::getenv("SUPPLIERS_SCREENSHOT_DIR")) {
+    widget->resize(1400, 900);
+    widget->grab().save(QString::fromStdString(std::string(folder) + "/" + name));
+  }
 }
 
 TFormQVCompanyEmailTriggerProperties* ShownDialog() {
@@ -107,9 +130,50 @@ TEST_F(CompanyTriggersPage, TriggersAreMadeDeletedAndSwitchedOffThenSeenAgainInT
   page->ActionDeleteTrigger->Execute();
   page->ActionEnableTrigger->Execute();
   ASSERT_TRUE(Prompt.Done());
-  // Field-change triggers wait for the trigger wizard.
+  // A field-change trigger opens the trigger wizard: its value becomes "Fewer than 50" employees'
+  // size... here the check field is set to True, and the trigger stops running.
   SelectCaption(*page, "Change value of field \"DiverseSupplier\"");
-  EXPECT_FALSE(Enabled(page->ActionEditTrigger));
+  ASSERT_TRUE(Enabled(page->ActionEditTrigger));
+  Prompt.ExpectModal("TFormCompanyTriggerWizard", [&](IModalForm& modal) {
+    auto* wizard = Shown<TFormCompanyTriggerWizard>();
+    EXPECT_NE(wizard, nullptr);
+    if (!wizard) return mrCancel;
+    EXPECT_EQ(wizard->windowTitle().toStdString(), "Company Trigger Wizard (Nordwerk Components GmbH)");
+    EXPECT_TRUE(wizard->RadioSetField->isChecked());
+    EXPECT_TRUE(wizard->RadioReview->isChecked());
+    Screenshot(wizard, "companytriggers-wizard-activity.png");
+    wizard->ButtonNext->click();
+    EXPECT_EQ(wizard->Page(), 1);
+    EXPECT_EQ(wizard->ButtonNext->text().toStdString(), "Finish") << "the to-do page is the last for a status";
+    EXPECT_FALSE(wizard->ButtonNext->isEnabled()) << "nothing changed yet";
+    EXPECT_EQ(wizard->LabelHeader->text().toStdString(), "Trigger Activity - Change Fields");
+    EXPECT_EQ(wizard->ListChangeFields->topLevelItemCount(), 1);
+    if (wizard->ListChangeFields->topLevelItemCount() != 1) return mrCancel;
+    wizard->ListChangeFields->setCurrentItem(wizard->ListChangeFields->topLevelItem(0));
+    Prompt.ExpectModal("TFormCompanyTriggerChangeFields", [&](IModalForm& inner) {
+      auto* dialog = Shown<TFormCompanyTriggerChangeFields>();
+      EXPECT_NE(dialog, nullptr);
+      if (!dialog) return mrCancel;
+      EXPECT_EQ(dialog->ComboField->currentText().toStdString(), "DiverseSupplier");
+      EXPECT_EQ(dialog->ComboValue->currentText().toStdString(), "False");
+      EXPECT_FALSE(dialog->ButtonOK->isEnabled()) << "nothing changed yet";
+      dialog->ComboValue->setCurrentIndex(0);
+      Screenshot(dialog, "companytriggers-changefield.png");
+      dialog->ButtonOK->click();
+      return inner.ModalResult();
+    });
+    wizard->ButtonEditField->click();
+    EXPECT_EQ(wizard->ListChangeFields->topLevelItem(0)->text(1).toStdString(), "True");
+    Screenshot(wizard, "companytriggers-wizard-fields.png");
+    wizard->CheckBoxRunTrigger->click();
+    EXPECT_TRUE(wizard->ButtonNext->isEnabled());
+    wizard->ButtonNext->click();
+    return modal.ModalResult();
+  });
+  page->ActionEditTrigger->Execute();
+  ASSERT_TRUE(Prompt.Done());
+  EXPECT_EQ(page->TreeView->currentItem()->text(0).toStdString(), "Change value of field \"DiverseSupplier\"");
+  EXPECT_TRUE(page->TreeView->currentItem()->font(0).italic()) << "no longer runs";
 
   // A new e-mail trigger to the company's users when a review is rejected.
   Prompt.ExpectModal("TFormQVCompanyEmailTriggerProperties", [&](IModalForm& modal) {
@@ -163,13 +227,20 @@ TEST_F(CompanyTriggersPage, TriggersAreMadeDeletedAndSwitchedOffThenSeenAgainInT
     TQVCompanyTrigger& trigger = list.GetItem(i);
     if (trigger.GetCompanyTriggerID().GetText() == "8501") EXPECT_FALSE(trigger.GetIsEnabled().GetAsBoolean());
     EXPECT_NE(trigger.GetCompanyTriggerID().GetText(), "8507") << "deleted";
-    if (trigger.GetReviewStatusID().GetText() == "2") made = &trigger;
+    if (trigger.GetReviewStatusID().GetText() == "2" && trigger.GetCompanyTriggerTypeID().GetText() == "0") made = &trigger;
   }
   ASSERT_NE(made, nullptr);
   EXPECT_FALSE(made->IsNew()) << "the service gave it an id";
   EXPECT_EQ(made->GetCompanyActorTypeID().GetText(), "2");
   EXPECT_EQ(made->GetEmailDocument().GetSubject().GetText(), "Your review was rejected");
   EXPECT_FALSE(made->GetEmailDocument().IsNew());
+  // Choosing another trigger reads the list again (made is stale from here on).
+  SelectCaption(*second, "Change value of field \"DiverseSupplier\"");
+  TQVCompanyTrigger* changed = second->SelectedTrigger();
+  ASSERT_NE(changed, nullptr);
+  EXPECT_FALSE(changed->GetIsEnabled().GetAsBoolean());
+  EXPECT_EQ(changed->GetXML().find("bitvalue=\"0\""), std::string::npos) << changed->GetXML();
+  EXPECT_NE(changed->GetXML().find("bitvalue=\"1\""), std::string::npos);
 }
 
 TEST_F(CompanyTriggersPage, ADeletedNewTriggerLeavesTheListAndWithNothingSelectedTheViewShowsTheWholeList) {
@@ -188,6 +259,38 @@ TEST_F(CompanyTriggersPage, ADeletedNewTriggerLeavesTheListAndWithNothingSelecte
   Prompt.ExpectMessageDlg(Text(SPromptDeleteTrigger), mrYes);
   page->ActionDeleteTrigger->Execute();
   EXPECT_EQ(company->GetTriggers().GetList().Count(), 0) << "never stored: taken out, not flagged";
+}
+
+TEST_F(CompanyTriggersPage, TheScheduleDialogShowsItsTimeAndKeepsAnExecutedOneFromBeingSaved) {
+  const std::string definitions = Definitions->GetXML();
+  TFormCompanyTriggerScheduleTriggerTime dialog;
+  dialog.Load(std::string("<qn:companytriggertime ") + Qn +
+                  " companytriggertimeid=\"8502\" schemafielddefinitionid=\"204\" timespan=\"0.25\" timetype=\"1\" isenabled=\"1\"/>",
+              definitions);
+  EXPECT_EQ(dialog.ComboDateField->currentText().toStdString(), "InsuranceExpiry");
+  EXPECT_EQ(dialog.SpinSpan->value(), 6);
+  EXPECT_EQ(dialog.ComboUnits->currentText().toStdString(), "hour(s)");
+  EXPECT_EQ(dialog.ComboDirection->currentText().toStdString(), "after");
+  EXPECT_TRUE(dialog.CheckBoxRun->isChecked());
+  Screenshot(&dialog, "companytriggers-schedule.png");
+  dialog.ButtonOKClick();
+  EXPECT_NE(dialog.GetTriggerTimeXml().find("timespan=\"0.25\""), std::string::npos) << dialog.GetTriggerTimeXml();
+
+  TFormCompanyTriggerScheduleTriggerTime executed;
+  executed.Load(std::string("<qn:companytriggertime ") + Qn +
+                    " companytriggertimeid=\"8503\" schemafielddefinitionid=\"204\" timespan=\"-60\" timetype=\"4\" executed=\"1\"/>",
+                definitions);
+  EXPECT_TRUE(executed.CheckBoxExecuted->isChecked());
+  EXPECT_FALSE(executed.ButtonOK->isEnabled());
+  executed.CheckBoxExecuted->click();
+  EXPECT_FALSE(executed.CheckBoxExecuted->isEnabled()) << "it can only be unticked";
+  EXPECT_FALSE(executed.ButtonOK->isEnabled());
+
+  // A new time without a date field is refused and the window stays.
+  TFormCompanyTriggerScheduleTriggerTime fresh;
+  fresh.Load({}, definitions);
+  fresh.ComboDateField->setCurrentIndex(-1);
+  EXPECT_EQ(MessageOf([&] { fresh.ButtonOKClick(); }), "Trigger 'Date Field' is required");
 }
 
 }  // namespace
