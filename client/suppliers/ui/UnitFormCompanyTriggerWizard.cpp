@@ -41,6 +41,7 @@ QTreeWidget* NewList(QWidget* parent, const char* name, const QStringList& colum
   list->setHeaderLabels(columns);
   list->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list->header()->setStretchLastSection(true);
+  list->setColumnWidth(0, 260);
   return list;
 }
 

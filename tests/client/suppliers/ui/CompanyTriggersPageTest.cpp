@@ -17,6 +17,7 @@
 #include <QStackedWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QThread>
 #include <QTreeWidget>
 
 #include "client/core/UnitQVDataObjectRequests.h"
@@ -28,6 +29,7 @@
 #include "client/suppliers/ui/UnitFormQVCompanyEmailTriggerProperties.h"
 #include "client/suppliers/ui/UnitFrameQVCompanyPropertiesTriggers.h"
 #include "platform/browser/HeadlessBrowser.h"
+#include "platform/browser/IWebBrowser.h"
 #include "platform/ui/UnitActions.h"
 #include "tests/TestPaths.h"
 #include "tests/client/core/CoreTestSupport.h"
@@ -118,8 +120,19 @@ TEST_F(CompanyTriggersPage, TriggersAreMadeDeletedAndSwitchedOffThenSeenAgainInT
   EXPECT_NE(page->ViewHtml().find("Your insurance certificate expires soon"), std::string::npos) << page->ViewHtml();
   EXPECT_NE(page->ViewHtml().find("2 month(s) before"), std::string::npos);
   EXPECT_NE(page->ViewHtml().find("Jonas Keller"), std::string::npos) << "the service fills the recipient";
-  if (const char* folder = std::getenv("SUPPLIERS_SCREENSHOT_DIR"))
-    page->grab().save(QString::fromStdString(std::string(folder) + "/companytriggers-page.png"));
+  if (const char* folder = std::getenv("SUPPLIERS_SCREENSHOT_DIR")) {
+    // The look of the page with the program's own browser.
+    auto shown = std::make_unique<TFrameQVCompanyPropertiesTriggers>();
+    shown->resize(1400, 900);
+    shown->show();
+    shown->Initialize(*company, Definitions.get(), false);
+    shown->WebBrowser->WaitForDocument(20000);
+    for (int i = 0; i < 30; ++i) {
+      QApplication::processEvents();
+      QThread::msleep(100);
+    }
+    shown->grab().save(QString::fromStdString(std::string(folder) + "/companytriggers-page.png"));
+  }
 
   // The profile-level trigger cannot be changed here.
   SelectCaption(*page, "Completion status (Profile-Level)");
