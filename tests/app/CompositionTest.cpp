@@ -42,9 +42,9 @@
 //   SetQuestionnaireEditorDialogs          TFormQuestionnaireOptionSets,  InstallQuestionnaireEditorDialogs
 //                                          ...EditorMultipleQuestions     (no caller yet: the survey editor
 //                                                                         comes later; tests reach them)
-//   TFrameQVCompanyPropertiesTriggers      its e-mail trigger window;     (no host yet: the company management
-//     EditEmailTrigger / EditFieldChange   the trigger wizard waits       dialog and the profile-type wizard
-//                                                                         come later; tests reach the page)
+//   TFrameQVCompanyPropertiesTriggers      TFormQVCompanyEmailTrigger-    the page's defaults (no host yet: the
+//     EditEmailTrigger, ...FieldChange...  Properties, TFormCompany-      company management dialog and the
+//                                          TriggerWizard                  profile-type wizard come later)
 //   SetUserNoticeHandler                   a message box                  TTarvixBrowserStartup
 //   SetWebRootFolder / AddServedFolder     web root, GraphImagesFolder    TFormTarvixBrowser
 //   the upload record                      file dialogs, written files    QuarnelPrompt, the writers
