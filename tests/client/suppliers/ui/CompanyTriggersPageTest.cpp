@@ -20,6 +20,7 @@
 #include <QThread>
 #include <QTreeWidget>
 
+#include "client/core/UnitEmailEntryPoints.h"
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQuarnelDataFiles.h"
 #include "client/core/UnitQuarnelServer.h"
@@ -194,8 +195,20 @@ TEST_F(CompanyTriggersPage, TriggersAreMadeDeletedAndSwitchedOffThenSeenAgainInT
     EXPECT_NE(form, nullptr);
     if (!form) return mrCancel;
     EXPECT_EQ(form->FrameCriteria->RadioCompletion->isChecked(), true) << "a new trigger starts on the completion status";
-    form->Editor().SetEmailDocumentXml(std::string("<qn:emaildocument ") + Qn +
-                                       " subject=\"Your review was rejected\" body=\"Please correct the profile.\"/>");
+    // The composer (a stand-in here) writes the document the trigger sends.
+    int templateType = -1;
+    TEmailEntryPoints composer;
+    composer.EditEmailDocument = [&](const TXMLNode&, TXMLNode& document, int type, const std::string&, const TEmailDataFields&) {
+      templateType = type;
+      document = LoadXML(std::string("<qn:emaildocument ") + Qn +
+                         " subject=\"Your review was rejected\" body=\"Please correct the profile.\"/>");
+      return true;
+    };
+    SetEmailEntryPoints(composer);
+    form->ButtonEmailDocument->click();
+    SetEmailEntryPoints({});
+    EXPECT_EQ(templateType, CompanyTriggerEmailTemplateType);
+    EXPECT_EQ(form->EditEmailDocument_->text().toStdString(), "Your review was rejected");
     form->FrameCriteria->RadioReview->click();
     form->FrameCriteria->ComboReview->setCurrentIndex(2);
     form->FrameRecipients->CheckBoxAllUsers->setChecked(true);
