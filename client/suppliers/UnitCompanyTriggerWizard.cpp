@@ -365,10 +365,11 @@ TXMLNode TCompanyTriggerWizard::ChangeFieldCandidates() {
   std::set<std::string> listed;
   bool asked = false;
   if (GQuarnelServer) {
-    const std::string request = std::string("<qn:companytriggerchangefields ") + QnDecl + " companyid=\"" +
-                                (FCompany ? FCompany.GetAttribute("companyid") : std::string()) + "\" subdomainid=\"" +
-                                std::to_string(StrToIntDef(GQuarnelServer->SubdomainId(), 0)) + "\" />";
-    const TXMLNode reply = GQuarnelServer->ParseReply(GQuarnelServer->SendRequest(request));
+    // The ids are set as attributes, so that no text of theirs changes the request.
+    const TXMLNode request = LoadXML(std::string("<qn:companytriggerchangefields ") + QnDecl + " />");
+    request.SetAttribute("companyid", FCompany ? FCompany.GetAttribute("companyid") : std::string());
+    request.SetAttribute("subdomainid", std::to_string(StrToIntDef(GQuarnelServer->SubdomainId(), 0)));
+    const TXMLNode reply = GQuarnelServer->ParseReply(GQuarnelServer->SendRequest(request.Xml()));
     if (reply) {
       asked = true;
       EnsureQnSelection(reply);

@@ -23,6 +23,7 @@
 #include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "client/suppliers/UnitCompanyTriggerEditing.h"
+#include "client/shell/ui/UnitSMFormUtilities.h"
 #include "client/suppliers/ui/UnitFormCompanyTriggerChangeFields.h"
 #include "client/suppliers/ui/UnitFormCompanyTriggerScheduleTriggerTime.h"
 #include "platform/rtl/SysUtils.h"
@@ -265,6 +266,15 @@ TFormCompanyTriggerWizard::TFormCompanyTriggerWizard(QWidget* owner) : TQuarnelF
     FWizard.SetRunTrigger(checked);
     UpdateButtons();
   });
+  SaveRestoreFormPlacement(this, "r");
+  FPlacementRestored = true;
+}
+
+TFormCompanyTriggerWizard::~TFormCompanyTriggerWizard() {
+  try {
+    if (FPlacementRestored) SaveRestoreFormPlacement(this, "w");
+  } catch (...) {
+  }
 }
 
 bool TFormCompanyTriggerWizard::Execute(const std::string& actorsXml, const std::string& triggerXml,

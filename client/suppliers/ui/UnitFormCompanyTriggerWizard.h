@@ -21,7 +21,9 @@ class TFormCompanyTriggerWizard : public TQuarnelForm {
   Q_OBJECT
 
 public:
+  // Restores its placement; saves it when it goes.
   explicit TFormCompanyTriggerWizard(QWidget* owner = nullptr);
+  ~TFormCompanyTriggerWizard() override;
 
   // True when closed with Finish.
   bool Execute(const std::string& actorsXml, const std::string& triggerXml, const std::string& companyXml,
@@ -89,4 +91,5 @@ private:
   std::string FDefinitionsXml;
   int FPage = 0;
   bool FLoading = false;
+  bool FPlacementRestored = false;
 };

@@ -251,7 +251,9 @@ TEST_F(CompanyTriggersPage, TriggersAreMadeDeletedAndSwitchedOffThenSeenAgainInT
   TQVCompanyTrigger* made = nullptr;
   for (int i = 0; i < list.Count(); ++i) {
     TQVCompanyTrigger& trigger = list.GetItem(i);
-    if (trigger.GetCompanyTriggerID().GetText() == "8501") EXPECT_FALSE(trigger.GetIsEnabled().GetAsBoolean());
+    if (trigger.GetCompanyTriggerID().GetText() == "8501") {
+      EXPECT_FALSE(trigger.GetIsEnabled().GetAsBoolean());
+    }
     EXPECT_NE(trigger.GetCompanyTriggerID().GetText(), "8507") << "deleted";
     if (trigger.GetReviewStatusID().GetText() == "2" && trigger.GetCompanyTriggerTypeID().GetText() == "0") made = &trigger;
   }
