@@ -58,6 +58,7 @@
 
 #include "client/liveauction/UnitEventSetupLiveEvent.h"
 #include "client/questionnaires/UnitQuestionnaireDocument.h"
+#include "client/suppliers/ui/UnitFrameQVCompanyPropertiesTriggers.h"
 #include "client/questionnaires/UnitQuestionnaireEditorDialogs.h"
 #include "client/liveauction/ui/UnitFrameDutchLotsAndItems.h"
 #include "client/projects/ui/UnitEventSetupPageCheckHandlers.h"
@@ -373,6 +374,20 @@ TEST(Composition, TheSurveyEditorsSeamsOpenTheSurveyWindows) {
   EXPECT_FALSE(QuestionnaireEditorDialogs().EditOptionSets(questionnaire, 2, result));
   std::string edited;
   EXPECT_FALSE(QuestionnaireEditorDialogs().EditMultipleQuestions(questionnaire, 2, edited));
+  EXPECT_TRUE(scripted.Done());
+}
+
+// The company management dialog that hosts the Triggers page is not built yet: the page's own
+// defaults open the program's trigger windows.
+TEST(Composition, TheTriggersPageOpensTheProgramsTriggerWindows) {
+  TFrameQVCompanyPropertiesTriggers page;
+  ASSERT_TRUE(page.EditEmailTrigger);
+  ASSERT_TRUE(page.EditFieldChangeTrigger);
+  TScriptedQuarnelPrompt scripted;
+  TQuarnelPromptScope scope(scripted);
+  scripted.ExpectModal("TFormCompanyTriggerWizard", [](IModalForm&) { return mrCancel; });
+  std::string result;
+  EXPECT_FALSE(page.EditFieldChangeTrigger("<qn:companytrigger xmlns:qn=\"quarnel-node-2.2\" companytriggertypeid=\"1\"/>", result));
   EXPECT_TRUE(scripted.Done());
 }
 

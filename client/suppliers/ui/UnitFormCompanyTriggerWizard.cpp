@@ -46,6 +46,17 @@ QTreeWidget* NewList(QWidget* parent, const char* name, const QStringList& colum
   return list;
 }
 
+// A row of the times list: the Time column sorts by the span in days, the others as text.
+class TTimeItem : public QTreeWidgetItem {
+public:
+  using QTreeWidgetItem::QTreeWidgetItem;
+  bool operator<(const QTreeWidgetItem& other) const override {
+    const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+    if (column == 0) return data(0, Qt::UserRole).toDouble() < other.data(0, Qt::UserRole).toDouble();
+    return text(column).compare(other.text(column), Qt::CaseInsensitive) < 0;
+  }
+};
+
 QPushButton* NewButton(QWidget* parent, const char* name, const char* caption) {
   auto* button = new QPushButton(caption, parent);
   button->setObjectName(name);
@@ -175,7 +186,7 @@ TFormCompanyTriggerWizard::TFormCompanyTriggerWizard(QWidget* owner) : TQuarnelF
   timesHeader->setFont(bold);
   page2Layout->addWidget(timesHeader);
   ListTimes = NewList(page2, "ListTimes", {"Time", "Executed Time", "Enabled?", "Date Field"});
-  ListTimes->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  ListTimes->sortByColumn(0, Qt::AscendingOrder);
   page2Layout->addWidget(ListTimes, 1);
   auto* timeButtons = new QHBoxLayout();
   ButtonNewTime = NewButton(page2, "ButtonNewTime", "&New Trigger Time...");
@@ -190,6 +201,8 @@ TFormCompanyTriggerWizard::TFormCompanyTriggerWizard(QWidget* owner) : TQuarnelF
   CheckBoxRunTrigger = new QCheckBox("&Run Trigger", this);
   CheckBoxRunTrigger->setObjectName("CheckBoxRunTrigger");
   buttons->addWidget(CheckBoxRunTrigger);
+  ButtonSetBackToDefault = NewButton(this, "ButtonSetBackToDefault", "Set Back to Default");
+  buttons->addWidget(ButtonSetBackToDefault);
   buttons->addStretch(1);
   ButtonBack = NewButton(this, "ButtonBack", "< Back");
   ButtonNext = NewButton(this, "ButtonNext", "Next >");
@@ -203,6 +216,7 @@ TFormCompanyTriggerWizard::TFormCompanyTriggerWizard(QWidget* owner) : TQuarnelF
   connect(ButtonBack, &QPushButton::clicked, this, safe(&TFormCompanyTriggerWizard::Back));
   connect(ButtonCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
   connect(ButtonHelp, &QPushButton::clicked, this, [this] { ShowFormHelp(FWizard.HelpContext(FPage)); });
+  connect(ButtonSetBackToDefault, &QPushButton::clicked, this, safe(&TFormCompanyTriggerWizard::SetBackToDefault));
   connect(ButtonNewField, &QPushButton::clicked, this, safe(&TFormCompanyTriggerWizard::NewChangeField));
   connect(ButtonEditField, &QPushButton::clicked, this, safe(&TFormCompanyTriggerWizard::EditChangeField));
   connect(ButtonDeleteField, &QPushButton::clicked, this, safe(&TFormCompanyTriggerWizard::DeleteChangeField));
@@ -296,6 +310,15 @@ void TFormCompanyTriggerWizard::Load(const std::string& actorsXml, const std::st
   for (const char* literal : {SWizardReviewVerified, SWizardReviewUnverified, SWizardReviewRejected})
     ComboReview->addItem(Q(Tr(literal)));
   FLoading = false;
+  ShowAll();
+}
+
+void TFormCompanyTriggerWizard::SetBackToDefault() {
+  FWizard.Revert();
+  ShowAll();
+}
+
+void TFormCompanyTriggerWizard::ShowAll() {
   FillPage0();
   FillParticipants();
   FillChangeFields();
@@ -352,13 +375,22 @@ void TFormCompanyTriggerWizard::FillChangeFields() {
 
 void TFormCompanyTriggerWizard::FillTimes() {
   ListTimes->clear();
-  for (const TCompanyTriggerWizard::TTimeRow& row : FWizard.Times()) {
-    auto* item = new QTreeWidgetItem(ListTimes);
+  ListTimes->setSortingEnabled(false);
+  const std::vector<TCompanyTriggerWizard::TTimeRow> rows = FWizard.Times();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const TCompanyTriggerWizard::TTimeRow& row = rows[i];
+    auto* item = new TTimeItem(ListTimes);
+    Extended days = 0;
+    TryStrToFloatDot(row.Time.GetAttribute("timespan"), days);
+    item->setData(0, Qt::UserRole, static_cast<double>(days));
+    item->setData(1, Qt::UserRole, static_cast<int>(i));
     item->setText(0, Q(row.Text));
     item->setText(1, Q(row.Executed));
     item->setText(2, Q(row.Enabled));
     item->setText(3, Q(row.Field));
   }
+  ListTimes->setSortingEnabled(true);
+  for (int column = 1; column < 3; ++column) ListTimes->resizeColumnToContents(column);
   UpdateButtons();
 }
 
@@ -447,7 +479,7 @@ void TFormCompanyTriggerWizard::NewTime() {
 void TFormCompanyTriggerWizard::EditTime() {
   const QList<QTreeWidgetItem*> selected = ListTimes->selectedItems();
   if (selected.size() != 1) return;
-  const TXMLNode edited = FWizard.Times()[static_cast<size_t>(ListTimes->indexOfTopLevelItem(selected.first()))].Time;
+  const TXMLNode edited = FWizard.Times()[static_cast<size_t>(selected.first()->data(1, Qt::UserRole).toInt())].Time;
   TFormCompanyTriggerScheduleTriggerTime dialog(this);
   if (!dialog.Execute(edited.Xml(), FDefinitionsXml)) return;
   FWizard.SetTime(LoadXML(dialog.GetTriggerTimeXml()), edited);
@@ -460,7 +492,7 @@ void TFormCompanyTriggerWizard::DeleteTimes() {
   if (MessageDlg(Tr(SPromptDeleteTriggerTime), TMsgDlgType::mtConfirmation, mbYesNo) != mrYes) return;
   const std::vector<TCompanyTriggerWizard::TTimeRow> rows = FWizard.Times();
   std::vector<TXMLNode> times;
-  for (QTreeWidgetItem* item : selected) times.push_back(rows[static_cast<size_t>(ListTimes->indexOfTopLevelItem(item))].Time);
+  for (QTreeWidgetItem* item : selected) times.push_back(rows[static_cast<size_t>(item->data(1, Qt::UserRole).toInt())].Time);
   FWizard.DeleteTimes(times);
   FillTimes();
 }

@@ -34,6 +34,8 @@ public:
   TCompanyTriggerWizard& Wizard() { return FWizard; }
   int Page() const { return FPage; }
 
+  // Reloads the trigger as given and opens the first page, nothing changed.
+  void SetBackToDefault();
   void Next();
   void Back();
   void ShowPage(int page);
@@ -75,12 +77,14 @@ public:
   QPushButton* ButtonEditTime;
   QPushButton* ButtonDeleteTime;
   QCheckBox* CheckBoxRunTrigger;
+  QPushButton* ButtonSetBackToDefault;
   QPushButton* ButtonBack;
   QPushButton* ButtonNext;
   QPushButton* ButtonCancel;
   QPushButton* ButtonHelp;
 
 private:
+  void ShowAll();
   void FillPage0();
   void FillParticipants();
   void FillChangeFields();

@@ -52,8 +52,8 @@ TFrameQVCompanyPropertiesTriggers::TFrameQVCompanyPropertiesTriggers(QWidget* pa
   // The wizard gets no candidate recipients of its own: the trigger's and the company's users.
   EditFieldChangeTrigger = [this](const std::string& triggerXml, std::string& resultXml) {
     TFormCompanyTriggerWizard wizard;
-    if (!wizard.Execute({}, triggerXml, FCompany->GetXML(), FDefinitions ? FDefinitions->GetXML() : std::string()))
-      return false;
+    const std::string company = FCompany ? FCompany->GetXML() : std::string();
+    if (!wizard.Execute({}, triggerXml, company, FDefinitions ? FDefinitions->GetXML() : std::string())) return false;
     resultXml = wizard.GetTriggerXml();
     return true;
   };

@@ -321,4 +321,62 @@ TEST_F(CompanyTriggersPage, TheScheduleDialogShowsItsTimeAndKeepsAnExecutedOneFr
   EXPECT_EQ(MessageOf([&] { fresh.ButtonOKClick(); }), "Trigger 'Date Field' is required");
 }
 
+TEST_F(CompanyTriggersPage, TheWizardSchedulesADateTriggerAndGoesBackToDefault) {
+  auto company = Nordwerk();
+  TQVCompanyTrigger& reminder = company->GetTriggers().GetList().GetItem(0);
+  ASSERT_EQ(reminder.GetCompanyTriggerID().GetText(), "8501");
+  RequestDataObject(*GQuarnelServer, reminder);
+  TFormCompanyTriggerWizard wizard;
+  wizard.Load({}, reminder.GetXML(), company->GetXML(), Definitions->GetXML());
+  EXPECT_TRUE(wizard.RadioSendEmail->isChecked());
+  EXPECT_TRUE(wizard.RadioDate->isChecked());
+  EXPECT_EQ(wizard.EditEmailDocument_->text().toStdString(), "Your insurance certificate expires soon");
+  wizard.Next();
+  ASSERT_EQ(wizard.Page(), 1);
+  EXPECT_EQ(wizard.LabelHeader->text().toStdString(), "Trigger Activity - Send an E-mail");
+  ASSERT_EQ(wizard.ListParticipants->topLevelItemCount(), 2);
+  EXPECT_EQ(wizard.ListParticipants->topLevelItem(0)->text(0).toStdString(), "Keller, Jonas");
+  EXPECT_EQ(wizard.ListParticipants->topLevelItem(0)->checkState(0), Qt::Checked);
+  wizard.Next();
+  ASSERT_EQ(wizard.Page(), 2);
+  EXPECT_EQ(wizard.ButtonNext->text().toStdString(), "Finish");
+  ASSERT_EQ(wizard.ListTimes->topLevelItemCount(), 2);
+  EXPECT_EQ(wizard.ListTimes->topLevelItem(0)->text(0).toStdString(), "2 month(s) before") << "by span, earliest first";
+  EXPECT_NE(wizard.ListTimes->topLevelItem(0)->text(1).toStdString(), "") << "executed";
+  EXPECT_EQ(wizard.ListTimes->topLevelItem(1)->text(0).toStdString(), "30 day(s) before");
+  EXPECT_EQ(wizard.ListTimes->topLevelItem(1)->text(3).toStdString(), "InsuranceExpiry");
+  wizard.ListTimes->sortByColumn(0, Qt::DescendingOrder);
+  EXPECT_EQ(wizard.ListTimes->topLevelItem(0)->text(0).toStdString(), "30 day(s) before");
+
+  // A new time one week after the expiry.
+  Prompt.ExpectModal("TFormCompanyTriggerScheduleTriggerTime", [&](IModalForm& modal) {
+    auto* dialog = Shown<TFormCompanyTriggerScheduleTriggerTime>();
+    EXPECT_NE(dialog, nullptr);
+    if (!dialog) return mrCancel;
+    dialog->ComboDateField->setCurrentIndex(0);
+    dialog->SpinSpan->setValue(1);
+    dialog->ComboUnits->setCurrentIndex(ttWeeks);
+    dialog->ComboDirection->setCurrentIndex(1);
+    dialog->CheckBoxRun->setChecked(true);
+    dialog->ButtonOK->click();
+    return modal.ModalResult();
+  });
+  wizard.NewTime();
+  ASSERT_TRUE(Prompt.Done());
+  ASSERT_EQ(wizard.ListTimes->topLevelItemCount(), 3);
+  EXPECT_TRUE(wizard.ButtonNext->isEnabled()) << "something changed";
+  Screenshot(&wizard, "companytriggers-wizard-times.png");
+  const TXMLNode finished = LoadXML(wizard.GetTriggerXml());
+  EnsureQnSelection(finished);
+  const TXMLNode added = finished.SelectSingleNode("qn:companytriggertimes/qn:companytriggertime[@isnew = 'true']");
+  ASSERT_TRUE(added);
+  EXPECT_EQ(added.GetAttribute("timespan"), "7");
+  EXPECT_EQ(added.GetAttribute("companytriggerid"), "8501");
+
+  wizard.SetBackToDefault();
+  EXPECT_EQ(wizard.Page(), 0);
+  EXPECT_FALSE(wizard.Wizard().Changed());
+  EXPECT_EQ(wizard.Wizard().Times().size(), 2u);
+}
+
 }  // namespace
