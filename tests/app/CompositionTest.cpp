@@ -121,6 +121,7 @@
 #include "client/shell/UnitProjectCommandEntryPoints.h"
 #include "client/shell/UnitForumCommands.h"
 #include "client/suppliers/UnitQVCompany.h"
+#include "client/performance/UnitQVScorecard.h"
 #include "client/suppliers/ui/UnitFormCompaniesAndUsers.h"
 #include "client/shell/UnitQVCustomSearch.h"
 #include "client/shell/ui/UnitLongLivedForms.h"
@@ -287,6 +288,11 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   EXPECT_NE(dynamic_cast<TFormCompaniesAndUsers*>(CreateCompanyPicker().get()), nullptr);
   EXPECT_NE(dynamic_cast<TQVCompany*>(CreateRegisteredDataObject("<qn:company xmlns:qn=\"quarnel-node-2.2\"/>").get()),
             nullptr);
+  // The scorecard objects in the registry; an alert action read on its own is the plain one.
+  EXPECT_NE(dynamic_cast<TQVScorecard*>(CreateRegisteredDataObject("<qn:scorecard xmlns:qn=\"quarnel-node-2.2\"/>").get()),
+            nullptr);
+  EXPECT_EQ(&CreateRegisteredDataObject("<qn:triggeralertaction xmlns:qn=\"quarnel-node-2.2\"/>")->ClassType(),
+            &TQVTriggerAlertAction::ClassInfo);
   // The long-lived find-and-replace form is the documents module's dialog.
   {
     TLongLivedForms forms;
