@@ -42,6 +42,9 @@
 //   SetQuestionnaireEditorDialogs          TFormQuestionnaireOptionSets,  InstallQuestionnaireEditorDialogs
 //                                          ...EditorMultipleQuestions     (no caller yet: the survey editor
 //                                                                         comes later; tests reach them)
+//   TFrameQVCompanyPropertiesTriggers      TFormQVCompanyEmailTrigger-    the page's defaults (no host yet: the
+//     EditEmailTrigger, ...FieldChange...  Properties, TFormCompany-      company management dialog and the
+//                                          TriggerWizard                  profile-type wizard come later)
 //   SetUserNoticeHandler                   a message box                  TTarvixBrowserStartup
 //   SetWebRootFolder / AddServedFolder     web root, GraphImagesFolder    TFormTarvixBrowser
 //   the upload record                      file dialogs, written files    QuarnelPrompt, the writers
@@ -55,6 +58,7 @@
 
 #include "client/liveauction/UnitEventSetupLiveEvent.h"
 #include "client/questionnaires/UnitQuestionnaireDocument.h"
+#include "client/suppliers/ui/UnitFrameQVCompanyPropertiesTriggers.h"
 #include "client/questionnaires/UnitQuestionnaireEditorDialogs.h"
 #include "client/liveauction/ui/UnitFrameDutchLotsAndItems.h"
 #include "client/projects/ui/UnitEventSetupPageCheckHandlers.h"
@@ -397,6 +401,20 @@ TEST(Composition, TheSurveyEditorsSeamsOpenTheSurveyWindows) {
   EXPECT_FALSE(QuestionnaireEditorDialogs().EditOptionSets(questionnaire, 2, result));
   std::string edited;
   EXPECT_FALSE(QuestionnaireEditorDialogs().EditMultipleQuestions(questionnaire, 2, edited));
+  EXPECT_TRUE(scripted.Done());
+}
+
+// The company management dialog that hosts the Triggers page is not built yet: the page's own
+// defaults open the program's trigger windows.
+TEST(Composition, TheTriggersPageOpensTheProgramsTriggerWindows) {
+  TFrameQVCompanyPropertiesTriggers page;
+  ASSERT_TRUE(page.EditEmailTrigger);
+  ASSERT_TRUE(page.EditFieldChangeTrigger);
+  TScriptedQuarnelPrompt scripted;
+  TQuarnelPromptScope scope(scripted);
+  scripted.ExpectModal("TFormCompanyTriggerWizard", [](IModalForm&) { return mrCancel; });
+  std::string result;
+  EXPECT_FALSE(page.EditFieldChangeTrigger("<qn:companytrigger xmlns:qn=\"quarnel-node-2.2\" companytriggertypeid=\"1\"/>", result));
   EXPECT_TRUE(scripted.Done());
 }
 
