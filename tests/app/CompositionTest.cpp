@@ -47,6 +47,9 @@
 //                                          library survey template
 //   SetSurveyEditorEntryPoint              TFormQuestionnaireEditor on a  InstallQuestionnaireEditor
 //                                          project's survey
+//   TFrameQVCompanyPropertiesTriggers      TFormQVCompanyEmailTrigger-    the page's defaults (no host yet: the
+//     EditEmailTrigger, ...FieldChange...  Properties, TFormCompany-      company management dialog and the
+//                                          TriggerWizard                  profile-type wizard come later)
 //   SetUserNoticeHandler                   a message box                  TTarvixBrowserStartup
 //   SetWebRootFolder / AddServedFolder     web root, GraphImagesFolder    TFormTarvixBrowser
 //   the upload record                      file dialogs, written files    QuarnelPrompt, the writers
@@ -60,6 +63,7 @@
 
 #include "client/liveauction/UnitEventSetupLiveEvent.h"
 #include "client/questionnaires/UnitQuestionnaireDocument.h"
+#include "client/suppliers/ui/UnitFrameQVCompanyPropertiesTriggers.h"
 #include "client/questionnaires/UnitQuestionnaireEditorDialogs.h"
 #include "client/documents/ui/UnitSurveyTemplateEditor.h"
 #include "client/shell/UnitQuestionnaireCommandEntryPoints.h"
@@ -429,6 +433,20 @@ TEST(Composition, TheLibraryAndTheMainWindowOpenTheSurveyEditor) {
       "<qn:questionnairetemplate xmlns:qn=\"quarnel-node-2.2\" eventquestionnairetemplateid=\"\" "
       "includetemplate=\"false\"/>",
       true);
+  EXPECT_TRUE(scripted.Done());
+}
+
+// The company management dialog that hosts the Triggers page is not built yet: the page's own
+// defaults open the program's trigger windows.
+TEST(Composition, TheTriggersPageOpensTheProgramsTriggerWindows) {
+  TFrameQVCompanyPropertiesTriggers page;
+  ASSERT_TRUE(page.EditEmailTrigger);
+  ASSERT_TRUE(page.EditFieldChangeTrigger);
+  TScriptedQuarnelPrompt scripted;
+  TQuarnelPromptScope scope(scripted);
+  scripted.ExpectModal("TFormCompanyTriggerWizard", [](IModalForm&) { return mrCancel; });
+  std::string result;
+  EXPECT_FALSE(page.EditFieldChangeTrigger("<qn:companytrigger xmlns:qn=\"quarnel-node-2.2\" companytriggertypeid=\"1\"/>", result));
   EXPECT_TRUE(scripted.Done());
 }
 

@@ -728,3 +728,52 @@ TEST_F(LocalServiceState, APageIsStoredAndHandedOnceToItsAddresseesNextPoll) {
               std::string::npos)
         << bad;
 }
+
+TEST_F(LocalServiceState, ProfileTypeTriggersAreKeptWithTheirRecipientsFilledInAndSurviveARestart) {
+  TClientSession buyer = Buyer();
+  const TXMLNode triggers =
+      LoadDataXml(buyer.DataObject("requestdataobject", "<qn:companyprofiletriggers " + Qn + " schemaid=\"21\"/>"));
+  ASSERT_TRUE(triggers);
+  EnsureQnSelection(triggers);
+  const TXMLNode sample = triggers.SelectSingleNode("qn:companytrigger[@companytriggerid = '8510']");
+  ASSERT_TRUE(sample);
+  EXPECT_EQ(sample.SelectSingleNode("qn:emaildocument").GetAttribute("subject"), "Quality profile submitted");
+
+  // A recipient added with the client's copy of the user and its change marks, a time flagged new.
+  const std::string update = "<qn:companyprofiletriggers " + Qn +
+                             " schemaid=\"21\"><qn:companytrigger companytriggerid=\"8510\" modified=\"1\">"
+                             "<qn:companytriggeractors><qn:companytriggeractor companytriggeractorid=\"TEMP-1\" "
+                             "companytriggerid=\"8510\" actoruserid=\"601\" loadedfromserver=\"1\" modified=\"1\">"
+                             "<qn:user userid=\"601\" firstname=\"Fake\"/></qn:companytriggeractor></qn:companytriggeractors>"
+                             "<qn:companytriggertimes><qn:companytriggertime companytriggertimeid=\"\" isnew=\"true\" "
+                             "timespan=\"7\" timetype=\"2\"/></qn:companytriggertimes></qn:companytrigger></qn:companyprofiletriggers>";
+  const TXMLNode saved = LoadDataXml(buyer.DataObject("updatedataobject", update));
+  ASSERT_TRUE(saved) << "the answer is the set as stored";
+  Restart();
+  TClientSession again = Buyer();
+  const TXMLNode stored =
+      LoadDataXml(again.DataObject("requestdataobject", "<qn:companytrigger " + Qn + " companytriggerid=\"8510\"/>"));
+  ASSERT_TRUE(stored);
+  EnsureQnSelection(stored);
+  const TXMLNode actor = stored.SelectSingleNode("qn:companytriggeractors/qn:companytriggeractor");
+  ASSERT_TRUE(actor);
+  EXPECT_TRUE(IsIntegerText(actor.GetAttribute("companytriggeractorid"))) << actor.Xml();
+  EXPECT_EQ(actor.GetAttribute("firstname"), "Jonas") << "the service's user, not the client's copy";
+  EXPECT_EQ(actor.GetAttribute("loadedfromserver"), "");
+  EXPECT_EQ(actor.SelectSingleNode("qn:user").GetAttribute("email"), "j.keller@nordwerk.example");
+  const TXMLNode time = stored.SelectSingleNode("qn:companytriggertimes/qn:companytriggertime");
+  ASSERT_TRUE(time);
+  EXPECT_TRUE(IsIntegerText(time.GetAttribute("companytriggertimeid")));
+  EXPECT_FALSE(time.HasAttribute("isnew"));
+  EXPECT_FALSE(time.HasAttribute("modified"));
+
+  // The fields a field-change trigger may set: no attachments, statements or global fields.
+  const TXMLNode fields = again.Ask("<qn:companytriggerchangefields " + Qn + " companyid=\"9201\" subdomainid=\"7\"/>");
+  ASSERT_TRUE(fields);
+  EnsureQnSelection(fields);
+  std::vector<std::string> ids;
+  for (const TXMLNode& field : fields.SelectNodes("qn:schemafield")) ids.push_back(field.GetAttribute("schemafielddefinitionid"));
+  EXPECT_EQ(ids, (std::vector<std::string>{"201", "202", "203", "204"}));
+  EXPECT_FALSE(again.Ask("<qn:companytriggerchangefields " + Qn + " companyid=\"x']\" subdomainid=\"7\"/>"))
+      << "a company id that is no number is refused";
+}
