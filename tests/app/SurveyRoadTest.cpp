@@ -23,8 +23,10 @@
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/documents/ui/UnitFormAttachmentProperties.h"
+#include "client/documents/ui/UnitFormUploadAttachments.h"
 #include "client/questionnaires/ui/UnitFormQuestionnaireEditor.h"
 #include "client/shell/ui/UnitFormQuarnelTreeView.h"
+#include "client/shell/ui/UnitFrameHTMLEditor.h"
 #include "client/shell/ui/UnitFormTarvixBrowser.h"
 #include "client/shell/ui/UnitQuarnelNodeDisplay.h"
 #include "platform/browser/IWebBrowser.h"
@@ -170,6 +172,10 @@ TEST_F(SurveyRoad, AFileAttachedFromTheEditorIsLinkedInTheQuestionForTheNextSess
     std::ofstream file(path);
     file << "DN50 3.9 mm\n";
   }
+  const std::string flanges = road_test::Folder() + "/Flange sizes.txt";
+  const std::string gaskets = road_test::Folder() + "/Gasket grades.txt";
+  std::ofstream(flanges) << "PN16\n";
+  std::ofstream(gaskets) << "EPDM\n";
   OpenSampleProject();
   std::string attachmentId;
   Prompt.ExpectModal("TFormQuestionnaireEditor", [&](IModalForm& modal) {
@@ -205,6 +211,25 @@ TEST_F(SurveyRoad, AFileAttachedFromTheEditorIsLinkedInTheQuestionForTheNextSess
     for (QAction* a : form.MenuAddHyperlink->actions()) offered |= a->text() == "Wall thickness table";
     EXPECT_TRUE(offered);
     EXPECT_TRUE(form.Model().QuestionsModified());
+    Screenshot(*form.MenuAddHyperlink, "survey-editor-add-hyperlink");
+    form.MenuAddHyperlink->hide();
+
+    // Several files at once go to the project as well and join the menu; no link is inserted.
+    const std::string text = form.WebBrowserQuestion->GetHTML();
+    Prompt.ExpectModal("TFormUploadAttachments", [&](IModalForm& dialog) {
+      auto& upload = dynamic_cast<TFormUploadAttachments&>(dialog);
+      upload.ActionAddAttachmentExecute();
+      Screenshot(upload, "survey-editor-upload-multiple");
+      return mrOk;
+    });
+    Prompt.ExpectFiles({flanges, gaskets});
+    form.ActionUploadMultipleFiles->trigger();
+    EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
+    std::vector<std::string> names;
+    for (const TSurveyAttachmentItem& item : form.Model().AttachmentItems()) names.push_back(item.Name);
+    EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
+              (std::vector<std::string>{"Wall thickness table", "Flange sizes", "Gasket grades"}));
+    EXPECT_EQ(form.WebBrowserQuestion->GetHTML(), text);
     form.ActionSaveSurvey->trigger();
     EXPECT_FALSE(form.ActionSaveSurvey->isEnabled()) << "saved";
     return mrOk;
@@ -231,7 +256,9 @@ TEST_F(SurveyRoad, AFileAttachedFromTheEditorIsLinkedInTheQuestionForTheNextSess
     EXPECT_NE(text.find("href=\"/" + attachmentId + "?fileid=" + attachment.GetAttribute("fileid") + "&amp;"),
               std::string::npos)
         << text;
-    EXPECT_EQ(form.Model().AttachmentItems().back().AttachmentId, attachmentId) << "this survey's attachment";
+    bool offered = false;
+    for (const TSurveyAttachmentItem& item : form.Model().AttachmentItems()) offered |= item.AttachmentId == attachmentId;
+    EXPECT_TRUE(offered) << "this survey's attachment is in the link menu";
     return mrOk;
   });
   Window->NodeDisplay().ExecutePageAction("ActionEditQuestionnaire", "5");
