@@ -404,6 +404,7 @@ std::string SaveItem(TServiceCall& call, const TXMLNode& item) {
 
 TServiceAnswer Update(TServiceCall& call) {
   const TXMLNode request = ParseRequest(call);
+  EnsureQnSelection(request);
   std::vector<TXMLNode> items;
   for (TXMLNode child = request.FirstChild(); child; child = child.NextSibling()) {
     if (child.NodeType() != NODE_ELEMENT) continue;
