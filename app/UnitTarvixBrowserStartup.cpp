@@ -48,6 +48,7 @@
 #include "client/liveauction/ui/UnitLiveEventWindows.h"
 #include "client/optimization/UnitBidOptimizationHandler.h"
 #include "client/questionnaires/ui/UnitFormQuestionnaireOptionSets.h"
+#include "client/workflow/ui/UnitWorkflowModuleCommands.h"
 #include "client/optimization/UnitBidOptimizationScenarioQueue.h"
 #include "platform/rtl/qt/QtMainLoop.h"
 #include "client/projects/UnitQVProject.h"
@@ -183,6 +184,8 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   // The module commands' audit log, subdomain options and awards.
   InstallAdminModuleCommands();
   InstallProjectModuleCommands();
+  // "Project Management...": the workflow window.
+  InstallWorkflowModuleCommands();
   // The service-user wizard, which GetAuthorizedUserCopy reaches.
   InstallUserPropertiesEditor();
   InstallFindReplaceForm();

@@ -60,6 +60,8 @@ struct TModuleCommandEntryPoints {
   // Opens the award document of that id in the award node's element; raises
   // the award module's not-found error when it has none.
   std::function<void(const TXMLNode& awardElement, int documentId, bool viewOnly)> OpenAwardDocument;
+  // The project's workflow window ("Project Management...") on the project node's element.
+  std::function<void(const TXMLNode& projectElement)> WorkflowManagement;
 };
 
 // Each module sets only its own fields; the others stay as they are.

@@ -3,7 +3,9 @@
 #include "GLOBAL/GlobalStringUtilities.h"
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQVDateTime.h"
+#include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelDataFiles.h"
+#include "client/core/UnitQuarnelPermissions.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
@@ -127,6 +129,14 @@ std::string TriggerCaption(const TXMLNode& trigger, const TXMLNode& catalogue) {
   if (!description.empty()) return description;
   const TXMLNode type = FindTriggerType(catalogue, trigger.GetAttribute("workflowtriggertypeid"));
   return "(" + (type ? type.GetAttribute("name") : std::string()) + ")";
+}
+
+bool CanEditWorkflow(const TXMLNode& project) {
+  return HasPermission(109, 607, StrToIntDef(project.GetAttribute("internaleventid"), -1), pmAccess, GAdministratorView);
+}
+
+bool CanEditTriggers(const TXMLNode& project) {
+  return HasPermission(112, 602, StrToIntDef(project.GetAttribute("internaleventid"), -1), pmAccess, GAdministratorView);
 }
 
 std::string WorkflowRequestXml(const std::string& internalEventId) {

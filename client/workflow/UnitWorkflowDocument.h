@@ -87,6 +87,14 @@ TXMLNode FindTriggerType(const TXMLNode& catalogue, const std::string& workflowT
 // The trigger's description, else the type's name in parentheses ("()" for an unknown type).
 std::string TriggerCaption(const TXMLNode& trigger, const TXMLNode& catalogue);
 
+// ---- Rights ----------------------------------------------------------------------------------------
+
+// Editing the workflow: subdomain permission 109 while the main window's selection lies under a
+// subdomain node (GAdministratorView), else project permission 607 on the project.
+bool CanEditWorkflow(const TXMLNode& project);
+// Triggers: 112, else 602.
+bool CanEditTriggers(const TXMLNode& project);
+
 // ---- Requests --------------------------------------------------------------------------------------
 
 // <qn:workflow internaleventid="..."/>.

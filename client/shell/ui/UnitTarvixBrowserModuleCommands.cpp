@@ -68,6 +68,13 @@ void BindAwards(const TModuleCommandHost& host, const TModuleCommandEntryPoints&
     });
 }
 
+void BindWorkflow(const TModuleCommandHost& host, const TModuleCommandEntryPoints& modules) {
+  if (modules.WorkflowManagement)
+    MakeCommandAvailable(Find(host.ActionList, "ActionWorkflowManagement"), [host, modules](TAction*) {
+      if (TNavigationNode* project = SelectedProject(host)) modules.WorkflowManagement(project->Element());
+    });
+}
+
 void BindResetPassword(const TModuleCommandHost& host) {
   MakeCommandAvailable(Find(host.ActionList, "ActionResetPassword"), [host](TAction* action) {
     if (QuarnelPrompt().MessageDlg(TranslateGlobal(SPromptResetPassword), TMsgDlgType::mtConfirmation,
@@ -134,6 +141,7 @@ void BindModuleCommands(const TModuleCommandHost& host) {
   const TModuleCommandEntryPoints modules = GetModuleCommandEntryPoints();
   BindAdministration(host, modules);
   BindAwards(host, modules);
+  BindWorkflow(host, modules);
   BindResetPassword(host);
   BindDeveloperItems(host);
 }

@@ -175,9 +175,6 @@ TXMLNode SaveActivityInto(const TXMLNode& workflow, const TXMLNode& activity) {
   if (IsTrueFlag(activity.GetAttribute("deleted"))) {
     const std::string key = activity.GetAttribute("workflowactivityid");
     if (const TXMLNode old = FindKeyed(workflow, "qn:workflowactivity", "workflowactivityid", key)) {
-      if (old.GetAttribute("isfixed") == "1" && activity.GetAttribute("allowfixeddeletion") != "true" &&
-          activity.GetAttribute("allowfixeddeletion") != "1")
-        throw ELocalServiceRefusal("A fixed activity can only be removed with its project object.");
       old.Detach();
       RemoveNodes(workflow, "qn:triggers/qn:trigger[@workflowactivityid=" + Quote(key) + "]");
       RemoveNodes(workflow, ".//qn:prerequisite[@prerequisiteactivityid=" + Quote(key) + "]");
