@@ -2,6 +2,7 @@
 
 #include "GLOBAL/GlobalStringUtilities.h"
 #include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/core/UnitSMUtilities.h"
 #include "client/core/UnitQVDateTime.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelDataFiles.h"
@@ -26,8 +27,6 @@ TXMLNode LoadWorkflowXML(std::string_view xml) {
 
 TXMLNode CopyWorkflowElement(const TXMLNode& element) { return LoadWorkflowXML(element.Xml()); }
 
-void MarkModified(const TXMLNode& element) { element.SetAttribute("modified", "true"); }
-void MarkDeleted(const TXMLNode& element) { element.SetAttribute("deleted", "true"); }
 bool IsDeleted(const TXMLNode& element) { return element.GetAttribute("deleted") == "true"; }
 bool IsFlagged(const TXMLNode& element) { return IsDeleted(element) || element.GetAttribute("modified") == "true"; }
 
@@ -212,7 +211,7 @@ TXMLNode TWorkflowService::SaveNote(const std::string& noteXml) const {
 
 void TWorkflowService::DeleteNote(const TXMLNode& note) const {
   const TXMLNode copy = CopyWorkflowElement(note);
-  MarkDeleted(copy);
+  SetXmlDeletedFlag(copy);
   SendXmlUpdate(copy.Xml());
 }
 
@@ -222,7 +221,7 @@ TXMLNode TWorkflowService::SaveActivity(const std::string& activityXml) const {
 
 void TWorkflowService::DeleteActivity(const TXMLNode& activity) const {
   const TXMLNode copy = CopyWorkflowElement(activity);
-  MarkDeleted(copy);
+  SetXmlDeletedFlag(copy);
   SendXmlUpdate(copy.Xml());
 }
 
@@ -236,7 +235,7 @@ TXMLNode TWorkflowService::SaveTrigger(const std::string& triggerXml) const {
 
 void TWorkflowService::DeleteTrigger(const TXMLNode& trigger) const {
   const TXMLNode copy = CopyWorkflowElement(trigger);
-  MarkDeleted(copy);
+  SetXmlDeletedFlag(copy);
   SendXmlUpdate(copy.Xml());
 }
 

@@ -41,8 +41,6 @@ TXMLNode LoadWorkflowXML(std::string_view xml);
 // A deep copy of the element as the root of a new document (qn prefix set).
 TXMLNode CopyWorkflowElement(const TXMLNode& element);
 
-void MarkModified(const TXMLNode& element);
-void MarkDeleted(const TXMLNode& element);
 bool IsDeleted(const TXMLNode& element);
 // modified or deleted.
 bool IsFlagged(const TXMLNode& element);

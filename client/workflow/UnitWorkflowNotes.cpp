@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/core/UnitSMUtilities.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/workflow/UnitWorkflowDocument.h"
@@ -107,7 +108,7 @@ std::string TWorkflowNoteEditor::NoteXml(const std::string& signedInUserId, TDat
   SetAttribute(note, "submitterattendeeid", submitter ? submitter.GetAttribute("eventattendeeid") : std::string());
   note.SetAttribute("notedatetime", WorkflowDateTimeText(nowUtc));
   SetAttribute(note, "notes", TextToBrText(FText));
-  MarkModified(note);
+  SetXmlModifiedFlag(note);
   return note.Xml();
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/core/UnitSMUtilities.h"
 #include "client/core/UnitQVDateTime.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
@@ -97,12 +98,12 @@ TXMLNode ApplyTemplate(const TXMLNode& templateAnswer, const TXMLNode& workflow,
   // The project's workflow goes as deleted copies.
   for (const TXMLNode& activity : workflow.SelectNodes("qn:workflowactivity")) {
     const TXMLNode copy = t.AppendChild(doc.ImportNode(activity, false));
-    MarkDeleted(copy);
+    SetXmlDeletedFlag(copy);
   }
   const TXMLNodeList oldTriggers = workflow.SelectNodes("qn:triggers/qn:trigger");
   if (!oldTriggers.Empty()) {
     const TXMLNode triggers = SelectOrCreateNode(t, "qn:triggers", WorkflowNamespaceURI);
-    for (const TXMLNode& trigger : oldTriggers) MarkDeleted(triggers.AppendChild(doc.ImportNode(trigger, false)));
+    for (const TXMLNode& trigger : oldTriggers) SetXmlDeletedFlag(triggers.AppendChild(doc.ImportNode(trigger, false)));
   }
 
   const auto triggersOf = [&t](const std::string& key) {
@@ -158,12 +159,12 @@ TXMLNode ApplyTemplate(const TXMLNode& templateAnswer, const TXMLNode& workflow,
 
   for (const TXMLNode& activity : t.SelectNodes("qn:workflowactivity[not(@deleted)]")) {
     SetAttribute(activity, "internaleventid", internalEventId);
-    MarkModified(activity);
+    SetXmlModifiedFlag(activity);
   }
   for (const TXMLNode& trigger : t.SelectNodes("qn:triggers/qn:trigger[not(@deleted)]")) {
     SetAttribute(trigger, "internaleventid", internalEventId);
-    MarkModified(trigger);
-    if (const TXMLNode email = trigger.SelectSingleNode("qn:emaildocument")) MarkModified(email);
+    SetXmlModifiedFlag(trigger);
+    if (const TXMLNode email = trigger.SelectSingleNode("qn:emaildocument")) SetXmlModifiedFlag(email);
   }
   return t;
 }

@@ -19,6 +19,9 @@ int DayOfMonth(TDateTime value) {
 
 TDateTime WholeDays(TDateTime value) { return std::floor(value); }
 
+// 9999-12-31, the last day a date-time text can name.
+constexpr double MaxWorkflowDays = 2958465;
+
 }  // namespace
 
 bool ContainsGroup(const std::string& groups, const std::string& value) {
@@ -164,9 +167,12 @@ void ScheduleTriggerTimes(const TXMLNode& workflow, const TXMLNode& catalogue) {
     const TXMLNode type = FindTriggerType(catalogue, trigger.GetAttribute("workflowtriggertypeid"));
     const bool fromStart = type && type.GetAttribute("isactivitystart") == "1";
     const TDateTime reference = WorkflowDateTime(activity.GetAttribute(fromStart ? "starttime" : "endtime"));
-    for (const TXMLNode& time : times)
-      time.SetAttribute("scheduleddatetime",
-                        WorkflowDateTimeText(reference + XmlStrToFloatDef(time.GetAttribute("timespan"), 0)));
+    for (const TXMLNode& time : times) {
+      double span = XmlStrToFloatDef(time.GetAttribute("timespan"), 0);
+      // An offset that leaves the calendar (or is no number) reads as unreadable.
+      if (!std::isfinite(span) || std::fabs(reference + span) > MaxWorkflowDays) span = 0;
+      time.SetAttribute("scheduleddatetime", WorkflowDateTimeText(reference + span));
+    }
   }
 }
 

@@ -21,6 +21,7 @@
 //   SetAdminCommandEntryPoints             audit log, permissions, reports InstallAdminCommandEntryPoints
 //   UpdateModuleCommandEntryPoints         audit-log window, subdomain    InstallAdminModuleCommands,
 //                                          options, awards                InstallProjectModuleCommands
+//                                          TFormWorkflowAdministrator     InstallWorkflowModuleCommands
 //   SetHtmlToPlainText                     the documents module           TTarvixBrowserStartup
 //   RegisterHtmlNodeClass                  the Word conversion's nodes    TTarvixBrowserStartup
 //   SetWordDocumentExporter                SaveXhtmlAsDocx                TTarvixBrowserStartup
@@ -337,6 +338,7 @@ TEST(Composition, EntryPointsOpenTheirModulesWindows) {
       {"ReportManager", "TFormReportManager", [&] { admin.ReportManager(); }},
       {"SubdomainOptions", "TFormSubdomainOptions", [&] { modules.SubdomainOptions([] {}); }},
       {"AwardManagement", "TFormQVAwardManagement", [&] { modules.AwardManagement(root); }},
+      {"WorkflowManagement", "TFormWorkflowAdministrator", [&] { modules.WorkflowManagement(root); }},
   };
   for (const auto& c : cases) {
     TScriptedQuarnelPrompt scripted;
