@@ -27,6 +27,21 @@ TXMLNode LoadWorkflowXML(std::string_view xml) {
 
 TXMLNode CopyWorkflowElement(const TXMLNode& element) { return LoadWorkflowXML(element.Xml()); }
 
+namespace {
+
+bool IsWorkflowElement(const TXMLNode& node, const char* name) {
+  return node && node.NodeType() == NODE_ELEMENT && node.NodeName() == name &&
+         node.NamespaceURI() == WorkflowNamespaceURI;
+}
+
+}  // namespace
+
+TXMLNode ReadWorkflowElement(std::string_view xml, const char* name) {
+  const TXMLNode element = LoadWorkflowXML(xml);
+  if (!IsWorkflowElement(element, name)) NoAnswer();
+  return element;
+}
+
 bool IsDeleted(const TXMLNode& element) { return element.GetAttribute("deleted") == "true"; }
 bool IsFlagged(const TXMLNode& element) { return IsDeleted(element) || element.GetAttribute("modified") == "true"; }
 
@@ -180,7 +195,8 @@ TXMLNode TWorkflowService::SendXmlUpdate(const std::string& xml) const {
 }
 
 TXMLNode TWorkflowService::Expect(const TXMLNode& answer, const char* name) const {
-  if (!answer || answer.NodeType() != NODE_ELEMENT || answer.NodeName() != name) NoAnswer();
+  // Elements of another vocabulary under the same prefix would be read as none at all.
+  if (!IsWorkflowElement(answer, name)) NoAnswer();
   return CopyWorkflowElement(answer);
 }
 
@@ -259,7 +275,7 @@ TXMLNode TWorkflowService::TemplateList() const {
   TXMLNode answer = FServer.ParseReply(reply, true);
   if (answer && answer.NodeName() != "qn:workflowtemplates") answer = answer.SelectSingleNode("*[1]");
   if (!answer) return LoadWorkflowXML("<qn:workflowtemplates xmlns:qn=\"quarnel-node-2.2\"/>");
-  if (answer.NodeName() != "qn:workflowtemplates") NoAnswer();
+  if (!IsWorkflowElement(answer, "qn:workflowtemplates")) NoAnswer();
   return CopyWorkflowElement(answer);
 }
 
@@ -271,7 +287,7 @@ TXMLNode TWorkflowService::LoadTemplate(const std::string& templateXml) const {
   } catch (const EXMLError&) {
     throw EWorkflowError(Translate(WorkflowNamespace, SErrorTemplateHasNoWorkflow));
   }
-  if (!stored || stored.NodeName() != "qn:workflow")
+  if (!IsWorkflowElement(stored, "qn:workflow"))
     throw EWorkflowError(Translate(WorkflowNamespace, SErrorTemplateHasNoWorkflow));
   return answer;
 }

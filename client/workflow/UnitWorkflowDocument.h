@@ -38,6 +38,9 @@ inline constexpr const char* SErrorTemplateHasNoWorkflow =
 // A workflow text parsed into a document of its own with the qn prefix for XPath. Raises
 // EXMLParseError for text that is not well-formed.
 TXMLNode LoadWorkflowXML(std::string_view xml);
+// A service answer's text as the element of that name in the workflow namespace; anything else
+// raises SErrorNoWorkflowAnswer (and text that is not XML its parse error).
+TXMLNode ReadWorkflowElement(std::string_view xml, const char* name);
 // A deep copy of the element as the root of a new document (qn prefix set).
 TXMLNode CopyWorkflowElement(const TXMLNode& element);
 

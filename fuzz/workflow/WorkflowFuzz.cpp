@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   TXMLNode workflow;
   try {
-    workflow = LoadWorkflowXML(text);
+    workflow = ReadWorkflowElement(text, "qn:workflow");
   } catch (const EQuarnelError&) {
     return 0;
   }

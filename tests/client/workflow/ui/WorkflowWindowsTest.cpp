@@ -103,7 +103,6 @@ TEST_F(WorkflowWindows, ANoteWrittenOnAnAttendeesStatusIsSeenInASecondWindow) {
   EXPECT_TRUE(form->ActionAddWorkflowNote->isEnabled());
   Prompt.ExpectModal("TFormWorkflowNote", [&](IModalForm& modal) {
     auto& note = dynamic_cast<TFormWorkflowNote&>(modal);
-    note.resize(1400 / 2, 900 / 2);
     EXPECT_EQ(note.windowTitle().toStdString(), "Project Note");
     EXPECT_TRUE(note.RadioButtonAttendee->isEnabled()) << "both targets are offered";
     EXPECT_FALSE(note.ComboBoxActivities->isEnabled()) << "each box is fixed to the status";
