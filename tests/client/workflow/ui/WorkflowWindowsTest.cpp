@@ -178,4 +178,32 @@ TEST_F(WorkflowWindows, ATemplateSavedOverAnExistingNameIsLaidOverTheProject) {
   EXPECT_EQ(GetNodeText(second->Workflow(), "qn:workflowactivity[@workflowactivitytypeid='4']/@workflowactivityobjectid"), "1");
 }
 
+TEST_F(WorkflowWindows, TheTemplateDialogSortsDeletesAndFindsTypedNames) {
+  TWorkflowService service(*GQuarnelServer);
+  SaveAsTemplate(service, LoadWorkflowXML("<qn:workflowtemplate xmlns:qn=\"quarnel-node-2.2\" name=\"Annual paper\"/>"),
+                 service.RequestWorkflow("102"));
+  auto dialog = CreateForm<TFormWorkflowTemplateSelect>(service);
+  dialog->Load(TWorkflowTemplateMode::Save);
+  ASSERT_EQ(dialog->ListViewTemplates->topLevelItemCount(), 2);
+  EXPECT_EQ(dialog->ListViewTemplates->topLevelItem(0)->text(0).toStdString(), "Annual paper");
+  dialog->SortByColumn(0);
+  EXPECT_EQ(dialog->ListViewTemplates->topLevelItem(0)->text(0).toStdString(), "Standard tender") << "reversed";
+  // Typing selects the first name it begins, without writing the name back.
+  dialog->EditTemplateName->setText("ann");
+  emit dialog->EditTemplateName->textEdited("ann");
+  EXPECT_EQ(dialog->SelectedRow(), 1);
+  EXPECT_EQ(dialog->EditTemplateName->text().toStdString(), "ann");
+
+  Prompt.ExpectMessageDlg("Deleting this template will remove it for all users.", mrCancel)
+      .ExpectMessageDlg("Deleting this template will remove it for all users.", mrOk);
+  dialog->DeleteExecute();
+  EXPECT_EQ(dialog->ListViewTemplates->topLevelItemCount(), 2) << "cancelled";
+  dialog->DeleteExecute();
+  ASSERT_EQ(dialog->ListViewTemplates->topLevelItemCount(), 1);
+  TWorkflowTemplateList stored;
+  stored.Load(TWorkflowService(*SecondSession()).TemplateList());
+  ASSERT_EQ(stored.Rows().size(), 1u);
+  EXPECT_EQ(stored.Rows()[0].Name, "Standard tender");
+}
+
 }  // namespace
