@@ -87,6 +87,8 @@
 #include "app/UnitTarvixBrowserStartup.h"
 #include "client/contractdocs/UnitDocxPageExport.h"
 #include "client/contractdocs/UnitHtmlToDocx.h"
+#include "client/contractdocs/UnitQVContractDocumentCreation.h"
+#include "client/contracts/UnitQVContract.h"
 #include "client/core/UnitCompanyPickerEntryPoint.h"
 #include "client/core/UnitWordDocumentExporter.h"
 #include "client/shell/ui/UnitModuleFrames.h"
@@ -118,6 +120,7 @@
 #include "client/shell/UnitProjectCommandEntryPoints.h"
 #include "client/shell/UnitForumCommands.h"
 #include "client/suppliers/UnitQVCompany.h"
+#include "client/performance/UnitQVScorecard.h"
 #include "client/suppliers/ui/UnitFormCompaniesAndUsers.h"
 #include "client/shell/UnitQVCustomSearch.h"
 #include "client/shell/ui/UnitLongLivedForms.h"
@@ -256,6 +259,21 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   // The contract documents' data objects.
   EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:contractclauselibrary"), 0);
   EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:textstyles"), 0);
+  // The contracts' data objects; a contract's revisions and a transition's revision are the
+  // contract documents' classes.
+  {
+    std::unique_ptr<TQVDataObject> object = CreateRegisteredDataObject(
+        "<qn:contract xmlns:qn=\"quarnel-node-2.2\" contractid=\"1\"><qn:contractstatetransitions>"
+        "<qn:contractstatetransition contractstatetransitionid=\"2\"/></qn:contractstatetransitions></qn:contract>");
+    auto* contract = dynamic_cast<TQVContract*>(object.get());
+    ASSERT_NE(contract, nullptr);
+    EXPECT_NE(dynamic_cast<TQVContractDocumentRevisions*>(&contract->GetDocumentRevisions()), nullptr);
+    EXPECT_NE(dynamic_cast<TQVContractDocumentRevision*>(
+                  &contract->GetStateTransitions().GetList().GetItem(0).GetDocumentRevision()),
+              nullptr);
+    EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:contractsbyids"), 0);
+    EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:contractadministration"), 0);
+  }
   // The live-event document and its records.
   EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:liveevent2"), 0);
   EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:liveeventbidsubmission"), 0);
@@ -284,6 +302,11 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   EXPECT_NE(dynamic_cast<TFormCompaniesAndUsers*>(CreateCompanyPicker().get()), nullptr);
   EXPECT_NE(dynamic_cast<TQVCompany*>(CreateRegisteredDataObject("<qn:company xmlns:qn=\"quarnel-node-2.2\"/>").get()),
             nullptr);
+  // The scorecard objects in the registry; an alert action read on its own is the plain one.
+  EXPECT_NE(dynamic_cast<TQVScorecard*>(CreateRegisteredDataObject("<qn:scorecard xmlns:qn=\"quarnel-node-2.2\"/>").get()),
+            nullptr);
+  EXPECT_EQ(&CreateRegisteredDataObject("<qn:triggeralertaction xmlns:qn=\"quarnel-node-2.2\"/>")->ClassType(),
+            &TQVTriggerAlertAction::ClassInfo);
   // The long-lived find-and-replace form is the documents module's dialog.
   {
     TLongLivedForms forms;

@@ -85,6 +85,7 @@ TServiceModule AttendeeExclusionsModule();
 TServiceModule ItemsAndBidsImportModule();
 TServiceModule QuestionnairesModule();
 TServiceModule WorkflowModule();
+TServiceModule PerformanceModule();
 
 // ---- Helpers for handlers (HandlerSupport.cpp) ----
 inline constexpr const char* QnDeclaration = "xmlns:qn=\"quarnel-node-2.2\"";
