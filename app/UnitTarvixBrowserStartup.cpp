@@ -49,6 +49,7 @@
 #include "client/optimization/UnitBidOptimizationHandler.h"
 #include "client/questionnaires/ui/UnitFormQuestionnaireOptionSets.h"
 #include "client/optimization/UnitBidOptimizationScenarioQueue.h"
+#include "client/optimization/ui/UnitFormBidOptimizationAnalysis.h"
 #include "platform/rtl/qt/QtMainLoop.h"
 #include "client/projects/UnitQVProject.h"
 #include "client/projects/UnitQuarnelExcelUtilities.h"
@@ -183,6 +184,8 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   // The module commands' audit log, subdomain options and awards.
   InstallAdminModuleCommands();
   InstallProjectModuleCommands();
+  // "Optimization...": the analysis window of bid optimisation.
+  InstallOptimizationModuleCommands();
   // The service-user wizard, which GetAuthorizedUserCopy reaches.
   InstallUserPropertiesEditor();
   InstallFindReplaceForm();

@@ -49,6 +49,9 @@ std::string SendFileAsUpdate(TQuarnelServer& server, const std::string& fileName
 inline constexpr const char* SErrorAwardAttachmentNotFound =
     "_CErrorEventAwardDocumentNotFound|The specified event award attachment was not found.";
 inline constexpr const char* SErrorNoEventSelected = "no event is selected yet";
+inline constexpr const char* SErrorCannotAccessOptimizationWhileSealed =
+    "_CErrorCannotAccessOptimizationWhileSealed|Optimization is unavailable while the project is sealed.  Please try "
+    "again once the project has been unsealed.";
 
 struct TModuleCommandEntryPoints {
   // The audit-log window, owned by the main window and not modal.
@@ -60,6 +63,8 @@ struct TModuleCommandEntryPoints {
   // Opens the award document of that id in the award node's element; raises
   // the award module's not-found error when it has none.
   std::function<void(const TXMLNode& awardElement, int documentId, bool viewOnly)> OpenAwardDocument;
+  // The optimisation analysis window on a shallow copy of the project element; modal.
+  std::function<void(const TXMLNode& projectElement)> DecisionAnalysis;
 };
 
 // Each module sets only its own fields; the others stay as they are.
