@@ -522,7 +522,13 @@ void TBidOptimizationAnalysis::Expand(TOptimizationNode* node) {
 }
 
 TXMLNode TBidOptimizationAnalysis::SendScenario(const std::string& text, bool asUpdate) {
-  const TXMLNode answer = asUpdate ? FServices.Update(text) : FServices.Request(text);
+  TXMLNode answer = asUpdate ? FServices.Update(text) : FServices.Request(text);
+  // An update's answer may hold what was stored inside its qn:update.
+  if (answer && answer.NodeName() == "qn:update") {
+    TXMLNode child = answer.FirstChild();
+    while (child && child.NodeType() != NODE_ELEMENT) child = child.NextSibling();
+    answer = child;
+  }
   if (!answer || answer.NodeType() != NODE_ELEMENT || answer.NodeName() != "qn:scenario")
     throw EQuarnelError(Text(SErrorNoScenarioData));
   // The scenario's model and result travel as XML texts in two attributes: each is parsed on its
@@ -767,6 +773,8 @@ void TBidOptimizationAnalysis::ExecuteWebAction(const std::string& name, const s
   if (name.substr(0, 6) != "Action") {
     TOptimizationNode* base = FindScenarioNode();
     if (!base) base = FSelected;
+    // Expanded first: a scenario that is only listed loads its content, which the page names.
+    if (base) Expand(base);
     TXMLNode target;
     // The page's selection is only read under the scenario; a malformed one finds nothing.
     try {
@@ -774,7 +782,6 @@ void TBidOptimizationAnalysis::ExecuteWebAction(const std::string& name, const s
     } catch (const std::exception&) {
       target = TXMLNode();
     }
-    if (base) Expand(base);
     TOptimizationNode* found = target ? FindNodeByTreeNodeId(base, target) : nullptr;
     if (!found) throw EQuarnelError(TranslateGlobal(SPromptActionNotAvailable));
     Select(found);
@@ -873,6 +880,8 @@ void TBidOptimizationAnalysis::NewScenario() {
   TOptimizationNode* group = FindTargetGroup(TXMLNode());
   const TXMLNode scenarios = SelectOrCreateNode(ScenarioListXml, "qn:scenarios", QnNamespaceURI);
   const TXMLNode element = AppendElementNS(scenarios, "qn:scenario", {}, QnNamespaceURI);
+  // Made here: a GUID until the service numbers it.
+  element.SetAttribute("boscenarioid", NewGuidString());
   element.SetAttribute("internaleventid", std::to_string(InternalEventId));
   element.SetAttribute("name", Text(SCaptionNewScenario));
   element.SetAttribute("scenariotypeid", "0");
@@ -994,6 +1003,8 @@ void TBidOptimizationAnalysis::Paste() {
     }
     const TXMLNode element = AppendNodeCopy(pasted, scenarios, true);
     for (const char* name : {"boscenarioid", "queueid", "executing"}) element.RemoveAttribute(name);
+    // A new scenario for the service: a GUID until it is numbered.
+    element.SetAttribute("boscenarioid", NewGuidString());
     element.SetAttribute("eventattendeeid", attendeeId);
     element.SetAttribute("publishtypeid", publish.empty() ? "0" : publish);
     element.SetAttribute("received", "true");

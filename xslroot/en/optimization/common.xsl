@@ -11,8 +11,9 @@
 
   <xsl:output method="html" encoding="UTF-8" indent="no"/>
 
-  <xsl:param name="GEvent"/>
-  <xsl:param name="GScenarioRoot"/>
+  <!-- Empty node sets when not given: paths below them find nothing. -->
+  <xsl:param name="GEvent" select="/.."/>
+  <xsl:param name="GScenarioRoot" select="/.."/>
   <xsl:param name="GEventAttendeeID"/>
   <xsl:param name="GIsSuperUser" select="'false'"/>
   <xsl:param name="GraphImagesPath"/>
