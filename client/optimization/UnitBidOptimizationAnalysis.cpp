@@ -521,8 +521,7 @@ void TBidOptimizationAnalysis::Expand(TOptimizationNode* node) {
   TreeChanged();
 }
 
-TXMLNode TBidOptimizationAnalysis::SendScenario(const std::string& text, bool asUpdate) {
-  TXMLNode answer = asUpdate ? FServices.Update(text) : FServices.Request(text);
+TXMLNode UnpackScenarioAnswer(TXMLNode answer) {
   // An update's answer may hold what was stored inside its qn:update.
   if (answer && answer.NodeName() == "qn:update") {
     TXMLNode child = answer.FirstChild();
@@ -530,7 +529,7 @@ TXMLNode TBidOptimizationAnalysis::SendScenario(const std::string& text, bool as
     answer = child;
   }
   if (!answer || answer.NodeType() != NODE_ELEMENT || answer.NodeName() != "qn:scenario")
-    throw EQuarnelError(Text(SErrorNoScenarioData));
+    throw EQuarnelError(Translate(BidOptimizationAnalysisNamespace, SErrorNoScenarioData));
   // The scenario's model and result travel as XML texts in two attributes: each is parsed on its
   // own and put in as an element, never spliced into markup.
   const TXMLNode result = LoadXML("<qn:scenario xmlns:qn=\"quarnel-node-2.2\"/>");
@@ -544,6 +543,10 @@ TXMLNode TBidOptimizationAnalysis::SendScenario(const std::string& text, bool as
   for (TXMLNode child = answer.FirstChild(); child; child = child.NextSibling()) AppendNodeCopy(child, result, true);
   EnsureOptimizationSelection(result);
   return result;
+}
+
+TXMLNode TBidOptimizationAnalysis::SendScenario(const std::string& text, bool asUpdate) {
+  return UnpackScenarioAnswer(asUpdate ? FServices.Update(text) : FServices.Request(text));
 }
 
 TXMLNode TBidOptimizationAnalysis::SaveScenario(const TXMLNode& element, bool keepSolution) {

@@ -63,6 +63,13 @@ inline constexpr const char* SAnalysisLockedQuestion =
     "to take ownership of this lock within this instance of the application?  Select \"Take Ownership\" to take ownership "
     "or \"No\" to cancel.";
 
+// A scenario as the service answers it (its model and result as XML texts in the attributes
+// scenarioxml and solutionxml, or inside the qn:update of a save) as the window keeps it: a new
+// qn:scenario element with the other attributes, the two texts parsed into its op:scenario and
+// op:solution children, then the answer's own children. Raises SErrorNoScenarioData (translated)
+// when the answer is no scenario, and the parser's error when a text is no XML.
+TXMLNode UnpackScenarioAnswer(TXMLNode answer);
+
 // ---- Node kinds ---------------------------------------------------------------------------------
 enum : int {
   okRoot = 0,

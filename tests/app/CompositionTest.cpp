@@ -20,7 +20,9 @@
 //   SetSpreadsheetEntryPoints              the projects module            InstallExcelUtilitiesEntryPoints
 //   SetAdminCommandEntryPoints             audit log, permissions, reports InstallAdminCommandEntryPoints
 //   UpdateModuleCommandEntryPoints         audit-log window, subdomain    InstallAdminModuleCommands,
-//                                          options, awards                InstallProjectModuleCommands
+//                                          options, awards, optimisation  InstallProjectModuleCommands,
+//                                          (TFormBidOptimizationAnalysis) InstallOptimizationModuleCommands
+//   SetBidOptimizationAnalysisBrowserFactory the embedded browser         the default (none set)
 //   SetHtmlToPlainText                     the documents module           TTarvixBrowserStartup
 //   RegisterHtmlNodeClass                  the Word conversion's nodes    TTarvixBrowserStartup
 //   SetWordDocumentExporter                SaveXhtmlAsDocx                TTarvixBrowserStartup
@@ -337,6 +339,7 @@ TEST(Composition, EntryPointsOpenTheirModulesWindows) {
       {"ReportManager", "TFormReportManager", [&] { admin.ReportManager(); }},
       {"SubdomainOptions", "TFormSubdomainOptions", [&] { modules.SubdomainOptions([] {}); }},
       {"AwardManagement", "TFormQVAwardManagement", [&] { modules.AwardManagement(root); }},
+      {"DecisionAnalysis", "TFormBidOptimizationAnalysis", [&] { modules.DecisionAnalysis(root); }},
   };
   for (const auto& c : cases) {
     TScriptedQuarnelPrompt scripted;
