@@ -63,8 +63,9 @@ struct TModuleCommandEntryPoints {
   // Opens the award document of that id in the award node's element; raises
   // the award module's not-found error when it has none.
   std::function<void(const TXMLNode& awardElement, int documentId, bool viewOnly)> OpenAwardDocument;
-  // The optimisation analysis window on a shallow copy of the project element; modal.
-  std::function<void(const TXMLNode& projectElement)> DecisionAnalysis;
+  // The optimisation analysis window on a shallow copy of the project element; modal. Inside a
+  // subdomain node of the tree its rights are the subdomain's.
+  std::function<void(const TXMLNode& projectElement, bool insideSubdomain)> DecisionAnalysis;
 };
 
 // Each module sets only its own fields; the others stay as they are.

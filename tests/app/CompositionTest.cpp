@@ -339,7 +339,7 @@ TEST(Composition, EntryPointsOpenTheirModulesWindows) {
       {"ReportManager", "TFormReportManager", [&] { admin.ReportManager(); }},
       {"SubdomainOptions", "TFormSubdomainOptions", [&] { modules.SubdomainOptions([] {}); }},
       {"AwardManagement", "TFormQVAwardManagement", [&] { modules.AwardManagement(root); }},
-      {"DecisionAnalysis", "TFormBidOptimizationAnalysis", [&] { modules.DecisionAnalysis(root); }},
+      {"DecisionAnalysis", "TFormBidOptimizationAnalysis", [&] { modules.DecisionAnalysis(root, false); }},
   };
   for (const auto& c : cases) {
     TScriptedQuarnelPrompt scripted;

@@ -147,7 +147,9 @@ TEST_F(OptimizationRoad, ANewScenarioIsSolvedSavedAndFoundInTheNextSession) {
       EXPECT_NE(text.find("Acme Metals"), std::string::npos);
       form.setWindowState(Qt::WindowNoState);
       form.resize(1400, 900);
-      QCoreApplication::processEvents();
+      // The page follows the new size once the browser has laid it out again.
+      const auto shown = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+      ProcessUntil([&] { return std::chrono::steady_clock::now() > shown; });
       form.grab().save(QString::fromStdString(TestOutputPath("road-optimization-award.png")));
       form.grab().save("/tmp/optwin-analysis-1400x900.png");
     }();

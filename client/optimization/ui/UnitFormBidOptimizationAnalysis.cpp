@@ -530,8 +530,10 @@ void TFormBidOptimizationAnalysis::FillCompareMenu() { FillScenarioMenu(MenuComp
 
 void InstallOptimizationModuleCommands() {
   UpdateModuleCommandEntryPoints([](TModuleCommandEntryPoints& points) {
-    points.DecisionAnalysis = [](const TXMLNode& projectElement) {
-      auto form = CreateForm<TFormBidOptimizationAnalysis>();
+    points.DecisionAnalysis = [](const TXMLNode& projectElement, bool insideSubdomain) {
+      TBidOptimizationAnalysisServices services = DefaultBidOptimizationAnalysisServices();
+      services.InsideSubdomain = [insideSubdomain] { return insideSubdomain; };
+      auto form = CreateForm<TFormBidOptimizationAnalysis>(nullptr, services);
       form->Execute(projectElement);
     };
   });

@@ -81,9 +81,11 @@ void BindOptimization(const TModuleCommandHost& host, const TModuleCommandEntryP
     // Attributes only: the window loads the model itself.
     const TXMLNode copy = LoadXML("<" + element.NodeName() + " xmlns:qn=\"quarnel-node-2.2\"/>");
     CopyAttributes(element, copy);
+    bool inside = false;
+    for (TNavigationNode* node = Selected(host); node; node = node->Parent()) inside = inside || node->Kind() == nkSubdomain;
     if (host.PauseLiveEvent) host.PauseLiveEvent();
     try {
-      modules.DecisionAnalysis(copy);
+      modules.DecisionAnalysis(copy, inside);
     } catch (...) {
       if (host.ResumeLiveEvent) host.ResumeLiveEvent();
       throw;
