@@ -510,6 +510,7 @@ void TBidOptimizationAnalysis::PopulateNode(TOptimizationNode* node, bool rebuil
 
 void TBidOptimizationAnalysis::Select(TOptimizationNode* node) {
   FSelected = node;
+  if (OnSelected) OnSelected();
   ShowView();
   UpdateActions();
 }

@@ -277,9 +277,11 @@ public:
   TBidOptimizationScenarioQueue& Queue() { return *FQueue; }
   TQuarnelUserLock& UserLock() { return *FUserLock; }
 
-  // The window's side: the tree's shape changed, the selected page must be drawn again, the
-  // commands must be updated, the shown page's progress fields changed, an error to show.
+  // The window's side: the tree's shape changed, another node was selected, the selected page
+  // must be drawn again, the commands must be updated, the shown page's progress fields
+  // changed, an error to show.
   std::function<void()> OnTreeChanged;
+  std::function<void()> OnSelected;
   std::function<void()> OnShowView;
   std::function<void()> OnUpdateActions;
   std::function<void()> OnShowProgress;

@@ -203,6 +203,13 @@ TFormBidOptimizationAnalysis::TFormBidOptimizationAnalysis(QWidget* owner, TBidO
   connect(TreeView, &QTreeWidget::itemExpanded, this, &TFormBidOptimizationAnalysis::ItemExpanded);
 
   a.OnTreeChanged = [this] { RebuildTree(); };
+  a.OnSelected = [this] {
+    QTreeWidgetItem* item = ItemOf(FAnalysis->Selected());
+    if (!item || TreeView->currentItem() == item) return;
+    const QSignalBlocker blocker(TreeView);
+    TreeView->setCurrentItem(item);
+    TreeView->scrollToItem(item);
+  };
   a.OnShowView = [this] { ShowView(); };
   a.OnUpdateActions = [this] { UpdateActions(); };
   a.OnShowProgress = [this] { ShowProgress(); };
@@ -220,6 +227,7 @@ TFormBidOptimizationAnalysis::TFormBidOptimizationAnalysis(QWidget* owner, TBidO
 TFormBidOptimizationAnalysis::~TFormBidOptimizationAnalysis() {
   TreeView->disconnect(this);
   FAnalysis->OnTreeChanged = {};
+  FAnalysis->OnSelected = {};
   FAnalysis->OnShowView = {};
   FAnalysis->OnUpdateActions = {};
   FAnalysis->OnShowProgress = {};

@@ -599,7 +599,10 @@ TEST_F(Analysis, EveryNodeKindRendersItsPage) {
   const std::string award = a->RenderSelected();
   EXPECT_NE(award.find("Nordstahl AG"), std::string::npos);
   EXPECT_NE(award.find("\xE2\x82\xAC" "3,505,243.20"), std::string::npos) << "the total cost";
-  EXPECT_NE(award.find("Original cost"), std::string::npos);
+  // Against the original prices (given per the items' pricedper units), worked out from the sample
+  // outside the program: 3,181,790.00 for the awards that have one, 227,106.80 saved.
+  EXPECT_NE(award.find("\xE2\x82\xAC" "3,181,790.00"), std::string::npos) << "the original cost";
+  EXPECT_NE(award.find("\xE2\x82\xAC" "227,106.80"), std::string::npos) << "the savings";
 }
 
 }  // namespace

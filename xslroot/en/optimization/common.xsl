@@ -101,12 +101,20 @@
     </xsl:choose>
   </xsl:template>
 
-  <!-- The entry's original unit price: its own, else its item's; empty when neither has one. -->
+  <!-- The entry's original price per unit (the awards' unit): its own, else its item's, each given
+       per the item's pricedper units; empty when neither has one. -->
   <xsl:template name="original-price">
     <xsl:param name="entry"/>
+    <xsl:variable name="item" select="$GEvent/op:items/op:item[@boitemid = $entry/@boitemid]"/>
+    <xsl:variable name="per">
+      <xsl:choose>
+        <xsl:when test="number($item/@pricedper) &gt; 0"><xsl:value-of select="$item/@pricedper"/></xsl:when>
+        <xsl:otherwise>1</xsl:otherwise>
+      </xsl:choose>
+    </xsl:variable>
     <xsl:choose>
-      <xsl:when test="string($entry/@originalprice) != ''"><xsl:value-of select="$entry/@originalprice"/></xsl:when>
-      <xsl:otherwise><xsl:value-of select="$GEvent/op:items/op:item[@boitemid = $entry/@boitemid]/@originalprice"/></xsl:otherwise>
+      <xsl:when test="string(number($entry/@originalprice)) != 'NaN'"><xsl:value-of select="$entry/@originalprice div $per"/></xsl:when>
+      <xsl:when test="string(number($item/@originalprice)) != 'NaN'"><xsl:value-of select="$item/@originalprice div $per"/></xsl:when>
     </xsl:choose>
   </xsl:template>
 
@@ -223,7 +231,7 @@
         <tr><th>Solver</th><td><xsl:value-of select="$solution/@solver"/></td></tr>
         <tr><th>Iterations</th><td><xsl:value-of select="$solution/@iterationcount"/></td></tr>
         <tr><th>Constraints</th><td><xsl:value-of select="$solution/@constraintcount"/></td></tr>
-        <tr><th>Solver time</th><td><xsl:value-of select="$solution/@solvertime"/> sec</td></tr>
+        <tr><th>Solver time</th><td><xsl:value-of select="format-number($solution/@solvertime, '#,##0.0##')"/> sec</td></tr>
         <xsl:if test="string($solution/@error) != ''"><tr><th>Message</th><td class="status-0"><xsl:value-of select="$solution/@error"/></td></tr></xsl:if>
       </xsl:if>
     </table>
