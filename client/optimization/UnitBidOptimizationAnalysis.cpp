@@ -1122,7 +1122,8 @@ void TBidOptimizationAnalysis::RunScenario(TOptimizationNode* node) {
   node->Kind = okScenarioQueued;
   const TXMLNode element = node->Element;
   const std::string queueId = element.GetAttribute("queueid");
-  if (!IsNumberText(queueId)) {
+  // A job id from elsewhere (a copy, an earlier window) is no job of this queue.
+  if (!IsNumberText(queueId) || queueId.size() > 9 || StrToInt(queueId) >= FQueue->JobCount()) {
     const int job = FQueue->AddJob(EventXml.Xml(), element.Xml());
     element.SetAttribute("queueid", std::to_string(job));
   } else {
