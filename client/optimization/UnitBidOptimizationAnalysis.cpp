@@ -522,32 +522,9 @@ void TBidOptimizationAnalysis::Expand(TOptimizationNode* node) {
   TreeChanged();
 }
 
-TXMLNode UnpackScenarioAnswer(TXMLNode answer) {
-  // An update's answer may hold what was stored inside its qn:update.
-  if (answer && answer.NodeName() == "qn:update") {
-    TXMLNode child = answer.FirstChild();
-    while (child && child.NodeType() != NODE_ELEMENT) child = child.NextSibling();
-    answer = child;
-  }
-  if (!answer || answer.NodeType() != NODE_ELEMENT || answer.NodeName() != "qn:scenario")
-    throw EQuarnelError(Translate(BidOptimizationAnalysisNamespace, SErrorNoScenarioData));
-  // The scenario's model and result travel as XML texts in two attributes: each is parsed on its
-  // own and put in as an element, never spliced into markup.
-  const TXMLNode result = LoadXML("<qn:scenario xmlns:qn=\"quarnel-node-2.2\"/>");
-  for (const TXMLNode& attribute : answer.Attributes()) {
-    const std::string name = attribute.NodeName();
-    if (name == "scenarioxml" || name == "solutionxml" || name.rfind("xmlns", 0) == 0) continue;
-    result.SetAttribute(name, attribute.NodeValue());
-  }
-  for (const char* name : {"scenarioxml", "solutionxml"})
-    if (const std::string xml = answer.GetAttribute(name); !xml.empty()) AppendNodeCopy(LoadXML(xml), result, true);
-  for (TXMLNode child = answer.FirstChild(); child; child = child.NextSibling()) AppendNodeCopy(child, result, true);
-  EnsureOptimizationSelection(result);
-  return result;
-}
-
 TXMLNode TBidOptimizationAnalysis::SendScenario(const std::string& text, bool asUpdate) {
-  return UnpackScenarioAnswer(asUpdate ? FServices.Update(text) : FServices.Request(text));
+  return UnpackScenarioAnswer(asUpdate ? FServices.Update(text) : FServices.Request(text),
+                              BidOptimizationAnalysisNamespace);
 }
 
 TXMLNode TBidOptimizationAnalysis::SaveScenario(const TXMLNode& element, bool keepSolution) {

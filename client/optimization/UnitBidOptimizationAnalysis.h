@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/optimization/UnitBidOptimizationScenarioQueue.h"
+#include "client/optimization/UnitOptimizationModel.h"
 #include "client/shell/UnitPageActionForm.h"
 #include "platform/xml/XmlDom.h"
 
@@ -24,7 +25,6 @@ inline constexpr int BidOptimizationAnalysisHelpContext = 2000;
 inline constexpr const char* OptimizationViewsFolder = "optimization/";
 
 // ---- Texts ------------------------------------------------------------------------------------
-inline constexpr const char* SErrorNoScenarioData = "_CErrorNoScenarioData|This scenario is no longer available.  Please try again.";
 inline constexpr const char* SPromptDeleteAttribute = "_CPromptDeleteAttribute|Are you sure you want to delete the selected attribute \"%s\"?";
 inline constexpr const char* SPromptDeleteAdjustment = "_CPromptDeleteAdjustment|Are you sure you want to delete the selected adjustment \"%s\"?";
 inline constexpr const char* SPromptDeleteConstraint = "_CPromptDeleteConstraint|Are you sure you want to delete the selected constraint \"%s\"?";
@@ -62,13 +62,6 @@ inline constexpr const char* SAnalysisLockedQuestion =
     "by either a system / internet crash, or you may be attempting to use two instances of the software.  Would you like "
     "to take ownership of this lock within this instance of the application?  Select \"Take Ownership\" to take ownership "
     "or \"No\" to cancel.";
-
-// A scenario as the service answers it (its model and result as XML texts in the attributes
-// scenarioxml and solutionxml, or inside the qn:update of a save) as the window keeps it: a new
-// qn:scenario element with the other attributes, the two texts parsed into its op:scenario and
-// op:solution children, then the answer's own children. Raises SErrorNoScenarioData (translated)
-// when the answer is no scenario, and the parser's error when a text is no XML.
-TXMLNode UnpackScenarioAnswer(TXMLNode answer);
 
 // ---- Node kinds ---------------------------------------------------------------------------------
 enum : int {

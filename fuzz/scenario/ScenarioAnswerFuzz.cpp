@@ -10,7 +10,7 @@
 #include <string>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
-#include "client/optimization/UnitBidOptimizationAnalysis.h"
+#include "client/optimization/UnitOptimizationModel.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -24,12 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   try {
-    const TXMLNode scenario = UnpackScenarioAnswer(answer);
+    const TXMLNode scenario = UnpackScenarioAnswer(answer, "TFormBidOptimizationAnalysis");
     FuzzRequire(scenario.NodeName() == "qn:scenario", "a scenario element");
     FuzzRequire(!scenario.HasAttribute("scenarioxml") && !scenario.HasAttribute("solutionxml"),
                 "the packed texts are unpacked");
   } catch (const EQuarnelError&) {
-  } catch (const EXMLError&) {
+    // The window's own errors, the parser's among them.
   }
   return 0;
 }
