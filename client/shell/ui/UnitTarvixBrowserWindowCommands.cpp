@@ -154,13 +154,13 @@ void TFormTarvixBrowser::BindWindowCommands() {
   if (live.PauseLiveEvent)
     MakeCommandAvailable(ActionList->FindAction("ActionPauseEvent", true),
                          [this](TAction* action) { ActionPauseEventExecute(action); });
-  // A proxy bid: a live-event page's Dutch proxy bid, or a spreadsheet bid where the node allows
-  // one; the bid-properties dialog of other nodes is not built and stays unavailable.
-  if (projects.SubmitSpreadsheetBid || live.DutchProxyBid)
+  // A proxy bid: a live-event page's Dutch proxy bid, a spreadsheet bid where the node allows
+  // one, else the bid-properties window.
+  if (projects.SubmitSpreadsheetBid || live.DutchProxyBid || projects.ProxyBidProperties)
     if (TAction* proxyBid = ActionList->FindAction("ActionSubmitProxyBid", true)) {
       const std::string unavailable = UnavailableCommandText(proxyBid->Caption());
       MakeCommandAvailable(proxyBid, [this, run = projects.SubmitSpreadsheetBid, dutch = live.DutchProxyBid,
-                                      unavailable](TAction*) {
+                                      properties = projects.ProxyBidProperties, unavailable](TAction*) {
         TNavigationNode* node = SelectedNode();
         if (!node || !node->Element()) return;
         if (node->Kind() == nkLiveEvent2) {
@@ -168,7 +168,12 @@ void TFormTarvixBrowser::BindWindowCommands() {
           dutch(LiveEventIdOfNode(GlobalSession(), node->Element()));
           return;
         }
-        if (!run || node->Element().GetAttribute("allowexcelbids") != "1") throw EQuarnelError(unavailable);
+        if (node->Element().GetAttribute("allowexcelbids") != "1") {
+          if (!properties) throw EQuarnelError(unavailable);
+          properties(*node);
+          return;
+        }
+        if (!run) throw EQuarnelError(unavailable);
         // The last workbook chosen is offered again for the rest of the run.
         static std::string lastBidFile;
         run(*node, lastBidFile);
