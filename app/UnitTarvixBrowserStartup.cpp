@@ -48,6 +48,7 @@
 #include "client/liveauction/ui/UnitLiveEventCommandsUI.h"
 #include "client/liveauction/ui/UnitLiveEventWindows.h"
 #include "client/optimization/UnitBidOptimizationHandler.h"
+#include "client/questionnaires/ui/UnitFormQuestionnaireEditor.h"
 #include "client/questionnaires/ui/UnitFormQuestionnaireOptionSets.h"
 #include "client/optimization/UnitBidOptimizationScenarioQueue.h"
 #include "client/optimization/ui/UnitFormBidOptimizationAnalysis.h"
@@ -193,8 +194,9 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   InstallUserPropertiesEditor();
   InstallFindReplaceForm();
   InstallExternalLinkForm();
-  // The survey editor's custom types and several-questions windows.
+  // The survey editor, its custom types and several-questions windows.
   InstallQuestionnaireEditorDialogs();
+  InstallQuestionnaireEditor();
   InstallDocumentLibraryViewer();
   InstallLibraryDocumentTemplatesForm();
   // Custom reports pick their templates in the document library.

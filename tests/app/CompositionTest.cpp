@@ -42,8 +42,13 @@
 //   SetLibraryItemEditors                  document editor, composer,     the default (none set)
 //                                          the window's report handler
 //   SetQuestionnaireEditorDialogs          TFormQuestionnaireOptionSets,  InstallQuestionnaireEditorDialogs
-//                                          ...EditorMultipleQuestions     (no caller yet: the survey editor
-//                                                                         comes later; tests reach them)
+//                                          ...EditorMultipleQuestions;    and InstallQuestionnaireEditor
+//                                          the library picker of "Save
+//                                          Template As"
+//   SetSurveyTemplateEditor                TFormQuestionnaireEditor on a  InstallQuestionnaireEditor
+//                                          library survey template
+//   SetSurveyEditorEntryPoint              TFormQuestionnaireEditor on a  InstallQuestionnaireEditor
+//                                          project's survey
 //   TFrameQVCompanyPropertiesTriggers      TFormQVCompanyEmailTrigger-    the page's defaults (no host yet: the
 //     EditEmailTrigger, ...FieldChange...  Properties, TFormCompany-      company management dialog and the
 //                                          TriggerWizard                  profile-type wizard come later)
@@ -62,6 +67,9 @@
 #include "client/questionnaires/UnitQuestionnaireDocument.h"
 #include "client/suppliers/ui/UnitFrameQVCompanyPropertiesTriggers.h"
 #include "client/questionnaires/UnitQuestionnaireEditorDialogs.h"
+#include "client/documents/ui/UnitSurveyTemplateEditor.h"
+#include "client/shell/UnitQuestionnaireCommandEntryPoints.h"
+#include "platform/ui/UnitForms.h"
 #include "client/liveauction/ui/UnitFrameDutchLotsAndItems.h"
 #include "client/projects/ui/UnitEventSetupPageCheckHandlers.h"
 #include "client/liveauction/LiveEventView.h"
@@ -391,19 +399,43 @@ TEST(Composition, EntryPointsOpenTheirModulesWindows) {
   EXPECT_TRUE(show != nullptr && *show == &ShowAuditLogWindow);
 }
 
-// The survey editor that opens these two windows is not built yet: the seams are filled and reached
-// from here and the module's tests only.
+// The survey editor opens these windows through its seams; the library and the main window open
+// the editor.
 TEST(Composition, TheSurveyEditorsSeamsOpenTheSurveyWindows) {
   ASSERT_TRUE(HasQuestionnaireEditorDialogs());
   const std::string questionnaire = QuestionnaireRoot(LoadQuestionnaireXML(EmptySurveyXml())).Xml();
   TScriptedQuarnelPrompt scripted;
   TQuarnelPromptScope scope(scripted);
   scripted.ExpectModal("TFormQuestionnaireOptionSets", [](IModalForm&) { return mrCancel; })
-      .ExpectModal("TFormQuestionnaireEditorMultipleQuestions", [](IModalForm&) { return mrCancel; });
+      .ExpectModal("TFormQuestionnaireEditorMultipleQuestions", [](IModalForm&) { return mrCancel; })
+      .ExpectModal("TFormLibraryDocuments", [](IModalForm&) { return mrCancel; });
   TQuestionnaireOptionSetsResult result;
   EXPECT_FALSE(QuestionnaireEditorDialogs().EditOptionSets(questionnaire, 2, result));
   std::string edited;
   EXPECT_FALSE(QuestionnaireEditorDialogs().EditMultipleQuestions(questionnaire, 2, edited));
+  std::string document;
+  EXPECT_FALSE(QuestionnaireEditorDialogs().ChooseTemplateDocument(document));
+  EXPECT_TRUE(scripted.Done());
+}
+
+TEST(Composition, TheLibraryAndTheMainWindowOpenTheSurveyEditor) {
+  ASSERT_TRUE(HasSurveyEditorEntryPoint());
+  ASSERT_TRUE(static_cast<bool>(SurveyTemplateEditor()));
+  TScriptedQuarnelPrompt scripted;
+  TQuarnelPromptScope scope(scripted);
+  // Without a signed-in subdomain surveys are not enabled: the editor says so and opens.
+  scripted.ExpectMessageDlg(
+              "Surveys are not enabled for this domain.  Any changes you make cannot be saved.  To enable surveys, "
+              "please contact your account representative.",
+              mrOk)
+      .ExpectModal("TFormQuestionnaireEditor", [](IModalForm& form) {
+        EXPECT_EQ(dynamic_cast<TForm&>(form).Caption(), "Survey Editor - ");
+        return mrCancel;
+      });
+  SurveyTemplateEditor()(
+      "<qn:questionnairetemplate xmlns:qn=\"quarnel-node-2.2\" eventquestionnairetemplateid=\"\" "
+      "includetemplate=\"false\"/>",
+      true);
   EXPECT_TRUE(scripted.Done());
 }
 

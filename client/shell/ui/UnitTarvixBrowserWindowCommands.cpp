@@ -23,6 +23,7 @@
 #include "client/shell/UnitLiveEventCommandEntryPoints.h"
 #include "client/shell/UnitQuarnelWindowRoutines.h"
 #include "client/shell/UnitProjectCommandEntryPoints.h"
+#include "client/shell/UnitQuestionnaireCommandEntryPoints.h"
 #include "client/shell/UnitWebBrowserLinkExecutor.h"
 #include "client/shell/ui/UnitFormAbout.h"
 #include "client/shell/ui/UnitFormNavigation.h"
@@ -127,6 +128,12 @@ void TFormTarvixBrowser::BindWindowCommands() {
     });
   };
   bindProject("ActionEventMessages", projects.EventMessages);
+  // A page's "Edit Questionnaire" with the survey's id as its tag, once the survey editor is there.
+  if (HasSurveyEditorEntryPoint())
+    MakeCommandAvailable(ActionList->FindAction("ActionEditQuestionnaire", true), [this, &tree](TAction* action) {
+      if (TNavigationNode* project = TQuarnelNavigationTree::OwnerProjectNode(SelectedNode()))
+        OpenQuestionnaire(tree, *project, action->Tag(), QuestionnaireModeEdit, FDisplayFlags.QuestionnaireDialogRunning);
+    });
   bindProject("ActionCloneEvent", projects.CloneEvent);
   // Bid management: a Dutch project's live-event bids, the bid list of any other.
   const TLiveEventCommandEntryPoints live = GetLiveEventCommandEntryPoints();
