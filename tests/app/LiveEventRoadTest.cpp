@@ -44,22 +44,11 @@ protected:
   static void TearDownTestSuite() { Service.reset(); }
   void SetUp() override {
     TRoad::SetUp();
-    const std::string connection = road_test::SaveDemoConnection(Service->Host(), "Local");
-    TXMLNode answer = LoadXML(ReadAnswerFixture("navigation-connection.xml"));
-    for (const TXMLNode& attribute : LoadConnectionXml(connection).Attributes())
-      if (!answer.HasAttribute(attribute.NodeName())) answer.SetAttribute(attribute.NodeName(), attribute.NodeValue());
-    Service->SetAnswer("connection", answer.Xml());
+    Service->SetAnswer("connection",
+                       road_test::NavigationConnectionAnswer(road_test::SaveDemoConnection(Service->Host(), "Local")));
   }
   // A session: the main window, connected, with the Dutch auction picked.
-  TNavigationNode& OpenDutchProject() {
-    OpenWindow();
-    TNavigationNode* current = Window->FrameQuarnelTreeView->Root()->Child(0)->Child(0);
-    TNavigationNode* project = nullptr;
-    for (int i = 0; i < current->Count(); ++i)
-      if (current->Child(i)->Element().GetAttribute("internaleventid") == "620") project = current->Child(i);
-    if (!project) throw std::runtime_error("the Dutch auction is not listed under Current Projects");
-    return PickProject(*project);
-  }
+  TNavigationNode& OpenDutchProject() { return OpenCurrentProject("620"); }
   TNavigationNode& LiveEventNode(TNavigationNode& project) {
     for (int i = 0; i < project.Count(); ++i)
       if (project.Child(i)->Kind() == nkLiveEvent2) return *project.Child(i);
@@ -193,7 +182,7 @@ TEST_F(LiveEventRoad, AProxyBidIsHeldUntilItsIntervalOpensAndTheWindowStaysForTh
 }
 
 TEST_F(LiveEventRoad, BidManagementCorrectsTheHistoryOnFinish) {
-  TNavigationNode& project = OpenDutchProject();
+  OpenDutchProject();
   TAction& bids = Command("ActionEventBids");
   ASSERT_TRUE(bids.Enabled());
   // The suite's other roads may have added bids already.

@@ -45,21 +45,7 @@ protected:
     TRoad::SetUp();
     road_test::SaveDemoConnection(Service->Host(), "Local");
   }
-  TNavigationNode& OpenSampleProject() {
-    OpenWindow();
-    const auto childOfKind = [](TNavigationNode* parent, int kind) -> TNavigationNode* {
-      for (int i = 0; parent && i < parent->Count(); ++i)
-        if (parent->Child(i)->Kind() == kind) return parent->Child(i);
-      return nullptr;
-    };
-    TNavigationNode* current = childOfKind(
-        childOfKind(Window->FrameQuarnelTreeView->Root()->Child(0), nkProjects), nkCurrentEvents);
-    if (current) Window->FrameQuarnelTreeView->ExpandNode(current);
-    if (!current || current->Count() == 0) throw std::runtime_error("no current projects");
-    for (int i = 0; i < current->Count(); ++i)
-      if (current->Child(i)->Element().GetAttribute("internaleventid") == "101") return PickProject(*current->Child(i));
-    throw std::runtime_error("no sample project 101");
-  }
+  TNavigationNode& OpenSampleProject() { return OpenCurrentProject("101"); }
   static QTreeWidgetItem* ItemOf(TFormQuestionnaireEditor& form, const std::string& questionId) {
     for (TSurveyNode* node : form.Model().Tree().Nodes())
       if (node->IsItem() && node->Element.GetAttribute("questionid") == questionId) return form.ItemOf(node);
