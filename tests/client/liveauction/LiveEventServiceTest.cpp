@@ -63,8 +63,9 @@ TEST_F(LiveEventService, SavedChangesComeBackWithFlaggedRecordsGoneAndNewOnesNum
 
 TEST_F(LiveEventService, BidSubmissionsAreAcceptedForStoredAttendeesAndValuesOnly) {
   permission_test::TSignedInWorld world;
-  // The stand-in's clock in the sample ladder's first interval (560 from 09:00).
-  world.Service->SetClock([] { return EncodeDateTime(2026, 10, 1, 9, 1, 0, 0); });
+  // The stand-in's clock in the sample ladder's first interval (560 from 09:00 as written).
+  const TDateTime sampleNow = world.Service->SampleTime(EncodeDateTime(2026, 10, 1, 9, 1, 0, 0));
+  world.Service->SetClock([sampleNow] { return sampleNow; });
   struct TCase {
     const char* Attendee;
     const char* BidValue;
