@@ -275,14 +275,44 @@ TEST_F(SampleProjectObjects, TheBidProjectsObjectCarriesLotsAttendeesAndSettings
   EXPECT_FALSE(currency->IsNew());
 }
 
+// The sample's users (users.xml) and its supplier database, to check the people other sample
+// objects name against.
+class TSampleUsers {
+public:
+  TSampleUsers()
+      : Users(LoadXML(ReadFile(DefaultLocalServiceDataFolder() + "/answers/users.xml"))),
+        Directory(LoadXML(ReadFile(DefaultLocalServiceDataFolder() + "/answers/companydirectory.xml"))) {
+    EnsureQnSelection(Users);
+    EnsureQnSelection(Directory);
+  }
+  // The user of the id, checked to be the person named; where the supplier database holds the
+  // same user, it is the same person there. Nothing when the sample has no such user.
+  TXMLNode Expect(const std::string& id, const std::string& first, const std::string& last,
+                  const std::string& company) const {
+    const std::string literal = XPathStringLiteral(id);
+    const TXMLNode user = Users.SelectSingleNode("qn:user[@userid = " + literal + "]");
+    EXPECT_TRUE(user) << first << " " << last << " (" << company << ") is no user of the sample";
+    if (!user) return user;
+    EXPECT_EQ(user.GetAttribute("firstname"), first);
+    EXPECT_EQ(user.GetAttribute("lastname"), last);
+    EXPECT_EQ(user.GetAttribute("companyname"), company);
+    if (const TXMLNode listed = Directory.SelectSingleNode("//qn:user[@userid = " + literal + "]")) {
+      EXPECT_EQ(listed.GetAttribute("firstname"), user.GetAttribute("firstname"));
+      EXPECT_EQ(listed.GetAttribute("lastname"), user.GetAttribute("lastname"));
+      EXPECT_EQ(listed.GetAttribute("companyname"), user.GetAttribute("companyname"));
+    }
+    return user;
+  }
+
+  TXMLNode Users;
+  TXMLNode Directory;
+};
+
 // Whoever a sample project names as its attendee is a user of the sample subdomain, under the
 // same name, company and address; where the supplier database holds the same
 // user, it is the same person there.
 TEST_F(SampleProjectObjects, EveryProjectsAttendeesAreUsersOfTheSample) {
-  const TXMLNode users = LoadXML(ReadFile(DefaultLocalServiceDataFolder() + "/answers/users.xml"));
-  EnsureQnSelection(users);
-  const TXMLNode directory = LoadXML(ReadFile(DefaultLocalServiceDataFolder() + "/answers/companydirectory.xml"));
-  EnsureQnSelection(directory);
+  const TSampleUsers sample;
   for (const std::string& projectId : ListedProjects()) {
     auto project = Requested<TQVProject>(projectId);
     const TXMLNode tree = GQuarnelServer->ParseReply(GQuarnelServer->SendRequest(
@@ -294,22 +324,43 @@ TEST_F(SampleProjectObjects, EveryProjectsAttendeesAreUsersOfTheSample) {
       TQVEventAttendee& attendee = attendees.GetItem(i);
       const std::string id = attendee.GetPermissions().GetUserID().GetAsString();
       SCOPED_TRACE("project " + projectId + ", user " + id);
-      const std::string literal = XPathStringLiteral(id);
-      const TXMLNode user = users.SelectSingleNode("qn:user[@userid = " + literal + "]");
-      ASSERT_TRUE(user) << attendee.GetDisplayName(true) << " is no user of the sample";
-      EXPECT_EQ(user.GetAttribute("firstname"), attendee.GetFirstName().GetAsString());
-      EXPECT_EQ(user.GetAttribute("lastname"), attendee.GetLastName().GetAsString());
-      EXPECT_EQ(user.GetAttribute("companyname"), attendee.GetCompanyName().GetAsString());
+      const TXMLNode user = sample.Expect(id, attendee.GetFirstName().GetAsString(), attendee.GetLastName().GetAsString(),
+                                          attendee.GetCompanyName().GetAsString());
+      if (!user) continue;
       // The address is the tree's (the composer's); the data object reads none. An enabled user
       // can be written to.
       if (user.GetAttribute("isenabled") == "1") EXPECT_NE(user.GetAttribute("email"), "");
-      EXPECT_EQ(tree.SelectSingleNode("qn:attendees/qn:attendee[@userid = " + literal + "]").GetAttribute("email"),
+      EXPECT_EQ(tree.SelectSingleNode("qn:attendees/qn:attendee[@userid = " + XPathStringLiteral(id) + "]")
+                    .GetAttribute("email"),
                 user.GetAttribute("email"));
-      if (const TXMLNode listed = directory.SelectSingleNode("//qn:user[@userid = " + literal + "]")) {
-        EXPECT_EQ(listed.GetAttribute("firstname"), user.GetAttribute("firstname"));
-        EXPECT_EQ(listed.GetAttribute("lastname"), user.GetAttribute("lastname"));
-        EXPECT_EQ(listed.GetAttribute("companyname"), user.GetAttribute("companyname"));
-      }
+    }
+  }
+}
+
+// The people of the sample's live event and of the optimisation model are its users too.
+TEST_F(SampleProjectObjects, TheLiveEventsAndTheOptimisationModelsPeopleAreUsersOfTheSample) {
+  const TSampleUsers sample;
+  struct TCase {
+    const char* File;
+    const char* People;
+  };
+  const TCase cases[] = {
+      {"liveevent2.xml", "//qn:liveeventattendee"},
+      {"opevent.xml", "//*[local-name() = 'attendee']"},
+  };
+  for (const TCase& c : cases) {
+    const TXMLNode root = LoadXML(ReadFile(DefaultLocalServiceDataFolder() + "/answers/" + c.File));
+    EnsureQnSelection(root);
+    const TXMLNodeList people = root.SelectNodes(c.People);
+    ASSERT_GT(people.Length(), 0u) << c.File;
+    for (const TXMLNode& person : people) {
+      const std::string id = person.GetAttribute("userid");
+      SCOPED_TRACE(std::string(c.File) + ", user " + id);
+      sample.Expect(id, person.GetAttribute("firstname"), person.GetAttribute("lastname"),
+                    person.GetAttribute("companyname"));
+      // The rights it carries are that user's.
+      for (const TXMLNode& rights : person.SelectNodes("qn:permissions"))
+        EXPECT_EQ(rights.GetAttribute("userid"), id);
     }
   }
 }
