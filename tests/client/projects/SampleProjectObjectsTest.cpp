@@ -1,19 +1,23 @@
 // The stand-in's sample projects as the program's data objects read them: every project it keeps,
-// its award and its sealed state, asked for on the data-object road and read through every getter
-// of the objects the answer makes. An element no object stands for, or an attribute no property
+// its award and its sealed state, the library's documents and the users, asked for on the
+// data-object road and read through every getter of the objects the answer makes. An element no object stands for, or an attribute no property
 // of its object reads (or whose text its property cannot take), is what the program would
 // silently drop: each is a finding.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQVPermissions.h"
+#include "client/core/UnitQVUsers.h"
+#include "client/documents/UnitDocumentDataObjects.h"
 #include "client/documents/UnitQVLibraryDocuments.h"
 #include "client/projects/UnitQVEventAward.h"
 #include "client/projects/UnitQVItem.h"
@@ -110,6 +114,31 @@ void Read(TQVPermissions& p, TReadObjects& read) {
 void Read(TQVLibraryDocument& document, TReadObjects& read) {
   read.Add(document);
   document.GetLibraryDocumentID(), document.GetName(), document.GetOwnerUserID();
+}
+
+// Everything the library document's objects read: the document and its revisions.
+void ReadWhole(TQVLibraryDocument& document, TReadObjects& read) {
+  Read(document, read);
+  document.GetLibraryDocumentTypeID(), document.GetDescription(), document.GetIsDeleted();
+  TQVLibraryDocumentRevisions& revisions = document.GetRevisions();
+  read.Add(revisions);
+  revisions.GetLibraryDocumentID(), revisions.GetReceived();
+  for (int i = 0; i < revisions.GetList().Count(); ++i) {
+    TQVLibraryDocumentRevision& r = revisions.GetList().GetItem(i);
+    read.Add(r);
+    r.GetLibraryDocumentRevisionID(), r.GetLibraryDocumentID(), r.GetRevision(), r.GetFileName(), r.GetFileSize();
+    r.GetIsCurrent(), r.GetIsDeleted(), r.GetNotes(), r.GetURL(), r.GetUploadedFileName(), r.GetRevisionDateTime();
+    r.GetRevisedByUserID(), r.GetRevisedByFirstName(), r.GetRevisedByLastName(), r.GetRevisedByCompanyName();
+  }
+}
+
+void Read(TQVUser& user, TReadObjects& read) {
+  read.Add(user);
+  user.GetUserID(), user.GetCompanyID(), user.GetCompanyName(), user.GetEmail(), user.GetFirstName();
+  user.GetLastName(), user.GetSubdomain(), user.GetTelephone(), user.GetNotes(), user.GetPermissionUserTypeID();
+  user.GetReceived(), user.GetIsEnabled(), user.GetSupplierNetworkUserID(), user.GetAllowDuplicates();
+  user.GetIsDuplicate(), user.GetDuplicateUserID();
+  if (user.GetXML().find("permissions") != std::string::npos) Read(user.GetPermissions(), read);
 }
 
 void Read(TQVEventAward& award, TReadObjects& read) {
@@ -257,6 +286,65 @@ TEST_F(SampleProjectObjects, EveryListedProjectReadsWholeThroughItsDataObjects) 
     state->GetInternalEventID(), state->GetUnsealedDateTime();
     EXPECT_EQ(stateRead.Dropped(), std::vector<std::string>{});
   }
+}
+
+// What the sample's library documents carry beside their data objects' fields, and who reads it.
+const std::map<std::string, std::string> LibraryDocumentsRawFields = [] {
+  const std::string window = "the library window reads it from the document's element";
+  std::map<std::string, std::string> fields;
+  for (const char* name : {"librarydocumentfolderid", "librarydocumentrootid", "linkdocumentid",
+                           "librarydocumentfiletypesetid", "filename", "firstname", "lastname", "revisiondatetime",
+                           "userpermissions", "received"})
+    fields["qn:librarydocument/@" + std::string(name) + ": not read"] = window;
+  const std::string rights = "the permissions page reads the item's rights from its element";
+  for (const char* name : {"hascustompermissions", "subdomainadminpermissions", "eventadminpermissions",
+                           "ownerfirstname", "ownerlastname"})
+    fields["qn:librarydocument/@" + std::string(name) + ": not read"] = rights;
+  fields["qn:librarydocument/qn:attendees: no data object reads this element"] = rights;
+  const std::string revision = "qn:librarydocument/qn:librarydocumentrevisions/qn:librarydocumentrevision/@";
+  fields[revision + "href: not read"] = "the library window downloads the revision's file from it";
+  fields[revision + "applicationid: not read"] = "a template revision names its template object for the library window";
+  return fields;
+}();
+
+// The sample's library documents and users as the program's data objects read them. What no
+// getter reads is either read from the element by the window named beside it, or a finding.
+// (The supplier database's companies reach the program only as the workspace's lists, read from
+// their elements: the company dialog is not built.)
+TEST_F(SampleProjectObjects, TheLibraryAndTheUsersReadWholeThroughTheirDataObjects) {
+  RegisterDocumentDataObjects();
+  RegisterUserDataObjects();
+  const auto ids = [](const std::string& file, const std::string& xpath, const char* key) {
+    const TXMLNode root = LoadXML(ReadFile(DefaultLocalServiceDataFolder() + "/answers/" + file));
+    EnsureQnSelection(root);
+    std::vector<std::string> found;
+    for (const TXMLNode& element : root.SelectNodes(xpath)) found.push_back(element.GetAttribute(key));
+    return found;
+  };
+  std::set<std::string> findings;
+  const auto take = [&](const TReadObjects& read) {
+    for (const std::string& finding : read.Dropped()) findings.insert(finding);
+  };
+  for (const std::string& id : ids("library.xml", "//qn:librarydocument", "librarydocumentid")) {
+    auto document = TQVLibraryDocument::Create();
+    document->GetLibraryDocumentID().SetAsString(id);
+    EXPECT_TRUE(RequestDataObject(*GQuarnelServer, *document)) << "document " << id;
+    TReadObjects read(Element(*document));
+    ReadWhole(*document, read);
+    take(read);
+  }
+  for (const std::string& id : ids("users.xml", "qn:user", "userid")) {
+    auto user = TQVUser::Create();
+    user->GetUserID().SetAsString(id);
+    EXPECT_TRUE(RequestDataObject(*GQuarnelServer, *user)) << "user " << id;
+    TReadObjects read(Element(*user));
+    Read(*user, read);
+    take(read);
+  }
+  for (const std::string& finding : findings)
+    EXPECT_EQ(LibraryDocumentsRawFields.count(finding), 1u) << finding;
+  // Each entry of the list is still sent: the list names only what is there.
+  for (const auto& [field, reader] : LibraryDocumentsRawFields) EXPECT_EQ(findings.count(field), 1u) << field;
 }
 
 // The bid project in the data objects' names: its lots with their items, its attendees and the

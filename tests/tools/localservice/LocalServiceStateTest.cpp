@@ -571,6 +571,21 @@ TEST_F(LocalServiceState, ASavedUserJoinsItsCompanyWithoutItsPasswordForTheNextS
   EXPECT_EQ(company.SelectNodes("qn:users/qn:user").Length(), 2) << "Lena Brandt stays";
 }
 
+// The library's search by the last reviser's company finds the documents whose current revision
+// was made by someone of it; the documents it lists name their reviser in the client's names only.
+TEST_F(LocalServiceState, TheLibrarySearchFindsDocumentsByTheirCurrentRevisersCompany) {
+  TClientSession buyer = Buyer();
+  const TXMLNode found = buyer.Ask("<qn:librarydocumentsearch " + Qn +
+                                   " searchdocuments=\"1\" searchcontracts=\"1\" companyname=\"Bids\"/>");
+  ASSERT_TRUE(found);
+  std::vector<std::string> names;
+  for (const TXMLNode& document : ChildElements(found)) {
+    names.push_back(document.GetAttribute("name"));
+    EXPECT_FALSE(document.HasAttribute("companyname")) << document.GetAttribute("name");
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"Valve Datasheet"});
+}
+
 namespace {
 
 // The sample Dutch ladder (live event 301, lot "Coils") as written: falling from 560 to 480 in
