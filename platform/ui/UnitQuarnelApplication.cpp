@@ -5,7 +5,6 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
-#include <QEventLoop>
 #include <QTimer>
 #include <QWidget>
 #include <QtCore/private/qcoreapplication_p.h>
@@ -155,10 +154,6 @@ void TQuarnelApplication::Idle() {
 }
 
 void TQuarnelApplication::ProcessMessages() { QCoreApplication::processEvents(); }
-
-void TQuarnelApplication::ProcessMessagesKeepingInput() {
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
 
 std::string TQuarnelApplication::Title() const { return applicationDisplayName().toStdString(); }
 

@@ -37,9 +37,6 @@ public:
   // window. The event loop runs it by itself whenever it is about to wait after other events.
   void Idle();
   void ProcessMessages();
-  // Paints and runs what is pending but leaves the user's keys and clicks queued until the running
-  // operation has ended, so that none of them starts another operation inside it.
-  void ProcessMessagesKeepingInput();
 
   // The window prompts are shown over (the one whose operation failed, while its exception is
   // shown); nothing means the active window.

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QPainterPath>
 #include <QLabel>
@@ -354,13 +356,13 @@ void TFormTarvixBrowser::QuarnelServerTransmittingData(const std::string& data) 
   // The status shows while the request runs; a key or click taken here would pick another node
   // inside this request's operation (refused while the tree loads, or answered with the commands
   // of the node being left).
-  if (auto* app = Application()) app->ProcessMessagesKeepingInput();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TFormTarvixBrowser::QuarnelServerTransmittedData() {
   if (RequestsInProgress.load() != 0) return;
   SetStatusReady();
-  if (auto* app = Application()) app->ProcessMessagesKeepingInput();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TFormTarvixBrowser::UpdateSecurityStatus() {

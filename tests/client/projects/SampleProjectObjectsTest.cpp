@@ -24,6 +24,7 @@
 #include "client/projects/UnitQVLot.h"
 #include "client/projects/UnitQVProject.h"
 #include "tests/client/core/CoreTestSupport.h"
+#include "tests/client/core/DataObjectReadCheck.h"
 #include "tests/client/core/PermissionTestSupport.h"
 #include "tests/client/projects/ProjectsTestSupport.h"
 #include "tools/localservice/LocalService.h"
@@ -31,67 +32,7 @@
 
 namespace {
 
-// What the service sent (taken before the read: reading makes missing parts with their own
-// marks and temporary keys), and the objects the read went through, each on its element.
-class TReadObjects {
-public:
-  explicit TReadObjects(const TXMLNode& root) : FRoot(root) { Take(root); }
-  void Add(TQVDataObject& object) { FObjects.push_back(&object); }
-
-  // Every element the service sent that no object stands on, and every attribute it sent that
-  // its object did not read or cannot take, as "path: what".
-  std::vector<std::string> Dropped() const {
-    std::vector<std::string> findings;
-    Walk(FRoot, FRoot.NodeName(), findings);
-    return findings;
-  }
-
-private:
-  void Take(const TXMLNode& element) {
-    std::vector<std::pair<std::string, std::string>> attributes;
-    for (const TXMLNode& attribute : element.Attributes()) {
-      const std::string name = attribute.NodeName();
-      if (name != "xmlns" && name.rfind("xmlns:", 0) != 0) attributes.emplace_back(name, attribute.NodeValue());
-    }
-    FSent.emplace_back(element, std::move(attributes));
-    for (TXMLNode child = element.FirstChild(); child; child = child.NextSibling())
-      if (child.NodeType() == NODE_ELEMENT) Take(child);
-  }
-  const TQVDataObject* ObjectOn(const TXMLNode& element) const {
-    for (const TQVDataObject* object : FObjects)
-      if (const auto* parser = dynamic_cast<const TQVDataParserMSXML*>(&object->Parser()))
-        if (parser->GetNode().IsSameNode(element)) return object;
-    return nullptr;
-  }
-  void Walk(const TXMLNode& element, const std::string& path, std::vector<std::string>& findings) const {
-    const auto sent = std::find_if(FSent.begin(), FSent.end(), [&](const auto& entry) { return entry.first.IsSameNode(element); });
-    if (sent == FSent.end()) return;  // made by the read
-    const TQVDataObject* object = ObjectOn(element);
-    if (!object) {
-      findings.push_back(path + ": no data object reads this element");
-      return;
-    }
-    for (const auto& [name, value] : sent->second) {
-      TQVProperty* property = object->Properties().FindProperty(name);
-      if (!property) {
-        findings.push_back(path + "/@" + name + ": not read");
-        continue;
-      }
-      // A value its property cannot take is lost all the same.
-      try {
-        property->GetAsSQL();
-      } catch (const std::exception&) {
-        findings.push_back(path + "/@" + name + ": \"" + value + "\" is no value of its kind");
-      }
-    }
-    for (TXMLNode child = element.FirstChild(); child; child = child.NextSibling())
-      if (child.NodeType() == NODE_ELEMENT) Walk(child, path + "/" + child.NodeName(), findings);
-  }
-
-  TXMLNode FRoot;
-  std::vector<std::pair<TXMLNode, std::vector<std::pair<std::string, std::string>>>> FSent;
-  std::vector<const TQVDataObject*> FObjects;
-};
+using data_object_read::TReadObjects;
 
 void Read(TQVPermissionSetPermission& p, TReadObjects& read) {
   read.Add(p);
