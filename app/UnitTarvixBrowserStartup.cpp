@@ -38,6 +38,7 @@
 #include "client/contractdocs/UnitHtmlToDocx.h"
 #include "client/contractdocs/UnitHtmlToDocxContract.h"
 #include "client/contracts/UnitQVContract.h"
+#include "client/performance/UnitQVScorecard.h"
 #include "client/core/UnitWordDocumentExporter.h"
 #include "client/documents/ui/UnitFormSendEmail.h"
 #include "client/liveauction/UnitQVLiveEvent.h"
@@ -47,6 +48,7 @@
 #include "client/liveauction/ui/UnitLiveEventCommandsUI.h"
 #include "client/liveauction/ui/UnitLiveEventWindows.h"
 #include "client/optimization/UnitBidOptimizationHandler.h"
+#include "client/questionnaires/ui/UnitFormQuestionnaireEditor.h"
 #include "client/questionnaires/ui/UnitFormQuestionnaireOptionSets.h"
 #include "client/optimization/UnitBidOptimizationScenarioQueue.h"
 #include "platform/rtl/qt/QtMainLoop.h"
@@ -140,6 +142,8 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
     options.DataObjectRegistrations.push_back(RegisterLiveEventDataObjects);
     options.DataObjectRegistrations.push_back(RegisterForumDataObjects);
     options.DataObjectRegistrations.push_back(RegisterContractDataObjects);
+    // Scorecards, their sessions, metrics and triggers.
+    options.DataObjectRegistrations.push_back(RegisterScorecardDataObjects);
     SetHtmlToPlainText(DocumentsHtmlToPlainText);
     // The Word conversion's node classes, the generic ones first, and the page export to Word.
     RegisterHtmlToDocxNodeClasses();
@@ -187,8 +191,9 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   InstallUserPropertiesEditor();
   InstallFindReplaceForm();
   InstallExternalLinkForm();
-  // The survey editor's custom types and several-questions windows.
+  // The survey editor, its custom types and several-questions windows.
   InstallQuestionnaireEditorDialogs();
+  InstallQuestionnaireEditor();
   InstallDocumentLibraryViewer();
   InstallLibraryDocumentTemplatesForm();
   // Custom reports pick their templates in the document library.

@@ -12,6 +12,7 @@
 #include "client/contractdocs/UnitTextStyleConverter.h"
 #include "client/contractdocs/UnitTextStyles.h"
 #include "client/contracts/UnitQVContract.h"
+#include "client/contracts/UnitQVContractType.h"
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelTranslationManager.h"

@@ -6,8 +6,10 @@
 #include "GLOBAL/GlobalStringUtilities.h"
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "client/core/UnitQuarnelPermissions.h"
 #include "client/core/UnitQuarnelStyleSheets.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
+#include "client/liveauction/UnitItemBidPanel.h"
 #include "client/liveauction/UnitQuarnelLiveEvent.h"
 #include "client/shell/UnitProcessXMLDisplay.h"
 #include "client/shell/UnitQuarnelNavigation.h"
@@ -88,6 +90,8 @@ TLiveEventPollerInfo TLiveEventView::PollerInfo() const {
   info.Disabled = !FPoller.Enabled();
   info.Paused = FPoller.Paused();
   info.EventId = FPoller.InternalEventId();
+  info.GraphLot = FPoller.GraphLotId();
+  if (const TXMLNode attendee = FPoller.AttendeeNode()) info.AttendeePermissionUserType = GetUserPermissionUserType(attendee);
   return info;
 }
 
@@ -251,13 +255,8 @@ void TLiveEventView::RefreshGraphImage() {
 }
 
 Extended TLiveEventView::ParseBidAmount(const std::string& text) {
-  const TFormatSettings& settings = FormatSettings();
-  std::string cleaned;
-  for (const char c : text)
-    if (c != settings.ThousandSeparator) cleaned += c;
   Extended value = 0;
-  if (cleaned.empty() || !TryStrToFloat(Trim(cleaned), value, settings))
-    throw EQuarnelError(ViewText(SErrorBidNotValidNumber));
+  if (!TryParseTypedAmount(text, value)) throw EQuarnelError(ViewText(SErrorBidNotValidNumber));
   return value;
 }
 

@@ -51,7 +51,7 @@ public:
 
   // Made for every bid; the program's is the bid confirmation window.
   std::function<std::unique_ptr<IBidConfirmationDialog>()> ConfirmationFactory;
-  // Where the item-bids panel and the messengers will take the reply (unset until they exist).
+  // Where the item-bids panel takes every new event document, and the messengers the paged messages.
   std::function<void(const TXMLNode& eventXml)> OnItemBids;
   std::function<void(const TXMLNode& pages, const TXMLNode& eventXml)> OnPages;
 

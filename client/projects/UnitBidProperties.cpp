@@ -9,6 +9,7 @@
 #include "client/core/UnitQuarnelPermissions.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "client/projects/UnitItemBidUtilities.h"
+#include "client/projects/UnitQuarnelBidConfirmation.h"
 
 namespace {
 
@@ -304,6 +305,12 @@ std::string TBidProperties::GetBidXML() {
 TXMLNode SubmitProxyBid(const TQuarnelServer& session, const TXMLNode& event, const std::string& bidXml,
                         IBidConfirmationDialog& dialog) {
   const TXMLNode bid = LoadXML(bidXml);
-  return SubmitLotBid(session, event, GetAttribute(bid, "internallotid"), GetAttribute(bid, "eventattendeeid"),
-                      XmlStrToFloat(GetAttribute(bid, "bidamount")), dialog);
+  EnsureQnSelection(bid);
+  TQuarnelBidConfirmation confirmation;
+  const TXMLNode request = LoadXML(confirmation.BuildBidRequest(event, GetAttribute(bid, "internallotid"),
+                                                                GetAttribute(bid, "eventattendeeid"),
+                                                                XmlStrToFloat(GetAttribute(bid, "bidamount"))));
+  // The item prices of an ItemBid lot's bid go with it.
+  for (const TXMLNode& itemBid : bid.SelectNodes("qn:itembid")) AppendNodeCopy(itemBid, request, true);
+  return SubmitBidRequest(session, event, request, dialog);
 }

@@ -12,7 +12,13 @@ std::string AttendeeIdOfUser(const TXMLNode& event, const std::string& userId) {
 TXMLNode SubmitLotBid(const TQuarnelServer& session, const TXMLNode& event, const std::string& lotId,
                       const std::string& attendeeId, Extended amount, IBidConfirmationDialog& dialog) {
   TQuarnelBidConfirmation confirmation;
-  const TXMLNode request = LoadXML(confirmation.BuildBidRequest(event, lotId, attendeeId, amount));
+  return SubmitBidRequest(session, event, LoadXML(confirmation.BuildBidRequest(event, lotId, attendeeId, amount)),
+                          dialog);
+}
+
+TXMLNode SubmitBidRequest(const TQuarnelServer& session, const TXMLNode& event, const TXMLNode& request,
+                          IBidConfirmationDialog& dialog) {
+  TQuarnelBidConfirmation confirmation;
   const TXMLNode prepared = confirmation.PrepareBid(request, event);
   if (!dialog.Confirm(prepared, event)) return {};
   request.SetAttribute("bidamount", prepared.GetAttribute("bidamount"));

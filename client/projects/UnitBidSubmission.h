@@ -24,3 +24,6 @@ std::string AttendeeIdOfUser(const TXMLNode& event, const std::string& userId);
 // (nothing is sent in the first two cases).
 TXMLNode SubmitLotBid(const TQuarnelServer& session, const TXMLNode& event, const std::string& lotId,
                       const std::string& attendeeId, Extended amount, IBidConfirmationDialog& dialog);
+// The same for a request already built (an item-level bid with its item bids).
+TXMLNode SubmitBidRequest(const TQuarnelServer& session, const TXMLNode& event, const TXMLNode& request,
+                          IBidConfirmationDialog& dialog);

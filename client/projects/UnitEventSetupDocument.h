@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "client/shell/UnitQuestionnaireCommandEntryPoints.h"  // SErrorNoLongerInvited
 #include "platform/rtl/Exceptions.h"
 #include "platform/xml/XmlDom.h"
 
@@ -27,7 +28,6 @@ inline constexpr const char* SErrorCannotGrantAnyRoleForCurrentUser =
     "Please contact your system administrator.";
 inline constexpr const char* SErrorProjectNotStored =
     "_CErrorProjectNotStored|The service did not confirm that the project was saved.";
-inline constexpr const char* SErrorNoLongerInvited = "_KErrorNoLongerInvited|You are no longer invited to this project.";
 inline constexpr const char* SErrorSwitchBackToDutch =
     "If you want to switch back to a Dutch Auction, you should either cancel your current changes or complete the "
     "current wizard and re-edit the event and then switch to a Dutch Auction.";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <map>
 #include <set>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
@@ -177,18 +178,32 @@ struct TNumberCounters {
   }
 };
 
+// The section's included items by their parentquestionid ("" for the top-level ones), each list
+// in document order: one pass over the section instead of one per item.
+using TItemsByParent = std::map<std::string, std::vector<TXMLNode>>;
+
+TItemsByParent IncludedItemsByParent(const TXMLNode& section) {
+  TItemsByParent items;
+  for (const TXMLNode& child : ChildElementsNamed(section))
+    if (IsQuestionItem(child) && IsIncludedElement(child)) items[child.GetAttribute("parentquestionid")].push_back(child);
+  return items;
+}
+
 // path: the questionids from the top-level item down; an item that names one of them as its
 // parent (a damaged document) is numbered once and not descended into again.
-void NumberSubItems(const TXMLNode& section, bool sectionPrivate, const TXMLNode& parent, const std::string& number,
-                    std::set<std::string>& path) {
+void NumberSubItems(const TItemsByParent& items, bool sectionPrivate, const std::string& parentId,
+                    const std::string& number, std::set<std::string>& path) {
+  if (parentId.empty()) return;
+  const auto found = items.find(parentId);
+  if (found == items.end()) return;
   TNumberCounters counters;
-  for (const TXMLNode& item : ItemSubItems(section, parent)) {
+  for (const TXMLNode& item : found->second) {
     const std::string id = item.GetAttribute("questionid");
     if (path.count(id)) continue;
     const std::string own = number + "." + counters.NextText(sectionPrivate || IsFlagSet(item, "private"), false);
     item.SetAttribute("number", own);
     path.insert(id);
-    NumberSubItems(section, sectionPrivate, item, own, path);
+    NumberSubItems(items, sectionPrivate, id, own, path);
     path.erase(id);
   }
 }
@@ -201,12 +216,16 @@ void RenumberQuestionnaire(const TXMLNode& root) {
     const bool sectionPrivate = IsFlagSet(section, "private");
     const std::string number = sections.NextText(sectionPrivate, true);
     section.SetAttribute("number", number);
-    TNumberCounters items;
-    for (const TXMLNode& item : SectionTopItems(section)) {
-      const std::string own = number + "." + items.NextText(sectionPrivate || IsFlagSet(item, "private"), false);
+    const TItemsByParent items = IncludedItemsByParent(section);
+    const auto top = items.find(std::string());
+    if (top == items.end()) continue;
+    TNumberCounters counters;
+    for (const TXMLNode& item : top->second) {
+      const std::string own = number + "." + counters.NextText(sectionPrivate || IsFlagSet(item, "private"), false);
       item.SetAttribute("number", own);
-      std::set<std::string> path = {item.GetAttribute("questionid")};
-      NumberSubItems(section, sectionPrivate, item, own, path);
+      const std::string id = item.GetAttribute("questionid");
+      std::set<std::string> path = {id};
+      NumberSubItems(items, sectionPrivate, id, own, path);
     }
   }
 }

@@ -15,6 +15,7 @@ TQuestionnaireEditorDialogs& Installed() {
     missing.EditMultipleQuestions = [](const std::string&, int, std::string&) -> bool {
       throw EQuestionnaireError(SNoDialogs);
     };
+    missing.ChooseTemplateDocument = [](std::string&) -> bool { throw EQuestionnaireError(SNoDialogs); };
     return missing;
   }();
   return dialogs;
@@ -27,6 +28,8 @@ bool GInstalled = false;
 void SetQuestionnaireEditorDialogs(TQuestionnaireEditorDialogs dialogs) {
   if (dialogs.EditOptionSets) Installed().EditOptionSets = std::move(dialogs.EditOptionSets);
   if (dialogs.EditMultipleQuestions) Installed().EditMultipleQuestions = std::move(dialogs.EditMultipleQuestions);
+  if (dialogs.ChooseTemplateDocument)
+    Installed().ChooseTemplateDocument = std::move(dialogs.ChooseTemplateDocument);
   GInstalled = true;
 }
 

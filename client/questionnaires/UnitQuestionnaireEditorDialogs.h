@@ -1,6 +1,7 @@
 #pragma once
 // The survey editor's seams to the modal windows it opens on a copy of its questionnaire: the
-// custom types ("Custom Types...") and several questions at once ("Edit Multiple Questions...").
+// custom types ("Custom Types...") and several questions at once ("Edit Multiple Questions...");
+// and to the document library, where "Save Template As. . ." picks the template's document.
 // The program installs the windows (InstallQuestionnaireEditorDialogs in ui/); tests put fakes.
 
 #include <functional>
@@ -18,6 +19,8 @@ struct TQuestionnaireEditorDialogs {
       EditOptionSets;
   // True on OK with the edited questionnaire text.
   std::function<bool(const std::string& questionnaireXml, int scoreDigits, std::string& edited)> EditMultipleQuestions;
+  // The library in survey-template mode for saving; true with the chosen document's XML.
+  std::function<bool(std::string& documentXml)> ChooseTemplateDocument;
 };
 
 void SetQuestionnaireEditorDialogs(TQuestionnaireEditorDialogs dialogs);

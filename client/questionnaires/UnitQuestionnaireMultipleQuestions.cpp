@@ -1,5 +1,7 @@
 #include "client/questionnaires/UnitQuestionnaireMultipleQuestions.h"
 
+#include "client/questionnaires/UnitQuestionnairePanel.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -20,7 +22,6 @@ const char* const BooleanLiterals[] = {"_CBooleanOptionArray|No", "_CBooleanOpti
 const char* const FormLiterals[] = {"_COptionFormTypesDisplayArray|Radio List",
                                     "_COptionFormTypesDisplayArray|Drop-Down List",
                                     "_COptionFormTypesDisplayArray|Check List"};
-const char* const FormValues[] = {"radio", "dropdown", "check"};
 
 const char* AttributeOf(int tag) {
   switch (tag) {
@@ -152,6 +153,15 @@ std::string TQuestionnaireMultipleQuestionsModel::DisplayValue(int tag) const {
   if (choices.empty()) return common.Value;
   const int index = StrToIntDef(common.Value, -1);
   return index >= 0 && index < static_cast<int>(choices.size()) ? choices[index] : std::string();
+}
+
+void TQuestionnaireMultipleQuestionsModel::ApplyToTexts(const std::function<std::string(const std::string&)>& change,
+                                                        double subdomainVersion) {
+  for (int row : FSelection) {
+    const TXMLNode& question = FRows[row].Question;
+    SaveQuestionText(question, change(QuestionText(question)), subdomainVersion);
+    FChanged = true;
+  }
 }
 
 void TQuestionnaireMultipleQuestionsModel::Apply(int tag, const std::string& text) {

@@ -3,6 +3,7 @@
 // questionnaire, the selection, and the inspector's sixteen items, each bound to one attribute
 // by its tag. An item shows a value only where every selected question agrees.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,10 @@ public:
   // Applies the item's new text (a list item's display text) to every selected question.
   // Raises EQuestionnaireError for a number item whose text is not a number.
   void Apply(int tag, const std::string& text);
+
+  // The formatting commands: every selected question's text through the change, written back as
+  // the properties panel writes question texts.
+  void ApplyToTexts(const std::function<std::string(const std::string& html)>& change, double subdomainVersion);
 
   bool Changed() const { return FChanged; }
   std::string QuestionnaireXML() const;

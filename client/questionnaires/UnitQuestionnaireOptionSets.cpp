@@ -185,6 +185,24 @@ TXMLNode TQuestionnaireOptionSetsModel::NewOption() {
   return option;
 }
 
+bool TQuestionnaireOptionSetsModel::CheckSpelling(const std::function<bool(std::string& text)>& check) {
+  for (const TXMLNode& set : Sets()) {
+    SelectSet(set);
+    std::string name = set.GetAttribute("name");
+    const std::string before = name;
+    if (!check(name)) return false;
+    if (name != before) RenameSet(set, name);
+    for (const TXMLNode& option : Options()) {
+      SelectOption(option);
+      std::string text = option.GetAttribute("name");
+      const std::string old = text;
+      if (!check(text)) return false;
+      if (text != old) EditOptionName(text);
+    }
+  }
+  return true;
+}
+
 bool TQuestionnaireOptionSetsModel::RenameSet(const TXMLNode& set, const std::string& name) {
   if (Trim(name).empty()) {
     ShowError(SErrorNoNullSetName);

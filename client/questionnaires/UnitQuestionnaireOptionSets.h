@@ -85,6 +85,10 @@ public:
   bool MoveSet(const TXMLNode& set, bool up);
   bool MoveOption(const TXMLNode& option, bool up);
 
+  // Spelling: every set selected in turn and its name checked, then its options' names; a
+  // corrected name is written back. check returns false when the user cancelled; so does this.
+  bool CheckSpelling(const std::function<bool(std::string& text)>& check);
+
   // Saving: validation, the length question, the options check (SErrorNoOptions raised as
   // EOptionSetsError); true when saved, with the results below.
   bool Save();

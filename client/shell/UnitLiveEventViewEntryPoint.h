@@ -46,6 +46,10 @@ public:
   // "Graph Settings": the bid graph window shown.
   virtual void ShowGraphSettings() = 0;
   virtual TLiveEventPollerInfo PollerInfo() const = 0;
+  // "Send Instant Message" on the selected live event: another messenger window on its XML.
+  virtual void SendInstantMessage(TNavigationNode& node) { (void)node; }
+  // Where the view hands every new event document with the graph lot, for the item-bids panel.
+  virtual void SetItemBidsTarget(std::function<void(const TXMLNode& eventXml, int lotId)> target) { (void)target; }
 };
 
 using TLiveEventViewFactory = std::function<std::unique_ptr<ILiveEventView>(ILiveEventViewHost& host)>;

@@ -28,6 +28,9 @@ struct TProjectCommandEntryPoints {
   // import dialog (starting at lastBidFile, which keeps the file chosen), confirmed and uploaded
   // as the bidder's spreadsheet bid.
   std::function<void(TNavigationNode& node, std::string& lastBidFile)> SubmitSpreadsheetBid;
+  // ActionSubmitProxyBid on any other node: the run's bid-properties window, modeless and on top,
+  // on the node's XML; the bid it submits is confirmed and sent.
+  std::function<void(TNavigationNode& node)> ProxyBidProperties;
   // ActionEditSelectedAttendee: the attendee dialog on the selected attendee node (kind 14).
   std::function<void(TQuarnelNavigationTree& tree, TNavigationNode& projectNode, TNavigationNode& attendeeNode)>
       EditSelectedAttendee;

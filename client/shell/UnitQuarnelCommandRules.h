@@ -68,6 +68,7 @@ struct TLiveEventPollerInfo {
   bool Paused = false;             // the event has a pausedatetime
   int EventId = -1;
   int AttendeePermissionUserType = -1;  // of the poller's attendee node; -1 without one
+  int GraphLot = -1;                    // the lot the poller's graph and item-bids panel show
 };
 
 // Last pause states a live-event page reported.

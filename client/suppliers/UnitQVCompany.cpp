@@ -112,6 +112,7 @@ TQVCompany::~TQVCompany() = default;
 void TQVCompany::ClearCache() {
   FUsers.reset();
   FProfiles.reset();
+  FTriggers.reset();
   FSchemaInstance.reset();
   FQuickSchemaInstance.reset();
   FReview.reset();
@@ -132,6 +133,14 @@ TQVCompanyProfiles& TQVCompany::GetProfiles() {
     FProfiles->GetCompanyID().SetAsString(GetCompanyID().GetAsString());
   }
   return *FProfiles;
+}
+
+TQVCompanyTriggers& TQVCompany::GetTriggers() {
+  if (FTriggers == nullptr) {
+    FTriggers = TQVCompanyTriggers::CreateChild(*this);
+    FTriggers->GetCompanyID().SetAsString(GetCompanyID().GetAsString());
+  }
+  return *FTriggers;
 }
 
 TQVSchemaInstance& TQVCompany::GetSchemaInstance() {
@@ -375,7 +384,7 @@ void RegisterCompanyDataObjects() {
   RegisterDataObjectClass(TQVCompanyCategory::ClassInfo);
   RegisterDataObjectClass(TQVCompanyCategories::ClassInfo);
   RegisterDataObjectClass(TQVCompanyCategoryRoot::ClassInfo);
-  // The trigger classes join here when they are built.
+  RegisterCompanyTriggerDataObjects();
   RegisterDataObjectClass(TQVCompanyOverview::ClassInfo);
   RegisterDataObjectClass(TQVCompanyComparison::ClassInfo);
   RegisterDataObjectClass(TQVSupplierManagementDashboard::ClassInfo);

@@ -3,7 +3,7 @@
 // record, lists of companies, merging two companies, the import batch, the category folders,
 // the company overview, the comparison of several companies (exported as comma-separated
 // text) and the supplier-management dashboard, which the client only passes to its style
-// sheet. Company triggers travel as plain XML inside the company for now.
+// sheet. The company's triggers are the objects of UnitQVCompanyTriggers.h.
 
 #include <memory>
 #include <string>
@@ -19,6 +19,7 @@
 #include "client/schemas/UnitQVSchemaInstance.h"
 #include "client/schemas/UnitQVSchemaInstanceReviews.h"
 #include "client/suppliers/UnitQVCompanyProfile.h"
+#include "client/suppliers/UnitQVCompanyTriggers.h"
 #include "platform/rtl/Exceptions.h"
 
 QUARNEL_DECLARE_ERROR(EQVCompanyError, EQuarnelError)
@@ -72,6 +73,7 @@ public:
   // Children, made on first use in the company's element.
   TQVUsers& GetUsers();
   TQVCompanyProfiles& GetProfiles();
+  TQVCompanyTriggers& GetTriggers();
   // Linked by id: the company's schemainstanceid wins; without one the record's new id is
   // written into the company.
   TQVSchemaInstance& GetSchemaInstance();
@@ -82,6 +84,7 @@ public:
 private:
   std::unique_ptr<TQVUsers> FUsers;
   std::unique_ptr<TQVCompanyProfiles> FProfiles;
+  std::unique_ptr<TQVCompanyTriggers> FTriggers;
   std::unique_ptr<TQVSchemaInstance> FSchemaInstance;
   std::unique_ptr<TQVQuickSchemaInstance> FQuickSchemaInstance;
   std::unique_ptr<TQVSchemaInstanceReview> FReview;

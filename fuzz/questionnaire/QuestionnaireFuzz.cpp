@@ -9,7 +9,11 @@
 #include <cstdint>
 #include <string>
 
+#include <functional>
+
 #include "client/questionnaires/UnitQuestionnaireMultipleQuestions.h"
+#include "client/questionnaires/UnitQuestionnairePanel.h"
+#include "client/questionnaires/UnitQuestionnaireSurveyTree.h"
 #include "client/questionnaires/UnitQuestionnaireOptionSets.h"
 #include "client/questionnaires/UnitQuestionnaireWeights.h"
 #include "fuzz/FuzzSupport.h"
@@ -68,5 +72,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   questions.SetSelection(all);
   for (int tag = 0; tag < MultipleQuestionTagCount; ++tag) (void)questions.DisplayValue(tag);
   for (const std::string& choice : questions.Choices(mqtType)) questions.Apply(mqtType, choice);
+
+  // The survey editor's tree and panel: every node shown and written back, every node's place
+  // restored in the document and every item moved down and up again; a section's items are then
+  // in the document in the tree's pre-order (a document from elsewhere need not be before).
+  TSurveyTree tree;
+  tree.Build(root, "survey");
+  tree.Renumber();
+  TQuestionPanel panelOfEditor;
+  panelOfEditor.FillQuestionTypes(root);
+  std::string error;
+  for (TSurveyNode* node : tree.Nodes()) {
+    panelOfEditor.Show(node->Element, node->Kind, 2);
+    if (panelOfEditor.TypeNames.size() > 1) panelOfEditor.SetType(static_cast<int>(panelOfEditor.TypeNames.size()) - 1);
+    (void)panelOfEditor.Save(error, 7.02);
+  }
+  for (TSurveyNode* node : tree.Nodes()) tree.InsertTreeNodeData(node);
+  for (TSurveyNode* node : tree.Nodes()) {
+    if (!node->IsItem()) continue;
+    if (TSurveyTree::CanMoveDown(node)) tree.MoveDown(node);
+    if (TSurveyTree::CanMoveUp(node)) tree.MoveUp(node);
+  }
+  for (const auto& section : tree.Root()->Children) {
+    std::vector<TSurveyNode*> order;
+    const std::function<void(TSurveyNode*)> walk = [&](TSurveyNode* node) {
+      for (const auto& child : node->Children) {
+        order.push_back(child.get());
+        walk(child.get());
+      }
+    };
+    walk(section.get());
+    size_t at = 0;
+    for (const TXMLNode& item : ChildElementsNamed(section->Element))
+      if (at < order.size() && item.IsSameNode(order[at]->Element)) ++at;
+    FuzzRequire(at == order.size(), "the document keeps the tree's order");
+  }
   return 0;
 }

@@ -40,8 +40,16 @@
 //   SetLibraryItemEditors                  document editor, composer,     the default (none set)
 //                                          the window's report handler
 //   SetQuestionnaireEditorDialogs          TFormQuestionnaireOptionSets,  InstallQuestionnaireEditorDialogs
-//                                          ...EditorMultipleQuestions     (no caller yet: the survey editor
-//                                                                         comes later; tests reach them)
+//                                          ...EditorMultipleQuestions;    and InstallQuestionnaireEditor
+//                                          the library picker of "Save
+//                                          Template As"
+//   SetSurveyTemplateEditor                TFormQuestionnaireEditor on a  InstallQuestionnaireEditor
+//                                          library survey template
+//   SetSurveyEditorEntryPoint              TFormQuestionnaireEditor on a  InstallQuestionnaireEditor
+//                                          project's survey
+//   TFrameQVCompanyPropertiesTriggers      TFormQVCompanyEmailTrigger-    the page's defaults (no host yet: the
+//     EditEmailTrigger, ...FieldChange...  Properties, TFormCompany-      company management dialog and the
+//                                          TriggerWizard                  profile-type wizard come later)
 //   SetUserNoticeHandler                   a message box                  TTarvixBrowserStartup
 //   SetWebRootFolder / AddServedFolder     web root, GraphImagesFolder    TFormTarvixBrowser
 //   the upload record                      file dialogs, written files    QuarnelPrompt, the writers
@@ -55,12 +63,20 @@
 
 #include "client/liveauction/UnitEventSetupLiveEvent.h"
 #include "client/questionnaires/UnitQuestionnaireDocument.h"
+#include "client/suppliers/ui/UnitFrameQVCompanyPropertiesTriggers.h"
 #include "client/questionnaires/UnitQuestionnaireEditorDialogs.h"
+#include "client/documents/ui/UnitSurveyTemplateEditor.h"
+#include "client/shell/UnitQuestionnaireCommandEntryPoints.h"
+#include "platform/ui/UnitForms.h"
 #include "client/liveauction/ui/UnitFrameDutchLotsAndItems.h"
 #include "client/projects/ui/UnitEventSetupPageCheckHandlers.h"
 #include "client/liveauction/LiveEventView.h"
 #include "client/liveauction/UnitQuarnelLiveEvent.h"
 #include "client/liveauction/ui/UnitFormQuarnelGraph.h"
+#include "client/liveauction/ui/UnitFormItemBidProperties.h"
+#include "client/liveauction/ui/UnitFrameItemBidProperties.h"
+#include "client/liveauction/ui/UnitLiveEventWindows.h"
+#include "client/projects/UnitItemBidDialogEntryPoint.h"
 #include "client/shell/UnitLiveEventViewEntryPoint.h"
 #include "client/projects/UnitProjectExportEntryPoints.h"
 #include "tests/TestPaths.h"
@@ -86,6 +102,8 @@
 #include "app/UnitTarvixBrowserStartup.h"
 #include "client/contractdocs/UnitDocxPageExport.h"
 #include "client/contractdocs/UnitHtmlToDocx.h"
+#include "client/contractdocs/UnitQVContractDocumentCreation.h"
+#include "client/contracts/UnitQVContract.h"
 #include "client/core/UnitCompanyPickerEntryPoint.h"
 #include "client/core/UnitWordDocumentExporter.h"
 #include "client/shell/ui/UnitModuleFrames.h"
@@ -117,6 +135,7 @@
 #include "client/shell/UnitProjectCommandEntryPoints.h"
 #include "client/shell/UnitForumCommands.h"
 #include "client/suppliers/UnitQVCompany.h"
+#include "client/performance/UnitQVScorecard.h"
 #include "client/suppliers/ui/UnitFormCompaniesAndUsers.h"
 #include "client/shell/UnitQVCustomSearch.h"
 #include "client/shell/ui/UnitLongLivedForms.h"
@@ -255,6 +274,21 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   // The contract documents' data objects.
   EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:contractclauselibrary"), 0);
   EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:textstyles"), 0);
+  // The contracts' data objects; a contract's revisions and a transition's revision are the
+  // contract documents' classes.
+  {
+    std::unique_ptr<TQVDataObject> object = CreateRegisteredDataObject(
+        "<qn:contract xmlns:qn=\"quarnel-node-2.2\" contractid=\"1\"><qn:contractstatetransitions>"
+        "<qn:contractstatetransition contractstatetransitionid=\"2\"/></qn:contractstatetransitions></qn:contract>");
+    auto* contract = dynamic_cast<TQVContract*>(object.get());
+    ASSERT_NE(contract, nullptr);
+    EXPECT_NE(dynamic_cast<TQVContractDocumentRevisions*>(&contract->GetDocumentRevisions()), nullptr);
+    EXPECT_NE(dynamic_cast<TQVContractDocumentRevision*>(
+                  &contract->GetStateTransitions().GetList().GetItem(0).GetDocumentRevision()),
+              nullptr);
+    EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:contractsbyids"), 0);
+    EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:contractadministration"), 0);
+  }
   // The live-event document and its records.
   EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:liveevent2"), 0);
   EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:liveeventbidsubmission"), 0);
@@ -283,6 +317,11 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   EXPECT_NE(dynamic_cast<TFormCompaniesAndUsers*>(CreateCompanyPicker().get()), nullptr);
   EXPECT_NE(dynamic_cast<TQVCompany*>(CreateRegisteredDataObject("<qn:company xmlns:qn=\"quarnel-node-2.2\"/>").get()),
             nullptr);
+  // The scorecard objects in the registry; an alert action read on its own is the plain one.
+  EXPECT_NE(dynamic_cast<TQVScorecard*>(CreateRegisteredDataObject("<qn:scorecard xmlns:qn=\"quarnel-node-2.2\"/>").get()),
+            nullptr);
+  EXPECT_EQ(&CreateRegisteredDataObject("<qn:triggeralertaction xmlns:qn=\"quarnel-node-2.2\"/>")->ClassType(),
+            &TQVTriggerAlertAction::ClassInfo);
   // The long-lived find-and-replace form is the documents module's dialog.
   {
     TLongLivedForms forms;
@@ -357,19 +396,57 @@ TEST(Composition, EntryPointsOpenTheirModulesWindows) {
   EXPECT_TRUE(show != nullptr && *show == &ShowAuditLogWindow);
 }
 
-// The survey editor that opens these two windows is not built yet: the seams are filled and reached
-// from here and the module's tests only.
+// The survey editor opens these windows through its seams; the library and the main window open
+// the editor.
 TEST(Composition, TheSurveyEditorsSeamsOpenTheSurveyWindows) {
   ASSERT_TRUE(HasQuestionnaireEditorDialogs());
   const std::string questionnaire = QuestionnaireRoot(LoadQuestionnaireXML(EmptySurveyXml())).Xml();
   TScriptedQuarnelPrompt scripted;
   TQuarnelPromptScope scope(scripted);
   scripted.ExpectModal("TFormQuestionnaireOptionSets", [](IModalForm&) { return mrCancel; })
-      .ExpectModal("TFormQuestionnaireEditorMultipleQuestions", [](IModalForm&) { return mrCancel; });
+      .ExpectModal("TFormQuestionnaireEditorMultipleQuestions", [](IModalForm&) { return mrCancel; })
+      .ExpectModal("TFormLibraryDocuments", [](IModalForm&) { return mrCancel; });
   TQuestionnaireOptionSetsResult result;
   EXPECT_FALSE(QuestionnaireEditorDialogs().EditOptionSets(questionnaire, 2, result));
   std::string edited;
   EXPECT_FALSE(QuestionnaireEditorDialogs().EditMultipleQuestions(questionnaire, 2, edited));
+  std::string document;
+  EXPECT_FALSE(QuestionnaireEditorDialogs().ChooseTemplateDocument(document));
+  EXPECT_TRUE(scripted.Done());
+}
+
+TEST(Composition, TheLibraryAndTheMainWindowOpenTheSurveyEditor) {
+  ASSERT_TRUE(HasSurveyEditorEntryPoint());
+  ASSERT_TRUE(static_cast<bool>(SurveyTemplateEditor()));
+  TScriptedQuarnelPrompt scripted;
+  TQuarnelPromptScope scope(scripted);
+  // Without a signed-in subdomain surveys are not enabled: the editor says so and opens.
+  scripted.ExpectMessageDlg(
+              "Surveys are not enabled for this domain.  Any changes you make cannot be saved.  To enable surveys, "
+              "please contact your account representative.",
+              mrOk)
+      .ExpectModal("TFormQuestionnaireEditor", [](IModalForm& form) {
+        EXPECT_EQ(dynamic_cast<TForm&>(form).Caption(), "Survey Editor - ");
+        return mrCancel;
+      });
+  SurveyTemplateEditor()(
+      "<qn:questionnairetemplate xmlns:qn=\"quarnel-node-2.2\" eventquestionnairetemplateid=\"\" "
+      "includetemplate=\"false\"/>",
+      true);
+  EXPECT_TRUE(scripted.Done());
+}
+
+// The company management dialog that hosts the Triggers page is not built yet: the page's own
+// defaults open the program's trigger windows.
+TEST(Composition, TheTriggersPageOpensTheProgramsTriggerWindows) {
+  TFrameQVCompanyPropertiesTriggers page;
+  ASSERT_TRUE(page.EditEmailTrigger);
+  ASSERT_TRUE(page.EditFieldChangeTrigger);
+  TScriptedQuarnelPrompt scripted;
+  TQuarnelPromptScope scope(scripted);
+  scripted.ExpectModal("TFormCompanyTriggerWizard", [](IModalForm&) { return mrCancel; });
+  std::string result;
+  EXPECT_FALSE(page.EditFieldChangeTrigger("<qn:companytrigger xmlns:qn=\"quarnel-node-2.2\" companytriggertypeid=\"1\"/>", result));
   EXPECT_TRUE(scripted.Done());
 }
 
@@ -496,10 +573,20 @@ TEST(Composition, TheLiveEventViewAndItsGraphWindowAreTheLiveAuctions) {
   ASSERT_TRUE(QuarnelLiveEvent()->HasGraphFactory());
   ASSERT_TRUE(static_cast<bool>(LiveEventViewFactory()));
   auto window = CompositionEnvironment::Instance->Startup.CreateMainWindow();
-  auto* view = dynamic_cast<TLiveEventView*>(window->LiveEventView());
-  ASSERT_NE(view, nullptr) << "the main window's live-event view is the module's";
+  auto* windows = dynamic_cast<TLiveEventWindowsView*>(window->LiveEventView());
+  ASSERT_NE(windows, nullptr) << "the main window's live-event view is the module's";
+  TLiveEventView* view = &windows->View();
   ASSERT_TRUE(static_cast<bool>(view->ConfirmationFactory));
   EXPECT_NE(dynamic_cast<TFormBidConfirmation*>(view->ConfirmationFactory().get()), nullptr);
+  EXPECT_TRUE(static_cast<bool>(view->OnPages)) << "paged messages go to the window's messengers";
+  EXPECT_TRUE(static_cast<bool>(view->OnItemBids)) << "polled documents go to the item-bids panel";
+  auto* frame = dynamic_cast<TFrameItemBidProperties*>(window->FrameItemBidView);
+  ASSERT_NE(frame, nullptr) << "the ItemBids panel is the module's";
+  EXPECT_NE(dynamic_cast<QtWebEngineBrowser*>(frame->WebBrowser), nullptr);
+  EXPECT_TRUE(static_cast<bool>(frame->Panel().OnSubmitBid)) << "its bids go through the bid confirmation";
+  EXPECT_TRUE(static_cast<bool>(frame->Panel().OnMessage));
+  EXPECT_FALSE(frame->Panel().ViewStyleSheetPath().empty()) << "the installation's biditem sheets";
+  EXPECT_FALSE(frame->Panel().ParserStyleSheetPath().empty());
 }
 
 TEST(Composition, ModulesNotInThisBuildKeepTheirStandIns) {
@@ -567,6 +654,16 @@ TEST(Composition, TheProjectWizardsDutchProjectsHoldTheLiveAuctionsLiveEvent) {
   ASSERT_TRUE(GetEventSetupLiveEventFactory());
   const std::unique_ptr<IEventSetupLiveEvent> live = GetEventSetupLiveEventFactory()();
   EXPECT_NE(dynamic_cast<TEventSetupLiveEvent*>(live.get()), nullptr);
+}
+
+TEST(Composition, TheBidPropertiesItemBidsOpenTheLiveAuctionsItemBidDialog) {
+  ASSERT_TRUE(static_cast<bool>(ItemBidDialogFactory()));
+  const std::unique_ptr<IItemBidDialog> dialog = ItemBidDialogFactory()();
+  auto* form = dynamic_cast<TFormItemBidProperties*>(dialog.get());
+  ASSERT_NE(form, nullptr);
+  EXPECT_NE(dynamic_cast<QtWebEngineBrowser*>(form->FrameItemBidProperties->WebBrowser), nullptr);
+  EXPECT_TRUE(static_cast<bool>(GetProjectCommandEntryPoints().ProxyBidProperties))
+      << "a proxy bid on any other node opens the bid-properties window";
 }
 
 TEST(Composition, TheLiveEventCommandsReachTheLiveAuctionModule) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/documents/UnitLibraryDocumentRules.h"
+#include "client/documents/ui/UnitSurveyTemplateEditor.h"
 #include "platform/ui/UnitQuarnelBrowserClasses.h"
 #include "platform/xml/XmlDom.h"
 
@@ -61,7 +62,7 @@ inline constexpr const char* SErrorSurveyEditorMissing = "The survey template ed
 class TTabularyHandler;
 
 // What opens a library item of each kind. Empty members take the program's own: the document
-// editor on a template, the survey editor (not in this version), the e-mail composer on a
+// editor on a template, the survey editor (SetSurveyTemplateEditor), the e-mail composer on a
 // template, and the report library's designers through the window's TTabularyHandler. Tests put
 // theirs in place; an empty set restores the defaults.
 struct TLibraryItemEditors {
@@ -72,6 +73,7 @@ struct TLibraryItemEditors {
       ReportDesigner;
 };
 void SetLibraryItemEditors(TLibraryItemEditors editors);
+
 
 // The template id a library item's current revision carries (applicationid); -1 without one.
 int LibraryTemplateId(const TXMLNode& element);

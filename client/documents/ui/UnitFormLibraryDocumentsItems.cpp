@@ -59,8 +59,14 @@ std::vector<TXMLNode> RevisionsOf(const TXMLNode& element) {
   return revisions;
 }
 
+TSurveyTemplateEditor& ProgramSurveyTemplateEditor() {
+  static TSurveyTemplateEditor editor;
+  return editor;
+}
+
 void OpenSurveyTemplate(const std::string& requestXml, bool isNew) {
   if (const auto& editor = Editors().SurveyTemplate) return editor(requestXml, isNew);
+  if (const auto& editor = ProgramSurveyTemplateEditor()) return editor(requestXml, isNew);
   throw EQuarnelError(SErrorSurveyEditorMissing);
 }
 
@@ -80,6 +86,14 @@ void OpenEmailTemplate(int templateId) {
 }  // namespace
 
 void SetLibraryItemEditors(TLibraryItemEditors editors) { Editors() = std::move(editors); }
+
+void SetSurveyTemplateEditor(TSurveyTemplateEditor editor) {
+  ProgramSurveyTemplateEditor() = std::move(editor);
+}
+
+const TSurveyTemplateEditor& SurveyTemplateEditor() {
+  return ProgramSurveyTemplateEditor();
+}
 
 int LibraryTemplateId(const TXMLNode& element) {
   for (const TXMLNode& revision : RevisionsOf(element))

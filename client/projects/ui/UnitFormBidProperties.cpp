@@ -9,6 +9,8 @@
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelAccountServices.h"
+#include "client/core/UnitQuarnelBrowserMathUtilities.h"
+#include "client/projects/UnitItemBidDialogEntryPoint.h"
 #include "client/projects/ui/UnitFormDorvikBids.h"
 #include "client/shell/ui/UnitWizardButtons.h"
 #include "platform/ui/FloatSpinEdit.h"
@@ -90,11 +92,14 @@ TFormBidProperties::TFormBidProperties(QWidget* owner)
 
   ButtonItemBids = new TButton(this, "ButtonItemBids");
   BindButton(ButtonItemBids, ActionItemBids);
-  // The item-bid dialog comes with the live-auction item-bid panel; until then item bids are
-  // entered in the preliminary-bid grid.
-  ActionItemBids->SetEnabled(false);
-  ActionItemBids->SetHint(TranslatedText(SItemBidsNotAvailable));
-  ButtonItemBids->setToolTip(QString::fromStdString(TranslatedText(SItemBidsNotAvailable)));
+  // The item-bid dialog comes with the live-auction module.
+  if (ItemBidDialogFactory()) {
+    ActionItemBids->OnExecute = [this](TAction*) { ActionItemBidsExecute(); };
+  } else {
+    ActionItemBids->SetEnabled(false);
+    ActionItemBids->SetHint(TranslatedText(SItemBidsNotAvailable));
+    ButtonItemBids->setToolTip(QString::fromStdString(TranslatedText(SItemBidsNotAvailable)));
+  }
   fields->addWidget(ButtonItemBids, 3, 1);
 
   PanelBidTime = new TPanel(this, "PanelBidTime");
@@ -204,7 +209,8 @@ std::string TFormBidProperties::GetEventXML() const { return FModel->Event() ? F
 
 void TFormBidProperties::ReadControls() {
   EditBidAmount->CommitText();
-  FModel->SetAmount(EditBidAmount->Value());
+  // An ItemBid lot's amount is the total of its item prices, never the box's rounded copy of it.
+  if (!FModel->ItemBidsButtonVisible()) FModel->SetAmount(EditBidAmount->Value());
   FModel->SetPickerDateTime(DateOf(DateTimePickerDate->DateTime()) + TimeOf(DateTimePickerTime->DateTime()));
 }
 
@@ -304,6 +310,34 @@ void TFormBidProperties::ActionSubmitBidExecute() {
     return;
   }
   if (OnSubmitBid) OnSubmitBid(this, GetBidXML());
+}
+
+// The lot's item bids in the item-bid dialog: the bid goes in with its item bids only when it is
+// of the chosen lot; Finish takes the dialog's bid back.
+void TFormBidProperties::ActionItemBidsExecute() {
+  const TItemBidDialogFactory& factory = ItemBidDialogFactory();
+  if (!factory || !FModel->Lot()) return;
+  const std::string lotId = GetAttribute(FModel->Lot(), "internallotid");
+  const bool sameLot = GetAttribute(FModel->Bid(), "internallotid") == lotId;
+  const std::string oldAmount = GetAttribute(FModel->Bid(), "bidamount");
+  const TXMLNode copy = LoadXML(GetBidXML());
+  EnsureQnSelection(copy);
+  if (!sameLot)
+    for (const TXMLNode& itemBid : copy.SelectNodes("qn:itembid")) copy.RemoveChild(itemBid);
+  SetAttribute(copy, "bidamount", oldAmount);
+  const bool modeless = !FModel->IsModal();
+  const std::unique_ptr<IItemBidDialog> dialog = factory();
+  if (!dialog->Execute(FModel->Event(), StrToIntDef(lotId, 0), modeless, modeless && FModel->CanSubmit(), copy.Xml()))
+    return;
+  if (modeless) {
+    const std::string request = dialog->GetBidRequest();
+    FModel->LoadBid(request);
+    FModel->SetAmount(XmlStrToFloatDef(GetAttribute(LoadXML(request), "bidamount"), 0));
+  } else {
+    FModel->LoadBid(dialog->GetCompletedBid());
+  }
+  FModel->SetCanSubmit(true);
+  ShowBid();
 }
 
 void TFormBidProperties::ActionCloseExecute() {

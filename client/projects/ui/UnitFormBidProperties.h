@@ -53,6 +53,7 @@ public:
   void ActionSubmitBidExecute();
   void ActionSubmitBidUpdate();
   void ActionCloseExecute();
+  void ActionItemBidsExecute();
   void ActionHelpExecute();
   void ButtonDorvikBidsClick();
   void Translate() override;

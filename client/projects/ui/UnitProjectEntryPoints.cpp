@@ -1,5 +1,7 @@
 #include "client/projects/ui/UnitProjectEntryPoints.h"
 
+#include <QPointer>
+
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
@@ -12,6 +14,7 @@
 #include "client/projects/ui/UnitFormCloneEvent.h"
 #include "client/projects/ui/UnitFormEventMessages.h"
 #include "client/projects/ui/UnitFormBidConfirmation.h"
+#include "client/projects/ui/UnitFormBidProperties.h"
 #include "client/projects/ui/UnitFormEventBids.h"
 #include "client/projects/ui/UnitFormExcelBidImport.h"
 #include "client/projects/ui/UnitProjectModuleCommands.h"
@@ -92,6 +95,29 @@ void SubmitSpreadsheetBid(TNavigationNode& node, std::string& lastBidFile) {
   confirmation->ShowBid(session.ParseReply(reply), event);
 }
 
+// The run's one proxy-bid window, owned by the main window; hidden while its bid is confirmed
+// and sent, then shown again for the next one.
+void ProxyBidProperties(TNavigationNode& node) {
+  static QPointer<TFormBidProperties> window;
+  if (!window) {
+    QWidget* owner = nullptr;
+    for (TForm* form : TForm::Forms())
+      if (form->Name() == "FormTarvixBrowser") owner = form;
+    window = new TFormBidProperties(owner);
+    window->AfterConstruction();
+    window->OnSubmitBid = [](TFormBidProperties* sender, const std::string& bidXml) {
+      sender->hide();
+      struct TShowAgain {
+        TFormBidProperties* Window;
+        ~TShowAgain() { Window->Show(); }
+      } again{sender};
+      auto confirmation = CreateForm<TFormBidConfirmation>();
+      SubmitProxyBid(GlobalSession(), LoadXML(sender->GetEventXML()), bidXml, *confirmation);
+    };
+  }
+  window->ShowProxyBid(node.Element().Xml(), {}, bpmProxyBid);
+}
+
 // The attendee dialog on the project's data as the service has it now; the project node is
 // reloaded after the update.
 void EditSelectedAttendee(TQuarnelNavigationTree& tree, TNavigationNode& project, TNavigationNode& attendee) {
@@ -130,6 +156,7 @@ void InstallProjectCommandEntryPoints() {
   points.EditEvent = EditEvent;
   points.EventBids = EventBids;
   points.SubmitSpreadsheetBid = SubmitSpreadsheetBid;
+  points.ProxyBidProperties = ProxyBidProperties;
   points.TestExcelBids = TestExcelBidsCommand;
   points.DataObjectTest = DataObjectTestCommand;
   points.EditSelectedAttendee = EditSelectedAttendee;

@@ -1,5 +1,6 @@
 #include "client/questionnaires/ui/UnitFormQuestionnaireEditorMultipleQuestions.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QSplitter>
@@ -7,6 +8,12 @@
 #include <QVBoxLayout>
 
 #include "client/core/UnitQuarnelAccountServices.h"
+#include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "client/core/UnitQuarnelServer.h"
+#include "client/questionnaires/ui/UnitFormQuestionnaireEditor.h"
+#include "client/shell/UnitWebBrowserEditor.h"
+#include "client/shell/ui/UnitFrameBrowser.h"
+#include "platform/browser/IWebBrowser.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitNextPropertyPanel.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
@@ -47,8 +54,20 @@ TFormQuestionnaireEditorMultipleQuestions::TFormQuestionnaireEditorMultipleQuest
   ButtonHelp = new TButton(this, "ButtonHelp", "Help");
   ButtonOK = new TButton(this, "ButtonOK", "OK");
   ButtonCancel = new TButton(this, "ButtonCancel", "Cancel");
+  ButtonRemoveFormat = new TButton(this, "ButtonRemoveFormat", "&Remove Format");
+  ButtonIncreaseSize = new TButton(this, "ButtonIncreaseSize", "Increase &Size");
+  ButtonDecreaseSize = new TButton(this, "ButtonDecreaseSize", "Decrease Si&ze");
+  ComboBoxFonts = new QComboBox(this);
+  ComboBoxFonts->setObjectName("ComboBoxFonts");
+  ComboBoxFonts->setToolTip("Font Name");
+  ComboBoxFonts->addItems({"", "Arial", "Courier New", "Georgia", "Helvetica", "Tahoma", "Times New Roman", "Verdana"});
   buttons->addWidget(ButtonSelectAll);
   buttons->addWidget(ButtonSelectNone);
+  buttons->addSpacing(12);
+  buttons->addWidget(ButtonRemoveFormat);
+  buttons->addWidget(ButtonIncreaseSize);
+  buttons->addWidget(ButtonDecreaseSize);
+  buttons->addWidget(ComboBoxFonts);
   buttons->addStretch();
   buttons->addWidget(ButtonOK);
   buttons->addWidget(ButtonCancel);
@@ -64,6 +83,13 @@ TFormQuestionnaireEditorMultipleQuestions::TFormQuestionnaireEditorMultipleQuest
     SetModalResult(mrOk);
   });
   connect(ButtonCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
+  connect(ButtonRemoveFormat, &QPushButton::clicked, this, [this] { FormatTexts(0); });
+  connect(ButtonIncreaseSize, &QPushButton::clicked, this, [this] { FormatTexts(1); });
+  connect(ButtonDecreaseSize, &QPushButton::clicked, this, [this] { FormatTexts(-1); });
+  connect(ComboBoxFonts, &QComboBox::activated, this, [this](int index) {
+    const std::string name = ComboBoxFonts->itemText(index).toStdString();
+    if (!name.empty()) FormatTexts(2, name);
+  });
   connect(ButtonHelp, &QPushButton::clicked, this, [] { ShowFormHelp(HelpContextMultipleQuestions); });
   Inspector->OnChange = [this](TNextInspector*, TNxInspectorItem* item, const std::string& value) {
     InspectorChange(item, value);
@@ -172,7 +198,46 @@ void TFormQuestionnaireEditorMultipleQuestions::InspectorChange(TNxInspectorItem
   ShowCommonValues();
 }
 
+TFormQuestionnaireEditorMultipleQuestions::~TFormQuestionnaireEditorMultipleQuestions() = default;
+
+void TFormQuestionnaireEditorMultipleQuestions::FormatTexts(int command, const std::string& fontName) {
+  if (FModel.Selection().empty()) return;
+  try {
+    if (!FEditor) {
+      FEditorHost = new QWidget(this);
+      FEditorHost->hide();
+      IWebBrowser* browser = EmbedFrameBrowser(FEditorHost, QuestionnaireEditorBrowserFactory(), FOwnedBrowser);
+      FEditor = std::make_unique<TWebBrowserEditor>();
+      FEditor->AttachBrowser(browser);
+      FEditor->LoadHTML(
+          "<html><body style=\"font-family: Tahoma, Verdana, Arial, Helvetica; font-size: 8pt; margin: 4px;\">"
+          "</body></html>");
+      FEditor->SetDesignMode(true);
+    }
+    const double version = GQuarnelServer ? static_cast<double>(GQuarnelServer->SubdomainVersion()) : 0;
+    FModel.ApplyToTexts(
+        [&](const std::string& html) {
+          FEditor->SetBodyHTML(html);
+          FEditor->ExecCommand(ecSelectAll);
+          if (command == 0)
+            FEditor->ExecCommand(ecRemoveFormat);
+          else if (command == 2)
+            FEditor->SetFontName(fontName);
+          else
+            FEditor->SetFontSize(std::max(1, FEditor->GetFontSize() + command));
+          return FEditor->GetBodyInnerHTML();
+        },
+        version);
+  } catch (const EQuarnelError& error) {
+    MessageDlg(error.what(), TMsgDlgType::mtError, TMsgDlgButtons{TMsgDlgBtn::mbOK});
+  }
+  UpdateButtons();
+}
+
 void TFormQuestionnaireEditorMultipleQuestions::UpdateButtons() {
   ButtonSelectNone->setEnabled(!FModel.Selection().empty());
+  for (QWidget* w : {static_cast<QWidget*>(ButtonRemoveFormat), static_cast<QWidget*>(ButtonIncreaseSize),
+                     static_cast<QWidget*>(ButtonDecreaseSize), static_cast<QWidget*>(ComboBoxFonts)})
+    w->setEnabled(!FModel.Selection().empty());
   ButtonOK->setEnabled(FModel.Changed());
 }

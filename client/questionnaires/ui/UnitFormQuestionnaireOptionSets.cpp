@@ -16,6 +16,11 @@
 #include "client/core/UnitQuarnelBrowserMathUtilities.h"
 #include "client/questionnaires/UnitQuestionnaireEditorDialogs.h"
 #include "client/questionnaires/ui/UnitFormQuestionnaireEditorMultipleQuestions.h"
+#include "client/core/UnitQuarnelShellUtilities.h"
+#include "client/core/UnitQuarnelTranslationManager.h"
+#include "client/questionnaires/ui/UnitFormQuestionnaireEditor.h"
+#include "client/shell/ui/UnitFrameHTMLEditor.h"
+#include "platform/browser/BrowserUrls.h"
 #include "platform/ui/FloatSpinEdit.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
@@ -109,8 +114,6 @@ TFormQuestionnaireOptionSets::TFormQuestionnaireOptionSets(QWidget* owner) : TQu
   ActionCheckSpelling = action("ActionCheckSpelling", "Check &Spelling");
   ActionHelp = action("ActionHelp", "Help");
   ActionClose = action("ActionClose", "Close");
-  // The spell checker's dialogs come with the survey editor's text editing.
-  ActionCheckSpelling->setVisible(false);
   layout->addWidget(ToolBar);
 
   auto* splitter = new QSplitter(this);
@@ -175,6 +178,7 @@ TFormQuestionnaireOptionSets::TFormQuestionnaireOptionSets(QWidget* owner) : TQu
   connect(ActionSave, &QAction::triggered, this, [this] { Run([this] { ActionSaveExecute(); }); });
   connect(ActionHelp, &QAction::triggered, this, [] { ShowFormHelp(HelpContextOptionSets); });
   connect(ActionClose, &QAction::triggered, this, [this] { close(); });
+  connect(ActionCheckSpelling, &QAction::triggered, this, [this] { Run([this] { ActionCheckSpellingExecute(); }); });
   connect(TreeViewOptionSets, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem* current, QTreeWidgetItem* previous) { SetChanged(current, previous); });
   connect(TreeViewOptionSets, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) { SetRenamed(item); });
@@ -398,6 +402,24 @@ void TFormQuestionnaireOptionSets::UpdateActions() {
 void TFormQuestionnaireOptionSets::FormCloseQuery(bool& canClose) {
   EditDefaultScore->CommitText();
   canClose = FModel.CloseQuery();
+}
+
+void TFormQuestionnaireOptionSets::ActionCheckSpellingExecute() {
+  if (!FSpellingEditor) {
+    FSpellingEditor = CreateFrame<TFrameHTMLEditor>(this, QuestionnaireEditorBrowserFactory());
+    FSpellingEditor->hide();
+  }
+  const bool done = FModel.CheckSpelling([this](std::string& text) {
+    FSpellingEditor->SetHTML(TFrameHTMLEditor::WrapHTML(HtmlEscape(text)));
+    if (!FSpellingEditor->CheckSpelling(false)) return false;
+    const std::string corrected = HtmlToSingleLine(FSpellingEditor->GetHTML());
+    if (!corrected.empty()) text = corrected;
+    return true;
+  });
+  FillSets();
+  if (done)
+    MessageDlg(::Translate("TFormQuestionnaireOptionSets", SPromptSpellCheckComplete), TMsgDlgType::mtInformation,
+               TMsgDlgButtons{TMsgDlgBtn::mbOK});
 }
 
 // ---- The editor's seams -----------------------------------------------------------------------------

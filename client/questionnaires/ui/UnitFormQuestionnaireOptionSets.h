@@ -17,6 +17,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TButton;
 class TFloatSpinEdit;
+class TFrameHTMLEditor;
 
 class TFormQuestionnaireOverrideScoreDialog : public TQuarnelForm {
   Q_OBJECT
@@ -55,6 +56,7 @@ public:
   void ActionDeleteExecute();
   void ActionMoveExecute(bool up);
   void ActionSaveExecute();
+  void ActionCheckSpellingExecute();
   void UpdateActions();
 
   QLabel* LabelHeader;
@@ -93,6 +95,8 @@ private:
   std::string Tr(const char* literal) const;
   TQuestionnaireOptionSetsModel FModel;
   int FLoading = 0;
+  // The hidden editor whose page the spell checker reads, made at the first check.
+  TFrameHTMLEditor* FSpellingEditor = nullptr;
 };
 
 // Fills the survey editor's seams with these windows and "Edit Multiple Questions".

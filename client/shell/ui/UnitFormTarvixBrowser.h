@@ -32,6 +32,7 @@ class TComboBox;
 class TActionListLinkTarget;
 class TFrameNavigation;
 class TFramePulseView;
+class TFrameItemBidView;
 class TFrameQuarnelTreeView;
 class TWebBrowserLinkExecutor;
 class TFrameQVContractManagement;
@@ -70,6 +71,7 @@ public:
   TFrameQuarnelTreeView* FrameQuarnelTreeView = nullptr;
   TFrameNavigation* FrameNavigation = nullptr;
   TFramePulseView* FramePulseView = nullptr;
+  TFrameItemBidView* FrameItemBidView = nullptr;  // the module's, on PanelItemBidView
   TFrameEventSearch* FrameEventSearch = nullptr;
   TTarvixBrowserHooks Hooks;
 
@@ -153,6 +155,9 @@ public:
   void FocusBidAmount() override;
   void HandleLiveEventBidForm(TNavigationNode& node) override;
   ILiveEventView* LiveEventView() const { return FLiveEventView.get(); }
+  // "ItemBids": hides the panel when it shows; else floats and shows it with the selected live
+  // event's graph lot.
+  void ActionShowItemBidViewExecute(TAction* sender);
 
   // ---- The routines' host ----
   void StopLiveEvent() override;
@@ -311,6 +316,7 @@ private:
   std::unique_ptr<TWebBrowserLinkExecutor> FLinkExecutor;
   // Made with the window (HookLiveEvent); the view goes before its host.
   void HookLiveEvent();
+  void HookItemBidView();
   std::unique_ptr<ILiveEventViewHost> FLiveEventHost;
   std::unique_ptr<ILiveEventView> FLiveEventView;
 };

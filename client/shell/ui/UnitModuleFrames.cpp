@@ -70,3 +70,24 @@ TFrameQVSupplierPerformanceManagement* CreateSupplierPerformanceFrame(QWidget* p
 bool HasSupplierManagementFrame() { return static_cast<bool>(SupplierFactory()); }
 bool HasContractManagementFrame() { return static_cast<bool>(ContractFactory()); }
 bool HasSupplierPerformanceFrame() { return static_cast<bool>(PerformanceFactory()); }
+
+namespace {
+
+TItemBidViewFrameFactory& ItemBidViewFactory() {
+  static TItemBidViewFrameFactory factory;
+  return factory;
+}
+
+}  // namespace
+
+TFrameItemBidView::TFrameItemBidView(QWidget* parent) : TQuarnelFrame(parent) { SetName("FrameItemBidProperties"); }
+
+void SetItemBidViewFrameFactory(TItemBidViewFrameFactory factory) { ItemBidViewFactory() = std::move(factory); }
+
+bool HasItemBidViewFrame() { return static_cast<bool>(ItemBidViewFactory()); }
+
+TFrameItemBidView* CreateItemBidViewFrame(QWidget* parent) {
+  TFrameItemBidView* frame = ItemBidViewFactory() ? ItemBidViewFactory()(parent) : nullptr;
+  if (frame) frame->AfterConstruction();
+  return frame;
+}

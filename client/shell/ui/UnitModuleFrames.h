@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/ui/UnitQuarnelFrame.h"
+#include "platform/xml/XmlDom.h"
 
 class TFrameQVContractManagement : public TQuarnelFrame {
   Q_OBJECT
@@ -45,6 +46,26 @@ public:
   virtual void ShowDashboard() {}
   virtual void FocusTree() {}
 };
+
+// The main window's "ItemBids" panel beside a running live event.
+class TFrameItemBidView : public TQuarnelFrame {
+  Q_OBJECT
+
+public:
+  explicit TFrameItemBidView(QWidget* parent = nullptr);
+
+  // The lot of the event document; code 0 also refreshes the page's typed fields.
+  virtual void ShowLot(const TXMLNode& eventXml, int lotId, int refreshCode) {
+    (void)eventXml, (void)lotId, (void)refreshCode;
+  }
+  virtual void ClearItemBids() {}
+  virtual void FocusPage() {}
+};
+using TItemBidViewFrameFactory = std::function<TFrameItemBidView*(QWidget* parent)>;
+void SetItemBidViewFrameFactory(TItemBidViewFrameFactory factory);
+bool HasItemBidViewFrame();
+// The module's frame; nullptr without the module.
+TFrameItemBidView* CreateItemBidViewFrame(QWidget* parent);
 
 // A factory makes the module's frame on its parent (which owns it).
 using TContractManagementFrameFactory = std::function<TFrameQVContractManagement*(QWidget* parent)>;

@@ -2,12 +2,15 @@
 // page call-backs forwarded to it, and its "Graph Settings" command.
 
 #include <QApplication>
+#include <QScreen>
+#include <QVBoxLayout>
 
 #include "client/core/UnitQuarnelAccountServices.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/shell/UnitLiveEventViewEntryPoint.h"
 #include "client/shell/ui/UnitFormQuarnelTreeView.h"
 #include "client/shell/ui/UnitFormTarvixBrowser.h"
+#include "client/shell/ui/UnitModuleFrames.h"
 #include "client/shell/ui/UnitTarvixBrowserActions.h"
 #include "platform/browser/qt/QtWebEngineBrowser.h"
 #include "platform/ui/UnitActions.h"
@@ -16,6 +19,8 @@
 namespace {
 
 constexpr int LiveEventHelpContext = 4370;
+constexpr int ItemBidPanelWidth = 680;
+constexpr int ItemBidPanelHeight = 440;
 
 class TMainWindowLiveEventHost : public ILiveEventViewHost {
 public:
@@ -46,6 +51,60 @@ void TFormTarvixBrowser::HookLiveEvent() {
   if (!FLiveEventView) return;
   if (TAction* action = ActionList->FindAction("ActionGraphSettings", true))
     MakeCommandAvailable(action, [this](TAction*) { FLiveEventView->ShowGraphSettings(); });
+  HookItemBidView();
+  if (TAction* action = ActionList->FindAction("ActionSendInstantMessage", true))
+    MakeCommandAvailable(action, [this](TAction*) {
+      if (TNavigationNode* node = SelectedNode()) FLiveEventView->SendInstantMessage(*node);
+    });
+}
+
+// The module's item-bids frame on its panel, refreshed with every new event document while shown.
+void TFormTarvixBrowser::HookItemBidView() {
+  if (FrameItemBidView || !HasItemBidViewFrame()) return;
+  QWidget* client = PanelItemBidView->widget();
+  FrameItemBidView = CreateItemBidViewFrame(client);
+  if (!FrameItemBidView) return;
+  auto* layout = new QVBoxLayout(client);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(FrameItemBidView);
+  PanelItemBidView->setToolTip("ItemBid View");
+  // A poll keeps what the bidder is typing; only showing the panel refreshes the fields.
+  FLiveEventView->SetItemBidsTarget([this](const TXMLNode& eventXml, int lotId) {
+    if (FrameItemBidView && !PanelItemBidView->isHidden()) FrameItemBidView->ShowLot(eventXml, lotId, 1);
+  });
+  Hooks.ClearItemBids = [this] { FrameItemBidView->ClearItemBids(); };
+  if (TAction* action = ActionList->FindAction("ActionShowItemBidView", true))
+    MakeCommandAvailable(action, [this](TAction* sender) { ActionShowItemBidViewExecute(sender); });
+  if (TAction* action = ActionList->FindAction("ActionActivateItemBidView", true))
+    MakeCommandAvailable(action, [this](TAction*) {
+      if (!PanelItemBidView->isHidden()) {
+        FrameItemBidView->FocusPage();
+      } else if (TAction* show = ActionList->FindAction("ActionShowItemBidView", true)) {
+        ActionShowItemBidViewExecute(show);
+      }
+    });
+}
+
+void TFormTarvixBrowser::ActionShowItemBidViewExecute(TAction* sender) {
+  if (!FrameItemBidView) return;
+  if (sender && sender->Checked()) {
+    PanelItemBidView->hide();
+    return;
+  }
+  PanelItemBidView->setFloating(true);
+  // A panel never docked before floats at a size that shows a lot's items.
+  if (PanelItemBidView->width() < ItemBidPanelWidth || PanelItemBidView->height() < ItemBidPanelHeight)
+    PanelItemBidView->resize(ItemBidPanelWidth, ItemBidPanelHeight);
+  if (const QScreen* screen = PanelItemBidView->screen()) {
+    const QRect area = screen->availableGeometry();
+    PanelItemBidView->move(area.width() - PanelItemBidView->width() - 100,
+                           area.height() - PanelItemBidView->height() - 100);
+  }
+  PanelItemBidView->show();
+  TNavigationNode* node = SelectedNode();
+  if (node && node->Kind() == nkLiveEvent && node->Element() && FLiveEventView)
+    FrameItemBidView->ShowLot(node->Element(), FLiveEventView->PollerInfo().GraphLot, 0);
+  FrameItemBidView->FocusPage();
 }
 
 void TFormTarvixBrowser::StartLiveEventView(TNavigationNode& node) {

@@ -23,6 +23,7 @@
 #include "client/shell/UnitLiveEventCommandEntryPoints.h"
 #include "client/shell/UnitQuarnelWindowRoutines.h"
 #include "client/shell/UnitProjectCommandEntryPoints.h"
+#include "client/shell/UnitQuestionnaireCommandEntryPoints.h"
 #include "client/shell/UnitWebBrowserLinkExecutor.h"
 #include "client/shell/ui/UnitFormAbout.h"
 #include "client/shell/ui/UnitFormNavigation.h"
@@ -127,6 +128,12 @@ void TFormTarvixBrowser::BindWindowCommands() {
     });
   };
   bindProject("ActionEventMessages", projects.EventMessages);
+  // A page's "Edit Questionnaire" with the survey's id as its tag, once the survey editor is there.
+  if (HasSurveyEditorEntryPoint())
+    MakeCommandAvailable(ActionList->FindAction("ActionEditQuestionnaire", true), [this, &tree](TAction* action) {
+      if (TNavigationNode* project = TQuarnelNavigationTree::OwnerProjectNode(SelectedNode()))
+        OpenQuestionnaire(tree, *project, action->Tag(), QuestionnaireModeEdit, FDisplayFlags.QuestionnaireDialogRunning);
+    });
   bindProject("ActionCloneEvent", projects.CloneEvent);
   // Bid management: a Dutch project's live-event bids, the bid list of any other.
   const TLiveEventCommandEntryPoints live = GetLiveEventCommandEntryPoints();
@@ -154,13 +161,13 @@ void TFormTarvixBrowser::BindWindowCommands() {
   if (live.PauseLiveEvent)
     MakeCommandAvailable(ActionList->FindAction("ActionPauseEvent", true),
                          [this](TAction* action) { ActionPauseEventExecute(action); });
-  // A proxy bid: a live-event page's Dutch proxy bid, or a spreadsheet bid where the node allows
-  // one; the bid-properties dialog of other nodes is not built and stays unavailable.
-  if (projects.SubmitSpreadsheetBid || live.DutchProxyBid)
+  // A proxy bid: a live-event page's Dutch proxy bid, a spreadsheet bid where the node allows
+  // one, else the bid-properties window.
+  if (projects.SubmitSpreadsheetBid || live.DutchProxyBid || projects.ProxyBidProperties)
     if (TAction* proxyBid = ActionList->FindAction("ActionSubmitProxyBid", true)) {
       const std::string unavailable = UnavailableCommandText(proxyBid->Caption());
       MakeCommandAvailable(proxyBid, [this, run = projects.SubmitSpreadsheetBid, dutch = live.DutchProxyBid,
-                                      unavailable](TAction*) {
+                                      properties = projects.ProxyBidProperties, unavailable](TAction*) {
         TNavigationNode* node = SelectedNode();
         if (!node || !node->Element()) return;
         if (node->Kind() == nkLiveEvent2) {
@@ -168,7 +175,12 @@ void TFormTarvixBrowser::BindWindowCommands() {
           dutch(LiveEventIdOfNode(GlobalSession(), node->Element()));
           return;
         }
-        if (!run || node->Element().GetAttribute("allowexcelbids") != "1") throw EQuarnelError(unavailable);
+        if (node->Element().GetAttribute("allowexcelbids") != "1") {
+          if (!properties) throw EQuarnelError(unavailable);
+          properties(*node);
+          return;
+        }
+        if (!run) throw EQuarnelError(unavailable);
         // The last workbook chosen is offered again for the rest of the run.
         static std::string lastBidFile;
         run(*node, lastBidFile);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "client/contractdocs/UnitQVContractDocumentCreation.h"
+#include "client/contracts/UnitQVContractType.h"
 #include "client/core/UnitQVDataObjectRegistry.h"
 #include "client/core/UnitQVUsers.h"
 #include "client/documents/UnitQVLibraryDocuments.h"
@@ -352,6 +353,24 @@ TEST_F(ContractDocumentRevision, TheLibraryDocumentAndItsRevisionFollowTheRevisi
   revision->GetLibraryDocumentRevision().GetFileName().SetAsString("contract.docx");
   EXPECT_TRUE(revision->Validate());
   EXPECT_TRUE(TQVContractDocumentRevision::IsValidFileType("anything.exe"));
+}
+
+// A contract type's template: a new one names its type without being marked changed; a stored
+// one is left as it came.
+TEST_F(ContractDocumentTemplate, OpeningATypesNewTemplateNamesTheTypeWithoutMarkingItChanged) {
+  RegisterContractDocumentDataObjects();
+  auto type = Object<TQVContractType>("<qn:contracttype contracttypeid=\"7101\"/>");
+  auto* fresh = dynamic_cast<TQVContractDocumentTemplate*>(&type->GetDocumentTemplate());
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->GetContractTypeID().GetAsString(), "7101");
+  EXPECT_FALSE(fresh->IsModified());
+  auto stored = Object<TQVContractType>(
+      "<qn:contracttype contracttypeid=\"7101\"><qn:contractdocumenttemplate contractdocumenttemplateid=\"8001\" "
+      "contracttypeid=\"9\" modified=\"1\"/></qn:contracttype>");
+  auto* kept = dynamic_cast<TQVContractDocumentTemplate*>(&stored->GetDocumentTemplate());
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->GetContractTypeID().GetAsString(), "9");
+  EXPECT_TRUE(kept->IsModified());
 }
 
 }  // namespace

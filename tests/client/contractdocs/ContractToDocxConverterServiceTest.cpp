@@ -9,6 +9,7 @@
 #include "client/contractdocs/UnitContractToDocxConverter.h"
 #include "client/contractdocs/UnitQVTextStyle.h"
 #include "client/contracts/UnitQVContract.h"
+#include "client/contracts/UnitQVContractType.h"
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/schemas/UnitSchemaDataObjects.h"
 #include "tests/client/core/CoreTestSupport.h"

@@ -20,6 +20,7 @@
 #include "client/contractdocs/UnitHtmlToDocx.h"
 #include "client/contractdocs/UnitQVTextStyle.h"
 #include "client/contracts/UnitQVContract.h"
+#include "client/contracts/UnitQVContractType.h"
 #include "client/schemas/UnitQVSchemaFieldDefinitions.h"
 #include "client/schemas/UnitSchemaDataObjects.h"
 #include "tests/client/contractdocs/ClauseTreeTestSupport.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client/contracts/UnitQVContract.h"
+#include "client/contracts/UnitQVContractType.h"
 #include "client/core/UnitQVDataObjectRegistry.h"
 #include "client/schemas/UnitQVSchemaInstance.h"
 #include "tests/client/core/DataObjectTestSupport.h"

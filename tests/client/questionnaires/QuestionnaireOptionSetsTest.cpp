@@ -194,3 +194,27 @@ TEST_F(OptionSets, TheLengthQuestionStartsAbove255CharactersAndTheResultsHaveBot
 }
 
 }  // namespace
+
+namespace {
+
+// The spell check visits every set's name and then its options' names; corrections are written
+// back and a cancel stops where it is.
+TEST_F(OptionSets, SpellingVisitsSetsAndTheirOptionsAndTakesTheCorrections) {
+  std::vector<std::string> seen;
+  EXPECT_TRUE(model.CheckSpelling([&](std::string& text) {
+    seen.push_back(text);
+    if (text == "Hihg" || text == "High") text = "Highest";
+    return true;
+  }));
+  EXPECT_EQ(seen, (std::vector<std::string>{"Rating", "Low", "High", "Yes/No", "Yes"}));
+  EXPECT_EQ(GetNodeText(model.Questionnaire(), "eq:optionsets/eq:optionset[1]/eq:option[2]/@name"), "Highest");
+  EXPECT_TRUE(model.Modified());
+  seen.clear();
+  EXPECT_FALSE(model.CheckSpelling([&](std::string& text) {
+    seen.push_back(text);
+    return text != "Low";
+  }));
+  EXPECT_EQ(seen, (std::vector<std::string>{"Rating", "Low"}));
+}
+
+}  // namespace

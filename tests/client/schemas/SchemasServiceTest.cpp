@@ -85,7 +85,10 @@ TEST_F(SchemasService, SchemasComeCompleteOnlyWhenAskedFor) {
   ASSERT_EQ(standard.GetPages().Count(), 2);
   EXPECT_EQ(standard.GetPages().GetItem(1).GetFields().Count(), 8);
 
-  EXPECT_EQ(Requested<TQVSchemas>("<qn:schemas schematypeid=\"2\"/>")->GetList().Count(), 0);
+  // Only the schemas of the type asked for: the scorecards' own.
+  auto scorecards = Requested<TQVSchemas>("<qn:schemas schematypeid=\"2\"/>");
+  ASSERT_EQ(scorecards->GetList().Count(), 2);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(scorecards->GetList().GetItem(i).Parser().GetAttribute("schematypeid"), "2");
 }
 
 TEST_F(SchemasService, TheSubdomainsProjectSchemaHasVisibleFields) {

@@ -742,3 +742,97 @@ TEST_F(LocalServiceProxyBids, TheSamplesLiveEventsFollowTheClockTheStoreBeganWit
   EXPECT_EQ(lastBid.SelectSingleNode(".//qn:bid[@bidid = 'l3']").GetAttribute("biddatetime"), "2027-03-05T14:28:00")
       << "a project joining later moves by the same shift";
 }
+
+namespace {
+
+std::string PollOf(const std::string& attendee, const std::string& session) {
+  return "<qn:eventrequest " + Qn + " internaleventid=\"630\" revision=\"-1\" eventattendeeid=\"" + attendee +
+         "\" browserid=\"" + session + "\"/>";
+}
+
+}  // namespace
+
+TEST_F(LocalServiceState, APageIsStoredAndHandedOnceToItsAddresseesNextPoll) {
+  TClientSession buyer = Buyer();
+  const TXMLNode sent = buyer.Ask("<qn:page " + Qn +
+                                  " fromid=\"S-A\" fromattendee=\"80\" internaleventid=\"630\" messagetext=\"Firm?\" "
+                                  "toattendee=\"81\"/>");
+  ASSERT_TRUE(sent);
+  const std::string thread = sent.GetAttribute("threadid");
+  EXPECT_EQ(thread, sent.GetAttribute("pageid")) << "a first page opens its own thread";
+  EXPECT_FALSE(sent.GetAttribute("datetime").empty());
+  EXPECT_FALSE(sent.HasAttribute("delivered"));
+  // Kept across a restart; another attendee's poll does not get it.
+  Restart();
+  TClientSession bidder = Bidder();
+  const std::string other = bidder.Send(PollOf("82", "S-C"));
+  EXPECT_EQ(other.find("<qn:pages"), std::string::npos);
+  const std::string answer = bidder.Send(PollOf("81", "S-B"));
+  const size_t start = answer.find("<qn:pages");
+  ASSERT_NE(start, std::string::npos) << answer.substr(0, 300);
+  const TXMLNode pages = LoadXML(answer.substr(start, answer.find("</qn:pages>") - start + 11));
+  EnsureQnSelection(pages);
+  ASSERT_EQ(pages.SelectNodes("qn:page").Count(), 1);
+  EXPECT_EQ(pages.SelectSingleNode("qn:page").GetAttribute("messagetext"), "Firm?");
+  EXPECT_EQ(bidder.Send(PollOf("81", "S-B")).find("<qn:pages"), std::string::npos) << "handed over once";
+
+  // The answer goes to the sender's session in its thread; a thread the service never opened is refused.
+  ASSERT_TRUE(bidder.Ask("<qn:page " + Qn + " fromid=\"S-B\" fromattendee=\"81\" internaleventid=\"630\" threadid=\"" +
+                         thread + "\" messagetext=\"Yes\" toid=\"S-A\"/>"));
+  EXPECT_NE(Buyer().Send(PollOf("80", "S-A")).find("messagetext=\"Yes\""), std::string::npos);
+  for (const char* bad : {" threadid=\"999\" toattendee=\"80\" messagetext=\"x\"", " toattendee=\"80\" messagetext=\"\"",
+                          " messagetext=\"no one\""})
+    EXPECT_NE(HeadOf(bidder.Send("<qn:page " + Qn + " fromid=\"S-B\" internaleventid=\"630\"" + bad + "/>"))
+                  .find("error=\"true\""),
+              std::string::npos)
+        << bad;
+}
+
+TEST_F(LocalServiceState, ProfileTypeTriggersAreKeptWithTheirRecipientsFilledInAndSurviveARestart) {
+  TClientSession buyer = Buyer();
+  const TXMLNode triggers =
+      LoadDataXml(buyer.DataObject("requestdataobject", "<qn:companyprofiletriggers " + Qn + " schemaid=\"21\"/>"));
+  ASSERT_TRUE(triggers);
+  EnsureQnSelection(triggers);
+  const TXMLNode sample = triggers.SelectSingleNode("qn:companytrigger[@companytriggerid = '8510']");
+  ASSERT_TRUE(sample);
+  EXPECT_EQ(sample.SelectSingleNode("qn:emaildocument").GetAttribute("subject"), "Quality profile submitted");
+
+  // A recipient added with the client's copy of the user and its change marks, a time flagged new.
+  const std::string update = "<qn:companyprofiletriggers " + Qn +
+                             " schemaid=\"21\"><qn:companytrigger companytriggerid=\"8510\" modified=\"1\">"
+                             "<qn:companytriggeractors><qn:companytriggeractor companytriggeractorid=\"TEMP-1\" "
+                             "companytriggerid=\"8510\" actoruserid=\"601\" loadedfromserver=\"1\" modified=\"1\">"
+                             "<qn:user userid=\"601\" firstname=\"Fake\"/></qn:companytriggeractor></qn:companytriggeractors>"
+                             "<qn:companytriggertimes><qn:companytriggertime companytriggertimeid=\"\" isnew=\"true\" "
+                             "timespan=\"7\" timetype=\"2\"/></qn:companytriggertimes></qn:companytrigger></qn:companyprofiletriggers>";
+  const TXMLNode saved = LoadDataXml(buyer.DataObject("updatedataobject", update));
+  ASSERT_TRUE(saved) << "the answer is the set as stored";
+  Restart();
+  TClientSession again = Buyer();
+  const TXMLNode stored =
+      LoadDataXml(again.DataObject("requestdataobject", "<qn:companytrigger " + Qn + " companytriggerid=\"8510\"/>"));
+  ASSERT_TRUE(stored);
+  EnsureQnSelection(stored);
+  const TXMLNode actor = stored.SelectSingleNode("qn:companytriggeractors/qn:companytriggeractor");
+  ASSERT_TRUE(actor);
+  EXPECT_TRUE(IsIntegerText(actor.GetAttribute("companytriggeractorid"))) << actor.Xml();
+  EXPECT_EQ(actor.GetAttribute("firstname"), "Jonas") << "the service's user, not the client's copy";
+  EXPECT_EQ(actor.GetAttribute("loadedfromserver"), "");
+  EXPECT_EQ(actor.SelectSingleNode("qn:user").GetAttribute("email"), "j.keller@nordwerk.example");
+  const TXMLNode time = stored.SelectSingleNode("qn:companytriggertimes/qn:companytriggertime");
+  ASSERT_TRUE(time);
+  EXPECT_TRUE(IsIntegerText(time.GetAttribute("companytriggertimeid")));
+  EXPECT_FALSE(time.HasAttribute("isnew"));
+  EXPECT_FALSE(time.HasAttribute("modified"));
+
+  // The fields a field-change trigger may set: no attachments, statements or global fields.
+  const TXMLNode fields = again.Ask("<qn:companytriggerchangefields " + Qn + " companyid=\"9201\" subdomainid=\"7\"/>");
+  ASSERT_TRUE(fields);
+  EnsureQnSelection(fields);
+  std::vector<std::string> ids;
+  for (const TXMLNode& field : fields.SelectNodes("qn:schemafield")) ids.push_back(field.GetAttribute("schemafielddefinitionid"));
+  EXPECT_EQ(ids, (std::vector<std::string>{"201", "202", "203", "204"}));
+  EXPECT_FALSE(again.Ask("<qn:companytriggerchangefields " + Qn + " companyid=\"x']\" subdomainid=\"7\"/>"))
+      << "a company id that is no number is refused";
+}

@@ -108,10 +108,26 @@ TServiceAnswer SealedBidState(TServiceCall& call, const TXMLNode& request) {
   return {true, PackedObjectAnswer(state.Xml()), {}};
 }
 
+// The roles of one permission module, as the permission cache asks for them.
+TServiceAnswer RolesOfModule(TServiceCall& call, const TXMLNode& object) {
+  const std::string module = object.GetAttribute("permissionmoduleid");
+  const TXMLNode roles = StoredObject(call.Store, {"qn:permissionroles", ""});
+  if (module.empty() || !roles) return {};
+  for (const TXMLNode& role : ChildElements(roles)) {
+    bool ofModule = false;
+    for (const TXMLNode& set : ChildElements(role))
+      ofModule = ofModule || (set.NodeName() == "qn:permissionset" && set.GetAttribute("permissionmoduleid") == module);
+    if (!ofModule) roles.RemoveChild(role);
+  }
+  roles.SetAttribute("permissionmoduleid", module);
+  return {true, PackedObjectAnswer(roles.Xml()), {}};
+}
+
 TServiceAnswer RequestAdminObject(TServiceCall& call) {
   const TXMLNode object = UnpackedObject(ParseRequest(call));
   if (object.NodeName() == "qn:auditlogsearch") return SearchAuditLog(call, object);
   if (object.NodeName() == "qn:projectsealedbidstate") return SealedBidState(call, object);
+  if (object.NodeName() == "qn:permissionroles") return RolesOfModule(call, object);
   return {};
 }
 

@@ -51,6 +51,8 @@ const std::vector<TServiceModule>& ServiceModules() {
       ContractDocumentsModule(),
       // Contracts and contract types, answered from the store.
       ContractsModule(),
+      // Before the objects: it takes the scorecards' requests and saves and makes the dashboard.
+      PerformanceModule(),
       // Takes the bids on the lots of a running project.
       BidsModule(),
       // The Dorvik tool's adjusted lot bids.

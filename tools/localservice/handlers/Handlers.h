@@ -84,6 +84,7 @@ TServiceModule DeveloperToolsModule();
 TServiceModule AttendeeExclusionsModule();
 TServiceModule ItemsAndBidsImportModule();
 TServiceModule QuestionnairesModule();
+TServiceModule PerformanceModule();
 
 // ---- Helpers for handlers (HandlerSupport.cpp) ----
 inline constexpr const char* QnDeclaration = "xmlns:qn=\"quarnel-node-2.2\"";

@@ -183,6 +183,76 @@ TServiceAnswer LiveAuctionProject(TServiceCall& call) {
 
 void SubmitDueProxyBids(TServiceCall& call);
 
+// ---- Instant messages ----------------------------------------------------------------------------
+
+constexpr const char* PageAttributes[] = {"fromid", "fromattendee", "internaleventid", "threadid",
+                                          "messagetext", "responded", "toid", "toattendee"};
+
+// The page as its sender and addressee see it: without the stand-in's delivery mark.
+std::string PageXml(const TXMLNode& stored) {
+  const TXMLNode page = LoadXML(stored.Xml());
+  page.RemoveAttribute("delivered");
+  return page.Xml();
+}
+
+// <qn:page fromid fromattendee internaleventid [threadid] messagetext [responded] toid|toattendee/>:
+// stored with the stand-in's time and its thread (a first page opens a thread numbered by its own
+// id), answered as stored, and handed to the addressee's next poll.
+TServiceAnswer Page(TServiceCall& call) {
+  const TXMLNode request = ParseRequest(call);
+  if (request.NodeName() != "qn:page") return {};
+  const std::string eventId = request.GetAttribute("internaleventid");
+  if (!IsIntegerText(eventId) || !StoredObject(call.Store, {"qn:event", eventId}))
+    throw ELocalServiceRefusal("The project does not exist.");
+  if (request.GetAttribute("messagetext").empty()) throw ELocalServiceRefusal("The message is empty.");
+  if (request.GetAttribute("toid").empty() && request.GetAttribute("toattendee").empty())
+    throw ELocalServiceRefusal("The message has no addressee.");
+  const std::string threadId = request.GetAttribute("threadid");
+  if (!threadId.empty() && (!IsIntegerText(threadId) || !StoredObject(call.Store, {"qn:page", threadId})))
+    throw ELocalServiceRefusal("The conversation does not exist.");
+  std::string answer;
+  call.Store.Transaction([&] {
+    const TXMLNode page = LoadXML(std::string("<qn:page ") + QnDeclaration + "/>");
+    for (const char* name : PageAttributes)
+      if (request.HasAttribute(name)) page.SetAttribute(name, request.GetAttribute(name));
+    page.SetAttribute("datetime", UTCText(call.Now()));
+    page.SetAttribute("delivered", "0");
+    const std::vector<TStoreKey> stored = call.Store.ApplyUpdate(page, call.UserId);
+    if (stored.empty()) return;
+    if (threadId.empty()) {
+      const TXMLNode thread = LoadXML(std::string("<qn:page ") + QnDeclaration + "/>");
+      thread.SetAttribute("pageid", stored.front().Id);
+      thread.SetAttribute("threadid", stored.front().Id);
+      call.Store.ApplyUpdate(thread, call.UserId);
+    }
+    answer = PageXml(StoredObject(call.Store, stored.front()));
+  });
+  return {true, answer, {}};
+}
+
+// The qn:pages block of a poll: the pages of the event for the polling session (by its session
+// id) or, when the sender knew no session, for its attendee; each is handed over once.
+std::string DeliverPages(TServiceCall& call, const std::string& eventId, const std::string& sessionId,
+                         const std::string& attendeeId) {
+  std::string pages;
+  call.Store.Transaction([&] {
+    for (const TStoreKey& key : call.Store.Objects("qn:page")) {
+      const TXMLNode page = StoredObject(call.Store, key);
+      if (!page || page.GetAttribute("delivered") != "0" || page.GetAttribute("internaleventid") != eventId) continue;
+      const std::string toId = page.GetAttribute("toid");
+      const bool mine = toId.empty() ? !attendeeId.empty() && page.GetAttribute("toattendee") == attendeeId
+                                     : !sessionId.empty() && toId == sessionId;
+      if (!mine) continue;
+      pages += PageXml(page);
+      const TXMLNode mark = LoadXML(std::string("<qn:page ") + QnDeclaration + " delivered=\"1\"/>");
+      mark.SetAttribute("pageid", key.Id);
+      call.Store.ApplyUpdate(mark, call.UserId);
+    }
+  });
+  if (pages.empty()) return {};
+  return std::string("<qn:pages ") + QnDeclaration + ">" + pages + "</qn:pages>";
+}
+
 // <qn:eventrequest internaleventid revision .../>: the whole project when the poller's revision
 // is not the stored one, else a pulse. The status element carries the stand-in's time ("td").
 TServiceAnswer EventRequest(TServiceCall& call) {
@@ -193,16 +263,18 @@ TServiceAnswer EventRequest(TServiceCall& call) {
   SubmitDueProxyBids(call);
   const TXMLNode project = IsIntegerText(id) ? StoredObject(call.Store, {"qn:event", id}) : TXMLNode();
   if (!project) return {true, {}, "The project does not exist."};
+  const std::string pages = DeliverPages(call, id, request.GetAttribute("browserid"),
+                                         request.GetAttribute("eventattendeeid"));
   const int revision = StoredRevision(project);
   if (request.GetAttribute("revision") == IntToStr(revision))
-    return {true, std::string("<qn:pulse ") + QnDeclaration + "/>", {}};
+    return {true, std::string("<qn:pulse ") + QnDeclaration + "/>" + pages, {}};
   project.SetAttribute("revision", IntToStr(revision));
   // The sample projects are stored without a type; they poll as standard auctions.
   if (project.GetAttribute("eventtype").empty()) project.SetAttribute("eventtype", "0");
   // A live event's node polls under its own element name.
   const std::string type = request.GetAttribute("type");
-  if (IsLiveElementName(type)) return {true, AsLiveElement(project, type).Xml(), {}};
-  return {true, project.Xml(), {}};
+  if (IsLiveElementName(type)) return {true, AsLiveElement(project, type).Xml() + pages, {}};
+  return {true, project.Xml() + pages, {}};
 }
 
 // Whether a lot that prices the bid value (its formula names the value's field) is open to the
@@ -656,6 +728,8 @@ TServiceModule LiveEventsModule() {
           {"qn:liveeventinstantmessage", "liveeventinstantmessageid"},
           // A proxy bid held until its interval opens.
           {"qn:liveeventproxybid", "liveeventproxybidid"},
+          // An instant message, until and after its addressee's poll took it.
+          {"qn:page", "pageid"},
       },
       {},
       {"liveevent2"},
@@ -666,6 +740,7 @@ TServiceModule LiveEventsModule() {
           {"updatedataobject", UpdateBidManagement},
           {"requestdataobject", RequestBidManagement},
           {"pauseevent", PauseEvent},
+          {"page", Page},
           {"eventrequest", EventRequest},
           {"event", LiveAuctionProject},
           {"liveevent", LiveEventNode},

@@ -1,7 +1,7 @@
 // Supplier management: saved company searches, stored through the data-object road and listed
 // per user; the supplier database read from its fixture (category folders, companies with their
 // users, the companies of classification categories page by page, the user search and the
-// company search of the search grid).
+// company search of the search grid), and the company triggers kept in the store.
 
 #include <algorithm>
 #include <cctype>
@@ -83,6 +83,7 @@ TServiceAnswer RequestCategory(TServiceCall& call) {
 }
 
 bool FillGeneratedCompany(const TXMLNode& company, int id);
+TXMLNode StoredTriggers(TServiceCall& call, const TXMLNode& request);
 
 TXMLNode FullCompany(const TXMLNode& company) {
   TXMLNode copy = company.CloneNode(true);
@@ -109,7 +110,16 @@ TServiceAnswer RequestCompany(TServiceCall& call) {
       throw ELocalServiceRefusal("There is no company " + companyId + ".");
     return {true, generated.Xml(), {}};
   }
-  return {true, FullCompany(company).Xml(), {}};
+  const TXMLNode full = FullCompany(company);
+  const TXMLNode triggers =
+      StoredTriggers(call, LoadXML(std::string("<qn:companytriggers ") + QnDeclaration + " companyid=\"" + companyId + "\"/>"));
+  // The company lists its triggers shallow: the triggers page asks for each when it is chosen.
+  for (const TXMLNode& trigger : ChildElements(triggers)) {
+    while (TXMLNode child = trigger.FirstChild()) trigger.RemoveChild(child);
+    trigger.RemoveAttribute("received");
+  }
+  full.AppendChild(full.OwnerDocument().ImportNode(triggers, true));
+  return {true, full.Xml(), {}};
 }
 
 // The generated company of an id (50000 + category * 1000 + number); false for another id.
@@ -263,6 +273,88 @@ TServiceAnswer RequestDashboard(TServiceCall& call) {
 
 bool IsTrue(const std::string& text) { return text == "1" || text == "true" || text == "True"; }
 
+// ---- Company triggers ---------------------------------------------------------------------------
+
+bool IsTriggerElement(const std::string& name) {
+  return name == "qn:companytriggers" || name == "qn:companyprofiletriggers" || name == "qn:companytrigger";
+}
+
+// The recipients as the service shows them: each carries its user's names and e-mail, from the
+// supplier database or the store, as attributes and as a qn:user child.
+void FillRecipients(TServiceCall& call, const TXMLNode& object) {
+  EnsureQnSelection(object);
+  const TXMLNode directory = Directory(call);
+  for (const TXMLNode& actor : object.SelectNodes("descendant-or-self::qn:companytriggeractor")) {
+    const std::string userId = actor.GetAttribute("actoruserid");
+    if (!IsIntegerText(userId)) continue;
+    TXMLNode user = directory.SelectSingleNode("qn:company/qn:users/qn:user[@userid = " + XPathStringLiteral(userId) + "]");
+    if (!user) user = StoredObject(call.Store, {"qn:user", userId});
+    for (const TXMLNode& old : ChildElements(actor))
+      if (old.NodeName() == "qn:user") actor.RemoveChild(old);
+    if (!user) continue;
+    actor.SetAttribute("firstname", user.GetAttribute("firstname"));
+    actor.SetAttribute("lastname", user.GetAttribute("lastname"));
+    actor.SetAttribute("emailaddress", user.GetAttribute("email"));
+    const TXMLNode shown = AppendElement(actor, "qn:user");
+    for (const char* name : {"userid", "firstname", "lastname", "email", "companyid", "companyname"})
+      if (user.HasAttribute(name)) shown.SetAttribute(name, user.GetAttribute(name));
+  }
+}
+
+// A company's or profile type's trigger set, or one trigger, from the store; a set the store
+// does not have yet is empty.
+TXMLNode StoredTriggers(TServiceCall& call, const TXMLNode& request) {
+  const std::string name = request.NodeName();
+  const std::string key = name == "qn:companytrigger" ? "companytriggerid" : name == "qn:companytriggers" ? "companyid" : "schemaid";
+  const std::string id = request.GetAttribute(key);
+  if (!IsIntegerText(id)) throw ELocalServiceRefusal("The " + key + " \"" + id + "\" is not a number.");
+  TXMLNode object = StoredObject(call.Store, {name, id});
+  if (!object) {
+    if (name == "qn:companytrigger") return {};
+    object = LoadXML("<" + name + " " + QnDeclaration + "/>");
+    object.SetAttribute(key, id);
+  }
+  object.SetAttribute("received", "true");
+  FillRecipients(call, object);
+  return object;
+}
+
+TServiceAnswer RequestTriggers(TServiceCall& call, const TXMLNode& object) {
+  const TXMLNode answer = StoredTriggers(call, object);
+  return {true, PackedObjectAnswer(answer ? answer.Xml() : std::string()), {}};
+}
+
+// A trigger set or trigger saved: the recipients' user copies are the service's own and stay
+// out of the store; the answer is the object as stored.
+TServiceAnswer UpdateTriggers(TServiceCall& call) {
+  const TXMLNode object = UnpackedObject(ParseRequest(call));
+  if (!IsTriggerElement(object.NodeName())) return {};
+  EnsureQnSelection(object);
+  for (const TXMLNode& user : object.SelectNodes("descendant-or-self::qn:companytriggeractor/qn:user"))
+    user.ParentNode().RemoveChild(user);
+  for (const TXMLNode& actor : object.SelectNodes("descendant-or-self::qn:companytriggeractor"))
+    for (const char* name : {"firstname", "lastname", "emailaddress", "loadedfromserver", "addedfromradiobutton"})
+      actor.RemoveAttribute(name);
+  // A change-field list flagged for deletion is stored empty.
+  for (const TXMLNode& list : object.SelectNodes("descendant-or-self::qn:companytriggerchangefields[@isdelete = 'true']"))
+    while (TXMLNode child = list.FirstChild()) list.RemoveChild(child);
+  // The wizard's working marks are the client's; its deletions read "true" as well as "1".
+  for (const TXMLNode& element : object.SelectNodes("descendant-or-self::*")) {
+    for (const char* name : {"isnew", "isdelete"}) element.RemoveAttribute(name);
+    if (element.GetAttribute("isdeleted") == "true") element.SetAttribute("isdeleted", "1");
+  }
+  std::string answer;
+  call.Store.Transaction([&] {
+    const std::vector<TStoreKey> touched = call.Store.ApplyUpdate(object, call.UserId);
+    if (touched.empty()) return;
+    TXMLNode stored = StoredObject(call.Store, touched.front());
+    if (!stored) return;
+    FillRecipients(call, stored);
+    answer = stored.Xml();
+  });
+  return {true, PackedObjectAnswer(answer), {}};
+}
+
 // <qn:companysavedsearches userid="..."/> asked for as a data object: the saved searches of that
 // user that are not flagged deleted, in id order; a signed-in user sees only their own. Every
 // other object goes on to the next handler.
@@ -271,6 +363,7 @@ TServiceAnswer RequestSavedSearches(TServiceCall& call) {
   if (object.NodeName() == "qn:companysearch") return RequestCompanySearch(call, object);
   if (object.NodeName() == "qn:companycomparison") return RequestComparison(call, object);
   if (object.NodeName() == "qn:suppliermanagementdashboard") return RequestDashboard(call);
+  if (IsTriggerElement(object.NodeName())) return RequestTriggers(call, object);
   if (object.NodeName() != "qn:companysavedsearches") return {};
   const std::string userId = object.GetAttribute("userid");
   const TXMLNode list = LoadXML(std::string("<qn:companysavedsearches ") + QnDeclaration + "/>");
@@ -472,6 +565,38 @@ TServiceAnswer UpdateDirectory(TServiceCall& call) {
   return {true, update.Xml(), {}};
 }
 
+
+// <qn:companytriggerchangefields companyid subdomainid/>: the profile fields a field-change
+// trigger may set (stored company profile fields that are neither deleted, global, statements
+// nor attachments).
+TServiceAnswer ChangeFieldCandidates(TServiceCall& call) {
+  const TXMLNode request = ParseRequest(call);
+  const TXMLNode answer = LoadXML(std::string("<qn:companytriggerchangefields ") + QnDeclaration + "/>");
+  const std::string companyId = request.GetAttribute("companyid");
+  if (!companyId.empty()) answer.SetAttribute("companyid", IdOf(request, "companyid"));
+  if (const TXMLNode definitions = StoredObject(call.Store, {"qn:schemafielddefinitions", "1"})) {
+    for (const TXMLNode& definition : ChildElements(definitions)) {
+      if (definition.NodeName() != "qn:schemafielddefinition" || IsTrue(definition.GetAttribute("isdeleted")) ||
+          IsTrue(definition.GetAttribute("isglobal")))
+        continue;
+      const std::string type = definition.GetAttribute("schemafieldtypeid");
+      if (type == "8" || type == "10" || type == "11") continue;
+      const TXMLNode field = AppendElement(answer, "qn:schemafield");
+      field.SetAttribute("schemafielddefinitionid", definition.GetAttribute("schemafielddefinitionid"));
+      field.SetAttribute("fieldname", definition.GetAttribute("fieldname"));
+    }
+  }
+  return {true, answer.Xml(), {}};
+}
+
+// <qn:emaildocument emaildocumentid/>: a stored e-mail document.
+TServiceAnswer RequestEmailDocument(TServiceCall& call) {
+  const std::string id = IdOf(ParseRequest(call), "emaildocumentid");
+  const TXMLNode document = StoredObject(call.Store, {"qn:emaildocument", id});
+  if (!document) throw ELocalServiceRefusal("There is no e-mail document " + id + ".");
+  document.SetAttribute("received", "true");
+  return {true, document.Xml(), {}};
+}
 }  // namespace
 
 TXMLNode SupplierDirectory(TServiceCall& call) { return Directory(call); }
@@ -481,14 +606,24 @@ void SaveSupplierDirectory(TServiceCall& call, const TXMLNode& directory) { Save
 TServiceModule SuppliersModule() {
   return {
       "suppliers",
-      {{"qn:companysavedsearch", "companysavedsearchid"}},
+      {{"qn:companysavedsearch", "companysavedsearchid"},
+       {"qn:companytriggers", "companyid"},
+       {"qn:companyprofiletriggers", "schemaid"},
+       {"qn:companytrigger", "companytriggerid"},
+       {"qn:companytriggertime", "companytriggertimeid"},
+       {"qn:companytriggeractor", "companytriggeractorid"},
+       {"qn:emaildocument", "emaildocumentid"}},
       {},
-      {"companysavedsearch", "schemas-company"},
+      {"companysavedsearch", "schemas-company", "companytriggers-9201", "companyprofiletriggers-21"},
       {{"requestdataobject", RequestSavedSearches},
        {"companycategory", RequestCategory},
        {"company", RequestCompany},
        {"subdomaincategorycompanies", RequestCategoryCompanies},
        {"companysearch", UserSearch},
-       {"update", UpdateDirectory}},
+       {"update", UpdateDirectory},
+       {"updatedataobject", UpdateTriggers},
+       {"companytriggerchangefields", ChangeFieldCandidates},
+       {"emaildocument", RequestEmailDocument}},
+      {"qn:companytrigger", "qn:companytriggertime", "qn:companytriggeractor"},
   };
 }

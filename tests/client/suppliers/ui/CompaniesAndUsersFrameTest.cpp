@@ -244,7 +244,7 @@ TEST_F(CompaniesAndUsers, UserSearchResultsPickUsersWithTheirCompany) {
   EXPECT_EQ(TopLevel().back(), "Search Results");
   EXPECT_EQ(Rows(), (std::vector<std::string>{"Rhein Logistik AG"}));
   EXPECT_TRUE(frame.ButtonClearSearchResults->isEnabled());
-  const TLocalServiceRequest& sent = Service->Requests().back();
+  const TLocalServiceRequest sent = Service->Requests().back();  // a copy: Requests() answers a temporary
   EXPECT_NE(sent.RequestXml.find("keyword=\"rail\""), std::string::npos);
 
   // The user's company is filed in a folder, not at the root: no iscompanyenabled.

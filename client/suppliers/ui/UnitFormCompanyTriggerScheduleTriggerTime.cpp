@@ -1,0 +1,122 @@
+#include "client/suppliers/ui/UnitFormCompanyTriggerScheduleTriggerTime.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/core/UnitQVDataObjectRequests.h"
+#include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "client/core/UnitQuarnelServer.h"
+#include "client/core/UnitQuarnelTranslationManager.h"
+#include "client/schemas/UnitQVSchemaFieldDefinitions.h"
+#include "client/suppliers/UnitCompanyTriggerEditing.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/UnitQuarnelApplication.h"
+
+namespace {
+
+std::string Tr(const char* literal) { return Translate(NsScheduleTime, literal); }
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+TFormCompanyTriggerScheduleTriggerTime::TFormCompanyTriggerScheduleTriggerTime(QWidget* owner) : TQuarnelForm(owner) {
+  SetName("FormCompanyTriggerScheduleTriggerTime");
+  SetCaption("Schedule the Trigger Time");
+  SetBorderStyle(TFormBorderStyle::bsDialog);
+  SetPosition(TPosition::poScreenCenter);
+  resize(460, 240);
+  auto* layout = new QVBoxLayout(this);
+  auto* form = new QFormLayout();
+  ComboDateField = new QComboBox(this);
+  ComboDateField->setObjectName("ComboDateField");
+  form->addRow("Date &Field:", ComboDateField);
+  auto* spanRow = new QHBoxLayout();
+  SpinSpan = new QSpinBox(this);
+  SpinSpan->setObjectName("SpinSpan");
+  SpinSpan->setRange(0, MaxScheduleSpan);
+  ComboUnits = new QComboBox(this);
+  ComboUnits->setObjectName("ComboUnits");
+  for (int unit = ttMinutes; unit <= ttYears; ++unit) ComboUnits->addItem(Q(TimeTypeText(unit, NsScheduleTime)));
+  ComboDirection = new QComboBox(this);
+  ComboDirection->setObjectName("ComboDirection");
+  ComboDirection->addItems({Q(Tr(SArrayBefore)), Q(Tr(SArrayAfter))});
+  spanRow->addWidget(SpinSpan);
+  spanRow->addWidget(ComboUnits);
+  spanRow->addWidget(ComboDirection);
+  form->addRow("Time:", spanRow);
+  layout->addLayout(form);
+  CheckBoxRun = new QCheckBox("&Run Trigger on this Schedule?", this);
+  CheckBoxRun->setObjectName("CheckBoxRun");
+  CheckBoxExecuted = new QCheckBox("&Executed", this);
+  CheckBoxExecuted->setObjectName("CheckBoxExecuted");
+  layout->addWidget(CheckBoxRun);
+  layout->addWidget(CheckBoxExecuted);
+  layout->addStretch(1);
+  auto* buttons = new QHBoxLayout();
+  buttons->addStretch(1);
+  ButtonOK = new QPushButton("OK", this);
+  ButtonOK->setObjectName("ButtonOK");
+  ButtonOK->setDefault(true);
+  ButtonCancel = new QPushButton("Cancel", this);
+  ButtonCancel->setObjectName("ButtonCancel");
+  buttons->addWidget(ButtonOK);
+  buttons->addWidget(ButtonCancel);
+  layout->addLayout(buttons);
+  // An executed schedule can only be unticked; it is never saved from here.
+  connect(CheckBoxExecuted, &QCheckBox::toggled, this, [this](bool checked) {
+    if (!checked) CheckBoxExecuted->setEnabled(false);
+  });
+  connect(ButtonOK, &QPushButton::clicked, this, [this] { SafeCall(this, [this] { ButtonOKClick(); }); });
+  connect(ButtonCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
+}
+
+bool TFormCompanyTriggerScheduleTriggerTime::Execute(const std::string& triggerTimeXml, const std::string& definitionsXml) {
+  Load(triggerTimeXml, definitionsXml);
+  return ShowModal() == mrOk;
+}
+
+void TFormCompanyTriggerScheduleTriggerTime::Load(const std::string& triggerTimeXml, const std::string& definitionsXml) {
+  FElement = triggerTimeXml.empty() ? NewTriggerTimeElement() : LoadXML(triggerTimeXml);
+  std::unique_ptr<TQVSchemaFieldDefinitions> definitions;
+  if (!definitionsXml.empty()) {
+    definitions = TQVDataObjectFactory::CreateObjectFromXML<TQVSchemaFieldDefinitions>(definitionsXml, true);
+  } else {
+    definitions = TQVSchemaFieldDefinitions::Create();
+    definitions->GetSchemaTypeID().SetAsInteger(1);
+    if (GQuarnelServer) RequestDataObject(*GQuarnelServer, *definitions);
+  }
+  const TTriggerTimeSchedule schedule = ReadTriggerTimeSchedule(FElement);
+  ComboDateField->clear();
+  TQVSchemaFieldDefinitionList& list = definitions->GetDefinitions();
+  for (int i = 0; i < list.Count(); ++i) {
+    TQVSchemaFieldDefinition& definition = list.GetItem(i);
+    if (definition.GetIsDeleted().GetAsBoolean() || definition.GetSchemaFieldTypeID().GetAsInteger() != sftDateTime) continue;
+    ComboDateField->addItem(Q(definition.GetFieldName().GetText()), Q(definition.GetSchemaFieldDefinitionID().GetText()));
+  }
+  ComboDateField->setCurrentIndex(ComboDateField->findData(Q(schedule.FieldID)));
+  SpinSpan->setValue(schedule.Amount);
+  ComboUnits->setCurrentIndex(schedule.Unit);
+  ComboDirection->setCurrentIndex(schedule.After ? 1 : 0);
+  CheckBoxRun->setChecked(schedule.Enabled);
+  CheckBoxExecuted->setChecked(schedule.Executed);
+  CheckBoxExecuted->setEnabled(schedule.Executed);
+  ButtonOK->setEnabled(!schedule.Executed);
+}
+
+void TFormCompanyTriggerScheduleTriggerTime::ButtonOKClick() {
+  if (!ButtonOK->isEnabled()) return;
+  TTriggerTimeSchedule schedule;
+  schedule.FieldID = ComboDateField->currentData().toString().toStdString();
+  schedule.Amount = SpinSpan->value();
+  schedule.Unit = ComboUnits->currentIndex();
+  schedule.After = ComboDirection->currentIndex() == 1;
+  schedule.Enabled = CheckBoxRun->isChecked();
+  WriteTriggerTimeSchedule(FElement, schedule);
+  SetModalResult(mrOk);
+}

@@ -1,0 +1,19 @@
+<?xml version="1.0" encoding="UTF-8"?>
+<!-- One survey of a project: its name, due dates and the command that opens it in the survey
+     editor. -->
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
+    xmlns:qn="quarnel-node-2.2" exclude-result-prefixes="qn">
+  <xsl:include href="common.xsl"/>
+
+  <xsl:template match="qn:questionnaire" mode="title"><xsl:value-of select="@name"/></xsl:template>
+
+  <xsl:template match="qn:questionnaire" mode="content">
+    <table class="properties">
+      <xsl:call-template name="row"><xsl:with-param name="label">Name</xsl:with-param><xsl:with-param name="value" select="@name"/></xsl:call-template>
+      <xsl:call-template name="row"><xsl:with-param name="label">Due</xsl:with-param><xsl:with-param name="value" select="@duedatetime"/></xsl:call-template>
+    </table>
+    <p>
+      <a class="command" href="#" onclick="return qnAction('ActionEditQuestionnaire', '{number(@eventquestionnaireid)}')">Edit Questionnaire</a>
+    </p>
+  </xsl:template>
+</xsl:stylesheet>
