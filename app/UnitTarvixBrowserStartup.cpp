@@ -50,7 +50,9 @@
 #include "client/optimization/UnitBidOptimizationHandler.h"
 #include "client/questionnaires/ui/UnitFormQuestionnaireEditor.h"
 #include "client/questionnaires/ui/UnitFormQuestionnaireOptionSets.h"
+#include "client/workflow/ui/UnitWorkflowModuleCommands.h"
 #include "client/optimization/UnitBidOptimizationScenarioQueue.h"
+#include "client/optimization/ui/UnitFormBidOptimizationAnalysis.h"
 #include "platform/rtl/qt/QtMainLoop.h"
 #include "client/projects/UnitQVProject.h"
 #include "client/projects/UnitQuarnelExcelUtilities.h"
@@ -187,6 +189,10 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   // The module commands' audit log, subdomain options and awards.
   InstallAdminModuleCommands();
   InstallProjectModuleCommands();
+  // "Project Management...": the workflow window.
+  InstallWorkflowModuleCommands();
+  // "Optimization...": the analysis window of bid optimisation.
+  InstallOptimizationModuleCommands();
   // The service-user wizard, which GetAuthorizedUserCopy reaches.
   InstallUserPropertiesEditor();
   InstallFindReplaceForm();

@@ -35,6 +35,7 @@ std::string LocalDateTimeToISOUTC(TDateTime local) { return DateTimeToISO(LocalT
 // ---- Attributes ---------------------------------------------------------------------------------
 
 void SetXmlModifiedFlag(const TXMLNode& element) { element.SetAttribute("modified", "true"); }
+void SetXmlDeletedFlag(const TXMLNode& element) { element.SetAttribute("deleted", "true"); }
 
 void SetXmlModified(const TXMLNode& element, bool modified) {
   if (modified) {

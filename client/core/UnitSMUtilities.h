@@ -31,6 +31,8 @@ std::string LocalDateTimeToISOUTC(TDateTime local);
 
 // modified = "true".
 void SetXmlModifiedFlag(const TXMLNode& element);
+// deleted = "true".
+void SetXmlDeletedFlag(const TXMLNode& element);
 // modified = "true" when set, removed when not.
 void SetXmlModified(const TXMLNode& element, bool modified);
 // "old_" + name becomes the attribute's current value.

@@ -774,7 +774,23 @@ void TLocalService::Start() {
   };
   const std::string requestPattern = "/quarnelisapi/quarnelisapi\\.dll/(ssl|main)";
   server->Get(requestPattern, requestHandler);
-  server->Post(requestPattern, requestHandler);
+  // The body is read here: the library refuses a form-encoded body above 8 KB before a plain
+  // handler sees it, and every envelope is posted form-encoded (a whole workflow is larger).
+  // Reading stops at MaxBodyLength, which is answered as the library answers it.
+  server->Post(requestPattern, [impl](const httplib::Request& request, httplib::Response& response,
+                                      const httplib::ContentReader& content) {
+    httplib::Request whole = request;
+    const bool read = content([&whole](const char* data, size_t length) {
+      whole.body.append(data, length);
+      return true;
+    });
+    if (!read) {
+      response.status = 413;
+      response.set_content("Payload Too Large", "text/plain");
+      return;
+    }
+    impl->HandleRequest(whole, response, request.path == LocalServiceNativePath);
+  });
   server->Post("/quarnelisapi/attachments/upload\\.asp",
                [impl](const httplib::Request& request, httplib::Response& response) {
                  impl->HandleUpload(request, response);

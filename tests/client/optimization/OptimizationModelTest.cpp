@@ -8,6 +8,7 @@
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/optimization/UnitOptimizationModel.h"
 #include "tests/client/core/PermissionTestSupport.h"
+#include "tests/client/optimization/ScenarioTestSupport.h"
 
 namespace {
 
@@ -170,13 +171,14 @@ protected:
 TEST_F(OptimizationService, TheSampleModelHasEveryPartOfTheVocabulary) {
   const TXMLNode model = Model();
   EXPECT_EQ(model.GetAttribute("bomodeltypeid"), "1");
-  EXPECT_EQ(model.SelectNodes("op:items/op:item").Length(), 3);
+  EXPECT_EQ(model.SelectNodes("op:items/op:item").Length(), 20);
   EXPECT_EQ(ReadPricedPer(model.SelectSingleNode("op:items/op:item[@boitemid='303']")), 1);
-  EXPECT_EQ(model.SelectNodes("op:itemgroups//op:itemgroupitem").Length(), 6);
+  EXPECT_EQ(model.SelectNodes("op:itemgroups/op:itemgroup").Length(), 3);
+  EXPECT_EQ(model.SelectNodes("op:itemgroups//op:itemgroupitem").Length(), 23);
   int bidders = 0;
   for (const TXMLNode& attendee : model.SelectNodes("op:attendees/op:attendee")) bidders += IsQualifiedBidder(attendee);
-  EXPECT_EQ(bidders, 3);
-  EXPECT_EQ(model.SelectNodes("op:bids/op:bid").Length(), 3);
+  EXPECT_EQ(bidders, 4);
+  EXPECT_EQ(model.SelectNodes("op:bids/op:bid").Length(), 4);
   EXPECT_EQ(model.SelectNodes("op:freightsheets/op:freightsheet/op:freightbrackets/op:freightbracket").Length(), 3);
   EXPECT_EQ(model.SelectNodes("op:customfields/op:customfield").Length(), 2);
   EXPECT_EQ(ReadSolverOptions(model.SelectSingleNode("op:solveroptions")).Probing, 1);
@@ -212,7 +214,7 @@ TEST_F(OptimizationService, SetupAndCustomFieldChangesAreSavedAndReadBack) {
   EXPECT_NE(rodId, guid);
   EXPECT_EQ(rodId.find_first_not_of("0123456789"), std::string::npos);
   EXPECT_TRUE(model.SelectSingleNode("op:itemgroups/op:itemgroup[@boitemgroupid='402']/op:itemgroupitem[@boitemid='" + rodId + "']"));
-  EXPECT_EQ(model.SelectNodes("op:items/op:item").Length(), 4);  // the unchanged ones stay
+  EXPECT_EQ(model.SelectNodes("op:items/op:item").Length(), 21);  // the unchanged ones stay
   EXPECT_FALSE(model.SelectSingleNode("op:items/op:item[@modified]"));
   EXPECT_EQ(model.SelectSingleNode("op:customfields/op:customfield/op:data[@eventattendeeid='503']").GetAttribute("value"), "4.9");
   EXPECT_EQ(model.SelectNodes("op:customfields/op:customfield[@bocustomfieldid='801']/op:data").Length(), 3);
@@ -232,7 +234,8 @@ TEST_F(OptimizationService, BidListsKeepTheirUnchangedBids) {
   model = Model();
   EXPECT_EQ(model.SelectSingleNode("op:bids/op:bid[@eventattendeeid='503']/op:biditem[@bobiditemid='611']").GetAttribute("bidamount"), "600");
   EXPECT_FALSE(model.SelectSingleNode("op:bids/op:bid[@eventattendeeid='504']"));
-  EXPECT_EQ(model.SelectNodes("op:bids/op:bid[@eventattendeeid='501']/op:biditem").Length(), 3);
+  EXPECT_EQ(model.SelectNodes("op:bids/op:bid[@eventattendeeid='501']/op:biditem").Length(),
+            LoadXML(scenario_test::SampleModel()).SelectNodes("*[local-name()='bids']/*[@eventattendeeid='501']/*").Length());
   EXPECT_EQ(model.SelectSingleNode("op:freightbids/op:freightbid/op:freightbracketbid").GetAttribute("bidamount"), "40");
   EXPECT_FALSE(model.SelectSingleNode("op:bids//*[@modified]"));
 }

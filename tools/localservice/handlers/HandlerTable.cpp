@@ -15,6 +15,8 @@ const std::vector<TServiceModule>& ServiceModules() {
       CoreLocksModule(),
       // Before the objects: it takes the updates of surveys, their attendees and templates.
       QuestionnairesModule(),
+      // Before the objects: it takes the workflow's requests and updates of its elements.
+      WorkflowModule(),
       // Before the objects: it takes the updates that carry a clone request.
       ProjectsModule(),
       // Before the objects and the sealed states: it takes the bid list's updates and starts the

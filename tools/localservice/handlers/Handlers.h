@@ -84,6 +84,7 @@ TServiceModule DeveloperToolsModule();
 TServiceModule AttendeeExclusionsModule();
 TServiceModule ItemsAndBidsImportModule();
 TServiceModule QuestionnairesModule();
+TServiceModule WorkflowModule();
 TServiceModule PerformanceModule();
 
 // ---- Helpers for handlers (HandlerSupport.cpp) ----

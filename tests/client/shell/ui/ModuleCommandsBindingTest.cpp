@@ -55,6 +55,7 @@ struct TCalls {
   int SubdomainOptions = 0;
   int ReportManager = 0;
   std::vector<std::string> Awards;  // internaleventid of the project
+  std::vector<std::string> Workflows;  // internaleventid of the project
   std::vector<std::string> AwardDocuments;  // "award id|document id|view only"
   std::vector<std::string> ProjectCommands;  // "item|internaleventid"
 };
@@ -93,6 +94,9 @@ protected:
       points.AwardManagement = [this, awardSends](const TXMLNode& project) {
         Calls.Awards.push_back(project.GetAttribute("internaleventid"));
         return awardSends;
+      };
+      points.WorkflowManagement = [this](const TXMLNode& project) {
+        Calls.Workflows.push_back(project.GetAttribute("internaleventid"));
       };
       points.OpenAwardDocument = [this](const TXMLNode& award, int id, bool viewOnly) {
         Calls.AwardDocuments.push_back(award.GetAttribute("eventawardid") + "|" + std::to_string(id) + "|" +
@@ -164,6 +168,8 @@ TEST_F(ModuleCommandsBinding, EachCommandHandsItsModuleTheDataAndDoesItsPartAfte
   Run("ActionAwardManagement");
   EXPECT_EQ(Calls.Awards, std::vector<std::string>{"101"});
   EXPECT_EQ(Reloaded, std::vector<TNavigationNode*>{&Project});
+  Run("ActionWorkflowManagement");
+  EXPECT_EQ(Calls.Workflows, std::vector<std::string>{"101"});
 
   // From a node below the project the award command still works on the project.
   Selected = &Award;
@@ -237,7 +243,7 @@ TEST_F(ModuleCommandsBinding, CommandsOfLaterWindowsKeepTheirHint) {
   Bind();
   for (const char* name :
        {"ActionContractManagement", "ActionWebBrowserContractManagement", "ActionWebBrowserContractSearch",
-        "ActionSupplierPerformanceManagement", "ActionWorkflowManagement", "ActionEventTriggers",
+        "ActionSupplierPerformanceManagement", "ActionEventTriggers",
         "ActionEditActivityResponse", "ActionDecisionAnalysis", "ActionSkellanManagement",
         "ActionQuestionnaireProperties", "ActionEditQuestionnaire", "ActionReviewProfile", "ActionEditCompanyProfile"}) {
     SCOPED_TRACE(name);
@@ -248,7 +254,7 @@ TEST_F(ModuleCommandsBinding, CommandsOfLaterWindowsKeepTheirHint) {
   }
   for (const char* name : {"ActionSubdomainOptions", "ActionReportManager", "ActionAuditLogSearch",
                            "ActionViewAuditLog", "ActionAwardManagement", "ActionGetEventAwardDocument",
-                           "ActionResetPassword"})
+                           "ActionResetPassword", "ActionWorkflowManagement"})
     EXPECT_FALSE(IsUnavailableCommand(A(name))) << name;
 }
 
@@ -261,7 +267,8 @@ TEST_F(ModuleCommandsBinding, WithoutTheirModulesTheCommandsStayUnavailable) {
   host.Menus = &Menus;
   BindModuleCommands(host);
   for (const char* name : {"ActionSubdomainOptions", "ActionReportManager", "ActionAuditLogSearch",
-                           "ActionViewAuditLog", "ActionAwardManagement", "ActionGetEventAwardDocument"})
+                           "ActionViewAuditLog", "ActionAwardManagement", "ActionGetEventAwardDocument",
+                           "ActionWorkflowManagement"})
     EXPECT_TRUE(IsUnavailableCommand(A(name))) << name;
   EXPECT_EQ(MessageOf([&] { Menus.FindItem("MenuItemObjectTest")->Click(); }),
             "Object Oriented Test: this command is not available in this version.");

@@ -1,0 +1,159 @@
+#include "client/workflow/ui/UnitFormWorkflowNote.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "client/core/UnitQuarnelAccountServices.h"
+#include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "client/core/UnitQuarnelServer.h"
+#include "platform/ui/UnitControls.h"
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+constexpr int HelpContextWorkflowNote = 7300;
+
+// The box's items from the editor's names; selection set separately.
+void Fill(QComboBox* box, const std::vector<std::string>& names) {
+  box->clear();
+  for (const std::string& name : names) box->addItem(Q(name));
+}
+
+}  // namespace
+
+TFormWorkflowNote::TFormWorkflowNote(QWidget* owner) : TQuarnelForm(owner) {
+  SetName("FormWorkflowNote");
+  SetCaption("Project Note");
+  SetBorderStyle(TFormBorderStyle::bsDialog);
+  SetPosition(TPosition::poScreenCenter);
+  resize(560, 460);
+  auto* layout = new QVBoxLayout(this);
+
+  LabelTitle = new QLabel(Q("Project Note"), this);
+  LabelTitle->setObjectName("LabelTitle");
+  QFont titleFont = LabelTitle->font();
+  titleFont.setBold(true);
+  titleFont.setPointSize(titleFont.pointSize() + 2);
+  LabelTitle->setFont(titleFont);
+  LabelDescription = new QLabel(Q("Workflow notes can be associated with activities or attendees.  Select the activity "
+                                  "or attendee to which this note references and enter the note."),
+                                this);
+  LabelDescription->setObjectName("LabelDescription");
+  LabelDescription->setWordWrap(true);
+  layout->addWidget(LabelTitle);
+  layout->addWidget(LabelDescription);
+
+  auto* target = new QGroupBox(Q("Assign to Activity or Attendee"), this);
+  target->setObjectName("GroupBoxAssign");
+  auto* grid = new QGridLayout(target);
+  RadioButtonActivity = new QRadioButton(Q("Assign this note to an &activity:"), target);
+  RadioButtonActivity->setObjectName("RadioButtonActivity");
+  ComboBoxActivities = new QComboBox(target);
+  ComboBoxActivities->setObjectName("ComboBoxActivities");
+  RadioButtonAttendee = new QRadioButton(Q("Assign this note to an a&ttendee:"), target);
+  RadioButtonAttendee->setObjectName("RadioButtonAttendee");
+  ComboBoxAttendees = new QComboBox(target);
+  ComboBoxAttendees->setObjectName("ComboBoxAttendees");
+  grid->addWidget(RadioButtonActivity, 0, 0);
+  grid->addWidget(ComboBoxActivities, 0, 1);
+  grid->addWidget(RadioButtonAttendee, 1, 0);
+  grid->addWidget(ComboBoxAttendees, 1, 1);
+  grid->setColumnStretch(1, 1);
+  layout->addWidget(target);
+
+  auto* notes = new QGroupBox(Q("Notes"), this);
+  notes->setObjectName("GroupBoxNotes");
+  auto* notesLayout = new QVBoxLayout(notes);
+  MemoNotes = new QPlainTextEdit(notes);
+  MemoNotes->setObjectName("MemoNotes");
+  MemoNotes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  notesLayout->addWidget(MemoNotes);
+  layout->addWidget(notes, 1);
+
+  auto* buttons = new QHBoxLayout();
+  ButtonHelp = new TButton(this, "ButtonHelp", "Help");
+  ButtonBack = new TButton(this, "ButtonBack", "< Back");
+  ButtonBack->setEnabled(false);
+  ButtonFinish = new TButton(this, "ButtonFinish", "Finish");
+  ButtonFinish->SetDefault(true);
+  ButtonFinish->SetModalResult(mrOk);
+  ButtonCancel = new TButton(this, "ButtonCancel", "Cancel");
+  ButtonCancel->SetModalResult(mrCancel);
+  ButtonCancel->SetCancel(true);
+  buttons->addWidget(ButtonHelp);
+  buttons->addStretch(1);
+  buttons->addWidget(ButtonBack);
+  buttons->addWidget(ButtonFinish);
+  buttons->addWidget(ButtonCancel);
+  layout->addLayout(buttons);
+  ButtonHelp->OnClick = [](TButton*) { ShowFormHelp(HelpContextWorkflowNote); };
+
+  connect(RadioButtonActivity, &QRadioButton::clicked, this, [this] {
+    FEditor.CheckTarget(false);
+    UpdateControls();
+  });
+  connect(RadioButtonAttendee, &QRadioButton::clicked, this, [this] {
+    FEditor.CheckTarget(true);
+    UpdateControls();
+  });
+  connect(ComboBoxActivities, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (FUpdating) return;
+    FEditor.SelectActivity(index);
+    UpdateControls();
+  });
+  connect(ComboBoxAttendees, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (FUpdating) return;
+    FEditor.SelectAttendee(index);
+    UpdateControls();
+  });
+  connect(MemoNotes, &QPlainTextEdit::textChanged, this, [this] {
+    if (FUpdating) return;
+    // The box breaks lines with LF; the note keeps CR LF.
+    std::string text = MemoNotes->toPlainText().toStdString();
+    std::string crlf;
+    for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    FEditor.SetText(crlf);
+    UpdateControls();
+  });
+}
+
+void TFormWorkflowNote::Load(const std::string& noteXml, const TXMLNode& project, const TXMLNode& workflow) {
+  FEditor.Load(noteXml, project, workflow);
+  FUpdating = true;
+  Fill(ComboBoxActivities, FEditor.ActivityNames());
+  Fill(ComboBoxAttendees, FEditor.AttendeeNames());
+  std::string text;
+  for (std::size_t i = 0; i < FEditor.Text().size(); ++i)
+    if (FEditor.Text()[i] != '\r') text += FEditor.Text()[i];
+  MemoNotes->setPlainText(Q(text));
+  FUpdating = false;
+  UpdateControls();
+}
+
+void TFormWorkflowNote::UpdateControls() {
+  FUpdating = true;
+  RadioButtonAttendee->setChecked(FEditor.AttendeeChecked());
+  RadioButtonActivity->setChecked(!FEditor.AttendeeChecked());
+  RadioButtonActivity->setEnabled(FEditor.RadioButtonsEnabled());
+  RadioButtonAttendee->setEnabled(FEditor.RadioButtonsEnabled());
+  ComboBoxActivities->setCurrentIndex(FEditor.ActivityIndex());
+  ComboBoxAttendees->setCurrentIndex(FEditor.AttendeeIndex());
+  ComboBoxActivities->setEnabled(FEditor.ActivityBoxEnabled());
+  ComboBoxAttendees->setEnabled(FEditor.AttendeeBoxEnabled());
+  ButtonFinish->setEnabled(FEditor.CanFinish());
+  FUpdating = false;
+}
+
+bool TFormWorkflowNote::Execute(const std::string& noteXml, const TXMLNode& project, const TXMLNode& workflow) {
+  Load(noteXml, project, workflow);
+  return ShowModal() == mrOk;
+}
+
+std::string TFormWorkflowNote::GetNoteXml() const { return FEditor.NoteXml(GlobalSession().UserId(), NowUTC()); }

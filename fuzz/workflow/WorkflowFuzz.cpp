@@ -1,0 +1,79 @@
+// A workflow text as the service may send it, through the module's reader and what the windows
+// do with it: the view data, the changed-items update, the stored form of a template, a template
+// laid over it and the note dialog on each of its notes. Bad text must end in the module's error,
+// never a crash or a loop; the view data must be stable for a fixed time, and the stored form
+// must hold nothing that belongs to the project.
+//
+// Seeds: fuzz/workflow/seeds (the stand-in's sample workflow and template, small edge cases).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "GLOBAL/GlobalStringUtilities.h"
+#include "client/workflow/UnitWorkflowDocument.h"
+#include "client/workflow/UnitWorkflowNotes.h"
+#include "client/workflow/UnitWorkflowTemplates.h"
+#include "client/workflow/UnitWorkflowViewData.h"
+#include "fuzz/FuzzSupport.h"
+
+namespace {
+
+const char* const Project =
+    "<qn:event xmlns:qn=\"quarnel-node-2.2\" internaleventid=\"102\"><qn:attendees>"
+    "<qn:attendee eventattendeeid=\"503\" userid=\"505\" isenabled=\"1\"><qn:permissions permissionroleid=\"7\"/></qn:attendee>"
+    "<qn:attendee eventattendeeid=\"504\" userid=\"506\" isenabled=\"0\" isowner=\"1\"/>"
+    "</qn:attendees></qn:event>";
+
+const char* const Catalogue =
+    "<qn:workflowtriggertypes xmlns:qn=\"quarnel-node-2.2\">"
+    "<qn:workflowtriggertype workflowtriggertypeid=\"6\" enabled=\"1\" isscheduled=\"1\" isactivitystart=\"1\"/>"
+    "<qn:workflowtriggertype workflowtriggertypeid=\"7\" enabled=\"1\" isscheduled=\"1\" isactivitystart=\"0\"/>"
+    "</qn:workflowtriggertypes>";
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 64 * 1024) return 0;
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  TXMLNode workflow;
+  try {
+    workflow = ReadWorkflowElement(text, "qn:workflow");
+  } catch (const EQuarnelError&) {
+    return 0;
+  }
+  const TXMLNode project = LoadWorkflowXML(Project);
+  const TXMLNode catalogue = LoadWorkflowXML(Catalogue);
+  const TDateTime now = ISOToDateTime("2026-12-16T10:00:00");
+  ComputeViewData(workflow, project, catalogue, now);
+  const std::string computed = workflow.Xml();
+  ComputeViewData(workflow, project, catalogue, now);
+  FuzzRequire(workflow.Xml() == computed, "the view data is stable");
+  (void)ChangedItemsXml(workflow, "102");
+
+  const TXMLNode stored = BuildTemplateXml(workflow, {});
+  FuzzRequire(workflow.Xml() == computed, "the stored form leaves the copy alone");
+  FuzzRequire(!stored.SelectSingleNode(".//qn:workflownote | .//qn:attendeestatus | .//qn:nonattendeestatus | "
+                                       ".//qn:triggerpendingitem | qn:calendar"),
+              "the stored form holds nothing of the project");
+
+  // The stored form laid over the copy it came from.
+  const TXMLNode answer = LoadWorkflowXML("<qn:workflowtemplate xmlns:qn=\"quarnel-node-2.2\"/>");
+  answer.AppendChild(answer.OwnerDocument().ImportNode(stored, true));
+  try {
+    const TXMLNode t = ApplyTemplate(answer, workflow, "102", now);
+    (void)ChangedItemsXml(t, "102");
+  } catch (const EWorkflowError&) {
+    // a stored form that is no workflow
+  }
+
+  for (const TXMLNode& note : workflow.SelectNodes("//qn:workflownote")) {
+    TWorkflowNoteEditor editor;
+    editor.Load(note.Xml(), project, workflow);
+    editor.CheckTarget(!editor.AttendeeChecked());
+    editor.SetText(editor.Text() + "\r\nx");
+    (void)editor.NoteXml("505", now);
+    (void)PlaceSavedNote(workflow, note, LoadWorkflowXML(editor.NoteXml("505", now)));
+  }
+  return 0;
+}

@@ -1,0 +1,97 @@
+// The workflow road as the sample buyer walks it in the composed program over the stand-in's own
+// sample data: the paper tender under Current Projects, "Project Management..." from the main
+// window, a note written on an attendee's status in "Project Note", and a second session that
+// finds the note where it was left.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include <QPlainTextEdit>
+#include <QRadioButton>
+
+#include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/core/UnitQuarnelConnections.h"
+#include "client/shell/ui/UnitFormQuarnelTreeView.h"
+#include "client/workflow/UnitWorkflowDocument.h"
+#include "client/workflow/ui/UnitFormWorkflowAdministrator.h"
+#include "client/workflow/ui/UnitFormWorkflowNote.h"
+#include "platform/ui/UnitActions.h"
+#include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitQuarnelPrompt.h"
+#include "tests/TestFolders.h"
+#include "tests/app/RoadTestSupport.h"
+#include "tests/client/shell/NavigationTestSupport.h"
+#include "tools/localservice/LocalService.h"
+
+namespace {
+
+class WorkflowRoad : public road_test::TRoad {
+protected:
+  static void SetUpTestSuite() { Service = StartTestService(false); }
+  static void TearDownTestSuite() { Service.reset(); }
+  void SetUp() override {
+    TRoad::SetUp();
+    const std::string connection = road_test::SaveDemoConnection(Service->Host(), "Local");
+    TXMLNode answer = LoadXML(ReadAnswerFixture("navigation-connection.xml"));
+    for (const TXMLNode& attribute : LoadConnectionXml(connection).Attributes())
+      if (!answer.HasAttribute(attribute.NodeName())) answer.SetAttribute(attribute.NodeName(), attribute.NodeValue());
+    Service->SetAnswer("connection", answer.Xml());
+  }
+  void OpenPaperTender() {
+    OpenWindow();
+    TNavigationNode* current = Window->FrameQuarnelTreeView->Root()->Child(0)->Child(0);
+    ASSERT_EQ(current->Kind(), nkCurrentEvents);
+    TNavigationNode* project = nullptr;
+    for (int i = 0; i < current->Count(); ++i)
+      if (current->Child(i)->Element().GetAttribute("internaleventid") == "102") project = current->Child(i);
+    ASSERT_NE(project, nullptr) << "the paper tender is listed under Current Projects";
+    PickProject(*project);
+  }
+
+  static inline std::unique_ptr<TLocalService> Service;
+};
+
+TEST_F(WorkflowRoad, ANoteOnAnAttendeesStatusIsThereInTheNextSession) {
+  ASSERT_NO_FATAL_FAILURE(OpenPaperTender());
+  TAction& command = Command("ActionWorkflowManagement");
+  EXPECT_EQ(command.Caption(), "Project Management...");
+  ASSERT_TRUE(command.Enabled()) << "the buyer manages the project's workflow";
+
+  std::string noteId;
+  Prompt.ExpectModal("TFormWorkflowAdministrator", [&](IModalForm& modal) -> TModalResult {
+    auto& form = dynamic_cast<TFormWorkflowAdministrator&>(modal);
+    EXPECT_EQ(form.windowTitle().toStdString(), "Project Management -- Project #P-102: Paper tender");
+    EXPECT_EQ(WorkflowActivities(form.Workflow()).size(), 5u);
+    EXPECT_TRUE(form.SelectNode(wnkActivityStatus, "eventattendeeid", "503"));
+    Prompt.ExpectModal("TFormWorkflowNote", [&](IModalForm& dialog) -> TModalResult {
+      auto& note = dynamic_cast<TFormWorkflowNote&>(dialog);
+      note.RadioButtonAttendee->click();
+      note.MemoNotes->setPlainText("Certificates checked.\nAll valid until 2028.");
+      note.ButtonFinish->Click();
+      return mrNone;
+    });
+    form.ActionAddWorkflowNoteExecute();
+    EXPECT_EQ(form.SelectedKind(), wnkAttendeeNote);
+    noteId = form.SelectedElement().GetAttribute("workflowactivitynoteid");
+    form.grab().save(QString::fromStdString(TestOutputPath("road-workflow-window.png")));
+    return mrCancel;
+  });
+  command.Execute();
+  EXPECT_FALSE(noteId.empty());
+  Close();
+
+  ASSERT_NO_FATAL_FAILURE(OpenPaperTender());
+  Prompt.ExpectModal("TFormWorkflowAdministrator", [&](IModalForm& modal) -> TModalResult {
+    auto& form = dynamic_cast<TFormWorkflowAdministrator&>(modal);
+    EXPECT_TRUE(form.SelectNode(wnkAttendeeNote, "workflowactivitynoteid", noteId)) << "the note is kept";
+    EXPECT_EQ(BrTextToText(form.SelectedElement().GetAttribute("notes")),
+              "Certificates checked.\r\nAll valid until 2028.");
+    EXPECT_EQ(form.SelectedElement().GetAttribute("eventattendeeid"), "503");
+    return mrCancel;
+  });
+  Command("ActionWorkflowManagement").Execute();
+}
+
+}  // namespace
