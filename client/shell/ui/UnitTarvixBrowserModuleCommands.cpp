@@ -74,6 +74,8 @@ void BindWorkflow(const TModuleCommandHost& host, const TModuleCommandEntryPoint
     MakeCommandAvailable(Find(host.ActionList, "ActionWorkflowManagement"), [host, modules](TAction*) {
       if (TNavigationNode* project = SelectedProject(host)) modules.WorkflowManagement(project->Element());
     });
+}
+
 // "Optimization...": refused while the project is sealed; the live event pauses while the window is open.
 void BindOptimization(const TModuleCommandHost& host, const TModuleCommandEntryPoints& modules) {
   if (!modules.DecisionAnalysis) return;
