@@ -4,6 +4,7 @@
 #include "client/core/UnitQuarnelBrowserMathUtilities.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
+#include "client/core/UnitSMUtilities.h"
 #include "platform/rtl/Exceptions.h"
 
 namespace {
@@ -95,8 +96,6 @@ bool IsQualifiedBidder(const TXMLNode& attendee) { return attendee.GetAttribute(
 
 // ---- Change flags and update documents --------------------------------------------------------
 
-void MarkModified(const TXMLNode& element) { element.SetAttribute("modified", "true"); }
-void MarkDeleted(const TXMLNode& element) { element.SetAttribute("deleted", "true"); }
 bool IsFlaggedChanged(const TXMLNode& element) {
   return !element.GetAttribute("modified").empty() || !element.GetAttribute("deleted").empty();
 }
@@ -173,7 +172,7 @@ std::string SolverOptionsRequestXml(const TXMLNode& stored, const std::string& i
   request.SetAttribute("integralitytolerance", FloatToXmlStr(options.IntegralityTolerance));
   request.SetAttribute("aggressivecuts", std::to_string(options.AggressiveCuts));
   request.SetAttribute("probing", std::to_string(options.Probing));
-  MarkModified(request);
+  SetXmlModifiedFlag(request);
   return request.Xml();
 }
 

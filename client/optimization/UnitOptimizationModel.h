@@ -86,8 +86,6 @@ bool IsQualifiedBidder(const TXMLNode& attendee);
 
 // ---- Change flags and update documents --------------------------------------------------------
 
-void MarkModified(const TXMLNode& element);
-void MarkDeleted(const TXMLNode& element);
 bool IsFlaggedChanged(const TXMLNode& element);
 
 // The setup's update: a copy of op:event with all its attributes whose only children are

@@ -6,6 +6,7 @@
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
+#include "client/core/UnitSMUtilities.h"
 #include "client/optimization/UnitOptimizationModel.h"
 #include "tests/client/core/PermissionTestSupport.h"
 #include "tests/client/optimization/ScenarioTestSupport.h"
@@ -188,21 +189,21 @@ TEST_F(OptimizationService, SetupAndCustomFieldChangesAreSavedAndReadBack) {
   TXMLNode model = Model();
   const TXMLNode coil = model.SelectSingleNode("op:items/op:item[@boitemid='301']");
   coil.SetAttribute("name", "Hot-rolled coil, pickled");
-  MarkModified(coil);
+  SetXmlModifiedFlag(coil);
   const std::string guid = NewGuidString();
   const TXMLNode added = AppendNodeCopy(LoadXML(NewItemXml(guid, 4)), model.SelectSingleNode("op:items"));
   added.SetAttribute("name", "Wire rod");
-  MarkModified(added);
+  SetXmlModifiedFlag(added);
   // A group entry naming the new item by its temporary identifier.
   const TXMLNode south = model.SelectSingleNode("op:itemgroups/op:itemgroup[@boitemgroupid='402']");
   const TXMLNode entry = AppendElementNS(south, "op:itemgroupitem", {}, OptimizationNamespaceURI);
   entry.SetAttribute("boitemgroupitemid", NewGuidString());
   entry.SetAttribute("boitemid", guid);
   entry.SetAttribute("quantity", "90");
-  MarkModified(south);
+  SetXmlModifiedFlag(south);
   const TXMLNode quality = model.SelectSingleNode("op:customfields/op:customfield[@bocustomfieldid='801']/op:data[@eventattendeeid='503']");
   quality.SetAttribute("value", "4.9");
-  MarkModified(quality);
+  SetXmlModifiedFlag(quality);
   Update(BuildSetupUpdate(model).Xml());
   Update(BuildCustomFieldsUpdate(model).Xml());
 
@@ -224,11 +225,11 @@ TEST_F(OptimizationService, BidListsKeepTheirUnchangedBids) {
   TXMLNode model = Model();
   const TXMLNode nord = model.SelectSingleNode("op:bids/op:bid[@eventattendeeid='503']");
   nord.SelectSingleNode("op:biditem[@bobiditemid='611']").SetAttribute("bidamount", "600");
-  MarkModified(nord);
-  MarkDeleted(model.SelectSingleNode("op:bids/op:bid[@eventattendeeid='504']"));
+  SetXmlModifiedFlag(nord);
+  SetXmlDeletedFlag(model.SelectSingleNode("op:bids/op:bid[@eventattendeeid='504']"));
   const TXMLNode freight = model.SelectSingleNode("op:freightbids/op:freightbid");
   freight.SelectSingleNode("op:freightbracketbid").SetAttribute("bidamount", "40");
-  MarkModified(freight);
+  SetXmlModifiedFlag(freight);
   Update(BuildBidsUpdateXml(model));
 
   model = Model();
