@@ -25,6 +25,7 @@
 #include "client/shell/ui/UnitFormQuarnelTreeView.h"
 #include "client/shell/ui/UnitFormTarvixBrowser.h"
 #include "client/shell/ui/UnitLongLivedForms.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/ui/FloatSpinEdit.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
@@ -95,8 +96,12 @@ TEST_F(LiveEventRoad, TheLiveEventPausesAndResumesAfterTheConfirmation) {
 
 TEST_F(LiveEventRoad, AProxyBidIsHeldUntilItsIntervalOpensAndTheWindowStaysForTheRun) {
   // The stand-in's clock stands in the sample ladder's first interval (560 falling by 5 every
-  // three minutes from 09:00); 545 is the price of interval 3, opening at 09:06.
-  std::atomic<TDateTime> now{EncodeDateTime(2026, 10, 1, 9, 1, 0, 0)};
+  // three minutes from 09:00 as written; the store has moved the times to its clock); 545 is the
+  // price of interval 3, opening at 09:06.
+  const auto sampleTime = [](int minute, int second) {
+    return Service->SampleTime(EncodeDateTime(2026, 10, 1, 9, minute, second, 0));
+  };
+  std::atomic<TDateTime> now{sampleTime(1, 0)};
   Service->SetClock([&now] { return now.load(); });
   struct TClockBack {
     ~TClockBack() { Service->SetClock({}); }
@@ -146,7 +151,7 @@ TEST_F(LiveEventRoad, AProxyBidIsHeldUntilItsIntervalOpensAndTheWindowStaysForTh
 
   // Interval 3 opens; a second session's poll of the project brings the bid.
   Close();
-  now = EncodeDateTime(2026, 10, 1, 9, 6, 30, 0);
+  now = sampleTime(6, 30);
   TNavigationNode& again = OpenDutchProject();
   Window->FrameQuarnelTreeView->Tree().Select(&LiveEventNode(again));
   TQuarnelLiveEvent& poller = *QuarnelLiveEvent();
@@ -168,7 +173,8 @@ TEST_F(LiveEventRoad, AProxyBidIsHeldUntilItsIntervalOpensAndTheWindowStaysForTh
   EnsureQnSelection(reply);
   const TXMLNode bid = reply.SelectSingleNode(".//qn:liveeventbid[@liveeventattendeeid = '42' and @amount = '545']");
   ASSERT_TRUE(bid) << "the poll carries the submitted proxy bid";
-  EXPECT_EQ(bid.GetAttribute("biddatetime"), "2026-10-01T09:06:00") << "timed at the interval's opening";
+  EXPECT_EQ(bid.GetAttribute("biddatetime"), FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", sampleTime(6, 0)))
+      << "timed at the interval's opening";
   poller.Stop();
 
   // The proxy command sets the same window up again, the bid now Paper Co's best on the lot.

@@ -132,7 +132,7 @@ TEST_F(OptimizationRoad, ANewScenarioIsSolvedSavedAndFoundInTheNextSession) {
       const std::string text = form.WebBrowser->GetBodyText();
       EXPECT_NE(text.find("Award Report: New Scenario"), std::string::npos) << text.substr(0, 300);
       EXPECT_NE(text.find("3,505,243.20"), std::string::npos);
-      EXPECT_NE(text.find("Acme Metals"), std::string::npos);
+      EXPECT_NE(text.find("Lakeside Films"), std::string::npos);
       form.setWindowState(Qt::WindowNoState);
       form.resize(1400, 900);
       // The page follows the new size once the browser has laid it out again.
