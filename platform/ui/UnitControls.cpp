@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -297,4 +298,18 @@ void TAnimate::paintEvent(QPaintEvent*) {
       break;
     }
   }
+}
+
+QHBoxLayout* AddOkCancelRow(QWidget* dialog, QBoxLayout* layout, QPushButton*& ok, QPushButton*& cancel) {
+  auto* row = new QHBoxLayout();
+  row->addStretch(1);
+  ok = new QPushButton("OK", dialog);
+  ok->setObjectName("ButtonOK");
+  ok->setDefault(true);
+  cancel = new QPushButton("Cancel", dialog);
+  cancel->setObjectName("ButtonCancel");
+  row->addWidget(ok);
+  row->addWidget(cancel);
+  layout->addLayout(row);
+  return row;
 }

@@ -15,6 +15,8 @@
 
 #include "platform/ui/UiTypes.h"
 
+class QBoxLayout;
+class QHBoxLayout;
 class QTimer;
 
 // ---- Colours ----------------------------------------------------------------------------------
@@ -74,6 +76,10 @@ private:
   bool FDefault = false;
   bool FCancel = false;
 };
+
+// A dialog's closing row, right-aligned: "OK" (the default) and "Cancel", named ButtonOK and
+// ButtonCancel, added at the foot of layout; returns the row for further buttons.
+QHBoxLayout* AddOkCancelRow(QWidget* dialog, QBoxLayout* layout, QPushButton*& ok, QPushButton*& cancel);
 
 // ---- Combo box --------------------------------------------------------------------------------
 
