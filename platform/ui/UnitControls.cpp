@@ -6,6 +6,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -312,4 +313,18 @@ QHBoxLayout* AddOkCancelRow(QWidget* dialog, QBoxLayout* layout, QPushButton*& o
   row->addWidget(cancel);
   layout->addLayout(row);
   return row;
+}
+
+void AddTitleAndDescription(QWidget* window, QBoxLayout* layout, QLabel*& title, QLabel*& description) {
+  title = new QLabel(window);
+  title->setObjectName("LabelTitle");
+  QFont font = title->font();
+  font.setBold(true);
+  font.setPointSize(font.pointSize() + 2);
+  title->setFont(font);
+  description = new QLabel(window);
+  description->setObjectName("LabelDescription");
+  description->setWordWrap(true);
+  layout->addWidget(title);
+  layout->addWidget(description);
 }
