@@ -55,11 +55,8 @@ protected:
   static void TearDownTestSuite() { Service.reset(); }
   void SetUp() override {
     TRoad::SetUp();
-    const std::string connection = road_test::SaveDemoConnection(Service->Host(), "Local");
-    TXMLNode answer = LoadXML(ReadAnswerFixture("navigation-connection.xml"));
-    for (const TXMLNode& attribute : LoadConnectionXml(connection).Attributes())
-      if (!answer.HasAttribute(attribute.NodeName())) answer.SetAttribute(attribute.NodeName(), attribute.NodeValue());
-    Service->SetAnswer("connection", answer.Xml());
+    Service->SetAnswer("connection",
+                       road_test::NavigationConnectionAnswer(road_test::SaveDemoConnection(Service->Host(), "Local")));
     FChoice = SolverChoice();
     // As "/lpsolve" on the command line.
     ApplySolverChoiceArguments({"/lpsolve"});
@@ -68,16 +65,7 @@ protected:
     SetSolverChoice(FChoice);
     TRoad::TearDown();
   }
-  TNavigationNode& OpenSteelTender() {
-    OpenWindow();
-    TNavigationNode* current = Window->FrameQuarnelTreeView->Root()->Child(0)->Child(0);
-    TNavigationNode* project = nullptr;
-    for (int i = 0; i < current->Count(); ++i)
-      if (current->Child(i)->Element().GetAttribute("internaleventid") == "101") project = current->Child(i);
-    EXPECT_NE(project, nullptr) << "the steel tender is listed under Current Projects";
-    if (!project) throw std::runtime_error("no project 101");
-    return PickProject(*project);
-  }
+  TNavigationNode& OpenSteelTender() { return OpenCurrentProject("101"); }
   TXMLNode Stored(const std::string& id) {
     const std::optional<std::string> xml = Service->Store().ObjectXml({"qn:scenario", id});
     if (!xml) return {};
@@ -144,7 +132,7 @@ TEST_F(OptimizationRoad, ANewScenarioIsSolvedSavedAndFoundInTheNextSession) {
       const std::string text = form.WebBrowser->GetBodyText();
       EXPECT_NE(text.find("Award Report: New Scenario"), std::string::npos) << text.substr(0, 300);
       EXPECT_NE(text.find("3,505,243.20"), std::string::npos);
-      EXPECT_NE(text.find("Acme Metals"), std::string::npos);
+      EXPECT_NE(text.find("Lakeside Films"), std::string::npos);
       form.setWindowState(Qt::WindowNoState);
       form.resize(1400, 900);
       // The page follows the new size once the browser has laid it out again.

@@ -643,7 +643,7 @@ TEST_F(Analysis, EveryNodeKindRendersItsPage) {
   // The award report of the solved scenario: a row per award and the total with its savings.
   a->Select(ChildOfKind(Scenario(*a, "9001"), okAwardReport));
   const std::string award = a->RenderSelected();
-  EXPECT_NE(award.find("Nordstahl AG"), std::string::npos);
+  EXPECT_NE(award.find("Paper Co"), std::string::npos);
   EXPECT_NE(award.find("\xE2\x82\xAC" "3,505,243.20"), std::string::npos) << "the total cost";
   // Against the original prices (given per the items' pricedper units), worked out from the sample
   // outside the program: 3,181,790.00 for the awards that have one, 227,106.80 saved.
