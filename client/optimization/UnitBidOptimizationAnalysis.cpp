@@ -124,6 +124,17 @@ const int ReportKinds[] = {24, 32, 26, 28, 29, 34, 30};
 const int FreightReportKinds[] = {27, 25, 31};
 bool IsFreightReportKind(int kind) { return kind == 25 || kind == 27 || kind == 31; }
 
+// The scenarios a group or attendee node lists in the tree, in tree order; "Unpublished
+// Scenarios" lists them under its attendees.
+void AddListedScenarios(const TOptimizationNode& node, TXMLNodeList& list) {
+  for (const auto& child : node.Children) {
+    if (IsScenarioKind(child->Kind))
+      list.Add(child->Element);
+    else if (child->Kind == okAttendee)
+      AddListedScenarios(*child, list);
+  }
+}
+
 }  // namespace
 
 const char* const OptimizationAttendeeColors[31] = {
@@ -709,7 +720,7 @@ void TBidOptimizationAnalysis::UpdateActions() {
 // ---- Views -------------------------------------------------------------------------------------------
 
 std::string TBidOptimizationAnalysis::TransformNode(const TXMLNode& element, const TXMLNode& scenarioElement,
-                                                    const std::string& styleSheet) {
+                                                    const std::string& styleSheet, const TXMLNodeList& listed) {
   if (GDebugXml && GMSXMLCache) GMSXMLCache->ClearTemplates();
   const std::string folder = GXslRootFolder + OptimizationViewsFolder;
   TXSLTemplate xslTemplate;
@@ -729,6 +740,7 @@ std::string TBidOptimizationAnalysis::TransformNode(const TXMLNode& element, con
   } catch (const std::exception&) {
   }
   if (scenarioElement) processor.AddParameter("GScenarioRoot", LoadXML(scenarioElement.Xml()));
+  processor.AddParameter("GListedScenarios", listed);
   return GMSXMLCache ? GMSXMLCache->Transform(element, processor) : processor.Transform(element);
 }
 
@@ -747,7 +759,11 @@ std::string TBidOptimizationAnalysis::RenderSelected() {
   // The selection may have moved while scenarios were loaded for the comparison.
   if (node != FSelected) return RenderSelected();
   TOptimizationNode* current = FindScenarioNode(node);
-  return TransformNode(element, current ? current->Element : TXMLNode(), KindInfo[node->Kind].StyleSheet);
+  // The scenario groups and attendees share one element or hold none of the listing: their pages
+  // list the scenarios the tree shows below them.
+  TXMLNodeList listed;
+  if (node->Kind >= okPublished && node->Kind <= okAttendee) AddListedScenarios(*node, listed);
+  return TransformNode(element, current ? current->Element : TXMLNode(), KindInfo[node->Kind].StyleSheet, listed);
 }
 
 void TBidOptimizationAnalysis::ExecuteWebAction(const std::string& name, const std::string& data) {

@@ -216,7 +216,9 @@ public:
   // ---- Views ----
   // The page of the selected node as HTML (empty without a selection).
   std::string RenderSelected();
-  std::string TransformNode(const TXMLNode& element, const TXMLNode& scenarioElement, const std::string& styleSheet);
+  // Listed: the scenarios a group or attendee page lists (GListedScenarios).
+  std::string TransformNode(const TXMLNode& element, const TXMLNode& scenarioElement, const std::string& styleSheet,
+                            const TXMLNodeList& listed = {});
   // A page call-back: an XPath selects a node, an action name runs the action (RunAction).
   void ExecuteWebAction(const std::string& name, const std::string& data);
   // Runs the window's action of that name: 0 there is none, 1 it ran, 2 it did not run (disabled

@@ -574,6 +574,52 @@ TEST_F(Analysis, PageCallBacksSelectNodesOrRunActions) {
   EXPECT_TRUE(Prompt.Done());
 }
 
+// Each group page lists the scenarios of its group only, an attendee's page that attendee's
+// unpublished ones. Beside the sample's two, a colleague of the buyer who may create scenarios
+// (listed under "Unpublished Scenarios") holds a published and an unpublished one, and the
+// carrier, who is listed nowhere, an unpublished one.
+TEST_F(Analysis, GroupAndAttendeePagesListTheirOwnScenarios) {
+  auto a = Open();
+  // The sample's scenarios are all the buyer's own: nobody's are left to "Unpublished Scenarios".
+  a->Select(ChildOfKind(a->Root(), okUnpublished));
+  EXPECT_NE(a->RenderSelected().find("There are no scenarios here."), std::string::npos);
+
+  a->EventXml.SelectSingleNode("op:attendees").AppendChild(LoadXML(
+      "<op:attendee xmlns:op=\"quarnel-optimization-1.0\" xmlns:qn=\"quarnel-node-2.2\" eventattendeeid=\"510\""
+      " userid=\"50\" isenabled=\"1\" companyname=\"Buyer Ltd\" firstname=\"Per\" lastname=\"Planner\">"
+      "<qn:permissions objectid=\"101\" permissionmoduleid=\"1\" permissionroleid=\"1\" userid=\"50\"/></op:attendee>"));
+  const TXMLNode listing = a->ScenarioListXml.SelectSingleNode("qn:scenarios");
+  for (const char* scenario : {"boscenarioid=\"9101\" eventattendeeid=\"510\" name=\"Colleague draft\" publishtypeid=\"0\"",
+                               "boscenarioid=\"9102\" eventattendeeid=\"510\" name=\"Colleague published\" publishtypeid=\"2\"",
+                               "boscenarioid=\"9103\" eventattendeeid=\"505\" name=\"Carrier draft\" publishtypeid=\"0\""})
+    listing.AppendChild(
+        LoadXML(std::string("<qn:scenario xmlns:qn=\"quarnel-node-2.2\" received=\"false\" ") + scenario + "/>"));
+  a->BuildTree();
+  ASSERT_TRUE(ChildOfKind(a->Root(), okAttendee));
+  EXPECT_EQ(ChildOfKind(a->Root(), okAttendee)->Element.GetAttribute("eventattendeeid"), "510");
+
+  const std::vector<std::string> names = {"Lowest cost", "At most two bidders, Bids Inc 30 %", "Colleague draft",
+                                          "Colleague published", "Carrier draft"};
+  struct TCase {
+    int Kind;
+    std::set<std::string> Listed;
+  };
+  const TCase cases[] = {
+      {okRoot, {names.begin(), names.end()}},
+      {okPublished, {"Lowest cost", "Colleague published"}},
+      {okMyScenarios, {"At most two bidders, Bids Inc 30 %"}},
+      {okUnpublished, {"Colleague draft"}},
+      {okAttendee, {"Colleague draft"}},
+  };
+  for (const TCase& c : cases) {
+    a->Select(ChildOfKind(a->Root(), c.Kind));
+    const std::string html = a->RenderSelected();
+    for (const std::string& name : names)
+      EXPECT_EQ(html.find("<td>" + name + "</td>") != std::string::npos, c.Listed.count(name) > 0)
+          << "kind " << c.Kind << ": " << name;
+  }
+}
+
 TEST_F(Analysis, EveryNodeKindRendersItsPage) {
   auto a = Open();
   TOptimizationNode* solved = Scenario(*a, "9001");

@@ -1,9 +1,11 @@
 <?xml version="1.0" encoding="UTF-8"?>
 <!-- The root, the scenario groups and an attendee's scenarios: the model in figures and the
-     scenarios listed. -->
+     scenarios listed: on the root every scenario, on a group or an attendee the ones the window
+     lists below that node (GListedScenarios). -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
     xmlns:op="quarnel-optimization-1.0" xmlns:qn="quarnel-node-2.2" exclude-result-prefixes="op qn">
   <xsl:include href="common.xsl"/>
+  <xsl:param name="GListedScenarios" select="/.."/>
   <xsl:template match="*" mode="title">
     <xsl:value-of select="concat('Project #', $GEvent/@eventid, ': ', $GEvent/@name)"/>
   </xsl:template>
@@ -29,9 +31,8 @@
       </xsl:for-each>
     </table>
     <h2>Scenarios</h2>
-    <xsl:variable name="scenarios" select="descendant-or-self::qn:scenarios[1]/qn:scenario[not(@deleted)] | self::op:attendee/../qn:scenarios/qn:scenario[@eventattendeeid = current()/@eventattendeeid][not(@deleted)]"/>
     <xsl:call-template name="scenario-table">
-      <xsl:with-param name="scenarios" select="$scenarios"/>
+      <xsl:with-param name="scenarios" select="self::qn:bidoptimization/qn:scenarios/qn:scenario[not(@deleted)] | $GListedScenarios[not(@deleted)]"/>
     </xsl:call-template>
   </xsl:template>
 </xsl:stylesheet>
