@@ -583,6 +583,11 @@ TEST_F(Analysis, GroupAndAttendeePagesListTheirOwnScenarios) {
   // The sample's scenarios are all the buyer's own: nobody's are left to "Unpublished Scenarios".
   a->Select(ChildOfKind(a->Root(), okUnpublished));
   EXPECT_NE(a->RenderSelected().find("There are no scenarios here."), std::string::npos);
+  // The model's page counts and lists its four bidders; the carrier, who has a colour of its own, bids nothing.
+  a->Select(a->Root());
+  const std::string model = a->RenderSelected();
+  EXPECT_NE(model.find("<th>Bidders</th><td>4</td>"), std::string::npos);
+  EXPECT_EQ(model.find("Harbor Box Co."), std::string::npos);
 
   a->EventXml.SelectSingleNode("op:attendees").AppendChild(LoadXML(
       "<op:attendee xmlns:op=\"quarnel-optimization-1.0\" xmlns:qn=\"quarnel-node-2.2\" eventattendeeid=\"510\""

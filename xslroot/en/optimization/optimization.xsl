@@ -16,13 +16,13 @@
       <tr><th>Items</th><td><xsl:value-of select="count($GEvent/op:items/op:item)"/></td></tr>
       <tr><th>Item groups</th><td><xsl:value-of select="count($GEvent/op:itemgroups/op:itemgroup)"/></td></tr>
       <tr><th>Entries</th><td><xsl:value-of select="count($GEvent/op:itemgroups/op:itemgroup/op:itemgroupitem)"/></td></tr>
-      <tr><th>Bidders</th><td><xsl:value-of select="count($GEvent/op:attendees/op:attendee[@isqualifiedbidder = '1' or @color])"/></td></tr>
+      <tr><th>Bidders</th><td><xsl:value-of select="count($GEvent/op:attendees/op:attendee[@isqualifiedbidder = '1'])"/></td></tr>
       <tr><th>Bids</th><td><xsl:value-of select="count($GEvent/op:bids/op:bid/op:biditem)"/></td></tr>
     </table>
     <h2>Bidders</h2>
     <table class="list">
       <tr><th>Bidder</th><th>Contact</th><th class="number">Bids</th></tr>
-      <xsl:for-each select="$GEvent/op:attendees/op:attendee[@color]">
+      <xsl:for-each select="$GEvent/op:attendees/op:attendee[@isqualifiedbidder = '1']">
         <tr>
           <td><xsl:call-template name="bidder-name"><xsl:with-param name="id" select="@eventattendeeid"/></xsl:call-template></td>
           <td><xsl:value-of select="concat(@firstname, ' ', @lastname)"/></td>
