@@ -100,6 +100,7 @@ TEST_F(MailRoad, SendEmailSendsAMessageTheServiceKeepsForTheNextSession) {
   const std::vector<TSentMail> sent = SentMails(Service->Store());
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(LoadXML(sent[0].RequestXml).GetAttribute("sentby"), "42");
+  EXPECT_FALSE(LoadXML(sent[0].RequestXml).HasAttribute("updatedfile")) << "the upload marker is not kept";
   const std::string path = road_test::Folder() + "/sent.mail";
   std::ofstream(path, std::ios::binary) << sent[0].Message;
   mailtest::TReadMail mail = mailtest::ReadMailWithPython(path);

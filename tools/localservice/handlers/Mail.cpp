@@ -248,6 +248,8 @@ TServiceAnswer Update(TServiceCall& call) {
         throw ELocalServiceRefusal("The message \"" + name + "\" has no recipient.");
       const TXMLNode record = LoadXML(std::string("<") + SentMail + " " + QnDeclaration + "/>");
       for (const TXMLNode& attribute : child.Attributes()) record.SetAttribute(attribute.NodeName(), attribute.NodeValue());
+      // "updatedfile" only tells this request that the message went up with it.
+      record.RemoveAttribute("updatedfile");
       record.SetAttribute("sentby", call.UserId);
       call.Store.ApplyUpdate(record, call.UserId);
     }
