@@ -40,6 +40,8 @@ public:
     if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backspace || key->text().isEmpty()) return false;
     const QString text = key->text();
     if (text.size() != 1 || text[0].unicode() > 127) return true;
+    // Return, Enter and Escape end the edit as in any other cell.
+    if (text[0].unicode() < 0x20) return false;
     const std::string typed = edit->text().toStdString();
     return !AwardAmountKeyAllowed(typed, static_cast<char>(text[0].unicode()), FSeparator());
   }

@@ -284,6 +284,29 @@ TEST_F(AwardForms, AmountEditorOnACommaLocaleRefusesWhatWouldNotConvert) {
   EXPECT_EQ(frame->Grid->Cell(4, 0), frame->Helper->Model()->FormatAmount(1234.5));
 }
 
+TEST_F(AwardForms, ReturnInTheAmountEditorCommitsTheAmountAndTheTotal) {
+  auto project = Project();
+  QWidget host;
+  host.resize(800, 400);
+  auto* frame = CreateFrame<TFrameQVAwardDetails>(&host);
+  frame->SetRoleLookup(Roles());
+  frame->SetProject(project.get());
+  host.show();
+  frame->Grid->SelectCell(4, 0);
+  frame->Grid->edit(frame->Grid->IndexOf(4, 0));
+  auto* editor = qobject_cast<QLineEdit*>(frame->Grid->InplaceEditor());
+  ASSERT_NE(editor, nullptr);
+  editor->setText("25");
+  const std::string totalBefore = frame->LabelTotalAwardAmountValue->text().toStdString();
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString("\r"));
+  QApplication::sendEvent(editor, &press);
+  QApplication::processEvents();  // the view closes its editor through a queued call
+  EXPECT_EQ(frame->Grid->InplaceEditor(), nullptr) << "Return ends the edit";
+  EXPECT_TRUE(frame->Grid->AsBoolean(0, 0)) << "an amount ticks the row";
+  EXPECT_EQ(frame->Grid->Cell(4, 0), frame->Helper->Model()->FormatAmount(25));
+  EXPECT_NE(frame->LabelTotalAwardAmountValue->text().toStdString(), totalBefore) << "the total follows the amount";
+}
+
 TEST_F(AwardForms, AttachmentsPageFollowsTheSelectionAndOpensLinkedDocuments) {
   auto project = Project("", Documents);
   QWidget host;
