@@ -52,6 +52,7 @@
 #include "client/questionnaires/ui/UnitFormQuestionnaireOptionSets.h"
 #include "client/workflow/ui/UnitWorkflowModuleCommands.h"
 #include "client/optimization/UnitBidOptimizationScenarioQueue.h"
+#include "client/optimization/ui/UnitFormBidOptimizationAnalysis.h"
 #include "platform/rtl/qt/QtMainLoop.h"
 #include "client/projects/UnitQVProject.h"
 #include "client/projects/UnitQuarnelExcelUtilities.h"
@@ -190,6 +191,8 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   InstallProjectModuleCommands();
   // "Project Management...": the workflow window.
   InstallWorkflowModuleCommands();
+  // "Optimization...": the analysis window of bid optimisation.
+  InstallOptimizationModuleCommands();
   // The service-user wizard, which GetAuthorizedUserCopy reaches.
   InstallUserPropertiesEditor();
   InstallFindReplaceForm();

@@ -65,11 +65,11 @@ std::string AwardModel() {
 }
 
 // The bid price of entry e (1-based) by bidder b, as the award model above has it.
-std::vector<std::vector<int>> Prices() {
-  std::vector<std::vector<int>> prices(Entries + 1, std::vector<int>(Bidders + 1));
+std::vector<std::vector<int>> Prices(int entries = Entries, int bidders = Bidders) {
+  std::vector<std::vector<int>> prices(entries + 1, std::vector<int>(bidders + 1));
   unsigned seed = 12345;
-  for (int e = 1; e <= Entries; ++e)
-    for (int b = 1; b <= Bidders; ++b) {
+  for (int e = 1; e <= entries; ++e)
+    for (int b = 1; b <= bidders; ++b) {
       seed = seed * 1103515245u + 12345u;
       prices[e][b] = 100 + (seed >> 16) % 400;
     }
@@ -78,20 +78,20 @@ std::vector<std::vector<int>> Prices() {
 
 // The same prices as a model document: one item and one entry of one unit per row, every
 // bidder bidding on every item.
-std::string ScenarioModel() {
-  const std::vector<std::vector<int>> prices = Prices();
+std::string ScenarioModel(int entries = Entries, int bidders = Bidders) {
+  const std::vector<std::vector<int>> prices = Prices(entries, bidders);
   std::ostringstream model;
   model << "<op:event xmlns:op=\"quarnel-optimization-1.0\" internaleventid=\"1\" bomodeltypeid=\"0\"><op:items>";
-  for (int e = 1; e <= Entries; ++e) model << "<op:item boitemid=\"" << e << "\"/>";
+  for (int e = 1; e <= entries; ++e) model << "<op:item boitemid=\"" << e << "\"/>";
   model << "</op:items><op:itemgroups><op:itemgroup boitemgroupid=\"1\">";
-  for (int e = 1; e <= Entries; ++e)
+  for (int e = 1; e <= entries; ++e)
     model << "<op:itemgroupitem boitemgroupitemid=\"" << e << "\" boitemgroupid=\"1\" boitemid=\"" << e << "\" quantity=\"1\"/>";
   model << "</op:itemgroup></op:itemgroups><op:attendees>";
-  for (int b = 1; b <= Bidders; ++b) model << "<op:attendee eventattendeeid=\"" << b << "\" isqualifiedbidder=\"1\"/>";
+  for (int b = 1; b <= bidders; ++b) model << "<op:attendee eventattendeeid=\"" << b << "\" isqualifiedbidder=\"1\"/>";
   model << "</op:attendees><op:bids>";
-  for (int b = 1; b <= Bidders; ++b) {
+  for (int b = 1; b <= bidders; ++b) {
     model << "<op:bid eventattendeeid=\"" << b << "\">";
-    for (int e = 1; e <= Entries; ++e) model << "<op:biditem boitemid=\"" << e << "\" bidamount=\"" << prices[e][b] << "\"/>";
+    for (int e = 1; e <= entries; ++e) model << "<op:biditem boitemid=\"" << e << "\" bidamount=\"" << prices[e][b] << "\"/>";
     model << "</op:bid>";
   }
   model << "</op:bids></op:event>";
@@ -223,6 +223,32 @@ void BM_ThreadJobWithoutProgress(benchmark::State& state) {
 
 }  // namespace
 
+// The award of a 500-item, 20-bidder model, built and solved locally (the run the analysis
+// window queues), against the solver on the model file that run builds. Goal: at most 1.5x.
+constexpr int LargeEntries = 500;
+constexpr int LargeBidders = 20;
+
+void BM_LargeScenarioJob(benchmark::State& state) {
+  UseSourceStylesheets();
+  const std::string model = ScenarioModel(LargeEntries, LargeBidders);
+  for (auto _ : state) {
+    TBidOptimizationHandler handler;
+    handler.Folder = GetTempFolder();
+    handler.RunScenario(model, Scenario);
+    benchmark::DoNotOptimize(handler.ResultText);
+  }
+}
+
+void BM_LargeScenarioAnchor(benchmark::State& state) {
+  UseSourceStylesheets();
+  TBidOptimizationHandler handler;
+  handler.Folder = GetTempFolder();
+  handler.RunScenario(ScenarioModel(LargeEntries, LargeBidders), Scenario);
+  RunAnchor(state, handler.ModelText);
+}
+
+BENCHMARK(BM_LargeScenarioAnchor)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LargeScenarioJob)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ThreadJobWithoutProgress)->Unit(benchmark::kMillisecond)->Repetitions(20)->ReportAggregatesOnly(true);
 BENCHMARK(BM_QueuedJobWithProgress)->Unit(benchmark::kMillisecond)->Repetitions(20)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Anchor)->Unit(benchmark::kMillisecond)->Repetitions(20)->ReportAggregatesOnly(true);

@@ -66,6 +66,18 @@ TQuarnelUserLock::TQuarnelUserLock(int userLockTypeID, int applicationID)
       FCaptionReadOnly(Text(SCaptionReadOnly)),
       FCaptionCancel(Text(SCaptionCancel)) {}
 
+void TQuarnelUserLock::SetTexts(const TTexts& texts) {
+  FTextNeverLocked = texts.NeverLocked;
+  FTextEditingByAnother = texts.EditingByAnother;
+  FTextEditedByAnother = texts.EditedByAnother;
+  FTextLocked = texts.Locked;
+  FTextLockedAdmin = texts.LockedAdmin;
+  FTextLockedSelf = texts.LockedSelf;
+  FCaptionTakeOwnership = texts.TakeOwnership;
+  FCaptionReadOnly = texts.ReadOnly;
+  FCaptionCancel = texts.Cancel;
+}
+
 TQuarnelUserLock::~TQuarnelUserLock() {
   // Closing an editor releases its lock; a failure here must not end the program.
   try {

@@ -146,6 +146,14 @@ public:
   // user chooses in the dialog, cancel when it is closed another way.
   int DecideChoice(const TXMLNode& answer);
 
+  // An editor's own texts in place of the defaults (already translated): never-locked,
+  // editing-by-another, edited-by-another, locked, locked-admin, locked-self, and the captions.
+  struct TTexts {
+    std::string NeverLocked, EditingByAnother, EditedByAnother, Locked, LockedAdmin, LockedSelf;
+    std::string TakeOwnership, ReadOnly, Cancel;
+  };
+  void SetTexts(const TTexts& texts);
+
   // The texts in the current language at creation.
   const std::string& TextNeverLocked() const { return FTextNeverLocked; }
   const std::string& TextEditingByAnother() const { return FTextEditingByAnother; }

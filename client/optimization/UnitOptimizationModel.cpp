@@ -3,6 +3,9 @@
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelBrowserMathUtilities.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
+#include "client/core/UnitQuarnelTranslationManager.h"
+#include "client/core/UnitSMUtilities.h"
+#include "platform/rtl/Exceptions.h"
 
 namespace {
 
@@ -93,8 +96,6 @@ bool IsQualifiedBidder(const TXMLNode& attendee) { return attendee.GetAttribute(
 
 // ---- Change flags and update documents --------------------------------------------------------
 
-void MarkModified(const TXMLNode& element) { element.SetAttribute("modified", "true"); }
-void MarkDeleted(const TXMLNode& element) { element.SetAttribute("deleted", "true"); }
 bool IsFlaggedChanged(const TXMLNode& element) {
   return !element.GetAttribute("modified").empty() || !element.GetAttribute("deleted").empty();
 }
@@ -171,7 +172,7 @@ std::string SolverOptionsRequestXml(const TXMLNode& stored, const std::string& i
   request.SetAttribute("integralitytolerance", FloatToXmlStr(options.IntegralityTolerance));
   request.SetAttribute("aggressivecuts", std::to_string(options.AggressiveCuts));
   request.SetAttribute("probing", std::to_string(options.Probing));
-  MarkModified(request);
+  SetXmlModifiedFlag(request);
   return request.Xml();
 }
 
@@ -224,4 +225,29 @@ TXMLNode UnpackFreightSheetMap(const TXMLNode& freightSheet) {
   for (TXMLNode child = freightSheet.FirstChild(); child; child = child.NextSibling())
     if (child.NodeType() == NODE_ELEMENT && child.BaseName() == "excelmap") return child;
   return {};
+}
+
+TXMLNode UnpackScenarioAnswer(TXMLNode answer, const std::string& translationNamespace) {
+  // An update's answer may hold what was stored inside its qn:update.
+  if (answer && answer.NodeName() == "qn:update") {
+    TXMLNode child = answer.FirstChild();
+    while (child && child.NodeType() != NODE_ELEMENT) child = child.NextSibling();
+    answer = child;
+  }
+  if (!answer || answer.NodeType() != NODE_ELEMENT || answer.NodeName() != "qn:scenario")
+    throw EQuarnelError(Translate(translationNamespace, SErrorNoScenarioData));
+  // The scenario's model and result travel as XML texts in two attributes: each is parsed on its
+  // own and put in as an element, never spliced into markup.
+  const TXMLNode result = LoadXML("<qn:scenario xmlns:qn=\"quarnel-node-2.2\"/>");
+  for (const TXMLNode& attribute : answer.Attributes()) {
+    const std::string name = attribute.NodeName();
+    if (name == "scenarioxml" || name == "solutionxml" || name.rfind("xmlns", 0) == 0) continue;
+    result.SetAttribute(name, attribute.NodeValue());
+  }
+  for (const char* name : {"scenarioxml", "solutionxml"})
+    if (const std::string xml = answer.GetAttribute(name); !xml.empty()) AppendNodeCopy(LoadXML(xml), result, true);
+  for (TXMLNode child = answer.FirstChild(); child; child = child.NextSibling()) AppendNodeCopy(child, result, true);
+  EnsureSelectionNamespace(result, "op", "xmlns:op='quarnel-optimization-1.0'");
+  EnsureSelectionNamespace(result, "qn", "xmlns:qn='quarnel-node-2.2'");
+  return result;
 }

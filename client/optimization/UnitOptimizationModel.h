@@ -86,8 +86,6 @@ bool IsQualifiedBidder(const TXMLNode& attendee);
 
 // ---- Change flags and update documents --------------------------------------------------------
 
-void MarkModified(const TXMLNode& element);
-void MarkDeleted(const TXMLNode& element);
 bool IsFlaggedChanged(const TXMLNode& element);
 
 // The setup's update: a copy of op:event with all its attributes whose only children are
@@ -121,6 +119,17 @@ std::string NewAllocationXml(const std::string& allocationId);
 std::string NewCustomFieldXml(const std::string& customFieldId);
 std::string NewFreightOverridesXml();
 std::string NewFactorXml();
+
+// ---- Scenarios on the wire ----------------------------------------------------------------------
+
+inline constexpr const char* SErrorNoScenarioData = "_CErrorNoScenarioData|This scenario is no longer available.  Please try again.";
+
+// A scenario as the service answers it (its model and result as XML texts in the attributes
+// scenarioxml and solutionxml, or inside the qn:update of a save) as the client keeps it: a new
+// qn:scenario element with the other attributes, the two texts parsed into its op:scenario and
+// op:solution children, then the answer's own children. Raises SErrorNoScenarioData (translated
+// in the namespace) when the answer is no scenario, and the parser's error when a text is no XML.
+TXMLNode UnpackScenarioAnswer(TXMLNode answer, const std::string& translationNamespace);
 
 // ---- Freight sheet maps -----------------------------------------------------------------------
 

@@ -14,6 +14,7 @@
 #include "client/questionnaires/UnitQuestionnaireEditorDialogs.h"
 #include "client/questionnaires/UnitQuestionnaireRequests.h"
 #include "client/questionnaires/UnitQuestionnaireWeights.h"
+#include "client/shell/UnitForumCommands.h"
 #include "platform/rtl/SysUtils.h"
 #include "client/documents/UnitDocumentsPrompt.h"
 #include "platform/xml/XmlXslt.h"
@@ -485,4 +486,24 @@ TXMLNode TQuestionnaireEditorModel::TakeAttachmentList(const TXMLNode& reply, co
     if (attachment.GetAttribute("filename") == fileName && !old.count(attachment.GetAttribute("attachmentid")))
       return attachment;
   return {};
+}
+
+TXMLNode TQuestionnaireEditorModel::UploadSurveyAttachment(const TXMLNode& attachment) {
+  if (attachment.GetAttribute("isprivate") == "1")
+    attachment.SetAttribute("eventquestionnaireid", FWrapper.GetAttribute("eventquestionnaireid"));
+  else
+    attachment.RemoveAttribute("eventquestionnaireid");
+  // The caller shows its own hourglass; the session's cursor stays off meanwhile, also on failure.
+  struct TBusyCursorOff {
+    explicit TBusyCursorOff(TQuarnelServer& server) : Server(server), Was(server.BusyCursor()) {
+      Server.SetBusyCursor(false);
+    }
+    ~TBusyCursorOff() { Server.SetBusyCursor(Was); }
+    TQuarnelServer& Server;
+    bool Was;
+  } cursor(FServer);
+  const TXMLNode reply = SaveProjectAttachment(FServer, FEvent, attachment);
+  if (!reply || reply.NodeName() != "qn:attachments")
+    throw EQuestionnaireError(Tr(SErrorAttachmentListReply));
+  return TakeAttachmentList(reply, attachment.GetAttribute("filename"));
 }

@@ -47,6 +47,9 @@ inline constexpr const char* SErrorCannotAttachToTemplate =
 inline constexpr const char* SPromptSaveBeforeAttaching =
     "_CPromptSaveBeforeAttaching|You must first save the questionnaire before attaching a file.  Would you like to "
     "save the questionnaire?";
+inline constexpr const char* SErrorAttachmentListReply =
+    "_CErrorAttachmentListReply|The service did not answer with the project's attachments; the upload may not have "
+    "completed.";
 
 // The tabs of the editor's page control.
 enum class TEditorTab { Design, Preview, Report, EvaluatorWeighting };
@@ -134,6 +137,10 @@ public:
   // Takes the project's new attachment list after an upload (the reply's root) and returns the
   // attachment added with that file name.
   TXMLNode TakeAttachmentList(const TXMLNode& reply, const std::string& fileName);
+  // Sends one attachment of the attachment dialogs to the project (the file uploaded when it is a
+  // new local one) with the survey's private rule; the project's list of the answer replaces the
+  // event's. The attachment added, or null.
+  TXMLNode UploadSurveyAttachment(const TXMLNode& attachment);
 
   // ---- State ----
   void SetModified(bool questions = true);

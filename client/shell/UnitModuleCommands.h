@@ -49,6 +49,9 @@ std::string SendFileAsUpdate(TQuarnelServer& server, const std::string& fileName
 inline constexpr const char* SErrorAwardAttachmentNotFound =
     "_CErrorEventAwardDocumentNotFound|The specified event award attachment was not found.";
 inline constexpr const char* SErrorNoEventSelected = "no event is selected yet";
+inline constexpr const char* SErrorCannotAccessOptimizationWhileSealed =
+    "_CErrorCannotAccessOptimizationWhileSealed|Optimization is unavailable while the project is sealed.  Please try "
+    "again once the project has been unsealed.";
 
 struct TModuleCommandEntryPoints {
   // The audit-log window, owned by the main window and not modal.
@@ -62,6 +65,9 @@ struct TModuleCommandEntryPoints {
   std::function<void(const TXMLNode& awardElement, int documentId, bool viewOnly)> OpenAwardDocument;
   // The project's workflow window ("Project Management...") on the project node's element.
   std::function<void(const TXMLNode& projectElement)> WorkflowManagement;
+  // The optimisation analysis window on a shallow copy of the project element; modal. Inside a
+  // subdomain node of the tree its rights are the subdomain's.
+  std::function<void(const TXMLNode& projectElement, bool insideSubdomain)> DecisionAnalysis;
 };
 
 // Each module sets only its own fields; the others stay as they are.

@@ -5,6 +5,8 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -297,4 +299,32 @@ void TAnimate::paintEvent(QPaintEvent*) {
       break;
     }
   }
+}
+
+QHBoxLayout* AddOkCancelRow(QWidget* dialog, QBoxLayout* layout, QPushButton*& ok, QPushButton*& cancel) {
+  auto* row = new QHBoxLayout();
+  row->addStretch(1);
+  ok = new QPushButton("OK", dialog);
+  ok->setObjectName("ButtonOK");
+  ok->setDefault(true);
+  cancel = new QPushButton("Cancel", dialog);
+  cancel->setObjectName("ButtonCancel");
+  row->addWidget(ok);
+  row->addWidget(cancel);
+  layout->addLayout(row);
+  return row;
+}
+
+void AddTitleAndDescription(QWidget* window, QBoxLayout* layout, QLabel*& title, QLabel*& description) {
+  title = new QLabel(window);
+  title->setObjectName("LabelTitle");
+  QFont font = title->font();
+  font.setBold(true);
+  font.setPointSize(font.pointSize() + 2);
+  title->setFont(font);
+  description = new QLabel(window);
+  description->setObjectName("LabelDescription");
+  description->setWordWrap(true);
+  layout->addWidget(title);
+  layout->addWidget(description);
 }

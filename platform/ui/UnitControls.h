@@ -15,6 +15,9 @@
 
 #include "platform/ui/UiTypes.h"
 
+class QBoxLayout;
+class QLabel;
+class QHBoxLayout;
 class QTimer;
 
 // ---- Colours ----------------------------------------------------------------------------------
@@ -74,6 +77,16 @@ private:
   bool FDefault = false;
   bool FCancel = false;
 };
+
+// A dialog's closing row, right-aligned: "OK" (the default) and "Cancel", named ButtonOK and
+// ButtonCancel, added at the foot of layout; returns the row for further buttons.
+QHBoxLayout* AddOkCancelRow(QWidget* dialog, QBoxLayout* layout, QPushButton*& ok, QPushButton*& cancel);
+
+// ---- Wizard head ------------------------------------------------------------------------------
+
+// The bold, larger title and the wrapped description at the head of a wizard-like window, named
+// LabelTitle and LabelDescription, added to layout.
+void AddTitleAndDescription(QWidget* window, QBoxLayout* layout, QLabel*& title, QLabel*& description);
 
 // ---- Combo box --------------------------------------------------------------------------------
 

@@ -55,12 +55,8 @@ protected:
   static void TearDownTestSuite() { Service.reset(); }
   void SetUp() override {
     TRoad::SetUp();
-    const std::string connection = road_test::SaveDemoConnection(Service->Host(), "Local");
-    // The service's connection answer: the fixture's, with the connection's own attributes.
-    TXMLNode answer = LoadXML(ReadAnswerFixture("navigation-connection.xml"));
-    for (const TXMLNode& attribute : LoadConnectionXml(connection).Attributes())
-      if (!answer.HasAttribute(attribute.NodeName())) answer.SetAttribute(attribute.NodeName(), attribute.NodeValue());
-    Service->SetAnswer("connection", answer.Xml());
+    Service->SetAnswer("connection",
+                       road_test::NavigationConnectionAnswer(road_test::SaveDemoConnection(Service->Host(), "Local")));
   }
   // A session: the main window, connected, with the bid project selected.
   TNavigationNode& OpenBidProject() {

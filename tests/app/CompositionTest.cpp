@@ -20,8 +20,10 @@
 //   SetSpreadsheetEntryPoints              the projects module            InstallExcelUtilitiesEntryPoints
 //   SetAdminCommandEntryPoints             audit log, permissions, reports InstallAdminCommandEntryPoints
 //   UpdateModuleCommandEntryPoints         audit-log window, subdomain    InstallAdminModuleCommands,
-//                                          options, awards                InstallProjectModuleCommands
+//                                          options, awards, optimisation  InstallProjectModuleCommands,
+//                                          (TFormBidOptimizationAnalysis) InstallOptimizationModuleCommands,
 //                                          TFormWorkflowAdministrator     InstallWorkflowModuleCommands
+//   SetBidOptimizationAnalysisBrowserFactory the embedded browser         the default (none set)
 //   SetHtmlToPlainText                     the documents module           TTarvixBrowserStartup
 //   RegisterHtmlNodeClass                  the Word conversion's nodes    TTarvixBrowserStartup
 //   SetWordDocumentExporter                SaveXhtmlAsDocx                TTarvixBrowserStartup
@@ -378,6 +380,7 @@ TEST(Composition, EntryPointsOpenTheirModulesWindows) {
       {"SubdomainOptions", "TFormSubdomainOptions", [&] { modules.SubdomainOptions([] {}); }},
       {"AwardManagement", "TFormQVAwardManagement", [&] { modules.AwardManagement(root); }},
       {"WorkflowManagement", "TFormWorkflowAdministrator", [&] { modules.WorkflowManagement(root); }},
+      {"DecisionAnalysis", "TFormBidOptimizationAnalysis", [&] { modules.DecisionAnalysis(root, false); }},
   };
   for (const auto& c : cases) {
     TScriptedQuarnelPrompt scripted;

@@ -25,6 +25,7 @@
 #include "client/shell/ui/UnitFormQuarnelTreeView.h"
 #include "client/shell/ui/UnitFormTarvixBrowser.h"
 #include "client/shell/ui/UnitLongLivedForms.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/ui/FloatSpinEdit.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
@@ -44,22 +45,11 @@ protected:
   static void TearDownTestSuite() { Service.reset(); }
   void SetUp() override {
     TRoad::SetUp();
-    const std::string connection = road_test::SaveDemoConnection(Service->Host(), "Local");
-    TXMLNode answer = LoadXML(ReadAnswerFixture("navigation-connection.xml"));
-    for (const TXMLNode& attribute : LoadConnectionXml(connection).Attributes())
-      if (!answer.HasAttribute(attribute.NodeName())) answer.SetAttribute(attribute.NodeName(), attribute.NodeValue());
-    Service->SetAnswer("connection", answer.Xml());
+    Service->SetAnswer("connection",
+                       road_test::NavigationConnectionAnswer(road_test::SaveDemoConnection(Service->Host(), "Local")));
   }
   // A session: the main window, connected, with the Dutch auction picked.
-  TNavigationNode& OpenDutchProject() {
-    OpenWindow();
-    TNavigationNode* current = Window->FrameQuarnelTreeView->Root()->Child(0)->Child(0);
-    TNavigationNode* project = nullptr;
-    for (int i = 0; i < current->Count(); ++i)
-      if (current->Child(i)->Element().GetAttribute("internaleventid") == "620") project = current->Child(i);
-    if (!project) throw std::runtime_error("the Dutch auction is not listed under Current Projects");
-    return PickProject(*project);
-  }
+  TNavigationNode& OpenDutchProject() { return OpenCurrentProject("620"); }
   TNavigationNode& LiveEventNode(TNavigationNode& project) {
     for (int i = 0; i < project.Count(); ++i)
       if (project.Child(i)->Kind() == nkLiveEvent2) return *project.Child(i);
@@ -106,8 +96,12 @@ TEST_F(LiveEventRoad, TheLiveEventPausesAndResumesAfterTheConfirmation) {
 
 TEST_F(LiveEventRoad, AProxyBidIsHeldUntilItsIntervalOpensAndTheWindowStaysForTheRun) {
   // The stand-in's clock stands in the sample ladder's first interval (560 falling by 5 every
-  // three minutes from 09:00); 545 is the price of interval 3, opening at 09:06.
-  std::atomic<TDateTime> now{EncodeDateTime(2026, 10, 1, 9, 1, 0, 0)};
+  // three minutes from 09:00 as written; the store has moved the times to its clock); 545 is the
+  // price of interval 3, opening at 09:06.
+  const auto sampleTime = [](int minute, int second) {
+    return Service->SampleTime(EncodeDateTime(2026, 10, 1, 9, minute, second, 0));
+  };
+  std::atomic<TDateTime> now{sampleTime(1, 0)};
   Service->SetClock([&now] { return now.load(); });
   struct TClockBack {
     ~TClockBack() { Service->SetClock({}); }
@@ -157,7 +151,7 @@ TEST_F(LiveEventRoad, AProxyBidIsHeldUntilItsIntervalOpensAndTheWindowStaysForTh
 
   // Interval 3 opens; a second session's poll of the project brings the bid.
   Close();
-  now = EncodeDateTime(2026, 10, 1, 9, 6, 30, 0);
+  now = sampleTime(6, 30);
   TNavigationNode& again = OpenDutchProject();
   Window->FrameQuarnelTreeView->Tree().Select(&LiveEventNode(again));
   TQuarnelLiveEvent& poller = *QuarnelLiveEvent();
@@ -179,7 +173,8 @@ TEST_F(LiveEventRoad, AProxyBidIsHeldUntilItsIntervalOpensAndTheWindowStaysForTh
   EnsureQnSelection(reply);
   const TXMLNode bid = reply.SelectSingleNode(".//qn:liveeventbid[@liveeventattendeeid = '42' and @amount = '545']");
   ASSERT_TRUE(bid) << "the poll carries the submitted proxy bid";
-  EXPECT_EQ(bid.GetAttribute("biddatetime"), "2026-10-01T09:06:00") << "timed at the interval's opening";
+  EXPECT_EQ(bid.GetAttribute("biddatetime"), FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", sampleTime(6, 0)))
+      << "timed at the interval's opening";
   poller.Stop();
 
   // The proxy command sets the same window up again, the bid now Paper Co's best on the lot.
@@ -193,7 +188,7 @@ TEST_F(LiveEventRoad, AProxyBidIsHeldUntilItsIntervalOpensAndTheWindowStaysForTh
 }
 
 TEST_F(LiveEventRoad, BidManagementCorrectsTheHistoryOnFinish) {
-  TNavigationNode& project = OpenDutchProject();
+  OpenDutchProject();
   TAction& bids = Command("ActionEventBids");
   ASSERT_TRUE(bids.Enabled());
   // The suite's other roads may have added bids already.

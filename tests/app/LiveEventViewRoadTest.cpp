@@ -29,6 +29,7 @@
 #include "client/shell/ui/UnitFormQuarnelTreeView.h"
 #include "platform/browser/qt/QtWebEngineBrowser.h"
 #include "platform/os/Folders.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
 #include "tests/TestFolders.h"
@@ -50,11 +51,8 @@ protected:
   static void TearDownTestSuite() { Service.reset(); }
   void SetUp() override {
     TRoad::SetUp();
-    const std::string connection = road_test::SaveDemoConnection(Service->Host(), "Local");
-    TXMLNode answer = LoadXML(ReadAnswerFixture("navigation-connection.xml"));
-    for (const TXMLNode& attribute : LoadConnectionXml(connection).Attributes())
-      if (!answer.HasAttribute(attribute.NodeName())) answer.SetAttribute(attribute.NodeName(), attribute.NodeValue());
-    Service->SetAnswer("connection", answer.Xml());
+    Service->SetAnswer("connection",
+                       road_test::NavigationConnectionAnswer(road_test::SaveDemoConnection(Service->Host(), "Local")));
   }
   void TearDown() override {
     Close();
@@ -139,7 +137,10 @@ TEST_F(LiveEventViewRoad, PolledBidsRenderThePageAndGraphAndAPageBidIsTheNextPol
   TFormQuarnelGraph* graph = GraphForm();
   ASSERT_NE(graph, nullptr) << "the sponsor sees the bid graph";
   ASSERT_NE(graph->Graph(), nullptr);
-  ASSERT_TRUE(WaitFor([&] { return graph->Graph()->LastBidTime() > "2026-12-15T09:09:00"; }, Patience));
+  // Later than the fixture's last bid (08:59 as written, moved to the stand-in's clock).
+  const std::string fixtureLast =
+      FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", Service->SampleTime(EncodeDateTime(2026, 10, 1, 8, 59, 0, 0)));
+  ASSERT_TRUE(WaitFor([&] { return graph->Graph()->LastBidTime() > fixtureLast; }, Patience));
   const std::string image = GApplicationDataFolder + "graphs/bidgraph.png";
   ASSERT_TRUE(FileExists(image));
   const QImage written(QString::fromStdString(image));

@@ -51,21 +51,7 @@ protected:
     road_test::SaveDemoConnection(Service->Host(), "Local");
   }
   // A session: the main window, connected, with the sample project opened and picked.
-  TNavigationNode& OpenSampleProject() {
-    OpenWindow();
-    // Current Projects, in the Projects folder of the connection.
-    const auto childOfKind = [](TNavigationNode* parent, int kind) -> TNavigationNode* {
-      for (int i = 0; parent && i < parent->Count(); ++i)
-        if (parent->Child(i)->Kind() == kind) return parent->Child(i);
-      return nullptr;
-    };
-    TNavigationNode* current = childOfKind(
-        childOfKind(Window->FrameQuarnelTreeView->Root()->Child(0), nkProjects), nkCurrentEvents);
-    if (current) Window->FrameQuarnelTreeView->ExpandNode(current);
-    if (!current || current->Count() == 0) throw std::runtime_error("no current projects");
-    TNavigationNode* project = current->Child(0);
-    return PickProject(*project);
-  }
+  TNavigationNode& OpenSampleProject() { return OpenCurrentProject(""); }
   // With ROAD_SCREENSHOTS set, the window as the user sees it goes there as a PNG.
   static void Screenshot(QWidget& window, const char* name) {
     if (const char* folder = std::getenv("ROAD_SCREENSHOTS")) {

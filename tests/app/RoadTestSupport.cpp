@@ -23,6 +23,8 @@
 #include "platform/com/ComABI.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitActions.h"
+#include "GLOBAL/GlobalXMLUtilities.h"
+#include "tests/client/shell/NavigationTestSupport.h"
 
 namespace road_test {
 namespace {
@@ -108,6 +110,32 @@ TFormTarvixBrowser& TRoad::OpenWindow() {
   Window = Startup().CreateMainWindow();
   Window->InitializeView();
   return *Window;
+}
+
+std::string NavigationConnectionAnswer(const std::string& connectionXml) {
+  TXMLNode answer = LoadXML(ReadAnswerFixture("navigation-connection.xml"));
+  for (const TXMLNode& attribute : LoadConnectionXml(connectionXml).Attributes())
+    if (!answer.HasAttribute(attribute.NodeName())) answer.SetAttribute(attribute.NodeName(), attribute.NodeValue());
+  return answer.Xml();
+}
+
+TNavigationNode& TRoad::OpenCurrentProject(const std::string& projectId) {
+  OpenWindow();
+  const auto childOfKind = [](TNavigationNode* parent, int kind) -> TNavigationNode* {
+    for (int i = 0; parent && i < parent->Count(); ++i)
+      if (parent->Child(i)->Kind() == kind) return parent->Child(i);
+    return nullptr;
+  };
+  // Under the connection, or in its Projects folder where the service's answer makes one.
+  TNavigationNode* connection = Window->FrameQuarnelTreeView->Root()->Child(0);
+  TNavigationNode* current = childOfKind(connection, nkCurrentEvents);
+  if (!current) current = childOfKind(childOfKind(connection, nkProjects), nkCurrentEvents);
+  if (!current) throw std::runtime_error("no Current Projects");
+  Window->FrameQuarnelTreeView->ExpandNode(current);
+  for (int i = 0; i < current->Count(); ++i)
+    if (projectId.empty() || current->Child(i)->Element().GetAttribute("internaleventid") == projectId)
+      return PickProject(*current->Child(i));
+  throw std::runtime_error("project " + projectId + " is not listed under Current Projects");
 }
 
 TNavigationNode& TRoad::PickProject(TNavigationNode& project) {

@@ -23,6 +23,9 @@ TTarvixBrowserStartup& Startup();
 // Saves the connection settings with one connection, name, signing on as demo/demo at host with
 // the password kept; returns the connection's XML.
 std::string SaveDemoConnection(const std::string& host, const std::string& name);
+// The service's answer to that connection: the navigation fixture's, with the connection's own
+// attributes where the fixture has none.
+std::string NavigationConnectionAnswer(const std::string& connectionXml);
 
 // A road's fixture: the scripted prompt, the session's main window and its commands.
 class TRoad : public ::testing::Test {
@@ -33,6 +36,9 @@ protected:
   TFormTarvixBrowser& OpenWindow();
   // Opened in the tree, the project is fetched; then picked, and the commands follow.
   TNavigationNode& PickProject(TNavigationNode& project);
+  // The main window opened and the project of that id (the first with none) under Current
+  // Projects picked; throws when it is not listed.
+  TNavigationNode& OpenCurrentProject(const std::string& projectId);
   void Close();
   TAction& Command(const char* name);
 

@@ -33,22 +33,10 @@ protected:
   static void TearDownTestSuite() { Service.reset(); }
   void SetUp() override {
     TRoad::SetUp();
-    const std::string connection = road_test::SaveDemoConnection(Service->Host(), "Local");
-    TXMLNode answer = LoadXML(ReadAnswerFixture("navigation-connection.xml"));
-    for (const TXMLNode& attribute : LoadConnectionXml(connection).Attributes())
-      if (!answer.HasAttribute(attribute.NodeName())) answer.SetAttribute(attribute.NodeName(), attribute.NodeValue());
-    Service->SetAnswer("connection", answer.Xml());
+    Service->SetAnswer("connection",
+                       road_test::NavigationConnectionAnswer(road_test::SaveDemoConnection(Service->Host(), "Local")));
   }
-  void OpenPaperTender() {
-    OpenWindow();
-    TNavigationNode* current = Window->FrameQuarnelTreeView->Root()->Child(0)->Child(0);
-    ASSERT_EQ(current->Kind(), nkCurrentEvents);
-    TNavigationNode* project = nullptr;
-    for (int i = 0; i < current->Count(); ++i)
-      if (current->Child(i)->Element().GetAttribute("internaleventid") == "102") project = current->Child(i);
-    ASSERT_NE(project, nullptr) << "the paper tender is listed under Current Projects";
-    PickProject(*project);
-  }
+  void OpenPaperTender() { OpenCurrentProject("102"); }
 
   static inline std::unique_ptr<TLocalService> Service;
 };

@@ -57,6 +57,13 @@ std::string XmlEscape(std::string_view text, bool attribute) {
   return out;
 }
 
+// The status heads at a time: the service's own answers carry its clock's.
+std::string NormalHeadAt(std::string_view time) { return "<sv td=\"" + std::string(time) + "\">"; }
+
+std::string ErrorHeadAt(std::string_view time, std::string_view text) {
+  return "<sv td=\"" + std::string(time) + "\" error=\"true\" type=\"error\">" + XmlEscape(text, false);
+}
+
 std::string ServerTimeText() {
   const std::time_t now = std::time(nullptr);
   std::tm utc{};
@@ -289,6 +296,8 @@ struct TLocalService::TImpl {
 
   void OpenStore();
   void SeedStore();
+  // The stand-in's clock (UTC): the one a test set, else the machine's.
+  TDateTime Now();
   bool NextFault(TFaultEntry& entry);
   bool NextHead(std::string& head);
   // The answer set for the root name, else its fixture file (fromFile true), else default.xml.
@@ -369,6 +378,15 @@ void TLocalService::TImpl::SeedStore() {
   });
 }
 
+TDateTime TLocalService::TImpl::Now() {
+  std::function<TDateTime()> clock;
+  {
+    std::lock_guard<std::mutex> guard(Lock);
+    clock = Clock;
+  }
+  return clock ? clock() : NowUTC();
+}
+
 bool TLocalService::TImpl::NextFault(TFaultEntry& entry) {
   std::lock_guard<std::mutex> guard(Lock);
   if (Faults.empty()) return false;
@@ -425,6 +443,7 @@ std::string TLocalService::TImpl::Answer(const TLocalServiceRequest& record, con
   }
   TServiceCall call{*Store, record, userId, [this](const std::string& rootName) { return FixtureFile(rootName); },
                     clock};
+  FixSampleClock(*Store, call.Now());
   for (TRequestHandler handler : handlers) {
     try {
       TServiceAnswer answer = handler(call);
@@ -549,17 +568,18 @@ void TLocalService::TImpl::HandleRequest(const httplib::Request& request, httpli
   std::string head;
   std::string payload;
   std::string sideBlocks;
+  const std::string time = UTCText(Now());
   if (!failure.empty()) {
-    head = TLocalService::ErrorHead(failure);
+    head = ErrorHeadAt(time, failure);
   } else if (!NextHead(head)) {
-    head = TLocalService::NormalHead();
+    head = NormalHeadAt(time);
     if (malformed) {
       payload = "<qn:broken xmlns:qn=\"quarnel-node-2.2\"><unclosed";
     } else {
       std::string error;
       payload = Answer(record, login && record.PasswordAccepted ? login->UserId : std::string(), error);
       if (!error.empty()) {
-        head = TLocalService::ErrorHead(error);
+        head = ErrorHeadAt(time, error);
         payload.clear();
       }
     }
@@ -575,7 +595,7 @@ void TLocalService::TImpl::HandleRequest(const httplib::Request& request, httpli
     try {
       wire = EncryptText(CompressString(payload, true), true);
     } catch (const std::exception& error) {
-      head = TLocalService::ErrorHead(std::string("The answer could not be enciphered: ") + error.what());
+      head = ErrorHeadAt(time, std::string("The answer could not be enciphered: ") + error.what());
       wire.clear();
       sideBlocks.clear();
     }
@@ -897,10 +917,12 @@ void TLocalService::ClearRequests() {
   FImpl->Log.clear();
 }
 
-std::string TLocalService::NormalHead() { return "<sv td=\"" + ServerTimeText() + "\">"; }
+std::string TLocalService::NormalHead() { return NormalHeadAt(ServerTimeText()); }
 
-std::string TLocalService::ErrorHead(std::string_view text) {
-  return "<sv td=\"" + ServerTimeText() + "\" error=\"true\" type=\"error\">" + XmlEscape(text, false);
+std::string TLocalService::ErrorHead(std::string_view text) { return ErrorHeadAt(ServerTimeText(), text); }
+
+TDateTime TLocalService::SampleTime(TDateTime written) {
+  return written + FixSampleClock(*FImpl->Store, FImpl->Now());
 }
 
 std::string TLocalService::RedirectHead(std::string_view href) {

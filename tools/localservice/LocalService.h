@@ -128,6 +128,9 @@ public:
   void SetUser(const std::string& userName, std::string plainPassword);
   // The clock the handlers read (UTC); empty restores the machine's.
   void SetClock(std::function<TDateTime()> clock);
+  // The time in the store of a time written in the sample's live events (and the projects they
+  // run): moved by the sample clock's shift, fixed from the clock now if no request fixed it yet.
+  TDateTime SampleTime(TDateTime written);
   // The store behind the answers (open from construction on).
   TLocalStore& Store();
   // Forgets queued heads and faults, answers set by SetAnswer and the request record (the

@@ -409,6 +409,25 @@ void TLocalStore::MarkSeeded(const std::string& part) {
   });
 }
 
+std::optional<std::string> TLocalStore::MetaValue(const std::string& name) {
+  std::optional<std::string> value;
+  Transaction([&] {
+    TStatement select(FImpl->Db, "SELECT value FROM meta WHERE name = ?");
+    select.Bind(1, "value " + name);
+    if (select.Step()) value = select.Text(0);
+  });
+  return value;
+}
+
+void TLocalStore::SetMetaValue(const std::string& name, const std::string& value) {
+  Transaction([&] {
+    TStatement save(FImpl->Db, "INSERT OR REPLACE INTO meta(name, value) VALUES(?, ?)");
+    save.Bind(1, "value " + name);
+    save.Bind(2, value);
+    save.Step();
+  });
+}
+
 TStoreKey TLocalStore::KeyOf(const TXMLNode& element) const {
   const std::string name = element.NodeName();
   std::string key;

@@ -79,6 +79,9 @@ public:
   // a store made before a module was added gets that module's seed on its next start.
   bool IsSeeded(const std::string& part);
   void MarkSeeded(const std::string& part);
+  // A value the handlers keep beside the objects under a name; nothing when it was never set.
+  std::optional<std::string> MetaValue(const std::string& name);
+  void SetMetaValue(const std::string& name, const std::string& value);
 
   // Runs work in one transaction (nested calls join the outer one); any exception rolls all
   // of it back and passes on.

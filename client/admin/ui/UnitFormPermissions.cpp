@@ -116,17 +116,7 @@ TFormPermissions::TFormPermissions(QWidget* owner)
   ActionHelp = add("ActionHelp", "&Help", [this] { ShowFormHelp(FEditor->HelpContext()); });
 
   auto* layout = new QVBoxLayout(this);
-  LabelTitle = new QLabel(this);
-  LabelTitle->setObjectName("LabelTitle");
-  QFont titleFont = LabelTitle->font();
-  titleFont.setBold(true);
-  titleFont.setPointSize(titleFont.pointSize() + 2);
-  LabelTitle->setFont(titleFont);
-  LabelDescription = new QLabel(this);
-  LabelDescription->setObjectName("LabelDescription");
-  LabelDescription->setWordWrap(true);
-  layout->addWidget(LabelTitle);
-  layout->addWidget(LabelDescription);
+  AddTitleAndDescription(this, layout, LabelTitle, LabelDescription);
 
   ToolBar = new QToolBar(this);
   ToolBar->setObjectName("ToolBar");

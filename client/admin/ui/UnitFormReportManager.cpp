@@ -27,6 +27,7 @@
 #include "client/shell/ui/UnitGraphXMLReader.h"
 #include "platform/browser/IWebBrowser.h"
 #include "platform/os/Folders.h"
+#include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitForms.h"
 #include "platform/ui/UnitQuarnelApplication.h"
@@ -110,16 +111,7 @@ TFormDateSelect::TFormDateSelect(QWidget* owner) : TQuarnelForm(owner) {
   MonthCalendar->setObjectName("MonthCalendar");
   MonthCalendar->setGridVisible(true);
   layout->addWidget(MonthCalendar);
-  auto* buttons = new QHBoxLayout();
-  buttons->addStretch();
-  ButtonOK = new QPushButton("OK", this);
-  ButtonOK->setObjectName("ButtonOK");
-  ButtonOK->setDefault(true);
-  ButtonCancel = new QPushButton("Cancel", this);
-  ButtonCancel->setObjectName("ButtonCancel");
-  buttons->addWidget(ButtonOK);
-  buttons->addWidget(ButtonCancel);
-  layout->addLayout(buttons);
+  AddOkCancelRow(this, layout, ButtonOK, ButtonCancel);
   connect(ButtonOK, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
   connect(ButtonCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
   connect(MonthCalendar, &QCalendarWidget::activated, this, [this] { SetModalResult(mrOk); });

@@ -24,13 +24,16 @@
 #include <cctype>
 #include <functional>
 
+#include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelAccountServices.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "client/core/UnitQuarnelUserLocks.h"
+#include "client/documents/ui/UnitFormAttachmentProperties.h"
 #include "client/documents/ui/UnitFormLibraryDocuments.h"
+#include "client/documents/ui/UnitFormUploadAttachments.h"
 #include "client/questionnaires/UnitQuestionnaireEditorDialogs.h"
 #include "client/shell/UnitQuestionnaireCommandEntryPoints.h"
 #include "client/shell/UnitWebBrowserEditor.h"
@@ -40,6 +43,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitMenus.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
@@ -132,6 +136,8 @@ TFormQuestionnaireEditor::TFormQuestionnaireEditor(QWidget* owner, TQuarnelServe
   ActionCheckSpelling = action("ActionCheckSpelling", "Check Spelling");
   ActionAddHyperlink = action("ActionAddHyperlink", "Add Hyperlink");
   ActionExternalURL = action("ActionExternalURL", "External &URL...");
+  ActionAttachFile = action("ActionAttachFile", "Attach &File...");
+  ActionUploadMultipleFiles = action("ActionUploadMultipleFiles", "Upload &Multiple Files");
   ActionPrintPreview = action("ActionPrintPreview", "Print Preview");
   ActionPrint = action("ActionPrint", "Print");
   ActionHelp = action("ActionHelp", "Help");
@@ -209,6 +215,9 @@ TFormQuestionnaireEditor::TFormQuestionnaireEditor(QWidget* owner, TQuarnelServe
           [this] { Run([this] { FModel->EditMultipleQuestions(); }); });
   connect(ActionCheckSpelling, &QAction::triggered, this, [this] { Run([this] { ActionCheckSpellingExecute(); }); });
   connect(ActionExternalURL, &QAction::triggered, this, [this] { Run([this] { ActionExternalUrlExecute(); }); });
+  connect(ActionAttachFile, &QAction::triggered, this, [this] { Run([this] { ActionAttachFileExecute(); }); });
+  connect(ActionUploadMultipleFiles, &QAction::triggered, this,
+          [this] { Run([this] { ActionUploadMultipleFilesExecute(); }); });
   connect(ActionPrintPreview, &QAction::triggered, this, [this] {
     IWebBrowser* browsers[3] = {WebBrowserPreview, WebBrowserReport, WebBrowserEvaluatorWeighting};
     const int tab = PageControl->currentIndex();
@@ -795,6 +804,48 @@ void TFormQuestionnaireEditor::RebuildAttachmentMenu() {
   }
   if (!MenuAddHyperlink->isEmpty()) MenuAddHyperlink->addSeparator();
   MenuAddHyperlink->addAction(ActionExternalURL);
+  MenuAddHyperlink->addAction(ActionAttachFile);
+  MenuAddHyperlink->addAction(ActionUploadMultipleFiles);
+}
+
+TXMLNode TFormQuestionnaireEditor::UploadSurveyAttachment() {
+  auto dialog = CreateForm<TFormAttachmentProperties>();
+  if (!dialog->Execute("", true)) return {};
+  const TXMLNode attachment = LoadXML(dialog->GetAttachmentXML());
+  dialog.reset();
+  TXMLNode added;
+  {
+    THourglass hourglass;
+    added = FModel->UploadSurveyAttachment(attachment);
+  }
+  RebuildAttachmentMenu();
+  return added;
+}
+
+void TFormQuestionnaireEditor::ActionAttachFileExecute() {
+  if (!FModel->PrepareAttachment()) return;
+  UpdateActions();
+  const TXMLNode added = UploadSurveyAttachment();
+  if (!added) return;
+  InsertAttachmentLink(added.GetAttribute("attachmentid"));
+  FModel->SetModified();
+  UpdateActions();
+}
+
+void TFormQuestionnaireEditor::ActionUploadMultipleFilesExecute() {
+  auto dialog = CreateForm<TFormUploadAttachments>();
+  if (!dialog->Execute()) return;
+  const TXMLNode list = LoadXML(dialog->GetAttachmentXML());
+  dialog.reset();
+  EnsureQnSelection(list);
+  const TXMLNodeList attachments = list.SelectNodes("qn:attachment");
+  for (int i = 0; i < attachments.Length(); ++i) {
+    {
+      THourglass hourglass;
+      FModel->UploadSurveyAttachment(attachments.Item(i));
+    }
+    RebuildAttachmentMenu();
+  }
 }
 
 void TFormQuestionnaireEditor::InsertAttachmentLink(const std::string& attachmentId) {

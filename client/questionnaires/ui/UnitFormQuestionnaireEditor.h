@@ -63,6 +63,8 @@ public:
   void ActionCheckSpellingExecute();
   void ActionExternalUrlExecute();
   void InsertAttachmentLink(const std::string& attachmentId);
+  void ActionAttachFileExecute();
+  void ActionUploadMultipleFilesExecute();
   void ShowTab(int index);
 
   TDockSite* DockSite;
@@ -123,6 +125,8 @@ public:
   QAction* ActionCheckSpelling;
   QAction* ActionAddHyperlink;
   QAction* ActionExternalURL;
+  QAction* ActionAttachFile;
+  QAction* ActionUploadMultipleFiles;
   QAction* ActionPrintPreview;
   QAction* ActionPrint;
   QAction* ActionHelp;
@@ -151,6 +155,8 @@ private:
   void ShowPanel();
   void CollectPanel();
   void RebuildAttachmentMenu();
+  // The attachment dialog for a new one; the attachment the project took, or null.
+  TXMLNode UploadSurveyAttachment();
   void RefreshDisplay();
   void TreeSelectionChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
   void TreeItemChanged(QTreeWidgetItem* item, int column);

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QPainterPath>
 #include <QLabel>
@@ -351,13 +353,16 @@ void TFormTarvixBrowser::InitializeView() {
 void TFormTarvixBrowser::QuarnelServerTransmittingData(const std::string& data) {
   FStatusLiteral = data.size() <= 1024 ? SStatusReceiving : SStatusSendingAndReceiving;
   StatusPanels[0]->setText(QString::fromStdString(" " + TranslatedText(FStatusLiteral)));
-  if (auto* app = Application()) app->ProcessMessages();
+  // The status shows while the request runs; a key or click taken here would pick another node
+  // inside this request's operation (refused while the tree loads, or answered with the commands
+  // of the node being left).
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TFormTarvixBrowser::QuarnelServerTransmittedData() {
   if (RequestsInProgress.load() != 0) return;
   SetStatusReady();
-  if (auto* app = Application()) app->ProcessMessages();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TFormTarvixBrowser::UpdateSecurityStatus() {

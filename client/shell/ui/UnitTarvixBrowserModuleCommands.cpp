@@ -1,5 +1,6 @@
 #include "client/shell/ui/UnitTarvixBrowserModuleCommands.h"
 
+#include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelAccountServices.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
@@ -75,6 +76,31 @@ void BindWorkflow(const TModuleCommandHost& host, const TModuleCommandEntryPoint
     });
 }
 
+// "Optimization...": refused while the project is sealed; the live event pauses while the window is open.
+void BindOptimization(const TModuleCommandHost& host, const TModuleCommandEntryPoints& modules) {
+  if (!modules.DecisionAnalysis) return;
+  MakeCommandAvailable(Find(host.ActionList, "ActionDecisionAnalysis"), [host, modules](TAction*) {
+    TNavigationNode* project = SelectedProject(host);
+    if (!project || !project->Element()) return;
+    const TXMLNode element = project->Element();
+    if (element.GetAttribute("unsealeddatetime").empty())
+      throw EQuarnelError(TranslateGlobal(SErrorCannotAccessOptimizationWhileSealed));
+    // Attributes only: the window loads the model itself.
+    const TXMLNode copy = LoadXML("<" + element.NodeName() + " xmlns:qn=\"quarnel-node-2.2\"/>");
+    CopyAttributes(element, copy);
+    bool inside = false;
+    for (TNavigationNode* node = Selected(host); node; node = node->Parent()) inside = inside || node->Kind() == nkSubdomain;
+    if (host.PauseLiveEvent) host.PauseLiveEvent();
+    try {
+      modules.DecisionAnalysis(copy, inside);
+    } catch (...) {
+      if (host.ResumeLiveEvent) host.ResumeLiveEvent();
+      throw;
+    }
+    if (host.ResumeLiveEvent) host.ResumeLiveEvent();
+  });
+}
+
 void BindResetPassword(const TModuleCommandHost& host) {
   MakeCommandAvailable(Find(host.ActionList, "ActionResetPassword"), [host](TAction* action) {
     if (QuarnelPrompt().MessageDlg(TranslateGlobal(SPromptResetPassword), TMsgDlgType::mtConfirmation,
@@ -142,6 +168,7 @@ void BindModuleCommands(const TModuleCommandHost& host) {
   BindAdministration(host, modules);
   BindAwards(host, modules);
   BindWorkflow(host, modules);
+  BindOptimization(host, modules);
   BindResetPassword(host);
   BindDeveloperItems(host);
 }

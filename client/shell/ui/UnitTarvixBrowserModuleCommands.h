@@ -27,6 +27,9 @@ struct TModuleCommandHost {
   std::function<void(TNavigationNode& node)> ReloadNode;
   // Shows the selected node's page again.
   std::function<void()> ShowSelectedNode;
+  // The selected node's live event stops polling while a modal module window is open, and starts again.
+  std::function<void()> PauseLiveEvent;
+  std::function<void()> ResumeLiveEvent;
 };
 
 // The hint of the item that would run a unit-test pack inside the program.

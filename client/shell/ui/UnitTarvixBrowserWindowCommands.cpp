@@ -384,7 +384,11 @@ void TFormTarvixBrowser::BindWindowCommands() {
                       [this](const std::string& name) { return LinkParameter(FLinkExecutor.get(), name); },
                       [this] { ClearProjectSchemaCache(); },
                       [&tree](TNavigationNode& node) { tree.RefreshNode(&node, true, false); },
-                      [this] { ShowSelectedNode(); }});
+                      [this] { ShowSelectedNode(); }, [this] { StopLiveEvent(); },
+                      [this] {
+                        if (TNavigationNode* node = SelectedNode(); node && node->Kind() == nkLiveEvent2)
+                          StartLiveEventView(*node);
+                      }});
 }
 
 void TFormTarvixBrowser::ActionShowConnectionsAndEventsExecute(TAction* sender) {

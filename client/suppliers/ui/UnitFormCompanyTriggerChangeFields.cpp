@@ -15,6 +15,7 @@
 #include "client/core/UnitSMUtilities.h"
 #include "client/suppliers/UnitCompanyTriggerEditing.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 
 namespace {
@@ -57,16 +58,7 @@ TFormCompanyTriggerChangeFields::TFormCompanyTriggerChangeFields(QWidget* owner)
   form->addRow("Field after &trigger:", StackValue);
   layout->addLayout(form);
   layout->addStretch(1);
-  auto* buttons = new QHBoxLayout();
-  buttons->addStretch(1);
-  ButtonOK = new QPushButton("OK", this);
-  ButtonOK->setObjectName("ButtonOK");
-  ButtonOK->setDefault(true);
-  ButtonCancel = new QPushButton("Cancel", this);
-  ButtonCancel->setObjectName("ButtonCancel");
-  buttons->addWidget(ButtonOK);
-  buttons->addWidget(ButtonCancel);
-  layout->addLayout(buttons);
+  AddOkCancelRow(this, layout, ButtonOK, ButtonCancel);
 
   connect(ComboField, &QComboBox::currentIndexChanged, this, [this] {
     if (FLoading) return;

@@ -16,6 +16,7 @@
 #include "client/schemas/UnitQVSchemaFieldDefinitions.h"
 #include "client/suppliers/UnitCompanyTriggerEditing.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 
 namespace {
@@ -58,16 +59,7 @@ TFormCompanyTriggerScheduleTriggerTime::TFormCompanyTriggerScheduleTriggerTime(Q
   layout->addWidget(CheckBoxRun);
   layout->addWidget(CheckBoxExecuted);
   layout->addStretch(1);
-  auto* buttons = new QHBoxLayout();
-  buttons->addStretch(1);
-  ButtonOK = new QPushButton("OK", this);
-  ButtonOK->setObjectName("ButtonOK");
-  ButtonOK->setDefault(true);
-  ButtonCancel = new QPushButton("Cancel", this);
-  ButtonCancel->setObjectName("ButtonCancel");
-  buttons->addWidget(ButtonOK);
-  buttons->addWidget(ButtonCancel);
-  layout->addLayout(buttons);
+  AddOkCancelRow(this, layout, ButtonOK, ButtonCancel);
   // An executed schedule can only be unticked; it is never saved from here.
   connect(CheckBoxExecuted, &QCheckBox::toggled, this, [this](bool checked) {
     if (!checked) CheckBoxExecuted->setEnabled(false);

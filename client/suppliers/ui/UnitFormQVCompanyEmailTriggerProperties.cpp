@@ -21,6 +21,7 @@
 #include "client/core/UnitQuarnelAccountServices.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
@@ -339,17 +340,10 @@ TFormQVCompanyEmailTriggerProperties::TFormQVCompanyEmailTriggerProperties(QWidg
   FrameCriteria = new TFrameQVCompanyTriggerExecutionCriteria(criteriaBox);
   criteriaLayout->addWidget(FrameCriteria);
   layout->addWidget(criteriaBox, 1);
-  auto* buttons = new QHBoxLayout();
-  buttons->addStretch(1);
-  ButtonOK = new QPushButton("OK", this);
-  ButtonOK->setObjectName("ButtonOK");
-  ButtonOK->setDefault(true);
-  ButtonCancel = new QPushButton("Cancel", this);
-  ButtonCancel->setObjectName("ButtonCancel");
+  QHBoxLayout* buttons = AddOkCancelRow(this, layout, ButtonOK, ButtonCancel);
   ButtonHelp = new QPushButton("Help", this);
   ButtonHelp->setObjectName("ButtonHelp");
-  for (QPushButton* button : {ButtonOK, ButtonCancel, ButtonHelp}) buttons->addWidget(button);
-  layout->addLayout(buttons);
+  buttons->addWidget(ButtonHelp);
 
   connect(ButtonEmailDocument, &QPushButton::clicked, this, [this] { SafeCall(this, [this] { EditEmailDocument(); }); });
   connect(ButtonOK, &QPushButton::clicked, this, [this] { SafeCall(this, [this] { ButtonOKClick(); }); });

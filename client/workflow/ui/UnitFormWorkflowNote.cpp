@@ -36,19 +36,10 @@ TFormWorkflowNote::TFormWorkflowNote(QWidget* owner) : TQuarnelForm(owner) {
   resize(560, 460);
   auto* layout = new QVBoxLayout(this);
 
-  LabelTitle = new QLabel(Q("Project Note"), this);
-  LabelTitle->setObjectName("LabelTitle");
-  QFont titleFont = LabelTitle->font();
-  titleFont.setBold(true);
-  titleFont.setPointSize(titleFont.pointSize() + 2);
-  LabelTitle->setFont(titleFont);
-  LabelDescription = new QLabel(Q("Workflow notes can be associated with activities or attendees.  Select the activity "
-                                  "or attendee to which this note references and enter the note."),
-                                this);
-  LabelDescription->setObjectName("LabelDescription");
-  LabelDescription->setWordWrap(true);
-  layout->addWidget(LabelTitle);
-  layout->addWidget(LabelDescription);
+  AddTitleAndDescription(this, layout, LabelTitle, LabelDescription);
+  LabelTitle->setText(Q("Project Note"));
+  LabelDescription->setText(Q("Workflow notes can be associated with activities or attendees.  Select the activity "
+                              "or attendee to which this note references and enter the note."));
 
   auto* target = new QGroupBox(Q("Assign to Activity or Attendee"), this);
   target->setObjectName("GroupBoxAssign");

@@ -217,9 +217,10 @@ TEST_F(LiveEventCommands, ProxyBidListsQualifiedBiddersTheirOpenLotsAndTheBestAm
 }
 
 TEST_F(LiveEventCommands, TheServiceTakesAProxyBidOnAnOpenLotAndRefusesOneOutsideThem) {
-  // The stand-in's clock in the sample ladder's first interval (560 from 09:00), so that a bid at
+  // The stand-in's clock in the sample ladder's first interval (560 from 09:00 as written), so that a bid at
   // its price is taken at once.
-  World->Service->SetClock([] { return EncodeDateTime(2026, 10, 1, 9, 1, 0, 0); });
+  const TDateTime sampleNow = World->Service->SampleTime(EncodeDateTime(2026, 10, 1, 9, 1, 0, 0));
+  World->Service->SetClock([sampleNow] { return sampleNow; });
   struct TClockBack {
     TLocalService& Service;
     ~TClockBack() { Service.SetClock({}); }

@@ -116,7 +116,8 @@ TEST_F(LiveEventPoller, FirstPollAsksForEverythingAndPulsesFollow) {
 
   // A stored bid raises the project's revision: the next poll brings the whole project. The
   // stand-in's clock stands in the sample ladder's first interval (560 from 09:00).
-  World->Service->SetClock([] { return EncodeDateTime(2026, 10, 1, 9, 1, 0, 0); });
+  const TDateTime sampleNow = World->Service->SampleTime(EncodeDateTime(2026, 10, 1, 9, 1, 0, 0));
+  World->Service->SetClock([sampleNow] { return sampleNow; });
   auto submission = TQVLiveEventBidSubmission::Create();
   submission->GetLiveEventID().SetAsString("301");
   submission->GetLiveEventAttendeeID().SetAsString("41");

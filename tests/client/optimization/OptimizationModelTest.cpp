@@ -6,8 +6,10 @@
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
+#include "client/core/UnitSMUtilities.h"
 #include "client/optimization/UnitOptimizationModel.h"
 #include "tests/client/core/PermissionTestSupport.h"
+#include "tests/client/optimization/ScenarioTestSupport.h"
 
 namespace {
 
@@ -170,13 +172,14 @@ protected:
 TEST_F(OptimizationService, TheSampleModelHasEveryPartOfTheVocabulary) {
   const TXMLNode model = Model();
   EXPECT_EQ(model.GetAttribute("bomodeltypeid"), "1");
-  EXPECT_EQ(model.SelectNodes("op:items/op:item").Length(), 3);
+  EXPECT_EQ(model.SelectNodes("op:items/op:item").Length(), 20);
   EXPECT_EQ(ReadPricedPer(model.SelectSingleNode("op:items/op:item[@boitemid='303']")), 1);
-  EXPECT_EQ(model.SelectNodes("op:itemgroups//op:itemgroupitem").Length(), 6);
+  EXPECT_EQ(model.SelectNodes("op:itemgroups/op:itemgroup").Length(), 3);
+  EXPECT_EQ(model.SelectNodes("op:itemgroups//op:itemgroupitem").Length(), 23);
   int bidders = 0;
   for (const TXMLNode& attendee : model.SelectNodes("op:attendees/op:attendee")) bidders += IsQualifiedBidder(attendee);
-  EXPECT_EQ(bidders, 3);
-  EXPECT_EQ(model.SelectNodes("op:bids/op:bid").Length(), 3);
+  EXPECT_EQ(bidders, 4);
+  EXPECT_EQ(model.SelectNodes("op:bids/op:bid").Length(), 4);
   EXPECT_EQ(model.SelectNodes("op:freightsheets/op:freightsheet/op:freightbrackets/op:freightbracket").Length(), 3);
   EXPECT_EQ(model.SelectNodes("op:customfields/op:customfield").Length(), 2);
   EXPECT_EQ(ReadSolverOptions(model.SelectSingleNode("op:solveroptions")).Probing, 1);
@@ -186,21 +189,21 @@ TEST_F(OptimizationService, SetupAndCustomFieldChangesAreSavedAndReadBack) {
   TXMLNode model = Model();
   const TXMLNode coil = model.SelectSingleNode("op:items/op:item[@boitemid='301']");
   coil.SetAttribute("name", "Hot-rolled coil, pickled");
-  MarkModified(coil);
+  SetXmlModifiedFlag(coil);
   const std::string guid = NewGuidString();
   const TXMLNode added = AppendNodeCopy(LoadXML(NewItemXml(guid, 4)), model.SelectSingleNode("op:items"));
   added.SetAttribute("name", "Wire rod");
-  MarkModified(added);
+  SetXmlModifiedFlag(added);
   // A group entry naming the new item by its temporary identifier.
   const TXMLNode south = model.SelectSingleNode("op:itemgroups/op:itemgroup[@boitemgroupid='402']");
   const TXMLNode entry = AppendElementNS(south, "op:itemgroupitem", {}, OptimizationNamespaceURI);
   entry.SetAttribute("boitemgroupitemid", NewGuidString());
   entry.SetAttribute("boitemid", guid);
   entry.SetAttribute("quantity", "90");
-  MarkModified(south);
+  SetXmlModifiedFlag(south);
   const TXMLNode quality = model.SelectSingleNode("op:customfields/op:customfield[@bocustomfieldid='801']/op:data[@eventattendeeid='503']");
   quality.SetAttribute("value", "4.9");
-  MarkModified(quality);
+  SetXmlModifiedFlag(quality);
   Update(BuildSetupUpdate(model).Xml());
   Update(BuildCustomFieldsUpdate(model).Xml());
 
@@ -212,7 +215,7 @@ TEST_F(OptimizationService, SetupAndCustomFieldChangesAreSavedAndReadBack) {
   EXPECT_NE(rodId, guid);
   EXPECT_EQ(rodId.find_first_not_of("0123456789"), std::string::npos);
   EXPECT_TRUE(model.SelectSingleNode("op:itemgroups/op:itemgroup[@boitemgroupid='402']/op:itemgroupitem[@boitemid='" + rodId + "']"));
-  EXPECT_EQ(model.SelectNodes("op:items/op:item").Length(), 4);  // the unchanged ones stay
+  EXPECT_EQ(model.SelectNodes("op:items/op:item").Length(), 21);  // the unchanged ones stay
   EXPECT_FALSE(model.SelectSingleNode("op:items/op:item[@modified]"));
   EXPECT_EQ(model.SelectSingleNode("op:customfields/op:customfield/op:data[@eventattendeeid='503']").GetAttribute("value"), "4.9");
   EXPECT_EQ(model.SelectNodes("op:customfields/op:customfield[@bocustomfieldid='801']/op:data").Length(), 3);
@@ -222,17 +225,18 @@ TEST_F(OptimizationService, BidListsKeepTheirUnchangedBids) {
   TXMLNode model = Model();
   const TXMLNode nord = model.SelectSingleNode("op:bids/op:bid[@eventattendeeid='503']");
   nord.SelectSingleNode("op:biditem[@bobiditemid='611']").SetAttribute("bidamount", "600");
-  MarkModified(nord);
-  MarkDeleted(model.SelectSingleNode("op:bids/op:bid[@eventattendeeid='504']"));
+  SetXmlModifiedFlag(nord);
+  SetXmlDeletedFlag(model.SelectSingleNode("op:bids/op:bid[@eventattendeeid='504']"));
   const TXMLNode freight = model.SelectSingleNode("op:freightbids/op:freightbid");
   freight.SelectSingleNode("op:freightbracketbid").SetAttribute("bidamount", "40");
-  MarkModified(freight);
+  SetXmlModifiedFlag(freight);
   Update(BuildBidsUpdateXml(model));
 
   model = Model();
   EXPECT_EQ(model.SelectSingleNode("op:bids/op:bid[@eventattendeeid='503']/op:biditem[@bobiditemid='611']").GetAttribute("bidamount"), "600");
   EXPECT_FALSE(model.SelectSingleNode("op:bids/op:bid[@eventattendeeid='504']"));
-  EXPECT_EQ(model.SelectNodes("op:bids/op:bid[@eventattendeeid='501']/op:biditem").Length(), 3);
+  EXPECT_EQ(model.SelectNodes("op:bids/op:bid[@eventattendeeid='501']/op:biditem").Length(),
+            LoadXML(scenario_test::SampleModel()).SelectNodes("*[local-name()='bids']/*[@eventattendeeid='501']/*").Length());
   EXPECT_EQ(model.SelectSingleNode("op:freightbids/op:freightbid/op:freightbracketbid").GetAttribute("bidamount"), "40");
   EXPECT_FALSE(model.SelectSingleNode("op:bids//*[@modified]"));
 }

@@ -80,7 +80,8 @@ TEST_F(ScenarioQueue, JobsRunOneAtATimeInTheOrderAdded) {
   EXPECT_FALSE(queue.Busy());
   EXPECT_TRUE(queue.Pending().empty());
   EXPECT_EQ(Awards(LoadXML(queue.GetJobHandler(first).ResultText)), SampleAwards);
-  EXPECT_EQ(Awards(LoadXML(queue.GetJobHandler(third).ResultText)), "501>501=700 502>503=30000 503>504=500 504>503=18000");
+  EXPECT_EQ(Awards(LoadXML(queue.GetJobHandler(third).ResultText)),
+            std::string("501>501=700 502>503=30000 503>504=500 504>503=18000 ") + SampleAwardsPlantEast);
 
   // A job runs again with new texts; a failed one succeeds once its model is mended.
   queue.UpdateJob(failing, SampleModel(), ScenarioXml(""));

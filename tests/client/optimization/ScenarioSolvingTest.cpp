@@ -52,7 +52,7 @@ TEST_F(LocalScenario, TheSampleModelIsAwardedToTheCheapestBidders) {
   const TXMLNode solution = Solution(handler);
   EXPECT_EQ(solution.GetAttribute("solver"), "LPSolve");
   EXPECT_EQ(solution.GetAttribute("status"), "1");
-  EXPECT_NEAR(XmlStrToFloat(solution.GetAttribute("objectivevalue")), 1954585, 1e-6);
+  EXPECT_NEAR(XmlStrToFloat(solution.GetAttribute("objectivevalue")), SampleAwardsCost, 1e-6);
   EXPECT_EQ(Awards(solution), SampleAwards);
   const TXMLNode award = solution.SelectSingleNode("*[local-name()='award'][@boitemgroupitemid='502']");
   EXPECT_EQ(award.GetAttribute("bidamount"), "14.3275");
@@ -60,7 +60,7 @@ TEST_F(LocalScenario, TheSampleModelIsAwardedToTheCheapestBidders) {
   EXPECT_GE(XmlStrToFloat(solution.GetAttribute("totaltime")), 0);
   // The node keeps the solution too.
   EXPECT_TRUE(handler.ScenarioNode.SelectSingleNode("op:solution/op:award"));
-  EXPECT_NE(handler.ModelText.find(" B501 B503 B504 :=\r\n I501 598.4 604.1 1456\r\n"), std::string::npos);
+  EXPECT_NE(handler.ModelText.find(" B501 B503 B504 B506 :=\r\n I501 598.4 604.1 1456 1456\r\n"), std::string::npos);
 }
 
 TEST_F(LocalScenario, ExclusionsAndAdjustmentsChangeTheAwards) {
@@ -71,7 +71,7 @@ TEST_F(LocalScenario, ExclusionsAndAdjustmentsChangeTheAwards) {
                                   "<op:adjustments><op:adjustment boitemgroupitemid=\"503\" eventattendeeid=\"504\" "
                                   "units=\"percent\" amount=\"10\"/></op:adjustments>"));
   const TXMLNode solution = Solution(handler);
-  EXPECT_EQ(Awards(solution), "501>501=700 502>503=30000 503>501=500 504>503=18000");
+  EXPECT_EQ(Awards(solution), std::string("501>501=700 502>503=30000 503>501=500 504>503=18000 ") + SampleAwardsPlantEast);
 }
 
 // The installed model builder does not model exclusions or allocations: the sample scenario
@@ -192,8 +192,10 @@ TEST_F(ServiceScenario, TheModelTravelsPackedAndTheResultComesBackAsAwards) {
 
   const TXMLNode solution = Solution(Handler);
   EXPECT_EQ(solution.GetAttribute("solver"), "CPLEX");
-  EXPECT_EQ(solution.GetAttribute("status"), "1");
-  EXPECT_EQ(solution.GetAttribute("solvertime"), "0.42");
+  EXPECT_EQ(solution.GetAttribute("status"), "1") << solution.Xml();
+  // The stand-in solved the model it was sent, with lp_solve.
+  EXPECT_GE(XmlStrToFloat(solution.GetAttribute("solvertime")), 0);
+  EXPECT_NEAR(XmlStrToFloat(solution.GetAttribute("objectivevalue")), SampleAwardsCost, 1e-6);
   EXPECT_EQ(Awards(solution), SampleAwards);
 }
 

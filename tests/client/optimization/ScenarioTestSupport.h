@@ -114,7 +114,16 @@ inline std::string GlpsolVerdict(const std::string& model) {
   return verdict;
 }
 
-// The sample model's cheapest awards (the unit prices of its bids, entry bids over item bids).
-inline constexpr const char* SampleAwards = "501>501=700 502>503=30000 503>504=500 504>503=18000 505>504=800";
+// The sample model's cheapest awards (the unit prices of its bids, entry bids over item bids), as
+// computed from the sample's bids outside the program: the two first plants, then Plant East.
+#define SAMPLE_AWARDS_PLANT_EAST                                                                            \
+  "507>506=640 508>501=2200 509>501=900 510>506=12000 511>503=8000 512>506=5000 513>503=6500 514>506=1800 " \
+  "515>503=1400 516>506=2400 517>501=300 518>503=1500 519>504=700 520>503=450 521>506=3000 522>501=20000 "  \
+  "523>506=15000"
+inline constexpr const char* SampleAwardsPlantEast = SAMPLE_AWARDS_PLANT_EAST;
+inline constexpr const char* SampleAwards =
+    "501>501=700 502>503=30000 503>504=500 504>503=18000 505>504=800 " SAMPLE_AWARDS_PLANT_EAST;
+// Their cost.
+inline constexpr long double SampleAwardsCost = 3505243.2L;
 
 }  // namespace scenario_test

@@ -1,25 +1,30 @@
 // The stand-in's sample projects as the program's data objects read them: every project it keeps,
-// its award and its sealed state, asked for on the data-object road and read through every getter
-// of the objects the answer makes. An element no object stands for, or an attribute no property
+// its award and its sealed state, the library's documents and the users, asked for on the
+// data-object road and read through every getter of the objects the answer makes. An element no object stands for, or an attribute no property
 // of its object reads (or whose text its property cannot take), is what the program would
 // silently drop: each is a finding.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQVPermissions.h"
+#include "client/core/UnitQVUsers.h"
+#include "client/documents/UnitDocumentDataObjects.h"
 #include "client/documents/UnitQVLibraryDocuments.h"
 #include "client/projects/UnitQVEventAward.h"
 #include "client/projects/UnitQVItem.h"
 #include "client/projects/UnitQVLot.h"
 #include "client/projects/UnitQVProject.h"
 #include "tests/client/core/CoreTestSupport.h"
+#include "tests/client/core/DataObjectReadCheck.h"
 #include "tests/client/core/PermissionTestSupport.h"
 #include "tests/client/projects/ProjectsTestSupport.h"
 #include "tools/localservice/LocalService.h"
@@ -27,67 +32,7 @@
 
 namespace {
 
-// What the service sent (taken before the read: reading makes missing parts with their own
-// marks and temporary keys), and the objects the read went through, each on its element.
-class TReadObjects {
-public:
-  explicit TReadObjects(const TXMLNode& root) : FRoot(root) { Take(root); }
-  void Add(TQVDataObject& object) { FObjects.push_back(&object); }
-
-  // Every element the service sent that no object stands on, and every attribute it sent that
-  // its object did not read or cannot take, as "path: what".
-  std::vector<std::string> Dropped() const {
-    std::vector<std::string> findings;
-    Walk(FRoot, FRoot.NodeName(), findings);
-    return findings;
-  }
-
-private:
-  void Take(const TXMLNode& element) {
-    std::vector<std::pair<std::string, std::string>> attributes;
-    for (const TXMLNode& attribute : element.Attributes()) {
-      const std::string name = attribute.NodeName();
-      if (name != "xmlns" && name.rfind("xmlns:", 0) != 0) attributes.emplace_back(name, attribute.NodeValue());
-    }
-    FSent.emplace_back(element, std::move(attributes));
-    for (TXMLNode child = element.FirstChild(); child; child = child.NextSibling())
-      if (child.NodeType() == NODE_ELEMENT) Take(child);
-  }
-  const TQVDataObject* ObjectOn(const TXMLNode& element) const {
-    for (const TQVDataObject* object : FObjects)
-      if (const auto* parser = dynamic_cast<const TQVDataParserMSXML*>(&object->Parser()))
-        if (parser->GetNode().IsSameNode(element)) return object;
-    return nullptr;
-  }
-  void Walk(const TXMLNode& element, const std::string& path, std::vector<std::string>& findings) const {
-    const auto sent = std::find_if(FSent.begin(), FSent.end(), [&](const auto& entry) { return entry.first.IsSameNode(element); });
-    if (sent == FSent.end()) return;  // made by the read
-    const TQVDataObject* object = ObjectOn(element);
-    if (!object) {
-      findings.push_back(path + ": no data object reads this element");
-      return;
-    }
-    for (const auto& [name, value] : sent->second) {
-      TQVProperty* property = object->Properties().FindProperty(name);
-      if (!property) {
-        findings.push_back(path + "/@" + name + ": not read");
-        continue;
-      }
-      // A value its property cannot take is lost all the same.
-      try {
-        property->GetAsSQL();
-      } catch (const std::exception&) {
-        findings.push_back(path + "/@" + name + ": \"" + value + "\" is no value of its kind");
-      }
-    }
-    for (TXMLNode child = element.FirstChild(); child; child = child.NextSibling())
-      if (child.NodeType() == NODE_ELEMENT) Walk(child, path + "/" + child.NodeName(), findings);
-  }
-
-  TXMLNode FRoot;
-  std::vector<std::pair<TXMLNode, std::vector<std::pair<std::string, std::string>>>> FSent;
-  std::vector<const TQVDataObject*> FObjects;
-};
+using data_object_read::TReadObjects;
 
 void Read(TQVPermissionSetPermission& p, TReadObjects& read) {
   read.Add(p);
@@ -110,6 +55,31 @@ void Read(TQVPermissions& p, TReadObjects& read) {
 void Read(TQVLibraryDocument& document, TReadObjects& read) {
   read.Add(document);
   document.GetLibraryDocumentID(), document.GetName(), document.GetOwnerUserID();
+}
+
+// Everything the library document's objects read: the document and its revisions.
+void ReadWhole(TQVLibraryDocument& document, TReadObjects& read) {
+  Read(document, read);
+  document.GetLibraryDocumentTypeID(), document.GetDescription(), document.GetIsDeleted();
+  TQVLibraryDocumentRevisions& revisions = document.GetRevisions();
+  read.Add(revisions);
+  revisions.GetLibraryDocumentID(), revisions.GetReceived();
+  for (int i = 0; i < revisions.GetList().Count(); ++i) {
+    TQVLibraryDocumentRevision& r = revisions.GetList().GetItem(i);
+    read.Add(r);
+    r.GetLibraryDocumentRevisionID(), r.GetLibraryDocumentID(), r.GetRevision(), r.GetFileName(), r.GetFileSize();
+    r.GetIsCurrent(), r.GetIsDeleted(), r.GetNotes(), r.GetURL(), r.GetUploadedFileName(), r.GetRevisionDateTime();
+    r.GetRevisedByUserID(), r.GetRevisedByFirstName(), r.GetRevisedByLastName(), r.GetRevisedByCompanyName();
+  }
+}
+
+void Read(TQVUser& user, TReadObjects& read) {
+  read.Add(user);
+  user.GetUserID(), user.GetCompanyID(), user.GetCompanyName(), user.GetEmail(), user.GetFirstName();
+  user.GetLastName(), user.GetSubdomain(), user.GetTelephone(), user.GetNotes(), user.GetPermissionUserTypeID();
+  user.GetReceived(), user.GetIsEnabled(), user.GetSupplierNetworkUserID(), user.GetAllowDuplicates();
+  user.GetIsDuplicate(), user.GetDuplicateUserID();
+  if (user.GetXML().find("permissions") != std::string::npos) Read(user.GetPermissions(), read);
 }
 
 void Read(TQVEventAward& award, TReadObjects& read) {
@@ -259,6 +229,65 @@ TEST_F(SampleProjectObjects, EveryListedProjectReadsWholeThroughItsDataObjects) 
   }
 }
 
+// What the sample's library documents carry beside their data objects' fields, and who reads it.
+const std::map<std::string, std::string> LibraryDocumentsRawFields = [] {
+  const std::string window = "the library window reads it from the document's element";
+  std::map<std::string, std::string> fields;
+  for (const char* name : {"librarydocumentfolderid", "librarydocumentrootid", "linkdocumentid",
+                           "librarydocumentfiletypesetid", "filename", "firstname", "lastname", "revisiondatetime",
+                           "userpermissions", "received"})
+    fields["qn:librarydocument/@" + std::string(name) + ": not read"] = window;
+  const std::string rights = "the permissions page reads the item's rights from its element";
+  for (const char* name : {"hascustompermissions", "subdomainadminpermissions", "eventadminpermissions",
+                           "ownerfirstname", "ownerlastname"})
+    fields["qn:librarydocument/@" + std::string(name) + ": not read"] = rights;
+  fields["qn:librarydocument/qn:attendees: no data object reads this element"] = rights;
+  const std::string revision = "qn:librarydocument/qn:librarydocumentrevisions/qn:librarydocumentrevision/@";
+  fields[revision + "href: not read"] = "the library window downloads the revision's file from it";
+  fields[revision + "applicationid: not read"] = "a template revision names its template object for the library window";
+  return fields;
+}();
+
+// The sample's library documents and users as the program's data objects read them. What no
+// getter reads is either read from the element by the window named beside it, or a finding.
+// (The supplier database's companies reach the program only as the workspace's lists, read from
+// their elements: the company dialog is not built.)
+TEST_F(SampleProjectObjects, TheLibraryAndTheUsersReadWholeThroughTheirDataObjects) {
+  RegisterDocumentDataObjects();
+  RegisterUserDataObjects();
+  const auto ids = [](const std::string& file, const std::string& xpath, const char* key) {
+    const TXMLNode root = LoadXML(ReadFile(DefaultLocalServiceDataFolder() + "/answers/" + file));
+    EnsureQnSelection(root);
+    std::vector<std::string> found;
+    for (const TXMLNode& element : root.SelectNodes(xpath)) found.push_back(element.GetAttribute(key));
+    return found;
+  };
+  std::set<std::string> findings;
+  const auto take = [&](const TReadObjects& read) {
+    for (const std::string& finding : read.Dropped()) findings.insert(finding);
+  };
+  for (const std::string& id : ids("library.xml", "//qn:librarydocument", "librarydocumentid")) {
+    auto document = TQVLibraryDocument::Create();
+    document->GetLibraryDocumentID().SetAsString(id);
+    EXPECT_TRUE(RequestDataObject(*GQuarnelServer, *document)) << "document " << id;
+    TReadObjects read(Element(*document));
+    ReadWhole(*document, read);
+    take(read);
+  }
+  for (const std::string& id : ids("users.xml", "qn:user", "userid")) {
+    auto user = TQVUser::Create();
+    user->GetUserID().SetAsString(id);
+    EXPECT_TRUE(RequestDataObject(*GQuarnelServer, *user)) << "user " << id;
+    TReadObjects read(Element(*user));
+    Read(*user, read);
+    take(read);
+  }
+  for (const std::string& finding : findings)
+    EXPECT_EQ(LibraryDocumentsRawFields.count(finding), 1u) << finding;
+  // Each entry of the list is still sent: the list names only what is there.
+  for (const auto& [field, reader] : LibraryDocumentsRawFields) EXPECT_EQ(findings.count(field), 1u) << field;
+}
+
 // The bid project in the data objects' names: its lots with their items, its attendees and the
 // settings the award reads (currency and digits), the award listing its bidders.
 TEST_F(SampleProjectObjects, TheBidProjectsObjectCarriesLotsAttendeesAndSettings) {
@@ -275,14 +304,44 @@ TEST_F(SampleProjectObjects, TheBidProjectsObjectCarriesLotsAttendeesAndSettings
   EXPECT_FALSE(currency->IsNew());
 }
 
+// The sample's users (users.xml) and its supplier database, to check the people other sample
+// objects name against.
+class TSampleUsers {
+public:
+  TSampleUsers()
+      : Users(LoadXML(ReadFile(DefaultLocalServiceDataFolder() + "/answers/users.xml"))),
+        Directory(LoadXML(ReadFile(DefaultLocalServiceDataFolder() + "/answers/companydirectory.xml"))) {
+    EnsureQnSelection(Users);
+    EnsureQnSelection(Directory);
+  }
+  // The user of the id, checked to be the person named; where the supplier database holds the
+  // same user, it is the same person there. Nothing when the sample has no such user.
+  TXMLNode Expect(const std::string& id, const std::string& first, const std::string& last,
+                  const std::string& company) const {
+    const std::string literal = XPathStringLiteral(id);
+    const TXMLNode user = Users.SelectSingleNode("qn:user[@userid = " + literal + "]");
+    EXPECT_TRUE(user) << first << " " << last << " (" << company << ") is no user of the sample";
+    if (!user) return user;
+    EXPECT_EQ(user.GetAttribute("firstname"), first);
+    EXPECT_EQ(user.GetAttribute("lastname"), last);
+    EXPECT_EQ(user.GetAttribute("companyname"), company);
+    if (const TXMLNode listed = Directory.SelectSingleNode("//qn:user[@userid = " + literal + "]")) {
+      EXPECT_EQ(listed.GetAttribute("firstname"), user.GetAttribute("firstname"));
+      EXPECT_EQ(listed.GetAttribute("lastname"), user.GetAttribute("lastname"));
+      EXPECT_EQ(listed.GetAttribute("companyname"), user.GetAttribute("companyname"));
+    }
+    return user;
+  }
+
+  TXMLNode Users;
+  TXMLNode Directory;
+};
+
 // Whoever a sample project names as its attendee is a user of the sample subdomain, under the
 // same name, company and address; where the supplier database holds the same
 // user, it is the same person there.
 TEST_F(SampleProjectObjects, EveryProjectsAttendeesAreUsersOfTheSample) {
-  const TXMLNode users = LoadXML(ReadFile(DefaultLocalServiceDataFolder() + "/answers/users.xml"));
-  EnsureQnSelection(users);
-  const TXMLNode directory = LoadXML(ReadFile(DefaultLocalServiceDataFolder() + "/answers/companydirectory.xml"));
-  EnsureQnSelection(directory);
+  const TSampleUsers sample;
   for (const std::string& projectId : ListedProjects()) {
     auto project = Requested<TQVProject>(projectId);
     const TXMLNode tree = GQuarnelServer->ParseReply(GQuarnelServer->SendRequest(
@@ -294,22 +353,43 @@ TEST_F(SampleProjectObjects, EveryProjectsAttendeesAreUsersOfTheSample) {
       TQVEventAttendee& attendee = attendees.GetItem(i);
       const std::string id = attendee.GetPermissions().GetUserID().GetAsString();
       SCOPED_TRACE("project " + projectId + ", user " + id);
-      const std::string literal = XPathStringLiteral(id);
-      const TXMLNode user = users.SelectSingleNode("qn:user[@userid = " + literal + "]");
-      ASSERT_TRUE(user) << attendee.GetDisplayName(true) << " is no user of the sample";
-      EXPECT_EQ(user.GetAttribute("firstname"), attendee.GetFirstName().GetAsString());
-      EXPECT_EQ(user.GetAttribute("lastname"), attendee.GetLastName().GetAsString());
-      EXPECT_EQ(user.GetAttribute("companyname"), attendee.GetCompanyName().GetAsString());
+      const TXMLNode user = sample.Expect(id, attendee.GetFirstName().GetAsString(), attendee.GetLastName().GetAsString(),
+                                          attendee.GetCompanyName().GetAsString());
+      if (!user) continue;
       // The address is the tree's (the composer's); the data object reads none. An enabled user
       // can be written to.
       if (user.GetAttribute("isenabled") == "1") EXPECT_NE(user.GetAttribute("email"), "");
-      EXPECT_EQ(tree.SelectSingleNode("qn:attendees/qn:attendee[@userid = " + literal + "]").GetAttribute("email"),
+      EXPECT_EQ(tree.SelectSingleNode("qn:attendees/qn:attendee[@userid = " + XPathStringLiteral(id) + "]")
+                    .GetAttribute("email"),
                 user.GetAttribute("email"));
-      if (const TXMLNode listed = directory.SelectSingleNode("//qn:user[@userid = " + literal + "]")) {
-        EXPECT_EQ(listed.GetAttribute("firstname"), user.GetAttribute("firstname"));
-        EXPECT_EQ(listed.GetAttribute("lastname"), user.GetAttribute("lastname"));
-        EXPECT_EQ(listed.GetAttribute("companyname"), user.GetAttribute("companyname"));
-      }
+    }
+  }
+}
+
+// The people of the sample's live event and of the optimisation model are its users too.
+TEST_F(SampleProjectObjects, TheLiveEventsAndTheOptimisationModelsPeopleAreUsersOfTheSample) {
+  const TSampleUsers sample;
+  struct TCase {
+    const char* File;
+    const char* People;
+  };
+  const TCase cases[] = {
+      {"liveevent2.xml", "//qn:liveeventattendee"},
+      {"opevent.xml", "//*[local-name() = 'attendee']"},
+  };
+  for (const TCase& c : cases) {
+    const TXMLNode root = LoadXML(ReadFile(DefaultLocalServiceDataFolder() + "/answers/" + c.File));
+    EnsureQnSelection(root);
+    const TXMLNodeList people = root.SelectNodes(c.People);
+    ASSERT_GT(people.Length(), 0u) << c.File;
+    for (const TXMLNode& person : people) {
+      const std::string id = person.GetAttribute("userid");
+      SCOPED_TRACE(std::string(c.File) + ", user " + id);
+      sample.Expect(id, person.GetAttribute("firstname"), person.GetAttribute("lastname"),
+                    person.GetAttribute("companyname"));
+      // The rights it carries are that user's.
+      for (const TXMLNode& rights : person.SelectNodes("qn:permissions"))
+        EXPECT_EQ(rights.GetAttribute("userid"), id);
     }
   }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/core/UnitQVDataObjectRequests.h"
+#include "client/core/UnitQuarnelServer.h"
 #include "client/questionnaires/UnitQuestionnaireEditor.h"
 #include "client/questionnaires/UnitQuestionnaireEditorDialogs.h"
 #include "client/questionnaires/UnitQuestionnaireRequests.h"
@@ -585,6 +588,56 @@ TEST_F(QuestionnaireEditor, TheAttachmentMenuListsThisSurveysAndTheProjectsAttac
   auto templ = std::make_unique<TQuestionnaireEditorModel>(*GQuarnelServer);
   ASSERT_TRUE(templ->Open(true, "<qn:questionnairetemplate xmlns:qn=\"quarnel-node-2.2\"/>", true, nullptr, nullptr));
   EXPECT_THROW(templ->PrepareAttachment(), EQuestionnaireError);
+}
+
+TEST_F(QuestionnaireEditor, AnAttachmentFromTheEditorGoesToTheProjectWithTheSurveysPrivateRule) {
+  auto editor = Open();
+  char folderTemplate[] = "/tmp/survey-attachments.XXXXXX";
+  ASSERT_NE(mkdtemp(folderTemplate), nullptr);
+  const std::string folder = folderTemplate;
+  const std::string path = folder + "/Price list.txt";
+  std::ofstream(path) << "DN50 12.40\n";
+  const auto listed = [&] {
+    std::vector<std::string> names;
+    for (const TSurveyAttachmentItem& item : editor->AttachmentItems()) names.push_back(item.Name);
+    return names;
+  };
+  const size_t before = listed().size();
+
+  // A file the user did not choose is refused before anything is sent; the list stays.
+  const std::string unchosen = "<qn:attachment xmlns:qn=\"quarnel-node-2.2\" filename=\"" + path +
+                               "\" name=\"Price list\" isprivate=\"1\" updatedfile=\"true\"/>";
+  EXPECT_THROW(editor->UploadSurveyAttachment(LoadXML(unchosen)), EQuarnelError);
+  EXPECT_EQ(listed().size(), before);
+  EXPECT_TRUE(GQuarnelServer->BusyCursor()) << "the session's cursor is back after a failure";
+
+  // A public one loses a survey it named and is uploaded with its file.
+  AllowUploadFile(path);
+  const TXMLNode shared = LoadXML("<qn:attachment xmlns:qn=\"quarnel-node-2.2\" filename=\"" + path +
+                                  "\" name=\"Price list\" isprivate=\"0\" ispublished=\"1\" updatedfile=\"true\" "
+                                  "eventquestionnaireid=\"7\"/>");
+  const TXMLNode added = editor->UploadSurveyAttachment(shared);
+  ASSERT_TRUE(added);
+  EXPECT_EQ(added.GetAttribute("filename"), "Price list.txt");
+  EXPECT_FALSE(added.HasAttribute("eventquestionnaireid"));
+  EXPECT_FALSE(added.GetAttribute("fileid").empty());
+  EXPECT_EQ(added.OwnerDocument().DocumentElement().GetAttribute("internaleventid"), "101")
+      << "the project's list replaced the event's";
+  // A library document's revision is linked, not uploaded, and a private one is this survey's.
+  const TXMLNode revision = LoadXML(
+      "<qn:attachment xmlns:qn=\"quarnel-node-2.2\" filename=\"profile.pdf\" name=\"Company Profile\" "
+      "isprivate=\"1\" updatedfile=\"true\" librarydocumentrevisionid=\"5005\"/>");
+  const TXMLNode linked = editor->UploadSurveyAttachment(revision);
+  ASSERT_TRUE(linked);
+  EXPECT_EQ(linked.GetAttribute("eventquestionnaireid"), "5");
+  EXPECT_EQ(linked.GetAttribute("librarydocumentrevisionid"), "5005");
+  // The answer is the project's whole list: its earlier attachments came with it.
+  const std::vector<std::string> names = listed();
+  ASSERT_GT(names.size(), before + 2);
+  EXPECT_EQ(names[names.size() - 2], "Price list");
+  EXPECT_EQ(names.back(), "Company Profile");
+  ForgetUploadFile(path);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

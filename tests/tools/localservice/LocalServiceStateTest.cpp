@@ -571,11 +571,29 @@ TEST_F(LocalServiceState, ASavedUserJoinsItsCompanyWithoutItsPasswordForTheNextS
   EXPECT_EQ(company.SelectNodes("qn:users/qn:user").Length(), 2) << "Lena Brandt stays";
 }
 
+// The library's search by the last reviser's company finds the documents whose current revision
+// was made by someone of it; the documents it lists name their reviser in the client's names only.
+TEST_F(LocalServiceState, TheLibrarySearchFindsDocumentsByTheirCurrentRevisersCompany) {
+  TClientSession buyer = Buyer();
+  const TXMLNode found = buyer.Ask("<qn:librarydocumentsearch " + Qn +
+                                   " searchdocuments=\"1\" searchcontracts=\"1\" companyname=\"Bids\"/>");
+  ASSERT_TRUE(found);
+  std::vector<std::string> names;
+  for (const TXMLNode& document : ChildElements(found)) {
+    names.push_back(document.GetAttribute("name"));
+    EXPECT_FALSE(document.HasAttribute("companyname")) << document.GetAttribute("name");
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"Valve Datasheet"});
+}
+
 namespace {
 
-// The sample Dutch ladder (live event 301, lot "Coils"): falling from 560 to 480 in steps of 5,
-// three minutes each from 09:00; the saved bid of 535 closes the window at 09:12.
+// The sample Dutch ladder (live event 301, lot "Coils") as written: falling from 560 to 480 in
+// steps of 5, three minutes each from 2026-10-01 09:00; the saved bid of 535 closes the window at
+// 09:12. The stand-in moves these times to its clock (SetClockTo below follows them).
 TDateTime SampleTime(int hour, int minute, int second = 0) { return EncodeDateTime(2026, 10, 1, hour, minute, second, 0); }
+
+std::string TimeText(TDateTime time) { return FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", time); }
 
 std::string ProxyBid(const std::string& amount, const std::string& bidValue = "11") {
   return "<qn:liveeventbidsubmission " + Qn + " liveeventid=\"301\" liveeventattendeeid=\"42\" liveeventbidvalueid=\"" +
@@ -590,10 +608,12 @@ protected:
     LocalServiceState::SetUp();
     SetClockTo(SampleTime(9, 1));
   }
-  void SetClockTo(TDateTime time) {
-    Now = time;
+  // The clock at a time written in the sample, as the store has moved it.
+  void SetClockTo(TDateTime written) {
+    Now = Service->SampleTime(written);
     Service->SetClock([this] { return Now.load(); });
   }
+  std::string StoredText(TDateTime written) { return TimeText(Service->SampleTime(written)); }
   TXMLNode Submit(const std::string& amount, const std::string& bidValue = "11") {
     return LoadDataXml(Buyer().DataObject("updatedataobject", ProxyBid(amount, bidValue)));
   }
@@ -679,9 +699,48 @@ TEST_F(LocalServiceProxyBids, AHeldBidIsSubmittedWhenItsIntervalOpensAndSeenInTh
   const TXMLNode bid = after.SelectSingleNode(".//qn:liveeventbid[@liveeventattendeeid = '42']");
   ASSERT_TRUE(bid) << after.Xml();
   EXPECT_EQ(bid.GetAttribute("amount"), "545");
-  EXPECT_EQ(bid.GetAttribute("biddatetime"), "2026-10-01T09:06:00") << "timed at the interval's opening";
+  EXPECT_EQ(bid.GetAttribute("biddatetime"), StoredText(SampleTime(9, 6))) << "timed at the interval's opening";
   Poll(other);
-  EXPECT_EQ(PaperCoBids(), std::vector<std::string>{"545@2026-10-01T09:06:00"}) << "submitted once";
+  EXPECT_EQ(PaperCoBids(), std::vector<std::string>{"545@" + StoredText(SampleTime(9, 6))}) << "submitted once";
+}
+
+// A store begun at another time: the sample's live events and the projects they run start where
+// the sample moment meets the clock, so that a proxy bid is taken; the answers' heads carry the
+// stand-in's time, and a restart keeps the times where they went.
+TEST_F(LocalServiceProxyBids, TheSamplesLiveEventsFollowTheClockTheStoreBeganWith) {
+  Service.reset();
+  for (const auto& entry : fs::directory_iterator(Folder)) fs::remove_all(entry.path());
+  Start();
+  Now = EncodeDateTime(2027, 3, 5, 14, 30, 20, 0);
+  Service->SetClock([this] { return Now.load(); });
+  TClientSession buyer = Buyer();
+  const std::string answer = buyer.Send("<qn:event " + Qn + " internaleventid=\"101\" received=\"false\"/>");
+  EXPECT_EQ(answer.rfind("<sv td=\"2027-03-05T14:30:20\">", 0), 0u) << answer.substr(0, 80);
+  EXPECT_EQ(Submit("545").GetAttribute("messagetext"),
+            "The bid has been saved and will be submitted when its interval opens.");
+  EXPECT_EQ(Submit("557.5").GetAttribute("messagetext"), "The bid has been accepted.") << "the first interval is open";
+
+  // Written for 09:01, begun at 14:30:20: every time moves by 5 h 29 min.
+  const TXMLNode live = LoadDataXml(Service->Store().ObjectXml({"qn:liveevent2", "301"}).value_or(""));
+  EXPECT_EQ(live.GetAttribute("starttime"), "2027-03-05T14:29:00");
+  EnsureQnSelection(live);
+  EXPECT_EQ(live.SelectSingleNode("qn:liveeventbids/qn:liveeventbid[@liveeventbidid = '51']").GetAttribute("biddatetime"),
+            "2027-03-05T14:33:00");
+  const TXMLNode dutch = buyer.Node("qn:event", "internaleventid=\"620\"");
+  ASSERT_TRUE(dutch);
+  EnsureQnSelection(dutch);
+  EXPECT_EQ(dutch.SelectSingleNode("qn:lotgroups/qn:lotgroup").GetAttribute("starttime"), "2027-03-05T14:29:00")
+      << "the project's window starts with its live event";
+  Restart();
+  Now = EncodeDateTime(2027, 3, 9, 8, 0, 0, 0);
+  Service->SetClock([this] { return Now.load(); });
+  ASSERT_TRUE(Buyer().Node("qn:event", "internaleventid=\"630\""));
+  const TXMLNode again = LoadDataXml(Service->Store().ObjectXml({"qn:liveevent2", "301"}).value_or(""));
+  EXPECT_EQ(again.GetAttribute("starttime"), "2027-03-05T14:29:00") << "fixed once per store";
+  const TXMLNode lastBid = LoadDataXml(EventXml("630"));
+  EnsureQnSelection(lastBid);
+  EXPECT_EQ(lastBid.SelectSingleNode(".//qn:bid[@bidid = 'l3']").GetAttribute("biddatetime"), "2027-03-05T14:28:00")
+      << "a project joining later moves by the same shift";
 }
 
 namespace {

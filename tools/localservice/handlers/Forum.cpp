@@ -269,6 +269,8 @@ std::string SaveAttachment(TServiceCall& call, const TXMLNode& attachment) {
       throw ELocalServiceRefusal("The file of the attachment was not uploaded.");
     attachment.SetAttribute("storedfile", uploaded);
     attachment.SetAttribute("filename", ExtractFileName(attachment.GetAttribute("filename")));
+    // Each stored file has its own key, which the attachment's link names.
+    attachment.SetAttribute("fileid", NewGuidString());
   } else if (!stored && attachment.GetAttribute("librarydocumentrevisionid").empty()) {
     throw ELocalServiceRefusal("A new attachment needs its file.");
   }

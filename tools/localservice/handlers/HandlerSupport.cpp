@@ -1,7 +1,12 @@
 #include "tools/localservice/handlers/Handlers.h"
 
 #include <cctype>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "GLOBAL/GlobalStringUtilities.h"
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelCipher.h"
 #include "client/core/UnitQuarnelCompression.h"
@@ -99,23 +104,74 @@ TXMLNode ListWithCurrentProjects(TServiceCall& call, const std::string& projectI
   return LoadXML(listed.Xml());
 }
 
+std::string UTCText(TDateTime time) { return FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", time); }
+
 namespace {
 
-void EnsureSeededProject(TServiceCall& call, const char* fixture) {
+constexpr const char* SampleClockShiftName = "sample clock shift";
+
+bool IsDateTimeText(const std::string& text) {
+  static const char* pattern = "dddd-dd-ddTdd:dd:dd";
+  if (text.size() != std::char_traits<char>::length(pattern)) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool digit = std::isdigit(static_cast<unsigned char>(text[i])) != 0;
+    if (pattern[i] == 'd' ? !digit : text[i] != pattern[i]) return false;
+  }
+  return true;
+}
+
+// A clocked project's times move by the sample clock's shift as it joins the store.
+void EnsureSeededProject(TServiceCall& call, const char* fixture, bool clocked) {
   if (call.Store.IsSeeded(fixture)) return;
+  const double shift = clocked ? FixSampleClock(call.Store, call.Now()) : 0;
   call.Store.Transaction([&] {
     call.Store.MarkSeeded(fixture);
     const TXMLNode project = LoadXML(call.Fixture(fixture));
-    if (project.NodeName() == "qn:event") call.Store.PutObject(project);
+    if (project.NodeName() != "qn:event") return;
+    if (clocked) ShiftSampleTimes(project, shift);
+    call.Store.PutObject(project);
   });
 }
 
 }  // namespace
 
-void EnsureBidProject(TServiceCall& call) { EnsureSeededProject(call, "bidproject"); }
+void ShiftSampleTimes(const TXMLNode& element, double shift) {
+  if (shift == 0) return;
+  for (const TXMLNode& attribute : element.Attributes()) {
+    const std::string value = attribute.NodeValue();
+    if (IsDateTimeText(value)) element.SetAttribute(attribute.NodeName(), UTCText(ISOToDateTime(value) + shift));
+  }
+  for (TXMLNode child = element.FirstChild(); child; child = child.NextSibling())
+    if (child.NodeType() == NODE_ELEMENT) ShiftSampleTimes(child, shift);
+}
+
+double FixSampleClock(TLocalStore& store, TDateTime now) {
+  double shift = 0;
+  store.Transaction([&] {
+    if (const std::optional<std::string> kept = store.MetaValue(SampleClockShiftName)) {
+      shift = StrToIntDef(*kept, 0) / 1440.0;
+      return;
+    }
+    const long long minutes = std::llround((now - ISOToDateTime(SampleMoment)) * 1440.0);
+    store.SetMetaValue(SampleClockShiftName, std::to_string(minutes));
+    shift = minutes / 1440.0;
+    std::vector<TStoreKey> clocked = store.Objects("qn:liveevent2");
+    for (const char* project : {DutchProjectId, LiveAuctionProjectId})
+      if (store.HasObject({"qn:event", project})) clocked.push_back({"qn:event", project});
+    for (const TStoreKey& key : clocked) {
+      const TXMLNode object = StoredObject(store, key);
+      if (!object) continue;
+      ShiftSampleTimes(object, shift);
+      store.PutObject(object);
+    }
+  });
+  return shift;
+}
+
+void EnsureBidProject(TServiceCall& call) { EnsureSeededProject(call, "bidproject", false); }
 
 void EnsureLazyProject(TServiceCall& call, const std::string& projectId) {
-  if (projectId == BidProjectId) EnsureSeededProject(call, "bidproject");
-  else if (projectId == DutchProjectId) EnsureSeededProject(call, "dutchproject");
-  else if (projectId == LiveAuctionProjectId) EnsureSeededProject(call, "liveauction");
+  if (projectId == BidProjectId) EnsureSeededProject(call, "bidproject", false);
+  else if (projectId == DutchProjectId) EnsureSeededProject(call, "dutchproject", true);
+  else if (projectId == LiveAuctionProjectId) EnsureSeededProject(call, "liveauction", true);
 }

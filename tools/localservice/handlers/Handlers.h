@@ -125,6 +125,17 @@ inline constexpr const char* DutchProjectId = "620";
 // The sample live auction (answers/liveauction.xml), polled with a scripted bidder.
 inline constexpr const char* LiveAuctionProjectId = "630";
 void EnsureLazyProject(TServiceCall& call, const std::string& projectId);
+// The sample's live events and the projects they run were written for one moment, SampleMoment
+// (UTC). Their times move by one shift of whole minutes that makes this moment the stand-in's
+// now when the shift is fixed: once per store, at the first request answered (or when a test
+// asks for a sample time), from the stand-in's clock. The live events already stored move then;
+// the lazy projects move as they join the store. Returns the shift in days.
+inline constexpr const char* SampleMoment = "2026-10-01T09:01:00";
+double FixSampleClock(TLocalStore& store, TDateTime now);
+// Moves every date-time attribute of element and of the elements inside it by shift days.
+void ShiftSampleTimes(const TXMLNode& element, double shift);
+// A UTC time as the service writes it: yyyy-mm-ddThh:nn:ss.
+std::string UTCText(TDateTime time);
 // A stored bid changes the project: pollers that hold an older revision get it whole.
 void RaiseProjectRevision(TServiceCall& call, const std::string& internalEventId);
 // Why the sample live auction refuses a bid on its lot (it must undercut the lowest bid by the

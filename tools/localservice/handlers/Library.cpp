@@ -289,7 +289,6 @@ void PrepareRevisions(TServiceCall& call, const TXMLNode& item, const TXMLNode& 
       item.SetAttribute("revisiondatetime", revision.GetAttribute("revisiondatetime"));
       item.SetAttribute("firstname", revision.GetAttribute("revisedbyfirstname"));
       item.SetAttribute("lastname", revision.GetAttribute("revisedbylastname"));
-      item.SetAttribute("companyname", revision.GetAttribute("revisedbycompanyname"));
     }
   }
 }
@@ -537,8 +536,12 @@ TServiceAnswer Search(TServiceCall& call) {
   for (const TXMLNode& document : All(call, DocumentElement)) {
     if (!wanted(document)) continue;
     const std::string time = document.GetAttribute("revisiondatetime");
+    // The document names its last reviser by name only; the company is the current revision's.
+    EnsureQnSelection(document);
+    const TXMLNode current =
+        document.SelectSingleNode("qn:librarydocumentrevisions/qn:librarydocumentrevision[@iscurrent = '1']");
     if (!Contains(document.GetAttribute("firstname"), first) || !Contains(document.GetAttribute("lastname"), last) ||
-        !Contains(document.GetAttribute("companyname"), company))
+        !Contains(current ? current.GetAttribute("revisedbycompanyname") : std::string(), company))
       continue;
     if ((!after.empty() && (time.empty() || time < after)) || (!before.empty() && (time.empty() || time > before)))
       continue;

@@ -80,8 +80,6 @@ constexpr const char* ScriptedBidderId = "82";
 constexpr double ScriptedBidPauseSeconds = 20;
 constexpr double ScriptedBidFloor = 0.5;
 
-std::string UTCText(TDateTime time) { return FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", time); }
-
 // Undercuts the lot's lowest bid by its decrement once the last bid is old enough on the
 // stand-in's clock; the project's revision goes up so that pollers fetch it.
 void RunScriptedBidder(TServiceCall& call) {

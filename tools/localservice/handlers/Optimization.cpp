@@ -2,13 +2,24 @@
 // store keeps a scenario's definition and solution as its children op:scenario and op:solution;
 // on the wire they travel as the XML texts in scenarioxml and solutionxml.
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <regex>
 #include <set>
+#include <sstream>
+
+#include <lpsolve/lp_lib.h>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelCipher.h"
+#include "client/core/UnitQuarnelBrowserMathUtilities.h"
 #include "client/core/UnitQuarnelCompression.h"
+#include "client/core/UnitQuarnelShellUtilities.h"
+#include "platform/os/Folders.h"
+#include "platform/os/Process.h"
 #include "tools/localservice/handlers/Handlers.h"
 
 namespace {
@@ -35,6 +46,21 @@ std::string WireScenario(const std::string& storedXml) {
   return scenario.Xml();
 }
 
+// What the client keeps on its copy of a scenario for its tree and its runs; never stored.
+bool IsClientMarker(const std::string& name) {
+  return name.rfind("treenode", 0) == 0 || name.rfind("progress_", 0) == 0 || name == "received" ||
+         name == "executing" || name == "queueid";
+}
+
+void RemoveClientMarkers(const TXMLNode& element) {
+  std::vector<std::string> names;
+  for (const TXMLNode& attribute : element.Attributes())
+    if (IsClientMarker(attribute.NodeName())) names.push_back(attribute.NodeName());
+  for (const std::string& name : names) element.RemoveAttribute(name);
+  for (TXMLNode child = element.FirstChild(); child; child = child.NextSibling())
+    if (child.NodeType() == NODE_ELEMENT) RemoveClientMarkers(child);
+}
+
 // An incoming scenario in the stored form; ELocalServiceRefusal for texts that are no XML.
 TXMLNode StoredScenario(const TXMLNode& wire) {
   const TXMLNode scenario = LoadXML(wire.Xml());
@@ -49,6 +75,7 @@ TXMLNode StoredScenario(const TXMLNode& wire) {
       throw ELocalServiceRefusal(std::string("The scenario's ") + attribute + " is not well-formed XML.");
     }
   }
+  RemoveClientMarkers(scenario);
   return scenario;
 }
 
@@ -232,25 +259,142 @@ TServiceAnswer Update(TServiceCall& call) {
 
 
 // ---- The service's solver -----------------------------------------------------------------------
-// opt:solvemodel keeps the unpacked model and answers its modelid; opt:checkmodel answers "running"
-// (status 8, with progress) twice, then 5 (finished); opt:closemodel answers the sample model's
-// solver result, packed. Modes by what the model text holds: "standin-slow" runs for 41 checks,
-// "standin-error" gets an error attribute at its second check, "standin-infeasible" finishes at
-// once with a result of status 0 and the solver's error 1217.
+// opt:solvemodel solves the unpacked model and answers its modelid; opt:checkmodel answers
+// "running" (status 8, with progress) twice, then 5 (finished); opt:closemodel answers the solver
+// result, packed. The model is solved as the client's local solver solves it: GLPK's glpsol only
+// translates the MathProg text (into free MPS) and lp_solve solves that. Modes by what the model
+// text holds: "standin-slow" runs for 41 checks, "standin-error" gets an error attribute at its
+// second check, "standin-infeasible" finishes at once with a result of status 0 and the solver's
+// error 1217.
 
 constexpr const char* OptServerNamespace = "quarnel-optserver-1.0";
 
 struct TSolverModel {
   std::string Text;
+  std::string Result;
   int Checks = 0;
   bool Cancelled = false;
 };
+
+std::string PackText(const std::string& text) { return EncryptText(CompressString(text, true), true); }
+
+// lp_solve's solve status on the optimisation status scale.
+int StatusOfLPSolve(int status) {
+  switch (status) {
+    case OPTIMAL: return 1;
+    case SUBOPTIMAL: return 2;
+    case INFEASIBLE: return 3;
+    case UNBOUNDED: return 4;
+    case USERABORT: return 7;
+    case TIMEOUT: return 6;
+  }
+  return 0;
+}
+
+std::string FailedResult(const std::string& error) {
+  const TXMLNode result = LoadXML("<solution status=\"0\"/>");
+  result.SetAttribute("error", error);
+  return result.Xml();
+}
+
+// Statements that touch files are refused before glpsol sees the model: the stand-in reads and
+// writes nothing a model names.
+bool TouchesFiles(const std::string& model) {
+  static const std::regex statement(R"((^|;)\s*(table|printf|display|write)\b)", std::regex::icase);
+  std::string code;
+  // Comments and quoted texts are no statements.
+  for (size_t i = 0; i < model.size(); ++i) {
+    if (model.compare(i, 2, "/*") == 0) {
+      const size_t end = model.find("*/", i + 2);
+      i = end == std::string::npos ? model.size() : end + 1;
+      code += ' ';
+    } else if (model[i] == '#') {
+      while (i < model.size() && model[i] != '\n') ++i;
+      code += '\n';
+    } else if (model[i] == '\'' || model[i] == '"') {
+      const char quote = model[i];
+      for (++i; i < model.size() && model[i] != quote; ++i) {
+      }
+      code += "''";
+    } else {
+      code += model[i];
+    }
+  }
+  std::istringstream lines(code);
+  for (std::string line; std::getline(lines, line);)
+    if (std::regex_search(line, statement)) return true;
+  return false;
+}
+
+// The solver result of a MathProg model, in the form the client's solver writes it.
+std::string SolveMathProg(const std::string& model) {
+  if (TouchesFiles(model)) return FailedResult("The solver refuses models that read or write files.");
+  const std::string folder = MakePrivateTempSubfolder("standin-solver");
+  const auto cleanup = [&folder] {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  };
+  try {
+    WriteNewPrivateFile(folder + "model.mod", model);
+    TProcess glpsol;
+    TProcessOptions options;
+    options.NullInput = true;
+    options.OutputFile = folder + "terminal.txt";
+    options.CpuSeconds = 60;
+    options.MemoryLimitBytes = 2ULL << 30;
+    if (!glpsol.Start({"/usr/bin/glpsol", "--math", folder + "model.mod", "--check", "--wfreemps", folder + "model.mps"},
+                      options)) {
+      cleanup();
+      return FailedResult("The solver could not start: " + glpsol.Error());
+    }
+    if (!glpsol.WaitFor(120000)) glpsol.Kill();
+    if (glpsol.ExitStatus() != 0 || !std::filesystem::exists(folder + "model.mps")) {
+      std::ifstream terminal(folder + "terminal.txt");
+      std::string text((std::istreambuf_iterator<char>(terminal)), std::istreambuf_iterator<char>());
+      cleanup();
+      return FailedResult("The model could not be read: " + text.substr(0, 400));
+    }
+    std::string path = folder + "model.mps";
+    lprec* lp = read_freeMPS(path.data(), NEUTRAL);
+    if (!lp) {
+      cleanup();
+      return FailedResult("The model could not be read.");
+    }
+    set_verbose(lp, NEUTRAL);
+    const auto started = std::chrono::steady_clock::now();
+    const int status = solve(lp);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const TXMLNode result = LoadXML("<solution/>");
+    const int scale = StatusOfLPSolve(status);
+    result.SetAttribute("status", std::to_string(scale));
+    if (scale == 1 || scale == 2) result.SetAttribute("objectivevalue", FloatToXmlStr(get_working_objective(lp)));
+    result.SetAttribute("iterationcount", std::to_string(get_total_iter(lp)));
+    result.SetAttribute("constraintcount", std::to_string(get_Nrows(lp)));
+    result.SetAttribute("branchcount", std::to_string(get_total_nodes(lp)));
+    result.SetAttribute("executionseconds", FloatToXmlStr(seconds));
+    REAL* values = nullptr;
+    if ((scale == 1 || scale == 2) && get_ptr_variables(lp, &values) && values) {
+      const int columns = get_Ncolumns(lp);
+      for (int column = 1; column <= columns; ++column) {
+        if (values[column - 1] == 0) continue;
+        const TXMLNode variable = AppendElement(result, "variable");
+        variable.SetAttribute("name", get_col_name(lp, column));
+        variable.SetAttribute("value", FloatToXmlStr(values[column - 1]));
+      }
+    }
+    delete_lp(lp);
+    cleanup();
+    return result.Xml();
+  } catch (const std::exception& error) {
+    cleanup();
+    return FailedResult(error.what());
+  }
+}
 
 std::mutex GSolverLock;
 std::map<std::string, TSolverModel> GSolverModels;
 int GNextModelId = 700;
 
-std::string PackText(const std::string& text) { return EncryptText(CompressString(text, true), true); }
 
 std::string SolverAnswer(const std::string& command, const std::map<std::string, std::string>& attributes) {
   const TXMLNode answer = LoadXML("<opt:" + command + " xmlns:opt=\"" + OptServerNamespace + "\"/>");
@@ -281,7 +425,8 @@ TServiceAnswer SolveRequest(TServiceCall& call) {
     }
     if (model.empty()) throw ELocalServiceRefusal("The solver request carries no model.");
     const std::string id = std::to_string(++GNextModelId);
-    GSolverModels[id] = {model};
+    const bool scripted = model.find("standin-") != std::string::npos;
+    GSolverModels[id] = {model, scripted ? std::string() : SolveMathProg(model)};
     return {true, SolverAnswer(name, {{"modelid", id}}), {}};
   }
   const std::string id = command.GetAttribute("modelid");
@@ -310,10 +455,11 @@ TServiceAnswer SolveRequest(TServiceCall& call) {
     return {true, SolverAnswer(name, {{"modelid", id}}), {}};
   }
   if (name == "closemodel") {
-    GSolverModels.erase(found);
     const std::string result =
         infeasible ? std::string("<solution status=\"0\" error=\"CPLEX Error  1217: No solution exists.\" executionseconds=\"0.2\"/>")
-                   : call.Fixture("solverresult-101");
+        : model.Result.empty() ? SolveMathProg(model.Text)
+                               : model.Result;
+    GSolverModels.erase(found);
     return {true, SolverAnswer(name, {{"modelid", id}}) + "<![CDATA[" + PackText(result) + "]]>", {}};
   }
   throw ELocalServiceRefusal("Unknown solver command " + name + ".");

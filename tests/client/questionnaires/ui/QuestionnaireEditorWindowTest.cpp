@@ -167,4 +167,25 @@ TEST_F(QuestionnaireEditorWindow, TheFormattingCommandsRunOverEverySelectedQuest
       << "below subdomain version 7.02 the text is the name attribute";
 }
 
+// Attach File refuses a template and, in a survey not saved yet, asks to save first; declining
+// stops before the attachment dialog opens and leaves the survey unsaved.
+TEST_F(QuestionnaireEditorWindow, AttachFileNeedsASavedSurveyOfAProject) {
+  TFormQuestionnaireEditor templ(nullptr, &Server);
+  ASSERT_TRUE(templ.Load(true, "<qn:questionnairetemplate xmlns:qn=\"quarnel-node-2.2\"/>", true));
+  Prompt.ExpectMessageDlg("You cannot attach a file directly to a template.", mrOk);
+  templ.ActionAttachFile->trigger();
+
+  TFormQuestionnaireEditor form(nullptr, &Server);
+  const std::string project = "<qn:event xmlns:qn=\"quarnel-node-2.2\" internaleventid=\"101\"/>";
+  ASSERT_TRUE(form.Load(false, NewSurveyFromSample(), true, &project));
+  form.TreeViewSurvey->setCurrentItem(Item(form, "1"));
+  Prompt.ExpectMessageDlg("You must first save the questionnaire before attaching a file.", mrCancel);
+  form.ActionAttachFile->trigger();
+  EXPECT_FALSE(form.Model().Saved());
+  EXPECT_TRUE(form.Model().Wrapper().GetAttribute("eventquestionnaireid").empty());
+  EXPECT_TRUE(form.Model().AttachmentItems().empty());
+  Prompt.ExpectMessageDlg("Would you like to save your changes to the survey?", mrNo);
+  EXPECT_TRUE(form.Model().CloseQuery());
+}
+
 }  // namespace

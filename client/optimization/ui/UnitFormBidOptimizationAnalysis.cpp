@@ -1,0 +1,548 @@
+#include "client/optimization/ui/UnitFormBidOptimizationAnalysis.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+#include "client/core/UnitQuarnelAccountServices.h"
+#include "client/core/UnitQuarnelBrowserOutput.h"
+#include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "client/core/UnitQuarnelDataFiles.h"
+#include "client/core/UnitQuarnelTranslationManager.h"
+#include "client/optimization/UnitBidOptimizationHandler.h"
+#include "client/shell/UnitModuleCommands.h"
+#include "client/shell/UnitProcessXMLDisplay.h"
+#include "client/shell/ui/UnitGraphXMLReader.h"
+#include "client/shell/ui/UnitTarvixBrowserActions.h"
+#include "platform/browser/IWebBrowser.h"
+#include "platform/ui/UnitActions.h"
+#include "platform/ui/UnitForms.h"
+#include "platform/ui/UnitQuarnelApplication.h"
+#include "platform/ui/UnitQuarnelPrompt.h"
+
+namespace {
+
+TFrameBrowserFactory& BrowserFactory() {
+  static TFrameBrowserFactory factory;
+  return factory;
+}
+
+constexpr int NodeRole = Qt::UserRole + 1;
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+void SetBidOptimizationAnalysisBrowserFactory(TFrameBrowserFactory factory) { BrowserFactory() = std::move(factory); }
+
+TAction* TFormBidOptimizationAnalysis::AddAction(const char* name, const char* caption, const char* hint,
+                                                 std::function<void()> run) {
+  TAction* action = ActionList->AddAction(name, caption, [this, run](TAction*) { Run(run); });
+  if (hint && *hint) action->SetHint(hint);
+  return action;
+}
+
+TAction* TFormBidOptimizationAnalysis::AddUnavailable(const char* name, const char* caption) {
+  TAction* action = ActionList->AddAction(name, caption, [](TAction*) {});
+  action->OnExecute = {};
+  action->SetHint(UnavailableCommandText(caption));
+  action->SetEnabled(false);
+  FUnavailable.push_back(action);
+  return action;
+}
+
+TFormBidOptimizationAnalysis::TFormBidOptimizationAnalysis(QWidget* owner, TBidOptimizationAnalysisServices services,
+                                                           TMainLoop* loop)
+    : TQuarnelForm(owner),
+      FAnalysis(std::make_unique<TBidOptimizationAnalysis>(std::move(services), loop)),
+      FDisplay(std::make_unique<TProcessXMLDisplay>(GLocaleDefinitions)),
+      FGraphReader(std::make_unique<TGraphXMLReader>()) {
+  SetName("FormBidOptimizationAnalysis");
+  SetCaption(BidOptimizationAnalysisCaption);
+  SetWidth(1200);
+  SetHeight(800);
+  TBidOptimizationAnalysis& a = *FAnalysis;
+
+  ActionList = new TActionList(this, "ActionList");
+  ActionRefresh = AddAction("ActionRefresh", "Refresh", "", [&a] { a.Refresh(); });
+  ActionRefresh->SetShortCut("F5");
+  ActionPrintPreview = AddAction("ActionPrintPreview", "Print Preview", "Preview the current document",
+                                 [this] { PrintPreviewBrowser(*WebBrowser); });
+  ActionPrint = AddAction("ActionPrint", "Print", "Print the current document", [this] { PrintBrowser(*WebBrowser, true); });
+  ActionSolverOptions = AddUnavailable("ActionSolverOptions", "Solver &Options...");
+  ActionUpdateBids = AddUnavailable("ActionUpdateBids", "Re-Import &Bids");
+  ActionUpdateData = AddUnavailable("ActionUpdateData", "&Reset Data and Scenarios");
+  ActionClose = AddAction("ActionClose", "Close", "Close this window", [this] { Close(); });
+  ActionClose->SetShortCut("Alt+F4");
+  ActionBidOptimizationSetup = AddUnavailable("ActionBidOptimizationSetup", "Setup...");
+  ActionCustomFields = AddUnavailable("ActionCustomFields", "Custom Fields...");
+  ActionBidManagement = AddUnavailable("ActionBidManagement", "Bids...");
+  // Until the scenario dialog is part of this version a new scenario starts with defaults.
+  ActionNewScenario = AddAction("ActionNewScenario", "New Scenario...", "", [&a] { a.NewScenario(); });
+  ActionEditProperties = AddUnavailable("ActionEditProperties", "Edit...");
+  ActionEditProperties->SetShortCut("Alt+Return");
+  ActionNewAttribute = AddUnavailable("ActionNewAttribute", "New Attribute...");
+  ActionNewAdjustment = AddUnavailable("ActionNewAdjustment", "New Adjustment...");
+  ActionNewConstraint = AddUnavailable("ActionNewConstraint", "New Constraint");
+  for (const auto& [name, caption] :
+       {std::pair{"ActionNewAllocationConstraint", "New &Allocation Constraint..."},
+        std::pair{"ActionNewLimitConstraint", "New &Limit Constraint..."},
+        std::pair{"ActionNewQualitativeConstraint", "New &Qualitative Constraint..."},
+        std::pair{"ActionNewDiscountConstraint", "New &Discount Constraint..."},
+        std::pair{"ActionNewExclusionConstraint", "New &Exclusion Constraint..."},
+        std::pair{"ActionNewCustomConstraint", "New &Custom Constraint..."},
+        std::pair{"ActionEditAttributeWeb", "Edit Attribute"}, std::pair{"ActionEditAdjustmentWeb", "Edit Adjustment"},
+        std::pair{"ActionEditConstraintWeb", "Edit Constraint"}})
+    AddUnavailable(name, caption);
+  ActionSaveScenarioOrder = AddAction("ActionSaveScenarioOrder", "Save Scenario Order",
+                                      "Save the order of the scenarios in the Tree View.", [&a] { a.SaveScenarioOrder(); });
+  ActionMoveUp = AddAction("ActionMoveUp", "Move Up", "Move the selected scenario up one level.", [&a] { a.MoveSelected(true); });
+  ActionMoveUp->SetShortCut("Ctrl+Up");
+  ActionMoveDown = AddAction("ActionMoveDown", "Move Down", "Move the selected scenario down one level.",
+                             [&a] { a.MoveSelected(false); });
+  ActionMoveDown->SetShortCut("Ctrl+Down");
+  ActionCut = AddAction("ActionCut", "Cu&t", "Cut the selection to the clipboard", [&a] { a.CutSelected(); });
+  ActionCut->SetShortCut("Ctrl+X");
+  ActionCopy = AddAction("ActionCopy", "&Copy", "Copy the selection to the clipboard", [&a] { a.CopySelected(); });
+  ActionCopy->SetShortCut("Ctrl+C");
+  ActionPaste = AddAction("ActionPaste", "&Paste", "Paste from the clipboard", [&a] { a.Paste(); });
+  ActionPaste->SetShortCut("Ctrl+V");
+  ActionDelete = AddAction("ActionDelete", "Delete", "Delete the selected item", [&a] { a.DeleteSelected(); });
+  ActionDelete->SetShortCut("Ctrl+Del");
+  ActionRunScenario = AddAction("ActionRunScenario", "Run Scenario", "", [&a] { a.RunScenario(a.Selected()); });
+  ActionStopScenario =
+      AddAction("ActionStopScenario", "Stop Scenario", "Cancel the scenario execution", [&a] { a.StopScenario(); });
+  ActionPublish = AddAction("ActionPublish", "Publish", "", [] {});
+  ActionPublishScenario = AddAction("ActionPublishScenario", "&Publish Scenario",
+                                    "Publish the scenario for other administrators to review", [&a] { a.PublishSelected(); });
+  ActionUnpublishScenario = AddAction("ActionUnpublishScenario", "&Unpublish Scenario",
+                                      "Unpublish the scenario to make changes", [&a] { a.UnpublishSelected(); });
+  ActionExport = AddAction("ActionExport", "&Export", "", [] {});
+  ActionExportToWord = AddAction("ActionExportToWord", "Export to &Word", "", [this] { ExportBrowserToWord(*WebBrowser); });
+  ActionExportToExcel =
+      AddAction("ActionExportToExcel", "Export to &Excel", "", [this] { ExportBrowserToExcel(*WebBrowser); });
+  ActionExportDataToExcel = AddUnavailable("ActionExportDataToExcel", "Export &Data to Excel...");
+  ActionPivotGrid = AddUnavailable("ActionPivotGrid", "Pivot &Grid...");
+  ActionCustomReports = AddUnavailable("ActionCustomReports", "Custom Reports");
+  ActionCustomReports->SetVisible(a.CustomReportsVisible);
+  ActionHelpContents =
+      AddAction("ActionHelpContents", "&Help Contents", "Display Help", [this] { ShowFormHelp(HelpContext()); });
+  ActionHelpContents->SetShortCut("F1");
+  // Print and stop follow their own state, also between commands.
+  ActionPrint->OnUpdate = [this](TAction* action) { action->SetEnabled(WebBrowser && CanPrintBrowser(*WebBrowser)); };
+  ActionPrintPreview->OnUpdate = [this](TAction* action) {
+    action->SetEnabled(WebBrowser && CanPrintPreviewBrowser(*WebBrowser));
+  };
+  ActionStopScenario->OnUpdate = [this](TAction* action) { action->SetEnabled(FAnalysis->RunningJobId >= 0); };
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  MainMenu = new QMenuBar(this);
+  MainMenu->setObjectName("MainMenu");
+  layout->setMenuBar(MainMenu);
+  Toolbar = new QToolBar(this);
+  Toolbar->setObjectName("Toolbar");
+  Toolbar->setWindowTitle("Toolbar");
+  Toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  ToolbarEdit = new QToolBar(this);
+  ToolbarEdit->setObjectName("ToolbarEdit");
+  ToolbarEdit->setWindowTitle("Edit");
+  ToolbarEdit->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  layout->addWidget(Toolbar);
+  layout->addWidget(ToolbarEdit);
+
+  auto* splitter = new QSplitter(Qt::Horizontal, this);
+  splitter->setObjectName("Splitter");
+  auto* panel = new QWidget(splitter);
+  panel->setObjectName("PanelOptimization");
+  auto* panelLayout = new QVBoxLayout(panel);
+  panelLayout->setContentsMargins(2, 2, 2, 2);
+  auto* title = new QLabel("Optimization", panel);
+  title->setObjectName("LabelOptimization");
+  panelLayout->addWidget(title);
+  TreeView = new QTreeWidget(panel);
+  TreeView->setObjectName("TreeView");
+  TreeView->setHeaderHidden(true);
+  TreeView->setMinimumWidth(260);
+  TreeView->setContextMenuPolicy(Qt::ActionsContextMenu);
+  panelLayout->addWidget(TreeView);
+  PanelBrowser = new QWidget(splitter);
+  PanelBrowser->setObjectName("PanelBrowser");
+  splitter->addWidget(panel);
+  splitter->addWidget(PanelBrowser);
+  splitter->setStretchFactor(1, 1);
+  splitter->setSizes({300, 900});
+  layout->addWidget(splitter, 1);
+  StatusBar = new QStatusBar(this);
+  StatusBar->setObjectName("StatusBar");
+  layout->addWidget(StatusBar);
+  WebBrowser = EmbedFrameBrowser(PanelBrowser, BrowserFactory(), FOwnedBrowser);
+  if (!GApplicationDataFolder.empty()) {
+    std::error_code ignored;
+    std::filesystem::create_directories(GraphImagesFolder(GApplicationDataFolder), ignored);
+    WebBrowser->AddServedFolder(GraphImagesFolder(GApplicationDataFolder));
+    a.GraphImagesPath = GraphImagesFolder(GApplicationDataFolder);
+  }
+  WebBrowser->OnDocumentComplete = [this](const std::string&) { WebBrowserDownloadComplete(); };
+  BuildMenus();
+
+  connect(TreeView, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem* current, QTreeWidgetItem*) { CurrentItemChanged(current); });
+  connect(TreeView, &QTreeWidget::itemExpanded, this, &TFormBidOptimizationAnalysis::ItemExpanded);
+
+  a.OnTreeChanged = [this] { RebuildTree(); };
+  a.OnSelected = [this] {
+    QTreeWidgetItem* item = ItemOf(FAnalysis->Selected());
+    if (!item || TreeView->currentItem() == item) return;
+    const QSignalBlocker blocker(TreeView);
+    TreeView->setCurrentItem(item);
+    TreeView->scrollToItem(item);
+  };
+  a.OnShowView = [this] { ShowView(); };
+  a.OnUpdateActions = [this] { UpdateActions(); };
+  a.OnShowProgress = [this] { ShowProgress(); };
+  a.OnError = [](const std::string& text) {
+    QuarnelPrompt().MessageDlg(text, TMsgDlgType::mtError, TMsgDlgButtons{TMsgDlgBtn::mbOK});
+  };
+  a.RunAction = [this](const std::string& name) {
+    TAction* action = ActionList->FindAction(name, true);
+    if (!action) return 0;
+    return action->Execute() ? 1 : 2;
+  };
+  UpdateActions();
+}
+
+TFormBidOptimizationAnalysis::~TFormBidOptimizationAnalysis() {
+  TreeView->disconnect(this);
+  FAnalysis->OnTreeChanged = {};
+  FAnalysis->OnSelected = {};
+  FAnalysis->OnShowView = {};
+  FAnalysis->OnUpdateActions = {};
+  FAnalysis->OnShowProgress = {};
+  FAnalysis->OnError = {};
+  FGraphReader->DeleteGeneratedFiles();
+  if (WebBrowser) {
+    WebBrowser->OnDocumentComplete = {};
+    ForgetViewFileOf(*WebBrowser);
+  }
+}
+
+void TFormBidOptimizationAnalysis::BuildMenus() {
+  const auto submenu = [this](const char* name, const char* caption, std::initializer_list<QAction*> actions) {
+    auto* menu = new QMenu(caption, this);
+    menu->setObjectName(name);
+    for (QAction* action : actions) {
+      if (action)
+        menu->addAction(action);
+      else
+        menu->addSeparator();
+    }
+    return menu;
+  };
+  MenuSolver = new QMenu("Solver", this);
+  MenuSolver->setObjectName("MenuSolver");
+  const char* const solvers[3] = {"LINGO", "Standard", "Enterprise"};
+  for (int position = 0; position < 3; ++position) {
+    QAction* item = MenuSolver->addAction(solvers[position]);
+    item->setObjectName(QString("MenuItemSolver") + solvers[position]);
+    item->setCheckable(true);
+    item->setVisible(position != 0);
+    connect(item, &QAction::triggered, this, [position] { SetSolverChoice(static_cast<uint8_t>(position)); });
+  }
+  connect(MenuSolver, &QMenu::aboutToShow, this, [this] {
+    const QList<QAction*> items = MenuSolver->actions();
+    for (int position = 0; position < items.size(); ++position) items[position]->setChecked(position == SolverChoice());
+  });
+  QMenu* publish = submenu("MenuPublish", "Publish", {ActionUnpublishScenario, ActionPublishScenario});
+  ActionPublish->setMenu(publish);
+  QMenu* exports = submenu("MenuExport", "&Export", {ActionExportToWord, ActionExportToExcel, ActionExportDataToExcel});
+  ActionExport->setMenu(exports);
+  QMenu* reports = submenu("MenuCustomReports", "Custom Reports", {});
+  for (const auto& [name, caption] :
+       {std::pair{"ActionRunReport_OptimizationProject", "View Optimization Project Report"},
+        std::pair{"ActionRunReport_SingleScenario", "View Single Scenario Report"},
+        std::pair{"ActionRunReport_AllScenarios", "View All Compared Scenario Report"}})
+    reports->addAction(AddUnavailable(name, caption));
+  ActionCustomReports->setMenu(reports);
+  MenuBaseline = new QMenu("&Baseline Scenario", this);
+  MenuBaseline->setObjectName("MenuBaseline");
+  connect(MenuBaseline, &QMenu::aboutToShow, this, &TFormBidOptimizationAnalysis::FillBaselineMenu);
+  MenuCompare = new QMenu("&Compare Scenarios", this);
+  MenuCompare->setObjectName("MenuCompare");
+  connect(MenuCompare, &QMenu::aboutToShow, this, &TFormBidOptimizationAnalysis::FillCompareMenu);
+
+  QMenu* file = MainMenu->addMenu("&File");
+  file->addAction(ActionPrintPreview);
+  file->addAction(ActionPrint);
+  file->addSeparator();
+  file->addMenu(MenuSolver);
+  file->addAction(ActionSolverOptions);
+  file->addAction(ActionUpdateBids);
+  file->addAction(ActionUpdateData);
+  file->addSeparator();
+  file->addAction(ActionClose);
+  QMenu* constraints = submenu("MenuNewConstraint", "New Constraint", {});
+  for (const char* name : {"ActionNewAllocationConstraint", "ActionNewLimitConstraint", "ActionNewQualitativeConstraint",
+                           "ActionNewDiscountConstraint", "ActionNewExclusionConstraint", "ActionNewCustomConstraint"})
+    constraints->addAction(ActionList->FindAction(name, true));
+  ActionNewConstraint->setMenu(constraints);
+  const std::initializer_list<QAction*> edit = {
+      ActionBidOptimizationSetup, ActionCustomFields, ActionBidManagement, ActionNewScenario, ActionEditProperties,
+      nullptr, ActionNewAttribute, ActionNewAdjustment, ActionNewConstraint, nullptr, ActionSaveScenarioOrder,
+      ActionMoveUp, ActionMoveDown, nullptr, ActionCut, ActionCopy, ActionPaste, ActionDelete, nullptr,
+      ActionRunScenario, ActionStopScenario, nullptr, ActionHelpContents};
+  QMenu* editMenu = MainMenu->addMenu("&Edit");
+  for (QAction* action : edit) {
+    if (action) {
+      editMenu->addAction(action);
+      ToolbarEdit->addAction(action);
+      TreeView->addAction(action);
+    } else {
+      editMenu->addSeparator();
+      ToolbarEdit->addSeparator();
+    }
+  }
+  ActionRunScenario->setIconText("Run");
+  ActionStopScenario->setIconText("Stop");
+  QMenu* view = MainMenu->addMenu("&View");
+  view->addMenu(reports);
+  view->addAction(ActionRefresh);
+  QMenu* help = MainMenu->addMenu("&Help");
+  help->addAction(ActionHelpContents);
+
+  Toolbar->addAction(ActionRefresh);
+  Toolbar->addSeparator();
+  Toolbar->addAction(ActionPrintPreview);
+  Toolbar->addAction(ActionPrint);
+  Toolbar->addSeparator();
+  for (TAction* action : {ActionPublish, ActionExport, ActionCustomReports}) {
+    Toolbar->addAction(action);
+    if (auto* button = qobject_cast<QToolButton*>(Toolbar->widgetForAction(action)))
+      button->setPopupMode(QToolButton::InstantPopup);
+  }
+  Toolbar->addAction(ActionPivotGrid);
+  for (QMenu* menu : {MenuBaseline, MenuCompare}) {
+    auto* button = new QToolButton(Toolbar);
+    button->setObjectName(menu->objectName() == "MenuBaseline" ? "ButtonBaseline" : "ButtonCompare");
+    button->setText(menu->title());
+    button->setMenu(menu);
+    button->setPopupMode(QToolButton::InstantPopup);
+    Toolbar->addWidget(button);
+  }
+  for (QToolBar* bar : {ToolbarEdit})
+    for (TAction* action : {ActionNewConstraint})
+      if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action)))
+        button->setPopupMode(QToolButton::InstantPopup);
+}
+
+void TFormBidOptimizationAnalysis::Run(const std::function<void()>& command) {
+  try {
+    command();
+  } catch (...) {
+    UpdateActions();
+    throw;
+  }
+  UpdateActions();
+}
+
+bool TFormBidOptimizationAnalysis::Execute(const TXMLNode& projectXml) {
+  if (!FAnalysis->Open(projectXml)) return false;
+  TModalResult result = mrNone;
+  try {
+    setWindowState(windowState() | Qt::WindowMaximized);
+    result = ShowModal();
+  } catch (...) {
+    FAnalysis->Close();
+    throw;
+  }
+  FAnalysis->Close();
+  return result == mrOk;
+}
+
+void TFormBidOptimizationAnalysis::FormClose(TCloseAction& action) {
+  (void)action;
+  FGraphReader->DeleteGeneratedFiles();
+}
+
+// ---- The tree ------------------------------------------------------------------------------------
+
+void TFormBidOptimizationAnalysis::FillItem(QTreeWidgetItem* item, TOptimizationNode* node) {
+  FItems[node] = item;
+  item->setText(0, Q(node->Caption));
+  item->setData(0, NodeRole, QVariant::fromValue(reinterpret_cast<quintptr>(node)));
+  QStyle::StandardPixmap picture = QStyle::SP_FileIcon;
+  if (IsGroupKind(node->Kind) || node->Kind == okRoot || node->Kind == okAttendee) picture = QStyle::SP_DirIcon;
+  if (node->Kind == okScenarioRunning) picture = QStyle::SP_MediaPlay;
+  if (node->Kind == okScenarioQueued) picture = QStyle::SP_BrowserReload;
+  if (IsReportKind(node->Kind)) picture = QStyle::SP_FileDialogDetailedView;
+  item->setIcon(0, style()->standardIcon(picture));
+  for (const auto& child : node->Children) {
+    auto* childItem = new QTreeWidgetItem(item);
+    FillItem(childItem, child.get());
+  }
+  item->setChildIndicatorPolicy(node->HasChildren && node->Children.empty() ? QTreeWidgetItem::ShowIndicator
+                                                                             : QTreeWidgetItem::DontShowIndicatorWhenChildless);
+}
+
+void TFormBidOptimizationAnalysis::RebuildTree() {
+  const QSignalBlocker blocker(TreeView);
+  FRebuilding = true;
+  FItems.clear();
+  TreeView->clear();
+  if (TOptimizationNode* root = FAnalysis->Root()) {
+    auto* item = new QTreeWidgetItem(TreeView);
+    FillItem(item, root);
+    for (const auto& [node, nodeItem] : FItems) nodeItem->setExpanded(node->Expanded);
+  }
+  if (QTreeWidgetItem* selected = ItemOf(FAnalysis->Selected())) {
+    TreeView->setCurrentItem(selected);
+    TreeView->scrollToItem(selected);
+  }
+  FRebuilding = false;
+}
+
+QTreeWidgetItem* TFormBidOptimizationAnalysis::ItemOf(const TOptimizationNode* node) const {
+  const auto found = FItems.find(node);
+  return found == FItems.end() ? nullptr : found->second;
+}
+
+TOptimizationNode* TFormBidOptimizationAnalysis::NodeOf(const QTreeWidgetItem* item) const {
+  return item ? reinterpret_cast<TOptimizationNode*>(item->data(0, NodeRole).value<quintptr>()) : nullptr;
+}
+
+void TFormBidOptimizationAnalysis::SelectNode(TOptimizationNode* node) {
+  if (QTreeWidgetItem* item = ItemOf(node)) TreeView->setCurrentItem(item);
+}
+
+void TFormBidOptimizationAnalysis::CurrentItemChanged(QTreeWidgetItem* current) {
+  if (FRebuilding) return;
+  TOptimizationNode* node = NodeOf(current);
+  if (!node || node == FAnalysis->Selected()) return;
+  try {
+    FAnalysis->Select(node);
+  } catch (...) {
+    HandleException(this, std::current_exception());
+  }
+}
+
+void TFormBidOptimizationAnalysis::ItemExpanded(QTreeWidgetItem* item) {
+  if (FRebuilding) return;
+  TOptimizationNode* node = NodeOf(item);
+  if (!node || node->Expanded) return;
+  try {
+    FAnalysis->Expand(node);
+  } catch (...) {
+    HandleException(this, std::current_exception());
+  }
+}
+
+// ---- Views -----------------------------------------------------------------------------------------
+
+void TFormBidOptimizationAnalysis::ShowView() {
+  const THourglass hourglass;
+  std::string html = FAnalysis->RenderSelected();
+  if (html.empty()) return;
+  html = FDisplay->ProcessWideText(html, false);
+  FGraphReader->DeleteGeneratedFiles();
+  if (!GApplicationDataFolder.empty()) {
+    FGraphReader->LoadFromString(html);
+    FGraphReader->RenderGraphs(GraphImagesFolder(GApplicationDataFolder));
+  }
+  ShowHtmlInBrowser(*WebBrowser, html, GWebRootFolder + OptimizationViewsFolder, false);
+  ShowProgress();
+}
+
+void TFormBidOptimizationAnalysis::ShowProgress() {
+  try {
+    for (const auto& [id, text] : FAnalysis->ProgressTexts())
+      WebBrowser->SetElementContent(id, TElementContent::ecInnerHTML, text);
+  } catch (const std::exception&) {
+    // The progress display is a courtesy: a page without its fields stays as it is.
+  }
+}
+
+void TFormBidOptimizationAnalysis::WebBrowserDownloadComplete() {
+  const std::optional<std::string> name = WebBrowser->GetElementValue("ActionName");
+  if (!name || name->empty()) return;
+  const std::string data = WebBrowser->GetElementValue("ActionData").value_or(std::string());
+  WebBrowser->SetElementValue("ActionName", "");
+  try {
+    FAnalysis->ExecuteWebAction(*name, data);
+  } catch (...) {
+    HandleException(this, std::current_exception());
+  }
+}
+
+// ---- Command states ----------------------------------------------------------------------------------
+
+void TFormBidOptimizationAnalysis::UpdateActions() {
+  const TOptimizationActionStates s = FAnalysis->ActionStates();
+  ActionNewScenario->SetEnabled(s.NewScenario);
+  ActionDelete->SetEnabled(s.Delete);
+  ActionRunScenario->SetEnabled(s.RunScenario);
+  ActionStopScenario->SetEnabled(s.StopScenario);
+  ActionCopy->SetEnabled(s.Copy);
+  ActionCut->SetEnabled(s.Cut);
+  ActionPaste->SetEnabled(s.Paste);
+  ActionPublish->SetEnabled(s.Publish);
+  ActionPublishScenario->SetEnabled(s.PublishScenario);
+  ActionPublishScenario->SetChecked(s.PublishChecked);
+  ActionUnpublishScenario->SetEnabled(s.UnpublishScenario);
+  ActionUnpublishScenario->SetChecked(s.UnpublishChecked);
+  ActionMoveUp->SetEnabled(s.MoveUp);
+  ActionMoveDown->SetEnabled(s.MoveDown);
+  ActionSaveScenarioOrder->SetEnabled(s.SaveOrder);
+  ActionExportToWord->SetEnabled(FAnalysis->Selected() != nullptr);
+  ActionExportToExcel->SetEnabled(FAnalysis->Selected() != nullptr);
+  for (TAction* action : FUnavailable) action->SetEnabled(false);
+}
+
+void TFormBidOptimizationAnalysis::FillScenarioMenu(QMenu* menu, bool compare) {
+  menu->clear();
+  const std::vector<TScenarioMenuItem> items = compare ? FAnalysis->CompareMenu() : FAnalysis->BaselineMenu();
+  for (const TScenarioMenuItem& entry : items) {
+    if (entry.Separator) {
+      menu->addSeparator();
+      continue;
+    }
+    QAction* item = menu->addAction(Q(entry.Caption));
+    item->setCheckable(true);
+    item->setChecked(entry.Checked);
+    item->setEnabled(entry.Enabled);
+    item->setData(Q(entry.ScenarioId));
+    const std::string id = entry.ScenarioId;
+    connect(item, &QAction::triggered, this, [this, compare, id] {
+      if (compare)
+        FAnalysis->ToggleCompared(id);
+      else
+        FAnalysis->ChooseBaseline(id);
+      UpdateActions();
+    });
+  }
+}
+
+void TFormBidOptimizationAnalysis::FillBaselineMenu() { FillScenarioMenu(MenuBaseline, false); }
+void TFormBidOptimizationAnalysis::FillCompareMenu() { FillScenarioMenu(MenuCompare, true); }
+
+void InstallOptimizationModuleCommands() {
+  UpdateModuleCommandEntryPoints([](TModuleCommandEntryPoints& points) {
+    points.DecisionAnalysis = [](const TXMLNode& projectElement, bool insideSubdomain) {
+      TBidOptimizationAnalysisServices services = DefaultBidOptimizationAnalysisServices();
+      services.InsideSubdomain = [insideSubdomain] { return insideSubdomain; };
+      auto form = CreateForm<TFormBidOptimizationAnalysis>(nullptr, services);
+      form->Execute(projectElement);
+    };
+  });
+}

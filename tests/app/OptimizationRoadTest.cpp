@@ -1,0 +1,192 @@
+// The optimisation road as the sample buyer walks it in the composed program over the stand-in's
+// own sample data: "Optimization..." on the steel tender, a new scenario under My Scenarios, run
+// with the local solver ("/lpsolve"), its award report, the window closed (lock released), and a
+// second session that finds the scenario with its award. A sealed project is refused.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include <QCoreApplication>
+#include <QTreeWidget>
+
+#include "GLOBAL/GlobalXMLUtilities.h"
+#include "app/UnitTarvixBrowserStartup.h"
+#include "client/core/UnitQuarnelConnections.h"
+#include "client/core/UnitQuarnelDataFiles.h"
+#include "client/core/UnitQuarnelUserLocks.h"
+#include "client/optimization/UnitBidOptimizationAnalysis.h"
+#include "client/optimization/ui/UnitFormBidOptimizationAnalysis.h"
+#include "client/shell/ui/UnitFormQuarnelTreeView.h"
+#include "platform/browser/IWebBrowser.h"
+#include "platform/ui/UnitActions.h"
+#include "platform/ui/UnitQuarnelPrompt.h"
+#include "tests/TestFolders.h"
+#include "tests/app/RoadTestSupport.h"
+#include "tests/client/shell/NavigationTestSupport.h"
+#include "tools/localservice/LocalService.h"
+#include "tools/localservice/LocalStore.h"
+
+namespace {
+
+template <class Condition>
+bool ProcessUntil(Condition condition) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+TOptimizationNode* FindScenario(TOptimizationNode* node, const std::string& id) {
+  if (!node) return nullptr;
+  if (IsScenarioKind(node->Kind) && node->Element.GetAttribute("boscenarioid") == id) return node;
+  for (auto& child : node->Children)
+    if (TOptimizationNode* found = FindScenario(child.get(), id)) return found;
+  return nullptr;
+}
+
+class OptimizationRoad : public road_test::TRoad {
+protected:
+  static void SetUpTestSuite() { Service = StartTestService(false); }
+  static void TearDownTestSuite() { Service.reset(); }
+  void SetUp() override {
+    TRoad::SetUp();
+    Service->SetAnswer("connection",
+                       road_test::NavigationConnectionAnswer(road_test::SaveDemoConnection(Service->Host(), "Local")));
+    FChoice = SolverChoice();
+    // As "/lpsolve" on the command line.
+    ApplySolverChoiceArguments({"/lpsolve"});
+  }
+  void TearDown() override {
+    SetSolverChoice(FChoice);
+    TRoad::TearDown();
+  }
+  TNavigationNode& OpenSteelTender() { return OpenCurrentProject("101"); }
+  TXMLNode Stored(const std::string& id) {
+    const std::optional<std::string> xml = Service->Store().ObjectXml({"qn:scenario", id});
+    if (!xml) return {};
+    const TXMLNode scenario = LoadXML(*xml);
+    EnsureSelectionNamespace(scenario, "op", "xmlns:op='quarnel-optimization-1.0'");
+    return scenario;
+  }
+
+  static inline std::unique_ptr<TLocalService> Service;
+
+private:
+  uint8_t FChoice = SolverChoiceService;
+};
+
+TEST_F(OptimizationRoad, ANewScenarioIsSolvedSavedAndFoundInTheNextSession) {
+  OpenSteelTender();
+  TAction& optimization = Command("ActionDecisionAnalysis");
+  EXPECT_EQ(optimization.Caption(), "Optimization...");
+  ASSERT_TRUE(optimization.Enabled()) << "the buyer may analyse the project";
+
+  std::string id;
+  Prompt.ExpectModal("TFormBidOptimizationAnalysis", [&](IModalForm& modal) -> TModalResult {
+    auto& form = dynamic_cast<TFormBidOptimizationAnalysis&>(modal);
+    TBidOptimizationAnalysis& a = form.Analysis();
+    [&] {
+      EXPECT_EQ(form.Caption(), "Ruroredi Vivevirivora Analysis");
+      EXPECT_TRUE(GUseMSXML4) << "the MSXML 4 mode is on while the window is open";
+      EXPECT_TRUE(a.UserLock().Locked());
+      ASSERT_EQ(form.TreeView->topLevelItemCount(), 1);
+      QTreeWidgetItem* root = form.TreeView->topLevelItem(0);
+      EXPECT_EQ(root->text(0).toStdString(), "Optimization");
+      ASSERT_GE(root->childCount(), 2);
+      EXPECT_EQ(root->child(0)->text(0).toStdString(), "Published Scenarios");
+      EXPECT_EQ(root->child(0)->child(0)->text(0).toStdString(), "Lowest cost");
+      EXPECT_EQ(root->child(1)->text(0).toStdString(), "My Scenarios");
+
+      form.SelectNode(a.FindNodeOfKind(okMyScenarios));
+      ASSERT_TRUE(form.ActionNewScenario->Enabled());
+      form.ActionNewScenario->Execute();
+      TOptimizationNode* node = a.Selected();
+      ASSERT_TRUE(node && node->Kind == okScenario);
+      id = node->Element.GetAttribute("boscenarioid");
+      EXPECT_EQ(id.find_first_not_of("0123456789"), std::string::npos) << "numbered by the service";
+      EXPECT_EQ(form.ItemOf(node)->text(0).toStdString(), "New Scenario");
+      ASSERT_TRUE(form.ActionRunScenario->Enabled());
+      form.ActionRunScenario->Execute();
+      EXPECT_FALSE(form.ActionRunScenario->Enabled()) << "queued or running";
+      ASSERT_TRUE(ProcessUntil([&] { return a.RunningJobId < 0 && !a.Queue().Busy() && a.Queue().Pending().empty(); }));
+      QCoreApplication::processEvents();
+      node = FindScenario(a.Root(), id);
+      ASSERT_TRUE(node);
+      EXPECT_EQ(node->Kind, okScenario);
+      ASSERT_TRUE(node->Element.SelectSingleNode("op:solution"));
+      EXPECT_EQ(node->Element.SelectSingleNode("op:solution").GetAttribute("objectivevalue"), "3505243.2");
+
+      // The award report: the page of the award, with the cost in the project's currency.
+      TOptimizationNode* award = nullptr;
+      for (auto& child : node->Children)
+        if (child->Kind == okAwardReport) award = child.get();
+      ASSERT_TRUE(award);
+      form.SelectNode(award);
+      ASSERT_TRUE(form.WebBrowser->WaitForDocument(20000));
+      ProcessUntil([&] { return form.WebBrowser->GetBodyText().find("Total") != std::string::npos; });
+      const std::string text = form.WebBrowser->GetBodyText();
+      EXPECT_NE(text.find("Award Report: New Scenario"), std::string::npos) << text.substr(0, 300);
+      EXPECT_NE(text.find("3,505,243.20"), std::string::npos);
+      EXPECT_NE(text.find("Lakeside Films"), std::string::npos);
+      form.setWindowState(Qt::WindowNoState);
+      form.resize(1400, 900);
+      // The page follows the new size once the browser has laid it out again.
+      const auto shown = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+      ProcessUntil([&] { return std::chrono::steady_clock::now() > shown; });
+      form.grab().save(QString::fromStdString(TestOutputPath("road-optimization-award.png")));
+      form.grab().save("/tmp/optwin-analysis-1400x900.png");
+    }();
+    form.ActionClose->Execute();
+    return mrNone;
+  });
+  optimization.Execute();
+  EXPECT_TRUE(Prompt.Done());
+  EXPECT_FALSE(GUseMSXML4) << "switched off with the window";
+  ASSERT_FALSE(id.empty());
+  const TXMLNode stored = Stored(id);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored.SelectSingleNode("op:solution").GetAttribute("status"), "1");
+  EXPECT_EQ(stored.SelectNodes("op:solution/op:award").Length(), 22);
+
+  // The next session: the scenario is listed under My Scenarios and keeps its award.
+  Close();
+  OpenSteelTender();
+  Prompt.ExpectModal("TFormBidOptimizationAnalysis", [&](IModalForm& modal) -> TModalResult {
+    auto& form = dynamic_cast<TFormBidOptimizationAnalysis&>(modal);
+    TBidOptimizationAnalysis& a = form.Analysis();
+    [&] {
+      TOptimizationNode* node = FindScenario(a.Root(), id);
+      ASSERT_TRUE(node) << "listed again";
+      EXPECT_EQ(node->Parent->Kind, okMyScenarios);
+      form.ItemOf(node)->setExpanded(true);
+      node = FindScenario(a.Root(), id);
+      ASSERT_TRUE(node->Element.SelectSingleNode("op:solution/op:award")) << "loaded with its award";
+    }();
+    form.ActionClose->Execute();
+    return mrNone;
+  });
+  Command("ActionDecisionAnalysis").Execute();
+  EXPECT_TRUE(Prompt.Done());
+}
+
+TEST_F(OptimizationRoad, ASealedProjectIsRefused) {
+  TNavigationNode& project = OpenSteelTender();
+  project.Element().RemoveAttribute("unsealeddatetime");
+  Service->ClearRequests();
+  try {
+    Command("ActionDecisionAnalysis").Execute();
+    ADD_FAILURE() << "opened";
+  } catch (const EQuarnelError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "Optimization is unavailable while the project is sealed.  Please try again once the project has been "
+              "unsealed.");
+  }
+  for (const TLocalServiceRequest& request : Service->Requests()) EXPECT_NE(request.RootName, "userlock");
+}
+
+}  // namespace
