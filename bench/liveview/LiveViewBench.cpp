@@ -70,9 +70,18 @@ struct TView {
   TXMLNode Before, After;
 };
 
+// Over a fresh copy of the document each time, as every poll brings one: rendering the same
+// document again would find it warm in the caches and the allocator.
 void BM_PageAlone(benchmark::State& state) {
   TView view;
-  for (auto _ : state) view.RenderPage(view.After);
+  const std::string text = EventXml(BidCount + 1);
+  TXMLNode after;
+  for (auto _ : state) {
+    state.PauseTiming();
+    after = LoadXML(text);
+    state.ResumeTiming();
+    view.RenderPage(after);
+  }
 }
 BENCHMARK(BM_PageAlone)->Unit(benchmark::kMillisecond);
 

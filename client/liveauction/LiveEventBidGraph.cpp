@@ -36,10 +36,25 @@ Extended ExchangeRateOf(const TXMLNode& lot) {
   return rate == 0 ? 1 : rate;
 }
 
+// The child elements of parent named name, in document order.
+template <typename F>
+void ForEachChild(const TXMLNode& parent, const char* name, F&& each) {
+  for (TXMLNode child = parent.FirstChild(); child; child = child.NextSibling())
+    if (child.NodeType() == NODE_ELEMENT && child.NodeName() == name) each(child);
+}
+
+// Walked rather than selected: each poll brings a new document, and an XPath context costs more
+// than the few lots.
 TXMLNode FindLot(const TXMLNode& event, const std::string& lotId) {
-  for (const TXMLNode& lot : event.SelectNodes("qn:lotgroups/qn:lotgroup/qn:lot"))
-    if (lot.GetAttribute("internallotid") == lotId) return lot;
-  return {};
+  TXMLNode found;
+  ForEachChild(event, "qn:lotgroups", [&](const TXMLNode& groups) {
+    ForEachChild(groups, "qn:lotgroup", [&](const TXMLNode& group) {
+      ForEachChild(group, "qn:lot", [&](const TXMLNode& lot) {
+        if (!found && lot.GetAttribute("internallotid") == lotId) found = lot;
+      });
+    });
+  });
+  return found;
 }
 
 TXMLNode AttendeeById(const TXMLNode& event, const std::string& attendeeId) {
@@ -57,14 +72,12 @@ bool HasMetaLot(const TXMLNode& package, const std::string& lotId) {
 // The bids of the lot (or of every lot) at or after the last time, in time order. The histories
 // are walked directly: each poll meets every bid of the lot once.
 void CollectNewBids(const TXMLNode& lot, long long from, std::vector<std::pair<long long, TXMLNode>>& bids) {
-  for (TXMLNode history = lot.FirstChild(); history; history = history.NextSibling()) {
-    if (history.NodeType() != NODE_ELEMENT || history.NodeName() != "qn:bidhistory") continue;
-    for (TXMLNode bid = history.FirstChild(); bid; bid = bid.NextSibling()) {
-      if (bid.NodeType() != NODE_ELEMENT || bid.NodeName() != "qn:bid") continue;
+  ForEachChild(lot, "qn:bidhistory", [&](const TXMLNode& history) {
+    ForEachChild(history, "qn:bid", [&](const TXMLNode& bid) {
       const long long time = BidTimeNumber(bid.GetAttribute("biddatetime"));
       if (time >= from) bids.emplace_back(time, bid);
-    }
-  }
+    });
+  });
 }
 
 std::vector<TXMLNode> SelectNewBids(const TXMLNode& event, const TXMLNode& lot, const std::string& lastTime) {
@@ -83,6 +96,41 @@ std::vector<TXMLNode> SelectNewBids(const TXMLNode& event, const TXMLNode& lot, 
 }
 
 TDateTime LocalTimeOf(const std::string& iso) { return iso.empty() ? 0 : ISOUTCToLocalDateTime(iso); }
+
+// One pass over the lot's bids in document order without reading attributes: how many there are,
+// the one at the mark (the last plotted), the last one, and those after the mark.
+struct TLotBids {
+  int Count = 0;
+  TXMLNode AtMark;
+  TXMLNode Last;
+  std::vector<TXMLNode> After;
+};
+
+// What identifies a bid: its attributes (its number, bidder, lot, amount, time, ...).
+std::string BidIdentity(const TXMLNode& bid) {
+  std::string text;
+  if (!bid) return text;
+  for (const TXMLNode& attribute : bid.Attributes()) {
+    text += attribute.NodeName();
+    text += '=';
+    text += attribute.NodeValue();
+    text += '\n';
+  }
+  return text;
+}
+
+TLotBids WalkLotBids(const TXMLNode& lot, int mark) {
+  TLotBids bids;
+  ForEachChild(lot, "qn:bidhistory", [&](const TXMLNode& history) {
+    ForEachChild(history, "qn:bid", [&](const TXMLNode& bid) {
+      if (bids.Count == mark - 1) bids.AtMark = bid;
+      if (bids.Count >= mark) bids.After.push_back(bid);
+      bids.Last = bid;
+      ++bids.Count;
+    });
+  });
+  return bids;
+}
 
 }  // namespace
 
@@ -205,6 +253,8 @@ void TQuarnelGraph::Render(const TXMLNode& event, int lotId, std::string& imageP
 
 void TQuarnelLineGraph::Build() {
   FLastBidTime.clear();
+  FMarkCount = 0;
+  FMarkBid.clear();
   BuildAttendeeIndex();
   SetupAxes();
   CreateSeries();
@@ -295,6 +345,8 @@ void TQuarnelLineGraph::Update(const TXMLNode& event, std::string& imagePath) {
   EnsureQnSelection(FEvent);
   if (BidsHidden(event)) {
     ClearSeries();
+    // The cleared bids come back with a rebuild once they are shown again.
+    FMarkCount = RebuildMark;
     imagePath = ImagePath;
     Changed();
     SaveImage();
@@ -343,11 +395,28 @@ bool TQuarnelLineGraph::AddNewBids() {
   return lot.GetAttribute("package") == "true" ? AddPackageBids(lot) : AddLotBids(lot);
 }
 
+// Each poll brings the whole history again: only the bids after the last one plotted are read.
+// Bid management may delete or change bids; a history that no longer holds the last plotted bid at
+// its place, or new bids older than it, is drawn again from scratch.
 bool TQuarnelLineGraph::AddLotBids(const TXMLNode& lot) {
-  for (const TXMLNode& bid : SelectNewBids(FEvent, lot, FLastBidTime))
+  if (FMarkCount == RebuildMark) return false;
+  const TLotBids bids = WalkLotBids(lot, FMarkCount);
+  if (FMarkCount > 0 && (!bids.AtMark || BidIdentity(bids.AtMark) != FMarkBid)) return false;
+  std::vector<std::pair<long long, TXMLNode>> added;
+  added.reserve(bids.After.size());
+  const long long last = BidTimeNumber(FLastBidTime);
+  for (const TXMLNode& bid : bids.After) {
+    const long long time = BidTimeNumber(bid.GetAttribute("biddatetime"));
+    if (FMarkCount > 0 && time < last) return false;
+    added.emplace_back(time, bid);
+  }
+  std::stable_sort(added.begin(), added.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [time, bid] : added)
     if (!AddBidPoint(RowOf(bid.GetAttribute("eventattendeeid")), bid.GetAttribute("biddatetime"),
                      NumberOr(bid.GetAttribute("bidamount"), 0)))
       return false;
+  FMarkCount = bids.Count;
+  FMarkBid = BidIdentity(bids.Last);
   return true;
 }
 

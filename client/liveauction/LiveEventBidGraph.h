@@ -157,6 +157,11 @@ private:
   TDateTime FStart = 0, FEnd = 0;
   Extended FMaximum = 0, FMinimum = 0;
   bool FHasPlottedValue = false;
+  // The lot's bids plotted so far (in document order) and the attributes of the last of them; a mark
+  // of RebuildMark asks for a rebuild.
+  static constexpr int RebuildMark = -1;
+  int FMarkCount = 0;
+  std::string FMarkBid;
 };
 
 class TQuarnelBarGraph : public TQuarnelGraph {

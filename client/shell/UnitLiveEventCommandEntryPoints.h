@@ -15,9 +15,11 @@ class TQuarnelServer;
 
 // What the poller's connection-failure prompts do in the main window: OK reconnects (the
 // window's refresh), Cancel marks the selected node's connection as failed and shows it again.
+// Owner is the window whose actions they are: a window going takes off only its own.
 struct TLiveEventFailureActions {
   std::function<void()> Reconnect;
   std::function<void()> GiveUp;
+  const void* Owner = nullptr;
 };
 
 struct TLiveEventCommandEntryPoints {
@@ -28,8 +30,8 @@ struct TLiveEventCommandEntryPoints {
   // ActionSubmitProxyBid on a live-event page: the run's one proxy-bid window, set up with the
   // live event (none for an empty id).
   std::function<void(const std::string& liveEventId)> DutchProxyBid;
-  // Puts the failure prompts on the run's poller with the window's actions; empty actions take
-  // them off again (the window is going).
+  // Puts the failure prompts on the run's poller with the newest window's actions; empty
+  // actions take them off again when they are still the owner's (the window is going).
   std::function<void(TLiveEventFailureActions actions)> InstallConnectionFailurePrompts;
 };
 

@@ -66,6 +66,34 @@ protected:
   }
 
   static inline std::unique_ptr<TLocalService> Service;
+  static inline const std::string ErroredPrompt =
+      "An error occurred during the request to the server. Please check your Internet connection.  Press OK to "
+      "attempt to re-connect, or Cancel to stop.  If you continue to experience problems, please contact your "
+      "project administrator.";
+  // Starts the poller on the project and lets each poll meet one failure, until the third in a
+  // row brings the prompt. A request of an earlier window may take a fault meant for a poll and
+  // report it in a prompt of its own: that one is let pass (answered with Cancel), and a few more
+  // rounds are allowed.
+  void FailThreeTimes(TQuarnelLiveEvent& poller, TNavigationNode& project) {
+    const auto settle = [](int rounds) {
+      for (int i = 0; i < rounds; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    Prompt.OnUnexpected = [this](const std::string& problem) { OtherPrompts.push_back(problem); };
+    poller.Start(GlobalSession(), project.Element());
+    settle(10);
+    const size_t pending = Prompt.Pending();
+    for (int i = 0; i < 12 && Prompt.Pending() == pending; ++i) {
+      Service->PushFault(TLocalServiceFault::lsfStatus500);
+      const int failures = poller.FailureCount();
+      poller.Poll(true);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (poller.FailureCount() == failures && Prompt.Pending() == pending && poller.IsRunning() &&
+             std::chrono::steady_clock::now() < deadline)
+        settle(1);
+    }
+    settle(10);
+  }
+  std::vector<std::string> OtherPrompts;
 };
 
 TEST_F(LiveEventRoad, TheLiveEventPausesAndResumesAfterTheConfirmation) {
@@ -266,46 +294,36 @@ TEST_F(LiveEventRoad, APollerThatKeepsFailingStopsAndAsksWhetherToReconnect) {
   TNavigationNode& live = LiveEventNode(project);
   Window->FrameQuarnelTreeView->Tree().Select(&live);
   TQuarnelLiveEvent& poller = *QuarnelLiveEvent();
-  const std::string errored =
-      "An error occurred during the request to the server. Please check your Internet connection.  Press OK to "
-      "attempt to re-connect, or Cancel to stop.  If you continue to experience problems, please contact your "
-      "project administrator.";
   // Whatever the window asks of the service while idle is asked before the stand-in fails.
   Window->UpdateCommandStates();
-  const auto settle = [](int rounds) {
-    for (int i = 0; i < rounds; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  };
-  // Each poll meets one failure, until the third in a row brings the prompt. A request of an
-  // earlier window may take a fault meant for a poll and report it in a prompt of its own: that
-  // one is let pass (answered with Cancel), and a few more rounds are allowed.
-  std::vector<std::string> others;
-  Prompt.OnUnexpected = [&](const std::string& problem) { others.push_back(problem); };
-  const auto failThreeTimes = [&] {
-    poller.Start(GlobalSession(), project.Element());
-    settle(10);
-    const size_t pending = Prompt.Pending();
-    for (int i = 0; i < 12 && Prompt.Pending() == pending; ++i) {
-      Service->PushFault(TLocalServiceFault::lsfStatus500);
-      const int failures = poller.FailureCount();
-      poller.Poll(true);
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (poller.FailureCount() == failures && Prompt.Pending() == pending && poller.IsRunning() &&
-             std::chrono::steady_clock::now() < deadline)
-        settle(1);
-    }
-    settle(10);
-  };
-  Prompt.ExpectMessageDlg(errored, mrCancel);
-  failThreeTimes();
+  Prompt.ExpectMessageDlg(ErroredPrompt, mrCancel);
+  FailThreeTimes(poller, project);
   EXPECT_TRUE(Prompt.Done());
   EXPECT_FALSE(poller.IsRunning()) << "stopped before asking";
   EXPECT_EQ(live.Element().GetAttribute("connectionerror"), "true") << "Cancel marks the node";
 
   live.Element().RemoveAttribute("connectionerror");
-  Prompt.ExpectMessageDlg(errored, mrOk);
-  failThreeTimes();
+  Prompt.ExpectMessageDlg(ErroredPrompt, mrOk);
+  FailThreeTimes(poller, project);
   EXPECT_TRUE(Prompt.Done());
   EXPECT_TRUE(live.Element().GetAttribute("connectionerror").empty()) << "OK reconnects through the refresh";
+  poller.Stop();
+}
+
+// A later main window takes the prompts over; the earlier one, closing after the new one is
+// made, leaves them with it.
+TEST_F(LiveEventRoad, TheFailurePromptsFollowTheNewestWindow) {
+  OpenDutchProject();
+  TNavigationNode& project = OpenDutchProject();
+  TNavigationNode& live = LiveEventNode(project);
+  Window->FrameQuarnelTreeView->Tree().Select(&live);
+  TQuarnelLiveEvent& poller = *QuarnelLiveEvent();
+  Window->UpdateCommandStates();
+  Prompt.ExpectMessageDlg(ErroredPrompt, mrCancel);
+  FailThreeTimes(poller, project);
+  EXPECT_TRUE(Prompt.Done());
+  EXPECT_FALSE(poller.IsRunning());
+  EXPECT_EQ(live.Element().GetAttribute("connectionerror"), "true") << "the newest window's node is marked";
   poller.Stop();
 }
 

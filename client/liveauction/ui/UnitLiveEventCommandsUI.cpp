@@ -60,14 +60,21 @@ void PromptAfterFailure(TQuarnelLiveEvent& poller, const char* literal, const TL
   }
 }
 
+// The window whose actions the prompts run. Each new main window takes the prompts over; an
+// older one closing afterwards must not take them from the newer.
+const void* GFailurePromptsOwner = nullptr;
+
 void InstallConnectionFailurePrompts(TLiveEventFailureActions actions) {
   TQuarnelLiveEvent* poller = QuarnelLiveEvent();
   if (!poller) return;
   if (!actions.Reconnect && !actions.GiveUp) {
+    if (actions.Owner != GFailurePromptsOwner) return;
+    GFailurePromptsOwner = nullptr;
     poller->OnStalled = nullptr;
     poller->OnFailures = nullptr;
     return;
   }
+  GFailurePromptsOwner = actions.Owner;
   poller->OnStalled = [actions](TQuarnelLiveEvent& p) { PromptAfterFailure(p, SErrorRequestsTimedOut, actions); };
   poller->OnFailures = [actions](TQuarnelLiveEvent& p) { PromptAfterFailure(p, SErrorRequestsErrored, actions); };
 }

@@ -116,7 +116,11 @@ TFormTarvixBrowser::~TFormTarvixBrowser() {
   WebBrowser->OnDownloadComplete = {};
   for (TAction* action : ActionList->AllActions()) action->OnUpdate = {};
   // Nor may the live-event poller.
-  if (const auto install = GetLiveEventCommandEntryPoints().InstallConnectionFailurePrompts) install({});
+  if (const auto install = GetLiveEventCommandEntryPoints().InstallConnectionFailurePrompts) {
+    TLiveEventFailureActions none;
+    none.Owner = this;
+    install(std::move(none));
+  }
   // The session outlives the window: it must not call back into it.
   HookServerUI(false);
   if (GQuarnelServer) {

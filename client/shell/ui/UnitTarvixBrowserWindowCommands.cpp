@@ -157,7 +157,8 @@ void TFormTarvixBrowser::BindWindowCommands() {
                                             if (node && node->Element())
                                               node->Element().SetAttribute("connectionerror", "true");
                                             ShowSelectedNode();
-                                          }});
+                                          },
+                                          this});
   if (live.PauseLiveEvent)
     MakeCommandAvailable(ActionList->FindAction("ActionPauseEvent", true),
                          [this](TAction* action) { ActionPauseEventExecute(action); });

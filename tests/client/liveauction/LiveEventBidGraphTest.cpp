@@ -117,6 +117,54 @@ TEST(LineGraph, UpdateAddsOnlyNewerBidsAndThePollRepeatingTheLastBidPlotsItOnce)
   EXPECT_EQ(saved, 3);
 }
 
+// An update reads only the bids after the last one plotted; whatever the poll brings, the graph
+// must equal the one drawn from scratch, also when bid management rewrote the history.
+TEST(LineGraph, UpdateEqualsARebuildOfTheNewHistory) {
+  const std::string fourth = Bid("13", "160", "09:40:00");
+  const struct {
+    const char* name;
+    std::string before, after;
+  } cases[] = {
+      {"one new bid", ThreeBids, ThreeBids + fourth},
+      {"several new bids, one in the second of the last", ThreeBids,
+       ThreeBids + Bid("12", "165", "09:30:00") + fourth + Bid("11", "150", "09:50:00")},
+      {"nothing new", ThreeBids, ThreeBids},
+      {"a bid deleted", ThreeBids + fourth, Bid("11", "200", "09:10:00") + Bid("11", "170", "09:30:00") + fourth},
+      {"a bid deleted and a new one", ThreeBids, Bid("11", "200", "09:10:00") + Bid("11", "170", "09:30:00") + fourth},
+      {"the last bid deleted", ThreeBids + fourth, ThreeBids},
+      {"the last bid changed", ThreeBids, Bid("11", "200", "09:10:00") + Bid("12", "180", "09:20:00") +
+                                               Bid("11", "175", "09:30:00")},
+      {"a new bid older than the last plotted", ThreeBids, ThreeBids + Bid("13", "190", "09:15:00")},
+      {"an empty lot gets bids", "", ThreeBids},
+      {"every bid deleted", ThreeBids, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* type : {"0", "2"}) {
+      TQuarnelLineGraph updated, rebuilt;
+      std::string path;
+      updated.Render(LoadXML(EventXml(type, "250", c.before)), 7, path);
+      updated.Update(LoadXML(EventXml(type, "250", c.after)), path);
+      // A second poll of the same history changes nothing.
+      updated.Update(LoadXML(EventXml(type, "250", c.after)), path);
+      rebuilt.Render(LoadXML(EventXml(type, "250", c.after)), 7, path);
+      const TBidGraphView& a = updated.View();
+      const TBidGraphView& b = rebuilt.View();
+      ASSERT_EQ(a.Series.size(), b.Series.size());
+      for (size_t i = 0; i < a.Series.size(); ++i) {
+        ASSERT_EQ(a.Series[i].Points.size(), b.Series[i].Points.size()) << a.Series[i].Title;
+        for (size_t k = 0; k < a.Series[i].Points.size(); ++k) {
+          EXPECT_EQ(a.Series[i].Points[k].X, b.Series[i].Points[k].X) << a.Series[i].Title << " " << k;
+          EXPECT_EQ(a.Series[i].Points[k].Value, b.Series[i].Points[k].Value) << a.Series[i].Title << " " << k;
+        }
+      }
+      EXPECT_EQ(a.YMin, b.YMin);
+      EXPECT_EQ(a.YMax, b.YMax);
+      EXPECT_EQ(updated.LastBidTime(), rebuilt.LastBidTime());
+    }
+  }
+}
+
 TEST(LineGraph, HiddenAndNotYetBiddingStates) {
   TGraphAttendeeStates states = {{"12", gsHidden}, {"13", gsShownNotBidding}};
   std::vector<std::string> bidders;
