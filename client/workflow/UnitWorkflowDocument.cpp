@@ -98,18 +98,7 @@ std::string LocalDateTimeCaption(const std::string& isoUtc) {
 }
 
 std::string TextToBrText(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') {
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      out += "<br />";
-    } else if (text[i] == '\n') {
-      out += "<br />";
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
+  return ReplaceWithBr(ReplaceWithBr(ReplaceWithBr(text, "\r\n"), "\r"), "\n");
 }
 
 std::string BrTextToText(std::string_view text) { return ReplaceBr(text, "\r\n"); }

@@ -9,6 +9,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -285,6 +287,8 @@ struct TLocalService::TImpl {
   std::deque<TFaultEntry> Faults;
   std::map<std::string, std::string> Answers;
   std::function<TDateTime()> Clock;
+  // The sample clock's shift is fixed once per store; later requests need not look again.
+  std::atomic<bool> SampleClockFixed{false};
   std::vector<TLocalServiceRequest> Log;
   TLocalServiceOptions Options;
   std::string UploadFolder;
@@ -443,7 +447,10 @@ std::string TLocalService::TImpl::Answer(const TLocalServiceRequest& record, con
   }
   TServiceCall call{*Store, record, userId, [this](const std::string& rootName) { return FixtureFile(rootName); },
                     clock};
-  FixSampleClock(*Store, call.Now());
+  if (!SampleClockFixed) {
+    FixSampleClock(*Store, call.Now());
+    SampleClockFixed = true;
+  }
   for (TRequestHandler handler : handlers) {
     try {
       TServiceAnswer answer = handler(call);

@@ -43,19 +43,13 @@ TXMLNode ChildList(const TXMLNode& node, const std::string& name, const std::str
   return list;
 }
 
-// A number attribute; the fallback for text that is no number or out of range.
-int IntOr(const std::string& text, int fallback) {
-  int value = 0;
-  return TryStrToInt(text, value) ? value : fallback;
-}
-
 // A byte of the workflow; 255 (no state, no action) for anything else.
 uint8_t ByteOr255(const std::string& text) {
-  const int value = IntOr(text, 255);
+  const int value = StrToIntDef(text, 255);
   return value >= 0 && value <= 255 ? static_cast<uint8_t>(value) : uint8_t{255};
 }
 
-int StateOf(const TXMLNode& contract) { return IntOr(contract.GetAttribute("contractstateid"), wf::csDrafting); }
+int StateOf(const TXMLNode& contract) { return StrToIntDef(contract.GetAttribute("contractstateid"), wf::csDrafting); }
 
 // Whether the signed-in user's subdomain role grants the permission (submodule and bit of its
 // number).
@@ -110,6 +104,8 @@ void ApplyTransitions(TServiceCall& call, const TXMLNode& update, const TXMLNode
   std::string assignee = stored ? stored.GetAttribute("assigneeid") : std::string();
   const TXMLNode history = FirstChildNamed(update, "qn:contractstatetransitions");
   bool any = false;
+  const bool mayActOnOthers = HoldsPermission(call, wf::PermissionActOnOthersContract);
+  const bool mayOverride = HoldsPermission(call, wf::PermissionOverrideState);
   for (const TXMLNode& transition : history ? ChildElements(history) : std::vector<TXMLNode>{}) {
     if (transition.NodeName() != Transition || IsIntegerText(transition.GetAttribute("contractstatetransitionid"))) continue;
     any = true;
@@ -121,8 +117,8 @@ void ApplyTransitions(TServiceCall& call, const TXMLNode& update, const TXMLNode
     request.Action = ByteOr255(action);
     request.OverrideTarget = ByteOr255(target);
     request.AssignedToOther = !assignee.empty() && assignee != call.UserId;
-    request.MayActOnOthers = HoldsPermission(call, wf::PermissionActOnOthersContract);
-    request.MayOverride = HoldsPermission(call, wf::PermissionOverrideState);
+    request.MayActOnOthers = mayActOnOthers;
+    request.MayOverride = mayOverride;
     uint8_t next = 0;
     wf::TDecision decision = wf::Decide(request, next);
     // A transition that starts from another state than the stored one was built on old data.
@@ -244,7 +240,7 @@ std::string TypesXml(TServiceCall& call) {
     if (TXMLNode type = StoredObject(call.Store, key)) types.push_back(type);
   std::stable_sort(types.begin(), types.end(), [](const TXMLNode& a, const TXMLNode& b) {
     const std::string x = a.GetAttribute("sortorder"), y = b.GetAttribute("sortorder");
-    return IntOr(x, 0) < IntOr(y, 0);
+    return StrToIntDef(x, 0) < StrToIntDef(y, 0);
   });
   std::string xml = Start("qn:contracttypes") + ">";
   for (const TXMLNode& type : types) xml += Whole(type).Xml();

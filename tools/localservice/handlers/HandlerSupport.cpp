@@ -104,7 +104,7 @@ TXMLNode ListWithCurrentProjects(TServiceCall& call, const std::string& projectI
   return LoadXML(listed.Xml());
 }
 
-std::string UTCText(TDateTime time) { return FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", time); }
+std::string UTCText(TDateTime time) { return DateTimeToISO(time); }
 
 namespace {
 
