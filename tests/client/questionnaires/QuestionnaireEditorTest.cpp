@@ -14,6 +14,7 @@
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQuarnelServer.h"
+#include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/questionnaires/UnitQuestionnaireEditor.h"
 #include "client/questionnaires/UnitQuestionnaireEditorDialogs.h"
 #include "client/questionnaires/UnitQuestionnaireRequests.h"
@@ -419,6 +420,25 @@ protected:
   std::unique_ptr<permission_test::TSignedInWorld> World;
   TScriptedDocumentsPrompt Prompt;
 };
+
+TEST_F(QuestionnaireEditor, ThePreviewShowsCheckBoxesForAQuestionAnsweredByTicks) {
+  const std::string folder = GXslRootFolder;
+  GXslRootFolder = SourceDir() + "/xslroot/en/";
+  struct TRestore {
+    std::string Folder;
+    ~TRestore() { GXslRootFolder = Folder; }
+  } restore{folder};
+  auto editor = Open();
+  TSurveyNode* question = Node(*editor, "2");
+  ASSERT_TRUE(question);
+  ASSERT_TRUE(editor->Select(question));
+  EXPECT_EQ(editor->RenderTab(TEditorTab::Preview).find("type=\"checkbox\""), std::string::npos);
+  // Changed while another question is in the panel, so no write-back covers it.
+  ASSERT_TRUE(editor->Select(Node(*editor, "3")));
+  question->Element.SetAttribute("form", "check");
+  ASSERT_TRUE(editor->Select(question));
+  EXPECT_NE(editor->RenderTab(TEditorTab::Preview).find("type=\"checkbox\""), std::string::npos);
+}
 
 TEST_F(QuestionnaireEditor, ThePanelIsWrittenBackWhenTheSelectionLeavesAndTheSurveyIsSavedForTheNextSession) {
   auto editor = Open();

@@ -63,9 +63,10 @@
             <select><option></option><xsl:for-each select="$set/eq:option[not(@deleted = '1')]"><option><xsl:value-of select="@name"/></option></xsl:for-each></select>
           </xsl:when>
           <xsl:when test="$set">
+            <xsl:variable name="check" select="@form = 'check'"/>
             <xsl:for-each select="$set/eq:option[not(@deleted = '1')]">
               <label><input disabled="disabled">
-                <xsl:attribute name="type"><xsl:choose><xsl:when test="../../../*[@form = 'check']">checkbox</xsl:when><xsl:otherwise>radio</xsl:otherwise></xsl:choose></xsl:attribute>
+                <xsl:attribute name="type"><xsl:choose><xsl:when test="$check">checkbox</xsl:when><xsl:otherwise>radio</xsl:otherwise></xsl:choose></xsl:attribute>
               </input><xsl:value-of select="@name"/></label>
             </xsl:for-each>
           </xsl:when>
