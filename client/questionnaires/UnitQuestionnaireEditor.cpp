@@ -299,6 +299,20 @@ bool TQuestionnaireEditorModel::SaveSurvey() {
   return true;
 }
 
+std::string TQuestionnaireEditorModel::GetXMLWithAttendees() const {
+  const TXMLNode survey = LoadXML("<qn:questionnaire xmlns:qn=\"quarnel-node-2.2\"/>");
+  CopyAttributes(FWrapper, survey);
+  if (FAttendees) {
+    EnsureQnSelection(FAttendees);
+    for (const TXMLNode& record : FAttendees.SelectNodes("qn:questionnaireattendee")) {
+      const TXMLNode copy = AppendNodeCopy(record, survey);
+      copy.RemoveAttribute("responsexml");
+      copy.RemoveAttribute("modified");
+    }
+  }
+  return survey.Xml();
+}
+
 void TQuestionnaireEditorModel::TakeReplyAsWrapper(const TXMLNode& reply) {
   // The window's nodes stay bound to the questionnaire: only the wrapper's attributes change.
   TakeAttributes(FWrapper, reply);

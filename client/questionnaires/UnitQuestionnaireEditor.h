@@ -107,6 +107,9 @@ public:
 
   // ---- Saving and publishing ----
   bool SaveSurvey();
+  // The survey as its project lists it: the wrapper's attributes with the attendees' records
+  // (without their answers).
+  std::string GetXMLWithAttendees() const;
   // The "Save Survey" command: asks first when a published survey's questions changed.
   bool SaveSurveyCommand();
   // head: the template's head, or nothing for the template the survey came from.

@@ -1,5 +1,7 @@
 #include "client/shell/UnitQuestionnaireCommandEntryPoints.h"
 
+#include <initializer_list>
+
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelPermissions.h"
@@ -18,14 +20,58 @@ TSurveyEditorEntryPoint& Editor() {
   return editor;
 }
 
+TSurveyManagementEntryPoint& Management() {
+  static TSurveyManagementEntryPoint management;
+  return management;
+}
+
 [[noreturn]] void Refuse(const char* literal) { throw EQuarnelError(Translate(TextNamespace, literal)); }
+
+[[noreturn]] void NotAvailable(const char* window) {
+  throw EQuarnelError(Format(SErrorSurveyWindowNotAvailable, {window}));
+}
 
 // The flag the main window keeps while a survey window runs, cleared on every way out.
 struct TDialogRunning {
   explicit TDialogRunning(bool& flag) : Flag(flag) { Flag = true; }
   ~TDialogRunning() { Flag = false; }
+  TDialogRunning(const TDialogRunning&) = delete;
+  TDialogRunning& operator=(const TDialogRunning&) = delete;
   bool& Flag;
 };
+
+bool AnySubdomain(std::initializer_list<int> permissions) {
+  for (int permission : permissions)
+    if (HasSubdomainPermission(permission)) return true;
+  return false;
+}
+
+bool AnyObject(std::initializer_list<int> permissions, int objectId) {
+  for (int permission : permissions)
+    if (HasObjectPermission(permission, objectId)) return true;
+  return false;
+}
+
+// Whether the user may open the window of the mode on the survey (or its properties).
+bool MayOpen(int mode, bool propertiesOnly, int questionnaireId, int projectId) {
+  if (propertiesOnly) mode = QuestionnaireModeEdit;
+  const bool admin = GAdministratorView;
+  switch (mode) {
+    case QuestionnaireModePreview:
+      return admin ? HasSubdomainPermission(202) : AnyObject({901}, questionnaireId) || AnyObject({702}, projectId);
+    case QuestionnaireModeEdit:
+      return admin ? HasSubdomainPermission(203) : AnyObject({902}, questionnaireId) || AnyObject({703}, projectId);
+    case QuestionnaireModeRespond:
+      return !admin && AnyObject({904, 1301}, questionnaireId);
+    case QuestionnaireModeEvaluate:
+      return HasObjectPermission(905, questionnaireId);
+    case QuestionnaireModeManageResponses:
+      return admin ? AnySubdomain({205, 209, 210, 206, 207})
+                   : AnyObject({906, 911, 912, 907, 908}, questionnaireId) || AnyObject({705, 709, 706, 707}, projectId);
+    default:
+      return false;
+  }
+}
 
 }  // namespace
 
@@ -33,38 +79,68 @@ void SetSurveyEditorEntryPoint(TSurveyEditorEntryPoint entry) { Editor() = std::
 
 bool HasSurveyEditorEntryPoint() { return static_cast<bool>(Editor()); }
 
+void SetSurveyManagementEntryPoint(TSurveyManagementEntryPoint entry) { Management() = std::move(entry); }
+
+bool HasSurveyManagementEntryPoint() { return static_cast<bool>(Management()); }
+
 bool OpenQuestionnaire(TQuarnelNavigationTree& tree, TNavigationNode& projectNode, int questionnaireId, int mode,
-                       bool& dialogRunning) {
+                       bool propertiesOnly, bool& dialogRunning) {
+  // One flag for the whole command: the package refresh, the window and the project refresh.
+  TDialogRunning running(dialogRunning);
+  RefreshProjectPackageNode(tree, &projectNode);
+  const TXMLNode project = projectNode.Element();
+  EnsureQnSelection(project);
+  const int projectId = StrToIntDef(project.GetAttribute("internaleventid"), -1);
+  const TXMLNode survey =
+      project.SelectSingleNode("qn:eventpackage/qn:questionnaires/qn:questionnaire[@eventquestionnaireid = " +
+                               XPathStringLiteral(IntToStr(questionnaireId)) + "]");
+  const std::string attendeeId = GetAttribute(
+      project.SelectSingleNode("qn:attendees/qn:attendee[@userid = " + XPathStringLiteral(GlobalSession().UserId()) +
+                               "]"),
+      "eventattendeeid");
+  if (!GAdministratorView) {
+    if (attendeeId.empty()) Refuse(SErrorNoLongerInvited);
+    const TXMLNode entry = survey ? survey.SelectSingleNode("qn:questionnaireattendee[@eventattendeeid = " +
+                                                            XPathStringLiteral(attendeeId) + "]")
+                                  : TXMLNode();
+    if (GetAttribute(entry, "isenabled") != "1" && !HasObjectPermission(702, projectId)) Refuse(SErrorNoLongerInvited);
+  }
+  if (!MayOpen(mode, propertiesOnly, questionnaireId, projectId) || !survey) Refuse(SErrorSurveyNotAuthorized);
   bool changed = false;
-  {
-    TDialogRunning running(dialogRunning);
-    RefreshProjectPackageNode(tree, &projectNode);
-    const TXMLNode project = projectNode.Element();
-    EnsureQnSelection(project);
-    const int projectId = StrToIntDef(project.GetAttribute("internaleventid"), -1);
-    const std::string id = IntToStr(questionnaireId);
-    const TXMLNode survey = project.SelectSingleNode(
-        "qn:eventpackage/qn:questionnaires/qn:questionnaire[@eventquestionnaireid = " + XPathStringLiteral(id) + "]");
-    const std::string attendeeId = GetAttribute(
-        project.SelectSingleNode("qn:attendees/qn:attendee[@userid = " + XPathStringLiteral(GlobalSession().UserId()) +
-                                 "]"),
-        "eventattendeeid");
-    if (!GAdministratorView) {
-      if (attendeeId.empty()) Refuse(SErrorNoLongerInvited);
-      const TXMLNode entry = survey ? survey.SelectSingleNode("qn:questionnaireattendee[@eventattendeeid = " +
-                                                              XPathStringLiteral(attendeeId) + "]")
-                                    : TXMLNode();
-      if (GetAttribute(entry, "isenabled") != "1" && !HasObjectPermission(702, projectId)) Refuse(SErrorNoLongerInvited);
-    }
-    if (mode != QuestionnaireModeEdit || !Editor()) Refuse(SErrorSurveyNotAuthorized);
-    const bool allowed = GAdministratorView ? HasSubdomainPermission(203)
-                                            : HasObjectPermission(902, questionnaireId) || HasObjectPermission(703, projectId);
-    if (!allowed || !survey) Refuse(SErrorSurveyNotAuthorized);
-    changed = Editor()(survey.Xml(), project.Xml());
+  if (propertiesOnly) NotAvailable("Survey Properties");
+  switch (mode) {
+    case QuestionnaireModeEdit:
+      if (!Editor()) NotAvailable("Edit Questionnaire");
+      changed = Editor()(survey.Xml(), project.Xml());
+      break;
+    case QuestionnaireModePreview:
+      NotAvailable("Preview Questionnaire");
+    case QuestionnaireModeRespond:
+      NotAvailable("Respond to Questionnaire");
+    case QuestionnaireModeEvaluate:
+      NotAvailable("Evaluate");
+    default:
+      NotAvailable("View Responses");
   }
-  if (changed) {
-    TDialogRunning running(dialogRunning);
-    tree.RefreshNode(&projectNode, true, false);
-  }
+  if (changed) tree.RefreshNode(&projectNode, true, false);
+  return changed;
+}
+
+int FirstSurveyMode(int questionnaireId) {
+  if (HasObjectPermission(902, questionnaireId)) return QuestionnaireModeEdit;
+  if (HasObjectPermission(905, questionnaireId)) return QuestionnaireModeEvaluate;
+  if (AnyObject({904, 1301}, questionnaireId)) return QuestionnaireModeRespond;
+  Refuse(SErrorQuestionnaireNotAvailable);
+}
+
+bool OpenSurveyManagement(TQuarnelNavigationTree& tree, TNavigationNode& projectNode) {
+  if (!Management()) NotAvailable("Surveys");
+  RefreshProjectPackageNode(tree, &projectNode);
+  const TXMLNode project = projectNode.Element();
+  EnsureQnSelection(project);
+  TXMLNode list = project.SelectSingleNode("qn:eventpackage/qn:questionnaires");
+  const std::string listXml = list ? list.Xml() : std::string("<qn:questionnaires xmlns:qn=\"quarnel-node-2.2\"/>");
+  const bool changed = Management()(listXml, project.Xml());
+  if (changed) tree.RefreshNode(&projectNode, true, false);
   return changed;
 }

@@ -128,12 +128,25 @@ void TFormTarvixBrowser::BindWindowCommands() {
     });
   };
   bindProject("ActionEventMessages", projects.EventMessages);
-  // A page's "Edit Questionnaire" with the survey's id as its tag, once the survey editor is there.
-  if (HasSurveyEditorEntryPoint())
+  // A page's "Edit Questionnaire" with the survey's id as its tag, and a survey node's properties
+  // in the first mode the user holds, once the survey editor is there.
+  if (HasSurveyEditorEntryPoint()) {
     MakeCommandAvailable(ActionList->FindAction("ActionEditQuestionnaire", true), [this, &tree](TAction* action) {
       if (TNavigationNode* project = TQuarnelNavigationTree::OwnerProjectNode(SelectedNode()))
-        OpenQuestionnaire(tree, *project, action->Tag(), QuestionnaireModeEdit, FDisplayFlags.QuestionnaireDialogRunning);
+        OpenQuestionnaire(tree, *project, action->Tag(), QuestionnaireModeEdit, false,
+                          FDisplayFlags.QuestionnaireDialogRunning);
     });
+    MakeCommandAvailable(ActionList->FindAction("ActionQuestionnaireProperties", true), [this, &tree](TAction*) {
+      TNavigationNode* node = SelectedNode();
+      TNavigationNode* project = TQuarnelNavigationTree::OwnerProjectNode(node);
+      if (!project || !node || node->Kind() != nkQuestionnaire) return;
+      const int id = StrToIntDef(node->Element().GetAttribute("eventquestionnaireid"), -1);
+      OpenQuestionnaire(tree, *project, id, FirstSurveyMode(id), false, FDisplayFlags.QuestionnaireDialogRunning);
+    });
+  }
+  if (HasSurveyManagementEntryPoint())
+    bindProject("ActionSkellanManagement",
+                [](TQuarnelNavigationTree& t, TNavigationNode& project) { OpenSurveyManagement(t, project); });
   bindProject("ActionCloneEvent", projects.CloneEvent);
   // Bid management: a Dutch project's live-event bids, the bid list of any other.
   const TLiveEventCommandEntryPoints live = GetLiveEventCommandEntryPoints();

@@ -53,31 +53,12 @@ std::string OwnerEventId(TServiceCall& call, TStoreKey key) {
   return {};
 }
 
-// The project's own wrappers of its package (its objects taken out), the new object put in the
-// list at listPath: an update that places the object inside the project and keeps the rest.
+// The new object put in the package's list at listName: an update that places the object inside
+// the project and keeps the rest.
 void PutIntoProject(TServiceCall& call, const std::string& eventId, const std::string& listName,
                     const TXMLNode& object) {
-  const TXMLNode event = StoredObject(call.Store, {EventElement, eventId});
-  const TXMLNode update = NewElement(EventElement);
-  update.SetAttribute("internaleventid", eventId);
-  EnsureQnSelection(event);
-  TXMLNode package = event.SelectSingleNode("qn:eventpackage");
-  TXMLNode copy = package ? AppendNodeCopy(package, update)
-                          : AppendElement(update, "qn:eventpackage");
-  // The objects inside stay where they are; only the wrappers travel.
-  std::vector<TXMLNode> pending{copy};
-  while (!pending.empty()) {
-    const TXMLNode node = pending.back();
-    pending.pop_back();
-    for (const TXMLNode& child : ChildElements(node)) {
-      const std::string key = call.Store.KeyAttribute(child.NodeName());
-      if (call.Store.IsKnown(child.NodeName()) && (key.empty() || !child.GetAttribute(key).empty()))
-        node.RemoveChild(child);
-      else
-        pending.push_back(child);
-    }
-  }
-  EnsureQnSelection(copy);
+  TXMLNode copy;
+  const TXMLNode update = ProjectPackageUpdate(call, eventId, copy);
   TXMLNode list = copy.SelectSingleNode(listName);
   if (!list) list = AppendElement(copy, listName);
   AppendNodeCopy(object, list);

@@ -53,6 +53,34 @@ TXMLNode StoredObject(TLocalStore& store, const TStoreKey& key) {
   return xml ? LoadXML(*xml) : TXMLNode();
 }
 
+TXMLNode ProjectPackageUpdate(TServiceCall& call, const std::string& eventId, TXMLNode& package) {
+  const TXMLNode event = StoredObject(call.Store, {"qn:event", eventId});
+  const TXMLNode update = LoadXML(std::string("<qn:event ") + QnDeclaration + "/>");
+  update.SetAttribute("internaleventid", eventId);
+  EnsureQnSelection(update);
+  TXMLNode stored;
+  if (event) {
+    EnsureQnSelection(event);
+    stored = event.SelectSingleNode("qn:eventpackage");
+  }
+  package = stored ? AppendNodeCopy(stored, update) : AppendElement(update, "qn:eventpackage");
+  // The objects inside stay where they are; only the wrappers travel.
+  std::vector<TXMLNode> pending{package};
+  while (!pending.empty()) {
+    const TXMLNode node = pending.back();
+    pending.pop_back();
+    for (const TXMLNode& child : ChildElements(node)) {
+      const std::string key = call.Store.KeyAttribute(child.NodeName());
+      if (call.Store.IsKnown(child.NodeName()) && (key.empty() || !child.GetAttribute(key).empty()))
+        node.RemoveChild(child);
+      else
+        pending.push_back(child);
+    }
+  }
+  EnsureQnSelection(package);
+  return update;
+}
+
 TXMLNode SignedInUser(TServiceCall& call) {
   if (call.UserId.empty()) return {};
   return StoredObject(call.Store, {"qn:user", call.UserId});

@@ -102,6 +102,10 @@ TXMLNode UnpackedObject(const TXMLNode& request);
 std::string PackedObjectAnswer(const std::string& objectXml);
 // The stored object parsed, children put back; a null node when the store has none.
 TXMLNode StoredObject(TLocalStore& store, const TStoreKey& key);
+// An update of the stored project carrying a copy of its qn:eventpackage without the objects
+// inside (which stay as stored), given as package for the caller to change; a project without a
+// package gets an empty one.
+TXMLNode ProjectPackageUpdate(TServiceCall& call, const std::string& eventId, TXMLNode& package);
 // The signed-in user's object (qn:user with its qn:permissions); nothing when unknown.
 TXMLNode SignedInUser(TServiceCall& call);
 // A user's display name ("first last") from the store; the id when the store has no such user.
