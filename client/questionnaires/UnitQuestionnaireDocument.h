@@ -18,6 +18,7 @@
 QUARNEL_DECLARE_ERROR(EQuestionnaireError, EQuarnelError)
 
 inline constexpr const char* QuestionnaireQnNamespaceURI = "quarnel-node-2.2";
+inline constexpr const char* QuestionnaireEqNamespaceURI = "quarnel-questionnaire-1.0";
 // Both prefixes, as every selection of the module declares them.
 inline constexpr const char* QuestionnaireSelectionNamespaces =
     "xmlns:qn=\"quarnel-node-2.2\" xmlns:eq=\"quarnel-questionnaire-1.0\"";

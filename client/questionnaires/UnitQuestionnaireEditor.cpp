@@ -167,6 +167,49 @@ void TQuestionnaireEditorModel::Renumber(bool savePanel) {
 
 // ---- Tree commands ----------------------------------------------------------------------------------------
 
+TSurveyNode* TQuestionnaireEditorModel::ImportTargetSection() {
+  SaveSelectedNode();
+  if (!FSelected || FSelected->Kind == snkRoot) return nullptr;
+  return FSelected->Section();
+}
+
+void TQuestionnaireEditorModel::AddImportedQuestions(const std::string& importedXml, TSurveyNode* target) {
+  if (importedXml.empty() || !FTree.Root()) return;
+  const TXMLNode imported = LoadXML(importedXml);
+  const TXMLDocument document = FQuestionnaire.OwnerDocument();
+  const TXMLNode sections = FTree.Root()->Element;
+  std::vector<TXMLNode> parts;
+  for (TXMLNode child = imported.FirstChild(); child; child = child.NextSibling())
+    if (child.NodeType() == NODE_ELEMENT) parts.push_back(child);
+  const auto giveIds = [this](const TXMLNode& element) {
+    if (element.NodeName() == "eq:question") {
+      element.SetAttribute("questionid", IntToStr(FQuestionIds.Next(FQuestionnaire)));
+      return;
+    }
+    for (TXMLNode question = element.FirstChild(); question; question = question.NextSibling())
+      if (question.NodeType() == NODE_ELEMENT && question.NodeName() == "eq:question")
+        question.SetAttribute("questionid", IntToStr(FQuestionIds.Next(FQuestionnaire)));
+  };
+  // Sections first, then the questions of the selected section, as the file's order has them.
+  for (const TXMLNode& part : parts) {
+    if (part.NodeName() != "eq:section") continue;
+    const TXMLNode section = document.ImportNode(part, true);
+    sections.AppendChild(section);
+    giveIds(section);
+    FTree.AddNode(section, FTree.Root());
+  }
+  for (const TXMLNode& part : parts) {
+    if (part.NodeName() != "eq:question" || !target) continue;
+    const TXMLNode question = document.ImportNode(part, true);
+    target->Element.AppendChild(question);
+    giveIds(question);
+    FTree.AddNode(question, target);
+  }
+  Renumber(true);
+  SetModified();
+  if (OnTreeChanged) OnTreeChanged();
+}
+
 bool TQuestionnaireEditorModel::NewSection(bool insert) {
   if (!FSelected || (insert && FSelected->Kind == snkRoot)) return false;
   if (!SaveSelectedNode()) return false;

@@ -104,6 +104,12 @@ public:
   // The end of an in-place caption edit of a section; a clash raises.
   void RenameSection(TSurveyNode* node, const std::string& text);
   void Renumber(bool savePanel);
+  // The section imported questions go to: the selected one, or the one holding the selected
+  // item; null otherwise. The panel is written first.
+  TSurveyNode* ImportTargetSection();
+  // Adds the eq:importedquestions document: its sections after the last one, its bare questions
+  // into the target section, each with a new question id; then renumbers.
+  void AddImportedQuestions(const std::string& importedXml, TSurveyNode* target);
 
   // ---- Saving and publishing ----
   bool SaveSurvey();

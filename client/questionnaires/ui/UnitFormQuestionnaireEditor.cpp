@@ -31,7 +31,10 @@
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "client/core/UnitQuarnelUserLocks.h"
+#include "client/core/UnitQuarnelBrowserOutput.h"
 #include "client/documents/ui/UnitFormAttachmentProperties.h"
+#include "client/documents/ui/UnitFormFindReplace.h"
+#include "client/questionnaires/ui/UnitFormQuestionnaireImportQuestions.h"
 #include "client/documents/ui/UnitFormLibraryDocuments.h"
 #include "client/documents/ui/UnitFormUploadAttachments.h"
 #include "client/questionnaires/UnitQuestionnaireEditorDialogs.h"
@@ -54,6 +57,11 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 constexpr int NodeRole = Qt::UserRole + 1;
 constexpr int HelpContextSurveyEditor = 8102;
 constexpr const char* ClassName = "TFormQuestionnaireEditor";
+constexpr const char* SPromptSearchCompleted = "_CPromptSearchItemNotFound|The editor has completed the search.";
+constexpr const char* SPromptSearchNotFound = "_CPromptSearchCompletedNotFound|The editor could not find the requested text";
+// Formatted first, then translated: it shares its key with the message above.
+constexpr const char* SPromptSearchReplacements =
+    "_CPromptSearchItemNotFound|The editor has completed the search and has made %d replacements.";
 
 TFrameBrowserFactory& BrowserFactory() {
   static TFrameBrowserFactory factory;
@@ -134,6 +142,14 @@ TFormQuestionnaireEditor::TFormQuestionnaireEditor(QWidget* owner, TQuarnelServe
   ActionOptionSets->setShortcut(QKeySequence("Ctrl+O"));
   ActionEditMultipleQuestions = action("ActionEditMultipleQuestions", "Edit Multiple Questions...");
   ActionCheckSpelling = action("ActionCheckSpelling", "Check Spelling");
+  ActionFindReplace = action("ActionFindReplace", "Find/Replace");
+  ActionImportQuestions = action("ActionImportQuestions", "&Import Questions...");
+  ActionImportQuestions->setToolTip("Import sections and questions from an Excel or CSV file");
+  ActionExport = action("ActionExport", "Export");
+  ActionExportHTMLToWord = action("ActionExportHTMLToWord", "Export Page to &Word");
+  ActionExportHTMLToExcel = action("ActionExportHTMLToExcel", "Export Page to &Excel");
+  ActionModified = action("ActionModified", "");
+  ActionModified->setVisible(false);
   ActionAddHyperlink = action("ActionAddHyperlink", "Add Hyperlink");
   ActionExternalURL = action("ActionExternalURL", "External &URL...");
   ActionAttachFile = action("ActionAttachFile", "Attach &File...");
@@ -162,10 +178,11 @@ TFormQuestionnaireEditor::TFormQuestionnaireEditor(QWidget* owner, TQuarnelServe
   dropDown(ActionPublish, {ActionUnpublish, ActionSubmitForApproval, ActionPublishToAll});
   ToolBarMain->addSeparator();
   for (QAction* a : {ActionSurveyProperties, ActionSurveyAttendees, ActionEvaluatorWeighting, ActionOptionSets,
-                     ActionEditMultipleQuestions})
+                     ActionEditMultipleQuestions, ActionImportQuestions})
     ToolBarMain->addAction(a);
   ToolBarMain->addSeparator();
   ToolBarMain->addAction(ActionCheckSpelling);
+  ToolBarMain->addAction(ActionFindReplace);
   MenuAddHyperlink = new QMenu(this);
   ActionAddHyperlink->setMenu(MenuAddHyperlink);
   {
@@ -176,6 +193,7 @@ TFormQuestionnaireEditor::TFormQuestionnaireEditor(QWidget* owner, TQuarnelServe
     ToolBarMain->addWidget(button);
   }
   ToolBarMain->addSeparator();
+  dropDown(ActionExport, {ActionExportHTMLToWord, ActionExportHTMLToExcel});
   for (QAction* a : {ActionPrintPreview, ActionPrint, ActionHelp, ActionClose}) ToolBarMain->addAction(a);
   DockSite->AddToolBar(static_cast<TToolBar*>(ToolBarMain));
 
@@ -214,6 +232,13 @@ TFormQuestionnaireEditor::TFormQuestionnaireEditor(QWidget* owner, TQuarnelServe
   connect(ActionEditMultipleQuestions, &QAction::triggered, this,
           [this] { Run([this] { FModel->EditMultipleQuestions(); }); });
   connect(ActionCheckSpelling, &QAction::triggered, this, [this] { Run([this] { ActionCheckSpellingExecute(); }); });
+  connect(ActionFindReplace, &QAction::triggered, this, [this] { Run([this] { ActionFindReplaceExecute(); }); });
+  connect(ActionImportQuestions, &QAction::triggered, this,
+          [this] { Run([this] { ActionImportQuestionsExecute(); }); });
+  connect(ActionExportHTMLToWord, &QAction::triggered, this, [this] { Run([this] { ActionExportPageExecute(true); }); });
+  connect(ActionExportHTMLToExcel, &QAction::triggered, this,
+          [this] { Run([this] { ActionExportPageExecute(false); }); });
+  connect(ActionModified, &QAction::triggered, this, [this] { FModel->SetModified(); });
   connect(ActionExternalURL, &QAction::triggered, this, [this] { Run([this] { ActionExternalUrlExecute(); }); });
   connect(ActionAttachFile, &QAction::triggered, this, [this] { Run([this] { ActionAttachFileExecute(); }); });
   connect(ActionUploadMultipleFiles, &QAction::triggered, this,
@@ -776,6 +801,11 @@ void TFormQuestionnaireEditor::UpdateActions() {
   ActionOptionSets->setEnabled(structure);
   ActionEditMultipleQuestions->setEnabled(structure);
   ActionCheckSpelling->setEnabled(structure);
+  ActionFindReplace->setEnabled(structure);
+  ActionImportQuestions->setEnabled(structure);
+  // The pages go to other programs from the rendered tabs only.
+  for (QAction* a : {ActionExport, ActionExportHTMLToWord, ActionExportHTMLToExcel})
+    a->setEnabled(PageControl->currentIndex() > 0);
   ActionAddHyperlink->setEnabled(structure && m.Panel().TextEditable);
   ActionPrintPreview->setEnabled(PageControl->currentIndex() > 0);
   ActionPrint->setEnabled(PageControl->currentIndex() > 0);
@@ -904,6 +934,88 @@ void TFormQuestionnaireEditor::ActionCheckSpellingExecute() {
     MessageDlg(Tr(SPromptSpellCheckComplete), TMsgDlgType::mtInformation, TMsgDlgButtons{TMsgDlgBtn::mbOK});
   SelectNode(remembered);
   RefreshItems();
+}
+
+void TFormQuestionnaireEditor::ActionFindReplaceExecute() {
+  auto dialog = CreateForm<TFormFindReplace>(this);
+  dialog->Reset();
+  TFindReplaceEngine& state = dialog->State();
+  TSurveyNode* remembered = FModel->Selected();
+  IWebBrowser& browser = *WebBrowserQuestion->Browser();
+  const std::vector<TSurveyNode*> nodes = FModel->Tree().Nodes();
+  for (size_t i = 0; i < nodes.size();) {
+    TSurveyNode* node = nodes[i];
+    if (node->Kind == snkRoot) {
+      ++i;
+      continue;
+    }
+    if (!SelectNode(node)) break;
+    const bool section = node->Kind == snkSection;
+    const std::string name = section ? node->Element.GetAttribute("name") : std::string();
+    if (section) {
+      // A section's name is not otherwise in the question text editor.
+      WebBrowserQuestion->SetReadOnly(FModel->ReadOnly());
+      WebBrowserQuestion->SetHTML(TFrameHTMLEditor::WrapHTML(name));
+    }
+    browser.ClearSelection();
+    dialog->Execute(browser);
+    if (section) {
+      const std::string html = WebBrowserQuestion->GetHTML();
+      if (state.ReplaceCount > 0 && Canonical(html) != Canonical(name)) {
+        node->Element.SetAttribute("name", HtmlToSingleLine(html));
+        FModel->Tree().RefreshNode(node, false);
+        FModel->SetModified();
+      }
+      FShownText.clear();
+      ShowPanel();
+    } else {
+      // The question's text goes back into its element when the next node is selected.
+      CollectPanel();
+    }
+    if (state.Cancelled) break;
+    if (state.ReplaceAllRequested) {
+      state.ReplaceAllRequested = false;
+      i = 0;
+      continue;
+    }
+    ++i;
+  }
+  RefreshItems();
+  const TMsgDlgButtons ok{TMsgDlgBtn::mbOK};
+  if (state.ReplaceCount > 0) {
+    FModel->SetModified();
+    MessageDlg(Tr(Format(SPromptSearchReplacements, {state.ReplaceCount}).c_str()), TMsgDlgType::mtInformation, ok);
+  } else if (!state.Cancelled) {
+    MessageDlg(Tr(state.FindCount > 0 ? SPromptSearchCompleted : SPromptSearchNotFound), TMsgDlgType::mtInformation,
+               ok);
+  }
+  if (!state.Cancelled) SelectNode(remembered);
+}
+
+void TFormQuestionnaireEditor::ActionImportQuestionsExecute() {
+  TSurveyNode* target = FModel->ImportTargetSection();
+  std::string imported;
+  {
+    auto wizard = CreateForm<TFormQuestionnaireImportQuestions>(this);
+    if (!wizard->Execute(target != nullptr)) return;
+    imported = wizard->GetImportedXML();
+  }
+  FModel->AddImportedQuestions(imported, target);
+}
+
+IWebBrowser* TFormQuestionnaireEditor::ActiveTabBrowser() const {
+  IWebBrowser* browsers[3] = {WebBrowserPreview, WebBrowserReport, WebBrowserEvaluatorWeighting};
+  const int tab = PageControl ? PageControl->currentIndex() : 0;
+  return tab > 0 && tab <= 3 ? browsers[tab - 1] : nullptr;
+}
+
+void TFormQuestionnaireEditor::ActionExportPageExecute(bool word) {
+  IWebBrowser* browser = ActiveTabBrowser();
+  if (!browser) return;
+  if (word)
+    ExportBrowserToWord(*browser);
+  else
+    ExportBrowserToExcel(*browser);
 }
 
 // ---- Opening and closing ------------------------------------------------------------------------------------

@@ -57,10 +57,18 @@ public:
   QTreeWidgetItem* ItemOf(const TSurveyNode* node) const;
   bool SelectNode(TSurveyNode* node);
   void UpdateActions();
+  // The browser of the active tab; null on "Design".
+  IWebBrowser* ActiveTabBrowser() const;
   // The command, its failure shown in an error box.
   void Run(const std::function<void()>& command);
   // Spelling over the whole survey, in tree order.
   void ActionCheckSpellingExecute();
+  // Find and replace over every section name and question text, in tree order.
+  void ActionFindReplaceExecute();
+  // The import wizard's sections and questions into the survey.
+  void ActionImportQuestionsExecute();
+  // The page of the active tab into Word or Excel.
+  void ActionExportPageExecute(bool word);
   void ActionExternalUrlExecute();
   void InsertAttachmentLink(const std::string& attachmentId);
   void ActionAttachFileExecute();
@@ -123,6 +131,12 @@ public:
   QAction* ActionOptionSets;
   QAction* ActionEditMultipleQuestions;
   QAction* ActionCheckSpelling;
+  QAction* ActionFindReplace;
+  QAction* ActionImportQuestions;
+  QAction* ActionExport;
+  QAction* ActionExportHTMLToWord;
+  QAction* ActionExportHTMLToExcel;
+  QAction* ActionModified;
   QAction* ActionAddHyperlink;
   QAction* ActionExternalURL;
   QAction* ActionAttachFile;
