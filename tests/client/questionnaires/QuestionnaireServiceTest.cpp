@@ -69,7 +69,7 @@ TEST_F(QuestionnaireService, ANewSurveyAndItsAttendeesAreStoredUnderTheNewIdenti
   survey.SetAttribute("internaleventid", "101");
   SaveQuestionnaire(*GQuarnelServer, survey, false);
   const std::string id = survey.GetAttribute("eventquestionnaireid");
-  EXPECT_EQ(id, "6");
+  EXPECT_EQ(id, "7") << "after the sample surveys 5 and 6";
   const TXMLNode attendees = LoadQuestionnaireXML(
       "<qn:questionnaireattendees xmlns:qn=\"quarnel-node-2.2\"><qn:questionnaireattendee "
       "eventquestionnaireattendeeid=\"{new}\" eventattendeeid=\"501\" isenabled=\"1\"><qn:permissions "
