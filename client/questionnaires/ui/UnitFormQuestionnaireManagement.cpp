@@ -33,7 +33,7 @@ TFormQuestionnaireManagement::TFormQuestionnaireManagement(QWidget* owner, TQuar
   SetName("FormQuestionnaireManagement");
   SetCaption("Survey Management");
   SetPosition(TPosition::poScreenCenter);
-  resize(760, 480);
+  resize(820, 480);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -77,8 +77,9 @@ TFormQuestionnaireManagement::TFormQuestionnaireManagement(QWidget* owner, TQuar
   ListView->SetMultiSelect(true);
   ListView->AddColumn("Name", 180);
   ListView->AddColumn("Status", 150);
-  ListView->AddColumn("Date Revised", 130);
-  ListView->AddColumn("Date Published", 130);
+  // Wide enough for the locale's date and long time.
+  ListView->AddColumn("Date Revised", 170);
+  ListView->AddColumn("Date Published", 170);
   layout->addWidget(ListView, 1);
   PopupMenu = new QMenu(this);
   for (QAction* a : {ActionCreateNewSurvey, ActionSurveyProperties, ActionDeleteSurvey}) PopupMenu->addAction(a);
