@@ -10,6 +10,7 @@
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitSMUtilities.h"
+#include "client/questionnaires/UnitQuestionnaireDocument.h"
 #include "client/questionnaires/UnitQuestionnaireManagement.h"
 #include "client/questionnaires/UnitQuestionnaireRequests.h"
 #include "tests/client/core/PermissionTestSupport.h"
@@ -188,6 +189,35 @@ TEST_F(QuestionnaireManagement, DeletingTwoSurveysAsksTwiceForEachAndASecondSess
   }
   EXPECT_EQ(stale.Rows.size(), 2u);
   EXPECT_FALSE(stale.Changed);
+}
+
+TEST_F(QuestionnaireManagement, ASurveySavedNewOrPublishedIsListedSoInTheProjectForTheNextSession) {
+  ObjectRole(ProjectAdministrator);
+  const TXMLNode survey = LoadQuestionnaireXML(EmptySurveyXml());
+  survey.SetAttribute("name", "Logistics survey");
+  survey.SetAttribute("internaleventid", "101");
+  SaveQuestionnaire(*GQuarnelServer, survey, false);
+  const std::string id = survey.GetAttribute("eventquestionnaireid");
+  SaveQuestionnaireAttendees(*GQuarnelServer,
+                             LoadQuestionnaireXML("<qn:questionnaireattendees xmlns:qn=\"quarnel-node-2.2\">"
+                                                  "<qn:questionnaireattendee eventattendeeid=\"500\" isenabled=\"1\" "
+                                                  "responsexml=\"&lt;x/&gt;\"/></qn:questionnaireattendees>"),
+                             id);
+  PublishQuestionnaire(*GQuarnelServer, id, 1);
+
+  TQuestionnaireManagementModel model(*GQuarnelServer);
+  const std::string project = ProjectXml();
+  model.Load(ListOf(project), project);
+  EXPECT_EQ(Names(model), (std::vector<std::string>{"Logistics survey", "Site safety", "Supplier qualification"}));
+  const TXMLNode listed = model.Rows[0].Survey;
+  EXPECT_EQ(listed.GetAttribute("eventquestionnaireid"), id);
+  EXPECT_EQ(model.Rows[0].Status, "Published to Evaluators");
+  EXPECT_FALSE(model.Rows[0].Revised.empty());
+  EXPECT_FALSE(model.Rows[0].Published.empty());
+  const TXMLNode record = model.OwnRecord(listed);
+  ASSERT_TRUE(record) << listed.Xml();
+  EXPECT_FALSE(record.GetAttribute("eventquestionnaireattendeeid").empty());
+  EXPECT_FALSE(record.HasAttribute("responsexml")) << "the list carries no answers";
 }
 
 TEST_F(QuestionnaireManagement, ASavedSurveyReplacesItsRowAndTakesTheUsersRecordId) {
