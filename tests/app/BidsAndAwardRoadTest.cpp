@@ -83,6 +83,26 @@ protected:
   static void Screenshot(QWidget& window, const char* name) {
     window.grab().save(QString::fromStdString(TestOutputPath(std::string("road-bids-") + name + ".png")));
   }
+  // The bids on a package lot as "attendee:bidid:percentage;" in document order, the bidid left
+  // out where the service numbered the bid.
+  static std::string PackageBids(const TXMLNode& project, const std::string& lotId) {
+    std::string out;
+    for (const TXMLNode& bid : project.SelectNodes("qn:lotgroups/qn:lotgroup/qn:lot[@internallotid = '" + lotId +
+                                                   "']/qn:bidhistory/qn:bid")) {
+      const std::string id = GetAttribute(bid, "bidid");
+      out += GetAttribute(bid, "eventattendeeid") + ":" + (IsIntegerText(id) ? "" : id + ":") +
+             GetAttribute(bid, "biddiscount") + ";";
+    }
+    return out;
+  }
+  // The list's rows of lot 4 (the package of lots 1 and 3) as "company amount;".
+  static std::string PackageBidRows(TFormEventBids& form) {
+    std::string out;
+    for (int i = 0; i < form.ListView->ItemCount(); ++i)
+      if (form.ListView->Items(i)->Caption() == "Lot 4: Cartons and wrap")
+        out += form.ListView->Items(i)->SubItem(0) + " " + form.ListView->Items(i)->SubItem(2) + ";";
+    return out;
+  }
   TXMLNode StoredAward() {
     for (const TStoreKey& key : Service->Store().Objects("qn:eventaward")) {
       const std::optional<TStoreKey> parent = Service->Store().ParentOf(key);
@@ -132,6 +152,7 @@ TEST_F(BidsAndAwardRoad, ASpreadsheetBidIsAwardedAndBothStandInTheNextSession) {
                             form.ListView->Items(i)->SubItem(0) == "Northwind Packaging" &&
                             form.ListView->Items(i)->SubItem(2) == "$180.00");
       EXPECT_TRUE(listed) << "the workbook's bid joins the list in the lot's currency";
+      EXPECT_EQ(PackageBidRows(form), "Northwind Packaging 5.0% ($5.00);") << "the sample's package bid is listed";
       Screenshot(form, "bid-management");
       form.ActionFinishExecute();
     }();
@@ -172,6 +193,23 @@ TEST_F(BidsAndAwardRoad, ASpreadsheetBidIsAwardedAndBothStandInTheNextSession) {
                          "qn:lotgroups/qn:lotgroup/qn:lot[@internallotid = '611']/qn:bidhistory/"
                          "qn:bid[@eventattendeeid = '71'][@bidamount = '180']"))
       << "the spreadsheet bid is the project's";
+  // Saving the list kept Northwind's package bid of 5 % on lot 4 (the Pakkor package of lots 1
+  // and 3, on both of which Northwind bids): it is neither replaced by a bid of 0 nor deleted,
+  // and it is still the bidder's current bid there.
+  EXPECT_EQ(PackageBids(again.Element(), "614"), "71:p1:5;");
+  EXPECT_EQ(PackageBids(again.Element(), "615"), "71:p2:4;72:0;") << "Harbor gets its package bid of 0";
+  EXPECT_EQ(PackageBids(again.Element(), "617"), "71:0;72:0;73:0;74:0;");
+  EXPECT_EQ(GetAttribute(SelectNode(again.Element(), "qn:attendees/qn:attendee[@eventattendeeid = '71']/"
+                                                     "qn:metadata/qn:bid[@internallotid = '614']"),
+                         "bidid"),
+            "p1");
+  TAction& list = Command("ActionEventBids");
+  Prompt.ExpectModal("TFormEventBids", [&](IModalForm& modal) -> TModalResult {
+    EXPECT_EQ(PackageBidRows(dynamic_cast<TFormEventBids&>(modal)), "Northwind Packaging 5.0% ($5.00);");
+    return mrCancel;
+  });
+  list.OnExecute(&list);
+
   TAction& reopened = Command("ActionAwardManagement");
   ASSERT_TRUE(reopened.Enabled());
   Prompt.ExpectModal("TFormQVAwardManagement", [&](IModalForm& modal) -> TModalResult {
