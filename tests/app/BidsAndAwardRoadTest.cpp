@@ -170,6 +170,8 @@ TEST_F(BidsAndAwardRoad, ASpreadsheetBidIsAwardedAndBothStandInTheNextSession) {
     const int row = AwardRow(details, "71");
     EXPECT_GE(row, 0);
     if (row < 0) return mrCancel;
+    for (int other = 0; other < details.Grid->RowCount(); ++other)
+      EXPECT_EQ(details.Grid->Cell(4, other), "$0.00") << "nobody is awarded yet: row " << other;
     details.Grid->SetAsBoolean(0, row, true);
     details.Grid->SetCell(4, row, "180");
     Screenshot(wizard, "award-details");
@@ -220,6 +222,10 @@ TEST_F(BidsAndAwardRoad, ASpreadsheetBidIsAwardedAndBothStandInTheNextSession) {
     if (row < 0) return mrCancel;
     EXPECT_TRUE(details.Grid->AsBoolean(0, row)) << "the bidder stays awarded";
     EXPECT_EQ(details.Grid->Cell(4, row), "$180.00");
+    for (int other = 0; other < details.Grid->RowCount(); ++other)
+      if (other != row) {
+        EXPECT_EQ(details.Grid->Cell(4, other), "$0.00") << "in the bid's currency too: row " << other;
+      }
     return mrCancel;
   });
   reopened.OnExecute(&reopened);
