@@ -263,7 +263,7 @@ TEST_F(BidsAndAwardRoad, DataToExcelWritesEachBidInItsLotsCurrency) {
   EXPECT_TRUE(has("text|Pallet wrap number|10 text|EUR")) << testing::PrintToString(rows);
   EXPECT_FALSE(has("text|Pallet wrap number|5 text|EUR")) << "the stored amount is converted";
   EXPECT_TRUE(has("text|Folding cartons number|200 text|USD"));
-  EXPECT_TRUE(has("text|Folding cartons number|-200 text|USD"));
+  EXPECT_TRUE(has("text|Folding cartons number|205 text|USD"));
   EXPECT_TRUE(has("text|Shipping boxes number|110 text|USD"));
   EXPECT_GE(rows.size(), 7u) << "every bid of the sample";
 }
