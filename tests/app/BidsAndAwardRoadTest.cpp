@@ -15,7 +15,11 @@
 #include <memory>
 #include <string>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QWidget>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
@@ -81,6 +85,7 @@ protected:
   }
   // The window as the user sees it, for a person to look at.
   static void Screenshot(QWidget& window, const char* name) {
+    QApplication::processEvents();  // pending layouts, as the window would have them drawn
     window.grab().save(QString::fromStdString(TestOutputPath(std::string("road-bids-") + name + ".png")));
   }
   // The bids on a package lot as "attendee:bidid:percentage;" in document order, the bidid left
@@ -172,8 +177,20 @@ TEST_F(BidsAndAwardRoad, ASpreadsheetBidIsAwardedAndBothStandInTheNextSession) {
     if (row < 0) return mrCancel;
     for (int other = 0; other < details.Grid->RowCount(); ++other)
       EXPECT_EQ(details.Grid->Cell(4, other), "$0.00") << "nobody is awarded yet: row " << other;
-    details.Grid->SetAsBoolean(0, row, true);
-    details.Grid->SetCell(4, row, "180");
+    // The amount typed into the cell's editor and taken with Return, as the user does.
+    wizard.show();
+    details.Grid->SelectCell(4, row);
+    details.Grid->edit(details.Grid->IndexOf(4, row));
+    auto* editor = qobject_cast<QLineEdit*>(details.Grid->InplaceEditor());
+    EXPECT_NE(editor, nullptr);
+    if (!editor) return mrCancel;
+    editor->setText("180");
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString("\r"));
+    QApplication::sendEvent(editor, &press);
+    QApplication::processEvents();
+    EXPECT_TRUE(details.Grid->AsBoolean(0, row)) << "the amount ticks the row";
+    EXPECT_EQ(details.Grid->Cell(4, row), "$180.00");
+    EXPECT_EQ(details.LabelTotalAwardAmountValue->text().toStdString(), "$180.00");
     Screenshot(wizard, "award-details");
     wizard.ActionNext->Execute();
     EXPECT_TRUE(wizard.ActionFinish->Execute());
