@@ -494,6 +494,28 @@ std::string TQuestionnaireEditorModel::RenderTab(TEditorTab tab) const {
   return processor.Transform(FSelected->Element);
 }
 
+std::string TQuestionnaireEditorModel::RenderDesignDetails() const {
+  if (!FSelected) return {};
+  TXSLProcessor processor = GetStylesheet(GXslRootFolder + "questionnaire/SurveyDetails.xsl").CreateProcessor();
+  processor.AddParameter("Questionnaire", TXSLValue(FQuestionnaire));
+  processor.AddParameter("QuestionnaireTemplateName", TXSLValue(FWrapper.GetAttribute("name")));
+  return processor.Transform(FSelected->Element);
+}
+
+std::string TQuestionnaireEditorModel::RenderDesignWeightings() const {
+  if (!FSelected || FTemplateMode) return {};
+  TXSLProcessor processor = GetStylesheet(GXslRootFolder + "questionnaire/EvaluatorWeighting.xsl").CreateProcessor();
+  processor.AddParameter("Questionnaire", TXSLValue(FQuestionnaire));
+  if (FAttendees) processor.AddParameter("QuestionnaireAttendees", TXSLValue(FAttendees));
+  EnsureQnSelection(FEvent);
+  if (const TXMLNode attendees = FEvent.SelectSingleNode("qn:attendees"))
+    processor.AddParameter("EventAttendees", TXSLValue(attendees));
+  processor.AddParameter("QuestionnaireExport", TXSLValue("1"));
+  const TXMLNode roles = GQuarnelPermissions ? GQuarnelPermissions->GetRoles() : TXMLNode();
+  if (roles) processor.AddParameter("GPermissionsXML", TXSLValue(roles));
+  return processor.Transform(FSelected->Element);
+}
+
 // ---- Links -----------------------------------------------------------------------------------------------------
 
 std::vector<TSurveyAttachmentItem> TQuestionnaireEditorModel::AttachmentItems() const {

@@ -133,6 +133,10 @@ public:
   // ---- Pages ----
   // The selected element rendered for a browser tab; empty on "Design".
   std::string RenderTab(TEditorTab tab) const;
+  // The design details of the selected element for a workbook, and (surveys only) the evaluator
+  // weightings as exported; empty without a selection.
+  std::string RenderDesignDetails() const;
+  std::string RenderDesignWeightings() const;
   static std::string PageBaseFolder();
 
   // ---- Links ----

@@ -148,6 +148,8 @@ TFormQuestionnaireEditor::TFormQuestionnaireEditor(QWidget* owner, TQuarnelServe
   ActionExport = action("ActionExport", "Export");
   ActionExportHTMLToWord = action("ActionExportHTMLToWord", "Export Page to &Word");
   ActionExportHTMLToExcel = action("ActionExportHTMLToExcel", "Export Page to &Excel");
+  ActionEventQuestionnaireDetailsExport =
+      action("ActionEventQuestionnaireDetailsExport", "Export Survey Design to Excel...");
   ActionModified = action("ActionModified", "");
   ActionModified->setVisible(false);
   ActionAddHyperlink = action("ActionAddHyperlink", "Add Hyperlink");
@@ -194,6 +196,18 @@ TFormQuestionnaireEditor::TFormQuestionnaireEditor(QWidget* owner, TQuarnelServe
   }
   ToolBarMain->addSeparator();
   dropDown(ActionExport, {ActionExportHTMLToWord, ActionExportHTMLToExcel});
+  {
+    // "Export to Excel": the spreadsheet exports of the survey.
+    auto* menu = new QMenu(this);
+    menu->addAction(ActionEventQuestionnaireDetailsExport);
+    auto* button = new QToolButton(ToolBarMain);
+    button->setObjectName("ButtonExportToExcel");
+    button->setText("Export to Excel");
+    button->setMenu(menu);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    ToolBarMain->addWidget(button);
+  }
   for (QAction* a : {ActionPrintPreview, ActionPrint, ActionHelp, ActionClose}) ToolBarMain->addAction(a);
   DockSite->AddToolBar(static_cast<TToolBar*>(ToolBarMain));
 
@@ -239,6 +253,8 @@ TFormQuestionnaireEditor::TFormQuestionnaireEditor(QWidget* owner, TQuarnelServe
   connect(ActionExportHTMLToExcel, &QAction::triggered, this,
           [this] { Run([this] { ActionExportPageExecute(false); }); });
   connect(ActionModified, &QAction::triggered, this, [this] { FModel->SetModified(); });
+  connect(ActionEventQuestionnaireDetailsExport, &QAction::triggered, this,
+          [this] { Run([this] { ActionEventQuestionnaireDetailsExportExecute(); }); });
   connect(ActionExternalURL, &QAction::triggered, this, [this] { Run([this] { ActionExternalUrlExecute(); }); });
   connect(ActionAttachFile, &QAction::triggered, this, [this] { Run([this] { ActionAttachFileExecute(); }); });
   connect(ActionUploadMultipleFiles, &QAction::triggered, this,
@@ -806,6 +822,7 @@ void TFormQuestionnaireEditor::UpdateActions() {
   // The pages go to other programs from the rendered tabs only.
   for (QAction* a : {ActionExport, ActionExportHTMLToWord, ActionExportHTMLToExcel})
     a->setEnabled(PageControl->currentIndex() > 0);
+  ActionEventQuestionnaireDetailsExport->setEnabled(node != nullptr);
   ActionAddHyperlink->setEnabled(structure && m.Panel().TextEditable);
   ActionPrintPreview->setEnabled(PageControl->currentIndex() > 0);
   ActionPrint->setEnabled(PageControl->currentIndex() > 0);
@@ -1007,6 +1024,34 @@ IWebBrowser* TFormQuestionnaireEditor::ActiveTabBrowser() const {
   IWebBrowser* browsers[3] = {WebBrowserPreview, WebBrowserReport, WebBrowserEvaluatorWeighting};
   const int tab = PageControl ? PageControl->currentIndex() : 0;
   return tab > 0 && tab <= 3 ? browsers[tab - 1] : nullptr;
+}
+
+void TFormQuestionnaireEditor::ActionEventQuestionnaireDetailsExportExecute() {
+  if (!FModel->Selected()) return;
+  const std::string details = FModel->RenderDesignDetails();
+  const std::string weightings = FModel->RenderDesignWeightings();
+  // The pages load in hidden browsers on a panel of no size, freed afterwards.
+  QWidget panel(this);
+  panel.setObjectName("PanelDesignDetails");
+  panel.resize(0, 0);
+  panel.hide();
+  const auto load = [&](const char* name, const std::string& html, std::unique_ptr<IWebBrowser>& owned) {
+    auto* holder = new QWidget(&panel);
+    holder->setObjectName(name);
+    IWebBrowser* browser = EmbedFrameBrowser(holder, BrowserFactory(), owned);
+    browser->LoadHTML(html, "file://" + TQuestionnaireEditorModel::PageBaseFolder());
+    browser->WaitForDocument(20000);
+    return browser;
+  };
+  std::unique_ptr<IWebBrowser> ownedDetails;
+  std::unique_ptr<IWebBrowser> ownedWeightings;
+  IWebBrowser* detailsBrowser = load("QuestionnaireDetailsWebBrowser", details, ownedDetails);
+  if (FModel->TemplateMode()) {
+    ExportBrowsersToExcelSheets({detailsBrowser}, {"Survey Details"});
+    return;
+  }
+  IWebBrowser* weightingsBrowser = load("EvaluatorWeightingWebBrowser", weightings, ownedWeightings);
+  ExportBrowsersToExcelSheets({weightingsBrowser, detailsBrowser}, {"Evaluator Weightings", "Survey Details"});
 }
 
 void TFormQuestionnaireEditor::ActionExportPageExecute(bool word) {

@@ -69,6 +69,8 @@ public:
   void ActionImportQuestionsExecute();
   // The page of the active tab into Word or Excel.
   void ActionExportPageExecute(bool word);
+  // The design details (and a survey's evaluator weightings) into one workbook.
+  void ActionEventQuestionnaireDetailsExportExecute();
   void ActionExternalUrlExecute();
   void InsertAttachmentLink(const std::string& attachmentId);
   void ActionAttachFileExecute();
@@ -136,6 +138,7 @@ public:
   QAction* ActionExport;
   QAction* ActionExportHTMLToWord;
   QAction* ActionExportHTMLToExcel;
+  QAction* ActionEventQuestionnaireDetailsExport;
   QAction* ActionModified;
   QAction* ActionAddHyperlink;
   QAction* ActionExternalURL;

@@ -257,4 +257,41 @@ TEST_F(QuestionnaireEditorCommands, ThePreviewGoesToWordAndExcelFromTheRenderedT
   fs::remove(opened[1]);
 }
 
+TEST_F(QuestionnaireEditorCommands, TheSurveyDesignGoesIntoOneWorkbookWithItsEvaluatorWeightings) {
+  const std::string folder = GXslRootFolder;
+  GXslRootFolder = SourceDir() + "/xslroot/en/";
+  struct TRestore {
+    std::string Folder;
+    bool DebugXml;
+    ~TRestore() {
+      GXslRootFolder = Folder;
+      GDebugXml = DebugXml;
+    }
+  } restore{folder, GDebugXml};
+  GDebugXml = true;
+  std::vector<std::string> opened;
+  SetDefaultProgramOpener([&](const std::string& path, std::string&) {
+    opened.push_back(path);
+    return true;
+  });
+  EXPECT_TRUE(Form->ActionEventQuestionnaireDetailsExport->isEnabled()) << "the survey itself is selected";
+  Form->ActionEventQuestionnaireDetailsExport->trigger();
+  ASSERT_EQ(opened.size(), 1u);
+  const std::string cells = PythonOutput(
+      "import openpyxl, sys\n"
+      "book = openpyxl.load_workbook(sys.argv[1])\n"
+      "for sheet in book.worksheets:\n"
+      "  print(\"== \" + sheet.title)\n"
+      "  for row in sheet.iter_rows(values_only=True):\n"
+      "    print(\"|\".join(str(v) for v in row if v is not None))\n",
+      opened[0]);
+  EXPECT_EQ(cells.rfind("== Evaluator Weightings\n", 0), 0u) << cells;
+  EXPECT_NE(cells.find("\n== Survey Details\n"), std::string::npos) << cells;
+  const std::string details = cells.substr(cells.find("== Survey Details"));
+  EXPECT_NE(details.find("Number|Item|Type|Private|Required"), std::string::npos) << details;
+  EXPECT_NE(details.find("Registered company name|Short Answer|No|Yes"), std::string::npos) << details;
+  EXPECT_EQ(details.find("Withdrawn"), std::string::npos) << "deleted options are not questions";
+  fs::remove(opened[0]);
+}
+
 }  // namespace
