@@ -35,6 +35,7 @@
 #include "client/documents/ui/UnitFormLibraryDocuments.h"
 #include "client/documents/ui/UnitFormUploadAttachments.h"
 #include "client/questionnaires/UnitQuestionnaireEditorDialogs.h"
+#include "client/questionnaires/ui/UnitFrameQuestionnaireNumericScores.h"
 #include "client/shell/UnitQuestionnaireCommandEntryPoints.h"
 #include "client/shell/UnitWebBrowserEditor.h"
 #include "client/shell/ui/UnitFrameHTMLEditor.h"
@@ -567,12 +568,13 @@ void TFormQuestionnaireEditor::BuildPanel(QWidget* design) {
   StringGridScores->setColumnWidth(0, 300);
   StringGridScores->verticalHeader()->hide();
   LabelNoAutoScores = new QLabel(SNoAutoScores, PanelScores);
-  LabelNumericScores = new QLabel("", PanelScores);
+  PanelNumericScores = new TFrameQuestionnaireNumericScores(PanelScores, *FModel);
+  PanelNumericScores->OnChanged = [this] { UpdateActions(); };
   LabelNoAutoScores->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   PanelScores->addWidget(LabelNoAutoScores);
   PanelScores->addWidget(StringGridScores);
-  PanelScores->addWidget(LabelNumericScores);
-  PanelScores->setMinimumHeight(140);
+  PanelScores->addWidget(PanelNumericScores);
+  PanelScores->setMinimumHeight(220);
   layout->addWidget(PanelScores);
 
   // The user's changes go into the panel's values; the document waits for the write-back.
@@ -599,6 +601,15 @@ void TFormQuestionnaireEditor::BuildPanel(QWidget* design) {
   field(EditSignificantDigits, p.SignificantDigits, true);
   field(EditUnits, p.Units, true);
   field(SpinEditMaxScore, p.MaxScore, true);
+  // The score ranges follow the bounds, the digits and the maximum score.
+  for (QLineEdit* edit : {EditMinValue, EditMaxValue, EditSignificantDigits, SpinEditMaxScore})
+    connect(edit, &QLineEdit::textEdited, this, [this] { PanelNumericScores->RefreshNumericScores(); });
+  for (QLineEdit* edit : {EditMinValue, EditMaxValue})
+    connect(edit, &QLineEdit::editingFinished, this, [this, &p, edit] {
+      if (FUpdating || !edit->isModified()) return;
+      SetNumericBound(p, edit == EditMaxValue, edit->text().toStdString());
+      ShowPanel();
+    });
   field(SpinEditMinScore, p.MinScore, true);
   field(SpinEditQuestionWeight, p.Weight, true);
   field(EditMaxLength, p.MaxLength, true);
@@ -713,9 +724,9 @@ void TFormQuestionnaireEditor::ShowPanel() {
     StringGridScores->setItem(static_cast<int>(i), 1, score);
   }
   PanelScores->setCurrentIndex(p.ScoresView == TScoresView::Grid ? 1 : p.ScoresView == TScoresView::Numeric ? 2 : 0);
-  // The numeric score ranges have their own panel.
-  PanelScores->setVisible(p.Kind() == snkQuestion && p.ScoresView != TScoresView::Numeric);
+  PanelScores->setVisible(p.Kind() == snkQuestion);
   LabelScores->setVisible(PanelScores->isVisibleTo(this));
+  PanelNumericScores->RefreshNumericScores();
   --FUpdating;
 }
 

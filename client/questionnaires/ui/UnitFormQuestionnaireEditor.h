@@ -28,6 +28,7 @@ class QTreeWidgetItem;
 class TDockablePanel;
 class TDockSite;
 class TFrameHTMLEditor;
+class TFrameQuestionnaireNumericScores;
 class TQuarnelServer;
 
 inline constexpr const char* SReasonNoPropertiesWizard =
@@ -100,7 +101,7 @@ public:
   QStackedWidget* PanelScores;
   QTableWidget* StringGridScores;
   QLabel* LabelNoAutoScores;
-  QLabel* LabelNumericScores;
+  TFrameQuestionnaireNumericScores* PanelNumericScores;
   IWebBrowser* WebBrowserPreview;
   IWebBrowser* WebBrowserReport;
   IWebBrowser* WebBrowserEvaluatorWeighting;
