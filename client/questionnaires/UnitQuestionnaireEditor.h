@@ -94,6 +94,9 @@ public:
   // ---- Tree commands ----
   bool NewSection(bool insert);
   bool NewQuestion(bool subQuestion, bool insert);
+  // A node just made (its element cannot be stored yet): selected without storing the panel;
+  // the flags set and the window's tree rebuilt.
+  void SelectCreated(TSurveyNode* node);
   // ask: the confirmation first.
   void Delete(bool ask);
   void MoveUp();
