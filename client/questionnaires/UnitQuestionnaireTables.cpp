@@ -4,7 +4,11 @@
 #include <cmath>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
+#include "client/core/UnitQuarnelStyleSheets.h"
+#include "client/shell/UnitWebBrowserEditor.h"
+#include "platform/xml/XmlXslt.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -304,6 +308,35 @@ std::string CopyTableCellSettings(const std::string& tableXml, const std::vector
     target.ParentNode().ReplaceChild(copy, target);
   }
   return table.Xml();
+}
+
+std::string RenderTableEditorPage(const TXMLNode& table, const TXMLNode& questionnaire, bool focused) {
+  table.SetAttribute("focused", focused ? "1" : "0");
+  const TXMLNode copy = LoadQuestionnaireXML(table.Xml());
+  const auto clean = [](const TXMLNode& element, const char* name) {
+    if (element.HasAttribute(name)) element.SetAttribute(name, SanitizePastedHtml(element.GetAttribute(name)));
+  };
+  for (const TXMLNode& row : Rows(copy)) clean(row, "text");
+  for (const TXMLNode& column : Columns(copy)) clean(column, "text");
+  for (const TXMLNode& cell : Cells(copy)) {
+    clean(cell, "name");
+    for (const TXMLNode& name : ChildElementsNamed(cell, "eq:name")) {
+      const std::string text = SanitizePastedHtml(name.Text());
+      while (name.FirstChild()) name.RemoveChild(name.FirstChild());
+      name.AppendChild(copy.OwnerDocument().CreateTextNode(text));
+    }
+    const std::string setId = cell.GetAttribute("optionsetid");
+    if (!setId.empty())
+      if (const TXMLNode set = FindOptionSet(questionnaire, setId)) cell.SetAttribute("optionsetname", set.GetAttribute("name"));
+  }
+  TXSLProcessor processor = GetStylesheet(GXslRootFolder + STableEditorSheet).CreateProcessor();
+  return processor.Transform(copy);
+}
+
+std::string RenderCopyCellsPage(const std::string& surveyXml, const std::string& tableXml) {
+  const TXMLNode table = CopyCellsSource(surveyXml, tableXml);
+  TXSLProcessor processor = GetStylesheet(GXslRootFolder + STableCopyCellsSheet).CreateProcessor();
+  return processor.Transform(table);
 }
 
 // ---- The editor's side ----------------------------------------------------------------------------------

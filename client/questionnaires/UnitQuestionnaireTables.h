@@ -90,6 +90,12 @@ TXMLNode CopyCellsSource(const std::string& surveyXml, const std::string& tableX
 // selected cell's settings, keeping its own questionid, row and col.
 std::string CopyTableCellSettings(const std::string& tableXml, const std::vector<std::pair<int, int>>& targets);
 
+// The grid page of the table: a copy with every text cleaned of what a page may not run, the
+// cells' option sets named, and focused written; transformed with the installation's sheet.
+std::string RenderTableEditorPage(const TXMLNode& table, const TXMLNode& questionnaire, bool focused);
+// The copy-cells page of the table inside the survey.
+std::string RenderCopyCellsPage(const std::string& surveyXml, const std::string& tableXml);
+
 // ---- The editor's side ----------------------------------------------------------------------------------
 
 struct TTableActionStates {

@@ -1,6 +1,7 @@
 #include "client/questionnaires/ui/UnitFormQuestionnaireEditor.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDropEvent>
@@ -36,6 +37,7 @@
 #include "client/documents/ui/UnitFormUploadAttachments.h"
 #include "client/questionnaires/UnitQuestionnaireEditorDialogs.h"
 #include "client/questionnaires/ui/UnitFrameQuestionnaireNumericScores.h"
+#include "client/questionnaires/ui/UnitFrameQuestionnaireTableEditor.h"
 #include "client/shell/UnitQuestionnaireCommandEntryPoints.h"
 #include "client/shell/UnitWebBrowserEditor.h"
 #include "client/shell/ui/UnitFrameHTMLEditor.h"
@@ -180,7 +182,20 @@ TFormQuestionnaireEditor::TFormQuestionnaireEditor(QWidget* owner, TQuarnelServe
   for (QAction* a : {ActionPrintPreview, ActionPrint, ActionHelp, ActionClose}) ToolBarMain->addAction(a);
   DockSite->AddToolBar(static_cast<TToolBar*>(ToolBarMain));
 
+  TableEditor = new TFrameQuestionnaireTableEditor(this, *FModel);
   BuildTreeCommands();
+  PanelTableEditor = new TDockablePanel(this, "PanelTableEditor", "Table Editor");
+  PanelTableEditor->SetClient(TableEditor);
+  TableEditor->PanelTableEditor = PanelTableEditor;
+  TableEditor->OnChanged = [this] {
+    RefreshItems();
+    UpdateActions();
+  };
+  DockSite->AddPanel(PanelTableEditor, Qt::BottomDockWidgetArea);
+  PanelTableEditor->hide();
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    if (now == TreeViewSurvey && !FUpdating) TableEditor->TreeViewEnter();
+  });
 
   // The tabs.
   PageControl = new QTabWidget(DockSite);
@@ -295,6 +310,19 @@ void TFormQuestionnaireEditor::BuildTreeCommands() {
   };
   dropDown(ActionNewSection, {ActionInsertSection});
   dropDown(ActionNewQuestion, {ActionInsertQuestion, ActionNewSubQuestion});
+  {
+    auto* menu = new QMenu(this);
+    menu->setObjectName("MenuItemNewTableQuestion");
+    for (QAction* a : {TableEditor->ActionNewTableQuestion, TableEditor->ActionInsertTableQuestion,
+                       TableEditor->ActionNewTableSubQuestion})
+      menu->addAction(a);
+    auto* button = new QToolButton(ToolBarTree);
+    button->setText("New Table-Question");
+    button->setToolTip("Create a new table question");
+    button->setMenu(menu);
+    button->setPopupMode(QToolButton::InstantPopup);
+    ToolBarTree->addWidget(button);
+  }
   ToolBarTree->addAction(ActionDelete);
   // The moves on a second line, so that the panel's width shows every command.
   auto* moves = new QToolBar(this);
@@ -302,7 +330,8 @@ void TFormQuestionnaireEditor::BuildTreeCommands() {
   moves->setToolButtonStyle(Qt::ToolButtonTextOnly);
   for (QAction* a : {ActionMoveUp, ActionMoveDown, ActionMoveLeft, ActionMoveRight}) moves->addAction(a);
   for (QAction* a : {ActionNewSection, ActionInsertSection, ActionNewQuestion, ActionInsertQuestion,
-                     ActionNewSubQuestion, ActionDelete})
+                     ActionNewSubQuestion, TableEditor->ActionNewTableQuestion, TableEditor->ActionInsertTableQuestion,
+                     TableEditor->ActionNewTableSubQuestion, ActionDelete})
     PopupMenuTree->addAction(a);
   PopupMenuTree->addSeparator();
   for (QAction* a : {ActionMoveUp, ActionMoveDown, ActionMoveLeft, ActionMoveRight, ActionRenameSection})
@@ -391,6 +420,7 @@ void TFormQuestionnaireEditor::RebuildTree() {
   RefreshItems();
   if (QTreeWidgetItem* selected = ItemOf(FModel->Selected())) TreeViewSurvey->setCurrentItem(selected);
   --FUpdating;
+  TableEditor->ShowTableEditor();
   UpdateActions();
   RefreshDisplay();
 }
@@ -421,7 +451,11 @@ bool TFormQuestionnaireEditor::SelectNode(TSurveyNode* node) {
 void TFormQuestionnaireEditor::TreeSelectionChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
   if (FUpdating || !current) return;
   bool selected = false;
+  TSurveyNode* left = FModel->Selected();
+  // What the grid page holds goes into the table before it is left.
+  if (left && left->Kind == snkTable && NodeOf(current) != left) TableEditor->Tables.Sync();
   Run([&] { selected = FModel->Select(NodeOf(current)); });
+  if (selected && left && left != FModel->Selected()) TQuestionnaireTableEditor::ForgetSelection(left->Element);
   if (!selected) {
     // The panel did not validate: the selection stays.
     ++FUpdating;
@@ -429,6 +463,7 @@ void TFormQuestionnaireEditor::TreeSelectionChanged(QTreeWidgetItem* current, QT
     --FUpdating;
     return;
   }
+  TableEditor->ShowTableEditor();
   RefreshDisplay();
 }
 
@@ -624,6 +659,12 @@ void TFormQuestionnaireEditor::BuildPanel(QWidget* design) {
   flag(CheckBoxAllowComment, p.AllowComment);
   flag(CheckBoxAllowAttachments, p.AllowAttachments);
   flag(CheckBoxShowInResponsesReporting, p.ShowInReporting);
+  // The grid page shows which cells must be answered.
+  connect(CheckBoxRequired, &QCheckBox::clicked, this, [this, &p] {
+    if (!TableEditor->Tables.Table() || p.Loading()) return;
+    Run([this] { FModel->SaveSelectedNode(); });
+    TableEditor->ShowTableEditor();
+  });
   connect(CheckBoxCanScore, &QCheckBox::clicked, this, [this, &p](bool checked) {
     p.SetCanScore(checked);
     ShowPanel();
@@ -801,6 +842,7 @@ void TFormQuestionnaireEditor::UpdateActions() {
   ActionMoveRight->setEnabled(structure && TSurveyTree::CanMoveRight(node));
   ActionMoveLeft->setEnabled(structure && TSurveyTree::CanMoveLeft(node));
   ActionRenameSection->setEnabled(structure && node && node->Kind == snkSection);
+  TableEditor->UpdateActions();
   RebuildAttachmentMenu();
 }
 

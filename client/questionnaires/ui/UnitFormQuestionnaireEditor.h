@@ -29,6 +29,7 @@ class TDockablePanel;
 class TDockSite;
 class TFrameHTMLEditor;
 class TFrameQuestionnaireNumericScores;
+class TFrameQuestionnaireTableEditor;
 class TQuarnelServer;
 
 inline constexpr const char* SReasonNoPropertiesWizard =
@@ -143,6 +144,9 @@ public:
   QAction* ActionMoveRight;
   QAction* ActionMoveLeft;
   QAction* ActionRenameSection;
+  // The "Table Editor" panel with the table-question commands.
+  TDockablePanel* PanelTableEditor;
+  TFrameQuestionnaireTableEditor* TableEditor;
 
 protected:
   void FormCloseQuery(bool& canClose) override;

@@ -256,7 +256,7 @@ TEST(QuestionnaireTableEditor, TheSelectedCellIsEditedLikeAQuestionAndTheCommand
   TEditorFixture f;
   ASSERT_TRUE(f.Editor.Select(f.Node("12")));
   // The sample table has one saved cell; the first change of the grid makes the others.
-  ASSERT_TRUE(f.Tables.SelectTableCell(2, 2));
+  ASSERT_TRUE(f.Tables.SelectTableCell(1, 2));
   EXPECT_EQ(TableCell(f.Tables.Table(), 1, 1).GetAttribute("saved"), "false");
   EXPECT_TRUE(f.Editor.Panel().IsCell());
   EXPECT_EQ(f.Editor.Panel().TypeIndex, TypeNumeric);
@@ -265,8 +265,8 @@ TEST(QuestionnaireTableEditor, TheSelectedCellIsEditedLikeAQuestionAndTheCommand
   TTableActionStates s = f.Tables.States();
   EXPECT_TRUE(s.MoveRowUp);
   EXPECT_FALSE(s.MoveRowDown) << "the last row";
-  EXPECT_TRUE(s.MoveColumnLeft);
-  EXPECT_FALSE(s.MoveColumnRight);
+  EXPECT_FALSE(s.MoveColumnLeft) << "the first column";
+  EXPECT_TRUE(s.MoveColumnRight);
   f.Editor.Panel().MaxScore.Text = "8";
   f.Editor.Panel().Changed();
   f.Tables.InsertRow();
@@ -276,9 +276,9 @@ TEST(QuestionnaireTableEditor, TheSelectedCellIsEditedLikeAQuestionAndTheCommand
   EXPECT_EQ(f.Editor.Panel().Element().GetAttribute("maxscore"), "8") << "the panel was stored first";
   // A cell needs no text of its own to be left.
   ASSERT_TRUE(f.Tables.SelectTableCell(1, 1));
-  ASSERT_TRUE(f.Tables.SelectTableCell(2, 3));
+  ASSERT_TRUE(f.Tables.SelectTableCell(1, 3));
   f.Tables.MoveRowUp();
-  EXPECT_EQ(TableCell(f.Tables.Table(), 2, 2).GetAttribute("questionid"), "13");
+  EXPECT_EQ(TableCell(f.Tables.Table(), 2, 1).GetAttribute("questionid"), "13");
   // Shrinking the grid past the selected cell shows the table itself.
   EXPECT_TRUE(f.Tables.ResizeTable(1, 2));
   EXPECT_FALSE(f.Tables.CellSelected());
