@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDropEvent>
 #include <QFormLayout>
@@ -284,6 +285,14 @@ void TFormQuestionnaireEditor::BuildTreeCommands() {
   ActionMoveRight = action("ActionMoveRight", "Move Right");
   ActionMoveLeft = action("ActionMoveLeft", "Move Left");
   ActionRenameSection = action("ActionRenameSection", "&Rename Section");
+  ActionCut = action("ActionCut", "Cu&t");
+  ActionCut->setShortcut(QKeySequence("Ctrl+X"));
+  ActionCopy = action("ActionCopy", "&Copy");
+  ActionCopy->setShortcut(QKeySequence("Ctrl+C"));
+  ActionPaste = action("ActionPaste", "&Paste");
+  ActionPaste->setShortcut(QKeySequence("Ctrl+V"));
+  for (QAction* a : {ActionCut, ActionCopy, ActionPaste}) addAction(a);
+  FClipboard = std::make_unique<TQuestionnaireClipboard>(*FModel);
 
   auto* tree = new TSurveyTreeWidget(this);
   TreeViewSurvey = tree;
@@ -336,6 +345,35 @@ void TFormQuestionnaireEditor::BuildTreeCommands() {
   PopupMenuTree->addSeparator();
   for (QAction* a : {ActionMoveUp, ActionMoveDown, ActionMoveLeft, ActionMoveRight, ActionRenameSection})
     PopupMenuTree->addAction(a);
+  PopupMenuTree->addSeparator();
+  for (QAction* a : {ActionCut, ActionCopy, ActionPaste}) PopupMenuTree->addAction(a);
+  connect(PopupMenuTree, &QMenu::aboutToShow, this, [this] { FTreeFocused = true; UpdateClipboardActions(); });
+  // Which of the two the commands act on: the tree, or the question text editor.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    if (now == TreeViewSurvey)
+      FTreeFocused = true;
+    else if (now && WebBrowserQuestion && WebBrowserQuestion->isAncestorOf(now))
+      FTreeFocused = false;
+    UpdateClipboardActions();
+  });
+  connect(ActionCut, &QAction::triggered, this, [this] {
+    if (FTreeFocused)
+      Run([this] { CutNode(FModel->Selected()); });
+    else
+      WebBrowserQuestion->Editor().ExecCommand(ecCut);
+  });
+  connect(ActionCopy, &QAction::triggered, this, [this] {
+    if (FTreeFocused)
+      Run([this] { CopyNodeToClipboard(FModel->Selected()); });
+    else
+      WebBrowserQuestion->Editor().ExecCommand(ecCopy);
+  });
+  connect(ActionPaste, &QAction::triggered, this, [this] {
+    if (FTreeFocused)
+      Run([this] { PasteFromClipboardText(QGuiApplication::clipboard()->text().toStdString()); });
+    else
+      WebBrowserQuestion->Editor().PasteTextOnly();
+  });
 
   auto* client = new QWidget(this);
   auto* layout = new QVBoxLayout(client);
@@ -843,7 +881,40 @@ void TFormQuestionnaireEditor::UpdateActions() {
   ActionMoveLeft->setEnabled(structure && TSurveyTree::CanMoveLeft(node));
   ActionRenameSection->setEnabled(structure && node && node->Kind == snkSection);
   TableEditor->UpdateActions();
+  UpdateClipboardActions();
   RebuildAttachmentMenu();
+}
+
+// ---- Clipboard -------------------------------------------------------------------------------------------
+
+void TFormQuestionnaireEditor::UpdateClipboardActions() {
+  if (FTreeFocused) {
+    const bool node = FModel->Selected() != nullptr;
+    ActionCut->setEnabled(node && !FModel->ReadOnly());
+    ActionCopy->setEnabled(node);
+    ActionPaste->setEnabled(!FModel->ReadOnly());
+    return;
+  }
+  TWebBrowserEditor& editor = WebBrowserQuestion->Editor();
+  ActionCut->setEnabled(editor.GetCommandState(ecCut) >= CommandStateEnabled);
+  ActionCopy->setEnabled(editor.GetCommandState(ecCopy) >= CommandStateEnabled);
+  ActionPaste->setEnabled(editor.GetCommandState(ecPaste) >= CommandStateEnabled);
+}
+
+void TFormQuestionnaireEditor::CopyNodeToClipboard(TSurveyNode* node) {
+  if (!node) return;
+  QGuiApplication::clipboard()->setText(QString::fromStdString(FClipboard->CopyNodeToClipboard(*node)));
+}
+
+void TFormQuestionnaireEditor::CutNode(TSurveyNode* node) {
+  if (!node || FModel->ReadOnly()) return;
+  QGuiApplication::clipboard()->setText(QString::fromStdString(FClipboard->CutNode(*node)));
+}
+
+void TFormQuestionnaireEditor::PasteFromClipboardText(const std::string& text) {
+  if (FModel->ReadOnly()) return;
+  FClipboard->PasteFromClipboardText(text);
+  ShowPanel();
 }
 
 // ---- Links and spelling ---------------------------------------------------------------------------------
