@@ -127,10 +127,10 @@ TXMLNode DecodeSurveyClipboard(const std::string& text) {
   try {
     root = LoadQuestionnaireXML(ExpandString(DecryptText(Trim(text), true), true));
   } catch (const std::exception&) {
-    throw EClipboardContentError(Tr(SErrorInvalidClipboardData));
+    throw EClipboardContentError(Tr(SErrorNoSurveyClipboardContent));
   }
   if (!root || root.BaseName() != "clipboarddata" || root.NamespaceURI() != EqNamespaceURI)
-    throw EClipboardContentError(Tr(SErrorInvalidClipboardData));
+    throw EClipboardContentError(Tr(SErrorNoSurveyClipboardContent));
   return root;
 }
 

@@ -9,7 +9,7 @@
 
 #include "client/questionnaires/UnitQuestionnaireEditor.h"
 
-inline constexpr const char* SErrorInvalidClipboardData =
+inline constexpr const char* SErrorNoSurveyClipboardContent =
     "_CErrorInvalidClipboardData|There is no survey content on the clipboard.";
 inline constexpr const char* SErrorCannotPasteQuestion =
     "_CErrorCannotPasteQuestion|You cannot paste a question at this time because no section is selected.  Please "

@@ -332,12 +332,13 @@ void TFormQuestionnaireEditor::BuildTreeCommands() {
     button->setPopupMode(QToolButton::InstantPopup);
     ToolBarTree->addWidget(button);
   }
-  ToolBarTree->addAction(ActionDelete);
-  // The moves on a second line, so that the panel's width shows every command.
+  // The moves and Delete on a second line, so that the panel's width shows every command.
   auto* moves = new QToolBar(this);
   moves->setObjectName("ToolBarTreeMoves");
   moves->setToolButtonStyle(Qt::ToolButtonTextOnly);
   for (QAction* a : {ActionMoveUp, ActionMoveDown, ActionMoveLeft, ActionMoveRight}) moves->addAction(a);
+  moves->addSeparator();
+  moves->addAction(ActionDelete);
   for (QAction* a : {ActionNewSection, ActionInsertSection, ActionNewQuestion, ActionInsertQuestion,
                      ActionNewSubQuestion, TableEditor->ActionNewTableQuestion, TableEditor->ActionInsertTableQuestion,
                      TableEditor->ActionNewTableSubQuestion, ActionDelete})

@@ -125,6 +125,8 @@ void TFrameQuestionnaireNumericScores::RefreshNumericScores() {
     const double spanY = std::max(1.0, maxY->Y - minY->Y);
     axes[0]->setRange(minX->X - spanX / 20, maxX->X + spanX / 20);
     axes[1]->setRange(std::min(0.0, minY->Y), maxY->Y + spanY / 10);
+    for (QAbstractAxis* axis : axes)
+      if (auto* values = qobject_cast<QValueAxis*>(axis)) values->applyNiceNumbers();
   }
   UpdateActions();
 }

@@ -35,7 +35,8 @@
           }
         </script>
         <style type="text/css">
-          table#CopyTable { border-collapse: collapse; }
+          body { font-family: Tahoma, Verdana, Arial, Helvetica, sans-serif; font-size: 9pt; margin: 6px; }
+          table#CopyTable { font-size: 9pt; border-collapse: collapse; }
           table#CopyTable td, table#CopyTable th { border: 1px solid #bbb; padding: 4px 8px; min-width: 48px; }
           th { background: #f0f0f0; cursor: pointer; }
           td.cell { cursor: pointer; }

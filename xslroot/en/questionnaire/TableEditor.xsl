@@ -48,7 +48,8 @@
           }
         </script>
         <style type="text/css">
-          table#QuestionTable { width: 100%; border-collapse: collapse; table-layout: fixed; }
+          body { font-family: Tahoma, Verdana, Arial, Helvetica, sans-serif; font-size: 9pt; margin: 6px; }
+          table#QuestionTable { font-size: 9pt; width: 100%; border-collapse: collapse; table-layout: fixed; }
           table#QuestionTable td, table#QuestionTable th { border: 1px solid #bbb; padding: 3px 5px; vertical-align: top; overflow: hidden; }
           th, td.rowheader { background: #f0f0f0; font-weight: bold; text-align: left; }
           td.corner { background: #f8f8f8; }
