@@ -1,5 +1,6 @@
 #include "client/questionnaires/UnitQuestionnaireEditorScores.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 

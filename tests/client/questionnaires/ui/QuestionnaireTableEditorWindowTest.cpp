@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QMenu>
 #include <QApplication>
 #include <QSpinBox>
 #include <QTreeWidget>
@@ -118,6 +119,16 @@ TEST_F(QuestionnaireTableEditorWindow, ThePageAndTheToolbarEditTheGrid) {
   EXPECT_EQ(GetNodeText(table, "eq:columns/eq:column[2]/@width"), "30");
   EXPECT_EQ(GetNodeText(table, "eq:rows/eq:row[2]/@text"), "Year 2025");
   EXPECT_NE(page.GetDocumentHTML().find("cell selected"), std::string::npos) << "the page marks the cell";
+
+  // The widths menu: one entry for the row headers and one per column; a change is normalised.
+  emit editor.MenuTableColumnWidths->aboutToShow();
+  const QList<QSpinBox*> widths = editor.MenuTableColumnWidths->findChildren<QSpinBox*>();
+  ASSERT_EQ(widths.size(), 3);
+  EXPECT_EQ(widths[1]->value(), 50);
+  widths[0]->setValue(40);
+  EXPECT_EQ(table.GetAttribute("rowheaderwidth"), "33");
+  EXPECT_EQ(GetNodeText(table, "eq:columns/eq:column[1]/@width"), "42");
+  EXPECT_EQ(GetNodeText(table, "eq:columns/eq:column[2]/@width"), "25");
 
   // A disabled request of the page is refused.
   Prompt.ExpectMessageDlg("This action is not available at this time.", mrOk);
