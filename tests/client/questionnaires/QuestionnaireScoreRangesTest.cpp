@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/questionnaires/UnitQuestionnaireEditorScores.h"
 #include "client/questionnaires/UnitQuestionnaireScoreRanges.h"
 
 namespace {
@@ -198,6 +199,18 @@ TEST(QuestionnaireScoreRanges, TheDialogCouplesItsValuesAndRefusesOverlaps) {
   EXPECT_EQ(written.GetAttribute("min"), "3") << "rounded half away from zero to the value digits";
   EXPECT_EQ(written.GetAttribute("max"), "4");
   EXPECT_FALSE(written.HasAttribute("id")) << "the editor gives the id";
+}
+
+TEST(QuestionnaireScoreRanges, TheQuestionsBoundsPullEachOtherBack) {
+  TQuestionPanel panel;
+  SetNumericBound(panel, true, "10");
+  SetNumericBound(panel, false, "20");
+  EXPECT_EQ(panel.MinValue.Text, "10") << "a minimum above the maximum becomes the maximum";
+  SetNumericBound(panel, true, "5");
+  EXPECT_EQ(panel.MaxValue.Text, "10") << "a maximum below the minimum becomes the minimum";
+  SetNumericBound(panel, false, "");
+  SetNumericBound(panel, true, "-3");
+  EXPECT_EQ(panel.MaxValue.Text, "-3") << "a blank bound holds nothing back";
 }
 
 }  // namespace
