@@ -1113,6 +1113,12 @@ void TFormQuestionnaireEditor::ActionFindReplaceExecute() {
     } else {
       // The question's text goes back into its element when the next node is selected.
       CollectPanel();
+      // A table's grid page as well; the grid goes into the table when the table is left.
+      if (node->Kind == snkTable && !state.Cancelled && TableEditor && TableEditor->WebBrowserTableEditor) {
+        browser.ClearSelection();
+        TableEditor->WebBrowserTableEditor->ClearSelection();
+        dialog->Execute(*TableEditor->WebBrowserTableEditor);
+      }
     }
     if (state.Cancelled) break;
     if (state.ReplaceAllRequested) {
