@@ -336,3 +336,8 @@ std::string HtmlMarkupRefusal(std::string_view html) {
   using namespace xmldom_detail;
   return RefusalOf(CensusOfMarkup(html, false, TMarkupSyntax::Html));
 }
+
+std::string XmlFileMarkupRefusal(std::string_view bytes) {
+  using namespace xmldom_detail;
+  return RefusalOf(CensusOfMarkup(bytes, true, TMarkupSyntax::Xml));
+}
