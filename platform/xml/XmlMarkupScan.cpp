@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -130,13 +129,14 @@ bool IsHtmlNameChar(std::uint32_t c) {
 // up to a blank or ">"), or a bogus run up to a blank; the tag ends at ">", "/>" or a NUL byte.
 // All the tags are read in one pass: tags that have come to the same place in the same state go
 // on alike, so each state keeps only the largest count reached in it.
-std::size_t MostHtmlAttributes(const TUnits& units) {
+std::size_t MostHtmlAttributes(std::string_view html) {
   enum TState { ElementName, Name, AfterName, BeforeValue, Unquoted, Bogus, DoubleQuoted, SingleQuoted, Between, States };
   constexpr long KNone = -1;
   constexpr std::size_t KNamePiece = 100;
-  long live[States];
-  long next[States];
-  std::fill(std::begin(live), std::end(live), KNone);
+  long buffers[2][States];
+  long* live = buffers[0];
+  long* next = buffers[1];
+  std::fill(live, live + States, KNone);
   std::size_t most = 0;
   auto end = [&](long count) {
     if (count > static_cast<long>(most)) most = static_cast<std::size_t>(count);
@@ -146,19 +146,20 @@ std::size_t MostHtmlAttributes(const TUnits& units) {
   };
   std::size_t nameRun = 0;  // where the run of name characters at i began
   bool anyLive = false;
-  const std::size_t n = units.Count();
+  const std::size_t n = html.size();
   for (std::size_t i = 0; i < n; ++i) {
-    const std::uint32_t c = units[i];
-    if (!anyLive && c != '<') continue;
-    const std::uint32_t c1 = units[i + 1];
-    if (IsHtmlNameChar(c) && (i == 0 || !IsHtmlNameChar(units[i - 1]))) nameRun = i;
-    std::fill(std::begin(next), std::end(next), KNone);
-    if (c == 0) {
-      for (long count : live) end(count);
-      std::fill(std::begin(live), std::end(live), KNone);
+    const auto c = static_cast<unsigned char>(html[i]);
+    if (!anyLive) {
+      if (c != '<') continue;
+    } else if (c == 0) {
+      for (int s = 0; s < States; ++s) end(live[s]);
+      std::fill(live, live + States, KNone);
       anyLive = false;
       continue;
     }
+    const unsigned char c1 = i + 1 < n ? static_cast<unsigned char>(html[i + 1]) : 0;
+    if (IsHtmlNameChar(c) && (i == 0 || !IsHtmlNameChar(static_cast<unsigned char>(html[i - 1])))) nameRun = i;
+    std::fill(next, next + States, KNone);
     const bool blank = IsHtmlSpace(c);
     const bool tagEnd = c == '>' || (c == '/' && c1 == '>');
     // A name ends at a character that is none of a name, or after a piece of 100; the parser
@@ -202,10 +203,10 @@ std::size_t MostHtmlAttributes(const TUnits& units) {
       else into(next[Bogus], live[Between]);
     }
     if (c == '<' && IsAsciiLetter(c1)) into(next[ElementName], 0);
-    std::copy(std::begin(next), std::end(next), std::begin(live));
-    anyLive = std::any_of(std::begin(live), std::end(live), [](long count) { return count != KNone; });
+    std::swap(live, next);
+    anyLive = std::any_of(live, live + States, [](long count) { return count != KNone; });
   }
-  for (long count : live) end(count);
+  for (int s = 0; s < States; ++s) end(live[s]);
   return most;
 }
 
@@ -214,7 +215,7 @@ std::size_t MostHtmlAttributes(const TUnits& units) {
 TMarkupCensus CensusOfMarkup(std::string_view bytes, bool encodingMayBeDeclared, TMarkupSyntax syntax) {
   TMarkupCensus census;
   if (syntax == TMarkupSyntax::Html) {
-    census.MostAttributes = MostHtmlAttributes(TUnits(bytes, false));
+    census.MostAttributes = MostHtmlAttributes(bytes);
     return census;
   }
   const TUnits units(bytes, encodingMayBeDeclared);
