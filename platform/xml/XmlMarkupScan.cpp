@@ -130,7 +130,9 @@ bool IsHtmlNameChar(std::uint32_t c) {
 // All the tags are read in one pass: tags that have come to the same place in the same state go
 // on alike, so each state keeps only the largest count reached in it.
 std::size_t MostHtmlAttributes(std::string_view html) {
-  enum TState { ElementName, Name, AfterName, BeforeValue, Unquoted, Bogus, DoubleQuoted, SingleQuoted, Between, States };
+  enum TState {
+    ElementName, Name, AfterName, BeforeValue, Unquoted, Bogus, DoubleQuoted, SingleQuoted, Between, States
+  };
   constexpr long KNone = -1;
   constexpr std::size_t KNamePiece = 100;
   long buffers[2][States];
