@@ -59,6 +59,8 @@ private:
   TEntry& EntryOf(const std::string& formula);
 
   std::unordered_map<std::string, TEntry> FEntries;
+  // Most questions evaluate one formula for attendee after attendee.
+  std::pair<const std::string, TEntry>* FLast = nullptr;
 };
 
 class TBaseLotFormulaEvaluator : public TLiveEventObject {
@@ -197,6 +199,19 @@ private:
   Extended FOverrideValue = 0;
   TFormulaPostfixCache FPostfixCache;
   std::vector<std::pair<const TLiveEventLot*, const TLiveEventAttendee*>> FLotsInProgress;
+  // What each variable name stands for, found once per question: the event does not change
+  // while one is answered. Formulas read their names in the same order for every attendee, so
+  // the entry after the last one asked for is tried before the map.
+  struct TNamedVariable {
+    std::string Name;
+    const TLiveEventBidValue* BidValue;
+    const TLiveEventLot* Lot;
+  };
+  const TNamedVariable& NamedVariable(const std::string& name);
+  [[gnu::noinline]] const TNamedVariable& LookUpNamedVariable(const std::string& name);
+  std::vector<TNamedVariable> FNamedVariables;
+  std::unordered_map<std::string, size_t> FNamedIndex;
+  size_t FNextNamed = 0;
 };
 
 // The bid values' original values; bids are not looked at.
