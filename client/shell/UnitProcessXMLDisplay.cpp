@@ -579,9 +579,29 @@ std::string TProcessXMLDisplay::ProcessElement(std::string_view elementXml, bool
   return ProcessOne(elementXml, html, 0);
 }
 
+namespace {
+
+// A reader set to read a text in place, let go of it when the scope ends.
+class TReadInPlace {
+public:
+  TReadInPlace(TFastXMLReader& reader, std::string_view text) : FReader(reader), FStream(text) {
+    FReader.SetStream(&FStream);
+  }
+  ~TReadInPlace() { FReader.SetStream(nullptr); }
+  TReadInPlace(const TReadInPlace&) = delete;
+  TReadInPlace& operator=(const TReadInPlace&) = delete;
+
+private:
+  TFastXMLReader& FReader;
+  TTextViewStream FStream;
+};
+
+}  // namespace
+
 std::string TProcessXMLDisplay::ProcessOne(std::string_view elementXml, bool html, int level) {
   TFastXMLReader& reader = ReaderAt(level);
-  reader.LoadFromString(std::string(elementXml));
+  // elementXml outlives the reading: no copy of it.
+  const TReadInPlace inPlace(reader, elementXml);
   if (!reader.Read() || !IsStart(reader)) return std::string();
   if (reader.GetNodeName() == OuterElementName || reader.GetAttribute("html") == "true") html = true;
   const std::string type = LowerCase(Trim(reader.GetAttribute("type")));
@@ -597,6 +617,7 @@ std::string TProcessXMLDisplay::ProcessOne(std::string_view elementXml, bool htm
 void TProcessXMLDisplay::CollectParams(TFastXMLReader& reader, std::string_view elementXml, bool html,
                                        int level, TParams& params) {
   if (reader.NodeType() != fxStartElement) return;
+  params.reserve(4);
   auto add = [&](std::string name, std::string_view value) {
     params.emplace_back(std::move(name), CleanValue(value));
   };
@@ -636,7 +657,7 @@ std::string TProcessXMLDisplay::ValueOfType(const std::string& type, TFastXMLRea
   CollectParams(reader, elementXml, html, level, params);
   auto defaultValue = [&]() {
     TFastXMLReader& again = ReaderAt(level);
-    again.LoadFromString(std::string(elementXml));
+    const TReadInPlace inPlace(again, elementXml);
     again.Read();
     return html ? again.ReadElementXML() : XMLEncode(again.ReadElementText());
   };
