@@ -221,26 +221,6 @@ TLotVariableEvent TLiveEventValueEvaluator::ResolveHandler() {
                 const TLiveEventAttendee* attendee) { ResolveVariable(sender, name, value, handled, attendee); };
 }
 
-namespace {
-
-// Variable names are short: a loop beats a call to compare.
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (a[i] != b[i]) return false;
-  return true;
-}
-
-}  // namespace
-
-const TLiveEventValueEvaluator::TNamedVariable& TLiveEventValueEvaluator::NamedVariable(const std::string& name) {
-  // The next entry, or the first again once a formula's names were all read.
-  if (FNextNamed >= FNamedVariables.size()) FNextNamed = 0;
-  if (FNextNamed < FNamedVariables.size() && SameName(FNamedVariables[FNextNamed].Name, name))
-    return FNamedVariables[FNextNamed++];
-  return LookUpNamedVariable(name);
-}
-
 const TLiveEventValueEvaluator::TNamedVariable& TLiveEventValueEvaluator::LookUpNamedVariable(
     const std::string& name) {
   auto at = FNamedIndex.find(name);

@@ -207,8 +207,21 @@ private:
     const TLiveEventBidValue* BidValue;
     const TLiveEventLot* Lot;
   };
-  const TNamedVariable& NamedVariable(const std::string& name);
-  [[gnu::noinline]] const TNamedVariable& LookUpNamedVariable(const std::string& name);
+  const TNamedVariable& NamedVariable(const std::string& name) {
+    // The next entry, or the first again once a formula's names were all read.
+    if (FNextNamed >= FNamedVariables.size()) FNextNamed = 0;
+    if (FNextNamed < FNamedVariables.size() && SameName(FNamedVariables[FNextNamed].Name, name))
+      return FNamedVariables[FNextNamed++];
+    return LookUpNamedVariable(name);
+  }
+  // Variable names are short: a loop beats a call to compare.
+  static bool SameName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+  const TNamedVariable& LookUpNamedVariable(const std::string& name);
   std::vector<TNamedVariable> FNamedVariables;
   std::unordered_map<std::string, size_t> FNamedIndex;
   size_t FNextNamed = 0;
