@@ -661,11 +661,13 @@ std::string TProcessXMLDisplay::ValueOfType(const std::string& type, TFastXMLRea
     again.Read();
     return html ? again.ReadElementXML() : XMLEncode(again.ReadElementText());
   };
-  const std::string nodeText = ParamOf(params, "nodetext");
+  const std::string* nodeTextParam = FindParam(params, "nodetext");
+  const std::string_view nodeText = nodeTextParam ? std::string_view(*nodeTextParam) : std::string_view();
 
-  static const char* const dateTypes[] = {"longdate", "date",           "time",          "datetime",
-                                          "shortdatetime", "veryshortdate", "customdatetime", "datefloat"};
-  for (const char* dateType : dateTypes)
+  static constexpr std::string_view dateTypes[] = {"longdate",      "date",          "time",
+                                                   "datetime",      "shortdatetime", "veryshortdate",
+                                                   "customdatetime", "datefloat"};
+  for (const std::string_view dateType : dateTypes)
     if (type == dateType) {
       bool empty = false;
       return DateTimeValue(type, params, empty);
@@ -693,7 +695,7 @@ std::string TProcessXMLDisplay::ValueOfType(const std::string& type, TFastXMLRea
   if (type == "timezonename") return TimeZoneName(params);
   if (type == "versionnumber") return GetFileVersion(GetApplicationFileName());
   if (type == "javascript") return "' + " + StringReplace(nodeText, "\\'", "'", rfReplaceAll) + " + '";
-  if (type == "desktopjavascript") return "<script language=\"javascript\">" + nodeText + "</script>";
+  if (type == "desktopjavascript") return "<script language=\"javascript\">" + std::string(nodeText) + "</script>";
   if (type == "stringreplace") {
     const std::string source = ParamOf(params, "source");
     const std::string find = ParamOf(params, "find");
@@ -723,12 +725,12 @@ std::string TProcessXMLDisplay::DateTimeValue(const std::string& type, const TPa
     else
       local = UTCToLocalDateTime(utc);
   } else {
-    const std::string nodeText = ParamOf(params, "nodetext");
-    if (nodeText.empty()) {
+    const std::string* nodeText = FindParam(params, "nodetext");
+    if (!nodeText || nodeText->empty()) {
       empty = true;
       return std::string();
     }
-    local = UTCToLocalDateTime(ISOToDateTime(nodeText));
+    local = UTCToLocalDateTime(ISOToDateTime(*nodeText));
   }
 
   if (type == "longdate") return FormatDateTime("dddddd", local);
@@ -780,18 +782,22 @@ std::string TProcessXMLDisplay::TimeDiffText(const TParams& params, std::string_
 
 std::string TProcessXMLDisplay::MoneyValue(const TParams& params) {
   try {
-    const Extended amount = XmlStrToFloat(ParamOf(params, "amount"));
+    const std::string* amountText = FindParam(params, "amount");
+    const Extended amount = XmlStrToFloat(amountText ? std::string_view(*amountText) : std::string_view());
     const Extended rate = HasValue(params, "exchangerate") ? XmlStrToFloat(ParamOf(params, "exchangerate")) : 1;
     const int scale = HasValue(params, "scale") ? StrToInt(ParamOf(params, "scale")) : 2;
     // Shown as every other amount in a lot's currency: to 8 decimals before the mask rounds.
     const Extended value = ApplyExchangeRate(true, rate, amount);
     std::string number;
     if (!TryFormatAmount(scale, value, number)) number = FormatFloat(BuildAmountFormatMask(scale, false), value);
-    const std::string symbol = ParamOf(params, "currency");
-    const std::string code = ParamOf(params, "currencycode");
-    if (!symbol.empty())
-      return ParamOf(params, "beforeamount") == "1" ? XMLEncode(symbol) + number : number + XMLEncode(symbol);
-    if (!code.empty()) return number + " " + XMLEncode(code);
+    const std::string* symbol = FindParam(params, "currency");
+    const std::string* code = FindParam(params, "currencycode");
+    if (symbol && !symbol->empty())
+      return ParamOf(params, "beforeamount") == "1" ? XMLEncode(*symbol) + number : number + XMLEncode(*symbol);
+    if (code && !code->empty()) {
+      number += ' ';
+      AppendXMLEncoded(number, *code);
+    }
     return number;
   } catch (const std::exception&) {
     return std::string();
