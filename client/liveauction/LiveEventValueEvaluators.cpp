@@ -221,6 +221,14 @@ TLotVariableEvent TLiveEventValueEvaluator::ResolveHandler() {
                 const TLiveEventAttendee* attendee) { ResolveVariable(sender, name, value, handled, attendee); };
 }
 
+void TLiveEventValueEvaluator::ForgetNames() {
+  FNamedVariables.clear();
+  FNamedIndex.clear();
+  FNextNamed = 0;
+  FNamedBidValuesRevision = FEvent->GetBidValues().Revision();
+  FNamedLotsRevision = FEvent->GetLots().Revision();
+}
+
 const TLiveEventValueEvaluator::TNamedVariable& TLiveEventValueEvaluator::LookUpNamedVariable(
     const std::string& name) {
   auto at = FNamedIndex.find(name);

@@ -199,8 +199,8 @@ private:
   Extended FOverrideValue = 0;
   TFormulaPostfixCache FPostfixCache;
   std::vector<std::pair<const TLiveEventLot*, const TLiveEventAttendee*>> FLotsInProgress;
-  // What each variable name stands for, found once per question: the event does not change
-  // while one is answered. Formulas read their names in the same order for every attendee, so
+  // What each variable name stands for, found once and kept while the event's bid values and
+  // lots stay as they are. Formulas read their names in the same order for every attendee, so
   // the entry after the last one asked for is tried before the map.
   struct TNamedVariable {
     std::string Name;
@@ -208,6 +208,9 @@ private:
     const TLiveEventLot* Lot;
   };
   const TNamedVariable& NamedVariable(const std::string& name) {
+    if (FEvent->GetBidValues().Revision() != FNamedBidValuesRevision ||
+        FEvent->GetLots().Revision() != FNamedLotsRevision)
+      ForgetNames();
     // The next entry, or the first again once a formula's names were all read.
     if (FNextNamed >= FNamedVariables.size()) FNextNamed = 0;
     if (FNextNamed < FNamedVariables.size() && SameName(FNamedVariables[FNextNamed].Name, name))
@@ -222,9 +225,12 @@ private:
     return true;
   }
   const TNamedVariable& LookUpNamedVariable(const std::string& name);
+  void ForgetNames();
   std::vector<TNamedVariable> FNamedVariables;
   std::unordered_map<std::string, size_t> FNamedIndex;
   size_t FNextNamed = 0;
+  uint64_t FNamedBidValuesRevision = 0;
+  uint64_t FNamedLotsRevision = 0;
 };
 
 // The bid values' original values; bids are not looked at.
