@@ -136,14 +136,23 @@
     <div class="question">
       <div class="text"><span class="number"><xsl:value-of select="@number"/></span><xsl:call-template name="respond-text"/></div>
       <xsl:variable name="table" select="."/>
+      <!-- With header flags the first row holds the column headings and the first column the row
+           headings; their cells are not asked. -->
+      <xsl:variable name="firstRow"><xsl:choose><xsl:when test="@columnheaders = '1'">2</xsl:when><xsl:otherwise>1</xsl:otherwise></xsl:choose></xsl:variable>
+      <xsl:variable name="firstCol"><xsl:choose><xsl:when test="@rowheaders = '1'">2</xsl:when><xsl:otherwise>1</xsl:otherwise></xsl:choose></xsl:variable>
       <table class="grid">
-        <tr><th></th><xsl:for-each select="eq:columns/eq:column"><th><xsl:value-of select="@text"/></th></xsl:for-each></tr>
-        <xsl:for-each select="eq:rows/eq:row">
-          <xsl:variable name="r" select="position()"/>
+        <xsl:if test="@columnheaders = '1'">
           <tr>
-            <th><xsl:value-of select="@text"/></th>
-            <xsl:for-each select="$table/eq:columns/eq:column">
-              <xsl:variable name="c" select="position()"/>
+            <xsl:if test="@rowheaders = '1'"><th><xsl:value-of select="eq:columns/eq:column[1]/@text"/></th></xsl:if>
+            <xsl:for-each select="eq:columns/eq:column[position() &gt;= $firstCol]"><th><xsl:value-of select="@text"/></th></xsl:for-each>
+          </tr>
+        </xsl:if>
+        <xsl:for-each select="eq:rows/eq:row[position() &gt;= $firstRow]">
+          <xsl:variable name="r" select="position() + $firstRow - 1"/>
+          <tr>
+            <xsl:if test="$table/@rowheaders = '1'"><th><xsl:value-of select="@text"/></th></xsl:if>
+            <xsl:for-each select="$table/eq:columns/eq:column[position() &gt;= $firstCol]">
+              <xsl:variable name="c" select="position() + $firstCol - 1"/>
               <td><xsl:for-each select="$table/eq:cells/eq:cell[@row = $r and @col = $c]"><xsl:call-template name="field"/></xsl:for-each></td>
             </xsl:for-each>
           </tr>
