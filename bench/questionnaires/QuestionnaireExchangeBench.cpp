@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -89,7 +90,8 @@ const TBareBook& Bare() {
     for (int i = 0; i < book.SheetCount(); ++i) {
       b.Sheets.push_back(book.Sheet(i).Name());
       for (const auto& [key, cell] : book.Sheet(i).Cells())
-        if (cell.Type == sctText || cell.Type == sctInteger || cell.Type == sctFloat)
+        // An empty text (the program version of a build without one) is no cell in the file.
+        if ((cell.Type == sctText && !cell.Text.empty()) || cell.Type == sctInteger || cell.Type == sctFloat)
           b.Cells.push_back({i, key.second, key.first, cell.Type != sctText, cell.Number, cell.Text});
     }
     return b;
@@ -111,17 +113,23 @@ void WriteBare(const std::string& file) {
 }
 
 // The same cells in both files, read back by the reader.
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "check failed: %s\n", what.c_str());
+  std::abort();
+}
+
 void CheckSameCells(const std::string& exported, const std::string& bare) {
   TSheetWorkbook a, b;
   a.LoadFromFile(exported);
   b.LoadFromFile(bare);
-  if (a.SheetCount() != b.SheetCount()) std::abort();
+  if (a.SheetCount() != b.SheetCount()) Fail("sheet count");
   for (int i = 0; i < a.SheetCount(); ++i)
     for (const auto& [key, cell] : b.Sheet(i).Cells())
-      if (a.Sheet(i).RawText(key.second, key.first) != b.Sheet(i).RawText(key.second, key.first)) std::abort();
+      if (a.Sheet(i).RawText(key.second, key.first) != b.Sheet(i).RawText(key.second, key.first))
+        Fail("cell " + SheetColumnName(key.second) + std::to_string(key.first + 1) + " of " + b.Sheet(i).Name());
   size_t count = 0;
   for (int i = 0; i < b.SheetCount(); ++i) count += b.Sheet(i).Cells().size();
-  if (count != Bare().Cells.size()) std::abort();
+  if (count != Bare().Cells.size()) Fail("cell count " + std::to_string(count) + " against " + std::to_string(Bare().Cells.size()));
 }
 
 void BM_ExportSurvey(benchmark::State& state) {
@@ -161,7 +169,9 @@ const std::string& FilledFile() {
     TEventQuestionnaireImporter importer([](const std::string&) { return true; });
     const TXMLNode response = importer.Import(Text(), name, "1", "1");
     // Every question answers: the filled ones and the check boxes (which always give an answer).
-    if (!response || ChildElementsNamed(response, "eq:answer").size() != SectionCount * QuestionsPerSection) std::abort();
+    if (!response) Fail("no response");
+    const size_t answers = ChildElementsNamed(response, "eq:answer").size();
+    if (answers != SectionCount * QuestionsPerSection) Fail(std::to_string(answers) + " answers");
     return name;
   }();
   return file;

@@ -128,7 +128,9 @@ int FindQuestionnaireReferenceSheet(const TSheetWorkbook& book, const std::strin
 }
 
 std::string TEventQuestionnaireExporter::Tr(const std::string& literal) const {
-  return Translate(QuestionnaireExchangeNamespace, literal);
+  const auto it = FTranslations.find(literal);
+  if (it != FTranslations.end()) return it->second;
+  return FTranslations.emplace(literal, Translate(QuestionnaireExchangeNamespace, literal)).first->second;
 }
 
 int TEventQuestionnaireExporter::StyleOf(const TSheetStyle& style) { return FBook->AddStyle(style); }
@@ -154,6 +156,17 @@ void TEventQuestionnaireExporter::BuildWorkbook(const std::string& questionnaire
   FEventQuestionnaireId = eventQuestionnaireId;
   FExportRevision = exportRevision;
   book.Clear();
+  FOptionSets.clear();
+  FOptionNames.clear();
+  for (const TXMLNode& set : FRoot.SelectNodes("eq:optionsets/eq:optionset")) {
+    TOptionSet entry;
+    entry.FirstRow = static_cast<int>(FOptionNames.size());
+    for (const TXMLNode& option : set.SelectNodes("eq:option[not(@deleted)]")) {
+      entry.Options.push_back(option);
+      FOptionNames.push_back(option.GetAttribute("name"));
+    }
+    FOptionSets.emplace(set.GetAttribute("optionsetid"), std::move(entry));
+  }
   int index = 0;
   for (const TXMLNode& section : ExportedQuestionnaireSections(FRoot)) WriteSection(section, index);
   FBook = nullptr;
@@ -244,10 +257,8 @@ void TEventQuestionnaireExporter::WriteLegend(TSheetWorksheet& sheet, int row) {
 }
 
 std::vector<TXMLNode> TEventQuestionnaireExporter::OptionsOfSet(const std::string& optionSetId) const {
-  const TXMLNode set =
-      FRoot.SelectSingleNode("eq:optionsets/eq:optionset[@optionsetid=" + XPathStringLiteral(optionSetId) + "]");
-  if (!set) return {};
-  return set.SelectNodes("eq:option[not(@deleted)]").Nodes();
+  const auto it = FOptionSets.find(optionSetId);
+  return it == FOptionSets.end() ? std::vector<TXMLNode>() : it->second.Options;
 }
 
 void TEventQuestionnaireExporter::FillOptionColumn(TSheetPair& pair) {
@@ -256,8 +267,7 @@ void TEventQuestionnaireExporter::FillOptionColumn(TSheetPair& pair) {
   TSheetWorksheet& sheet = *pair.Sheet;
   if (!sheet.RawText(col, 0).empty()) return;
   int row = 0;
-  for (const TXMLNode& set : FRoot.SelectNodes("eq:optionsets/eq:optionset"))
-    for (const TXMLNode& option : set.SelectNodes("eq:option[not(@deleted)]")) sheet.SetText(col, row++, option.GetAttribute("name"));
+  for (const std::string& name : FOptionNames) sheet.SetText(col, row++, name);
   sheet.SetColumnHidden(col, true);
 }
 
@@ -375,18 +385,7 @@ int TEventQuestionnaireExporter::WriteAnswerCell(const TXMLNode& element, TSheet
         v.ListItems = names;
       } else {
         FillOptionColumn(pair);
-        int first = 0;
-        for (const TXMLNode& set : FRoot.SelectNodes("eq:optionsets/eq:optionset")) {
-          bool found = false;
-          for (const TXMLNode& option : set.SelectNodes("eq:option[not(@deleted)]")) {
-            if (option == options.front()) {
-              found = true;
-              break;
-            }
-            ++first;
-          }
-          if (found) break;
-        }
+        const int first = FOptionSets.at(element.GetAttribute("optionsetid")).FirstRow;
         v.Formula1 = AbsoluteRef(pair.OptionColumn, first) + ":" +
                      AbsoluteRef(pair.OptionColumn, first + static_cast<int>(options.size()) - 1);
       }

@@ -7,6 +7,7 @@
 // kind. The reference sheets also carry the export's format version, program version, survey
 // identifier and export revision, by which the importer recognises a stale workbook.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,15 @@ private:
 
   TXMLNode FRoot;
   TSheetWorkbook* FBook = nullptr;
+  // Read once per export: each set's options (the first set of an id) and the row of its first
+  // option in the option-list column, which lists every set's options in turn.
+  struct TOptionSet {
+    std::vector<TXMLNode> Options;
+    int FirstRow = 0;
+  };
+  std::map<std::string, TOptionSet> FOptionSets;
+  std::vector<std::string> FOptionNames;
+  mutable std::map<std::string, std::string> FTranslations;
   std::string FProgramVersion;
   std::string FEventQuestionnaireId;
   std::string FExportRevision;

@@ -1,6 +1,7 @@
 #include "client/questionnaires/UnitEventQuestionnaireImporter.h"
 
 #include <set>
+#include <unordered_map>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
@@ -14,12 +15,6 @@ constexpr const char* QuestionnaireNamespaceURI = "quarnel-questionnaire-1.0";
 constexpr const char* ItemCondition = "[not(@deleted) and not(@enabled) and (not(@private) or (@private=\"0\"))]";
 
 std::string Tr(const std::string& literal) { return Translate(QuestionnaireExchangeNamespace, literal); }
-
-// The reference cell names this question: its text between the first character and the first ">;".
-bool TagNames(const std::string& tag, const std::string& questionId) {
-  const size_t end = tag.find(">;");
-  return end != std::string::npos && end >= 1 && tag.compare(1, end - 1, questionId) == 0;
-}
 
 // A reference cell that must hold a whole number.
 int WholeNumber(const TSheetWorksheet& ref, int col, int row) {
@@ -78,24 +73,28 @@ TXMLNode TEventQuestionnaireImporter::Import(const std::string& questionnaireXml
     document.LoadXML(std::string("<eq:response xmlns:eq=\"") + QuestionnaireNamespaceURI + "\"/>");
     FResponse = document.DocumentElement();
 
+    // The first tag of each question, over the sheets in order and their rows from the top.
+    std::unordered_map<std::string, std::pair<size_t, int>> firstTag;
+    for (size_t a = 0; a < areas.size(); ++a) {
+      const TSheetWorksheet& ref = FBook.Sheet(areas[a].Ref);
+      for (int row = areas[a].FirstRow; row <= areas[a].LastRow; ++row) {
+        const TSheetCell* cell = ref.Cell(areas[a].FirstCol + 2, row);
+        if (!cell) continue;
+        const std::string tag = SheetCellRawText(*cell);
+        const size_t end = tag.find(">;");
+        if (end != std::string::npos && end >= 1) firstTag.emplace(tag.substr(1, end - 1), std::pair<size_t, int>{a, row});
+      }
+    }
     for (const TXMLNode& section : sections) {
       std::vector<TXMLNode> elements = section.SelectNodes(std::string("eq:question") + ItemCondition).Nodes();
       for (const TXMLNode& table : section.SelectNodes(std::string("eq:table") + ItemCondition)) elements.push_back(table);
       for (const TXMLNode& element : elements) {
-        const std::string id = element.GetAttribute("questionid");
-        bool found = false;
-        for (const TRefArea& area : areas) {
-          const TSheetWorksheet& ref = FBook.Sheet(area.Ref);
-          for (int row = area.FirstRow; row <= area.LastRow && !found; ++row) {
-            if (!TagNames(ref.RawText(area.FirstCol + 2, row), id)) continue;
-            found = true;
-            if (element.NodeName() == "eq:table")
-              ReadTable(element, area, row);
-            else
-              ReadQuestion(element, area, row);
-          }
-          if (found) break;
-        }
+        const auto hit = firstTag.find(element.GetAttribute("questionid"));
+        if (hit == firstTag.end()) continue;
+        if (element.NodeName() == "eq:table")
+          ReadTable(element, areas[hit->second.first], hit->second.second);
+        else
+          ReadQuestion(element, areas[hit->second.first], hit->second.second);
       }
     }
     // With the workbook of this very export, a tag of no question means the sheet was changed.

@@ -299,6 +299,7 @@ std::string TQuestionnaireResponseEditorModel::ReadBack(int node, const TBrowser
                                                         std::string* failedField) {
   if (node < 0 || node >= static_cast<int>(FNodes.size()) || page.Forms.empty() || FOptions.Preview) return {};
   const TXMLNode element = FNodes[node].Element;
+  const std::string before = Response().Xml();
   // The answers of the node and of everything below it are read anew (attachments stay).
   std::vector<TXMLNode> cleared;
   if (element.HasAttribute("questionid")) cleared.push_back(element);
@@ -344,14 +345,18 @@ std::string TQuestionnaireResponseEditorModel::ReadBack(int node, const TBrowser
   }
   for (const TXMLNode& empty : Response().SelectNodes("eq:answer[(not(@text)) and (not(@comment)) and (not(*))]"))
     Response().RemoveChild(empty);
+  // The page runs no script to say that the user typed: a changed response is a modified one.
+  if (Response().Xml() != before) FModified = true;
   RefreshStates();
   return refusal;
 }
 
 // ---- Saving -----------------------------------------------------------------------------------------
 
-bool TQuestionnaireResponseEditorModel::CanSave() const {
-  if (!FModified || !FOptions.SurveysEnabled || FOptions.Preview) return false;
+bool TQuestionnaireResponseEditorModel::CanSave() const { return FModified && MaySave(); }
+
+bool TQuestionnaireResponseEditorModel::MaySave() const {
+  if (!FOptions.SurveysEnabled || FOptions.Preview) return false;
   if (FOptions.Administrator) return true;
   return (FState == 0 || FState == 1 || FState == 3) && !FExpired;
 }

@@ -70,7 +70,10 @@ public:
   std::string ReadBack(int node, const TBrowserSnapshot& page, std::string* failedField = nullptr);
 
   // ---- Saving ----
+  // Modified and MaySave.
   bool CanSave() const;
+  // The state, the due date and the mode allow saving.
+  bool MaySave() const;
   bool CanSubmit() const;
   // The completeness check of Submit; the message when something required is unanswered.
   std::string SubmitRefusal() const;

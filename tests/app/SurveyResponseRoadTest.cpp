@@ -117,15 +117,14 @@ TEST_F(SurveyResponseRoad, AnswersTypedAndImportedAreSavedForTheNextSession) {
     EXPECT_TRUE(form.WebBrowserEdit->WaitForDocument(20000));
     EXPECT_EQ(form.WebBrowserEdit->GetElementValue("QuestionID=1").value_or("<none>"), "Workbook Steel AG");
     EXPECT_TRUE(form.WebBrowserEdit->SetElementValue("QuestionID=1", "Typed Steel AG"));
-    // The quality section: a file attached to the statement's neighbour is refused by no one.
+    // The quality section, and a file attached to its certification question.
     form.TreeView->setCurrentItem(form.ItemOf(NodeOf(form, "Quality")));
     EXPECT_TRUE(form.WebBrowserEdit->WaitForDocument(20000));
     EXPECT_EQ(GetNodeText(form.Model().Response(), "eq:answer[@questionid='1']/@text"), "Typed Steel AG")
         << "leaving the page read it back";
     Prompt.ExpectFiles({attached});
     EXPECT_TRUE(form.RunAction("ActionInsertAttachment", 10));
-    form.Model().SetModified(true);
-    form.UpdateActions();
+    EXPECT_TRUE(form.Model().Modified()) << "the typed answer and the file changed the response";
     EXPECT_TRUE(form.ActionSave->isEnabled());
     Screenshot(form, "survey-response-editor");
     form.ActionSave->trigger();

@@ -313,7 +313,11 @@ void TFormQuestionnaireResponseEditor::SelectionChanged(QTreeWidgetItem* current
 void TFormQuestionnaireResponseEditor::UpdateActions() {
   if (!FModel) return;
   const bool preview = FModel->Options().Preview;
-  ActionSave->setEnabled(FModel->CanSave());
+  // Typing in the page is seen only when the page is read back: a page with answer fields may
+  // hold changes.
+  const bool pageFields = PageControl->currentIndex() == 0 && WebBrowserEdit->HasDocument() &&
+                          !WebBrowserEdit->Snapshot().Fields.empty();
+  ActionSave->setEnabled(FModel->CanSave() || (pageFields && FModel->MaySave()));
   ActionSubmitResponse->setEnabled(FModel->CanSubmit());
   for (QAction* a : {ActionSave, ActionSubmitResponse, ActionPaste}) a->setVisible(!preview);
   ActionPaste->setEnabled(!preview);
@@ -342,7 +346,7 @@ bool TFormQuestionnaireResponseEditor::RunAction(const std::string& name, int ta
   const bool preview = FModel->Options().Preview;
   // The commands a page may ask for, and the toolbar's.
   const std::map<std::string, std::pair<bool, std::function<void()>>> actions = {
-      {"ActionSave", {FModel->CanSave(), [this] { Save(); }}},
+      {"ActionSave", {ActionSave->isEnabled(), [this] { Save(); }}},
       {"ActionSubmitResponse", {FModel->CanSubmit(), [this] { Submit(); }}},
       {"ActionPreviousQuestion",
        {ActionPreviousQuestion->isEnabled(), [this] { TreeView->setCurrentItem(ItemOf(FModel->PreviousQuestion(FCurrent))); }}},

@@ -180,8 +180,9 @@ TEST_F(ResponseEditor, NumbersAreCheckedWhenThePageIsReadBack) {
 TEST_F(ResponseEditor, SavedAndSubmittedResponsesAreSeenByASecondSession) {
   auto model = Open(*GQuarnelServer);
   const int company = NodeOf(*model, "", "Company");
+  EXPECT_FALSE(model->CanSave());
   ASSERT_EQ(model->ReadBack(company, Page(*model, company, {{"QuestionID=1", "Acme Steel"}})), "");
-  model->SetModified(true);
+  EXPECT_TRUE(model->Modified()) << "the answer read back changed the response";
   EXPECT_TRUE(model->CanSave());
   // A required question is still open.
   EXPECT_NE(model->SubmitRefusal().find("you must first complete all required fields"), std::string::npos);
@@ -197,7 +198,6 @@ TEST_F(ResponseEditor, SavedAndSubmittedResponsesAreSeenByASecondSession) {
   const int quality = NodeOf(*model, "", "Quality");
   ASSERT_EQ(model->ReadBack(quality, Page(*model, quality, {{"QuestionID=10", "4"}})), "");
   EXPECT_EQ(model->SubmitRefusal(), "");
-  model->SetModified(true);
   model->Save(*GQuarnelServer);
   model->Submit(*GQuarnelServer);
   EXPECT_EQ(model->State(), 2);

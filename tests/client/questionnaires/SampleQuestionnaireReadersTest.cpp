@@ -49,6 +49,9 @@ constexpr const char* Commands = "client/shell/UnitQuestionnaireCommandEntryPoin
 constexpr const char* Page = "xslroot/en/questionnaire/questionnaire.xsl";
 constexpr const char* NodePage = "xslroot/en/default/questionnaire.xsl";
 constexpr const char* Permissions = "client/core/UnitQuarnelPermissions.cpp";
+constexpr const char* Responses = "client/questionnaires/UnitQuestionnaireResponseEditor.cpp";
+constexpr const char* ResponsePage = "xslroot/en/questionnaire/response.xsl";
+constexpr const char* Workbook = "client/questionnaires/UnitEventQuestionnaireExporter.cpp";
 
 // Who reads each attribute the sample sends.
 const std::map<std::string, const char*> Readers = {
@@ -107,6 +110,13 @@ const std::map<std::string, const char*> Readers = {
     {"qn:questionnaireattendee/@isenabled", Document},
     {"qn:questionnaireattendee/@publishtypeid", Document},
     {"qn:permissions/@permissionroleid", Permissions},
+    {"eq:table/@rowheaders", ResponsePage},
+    {"eq:table/@columnheaders", ResponsePage},
+    {"eq:cell/@row", Workbook},
+    {"eq:cell/@col", Workbook},
+    {"qn:questionnaireattendee/@eventquestionnaireattendeeid", Responses},
+    {"qn:questionnaireattendee/@revision", Responses},
+    {"qn:questionnaireattendee/@revisiondatetime", Responses},
 };
 
 // Sent, and read by nothing yet: what builds on them is still to come.
@@ -114,15 +124,8 @@ const std::map<std::string, std::string> ReadByNothing = {
     {"qn:questionnaire/@description", "the survey's properties in the survey management window"},
     {"qn:questionnaire/@evaluatorduedatetime", "the survey's properties in the survey management window"},
     {"qn:questionnaire/@forceevaluatorduedatetime", "the survey's properties in the survey management window"},
-    {"eq:table/@rowheaders", "the table question's layout"},
-    {"eq:table/@columnheaders", "the table question's layout"},
     {"eq:column/@width", "the table question's layout"},
-    {"eq:cell/@row", "the table question's layout"},
-    {"eq:cell/@col", "the table question's layout"},
-    {"qn:questionnaireattendee/@eventquestionnaireattendeeid", "the response editor"},
-    {"qn:questionnaireattendee/@respondentid", "the response editor"},
-    {"qn:questionnaireattendee/@revision", "the response editor"},
-    {"qn:questionnaireattendee/@revisiondatetime", "the response editor"},
+    {"qn:questionnaireattendee/@respondentid", "the response management window"},
     {"qn:questionnaireattendee/@isowner", "the survey management window's attendee list"},
 };
 

@@ -95,7 +95,8 @@ TEST_F(ResponseEditorWindow, TheTreeThePagesAndTheCommandsFollowTheResponse) {
   EXPECT_EQ(tree->topLevelItem(0)->childCount(), 2) << "the private section is not shown";
   EXPECT_EQ(Item(form, "5")->text(0).toStdString(), "1.3. Number of employees  (!)");
   EXPECT_EQ(Item(form, "1")->text(0).toStdString(), "1.1. Registered company name  \u2713");
-  EXPECT_FALSE(form.ActionSave->isEnabled());
+  EXPECT_FALSE(form.Model().Modified());
+  EXPECT_TRUE(form.ActionSave->isEnabled()) << "the page's fields may hold what the user types";
   EXPECT_TRUE(form.ActionSubmitResponse->isEnabled());
 
   // A number that fails its check keeps the page and its node.
@@ -112,8 +113,7 @@ TEST_F(ResponseEditorWindow, TheTreeThePagesAndTheCommandsFollowTheResponse) {
   form.ActionNextQuestion->trigger();
   EXPECT_EQ(tree->currentItem(), Item(form, "9")) << "Next Question skips the section";
   EXPECT_EQ(GetNodeText(form.Model().Response(), "eq:answer[@questionid='5']/@text"), "120");
-  form.Model().SetModified(true);
-  form.UpdateActions();
+  EXPECT_TRUE(form.Model().Modified()) << "leaving the page read the typed answer";
   EXPECT_TRUE(form.ActionSave->isEnabled());
 
   form.show();
