@@ -136,24 +136,21 @@
     <div class="question">
       <div class="text"><span class="number"><xsl:value-of select="@number"/></span><xsl:call-template name="respond-text"/></div>
       <xsl:variable name="table" select="."/>
-      <!-- With header flags the first row holds the column headings and the first column the row
-           headings; their cells are not asked. -->
-      <xsl:variable name="firstRow"><xsl:choose><xsl:when test="@columnheaders = '1'">2</xsl:when><xsl:otherwise>1</xsl:otherwise></xsl:choose></xsl:variable>
-      <xsl:variable name="firstCol"><xsl:choose><xsl:when test="@rowheaders = '1'">2</xsl:when><xsl:otherwise>1</xsl:otherwise></xsl:choose></xsl:variable>
+      <!-- As the editor's preview shows it: the flags add a heading row and a heading column. -->
       <table class="grid">
         <xsl:if test="@columnheaders = '1'">
           <tr>
-            <xsl:if test="@rowheaders = '1'"><th><xsl:value-of select="eq:columns/eq:column[1]/@text"/></th></xsl:if>
-            <xsl:for-each select="eq:columns/eq:column[position() &gt;= $firstCol]"><th><xsl:value-of select="@text"/></th></xsl:for-each>
+            <xsl:if test="@rowheaders = '1'"><th></th></xsl:if>
+            <xsl:for-each select="eq:columns/eq:column"><th><xsl:value-of select="@text" disable-output-escaping="yes"/></th></xsl:for-each>
           </tr>
         </xsl:if>
-        <xsl:for-each select="eq:rows/eq:row[position() &gt;= $firstRow]">
-          <xsl:variable name="r" select="position() + $firstRow - 1"/>
+        <xsl:for-each select="eq:rows/eq:row">
+          <xsl:variable name="r" select="position()"/>
           <tr>
-            <xsl:if test="$table/@rowheaders = '1'"><th><xsl:value-of select="@text"/></th></xsl:if>
-            <xsl:for-each select="$table/eq:columns/eq:column[position() &gt;= $firstCol]">
-              <xsl:variable name="c" select="position() + $firstCol - 1"/>
-              <td><xsl:for-each select="$table/eq:cells/eq:cell[@row = $r and @col = $c]"><xsl:call-template name="field"/></xsl:for-each></td>
+            <xsl:if test="$table/@rowheaders = '1'"><th><xsl:value-of select="@text" disable-output-escaping="yes"/></th></xsl:if>
+            <xsl:for-each select="$table/eq:columns/eq:column">
+              <xsl:variable name="c" select="position()"/>
+              <td><xsl:for-each select="$table/eq:cells/eq:cell[@row = $r and @col = $c][not(@deleted = '1')]"><xsl:call-template name="field"/></xsl:for-each></td>
             </xsl:for-each>
           </tr>
         </xsl:for-each>
