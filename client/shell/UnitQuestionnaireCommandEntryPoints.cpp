@@ -14,6 +14,8 @@
 namespace {
 
 constexpr const char* TextNamespace = "TFormTarvixBrowser";
+constexpr int PermissionRespond = 904;
+constexpr int PermissionRespondAlternate = 1301;
 
 TSurveyEditorEntryPoint& Editor() {
   static TSurveyEditorEntryPoint editor;
@@ -23,6 +25,11 @@ TSurveyEditorEntryPoint& Editor() {
 TSurveyManagementEntryPoint& Management() {
   static TSurveyManagementEntryPoint management;
   return management;
+}
+
+TSurveyResponseEditorEntryPoint& ResponseEditor() {
+  static TSurveyResponseEditorEntryPoint editor;
+  return editor;
 }
 
 [[noreturn]] void Refuse(const char* literal) { throw EQuarnelError(Translate(TextNamespace, literal)); }
@@ -62,7 +69,7 @@ bool MayOpen(int mode, bool propertiesOnly, int questionnaireId, int projectId) 
     case QuestionnaireModeEdit:
       return admin ? HasSubdomainPermission(203) : AnyObject({902}, questionnaireId) || AnyObject({703}, projectId);
     case QuestionnaireModeRespond:
-      return !admin && AnyObject({904, 1301}, questionnaireId);
+      return !admin && AnyObject({PermissionRespond, PermissionRespondAlternate}, questionnaireId);
     case QuestionnaireModeEvaluate:
       return HasObjectPermission(905, questionnaireId);
     case QuestionnaireModeManageResponses:
@@ -82,6 +89,10 @@ bool HasSurveyEditorEntryPoint() { return static_cast<bool>(Editor()); }
 void SetSurveyManagementEntryPoint(TSurveyManagementEntryPoint entry) { Management() = std::move(entry); }
 
 bool HasSurveyManagementEntryPoint() { return static_cast<bool>(Management()); }
+
+void SetSurveyResponseEditorEntryPoint(TSurveyResponseEditorEntryPoint entry) { ResponseEditor() = std::move(entry); }
+
+bool HasSurveyResponseEditorEntryPoint() { return static_cast<bool>(ResponseEditor()); }
 
 bool OpenQuestionnaire(TQuarnelNavigationTree& tree, TNavigationNode& projectNode, int questionnaireId, int mode,
                        bool propertiesOnly, bool& dialogRunning) {
@@ -116,7 +127,9 @@ bool OpenQuestionnaire(TQuarnelNavigationTree& tree, TNavigationNode& projectNod
     case QuestionnaireModePreview:
       NotAvailable("Preview Questionnaire");
     case QuestionnaireModeRespond:
-      NotAvailable("Respond to Questionnaire");
+      if (!ResponseEditor()) NotAvailable("Respond to Questionnaire");
+      changed = ResponseEditor()(survey.Xml(), attendeeId, false);
+      break;
     case QuestionnaireModeEvaluate:
       NotAvailable("Evaluate");
     default:
@@ -129,7 +142,7 @@ bool OpenQuestionnaire(TQuarnelNavigationTree& tree, TNavigationNode& projectNod
 int FirstSurveyMode(int questionnaireId) {
   if (HasObjectPermission(902, questionnaireId)) return QuestionnaireModeEdit;
   if (HasObjectPermission(905, questionnaireId)) return QuestionnaireModeEvaluate;
-  if (AnyObject({904, 1301}, questionnaireId)) return QuestionnaireModeRespond;
+  if (AnyObject({PermissionRespond, PermissionRespondAlternate}, questionnaireId)) return QuestionnaireModeRespond;
   Refuse(SErrorQuestionnaireNotAvailable);
 }
 

@@ -29,6 +29,12 @@ inline constexpr int QuestionnaireModeManageResponses = 908;
 using TSurveyEditorEntryPoint = std::function<bool(const std::string& surveyXml, const std::string& projectXml)>;
 void SetSurveyEditorEntryPoint(TSurveyEditorEntryPoint entry);
 bool HasSurveyEditorEntryPoint();
+// The response editor on the survey element's XML for the respondent's project attendee (the
+// module fetches the survey and the respondent's record); true when it saved.
+using TSurveyResponseEditorEntryPoint = std::function<bool(const std::string& surveyXml, const std::string& eventAttendeeId,
+                                                           bool administrator)>;
+void SetSurveyResponseEditorEntryPoint(TSurveyResponseEditorEntryPoint entry);
+bool HasSurveyResponseEditorEntryPoint();
 
 // The survey management window on the project's qn:questionnaires and the project's XML; true
 // when anything changed.

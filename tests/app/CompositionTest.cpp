@@ -52,6 +52,8 @@
 //                                          project's survey
 //   SetSurveyManagementEntryPoint          TFormQuestionnaireManagement   InstallQuestionnaireManagement
 //                                          on a project's surveys
+//   SetSurveyResponseEditorEntryPoint      TFormQuestionnaireResponse-    InstallQuestionnaireResponseEditor
+//                                          Editor on the user's response
 //   TFrameQVCompanyPropertiesTriggers      TFormQVCompanyEmailTrigger-    the page's defaults (no host yet: the
 //     EditEmailTrigger, ...FieldChange...  Properties, TFormCompany-      company management dialog and the
 //                                          TriggerWizard                  profile-type wizard come later)
@@ -425,6 +427,7 @@ TEST(Composition, TheSurveyEditorsSeamsOpenTheSurveyWindows) {
 TEST(Composition, TheLibraryAndTheMainWindowOpenTheSurveyEditor) {
   ASSERT_TRUE(HasSurveyEditorEntryPoint());
   ASSERT_TRUE(HasSurveyManagementEntryPoint());
+  ASSERT_TRUE(HasSurveyResponseEditorEntryPoint());
   ASSERT_TRUE(static_cast<bool>(SurveyTemplateEditor()));
   TScriptedQuarnelPrompt scripted;
   TQuarnelPromptScope scope(scripted);

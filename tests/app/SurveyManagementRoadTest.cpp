@@ -163,7 +163,7 @@ TEST_F(SurveyManagementRoad, TheOpenerChecksTheInvitationAndTheModesRight) {
     bool Administrator;
     bool RecordEnabled;
     int Mode;
-    std::string Refusal;  // empty: the editor opens
+    std::string Refusal;  // empty: the mode's window opens
   };
   const std::vector<TCase> cases = {
       {"survey right", {902}, false, true, QuestionnaireModeEdit, ""},
@@ -175,8 +175,7 @@ TEST_F(SurveyManagementRoad, TheOpenerChecksTheInvitationAndTheModesRight) {
       {"administrator view", {203}, true, false, QuestionnaireModeEdit, ""},
       {"administrator view without 203", {902}, true, true, QuestionnaireModeEdit, notAuthorized},
       {"administrator never responds", {203, 904}, true, true, QuestionnaireModeRespond, notAuthorized},
-      {"respondent", {904}, false, true, QuestionnaireModeRespond,
-       "Respond to Questionnaire: this command is not available in this version."},
+      {"respondent", {904}, false, true, QuestionnaireModeRespond, ""},
       {"evaluator", {905}, false, true, QuestionnaireModeEvaluate, "Evaluate: this command is not available in this version."},
   };
   // The user's record in the survey as the project node holds it.
@@ -206,7 +205,9 @@ TEST_F(SurveyManagementRoad, TheOpenerChecksTheInvitationAndTheModesRight) {
     GAdministratorView = c.Administrator;
     bool running = false;
     std::string refusal;
-    if (c.Refusal.empty()) Prompt.ExpectModal("TFormQuestionnaireEditor", [](IModalForm&) { return mrCancel; });
+    const char* window =
+        c.Mode == QuestionnaireModeRespond ? "TFormQuestionnaireResponseEditor" : "TFormQuestionnaireEditor";
+    if (c.Refusal.empty()) Prompt.ExpectModal(window, [](IModalForm&) { return mrCancel; });
     try {
       OpenQuestionnaire(Window->NavigationTree(), project, 5, c.Mode, false, running);
     } catch (const EQuarnelError& error) {

@@ -147,6 +147,13 @@ void TFormTarvixBrowser::BindWindowCommands() {
   if (HasSurveyManagementEntryPoint())
     bindProject("ActionSkellanManagement",
                 [](TQuarnelNavigationTree& t, TNavigationNode& project) { OpenSurveyManagement(t, project); });
+  // A page's command to answer the survey, once the response editor is there.
+  if (HasSurveyResponseEditorEntryPoint())
+    MakeCommandAvailable(ActionList->FindAction("ActionRespondToQuestionnaire", true), [this, &tree](TAction* action) {
+      if (TNavigationNode* project = TQuarnelNavigationTree::OwnerProjectNode(SelectedNode()))
+        OpenQuestionnaire(tree, *project, action->Tag(), QuestionnaireModeRespond, false,
+                          FDisplayFlags.QuestionnaireDialogRunning);
+    });
   bindProject("ActionCloneEvent", projects.CloneEvent);
   // Bid management: a Dutch project's live-event bids, the bid list of any other.
   const TLiveEventCommandEntryPoints live = GetLiveEventCommandEntryPoints();
