@@ -41,6 +41,9 @@
 #include "tests/client/shell/NavigationTestSupport.h"
 #include "tools/localservice/LocalService.h"
 #include "tools/localservice/LocalStore.h"
+#include "tools/localservice/TestCertificate.h"
+#include "tools/localservice/handlers/Handlers.h"
+#include "platform/http/HttpClient.h"
 
 namespace {
 
@@ -379,6 +382,40 @@ TEST_F(LiveEventRoad, TheFailurePromptsFollowTheNewestWindow) {
   EXPECT_FALSE(poller.IsRunning());
   EXPECT_EQ(live.Element().GetAttribute("connectionerror"), "true") << "the newest window's node is marked";
   poller.Stop();
+}
+
+}  // namespace
+
+namespace {
+
+// The live page asks a service on HTTPS: the page's browser takes the stand-in's certificate
+// only while it is the program's extra trusted CA file, as the program's own HTTPS does.
+TEST(LiveEventPageOverHttps, TheStandInsCertificateIsTakenOnlyFromTheTrustedCAFile) {
+  const std::unique_ptr<TLocalService> service = StartTestService(true);
+  const std::string kept = HttpCAFile();
+  struct TRestore {
+    std::string File;
+    ~TRestore() { SetHttpCAFile(File); }
+  } restore{kept};
+  QtWebEngineBrowser browser;
+  browser.resize(400, 300);
+  const auto ask = [&] {
+    const std::string url = service->BaseUrl() + LiveEventStatePath + "?liveeventid=301";
+    browser.LoadHTML("<html><body><script>window.answer = null; fetch('" + url +
+                         "').then(function (r) { return r.text(); }).then(function (t) { window.answer = t; })"
+                         ".catch(function () { window.answer = 'refused'; });</script></body></html>",
+                     "");
+    std::string answer;
+    app_test::WaitFor([&] {
+      answer = browser.EvaluateScript("window.answer").value_or("");
+      return !answer.empty();
+    }, 20000);
+    return answer;
+  };
+  SetHttpCAFile("");
+  EXPECT_EQ(ask(), "refused");
+  SetHttpCAFile(SharedTestCertificate().CertFile);
+  EXPECT_EQ(ask(), "{\"liveeventid\":301,\"paused\":0}");
 }
 
 }  // namespace
