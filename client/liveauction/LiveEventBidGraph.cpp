@@ -99,8 +99,8 @@ std::vector<TXMLNode> SelectNewBids(const TXMLNode& event, const TXMLNode& lot, 
 
 TDateTime LocalTimeOf(const std::string& iso) { return iso.empty() ? 0 : ISOUTCToLocalDateTime(iso); }
 
-// One pass over the lot's bids in document order without reading attributes: how many there are,
-// the one at the mark (the last plotted), the last one, and those after the mark.
+// One pass over the lot's bids in document order: how many there are, a checksum of their
+// attributes up to the mark (the bids plotted) and of all of them, and those after the mark.
 struct TLotBids {
   int Count = 0;
   // Over the bids before the mark, and over all of them.
@@ -109,16 +109,12 @@ struct TLotBids {
   std::vector<TXMLNode> After;
 };
 
-// FNV-1a over every attribute of the bid (its number, bidder, lot, amount, time, ...), chained
-// from the sum of the bids before it.
+// FNV-1a over what bid management may change of a plotted bid (its bidder, amount and time; a
+// bid moved to another lot leaves the history), chained from the sum of the bids before it.
 std::uint64_t AddBidToSum(std::uint64_t sum, const TXMLNode& bid) {
-  const auto add = [&sum](const std::string& text) {
-    for (const unsigned char c : text) sum = (sum ^ c) * 0x100000001B3ull;
+  for (const char* name : {"eventattendeeid", "bidamount", "biddatetime"}) {
+    for (const unsigned char c : bid.GetAttribute(name)) sum = (sum ^ c) * 0x100000001B3ull;
     sum = (sum ^ 0xFF) * 0x100000001B3ull;
-  };
-  for (const TXMLNode& attribute : bid.Attributes()) {
-    add(attribute.NodeName());
-    add(attribute.NodeValue());
   }
   return sum;
 }
@@ -417,9 +413,9 @@ bool TQuarnelLineGraph::AddNewBids() {
   return lot.GetAttribute("package") == "true" ? AddPackageBids(lot) : AddLotBids(lot);
 }
 
-// Each poll brings the whole history again: only the bids after the last one plotted are read.
-// Bid management may delete or change bids; a history that no longer holds the last plotted bid at
-// its place, or new bids older than it, is drawn again from scratch.
+// Each poll brings the whole history again: only the bids after the last one plotted are drawn.
+// Bid management may delete or change bids; a history whose plotted part no longer sums as it did,
+// or whose new bids are older than the last plotted, is drawn again from scratch.
 bool TQuarnelLineGraph::AddLotBids(const TXMLNode& lot) {
   if (FMarkCount == RebuildMark) return false;
   const TLotBids bids = WalkLotBids(lot, FMarkCount);
