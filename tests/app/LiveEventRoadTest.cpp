@@ -110,6 +110,14 @@ protected:
     settle(10);
   }
   std::vector<std::string> OtherPrompts;
+  // The live page has answered, and the commands it enables have asked the service for their
+  // rights.
+  void WaitForThePage() {
+    EXPECT_TRUE(app_test::WaitFor([&] {
+      Window->UpdateCommandStates();
+      return Command("ActionPauseEvent").Enabled();
+    }, Patience));
+  }
 };
 
 // The live-event page asks the service itself, in its frame, whether the event is paused; the
@@ -352,7 +360,7 @@ TEST_F(LiveEventRoad, APollerThatKeepsFailingStopsAndAsksWhetherToReconnect) {
   Window->FrameQuarnelTreeView->Tree().Select(&live);
   TQuarnelLiveEvent& poller = *QuarnelLiveEvent();
   // Whatever the window asks of the service while idle is asked before the stand-in fails.
-  Window->UpdateCommandStates();
+  WaitForThePage();
   Prompt.ExpectMessageDlg(ErroredPrompt, mrCancel);
   FailThreeTimes(poller, project);
   EXPECT_TRUE(Prompt.Done());
@@ -375,7 +383,7 @@ TEST_F(LiveEventRoad, TheFailurePromptsFollowTheNewestWindow) {
   TNavigationNode& live = LiveEventNode(project);
   Window->FrameQuarnelTreeView->Tree().Select(&live);
   TQuarnelLiveEvent& poller = *QuarnelLiveEvent();
-  Window->UpdateCommandStates();
+  WaitForThePage();
   Prompt.ExpectMessageDlg(ErroredPrompt, mrCancel);
   FailThreeTimes(poller, project);
   EXPECT_TRUE(Prompt.Done());
