@@ -3,6 +3,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <limits>
 #include <cmath>
@@ -513,6 +514,63 @@ bool NormaliseFloatText(std::string_view s, char decSep, std::string& out, int& 
   return true;
 }
 
+// A normalised text of at most 19 digits whose power of ten is exact in T: the digits as an
+// integer times or divided by that power is one correctly rounded operation on exact operands,
+// which is exactly what from_chars gives. False where that does not hold.
+template <typename T>
+bool ParseExactFloat(std::string_view text, T& value) {
+  constexpr int MaxPower = std::numeric_limits<T>::digits >= 64 ? 27 : std::numeric_limits<T>::digits >= 53 ? 22 : -1;
+  if constexpr (MaxPower < 0) {
+    return false;
+  } else {
+    static constexpr auto Powers = [] {
+      std::array<T, MaxPower + 1> powers{};
+      T power = 1;
+      for (auto& p : powers) {
+        p = power;
+        power *= 10;
+      }
+      return powers;
+    }();
+    size_t i = 0;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (negative) ++i;
+    uint64_t mantissa = 0;
+    int digits = 0, scale = 0;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c == '.') {
+        point = true;
+        continue;
+      }
+      if (c < '0' || c > '9') break;
+      if (mantissa != 0 || c != '0') ++digits;
+      if (digits > 19) return false;
+      mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+      if (point) --scale;
+    }
+    if (i < text.size()) {  // "e", an optional "-", then digits
+      ++i;
+      const bool expNegative = i < text.size() && text[i] == '-';
+      if (expNegative) ++i;
+      if (text.size() - i > 4) return false;
+      int exponent = 0;
+      for (; i < text.size(); ++i) exponent = exponent * 10 + (text[i] - '0');
+      scale += expNegative ? -exponent : exponent;
+    }
+    // The integer must be exact in T as well (19 digits always are in 64 bits).
+    if constexpr (std::numeric_limits<T>::digits < 64) {
+      if (mantissa > (uint64_t(1) << std::numeric_limits<T>::digits)) return false;
+    }
+    if (scale > MaxPower || scale < -MaxPower) return false;
+    T v = static_cast<T>(mantissa);
+    v = scale >= 0 ? v * Powers[static_cast<size_t>(scale)] : v / Powers[static_cast<size_t>(-scale)];
+    value = negative ? -v : v;
+    return true;
+  }
+}
+
 template <typename T>
 bool ParseFloat(std::string_view s, char decSep, T& value) {
   std::string text;
@@ -528,6 +586,7 @@ bool ParseFloat(std::string_view s, char decSep, T& value) {
     value = negative ? -std::numeric_limits<T>::infinity() : std::numeric_limits<T>::infinity();
     return true;
   }
+  if (ParseExactFloat(text, value)) return true;
   T v{};
   auto res = std::from_chars(text.data(), text.data() + text.size(), v);
   if (res.ptr != text.data() + text.size()) return false;
