@@ -352,10 +352,14 @@ void TFastXMLReader::ApplyDefaultAttributes() {
 std::string TFastXMLReader::GetNodeMarkup() { return std::string(MarkupView()); }
 
 std::string TFastXMLReader::GetAttribute(std::string_view name) {
-  if (FState != rsOnNode || (FNodeType != fxEmptyElement && FNodeType != fxStartElement)) return {};
-  const std::string_view raw = FindRawAttribute(MarkupView(), name);
+  const std::string_view raw = GetRawAttribute(name);
   if (raw.empty()) return {};
   return DecodeText(raw);
+}
+
+std::string_view TFastXMLReader::GetRawAttribute(std::string_view name) {
+  if (FState != rsOnNode || (FNodeType != fxEmptyElement && FNodeType != fxStartElement)) return {};
+  return FindRawAttribute(MarkupView(), name);
 }
 
 const TStringList& TFastXMLReader::GetAttributes() {

@@ -102,6 +102,8 @@ public:
   // The decoded value of one attribute of the current empty or start element; empty when
   // absent, for other node types, or when written with spaces around "=".
   std::string GetAttribute(std::string_view name);
+  // The value GetAttribute decodes, as it stands in the markup; valid until the reader moves on.
+  std::string_view GetRawAttribute(std::string_view name);
   // The name=value lines of the current element, values decoded, CR LF and CR turned into
   // spaces; declarations of prefixed namespaces (xmlns:...) are left out.
   const TStringList& GetAttributes();

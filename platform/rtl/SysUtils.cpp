@@ -513,8 +513,61 @@ bool NormaliseFloatText(std::string_view s, char decSep, std::string& out, int& 
   return true;
 }
 
+// The powers of ten that T holds exactly (5^k below 2^digits): 10^27 for the 64-bit mantissa of
+// the x87 type, 10^22 for a double.
+template <typename T>
+struct TExactPowersOfTen {
+  static constexpr int Max = std::numeric_limits<T>::digits >= 64 ? 27 : 22;
+  T Values[Max + 1];
+  constexpr TExactPowersOfTen() : Values() {
+    T p = 1;
+    for (int k = 0; k <= Max; ++k, p *= 10) Values[k] = p;
+  }
+};
+
+// The common plain form, spaces, an optional sign, digits, optionally the separator and more
+// digits, trailing blanks, read without the general path: when all the digits make an integer
+// that T holds exactly and the fraction is short enough for an exact power of ten, one division
+// of the two rounds correctly, as from_chars does, so the value is the same. false leaves the
+// text to the general path.
+template <typename T>
+bool ParsePlainDecimal(std::string_view s, char decSep, T& value) {
+  static constexpr TExactPowersOfTen<T> powers;
+  constexpr uint64_t maxMantissa = uint64_t{1} << std::min(std::numeric_limits<T>::digits, 63);
+  size_t i = 0, n = s.size();
+  while (i < n && s[i] == ' ') ++i;
+  while (n > i && IsBlank(s[n - 1])) --n;
+  bool negative = false;
+  if (i < n && (s[i] == '+' || s[i] == '-')) {
+    negative = s[i] == '-';
+    ++i;
+  }
+  uint64_t mantissa = 0;
+  const size_t intStart = i;
+  for (; i < n && s[i] >= '0' && s[i] <= '9'; ++i) {
+    if (mantissa >= maxMantissa / 10) return false;
+    mantissa = mantissa * 10 + static_cast<uint64_t>(s[i] - '0');
+  }
+  if (i == intStart) return false;
+  int fraction = 0;
+  if (i < n && s[i] == decSep) {
+    const size_t fractionStart = ++i;
+    for (; i < n && s[i] >= '0' && s[i] <= '9'; ++i) {
+      if (mantissa >= maxMantissa / 10) return false;
+      mantissa = mantissa * 10 + static_cast<uint64_t>(s[i] - '0');
+    }
+    fraction = static_cast<int>(i - fractionStart);
+    if (fraction == 0 || fraction > TExactPowersOfTen<T>::Max) return false;
+  }
+  if (i != n) return false;
+  const T v = static_cast<T>(mantissa) / powers.Values[fraction];
+  value = negative ? -v : v;
+  return true;
+}
+
 template <typename T>
 bool ParseFloat(std::string_view s, char decSep, T& value) {
+  if (ParsePlainDecimal(s, decSep, value)) return true;
   std::string text;
   int kind;
   bool negative;
