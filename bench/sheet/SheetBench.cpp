@@ -139,8 +139,11 @@ std::vector<TBareCell> ReadCellsBare(const std::string& file) {
   if (zip == nullptr) return cells;
   std::vector<std::string> shared;
   {
+    // openpyxl writes its texts inline, without this part.
     const std::string data = ReadEntry(zip, "xl/sharedStrings.xml");
-    xmlTextReaderPtr reader = xmlReaderForMemory(data.data(), static_cast<int>(data.size()), nullptr, nullptr, XML_PARSE_NONET);
+    xmlTextReaderPtr reader =
+        data.empty() ? nullptr
+                     : xmlReaderForMemory(data.data(), static_cast<int>(data.size()), nullptr, nullptr, XML_PARSE_NONET);
     int depthOfSi = -1;
     while (reader && xmlTextReaderRead(reader) == 1) {
       const int type = xmlTextReaderNodeType(reader);
