@@ -16,10 +16,6 @@ TPermissionConsts Permissions(const Cls&) {
   return {P...};
 }
 
-void CopyWhenSet(TQVStringProperty& target, TQVStringProperty& source) {
-  if (source.HasValue()) target.SetAsString(source.GetAsString());
-}
-
 // A list parent made as a child of the contract gets the contract's id.
 template <class TList>
 TList& ListChild(std::unique_ptr<TList>& cache, TQVDataObject& owner, TQVIDProperty& ownerId) {
@@ -39,6 +35,10 @@ TItem& NewItem(TParent& parent) {
   return added;
 }
 }  // namespace
+
+void CopyWhenSet(TQVStringProperty& target, TQVStringProperty& source) {
+  if (source.HasValue()) target.SetAsString(source.GetAsString());
+}
 
 const Cls TQVContractPartyAttendee::ClassInfo =
     Cls::Of<TQVContractPartyAttendee>("TQVContractPartyAttendee").WithElementName("qn:contractpartyattendee");

@@ -7,10 +7,6 @@
 
 namespace {
 constexpr const char* DocumentRevisionElement = "qn:contractdocumentrevision";
-
-void CopyWhenSet(TQVStringProperty& target, TQVStringProperty& source) {
-  if (source.HasValue()) target.SetAsString(source.GetAsString());
-}
 }  // namespace
 
 const TQVDataObjectClass TQVContractStateTransition::ClassInfo =

@@ -14,6 +14,9 @@
 
 QUARNEL_DECLARE_ERROR(EQVContractError, EQuarnelError)
 
+// Copies the source's value only when it holds one (an unset id leaves the target as it is).
+void CopyWhenSet(TQVStringProperty& target, TQVStringProperty& source);
+
 class TQVContract;
 class TQVContractNote;
 class TQVUser;

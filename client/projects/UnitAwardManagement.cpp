@@ -187,7 +187,8 @@ std::string TAwardDetailsModel::FormatAmount(Extended value) const {
 TAwardDetailRow TAwardDetailsModel::LoadRow(TQVEventAttendee& attendee) {
   TAwardDetailRow row;
   row.Attendee = &attendee;
-  row.AmountText = "0";
+  // The default amount reads as the awarded ones do: in the project's currency with its decimals.
+  row.AmountText = FormatAmount(0);
   if (TQVEventAwardDetail* detail = FProject->GetAward().GetDetails().FindByAttendee(AttendeeId(attendee), false)) {
     row.Ticked = true;
     row.AmountText = detail->GetAwardAmount().HasValue() ? FormatAmount(detail->GetAwardAmount().GetAsFloat()) : "";

@@ -13,7 +13,6 @@
 
 namespace {
 
-std::string Quote(const std::string& value) { return XPathStringLiteral(value); }
 
 [[noreturn]] void NoAnswer() { throw EWorkflowError(Translate(WorkflowNamespace, SErrorNoWorkflowAnswer)); }
 
@@ -59,7 +58,7 @@ std::vector<TXMLNode> WorkflowActivities(const TXMLNode& workflow) {
 
 TXMLNode FindActivity(const TXMLNode& workflow, const std::string& workflowActivityId) {
   if (!workflow || workflowActivityId.empty()) return {};
-  return workflow.SelectSingleNode("qn:workflowactivity[@workflowactivityid=" + Quote(workflowActivityId) + "]");
+  return workflow.SelectSingleNode("qn:workflowactivity[@workflowactivityid=" + XPathStringLiteral(workflowActivityId) + "]");
 }
 
 std::vector<TXMLNode> ProjectAttendees(const TXMLNode& project) {
@@ -68,12 +67,12 @@ std::vector<TXMLNode> ProjectAttendees(const TXMLNode& project) {
 
 TXMLNode FindProjectAttendee(const TXMLNode& project, const std::string& eventAttendeeId) {
   if (!project || eventAttendeeId.empty()) return {};
-  return project.SelectSingleNode("qn:attendees/qn:attendee[@eventattendeeid=" + Quote(eventAttendeeId) + "]");
+  return project.SelectSingleNode("qn:attendees/qn:attendee[@eventattendeeid=" + XPathStringLiteral(eventAttendeeId) + "]");
 }
 
 TXMLNode FindAttendeeOfUser(const TXMLNode& project, const std::string& userId) {
   if (!project || userId.empty()) return {};
-  return project.SelectSingleNode("qn:attendees/qn:attendee[@userid=" + Quote(userId) + "]");
+  return project.SelectSingleNode("qn:attendees/qn:attendee[@userid=" + XPathStringLiteral(userId) + "]");
 }
 
 std::vector<TXMLNode> ActivityNotes(const TXMLNode& activity) {
@@ -82,7 +81,7 @@ std::vector<TXMLNode> ActivityNotes(const TXMLNode& activity) {
 
 std::vector<TXMLNode> AttendeeNotes(const TXMLNode& workflow, const std::string& eventAttendeeId) {
   if (eventAttendeeId.empty()) return {};
-  return ListedElements(workflow, "qn:workflownote[@eventattendeeid=" + Quote(eventAttendeeId) + "]");
+  return ListedElements(workflow, "qn:workflownote[@eventattendeeid=" + XPathStringLiteral(eventAttendeeId) + "]");
 }
 
 std::vector<TXMLNode> WorkflowTriggers(const TXMLNode& workflow) {
@@ -109,7 +108,7 @@ TXMLNode FilterTriggerTypes(const TXMLNode& catalogue, const std::string& subdom
     bool off = type.GetAttribute("enabled") != "1";
     if (!off && !subdomain.empty())
       off = static_cast<bool>(type.SelectSingleNode(
-          "qn:workflowtriggerdisabledsublist/qn:workflowtriggerdisabledsub[@value=" + Quote(subdomain) + "]"));
+          "qn:workflowtriggerdisabledsublist/qn:workflowtriggerdisabledsub[@value=" + XPathStringLiteral(subdomain) + "]"));
     if (off) type.Detach();
   }
   return catalogue;
@@ -123,7 +122,7 @@ TXMLNode LoadTriggerTypeCatalogue(const std::string& path, const std::string& su
 
 TXMLNode FindTriggerType(const TXMLNode& catalogue, const std::string& workflowTriggerTypeId) {
   if (!catalogue || workflowTriggerTypeId.empty()) return {};
-  return catalogue.SelectSingleNode("qn:workflowtriggertype[@workflowtriggertypeid=" + Quote(workflowTriggerTypeId) +
+  return catalogue.SelectSingleNode("qn:workflowtriggertype[@workflowtriggertypeid=" + XPathStringLiteral(workflowTriggerTypeId) +
                                     "]");
 }
 
@@ -214,21 +213,20 @@ TXMLNode TWorkflowService::SaveNote(const std::string& noteXml) const {
   return Expect(SendXmlUpdate(noteXml), "qn:workflownote");
 }
 
-void TWorkflowService::DeleteNote(const TXMLNode& note) const {
-  const TXMLNode copy = CopyWorkflowElement(note);
+// A deletion is the element's copy flagged deleted.
+void TWorkflowService::SendDeleted(const TXMLNode& element) const {
+  const TXMLNode copy = CopyWorkflowElement(element);
   SetXmlDeletedFlag(copy);
   SendXmlUpdate(copy.Xml());
 }
+
+void TWorkflowService::DeleteNote(const TXMLNode& note) const { SendDeleted(note); }
 
 TXMLNode TWorkflowService::SaveActivity(const std::string& activityXml) const {
   return Expect(SendXmlUpdate(activityXml), "qn:workflowactivity");
 }
 
-void TWorkflowService::DeleteActivity(const TXMLNode& activity) const {
-  const TXMLNode copy = CopyWorkflowElement(activity);
-  SetXmlDeletedFlag(copy);
-  SendXmlUpdate(copy.Xml());
-}
+void TWorkflowService::DeleteActivity(const TXMLNode& activity) const { SendDeleted(activity); }
 
 TXMLNode TWorkflowService::SaveAttendeeStatus(const std::string& statusXml) const {
   return Expect(SendXmlUpdate(statusXml), "qn:attendeestatus");
@@ -238,11 +236,7 @@ TXMLNode TWorkflowService::SaveTrigger(const std::string& triggerXml) const {
   return Expect(SendXmlUpdate(triggerXml), "qn:trigger");
 }
 
-void TWorkflowService::DeleteTrigger(const TXMLNode& trigger) const {
-  const TXMLNode copy = CopyWorkflowElement(trigger);
-  SetXmlDeletedFlag(copy);
-  SendXmlUpdate(copy.Xml());
-}
+void TWorkflowService::DeleteTrigger(const TXMLNode& trigger) const { SendDeleted(trigger); }
 
 TXMLNode TWorkflowService::SetPendingItemStatus(const TXMLNode& item, bool execute) const {
   const TXMLNode copy = CopyWorkflowElement(item);

@@ -147,5 +147,6 @@ public:
 
 private:
   TXMLNode Expect(const TXMLNode& answer, const char* name) const;
+  void SendDeleted(const TXMLNode& element) const;
   TQuarnelServer& FServer;
 };

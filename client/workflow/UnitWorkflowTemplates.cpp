@@ -13,13 +13,12 @@
 
 namespace {
 
-std::string Quote(const std::string& value) { return XPathStringLiteral(value); }
 
 // Every element of the document holding the attribute with exactly the old value gets the new one.
 void ReplaceValue(const TXMLNode& root, const std::string& attribute, const std::string& oldValue,
                   const std::string& newValue) {
   if (oldValue.empty()) return;
-  for (const TXMLNode& element : root.SelectNodes("descendant-or-self::*[@" + attribute + "=" + Quote(oldValue) + "]"))
+  for (const TXMLNode& element : root.SelectNodes("descendant-or-self::*[@" + attribute + "=" + XPathStringLiteral(oldValue) + "]"))
     element.SetAttribute(attribute, newValue);
 }
 
@@ -107,7 +106,7 @@ TXMLNode ApplyTemplate(const TXMLNode& templateAnswer, const TXMLNode& workflow,
   }
 
   const auto triggersOf = [&t](const std::string& key) {
-    return t.SelectNodes("qn:triggers/qn:trigger[@workflowactivityid=" + Quote(key) + "]");
+    return t.SelectNodes("qn:triggers/qn:trigger[@workflowactivityid=" + XPathStringLiteral(key) + "]");
   };
   for (const char* type : {"5", "7", "8", "4", "9"}) {
     const std::string base = std::string("qn:workflowactivity[@workflowactivitytypeid='") + type + "' and @isfixed='1'";
@@ -123,7 +122,7 @@ TXMLNode ApplyTemplate(const TXMLNode& templateAnswer, const TXMLNode& workflow,
       } else if (stencil && !project) {
         const std::string key = stencil.GetAttribute("workflowactivityid");
         stencil.Detach();
-        RemoveNodes(t, "qn:workflowactivity/qn:prerequisites/qn:prerequisite[@prerequisiteactivityid=" + Quote(key) + "]");
+        RemoveNodes(t, "qn:workflowactivity/qn:prerequisites/qn:prerequisite[@prerequisiteactivityid=" + XPathStringLiteral(key) + "]");
         for (const TXMLNode& trigger : triggersOf(key))
           if (!IsDeleted(trigger)) trigger.Detach();
       } else {

@@ -9,7 +9,6 @@
 
 namespace {
 
-std::string Quote(const std::string& value) { return XPathStringLiteral(value); }
 
 int DayOfMonth(TDateTime value) {
   int year = 0, month = 0, day = 0;
@@ -30,7 +29,7 @@ bool ContainsGroup(const std::string& groups, const std::string& value) {
 
 bool IsAttendeeInActivity(const TXMLNode& activity, const TXMLNode& attendee) {
   const std::string id = attendee.GetAttribute("eventattendeeid");
-  if (!id.empty() && activity.SelectSingleNode("qn:attendees/qn:attendee[@eventattendeeid=" + Quote(id) + "]"))
+  if (!id.empty() && activity.SelectSingleNode("qn:attendees/qn:attendee[@eventattendeeid=" + XPathStringLiteral(id) + "]"))
     return true;
   const std::string groups = activity.GetAttribute("attendeegroupsstring");
   if (ContainsGroup(groups, "isowner=" + attendee.GetAttribute("isowner"))) return true;
@@ -44,7 +43,7 @@ bool IsAttendeeInActivity(const TXMLNode& activity, const TXMLNode& attendee) {
 TXMLNode FindAttendeeStatus(const TXMLNode& activity, const TXMLNode& attendee, bool create) {
   const std::string id = attendee.GetAttribute("eventattendeeid");
   if (id.empty()) return {};
-  const std::string key = "[@eventattendeeid=" + Quote(id) + "]";
+  const std::string key = "[@eventattendeeid=" + XPathStringLiteral(id) + "]";
   if (TXMLNode status = activity.SelectSingleNode("qn:attendeestatuses/qn:attendeestatus" + key)) return status;
   if (TXMLNode status = activity.SelectSingleNode("qn:attendeestatuses/qn:nonattendeestatus" + key)) return status;
   if (!create || !IsAttendeeInActivity(activity, attendee)) return {};
@@ -89,7 +88,7 @@ void ComputeActivityProgress(const TXMLNode& workflow, const TXMLNode& project, 
         const TXMLNode definition =
             statusId.empty() ? TXMLNode()
                              : activity.SelectSingleNode("qn:statuses/qn:status[@workflowactivitystatusid=" +
-                                                         Quote(statusId) + "]");
+                                                         XPathStringLiteral(statusId) + "]");
         const int level = StrToIntDef(definition.GetAttribute("workflowactivitystatuslevelid"), 1);
         if (level != 0) {
           complete = false;

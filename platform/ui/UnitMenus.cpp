@@ -117,6 +117,10 @@ QMenu* TMenuItem::SubMenu() {
     FMenu->setTitle(QString::fromStdString(Caption()));
     connect(FMenu.get(), &QMenu::aboutToShow, this, [this] { SafeCall(this, [this] { AboutToShow(); }); });
     setMenu(FMenu.get());
+    // A tool button that shows the item before it had sub-items opens the menu on a click too,
+    // not only after a long press.
+    for (QObject* shown : associatedObjects())
+      if (auto* button = qobject_cast<QToolButton*>(shown)) button->setPopupMode(QToolButton::InstantPopup);
   }
   return FMenu.get();
 }

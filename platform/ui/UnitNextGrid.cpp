@@ -345,6 +345,11 @@ void TNextGrid::SetColumnReadOnly(int index, bool readOnly) {
   FColumns[static_cast<size_t>(index)].ReadOnly = readOnly;
 }
 
+void TNextGrid::SetColumnRightAligned(int index, bool rightAligned) {
+  if (index < 0 || index >= ColumnCount()) return;
+  FColumns[static_cast<size_t>(index)].RightAligned = rightAligned;
+}
+
 void TNextGrid::SetColumnItems(int index, const std::vector<std::string>& items, bool listOnly) {
   if (index < 0 || index >= ColumnCount()) return;
   FColumns[static_cast<size_t>(index)].Items = items;
@@ -401,6 +406,7 @@ QList<QStandardItem*> TNextGrid::NewRow() {
       items[i]->setCheckable(true);
       items[i]->setCheckState(Qt::Unchecked);
     }
+    if (Column(i).RightAligned) items[i]->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
   }
   return items;
 }

@@ -34,6 +34,8 @@ struct TNxColumn {
   int Width = 80;
   bool Visible = true;
   bool ReadOnly = false;
+  // Cells of rows added later show their text at the right edge.
+  bool RightAligned = false;
   // Drop-down lines; with ListOnly the user can only choose one of them.
   std::vector<std::string> Items;
   bool ListOnly = true;
@@ -60,6 +62,7 @@ public:
   void SetColumnHeader(int index, const std::string& header);
   void SetColumnVisible(int index, bool visible);
   void SetColumnReadOnly(int index, bool readOnly);
+  void SetColumnRightAligned(int index, bool rightAligned);
   void SetColumnItems(int index, const std::vector<std::string>& items, bool listOnly = true);
   void SetColumnEditor(int index, TNxInplaceEditor editor);
   void SetColumnImage(int index, const QIcon& image);

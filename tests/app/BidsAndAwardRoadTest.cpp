@@ -15,7 +15,11 @@
 #include <memory>
 #include <string>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QWidget>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
@@ -81,7 +85,28 @@ protected:
   }
   // The window as the user sees it, for a person to look at.
   static void Screenshot(QWidget& window, const char* name) {
+    QApplication::processEvents();  // pending layouts, as the window would have them drawn
     window.grab().save(QString::fromStdString(TestOutputPath(std::string("road-bids-") + name + ".png")));
+  }
+  // The bids on a package lot as "attendee:bidid:percentage;" in document order, the bidid left
+  // out where the service numbered the bid.
+  static std::string PackageBids(const TXMLNode& project, const std::string& lotId) {
+    std::string out;
+    for (const TXMLNode& bid : project.SelectNodes("qn:lotgroups/qn:lotgroup/qn:lot[@internallotid = '" + lotId +
+                                                   "']/qn:bidhistory/qn:bid")) {
+      const std::string id = GetAttribute(bid, "bidid");
+      out += GetAttribute(bid, "eventattendeeid") + ":" + (IsIntegerText(id) ? "" : id + ":") +
+             GetAttribute(bid, "biddiscount") + ";";
+    }
+    return out;
+  }
+  // The list's rows of lot 4 (the package of lots 1 and 3) as "company amount;".
+  static std::string PackageBidRows(TFormEventBids& form) {
+    std::string out;
+    for (int i = 0; i < form.ListView->ItemCount(); ++i)
+      if (form.ListView->Items(i)->Caption() == "Lot 4: Cartons and wrap")
+        out += form.ListView->Items(i)->SubItem(0) + " " + form.ListView->Items(i)->SubItem(2) + ";";
+    return out;
   }
   TXMLNode StoredAward() {
     for (const TStoreKey& key : Service->Store().Objects("qn:eventaward")) {
@@ -132,6 +157,7 @@ TEST_F(BidsAndAwardRoad, ASpreadsheetBidIsAwardedAndBothStandInTheNextSession) {
                             form.ListView->Items(i)->SubItem(0) == "Northwind Packaging" &&
                             form.ListView->Items(i)->SubItem(2) == "$180.00");
       EXPECT_TRUE(listed) << "the workbook's bid joins the list in the lot's currency";
+      EXPECT_EQ(PackageBidRows(form), "Northwind Packaging 5.0% ($5.00);") << "the sample's package bid is listed";
       Screenshot(form, "bid-management");
       form.ActionFinishExecute();
     }();
@@ -149,8 +175,22 @@ TEST_F(BidsAndAwardRoad, ASpreadsheetBidIsAwardedAndBothStandInTheNextSession) {
     const int row = AwardRow(details, "71");
     EXPECT_GE(row, 0);
     if (row < 0) return mrCancel;
-    details.Grid->SetAsBoolean(0, row, true);
-    details.Grid->SetCell(4, row, "180");
+    for (int other = 0; other < details.Grid->RowCount(); ++other)
+      EXPECT_EQ(details.Grid->Cell(4, other), "$0.00") << "nobody is awarded yet: row " << other;
+    // The amount typed into the cell's editor and taken with Return, as the user does.
+    wizard.show();
+    details.Grid->SelectCell(4, row);
+    details.Grid->edit(details.Grid->IndexOf(4, row));
+    auto* editor = qobject_cast<QLineEdit*>(details.Grid->InplaceEditor());
+    EXPECT_NE(editor, nullptr);
+    if (!editor) return mrCancel;
+    editor->setText("180");
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString("\r"));
+    QApplication::sendEvent(editor, &press);
+    QApplication::processEvents();
+    EXPECT_TRUE(details.Grid->AsBoolean(0, row)) << "the amount ticks the row";
+    EXPECT_EQ(details.Grid->Cell(4, row), "$180.00");
+    EXPECT_EQ(details.LabelTotalAwardAmountValue->text().toStdString(), "$180.00");
     Screenshot(wizard, "award-details");
     wizard.ActionNext->Execute();
     EXPECT_TRUE(wizard.ActionFinish->Execute());
@@ -172,6 +212,23 @@ TEST_F(BidsAndAwardRoad, ASpreadsheetBidIsAwardedAndBothStandInTheNextSession) {
                          "qn:lotgroups/qn:lotgroup/qn:lot[@internallotid = '611']/qn:bidhistory/"
                          "qn:bid[@eventattendeeid = '71'][@bidamount = '180']"))
       << "the spreadsheet bid is the project's";
+  // Saving the list kept Northwind's package bid of 5 % on lot 4 (the Pakkor package of lots 1
+  // and 3, on both of which Northwind bids): it is neither replaced by a bid of 0 nor deleted,
+  // and it is still the bidder's current bid there.
+  EXPECT_EQ(PackageBids(again.Element(), "614"), "71:p1:5;");
+  EXPECT_EQ(PackageBids(again.Element(), "615"), "71:p2:4;72:0;") << "Harbor gets its package bid of 0";
+  EXPECT_EQ(PackageBids(again.Element(), "617"), "71:0;72:0;73:0;74:0;");
+  EXPECT_EQ(GetAttribute(SelectNode(again.Element(), "qn:attendees/qn:attendee[@eventattendeeid = '71']/"
+                                                     "qn:metadata/qn:bid[@internallotid = '614']"),
+                         "bidid"),
+            "p1");
+  TAction& list = Command("ActionEventBids");
+  Prompt.ExpectModal("TFormEventBids", [&](IModalForm& modal) -> TModalResult {
+    EXPECT_EQ(PackageBidRows(dynamic_cast<TFormEventBids&>(modal)), "Northwind Packaging 5.0% ($5.00);");
+    return mrCancel;
+  });
+  list.OnExecute(&list);
+
   TAction& reopened = Command("ActionAwardManagement");
   ASSERT_TRUE(reopened.Enabled());
   Prompt.ExpectModal("TFormQVAwardManagement", [&](IModalForm& modal) -> TModalResult {
@@ -182,6 +239,10 @@ TEST_F(BidsAndAwardRoad, ASpreadsheetBidIsAwardedAndBothStandInTheNextSession) {
     if (row < 0) return mrCancel;
     EXPECT_TRUE(details.Grid->AsBoolean(0, row)) << "the bidder stays awarded";
     EXPECT_EQ(details.Grid->Cell(4, row), "$180.00");
+    for (int other = 0; other < details.Grid->RowCount(); ++other)
+      if (other != row) {
+        EXPECT_EQ(details.Grid->Cell(4, other), "$0.00") << "in the bid's currency too: row " << other;
+      }
     return mrCancel;
   });
   reopened.OnExecute(&reopened);
@@ -219,7 +280,7 @@ TEST_F(BidsAndAwardRoad, DataToExcelWritesEachBidInItsLotsCurrency) {
   EXPECT_TRUE(has("text|Pallet wrap number|10 text|EUR")) << testing::PrintToString(rows);
   EXPECT_FALSE(has("text|Pallet wrap number|5 text|EUR")) << "the stored amount is converted";
   EXPECT_TRUE(has("text|Folding cartons number|200 text|USD"));
-  EXPECT_TRUE(has("text|Folding cartons number|-200 text|USD"));
+  EXPECT_TRUE(has("text|Folding cartons number|205 text|USD"));
   EXPECT_TRUE(has("text|Shipping boxes number|110 text|USD"));
   EXPECT_GE(rows.size(), 7u) << "every bid of the sample";
 }

@@ -15,7 +15,9 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QToolButton>
 #include <QLayout>
 #include <QTabBar>
 #include <QLabel>
@@ -350,6 +352,22 @@ TEST_F(MainWindow, TheModuleTabsEndWhereTheTitleBarButtonsBegin) {
   }
   Window->grab().save(QString::fromStdString(TestOutputPath("mends-tabs-1400.png")));
   Window->hide();
+}
+
+// The main menu's tool bar: each of its menus (Action among them, filled after its button was
+// made) opens at a click.
+TEST_F(MainWindow, TheMainMenusOpenAtAClick) {
+  WriteConnections(Connection("Local"));
+  AnswerConnection("Local");
+  Open();
+  int menus = 0;
+  for (QAction* item : Window->ToolbarMainMenu->actions()) {
+    auto* button = qobject_cast<QToolButton*>(Window->ToolbarMainMenu->widgetForAction(item));
+    if (!button || !item->menu<QMenu*>()) continue;
+    ++menus;
+    EXPECT_EQ(button->popupMode(), QToolButton::InstantPopup) << item->text().toStdString();
+  }
+  EXPECT_GE(menus, 5) << "File, Administration, Action, View, User and Help";
 }
 
 TEST_F(MainWindow, ALanguageChangeSetsTheWindowsTextsAgainAndShowsTheNodeAgain) {

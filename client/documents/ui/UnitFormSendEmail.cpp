@@ -1,8 +1,11 @@
 #include "client/documents/ui/UnitFormSendEmail.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -35,6 +38,9 @@
 namespace {
 
 constexpr int HelpContextSendEmail = 3200;
+// The recipient columns' least widths; longer entries widen them.
+constexpr int RecipientAddressWidth = 200;
+constexpr int RecipientNameWidth = 200;
 TFrameBrowserFactory GBrowserFactory;
 
 QLabel* NamedLabel(QWidget* parent, const char* name, const std::string& text = {}) {
@@ -119,8 +125,8 @@ TFormSendEmail::TFormSendEmail(QWidget* owner) : TQuarnelForm(owner) {
   ListViewRecipients->SetMultiSelect(true);
   ListViewRecipients->SetCheckboxes(true);
   ListViewRecipients->AddColumn("Type", 60);
-  ListViewRecipients->AddColumn("E-mail Address", 200);
-  ListViewRecipients->AddColumn("Name", 200);
+  ListViewRecipients->AddColumn("E-mail Address", RecipientAddressWidth);
+  ListViewRecipients->AddColumn("Name", RecipientNameWidth);
   ListViewRecipients->AddColumn("Attendee Access", 160);
   ListViewRecipients->setMinimumHeight(130);
   ListViewRecipients->installEventFilter(this);
@@ -363,6 +369,15 @@ void TFormSendEmail::RefreshRecipients() {
     item->AddSubItem(row.Access);
     item->SetChecked(row.Checked);
     item->SetSelected(row.Selected);
+  }
+  // Addresses and names show whole: their columns grow to the longest entry.
+  const QFontMetrics metrics = ListViewRecipients->fontMetrics();
+  for (int column : {1, 2}) {
+    int width = column == 1 ? RecipientAddressWidth : RecipientNameWidth;
+    for (const TEmailRecipient& row : FComposer->Recipients)
+      width = std::max(width, metrics.horizontalAdvance(QString::fromStdString(column == 1 ? row.Address : row.Name)) +
+                                  2 * metrics.averageCharWidth());
+    ListViewRecipients->SetColumnWidth(column, width);
   }
   FRefreshing = false;
 }

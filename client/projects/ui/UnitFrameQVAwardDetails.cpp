@@ -61,6 +61,7 @@ TAwardDetailsGridHelper::TAwardDetailsGridHelper(TNextGrid* grid) : FGrid(grid) 
   FGrid->AddColumn(TNxColumnKind::ckText, "ColumnAmountAwarded", "Award Amount", 110);
   FGrid->AddColumn(TNxColumnKind::ckText, "ColumnComments", "Comments", 200);
   for (int c : {ColCompany, ColAttendee, ColAccess}) FGrid->SetColumnReadOnly(c, true);
+  FGrid->SetColumnRightAligned(ColAmount, true);
   FGrid->OnHeaderClick = [this](TNextGrid*, int column) { SortBy(column); };
 }
 

@@ -9,8 +9,10 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QPolygonF>
 #include <QToolButton>
 #include <QWidgetAction>
+#include <utility>
 
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
@@ -47,6 +49,80 @@ QIcon ColorSwatchIcon(TColor color, bool pushed) {
 
 namespace {
 
+// Drawn pictures for the commands that no single character shows: a clipboard, a chain, a broken
+// chain, a struck-out T and a landscape, in the glyphs' grey.
+using TPainting = void (*)(QPainter&);
+
+void PaintPaste(QPainter& p) {
+  p.drawRoundedRect(QRectF(2.5, 2.5, 9, 12), 1, 1);
+  p.fillRect(QRectF(5, 1, 4, 3), QColor(40, 40, 40));
+  p.setBrush(Qt::white);
+  p.drawRect(QRectF(7.5, 6.5, 7, 8));
+  for (int y : {9, 11, 13}) p.drawLine(QPointF(9, y), QPointF(13, y));
+}
+
+void PaintChainLink(QPainter& p, QPointF centre) {
+  p.save();
+  p.translate(centre);
+  p.rotate(-45);
+  p.drawRoundedRect(QRectF(-4.5, -2.5, 9, 5), 2.5, 2.5);
+  p.restore();
+}
+
+void PaintLink(QPainter& p) {
+  PaintChainLink(p, QPointF(5.5, 10.5));
+  PaintChainLink(p, QPointF(10.5, 5.5));
+}
+
+void PaintUnlink(QPainter& p) {
+  PaintChainLink(p, QPointF(4.5, 11.5));
+  PaintChainLink(p, QPointF(11.5, 4.5));
+  p.drawLine(QPointF(7, 2), QPointF(7, 4));
+  p.drawLine(QPointF(2, 7), QPointF(4, 7));
+  p.drawLine(QPointF(9, 14), QPointF(9, 12));
+  p.drawLine(QPointF(14, 9), QPointF(12, 9));
+}
+
+void PaintRemoveFormat(QPainter& p) {
+  QFont font = QApplication::font();
+  font.setPixelSize(13);
+  font.setBold(true);
+  p.setFont(font);
+  p.drawText(QRect(0, 0, 14, 16), Qt::AlignCenter, "T");
+  p.setPen(QPen(QColor(200, 30, 30), 1.6));
+  p.drawLine(QPointF(3, 14), QPointF(14, 3));
+}
+
+void PaintImage(QPainter& p) {
+  p.drawRect(QRectF(1.5, 2.5, 13, 11));
+  p.setBrush(QColor(40, 40, 40));
+  p.drawEllipse(QPointF(5, 6), 1.5, 1.5);
+  p.drawPolygon(QPolygonF({QPointF(2, 13), QPointF(7, 8), QPointF(10, 11), QPointF(12, 9), QPointF(14, 13)}));
+}
+
+const std::pair<const char*, TPainting> kPaintings[] = {{"paste", PaintPaste},
+                                                        {"link", PaintLink},
+                                                        {"unlink", PaintUnlink},
+                                                        {"removeformat", PaintRemoveFormat},
+                                                        {"image", PaintImage}};
+
+QIcon PaintedIcon(TPainting paint) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(QColor(40, 40, 40), 1));
+  paint(painter);
+  return QIcon(pixmap);
+}
+
+// The drawn picture of a name in kPaintings, else the glyph as text.
+QIcon ActionIcon(const std::string& glyph) {
+  for (const auto& [name, paint] : kPaintings)
+    if (glyph == name) return PaintedIcon(paint);
+  return GlyphIcon(glyph, glyph == "B");
+}
+
 const TColor kPaletteColors[] = {RGB(0, 0, 0),     RGB(128, 0, 0),   RGB(0, 128, 0),   RGB(128, 128, 0),
                                  RGB(0, 0, 128),   RGB(128, 0, 128), RGB(0, 128, 128), RGB(128, 128, 128),
                                  RGB(192, 192, 192), RGB(255, 0, 0), RGB(0, 255, 0),   RGB(255, 255, 0),
@@ -62,7 +138,7 @@ THTMLEditorActions::THTMLEditorActions(QWidget* owner, TActionList* list, TWebBr
   ActionBold = AddCommand("ActionBold", "&Bold", "Ctrl+B", ecBold, "B");
   ActionItalic = AddCommand("ActionItalic", "&Italic", "Ctrl+I", ecItalic, "I");
   ActionUnderline = AddCommand("ActionUnderline", "&Underline", "Ctrl+U", ecUnderline, "U");
-  ActionRemoveFormat = AddCommand("ActionRemoveFormat", "&Remove Format", "", ecRemoveFormat, "Tx");
+  ActionRemoveFormat = AddCommand("ActionRemoveFormat", "&Remove Format", "", ecRemoveFormat, "removeformat");
   ActionLeftJustify = AddCommand("ActionLeftJustify", "&Left Justify", "", ecJustifyLeft, "\xE2\x87\xA4");
   ActionCenter = AddCommand("ActionCenter", "&Center", "", ecJustifyCenter, "\xE2\x86\x94");
   ActionRightJustify = AddCommand("ActionRightJustify", "&Right Justify", "", ecJustifyRight, "\xE2\x87\xA5");
@@ -72,7 +148,7 @@ THTMLEditorActions::THTMLEditorActions(QWidget* owner, TActionList* list, TWebBr
   ActionNumber = AddCommand("ActionNumber", "&Numbers", "", ecInsertOrderedList, "1.");
   ActionCut = AddCommand("ActionCut", "Cu&t", "Ctrl+X", ecCut, "\xE2\x9C\x82");
   ActionCopy = AddCommand("ActionCopy", "&Copy", "Ctrl+C", ecCopy, "\xE2\x9D\x90");
-  ActionPaste = AddCommand("ActionPaste", "&Paste", "Ctrl+V", ecPaste, "Pa");
+  ActionPaste = AddCommand("ActionPaste", "&Paste", "Ctrl+V", ecPaste, "paste");
   if (FOptions.Paste) ActionPaste->OnExecute = [this](TAction*) {
       FocusEditor();
       FOptions.Paste();
@@ -84,9 +160,9 @@ THTMLEditorActions::THTMLEditorActions(QWidget* owner, TActionList* list, TWebBr
   };
   ActionUndo = AddCommand("ActionUndo", "&Undo", "Ctrl+Z", ecUndo, "\xE2\x86\xB6");
   ActionRedo = AddCommand("ActionRedo", "&Redo", "Ctrl+Y", ecRedo, "\xE2\x86\xB7");
-  ActionHyperlink = AddCommand("ActionHyperlink", "Insert &Hyperlink", "", ecCreateLink, "Ln");
-  ActionUnlink = AddCommand("ActionUnlink", "Unlin&k", "", ecUnlink, "Ul");
-  ActionImage = AddCommand("ActionImage", "&Insert Image. . .", "", ecInsertImage, "Im");
+  ActionHyperlink = AddCommand("ActionHyperlink", "Insert &Hyperlink", "", ecCreateLink, "link");
+  ActionUnlink = AddCommand("ActionUnlink", "Unlin&k", "", ecUnlink, "unlink");
+  ActionImage = AddCommand("ActionImage", "&Insert Image. . .", "", ecInsertImage, "image");
 
   auto likeBold = [this](TAction* action) {
     UpdateCommandAction(ActionBold);
@@ -172,7 +248,7 @@ THTMLEditorActions::THTMLEditorActions(QWidget* owner, TActionList* list, TWebBr
 TAction* THTMLEditorActions::Add(const char* name, const char* caption, const char* shortCut, const char* glyph) {
   TAction* action = FList->AddAction(name, caption);
   if (*shortCut) action->SetShortCut(shortCut);
-  if (*glyph) action->SetImageIndex(Images->Add(GlyphIcon(glyph, std::string(glyph) == "B")));
+  if (*glyph) action->SetImageIndex(Images->Add(ActionIcon(glyph)));
   return action;
 }
 

@@ -19,6 +19,7 @@
 #include "client/workflow/UnitWorkflowViewData.h"
 #include "client/workflow/ui/UnitFormWorkflowNote.h"
 #include "client/workflow/ui/UnitFormWorkflowTemplateSelect.h"
+#include "platform/browser/BrowserUrls.h"
 #include "platform/ui/UnitForms.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
@@ -31,27 +32,13 @@ constexpr int ElementRole = Qt::UserRole + 2;
 
 const char* const SCaptionForm = "_CCaptionForm|Project Management -- Project #%s: %s";
 
-std::string Html(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 // A multi-line attribute text as HTML lines.
 std::string HtmlLines(const std::string& brText) {
-  return FastStringReplace(Html(BrTextToText(brText)), "\r\n", "<br/>", true);
+  return FastStringReplace(HtmlEscape(BrTextToText(brText)), "\r\n", "<br/>", true);
 }
 
 std::string Row(const std::string& label, const std::string& value) {
-  return "<tr><td><b>" + Html(label) + "</b></td><td>" + value + "</td></tr>";
+  return "<tr><td><b>" + HtmlEscape(label) + "</b></td><td>" + value + "</td></tr>";
 }
 
 }  // namespace
@@ -253,13 +240,13 @@ void TFormWorkflowAdministrator::ShowSelectedView() {
   QTreeWidgetItem* item = TreeViewWorkflow->currentItem();
   const TXMLNode element = NodeElement(item);
   const int kind = NodeKind(item);
-  std::string html = "<h3>" + Html(item ? item->text(0).toStdString() : std::string()) + "</h3><table cellspacing=\"4\">";
+  std::string html = "<h3>" + HtmlEscape(item ? item->text(0).toStdString() : std::string()) + "</h3><table cellspacing=\"4\">";
   const auto activityRows = [&html](const TXMLNode& activity) {
-    html += Row("Start", Html(LocalDateTimeCaption(activity.GetAttribute("starttime"))));
-    html += Row("End", Html(LocalDateTimeCaption(activity.GetAttribute("endtime"))));
+    html += Row("Start", HtmlEscape(LocalDateTimeCaption(activity.GetAttribute("starttime"))));
+    html += Row("End", HtmlEscape(LocalDateTimeCaption(activity.GetAttribute("endtime"))));
     const std::string completion = activity.GetAttribute("completiontime");
     html += Row("Status", completion.empty() ? std::string("Incomplete")
-                                             : "Complete (" + Html(LocalDateTimeCaption(completion)) + ")");
+                                             : "Complete (" + HtmlEscape(LocalDateTimeCaption(completion)) + ")");
     if (!activity.GetAttribute("description").empty()) html += Row("Description", HtmlLines(activity.GetAttribute("description")));
   };
   switch (kind) {
@@ -267,7 +254,7 @@ void TFormWorkflowAdministrator::ShowSelectedView() {
     case wnkActivities:
       for (const TXMLNode& activity : WorkflowActivities(FWorkflow))
         html += Row(activity.GetAttribute("name"),
-                    Html(LocalDateTimeCaption(activity.GetAttribute("starttime")) + " - " +
+                    HtmlEscape(LocalDateTimeCaption(activity.GetAttribute("starttime")) + " - " +
                          LocalDateTimeCaption(activity.GetAttribute("endtime"))) +
                         (activity.HasAttribute("completiontime") ? " (complete)" : ""));
       break;
@@ -283,25 +270,25 @@ void TFormWorkflowAdministrator::ShowSelectedView() {
           statusId.empty() ? TXMLNode()
                            : activity.SelectSingleNode("qn:statuses/qn:status[@workflowactivitystatusid=" +
                                                        XPathStringLiteral(statusId) + "]");
-      html += Row("Status", Html(status ? status.GetAttribute("name") : std::string("(no status)")));
+      html += Row("Status", HtmlEscape(status ? status.GetAttribute("name") : std::string("(no status)")));
       if (!element.GetAttribute("statusdatetime").empty())
-        html += Row("Set", Html(LocalDateTimeCaption(element.GetAttribute("statusdatetime"))));
+        html += Row("Set", HtmlEscape(LocalDateTimeCaption(element.GetAttribute("statusdatetime"))));
       if (!element.GetAttribute("notes").empty()) html += Row("Notes", HtmlLines(element.GetAttribute("notes")));
       break;
     }
     case wnkActivityNote:
     case wnkAttendeeNote:
-      html += Row("Written", Html(LocalDateTimeCaption(element.GetAttribute("notedatetime"))));
+      html += Row("Written", HtmlEscape(LocalDateTimeCaption(element.GetAttribute("notedatetime"))));
       html += Row("Note", HtmlLines(element.GetAttribute("notes")));
       break;
     case wnkAttendees:
       for (const TXMLNode& attendee : ProjectAttendees(FProject))
-        html += Row(GetUserDisplayName(attendee), Html(attendee.GetAttribute("email")));
+        html += Row(GetUserDisplayName(attendee), HtmlEscape(attendee.GetAttribute("email")));
       break;
     case wnkAttendee:
     case wnkAttendeeNotes: {
       const TXMLNode attendee = NodeElement(Ancestor(item, wnkAttendee));
-      html += Row("E-mail", Html(attendee.GetAttribute("email")));
+      html += Row("E-mail", HtmlEscape(attendee.GetAttribute("email")));
       html += Row("Notes", IntToStr(static_cast<int>(AttendeeNotes(FWorkflow, attendee.GetAttribute("eventattendeeid")).size())));
       break;
     }

@@ -304,7 +304,7 @@ TEST_F(WrittenContract, ItsPartsFollowTheSchemaAndDefineWhatTheyUse) {
 // LibreOffice lays the document out: the clause numbers of the template, the text's own list
 // numbers, the bullets, the table's spanning row, and the page break.
 TEST_F(WrittenContract, LibreOfficeShowsTheNumbersBulletsAndPages) {
-  const std::optional<std::string> text = docx_test::LibreOfficeText(Write());
+  const std::optional<std::string> text = LibreOfficeText(Write());
   if (!text) GTEST_SKIP() << "LibreOffice is not installed";
   const auto line = [&](const std::string& pattern) { return std::regex_search(*text, std::regex(pattern)); };
   EXPECT_TRUE(line("I\\.\\s+Scope of the works")) << *text;

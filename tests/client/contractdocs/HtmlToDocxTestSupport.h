@@ -16,6 +16,7 @@
 #include "client/contractdocs/UnitHtmlToDocxContract.h"
 #include "platform/os/Process.h"
 #include "tests/client/contractdocs/DocxTestSupport.h"
+#include "tests/OfficeText.h"
 #include "tests/TestPaths.h"
 
 namespace docx_test {
@@ -129,35 +130,6 @@ inline std::vector<std::string> PythonDocxFacts(const std::filesystem::path& fil
 // schema's sequences, styles and numbering instances named but not defined. Empty: sound.
 inline std::vector<std::string> DocxFaults(const std::filesystem::path& file) {
   return PythonScriptLines("check_docx.py", file);
-}
-
-// The text LibreOffice lays a document out to, page by page (pages end with a form feed), or
-// nothing where LibreOffice or pdftotext is not installed.
-inline std::optional<std::string> LibreOfficeText(const std::filesystem::path& file) {
-  const std::string office = "/usr/bin/soffice";
-  const std::string pdftotext = "/usr/bin/pdftotext";
-  if (!std::filesystem::exists(office) || !std::filesystem::exists(pdftotext)) return std::nullopt;
-  const std::filesystem::path folder = file.parent_path() / "pdf";
-  std::filesystem::create_directories(folder / "profile");
-  TProcessOptions options;
-  options.NullInput = true;
-  options.OutputFile = (folder / "office.log").string();
-  TProcess convert;
-  // A profile of its own, so that no running office and no user settings take part.
-  EXPECT_TRUE(convert.Start({office, "-env:UserInstallation=file://" + (folder / "profile").string(), "--headless",
-                             "--convert-to", "pdf", "--outdir", folder.string(), file.string()},
-                            options))
-      << convert.Error();
-  EXPECT_EQ(convert.WaitFor(), 0);
-  const std::filesystem::path pdf = folder / (file.stem().string() + ".pdf");
-  options.OutputFile = (folder / "text.log").string();
-  TProcess text;
-  EXPECT_TRUE(text.Start({pdftotext, "-layout", pdf.string(), (folder / "text.txt").string()}, options));
-  EXPECT_EQ(text.WaitFor(), 0);
-  std::ifstream in(folder / "text.txt", std::ios::binary);
-  std::string result((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::filesystem::remove_all(folder);
-  return result;
 }
 
 class HtmlToDocxFixture : public ::testing::Test {

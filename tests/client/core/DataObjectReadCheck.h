@@ -10,6 +10,8 @@
 
 #include "client/core/UnitQVDataObject.h"
 #include "client/core/UnitQVDataParser.h"
+#include "client/core/UnitQVPermissions.h"
+#include "client/core/UnitQVUsers.h"
 #include "platform/xml/XmlDom.h"
 
 namespace data_object_read {
@@ -81,5 +83,33 @@ private:
   std::vector<const TQVDataObject*> FObjects;
   std::vector<TXMLNode> FContainers;
 };
+
+// Every getter of the objects that many sample objects carry: rights and users.
+inline void Read(TQVPermissionSetPermission& p, TReadObjects& read) {
+  read.Add(p);
+  p.GetPermissionSetID(), p.GetPermissionSubModuleID(), p.GetAccessPermissions(), p.GetAccessPermissionsMask();
+  p.GetGrantPermissions(), p.GetGrantPermissionsMask();
+}
+
+inline void Read(TQVPermissions& p, TReadObjects& read) {
+  read.Add(p);
+  p.GetObjectID(), p.GetPermissionRoleID(), p.GetUserID(), p.GetPermissionModuleID();
+  // The override set is read only where the service sent one.
+  if (!p.GetXML().empty() && p.GetXML().find("permissionset") == std::string::npos) return;
+  TQVPermissionSet& set = p.GetPermissionSet();
+  read.Add(set);
+  set.GetPermissionSetID(), set.GetPermissionModuleID(), set.GetPermissionUserTypeID();
+  for (int i = 0; i < set.GetPermissionList().Count(); ++i)
+    Read(dynamic_cast<TQVPermissionSetPermission&>(set.GetPermissionList().GetItem(i)), read);
+}
+
+inline void Read(TQVUser& user, TReadObjects& read) {
+  read.Add(user);
+  user.GetUserID(), user.GetCompanyID(), user.GetCompanyName(), user.GetEmail(), user.GetFirstName();
+  user.GetLastName(), user.GetSubdomain(), user.GetTelephone(), user.GetNotes(), user.GetPermissionUserTypeID();
+  user.GetReceived(), user.GetIsEnabled(), user.GetSupplierNetworkUserID(), user.GetAllowDuplicates();
+  user.GetIsDuplicate(), user.GetDuplicateUserID();
+  if (user.GetXML().find("permissions") != std::string::npos) Read(user.GetPermissions(), read);
+}
 
 }  // namespace data_object_read

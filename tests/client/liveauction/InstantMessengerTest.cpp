@@ -3,13 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/liveauction/UnitInstantMessenger.h"
+#include "tests/OfficeText.h"
+#include "tests/TestFolders.h"
 
 namespace {
 
@@ -154,6 +159,16 @@ TEST(InstantMessenger, TheFirstPageHasNoThreadAndLaterOnesCarryTheLastAnswersThr
   EXPECT_LT(rtf.find("Message Start Date: "), rtf.find("{\\b\\cf1 Buyer Ltd ("));
   EXPECT_NE(rtf.find("{\\b\\cf2 Northwind ("), std::string::npos);
   EXPECT_NE(rtf.find("\\{ok\\} caf\\u233?"), std::string::npos);
+  // LibreOffice reads the saved text back: lines, names and the escaped characters as typed.
+  const test_folders::TScratchFolder folder("messenger-rtf");
+  const std::filesystem::path file = folder.Path() / "messages.rtf";
+  std::ofstream(file, std::ios::binary) << rtf;
+  if (const std::optional<std::string> text = LibreOfficeText(file)) {
+    EXPECT_EQ(text->find("Message Start Date: "), text->find_first_not_of(" \n"));
+    EXPECT_LT(text->find("Buyer Ltd ("), text->find("Is the price firm?"));
+    EXPECT_LT(text->find("Northwind ("), text->find("Yes."));
+    EXPECT_NE(text->find("{ok} caf\u00e9"), std::string::npos) << *text;
+  }
 }
 
 TEST(InstantMessenger, AThreadStartedByTheAdministratorIsAnsweredThroughItsSession) {

@@ -101,10 +101,18 @@ TEST_F(AwardModel, FooterCountsHiddenBiddersOnce) {
     for (TQVEventAttendee* a : model.RowAttendees(showAll)) rows.push_back(model.LoadRow(*a));
     EXPECT_EQ(model.FooterTotal(rows, showAll), model.FormatAmount(600)) << showAll;
   }
-  // An unticked row's default "0" is not an amount.
+  // An unticked row's default zero is not an amount; it reads in the project's currency.
   TAwardDetailRow row = model.LoadRow(*project->GetAttendees().GetList().FindByKeyAs<TQVEventAttendee>("2"));
   EXPECT_FALSE(row.Ticked);
-  EXPECT_EQ(row.AmountText, "0");
+  TCurrencyFormatData dollars;
+  dollars.CurrencySymbol = "$";
+  dollars.SymbolBeforeAmount = true;
+  dollars.SignificantDigits = 2;
+  TAwardDetailsModel inDollars(*project, Roles(), dollars);
+  EXPECT_EQ(inDollars.LoadRow(*project->GetAttendees().GetList().FindByKeyAs<TQVEventAttendee>("2")).AmountText,
+            "$0.00");
+  EXPECT_EQ(inDollars.LoadRow(*project->GetAttendees().GetList().FindByKeyAs<TQVEventAttendee>("4")).AmountText,
+            "$100.00");
 }
 
 TEST_F(AwardModel, SavingRowsMarksUntickedDeletedAndTickingAgainMakesANewDetail) {

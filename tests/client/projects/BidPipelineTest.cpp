@@ -132,8 +132,7 @@ TEST_F(TBidPipelineTest, PackageBidIsAPercentageOfTheCurrentBids) {
       {"615", "71", "3.333", "4", "$299.68", "611:193.34|$193.34;612:106.34|$106.34;"},
       // A 10 % Wexel factor is taken off the current bid first: 220 / 1.1 = 200, less 10 %.
       {"617", "72", "10", "3", "$180.00", "611:180|$180.00;"},
-      // A negative bid grows in magnitude.
-      {"617", "74", "10", "3", "$-220.00", "611:-220|$-220.00;"},
+      {"617", "74", "10", "3", "$184.50", "611:184.5|$184.50;"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.Lot) + "/" + c.Attendee);
@@ -146,6 +145,9 @@ TEST_F(TBidPipelineTest, PackageBidIsAPercentageOfTheCurrentBids) {
   const TXMLNode prepared = Confirmation.PrepareBid(Request("614", "71", "5"), Event);
   EXPECT_EQ(prepared.GetAttribute("bidstring"), "5.00%");
   EXPECT_EQ(prepared.GetAttribute("internaleventid"), "610");
+  // A negative bid (a bidder who pays for the goods) grows in magnitude.
+  SelectNode(Event, "qn:lotgroups/qn:lotgroup/qn:lot/qn:bidhistory/qn:bid[@bidid = 'b7']").SetAttribute("bidamount", "-200");
+  EXPECT_EQ(PackageBids(Confirmation.PrepareBid(Request("617", "74", "10"), Event)), "611:-220|$-220.00;");
 }
 
 TEST_F(TBidPipelineTest, FormulasTakeTheCurrentBidBackFirst) {

@@ -378,8 +378,9 @@ TEST_F(EventCustomReportsService, SampleTemplateOfTheLibraryListsTheProjectsLots
         EXPECT_EQ(sheet.RawText(static_cast<int>(col), static_cast<int>(row)), head[row][col]) << "row " << row << " column " << col;
     EXPECT_EQ(sheet.RawText(2, 11), "72");
     EXPECT_EQ(sheet.RawText(0, 16), "b3");
-    EXPECT_EQ(sheet.RawText(0, 26), "b7");
-    EXPECT_EQ(sheet.LastRow(), 26) << "one row per bid";
+    EXPECT_EQ(sheet.RawText(0, 17), "p1") << "the package bids are bids too";
+    EXPECT_EQ(sheet.RawText(0, 27), "b7");
+    EXPECT_EQ(sheet.LastRow(), 27) << "one row per bid";
   }
 }
 

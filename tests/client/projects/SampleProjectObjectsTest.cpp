@@ -32,25 +32,8 @@
 
 namespace {
 
+using data_object_read::Read;
 using data_object_read::TReadObjects;
-
-void Read(TQVPermissionSetPermission& p, TReadObjects& read) {
-  read.Add(p);
-  p.GetPermissionSetID(), p.GetPermissionSubModuleID(), p.GetAccessPermissions(), p.GetAccessPermissionsMask();
-  p.GetGrantPermissions(), p.GetGrantPermissionsMask();
-}
-
-void Read(TQVPermissions& p, TReadObjects& read) {
-  read.Add(p);
-  p.GetObjectID(), p.GetPermissionRoleID(), p.GetUserID(), p.GetPermissionModuleID();
-  // The override set is read only where the service sent one.
-  if (!p.GetXML().empty() && p.GetXML().find("permissionset") == std::string::npos) return;
-  TQVPermissionSet& set = p.GetPermissionSet();
-  read.Add(set);
-  set.GetPermissionSetID(), set.GetPermissionModuleID(), set.GetPermissionUserTypeID();
-  for (int i = 0; i < set.GetPermissionList().Count(); ++i)
-    Read(dynamic_cast<TQVPermissionSetPermission&>(set.GetPermissionList().GetItem(i)), read);
-}
 
 void Read(TQVLibraryDocument& document, TReadObjects& read) {
   read.Add(document);
@@ -71,15 +54,6 @@ void ReadWhole(TQVLibraryDocument& document, TReadObjects& read) {
     r.GetIsCurrent(), r.GetIsDeleted(), r.GetNotes(), r.GetURL(), r.GetUploadedFileName(), r.GetRevisionDateTime();
     r.GetRevisedByUserID(), r.GetRevisedByFirstName(), r.GetRevisedByLastName(), r.GetRevisedByCompanyName();
   }
-}
-
-void Read(TQVUser& user, TReadObjects& read) {
-  read.Add(user);
-  user.GetUserID(), user.GetCompanyID(), user.GetCompanyName(), user.GetEmail(), user.GetFirstName();
-  user.GetLastName(), user.GetSubdomain(), user.GetTelephone(), user.GetNotes(), user.GetPermissionUserTypeID();
-  user.GetReceived(), user.GetIsEnabled(), user.GetSupplierNetworkUserID(), user.GetAllowDuplicates();
-  user.GetIsDuplicate(), user.GetDuplicateUserID();
-  if (user.GetXML().find("permissions") != std::string::npos) Read(user.GetPermissions(), read);
 }
 
 void Read(TQVEventAward& award, TReadObjects& read) {
@@ -250,8 +224,8 @@ const std::map<std::string, std::string> LibraryDocumentsRawFields = [] {
 
 // The sample's library documents and users as the program's data objects read them. What no
 // getter reads is either read from the element by the window named beside it, or a finding.
-// (The supplier database's companies reach the program only as the workspace's lists, read from
-// their elements: the company dialog is not built.)
+// (The supplier database's companies are checked with the supplier windows' tests; the surveys,
+// which have no data objects, with the survey module's.)
 TEST_F(SampleProjectObjects, TheLibraryAndTheUsersReadWholeThroughTheirDataObjects) {
   RegisterDocumentDataObjects();
   RegisterUserDataObjects();

@@ -191,7 +191,9 @@ TEST(WorkflowViewData, CalendarMonthsAcrossMonthAndYearEndsAndZones) {
     EXPECT_EQ(node.GetAttribute("startdayofweek"), IntToStr(c.StartDayOfWeek));
     EXPECT_EQ(node.GetAttribute("daysinmonth"), IntToStr(c.DaysInMonth));
     EXPECT_EQ(node.GetAttribute("currentday"), c.CurrentDay);
-    if (*c.MonthDate) EXPECT_TRUE(node.SelectSingleNode("qn:calendardates/qn:calendardate")) << "named days stay";
+    if (*c.MonthDate) {
+      EXPECT_TRUE(node.SelectSingleNode("qn:calendardates/qn:calendardate")) << "named days stay";
+    }
   }
 }
 

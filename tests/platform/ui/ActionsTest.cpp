@@ -2,6 +2,7 @@
 #include <QMenu>
 #include <QShortcutEvent>
 #include <QTimer>
+#include <QToolButton>
 
 #include <memory>
 
@@ -297,6 +298,29 @@ TEST_F(ActionsTest, SubmenusUpdateTheirActionsAndLinksShareTheItems) {
   root->Clear();
   EXPECT_EQ(root->Count(), 0);
   EXPECT_TRUE(popup->actions().isEmpty() || !popup->actions().contains(item));
+}
+
+// A menu on a tool bar opens at a click, whether its items came before or after the button.
+TEST_F(ActionsTest, AToolBarsMenuItemOpensItsMenuAtAClick) {
+  auto* toolBar = new TToolBar(Form.get(), "ToolbarMainMenu", "Main Menu");
+  auto* filled = new TMenuItem(Form.get(), "MainMenuItemFile", "&File");
+  filled->AddNew("MenuItemExit", "E&xit");
+  toolBar->AddItem(filled);
+  auto* later = toolBar->AddItem(new TMenuItem(Form.get(), "MainMenuItemAction", "&Action"));
+  later->AddNew("MenuItemRefresh", {}, Refresh);
+  Form->show();
+  for (TMenuItem* item : {filled, later}) {
+    auto* button = qobject_cast<QToolButton*>(toolBar->widgetForAction(item));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->popupMode(), QToolButton::InstantPopup) << item->Caption();
+    bool shown = false;
+    QTimer::singleShot(0, item->SubMenu(), [&shown, menu = item->SubMenu()] {
+      shown = menu->isVisible();
+      menu->close();
+    });
+    button->click();
+    EXPECT_TRUE(shown) << item->Caption() << ": a click opens the menu";
+  }
 }
 
 namespace {

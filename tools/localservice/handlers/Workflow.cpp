@@ -22,7 +22,6 @@ constexpr const char* LastTemplateIdFile = "workflowtemplate-lastid";
 
 std::string WorkflowFile(const std::string& projectId) { return "workflow-" + projectId + ".xml"; }
 std::string TemplateFile(const std::string& id) { return "workflowtemplate-" + id + ".xml"; }
-std::string Quote(const std::string& value) { return XPathStringLiteral(value); }
 
 TXMLNode Parse(const std::string& text) {
   const TXMLNode root = LoadXML(text);
@@ -89,7 +88,7 @@ std::string ProjectOfAttendee(TServiceCall& call, const std::string& eventAttend
     const std::optional<std::string> xml = call.Store.ObjectXml(key);
     if (xml && xml->find("eventattendeeid=\"" + eventAttendeeId + "\"") != std::string::npos) return key.Id;
   }
-  return ProjectHolding(call, ".//*[@eventattendeeid=" + Quote(eventAttendeeId) + "]");
+  return ProjectHolding(call, ".//*[@eventattendeeid=" + XPathStringLiteral(eventAttendeeId) + "]");
 }
 
 std::string ProjectOf(TServiceCall& call, const TXMLNode& item) {
@@ -97,7 +96,7 @@ std::string ProjectOf(TServiceCall& call, const TXMLNode& item) {
   if (IsIntegerText(id)) return id;
   const std::string activity = item.GetAttribute("workflowactivityid");
   if (!activity.empty()) {
-    const std::string project = ProjectHolding(call, "qn:workflowactivity[@workflowactivityid=" + Quote(activity) + "]");
+    const std::string project = ProjectHolding(call, "qn:workflowactivity[@workflowactivityid=" + XPathStringLiteral(activity) + "]");
     if (!project.empty()) return project;
   }
   return {};
@@ -145,7 +144,7 @@ void AssignKeys(TServiceCall& call, const TXMLNode& workflow) {
       if (!old.empty())
         for (const char* reference : kind.References)
           for (const TXMLNode& user : workflow.SelectNodes("descendant-or-self::*[@" + std::string(reference) + "=" +
-                                                           Quote(old) + "]"))
+                                                           XPathStringLiteral(old) + "]"))
             user.SetAttribute(reference, fresh);
       element.SetAttribute(kind.Key, fresh);
     }
@@ -155,7 +154,7 @@ void AssignKeys(TServiceCall& call, const TXMLNode& workflow) {
 TXMLNode FindKeyed(const TXMLNode& workflow, const std::string& element, const std::string& key,
                    const std::string& value) {
   if (value.empty()) return {};
-  return workflow.SelectSingleNode(".//" + element + "[@" + key + "=" + Quote(value) + "]");
+  return workflow.SelectSingleNode(".//" + element + "[@" + key + "=" + XPathStringLiteral(value) + "]");
 }
 
 // Puts a copy of the sent element in place of the stored one with its key, or appends it to parent.
@@ -176,8 +175,8 @@ TXMLNode SaveActivityInto(const TXMLNode& workflow, const TXMLNode& activity) {
     const std::string key = activity.GetAttribute("workflowactivityid");
     if (const TXMLNode old = FindKeyed(workflow, "qn:workflowactivity", "workflowactivityid", key)) {
       old.Detach();
-      RemoveNodes(workflow, "qn:triggers/qn:trigger[@workflowactivityid=" + Quote(key) + "]");
-      RemoveNodes(workflow, ".//qn:prerequisite[@prerequisiteactivityid=" + Quote(key) + "]");
+      RemoveNodes(workflow, "qn:triggers/qn:trigger[@workflowactivityid=" + XPathStringLiteral(key) + "]");
+      RemoveNodes(workflow, ".//qn:prerequisite[@prerequisiteactivityid=" + XPathStringLiteral(key) + "]");
     }
     return {};
   }
@@ -324,7 +323,7 @@ std::string SaveItem(TServiceCall& call, const TXMLNode& item) {
   if (name == "qn:workflownote") {
     std::string project =
         ProjectHolding(call, ".//qn:workflownote[@workflowactivitynoteid=" +
-                                 Quote(item.GetAttribute("workflowactivitynoteid")) + "]");
+                                 XPathStringLiteral(item.GetAttribute("workflowactivitynoteid")) + "]");
     if (project.empty() || !item.GetAttribute("workflowactivitynoteid").size()) project = ProjectOf(call, item);
     if (project.empty()) project = ProjectOfAttendee(call, item.GetAttribute("eventattendeeid"));
     if (project.empty()) throw ELocalServiceRefusal("The note's project is not known.");
@@ -346,7 +345,7 @@ std::string SaveItem(TServiceCall& call, const TXMLNode& item) {
     std::string project = ProjectOf(call, item);
     if (project.empty())
       project = ProjectHolding(call, "qn:triggers/qn:trigger[@workflowtriggerid=" +
-                                         Quote(item.GetAttribute("workflowtriggerid")) + "]");
+                                         XPathStringLiteral(item.GetAttribute("workflowtriggerid")) + "]");
     if (project.empty()) throw ELocalServiceRefusal("The trigger's project is not known.");
     const TXMLNode workflow = StoredWorkflow(call, project);
     const TXMLNode saved = SaveTriggerInto(workflow, item);
@@ -362,7 +361,7 @@ std::string SaveItem(TServiceCall& call, const TXMLNode& item) {
     const std::string attendee = item.GetAttribute("eventattendeeid");
     if (!activity || attendee.empty()) throw ELocalServiceRefusal("The attendee status has no activity or attendee.");
     const TXMLNode statuses = SelectOrCreateNode(activity, "qn:attendeestatuses", "quarnel-node-2.2");
-    RemoveNodes(statuses, "*[@eventattendeeid=" + Quote(attendee) + "]");
+    RemoveNodes(statuses, "*[@eventattendeeid=" + XPathStringLiteral(attendee) + "]");
     const TXMLNode copy = statuses.AppendChild(workflow.OwnerDocument().ImportNode(item, true));
     StripClientMarkers(copy);
     copy.SetAttribute("statusdatetime", DateTimeToISO(call.Now()));
@@ -372,7 +371,7 @@ std::string SaveItem(TServiceCall& call, const TXMLNode& item) {
   if (name == "qn:triggerpendingitem") {
     const std::string key = item.GetAttribute("workflowtriggerpendingqueueid");
     const std::string xpath = "qn:triggers/qn:trigger/qn:triggerpendingqueue/qn:triggerpendingitem["
-                              "@workflowtriggerpendingqueueid=" + Quote(key) + "]";
+                              "@workflowtriggerpendingqueueid=" + XPathStringLiteral(key) + "]";
     const std::string project = ProjectHolding(call, xpath);
     if (project.empty()) throw ELocalServiceRefusal("The pending execution does not exist.");
     const std::string status = item.GetAttribute("status");
@@ -384,7 +383,7 @@ std::string SaveItem(TServiceCall& call, const TXMLNode& item) {
   }
   if (name == "qn:triggertime") {
     const std::string xpath = "qn:triggers/qn:trigger/qn:triggertimes/qn:triggertime[@workflowtriggertimeid=" +
-                              Quote(item.GetAttribute("workflowtriggertimeid")) + "]";
+                              XPathStringLiteral(item.GetAttribute("workflowtriggertimeid")) + "]";
     const std::string project = ProjectHolding(call, xpath);
     if (project.empty()) throw ELocalServiceRefusal("The trigger time does not exist.");
     const std::string status = item.GetAttribute("status");
@@ -428,7 +427,7 @@ TServiceAnswer Activity(TServiceCall& call) {
   EnsureSeeded(call);
   const TXMLNode request = ParseRequest(call);
   const std::string key = request.GetAttribute("workflowactivityid");
-  const std::string xpath = "qn:workflowactivity[@workflowactivityid=" + Quote(key) + "]";
+  const std::string xpath = "qn:workflowactivity[@workflowactivityid=" + XPathStringLiteral(key) + "]";
   std::string project = request.GetAttribute("internaleventid");
   if (!IsIntegerText(project)) project = ProjectHolding(call, xpath);
   const TXMLNode activity = project.empty() ? TXMLNode() : StoredWorkflow(call, project).SelectSingleNode(xpath);
@@ -441,7 +440,7 @@ TServiceAnswer Trigger(TServiceCall& call) {
   if (!request.HasAttribute("workflowtriggerid")) return {};
   EnsureSeeded(call);
   const std::string xpath =
-      "qn:triggers/qn:trigger[@workflowtriggerid=" + Quote(request.GetAttribute("workflowtriggerid")) + "]";
+      "qn:triggers/qn:trigger[@workflowtriggerid=" + XPathStringLiteral(request.GetAttribute("workflowtriggerid")) + "]";
   const std::string project = ProjectHolding(call, xpath);
   const TXMLNode trigger = project.empty() ? TXMLNode() : StoredWorkflow(call, project).SelectSingleNode(xpath);
   if (!trigger) return {true, {}, "The trigger does not exist."};

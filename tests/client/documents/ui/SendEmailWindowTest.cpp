@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -133,6 +134,21 @@ TEST_F(SendEmailWindow, EachModeShowsItsPartsAndCaption) {
   Form->MenuInsertField->Items(1)->Click();
   EXPECT_EQ(Form->EditSubject->text().toStdString(), "Regards %Signature%") << "the caret's place in the subject";
   EXPECT_TRUE(Form->WebBrowserBody->PopupMenu->actions().contains(Form->MenuInsertField)) << "on the body's pop-up menu";
+}
+
+// A long address or name is not cut: its column is as wide as the entry; short ones keep the
+// column's own width.
+TEST_F(SendEmailWindow, RecipientColumnsShowLongEntriesWhole) {
+  const std::string address = "procurement.department.europe@northwind-packaging-international.example";
+  std::string project = Project;
+  project.replace(project.find("guest@other.example"), std::string("guest@other.example").size(), address);
+  Open(0, project);
+  Shot(Form.get(), "composer-long-address");
+  const QFontMetrics metrics = Form->ListViewRecipients->fontMetrics();
+  EXPECT_GT(Form->ListViewRecipients->ColumnWidth(1), metrics.horizontalAdvance(QString::fromStdString(address)));
+  EXPECT_EQ(Form->ListViewRecipients->ColumnWidth(2), 200) << "the names fit the column";
+  Open(0);
+  EXPECT_EQ(Form->ListViewRecipients->ColumnWidth(1), 200);
 }
 
 TEST_F(SendEmailWindow, PreviewThenSendThroughTheWindow) {

@@ -304,6 +304,8 @@ TEST_F(AwardForms, ReturnInTheAmountEditorCommitsTheAmountAndTheTotal) {
   EXPECT_EQ(frame->Grid->InplaceEditor(), nullptr) << "Return ends the edit";
   EXPECT_TRUE(frame->Grid->AsBoolean(0, 0)) << "an amount ticks the row";
   EXPECT_EQ(frame->Grid->Cell(4, 0), frame->Helper->Model()->FormatAmount(25));
+  EXPECT_TRUE(frame->Grid->IndexOf(4, 0).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight)
+      << "amounts stand at the right";
   EXPECT_NE(frame->LabelTotalAwardAmountValue->text().toStdString(), totalBefore) << "the total follows the amount";
 }
 

@@ -123,7 +123,7 @@ TEST_F(EventBidsForm, BidsMadeEditedAndDeletedReachTheServiceWithFinishAndAreSee
     EXPECT_EQ(form.LabelTitle->text().toStdString(), "Project Bids");
     EXPECT_EQ(form.LabelDescriptionTitle->text().toStdString(), Plain(SDescriptionPreliminaryBid));
     EXPECT_EQ(form.ActionPreliminaryBids->Caption(), "&Preliminary Bids...");
-    EXPECT_EQ(form.ListView->ItemCount(), 7) << "every bid but the Lumora lot's";
+    EXPECT_EQ(form.ListView->ItemCount(), 8) << "every bid but the Lumora lot's";
     EXPECT_EQ(form.ListView->Items(0)->Caption(), "Lot 1: Folding cartons");
     const int northwind = RowOf(form, "Lot 1: Folding cartons", "Northwind Packaging");
     ASSERT_GE(northwind, 0);
@@ -138,7 +138,7 @@ TEST_F(EventBidsForm, BidsMadeEditedAndDeletedReachTheServiceWithFinishAndAreSee
     // A new bid: the only selected row.
     ExpectBidDialog("Lakeside Films", "Lot 6: Labels", 42);
     form.ActionCreateNewBidExecute();
-    ASSERT_EQ(form.ListView->ItemCount(), 8);
+    ASSERT_EQ(form.ListView->ItemCount(), 9);
     const int added = RowOf(form, "Lot 6: Labels", "Lakeside Films");
     ASSERT_GE(added, 0);
     EXPECT_EQ(form.ListView->SelectedIndexes(), std::vector<int>{added});
@@ -156,10 +156,10 @@ TEST_F(EventBidsForm, BidsMadeEditedAndDeletedReachTheServiceWithFinishAndAreSee
     SelectOnly(form, RowOf(form, "Lot 1: Folding cartons", "Credit Pack Ltd."));
     Prompt.ExpectMessageDlg(Plain(SPromptDeleteBid), mrCancel);
     form.ActionDeleteBidExecute();
-    EXPECT_EQ(form.ListView->ItemCount(), 8);
+    EXPECT_EQ(form.ListView->ItemCount(), 9);
     Prompt.ExpectMessageDlg(Plain(SPromptDeleteBid), mrOk);
     form.ActionDeleteBidExecute();
-    EXPECT_EQ(form.ListView->ItemCount(), 7);
+    EXPECT_EQ(form.ListView->ItemCount(), 8);
     EXPECT_LT(RowOf(form, "Lot 1: Folding cartons", "Credit Pack Ltd."), 0);
 
     // Sorting by amount, then again for descending order.
@@ -292,7 +292,7 @@ TEST_F(EventBidsForm, WithoutTheRightsEveryBidActionIsRefused) {
       {&TFormEventBids::ActionResealBidsExecute, SErrorNotAuthorizedToReseal},
   };
   for (const TCase& c : cases) EXPECT_EQ(ErrorOf([&] { (form.*c.Run)(); }), Plain(c.Message));
-  EXPECT_EQ(form.ListView->ItemCount(), 7) << "nothing changed";
+  EXPECT_EQ(form.ListView->ItemCount(), 8) << "nothing changed";
 }
 
 TEST_F(EventBidsForm, PreliminaryBidsTypedInTheGridJoinTheList) {
@@ -364,7 +364,7 @@ TEST_F(EventBidsForm, SpreadsheetBidsAreTakenInAndTheWorkbooksGoUpOnFinish) {
       const int row = RowOf(form, "Lot 6: Labels", "Northwind Packaging");
       ASSERT_GE(row, 0);
       EXPECT_EQ(form.ListView->Items(row)->SubItem(2), "$33.00");
-      EXPECT_EQ(form.ListView->ItemCount(), 8) << "the repeated amount on lot 1 adds no bid";
+      EXPECT_EQ(form.ListView->ItemCount(), 9) << "the repeated amount on lot 1 adds no bid";
       // The same workbook again holds nothing new: said so, and kept for Finish all the same.
       expectImport(true);
       form.ActionUploadExcelBidExecute();
