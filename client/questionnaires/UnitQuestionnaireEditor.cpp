@@ -170,13 +170,16 @@ void TQuestionnaireEditorModel::Renumber(bool savePanel) {
 bool TQuestionnaireEditorModel::NewSection(bool insert) {
   if (!FSelected || (insert && FSelected->Kind == snkRoot)) return false;
   if (!SaveSelectedNode()) return false;
-  TSurveyNode* node = FTree.CreateSection(FSelected, insert);
+  SelectCreated(FTree.CreateSection(FSelected, insert));
+  return true;
+}
+
+void TQuestionnaireEditorModel::SelectCreated(TSurveyNode* node) {
   FDeletionGuard = true;
   Select(node);
   FDeletionGuard = false;
   SetModified();
   if (OnTreeChanged) OnTreeChanged();
-  return true;
 }
 
 bool TQuestionnaireEditorModel::NewQuestion(bool subQuestion, bool insert) {
@@ -185,11 +188,7 @@ bool TQuestionnaireEditorModel::NewQuestion(bool subQuestion, bool insert) {
   if (!SaveSelectedNode()) return false;
   TSurveyNode* node = FTree.CreateQuestion(FSelected, subQuestion, insert, FQuestionIds.Next(FQuestionnaire));
   if (!node) return false;
-  FDeletionGuard = true;
-  Select(node);
-  FDeletionGuard = false;
-  SetModified();
-  if (OnTreeChanged) OnTreeChanged();
+  SelectCreated(node);
   return true;
 }
 

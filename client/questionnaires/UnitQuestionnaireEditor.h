@@ -76,6 +76,7 @@ public:
   // ---- Selection and the panel ----
   TSurveyTree& Tree() { return FTree; }
   TQuestionPanel& Panel() { return FPanel; }
+  const TQuestionPanel& Panel() const { return FPanel; }
   TSurveyNode* Selected() const { return FSelected; }
   // Writes the panel into the selected element first (refused while it does not validate, unless
   // the deletion guard is set); the panel then shows the node.
@@ -93,6 +94,9 @@ public:
   // ---- Tree commands ----
   bool NewSection(bool insert);
   bool NewQuestion(bool subQuestion, bool insert);
+  // A node just made (its element cannot be stored yet): selected without storing the panel;
+  // the flags set and the window's tree rebuilt.
+  void SelectCreated(TSurveyNode* node);
   // ask: the confirmation first.
   void Delete(bool ask);
   void MoveUp();
@@ -143,6 +147,8 @@ public:
   TXMLNode UploadSurveyAttachment(const TXMLNode& attachment);
 
   // ---- State ----
+  // The next question id of this window's counter.
+  int NextQuestionId() { return FQuestionIds.Next(FQuestionnaire); }
   void SetModified(bool questions = true);
   bool TemplateMode() const { return FTemplateMode; }
   bool ReadOnly() const { return FReadOnly; }

@@ -165,6 +165,7 @@ void TQuestionPanel::Show(const TXMLNode& element, TSurveyNodeKind kind, int sur
   const bool questionsModified = QuestionsModified;
   FElement = element;
   FKind = kind;
+  FCell = false;
   SurveyDigits = surveyDigits;
   Clear();
   const bool sectionPrivate = element && element.ParentNode() && element.ParentNode().NodeName() == "eq:section" &&
@@ -234,6 +235,12 @@ void TQuestionPanel::Show(const TXMLNode& element, TSurveyNodeKind kind, int sur
   Modified = modified;
   QuestionsModified = questionsModified;
   --FLoading;
+}
+
+void TQuestionPanel::ShowCell(const TXMLNode& cell, int surveyDigits) {
+  Show(cell, snkQuestion, surveyDigits);
+  FCell = true;
+  Private = TPanelFlag();
 }
 
 // ---- Rules --------------------------------------------------------------------------------------------
@@ -377,7 +384,7 @@ void TQuestionPanel::SetScoreText(size_t row, const std::string& text) {
 std::string TQuestionPanel::Validate(TPanelFocus* focus) const {
   if (focus) *focus = TPanelFocus::None;
   if (FKind == snkSection && Trim(FElement.GetAttribute("name")).empty()) return Tr(SErrorNoSectionName);
-  if ((FKind == snkQuestion || FKind == snkTable) && Trim(HtmlToSingleLine(Text)).empty()) {
+  if (((FKind == snkQuestion && !FCell) || FKind == snkTable) && Trim(HtmlToSingleLine(Text)).empty()) {
     if (focus) *focus = TPanelFocus::Text;
     return Tr(SErrorNoQuestion);
   }

@@ -56,6 +56,9 @@ public:
   void FillQuestionTypes(const TXMLNode& questionnaire);
   // Loads the element (the loading guard is held meanwhile).
   void Show(const TXMLNode& element, TSurveyNodeKind kind, int surveyDigits);
+  // A table's cell, edited like a question; it needs no text and is never private by itself.
+  void ShowCell(const TXMLNode& cell, int surveyDigits);
+  bool IsCell() const { return FCell; }
   void Clear();
 
   // The user's changes: the rules follow, and Modified (with QuestionsModified) is set.
@@ -112,6 +115,7 @@ private:
   TXMLNode FElement;
   TXMLNode FQuestionnaire;
   TSurveyNodeKind FKind = snkRoot;
+  bool FCell = false;
   int FLoading = 0;
 };
 

@@ -70,8 +70,21 @@ TXMLNode RequestQuestionnaireAttendees(TQuarnelServer& server, const std::string
   return LoadQuestionnaireXML(root.Xml());
 }
 
+namespace {
+
+// What only the open editor uses (the table's selected cell and page focus) stays out of the
+// saved copy.
+void RemoveEditingMarks(const TXMLNode& questionnaire) {
+  EnsureQuestionnaireSelection(questionnaire);
+  for (const TXMLNode& table : questionnaire.SelectNodes(".//eq:table"))
+    for (const char* mark : {"selectedrow", "selectedcol", "focused"}) table.RemoveAttribute(mark);
+}
+
+}  // namespace
+
 TXMLNode SaveQuestionnaire(TQuarnelServer& server, const TXMLNode& wrapper, bool modifiedQuestions) {
-  const TXMLNode questionnaire = QuestionnaireRoot(wrapper);
+  const TXMLNode questionnaire = LoadQuestionnaireXML(QuestionnaireRoot(wrapper).Xml());
+  RemoveEditingMarks(questionnaire);
   const TXMLNode head = LoadXML("<qn:questionnaire xmlns:qn=\"quarnel-node-2.2\"/>");
   CopyAttributes(wrapper, head);
   head.RemoveAttribute("questionnairexml");
@@ -96,6 +109,7 @@ TXMLNode SaveQuestionnaireAttendees(TQuarnelServer& server, const TXMLNode& atte
 TXMLNode SaveQuestionnaireTemplate(TQuarnelServer& server, const TXMLNode& wrapper) {
   const TXMLNode content = LoadQuestionnaireXML(QuestionnaireRoot(wrapper).Xml());
   RemoveDeletedAndWeights(content);
+  RemoveEditingMarks(content);
   const TXMLNode head = LoadXML("<qn:questionnairetemplate xmlns:qn=\"quarnel-node-2.2\"/>");
   CopyAttributes(wrapper, head);
   head.RemoveAttribute("includetemplate");

@@ -299,9 +299,13 @@ TSurveyNode* TSurveyTree::CreateQuestion(TSurveyNode* selected, bool subQuestion
     element.SetAttribute("canautoscore", "1");
     element.SetAttribute("type", "smalltext");
   }
-  TSurveyNode* parent = subQuestion || selected->Kind == snkSection ? selected : selected->Parent;
   section->Element.AppendChild(element);
   element.SetAttribute("questionid", IntToStr(nextId));
+  return PlaceNewItem(element, selected, subQuestion, insert);
+}
+
+TSurveyNode* TSurveyTree::PlaceNewItem(const TXMLNode& element, TSurveyNode* selected, bool subQuestion, bool insert) {
+  TSurveyNode* parent = subQuestion || selected->Kind == snkSection ? selected : selected->Parent;
   FCreated.push_back(element);
   auto node = std::make_unique<TSurveyNode>();
   node->Element = element;

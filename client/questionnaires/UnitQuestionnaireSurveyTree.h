@@ -71,6 +71,10 @@ public:
   TSurveyNode* CreateSection(TSurveyNode* selected, bool insert);
   // nextId: the editor's question identifier.
   TSurveyNode* CreateQuestion(TSurveyNode* selected, bool subQuestion, bool insert, int nextId);
+  // The element (a new table or pasted item, already in the section) placed like a new question.
+  TSurveyNode* PlaceNewItem(const TXMLNode& element, TSurveyNode* selected, bool subQuestion, bool insert);
+  // An element added by this window: deleting it removes it from the document.
+  void MarkCreated(const TXMLNode& element) { FCreated.push_back(element); }
   // Flags the node's element and everything below it deleted (what was created since Build
   // leaves the document at once, never having been saved) and removes the node; the node to
   // select afterwards.

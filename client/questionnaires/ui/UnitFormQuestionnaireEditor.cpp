@@ -1,7 +1,9 @@
 #include "client/questionnaires/ui/UnitFormQuestionnaireEditor.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDropEvent>
 #include <QFormLayout>
@@ -35,6 +37,8 @@
 #include "client/documents/ui/UnitFormLibraryDocuments.h"
 #include "client/documents/ui/UnitFormUploadAttachments.h"
 #include "client/questionnaires/UnitQuestionnaireEditorDialogs.h"
+#include "client/questionnaires/ui/UnitFrameQuestionnaireNumericScores.h"
+#include "client/questionnaires/ui/UnitFrameQuestionnaireTableEditor.h"
 #include "client/shell/UnitQuestionnaireCommandEntryPoints.h"
 #include "client/shell/UnitWebBrowserEditor.h"
 #include "client/shell/ui/UnitFrameHTMLEditor.h"
@@ -179,7 +183,20 @@ TFormQuestionnaireEditor::TFormQuestionnaireEditor(QWidget* owner, TQuarnelServe
   for (QAction* a : {ActionPrintPreview, ActionPrint, ActionHelp, ActionClose}) ToolBarMain->addAction(a);
   DockSite->AddToolBar(static_cast<TToolBar*>(ToolBarMain));
 
+  TableEditor = new TFrameQuestionnaireTableEditor(this, *FModel);
   BuildTreeCommands();
+  PanelTableEditor = new TDockablePanel(this, "PanelTableEditor", "Table Editor");
+  PanelTableEditor->SetClient(TableEditor);
+  TableEditor->PanelTableEditor = PanelTableEditor;
+  TableEditor->OnChanged = [this] {
+    RefreshItems();
+    UpdateActions();
+  };
+  DockSite->AddPanel(PanelTableEditor, Qt::BottomDockWidgetArea);
+  PanelTableEditor->hide();
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    if (now == TreeViewSurvey && !FUpdating) TableEditor->TreeViewEnter();
+  });
 
   // The tabs.
   PageControl = new QTabWidget(DockSite);
@@ -268,6 +285,14 @@ void TFormQuestionnaireEditor::BuildTreeCommands() {
   ActionMoveRight = action("ActionMoveRight", "Move Right");
   ActionMoveLeft = action("ActionMoveLeft", "Move Left");
   ActionRenameSection = action("ActionRenameSection", "&Rename Section");
+  ActionCut = action("ActionCut", "Cu&t");
+  ActionCut->setShortcut(QKeySequence("Ctrl+X"));
+  ActionCopy = action("ActionCopy", "&Copy");
+  ActionCopy->setShortcut(QKeySequence("Ctrl+C"));
+  ActionPaste = action("ActionPaste", "&Paste");
+  ActionPaste->setShortcut(QKeySequence("Ctrl+V"));
+  for (QAction* a : {ActionCut, ActionCopy, ActionPaste}) addAction(a);
+  FClipboard = std::make_unique<TQuestionnaireClipboard>(*FModel);
 
   auto* tree = new TSurveyTreeWidget(this);
   TreeViewSurvey = tree;
@@ -294,18 +319,62 @@ void TFormQuestionnaireEditor::BuildTreeCommands() {
   };
   dropDown(ActionNewSection, {ActionInsertSection});
   dropDown(ActionNewQuestion, {ActionInsertQuestion, ActionNewSubQuestion});
-  ToolBarTree->addAction(ActionDelete);
-  // The moves on a second line, so that the panel's width shows every command.
+  {
+    auto* menu = new QMenu(this);
+    menu->setObjectName("MenuItemNewTableQuestion");
+    for (QAction* a : {TableEditor->ActionNewTableQuestion, TableEditor->ActionInsertTableQuestion,
+                       TableEditor->ActionNewTableSubQuestion})
+      menu->addAction(a);
+    auto* button = new QToolButton(ToolBarTree);
+    button->setText("New Table-Question");
+    button->setToolTip("Create a new table question");
+    button->setMenu(menu);
+    button->setPopupMode(QToolButton::InstantPopup);
+    ToolBarTree->addWidget(button);
+  }
+  // The moves and Delete on a second line, so that the panel's width shows every command.
   auto* moves = new QToolBar(this);
   moves->setObjectName("ToolBarTreeMoves");
   moves->setToolButtonStyle(Qt::ToolButtonTextOnly);
   for (QAction* a : {ActionMoveUp, ActionMoveDown, ActionMoveLeft, ActionMoveRight}) moves->addAction(a);
+  moves->addSeparator();
+  moves->addAction(ActionDelete);
   for (QAction* a : {ActionNewSection, ActionInsertSection, ActionNewQuestion, ActionInsertQuestion,
-                     ActionNewSubQuestion, ActionDelete})
+                     ActionNewSubQuestion, TableEditor->ActionNewTableQuestion, TableEditor->ActionInsertTableQuestion,
+                     TableEditor->ActionNewTableSubQuestion, ActionDelete})
     PopupMenuTree->addAction(a);
   PopupMenuTree->addSeparator();
   for (QAction* a : {ActionMoveUp, ActionMoveDown, ActionMoveLeft, ActionMoveRight, ActionRenameSection})
     PopupMenuTree->addAction(a);
+  PopupMenuTree->addSeparator();
+  for (QAction* a : {ActionCut, ActionCopy, ActionPaste}) PopupMenuTree->addAction(a);
+  connect(PopupMenuTree, &QMenu::aboutToShow, this, [this] { FTreeFocused = true; UpdateClipboardActions(); });
+  // Which of the two the commands act on: the tree, or the question text editor.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    if (now == TreeViewSurvey)
+      FTreeFocused = true;
+    else if (now && WebBrowserQuestion && WebBrowserQuestion->isAncestorOf(now))
+      FTreeFocused = false;
+    UpdateClipboardActions();
+  });
+  connect(ActionCut, &QAction::triggered, this, [this] {
+    if (FTreeFocused)
+      Run([this] { CutNode(FModel->Selected()); });
+    else
+      WebBrowserQuestion->Editor().ExecCommand(ecCut);
+  });
+  connect(ActionCopy, &QAction::triggered, this, [this] {
+    if (FTreeFocused)
+      Run([this] { CopyNodeToClipboard(FModel->Selected()); });
+    else
+      WebBrowserQuestion->Editor().ExecCommand(ecCopy);
+  });
+  connect(ActionPaste, &QAction::triggered, this, [this] {
+    if (FTreeFocused)
+      Run([this] { PasteFromClipboardText(QGuiApplication::clipboard()->text().toStdString()); });
+    else
+      WebBrowserQuestion->Editor().PasteTextOnly();
+  });
 
   auto* client = new QWidget(this);
   auto* layout = new QVBoxLayout(client);
@@ -390,6 +459,7 @@ void TFormQuestionnaireEditor::RebuildTree() {
   RefreshItems();
   if (QTreeWidgetItem* selected = ItemOf(FModel->Selected())) TreeViewSurvey->setCurrentItem(selected);
   --FUpdating;
+  TableEditor->ShowTableEditor();
   UpdateActions();
   RefreshDisplay();
 }
@@ -420,7 +490,11 @@ bool TFormQuestionnaireEditor::SelectNode(TSurveyNode* node) {
 void TFormQuestionnaireEditor::TreeSelectionChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
   if (FUpdating || !current) return;
   bool selected = false;
+  TSurveyNode* left = FModel->Selected();
+  // What the grid page holds goes into the table before it is left.
+  if (left && left->Kind == snkTable && NodeOf(current) != left) TableEditor->Tables.Sync();
   Run([&] { selected = FModel->Select(NodeOf(current)); });
+  if (selected && left && left != FModel->Selected()) TQuestionnaireTableEditor::ForgetSelection(left->Element);
   if (!selected) {
     // The panel did not validate: the selection stays.
     ++FUpdating;
@@ -428,6 +502,7 @@ void TFormQuestionnaireEditor::TreeSelectionChanged(QTreeWidgetItem* current, QT
     --FUpdating;
     return;
   }
+  TableEditor->ShowTableEditor();
   RefreshDisplay();
 }
 
@@ -567,12 +642,13 @@ void TFormQuestionnaireEditor::BuildPanel(QWidget* design) {
   StringGridScores->setColumnWidth(0, 300);
   StringGridScores->verticalHeader()->hide();
   LabelNoAutoScores = new QLabel(SNoAutoScores, PanelScores);
-  LabelNumericScores = new QLabel("", PanelScores);
+  PanelNumericScores = new TFrameQuestionnaireNumericScores(PanelScores, *FModel);
+  PanelNumericScores->OnChanged = [this] { UpdateActions(); };
   LabelNoAutoScores->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   PanelScores->addWidget(LabelNoAutoScores);
   PanelScores->addWidget(StringGridScores);
-  PanelScores->addWidget(LabelNumericScores);
-  PanelScores->setMinimumHeight(140);
+  PanelScores->addWidget(PanelNumericScores);
+  PanelScores->setMinimumHeight(220);
   layout->addWidget(PanelScores);
 
   // The user's changes go into the panel's values; the document waits for the write-back.
@@ -599,6 +675,15 @@ void TFormQuestionnaireEditor::BuildPanel(QWidget* design) {
   field(EditSignificantDigits, p.SignificantDigits, true);
   field(EditUnits, p.Units, true);
   field(SpinEditMaxScore, p.MaxScore, true);
+  // The score ranges follow the bounds, the digits and the maximum score.
+  for (QLineEdit* edit : {EditMinValue, EditMaxValue, EditSignificantDigits, SpinEditMaxScore})
+    connect(edit, &QLineEdit::textEdited, this, [this] { PanelNumericScores->RefreshNumericScores(); });
+  for (QLineEdit* edit : {EditMinValue, EditMaxValue})
+    connect(edit, &QLineEdit::editingFinished, this, [this, &p, edit] {
+      if (FUpdating || !edit->isModified()) return;
+      SetNumericBound(p, edit == EditMaxValue, edit->text().toStdString());
+      ShowPanel();
+    });
   field(SpinEditMinScore, p.MinScore, true);
   field(SpinEditQuestionWeight, p.Weight, true);
   field(EditMaxLength, p.MaxLength, true);
@@ -613,6 +698,12 @@ void TFormQuestionnaireEditor::BuildPanel(QWidget* design) {
   flag(CheckBoxAllowComment, p.AllowComment);
   flag(CheckBoxAllowAttachments, p.AllowAttachments);
   flag(CheckBoxShowInResponsesReporting, p.ShowInReporting);
+  // The grid page shows which cells must be answered.
+  connect(CheckBoxRequired, &QCheckBox::clicked, this, [this, &p] {
+    if (!TableEditor->Tables.Table() || p.Loading()) return;
+    Run([this] { FModel->SaveSelectedNode(); });
+    TableEditor->ShowTableEditor();
+  });
   connect(CheckBoxCanScore, &QCheckBox::clicked, this, [this, &p](bool checked) {
     p.SetCanScore(checked);
     ShowPanel();
@@ -713,9 +804,9 @@ void TFormQuestionnaireEditor::ShowPanel() {
     StringGridScores->setItem(static_cast<int>(i), 1, score);
   }
   PanelScores->setCurrentIndex(p.ScoresView == TScoresView::Grid ? 1 : p.ScoresView == TScoresView::Numeric ? 2 : 0);
-  // The numeric score ranges have their own panel.
-  PanelScores->setVisible(p.Kind() == snkQuestion && p.ScoresView != TScoresView::Numeric);
+  PanelScores->setVisible(p.Kind() == snkQuestion);
   LabelScores->setVisible(PanelScores->isVisibleTo(this));
+  PanelNumericScores->RefreshNumericScores();
   --FUpdating;
 }
 
@@ -790,7 +881,41 @@ void TFormQuestionnaireEditor::UpdateActions() {
   ActionMoveRight->setEnabled(structure && TSurveyTree::CanMoveRight(node));
   ActionMoveLeft->setEnabled(structure && TSurveyTree::CanMoveLeft(node));
   ActionRenameSection->setEnabled(structure && node && node->Kind == snkSection);
+  TableEditor->UpdateActions();
+  UpdateClipboardActions();
   RebuildAttachmentMenu();
+}
+
+// ---- Clipboard -------------------------------------------------------------------------------------------
+
+void TFormQuestionnaireEditor::UpdateClipboardActions() {
+  if (FTreeFocused) {
+    const bool node = FModel->Selected() != nullptr;
+    ActionCut->setEnabled(node && !FModel->ReadOnly());
+    ActionCopy->setEnabled(node);
+    ActionPaste->setEnabled(!FModel->ReadOnly());
+    return;
+  }
+  TWebBrowserEditor& editor = WebBrowserQuestion->Editor();
+  ActionCut->setEnabled(editor.GetCommandState(ecCut) >= CommandStateEnabled);
+  ActionCopy->setEnabled(editor.GetCommandState(ecCopy) >= CommandStateEnabled);
+  ActionPaste->setEnabled(editor.GetCommandState(ecPaste) >= CommandStateEnabled);
+}
+
+void TFormQuestionnaireEditor::CopyNodeToClipboard(TSurveyNode* node) {
+  if (!node) return;
+  QGuiApplication::clipboard()->setText(QString::fromStdString(FClipboard->CopyNodeToClipboard(*node)));
+}
+
+void TFormQuestionnaireEditor::CutNode(TSurveyNode* node) {
+  if (!node || FModel->ReadOnly()) return;
+  QGuiApplication::clipboard()->setText(QString::fromStdString(FClipboard->CutNode(*node)));
+}
+
+void TFormQuestionnaireEditor::PasteFromClipboardText(const std::string& text) {
+  if (FModel->ReadOnly()) return;
+  FClipboard->PasteFromClipboardText(text);
+  ShowPanel();
 }
 
 // ---- Links and spelling ---------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "client/questionnaires/UnitQuestionnaireClipboard.h"
 #include "client/questionnaires/UnitQuestionnaireEditor.h"
 #include "client/shell/ui/UnitFrameBrowser.h"
 #include "platform/ui/UnitQuarnelBrowserClasses.h"
@@ -28,6 +29,8 @@ class QTreeWidgetItem;
 class TDockablePanel;
 class TDockSite;
 class TFrameHTMLEditor;
+class TFrameQuestionnaireNumericScores;
+class TFrameQuestionnaireTableEditor;
 class TQuarnelServer;
 
 inline constexpr const char* SReasonNoPropertiesWizard =
@@ -100,7 +103,7 @@ public:
   QStackedWidget* PanelScores;
   QTableWidget* StringGridScores;
   QLabel* LabelNoAutoScores;
-  QLabel* LabelNumericScores;
+  TFrameQuestionnaireNumericScores* PanelNumericScores;
   IWebBrowser* WebBrowserPreview;
   IWebBrowser* WebBrowserReport;
   IWebBrowser* WebBrowserEvaluatorWeighting;
@@ -142,6 +145,18 @@ public:
   QAction* ActionMoveRight;
   QAction* ActionMoveLeft;
   QAction* ActionRenameSection;
+  // Cut, Copy and Paste: whole survey items through the system clipboard while the tree has the
+  // focus, else the question text editor's own commands.
+  QAction* ActionCut;
+  QAction* ActionCopy;
+  QAction* ActionPaste;
+  void CopyNodeToClipboard(TSurveyNode* node);
+  void CutNode(TSurveyNode* node);
+  void PasteFromClipboardText(const std::string& text);
+  bool TreeFocused() const { return FTreeFocused; }
+  // The "Table Editor" panel with the table-question commands.
+  TDockablePanel* PanelTableEditor;
+  TFrameQuestionnaireTableEditor* TableEditor;
 
 protected:
   void FormCloseQuery(bool& canClose) override;
@@ -163,7 +178,11 @@ private:
   TSurveyNode* NodeOf(QTreeWidgetItem* item) const;
   std::string Tr(const char* literal) const;
 
+  void UpdateClipboardActions();
+
   std::unique_ptr<TQuestionnaireEditorModel> FModel;
+  std::unique_ptr<TQuestionnaireClipboard> FClipboard;
+  bool FTreeFocused = true;
   std::unique_ptr<IWebBrowser> FOwnedBrowsers[3];
   int FUpdating = 0;
   std::string FShownText;

@@ -49,6 +49,8 @@ constexpr const char* Commands = "client/shell/UnitQuestionnaireCommandEntryPoin
 constexpr const char* Page = "xslroot/en/questionnaire/questionnaire.xsl";
 constexpr const char* NodePage = "xslroot/en/default/questionnaire.xsl";
 constexpr const char* Permissions = "client/core/UnitQuarnelPermissions.cpp";
+constexpr const char* Tables = "client/questionnaires/UnitQuestionnaireTables.cpp";
+constexpr const char* ScoreRanges = "client/questionnaires/UnitQuestionnaireScoreRanges.cpp";
 
 // Who reads each attribute the sample sends.
 const std::map<std::string, const char*> Readers = {
@@ -97,11 +99,27 @@ const std::map<std::string, const char*> Readers = {
     {"eq:table/@number", Document},
     {"eq:table/@canscore", Tree},
     {"eq:table/@canautoscore", Tree},
+    {"eq:table/@rowheaders", Tables},
+    {"eq:table/@columnheaders", Tables},
+    {"eq:table/@rowheaderwidth", Tables},
     {"eq:row/@text", Page},
     {"eq:column/@text", Page},
+    {"eq:column/@width", Tables},
+    {"eq:cell/@row", Tables},
+    {"eq:cell/@col", Tables},
     {"eq:cell/@questionid", Document},
     {"eq:cell/@type", Tree},
     {"eq:cell/@significantdigits", Panel},
+    {"eq:cell/@minvalue", Panel},
+    {"eq:cell/@maxvalue", Panel},
+    {"eq:cell/@canscore", Panel},
+    {"eq:cell/@canautoscore", Panel},
+    {"eq:cell/@maxscore", Panel},
+    {"eq:scorerange/@id", ScoreRanges},
+    {"eq:scorerange/@min", ScoreRanges},
+    {"eq:scorerange/@max", ScoreRanges},
+    {"eq:scorerange/@score", ScoreRanges},
+    {"eq:scorerange/@adjustminup", ScoreRanges},
     {"qn:questionnaireattendees/@eventquestionnaireid", Requests},
     {"qn:questionnaireattendee/@eventattendeeid", Document},
     {"qn:questionnaireattendee/@isenabled", Document},
@@ -114,11 +132,6 @@ const std::map<std::string, std::string> ReadByNothing = {
     {"qn:questionnaire/@description", "the survey's properties in the survey management window"},
     {"qn:questionnaire/@evaluatorduedatetime", "the survey's properties in the survey management window"},
     {"qn:questionnaire/@forceevaluatorduedatetime", "the survey's properties in the survey management window"},
-    {"eq:table/@rowheaders", "the table question's layout"},
-    {"eq:table/@columnheaders", "the table question's layout"},
-    {"eq:column/@width", "the table question's layout"},
-    {"eq:cell/@row", "the table question's layout"},
-    {"eq:cell/@col", "the table question's layout"},
     {"qn:questionnaireattendee/@eventquestionnaireattendeeid", "the response editor"},
     {"qn:questionnaireattendee/@respondentid", "the response editor"},
     {"qn:questionnaireattendee/@revision", "the response editor"},

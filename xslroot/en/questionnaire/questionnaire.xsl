@@ -85,12 +85,36 @@
   <xsl:template match="eq:table" mode="item">
     <div class="question">
       <div class="text"><span class="number"><xsl:value-of select="@number"/></span><xsl:call-template name="text"/></div>
+      <xsl:variable name="table" select="."/>
       <table class="grid">
-        <tr><xsl:for-each select="eq:columns/eq:column"><th><xsl:value-of select="@text"/></th></xsl:for-each></tr>
-        <xsl:for-each select="eq:rows/eq:row[position() &gt; 1]">
-          <tr><td><xsl:value-of select="@text"/></td><xsl:for-each select="../../eq:columns/eq:column[position() &gt; 1]"><td></td></xsl:for-each></tr>
+        <xsl:if test="@columnheaders = '1'">
+          <tr>
+            <xsl:if test="@rowheaders = '1'"><th></th></xsl:if>
+            <xsl:for-each select="eq:columns/eq:column"><th><xsl:value-of select="@text" disable-output-escaping="yes"/></th></xsl:for-each>
+          </tr>
+        </xsl:if>
+        <xsl:for-each select="eq:rows/eq:row">
+          <xsl:variable name="row" select="position()"/>
+          <tr>
+            <xsl:if test="$table/@rowheaders = '1'"><th><xsl:value-of select="@text" disable-output-escaping="yes"/></th></xsl:if>
+            <xsl:for-each select="$table/eq:columns/eq:column">
+              <xsl:variable name="col" select="position()"/>
+              <td><xsl:apply-templates select="$table/eq:cells/eq:cell[@row = $row and @col = $col][not(@deleted = '1')]" mode="cell"/></td>
+            </xsl:for-each>
+          </tr>
         </xsl:for-each>
       </table>
     </div>
+  </xsl:template>
+
+  <!-- A cell of a table: its own text and an answer field of its kind. -->
+  <xsl:template match="eq:cell" mode="cell">
+    <xsl:if test="@required = '1'"><span class="required">*</span></xsl:if>
+    <xsl:call-template name="text"/>
+    <xsl:choose>
+      <xsl:when test="@type = 'statement'"/>
+      <xsl:when test="@type = 'longtext'"><textarea rows="2" cols="20" disabled="disabled"></textarea></xsl:when>
+      <xsl:otherwise><input type="text" size="10" disabled="disabled"/></xsl:otherwise>
+    </xsl:choose>
   </xsl:template>
 </xsl:stylesheet>
