@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -148,7 +149,7 @@ void Convert(const std::string& database) {
 
 // With SQLite alone: the same tables, the same settings (the file's pragmas, a connection
 // without SQLite's locks as the product opens it), one transaction, one prepared insert per
-// table, a row per step.
+// table, a row per step, and the file synced at the end.
 void InsertBare(const std::string& database) {
   const TFixture& fixture = Fixture();
   sqlite3* db = nullptr;
@@ -193,6 +194,10 @@ void InsertBare(const std::string& database) {
   }
   run("COMMIT");
   sqlite3_close(db);
+  // The file made durable, as the conversion does before putting its file in place.
+  const int descriptor = open(database.c_str(), O_RDONLY);
+  if (descriptor < 0 || fsync(descriptor) != 0) std::abort();
+  close(descriptor);
 }
 
 // Every row of the benchmark's tables as text: each value quoted by SQLite with its storage
