@@ -222,6 +222,7 @@ void TSimpleFormulaParser::ClearVariables() {
   FVariableNames.clear();
   FVariableValues.clear();
   ++FVariablesEpoch;
+  ++FClearEpoch;
 }
 
 void TSimpleFormulaParser::SetVariable(const std::string& name, Extended value) {
@@ -236,49 +237,59 @@ void TSimpleFormulaParser::SetVariable(const std::string& name, Extended value) 
 }
 
 int TSimpleFormulaParser::IndexOfVariable(std::string_view name) const {
-  const std::string_view unwrapped = UnwrapName(name, FVariableDelimiter);
-  if (unwrapped.empty()) {
-    for (size_t i = 0; i < FVariableNames.size(); ++i)
+  return IndexOfName(UnwrapName(name, FVariableDelimiter), 0);
+}
+
+int TSimpleFormulaParser::IndexOfName(std::string_view name, size_t from) const {
+  if (name.empty()) {
+    for (size_t i = from; i < FVariableNames.size(); ++i)
       if (FVariableNames[i].empty()) return static_cast<int>(i);
     return -1;
   }
   // Names are short and mostly of one length: the first and last bytes settle most of them
   // without a call to compare.
-  const size_t size = unwrapped.size();
-  const char first = unwrapped.front(), last = unwrapped.back();
-  for (size_t i = 0; i < FVariableNames.size(); ++i) {
+  const size_t size = name.size();
+  const char first = name.front(), last = name.back();
+  for (size_t i = from; i < FVariableNames.size(); ++i) {
     const std::string& candidate = FVariableNames[i];
     if (candidate.size() == size && candidate.front() == first && candidate.back() == last &&
-        std::char_traits<char>::compare(candidate.data(), unwrapped.data(), size) == 0)
+        std::char_traits<char>::compare(candidate.data(), name.data(), size) == 0)
       return static_cast<int>(i);
   }
   return -1;
 }
 
-Extended TSimpleFormulaParser::GetVariableValue(const std::string& name) {
-  const int index = IndexOfVariable(name);
+Extended TSimpleFormulaParser::AskForVariable(const std::string& token, const std::string& name, bool plainName,
+                                              int& index) {
   bool found = index >= 0;
   Extended value = found ? FVariableValues[static_cast<size_t>(index)] : 0;
-  if (FOnGetVariable) {
-    const std::string unwrapped(UnwrapName(name, FVariableDelimiter));
-    const uint64_t epoch = FVariablesEpoch;
-    FOnGetVariable(*this, unwrapped, value, found);
-    if (found) {
-      // Unless the handler added or cleared variables, the search above still holds (for a
-      // name that does not unwrap a second time, as SetVariable would unwrap it).
-      if (epoch != FVariablesEpoch || UnwrapName(unwrapped, FVariableDelimiter).size() != unwrapped.size()) {
-        SetVariable(unwrapped, value);
-      } else if (index >= 0) {
-        FVariableValues[static_cast<size_t>(index)] = value;
-      } else {
-        FVariableNames.push_back(unwrapped);
-        FVariableValues.push_back(value);
-        ++FVariablesEpoch;
-      }
-    }
+  const uint64_t epoch = FVariablesEpoch;
+  FOnGetVariable(*this, name, value, found);
+  if (!found) throw EQuarnelError(Format(SFormulaVariableNotDefined, {token}));
+  // Unless the handler added or cleared variables, the index still holds (for a name that does
+  // not unwrap a second time, as SetVariable would unwrap it).
+  if (epoch != FVariablesEpoch || !plainName) {
+    SetVariable(name, value);
+    index = -1;
+  } else if (index >= 0) {
+    FVariableValues[static_cast<size_t>(index)] = value;
+  } else {
+    FVariableNames.push_back(name);
+    FVariableValues.push_back(value);
+    ++FVariablesEpoch;
+    index = static_cast<int>(FVariableNames.size() - 1);
   }
-  if (!found) throw EQuarnelError(Format(SFormulaVariableNotDefined, {name}));
   return value;
+}
+
+Extended TSimpleFormulaParser::GetVariableValue(const std::string& name) {
+  int index = IndexOfVariable(name);
+  if (!FOnGetVariable) {
+    if (index < 0) throw EQuarnelError(Format(SFormulaVariableNotDefined, {name}));
+    return FVariableValues[static_cast<size_t>(index)];
+  }
+  const std::string unwrapped(UnwrapName(name, FVariableDelimiter));
+  return AskForVariable(name, unwrapped, UnwrapName(unwrapped, FVariableDelimiter).size() == unwrapped.size(), index);
 }
 
 void TSimpleFormulaParser::SetFormula(std::string text) {
@@ -378,6 +389,18 @@ std::string TSimpleFormulaParser::PostfixToInfix(std::string_view postfix) const
   return stack.Pop();
 }
 
+// A variable as written (wrapped) and unwrapped. Its index among the parser's variables is
+// kept until the list is cleared; while it is not found, only names added since the last look
+// are compared.
+struct TSimpleFormulaParser::TCompiledFormulaVariable {
+  std::string Token;
+  std::string Name;
+  bool PlainName = true;  // the name does not unwrap a second time
+  mutable int Index = -1;
+  mutable size_t Searched = 0;
+  mutable uint64_t ClearEpoch = ~uint64_t(0);
+};
+
 // Tokenising and number reading happen once per text; what they raise is kept as a last step,
 // so that evaluation raises it exactly where reading the text would have.
 struct TSimpleFormulaParser::TCompiledFormula {
@@ -387,13 +410,7 @@ struct TSimpleFormulaParser::TCompiledFormula {
     uint32_t Variable;  // index into Variables
     Extended Number;
   };
-  // A variable as written (wrapped); its index among the parser's variables is looked up again
-  // only when the parser's list of names has changed.
-  struct TVariable {
-    std::string Token;
-    mutable int Index = -1;
-    mutable uint64_t Epoch = ~uint64_t(0);
-  };
+  using TVariable = TCompiledFormulaVariable;
   char DecimalSeparator = '.';
   std::vector<TStep> Steps;
   std::vector<TVariable> Variables;
@@ -425,7 +442,12 @@ std::shared_ptr<TSimpleFormulaParser::TCompiledFormula> TSimpleFormulaParser::Co
           auto& variables = compiled->Variables;
           size_t index = 0;
           while (index < variables.size() && variables[index].Token != token) ++index;
-          if (index == variables.size()) variables.push_back({token});
+          if (index == variables.size()) {
+            TCompiledFormula::TVariable& variable = variables.emplace_back();
+            variable.Token = token;
+            variable.Name = UnwrapName(token, FVariableDelimiter);
+            variable.PlainName = UnwrapName(variable.Name, FVariableDelimiter).size() == variable.Name.size();
+          }
           add(TCompiledFormula::opVariable, static_cast<uint32_t>(index));
           ++compiled->Operands;
           break;
@@ -453,7 +475,21 @@ std::shared_ptr<TSimpleFormulaParser::TCompiledFormula> TSimpleFormulaParser::Co
   return compiled;
 }
 
-Extended TSimpleFormulaParser::Run(const TCompiledFormula& compiled) {
+int TSimpleFormulaParser::LocateVariable(const TCompiledFormulaVariable& variable) const {
+  if (variable.ClearEpoch != FClearEpoch) {
+    variable.ClearEpoch = FClearEpoch;
+    variable.Index = -1;
+    variable.Searched = 0;
+  }
+  if (variable.Index < 0 && variable.Searched < FVariableNames.size()) {
+    variable.Index = IndexOfName(variable.Name, variable.Searched);
+    variable.Searched = FVariableNames.size();
+  }
+  return variable.Index;
+}
+
+template <class TRead>
+Extended TSimpleFormulaParser::Run(const TCompiledFormula& compiled, TRead&& read) {
   constexpr size_t LocalDepth = 32;
   Extended local[LocalDepth];
   std::vector<Extended> large;
@@ -468,20 +504,9 @@ Extended TSimpleFormulaParser::Run(const TCompiledFormula& compiled) {
       case TCompiledFormula::opNumber:
         stack[top++] = step.Number;
         break;
-      case TCompiledFormula::opVariable: {
-        const TCompiledFormula::TVariable& variable = compiled.Variables[step.Variable];
-        if (FOnGetVariable) {
-          stack[top++] = GetVariableValue(variable.Token);
-          break;
-        }
-        if (variable.Epoch != FVariablesEpoch) {
-          variable.Index = IndexOfVariable(variable.Token);
-          variable.Epoch = FVariablesEpoch;
-        }
-        if (variable.Index < 0) throw EQuarnelError(Format(SFormulaVariableNotDefined, {variable.Token}));
-        stack[top++] = FVariableValues[static_cast<size_t>(variable.Index)];
+      case TCompiledFormula::opVariable:
+        stack[top++] = read(step.Variable);
         break;
-      }
       case TCompiledFormula::opFail:
         if (compiled.FailIsConvert) throw EConvertError(compiled.FailMessage);
         throw EQuarnelError(compiled.FailMessage);
@@ -506,16 +531,42 @@ Extended TSimpleFormulaParser::Run(const TCompiledFormula& compiled) {
   return stack[top - 1];
 }
 
-Extended TSimpleFormulaParser::Evaluate() {
+const std::shared_ptr<TSimpleFormulaParser::TCompiledFormula>& TSimpleFormulaParser::Compiled() {
   const std::string& postfix = GetPostfixFormula();
   if (postfix.empty()) throw EQuarnelError(SFormulaNotInitialized);
   if (!FCompiled || FCompiled->DecimalSeparator != FormatSettings().DecimalSeparator) FCompiled = Compile(postfix);
-  // A variable handler may set another formula, which drops the compiled form being run.
-  if (FOnGetVariable) {
-    const std::shared_ptr<TCompiledFormula> running = FCompiled;
-    return Run(*running);
+  return FCompiled;
+}
+
+Extended TSimpleFormulaParser::Evaluate() {
+  if (!FOnGetVariable) {
+    const TCompiledFormula& compiled = *Compiled();
+    return Run(compiled, [this, &compiled](uint32_t slot) {
+      const TCompiledFormula::TVariable& variable = compiled.Variables[slot];
+      const int index = LocateVariable(variable);
+      if (index < 0) throw EQuarnelError(Format(SFormulaVariableNotDefined, {variable.Token}));
+      return FVariableValues[static_cast<size_t>(index)];
+    });
   }
-  return Run(*FCompiled);
+  // A variable handler may set another formula, which drops the compiled form being run.
+  const std::shared_ptr<TCompiledFormula> running = Compiled();
+  const TCompiledFormula& compiled = *running;
+  return Run(compiled, [this, &compiled](uint32_t slot) {
+    const TCompiledFormula::TVariable& variable = compiled.Variables[slot];
+    int index = LocateVariable(variable);
+    const Extended value = AskForVariable(variable.Token, variable.Name, variable.PlainName, index);
+    if (index >= 0)
+      variable.Index = index;
+    else
+      variable.ClearEpoch = ~uint64_t(0);  // look again next time
+    return value;
+  });
+}
+
+Extended TSimpleFormulaParser::EvaluateReading(const TReadVariable& read) {
+  const std::shared_ptr<TCompiledFormula> running = Compiled();
+  const TCompiledFormula& compiled = *running;
+  return Run(compiled, [&read, &compiled](uint32_t slot) { return read(slot, compiled.Variables[slot].Name); });
 }
 
 // ---- Solving -----------------------------------------------------------------------------------

@@ -136,6 +136,12 @@ public:
   std::string PostfixToInfix(std::string_view postfix) const;
 
   Extended Evaluate();
+  // Reads variable after variable through read(slot, name): slot numbers the formula's variables
+  // in the order they first appear, name comes without delimiters. Neither the stored variables
+  // nor OnGetVariable are asked or changed; for callers that answer one formula many times and
+  // know their variables better by position than by name.
+  using TReadVariable = std::function<Extended(size_t slot, const std::string& name)>;
+  Extended EvaluateReading(const TReadVariable& read);
   // A postfix formula that computes variableName from resultName (both without delimiters).
   std::string SolveFor(const std::string& variableName, const std::string& resultName);
 
@@ -161,13 +167,27 @@ private:
   // The postfix text as evaluation steps, built on the first evaluation and kept until the text,
   // the delimiter or the decimal separator changes.
   struct TCompiledFormula;
+  struct TCompiledFormulaVariable;
   std::shared_ptr<TCompiledFormula> Compile(const std::string& postfix) const;
-  Extended Run(const TCompiledFormula& compiled);
+  const std::shared_ptr<TCompiledFormula>& Compiled();
+  // Runs the steps; read(variable) gives a variable's value.
+  template <class TRead>
+  Extended Run(const TCompiledFormula& compiled, TRead&& read);
+  // The index of an unwrapped name among the names from the given one on; -1 when absent.
+  int IndexOfName(std::string_view name, size_t from) const;
+  // Asks the handler for a variable stored at index (-1: not stored) and stores what it answers
+  // under the name; index becomes where the name is now, or -1 when that is not known without
+  // a search.
+  Extended AskForVariable(const std::string& token, const std::string& name, bool plainName, int& index);
+  // The index of a compiled formula's variable, remembered until the list is cleared.
+  int LocateVariable(const TCompiledFormulaVariable& variable) const;
 
   std::vector<std::string> FVariableNames;
   std::vector<Extended> FVariableValues;
   // Changes whenever a variable's index can change (a name added, the list cleared).
   uint64_t FVariablesEpoch = 0;
+  // Changes when the list is cleared: until then names are only added, so a found index holds.
+  uint64_t FClearEpoch = 0;
   std::shared_ptr<TCompiledFormula> FCompiled;
   std::string FFormula;
   std::string FPostfixFormula;

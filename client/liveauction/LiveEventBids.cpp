@@ -4,10 +4,15 @@
 
 size_t TLiveEventBids::ColumnOf(const TLiveEventAttendee* attendee) {
   if (attendee == FLastAttendee && FLastColumn != SIZE_MAX) return FLastColumn;
+  return FindColumn(attendee);
+}
+
+size_t TLiveEventBids::FindColumn(const TLiveEventAttendee* attendee) {
   const auto [it, added] = FColumnOf.try_emplace(attendee, FAttendeeColumns.size());
   if (added) {
     FAttendeeColumns.push_back(attendee);
     FGrid.emplace_back();
+    FLatest.resize(FLatest.size() + FBidValueRows.size(), nullptr);
   }
   FLastAttendee = attendee;
   FLastColumn = it->second;
@@ -15,20 +20,25 @@ size_t TLiveEventBids::ColumnOf(const TLiveEventAttendee* attendee) {
 }
 
 size_t TLiveEventBids::RowOf(const TLiveEventBidValue* bidValue) {
-  if (bidValue == FLastBidValue && FLastRow != SIZE_MAX) return FLastRow;
-  // An event has few bid values: a look along the rows beats hashing.
-  if (FBidValueRows.size() <= 16) {
-    for (size_t row = 0; row < FBidValueRows.size(); ++row)
-      if (FBidValueRows[row] == bidValue) {
-        FLastBidValue = bidValue;
-        FLastRow = row;
-        return row;
-      }
-  }
+  const TRowHint& hint = FRowHints[RowHintOf(bidValue)];
+  if (hint.BidValue == bidValue && bidValue) return hint.Row;
+  return FindRow(bidValue);
+}
+
+size_t TLiveEventBids::FindRow(const TLiveEventBidValue* bidValue) {
+  TRowHint& hint = FRowHints[RowHintOf(bidValue)];
   const auto [it, added] = FRowOf.try_emplace(bidValue, FBidValueRows.size());
-  if (added) FBidValueRows.push_back(bidValue);
-  FLastBidValue = bidValue;
-  FLastRow = it->second;
+  if (added) {
+    // Every column's latest bids move to the longer stride.
+    const size_t rows = FBidValueRows.size();
+    std::vector<TLiveEventBid*> latest(FAttendeeColumns.size() * (rows + 1), nullptr);
+    for (size_t column = 0; column < FAttendeeColumns.size(); ++column)
+      std::copy_n(FLatest.begin() + static_cast<ptrdiff_t>(column * rows), rows,
+                  latest.begin() + static_cast<ptrdiff_t>(column * (rows + 1)));
+    FLatest = std::move(latest);
+    FBidValueRows.push_back(bidValue);
+  }
+  hint = {bidValue, it->second};
   return it->second;
 }
 
@@ -59,12 +69,16 @@ TLiveEventBid* TLiveEventBids::AddBid(int number, TLiveEventAttendee* attendee, 
   const auto at = std::upper_bound(cell.begin(), cell.end(), number,
                                    [](int n, const TLiveEventBid* b) { return n < b->GetNumber(); });
   cell.insert(at, raw);
+  const size_t row = RowOf(bidValue);
+  const size_t column = ColumnOf(attendee);
+  FLatest[column * FBidValueRows.size() + row] = cell.back();
   return raw;
 }
 
 TLiveEventBid* TLiveEventBids::LatestBid(const TLiveEventAttendee* attendee, const TLiveEventBidValue* bidValue) {
-  const std::vector<TLiveEventBid*>& cell = CellOf(attendee, bidValue);
-  return cell.empty() ? nullptr : cell.back();
+  const size_t row = RowOf(bidValue);
+  const size_t column = ColumnOf(attendee);
+  return FLatest[column * FBidValueRows.size() + row];
 }
 
 TLiveEventBid* TLiveEventBids::FindBid(int number) const {
@@ -92,9 +106,9 @@ void TLiveEventBids::GetBidsOfAttendee(const TLiveEventAttendee* attendee, std::
 void TLiveEventBids::Clear() {
   FLastAttendee = nullptr;
   FLastColumn = SIZE_MAX;
-  FLastBidValue = nullptr;
-  FLastRow = SIZE_MAX;
+  FRowHints = {};
   FGrid.clear();
+  FLatest.clear();
   FAttendeeColumns.clear();
   FColumnOf.clear();
   FBidValueRows.clear();

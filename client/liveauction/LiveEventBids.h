@@ -2,6 +2,7 @@
 // The store of all bids of an event: found by number, and by attendee and bid value in cells
 // that hold one attendee's bids on one bid value in number order.
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -36,6 +37,8 @@ private:
   // Asking for an attendee or bid value not seen yet makes its column or row.
   size_t ColumnOf(const TLiveEventAttendee* attendee);
   size_t RowOf(const TLiveEventBidValue* bidValue);
+  size_t FindColumn(const TLiveEventAttendee* attendee);
+  size_t FindRow(const TLiveEventBidValue* bidValue);
   std::vector<TLiveEventBid*>& CellOf(const TLiveEventAttendee* attendee, const TLiveEventBidValue* bidValue);
 
   std::vector<const TLiveEventAttendee*> FAttendeeColumns;
@@ -46,10 +49,23 @@ private:
   std::unordered_map<int, TLiveEventBid*> FByNumber;
   // Kept by column, so that one attendee's cells lie together; rows are in creation order.
   std::vector<std::vector<std::vector<TLiveEventBid*>>> FGrid;  // [column][row]
+  // The last bid of every cell side by side, [column * rows + row]: what evaluations read most.
+  std::vector<TLiveEventBid*> FLatest;
   // The last attendee and bid value asked for: a lot's evaluation asks for one attendee's cells
   // one after the other.
   const TLiveEventAttendee* FLastAttendee = nullptr;
   size_t FLastColumn = SIZE_MAX;
-  const TLiveEventBidValue* FLastBidValue = nullptr;
-  size_t FLastRow = SIZE_MAX;
+  // Rows asked for lately, by a hash of the bid value's address: the evaluation goes through the
+  // bid values of a formula for every attendee in turn. Rows are only added (or all cleared), so
+  // a hint stays true.
+  struct TRowHint {
+    const TLiveEventBidValue* BidValue = nullptr;
+    size_t Row = 0;
+  };
+  static constexpr size_t RowHintCount = 32;
+  static size_t RowHintOf(const TLiveEventBidValue* bidValue) {
+    // Fibonacci hashing of the address without its alignment bits.
+    return static_cast<size_t>(((reinterpret_cast<uintptr_t>(bidValue) >> 4) * 0x9E3779B97F4A7C15ull) >> 59);
+  }
+  std::array<TRowHint, RowHintCount> FRowHints{};
 };

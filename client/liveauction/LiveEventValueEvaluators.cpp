@@ -23,16 +23,21 @@ TFormulaPostfixCache::TLease::~TLease() {
 }
 
 TFormulaPostfixCache::TEntry& TFormulaPostfixCache::EntryOf(const std::string& formula) {
+  if (FLast && FLast->first == formula) return FLast->second;
   const auto found = FEntries.find(formula);
-  if (found != FEntries.end()) return found->second;
+  if (found != FEntries.end()) {
+    FLast = &*found;
+    return found->second;
+  }
   auto parser = NewLiveEventFormulaParser();
   parser->SetFormula(formula);
   // A formula that does not convert raises here, as its evaluation would, and is not kept.
   std::string postfix = parser->GetPostfixFormula();
-  TEntry& entry = FEntries[formula];
-  entry.Postfix = std::move(postfix);
-  entry.Parser = std::move(parser);
-  return entry;
+  const auto added = FEntries.try_emplace(formula).first;
+  added->second.Postfix = std::move(postfix);
+  added->second.Parser = std::move(parser);
+  FLast = &*added;
+  return added->second;
 }
 
 void TFormulaPostfixCache::Prepare(TSimpleFormulaParser& parser, const std::string& formula) {
@@ -74,11 +79,35 @@ bool TBaseLiveEventFormulaEvaluator::Evaluate(const std::string& formula, const 
                                               Extended& value) {
   FAttendee = attendee;
   const auto evaluate = [this, &value](TSimpleFormulaParser& parser) {
-    parser.SetOnGetVariable([this](TSimpleFormulaParser& sender, const std::string& name, Extended& v, bool& handled) {
-      GetVariable(sender, name, v, handled);
-    });
+    // Each variable is looked up once per evaluation, however often the formula names it.
+    constexpr size_t LocalSlots = 32;
+    struct TKnown {
+      TBaseLiveEventFormulaEvaluator* Self;
+      TSimpleFormulaParser* Parser;
+      uint32_t Mask = 0;
+      Extended Values[LocalSlots] = {};
+      std::vector<std::pair<bool, Extended>> More;
+      Extended Read(size_t slot, const std::string& name) {
+        if (slot < LocalSlots) {
+          if (Mask & (1u << slot)) return Values[slot];
+        } else if (slot - LocalSlots < More.size() && More[slot - LocalSlots].first) {
+          return More[slot - LocalSlots].second;
+        }
+        Extended v = 0;
+        bool handled = false;
+        Self->GetVariable(*Parser, name, v, handled);
+        if (slot < LocalSlots) {
+          Values[slot] = v;
+          Mask |= 1u << slot;
+        } else {
+          if (More.size() <= slot - LocalSlots) More.resize(slot - LocalSlots + 1);
+          More[slot - LocalSlots] = {true, v};
+        }
+        return v;
+      }
+    } known{this, &parser};
     FComplete = true;
-    value = parser.Evaluate();
+    value = parser.EvaluateReading([&known](size_t slot, const std::string& name) { return known.Read(slot, name); });
   };
   if (TFormulaPostfixCache* cache = PostfixCache()) {
     const TFormulaPostfixCache::TLease parser = cache->Borrow(formula);
@@ -192,12 +221,37 @@ TLotVariableEvent TLiveEventValueEvaluator::ResolveHandler() {
                 const TLiveEventAttendee* attendee) { ResolveVariable(sender, name, value, handled, attendee); };
 }
 
+void TLiveEventValueEvaluator::ForgetNames() {
+  FNamedVariables.clear();
+  FNamedIndex.clear();
+  FNextNamed = 0;
+  FNamedBidValuesRevision = FEvent->GetBidValues().Revision();
+  FNamedLotsRevision = FEvent->GetLots().Revision();
+}
+
+const TLiveEventValueEvaluator::TNamedVariable& TLiveEventValueEvaluator::LookUpNamedVariable(
+    const std::string& name) {
+  auto at = FNamedIndex.find(name);
+  if (at == FNamedIndex.end()) {
+    const TLiveEventBidValue* bidValue = FEvent->GetBidValues().FindByFieldName(name);
+    const TLiveEventLot* lot = bidValue ? nullptr : FEvent->GetLots().FindByFieldName(name);
+    FNamedVariables.push_back({name, bidValue, lot});
+    at = FNamedIndex.emplace(name, FNamedVariables.size() - 1).first;
+  }
+  FNextNamed = at->second + 1;
+  return FNamedVariables[at->second];
+}
+
 void TLiveEventValueEvaluator::ResolveVariable(TBaseLotFormulaEvaluator&, const std::string& name, Extended& value,
                                                bool& handled, const TLiveEventAttendee* attendee) {
   handled = false;
-  if (const TLiveEventBidValue* bidValue = FEvent->GetBidValues().FindByFieldName(name)) {
+  // Copied out: a lot's evaluation adds names.
+  const TNamedVariable& named = NamedVariable(name);
+  const TLiveEventBidValue* bidValue = named.BidValue;
+  const TLiveEventLot* lot = named.Lot;
+  if (bidValue) {
     handled = EvaluateBidValue(*bidValue, attendee, value);
-  } else if (const TLiveEventLot* lot = FEvent->GetLots().FindByFieldName(name)) {
+  } else if (lot) {
     handled = EvaluateLot(*lot, attendee, value);
   }
 }

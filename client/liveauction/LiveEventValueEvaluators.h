@@ -59,6 +59,8 @@ private:
   TEntry& EntryOf(const std::string& formula);
 
   std::unordered_map<std::string, TEntry> FEntries;
+  // Most questions evaluate one formula for attendee after attendee.
+  std::pair<const std::string, TEntry>* FLast = nullptr;
 };
 
 class TBaseLotFormulaEvaluator : public TLiveEventObject {
@@ -197,6 +199,38 @@ private:
   Extended FOverrideValue = 0;
   TFormulaPostfixCache FPostfixCache;
   std::vector<std::pair<const TLiveEventLot*, const TLiveEventAttendee*>> FLotsInProgress;
+  // What each variable name stands for, found once and kept while the event's bid values and
+  // lots stay as they are. Formulas read their names in the same order for every attendee, so
+  // the entry after the last one asked for is tried before the map.
+  struct TNamedVariable {
+    std::string Name;
+    const TLiveEventBidValue* BidValue;
+    const TLiveEventLot* Lot;
+  };
+  const TNamedVariable& NamedVariable(const std::string& name) {
+    if (FEvent->GetBidValues().Revision() != FNamedBidValuesRevision ||
+        FEvent->GetLots().Revision() != FNamedLotsRevision)
+      ForgetNames();
+    // The next entry, or the first again once a formula's names were all read.
+    if (FNextNamed >= FNamedVariables.size()) FNextNamed = 0;
+    if (FNextNamed < FNamedVariables.size() && SameName(FNamedVariables[FNextNamed].Name, name))
+      return FNamedVariables[FNextNamed++];
+    return LookUpNamedVariable(name);
+  }
+  // Variable names are short: a loop beats a call to compare.
+  static bool SameName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+  const TNamedVariable& LookUpNamedVariable(const std::string& name);
+  void ForgetNames();
+  std::vector<TNamedVariable> FNamedVariables;
+  std::unordered_map<std::string, size_t> FNamedIndex;
+  size_t FNextNamed = 0;
+  uint64_t FNamedBidValuesRevision = 0;
+  uint64_t FNamedLotsRevision = 0;
 };
 
 // The bid values' original values; bids are not looked at.

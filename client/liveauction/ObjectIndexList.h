@@ -3,6 +3,7 @@
 // under an identifier and a second (name) key; lookups ignore letter case.
 
 #include <memory>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -51,6 +52,8 @@ public:
   void Move(int from, int to);
   // Stable: items with equal keys keep their order.
   void Sort();
+  // Changes whenever an item is added, removed or moved, so that callers may keep look-ups.
+  uint64_t Revision() const { return FRevision; }
 
 private:
   struct TEntry {
@@ -68,13 +71,17 @@ private:
     bool AllAscii = true;
   };
   void CheckIndex(int index) const;
-  void Changed() { FIndexStale = true; }
+  void Changed() {
+    FIndexStale = true;
+    ++FRevision;
+  }
   void RebuildIndex() const;
   TLiveEventObject* Find(const std::string& key, bool byName) const;
 
   std::vector<TEntry> FEntries;
   bool FOwnsObjects;
   mutable bool FIndexStale = true;
+  uint64_t FRevision = 0;
   mutable TKeyIndex FIdIndex;
   mutable TKeyIndex FNameIndex;
 };

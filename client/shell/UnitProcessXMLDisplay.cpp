@@ -579,9 +579,29 @@ std::string TProcessXMLDisplay::ProcessElement(std::string_view elementXml, bool
   return ProcessOne(elementXml, html, 0);
 }
 
+namespace {
+
+// A reader set to read a text in place, let go of it when the scope ends.
+class TReadInPlace {
+public:
+  TReadInPlace(TFastXMLReader& reader, std::string_view text) : FReader(reader), FStream(text) {
+    FReader.SetStream(&FStream);
+  }
+  ~TReadInPlace() { FReader.SetStream(nullptr); }
+  TReadInPlace(const TReadInPlace&) = delete;
+  TReadInPlace& operator=(const TReadInPlace&) = delete;
+
+private:
+  TFastXMLReader& FReader;
+  TTextViewStream FStream;
+};
+
+}  // namespace
+
 std::string TProcessXMLDisplay::ProcessOne(std::string_view elementXml, bool html, int level) {
   TFastXMLReader& reader = ReaderAt(level);
-  reader.LoadFromString(std::string(elementXml));
+  // elementXml outlives the reading: no copy of it.
+  const TReadInPlace inPlace(reader, elementXml);
   if (!reader.Read() || !IsStart(reader)) return std::string();
   if (reader.GetNodeName() == OuterElementName || reader.GetAttribute("html") == "true") html = true;
   const std::string type = LowerCase(Trim(reader.GetAttribute("type")));
@@ -597,6 +617,7 @@ std::string TProcessXMLDisplay::ProcessOne(std::string_view elementXml, bool htm
 void TProcessXMLDisplay::CollectParams(TFastXMLReader& reader, std::string_view elementXml, bool html,
                                        int level, TParams& params) {
   if (reader.NodeType() != fxStartElement) return;
+  params.reserve(4);
   auto add = [&](std::string name, std::string_view value) {
     params.emplace_back(std::move(name), CleanValue(value));
   };
@@ -636,15 +657,17 @@ std::string TProcessXMLDisplay::ValueOfType(const std::string& type, TFastXMLRea
   CollectParams(reader, elementXml, html, level, params);
   auto defaultValue = [&]() {
     TFastXMLReader& again = ReaderAt(level);
-    again.LoadFromString(std::string(elementXml));
+    const TReadInPlace inPlace(again, elementXml);
     again.Read();
     return html ? again.ReadElementXML() : XMLEncode(again.ReadElementText());
   };
-  const std::string nodeText = ParamOf(params, "nodetext");
+  const std::string* nodeTextParam = FindParam(params, "nodetext");
+  const std::string_view nodeText = nodeTextParam ? std::string_view(*nodeTextParam) : std::string_view();
 
-  static const char* const dateTypes[] = {"longdate", "date",           "time",          "datetime",
-                                          "shortdatetime", "veryshortdate", "customdatetime", "datefloat"};
-  for (const char* dateType : dateTypes)
+  static constexpr std::string_view dateTypes[] = {"longdate",      "date",          "time",
+                                                   "datetime",      "shortdatetime", "veryshortdate",
+                                                   "customdatetime", "datefloat"};
+  for (const std::string_view dateType : dateTypes)
     if (type == dateType) {
       bool empty = false;
       return DateTimeValue(type, params, empty);
@@ -672,7 +695,7 @@ std::string TProcessXMLDisplay::ValueOfType(const std::string& type, TFastXMLRea
   if (type == "timezonename") return TimeZoneName(params);
   if (type == "versionnumber") return GetFileVersion(GetApplicationFileName());
   if (type == "javascript") return "' + " + StringReplace(nodeText, "\\'", "'", rfReplaceAll) + " + '";
-  if (type == "desktopjavascript") return "<script language=\"javascript\">" + nodeText + "</script>";
+  if (type == "desktopjavascript") return "<script language=\"javascript\">" + std::string(nodeText) + "</script>";
   if (type == "stringreplace") {
     const std::string source = ParamOf(params, "source");
     const std::string find = ParamOf(params, "find");
@@ -702,12 +725,12 @@ std::string TProcessXMLDisplay::DateTimeValue(const std::string& type, const TPa
     else
       local = UTCToLocalDateTime(utc);
   } else {
-    const std::string nodeText = ParamOf(params, "nodetext");
-    if (nodeText.empty()) {
+    const std::string* nodeText = FindParam(params, "nodetext");
+    if (!nodeText || nodeText->empty()) {
       empty = true;
       return std::string();
     }
-    local = UTCToLocalDateTime(ISOToDateTime(nodeText));
+    local = UTCToLocalDateTime(ISOToDateTime(*nodeText));
   }
 
   if (type == "longdate") return FormatDateTime("dddddd", local);
@@ -759,18 +782,22 @@ std::string TProcessXMLDisplay::TimeDiffText(const TParams& params, std::string_
 
 std::string TProcessXMLDisplay::MoneyValue(const TParams& params) {
   try {
-    const Extended amount = XmlStrToFloat(ParamOf(params, "amount"));
+    const std::string* amountText = FindParam(params, "amount");
+    const Extended amount = XmlStrToFloat(amountText ? std::string_view(*amountText) : std::string_view());
     const Extended rate = HasValue(params, "exchangerate") ? XmlStrToFloat(ParamOf(params, "exchangerate")) : 1;
     const int scale = HasValue(params, "scale") ? StrToInt(ParamOf(params, "scale")) : 2;
     // Shown as every other amount in a lot's currency: to 8 decimals before the mask rounds.
     const Extended value = ApplyExchangeRate(true, rate, amount);
     std::string number;
     if (!TryFormatAmount(scale, value, number)) number = FormatFloat(BuildAmountFormatMask(scale, false), value);
-    const std::string symbol = ParamOf(params, "currency");
-    const std::string code = ParamOf(params, "currencycode");
-    if (!symbol.empty())
-      return ParamOf(params, "beforeamount") == "1" ? XMLEncode(symbol) + number : number + XMLEncode(symbol);
-    if (!code.empty()) return number + " " + XMLEncode(code);
+    const std::string* symbol = FindParam(params, "currency");
+    const std::string* code = FindParam(params, "currencycode");
+    if (symbol && !symbol->empty())
+      return ParamOf(params, "beforeamount") == "1" ? XMLEncode(*symbol) + number : number + XMLEncode(*symbol);
+    if (code && !code->empty()) {
+      number += ' ';
+      AppendXMLEncoded(number, *code);
+    }
     return number;
   } catch (const std::exception&) {
     return std::string();

@@ -3,6 +3,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <limits>
 #include <cmath>
@@ -513,61 +514,65 @@ bool NormaliseFloatText(std::string_view s, char decSep, std::string& out, int& 
   return true;
 }
 
-// The powers of ten that T holds exactly (5^k below 2^digits): 10^27 for the 64-bit mantissa of
-// the x87 type, 10^22 for a double.
+// A normalised text of at most 19 digits whose power of ten is exact in T: the digits as an
+// integer times or divided by that power is one correctly rounded operation on exact operands,
+// which is exactly what from_chars gives. False where that does not hold.
 template <typename T>
-struct TExactPowersOfTen {
-  static constexpr int Max = std::numeric_limits<T>::digits >= 64 ? 27 : 22;
-  T Values[Max + 1];
-  constexpr TExactPowersOfTen() : Values() {
-    T p = 1;
-    for (int k = 0; k <= Max; ++k, p *= 10) Values[k] = p;
-  }
-};
-
-// The common plain form, spaces, an optional sign, digits, optionally the separator and more
-// digits, trailing blanks, read without the general path: when all the digits make an integer
-// that T holds exactly and the fraction is short enough for an exact power of ten, one division
-// of the two rounds correctly, as from_chars does, so the value is the same. false leaves the
-// text to the general path.
-template <typename T>
-bool ParsePlainDecimal(std::string_view s, char decSep, T& value) {
-  static constexpr TExactPowersOfTen<T> powers;
-  constexpr uint64_t maxMantissa = uint64_t{1} << std::min(std::numeric_limits<T>::digits, 63);
-  size_t i = 0, n = s.size();
-  while (i < n && s[i] == ' ') ++i;
-  while (n > i && IsBlank(s[n - 1])) --n;
-  bool negative = false;
-  if (i < n && (s[i] == '+' || s[i] == '-')) {
-    negative = s[i] == '-';
-    ++i;
-  }
-  uint64_t mantissa = 0;
-  const size_t intStart = i;
-  for (; i < n && s[i] >= '0' && s[i] <= '9'; ++i) {
-    if (mantissa >= maxMantissa / 10) return false;
-    mantissa = mantissa * 10 + static_cast<uint64_t>(s[i] - '0');
-  }
-  if (i == intStart) return false;
-  int fraction = 0;
-  if (i < n && s[i] == decSep) {
-    const size_t fractionStart = ++i;
-    for (; i < n && s[i] >= '0' && s[i] <= '9'; ++i) {
-      if (mantissa >= maxMantissa / 10) return false;
-      mantissa = mantissa * 10 + static_cast<uint64_t>(s[i] - '0');
+bool ParseExactFloat(std::string_view text, T& value) {
+  constexpr int MaxPower = std::numeric_limits<T>::digits >= 64 ? 27 : std::numeric_limits<T>::digits >= 53 ? 22 : -1;
+  if constexpr (MaxPower < 0) {
+    return false;
+  } else {
+    static constexpr auto Powers = [] {
+      std::array<T, MaxPower + 1> powers{};
+      T power = 1;
+      for (auto& p : powers) {
+        p = power;
+        power *= 10;
+      }
+      return powers;
+    }();
+    size_t i = 0;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (negative) ++i;
+    uint64_t mantissa = 0;
+    int digits = 0, scale = 0;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c == '.') {
+        point = true;
+        continue;
+      }
+      if (c < '0' || c > '9') break;
+      if (mantissa != 0 || c != '0') ++digits;
+      if (digits > 19) return false;
+      mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+      if (point) --scale;
     }
-    fraction = static_cast<int>(i - fractionStart);
-    if (fraction == 0 || fraction > TExactPowersOfTen<T>::Max) return false;
+    if (i < text.size()) {  // "e", an optional "-", then digits
+      ++i;
+      const bool expNegative = i < text.size() && text[i] == '-';
+      if (expNegative) ++i;
+      if (text.size() - i > 4) return false;
+      int exponent = 0;
+      for (; i < text.size(); ++i) exponent = exponent * 10 + (text[i] - '0');
+      scale += expNegative ? -exponent : exponent;
+    }
+    // The integer must be exact in T as well (19 digits always are in 64 bits).
+    if constexpr (std::numeric_limits<T>::digits < 64) {
+      if (mantissa > (uint64_t(1) << std::numeric_limits<T>::digits)) return false;
+    }
+    if (scale > MaxPower || scale < -MaxPower) return false;
+    T v = static_cast<T>(mantissa);
+    v = scale >= 0 ? v * Powers[static_cast<size_t>(scale)] : v / Powers[static_cast<size_t>(-scale)];
+    value = negative ? -v : v;
+    return true;
   }
-  if (i != n) return false;
-  const T v = static_cast<T>(mantissa) / powers.Values[fraction];
-  value = negative ? -v : v;
-  return true;
 }
 
 template <typename T>
 bool ParseFloat(std::string_view s, char decSep, T& value) {
-  if (ParsePlainDecimal(s, decSep, value)) return true;
   std::string text;
   int kind;
   bool negative;
@@ -581,6 +586,7 @@ bool ParseFloat(std::string_view s, char decSep, T& value) {
     value = negative ? -std::numeric_limits<T>::infinity() : std::numeric_limits<T>::infinity();
     return true;
   }
+  if (ParseExactFloat(text, value)) return true;
   T v{};
   auto res = std::from_chars(text.data(), text.data() + text.size(), v);
   if (res.ptr != text.data() + text.size()) return false;

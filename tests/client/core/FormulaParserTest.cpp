@@ -307,6 +307,30 @@ TEST(FormulaVariables, TheHandlerIsAskedForEveryReadAndItsValuesAreKept) {
   EXPECT_EQ(parser.Evaluate(), 1);
 }
 
+// Reading by position: each read names the variable's slot (in the order of first appearance)
+// and its unwrapped name; the stored variables and the handler are neither asked nor changed.
+TEST(FormulaVariables, ReadingByPositionAsksTheReaderForEveryRead) {
+  TSimpleFormulaParser parser;
+  parser.SetVariableDelimiter("%");
+  parser.SetVariable("a", 100);
+  bool handlerAsked = false;
+  parser.SetOnGetVariable([&](TSimpleFormulaParser&, const std::string&, Extended&, bool&) { handlerAsked = true; });
+  parser.SetFormula("%b% * %a% + %b% - %c%");
+  std::vector<std::string> reads;
+  const Extended value = parser.EvaluateReading([&](size_t slot, const std::string& name) -> Extended {
+    reads.push_back(std::to_string(slot) + name);
+    return name == "a" ? 3 : name == "b" ? 4 : 1;
+  });
+  EXPECT_EQ(value, 15);
+  EXPECT_EQ(reads, (std::vector<std::string>{"0b", "1a", "0b", "2c"}));
+  EXPECT_FALSE(handlerAsked);
+  EXPECT_EQ(parser.IndexOfVariable("b"), -1);
+  EXPECT_EQ(parser.GetVariableValue("%a%"), 100);
+  parser.SetFormula("%b% / 0");
+  EXPECT_EQ(MessageOf<EZeroDivide>([&] { parser.EvaluateReading([](size_t, const std::string&) { return 1.0L; }); }),
+            "Division by zero");
+}
+
 // A handler that sets or clears variables while it answers: the answered value is stored once,
 // under its own name, whatever the handler did to the list meanwhile.
 TEST(FormulaVariables, AHandlerThatChangesTheVariablesKeepsEachValueOnce) {

@@ -169,6 +169,19 @@ TEST(LiveEventModel, BidsAreFiledInNumberOrder) {
   EXPECT_EQ(list[1]->GetAmount(), 1);
   EXPECT_EQ(list[2]->GetAmount(), 4);
   EXPECT_EQ(bids.LatestBid(a, price)->GetNumber(), 8);
+  EXPECT_EQ(bids.LatestBid(a, freight)->GetNumber(), 10);
+  EXPECT_EQ(bids.LatestBid(b, price)->GetNumber(), 4);
+  EXPECT_EQ(bids.LatestBid(b, freight), nullptr);
+  // A bid value first met once bids are filed keeps every cell's latest bid where it was.
+  TLiveEventBidValue* duty = AddBidValue(event, "bv3", "Duty");
+  EXPECT_EQ(bids.LatestBid(b, duty), nullptr);
+  AddBid(event, 12, b, duty, 6);
+  AddBid(event, 11, b, duty, 7);  // a lower number does not become the latest
+  EXPECT_EQ(bids.LatestBid(b, duty)->GetNumber(), 12);
+  EXPECT_EQ(bids.LatestBid(a, price)->GetNumber(), 8);
+  EXPECT_EQ(bids.LatestBid(a, freight)->GetNumber(), 10);
+  EXPECT_EQ(bids.LatestBid(b, price)->GetNumber(), 4);
+  EXPECT_EQ(bids.LatestBid(a, duty), nullptr);
   EXPECT_EQ(bids.FindBid(5)->GetAmount(), 1);  // the first with that number
   EXPECT_EQ(MessageOf<EListError>([&] { bids.FindBid(99); }), "List index out of bounds (-1)");
 
@@ -179,7 +192,7 @@ TEST(LiveEventModel, BidsAreFiledInNumberOrder) {
 
   TLiveEventBid bid;
   EXPECT_EQ(bid.GetBidTime(), 45000.5);
-  EXPECT_EQ(bids.Count(), 6);
+  EXPECT_EQ(bids.Count(), 8);
   bids.Clear();
   EXPECT_EQ(bids.Count(), 0);
   EXPECT_EQ(bids.LatestBid(a, price), nullptr);

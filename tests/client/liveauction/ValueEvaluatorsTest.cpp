@@ -68,6 +68,29 @@ TEST_F(ValueEvaluators, LatestBidsThenDefaultsThenOneForWhatNothingResolves) {
   EXPECT_EQ(r.BidNumber, 7);
 }
 
+// A variable the formula names twice is looked up once per evaluation; a name that meant nothing
+// means the bid value added under it afterwards, for the same evaluator.
+TEST_F(ValueEvaluators, EachNameIsResolvedOncePerEvaluationAndFollowsNewBidValues) {
+  TLiveEventLot* lot = AddLot(event, "l1", "Lot1", "%Price% * %Price% + %Duty%");
+  AddBid(event, 1, a, price, 3);
+  TLiveEventValueEvaluator evaluator(event, nullptr);
+  int notified = 0;
+  evaluator.SetOnValue([&](TLiveEventValueEvaluator&, const TLiveEventBidValue&, const TLiveEventAttendee*, bool,
+                           Extended) { ++notified; });
+  TResult r = Evaluate(evaluator, *lot, a);
+  EXPECT_FALSE(r.Valid);  // Duty is nothing yet and counts 1
+  EXPECT_EQ(r.Value, 10);
+  EXPECT_EQ(notified, 1);
+
+  TLiveEventBidValue* duty = AddBidValue(event, "bv3", "Duty", 3);
+  duty->SetDefaultValue(4);
+  notified = 0;
+  r = Evaluate(evaluator, *lot, a);
+  EXPECT_TRUE(r.Valid);
+  EXPECT_EQ(r.Value, 13);
+  EXPECT_EQ(notified, 2);
+}
+
 TEST_F(ValueEvaluators, OneEvaluatorGivesEachBidderHisOwnValues) {
   // The postfix form is kept per formula text; the variables are not.
   TLiveEventLot* lot = AddLot(event, "l1", "Lot1", "%Price% + %Freight%");

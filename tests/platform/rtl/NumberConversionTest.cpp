@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -235,6 +236,43 @@ TEST(StrToFloat, SpecialValuesAndErrors) {
     EXPECT_EQ("'1.5x' is not a valid floating point value", error.Message());
   }
   EXPECT_EQ(7.0L, StrToFloatDef("x", 7));
+}
+
+// Short decimals are read without the library's conversion; the value must be the correctly
+// rounded one all the same, on both sides of where that shortcut stops (19 digits, 10^27 for
+// Extended and 10^22 for double, 2^53 for double's digits).
+TEST(StrToFloat, ShortDecimalsGiveTheCorrectlyRoundedValue) {
+  const char* const texts[] = {"0.1",
+                               "-0",
+                               "-0.0",
+                               "13.5",
+                               "0.3",
+                               "123456789.987654321",
+                               "1234567890123456789",
+                               "12345678901234567890",
+                               "9999999999999999999e-27",
+                               "1e27",
+                               "1e28",
+                               "1e-27",
+                               "1e-28",
+                               "4.35e-3",
+                               "000000000000000000000012.5",
+                               "0.00000000000000000000000000001",
+                               "9007199254740993",
+                               "9007199254740992e1",
+                               "1e22",
+                               "1e23",
+                               "2.2250738585072014e-308"};
+  for (const char* text : texts) {
+    Extended e = 0;
+    ASSERT_TRUE(TryStrToFloatDot(text, e)) << text;
+    const Extended expected = std::strtold(text, nullptr);
+    EXPECT_EQ(expected, e) << text;
+    EXPECT_EQ(std::signbit(expected), std::signbit(e)) << text;
+    double d = 0;
+    ASSERT_TRUE(TryStrToFloat(text, d, MachineFormatSettings())) << text;
+    EXPECT_EQ(std::strtod(text, nullptr), d) << text;
+  }
 }
 
 TEST(StrToFloat, RoundTripsFloatToStr) {
