@@ -175,9 +175,9 @@ TEST(StrToFloat, AcceptsTheSettingsSeparatorOnly) {
   EXPECT_EQ(1.5L, StrToFloat(" 1,5"));
 }
 
-// Plain decimals take a shorter path than texts with exponents; both must give the value
-// from_chars gives, to the last bit, for either target type, near the limits of the short path
-// (mantissas around 2^53 and 2^63, long fractions) as well as for ordinary amounts.
+// Random decimals with up to 20 integer and 29 fraction digits, on both sides of where the
+// shortcut for short decimals stops: the value from_chars gives, to the last bit, for either
+// target type.
 TEST(StrToFloat, PlainDecimalsReadToTheSameBitsAsFromChars) {
   std::mt19937_64 random(89);
   const TFormatSettings dot{};
