@@ -49,6 +49,7 @@
 #include "client/liveauction/ui/UnitLiveEventWindows.h"
 #include "client/optimization/UnitBidOptimizationHandler.h"
 #include "client/questionnaires/ui/UnitFormQuestionnaireEditor.h"
+#include "client/questionnaires/ui/UnitFormQuestionnaireResponseEditor.h"
 #include "client/questionnaires/ui/UnitFormQuestionnaireOptionSets.h"
 #include "client/workflow/ui/UnitWorkflowModuleCommands.h"
 #include "client/optimization/UnitBidOptimizationScenarioQueue.h"
@@ -200,6 +201,7 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   // The survey editor, its custom types and several-questions windows.
   InstallQuestionnaireEditorDialogs();
   InstallQuestionnaireEditor();
+  InstallQuestionnaireResponseEditor();
   InstallDocumentLibraryViewer();
   InstallLibraryDocumentTemplatesForm();
   // Custom reports pick their templates in the document library.

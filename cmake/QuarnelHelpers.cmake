@@ -1,3 +1,11 @@
+# The link option of the shared libraries that must resolve every symbol themselves; not where
+# clang's sanitizer runtime lives only in the programs (the fuzz preset).
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+  set(QUARNEL_NO_UNDEFINED "")
+else()
+  set(QUARNEL_NO_UNDEFINED -Wl,--no-undefined)
+endif()
+
 # quarnel_add_library(name SOURCES ... LIBS ...): one library per source folder.
 function(quarnel_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})

@@ -12,9 +12,16 @@
 namespace {
 
 constexpr const char* TextNamespace = "TFormTarvixBrowser";
+constexpr int PermissionRespond = 904;
+constexpr int PermissionRespondAlternate = 1301;
 
 TSurveyEditorEntryPoint& Editor() {
   static TSurveyEditorEntryPoint editor;
+  return editor;
+}
+
+TSurveyResponseEditorEntryPoint& ResponseEditor() {
+  static TSurveyResponseEditorEntryPoint editor;
   return editor;
 }
 
@@ -32,6 +39,10 @@ struct TDialogRunning {
 void SetSurveyEditorEntryPoint(TSurveyEditorEntryPoint entry) { Editor() = std::move(entry); }
 
 bool HasSurveyEditorEntryPoint() { return static_cast<bool>(Editor()); }
+
+void SetSurveyResponseEditorEntryPoint(TSurveyResponseEditorEntryPoint entry) { ResponseEditor() = std::move(entry); }
+
+bool HasSurveyResponseEditorEntryPoint() { return static_cast<bool>(ResponseEditor()); }
 
 bool OpenQuestionnaire(TQuarnelNavigationTree& tree, TNavigationNode& projectNode, int questionnaireId, int mode,
                        bool& dialogRunning) {
@@ -55,6 +66,15 @@ bool OpenQuestionnaire(TQuarnelNavigationTree& tree, TNavigationNode& projectNod
                                                               XPathStringLiteral(attendeeId) + "]")
                                     : TXMLNode();
       if (GetAttribute(entry, "isenabled") != "1" && !HasObjectPermission(702, projectId)) Refuse(SErrorNoLongerInvited);
+    }
+    if (mode == QuestionnaireModeRespond) {
+      // The user's own response: a respondent's right on the survey.
+      if (!ResponseEditor() || !survey ||
+          !(HasObjectPermission(PermissionRespond, questionnaireId) ||
+            HasObjectPermission(PermissionRespondAlternate, questionnaireId)))
+        Refuse(SErrorSurveyNotAuthorized);
+      changed = ResponseEditor()(survey.Xml(), attendeeId, false);
+      return changed;
     }
     if (mode != QuestionnaireModeEdit || !Editor()) Refuse(SErrorSurveyNotAuthorized);
     const bool allowed = GAdministratorView ? HasSubdomainPermission(203)

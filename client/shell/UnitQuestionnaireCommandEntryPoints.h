@@ -15,11 +15,18 @@ inline constexpr const char* SErrorSurveyNotAuthorized =
 
 // Mode of the opener: the survey permission constant of the window.
 inline constexpr int QuestionnaireModeEdit = 902;
+inline constexpr int QuestionnaireModeRespond = 904;
 
 // The survey editor on the survey element's XML and the project's XML; true when it saved.
 using TSurveyEditorEntryPoint = std::function<bool(const std::string& surveyXml, const std::string& projectXml)>;
 void SetSurveyEditorEntryPoint(TSurveyEditorEntryPoint entry);
 bool HasSurveyEditorEntryPoint();
+// The response editor on the survey element's XML for the respondent's project attendee (the
+// module fetches the survey and the respondent's record); true when it saved.
+using TSurveyResponseEditorEntryPoint = std::function<bool(const std::string& surveyXml, const std::string& eventAttendeeId,
+                                                           bool administrator)>;
+void SetSurveyResponseEditorEntryPoint(TSurveyResponseEditorEntryPoint entry);
+bool HasSurveyResponseEditorEntryPoint();
 
 // Opens the survey of the project in the window of the mode; refused modes and rights raise the
 // messages above. When the window reports a change the project node is fetched again. Whether it

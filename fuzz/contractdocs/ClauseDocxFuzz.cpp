@@ -15,22 +15,8 @@
 #include "client/contractdocs/UnitHtmlToDocx.h"
 #include "client/contractdocs/UnitHtmlToDocxContract.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/contractdocs/DocxFuzzSupport.h"
 #include "platform/rtl/Exceptions.h"
-#include "platform/xml/XmlDom.h"
-
-namespace {
-
-bool WellFormed(const std::string& xml) {
-  TXMLDocument doc = TXMLDocument::Create();
-  try {
-    doc.LoadXML(xml);
-  } catch (const EXMLError&) {
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = [] {
@@ -53,6 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   for (const TDocxInternalFile* part : converter.GetDocxFile().Parts())
-    FuzzRequire(WellFormed(part->GetXML()), "every part is well-formed XML");
+    FuzzRequire(WellFormedXml(part->GetXML(), true), "every part is well-formed XML");
   return 0;
 }

@@ -4,8 +4,6 @@
 // every part of the package is well-formed XML.
 // Seeds: fuzz/xml/html-seeds and fuzz/contractdocs/clause-seeds.
 
-#include <libxml/parser.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,36 +13,9 @@
 #include "client/contractdocs/UnitHtmlToDocxContract.h"
 #include "client/core/UnitWordDocumentExporter.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/contractdocs/DocxFuzzSupport.h"
 #include "platform/rtl/Exceptions.h"
-#include "platform/xml/XmlDom.h"
 #include "platform/xml/XmlMarkupLimits.h"
-
-namespace {
-
-bool WellFormed(const std::string& xml) {
-  TXMLDocument doc = TXMLDocument::Create();
-  try {
-    doc.LoadXML(xml);
-  } catch (const EXMLError&) {
-    return false;
-  }
-  return true;
-}
-
-// Well-formed XML 1.0; names with a colon (Word's "o:p" in pasted pages) need no declared
-// prefix, as the converter's reader does not resolve namespaces.
-bool WellFormedIgnoringPrefixes(const std::string& xml) {
-  xmlParserCtxtPtr parser = xmlNewParserCtxt();
-  if (parser == nullptr) return true;
-  xmlDocPtr doc = xmlCtxtReadMemory(parser, xml.data(), static_cast<int>(xml.size()), nullptr, "UTF-8",
-                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
-  const bool wellFormed = doc != nullptr && parser->wellFormed;
-  if (doc != nullptr) xmlFreeDoc(doc);
-  xmlFreeParserCtxt(parser);
-  return wellFormed;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = [] {
@@ -64,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzRequire(!refusal.empty() && error.what() == refusal, "only the refusal comes out");
     return 0;
   }
-  FuzzRequire(WellFormedIgnoringPrefixes("<r>" + xhtml + "</r>"), "the XHTML is well-formed");
+  FuzzRequire(WellFormedXml("<r>" + xhtml + "</r>", false), "the XHTML is well-formed");
   THtmlToDocxConverter converter;
   try {
     converter.ConvertHtml(xhtml);
@@ -72,6 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   for (const TDocxInternalFile* part : converter.GetDocxFile().Parts())
-    FuzzRequire(WellFormed(part->GetXML()), "every part is well-formed XML");
+    FuzzRequire(WellFormedXml(part->GetXML(), true), "every part is well-formed XML");
   return 0;
 }

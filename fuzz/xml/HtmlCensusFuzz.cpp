@@ -1,9 +1,10 @@
 // The attribute check of outside HTML against libxml2's own HTML parser: for every start tag
 // the parser reads, the check must have counted at least as many attributes (else a tag it
 // misses could carry the hundreds of thousands that make the parser quadratic). Parsed with the
-// options of the headless browser and of the worksheet and Word conversions.
+// options of the headless browser, of the worksheet conversion and of the Word export.
 // Seeds: fuzz/xml/html-seeds (with the inputs it found: style-ended-by-any-end-tag,
-// style-closed-by-leading-end-tag, style-self-closed, attribute-name-in-chunks).
+// style-closed-by-leading-end-tag, style-self-closed, attribute-name-in-chunks,
+// style-left-open-by-end-tag, style-open-after-end-tag-found-1 and -2).
 
 #include <libxml/HTMLparser.h>
 #include <libxml/SAX2.h>
@@ -43,13 +44,12 @@ std::size_t MostParsedAttributes(std::string_view html, int options) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 16 * 1024) return 0;  // the parser's own cost stays small
   const std::string_view html(reinterpret_cast<const char*>(data), size);
-  using xmldom_detail::TMarkupSyntax;
-  const std::size_t strict = xmldom_detail::CensusOfMarkup(html, false, TMarkupSyntax::HtmlStrict).MostAttributes;
-  const std::size_t recovering =
-      xmldom_detail::CensusOfMarkup(html, false, TMarkupSyntax::HtmlRecovering).MostAttributes;
+  const std::size_t counted =
+      xmldom_detail::CensusOfMarkup(html, false, xmldom_detail::TMarkupSyntax::Html).MostAttributes;
   const int base = HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING;
-  FuzzRequire(MostParsedAttributes(html, base) <= strict, "the check sees the browser's tags");
-  FuzzRequire(MostParsedAttributes(html, base | HTML_PARSE_RECOVER | HTML_PARSE_NOIMPLIED) <= recovering,
-              "the check sees the conversions' tags");
+  FuzzRequire(MostParsedAttributes(html, base) <= counted, "the check sees the browser's tags");
+  FuzzRequire(MostParsedAttributes(html, base | HTML_PARSE_RECOVER | HTML_PARSE_NOIMPLIED) <= counted,
+              "the check sees the worksheet conversion's tags");
+  FuzzRequire(MostParsedAttributes(html, base | HTML_PARSE_RECOVER) <= counted, "the check sees the Word export's tags");
   return 0;
 }

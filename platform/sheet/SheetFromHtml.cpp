@@ -5,7 +5,6 @@
 #include <cstring>
 #include <vector>
 #include <memory>
-#include <set>
 
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
@@ -147,14 +146,17 @@ private:
   void Table(const xmlNode* table) {
     std::vector<const xmlNode*> rows;
     Rows(table, rows);
-    std::set<std::pair<int, int>> taken;  // (row, col) covered by a span from above
+    // For each column of the sheet, the first row below the spans that cover it. Columns past
+    // the sheet need none: what lands there is dropped, and a span moves cells only rightwards.
+    // (One entry per covered cell cost a page of cells spanning 1000 by 1000 gigabytes.)
+    std::vector<int> coveredUntil(MaxSheetColumns, 0);
     const int firstRow = FRow;
     for (size_t r = 0; r < rows.size(); ++r) {
       const int row = firstRow + static_cast<int>(r);
       int col = 0;
       for (const xmlNode* cell = rows[r]->children; cell; cell = cell->next) {
         if (!Is(cell, "td") && !Is(cell, "th")) continue;
-        while (taken.count({row, col})) ++col;
+        while (col < MaxSheetColumns && coveredUntil[col] > row) ++col;
         const int colSpan = IntAttribute(cell, "colspan");
         const int rowSpan = IntAttribute(cell, "rowspan");
         std::string text;
@@ -168,9 +170,8 @@ private:
         }
         if (colSpan > 1 || rowSpan > 1) {
           FSheet.Merge(col, row, col + colSpan - 1, row + rowSpan - 1);
-          for (int dr = 0; dr < rowSpan; ++dr)
-            for (int dc = 0; dc < colSpan; ++dc)
-              if (dr || dc) taken.insert({row + dr, col + dc});
+          for (int c = col; c < std::min(col + colSpan, MaxSheetColumns); ++c)
+            coveredUntil[c] = std::max(coveredUntil[c], row + rowSpan);
         }
         col += colSpan;
       }

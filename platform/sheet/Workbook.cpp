@@ -33,7 +33,7 @@ std::string StyleKey(const TSheetStyle& s) {
   key += s.NumberFormat;
   key += '\x01';
   const uint8_t flags[] = {s.Bold, s.Italic, s.Underline, s.StrikeOut, s.FontColor, s.FillColor,
-                           s.HorizontalAlign, s.VerticalAlign, s.Wrap};
+                           s.HorizontalAlign, s.VerticalAlign, s.Wrap, s.Locked};
   key.append(reinterpret_cast<const char*>(flags), sizeof flags);
   for (const auto& b : s.Borders) {
     key += static_cast<char>(b.Line);
@@ -289,6 +289,25 @@ int TSheetWorksheet::RowHeight(int row) const {
   return it == FRowHeights.end() ? 0 : it->second;
 }
 
+void TSheetWorksheet::SetColumnHidden(int col, bool hidden) {
+  if (col < 0 || col >= MaxSheetColumns) return;
+  if (hidden)
+    FHiddenColumns.insert(col);
+  else
+    FHiddenColumns.erase(col);
+}
+
+bool TSheetWorksheet::SetHyperlink(int col, int row, const TSheetHyperlink& link) {
+  if (!OnSheet(col, row)) return false;
+  FHyperlinks[{row, col}] = link;
+  return true;
+}
+
+const TSheetHyperlink* TSheetWorksheet::Hyperlink(int col, int row) const {
+  const auto it = FHyperlinks.find({row, col});
+  return it == FHyperlinks.end() ? nullptr : &it->second;
+}
+
 int TSheetWorksheet::ColumnWidth(int col) const {
   const auto it = FColumnWidths.find(col);
   return it == FColumnWidths.end() ? 0 : it->second;
@@ -361,6 +380,13 @@ TSheetWorksheet& TSheetWorkbook::AddSheet(const std::string& name) {
   sheet->SetName(name);  // checks the name and duplicates before the sheet joins
   FSheets.push_back(std::move(sheet));
   return *FSheets.back();
+}
+
+TSheetWorksheet& TSheetWorkbook::InsertSheet(int index, const std::string& name) {
+  if (index < 0 || index > SheetCount()) throw EListError(Format("List index out of bounds (%d)", {index}));
+  auto sheet = std::make_unique<TSheetWorksheet>(*this, NewSheetName());
+  sheet->SetName(name);
+  return **FSheets.insert(FSheets.begin() + index, std::move(sheet));
 }
 
 void TSheetWorkbook::DeleteSheet(int index) {
@@ -439,6 +465,8 @@ void TSheetWorkbook::SaveToFile(const std::string& fileName) {
   if (ext == ".xlsx") sheetfile::WriteXlsx(*this, fileName);
   else sheetfile::WriteXls(*this, fileName);
 }
+
+void TSheetWorkbook::SaveToXlsFile(const std::string& fileName) { sheetfile::WriteXls(*this, fileName); }
 
 // ---- Shared helpers of the files ----------------------------------------------------------------
 

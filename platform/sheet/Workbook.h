@@ -7,7 +7,8 @@
 // of the workbook's palette (56 entries, 8 to 63), in both file formats.
 //
 // Files: ".xlsx" (any case) is written as an Office Open XML workbook, any other name as an
-// Excel 97-2003 (BIFF8) workbook. Reading looks at the content, not the name. Saving writes a
+// Excel 97-2003 (BIFF8) workbook. Check boxes, links, validations, hidden columns, the active
+// cell and unlocked cells are kept by .xls files only. Reading looks at the content, not the name. Saving writes a
 // temporary file beside the target and renames it over the target only when complete, so a
 // failed save keeps the old file. Readers refuse hostile files (too many inflated bytes, cells
 // or characters) with ESheetError instead of exhausting memory.
@@ -81,6 +82,7 @@ struct TSheetStyle {
   bool Wrap = false;
   std::string NumberFormat;  // empty: General
   std::array<TSheetBorder, 4> Borders{};
+  bool Locked = true;  // the cell can't be changed while its sheet is protected
   bool operator==(const TSheetStyle&) const = default;
 };
 
@@ -118,6 +120,46 @@ public:
 
 private:
   std::array<uint32_t, 56> FColors{};
+};
+
+// A form check box over a cell: from the left edge of Col to the left edge of the next column
+// and, within Row, from TopFraction to BottomFraction of the row's height (0 to 1).
+struct TSheetCheckBox {
+  int Col = 0, Row = 0;
+  double TopFraction = 0, BottomFraction = 1;
+  std::string Caption;
+  bool Checked = false;
+  bool operator==(const TSheetCheckBox&) const = default;
+};
+
+// A link from a cell to a place in the workbook, such as "'Sheet 1'!$A$1"; ScreenTip is shown
+// when the mouse rests on the cell.
+struct TSheetHyperlink {
+  std::string Location;
+  std::string Description;
+  std::string ScreenTip;
+  bool operator==(const TSheetHyperlink&) const = default;
+};
+
+// What a data validation lets into its cells (the file formats' numbers).
+enum TSheetValidationType : uint8_t {
+  svtAny = 0, svtWholeNumber = 1, svtDecimal = 2, svtList = 3, svtDate = 4, svtTime = 5, svtTextLength = 6,
+};
+enum TSheetValidationOperator : uint8_t {
+  svoBetween = 0, svoNotBetween = 1, svoEqual = 2, svoNotEqual = 3, svoGreater = 4, svoLess = 5,
+  svoGreaterOrEqual = 6, svoLessOrEqual = 7,
+};
+// Formula1 and Formula2 are numbers or an absolute range of the same sheet ("$AA$1:$AA$3"); a
+// list with ListItems offers those texts instead of Formula1.
+struct TSheetValidation {
+  TSheetRange Range;
+  TSheetValidationType Type = svtAny;
+  TSheetValidationOperator Operator = svoBetween;
+  std::vector<std::string> ListItems;
+  std::string Formula1, Formula2;
+  bool ShowError = false;
+  std::string ErrorTitle, ErrorText;
+  bool operator==(const TSheetValidation&) const = default;
 };
 
 class TSheetWorkbook;
@@ -182,6 +224,22 @@ public:
   bool Merge(int firstCol, int firstRow, int lastCol, int lastRow);
   bool SetNote(int col, int row, const std::string& author, const std::string& text);
   const TSheetNote* Note(int col, int row) const;
+  void SetColumnHidden(int col, bool hidden);
+  bool ColumnHidden(int col) const { return FHiddenColumns.count(col) > 0; }
+  const std::set<int>& HiddenColumns() const { return FHiddenColumns; }
+  // The cell selected when the sheet is opened.
+  void SetActiveCell(int col, int row) { FActiveCell = {col, row}; }
+  std::pair<int, int> ActiveCell() const { return FActiveCell; }
+  // Check boxes in the order they were added (the order their numbers count in).
+  void AddCheckBox(const TSheetCheckBox& box) { FCheckBoxes.push_back(box); }
+  const std::vector<TSheetCheckBox>& CheckBoxes() const { return FCheckBoxes; }
+  std::vector<TSheetCheckBox>& CheckBoxList() { return FCheckBoxes; }
+  bool SetHyperlink(int col, int row, const TSheetHyperlink& link);
+  const TSheetHyperlink* Hyperlink(int col, int row) const;
+  // Keyed by (row, col).
+  const std::map<std::pair<int, int>, TSheetHyperlink>& Hyperlinks() const { return FHyperlinks; }
+  void AddValidation(const TSheetValidation& validation) { FValidations.push_back(validation); }
+  const std::vector<TSheetValidation>& Validations() const { return FValidations; }
   // Horizontal page breaks, each named by the first row of the new page (above row 0 none).
   void AddRowPageBreak(int row);
   const std::set<int>& RowPageBreaks() const { return FRowPageBreaks; }
@@ -210,6 +268,11 @@ private:
   std::map<int, int> FRowHeights;
   std::map<int, int> FColumnWidths;
   std::set<int> FRowPageBreaks;
+  std::set<int> FHiddenColumns;
+  std::pair<int, int> FActiveCell{0, 0};
+  std::vector<TSheetCheckBox> FCheckBoxes;
+  std::map<std::pair<int, int>, TSheetHyperlink> FHyperlinks;
+  std::vector<TSheetValidation> FValidations;
 };
 
 class TSheetWorkbook {
@@ -226,12 +289,16 @@ public:
   void LoadFromFile(const std::string& fileName, const TSheetReadLimits& limits = {});
   // ".xlsx" (any case) as Office Open XML, anything else as BIFF8.
   void SaveToFile(const std::string& fileName);
+  // As an Excel 97-2003 workbook whatever the name.
+  void SaveToXlsFile(const std::string& fileName);
 
   int SheetCount() const { return static_cast<int>(FSheets.size()); }
   TSheetWorksheet& Sheet(int index);
   const TSheetWorksheet& Sheet(int index) const;
   // Adds a sheet at the end; raises ESheetError for a refused or duplicate name.
   TSheetWorksheet& AddSheet(const std::string& name);
+  // The same at a position (0 to SheetCount()); the sheets from there move one on.
+  TSheetWorksheet& InsertSheet(int index, const std::string& name);
   // A name no sheet has yet ("Sheet2", "Sheet3", ...).
   std::string NewSheetName() const;
   void DeleteSheet(int index);

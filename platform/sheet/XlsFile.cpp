@@ -170,7 +170,7 @@ std::string XfBody(uint16_t font, uint16_t format, bool styleXf, const TSheetSty
   TBytes b;
   b.U16(font);
   b.U16(format);
-  b.U16(styleXf ? 0xFFF5 : 0x0001);
+  b.U16(styleXf ? 0xFFF5 : (s.Locked ? 0x0001 : 0x0000));
   b.U8(static_cast<uint8_t>((s.HorizontalAlign & 7) | (s.Wrap ? 0x08 : 0) | ((s.VerticalAlign & 7) << 4)));
   b.U8(0);
   b.U8(0);
@@ -285,14 +285,86 @@ std::string NoteShape(uint32_t shapeId, int row, int col) {
   return b.Data;
 }
 
-void WriteNotes(TBiffWriter& w, const TSheetWorksheet& sheet, uint32_t drawingId) {
+// A check box's shape: a form control anchored over its cell.
+std::string CheckBoxShape(uint32_t shapeId, const TSheetCheckBox& box) {
+  TBytes opt;
+  const std::pair<uint16_t, uint32_t> props[] = {
+      {0x007F, 0x01040104}, {0x00BF, 0x00080008}, {0x01BF, 0x00010000}, {0x01FF, 0x00080000}, {0x03BF, 0x00020000}};
+  for (const auto& [id, value] : props) {
+    opt.U16(id);
+    opt.U32(value);
+  }
+  auto offset = [](double fraction) { return static_cast<uint16_t>(std::lround(std::clamp(fraction, 0.0, 1.0) * 255)); };
+  const int col = std::clamp(box.Col, 0, MaxSheetColumns - 1), row = std::clamp(box.Row, 0, MaxSheetRows - 1);
+  TBytes anchor;
+  anchor.U16(1);
+  anchor.U16(static_cast<uint16_t>(col));
+  anchor.U16(0);
+  anchor.U16(static_cast<uint16_t>(row));
+  anchor.U16(offset(box.TopFraction));
+  anchor.U16(static_cast<uint16_t>(std::min(col + 1, MaxSheetColumns - 1)));
+  anchor.U16(0);
+  anchor.U16(static_cast<uint16_t>(row));
+  anchor.U16(offset(box.BottomFraction));
+  TBytes b;
+  const uint32_t inner = 16 + 8 + static_cast<uint32_t>(opt.Data.size()) + 8 + 18 + 8 + 8;
+  ArtHeader(b, 0xF, 0, 0xF004, inner);
+  ArtHeader(b, 2, 201, 0xF00A, 8);  // host control
+  b.U32(shapeId);
+  b.U32(0x0A00);
+  ArtHeader(b, 3, static_cast<uint16_t>(std::size(props)), 0xF00B, static_cast<uint32_t>(opt.Data.size()));
+  b.Raw(opt.Data);
+  ArtHeader(b, 0, 0, 0xF010, 18);
+  b.Raw(anchor.Data);
+  ArtHeader(b, 0, 0, 0xF011, 0);
+  return b.Data;
+}
+
+// A TXO record and its CONTINUE records: the text of a note or a check box's caption.
+void WriteObjectText(TBiffWriter& w, const std::u16string& text, uint16_t options) {
+  TBytes txo;
+  txo.U16(options);
+  txo.U16(0);
+  txo.Raw(std::string(6, '\0'));
+  txo.U16(static_cast<uint16_t>(text.size()));
+  txo.U16(text.empty() ? 0 : 16);
+  txo.U32(0);
+  w.Record(0x01B6, txo.Data);
+  if (text.empty()) return;
+  const bool compressed = Compressible(text);
+  // Each CONTINUE holds whole characters (no split surrogate pair) after its own option byte.
+  for (size_t start = 0; start < text.size();) {
+    size_t n = std::min<size_t>(text.size() - start, compressed ? MaxRecordBody - 1 : (MaxRecordBody - 1) / 2);
+    if (!compressed && start + n < text.size() && text[start + n - 1] >= 0xD800 && text[start + n - 1] < 0xDC00) --n;
+    TBytes piece;
+    piece.U8(compressed ? 0x00 : 0x01);
+    AppendChars(piece, text.substr(start, n), compressed);
+    w.Record(0x003C, piece.Data);
+    start += n;
+  }
+  TBytes runs;
+  runs.U16(0);
+  runs.U16(0);
+  runs.U32(0);
+  runs.U16(static_cast<uint16_t>(text.size()));
+  runs.U16(0);
+  runs.U32(0);
+  w.Record(0x003C, runs.Data);
+}
+
+// The sheet's drawing: its notes, then its check boxes, each an OfficeArt shape with its OBJ and
+// text; then the NOTE records.
+void WriteDrawing(TBiffWriter& w, const TSheetWorksheet& sheet, uint32_t drawingId) {
   const auto notes = WritableNotes(sheet);
-  if (notes.empty()) return;
+  const auto& boxes = sheet.CheckBoxes();
+  const size_t objects = notes.size() + boxes.size();
+  if (!objects) return;
   std::vector<std::string> shapes;
   uint32_t shapesLength = 0;
-  for (size_t i = 0; i < notes.size(); ++i) {
-    shapes.push_back(NoteShape(drawingId * ShapeIdsPerDrawing + 1 + static_cast<uint32_t>(i), notes[i].first.first,
-                               notes[i].first.second));
+  for (size_t i = 0; i < objects; ++i) {
+    const uint32_t shapeId = drawingId * ShapeIdsPerDrawing + 1 + static_cast<uint32_t>(i);
+    shapes.push_back(i < notes.size() ? NoteShape(shapeId, notes[i].first.first, notes[i].first.second)
+                                      : CheckBoxShape(shapeId, boxes[i - notes.size()]));
     shapesLength += static_cast<uint32_t>(shapes.back().size()) + 8;  // with its client text box
   }
   const uint32_t groupLength = 8 + 16 + 16;
@@ -300,8 +372,8 @@ void WriteNotes(TBiffWriter& w, const TSheetWorksheet& sheet, uint32_t drawingId
   TBytes head;
   ArtHeader(head, 0xF, 0, 0xF002, 16 + 8 + groupsLength);
   ArtHeader(head, 0, static_cast<uint16_t>(drawingId), 0xF008, 8);
-  head.U32(static_cast<uint32_t>(notes.size()) + 1);
-  head.U32(drawingId * ShapeIdsPerDrawing + static_cast<uint32_t>(notes.size()));
+  head.U32(static_cast<uint32_t>(objects) + 1);
+  head.U32(drawingId * ShapeIdsPerDrawing + static_cast<uint32_t>(objects));
   ArtHeader(head, 0xF, 0, 0xF003, groupsLength);
   ArtHeader(head, 0xF, 0, 0xF004, groupLength);
   ArtHeader(head, 1, 0, 0xF009, 16);
@@ -309,59 +381,45 @@ void WriteNotes(TBiffWriter& w, const TSheetWorksheet& sheet, uint32_t drawingId
   ArtHeader(head, 2, 0, 0xF00A, 8);
   head.U32(drawingId * ShapeIdsPerDrawing);
   head.U32(0x0005);  // the sheet's group shape
-  for (size_t i = 0; i < notes.size(); ++i) {
-    const auto [row, col] = notes[i].first;
-    const TSheetNote& note = *notes[i].second;
-    const std::u16string text = sheetfile::Utf8ToUtf16(note.Text);
-    if (text.size() > 32767)
-      throw ESheetError("The note of cell " + CellName(col, row) + " of \"" + sheet.Name() +
-                        "\" is longer than 32767 characters.");
+  for (size_t i = 0; i < objects; ++i) {
+    const bool isNote = i < notes.size();
+    const std::u16string text = sheetfile::Utf8ToUtf16(isNote ? notes[i].second->Text : boxes[i - notes.size()].Caption);
+    if (text.size() > 32767) {
+      if (isNote)
+        throw ESheetError("The note of cell " + CellName(notes[i].first.second, notes[i].first.first) + " of \"" +
+                          sheet.Name() + "\" is longer than 32767 characters.");
+      throw ESheetError("A check box caption of \"" + sheet.Name() + "\" is longer than 32767 characters.");
+    }
     const uint16_t objectId = static_cast<uint16_t>(i + 1);
     w.Record(0x00EC, (i == 0 ? head.Data : std::string()) + shapes[i]);
     TBytes obj;
-    obj.U16(0x0015);  // common object data: a note
+    obj.U16(0x0015);  // common object data
     obj.U16(18);
-    obj.U16(0x0019);
+    obj.U16(isNote ? 0x0019 : 0x000B);
     obj.U16(objectId);
-    obj.U16(0x4011);
+    obj.U16(isNote ? 0x4011 : 0x6011);
     obj.Raw(std::string(12, '\0'));
-    obj.U16(0x000D);  // note data
-    obj.U16(22);
-    obj.Raw(std::string(22, '\0'));
+    if (isNote) {
+      obj.U16(0x000D);  // note data
+      obj.U16(22);
+      obj.Raw(std::string(22, '\0'));
+    } else {
+      obj.U16(0x000A);  // check box
+      obj.U16(12);
+      obj.Raw(std::string(12, '\0'));
+      obj.U16(0x0012);  // its state
+      obj.U16(8);
+      obj.U16(boxes[i - notes.size()].Checked ? 1 : 0);
+      obj.U16(0);
+      obj.U16(0);
+      obj.U16(0);
+    }
     obj.U32(0);  // end
     w.Record(0x005D, obj.Data);
     TBytes box;
     ArtHeader(box, 0, 0, 0xF00D, 0);
     w.Record(0x00EC, box.Data);
-    TBytes txo;
-    txo.U16(0x0212);  // left, top, locked text
-    txo.U16(0);
-    txo.Raw(std::string(6, '\0'));
-    txo.U16(static_cast<uint16_t>(text.size()));
-    txo.U16(text.empty() ? 0 : 16);
-    txo.U32(0);
-    w.Record(0x01B6, txo.Data);
-    if (!text.empty()) {
-      const bool compressed = Compressible(text);
-      // Each CONTINUE holds whole characters (no split surrogate pair) after its own option byte.
-      for (size_t start = 0; start < text.size();) {
-        size_t n = std::min<size_t>(text.size() - start, compressed ? MaxRecordBody - 1 : (MaxRecordBody - 1) / 2);
-        if (!compressed && start + n < text.size() && text[start + n - 1] >= 0xD800 && text[start + n - 1] < 0xDC00) --n;
-        TBytes piece;
-        piece.U8(compressed ? 0x00 : 0x01);
-        AppendChars(piece, text.substr(start, n), compressed);
-        w.Record(0x003C, piece.Data);
-        start += n;
-      }
-      TBytes runs;
-      runs.U16(0);
-      runs.U16(0);
-      runs.U32(0);
-      runs.U16(static_cast<uint16_t>(text.size()));
-      runs.U16(0);
-      runs.U32(0);
-      w.Record(0x003C, runs.Data);
-    }
+    WriteObjectText(w, text, isNote ? 0x0212 : 0x0222);  // left; top or centred; locked text
   }
   for (size_t i = 0; i < notes.size(); ++i) {
     TBytes b;
@@ -372,6 +430,113 @@ void WriteNotes(TBiffWriter& w, const TSheetWorksheet& sheet, uint32_t drawingId
     AppendString(b, notes[i].second->Author, false);
     b.U8(0);
     w.Record(0x001C, b.Data);
+  }
+}
+
+// A null-terminated UTF-16 text with its length (characters with the null) in front.
+void AppendLinkString(TBytes& b, const std::string& text) {
+  const std::u16string units = sheetfile::Utf8ToUtf16(text);
+  b.U32(static_cast<uint32_t>(units.size() + 1));
+  AppendChars(b, units, false);
+  b.U16(0);
+}
+
+// HLINK records (links to places in the workbook) and the screen tips beside them.
+void WriteHyperlinks(TBiffWriter& w, const TSheetWorksheet& sheet) {
+  static const unsigned char linkClass[16] = {0xD0, 0xC9, 0xEA, 0x79, 0xF9, 0xBA, 0xCE, 0x11,
+                                              0x8C, 0x82, 0x00, 0xAA, 0x00, 0x4B, 0xA9, 0x0B};
+  for (const auto& [key, link] : sheet.Hyperlinks()) {
+    const auto [row, col] = key;
+    if (row >= MaxSheetRows || col >= MaxSheetColumns) continue;
+    TBytes ref;
+    ref.U16(static_cast<uint16_t>(row));
+    ref.U16(static_cast<uint16_t>(row));
+    ref.U16(static_cast<uint16_t>(col));
+    ref.U16(static_cast<uint16_t>(col));
+    TBytes b;
+    b.Raw(ref.Data);
+    b.Raw(std::string(reinterpret_cast<const char*>(linkClass), 16));
+    b.U32(2);
+    const bool described = !link.Description.empty();
+    b.U32(0x08 | (described ? 0x14 : 0));  // a location; a display name given by the writer
+    if (described) AppendLinkString(b, link.Description);
+    AppendLinkString(b, link.Location);
+    w.Record(0x01B8, b.Data);
+    if (link.ScreenTip.empty()) continue;
+    TBytes tip;
+    tip.U16(0x0800);
+    tip.Raw(ref.Data);
+    AppendChars(tip, sheetfile::Utf8ToUtf16(link.ScreenTip), false);
+    tip.U16(0);
+    w.Record(0x0800, tip.Data);
+  }
+}
+
+// A validation formula: a list of texts, or a number or range compiled as a cell formula.
+std::string ValidationFormula(const TSheetWorksheet& sheet, const std::string& formula,
+                              const std::vector<std::string>* items) {
+  std::vector<uint8_t> tokens;
+  if (items) {
+    std::string joined;
+    for (size_t i = 0; i < items->size(); ++i) joined += (i ? std::string(1, '\0') : std::string()) + (*items)[i];
+    const std::u16string units = sheetfile::Utf8ToUtf16(joined);
+    if (units.size() > 255) throw ESheetError("A validation list of \"" + sheet.Name() + "\" is longer than 255 characters.");
+    TBytes t;
+    t.U8(0x17);
+    t.U8(static_cast<uint8_t>(units.size()));
+    t.U8(0x01);
+    AppendChars(t, units, false);
+    tokens.assign(t.Data.begin(), t.Data.end());
+  } else if (!formula.empty()) {
+    std::string reason;
+    if (!CompileXlsFormula(formula, tokens, reason))
+      throw ESheetError("A validation of \"" + sheet.Name() + "\" cannot be written to an .xls file (" + reason +
+                        "): " + formula);
+  }
+  TBytes b;
+  b.U16(static_cast<uint16_t>(tokens.size()));
+  b.U16(0);
+  b.Data.append(reinterpret_cast<const char*>(tokens.data()), tokens.size());
+  return b.Data;
+}
+
+// DVAL and its DV records.
+void WriteValidations(TBiffWriter& w, const TSheetWorksheet& sheet) {
+  if (sheet.Validations().empty()) return;
+  TBytes head;
+  head.U16(0);
+  head.U32(0);
+  head.U32(0);
+  head.U32(0xFFFFFFFF);
+  head.U32(static_cast<uint32_t>(sheet.Validations().size()));
+  w.Record(0x01B2, head.Data);
+  auto text = [](TBytes& b, const std::string& value) {
+    // An empty text is written as one null character, as the spreadsheet programs do.
+    if (value.empty()) {
+      b.U16(1);
+      b.U8(0);
+      b.U8(0);
+      return;
+    }
+    AppendString(b, value, false);
+  };
+  for (const TSheetValidation& v : sheet.Validations()) {
+    const bool list = v.Type == svtList && !v.ListItems.empty();
+    TBytes b;
+    b.U32((v.Type & 0x0F) | (list ? 0x80 : 0) | 0x100 | (v.ShowError ? 0x80000 : 0) |
+          (static_cast<uint32_t>(v.Operator & 0x0F) << 20));
+    text(b, {});
+    text(b, v.ErrorTitle);
+    text(b, {});
+    text(b, v.ErrorText);
+    b.Raw(ValidationFormula(sheet, v.Formula1, list ? &v.ListItems : nullptr));
+    b.Raw(ValidationFormula(sheet, v.Formula2, nullptr));
+    b.U16(1);
+    b.U16(static_cast<uint16_t>(std::clamp(v.Range.FirstRow, 0, MaxSheetRows - 1)));
+    b.U16(static_cast<uint16_t>(std::clamp(v.Range.LastRow, 0, MaxSheetRows - 1)));
+    b.U16(static_cast<uint16_t>(std::clamp(v.Range.FirstCol, 0, MaxSheetColumns - 1)));
+    b.U16(static_cast<uint16_t>(std::clamp(v.Range.LastCol, 0, MaxSheetColumns - 1)));
+    w.Record(0x01BE, b.Data);
   }
 }
 
@@ -401,13 +566,16 @@ std::string BuildSheetStream(const TSheetWorksheet& sheet, bool selected, uint32
     }
     w.Record(0x001B, b.Data);
   }
-  for (const auto& [col, width] : sheet.ColumnWidths()) {
+  std::set<int> infoColumns(sheet.HiddenColumns());
+  for (const auto& [col, width] : sheet.ColumnWidths()) infoColumns.insert(col);
+  for (int col : infoColumns) {
+    const int width = sheet.ColumnWidth(col);
     TBytes b;
     b.U16(static_cast<uint16_t>(col));
     b.U16(static_cast<uint16_t>(col));
-    b.U16(static_cast<uint16_t>(width));
+    b.U16(static_cast<uint16_t>(width ? width : 8 * 256 + 109));
     b.U16(FirstCellXf);
-    b.U16(0);
+    b.U16(sheet.ColumnHidden(col) ? 0x0001 : 0);
     b.U16(0);
     w.Record(0x007D, b.Data);
   }
@@ -504,7 +672,7 @@ std::string BuildSheetStream(const TSheetWorksheet& sheet, bool selected, uint32
       }
     }
   }
-  WriteNotes(w, sheet, drawingId);
+  WriteDrawing(w, sheet, drawingId);
   TBytes win;
   win.U16(selected ? 0x06B6 : 0x02B6);
   win.U16(0);
@@ -514,6 +682,20 @@ std::string BuildSheetStream(const TSheetWorksheet& sheet, bool selected, uint32
   win.U16(0);
   win.U32(0);
   w.Record(0x023E, win.Data);
+  if (sheet.ActiveCell() != std::pair<int, int>{0, 0}) {
+    const auto [activeCol, activeRow] = sheet.ActiveCell();
+    TBytes b;  // SELECTION of the active cell alone
+    b.U8(3);
+    b.U16(static_cast<uint16_t>(std::clamp(activeRow, 0, MaxSheetRows - 1)));
+    b.U16(static_cast<uint16_t>(std::clamp(activeCol, 0, MaxSheetColumns - 1)));
+    b.U16(0);
+    b.U16(1);
+    b.U16(static_cast<uint16_t>(std::clamp(activeRow, 0, MaxSheetRows - 1)));
+    b.U16(static_cast<uint16_t>(std::clamp(activeRow, 0, MaxSheetRows - 1)));
+    b.U8(static_cast<uint8_t>(std::clamp(activeCol, 0, MaxSheetColumns - 1)));
+    b.U8(static_cast<uint8_t>(std::clamp(activeCol, 0, MaxSheetColumns - 1)));
+    w.Record(0x001D, b.Data);
+  }
   std::vector<TSheetRange> merges;
   for (const TSheetRange& m : sheet.Merges())
     if (m.FirstRow < MaxSheetRows && m.FirstCol < MaxSheetColumns) merges.push_back(m);
@@ -529,6 +711,8 @@ std::string BuildSheetStream(const TSheetWorksheet& sheet, bool selected, uint32
     }
     w.Record(0x00E5, b.Data);
   }
+  WriteHyperlinks(w, sheet);
+  WriteValidations(w, sheet);
   w.Record(0x000A, {});
   return w.Stream;
 }
@@ -597,7 +781,7 @@ void WriteXls(const TSheetWorkbook& workbook, const std::string& fileName) {
   std::vector<size_t> noteCounts;
   uint32_t drawings = 0;
   for (int i = 0; i < workbook.SheetCount(); ++i) {
-    noteCounts.push_back(WritableNotes(workbook.Sheet(i)).size());
+    noteCounts.push_back(WritableNotes(workbook.Sheet(i)).size() + workbook.Sheet(i).CheckBoxes().size());
     const uint32_t drawingId = noteCounts.back() ? ++drawings : 0;
     sheetStreams.push_back(BuildSheetStream(workbook.Sheet(i), i == firstVisible, drawingId, sstIndex, sst, sstTotal));
   }
@@ -884,6 +1068,117 @@ void SortCells(std::vector<std::pair<std::pair<int, int>, TXlsCellInfo>>& cells)
   cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(kept), cells.end());
 }
 
+// The last client anchor of an MSODRAWING record: the record's containers entered, its atoms
+// skipped; false when it holds none.
+bool LastDrawingAnchor(std::string_view body, TSheetCheckBox& box) {
+  bool found = false;
+  for (size_t p = 0; p + 8 <= body.size();) {
+    const uint16_t version = Get16(body, p) & 0x0F;
+    const uint16_t kind = Get16(body, p + 2);
+    const uint32_t length = Get32(body, p + 4);
+    if (version == 0x0F) {
+      p += 8;
+      continue;
+    }
+    if (kind == 0xF010 && length >= 18 && p + 8 + 18 <= body.size()) {
+      box.Col = Get16(body, p + 10);
+      box.Row = Get16(body, p + 14);
+      box.TopFraction = Get16(body, p + 16) / 255.0;
+      box.BottomFraction = Get16(body, p + 24) / 255.0;
+      found = true;
+    }
+    if (length > body.size() - p - 8) break;
+    p += 8 + length;
+  }
+  return found;
+}
+
+// A null-terminated UTF-16 text with its length in front, as links hold them.
+std::string GetLinkString(std::string_view b, size_t& p) {
+  const uint32_t count = Get32(b, p);
+  p += 4;
+  if (count > (b.size() - std::min(p, b.size())) / 2) throw ESheetError("An .xls link runs past its record.");
+  std::u16string units;
+  for (uint32_t i = 0; i < count; ++i) units += static_cast<char16_t>(Get16(b, p + 2 * i));
+  p += 2 * count;
+  while (!units.empty() && units.back() == 0) units.pop_back();
+  return sheetfile::Utf16ToUtf8(units);
+}
+
+// A validation formula back as text: a number, a range or a list of texts.
+std::string ValidationFormulaText(std::string_view b, size_t& p, std::vector<std::string>* items) {
+  const uint16_t size = Get16(b, p);
+  p += 4;
+  if (size > b.size() - std::min(p, b.size())) throw ESheetError("An .xls validation runs past its record.");
+  const std::string_view tokens = b.substr(p, size);
+  p += size;
+  std::string text;
+  for (size_t t = 0; t < tokens.size();) {
+    const uint8_t token = static_cast<uint8_t>(tokens[t]);
+    if (token == 0x1E && t + 3 <= tokens.size()) {
+      text += std::to_string(Get16(tokens, t + 1));
+      t += 3;
+    } else if (token == 0x1F && t + 9 <= tokens.size()) {
+      text += FormatSheetNumber(GetF64(tokens, t + 1), "");
+      t += 9;
+    } else if (token == 0x13) {
+      text = "-" + text;
+      ++t;
+    } else if ((token == 0x25 || token == 0x45 || token == 0x65) && t + 9 <= tokens.size()) {
+      auto corner = [&](uint16_t row, uint16_t col) {
+        return std::string((col & 0x4000) ? "" : "$") + SheetColumnName(col & 0xFF) + ((col & 0x8000) ? "" : "$") +
+               std::to_string(row + 1);
+      };
+      text += corner(Get16(tokens, t + 1), Get16(tokens, t + 5)) + ":" + corner(Get16(tokens, t + 3), Get16(tokens, t + 7));
+      t += 9;
+    } else if (token == 0x17 && t + 3 <= tokens.size()) {
+      const size_t count = static_cast<uint8_t>(tokens[t + 1]);
+      const bool wide = tokens[t + 2] & 1;
+      if (t + 3 + count * (wide ? 2 : 1) > tokens.size()) break;
+      std::u16string units;
+      for (size_t i = 0; i < count; ++i)
+        units += wide ? static_cast<char16_t>(Get16(tokens, t + 3 + 2 * i))
+                      : static_cast<char16_t>(static_cast<uint8_t>(tokens[t + 3 + i]));
+      const std::string joined = sheetfile::Utf16ToUtf8(units);
+      if (items) {
+        size_t start = 0;
+        for (size_t z; (z = joined.find('\0', start)) != std::string::npos; start = z + 1) items->push_back(joined.substr(start, z - start));
+        items->push_back(joined.substr(start));
+      } else {
+        text += joined;
+      }
+      t += 3 + count * (wide ? 2 : 1);
+    } else {
+      break;  // a token this reader does not show
+    }
+  }
+  return text;
+}
+
+void ParseValidation(std::string_view body, TXlsSheetInfo& sheet) {
+  TSheetValidation v;
+  const uint32_t flags = Get32(body, 0);
+  v.Type = static_cast<TSheetValidationType>(flags & 0x0F);
+  v.Operator = static_cast<TSheetValidationOperator>((flags >> 20) & 0x0F);
+  v.ShowError = (flags & 0x80000) != 0;
+  size_t p = 4;
+  std::string texts[4];
+  for (std::string& text : texts) {
+    const size_t count = Get16(body, p);
+    if (p + 2 >= body.size()) throw ESheetError("An .xls validation is cut short.");
+    const size_t charSize = (body[p + 2] & 1) ? 2 : 1;
+    text = GetString(body, p, false);
+    p += 3 + count * charSize;
+    if (text.size() == 1 && text[0] == '\0') text.clear();
+  }
+  v.ErrorTitle = texts[1];
+  v.ErrorText = texts[3];
+  v.Formula1 = ValidationFormulaText(body, p, (flags & 0x80) ? &v.ListItems : nullptr);
+  v.Formula2 = ValidationFormulaText(body, p, nullptr);
+  if (Get16(body, p) > 0) v.Range = {Get16(body, p + 6), Get16(body, p + 2), Get16(body, p + 8), Get16(body, p + 4)};
+  sheet.Validations.push_back(std::move(v));
+}
+
 void ParseSheet(std::string_view stream, TXlsSheetInfo& sheet, sheetfile::TReadBudget& budget, int64_t& dimensionCells) {
   TStreamCursor cursor(stream);
   cursor.Seek(sheet.Offset);
@@ -895,6 +1190,8 @@ void ParseSheet(std::string_view stream, TXlsSheetInfo& sheet, sheetfile::TReadB
     budget.AddCell();
     sheet.Cells.emplace_back(std::pair<int, int>{row, col}, std::move(info));
   };
+  TSheetCheckBox anchor;         // of the last drawing shape
+  bool checkBoxPending = false;  // an OBJ of a check box waits for its caption
   while (cursor.Next(type, body)) {
     if (type == 0x0809) {
       ++depth;
@@ -991,8 +1288,73 @@ void ParseSheet(std::string_view stream, TXlsSheetInfo& sheet, sheetfile::TReadB
         break;
       }
       case 0x007D:  // COLINFO
-        for (int c = Get16(body, 0); c <= std::min<int>(Get16(body, 2), MaxSheetColumns - 1); ++c)
+        for (int c = Get16(body, 0); c <= std::min<int>(Get16(body, 2), MaxSheetColumns - 1); ++c) {
           sheet.ColumnWidths[c] = Get16(body, 4);
+          if (Get16(body, 8) & 0x0001) sheet.HiddenColumns.insert(c);
+        }
+        break;
+      case 0x00EC:  // MSODRAWING
+        LastDrawingAnchor(body, anchor);
+        break;
+      case 0x005D: {  // OBJ: a check box's state; its caption follows in the TXO
+        checkBoxPending = false;
+        if (body.size() < 8 || Get16(body, 0) != 0x0015 || Get16(body, 4) != 0x000B) break;
+        if (sheet.CheckBoxes.size() >= 65536) throw ESheetError("The workbook holds too many check boxes to read.");
+        TSheetCheckBox box = anchor;
+        box.Caption.clear();
+        box.Checked = false;
+        for (size_t p = 0; p + 4 <= body.size();) {
+          const uint16_t ft = Get16(body, p), cb = Get16(body, p + 2);
+          if (ft == 0) break;
+          if (ft == 0x0012 && cb >= 2) box.Checked = Get16(body, p + 4) == 1;
+          p += 4 + cb;
+        }
+        sheet.CheckBoxes.push_back(std::move(box));
+        checkBoxPending = true;
+        break;
+      }
+      case 0x01B6: {  // TXO
+        if (!checkBoxPending) break;
+        checkBoxPending = false;
+        size_t count = Get16(body, 10);
+        std::u16string units;
+        std::string_view piece;
+        while (count > units.size() && cursor.PeekType() == 0x003C && cursor.Next(type, piece) && !piece.empty()) {
+          const bool wide = piece[0] & 1;
+          for (size_t p = 1; p + (wide ? 2 : 1) <= piece.size() && units.size() < count; p += wide ? 2 : 1)
+            units += wide ? static_cast<char16_t>(Get16(piece, p)) : static_cast<char16_t>(static_cast<uint8_t>(piece[p]));
+        }
+        sheet.CheckBoxes.back().Caption = sheetfile::Utf16ToUtf8(units);
+        budget.AddText(sheet.CheckBoxes.back().Caption.size());
+        break;
+      }
+      case 0x01B8: {  // HLINK to a place in the workbook
+        if (body.size() < 32) break;
+        const int row = Get16(body, 0), col = Get16(body, 4);
+        const uint32_t flags = Get32(body, 28);
+        if (flags & 0x01) break;  // a moniker (an address outside the workbook)
+        TSheetHyperlink link;
+        size_t p = 32;
+        if (flags & 0x10) link.Description = GetLinkString(body, p);
+        if (flags & 0x80) GetLinkString(body, p);
+        if (flags & 0x08) link.Location = GetLinkString(body, p);
+        budget.AddText(link.Description.size() + link.Location.size());
+        sheet.Hyperlinks[{row, col}] = std::move(link);
+        break;
+      }
+      case 0x0800: {  // HLINKTOOLTIP
+        if (body.size() < 12) break;
+        const auto it = sheet.Hyperlinks.find({Get16(body, 2), Get16(body, 6)});
+        if (it == sheet.Hyperlinks.end()) break;
+        std::u16string units;
+        for (size_t p = 10; p + 2 <= body.size() && Get16(body, p); p += 2) units += static_cast<char16_t>(Get16(body, p));
+        it->second.ScreenTip = sheetfile::Utf16ToUtf8(units);
+        budget.AddText(it->second.ScreenTip.size());
+        break;
+      }
+      case 0x01BE:  // DV
+        if (sheet.Validations.size() >= 65536) throw ESheetError("The workbook holds too many validations to read.");
+        ParseValidation(body, sheet);
         break;
       default: break;
     }
@@ -1254,6 +1616,10 @@ void ReadXls(TSheetWorkbook& workbook, const std::string& fileName, const TSheet
     for (const auto& [row, height] : s.RowHeights) sheet->SetRowHeight(row, height);
     for (int row : s.RowPageBreaks) sheet->AddRowPageBreak(row);
     for (const auto& [col, width] : s.ColumnWidths) sheet->SetColumnWidth(col, width);
+    for (int col : s.HiddenColumns) sheet->SetColumnHidden(col, true);
+    for (const TSheetCheckBox& box : s.CheckBoxes) sheet->AddCheckBox(box);
+    for (const auto& [key, link] : s.Hyperlinks) sheet->SetHyperlink(key.second, key.first, link);
+    for (const TSheetValidation& v : s.Validations) sheet->AddValidation(v);
     sheets.push_back(std::move(sheet));
   }
   // Names count sheets of every kind; the workbook holds worksheets only.

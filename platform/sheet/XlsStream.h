@@ -37,6 +37,10 @@ struct TXlsSheetInfo {
   std::map<int, int> RowHeights;
   std::map<int, int> ColumnWidths;
   std::set<int> RowPageBreaks;
+  std::set<int> HiddenColumns;
+  std::vector<TSheetCheckBox> CheckBoxes;
+  std::map<std::pair<int, int>, TSheetHyperlink> Hyperlinks;  // (row, col)
+  std::vector<TSheetValidation> Validations;
 };
 
 struct TXlsStreamInfo {

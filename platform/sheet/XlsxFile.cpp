@@ -12,6 +12,7 @@
 #include <zip.h>
 
 #include "platform/sheet/SheetInternal.h"
+#include "platform/xml/XmlMarkupLimits.h"
 
 namespace sheetfile {
 
@@ -275,13 +276,21 @@ struct TReaderCloser {
 };
 using TReader = std::unique_ptr<xmlTextReader, TReaderCloser>;
 
+// A part of a workbook from outside passes the attribute check before libxml2 reads it.
+void CheckPartMarkup(const std::string& data, const std::string& part) {
+  if (const std::string refusal = XmlFileMarkupRefusal(data); !refusal.empty())
+    throw ESheetError("The workbook part \"" + part + "\" cannot be read: " + refusal);
+}
+
 TDoc ParseDoc(const std::string& data, const std::string& part) {
+  CheckPartMarkup(data, part);
   TDoc doc(xmlReadMemory(data.data(), static_cast<int>(data.size()), part.c_str(), nullptr, XmlOptions));
   if (!doc) throw ESheetError("The workbook part \"" + part + "\" is not well-formed XML.");
   return doc;
 }
 
 TReader OpenReader(const std::string& data, const std::string& part) {
+  CheckPartMarkup(data, part);
   TReader reader(xmlReaderForMemory(data.data(), static_cast<int>(data.size()), part.c_str(), nullptr, XmlOptions));
   if (!reader) throw ESheetError("The workbook part \"" + part + "\" cannot be read.");
   return reader;

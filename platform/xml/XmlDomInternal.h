@@ -82,9 +82,9 @@ struct TMarkupCensus {
   bool HasDoctype = false;
   bool Readable = true;  // false: an encoding in which bytes below 0x80 may not be markup
 };
-// Html: the larger count of HtmlStrict and HtmlRecovering, the two ways libxml2's HTML parser
-// (without or with its recovery option) ends the raw text of script and style.
-enum class TMarkupSyntax { Xml, Html, HtmlStrict, HtmlRecovering };
+// Html: UTF-8 text for libxml2's HTML parser, with or without its recovery and implied-element
+// options; every place it may read a start tag counts.
+enum class TMarkupSyntax { Xml, Html };
 TMarkupCensus CensusOfMarkup(std::string_view bytes, bool encodingMayBeDeclared, TMarkupSyntax syntax);
 // Raises EXMLParseError for what the census refuses; returns whether there is a document type.
 bool CheckMarkupBeforeParse(std::string_view bytes, bool encodingMayBeDeclared);

@@ -1,8 +1,9 @@
 #pragma once
-// Outside text and the XML made of it: the check of HTML before an HTML parser builds a tree of
-// it (libxml2's parser compares each attribute of a tag with all earlier ones, so one tag with a
-// few hundred thousand attributes costs minutes of CPU; XML loads of this layer make the same
-// check themselves), and the characters XML cannot carry.
+// Outside text and the XML made of it: the check of HTML, and of XML files read by libxml2
+// outside this layer's documents, before a parser builds a tree of it (libxml2's parsers compare
+// each attribute of a tag with all earlier ones, so one tag with a few hundred thousand
+// attributes costs minutes of CPU; XML loads of this layer make the same check themselves), and
+// the characters XML cannot carry.
 
 #include <string>
 #include <string_view>
@@ -10,6 +11,10 @@
 // Why the UTF-8 HTML is refused ("An element has more than 10000 attributes."); empty when it
 // may be parsed. One linear pass.
 std::string HtmlMarkupRefusal(std::string_view html);
+
+// The same for the bytes of an XML file, whose declaration may name its encoding ("The
+// document's encoding is not supported." where bytes below 0x80 may not be markup).
+std::string XmlFileMarkupRefusal(std::string_view bytes);
 
 // Makes XML text built of outside content hold only characters XML 1.0 allows: drops the
 // control characters (all below U+0020 but tab, line feed and carriage return) and replaces

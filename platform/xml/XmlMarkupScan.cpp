@@ -114,144 +114,113 @@ bool IsNameStart(std::uint32_t c) {
 // The blanks of libxml2's HTML parser (no form feed).
 bool IsHtmlSpace(std::uint32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-std::uint32_t AsciiLower(std::uint32_t c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
-
-// Index just past the quoted literal that starts at i (the end when it is not closed).
-std::size_t PastQuoted(const TUnits& units, std::size_t i) {
-  const std::uint32_t quote = units[i];
-  std::size_t j = i + 1;
-  while (j < units.Count() && units[j] != quote) ++j;
-  return j + 1;
-}
-
 bool IsAsciiLetter(std::uint32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool IsHtmlNameChar(std::uint32_t c) {
   return IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_' || c == ':';
 }
 
-// Whether the ASCII word (lower case) stands at i, in any case.
-bool WordAt(const TUnits& units, std::size_t i, const char* word) {
-  for (std::size_t k = 0; word[k] != 0; ++k)
-    if (AsciiLower(units[i + k]) != static_cast<unsigned char>(word[k])) return false;
-  return true;
-}
-
-std::size_t PastHtmlSpace(const TUnits& units, std::size_t i) {
-  while (i < units.Count() && IsHtmlSpace(units[i])) ++i;
-  return i;
-}
-
-// The markup at i (a "<") as libxml2's HTML parser reads it: where the parser sees no markup,
-// neither does the census, so that no quote of a comment, instruction or end tag makes it skip
-// markup the parser reads. A start tag's attributes are counted by name (values may go unquoted
-// or be left out); script and style hold raw text up to their end tag. Returns the index to go
-// on from. The parser's recovery mode (recovering) changes where raw text ends.
-template <class TNote>
-std::size_t PastHtmlMarkup(const TUnits& units, std::size_t i, TNote& note, bool recovering) {
-  const std::size_t n = units.Count();
-  const std::uint32_t next = units[i + 1];
-  if (units.StartsWith(i, "<!--")) {
-    for (std::size_t j = i + 4; j < n; ++j)
-      if (units.StartsWith(j, "-->")) return j + 3;
-      else if (units.StartsWith(j, "--!>")) return j + 4;
-    return n;
-  }
-  if (next == '!' && WordAt(units, i + 2, "doctype")) {
-    // Name, then the literals of an external id (quoted, ">" inside them kept), then anything up
-    // to the first ">".
-    std::size_t j = PastHtmlSpace(units, i + 9);
-    while (j < n && !IsHtmlSpace(units[j]) && units[j] != '>') ++j;
-    j = PastHtmlSpace(units, j);
-    int literals = 0;
-    if (WordAt(units, j, "public")) literals = 2;
-    else if (WordAt(units, j, "system")) literals = 1;
-    if (literals > 0) j += 6;
-    for (; literals > 0; --literals) {
-      j = PastHtmlSpace(units, j);
-      if (units[j] != '"' && units[j] != '\'') break;
-      j = PastQuoted(units, j);
-    }
-    return PastMarker(units, j, ">");
-  }
-  // An instruction with a target and an end tag with a name run to the first ">".
-  const std::uint32_t third = units[i + 2];
-  const bool nameFollows = IsAsciiLetter(third) || third == '_' || third == ':';
-  if ((next == '?' && (nameFollows || third >= 0x80)) || (next == '/' && (nameFollows || third == '.')))
-    return PastMarker(units, i + 2, ">");
-  if (!IsAsciiLetter(next)) return i + 1;
-
-  std::size_t j = i + 1;
-  std::string name;
-  while (j < n && IsHtmlNameChar(units[j])) {
-    if (name.size() < 8) name += static_cast<char>(AsciiLower(units[j]));
-    ++j;
-  }
-  // The parser reads names in pieces of at most 100 characters: a longer one is read as several
-  // attributes, each piece after the first (the element's name too) one more.
-  constexpr std::size_t KNamePiece = 100;
-  std::size_t attributes = (j - i - 1) / KNamePiece;
-  // Every attribute as the parser reads it: a name (a value after "=", quoted or up to a blank)
-  // or a bogus run up to a blank; a quote opens a value only after "=".
-  auto pastRun = [&](std::size_t k) {
-    while (k < n && !IsHtmlSpace(units[k]) && units[k] != '>') ++k;
-    return k;
+// The most attributes libxml2's HTML parser can read on one start tag. It reads a start tag at
+// "<" and an ASCII letter, and reads it the same way whatever came before; whether it reads
+// markup at a given "<" at all depends on the elements open there (a comment, or the raw text
+// of a script or style, may or may not have begun), which only its tree builder knows. So every
+// "<" and letter counts as a start tag, read the parser's way: a name (read in pieces of at most
+// 100 characters, each piece after the first one more attribute), a value after "=" (quoted, or
+// up to a blank or ">"), or a bogus run up to a blank; the tag ends at ">", "/>" or a NUL byte.
+// All the tags are read in one pass: tags that have come to the same place in the same state go
+// on alike, so each state keeps only the largest count reached in it.
+std::size_t MostHtmlAttributes(std::string_view html) {
+  enum TState {
+    ElementName, Name, AfterName, BeforeValue, Unquoted, Bogus, DoubleQuoted, SingleQuoted, Between, States
   };
-  while (j < n && units[j] != '>') {
-    const std::uint32_t c = units[j];
-    if (IsHtmlSpace(c)) {
-      ++j;
+  constexpr long KNone = -1;
+  constexpr std::size_t KNamePiece = 100;
+  long buffers[2][States];
+  long* live = buffers[0];
+  long* next = buffers[1];
+  std::fill(live, live + States, KNone);
+  std::size_t most = 0;
+  auto end = [&](long count) {
+    if (count > static_cast<long>(most)) most = static_cast<std::size_t>(count);
+  };
+  auto into = [](long& state, long count) {
+    if (count > state) state = count;
+  };
+  std::size_t nameRun = 0;  // where the run of name characters at i began
+  bool anyLive = false;
+  const std::size_t n = html.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(html[i]);
+    if (!anyLive) {
+      if (c != '<') continue;
+    } else if (c == 0) {
+      for (int s = 0; s < States; ++s) end(live[s]);
+      std::fill(live, live + States, KNone);
+      anyLive = false;
       continue;
     }
-    if (c == '/' && units[j + 1] == '>') break;
-    ++attributes;
-    if (!(IsAsciiLetter(c) || c == '_' || c == ':' || c == '.')) {
-      j = pastRun(j);
-      continue;
+    const unsigned char c1 = i + 1 < n ? static_cast<unsigned char>(html[i + 1]) : 0;
+    if (IsHtmlNameChar(c) && (i == 0 || !IsHtmlNameChar(static_cast<unsigned char>(html[i - 1])))) nameRun = i;
+    std::fill(next, next + States, KNone);
+    const bool blank = IsHtmlSpace(c);
+    const bool tagEnd = c == '>' || (c == '/' && c1 == '>');
+    // A name ends at a character that is none of a name, or after a piece of 100; the parser
+    // then goes on from this same character, so the states below take it over.
+    const bool pieceEnds = i > nameRun && (i - nameRun) % KNamePiece == 0;
+    const bool nameGoesOn = IsHtmlNameChar(c) && !pieceEnds;
+    if (live[ElementName] != KNone) {
+      if (nameGoesOn) into(next[ElementName], live[ElementName]);
+      else into(live[Between], live[ElementName]);
     }
-    const std::size_t nameStart = j;
-    while (j < n && IsHtmlNameChar(units[j])) ++j;
-    attributes += (j - nameStart - 1) / KNamePiece;
-    const std::size_t afterName = PastHtmlSpace(units, j);
-    if (units[afterName] != '=') {
-      j = afterName;
-      continue;
+    if (live[Name] != KNone) {
+      if (nameGoesOn) into(next[Name], live[Name]);
+      else if (IsHtmlNameChar(c)) into(live[Between], live[Name]);
+      else into(live[AfterName], live[Name]);
     }
-    j = PastHtmlSpace(units, afterName + 1);
-    j = units[j] == '"' || units[j] == '\'' ? PastQuoted(units, j) : pastRun(j);
+    if (live[AfterName] != KNone) {
+      if (blank) into(next[AfterName], live[AfterName]);
+      else if (c == '=') into(next[BeforeValue], live[AfterName]);
+      else into(live[Between], live[AfterName]);
+    }
+    if (live[BeforeValue] != KNone) {
+      if (blank) into(next[BeforeValue], live[BeforeValue]);
+      else if (c == '"') into(next[DoubleQuoted], live[BeforeValue]);
+      else if (c == '\'') into(next[SingleQuoted], live[BeforeValue]);
+      else into(live[Unquoted], live[BeforeValue]);
+    }
+    if (live[Unquoted] != KNone) {
+      if (blank || c == '>') into(live[Between], live[Unquoted]);
+      else into(next[Unquoted], live[Unquoted]);
+    }
+    if (live[Bogus] != KNone) {
+      if (blank || tagEnd) into(live[Between], live[Bogus]);
+      else into(next[Bogus], live[Bogus]);
+    }
+    if (live[DoubleQuoted] != KNone) into(next[c == '"' ? Between : DoubleQuoted], live[DoubleQuoted]);
+    if (live[SingleQuoted] != KNone) into(next[c == '\'' ? Between : SingleQuoted], live[SingleQuoted]);
+    if (live[Between] != KNone) {
+      if (blank) into(next[Between], live[Between]);
+      else if (tagEnd) end(live[Between]);
+      else if (IsAsciiLetter(c) || c == '_' || c == ':' || c == '.') into(next[Name], live[Between] + 1);
+      else into(next[Bogus], live[Between]);
+    }
+    if (c == '<' && IsAsciiLetter(c1)) into(next[ElementName], 0);
+    std::swap(live, next);
+    anyLive = std::any_of(live, live + States, [](long count) { return count != KNone; });
   }
-  note(attributes);
-  if (name != "script" && name != "style") return j;
-  // "<style/>" holds no raw text. An end tag right at the start of the raw text is read as one
-  // before any raw text (recovering too), and may close the element: markup goes on from there.
-  if (units[j] == '/') return j;
-  if (units[j + 1] == '<' && units[j + 2] == '/') {
-    const std::uint32_t first = units[j + 3];
-    if (IsAsciiLetter(first) || first == '_' || first == ':' || first == '.') return j + 1;
-  }
-  // Recovering, the parser ends raw text at "</" and the element's name (as a prefix); else at
-  // "</" and any letter.
-  const char* end = name == "script" ? "</script" : "</style";
-  for (; j < n; ++j)
-    if (units[j] == '<' && units[j + 1] == '/' && (recovering ? WordAt(units, j, end) : IsAsciiLetter(units[j + 2])))
-      return j;
-  return n;
+  for (int s = 0; s < States; ++s) end(live[s]);
+  return most;
 }
 
 }  // namespace
 
 TMarkupCensus CensusOfMarkup(std::string_view bytes, bool encodingMayBeDeclared, TMarkupSyntax syntax) {
-  if (syntax == TMarkupSyntax::Html) {
-    // Both ways the HTML parser may read raw text; the larger count stands.
-    TMarkupCensus strict = CensusOfMarkup(bytes, false, TMarkupSyntax::HtmlStrict);
-    const TMarkupCensus recovering = CensusOfMarkup(bytes, false, TMarkupSyntax::HtmlRecovering);
-    strict.MostAttributes = std::max(strict.MostAttributes, recovering.MostAttributes);
-    return strict;
-  }
   TMarkupCensus census;
-  const bool html = syntax != TMarkupSyntax::Xml;
-  const bool recovering = syntax == TMarkupSyntax::HtmlRecovering;
-  const TUnits units(bytes, encodingMayBeDeclared && !html);
+  if (syntax == TMarkupSyntax::Html) {
+    census.MostAttributes = MostHtmlAttributes(bytes);
+    return census;
+  }
+  const TUnits units(bytes, encodingMayBeDeclared);
   if (units.Ebcdic()) {
     census.Readable = false;
     return census;
@@ -274,9 +243,7 @@ TMarkupCensus CensusOfMarkup(std::string_view bytes, bool encodingMayBeDeclared,
       continue;
     }
     const std::uint32_t next = units[i + 1];
-    if (html) {
-      i = PastHtmlMarkup(units, i, note, recovering);
-    } else if (units.StartsWith(i, "<!--")) {
+    if (units.StartsWith(i, "<!--")) {
       i = PastMarker(units, i + 4, "-->");
     } else if (units.StartsWith(i, "<![CDATA[")) {
       i = PastMarker(units, i + 9, "]]>");
@@ -371,4 +338,9 @@ void MakeXMLTextValid(std::string& xml) {
 std::string HtmlMarkupRefusal(std::string_view html) {
   using namespace xmldom_detail;
   return RefusalOf(CensusOfMarkup(html, false, TMarkupSyntax::Html));
+}
+
+std::string XmlFileMarkupRefusal(std::string_view bytes) {
+  using namespace xmldom_detail;
+  return RefusalOf(CensusOfMarkup(bytes, true, TMarkupSyntax::Xml));
 }

@@ -50,6 +50,8 @@
 //                                          library survey template
 //   SetSurveyEditorEntryPoint              TFormQuestionnaireEditor on a  InstallQuestionnaireEditor
 //                                          project's survey
+//   SetSurveyResponseEditorEntryPoint      TFormQuestionnaireResponse-    InstallQuestionnaireResponseEditor
+//                                          Editor on the user's response
 //   TFrameQVCompanyPropertiesTriggers      TFormQVCompanyEmailTrigger-    the page's defaults (no host yet: the
 //     EditEmailTrigger, ...FieldChange...  Properties, TFormCompany-      company management dialog and the
 //                                          TriggerWizard                  profile-type wizard come later)
@@ -422,6 +424,7 @@ TEST(Composition, TheSurveyEditorsSeamsOpenTheSurveyWindows) {
 
 TEST(Composition, TheLibraryAndTheMainWindowOpenTheSurveyEditor) {
   ASSERT_TRUE(HasSurveyEditorEntryPoint());
+  ASSERT_TRUE(HasSurveyResponseEditorEntryPoint());
   ASSERT_TRUE(static_cast<bool>(SurveyTemplateEditor()));
   TScriptedQuarnelPrompt scripted;
   TQuarnelPromptScope scope(scripted);

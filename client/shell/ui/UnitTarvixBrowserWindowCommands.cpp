@@ -134,6 +134,13 @@ void TFormTarvixBrowser::BindWindowCommands() {
       if (TNavigationNode* project = TQuarnelNavigationTree::OwnerProjectNode(SelectedNode()))
         OpenQuestionnaire(tree, *project, action->Tag(), QuestionnaireModeEdit, FDisplayFlags.QuestionnaireDialogRunning);
     });
+  // A page's command to answer the survey, once the response editor is there.
+  if (HasSurveyResponseEditorEntryPoint())
+    MakeCommandAvailable(ActionList->FindAction("ActionRespondToQuestionnaire", true), [this, &tree](TAction* action) {
+      if (TNavigationNode* project = TQuarnelNavigationTree::OwnerProjectNode(SelectedNode()))
+        OpenQuestionnaire(tree, *project, action->Tag(), QuestionnaireModeRespond,
+                          FDisplayFlags.QuestionnaireDialogRunning);
+    });
   bindProject("ActionCloneEvent", projects.CloneEvent);
   // Bid management: a Dutch project's live-event bids, the bid list of any other.
   const TLiveEventCommandEntryPoints live = GetLiveEventCommandEntryPoints();

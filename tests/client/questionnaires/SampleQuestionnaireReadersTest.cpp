@@ -51,6 +51,7 @@ constexpr const char* NodePage = "xslroot/en/default/questionnaire.xsl";
 constexpr const char* Permissions = "client/core/UnitQuarnelPermissions.cpp";
 constexpr const char* Tables = "client/questionnaires/UnitQuestionnaireTables.cpp";
 constexpr const char* ScoreRanges = "client/questionnaires/UnitQuestionnaireScoreRanges.cpp";
+constexpr const char* Responses = "client/questionnaires/UnitQuestionnaireResponseEditor.cpp";
 
 // Who reads each attribute the sample sends.
 const std::map<std::string, const char*> Readers = {
@@ -125,6 +126,9 @@ const std::map<std::string, const char*> Readers = {
     {"qn:questionnaireattendee/@isenabled", Document},
     {"qn:questionnaireattendee/@publishtypeid", Document},
     {"qn:permissions/@permissionroleid", Permissions},
+    {"qn:questionnaireattendee/@eventquestionnaireattendeeid", Responses},
+    {"qn:questionnaireattendee/@revision", Responses},
+    {"qn:questionnaireattendee/@revisiondatetime", Responses},
 };
 
 // Sent, and read by nothing yet: what builds on them is still to come.
@@ -132,10 +136,7 @@ const std::map<std::string, std::string> ReadByNothing = {
     {"qn:questionnaire/@description", "the survey's properties in the survey management window"},
     {"qn:questionnaire/@evaluatorduedatetime", "the survey's properties in the survey management window"},
     {"qn:questionnaire/@forceevaluatorduedatetime", "the survey's properties in the survey management window"},
-    {"qn:questionnaireattendee/@eventquestionnaireattendeeid", "the response editor"},
-    {"qn:questionnaireattendee/@respondentid", "the response editor"},
-    {"qn:questionnaireattendee/@revision", "the response editor"},
-    {"qn:questionnaireattendee/@revisiondatetime", "the response editor"},
+    {"qn:questionnaireattendee/@respondentid", "the response management window"},
     {"qn:questionnaireattendee/@isowner", "the survey management window's attendee list"},
 };
 

@@ -551,6 +551,34 @@ TEST(SheetLimits, XlsxInflatingTooFarIsRefused) {
   EXPECT_NO_THROW(book.LoadFromFile(file.string()));
 }
 
+// libxml2 compares each attribute of a tag with all earlier ones: a part whose element carries
+// 200 000 of them (2.2 MB) would cost minutes of CPU, so every part is checked before it is read.
+TEST(SheetLimits, XlsxPartsWithAnElementOfTooManyAttributesAreRefused) {
+  std::string crowded = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><x";
+  for (int i = 0; i < 200000; ++i) crowded += " a" + std::to_string(i) + "=\"\"";
+  crowded += "/>";
+  for (const char* part : {"_rels/.rels", "xl/_rels/workbook.xml.rels", "xl/styles.xml", "xl/workbook.xml",
+                           "xl/worksheets/sheet1.xml"}) {
+    SCOPED_TRACE(part);
+    const std::filesystem::path file = ScratchFolder() / "crowded.xlsx";
+    std::filesystem::copy_file(FixturePath("reader.xlsx"), file, std::filesystem::copy_options::overwrite_existing);
+    int error = 0;
+    zip_t* zip = zip_open(file.c_str(), 0, &error);
+    ASSERT_NE(zip, nullptr);
+    zip_source_t* source = zip_source_buffer(zip, crowded.data(), crowded.size(), 0);
+    ASSERT_GE(zip_file_add(zip, part, source, ZIP_FL_OVERWRITE), 0);
+    ASSERT_EQ(zip_close(zip), 0);
+    TSheetWorkbook book;
+    try {
+      book.LoadFromFile(file.string());
+      ADD_FAILURE() << "loaded";
+    } catch (const ESheetError& e) {
+      EXPECT_EQ(std::string(e.what()), std::string("The workbook part \"") + part +
+                                           "\" cannot be read: An element has more than 10000 attributes.");
+    }
+  }
+}
+
 TEST(SheetLimits, XlsDimensionsBeyondTheBudgetAreRefused) {
   const std::string stream = ReadXlsWorkbookStream(ReadAll(FixturePath("reader.xls")), {});
   // Declare the first sheet as 65536 x 256 cells.

@@ -2,8 +2,13 @@
 // text nodes genuine answers carry.
 
 #include <gtest/gtest.h>
+#include <libxml/HTMLparser.h>
+#include <libxml/SAX2.h>
 #include <unistd.h>
 
+#include <algorithm>
+
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -135,8 +140,9 @@ std::string HtmlAttributes(int count) {
   return s;
 }
 
-// Where libxml2's HTML parser reads a start tag, the check counts its attributes; where the
-// parser reads a comment, instruction, end tag or raw text, no quote in it may hide a tag.
+// Wherever libxml2's HTML parser may read a start tag, the check counts its attributes: whether
+// it reads one inside what looks like a comment or a style depends on the elements open there,
+// so every "<" and letter counts, read the parser's way.
 TEST(XmlHostileInput, HtmlTagsWithTooManyAttributesAreRefused) {
   const std::string refused = "An element has more than 10000 attributes.";
   const std::string tag = "<p" + HtmlAttributes(10001) + ">";
@@ -149,43 +155,71 @@ TEST(XmlHostileInput, HtmlTagsWithTooManyAttributesAreRefused) {
       {"200 000 attributes", "<html><body><p" + HtmlAttributes(200000) + "></p></body></html>", refused},
       {"unquoted, bare and quoted attributes", tag, refused},
       {"upper-case tag after text", "text <P" + HtmlAttributes(10001) + ">", refused},
-      {"comment ended by --!>", "<!-- '\" --!>" + tag, refused},
-      {"instruction ends at the first >", "<?pi '>" + tag + "'", refused},
-      {"end tag ends at the first >", "</a '>" + tag + "'", refused},
-      {"document type without an external id", "<!doctype x 'a>" + tag + "'", refused},
-      {"after a script's end tag", "<script>var s = '</script>" + tag + "'", refused},
-      {"after a script ended by any non-name character", "<script>'</script\"x\">" + tag + "'", refused},
-      {"an element named like script", "<scripts>'" + tag + "'</scripts>", refused},
-      // Without its recovery option the parser ends raw text at any end tag; with it at one
-      // that starts with the element's name.
-      {"a style ended by any end tag", "<style>'</x>" + tag + "'</style>", refused},
-      {"a script ended by a longer end tag", "<script>'</scriptx>" + tag + "'", refused},
-      {"a self-closed style holds no raw text", "<style/>" + tag, refused},
+      {"quoted '>' and '<' inside values", "<p a='<' b=\"></p>\"" + HtmlAttributes(10001) + ">", refused},
+      {"after a bogus run", "<p %\"  " + HtmlAttributes(10001) + ">", refused},
+      {"after an unclosed end tag", "</a '>" + tag + "'", refused},
+      {"in what looks like a comment", "<!--" + tag + "-->", refused},
+      {"in a style an end tag leaves open", "<style></x><!--</style>" + tag + "-->", refused},
+      {"in a script", "<script>var s = '" + tag + "'</script>", refused},
       // The parser reads a name in pieces of 100 characters, each one attribute.
       {"one long attribute name", "<p " + std::string(100 * 10001 + 1, 'a') + ">", refused},
       {"a long element name", "<p" + std::string(100 * 10001, 'a') + ">", refused},
       {"10 000 attributes", "<p" + HtmlAttributes(10000) + ">", ""},
-      {"many attributes inside a comment", "<!--" + tag + "-->", ""},
-      {"inside a script", "<script>" + tag + "</script><p>", ""},
-      {"inside a style", "<STYLE>" + tag + "</style >", ""},
-      {"inside a quoted value", "<a title=\"" + tag + "\">", ""},
-      {"inside external-id literals", "<!DOCTYPE html PUBLIC \"a>" + tag + "\" 'b>'><p>", ""},
       {"words of text", std::string("<p>") + HtmlAttributes(20000) + "</p>", ""},
+      {"no letter after the '<'", "a < b" + HtmlAttributes(10001) + " <1" + HtmlAttributes(10001), ""},
+      {"a tag ended by '/>'", "<p a/>" + HtmlAttributes(10001), ""},
+      {"a tag ended by a NUL byte", std::string("<p a\0", 5) + HtmlAttributes(10001), ""},
+      {"a bogus run up to '/>'", "<p a\"/>" + HtmlAttributes(10001), ""},
+      {"digits after a name's hundred characters", "<p " + std::string(100, 'a') + "1 " + HtmlAttributes(9999) + ">", ""},
   };
   for (const TCase& c : cases) EXPECT_EQ(HtmlMarkupRefusal(c.Html), c.Expected) << c.What;
 }
 
-// With its recovery option too, the parser reads an end tag at the very start of raw text as
-// markup, and it may close the element (here the row closes the style).
-TEST(XmlHostileInput, AnEndTagOpeningRawTextEndsItForTheRecoveringCensus) {
-  using xmldom_detail::TMarkupSyntax;
-  for (const char* opening : {"<tr><style></tr>", "<script></x>", "<style\n\xFF\xFF td></tr>\n"}) {
-    const std::string html = std::string(opening) + "<td" + HtmlAttributes(3) + ">";
-    EXPECT_EQ(xmldom_detail::CensusOfMarkup(html, false, TMarkupSyntax::HtmlRecovering).MostAttributes, 3u) << opening;
+std::size_t GMostParsedAttributes = 0;
+
+void CountAttributes(void* context, const xmlChar* name, const xmlChar** attributes) {
+  std::size_t count = 0;
+  for (const xmlChar** a = attributes; a != nullptr && *a != nullptr; a += 2) ++count;
+  GMostParsedAttributes = std::max(GMostParsedAttributes, count);
+  xmlSAX2StartElement(context, name, attributes);
+}
+
+// The most attributes libxml2's HTML parser reads on one tag with the given options.
+std::size_t MostParsedAttributes(const std::string& html, int options) {
+  GMostParsedAttributes = 0;
+  htmlParserCtxtPtr parser = htmlNewParserCtxt();
+  parser->sax->startElement = CountAttributes;
+  htmlDocPtr doc = htmlCtxtReadMemory(parser, html.data(), static_cast<int>(html.size()), nullptr, "UTF-8", options);
+  if (doc != nullptr) xmlFreeDoc(doc);
+  htmlFreeParserCtxt(parser);
+  return GMostParsedAttributes;
+}
+
+// Documents where the parser reads a tag inside what an earlier check took for a comment or raw
+// text, with each set of options the program parses with: the check counts at least as many
+// attributes as the parser reads (the last two are the fuzzer's finds, reduced).
+TEST(XmlHostileInput, TheHtmlCheckCountsEveryTagTheParserReads) {
+  const int base = HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING;
+  const int optionSets[] = {base, base | HTML_PARSE_RECOVER | HTML_PARSE_NOIMPLIED, base | HTML_PARSE_RECOVER};
+  const std::string documents[] = {
+      "<style></x><!--</style><p a b c>-->",
+      "<tr><style></tr><td a b c>",
+      "<html><head><style>a</head><!--</style><p a b c>-->",
+      "<script></x>'</script><p a b c>'",
+      "<style x\"/><p a b c></style>",
+      "<style></d><!--</html><r l m n",
+      "<style\n><lilid< " + std::string(1, '\0') + "tml></b><!--</style><v d e f",
+  };
+  for (const std::string& html : documents) {
+    const std::size_t counted = xmldom_detail::CensusOfMarkup(html, false, xmldom_detail::TMarkupSyntax::Html).MostAttributes;
+    std::size_t mostParsed = 0;
+    for (int options : optionSets) {
+      const std::size_t parsed = MostParsedAttributes(html, options);
+      EXPECT_LE(parsed, counted) << html << " with options " << options;
+      mostParsed = std::max(mostParsed, parsed);
+    }
+    EXPECT_EQ(mostParsed, 3u) << html;  // the hidden tag is read
   }
-  // Later in the raw text only the element's own end tag ends it.
-  EXPECT_EQ(xmldom_detail::CensusOfMarkup("<style>a</tr><td a b c>", false, TMarkupSyntax::HtmlRecovering).MostAttributes,
-            0u);
 }
 
 }  // namespace

@@ -311,9 +311,10 @@ TServiceAnswer UpdateContractObject(TServiceCall& call) {
         {"qn:contractnote", {"qn:contractnotes", "contractnoteid"}},
         {"qn:contractassignedaction", {"qn:contractassignhistory", "contractassignedactionid"}},
     };
-    const auto& [listName, keyName] = lists.at(name);
+    // Named, not a structured binding: clang 14 (the fuzz preset) does not capture bindings.
+    const std::pair<std::string, std::string>& list = lists.at(name);
     call.Store.Transaction([&] {
-      if (TXMLNode stored = StoreInsideContract(call, object, listName, keyName)) answer = stored.Xml();
+      if (TXMLNode stored = StoreInsideContract(call, object, list.first, list.second)) answer = stored.Xml();
     });
   } else if (name == "qn:updatecontracts") {
     call.Store.Transaction([&] {

@@ -1,10 +1,14 @@
 // Surveys and survey templates: a survey of a project, its attendee document and a template of
 // the document library, each kept whole as the client sent it (the questionnaire unpacked), so
 // that what a client saves comes back to the next one. The templates' heads stay the library's.
+// Responses: each attendee record's eq:response kept in a file of its own (sent back with the
+// attendee document when asked), its state and revision in the record; the files attached to
+// answers, uploaded and deleted; the survey's workbook export revision.
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelCipher.h"
 #include "client/core/UnitQuarnelCompression.h"
+#include "client/core/UnitQuarnelShellUtilities.h"
 #include "platform/rtl/SysUtils.h"
 #include "tools/localservice/handlers/Handlers.h"
 
@@ -16,6 +20,9 @@ constexpr const char* EqDeclaration = "xmlns:eq=\"quarnel-questionnaire-1.0\"";
 std::string SurveyFile(const std::string& id) { return "questionnaire-" + id + ".xml"; }
 std::string AttendeesFile(const std::string& id) { return "questionnaireattendees-" + id + ".xml"; }
 std::string TemplateFile(const std::string& id) { return "questionnairetemplate-" + id + ".xml"; }
+std::string ResponseFile(const std::string& recordId) { return "questionnaireresponse-" + recordId + ".xml"; }
+constexpr const char* AttachmentsFile = "questionnaireattachments.xml";
+constexpr const char* LastAttachmentIdFile = "questionnaireattachment-lastid";
 constexpr const char* LastSurveyIdFile = "questionnaire-lastid";
 constexpr const char* LastTemplateIdFile = "questionnairetemplate-lastid";
 
@@ -31,6 +38,7 @@ void EnsureSeeded(TServiceCall& call) {
     SeedOne(call, "questionnaire-5", SurveyFile("5"), "qn:questionnaire");
     SeedOne(call, "questionnaireattendees-5", AttendeesFile("5"), "qn:questionnaireattendees");
     SeedOne(call, "questionnairetemplate-9001", TemplateFile("9001"), "qn:questionnairetemplate");
+    SeedOne(call, "questionnaireresponse-52", ResponseFile("52"), "eq:response");
     call.Store.PutFile(LastSurveyIdFile, "5", "42");
     call.Store.PutFile(LastTemplateIdFile, "9001", "42");
     call.Store.MarkSeeded(SeedPart);
@@ -112,6 +120,10 @@ std::string SaveAttendees(TServiceCall& call, const TXMLNode& attendees) {
   const TXMLNode stored = LoadXML(attendees.Xml());
   EnsureQnSelection(stored);
   for (const TXMLNode& marked : stored.SelectNodes(".//*[@modified]")) marked.RemoveAttribute("modified");
+  // Responses are kept in their own files.
+  EnsureSelectionNamespace(stored, "eq", EqDeclaration);
+  for (const TXMLNode& response : stored.SelectNodes("qn:questionnaireattendee/eq:response"))
+    response.ParentNode().RemoveChild(response);
   int last = 0;
   for (const TXMLNode& record : stored.SelectNodes("qn:questionnaireattendee"))
     last = std::max(last, StrToIntDef(record.GetAttribute("eventquestionnaireattendeeid"), 0));
@@ -138,6 +150,143 @@ std::string SaveTemplate(TServiceCall& call, const TXMLNode& wrapper) {
   return Head(StoredDocument(call, TemplateFile(id)));
 }
 
+// ---- Responses ----------------------------------------------------------------------------------
+
+bool IsResponseItem(const std::string& name) {
+  return name == "qn:eventquestionnaireattendee" || name == "qn:publishquestionnaireattendee" ||
+         name == "qn:questionnaireexcelexportrevision" || name == "qn:uploadeventquestionnaireattachment" ||
+         name == "qn:deletequestionnaireattachments";
+}
+
+// The attendee document and record of a record id, over every stored survey's document.
+std::pair<TXMLNode, TXMLNode> FindRecord(TServiceCall& call, const std::string& recordId, std::string& surveyId) {
+  if (!IsIntegerText(recordId)) throw ELocalServiceRefusal("The survey response does not exist.");
+  const int last = StrToIntDef(call.Store.File(LastSurveyIdFile).value_or("0"), 0);
+  for (int id = 1; id <= last; ++id) {
+    const TXMLNode attendees = StoredDocument(call, AttendeesFile(IntToStr(id)));
+    if (!attendees) continue;
+    for (const TXMLNode& record : attendees.SelectNodes("qn:questionnaireattendee"))
+      if (record.GetAttribute("eventquestionnaireattendeeid") == recordId) {
+        surveyId = IntToStr(id);
+        return {attendees, record};
+      }
+  }
+  throw ELocalServiceRefusal("The survey response does not exist.");
+}
+
+std::string RecordHead(const TXMLNode& record) {
+  const TXMLNode head = LoadXML(std::string("<qn:eventquestionnaireattendee ") + QnDeclaration + "/>");
+  CopyAttributes(record, head);
+  return head.Xml();
+}
+
+std::string SaveResponse(TServiceCall& call, const TXMLNode& item) {
+  std::string surveyId;
+  auto [attendees, record] = FindRecord(call, item.GetAttribute("eventquestionnaireattendeeid"), surveyId);
+  const int state = StrToIntDef(record.GetAttribute("publishtypeid"), 0);
+  if (state == 2 && item.GetAttribute("publishtypeid") != "3")
+    throw ELocalServiceRefusal("The response has been submitted; it cannot be changed.");
+  std::string packed;
+  for (TXMLNode child = item.FirstChild(); child; child = child.NextSibling())
+    if (child.NodeType() == NODE_CDATA_SECTION || child.NodeType() == NODE_TEXT) packed += child.NodeValue();
+  TXMLNode response;
+  try {
+    response = LoadXML(ExpandString(DecryptText(packed, true), true));
+  } catch (const std::exception&) {
+    throw ELocalServiceRefusal("The response could not be unpacked.");
+  }
+  if (response.NodeName() != "eq:response") throw ELocalServiceRefusal("The update carries no eq:response.");
+  // The client's marks of files not sent yet are not the response's.
+  EnsureSelectionNamespace(response, "eq", EqDeclaration);
+  for (const TXMLNode& attachment : response.SelectNodes("eq:answer/eq:attachment")) {
+    for (const char* mark : {"tempfilename", "tempattachmentid", "deleted"}) attachment.RemoveAttribute(mark);
+    if (attachment.GetAttribute("eventquestionnaireattachmentid").empty()) attachment.ParentNode().RemoveChild(attachment);
+  }
+  const std::string now = UTCText(call.Now());
+  record.SetAttribute("publishtypeid", state == 2 ? "2" : "1");
+  record.SetAttribute("revision", IntToStr(StrToIntDef(record.GetAttribute("revision"), 0) + 1));
+  record.SetAttribute("revisiondatetime", now);
+  call.Store.PutFile(ResponseFile(record.GetAttribute("eventquestionnaireattendeeid")), response.Xml(), call.UserId);
+  call.Store.PutFile(AttendeesFile(surveyId), attendees.Xml(), call.UserId);
+  return RecordHead(record);
+}
+
+std::string PublishResponse(TServiceCall& call, const TXMLNode& item) {
+  std::string surveyId;
+  auto [attendees, record] = FindRecord(call, item.GetAttribute("eventquestionnaireattendeeid"), surveyId);
+  const std::string state = item.GetAttribute("publishtypeid");
+  if (state != "1" && state != "2" && state != "3") throw ELocalServiceRefusal("The response state is not known.");
+  record.SetAttribute("publishtypeid", state);
+  record.SetAttribute("publishdatetime", UTCText(call.Now()));
+  call.Store.PutFile(AttendeesFile(surveyId), attendees.Xml(), call.UserId);
+  const TXMLNode reply = LoadXML(std::string("<qn:publishquestionnaireattendee ") + QnDeclaration + "/>");
+  for (const char* name : {"eventquestionnaireattendeeid", "publishtypeid", "publishdatetime"})
+    reply.SetAttribute(name, record.GetAttribute(name));
+  return reply.Xml();
+}
+
+std::string SaveExportRevision(TServiceCall& call, const TXMLNode& item) {
+  const std::string id = item.GetAttribute("eventquestionnaireid");
+  const TXMLNode survey = IsIntegerText(id) ? StoredDocument(call, SurveyFile(id)) : TXMLNode();
+  if (!survey) throw ELocalServiceRefusal("The survey does not exist.");
+  const std::string revision = item.GetAttribute("excelexportrevision");
+  if (!IsIntegerText(revision)) throw ELocalServiceRefusal("The export revision is not a number.");
+  survey.SetAttribute("excelexportrevision", revision);
+  call.Store.PutFile(SurveyFile(id), survey.Xml(), call.UserId);
+  return item.Xml();
+}
+
+TXMLNode StoredAttachments(TServiceCall& call) {
+  if (TXMLNode list = StoredDocument(call, AttachmentsFile)) return list;
+  return LoadXML(std::string("<qn:eventquestionnaireattachments ") + QnDeclaration + "/>");
+}
+
+std::string UploadResponseAttachment(TServiceCall& call, const TXMLNode& item) {
+  std::string surveyId;
+  FindRecord(call, item.GetAttribute("eventquestionnaireattendeeid"), surveyId);
+  const std::string uploaded = item.GetAttribute("uploadedfilename");
+  const std::optional<std::string> content = uploaded.empty() ? std::nullopt : call.Store.File(uploaded);
+  if (!content) throw ELocalServiceRefusal("The file of the attachment was not uploaded.");
+  const TXMLNode list = StoredAttachments(call);
+  const TXMLNode stored = LoadXML(std::string("<qn:eventquestionnaireattachment ") + QnDeclaration + "/>");
+  stored.SetAttribute("eventquestionnaireattachmentid", NextId(call, LastAttachmentIdFile));
+  stored.SetAttribute("eventquestionnaireattendeeid", item.GetAttribute("eventquestionnaireattendeeid"));
+  stored.SetAttribute("filename", ExtractFileName(item.GetAttribute("filename")));
+  stored.SetAttribute("fileid", NewGuidString());
+  stored.SetAttribute("storedfile", uploaded);
+  stored.SetAttribute("filesize", IntToStr(static_cast<int>(content->size())));
+  stored.SetAttribute("href", "download?file=" + uploaded);
+  list.AppendChild(list.OwnerDocument().ImportNode(stored, true));
+  call.Store.PutFile(AttachmentsFile, list.Xml(), call.UserId);
+  const TXMLNode reply = LoadXML(std::string("<qn:uploadeventquestionnaireattachment ") + QnDeclaration + "/>");
+  for (const char* name : {"eventquestionnaireattachmentid", "filename", "fileid", "href", "filesize"})
+    reply.SetAttribute(name, stored.GetAttribute(name));
+  return reply.Xml();
+}
+
+std::string DeleteResponseAttachments(TServiceCall& call, const TXMLNode& item) {
+  const TXMLNode list = StoredAttachments(call);
+  EnsureQnSelection(item);
+  for (const TXMLNode& entry : item.SelectNodes("qn:deletequestionnaireattachment")) {
+    const std::string id = entry.GetAttribute("eventquestionnaireattachmentid");
+    const TXMLNode stored =
+        list.SelectSingleNode("qn:eventquestionnaireattachment[@eventquestionnaireattachmentid = " + XPathStringLiteral(id) + "]");
+    if (!stored) throw ELocalServiceRefusal("The attachment " + id + " does not exist; it may have been deleted.");
+    list.RemoveChild(stored);
+  }
+  call.Store.PutFile(AttachmentsFile, list.Xml(), call.UserId);
+  return item.Xml();
+}
+
+std::string SaveResponseItem(TServiceCall& call, const TXMLNode& item) {
+  const std::string name = item.NodeName();
+  if (name == "qn:eventquestionnaireattendee") return SaveResponse(call, item);
+  if (name == "qn:publishquestionnaireattendee") return PublishResponse(call, item);
+  if (name == "qn:questionnaireexcelexportrevision") return SaveExportRevision(call, item);
+  if (name == "qn:uploadeventquestionnaireattachment") return UploadResponseAttachment(call, item);
+  return DeleteResponseAttachments(call, item);
+}
+
 // <qn:update> of surveys, attendee documents and templates; other updates pass on.
 TServiceAnswer Update(TServiceCall& call) {
   const TXMLNode request = ParseRequest(call);
@@ -145,6 +294,10 @@ TServiceAnswer Update(TServiceCall& call) {
   for (TXMLNode child = request.FirstChild(); child; child = child.NextSibling()) {
     if (child.NodeType() != NODE_ELEMENT) continue;
     const std::string name = child.NodeName();
+    if (IsResponseItem(name)) {
+      items.push_back(child);
+      continue;
+    }
     if (name != "qn:questionnaire" && name != "qn:questionnaireattendees" && name != "qn:questionnairetemplate")
       return {};
     // Surveys and templates travel with their packed questionnaire; a bare head is not this module's.
@@ -157,7 +310,9 @@ TServiceAnswer Update(TServiceCall& call) {
   call.Store.Transaction([&] {
     for (const TXMLNode& item : items) {
       const std::string name = item.NodeName();
-      if (name == "qn:questionnaire")
+      if (IsResponseItem(name))
+        objects += SaveResponseItem(call, item);
+      else if (name == "qn:questionnaire")
         objects += SaveSurvey(call, item);
       else if (name == "qn:questionnaireattendees")
         objects += SaveAttendees(call, item);
@@ -191,9 +346,17 @@ TServiceAnswer QuestionnaireTemplate(TServiceCall& call) {
 
 TServiceAnswer QuestionnaireAttendees(TServiceCall& call) {
   EnsureSeeded(call);
-  const std::string id = ParseRequest(call).GetAttribute("eventquestionnaireid");
+  const TXMLNode request = ParseRequest(call);
+  const std::string id = request.GetAttribute("eventquestionnaireid");
   if (!IsIntegerText(id) || !call.Store.File(SurveyFile(id))) return {true, {}, "The survey does not exist."};
-  if (const TXMLNode stored = StoredDocument(call, AttendeesFile(id))) return {true, stored.Xml(), {}};
+  if (const TXMLNode stored = StoredDocument(call, AttendeesFile(id))) {
+    // With includexml each record carries its response.
+    if (request.GetAttribute("includexml") == "true")
+      for (const TXMLNode& record : stored.SelectNodes("qn:questionnaireattendee"))
+        if (const TXMLNode response = StoredDocument(call, ResponseFile(record.GetAttribute("eventquestionnaireattendeeid"))))
+          record.AppendChild(record.OwnerDocument().ImportNode(response, true));
+    return {true, stored.Xml(), {}};
+  }
   return {true, std::string("<qn:questionnaireattendees ") + QnDeclaration + " eventquestionnaireid=\"" + id + "\"/>",
           {}};
 }

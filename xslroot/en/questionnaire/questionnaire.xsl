@@ -7,6 +7,8 @@
   <xsl:output method="html" encoding="UTF-8"/>
   <xsl:param name="Questionnaire"/>
   <xsl:param name="GPermissionsXML"/>
+  <!-- The response editor's pages, for the element it marks with editmode. -->
+  <xsl:include href="response.xsl"/>
 
   <xsl:template match="/">
     <xsl:apply-templates select="*"/>

@@ -1,0 +1,175 @@
+// "Survey Response Editor" offscreen with headless browsers on the stand-in's sample survey and
+// the bidder's saved response (no request is sent): the tree and the commands, a number that
+// fails its check keeps the page, the pages' "ActionForm" requests run the commands on attached
+// files, the preview saves nothing, and closing with changes asks.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "client/core/UnitQuarnelDataFiles.h"
+#include "client/core/UnitQuarnelServer.h"
+#include "client/questionnaires/ui/UnitFormQuestionnaireEditor.h"
+#include "client/questionnaires/ui/UnitFormQuestionnaireResponseEditor.h"
+#include "platform/browser/HeadlessBrowser.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/UnitQuarnelPrompt.h"
+#include "tests/TestPaths.h"
+
+namespace {
+
+std::string Sample(const std::string& name) {
+  std::ifstream file(SourceDir() + "/tools/localservice/data/answers/" + name);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The sample survey open for a year more, and the bidder's record with the sample response.
+std::string Survey() {
+  const TXMLNode wrapper = LoadQuestionnaireXML(Sample("questionnaire-5.xml"));
+  wrapper.SetAttribute("duedatetime", "2099-12-20T17:00:00");
+  return wrapper.Xml();
+}
+std::string Record() {
+  const TXMLNode record = LoadQuestionnaireXML(
+      "<qn:eventquestionnaireattendee xmlns:qn=\"quarnel-node-2.2\" eventquestionnaireattendeeid=\"52\" "
+      "publishtypeid=\"1\" revision=\"1\"/>");
+  record.AppendChild(record.OwnerDocument().ImportNode(LoadXML(Sample("questionnaireresponse-52.xml")), true));
+  return record.Xml();
+}
+
+class ResponseEditorWindow : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SetQuestionnaireEditorBrowserFactory([](QWidget*) { return std::make_unique<HeadlessBrowser>(); });
+    Server.SetSubdomainAccess(63);
+    // The source tree's style sheets are plain data files.
+    FSavedDebugXml = GDebugXml;
+    GDebugXml = true;
+    FSavedXsl = GXslRootFolder;
+    FSavedWeb = GWebRootFolder;
+    GXslRootFolder = SourceDir() + "/xslroot/en/";
+    GWebRootFolder = SourceDir() + "/webroot/";
+    Prompt.OnUnexpected = [](const std::string& problem) { ADD_FAILURE() << problem; };
+  }
+  void TearDown() override {
+    SetQuestionnaireEditorBrowserFactory({});
+    GDebugXml = FSavedDebugXml;
+    GXslRootFolder = FSavedXsl;
+    GWebRootFolder = FSavedWeb;
+    EXPECT_TRUE(Prompt.Done()) << Prompt.Pending() << " prompts were not asked";
+  }
+  static QTreeWidgetItem* Item(TFormQuestionnaireResponseEditor& form, const std::string& questionId) {
+    for (size_t i = 0; i < form.Model().Nodes().size(); ++i)
+      if (form.Model().Nodes()[i].Element.GetAttribute("questionid") == questionId) return form.ItemOf(static_cast<int>(i));
+    return nullptr;
+  }
+  static HeadlessBrowser& Edit(TFormQuestionnaireResponseEditor& form) {
+    return dynamic_cast<HeadlessBrowser&>(*form.WebBrowserEdit);
+  }
+  TQuarnelServer Server{"response-window"};
+  TScriptedQuarnelPrompt Prompt;
+  TQuarnelPromptScope Scope{Prompt};
+  std::string FSavedXsl, FSavedWeb;
+  bool FSavedDebugXml = false;
+};
+
+TEST_F(ResponseEditorWindow, TheTreeThePagesAndTheCommandsFollowTheResponse) {
+  TFormQuestionnaireResponseEditor form(nullptr, &Server);
+  form.Load(Survey(), Record(), false, false);
+  EXPECT_EQ(form.Caption(), "Survey Response Editor");
+  QTreeWidget* tree = form.TreeView;
+  ASSERT_EQ(tree->topLevelItemCount(), 1);
+  EXPECT_EQ(tree->topLevelItem(0)->childCount(), 2) << "the private section is not shown";
+  EXPECT_EQ(Item(form, "5")->text(0).toStdString(), "1.3. Number of employees  (!)");
+  EXPECT_EQ(Item(form, "1")->text(0).toStdString(), "1.1. Registered company name  \u2713");
+  EXPECT_FALSE(form.Model().Modified());
+  EXPECT_TRUE(form.ActionSave->isEnabled()) << "the page's fields may hold what the user types";
+  EXPECT_TRUE(form.ActionSubmitResponse->isEnabled());
+
+  // A number that fails its check keeps the page and its node.
+  tree->setCurrentItem(Item(form, "5"));
+  ASSERT_TRUE(Edit(form).WaitForDocument(5000));
+  ASSERT_TRUE(Edit(form).SetElementValue("QuestionID=5", "many")) << Edit(form).GetDocumentHTML();
+  Prompt.ExpectMessageDlg(
+      "The value \"many\" is not a valid number.  Please use a period as the decimal point, remove all thousand "
+      "separators and other non-numeric characters, and try again.",
+      mrOk);
+  tree->setCurrentItem(Item(form, "9"));
+  EXPECT_EQ(tree->currentItem(), Item(form, "5"));
+  ASSERT_TRUE(Edit(form).SetElementValue("QuestionID=5", "120"));
+  form.ActionNextQuestion->trigger();
+  EXPECT_EQ(tree->currentItem(), Item(form, "9")) << "Next Question skips the section";
+  EXPECT_EQ(GetNodeText(form.Model().Response(), "eq:answer[@questionid='5']/@text"), "120");
+  EXPECT_TRUE(form.Model().Modified()) << "leaving the page read the typed answer";
+  EXPECT_TRUE(form.ActionSave->isEnabled());
+
+  form.show();
+  QApplication::processEvents();
+  EXPECT_EQ(form.width(), 1400);
+  EXPECT_EQ(form.height(), 900);
+  form.hide();
+  // Closing with changes asks; Cancel stays, No closes.
+  Prompt.ExpectMessageDlg("Would you like to save your changes before closing?", mrCancel);
+  bool canClose = true;
+  form.FormCloseQuery(canClose);
+  EXPECT_FALSE(canClose);
+  Prompt.ExpectMessageDlg("Would you like to save your changes before closing?", mrNo);
+  form.FormCloseQuery(canClose);
+  EXPECT_TRUE(canClose);
+}
+
+TEST_F(ResponseEditorWindow, ThePagesAskForTheCommandsOnAttachedFiles) {
+  const std::string folder = (std::filesystem::temp_directory_path() / "responsewindow-files").string();
+  std::filesystem::create_directories(folder);
+  const std::string file = folder + "/audit.pdf";
+  std::ofstream(file) << "audit";
+  // An administrator sees the private attachment question.
+  TFormQuestionnaireResponseEditor form(nullptr, &Server);
+  form.Load(Survey(), Record(), true, false);
+  form.TreeView->setCurrentItem(Item(form, "8"));
+  ASSERT_TRUE(Edit(form).HasForm("ActionForm"));
+  EXPECT_EQ(Edit(form).GetFormFieldValue("ActionForm", "ActionName").value_or(""), "ActionInsertAttachment");
+  Prompt.ExpectFiles({file});
+  ASSERT_TRUE(Edit(form).SubmitForm("ActionForm"));
+  QApplication::processEvents();
+  const TXMLNode attachment = form.Model().TempAttachment(1);
+  ASSERT_TRUE(attachment);
+  EXPECT_TRUE(FileExists(attachment.GetAttribute("tempfilename")));
+  EXPECT_NE(Edit(form).GetDocumentHTML().find("audit.pdf"), std::string::npos) << "the page shows the file";
+  // Its Remove form is now the first ActionForm of the page.
+  EXPECT_EQ(Edit(form).GetFormFieldValue("ActionForm", "ActionName").value_or(""), "ActionRemoveTempAttachment");
+  const std::string copy = attachment.GetAttribute("tempfilename");
+  Prompt.ExpectMessageDlg("Are you sure you want to remove \"audit.pdf\" from your response?", mrOk);
+  ASSERT_TRUE(Edit(form).SubmitForm("ActionForm"));
+  QApplication::processEvents();
+  EXPECT_FALSE(FileExists(copy));
+  EXPECT_EQ(attachment.GetAttribute("deleted"), "true");
+  // A command there is no such command of.
+  EXPECT_FALSE(form.RunAction("ActionUnknown", 0));
+  std::filesystem::remove_all(folder);
+}
+
+TEST_F(ResponseEditorWindow, ThePreviewShowsTheSurveyAndSavesNothing) {
+  TFormQuestionnaireResponseEditor form(nullptr, &Server);
+  form.Load(Survey(), {}, true, true);
+  EXPECT_EQ(form.Caption(), "Survey Preview");
+  EXPECT_FALSE(form.PageControl->isTabVisible(0));
+  EXPECT_FALSE(form.ActionSave->isVisible() && form.ActionSave->isEnabled());
+  EXPECT_FALSE(form.ActionExportQuestionnaireToExcel->isEnabled());
+  EXPECT_GT(form.Model().Nodes().size(), 1u);
+}
+
+}  // namespace
