@@ -352,22 +352,23 @@ void TFastXMLReader::ApplyDefaultAttributes() {
 std::string TFastXMLReader::GetNodeMarkup() { return std::string(MarkupView()); }
 
 std::string TFastXMLReader::GetAttribute(std::string_view name) {
-  if (FState != rsOnNode || (FNodeType != fxEmptyElement && FNodeType != fxStartElement)) return {};
-  const std::string_view raw = FindRawAttribute(MarkupView(), name);
+  const std::string_view raw = GetRawAttribute(name);
   if (raw.empty()) return {};
   return DecodeText(raw);
 }
 
-const TStringList& TFastXMLReader::GetAttributes() {
-  if (FAttributesValid) return FAttributes;
-  FAttributesValid = true;
-  FAttributes.Clear();
-  if (FState != rsOnNode || (FNodeType != fxEmptyElement && FNodeType != fxStartElement))
-    return FAttributes;
+std::string_view TFastXMLReader::GetRawAttribute(std::string_view name) {
+  if (FState != rsOnNode || (FNodeType != fxEmptyElement && FNodeType != fxStartElement)) return {};
+  return FindRawAttribute(MarkupView(), name);
+}
+
+template <typename F>
+void TFastXMLReader::ForEachAttribute(F&& take) {
+  if (FState != rsOnNode || (FNodeType != fxEmptyElement && FNodeType != fxStartElement)) return;
   const std::string_view markup = MarkupView();
   size_t pos = 1 + GetNodeName().size();
   while (pos < markup.size() && !IsWs(markup[pos])) ++pos;
-  std::string line;
+  std::string value;
   for (;;) {
     const size_t eq = markup.find('=', pos);
     if (eq == std::string_view::npos || eq + 1 >= markup.size() || !IsQuote(markup[eq + 1])) break;
@@ -375,22 +376,62 @@ const TStringList& TFastXMLReader::GetAttributes() {
     if (close == std::string_view::npos) break;
     const std::string_view name = TrimBlanks(markup.substr(pos, eq - pos));
     if (name.substr(0, 6) != "xmlns:") {
-      std::string value = DecodeText(markup.substr(eq + 2, close - eq - 2));
-      line.assign(name);
-      line += '=';
-      for (size_t k = 0; k < value.size(); ++k) {
-        if (value[k] == '\r') {
-          line += ' ';
-          if (k + 1 < value.size() && value[k + 1] == '\n') ++k;
-        } else {
-          line += value[k];
-        }
+      const std::string_view raw = markup.substr(eq + 2, close - eq - 2);
+      // Decoded only when there is something to decode; CR LF and CR read as one space.
+      std::string_view decoded = raw;
+      if (raw.find('&') != std::string_view::npos) {
+        value = DecodeText(raw);
+        decoded = value;
       }
-      FAttributes.Add(line);
+      take(name, decoded);
     }
     pos = close + 1;
   }
+}
+
+namespace {
+
+void AppendAttributeValue(std::string& out, std::string_view value) {
+  if (value.find('\r') == std::string_view::npos) {
+    out += value;
+    return;
+  }
+  for (size_t k = 0; k < value.size(); ++k) {
+    if (value[k] == '\r') {
+      out += ' ';
+      if (k + 1 < value.size() && value[k + 1] == '\n') ++k;
+    } else {
+      out += value[k];
+    }
+  }
+}
+
+}  // namespace
+
+const TStringList& TFastXMLReader::GetAttributes() {
+  if (FAttributesValid) return FAttributes;
+  FAttributesValid = true;
+  FAttributes.Clear();
+  std::string line;
+  ForEachAttribute([&](std::string_view name, std::string_view value) {
+    line.assign(name);
+    line += '=';
+    AppendAttributeValue(line, value);
+    FAttributes.Add(line);
+  });
   return FAttributes;
+}
+
+void TFastXMLReader::GetAttributes(std::vector<std::pair<std::string, std::string>>& attributes) {
+  size_t count = 0;
+  ForEachAttribute([&](std::string_view name, std::string_view value) {
+    if (count == attributes.size()) attributes.emplace_back();
+    auto& [toName, toValue] = attributes[count++];
+    toName.assign(name);
+    toValue.clear();
+    AppendAttributeValue(toValue, value);
+  });
+  attributes.resize(count);
 }
 
 std::string TFastXMLReader::ReadElementXML() { return ReadContent(false); }

@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "GLOBAL/Streams.h"
 #include "platform/rtl/Classes.h"
@@ -75,7 +77,8 @@ protected:
   virtual std::string ReadContent(bool textMode);
 
 public:
-  // XMLDecode; the hook through which attribute values and texts are decoded.
+  // XMLDecode; the hook through which attribute values and texts are decoded. A text without
+  // "&" must decode to itself: GetAttributes asks only for values that hold one.
   virtual std::string DecodeText(std::string_view text);
   // Takes the stream (not owned), frees a stream the reader owned, raises the change counter
   // (invalidating every bookmark) and resets.
@@ -102,9 +105,13 @@ public:
   // The decoded value of one attribute of the current empty or start element; empty when
   // absent, for other node types, or when written with spaces around "=".
   std::string GetAttribute(std::string_view name);
+  // The value GetAttribute decodes, as it stands in the markup; valid until the reader moves on.
+  std::string_view GetRawAttribute(std::string_view name);
   // The name=value lines of the current element, values decoded, CR LF and CR turned into
   // spaces; declarations of prefixed namespaces (xmlns:...) are left out.
   const TStringList& GetAttributes();
+  // The same as name and value pairs, into a list whose strings are reused.
+  void GetAttributes(std::vector<std::pair<std::string, std::string>>& attributes);
   // On a start element: its markup up to and including the end tag, as CR LF-ended lines; on a
   // text node the decoded text; on other nodes their markup. The markup is copied as it stands
   // in the text, without inserted default attributes. Leaves the reader on the end tag.
@@ -169,6 +176,9 @@ protected:
 
 private:
   void ApplyDefaultAttributes();
+  // Calls take(name, decoded value) for each attribute GetAttributes lists, in order.
+  template <typename F>
+  void ForEachAttribute(F&& take);
 
   std::string FNodeName;
   bool FNodeNameValid = false;

@@ -113,6 +113,23 @@ std::string DateTimeToISO(TDateTime value) { return DateTimeText(value, 'T'); }
 std::string DateTimeToSQLText(TDateTime value) { return DateTimeText(value, ' '); }
 
 TDateTime ISOToDateTime(std::string_view text) {
+  // The full form "YYYY-MM-DDThh:mm:ss" read in place: the same fields the general reading
+  // below finds in it, without its copies.
+  if (text.size() == 19 && text[4] == '-' && text[7] == '-' && text[10] == 'T' && text[13] == ':' &&
+      text[16] == ':') {
+    int fields[6] = {0, 0, 0, 0, 0, 0};
+    static constexpr size_t starts[6] = {0, 5, 8, 11, 14, 17};
+    static constexpr size_t lengths[6] = {4, 2, 2, 2, 2, 2};
+    bool digits = true;
+    for (int f = 0; f < 6 && digits; ++f) digits = ReadField(text.substr(starts[f], lengths[f]), fields[f]);
+    if (digits) {
+      TDateTime date = 0;
+      if (!TryEncodeDate(fields[0], fields[1], fields[2], date)) return 0;
+      TDateTime time = 0;
+      if (!TryEncodeTime(fields[3], fields[4], fields[5], 0, time)) time = 0;
+      return ComposeDateTime(date, time);
+    }
+  }
   const size_t t = text.find('T');
   const std::string datePart = Trim(text.substr(0, t));
   const std::string timePart = t == std::string_view::npos ? std::string() : Trim(text.substr(t + 1));

@@ -31,10 +31,11 @@ std::string QuoteIdentifier(std::string_view name) {
 
 TSQLiteConnection::~TSQLiteConnection() { Close(); }
 
-void TSQLiteConnection::Open(const std::string& fileName, bool create) {
+void TSQLiteConnection::Open(const std::string& fileName, bool create, bool oneThread) {
   Close();
   int flags = SQLITE_OPEN_READWRITE;
   if (create) flags |= SQLITE_OPEN_CREATE;
+  if (oneThread) flags |= SQLITE_OPEN_NOMUTEX;
   sqlite3* handle = nullptr;
   const int code = sqlite3_open_v2(fileName.c_str(), &handle, flags, nullptr);
   if (code != SQLITE_OK) {

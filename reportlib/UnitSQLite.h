@@ -60,8 +60,10 @@ public:
   TSQLiteConnection(const TSQLiteConnection&) = delete;
   TSQLiteConnection& operator=(const TSQLiteConnection&) = delete;
 
-  // Opens an existing database file for reading and writing, or with create a new one.
-  void Open(const std::string& fileName, bool create);
+  // Opens an existing database file for reading and writing, or with create a new one. With
+  // oneThread the connection goes without SQLite's own locks: only one thread may use it and
+  // its statements.
+  void Open(const std::string& fileName, bool create, bool oneThread = false);
   // Opens an existing database file for queries that come from outside the program (template
   // queries): read-only, extensions off, no attached databases, and an authoriser that lets
   // statements only read. Anything else fails with a clear error when it is prepared.

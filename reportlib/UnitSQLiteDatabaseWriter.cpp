@@ -1,5 +1,6 @@
 #include "reportlib/UnitSQLiteDatabaseWriter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
@@ -11,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
 #include "GLOBAL/Streams.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -20,18 +23,44 @@ TSQLiteDatabaseWriter::TSQLiteDatabaseWriter(TSQLiteConnection& connection)
 TSQLiteDatabaseWriter::~TSQLiteDatabaseWriter() = default;
 
 void TSQLiteDatabaseWriter::Start(TXMLToSQL& converter) {
+  WritePending();
   const std::string header = converter.ScriptHeader();
   if (!header.empty()) FConnection.Execute(header.c_str());
 }
 
 void TSQLiteDatabaseWriter::CreateTable(TXMLToSQL& converter, const TXMLToSQLTable& table) {
+  WritePending();
   // Built only from checked identifiers and the converter's own type words.
   const std::string sql = converter.BuildCreateTable(table);
   if (!sql.empty()) FConnection.Execute(sql.c_str());
 }
 
-TSQLiteStatement& TSQLiteDatabaseWriter::InsertStatement(const TXMLToSQLTable& table,
-                                                         const std::vector<int>& columns) {
+namespace {
+
+// INSERT INTO "table" ("a", "b") VALUES (?1, ?2), (?3, ?4), ... for rows rows.
+std::string InsertSQL(const TXMLToSQLTable& table, const std::vector<int>& columns, size_t rows) {
+  std::string sql = "INSERT INTO " + QuoteIdentifier(table.Name) + " (";
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (i > 0) sql += ", ";
+    sql += QuoteIdentifier(table.Fields[static_cast<size_t>(columns[i])]->Name);
+  }
+  sql += ") VALUES ";
+  size_t parameter = 0;
+  for (size_t row = 0; row < rows; ++row) {
+    sql += row > 0 ? ", (" : "(";
+    for (size_t i = 0; i < columns.size(); ++i) {
+      if (i > 0) sql += ", ";
+      sql += "?" + std::to_string(++parameter);
+    }
+    sql += ")";
+  }
+  return sql;
+}
+
+}  // namespace
+
+TSQLiteDatabaseWriter::TInserts& TSQLiteDatabaseWriter::InsertStatements(
+    const TXMLToSQLTable& table, const std::vector<int>& columns) {
   if (FInserts.size() <= static_cast<size_t>(table.Ordinal))
     FInserts.resize(static_cast<size_t>(table.Ordinal) + 1);
   TTableInserts& inserts = FInserts[static_cast<size_t>(table.Ordinal)];
@@ -39,22 +68,24 @@ TSQLiteStatement& TSQLiteDatabaseWriter::InsertStatement(const TXMLToSQLTable& t
   if (inserts.Last != nullptr && *inserts.LastColumns == columns) return *inserts.Last;
   auto it = inserts.Statements.find(columns);
   if (it == inserts.Statements.end()) {
-    std::string names;
-    std::string parameters;
-    for (size_t i = 0; i < columns.size(); ++i) {
-      if (i > 0) {
-        names += ", ";
-        parameters += ", ";
+    TInserts made;
+    made.One = std::make_unique<TSQLiteStatement>(FConnection, InsertSQL(table, columns, 1));
+    const int limit = sqlite3_limit(FConnection.Handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1);
+    made.GroupRows = std::max<size_t>(
+        1, std::min(RowsPerStatement, static_cast<size_t>(std::max(limit, 1)) / columns.size()));
+    if (made.GroupRows > 1) {
+      try {
+        made.Group = std::make_unique<TSQLiteStatement>(FConnection,
+                                                        InsertSQL(table, columns, made.GroupRows));
+      } catch (const ESQLiteError&) {
+        made.GroupRows = 1;  // a statement this long is refused: row by row, as the one-row insert did
       }
-      names += QuoteIdentifier(table.Fields[static_cast<size_t>(columns[i])]->Name);
-      parameters += "?" + std::to_string(i + 1);
     }
-    const std::string sql =
-        "INSERT INTO " + QuoteIdentifier(table.Name) + " (" + names + ") VALUES (" + parameters + ")";
-    it = inserts.Statements.emplace(columns, std::make_unique<TSQLiteStatement>(FConnection, sql)).first;
+    it = inserts.Statements.emplace(columns, std::move(made)).first;
+    it->second.Columns = &it->first;
   }
   inserts.LastColumns = &it->first;
-  inserts.Last = it->second.get();
+  inserts.Last = &it->second;
   return *inserts.Last;
 }
 
@@ -62,18 +93,46 @@ void TSQLiteDatabaseWriter::Insert(TXMLToSQL&, const TXMLToSQLTable& table,
                                    const std::vector<int>& columns,
                                    const std::vector<TSQLiteValue>& values) {
   if (columns.empty()) return;
-  TSQLiteStatement& statement = InsertStatement(table, columns);
-  for (size_t i = 0; i < values.size(); ++i) statement.Bind(static_cast<int>(i + 1), values[i]);
-  statement.Execute();
+  TInserts& inserts = InsertStatements(table, columns);
+  if (FPending.Rows > 0 && FPending.Inserts != &inserts) WritePending();
+  if (inserts.GroupRows == 1) {
+    for (size_t i = 0; i < values.size(); ++i) inserts.One->Bind(static_cast<int>(i + 1), values[i]);
+    inserts.One->Execute();
+    return;
+  }
+  FPending.Inserts = &inserts;
+  const size_t first = FPending.Rows * values.size();
+  if (FPending.Values.size() < first + values.size()) FPending.Values.resize(first + values.size());
+  std::copy(values.begin(), values.end(), FPending.Values.begin() + static_cast<std::ptrdiff_t>(first));
+  if (++FPending.Rows < inserts.GroupRows) return;
+  TSQLiteStatement& group = *inserts.Group;
+  const size_t count = FPending.Rows * values.size();
+  FPending.Rows = 0;
+  for (size_t i = 0; i < count; ++i) group.Bind(static_cast<int>(i + 1), FPending.Values[i]);
+  group.Execute();
+}
+
+void TSQLiteDatabaseWriter::WritePending() {
+  if (FPending.Rows == 0) return;
+  const size_t rows = FPending.Rows;
+  FPending.Rows = 0;
+  TSQLiteStatement& one = *FPending.Inserts->One;
+  const size_t width = FPending.Inserts->Columns->size();
+  for (size_t row = 0; row < rows; ++row) {
+    for (size_t i = 0; i < width; ++i) one.Bind(static_cast<int>(i + 1), FPending.Values[row * width + i]);
+    one.Execute();
+  }
 }
 
 void TSQLiteDatabaseWriter::CreateIndex(TXMLToSQL& converter, const TXMLToSQLIndex& index) {
+  WritePending();
   // The name and the columns were checked when the table's definition ended.
   const std::string sql = converter.BuildCreateIndex(index);
   FConnection.Execute(sql.c_str());
 }
 
 void TSQLiteDatabaseWriter::InsertForeignKey(TXMLToSQL&, const TXMLToSQLForeignKey& key) {
+  WritePending();
   if (!FForeignKeyInsert)
     FForeignKeyInsert = std::make_unique<TSQLiteStatement>(
         FConnection,
@@ -91,6 +150,7 @@ void TSQLiteDatabaseWriter::InsertForeignKey(TXMLToSQL&, const TXMLToSQLForeignK
 }
 
 void TSQLiteDatabaseWriter::Finish(TXMLToSQL& converter) {
+  WritePending();
   const std::string footer = converter.ScriptFooter();
   if (!footer.empty()) FConnection.Execute(footer.c_str());
 }
@@ -314,7 +374,8 @@ void CreateSQLiteDatabaseFromXMLFile(const std::string& xmlFile, const std::stri
   TNewDatabaseFile file(databaseFile);
   {
     TSQLiteConnection connection;
-    connection.Open(file.FileName(), true);
+    // Only this thread talks to SQLite; the worker reads the XML.
+    connection.Open(file.FileName(), true, true);
     connection.Execute(SQLiteReportWriteSettings);
     connection.Execute("BEGIN");
     {

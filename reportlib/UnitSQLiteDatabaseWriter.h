@@ -11,8 +11,10 @@
 #include "reportlib/UnitXMLToSQL.h"
 
 // Runs a conversion's statements on an open connection: the tables from their validated names,
-// the rows through one prepared INSERT per table and set of columns with every value bound.
-// The caller owns the transaction.
+// the rows through prepared INSERTs per table and set of columns with every value bound. Rows
+// that follow one another with the same columns go in groups, many in one statement; the last
+// group is written by the next statement of another kind, at the latest by Finish. The caller
+// owns the transaction.
 class TSQLiteDatabaseWriter : public TXMLToSQLTarget {
 public:
   explicit TSQLiteDatabaseWriter(TSQLiteConnection& connection);
@@ -26,16 +28,35 @@ public:
   void InsertForeignKey(TXMLToSQL& converter, const TXMLToSQLForeignKey& key) override;
   void Finish(TXMLToSQL& converter) override;
 
+  // Rows in one INSERT at most; fewer when SQLite's limit of parameters asks for it.
+  static constexpr size_t RowsPerStatement = 32;
+
 private:
-  struct TTableInserts {
-    std::map<std::vector<int>, std::unique_ptr<TSQLiteStatement>> Statements;
-    const std::vector<int>* LastColumns = nullptr;
-    TSQLiteStatement* Last = nullptr;
+  // The inserts of one table and set of columns: one row, and a group of rows.
+  struct TInserts {
+    const std::vector<int>* Columns = nullptr;  // the key it is kept under
+    std::unique_ptr<TSQLiteStatement> One;
+    std::unique_ptr<TSQLiteStatement> Group;
+    size_t GroupRows = 1;
   };
-  TSQLiteStatement& InsertStatement(const TXMLToSQLTable& table, const std::vector<int>& columns);
+  struct TTableInserts {
+    std::map<std::vector<int>, TInserts> Statements;
+    const std::vector<int>* LastColumns = nullptr;
+    TInserts* Last = nullptr;
+  };
+  // The rows waiting for their group to fill, their values one row after another. The values
+  // are copies: the converter reuses its own for the next row.
+  struct TPendingRows {
+    TInserts* Inserts = nullptr;
+    std::vector<TSQLiteValue> Values;
+    size_t Rows = 0;
+  };
+  TInserts& InsertStatements(const TXMLToSQLTable& table, const std::vector<int>& columns);
+  void WritePending();
 
   TSQLiteConnection& FConnection;
   std::vector<TTableInserts> FInserts;  // by table ordinal
+  TPendingRows FPending;
   std::unique_ptr<TSQLiteStatement> FForeignKeyInsert;
 };
 

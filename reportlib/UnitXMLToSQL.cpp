@@ -20,6 +20,15 @@ std::string_view TrimBlanks(std::string_view text) {
   return text;
 }
 
+bool EqualsAsciiNoCase(std::string_view text, std::string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != lower[i]) return false;
+  }
+  return true;
+}
+
 std::string AsciiLower(std::string_view text) {
   std::string out(text);
   for (char& c : out)
@@ -139,23 +148,48 @@ uint8_t TXMLToSQL::FieldTypeCode(std::string_view word) {
 }
 
 TSQLiteValue TXMLToSQL::ConvertValue(uint8_t code, std::string_view text) {
+  TSQLiteValue value;
+  ConvertValueInto(code, text, value);
+  return value;
+}
+
+void TXMLToSQL::ConvertValueInto(uint8_t code, std::string_view text, TSQLiteValue& value) {
+  // Every member set as a fresh value would have it.
+  value.Integer = 0;
+  value.Real = 0;
   switch (code) {
     case 2:
     case 3:
-    case 4: return TSQLiteValue::FromInteger(StrToInt64(text));
-    case 5: {
-      const std::string lower = AsciiLower(text);
-      if (lower == "true") return TSQLiteValue::FromInteger(1);
-      if (lower == "false") return TSQLiteValue::FromInteger(0);
-      return TSQLiteValue::FromInteger(StrToInt64(text));
-    }
+    case 4:
+      value.Integer = StrToInt64(text);
+      value.Kind = TSQLiteValue::vkInteger;
+      value.Text.clear();
+      return;
+    case 5:
+      if (EqualsAsciiNoCase(text, "true"))
+        value.Integer = 1;
+      else if (!EqualsAsciiNoCase(text, "false"))
+        value.Integer = StrToInt64(text);
+      value.Kind = TSQLiteValue::vkInteger;
+      value.Text.clear();
+      return;
     case 6:
       FFloatSettings.DecimalSeparator = FDecimalSeparator;
-      return TSQLiteValue::FromReal(static_cast<double>(StrToFloat(text, FFloatSettings)));
+      value.Real = static_cast<double>(StrToFloat(text, FFloatSettings));
+      value.Kind = TSQLiteValue::vkReal;
+      value.Text.clear();
+      return;
     case 9:
     case 10:
-    case 11: return TSQLiteValue::FromReal(ConvertDateTime(text));
-    default: return TSQLiteValue::FromText(std::string(text));
+    case 11:
+      value.Real = ConvertDateTime(text);
+      value.Kind = TSQLiteValue::vkReal;
+      value.Text.clear();
+      return;
+    default:
+      value.Kind = TSQLiteValue::vkText;
+      value.Text.assign(text);
+      return;
   }
 }
 
@@ -424,9 +458,16 @@ void TXMLToSQL::InsertRow(TXMLToSQLTarget& target) {
   if (table == nullptr) return;
   FRowColumns.clear();
   FRowValues.clear();
+  if (FFieldValues.size() < table->Fields.size()) FFieldValues.resize(table->Fields.size());
+  std::string decoded;
   for (size_t i = 0; i < table->Fields.size(); ++i) {
     const TXMLToSQLField& field = *table->Fields[i];
-    std::string value = FReader->GetAttribute(field.AttributeName);
+    // Read where it stands; only a value with an entity needs a decoded copy.
+    std::string_view value = FReader->GetRawAttribute(field.AttributeName);
+    if (value.find('&') != std::string_view::npos) {
+      decoded = FReader->DecodeText(value);
+      value = decoded;
+    }
     // Before the emptiness test: an empty old value supplies a value for rows without one.
     for (const auto& [oldValue, newValue] : field.Translations) {
       if (SameText(oldValue, value)) {
@@ -435,10 +476,16 @@ void TXMLToSQL::InsertRow(TXMLToSQLTarget& target) {
       }
     }
     if (value.empty()) continue;
+    TSQLiteValue& slot = FFieldValues[i];
+    ConvertValueInto(field.TypeCode, value, slot);
     FRowColumns.push_back(static_cast<int>(i));
-    FRowValues.push_back(ConvertValue(field.TypeCode, value));
+    FRowValues.push_back(std::move(slot));
   }
-  if (!FRowColumns.empty()) target.Insert(*this, *table, FRowColumns, FRowValues);
+  if (FRowColumns.empty()) return;
+  target.Insert(*this, *table, FRowColumns, FRowValues);
+  // The texts' memory goes back to the fields for the next row.
+  for (size_t k = 0; k < FRowColumns.size(); ++k)
+    FFieldValues[static_cast<size_t>(FRowColumns[k])] = std::move(FRowValues[k]);
 }
 
 // ---- TXMLToSQLite ----------------------------------------------------------------------------

@@ -132,7 +132,9 @@ public:
   virtual std::string ColumnType(uint8_t code) = 0;
   // The value stored for a text of the file: an EConvertError names a value that is not a
   // number of its column's kind.
-  virtual TSQLiteValue ConvertValue(uint8_t code, std::string_view text);
+  TSQLiteValue ConvertValue(uint8_t code, std::string_view text);
+  // The same into a value that is reused row after row, so that its text keeps its memory.
+  virtual void ConvertValueInto(uint8_t code, std::string_view text, TSQLiteValue& value);
   // ConvertValue written as an SQL literal, for the script.
   virtual std::string FormatValue(uint8_t code, std::string_view text);
   virtual std::string BuildCreateTable(const TXMLToSQLTable& table);
@@ -186,6 +188,7 @@ private:
   const TXMLToSQLTable* FLastRowTable = nullptr;
   std::vector<int> FRowColumns;
   std::vector<TSQLiteValue> FRowValues;
+  std::vector<TSQLiteValue> FFieldValues;  // by field: the values' memory between rows
 };
 
 class TXMLToSQLite : public TXMLToSQL {

@@ -97,7 +97,74 @@ std::string Serialize(xmlDocPtr result, xsltStylesheetPtr sheet) {
   return text;
 }
 
+// The bare libxml2 and libxslt calls: the same document's HTML; empty when a field does not compile.
+std::string BareHTML(const TFixture& f, xmlDocPtr project) {
+  const char* params[] = {"title", "'RFQ'", nullptr};
+  xmlDocPtr assembled =
+      xmlReadMemory(f.AssembledText.data(), static_cast<int>(f.AssembledText.size()), nullptr, nullptr, 0);
+  xmlXPathContextPtr context = xmlXPathNewContext(assembled);
+  xmlXPathRegisterNs(context, BAD_CAST "xsl", BAD_CAST kXsl);
+  xmlXPathObjectPtr fields = xmlXPathEvalExpression(BAD_CAST "//xsl:stylesheet", context);
+  std::vector<xmlNodePtr> nodes;
+  for (int i = 0; fields->nodesetval && i < fields->nodesetval->nodeNr; ++i)
+    nodes.push_back(fields->nodesetval->nodeTab[i]);
+  xmlXPathFreeObject(fields);
+  xmlXPathFreeContext(context);
+  for (xmlNodePtr field : nodes) {
+    xmlBufferPtr buffer = xmlBufferCreate();
+    xmlNodeDump(buffer, assembled, field, 0, 0);
+    xmlDocPtr sheetDoc = xmlReadMemory(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
+                                       xmlBufferLength(buffer), nullptr, nullptr, 0);
+    xmlBufferFree(buffer);
+    xsltStylesheetPtr sheet = sheetDoc ? xsltParseStylesheetDoc(sheetDoc) : nullptr;
+    if (!sheet) {
+      xmlFreeDoc(assembled);
+      return {};
+    }
+    xmlDocPtr result = xsltApplyStylesheet(sheet, project, params);
+    const std::string output = Serialize(result, sheet);
+    xmlFreeDoc(result);
+    xsltFreeStylesheet(sheet);
+    xmlDocPtr parsed = xmlReadMemory(output.data(), static_cast<int>(output.size()), nullptr, nullptr, 0);
+    xmlNodePtr copy = xmlDocCopyNode(xmlDocGetRootElement(parsed), assembled, 1);
+    xmlReplaceNode(field, copy);
+    xmlFreeNode(field);
+    xmlFreeDoc(parsed);
+  }
+  xmlDocPtr documentSheetDoc =
+      xmlReadMemory(kDocumentSheet.data(), static_cast<int>(kDocumentSheet.size()), nullptr, nullptr, 0);
+  xsltStylesheetPtr documentSheet = xsltParseStylesheetDoc(documentSheetDoc);
+  xmlDocPtr html = xsltApplyStylesheet(documentSheet, assembled, nullptr);
+  std::string text = Serialize(html, documentSheet);
+  xmlFreeDoc(html);
+  xsltFreeStylesheet(documentSheet);
+  xmlFreeDoc(assembled);
+  return text;
+}
+
+xmlDocPtr BareProject(const TFixture& f) {
+  const std::string projectText = f.Project.Xml();
+  return xmlReadMemory(projectText.data(), static_cast<int>(projectText.size()), nullptr, nullptr, 0);
+}
+
+// Once before timing: the editor and the bare calls give the same HTML, byte for byte.
+bool SameHTML(benchmark::State& state) {
+  static const std::string verdict = [] {
+    TFixture& f = Fixture();
+    const std::string product = f.Content.BuildDocumentHTML(f.Project, "RFQ", TXMLNode(), nullptr, true);
+    xmlDocPtr project = BareProject(f);
+    const std::string bare = BareHTML(f, project);
+    xmlFreeDoc(project);
+    if (bare.empty()) return std::string("a field does not compile");
+    if (bare != product) return std::string("the editor and the bare calls give different HTML");
+    return std::string();
+  }();
+  if (!verdict.empty()) state.SkipWithError(verdict.c_str());
+  return verdict.empty();
+}
+
 void BM_BuildDocumentHTML(benchmark::State& state) {
+  if (!SameHTML(state)) return;
   TFixture& f = Fixture();
   size_t size = 0;
   for (auto _ : state) {
@@ -110,52 +177,13 @@ void BM_BuildDocumentHTML(benchmark::State& state) {
 BENCHMARK(BM_BuildDocumentHTML)->Unit(benchmark::kMillisecond);
 
 void BM_BareLoop(benchmark::State& state) {
+  if (!SameHTML(state)) return;
   TFixture& f = Fixture();
-  const std::string projectText = f.Project.Xml();
-  xmlDocPtr project = xmlReadMemory(projectText.data(), static_cast<int>(projectText.size()), nullptr, nullptr, 0);
-  const char* params[] = {"title", "'RFQ'", nullptr};
+  xmlDocPtr project = BareProject(f);
   size_t size = 0;
   for (auto _ : state) {
-    xmlDocPtr assembled =
-        xmlReadMemory(f.AssembledText.data(), static_cast<int>(f.AssembledText.size()), nullptr, nullptr, 0);
-    xmlXPathContextPtr context = xmlXPathNewContext(assembled);
-    xmlXPathRegisterNs(context, BAD_CAST "xsl", BAD_CAST kXsl);
-    xmlXPathObjectPtr fields = xmlXPathEvalExpression(BAD_CAST "//xsl:stylesheet", context);
-    std::vector<xmlNodePtr> nodes;
-    for (int i = 0; fields->nodesetval && i < fields->nodesetval->nodeNr; ++i)
-      nodes.push_back(fields->nodesetval->nodeTab[i]);
-    xmlXPathFreeObject(fields);
-    xmlXPathFreeContext(context);
-    for (xmlNodePtr field : nodes) {
-      xmlBufferPtr buffer = xmlBufferCreate();
-      xmlNodeDump(buffer, assembled, field, 0, 0);
-      xmlDocPtr sheetDoc = xmlReadMemory(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
-                                         xmlBufferLength(buffer), nullptr, nullptr, 0);
-      xmlBufferFree(buffer);
-      xsltStylesheetPtr sheet = sheetDoc ? xsltParseStylesheetDoc(sheetDoc) : nullptr;
-      if (!sheet) {
-        state.SkipWithError("a field does not compile");
-        return;
-      }
-      xmlDocPtr result = xsltApplyStylesheet(sheet, project, params);
-      const std::string output = Serialize(result, sheet);
-      xmlFreeDoc(result);
-      xsltFreeStylesheet(sheet);
-      xmlDocPtr parsed = xmlReadMemory(output.data(), static_cast<int>(output.size()), nullptr, nullptr, 0);
-      xmlNodePtr copy = xmlDocCopyNode(xmlDocGetRootElement(parsed), assembled, 1);
-      xmlReplaceNode(field, copy);
-      xmlFreeNode(field);
-      xmlFreeDoc(parsed);
-    }
-    xmlDocPtr documentSheetDoc =
-        xmlReadMemory(kDocumentSheet.data(), static_cast<int>(kDocumentSheet.size()), nullptr, nullptr, 0);
-    xsltStylesheetPtr documentSheet = xsltParseStylesheetDoc(documentSheetDoc);
-    xmlDocPtr html = xsltApplyStylesheet(documentSheet, assembled, nullptr);
-    size = Serialize(html, documentSheet).size();
+    size = BareHTML(f, project).size();
     benchmark::DoNotOptimize(size);
-    xmlFreeDoc(html);
-    xsltFreeStylesheet(documentSheet);
-    xmlFreeDoc(assembled);
   }
   xmlFreeDoc(project);
   state.counters["html_bytes"] = static_cast<double>(size);

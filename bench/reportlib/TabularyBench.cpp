@@ -1,6 +1,7 @@
 // Making a report database from report-data XML (reading the file, converting, inserting,
 // putting the file in place) against a bare loop of prepared inserts of the same values,
-// already in memory, into a fresh database with the same settings in one transaction. 200 000
+// already in memory, with SQLite alone (one row per step), into a fresh database with the same
+// settings in one transaction. 200 000
 // rows in four tables; each measurement is one run. Items per second count rows. Before timing,
 // both databases are checked to hold the same rows (every value, with its storage class, in
 // rowid order). The conversion reads on a worker thread beside the writing one, so its CPU time
@@ -8,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -67,11 +69,19 @@ std::string ValueText(int table, int column, int row) {
   return std::string(words[n % 6]) + " " + std::to_string(n);
 }
 
+// One value as the bare loop binds it.
+struct TBareValue {
+  enum TKind { IsInteger, IsReal, IsText } Kind = IsText;
+  int64_t Integer = 0;
+  double Real = 0;
+  std::string Text;
+};
+
 struct TFixture {
   std::string Folder;
   std::string XMLFile;
   // The converted values of every table, row by row, as the bare loop binds them.
-  std::vector<std::vector<std::vector<TSQLiteValue>>> Values;
+  std::vector<std::vector<std::vector<TBareValue>>> Values;
 };
 
 const TFixture& Fixture() {
@@ -98,13 +108,22 @@ const TFixture& Fixture() {
       const TBenchTable& table = Tables()[t];
       for (int row = 0; row < RowsPerTable; ++row) {
         xml += std::string("<") + table.Name;
-        std::vector<TSQLiteValue> values;
+        std::vector<TBareValue> values;
         for (size_t c = 0; c < table.Columns.size(); ++c) {
           const std::string text = ValueText(static_cast<int>(t), static_cast<int>(c), row);
           xml += std::string(" ") + table.Columns[c].Name + "=\"";
           AppendXMLEncoded(xml, text);
           xml += "\"";
-          values.push_back(converter.ConvertValue(converter.FieldTypeCode(table.Columns[c].Type), text));
+          // Converted before timing by the converter itself, so that both sides bind the same values.
+          const TSQLiteValue value = converter.ConvertValue(converter.FieldTypeCode(table.Columns[c].Type), text);
+          TBareValue bare;
+          bare.Kind = value.Kind == TSQLiteValue::vkInteger ? TBareValue::IsInteger
+                      : value.Kind == TSQLiteValue::vkReal  ? TBareValue::IsReal
+                                                            : TBareValue::IsText;
+          bare.Integer = value.Integer;
+          bare.Real = value.Real;
+          bare.Text = value.Text;
+          values.push_back(std::move(bare));
         }
         xml += "/>\r\n";
         f.Values[t].push_back(std::move(values));
@@ -128,36 +147,57 @@ void Convert(const std::string& database) {
   CreateSQLiteDatabaseFromXMLFile(Fixture().XMLFile, database, true, '.');
 }
 
-// The same tables, the same settings, one transaction, one prepared insert per table.
+// With SQLite alone: the same tables, the same settings (the file's pragmas, a connection
+// without SQLite's locks as the product opens it), one transaction, one prepared insert per
+// table, a row per step, and the file synced at the end.
 void InsertBare(const std::string& database) {
   const TFixture& fixture = Fixture();
-  TSQLiteConnection connection;
-  connection.Open(database, true);
-  connection.Execute(SQLiteReportWriteSettings);
-  connection.Execute("BEGIN");
-  TXMLToSQLite types;
-  connection.Execute(types.ScriptHeader().c_str());
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK)
+    std::abort();
+  auto run = [db](const std::string& sql) {
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
+  };
+  run("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN");
+  run("CREATE TABLE private_ForeignKeys (tablename varchar(255), fieldname varchar(255), "
+      "foreigntablename varchar(255), foreignfieldname varchar(255))");
   for (size_t t = 0; t < Tables().size(); ++t) {
     const TBenchTable& table = Tables()[t];
     std::string create = std::string("CREATE TABLE \"") + table.Name + "\" (";
     std::string insert = std::string("INSERT INTO \"") + table.Name + "\" (";
     std::string parameters;
     for (size_t c = 0; c < table.Columns.size(); ++c) {
+      const std::string type = table.Columns[c].Type;
       const char* comma = c > 0 ? ", " : "";
       create += std::string(comma) + "\"" + table.Columns[c].Name + "\" " +
-                types.ColumnType(types.FieldTypeCode(table.Columns[c].Type));
+                (type == "string" ? "TEXT" : type == "integer" || type == "boolean" ? "INTEGER" : "REAL");
       insert += std::string(comma) + "\"" + table.Columns[c].Name + "\"";
       parameters += std::string(comma) + "?" + std::to_string(c + 1);
     }
-    connection.Execute((create + ")").c_str());
-    TSQLiteStatement statement(connection, insert + ") VALUES (" + parameters + ")");
+    run(create + ")");
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, (insert + ") VALUES (" + parameters + ")").c_str(), -1, &statement, nullptr) != SQLITE_OK)
+      std::abort();
     for (const auto& row : fixture.Values[t]) {
-      for (size_t c = 0; c < row.size(); ++c) statement.Bind(static_cast<int>(c + 1), row[c]);
-      statement.Execute();
+      for (size_t c = 0; c < row.size(); ++c) {
+        const int at = static_cast<int>(c + 1);
+        const TBareValue& v = row[c];
+        if (v.Kind == TBareValue::IsInteger) sqlite3_bind_int64(statement, at, v.Integer);
+        else if (v.Kind == TBareValue::IsReal) sqlite3_bind_double(statement, at, v.Real);
+        else sqlite3_bind_text(statement, at, v.Text.data(), static_cast<int>(v.Text.size()), SQLITE_STATIC);
+      }
+      if (sqlite3_step(statement) != SQLITE_DONE) std::abort();
+      sqlite3_reset(statement);
     }
+    sqlite3_finalize(statement);
   }
-  connection.Execute("COMMIT");
-  connection.Close();
+  run("COMMIT");
+  sqlite3_close(db);
+  // The file made durable, as the conversion does before putting its file in place.
+  const int descriptor = open(database.c_str(), O_RDONLY);
+  if (descriptor < 0 || fsync(descriptor) != 0) std::abort();
+  close(descriptor);
 }
 
 // Every row of the benchmark's tables as text: each value quoted by SQLite with its storage

@@ -1,4 +1,5 @@
-// 100 000 cells (10 000 rows of 5 numbers and 5 texts, numbers in a "#,##0.00" style) written to
+// 100 000 cells (10 000 rows of 5 numbers and 5 texts, numbers in a "#,##0.00" Arial 10 style, texts
+// in the default format) written to
 // .xlsx through TExcelXMLReader, through a bare libxlsxwriter loop and through openpyxl in a
 // child process (timed per document inside the child, interpreter start left out); then read
 // back through TSheetWorkbook and through a bare libzip + xmlTextReader pass that resolves the
@@ -74,13 +75,11 @@ void WriteBare(const std::string& file) {
   format_set_num_format(num, "#,##0.00");
   format_set_font_name(num, "Arial");
   format_set_font_size(num, 10);
-  lxw_format* plain = workbook_add_format(book);
-  format_set_font_name(plain, "Arial");
-  format_set_font_size(plain, 10);
+  // The texts in the workbook's default format, as TExcelXMLReader writes cells without a style.
   for (int r = 1; r <= Rows; ++r) {
     for (int c = 0; c < Cols; ++c) {
       if (c < 5) worksheet_write_number(sheet, r - 1, c, Number(r, c), num);
-      else worksheet_write_string(sheet, r - 1, c, Text(r, c).c_str(), plain);
+      else worksheet_write_string(sheet, r - 1, c, Text(r, c).c_str(), nullptr);
     }
   }
   workbook_close(book);
@@ -128,6 +127,7 @@ struct TBareCell {
   bool IsNumber = false;
   double Number = 0;
   std::string Text;
+  std::string Style;  // the cell format's index (s), as the file has it
 };
 
 // The cells of the first sheet with libzip and xmlTextReader alone: the shared strings first,
@@ -139,8 +139,11 @@ std::vector<TBareCell> ReadCellsBare(const std::string& file) {
   if (zip == nullptr) return cells;
   std::vector<std::string> shared;
   {
+    // openpyxl writes its texts inline, without this part.
     const std::string data = ReadEntry(zip, "xl/sharedStrings.xml");
-    xmlTextReaderPtr reader = xmlReaderForMemory(data.data(), static_cast<int>(data.size()), nullptr, nullptr, XML_PARSE_NONET);
+    xmlTextReaderPtr reader =
+        data.empty() ? nullptr
+                     : xmlReaderForMemory(data.data(), static_cast<int>(data.size()), nullptr, nullptr, XML_PARSE_NONET);
     int depthOfSi = -1;
     while (reader && xmlTextReaderRead(reader) == 1) {
       const int type = xmlTextReaderNodeType(reader);
@@ -164,7 +167,7 @@ std::vector<TBareCell> ReadCellsBare(const std::string& file) {
     const char* name = reinterpret_cast<const char*>(xmlTextReaderConstLocalName(reader));
     if (type == XML_READER_TYPE_ELEMENT) {
       if (std::strcmp(name, "c") == 0) {
-        cells.push_back({Attribute(reader, "r"), false, 0, {}});
+        cells.push_back({Attribute(reader, "r"), false, 0, {}, Attribute(reader, "s")});
         cellType = Attribute(reader, "t");
       } else if (std::strcmp(name, "v") == 0 || std::strcmp(name, "t") == 0) {
         inValue = !xmlTextReaderIsEmptyElement(reader);
@@ -202,13 +205,24 @@ std::vector<TBareCell> ExpectedCells() {
   return cells;
 }
 
-bool SameCells(const std::vector<TBareCell>& a, const std::vector<TBareCell>& b) {
+bool SameCells(const std::vector<TBareCell>& a, const std::vector<TBareCell>& b, bool sameStyles = false) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
     if (a[i].Ref != b[i].Ref || a[i].IsNumber != b[i].IsNumber || a[i].Text != b[i].Text ||
-        std::fabs(a[i].Number - b[i].Number) > 1e-9 * std::fabs(b[i].Number))
+        std::fabs(a[i].Number - b[i].Number) > 1e-9 * std::fabs(b[i].Number) ||
+        (sameStyles && a[i].Style != b[i].Style))
       return false;
   return true;
+}
+
+// A part of the package as it stands.
+std::string Part(const std::string& file, const char* name) {
+  int error = 0;
+  zip_t* zip = zip_open(file.c_str(), ZIP_RDONLY, &error);
+  if (zip == nullptr) return {};
+  std::string data = ReadEntry(zip, name);
+  zip_discard(zip);
+  return data;
 }
 
 // The cells TSheetWorkbook read, in the bare reader's form.
@@ -244,9 +258,9 @@ for r in range(1, rows + 1):
         if c < 5:
             cell.value = r * 10 + c + 0.25
             cell.number_format = "#,##0.00"
+            cell.font = font
         else:
             cell.value = "item %d/%d" % (r, c)
-        cell.font = font
 book.save(target)
 print(time.perf_counter() - wall, time.process_time() - cpu)
 )PY";
@@ -288,6 +302,10 @@ bool SameSheets(benchmark::State& state) {
     if (!SameCells(ReadCellsBare(reader), expected)) return std::string("TExcelXMLReader wrote other cells");
     WriteBare(bare);
     if (!SameCells(ReadCellsBare(bare), expected)) return std::string("libxlsxwriter wrote other cells");
+    // Both through libxlsxwriter: the same cell formats and the same formats behind them.
+    if (!SameCells(ReadCellsBare(bare), ReadCellsBare(reader), true) ||
+        Part(bare, "xl/styles.xml") != Part(reader, "xl/styles.xml"))
+      return std::string("TExcelXMLReader and libxlsxwriter wrote other cell formats");
     if (!WriteWithOpenpyxl(python).Ok) return std::string("openpyxl did not run (" + std::string(Python) + ")");
     if (!SameCells(ReadCellsBare(python), expected)) return std::string("openpyxl wrote other cells");
     TSheetWorkbook book;

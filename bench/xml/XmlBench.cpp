@@ -1,5 +1,7 @@
 // The DOM helpers against libxml2 doing the same work directly: loading a 10 MB answer of
 // attribute-heavy elements, reading and writing attributes on the same nodes, and selection.
+// Before timing, both loads must give the same tree, both readers the same values and both
+// writers the same tree.
 
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
@@ -47,7 +49,70 @@ void DropBlankText(xmlNodePtr node) {
   }
 }
 
+xmlDocPtr LoadAnchor() {
+  const std::string& text = Answer();
+  xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8", KParseOptions);
+  DropBlankText(xmlDocGetRootElement(doc));
+  return doc;
+}
+
+// The element as libxml2 writes it.
+std::string Dump(xmlNodePtr node) {
+  xmlBufferPtr buffer = xmlBufferCreate();
+  xmlNodeDump(buffer, node->doc, node, 0, 0);
+  std::string text(reinterpret_cast<const char*>(xmlBufferContent(buffer)), static_cast<size_t>(xmlBufferLength(buffer)));
+  xmlBufferFree(buffer);
+  return text;
+}
+
+std::string AnchorAttribute(xmlNodePtr node, const char* name) {
+  xmlChar* value = xmlGetNsProp(node, reinterpret_cast<const xmlChar*>(name), nullptr);
+  std::string text = value ? reinterpret_cast<const char*>(value) : "";
+  xmlFree(value);
+  return text;
+}
+
+const char* const KNames[] = {"internalitemid", "price", "status", "absent"};
+const char* const KWriteNames[] = {"quantity", "modified", "status"};
+const char* const KValues[] = {"1", "closed and done"};
+
+// Once before timing: both loads give the same tree, both readers the same values, and both
+// writers the same tree after writing the same attributes.
+bool SameResults(benchmark::State& state) {
+  static const std::string verdict = [] {
+    TXMLNode root = LoadXML(Answer());
+    xmlDocPtr anchor = LoadAnchor();
+    std::string failure;
+    if (Dump(root.Raw()) != Dump(xmlDocGetRootElement(anchor))) failure = "the loads give different trees";
+    xmlNodePtr raw = xmlDocGetRootElement(anchor)->children;
+    while (raw != nullptr && raw->type != XML_ELEMENT_NODE) raw = raw->next;
+    raw = raw != nullptr ? raw->children : nullptr;
+    int count = 0;
+    for (TXMLNode c = root.FirstChild().FirstChild(); failure.empty() && !c.IsEmpty() && count < 20000;
+         c = c.NextSibling(), raw = raw->next, ++count) {
+      while (raw != nullptr && raw->type != XML_ELEMENT_NODE) raw = raw->next;
+      if (raw == nullptr) {
+        failure = "the anchor has fewer items";
+        break;
+      }
+      for (const char* name : KNames)
+        if (GetAttribute(c, name) != AnchorAttribute(raw, name)) failure = std::string("GetAttribute read another ") + name;
+      for (const char* name : KWriteNames) {
+        SetAttribute(c, name, KValues[1]);
+        xmlSetNsProp(raw, nullptr, reinterpret_cast<const xmlChar*>(name), reinterpret_cast<const xmlChar*>(KValues[1]));
+      }
+    }
+    if (failure.empty() && Dump(root.Raw()) != Dump(xmlDocGetRootElement(anchor)))
+      failure = "the writers give different trees";
+    xmlFreeDoc(anchor);
+    return failure;
+  }();
+  if (!verdict.empty()) state.SkipWithError(verdict.c_str());
+  return verdict.empty();
+}
+
 void BM_LoadXML(benchmark::State& state) {
+  if (!SameResults(state)) return;
   const std::string& text = Answer();
   for (auto _ : state) {
     TXMLNode root = LoadXML(text);
@@ -57,11 +122,10 @@ void BM_LoadXML(benchmark::State& state) {
 }
 
 void BM_LoadXML_libxml2(benchmark::State& state) {
+  if (!SameResults(state)) return;
   const std::string& text = Answer();
   for (auto _ : state) {
-    xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8",
-                                  KParseOptions);
-    DropBlankText(xmlDocGetRootElement(doc));
+    xmlDocPtr doc = LoadAnchor();
     benchmark::DoNotOptimize(doc);
     xmlFreeDoc(doc);
   }
@@ -88,9 +152,8 @@ const TNodes& Nodes() {
   return nodes;
 }
 
-const char* const KNames[] = {"internalitemid", "price", "status", "absent"};
-
 void BM_GetAttribute(benchmark::State& state) {
+  if (!SameResults(state)) return;
   const TNodes& nodes = Nodes();
   for (auto _ : state)
     for (const TXMLNode& node : nodes.Handles)
@@ -100,6 +163,7 @@ void BM_GetAttribute(benchmark::State& state) {
 }
 
 void BM_GetAttribute_libxml2(benchmark::State& state) {
+  if (!SameResults(state)) return;
   const TNodes& nodes = Nodes();
   for (auto _ : state)
     for (xmlNodePtr node : nodes.Raw)
@@ -112,10 +176,8 @@ void BM_GetAttribute_libxml2(benchmark::State& state) {
                           static_cast<int64_t>(nodes.Raw.size()) * 4);
 }
 
-const char* const KWriteNames[] = {"quantity", "modified", "status"};
-const char* const KValues[] = {"1", "closed and done"};
-
 void BM_SetAttribute(benchmark::State& state) {
+  if (!SameResults(state)) return;
   const TNodes& nodes = Nodes();
   int round = 0;
   for (auto _ : state) {
@@ -128,6 +190,7 @@ void BM_SetAttribute(benchmark::State& state) {
 }
 
 void BM_SetAttribute_libxml2(benchmark::State& state) {
+  if (!SameResults(state)) return;
   const TNodes& nodes = Nodes();
   int round = 0;
   for (auto _ : state) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <set>
 
 #include "GLOBAL/GlobalStringUtilities.h"
@@ -97,38 +99,40 @@ std::vector<TXMLNode> SelectNewBids(const TXMLNode& event, const TXMLNode& lot, 
 
 TDateTime LocalTimeOf(const std::string& iso) { return iso.empty() ? 0 : ISOUTCToLocalDateTime(iso); }
 
-// One pass over the lot's bids in document order without reading attributes: how many there are,
-// the one at the mark (the last plotted), the last one, and those after the mark.
+// One pass over the lot's bids in document order: how many there are, a checksum of their
+// attributes up to the mark (the bids plotted) and of all of them, and those after the mark.
 struct TLotBids {
   int Count = 0;
-  TXMLNode AtMark;
-  TXMLNode Last;
+  // Over the bids before the mark, and over all of them.
+  std::uint64_t MarkSum = 0;
+  std::uint64_t Sum = 0;
   std::vector<TXMLNode> After;
 };
 
-// What identifies a bid: its attributes (its number, bidder, lot, amount, time, ...).
-std::string BidIdentity(const TXMLNode& bid) {
-  std::string text;
-  if (!bid) return text;
-  for (const TXMLNode& attribute : bid.Attributes()) {
-    text += attribute.NodeName();
-    text += '=';
-    text += attribute.NodeValue();
-    text += '\n';
+// FNV-1a over what bid management may change of a plotted bid (its bidder, amount and time; a
+// bid moved to another lot leaves the history), chained from the sum of the bids before it.
+std::uint64_t AddBidToSum(std::uint64_t sum, const TXMLNode& bid) {
+  for (const char* name : {"eventattendeeid", "bidamount", "biddatetime"}) {
+    for (const unsigned char c : bid.GetAttribute(name)) sum = (sum ^ c) * 0x100000001B3ull;
+    sum = (sum ^ 0xFF) * 0x100000001B3ull;
   }
-  return text;
+  return sum;
 }
+
+constexpr std::uint64_t EmptyBidSum = 0xCBF29CE484222325ull;
 
 TLotBids WalkLotBids(const TXMLNode& lot, int mark) {
   TLotBids bids;
+  bids.Sum = EmptyBidSum;
   ForEachChild(lot, "qn:bidhistory", [&](const TXMLNode& history) {
     ForEachChild(history, "qn:bid", [&](const TXMLNode& bid) {
-      if (bids.Count == mark - 1) bids.AtMark = bid;
+      if (bids.Count == mark) bids.MarkSum = bids.Sum;
       if (bids.Count >= mark) bids.After.push_back(bid);
-      bids.Last = bid;
+      bids.Sum = AddBidToSum(bids.Sum, bid);
       ++bids.Count;
     });
   });
+  if (bids.Count == mark) bids.MarkSum = bids.Sum;
   return bids;
 }
 
@@ -137,6 +141,13 @@ TLotBids WalkLotBids(const TXMLNode& lot, int mark) {
 // ---- Unit helpers ------------------------------------------------------------------------------
 
 TGraphColor GraphColor(int n) { return GraphColors[((n % GraphColorCount) + GraphColorCount) % GraphColorCount]; }
+
+std::vector<TGraphColor> GraphGifPalette(TGraphColor chart, TGraphColor back, TGraphColor titleFont,
+                                         TGraphColor backWallPen) {
+  std::vector<TGraphColor> palette(std::begin(GraphColors), std::end(GraphColors));
+  palette.insert(palette.end(), {chart, back, titleFont, backWallPen});
+  return palette;
+}
 
 std::string BidderLetters(int n, bool upper) {
   std::string letters;
@@ -213,11 +224,11 @@ void TQuarnelGraph::FixScale(double max, double min) {
   Changed();
 }
 
-void TQuarnelGraph::SaveImage() {
+void TQuarnelGraph::SaveImage(int format) {
   if (ImagePath.empty() || !ImageWriter) return;
   if (FileExists(ImagePath) && IsFileLocked(ImagePath)) return;
   try {
-    ImageWriter(FView, ImagePath);
+    ImageWriter(FView, ImagePath, format);
   } catch (const std::exception&) {
     return;
   }
@@ -245,6 +256,13 @@ void TQuarnelGraph::Render(const TXMLNode& event, int lotId, std::string& imageP
   const std::string type = event.GetAttribute("eventtype");
   FForward = type == "2" || type == "3";
   FLotId = lotId;
+  if (OnBusy) OnBusy(true);
+  struct TDone {
+    const std::function<void(bool)>& Busy;
+    ~TDone() {
+      if (Busy) Busy(false);
+    }
+  } done{OnBusy};
   Build();
   imagePath = ImagePath;
 }
@@ -254,7 +272,7 @@ void TQuarnelGraph::Render(const TXMLNode& event, int lotId, std::string& imageP
 void TQuarnelLineGraph::Build() {
   FLastBidTime.clear();
   FMarkCount = 0;
-  FMarkBid.clear();
+  FMarkSum = 0;
   BuildAttendeeIndex();
   SetupAxes();
   CreateSeries();
@@ -395,13 +413,14 @@ bool TQuarnelLineGraph::AddNewBids() {
   return lot.GetAttribute("package") == "true" ? AddPackageBids(lot) : AddLotBids(lot);
 }
 
-// Each poll brings the whole history again: only the bids after the last one plotted are read.
-// Bid management may delete or change bids; a history that no longer holds the last plotted bid at
-// its place, or new bids older than it, is drawn again from scratch.
+// Each poll brings the whole history again: only the bids after the last one plotted are drawn.
+// Bid management may delete or change bids; a history whose plotted part no longer sums as it did,
+// or whose new bids are older than the last plotted, is drawn again from scratch.
 bool TQuarnelLineGraph::AddLotBids(const TXMLNode& lot) {
   if (FMarkCount == RebuildMark) return false;
   const TLotBids bids = WalkLotBids(lot, FMarkCount);
-  if (FMarkCount > 0 && (!bids.AtMark || BidIdentity(bids.AtMark) != FMarkBid)) return false;
+  // A shorter history, or one changed anywhere before the mark, no longer sums as it did.
+  if (FMarkCount > 0 && (bids.Count < FMarkCount || bids.MarkSum != FMarkSum)) return false;
   std::vector<std::pair<long long, TXMLNode>> added;
   added.reserve(bids.After.size());
   const long long last = BidTimeNumber(FLastBidTime);
@@ -416,7 +435,7 @@ bool TQuarnelLineGraph::AddLotBids(const TXMLNode& lot) {
                      NumberOr(bid.GetAttribute("bidamount"), 0)))
       return false;
   FMarkCount = bids.Count;
-  FMarkBid = BidIdentity(bids.Last);
+  FMarkSum = bids.Sum;
   return true;
 }
 

@@ -33,6 +33,13 @@ std::string TranslateGraphText(const char* literal);
 std::string DemonstrationBidderName(int row);
 inline constexpr int DemonstrationBidderCount = 5;
 
+// The GIF image's palette: the 31 graph colours, then the chart's colour, its back colour, its
+// title font colour and its back wall's pen colour (35 entries, 0xBBGGRR).
+std::vector<TGraphColor> GraphGifPalette(TGraphColor chart, TGraphColor back, TGraphColor titleFont,
+                                         TGraphColor backWallPen);
+inline constexpr int GraphGifWidth = 400;
+inline constexpr int GraphGifHeight = 350;
+
 // Attendee states of the graph window's list; an attendee without an entry is in state 2.
 enum TGraphAttendeeState { gsHidden = 1, gsShown = 2, gsHiddenNotBidding = 3, gsShownNotBidding = 4 };
 using TGraphAttendeeStates = std::map<std::string, int>;
@@ -85,7 +92,8 @@ public:
   virtual void Update(const TXMLNode& event, std::string& imagePath) = 0;
 
   // Writes the image when a path is set and the file is not locked; failures are swallowed.
-  void SaveImage();
+  // Format 0 is the chart at its own size (PNG), 1 a GIF of 400 x 350 in GraphGifPalette's colours.
+  void SaveImage(int format = 0);
   bool BidsHidden(const TXMLNode& event) const;
 
   const TBidGraphView& View() const { return FView; }
@@ -100,7 +108,10 @@ public:
   // Owned by the graph window.
   TGraphAttendeeStates* States = nullptr;
   // Draws the view into the image file; installed by the window.
-  std::function<void(const TBidGraphView& view, const std::string& path)> ImageWriter;
+  std::function<void(const TBidGraphView& view, const std::string& path, int format)> ImageWriter;
+  // A rebuild begins (true) and ends (false, on every path out): the window shows the hourglass
+  // and draws the chart once at the end.
+  std::function<void(bool busy)> OnBusy;
   // The chart is to be drawn again from View().
   std::function<void()> OnChanged;
   std::function<void()> OnImageSaved;
@@ -157,11 +168,11 @@ private:
   TDateTime FStart = 0, FEnd = 0;
   Extended FMaximum = 0, FMinimum = 0;
   bool FHasPlottedValue = false;
-  // The lot's bids plotted so far (in document order) and the attributes of the last of them; a mark
-  // of RebuildMark asks for a rebuild.
+  // The lot's bids plotted so far (in document order) and a checksum over their attributes, so
+  // that a bid changed anywhere among them is seen; a mark of RebuildMark asks for a rebuild.
   static constexpr int RebuildMark = -1;
   int FMarkCount = 0;
-  std::string FMarkBid;
+  std::uint64_t FMarkSum = 0;
 };
 
 class TQuarnelBarGraph : public TQuarnelGraph {

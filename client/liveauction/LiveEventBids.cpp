@@ -2,11 +2,6 @@
 
 #include <algorithm>
 
-size_t TLiveEventBids::ColumnOf(const TLiveEventAttendee* attendee) {
-  if (attendee == FLastAttendee && FLastColumn != SIZE_MAX) return FLastColumn;
-  return FindColumn(attendee);
-}
-
 size_t TLiveEventBids::FindColumn(const TLiveEventAttendee* attendee) {
   const auto [it, added] = FColumnOf.try_emplace(attendee, FAttendeeColumns.size());
   if (added) {
@@ -17,12 +12,6 @@ size_t TLiveEventBids::FindColumn(const TLiveEventAttendee* attendee) {
   FLastAttendee = attendee;
   FLastColumn = it->second;
   return it->second;
-}
-
-size_t TLiveEventBids::RowOf(const TLiveEventBidValue* bidValue) {
-  const TRowHint& hint = FRowHints[RowHintOf(bidValue)];
-  if (hint.BidValue == bidValue && bidValue) return hint.Row;
-  return FindRow(bidValue);
 }
 
 size_t TLiveEventBids::FindRow(const TLiveEventBidValue* bidValue) {
@@ -73,12 +62,6 @@ TLiveEventBid* TLiveEventBids::AddBid(int number, TLiveEventAttendee* attendee, 
   const size_t column = ColumnOf(attendee);
   FLatest[column * FBidValueRows.size() + row] = cell.back();
   return raw;
-}
-
-TLiveEventBid* TLiveEventBids::LatestBid(const TLiveEventAttendee* attendee, const TLiveEventBidValue* bidValue) {
-  const size_t row = RowOf(bidValue);
-  const size_t column = ColumnOf(attendee);
-  return FLatest[column * FBidValueRows.size() + row];
 }
 
 TLiveEventBid* TLiveEventBids::FindBid(int number) const {

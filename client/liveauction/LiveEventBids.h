@@ -20,7 +20,12 @@ public:
                         TDateTime bidTime, Extended amount, TLiveEventBidValueUnit* bidValueUnit,
                         TLiveEventBidUnit* bidUnit);
   // The highest-numbered bid of the cell, or none.
-  TLiveEventBid* LatestBid(const TLiveEventAttendee* attendee, const TLiveEventBidValue* bidValue);
+  // Inline: every variable read of an evaluation comes here.
+  TLiveEventBid* LatestBid(const TLiveEventAttendee* attendee, const TLiveEventBidValue* bidValue) {
+    const size_t row = RowOf(bidValue);
+    const size_t column = ColumnOf(attendee);
+    return FLatest[column * FBidValueRows.size() + row];
+  }
   // Requires an existing number; any other is the list-index error. Of equal numbers, the
   // first added.
   TLiveEventBid* FindBid(int number) const;
@@ -35,8 +40,15 @@ public:
 
 private:
   // Asking for an attendee or bid value not seen yet makes its column or row.
-  size_t ColumnOf(const TLiveEventAttendee* attendee);
-  size_t RowOf(const TLiveEventBidValue* bidValue);
+  size_t ColumnOf(const TLiveEventAttendee* attendee) {
+    if (attendee == FLastAttendee && FLastColumn != SIZE_MAX) return FLastColumn;
+    return FindColumn(attendee);
+  }
+  size_t RowOf(const TLiveEventBidValue* bidValue) {
+    const TRowHint& hint = FRowHints[RowHintOf(bidValue)];
+    if (hint.BidValue == bidValue && bidValue) return hint.Row;
+    return FindRow(bidValue);
+  }
   size_t FindColumn(const TLiveEventAttendee* attendee);
   size_t FindRow(const TLiveEventBidValue* bidValue);
   std::vector<TLiveEventBid*>& CellOf(const TLiveEventAttendee* attendee, const TLiveEventBidValue* bidValue);

@@ -151,6 +151,16 @@ double RoundSurveyValue(int digits, double value) {
 
 std::string SurveyNumberText(int digits, double value) { return FloatToXmlStr(RoundSurveyValue(digits, value)); }
 
+std::string DigitsFormatMask(int digits) {
+  digits = std::clamp(digits, 0, 999);
+  return digits > 0 ? "0." + std::string(static_cast<size_t>(digits), '#') : "0";
+}
+
+std::string MaskedNumberText(std::string_view mask, double value) {
+  if (!std::isfinite(value)) return FloatToXmlStr(value);
+  return FormatFloat(mask, value, TFormatSettings{});
+}
+
 double NumberAttribute(const TXMLNode& element, std::string_view name, double defaultValue) {
   const double value = static_cast<double>(XmlStrToFloatDef(GetAttribute(element, name), defaultValue));
   return std::isfinite(value) ? value : defaultValue;

@@ -96,6 +96,12 @@ int SurveySignificantDigits(const TXMLNode& node);
 // Rounded half away from zero to the digits, and its document text ("." separator).
 double RoundSurveyValue(int digits, double value);
 std::string SurveyNumberText(int digits, double value);
+// The display mask of a number with that many decimals: "0." and as many "#" (just "0" for none).
+std::string DigitsFormatMask(int digits);
+// The bounds of a numeric question until its digits are set.
+inline constexpr const char* UnsetDigitsFormatMask = "0.########";
+// A number shown through such a mask, "." as separator.
+std::string MaskedNumberText(std::string_view mask, double value);
 // A number attribute; the default when absent or not a number.
 double NumberAttribute(const TXMLNode& element, std::string_view name, double defaultValue);
 

@@ -107,5 +107,6 @@ void SetNumericBound(TQuestionPanel& panel, bool maximum, const std::string& tex
   const std::optional<double> value = FieldValue(text);
   const std::optional<double> limit = FieldValue(other.Text);
   if (value && limit && (maximum ? *value < *limit : *value > *limit)) edited.Text = other.Text;
+  panel.CommitNumber(edited);
   panel.Changed();
 }

@@ -1,5 +1,6 @@
 #include "client/questionnaires/UnitQuestionnairePanel.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <limits>
@@ -34,7 +35,11 @@ bool FieldNumber(const std::string& text, double& value) {
   return true;
 }
 
-std::string ShownNumber(int digits, double value) { return SurveyNumberText(digits, value); }
+// The field's text through the mask when it holds a number.
+void FormatField(TPanelField& field, const std::string& mask) {
+  double value = 0;
+  if (FieldNumber(field.Text, value)) field.Text = MaskedNumberText(mask, value);
+}
 
 void SetOrRemove(const TXMLNode& element, const char* name, const std::string& value) {
   if (value.empty())
@@ -166,8 +171,9 @@ void TQuestionPanel::Show(const TXMLNode& element, TSurveyNodeKind kind, int sur
   FElement = element;
   FKind = kind;
   FCell = false;
-  SurveyDigits = surveyDigits;
   Clear();
+  SetScoreDigits(surveyDigits);
+  ValueFormat = UnsetDigitsFormatMask;
   const bool sectionPrivate = element && element.ParentNode() && element.ParentNode().NodeName() == "eq:section" &&
                               IsFlagSet(element.ParentNode(), "private");
   if (kind == snkRoot || kind == snkSection) {
@@ -215,6 +221,9 @@ void TQuestionPanel::Show(const TXMLNode& element, TSurveyNodeKind kind, int sur
       SignificantDigits = {digits.empty() ? "2" : digits, true};
       MinValue = {element.GetAttribute("minvalue"), true};
       MaxValue = {element.GetAttribute("maxvalue"), true};
+      if (!digits.empty()) SetSignificantDigitsText(digits);
+      FormatField(MinValue, ValueFormat);
+      FormatField(MaxValue, ValueFormat);
       Units = {element.GetAttribute("units"), true};
     } else {
       SignificantDigits = {"2", false};
@@ -283,7 +292,7 @@ void TQuestionPanel::ShowScoreFields(bool load) {
   const auto value = [&](const char* name, double fallback, bool zeroMeansDefault) {
     double number = NumberAttribute(FElement, name, fallback);
     if (zeroMeansDefault && number == 0 && !canScoreStored && FElement.HasAttribute(name)) number = fallback;
-    return ShownNumber(SurveyDigits, number);
+    return MaskedNumberText(ScoreFormat, number);
   };
   const auto field = [&](TPanelField& f, const char* name, double fallback, bool zeroMeansDefault) {
     f.Enabled = scoreEnabled;
@@ -366,6 +375,26 @@ void TQuestionPanel::SetCanAutoScore(bool checked) {
 void TQuestionPanel::SetPrivate(bool checked) {
   Private.Checked = checked;
   Changed(false);
+}
+
+void TQuestionPanel::SetScoreDigits(int digits) {
+  SurveyDigits = digits;
+  ScoreFormat = DigitsFormatMask(digits);
+  for (TPanelField* field : {&MaxScore, &MinScore, &Weight}) FormatField(*field, ScoreFormat);
+}
+
+void TQuestionPanel::SetSignificantDigitsText(const std::string& text) {
+  SignificantDigits.Text = text;
+  double digits = 0;
+  if (!FieldNumber(text, digits)) return;
+  ValueFormat = DigitsFormatMask(static_cast<int>(std::clamp(RoundSurveyValue(0, digits), 0.0, 999.0)));
+  FormatField(MinValue, ValueFormat);
+  FormatField(MaxValue, ValueFormat);
+}
+
+void TQuestionPanel::CommitNumber(TPanelField& field) {
+  const bool bound = &field == &MinValue || &field == &MaxValue;
+  FormatField(field, bound ? ValueFormat : ScoreFormat);
 }
 
 void TQuestionPanel::SetScoreText(size_t row, const std::string& text) {

@@ -68,6 +68,12 @@ public:
   void SetCanAutoScore(bool checked);
   void SetPrivate(bool checked);
   void SetScoreText(size_t row, const std::string& text);
+  // The survey's digits: the score and weight fields show "0." and as many "#".
+  void SetScoreDigits(int digits);
+  // The answer's digits typed: the bounds take "0." and as many "#" once it is a number.
+  void SetSignificantDigitsText(const std::string& text);
+  // A typed number shown again through its field's mask (blank and other text stay).
+  void CommitNumber(TPanelField& field);
   // Any other control's change.
   void Changed(bool questions = true);
 
@@ -98,6 +104,9 @@ public:
   TScoresView ScoresView = TScoresView::None;
   TSectionWeightPanel Weights;
   int SurveyDigits = DefaultSurveySignificantDigits;
+  // Display masks of the score and weight fields and of the answer's bounds.
+  std::string ScoreFormat = DigitsFormatMask(DefaultSurveySignificantDigits);
+  std::string ValueFormat = UnsetDigitsFormatMask;
 
   bool Loading() const { return FLoading > 0; }
   // Set by the user's changes; the editor takes them over.

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/rtl/SysUtils.h"
 
@@ -98,8 +100,10 @@ bool ReadLeadingNumber(const std::string& text, double& value) {
   return true;
 }
 
+}  // namespace
+
 // One change a style property makes to a cell.
-struct TStyleOp {
+struct TExcelXMLReader::TStyleOp {
   enum TKind : uint8_t {
     FontName, FontSize, Bold, Italic, Decoration, FontColor, Fill, HAlign, VAlign, NumberFormat, Wrap,
     BorderColor, BorderLine
@@ -111,6 +115,10 @@ struct TStyleOp {
   uint8_t Sides;  // bit per TSheetSide
   std::string Text;
 };
+
+namespace {
+
+using TStyleOp = TExcelXMLReader::TStyleOp;
 
 uint8_t SideMask(const std::string& side) {
   if (side.empty()) return 0x0F;
@@ -242,6 +250,7 @@ void TExcelXMLReader::SaveToFile(const std::string& fileName) {
   struct TCleanup {
     TExcelXMLReader& Reader;
     ~TCleanup() {
+      Reader.FStyleEffects.clear();
       Reader.FNamedStyles.clear();
       Reader.FDefaultStyle.clear();
       Reader.FWorkbook.reset();
@@ -257,6 +266,7 @@ void TExcelXMLReader::SaveToFile(const std::string& fileName) {
 
 void TExcelXMLReader::ReadStyles() {
   Reset();
+  FStyleEffects.clear();
   FDefaultStyle.clear();
   FNamedStyles.clear();
   while (Read()) {
@@ -309,7 +319,9 @@ void TExcelXMLReader::ReadWorksheetContent(TSheetWorksheet& sheet, bool isEmpty)
     const std::string& name = GetNodeName();
     const bool isStart = type == fxStartElement;
     if (name == "ex:cell") {
-      const TExcelXMLStyle attributes = ToList(GetAttributes());
+      // One list for every cell, so that its texts keep their memory.
+      GetAttributes(FCellAttributes);
+      const TExcelXMLStyle& attributes = FCellAttributes;
       int col, row;
       if (!ReadCellPosition(attributes, col, row)) {
         if (isStart) SkipElement();
@@ -336,10 +348,12 @@ bool TExcelXMLReader::ReadCellPosition(const TExcelXMLStyle& attributes, int& co
   long c = 0, r = 0;
   if (const std::string* cell = Find(attributes, "cell"); cell && !cell->empty()) {
     std::string ref = *cell;
-    ref = StringReplace(ref, "$CURRENTROW$", std::to_string(FCurrentRow), rfReplaceAll);
-    ref = StringReplace(ref, "$NEXTROW$", std::to_string(FCurrentRow + 1), rfReplaceAll);
-    ref = StringReplace(ref, "$CURRENTCOL$", SheetColumnName(FCurrentCol - 1), rfReplaceAll);
-    ref = StringReplace(ref, "$NEXTCOL$", SheetColumnName(FCurrentCol), rfReplaceAll);
+    if (ref.find('$') != std::string::npos) {
+      ref = StringReplace(ref, "$CURRENTROW$", std::to_string(FCurrentRow), rfReplaceAll);
+      ref = StringReplace(ref, "$NEXTROW$", std::to_string(FCurrentRow + 1), rfReplaceAll);
+      ref = StringReplace(ref, "$CURRENTCOL$", SheetColumnName(FCurrentCol - 1), rfReplaceAll);
+      ref = StringReplace(ref, "$NEXTCOL$", SheetColumnName(FCurrentCol), rfReplaceAll);
+    }
     size_t n = 0;
     while (n < ref.size() && IsUpperLetter(static_cast<char>(std::toupper(static_cast<unsigned char>(ref[n]))))) ++n;
     if (!LettersToNumber(ref.substr(0, n), c)) return false;  // no column: before column A
@@ -426,78 +440,128 @@ bool TExcelXMLReader::ReadRangePosition(const TExcelXMLStyle& attributes, TExcel
   return true;
 }
 
-void TExcelXMLReader::ApplyStyle(const TExcelXMLRange& range, const TExcelXMLStyle& style) {
-  std::vector<TStyleOp> ops;
-  TSheetWorksheet& sheet = *range.Sheet;
+namespace {
+
+// The style properties a list may name; anything else in it is left alone.
+enum TStyleProperty : uint8_t {
+  spOther, spFontFamily, spFontSize, spFontWeight, spFontStyle, spTextDecoration, spColor,
+  spBackgroundColor, spTextAlign, spVerticalAlign, spHeight, spWidth, spNumberFormat, spWordWrap,
+  spBorder
+};
+
+TStyleProperty StyleProperty(const std::string& name) {
+  static const std::unordered_map<std::string_view, TStyleProperty> properties = {
+      {"font-family", spFontFamily},       {"font-size", spFontSize},     {"font-weight", spFontWeight},
+      {"font-style", spFontStyle},         {"text-decoration", spTextDecoration},
+      {"color", spColor},                  {"background-color", spBackgroundColor},
+      {"text-align", spTextAlign},         {"vertical-align", spVerticalAlign},
+      {"height", spHeight},                {"width", spWidth},
+      {"number-format", spNumberFormat},   {"word-wrap", spWordWrap}};
+  if (name.starts_with("border-")) return spBorder;
+  const auto it = properties.find(name);
+  return it != properties.end() ? it->second : spOther;
+}
+
+}  // namespace
+
+// What one list of style properties does: the changes to the cells' styles, and for each
+// starting style and kind of edge the style a cell ends in.
+struct TExcelXMLReader::TStyleEffect {
+  std::vector<TStyleOp> Ops;
+  bool SetsSizes = false;  // height or width: row and column sizes change, range by range
+  std::map<std::pair<int, uint8_t>, int> Results;
+};
+
+bool TExcelXMLReader::CollectStyleOps(const TExcelXMLRange* range, const TExcelXMLStyle& style,
+                                      std::vector<TStyleOp>& ops) {
+  bool setsSizes = false;
   const TSheetPalette& palette = FWorkbook->Palette();
   for (const auto& [name, value] : style) {
     if (value.empty()) continue;
     uint32_t rgb;
     int number;
     double real;
-    if (name == "font-family") {
-      ops.push_back({TStyleOp::FontName, 0, 0, Trim(value.substr(0, value.find(',')))});
-    } else if (name == "font-size") {
-      if (ReadLeadingInteger(value, number)) ops.push_back({TStyleOp::FontSize, number});
-    } else if (name == "font-weight") {
-      ops.push_back({TStyleOp::Bold, value == "bold"});
-    } else if (name == "font-style") {
-      ops.push_back({TStyleOp::Italic, value == "italic"});
-    } else if (name == "text-decoration") {
-      ops.push_back({TStyleOp::Decoration, value == "underline" ? 1 : value == "line-through" ? 2 : 0});
-    } else if (name == "color") {
-      if (ReadColor(value, rgb)) ops.push_back({TStyleOp::FontColor, palette.Nearest(rgb)});
-    } else if (name == "background-color") {
-      if (ReadColor(value, rgb)) ops.push_back({TStyleOp::Fill, palette.Nearest(rgb)});
-    } else if (name == "text-align") {
-      static const char* const aligns[] = {"general", "left", "center", "right", "fill", "justify", "center-across-selection"};
-      for (int i = 0; i < 7; ++i)
-        if (value == aligns[i]) ops.push_back({TStyleOp::HAlign, i});
-    } else if (name == "vertical-align") {
-      const int v = value == "top" ? 0 : (value == "middle" || value == "center") ? 1 : value == "bottom" ? 2 : value == "justify" ? 3 : -1;
-      if (v >= 0) ops.push_back({TStyleOp::VAlign, v});
-    } else if (name == "height") {
-      if (ReadLeadingNumber(value, real))
-        for (int r = range.FirstRow; r <= range.LastRow; ++r) sheet.SetRowHeight(r, static_cast<int>(std::lround(real * 15)));
-    } else if (name == "width") {
-      if (ReadLeadingNumber(value, real))
-        for (int c = range.FirstCol; c <= range.LastCol; ++c) sheet.SetColumnWidth(c, static_cast<int>(std::lround(real * 36)));
-    } else if (name == "number-format") {
-      ops.push_back({TStyleOp::NumberFormat, 0, 0, value});
-    } else if (name == "word-wrap") {
-      ops.push_back({TStyleOp::Wrap, value == "break-word"});
-    } else if (name.starts_with("border-")) {
-      std::string rest = name.substr(7);
-      std::string side;
-      for (const char* s : {"left-", "right-", "top-", "bottom-"}) {
-        if (rest.starts_with(s)) {
-          side = std::string(s, std::strlen(s) - 1);
-          rest = rest.substr(std::strlen(s));
-        }
+    switch (StyleProperty(name)) {
+      case spOther: break;
+      case spFontFamily: ops.push_back({TStyleOp::FontName, 0, 0, Trim(value.substr(0, value.find(',')))}); break;
+      case spFontSize:
+        if (ReadLeadingInteger(value, number)) ops.push_back({TStyleOp::FontSize, number});
+        break;
+      case spFontWeight: ops.push_back({TStyleOp::Bold, value == "bold"}); break;
+      case spFontStyle: ops.push_back({TStyleOp::Italic, value == "italic"}); break;
+      case spTextDecoration:
+        ops.push_back({TStyleOp::Decoration, value == "underline" ? 1 : value == "line-through" ? 2 : 0});
+        break;
+      case spColor:
+        if (ReadColor(value, rgb)) ops.push_back({TStyleOp::FontColor, palette.Nearest(rgb)});
+        break;
+      case spBackgroundColor:
+        if (ReadColor(value, rgb)) ops.push_back({TStyleOp::Fill, palette.Nearest(rgb)});
+        break;
+      case spTextAlign: {
+        static const char* const aligns[] = {"general", "left", "center", "right", "fill", "justify", "center-across-selection"};
+        for (int i = 0; i < 7; ++i)
+          if (value == aligns[i]) ops.push_back({TStyleOp::HAlign, i});
+        break;
       }
-      const uint8_t sides = SideMask(side);
-      const std::string prefix = side.empty() ? "border-" : "border-" + side + "-";
-      if (rest == "color") {
-        if (ReadColor(value, rgb)) ops.push_back({TStyleOp::BorderColor, palette.Nearest(rgb), sides});
-      } else if (rest == "width" || rest == "style") {
-        int width = 0;
-        std::string lineStyle;
-        if (rest == "width") {
-          if (!TryStrToInt(value, width)) continue;
-          lineStyle = Value(style, prefix + "style");
-        } else {
-          lineStyle = value;
-          const std::string widthText = Value(style, prefix + "width");
-          if (!widthText.empty() && !TryStrToInt(widthText, width)) continue;
+      case spVerticalAlign: {
+        const int v = value == "top" ? 0 : (value == "middle" || value == "center") ? 1 : value == "bottom" ? 2 : value == "justify" ? 3 : -1;
+        if (v >= 0) ops.push_back({TStyleOp::VAlign, v});
+        break;
+      }
+      case spHeight:
+        setsSizes = true;
+        if (range && ReadLeadingNumber(value, real))
+          for (int r = range->FirstRow; r <= range->LastRow; ++r)
+            range->Sheet->SetRowHeight(r, static_cast<int>(std::lround(real * 15)));
+        break;
+      case spWidth:
+        setsSizes = true;
+        if (range && ReadLeadingNumber(value, real))
+          for (int c = range->FirstCol; c <= range->LastCol; ++c)
+            range->Sheet->SetColumnWidth(c, static_cast<int>(std::lround(real * 36)));
+        break;
+      case spNumberFormat: ops.push_back({TStyleOp::NumberFormat, 0, 0, value}); break;
+      case spWordWrap: ops.push_back({TStyleOp::Wrap, value == "break-word"}); break;
+      case spBorder: {
+        std::string rest = name.substr(7);
+        std::string side;
+        for (const char* s : {"left-", "right-", "top-", "bottom-"}) {
+          if (rest.starts_with(s)) {
+            side = std::string(s, std::strlen(s) - 1);
+            rest = rest.substr(std::strlen(s));
+          }
         }
-        const int line = ExcelBorderLine(lineStyle, width);
-        if (line >= 0) ops.push_back({TStyleOp::BorderLine, line, sides});
+        const uint8_t sides = SideMask(side);
+        const std::string prefix = side.empty() ? "border-" : "border-" + side + "-";
+        if (rest == "color") {
+          if (ReadColor(value, rgb)) ops.push_back({TStyleOp::BorderColor, palette.Nearest(rgb), sides});
+        } else if (rest == "width" || rest == "style") {
+          int width = 0;
+          std::string lineStyle;
+          if (rest == "width") {
+            if (!TryStrToInt(value, width)) continue;
+            lineStyle = Value(style, prefix + "style");
+          } else {
+            lineStyle = value;
+            const std::string widthText = Value(style, prefix + "width");
+            if (!widthText.empty() && !TryStrToInt(widthText, width)) continue;
+          }
+          const int line = ExcelBorderLine(lineStyle, width);
+          if (line >= 0) ops.push_back({TStyleOp::BorderLine, line, sides});
+        }
+        break;
       }
     }
   }
+  return setsSizes;
+}
+
+void TExcelXMLReader::ApplyStyleOps(const TExcelXMLRange& range, const std::vector<TStyleOp>& ops,
+                                    std::map<std::pair<int, uint8_t>, int>& results) {
   if (ops.empty()) return;
+  TSheetWorksheet& sheet = *range.Sheet;
   // Cells that start from the same style at the same kind of edge end in the same style.
-  std::map<std::pair<int, uint8_t>, int> results;
   for (int r = range.FirstRow; r <= range.LastRow; ++r) {
     for (int c = range.FirstCol; c <= range.LastCol; ++c) {
       const uint8_t edges = static_cast<uint8_t>((c == range.FirstCol ? 1 << ssLeft : 0) | (c == range.LastCol ? 1 << ssRight : 0) |
@@ -515,11 +579,33 @@ void TExcelXMLReader::ApplyStyle(const TExcelXMLRange& range, const TExcelXMLSty
   }
 }
 
+void TExcelXMLReader::ApplyStyle(const TExcelXMLRange& range, const TExcelXMLStyle& style) {
+  std::vector<TStyleOp> ops;
+  CollectStyleOps(&range, style, ops);
+  std::map<std::pair<int, uint8_t>, int> results;
+  ApplyStyleOps(range, ops, results);
+}
+
+void TExcelXMLReader::ApplyKeptStyle(const TExcelXMLRange& range, const TExcelXMLStyle& style) {
+  // The default and the named styles stay as they are for the whole save, and so does the
+  // palette; the workbook's styles are only added to. So what a list does is worked out once.
+  std::unique_ptr<TStyleEffect>& effect = FStyleEffects[&style];
+  if (!effect) {
+    effect = std::make_unique<TStyleEffect>();
+    effect->SetsSizes = CollectStyleOps(nullptr, style, effect->Ops);
+  }
+  if (effect->SetsSizes) {
+    ApplyStyle(range, style);
+    return;
+  }
+  ApplyStyleOps(range, effect->Ops, effect->Results);
+}
+
 void TExcelXMLReader::WriteRangeContent(const TExcelXMLRange& range, const TExcelXMLStyle& attributes, bool isStart) {
-  ApplyStyle(range, FDefaultStyle);
+  ApplyKeptStyle(range, FDefaultStyle);
   if (const std::string* styleName = Find(attributes, "style")) {
     const auto it = FNamedStyles.find(*styleName);
-    if (it != FNamedStyles.end()) ApplyStyle(range, it->second);
+    if (it != FNamedStyles.end()) ApplyKeptStyle(range, it->second);
   }
   ApplyStyle(range, attributes);
   TSheetWorksheet& sheet = *range.Sheet;
@@ -547,6 +633,10 @@ void TExcelXMLReader::WriteRangeContent(const TExcelXMLRange& range, const TExce
     return;
   }
   // Text is UTF-8 whether or not UTF8Input is set: this platform's code page is UTF-8.
+  if (value.find('<') == std::string::npos) {
+    sheet.SetText(range.FirstCol, range.FirstRow, value);
+    return;
+  }
   bool hasBreak = false;
   const std::string text = ReplaceLineBreaks(value, hasBreak);
   if (hasBreak) ApplyStyle(range, {{"word-wrap", "break-word"}});

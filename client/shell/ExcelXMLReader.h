@@ -62,13 +62,27 @@ protected:
   void WriteComment(TSheetWorksheet& sheet, const TExcelXMLStyle& attributes, bool isStart);
   void ApplyStyle(const TExcelXMLRange& range, const TExcelXMLStyle& style);
 
+public:
+  struct TStyleOp;
+
 private:
+  struct TStyleEffect;
+  // The changes a list makes to cell styles; heights and widths are set on the range's rows and
+  // columns at once (none without a range). True when the list sets any.
+  bool CollectStyleOps(const TExcelXMLRange* range, const TExcelXMLStyle& style, std::vector<TStyleOp>& ops);
+  void ApplyStyleOps(const TExcelXMLRange& range, const std::vector<TStyleOp>& ops,
+                     std::map<std::pair<int, uint8_t>, int>& results);
+  // ApplyStyle for a list that lives as long as the save: the default and the named styles.
+  void ApplyKeptStyle(const TExcelXMLRange& range, const TExcelXMLStyle& style);
+
   bool ReadCellPosition(const TExcelXMLStyle& attributes, int& col, int& row) const;
   bool ReadRangePosition(const TExcelXMLStyle& attributes, TExcelXMLRange& range) const;
 
   std::unique_ptr<TSheetWorkbook> FWorkbook;
   TExcelXMLStyle FDefaultStyle;
   std::map<std::string, TExcelXMLStyle> FNamedStyles;
+  std::map<const TExcelXMLStyle*, std::unique_ptr<TStyleEffect>> FStyleEffects;
+  TExcelXMLStyle FCellAttributes;
   std::map<uint8_t, uint32_t> FPalette;
   int FCurrentRow = 1;
   int FCurrentCol = 1;

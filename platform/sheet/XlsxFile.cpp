@@ -154,7 +154,10 @@ void WriteXlsx(const TSheetWorkbook& workbook, const std::string& fileName) {
           case sctInteger:
           case sctFloat: error = worksheet_write_number(ws, row, col, cell.Number, format); break;
           case sctText:
-            error = worksheet_write_string(ws, row, col, EscapeLiteralEscapes(cell.Text).c_str(), format);
+            if (cell.Text.find("_x") == std::string::npos)
+              error = worksheet_write_string(ws, row, col, cell.Text.c_str(), format);
+            else
+              error = worksheet_write_string(ws, row, col, EscapeLiteralEscapes(cell.Text).c_str(), format);
             break;
           case sctBoolean: error = worksheet_write_boolean(ws, row, col, cell.Number != 0, format); break;
           case sctError: {
@@ -184,8 +187,9 @@ void WriteXlsx(const TSheetWorkbook& workbook, const std::string& fileName) {
             break;
           }
         }
-        Check(error, "Cannot write cell " + SheetColumnName(col) + std::to_string(row + 1) + " of \"" +
-                         sheet.Name() + "\"");
+        if (error != LXW_NO_ERROR)
+          Check(error, "Cannot write cell " + SheetColumnName(col) + std::to_string(row + 1) + " of \"" +
+                           sheet.Name() + "\"");
       }
       for (const auto& [key, note] : sheet.Notes()) {
         lxw_comment_options options{};

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <ostream>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -136,6 +140,25 @@ TEST(ISOToDateTime, RoundTripsWithDateTimeToISOBeforeAndAfterTheEpoch) {
   for (const char* text : {"2024-02-29T23:59:59", "1899-12-30T06:00:00", "1899-12-29T18:00:00",
                            "1753-01-01T12:30:00", "9999-12-31T23:59:59"}) {
     EXPECT_EQ(DateTimeToISO(ISOToDateTime(text)), text);
+  }
+}
+
+// The full form takes a shorter path; a trailing space sends the same text down the general
+// one, which must give the same value, bit for bit, for dates and times in and out of range.
+TEST(ISOToDateTime, TheFullFormReadsAsTheGeneralReadingDoes) {
+  std::mt19937 random(19);
+  auto two = [&](int limit) {
+    const int v = static_cast<int>(random() % limit);
+    return std::string(1, static_cast<char>('0' + v / 10)) + static_cast<char>('0' + v % 10);
+  };
+  for (int round = 0; round < 50000; ++round) {
+    const int year = round % 50 == 0 ? static_cast<int>(random() % 10000) : 1850 + static_cast<int>(random() % 300);
+    char yearText[8];
+    std::snprintf(yearText, sizeof yearText, "%04d", year);
+    const std::string text = std::string(yearText) + "-" + two(14) + "-" + two(33) + "T" + two(26) + ":" + two(62) + ":" + two(62);
+    const TDateTime fast = ISOToDateTime(text);
+    const TDateTime general = ISOToDateTime(text + " ");
+    ASSERT_EQ(0, std::memcmp(&fast, &general, sizeof fast)) << text;
   }
 }
 

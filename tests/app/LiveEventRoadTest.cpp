@@ -12,6 +12,9 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
 #include <QWidget>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
@@ -24,6 +27,7 @@
 #include "client/liveauction/ui/UnitFormLiveEventBids.h"
 #include "client/shell/ui/UnitFormQuarnelTreeView.h"
 #include "client/shell/ui/UnitFormTarvixBrowser.h"
+#include "platform/browser/qt/QtWebEngineBrowser.h"
 #include "client/shell/ui/UnitLongLivedForms.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/FloatSpinEdit.h"
@@ -32,15 +36,20 @@
 #include "platform/ui/UnitListView.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/TestFolders.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/app/RoadTestSupport.h"
 #include "tests/client/shell/NavigationTestSupport.h"
 #include "tools/localservice/LocalService.h"
 #include "tools/localservice/LocalStore.h"
+#include "tools/localservice/TestCertificate.h"
+#include "tools/localservice/handlers/Handlers.h"
+#include "platform/http/HttpClient.h"
 
 namespace {
 
 class LiveEventRoad : public road_test::TRoad {
 protected:
+  static constexpr int Patience = 20000;
   static void SetUpTestSuite() { Service = StartTestService(false); }
   static void TearDownTestSuite() { Service.reset(); }
   void SetUp() override {
@@ -62,7 +71,14 @@ protected:
   }
   static void Screenshot(QWidget& window, const char* name) {
     window.resize(window.size());
-    window.grab().save(QString::fromStdString(TestOutputPath(std::string("road-live-") + name + ".png")));
+    QPixmap picture = window.grab();
+    // Under Xvfb the screen's picture shows what the real browser painted; grab() does not.
+    if (QGuiApplication::platformName() == "xcb" && window.screen()) {
+      window.show();
+      app_test::WaitFor([] { return false; }, 1500);
+      picture = window.screen()->grabWindow(window.winId());
+    }
+    picture.save(QString::fromStdString(TestOutputPath(std::string("road-live-") + name + ".png")));
   }
 
   static inline std::unique_ptr<TLocalService> Service;
@@ -94,18 +110,36 @@ protected:
     settle(10);
   }
   std::vector<std::string> OtherPrompts;
+  // The live page has answered, and the commands it enables have asked the service for their
+  // rights.
+  void WaitForThePage() {
+    EXPECT_TRUE(app_test::WaitFor([&] {
+      Window->UpdateCommandStates();
+      return Command("ActionPauseEvent").Enabled();
+    }, Patience));
+  }
 };
 
+// The live-event page asks the service itself, in its frame, whether the event is paused; the
+// pause command follows what the page says.
 TEST_F(LiveEventRoad, TheLiveEventPausesAndResumesAfterTheConfirmation) {
   TNavigationNode& project = OpenDutchProject();
   TNavigationNode& live = LiveEventNode(project);
-  Window->FrameQuarnelTreeView->Tree().Select(&live);
-  Window->UpdateCommandStates();
+  Window->FrameQuarnelTreeView->SelectNode(&live);
   TAction& pause = Command("ActionPauseEvent");
-  EXPECT_EQ(pause.Caption(), "Pause Event");
-  // The page reports nothing (the sample's page has no live frame): the command stays disabled,
-  // but its handler is the module's.
-  EXPECT_FALSE(pause.Enabled());
+  // The command shows what the page reports once it has asked the service.
+  const auto reports = [&](const char* caption) {
+    return app_test::WaitFor([&] {
+      Window->UpdateCommandStates();
+      return pause.Enabled() && pause.Caption() == caption;
+    }, Patience);
+  };
+  const auto livePage = [&] {
+    return Window->WebBrowser->EvaluateScript("document.body.innerText", "riaIFrame").value_or("(no frame)");
+  };
+  ASSERT_TRUE(reports("Pause Event")) << "the live page: " << livePage();
+  EXPECT_EQ(Window->WebBrowser->EvaluateScript("document.title").value_or(""), "Steel tender auction (live)");
+  EXPECT_EQ(livePage(), "The live event is running.");
 
   Prompt.ExpectMessageDlg("Are you sure you want to pause this event?", mrCancel);
   pause.OnExecute(&pause);
@@ -113,13 +147,44 @@ TEST_F(LiveEventRoad, TheLiveEventPausesAndResumesAfterTheConfirmation) {
   Prompt.ExpectMessageDlg("Are you sure you want to pause this event?", mrOk);
   pause.OnExecute(&pause);
   EXPECT_FALSE(StoredLiveEvent().GetAttribute("pausedatetime").empty());
+  EXPECT_TRUE(reports("Resume Event")) << "the page's next question finds the pause";
+  EXPECT_EQ(livePage(), "The live event is paused.");
 
-  // The page now reports the pause: the command offers resuming, which sends the resume request.
-  pause.SetImageIndex(ResumeImageIndex);
+  // A second session's page finds the pause too, and resumes the event.
+  Close();
+  TNavigationNode& again = LiveEventNode(OpenDutchProject());
+  Window->FrameQuarnelTreeView->SelectNode(&again);
+  TAction& resume = Command("ActionPauseEvent");
+  ASSERT_TRUE(app_test::WaitFor([&] {
+    Window->UpdateCommandStates();
+    return resume.Enabled() && resume.Caption() == "Resume Event";
+  }, Patience));
   Prompt.ExpectMessageDlg("Are you sure you want to resume this event?", mrOk);
-  pause.OnExecute(&pause);
+  resume.OnExecute(&resume);
   EXPECT_TRUE(StoredLiveEvent().GetAttribute("pausedatetime").empty());
+  EXPECT_TRUE(app_test::WaitFor([&] {
+    Window->UpdateCommandStates();
+    return resume.Caption() == "Pause Event";
+  }, Patience));
   EXPECT_TRUE(Prompt.Done());
+  // Last, the page as the user sees it: a window's first show connects it again, so the node is
+  // picked anew.
+  Window->resize(1400, 900);
+  Window->show();
+  app_test::WaitFor([&] { return Window->WebBrowser->width() > 1000; }, Patience);
+  TNavigationNode* connection = Window->FrameQuarnelTreeView->Root()->Child(0);
+  for (int i = 0; connection && i < connection->Count(); ++i) {
+    TNavigationNode* current = connection->Child(i);
+    if (current->Kind() != nkCurrentEvents) continue;
+    Window->FrameQuarnelTreeView->ExpandNode(current);
+    for (int k = 0; k < current->Count(); ++k)
+      if (current->Child(k)->Element().GetAttribute("internaleventid") == "620") {
+        PickProject(*current->Child(k));
+        Window->FrameQuarnelTreeView->SelectNode(&LiveEventNode(*current->Child(k)));
+      }
+  }
+  EXPECT_TRUE(app_test::WaitFor([&] { return livePage() == "The live event is running."; }, Patience)) << livePage();
+  Screenshot(*Window, "page");
 }
 
 TEST_F(LiveEventRoad, AProxyBidIsHeldUntilItsIntervalOpensAndTheWindowStaysForTheRun) {
@@ -295,7 +360,7 @@ TEST_F(LiveEventRoad, APollerThatKeepsFailingStopsAndAsksWhetherToReconnect) {
   Window->FrameQuarnelTreeView->Tree().Select(&live);
   TQuarnelLiveEvent& poller = *QuarnelLiveEvent();
   // Whatever the window asks of the service while idle is asked before the stand-in fails.
-  Window->UpdateCommandStates();
+  WaitForThePage();
   Prompt.ExpectMessageDlg(ErroredPrompt, mrCancel);
   FailThreeTimes(poller, project);
   EXPECT_TRUE(Prompt.Done());
@@ -318,13 +383,47 @@ TEST_F(LiveEventRoad, TheFailurePromptsFollowTheNewestWindow) {
   TNavigationNode& live = LiveEventNode(project);
   Window->FrameQuarnelTreeView->Tree().Select(&live);
   TQuarnelLiveEvent& poller = *QuarnelLiveEvent();
-  Window->UpdateCommandStates();
+  WaitForThePage();
   Prompt.ExpectMessageDlg(ErroredPrompt, mrCancel);
   FailThreeTimes(poller, project);
   EXPECT_TRUE(Prompt.Done());
   EXPECT_FALSE(poller.IsRunning());
   EXPECT_EQ(live.Element().GetAttribute("connectionerror"), "true") << "the newest window's node is marked";
   poller.Stop();
+}
+
+}  // namespace
+
+namespace {
+
+// The live page asks a service on HTTPS: the page's browser takes the stand-in's certificate
+// only while it is the program's extra trusted CA file, as the program's own HTTPS does.
+TEST(LiveEventPageOverHttps, TheStandInsCertificateIsTakenOnlyFromTheTrustedCAFile) {
+  const std::unique_ptr<TLocalService> service = StartTestService(true);
+  const std::string kept = HttpCAFile();
+  struct TRestore {
+    std::string File;
+    ~TRestore() { SetHttpCAFile(File); }
+  } restore{kept};
+  QtWebEngineBrowser browser;
+  browser.resize(400, 300);
+  const auto ask = [&] {
+    const std::string url = service->BaseUrl() + LiveEventStatePath + "?liveeventid=301";
+    browser.LoadHTML("<html><body><script>window.answer = null; fetch('" + url +
+                         "').then(function (r) { return r.text(); }).then(function (t) { window.answer = t; })"
+                         ".catch(function () { window.answer = 'refused'; });</script></body></html>",
+                     "");
+    std::string answer;
+    app_test::WaitFor([&] {
+      answer = browser.EvaluateScript("window.answer").value_or("");
+      return !answer.empty();
+    }, 20000);
+    return answer;
+  };
+  SetHttpCAFile("");
+  EXPECT_EQ(ask(), "refused");
+  SetHttpCAFile(SharedTestCertificate().CertFile);
+  EXPECT_EQ(ask(), "{\"liveeventid\":301,\"paused\":0}");
 }
 
 }  // namespace

@@ -154,6 +154,11 @@ TEST_F(LiveEventViewRoad, PolledBidsRenderThePageAndGraphAndAPageBidIsTheNextPol
   graph->ActionMoreSettingsExecute();
   QCoreApplication::processEvents();
   graph->grab().save(QString::fromStdString(TestOutputPath("road-liveevent-graph.png")));
+  graph->ActionBarGraphExecute();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+  graph->grab().save(QString::fromStdString(TestOutputPath("road-liveevent-bargraph.png")));
+  graph->ActionLineGraphExecute();
 
   // A bid typed into the page: confirmed, sent, and the next poll brings it.
   Prompt.ExpectModal("TFormBidConfirmation", [](IModalForm&) { return mrOk; });

@@ -249,6 +249,129 @@ TEST(DatabaseFileTest, AnErrorOnEitherSideOfALongConversionStopsItAndKeepsTheOld
   }
 }
 
+// ---- Rows written in groups ------------------------------------------------------------------
+
+// Every row of every table of the database as text: each value quoted by SQLite with its storage
+// class, in rowid order.
+std::string DumpRows(const std::string& databaseFile) {
+  const std::string tables =
+      Query(databaseFile, "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name)");
+  std::string out;
+  size_t from = 0;
+  while (from < tables.size()) {
+    const size_t comma = std::min(tables.find(',', from), tables.size());
+    const std::string table = tables.substr(from, comma - from);
+    from = comma + 1;
+    const std::string columns = Query(databaseFile, "SELECT group_concat('typeof(\"' || name || '\") || '':'' || quote(\"' || name || '\")', ' || '','' || ') FROM pragma_table_info('" + table + "')");
+    out += table + ":" + Query(databaseFile, "SELECT " + columns + " FROM \"" + table + "\" ORDER BY rowid") + "\n";
+  }
+  return out;
+}
+
+// Inserts row by row, one prepared statement per row, with SQLite alone.
+class TRowByRowTarget : public TXMLToSQLTarget {
+public:
+  explicit TRowByRowTarget(sqlite3* db) : FDb(db) {}
+  void Start(TXMLToSQL& converter) override { Run(converter.ScriptHeader()); }
+  void CreateTable(TXMLToSQL& converter, const TXMLToSQLTable& table) override { Run(converter.BuildCreateTable(table)); }
+  void Insert(TXMLToSQL&, const TXMLToSQLTable& table, const std::vector<int>& columns,
+              const std::vector<TSQLiteValue>& values) override {
+    std::string names, parameters;
+    for (size_t i = 0; i < columns.size(); ++i) {
+      names += std::string(i > 0 ? "," : "") + "\"" + table.Fields[static_cast<size_t>(columns[i])]->Name + "\"";
+      parameters += i > 0 ? ",?" : "?";
+    }
+    const std::string sql = "INSERT INTO \"" + table.Name + "\" (" + names + ") VALUES (" + parameters + ")";
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(FDb, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(FDb);
+    for (size_t i = 0; i < values.size(); ++i) {
+      const int at = static_cast<int>(i + 1);
+      const TSQLiteValue& v = values[i];
+      if (v.Kind == TSQLiteValue::vkInteger) sqlite3_bind_int64(statement, at, v.Integer);
+      else if (v.Kind == TSQLiteValue::vkReal) sqlite3_bind_double(statement, at, v.Real);
+      else if (v.Kind == TSQLiteValue::vkText) sqlite3_bind_text(statement, at, v.Text.c_str(), -1, SQLITE_TRANSIENT);
+    }
+    EXPECT_EQ(sqlite3_step(statement), SQLITE_DONE);
+    sqlite3_finalize(statement);
+  }
+  void CreateIndex(TXMLToSQL& converter, const TXMLToSQLIndex& index) override { Run(converter.BuildCreateIndex(index)); }
+  void InsertForeignKey(TXMLToSQL& converter, const TXMLToSQLForeignKey& key) override {
+    Run(converter.BuildForeignKeyInsert(key));
+  }
+  void Finish(TXMLToSQL&) override {}
+
+private:
+  void Run(const std::string& sql) {
+    if (!sql.empty()) EXPECT_EQ(sqlite3_exec(FDb, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+  }
+  sqlite3* FDb;
+};
+
+// Runs of rows with the same columns around the group size, rows of two tables taking turns,
+// rows that leave values out, entities, translations, a row name of no table, a wide table, and
+// rows again after further definitions.
+std::string GroupedRowsXML() {
+  const std::string narrow = Table("name=\"N\"", "<Field name=\"i\" type=\"integer\"/><Field name=\"s\" type=\"string\">"
+                                                 "<Translation oldvalue=\"\" newvalue=\"none\"/></Field><Field name=\"f\" type=\"float\"/>");
+  std::string wideFields;
+  for (int c = 0; c < 20; ++c) wideFields += "<Field name=\"c" + std::to_string(c) + "\" type=\"integer\"/>";
+  std::string rows;
+  int n = 0;
+  auto row = [&](const std::string& attributes) { rows += "<N i=\"" + std::to_string(++n) + "\" " + attributes + "/>"; };
+  for (int run : {1, 31, 32, 33, 64, 65, 2})
+    for (int k = 0; k < run; ++k) row("s=\"run " + std::to_string(run) + " &amp; " + std::to_string(k) + "\" f=\"" + std::to_string(k) + ".25\"");
+  for (int k = 0; k < 40; ++k) {
+    row(k % 3 == 0 ? "f=\"1.5\"" : "s=\"x\" f=\"-0.125\"");
+    if (k % 5 == 0) rows += "<W c0=\"" + std::to_string(k) + "\" c19=\"7\"/><Unknown i=\"9\"/>";
+  }
+  std::string wideRow = "<W";
+  for (int c = 0; c < 20; ++c) wideRow += " c" + std::to_string(c) + "=\"" + std::to_string(c) + "\"";
+  for (int k = 0; k < 70; ++k) rows += wideRow + "/>";
+  return "<?xml version=\"1.0\"?>\r\n<Database><TableDefinitions>" + narrow + Table("name=\"W\"", wideFields) +
+         "</TableDefinitions><TableData>" + rows + "</TableData><TableDefinitions>" +
+         Table("name=\"Later\"", "<Field name=\"a\" type=\"string\"/><Index field=\"a\"/>") +
+         "</TableDefinitions><TableData><N i=\"1000\" s=\"after\"/><Later a=\"z\"/><Later a=\"y\"/></TableData></Database>";
+}
+
+TEST(GroupedInsertTest, TheDatabaseHoldsTheRowsOfARowByRowInsert) {
+  TTempFolder folder;
+  WriteFile(folder.File("data.xml"), GroupedRowsXML());
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(folder.File("expected.db").c_str(), &db), SQLITE_OK);
+    TXMLToSQLite converter;
+    converter.SetDecimalSeparator('.');
+    converter.SetXMLText(GroupedRowsXML());
+    TRowByRowTarget target(db);
+    converter.ConvertInto(target);
+    sqlite3_close(db);
+  }
+  const std::string expected = DumpRows(folder.File("expected.db"));
+  ASSERT_NE(expected.find("'run 65 & 64'"), std::string::npos);
+  ASSERT_NE(expected.find("'none'"), std::string::npos);
+
+  CreateSQLiteDatabaseFromXMLFile(folder.File("data.xml"), folder.File("report.db"), false, '.');
+  EXPECT_EQ(DumpRows(folder.File("report.db")), expected);
+
+  // With fewer parameters allowed per statement the groups shrink, down to one row of the wide
+  // table per statement.
+  for (int limit : {20, 45, 99}) {
+    const std::string file = folder.File("limited" + std::to_string(limit) + ".db");
+    TSQLiteConnection connection;
+    connection.Open(file, true, true);
+    sqlite3_limit(connection.Handle(), SQLITE_LIMIT_VARIABLE_NUMBER, limit);
+    TXMLToSQLite converter;
+    converter.SetDecimalSeparator('.');
+    converter.SetXMLText(GroupedRowsXML());
+    {
+      TSQLiteDatabaseWriter writer(connection);
+      ConvertOverlapped(converter, writer);
+    }
+    connection.Close();
+    EXPECT_EQ(DumpRows(file), expected) << limit;
+  }
+}
+
 // ---- Dates and numbers -----------------------------------------------------------------------
 
 class LocalZoneTest : public ::testing::Test {

@@ -829,6 +829,21 @@ void TLocalService::Start() {
                          "</body></html>",
                          "text/html; charset=UTF-8");
   });
+  // The live-event page's script asks this from its own page (another origin): the answer says
+  // no more than every attendee's poll carries.
+  server->Get(LiveEventStatePath, [impl](const httplib::Request& request, httplib::Response& response) {
+    const std::optional<std::string> state =
+        request.has_param("liveeventid") ? LiveEventState(*impl->Store, request.get_param_value("liveeventid"))
+                                         : std::nullopt;
+    response.set_header("Access-Control-Allow-Origin", "*");
+    response.set_header("Cache-Control", "no-store");
+    if (!state) {
+      response.status = 404;
+      response.set_content("{}", "application/json");
+      return;
+    }
+    response.set_content(*state, "application/json");
+  });
   server->set_payload_max_length(FOptions.MaxBodyLength);
   const auto controlHandler = [impl](const httplib::Request& request, httplib::Response& response) {
     impl->HandleControl(request, response);

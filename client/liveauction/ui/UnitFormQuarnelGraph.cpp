@@ -1,10 +1,18 @@
 #include "client/liveauction/ui/UnitFormQuarnelGraph.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QApplication>
+#include <QBuffer>
+#include <QFile>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
+#include <QLinearGradient>
+#include <QStackedBarSeries>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
@@ -15,6 +23,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QBarLegendMarker>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QListWidget>
@@ -33,6 +42,7 @@
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelPermissions.h"
 #include "client/core/UnitQuarnelServer.h"
+#include "client/shell/ui/UnitGIFImage.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 
@@ -199,8 +209,9 @@ void TFormQuarnelGraph::AttachGraph(std::unique_ptr<TQuarnelGraph> graph, int ty
   graph->States = &FStates;
   graph->UseAliases = FUseAliases;
   graph->HideUnpublishedBids = FHideUnpublishedBids;
-  graph->ImageWriter = [this](const TBidGraphView&, const std::string& path) { WriteImage(path); };
+  graph->ImageWriter = [this](const TBidGraphView&, const std::string& path, int format) { WriteImage(path, format); };
   graph->OnChanged = [this] { Redraw(); };
+  graph->OnBusy = [this](bool busy) { SetBusy(busy); };
   graph->OnImageSaved = [this] {
     if (OnImageSaved) OnImageSaved();
   };
@@ -472,7 +483,7 @@ void TFormQuarnelGraph::ActionMoreSettingsExecute() {
 }
 
 void TFormQuarnelGraph::ActionApplyExecute() {
-  if (FGraph) FGraph->SaveImage();
+  if (FGraph) FGraph->SaveImage(0);
 }
 
 void TFormQuarnelGraph::ActionPrintExecute() {
@@ -511,7 +522,25 @@ void TFormQuarnelGraph::Translate() {
 
 // ---- Drawing -----------------------------------------------------------------------------------
 
+void TFormQuarnelGraph::SetBusy(bool busy) {
+  if (busy) {
+    if (FBusy++ == 0) {
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+      Chart->setUpdatesEnabled(false);
+    }
+    return;
+  }
+  if (FBusy == 0 || --FBusy > 0) return;
+  Chart->setUpdatesEnabled(true);
+  QApplication::restoreOverrideCursor();
+  if (FRedrawPending) Redraw();
+}
+
 void TFormQuarnelGraph::Redraw() {
+  // A rebuild draws the chart once, when it is done.
+  FRedrawPending = FBusy > 0;
+  if (FRedrawPending) return;
+  ++FRedrawCount;
   QChart* chart = Chart->chart();
   chart->removeAllSeries();
   for (QAbstractAxis* axis : chart->axes()) {
@@ -540,18 +569,39 @@ void TFormQuarnelGraph::Redraw() {
     if (names.isEmpty()) names << QString();
     categories->append(names);
     chart->addAxis(categories, Qt::AlignBottom);
-    // Two series on one axis overlap: the first bar behind, the best bar in front.
-    for (size_t s = 0; s < view.Series.size(); ++s) {
-      auto* series = new QBarSeries();
-      auto* set = new QBarSet(QString::fromStdString(view.Series[s].Title));
-      for (const TBidGraphPoint& point : view.Series[s].Points) *set << point.Value;
-      set->setColor(s == 0 ? QColor(0x80, 0x80, 0xC0) : QColor(0x00, 0x00, 0x80));
-      series->append(set);
-      series->setBarWidth(s == 0 ? 0.8 : 0.5);
-      chart->addSeries(series);
-      series->attachAxis(categories);
-      series->attachAxis(valueAxis);
+    // The first bar behind the best one, each in its bidder's colour. Qt Charts puts two bar
+    // series side by side, so one stacked series draws both: per bidder the best amount and, on
+    // top of it, what the first amount lies above it (the best never exceeds the first); each set
+    // holds zero on every other bidder's place. The legend names the bidders.
+    const std::vector<TBidGraphPoint>& firsts = view.Series[0].Points;
+    const std::vector<TBidGraphPoint>& bests = view.Series[1].Points;
+    auto* series = new QStackedBarSeries();
+    std::vector<QBarSet*> tops;
+    for (size_t b = 0; b < firsts.size() && b < bests.size(); ++b) {
+      const QColor colour = ToQColor(bests[b].Color);
+      const auto barSet = [&](const QString& label, double value, const QColor& from, const QColor& to) {
+        auto* set = new QBarSet(label);
+        for (size_t k = 0; k < firsts.size(); ++k) *set << (k == b ? value : 0.0);
+        QLinearGradient gradient(0, 0, 1, 0);
+        gradient.setCoordinateMode(QGradient::ObjectMode);
+        gradient.setColorAt(0, from);
+        gradient.setColorAt(1, to);
+        set->setBrush(gradient);
+        set->setBorderColor(colour.darker(150));
+        series->append(set);
+        return set;
+      };
+      barSet(QString::fromStdString(bests[b].Caption), bests[b].Value, colour.lighter(130), colour.darker(130));
+      tops.push_back(barSet(QString::fromStdString(view.Series[0].Title), std::max(0.0, firsts[b].Value - bests[b].Value),
+                            colour.lighter(190), colour.lighter(150)));
     }
+    series->setBarWidth(0.7);
+    chart->addSeries(series);
+    series->attachAxis(categories);
+    series->attachAxis(valueAxis);
+    for (QLegendMarker* marker : chart->legend()->markers(series))
+      if (std::find(tops.begin(), tops.end(), static_cast<QBarLegendMarker*>(marker)->barset()) != tops.end())
+        marker->setVisible(false);
     return;
   }
   auto* timeAxis = new QDateTimeAxis();
@@ -593,22 +643,45 @@ void TFormQuarnelGraph::Redraw() {
   }
 }
 
-bool TFormQuarnelGraph::WriteImage(const std::string& path) {
+bool TFormQuarnelGraph::WriteImage(const std::string& path, int format) {
   QSize size = Chart->size();
   // A chart not laid out yet (the window never shown) is drawn at the image's own size.
   if (size.width() < 200 || size.height() < 150) {
-    Chart->resize(400, 350);
+    Chart->resize(GraphGifWidth, GraphGifHeight);
     size = Chart->size();
   }
+  if (format == 1) size = QSize(GraphGifWidth, GraphGifHeight);
   std::error_code ignored;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
   QImage image(size, QImage::Format_ARGB32);
   image.fill(Qt::white);
   {
+    // The chart is laid out at the image's size and its scene drawn: a view never shown has not
+    // laid its chart out, and the GIF has a size of its own.
+    QChart* chart = Chart->chart();
+    const QRectF area(QPointF(0, 0), QSizeF(size));
+    const QRectF kept = chart->geometry();
+    chart->setGeometry(area);
+    if (chart->layout()) chart->layout()->activate();
     QPainter painter(&image);
-    Chart->render(&painter);
+    painter.setRenderHint(QPainter::Antialiasing);
+    Chart->scene()->render(&painter, area, area);
+    painter.end();
+    if (Chart->isVisible() && kept.isValid()) {
+      chart->setGeometry(kept);
+      if (chart->layout()) chart->layout()->activate();
+    }
   }
-  return image.save(QString::fromStdString(path), "PNG");
+  if (format != 1) return image.save(QString::fromStdString(path), "PNG");
+  // The GIF keeps to the graph's own colours (no reduction of its own): the chart's white, its
+  // grey back and back wall, black titles and pens.
+  std::vector<uint32_t> palette;
+  for (const TGraphColor colour : GraphGifPalette(0xFFFFFF, 0xEFEFEF, 0x000000, 0x000000))
+    palette.push_back(((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF));
+  const std::string bytes = EncodeGIFImage(image, palette);
+  QFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  return file.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
 }
 
 // ---- The poller's window -----------------------------------------------------------------------

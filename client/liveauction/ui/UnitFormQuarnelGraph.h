@@ -62,8 +62,11 @@ public:
   const TGraphAttendeeStates& States() const { return FStates; }
   bool UseAliases() const { return FUseAliases; }
   bool HideUnpublishedBids() const { return FHideUnpublishedBids; }
-  // Draws the view into a PNG file at the chart's size; false when it could not be written.
-  bool WriteImage(const std::string& path);
+  // Draws the view into the image file: format 0 a PNG at the chart's size, 1 a GIF of 400 x 350
+  // in the graph's palette; false when it could not be written.
+  bool WriteImage(const std::string& path, int format = 0);
+  // Times the chart was drawn; a rebuild draws it once.
+  int RedrawCount() const { return FRedrawCount; }
 
   std::function<void()> OnImageSaved;
   std::function<void()> OnHelp;
@@ -99,6 +102,8 @@ private:
   void StoreScaleSettings();
   void Redraw();
   void RenderCurrent();
+  // The hourglass and the chart's update lock while a graph rebuilds.
+  void SetBusy(bool busy);
 
   int FGraphType = 0;
   std::unique_ptr<TQuarnelGraph> FGraph;
@@ -111,6 +116,9 @@ private:
   bool FHideUnpublishedBids = false;
   bool FFilling = false;
   int FSuppressStore = 0;
+  int FBusy = 0;
+  bool FRedrawPending = false;
+  int FRedrawCount = 0;
 };
 
 // The poller's graph window: a TFormQuarnelGraph made on first use.

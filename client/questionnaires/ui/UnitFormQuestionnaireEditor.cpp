@@ -727,6 +727,19 @@ void TFormQuestionnaireEditor::BuildPanel(QWidget* design) {
     });
   field(SpinEditMinScore, p.MinScore, true);
   field(SpinEditQuestionWeight, p.Weight, true);
+  // Leaving a number field shows it through its mask; the digits reformat the bounds.
+  for (const auto& [edit, target] : {std::pair<QLineEdit*, TPanelField*>{SpinEditMaxScore, &p.MaxScore},
+                                     {SpinEditMinScore, &p.MinScore}, {SpinEditQuestionWeight, &p.Weight}})
+    connect(edit, &QLineEdit::editingFinished, this, [this, &p, edit, target] {
+      if (FUpdating || !edit->isModified()) return;
+      p.CommitNumber(*target);
+      edit->setText(Q(target->Text));
+    });
+  connect(EditSignificantDigits, &QLineEdit::editingFinished, this, [this, &p] {
+    if (FUpdating || !EditSignificantDigits->isModified()) return;
+    p.SetSignificantDigitsText(p.SignificantDigits.Text);
+    ShowPanel();
+  });
   field(EditMaxLength, p.MaxLength, true);
   const auto flag = [this, &p](QCheckBox* box, TPanelFlag& target) {
     connect(box, &QCheckBox::clicked, this, [this, &p, &target](bool checked) {
@@ -783,6 +796,10 @@ void TFormQuestionnaireEditor::BuildPanel(QWidget* design) {
     if (ok) p.Weights.SetFieldValue(value);
     FModel->SetModified(false);
   });
+  connect(EditSectionWeight, &QLineEdit::editingFinished, this, [this, &p] {
+    if (FUpdating || !EditSectionWeight->isModified() || p.Weights.FieldBlank) return;
+    EditSectionWeight->setText(Q(MaskedNumberText(DigitsFormatMask(p.Weights.Digits), p.Weights.FieldValue)));
+  });
 }
 
 void TFormQuestionnaireEditor::ShowPanel() {
@@ -834,7 +851,8 @@ void TFormQuestionnaireEditor::ShowPanel() {
   for (QWidget* w : {static_cast<QWidget*>(RadioButtonAutoWeight), static_cast<QWidget*>(RadioButtonCustomWeight)})
     w->setEnabled(p.Weights.RadiosEnabled && editable);
   EditSectionWeight->setEnabled(p.Weights.FieldEnabled && editable);
-  EditSectionWeight->setText(p.Weights.FieldBlank ? QString() : Q(SurveyNumberText(p.Weights.Digits, p.Weights.FieldValue)));
+  EditSectionWeight->setText(p.Weights.FieldBlank ? QString()
+                                                 : Q(MaskedNumberText(DigitsFormatMask(p.Weights.Digits), p.Weights.FieldValue)));
   StringGridScores->setRowCount(static_cast<int>(p.Scores.size()));
   for (size_t i = 0; i < p.Scores.size(); ++i) {
     auto* name = new QTableWidgetItem(Q(p.Scores[i].Name));

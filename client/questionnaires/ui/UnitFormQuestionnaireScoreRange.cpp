@@ -15,7 +15,6 @@ namespace {
 
 constexpr int HelpContextScoreRange = 8109;
 
-std::string Format(int digits) { return digits > 0 ? "0." + std::string(static_cast<size_t>(digits), '#') : "0"; }
 
 std::optional<double> ValueOf(TFloatSpinEdit* edit) {
   if (edit->IsNull()) return std::nullopt;
@@ -99,8 +98,8 @@ bool TFormQuestionnaireScoreRange::Execute(const std::string& rangeXml, const TX
                                            double maxScore, int scoreDigits, int valueDigits) {
   Model.Load(rangeXml, scoreRanges, minScore, maxScore, scoreDigits, valueDigits);
   ++FLoading;
-  for (TFloatSpinEdit* edit : {EditMinimumValue, EditMaximumValue}) edit->SetFloatFormat(Format(valueDigits));
-  EditScore->SetFloatFormat(Format(scoreDigits));
+  for (TFloatSpinEdit* edit : {EditMinimumValue, EditMaximumValue}) edit->SetFloatFormat(DigitsFormatMask(valueDigits));
+  EditScore->SetFloatFormat(DigitsFormatMask(scoreDigits));
   EditScore->SetMinValue(minScore);
   EditScore->SetMaxValue(maxScore);
   --FLoading;

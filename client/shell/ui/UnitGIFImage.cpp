@@ -141,7 +141,12 @@ std::vector<uint32_t> GIFPalette(const QImage& image) { return PaletteOf(Histogr
 
 std::string EncodeGIFImage(const QImage& source) {
   const QImage image = Rgb32(source);
-  std::vector<uint32_t> palette = PaletteOf(Histogram(image));
+  return EncodeGIFImage(image, PaletteOf(Histogram(image)));
+}
+
+std::string EncodeGIFImage(const QImage& source, std::vector<uint32_t> palette) {
+  const QImage image = Rgb32(source);
+  if (palette.size() > 256) palette.resize(256);
   if (palette.empty()) palette.push_back(0);
 
   // The index of every colour of the picture: exact where the palette has it, else the nearest.

@@ -19,3 +19,6 @@ std::vector<uint32_t> GIFPalette(const QImage& image);
 // The picture as a GIF file's bytes (GIF87a, one image, no transparency); each pixel takes the
 // nearest palette colour. Raises EQuarnelError when giflib fails.
 std::string EncodeGIFImage(const QImage& image);
+// The same with a palette of the caller's (0xRRGGBB, at most 256 used): no colour reduction of
+// its own; each pixel takes the nearest palette colour.
+std::string EncodeGIFImage(const QImage& image, std::vector<uint32_t> palette);

@@ -35,11 +35,15 @@
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestJob>
+#include <QSslCertificate>
+#include <QWebEngineCertificateError>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 
 #include <algorithm>
 #include <exception>
+
+#include "platform/http/HttpClient.h"
 
 namespace quarnel_browser_qt_detail {
 
@@ -499,6 +503,14 @@ public:
   }
 };
 
+// Whether the chain's authority (its last certificate) is one of the extra CA file's.
+bool IsExtraTrustedChain(const QList<QSslCertificate>& chain) {
+  const std::string file = HttpCAFile();
+  if (chain.isEmpty() || file.empty()) return false;
+  const QList<QSslCertificate> trusted = QSslCertificate::fromPath(QString::fromStdString(file), QSsl::Pem);
+  return trusted.contains(chain.last());
+}
+
 class TBrowserPage : public QWebEnginePage {
 public:
   TBrowserPage(QWebEngineProfile* profile, QtWebEngineBrowser* browser) : QWebEnginePage(profile, browser), FBrowser(browser) {}
@@ -615,6 +627,15 @@ QtWebEngineBrowser::QtWebEngineBrowser(QWidget* parent)
 
   auto* browserPage = new TBrowserPage(BrowserProfile(), this);
   setPage(browserPage);
+  // A certificate from no known authority is taken only when it is one of the extra CA file that
+  // the program's own HTTPS trusts (the local stand-in's); every other certificate error refuses.
+  connect(browserPage, &QWebEnginePage::certificateError, this, [](const QWebEngineCertificateError& error) {
+    QWebEngineCertificateError answer = error;
+    if (answer.type() == QWebEngineCertificateError::CertificateAuthorityInvalid && IsExtraTrustedChain(answer.certificateChain()))
+      answer.acceptCertificate();
+    else
+      answer.rejectCertificate();
+  });
 
   FBridge = new quarnel_browser_qt_detail::TPageBridge(this);
   FChannel = new QWebChannel(this);

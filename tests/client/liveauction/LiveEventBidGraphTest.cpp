@@ -104,7 +104,7 @@ TEST(LineGraph, UpdateAddsOnlyNewerBidsAndThePollRepeatingTheLastBidPlotsItOnce)
   TQuarnelLineGraph graph;
   int saved = 0;
   graph.ImagePath = "/nonexistent-folder/graph.png";
-  graph.ImageWriter = [&](const TBidGraphView&, const std::string&) { ++saved; };
+  graph.ImageWriter = [&](const TBidGraphView&, const std::string&, int) { ++saved; };
   std::string path;
   graph.Render(LoadXML(EventXml("0", "", ThreeBids)), 7, path);
   EXPECT_EQ(path, "/nonexistent-folder/graph.png");
@@ -135,6 +135,9 @@ TEST(LineGraph, UpdateEqualsARebuildOfTheNewHistory) {
       {"the last bid changed", ThreeBids, Bid("11", "200", "09:10:00") + Bid("12", "180", "09:20:00") +
                                                Bid("11", "175", "09:30:00")},
       {"a new bid older than the last plotted", ThreeBids, ThreeBids + Bid("13", "190", "09:15:00")},
+      // Count and last bid as before: only the checksum of the history sees it.
+      {"a bid in the middle changed", ThreeBids, Bid("11", "200", "09:10:00") + Bid("12", "185", "09:20:00") +
+                                                    Bid("11", "170", "09:30:00")},
       {"an empty lot gets bids", "", ThreeBids},
       {"every bid deleted", ThreeBids, ""},
   };

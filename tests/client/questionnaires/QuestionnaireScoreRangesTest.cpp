@@ -213,4 +213,57 @@ TEST(QuestionnaireScoreRanges, TheQuestionsBoundsPullEachOtherBack) {
   EXPECT_EQ(panel.MaxValue.Text, "-3") << "a blank bound holds nothing back";
 }
 
+// The score and weight fields follow the survey's digits, the bounds the question's own digits,
+// which until set leave them eight decimals; typed numbers are shown again through the mask.
+TEST(QuestionnaireScoreRanges, TheFieldsShowTheSurveysAndTheQuestionsDigits) {
+  struct Case {
+    const char* Attributes;
+    int SurveyDigits;
+    const char* MaxScore;
+    const char* Weight;
+    const char* MinValue;
+    const char* MaxValue;
+  };
+  const Case cases[] = {
+      {R"(maxscore="7.256" minscore="0" weight="2.5")", 2, "7.26", "2.5", "", ""},
+      {R"(maxscore="7.256" weight="2.5")", 0, "7", "3", "", ""},
+      {R"(maxscore="-1.23456" weight="10")", 4, "-1.2346", "10", "", ""},
+      {R"(minvalue="0.123456789" maxvalue="12.5")", 2, "10", "10", "0.12345679", "12.5"},
+      {R"(significantdigits="1" minvalue="0.26" maxvalue="12")", 2, "10", "10", "0.3", "12"},
+      {R"(significantdigits="0" minvalue="-2.5" maxvalue="99.9")", 2, "10", "10", "-3", "100"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Attributes);
+    const TXMLNode root = QuestionnaireRoot(LoadQuestionnaireXML(
+        std::string("<qn:questionnaire xmlns:qn=\"quarnel-node-2.2\"><eq:questionnaire "
+                    "xmlns:eq=\"quarnel-questionnaire-1.0\"><eq:sections><eq:section name=\"s\">"
+                    "<eq:question questionid=\"1\" type=\"number\" canscore=\"1\" ") +
+        c.Attributes + "/></eq:section></eq:sections></eq:questionnaire></qn:questionnaire>"));
+    TQuestionPanel panel;
+    panel.Show(root.SelectSingleNode(".//eq:question"), snkQuestion, c.SurveyDigits);
+    EXPECT_EQ(panel.MaxScore.Text, c.MaxScore);
+    EXPECT_EQ(panel.Weight.Text, c.Weight);
+    EXPECT_EQ(panel.MinValue.Text, c.MinValue);
+    EXPECT_EQ(panel.MaxValue.Text, c.MaxValue);
+  }
+
+  TQuestionPanel panel;
+  panel.SetScoreDigits(1);
+  panel.MinScore.Text = "1.26";
+  panel.CommitNumber(panel.MinScore);
+  EXPECT_EQ(panel.MinScore.Text, "1.3");
+  panel.Weight.Text = "abc";
+  panel.CommitNumber(panel.Weight);
+  EXPECT_EQ(panel.Weight.Text, "abc") << "text that is no number stays for the validation to name";
+  SetNumericBound(panel, false, "0.123456789");
+  EXPECT_EQ(panel.MinValue.Text, "0.12345679") << "the bounds' mask before the digits are set";
+  panel.SetSignificantDigitsText("2");
+  EXPECT_EQ(panel.MinValue.Text, "0.12");
+  panel.SetSignificantDigitsText("x");
+  SetNumericBound(panel, true, "3.14159");
+  EXPECT_EQ(panel.MaxValue.Text, "3.14") << "unreadable digits keep the last mask";
+  panel.SetScoreDigits(0);
+  EXPECT_EQ(panel.MinScore.Text, "1") << "the survey's digits reformat the score fields";
+}
+
 }  // namespace

@@ -208,6 +208,38 @@ TEST_P(ExcelXMLReaderStyles, StylesBordersMergesNotes) {
   }
 }
 
+// A named style used again and again: each use gives the borders of its own edges, and a style
+// that sets a height sets it for every row it is used in.
+TEST_P(ExcelXMLReaderStyles, ANamedStyleUsedAgainKeepsItsEffectPerUse) {
+  const bool xlsx = std::string(GetParam()) == ".xlsx";
+  const std::string styles =
+      "<ex:styles><ex:style name=\"boxed\" border-width=\"1\" font-weight=\"bold\"/>"
+      "<ex:style name=\"tall\" height=\"30\" font-style=\"italic\"/></ex:styles>";
+  const auto file = Save(
+      "<ex:worksheet name=\"Reused\">"
+      "<ex:range start=\"A3\" end=\"B4\" style=\"boxed\"/>"
+      "<ex:cell cell=\"D3\" style=\"boxed\" value=\"1\"/>"
+      "<ex:range start=\"A6\" end=\"A7\" style=\"boxed\"/>"
+      "<ex:cell cell=\"D4\" style=\"boxed\" value=\"2\"/>"
+      "<ex:cell cell=\"A10\" style=\"tall\" value=\"t\"/>"
+      "<ex:cell cell=\"B12\" style=\"tall\" value=\"u\"/>"
+      "</ex:worksheet>",
+      std::string("reused") + GetParam(), styles);
+  const auto dump = DumpWorkbook(file);
+  const std::string none = xlsx ? "None" : "0";
+  const std::string thin = xlsx ? "thin" : "1";
+  const std::string all = thin + "|" + thin + "|" + thin + "|" + thin;
+  EXPECT_EQ(Get(dump, "0.borders.A3"), thin + "|" + none + "|" + thin + "|" + none);
+  EXPECT_EQ(Get(dump, "0.borders.B4"), none + "|" + thin + "|" + none + "|" + thin);
+  EXPECT_EQ(Get(dump, "0.borders.D3"), all);
+  EXPECT_EQ(Get(dump, "0.borders.D4"), all);
+  EXPECT_EQ(Get(dump, "0.borders.A6"), thin + "|" + thin + "|" + thin + "|" + none);
+  EXPECT_EQ(Get(dump, "0.borders.A7"), thin + "|" + thin + "|" + none + "|" + thin);
+  EXPECT_EQ(Get(dump, "0.heights.10"), "22.5");  // 30 x 15 twentieths of a point
+  EXPECT_EQ(Get(dump, "0.heights.12"), "22.5");
+  EXPECT_EQ(Get(dump, "0.italic"), "A10|B12");
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, ExcelXMLReaderStyles, ::testing::Values(".xlsx", ".xls"));
 
 TEST(ExcelXMLReader, PaletteEntry) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -170,6 +173,45 @@ TEST(StrToFloat, AcceptsTheSettingsSeparatorOnly) {
   EXPECT_FALSE(TryStrToFloatDot("\t1.5", e));
   EXPECT_THROW(StrToFloat("\t1,5"), EConvertError);
   EXPECT_EQ(1.5L, StrToFloat(" 1,5"));
+}
+
+// Random decimals with up to 20 integer and 29 fraction digits, on both sides of where the
+// shortcut for short decimals stops: the value from_chars gives, to the last bit, for either
+// target type.
+TEST(StrToFloat, PlainDecimalsReadToTheSameBitsAsFromChars) {
+  std::mt19937_64 random(89);
+  const TFormatSettings dot{};
+  auto check = [&](const std::string& text) {
+    Extended e = -99;
+    double d = -99;
+    ASSERT_TRUE(TryStrToFloat(text, e, dot)) << text;
+    ASSERT_TRUE(TryStrToFloat(text, d, dot)) << text;
+    Extended expectedE = 0;
+    double expectedD = 0;
+    const std::string_view body = text[0] == '+' ? std::string_view(text).substr(1) : std::string_view(text);
+    std::from_chars(body.data(), body.data() + body.size(), expectedE);
+    std::from_chars(body.data(), body.data() + body.size(), expectedD);
+    ASSERT_EQ(0, std::memcmp(&expectedE, &e, 10)) << text;
+    ASSERT_EQ(std::signbit(expectedD), std::signbit(d)) << text;
+    ASSERT_EQ(expectedD, d) << text;
+  };
+  const char* const fixed[] = {"0", "-0", "-0.0", "+7", "0.1", "0.3", "2.675", "9007199254740993",
+                               "9007199254740992.5", "900719925474099.3", "9223372036854775807",
+                               "922337203685477580.7", "0.0000000000000000000000001",
+                               "123456789.123456789", "1.7976931348623157", "4.9406564584124654"};
+  for (const char* text : fixed) check(text);
+  for (int round = 0; round < 200000; ++round) {
+    const int intDigits = static_cast<int>(random() % 20);
+    const int fractionDigits = static_cast<int>(random() % 30);
+    std::string text = round % 3 == 0 ? "-" : round % 7 == 0 ? "+" : "";
+    text += static_cast<char>('1' + random() % 9);
+    for (int k = 0; k < intDigits; ++k) text += static_cast<char>('0' + random() % 10);
+    if (fractionDigits > 0) {
+      text += '.';
+      for (int k = 0; k < fractionDigits; ++k) text += static_cast<char>('0' + random() % 10);
+    }
+    check(text);
+  }
 }
 
 TEST(StrToFloat, RangeDependsOnTheTarget) {

@@ -19,6 +19,7 @@
 #include "platform/xml/XmlDom.h"
 #include "tools/localservice/LocalService.h"
 #include "tools/localservice/LocalStore.h"
+#include "tools/localservice/handlers/Handlers.h"
 
 namespace fs = std::filesystem;
 
@@ -836,3 +837,35 @@ TEST_F(LocalServiceState, ProfileTypeTriggersAreKeptWithTheirRecipientsFilledInA
   EXPECT_FALSE(again.Ask("<qn:companytriggerchangefields " + Qn + " companyid=\"x']\" subdomainid=\"7\"/>"))
       << "a company id that is no number is refused";
 }
+
+namespace {
+
+// The live-event page's own questions: the node names where to ask, and the answer follows the
+// stored pause (the page that reads it across origins is the live-event road's).
+TEST_F(LocalServiceState, TheLivePageFindsTheLiveEventsPauseAtTheAddressOfItsNode) {
+  TClientSession buyer = Buyer();
+  const TXMLNode node = buyer.Node("qn:liveevent2", "liveeventid=\"301\"");
+  ASSERT_TRUE(node);
+  EnsureQnSelection(node);
+  const std::string url = node.SelectSingleNode("qn:url") ? node.SelectSingleNode("qn:url").Text() : std::string();
+  EXPECT_EQ(url, Service->BaseUrl() + LiveEventStatePath + "?liveeventid=301");
+  const auto ask = [&](const std::string& target) {
+    THttpRequest request;
+    request.Url = target;
+    request.Headers = {"Origin: null"};
+    return THttpClient().Perform(request);
+  };
+  THttpResponse state = ask(url);
+  EXPECT_EQ(state.Status, 200);
+  EXPECT_EQ(state.Body, "{\"liveeventid\":301,\"paused\":0}");
+
+  buyer.DataObject("updatedataobject", "<qn:pauseliveevent " + Qn + " liveeventid=\"301\"/>");
+  EXPECT_EQ(ask(url).Body, "{\"liveeventid\":301,\"paused\":1}");
+  buyer.DataObject("updatedataobject", "<qn:resumeliveevent " + Qn + " liveeventid=\"301\"/>");
+  EXPECT_EQ(ask(url).Body, "{\"liveeventid\":301,\"paused\":0}");
+
+  for (const char* unknown : {"?liveeventid=999", "?liveeventid=1%20or%201", ""})
+    EXPECT_EQ(ask(Service->BaseUrl() + LiveEventStatePath + unknown).Status, 404) << unknown;
+}
+
+}  // namespace

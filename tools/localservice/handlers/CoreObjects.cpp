@@ -92,6 +92,7 @@ TServiceAnswer Node(TServiceCall& call) {
       if (child.NodeName() == "qn:attendees") child.SetAttribute("received", "true");
     AppendLiveEventReference(call, answer);
   }
+  AppendLivePageAddress(call, answer);
   return {true, answer.Xml(), {}};
 }
 

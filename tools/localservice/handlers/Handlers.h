@@ -4,6 +4,7 @@
 // table (HandlerTable.cpp). A request no handler takes is answered from its fixture.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -140,6 +141,13 @@ double FixSampleClock(TLocalStore& store, TDateTime now);
 void ShiftSampleTimes(const TXMLNode& element, double shift);
 // A UTC time as the service writes it: yyyy-mm-ddThh:nn:ss.
 std::string UTCText(TDateTime time);
+// The live-event page asks its live event's state at this path (GET ?liveeventid=N) and finds
+// the address in the live event's qn:url, which AppendLivePageAddress writes into a qn:liveevent2
+// node and into the qn:liveevent2 children of a project. LiveEventState: {"liveeventid":N,"paused":0|1}; nothing for an
+// unknown live event.
+inline constexpr const char* LiveEventStatePath = "/live/liveevent2/state";
+void AppendLivePageAddress(TServiceCall& call, const TXMLNode& node);
+std::optional<std::string> LiveEventState(TLocalStore& store, const std::string& liveEventId);
 // A stored bid changes the project: pollers that hold an older revision get it whole.
 void RaiseProjectRevision(TServiceCall& call, const std::string& internalEventId);
 // Why the sample live auction refuses a bid on its lot (it must undercut the lowest bid by the

@@ -713,6 +713,30 @@ TServiceAnswer UpdateBidManagement(TServiceCall& call) {
 
 }  // namespace
 
+// The live-event page's own address for its state: the live event's qn:url, written for the
+// address the client reached this service at (a later run may listen elsewhere).
+void AppendLivePageAddress(TServiceCall& call, const TXMLNode& node) {
+  std::vector<TXMLNode> lives;
+  if (node.NodeName() == "qn:liveevent2") lives.push_back(node);
+  for (const TXMLNode& child : ChildElements(node))
+    if (child.NodeName() == "qn:liveevent2") lives.push_back(child);
+  for (const TXMLNode& live : lives) {
+    const std::string id = live.GetAttribute("liveeventid");
+    if (!IsIntegerText(id)) continue;
+    for (const TXMLNode& child : ChildElements(live))
+      if (child.NodeName() == "qn:url") live.RemoveChild(child);
+    const TXMLNode url = AppendElement(live, "qn:url", ServiceAddress(call) + LiveEventStatePath + "?liveeventid=" + id);
+    url.SetAttribute("externallocationtype", "1");
+  }
+}
+
+std::optional<std::string> LiveEventState(TLocalStore& store, const std::string& liveEventId) {
+  const TXMLNode liveEvent = IsIntegerText(liveEventId) ? StoredObject(store, {"qn:liveevent2", liveEventId}) : TXMLNode();
+  if (!liveEvent) return std::nullopt;
+  const bool paused = !liveEvent.GetAttribute("pausedatetime").empty();
+  return std::string("{\"liveeventid\":") + liveEventId + ",\"paused\":" + (paused ? "1" : "0") + "}";
+}
+
 TServiceModule LiveEventsModule() {
   return {
       "liveevents",

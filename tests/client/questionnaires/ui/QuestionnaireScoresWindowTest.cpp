@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QChartView>
 #include <QCheckBox>
 #include <QLineSeries>
@@ -120,6 +121,22 @@ TEST_F(QuestionnaireScoresWindow, TheRangesOfTheNumericQuestionAreListedDrawnAnd
   EXPECT_FALSE(scores->GraphNumericScores->isVisibleTo(&form));
   EXPECT_EQ(form.Model().Selected()->Element.SelectNodes("eq:scoreranges/eq:scorerange").Length(), 3);
   form.CheckBoxCanAutoScore->click();
+
+  // Typed numbers are shown through the masks on leaving the field: the survey's two digits for
+  // the scores, the question's own digits for the bounds.
+  const auto type = [](QLineEdit* edit, const char* text) {
+    edit->setText(text);
+    emit edit->textEdited(text);
+    edit->setModified(true);
+    emit edit->editingFinished();
+    return edit->text().toStdString();
+  };
+  EXPECT_EQ(type(form.SpinEditMaxScore, "5.256"), "5.26");
+  EXPECT_EQ(type(form.SpinEditQuestionWeight, "3.0"), "3");
+  EXPECT_EQ(type(form.EditMaxValue, "999.6"), "1000") << "no decimals";
+  type(form.EditSignificantDigits, "1");
+  EXPECT_EQ(type(form.EditMaxValue, "999.66"), "999.7");
+  EXPECT_EQ(form.Model().Panel().MaxValue.Text, "999.7");
 
   form.show();
   QApplication::processEvents();

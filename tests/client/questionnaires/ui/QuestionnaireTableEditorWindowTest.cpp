@@ -8,12 +8,16 @@
 #include <QAction>
 #include <QMenu>
 #include <QApplication>
+#include <QPixmap>
 #include <QSpinBox>
 #include <QTreeWidget>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include <unistd.h>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
@@ -198,6 +202,36 @@ TEST_F(QuestionnaireTableEditorWindow, CopyCellGivesTheToggledCellsTheSelectedCe
   EXPECT_EQ(GetNodeText(table, "eq:cells/eq:cell[@row='1' and @col='2']/@type"), "smalltext") << "not toggled";
   EXPECT_EQ(form.Model().Panel().Element().GetAttribute("questionid"), "13") << "the selected cell is shown again";
   Prompt.ExpectMessageDlg("Would you like to save your changes to the survey?", mrNo);
+  EXPECT_TRUE(form.Model().CloseQuery());
+}
+
+// A picture of "Copy Table Cells" with the real page for a person to look at: run under Xvfb with
+// --gtest_also_run_disabled_tests and QUESTIONNAIRE_SCREENSHOT_DIR set to a folder.
+TEST_F(QuestionnaireTableEditorWindow, DISABLED_CopyTableCellsScreenshot) {
+  const char* folder = std::getenv("QUESTIONNAIRE_SCREENSHOT_DIR");
+  ASSERT_NE(folder, nullptr);
+  TFormQuestionnaireEditor form(nullptr, &Server);
+  ASSERT_TRUE(form.Load(false, SampleSurvey(), false));
+  TFrameQuestionnaireTableEditor& editor = *form.TableEditor;
+  form.TreeViewSurvey->setCurrentItem(Item(form, "12"));
+  ClickCell(dynamic_cast<HeadlessBrowser&>(*editor.WebBrowserTableEditor), 2, 1);
+  SetQuestionnaireEditorBrowserFactory({});  // the dialog gets the program's own browser
+  Prompt.ExpectModal("TFormQuestionnaireCopyTableCells", [&](IModalForm& modal) {
+    auto& dialog = dynamic_cast<TFormQuestionnaireCopyTableCells&>(modal);
+    dialog.show();
+    EXPECT_TRUE(dialog.WebBrowser->WaitForDocument(20000));
+    // The real browser paints a little later.
+    for (int i = 0; i < 80; ++i) {
+      QApplication::processEvents();
+      usleep(50000);
+    }
+    const QPixmap picture = dialog.grab();
+    picture.save(QString::fromStdString(std::string(folder) + "/copy-cells.png"));
+    dialog.hide();
+    return mrCancel;
+  });
+  editor.ActionCopyTableCell->trigger();
+  if (form.Model().Modified()) Prompt.ExpectMessageDlg("Would you like to save your changes to the survey?", mrNo);
   EXPECT_TRUE(form.Model().CloseQuery());
 }
 
