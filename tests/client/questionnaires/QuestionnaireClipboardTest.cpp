@@ -16,18 +16,9 @@
 #include "client/core/UnitQuarnelServer.h"
 #include "client/questionnaires/UnitQuestionnaireClipboard.h"
 #include "tests/TestPaths.h"
+#include "tests/client/questionnaires/SampleSurvey.h"
 
 namespace {
-
-std::string SampleSurvey(const std::function<void(const TXMLNode&)>& change = {}) {
-  std::ifstream file(SourceDir() + "/tools/localservice/data/answers/questionnaire-5.xml");
-  std::stringstream text;
-  text << file.rdbuf();
-  const TXMLNode wrapper = LoadQuestionnaireXML(text.str());
-  wrapper.RemoveAttribute("eventquestionnaireid");
-  if (change) change(QuestionnaireRoot(wrapper));
-  return wrapper.Xml();
-}
 
 struct TEditor {
   explicit TEditor(const std::string& xml) {
@@ -64,7 +55,7 @@ protected:
 };
 
 TEST_F(QuestionnaireClipboard, OptionSetsAreMergedByNameAndContent) {
-  TEditor source(SampleSurvey());
+  TEditor source(SampleSurveyAsNew());
   const std::string text = source.Clipboard.CopyNodeToClipboard(*source.Item("2"));  // a "Yes / No" question
   const auto differing = [](const TXMLNode& root) {
     EnsureQuestionnaireSelection(root);
@@ -83,7 +74,7 @@ TEST_F(QuestionnaireClipboard, OptionSetsAreMergedByNameAndContent) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    TEditor target(SampleSurvey(c.Change));
+    TEditor target(SampleSurveyAsNew(c.Change));
     ASSERT_TRUE(target.Model.Select(target.Section("Quality")));
     for (int i = 0; i < c.Pastes; ++i) target.Clipboard.PasteFromClipboardText(text);
     std::string sets;
@@ -100,8 +91,8 @@ TEST_F(QuestionnaireClipboard, OptionSetsAreMergedByNameAndContent) {
 }
 
 TEST_F(QuestionnaireClipboard, PastedItemsGetNewIdsAndLandAtTheSelectedPlace) {
-  TEditor source(SampleSurvey());
-  TEditor target(SampleSurvey());
+  TEditor source(SampleSurveyAsNew());
+  TEditor target(SampleSurveyAsNew());
   // The question with its sub-question, pasted while a question of another section is selected.
   ASSERT_TRUE(target.Model.Select(target.Item("10")));
   target.Clipboard.PasteFromClipboardText(source.Clipboard.CopyNodeToClipboard(*source.Item("2")));
@@ -157,7 +148,7 @@ TEST_F(QuestionnaireClipboard, PastedItemsGetNewIdsAndLandAtTheSelectedPlace) {
 }
 
 TEST_F(QuestionnaireClipboard, TextThatIsNotSurveyContentChangesNothing) {
-  TEditor target(SampleSurvey());
+  TEditor target(SampleSurveyAsNew());
   ASSERT_TRUE(target.Model.Select(target.Section("Company")));
   const std::string before = target.Root().Xml();
   const std::string foreign = EncryptText(CompressString("<qn:event xmlns:qn=\"quarnel-node-2.2\"/>", true), true);
@@ -174,7 +165,7 @@ TEST_F(QuestionnaireClipboard, TextThatIsNotSurveyContentChangesNothing) {
   EXPECT_FALSE(target.Model.Modified());
 
   // Questions need a section to go to; the root is no place for them.
-  TEditor source(SampleSurvey([](const TXMLNode& root) {
+  TEditor source(SampleSurveyAsNew([](const TXMLNode& root) {
     EnsureQuestionnaireSelection(root);
     root.SelectSingleNode(".//eq:optionset[@optionsetid='1']").SetAttribute("name", "Agreement");
   }));
@@ -192,7 +183,7 @@ TEST_F(QuestionnaireClipboard, TextThatIsNotSurveyContentChangesNothing) {
 }
 
 TEST_F(QuestionnaireClipboard, CutCopiesAndDeletesWithoutAsking) {
-  TEditor editor(SampleSurvey());
+  TEditor editor(SampleSurveyAsNew());
   TSurveyNode* company = editor.Section("Company");
   ASSERT_TRUE(editor.Model.Select(company));
   const std::string text = editor.Clipboard.CutNode(*company);

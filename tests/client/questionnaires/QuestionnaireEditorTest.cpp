@@ -22,20 +22,14 @@
 #include "tests/TestPaths.h"
 #include "tests/client/core/PermissionTestSupport.h"
 #include "tests/client/projects/ProjectsTestSupport.h"
+#include "tests/client/questionnaires/SampleSurvey.h"
 
 namespace {
-
-std::string SampleSurvey() {
-  std::ifstream file(SourceDir() + "/tools/localservice/data/answers/questionnaire-5.xml");
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 // The sample survey's tree, built as the editor builds it.
 struct TSampleTree {
   TSampleTree() {
-    Wrapper = LoadQuestionnaireXML(SampleSurvey());
+    Wrapper = LoadQuestionnaireXML(SampleSurveyText());
     Root = QuestionnaireRoot(Wrapper);
     Tree.Build(Root, Wrapper.GetAttribute("name"));
   }

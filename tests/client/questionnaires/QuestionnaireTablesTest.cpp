@@ -14,6 +14,7 @@
 #include "client/questionnaires/UnitQuestionnaireEditorScores.h"
 #include "client/questionnaires/UnitQuestionnaireTables.h"
 #include "tests/TestPaths.h"
+#include "tests/client/questionnaires/SampleSurvey.h"
 
 namespace {
 
@@ -209,21 +210,12 @@ TEST(QuestionnaireTables, CopyingACellsSettingsKeepsEachTargetsIdAndPlace) {
 
 // ---- The editor's side ----------------------------------------------------------------------------------
 
-std::string SampleSurvey() {
-  std::ifstream file(SourceDir() + "/tools/localservice/data/answers/questionnaire-5.xml");
-  std::stringstream text;
-  text << file.rdbuf();
-  const TXMLNode wrapper = LoadQuestionnaireXML(text.str());
-  wrapper.RemoveAttribute("eventquestionnaireid");
-  return wrapper.Xml();
-}
-
 struct TEditorFixture {
   TEditorFixture() {
     Server.SetSubdomainAccess(63);
     Server.SetSubdomainVersion(8.3);
     const std::string project = "<qn:event xmlns:qn=\"quarnel-node-2.2\" internaleventid=\"101\"/>";
-    EXPECT_TRUE(Editor.Open(false, SampleSurvey(), false, &project, nullptr));
+    EXPECT_TRUE(Editor.Open(false, SampleSurveyAsNew(), false, &project, nullptr));
   }
   TSurveyNode* Node(const std::string& id) {
     for (TSurveyNode* node : Editor.Tree().Nodes())

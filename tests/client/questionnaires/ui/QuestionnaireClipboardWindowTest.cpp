@@ -23,17 +23,9 @@
 #include "platform/browser/HeadlessBrowser.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/TestPaths.h"
+#include "tests/client/questionnaires/SampleSurvey.h"
 
 namespace {
-
-std::string SampleSurvey() {
-  std::ifstream file(SourceDir() + "/tools/localservice/data/answers/questionnaire-5.xml");
-  std::stringstream text;
-  text << file.rdbuf();
-  const TXMLNode wrapper = LoadQuestionnaireXML(text.str());
-  wrapper.RemoveAttribute("eventquestionnaireid");
-  return wrapper.Xml();
-}
 
 class QuestionnaireClipboardWindow : public ::testing::Test {
 protected:
@@ -63,8 +55,8 @@ protected:
 TEST_F(QuestionnaireClipboardWindow, AQuestionCopiedInOneWindowIsPastedInAnother) {
   TFormQuestionnaireEditor source(nullptr, &Server);
   TFormQuestionnaireEditor target(nullptr, &Server);
-  ASSERT_TRUE(source.Load(false, SampleSurvey(), false));
-  ASSERT_TRUE(target.Load(false, SampleSurvey(), false));
+  ASSERT_TRUE(source.Load(false, SampleSurveyAsNew(), false));
+  ASSERT_TRUE(target.Load(false, SampleSurveyAsNew(), false));
   ASSERT_TRUE(source.TreeFocused());
   source.TreeViewSurvey->setCurrentItem(Item(source, "5"));
   EXPECT_TRUE(source.ActionCopy->isEnabled());
@@ -101,7 +93,7 @@ TEST_F(QuestionnaireClipboardWindow, AQuestionCopiedInOneWindowIsPastedInAnother
 
 TEST_F(QuestionnaireClipboardWindow, WithTheQuestionTextFocusedTheCommandsEditTheText) {
   TFormQuestionnaireEditor form(nullptr, &Server);
-  ASSERT_TRUE(form.Load(false, SampleSurvey(), false));
+  ASSERT_TRUE(form.Load(false, SampleSurveyAsNew(), false));
   form.TreeViewSurvey->setCurrentItem(Item(form, "5"));
   auto* browser = dynamic_cast<HeadlessBrowser*>(form.WebBrowserQuestion->Browser());
   ASSERT_NE(browser, nullptr);

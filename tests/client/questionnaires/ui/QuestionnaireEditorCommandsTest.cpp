@@ -39,19 +39,11 @@
 #include "platform/ui/UnitPageControl.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/TestPaths.h"
+#include "tests/client/questionnaires/SampleSurvey.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string NewSurveyFromSample() {
-  std::ifstream file(SourceDir() + "/tools/localservice/data/answers/questionnaire-5.xml");
-  std::stringstream text;
-  text << file.rdbuf();
-  const TXMLNode wrapper = LoadQuestionnaireXML(text.str());
-  wrapper.RemoveAttribute("eventquestionnaireid");
-  return wrapper.Xml();
-}
 
 // What an independent reader prints of the file.
 std::string PythonOutput(const std::string& script, const std::string& file) {
@@ -77,7 +69,7 @@ protected:
     fs::create_directories(Folder);
     Form = std::make_unique<TFormQuestionnaireEditor>(nullptr, &Server);
     const std::string project = "<qn:event xmlns:qn=\"quarnel-node-2.2\" internaleventid=\"101\"/>";
-    ASSERT_TRUE(Form->Load(false, NewSurveyFromSample(), false, &project));
+    ASSERT_TRUE(Form->Load(false, SampleSurveyAsNew(), false, &project));
   }
   void TearDown() override {
     Form.reset();

@@ -28,17 +28,9 @@
 #include "platform/browser/HeadlessBrowser.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/TestPaths.h"
+#include "tests/client/questionnaires/SampleSurvey.h"
 
 namespace {
-
-std::string NewSurveyFromSample() {
-  std::ifstream file(SourceDir() + "/tools/localservice/data/answers/questionnaire-5.xml");
-  std::stringstream text;
-  text << file.rdbuf();
-  const TXMLNode wrapper = LoadQuestionnaireXML(text.str());
-  wrapper.RemoveAttribute("eventquestionnaireid");
-  return wrapper.Xml();
-}
 
 class QuestionnaireEditorWindow : public ::testing::Test {
 protected:
@@ -66,7 +58,7 @@ protected:
 TEST_F(QuestionnaireEditorWindow, TheTreeAndThePanelFollowTheSelectionAndTheWindowAsItLooks) {
   TFormQuestionnaireEditor form(nullptr, &Server);
   const std::string project = "<qn:event xmlns:qn=\"quarnel-node-2.2\" internaleventid=\"101\"/>";
-  ASSERT_TRUE(form.Load(false, NewSurveyFromSample(), false, &project));
+  ASSERT_TRUE(form.Load(false, SampleSurveyAsNew(), false, &project));
   EXPECT_EQ(form.Caption(), "Survey Editor - Supplier qualification");
   QTreeWidget* tree = form.TreeViewSurvey;
   ASSERT_EQ(tree->topLevelItemCount(), 1);
@@ -120,7 +112,7 @@ TEST_F(QuestionnaireEditorWindow, TheTreeAndThePanelFollowTheSelectionAndTheWind
 
 TEST_F(QuestionnaireEditorWindow, APanelThatDoesNotValidateKeepsTheSelection) {
   TFormQuestionnaireEditor form(nullptr, &Server);
-  ASSERT_TRUE(form.Load(false, NewSurveyFromSample(), false));
+  ASSERT_TRUE(form.Load(false, SampleSurveyAsNew(), false));
   QTreeWidget* tree = form.TreeViewSurvey;
   tree->setCurrentItem(Item(form, "10"));
   ASSERT_EQ(form.Model().Selected()->Element.GetAttribute("questionid"), "10");
@@ -146,11 +138,8 @@ TEST_F(QuestionnaireEditorWindow, TheFormattingCommandsRunOverEverySelectedQuest
     hidden = browser.get();
     return browser;
   });
-  std::ifstream file(SourceDir() + "/tools/localservice/data/answers/questionnaire-5.xml");
-  std::stringstream text;
-  text << file.rdbuf();
   TFormQuestionnaireEditorMultipleQuestions form;
-  form.Load(QuestionnaireRoot(LoadQuestionnaireXML(text.str())).Xml(), 2);
+  form.Load(QuestionnaireRoot(LoadQuestionnaireXML(SampleSurveyText())).Xml(), 2);
   EXPECT_FALSE(form.ButtonRemoveFormat->isEnabled()) << "nothing selected";
   form.ListViewQuestions->topLevelItem(0)->setSelected(true);
   form.ListViewQuestions->topLevelItem(1)->setSelected(true);
@@ -177,7 +166,7 @@ TEST_F(QuestionnaireEditorWindow, AttachFileNeedsASavedSurveyOfAProject) {
 
   TFormQuestionnaireEditor form(nullptr, &Server);
   const std::string project = "<qn:event xmlns:qn=\"quarnel-node-2.2\" internaleventid=\"101\"/>";
-  ASSERT_TRUE(form.Load(false, NewSurveyFromSample(), true, &project));
+  ASSERT_TRUE(form.Load(false, SampleSurveyAsNew(), true, &project));
   form.TreeViewSurvey->setCurrentItem(Item(form, "1"));
   Prompt.ExpectMessageDlg("You must first save the questionnaire before attaching a file.", mrCancel);
   form.ActionAttachFile->trigger();

@@ -28,17 +28,9 @@
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/TestPaths.h"
+#include "tests/client/questionnaires/SampleSurvey.h"
 
 namespace {
-
-std::string SampleSurvey() {
-  std::ifstream file(SourceDir() + "/tools/localservice/data/answers/questionnaire-5.xml");
-  std::stringstream text;
-  text << file.rdbuf();
-  const TXMLNode wrapper = LoadQuestionnaireXML(text.str());
-  wrapper.RemoveAttribute("eventquestionnaireid");
-  return wrapper.Xml();
-}
 
 std::string Rows(QTreeWidget* list) {
   std::string text;
@@ -72,7 +64,7 @@ protected:
 
 TEST_F(QuestionnaireScoresWindow, TheRangesOfTheNumericQuestionAreListedDrawnAndEdited) {
   TFormQuestionnaireEditor form(nullptr, &Server);
-  ASSERT_TRUE(form.Load(false, SampleSurvey(), false));
+  ASSERT_TRUE(form.Load(false, SampleSurveyAsNew(), false));
   TFrameQuestionnaireNumericScores* scores = form.PanelNumericScores;
   form.TreeViewSurvey->setCurrentItem(Item(form, "5"));
   EXPECT_EQ(Rows(scores->ListViewNumericScores), "0 - 50=1; 51 - 250=3; > 251=5; ")

@@ -31,17 +31,9 @@
 #include "platform/ui/UnitMenus.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/TestPaths.h"
+#include "tests/client/questionnaires/SampleSurvey.h"
 
 namespace {
-
-std::string SampleSurvey() {
-  std::ifstream file(SourceDir() + "/tools/localservice/data/answers/questionnaire-5.xml");
-  std::stringstream text;
-  text << file.rdbuf();
-  const TXMLNode wrapper = LoadQuestionnaireXML(text.str());
-  wrapper.RemoveAttribute("eventquestionnaireid");
-  return wrapper.Xml();
-}
 
 class QuestionnaireTableEditorWindow : public ::testing::Test {
 protected:
@@ -88,7 +80,7 @@ protected:
 
 TEST_F(QuestionnaireTableEditorWindow, ThePageAndTheToolbarEditTheGrid) {
   TFormQuestionnaireEditor form(nullptr, &Server);
-  ASSERT_TRUE(form.Load(false, SampleSurvey(), false));
+  ASSERT_TRUE(form.Load(false, SampleSurveyAsNew(), false));
   TFrameQuestionnaireTableEditor& editor = *form.TableEditor;
   auto& page = dynamic_cast<HeadlessBrowser&>(*editor.WebBrowserTableEditor);
   form.TreeViewSurvey->setCurrentItem(Item(form, "10"));
@@ -174,7 +166,7 @@ TEST_F(QuestionnaireTableEditorWindow, ThePageAndTheToolbarEditTheGrid) {
 
 TEST_F(QuestionnaireTableEditorWindow, CopyCellGivesTheToggledCellsTheSelectedCellsSettings) {
   TFormQuestionnaireEditor form(nullptr, &Server);
-  ASSERT_TRUE(form.Load(false, SampleSurvey(), false));
+  ASSERT_TRUE(form.Load(false, SampleSurveyAsNew(), false));
   TFrameQuestionnaireTableEditor& editor = *form.TableEditor;
   auto& page = dynamic_cast<HeadlessBrowser&>(*editor.WebBrowserTableEditor);
   form.TreeViewSurvey->setCurrentItem(Item(form, "12"));
@@ -211,7 +203,7 @@ TEST_F(QuestionnaireTableEditorWindow, DISABLED_CopyTableCellsScreenshot) {
   const char* folder = std::getenv("QUESTIONNAIRE_SCREENSHOT_DIR");
   ASSERT_NE(folder, nullptr);
   TFormQuestionnaireEditor form(nullptr, &Server);
-  ASSERT_TRUE(form.Load(false, SampleSurvey(), false));
+  ASSERT_TRUE(form.Load(false, SampleSurveyAsNew(), false));
   TFrameQuestionnaireTableEditor& editor = *form.TableEditor;
   form.TreeViewSurvey->setCurrentItem(Item(form, "12"));
   ClickCell(dynamic_cast<HeadlessBrowser&>(*editor.WebBrowserTableEditor), 2, 1);

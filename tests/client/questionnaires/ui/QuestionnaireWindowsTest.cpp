@@ -24,15 +24,13 @@
 #include "platform/ui/UnitNextPropertyPanel.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/TestPaths.h"
+#include "tests/client/questionnaires/SampleSurvey.h"
 
 namespace {
 
 // The sample survey's questionnaire, as the stand-in serves it.
 std::string SampleQuestionnaire() {
-  std::ifstream file(SourceDir() + "/tools/localservice/data/answers/questionnaire-5.xml");
-  std::stringstream text;
-  text << file.rdbuf();
-  return QuestionnaireRoot(LoadQuestionnaireXML(text.str())).Xml();
+  return QuestionnaireRoot(LoadQuestionnaireXML(SampleSurveyText())).Xml();
 }
 
 void SaveScreenshot(QWidget& window, const char* name) {
