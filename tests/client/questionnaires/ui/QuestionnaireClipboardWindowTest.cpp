@@ -24,32 +24,21 @@
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/TestPaths.h"
 #include "tests/client/questionnaires/SampleSurvey.h"
+#include "tests/client/questionnaires/ui/EditorWindowFixture.h"
 
 namespace {
 
-class QuestionnaireClipboardWindow : public ::testing::Test {
+class QuestionnaireClipboardWindow : public TEditorWindowFixture {
 protected:
+  QuestionnaireClipboardWindow() : TEditorWindowFixture("clipboard-window") {}
   void SetUp() override {
-    SetQuestionnaireEditorBrowserFactory([](QWidget*) { return std::make_unique<HeadlessBrowser>(); });
-    InstallDocumentsPrompt();
-    Server.SetSubdomainAccess(63);
-    Server.SetSubdomainVersion(8.3);
+    TEditorWindowFixture::SetUp();
     SetPacketKey("clipboard-window-test-key-012345");
   }
   void TearDown() override {
     ClearPacketKey();
-    SetQuestionnaireEditorBrowserFactory({});
-    EXPECT_TRUE(Prompt.Done()) << Prompt.Pending() << " prompts were not asked";
-    for (const auto& call : Prompt.Unexpected) ADD_FAILURE() << "unexpected prompt: " << call;
+    TEditorWindowFixture::TearDown();
   }
-  static QTreeWidgetItem* Item(TFormQuestionnaireEditor& form, const std::string& questionId) {
-    for (TSurveyNode* node : form.Model().Tree().Nodes())
-      if (node->IsItem() && node->Element.GetAttribute("questionid") == questionId) return form.ItemOf(node);
-    return nullptr;
-  }
-  TQuarnelServer Server{"clipboard-window"};
-  TScriptedQuarnelPrompt Prompt;
-  TQuarnelPromptScope Scope{Prompt};
 };
 
 TEST_F(QuestionnaireClipboardWindow, AQuestionCopiedInOneWindowIsPastedInAnother) {

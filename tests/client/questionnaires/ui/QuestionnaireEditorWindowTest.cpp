@@ -29,30 +29,13 @@
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/TestPaths.h"
 #include "tests/client/questionnaires/SampleSurvey.h"
+#include "tests/client/questionnaires/ui/EditorWindowFixture.h"
 
 namespace {
 
-class QuestionnaireEditorWindow : public ::testing::Test {
+class QuestionnaireEditorWindow : public TEditorWindowFixture {
 protected:
-  void SetUp() override {
-    SetQuestionnaireEditorBrowserFactory([](QWidget*) { return std::make_unique<HeadlessBrowser>(); });
-    InstallDocumentsPrompt();
-    Server.SetSubdomainAccess(63);
-    Server.SetSubdomainVersion(8.3);
-  }
-  void TearDown() override {
-    SetQuestionnaireEditorBrowserFactory({});
-    EXPECT_TRUE(Prompt.Done()) << Prompt.Pending() << " prompts were not asked";
-    for (const auto& call : Prompt.Unexpected) ADD_FAILURE() << "unexpected prompt: " << call;
-  }
-  QTreeWidgetItem* Item(TFormQuestionnaireEditor& form, const std::string& questionId) {
-    for (TSurveyNode* node : form.Model().Tree().Nodes())
-      if (node->IsItem() && node->Element.GetAttribute("questionid") == questionId) return form.ItemOf(node);
-    return nullptr;
-  }
-  TQuarnelServer Server{"editor-window"};
-  TScriptedQuarnelPrompt Prompt;
-  TQuarnelPromptScope Scope{Prompt};
+  QuestionnaireEditorWindow() : TEditorWindowFixture("editor-window") {}
 };
 
 TEST_F(QuestionnaireEditorWindow, TheTreeAndThePanelFollowTheSelectionAndTheWindowAsItLooks) {

@@ -29,6 +29,7 @@
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/TestPaths.h"
 #include "tests/client/questionnaires/SampleSurvey.h"
+#include "tests/client/questionnaires/ui/EditorWindowFixture.h"
 
 namespace {
 
@@ -39,27 +40,9 @@ std::string Rows(QTreeWidget* list) {
   return text;
 }
 
-class QuestionnaireScoresWindow : public ::testing::Test {
+class QuestionnaireScoresWindow : public TEditorWindowFixture {
 protected:
-  void SetUp() override {
-    SetQuestionnaireEditorBrowserFactory([](QWidget*) { return std::make_unique<HeadlessBrowser>(); });
-    InstallDocumentsPrompt();
-    Server.SetSubdomainAccess(63);
-    Server.SetSubdomainVersion(8.3);
-  }
-  void TearDown() override {
-    SetQuestionnaireEditorBrowserFactory({});
-    EXPECT_TRUE(Prompt.Done()) << Prompt.Pending() << " prompts were not asked";
-    for (const auto& call : Prompt.Unexpected) ADD_FAILURE() << "unexpected prompt: " << call;
-  }
-  static QTreeWidgetItem* Item(TFormQuestionnaireEditor& form, const std::string& questionId) {
-    for (TSurveyNode* node : form.Model().Tree().Nodes())
-      if (node->IsItem() && node->Element.GetAttribute("questionid") == questionId) return form.ItemOf(node);
-    return nullptr;
-  }
-  TQuarnelServer Server{"scores-window"};
-  TScriptedQuarnelPrompt Prompt;
-  TQuarnelPromptScope Scope{Prompt};
+  QuestionnaireScoresWindow() : TEditorWindowFixture("scores-window") {}
 };
 
 TEST_F(QuestionnaireScoresWindow, TheRangesOfTheNumericQuestionAreListedDrawnAndEdited) {

@@ -32,16 +32,15 @@
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/TestPaths.h"
 #include "tests/client/questionnaires/SampleSurvey.h"
+#include "tests/client/questionnaires/ui/EditorWindowFixture.h"
 
 namespace {
 
-class QuestionnaireTableEditorWindow : public ::testing::Test {
+class QuestionnaireTableEditorWindow : public TEditorWindowFixture {
 protected:
+  QuestionnaireTableEditorWindow() : TEditorWindowFixture("table-editor-window") {}
   void SetUp() override {
-    SetQuestionnaireEditorBrowserFactory([](QWidget*) { return std::make_unique<HeadlessBrowser>(); });
-    InstallDocumentsPrompt();
-    Server.SetSubdomainAccess(63);
-    Server.SetSubdomainVersion(8.3);
+    TEditorWindowFixture::SetUp();
     // The source tree's style sheets, as plain text.
     SavedXsl = GXslRootFolder;
     SavedDebugXml = GDebugXml;
@@ -51,14 +50,7 @@ protected:
   void TearDown() override {
     GXslRootFolder = SavedXsl;
     GDebugXml = SavedDebugXml;
-    SetQuestionnaireEditorBrowserFactory({});
-    EXPECT_TRUE(Prompt.Done()) << Prompt.Pending() << " prompts were not asked";
-    for (const auto& call : Prompt.Unexpected) ADD_FAILURE() << "unexpected prompt: " << call;
-  }
-  static QTreeWidgetItem* Item(TFormQuestionnaireEditor& form, const std::string& questionId) {
-    for (TSurveyNode* node : form.Model().Tree().Nodes())
-      if (node->IsItem() && node->Element.GetAttribute("questionid") == questionId) return form.ItemOf(node);
-    return nullptr;
+    TEditorWindowFixture::TearDown();
   }
   // A click on a cell of the grid page, as its script sends it.
   static void ClickCell(HeadlessBrowser& page, int row, int col) {
@@ -71,9 +63,6 @@ protected:
     page.SetFormFieldValue("ActionForm", "ActionData", "");
     ASSERT_TRUE(page.SubmitForm("ActionForm"));
   }
-  TQuarnelServer Server{"table-editor-window"};
-  TScriptedQuarnelPrompt Prompt;
-  TQuarnelPromptScope Scope{Prompt};
   std::string SavedXsl;
   bool SavedDebugXml = false;
 };
