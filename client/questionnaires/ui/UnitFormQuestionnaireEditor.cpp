@@ -58,6 +58,12 @@ namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
+QAction* NamedAction(QObject* owner, const char* name, const char* caption) {
+  auto* action = new QAction(Q(caption), owner);
+  action->setObjectName(name);
+  return action;
+}
+
 constexpr int NodeRole = Qt::UserRole + 1;
 constexpr int HelpContextSurveyEditor = 8102;
 constexpr const char* ClassName = "TFormQuestionnaireEditor";
@@ -125,11 +131,7 @@ TFormQuestionnaireEditor::TFormQuestionnaireEditor(QWidget* owner, TQuarnelServe
   DockSite = new TDockSite(this, "DockSite");
   layout->addWidget(DockSite);
 
-  const auto action = [this](const char* name, const char* caption) {
-    auto* a = new QAction(Q(caption), this);
-    a->setObjectName(name);
-    return a;
-  };
+  const auto action = [this](const char* name, const char* caption) { return NamedAction(this, name, caption); };
   ActionSave = action("ActionSave", "Save");
   ActionSaveSurvey = action("ActionSaveSurvey", "Save &Survey");
   ActionSaveTemplate = action("ActionSaveTemplate", "Save &Template");
@@ -310,11 +312,7 @@ void TFormQuestionnaireEditor::Run(const std::function<void()>& command) {
 // ---- Tree --------------------------------------------------------------------------------------------
 
 void TFormQuestionnaireEditor::BuildTreeCommands() {
-  const auto action = [this](const char* name, const char* caption) {
-    auto* a = new QAction(Q(caption), this);
-    a->setObjectName(name);
-    return a;
-  };
+  const auto action = [this](const char* name, const char* caption) { return NamedAction(this, name, caption); };
   ActionNewSection = action("ActionNewSection", "New Section");
   ActionInsertSection = action("ActionInsertSection", "Insert Section");
   ActionNewQuestion = action("ActionNewQuestion", "New Question");
