@@ -109,8 +109,8 @@ std::vector<std::string> Shown(TQVSchemaInstance& instance) {
 TEST_F(SchemaDocumentsService, AttachmentsAreFlattenedAndANewRevisionIsSaved) {
   auto instance = Make<TQVSchemaInstance>("<qn:schemainstance schemainstanceid=\"9101\"/>");
   ASSERT_TRUE(RequestDataObject(*Session, *instance));
-  // Current; only a deleted one; two uncurrent ones; a deleted document.
-  EXPECT_EQ(Shown(*instance), (std::vector<std::string>{"9142", "none", "9145", "9146"}));
+  // Current; only a deleted one; two uncurrent ones; a deleted document; the insurance certificate.
+  EXPECT_EQ(Shown(*instance), (std::vector<std::string>{"9142", "none", "9145", "9146", "9723"}));
 
   auto definitions = Make<TQVSchemaFieldDefinitions>(ProfileDefinitionsXml);
   auto quick = Make<TQVQuickSchemaInstance>("<qn:quickschemainstance schemainstanceid=\"9101\" hassafefieldnames=\"1\"/>");
