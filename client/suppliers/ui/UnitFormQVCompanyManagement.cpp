@@ -253,6 +253,7 @@ TFormQVCompanyManagement::TFormQVCompanyManagement(QWidget* owner, TFrameBrowser
   sheet->layout()->addWidget(FrameOverview);
   sheet = page("TabSheetProfiles", "Profiles");
   FrameProfiles = new TFrameQVProfiles(sheet);
+  FrameProfiles->BrowserFactory = browserFactory;
   sheet->layout()->addWidget(FrameProfiles);
   sheet = page("TabSheetTriggers", "Triggers");
   FrameTriggers = new TFrameQVCompanyPropertiesTriggers(sheet);

@@ -222,8 +222,8 @@ TFrameQVProfiles::TFrameQVProfiles(QWidget* parent) : TQuarnelFrame(parent) {
     chosen = TQVCompanyProfiles::CreateCopy(form.GetProfiles());
     return true;
   };
-  OpenProfileEditor = [](const TXMLNode& document, int mode) {
-    TFormCompanyProfileEditor form;
+  OpenProfileEditor = [this](const TXMLNode& document, int mode) {
+    TFormCompanyProfileEditor form(nullptr, BrowserFactory);
     form.Execute(document, mode);
   };
   SendEmail = [](const TXMLNode& email, const TXMLNode& context, int templateType) {

@@ -87,6 +87,8 @@ public:
       AssignProfiles;
   std::function<void(const TXMLNode& document, int mode)> OpenProfileEditor;
   std::function<void(const TXMLNode& email, const TXMLNode& context, int templateType)> SendEmail;
+  // The editor window's browser (tests hand in a headless one).
+  TFrameBrowserFactory BrowserFactory;
 
   QTreeWidget* GridProfiles;
   TActionList* ActionList;

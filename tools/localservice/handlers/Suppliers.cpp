@@ -637,7 +637,8 @@ TServiceAnswer RequestOverview(TServiceCall& call, const TXMLNode& object) {
   const std::string id = object.GetAttribute("companyid");
   const TXMLNode company = IsIntegerText(id) ? CompanyOf(Directory(call), id) : TXMLNode();
   if (!company) return {true, PackedObjectAnswer(""), {}};
-  const TXMLNode answer = LoadXML(std::string("<qn:companyoverview ") + QnDeclaration + " received=\"true\"/>");
+  const TXMLNode answer = LoadXML(std::string("<qn:companyoverview ") + QnDeclaration + " received=\"1\"/>");
+  EnsureQnSelection(answer);
   answer.SetAttribute("companyid", id);
   const TXMLNode schemas = AppendElement(answer, "qn:companyschemas");
   schemas.SetAttribute("companyid", id);
