@@ -116,6 +116,10 @@
 #include "client/shell/ui/UnitModuleFrames.h"
 #include "client/suppliers/ui/UnitFrameCompaniesAndUsers.h"
 #include "client/suppliers/ui/UnitFrameSupplierManagement.h"
+#include "client/suppliers/ui/UnitFormQVCompanyManagement.h"
+#include "client/suppliers/ui/UnitFrameQVCompanyAttachments.h"
+#include "client/suppliers/ui/UnitFrameQVCompanyPropertiesTriggers.h"
+#include "client/suppliers/ui/UnitFrameQVProfiles.h"
 #include "client/core/UnitModuleEntryPoints.h"
 #include "client/projects/UnitEventCustomReports.h"
 #include "client/core/UnitQVDataObjectRegistry.h"
@@ -657,6 +661,20 @@ TEST(Composition, TheSupplierTabIsTheCompaniesAndUsersWorkspace) {
   auto* tab = dynamic_cast<TFrameSupplierManagement*>(frame);
   ASSERT_NE(tab, nullptr);
   EXPECT_TRUE(tab->Workspace->ShowDashboard);
+}
+
+// Company management shows the program's browser and opens the program's windows.
+TEST(Composition, CompanyManagementOpensTheProgramsWindows) {
+  QWidget parent;
+  auto* tab = dynamic_cast<TFrameSupplierManagement*>(CreateSupplierManagementFrame(&parent));
+  ASSERT_NE(tab, nullptr);
+  EXPECT_FALSE(static_cast<bool>(tab->Workspace->CompanyBrowserFactory)) << "the WebEngine browser";
+  TFormQVCompanyManagement dialog;
+  EXPECT_FALSE(static_cast<bool>(dialog.FrameProfiles->BrowserFactory));
+  EXPECT_TRUE(dialog.FrameProfiles->AssignProfiles && dialog.FrameProfiles->OpenProfileEditor &&
+              dialog.FrameProfiles->SendEmail);
+  EXPECT_TRUE(dialog.FrameAttachments->EditAttachment && dialog.FrameAttachments->ManageRevisions);
+  EXPECT_TRUE(dialog.FrameTriggers->EditEmailTrigger && dialog.FrameTriggers->EditFieldChangeTrigger);
 }
 
 }  // namespace

@@ -96,7 +96,9 @@ void TRevisionDateControls::Build(QWidget* owner, QFormLayout* form) {
   expiration->addWidget(DateExpiration);
   expiration->addWidget(CheckBoxNeverExpires);
   expiration->addStretch(1);
-  form->addRow("E&xpiration Date:", expiration);
+  auto* label = new QLabel("E&xpiration Date:", owner);
+  label->setBuddy(DateExpiration);
+  form->addRow(label, expiration);
   form->addRow("Revision &Notes:", MemoNotes);
   QObject::connect(CheckBoxNeverExpires, &QCheckBox::toggled, owner,
                    [this](bool never) { EnableEditControl(DateExpiration, !never); });
@@ -136,7 +138,9 @@ TFormQVSchemaAttachmentProperties::TFormQVSchemaAttachmentProperties(QWidget* ow
   auto* file = new QHBoxLayout();
   file->addWidget(EditFile, 1);
   file->addWidget(ButtonBrowse);
-  form->addRow("&File:", file);
+  auto* fileLabel = new QLabel("&File:", this);
+  fileLabel->setBuddy(EditFile);
+  form->addRow(fileLabel, file);
   ComboBoxField = new QComboBox(this);
   ComboBoxField->setObjectName("ComboBoxField");
   form->addRow("&Profile Field:", ComboBoxField);
@@ -148,7 +152,8 @@ TFormQVSchemaAttachmentProperties::TFormQVSchemaAttachmentProperties(QWidget* ow
   MemoDescription->setFixedHeight(60);
   form->addRow("&Description:", MemoDescription);
   Dates.Build(this, form);
-  layout->addLayout(form, 1);
+  layout->addLayout(form);
+  layout->addStretch(1);
   auto* list = new TActionList(this, "ActionList");
   OkCancelButtons(this, layout, list, [this] { ActionOKExecute(); });
   connect(ButtonBrowse, &QPushButton::clicked, this, [this] {
@@ -235,9 +240,12 @@ TFormQVSchemaAttachmentRevisionProperties::TFormQVSchemaAttachmentRevisionProper
   auto* file = new QHBoxLayout();
   file->addWidget(EditFile, 1);
   file->addWidget(ButtonBrowse);
-  form->addRow("&File:", file);
+  auto* fileLabel = new QLabel("&File:", this);
+  fileLabel->setBuddy(EditFile);
+  form->addRow(fileLabel, file);
   Dates.Build(this, form);
-  layout->addLayout(form, 1);
+  layout->addLayout(form);
+  layout->addStretch(1);
   auto* list = new TActionList(this, "ActionList");
   OkCancelButtons(this, layout, list, [this] { ActionOKExecute(); });
   connect(ButtonBrowse, &QPushButton::clicked, this, [this] {
