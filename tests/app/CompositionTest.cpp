@@ -54,9 +54,12 @@
 //                                          on a project's surveys
 //   SetSurveyResponseEditorEntryPoint      TFormQuestionnaireResponse-    InstallQuestionnaireResponseEditor
 //                                          Editor on the user's response
-//   TFrameQVCompanyPropertiesTriggers      TFormQVCompanyEmailTrigger-    the page's defaults (no host yet: the
-//     EditEmailTrigger, ...FieldChange...  Properties, TFormCompany-      company management dialog and the
-//                                          TriggerWizard                  profile-type wizard come later)
+//   TFrameQVCompanyPropertiesTriggers      TFormQVCompanyEmailTrigger-    the page's defaults, hosted by
+//     EditEmailTrigger, ...FieldChange...  Properties, TFormCompany-      TFormQVCompanyManagement (the
+//                                          TriggerWizard                  profile-type wizard comes later)
+//   TFrameQVProfiles, TFrameQVCompany-     TFormQVCompanyAssignProfiles,  the frames' defaults in
+//     Attachments: their dialogs           TFormCompanyProfileEditor,     TFormQVCompanyManagement, opened
+//                                          TFormQVSchemaAttachment...     by the workspace's company commands
 //   SetUserNoticeHandler                   a message box                  TTarvixBrowserStartup
 //   SetWebRootFolder / AddServedFolder     web root, GraphImagesFolder    TFormTarvixBrowser
 //   the upload record                      file dialogs, written files    QuarnelPrompt, the writers
@@ -451,8 +454,7 @@ TEST(Composition, TheLibraryAndTheMainWindowOpenTheSurveyEditor) {
   EXPECT_TRUE(scripted.Done());
 }
 
-// The company management dialog that hosts the Triggers page is not built yet: the page's own
-// defaults open the program's trigger windows.
+// The Triggers page, as company management hosts it, opens the program's trigger windows.
 TEST(Composition, TheTriggersPageOpensTheProgramsTriggerWindows) {
   TFrameQVCompanyPropertiesTriggers page;
   ASSERT_TRUE(page.EditEmailTrigger);
