@@ -14,6 +14,7 @@
 #include <QToolTip>
 #include <QWidget>
 
+#include "client/suppliers/ui/UnitFormCompanyProperties.h"
 #include "client/admin/UnitQVAuditLog.h"
 #include "client/admin/ui/UnitAdminEntryPoints.h"
 #include "client/admin/ui/UnitAdminModuleCommands.h"
@@ -197,6 +198,8 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   InstallOptimizationModuleCommands();
   // The service-user wizard, which GetAuthorizedUserCopy reaches.
   InstallUserPropertiesEditor();
+  // "Company Properties", which GetAuthorizedCompanyCopy reaches.
+  InstallCompanyPropertiesEditor();
   InstallFindReplaceForm();
   InstallExternalLinkForm();
   // The survey editor, its custom types and several-questions windows.

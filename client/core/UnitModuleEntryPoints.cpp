@@ -293,6 +293,11 @@ void SetCompanyPropertiesEditor(TElementEditor editor) {
   EntryPoints().CompanyEditor = std::move(editor);
 }
 
+bool HasCompanyPropertiesEditor() {
+  std::lock_guard<std::mutex> guard(EntryPoints().Lock);
+  return static_cast<bool>(EntryPoints().CompanyEditor);
+}
+
 TXMLNode EditCompanyProperties(const TXMLNode& company) {
   TElementEditor editor;
   {

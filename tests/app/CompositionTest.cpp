@@ -608,7 +608,11 @@ TEST(Composition, TheLiveEventViewAndItsGraphWindowAreTheLiveAuctions) {
 
 TEST(Composition, ModulesNotInThisBuildKeepTheirStandIns) {
   EXPECT_THROW(CreateProfileWizard(), EQuarnelError);
-  EXPECT_TRUE(EditCompanyProperties(LoadXML("<qn:company xmlns:qn=\"quarnel-node-2.2\"/>")).IsEmpty());
+}
+
+// The navigation tree's company editing opens "Company Properties".
+TEST(Composition, CompanyEditingOpensTheCompanyPropertiesDialog) {
+  EXPECT_TRUE(HasCompanyPropertiesEditor());
 }
 
 TEST(Composition, TheBidConfirmationShowsItsPageInTheProgramsBrowser) {

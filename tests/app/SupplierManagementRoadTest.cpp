@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -14,9 +15,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QThread>
 #include <QTreeWidget>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
+#include "platform/browser/IWebBrowser.h"
 #include "client/core/UnitEmailEntryPoints.h"
 #include "client/documents/ui/UnitFormSendEmail.h"
 #include "client/shell/ui/UnitFormTarvixBrowser.h"
@@ -98,6 +101,17 @@ TEST_F(SupplierManagementRoad, ATriggerAddedInCompanyManagementIsThereInTheNextS
     EXPECT_NE(dialog, nullptr);
     if (!dialog) return mrCancel;
     EXPECT_EQ(dialog->windowTitle().toStdString(), Nordwerk);
+    if (const char* folder = std::getenv("ROAD_SCREENSHOTS")) {
+      // The overview in the program's browser, then the triggers page, at 1400 x 900.
+      dialog->resize(1400, 900);
+      dialog->GoToPage(dialog->PageIndexOf(TCompanyPage::cpOverview));
+      if (dialog->FrameOverview->WebBrowser) dialog->FrameOverview->WebBrowser->WaitForDocument(20000);
+      for (int i = 0; i < 20; ++i) {
+        QApplication::processEvents();
+        QThread::msleep(100);
+      }
+      dialog->grab().save(QString::fromStdString(std::string(folder) + "/company-management-overview.png"));
+    }
     const int triggers = dialog->PageIndexOf(TCompanyPage::cpTriggers);
     EXPECT_GE(triggers, 0) << "the buyer sees the Triggers page";
     if (triggers < 0) return mrCancel;

@@ -7,6 +7,7 @@
 #include <cctype>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
+#include "platform/rtl/SysUtils.h"
 #include "tools/localservice/handlers/Handlers.h"
 
 namespace {
@@ -551,6 +552,84 @@ TXMLNode DeleteUser(TServiceCall& call, const TXMLNode& directory, const TXMLNod
 
 // <qn:update> holding one folder or company command: the directory changed and stored, the
 // command's answer inside the update's answer. Every other update goes on.
+// ---- Company properties (the older profile kind) ---------------------------------------------
+
+std::string CompanyProfileKey(const std::string& companyId) { return "suppliers/companyprofile/" + companyId; }
+
+// <qn:company> as the company properties dialog sends it: its own attributes; a new company gets
+// the next id. The answer is the company as stored.
+TXMLNode SaveCompanyProperties(TServiceCall& call, const TXMLNode& directory, const TXMLNode& element) {
+  std::string id = element.GetAttribute("companyid");
+  TXMLNode company;
+  if (IsIntegerText(id)) {
+    const std::string holder = call.Store.LockHolderOver({"qn:company", id}, call.UserId);
+    if (!holder.empty()) throw ELocalServiceRefusal("The company " + id + " is being edited by another user.");
+    company = CompanyOf(directory, id);
+    if (!company) throw ELocalServiceRefusal("There is no company " + id + ".");
+  } else {
+    long long next = 9206;
+    for (const TXMLNode& other : directory.SelectNodes("qn:company")) {
+      const std::string otherId = other.GetAttribute("companyid");
+      if (IsIntegerText(otherId) && otherId.size() < 9) next = std::max(next, std::stoll(otherId) + 1);
+    }
+    id = std::to_string(next);
+    company = AppendElement(directory, "qn:company");
+    company.SetAttribute("companyid", id);
+    company.SetAttribute("categories", "");
+  }
+  for (const char* name : {"name", "permissionusertypeid", "isenabled", "keywords", "profileid", "profilerevision"})
+    if (element.HasAttribute(name)) company.SetAttribute(name, element.GetAttribute(name));
+  if (!element.HasAttribute("profileid")) company.RemoveAttribute("profileid");
+  return FullCompany(company);
+}
+
+// A company's profile document, kept per company with its revision (raised unless updaterevision
+// is "false"), or cleared.
+TServiceAnswer SaveCompanyProfile(TServiceCall& call, const TXMLNode& command) {
+  const std::string companyId = command.GetAttribute("companyid");
+  if (!IsIntegerText(companyId)) throw ELocalServiceRefusal("The company id \"" + companyId + "\" is not a number.");
+  std::string answer;
+  call.Store.Transaction([&] {
+    const TXMLNode directory = Directory(call);
+    const TXMLNode company = CompanyOf(directory, companyId);
+    if (!company) throw ELocalServiceRefusal("There is no company " + companyId + ".");
+    if (command.NodeName() == "qn:clearprofile") {
+      call.Store.SetMetaValue(CompanyProfileKey(companyId), "");
+      company.SetAttribute("profilerevision", "0");
+    } else {
+      const std::optional<std::string> before = call.Store.MetaValue(CompanyProfileKey(companyId));
+      int revision = before && !before->empty() ? StrToIntDef(LoadXML(*before).GetAttribute("revision"), 0) : 0;
+      const bool raise = command.GetAttribute("updaterevision") != "false";
+      if (raise) ++revision;
+      const TXMLNode profile = LoadXML(command.Xml());
+      profile.RemoveAttribute("updaterevision");
+      profile.SetAttribute("revision", std::to_string(revision));
+      call.Store.SetMetaValue(CompanyProfileKey(companyId), profile.Xml());
+      company.SetAttribute("profileid", profile.GetAttribute("profileid"));
+      company.SetAttribute("profilerevision", raise ? std::to_string(revision) : "0");
+      answer = profile.Xml();
+    }
+    SaveDirectory(call, directory);
+  });
+  return {true, "<qn:update " + std::string(QnDeclaration) + " status=\"ok\">" + answer + "</qn:update>", {}};
+}
+
+// <qn:profile profileid companyid userid=""/>: the company's stored profile of that type, or a
+// blank one; a user's profile goes on to the users.
+TServiceAnswer CompanyProfileDocument(TServiceCall& call) {
+  const TXMLNode request = ParseRequest(call);
+  const std::string companyId = request.GetAttribute("companyid");
+  if (!request.GetAttribute("userid").empty() || companyId.empty()) return {};
+  if (IsIntegerText(companyId) && companyId != "0")
+    if (const std::optional<std::string> stored = call.Store.MetaValue(CompanyProfileKey(companyId)))
+      if (!stored->empty() && LoadXML(*stored).GetAttribute("profileid") == request.GetAttribute("profileid"))
+        return {true, *stored, {}};
+  const TXMLNode blank = LoadXML(std::string("<qn:profile ") + QnDeclaration + " revision=\"0\" resultdata=\"\"/>");
+  blank.SetAttribute("profileid", request.GetAttribute("profileid"));
+  blank.SetAttribute("companyid", "0");
+  return {true, blank.Xml(), {}};
+}
+
 TServiceAnswer UpdateDirectory(TServiceCall& call) {
   const TXMLNode request = ParseRequest(call);
   const std::vector<TXMLNode> children = ChildElements(request);
@@ -558,12 +637,17 @@ TServiceAnswer UpdateDirectory(TServiceCall& call) {
   const TXMLNode command = children.front();
   const std::string name = command.NodeName();
   static const char* const ours[] = {"qn:companycategory", "qn:categorize", "qn:classifycompanies", "qn:uncategorize",
-                                     "qn:deletecategory", "qn:deletecompany", "qn:deleteuser"};
+                                     "qn:deletecategory", "qn:deletecompany", "qn:deleteuser", "qn:company"};
+  // A company's profile of the older kind (no user named) and its clear are the company's.
+  const bool companyProfile = (name == "qn:profile" || name == "qn:clearprofile") &&
+                              command.GetAttribute("userid").empty() && !command.GetAttribute("companyid").empty();
+  if (companyProfile) return SaveCompanyProfile(call, command);
   if (std::find(std::begin(ours), std::end(ours), name) == std::end(ours)) return {};
   EnsureQnSelection(command);
   const TXMLNode directory = Directory(call);
   TXMLNode answer;
-  if (name == "qn:companycategory") answer = SaveFolder(directory, command);
+  if (name == "qn:company") answer = SaveCompanyProperties(call, directory, command);
+  else if (name == "qn:companycategory") answer = SaveFolder(directory, command);
   else if (name == "qn:categorize") answer = Categorize(directory, command);
   else if (name == "qn:classifycompanies") answer = ClassifyCompanies(command);
   else if (name == "qn:uncategorize") answer = Uncategorize(directory, command);
@@ -857,6 +941,7 @@ TServiceModule SuppliersModule() {
        {"updatedataobject", UpdateSupplierObject},
        {"companyprofile", ProfileDocument},
        {"url", EditorAddress},
+       {"profile", CompanyProfileDocument},
        {"companytriggerchangefields", ChangeFieldCandidates},
        {"emaildocument", RequestEmailDocument}},
       {"qn:companytrigger", "qn:companytriggertime", "qn:companytriggeractor"},
