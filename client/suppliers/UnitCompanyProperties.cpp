@@ -20,7 +20,7 @@ void TCompanyPropertiesEditor::LoadProfileTypes(const TXMLNode& answer) {
     for (const TXMLNode& profile : answer.SelectNodes("qn:profile[@profiletypeid=\"2\"]"))
       FTypes.push_back({profile.GetAttribute("profileid"), profile.GetAttribute("name")});
   }
-  if (FTypes.empty()) throw ECompanyPropertiesError(Tr(SNoProfiles));
+  if (FTypes.empty()) throw ECompanyPropertiesError(Tr(SCompanyNoProfiles));
 }
 
 TCompanyPropertiesEditor::TFields TCompanyPropertiesEditor::Load(const TXMLNode& company) {
@@ -36,7 +36,7 @@ TCompanyPropertiesEditor::TFields TCompanyPropertiesEditor::Load(const TXMLNode&
   const std::string profileId = FCompany.GetAttribute("profileid");
   for (size_t i = 0; i < FTypes.size(); ++i)
     if (!profileId.empty() && FTypes[i].ProfileID == profileId) fields.ProfileIndex = static_cast<int>(i) + 1;
-  if (fields.ProfileIndex == 0 && !profileId.empty() && Warn) Warn(Tr(SProfileNotFound));
+  if (fields.ProfileIndex == 0 && !profileId.empty() && Warn) Warn(Tr(SCompanyProfileNotFound));
   FReference = fields.ProfileIndex;
   // As the dialog starts: nothing edited, a new company's profile empty.
   FEditedProfile.clear();
@@ -59,7 +59,7 @@ bool TCompanyPropertiesEditor::ChangeProfileType(int& index) {
   if (FFilling) return true;
   bool kept = true;
   if (!FProfileEmpty && !FCleared && index != FReference) {
-    if (Confirm && Confirm(Tr(SPromptChangeProfileType))) {
+    if (Confirm && Confirm(Tr(SCompanyPromptChangeProfileType))) {
       ClearProfile(false, index);
     } else {
       index = FReference;
@@ -71,7 +71,7 @@ bool TCompanyPropertiesEditor::ChangeProfileType(int& index) {
 }
 
 void TCompanyPropertiesEditor::ClearProfile(bool ask, int index) {
-  if (ask && !(Confirm && Confirm(Tr(SPromptClearProfile)))) return;
+  if (ask && !(Confirm && Confirm(Tr(SCompanyPromptClearProfile)))) return;
   FEditedProfile.clear();
   FProfileEmpty = true;
   SetCleared(true, index);
@@ -102,12 +102,12 @@ bool TCompanyPropertiesEditor::EditProfile(int index) {
 
 void TCompanyPropertiesEditor::ForceUpdate() {
   FForceUpdate = true;
-  if (Inform) Inform(Tr(SPromptForceUpdate));
+  if (Inform) Inform(Tr(SCompanyPromptForceUpdate));
 }
 
 void TCompanyPropertiesEditor::CheckFinish(int typeIndex, const std::function<bool(int permission)>& hasPermission) const {
-  if (typeIndex == 0 && !hasPermission(501)) throw ECompanyPropertiesError(Tr(SErrorCannotManageSponsors));
-  if (typeIndex == 1 && !hasPermission(502)) throw ECompanyPropertiesError(Tr(SErrorCannotManageBidders));
+  if (typeIndex == 0 && !hasPermission(501)) throw ECompanyPropertiesError(Tr(SCompanyErrorCannotManageSponsors));
+  if (typeIndex == 1 && !hasPermission(502)) throw ECompanyPropertiesError(Tr(SCompanyErrorCannotManageBidders));
 }
 
 TXMLNode TCompanyPropertiesEditor::Send(const TFields& fields) {

@@ -13,23 +13,23 @@
 
 QUARNEL_DECLARE_ERROR(ECompanyPropertiesError, EQuarnelError)
 
-inline constexpr const char* SNoProfileText = "_CNoProfileText|(none)";
-inline constexpr const char* SNoProfiles =
+inline constexpr const char* SCompanyNoProfileText = "_CNoProfileText|(none)";
+inline constexpr const char* SCompanyNoProfiles =
     "_CNoProfiles|No profiles exist in the system.  Please contact the server administrator.";
-inline constexpr const char* SProfileNotFound =
+inline constexpr const char* SCompanyProfileNotFound =
     "_CProfileNotFound|The profile type for this specified company has been removed.  The wizard will use the "
     "default profile type.";
-inline constexpr const char* SPromptChangeProfileType =
+inline constexpr const char* SCompanyPromptChangeProfileType =
     "_CPromptChangeProfileType|WARNING: Changing the profile type will remove all profile information currently "
     "saved for this company.  Are you sure you want to clear the profile?";
-inline constexpr const char* SPromptClearProfile =
+inline constexpr const char* SCompanyPromptClearProfile =
     "_CPromptClearProfile|WARNING: Clearing the profile will remove allinformation currently saved for this "
     "company.  Are you sure you want to clear the profile?";
-inline constexpr const char* SPromptForceUpdate =
+inline constexpr const char* SCompanyPromptForceUpdate =
     "_CPromptForceUpdate|This user will now be required to modify his profile the next time he or she logs in.";
-inline constexpr const char* SErrorCannotManageSponsors =
+inline constexpr const char* SCompanyErrorCannotManageSponsors =
     "_CErrorCannotManageSponsors|You do not have permission to modify sponsor companies.";
-inline constexpr const char* SErrorCannotManageBidders =
+inline constexpr const char* SCompanyErrorCannotManageBidders =
     "_CErrorCannotManageBidders|You do not have permission to modify bidder companies.";
 
 class TCompanyPropertiesEditor {

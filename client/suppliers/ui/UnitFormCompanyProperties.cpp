@@ -167,7 +167,7 @@ void TFormCompanyProperties::Prepare(const TXMLNode& company) {
       server.ParseReply(server.SendRequest("<qn:getprofiles xmlns:qn=\"quarnel-node-2.2\" />")));
   FEditor.SetFilling(true);
   ComboBoxProfileType->clear();
-  ComboBoxProfileType->addItem(QString::fromStdString(::Translate("TFormCompanyProperties", SNoProfileText)));
+  ComboBoxProfileType->addItem(QString::fromStdString(::Translate("TFormCompanyProperties", SCompanyNoProfileText)));
   for (const TCompanyPropertiesEditor::TProfileType& type : FEditor.ProfileTypes())
     ComboBoxProfileType->addItem(QString::fromStdString(type.Name));
   const TCompanyPropertiesEditor::TFields fields = FEditor.Load(company);

@@ -124,7 +124,8 @@ TEST_F(SchemaDocumentsService, AttachmentsAreFlattenedAndANewRevisionIsSaved) {
                     file.GetLibraryDocumentRevisionID().GetText() + " " + file.GetURL().GetText());
   }
   EXPECT_EQ(files, (std::vector<std::string>{"Field_9011 iso9001-2025.pdf 9142 https://files.example/library/9142",
-                                             "Field_9013 sds-coatings-rev2.pdf 9145 https://files.example/library/9145"}));
+                                             "Field_9013 sds-coatings-rev2.pdf 9145 https://files.example/library/9145",
+                                             " insurance-2027.pdf 9723 https://files.example/library/9723"}));
 
   TQVSchemaInstanceDocument& sheets = instance->GetDocuments().GetItem(2);
   TQVSchemaInstanceDocumentRevision& added = sheets.AddRevision();

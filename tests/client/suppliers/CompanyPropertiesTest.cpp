@@ -68,7 +68,7 @@ TEST_F(CompanyProperties, OnlyProfileTypesOfKindTwoAreOfferedAndAGoneTypeWarns) 
 
   TCompanyPropertiesEditor::TFields fields = Editor.Load(Company("companyid=\"9201\" name=\"Nordwerk\" profileid=\"77\""));
   EXPECT_EQ(fields.ProfileIndex, 0) << "(none)";
-  EXPECT_EQ(Asked, (std::vector<std::string>{Text(SProfileNotFound)}));
+  EXPECT_EQ(Asked, (std::vector<std::string>{Text(SCompanyProfileNotFound)}));
   fields = Editor.Load(Company("companyid=\"9201\" profileid=\"10\" permissionusertypeid=\"0\" isenabled=\"0\""));
   EXPECT_EQ(fields.ProfileIndex, 2);
   EXPECT_EQ(fields.TypeIndex, 0);
@@ -119,7 +119,7 @@ TEST_F(CompanyProperties, FinishNeedsTheRightOfTheCompanyType) {
     Editor.CheckFinish(1, only501);
     ADD_FAILURE() << "a bidder company without 502";
   } catch (const ECompanyPropertiesError& error) {
-    EXPECT_EQ(error.what(), Text(SErrorCannotManageBidders));
+    EXPECT_EQ(error.what(), Text(SCompanyErrorCannotManageBidders));
   }
   EXPECT_THROW(Editor.CheckFinish(0, [](int) { return false; }), ECompanyPropertiesError);
 }

@@ -869,3 +869,34 @@ TEST_F(LocalServiceState, TheLivePageFindsTheLiveEventsPauseAtTheAddressOfItsNod
 }
 
 }  // namespace
+
+// A profile-type trigger copied into a company keeps the source's ids (as the copy rules say);
+// saved with the company's triggers it is a new trigger, and the profile type's stays as it was.
+TEST_F(LocalServiceState, ATriggerCopiedBetweenLevelsLeavesItsSourceAsItWas) {
+  TClientSession buyer = Buyer();
+  const std::string copy = "<qn:companytriggers " + Qn +
+                           " companyid=\"9201\"><qn:companytrigger companytriggerid=\"8510\" companyid=\"9201\" "
+                           "companytriggertypeid=\"0\" completionstatusid=\"2\" emaildocumentid=\"8512\" isenabled=\"0\" "
+                           "modified=\"1\"><qn:emaildocument emaildocumentid=\"8512\" subject=\"Copied\" modified=\"1\"/>"
+                           "</qn:companytrigger></qn:companytriggers>";
+  ASSERT_TRUE(LoadDataXml(buyer.DataObject("updatedataobject", copy)));
+  const TXMLNode source =
+      LoadDataXml(buyer.DataObject("requestdataobject", "<qn:companyprofiletriggers " + Qn + " schemaid=\"21\"/>"));
+  ASSERT_TRUE(source);
+  EnsureQnSelection(source);
+  const TXMLNode kept = source.SelectSingleNode("qn:companytrigger[@companytriggerid = '8510']");
+  ASSERT_TRUE(kept) << source.Xml();
+  EXPECT_EQ(kept.GetAttribute("schemaid"), "21");
+  EXPECT_EQ(kept.GetAttribute("isenabled"), "1");
+  EXPECT_EQ(kept.SelectSingleNode("qn:emaildocument").GetAttribute("subject"), "Quality profile submitted");
+  const TXMLNode company =
+      LoadDataXml(buyer.DataObject("requestdataobject", "<qn:companytriggers " + Qn + " companyid=\"9201\"/>"));
+  ASSERT_TRUE(company);
+  EnsureQnSelection(company);
+  const TXMLNode copied = company.SelectSingleNode("qn:companytrigger[qn:emaildocument/@subject = 'Copied']");
+  ASSERT_TRUE(copied) << company.Xml();
+  EXPECT_NE(copied.GetAttribute("companytriggerid"), "8510");
+  EXPECT_TRUE(IsIntegerText(copied.GetAttribute("companytriggerid")));
+  EXPECT_EQ(copied.GetAttribute("emaildocumentid"), copied.SelectSingleNode("qn:emaildocument").GetAttribute("emaildocumentid"));
+  EXPECT_NE(copied.GetAttribute("emaildocumentid"), "8512");
+}

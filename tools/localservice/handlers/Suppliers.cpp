@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "platform/rtl/SysUtils.h"
@@ -330,6 +331,31 @@ TServiceAnswer RequestTriggers(TServiceCall& call, const TXMLNode& object) {
 
 // A trigger set or trigger saved: the recipients' user copies are the service's own and stay
 // out of the store; the answer is the object as stored.
+// A trigger copied from the other level keeps its source's ids: stored into this set it becomes a
+// new trigger (with new times, recipients and e-mail document) and the source stays as it was.
+void DetachCopiedTriggers(TServiceCall& call, const TXMLNode& set) {
+  const bool companySet = set.NodeName() == "qn:companytriggers";
+  if (!companySet && set.NodeName() != "qn:companyprofiletriggers") return;
+  const char* owner = companySet ? "companyid" : "schemaid";
+  const std::string ownerId = set.GetAttribute(owner);
+  // The triggers this set holds already.
+  std::set<std::string> own;
+  if (IsIntegerText(ownerId))
+    if (const TXMLNode stored = StoredObject(call.Store, {set.NodeName(), ownerId}))
+      for (const TXMLNode& trigger : ChildElements(stored)) own.insert(trigger.GetAttribute("companytriggerid"));
+  for (const TXMLNode& trigger : set.SelectNodes("qn:companytrigger")) {
+    const std::string id = trigger.GetAttribute("companytriggerid");
+    if (!IsIntegerText(id) || own.count(id) || !call.Store.HasObject({"qn:companytrigger", id})) continue;
+    static const char* const keys[] = {"companytriggerid", "companytriggertimeid", "companytriggeractorid", "emaildocumentid"};
+    for (const TXMLNode& element : trigger.SelectNodes("descendant-or-self::*"))
+      for (const char* key : keys) {
+        const std::string value = element.GetAttribute(key);
+        if (IsIntegerText(value)) element.SetAttribute(key, "copy-" + value);
+      }
+    trigger.SetAttribute(owner, ownerId);
+  }
+}
+
 // The recipients' user copies and the client's working marks are not stored.
 void CleanTriggers(const TXMLNode& object) {
   EnsureQnSelection(object);
@@ -352,6 +378,7 @@ TServiceAnswer UpdateTriggers(TServiceCall& call) {
   const TXMLNode object = UnpackedObject(ParseRequest(call));
   if (!IsTriggerElement(object.NodeName())) return {};
   CleanTriggers(object);
+  DetachCopiedTriggers(call, object);
   std::string answer;
   call.Store.Transaction([&] {
     const std::vector<TStoreKey> touched = call.Store.ApplyUpdate(object, call.UserId);
@@ -810,6 +837,7 @@ TServiceAnswer UpdateCompany(TServiceCall& call, const TXMLNode& object) {
         child.SetAttribute("companyid", id);
         for (const TXMLNode& element : child.SelectNodes("descendant-or-self::*")) element.RemoveAttribute("received");
         CleanTriggers(child);
+        DetachCopiedTriggers(call, child);
         call.Store.ApplyUpdate(child, call.UserId);
       } else if (name == "qn:companyprofiles") {
         child.SetAttribute("companyid", id);

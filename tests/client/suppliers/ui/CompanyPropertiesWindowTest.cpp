@@ -70,7 +70,7 @@ TEST_F(CompanyPropertiesWindow, AProfileTypeIsChosenAndTheUserMadeToFillItIn) {
     if (!form) return mrCancel;
     EXPECT_EQ(form->EditName->text().toStdString(), "Nordwerk Components GmbH");
     EXPECT_EQ(form->ComboBoxType->currentText().toStdString(), "Bidder");
-    EXPECT_EQ(form->ComboBoxProfileType->currentText().toStdString(), Text(SNoProfileText));
+    EXPECT_EQ(form->ComboBoxProfileType->currentText().toStdString(), Text(SCompanyNoProfileText));
     EXPECT_FALSE(form->ButtonEditProfile->isEnabled()) << "no profile type chosen";
     if (const char* folder = std::getenv("SUPPLIERS_SCREENSHOT_DIR")) {
       form->resize(1400, 900);
@@ -78,7 +78,7 @@ TEST_F(CompanyPropertiesWindow, AProfileTypeIsChosenAndTheUserMadeToFillItIn) {
     }
     // The company's (empty) profile goes with the old type; the user fills the new one in at the
     // next login.
-    Prompt.ExpectMessageDlg(Text(SPromptChangeProfileType), mrOk);
+    Prompt.ExpectMessageDlg(Text(SCompanyPromptChangeProfileType), mrOk);
     form->ComboBoxProfileType->setCurrentIndex(1);
     EXPECT_TRUE(form->ButtonEditProfile->isEnabled());
     EXPECT_TRUE(form->Editor().ForceUpdateSet()) << "a cleared profile with a type is filled in again";
@@ -105,7 +105,7 @@ TEST_F(CompanyPropertiesWindow, AProfileTypeIsChosenAndTheUserMadeToFillItIn) {
 }
 
 TEST_F(CompanyPropertiesWindow, AGoneProfileTypeOpensAsNoneAndCancelSendsNothing) {
-  Prompt.ExpectMessageDlg(Text(SProfileNotFound), mrOk);
+  Prompt.ExpectMessageDlg(Text(SCompanyProfileNotFound), mrOk);
   Prompt.ExpectModal("TFormCompanyProperties", [&](IModalForm&) {
     TFormCompanyProperties* form = ShownDialog();
     EXPECT_NE(form, nullptr);
