@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace {
 using Cls = TQVDataObjectClass;
@@ -100,6 +101,8 @@ const Cls TQVContractSavedSearchCounts::ClassInfo =
     Cls::Of<TQVContractSavedSearchCounts>("TQVContractSavedSearchCounts")
         .WithElementName("qn:contractsavedsearchcounts")
         .WithList(TQVContractSavedSearchCountList::ClassInfo, "qn:contractsavedsearchcount");
+
+int ContractAccessLevelOf(const TQVContractAccessLevelProperty& level) { return StrToIntDef(level.GetText(), 0) & 0x7F; }
 
 bool IsValidContractFolderName(const std::string& name) {
   return std::all_of(name.begin(), name.end(), [](char c) {
@@ -299,7 +302,7 @@ TQVContractFolder& TQVContractFolders::AddFolder() {
   const std::string level = GetAccessLevel().GetText();
   TQVContractFolder& folder = NewItem<TQVContractFolder>(*this);
   if (!parentId.empty()) folder.GetParentContractFolderID().SetAsString(parentId);
-  if (!level.empty()) folder.GetAccessLevel().SetLevel(GetAccessLevel().GetLevel());
+  if (!level.empty()) folder.GetAccessLevel().SetLevel(ContractAccessLevelOf(GetAccessLevel()));
   return folder;
 }
 

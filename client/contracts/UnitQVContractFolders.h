@@ -30,6 +30,9 @@ inline constexpr int calMyContracts = 1;
 inline constexpr int cutToDo = 1;
 inline constexpr int cutImportant = 2;
 
+// The level an attribute names; 0 (the shared contracts) when it is absent or no number.
+int ContractAccessLevelOf(const TQVContractAccessLevelProperty& level);
+
 // Whether a folder name holds only blanks, hyphens, underscores, digits and ASCII letters.
 bool IsValidContractFolderName(const std::string& name);
 
@@ -198,7 +201,7 @@ class TQVContractRootFolder : public TQVContractFolderBase {
 public:
   TQVIDProperty* GetIDProperty() override { return nullptr; }
   TQVContractAccessLevelProperty& GetAccessLevel() { return GetPropertyNoDefault<TQVContractAccessLevelProperty>("accesslevel"); }
-  int AccessLevel() override { return GetAccessLevel().GetLevel(); }
+  int AccessLevel() override { return ContractAccessLevelOf(GetAccessLevel()); }
   std::string FolderID() override { return {}; }
 };
 
@@ -213,7 +216,7 @@ public:
   }
   TQVContractAccessLevelProperty& GetAccessLevel() { return GetPropertyNoDefault<TQVContractAccessLevelProperty>("accesslevel"); }
   TQVBooleanProperty& GetIsDeleted() { return GetProperty<TQVBooleanProperty>("isdeleted", false); }
-  int AccessLevel() override { return GetAccessLevel().GetLevel(); }
+  int AccessLevel() override { return ContractAccessLevelOf(GetAccessLevel()); }
   std::string FolderID() override { return GetContractFolderID().GetAsString(); }
 
   // "New Folder", or with the first number that no sub-folder of the parent has taken.
