@@ -182,7 +182,9 @@ void TQVContractStatistics::Compute(TQVContractList& contracts) {
   }
   TQVContractsByState& byState = GetContractsByState();
   byState.GetList().Clear();
-  for (const TGroup& group : GroupContracts(contracts, [](TQVContract& c) { return c.GetContractStateID().GetText(); })) {
+  // By the state a contract is in: an absent attribute reads as Drafting and counts with it.
+  for (const TGroup& group :
+       GroupContracts(contracts, [](TQVContract& c) { return std::to_string(c.GetContractStateID().GetState()); })) {
     TQVContractByState& item = NewItem<TQVContractByState>(byState);
     item.GetContractStateID().SetState(contracts.GetItem(group.First).GetContractStateID().GetState());
     item.GetContractCount().SetAsInteger(group.Count);

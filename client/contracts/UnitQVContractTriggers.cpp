@@ -203,6 +203,8 @@ TQVContractTrigger& TQVContractTriggers::AddTrigger(const TQVDataObjectClass& tr
   TQVContractTrigger& trigger =
       GetList().GetItem(AddItem(TQVDataObject::As<TQVContractTrigger>(triggerClass.CreateNewChild(*this))));
   if (!contractId.empty()) trigger.GetContractID().SetAsString(contractId);
+  // The kind travels with the update as well, so the service stores what the class is.
+  trigger.GetContractTriggerTypeID().SetKind(trigger.TriggerKind());
   return trigger;
 }
 

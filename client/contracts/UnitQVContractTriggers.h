@@ -275,7 +275,8 @@ public:
   TQVForeignIDProperty& GetContractID() { return GetPropertyNoDefault<TQVForeignIDProperty>("contractid"); }
   TQVForeignIDProperty& GetContractTypeID() { return GetPropertyNoDefault<TQVForeignIDProperty>("contracttypeid"); }
   TQVContractTriggerList& GetList() { return GetItemsAs<TQVContractTriggerList>(); }
-  // A new trigger of the class with the list's contractid; a type's caller sets contracttypeid.
+  // A new trigger of the class with its kind and the list's contractid; a type's caller sets
+  // contracttypeid.
   TQVContractTrigger& AddTrigger(const TQVDataObjectClass& triggerClass);
   bool Validate() override;
 };

@@ -333,6 +333,13 @@ TEST_F(ContractRecords, StatisticsCountLargestGroupsFirstAndTiesInTheOrderFirstS
   ASSERT_EQ(byState.Count(), 2);
   EXPECT_EQ(byState.GetItem(0).GetContractStateID().GetState(), 5);
   EXPECT_EQ(byState.GetItem(0).GetContractCount().GetAsInteger(), 5);
+  // A contract without a state attribute is in Drafting and counts with the others there.
+  auto drafts = Object<TQVContracts>("<qn:contracts><qn:contract contractid=\"1\" contractstateid=\"1\"/><qn:contract contractid=\"2\"/>"
+                                     "<qn:contract contractid=\"3\" contractstateid=\"4\"/></qn:contracts>");
+  auto draftStatistics = Object<TQVContractStatistics>("<qn:contractstatistics/>");
+  draftStatistics->ComputeFromContracts(*drafts);
+  ASSERT_EQ(draftStatistics->GetContractsByState().GetList().Count(), 2);
+  EXPECT_EQ(draftStatistics->GetContractsByState().GetList().GetItem(0).GetContractCount().GetAsInteger(), 2);
   // The unread contract labelled important counts as unread and among the important ones.
   ASSERT_EQ(statistics->GetImportantContracts().GetList().Count(), 1);
   EXPECT_EQ(statistics->GetImportantContracts().GetList().GetItem(0).GetContractID().GetAsString(), "1");

@@ -148,6 +148,9 @@ void ApplyTransitions(TServiceCall& call, const TXMLNode& update, const TXMLNode
     const bool approving = request.Action == wf::caApprove || request.Action == wf::caReject;
     const std::vector<TXMLNode> approvals = approving ? PendingApprovals(call, contractId) : std::vector<TXMLNode>{};
     request.AssignedToOther = !assignee.empty() && assignee != call.UserId && approvals.empty();
+    // A contract that awaits approvals is decided by its approvers (or for them).
+    if (approving && approvals.empty() && !mayActOnOthers && !ApprovalsOf(call, contractId).empty())
+      throw ELocalServiceRefusal(wf::LiteralText(wf::DecisionLiteral(wf::TDecision::NotAuthorized)));
     request.MayActOnOthers = mayActOnOthers;
     request.MayOverride = mayOverride;
     uint8_t next = 0;
@@ -331,11 +334,14 @@ bool RuleChanged(TServiceCall& call, const TXMLNode& rule) {
   const std::string id = rule.GetAttribute("contractapprovalruleid");
   const TXMLNode stored = IsIntegerText(id) ? StoredObject(call.Store, {Rule, id}) : TXMLNode();
   if (!stored) return true;
-  const TXMLNodeList attributes = rule.Attributes();
-  for (int i = 0; i < attributes.Length(); ++i) {
-    const std::string name = attributes.Item(i).NodeName();
-    if (name != "modified" && name.rfind("xmlns", 0) != 0 && attributes.Item(i).NodeValue() != stored.GetAttribute(name))
-      return true;
+  // The client sends the whole rule: an attribute it left out was cleared.
+  for (const auto& [one, other] : {std::pair{rule, stored}, std::pair{stored, rule}}) {
+    const TXMLNodeList attributes = one.Attributes();
+    for (int i = 0; i < attributes.Length(); ++i) {
+      const std::string name = attributes.Item(i).NodeName();
+      if (name != "modified" && name.rfind("xmlns", 0) != 0 && attributes.Item(i).NodeValue() != other.GetAttribute(name))
+        return true;
+    }
   }
   return false;
 }
@@ -448,12 +454,15 @@ std::vector<TXMLNode> ContractsOfLevel(TServiceCall& call, const std::string& le
   return contracts;
 }
 
-// Groups by an attribute's text, largest first, ties in the order first seen.
+// Groups by an attribute's text (the state by its number), largest first, ties in the order
+// first seen.
 std::vector<std::pair<TXMLNode, int>> CountBy(const std::vector<TXMLNode>& contracts, const std::string& attribute) {
   std::vector<std::pair<TXMLNode, int>> groups;
   std::map<std::string, size_t> index;
   for (const TXMLNode& contract : contracts) {
-    const auto [at, added] = index.emplace(contract.GetAttribute(attribute), groups.size());
+    const std::string key =
+        attribute == "contractstateid" ? std::to_string(StateOf(contract)) : contract.GetAttribute(attribute);
+    const auto [at, added] = index.emplace(key, groups.size());
     if (added) groups.emplace_back(contract, 0);
     ++groups[at->second].second;
   }
@@ -539,7 +548,10 @@ std::string StoreFolder(TServiceCall& call, const TXMLNode& folder) {
     for (const std::string& sub : doomed)
       call.Store.ApplyUpdate(LoadXML(Start(Folder) + " contractfolderid=\"" + sub + "\" isdeleted=\"1\"/>"), call.UserId);
     call.Store.ApplyUpdate(folder, call.UserId);
-    return {};
+    // Answered as it was last stored, flagged removed.
+    const TXMLNode removed = stored.CloneNode(false);
+    removed.SetAttribute("isdeleted", "1");
+    return FolderHead(removed);
   }
   const std::string name = value("name");
   const std::string parentId = value("parentcontractfolderid");
