@@ -378,6 +378,8 @@ TEST_F(ContractWorkspace, TheServiceRefusesFolderChangesThatBreakATree) {
       {"no name", "<qn:contractfolder contractfolderid=\"7405\" name=\"\"/>", "Please specify a folder name"},
       {"into the other tree", "<qn:contractfolder contractfolderid=\"new-1\" name=\"Mine\" accesslevel=\"0\" parentcontractfolderid=\"7406\"/>",
        "A folder cannot be moved into the other tree of contracts."},
+      {"a shared folder made one's own", "<qn:contractfolder contractfolderid=\"7405\" accesslevel=\"1\"/>",
+       "A folder cannot be moved into the other tree of contracts."},
       {"into its own sub-folder", "<qn:contractfolder contractfolderid=\"7401\" parentcontractfolderid=\"7403\"/>",
        "A folder cannot be moved into itself."},
       {"under an unknown folder", "<qn:contractfolder contractfolderid=\"new-1\" name=\"Lost\" parentcontractfolderid=\"9999\"/>",

@@ -555,6 +555,8 @@ std::string StoreFolder(TServiceCall& call, const TXMLNode& folder) {
   }
   const std::string name = value("name");
   const std::string parentId = value("parentcontractfolderid");
+  if (stored && LevelText(stored.GetAttribute("accesslevel")) != level)
+    throw ELocalServiceRefusal("A folder cannot be moved into the other tree of contracts.");
   if (name.empty()) throw ELocalServiceRefusal("Please specify a folder name");
   for (const char c : name)
     if (!(c == ' ' || c == '-' || c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
