@@ -104,12 +104,6 @@ const Cls TQVContractSavedSearchCounts::ClassInfo =
 
 int ContractAccessLevelOf(const TQVContractAccessLevelProperty& level) { return StrToIntDef(level.GetText(), 0) & 0x7F; }
 
-bool IsValidContractFolderName(const std::string& name) {
-  return std::all_of(name.begin(), name.end(), [](char c) {
-    return c == ' ' || c == '-' || c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-  });
-}
-
 // ---- Statistics -------------------------------------------------------------------------------
 
 int TQVContractDashboardUserTagContracts::UserTag() const { throw EAbstractError("Abstract Error"); }

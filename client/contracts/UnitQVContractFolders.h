@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "client/contracts/ContractFolderRules.h"
 #include "client/contracts/UnitQVContract.h"
 #include "client/contracts/UnitQVContracts.h"
 #include "client/core/UnitQVDataObject.h"
@@ -33,8 +34,6 @@ inline constexpr int cutImportant = 2;
 // The level an attribute names; 0 (the shared contracts) when it is absent or no number.
 int ContractAccessLevelOf(const TQVContractAccessLevelProperty& level);
 
-// Whether a folder name holds only blanks, hyphens, underscores, digits and ASCII letters.
-bool IsValidContractFolderName(const std::string& name);
 
 // ---- Statistics -----------------------------------------------------------------------------------
 

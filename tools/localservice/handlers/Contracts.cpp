@@ -17,6 +17,7 @@
 #include "GLOBAL/FastXMLReader.h"
 #include "GLOBAL/GlobalStringUtilities.h"
 #include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/contracts/ContractFolderRules.h"
 #include "client/contracts/ContractWorkflowRules.h"
 #include "platform/rtl/SysUtils.h"
 #include "tools/localservice/handlers/Handlers.h"
@@ -558,11 +559,10 @@ std::string StoreFolder(TServiceCall& call, const TXMLNode& folder) {
   if (stored && LevelText(stored.GetAttribute("accesslevel")) != level)
     throw ELocalServiceRefusal("A folder cannot be moved into the other tree of contracts.");
   if (name.empty()) throw ELocalServiceRefusal("Please specify a folder name");
-  for (const char c : name)
-    if (!(c == ' ' || c == '-' || c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
-      throw ELocalServiceRefusal(
-          "The folder contains invalid characters.  Characters allowed are all numbers, letters, spaces, underscores, and "
-          "hypens.");
+  if (!IsValidContractFolderName(name))
+    throw ELocalServiceRefusal(
+        "The folder contains invalid characters.  Characters allowed are all numbers, letters, spaces, underscores, and "
+        "hypens.");
   if (!parentId.empty()) {
     const TXMLNode parent = VisibleFolder(call, parentId);
     if (LevelText(parent.GetAttribute("accesslevel")) != level)
