@@ -1,7 +1,8 @@
 // The workflow road as the sample buyer walks it in the composed program over the stand-in's own
 // sample data: the paper tender under Current Projects, "Project Management..." from the main
 // window, a note written on an attendee's status in "Project Note", and a second session that
-// finds the note where it was left.
+// finds the note where it was left; an execution waiting for approval approved from a page's
+// link, seen again through "Project Triggers...".
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTreeWidget>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelConnections.h"
@@ -80,6 +82,54 @@ TEST_F(WorkflowRoad, ANoteOnAnAttendeesStatusIsThereInTheNextSession) {
     return mrCancel;
   });
   Command("ActionWorkflowManagement").Execute();
+}
+
+TEST_F(WorkflowRoad, AnApprovedExecutionIsThereInTheNextSessionAndTriggersOpenAlone) {
+  ASSERT_NO_FATAL_FAILURE(OpenPaperTender());
+  Prompt.ExpectModal("TFormWorkflowAdministrator", [&](IModalForm& modal) -> TModalResult {
+    auto& form = dynamic_cast<TFormWorkflowAdministrator&>(modal);
+    EXPECT_EQ(form.Mode(), WorkflowModeFull);
+    EXPECT_TRUE(FindPendingItem(form.Workflow(), "95"));
+    Prompt.ExpectMessageDlg("Are you sure you want to execute this trigger now?", mrOk);
+    form.ExecuteLinkAction("ActionExecuteTriggerPendingItem", "workflowtriggerpendingqueueid=95");
+    EXPECT_FALSE(FindPendingItem(form.Workflow(), "95")) << "the answer removed it";
+    return mrCancel;
+  });
+  Command("ActionWorkflowManagement").Execute();
+  EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
+  Close();
+
+  ASSERT_NO_FATAL_FAILURE(OpenPaperTender());
+  Prompt.ExpectModal("TFormWorkflowAdministrator", [&](IModalForm& modal) -> TModalResult {
+    auto& form = dynamic_cast<TFormWorkflowAdministrator&>(modal);
+    EXPECT_FALSE(FindPendingItem(form.Workflow(), "95"));
+    EXPECT_TRUE(FindPendingItem(form.Workflow(), "9801")) << "the other one still waits";
+    EXPECT_EQ(GetNodeText(form.Workflow(), "qn:workflowactivity[@workflowactivityid='2']/qn:attendeestatuses/"
+                                           "qn:attendeestatus[@eventattendeeid='504']/@workflowactivitystatusid"),
+              "21")
+        << "the approved survey trigger set Reams Ltd's status";
+    return mrCancel;
+  });
+  Command("ActionWorkflowManagement").Execute();
+  EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
+  Close();
+
+  // The steel tender, which the buyer attends with the project's edit rights.
+  ASSERT_NO_FATAL_FAILURE(OpenCurrentProject("101"));
+  TAction& triggers = Command("ActionEventTriggers");
+  EXPECT_EQ(triggers.Caption(), "Project Triggers...");
+  ASSERT_TRUE(triggers.Enabled()) << "the buyer manages the project's triggers";
+  Prompt.ExpectModal("TFormWorkflowAdministrator", [&](IModalForm& modal) -> TModalResult {
+    auto& form = dynamic_cast<TFormWorkflowAdministrator&>(modal);
+    EXPECT_EQ(form.Mode(), WorkflowModeTriggers);
+    EXPECT_EQ(form.windowTitle().toStdString().rfind("Triggers -- Project #P-101: ", 0), 0u) << form.windowTitle().toStdString();
+    EXPECT_EQ(form.TreeViewWorkflow->topLevelItemCount(), 1);
+    EXPECT_EQ(form.SelectedKind(), wnkTriggers);
+    EXPECT_FALSE(form.ActionNewActivity->isVisible());
+    return mrCancel;
+  });
+  triggers.Execute();
+  EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
 }
 
 }  // namespace

@@ -85,7 +85,8 @@
     <xsl:param name="week"/>
     <xsl:param name="span"/>
     <div class="week" style="left: {$week * 7 * $scale}px; width: {7 * $scale}px">Week <xsl:value-of select="$week + 1"/></div>
-    <xsl:if test="($week + 1) * 7 &lt; $span">
+    <!-- A few years of weeks at most: a workflow of centuries gets no endless ruler. -->
+    <xsl:if test="($week + 1) * 7 &lt; $span and $week &lt; 260">
       <xsl:call-template name="weeks"><xsl:with-param name="week" select="$week + 1"/><xsl:with-param name="span" select="$span"/></xsl:call-template>
     </xsl:if>
   </xsl:template>

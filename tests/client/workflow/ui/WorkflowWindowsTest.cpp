@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <unistd.h>
 
 #include "GLOBAL/GlobalStringUtilities.h"
 #include "GLOBAL/GlobalXMLUtilities.h"
@@ -549,6 +550,41 @@ TEST_F(WorkflowWindows, EmailGoesToTheLinkedAttendeeOrTheActivitysAttendees) {
   EXPECT_EQ(opened[1].first, "bcc:503: bcc:504: ");
   EXPECT_EQ(opened[2].first, "bcc:503: ");
   for (const auto& [recipients, type] : opened) EXPECT_EQ(type, 10) << recipients;
+}
+
+// Pictures of the six views with the program's own browser for a person to look at: run under
+// Xvfb with --gtest_also_run_disabled_tests and WORKFLOW_SCREENSHOT_DIR set to a folder.
+TEST_F(WorkflowWindows, DISABLED_SixViewsScreenshots) {
+  const char* folder = std::getenv("WORKFLOW_SCREENSHOT_DIR");
+  ASSERT_NE(folder, nullptr);
+  SetWorkflowAdministratorBrowserFactory({});
+  auto form = OpenWindow(*GQuarnelServer);
+  const auto select = [&form](int kind) {
+    for (QTreeWidgetItemIterator it(form->TreeViewWorkflow); *it; ++it)
+      if ((*it)->data(0, Qt::UserRole + 1).toInt() == kind) {
+        form->TreeViewWorkflow->setCurrentItem(*it);
+        return;
+      }
+  };
+  const std::vector<std::pair<std::function<void()>, const char*>> views = {
+      {[&] { select(wnkRoot); }, "gantt"},
+      {[&] { form->SelectNode(wnkActivity, "workflowactivityid", "2"); }, "activity"},
+      {[&] { select(wnkAttendees); }, "attendees"},
+      {[&] { select(wnkOverview); }, "overview"},
+      {[&] { select(wnkCalendar); }, "calendar"},
+      {[&] { form->SelectNode(wnkTrigger, "workflowtriggerid", "82"); }, "trigger"},
+      {[&] { select(wnkTriggers); }, "triggers"},
+  };
+  for (const auto& [show, name] : views) {
+    show();
+    EXPECT_TRUE(form->WebBrowser->WaitForDocument(20000)) << name;
+    // The real browser paints a little later.
+    for (int i = 0; i < 40; ++i) {
+      QApplication::processEvents();
+      usleep(50000);
+    }
+    form->grab().save(QString::fromStdString(std::string(folder) + "/workflow-" + name + ".png"));
+  }
 }
 
 }  // namespace
