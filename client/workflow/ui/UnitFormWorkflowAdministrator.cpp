@@ -141,7 +141,10 @@ TFormWorkflowAdministrator::TFormWorkflowAdministrator(TQuarnelServer& server, Q
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  Frame = new QMainWindow(this, Qt::Widget);
+  // A main window of its own for the dockable tree; it makes itself a window, so it is made a
+  // child again.
+  Frame = new QMainWindow(this);
+  Frame->setWindowFlags(Qt::Widget);
   Frame->setObjectName("Frame");
   layout->addWidget(Frame);
   MainMenu = Frame->menuBar();
@@ -186,7 +189,7 @@ TFormWorkflowAdministrator::TFormWorkflowAdministrator(TQuarnelServer& server, Q
   TreeViewWorkflow = new QTreeWidget(DockTree);
   TreeViewWorkflow->setObjectName("TreeViewWorkflow");
   TreeViewWorkflow->setHeaderHidden(true);
-  TreeViewWorkflow->setMinimumWidth(300);
+  TreeViewWorkflow->setMinimumWidth(320);
   TreeViewWorkflow->setContextMenuPolicy(Qt::CustomContextMenu);
   DockTree->setWidget(TreeViewWorkflow);
   Frame->addDockWidget(Qt::LeftDockWidgetArea, DockTree);

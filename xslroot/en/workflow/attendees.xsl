@@ -34,7 +34,7 @@
               <td><xsl:value-of select="@phone"/></td>
               <td class="number"><xsl:value-of select="count($mine)"/></td>
               <td class="number">
-                <xsl:value-of select="count($mine[self::qn:attendeestatus and ../../qn:statuses/qn:status[@workflowactivitystatusid = current()/@workflowactivitystatusid]])"/>
+                <xsl:value-of select="count($mine[self::qn:attendeestatus][@workflowactivitystatusid = ../../qn:statuses/qn:status[@workflowactivitystatuslevelid = '0']/@workflowactivitystatusid])"/>
               </td>
             </tr>
           </xsl:for-each>

@@ -1,13 +1,13 @@
 <?xml version="1.0" encoding="UTF-8"?>
 <!-- The Gantt chart of the workflow (the root and Activities nodes): one row an activity, its bar
-     placed by the computed startlocation and drawn duration days long (16 pixels a day), the part
+     placed by the computed startlocation and drawn duration days long (12 pixels a day), the part
      reckoned so far (completeduration) underneath, and today's line at currenttimelocation. -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform" xmlns:qn="quarnel-node-2.2"
     exclude-result-prefixes="qn">
 
   <xsl:include href="common.xsl"/>
 
-  <xsl:variable name="scale" select="16"/>
+  <xsl:variable name="scale" select="12"/>
 
   <xsl:template match="*" mode="title">
     <xsl:value-of select="$TopNavigation/qn:navigation[@position = 0]/@text"/>
@@ -49,11 +49,11 @@
                 </xsl:call-template>
                 <div class="note"><xsl:call-template name="completion"><xsl:with-param name="activity" select="."/></xsl:call-template></div>
               </td>
-              <td class="when"><xsl:call-template name="datetime"><xsl:with-param name="value" select="@starttime"/></xsl:call-template></td>
-              <td class="when"><xsl:call-template name="datetime"><xsl:with-param name="value" select="@endtime"/></xsl:call-template></td>
+              <td class="when"><xsl:call-template name="date"><xsl:with-param name="value" select="@starttime"/></xsl:call-template></td>
+              <td class="when"><xsl:call-template name="date"><xsl:with-param name="value" select="@endtime"/></xsl:call-template></td>
               <td class="chart">
                 <div class="lane" style="width: {$width}px">
-                  <div class="today" style="left: {format-number(number($workflow/@currenttimelocation) * $scale, '0')}px"></div>
+                  <div class="nowline" style="left: {format-number(number($workflow/@currenttimelocation) * $scale, '0')}px"></div>
                   <div style="left: {format-number($left, '0')}px; width: {format-number($planned, '0')}px">
                     <xsl:attribute name="class">
                       <xsl:text>bar</xsl:text>

@@ -241,6 +241,7 @@ TEST_F(WorkflowWindows, EachKindShowsItsViewDrawnFromTheComputedValues) {
        {"Clarification forum", "Forum", "Questions on the delivery terms are answered in the forum.", "Open questions (default)"}},
       {wnkActivityStatus, "eventattendeeid", "503", {"Supplier survey", "Submitted with all certificates."}},
       {wnkAttendees, "", "", {"Attendees", "Paper Co (Paula Paper)", "rob.reams@reams.example"}},
+      {wnkAttendees, "", "", {"Paper Co (Paula Paper)paula.paper@paperco.example42"}},  // 4 activities, 2 complete
       {wnkAttendee, "eventattendeeid", "504", {"Reams Ltd (Rob Reams)", "Asked for a few more days for the survey.", "Not submitted"}},
       {wnkOverview, "", "", {"Overview", "2 executions", "Reminder before the preliminary bids close"}},
       {wnkCalendar, "", "", {"Calendar: December 2026", "Supplier survey starts", "Clarification forum ends"}},
@@ -261,13 +262,13 @@ TEST_F(WorkflowWindows, EachKindShowsItsViewDrawnFromTheComputedValues) {
     const std::string text = PageText(*form);
     for (const std::string& expected : c.Texts) EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
   }
-  // The survey starts 7 days after the preparation, the forum 14: 112 and 224 pixels in, each
-  // 4 days 9 hours long; now is 16 days 2 hours after the first start.
+  // The survey starts 7 days after the preparation, the forum 14: 84 and 168 pixels in at 12 a
+  // day, each 4 days 9 hours long; now is 16 days 2 hours after the first start.
   form->TreeViewWorkflow->setCurrentItem(form->TreeViewWorkflow->topLevelItem(0));
   const std::string gantt = PageHtml(*form);
-  EXPECT_NE(gantt.find("left: 112px; width: 70px"), std::string::npos) << gantt;
-  EXPECT_NE(gantt.find("left: 224px; width: 70px"), std::string::npos);
-  EXPECT_NE(gantt.find("class=\"today\" style=\"left: 257px\""), std::string::npos);
+  EXPECT_NE(gantt.find("left: 84px; width: 53px"), std::string::npos) << gantt;
+  EXPECT_NE(gantt.find("left: 168px; width: 53px"), std::string::npos);
+  EXPECT_NE(gantt.find("class=\"nowline\" style=\"left: 193px\""), std::string::npos);
   EXPECT_NE(gantt.find("class=\"bar overdue\" title=\"Supplier survey\""), std::string::npos) << "Reams Ltd has not submitted";
   // December 2026 begins on a Tuesday: two empty cells before the 1st.
   ASSERT_TRUE(form->SelectNode(wnkCalendar, "internaleventid", "102"));
