@@ -2,7 +2,7 @@
 // sample data: the paper tender under Current Projects, "Project Management..." from the main
 // window, a note written on an attendee's status in "Project Note", and a second session that
 // finds the note where it was left; an execution waiting for approval approved from a page's
-// link, seen again through "Project Triggers...".
+// link and seen again in the next session, and "Project Triggers..." showing the triggers alone.
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,7 @@
 #include "client/workflow/ui/UnitFormWorkflowAdministrator.h"
 
+#include <optional>
+
 #include <QAction>
 #include <QDockWidget>
 #include <QMainWindow>
@@ -134,6 +136,8 @@ TFormWorkflowAdministrator::TFormWorkflowAdministrator(TQuarnelServer& server, Q
   AddAction("ActionCalendarChangeMonth", "Change Month", {}, [this] { CalendarChangeMonth(); });
   AddAction("ActionCalendarDateProperties", "Date Properties", {}, [this] { CalendarDateProperties(); });
   AddAction("ActionNavigateTreeNodeParent", "Up", {}, [this] { NavigateTreeNodeParent(); });
+  ActionEditPropertiesWebBrowser = AddAction("ActionEditPropertiesWebBrowser", "&Edit Properties...", {},
+                                             [this] { EditPagePropertiesExecute(); });
   FActivityActions = {ActionNewActivity,     ActionDeleteActivity,     ActionActivityGeneralInformation,
                       ActionActivityDateTime, ActionActivityStatuses,   ActionActivityAttendees,
                       ActionAddWorkflowNote, ActionDeleteWorkflowNote, ActionAdjustActivityTimes,
@@ -198,6 +202,15 @@ TFormWorkflowAdministrator::TFormWorkflowAdministrator(TQuarnelServer& server, Q
   Frame->setCentralWidget(PanelBrowser);
   WebBrowser = EmbedFrameBrowser(PanelBrowser, BrowserFactory(), FOwnedBrowser);
   WebBrowser->OnDocumentComplete = [this](const std::string&) { WebBrowserDocumentComplete(); };
+  PopupMenuBrowser = new QMenu(this);
+  PopupMenuBrowser->setObjectName("PopupMenuBrowser");
+  // The window's menu, never the browser's own.
+  WebBrowser->OnContextMenu = [this](int x, int y, bool& handled) {
+    handled = true;
+    if (FBusy) return;
+    PreparePagePopup();
+    PopupMenuBrowser->popup(QPoint(x, y));
+  };
 
   connect(TreeViewWorkflow, &QTreeWidget::currentItemChanged, this, [this] {
     Run([this] {
@@ -436,6 +449,20 @@ void TFormWorkflowAdministrator::UpdateActionStates() {
   ActionDeleteWorkflowNote->setEnabled(edit && note);
   ActionEditProperties->setEnabled(edit && note);
   ActionDeleteTrigger->setEnabled(FRights.Triggers && kind == wnkTrigger);
+  // Of the elements a page names only notes have their dialog in this version.
+  const std::string context = FContext ? FContext.NodeName() : std::string();
+  const char* caption = "_CEditProperties|&Edit Properties...";
+  if (context == "qn:workflowactivity") caption = "_CEditActivityProperties|&Edit Activity Properties...";
+  if (context == "qn:attendeestatus" || context == "qn:nonattendeestatus")
+    caption = "_CEditStatusProperties|&Edit Attendee Status...";
+  if (context == "qn:workflownote") caption = "_CEditNoteProperties|&Edit Note Properties...";
+  if (context == "qn:trigger") caption = "_CEditTriggerProperties|&Edit Trigger Properties...";
+  const std::string shown = TranslatedText(caption);
+  ActionEditPropertiesWebBrowser->setText(Q(shown));
+  const bool editable = FRights.Edit && context == "qn:workflownote";
+  ActionEditPropertiesWebBrowser->setEnabled(editable);
+  ActionEditPropertiesWebBrowser->setToolTip(FRights.Edit && FContext && !editable ? Q(UnavailableCommandText(shown))
+                                                                                  : QString());
   ActionRefresh->setEnabled(!FBusy);
   if (WebBrowser) {
     ActionPrint->setEnabled(FWorkflow && CanPrintBrowser(*WebBrowser));
@@ -549,6 +576,39 @@ void TFormWorkflowAdministrator::RunLink(const std::string& name, const std::str
   if (!found) throw EQuarnelError(TranslateGlobal(SPromptActionNotAvailable));
   for (QTreeWidgetItem* up = found->parent(); up; up = up->parent()) up->setExpanded(true);
   TreeViewWorkflow->setCurrentItem(found);
+}
+
+void TFormWorkflowAdministrator::PreparePagePopup() {
+  FContext = TXMLNode();
+  const std::optional<std::string> path = WebBrowser->GetElementValue("MenuContext");
+  // The page builds the expression; one that does not parse names nothing.
+  try {
+    if (path && !path->empty() && FWorkflow) FContext = FWorkflow.SelectSingleNode(*path);
+  } catch (const std::exception&) {
+    FContext = TXMLNode();
+  }
+  UpdateActionStates();
+  PopupMenuBrowser->clear();
+  QMenu* exports = PopupMenuBrowser->addMenu(Q("&Export"));
+  exports->addAction(ActionExportPageToWord);
+  exports->addAction(ActionExportPageToExcel);
+  PopupMenuBrowser->removeAction(exports->menuAction());
+  const std::initializer_list<QAction*> items = {
+      ActionEditPropertiesWebBrowser, ActionEditUserProperties, ActionNewActivity, ActionDeleteActivity,
+      ActionAdjustActivityTimes, nullptr, ActionActivityGeneralInformation, ActionActivityDateTime,
+      ActionActivityStatuses, ActionActivityAttendees, nullptr, ActionAddWorkflowNote, ActionDeleteWorkflowNote,
+      nullptr, ActionRefresh, exports->menuAction(), ActionPrintPreview, ActionPrint};
+  for (QAction* action : items) {
+    if (!action)
+      PopupMenuBrowser->addSeparator();
+    else if (action->isEnabled() && action->isVisible())
+      PopupMenuBrowser->addAction(action);
+  }
+}
+
+void TFormWorkflowAdministrator::EditPagePropertiesExecute() {
+  if (!FContext || FContext.NodeName() != "qn:workflownote") return;
+  EditNote(FContext);
 }
 
 // ---- Notes -----------------------------------------------------------------------------------------

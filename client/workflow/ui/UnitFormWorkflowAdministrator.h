@@ -61,6 +61,10 @@ public:
   void ExecuteLinkAction(const std::string& name, const std::string& data);
   // What the window does when a page has loaded: reads ActionName and ActionData.
   void WebBrowserDocumentComplete();
+  // A right click in the page: the element its MenuContext field names becomes the context, and
+  // the page's menu is filled with the commands enabled for it (shown at the point when given).
+  void PreparePagePopup();
+  const TXMLNode& ContextElement() const { return FContext; }
 
   int SelectedKind() const;
   TXMLNode SelectedElement() const;
@@ -101,6 +105,8 @@ public:
   QAction* ActionDeleteTrigger;
   QAction* ActionRefresh;
   QAction* ActionHelpContents;
+  QAction* ActionEditPropertiesWebBrowser;
+  QMenu* PopupMenuBrowser;
 
 private:
   QAction* AddAction(const char* name, const char* caption, QKeySequence key, std::function<void()> run);
@@ -133,12 +139,14 @@ private:
   void CalendarChangeMonth();
   void CalendarDateProperties();
   void NavigateTreeNodeParent();
+  void EditPagePropertiesExecute();
 
   TWorkflowService FService;
   TXMLNode FProjectNode;
   TXMLNode FProject;
   TXMLNode FWorkflow;
   TXMLNode FCatalogue;
+  TXMLNode FContext;
   int FMode = WorkflowModeFull;
   TWorkflowRights FRights;
   TLinkParameters FLinkParameters;

@@ -71,7 +71,7 @@
           <tr><th>Attendee</th><th>Status</th><th>Set</th><th>Notes</th><th></th></tr>
           <xsl:for-each select="$statuses">
             <xsl:variable name="attendee" select="$attendees[@eventattendeeid = current()/@eventattendeeid]"/>
-            <tr>
+            <tr data-context="{concat('qn:workflowactivity[@workflowactivityid=&quot;', $activity/@workflowactivityid, '&quot;]/qn:attendeestatuses/*[@eventattendeeid=&quot;', @eventattendeeid, '&quot;]')}">
               <xsl:if test="count(. | $selected) = count($selected) and $selected"><xsl:attribute name="class">selected</xsl:attribute></xsl:if>
               <td><xsl:call-template name="attendee-name"><xsl:with-param name="attendee" select="$attendee"/></xsl:call-template></td>
               <td><xsl:call-template name="status-cell"><xsl:with-param name="activity" select="$activity"/><xsl:with-param name="status" select="self::qn:attendeestatus"/></xsl:call-template></td>

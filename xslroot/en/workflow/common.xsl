@@ -40,12 +40,20 @@
             document.forms["ActionForm"].submit();
             return false;
           }
+          // A right click names the element of the row under the mouse for the window's menu.
+          document.oncontextmenu = function (event) {
+            var node = event.target;
+            while (node &amp;&amp; !(node.getAttribute &amp;&amp; node.getAttribute("data-context"))) node = node.parentNode;
+            document.getElementById("MenuContext").value = node ? node.getAttribute("data-context") : "";
+            return true;
+          };
         </script>
       </head>
       <body>
         <form name="ActionForm" id="ActionForm" method="get" action="">
           <input type="hidden" id="ActionName" name="ActionName" value=""/>
           <input type="hidden" id="ActionData" name="ActionData" value=""/>
+          <input type="hidden" id="MenuContext" name="MenuContext" value=""/>
         </form>
         <xsl:call-template name="top-navigation"/>
         <h1><xsl:value-of select="$title"/></h1>
@@ -224,6 +232,12 @@
     </xsl:choose>
   </xsl:template>
 
+  <xsl:template name="activity-context">
+    <xsl:attribute name="data-context">
+      <xsl:value-of select="concat('qn:workflowactivity[@workflowactivityid=&quot;', @workflowactivityid, '&quot;]')"/>
+    </xsl:attribute>
+  </xsl:template>
+
   <xsl:template name="empty">
     <xsl:param name="text"/>
     <p class="note"><xsl:value-of select="$text"/></p>
@@ -240,6 +254,12 @@
             <xsl:sort select="@notedatetime" order="descending"/>
             <xsl:variable name="by" select="$attendees[@eventattendeeid = current()/@submitterattendeeid]"/>
             <tr>
+              <xsl:attribute name="data-context">
+                <xsl:if test="ancestor::qn:workflowactivity">
+                  <xsl:value-of select="concat('qn:workflowactivity[@workflowactivityid=&quot;', ancestor::qn:workflowactivity/@workflowactivityid, '&quot;]/qn:workflownotes/')"/>
+                </xsl:if>
+                <xsl:value-of select="concat('qn:workflownote[@workflowactivitynoteid=&quot;', @workflowactivitynoteid, '&quot;]')"/>
+              </xsl:attribute>
               <td class="nowrap"><xsl:call-template name="datetime"><xsl:with-param name="value" select="@notedatetime"/></xsl:call-template></td>
               <td><xsl:call-template name="attendee-name"><xsl:with-param name="attendee" select="$by"/></xsl:call-template></td>
               <td><xsl:call-template name="br-text"><xsl:with-param name="text" select="@notes"/></xsl:call-template></td>

@@ -41,6 +41,7 @@
             <xsl:variable name="planned" select="number(translate(@duration, ',', '.')) * $scale"/>
             <xsl:variable name="reckoned" select="number(translate(@completeduration, ',', '.')) * $scale"/>
             <tr>
+              <xsl:call-template name="activity-context"/>
               <td class="name">
                 <xsl:call-template name="link">
                   <xsl:with-param name="action" select="'workflow'"/>

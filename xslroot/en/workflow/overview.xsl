@@ -37,6 +37,7 @@
         <xsl:sort select="@starttime"/>
         <xsl:variable name="activity" select="."/>
         <tr>
+          <xsl:call-template name="activity-context"/>
           <td>
             <xsl:call-template name="link">
               <xsl:with-param name="action" select="'workflow'"/>

@@ -18,7 +18,7 @@
         <table class="list">
           <tr><th>Trigger</th><th>Type</th><th>Activity</th><th>Action</th><th>Execution</th><th>Waiting</th></tr>
           <xsl:for-each select="$listed">
-            <tr>
+            <tr data-context="{concat('qn:triggers/qn:trigger[@workflowtriggerid=&quot;', @workflowtriggerid, '&quot;]')}">
               <td>
                 <xsl:call-template name="link">
                   <xsl:with-param name="action" select="'trigger'"/>

@@ -8,10 +8,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -344,21 +346,30 @@ TEST_F(WorkflowWindows, CommandsSendTheirElementAndTheAnswerTakesItsPlace) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    if (c.ShowKind == wnkTrigger) ASSERT_TRUE(form->SelectNode(wnkTrigger, "workflowtriggerid", "82"));
+    if (c.ShowKind == wnkTrigger) {
+      ASSERT_TRUE(form->SelectNode(wnkTrigger, "workflowtriggerid", "82"));
+    }
     const std::size_t sentBefore = World.RequestsOf("update").size();
     c.Run();
     ASSERT_TRUE(Prompt.Done()) << Prompt.Pending();
     ASSERT_EQ(World.RequestsOf("update").size(), sentBefore + 1) << "sent at once";
     EXPECT_NE(World.RequestsOf("update").back().find(c.Sent), std::string::npos) << World.RequestsOf("update").back();
-    if (c.Name == std::string("delete an activity") || c.Name == std::string("delete a trigger"))
+    if (c.Name == std::string("delete an activity") || c.Name == std::string("delete a trigger")) {
       EXPECT_NE(World.RequestsOf("update").back().find("deleted=\"true\""), std::string::npos);
-    if (!c.Gone.empty()) EXPECT_FALSE(form->Workflow().SelectSingleNode(c.Gone)) << c.Gone;
+    }
+    if (!c.Gone.empty()) {
+      EXPECT_FALSE(form->Workflow().SelectSingleNode(c.Gone)) << c.Gone;
+    }
     EXPECT_TRUE(form->Workflow().SelectSingleNode(c.Present)) << c.Present;
-    if (c.ShowKind == wnkTriggers) ASSERT_TRUE(form->SelectNode(wnkTriggers, "internaleventid", "")) ;
+    if (c.ShowKind == wnkTriggers) {
+      ASSERT_TRUE(form->SelectNode(wnkTriggers, "workflowtriggerid", "")) << "the Triggers node";
+    }
     if (c.ShowKind != wnkTrigger && c.ShowKind != wnkTriggers) form->TreeViewWorkflow->setCurrentItem(form->TreeViewWorkflow->topLevelItem(0));
     const std::string page = PageText(*form);
     EXPECT_NE(page.find(c.PageHas), std::string::npos) << c.PageHas << "\n" << page;
-    if (!c.PageLacks.empty()) EXPECT_EQ(page.find(c.PageLacks), std::string::npos) << c.PageLacks << "\n" << page;
+    if (!c.PageLacks.empty()) {
+      EXPECT_EQ(page.find(c.PageLacks), std::string::npos) << c.PageLacks << "\n" << page;
+    }
   }
 
   auto session = SecondSession();
@@ -551,6 +562,59 @@ TEST_F(WorkflowWindows, EmailGoesToTheLinkedAttendeeOrTheActivitysAttendees) {
   EXPECT_EQ(opened[1].first, "bcc:503: bcc:504: ");
   EXPECT_EQ(opened[2].first, "bcc:503: ");
   for (const auto& [recipients, type] : opened) EXPECT_EQ(type, 10) << recipients;
+}
+
+// A right click in a page names the element of its row: the window's menu offers what is enabled
+// for it, a note opens in its dialog, an activity's editor is not in this version.
+TEST_F(WorkflowWindows, ThePagesMenuWorksOnTheElementUnderTheMouse) {
+  auto form = OpenWindow(*GQuarnelServer);
+  ASSERT_TRUE(form->SelectNode(wnkActivity, "workflowactivityid", "3"));
+  auto& page = dynamic_cast<HeadlessBrowser&>(*form->WebBrowser);
+  const std::string html = PageHtml(*form);
+  const std::string note = "qn:workflowactivity[@workflowactivityid=\"3\"]/qn:workflownotes/qn:workflownote[@workflowactivitynoteid=\"61\"]";
+  ASSERT_NE(html.find("data-context='" + note + "'"), std::string::npos) << html;
+
+  const auto shown = [&form] {
+    std::vector<std::string> names;
+    for (QAction* action : form->PopupMenuBrowser->actions())
+      if (!action->isSeparator()) names.push_back(action->objectName().toStdString());
+    return names;
+  };
+  ASSERT_TRUE(page.SetElementValue("MenuContext", "qn:workflowactivity[@workflowactivityid=\"3\"]"));
+  ASSERT_TRUE(page.ContextMenu(10, 10));
+  EXPECT_EQ(form->ContextElement().GetAttribute("name"), "Clarification forum");
+  EXPECT_EQ(form->ActionEditPropertiesWebBrowser->text().toStdString(), "&Edit Activity Properties...");
+  EXPECT_FALSE(form->ActionEditPropertiesWebBrowser->isEnabled());
+  EXPECT_EQ(form->ActionEditPropertiesWebBrowser->toolTip().toStdString(),
+            "Edit Activity Properties: this command is not available in this version.");
+  std::vector<std::string> names = shown();
+  EXPECT_EQ(std::count(names.begin(), names.end(), "ActionEditPropertiesWebBrowser"), 0) << "shown only while enabled";
+  EXPECT_EQ(std::count(names.begin(), names.end(), "ActionDeleteActivity"), 1);
+  form->PopupMenuBrowser->hide();
+
+  ASSERT_TRUE(page.SetElementValue("MenuContext", note));
+  ASSERT_TRUE(page.ContextMenu(10, 10));
+  EXPECT_EQ(form->ActionEditPropertiesWebBrowser->text().toStdString(), "&Edit Note Properties...");
+  names = shown();
+  ASSERT_EQ(std::count(names.begin(), names.end(), "ActionEditPropertiesWebBrowser"), 1);
+  form->PopupMenuBrowser->hide();
+  Prompt.ExpectModal("TFormWorkflowNote", [&](IModalForm& modal) {
+    auto& dialog = dynamic_cast<TFormWorkflowNote&>(modal);
+    EXPECT_EQ(dialog.ComboBoxActivities->currentText().toStdString(), "Clarification forum");
+    dialog.MemoNotes->setPlainText("Questions on the delivery terms are answered.");
+    dialog.ButtonFinish->Click();
+    return mrNone;
+  });
+  form->ActionEditPropertiesWebBrowser->trigger();
+  EXPECT_NE(World.RequestsOf("update").back().find("workflowactivitynoteid=\"61\""), std::string::npos);
+  EXPECT_NE(PageText(*form).find("Questions on the delivery terms are answered."), std::string::npos);
+
+  // What the page names must parse; what it does not name leaves no context.
+  ASSERT_TRUE(page.SetElementValue("MenuContext", "qn:workflowactivity["));
+  ASSERT_TRUE(page.ContextMenu(10, 10));
+  EXPECT_FALSE(form->ContextElement());
+  EXPECT_EQ(form->ActionEditPropertiesWebBrowser->text().toStdString(), "&Edit Properties...");
+  form->PopupMenuBrowser->hide();
 }
 
 // Pictures of the six views with the program's own browser for a person to look at: run under
