@@ -9,11 +9,14 @@
 #include <memory>
 #include <string>
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTreeWidget>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/admin/ui/UnitFormUserProperties.h"
 #include "client/core/UnitQuarnelConnections.h"
 #include "client/shell/ui/UnitFormQuarnelTreeView.h"
 #include "client/workflow/UnitWorkflowDocument.h"
@@ -21,6 +24,7 @@
 #include "client/workflow/ui/UnitFormWorkflowNote.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitPageControl.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/TestFolders.h"
 #include "tests/app/RoadTestSupport.h"
@@ -132,4 +136,42 @@ TEST_F(WorkflowRoad, AnApprovedExecutionIsThereInTheNextSessionAndTriggersOpenAl
   EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
 }
 
+TEST_F(WorkflowRoad, AnAttendeesUserIsEditedFromTheTree) {
+  ASSERT_NO_FATAL_FAILURE(OpenPaperTender());
+  Service->ClearRequests();
+  Prompt.ExpectModal("TFormWorkflowAdministrator", [&](IModalForm& modal) -> TModalResult {
+    auto& form = dynamic_cast<TFormWorkflowAdministrator&>(modal);
+    EXPECT_TRUE(form.SelectNode(wnkAttendee, "eventattendeeid", "504"));
+    EXPECT_TRUE(form.ActionEditUserProperties->isEnabled());
+    // The sample user has no user name yet: the buyer gives one.
+    Prompt.ExpectModal("TFormUserProperties", [&](IModalForm&) -> TModalResult {
+      TFormUserProperties* user = nullptr;
+      for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* found = dynamic_cast<TFormUserProperties*>(widget)) user = found;
+      EXPECT_NE(user, nullptr);
+      if (!user) return mrCancel;
+      EXPECT_EQ(user->EditFirstName->text().toStdString(), "Rob");
+      user->EditPhoneNumber->setText("+44 20 7946 0504");
+      user->EditUserName->setText("rreams");
+      user->EditPassword->setText("Reams-2026!");
+      while (user->ModalResult() == mrNone && user->ActionNext->Enabled()) {
+        const QWidget* page = user->PageControl->ActivePage();
+        user->ActionNext->Execute();
+        if (user->PageControl->ActivePage() == page && user->ModalResult() == mrNone) break;
+      }
+      return mrNone;
+    });
+    form.ActionEditUserProperties->trigger();
+    // The window is loaded again with the attendee of that user selected.
+    EXPECT_EQ(form.SelectedKind(), wnkAttendee);
+    EXPECT_EQ(form.SelectedElement().GetAttribute("userid"), "506");
+    return mrCancel;
+  });
+  Command("ActionWorkflowManagement").Execute();
+  EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
+  bool saved = false;
+  for (const TLocalServiceRequest& request : Service->Requests())
+    saved = saved || request.RequestXml.find("+44 20 7946 0504") != std::string::npos;
+  EXPECT_TRUE(saved) << "the user went to the service with the new phone";
+}
 }  // namespace
