@@ -193,6 +193,19 @@ TEST_F(CompanyManagementWindow, PagesAndTheLockForStoredAndNewCompanies) {
   frame.ActionNewCompany->Execute();
   EXPECT_TRUE(Prompt.Done());
   EXPECT_EQ(LockRequests("grant"), grants) << "a new company is not locked";
+
+  // A dialog that goes without being shown (an error on the way) releases its lock too.
+  const int unlocks = LockRequests("unlock");
+  {
+    auto company = Fresh();
+    auto definitions = TQVSchemaFieldDefinitions::Create();
+    definitions->GetSchemaTypeID().SetAsInteger(1);
+    ASSERT_TRUE(RequestDataObject(*GQuarnelServer, *definitions));
+    TFormQVCompanyManagement dialog(nullptr, Headless());
+    ASSERT_TRUE(dialog.Prepare(*company, definitions.get()));
+    EXPECT_EQ(LockRequests("grant"), grants + 1);
+  }
+  EXPECT_EQ(LockRequests("unlock"), unlocks + 1);
 }
 
 TEST_F(CompanyManagementWindow, ATriggerAddedOnTheTriggersPageIsSavedWithTheCompany) {
