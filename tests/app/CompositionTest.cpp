@@ -54,6 +54,9 @@
 //                                          on a project's surveys
 //   SetSurveyResponseEditorEntryPoint      TFormQuestionnaireResponse-    InstallQuestionnaireResponseEditor
 //                                          Editor on the user's response
+//   SetSurveyEvaluatorEntryPoint           TFormQuestionnaireEvaluator    InstallQuestionnaireEvaluator
+//   SetSurveyResponseManagementEntryPoint  TFormQuestionnaireResponse-    InstallQuestionnaireResponseManagement
+//                                          Management on a survey's id
 //   TFrameQVCompanyPropertiesTriggers      TFormQVCompanyEmailTrigger-    the page's defaults (no host yet: the
 //     EditEmailTrigger, ...FieldChange...  Properties, TFormCompany-      company management dialog and the
 //                                          TriggerWizard                  profile-type wizard come later)
@@ -428,6 +431,8 @@ TEST(Composition, TheLibraryAndTheMainWindowOpenTheSurveyEditor) {
   ASSERT_TRUE(HasSurveyEditorEntryPoint());
   ASSERT_TRUE(HasSurveyManagementEntryPoint());
   ASSERT_TRUE(HasSurveyResponseEditorEntryPoint());
+  ASSERT_TRUE(HasSurveyEvaluatorEntryPoint());
+  ASSERT_TRUE(HasSurveyResponseManagementEntryPoint());
   ASSERT_TRUE(static_cast<bool>(SurveyTemplateEditor()));
   TScriptedQuarnelPrompt scripted;
   TQuarnelPromptScope scope(scripted);

@@ -160,7 +160,7 @@ TFormQuestionnaireEvaluator::TFormQuestionnaireEvaluator(QWidget* owner, TQuarne
   ListView->setRootIsDecorated(false);
   ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
   ListView->setHeaderLabels({"Name", "Company", "Status", "Date Revised", "Date Submitted"});
-  const int widths[] = {180, 150, 100, 130};
+  const int widths[] = {180, 150, 100, 160};
   for (int i = 0; i < 4; ++i) ListView->setColumnWidth(i, widths[i]);
   ListView->setContextMenuPolicy(Qt::ActionsContextMenu);
   auto* horizontal = new QSplitter(Qt::Horizontal, vertical);
@@ -452,16 +452,11 @@ bool TFormQuestionnaireEvaluator::CanSave() const { return FModel && FModel->Can
 void TFormQuestionnaireEvaluator::UpdateActions() {
   if (!FModel) return;
   const int view = ActiveView();
-  // Typing is seen only when the page is read: a page of input fields may hold changes.
-  IWebBrowser* browser = ActiveBrowser();
-  const bool fields = browser && browser->HasDocument() && !FModel->ViewOnly(view) && !browser->Snapshot().Fields.empty();
-  const bool saveable = FModel->CanSave(view) || (fields && [&] {
-                          const bool modified = FModel->Modified();
-                          FModel->SetModified(true);
-                          const bool may = FModel->CanSave(view);
-                          FModel->SetModified(modified);
-                          return may;
-                        }());
+  // Typing is seen only when the page is read: a view with input may hold changes.
+  const bool modified = FModel->Modified();
+  FModel->SetModified(true);
+  const bool saveable = FModel->CanSave(view);
+  FModel->SetModified(modified);
   ActionSave->setEnabled(saveable);
   ActionPublish->setEnabled(FModel->CanPublish(view));
   ActionPreviousQuestion->setEnabled(FCurrent >= 0 && FModel->PreviousQuestion(FCurrent) >= 0);

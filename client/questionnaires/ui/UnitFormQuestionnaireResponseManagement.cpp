@@ -188,7 +188,7 @@ TFormQuestionnaireResponseManagement::TFormQuestionnaireResponseManagement(QWidg
   ListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
   ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
   ListView->setHeaderLabels({"Name", "Company", "Status", "Date Revised", "Date Published"});
-  const int widths[] = {200, 180, 110, 150};
+  const int widths[] = {200, 180, 110, 170};
   for (int i = 0; i < 4; ++i) ListView->setColumnWidth(i, widths[i]);
   ListView->setContextMenuPolicy(Qt::ActionsContextMenu);
   for (QAction* a : {ActionCheckAllAttendees, ActionUncheckAllAttendees, ActionEditResponse, ActionNotSubmitted,
