@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
@@ -25,8 +26,10 @@
 #include "client/shell/ui/UnitQuarnelNodeDisplay.h"
 #include "platform/browser/IWebBrowser.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
+#include "tests/TestFolders.h"
 #include "tests/app/RoadTestSupport.h"
 #include "tests/client/shell/NavigationTestSupport.h"
+#include "tests/platform/sheet/SheetTestSupport.h"
 #include "tools/localservice/LocalService.h"
 
 namespace {
@@ -77,6 +80,7 @@ protected:
     }
   }
   std::unique_ptr<TLocalService> Service;
+  TScratchFolder Scratch{"road-evaluator"};
 };
 
 constexpr const char* ScoreOfBea = "QuestionID=1;EventAttendeeID=501;Type=Score";
@@ -116,6 +120,24 @@ TEST_F(SurveyEvaluatorRoad, AnEvaluationScoredSavedAndSubmittedIsSubmittedInTheN
     EXPECT_EQ(GetNodeText(form.Model().Evaluation(), "eq:question/eq:evalscore[@eventattendeeid='502']/@score"), "6.5")
         << "leaving the page read it";
     EXPECT_FALSE(form.ListView->isEnabled() && form.Model().ViewOnly(form.ActiveView()));
+
+    // The checked respondents' answers as a zip made by the service: the workbook read back by openpyxl.
+    const std::string archive = Scratch.File("site-safety.zip");
+    Prompt.ExpectFileName(archive);
+    Prompt.ExpectMessageDlg(
+        "A zip file has been created containing the survey and all attachments from the selected respondents and "
+        "questions. The contents of this zip file must be unzipped or extracted into the same folder or directory for "
+        "the attachment links within the survey to work properly.",
+        mrOk);
+    Prompt.ExpectMessageDlg("Would you like to launch this zip file now?", mrNo);
+    form.ActionExportAttachmentsToExcel->trigger();
+    EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
+    const std::string unpacked = Scratch.File("unpacked");
+    EXPECT_EQ(std::system(("/usr/bin/python3 -m zipfile -e '" + archive + "' '" + unpacked + "'").c_str()), 0);
+    const std::map<std::string, std::string> dump = sheettest::DumpWorkbook(unpacked + "/Site safety.xlsx");
+    EXPECT_EQ(sheettest::Get(dump, "0.cells.A3"), "text|1.1");
+    EXPECT_EQ(sheettest::Get(dump, "0.cells.C3"), "text|Bea Bidder (Bids Inc)");
+    EXPECT_EQ(sheettest::Get(dump, "0.cells.D4"), "text|New staff shadow a supervisor for their first week.");
     form.ActionSave->trigger();
     EXPECT_TRUE(form.Model().Saved());
     EXPECT_FALSE(form.Model().Modified());

@@ -10,11 +10,17 @@
 // of a record's state by someone other than its attendee, and the lock of a survey's responses,
 // need the right of the user's own record in the survey or of the user's subdomain role.
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelCipher.h"
 #include "client/core/UnitQuarnelCompression.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/sheet/Workbook.h"
+#include "tools/localservice/LocalStore.h"
 #include "tools/localservice/handlers/Handlers.h"
 
 namespace {
@@ -595,6 +601,67 @@ TServiceAnswer Publish(TServiceCall& call) {
   return {true, Head(survey), {}};
 }
 
+// A name for an entry of an archive: no folders.
+std::string EntryName(const std::string& name) {
+  std::string out = ExtractFileName(StringReplace(name, "\\", "/", rfReplaceAll));
+  if (out == "." || out == "..") out.clear();
+  return out;
+}
+
+// <qn:createarchivefile excelxml name protocol><qn:file attachmentid filename .../>: a survey's
+// answers with their attached files. The zip holds the workbook of the description (its ex:cell
+// values) and each stored attachment under the name the request gives it.
+TServiceAnswer SurveyArchive(TServiceCall& call) {
+  const TXMLNode request = ParseRequest(call);
+  if (!request.HasAttribute("excelxml")) return {};
+  EnsureSeeded(call);
+  TXMLNode description;
+  try {
+    description = LoadXML(request.GetAttribute("excelxml"));
+  } catch (const std::exception&) {
+    throw ELocalServiceRefusal("The workbook description could not be read.");
+  }
+  EnsureSelectionNamespace(description, "ex", "xmlns:ex=\"quarnel-excel-1.0\"");
+  // A new workbook has one sheet, which the first worksheet takes.
+  TSheetWorkbook book;
+  int sheets = 0;
+  for (const TXMLNode& worksheet : description.SelectNodes("//ex:worksheet")) {
+    const std::string sheetName = worksheet.GetAttribute("name").empty() ? "Sheet" + IntToStr(sheets + 1) : worksheet.GetAttribute("name");
+    TSheetWorksheet& sheet = sheets++ == 0 ? book.Sheet(0) : book.AddSheet(sheetName);
+    sheet.SetName(sheetName);
+    for (const TXMLNode& cell : worksheet.SelectNodes("ex:cell"))
+      sheet.SetText(StrToIntDef(cell.GetAttribute("col"), 1) - 1, StrToIntDef(cell.GetAttribute("row"), 1) - 1,
+                    cell.GetAttribute("value"));
+  }
+  const std::string temp =
+      (std::filesystem::temp_directory_path() / ("surveyarchive-" + NewGuidString().substr(1, 8) + ".xlsx")).string();
+  std::string bytes;
+  try {
+    book.SaveToFile(temp);
+    std::ifstream in(temp, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (...) {
+    std::filesystem::remove(temp);
+    throw;
+  }
+  std::filesystem::remove(temp);
+  std::string name = EntryName(request.GetAttribute("name"));
+  if (name.empty()) name = "Survey";
+  std::vector<std::pair<std::string, std::string>> entries = {{name + ".xlsx", bytes}};
+  const TXMLNode attachments = StoredAttachments(call);
+  for (const TXMLNode& file : ChildElements(request)) {
+    if (file.NodeName() != "qn:file") continue;
+    const TXMLNode stored = attachments.SelectSingleNode("qn:eventquestionnaireattachment[@eventquestionnaireattachmentid = " +
+                                                         XPathStringLiteral(file.GetAttribute("attachmentid")) + "]");
+    const std::optional<std::string> content = stored ? call.Store.File(stored.GetAttribute("storedfile")) : std::nullopt;
+    if (!content) throw ELocalServiceRefusal("The attachment " + file.GetAttribute("attachmentid") + " does not exist.");
+    entries.push_back({EntryName(file.GetAttribute("filename")), *content});
+  }
+  const std::string archiveName = "surveyarchive-" + NewGuidString().substr(1, 8) + ".zip";
+  call.Store.PutFile(archiveName, ZipArchive(entries), call.UserId);
+  return {true, DownloadBase(call) + QueryEscape(archiveName), {}};
+}
+
 // <qn:attendees internaleventid/>: the project's attendees, as the survey windows list them.
 TServiceAnswer ProjectAttendees(TServiceCall& call) {
   const std::string id = ParseRequest(call).GetAttribute("internaleventid");
@@ -621,6 +688,7 @@ TServiceModule QuestionnairesModule() {
           {"questionnaireattendees", QuestionnaireAttendees},
           {"publishquestionnaire", Publish},
           {"attendees", ProjectAttendees},
+          {"createarchivefile", SurveyArchive},
       },
   };
 }
