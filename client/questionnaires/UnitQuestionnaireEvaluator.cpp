@@ -127,6 +127,19 @@ std::string RecordDateText(const TXMLNode& record, const char* attribute) {
   }
 }
 
+void UnpackRecordDocuments(const TXMLNode& records) {
+  EnsureQuestionnaireSelection(records);
+  for (const TXMLNode& record : records.SelectNodes("qn:questionnaireattendee[@responsexml]")) {
+    const std::string text = record.GetAttribute("responsexml");
+    record.RemoveAttribute("responsexml");
+    if (Trim(text).empty()) continue;
+    const TXMLNode document = LoadQuestionnaireXML(text);
+    if (document.NodeName() != "eq:response" && document.NodeName() != "eq:evaluation")
+      throw EQuestionnaireError(Tr(SErrorInvalidReply));
+    AppendNodeCopy(document, record);
+  }
+}
+
 TSurveyResponseData LoadSurveyResponseData(TQuarnelServer& server, const std::string& surveyXml,
                                            const std::function<void(int step)>& step) {
   TSurveyResponseData data;
@@ -142,11 +155,7 @@ TSurveyResponseData LoadSurveyResponseData(TQuarnelServer& server, const std::st
   data.ProjectAttendees = LoadQuestionnaireXML(attendees.Xml());
   if (step) step(2);
   data.Records = RequestQuestionnaireAttendees(server, data.Survey.GetAttribute("eventquestionnaireid"), true);
-  for (const TXMLNode& record : data.Records.SelectNodes("qn:questionnaireattendee[@responsexml]")) {
-    const std::string text = record.GetAttribute("responsexml");
-    record.RemoveAttribute("responsexml");
-    if (!Trim(text).empty()) AppendNodeCopy(LoadQuestionnaireXML(text), record);
-  }
+  UnpackRecordDocuments(data.Records);
   const TXMLNode head = LoadXML("<qn:questionnaireattendees xmlns:qn=\"quarnel-node-2.2\"/>");
   CopyAttributes(data.Records, head);
   data.RecordsHead = head.Xml();

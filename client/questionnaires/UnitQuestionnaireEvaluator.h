@@ -30,6 +30,9 @@ struct TSurveyResponseData {
 // step tells which of the three requests comes next (0 survey, 1 attendees, 2 records).
 TSurveyResponseData LoadSurveyResponseData(TQuarnelServer& server, const std::string& surveyXml,
                                            const std::function<void(int step)>& step = {});
+// Each record's responsexml attribute parsed into its child document (eq:response or
+// eq:evaluation; anything else raises) and removed.
+void UnpackRecordDocuments(const TXMLNode& records);
 // The record's response (eq:response) or evaluation (eq:evaluation) document.
 TXMLNode RecordDocument(const TXMLNode& record, const char* name);
 // The qn:attendee of a project attendee; nothing when none.
