@@ -52,7 +52,9 @@
 #include "client/optimization/UnitBidOptimizationHandler.h"
 #include "client/questionnaires/ui/UnitFormQuestionnaireEditor.h"
 #include "client/questionnaires/ui/UnitFormQuestionnaireManagement.h"
+#include "client/questionnaires/ui/UnitFormQuestionnaireEvaluator.h"
 #include "client/questionnaires/ui/UnitFormQuestionnaireResponseEditor.h"
+#include "client/questionnaires/ui/UnitFormQuestionnaireResponseManagement.h"
 #include "client/questionnaires/ui/UnitFormQuestionnaireOptionSets.h"
 #include "client/workflow/ui/UnitWorkflowModuleCommands.h"
 #include "client/optimization/UnitBidOptimizationScenarioQueue.h"
@@ -209,6 +211,8 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   InstallQuestionnaireEditor();
   InstallQuestionnaireManagement();
   InstallQuestionnaireResponseEditor();
+  InstallQuestionnaireEvaluator();
+  InstallQuestionnaireResponseManagement();
   InstallDocumentLibraryViewer();
   InstallLibraryDocumentTemplatesForm();
   // Custom reports pick their templates in the document library.

@@ -32,6 +32,21 @@ TSurveyResponseEditorEntryPoint& ResponseEditor() {
   return editor;
 }
 
+TSurveyEvaluatorEntryPoint& Evaluator() {
+  static TSurveyEvaluatorEntryPoint evaluator;
+  return evaluator;
+}
+
+TSurveyResponseManagementEntryPoint& ResponseManagement() {
+  static TSurveyResponseManagementEntryPoint management;
+  return management;
+}
+
+bool& ChildSubdomainSelection() {
+  static bool selection = false;
+  return selection;
+}
+
 [[noreturn]] void Refuse(const char* literal) { throw EQuarnelError(Translate(TextNamespace, literal)); }
 
 [[noreturn]] void NotAvailable(const char* window) {
@@ -94,10 +109,36 @@ void SetSurveyResponseEditorEntryPoint(TSurveyResponseEditorEntryPoint entry) { 
 
 bool HasSurveyResponseEditorEntryPoint() { return static_cast<bool>(ResponseEditor()); }
 
+void SetSurveyEvaluatorEntryPoint(TSurveyEvaluatorEntryPoint entry) { Evaluator() = std::move(entry); }
+
+bool HasSurveyEvaluatorEntryPoint() { return static_cast<bool>(Evaluator()); }
+
+bool RunSurveyEvaluator(const std::string& surveyXml, const std::string& evaluatorId, bool showAllPages,
+                        bool administrator, std::string* recordXml) {
+  if (!Evaluator()) NotAvailable("Evaluate");
+  return Evaluator()(surveyXml, evaluatorId, showAllPages, administrator, recordXml);
+}
+
+void SetSurveyResponseManagementEntryPoint(TSurveyResponseManagementEntryPoint entry) {
+  ResponseManagement() = std::move(entry);
+}
+
+bool HasSurveyResponseManagementEntryPoint() { return static_cast<bool>(ResponseManagement()); }
+
+bool RunSurveyResponseManagement(int questionnaireId) {
+  if (!ResponseManagement()) NotAvailable("View Responses");
+  return ResponseManagement()(questionnaireId);
+}
+
+bool SurveySelectionInChildSubdomain() { return ChildSubdomainSelection(); }
+
+void SetSurveySelectionInChildSubdomain(bool value) { ChildSubdomainSelection() = value; }
+
 bool OpenQuestionnaire(TQuarnelNavigationTree& tree, TNavigationNode& projectNode, int questionnaireId, int mode,
                        bool propertiesOnly, bool& dialogRunning) {
   // One flag for the whole command: the package refresh, the window and the project refresh.
   TDialogRunning running(dialogRunning);
+  SetSurveySelectionInChildSubdomain(tree.SelectedIsInChildSubdomain());
   RefreshProjectPackageNode(tree, &projectNode);
   const TXMLNode project = projectNode.Element();
   EnsureQnSelection(project);
@@ -131,7 +172,11 @@ bool OpenQuestionnaire(TQuarnelNavigationTree& tree, TNavigationNode& projectNod
       changed = ResponseEditor()(survey.Xml(), attendeeId, false);
       break;
     case QuestionnaireModeEvaluate:
-      NotAvailable("Evaluate");
+      changed = RunSurveyEvaluator(survey.Xml(), attendeeId, false, false);
+      break;
+    case QuestionnaireModeManageResponses:
+      changed = RunSurveyResponseManagement(questionnaireId);
+      break;
     default:
       NotAvailable("View Responses");
   }
@@ -148,6 +193,7 @@ int FirstSurveyMode(int questionnaireId) {
 
 bool OpenSurveyManagement(TQuarnelNavigationTree& tree, TNavigationNode& projectNode) {
   if (!Management()) NotAvailable("Surveys");
+  SetSurveySelectionInChildSubdomain(tree.SelectedIsInChildSubdomain());
   RefreshProjectPackageNode(tree, &projectNode);
   const TXMLNode project = projectNode.Element();
   EnsureQnSelection(project);

@@ -55,6 +55,9 @@
 //                                          on a project's surveys
 //   SetSurveyResponseEditorEntryPoint      TFormQuestionnaireResponse-    InstallQuestionnaireResponseEditor
 //                                          Editor on the user's response
+//   SetSurveyEvaluatorEntryPoint           TFormQuestionnaireEvaluator    InstallQuestionnaireEvaluator
+//   SetSurveyResponseManagementEntryPoint  TFormQuestionnaireResponse-    InstallQuestionnaireResponseManagement
+//                                          Management on a survey's id
 //   TFrameQVCompanyPropertiesTriggers      TFormQVCompanyEmailTrigger-    the page's defaults, hosted by
 //     EditEmailTrigger, ...FieldChange...  Properties, TFormCompany-      TFormQVCompanyManagement (the
 //                                          TriggerWizard                  profile-type wizard comes later)
@@ -445,6 +448,8 @@ TEST(Composition, TheLibraryAndTheMainWindowOpenTheSurveyEditor) {
   ASSERT_TRUE(HasSurveyEditorEntryPoint());
   ASSERT_TRUE(HasSurveyManagementEntryPoint());
   ASSERT_TRUE(HasSurveyResponseEditorEntryPoint());
+  ASSERT_TRUE(HasSurveyEvaluatorEntryPoint());
+  ASSERT_TRUE(HasSurveyResponseManagementEntryPoint());
   ASSERT_TRUE(static_cast<bool>(SurveyTemplateEditor()));
   TScriptedQuarnelPrompt scripted;
   TQuarnelPromptScope scope(scripted);

@@ -60,8 +60,6 @@ TFormQuestionnaireManagement::TFormQuestionnaireManagement(QWidget* owner, TQuar
   // The properties wizard, the response management and the evaluator come later; their commands
   // say why they wait.
   ActionCreateNewSurvey->setToolTip(Q(SReasonNoPropertiesWizard));
-  ActionSurveyResponses->setToolTip(Q(SReasonNoResponseManagement));
-  ActionEvaluate->setToolTip(Q(SReasonNoEvaluator));
 
   ToolBar = new QToolBar(this);
   ToolBar->setObjectName("ToolBar");
@@ -112,6 +110,20 @@ TFormQuestionnaireManagement::TFormQuestionnaireManagement(QWidget* owner, TQuar
   connect(ActionSurveyProperties, &QAction::triggered, this, [this] {
     Run([this] {
       if (ListView->SelectedCount() == 1) EditSurvey(ListView->ItemIndex());
+    });
+  });
+  connect(ActionSurveyResponses, &QAction::triggered, this, [this] {
+    Run([this] {
+      if (ListView->SelectedCount() != 1) return;
+      const TSurveyListRow& row = FModel->Rows[static_cast<size_t>(ListView->ItemIndex())];
+      RunSurveyResponseManagement(StrToIntDef(row.Survey.GetAttribute("eventquestionnaireid"), -1));
+    });
+  });
+  connect(ActionEvaluate, &QAction::triggered, this, [this] {
+    Run([this] {
+      if (ListView->SelectedCount() != 1) return;
+      const TSurveyListRow& row = FModel->Rows[static_cast<size_t>(ListView->ItemIndex())];
+      if (RunSurveyEvaluator(row.Survey.Xml(), FModel->ProjectAttendeeId(), false, false)) FModel->Changed = true;
     });
   });
   connect(ActionDeleteSurvey, &QAction::triggered, this, [this] { Run([this] { ActionDeleteSurveyExecute(); }); });
@@ -173,8 +185,8 @@ void TFormQuestionnaireManagement::UpdateActions() {
   ActionCreateNewSurvey->setEnabled(false);
   ActionSurveyProperties->setEnabled(states.Edit);
   ActionDeleteSurvey->setEnabled(states.Delete);
-  ActionSurveyResponses->setEnabled(false);
-  ActionEvaluate->setEnabled(false);
+  ActionSurveyResponses->setEnabled(states.Responses);
+  ActionEvaluate->setEnabled(states.Evaluate);
 }
 
 void TFormQuestionnaireManagement::EditSurvey(int row) {

@@ -54,8 +54,9 @@ const char* const SCaptionAttach = "Select one or more files to attach";
 const char* const SCaptionExcelExportFileName = "_CCaptionExcelExportFileName|Name of Excel file to Export";
 const char* const SCaptionImportDialogTitle = "_CCaptionImportDialogTitle|Name of Excel file to Import";
 
-// Form data of a page request: its value of the name, percent-decoded.
-std::string PostValue(const std::string& postData, const std::string& name) {
+}  // namespace
+
+std::string QuestionnairePagePostValue(const std::string& postData, const std::string& name) {
   size_t start = 0;
   while (start <= postData.size()) {
     size_t end = postData.find('&', start);
@@ -68,8 +69,6 @@ std::string PostValue(const std::string& postData, const std::string& name) {
   }
   return {};
 }
-
-}  // namespace
 
 std::string TFormQuestionnaireResponseEditor::Tr(const char* literal) const {
   return ::Translate(ResponseEditorNamespace, literal);
@@ -385,14 +384,14 @@ bool TFormQuestionnaireResponseEditor::RunAction(const std::string& name, int ta
 }
 
 void TFormQuestionnaireResponseEditor::PageRequest(const std::string& postData, bool& cancel) {
-  const std::string name = PostValue(postData, "ActionName");
+  const std::string name = QuestionnairePagePostValue(postData, "ActionName");
   if (name.empty()) {
     // The answers' own form posts nothing anywhere.
     cancel = true;
     return;
   }
   cancel = true;
-  const int tag = StrToIntDef(PostValue(postData, "ActionValue"), 0);
+  const int tag = StrToIntDef(QuestionnairePagePostValue(postData, "ActionValue"), 0);
   // Run after the request returns: the command renders the page again.
   QMetaObject::invokeMethod(
       this,

@@ -154,6 +154,19 @@ void TFormTarvixBrowser::BindWindowCommands() {
         OpenQuestionnaire(tree, *project, action->Tag(), QuestionnaireModeRespond, false,
                           FDisplayFlags.QuestionnaireDialogRunning);
     });
+  // A page's commands to evaluate a survey and to manage its responses, once their windows are there.
+  if (HasSurveyEvaluatorEntryPoint())
+    MakeCommandAvailable(ActionList->FindAction("ActionEvaluateQuestionnaire", true), [this, &tree](TAction* action) {
+      if (TNavigationNode* project = TQuarnelNavigationTree::OwnerProjectNode(SelectedNode()))
+        OpenQuestionnaire(tree, *project, action->Tag(), QuestionnaireModeEvaluate, false,
+                          FDisplayFlags.QuestionnaireDialogRunning);
+    });
+  if (HasSurveyResponseManagementEntryPoint())
+    MakeCommandAvailable(ActionList->FindAction("ActionViewQuestionnaireResponses", true), [this, &tree](TAction* action) {
+      if (TNavigationNode* project = TQuarnelNavigationTree::OwnerProjectNode(SelectedNode()))
+        OpenQuestionnaire(tree, *project, action->Tag(), QuestionnaireModeManageResponses, false,
+                          FDisplayFlags.QuestionnaireDialogRunning);
+    });
   bindProject("ActionCloneEvent", projects.CloneEvent);
   // Bid management: a Dutch project's live-event bids, the bid list of any other.
   const TLiveEventCommandEntryPoints live = GetLiveEventCommandEntryPoints();
