@@ -50,6 +50,7 @@
 #include "client/optimization/UnitBidOptimizationHandler.h"
 #include "client/questionnaires/ui/UnitFormQuestionnaireEditor.h"
 #include "client/questionnaires/ui/UnitFormQuestionnaireManagement.h"
+#include "client/questionnaires/ui/UnitFormQuestionnaireProperties.h"
 #include "client/questionnaires/ui/UnitFormQuestionnaireResponseEditor.h"
 #include "client/questionnaires/ui/UnitFormQuestionnaireOptionSets.h"
 #include "client/workflow/ui/UnitWorkflowModuleCommands.h"
@@ -203,6 +204,7 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   InstallQuestionnaireEditorDialogs();
   InstallQuestionnaireEditor();
   InstallQuestionnaireManagement();
+  InstallQuestionnaireProperties();
   InstallQuestionnaireResponseEditor();
   InstallDocumentLibraryViewer();
   InstallLibraryDocumentTemplatesForm();
