@@ -111,6 +111,8 @@ std::string TQuestionnaireEvaluatorWeightingModel::StoredValue(int row, int eval
 
 std::string TQuestionnaireEvaluatorWeightingModel::CellText(int row, int evaluator) const {
   if (const TXMLNode weight = WeightOf(row, evaluator)) return weight.GetAttribute("value");
+  // With as many weights as columns (one of an evaluator no longer listed) nothing is left to share.
+  if (EvaluatorCount() - WeightCount(row) <= 0) return {};
   return Format("%s (%s%%)", {FAutoText, FloatToStrF(AutoShare(row), TFloatFormat::ffFixed, 15, 2)});
 }
 

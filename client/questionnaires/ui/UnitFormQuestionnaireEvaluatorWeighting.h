@@ -45,8 +45,10 @@ public:
   TButton* ButtonCancel;
   TButton* ButtonHelp;
 
-protected:
+  // Closing without Finish after a change asks whether to keep it.
   void FormCloseQuery(bool& canClose) override;
+
+protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
