@@ -74,7 +74,7 @@ TEST_F(SurveyPropertiesRoad, ANewSurveyIsCreatedThroughBothStepsAndSeenWithItsAt
   OpenCurrentProject("101");
   Prompt.ExpectModal("TFormQuestionnaireManagement", [&](IModalForm& modal) {
     auto& management = dynamic_cast<TFormQuestionnaireManagement&>(modal);
-    ASSERT_TRUE(management.ActionCreateNewSurvey->isEnabled());
+    EXPECT_TRUE(management.ActionCreateNewSurvey->isEnabled());
     Prompt.ExpectModal("TFormQuestionnaireProperties", [&](IModalForm& wizardModal) {
       auto& wizard = dynamic_cast<TFormQuestionnaireProperties&>(wizardModal);
       EXPECT_EQ(wizard.Caption(), "Survey Properties --  Step 1 of 2");
@@ -113,14 +113,15 @@ TEST_F(SurveyPropertiesRoad, ANewSurveyIsCreatedThroughBothStepsAndSeenWithItsAt
       Screenshot(wizard, "survey-properties-wizard-2");
       wizard.ButtonNext->click();
       EXPECT_EQ(wizard.ModalResult(), mrOk) << "Finish";
-      return mrOk;
-    });
-    Prompt.ExpectModal("TFormQuestionnaireEditor", [&](IModalForm& editorModal) {
-      auto& editor = dynamic_cast<TFormQuestionnaireEditor&>(editorModal);
-      EXPECT_EQ(editor.Caption(), "Survey Editor - Pipe survey");
-      EXPECT_TRUE(editor.ActionSaveSurvey->isEnabled()) << "a new survey";
-      editor.ActionSaveSurvey->trigger();
-      EXPECT_FALSE(editor.ActionSaveSurvey->isEnabled()) << "saved";
+      // Then the editor opens on the new survey.
+      Prompt.ExpectModal("TFormQuestionnaireEditor", [&](IModalForm& editorModal) {
+        auto& editor = dynamic_cast<TFormQuestionnaireEditor&>(editorModal);
+        EXPECT_EQ(editor.Caption(), "Survey Editor - Pipe survey");
+        EXPECT_TRUE(editor.ActionSaveSurvey->isEnabled()) << "a new survey";
+        editor.ActionSaveSurvey->trigger();
+        EXPECT_FALSE(editor.ActionSaveSurvey->isEnabled()) << "saved";
+        return mrOk;
+      });
       return mrOk;
     });
     management.ActionCreateNewSurvey->trigger();
@@ -151,13 +152,12 @@ TEST_F(SurveyPropertiesRoad, ANewSurveyIsCreatedThroughBothStepsAndSeenWithItsAt
   OpenCurrentProject("101");
   Prompt.ExpectModal("TFormQuestionnaireManagement", [&](IModalForm& modal) {
     auto& management = dynamic_cast<TFormQuestionnaireManagement&>(modal);
-    const int row = Row(management.ListView, "Pipe survey");
-    ASSERT_GE(row, 0);
+    EXPECT_GE(Row(management.ListView, "Pipe survey"), 0);
     SelectOnly(management.ListView, "Pipe survey");
     management.UpdateActions();
     Prompt.ExpectModal("TFormQuestionnaireEditor", [&](IModalForm& editorModal) {
       auto& editor = dynamic_cast<TFormQuestionnaireEditor&>(editorModal);
-      ASSERT_TRUE(editor.ActionSurveyProperties->isEnabled());
+      EXPECT_TRUE(editor.ActionSurveyProperties->isEnabled());
       Prompt.ExpectModal("TFormQuestionnaireProperties", [&](IModalForm& wizardModal) {
         auto& wizard = dynamic_cast<TFormQuestionnaireProperties&>(wizardModal);
         EXPECT_EQ(wizard.EditName->text().toStdString(), "Pipe survey");
@@ -201,7 +201,10 @@ TEST_F(SurveyPropertiesRoad, ASectionWeightedZeroForTheEvaluatorIsSavedWithTheSu
   weighting([&](TFormQuestionnaireEvaluatorWeighting& dialog) {
     QTableWidget* grid = dialog.StringGrid;
     // The one evaluator of survey 5 and its automatic shares.
-    ASSERT_EQ(grid->columnCount(), 3);
+    if (grid->columnCount() != 3) {
+      ADD_FAILURE() << "columns " << grid->columnCount();
+      return;
+    }
     EXPECT_EQ(grid->horizontalHeaderItem(1)->text().toStdString(), "Tess Tester");
     EXPECT_EQ(grid->horizontalHeaderItem(2)->text().toStdString(), "Total");
     EXPECT_EQ(grid->item(0, 1)->text().toStdString(), "auto (100.00%)");

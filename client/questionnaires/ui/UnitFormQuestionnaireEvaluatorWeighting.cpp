@@ -138,6 +138,8 @@ void TFormQuestionnaireEvaluatorWeighting::FillGrid() {
   FFilling = false;
   for (int row = 0; row < FModel->RowCount(); ++row) RefreshRow(row);
   StringGrid->setColumnWidth(0, 220);
+  // Wide enough for an automatic cell's text.
+  for (int column = 1; column <= evaluators + 1; ++column) StringGrid->setColumnWidth(column, 150);
   ActionAutoWeight->setEnabled(false);
 }
 

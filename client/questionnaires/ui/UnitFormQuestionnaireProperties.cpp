@@ -94,6 +94,7 @@ TFormQuestionnaireProperties::TFormQuestionnaireProperties(QWidget* owner, TQuar
   EditSignificantDigits = new QSpinBox(TabSheetQuestionnaireProperties);
   EditSignificantDigits->setObjectName("EditSignificantDigits");
   EditSignificantDigits->setRange(0, 10);
+  EditSignificantDigits->setMaximumWidth(80);
   form->addRow("Significant Digits:", EditSignificantDigits);
   const auto dateRow = [&](const char* dateName, const char* timeName, QDateEdit*& date, QTimeEdit*& time) {
     date = new QDateEdit(TabSheetQuestionnaireProperties);
