@@ -22,6 +22,7 @@
 #include "client/questionnaires/ui/UnitFormQuestionnaireEditor.h"
 #include "client/shell/UnitQuestionnaireCommandEntryPoints.h"
 #include "client/shell/ui/UnitFrameBrowser.h"
+#include "client/shell/ui/UnitQuarnelShellUtilitiesUI.h"
 #include "platform/browser/BrowserUrls.h"
 #include "platform/browser/IWebBrowser.h"
 #include "platform/rtl/SysUtils.h"
@@ -249,7 +250,11 @@ void TFormQuestionnaireResponseEditor::Load(const std::string& surveyXml, const 
 
 bool TFormQuestionnaireResponseEditor::Execute(const std::string& surveyXml, const std::string& recordXml,
                                                const std::string& /*eventAttendeeId*/, bool administrator) {
-  Load(surveyXml, recordXml, administrator, false);
+  {
+    TWaitFormScope wait(::Translate(ResponseEditorNamespace, SResponseWaitCaption),
+                        ::Translate(ResponseEditorNamespace, SResponseWaitLoading));
+    Load(surveyXml, recordXml, administrator, false);
+  }
   setWindowState(windowState() | Qt::WindowMaximized);
   ShowModal();
   return FModel->Saved();
