@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -148,8 +149,28 @@ TEST_F(SurveyPropertiesRoad, ANewSurveyIsCreatedThroughBothStepsAndSeenWithItsAt
             "9");
   EXPECT_FALSE(attendees.SelectSingleNode("qn:questionnaireattendee[@eventattendeeid='502']")) << "no role, left out";
 
-  // A second session lists it; its properties and attendees open again from the editor.
+  // A second session: the page's due-date command changes the survey's dates in its properties.
   OpenCurrentProject("101");
+  Prompt.ExpectModal("TFormQuestionnaireProperties", [&](IModalForm& modal) {
+    auto& dialog = dynamic_cast<TFormQuestionnaireProperties&>(modal);
+    EXPECT_EQ(dialog.Caption(), "Survey Properties");
+    EXPECT_EQ(dialog.ButtonNext->text().toStdString(), "Finish");
+    EXPECT_FALSE(dialog.EditName->isEnabled()) << "only the dates change here";
+    EXPECT_EQ(dialog.EditName->text().toStdString(), "Pipe survey");
+    dialog.EditDueDate->setDate(QDate(2027, 2, 1));
+    EXPECT_EQ(dialog.EditEvaluatorDueDate->date(), QDate(2027, 2, 2)) << "the evaluators' date follows";
+    dialog.ButtonNext->click();
+    EXPECT_EQ(dialog.ModalResult(), mrOk);
+    return mrOk;
+  });
+  Window->NodeDisplay().ExecutePageAction("ActionEditQuestionnaireDueDate", "7");
+  EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
+  EXPECT_EQ(GetAttribute(Stored("questionnaire-7.xml"), "duedatetime").substr(0, 11), "2027-02-01T");
+  EXPECT_EQ(GetAttribute(Stored("questionnaire-7.xml"), "evaluatorduedatetime").substr(0, 11), "2027-02-02T");
+  EXPECT_EQ(GetNodeText(Stored("questionnaire-7.xml"), "eq:questionnaire/eq:sections/eq:section/@name"), "Pipes")
+      << "the questions stay";
+
+  // Its properties and attendees open again from the editor.
   Prompt.ExpectModal("TFormQuestionnaireManagement", [&](IModalForm& modal) {
     auto& management = dynamic_cast<TFormQuestionnaireManagement&>(modal);
     EXPECT_GE(Row(management.ListView, "Pipe survey"), 0);
