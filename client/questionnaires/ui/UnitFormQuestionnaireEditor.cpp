@@ -1,8 +1,5 @@
 #include "client/questionnaires/ui/UnitFormQuestionnaireEditor.h"
 
-#include "client/questionnaires/ui/UnitFormQuestionnaireEvaluatorWeighting.h"
-#include "client/questionnaires/ui/UnitFormQuestionnaireProperties.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -43,6 +40,8 @@
 #include "client/documents/ui/UnitFormLibraryDocuments.h"
 #include "client/documents/ui/UnitFormUploadAttachments.h"
 #include "client/questionnaires/UnitQuestionnaireEditorDialogs.h"
+#include "client/questionnaires/ui/UnitFormQuestionnaireEvaluatorWeighting.h"
+#include "client/questionnaires/ui/UnitFormQuestionnaireProperties.h"
 #include "client/questionnaires/ui/UnitFrameQuestionnaireNumericScores.h"
 #include "client/questionnaires/ui/UnitFrameQuestionnaireTableEditor.h"
 #include "client/shell/UnitQuestionnaireCommandEntryPoints.h"

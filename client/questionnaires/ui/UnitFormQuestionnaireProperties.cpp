@@ -72,8 +72,7 @@ TFormQuestionnaireProperties::TFormQuestionnaireProperties(QWidget* owner, TQuar
   auto* propertiesLayout = new QVBoxLayout(TabSheetQuestionnaireProperties);
   propertiesLayout->setContentsMargins(0, 0, 0, 0);
   AddImportPageHeader(TabSheetQuestionnaireProperties, propertiesLayout, "PanelPropertiesHeader", "Survey Properties",
-                      "Choose the survey's template and name, and the dates by which respondents and evaluators "
-                      "are due.");
+                      "");
   auto* form = new QFormLayout();
   form->setContentsMargins(16, 12, 16, 12);
   EditTemplateName = new QLineEdit(TabSheetQuestionnaireProperties);
@@ -123,8 +122,7 @@ TFormQuestionnaireProperties::TFormQuestionnaireProperties(QWidget* owner, TQuar
   TabSheetQuestionnaireAttendees->setObjectName("TabSheetQuestionnaireAttendees");
   auto* attendeesLayout = new QVBoxLayout(TabSheetQuestionnaireAttendees);
   attendeesLayout->setContentsMargins(0, 0, 0, 0);
-  AddImportPageHeader(TabSheetQuestionnaireAttendees, attendeesLayout, "PanelAttendeesHeader", "Survey Attendees",
-                      "Choose which of the project's attendees take part in the survey and with which access.");
+  AddImportPageHeader(TabSheetQuestionnaireAttendees, attendeesLayout, "PanelAttendeesHeader", "Survey Attendees", "");
   const auto action = [this](const char* name, const char* caption) {
     auto* a = new QAction(Q(caption), this);
     a->setObjectName(name);
