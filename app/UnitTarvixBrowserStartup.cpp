@@ -53,6 +53,7 @@
 #include "client/questionnaires/ui/UnitFormQuestionnaireEditor.h"
 #include "client/questionnaires/ui/UnitFormQuestionnaireManagement.h"
 #include "client/questionnaires/ui/UnitFormQuestionnaireEvaluator.h"
+#include "client/questionnaires/ui/UnitFormQuestionnaireProperties.h"
 #include "client/questionnaires/ui/UnitFormQuestionnaireResponseEditor.h"
 #include "client/questionnaires/ui/UnitFormQuestionnaireResponseManagement.h"
 #include "client/questionnaires/ui/UnitFormQuestionnaireOptionSets.h"
@@ -210,6 +211,7 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   InstallQuestionnaireEditorDialogs();
   InstallQuestionnaireEditor();
   InstallQuestionnaireManagement();
+  InstallQuestionnaireProperties();
   InstallQuestionnaireResponseEditor();
   InstallQuestionnaireEvaluator();
   InstallQuestionnaireResponseManagement();

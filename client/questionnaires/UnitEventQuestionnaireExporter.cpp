@@ -17,6 +17,8 @@ constexpr uint8_t ColorBlack = 8, ColorWhite = 9, ColorBlue = 12, ColorYellow = 
 constexpr int DefaultColumnWidth = 2340;  // 1/256ths of a character: the sheet's standard width
 constexpr int DefaultRowHeight = 255;     // twips: 12.75 points
 constexpr int LineHeight = 255;
+// Formatting cells, columns and rows and selecting locked and unlocked cells stay allowed.
+constexpr uint32_t VisibleSheetProtection = 0x441C;
 constexpr int MaxSectionNameLength = 27;
 
 const char* const SArrayHeaderCaptions[] = {"_CArrayHeaderCaption|Question #", "_CArrayHeaderCaption|Question",
@@ -196,6 +198,7 @@ void TEventQuestionnaireExporter::WriteSection(const TXMLNode& section, int& ind
   ref.SetText(6, 0, std::to_string(position));
   // Very hidden, so that the spreadsheet's own menus cannot show it; left visible for developers.
   if (!GDebugXml) ref.SetVeryHidden(true);
+  sheet.SetProtectionOptions(VisibleSheetProtection);
   sheet.SetActiveCell(1, 1);
 
   ref.SetText(0, 0, "1");
@@ -453,6 +456,7 @@ void TEventQuestionnaireExporter::WriteTable(const TXMLNode& table, TSheetPair& 
   ref.SetText(5, 0, name);
   ref.SetText(6, 0, std::to_string(position));
   if (!GDebugXml) ref.SetVeryHidden(true);
+  sheet.SetProtectionOptions(VisibleSheetProtection);
 
   const std::vector<TXMLNode> rows = table.SelectNodes("eq:rows/eq:row").Nodes();
   const std::vector<TXMLNode> columns = table.SelectNodes("eq:columns/eq:column").Nodes();

@@ -9,6 +9,7 @@
 #include "client/core/UnitQuarnelBrowserMathUtilities.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelServer.h"
+#include "client/core/UnitQuarnelServerUI.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/core/UnitQuarnelStyleSheets.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
@@ -472,8 +473,19 @@ void TQuestionnaireResponseEditorModel::DeleteTemporaryFiles() const {
 }
 
 void TQuestionnaireResponseEditorModel::UploadNewAttachments(TQuarnelServer& server) {
+  // A wait form per file; every one still shown is closed however the uploads end.
+  struct TWaitForms {
+    IQuarnelServerUI& UI;
+    int Shown = 0;
+    ~TWaitForms() {
+      for (; Shown > 0; --Shown) UI.HideWaitForm();
+    }
+  } waits{server.UI()};
   for (const TXMLNode& attachment :
        Response().SelectNodes("eq:answer/eq:attachment[(not(@deleted)) and (not(@eventquestionnaireattachmentid))]")) {
+    waits.UI.ShowWaitForm(Tr(SResponseWaitCaption),
+                          Format(Tr(SResponseWaitUploadingFile), {ExtractFileName(attachment.GetAttribute("filename"))}));
+    ++waits.Shown;
     const TXMLNode request = LoadXML("<qn:uploadeventquestionnaireattachment xmlns:qn=\"quarnel-node-2.2\"/>");
     request.SetAttribute("eventquestionnaireattendeeid", FRecord.GetAttribute("eventquestionnaireattendeeid"));
     request.SetAttribute("eventquestionnaireid", FSurvey.GetAttribute("eventquestionnaireid"));

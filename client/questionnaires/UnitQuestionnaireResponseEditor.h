@@ -15,6 +15,9 @@
 class TQuarnelServer;
 
 inline constexpr const char* ResponseEditorNamespace = "TFormQuestionnaireResponseEditor";
+inline constexpr const char* SResponseWaitCaption = "_CWaitCaption|Please Wait";
+inline constexpr const char* SResponseWaitUploadingFile = "_CWaitUploadingFile|Uploading %s";
+inline constexpr const char* SResponseWaitLoading = "_CWaitLoadingResponse|Retrieving questions and responses. . .";
 
 // A page field's name is a list of key=value pairs separated by ";": the value of the key.
 std::string PageFieldNamePart(const std::string& name, const std::string& key);

@@ -27,6 +27,11 @@ TSurveyManagementEntryPoint& Management() {
   return management;
 }
 
+TSurveyPropertiesEntryPoint& Properties() {
+  static TSurveyPropertiesEntryPoint properties;
+  return properties;
+}
+
 TSurveyResponseEditorEntryPoint& ResponseEditor() {
   static TSurveyResponseEditorEntryPoint editor;
   return editor;
@@ -134,6 +139,21 @@ bool SurveySelectionInChildSubdomain() { return ChildSubdomainSelection(); }
 
 void SetSurveySelectionInChildSubdomain(bool value) { ChildSubdomainSelection() = value; }
 
+void SetSurveyPropertiesEntryPoint(TSurveyPropertiesEntryPoint entry) { Properties() = std::move(entry); }
+
+bool HasSurveyPropertiesEntryPoint() { return static_cast<bool>(Properties()); }
+
+void SendSurveyProperties(const std::string& resultXml) {
+  const TXMLNode result = LoadXML(resultXml);
+  const TXMLNode update = LoadXML("<qn:questionnaireproperties xmlns:qn=\"quarnel-node-2.2\" />");
+  for (const char* name : {"eventquestionnaireid", "duedatetime", "evaluatorduedatetime", "name", "internaleventid",
+                           "forceevaluatorduedatetime"})
+    CopyAttribute(result, name, update);
+  std::string reply;
+  GlobalSession().SendUpdate(update.Xml(), reply);
+  GlobalSession().ParseReply(reply);
+}
+
 bool OpenQuestionnaire(TQuarnelNavigationTree& tree, TNavigationNode& projectNode, int questionnaireId, int mode,
                        bool propertiesOnly, bool& dialogRunning) {
   // One flag for the whole command: the package refresh, the window and the project refresh.
@@ -159,7 +179,14 @@ bool OpenQuestionnaire(TQuarnelNavigationTree& tree, TNavigationNode& projectNod
   }
   if (!MayOpen(mode, propertiesOnly, questionnaireId, projectId) || !survey) Refuse(SErrorSurveyNotAuthorized);
   bool changed = false;
-  if (propertiesOnly) NotAvailable("Survey Properties");
+  if (propertiesOnly) {
+    if (!Properties()) NotAvailable("Survey Properties");
+    std::string result;
+    changed = Properties()(survey.Xml(), project.Xml(), result);
+    if (changed) SendSurveyProperties(result);
+    if (changed) tree.RefreshNode(&projectNode, true, false);
+    return changed;
+  }
   switch (mode) {
     case QuestionnaireModeEdit:
       if (!Editor()) NotAvailable("Edit Questionnaire");

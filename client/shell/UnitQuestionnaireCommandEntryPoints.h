@@ -53,6 +53,15 @@ bool RunSurveyResponseManagement(int questionnaireId);
 // last opened from it (the survey windows' rule for seeing locked responses).
 bool SurveySelectionInChildSubdomain();
 void SetSurveySelectionInChildSubdomain(bool value);
+// The survey properties dialog (read-only name, description and template) on the survey
+// element's XML and the project's XML; true on Finish with the dialog's survey XML.
+using TSurveyPropertiesEntryPoint =
+    std::function<bool(const std::string& surveyXml, const std::string& projectXml, std::string& resultXml)>;
+void SetSurveyPropertiesEntryPoint(TSurveyPropertiesEntryPoint entry);
+bool HasSurveyPropertiesEntryPoint();
+// The update of a survey's properties from the dialog's survey XML: its id, due dates, name and
+// project in a qn:questionnaireproperties; the service's error is raised.
+void SendSurveyProperties(const std::string& resultXml);
 
 // The survey management window on the project's qn:questionnaires and the project's XML; true
 // when anything changed.

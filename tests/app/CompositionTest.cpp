@@ -46,7 +46,8 @@
 //   SetQuestionnaireEditorDialogs          TFormQuestionnaireOptionSets,  InstallQuestionnaireEditorDialogs
 //                                          ...EditorMultipleQuestions;    and InstallQuestionnaireEditor
 //                                          the library picker of "Save
-//                                          Template As"
+//                                          Template As", TFormQuestionnaire-
+//                                          Properties, ...EvaluatorWeighting
 //   SetSurveyTemplateEditor                TFormQuestionnaireEditor on a  InstallQuestionnaireEditor
 //                                          library survey template
 //   SetSurveyEditorEntryPoint              TFormQuestionnaireEditor on a  InstallQuestionnaireEditor
@@ -58,6 +59,8 @@
 //   SetSurveyEvaluatorEntryPoint           TFormQuestionnaireEvaluator    InstallQuestionnaireEvaluator
 //   SetSurveyResponseManagementEntryPoint  TFormQuestionnaireResponse-    InstallQuestionnaireResponseManagement
 //                                          Management on a survey's id
+//   SetSurveyPropertiesEntryPoint          TFormQuestionnaireProperties   InstallQuestionnaireProperties
+//                                          (read-only properties)
 //   TFrameQVCompanyPropertiesTriggers      TFormQVCompanyEmailTrigger-    the page's defaults, hosted by
 //     EditEmailTrigger, ...FieldChange...  Properties, TFormCompany-      TFormQVCompanyManagement (the
 //                                          TriggerWizard                  profile-type wizard comes later)
@@ -442,6 +445,28 @@ TEST(Composition, TheSurveyEditorsSeamsOpenTheSurveyWindows) {
   std::string document;
   EXPECT_FALSE(QuestionnaireEditorDialogs().ChooseTemplateDocument(document));
   EXPECT_TRUE(scripted.Done());
+  // The weighting window refuses a survey without sections before it shows; the wizard asks the
+  // service first, which is not there.
+  const auto refusal = [](const std::function<void()>& open) {
+    try {
+      open();
+    } catch (const std::exception& error) {
+      return std::string(error.what());
+    }
+    return std::string();
+  };
+  std::string weighted;
+  EXPECT_EQ(refusal([&] {
+              QuestionnaireEditorDialogs().EditEvaluatorWeighting(EmptySurveyXml(), "", weighted);
+            }).rfind("Evaluator weighting is based on sections", 0),
+            0u);
+  std::string wrapper, attendees;
+  const std::string wizard = refusal([&] {
+    QuestionnaireEditorDialogs().EditProperties(0, EmptySurveyXml(), "<qn:event xmlns:qn=\"quarnel-node-2.2\"/>", "",
+                                                wrapper, attendees);
+  });
+  EXPECT_FALSE(wizard.empty());
+  EXPECT_EQ(wizard.find("not installed"), std::string::npos) << wizard;
 }
 
 TEST(Composition, TheLibraryAndTheMainWindowOpenTheSurveyEditor) {
@@ -450,6 +475,7 @@ TEST(Composition, TheLibraryAndTheMainWindowOpenTheSurveyEditor) {
   ASSERT_TRUE(HasSurveyResponseEditorEntryPoint());
   ASSERT_TRUE(HasSurveyEvaluatorEntryPoint());
   ASSERT_TRUE(HasSurveyResponseManagementEntryPoint());
+  ASSERT_TRUE(HasSurveyPropertiesEntryPoint());
   ASSERT_TRUE(static_cast<bool>(SurveyTemplateEditor()));
   TScriptedQuarnelPrompt scripted;
   TQuarnelPromptScope scope(scripted);

@@ -82,9 +82,7 @@ TEST_F(SurveyManagementRoad, SurveysAreEditedAndDeletedFromTheProjectForTheNextS
     EXPECT_EQ(form.ListView->Items(1)->SubItem(0), "Not Published");
     EXPECT_EQ(form.ListView->Items(1)->SubItem(2), "");
     revisedBefore = form.ListView->Items(0)->SubItem(1);
-    // Creating waits for the properties wizard; the others for their windows.
-    EXPECT_FALSE(form.ActionCreateNewSurvey->isEnabled());
-    EXPECT_EQ(form.ActionCreateNewSurvey->toolTip().toStdString(), SReasonNoPropertiesWizard);
+    EXPECT_TRUE(form.ActionCreateNewSurvey->isEnabled());
     EXPECT_FALSE(form.ActionSurveyProperties->isEnabled()) << "nothing selected";
     Select(form, "Site safety");
     EXPECT_TRUE(form.ActionSurveyProperties->isEnabled());

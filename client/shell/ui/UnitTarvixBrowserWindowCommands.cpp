@@ -144,6 +144,13 @@ void TFormTarvixBrowser::BindWindowCommands() {
       OpenQuestionnaire(tree, *project, id, FirstSurveyMode(id), false, FDisplayFlags.QuestionnaireDialogRunning);
     });
   }
+  // A page's due-date command opens the survey's properties.
+  if (HasSurveyPropertiesEntryPoint())
+    MakeCommandAvailable(ActionList->FindAction("ActionEditQuestionnaireDueDate", true), [this, &tree](TAction* action) {
+      if (TNavigationNode* project = TQuarnelNavigationTree::OwnerProjectNode(SelectedNode()))
+        OpenQuestionnaire(tree, *project, action->Tag(), QuestionnaireModeEdit, true,
+                          FDisplayFlags.QuestionnaireDialogRunning);
+    });
   if (HasSurveyManagementEntryPoint())
     bindProject("ActionSkellanManagement",
                 [](TQuarnelNavigationTree& t, TNavigationNode& project) { OpenSurveyManagement(t, project); });

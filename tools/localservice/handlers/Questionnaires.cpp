@@ -503,6 +503,23 @@ std::string SaveResponseItem(TServiceCall& call, const TXMLNode& item) {
   return DeleteResponseAttachments(call, item);
 }
 
+// <qn:questionnaireproperties eventquestionnaireid=... name=... duedatetime=.../>: the survey's
+// properties the main window's properties dialog changed; its content stays.
+std::string SaveProperties(TServiceCall& call, const TXMLNode& item) {
+  const std::string id = item.GetAttribute("eventquestionnaireid");
+  const TXMLNode survey = SurveyExists(call, id) ? StoredDocument(call, SurveyFile(id)) : TXMLNode();
+  if (!survey) throw ELocalServiceRefusal("The survey does not exist; it may have been deleted.");
+  if (item.GetAttribute("name").empty()) throw ELocalServiceRefusal("The survey needs a name.");
+  for (const char* name : {"name", "duedatetime", "evaluatorduedatetime", "forceevaluatorduedatetime"})
+    if (item.HasAttribute(name)) survey.SetAttribute(name, item.GetAttribute(name));
+  if (const TXMLNode content = survey.SelectSingleNode("eq:questionnaire"))
+    content.SetAttribute("name", item.GetAttribute("name"));
+  survey.SetAttribute("revisiondatetime", UTCText(call.Now()));
+  call.Store.PutFile(SurveyFile(id), survey.Xml(), call.UserId);
+  ListInProject(call, id);
+  return Head(survey);
+}
+
 // <qn:update> of surveys, attendee documents, templates, survey deletions and responses; other
 // updates pass on.
 TServiceAnswer Update(TServiceCall& call) {
@@ -516,10 +533,12 @@ TServiceAnswer Update(TServiceCall& call) {
       continue;
     }
     if (name != "qn:questionnaire" && name != "qn:questionnaireattendees" && name != "qn:questionnairetemplate" &&
-        name != "qn:deletequestionnaire")
+        name != "qn:deletequestionnaire" && name != "qn:questionnaireproperties")
       return {};
     // Surveys and templates travel with their packed questionnaire; a bare head is not this module's.
-    if (name != "qn:questionnaireattendees" && name != "qn:deletequestionnaire" && !HasPackedText(child)) return {};
+    if (name != "qn:questionnaireattendees" && name != "qn:deletequestionnaire" &&
+        name != "qn:questionnaireproperties" && !HasPackedText(child))
+      return {};
     items.push_back(child);
   }
   if (items.empty()) return {};
@@ -536,6 +555,8 @@ TServiceAnswer Update(TServiceCall& call) {
         objects += SaveAttendees(call, item);
       else if (name == "qn:deletequestionnaire")
         DeleteSurvey(call, item);
+      else if (name == "qn:questionnaireproperties")
+        objects += SaveProperties(call, item);
       else
         objects += SaveTemplate(call, item);
     }
@@ -662,15 +683,26 @@ TServiceAnswer SurveyArchive(TServiceCall& call) {
   return {true, DownloadBase(call) + QueryEscape(archiveName), {}};
 }
 
-// <qn:attendees internaleventid/>: the project's attendees, as the survey windows list them.
+// <qn:attendees internaleventid="..." includeusers="true"/>: the stored project's attendees, each
+// with the user the store keeps for it when users are asked for.
 TServiceAnswer ProjectAttendees(TServiceCall& call) {
-  const std::string id = ParseRequest(call).GetAttribute("internaleventid");
-  if (!IsIntegerText(id)) return {};
+  const TXMLNode request = ParseRequest(call);
+  const std::string id = request.GetAttribute("internaleventid");
+  if (!IsIntegerText(id)) throw ELocalServiceRefusal("The project id \"" + id + "\" is not a number.");
   const TXMLNode project = StoredObject(call.Store, {"qn:event", id});
-  if (!project) return {true, {}, "The project does not exist; it may have been deleted."};
+  if (!project) throw ELocalServiceRefusal("The project " + id + " does not exist; it may have been deleted.");
   EnsureQnSelection(project);
-  const TXMLNode attendees = project.SelectSingleNode("qn:attendees");
-  return {true, attendees ? attendees.Xml() : std::string("<qn:attendees ") + QnDeclaration + "/>", {}};
+  const TXMLNode list = project.SelectSingleNode("qn:attendees");
+  const TXMLNode answer = LoadXML(list ? list.Xml() : std::string("<qn:attendees ") + QnDeclaration + "/>");
+  EnsureQnSelection(answer);
+  answer.SetAttribute("internaleventid", id);
+  if (IsTrueFlag(request.GetAttribute("includeusers")))
+    for (const TXMLNode& attendee : answer.SelectNodes("qn:attendee")) {
+      const std::string userId = attendee.GetAttribute("userid");
+      if (!IsIntegerText(userId)) continue;
+      if (const TXMLNode user = StoredObject(call.Store, {"qn:user", userId})) AppendNodeCopy(user, attendee);
+    }
+  return {true, answer.Xml(), {}};
 }
 
 }  // namespace
