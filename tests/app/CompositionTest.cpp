@@ -24,6 +24,7 @@
 //                                          (TFormBidOptimizationAnalysis) InstallOptimizationModuleCommands,
 //                                          TFormWorkflowAdministrator     InstallWorkflowModuleCommands
 //   SetBidOptimizationAnalysisBrowserFactory the embedded browser         the default (none set)
+//   SetWorkflowAdministratorBrowserFactory the embedded browser           the default (none set)
 //   SetHtmlToPlainText                     the documents module           TTarvixBrowserStartup
 //   RegisterHtmlNodeClass                  the Word conversion's nodes    TTarvixBrowserStartup
 //   SetWordDocumentExporter                SaveXhtmlAsDocx                TTarvixBrowserStartup
@@ -384,6 +385,7 @@ TEST(Composition, EntryPointsOpenTheirModulesWindows) {
       {"SubdomainOptions", "TFormSubdomainOptions", [&] { modules.SubdomainOptions([] {}); }},
       {"AwardManagement", "TFormQVAwardManagement", [&] { modules.AwardManagement(root); }},
       {"WorkflowManagement", "TFormWorkflowAdministrator", [&] { modules.WorkflowManagement(root); }},
+      {"EventTriggers", "TFormWorkflowAdministrator", [&] { modules.EventTriggers(root); }},
       {"DecisionAnalysis", "TFormBidOptimizationAnalysis", [&] { modules.DecisionAnalysis(root, false); }},
   };
   for (const auto& c : cases) {
