@@ -159,6 +159,7 @@ void TEventQuestionnaireExporter::BuildWorkbook(const std::string& questionnaire
   FExportRevision = exportRevision;
   book.Clear();
   FOptionSets.clear();
+  FFormatted.clear();
   FOptionNames.clear();
   for (const TXMLNode& set : FRoot.SelectNodes("eq:optionsets/eq:optionset")) {
     TOptionSet entry;
@@ -300,10 +301,11 @@ int TEventQuestionnaireExporter::WriteAnswerCell(const TXMLNode& element, TSheet
       v.Formula1 = maxLength;
       v.ShowError = true;
       v.ErrorTitle = Tr(SValidationErrorTitle);
-      v.ErrorText = Format(STextLengthMessage, {maxLength});
+      v.ErrorText = Once(std::string("length\x1F") + maxLength, [&] { return Format(STextLengthMessage, {maxLength}); });
       // A maximum that is no number cannot be a validation; the screen tip still tells it.
       if (StrToIntDef(maxLength, -1) >= 0) sheet.AddValidation(v);
-      tip(Tr(Format(SToolTipMaximumLengthWithLimit, {maxLength})));
+      tip(Once(std::string("lengthtip\x1F") + maxLength,
+               [&] { return Tr(Format(SToolTipMaximumLengthWithLimit, {maxLength})); }));
     } else {
       tip(Tr(SToolTipMaximumLengthNoLimit));
     }
@@ -355,19 +357,22 @@ int TEventQuestionnaireExporter::WriteAnswerCell(const TXMLNode& element, TSheet
         v.Operator = svoBetween;
         v.Formula1 = minValue;
         v.Formula2 = maxValue;
-        v.ErrorText = Tr(Format(SValidationBetween, {minText, maxText}));
+        v.ErrorText = Once("between\x1F" + minText + "\x1F" + maxText,
+                           [&] { return Tr(Format(SValidationBetween, {minText, maxText})); });
       } else if (hasMin) {
         v.Operator = svoGreaterOrEqual;
         v.Formula1 = minValue;
-        v.ErrorText = Tr(Format(SValidationGreater, {minText}));
+        v.ErrorText = Once("greater\x1F" + minText, [&] { return Tr(Format(SValidationGreater, {minText})); });
       } else {
         v.Operator = svoLessOrEqual;
         v.Formula1 = maxValue;
-        v.ErrorText = Tr(Format(SValidationLess, {maxText}));
+        v.ErrorText = Once("less\x1F" + maxText, [&] { return Tr(Format(SValidationLess, {maxText})); });
       }
     }
     sheet.AddValidation(v);
-    tip(Tr(Format(SToolTipNumber, {minText, maxText, element.GetAttribute("significantdigits")})));
+    const std::string digitsText = element.GetAttribute("significantdigits");
+    tip(Once("numbertip\x1F" + minText + "\x1F" + maxText + "\x1F" + digitsText,
+             [&] { return Tr(Format(SToolTipNumber, {minText, maxText, digitsText})); }));
     tag += "<NUMERICAL>;";
   } else if (form == "dropdown" || form == "radio") {
     const std::vector<TXMLNode> options = OptionsOfSet(element.GetAttribute("optionsetid"));
