@@ -328,3 +328,12 @@ void AddTitleAndDescription(QWidget* window, QBoxLayout* layout, QLabel*& title,
   layout->addWidget(title);
   layout->addWidget(description);
 }
+
+void GrowColumnsToContents(QTreeView* view) {
+  const int columns = view->model() ? view->model()->columnCount() : 0;
+  for (int column = 0; column < columns; ++column) {
+    const int width = view->columnWidth(column);
+    view->resizeColumnToContents(column);
+    if (view->columnWidth(column) < width) view->setColumnWidth(column, width);
+  }
+}

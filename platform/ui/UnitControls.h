@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStringList>
+#include <QTreeView>
 
 #include "platform/ui/UiTypes.h"
 
@@ -87,6 +88,11 @@ QHBoxLayout* AddOkCancelRow(QWidget* dialog, QBoxLayout* layout, QPushButton*& o
 // The bold, larger title and the wrapped description at the head of a wizard-like window, named
 // LabelTitle and LabelDescription, added to layout.
 void AddTitleAndDescription(QWidget* window, QBoxLayout* layout, QLabel*& title, QLabel*& description);
+
+// ---- Lists ------------------------------------------------------------------------------------
+
+// Each column of a tree or list view at least as wide as its texts; a set width stays the least.
+void GrowColumnsToContents(QTreeView* view);
 
 // ---- Combo box --------------------------------------------------------------------------------
 

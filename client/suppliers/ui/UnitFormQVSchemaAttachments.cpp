@@ -391,12 +391,7 @@ void TFormQVSchemaAttachmentRevisions::Fill() {
     item->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(revision)));
     if (revision == keep) ListViewRevisions->setCurrentItem(item);
   }
-  // A column narrower than its texts grows to show them whole.
-  for (int column = 0; column < ListViewRevisions->columnCount(); ++column) {
-    const int width = ListViewRevisions->columnWidth(column);
-    ListViewRevisions->resizeColumnToContents(column);
-    if (ListViewRevisions->columnWidth(column) < width) ListViewRevisions->setColumnWidth(column, width);
-  }
+  GrowColumnsToContents(ListViewRevisions);
   ActionList->UpdateActions();
 }
 

@@ -284,6 +284,8 @@ void TFrameQVProfiles::SetCompany(TQVCompany& company, bool readOnly) {
   FCompany = &company;
   FReadOnly = readOnly;
   FGrid->Fill(company.GetProfiles());
+  // A status names its submitter: its column grows to show it whole.
+  GrowColumnsToContents(GridProfiles);
   UpdateActions();
 }
 
