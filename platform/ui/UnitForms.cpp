@@ -61,6 +61,10 @@ TForm::TForm(QWidget* owner) : QWidget(owner, Qt::Window) {
 }
 
 TForm::~TForm() {
+  // The derived window's members are gone, while QWidget's destructor still hides and deletes
+  // the controls: a control that signals then (a line edit losing focus finishes its editing)
+  // must not reach the window's handlers.
+  for (QObject* child : findChildren<QObject*>()) child->blockSignals(true);
   auto& forms = FormList();
   forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
   if (FModalLoop) FModalLoop->quit();
