@@ -38,6 +38,7 @@
 #include "client/contractdocs/UnitHtmlToDocx.h"
 #include "client/contractdocs/UnitHtmlToDocxContract.h"
 #include "client/contracts/UnitQVContract.h"
+#include "client/contracts/UnitQVContractDashboard.h"
 #include "client/performance/UnitQVScorecard.h"
 #include "client/core/UnitWordDocumentExporter.h"
 #include "client/documents/ui/UnitFormSendEmail.h"
@@ -146,6 +147,7 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
     options.DataObjectRegistrations.push_back(RegisterLiveEventDataObjects);
     options.DataObjectRegistrations.push_back(RegisterForumDataObjects);
     options.DataObjectRegistrations.push_back(RegisterContractDataObjects);
+    options.DataObjectRegistrations.push_back(RegisterContractDashboardDataObjects);
     // Scorecards, their sessions, metrics and triggers.
     options.DataObjectRegistrations.push_back(RegisterScorecardDataObjects);
     SetHtmlToPlainText(DocumentsHtmlToPlainText);

@@ -1,5 +1,7 @@
 #include "client/contracts/UnitQVContract.h"
 
+#include "client/contracts/UnitQVContractType.h"
+
 #include "client/core/UnitQVDataObjectRegistry.h"
 #include "client/core/UnitQVUsers.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
@@ -344,6 +346,7 @@ void TQVContract::ClearCache() {
   FDocuments.reset();
   FDocumentRevisions.reset();
   FStateTransitions.reset();
+  FTriggers.reset();
   FAssignHistory.reset();
   FUserSettings.reset();
   FSchemaInstance.reset();
@@ -353,6 +356,10 @@ void TQVContract::ClearCache() {
 TQVContractParties& TQVContract::GetParties() { return ListChild(FParties, *this, GetContractID()); }
 TQVContractNotes& TQVContract::GetNotes() { return ListChild(FNotes, *this, GetContractID()); }
 TQVContractDocuments& TQVContract::GetDocuments() { return ListChild(FDocuments, *this, GetContractID()); }
+TQVContractTriggers& TQVContract::GetTriggers() { return ListChild(FTriggers, *this, GetContractID()); }
+
+void TQVContract::CopyTypeTriggers(TQVContractType& type) { CopyContractTypeTriggers(type.GetTriggers(), GetTriggers()); }
+
 TQVContractStateTransitions& TQVContract::GetStateTransitions() {
   return ListChild(FStateTransitions, *this, GetContractID());
 }

@@ -13,6 +13,8 @@
 #include <string_view>
 
 #include "client/contracts/UnitQVContractStateMachine.h"
+#include "client/contracts/UnitQVContractTriggers.h"
+#include "client/contracts/UnitQVContractUserMarks.h"
 #include "client/core/UnitQVDataObject.h"
 #include "client/core/UnitQVDataObjectList.h"
 #include "client/core/UnitQVPermissions.h"
@@ -23,6 +25,7 @@
 #include "client/schemas/UnitQVSchemaInstance.h"
 
 class TQVSchemaFieldDefinitions;
+class TQVContractType;
 
 inline constexpr const char* SContractUnassigned = "_CUnassigned|(unassigned)";
 inline constexpr const char* SErrorNoContractType = "_CErrorNoContractType|Please specify a type for this contract.";
@@ -56,20 +59,6 @@ std::string ContractTextForCell(std::string_view stored);
 
 // A new child leaves its list; a stored one is flagged isdeleted.
 void RemoveContractChild(TQVDataObjectList& list, TQVDataObject& child);
-
-class TQVContractUserMarkProperty : public TQVEnumerationProperty {
-public:
-  using TQVEnumerationProperty::TQVEnumerationProperty;
-  int GetMark() const { return GetAsInteger(); }
-  void SetMark(int mark) { SetAsInteger(mark & 0x7F); }
-};
-
-class TQVContractUserTagProperty : public TQVEnumerationProperty {
-public:
-  using TQVEnumerationProperty::TQVEnumerationProperty;
-  int GetTag() const { return GetAsInteger(); }
-  void SetTag(int tag) { SetAsInteger(tag & 0x7F); }
-};
 
 class TQVContractPartyAttendee : public TQVDataObject {
   QV_DATA_OBJECT(TQVContractPartyAttendee, TQVDataObject)
@@ -326,6 +315,7 @@ public:
   // The qn:contractdocumentrevisions child, of the class registered for that element.
   TQVDataObject& GetDocumentRevisions();
   TQVContractStateTransitions& GetStateTransitions();
+  TQVContractTriggers& GetTriggers();
   TQVContractAssignHistory& GetAssignHistory();
   TQVContractUserSettings& GetUserSettings();
   // Linked through schemainstanceid in both directions.
@@ -339,6 +329,8 @@ public:
   TQVContractPartyAttendee* FindAttendeeByUser(std::string_view userId, bool includeDeleted) {
     return GetParties().FindAttendeeByUser(userId, includeDeleted);
   }
+  // Copies of the type's triggers that are not deleted, added to the contract's triggers.
+  void CopyTypeTriggers(TQVContractType& type);
   // The flat field values client-side searches read, from the schema instance.
   void UpdateQuickSchemaInstance(TQVSchemaFieldDefinitions& definitions);
   bool Validate() override;
@@ -349,6 +341,7 @@ private:
   std::unique_ptr<TQVContractDocuments> FDocuments;
   std::unique_ptr<TQVDataObject> FDocumentRevisions;
   std::unique_ptr<TQVContractStateTransitions> FStateTransitions;
+  std::unique_ptr<TQVContractTriggers> FTriggers;
   std::unique_ptr<TQVContractAssignHistory> FAssignHistory;
   std::unique_ptr<TQVContractUserSettings> FUserSettings;
   std::unique_ptr<TQVSchemaInstance> FSchemaInstance;

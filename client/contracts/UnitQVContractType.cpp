@@ -22,6 +22,7 @@ TQVContractType::~TQVContractType() = default;
 
 void TQVContractType::ClearCache() {
   FSchema.reset();
+  FTriggers.reset();
   FDocumentTemplate.reset();
 }
 
@@ -36,6 +37,14 @@ TQVContractSchema& TQVContractType::GetSchema() {
     }
   }
   return *FSchema;
+}
+
+TQVContractTriggers& TQVContractType::GetTriggers() {
+  if (!FTriggers) {
+    FTriggers = TQVContractTriggers::CreateChild(*this);
+    FTriggers->GetContractTypeID().SetAsString(GetContractTypeID().GetAsString());
+  }
+  return *FTriggers;
 }
 
 TQVDataObject& TQVContractType::GetDocumentTemplate() {
@@ -85,6 +94,7 @@ TQVContractAdministration::~TQVContractAdministration() = default;
 void TQVContractAdministration::ClearCache() {
   FFieldDefinitions.reset();
   FContractTypes.reset();
+  FApprovalRules.reset();
 }
 
 TQVSchemaFieldDefinitions& TQVContractAdministration::GetFieldDefinitions() {
@@ -98,4 +108,9 @@ TQVSchemaFieldDefinitions& TQVContractAdministration::GetFieldDefinitions() {
 TQVContractTypes& TQVContractAdministration::GetContractTypes() {
   if (!FContractTypes) FContractTypes = TQVContractTypes::CreateChild(*this);
   return *FContractTypes;
+}
+
+TQVContractApprovalRules& TQVContractAdministration::GetApprovalRules() {
+  if (!FApprovalRules) FApprovalRules = TQVContractApprovalRules::CreateChild(*this);
+  return *FApprovalRules;
 }

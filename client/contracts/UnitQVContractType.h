@@ -7,7 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "client/contracts/UnitQVContractApprovalRules.h"
 #include "client/contracts/UnitQVContractStateMachine.h"
+#include "client/contracts/UnitQVContractTriggers.h"
 #include "client/core/UnitQVDataObject.h"
 #include "client/core/UnitQVDataObjectList.h"
 #include "client/core/UnitQVProperties.h"
@@ -50,6 +52,8 @@ public:
 
   // Schema type 0, its id kept in step with schemaid.
   TQVContractSchema& GetSchema();
+  // The triggers new contracts of the type receive.
+  TQVContractTriggers& GetTriggers();
   // The qn:contractdocumenttemplate child, of the class registered for that element; opening
   // it does not mark it changed.
   TQVDataObject& GetDocumentTemplate();
@@ -57,6 +61,7 @@ public:
 
 private:
   std::unique_ptr<TQVContractSchema> FSchema;
+  std::unique_ptr<TQVContractTriggers> FTriggers;
   std::unique_ptr<TQVDataObject> FDocumentTemplate;
 };
 
@@ -84,8 +89,10 @@ public:
   // Contract field definitions (schema type 0).
   TQVSchemaFieldDefinitions& GetFieldDefinitions();
   TQVContractTypes& GetContractTypes();
+  TQVContractApprovalRules& GetApprovalRules();
 
 private:
   std::unique_ptr<TQVSchemaFieldDefinitions> FFieldDefinitions;
   std::unique_ptr<TQVContractTypes> FContractTypes;
+  std::unique_ptr<TQVContractApprovalRules> FApprovalRules;
 };

@@ -65,6 +65,8 @@ struct TModuleCommandEntryPoints {
   std::function<void(const TXMLNode& awardElement, int documentId, bool viewOnly)> OpenAwardDocument;
   // The project's workflow window ("Project Management...") on the project node's element.
   std::function<void(const TXMLNode& projectElement)> WorkflowManagement;
+  // The same window showing the project's triggers only ("Project Triggers...").
+  std::function<void(const TXMLNode& projectElement)> EventTriggers;
   // The optimisation analysis window on a shallow copy of the project element; modal. Inside a
   // subdomain node of the tree its rights are the subdomain's.
   std::function<void(const TXMLNode& projectElement, bool insideSubdomain)> DecisionAnalysis;

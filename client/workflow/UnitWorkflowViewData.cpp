@@ -122,18 +122,29 @@ void ComputeActivityProgress(const TXMLNode& workflow, const TXMLNode& project, 
 void BuildCalendar(const TXMLNode& workflow, TDateTime nowUtc) {
   const TDateTime nowLocal = UTCToLocalDateTime(nowUtc);
   TXMLNode calendar = workflow.SelectSingleNode("qn:calendar");
+  const auto currentMonth = [&calendar, nowLocal] {
+    int year = 0, month = 0, day = 0;
+    DecodeDate(nowLocal, year, month, day);
+    const TDateTime start = EncodeDate(year, month, 1);
+    calendar.SetAttribute("monthdate", WorkflowDateTimeText(start));
+    return start;
+  };
   TDateTime monthStart = 0;
   if (calendar) {
     monthStart = WorkflowDateTime(calendar.GetAttribute("monthdate"));
     RemoveNodes(calendar, "qn:calendaritems");
   } else {
     calendar = AppendElement(workflow, "qn:calendar");
-    int year = 0, month = 0, day = 0;
-    DecodeDate(nowLocal, year, month, day);
-    monthStart = EncodeDate(year, month, 1);
-    calendar.SetAttribute("monthdate", WorkflowDateTimeText(monthStart));
+    monthStart = currentMonth();
   }
-  const TDateTime monthEnd = IncMonth(monthStart, 1);
+  TDateTime monthEnd = 0;
+  try {
+    monthEnd = IncMonth(monthStart, 1);
+  } catch (const EConvertError&) {
+    // A month with no next one in the calendar's range shows the current month instead.
+    monthStart = currentMonth();
+    monthEnd = IncMonth(monthStart, 1);
+  }
   const TXMLNode items = AppendElement(calendar, "qn:calendaritems");
   for (const TXMLNode& activity : WorkflowActivities(workflow)) {
     for (const char* type : {"start", "end"}) {

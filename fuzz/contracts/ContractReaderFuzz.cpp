@@ -1,10 +1,14 @@
 // A contract or a list of contracts as the service answers it, loaded into the contract objects
 // and read through their getters: parties and owner, attendees, notes, documents, the workflow
-// state with its history, available actions and access, the assignment history and the user's
-// marks. Whatever the text, only the XML layer's or the objects' own errors come out, and what
-// the workflow reports stays inside its tables.
+// state with its history, available actions and access, the assignment history, the user's
+// marks and the triggers with their times, recipients, e-mail and check-list values; likewise
+// the dashboard with its folder trees and statistics, a folder, the administration record with
+// its types' triggers and approval rules, and the module's user settings. Whatever the text,
+// only the XML layer's or the objects' own errors come out, and what the workflow reports stays
+// inside its tables.
 //
-// Input: the XML of a qn:contract or a qn:contracts element.
+// Input: the XML of a qn:contract, qn:contracts, qn:contractdashboard, qn:contractfolder,
+// qn:contractadministration or qn:contractmanagementusersettings element.
 // Seeds: fuzz/contracts/contract-seeds (contracts of the local stand-in service).
 
 #include <cstddef>
@@ -13,6 +17,10 @@
 #include <string>
 
 #include "client/contracts/UnitQVContract.h"
+#include "client/contracts/UnitQVContractDashboard.h"
+#include "client/contracts/UnitQVContractManagementUserSettings.h"
+#include "client/contracts/UnitQVContractTriggers.h"
+#include "client/contracts/UnitQVContractType.h"
 #include "client/contracts/UnitQVContracts.h"
 #include "client/core/UnitQVDataObject.h"
 #include "client/core/UnitQVDataObjectRegistry.h"
@@ -22,6 +30,62 @@
 #include "platform/rtl/Exceptions.h"
 
 namespace {
+
+void ReadTriggers(TQVContractTriggers& triggers) {
+  TQVContractTriggerList& list = triggers.GetList();
+  for (int i = 0; i < list.Count(); ++i) {
+    TQVContractTrigger& trigger = list.GetItem(i);
+    FuzzRequire(trigger.TriggerKind() >= 0 && trigger.TriggerKind() <= 2, "the factory makes only the three kinds");
+    FuzzRequire(trigger.GetExtendedLevels() < 16, "levels are bits 0 to 3");
+    TQVContractTriggerTimeList& times = trigger.GetTimes().GetList();
+    for (int k = 0; k < times.Count(); ++k) (void)times.GetItem(k).GetTimeSpan().GetText();
+    TQVContractTriggerAttendeeList& recipients = trigger.GetAttendees().GetList();
+    for (int k = 0; k < recipients.Count(); ++k) (void)recipients.GetItem(k).GetEmailAddress().GetAsString();
+    if (trigger.TriggerKind() == cctEmail) (void)trigger.GetEmailDocument().GetSubject().GetAsString();
+    TQVContractTriggerFieldChangeCheckListOptionList& options = trigger.GetCheckListOptions().GetList();
+    for (int k = 0; k < options.Count(); ++k) (void)options.GetItem(k).GetSchemaFieldDefinitionOptionID().GetAsString();
+    try {
+      trigger.Validate();
+    } catch (const EQVContractError&) {
+    }
+    // The trigger's own text loads as a trigger of the same kind.
+    const std::string text = trigger.GetXML();
+    FuzzRequire(text.find("contracttriggertypeid") != std::string::npos, "the text carries the kind");
+  }
+}
+
+void ReadNode(TQVContractFolderBase& node, int depth) {
+  (void)node.GetRequestXML();
+  (void)node.GetReceived().GetAsBoolean();
+  TQVContractList& contracts = node.GetContracts().GetList();
+  node.GetStatistics().Compute(contracts);
+  FuzzRequire(node.GetStatistics().GetContractCount().GetAsInteger() == contracts.Count(), "every contract is counted");
+  FuzzRequire(node.GetStatistics().GetUnreadCount().GetAsInteger() <= contracts.Count(), "unread are some of them");
+  (void)TQVContractFolder::MakeNewFolderName(node);
+  TQVContractFolderList& folders = node.GetFolders().GetList();
+  for (int i = 0; i < folders.Count() && depth < 8; ++i) {
+    TQVContractFolder& folder = folders.GetItem(i);
+    try {
+      folder.ValidateInFolder(node);
+    } catch (const EQVContractError&) {
+    }
+    ReadNode(folder, depth + 1);
+  }
+  node.InvalidateContracts();
+}
+
+void ReadSettings(TQVContractManagementUserSettings& settings) {
+  TQVGridColumnSettingsList& columns = settings.GetGridSettings().GetColumns();
+  for (int i = 0; i < columns.Count(); ++i) {
+    TQVGridColumnSettings& column = columns.GetItem(i);
+    (void)column.IsVisible();
+    FuzzRequire(column.WidthOrZero() >= 0, "a width read is never negative");
+    (void)column.IsSorted();
+    (void)column.IsSortAscending();
+  }
+  TQVContractManagementEnabledFilterList& filters = settings.GetEnabledFilters().GetList();
+  for (int i = 0; i < filters.Count(); ++i) (void)filters.FindByKey(filters.GetItem(i).GetContractFilterID().GetText());
+}
 
 void ReadContract(TQVContract& contract, TQVUser& user) {
   (void)contract.GetName().GetAsString();
@@ -76,6 +140,7 @@ void ReadContract(TQVContract& contract, TQVUser& user) {
   TQVContractAssignedActionList& assignments = contract.GetAssignHistory().GetList();
   for (int i = 0; i < assignments.Count(); ++i) (void)assignments.GetItem(i).GetUser().GetUserID().GetAsString();
   (void)contract.GetUserSettings().GetContractUserTagID().GetTag();
+  ReadTriggers(contract.GetTriggers());
   try {
     contract.Validate();
   } catch (const EQVContractError&) {
@@ -90,6 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GQVDataObjectXMLNamespaces = QuarnelDataNamespaceDeclarations;
     RegisterUserDataObjects();
     RegisterContractDataObjects();
+    RegisterContractDashboardDataObjects();
     return true;
   }();
   (void)registered;
@@ -103,6 +169,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ReadContract(*contract, *user);
     } else if (auto* list = dynamic_cast<TQVContracts*>(object.get())) {
       for (int i = 0; i < list->GetList().Count(); ++i) ReadContract(list->GetList().GetItem(i), *user);
+    } else if (auto* dashboard = dynamic_cast<TQVContractDashboard*>(object.get())) {
+      for (TQVContractDashboardRoot* root :
+           {static_cast<TQVContractDashboardRoot*>(&dashboard->GetMyContracts()),
+            static_cast<TQVContractDashboardRoot*>(&dashboard->GetAllContracts())}) {
+        (void)root->GetRequestXML();
+        (void)root->GetStatistics().GetContractsByType().GetList().Count();
+        ReadNode(root->GetRootFolder(), 0);
+      }
+      TQVContractList& assigned = dashboard->GetMyAssignedContracts().GetContracts().GetList();
+      for (int i = 0; i < assigned.Count(); ++i) dashboard->RemoveContract(assigned.GetItem(i));
+    } else if (auto* node = dynamic_cast<TQVContractFolderBase*>(object.get())) {
+      ReadNode(*node, 0);
+    } else if (auto* administration = dynamic_cast<TQVContractAdministration*>(object.get())) {
+      TQVContractTypeList& types = administration->GetContractTypes().GetList();
+      for (int i = 0; i < types.Count(); ++i) ReadTriggers(types.GetItem(i).GetTriggers());
+      TQVContractApprovalRuleList& rules = administration->GetApprovalRules().GetList();
+      for (int i = 0; i < rules.Count(); ++i) {
+        (void)rules.GetItem(i).GetRuleCriteria().GetAsString();
+        try {
+          rules.GetItem(i).Validate();
+        } catch (const EQVContractError&) {
+        }
+      }
+    } else if (auto* settings = dynamic_cast<TQVContractManagementUserSettings*>(object.get())) {
+      ReadSettings(*settings);
     }
   } catch (const EQuarnelError&) {
   }

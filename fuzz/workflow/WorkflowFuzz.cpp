@@ -1,6 +1,7 @@
 // A workflow text as the service may send it, through the module's reader and what the windows
 // do with it: the view data, the changed-items update, the stored form of a template, a template
-// laid over it and the note dialog on each of its notes. Bad text must end in the module's error,
+// laid over it, the note dialog on each of its notes, the window's six pages drawn from it and the
+// link data its pages carry. Bad text must end in the module's error,
 // never a crash or a loop; the view data must be stable for a fixed time, and the stored form
 // must hold nothing that belongs to the project.
 //
@@ -8,14 +9,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "GLOBAL/GlobalStringUtilities.h"
+#include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "client/workflow/UnitWorkflowAdministration.h"
 #include "client/workflow/UnitWorkflowDocument.h"
 #include "client/workflow/UnitWorkflowNotes.h"
 #include "client/workflow/UnitWorkflowTemplates.h"
 #include "client/workflow/UnitWorkflowViewData.h"
 #include "fuzz/FuzzSupport.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -74,6 +79,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     editor.SetText(editor.Text() + "\r\nx");
     (void)editor.NoteXml("505", now);
     (void)PlaceSavedNote(workflow, note, LoadWorkflowXML(editor.NoteXml("505", now)));
+  }
+
+  // Every page draws, however the values came; the link data of each link reads back as pairs.
+  static const bool installed = [] {
+    GDebugXml = true;  // the source tree's sheets are plain text
+    GXslRootFolder = SourceDir() + "/xslroot/en/";
+    return true;
+  }();
+  (void)installed;
+  ComputeViewData(workflow, project, catalogue, now);
+  for (const int kind : {wnkRoot, wnkActivity, wnkAttendees, wnkOverview, wnkCalendar, wnkTriggers}) {
+    TWorkflowPage page;
+    page.Kind = kind;
+    page.Element = kind == wnkActivity   ? workflow.SelectSingleNode("qn:workflowactivity")
+                   : kind == wnkTriggers ? workflow.SelectSingleNode("qn:triggers")
+                                         : workflow;
+    if (!page.Element) continue;
+    page.Project = project;
+    page.Workflow = workflow;
+    page.Catalogue = catalogue;
+    page.Captions = {"Page", "Project Management"};
+    page.CanEdit = true;
+    std::string html;
+    try {
+      html = RenderWorkflowPage(page);
+    } catch (const EQuarnelError& error) {
+      std::fprintf(stderr, "page %d: %s\n", kind, error.what());
+      FuzzRequire(false, "a page failed to draw");
+    }
+    for (std::size_t at = html.find("data-data="); at != std::string::npos; at = html.find("data-data=", at + 1)) {
+      const char quote = html[at + 10];
+      const std::size_t end = html.find(quote, at + 11);
+      if (end == std::string::npos) break;
+      for (const auto& [name, value] : ParseLinkParameters(html.substr(at + 11, end - at - 11)))
+        FuzzRequire(name.find('&') == std::string::npos && value.find('&') == std::string::npos, "pairs split at &");
+    }
   }
   return 0;
 }

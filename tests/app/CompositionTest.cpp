@@ -24,6 +24,7 @@
 //                                          (TFormBidOptimizationAnalysis) InstallOptimizationModuleCommands,
 //                                          TFormWorkflowAdministrator     InstallWorkflowModuleCommands
 //   SetBidOptimizationAnalysisBrowserFactory the embedded browser         the default (none set)
+//   SetWorkflowAdministratorBrowserFactory the embedded browser           the default (none set)
 //   SetHtmlToPlainText                     the documents module           TTarvixBrowserStartup
 //   RegisterHtmlNodeClass                  the Word conversion's nodes    TTarvixBrowserStartup
 //   SetWordDocumentExporter                SaveXhtmlAsDocx                TTarvixBrowserStartup
@@ -111,6 +112,7 @@
 #include "client/contractdocs/UnitHtmlToDocx.h"
 #include "client/contractdocs/UnitQVContractDocumentCreation.h"
 #include "client/contracts/UnitQVContract.h"
+#include "client/contracts/UnitQVContractTriggers.h"
 #include "client/core/UnitCompanyPickerEntryPoint.h"
 #include "client/core/UnitWordDocumentExporter.h"
 #include "client/shell/ui/UnitModuleFrames.h"
@@ -295,6 +297,13 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
               nullptr);
     EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:contractsbyids"), 0);
     EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:contractadministration"), 0);
+    EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:contractdashboard"), 0);
+    EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:contractmanagementusersettings"), 0);
+    EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:contractapprovalrules"), 0);
+    // A trigger is made as the class of its kind.
+    EXPECT_NE(dynamic_cast<TQVContractFieldChangeTrigger*>(
+                  CreateRegisteredDataObject("<qn:contracttrigger xmlns:qn=\"quarnel-node-2.2\" contracttriggertypeid=\"2\"/>").get()),
+              nullptr);
   }
   // The live-event document and its records.
   EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:liveevent2"), 0);
@@ -384,6 +393,7 @@ TEST(Composition, EntryPointsOpenTheirModulesWindows) {
       {"SubdomainOptions", "TFormSubdomainOptions", [&] { modules.SubdomainOptions([] {}); }},
       {"AwardManagement", "TFormQVAwardManagement", [&] { modules.AwardManagement(root); }},
       {"WorkflowManagement", "TFormWorkflowAdministrator", [&] { modules.WorkflowManagement(root); }},
+      {"EventTriggers", "TFormWorkflowAdministrator", [&] { modules.EventTriggers(root); }},
       {"DecisionAnalysis", "TFormBidOptimizationAnalysis", [&] { modules.DecisionAnalysis(root, false); }},
   };
   for (const auto& c : cases) {

@@ -1,17 +1,22 @@
 // The workflow road as the sample buyer walks it in the composed program over the stand-in's own
 // sample data: the paper tender under Current Projects, "Project Management..." from the main
 // window, a note written on an attendee's status in "Project Note", and a second session that
-// finds the note where it was left.
+// finds the note where it was left; an execution waiting for approval approved from a page's
+// link and seen again in the next session, and "Project Triggers..." showing the triggers alone.
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTreeWidget>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/admin/ui/UnitFormUserProperties.h"
 #include "client/core/UnitQuarnelConnections.h"
 #include "client/shell/ui/UnitFormQuarnelTreeView.h"
 #include "client/workflow/UnitWorkflowDocument.h"
@@ -19,6 +24,7 @@
 #include "client/workflow/ui/UnitFormWorkflowNote.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitPageControl.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/TestFolders.h"
 #include "tests/app/RoadTestSupport.h"
@@ -82,4 +88,90 @@ TEST_F(WorkflowRoad, ANoteOnAnAttendeesStatusIsThereInTheNextSession) {
   Command("ActionWorkflowManagement").Execute();
 }
 
+TEST_F(WorkflowRoad, AnApprovedExecutionIsThereInTheNextSessionAndTriggersOpenAlone) {
+  ASSERT_NO_FATAL_FAILURE(OpenPaperTender());
+  Prompt.ExpectModal("TFormWorkflowAdministrator", [&](IModalForm& modal) -> TModalResult {
+    auto& form = dynamic_cast<TFormWorkflowAdministrator&>(modal);
+    EXPECT_EQ(form.Mode(), WorkflowModeFull);
+    EXPECT_TRUE(FindPendingItem(form.Workflow(), "95"));
+    Prompt.ExpectMessageDlg("Are you sure you want to execute this trigger now?", mrOk);
+    form.ExecuteLinkAction("ActionExecuteTriggerPendingItem", "workflowtriggerpendingqueueid=95");
+    EXPECT_FALSE(FindPendingItem(form.Workflow(), "95")) << "the answer removed it";
+    return mrCancel;
+  });
+  Command("ActionWorkflowManagement").Execute();
+  EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
+  Close();
+
+  ASSERT_NO_FATAL_FAILURE(OpenPaperTender());
+  Prompt.ExpectModal("TFormWorkflowAdministrator", [&](IModalForm& modal) -> TModalResult {
+    auto& form = dynamic_cast<TFormWorkflowAdministrator&>(modal);
+    EXPECT_FALSE(FindPendingItem(form.Workflow(), "95"));
+    EXPECT_TRUE(FindPendingItem(form.Workflow(), "9801")) << "the other one still waits";
+    EXPECT_EQ(GetNodeText(form.Workflow(), "qn:workflowactivity[@workflowactivityid='2']/qn:attendeestatuses/"
+                                           "qn:attendeestatus[@eventattendeeid='504']/@workflowactivitystatusid"),
+              "21")
+        << "the approved survey trigger set Reams Ltd's status";
+    return mrCancel;
+  });
+  Command("ActionWorkflowManagement").Execute();
+  EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
+  Close();
+
+  // The steel tender, which the buyer attends with the project's edit rights.
+  ASSERT_NO_FATAL_FAILURE(OpenCurrentProject("101"));
+  TAction& triggers = Command("ActionEventTriggers");
+  EXPECT_EQ(triggers.Caption(), "Project Triggers...");
+  ASSERT_TRUE(triggers.Enabled()) << "the buyer manages the project's triggers";
+  Prompt.ExpectModal("TFormWorkflowAdministrator", [&](IModalForm& modal) -> TModalResult {
+    auto& form = dynamic_cast<TFormWorkflowAdministrator&>(modal);
+    EXPECT_EQ(form.Mode(), WorkflowModeTriggers);
+    EXPECT_EQ(form.windowTitle().toStdString().rfind("Triggers -- Project #P-101: ", 0), 0u) << form.windowTitle().toStdString();
+    EXPECT_EQ(form.TreeViewWorkflow->topLevelItemCount(), 1);
+    EXPECT_EQ(form.SelectedKind(), wnkTriggers);
+    EXPECT_FALSE(form.ActionNewActivity->isVisible());
+    return mrCancel;
+  });
+  triggers.Execute();
+  EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
+}
+
+TEST_F(WorkflowRoad, AnAttendeesUserIsEditedFromTheTree) {
+  ASSERT_NO_FATAL_FAILURE(OpenPaperTender());
+  Service->ClearRequests();
+  Prompt.ExpectModal("TFormWorkflowAdministrator", [&](IModalForm& modal) -> TModalResult {
+    auto& form = dynamic_cast<TFormWorkflowAdministrator&>(modal);
+    EXPECT_TRUE(form.SelectNode(wnkAttendee, "eventattendeeid", "504"));
+    EXPECT_TRUE(form.ActionEditUserProperties->isEnabled());
+    // The sample user has no user name yet: the buyer gives one.
+    Prompt.ExpectModal("TFormUserProperties", [&](IModalForm&) -> TModalResult {
+      TFormUserProperties* user = nullptr;
+      for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* found = dynamic_cast<TFormUserProperties*>(widget)) user = found;
+      EXPECT_NE(user, nullptr);
+      if (!user) return mrCancel;
+      EXPECT_EQ(user->EditFirstName->text().toStdString(), "Rob");
+      user->EditPhoneNumber->setText("+44 20 7946 0504");
+      user->EditUserName->setText("rreams");
+      user->EditPassword->setText("Reams-2026!");
+      while (user->ModalResult() == mrNone && user->ActionNext->Enabled()) {
+        const QWidget* page = user->PageControl->ActivePage();
+        user->ActionNext->Execute();
+        if (user->PageControl->ActivePage() == page && user->ModalResult() == mrNone) break;
+      }
+      return mrNone;
+    });
+    form.ActionEditUserProperties->trigger();
+    // The window is loaded again with the attendee of that user selected.
+    EXPECT_EQ(form.SelectedKind(), wnkAttendee);
+    EXPECT_EQ(form.SelectedElement().GetAttribute("userid"), "506");
+    return mrCancel;
+  });
+  Command("ActionWorkflowManagement").Execute();
+  EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
+  bool saved = false;
+  for (const TLocalServiceRequest& request : Service->Requests())
+    saved = saved || request.RequestXml.find("+44 20 7946 0504") != std::string::npos;
+  EXPECT_TRUE(saved) << "the user went to the service with the new phone";
+}
 }  // namespace

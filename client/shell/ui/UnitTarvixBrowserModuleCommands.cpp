@@ -74,6 +74,10 @@ void BindWorkflow(const TModuleCommandHost& host, const TModuleCommandEntryPoint
     MakeCommandAvailable(Find(host.ActionList, "ActionWorkflowManagement"), [host, modules](TAction*) {
       if (TNavigationNode* project = SelectedProject(host)) modules.WorkflowManagement(project->Element());
     });
+  if (modules.EventTriggers)
+    MakeCommandAvailable(Find(host.ActionList, "ActionEventTriggers"), [host, modules](TAction*) {
+      if (TNavigationNode* project = SelectedProject(host)) modules.EventTriggers(project->Element());
+    });
 }
 
 // "Optimization...": refused while the project is sealed; the live event pauses while the window is open.

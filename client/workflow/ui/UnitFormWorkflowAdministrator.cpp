@@ -1,26 +1,36 @@
 #include "client/workflow/ui/UnitFormWorkflowAdministrator.h"
 
+#include <optional>
+
 #include <QAction>
-#include <QHBoxLayout>
+#include <QDockWidget>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSplitter>
-#include <QTextBrowser>
+#include <QSignalBlocker>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "GLOBAL/GlobalFastStringUtilities.h"
 #include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/core/UnitEmailEntryPoints.h"
+#include "client/core/UnitQuarnelAccountServices.h"
+#include "client/core/UnitQuarnelBrowserOutput.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "client/core/UnitQuarnelPermissions.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
+#include "client/shell/UnitPageActionForm.h"
+#include "client/shell/UnitProcessXMLDisplay.h"
+#include "client/shell/ui/UnitTarvixBrowserActions.h"
 #include "client/workflow/UnitWorkflowNotes.h"
 #include "client/workflow/UnitWorkflowTemplates.h"
 #include "client/workflow/UnitWorkflowViewData.h"
 #include "client/workflow/ui/UnitFormWorkflowNote.h"
 #include "client/workflow/ui/UnitFormWorkflowTemplateSelect.h"
-#include "platform/browser/BrowserUrls.h"
+#include "platform/browser/IWebBrowser.h"
 #include "platform/ui/UnitForms.h"
+#include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
@@ -29,112 +39,268 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int KindRole = Qt::UserRole + 1;
 constexpr int ElementRole = Qt::UserRole + 2;
+constexpr int WorkflowHelpContext = 7010;
+constexpr int TriggersHelpContext = 4161;
 
 const char* const SCaptionForm = "_CCaptionForm|Project Management -- Project #%s: %s";
+const char* const SCaptionFormTriggers = "_CCaptionFormTriggers|Triggers -- Project #%s: %s";
 
-// A multi-line attribute text as HTML lines.
-std::string HtmlLines(const std::string& brText) {
-  return FastStringReplace(HtmlEscape(BrTextToText(brText)), "\r\n", "<br/>", true);
+TFrameBrowserFactory& BrowserFactory() {
+  static TFrameBrowserFactory factory;
+  return factory;
 }
 
-std::string Row(const std::string& label, const std::string& value) {
-  return "<tr><td><b>" + HtmlEscape(label) + "</b></td><td>" + value + "</td></tr>";
-}
+bool IsActivityBranchKind(int kind) { return kind >= wnkActivity && kind <= wnkActivityNote; }
 
 }  // namespace
 
+void SetWorkflowAdministratorBrowserFactory(TFrameBrowserFactory factory) { BrowserFactory() = std::move(factory); }
+
+QAction* TFormWorkflowAdministrator::AddAction(const char* name, const char* caption, QKeySequence key,
+                                               std::function<void()> run) {
+  auto* action = new QAction(Q(caption), this);
+  action->setObjectName(name);
+  if (!key.isEmpty()) action->setShortcut(key);
+  connect(action, &QAction::triggered, this, [this, run = std::move(run)] { Run(run); });
+  addAction(action);
+  return action;
+}
+
+QAction* TFormWorkflowAdministrator::AddUnavailable(const char* name, const char* caption, QKeySequence key) {
+  auto* action = new QAction(Q(caption), this);
+  action->setObjectName(name);
+  if (!key.isEmpty()) action->setShortcut(key);
+  const std::string reason = UnavailableCommandText(caption);
+  action->setToolTip(Q(reason));
+  action->setStatusTip(Q(reason));
+  action->setEnabled(false);
+  addAction(action);
+  FUnavailable.push_back(action);
+  return action;
+}
+
 TFormWorkflowAdministrator::TFormWorkflowAdministrator(TQuarnelServer& server, QWidget* owner)
-    : TQuarnelForm(owner), FService(server) {
+    : TQuarnelForm(owner), FService(server), FDisplay(std::make_unique<TProcessXMLDisplay>(GLocaleDefinitions)) {
   SetName("FormWorkflowAdministrator");
   SetCaption("Project Management");
   SetPosition(TPosition::poScreenCenter);
-  resize(1000, 680);
+  resize(1200, 800);
+
+  ActionOpenFromTemplate = AddAction("ActionOpenFromTemplate", "&Open From Template. . .", QKeySequence(Qt::CTRL | Qt::Key_O),
+                                     [this] { ActionOpenFromTemplateExecute(); });
+  ActionSaveTemplateAs =
+      AddAction("ActionSaveTemplateAs", "Save Template As. . .", {}, [this] { ActionSaveTemplateAsExecute(); });
+  ActionPrintPreview = AddAction("ActionPrintPreview", "Print Pre&view", {}, [this] { PrintPreviewBrowser(*WebBrowser); });
+  ActionPrint = AddAction("ActionPrint", "&Print", QKeySequence(Qt::CTRL | Qt::Key_P), [this] { PrintBrowser(*WebBrowser, true); });
+  ActionExportPageToWord = AddAction("ActionExportPageToWord", "Export to &Word", {}, [this] { ExportBrowserToWord(*WebBrowser); });
+  ActionExportPageToExcel =
+      AddAction("ActionExportPageToExcel", "Export to &Excel", {}, [this] { ExportBrowserToExcel(*WebBrowser); });
+  ActionClose = AddAction("ActionClose", "Close", QKeySequence(Qt::ALT | Qt::Key_F4), [this] { SetModalResult(mrCancel); });
+  ActionEditProperties = AddAction("ActionEditSelectedNodeProperties", "&Edit Properties...",
+                                   QKeySequence(Qt::ALT | Qt::Key_Return), [this] { ActionEditPropertiesExecute(); });
+  ActionEditUserProperties = AddAction("ActionEditUserProperties", "Edit &User Properties...",
+                                       QKeySequence(Qt::CTRL | Qt::Key_U), [this] { EditUserProperties(); });
+  ActionNewActivity = AddUnavailable("ActionNewActivity", "&New Activity...", QKeySequence(Qt::CTRL | Qt::Key_N));
+  ActionActivityProperties = AddUnavailable("ActionActivityProperties", "&Edit Activity Properties...");
+  ActionDeleteActivity =
+      AddAction("ActionDeleteActivity", "&Delete Activity", QKeySequence(Qt::CTRL | Qt::Key_Delete), [this] { DeleteActivity(); });
+  ActionActivityGeneralInformation = AddUnavailable("ActionActivityGeneralInformation", "&General Information. . .");
+  ActionActivityDateTime = AddUnavailable("ActionActivityDateTime", "Activity &Date. . .");
+  ActionActivityStatuses = AddUnavailable("ActionActivityStatuses", "Activity &Statuses. . .");
+  ActionActivityAttendees = AddUnavailable("ActionActivityAttendees", "Activity &Attendees. . .");
+  ActionAddWorkflowNote = AddAction("ActionAddWorkflowNote", "Add &Note. . .", {}, [this] { ActionAddWorkflowNoteExecute(); });
+  ActionDeleteWorkflowNote =
+      AddAction("ActionDeleteWorkflowNote", "De&lete Note", {}, [this] { ActionDeleteWorkflowNoteExecute(); });
+  ActionAdjustActivityTimes = AddUnavailable("ActionAdjustActivityTimes", "Adjust Activity Times. . .");
+  ActionAddTrigger = AddUnavailable("ActionAddTrigger", "Add Trigger...");
+  ActionEditTriggerProperties = AddUnavailable("ActionEditTriggerProperties", "&Edit Properties...");
+  ActionDeleteTrigger = AddAction("ActionDeleteTrigger", "Delete Trigger", {}, [this] { DeleteTrigger(); });
+  ActionRefresh = AddAction("ActionRefresh", "&Refresh", QKeySequence(Qt::Key_F5), [this] { ActionRefreshExecute(); });
+  ActionHelpContents = AddAction("ActionHelpContents", "&Help Contents", QKeySequence(Qt::Key_F1), [this] {
+    if (FMode == WorkflowModeTriggers)
+      ShowContextHelp(TriggersHelpContext);
+    else
+      ShowFormHelp(WorkflowHelpContext);
+  });
+  // The pages' own commands.
+  AddUnavailable("ActionActivityDateTimeBrowser", "Activity &Date. . .");
+  AddUnavailable("ActionEditAttendeeStatus", "&Edit Attendee Status...");
+  AddUnavailable("ActionEditTriggerWebBrowser", "&Edit Trigger Properties...");
+  AddUnavailable("ActionEditTriggerTimeWebBrowser", "Edit Trigger Time...");
+  AddAction("ActionEditWorkflowNote", "&Edit Note Properties...", {}, [this] { ActionEditPropertiesExecute(); });
+  AddAction("ActionEmailAttendee", "E-mail Attendee", {}, [this] { EmailAttendee(); });
+  AddAction("ActionExecuteTriggerPendingItem", "Execute", {}, [this] { PendingItem(true); });
+  AddAction("ActionCancelTriggerPendingItem", "Cancel", {}, [this] { PendingItem(false); });
+  AddAction("ActionExecuteTriggerTime", "Execute", {}, [this] { TriggerTime(true); });
+  AddAction("ActionCancelTriggerTime", "Cancel", {}, [this] { TriggerTime(false); });
+  AddAction("ActionCalendarChangeMonth", "Change Month", {}, [this] { CalendarChangeMonth(); });
+  AddAction("ActionCalendarDateProperties", "Date Properties", {}, [this] { CalendarDateProperties(); });
+  AddAction("ActionNavigateTreeNodeParent", "Up", {}, [this] { NavigateTreeNodeParent(); });
+  ActionEditPropertiesWebBrowser = AddAction("ActionEditPropertiesWebBrowser", "&Edit Properties...", {},
+                                             [this] { EditPagePropertiesExecute(); });
+  FActivityActions = {ActionNewActivity,     ActionDeleteActivity,     ActionActivityGeneralInformation,
+                      ActionActivityDateTime, ActionActivityStatuses,   ActionActivityAttendees,
+                      ActionAddWorkflowNote, ActionDeleteWorkflowNote, ActionAdjustActivityTimes,
+                      ActionOpenFromTemplate, ActionSaveTemplateAs};
+
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  MainMenu = new QMenuBar(this);
+  // A main window of its own for the dockable tree; it makes itself a window, so it is made a
+  // child again.
+  Frame = new QMainWindow(this);
+  Frame->setWindowFlags(Qt::Widget);
+  Frame->setObjectName("Frame");
+  layout->addWidget(Frame);
+  MainMenu = Frame->menuBar();
   MainMenu->setObjectName("MainMenu");
-  layout->setMenuBar(MainMenu);
-  const auto add = [this](QMenu* menu, const char* name, const char* caption, QKeySequence key,
-                          void (TFormWorkflowAdministrator::*command)()) {
-    auto* action = new QAction(Q(caption), this);
-    action->setObjectName(name);
-    if (!key.isEmpty()) action->setShortcut(key);
-    connect(action, &QAction::triggered, this, [this, command] { (this->*command)(); });
-    menu->addAction(action);
-    addAction(action);
-    return action;
+  const auto fill = [](QMenu* menu, std::initializer_list<QAction*> actions) {
+    for (QAction* action : actions) {
+      if (action)
+        menu->addAction(action);
+      else
+        menu->addSeparator();
+    }
   };
-  QMenu* file = MainMenu->addMenu(Q("&File"));
-  ActionOpenFromTemplate = add(file, "ActionOpenFromTemplate", "&Open From Template...", QKeySequence(Qt::CTRL | Qt::Key_O),
-                               &TFormWorkflowAdministrator::ActionOpenFromTemplateExecute);
-  ActionSaveTemplateAs = add(file, "ActionSaveTemplateAs", "Save Template As...", QKeySequence(),
-                             &TFormWorkflowAdministrator::ActionSaveTemplateAsExecute);
-  file->addSeparator();
-  ActionClose = new QAction(Q("Close"), this);
-  ActionClose->setObjectName("ActionClose");
-  ActionClose->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
-  connect(ActionClose, &QAction::triggered, this, [this] { SetModalResult(mrCancel); });
-  file->addAction(ActionClose);
-  QMenu* edit = MainMenu->addMenu(Q("&Edit"));
-  ActionEditProperties = add(edit, "ActionEditProperties", "&Edit Properties...", QKeySequence(Qt::ALT | Qt::Key_Return),
-                             &TFormWorkflowAdministrator::ActionEditPropertiesExecute);
-  ActionAddWorkflowNote = add(edit, "ActionAddWorkflowNote", "Add &Note...", QKeySequence(),
-                              &TFormWorkflowAdministrator::ActionAddWorkflowNoteExecute);
-  ActionDeleteWorkflowNote = add(edit, "ActionDeleteWorkflowNote", "De&lete Note", QKeySequence(),
-                                 &TFormWorkflowAdministrator::ActionDeleteWorkflowNoteExecute);
-  QMenu* view = MainMenu->addMenu(Q("&View"));
-  ActionRefresh = add(view, "ActionRefresh", "&Refresh", QKeySequence(Qt::Key_F5),
-                      &TFormWorkflowAdministrator::ActionRefreshExecute);
+  QMenu* exportMenu = new QMenu(Q("&Export"), this);
+  exportMenu->setObjectName("MenuExport");
+  fill(exportMenu, {ActionExportPageToWord, ActionExportPageToExcel});
+  fill(MainMenu->addMenu(Q("&File")),
+       {ActionOpenFromTemplate, ActionSaveTemplateAs, nullptr, ActionPrintPreview, ActionPrint, nullptr, ActionClose});
+  MainMenu->actions().first()->menu()->insertMenu(ActionClose, exportMenu);
+  fill(MainMenu->addMenu(Q("&Edit")),
+       {ActionEditProperties, ActionEditUserProperties, ActionNewActivity, ActionDeleteActivity, nullptr,
+        ActionActivityGeneralInformation, ActionActivityDateTime, ActionActivityStatuses, ActionActivityAttendees,
+        nullptr, ActionAddWorkflowNote, ActionDeleteWorkflowNote, nullptr, ActionAdjustActivityTimes, nullptr,
+        ActionAddTrigger, ActionEditTriggerProperties, ActionDeleteTrigger});
+  fill(MainMenu->addMenu(Q("&View")), {ActionRefresh});
+  fill(MainMenu->addMenu(Q("&Help")), {ActionHelpContents});
 
-  auto* splitter = new QSplitter(this);
-  splitter->setObjectName("Splitter");
-  TreeViewWorkflow = new QTreeWidget(splitter);
+  ToolbarActivities = Frame->addToolBar(Q("Activities"));
+  ToolbarActivities->setObjectName("ToolbarActivities");
+  ToolbarActivities->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  for (QAction* action : {ActionRefresh, ActionEditProperties, ActionNewActivity, ActionDeleteActivity,
+                          ActionAddWorkflowNote, ActionAdjustActivityTimes})
+    ToolbarActivities->addAction(action);
+  ToolbarTriggers = Frame->addToolBar(Q("Triggers"));
+  ToolbarTriggers->setObjectName("ToolbarTriggers");
+  ToolbarTriggers->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  for (QAction* action : {ActionAddTrigger, ActionEditTriggerProperties, ActionDeleteTrigger, ActionPrint})
+    ToolbarTriggers->addAction(action);
+
+  DockTree = new QDockWidget(Q("Project Management"), Frame);
+  DockTree->setObjectName("DockTree");
+  DockTree->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+  TreeViewWorkflow = new QTreeWidget(DockTree);
   TreeViewWorkflow->setObjectName("TreeViewWorkflow");
-  TreeViewWorkflow->setHeaderLabel(Q("Project Management"));
+  TreeViewWorkflow->setHeaderHidden(true);
+  TreeViewWorkflow->setMinimumWidth(320);
   TreeViewWorkflow->setContextMenuPolicy(Qt::CustomContextMenu);
-  BrowserView = new QTextBrowser(splitter);
-  BrowserView->setObjectName("BrowserView");
-  splitter->setStretchFactor(0, 1);
-  splitter->setStretchFactor(1, 2);
-  splitter->setSizes({320, 680});
-  layout->addWidget(splitter, 1);
+  DockTree->setWidget(TreeViewWorkflow);
+  Frame->addDockWidget(Qt::LeftDockWidgetArea, DockTree);
+  PanelBrowser = new QWidget(Frame);
+  PanelBrowser->setObjectName("PanelBrowser");
+  Frame->setCentralWidget(PanelBrowser);
+  WebBrowser = EmbedFrameBrowser(PanelBrowser, BrowserFactory(), FOwnedBrowser);
+  WebBrowser->OnDocumentComplete = [this](const std::string&) { WebBrowserDocumentComplete(); };
+  PopupMenuBrowser = new QMenu(this);
+  PopupMenuBrowser->setObjectName("PopupMenuBrowser");
+  // The window's menu, never the browser's own.
+  WebBrowser->OnContextMenu = [this](int x, int y, bool& handled) {
+    handled = true;
+    if (FBusy) return;
+    PreparePagePopup();
+    PopupMenuBrowser->popup(QPoint(x, y));
+  };
 
   connect(TreeViewWorkflow, &QTreeWidget::currentItemChanged, this, [this] {
-    ShowSelectedView();
-    UpdateActionStates();
+    Run([this] {
+      ShowSelectedView();
+      UpdateActionStates();
+    });
   });
   connect(TreeViewWorkflow, &QTreeWidget::itemDoubleClicked, this, [this] { ActionEditPropertiesExecute(); });
   connect(TreeViewWorkflow, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     if (QTreeWidgetItem* item = TreeViewWorkflow->itemAt(at)) TreeViewWorkflow->setCurrentItem(item);
     UpdateActionStates();
     QMenu menu(this);
-    for (QAction* action : {ActionEditProperties, ActionAddWorkflowNote, ActionDeleteWorkflowNote})
-      menu.addAction(action);
+    for (QAction* action : {ActionEditProperties, ActionEditUserProperties, ActionNewActivity, ActionDeleteActivity,
+                            ActionAddWorkflowNote, ActionDeleteWorkflowNote})
+      if (action->isVisible()) menu.addAction(action);
     menu.addSeparator();
-    for (QAction* action : {ActionOpenFromTemplate, ActionSaveTemplateAs}) menu.addAction(action);
+    for (QAction* action : {ActionAddTrigger, ActionEditTriggerProperties, ActionDeleteTrigger}) menu.addAction(action);
+    menu.addSeparator();
+    for (QAction* action : {ActionOpenFromTemplate, ActionSaveTemplateAs})
+      if (action->isVisible()) menu.addAction(action);
     menu.exec(TreeViewWorkflow->viewport()->mapToGlobal(at));
   });
   UpdateActionStates();
 }
 
+TFormWorkflowAdministrator::~TFormWorkflowAdministrator() {
+  TreeViewWorkflow->disconnect(this);
+  if (WebBrowser) {
+    WebBrowser->OnDocumentComplete = {};
+    ForgetViewFileOf(*WebBrowser);
+  }
+}
+
 void TFormWorkflowAdministrator::Run(const std::function<void()>& command) {
+  const bool busy = FBusy;
   try {
     command();
   } catch (const EQuarnelError& error) {
+    FBusy = busy;
+    QuarnelPrompt().MessageDlg(error.what(), TMsgDlgType::mtError, TMsgDlgButtons{TMsgDlgBtn::mbOK});
+  } catch (const std::exception& error) {
+    FBusy = busy;
     QuarnelPrompt().MessageDlg(error.what(), TMsgDlgType::mtError, TMsgDlgButtons{TMsgDlgBtn::mbOK});
   }
 }
 
-void TFormWorkflowAdministrator::Initialize(const TXMLNode& projectNode) {
-  FProject = FService.RequestProject(CopyWorkflowElement(projectNode));
-  SetCaption(Format(TranslatedText(SCaptionForm), {FProject.GetAttribute("eventid"), FProject.GetAttribute("name")}));
-  FCanEdit = CanEditWorkflow(FProject);
+bool TFormWorkflowAdministrator::Confirm(const char* text) {
+  return QuarnelPrompt().MessageDlg(text, TMsgDlgType::mtConfirmation,
+                                    TMsgDlgButtons{TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel}) == mrOk;
+}
+
+QAction* TFormWorkflowAdministrator::FindAction(const std::string& name) const {
+  for (QAction* action : actions())
+    if (action->objectName().toStdString() == name) return action;
+  return nullptr;
+}
+
+// ---- Loading ---------------------------------------------------------------------------------------
+
+void TFormWorkflowAdministrator::SetViewMode(int mode) {
+  FMode = mode;
+  const bool full = mode != WorkflowModeTriggers;
+  for (QAction* action : FActivityActions) {
+    action->setVisible(full);
+    if (!full) action->setEnabled(false);
+  }
+  ActionEditUserProperties->setVisible(full);
+  ActionEditProperties->setVisible(full);
+  ToolbarActivities->setVisible(full);
+  ActionEditTriggerProperties->setVisible(!full);
+}
+
+void TFormWorkflowAdministrator::LoadProject() {
+  FProject = FService.RequestProject(FProject ? FProject : CopyWorkflowElement(FProjectNode));
+  const char* caption = FMode == WorkflowModeTriggers ? SCaptionFormTriggers : SCaptionForm;
+  SetCaption(Format(TranslatedText(caption), {FProject.GetAttribute("eventid"), FProject.GetAttribute("name")}));
+}
+
+void TFormWorkflowAdministrator::Initialize(const TXMLNode& projectNode, int mode) {
+  SetViewMode(mode);
+  FProjectNode = CopyWorkflowElement(projectNode);
+  FProject = TXMLNode();
+  LoadProject();
+  FRights = WorkflowRights(FProject, GAdministratorView, FPermissionTest);
   FCatalogue = LoadTriggerTypeCatalogue(GDataFolder + WorkflowCatalogueFile, FService.Server().Subdomain());
   LoadWorkflow(FService.RequestWorkflow(FProject.GetAttribute("internaleventid")));
 }
 
-void TFormWorkflowAdministrator::Execute(const TXMLNode& projectNode) {
-  Initialize(projectNode);
+void TFormWorkflowAdministrator::Execute(const TXMLNode& projectNode, int mode) {
+  Initialize(projectNode, mode);
   setWindowState(windowState() | Qt::WindowMaximized);
   ShowModal();
 }
@@ -146,6 +312,8 @@ void TFormWorkflowAdministrator::LoadWorkflow(const TXMLNode& workflow) {
   UpdateActionStates();
 }
 
+// ---- The tree --------------------------------------------------------------------------------------
+
 QTreeWidgetItem* TFormWorkflowAdministrator::AddNode(QTreeWidgetItem* parent, int kind, const TXMLNode& element,
                                                      const std::string& caption) {
   auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(TreeViewWorkflow);
@@ -156,10 +324,25 @@ QTreeWidgetItem* TFormWorkflowAdministrator::AddNode(QTreeWidgetItem* parent, in
   return item;
 }
 
+void TFormWorkflowAdministrator::AddTriggerNodes(QTreeWidgetItem* triggers) {
+  for (const TXMLNode& trigger : WorkflowTriggers(FWorkflow))
+    AddNode(triggers, wnkTrigger, trigger, TriggerCaption(trigger, FCatalogue));
+}
+
 void TFormWorkflowAdministrator::BuildTree() {
   const QSignalBlocker block(TreeViewWorkflow);
   TreeViewWorkflow->clear();
   FNodeElements.clear();
+  if (!FWorkflow) return;
+  const TXMLNode triggersElement = SelectOrCreateNode(FWorkflow, "qn:triggers", WorkflowNamespaceURI);
+  const std::string triggersCaption = TranslatedText("_CCaptionTriggers|Triggers");
+  if (FMode == WorkflowModeTriggers) {
+    QTreeWidgetItem* triggers = AddNode(nullptr, wnkTriggers, triggersElement, triggersCaption);
+    AddTriggerNodes(triggers);
+    TreeViewWorkflow->setCurrentItem(triggers);
+    triggers->setExpanded(true);
+    return;
+  }
   QTreeWidgetItem* root = AddNode(nullptr, wnkRoot, FWorkflow, TranslatedText("_CCaptionWorkflow|Project Management"));
   QTreeWidgetItem* activities = AddNode(root, wnkActivities, FWorkflow, TranslatedText("_CCaptionActivities|Activities"));
   const std::vector<TXMLNode> attendees = ProjectAttendees(FProject);
@@ -180,14 +363,37 @@ void TFormWorkflowAdministrator::BuildTree() {
   QTreeWidgetItem* people = AddNode(root, wnkAttendees, FWorkflow, TranslatedText("_CCaptionAttendees|Attendees"));
   for (const TXMLNode& attendee : attendees) {
     QTreeWidgetItem* node = AddNode(people, wnkAttendee, attendee, GetUserDisplayName(attendee));
+    QTreeWidgetItem* statuses =
+        AddNode(node, wnkAttendeeStatuses, attendee, TranslatedText("_CCaptionAttendeeStatuses|Statuses"));
+    for (const TXMLNode& activity : WorkflowActivities(FWorkflow))
+      if (const TXMLNode status = FindAttendeeStatus(activity, attendee, true))
+        AddNode(statuses, wnkAttendeeActivityStatus, status, activity.GetAttribute("name"));
     QTreeWidgetItem* notes = AddNode(node, wnkAttendeeNotes, attendee, TranslatedText("_CCaptionAttendeeNotes|Notes"));
     for (const TXMLNode& note : AttendeeNotes(FWorkflow, attendee.GetAttribute("eventattendeeid")))
       AddNode(notes, wnkAttendeeNote, note, LocalDateTimeCaption(note.GetAttribute("notedatetime")));
   }
+  AddNode(root, wnkOverview, FWorkflow, TranslatedText("_CCaptionOverview|Overview"));
+  AddNode(root, wnkCalendar, FWorkflow, TranslatedText("_CCaptionCalendar|Calendar"));
+  AddTriggerNodes(AddNode(root, wnkTriggers, triggersElement, triggersCaption));
   TreeViewWorkflow->setCurrentItem(root);
   root->setExpanded(true);
   activities->setExpanded(true);
   people->setExpanded(true);
+}
+
+void TFormWorkflowAdministrator::Rebuild(int kind, const std::string& attribute, const std::string& value) {
+  const int selectedKind = SelectedKind();
+  BuildTree();
+  if (kind >= 0 && SelectNode(kind, attribute, value)) return;
+  // Else the group the selection was under.
+  int group = -1;
+  if (IsActivityBranchKind(selectedKind)) group = wnkActivities;
+  if (selectedKind >= wnkAttendees && selectedKind <= wnkAttendeeNote) group = wnkAttendees;
+  if (selectedKind == wnkTriggers || selectedKind == wnkTrigger) group = wnkTriggers;
+  if (selectedKind == wnkCalendar || selectedKind == wnkOverview) group = selectedKind;
+  if (QTreeWidgetItem* item = GroupNode(group)) TreeViewWorkflow->setCurrentItem(item);
+  ShowSelectedView();
+  UpdateActionStates();
 }
 
 TXMLNode TFormWorkflowAdministrator::NodeElement(QTreeWidgetItem* item) const {
@@ -207,6 +413,13 @@ QTreeWidgetItem* TFormWorkflowAdministrator::Ancestor(QTreeWidgetItem* item, int
   return nullptr;
 }
 
+QTreeWidgetItem* TFormWorkflowAdministrator::GroupNode(int kind) const {
+  if (kind < 0) return nullptr;
+  for (QTreeWidgetItemIterator it(TreeViewWorkflow); *it; ++it)
+    if (NodeKind(*it) == kind) return *it;
+  return nullptr;
+}
+
 int TFormWorkflowAdministrator::SelectedKind() const { return NodeKind(TreeViewWorkflow->currentItem()); }
 TXMLNode TFormWorkflowAdministrator::SelectedElement() const { return NodeElement(TreeViewWorkflow->currentItem()); }
 
@@ -223,90 +436,190 @@ bool TFormWorkflowAdministrator::SelectNode(int kind, const std::string& attribu
 void TFormWorkflowAdministrator::UpdateActionStates() {
   QTreeWidgetItem* item = TreeViewWorkflow->currentItem();
   const int kind = NodeKind(item);
-  const bool inBranch = Ancestor(item, wnkActivity) || Ancestor(item, wnkAttendee);
+  const bool full = FMode != WorkflowModeTriggers;
+  const bool edit = full && FRights.Edit && FWorkflow;
+  if (FProject) FRights.Triggers = WorkflowRights(FProject, GAdministratorView, FPermissionTest).Triggers;
+  const bool inActivity = Ancestor(item, wnkActivity) != nullptr;
+  const bool inBranch = inActivity || Ancestor(item, wnkAttendee);
   const bool note = kind == wnkActivityNote || kind == wnkAttendeeNote;
-  for (QAction* action : {ActionOpenFromTemplate, ActionSaveTemplateAs}) action->setEnabled(FCanEdit && FWorkflow);
-  ActionAddWorkflowNote->setEnabled(FCanEdit && inBranch);
-  ActionDeleteWorkflowNote->setEnabled(FCanEdit && note);
-  ActionEditProperties->setEnabled(FCanEdit && note);
+  for (QAction* action : {ActionOpenFromTemplate, ActionSaveTemplateAs}) action->setEnabled(edit);
+  ActionDeleteActivity->setEnabled(edit && inActivity);
+  ActionEditUserProperties->setEnabled(edit && kind == wnkAttendee);
+  ActionAddWorkflowNote->setEnabled(edit && inBranch);
+  ActionDeleteWorkflowNote->setEnabled(edit && note);
+  ActionEditProperties->setEnabled(edit && note);
+  ActionDeleteTrigger->setEnabled(FRights.Triggers && kind == wnkTrigger);
+  // Of the elements a page names only notes have their dialog in this version.
+  const std::string context = FContext ? FContext.NodeName() : std::string();
+  const char* caption = "_CEditProperties|&Edit Properties...";
+  if (context == "qn:workflowactivity") caption = "_CEditActivityProperties|&Edit Activity Properties...";
+  if (context == "qn:attendeestatus" || context == "qn:nonattendeestatus")
+    caption = "_CEditStatusProperties|&Edit Attendee Status...";
+  if (context == "qn:workflownote") caption = "_CEditNoteProperties|&Edit Note Properties...";
+  if (context == "qn:trigger") caption = "_CEditTriggerProperties|&Edit Trigger Properties...";
+  const std::string shown = TranslatedText(caption);
+  ActionEditPropertiesWebBrowser->setText(Q(shown));
+  const bool editable = FRights.Edit && context == "qn:workflownote";
+  ActionEditPropertiesWebBrowser->setEnabled(editable);
+  ActionEditPropertiesWebBrowser->setToolTip(FRights.Edit && FContext && !editable ? Q(UnavailableCommandText(shown))
+                                                                                  : QString());
+  ActionRefresh->setEnabled(!FBusy);
+  if (WebBrowser) {
+    ActionPrint->setEnabled(FWorkflow && CanPrintBrowser(*WebBrowser));
+    ActionPrintPreview->setEnabled(FWorkflow && CanPrintPreviewBrowser(*WebBrowser));
+  }
+  for (QAction* action : FUnavailable) action->setEnabled(false);
 }
 
+// ---- The pages -------------------------------------------------------------------------------------
+
 void TFormWorkflowAdministrator::ShowSelectedView() {
-  if (!FWorkflow) {
-    BrowserView->clear();
-    return;
-  }
+  if (!WebBrowser) return;
+  if (!FWorkflow) return;
+  const THourglass hourglass;
   ComputeViewData(FWorkflow, FProject, FCatalogue, FClock ? FClock() : NowUTC());
   QTreeWidgetItem* item = TreeViewWorkflow->currentItem();
-  const TXMLNode element = NodeElement(item);
-  const int kind = NodeKind(item);
-  std::string html = "<h3>" + HtmlEscape(item ? item->text(0).toStdString() : std::string()) + "</h3><table cellspacing=\"4\">";
-  const auto activityRows = [&html](const TXMLNode& activity) {
-    html += Row("Start", HtmlEscape(LocalDateTimeCaption(activity.GetAttribute("starttime"))));
-    html += Row("End", HtmlEscape(LocalDateTimeCaption(activity.GetAttribute("endtime"))));
-    const std::string completion = activity.GetAttribute("completiontime");
-    html += Row("Status", completion.empty() ? std::string("Incomplete")
-                                             : "Complete (" + HtmlEscape(LocalDateTimeCaption(completion)) + ")");
-    if (!activity.GetAttribute("description").empty()) html += Row("Description", HtmlLines(activity.GetAttribute("description")));
-  };
-  switch (kind) {
-    case wnkRoot:
-    case wnkActivities:
-      for (const TXMLNode& activity : WorkflowActivities(FWorkflow))
-        html += Row(activity.GetAttribute("name"),
-                    HtmlEscape(LocalDateTimeCaption(activity.GetAttribute("starttime")) + " - " +
-                         LocalDateTimeCaption(activity.GetAttribute("endtime"))) +
-                        (activity.HasAttribute("completiontime") ? " (complete)" : ""));
-      break;
-    case wnkActivity:
-    case wnkActivityStatuses:
-    case wnkActivityNotes:
-      activityRows(NodeElement(Ancestor(item, wnkActivity)));
-      break;
-    case wnkActivityStatus: {
-      const TXMLNode activity = NodeElement(Ancestor(item, wnkActivity));
-      const std::string statusId = element.GetAttribute("workflowactivitystatusid");
-      const TXMLNode status =
-          statusId.empty() ? TXMLNode()
-                           : activity.SelectSingleNode("qn:statuses/qn:status[@workflowactivitystatusid=" +
-                                                       XPathStringLiteral(statusId) + "]");
-      html += Row("Status", HtmlEscape(status ? status.GetAttribute("name") : std::string("(no status)")));
-      if (!element.GetAttribute("statusdatetime").empty())
-        html += Row("Set", HtmlEscape(LocalDateTimeCaption(element.GetAttribute("statusdatetime"))));
-      if (!element.GetAttribute("notes").empty()) html += Row("Notes", HtmlLines(element.GetAttribute("notes")));
-      break;
-    }
-    case wnkActivityNote:
-    case wnkAttendeeNote:
-      html += Row("Written", HtmlEscape(LocalDateTimeCaption(element.GetAttribute("notedatetime"))));
-      html += Row("Note", HtmlLines(element.GetAttribute("notes")));
-      break;
-    case wnkAttendees:
-      for (const TXMLNode& attendee : ProjectAttendees(FProject))
-        html += Row(GetUserDisplayName(attendee), HtmlEscape(attendee.GetAttribute("email")));
-      break;
-    case wnkAttendee:
-    case wnkAttendeeNotes: {
-      const TXMLNode attendee = NodeElement(Ancestor(item, wnkAttendee));
-      html += Row("E-mail", HtmlEscape(attendee.GetAttribute("email")));
-      html += Row("Notes", IntToStr(static_cast<int>(AttendeeNotes(FWorkflow, attendee.GetAttribute("eventattendeeid")).size())));
-      break;
-    }
-    default:
-      break;
+  TWorkflowPage page;
+  page.Kind = item ? NodeKind(item) : wnkRoot;
+  page.Element = item ? NodeElement(item) : FWorkflow;
+  page.Project = FProject;
+  page.Workflow = FWorkflow;
+  page.Catalogue = FCatalogue;
+  page.CanEdit = FRights.Edit;
+  for (QTreeWidgetItem* up = item; up; up = up->parent()) page.Captions.push_back(up->text(0).toStdString());
+  try {
+    if (GQuarnelPermissions && IsSignedIn()) page.PermissionRoles = GQuarnelPermissions->GetRoles();
+  } catch (const std::exception&) {
+    // The pages name roles only when they can be read.
   }
-  BrowserView->setHtml(Q(html + "</table>"));
+  const std::string html = FDisplay->ProcessWideText(RenderWorkflowPage(page), false);
+  ShowHtmlInBrowser(*WebBrowser, html, GWebRootFolder + WorkflowViewsFolder, false);
 }
+
+void TFormWorkflowAdministrator::WebBrowserDocumentComplete() {
+  const std::optional<std::string> name = WebBrowser->GetElementValue("ActionName");
+  if (!name || name->empty()) return;
+  const std::string data = WebBrowser->GetElementValue("ActionData").value_or(std::string());
+  WebBrowser->SetElementValue("ActionName", "");
+  ExecuteLinkAction(*name, data);
+}
+
+void TFormWorkflowAdministrator::ExecuteLinkAction(const std::string& name, const std::string& data) {
+  Run([&] { RunLink(name, data); });
+}
+
+void TFormWorkflowAdministrator::RunLink(const std::string& name, const std::string& data) {
+  if (name.empty()) return;
+  FLinkParameters = ParseLinkParameters(data);
+  if (name.compare(0, 6, "Action") == 0) {
+    QAction* action = FindAction(name);
+    if (!action) return;
+    if (!data.empty()) FTag = StrToIntDef(data, 0);
+    UpdateActionStates();
+    if (!action->isEnabled()) {
+      QuarnelPrompt().MessageDlg(TranslateGlobal(SPromptActionNotAvailable), TMsgDlgType::mtInformation,
+                                 TMsgDlgButtons{TMsgDlgBtn::mbOK});
+      return;
+    }
+    action->trigger();
+    return;
+  }
+  const std::string context = LinkParameter(FLinkParameters, "context");
+  QTreeWidgetItem* current = TreeViewWorkflow->currentItem();
+  QTreeWidgetItem* start = nullptr;
+  TXMLNode lookIn;
+  std::string xpath;
+  if (name == "workflow" || name == "attendees") {
+    start = FMode == WorkflowModeTriggers ? nullptr : TreeViewWorkflow->topLevelItem(0);
+    lookIn = name == "workflow" ? FWorkflow : (FProject ? FProject.SelectSingleNode("qn:attendees") : TXMLNode());
+    xpath = context;
+  } else if (name == "attendeechild") {
+    start = Ancestor(current, wnkAttendee);
+    lookIn = FWorkflow;
+    xpath = context;
+  } else if (name == "trigger") {
+    start = GroupNode(wnkTriggers);
+    lookIn = NodeElement(start);
+    xpath = "qn:trigger[" + context + "]";
+  } else {
+    start = Ancestor(current, wnkActivity);
+    if (!start) start = Ancestor(current, wnkAttendee);
+    if (!start) start = current;
+    lookIn = NodeElement(start);
+    if (name == "workflowactivity" || name == "attendee")
+      xpath = context;
+    else
+      xpath = context.empty() ? "qn:" + name : "qn:" + name + "[" + context + "]";
+  }
+  QTreeWidgetItem* found = nullptr;
+  if (start) {
+    start->setExpanded(true);
+    TXMLNode target;
+    // The page builds the expression; one that does not parse finds nothing.
+    try {
+      if (lookIn && !xpath.empty()) target = lookIn.SelectSingleNode(xpath);
+    } catch (const std::exception&) {
+      target = TXMLNode();
+    }
+    const auto under = [start](QTreeWidgetItem* item) {
+      for (; item; item = item->parent())
+        if (item == start) return true;
+      return false;
+    };
+    if (target)
+      for (QTreeWidgetItemIterator it(start); *it && under(*it); ++it)
+        if (SameNode(NodeElement(*it), target)) {
+          found = *it;
+          break;
+        }
+  }
+  if (!found) throw EQuarnelError(TranslateGlobal(SPromptActionNotAvailable));
+  for (QTreeWidgetItem* up = found->parent(); up; up = up->parent()) up->setExpanded(true);
+  TreeViewWorkflow->setCurrentItem(found);
+}
+
+void TFormWorkflowAdministrator::PreparePagePopup() {
+  FContext = TXMLNode();
+  const std::optional<std::string> path = WebBrowser->GetElementValue("MenuContext");
+  // The page builds the expression; one that does not parse names nothing.
+  try {
+    if (path && !path->empty() && FWorkflow) FContext = FWorkflow.SelectSingleNode(*path);
+  } catch (const std::exception&) {
+    FContext = TXMLNode();
+  }
+  UpdateActionStates();
+  PopupMenuBrowser->clear();
+  QMenu* exports = PopupMenuBrowser->addMenu(Q("&Export"));
+  exports->addAction(ActionExportPageToWord);
+  exports->addAction(ActionExportPageToExcel);
+  PopupMenuBrowser->removeAction(exports->menuAction());
+  const std::initializer_list<QAction*> items = {
+      ActionEditPropertiesWebBrowser, ActionEditUserProperties, ActionNewActivity, ActionDeleteActivity,
+      ActionAdjustActivityTimes, nullptr, ActionActivityGeneralInformation, ActionActivityDateTime,
+      ActionActivityStatuses, ActionActivityAttendees, nullptr, ActionAddWorkflowNote, ActionDeleteWorkflowNote,
+      nullptr, ActionRefresh, exports->menuAction(), ActionPrintPreview, ActionPrint};
+  for (QAction* action : items) {
+    if (!action)
+      PopupMenuBrowser->addSeparator();
+    else if (action->isEnabled() && action->isVisible())
+      PopupMenuBrowser->addAction(action);
+  }
+}
+
+void TFormWorkflowAdministrator::EditPagePropertiesExecute() {
+  if (!FContext || FContext.NodeName() != "qn:workflownote") return;
+  EditNote(FContext);
+}
+
+// ---- Notes -----------------------------------------------------------------------------------------
 
 void TFormWorkflowAdministrator::EditNote(const TXMLNode& note) {
   auto dialog = CreateForm<TFormWorkflowNote>();
   if (!dialog->Execute(note ? note.Xml() : std::string(), FProject, FWorkflow)) return;
   const TXMLNode answer = FService.SaveNote(dialog->GetNoteXml());
   const TXMLNode placed = PlaceSavedNote(FWorkflow, note, answer);
-  BuildTree();
   const int kind = placed.GetAttribute("workflowactivityid").empty() ? wnkAttendeeNote : wnkActivityNote;
-  if (!SelectNode(kind, "workflowactivitynoteid", placed.GetAttribute("workflowactivitynoteid"))) ShowSelectedView();
-  UpdateActionStates();
+  Rebuild(kind, "workflowactivitynoteid", placed.GetAttribute("workflowactivitynoteid"));
 }
 
 void TFormWorkflowAdministrator::ActionAddWorkflowNoteExecute() {
@@ -315,7 +628,8 @@ void TFormWorkflowAdministrator::ActionAddWorkflowNoteExecute() {
   Run([this] {
     QTreeWidgetItem* item = TreeViewWorkflow->currentItem();
     std::string activityId, attendeeId;
-    if (NodeKind(item) == wnkActivityStatus) {
+    const int kind = NodeKind(item);
+    if (kind == wnkActivityStatus || kind == wnkAttendeeActivityStatus) {
       activityId = SelectedElement().GetAttribute("workflowactivityid");
       if (activityId.empty()) activityId = NodeElement(Ancestor(item, wnkActivity)).GetAttribute("workflowactivityid");
       attendeeId = SelectedElement().GetAttribute("eventattendeeid");
@@ -346,16 +660,114 @@ void TFormWorkflowAdministrator::ActionDeleteWorkflowNoteExecute() {
       return;
     FService.DeleteNote(note);
     note.Detach();
-    BuildTree();
-    ShowSelectedView();
-    UpdateActionStates();
+    Rebuild();
   });
 }
 
+// ---- Activities and attendees ------------------------------------------------------------------------
+
+void TFormWorkflowAdministrator::DeleteActivity() {
+  QTreeWidgetItem* node = Ancestor(TreeViewWorkflow->currentItem(), wnkActivity);
+  if (!node) return;
+  const TXMLNode activity = NodeElement(node);
+  if (QuarnelPrompt().MessageDlg(Format(TranslatedText(SPromptDeleteActivity), {activity.GetAttribute("name")}),
+                                 TMsgDlgType::mtConfirmation,
+                                 TMsgDlgButtons{TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel}) != mrOk)
+    return;
+  DeleteActivityFromCopy(FService, FWorkflow, activity);
+  LoadProject();
+  Rebuild();
+}
+
+void TFormWorkflowAdministrator::EmailAttendee() {
+  if (!FRights.Email) throw EWorkflowError(TranslatedText(SErrorCannotEmail));
+  const TXMLNode activity = NodeElement(Ancestor(TreeViewWorkflow->currentItem(), wnkActivity));
+  const TXMLNode email = AttendeesEmail(FProject, activity, LinkParameter(FLinkParameters, "eventattendeeid"),
+                                        LinkParameter(FLinkParameters, "email"));
+  ShowSendEmailForm(FProject, email, 10);
+}
+
+void TFormWorkflowAdministrator::EditUserProperties() {
+  if (SelectedKind() != wnkAttendee) return;
+  const TXMLNode attendee = SelectedElement();
+  const std::string userId = attendee.GetAttribute("userid");
+  const TXMLNode user = GetAuthorizedUserCopy(CopyWorkflowElement(attendee));
+  if (!user) return;
+  CopyUserOntoAttendee(user, attendee);
+  Initialize(FProjectNode, FMode);
+  SelectNode(wnkAttendee, "userid", userId);
+}
+
+// ---- Triggers ----------------------------------------------------------------------------------------
+
+void TFormWorkflowAdministrator::DeleteTrigger() {
+  if (SelectedKind() != wnkTrigger) return;
+  const TXMLNode trigger = SelectedElement();
+  if (QuarnelPrompt().MessageDlg(TranslatedText(SPromptDeleteTrigger), TMsgDlgType::mtConfirmation,
+                                 TMsgDlgButtons{TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel}) == mrCancel)
+    return;
+  DeleteTriggerFromCopy(FService, trigger);
+  Rebuild();
+}
+
+void TFormWorkflowAdministrator::PendingItem(bool execute) {
+  const TXMLNode item = FindPendingItem(FWorkflow, LinkParameter(FLinkParameters, "workflowtriggerpendingqueueid"));
+  if (!item)
+    throw EWorkflowError(
+        TranslatedText(execute ? SErrorExecuteTriggerItemDoesNotExist : SErrorCancelTriggerItemDoesNotExist));
+  if (!Confirm(TranslatedText(execute ? SPromptExecuteTriggerItem : SPromptCancelTriggerItem).c_str())) return;
+  SendPendingItemStatus(FService, item, execute);
+  ShowSelectedView();
+}
+
+void TFormWorkflowAdministrator::TriggerTime(bool execute) {
+  const TXMLNode time = FindTriggerTime(FWorkflow, LinkParameter(FLinkParameters, "workflowtriggertimeid"));
+  if (!time)
+    throw EWorkflowError(
+        TranslatedText(execute ? SErrorExecuteTriggerTimeDoesNotExist : SErrorCancelTriggerTimeDoesNotExist));
+  if (!Confirm(TranslatedText(execute ? SPromptExecuteTriggerTime : SPromptCancelTriggerTime).c_str())) return;
+  SendTriggerTimeStatus(FService, time, execute);
+  ShowSelectedView();
+}
+
+// ---- Calendar and navigation ---------------------------------------------------------------------------
+
+void TFormWorkflowAdministrator::CalendarChangeMonth() {
+  MoveCalendarMonth(FWorkflow, FTag);
+  ShowSelectedView();
+}
+
+void TFormWorkflowAdministrator::CalendarDateProperties() {
+  const std::string date = CalendarDay(FWorkflow, FTag);
+  std::string name = CalendarDateName(FWorkflow, date);
+  if (!QuarnelPrompt().InputQuery("Enter Date name", "Enter Date Name:", name)) return;
+  NameCalendarDate(FWorkflow, date, name);
+  ShowSelectedView();
+}
+
+void TFormWorkflowAdministrator::NavigateTreeNodeParent() {
+  QTreeWidgetItem* item = TreeViewWorkflow->currentItem();
+  for (int level = 0; item && level < FTag; ++level) item = item->parent();
+  if (item) TreeViewWorkflow->setCurrentItem(item);
+}
+
+// ---- Refresh and templates -----------------------------------------------------------------------------
+
 void TFormWorkflowAdministrator::ActionRefreshExecute() {
+  if (FBusy) return;
   Run([this] {
-    FProject = FService.RequestProject(FProject);
-    LoadWorkflow(FService.RequestWorkflow(FProject.GetAttribute("internaleventid")));
+    const int kind = SelectedKind();
+    const TXMLNode element = SelectedElement();
+    std::string attribute;
+    for (const char* key : {"workflowactivitynoteid", "workflowtriggerid", "workflowactivityid", "eventattendeeid"})
+      if (element && element.HasAttribute(key)) {
+        attribute = key;
+        break;
+      }
+    const std::string value = attribute.empty() ? std::string() : element.GetAttribute(attribute);
+    LoadProject();
+    FWorkflow = FService.RequestWorkflow(FProject.GetAttribute("internaleventid"));
+    Rebuild(kind, attribute, value);
   });
 }
 

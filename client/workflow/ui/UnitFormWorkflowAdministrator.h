@@ -1,50 +1,53 @@
 #pragma once
-// "Project Management": one project's workflow as a tree of its activities (with their attendee
-// statuses and notes) and its attendees (with their notes), and a summary of the selected node.
-// It keeps its own copies of the project and the workflow, sends every change at once, and holds
-// the template commands of its File menu and the note commands of its Edit menu.
+// "Project Management": one project's workflow as a dockable tree (activities with their
+// attendee statuses and notes, attendees with their statuses and notes, overview, calendar and
+// triggers) beside a browser that shows the selected node through the workflow style sheets.
+// Links in the pages call back into the window's actions. It keeps its own copies of the project
+// and the workflow and sends every change at once; in the triggers mode it shows the triggers
+// only. Commands whose dialogs this version does not have are shown disabled with that reason.
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
-#include "client/workflow/UnitWorkflowDocument.h"
+#include "client/shell/ui/UnitFrameBrowser.h"
+#include "client/workflow/UnitWorkflowAdministration.h"
 #include "platform/ui/UnitQuarnelBrowserClasses.h"
 
+class IWebBrowser;
 class QAction;
+class QDockWidget;
+class QMainWindow;
+class QMenu;
 class QMenuBar;
-class QTextBrowser;
+class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
-class TButton;
+class TProcessXMLDisplay;
 
-// Node kinds, as the tree's image indexes number them.
-enum TWorkflowNodeKind {
-  wnkRoot = 0,
-  wnkActivities = 1,
-  wnkActivity = 2,
-  wnkActivityStatuses = 3,
-  wnkActivityStatus = 4,
-  wnkActivityNotes = 5,
-  wnkActivityNote = 6,
-  wnkAttendees = 7,
-  wnkAttendee = 8,
-  wnkAttendeeNotes = 11,
-  wnkAttendeeNote = 12,
-};
+// Tests hand in a headless browser; by default the window has the program's own.
+void SetWorkflowAdministratorBrowserFactory(TFrameBrowserFactory factory);
 
 class TFormWorkflowAdministrator : public TQuarnelForm {
   Q_OBJECT
 public:
   explicit TFormWorkflowAdministrator(TQuarnelServer& server, QWidget* owner = nullptr);
-  // Loads the project and its workflow without showing the window; raises on failures.
-  void Initialize(const TXMLNode& projectNode);
+  ~TFormWorkflowAdministrator() override;
+  // Loads the project and its workflow in the mode without showing the window; raises on failures.
+  void Initialize(const TXMLNode& projectNode, int mode = WorkflowModeFull);
   // Initialize, then shows the window modally (maximized).
-  void Execute(const TXMLNode& projectNode);
+  void Execute(const TXMLNode& projectNode, int mode = WorkflowModeFull);
 
   const TXMLNode& Project() const { return FProject; }
   const TXMLNode& Workflow() const { return FWorkflow; }
-  bool CanEdit() const { return FCanEdit; }
+  int Mode() const { return FMode; }
+  bool CanEdit() const { return FRights.Edit; }
+  const TWorkflowRights& Rights() const { return FRights; }
   // The current UTC time the views are computed for; NowUTC() unless a test pins it.
   void SetClock(std::function<TDateTime()> clock) { FClock = std::move(clock); }
+  // The rights' test; HasPermission unless a test sets another.
+  void SetPermissionTest(TWorkflowPermissionTest test) { FPermissionTest = std::move(test); }
 
   // The commands, as the menus run them. Failures are shown; the copies stay as they were.
   void ActionSaveTemplateAsExecute();
@@ -54,39 +57,106 @@ public:
   void ActionDeleteWorkflowNoteExecute();
   void ActionRefreshExecute();
   void UpdateActionStates();
+  // A page's link: an action of the window by name, or a tree node to select.
+  void ExecuteLinkAction(const std::string& name, const std::string& data);
+  // What the window does when a page has loaded: reads ActionName and ActionData.
+  void WebBrowserDocumentComplete();
+  // A right click in the page: the element its MenuContext field names becomes the context, and
+  // the page's menu is filled with the commands enabled for it (shown at the point when given).
+  void PreparePagePopup();
+  const TXMLNode& ContextElement() const { return FContext; }
 
   int SelectedKind() const;
   TXMLNode SelectedElement() const;
   // Selects the first node of the kind whose element has the attribute's value; false when none.
   bool SelectNode(int kind, const std::string& attribute, const std::string& value);
+  // The window's action of that name (also the ones the menus do not show); nullptr when none.
+  QAction* FindAction(const std::string& name) const;
 
+  QMainWindow* Frame;
   QMenuBar* MainMenu;
+  QToolBar* ToolbarActivities;
+  QToolBar* ToolbarTriggers;
+  QDockWidget* DockTree;
+  QTreeWidget* TreeViewWorkflow;
+  QWidget* PanelBrowser;
+  IWebBrowser* WebBrowser = nullptr;
   QAction* ActionOpenFromTemplate;
   QAction* ActionSaveTemplateAs;
+  QAction* ActionPrintPreview;
+  QAction* ActionPrint;
+  QAction* ActionExportPageToWord;
+  QAction* ActionExportPageToExcel;
   QAction* ActionClose;
-  QAction* ActionAddWorkflowNote;
   QAction* ActionEditProperties;
+  QAction* ActionEditUserProperties;
+  QAction* ActionNewActivity;
+  QAction* ActionActivityProperties;
+  QAction* ActionDeleteActivity;
+  QAction* ActionActivityGeneralInformation;
+  QAction* ActionActivityDateTime;
+  QAction* ActionActivityStatuses;
+  QAction* ActionActivityAttendees;
+  QAction* ActionAddWorkflowNote;
   QAction* ActionDeleteWorkflowNote;
+  QAction* ActionAdjustActivityTimes;
+  QAction* ActionAddTrigger;
+  QAction* ActionEditTriggerProperties;
+  QAction* ActionDeleteTrigger;
   QAction* ActionRefresh;
-  QTreeWidget* TreeViewWorkflow;
-  QTextBrowser* BrowserView;
+  QAction* ActionHelpContents;
+  QAction* ActionEditPropertiesWebBrowser;
+  QMenu* PopupMenuBrowser;
 
 private:
+  QAction* AddAction(const char* name, const char* caption, QKeySequence key, std::function<void()> run);
+  QAction* AddUnavailable(const char* name, const char* caption, QKeySequence key = {});
+  void SetViewMode(int mode);
+  void LoadProject();
   void LoadWorkflow(const TXMLNode& workflow);
   void BuildTree();
   QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, int kind, const TXMLNode& element, const std::string& caption);
+  void AddTriggerNodes(QTreeWidgetItem* triggers);
+  // The tree built again from the copies with the node of that kind and key selected (else the
+  // nearest group of the kind's branch).
+  void Rebuild(int kind = -1, const std::string& attribute = {}, const std::string& value = {});
   void ShowSelectedView();
+  void RunLink(const std::string& name, const std::string& data);
   void EditNote(const TXMLNode& note);
   TXMLNode NodeElement(QTreeWidgetItem* item) const;
   int NodeKind(QTreeWidgetItem* item) const;
   QTreeWidgetItem* Ancestor(QTreeWidgetItem* item, int kind) const;
+  QTreeWidgetItem* GroupNode(int kind) const;
   void Run(const std::function<void()>& command);
+  bool Confirm(const char* text);
+
+  void DeleteActivity();
+  void DeleteTrigger();
+  void PendingItem(bool execute);
+  void TriggerTime(bool execute);
+  void EmailAttendee();
+  void EditUserProperties();
+  void CalendarChangeMonth();
+  void CalendarDateProperties();
+  void NavigateTreeNodeParent();
+  void EditPagePropertiesExecute();
 
   TWorkflowService FService;
+  TXMLNode FProjectNode;
   TXMLNode FProject;
   TXMLNode FWorkflow;
   TXMLNode FCatalogue;
-  bool FCanEdit = false;
+  TXMLNode FContext;
+  int FMode = WorkflowModeFull;
+  TWorkflowRights FRights;
+  TLinkParameters FLinkParameters;
+  int FTag = 0;
   std::vector<TXMLNode> FNodeElements;
+  std::vector<QAction*> FUnavailable;
+  std::vector<QAction*> FActivityActions;  // hidden in the triggers mode
   std::function<TDateTime()> FClock;
+  TWorkflowPermissionTest FPermissionTest;
+  std::unique_ptr<IWebBrowser> FOwnedBrowser;
+  std::unique_ptr<TProcessXMLDisplay> FDisplay;
+  bool FBusy = false;
 };

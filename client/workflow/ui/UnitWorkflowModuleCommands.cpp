@@ -9,7 +9,11 @@ void InstallWorkflowModuleCommands() {
   UpdateModuleCommandEntryPoints([](TModuleCommandEntryPoints& points) {
     points.WorkflowManagement = [](const TXMLNode& projectElement) {
       auto form = CreateForm<TFormWorkflowAdministrator>(GlobalSession());
-      form->Execute(projectElement);
+      form->Execute(projectElement, WorkflowModeFull);
+    };
+    points.EventTriggers = [](const TXMLNode& projectElement) {
+      auto form = CreateForm<TFormWorkflowAdministrator>(GlobalSession());
+      form->Execute(projectElement, WorkflowModeTriggers);
     };
   });
 }

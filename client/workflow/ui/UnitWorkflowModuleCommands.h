@@ -1,4 +1,4 @@
 #pragma once
-// Puts the workflow window behind the main window's "Project Management..." command.
+// Puts the workflow window behind the main window's "Project Management..." and "Project Triggers..." commands.
 
 void InstallWorkflowModuleCommands();

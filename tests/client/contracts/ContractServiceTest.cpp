@@ -11,12 +11,14 @@
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/contracts/UnitQVContract.h"
+#include "client/contracts/UnitQVContractTriggers.h"
 #include "client/contracts/UnitQVContractType.h"
 #include "client/contracts/UnitQVContracts.h"
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQuarnelCipher.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "platform/http/HttpClient.h"
+#include "tests/client/contracts/ContractServiceFixture.h"
 #include "tests/client/core/DataObjectTestSupport.h"
 #include "tests/client/core/PermissionTestSupport.h"
 #include "tools/localservice/LocalService.h"
@@ -27,69 +29,8 @@
 namespace {
 
 namespace wf = contract_workflow;
-
-class ContractService : public dataobject_test::TDataObjectTest {
-protected:
-  void SetUp() override {
-    TDataObjectTest::SetUp();
-    SetPacketKey(LocalServiceTestPacketKey());
-    SetHttpCAFile(SharedTestCertificate().CertFile);
-    Service = StartTestService(true);
-  }
-  void TearDown() override {
-    Service.reset();
-    SetHttpCAFile("");
-    TDataObjectTest::TearDown();
-  }
-
-  // A login over HTTPS, a new session each time; the store stays.
-  std::unique_ptr<TQuarnelServer> Session(const std::string& userName = "tester", const std::string& password = "secret") {
-    auto server = std::make_unique<TQuarnelServer>("contract-session");
-    server->SetUI(&UI);
-    Connections.push_back(LoadXML("<qn:connection xmlns:qn=\"quarnel-node-2.2\" name=\"Local\" server=\"" + Service->Host() +
-                                  "\" username=\"" + userName + "\" password=\"" + EncryptString(password) +
-                                  "\" subdomain=\"acme\" transport=\"XMLHTTP\" encryption=\"SSL\"/>"));
-    server->LoadConnection(Connections.back());
-    server->SetRootSubdomain("acme");
-    server->SetRootSubdomainId("7");
-    return server;
-  }
-
-  std::unique_ptr<TQVContract> Contract(TQuarnelServer& server, const std::string& id) {
-    auto contract = TQVDataObjectFactory::CreateObjectFromXML<TQVContract>(
-        permission_test::WithQn("<qn:contract contractid=\"" + id + "\"/>"), true);
-    RequestDataObject(server, *contract);
-    return contract;
-  }
-
-  size_t RequestsFor(const std::string& element) const {
-    size_t count = 0;
-    for (const TLocalServiceRequest& request : Service->Requests())
-      if (request.RootName == "requestdataobject" && request.RequestXml.find(element) != std::string::npos) ++count;
-    return count;
-  }
-
-  std::unique_ptr<TLocalService> Service;
-  TScriptedQuarnelServerUI UI;
-  std::vector<TXMLNode> Connections;
-};
-
-// The service's own text of the error a failing call raises (the session frames it); empty when
-// the call succeeds.
-template <class F>
-std::string ErrorOf(F&& call) {
-  try {
-    call();
-    return {};
-  } catch (const std::exception& error) {
-    std::string text = error.what();
-    const size_t start = text.find("\r\n\r\n");
-    if (start != std::string::npos) text = text.substr(start + 4);
-    const size_t end = text.rfind("\r\n\r\n");
-    if (end != std::string::npos) text = text.substr(0, end);
-    return text;
-  }
-}
+using contract_test::ContractService;
+using contract_test::ErrorOf;
 
 TEST_F(ContractService, TheSampleContractsFollowTheWorkflowTheyAreIn) {
   auto session = Session();
@@ -142,7 +83,8 @@ void Unread(TQVDataObject& object, const std::string& where, std::vector<std::st
   const TXMLNode element = LoadXML(object.GetXML());
   for (const TXMLNode& attribute : element.Attributes()) {
     const std::string name = attribute.NodeName();
-    if (name == "xmlns" || name.rfind("xmlns:", 0) == 0) continue;
+    // The client's own change marker is no sample attribute.
+    if (name == "xmlns" || name.rfind("xmlns:", 0) == 0 || name == "modified") continue;
     TQVProperty* property = object.Properties().FindProperty(name);
     if (property == nullptr) {
       findings.push_back(where + "/@" + name);
@@ -152,6 +94,69 @@ void Unread(TQVDataObject& object, const std::string& where, std::vector<std::st
       (void)property->GetAsSQL();
     } catch (const std::exception&) {
       findings.push_back(where + "/@" + name + " cannot be read");
+    }
+  }
+}
+
+// Every element under the object that is none of the named children, as "where/name".
+void UnknownChildren(TQVDataObject& object, const std::string& where, const std::set<std::string>& known,
+                     std::vector<std::string>& findings) {
+  const TXMLNode element = LoadXML(object.GetXML());
+  for (TXMLNode child = element.FirstChild(); child; child = child.NextSibling())
+    if (child.NodeType() == NODE_ELEMENT && known.count(child.NodeName()) == 0)
+      findings.push_back(where + "/" + child.NodeName() + ": no object reads it");
+}
+
+void ReadTriggers(TQVContractTriggers& triggers, const std::string& where, std::vector<std::string>& findings) {
+  for (TQVProperty* p : std::initializer_list<TQVProperty*>{&triggers.GetContractID(), &triggers.GetContractTypeID()}) (void)p;
+  Unread(triggers, where + "/triggers", findings);
+  for (int i = 0; i < triggers.GetList().Count(); ++i) {
+    TQVContractTrigger& t = triggers.GetList().GetItem(i);
+    for (TQVProperty* p : std::initializer_list<TQVProperty*>{
+             &t.GetContractTriggerID(), &t.GetContractTriggerTypeID(), &t.GetContractID(), &t.GetContractTypeID(),
+             &t.GetIsEnabled(), &t.GetIsDeleted(), &t.GetReceived(), &t.GetExtendedAttendeeLevel(), &t.GetEmailDocumentID(),
+             &t.GetContractUserTagID(), &t.GetSchemaFieldID(), &t.GetShortTextValue(), &t.GetLongTextValue(),
+             &t.GetIntegerValue(), &t.GetDecimalValue(), &t.GetDateValue(), &t.GetBitValue(),
+             &t.GetSchemaFieldDefinitionOptionID(), &t.GetBitOptionValuesXML()})
+      (void)p;
+    Unread(t, where + "/trigger", findings);
+    UnknownChildren(t, where + "/trigger", {"qn:contracttriggertimes", "qn:contracttriggerattendees", "qn:emaildocument"},
+                    findings);
+    TQVContractTriggerTimes& times = t.GetTimes();
+    Unread(times, where + "/times", findings);
+    for (int k = 0; k < times.GetList().Count(); ++k) {
+      TQVContractTriggerTime& time = times.GetList().GetItem(k);
+      for (TQVProperty* p : std::initializer_list<TQVProperty*>{
+               &time.GetContractTriggerTimeID(), &time.GetContractTriggerID(), &time.GetSchemaFieldID(), &time.GetTimeSpan(),
+               &time.GetTimeType(), &time.GetIsEnabled(), &time.GetExecutedDateTime(), &time.GetIsDeleted()})
+        (void)p;
+      Unread(time, where + "/time", findings);
+    }
+    TQVContractTriggerAttendees& recipients = t.GetAttendees();
+    Unread(recipients, where + "/recipients", findings);
+    for (int k = 0; k < recipients.GetList().Count(); ++k) {
+      TQVContractTriggerAttendee& r = recipients.GetList().GetItem(k);
+      for (TQVProperty* p : std::initializer_list<TQVProperty*>{&r.GetContractTriggerAttendeeID(), &r.GetContractTriggerID(),
+                                                                &r.GetContractPartyAttendeeID(), &r.GetEmailAddress(),
+                                                                &r.GetIsDeleted()})
+        (void)p;
+      Unread(r, where + "/recipient", findings);
+    }
+    if (t.TriggerKind() == cctEmail) {
+      TQVEmailDocument& mail = t.GetEmailDocument();
+      for (TQVProperty* p : std::initializer_list<TQVProperty*>{&mail.GetEmailDocumentID(), &mail.GetSubject(), &mail.GetBody(),
+                                                                &mail.GetIsHTML(), &mail.GetFieldXML(), &mail.GetAttachmentsXML()})
+        (void)p;
+      Unread(mail, where + "/email", findings);
+    }
+    if (t.GetBitOptionValuesXML().HasValue()) {
+      TQVContractTriggerFieldChangeCheckListOptionList& options = t.GetCheckListOptions().GetList();
+      for (int k = 0; k < options.Count(); ++k) {
+        TQVContractTriggerFieldChangeCheckListOption& option = options.GetItem(k);
+        for (TQVProperty* p : std::initializer_list<TQVProperty*>{&option.GetSchemaFieldDefinitionOptionID(), &option.GetBitValue()})
+          (void)p;
+        Unread(option, where + "/checklist", findings);
+      }
     }
   }
 }
@@ -215,13 +220,17 @@ std::vector<std::string> ReadEverything(TQVContract& contract) {
       (void)p;
     Unread(t, id + "/transition", findings);
   }
+  TQVContractUserSettings& marks = contract.GetUserSettings();
+  for (TQVProperty* p : std::initializer_list<TQVProperty*>{&marks.GetContractUserSettingID(), &marks.GetContractID(),
+                                                            &marks.GetContractUserMarkID(), &marks.GetContractUserTagID()})
+    (void)p;
+  Unread(marks, id + "/marks", findings);
+  ReadTriggers(contract.GetTriggers(), id, findings);
   // Every child element is one the contract reads.
-  const TXMLNode element = LoadXML(contract.GetXML());
-  for (TXMLNode child = element.FirstChild(); child; child = child.NextSibling())
-    if (child.NodeType() == NODE_ELEMENT &&
-        std::set<std::string>{"qn:contractparties", "qn:contractnotes", "qn:contractdocuments", "qn:contractstatetransitions"}
-                .count(child.NodeName()) == 0)
-      findings.push_back(id + "/" + child.NodeName() + ": no object reads it");
+  UnknownChildren(contract, id,
+                  {"qn:contractparties", "qn:contractnotes", "qn:contractdocuments", "qn:contractstatetransitions",
+                   "qn:contractusersettings", "qn:contracttriggers"},
+                  findings);
   return findings;
 }
 
@@ -241,7 +250,11 @@ TEST_F(ContractService, EverySampleAttributeHasAPropertyThatReadsIt) {
       (void)p;
     std::vector<std::string> findings;
     Unread(type, type.GetName().GetAsString(), findings);
+    ReadTriggers(type.GetTriggers(), type.GetName().GetAsString(), findings);
+    UnknownChildren(type, type.GetName().GetAsString(), {"qn:contracttriggers", "qn:schema", "qn:contractdocumenttemplate"},
+                    findings);
     EXPECT_EQ(findings, std::vector<std::string>{});
+    if (type.GetContractTypeID().GetAsString() == "7101") EXPECT_EQ(type.GetTriggers().GetList().Count(), 3);
   }
 }
 

@@ -192,7 +192,11 @@ TEST_F(WorkflowService, AttendeeStatusesPendingItemsAndTriggerTimesAreKept) {
   EXPECT_EQ(GetNodeText(seen, "qn:workflowactivity[@workflowactivityid='3']/qn:attendeestatuses/"
                               "qn:attendeestatus[@eventattendeeid='504']/@workflowactivitystatusid"),
             "41");
-  EXPECT_FALSE(seen.SelectSingleNode(".//qn:triggerpendingitem"));
+  EXPECT_FALSE(seen.SelectSingleNode(".//qn:triggerpendingitem[@workflowtriggerpendingqueueid='95']"));
+  EXPECT_EQ(GetNodeText(seen, "qn:workflowactivity[@workflowactivityid='2']/qn:attendeestatuses/"
+                              "qn:attendeestatus[@eventattendeeid='504']/@workflowactivitystatusid"),
+            "21")
+      << "the approved survey trigger set its status";
   EXPECT_EQ(GetNodeText(seen, ".//qn:triggertime[@workflowtriggertimeid='87']/@executionstatusid"), "0");
 }
 

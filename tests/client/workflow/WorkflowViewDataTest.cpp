@@ -161,6 +161,9 @@ TEST(WorkflowViewData, CalendarMonthsAcrossMonthAndYearEndsAndZones) {
        "2027-01-01T00:00:00", 6, 31, ""},
       {"a leap February", "UTC", "2028-02-01T00:00:00", "2028-02-29T23:59:59", "2028-02-29T00:00:00",
        "2028-03-01T00:00:00", {"start:29"}, "2028-02-01T00:00:00", 3, 29, "29"},
+      {"a stored month with no month after it gives the current month", "UTC", "9999-12-01T00:00:00",
+       "2026-02-14T10:00:00", "2026-02-03T08:00:00", "2026-03-02T10:00:00", {"start:3"}, "2026-02-01T00:00:00", 1, 28,
+       "14"},
   };
   for (const TCalendarCase& c : cases) {
     SCOPED_TRACE(c.Name);

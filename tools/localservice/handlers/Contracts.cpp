@@ -4,7 +4,11 @@
 // state and the signer's rights, and a refused one leaves the store as it was. Lists answer light
 // records unless full ones are asked for; the records of many contracts are fetched by their ids.
 // Where a contract stands (access level and folder) is kept as the qn:movecontract that put it
-// there; a contract never moved stands at the root of the shared contracts.
+// there; a contract never moved stands at the root of the shared contracts. Folders of the shared
+// contracts are everyone's, those of the own contracts their user's; a root's statistics are
+// counted from the stored contracts when it is asked for. The approval rules travel with the
+// administration record; a contract's approvals are kept beside it, and its approver's approve or
+// reject decides them. The module's user settings are kept per subdomain and user as sent.
 
 #include <algorithm>
 #include <map>
@@ -13,6 +17,7 @@
 #include "GLOBAL/FastXMLReader.h"
 #include "GLOBAL/GlobalStringUtilities.h"
 #include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/contracts/ContractFolderRules.h"
 #include "client/contracts/ContractWorkflowRules.h"
 #include "platform/rtl/SysUtils.h"
 #include "tools/localservice/handlers/Handlers.h"
@@ -51,10 +56,8 @@ uint8_t ByteOr255(const std::string& text) {
 
 int StateOf(const TXMLNode& contract) { return StrToIntDef(contract.GetAttribute("contractstateid"), wf::csDrafting); }
 
-// Whether the signed-in user's subdomain role grants the permission (submodule and bit of its
-// number).
-bool HoldsPermission(TServiceCall& call, int permission) {
-  const TXMLNode user = SignedInUser(call);
+// Whether the user's subdomain role grants the permission (submodule and bit of its number).
+bool UserHoldsPermission(TServiceCall& call, const TXMLNode& user, int permission) {
   if (!user) return false;
   std::string roleId;
   for (const TXMLNode& permissions : ChildElements(user))
@@ -76,6 +79,8 @@ bool HoldsPermission(TServiceCall& call, int permission) {
   return false;
 }
 
+bool HoldsPermission(TServiceCall& call, int permission) { return UserHoldsPermission(call, SignedInUser(call), permission); }
+
 void SetUserNames(TServiceCall& call, const TXMLNode& element, const std::string& prefix, const std::string& userId) {
   const TXMLNode user = StoredObject(call.Store, {"qn:user", userId});
   element.SetAttribute(prefix + "firstname", user ? user.GetAttribute("firstname") : std::string());
@@ -93,6 +98,30 @@ void StampNote(TServiceCall& call, const TXMLNode& note, const std::string& cont
     if (user) note.SetAttribute("companyname", user.GetAttribute("companyname"));
   }
   note.SetAttribute("notetime", DateTimeToISO(call.Now()));
+}
+
+// Approvals: one per approver a contract needs, pending (0) until the approver approves (1) or
+// rejects (2) it.
+constexpr const char* Approval = "qn:contractapproval";
+constexpr const char* ApprovalPending = "0";
+constexpr const char* ApprovalApproved = "1";
+constexpr const char* ApprovalRejected = "2";
+
+std::vector<TXMLNode> ApprovalsOf(TServiceCall& call, const std::string& contractId) {
+  std::vector<TXMLNode> approvals;
+  for (const TStoreKey& key : call.Store.Objects(Approval))
+    if (TXMLNode approval = StoredObject(call.Store, key))
+      if (approval.GetAttribute("contractid") == contractId) approvals.push_back(approval);
+  return approvals;
+}
+
+// The signed-in user's pending approvals of the contract.
+std::vector<TXMLNode> PendingApprovals(TServiceCall& call, const std::string& contractId) {
+  std::vector<TXMLNode> pending;
+  for (const TXMLNode& approval : ApprovalsOf(call, contractId))
+    if (approval.GetAttribute("approverid") == call.UserId && approval.GetAttribute("approvalstateid") == ApprovalPending)
+      pending.push_back(approval);
+  return pending;
 }
 
 // Checks each new transition of the contract against the rule table, from the stored state and
@@ -116,7 +145,13 @@ void ApplyTransitions(TServiceCall& call, const TXMLNode& update, const TXMLNode
     request.State = static_cast<uint8_t>(std::clamp(state, 0, 255));
     request.Action = ByteOr255(action);
     request.OverrideTarget = ByteOr255(target);
-    request.AssignedToOther = !assignee.empty() && assignee != call.UserId;
+    // A pending approver may approve or reject a contract assigned to someone else.
+    const bool approving = request.Action == wf::caApprove || request.Action == wf::caReject;
+    const std::vector<TXMLNode> approvals = approving ? PendingApprovals(call, contractId) : std::vector<TXMLNode>{};
+    request.AssignedToOther = !assignee.empty() && assignee != call.UserId && approvals.empty();
+    // A contract that awaits approvals is decided by its approvers (or for them).
+    if (approving && approvals.empty() && !mayActOnOthers && !ApprovalsOf(call, contractId).empty())
+      throw ELocalServiceRefusal(wf::LiteralText(wf::DecisionLiteral(wf::TDecision::NotAuthorized)));
     request.MayActOnOthers = mayActOnOthers;
     request.MayOverride = mayOverride;
     uint8_t next = 0;
@@ -133,6 +168,11 @@ void ApplyTransitions(TServiceCall& call, const TXMLNode& update, const TXMLNode
     transition.SetAttribute("tostateid", std::to_string(next));
     transition.SetAttribute("transitionedbyid", call.UserId);
     if (TXMLNode note = FirstChildNamed(transition, "qn:contractnote")) StampNote(call, note, contractId);
+    for (const TXMLNode& approval : approvals) {
+      approval.SetAttribute("approvalstateid", request.Action == wf::caApprove ? ApprovalApproved : ApprovalRejected);
+      approval.SetAttribute("decidedat", DateTimeToISO(call.Now()));
+      call.Store.PutObject(approval);
+    }
     if (request.Action == wf::caSendToSupplier && !transition.GetAttribute("assigneeid").empty()) {
       assignee = transition.GetAttribute("assigneeid");
       update.SetAttribute("assigneeid", assignee);
@@ -156,6 +196,25 @@ void ApplyTransitions(TServiceCall& call, const TXMLNode& update, const TXMLNode
       for (const TXMLNode& note : ChildElements(notes)) StampNote(call, note, contractId);
 }
 
+// The triggers an update of a contract or a type carries belong to it alone and are of a
+// known kind.
+void CheckTriggers(const TXMLNode& owner, const std::string& ownerKey, const std::string& ownerId) {
+  const std::string otherKey = ownerKey == "contractid" ? "contracttypeid" : "contractid";
+  for (const TXMLNode& list : ChildElements(owner)) {
+    if (list.NodeName() != "qn:contracttriggers") continue;
+    list.SetAttribute(ownerKey, ownerId);
+    list.RemoveAttribute(otherKey);
+    for (const TXMLNode& trigger : ChildElements(list)) {
+      if (trigger.NodeName() != "qn:contracttrigger")
+        throw ELocalServiceRefusal("The contract triggers hold a " + trigger.NodeName() + ".");
+      const std::string kind = trigger.GetAttribute("contracttriggertypeid");
+      if (!kind.empty() && kind != "0" && kind != "1" && kind != "2") throw ELocalServiceRefusal("Unknown contract trigger type");
+      trigger.SetAttribute(ownerKey, ownerId);
+      trigger.RemoveAttribute(otherKey);
+    }
+  }
+}
+
 // A contract of an update, checked and stored; its stored form.
 TXMLNode StoreContract(TServiceCall& call, const TXMLNode& update) {
   if (update.NodeName() != Contract) throw ELocalServiceRefusal("The contracts update holds a " + update.NodeName() + ".");
@@ -168,6 +227,7 @@ TXMLNode StoreContract(TServiceCall& call, const TXMLNode& update) {
   }
   if (update.GetAttribute("contracttypeid").empty() && !(stored && !stored.GetAttribute("contracttypeid").empty()))
     throw ELocalServiceRefusal("Please specify a type for this contract.");
+  CheckTriggers(update, "contractid", update.GetAttribute("contractid"));
   ApplyTransitions(call, update, stored);
   const std::vector<TStoreKey> touched = call.Store.ApplyUpdate(update, call.UserId);
   return touched.empty() ? TXMLNode() : StoredObject(call.Store, touched.front());
@@ -194,7 +254,7 @@ std::pair<std::string, std::string> PlaceOf(TLocalStore& store, const std::strin
 
 // A contract list: those in the access level and folder it names (all of them when it names
 // neither), light records unless it asks for full ones.
-TServiceAnswer RequestList(TServiceCall& call, const TXMLNode& request) {
+std::string ListXml(TServiceCall& call, const TXMLNode& request) {
   const bool filtered = request.HasAttribute("accesslevel") || request.HasAttribute("parentcontractfolderid");
   const std::string level = request.GetAttribute("accesslevel").empty() ? "0" : request.GetAttribute("accesslevel");
   const std::string folder = request.GetAttribute("parentcontractfolderid");
@@ -213,7 +273,11 @@ TServiceAnswer RequestList(TServiceCall& call, const TXMLNode& request) {
   const size_t close = xml.rfind("/>");
   if (close != std::string::npos && close + 2 == xml.size())
     xml = xml.substr(0, close) + ">" + items + "</" + answer.NodeName() + ">";
-  return {true, PackedObjectAnswer(xml), {}};
+  return xml;
+}
+
+TServiceAnswer RequestList(TServiceCall& call, const TXMLNode& request) {
+  return {true, PackedObjectAnswer(ListXml(call, request)), {}};
 }
 
 TServiceAnswer RequestByIds(TServiceCall& call, const TXMLNode& request) {
@@ -247,6 +311,315 @@ std::string TypesXml(TServiceCall& call) {
   return xml + "</qn:contracttypes>";
 }
 
+// ---- Approval rules -------------------------------------------------------------------------
+
+constexpr const char* Rule = "qn:contractapprovalrule";
+// Change the approval rules; be a contract's approver (access to Contract Management).
+constexpr int PermissionApprovalRules = 311;
+constexpr int PermissionContractManagement = 301;
+
+std::string RulesXml(TServiceCall& call) {
+  std::vector<TXMLNode> rules;
+  for (const TStoreKey& key : call.Store.Objects(Rule))
+    if (TXMLNode rule = StoredObject(call.Store, key)) rules.push_back(rule);
+  std::stable_sort(rules.begin(), rules.end(), [](const TXMLNode& a, const TXMLNode& b) {
+    return StrToIntDef(a.GetAttribute("sortorder"), 0) < StrToIntDef(b.GetAttribute("sortorder"), 0);
+  });
+  std::string xml = Start("qn:contractapprovalrules") + ">";
+  for (const TXMLNode& rule : rules) xml += rule.Xml();
+  return xml + "</qn:contractapprovalrules>";
+}
+
+// Whether a rule of an update is new, removed or differs from the stored one in an attribute.
+bool RuleChanged(TServiceCall& call, const TXMLNode& rule) {
+  const std::string id = rule.GetAttribute("contractapprovalruleid");
+  const TXMLNode stored = IsIntegerText(id) ? StoredObject(call.Store, {Rule, id}) : TXMLNode();
+  if (!stored) return true;
+  // The client sends the whole rule: an attribute it left out was cleared.
+  for (const auto& [one, other] : {std::pair{rule, stored}, std::pair{stored, rule}}) {
+    const TXMLNodeList attributes = one.Attributes();
+    for (int i = 0; i < attributes.Length(); ++i) {
+      const std::string name = attributes.Item(i).NodeName();
+      if (name != "modified" && name.rfind("xmlns", 0) != 0 && attributes.Item(i).NodeValue() != other.GetAttribute(name))
+        return true;
+    }
+  }
+  return false;
+}
+
+// The rules of an administration update: only a user who may change rules changes them, and
+// every approver may see contracts. The approver's names are the service's.
+void StoreRules(TServiceCall& call, const TXMLNode& rules) {
+  std::vector<TXMLNode> changed;
+  for (const TXMLNode& rule : ChildElements(rules)) {
+    if (rule.NodeName() != Rule) throw ELocalServiceRefusal("The approval rules hold a " + rule.NodeName() + ".");
+    if (RuleChanged(call, rule)) changed.push_back(rule);
+  }
+  if (changed.empty()) return;
+  if (!HoldsPermission(call, PermissionApprovalRules))
+    throw ELocalServiceRefusal("You do not have permission to change the contract approval rules.");
+  for (const TXMLNode& rule : changed) {
+    if (!call.Store.IsDeletion(rule)) {
+      const std::string approverId = rule.GetAttribute("approverid");
+      if (approverId.empty()) throw ELocalServiceRefusal("Please specify an approver.");
+      const TXMLNode approver = IsIntegerText(approverId) ? StoredObject(call.Store, {"qn:user", approverId}) : TXMLNode();
+      if (!approver) throw ELocalServiceRefusal("The user " + approverId + " does not exist; it may have been deleted.");
+      if (!UserHoldsPermission(call, approver, PermissionContractManagement))
+        throw ELocalServiceRefusal(
+            "This user does not have access to Contract Management and therefore cannot approve contracts.  Please grant "
+            "this user access to Contract Management or select a different user.");
+      rule.SetAttribute("approverfirstname", approver.GetAttribute("firstname"));
+      rule.SetAttribute("approverlastname", approver.GetAttribute("lastname"));
+      rule.SetAttribute("approvercompanyname", approver.GetAttribute("companyname"));
+    }
+    call.Store.ApplyUpdate(rule, call.UserId);
+  }
+}
+
+std::string AdministrationXml(TServiceCall& call) {
+  const TXMLNode definitions = StoredObject(call.Store, {"qn:schemafielddefinitions", "0"});
+  return Start("qn:contractadministration") + ">" + (definitions ? definitions.Xml() : std::string()) + TypesXml(call) +
+         RulesXml(call) + "</qn:contractadministration>";
+}
+
+// ---- Folders, the dashboard and statistics --------------------------------------------------
+
+constexpr const char* Folder = "qn:contractfolder";
+
+std::string LevelText(const std::string& level) { return level == "1" ? "1" : "0"; }
+
+// Shared folders (level 0) are everyone's; a folder of the own contracts (level 1) only its
+// user's.
+bool FolderVisible(TServiceCall& call, const TXMLNode& folder) {
+  return folder && (LevelText(folder.GetAttribute("accesslevel")) == "0" || folder.GetAttribute("userid") == call.UserId);
+}
+
+TXMLNode VisibleFolder(TServiceCall& call, const std::string& folderId) {
+  const TXMLNode folder = IsIntegerText(folderId) ? StoredObject(call.Store, {Folder, folderId}) : TXMLNode();
+  if (!FolderVisible(call, folder))
+    throw ELocalServiceRefusal("The contract folder " + folderId + " does not exist; it may have been deleted.");
+  return folder;
+}
+
+std::vector<TXMLNode> SubFolders(TServiceCall& call, const std::string& level, const std::string& parentId) {
+  std::vector<TXMLNode> folders;
+  for (const TStoreKey& key : call.Store.Objects(Folder)) {
+    const TXMLNode folder = StoredObject(call.Store, key);
+    if (FolderVisible(call, folder) && LevelText(folder.GetAttribute("accesslevel")) == level &&
+        folder.GetAttribute("parentcontractfolderid") == parentId)
+      folders.push_back(folder);
+  }
+  return folders;
+}
+
+// A folder as the client knows it: the service's owner mark stays with the service.
+std::string FolderHead(const TXMLNode& folder) {
+  const TXMLNode head = folder.CloneNode(false);
+  head.RemoveAttribute("userid");
+  head.SetAttribute("received", "0");
+  return head.Xml();
+}
+
+std::string FoldersXml(TServiceCall& call, const std::string& level, const std::string& parentId) {
+  std::string xml = Start("qn:contractfolders") + " parentcontractfolderid=\"" + XMLEncode(parentId) +
+                    "\" accesslevel=\"" + level + "\">";
+  for (const TXMLNode& folder : SubFolders(call, level, parentId)) xml += FolderHead(folder);
+  return xml + "</qn:contractfolders>";
+}
+
+// A node's contents: its sub-folders (not yet received) and its contracts.
+std::string NodeContents(TServiceCall& call, const std::string& level, const std::string& folderId, const TXMLNode& request) {
+  const TXMLNode list = LoadXML(Start("qn:contracts") + "/>");
+  list.SetAttribute("accesslevel", level);
+  list.SetAttribute("parentcontractfolderid", folderId);
+  list.SetAttribute("returnfullrecords", request.GetAttribute("returnfullrecords").empty() ? "1" : request.GetAttribute("returnfullrecords"));
+  return FoldersXml(call, level, folderId) + ListXml(call, list);
+}
+
+// The node element as asked, received, with its contents.
+std::string NodeAnswer(TServiceCall& call, const TXMLNode& request, const std::string& level, const std::string& folderId) {
+  const TXMLNode head = request.CloneNode(false);
+  head.RemoveAttribute("modified");
+  head.RemoveAttribute("userid");
+  head.SetAttribute("received", "1");
+  std::string xml = head.Xml();
+  xml = xml.substr(0, xml.rfind("/>")) + ">" + NodeContents(call, level, folderId, request) + "</" + head.NodeName() + ">";
+  return xml;
+}
+
+std::vector<TXMLNode> ContractsOfLevel(TServiceCall& call, const std::string& level) {
+  std::vector<TXMLNode> contracts;
+  for (const TStoreKey& key : call.Store.Objects(Contract))
+    if (PlaceOf(call.Store, key.Id).first == level)
+      if (TXMLNode contract = StoredObject(call.Store, key)) contracts.push_back(contract);
+  return contracts;
+}
+
+// Groups by an attribute's text (the state by its number), largest first, ties in the order
+// first seen.
+std::vector<std::pair<TXMLNode, int>> CountBy(const std::vector<TXMLNode>& contracts, const std::string& attribute) {
+  std::vector<std::pair<TXMLNode, int>> groups;
+  std::map<std::string, size_t> index;
+  for (const TXMLNode& contract : contracts) {
+    const std::string key =
+        attribute == "contractstateid" ? std::to_string(StateOf(contract)) : contract.GetAttribute(attribute);
+    const auto [at, added] = index.emplace(key, groups.size());
+    if (added) groups.emplace_back(contract, 0);
+    ++groups[at->second].second;
+  }
+  std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  return groups;
+}
+
+// The figures of a root, from the contracts of its level as they are stored now.
+std::string StatisticsXml(const std::vector<TXMLNode>& contracts) {
+  int read = 0;
+  for (const TXMLNode& contract : contracts)
+    if (const TXMLNode marks = FirstChildNamed(contract, "qn:contractusersettings"))
+      if (marks.GetAttribute("contractusermarkid") == "1") ++read;
+  std::string xml = "<qn:contractstatistics arestatisticsavailable=\"1\" contractcount=\"" + std::to_string(contracts.size()) +
+                    "\" unreadcount=\"" + std::to_string(static_cast<int>(contracts.size()) - read) + "\">";
+  xml += "<qn:contractsbytype>";
+  for (const auto& [first, count] : CountBy(contracts, "contracttypeid"))
+    xml += "<qn:contractbytype contracttypeid=\"" + XMLEncode(first.GetAttribute("contracttypeid")) + "\" contractcount=\"" +
+           std::to_string(count) + "\"/>";
+  xml += "</qn:contractsbytype><qn:contractsbyowner>";
+  for (const auto& [first, count] : CountBy(contracts, "owneruserid"))
+    xml += "<qn:contractbyowner userid=\"" + XMLEncode(first.GetAttribute("owneruserid")) + "\" firstname=\"" +
+           XMLEncode(first.GetAttribute("ownerfirstname")) + "\" lastname=\"" + XMLEncode(first.GetAttribute("ownerlastname")) +
+           "\" contractcount=\"" + std::to_string(count) + "\"/>";
+  xml += "</qn:contractsbyowner><qn:contractsbystate>";
+  for (const auto& [first, count] : CountBy(contracts, "contractstateid"))
+    xml += "<qn:contractbystate contractstateid=\"" + std::to_string(StateOf(first)) + "\" contractcount=\"" +
+           std::to_string(count) + "\"/>";
+  return xml + "</qn:contractsbystate></qn:contractstatistics>";
+}
+
+std::string RootXml(TServiceCall& call, const char* element, const std::string& level) {
+  return std::string("<") + element + " " + QnDeclaration + " received=\"1\"><qn:contractrootfolder accesslevel=\"" + level +
+         "\" received=\"0\"/>" + StatisticsXml(ContractsOfLevel(call, level)) + "</" + element + ">";
+}
+
+std::string AssignedXml(TServiceCall& call) {
+  std::string items;
+  for (const TStoreKey& key : call.Store.Objects(Contract))
+    if (TXMLNode contract = StoredObject(call.Store, key))
+      if (!call.UserId.empty() && contract.GetAttribute("assigneeid") == call.UserId) items += Whole(contract).Xml();
+  return Start("qn:myassignedcontracts") + " received=\"1\"><qn:contracts received=\"1\">" + items +
+         "</qn:contracts></qn:myassignedcontracts>";
+}
+
+std::string DashboardXml(TServiceCall& call) {
+  return Start("qn:contractdashboard") + ">" + RootXml(call, "qn:mycontracts", "1") + RootXml(call, "qn:allcontracts", "0") +
+         AssignedXml(call) + "</qn:contractdashboard>";
+}
+
+// Whether the folder lies under (or is) the ancestor.
+bool WithinFolder(TServiceCall& call, std::string folderId, const std::string& ancestorId) {
+  for (int depth = 0; !folderId.empty() && depth < 1000; ++depth) {
+    if (folderId == ancestorId) return true;
+    const TXMLNode folder = StoredObject(call.Store, {Folder, folderId});
+    folderId = folder ? folder.GetAttribute("parentcontractfolderid") : std::string();
+  }
+  return false;
+}
+
+// A folder created, renamed, moved or removed. A removed folder takes its sub-folders with it;
+// the contracts in them go to the root of the level.
+std::string StoreFolder(TServiceCall& call, const TXMLNode& folder) {
+  if (folder.NodeName() != Folder) throw ELocalServiceRefusal("The contract folders hold a " + folder.NodeName() + ".");
+  const std::string id = folder.GetAttribute("contractfolderid");
+  const TXMLNode stored = IsIntegerText(id) ? VisibleFolder(call, id) : TXMLNode();
+  const auto value = [&](const char* name) {
+    return folder.HasAttribute(name) || !stored ? folder.GetAttribute(name) : stored.GetAttribute(name);
+  };
+  const std::string level = LevelText(value("accesslevel"));
+  if (call.Store.IsDeletion(folder)) {
+    if (!stored) throw ELocalServiceRefusal("The contract folder " + id + " does not exist; it may have been deleted.");
+    for (const TStoreKey& key : call.Store.Objects(Placement)) {
+      const TXMLNode placement = StoredObject(call.Store, key);
+      if (placement && WithinFolder(call, placement.GetAttribute("contractfolderid"), id)) {
+        placement.SetAttribute("contractfolderid", "");
+        call.Store.PutObject(placement);
+      }
+    }
+    std::vector<std::string> doomed;
+    for (const TStoreKey& key : call.Store.Objects(Folder))
+      if (key.Id != id && WithinFolder(call, key.Id, id)) doomed.push_back(key.Id);
+    for (const std::string& sub : doomed)
+      call.Store.ApplyUpdate(LoadXML(Start(Folder) + " contractfolderid=\"" + sub + "\" isdeleted=\"1\"/>"), call.UserId);
+    call.Store.ApplyUpdate(folder, call.UserId);
+    // Answered as it was last stored, flagged removed.
+    const TXMLNode removed = stored.CloneNode(false);
+    removed.SetAttribute("isdeleted", "1");
+    return FolderHead(removed);
+  }
+  const std::string name = value("name");
+  const std::string parentId = value("parentcontractfolderid");
+  if (stored && LevelText(stored.GetAttribute("accesslevel")) != level)
+    throw ELocalServiceRefusal("A folder cannot be moved into the other tree of contracts.");
+  if (name.empty()) throw ELocalServiceRefusal("Please specify a folder name");
+  if (!IsValidContractFolderName(name))
+    throw ELocalServiceRefusal(
+        "The folder contains invalid characters.  Characters allowed are all numbers, letters, spaces, underscores, and "
+        "hypens.");
+  if (!parentId.empty()) {
+    const TXMLNode parent = VisibleFolder(call, parentId);
+    if (LevelText(parent.GetAttribute("accesslevel")) != level)
+      throw ELocalServiceRefusal("A folder cannot be moved into the other tree of contracts.");
+    if (stored && WithinFolder(call, parentId, id)) throw ELocalServiceRefusal("A folder cannot be moved into itself.");
+  }
+  for (const TXMLNode& sibling : SubFolders(call, level, parentId))
+    if (sibling.GetAttribute("name") == name && sibling.GetAttribute("contractfolderid") != id)
+      throw ELocalServiceRefusal("There is already a folder with this name.");
+  folder.SetAttribute("accesslevel", level);
+  folder.SetAttribute("parentcontractfolderid", parentId);
+  folder.SetAttribute("userid", level == "1" ? call.UserId : std::string());
+  folder.RemoveAttribute("received");
+  folder.RemoveAttribute("returnfullrecords");
+  // Its contents travel with their own requests.
+  for (const TXMLNode& child : ChildElements(folder)) folder.RemoveChild(child);
+  const std::vector<TStoreKey> touched = call.Store.ApplyUpdate(folder, call.UserId);
+  const TXMLNode again = touched.empty() ? TXMLNode() : StoredObject(call.Store, touched.front());
+  return again ? FolderHead(again) : std::string();
+}
+
+// ---- The module's user settings -------------------------------------------------------------
+
+constexpr const char* UserSettings = "qn:contractmanagementusersettings";
+
+// Kept per subdomain and user; only the signed-in user's own.
+std::string UserSettingsKey(TServiceCall& call, const TXMLNode& request) {
+  const std::string userId = request.GetAttribute("userid");
+  if (!userId.empty() && userId != call.UserId)
+    throw ELocalServiceRefusal("The contract management settings of another user cannot be read or changed.");
+  const std::string subdomainId = request.GetAttribute("subdomainid");
+  return "contractmanagementusersettings/" + subdomainId + "/" + call.UserId;
+}
+
+std::string DefaultUserSettings(TServiceCall& call, const TXMLNode& request) {
+  return Start(UserSettings) + " userid=\"" + XMLEncode(call.UserId) + "\" subdomainid=\"" +
+         XMLEncode(request.GetAttribute("subdomainid")) + "\"><qn:gridsettings/><qn:contractmanagementenabledfilters/></" +
+         UserSettings + ">";
+}
+
+// The stored settings; the default when none are stored or what is stored is not readable.
+std::string UserSettingsXml(TServiceCall& call, const TXMLNode& request) {
+  const std::optional<std::string> stored = call.Store.MetaValue(UserSettingsKey(call, request));
+  if (stored) {
+    try {
+      if (LoadXML(*stored).NodeName() == UserSettings) return *stored;
+    } catch (const std::exception&) {
+    }
+  }
+  return DefaultUserSettings(call, request);
+}
+
+void DropChangeMarkers(const TXMLNode& element) {
+  element.RemoveAttribute("modified");
+  for (const TXMLNode& child : ChildElements(element)) DropChangeMarkers(child);
+}
+
 TServiceAnswer RequestContractObject(TServiceCall& call) {
   const TXMLNode object = UnpackedObject(ParseRequest(call));
   const std::string name = object.NodeName();
@@ -258,13 +631,51 @@ TServiceAnswer RequestContractObject(TServiceCall& call) {
   if (name == "qn:contracts") return RequestList(call, object);
   if (name == "qn:contractsbyids") return RequestByIds(call, object);
   if (name == "qn:contracttypes") return {true, PackedObjectAnswer(TypesXml(call)), {}};
-  if (name == "qn:contractadministration") {
-    const TXMLNode definitions = StoredObject(call.Store, {"qn:schemafielddefinitions", "0"});
-    return {true,
-            PackedObjectAnswer(Start("qn:contractadministration") + ">" + (definitions ? definitions.Xml() : std::string()) +
-                               TypesXml(call) + "</qn:contractadministration>"),
-            {}};
+  const auto answer = [](const std::string& xml) { return TServiceAnswer{true, PackedObjectAnswer(xml), {}}; };
+  if (name == "qn:contractadministration") return answer(AdministrationXml(call));
+  if (name == "qn:contractapprovalrules") return answer(RulesXml(call));
+  if (name == "qn:contractapprovals") {
+    const std::string contractId = object.GetAttribute("contractid");
+    if (!IsIntegerText(contractId) || !call.Store.HasObject({Contract, contractId}))
+      throw ELocalServiceRefusal("The contract " + contractId + " does not exist; it may have been deleted.");
+    std::string xml = Start("qn:contractapprovals") + " contractid=\"" + contractId + "\">";
+    for (const TXMLNode& approval : ApprovalsOf(call, contractId)) xml += approval.Xml();
+    return answer(xml + "</qn:contractapprovals>");
   }
+  if (name == "qn:contracttriggers") {
+    const bool ofContract = !object.GetAttribute("contractid").empty();
+    const std::string id = object.GetAttribute(ofContract ? "contractid" : "contracttypeid");
+    const TXMLNode owner = IsIntegerText(id) ? StoredObject(call.Store, {ofContract ? Contract : ContractType, id}) : TXMLNode();
+    if (!owner) throw ELocalServiceRefusal(std::string("The ") + (ofContract ? "contract " : "contract type ") + id +
+                                           " does not exist; it may have been deleted.");
+    const TXMLNode triggers = FirstChildNamed(owner, "qn:contracttriggers");
+    return answer(triggers ? triggers.Xml()
+                           : Start("qn:contracttriggers") + " " + (ofContract ? "contractid" : "contracttypeid") + "=\"" + id + "\"/>");
+  }
+  if (name == "qn:contractdashboard") return answer(DashboardXml(call));
+  if (name == "qn:mycontracts") return answer(RootXml(call, "qn:mycontracts", "1"));
+  if (name == "qn:allcontracts") return answer(RootXml(call, "qn:allcontracts", "0"));
+  if (name == "qn:myassignedcontracts") return answer(AssignedXml(call));
+  if (name == "qn:contractrootfolder") return answer(NodeAnswer(call, object, LevelText(object.GetAttribute("accesslevel")), ""));
+  if (name == Folder) {
+    const TXMLNode folder = VisibleFolder(call, object.GetAttribute("contractfolderid"));
+    const TXMLNode head = folder.CloneNode(false);
+    if (object.HasAttribute("returnfullrecords")) head.SetAttribute("returnfullrecords", object.GetAttribute("returnfullrecords"));
+    return answer(NodeAnswer(call, head, LevelText(folder.GetAttribute("accesslevel")), folder.GetAttribute("contractfolderid")));
+  }
+  if (name == "qn:contractfolders") {
+    const std::string parentId = object.GetAttribute("parentcontractfolderid");
+    std::string level = LevelText(object.GetAttribute("accesslevel"));
+    if (!parentId.empty()) level = LevelText(VisibleFolder(call, parentId).GetAttribute("accesslevel"));
+    return answer(FoldersXml(call, level, parentId));
+  }
+  if (name == "qn:contractsbyaccesslevel") {
+    const std::string level = LevelText(object.GetAttribute("accesslevel"));
+    std::string xml = Start("qn:contractsbyaccesslevel") + " accesslevel=\"" + level + "\" received=\"1\">";
+    for (TXMLNode contract : ContractsOfLevel(call, level)) xml += Whole(contract).Xml();
+    return answer(xml + "</qn:contractsbyaccesslevel>");
+  }
+  if (name == UserSettings) return answer(UserSettingsXml(call, object));
   return {};
 }
 
@@ -324,7 +735,7 @@ TServiceAnswer UpdateContractObject(TServiceCall& call) {
       answer = Start("qn:updatecontracts") + ">" + items + "</qn:updatecontracts>";
     });
   } else if (name == "qn:contractadministration") {
-    // The contract field definitions and the types, saved as one unit.
+    // The contract field definitions, the types and the approval rules, saved as one unit.
     call.Store.Transaction([&] {
       for (const TXMLNode& part : ChildElements(object)) {
         if (part.NodeName() == "qn:schemafielddefinitions") {
@@ -333,15 +744,16 @@ TServiceAnswer UpdateContractObject(TServiceCall& call) {
         } else if (part.NodeName() == "qn:contracttypes") {
           for (const TXMLNode& type : ChildElements(part)) {
             if (type.NodeName() != ContractType) throw ELocalServiceRefusal("The contract types hold a " + type.NodeName() + ".");
+            CheckTriggers(type, "contracttypeid", type.GetAttribute("contracttypeid"));
             call.Store.ApplyUpdate(type, call.UserId);
           }
+        } else if (part.NodeName() == "qn:contractapprovalrules") {
+          StoreRules(call, part);
         } else {
           throw ELocalServiceRefusal("The service keeps no " + part.NodeName() + " of the contract administration.");
         }
       }
-      const TXMLNode definitions = StoredObject(call.Store, {"qn:schemafielddefinitions", "0"});
-      answer = Start("qn:contractadministration") + ">" + (definitions ? definitions.Xml() : std::string()) +
-               TypesXml(call) + "</qn:contractadministration>";
+      answer = AdministrationXml(call);
     });
   } else if (name == "qn:movecontracts") {
     call.Store.Transaction([&] {
@@ -349,10 +761,38 @@ TServiceAnswer UpdateContractObject(TServiceCall& call) {
         const std::string contractId = move.GetAttribute("contractid");
         if (move.NodeName() != Placement || !call.Store.HasObject({Contract, contractId}))
           throw ELocalServiceRefusal("The contract " + contractId + " does not exist; it may have been deleted.");
+        const std::string level = LevelText(move.GetAttribute("accesslevel"));
+        const std::string folderId = move.GetAttribute("contractfolderid");
+        if (!folderId.empty() && LevelText(VisibleFolder(call, folderId).GetAttribute("accesslevel")) != level)
+          throw ELocalServiceRefusal("The contract folder " + folderId + " belongs to the other tree of contracts.");
+        move.SetAttribute("accesslevel", level);
+        move.SetAttribute("contractfolderid", folderId);
+        move.RemoveAttribute("modified");
         call.Store.PutObject(move);
       }
       answer = Start("qn:movecontracts") + "/>";
     });
+  } else if (name == Folder || name == "qn:contractfolders") {
+    call.Store.Transaction([&] {
+      if (name == Folder) {
+        answer = StoreFolder(call, object);
+        return;
+      }
+      std::string items;
+      for (const TXMLNode& folder : ChildElements(object)) items += StoreFolder(call, folder);
+      answer = Start("qn:contractfolders") + ">" + items + "</qn:contractfolders>";
+    });
+  } else if (name == "qn:contractapprovalrules") {
+    call.Store.Transaction([&] {
+      StoreRules(call, object);
+      answer = RulesXml(call);
+    });
+  } else if (name == UserSettings) {
+    const std::string key = UserSettingsKey(call, object);
+    object.SetAttribute("userid", call.UserId);
+    DropChangeMarkers(object);
+    call.Store.SetMetaValue(key, object.Xml());
+    answer = UserSettingsXml(call, object);
   } else if (name == "qn:updatecontractlistattendees") {
     call.Store.Transaction([&] {
       std::string items;
@@ -388,13 +828,21 @@ TServiceModule ContractsModule() {
           {Transition, "contractstatetransitionid"},
           {"qn:contractassignedaction", "contractassignedactionid"},
           {Placement, "contractid"},
+          {"qn:contracttrigger", "contracttriggerid"},
+          {"qn:contracttriggertime", "contracttriggertimeid"},
+          {"qn:contracttriggerattendee", "contracttriggerattendeeid"},
+          {Rule, "contractapprovalruleid"},
+          {Approval, "contractapprovalid"},
+          {Folder, "contractfolderid"},
+          {"qn:contractdashboardsamples", ""},
       },
       {},
-      {"contract", "contractwithparties", "contracttype", "contracttypesamples", "contractsamples"},
+      {"contract", "contractwithparties", "contracttype", "contracttypesamples", "contractsamples", "contractdashboardsamples"},
       {
           {"requestdataobject", RequestContractObject},
           {"updatedataobject", UpdateContractObject},
       },
-      {Contract, ContractType, "qn:contractparty", "qn:contractpartyattendee", "qn:contractdocument"},
+      {Contract, ContractType, "qn:contractparty", "qn:contractpartyattendee", "qn:contractdocument", "qn:contracttrigger",
+       "qn:contracttriggertime", "qn:contracttriggerattendee", Rule, Folder},
   };
 }

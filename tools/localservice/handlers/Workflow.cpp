@@ -254,6 +254,26 @@ bool IsWorkflowItem(const TXMLNode& item) {
   return false;
 }
 
+// An approved execution of a status trigger gives its attendee the trigger's status in the
+// trigger's activity; an e-mail trigger's execution sends nothing here.
+void ExecutePendingItem(TServiceCall& call, const TXMLNode& workflow, const TXMLNode& item) {
+  const TXMLNode trigger = item.SelectSingleNode("ancestor::qn:trigger");
+  if (!trigger || trigger.GetAttribute("workflowtriggerexecutiontypeid") != "0") return;
+  const TXMLNode activity =
+      FindKeyed(workflow, "qn:workflowactivity", "workflowactivityid", trigger.GetAttribute("workflowactivityid"));
+  const std::string attendee = item.GetAttribute("eventattendeeid");
+  if (!activity || attendee.empty()) return;
+  const TXMLNode statuses = SelectOrCreateNode(activity, "qn:attendeestatuses", "quarnel-node-2.2");
+  TXMLNode status = statuses.SelectSingleNode("qn:attendeestatus[@eventattendeeid=" + XPathStringLiteral(attendee) + "]");
+  if (!status) {
+    status = AppendElement(statuses, "qn:attendeestatus");
+    status.SetAttribute("workflowactivityid", activity.GetAttribute("workflowactivityid"));
+    status.SetAttribute("eventattendeeid", attendee);
+  }
+  SetAttribute(status, "workflowactivitystatusid", trigger.GetAttribute("newworkflowactivitystatusid"));
+  status.SetAttribute("statusdatetime", DateTimeToISO(call.Now()));
+}
+
 std::string RequireProject(TServiceCall& call, const TXMLNode& item) {
   const std::string project = ProjectOf(call, item);
   if (project.empty()) throw ELocalServiceRefusal("The workflow's project is not known.");
@@ -336,6 +356,9 @@ std::string SaveItem(TServiceCall& call, const TXMLNode& item) {
   if (name == "qn:workflowactivity") {
     const std::string project = RequireProject(call, item);
     const TXMLNode workflow = StoredWorkflow(call, project);
+    if (IsTrueFlag(item.GetAttribute("deleted")) &&
+        !FindKeyed(workflow, "qn:workflowactivity", "workflowactivityid", item.GetAttribute("workflowactivityid")))
+      throw ELocalServiceRefusal("The activity does not exist.");
     const TXMLNode saved = SaveActivityInto(workflow, item);
     AssignKeys(call, workflow);
     PutWorkflow(call, project, workflow);
@@ -348,6 +371,9 @@ std::string SaveItem(TServiceCall& call, const TXMLNode& item) {
                                          XPathStringLiteral(item.GetAttribute("workflowtriggerid")) + "]");
     if (project.empty()) throw ELocalServiceRefusal("The trigger's project is not known.");
     const TXMLNode workflow = StoredWorkflow(call, project);
+    if (IsTrueFlag(item.GetAttribute("deleted")) &&
+        !FindKeyed(workflow, "qn:trigger", "workflowtriggerid", item.GetAttribute("workflowtriggerid")))
+      throw ELocalServiceRefusal("The trigger does not exist.");
     const TXMLNode saved = SaveTriggerInto(workflow, item);
     AssignKeys(call, workflow);
     PutWorkflow(call, project, workflow);
@@ -377,7 +403,9 @@ std::string SaveItem(TServiceCall& call, const TXMLNode& item) {
     const std::string status = item.GetAttribute("status");
     if (status != "execute" && status != "cancel") throw ELocalServiceRefusal("The pending execution's status is not known.");
     const TXMLNode workflow = StoredWorkflow(call, project);
-    workflow.SelectSingleNode(xpath).Detach();
+    const TXMLNode stored = workflow.SelectSingleNode(xpath);
+    if (status == "execute") ExecutePendingItem(call, workflow, stored);
+    stored.Detach();
     PutWorkflow(call, project, workflow);
     return {};
   }

@@ -56,6 +56,7 @@ struct TCalls {
   int ReportManager = 0;
   std::vector<std::string> Awards;  // internaleventid of the project
   std::vector<std::string> Workflows;  // internaleventid of the project
+  std::vector<std::string> Triggers;   // the same, for the triggers only
   std::vector<std::string> AwardDocuments;  // "award id|document id|view only"
   std::vector<std::string> ProjectCommands;  // "item|internaleventid"
 };
@@ -97,6 +98,9 @@ protected:
       };
       points.WorkflowManagement = [this](const TXMLNode& project) {
         Calls.Workflows.push_back(project.GetAttribute("internaleventid"));
+      };
+      points.EventTriggers = [this](const TXMLNode& project) {
+        Calls.Triggers.push_back(project.GetAttribute("internaleventid"));
       };
       points.OpenAwardDocument = [this](const TXMLNode& award, int id, bool viewOnly) {
         Calls.AwardDocuments.push_back(award.GetAttribute("eventawardid") + "|" + std::to_string(id) + "|" +
@@ -170,6 +174,8 @@ TEST_F(ModuleCommandsBinding, EachCommandHandsItsModuleTheDataAndDoesItsPartAfte
   EXPECT_EQ(Reloaded, std::vector<TNavigationNode*>{&Project});
   Run("ActionWorkflowManagement");
   EXPECT_EQ(Calls.Workflows, std::vector<std::string>{"101"});
+  Run("ActionEventTriggers");
+  EXPECT_EQ(Calls.Triggers, std::vector<std::string>{"101"});
 
   // From a node below the project the award command still works on the project.
   Selected = &Award;
@@ -243,8 +249,7 @@ TEST_F(ModuleCommandsBinding, CommandsOfLaterWindowsKeepTheirHint) {
   Bind();
   for (const char* name :
        {"ActionContractManagement", "ActionWebBrowserContractManagement", "ActionWebBrowserContractSearch",
-        "ActionSupplierPerformanceManagement", "ActionEventTriggers",
-        "ActionEditActivityResponse", "ActionDecisionAnalysis", "ActionSkellanManagement",
+        "ActionSupplierPerformanceManagement", "ActionEditActivityResponse", "ActionDecisionAnalysis", "ActionSkellanManagement",
         "ActionQuestionnaireProperties", "ActionEditQuestionnaire", "ActionReviewProfile", "ActionEditCompanyProfile"}) {
     SCOPED_TRACE(name);
     TAction* action = A(name);
@@ -254,7 +259,7 @@ TEST_F(ModuleCommandsBinding, CommandsOfLaterWindowsKeepTheirHint) {
   }
   for (const char* name : {"ActionSubdomainOptions", "ActionReportManager", "ActionAuditLogSearch",
                            "ActionViewAuditLog", "ActionAwardManagement", "ActionGetEventAwardDocument",
-                           "ActionResetPassword", "ActionWorkflowManagement"})
+                           "ActionResetPassword", "ActionWorkflowManagement", "ActionEventTriggers"})
     EXPECT_FALSE(IsUnavailableCommand(A(name))) << name;
 }
 
@@ -268,7 +273,7 @@ TEST_F(ModuleCommandsBinding, WithoutTheirModulesTheCommandsStayUnavailable) {
   BindModuleCommands(host);
   for (const char* name : {"ActionSubdomainOptions", "ActionReportManager", "ActionAuditLogSearch",
                            "ActionViewAuditLog", "ActionAwardManagement", "ActionGetEventAwardDocument",
-                           "ActionWorkflowManagement"})
+                           "ActionWorkflowManagement", "ActionEventTriggers"})
     EXPECT_TRUE(IsUnavailableCommand(A(name))) << name;
   EXPECT_EQ(MessageOf([&] { Menus.FindItem("MenuItemObjectTest")->Click(); }),
             "Object Oriented Test: this command is not available in this version.");

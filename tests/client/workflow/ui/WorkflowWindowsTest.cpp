@@ -8,23 +8,28 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QTextBrowser>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
+#include <unistd.h>
 
 #include "GLOBAL/GlobalStringUtilities.h"
 #include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/core/UnitEmailEntryPoints.h"
 #include "client/core/UnitQVDateTime.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/workflow/UnitWorkflowDocument.h"
 #include "client/workflow/ui/UnitFormWorkflowAdministrator.h"
 #include "client/workflow/ui/UnitFormWorkflowNote.h"
 #include "client/workflow/ui/UnitFormWorkflowTemplateSelect.h"
+#include "platform/browser/HeadlessBrowser.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitForms.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
@@ -45,24 +50,35 @@ class WorkflowWindows : public ::testing::Test {
 protected:
   void SetUp() override {
     SetLocalTimeZone("UTC");
+    GXslRootFolder = SourceDir() + "/xslroot/en/";
+    GWebRootFolder = SourceDir() + "/webroot/";
+    SetWorkflowAdministratorBrowserFactory([](QWidget*) { return std::make_unique<HeadlessBrowser>(); });
     std::filesystem::copy_file(test_paths::SourceDir() + "/data/workflow.ini", GDataFolder + WorkflowCatalogueFile,
                                std::filesystem::copy_options::overwrite_existing);
   }
   void TearDown() override {
+    SetWorkflowAdministratorBrowserFactory({});
+    GXslRootFolder = FXslRoot;
+    GWebRootFolder = FWebRoot;
     SetLocalTimeZone("");
     EXPECT_TRUE(Prompt.Done()) << Prompt.Pending() << " prompts were not asked";
     EXPECT_TRUE(Prompt.Unexpected.empty()) << Prompt.Unexpected.front();
   }
 
-  std::unique_ptr<TFormWorkflowAdministrator> OpenWindow(TQuarnelServer& session) {
+  std::unique_ptr<TFormWorkflowAdministrator> OpenWindow(TQuarnelServer& session, int mode = WorkflowModeFull,
+                                                         TWorkflowPermissionTest rights = {}) {
     auto form = CreateForm<TFormWorkflowAdministrator>(session);
     form->SetClock([] { return ISOToDateTime("2026-12-16T10:00:00"); });
-    form->resize(1200, 800);
+    if (rights) form->SetPermissionTest(std::move(rights));
+    form->resize(1400, 900);
     form->Initialize(LoadXML(
-        "<qn:event xmlns:qn=\"quarnel-node-2.2\" internaleventid=\"102\" eventid=\"P-102\" name=\"Paper tender\"/>"));
+        "<qn:event xmlns:qn=\"quarnel-node-2.2\" internaleventid=\"102\" eventid=\"P-102\" name=\"Paper tender\"/>"),
+        mode);
     form->show();
     return form;
   }
+  static std::string PageText(TFormWorkflowAdministrator& form) { return form.WebBrowser->GetBodyText(); }
+  static std::string PageHtml(TFormWorkflowAdministrator& form) { return form.WebBrowser->GetDocumentHTML(); }
 
   // A new login over the same stand-in and store.
   std::unique_ptr<TQuarnelServer> SecondSession() {
@@ -75,6 +91,10 @@ protected:
   permission_test::TSignedInWorld World;
   TScriptedQuarnelPrompt Prompt;
   TQuarnelPromptScope Scope{Prompt};
+
+private:
+  std::string FXslRoot = GXslRootFolder;
+  std::string FWebRoot = GWebRootFolder;
 };
 
 TEST_F(WorkflowWindows, TheWindowShowsTheSampleWorkflow) {
@@ -82,9 +102,10 @@ TEST_F(WorkflowWindows, TheWindowShowsTheSampleWorkflow) {
   EXPECT_EQ(form->windowTitle().toStdString(), "Project Management -- Project #P-102: Paper tender");
   QTreeWidgetItem* root = form->TreeViewWorkflow->topLevelItem(0);
   ASSERT_NE(root, nullptr);
-  ASSERT_EQ(root->childCount(), 2);
+  ASSERT_EQ(root->childCount(), 5) << "Activities, Attendees, Overview, Calendar, Triggers";
   EXPECT_EQ(root->child(0)->childCount(), 5) << "five activities";
   EXPECT_EQ(root->child(1)->childCount(), 2) << "two attendees";
+  EXPECT_EQ(root->child(4)->childCount(), 2) << "two triggers";
   // The survey's statuses list both bidders; the forum's gets a placeholder for the second.
   ASSERT_TRUE(form->SelectNode(wnkActivity, "workflowactivityid", "3"));
   QTreeWidgetItem* statuses = form->TreeViewWorkflow->currentItem()->child(0);
@@ -92,7 +113,7 @@ TEST_F(WorkflowWindows, TheWindowShowsTheSampleWorkflow) {
   EXPECT_EQ(statuses->child(1)->text(0).toStdString(), "Reams Ltd (Rob Reams)");
   EXPECT_TRUE(form->Workflow().SelectSingleNode(
       "qn:workflowactivity[@workflowactivityid='3']/qn:attendeestatuses/qn:nonattendeestatus[@eventattendeeid='504']"));
-  EXPECT_NE(form->BrowserView->toPlainText().toStdString().find("Clarification forum"), std::string::npos);
+  EXPECT_NE(PageText(*form).find("Clarification forum"), std::string::npos);
   EXPECT_TRUE(form->CanEdit());
   SaveScreenshot(*form, "workflow-window.png");
 }
@@ -127,7 +148,7 @@ TEST_F(WorkflowWindows, ANoteWrittenOnAnAttendeesStatusIsSeenInASecondWindow) {
   auto session = SecondSession();
   auto second = OpenWindow(*session);
   ASSERT_TRUE(second->SelectNode(wnkAttendeeNote, "workflowactivitynoteid", saved.GetAttribute("workflowactivitynoteid")));
-  EXPECT_NE(second->BrowserView->toPlainText().toStdString().find("Will answer by Friday."), std::string::npos);
+  EXPECT_NE(PageText(*second).find("Will answer by Friday."), std::string::npos);
 
   // Deleted in the second window, gone for the first after a refresh.
   Prompt.ExpectMessageDlg("Are you sure you want to delete the specified note?", mrOk);
@@ -204,6 +225,431 @@ TEST_F(WorkflowWindows, TheTemplateDialogSortsDeletesAndFindsTypedNames) {
   stored.Load(TWorkflowService(*SecondSession()).TemplateList());
   ASSERT_EQ(stored.Rows().size(), 1u);
   EXPECT_EQ(stored.Rows()[0].Name, "Standard tender");
+}
+
+// Each view is drawn by its style sheet from the computed values: the Gantt bars stand at
+// 16 pixels a day from the earliest start, the calendar's month begins on its weekday.
+TEST_F(WorkflowWindows, EachKindShowsItsViewDrawnFromTheComputedValues) {
+  auto form = OpenWindow(*GQuarnelServer);
+  struct TCase {
+    int Kind;
+    const char* Attribute;
+    const char* Value;
+    std::vector<std::string> Texts;
+  };
+  const std::vector<TCase> cases = {
+      {wnkRoot, "", "", {"Project Management", "Project preparation", "Week 1", "Award decision"}},
+      {wnkActivity, "workflowactivityid", "3",
+       {"Clarification forum", "Forum", "Questions on the delivery terms are answered in the forum.", "Open questions (default)"}},
+      {wnkActivityStatus, "eventattendeeid", "503", {"Supplier survey", "Submitted with all certificates."}},
+      {wnkAttendees, "", "", {"Attendees", "Paper Co (Paula Paper)", "rob.reams@reams.example"}},
+      {wnkAttendees, "", "", {"Paper Co (Paula Paper)paula.paper@paperco.example42"}},  // 4 activities, 2 complete
+      {wnkAttendee, "eventattendeeid", "504", {"Reams Ltd (Rob Reams)", "Asked for a few more days for the survey.", "Not submitted"}},
+      {wnkOverview, "", "", {"Overview", "2 executions", "Reminder before the preliminary bids close"}},
+      {wnkCalendar, "", "", {"Calendar: December 2026", "Supplier survey starts", "Clarification forum ends"}},
+      {wnkTriggers, "", "", {"Triggers", "Survey Response", "Send the e-mail \"Preliminary bids close soon\"", "Approve"}},
+      {wnkTrigger, "workflowtriggerid", "82", {"Scheduled times", "2 days before the end", "3 hours before the end", "Enabled"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Kind);
+    ASSERT_TRUE(*c.Attribute ? form->SelectNode(c.Kind, c.Attribute, c.Value)
+                             : (form->TreeViewWorkflow->setCurrentItem(
+                                    c.Kind == wnkRoot ? form->TreeViewWorkflow->topLevelItem(0)
+                                                      : [&]() -> QTreeWidgetItem* {
+                                                          for (QTreeWidgetItemIterator it(form->TreeViewWorkflow); *it; ++it)
+                                                            if ((*it)->data(0, Qt::UserRole + 1).toInt() == c.Kind) return *it;
+                                                          return nullptr;
+                                                        }()),
+                                form->SelectedKind() == c.Kind));
+    const std::string text = PageText(*form);
+    for (const std::string& expected : c.Texts) EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+  }
+  // The survey starts 7 days after the preparation, the forum 14: 84 and 168 pixels in at 12 a
+  // day, each 4 days 9 hours long; now is 16 days 2 hours after the first start.
+  form->TreeViewWorkflow->setCurrentItem(form->TreeViewWorkflow->topLevelItem(0));
+  const std::string gantt = PageHtml(*form);
+  EXPECT_NE(gantt.find("left: 84px; width: 53px"), std::string::npos) << gantt;
+  EXPECT_NE(gantt.find("left: 168px; width: 53px"), std::string::npos);
+  EXPECT_NE(gantt.find("class=\"nowline\" style=\"left: 193px\""), std::string::npos);
+  EXPECT_NE(gantt.find("class=\"bar overdue\" title=\"Supplier survey\""), std::string::npos) << "Reams Ltd has not submitted";
+  // December 2026 begins on a Tuesday: two empty cells before the 1st.
+  ASSERT_TRUE(form->SelectNode(wnkCalendar, "internaleventid", "102"));
+  const std::string calendar = PageHtml(*form);
+  EXPECT_NE(calendar.find("<td class=\"outside\"></td><td class=\"outside\"></td><td class=\"day\">"), std::string::npos)
+      << calendar;
+  EXPECT_NE(calendar.find("class=\"day today\""), std::string::npos) << "the 16th is today";
+}
+
+// Each command against the stand-in: what it sends, what the copy holds after the answer, what
+// the page shows again; and a second window on a new login sees the same.
+TEST_F(WorkflowWindows, CommandsSendTheirElementAndTheAnswerTakesItsPlace) {
+  auto form = OpenWindow(*GQuarnelServer);
+  struct TCase {
+    const char* Name;
+    std::function<void()> Run;
+    std::string Sent;     // in the update's text
+    std::string Gone;     // no longer in the copy
+    std::string Present;  // in the copy after the answer
+    int ShowKind;
+    std::string PageHas, PageLacks;
+  };
+  const auto link = [&form](const char* name, const char* data) { return [&form, name, data] { form->ExecuteLinkAction(name, data); }; };
+  const std::vector<TCase> cases = {
+      {"approve a pending execution",
+       [&] {
+         Prompt.ExpectMessageDlg("Are you sure you want to execute this trigger now?", mrOk);
+         link("ActionExecuteTriggerPendingItem", "workflowtriggerpendingqueueid=95")();
+       },
+       "workflowtriggerpendingqueueid=\"95\" workflowtriggerid=\"81\" eventattendeeid=\"504\" "
+       "createddatetime=\"2026-12-10T09:12:00\" status=\"execute\"",
+       ".//qn:triggerpendingitem[@workflowtriggerpendingqueueid='95']", ".//qn:triggerpendingitem[@workflowtriggerpendingqueueid='9801']",
+       wnkTriggers, "Paper Co (Paula Paper)", "Reams Ltd (Rob Reams)"},
+      {"reject a pending execution",
+       [&] {
+         Prompt.ExpectMessageDlg("Are you sure you want to cancel this trigger now?", mrOk);
+         link("ActionCancelTriggerPendingItem", "workflowtriggerpendingqueueid=9801")();
+       },
+       "workflowtriggerpendingqueueid=\"9801\" workflowtriggerid=\"81\" eventattendeeid=\"503\" "
+       "createddatetime=\"2026-12-09T10:16:00\" status=\"cancel\"",
+       ".//qn:triggerpendingitem", "qn:triggers/qn:trigger[@workflowtriggerid='81']", wnkTriggers,
+       "No execution waits for approval.", "Approve"},
+      {"execute a scheduled time",
+       [&] {
+         Prompt.ExpectMessageDlg("Are you sure you want to execute this trigger now?", mrOk);
+         link("ActionExecuteTriggerTime", "workflowtriggertimeid=86")();
+       },
+       "<qn:triggertime xmlns:qn=\"quarnel-node-2.2\" workflowtriggertimeid=\"86\" status=\"execute\" />", "",
+       ".//qn:triggertime[@workflowtriggertimeid='86' and @executionstatusid='4']", wnkTrigger, "Executed", ""},
+      {"cancel a scheduled time",
+       [&] {
+         Prompt.ExpectMessageDlg("Are you sure you want to cancel this trigger now?", mrOk);
+         link("ActionCancelTriggerTime", "workflowtriggertimeid=87")();
+       },
+       "<qn:triggertime xmlns:qn=\"quarnel-node-2.2\" workflowtriggertimeid=\"87\" status=\"cancel\" />", "",
+       ".//qn:triggertime[@workflowtriggertimeid='87' and @executionstatusid='0']", wnkTrigger, "Disabled", ""},
+      {"delete an activity",
+       [&] {
+         ASSERT_TRUE(form->SelectNode(wnkActivity, "workflowactivityid", "5"));
+         Prompt.ExpectMessageDlg("Are you sure you want to delete the activity \"Award decision\"?", mrOk);
+         form->ActionDeleteActivity->trigger();
+       },
+       "workflowactivityid=\"5\"", "qn:workflowactivity[@workflowactivityid='5']", "qn:workflowactivity[@workflowactivityid='4']",
+       wnkRoot, "Preliminary bids", "Award decision"},
+      {"delete a trigger",
+       [&] {
+         ASSERT_TRUE(form->SelectNode(wnkTrigger, "workflowtriggerid", "82"));
+         Prompt.ExpectMessageDlg("Are you sure you want to delete the selected trigger?", mrOk);
+         form->ActionDeleteTrigger->trigger();
+       },
+       "workflowtriggerid=\"82\"", "qn:triggers/qn:trigger[@workflowtriggerid='82']",
+       "qn:triggers/qn:trigger[@workflowtriggerid='81']", wnkTriggers, "Survey submitted", "Reminder before"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.ShowKind == wnkTrigger) {
+      ASSERT_TRUE(form->SelectNode(wnkTrigger, "workflowtriggerid", "82"));
+    }
+    const std::size_t sentBefore = World.RequestsOf("update").size();
+    c.Run();
+    ASSERT_TRUE(Prompt.Done()) << Prompt.Pending();
+    ASSERT_EQ(World.RequestsOf("update").size(), sentBefore + 1) << "sent at once";
+    EXPECT_NE(World.RequestsOf("update").back().find(c.Sent), std::string::npos) << World.RequestsOf("update").back();
+    if (c.Name == std::string("delete an activity") || c.Name == std::string("delete a trigger")) {
+      EXPECT_NE(World.RequestsOf("update").back().find("deleted=\"true\""), std::string::npos);
+    }
+    if (!c.Gone.empty()) {
+      EXPECT_FALSE(form->Workflow().SelectSingleNode(c.Gone)) << c.Gone;
+    }
+    EXPECT_TRUE(form->Workflow().SelectSingleNode(c.Present)) << c.Present;
+    if (c.ShowKind == wnkTriggers) {
+      ASSERT_TRUE(form->SelectNode(wnkTriggers, "workflowtriggerid", "")) << "the Triggers node";
+    }
+    if (c.ShowKind != wnkTrigger && c.ShowKind != wnkTriggers) form->TreeViewWorkflow->setCurrentItem(form->TreeViewWorkflow->topLevelItem(0));
+    const std::string page = PageText(*form);
+    EXPECT_NE(page.find(c.PageHas), std::string::npos) << c.PageHas << "\n" << page;
+    if (!c.PageLacks.empty()) {
+      EXPECT_EQ(page.find(c.PageLacks), std::string::npos) << c.PageLacks << "\n" << page;
+    }
+  }
+
+  auto session = SecondSession();
+  auto second = OpenWindow(*session);
+  const TXMLNode seen = second->Workflow();
+  EXPECT_FALSE(seen.SelectSingleNode(".//qn:triggerpendingitem"));
+  EXPECT_EQ(GetNodeText(seen, "qn:workflowactivity[@workflowactivityid='2']/qn:attendeestatuses/"
+                              "qn:attendeestatus[@eventattendeeid='504']/@workflowactivitystatusid"),
+            "21")
+      << "the approved execution set the survey status";
+  EXPECT_FALSE(FindActivity(seen, "5"));
+  EXPECT_FALSE(FindTrigger(seen, "82")) << "its times went with it";
+  EXPECT_EQ(WorkflowActivities(seen).size(), 4u);
+}
+
+// A change the service refuses leaves the copy as it was and says why; one the copy no longer
+// has, or a dependency, stops before anything is sent.
+TEST_F(WorkflowWindows, ARefusedChangeLeavesTheCopyAsItWas) {
+  auto first = OpenWindow(*GQuarnelServer);
+  auto session = SecondSession();
+  auto stale = OpenWindow(*session);
+  // The first window approves and deletes; the second still shows both.
+  Prompt.ExpectMessageDlg("Are you sure you want to execute this trigger now?", mrOk);
+  first->ExecuteLinkAction("ActionExecuteTriggerPendingItem", "workflowtriggerpendingqueueid=95");
+  ASSERT_TRUE(first->SelectNode(wnkTrigger, "workflowtriggerid", "82"));
+  Prompt.ExpectMessageDlg("Are you sure you want to delete the selected trigger?", mrOk);
+  first->ActionDeleteTrigger->trigger();
+
+  const std::string before = stale->Workflow().Xml();
+  Prompt.ExpectMessageDlg("Are you sure you want to cancel this trigger now?", mrOk)
+      .ExpectMessageDlg("The pending execution does not exist.", mrOk);
+  stale->ExecuteLinkAction("ActionCancelTriggerPendingItem", "workflowtriggerpendingqueueid=95");
+  ASSERT_TRUE(stale->SelectNode(wnkTrigger, "workflowtriggerid", "82"));
+  Prompt.ExpectMessageDlg("Are you sure you want to delete the selected trigger?", mrOk)
+      .ExpectMessageDlg("The trigger does not exist.", mrOk);
+  stale->ActionDeleteTrigger->trigger();
+  EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
+  EXPECT_EQ(stale->Workflow().Xml(), before) << "nothing changed in the copy";
+  EXPECT_FALSE(FindTrigger(stale->Workflow(), "82").HasAttribute("deleted"));
+  EXPECT_EQ(stale->SelectedKind(), wnkTrigger) << "the trigger is still shown";
+
+  // Nothing is sent for a dependency or for a link to what the copy does not hold.
+  const std::size_t sent = World.RequestsOf("update").size();
+  ASSERT_TRUE(stale->SelectNode(wnkActivity, "workflowactivityid", "1"));
+  Prompt.ExpectMessageDlg("Are you sure you want to delete the activity \"Project preparation\"?", mrOk)
+      .ExpectMessageDlg("cannot be deleted because one or more other activities require it", mrOk);
+  stale->ActionDeleteActivity->trigger();
+  Prompt.ExpectMessageDlg("This pending trigger item does not exist.", mrOk)
+      .ExpectMessageDlg(" This trigger time does not exist.", mrOk);
+  stale->ExecuteLinkAction("ActionExecuteTriggerPendingItem", "workflowtriggerpendingqueueid=404");
+  stale->ExecuteLinkAction("ActionCancelTriggerTime", "workflowtriggertimeid=404");
+  // Cancel on a confirmation sends nothing either.
+  Prompt.ExpectMessageDlg("Are you sure you want to execute this trigger now?", mrCancel);
+  stale->ExecuteLinkAction("ActionExecuteTriggerTime", "workflowtriggertimeid=86");
+  EXPECT_EQ(World.RequestsOf("update").size(), sent);
+  EXPECT_TRUE(FindActivity(stale->Workflow(), "1"));
+  EXPECT_EQ(stale->Workflow().Xml(), before);
+}
+
+// The rights: 607 edits the workflow, 602 the triggers, 606 e-mails attendees, tested on the
+// project; inside a subdomain 109, 112 and 108 of the subdomain.
+TEST_F(WorkflowWindows, RightsFollowTheProjectOrTheSubdomainPermissions) {
+  struct TCase {
+    bool Inside;
+    std::set<int> Granted;
+    bool Edit, Triggers, Email;
+  };
+  const std::vector<TCase> cases = {
+      {false, {607, 602, 606}, true, true, true},   {false, {607}, true, false, false},
+      {false, {602}, false, true, false},            {false, {606}, false, false, true},
+      {false, {109, 112, 108}, false, false, false}, {true, {109, 112, 108}, true, true, true},
+      {true, {112}, false, true, false},             {true, {607, 602, 606}, false, false, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << (c.Inside ? "subdomain " : "project ") << c.Granted.size());
+    std::vector<int> projectIds;
+    const TWorkflowPermissionTest test = [&](int subdomain, int project, int objectId, bool inside) {
+      projectIds.push_back(objectId);
+      return c.Granted.count(inside ? subdomain : project) > 0;
+    };
+    const TWorkflowRights rights = WorkflowRights(LoadWorkflowXML("<qn:event xmlns:qn=\"quarnel-node-2.2\" internaleventid=\"102\"/>"),
+                                                  c.Inside, test);
+    EXPECT_EQ(rights.Edit, c.Edit);
+    EXPECT_EQ(rights.Triggers, c.Triggers);
+    EXPECT_EQ(rights.Email, c.Email);
+    EXPECT_EQ(projectIds, std::vector<int>(3, 102)) << "the project's own id";
+  }
+
+  // The window follows them: without 607 nothing of the workflow is edited, the pages offer no
+  // status links; with 602 only, triggers are still deleted.
+  auto form = OpenWindow(*GQuarnelServer, WorkflowModeFull, [](int, int project, int, bool) { return project == 602; });
+  EXPECT_FALSE(form->CanEdit());
+  ASSERT_TRUE(form->SelectNode(wnkActivity, "workflowactivityid", "2"));
+  EXPECT_FALSE(form->ActionDeleteActivity->isEnabled());
+  EXPECT_FALSE(form->ActionAddWorkflowNote->isEnabled());
+  EXPECT_FALSE(form->ActionOpenFromTemplate->isEnabled());
+  EXPECT_EQ(PageText(*form).find("Set status..."), std::string::npos);
+  ASSERT_TRUE(form->SelectNode(wnkTrigger, "workflowtriggerid", "81"));
+  EXPECT_TRUE(form->ActionDeleteTrigger->isEnabled());
+  Prompt.ExpectMessageDlg("You are not authorized to e-mail the attendees of this project.", mrOk);
+  form->ExecuteLinkAction("ActionEmailAttendee", "eventattendeeid=503&amp;email=paula.paper@paperco.example");
+}
+
+TEST_F(WorkflowWindows, TheTriggersModeShowsOnlyTheTriggers) {
+  auto form = OpenWindow(*GQuarnelServer, WorkflowModeTriggers);
+  EXPECT_EQ(form->windowTitle().toStdString(), "Triggers -- Project #P-102: Paper tender");
+  ASSERT_EQ(form->TreeViewWorkflow->topLevelItemCount(), 1);
+  EXPECT_EQ(form->SelectedKind(), wnkTriggers);
+  EXPECT_EQ(form->TreeViewWorkflow->topLevelItem(0)->childCount(), 2);
+  for (QAction* action : {form->ActionNewActivity, form->ActionDeleteActivity, form->ActionAddWorkflowNote,
+                          form->ActionDeleteWorkflowNote, form->ActionAdjustActivityTimes, form->ActionOpenFromTemplate,
+                          form->ActionSaveTemplateAs, form->ActionActivityDateTime}) {
+    EXPECT_FALSE(action->isVisible()) << action->objectName().toStdString();
+    EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
+  }
+  EXPECT_TRUE(form->ActionEditTriggerProperties->isVisible());
+  EXPECT_NE(PageText(*form).find("Survey submitted: mark the supplier as submitted"), std::string::npos);
+  // A page's link to a trigger selects its node.
+  form->ExecuteLinkAction("trigger", "context=@workflowtriggerid=\"82\"");
+  EXPECT_EQ(form->SelectedElement().GetAttribute("workflowtriggerid"), "82");
+  // The root the link would start from does not exist here.
+  Prompt.ExpectMessageDlg("This action is not available at this time.", mrOk);
+  form->ExecuteLinkAction("workflow", "context=qn:workflowactivity[@workflowactivityid=\"2\"]");
+}
+
+// Links by name: unknown actions do nothing, disabled ones say so, the calendar moves by the
+// link's number and names a day, tree targets select their node.
+TEST_F(WorkflowWindows, PageLinksRunActionsAndSelectNodes) {
+  auto form = OpenWindow(*GQuarnelServer);
+  const auto headless = [&form]() -> HeadlessBrowser& { return dynamic_cast<HeadlessBrowser&>(*form->WebBrowser); };
+  form->ExecuteLinkAction("ActionNoSuchThing", "1");
+  EXPECT_TRUE(Prompt.Done());
+  // The dialogs of these commands are not in this version.
+  EXPECT_FALSE(form->ActionNewActivity->isEnabled());
+  EXPECT_EQ(form->ActionNewActivity->toolTip().toStdString(), "New Activity: this command is not available in this version.");
+  EXPECT_EQ(form->FindAction("ActionEditAttendeeStatus")->toolTip().toStdString(),
+            "Edit Attendee Status: this command is not available in this version.");
+  Prompt.ExpectMessageDlg("This action is not available at this time.", mrOk);
+  form->ExecuteLinkAction("ActionEditAttendeeStatus", "workflowactivityid=2&eventattendeeid=504");
+
+  ASSERT_TRUE(form->SelectNode(wnkCalendar, "internaleventid", "102"));
+  for (const auto& [data, month] : std::vector<std::pair<std::string, std::string>>{
+           {"1", "January 2027"}, {"x", "January 2027"}, {"-2", "November 2026"}}) {
+    // Through the page's hidden fields, as a clicked link leaves them.
+    ASSERT_TRUE(headless().SetElementValue("ActionName", "ActionCalendarChangeMonth"));
+    ASSERT_TRUE(headless().SetElementValue("ActionData", data));
+    form->WebBrowserDocumentComplete();
+    EXPECT_NE(PageText(*form).find("Calendar: " + month), std::string::npos) << data;
+  }
+  EXPECT_NE(PageText(*form).find("Project preparation starts"), std::string::npos) << "30 November";
+  Prompt.ExpectInputQuery("Enter Date Name:", true, "Kick-off");
+  form->ExecuteLinkAction("ActionCalendarDateProperties", "30");
+  EXPECT_EQ(GetNodeText(form->Workflow(), "qn:calendar/qn:calendardates/qn:calendardate/@date"), "2026-11-30T00:00:00");
+  EXPECT_NE(PageHtml(*form).find("background-color: #CCFFCC"), std::string::npos);
+  EXPECT_NE(PageText(*form).find("Kick-off"), std::string::npos);
+
+  form->ExecuteLinkAction("workflow", "context=qn:workflowactivity[@workflowactivityid=\"4\"]");
+  EXPECT_EQ(form->SelectedElement().GetAttribute("name"), "Preliminary bids");
+  form->ExecuteLinkAction("attendees", "context=qn:attendee[@eventattendeeid=\"504\"]");
+  EXPECT_EQ(form->SelectedKind(), wnkAttendee);
+  // The page's path upwards: two levels from an attendee is the root.
+  form->ExecuteLinkAction("ActionNavigateTreeNodeParent", "2");
+  EXPECT_EQ(form->SelectedKind(), wnkRoot);
+  Prompt.ExpectMessageDlg("This action is not available at this time.", mrOk);
+  form->ExecuteLinkAction("workflow", "context=qn:workflowactivity[");
+}
+
+// E-mail from a page: one attendee as "to" with the link's address, or the activity's attendees
+// (its groups, then the ones it names, once each) as blind copies; the composer gets template 10.
+TEST_F(WorkflowWindows, EmailGoesToTheLinkedAttendeeOrTheActivitysAttendees) {
+  std::vector<std::pair<std::string, int>> opened;
+  TEmailEntryPoints points;
+  points.ShowSendEmailForm = [&opened](const TXMLNode&, const TXMLNode& email, int templateType) {
+    std::string recipients;
+    for (const TXMLNode& to : email.SelectNodes(".//*[local-name()='recipient']"))
+      recipients += to.GetAttribute("type") + ":" + to.GetAttribute("eventattendeeid") + ":" + to.GetAttribute("address") + " ";
+    opened.emplace_back(recipients, templateType);
+    return true;
+  };
+  SetEmailEntryPoints(points);
+  auto form = OpenWindow(*GQuarnelServer);
+  ASSERT_TRUE(form->SelectNode(wnkActivity, "workflowactivityid", "2"));
+  form->ExecuteLinkAction("ActionEmailAttendee", "eventattendeeid=504&amp;email=rob.reams@reams.example");
+  form->ExecuteLinkAction("ActionEmailAttendee", "");
+  ASSERT_TRUE(form->SelectNode(wnkActivity, "workflowactivityid", "5"));  // owner group and Paper Co by name
+  form->ExecuteLinkAction("ActionEmailAttendee", "");
+  SetEmailEntryPoints({});
+  ASSERT_EQ(opened.size(), 3u);
+  EXPECT_EQ(opened[0].first, "to:504:rob.reams@reams.example ");
+  EXPECT_EQ(opened[1].first, "bcc:503: bcc:504: ");
+  EXPECT_EQ(opened[2].first, "bcc:503: ");
+  for (const auto& [recipients, type] : opened) EXPECT_EQ(type, 10) << recipients;
+}
+
+// A right click in a page names the element of its row: the window's menu offers what is enabled
+// for it, a note opens in its dialog, an activity's editor is not in this version.
+TEST_F(WorkflowWindows, ThePagesMenuWorksOnTheElementUnderTheMouse) {
+  auto form = OpenWindow(*GQuarnelServer);
+  ASSERT_TRUE(form->SelectNode(wnkActivity, "workflowactivityid", "3"));
+  auto& page = dynamic_cast<HeadlessBrowser&>(*form->WebBrowser);
+  const std::string html = PageHtml(*form);
+  const std::string note = "qn:workflowactivity[@workflowactivityid=\"3\"]/qn:workflownotes/qn:workflownote[@workflowactivitynoteid=\"61\"]";
+  ASSERT_NE(html.find("data-context='" + note + "'"), std::string::npos) << html;
+
+  const auto shown = [&form] {
+    std::vector<std::string> names;
+    for (QAction* action : form->PopupMenuBrowser->actions())
+      if (!action->isSeparator()) names.push_back(action->objectName().toStdString());
+    return names;
+  };
+  ASSERT_TRUE(page.SetElementValue("MenuContext", "qn:workflowactivity[@workflowactivityid=\"3\"]"));
+  ASSERT_TRUE(page.ContextMenu(10, 10));
+  EXPECT_EQ(form->ContextElement().GetAttribute("name"), "Clarification forum");
+  EXPECT_EQ(form->ActionEditPropertiesWebBrowser->text().toStdString(), "&Edit Activity Properties...");
+  EXPECT_FALSE(form->ActionEditPropertiesWebBrowser->isEnabled());
+  EXPECT_EQ(form->ActionEditPropertiesWebBrowser->toolTip().toStdString(),
+            "Edit Activity Properties: this command is not available in this version.");
+  std::vector<std::string> names = shown();
+  EXPECT_EQ(std::count(names.begin(), names.end(), "ActionEditPropertiesWebBrowser"), 0) << "shown only while enabled";
+  EXPECT_EQ(std::count(names.begin(), names.end(), "ActionDeleteActivity"), 1);
+  form->PopupMenuBrowser->hide();
+
+  ASSERT_TRUE(page.SetElementValue("MenuContext", note));
+  ASSERT_TRUE(page.ContextMenu(10, 10));
+  EXPECT_EQ(form->ActionEditPropertiesWebBrowser->text().toStdString(), "&Edit Note Properties...");
+  names = shown();
+  ASSERT_EQ(std::count(names.begin(), names.end(), "ActionEditPropertiesWebBrowser"), 1);
+  form->PopupMenuBrowser->hide();
+  Prompt.ExpectModal("TFormWorkflowNote", [&](IModalForm& modal) {
+    auto& dialog = dynamic_cast<TFormWorkflowNote&>(modal);
+    EXPECT_EQ(dialog.ComboBoxActivities->currentText().toStdString(), "Clarification forum");
+    dialog.MemoNotes->setPlainText("Questions on the delivery terms are answered.");
+    dialog.ButtonFinish->Click();
+    return mrNone;
+  });
+  form->ActionEditPropertiesWebBrowser->trigger();
+  EXPECT_NE(World.RequestsOf("update").back().find("workflowactivitynoteid=\"61\""), std::string::npos);
+  EXPECT_NE(PageText(*form).find("Questions on the delivery terms are answered."), std::string::npos);
+
+  // What the page names must parse; what it does not name leaves no context.
+  ASSERT_TRUE(page.SetElementValue("MenuContext", "qn:workflowactivity["));
+  ASSERT_TRUE(page.ContextMenu(10, 10));
+  EXPECT_FALSE(form->ContextElement());
+  EXPECT_EQ(form->ActionEditPropertiesWebBrowser->text().toStdString(), "&Edit Properties...");
+  form->PopupMenuBrowser->hide();
+}
+
+// Pictures of the six views with the program's own browser for a person to look at: run under
+// Xvfb with --gtest_also_run_disabled_tests and WORKFLOW_SCREENSHOT_DIR set to a folder.
+TEST_F(WorkflowWindows, DISABLED_SixViewsScreenshots) {
+  const char* folder = std::getenv("WORKFLOW_SCREENSHOT_DIR");
+  ASSERT_NE(folder, nullptr);
+  SetWorkflowAdministratorBrowserFactory({});
+  auto form = OpenWindow(*GQuarnelServer);
+  const auto select = [&form](int kind) {
+    for (QTreeWidgetItemIterator it(form->TreeViewWorkflow); *it; ++it)
+      if ((*it)->data(0, Qt::UserRole + 1).toInt() == kind) {
+        form->TreeViewWorkflow->setCurrentItem(*it);
+        return;
+      }
+  };
+  const std::vector<std::pair<std::function<void()>, const char*>> views = {
+      {[&] { select(wnkRoot); }, "gantt"},
+      {[&] { form->SelectNode(wnkActivity, "workflowactivityid", "2"); }, "activity"},
+      {[&] { select(wnkAttendees); }, "attendees"},
+      {[&] { select(wnkOverview); }, "overview"},
+      {[&] { select(wnkCalendar); }, "calendar"},
+      {[&] { form->SelectNode(wnkTrigger, "workflowtriggerid", "82"); }, "trigger"},
+      {[&] { select(wnkTriggers); }, "triggers"},
+  };
+  for (const auto& [show, name] : views) {
+    show();
+    EXPECT_TRUE(form->WebBrowser->WaitForDocument(20000)) << name;
+    // The real browser paints a little later.
+    for (int i = 0; i < 40; ++i) {
+      QApplication::processEvents();
+      usleep(50000);
+    }
+    form->grab().save(QString::fromStdString(std::string(folder) + "/workflow-" + name + ".png"));
+  }
 }
 
 }  // namespace

@@ -1,0 +1,28 @@
+#pragma once
+// The contract module's dashboard record: the user's own and the shared contracts with their
+// folder trees, and the contracts assigned to the user.
+
+#include <memory>
+
+#include "client/contracts/UnitQVContractFolders.h"
+
+class TQVContractDashboard : public TQVDataObject {
+  QV_DATA_OBJECT(TQVContractDashboard, TQVDataObject)
+public:
+  ~TQVContractDashboard() override;
+  TQVIDProperty* GetIDProperty() override { return nullptr; }
+  void ClearCache() override;
+  TQVMyContracts& GetMyContracts();
+  TQVAllContracts& GetAllContracts();
+  TQVMyAssignedContracts& GetMyAssignedContracts();
+  // Drops the contract from the folder trees of both roots; the assigned contracts stay.
+  void RemoveContract(TQVContract& contract);
+
+private:
+  std::unique_ptr<TQVMyContracts> FMyContracts;
+  std::unique_ptr<TQVAllContracts> FAllContracts;
+  std::unique_ptr<TQVMyAssignedContracts> FMyAssignedContracts;
+};
+
+// The dashboard's registration, after the module's own.
+void RegisterContractDashboardDataObjects();
