@@ -337,8 +337,9 @@ TEST_F(FormsTest, FindComponentStopsAtFrames) {
   EXPECT_EQ(form->FindComponent(""), nullptr);
 }
 
-// A line edit holding the focus finishes its editing while its window is destroyed; by then
-// the window's members are gone, so its handlers must not run.
+// A line edit holding the focus finishes its editing, and the application reports the focus
+// leaving, while its window is destroyed; by then the window's members are gone, so its handlers
+// must not run.
 TEST_F(FormsTest, ControlsOfAFormBeingDestroyedNoLongerReachItsHandlers) {
   struct TLog {
     bool FormGone = false;
@@ -350,6 +351,9 @@ TEST_F(FormsTest, ControlsOfAFormBeingDestroyedNoLongerReachItsHandlers) {
       Edit = new QLineEdit(this);
       connect(Edit, &QLineEdit::editingFinished, this, [log] {
         ++log->Calls;
+        if (log->FormGone) ++log->CallsAfterGone;
+      });
+      connect(qApp, &QApplication::focusChanged, this, [log] {
         if (log->FormGone) ++log->CallsAfterGone;
       });
     }
