@@ -362,6 +362,34 @@ std::string_view TFastXMLReader::GetRawAttribute(std::string_view name) {
   return FindRawAttribute(MarkupView(), name);
 }
 
+void TFastXMLReader::GetRawAttributes(std::vector<std::pair<std::string_view, std::string_view>>& attributes) {
+  attributes.clear();
+  if (FState != rsOnNode || (FNodeType != fxEmptyElement && FNodeType != fxStartElement)) return;
+  const std::string_view markup = MarkupView();
+  const size_t size = markup.size();
+  size_t pos = 1 + GetNodeName().size();
+  for (;;) {
+    // From "=" to each side: the run of non-blank characters before it is the name, a quote
+    // right after it opens the value.
+    const size_t eq = markup.find('=', pos);
+    if (eq == std::string_view::npos) return;
+    size_t start = eq;
+    while (start > pos && !IsWs(markup[start - 1])) --start;
+    size_t quote = eq + 1;
+    while (quote < size && IsWs(markup[quote])) ++quote;
+    if (quote >= size || !IsQuote(markup[quote])) {
+      pos = quote;
+      continue;
+    }
+    const size_t close = markup.find(markup[quote], quote + 1);
+    if (close == std::string_view::npos) return;
+    // Spaces around "=" or none before the name hide the attribute from GetRawAttribute: here too.
+    if (start < eq && IsWs(markup[start - 1]) && quote == eq + 1)
+      attributes.emplace_back(markup.substr(start, eq - start), markup.substr(quote + 1, close - quote - 1));
+    pos = close + 1;
+  }
+}
+
 template <typename F>
 void TFastXMLReader::ForEachAttribute(F&& take) {
   if (FState != rsOnNode || (FNodeType != fxEmptyElement && FNodeType != fxStartElement)) return;

@@ -107,6 +107,10 @@ public:
   std::string GetAttribute(std::string_view name);
   // The value GetAttribute decodes, as it stands in the markup; valid until the reader moves on.
   std::string_view GetRawAttribute(std::string_view name);
+  // Every attribute GetRawAttribute finds (written without spaces around "="), as name and raw
+  // value in the order they stand, in one pass over the markup: for readers of many attributes of
+  // every element. Valid until the reader moves on.
+  void GetRawAttributes(std::vector<std::pair<std::string_view, std::string_view>>& attributes);
   // The name=value lines of the current element, values decoded, CR LF and CR turned into
   // spaces; declarations of prefixed namespaces (xmlns:...) are left out.
   const TStringList& GetAttributes();

@@ -14,6 +14,7 @@
 #include <QToolTip>
 #include <QWidget>
 
+#include "client/suppliers/ui/UnitFormCompanyProperties.h"
 #include "client/admin/UnitQVAuditLog.h"
 #include "client/admin/ui/UnitAdminEntryPoints.h"
 #include "client/admin/ui/UnitAdminModuleCommands.h"
@@ -51,7 +52,10 @@
 #include "client/optimization/UnitBidOptimizationHandler.h"
 #include "client/questionnaires/ui/UnitFormQuestionnaireEditor.h"
 #include "client/questionnaires/ui/UnitFormQuestionnaireManagement.h"
+#include "client/questionnaires/ui/UnitFormQuestionnaireEvaluator.h"
+#include "client/questionnaires/ui/UnitFormQuestionnaireProperties.h"
 #include "client/questionnaires/ui/UnitFormQuestionnaireResponseEditor.h"
+#include "client/questionnaires/ui/UnitFormQuestionnaireResponseManagement.h"
 #include "client/questionnaires/ui/UnitFormQuestionnaireOptionSets.h"
 #include "client/workflow/ui/UnitWorkflowModuleCommands.h"
 #include "client/optimization/UnitBidOptimizationScenarioQueue.h"
@@ -199,13 +203,18 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   InstallOptimizationModuleCommands();
   // The service-user wizard, which GetAuthorizedUserCopy reaches.
   InstallUserPropertiesEditor();
+  // "Company Properties", which GetAuthorizedCompanyCopy reaches.
+  InstallCompanyPropertiesEditor();
   InstallFindReplaceForm();
   InstallExternalLinkForm();
   // The survey editor, its custom types and several-questions windows.
   InstallQuestionnaireEditorDialogs();
   InstallQuestionnaireEditor();
   InstallQuestionnaireManagement();
+  InstallQuestionnaireProperties();
   InstallQuestionnaireResponseEditor();
+  InstallQuestionnaireEvaluator();
+  InstallQuestionnaireResponseManagement();
   InstallDocumentLibraryViewer();
   InstallLibraryDocumentTemplatesForm();
   // Custom reports pick their templates in the document library.

@@ -458,12 +458,22 @@ void TXMLToSQL::InsertRow(TXMLToSQLTarget& target) {
   if (table == nullptr) return;
   FRowColumns.clear();
   FRowValues.clear();
-  if (FFieldValues.size() < table->Fields.size()) FFieldValues.resize(table->Fields.size());
+  const size_t fields = table->Fields.size();
+  if (FFieldValues.size() < fields) FFieldValues.resize(fields);
+  // One pass over the row's markup for all fields: each takes the first non-empty value of its
+  // attribute, as a search for it would find.
+  FRawValues.assign(fields, std::string_view());
+  FReader->GetRawAttributes(FRawAttributes);
+  for (const auto& [name, raw] : FRawAttributes) {
+    if (raw.empty() || name.empty()) continue;
+    for (size_t i = 0; i < fields; ++i)
+      if (FRawValues[i].empty() && table->Fields[i]->AttributeName == name) FRawValues[i] = raw;
+  }
   std::string decoded;
-  for (size_t i = 0; i < table->Fields.size(); ++i) {
+  for (size_t i = 0; i < fields; ++i) {
     const TXMLToSQLField& field = *table->Fields[i];
     // Read where it stands; only a value with an entity needs a decoded copy.
-    std::string_view value = FReader->GetRawAttribute(field.AttributeName);
+    std::string_view value = FRawValues[i];
     if (value.find('&') != std::string_view::npos) {
       decoded = FReader->DecodeText(value);
       value = decoded;

@@ -189,6 +189,8 @@ private:
   std::vector<int> FRowColumns;
   std::vector<TSQLiteValue> FRowValues;
   std::vector<TSQLiteValue> FFieldValues;  // by field: the values' memory between rows
+  std::vector<std::pair<std::string_view, std::string_view>> FRawAttributes;  // the row's, as they stand
+  std::vector<std::string_view> FRawValues;                                   // by field
 };
 
 class TXMLToSQLite : public TXMLToSQL {

@@ -12,12 +12,17 @@
 // the main thread cost at most 5 % of the run.
 #include <benchmark/benchmark.h>
 
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 #include <lpsolve/lp_lib.h>
+
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <thread>
 #include <sstream>
 #include <string>
@@ -110,8 +115,199 @@ void UseSourceStylesheets() {
 
 void __WINAPI Quiet(lprec*, void*, char*) {}
 
+// The translator runs as a child process, which the benchmark's CPU time leaves out: its CPU
+// time per iteration is reported as child_cpu_ms.
+double ChildCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+struct TChildCpu {
+  benchmark::State& State;
+  double Start = ChildCpuSeconds();
+  ~TChildCpu() {
+    State.counters["child_cpu_ms"] =
+        benchmark::Counter((ChildCpuSeconds() - Start) * 1e3, benchmark::Counter::kAvgIterations);
+  }
+};
+
+// A solved award: the objective and every entry's bidder (1-based; 0: none, -1: more than one).
+struct TAward {
+  double Objective = 0;
+  std::vector<int> BidderOf;
+  bool operator==(const TAward&) const = default;
+};
+
+// "x[e,b]" or "x_e_b"-style names as glpsol writes them: the two numbers in order.
+bool EntryAndBidder(const std::string& name, int& e, int& b) {
+  return std::sscanf(name.c_str(), "%*[^0-9]%d%*[^0-9]%d", &e, &b) == 2;
+}
+
+void Assign(TAward& award, int e, int b) {
+  if (e < 1 || e >= static_cast<int>(award.BidderOf.size())) return;
+  int& slot = award.BidderOf[static_cast<size_t>(e)];
+  slot = slot == 0 ? b : -1;
+}
+
+// The anchor's own solve: glpsol writes free MPS, lp_solve reads and solves it.
+struct TAnchorRun {
+  std::string Folder = MakePrivateTempSubfolder("BENCH");
+  std::string ModelFile = Folder + "model.mod";
+  int Run = 0;
+  explicit TAnchorRun(const std::string& model) { WriteNewPrivateFile(ModelFile, model); }
+  ~TAnchorRun() { std::filesystem::remove_all(Folder); }
+
+  // The solved model (deleted by the caller).
+  lprec* Solve() {
+    const std::string mps = Folder + "model" + std::to_string(Run) + ".mps";
+    const std::string output = Folder + "output" + std::to_string(Run++) + ".txt";
+    TProcess glpsol;
+    TProcessOptions options;
+    options.NullInput = true;
+    options.OutputFile = output;
+    glpsol.Start({MathProgTranslatorSettings().Program, "--check", "--wfreemps", mps, "-m", ModelFile}, options);
+    glpsol.WaitFor();
+    lprec* lp = read_freeMPS(const_cast<char*>(mps.c_str()), CRITICAL);
+    if (!lp) return nullptr;
+    put_logfunc(lp, Quiet, nullptr);
+    set_verbose(lp, 6);
+    set_scaling(lp, (get_scaling(lp) & ~7) | SCALE_MEAN);
+    solve(lp);
+    return lp;
+  }
+
+  TAward SolveAward(int entries) {
+    TAward award;
+    award.BidderOf.assign(static_cast<size_t>(entries) + 1, 0);
+    lprec* lp = Solve();
+    if (!lp) return award;
+    award.Objective = get_objective(lp);
+    const int columns = get_Ncolumns(lp);
+    std::vector<double> values(static_cast<size_t>(columns));
+    get_variables(lp, values.data());
+    for (int c = 1; c <= columns; ++c) {
+      int e = 0, b = 0;
+      if (values[static_cast<size_t>(c - 1)] > 0.5 && EntryAndBidder(get_col_name(lp, c), e, b)) Assign(award, e, b);
+    }
+    delete_lp(lp);
+    return award;
+  }
+};
+
+std::string Attribute(xmlNodePtr node, const char* name) {
+  xmlChar* value = xmlGetProp(node, BAD_CAST name);
+  std::string text = value ? reinterpret_cast<const char*>(value) : "";
+  xmlFree(value);
+  return text;
+}
+
+template <class Visit>
+void EachElement(xmlNodePtr node, Visit visit) {
+  for (; node; node = node->next) {
+    if (node->type != XML_ELEMENT_NODE) continue;
+    visit(node);
+    EachElement(node->children, visit);
+  }
+}
+
+// The handler's solution document read with libxml2: "solution" with "variable" children.
+TAward AwardOfSolutionXml(const std::string& xml, int entries) {
+  TAward award;
+  award.BidderOf.assign(static_cast<size_t>(entries) + 1, 0);
+  xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr, XML_PARSE_NONET);
+  if (!doc) return award;
+  EachElement(xmlDocGetRootElement(doc), [&](xmlNodePtr node) {
+    const std::string name = reinterpret_cast<const char*>(node->name);
+    int e = 0, b = 0;
+    if (name == "solution") award.Objective = std::stod(Attribute(node, "objectivevalue"));
+    else if (name == "variable" && std::stod(Attribute(node, "value")) > 0.5 && EntryAndBidder(Attribute(node, "name"), e, b))
+      Assign(award, e, b);
+  });
+  xmlFreeDoc(doc);
+  return award;
+}
+
+// The scenario job's solution in its scenario: the objective and its awards (item group item id
+// and attendee id are the entry and bidder numbers of ScenarioModel). Each award's amount must be
+// the bidder's price for that entry, and the amounts must add up to the objective.
+TAward AwardOfScenario(const std::string& xml, int entries, int bidders, std::string& error) {
+  TAward award;
+  award.BidderOf.assign(static_cast<size_t>(entries) + 1, 0);
+  const std::vector<std::vector<int>> prices = Prices(entries, bidders);
+  double total = 0;
+  xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr, XML_PARSE_NONET);
+  if (!doc) {
+    error = "the scenario does not parse";
+    return award;
+  }
+  EachElement(xmlDocGetRootElement(doc), [&](xmlNodePtr node) {
+    const std::string name = reinterpret_cast<const char*>(node->name);
+    if (name == "solution" && !Attribute(node, "objectivevalue").empty())
+      award.Objective = std::stod(Attribute(node, "objectivevalue"));
+    if (name != "award") return;
+    const int e = std::stoi(Attribute(node, "boitemgroupitemid"));
+    const int b = std::stoi(Attribute(node, "eventattendeeid"));
+    const double amount = std::stod(Attribute(node, "bidamount"));
+    const double quantity = std::stod(Attribute(node, "quantity"));
+    if (e < 1 || e > entries || b < 1 || b > bidders || amount != prices[e][b]) error = "an award's amount is not its price";
+    total += amount * quantity;
+    Assign(award, e, b);
+  });
+  xmlFreeDoc(doc);
+  if (total != award.Objective) error = "the awards do not add up to the objective";
+  return award;
+}
+
+bool EveryEntryAwardedOnce(const TAward& award) {
+  for (size_t e = 1; e < award.BidderOf.size(); ++e)
+    if (award.BidderOf[e] <= 0) return false;
+  return true;
+}
+
+void RunAnchor(benchmark::State& state, const std::string& model) {
+  TAnchorRun anchor(model);
+  TChildCpu childCpu{state};
+  for (auto _ : state) {
+    lprec* lp = anchor.Solve();
+    benchmark::DoNotOptimize(get_objective(lp));
+    delete_lp(lp);
+  }
+}
+
+// Before timing: the scenario job and the anchor on the text it builds award every entry once to
+// the same bidders at the same objective.
+bool CheckScenario(benchmark::State& state, TBidOptimizationHandler& handler, int entries, int bidders) {
+  std::string error;
+  const TAward job = AwardOfScenario(handler.ScenarioNode.Xml(), entries, bidders, error);
+  TAnchorRun anchor(handler.ModelText);
+  const TAward bare = anchor.SolveAward(entries);
+  if (error.empty() && !EveryEntryAwardedOnce(job)) error = "the job leaves an entry unawarded or awards it twice";
+  if (error.empty() && !(job == bare)) error = "the job and the anchor award differently";
+  if (!error.empty()) state.SkipWithError(error.c_str());
+  return error.empty();
+}
+
 void BM_Handler(benchmark::State& state) {
   const std::string model = AwardModel();
+  {
+    // Before timing: the handler and the anchor award every entry once to the same bidders at the
+    // same objective.
+    auto handler = CreateScenarioSolverHandler(nullptr);
+    handler->LoadModelText(model, smfMathProg);
+    handler->Execute();
+    std::string xml;
+    handler->GetSolutionXml(xml);
+    const TAward solved = AwardOfSolutionXml(xml, Entries);
+    TAnchorRun anchor(model);
+    const TAward bare = anchor.SolveAward(Entries);
+    if (!EveryEntryAwardedOnce(solved) || !(solved == bare)) {
+      state.SkipWithError("the handler and the anchor award differently");
+      return;
+    }
+  }
+  TChildCpu childCpu{state};
   for (auto _ : state) {
     auto handler = CreateScenarioSolverHandler(nullptr);
     handler->LoadModelText(model, smfMathProg);
@@ -122,36 +318,18 @@ void BM_Handler(benchmark::State& state) {
   }
 }
 
-void RunAnchor(benchmark::State& state, const std::string& model) {
-  const std::string folder = MakePrivateTempSubfolder("BENCH");
-  const std::string modelFile = folder + "model.mod";
-  WriteNewPrivateFile(modelFile, model);
-  int run = 0;
-  for (auto _ : state) {
-    const std::string mps = folder + "model" + std::to_string(run) + ".mps";
-    const std::string output = folder + "output" + std::to_string(run++) + ".txt";
-    TProcess glpsol;
-    TProcessOptions options;
-    options.NullInput = true;
-    options.OutputFile = output;
-    glpsol.Start({MathProgTranslatorSettings().Program, "--check", "--wfreemps", mps, "-m", modelFile}, options);
-    glpsol.WaitFor();
-    lprec* lp = read_freeMPS(const_cast<char*>(mps.c_str()), CRITICAL);
-    put_logfunc(lp, Quiet, nullptr);
-    set_verbose(lp, 6);
-    set_scaling(lp, (get_scaling(lp) & ~7) | SCALE_MEAN);
-    solve(lp);
-    benchmark::DoNotOptimize(get_objective(lp));
-    delete_lp(lp);
-  }
-  std::filesystem::remove_all(folder);
-}
-
 void BM_Anchor(benchmark::State& state) { RunAnchor(state, AwardModel()); }
 
 void BM_ScenarioJob(benchmark::State& state) {
   UseSourceStylesheets();
   const std::string model = ScenarioModel();
+  {
+    TBidOptimizationHandler handler;
+    handler.Folder = GetTempFolder();
+    handler.RunScenario(model, Scenario);
+    if (!CheckScenario(state, handler, Entries, Bidders)) return;
+  }
+  TChildCpu childCpu{state};
   for (auto _ : state) {
     TBidOptimizationHandler handler;
     handler.Folder = GetTempFolder();
@@ -231,6 +409,13 @@ constexpr int LargeBidders = 20;
 void BM_LargeScenarioJob(benchmark::State& state) {
   UseSourceStylesheets();
   const std::string model = ScenarioModel(LargeEntries, LargeBidders);
+  {
+    TBidOptimizationHandler handler;
+    handler.Folder = GetTempFolder();
+    handler.RunScenario(model, Scenario);
+    if (!CheckScenario(state, handler, LargeEntries, LargeBidders)) return;
+  }
+  TChildCpu childCpu{state};
   for (auto _ : state) {
     TBidOptimizationHandler handler;
     handler.Folder = GetTempFolder();

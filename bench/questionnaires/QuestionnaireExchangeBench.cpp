@@ -2,22 +2,32 @@
 // numbers with bounds, radio buttons and drop-downs; every tenth question check boxes).
 //
 // BM_ExportSurvey: the blank form built (sheets, styles, tags, validations, links, check boxes)
-// and written as an .xls file. BM_ExportAnchor: the workbook layer writing the same cells of the
-// same sheets bare (values only) to an .xls file. Goal: export within 2x the anchor.
+// and written as an .xls file. BM_ExportAnchor: the workbook layer writing the same workbook from
+// a plain copy of its content made before timing: the same sheets, cells, styles, links,
+// validations, check boxes, merges, sizes and names. Goal: export within 2x the anchor.
 //
-// BM_ImportSurvey: a filled form read back into a response. BM_ImportAnchor: the reader loading
-// the same file and reading every cell's text. Goal: import within 2x the anchor.
+// BM_ImportSurvey: a filled form read back into a response. BM_ImportAnchor: the same work
+// without the importer: the file loaded, the survey text parsed by libxml2 (questions, forms,
+// option sets), every question's answer and comment cell read where the form puts them, and the
+// response built with libxml2. Goal: import within 2x the anchor.
 //
-// Before timing, the anchor's cells are checked to be the exported ones and the import to
-// answer every filled question.
+// Before timing, the two exported files must be the same bytes, and the two responses the same
+// answers.
 #include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "client/questionnaires/UnitEventQuestionnaireExporter.h"
@@ -69,30 +79,64 @@ std::string Folder() {
   return folder;
 }
 
-struct TBareCell {
-  int Sheet, Col, Row;
-  bool Number;
-  double Value;
-  std::string Text;
+// The exported workbook as built, before timing: what the anchor copies.
+const TSheetWorkbook& Built() {
+  static const std::unique_ptr<TSheetWorkbook> built = [] {
+    auto book = std::make_unique<TSheetWorkbook>();
+    TEventQuestionnaireExporter().BuildWorkbook(Text(), "1", "1", *book);
+    return book;
+  }();
+  return *built;
+}
+
+// A plain copy of one sheet's content.
+struct TBareSheet {
+  std::string Name;
+  bool Hidden = false, VeryHidden = false;
+  std::vector<std::pair<std::pair<int, int>, TSheetCell>> Cells;  // (row, col)
+  std::vector<TSheetStyle> CellStyles;                             // by cell, for styled cells
+  std::vector<TSheetRange> Merges;
+  std::vector<std::pair<std::pair<int, int>, TSheetNote>> Notes;
+  std::vector<std::pair<int, int>> RowHeights, ColumnWidths;
+  std::vector<int> HiddenColumns, PageBreaks;
+  std::pair<int, int> ActiveCell;
+  std::vector<TSheetCheckBox> CheckBoxes;
+  std::vector<std::pair<std::pair<int, int>, TSheetHyperlink>> Links;
+  std::vector<TSheetValidation> Validations;
 };
 
 struct TBareBook {
-  std::vector<std::string> Sheets;
-  std::vector<TBareCell> Cells;
+  std::vector<TBareSheet> Sheets;
+  std::vector<uint32_t> Palette;
+  std::vector<TSheetDefinedName> Names;
 };
 
-// The exported workbook's sheets and cell values.
 const TBareBook& Bare() {
   static const TBareBook bare = [] {
     TBareBook b;
-    TSheetWorkbook book;
-    TEventQuestionnaireExporter().BuildWorkbook(Text(), "1", "1", book);
+    const TSheetWorkbook& book = Built();
+    for (int c = TSheetPalette::First; c <= TSheetPalette::Last; ++c) b.Palette.push_back(book.Palette().Color(c));
+    b.Names = book.DefinedNames();
     for (int i = 0; i < book.SheetCount(); ++i) {
-      b.Sheets.push_back(book.Sheet(i).Name());
-      for (const auto& [key, cell] : book.Sheet(i).Cells())
-        // An empty text (the program version of a build without one) is no cell in the file.
-        if ((cell.Type == sctText && !cell.Text.empty()) || cell.Type == sctInteger || cell.Type == sctFloat)
-          b.Cells.push_back({i, key.second, key.first, cell.Type != sctText, cell.Number, cell.Text});
+      const TSheetWorksheet& sheet = book.Sheet(i);
+      TBareSheet& s = b.Sheets.emplace_back();
+      s.Name = sheet.Name();
+      s.Hidden = sheet.Hidden();
+      s.VeryHidden = sheet.VeryHidden();
+      for (const auto& [key, cell] : sheet.Cells()) {
+        s.Cells.emplace_back(key, cell);
+        s.CellStyles.push_back(book.Style(cell.Style));
+      }
+      s.Merges = sheet.Merges();
+      s.Notes.assign(sheet.Notes().begin(), sheet.Notes().end());
+      s.RowHeights.assign(sheet.RowHeights().begin(), sheet.RowHeights().end());
+      s.ColumnWidths.assign(sheet.ColumnWidths().begin(), sheet.ColumnWidths().end());
+      s.HiddenColumns.assign(sheet.HiddenColumns().begin(), sheet.HiddenColumns().end());
+      s.PageBreaks.assign(sheet.RowPageBreaks().begin(), sheet.RowPageBreaks().end());
+      s.ActiveCell = sheet.ActiveCell();
+      s.CheckBoxes = sheet.CheckBoxes();
+      s.Links.assign(sheet.Hyperlinks().begin(), sheet.Hyperlinks().end());
+      s.Validations = sheet.Validations();
     }
     return b;
   }();
@@ -100,53 +144,89 @@ const TBareBook& Bare() {
 }
 
 void WriteBare(const std::string& file) {
+  const TBareBook& bare = Bare();
   TSheetWorkbook book;
-  for (size_t i = 0; i < Bare().Sheets.size(); ++i) {
-    if (i == 0) book.Sheet(0).SetName(Bare().Sheets[0]);
-    else book.AddSheet(Bare().Sheets[i]);
+  for (int c = TSheetPalette::First; c <= TSheetPalette::Last; ++c)
+    book.Palette().SetColor(c, bare.Palette[static_cast<size_t>(c - TSheetPalette::First)]);
+  for (size_t i = 0; i < bare.Sheets.size(); ++i) {
+    const TBareSheet& s = bare.Sheets[i];
+    TSheetWorksheet& sheet = i == 0 ? book.Sheet(0) : book.AddSheet(s.Name);
+    if (i == 0) sheet.SetName(s.Name);
+    if (s.VeryHidden) sheet.SetVeryHidden(true);
+    else sheet.SetHidden(s.Hidden);
+    const TSheetStyle plain;
+    for (size_t k = 0; k < s.Cells.size(); ++k) {
+      const auto& [key, cell] = s.Cells[k];
+      const int row = key.first, col = key.second;
+      switch (cell.Type) {
+        case sctText: sheet.SetText(col, row, cell.Text); break;
+        case sctInteger:
+        case sctFloat: sheet.SetNumber(col, row, cell.Number); break;
+        case sctBoolean: sheet.SetBoolean(col, row, cell.Number != 0); break;
+        case sctFormula: sheet.SetFormula(col, row, cell.Formula); break;
+        case sctError: sheet.SetError(col, row, cell.Text); break;
+        default: break;
+      }
+      if (!(s.CellStyles[k] == plain)) sheet.SetStyle(col, row, s.CellStyles[k]);
+    }
+    for (const TSheetRange& m : s.Merges) sheet.Merge(m.FirstCol, m.FirstRow, m.LastCol, m.LastRow);
+    for (const auto& [key, note] : s.Notes) sheet.SetNote(key.second, key.first, note.Author, note.Text);
+    for (const auto& [row, height] : s.RowHeights) sheet.SetRowHeight(row, height);
+    for (const auto& [col, width] : s.ColumnWidths) sheet.SetColumnWidth(col, width);
+    for (const int col : s.HiddenColumns) sheet.SetColumnHidden(col, true);
+    for (const int row : s.PageBreaks) sheet.AddRowPageBreak(row);
+    sheet.SetActiveCell(s.ActiveCell.first, s.ActiveCell.second);
+    for (const TSheetCheckBox& box : s.CheckBoxes) sheet.AddCheckBox(box);
+    for (const auto& [key, link] : s.Links) sheet.SetHyperlink(key.second, key.first, link);  // keys are (row, col)
+    for (const TSheetValidation& v : s.Validations) sheet.AddValidation(v);
   }
-  for (const TBareCell& c : Bare().Cells) {
-    if (c.Number) book.Sheet(c.Sheet).SetNumber(c.Col, c.Row, c.Value);
-    else book.Sheet(c.Sheet).SetText(c.Col, c.Row, c.Text);
-  }
+  book.DefinedNames() = bare.Names;
   book.SaveToXlsFile(file);
 }
 
-// The same cells in both files, read back by the reader.
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "check failed: %s\n", what.c_str());
   std::abort();
 }
 
-void CheckSameCells(const std::string& exported, const std::string& bare) {
-  TSheetWorkbook a, b;
-  a.LoadFromFile(exported);
-  b.LoadFromFile(bare);
-  if (a.SheetCount() != b.SheetCount()) Fail("sheet count");
-  for (int i = 0; i < a.SheetCount(); ++i)
-    for (const auto& [key, cell] : b.Sheet(i).Cells())
-      if (a.Sheet(i).RawText(key.second, key.first) != b.Sheet(i).RawText(key.second, key.first))
-        Fail("cell " + SheetColumnName(key.second) + std::to_string(key.first + 1) + " of " + b.Sheet(i).Name());
-  size_t count = 0;
-  for (int i = 0; i < b.SheetCount(); ++i) count += b.Sheet(i).Cells().size();
-  if (count != Bare().Cells.size()) Fail("cell count " + std::to_string(count) + " against " + std::to_string(Bare().Cells.size()));
+std::string FileBytes(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Before timing: the anchor writes the exporter's file byte for byte.
+void CheckSameFile(const std::string& exported, const std::string& bare) {
+  const std::string a = FileBytes(exported), b = FileBytes(bare);
+  if (a.empty() || a != b) Fail("the anchor's file is not the exported one (" + std::to_string(a.size()) + " against " +
+                                std::to_string(b.size()) + " bytes)");
+}
+
+void ExportSurvey(const std::string& file) {
+  TSheetWorkbook book;
+  TEventQuestionnaireExporter().BuildWorkbook(Text(), "1", "1", book);
+  book.SaveToXlsFile(file);
+}
+
+void CheckExport() {
+  static const bool checked = [] {
+    ExportSurvey(Folder() + "check-export.xls");
+    WriteBare(Folder() + "check-bare.xls");
+    CheckSameFile(Folder() + "check-export.xls", Folder() + "check-bare.xls");
+    return true;
+  }();
+  (void)checked;
 }
 
 void BM_ExportSurvey(benchmark::State& state) {
+  CheckExport();
   const std::string file = Folder() + "export.xls";
-  for (auto _ : state) {
-    TSheetWorkbook book;
-    TEventQuestionnaireExporter().BuildWorkbook(Text(), "1", "1", book);
-    book.SaveToXlsFile(file);
-  }
-  WriteBare(Folder() + "bare.xls");
-  CheckSameCells(file, Folder() + "bare.xls");
+  for (auto _ : state) ExportSurvey(file);
 }
 BENCHMARK(BM_ExportSurvey)->Unit(benchmark::kMillisecond);
 
 void BM_ExportAnchor(benchmark::State& state) {
+  CheckExport();
   const std::string file = Folder() + "bare.xls";
-  Bare();
   for (auto _ : state) WriteBare(file);
 }
 BENCHMARK(BM_ExportAnchor)->Unit(benchmark::kMillisecond);
@@ -177,7 +257,164 @@ const std::string& FilledFile() {
   return file;
 }
 
+// ---- The import's work, bare ----
+
+std::string Prop(xmlNodePtr node, const char* name) {
+  xmlChar* value = xmlGetProp(node, BAD_CAST name);
+  std::string text = value ? reinterpret_cast<const char*>(value) : "";
+  xmlFree(value);
+  return text;
+}
+
+bool Named(xmlNodePtr node, const char* name) {
+  return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, BAD_CAST name) == 0;
+}
+
+// A cell's text as the response takes it: numbers in their shortest general form.
+std::string BareCellText(const TSheetWorksheet& sheet, int col, int row) {
+  const TSheetCell* cell = sheet.Cell(col, row);
+  if (!cell) return {};
+  if (cell->Type == sctInteger || cell->Type == sctFloat) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.15g", cell->Number);
+    return text;
+  }
+  return cell->Text;
+}
+
+xmlNodePtr NewAnswer(xmlNodePtr response, xmlNsPtr ns, const std::string& id) {
+  xmlNodePtr answer = xmlNewChild(response, ns, BAD_CAST "answer", nullptr);
+  xmlNewProp(answer, BAD_CAST "questionid", BAD_CAST id.c_str());
+  return answer;
+}
+
+void ValueOf(xmlNodePtr answer, xmlNsPtr ns, const std::string& optionId) {
+  xmlNodePtr value = xmlNewChild(answer, ns, BAD_CAST "value", nullptr);
+  if (!optionId.empty()) xmlNewProp(value, BAD_CAST "optionid", BAD_CAST optionId.c_str());
+}
+
+// The file loaded, the survey parsed, every question's answer read where the form puts it (a
+// section's sheet, a question a row from the third on, the answer in column D and the comment in
+// E), and the response built (the caller frees it).
+xmlDocPtr BareImport(const std::string& file) {
+  TSheetWorkbook book;
+  book.LoadFromFile(file);
+  xmlDocPtr survey = xmlReadMemory(Text().data(), static_cast<int>(Text().size()), nullptr, nullptr, XML_PARSE_NONET);
+  if (!survey) Fail("the survey does not parse");
+  // Option sets: id -> (name, option id) in order.
+  std::unordered_map<std::string, std::vector<std::pair<std::string, std::string>>> optionSets;
+  xmlNodePtr root = xmlDocGetRootElement(survey);
+  xmlDocPtr doc = xmlNewDoc(BAD_CAST "1.0");
+  xmlNodePtr response = xmlNewNode(nullptr, BAD_CAST "response");
+  xmlNsPtr ns = xmlNewNs(response, BAD_CAST "quarnel-questionnaire-1.0", BAD_CAST "eq");
+  xmlSetNs(response, ns);
+  xmlDocSetRootElement(doc, response);
+  for (xmlNodePtr part = root->children; part; part = part->next) {
+    if (Named(part, "optionsets"))
+      for (xmlNodePtr set = part->children; set; set = set->next)
+        if (Named(set, "optionset"))
+          for (xmlNodePtr option = set->children; option; option = option->next)
+            if (Named(option, "option")) optionSets[Prop(set, "optionsetid")].emplace_back(Prop(option, "name"), Prop(option, "optionid"));
+    if (!Named(part, "sections")) continue;
+    int section = 0;
+    for (xmlNodePtr s = part->children; s; s = s->next) {
+      if (!Named(s, "section")) continue;
+      const TSheetWorksheet& sheet = book.Sheet(2 * section++);
+      int row = 2;
+      for (xmlNodePtr q = s->children; q; q = q->next) {
+        if (!Named(q, "question")) continue;
+        const std::string id = Prop(q, "questionid"), form = Prop(q, "form"), type = Prop(q, "type");
+        const std::string comment = BareCellText(sheet, 4, row);
+        const auto& options = optionSets[Prop(q, "optionsetid")];
+        xmlNodePtr answer = nullptr;
+        if (form == "dropdown" || form == "radio") {
+          std::string text = BareCellText(sheet, 3, row);
+          if (!text.empty()) {
+            for (char& c : text)
+              if (c == ';') c = ',';
+            answer = NewAnswer(response, ns, id);
+            std::string optionId;
+            for (const auto& [name, option] : options)
+              if (name == text) optionId = option;
+            ValueOf(answer, ns, optionId);
+          }
+        } else if (form == "check") {
+          answer = NewAnswer(response, ns, id);
+          for (const TSheetCheckBox& box : sheet.CheckBoxes())
+            if (box.Row == row && box.Checked)
+              for (const auto& [name, option] : options)
+                if (name == box.Caption) {
+                  ValueOf(answer, ns, option);
+                  break;
+                }
+        } else {
+          const std::string text = BareCellText(sheet, 3, row);
+          if (!text.empty() && type != "attachment") {
+            if (type == "number") {
+              char* end = nullptr;
+              const double value = std::strtod(text.c_str(), &end);
+              const std::string low = Prop(q, "minvalue"), high = Prop(q, "maxvalue");
+              if (*end || (!low.empty() && value < std::stod(low)) || (!high.empty() && value > std::stod(high)))
+                Fail("a number out of bounds");
+            }
+            answer = NewAnswer(response, ns, id);
+            xmlNewProp(answer, BAD_CAST "text", BAD_CAST text.c_str());
+          }
+        }
+        if (answer && !comment.empty()) xmlNewProp(answer, BAD_CAST "comment", BAD_CAST comment.c_str());
+        ++row;
+      }
+    }
+  }
+  xmlFreeDoc(survey);
+  return doc;
+}
+
+std::string BareImportText(const std::string& file) {
+  xmlDocPtr doc = BareImport(file);
+  xmlChar* text = nullptr;
+  int size = 0;
+  xmlDocDumpMemory(doc, &text, &size);
+  std::string result(reinterpret_cast<const char*>(text), static_cast<size_t>(size));
+  xmlFree(text);
+  xmlFreeDoc(doc);
+  return result;
+}
+
+// Every answer of a response: question, text, comment and option ids.
+std::string Answers(const std::string& xml) {
+  xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr, XML_PARSE_NONET);
+  if (!doc) return "unreadable";
+  std::string out;
+  for (xmlNodePtr a = xmlDocGetRootElement(doc)->children; a; a = a->next) {
+    if (!Named(a, "answer")) continue;
+    out += Prop(a, "questionid") + "|" + Prop(a, "text") + "|" + Prop(a, "comment");
+    for (xmlNodePtr v = a->children; v; v = v->next)
+      if (Named(v, "value")) out += "|" + Prop(v, "optionid");
+    out += "\n";
+  }
+  xmlFreeDoc(doc);
+  return out;
+}
+
+void CheckImport() {
+  static const bool checked = [] {
+    TEventQuestionnaireImporter importer([](const std::string&) { return true; });
+    const std::string product = Answers(importer.Import(Text(), FilledFile(), "1", "1").Xml());
+    const std::string bare = Answers(BareImportText(FilledFile()));
+    if (product != bare) {
+      size_t at = 0;
+      while (at < product.size() && at < bare.size() && product[at] == bare[at]) ++at;
+      Fail("the anchor's response differs: ..." + product.substr(at > 60 ? at - 60 : 0, 160) + " against ..." +
+           bare.substr(at > 60 ? at - 60 : 0, 160));
+    }
+    return true;
+  }();
+  (void)checked;
+}
+
 void BM_ImportSurvey(benchmark::State& state) {
+  CheckImport();
   const std::string& file = FilledFile();
   for (auto _ : state) {
     TEventQuestionnaireImporter importer([](const std::string&) { return true; });
@@ -187,14 +424,12 @@ void BM_ImportSurvey(benchmark::State& state) {
 BENCHMARK(BM_ImportSurvey)->Unit(benchmark::kMillisecond);
 
 void BM_ImportAnchor(benchmark::State& state) {
+  CheckImport();
   const std::string& file = FilledFile();
   for (auto _ : state) {
-    TSheetWorkbook book;
-    book.LoadFromFile(file);
-    size_t bytes = 0;
-    for (int i = 0; i < book.SheetCount(); ++i)
-      for (const auto& [key, cell] : book.Sheet(i).Cells()) bytes += book.Sheet(i).RawText(key.second, key.first).size();
-    benchmark::DoNotOptimize(bytes);
+    xmlDocPtr response = BareImport(file);
+    benchmark::DoNotOptimize(response);
+    xmlFreeDoc(response);
   }
 }
 BENCHMARK(BM_ImportAnchor)->Unit(benchmark::kMillisecond);

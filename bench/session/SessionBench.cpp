@@ -16,8 +16,9 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
-#include <chrono>
+#include <time.h>
 
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -145,6 +146,7 @@ public:
     }
     return FAnswer.size();
   }
+  const std::string& Answer() const { return FAnswer; }
 
 private:
   bool FReuse;
@@ -170,23 +172,53 @@ void BareCurlLoop(benchmark::State& state, bool reuseHandle) {
 void PairedLoop(benchmark::State& state, const char* transport, bool reuseHandle) {
   TBarePost bare(reuseHandle);
   auto session = MakeSession(*Services().Https, transport, "SSL");
+  {
+    // Before timing: both bring the service's answer. The wire is the head, "</sv>" and the
+    // answer; the session hands it back inside the head (whose time may have moved on).
+    const std::string expected = TenKilobyteAnswer();
+    bare.Post();
+    const std::string reply = session->SendRequest(Request, session->AllowGet());
+    const std::string& wire = bare.Answer();
+    const size_t close = wire.find("</sv>");
+    const std::string tail = expected + "</sv>";
+    if (close == std::string::npos || wire.compare(0, 4, "<sv ") != 0 || wire.substr(close + 5) != expected ||
+        reply.size() != close + tail.size() || reply.compare(0, 4, "<sv ") != 0 ||
+        reply.compare(close, tail.size(), tail) != 0) {
+      state.SkipWithError("the session and the bare POST bring different answers");
+      return;
+    }
+  }
   using TClock = std::chrono::steady_clock;
   TClock::duration bareTime{};
   TClock::duration sessionTime{};
+  // CPU time of this thread for each side (the service's threads left out): the wall times
+  // include the service's answer and the load of a shared machine.
+  double bareCpu = 0;
+  double sessionCpu = 0;
+  const auto threadCpu = [] {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+  };
   // Which goes first alternates too.
   bool bareFirst = true;
   for (auto _ : state) {
     std::string reply;
+    const double cpuStart = threadCpu();
     const auto start = TClock::now();
     if (bareFirst) bare.Post();
     else reply = session->SendRequest(Request, session->AllowGet());
     const auto middle = TClock::now();
+    const double cpuMiddle = threadCpu();
     if (bareFirst) reply = session->SendRequest(Request, session->AllowGet());
     else bare.Post();
     const auto end = TClock::now();
+    const double cpuEnd = threadCpu();
     if (reply.size() < Services().AnswerSize) throw std::runtime_error("short answer: " + reply);
     bareTime += bareFirst ? middle - start : end - middle;
     sessionTime += bareFirst ? end - middle : middle - start;
+    bareCpu += bareFirst ? cpuMiddle - cpuStart : cpuEnd - cpuMiddle;
+    sessionCpu += bareFirst ? cpuEnd - cpuMiddle : cpuMiddle - cpuStart;
     bareFirst = !bareFirst;
   }
   const double bareSeconds = std::chrono::duration<double>(bareTime).count();
@@ -195,6 +227,9 @@ void PairedLoop(benchmark::State& state, const char* transport, bool reuseHandle
   state.counters["bare_per_s"] = n / bareSeconds;
   state.counters["session_per_s"] = n / sessionSeconds;
   state.counters["overhead_pct"] = 100.0 * (sessionSeconds / bareSeconds - 1.0);
+  state.counters["bare_cpu_us"] = 1e6 * bareCpu / n;
+  state.counters["session_cpu_us"] = 1e6 * sessionCpu / n;
+  state.counters["cpu_overhead_pct"] = 100.0 * (sessionCpu / bareCpu - 1.0);
 }
 
 void BM_Paired_XMLHTTP_SSL_vs_NewHandle(benchmark::State& state) { PairedLoop(state, "XMLHTTP", false); }

@@ -389,35 +389,14 @@ std::string TSimpleFormulaParser::PostfixToInfix(std::string_view postfix) const
   return stack.Pop();
 }
 
-// A variable as written (wrapped) and unwrapped. Its index among the parser's variables is
-// kept until the list is cleared; while it is not found, only names added since the last look
-// are compared.
-struct TSimpleFormulaParser::TCompiledFormulaVariable {
-  std::string Token;
-  std::string Name;
-  bool PlainName = true;  // the name does not unwrap a second time
-  mutable int Index = -1;
-  mutable size_t Searched = 0;
-  mutable uint64_t ClearEpoch = ~uint64_t(0);
-};
+void TSimpleFormulaParser::RaiseCompiledFailure(const TCompiledFormula& compiled) {
+  if (compiled.FailIsConvert) throw EConvertError(compiled.FailMessage);
+  throw EQuarnelError(compiled.FailMessage);
+}
 
-// Tokenising and number reading happen once per text; what they raise is kept as a last step,
-// so that evaluation raises it exactly where reading the text would have.
-struct TSimpleFormulaParser::TCompiledFormula {
-  enum TOp : uint8_t { opNumber, opVariable, opAdd, opSubtract, opMultiply, opDivide, opFail };
-  struct TStep {
-    TOp Op;
-    uint32_t Variable;  // index into Variables
-    Extended Number;
-  };
-  using TVariable = TCompiledFormulaVariable;
-  char DecimalSeparator = '.';
-  std::vector<TStep> Steps;
-  std::vector<TVariable> Variables;
-  size_t Operands = 0;  // the deepest the value stack can get
-  bool FailIsConvert = false;
-  std::string FailMessage;
-};
+void TSimpleFormulaParser::RaiseStackBounds() { throw EQuarnelError(SFormulaFloatStackBounds); }
+
+void TSimpleFormulaParser::RaiseDivisionByZero() { throw EZeroDivide(SFormulaDivisionByZero); }
 
 std::shared_ptr<TSimpleFormulaParser::TCompiledFormula> TSimpleFormulaParser::Compile(
     const std::string& postfix) const {
@@ -486,49 +465,6 @@ int TSimpleFormulaParser::LocateVariable(const TCompiledFormulaVariable& variabl
     variable.Searched = FVariableNames.size();
   }
   return variable.Index;
-}
-
-template <class TRead>
-Extended TSimpleFormulaParser::Run(const TCompiledFormula& compiled, TRead&& read) {
-  constexpr size_t LocalDepth = 32;
-  Extended local[LocalDepth];
-  std::vector<Extended> large;
-  Extended* stack = local;
-  if (compiled.Operands > LocalDepth) {
-    large.resize(compiled.Operands);
-    stack = large.data();
-  }
-  size_t top = 0;
-  for (const TCompiledFormula::TStep& step : compiled.Steps) {
-    switch (step.Op) {
-      case TCompiledFormula::opNumber:
-        stack[top++] = step.Number;
-        break;
-      case TCompiledFormula::opVariable:
-        stack[top++] = read(step.Variable);
-        break;
-      case TCompiledFormula::opFail:
-        if (compiled.FailIsConvert) throw EConvertError(compiled.FailMessage);
-        throw EQuarnelError(compiled.FailMessage);
-      default: {
-        if (top < 2) throw EQuarnelError(SFormulaFloatStackBounds);
-        const Extended right = stack[--top];
-        Extended& left = stack[top - 1];
-        switch (step.Op) {
-          case TCompiledFormula::opAdd: left = left + right; break;
-          case TCompiledFormula::opSubtract: left = left - right; break;
-          case TCompiledFormula::opMultiply: left = left * right; break;
-          default:
-            if (std::fabs(right) < 1e-9L) throw EZeroDivide(SFormulaDivisionByZero);
-            left = left / right;
-            break;
-        }
-        break;
-      }
-    }
-  }
-  if (top == 0) throw EQuarnelError(SFormulaFloatStackBounds);
-  return stack[top - 1];
 }
 
 const std::shared_ptr<TSimpleFormulaParser::TCompiledFormula>& TSimpleFormulaParser::Compiled() {

@@ -4,6 +4,7 @@
 //
 // This unit depends on platform/rtl only: the XSLT extension library compiles its own copy.
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -147,6 +148,83 @@ public:
 
   std::unique_ptr<TFormulaStringParser> CreateTokenizer() const;
 
+  // The postfix text as evaluation steps, built on the first evaluation and kept until the text,
+  // the delimiter or the decimal separator changes.
+  // A variable as written (wrapped) and unwrapped. Its index among the parser's variables is
+  // kept until the list is cleared; while it is not found, only names added since the last look
+  // are compared.
+  struct TCompiledFormulaVariable {
+    std::string Token;
+    std::string Name;
+    bool PlainName = true;  // the name does not unwrap a second time
+    mutable int Index = -1;
+    mutable size_t Searched = 0;
+    mutable uint64_t ClearEpoch = ~uint64_t(0);
+  };
+  // Tokenising and number reading happen once per text; what they raise is kept as a last step,
+  // so that evaluation raises it exactly where reading the text would have.
+  struct TCompiledFormula {
+    enum TOp : uint8_t { opNumber, opVariable, opAdd, opSubtract, opMultiply, opDivide, opFail };
+    struct TStep {
+      TOp Op;
+      uint32_t Variable;  // index into Variables
+      Extended Number;
+    };
+    using TVariable = TCompiledFormulaVariable;
+    char DecimalSeparator = '.';
+    std::vector<TStep> Steps;
+    std::vector<TVariable> Variables;
+    size_t Operands = 0;  // the deepest the value stack can get
+    bool FailIsConvert = false;
+    std::string FailMessage;
+  };
+  // The steps of the formula as evaluation runs them (raises as evaluation would without one).
+  // For callers that keep their own way to the variables (see Run).
+  std::shared_ptr<const TCompiledFormula> CompiledFormula() { return Compiled(); }
+  // Runs the steps; read(variable) gives the value of Variables[variable]. Every evaluation of
+  // the engine goes through here, so all give the same bits and raise the same errors.
+  template <class TRead>
+  static Extended Run(const TCompiledFormula& compiled, TRead&& read) {
+    constexpr size_t LocalDepth = 32;
+    Extended local[LocalDepth];
+    std::vector<Extended> large;
+    Extended* stack = local;
+    if (compiled.Operands > LocalDepth) {
+      large.resize(compiled.Operands);
+      stack = large.data();
+    }
+    size_t top = 0;
+    for (const typename TCompiledFormula::TStep& step : compiled.Steps) {
+      switch (step.Op) {
+        case TCompiledFormula::opNumber:
+          stack[top++] = step.Number;
+          break;
+        case TCompiledFormula::opVariable:
+          stack[top++] = read(step.Variable);
+          break;
+        case TCompiledFormula::opFail:
+          RaiseCompiledFailure(compiled);
+        default: {
+          if (top < 2) RaiseStackBounds();
+          const Extended right = stack[--top];
+          Extended& left = stack[top - 1];
+          switch (step.Op) {
+            case TCompiledFormula::opAdd: left = left + right; break;
+            case TCompiledFormula::opSubtract: left = left - right; break;
+            case TCompiledFormula::opMultiply: left = left * right; break;
+            default:
+              if (std::fabs(right) < 1e-9L) RaiseDivisionByZero();
+              left = left / right;
+              break;
+          }
+          break;
+        }
+      }
+    }
+    if (top == 0) RaiseStackBounds();
+    return stack[top - 1];
+  }
+
   const std::string& VariableDelimiter() const { return FVariableDelimiter; }
   void SetVariableDelimiter(std::string delimiter) {
     FVariableDelimiter = std::move(delimiter);
@@ -156,6 +234,9 @@ public:
   void SetOnGetVariable(TGetVariableEvent handler) { FOnGetVariable = std::move(handler); }
 
 private:
+  [[noreturn]] static void RaiseCompiledFailure(const TCompiledFormula& compiled);
+  [[noreturn]] static void RaiseStackBounds();
+  [[noreturn]] static void RaiseDivisionByZero();
   struct TToken {
     std::string Text;
     uint8_t Kind;
@@ -164,15 +245,8 @@ private:
   std::string Invert(const std::vector<TToken>& tokens, size_t first, size_t last, const std::string& v) const;
   std::string ResolveReverseDivisions(const std::vector<TToken>& tokens, size_t first, size_t last) const;
 
-  // The postfix text as evaluation steps, built on the first evaluation and kept until the text,
-  // the delimiter or the decimal separator changes.
-  struct TCompiledFormula;
-  struct TCompiledFormulaVariable;
   std::shared_ptr<TCompiledFormula> Compile(const std::string& postfix) const;
   const std::shared_ptr<TCompiledFormula>& Compiled();
-  // Runs the steps; read(variable) gives a variable's value.
-  template <class TRead>
-  Extended Run(const TCompiledFormula& compiled, TRead&& read);
   // The index of an unwrapped name among the names from the given one on; -1 when absent.
   int IndexOfName(std::string_view name, size_t from) const;
   // Asks the handler for a variable stored at index (-1: not stored) and stores what it answers

@@ -74,12 +74,19 @@ bool DecodeEntity(const std::string& entity, std::string& out) {
 class TPlainTextWriter {
 public:
   void Text(std::string_view text) {
-    for (char c : text) {
-      if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    size_t i = 0;
+    while (i < text.size()) {
+      if (blank(text[i])) {
         FBlank = true;
-      } else {
-        Put(std::string(1, c));
+        ++i;
+        continue;
       }
+      // A word at once: what Put does for its second character on is to append it.
+      size_t end = i;
+      while (end < text.size() && !blank(text[end])) ++end;
+      Put(text.substr(i, end - i));
+      i = end;
     }
   }
   void Word(const std::string& text) { Put(text); }
@@ -105,7 +112,7 @@ public:
   }
 
 private:
-  void Put(const std::string& text) {
+  void Put(std::string_view text) {
     if (FBreak > 0 && !FOut.empty()) {
       TrimTrailingBlank();
       // Line ends already written count towards the break.
@@ -291,6 +298,11 @@ TXMLNode EditUserProperties(const TXMLNode& user) {
 void SetCompanyPropertiesEditor(TElementEditor editor) {
   std::lock_guard<std::mutex> guard(EntryPoints().Lock);
   EntryPoints().CompanyEditor = std::move(editor);
+}
+
+bool HasCompanyPropertiesEditor() {
+  std::lock_guard<std::mutex> guard(EntryPoints().Lock);
+  return static_cast<bool>(EntryPoints().CompanyEditor);
 }
 
 TXMLNode EditCompanyProperties(const TXMLNode& company) {

@@ -63,6 +63,7 @@ bool HasUserPropertiesEditor();
 TXMLNode EditUserProperties(const TXMLNode& user);
 // The company properties dialog of the supplier-management module.
 void SetCompanyPropertiesEditor(TElementEditor editor);
+bool HasCompanyPropertiesEditor();
 TXMLNode EditCompanyProperties(const TXMLNode& company);
 
 // ---- The profile wizard -------------------------------------------------------------------------

@@ -305,10 +305,21 @@ std::string SlashesToBackslashes(std::string_view text) {
 }
 
 std::string HtmlToSingleLine(std::string_view html) {
-  std::string text = HtmlToPlainText(html);
-  text = StringReplace(text, "\r\n", " ", rfReplaceAll);
-  text = StringReplace(text, "\n", " ", rfReplaceAll);
-  while (text.find("  ") != std::string::npos) text = StringReplace(text, "  ", " ", rfReplaceAll);
+  const std::string plain = HtmlToPlainText(html);
+  // One pass: CR LF and LF become blanks, a run of blanks one blank.
+  std::string text;
+  text.reserve(plain.size());
+  for (size_t i = 0; i < plain.size(); ++i) {
+    char c = plain[i];
+    if (c == '\r' && i + 1 < plain.size() && plain[i + 1] == '\n') {
+      c = ' ';
+      ++i;
+    } else if (c == '\n') {
+      c = ' ';
+    }
+    if (c == ' ' && !text.empty() && text.back() == ' ') continue;
+    text += c;
+  }
   return Trim(text);
 }
 

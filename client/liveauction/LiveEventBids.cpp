@@ -26,6 +26,7 @@ size_t TLiveEventBids::FindRow(const TLiveEventBidValue* bidValue) {
                   latest.begin() + static_cast<ptrdiff_t>(column * (rows + 1)));
     FLatest = std::move(latest);
     FBidValueRows.push_back(bidValue);
+    ++FRowsStamp;
   }
   hint = {bidValue, it->second};
   return it->second;
@@ -90,6 +91,7 @@ void TLiveEventBids::Clear() {
   FLastAttendee = nullptr;
   FLastColumn = SIZE_MAX;
   FRowHints = {};
+  ++FRowsStamp;
   FGrid.clear();
   FLatest.clear();
   FAttendeeColumns.clear();

@@ -26,6 +26,16 @@ public:
     const size_t column = ColumnOf(attendee);
     return FLatest[column * FBidValueRows.size() + row];
   }
+  // For evaluations that read many cells of one attendee: a bid value's row (made when it is
+  // new), and the latest bids of an attendee's cells by row (its column made when it is new).
+  // Row numbers hold while RowsStamp stays as it is; the cells only until the next bid or new
+  // row or column.
+  size_t RowNumber(const TLiveEventBidValue* bidValue) { return RowOf(bidValue); }
+  uint64_t RowsStamp() const { return FRowsStamp; }
+  TLiveEventBid* const* LatestBidsOf(const TLiveEventAttendee* attendee) {
+    const size_t column = ColumnOf(attendee);
+    return FLatest.data() + column * FBidValueRows.size();
+  }
   // Requires an existing number; any other is the list-index error. Of equal numbers, the
   // first added.
   TLiveEventBid* FindBid(int number) const;
@@ -80,4 +90,5 @@ private:
     return static_cast<size_t>(((reinterpret_cast<uintptr_t>(bidValue) >> 4) * 0x9E3779B97F4A7C15ull) >> 59);
   }
   std::array<TRowHint, RowHintCount> FRowHints{};
+  uint64_t FRowsStamp = 0;  // changes when a row is made or all are cleared
 };

@@ -1,6 +1,7 @@
 #include "client/liveauction/LiveEventValueEvaluators.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "client/liveauction/LiveEventBids.h"
 
@@ -222,6 +223,8 @@ TLotVariableEvent TLiveEventValueEvaluator::ResolveHandler() {
 }
 
 void TLiveEventValueEvaluator::ForgetNames() {
+  FCompiledLots.clear();
+  FLastCompiled = nullptr;
   FNamedVariables.clear();
   FNamedIndex.clear();
   FNextNamed = 0;
@@ -310,6 +313,11 @@ bool TLiveEventValueEvaluator::EvaluateLot(const TLiveEventLot& lot, const TLive
   } pop{FLotsInProgress};
 
   if (!FViewer || !lot.GetTransparentBidValue()) {
+    if (FPlainReads < 0) FPlainReads = typeid(*this) == typeid(TLiveEventValueEvaluator) ? 1 : 0;
+    if (FPlainReads == 1 && !FOnValue) {
+      TCompiledLotFormula& compiled = CompiledLotFormula(lot.FormulaFor(attendee));
+      if (compiled.Steps) return EvaluateCompiled(compiled, attendee, value);
+    }
     TLotFormulaEvaluator evaluator;
     evaluator.SetPostfixCache(&FPostfixCache);
     evaluator.SetOnGetVariable(ResolveHandler());
@@ -324,6 +332,95 @@ bool TLiveEventValueEvaluator::EvaluateLot(const TLiveEventLot& lot, const TLive
     ResolveViewerVariable(sender, name, v, handled, a);
   });
   return evaluator.Evaluate(lot, attendee, value, FViewer);
+}
+
+TLiveEventValueEvaluator::TCompiledLotFormula& TLiveEventValueEvaluator::CompiledLotFormula(
+    const std::string& formula) {
+  if (FEvent->GetBidValues().Revision() != FNamedBidValuesRevision ||
+      FEvent->GetLots().Revision() != FNamedLotsRevision)
+    ForgetNames();
+  // Steps read numbers with the decimal separator of their time.
+  const auto current = [](const TCompiledLotFormula& compiled) {
+    return !compiled.Steps || compiled.Steps->DecimalSeparator == FormatSettings().DecimalSeparator;
+  };
+  if (FLastCompiled && FLastCompiled->first == formula && current(FLastCompiled->second)) return FLastCompiled->second;
+  const auto [at, added] = FCompiledLots.try_emplace(formula);
+  FLastCompiled = &*at;
+  TCompiledLotFormula& compiled = at->second;
+  if (!added && current(compiled)) return compiled;
+  compiled = {};
+  try {
+    auto steps = FPostfixCache.Borrow(formula)->CompiledFormula();
+    std::vector<const TLiveEventBidValue*> bidValues;
+    for (const auto& variable : steps->Variables) {
+      const TLiveEventBidValue* bidValue = FEvent->GetBidValues().FindByFieldName(variable.Name);
+      if (!bidValue && FEvent->GetLots().FindByFieldName(variable.Name)) return compiled;
+      bidValues.push_back(bidValue);
+    }
+    size_t reads = 0;
+    for (const auto& step : steps->Steps) reads += step.Op == TSimpleFormulaParser::TCompiledFormula::opVariable;
+    compiled.EachReadOnce = reads == steps->Variables.size();
+    compiled.Steps = std::move(steps);
+    compiled.BidValues = std::move(bidValues);
+  } catch (const std::exception&) {
+    // The general way raises it where it should.
+  }
+  return compiled;
+}
+
+bool TLiveEventValueEvaluator::EvaluateCompiled(TCompiledLotFormula& compiled, const TLiveEventAttendee* attendee,
+                                                Extended& value) {
+  bool complete = true;
+  const bool record = attendee && (attendee == FRecordAttendee || attendee->GetId() == FRecord.AttendeeId);
+  TLiveEventBids& bids = FEvent->GetBids();
+  const std::vector<const TLiveEventBidValue*>& bidValues = compiled.BidValues;
+  if (compiled.RowsStamp != bids.RowsStamp()) {
+    compiled.Rows.assign(bidValues.size(), 0);
+    for (size_t slot = 0; slot < bidValues.size(); ++slot)
+      if (bidValues[slot]) compiled.Rows[slot] = bids.RowNumber(bidValues[slot]);
+    compiled.RowsStamp = bids.RowsStamp();
+  }
+  const size_t* rows = compiled.Rows.data();
+  TLiveEventBid* const* latest = bids.LatestBidsOf(attendee);
+  const auto fetch = [&](uint32_t slot) -> Extended {
+    Extended v = 1.0L;
+    bool handled = false;
+    if (const TLiveEventBidValue* bidValue = bidValues[slot]) {
+      if (const TLiveEventBid* bid = latest[rows[slot]]) {
+        v = bid->GetBaseAmount();
+        if (record) FRecord.BidNumber = std::max(FRecord.BidNumber, bid->GetNumber());
+        handled = true;
+      } else if (bidValue->HasDefaultValue()) {
+        v = bidValue->GetDefaultValue();
+        handled = true;
+      }
+    }
+    complete = complete && handled;
+    return v;
+  };
+  if (compiled.EachReadOnce) {
+    value = TSimpleFormulaParser::Run(*compiled.Steps, fetch);
+    return complete;
+  }
+  // Each variable is read once per evaluation, when the steps first need it, as the general way
+  // reads it.
+  constexpr size_t LocalSlots = 32;
+  Extended known[LocalSlots];
+  uint32_t mask = 0;
+  std::vector<std::pair<bool, Extended>> more;
+  value = TSimpleFormulaParser::Run(*compiled.Steps, [&](uint32_t slot) -> Extended {
+    if (slot < LocalSlots) {
+      if (mask & (1u << slot)) return known[slot];
+      known[slot] = fetch(slot);
+      mask |= 1u << slot;
+      return known[slot];
+    }
+    if (more.size() <= slot - LocalSlots) more.resize(slot - LocalSlots + 1);
+    auto& [seen, v] = more[slot - LocalSlots];
+    if (!seen) v = fetch(slot), seen = true;
+    return v;
+  });
+  return complete;
 }
 
 bool TLiveEventValueEvaluator::EvaluateFormula(const std::string& formula, const TLiveEventAttendee* attendee,

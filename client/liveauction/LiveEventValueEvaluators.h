@@ -226,6 +226,23 @@ private:
   }
   const TNamedVariable& LookUpNamedVariable(const std::string& name);
   void ForgetNames();
+
+  // The short way for a lot formula that names bid values only, taken by this class itself
+  // without a value handler (a variant may read bids its own way): the formula's steps with each
+  // variable's bid value found once, read as the general way reads it (latest bid, default,
+  // else 1 and incomplete). Anything else takes the general way.
+  struct TCompiledLotFormula {
+    std::shared_ptr<const TSimpleFormulaParser::TCompiledFormula> Steps;  // none: the general way
+    std::vector<const TLiveEventBidValue*> BidValues;  // per variable; none: the name means nothing
+    std::vector<size_t> Rows;  // per variable, the bid store's row of its bid value
+    uint64_t RowsStamp = ~uint64_t(0);  // the bid store's when Rows were found
+    bool EachReadOnce = false;  // no variable named twice: nothing to remember within an evaluation
+  };
+  TCompiledLotFormula& CompiledLotFormula(const std::string& formula);
+  bool EvaluateCompiled(TCompiledLotFormula& compiled, const TLiveEventAttendee* attendee, Extended& value);
+  std::unordered_map<std::string, TCompiledLotFormula> FCompiledLots;
+  std::pair<const std::string, TCompiledLotFormula>* FLastCompiled = nullptr;
+  int FPlainReads = -1;  // whether this is the class itself, found on the first evaluation
   std::vector<TNamedVariable> FNamedVariables;
   std::unordered_map<std::string, size_t> FNamedIndex;
   size_t FNextNamed = 0;

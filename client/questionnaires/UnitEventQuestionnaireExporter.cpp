@@ -17,6 +17,8 @@ constexpr uint8_t ColorBlack = 8, ColorWhite = 9, ColorBlue = 12, ColorYellow = 
 constexpr int DefaultColumnWidth = 2340;  // 1/256ths of a character: the sheet's standard width
 constexpr int DefaultRowHeight = 255;     // twips: 12.75 points
 constexpr int LineHeight = 255;
+// Formatting cells, columns and rows and selecting locked and unlocked cells stay allowed.
+constexpr uint32_t VisibleSheetProtection = 0x441C;
 constexpr int MaxSectionNameLength = 27;
 
 const char* const SArrayHeaderCaptions[] = {"_CArrayHeaderCaption|Question #", "_CArrayHeaderCaption|Question",
@@ -157,6 +159,7 @@ void TEventQuestionnaireExporter::BuildWorkbook(const std::string& questionnaire
   FExportRevision = exportRevision;
   book.Clear();
   FOptionSets.clear();
+  FFormatted.clear();
   FOptionNames.clear();
   for (const TXMLNode& set : FRoot.SelectNodes("eq:optionsets/eq:optionset")) {
     TOptionSet entry;
@@ -196,6 +199,7 @@ void TEventQuestionnaireExporter::WriteSection(const TXMLNode& section, int& ind
   ref.SetText(6, 0, std::to_string(position));
   // Very hidden, so that the spreadsheet's own menus cannot show it; left visible for developers.
   if (!GDebugXml) ref.SetVeryHidden(true);
+  sheet.SetProtectionOptions(VisibleSheetProtection);
   sheet.SetActiveCell(1, 1);
 
   ref.SetText(0, 0, "1");
@@ -297,10 +301,11 @@ int TEventQuestionnaireExporter::WriteAnswerCell(const TXMLNode& element, TSheet
       v.Formula1 = maxLength;
       v.ShowError = true;
       v.ErrorTitle = Tr(SValidationErrorTitle);
-      v.ErrorText = Format(STextLengthMessage, {maxLength});
+      v.ErrorText = Once(std::string("length\x1F") + maxLength, [&] { return Format(STextLengthMessage, {maxLength}); });
       // A maximum that is no number cannot be a validation; the screen tip still tells it.
       if (StrToIntDef(maxLength, -1) >= 0) sheet.AddValidation(v);
-      tip(Tr(Format(SToolTipMaximumLengthWithLimit, {maxLength})));
+      tip(Once(std::string("lengthtip\x1F") + maxLength,
+               [&] { return Tr(Format(SToolTipMaximumLengthWithLimit, {maxLength})); }));
     } else {
       tip(Tr(SToolTipMaximumLengthNoLimit));
     }
@@ -352,19 +357,22 @@ int TEventQuestionnaireExporter::WriteAnswerCell(const TXMLNode& element, TSheet
         v.Operator = svoBetween;
         v.Formula1 = minValue;
         v.Formula2 = maxValue;
-        v.ErrorText = Tr(Format(SValidationBetween, {minText, maxText}));
+        v.ErrorText = Once("between\x1F" + minText + "\x1F" + maxText,
+                           [&] { return Tr(Format(SValidationBetween, {minText, maxText})); });
       } else if (hasMin) {
         v.Operator = svoGreaterOrEqual;
         v.Formula1 = minValue;
-        v.ErrorText = Tr(Format(SValidationGreater, {minText}));
+        v.ErrorText = Once("greater\x1F" + minText, [&] { return Tr(Format(SValidationGreater, {minText})); });
       } else {
         v.Operator = svoLessOrEqual;
         v.Formula1 = maxValue;
-        v.ErrorText = Tr(Format(SValidationLess, {maxText}));
+        v.ErrorText = Once("less\x1F" + maxText, [&] { return Tr(Format(SValidationLess, {maxText})); });
       }
     }
     sheet.AddValidation(v);
-    tip(Tr(Format(SToolTipNumber, {minText, maxText, element.GetAttribute("significantdigits")})));
+    const std::string digitsText = element.GetAttribute("significantdigits");
+    tip(Once("numbertip\x1F" + minText + "\x1F" + maxText + "\x1F" + digitsText,
+             [&] { return Tr(Format(SToolTipNumber, {minText, maxText, digitsText})); }));
     tag += "<NUMERICAL>;";
   } else if (form == "dropdown" || form == "radio") {
     const std::vector<TXMLNode> options = OptionsOfSet(element.GetAttribute("optionsetid"));
@@ -453,6 +461,7 @@ void TEventQuestionnaireExporter::WriteTable(const TXMLNode& table, TSheetPair& 
   ref.SetText(5, 0, name);
   ref.SetText(6, 0, std::to_string(position));
   if (!GDebugXml) ref.SetVeryHidden(true);
+  sheet.SetProtectionOptions(VisibleSheetProtection);
 
   const std::vector<TXMLNode> rows = table.SelectNodes("eq:rows/eq:row").Nodes();
   const std::vector<TXMLNode> columns = table.SelectNodes("eq:columns/eq:column").Nodes();

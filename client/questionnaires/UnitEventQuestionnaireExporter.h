@@ -8,6 +8,7 @@
 // identifier and export revision, by which the importer recognises a stale workbook.
 
 #include <map>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,14 @@ private:
   std::vector<TXMLNode> OptionsOfSet(const std::string& optionSetId) const;
   void FillOptionColumn(TSheetPair& pair);
   std::string Tr(const std::string& literal) const;
+  // A formatted (and translated) text made once per export for its key: answer cells of one
+  // kind mostly share their limits, and so their tips and messages.
+  template <class TMake>
+  const std::string& Once(std::string key, TMake make) {
+    const auto [at, added] = FFormatted.try_emplace(std::move(key));
+    if (added) at->second = make();
+    return at->second;
+  }
 
   TXMLNode FRoot;
   TSheetWorkbook* FBook = nullptr;
@@ -74,6 +83,7 @@ private:
   std::map<std::string, TOptionSet> FOptionSets;
   std::vector<std::string> FOptionNames;
   mutable std::map<std::string, std::string> FTranslations;
+  std::unordered_map<std::string, std::string> FFormatted;
   std::string FProgramVersion;
   std::string FEventQuestionnaireId;
   std::string FExportRevision;

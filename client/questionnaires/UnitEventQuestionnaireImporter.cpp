@@ -99,9 +99,8 @@ TXMLNode TEventQuestionnaireImporter::Import(const std::string& questionnaireXml
     }
     // With the workbook of this very export, a tag of no question means the sheet was changed.
     if (foundRevision == exportRevision && foundId == eventQuestionnaireId) CheckTags(areas);
-    TXMLDocument result = TXMLDocument::Create();
-    result.LoadXML(FResponse.Xml());
-    return result.DocumentElement();
+    // The response's document is its own: the node keeps it alive without a copy.
+    return FResponse;
   } catch (const EQuestionnaireCellError&) {
     throw;
   } catch (const std::exception&) {

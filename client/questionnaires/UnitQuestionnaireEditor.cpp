@@ -452,6 +452,39 @@ void TQuestionnaireEditorModel::EditMultipleQuestions() {
   SetModified();
 }
 
+bool TQuestionnaireEditorModel::EditProperties(int mode) {
+  if (!SaveSelectedNode()) return false;
+  std::string wrapperXml, attendeesXml;
+  if (!QuestionnaireEditorDialogs().EditProperties(mode, FWrapper.Xml(), FEvent.Xml(), FAttendees.Xml(), wrapperXml,
+                                                   attendeesXml))
+    return false;
+  const TXMLNode wrapper = LoadQuestionnaireXML(wrapperXml);
+  FWrapper = wrapper;
+  FQuestionnaire = QuestionnaireRoot(FWrapper);
+  FSignificantDigits = SurveySignificantDigits(FWrapper);
+  // A template applied brings its old question weights.
+  if (FWrapper.GetAttribute("newtemplate") == "true") MigrateQuestionWeights(FQuestionnaire);
+  FPanel.FillQuestionTypes(FQuestionnaire);
+  BuildTree();
+  FAttendees = LoadQuestionnaireXML(attendeesXml);
+  PruneEvaluatorWeights(FQuestionnaire, FAttendees);
+  FModified = FPropertiesModified = true;
+  return true;
+}
+
+bool TQuestionnaireEditorModel::EditEvaluatorWeighting() {
+  if (!SaveSelectedNode()) return false;
+  if (FPropertiesModified) {
+    if (!Confirm(Tr(SPromptMustSaveBeforeWeighting))) return false;
+    if (!SaveSurvey()) return false;
+  }
+  std::string weighted;
+  if (!QuestionnaireEditorDialogs().EditEvaluatorWeighting(FWrapper.Xml(), FAttendees.Xml(), weighted)) return false;
+  TakeOverEvaluatorWeights(FQuestionnaire, QuestionnaireRoot(LoadQuestionnaireXML(weighted)));
+  FModified = true;
+  return true;
+}
+
 bool TQuestionnaireEditorModel::CloseQuery() {
   if (OnCollectPanel) OnCollectPanel();
   if (FPanel.Modified) SetModified(FPanel.QuestionsModified);

@@ -47,6 +47,8 @@ inline constexpr const char* SErrorCannotAttachToTemplate =
 inline constexpr const char* SPromptSaveBeforeAttaching =
     "_CPromptSaveBeforeAttaching|You must first save the questionnaire before attaching a file.  Would you like to "
     "save the questionnaire?";
+inline constexpr const char* SPromptMustSaveBeforeWeighting =
+    "_CPromptMustSave|You must save the questionnaire before continuing.  Would you like to save now?";
 inline constexpr const char* SErrorAttachmentListReply =
     "_CErrorAttachmentListReply|The service did not answer with the project's attachments; the upload may not have "
     "completed.";
@@ -131,6 +133,12 @@ public:
   // The custom types and several-questions windows through the editor's seams.
   void EditOptionSets();
   void EditMultipleQuestions();
+  // "Survey Properties..." (wizard mode 0) and "Attendees..." (mode 2): the wizard's wrapper and
+  // attendee document replace the editor's; false when it was cancelled.
+  bool EditProperties(int mode);
+  // "Evaluator Weighting...": a survey whose properties changed is saved first (after asking);
+  // the dialog's per-evaluator weights replace the sections'. False when nothing was taken.
+  bool EditEvaluatorWeighting();
   // Closing: false keeps the window open.
   bool CloseQuery();
 

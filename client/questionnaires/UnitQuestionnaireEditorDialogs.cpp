@@ -16,6 +16,11 @@ TQuestionnaireEditorDialogs& Installed() {
       throw EQuestionnaireError(SNoDialogs);
     };
     missing.ChooseTemplateDocument = [](std::string&) -> bool { throw EQuestionnaireError(SNoDialogs); };
+    missing.EditProperties = [](int, const std::string&, const std::string&, const std::string&, std::string&,
+                                std::string&) -> bool { throw EQuestionnaireError(SNoDialogs); };
+    missing.EditEvaluatorWeighting = [](const std::string&, const std::string&, std::string&) -> bool {
+      throw EQuestionnaireError(SNoDialogs);
+    };
     return missing;
   }();
   return dialogs;
@@ -30,6 +35,8 @@ void SetQuestionnaireEditorDialogs(TQuestionnaireEditorDialogs dialogs) {
   if (dialogs.EditMultipleQuestions) Installed().EditMultipleQuestions = std::move(dialogs.EditMultipleQuestions);
   if (dialogs.ChooseTemplateDocument)
     Installed().ChooseTemplateDocument = std::move(dialogs.ChooseTemplateDocument);
+  if (dialogs.EditProperties) Installed().EditProperties = std::move(dialogs.EditProperties);
+  if (dialogs.EditEvaluatorWeighting) Installed().EditEvaluatorWeighting = std::move(dialogs.EditEvaluatorWeighting);
   GInstalled = true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The survey editor's seams to the modal windows it opens on a copy of its questionnaire: the
-// custom types ("Custom Types...") and several questions at once ("Edit Multiple Questions...");
-// and to the document library, where "Save Template As. . ." picks the template's document.
+// custom types ("Custom Types...") and several questions at once ("Edit Multiple Questions..."),
+// the properties and attendees wizard and the evaluator weighting; and to the document library, where "Save Template As. . ." picks the template's document.
 // The program installs the windows (InstallQuestionnaireEditorDialogs in ui/); tests put fakes.
 
 #include <functional>
@@ -21,6 +21,15 @@ struct TQuestionnaireEditorDialogs {
   std::function<bool(const std::string& questionnaireXml, int scoreDigits, std::string& edited)> EditMultipleQuestions;
   // The library in survey-template mode for saving; true with the chosen document's XML.
   std::function<bool(std::string& documentXml)> ChooseTemplateDocument;
+  // The properties wizard in the mode on the wrapper, project and attendee texts; true on Finish
+  // with the new wrapper and attendee document.
+  std::function<bool(int mode, const std::string& wrapperXml, const std::string& eventXml,
+                     const std::string& attendeesXml, std::string& newWrapperXml, std::string& newAttendeesXml)>
+      EditProperties;
+  // The evaluator weighting on the wrapper and attendee texts; true on Finish with the dialog's
+  // copy of the survey.
+  std::function<bool(const std::string& wrapperXml, const std::string& attendeesXml, std::string& weightedXml)>
+      EditEvaluatorWeighting;
 };
 
 void SetQuestionnaireEditorDialogs(TQuestionnaireEditorDialogs dialogs);

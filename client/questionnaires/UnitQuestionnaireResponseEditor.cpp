@@ -9,6 +9,7 @@
 #include "client/core/UnitQuarnelBrowserMathUtilities.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelServer.h"
+#include "client/core/UnitQuarnelServerUI.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/core/UnitQuarnelStyleSheets.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
@@ -53,27 +54,6 @@ std::string Tr(const std::string& literal) { return Translate(ResponseEditorName
 
 std::string Lower(const std::string& text) { return LowerCase(text); }
 
-// name=value pairs separated by ";".
-std::string NamePart(const std::string& name, const std::string& key) {
-  size_t start = 0;
-  while (start <= name.size()) {
-    size_t end = name.find(';', start);
-    if (end == std::string::npos) end = name.size();
-    const std::string pair = name.substr(start, end - start);
-    const size_t eq = pair.find('=');
-    if (eq != std::string::npos && Trim(pair.substr(0, eq)) == key) return Trim(pair.substr(eq + 1));
-    start = end + 1;
-  }
-  return {};
-}
-
-std::string CleanValue(const std::string& value) {
-  std::string out = Trim(value);
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') c = ' ';
-  return out;
-}
-
 std::string CaptionOf(const std::string& number, const std::string& text) {
   std::string caption = number + ". " + text;
   if (caption.size() > 255) caption = caption.substr(0, 252) + "...";
@@ -98,6 +78,26 @@ TXMLNode ReplyItem(TQuarnelServer& server, const std::string& fragment, const ch
 }
 
 }  // namespace
+
+std::string PageFieldNamePart(const std::string& name, const std::string& key) {
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find(';', start);
+    if (end == std::string::npos) end = name.size();
+    const std::string pair = name.substr(start, end - start);
+    const size_t eq = pair.find('=');
+    if (eq != std::string::npos && Trim(pair.substr(0, eq)) == key) return Trim(pair.substr(eq + 1));
+    start = end + 1;
+  }
+  return {};
+}
+
+std::string CleanPageValue(const std::string& value) {
+  std::string out = value;
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') c = ' ';
+  return Trim(out);
+}
 
 TQuestionnaireResponseEditorModel::TQuestionnaireResponseEditorModel(const std::string& surveyXml,
                                                                      const std::string& recordXml, TOptions options)
@@ -319,11 +319,11 @@ std::string TQuestionnaireResponseEditorModel::ReadBack(int node, const TBrowser
       value = field.Checked ? field.Value : std::string();
     else
       value = field.Value;
-    value = CleanValue(value);
-    const std::string questionId = NamePart(field.Name, "QuestionID");
-    if (value.empty() || questionId.empty() || NamePart(field.Name, "IsHidden") == "true") continue;
+    value = CleanPageValue(value);
+    const std::string questionId = PageFieldNamePart(field.Name, "QuestionID");
+    if (value.empty() || questionId.empty() || PageFieldNamePart(field.Name, "IsHidden") == "true") continue;
     const TXMLNode item = ElementOfQuestionId(questionId);
-    if (NamePart(field.Name, "IsComment") == "true") {
+    if (PageFieldNamePart(field.Name, "IsComment") == "true") {
       FindOrAppendAnswer(questionId).SetAttribute("comment", StringReplace(value, "\r\n", "<br />", rfReplaceAll));
     } else if (option || field.Type.rfind("select", 0) == 0) {
       const TXMLNode answer = FindOrAppendAnswer(questionId);
@@ -473,8 +473,19 @@ void TQuestionnaireResponseEditorModel::DeleteTemporaryFiles() const {
 }
 
 void TQuestionnaireResponseEditorModel::UploadNewAttachments(TQuarnelServer& server) {
+  // A wait form per file; every one still shown is closed however the uploads end.
+  struct TWaitForms {
+    IQuarnelServerUI& UI;
+    int Shown = 0;
+    ~TWaitForms() {
+      for (; Shown > 0; --Shown) UI.HideWaitForm();
+    }
+  } waits{server.UI()};
   for (const TXMLNode& attachment :
        Response().SelectNodes("eq:answer/eq:attachment[(not(@deleted)) and (not(@eventquestionnaireattachmentid))]")) {
+    waits.UI.ShowWaitForm(Tr(SResponseWaitCaption),
+                          Format(Tr(SResponseWaitUploadingFile), {ExtractFileName(attachment.GetAttribute("filename"))}));
+    ++waits.Shown;
     const TXMLNode request = LoadXML("<qn:uploadeventquestionnaireattachment xmlns:qn=\"quarnel-node-2.2\"/>");
     request.SetAttribute("eventquestionnaireattendeeid", FRecord.GetAttribute("eventquestionnaireattendeeid"));
     request.SetAttribute("eventquestionnaireid", FSurvey.GetAttribute("eventquestionnaireid"));

@@ -15,6 +15,15 @@
 class TQuarnelServer;
 
 inline constexpr const char* ResponseEditorNamespace = "TFormQuestionnaireResponseEditor";
+inline constexpr const char* SResponseWaitCaption = "_CWaitCaption|Please Wait";
+inline constexpr const char* SResponseWaitUploadingFile = "_CWaitUploadingFile|Uploading %s";
+inline constexpr const char* SResponseWaitLoading = "_CWaitLoadingResponse|Retrieving questions and responses. . .";
+
+// A page field's name is a list of key=value pairs separated by ";": the value of the key.
+std::string PageFieldNamePart(const std::string& name, const std::string& key);
+// A page field's value with its control characters (but tab, line feed and carriage return)
+// blanked, trimmed.
+std::string CleanPageValue(const std::string& value);
 
 struct TResponseNode {
   TXMLNode Element;  // eq:sections for the root

@@ -27,9 +27,29 @@ TSurveyManagementEntryPoint& Management() {
   return management;
 }
 
+TSurveyPropertiesEntryPoint& Properties() {
+  static TSurveyPropertiesEntryPoint properties;
+  return properties;
+}
+
 TSurveyResponseEditorEntryPoint& ResponseEditor() {
   static TSurveyResponseEditorEntryPoint editor;
   return editor;
+}
+
+TSurveyEvaluatorEntryPoint& Evaluator() {
+  static TSurveyEvaluatorEntryPoint evaluator;
+  return evaluator;
+}
+
+TSurveyResponseManagementEntryPoint& ResponseManagement() {
+  static TSurveyResponseManagementEntryPoint management;
+  return management;
+}
+
+bool& ChildSubdomainSelection() {
+  static bool selection = false;
+  return selection;
 }
 
 [[noreturn]] void Refuse(const char* literal) { throw EQuarnelError(Translate(TextNamespace, literal)); }
@@ -94,10 +114,51 @@ void SetSurveyResponseEditorEntryPoint(TSurveyResponseEditorEntryPoint entry) { 
 
 bool HasSurveyResponseEditorEntryPoint() { return static_cast<bool>(ResponseEditor()); }
 
+void SetSurveyEvaluatorEntryPoint(TSurveyEvaluatorEntryPoint entry) { Evaluator() = std::move(entry); }
+
+bool HasSurveyEvaluatorEntryPoint() { return static_cast<bool>(Evaluator()); }
+
+bool RunSurveyEvaluator(const std::string& surveyXml, const std::string& evaluatorId, bool showAllPages,
+                        bool administrator, std::string* recordXml) {
+  if (!Evaluator()) NotAvailable("Evaluate");
+  return Evaluator()(surveyXml, evaluatorId, showAllPages, administrator, recordXml);
+}
+
+void SetSurveyResponseManagementEntryPoint(TSurveyResponseManagementEntryPoint entry) {
+  ResponseManagement() = std::move(entry);
+}
+
+bool HasSurveyResponseManagementEntryPoint() { return static_cast<bool>(ResponseManagement()); }
+
+bool RunSurveyResponseManagement(int questionnaireId) {
+  if (!ResponseManagement()) NotAvailable("View Responses");
+  return ResponseManagement()(questionnaireId);
+}
+
+bool SurveySelectionInChildSubdomain() { return ChildSubdomainSelection(); }
+
+void SetSurveySelectionInChildSubdomain(bool value) { ChildSubdomainSelection() = value; }
+
+void SetSurveyPropertiesEntryPoint(TSurveyPropertiesEntryPoint entry) { Properties() = std::move(entry); }
+
+bool HasSurveyPropertiesEntryPoint() { return static_cast<bool>(Properties()); }
+
+void SendSurveyProperties(const std::string& resultXml) {
+  const TXMLNode result = LoadXML(resultXml);
+  const TXMLNode update = LoadXML("<qn:questionnaireproperties xmlns:qn=\"quarnel-node-2.2\" />");
+  for (const char* name : {"eventquestionnaireid", "duedatetime", "evaluatorduedatetime", "name", "internaleventid",
+                           "forceevaluatorduedatetime"})
+    CopyAttribute(result, name, update);
+  std::string reply;
+  GlobalSession().SendUpdate(update.Xml(), reply);
+  GlobalSession().ParseReply(reply);
+}
+
 bool OpenQuestionnaire(TQuarnelNavigationTree& tree, TNavigationNode& projectNode, int questionnaireId, int mode,
                        bool propertiesOnly, bool& dialogRunning) {
   // One flag for the whole command: the package refresh, the window and the project refresh.
   TDialogRunning running(dialogRunning);
+  SetSurveySelectionInChildSubdomain(tree.SelectedIsInChildSubdomain());
   RefreshProjectPackageNode(tree, &projectNode);
   const TXMLNode project = projectNode.Element();
   EnsureQnSelection(project);
@@ -118,7 +179,14 @@ bool OpenQuestionnaire(TQuarnelNavigationTree& tree, TNavigationNode& projectNod
   }
   if (!MayOpen(mode, propertiesOnly, questionnaireId, projectId) || !survey) Refuse(SErrorSurveyNotAuthorized);
   bool changed = false;
-  if (propertiesOnly) NotAvailable("Survey Properties");
+  if (propertiesOnly) {
+    if (!Properties()) NotAvailable("Survey Properties");
+    std::string result;
+    changed = Properties()(survey.Xml(), project.Xml(), result);
+    if (changed) SendSurveyProperties(result);
+    if (changed) tree.RefreshNode(&projectNode, true, false);
+    return changed;
+  }
   switch (mode) {
     case QuestionnaireModeEdit:
       if (!Editor()) NotAvailable("Edit Questionnaire");
@@ -131,7 +199,11 @@ bool OpenQuestionnaire(TQuarnelNavigationTree& tree, TNavigationNode& projectNod
       changed = ResponseEditor()(survey.Xml(), attendeeId, false);
       break;
     case QuestionnaireModeEvaluate:
-      NotAvailable("Evaluate");
+      changed = RunSurveyEvaluator(survey.Xml(), attendeeId, false, false);
+      break;
+    case QuestionnaireModeManageResponses:
+      changed = RunSurveyResponseManagement(questionnaireId);
+      break;
     default:
       NotAvailable("View Responses");
   }
@@ -148,6 +220,7 @@ int FirstSurveyMode(int questionnaireId) {
 
 bool OpenSurveyManagement(TQuarnelNavigationTree& tree, TNavigationNode& projectNode) {
   if (!Management()) NotAvailable("Surveys");
+  SetSurveySelectionInChildSubdomain(tree.SelectedIsInChildSubdomain());
   RefreshProjectPackageNode(tree, &projectNode);
   const TXMLNode project = projectNode.Element();
   EnsureQnSelection(project);

@@ -36,6 +36,33 @@ using TSurveyResponseEditorEntryPoint = std::function<bool(const std::string& su
 void SetSurveyResponseEditorEntryPoint(TSurveyResponseEditorEntryPoint entry);
 bool HasSurveyResponseEditorEntryPoint();
 
+// The survey evaluator on the survey element's XML for the evaluator's project attendee; true
+// when it saved, with the evaluator's record as saved in recordXml when one is given.
+using TSurveyEvaluatorEntryPoint = std::function<bool(const std::string& surveyXml, const std::string& evaluatorId,
+                                                      bool showAllPages, bool administrator, std::string* recordXml)>;
+void SetSurveyEvaluatorEntryPoint(TSurveyEvaluatorEntryPoint entry);
+bool HasSurveyEvaluatorEntryPoint();
+bool RunSurveyEvaluator(const std::string& surveyXml, const std::string& evaluatorId, bool showAllPages,
+                        bool administrator, std::string* recordXml = nullptr);
+// Response management on the survey's id; true when anything changed.
+using TSurveyResponseManagementEntryPoint = std::function<bool(int questionnaireId)>;
+void SetSurveyResponseManagementEntryPoint(TSurveyResponseManagementEntryPoint entry);
+bool HasSurveyResponseManagementEntryPoint();
+bool RunSurveyResponseManagement(int questionnaireId);
+// Whether the main window's selection lay within a child subdomain when the survey windows were
+// last opened from it (the survey windows' rule for seeing locked responses).
+bool SurveySelectionInChildSubdomain();
+void SetSurveySelectionInChildSubdomain(bool value);
+// The survey properties dialog (read-only name, description and template) on the survey
+// element's XML and the project's XML; true on Finish with the dialog's survey XML.
+using TSurveyPropertiesEntryPoint =
+    std::function<bool(const std::string& surveyXml, const std::string& projectXml, std::string& resultXml)>;
+void SetSurveyPropertiesEntryPoint(TSurveyPropertiesEntryPoint entry);
+bool HasSurveyPropertiesEntryPoint();
+// The update of a survey's properties from the dialog's survey XML: its id, due dates, name and
+// project in a qn:questionnaireproperties; the service's error is raised.
+void SendSurveyProperties(const std::string& resultXml);
+
 // The survey management window on the project's qn:questionnaires and the project's XML; true
 // when anything changed.
 using TSurveyManagementEntryPoint =

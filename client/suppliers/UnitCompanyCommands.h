@@ -13,6 +13,8 @@ inline constexpr const char* SCaptionNewCategory = "_CCaptionNewCategory|New Cat
 inline constexpr const char* SErrorHasChildren =
     "_CErrorHasChildren|This category cannot be deleted because it contains other categories.  To delete this "
     "category, you must first delete all of its sub-categories.";
+inline constexpr const char* SErrorMayNotEditCompany =
+    "_CErrorCannotEditCompany|You do not have permission to edit this company.";
 inline constexpr const char* SErrorCannotDeleteSelf = "_CErrorCannotDeleteSelf|Sorry, you cannot delete yourself!";
 inline constexpr const char* SPromptDeleteCompany =
     "_CPromptDeleteCompany|WARNING: Deleting the company \"%s\" will completely remove ALL record of it in the "

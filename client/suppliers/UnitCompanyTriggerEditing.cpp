@@ -482,3 +482,26 @@ std::string TriggerTimeText(const TXMLNode& time, const std::string& ns) {
   return Format("%s %s %s", {FormatFloat("0.##", std::fabs(value)), TimeTypeText(unit, ns),
                              Translate(ns, value > 0 ? SArrayAfter : SArrayBefore)});
 }
+
+std::string CandidateActorsXml(const std::string& triggerXml) {
+  const TXMLNode candidates = LoadXML("<qn:companyactors xmlns:qn=\"quarnel-node-2.2\"/>");
+  if (triggerXml.empty()) return candidates.Xml();
+  const TXMLNode trigger = LoadXML(triggerXml);
+  EnsureQnSelection(trigger);
+  for (const TXMLNode& actor : trigger.SelectNodes("qn:companytriggeractors/qn:companytriggeractor")) {
+    const std::string deleted = actor.GetAttribute("isdeleted");
+    if (deleted == "1" || deleted == "true" || actor.GetAttribute("actoruserid").empty()) continue;
+    const TXMLNode user = actor.SelectSingleNode("qn:user");
+    const auto from = [&](const char* own, const char* ofUser) {
+      const std::string value = actor.GetAttribute(own);
+      return value.empty() && user ? user.GetAttribute(ofUser) : value;
+    };
+    const TXMLNode candidate = AppendElement(candidates, "qn:companyactor");
+    candidate.SetAttribute("userid", actor.GetAttribute("actoruserid"));
+    candidate.SetAttribute("firstname", from("firstname", "firstname"));
+    candidate.SetAttribute("lastname", from("lastname", "lastname"));
+    candidate.SetAttribute("email", from("emailaddress", "email"));
+    candidate.SetAttribute("companytriggeractortypeid", actor.GetAttribute("companytriggeractortypeid"));
+  }
+  return candidates.Xml();
+}

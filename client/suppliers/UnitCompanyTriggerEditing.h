@@ -44,6 +44,9 @@ std::vector<TQVCompanyTrigger*> ShownTriggers(TQVCompanyTriggerList& list);
 std::string TriggerCaption(TQVCompanyTrigger& trigger, TQVSchemaFieldDefinitions* definitions);
 // A profile-level trigger raises the literal (translated on the page).
 void CheckCompanyLevel(TQVCompanyTrigger& trigger, const char* literal);
+// The wizard's candidate recipients from the trigger's own actors (qn:companyactors with one
+// qn:companyactor per actor not deleted: userid, names and email from the actor or its user).
+std::string CandidateActorsXml(const std::string& triggerXml);
 
 // ---- The e-mail trigger ("Company Trigger: Send E-mail") --------------------------------------------
 

@@ -263,6 +263,20 @@ void TCompanyTriggerWizard::RecomputeChecks() {
   }
 }
 
+void TCompanyTriggerWizard::SaveParticipants() { FSavedParticipants = FParticipants ? FParticipants.Xml() : std::string(); }
+
+void TCompanyTriggerWizard::UndoParticipants() {
+  if (FSavedParticipants.empty() || !FParticipants) return;
+  while (TXMLNode child = FParticipants.FirstChild()) FParticipants.RemoveChild(child);
+  const TXMLNode saved = LoadXML(FSavedParticipants);
+  for (const TXMLNode& participant : ChildElements(saved))
+    FParticipants.AppendChild(FParticipants.OwnerDocument().ImportNode(participant, true));
+  FActorLevel = -1;
+  BuildParticipants();
+  RecomputeChecks();
+  MarkChanged();
+}
+
 void TCompanyTriggerWizard::SetActorLevel(int level) {
   FActorLevel = level;
   FTrigger.SetAttribute("companyactortypeid", std::to_string(level));

@@ -101,6 +101,10 @@ public:
   void AddParticipants(const std::string& usersXml);
   bool MayDeleteParticipant(int row) const;
   void DeleteParticipants(std::vector<int> rows);
+  // The hidden commands: a copy of the participants kept, and put back (every row goes, the
+  // kept participants come back, and no actor level is chosen).
+  void SaveParticipants();
+  void UndoParticipants();
 
   // Change fields: one field per trigger.
   std::vector<TXMLNode> ChangeFields() const;
@@ -136,6 +140,7 @@ private:
   TXMLNode FCompany;
   TXMLNode FDefinitions;
   TXMLNode FParticipants;
+  std::string FSavedParticipants;
   TXMLNode FChangeFieldList;
   bool FChangeFieldListNew = false;
   std::vector<TXMLNode> FSubscribers;

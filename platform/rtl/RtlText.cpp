@@ -339,6 +339,20 @@ std::string StringReplace(std::string_view s, std::string_view oldPattern, std::
   const bool all = (flags & rfReplaceAll) != 0;
   const bool ignoreCase = (flags & rfIgnoreCase) != 0;
   std::string result;
+  if (!ignoreCase) {
+    // Exact bytes: the stretches between matches are copied whole.
+    size_t from = 0;
+    for (;;) {
+      const size_t at = s.find(oldPattern, from);
+      if (at == std::string_view::npos) break;
+      result.append(s.substr(from, at - from));
+      result.append(newPattern);
+      from = at + oldPattern.size();
+      if (!all) break;
+    }
+    result.append(s.substr(from));
+    return result;
+  }
   size_t i = 0;
   bool replaced = false;
   while (i < s.size()) {

@@ -240,6 +240,11 @@ public:
   const std::map<std::pair<int, int>, TSheetHyperlink>& Hyperlinks() const { return FHyperlinks; }
   void AddValidation(const TSheetValidation& validation) { FValidations.push_back(validation); }
   const std::vector<TSheetValidation>& Validations() const { return FValidations; }
+  // What the sheet's protection allows, as the option word of the enhanced-protection record
+  // (bit 2 format cells, 3 format columns, 4 format rows, 10 select locked cells, 14 select
+  // unlocked cells, ...); 0 writes no options. The sheet itself stays unprotected.
+  void SetProtectionOptions(uint32_t options) { FProtectionOptions = options; }
+  uint32_t ProtectionOptions() const { return FProtectionOptions; }
   // Horizontal page breaks, each named by the first row of the new page (above row 0 none).
   void AddRowPageBreak(int row);
   const std::set<int>& RowPageBreaks() const { return FRowPageBreaks; }
@@ -287,6 +292,7 @@ private:
   std::set<int> FRowPageBreaks;
   std::set<int> FHiddenColumns;
   std::pair<int, int> FActiveCell{0, 0};
+  uint32_t FProtectionOptions = 0;
   std::vector<TSheetCheckBox> FCheckBoxes;
   std::map<std::pair<int, int>, TSheetHyperlink> FHyperlinks;
   std::vector<TSheetValidation> FValidations;

@@ -713,6 +713,18 @@ std::string BuildSheetStream(const TSheetWorksheet& sheet, bool selected, uint32
   }
   WriteHyperlinks(w, sheet);
   WriteValidations(w, sheet);
+  if (const uint32_t options = sheet.ProtectionOptions()) {
+    TBytes b;  // FEATHEADR of the enhanced protection: the future-record header, then the options
+    b.U16(0x0867);
+    b.U16(0);
+    b.U32(0);
+    b.U32(0);
+    b.U16(2);  // ISFPROTECTION
+    b.U8(1);
+    b.U32(0xFFFFFFFF);
+    b.U32(options);
+    w.Record(0x0867, b.Data);
+  }
   w.Record(0x000A, {});
   return w.Stream;
 }

@@ -134,6 +134,26 @@ void WriteXlsx(const TSheetWorkbook& workbook, const std::string& fileName) {
       lxw_worksheet* ws = workbook_add_worksheet(file, sheet.Name().c_str());
       if (!ws) throw ESheetError("The sheet name \"" + sheet.Name() + "\" cannot be written.");
       if (sheet.Hidden()) worksheet_hide(ws);
+      if (const uint32_t options = sheet.ProtectionOptions()) {
+        const auto allowed = [options](int bit) -> uint8_t { return (options >> bit) & 1U; };
+        lxw_protection protection{};
+        protection.format_cells = allowed(2);
+        protection.format_columns = allowed(3);
+        protection.format_rows = allowed(4);
+        protection.insert_columns = allowed(5);
+        protection.insert_rows = allowed(6);
+        protection.insert_hyperlinks = allowed(7);
+        protection.delete_columns = allowed(8);
+        protection.delete_rows = allowed(9);
+        protection.no_select_locked_cells = !allowed(10);
+        protection.sort = allowed(11);
+        protection.autofilter = allowed(12);
+        protection.pivot_tables = allowed(13);
+        protection.no_select_unlocked_cells = !allowed(14);
+        worksheet_protect(ws, nullptr, &protection);
+        // The options without protecting the sheet.
+        ws->protection.no_sheet = 1;
+      }
       for (const auto& [row, height] : sheet.RowHeights()) worksheet_set_row(ws, row, height / 20.0, nullptr);
       for (const auto& [col, width] : sheet.ColumnWidths())
         worksheet_set_column(ws, col, col, width / 256.0, nullptr);

@@ -148,6 +148,49 @@ TEST(FastXMLReaderTest, GetAttributeFindsOnlyProperlyWrittenAttributes) {
   EXPECT_EQ(reader.GetAttribute("x"), "");  // an end tag
 }
 
+// The one pass over an element's attributes finds for every name what the search for that name
+// finds: its first non-empty value written without spaces around "=".
+TEST(FastXMLReaderTest, GetRawAttributesFindsWhatTheSearchForEachNameFinds) {
+  const std::string markups[] = {
+      "<a x=\"1\" y='2'/>",
+      "<a z = \"3\" x=\"1\"/>",
+      "<a wx=\"4\" x=\"5\" xw=\"6\"/>",
+      "<a e=\"\" e=\"5\" x=''>",
+      "<a m=\"a &amp; &lt;b&gt;\" n=\"l1\r\nl2\"\tt=\"tab\">",
+      "<a x= \"7\" y =\"8\" z=\"9\">",
+      "<a word x=\"1\" other y=\"2\"/>",
+      "<a q=\"unclosed>",
+      "<a x=\"1\"/>",
+      "<row id=\"3\" orderid=\"2\" name=\"a/b>c\" price=\"1.5\"/>",
+      "<qn:row qn:id=\"1\" id=\"2\" xmlns:qn=\"urn:x\"/>",
+      "<a/>",
+  };
+  const std::string names[] = {"x", "y", "z", "e", "m", "n", "t", "q", "wx", "xw", "id", "orderid", "name",
+                               "price", "qn:id", "xmlns:qn", "word", "other", ""};
+  std::vector<std::pair<std::string_view, std::string_view>> attributes;
+  for (const std::string& markup : markups) {
+    TFastXMLReader reader;
+    reader.LoadFromString(markup);
+    ASSERT_TRUE(reader.Read()) << markup;
+    reader.GetRawAttributes(attributes);
+    for (const std::string& name : names) {
+      std::string_view found;
+      for (const auto& [n, v] : attributes)
+        if (!name.empty() && n == name && !v.empty()) {
+          found = v;
+          break;
+        }
+      EXPECT_EQ(found, reader.GetRawAttribute(name)) << markup << " " << name;
+    }
+  }
+  TFastXMLReader reader;
+  reader.LoadFromString("<a x=\"1\">t</a>");
+  reader.Read();
+  reader.Read();
+  reader.GetRawAttributes(attributes);
+  EXPECT_TRUE(attributes.empty());  // a text
+}
+
 TEST(FastXMLReaderTest, GetAttributesListsNameValueLines) {
   struct Case {
     std::string Markup;

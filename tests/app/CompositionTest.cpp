@@ -46,7 +46,8 @@
 //   SetQuestionnaireEditorDialogs          TFormQuestionnaireOptionSets,  InstallQuestionnaireEditorDialogs
 //                                          ...EditorMultipleQuestions;    and InstallQuestionnaireEditor
 //                                          the library picker of "Save
-//                                          Template As"
+//                                          Template As", TFormQuestionnaire-
+//                                          Properties, ...EvaluatorWeighting
 //   SetSurveyTemplateEditor                TFormQuestionnaireEditor on a  InstallQuestionnaireEditor
 //                                          library survey template
 //   SetSurveyEditorEntryPoint              TFormQuestionnaireEditor on a  InstallQuestionnaireEditor
@@ -55,9 +56,17 @@
 //                                          on a project's surveys
 //   SetSurveyResponseEditorEntryPoint      TFormQuestionnaireResponse-    InstallQuestionnaireResponseEditor
 //                                          Editor on the user's response
-//   TFrameQVCompanyPropertiesTriggers      TFormQVCompanyEmailTrigger-    the page's defaults (no host yet: the
-//     EditEmailTrigger, ...FieldChange...  Properties, TFormCompany-      company management dialog and the
-//                                          TriggerWizard                  profile-type wizard come later)
+//   SetSurveyEvaluatorEntryPoint           TFormQuestionnaireEvaluator    InstallQuestionnaireEvaluator
+//   SetSurveyResponseManagementEntryPoint  TFormQuestionnaireResponse-    InstallQuestionnaireResponseManagement
+//                                          Management on a survey's id
+//   SetSurveyPropertiesEntryPoint          TFormQuestionnaireProperties   InstallQuestionnaireProperties
+//                                          (read-only properties)
+//   TFrameQVCompanyPropertiesTriggers      TFormQVCompanyEmailTrigger-    the page's defaults, hosted by
+//     EditEmailTrigger, ...FieldChange...  Properties, TFormCompany-      TFormQVCompanyManagement (the
+//                                          TriggerWizard                  profile-type wizard comes later)
+//   TFrameQVProfiles, TFrameQVCompany-     TFormQVCompanyAssignProfiles,  the frames' defaults in
+//     Attachments: their dialogs           TFormCompanyProfileEditor,     TFormQVCompanyManagement, opened
+//                                          TFormQVSchemaAttachment...     by the workspace's company commands
 //   SetUserNoticeHandler                   a message box                  TTarvixBrowserStartup
 //   SetWebRootFolder / AddServedFolder     web root, GraphImagesFolder    TFormTarvixBrowser
 //   the upload record                      file dialogs, written files    QuarnelPrompt, the writers
@@ -118,6 +127,10 @@
 #include "client/shell/ui/UnitModuleFrames.h"
 #include "client/suppliers/ui/UnitFrameCompaniesAndUsers.h"
 #include "client/suppliers/ui/UnitFrameSupplierManagement.h"
+#include "client/suppliers/ui/UnitFormQVCompanyManagement.h"
+#include "client/suppliers/ui/UnitFrameQVCompanyAttachments.h"
+#include "client/suppliers/ui/UnitFrameQVCompanyPropertiesTriggers.h"
+#include "client/suppliers/ui/UnitFrameQVProfiles.h"
 #include "client/core/UnitModuleEntryPoints.h"
 #include "client/projects/UnitEventCustomReports.h"
 #include "client/core/UnitQVDataObjectRegistry.h"
@@ -432,12 +445,37 @@ TEST(Composition, TheSurveyEditorsSeamsOpenTheSurveyWindows) {
   std::string document;
   EXPECT_FALSE(QuestionnaireEditorDialogs().ChooseTemplateDocument(document));
   EXPECT_TRUE(scripted.Done());
+  // The weighting window refuses a survey without sections before it shows; the wizard asks the
+  // service first, which is not there.
+  const auto refusal = [](const std::function<void()>& open) {
+    try {
+      open();
+    } catch (const std::exception& error) {
+      return std::string(error.what());
+    }
+    return std::string();
+  };
+  std::string weighted;
+  EXPECT_EQ(refusal([&] {
+              QuestionnaireEditorDialogs().EditEvaluatorWeighting(EmptySurveyXml(), "", weighted);
+            }).rfind("Evaluator weighting is based on sections", 0),
+            0u);
+  std::string wrapper, attendees;
+  const std::string wizard = refusal([&] {
+    QuestionnaireEditorDialogs().EditProperties(0, EmptySurveyXml(), "<qn:event xmlns:qn=\"quarnel-node-2.2\"/>", "",
+                                                wrapper, attendees);
+  });
+  EXPECT_FALSE(wizard.empty());
+  EXPECT_EQ(wizard.find("not installed"), std::string::npos) << wizard;
 }
 
 TEST(Composition, TheLibraryAndTheMainWindowOpenTheSurveyEditor) {
   ASSERT_TRUE(HasSurveyEditorEntryPoint());
   ASSERT_TRUE(HasSurveyManagementEntryPoint());
   ASSERT_TRUE(HasSurveyResponseEditorEntryPoint());
+  ASSERT_TRUE(HasSurveyEvaluatorEntryPoint());
+  ASSERT_TRUE(HasSurveyResponseManagementEntryPoint());
+  ASSERT_TRUE(HasSurveyPropertiesEntryPoint());
   ASSERT_TRUE(static_cast<bool>(SurveyTemplateEditor()));
   TScriptedQuarnelPrompt scripted;
   TQuarnelPromptScope scope(scripted);
@@ -457,8 +495,7 @@ TEST(Composition, TheLibraryAndTheMainWindowOpenTheSurveyEditor) {
   EXPECT_TRUE(scripted.Done());
 }
 
-// The company management dialog that hosts the Triggers page is not built yet: the page's own
-// defaults open the program's trigger windows.
+// The Triggers page, as company management hosts it, opens the program's trigger windows.
 TEST(Composition, TheTriggersPageOpensTheProgramsTriggerWindows) {
   TFrameQVCompanyPropertiesTriggers page;
   ASSERT_TRUE(page.EditEmailTrigger);
@@ -612,7 +649,11 @@ TEST(Composition, TheLiveEventViewAndItsGraphWindowAreTheLiveAuctions) {
 
 TEST(Composition, ModulesNotInThisBuildKeepTheirStandIns) {
   EXPECT_THROW(CreateProfileWizard(), EQuarnelError);
-  EXPECT_TRUE(EditCompanyProperties(LoadXML("<qn:company xmlns:qn=\"quarnel-node-2.2\"/>")).IsEmpty());
+}
+
+// The navigation tree's company editing opens "Company Properties".
+TEST(Composition, CompanyEditingOpensTheCompanyPropertiesDialog) {
+  EXPECT_TRUE(HasCompanyPropertiesEditor());
 }
 
 TEST(Composition, TheBidConfirmationShowsItsPageInTheProgramsBrowser) {
@@ -667,6 +708,20 @@ TEST(Composition, TheSupplierTabIsTheCompaniesAndUsersWorkspace) {
   auto* tab = dynamic_cast<TFrameSupplierManagement*>(frame);
   ASSERT_NE(tab, nullptr);
   EXPECT_TRUE(tab->Workspace->ShowDashboard);
+}
+
+// Company management shows the program's browser and opens the program's windows.
+TEST(Composition, CompanyManagementOpensTheProgramsWindows) {
+  QWidget parent;
+  auto* tab = dynamic_cast<TFrameSupplierManagement*>(CreateSupplierManagementFrame(&parent));
+  ASSERT_NE(tab, nullptr);
+  EXPECT_FALSE(static_cast<bool>(tab->Workspace->CompanyBrowserFactory)) << "the WebEngine browser";
+  TFormQVCompanyManagement dialog;
+  EXPECT_FALSE(static_cast<bool>(dialog.FrameProfiles->BrowserFactory));
+  EXPECT_TRUE(dialog.FrameProfiles->AssignProfiles && dialog.FrameProfiles->OpenProfileEditor &&
+              dialog.FrameProfiles->SendEmail);
+  EXPECT_TRUE(dialog.FrameAttachments->EditAttachment && dialog.FrameAttachments->ManageRevisions);
+  EXPECT_TRUE(dialog.FrameTriggers->EditEmailTrigger && dialog.FrameTriggers->EditFieldChangeTrigger);
 }
 
 }  // namespace

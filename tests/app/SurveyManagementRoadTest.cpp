@@ -82,14 +82,13 @@ TEST_F(SurveyManagementRoad, SurveysAreEditedAndDeletedFromTheProjectForTheNextS
     EXPECT_EQ(form.ListView->Items(1)->SubItem(0), "Not Published");
     EXPECT_EQ(form.ListView->Items(1)->SubItem(2), "");
     revisedBefore = form.ListView->Items(0)->SubItem(1);
-    // Creating waits for the properties wizard; the others for their windows.
-    EXPECT_FALSE(form.ActionCreateNewSurvey->isEnabled());
-    EXPECT_EQ(form.ActionCreateNewSurvey->toolTip().toStdString(), SReasonNoPropertiesWizard);
+    EXPECT_TRUE(form.ActionCreateNewSurvey->isEnabled());
     EXPECT_FALSE(form.ActionSurveyProperties->isEnabled()) << "nothing selected";
     Select(form, "Site safety");
     EXPECT_TRUE(form.ActionSurveyProperties->isEnabled());
     EXPECT_TRUE(form.ActionDeleteSurvey->isEnabled());
-    EXPECT_FALSE(form.ActionSurveyResponses->isEnabled());
+    EXPECT_TRUE(form.ActionSurveyResponses->isEnabled()) << "the buyer may see the responses of every survey";
+    EXPECT_TRUE(form.ActionEvaluate->isEnabled()) << "the buyer evaluates the site-safety survey";
     Screenshot(form, "survey-management");
 
     // Edit: the second question becomes a long answer, saved.
@@ -176,7 +175,7 @@ TEST_F(SurveyManagementRoad, TheOpenerChecksTheInvitationAndTheModesRight) {
       {"administrator view without 203", {902}, true, true, QuestionnaireModeEdit, notAuthorized},
       {"administrator never responds", {203, 904}, true, true, QuestionnaireModeRespond, notAuthorized},
       {"respondent", {904}, false, true, QuestionnaireModeRespond, ""},
-      {"evaluator", {905}, false, true, QuestionnaireModeEvaluate, "Evaluate: this command is not available in this version."},
+      {"evaluator", {905}, false, true, QuestionnaireModeEvaluate, ""},
   };
   // The user's record in the survey as the project node holds it.
   EnsureQnSelection(project.Element());
@@ -205,8 +204,14 @@ TEST_F(SurveyManagementRoad, TheOpenerChecksTheInvitationAndTheModesRight) {
     GAdministratorView = c.Administrator;
     bool running = false;
     std::string refusal;
-    const char* window =
-        c.Mode == QuestionnaireModeRespond ? "TFormQuestionnaireResponseEditor" : "TFormQuestionnaireEditor";
+    const char* window = c.Mode == QuestionnaireModeRespond    ? "TFormQuestionnaireResponseEditor"
+                         : c.Mode == QuestionnaireModeEvaluate ? "TFormQuestionnaireEvaluator"
+                                                               : "TFormQuestionnaireEditor";
+    // Survey 5's respondent holds a role these cases do not answer: nothing to evaluate.
+    if (c.Refusal.empty() && c.Mode == QuestionnaireModeEvaluate)
+      Prompt.ExpectMessageDlg("There are no respondents invited to this survey at this time, so there is nothing to "
+                              "evaluate.\r\n\r\nClick OK to preview survey only.",
+                              mrOk);
     if (c.Refusal.empty()) Prompt.ExpectModal(window, [](IModalForm&) { return mrCancel; });
     try {
       OpenQuestionnaire(Window->NavigationTree(), project, 5, c.Mode, false, running);

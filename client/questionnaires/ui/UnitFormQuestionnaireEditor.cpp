@@ -40,6 +40,8 @@
 #include "client/documents/ui/UnitFormLibraryDocuments.h"
 #include "client/documents/ui/UnitFormUploadAttachments.h"
 #include "client/questionnaires/UnitQuestionnaireEditorDialogs.h"
+#include "client/questionnaires/ui/UnitFormQuestionnaireEvaluatorWeighting.h"
+#include "client/questionnaires/ui/UnitFormQuestionnaireProperties.h"
 #include "client/questionnaires/ui/UnitFrameQuestionnaireNumericScores.h"
 #include "client/questionnaires/ui/UnitFrameQuestionnaireTableEditor.h"
 #include "client/shell/UnitQuestionnaireCommandEntryPoints.h"
@@ -166,9 +168,6 @@ TFormQuestionnaireEditor::TFormQuestionnaireEditor(QWidget* owner, TQuarnelServe
   ActionPrint = action("ActionPrint", "Print");
   ActionHelp = action("ActionHelp", "Help");
   ActionClose = action("ActionClose", "Close");
-  // The wizard and the evaluator weighting dialog come later; their commands say why they wait.
-  for (QAction* a : {ActionSurveyProperties, ActionSurveyAttendees}) a->setToolTip(Q(SReasonNoPropertiesWizard));
-  ActionEvaluatorWeighting->setToolTip(Q(SReasonNoEvaluatorWeighting));
 
   ToolBarMain = new TToolBar(this, "ToolBarMain", "Survey Editor");
   ToolBarMain->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -264,6 +263,18 @@ TFormQuestionnaireEditor::TFormQuestionnaireEditor(QWidget* owner, TQuarnelServe
   connect(ActionOptionSets, &QAction::triggered, this, [this] { Run([this] { FModel->EditOptionSets(); }); });
   connect(ActionEditMultipleQuestions, &QAction::triggered, this,
           [this] { Run([this] { FModel->EditMultipleQuestions(); }); });
+  const auto editProperties = [this](int mode) {
+    Run([this, mode] {
+      if (FModel->EditProperties(mode)) SetCaption(FModel->Caption());
+    });
+  };
+  connect(ActionSurveyProperties, &QAction::triggered, this, [editProperties] { editProperties(0); });
+  connect(ActionSurveyAttendees, &QAction::triggered, this, [editProperties] { editProperties(2); });
+  connect(ActionEvaluatorWeighting, &QAction::triggered, this, [this] {
+    Run([this] {
+      if (FModel->EditEvaluatorWeighting()) RefreshDisplay();
+    });
+  });
   connect(ActionCheckSpelling, &QAction::triggered, this, [this] { Run([this] { ActionCheckSpellingExecute(); }); });
   connect(ActionFindReplace, &QAction::triggered, this, [this] { Run([this] { ActionFindReplaceExecute(); }); });
   connect(ActionImportQuestions, &QAction::triggered, this,
@@ -916,10 +927,8 @@ void TFormQuestionnaireEditor::UpdateActions() {
     publish[i]->setEnabled(m.CanPublish() && m.PublishType() != i);
     publish[i]->setChecked(m.PublishType() == i);
   }
-  // The properties wizard and the evaluator weighting dialog are not part of this version.
-  ActionSurveyProperties->setEnabled(false);
-  ActionSurveyAttendees->setEnabled(false);
-  ActionEvaluatorWeighting->setEnabled(false);
+  for (QAction* a : {ActionSurveyProperties, ActionSurveyAttendees, ActionEvaluatorWeighting})
+    a->setEnabled(!m.TemplateMode());
   PageControl->setTabVisible(3, !m.TemplateMode());
   ActionOptionSets->setEnabled(structure);
   ActionEditMultipleQuestions->setEnabled(structure);
@@ -1250,6 +1259,21 @@ void InstallQuestionnaireEditor() {
     if (!library->Execute(LibraryModeSurveyTemplates, true)) return false;
     documentXml = library->GetSelectedDocumentXML();
     return !documentXml.empty();
+  };
+  dialogs.EditProperties = [](int mode, const std::string& wrapperXml, const std::string& eventXml,
+                              const std::string& attendeesXml, std::string& newWrapperXml, std::string& newAttendeesXml) {
+    auto wizard = CreateForm<TFormQuestionnaireProperties>();
+    if (!wizard->Execute(mode, &wrapperXml, eventXml, &attendeesXml)) return false;
+    newWrapperXml = wizard->GetQuestionnaireXML();
+    newAttendeesXml = wizard->GetAttendeesXML();
+    return true;
+  };
+  dialogs.EditEvaluatorWeighting = [](const std::string& wrapperXml, const std::string& attendeesXml,
+                                      std::string& weightedXml) {
+    auto dialog = CreateForm<TFormQuestionnaireEvaluatorWeighting>();
+    if (!dialog->Execute(wrapperXml, attendeesXml)) return false;
+    weightedXml = dialog->GetQuestionnaireXml();
+    return true;
   };
   SetQuestionnaireEditorDialogs(std::move(dialogs));
   SetSurveyEditorEntryPoint([](const std::string& surveyXml, const std::string& projectXml) {

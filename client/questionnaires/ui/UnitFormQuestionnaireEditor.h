@@ -33,9 +33,6 @@ class TFrameQuestionnaireNumericScores;
 class TFrameQuestionnaireTableEditor;
 class TQuarnelServer;
 
-inline constexpr const char* SReasonNoPropertiesWizard =
-    "The survey properties and attendees wizard is not available in this version.";
-inline constexpr const char* SReasonNoEvaluatorWeighting = "Evaluator weighting is not available in this version.";
 
 // The browsers of the editor's tabs and of its question text; tests give headless ones.
 void SetQuestionnaireEditorBrowserFactory(TFrameBrowserFactory factory);

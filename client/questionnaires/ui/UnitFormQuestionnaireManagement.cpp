@@ -10,6 +10,7 @@
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "client/questionnaires/ui/UnitFormQuestionnaireEditor.h"
+#include "client/questionnaires/ui/UnitFormQuestionnaireProperties.h"
 #include "client/shell/UnitQuestionnaireCommandEntryPoints.h"
 #include "client/shell/ui/UnitImportWizardPages.h"
 #include "platform/ui/UnitControls.h"
@@ -57,11 +58,6 @@ TFormQuestionnaireManagement::TFormQuestionnaireManagement(QWidget* owner, TQuar
   ActionDeleteSurvey = action("ActionDeleteSurvey", "&Delete Survey", "Delete the survey from the project");
   ActionFinish = action("ActionFinish", "Finish", "");
   ActionHelp = action("ActionHelp", "Help", "");
-  // The properties wizard, the response management and the evaluator come later; their commands
-  // say why they wait.
-  ActionCreateNewSurvey->setToolTip(Q(SReasonNoPropertiesWizard));
-  ActionSurveyResponses->setToolTip(Q(SReasonNoResponseManagement));
-  ActionEvaluate->setToolTip(Q(SReasonNoEvaluator));
 
   ToolBar = new QToolBar(this);
   ToolBar->setObjectName("ToolBar");
@@ -114,6 +110,21 @@ TFormQuestionnaireManagement::TFormQuestionnaireManagement(QWidget* owner, TQuar
       if (ListView->SelectedCount() == 1) EditSurvey(ListView->ItemIndex());
     });
   });
+  connect(ActionSurveyResponses, &QAction::triggered, this, [this] {
+    Run([this] {
+      if (ListView->SelectedCount() != 1) return;
+      const TSurveyListRow& row = FModel->Rows[static_cast<size_t>(ListView->ItemIndex())];
+      RunSurveyResponseManagement(StrToIntDef(row.Survey.GetAttribute("eventquestionnaireid"), -1));
+    });
+  });
+  connect(ActionEvaluate, &QAction::triggered, this, [this] {
+    Run([this] {
+      if (ListView->SelectedCount() != 1) return;
+      const TSurveyListRow& row = FModel->Rows[static_cast<size_t>(ListView->ItemIndex())];
+      if (RunSurveyEvaluator(row.Survey.Xml(), FModel->ProjectAttendeeId(), false, false)) FModel->Changed = true;
+    });
+  });
+  connect(ActionCreateNewSurvey, &QAction::triggered, this, [this] { Run([this] { EditSurvey(-1); }); });
   connect(ActionDeleteSurvey, &QAction::triggered, this, [this] { Run([this] { ActionDeleteSurveyExecute(); }); });
   connect(ActionFinish, &QAction::triggered, this, [this] { SetModalResult(mrOk); });
   connect(ActionHelp, &QAction::triggered, this, [] { ShowFormHelp(HelpContextSurveyManagement); });
@@ -169,22 +180,31 @@ void TFormQuestionnaireManagement::FillListSelecting(const std::vector<TXMLNode>
 void TFormQuestionnaireManagement::UpdateActions() {
   if (FDestroying) return;
   const TSurveyManagementStates states = FModel->States(ListView->SelectedIndexes());
-  // A new survey starts in the properties wizard, which this version does not have.
-  ActionCreateNewSurvey->setEnabled(false);
+  ActionCreateNewSurvey->setEnabled(states.Create);
   ActionSurveyProperties->setEnabled(states.Edit);
   ActionDeleteSurvey->setEnabled(states.Delete);
-  ActionSurveyResponses->setEnabled(false);
-  ActionEvaluate->setEnabled(false);
+  ActionSurveyResponses->setEnabled(states.Responses);
+  ActionEvaluate->setEnabled(states.Evaluate);
 }
 
 void TFormQuestionnaireManagement::EditSurvey(int row) {
-  if (row < 0 || row >= static_cast<int>(FModel->Rows.size())) return;
-  const std::string surveyXml = FModel->Rows[static_cast<size_t>(row)].Survey.Xml();
+  if (row >= static_cast<int>(FModel->Rows.size())) return;
   const std::string projectXml = FModel->Event().Xml();
+  std::string surveyXml;
+  std::string attendeesXml;
+  // A new survey starts in the properties wizard; cancelling it creates nothing.
+  if (row < 0) {
+    auto wizard = CreateForm<TFormQuestionnaireProperties>(this);
+    if (!wizard->Execute(qpmWizard, nullptr, projectXml)) return;
+    surveyXml = wizard->GetQuestionnaireXML();
+    attendeesXml = wizard->GetAttendeesXML();
+  } else {
+    surveyXml = FModel->Rows[static_cast<size_t>(row)].Survey.Xml();
+  }
   std::string saved;
   {
     auto editor = CreateForm<TFormQuestionnaireEditor>(this);
-    if (!editor->Execute(false, surveyXml, false, &projectXml)) return;
+    if (!editor->Execute(false, surveyXml, row < 0, &projectXml, row < 0 ? &attendeesXml : nullptr)) return;
     saved = editor->Model().GetXMLWithAttendees();
   }
   const int index = FModel->TakeSavedSurvey(row, saved);

@@ -17,8 +17,6 @@ class QToolBar;
 class TListView;
 class TQuarnelServer;
 
-inline constexpr const char* SReasonNoResponseManagement = "Response management is not available in this version.";
-inline constexpr const char* SReasonNoEvaluator = "The survey evaluator is not available in this version.";
 
 class TFormQuestionnaireManagement : public TQuarnelForm {
   Q_OBJECT

@@ -1,7 +1,9 @@
 #include "client/questionnaires/ui/UnitFormQuestionnaireResponseEditor.h"
 
 #include <QAction>
+#include <QChildEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QSplitter>
 #include <QTabWidget>
@@ -20,6 +22,7 @@
 #include "client/questionnaires/ui/UnitFormQuestionnaireEditor.h"
 #include "client/shell/UnitQuestionnaireCommandEntryPoints.h"
 #include "client/shell/ui/UnitFrameBrowser.h"
+#include "client/shell/ui/UnitQuarnelShellUtilitiesUI.h"
 #include "platform/browser/BrowserUrls.h"
 #include "platform/browser/IWebBrowser.h"
 #include "platform/rtl/SysUtils.h"
@@ -54,8 +57,34 @@ const char* const SCaptionAttach = "Select one or more files to attach";
 const char* const SCaptionExcelExportFileName = "_CCaptionExcelExportFileName|Name of Excel file to Export";
 const char* const SCaptionImportDialogTitle = "_CCaptionImportDialogTitle|Name of Excel file to Import";
 
-// Form data of a page request: its value of the name, percent-decoded.
-std::string PostValue(const std::string& postData, const std::string& name) {
+// Ctrl+V typed into the Edit page's browser (or the input widgets it makes later) pastes there
+// and marks the response modified; the key goes on to the browser.
+class TEditPagePasteWatch : public QObject {
+public:
+  TEditPagePasteWatch(QWidget* sheet, std::function<void()> pasted) : QObject(sheet), FPasted(std::move(pasted)) {
+    Watch(sheet);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::ChildAdded) {
+      if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) Watch(child);
+    } else if (event->type() == QEvent::KeyPress) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() == Qt::Key_V && (key->modifiers() & Qt::ControlModifier) != 0) FPasted();
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+private:
+  void Watch(QWidget* widget) {
+    widget->installEventFilter(this);
+    for (QWidget* child : widget->findChildren<QWidget*>()) child->installEventFilter(this);
+  }
+  std::function<void()> FPasted;
+};
+
+}  // namespace
+
+std::string QuestionnairePagePostValue(const std::string& postData, const std::string& name) {
   size_t start = 0;
   while (start <= postData.size()) {
     size_t end = postData.find('&', start);
@@ -68,8 +97,6 @@ std::string PostValue(const std::string& postData, const std::string& name) {
   }
   return {};
 }
-
-}  // namespace
 
 std::string TFormQuestionnaireResponseEditor::Tr(const char* literal) const {
   return ::Translate(ResponseEditorNamespace, literal);
@@ -152,6 +179,11 @@ TFormQuestionnaireResponseEditor::TFormQuestionnaireResponseEditor(QWidget* owne
   splitter->setSizes({360, 1040});
   layout->addWidget(splitter, 1);
 
+  new TEditPagePasteWatch(PageControl->widget(0), [this] {
+    if (!FModel || FModel->Options().Preview) return;
+    FModel->SetModified(true);
+    UpdateActions();
+  });
   WebBrowserEdit->OnBeforeNavigate = [this](const std::string&, const std::string& postData, bool& cancel) {
     PageRequest(postData, cancel);
   };
@@ -217,7 +249,11 @@ void TFormQuestionnaireResponseEditor::Load(const std::string& surveyXml, const 
 
 bool TFormQuestionnaireResponseEditor::Execute(const std::string& surveyXml, const std::string& recordXml,
                                                const std::string& /*eventAttendeeId*/, bool administrator) {
-  Load(surveyXml, recordXml, administrator, false);
+  {
+    TWaitFormScope wait(::Translate(ResponseEditorNamespace, SResponseWaitCaption),
+                        ::Translate(ResponseEditorNamespace, SResponseWaitLoading));
+    Load(surveyXml, recordXml, administrator, false);
+  }
   setWindowState(windowState() | Qt::WindowMaximized);
   ShowModal();
   return FModel->Saved();
@@ -385,14 +421,14 @@ bool TFormQuestionnaireResponseEditor::RunAction(const std::string& name, int ta
 }
 
 void TFormQuestionnaireResponseEditor::PageRequest(const std::string& postData, bool& cancel) {
-  const std::string name = PostValue(postData, "ActionName");
+  const std::string name = QuestionnairePagePostValue(postData, "ActionName");
   if (name.empty()) {
     // The answers' own form posts nothing anywhere.
     cancel = true;
     return;
   }
   cancel = true;
-  const int tag = StrToIntDef(PostValue(postData, "ActionValue"), 0);
+  const int tag = StrToIntDef(QuestionnairePagePostValue(postData, "ActionValue"), 0);
   // Run after the request returns: the command renders the page again.
   QMetaObject::invokeMethod(
       this,

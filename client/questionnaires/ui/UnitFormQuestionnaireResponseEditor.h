@@ -17,6 +17,9 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TQuarnelServer;
 
+// Form data a page posts (application/x-www-form-urlencoded): the value of the name, decoded.
+std::string QuestionnairePagePostValue(const std::string& postData, const std::string& name);
+
 class TFormQuestionnaireResponseEditor : public TQuarnelForm {
   Q_OBJECT
 public:

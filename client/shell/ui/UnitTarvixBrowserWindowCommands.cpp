@@ -144,6 +144,13 @@ void TFormTarvixBrowser::BindWindowCommands() {
       OpenQuestionnaire(tree, *project, id, FirstSurveyMode(id), false, FDisplayFlags.QuestionnaireDialogRunning);
     });
   }
+  // A page's due-date command opens the survey's properties.
+  if (HasSurveyPropertiesEntryPoint())
+    MakeCommandAvailable(ActionList->FindAction("ActionEditQuestionnaireDueDate", true), [this, &tree](TAction* action) {
+      if (TNavigationNode* project = TQuarnelNavigationTree::OwnerProjectNode(SelectedNode()))
+        OpenQuestionnaire(tree, *project, action->Tag(), QuestionnaireModeEdit, true,
+                          FDisplayFlags.QuestionnaireDialogRunning);
+    });
   if (HasSurveyManagementEntryPoint())
     bindProject("ActionSkellanManagement",
                 [](TQuarnelNavigationTree& t, TNavigationNode& project) { OpenSurveyManagement(t, project); });
@@ -152,6 +159,19 @@ void TFormTarvixBrowser::BindWindowCommands() {
     MakeCommandAvailable(ActionList->FindAction("ActionRespondToQuestionnaire", true), [this, &tree](TAction* action) {
       if (TNavigationNode* project = TQuarnelNavigationTree::OwnerProjectNode(SelectedNode()))
         OpenQuestionnaire(tree, *project, action->Tag(), QuestionnaireModeRespond, false,
+                          FDisplayFlags.QuestionnaireDialogRunning);
+    });
+  // A page's commands to evaluate a survey and to manage its responses, once their windows are there.
+  if (HasSurveyEvaluatorEntryPoint())
+    MakeCommandAvailable(ActionList->FindAction("ActionEvaluateQuestionnaire", true), [this, &tree](TAction* action) {
+      if (TNavigationNode* project = TQuarnelNavigationTree::OwnerProjectNode(SelectedNode()))
+        OpenQuestionnaire(tree, *project, action->Tag(), QuestionnaireModeEvaluate, false,
+                          FDisplayFlags.QuestionnaireDialogRunning);
+    });
+  if (HasSurveyResponseManagementEntryPoint())
+    MakeCommandAvailable(ActionList->FindAction("ActionViewQuestionnaireResponses", true), [this, &tree](TAction* action) {
+      if (TNavigationNode* project = TQuarnelNavigationTree::OwnerProjectNode(SelectedNode()))
+        OpenQuestionnaire(tree, *project, action->Tag(), QuestionnaireModeManageResponses, false,
                           FDisplayFlags.QuestionnaireDialogRunning);
     });
   bindProject("ActionCloneEvent", projects.CloneEvent);

@@ -14,6 +14,7 @@
 #include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "client/schemas/UnitQVSchemaFieldDefinitions.h"
+#include "client/schemas/UnitSchemaUtilities.h"
 #include "client/suppliers/UnitCompanyTriggerEditing.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitControls.h"
@@ -68,6 +69,29 @@ TFormCompanyTriggerScheduleTriggerTime::TFormCompanyTriggerScheduleTriggerTime(Q
   connect(ButtonCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
 }
 
+namespace {
+
+// The field definitions of the current schema type: the shared cache's, else the service's
+// (then cached for the next dialog).
+std::string CurrentTypeDefinitionsXml() {
+  const std::string key = GSchemaAid ? GSchemaAid->GetFieldDefinitionsKey() : std::string();
+  TXMLDocument cached;
+  if (!key.empty() && GNamedXMLCache && GNamedXMLCache->Get(key, cached) && cached)
+    return cached.DocumentElement().Xml();
+  const std::string type = GSchemaAid ? GSchemaAid->GetSchemaTypeText() : std::string("1");
+  std::string xml = "<qn:schemafielddefinitions xmlns:qn=\"quarnel-node-2.2\" schematypeid=\"" + type + "\"/>";
+  if (GQuarnelServer) {
+    const TXMLNode request = LoadXML(xml);
+    request.SetAttribute("subdomainid", std::to_string(StrToIntDef(GQuarnelServer->SubdomainId(), 0)));
+    if (const TXMLNode answer = GQuarnelServer->ParseReply(GQuarnelServer->SendRequest(request.Xml()))) xml = answer.Xml();
+    TXMLDocument stored;
+    if (!key.empty() && GNamedXMLCache) GNamedXMLCache->AssignXml(key, xml, stored, NamedXMLCacheDefaultLifetime);
+  }
+  return xml;
+}
+
+}  // namespace
+
 bool TFormCompanyTriggerScheduleTriggerTime::Execute(const std::string& triggerTimeXml, const std::string& definitionsXml) {
   Load(triggerTimeXml, definitionsXml);
   return ShowModal() == mrOk;
@@ -79,9 +103,7 @@ void TFormCompanyTriggerScheduleTriggerTime::Load(const std::string& triggerTime
   if (!definitionsXml.empty()) {
     definitions = TQVDataObjectFactory::CreateObjectFromXML<TQVSchemaFieldDefinitions>(definitionsXml, true);
   } else {
-    definitions = TQVSchemaFieldDefinitions::Create();
-    definitions->GetSchemaTypeID().SetAsInteger(1);
-    if (GQuarnelServer) RequestDataObject(*GQuarnelServer, *definitions);
+    definitions = TQVDataObjectFactory::CreateObjectFromXML<TQVSchemaFieldDefinitions>(CurrentTypeDefinitionsXml(), true);
   }
   const TTriggerTimeSchedule schedule = ReadTriggerTimeSchedule(FElement);
   ComboDateField->clear();

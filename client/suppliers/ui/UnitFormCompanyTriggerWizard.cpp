@@ -27,6 +27,7 @@
 #include "client/suppliers/ui/UnitFormCompanyTriggerChangeFields.h"
 #include "client/suppliers/ui/UnitFormCompanyTriggerScheduleTriggerTime.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
@@ -56,6 +57,42 @@ public:
     return text(column).compare(other.text(column), Qt::CaseInsensitive) < 0;
   }
 };
+
+// A row of the participant and change-field lists: sorted as case-insensitive text, and the
+// wizard's own row number kept beside it.
+class TTextItem : public QTreeWidgetItem {
+public:
+  using QTreeWidgetItem::QTreeWidgetItem;
+  bool operator<(const QTreeWidgetItem& other) const override {
+    const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+    return text(column).compare(other.text(column), Qt::CaseInsensitive) < 0;
+  }
+};
+
+constexpr int RowRole = Qt::UserRole + 1;
+
+int RowOf(QTreeWidgetItem* item) { return item ? item->data(0, RowRole).toInt() : -1; }
+
+// Rows stay in the wizard's order until a column is clicked; clicking the sorted column again
+// reverses it. The choice lives on the list and is applied again after each refill.
+void SortLikeBefore(QTreeWidget* list) {
+  const QVariant column = list->property("sortColumn");
+  if (!column.isValid()) return;
+  list->sortItems(column.toInt(), list->property("sortDescending").toBool() ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void SortOnHeaderClick(QTreeWidget* list) {
+  list->header()->setSectionsClickable(true);
+  QObject::connect(list->header(), &QHeaderView::sectionClicked, list, [list](int column) {
+    const QVariant before = list->property("sortColumn");
+    const bool descending = before.isValid() && before.toInt() == column && !list->property("sortDescending").toBool();
+    list->setProperty("sortColumn", column);
+    list->setProperty("sortDescending", descending);
+    list->header()->setSortIndicatorShown(true);
+    list->header()->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    SortLikeBefore(list);
+  });
+}
 
 QPushButton* NewButton(QWidget* parent, const char* name, const char* caption) {
   auto* button = new QPushButton(caption, parent);
@@ -229,9 +266,17 @@ TFormCompanyTriggerWizard::TFormCompanyTriggerWizard(QWidget* owner) : TQuarnelF
   connect(ButtonEmailDocument, &QPushButton::clicked, this, safe(&TFormCompanyTriggerWizard::EditEmailDocument));
   for (QTreeWidget* list : {ListChangeFields, ListTimes, ListParticipants})
     connect(list, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
+  SortOnHeaderClick(ListParticipants);
+  SortOnHeaderClick(ListChangeFields);
+  ActionList = new TActionList(this, "ActionList");
+  ActionSaveEmails = ActionList->AddAction("ActionSaveEmails", "&Save E-mail(s)", [this](TAction*) { FWizard.SaveParticipants(); });
+  ActionUndo = ActionList->AddAction("ActionUndo", "&Undo", [this](TAction*) {
+    FWizard.UndoParticipants();
+    FillParticipants();
+  });
   connect(ListParticipants, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
     if (FLoading) return;
-    const int row = ListParticipants->indexOfTopLevelItem(item);
+    const int row = RowOf(item);
     const auto& rows = FWizard.Participants();
     if (row < 0 || row >= static_cast<int>(rows.size())) return;
     const bool wanted = item->checkState(0) == Qt::Checked;
@@ -240,7 +285,7 @@ TFormCompanyTriggerWizard::TFormCompanyTriggerWizard(QWidget* owner) : TQuarnelF
     FillParticipants();
   });
   connect(ListParticipants, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-    const int row = ListParticipants->indexOfTopLevelItem(item);
+    const int row = RowOf(item);
     if (row < 0) return;
     FWizard.ToggleParticipant(row);
     FillParticipants();
@@ -346,8 +391,10 @@ void TFormCompanyTriggerWizard::FillPage0() {
 void TFormCompanyTriggerWizard::FillParticipants() {
   FLoading = true;
   ListParticipants->clear();
+  int index = 0;
   for (const TCompanyTriggerWizard::TParticipantRow& row : FWizard.Participants()) {
-    auto* item = new QTreeWidgetItem(ListParticipants);
+    auto* item = new TTextItem(ListParticipants);
+    item->setData(0, RowRole, index++);
     item->setText(0, Q(row.Name));
     item->setText(1, Q(row.Email));
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
@@ -356,20 +403,29 @@ void TFormCompanyTriggerWizard::FillParticipants() {
                                                                            : Qt::Unchecked);
     if (row.Check == TCompanyTriggerWizard::wkGrey) item->setForeground(0, QBrush(Qt::gray));
   }
+  SortLikeBefore(ListParticipants);
+  // No level (after Undo) leaves every radio clear.
+  for (QRadioButton* radio : {RadioNoUsers, RadioSubscribers, RadioAllUsers})
+    if (radio->group()) radio->group()->setExclusive(FWizard.ActorLevel() >= 0);
   RadioNoUsers->setChecked(FWizard.ActorLevel() == 0);
   RadioSubscribers->setChecked(FWizard.ActorLevel() == 1);
   RadioAllUsers->setChecked(FWizard.ActorLevel() == 2);
+  for (QRadioButton* radio : {RadioNoUsers, RadioSubscribers, RadioAllUsers})
+    if (radio->group()) radio->group()->setExclusive(true);
   FLoading = false;
   UpdateButtons();
 }
 
 void TFormCompanyTriggerWizard::FillChangeFields() {
   ListChangeFields->clear();
+  int index = 0;
   for (const TXMLNode& field : FWizard.ChangeFields()) {
-    auto* item = new QTreeWidgetItem(ListChangeFields);
+    auto* item = new TTextItem(ListChangeFields);
+    item->setData(0, RowRole, index++);
     item->setText(0, Q(field.GetAttribute("name")));
     item->setText(1, Q(field.GetAttribute("value")));
   }
+  SortLikeBefore(ListChangeFields);
   UpdateButtons();
 }
 
@@ -406,7 +462,7 @@ void TFormCompanyTriggerWizard::UpdateButtons() {
   ButtonDeleteTime->setEnabled(!ListTimes->selectedItems().isEmpty());
   QTreeWidgetItem* participant = ListParticipants->currentItem();
   ButtonDeleteParticipants->setEnabled(participant &&
-                                       FWizard.MayDeleteParticipant(ListParticipants->indexOfTopLevelItem(participant)));
+                                       FWizard.MayDeleteParticipant(RowOf(participant)));
 }
 
 void TFormCompanyTriggerWizard::ShowPage(int page) {
@@ -454,7 +510,7 @@ void TFormCompanyTriggerWizard::NewChangeField() {
 void TFormCompanyTriggerWizard::EditChangeField() {
   QTreeWidgetItem* item = ListChangeFields->currentItem();
   if (!item) return;
-  const int index = ListChangeFields->indexOfTopLevelItem(item);
+  const int index = RowOf(item);
   TFormCompanyTriggerChangeFields dialog(this);
   if (!dialog.Execute(FWizard.ChangeFields()[static_cast<size_t>(index)].Xml(), FWizard.ChangeFieldCandidates().Xml())) return;
   FWizard.SetChangeField(LoadXML(dialog.GetChangeFieldXml()), index);
@@ -465,7 +521,7 @@ void TFormCompanyTriggerWizard::DeleteChangeField() {
   QTreeWidgetItem* item = ListChangeFields->currentItem();
   if (!item) return;
   if (MessageDlg(Tr(SPromptDeleteChangeField), TMsgDlgType::mtConfirmation, mbYesNo) != mrYes) return;
-  FWizard.DeleteChangeField(ListChangeFields->indexOfTopLevelItem(item));
+  FWizard.DeleteChangeField(RowOf(item));
   FillChangeFields();
 }
 
@@ -506,7 +562,7 @@ void TFormCompanyTriggerWizard::NewParticipants() {
 
 void TFormCompanyTriggerWizard::DeleteParticipants() {
   std::vector<int> rows;
-  for (QTreeWidgetItem* item : ListParticipants->selectedItems()) rows.push_back(ListParticipants->indexOfTopLevelItem(item));
+  for (QTreeWidgetItem* item : ListParticipants->selectedItems()) rows.push_back(RowOf(item));
   if (rows.empty()) return;
   if (MessageDlg(Tr(SPromptDeleteActor), TMsgDlgType::mtConfirmation, mbYesNo) != mrYes) return;
   FWizard.DeleteParticipants(rows);

@@ -16,6 +16,8 @@ class QPushButton;
 class QRadioButton;
 class QStackedWidget;
 class QTreeWidget;
+class TAction;
+class TActionList;
 
 class TFormCompanyTriggerWizard : public TQuarnelForm {
   Q_OBJECT
@@ -82,6 +84,10 @@ public:
   QPushButton* ButtonNext;
   QPushButton* ButtonCancel;
   QPushButton* ButtonHelp;
+  // Hidden: no button shows them.
+  TActionList* ActionList;
+  TAction* ActionSaveEmails;
+  TAction* ActionUndo;
 
 private:
   void ShowAll();

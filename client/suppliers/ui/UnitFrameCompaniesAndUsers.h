@@ -210,6 +210,12 @@ public:
   // The user wizard for a new user of the selected company, or for the selected user.
   void NewUser();
   void EditSelectedUser();
+  // The company management dialog for the company (empty id: a new one); after OK the pending
+  // attachment files are uploaded and the company saved. False when cancelled; the saved
+  // company's element otherwise.
+  bool EditCompany(const std::string& companyId, TXMLNode& element);
+  void EditSelectedCompany();
+  void NewCompany();
   void RenameCategoryNode(TTreeNode* node, const std::string& name);
   void RenameCategoryRow(int row, const std::string& name);
   void CopySelection(std::string& text);
@@ -234,6 +240,8 @@ public:
   TTreeNode* DashboardNode() const;
   // The dashboard page's browser; tests hand in a headless one before Initialize.
   TFrameBrowserFactory DashboardBrowserFactory;
+  // The browsers of the company management dialog (tests hand in headless ones).
+  TFrameBrowserFactory CompanyBrowserFactory;
   IWebBrowser* WebBrowserDashboard = nullptr;
   const std::string& DashboardHtml() const { return FDashboardHtml; }
   void ShowDashboardPage();
@@ -314,6 +322,7 @@ private:
   TXMLNode FRoles;
   std::vector<TXMLNode> FRoleNodes;
   std::unique_ptr<TQVSchemaFieldDefinitions> FFieldDefinitions;
+  bool FEditingCompany = false;
   std::unique_ptr<TQVSchemas> FSchemas;
   std::unique_ptr<TQVCompanySavedSearches> FSavedSearches;
   std::unique_ptr<TTreeViewClassificationTree> FClassificationTree;

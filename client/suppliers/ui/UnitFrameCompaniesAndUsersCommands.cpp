@@ -18,6 +18,9 @@
 #include "client/core/UnitQuarnelSessionHelpers.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/schemas/UnitQVSchemaFieldDefinitions.h"
+#include "client/schemas/UnitSchemaUtilities.h"
+#include "client/suppliers/ui/UnitFormQVCompanyManagement.h"
+#include "client/suppliers/ui/UnitFormQVSchemaAttachments.h"
 #include "client/shell/UnitAdminCommandEntryPoints.h"
 #include "client/shell/UnitClassificationTreeViewHandler.h"
 #include "client/shell/UnitQVDataObjectWebBrowserTransformer.h"
@@ -261,20 +264,23 @@ void TFrameCompaniesAndUsers::BuildCommands() {
     rule(ActionNewUser, &TWorkspaceEnables::NewUser, [this] { NewUser(); });
     // A company's properties need the company dialog, which this installation does not have yet:
     // with the company list in focus the command is off and says so.
-    rule(ActionEditProperties, &TWorkspaceEnables::EditProperties, [this] { EditSelectedUser(); });
-    ActionEditProperties->OnUpdate = [this](TAction* a) {
-      if (FFocus == TWorkspaceFocus::wfUsers) {
-        Available(a);
-        a->SetEnabled(WorkspaceEnables(CommandState()).EditProperties);
-      } else {
-        a->setProperty("quarnelUnavailable", QString::fromStdString(Tr(SReasonLaterCompanyCommand)));
-        a->SetHint(Tr(SReasonLaterCompanyCommand));
-        a->SetEnabled(false);
-      }
-    };
   } else {
     Unavailable(ActionNewUser, Tr(SReasonUserWizard));
   }
+  // Companies open in company management; users in the user wizard when it is installed.
+  rule(ActionEditProperties, &TWorkspaceEnables::EditProperties, [this] {
+    if (FFocus == TWorkspaceFocus::wfUsers) EditSelectedUser();
+    else EditSelectedCompany();
+  });
+  ActionEditProperties->OnUpdate = [this](TAction* a) {
+    if (FFocus == TWorkspaceFocus::wfUsers && !HasUserPropertiesEditor()) {
+      Unavailable(a, Tr(SReasonUserWizard));
+      return;
+    }
+    Available(a);
+    a->SetEnabled(WorkspaceEnables(CommandState()).EditProperties);
+  };
+  rule(ActionNewCompany, &TWorkspaceEnables::NewCompany, [this] { NewCompany(); });
 
   WireDragAndEdit();
   Available(ActionMoveDraggedItems);
@@ -353,6 +359,85 @@ void TFrameCompaniesAndUsers::EditSelectedUser() {
   item->ClearSubItems();
   for (const std::string& text : view.SubItems) item->AddSubItem(text);
   SetListItemXml(item, fresh);
+}
+
+// ---- Companies --------------------------------------------------------------------------------------
+
+bool TFrameCompaniesAndUsers::EditCompany(const std::string& companyId, TXMLNode& element) {
+  element = TXMLNode();
+  if (FEditingCompany) return false;
+  TFlag editing(FEditingCompany);
+  if (!GQuarnelServer) throw EQuarnelError("There is no connection to the service.");
+  // The dialog works on company-profile definitions; the shared type goes back on every way out.
+  if (GNamedXMLCache) GNamedXMLCache->PurgeExpired();
+  const int savedType = GSchemaAid ? GSchemaAid->GetSchemaType() : 0;
+  if (GSchemaAid) GSchemaAid->SetSchemaType(1);
+  struct TRestoreType {
+    int Type;
+    ~TRestoreType() {
+      if (GSchemaAid) GSchemaAid->SetSchemaType(Type);
+    }
+  } restore{savedType};
+  if (!FFieldDefinitions) {
+    FFieldDefinitions = TQVSchemaFieldDefinitions::Create();
+    FFieldDefinitions->GetSchemaTypeID().SetAsInteger(1);
+    RequestDataObject(*GQuarnelServer, *FFieldDefinitions);
+  }
+  std::unique_ptr<TQVCompany> company = TQVCompany::Create();
+  if (!companyId.empty()) {
+    company->GetCompanyID().SetAsString(companyId);
+    RequestDataObject(*GQuarnelServer, *company);
+    const bool sponsor = company->GetPermissionUserTypeID().GetAsInteger() == 0;
+    if (!HasSubdomainPermission(sponsor ? 501 : 502)) throw EQuarnelError(Tr(SErrorMayNotEditCompany));
+  }
+  TFormQVCompanyManagement dialog(this, CompanyBrowserFactory);
+  if (!dialog.Execute(*company, FFieldDefinitions.get())) return false;
+  TFormQVSchemaAttachmentRevisions::UploadPendingRevisions(company->GetSchemaInstance());
+  UpdateDataObject(*GQuarnelServer, *company);
+  element = LoadXML(company->GetXML());
+  EnsureQnSelection(element);
+  return true;
+}
+
+void TFrameCompaniesAndUsers::EditSelectedCompany() {
+  const std::vector<int> rows = SelectedRows();
+  if (rows.size() != 1 || rows[0] >= FRows->Count() || !FRows->IsCompanyRow(rows[0])) return;
+  const int row = rows[0];
+  LoadCompanyRow(row, true);
+  const TXMLNode element = FRows->RowXml(row);
+  TXMLNode saved;
+  if (!EditCompany(element.GetAttribute("companyid"), saved)) return;
+  const TXMLNode fresh = element.ParentNode() ? ReplaceNode(element, saved) : saved;
+  EnsureQnSelection(fresh);
+  FRows->SetRowXml(row, fresh);
+  FillCompanyList(false);
+  FillUsersList();
+}
+
+void TFrameCompaniesAndUsers::NewCompany() {
+  TXMLNode saved;
+  if (!EditCompany("", saved)) return;
+  TTreeNode* node = TreeViewCategories->Selected();
+  const TWorkspaceNodeKind kind = NodeKind(node);
+  const bool intoNode = IsFolderKind(kind) || kind == K::wnClassCategory;
+  TXMLNode holder = intoNode ? NodeXml(node) : NodeXml(RootCategoryNode());
+  if (!holder) return;
+  const TXMLNode added = holder.AppendChild(holder.OwnerDocument().ImportNode(saved, true));
+  if (!intoNode) return;
+  FillCompanyList(true);
+  ListViewCompanies->clearSelection();
+  ListViewCompanies->SetItemIndex(FRows->Count() - 1);
+  if (kind == K::wnFolder) {
+    // Filed in the folder: the copy the paste puts there stands for the company.
+    std::string clip;
+    CopySelection(clip);
+    PasteInto(node, clip);
+    added.Detach();
+    FillCompanyList(true);
+  }
+  ListViewCompanies->clearSelection();
+  ListViewCompanies->SetItemIndex(FRows->Count() - 1);
+  ListViewCompanies->setFocus();
 }
 
 // ---- Folders ----------------------------------------------------------------------------------------

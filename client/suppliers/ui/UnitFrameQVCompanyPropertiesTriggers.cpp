@@ -49,11 +49,13 @@ bool EditInWindow(TQVCompanyTrigger* trigger, TQVCompany& company, TQVSchemaFiel
 TFrameQVCompanyPropertiesTriggers::TFrameQVCompanyPropertiesTriggers(QWidget* parent) : TQuarnelFrame(parent) {
   setObjectName("FrameQVCompanyPropertiesTriggers");
   EditEmailTrigger = EditInWindow;
-  // The wizard gets no candidate recipients of its own: the trigger's and the company's users.
+  // The wizard's candidates are the trigger's own actors; the company's users come with the company.
   EditFieldChangeTrigger = [this](const std::string& triggerXml, std::string& resultXml) {
     TFormCompanyTriggerWizard wizard;
     const std::string company = FCompany ? FCompany->GetXML() : std::string();
-    if (!wizard.Execute({}, triggerXml, company, FDefinitions ? FDefinitions->GetXML() : std::string())) return false;
+    if (!wizard.Execute(CandidateActorsXml(triggerXml), triggerXml, company,
+                        FDefinitions ? FDefinitions->GetXML() : std::string()))
+      return false;
     resultXml = wizard.GetTriggerXml();
     return true;
   };

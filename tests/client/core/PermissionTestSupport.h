@@ -26,6 +26,7 @@ namespace permission_test {
 // lists forty (more than a mask holds), every other one ten.
 inline int DefinedCount(int subModule) {
   if (subModule == 1) return 3;
+  if (subModule == 8) return 12;  // the survey sub-module, as the installation defines it
   if (subModule == 14) return 40;
   return 10;
 }

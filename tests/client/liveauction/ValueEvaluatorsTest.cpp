@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
+
 #include "client/liveauction/LiveEventValueEvaluators.h"
 #include "tests/client/liveauction/LiveAuctionTestSupport.h"
 
@@ -157,6 +160,84 @@ TEST_F(ValueEvaluators, FormulaErrorsPassThrough) {
   // Twice: the second time from the kept postfix form.
   EXPECT_THROW(evaluator.EvaluateBidderValue(*broken, a, record), EQuarnelError);
   EXPECT_EQ(MessageOf<EZeroDivide>([&] { evaluator.EvaluateBidderValue(*divides, a, record); }), "Division by zero");
+}
+
+// The evaluator's own reads take a short way for lots over bid values only; any subclass takes
+// the general one. Both must give the same bits, bid numbers, validity and errors, over the
+// sample event's formulas and others, with random bids (some zero, some bidders without any).
+class TGeneralWayEvaluator : public TLiveEventValueEvaluator {
+public:
+  using TLiveEventValueEvaluator::TLiveEventValueEvaluator;
+};
+
+TEST_F(ValueEvaluators, TheShortWayForBidValuesGivesTheGeneralWaysAnswers) {
+  TLiveEventBidValue* sampleValues[] = {AddBidValue(event, "bv3", "BidValue1", 3),
+                                        AddBidValue(event, "bv4", "BidValue2", 4),
+                                        AddBidValue(event, "bv5", "BidValue3", 5)};
+  sampleValues[1]->SetDefaultValue(0.25L);
+  const char* const formulas[] = {
+      "%BidValue1% * 120 + %BidValue3%",  // the sample event's lots
+      "%BidValue2% * 80",
+      "%Price% * 1.05 + %Freight% - %BidValue1% / 3 + %Price% * %BidValue2% / 100",
+      "(%Price% - %BidValue2%) / (%BidValue3% - %Freight%)",  // divisions by zero
+      "%Price% * %Nothing% + 2.5",                           // a name that means nothing
+      "%Price% +",                                           // does not convert
+      "7 / 3",
+      "%Base% + %Price%",  // a lot: the general way in both
+  };
+  AddLot(event, "lb", "Base", "%Freight% * 2", 90);
+  std::vector<TLiveEventLot*> lots;
+  for (size_t i = 0; i < std::size(formulas); ++i)
+    lots.push_back(AddLot(event, "f" + std::to_string(i), "F" + std::to_string(i), formulas[i],
+                          static_cast<int>(i) + 10));
+  std::vector<TLiveEventBidder*> bidders{a, v};
+  for (int i = 0; i < 40; ++i) bidders.push_back(AddBidder(event, "b" + std::to_string(i), i + 3));
+  TLiveEventBidValue* values[] = {price, freight, sampleValues[0], sampleValues[1], sampleValues[2]};
+  std::mt19937 random(20261216);
+  for (int n = 1; n <= 400; ++n) {
+    TLiveEventBidder* bidder = bidders[random() % (bidders.size() - 5)];  // the last five bid nothing
+    const Extended amount = random() % 8 == 0 ? 0 : static_cast<Extended>(random() % 100000) / 100;
+    AddBid(event, n, bidder, values[random() % std::size(values)], amount);
+  }
+
+  struct TAnswer {
+    bool Valid = false;
+    Extended Value = 0;
+    int BidNumber = 0;
+    std::string Error;
+  };
+  const auto ask = [&](TLiveEventValueEvaluator& evaluator, const TLiveEventLot& lot, TLiveEventBidder* bidder) {
+    TAnswer answer;
+    TBidderValue record;
+    try {
+      answer.Valid = evaluator.EvaluateBidderValue(lot, bidder, record);
+      answer.Value = record.Value;
+      answer.BidNumber = record.BidNumber;
+    } catch (const std::exception& e) {
+      answer.Error = std::string(typeid(e).name()) + ": " + e.what();
+    }
+    return answer;
+  };
+  TLiveEventValueEvaluator shortWay(event, nullptr);
+  TGeneralWayEvaluator generalWay(event, nullptr);
+  int errors = 0, invalid = 0;
+  for (int round = 0; round < 2; ++round)  // the second time from what each way kept
+    for (const TLiveEventLot* lot : lots)
+      for (TLiveEventBidder* bidder : bidders) {
+        const TAnswer s = ask(shortWay, *lot, bidder);
+        const TAnswer g = ask(generalWay, *lot, bidder);
+        const std::string where = lot->GetFormula() + " for " + bidder->GetId();
+        EXPECT_EQ(s.Error, g.Error) << where;
+        EXPECT_EQ(s.Valid, g.Valid) << where;
+        EXPECT_EQ(std::memcmp(&s.Value, &g.Value, 10), 0) << where << ": " << static_cast<double>(s.Value)
+                                                         << " against " << static_cast<double>(g.Value);
+        EXPECT_EQ(s.BidNumber, g.BidNumber) << where;
+        errors += !g.Error.empty();
+        invalid += g.Error.empty() && !g.Valid;
+      }
+  // The cases meant to be there are.
+  EXPECT_GT(errors, static_cast<int>(bidders.size()) * 2);
+  EXPECT_GT(invalid, 0);
 }
 
 TEST_F(ValueEvaluators, OriginalAndQuantityExtendedValues) {

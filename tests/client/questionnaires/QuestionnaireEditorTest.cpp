@@ -580,6 +580,63 @@ TEST_F(QuestionnaireEditor, ATemplateIsSavedUnderTheDocumentTheLibraryGivesAndOp
   SetQuestionnaireEditorDialogs(dialogs);
 }
 
+TEST_F(QuestionnaireEditor, TheWizardAndTheWeightingDialogHandBackTheSurveyTheEditorKeeps) {
+  auto editor = Open();
+  TQuestionnaireEditorDialogs dialogs;
+  int weightingRuns = 0;
+  // The weighting dialog hides the first section from the evaluator 500.
+  dialogs.EditEvaluatorWeighting = [&](const std::string& wrapperXml, const std::string& attendeesXml,
+                                       std::string& weighted) {
+    ++weightingRuns;
+    EXPECT_NE(attendeesXml.find("eventattendeeid=\"500\""), std::string::npos);
+    const TXMLNode copy = LoadQuestionnaireXML(wrapperXml);
+    const TXMLNode section = copy.SelectSingleNode("eq:questionnaire/eq:sections/eq:section[not(@deleted)]");
+    const TXMLNode weights = AppendElement(section, "eq:weights");
+    const TXMLNode weight = AppendElement(weights, "eq:weight");
+    weight.SetAttribute("eventattendeeid", "500");
+    weight.SetAttribute("value", "0");
+    weighted = copy.Xml();
+    return true;
+  };
+  // The wizard renames the survey and disables the evaluator.
+  dialogs.EditProperties = [](int mode, const std::string& wrapperXml, const std::string&, const std::string& attendeesXml,
+                              std::string& newWrapper, std::string& newAttendees) {
+    EXPECT_EQ(mode, 2);
+    const TXMLNode wrapper = LoadQuestionnaireXML(wrapperXml);
+    wrapper.SetAttribute("name", "Renamed");
+    wrapper.SetAttribute("significantdigits", "3");
+    newWrapper = wrapper.Xml();
+    const TXMLNode attendees = LoadQuestionnaireXML(attendeesXml);
+    SetAttribute(attendees.SelectSingleNode("qn:questionnaireattendee[@eventattendeeid = '500']"), "isenabled", "0");
+    newAttendees = attendees.Xml();
+    return true;
+  };
+  SetQuestionnaireEditorDialogs(dialogs);
+  const std::string firstWeight = "eq:sections/eq:section[not(@deleted)][1]/eq:weights/eq:weight[@eventattendeeid = '500']/@value";
+  ASSERT_TRUE(editor->EditEvaluatorWeighting());
+  EXPECT_EQ(GetNodeText(editor->Questionnaire(), firstWeight), "0");
+  EXPECT_TRUE(editor->Modified());
+  EXPECT_FALSE(editor->QuestionsModified()) << "weights are no question change";
+
+  ASSERT_TRUE(editor->EditProperties(2));
+  EXPECT_EQ(editor->Caption(), "Survey Editor - Renamed");
+  EXPECT_EQ(editor->SignificantDigits(), 3);
+  EXPECT_TRUE(editor->PropertiesModified());
+  EXPECT_EQ(GetNodeText(editor->Questionnaire(), firstWeight), "") << "a disabled evaluator's weights are pruned";
+  EXPECT_EQ(GetNodeText(editor->Attendees(), "qn:questionnaireattendee[@eventattendeeid = '500']/@isenabled"), "0");
+
+  // Changed properties are saved before weighting; declining stops it.
+  Prompt.ExpectMessageDlg("You must save the questionnaire before continuing.  Would you like to save now?", mrCancel);
+  EXPECT_FALSE(editor->EditEvaluatorWeighting());
+  EXPECT_EQ(weightingRuns, 1);
+  dialogs.EditEvaluatorWeighting = [](const std::string&, const std::string&, std::string&) -> bool {
+    throw EQuestionnaireError("no dialog");
+  };
+  dialogs.EditProperties = [](int, const std::string&, const std::string&, const std::string&, std::string&,
+                              std::string&) -> bool { throw EQuestionnaireError("no dialog"); };
+  SetQuestionnaireEditorDialogs(dialogs);
+}
+
 TEST_F(QuestionnaireEditor, TheAttachmentMenuListsThisSurveysAndTheProjectsAttachmentsOnly) {
   auto editor = std::make_unique<TQuestionnaireEditorModel>(*GQuarnelServer);
   const std::string project =

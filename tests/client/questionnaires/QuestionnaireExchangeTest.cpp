@@ -212,6 +212,54 @@ print("D3fill", b.colour_map[b.xf_list[s.cell_xf_index(2, 3)].background.pattern
     EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
 }
 
+// The visible sheets allow formatting and selecting (the enhanced protection's option word
+// 0x441C) without being protected; the reference sheets carry no options. Read from the .xls's
+// records and the .xlsx's sheet protection by independent readers.
+TEST(QuestionnaireExport, VisibleSheetsCarryTheProtectionOptionsUnprotected) {
+  const fs::path xls = ExportEveryKind("protection.xls");
+  const std::string records = RunPython(R"(import sys, struct
+from xlrd import compdoc
+data = open(sys.argv[1], 'rb').read()
+stream = compdoc.CompDoc(data).get_named_stream('Workbook')
+pos, sheets, found = 0, [], []
+while pos + 4 <= len(stream):
+    rt, size = struct.unpack_from('<HH', stream, pos)
+    body = stream[pos + 4:pos + 4 + size]
+    if rt == 0x0085:
+        cch, flags = body[6], body[7]
+        name = body[8:8 + 2 * cch].decode('utf-16le') if flags & 1 else body[8:8 + cch].decode('latin-1')
+        sheets.append((struct.unpack_from('<I', body, 0)[0], name))
+    elif rt == 0x0867 and struct.unpack_from('<H', body, 12)[0] == 2:
+        found.append((pos, 'options 0x%X' % struct.unpack_from('<I', body, 19)[0]))
+    elif rt == 0x0012 and struct.unpack_from('<H', body, 0)[0]:
+        found.append((pos, 'protected'))
+    pos += 4 + size
+for at, what in found:
+    print('[%s] %s' % (max(s for s in sheets if s[0] <= at)[1], what))
+)",
+                                        xls);
+  for (const char* line : {"[Costs  2024 25] options 0x441C\n", "[Sheet for Question #1.10] options 0x441C\n"})
+    EXPECT_NE(records.find(line), std::string::npos) << line << "\n" << records;
+  EXPECT_EQ(records.find("_REF]"), std::string::npos) << records;
+  EXPECT_EQ(records.find("protected"), std::string::npos) << records;
+
+  TSheetWorkbook book;
+  TEventQuestionnaireExporter().BuildWorkbook(EveryKindSurvey, "5", "7", book);
+  const fs::path xlsx = Scratch() / "protection.xlsx";
+  book.SaveToFile(xlsx.string());
+  const std::string sheets = RunPython(R"(import sys, openpyxl
+b = openpyxl.load_workbook(sys.argv[1])
+for s in b.worksheets:
+    p = s.protection
+    print(s.title, 'sheet', p.sheet, 'format', p.formatCells, p.formatColumns, p.formatRows,
+          'select', p.selectLockedCells, p.selectUnlockedCells)
+)",
+                                       xlsx);
+  EXPECT_NE(sheets.find("Costs  2024 25 sheet False format False False False select False False"), std::string::npos)
+      << sheets;
+  EXPECT_NE(sheets.find("Costs  2024 25_REF sheet False format True True True"), std::string::npos) << sheets;
+}
+
 // Fills the exported workbook as a respondent would and saves it under the name.
 fs::path FillWorkbook(const fs::path& exported, const std::string& name) {
   TSheetWorkbook book;

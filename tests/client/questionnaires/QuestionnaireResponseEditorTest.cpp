@@ -228,8 +228,12 @@ TEST_F(ResponseEditor, AttachedFilesAreCopiesUntilSavedThenUploadedAndRemovedOnT
   model->RemoveAttachment(first);
   EXPECT_FALSE(FileExists(firstCopy));
   World->Service->ClearRequests();
+  World->UI.Calls.clear();
   model->Save(*GQuarnelServer);
   EXPECT_EQ(World->Service->Requests().size() >= 2, true);
+  // A wait form names the file while it uploads, and none is left shown.
+  EXPECT_EQ(World->UI.CountCalls("ShowWaitForm Please Wait Uploading prices.xlsx"), 1);
+  EXPECT_EQ(World->UI.WaitFormDepth, 0);
   EXPECT_FALSE(FileExists(secondCopy)) << "the copy goes once it is uploaded";
   const TXMLNode uploaded = response.SelectSingleNode("eq:answer/eq:attachment");
   ASSERT_TRUE(uploaded);

@@ -52,6 +52,8 @@ constexpr const char* Permissions = "client/core/UnitQuarnelPermissions.cpp";
 constexpr const char* Tables = "client/questionnaires/UnitQuestionnaireTables.cpp";
 constexpr const char* ScoreRanges = "client/questionnaires/UnitQuestionnaireScoreRanges.cpp";
 constexpr const char* Responses = "client/questionnaires/UnitQuestionnaireResponseEditor.cpp";
+constexpr const char* Evaluator = "client/questionnaires/UnitQuestionnaireEvaluator.cpp";
+constexpr const char* Properties = "client/questionnaires/UnitQuestionnaireProperties.cpp";
 
 // Who reads each attribute the sample sends.
 const std::map<std::string, const char*> Readers = {
@@ -129,15 +131,17 @@ const std::map<std::string, const char*> Readers = {
     {"qn:questionnaireattendee/@eventquestionnaireattendeeid", Responses},
     {"qn:questionnaireattendee/@revision", Responses},
     {"qn:questionnaireattendee/@revisiondatetime", Responses},
+    {"qn:questionnaire/@description", Properties},
+    {"qn:questionnaire/@eventquestionnairetemplateid", Properties},
+    {"qn:questionnaire/@evaluatorduedatetime", Evaluator},
+    {"qn:questionnaire/@forceevaluatorduedatetime", Evaluator},
+    {"qn:questionnaire/@responseunlockdatetime", Evaluator},
+    {"qn:questionnaireattendee/@respondentid", Evaluator},
+    {"qn:questionnaireattendee/@isowner", Properties},
 };
 
 // Sent, and read by nothing yet: what builds on them is still to come.
 const std::map<std::string, std::string> ReadByNothing = {
-    {"qn:questionnaire/@description", "the survey's properties in the survey management window"},
-    {"qn:questionnaire/@evaluatorduedatetime", "the survey's properties in the survey management window"},
-    {"qn:questionnaire/@forceevaluatorduedatetime", "the survey's properties in the survey management window"},
-    {"qn:questionnaireattendee/@respondentid", "the response management window"},
-    {"qn:questionnaireattendee/@isowner", "the survey management window's attendee list"},
 };
 
 TEST_F(SampleQuestionnaireReaders, EveryAttributeOfTheSampleSurveysHasItsReader) {

@@ -109,8 +109,8 @@ std::vector<std::string> Shown(TQVSchemaInstance& instance) {
 TEST_F(SchemaDocumentsService, AttachmentsAreFlattenedAndANewRevisionIsSaved) {
   auto instance = Make<TQVSchemaInstance>("<qn:schemainstance schemainstanceid=\"9101\"/>");
   ASSERT_TRUE(RequestDataObject(*Session, *instance));
-  // Current; only a deleted one; two uncurrent ones; a deleted document.
-  EXPECT_EQ(Shown(*instance), (std::vector<std::string>{"9142", "none", "9145", "9146"}));
+  // Current; only a deleted one; two uncurrent ones; a deleted document; the insurance certificate.
+  EXPECT_EQ(Shown(*instance), (std::vector<std::string>{"9142", "none", "9145", "9146", "9723"}));
 
   auto definitions = Make<TQVSchemaFieldDefinitions>(ProfileDefinitionsXml);
   auto quick = Make<TQVQuickSchemaInstance>("<qn:quickschemainstance schemainstanceid=\"9101\" hassafefieldnames=\"1\"/>");
@@ -124,7 +124,8 @@ TEST_F(SchemaDocumentsService, AttachmentsAreFlattenedAndANewRevisionIsSaved) {
                     file.GetLibraryDocumentRevisionID().GetText() + " " + file.GetURL().GetText());
   }
   EXPECT_EQ(files, (std::vector<std::string>{"Field_9011 iso9001-2025.pdf 9142 https://files.example/library/9142",
-                                             "Field_9013 sds-coatings-rev2.pdf 9145 https://files.example/library/9145"}));
+                                             "Field_9013 sds-coatings-rev2.pdf 9145 https://files.example/library/9145",
+                                             " insurance-2027.pdf 9723 https://files.example/library/9723"}));
 
   TQVSchemaInstanceDocument& sheets = instance->GetDocuments().GetItem(2);
   TQVSchemaInstanceDocumentRevision& added = sheets.AddRevision();

@@ -621,3 +621,42 @@ TEST_F(TriggerWizard, AnElementOfAnotherNameIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TriggerWizard, UndoPutsBackTheSavedParticipantsWithNoLevelChosen) {
+  Wizard.Load({}, Trigger("companyactortypeid=\"0\"",
+                          "<qn:companytriggeractors><qn:companytriggeractor companytriggeractorid=\"1\" "
+                          "actoruserid=\"602\"/></qn:companytriggeractors>"),
+              Company(), Definitions());
+  ASSERT_EQ(Wizard.Participants().size(), 2u);
+  Wizard.SaveParticipants();
+  Wizard.ToggleParticipant(1);  // Marta unchecked
+  Wizard.ToggleParticipant(0);  // Jonas checked
+  Wizard.UndoParticipants();
+  EXPECT_EQ(Wizard.ActorLevel(), -1);
+  std::vector<int> checks;
+  for (const TCompanyTriggerWizard::TParticipantRow& row : Wizard.Participants()) checks.push_back(row.Check);
+  EXPECT_EQ(checks, (std::vector<int>{TCompanyTriggerWizard::wkUnchecked, TCompanyTriggerWizard::wkChecked}))
+      << "as saved: Marta a participant, Jonas not";
+  EXPECT_EQ(Finished(Wizard).GetAttribute("companyactortypeid"), "0") << "no level stores 0";
+}
+
+TEST_F(TriggerWizard, TheTriggersOwnActorsAreTheCandidates) {
+  const std::string trigger = Trigger(
+      "", "<qn:companytriggeractors>"
+          "<qn:companytriggeractor actoruserid=\"700\" firstname=\"Ada\" lastname=\"Outside\" emailaddress=\"ada@x.example\"/>"
+          "<qn:companytriggeractor actoruserid=\"701\"><qn:user userid=\"701\" firstname=\"Bo\" lastname=\"Filled\" "
+          "email=\"bo@x.example\"/></qn:companytriggeractor>"
+          "<qn:companytriggeractor actoruserid=\"702\" isdeleted=\"1\"/></qn:companytriggeractors>");
+  const TXMLNode candidates = LoadXML(CandidateActorsXml(trigger));
+  EnsureQnSelection(candidates);
+  std::vector<std::string> rows;
+  for (const TXMLNode& c : candidates.SelectNodes("qn:companyactor"))
+    rows.push_back(c.GetAttribute("userid") + " " + c.GetAttribute("lastname") + " " + c.GetAttribute("email"));
+  EXPECT_EQ(rows, (std::vector<std::string>{"700 Outside ada@x.example", "701 Filled bo@x.example"}));
+  Wizard.Load(CandidateActorsXml(trigger), trigger, Company(), Definitions());
+  EXPECT_EQ(Wizard.Participants().size(), 4u) << "the company's two users and the two candidates";
+}
+
+}  // namespace

@@ -97,6 +97,14 @@ TEST(StringReplace, FlagsDecideHowMany) {
   EXPECT_EQ("abc", StringReplace("abc", "", "-", rfReplaceAll));
   EXPECT_EQ("aaaa", StringReplace("aa", "a", "aa", rfReplaceAll)) << "no rescanning of replaced text";
   EXPECT_EQ("x!y", StringReplace("x\xC3\x89y", "\xC3\xA9", "!", rfIgnoreCase));
+  // Matches are taken left to right without overlapping, the same with and without case.
+  for (const unsigned flags : {unsigned(rfReplaceAll), unsigned(rfReplaceAll | rfIgnoreCase)}) {
+    EXPECT_EQ("--a", StringReplace("aaaaa", "aa", "-", flags));
+    EXPECT_EQ("", StringReplace("abab", "ab", "", flags));
+    EXPECT_EQ("x-", StringReplace("xab", "ab", "-", flags));
+    EXPECT_EQ("ab", StringReplace("ab", "abc", "-", flags));
+  }
+  EXPECT_EQ("-aaa", StringReplace("aaaaa", "aa", "-", rfNone));
 }
 
 TEST(Quoting, QuotedAndDequoted) {

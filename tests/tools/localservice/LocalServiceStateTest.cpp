@@ -496,6 +496,48 @@ TEST_F(LocalServiceState, TheAttendeesPageGetsTheEventPackageAndDirectoryUsers) 
   EXPECT_EQ(tess.SelectSingleNode("qn:permissions").GetAttribute("permissionroleid"), "1");
 }
 
+// The survey wizard's project attendees come with their users; the main window's properties
+// update changes a survey's dates and name and keeps its questions; refusals change nothing.
+TEST_F(LocalServiceState, SurveyPropertiesAndTheProjectsAttendeesWithUsers) {
+  TClientSession buyer = Buyer();
+  const TXMLNode attendees = buyer.Ask("<qn:attendees " + Qn + " internaleventid=\"101\" includeusers=\"true\"/>");
+  ASSERT_TRUE(attendees);
+  EnsureQnSelection(attendees);
+  EXPECT_EQ(attendees.SelectNodes("qn:attendee").Length(), 3);
+  EXPECT_EQ(GetNodeText(attendees, "qn:attendee[@eventattendeeid = '501']/qn:user/qn:permissions/@permissionroleid"),
+            "2");
+  const TXMLNode bare = buyer.Ask("<qn:attendees " + Qn + " internaleventid=\"101\"/>");
+  ASSERT_TRUE(bare);
+  EnsureQnSelection(bare);
+  EXPECT_FALSE(bare.SelectSingleNode("qn:attendee/qn:user"));
+  EXPECT_FALSE(buyer.Ask("<qn:attendees " + Qn + " internaleventid=\"1' or '1\"/>"));
+
+  const auto properties = [&](const std::string& attributes) {
+    return HeadOf(buyer.Update("<qn:questionnaireproperties " + Qn + " " + attributes + "/>"));
+  };
+  EXPECT_EQ(properties("eventquestionnaireid=\"6\" name=\"Site safety 2027\" duedatetime=\"2027-03-01T16:00:00\" "
+                       "evaluatorduedatetime=\"2027-03-08T16:00:00\" forceevaluatorduedatetime=\"1\" "
+                       "internaleventid=\"101\"")
+                .find("error=\"true\""),
+            std::string::npos);
+  const TXMLNode survey = buyer.Ask("<qn:getquestionnaire " + Qn + " eventquestionnaireid=\"6\"/>");
+  ASSERT_TRUE(survey);
+  EXPECT_EQ(survey.GetAttribute("name"), "Site safety 2027");
+  EXPECT_EQ(survey.GetAttribute("duedatetime"), "2027-03-01T16:00:00");
+  EXPECT_EQ(survey.GetAttribute("forceevaluatorduedatetime"), "1");
+  EnsureSelectionNamespace(survey, "eq", "xmlns:eq=\"quarnel-questionnaire-1.0\"");
+  EXPECT_EQ(GetNodeText(survey, "eq:questionnaire/@name"), "Site safety 2027");
+  EXPECT_TRUE(survey.SelectSingleNode("eq:questionnaire/eq:sections/eq:section")) << "the questions stay";
+  // The project's list follows.
+  const TXMLNode package = buyer.Ask("<qn:eventpackage " + Qn + " internaleventid=\"101\"/>");
+  EXPECT_EQ(GetNodeText(package, "qn:questionnaires/qn:questionnaire[@eventquestionnaireid = '6']/@name"),
+            "Site safety 2027");
+  for (const char* refused : {"eventquestionnaireid=\"99\" name=\"x\"", "eventquestionnaireid=\"6\" name=\"\""})
+    EXPECT_NE(properties(refused).find("error=\"true\""), std::string::npos) << refused;
+  EXPECT_EQ(buyer.Ask("<qn:getquestionnaire " + Qn + " eventquestionnaireid=\"6\"/>").GetAttribute("name"),
+            "Site safety 2027");
+}
+
 // The wizard's road: the template names the creator's company as sponsor; a finished new project
 // is listed with the current projects (once, also after an edit) and comes back whole, marked
 // received; the supplier database's users carry the role that lets them be invited.
@@ -869,3 +911,34 @@ TEST_F(LocalServiceState, TheLivePageFindsTheLiveEventsPauseAtTheAddressOfItsNod
 }
 
 }  // namespace
+
+// A profile-type trigger copied into a company keeps the source's ids (as the copy rules say);
+// saved with the company's triggers it is a new trigger, and the profile type's stays as it was.
+TEST_F(LocalServiceState, ATriggerCopiedBetweenLevelsLeavesItsSourceAsItWas) {
+  TClientSession buyer = Buyer();
+  const std::string copy = "<qn:companytriggers " + Qn +
+                           " companyid=\"9201\"><qn:companytrigger companytriggerid=\"8510\" companyid=\"9201\" "
+                           "companytriggertypeid=\"0\" completionstatusid=\"2\" emaildocumentid=\"8512\" isenabled=\"0\" "
+                           "modified=\"1\"><qn:emaildocument emaildocumentid=\"8512\" subject=\"Copied\" modified=\"1\"/>"
+                           "</qn:companytrigger></qn:companytriggers>";
+  ASSERT_TRUE(LoadDataXml(buyer.DataObject("updatedataobject", copy)));
+  const TXMLNode source =
+      LoadDataXml(buyer.DataObject("requestdataobject", "<qn:companyprofiletriggers " + Qn + " schemaid=\"21\"/>"));
+  ASSERT_TRUE(source);
+  EnsureQnSelection(source);
+  const TXMLNode kept = source.SelectSingleNode("qn:companytrigger[@companytriggerid = '8510']");
+  ASSERT_TRUE(kept) << source.Xml();
+  EXPECT_EQ(kept.GetAttribute("schemaid"), "21");
+  EXPECT_EQ(kept.GetAttribute("isenabled"), "1");
+  EXPECT_EQ(kept.SelectSingleNode("qn:emaildocument").GetAttribute("subject"), "Quality profile submitted");
+  const TXMLNode company =
+      LoadDataXml(buyer.DataObject("requestdataobject", "<qn:companytriggers " + Qn + " companyid=\"9201\"/>"));
+  ASSERT_TRUE(company);
+  EnsureQnSelection(company);
+  const TXMLNode copied = company.SelectSingleNode("qn:companytrigger[qn:emaildocument/@subject = 'Copied']");
+  ASSERT_TRUE(copied) << company.Xml();
+  EXPECT_NE(copied.GetAttribute("companytriggerid"), "8510");
+  EXPECT_TRUE(IsIntegerText(copied.GetAttribute("companytriggerid")));
+  EXPECT_EQ(copied.GetAttribute("emaildocumentid"), copied.SelectSingleNode("qn:emaildocument").GetAttribute("emaildocumentid"));
+  EXPECT_NE(copied.GetAttribute("emaildocumentid"), "8512");
+}

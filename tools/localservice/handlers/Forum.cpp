@@ -410,7 +410,9 @@ std::pair<std::string, std::string> ArchiveEntry(TServiceCall& call, const std::
   return {name, *content};
 }
 
-std::string ZipOf(const std::vector<std::pair<std::string, std::string>>& entries) {
+}  // namespace
+
+std::string ZipArchive(const std::vector<std::pair<std::string, std::string>>& entries) {
   // libzip writes nothing for an archive without entries: the end record alone is an empty zip.
   if (entries.empty()) return std::string("PK\x05\x06", 4) + std::string(18, '\0');
   zip_error_t error;
@@ -455,6 +457,8 @@ std::string ZipOf(const std::vector<std::pair<std::string, std::string>>& entrie
   return bytes;
 }
 
+namespace {
+
 // <qn:createarchivefile internaleventid protocol><qn:file .../>...: the zip is stored as a file
 // of its own; the answer's first child is its address.
 TServiceAnswer CreateArchive(TServiceCall& call) {
@@ -475,7 +479,7 @@ TServiceAnswer CreateArchive(TServiceCall& call) {
     entries.push_back({name, std::move(entry.second)});
   }
   const std::string archiveName = "archive-" + eventId + "-" + NewGuidString().substr(1, 8) + ".zip";
-  call.Store.PutFile(archiveName, ZipOf(entries), call.UserId);
+  call.Store.PutFile(archiveName, ZipArchive(entries), call.UserId);
   return {true, DownloadBase(call) + QueryEscape(archiveName), {}};
 }
 

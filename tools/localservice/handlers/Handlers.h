@@ -107,6 +107,8 @@ TXMLNode StoredObject(TLocalStore& store, const TStoreKey& key);
 // inside (which stay as stored), given as package for the caller to change; a project without a
 // package gets an empty one.
 TXMLNode ProjectPackageUpdate(TServiceCall& call, const std::string& eventId, TXMLNode& package);
+// A zip archive of the named entries (name, bytes), in order.
+std::string ZipArchive(const std::vector<std::pair<std::string, std::string>>& entries);
 // The signed-in user's object (qn:user with its qn:permissions); nothing when unknown.
 TXMLNode SignedInUser(TServiceCall& call);
 // A user's display name ("first last") from the store; the id when the store has no such user.

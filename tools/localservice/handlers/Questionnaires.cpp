@@ -6,12 +6,21 @@
 // Responses: each attendee record's eq:response kept in a file of its own (sent back with the
 // attendee document when asked), its state and revision in the record; the files attached to
 // answers, uploaded and deleted; the survey's workbook export revision.
+// Evaluations: an evaluator's eq:evaluation kept like a response, in its record's file. Changes
+// of a record's state by someone other than its attendee, and the lock of a survey's responses,
+// need the right of the user's own record in the survey or of the user's subdomain role.
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelCipher.h"
 #include "client/core/UnitQuarnelCompression.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/sheet/Workbook.h"
+#include "tools/localservice/LocalStore.h"
 #include "tools/localservice/handlers/Handlers.h"
 
 namespace {
@@ -42,6 +51,9 @@ void EnsureSeeded(TServiceCall& call) {
     SeedOne(call, "questionnaire-6", SurveyFile("6"), "qn:questionnaire");
     SeedOne(call, "questionnairetemplate-9001", TemplateFile("9001"), "qn:questionnairetemplate");
     SeedOne(call, "questionnaireresponse-52", ResponseFile("52"), "eq:response");
+    SeedOne(call, "questionnaireattendees-6", AttendeesFile("6"), "qn:questionnaireattendees");
+    for (const char* record : {"9901", "9902", "9903"})
+      SeedOne(call, std::string("questionnaireresponse-") + record, ResponseFile(record), "eq:");
     call.Store.PutFile(LastSurveyIdFile, "6", "42");
     call.Store.PutFile(LastTemplateIdFile, "9001", "42");
     call.Store.MarkSeeded(SeedPart);
@@ -217,6 +229,7 @@ void DeleteSurvey(TServiceCall& call, const TXMLNode& request) {
 
 bool IsResponseItem(const std::string& name) {
   return name == "qn:eventquestionnaireattendee" || name == "qn:publishquestionnaireattendee" ||
+         name == "qn:questionnaireattendee" || name == "qn:lockquestionnaire" ||
          name == "qn:questionnaireexcelexportrevision" || name == "qn:uploadeventquestionnaireattachment" ||
          name == "qn:deletequestionnaireattachments";
 }
@@ -243,12 +256,149 @@ std::string RecordHead(const TXMLNode& record) {
   return head.Xml();
 }
 
+// ---- Evaluations, rights and locks ------------------------------------------------------------------
+
+// The access bit of a permission in a set's qn:permission of its sub-module.
+bool SetGrants(const TXMLNode& set, int permission) {
+  if (!set) return false;
+  EnsureQnSelection(set);
+  const std::string mask = GetNodeText(
+      set, "qn:permission[@permissionsubmoduleid = \"" + IntToStr(permission / 100 - 1) + "\"]/@accesspermissions");
+  if (mask.empty()) return false;
+  return ((StrToInt64Def(mask, 0) >> (permission % 100 - 1)) & 1) != 0;
+}
+
+bool RoleGrants(TServiceCall& call, const std::string& roleId, int permission) {
+  if (!IsIntegerText(roleId)) return false;
+  const TXMLNode roles = StoredObject(call.Store, {"qn:permissionroles", ""});
+  if (!roles) return false;
+  EnsureQnSelection(roles);
+  return SetGrants(roles.SelectSingleNode("qn:permissionrole[@permissionroleid = " + XPathStringLiteral(roleId) +
+                                          "]/qn:permissionset"),
+                   permission);
+}
+
+// A record's permission: its own set where it has one, else its role's.
+bool RecordGrants(TServiceCall& call, const TXMLNode& record, int permission) {
+  if (!record) return false;
+  EnsureQnSelection(record);
+  const TXMLNode own = record.SelectSingleNode("qn:permissions/qn:permissionset");
+  if (own) return SetGrants(own, permission);
+  return RoleGrants(call, GetNodeText(record, "qn:permissions/@permissionroleid"), permission);
+}
+
+bool SubdomainGrants(TServiceCall& call, int permission) {
+  const TXMLNode user = SignedInUser(call);
+  if (!user) return false;
+  EnsureQnSelection(user);
+  return RoleGrants(call, GetNodeText(user, "qn:permissions[@permissionmoduleid = \"0\"]/@permissionroleid"), permission);
+}
+
+// The signed-in user's project attendee in the survey's project.
+std::string OwnAttendeeId(TServiceCall& call, const std::string& surveyId) {
+  const TXMLNode survey = StoredDocument(call, SurveyFile(surveyId));
+  const std::string projectId = survey ? survey.GetAttribute("internaleventid") : std::string();
+  const TXMLNode project = IsIntegerText(projectId) ? StoredObject(call.Store, {"qn:event", projectId}) : TXMLNode();
+  if (!project) return {};
+  EnsureQnSelection(project);
+  return GetNodeText(project, "qn:attendees/qn:attendee[@userid = " + XPathStringLiteral(call.UserId) + "]/@eventattendeeid");
+}
+
+// The user's own record grants the survey permission, or the subdomain role the other one.
+bool UserMay(TServiceCall& call, const std::string& surveyId, const TXMLNode& attendees, int recordPermission,
+             int subdomainPermission) {
+  const std::string own = OwnAttendeeId(call, surveyId);
+  const TXMLNode record =
+      own.empty() ? TXMLNode()
+                  : attendees.SelectSingleNode("qn:questionnaireattendee[(@eventattendeeid = " + XPathStringLiteral(own) +
+                                               ") and (@isenabled = \"1\")]");
+  return RecordGrants(call, record, recordPermission) || SubdomainGrants(call, subdomainPermission);
+}
+
+bool IsEvaluatorRecord(TServiceCall& call, const TXMLNode& record) { return RecordGrants(call, record, 905); }
+
+// An attendee submits its own record; any other change of state is an administrator's: 907 for
+// an evaluation, 911 for a response (206 or 209 in the subdomain).
+void CheckStateChange(TServiceCall& call, const std::string& surveyId, const TXMLNode& attendees,
+                      const TXMLNode& record, const std::string& state) {
+  const bool own = !record.GetAttribute("eventattendeeid").empty() &&
+                   record.GetAttribute("eventattendeeid") == OwnAttendeeId(call, surveyId);
+  if (own && state == "2") return;
+  const bool evaluator = IsEvaluatorRecord(call, record);
+  if (!UserMay(call, surveyId, attendees, evaluator ? 907 : 911, evaluator ? 206 : 209))
+    throw ELocalServiceRefusal(evaluator ? "You may not change the state of this evaluation."
+                                         : "You may not change the state of this response.");
+}
+
+bool SurveyLocked(TServiceCall& call, const std::string& surveyId) {
+  const TXMLNode survey = StoredDocument(call, SurveyFile(surveyId));
+  return survey && survey.GetAttribute("responseunlockdatetime").empty();
+}
+
+// <qn:questionnaireattendee ...>packed eq:evaluation</qn:questionnaireattendee>: the evaluator's
+// own evaluation, or an administrator's edit of it (907 or 206), which a submitted one allows.
+std::string SaveEvaluation(TServiceCall& call, const TXMLNode& item) {
+  std::string surveyId;
+  auto [attendees, record] = FindRecord(call, item.GetAttribute("eventquestionnaireattendeeid"), surveyId);
+  const bool own = record.GetAttribute("eventattendeeid") == OwnAttendeeId(call, surveyId);
+  const bool administrator = UserMay(call, surveyId, attendees, 907, 206);
+  if (!own && !administrator) throw ELocalServiceRefusal("You may not change this evaluation.");
+  if (!IsEvaluatorRecord(call, record)) throw ELocalServiceRefusal("The record is not an evaluator's.");
+  const int state = StrToIntDef(record.GetAttribute("publishtypeid"), 0);
+  if (state == 2 && !administrator)
+    throw ELocalServiceRefusal("The evaluation has been submitted; it cannot be changed.");
+  std::string packed;
+  for (TXMLNode child = item.FirstChild(); child; child = child.NextSibling())
+    if (child.NodeType() == NODE_CDATA_SECTION || child.NodeType() == NODE_TEXT) packed += child.NodeValue();
+  TXMLNode evaluation;
+  try {
+    evaluation = LoadXML(ExpandString(DecryptText(packed, true), true));
+  } catch (const std::exception&) {
+    throw ELocalServiceRefusal("The evaluation could not be unpacked.");
+  }
+  if (evaluation.NodeName() != "eq:evaluation") throw ELocalServiceRefusal("The update carries no eq:evaluation.");
+  record.SetAttribute("publishtypeid", state == 2 ? "2" : "1");
+  record.SetAttribute("revision", IntToStr(StrToIntDef(record.GetAttribute("revision"), 0) + 1));
+  record.SetAttribute("revisiondatetime", UTCText(call.Now()));
+  call.Store.PutFile(ResponseFile(record.GetAttribute("eventquestionnaireattendeeid")), evaluation.Xml(), call.UserId);
+  call.Store.PutFile(AttendeesFile(surveyId), attendees.Xml(), call.UserId);
+  const TXMLNode reply = LoadXML(std::string("<qn:questionnaireattendee ") + QnDeclaration + "/>");
+  CopyAttributes(record, reply);
+  return reply.Xml();
+}
+
+// <qn:lockquestionnaire eventquestionnaireid locked="1|0"/>: 912 or 210. Unlocking writes the
+// unlock time, locking removes it.
+std::string LockResponses(TServiceCall& call, const TXMLNode& item) {
+  const std::string id = item.GetAttribute("eventquestionnaireid");
+  const TXMLNode survey = IsIntegerText(id) ? StoredDocument(call, SurveyFile(id)) : TXMLNode();
+  if (!survey) throw ELocalServiceRefusal("The survey does not exist.");
+  const std::string locked = item.GetAttribute("locked");
+  if (locked != "1" && locked != "0") throw ELocalServiceRefusal("The lock state is not known.");
+  TXMLNode attendees = StoredDocument(call, AttendeesFile(id));
+  if (!attendees) attendees = LoadXML(std::string("<qn:questionnaireattendees ") + QnDeclaration + "/>");
+  if (!UserMay(call, id, attendees, 912, 210)) throw ELocalServiceRefusal("You may not lock or unlock these responses.");
+  if (locked == "1")
+    survey.RemoveAttribute("responseunlockdatetime");
+  else
+    survey.SetAttribute("responseunlockdatetime", UTCText(call.Now()));
+  call.Store.PutFile(SurveyFile(id), survey.Xml(), call.UserId);
+  ListInProject(call, id);
+  return item.Xml();
+}
+
 std::string SaveResponse(TServiceCall& call, const TXMLNode& item) {
   std::string surveyId;
   auto [attendees, record] = FindRecord(call, item.GetAttribute("eventquestionnaireattendeeid"), surveyId);
   const int state = StrToIntDef(record.GetAttribute("publishtypeid"), 0);
   if (state == 2 && item.GetAttribute("publishtypeid") != "3")
     throw ELocalServiceRefusal("The response has been submitted; it cannot be changed.");
+  // Someone else's response: an administrator's edit (906 or 205), not while the responses are locked.
+  if (record.GetAttribute("eventattendeeid") != OwnAttendeeId(call, surveyId)) {
+    if (!UserMay(call, surveyId, attendees, 906, 205)) throw ELocalServiceRefusal("You may not change this response.");
+    if (SurveyLocked(call, surveyId))
+      throw ELocalServiceRefusal("The responses are locked; this response cannot be changed until they are unlocked.");
+  }
   std::string packed;
   for (TXMLNode child = item.FirstChild(); child; child = child.NextSibling())
     if (child.NodeType() == NODE_CDATA_SECTION || child.NodeType() == NODE_TEXT) packed += child.NodeValue();
@@ -279,6 +429,7 @@ std::string PublishResponse(TServiceCall& call, const TXMLNode& item) {
   auto [attendees, record] = FindRecord(call, item.GetAttribute("eventquestionnaireattendeeid"), surveyId);
   const std::string state = item.GetAttribute("publishtypeid");
   if (state != "1" && state != "2" && state != "3") throw ELocalServiceRefusal("The response state is not known.");
+  CheckStateChange(call, surveyId, attendees, record, state);
   record.SetAttribute("publishtypeid", state);
   record.SetAttribute("publishdatetime", UTCText(call.Now()));
   call.Store.PutFile(AttendeesFile(surveyId), attendees.Xml(), call.UserId);
@@ -345,9 +496,28 @@ std::string SaveResponseItem(TServiceCall& call, const TXMLNode& item) {
   const std::string name = item.NodeName();
   if (name == "qn:eventquestionnaireattendee") return SaveResponse(call, item);
   if (name == "qn:publishquestionnaireattendee") return PublishResponse(call, item);
+  if (name == "qn:questionnaireattendee") return SaveEvaluation(call, item);
+  if (name == "qn:lockquestionnaire") return LockResponses(call, item);
   if (name == "qn:questionnaireexcelexportrevision") return SaveExportRevision(call, item);
   if (name == "qn:uploadeventquestionnaireattachment") return UploadResponseAttachment(call, item);
   return DeleteResponseAttachments(call, item);
+}
+
+// <qn:questionnaireproperties eventquestionnaireid=... name=... duedatetime=.../>: the survey's
+// properties the main window's properties dialog changed; its content stays.
+std::string SaveProperties(TServiceCall& call, const TXMLNode& item) {
+  const std::string id = item.GetAttribute("eventquestionnaireid");
+  const TXMLNode survey = SurveyExists(call, id) ? StoredDocument(call, SurveyFile(id)) : TXMLNode();
+  if (!survey) throw ELocalServiceRefusal("The survey does not exist; it may have been deleted.");
+  if (item.GetAttribute("name").empty()) throw ELocalServiceRefusal("The survey needs a name.");
+  for (const char* name : {"name", "duedatetime", "evaluatorduedatetime", "forceevaluatorduedatetime"})
+    if (item.HasAttribute(name)) survey.SetAttribute(name, item.GetAttribute(name));
+  if (const TXMLNode content = survey.SelectSingleNode("eq:questionnaire"))
+    content.SetAttribute("name", item.GetAttribute("name"));
+  survey.SetAttribute("revisiondatetime", UTCText(call.Now()));
+  call.Store.PutFile(SurveyFile(id), survey.Xml(), call.UserId);
+  ListInProject(call, id);
+  return Head(survey);
 }
 
 // <qn:update> of surveys, attendee documents, templates, survey deletions and responses; other
@@ -363,10 +533,12 @@ TServiceAnswer Update(TServiceCall& call) {
       continue;
     }
     if (name != "qn:questionnaire" && name != "qn:questionnaireattendees" && name != "qn:questionnairetemplate" &&
-        name != "qn:deletequestionnaire")
+        name != "qn:deletequestionnaire" && name != "qn:questionnaireproperties")
       return {};
     // Surveys and templates travel with their packed questionnaire; a bare head is not this module's.
-    if (name != "qn:questionnaireattendees" && name != "qn:deletequestionnaire" && !HasPackedText(child)) return {};
+    if (name != "qn:questionnaireattendees" && name != "qn:deletequestionnaire" &&
+        name != "qn:questionnaireproperties" && !HasPackedText(child))
+      return {};
     items.push_back(child);
   }
   if (items.empty()) return {};
@@ -383,6 +555,8 @@ TServiceAnswer Update(TServiceCall& call) {
         objects += SaveAttendees(call, item);
       else if (name == "qn:deletequestionnaire")
         DeleteSurvey(call, item);
+      else if (name == "qn:questionnaireproperties")
+        objects += SaveProperties(call, item);
       else
         objects += SaveTemplate(call, item);
     }
@@ -448,6 +622,89 @@ TServiceAnswer Publish(TServiceCall& call) {
   return {true, Head(survey), {}};
 }
 
+// A name for an entry of an archive: no folders.
+std::string EntryName(const std::string& name) {
+  std::string out = ExtractFileName(StringReplace(name, "\\", "/", rfReplaceAll));
+  if (out == "." || out == "..") out.clear();
+  return out;
+}
+
+// <qn:createarchivefile excelxml name protocol><qn:file attachmentid filename .../>: a survey's
+// answers with their attached files. The zip holds the workbook of the description (its ex:cell
+// values) and each stored attachment under the name the request gives it.
+TServiceAnswer SurveyArchive(TServiceCall& call) {
+  const TXMLNode request = ParseRequest(call);
+  if (!request.HasAttribute("excelxml")) return {};
+  EnsureSeeded(call);
+  TXMLNode description;
+  try {
+    description = LoadXML(request.GetAttribute("excelxml"));
+  } catch (const std::exception&) {
+    throw ELocalServiceRefusal("The workbook description could not be read.");
+  }
+  EnsureSelectionNamespace(description, "ex", "xmlns:ex=\"quarnel-excel-1.0\"");
+  // A new workbook has one sheet, which the first worksheet takes.
+  TSheetWorkbook book;
+  int sheets = 0;
+  for (const TXMLNode& worksheet : description.SelectNodes("//ex:worksheet")) {
+    const std::string sheetName = worksheet.GetAttribute("name").empty() ? "Sheet" + IntToStr(sheets + 1) : worksheet.GetAttribute("name");
+    TSheetWorksheet& sheet = sheets++ == 0 ? book.Sheet(0) : book.AddSheet(sheetName);
+    sheet.SetName(sheetName);
+    for (const TXMLNode& cell : worksheet.SelectNodes("ex:cell"))
+      sheet.SetText(StrToIntDef(cell.GetAttribute("col"), 1) - 1, StrToIntDef(cell.GetAttribute("row"), 1) - 1,
+                    cell.GetAttribute("value"));
+  }
+  const std::string temp =
+      (std::filesystem::temp_directory_path() / ("surveyarchive-" + NewGuidString().substr(1, 8) + ".xlsx")).string();
+  std::string bytes;
+  try {
+    book.SaveToFile(temp);
+    std::ifstream in(temp, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (...) {
+    std::filesystem::remove(temp);
+    throw;
+  }
+  std::filesystem::remove(temp);
+  std::string name = EntryName(request.GetAttribute("name"));
+  if (name.empty()) name = "Survey";
+  std::vector<std::pair<std::string, std::string>> entries = {{name + ".xlsx", bytes}};
+  const TXMLNode attachments = StoredAttachments(call);
+  for (const TXMLNode& file : ChildElements(request)) {
+    if (file.NodeName() != "qn:file") continue;
+    const TXMLNode stored = attachments.SelectSingleNode("qn:eventquestionnaireattachment[@eventquestionnaireattachmentid = " +
+                                                         XPathStringLiteral(file.GetAttribute("attachmentid")) + "]");
+    const std::optional<std::string> content = stored ? call.Store.File(stored.GetAttribute("storedfile")) : std::nullopt;
+    if (!content) throw ELocalServiceRefusal("The attachment " + file.GetAttribute("attachmentid") + " does not exist.");
+    entries.push_back({EntryName(file.GetAttribute("filename")), *content});
+  }
+  const std::string archiveName = "surveyarchive-" + NewGuidString().substr(1, 8) + ".zip";
+  call.Store.PutFile(archiveName, ZipArchive(entries), call.UserId);
+  return {true, DownloadBase(call) + QueryEscape(archiveName), {}};
+}
+
+// <qn:attendees internaleventid="..." includeusers="true"/>: the stored project's attendees, each
+// with the user the store keeps for it when users are asked for.
+TServiceAnswer ProjectAttendees(TServiceCall& call) {
+  const TXMLNode request = ParseRequest(call);
+  const std::string id = request.GetAttribute("internaleventid");
+  if (!IsIntegerText(id)) throw ELocalServiceRefusal("The project id \"" + id + "\" is not a number.");
+  const TXMLNode project = StoredObject(call.Store, {"qn:event", id});
+  if (!project) throw ELocalServiceRefusal("The project " + id + " does not exist; it may have been deleted.");
+  EnsureQnSelection(project);
+  const TXMLNode list = project.SelectSingleNode("qn:attendees");
+  const TXMLNode answer = LoadXML(list ? list.Xml() : std::string("<qn:attendees ") + QnDeclaration + "/>");
+  EnsureQnSelection(answer);
+  answer.SetAttribute("internaleventid", id);
+  if (IsTrueFlag(request.GetAttribute("includeusers")))
+    for (const TXMLNode& attendee : answer.SelectNodes("qn:attendee")) {
+      const std::string userId = attendee.GetAttribute("userid");
+      if (!IsIntegerText(userId)) continue;
+      if (const TXMLNode user = StoredObject(call.Store, {"qn:user", userId})) AppendNodeCopy(user, attendee);
+    }
+  return {true, answer.Xml(), {}};
+}
+
 }  // namespace
 
 TServiceModule QuestionnairesModule() {
@@ -462,6 +719,8 @@ TServiceModule QuestionnairesModule() {
           {"questionnairetemplate", QuestionnaireTemplate},
           {"questionnaireattendees", QuestionnaireAttendees},
           {"publishquestionnaire", Publish},
+          {"attendees", ProjectAttendees},
+          {"createarchivefile", SurveyArchive},
       },
   };
 }

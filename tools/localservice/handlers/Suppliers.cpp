@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
+#include "platform/rtl/SysUtils.h"
 #include "tools/localservice/handlers/Handlers.h"
 
 namespace {
@@ -84,6 +86,9 @@ TServiceAnswer RequestCategory(TServiceCall& call) {
 
 bool FillGeneratedCompany(const TXMLNode& company, int id);
 TXMLNode StoredTriggers(TServiceCall& call, const TXMLNode& request);
+TServiceAnswer RequestCompanyObject(TServiceCall& call, const TXMLNode& object);
+TServiceAnswer RequestOverview(TServiceCall& call, const TXMLNode& object);
+TServiceAnswer RequestProfileObject(TServiceCall& call, const TXMLNode& object);
 
 TXMLNode FullCompany(const TXMLNode& company) {
   TXMLNode copy = company.CloneNode(true);
@@ -326,9 +331,33 @@ TServiceAnswer RequestTriggers(TServiceCall& call, const TXMLNode& object) {
 
 // A trigger set or trigger saved: the recipients' user copies are the service's own and stay
 // out of the store; the answer is the object as stored.
-TServiceAnswer UpdateTriggers(TServiceCall& call) {
-  const TXMLNode object = UnpackedObject(ParseRequest(call));
-  if (!IsTriggerElement(object.NodeName())) return {};
+// A trigger copied from the other level keeps its source's ids: stored into this set it becomes a
+// new trigger (with new times, recipients and e-mail document) and the source stays as it was.
+void DetachCopiedTriggers(TServiceCall& call, const TXMLNode& set) {
+  const bool companySet = set.NodeName() == "qn:companytriggers";
+  if (!companySet && set.NodeName() != "qn:companyprofiletriggers") return;
+  const char* owner = companySet ? "companyid" : "schemaid";
+  const std::string ownerId = set.GetAttribute(owner);
+  // The triggers this set holds already.
+  std::set<std::string> own;
+  if (IsIntegerText(ownerId))
+    if (const TXMLNode stored = StoredObject(call.Store, {set.NodeName(), ownerId}))
+      for (const TXMLNode& trigger : ChildElements(stored)) own.insert(trigger.GetAttribute("companytriggerid"));
+  for (const TXMLNode& trigger : set.SelectNodes("qn:companytrigger")) {
+    const std::string id = trigger.GetAttribute("companytriggerid");
+    if (!IsIntegerText(id) || own.count(id) || !call.Store.HasObject({"qn:companytrigger", id})) continue;
+    static const char* const keys[] = {"companytriggerid", "companytriggertimeid", "companytriggeractorid", "emaildocumentid"};
+    for (const TXMLNode& element : trigger.SelectNodes("descendant-or-self::*"))
+      for (const char* key : keys) {
+        const std::string value = element.GetAttribute(key);
+        if (IsIntegerText(value)) element.SetAttribute(key, "copy-" + value);
+      }
+    trigger.SetAttribute(owner, ownerId);
+  }
+}
+
+// The recipients' user copies and the client's working marks are not stored.
+void CleanTriggers(const TXMLNode& object) {
   EnsureQnSelection(object);
   for (const TXMLNode& user : object.SelectNodes("descendant-or-self::qn:companytriggeractor/qn:user"))
     user.ParentNode().RemoveChild(user);
@@ -343,6 +372,13 @@ TServiceAnswer UpdateTriggers(TServiceCall& call) {
     for (const char* name : {"isnew", "isdelete"}) element.RemoveAttribute(name);
     if (element.GetAttribute("isdeleted") == "true") element.SetAttribute("isdeleted", "1");
   }
+}
+
+TServiceAnswer UpdateTriggers(TServiceCall& call) {
+  const TXMLNode object = UnpackedObject(ParseRequest(call));
+  if (!IsTriggerElement(object.NodeName())) return {};
+  CleanTriggers(object);
+  DetachCopiedTriggers(call, object);
   std::string answer;
   call.Store.Transaction([&] {
     const std::vector<TStoreKey> touched = call.Store.ApplyUpdate(object, call.UserId);
@@ -364,6 +400,9 @@ TServiceAnswer RequestSavedSearches(TServiceCall& call) {
   if (object.NodeName() == "qn:companycomparison") return RequestComparison(call, object);
   if (object.NodeName() == "qn:suppliermanagementdashboard") return RequestDashboard(call);
   if (IsTriggerElement(object.NodeName())) return RequestTriggers(call, object);
+  if (object.NodeName() == "qn:company") return RequestCompanyObject(call, object);
+  if (object.NodeName() == "qn:companyoverview") return RequestOverview(call, object);
+  if (object.NodeName() == "qn:companyprofile") return RequestProfileObject(call, object);
   if (object.NodeName() != "qn:companysavedsearches") return {};
   const std::string userId = object.GetAttribute("userid");
   const TXMLNode list = LoadXML(std::string("<qn:companysavedsearches ") + QnDeclaration + "/>");
@@ -540,6 +579,84 @@ TXMLNode DeleteUser(TServiceCall& call, const TXMLNode& directory, const TXMLNod
 
 // <qn:update> holding one folder or company command: the directory changed and stored, the
 // command's answer inside the update's answer. Every other update goes on.
+// ---- Company properties (the older profile kind) ---------------------------------------------
+
+std::string CompanyProfileKey(const std::string& companyId) { return "suppliers/companyprofile/" + companyId; }
+
+// <qn:company> as the company properties dialog sends it: its own attributes; a new company gets
+// the next id. The answer is the company as stored.
+TXMLNode SaveCompanyProperties(TServiceCall& call, const TXMLNode& directory, const TXMLNode& element) {
+  std::string id = element.GetAttribute("companyid");
+  TXMLNode company;
+  if (IsIntegerText(id)) {
+    const std::string holder = call.Store.LockHolderOver({"qn:company", id}, call.UserId);
+    if (!holder.empty()) throw ELocalServiceRefusal("The company " + id + " is being edited by another user.");
+    company = CompanyOf(directory, id);
+    if (!company) throw ELocalServiceRefusal("There is no company " + id + ".");
+  } else {
+    long long next = 9206;
+    for (const TXMLNode& other : directory.SelectNodes("qn:company")) {
+      const std::string otherId = other.GetAttribute("companyid");
+      if (IsIntegerText(otherId) && otherId.size() < 9) next = std::max(next, std::stoll(otherId) + 1);
+    }
+    id = std::to_string(next);
+    company = AppendElement(directory, "qn:company");
+    company.SetAttribute("companyid", id);
+    company.SetAttribute("categories", "");
+  }
+  for (const char* name : {"name", "permissionusertypeid", "isenabled", "keywords", "profileid", "profilerevision"})
+    if (element.HasAttribute(name)) company.SetAttribute(name, element.GetAttribute(name));
+  if (!element.HasAttribute("profileid")) company.RemoveAttribute("profileid");
+  return FullCompany(company);
+}
+
+// A company's profile document, kept per company with its revision (raised unless updaterevision
+// is "false"), or cleared.
+TServiceAnswer SaveCompanyProfile(TServiceCall& call, const TXMLNode& command) {
+  const std::string companyId = command.GetAttribute("companyid");
+  if (!IsIntegerText(companyId)) throw ELocalServiceRefusal("The company id \"" + companyId + "\" is not a number.");
+  std::string answer;
+  call.Store.Transaction([&] {
+    const TXMLNode directory = Directory(call);
+    const TXMLNode company = CompanyOf(directory, companyId);
+    if (!company) throw ELocalServiceRefusal("There is no company " + companyId + ".");
+    if (command.NodeName() == "qn:clearprofile") {
+      call.Store.SetMetaValue(CompanyProfileKey(companyId), "");
+      company.SetAttribute("profilerevision", "0");
+    } else {
+      const std::optional<std::string> before = call.Store.MetaValue(CompanyProfileKey(companyId));
+      int revision = before && !before->empty() ? StrToIntDef(LoadXML(*before).GetAttribute("revision"), 0) : 0;
+      const bool raise = command.GetAttribute("updaterevision") != "false";
+      if (raise) ++revision;
+      const TXMLNode profile = LoadXML(command.Xml());
+      profile.RemoveAttribute("updaterevision");
+      profile.SetAttribute("revision", std::to_string(revision));
+      call.Store.SetMetaValue(CompanyProfileKey(companyId), profile.Xml());
+      company.SetAttribute("profileid", profile.GetAttribute("profileid"));
+      company.SetAttribute("profilerevision", raise ? std::to_string(revision) : "0");
+      answer = profile.Xml();
+    }
+    SaveDirectory(call, directory);
+  });
+  return {true, "<qn:update " + std::string(QnDeclaration) + " status=\"ok\">" + answer + "</qn:update>", {}};
+}
+
+// <qn:profile profileid companyid userid=""/>: the company's stored profile of that type, or a
+// blank one; a user's profile goes on to the users.
+TServiceAnswer CompanyProfileDocument(TServiceCall& call) {
+  const TXMLNode request = ParseRequest(call);
+  const std::string companyId = request.GetAttribute("companyid");
+  if (!request.GetAttribute("userid").empty() || companyId.empty()) return {};
+  if (IsIntegerText(companyId) && companyId != "0")
+    if (const std::optional<std::string> stored = call.Store.MetaValue(CompanyProfileKey(companyId)))
+      if (!stored->empty() && LoadXML(*stored).GetAttribute("profileid") == request.GetAttribute("profileid"))
+        return {true, *stored, {}};
+  const TXMLNode blank = LoadXML(std::string("<qn:profile ") + QnDeclaration + " revision=\"0\" resultdata=\"\"/>");
+  blank.SetAttribute("profileid", request.GetAttribute("profileid"));
+  blank.SetAttribute("companyid", "0");
+  return {true, blank.Xml(), {}};
+}
+
 TServiceAnswer UpdateDirectory(TServiceCall& call) {
   const TXMLNode request = ParseRequest(call);
   const std::vector<TXMLNode> children = ChildElements(request);
@@ -547,12 +664,17 @@ TServiceAnswer UpdateDirectory(TServiceCall& call) {
   const TXMLNode command = children.front();
   const std::string name = command.NodeName();
   static const char* const ours[] = {"qn:companycategory", "qn:categorize", "qn:classifycompanies", "qn:uncategorize",
-                                     "qn:deletecategory", "qn:deletecompany", "qn:deleteuser"};
+                                     "qn:deletecategory", "qn:deletecompany", "qn:deleteuser", "qn:company"};
+  // A company's profile of the older kind (no user named) and its clear are the company's.
+  const bool companyProfile = (name == "qn:profile" || name == "qn:clearprofile") &&
+                              command.GetAttribute("userid").empty() && !command.GetAttribute("companyid").empty();
+  if (companyProfile) return SaveCompanyProfile(call, command);
   if (std::find(std::begin(ours), std::end(ours), name) == std::end(ours)) return {};
   EnsureQnSelection(command);
   const TXMLNode directory = Directory(call);
   TXMLNode answer;
-  if (name == "qn:companycategory") answer = SaveFolder(directory, command);
+  if (name == "qn:company") answer = SaveCompanyProperties(call, directory, command);
+  else if (name == "qn:companycategory") answer = SaveFolder(directory, command);
   else if (name == "qn:categorize") answer = Categorize(directory, command);
   else if (name == "qn:classifycompanies") answer = ClassifyCompanies(command);
   else if (name == "qn:uncategorize") answer = Uncategorize(directory, command);
@@ -563,6 +685,227 @@ TServiceAnswer UpdateDirectory(TServiceCall& call) {
   const TXMLNode update = LoadXML(std::string("<qn:update ") + QnDeclaration + "/>");
   update.AppendChild(update.OwnerDocument().ImportNode(answer, true));
   return {true, update.Xml(), {}};
+}
+
+
+// ---- Company management ----------------------------------------------------------------------
+
+constexpr int CompanyLockType = 7;
+
+// The company's profiles as the store has them, each with the users it names (the reviser and
+// the submitter) from the directory; a company without any gets an empty list.
+TXMLNode StoredProfiles(TServiceCall& call, const TXMLNode& company) {
+  const std::string companyId = company.GetAttribute("companyid");
+  TXMLNode profiles = StoredObject(call.Store, {"qn:companyprofiles", companyId});
+  if (!profiles) {
+    profiles = LoadXML(std::string("<qn:companyprofiles ") + QnDeclaration + "/>");
+    profiles.SetAttribute("companyid", companyId);
+  }
+  EnsureQnSelection(profiles);
+  for (const TXMLNode& profile : profiles.SelectNodes("qn:companyprofile")) {
+    RemoveNodes(profile, "qn:companyprofileusers");
+    const TXMLNode users = AppendElement(profile, "qn:companyprofileusers");
+    users.SetAttribute("companyprofileid", profile.GetAttribute("companyprofileid"));
+    for (const char* who : {"revisedby", "submittedby"}) {
+      const std::string id = profile.GetAttribute(who);
+      if (id.empty() || users.SelectSingleNode("qn:user[@userid = " + XPathStringLiteral(id) + "]")) continue;
+      if (const TXMLNode user = company.SelectSingleNode("qn:users/qn:user[@userid = " + XPathStringLiteral(id) + "]"))
+        users.AppendChild(users.OwnerDocument().ImportNode(user, true));
+    }
+  }
+  return profiles;
+}
+
+// The whole company as company management reads it: its users, its triggers (shallow), its
+// profiles and its profile answers with their attachments.
+TXMLNode CompanyForManagement(TServiceCall& call, const TXMLNode& stored) {
+  const TXMLNode full = FullCompany(stored);
+  const std::string companyId = full.GetAttribute("companyid");
+  const TXMLNode triggers =
+      StoredTriggers(call, LoadXML(std::string("<qn:companytriggers ") + QnDeclaration + " companyid=\"" + companyId + "\"/>"));
+  for (const TXMLNode& trigger : ChildElements(triggers)) {
+    while (TXMLNode child = trigger.FirstChild()) trigger.RemoveChild(child);
+    trigger.RemoveAttribute("received");
+  }
+  full.AppendChild(full.OwnerDocument().ImportNode(triggers, true));
+  full.AppendChild(full.OwnerDocument().ImportNode(StoredProfiles(call, stored), true));
+  const std::string instanceId = full.GetAttribute("schemainstanceid");
+  if (IsIntegerText(instanceId))
+    if (const TXMLNode instance = StoredObject(call.Store, {"qn:schemainstance", instanceId}))
+      full.AppendChild(full.OwnerDocument().ImportNode(instance, true));
+  return full;
+}
+
+TServiceAnswer RequestCompanyObject(TServiceCall& call, const TXMLNode& object) {
+  const std::string id = object.GetAttribute("companyid");
+  if (!IsIntegerText(id)) throw ELocalServiceRefusal("The company id \"" + id + "\" is not a number.");
+  const TXMLNode company = CompanyOf(Directory(call), id);
+  return {true, PackedObjectAnswer(company ? CompanyForManagement(call, company).Xml() : std::string()), {}};
+}
+
+// The overview of a company: received once, with the profile types its profiles use.
+TServiceAnswer RequestOverview(TServiceCall& call, const TXMLNode& object) {
+  const std::string id = object.GetAttribute("companyid");
+  const TXMLNode company = IsIntegerText(id) ? CompanyOf(Directory(call), id) : TXMLNode();
+  if (!company) return {true, PackedObjectAnswer(""), {}};
+  const TXMLNode answer = LoadXML(std::string("<qn:companyoverview ") + QnDeclaration + " received=\"1\"/>");
+  EnsureQnSelection(answer);
+  answer.SetAttribute("companyid", id);
+  const TXMLNode schemas = AppendElement(answer, "qn:companyschemas");
+  schemas.SetAttribute("companyid", id);
+  const TXMLNode profiles = StoredProfiles(call, company);
+  int submitted = 0, total = 0;
+  for (const TXMLNode& profile : profiles.SelectNodes("qn:companyprofile[not(@isdeleted = '1' or @isdeleted = 'true')]")) {
+    ++total;
+    submitted += profile.GetAttribute("completionstatusid") == "2";
+    const std::string schemaId = profile.GetAttribute("schemaid");
+    if (schemas.SelectSingleNode("qn:schema[@schemaid = " + XPathStringLiteral(schemaId) + "]")) continue;
+    if (const TXMLNode schema = StoredObject(call.Store, {"qn:schema", schemaId})) {
+      const TXMLNode shallow = schema.CloneNode(false);
+      schemas.AppendChild(schemas.OwnerDocument().ImportNode(shallow, true));
+    }
+  }
+  answer.SetAttribute("profilecount", std::to_string(total));
+  answer.SetAttribute("submittedprofilecount", std::to_string(submitted));
+  return {true, PackedObjectAnswer(answer.Xml()), {}};
+}
+
+// A profile asked for as a data object: the stored one with its users.
+TServiceAnswer RequestProfileObject(TServiceCall& call, const TXMLNode& object) {
+  const std::string id = object.GetAttribute("companyprofileid");
+  if (!IsIntegerText(id)) throw ELocalServiceRefusal("The company profile id \"" + id + "\" is not a number.");
+  TXMLNode profile = StoredObject(call.Store, {"qn:companyprofile", id});
+  if (!profile) return {true, PackedObjectAnswer(""), {}};
+  const TXMLNode company = CompanyOf(Directory(call), profile.GetAttribute("companyid"));
+  if (company) {
+    const TXMLNode profiles = StoredProfiles(call, company);
+    if (const TXMLNode full = profiles.SelectSingleNode("qn:companyprofile[@companyprofileid = " + XPathStringLiteral(id) + "]"))
+      profile = full;
+  }
+  return {true, PackedObjectAnswer(profile.Xml()), {}};
+}
+
+// Removes what the service makes itself from a profile list or profile before it is stored.
+void CleanProfiles(const TXMLNode& object) {
+  EnsureQnSelection(object);
+  for (const TXMLNode& users : object.SelectNodes("descendant-or-self::qn:companyprofile/qn:companyprofileusers"))
+    users.ParentNode().RemoveChild(users);
+  for (const TXMLNode& element : object.SelectNodes("descendant-or-self::*")) element.RemoveAttribute("received");
+}
+
+// Replaces every attribute in the tree that holds the temporary id by the stored one.
+void RenameId(const TXMLNode& root, const std::string& from, const std::string& to) {
+  if (from.empty() || from == to) return;
+  for (const TXMLNode& element : root.SelectNodes("descendant-or-self::*"))
+    for (const TXMLNode& attribute : element.SelectNodes("@*"))
+      if (attribute.Text() == from) element.SetAttribute(attribute.NodeName(), to);
+}
+
+// A company saved from company management: its own attributes go into the directory (a new
+// company gets the next id there), its triggers, profiles and profile answers into the store.
+// Another user's edit lock on the company refuses the save.
+TServiceAnswer UpdateCompany(TServiceCall& call, const TXMLNode& object) {
+  EnsureQnSelection(object);
+  std::string answer;
+  call.Store.Transaction([&] {
+    const TXMLNode directory = Directory(call);
+    std::string id = object.GetAttribute("companyid");
+    TXMLNode company;
+    if (IsIntegerText(id)) {
+      const std::string holder = call.Store.LockHolderOver({"qn:company", id}, call.UserId);
+      if (!holder.empty()) throw ELocalServiceRefusal("The company " + id + " is being edited by another user.");
+      company = CompanyOf(directory, id);
+      if (!company) throw ELocalServiceRefusal("There is no company " + id + ".");
+    } else {
+      long long next = 9206;
+      for (const TXMLNode& other : directory.SelectNodes("qn:company")) {
+        const std::string otherId = other.GetAttribute("companyid");
+        if (IsIntegerText(otherId) && otherId.size() < 9) next = std::max(next, std::stoll(otherId) + 1);
+      }
+      const std::string temporary = id;
+      id = std::to_string(next);
+      RenameId(object, temporary, id);
+      company = AppendElement(directory, "qn:company");
+      company.SetAttribute("companyid", id);
+      company.SetAttribute("categories", "");
+    }
+    for (const char* name : {"name", "permissionusertypeid", "isenabled", "keywords", "schemainstanceid", "schemainstancereviewid"})
+      if (object.HasAttribute(name)) company.SetAttribute(name, object.GetAttribute(name));
+    for (const TXMLNode& child : ChildElements(object)) {
+      const std::string name = child.NodeName();
+      if (name == "qn:companytriggers") {
+        child.SetAttribute("companyid", id);
+        for (const TXMLNode& element : child.SelectNodes("descendant-or-self::*")) element.RemoveAttribute("received");
+        CleanTriggers(child);
+        DetachCopiedTriggers(call, child);
+        call.Store.ApplyUpdate(child, call.UserId);
+      } else if (name == "qn:companyprofiles") {
+        child.SetAttribute("companyid", id);
+        CleanProfiles(child);
+        call.Store.ApplyUpdate(child, call.UserId);
+      } else if (name == "qn:schemainstance") {
+        for (const TXMLNode& element : child.SelectNodes("descendant-or-self::*")) element.RemoveAttribute("received");
+        const std::vector<TStoreKey> touched = call.Store.ApplyUpdate(child, call.UserId);
+        if (!touched.empty()) company.SetAttribute("schemainstanceid", touched.front().Id);
+      }
+    }
+    SaveDirectory(call, directory);
+    answer = CompanyForManagement(call, company).Xml();
+  });
+  return {true, PackedObjectAnswer(answer), {}};
+}
+
+// A profile (locked, unlocked, first sent, or saved by the editor page) or a profile list.
+TServiceAnswer UpdateProfiles(TServiceCall& call, const TXMLNode& object) {
+  CleanProfiles(object);
+  std::string answer;
+  call.Store.Transaction([&] {
+    const std::vector<TStoreKey> touched = call.Store.ApplyUpdate(object, call.UserId);
+    if (!touched.empty())
+      if (const TXMLNode stored = StoredObject(call.Store, touched.front())) answer = stored.Xml();
+  });
+  return {true, PackedObjectAnswer(answer), {}};
+}
+
+// <qn:companyprofile companyprofileid/>: the profile document the editor page and e-mails use,
+// with its profile type and the company's answers.
+TServiceAnswer ProfileDocument(TServiceCall& call) {
+  const TXMLNode request = ParseRequest(call);
+  const std::string id = request.GetAttribute("companyprofileid");
+  if (!IsIntegerText(id)) throw ELocalServiceRefusal("The company profile id \"" + id + "\" is not a number.");
+  const TXMLNode profile = StoredObject(call.Store, {"qn:companyprofile", id});
+  if (!profile) throw ELocalServiceRefusal("There is no company profile " + id + ".");
+  if (const TXMLNode schema = StoredObject(call.Store, {"qn:schema", profile.GetAttribute("schemaid")}))
+    profile.AppendChild(profile.OwnerDocument().ImportNode(schema, true));
+  if (const TXMLNode company = CompanyOf(Directory(call), profile.GetAttribute("companyid")))
+    if (IsIntegerText(company.GetAttribute("schemainstanceid")))
+      if (const TXMLNode instance = StoredObject(call.Store, {"qn:schemainstance", company.GetAttribute("schemainstanceid")}))
+        profile.AppendChild(profile.OwnerDocument().ImportNode(instance, true));
+  return {true, profile.Xml(), {}};
+}
+
+// <qn:url externallocationtype type><qn:packet>document</qn:packet><qn:parameters
+// schemawizardmode/></qn:url>: the address of the profile editor page for that profile and mode.
+TServiceAnswer EditorAddress(TServiceCall& call) {
+  const TXMLNode request = ParseRequest(call);
+  EnsureQnSelection(request);
+  const TXMLNode profile = request.SelectSingleNode("qn:packet/qn:companyprofile");
+  if (!profile) throw ELocalServiceRefusal("The address request carries no company profile.");
+  const TXMLNode parameters = request.SelectSingleNode("qn:parameters");
+  const std::string mode = parameters ? parameters.GetAttribute("schemawizardmode") : std::string();
+  const std::string address = ServiceAddress(call) + "/profileeditor?companyprofileid=" +
+                              QueryEscape(profile.GetAttribute("companyprofileid")) + "&mode=" + QueryEscape(mode);
+  const TXMLNode answer = LoadXML(std::string("<qn:url ") + QnDeclaration + "/>");
+  answer.SetText(address);
+  return {true, answer.Xml(), {}};
+}
+
+TServiceAnswer UpdateSupplierObject(TServiceCall& call) {
+  const TXMLNode object = UnpackedObject(ParseRequest(call));
+  if (object.NodeName() == "qn:company") return UpdateCompany(call, object);
+  if (object.NodeName() == "qn:companyprofiles" || object.NodeName() == "qn:companyprofile")
+    return UpdateProfiles(call, object);
+  return UpdateTriggers(call);
 }
 
 
@@ -612,16 +955,21 @@ TServiceModule SuppliersModule() {
        {"qn:companytrigger", "companytriggerid"},
        {"qn:companytriggertime", "companytriggertimeid"},
        {"qn:companytriggeractor", "companytriggeractorid"},
-       {"qn:emaildocument", "emaildocumentid"}},
-      {},
-      {"companysavedsearch", "schemas-company", "companytriggers-9201", "companyprofiletriggers-21"},
+       {"qn:emaildocument", "emaildocumentid"},
+       {"qn:companyprofiles", "companyid"},
+       {"qn:companyprofile", "companyprofileid"}},
+      {{CompanyLockType, "qn:company"}},
+      {"companysavedsearch", "schemas-company", "companytriggers-9201", "companyprofiletriggers-21", "companyprofiles-9201"},
       {{"requestdataobject", RequestSavedSearches},
        {"companycategory", RequestCategory},
        {"company", RequestCompany},
        {"subdomaincategorycompanies", RequestCategoryCompanies},
        {"companysearch", UserSearch},
        {"update", UpdateDirectory},
-       {"updatedataobject", UpdateTriggers},
+       {"updatedataobject", UpdateSupplierObject},
+       {"companyprofile", ProfileDocument},
+       {"url", EditorAddress},
+       {"profile", CompanyProfileDocument},
        {"companytriggerchangefields", ChangeFieldCandidates},
        {"emaildocument", RequestEmailDocument}},
       {"qn:companytrigger", "qn:companytriggertime", "qn:companytriggeractor"},

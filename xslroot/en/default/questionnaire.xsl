@@ -1,6 +1,6 @@
 <?xml version="1.0" encoding="UTF-8"?>
 <!-- One survey of a project: its name, due dates and the commands that open it in the survey
-     editor and in the response editor. -->
+     editor, the response editor, the evaluator and response management. -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
     xmlns:qn="quarnel-node-2.2" exclude-result-prefixes="qn">
   <xsl:include href="common.xsl"/>
@@ -16,6 +16,10 @@
       <a class="command" href="#" onclick="return qnAction('ActionEditQuestionnaire', '{number(@eventquestionnaireid)}')">Edit Questionnaire</a>
       <xsl:text> </xsl:text>
       <a class="command" href="#" onclick="return qnAction('ActionRespondToQuestionnaire', '{number(@eventquestionnaireid)}')">Respond to Survey</a>
+      <xsl:text> </xsl:text>
+      <a class="command" href="#" onclick="return qnAction('ActionEvaluateQuestionnaire', '{number(@eventquestionnaireid)}')">Evaluate</a>
+      <xsl:text> </xsl:text>
+      <a class="command" href="#" onclick="return qnAction('ActionViewQuestionnaireResponses', '{number(@eventquestionnaireid)}')">View Responses</a>
     </p>
   </xsl:template>
 </xsl:stylesheet>

@@ -52,8 +52,10 @@ TEST_F(QuestionnaireEditorWindow, TheTreeAndThePanelFollowTheSelectionAndTheWind
   EXPECT_EQ(Item(form, "11")->checkState(0), Qt::Unchecked);
   EXPECT_FALSE(form.ActionDelete->isEnabled()) << "the root is selected";
   EXPECT_FALSE(form.ActionSaveSurvey->isEnabled()) << "nothing changed yet";
-  EXPECT_FALSE(form.ActionSurveyProperties->isEnabled());
-  EXPECT_FALSE(form.ActionEvaluatorWeighting->isEnabled());
+  // A survey (not a template) has its properties, attendees and evaluator weighting.
+  EXPECT_TRUE(form.ActionSurveyProperties->isEnabled());
+  EXPECT_TRUE(form.ActionSurveyAttendees->isEnabled());
+  EXPECT_TRUE(form.ActionEvaluatorWeighting->isEnabled());
 
   // A question: the panel shows its type and flags.
   tree->setCurrentItem(Item(form, "2"));

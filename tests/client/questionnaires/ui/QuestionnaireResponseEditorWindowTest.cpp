@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
+#include <QLineEdit>
+
 #include <QAction>
 #include <QApplication>
 #include <QTabWidget>
@@ -129,6 +132,29 @@ TEST_F(ResponseEditorWindow, TheTreeThePagesAndTheCommandsFollowTheResponse) {
   Prompt.ExpectMessageDlg("Would you like to save your changes before closing?", mrNo);
   form.FormCloseQuery(canClose);
   EXPECT_TRUE(canClose);
+}
+
+TEST_F(ResponseEditorWindow, CtrlVInTheEditPageMarksTheResponseModified) {
+  TFormQuestionnaireResponseEditor form(nullptr, &Server);
+  form.Load(Survey(), Record(), false, false);
+  EXPECT_FALSE(form.Model().Modified());
+  // An input widget the browser makes after the page has loaded is watched too.
+  auto* input = new QLineEdit(form.PageControl->widget(0));
+  QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+  QApplication::sendEvent(input, &copy);
+  QKeyEvent plainV(QEvent::KeyPress, Qt::Key_V, Qt::NoModifier, "v");
+  QApplication::sendEvent(input, &plainV);
+  EXPECT_FALSE(form.Model().Modified());
+  QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+  QApplication::sendEvent(input, &paste);
+  EXPECT_TRUE(form.Model().Modified());
+  EXPECT_TRUE(form.ActionSave->isEnabled());
+  // The preview changes nothing.
+  TFormQuestionnaireResponseEditor preview(nullptr, &Server);
+  preview.Load(Survey(), Record(), false, true);
+  auto* previewInput = new QLineEdit(preview.PageControl->widget(0));
+  QApplication::sendEvent(previewInput, &paste);
+  EXPECT_FALSE(preview.Model().Modified());
 }
 
 TEST_F(ResponseEditorWindow, ThePagesAskForTheCommandsOnAttachedFiles) {

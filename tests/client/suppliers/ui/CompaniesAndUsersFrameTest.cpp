@@ -41,8 +41,8 @@ TEST_F(CompaniesAndUsers, ThePickerOpensOnAllCategoriesWithFoldersFirst) {
   EXPECT_EQ(Rows(), (std::vector<std::string>{"Steel suppliers", "Logistics", "Buyer Ltd", "Atlas Freight",
                                               "Hollow Works", "Legacy Metals"}));
   // Commands of later windows are there, off, and say why.
-  EXPECT_FALSE(frame.ActionNewCompany->Enabled());
-  EXPECT_FALSE(frame.ActionNewCompany->Hint().empty());
+  EXPECT_FALSE(frame.ActionMergeCompanies->Enabled());
+  EXPECT_FALSE(frame.ActionMergeCompanies->Hint().empty());
 }
 
 TEST_F(CompaniesAndUsers, FoldersLoadWhenOpenedAndSyncKeepsTheirNodes) {

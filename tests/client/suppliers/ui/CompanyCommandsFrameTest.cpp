@@ -114,9 +114,11 @@ TEST_F(CompanyCommands, EnableRulesFollowFocusSelectionAndNode) {
   frame.SetCommandFocus(TWorkspaceFocus::wfTree);
   EXPECT_FALSE(Enabled(frame.ActionRename));  // the root folder
   EXPECT_TRUE(Enabled(frame.ActionNewCategory));
+  // Company management needs 501 or 502, which the session lacks.
+  EXPECT_FALSE(Enabled(frame.ActionNewCompany));
+  EXPECT_FALSE(Enabled(frame.ActionEditProperties));
   // Commands of later windows and of modules not installed keep their reason.
-  for (TAction* action : {frame.ActionNewCompany, frame.ActionNewUser, frame.ActionEditProperties,
-                          frame.ActionMergeCompanies, frame.ActionCompareCompanies, frame.ActionAssignProfile,
+  for (TAction* action : {frame.ActionNewUser, frame.ActionMergeCompanies, frame.ActionCompareCompanies, frame.ActionAssignProfile,
                           frame.ActionEmailUsers, frame.ActionViewUserActivityAuditLog}) {
     EXPECT_FALSE(Enabled(action)) << action->Name();
     EXPECT_FALSE(action->Hint().empty()) << action->Name();

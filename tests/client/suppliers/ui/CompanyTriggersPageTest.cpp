@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -337,6 +338,12 @@ TEST_F(CompanyTriggersPage, TheWizardSchedulesADateTriggerAndGoesBackToDefault) 
   ASSERT_EQ(wizard.ListParticipants->topLevelItemCount(), 2);
   EXPECT_EQ(wizard.ListParticipants->topLevelItem(0)->text(0).toStdString(), "Keller, Jonas");
   EXPECT_EQ(wizard.ListParticipants->topLevelItem(0)->checkState(0), Qt::Checked);
+  // A click on "Name" sorts by it, a second reverses; the check marks stay with their rows.
+  wizard.ListParticipants->header()->sectionClicked(0);
+  EXPECT_EQ(wizard.ListParticipants->topLevelItem(0)->text(0).toStdString(), "Keller, Jonas");
+  wizard.ListParticipants->header()->sectionClicked(0);
+  EXPECT_EQ(wizard.ListParticipants->topLevelItem(0)->text(0).toStdString(), "Vogel, Marta");
+  EXPECT_EQ(wizard.ListParticipants->topLevelItem(1)->checkState(0), Qt::Checked) << "Jonas, now second";
   wizard.Next();
   ASSERT_EQ(wizard.Page(), 2);
   EXPECT_EQ(wizard.ButtonNext->text().toStdString(), "Finish");

@@ -116,10 +116,10 @@ TEST_F(WorkspaceUserWizard, ANewUserIsMadeInTheWizardAndEditedAgainInTheNextSess
   TFrameCompaniesAndUsers& again = OpenOnCompany();
   ASSERT_TRUE(UserRow(again, "nnewcomer", &row)) << "the saved user is the company's";
   again.ListViewUsers->Items(row)->SetSelected(true);
-  // With the company list in focus the command waits for the company dialog and says so.
+  // With the company list in focus the command edits the company (company management).
   again.SetCommandFocus(TWorkspaceFocus::wfList);
-  EXPECT_FALSE(Enabled(again.ActionEditProperties));
-  EXPECT_EQ(again.ActionEditProperties->Hint(), "Not available yet in this installation.");
+  EXPECT_TRUE(Enabled(again.ActionEditProperties));
+  EXPECT_EQ(again.ActionEditProperties->Hint(), "");
   again.SetCommandFocus(TWorkspaceFocus::wfUsers);
   ASSERT_TRUE(Enabled(again.ActionEditProperties));
   EXPECT_EQ(again.ActionEditProperties->Hint(), "");

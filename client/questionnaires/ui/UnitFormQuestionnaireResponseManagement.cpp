@@ -1,0 +1,539 @@
+#include "client/questionnaires/ui/UnitFormQuestionnaireResponseManagement.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <map>
+
+#include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/core/UnitQuarnelAccountServices.h"
+#include "client/core/UnitQuarnelBrowserOutput.h"
+#include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "client/core/UnitQuarnelServer.h"
+#include "client/core/UnitQuarnelShellUtilities.h"
+#include "client/core/UnitQuarnelTranslationManager.h"
+#include "client/projects/UnitAttendeeServices.h"
+#include "client/questionnaires/ui/UnitFormQuestionnaireEditor.h"
+#include "client/questionnaires/ui/UnitFormQuestionnaireEvaluator.h"
+#include "client/questionnaires/ui/UnitFormQuestionnaireResponseEditor.h"
+#include "client/shell/UnitQuestionnaireCommandEntryPoints.h"
+#include "client/shell/ui/UnitFrameBrowser.h"
+#include "client/shell/ui/UnitQuarnelShellUtilitiesUI.h"
+#include "client/shell/ui/UnitTarvixBrowserActions.h"
+#include "platform/browser/BrowserUrls.h"
+#include "platform/browser/IWebBrowser.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/UnitActions.h"
+#include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitMenus.h"
+#include "platform/ui/UnitQuarnelApplication.h"
+#include "platform/ui/UnitQuarnelPrompt.h"
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+constexpr int RowRole = Qt::UserRole + 1;
+constexpr int NodeRole = Qt::UserRole + 2;
+constexpr int HelpContextResponseManagement = 5400;
+
+const char* const SWaitCaption = "_CWaitCaption|Please Wait";
+const char* const SWaitRetrievingQuestionnaire = "_CWaitRetrievingQuestionnaire|Retrieving the survey questions. . .";
+const char* const SWaitRetrievingAttendees = "_CWaitRetrievingAttendees|Retrieving project attendees. . .";
+const char* const SWaitRetrievingResponses = "_CWaitRetrievingResponses|Retrieving responses and evaluations. . .";
+const char* const SPromptLockResponses =
+    "_CPromptLockResponses|By locking the responses, survey administrators will no longer be able to view the "
+    "responses until it is unlocked again.  Are you sure you want to lock the responses?";
+const char* const SPromptUnlockResponses =
+    "_CPromptUnlockResponses|By unlocking the responses, all survey administrators will be able to view the "
+    "responses.  Once the responses have been unlocked, they cannot be locked again.  Are you sure you want to unlock "
+    "the responses?";
+const char* const SPromptLocked = "_CPromptLocked|The responses have been locked.";
+const char* const SPromptUnlocked = "_CPromptUnlocked|The responses have been unlocked.";
+const char* const SSurveyPausedMessage =
+    "_KSurveyPausedMessage|Survey data cannot be exported while the survey report window is paused.\r\n\r\nSelect the "
+    "resume button before exporting.";
+const char* const SCaptionLock = "Lock Responses";
+const char* const SCaptionUnlock = "Unlock Responses";
+const char* const SCaptionPauseReport = "Pause";
+const char* const SCaptionResumeReport = "Resume";
+const char* const SHintPauseReport = "Pause updating of the report window";
+const char* const SHintResumeReport = "Resume updating of the report window";
+
+}  // namespace
+
+std::string TFormQuestionnaireResponseManagement::Tr(const char* literal) const {
+  return ::Translate(ResponseManagementNamespace, literal);
+}
+
+TQuarnelServer& TFormQuestionnaireResponseManagement::Server() const { return FServer ? *FServer : GlobalSession(); }
+
+TFormQuestionnaireResponseManagement::TFormQuestionnaireResponseManagement(QWidget* owner, TQuarnelServer* server)
+    : TQuarnelForm(owner), FServer(server) {
+  SetName("FormQuestionnaireResponseManagement");
+  SetCaption("Survey Response Management");
+  SetPosition(TPosition::poScreenCenter);
+  resize(1400, 900);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+
+  const auto action = [this](const char* name, const char* caption, const char* shortcut = nullptr,
+                             const char* hint = nullptr) {
+    auto* a = new QAction(Q(caption), this);
+    a->setObjectName(name);
+    if (shortcut) a->setShortcut(QKeySequence(shortcut));
+    if (hint) a->setToolTip(Q(hint));
+    return a;
+  };
+  ActionCheckAllQuestions = action("ActionCheckAllQuestions", "Check All");
+  ActionCheckAllAttachmentQuestions =
+      action("ActionCheckAllAttachmentQuestions", "&Check Attachment Questions", nullptr, "Check all attachment Questions");
+  ActionUncheckAllQuestions = action("ActionUncheckAllQuestions", "Uncheck All");
+  ActionCheckAllAttendees = action("ActionCheckAllAttendees", "Check All");
+  ActionUncheckAllAttendees = action("ActionUncheckAllAttendees", "Uncheck All");
+  ActionPause = action("ActionPause", SCaptionPauseReport, nullptr, SHintPauseReport);
+  ActionResume = action("ActionResume", SCaptionResumeReport, nullptr, SHintResumeReport);
+  ActionEditResponse = action("ActionEditResponse", "Edit...", "Alt+Return");
+  ActionNotSubmitted = action("ActionNotSubmitted", "Not Submitted");
+  ActionSubmitted = action("ActionSubmitted", "Submitted");
+  ActionLockResponses = action("ActionLockResponses", SCaptionLock);
+  ActionUnlockResponses = action("ActionUnlockResponses", SCaptionUnlock);
+  ActionCopy = action("ActionCopy", "Copy");
+  ActionExportDataToExcel = action("ActionExportDataToExcel", "Export &Data to Excel...");
+  ActionExportDataWithAttachmentsToExcel =
+      action("ActionExportDataWithAttachmentsToExcel", "Export Data with &Attachments to Excel...");
+  ActionExportToWord = action("ActionExportToWord", "Export Page to Word");
+  ActionExportToExcel = action("ActionExportToExcel", "Export Page to Excel");
+  ActionSendEmail = action("ActionSendEmail", "&Send E-mail");
+  ActionZoomIn = action("ActionZoomIn", "Zoom In");
+  ActionZoomOut = action("ActionZoomOut", "Zoom Out");
+  ActionPrintPreview = action("ActionPrintPreview", "Print Preview");
+  ActionPrint = action("ActionPrint", "Print", "Ctrl+P");
+  ActionHelp = action("ActionHelp", "Help", "F1");
+  ActionClose = action("ActionClose", "Close");
+
+  const auto submenu = [this](QToolBar* bar, const char* name, const char* caption, std::initializer_list<QAction*> actions) {
+    auto* menu = new QMenu(this);
+    for (QAction* a : actions) menu->addAction(a);
+    auto* button = new QToolButton(bar);
+    button->setText(Q(caption));
+    button->setObjectName(name);
+    button->setMenu(menu);
+    button->setPopupMode(QToolButton::InstantPopup);
+    bar->addWidget(button);
+    return button;
+  };
+  auto* toolBar = new TToolBar(this, "Toolbar", "Survey Response Management");
+  toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  submenu(toolBar, "ButtonCheckQuestions", "Questions",
+          {ActionCheckAllQuestions, ActionCheckAllAttachmentQuestions, ActionUncheckAllQuestions});
+  toolBar->addSeparator();
+  submenu(toolBar, "ButtonCheckAttendees", "Attendees", {ActionCheckAllAttendees, ActionUncheckAllAttendees});
+  ButtonPause = new QToolButton(toolBar);
+  ButtonPause->setObjectName("ButtonPause");
+  toolBar->addWidget(ButtonPause);
+  toolBar->addAction(ActionEditResponse);
+  submenu(toolBar, "ButtonStatus", "Status", {ActionNotSubmitted, ActionSubmitted});
+  ButtonLock = new QToolButton(toolBar);
+  ButtonLock->setObjectName("ButtonLock");
+  toolBar->addWidget(ButtonLock);
+  toolBar->addSeparator();
+  for (QAction* a : {ActionCopy, ActionHelp, ActionClose}) toolBar->addAction(a);
+  layout->addWidget(toolBar);
+
+  auto* options = new TToolBar(this, "ToolbarOptions", "Options");
+  options->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  const auto spin = [options](const char* name, const char* caption, int low, int high, int value, const char* hint) {
+    auto* label = new QLabel(Q(caption), options);
+    auto* edit = new QSpinBox(options);
+    edit->setObjectName(name);
+    edit->setRange(low, high);
+    edit->setValue(value);
+    edit->setToolTip(Q(hint));
+    label->setBuddy(edit);
+    options->addWidget(label);
+    options->addWidget(edit);
+    return edit;
+  };
+  EditSignificantDigits = spin("EditSignificantDigits", "Significant &Digits:", 0, 8, 0,
+                               "Specify the number of decimal places the reports should display");
+  EditTotalScore = spin("EditTotalScore", "&Total Score:", 1, 9999999, 100, "Specify the total score of the reports");
+  options->addSeparator();
+  submenu(options, "ButtonExport", "Export",
+          {ActionExportDataToExcel, ActionExportDataWithAttachmentsToExcel, ActionExportToWord, ActionExportToExcel});
+  options->addAction(ActionSendEmail);
+  submenu(options, "ButtonZoom", "Zoom", {ActionZoomIn, ActionZoomOut});
+  EditZoomAmount = new QSpinBox(options);
+  EditZoomAmount->setObjectName("EditZoomAmount");
+  EditZoomAmount->setRange(10, 500);
+  EditZoomAmount->setSuffix("%");
+  EditZoomAmount->setValue(100);
+  options->addWidget(EditZoomAmount);
+  for (QAction* a : {ActionPrintPreview, ActionPrint}) options->addAction(a);
+  layout->addWidget(options);
+
+  auto* vertical = new QSplitter(Qt::Vertical, this);
+  ListView = new QTreeWidget(vertical);
+  ListView->setObjectName("ListView");
+  ListView->setRootIsDecorated(false);
+  ListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
+  ListView->setHeaderLabels({"Name", "Company", "Status", "Date Revised", "Date Published"});
+  const int widths[] = {200, 180, 110, 170};
+  for (int i = 0; i < 4; ++i) ListView->setColumnWidth(i, widths[i]);
+  ListView->setContextMenuPolicy(Qt::ActionsContextMenu);
+  for (QAction* a : {ActionCheckAllAttendees, ActionUncheckAllAttendees, ActionEditResponse, ActionNotSubmitted,
+                     ActionSubmitted, ActionLockResponses, ActionUnlockResponses})
+    ListView->addAction(a);
+  auto* horizontal = new QSplitter(Qt::Horizontal, vertical);
+  TreeView = new QTreeWidget(horizontal);
+  TreeView->setObjectName("TreeView");
+  TreeView->setHeaderLabel(" Survey");
+  TreeView->setContextMenuPolicy(Qt::ActionsContextMenu);
+  for (QAction* a : {ActionCheckAllQuestions, ActionCheckAllAttachmentQuestions, ActionUncheckAllQuestions})
+    TreeView->addAction(a);
+  PageControl = new QTabWidget(horizontal);
+  PageControl->setObjectName("PageControl");
+  horizontal->addWidget(TreeView);
+  horizontal->addWidget(PageControl);
+  horizontal->setSizes({380, 1020});
+  vertical->addWidget(ListView);
+  vertical->addWidget(horizontal);
+  vertical->setSizes({200, 600});
+  layout->addWidget(vertical, 1);
+
+  // The report tabs of the definitions; until their reports exist one tab says so.
+  EnsureSelectionNamespace(GXslDefinitions, "qnxsl", "xmlns:qnxsl=\"quarnel-2.2-xsl\"");
+  std::vector<std::string> tabs;
+  if (GXslDefinitions)
+    for (const TXMLNode& report : GXslDefinitions.SelectNodes("qnxsl:responsemanagement/qnxsl:responsereport"))
+      tabs.push_back(report.GetAttribute("name"));
+  if (tabs.empty()) tabs.push_back("Reports");
+  for (const std::string& name : tabs) {
+    auto* sheet = new QWidget(PageControl);
+    sheet->setObjectName(Q("TabSheet" + IntToStr(static_cast<int>(Browsers.size()))));
+    FOwnedBrowsers.emplace_back();
+    IWebBrowser* browser = EmbedFrameBrowser(sheet, QuestionnaireEditorBrowserFactory(), FOwnedBrowsers.back());
+    browser->OnBeforeNavigate = [](const std::string&, const std::string&, bool& cancel) { cancel = true; };
+    Browsers.push_back(browser);
+    PageControl->addTab(sheet, Q(name));
+  }
+
+  connect(ListView, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
+    if (FFilling || column != 0 || !FModel) return;
+    const int row = item->data(0, RowRole).toInt();
+    if (row < 0 || row >= static_cast<int>(FModel->Rows().size())) return;
+    if ((item->checkState(0) == Qt::Checked) != (FModel->Rows()[row].CheckState == rcsChecked)) ToggleRow(row);
+  });
+  connect(ListView, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
+  connect(ListView, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
+    ToggleRow(item->data(0, RowRole).toInt());
+  });
+  connect(ListView->header(), &QHeaderView::sectionClicked, this, [this](int column) {
+    if (!FModel) return;
+    FModel->SortByColumn(column);
+    FillList();
+  });
+  connect(TreeView, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
+    if (FFilling || column != 0 || !FModel) return;
+    const int node = item->data(0, NodeRole).toInt();
+    if (node < 0 || node >= static_cast<int>(FModel->Nodes().size())) return;
+    if ((item->checkState(0) == Qt::Checked) != (FModel->Nodes()[node].CheckState == 2)) ToggleNode(node);
+  });
+  connect(PageControl, &QTabWidget::currentChanged, this, [this](int) { RenderReport(); });
+  for (QSpinBox* edit : {EditSignificantDigits, EditTotalScore})
+    connect(edit, qOverload<int>(&QSpinBox::valueChanged), this, [this](int) { RenderReport(); });
+  connect(EditZoomAmount, qOverload<int>(&QSpinBox::valueChanged), this, [this](int value) {
+    if (value != FZoom) SetZoom(value);
+  });
+  connect(ButtonPause, &QToolButton::clicked, this, [this] { Pause(!FPaused); });
+  connect(ButtonLock, &QToolButton::clicked, this, [this] {
+    QAction* current = FModel && FModel->ResponsesLocked() ? ActionUnlockResponses : ActionLockResponses;
+    if (current->isEnabled()) current->trigger();
+  });
+
+  const auto on = [this](QAction* a, std::function<void()> command) {
+    connect(a, &QAction::triggered, this, [this, command] { Run(command); });
+  };
+  on(ActionCheckAllQuestions, [this] { FModel->CheckAllNodes(true); FillTree(); });
+  on(ActionUncheckAllQuestions, [this] { FModel->CheckAllNodes(false); FillTree(); });
+  on(ActionCheckAllAttachmentQuestions, [this] { FModel->CheckAttachmentQuestions(); FillTree(); });
+  on(ActionCheckAllAttendees, [this] { FModel->CheckAllRows(true); FillList(); });
+  on(ActionUncheckAllAttendees, [this] { FModel->CheckAllRows(false); FillList(); });
+  on(ActionPause, [this] { Pause(true); });
+  on(ActionResume, [this] { Pause(false); });
+  on(ActionEditResponse, [this] { EditResponse(); });
+  on(ActionNotSubmitted, [this] { ChangeStatus(1); });
+  on(ActionSubmitted, [this] { ChangeStatus(2); });
+  on(ActionLockResponses, [this] { Lock(true); });
+  on(ActionUnlockResponses, [this] { Lock(false); });
+  on(ActionCopy, [this] { CopyBrowserSelection(*Browsers[PageControl->currentIndex()], false); });
+  on(ActionExportDataToExcel, [this] { ExportData(); });
+  on(ActionExportDataWithAttachmentsToExcel, [this] { ExportData(); });
+  on(ActionExportToWord, [this] { ExportBrowserToWord(*Browsers[PageControl->currentIndex()]); });
+  on(ActionExportToExcel, [this] { ExportBrowserToExcel(*Browsers[PageControl->currentIndex()]); });
+  on(ActionSendEmail, [this] {
+    std::string reply = Server().SendRequest("<qn:event xmlns:qn=\"quarnel-node-2.2\" internaleventid=\"" +
+                                             IntToStr(StrToIntDef(FModel->Survey().GetAttribute("internaleventid"), 0)) +
+                                             "\"/>");
+    EmailAttendees(Server().ParseReply(reply), EmailTemplateAttendees, {});
+  });
+  on(ActionZoomIn, [this] { SetZoom(FZoom + 25); });
+  on(ActionZoomOut, [this] { SetZoom(FZoom - 25); });
+  on(ActionPrintPreview, [this] { PrintPreviewBrowser(*Browsers[PageControl->currentIndex()]); });
+  on(ActionPrint, [this] { PrintBrowser(*Browsers[PageControl->currentIndex()], true); });
+  on(ActionHelp, [] { ShowFormHelp(HelpContextResponseManagement); });
+  on(ActionClose, [this] { Close(); });
+  Pause(false);
+}
+
+TFormQuestionnaireResponseManagement::~TFormQuestionnaireResponseManagement() {
+  for (IWebBrowser* browser : Browsers) browser->OnBeforeNavigate = nullptr;
+  if (FModel) FModel->OnRender = nullptr;
+}
+
+void TFormQuestionnaireResponseManagement::Load(int questionnaireId) {
+  TSurveyResponseData data;
+  {
+    THourglass hourglass;
+    std::unique_ptr<TWaitFormScope> wait;
+    data = LoadSurveyResponseData(
+        Server(), "<qn:questionnaire xmlns:qn=\"quarnel-node-2.2\" eventquestionnaireid=\"" + IntToStr(questionnaireId) + "\"/>",
+        [&](int step) {
+          const char* texts[] = {SWaitRetrievingQuestionnaire, SWaitRetrievingAttendees, SWaitRetrievingResponses};
+          wait.reset();
+          wait = std::make_unique<TWaitFormScope>(Tr(SWaitCaption), Tr(texts[step]));
+        });
+  }
+  TQuestionnaireResponseManagementModel::TOptions options;
+  options.ChildSubdomain = SurveySelectionInChildSubdomain();
+  options.AdministratorView = GAdministratorView;
+  options.UserId = Server().UserId();
+  FModel = std::make_unique<TQuestionnaireResponseManagementModel>(std::move(data), options);
+  FModel->OnRender = [this] { RenderReport(); };
+  if (FPaused) FModel->BeginUpdate();
+  FillList();
+  FillTree();
+  UpdateActions();
+}
+
+bool TFormQuestionnaireResponseManagement::Execute(int questionnaireId) {
+  Load(questionnaireId);
+  setWindowState(windowState() | Qt::WindowMaximized);
+  RenderReport();
+  return ShowModal() == mrOk;
+}
+
+std::vector<int> TFormQuestionnaireResponseManagement::SelectedRows() const {
+  std::vector<int> rows;
+  for (int i = 0; i < ListView->topLevelItemCount(); ++i)
+    if (ListView->topLevelItem(i)->isSelected()) rows.push_back(ListView->topLevelItem(i)->data(0, RowRole).toInt());
+  return rows;
+}
+
+void TFormQuestionnaireResponseManagement::SelectRows(const std::vector<int>& rows) {
+  for (int i = 0; i < ListView->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = ListView->topLevelItem(i);
+    item->setSelected(std::find(rows.begin(), rows.end(), item->data(0, RowRole).toInt()) != rows.end());
+  }
+  UpdateActions();
+}
+
+void TFormQuestionnaireResponseManagement::FillList() {
+  const std::vector<int> selected = ListView->topLevelItemCount() ? SelectedRows() : std::vector<int>();
+  FFilling = true;
+  ListView->clear();
+  for (size_t i = 0; i < FModel->Rows().size(); ++i) {
+    const TManagementRow& row = FModel->Rows()[i];
+    auto* item = new QTreeWidgetItem(ListView, {Q(row.Caption), Q(row.Company), Q(row.Status), Q(row.Revised), Q(row.Published)});
+    item->setData(0, RowRole, static_cast<int>(i));
+    item->setToolTip(0, Q(row.Evaluator ? "Evaluator" : "Respondent"));
+    QFont font = item->font(0);
+    font.setItalic(row.Evaluator);
+    item->setFont(0, font);
+    if (row.CheckState == rcsUnavailable) {
+      item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
+      item->setForeground(0, ListView->palette().brush(QPalette::Disabled, QPalette::Text));
+    } else {
+      item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+      item->setCheckState(0, row.CheckState == rcsChecked ? Qt::Checked : Qt::Unchecked);
+    }
+    if (std::find(selected.begin(), selected.end(), static_cast<int>(i)) != selected.end()) item->setSelected(true);
+  }
+  FFilling = false;
+}
+
+void TFormQuestionnaireResponseManagement::FillTree() {
+  FFilling = true;
+  TreeView->clear();
+  std::vector<QTreeWidgetItem*> items;
+  for (size_t i = 0; i < FModel->Nodes().size(); ++i) {
+    const TManagementNode& node = FModel->Nodes()[i];
+    QTreeWidgetItem* item = node.Parent < 0 ? new QTreeWidgetItem(TreeView) : new QTreeWidgetItem(items[node.Parent]);
+    item->setText(0, Q(node.Caption));
+    item->setData(0, NodeRole, static_cast<int>(i));
+    if (node.CheckState == 1 || node.CheckState == 2) {
+      item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+      item->setCheckState(0, node.CheckState == 2 ? Qt::Checked : Qt::Unchecked);
+    }
+    items.push_back(item);
+  }
+  TreeView->expandAll();
+  FFilling = false;
+}
+
+void TFormQuestionnaireResponseManagement::ToggleRow(int row) {
+  if (!FModel) return;
+  FModel->ToggleRow(row);
+  FillList();
+  UpdateActions();
+}
+
+void TFormQuestionnaireResponseManagement::ToggleNode(int node) {
+  if (!FModel) return;
+  FModel->ToggleNode(node);
+  FillTree();
+}
+
+void TFormQuestionnaireResponseManagement::RenderReport() {
+  if (!FModel || FModel->UpdateCount() > 0) return;
+  const int tab = PageControl->currentIndex();
+  if (tab < 0 || tab >= static_cast<int>(Browsers.size())) return;
+  ++FRenderCount;
+  // The reports of the checked attendees and questions come with the report data; until then
+  // the tab says what the reports will cover.
+  std::string html = "<html><head><link rel=\"stylesheet\" type=\"text/css\" href=\"questionnaire.css\"/></head><body>";
+  html += "<h1>" + HtmlEscape(FModel->Questionnaire().GetAttribute("name")) + "</h1>";
+  html += "<p class=\"empty\">" + HtmlEscape(UnavailableCommandText(PageControl->tabText(tab).toStdString())) + "</p>";
+  html += "<p>" + IntToStr(static_cast<int>(FModel->Checked().size())) + " of " +
+          IntToStr(static_cast<int>(FModel->Rows().size())) + " attendees checked.</p></body></html>";
+  Browsers[tab]->LoadHTML(html, "file://" + TQuestionnaireEvaluatorModel::PageBaseFolder());
+}
+
+void TFormQuestionnaireResponseManagement::UpdateActions() {
+  if (!FModel) return;
+  const std::vector<int> selected = SelectedRows();
+  ActionEditResponse->setEnabled(FModel->CanEdit(selected));
+  const bool status = FModel->CanChangeStatus(selected);
+  ActionNotSubmitted->setEnabled(status);
+  ActionSubmitted->setEnabled(status);
+  if (auto* button = findChild<QToolButton*>("ButtonStatus")) button->setEnabled(status);
+  ActionLockResponses->setEnabled(FModel->CanLock());
+  ActionUnlockResponses->setEnabled(FModel->CanUnlock());
+  QAction* lock = FModel->ResponsesLocked() ? ActionUnlockResponses : ActionLockResponses;
+  ButtonLock->setText(lock->text());
+  ButtonLock->setEnabled(lock->isEnabled());
+  const bool page = FModel->Rights().CanViewPage;
+  ActionExportToWord->setEnabled(page);
+  ActionExportToExcel->setEnabled(page);
+  ActionZoomIn->setEnabled(FZoom <= 500);
+  ActionZoomOut->setEnabled(FZoom > 25);
+}
+
+void TFormQuestionnaireResponseManagement::Run(const std::function<void()>& command) {
+  try {
+    command();
+  } catch (const EAbort&) {
+  } catch (const EQuarnelError& error) {
+    MessageDlg(error.what(), TMsgDlgType::mtError, TMsgDlgButtons{TMsgDlgBtn::mbOK});
+  }
+  UpdateActions();
+}
+
+void TFormQuestionnaireResponseManagement::EditResponse() {
+  const std::vector<int> selected = SelectedRows();
+  if (!FModel->CanEdit(selected)) return;
+  const int row = selected.front();
+  const TManagementRow& r = FModel->Rows()[row];
+  const std::string attendeeId = r.Record.GetAttribute("eventattendeeid");
+  std::string recordXml;
+  if (!r.Evaluator) {
+    auto editor = CreateForm<TFormQuestionnaireResponseEditor>(nullptr, FServer);
+    if (editor->Execute(FModel->Survey().Xml(), r.Record.Xml(), attendeeId, true)) recordXml = editor->RecordText();
+  } else {
+    auto evaluator = CreateForm<TFormQuestionnaireEvaluator>(nullptr, FServer);
+    if (evaluator->Execute(FModel->Survey().Xml(), attendeeId, true, true)) recordXml = evaluator->RecordText();
+  }
+  if (recordXml.empty()) return;
+  // The editors keep the record under their own element name: the attendee document's is kept.
+  const TXMLNode edited = LoadQuestionnaireXML(recordXml);
+  const TXMLNode record = LoadQuestionnaireXML("<qn:questionnaireattendee xmlns:qn=\"quarnel-node-2.2\"/>");
+  CopyAttributes(edited, record);
+  for (TXMLNode child = edited.FirstChild(); child; child = child.NextSibling()) AppendNodeCopy(child, record);
+  FModel->ReplaceRecord(row, record.Xml());
+  FillList();
+}
+
+void TFormQuestionnaireResponseManagement::ChangeStatus(int state) {
+  const std::vector<int> selected = SelectedRows();
+  if (!FModel->CanChangeStatus(selected)) return;
+  try {
+    FModel->ChangeStatus(Server(), selected, state);
+  } catch (...) {
+    FillList();
+    throw;
+  }
+  FillList();
+}
+
+void TFormQuestionnaireResponseManagement::Lock(bool locked) {
+  if (locked ? !FModel->CanLock() : !FModel->CanUnlock()) return;
+  if (MessageDlg(Tr(locked ? SPromptLockResponses : SPromptUnlockResponses), TMsgDlgType::mtConfirmation,
+                 TMsgDlgButtons{TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel}) != mrOk)
+    return;
+  FModel->SetLocked(Server(), locked);
+  FillList();
+  UpdateActions();
+  MessageDlg(Tr(locked ? SPromptLocked : SPromptUnlocked), TMsgDlgType::mtInformation, TMsgDlgButtons{TMsgDlgBtn::mbOK});
+}
+
+void TFormQuestionnaireResponseManagement::Pause(bool paused) {
+  if (paused == FPaused && ButtonPause->text().size()) return;
+  if (FModel) {
+    if (paused && !FPaused) FModel->BeginUpdate();
+    if (!paused && FPaused) FModel->EndUpdate();
+  }
+  FPaused = paused;
+  ButtonPause->setText(Q(paused ? SCaptionResumeReport : SCaptionPauseReport));
+  ButtonPause->setToolTip(Q(paused ? SHintResumeReport : SHintPauseReport));
+  if (!paused) RenderReport();
+}
+
+void TFormQuestionnaireResponseManagement::ExportData() {
+  if (FPaused) {
+    MessageDlg(Tr(SSurveyPausedMessage), TMsgDlgType::mtInformation, TMsgDlgButtons{TMsgDlgBtn::mbOK});
+    return;
+  }
+  // The data exports come with the report data.
+  throw EQuarnelError(UnavailableCommandText("Export Data to Excel"));
+}
+
+void TFormQuestionnaireResponseManagement::SetZoom(int zoom) {
+  FZoom = zoom;
+  if (EditZoomAmount->value() != zoom) {
+    const QSignalBlocker block(EditZoomAmount);
+    EditZoomAmount->setValue(zoom);
+  }
+  const int tab = PageControl->currentIndex();
+  if (tab >= 0 && tab < static_cast<int>(Browsers.size()) && Browsers[tab]->HasDocument())
+    Browsers[tab]->ExecScript("document.body.style.zoom='" + IntToStr(zoom) + "%';");
+  UpdateActions();
+}
+
+// ---- The seams ---------------------------------------------------------------------------------------------
+
+void InstallQuestionnaireResponseManagement() {
+  SetSurveyResponseManagementEntryPoint([](int questionnaireId) {
+    auto window = CreateForm<TFormQuestionnaireResponseManagement>();
+    return window->Execute(questionnaireId);
+  });
+}

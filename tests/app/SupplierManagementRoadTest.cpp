@@ -1,0 +1,167 @@
+// The company management road as the sample buyer walks it in the composed program over the
+// stand-in's own sample data: the main window's supplier tab, the companies-and-users workspace,
+// Nordwerk in "Steel suppliers", "Edit Properties. . .", the Triggers page, a new e-mail trigger,
+// Finish; a second session opens the same page and finds the trigger there.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QThread>
+#include <QTreeWidget>
+
+#include "GLOBAL/GlobalXMLUtilities.h"
+#include "platform/browser/IWebBrowser.h"
+#include "client/core/UnitEmailEntryPoints.h"
+#include "client/documents/ui/UnitFormSendEmail.h"
+#include "client/shell/ui/UnitFormTarvixBrowser.h"
+#include "client/shell/ui/UnitFormQuarnelTreeView.h"
+#include "client/shell/ui/UnitModuleFrames.h"
+#include "client/suppliers/ui/UnitFormQVCompanyEmailTriggerProperties.h"
+#include "client/suppliers/ui/UnitFormQVCompanyManagement.h"
+#include "client/suppliers/ui/UnitFrameCompaniesAndUsers.h"
+#include "client/suppliers/ui/UnitFrameQVCompanyPropertiesTriggers.h"
+#include "client/suppliers/ui/UnitFrameSupplierManagement.h"
+#include "platform/ui/UnitActions.h"
+#include "platform/ui/UnitPageControl.h"
+#include "platform/ui/UnitQuarnelPrompt.h"
+#include "platform/ui/UnitTreeView.h"
+#include "tests/TestFolders.h"
+#include "tests/app/RoadTestSupport.h"
+#include "tools/localservice/LocalService.h"
+
+namespace {
+
+constexpr const char* Nordwerk = "Nordwerk Components GmbH";
+
+template <class T>
+T* Shown() {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (auto* form = dynamic_cast<T*>(widget); form && form->isVisible()) return form;
+  return nullptr;
+}
+
+class SupplierManagementRoad : public road_test::TRoad {
+protected:
+  static void SetUpTestSuite() { Service = StartTestService(false); }
+  static void TearDownTestSuite() { Service.reset(); }
+  void SetUp() override {
+    TRoad::SetUp();
+    Service->SetAnswer("connection",
+                       road_test::NavigationConnectionAnswer(road_test::SaveDemoConnection(Service->Host(), "Local")));
+  }
+
+  // The main window on the sample connection, its supplier tab shown, Nordwerk chosen.
+  TFrameCompaniesAndUsers& OpenWorkspaceOnNordwerk() {
+    OpenWindow();
+    Window->FrameQuarnelTreeView->SelectNode(Window->FrameQuarnelTreeView->Root()->Child(0));
+    EXPECT_TRUE(Window->TabsheetSupplierManagement->TabVisible()) << "the buyer manages suppliers";
+    // A click on the supplier tab.
+    QTabBar* bar = Window->PageControl->TabBar();
+    for (int i = 0; i < bar->count(); ++i)
+      if (bar->tabText(i).trimmed() == "Supplier Information Management") bar->setCurrentIndex(i);
+    auto* tab = dynamic_cast<TFrameSupplierManagement*>(Window->SupplierManagementFrame());
+    if (!tab) throw std::runtime_error("the supplier tab holds no workspace");
+    TFrameCompaniesAndUsers& frame = *tab->Workspace;
+    TTreeNode* root = frame.RootCategoryNode();
+    for (int i = 0; root && i < root->Count(); ++i)
+      if (root->Item(i)->Text() == "Steel suppliers") frame.TreeViewCategories->SetSelected(root->Item(i));
+    for (int row = 0; row < frame.Rows().Count(); ++row)
+      if (!frame.Rows().IsPlaceholder(row) && frame.Rows().RowXml(row).GetAttribute("name") == Nordwerk)
+        frame.ListViewCompanies->selectionModel()->select(frame.ListViewCompanies->model()->index(row, 0),
+                                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    frame.SetCommandFocus(TWorkspaceFocus::wfList);
+    return frame;
+  }
+  static std::vector<std::string> Captions(TFrameQVCompanyPropertiesTriggers& page) {
+    std::vector<std::string> captions;
+    for (int i = 0; i < page.TreeView->topLevelItemCount(); ++i)
+      captions.push_back(page.TreeView->topLevelItem(i)->text(0).toStdString());
+    return captions;
+  }
+
+  static inline std::unique_ptr<TLocalService> Service;
+};
+
+TEST_F(SupplierManagementRoad, ATriggerAddedInCompanyManagementIsThereInTheNextSession) {
+  TFrameCompaniesAndUsers& frame = OpenWorkspaceOnNordwerk();
+  frame.ActionEditProperties->Update();
+  ASSERT_TRUE(frame.ActionEditProperties->Enabled()) << "Edit Properties on Nordwerk";
+  std::vector<std::string> before;
+  Prompt.ExpectModal("TFormQVCompanyManagement", [&](IModalForm&) -> TModalResult {
+    auto* dialog = Shown<TFormQVCompanyManagement>();
+    EXPECT_NE(dialog, nullptr);
+    if (!dialog) return mrCancel;
+    EXPECT_EQ(dialog->windowTitle().toStdString(), Nordwerk);
+    if (const char* folder = std::getenv("ROAD_SCREENSHOTS")) {
+      // The overview in the program's browser, then the triggers page, at 1400 x 900.
+      dialog->resize(1400, 900);
+      dialog->GoToPage(dialog->PageIndexOf(TCompanyPage::cpOverview));
+      if (dialog->FrameOverview->WebBrowser) dialog->FrameOverview->WebBrowser->WaitForDocument(20000);
+      for (int i = 0; i < 20; ++i) {
+        QApplication::processEvents();
+        QThread::msleep(100);
+      }
+      dialog->grab().save(QString::fromStdString(std::string(folder) + "/company-management-overview.png"));
+    }
+    const int triggers = dialog->PageIndexOf(TCompanyPage::cpTriggers);
+    EXPECT_GE(triggers, 0) << "the buyer sees the Triggers page";
+    if (triggers < 0) return mrCancel;
+    dialog->GoToPage(triggers);
+    TFrameQVCompanyPropertiesTriggers& page = *dialog->FrameTriggers;
+    before = Captions(page);
+    Prompt.ExpectModal("TFormQVCompanyEmailTriggerProperties", [&](IModalForm& modal) {
+      auto* form = Shown<TFormQVCompanyEmailTriggerProperties>();
+      EXPECT_NE(form, nullptr);
+      if (!form) return mrCancel;
+      // The composer writes the document the trigger sends.
+      TEmailEntryPoints composer;
+      composer.EditEmailDocument = [](const TXMLNode&, TXMLNode& document, int, const std::string&, const TEmailDataFields&) {
+        document = LoadXML("<qn:emaildocument xmlns:qn=\"quarnel-node-2.2\" subject=\"Profile verified\" body=\"Thank you.\"/>");
+        return true;
+      };
+      SetEmailEntryPoints(composer);
+      form->ButtonEmailDocument->click();
+      InstallSendEmailForm();
+      form->FrameCriteria->RadioReview->click();
+      form->FrameCriteria->ComboReview->setCurrentIndex(0);
+      form->ButtonOK->click();
+      return modal.ModalResult();
+    });
+    page.ActionNewTrigger->Update();
+    page.ActionNewTrigger->Execute();
+    EXPECT_EQ(Captions(page).size(), before.size() + 1);
+    dialog->ActionFinish->Execute();
+    return dialog->ModalResult();
+  });
+  frame.ActionEditProperties->Execute();
+  ASSERT_TRUE(Prompt.Done());
+  Close();
+
+  // A second session: the page lists the new trigger beside the sample ones.
+  TFrameCompaniesAndUsers& again = OpenWorkspaceOnNordwerk();
+  again.ActionEditProperties->Update();
+  ASSERT_TRUE(again.ActionEditProperties->Enabled());
+  Prompt.ExpectModal("TFormQVCompanyManagement", [&](IModalForm&) -> TModalResult {
+    auto* dialog = Shown<TFormQVCompanyManagement>();
+    EXPECT_NE(dialog, nullptr);
+    if (!dialog) return mrCancel;
+    dialog->GoToPage(dialog->PageIndexOf(TCompanyPage::cpTriggers));
+    const std::vector<std::string> captions = Captions(*dialog->FrameTriggers);
+    EXPECT_EQ(captions.size(), before.size() + 1);
+    EXPECT_NE(std::find(captions.begin(), captions.end(), "Review status"), captions.end()) << captions.size();
+    return mrCancel;
+  });
+  again.ActionEditProperties->Execute();
+  ASSERT_TRUE(Prompt.Done());
+}
+
+}  // namespace
