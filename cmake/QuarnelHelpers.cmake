@@ -28,6 +28,12 @@ option(QUARNEL_TEST_PER_CASE "One ctest entry per GoogleTest case" OFF)
 function(quarnel_register_tests name)
   cmake_parse_arguments(ARG "" "SHARDS" "LABELS;ENVIRONMENT" ${ARGN})
   set(environment ${QUARNEL_TEST_ENVIRONMENT} ${ARG_ENVIRONMENT})
+  # Chromium inside libQt6WebEngineCore frees objects through a base without a virtual destructor
+  # of the same size; the address sanitizer cannot skip that check by library, so programs that
+  # start the browser go without it (every other program keeps it).
+  if("webengine" IN_LIST ARG_LABELS)
+    list(APPEND environment "ASAN_OPTIONS=new_delete_type_mismatch=0")
+  endif()
   if(QUARNEL_TEST_PER_CASE)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${environment}")

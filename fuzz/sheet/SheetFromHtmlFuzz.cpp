@@ -1,6 +1,6 @@
 // A page's HTML turned into a worksheet (the Excel export of a browser page): only the
 // conversion's own errors come out, a page the HTML check refuses leaves the sheet as it was,
-// and the cells land inside the sheet's bounds.
+// the cells land inside the sheet's bounds and the merges of spanned cells never overlap.
 // Seeds: fuzz/xml/html-seeds.
 
 #include <cstddef>
@@ -32,6 +32,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzRequire(key.first >= 0 && key.first < MaxSheetRows && key.second >= 0 && key.second < MaxSheetColumns,
                 "cells inside the sheet");
     (void)sheet.FormattedText(key.second, key.first);
+  }
+  const auto& merges = sheet.Merges();
+  for (size_t i = 0; i < merges.size(); ++i) {
+    const TSheetRange& m = merges[i];
+    FuzzRequire(m.FirstCol >= 0 && m.FirstCol <= m.LastCol && m.LastCol < MaxSheetColumns && m.FirstRow >= 0 &&
+                    m.FirstRow <= m.LastRow && m.LastRow < MaxSheetRows,
+                "merges inside the sheet");
+    // Pairs only for a page of modest size, to keep a run fast.
+    for (size_t j = i + 1; j < merges.size() && merges.size() <= 2000; ++j) {
+      const TSheetRange& o = merges[j];
+      FuzzRequire(o.LastCol < m.FirstCol || o.FirstCol > m.LastCol || o.LastRow < m.FirstRow || o.FirstRow > m.LastRow,
+                  "merges never overlap");
+    }
   }
   return 0;
 }

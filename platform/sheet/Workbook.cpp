@@ -320,13 +320,47 @@ bool TSheetWorksheet::Merge(int firstCol, int firstRow, int lastCol, int lastRow
   TSheetRange range{std::max(firstCol, 0), std::max(firstRow, 0), std::min(lastCol, MaxSheetColumns - 1),
                     std::min(lastRow, MaxSheetRows - 1)};
   if (range.FirstCol == range.LastCol && range.FirstRow == range.LastRow) return false;
-  // A merge that overlaps an earlier one replaces it: the formats refuse overlapping merges.
-  std::erase_if(FMerges, [&](const TSheetRange& m) {
-    return !(m.LastCol < range.FirstCol || m.FirstCol > range.LastCol || m.LastRow < range.FirstRow ||
-             m.FirstRow > range.LastRow);
-  });
+  // A merge that overlaps earlier ones replaces them: the formats refuse overlapping merges.
+  // Only the columns whose merges can reach the new one's first column are looked at.
+  std::vector<std::pair<int, int>> overlapping;  // (first column, first row)
+  for (int c = 0; c <= range.LastCol; ++c) {
+    const auto& byRow = FMergesByCol[c];
+    if (byRow.empty() || c + FMergeWidest[c] <= range.FirstCol) continue;
+    // Only the last merge starting above the span can reach into it from above.
+    auto it = byRow.upper_bound(range.FirstRow);
+    if (it != byRow.begin()) --it;
+    for (; it != byRow.end() && it->first <= range.LastRow; ++it)
+      if (it->second.LastCol >= range.FirstCol && it->second.LastRow >= range.FirstRow)
+        overlapping.emplace_back(c, it->first);
+  }
+  for (const auto& [col, row] : overlapping) {
+    auto& byRow = FMergesByCol[col];
+    const auto it = byRow.find(row);
+    const auto at = std::lower_bound(FMergeSeq.begin(), FMergeSeq.end(), it->second.Seq);
+    FMerges[at - FMergeSeq.begin()].FirstCol = -1;
+    ++FMergesGone;
+    byRow.erase(it);
+  }
+  FMergesByCol[range.FirstCol].emplace(range.FirstRow, TMergeEntry{range.LastCol, range.LastRow, FNextMergeSeq});
+  FMergeWidest[range.FirstCol] = std::max(FMergeWidest[range.FirstCol], range.LastCol - range.FirstCol + 1);
   FMerges.push_back(range);
+  FMergeSeq.push_back(FNextMergeSeq++);
   return true;
+}
+
+const std::vector<TSheetRange>& TSheetWorksheet::Merges() const {
+  if (FMergesGone > 0) {
+    size_t kept = 0;
+    for (size_t i = 0; i < FMerges.size(); ++i) {
+      if (FMerges[i].FirstCol < 0) continue;
+      FMerges[kept] = FMerges[i];
+      FMergeSeq[kept++] = FMergeSeq[i];
+    }
+    FMerges.resize(kept);
+    FMergeSeq.resize(kept);
+    FMergesGone = 0;
+  }
+  return FMerges;
 }
 
 bool TSheetWorksheet::SetNote(int col, int row, const std::string& author, const std::string& text) {

@@ -251,7 +251,9 @@ public:
 
   // Keyed by (row, col), so iteration runs row by row.
   const std::map<std::pair<int, int>, TSheetCell>& Cells() const { return FCells; }
-  const std::vector<TSheetRange>& Merges() const { return FMerges; }
+  // In the order they were made; a merge that overlapped a later one is gone. Tidies the list
+  // after replacements, so not for readers on several threads at once.
+  const std::vector<TSheetRange>& Merges() const;
   const std::map<std::pair<int, int>, TSheetNote>& Notes() const { return FNotes; }
   const std::map<int, int>& RowHeights() const { return FRowHeights; }
   const std::map<int, int>& ColumnWidths() const { return FColumnWidths; }
@@ -268,7 +270,22 @@ private:
   bool FHidden = false;
   bool FVeryHidden = false;
   std::map<std::pair<int, int>, TSheetCell> FCells;
-  std::vector<TSheetRange> FMerges;
+  // Merges keep their order in FMerges; one replaced by a later merge is only marked there
+  // (FirstCol -1) until Merges() is next asked for, so that a replacement costs no shift of the
+  // rest. FMergeSeq holds each entry's number, ascending, to find it again.
+  mutable std::vector<TSheetRange> FMerges;
+  mutable std::vector<uint64_t> FMergeSeq;
+  mutable size_t FMergesGone = 0;
+  uint64_t FNextMergeSeq = 0;
+  // The live merges by first column, each keyed by its first row. All merges of one column hold
+  // that column and never overlap, so their rows are disjoint and ascend with the key: the ones
+  // meeting a row span are one run. FMergeWidest[c] is at least the widest merge ever filed under c.
+  struct TMergeEntry {
+    int LastCol, LastRow;
+    uint64_t Seq;
+  };
+  std::array<std::map<int, TMergeEntry>, MaxSheetColumns> FMergesByCol;
+  std::array<int, MaxSheetColumns> FMergeWidest{};
   std::map<std::pair<int, int>, TSheetNote> FNotes;
   std::map<int, int> FRowHeights;
   std::map<int, int> FColumnWidths;

@@ -61,6 +61,14 @@ TForm::TForm(QWidget* owner) : QWidget(owner, Qt::Window) {
 }
 
 TForm::~TForm() {
+  // The derived window's members are gone, while QWidget's destructor still hides and deletes
+  // the controls: what signals then (a line edit losing focus finishes its editing, the
+  // application reports the focus change) must not reach the window's or its controls' handlers.
+  QList<QObject*> objects = findChildren<QObject*>();
+  for (QObject* child : objects) child->blockSignals(true);
+  objects.append(this);
+  if (qApp)
+    for (QObject* object : objects) QObject::disconnect(qApp, nullptr, object, nullptr);
   auto& forms = FormList();
   forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
   if (FModalLoop) FModalLoop->quit();

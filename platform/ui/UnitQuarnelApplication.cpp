@@ -10,6 +10,7 @@
 #include <QtCore/private/qcoreapplication_p.h>
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/ui/TypeCheckExemption.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
@@ -71,7 +72,7 @@ public:
   explicit TDispatchGuard(TQuarnelApplication* application) : QObject(application), FApplication(application) {}
 
 protected:
-  bool eventFilter(QObject* receiver, QEvent* event) override {
+  QUARNEL_ANY_QOBJECT bool eventFilter(QObject* receiver, QEvent* event) override {
     if (!receiver->isWidgetType() || !IsPropagatedInput(event->type())) return false;
     auto* widget = static_cast<QWidget*>(receiver);
     // What QApplication's delivery does for a widget between the application's filters and the

@@ -968,6 +968,7 @@ void TFormQuestionnaireEditor::UpdateClipboardActions() {
     ActionPaste->setEnabled(!FModel->ReadOnly());
     return;
   }
+  if (!WebBrowserQuestion) return;
   TWebBrowserEditor& editor = WebBrowserQuestion->Editor();
   ActionCut->setEnabled(editor.GetCommandState(ecCut) >= CommandStateEnabled);
   ActionCopy->setEnabled(editor.GetCommandState(ecCopy) >= CommandStateEnabled);

@@ -81,7 +81,8 @@ public:
   TDockablePanel* PanelSurvey;
   QTreeWidget* TreeViewSurvey;
   QTabWidget* PageControl;
-  TFrameHTMLEditor* WebBrowserQuestion;
+  // Null until the design page is built (its browser spins the event loop before that).
+  TFrameHTMLEditor* WebBrowserQuestion = nullptr;
   QLabel* LabelQuestion;
   QComboBox* ComboBoxQuestionType;
   QComboBox* ComboBoxQuestionForm;

@@ -38,6 +38,7 @@
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitListView.h"
 #include "platform/ui/UnitMenus.h"
+#include "platform/ui/TypeCheckExemption.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
@@ -435,7 +436,8 @@ void TFormSchemaFieldDefinitionProperties::DoCreate() {
     };
 }
 
-bool TFormSchemaFieldDefinitionProperties::IsBrowserWidget(QObject* object) const {
+// Any object of the application comes here: the focus and the events of the browser's own.
+QUARNEL_ANY_QOBJECT bool TFormSchemaFieldDefinitionProperties::IsBrowserWidget(QObject* object) const {
   const auto* browserWidget = dynamic_cast<const QWidget*>(FBrowser);
   for (QObject* o = object; o != nullptr; o = o->parent())
     if (o == browserWidget || o == FBrowserHost) return true;

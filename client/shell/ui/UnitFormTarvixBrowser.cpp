@@ -109,6 +109,8 @@ TFormTarvixBrowser::TFormTarvixBrowser(QWidget* owner)
 }
 
 TFormTarvixBrowser::~TFormTarvixBrowser() {
+  // The application's events keep coming while the widget tree goes.
+  ApplicationEvents->OnMessage = {};
   // The browser outlives these members (it goes with the widget tree): no handler may reach them.
   FLinkExecutor.reset();
   WebBrowser->OnDocumentComplete = {};

@@ -2,6 +2,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -12,6 +14,10 @@
 #include "tests/platform/sheet/SheetTestSupport.h"
 
 using namespace sheettest;
+
+void PrintTo(const TSheetRange& r, std::ostream* os) {
+  *os << "(" << r.FirstCol << "," << r.FirstRow << ")-(" << r.LastCol << "," << r.LastRow << ")";
+}
 
 namespace {
 
@@ -106,6 +112,63 @@ TEST(SheetModel, WritesOffTheSheetAreSkipped) {
   EXPECT_TRUE(sheet.Merge(250, 65530, 400, 70000));
   EXPECT_EQ(sheet.Merges().back(), (TSheetRange{250, 65530, 255, 65535}));
   EXPECT_FALSE(sheet.Merge(-5, -5, -1, -1));
+}
+
+// A merge that meets earlier ones replaces all of them and goes last; merges that only touch
+// an edge stay. Each row: the merges made, then what the sheet keeps, in order.
+TEST(SheetModel, OverlappingMergesAreReplacedInOrder) {
+  struct TCase {
+    const char* Name;
+    std::vector<TSheetRange> Made;
+    std::vector<TSheetRange> Kept;
+  };
+  const std::vector<TCase> cases = {
+      {"side by side", {{0, 0, 1, 1}, {2, 0, 3, 1}, {0, 2, 3, 2}}, {{0, 0, 1, 1}, {2, 0, 3, 1}, {0, 2, 3, 2}}},
+      {"same range again", {{0, 0, 1, 1}, {4, 4, 5, 5}, {0, 0, 1, 1}}, {{4, 4, 5, 5}, {0, 0, 1, 1}}},
+      {"one shared corner cell", {{0, 0, 1, 1}, {1, 1, 2, 2}}, {{1, 1, 2, 2}}},
+      {"inside an earlier one", {{0, 0, 9, 9}, {3, 3, 4, 4}}, {{3, 3, 4, 4}}},
+      {"over several, some kept",
+       {{0, 0, 0, 5}, {2, 0, 3, 0}, {5, 5, 6, 6}, {8, 0, 9, 0}, {0, 0, 3, 1}},
+       {{5, 5, 6, 6}, {8, 0, 9, 0}, {0, 0, 3, 1}}},
+      {"from the left across a wide one", {{2, 3, 9, 3}, {0, 0, 2, 7}}, {{0, 0, 2, 7}}},
+      {"from above into a tall one", {{4, 2, 4, 40}, {0, 0, 6, 2}}, {{0, 0, 6, 2}}},
+      {"a tall one beside and under", {{4, 2, 4, 40}, {5, 0, 6, 40}, {0, 41, 4, 41}},
+       {{4, 2, 4, 40}, {5, 0, 6, 40}, {0, 41, 4, 41}}},
+      {"reversed corners", {{1, 1, 2, 2}, {3, 3, 2, 2}}, {{2, 2, 3, 3}}},
+  };
+  for (const TCase& c : cases) {
+    TSheetWorkbook book;
+    TSheetWorksheet& sheet = book.Sheet(0);
+    for (const TSheetRange& m : c.Made) EXPECT_TRUE(sheet.Merge(m.FirstCol, m.FirstRow, m.LastCol, m.LastRow));
+    EXPECT_EQ(sheet.Merges(), c.Kept) << c.Name;
+  }
+}
+
+// The same rule for thousands of random merges, asked for between merges and only at the end,
+// against a plain check of each new merge with all kept ones.
+TEST(SheetModel, MergeIndexAgreesWithCheckingEveryEarlierMerge) {
+  for (const bool askBetween : {false, true}) {
+    std::mt19937 random(askBetween ? 7 : 11);
+    TSheetWorkbook book;
+    TSheetWorksheet& sheet = book.Sheet(0);
+    std::vector<TSheetRange> expected;
+    for (int i = 0; i < 4000; ++i) {
+      const int col = static_cast<int>(random() % 60) + 200, row = static_cast<int>(random() % 200);
+      const int wide = random() % 10 == 0 ? 30 : 3, tall = random() % 10 == 0 ? 50 : 3;
+      const TSheetRange m{col, row, col + static_cast<int>(random() % wide), row + static_cast<int>(random() % tall)};
+      if (!sheet.Merge(m.FirstCol, m.FirstRow, m.LastCol, m.LastRow)) continue;
+      const TSheetRange kept{m.FirstCol, m.FirstRow, std::min(m.LastCol, MaxSheetColumns - 1), m.LastRow};
+      std::erase_if(expected, [&](const TSheetRange& e) {
+        return !(e.LastCol < kept.FirstCol || e.FirstCol > kept.LastCol || e.LastRow < kept.FirstRow ||
+                 e.FirstRow > kept.LastRow);
+      });
+      expected.push_back(kept);
+      if (askBetween && i % 97 == 0) {
+        ASSERT_EQ(sheet.Merges(), expected) << i;
+      }
+    }
+    EXPECT_EQ(sheet.Merges(), expected);
+  }
 }
 
 TEST(SheetModel, CellsAndUsedArea) {

@@ -337,6 +337,48 @@ TEST_F(FormsTest, FindComponentStopsAtFrames) {
   EXPECT_EQ(form->FindComponent(""), nullptr);
 }
 
+// A line edit holding the focus finishes its editing, and the application reports the focus
+// leaving, while its window is destroyed; by then the window's members are gone, so its handlers
+// must not run.
+TEST_F(FormsTest, ControlsOfAFormBeingDestroyedNoLongerReachItsHandlers) {
+  struct TLog {
+    bool FormGone = false;
+    int Calls = 0, CallsAfterGone = 0;
+  };
+  class TFormWithEdit : public TForm {
+  public:
+    explicit TFormWithEdit(std::shared_ptr<TLog> log) : FLog(log) {
+      Edit = new QLineEdit(this);
+      connect(Edit, &QLineEdit::editingFinished, this, [log] {
+        ++log->Calls;
+        if (log->FormGone) ++log->CallsAfterGone;
+      });
+      connect(qApp, &QApplication::focusChanged, this, [log] {
+        if (log->FormGone) ++log->CallsAfterGone;
+      });
+    }
+    ~TFormWithEdit() override { FLog->FormGone = true; }
+    QLineEdit* Edit;
+
+  private:
+    std::shared_ptr<TLog> FLog;
+  };
+  auto log = std::make_shared<TLog>();
+  auto form = std::make_unique<TFormWithEdit>(log);
+  form->show();
+  QApplication::setActiveWindow(form.get());
+  form->Edit->setFocus();
+  ASSERT_TRUE(form->Edit->hasFocus());
+  SendKey(form->Edit, Qt::Key_1, Qt::NoModifier, "1");
+  form->Edit->clearFocus();
+  EXPECT_EQ(log->Calls, 1);
+  form->Edit->setFocus();
+  SendKey(form->Edit, Qt::Key_2, Qt::NoModifier, "2");
+  form.reset();
+  EXPECT_TRUE(log->FormGone);
+  EXPECT_EQ(log->CallsAfterGone, 0);
+}
+
 TEST_F(FormsTest, AScriptedModalRunClicksTheFormsButtons) {
   auto form = CreateForm<TFormUiTest>();
   Prompt.ExpectModal("TFormUiTest", [](IModalForm& modal) {
