@@ -422,23 +422,9 @@ void TQuestionnaireEvaluatorModel::SortByColumn(int column) {
   SortRows();
 }
 
-void TQuestionnaireEvaluatorModel::SetRowState(TRespondentRow& row, int state) {
-  if (row.CheckState == state || row.CheckState == rcsUnavailable) return;
-  row.CheckState = state;
-  if (state == rcsChecked) {
-    row.Attendee.SetAttribute("selected", "true");
-    FChecked.push_back(row.Record);
-  } else {
-    row.Attendee.RemoveAttribute("selected");
-    FChecked.erase(std::remove(FChecked.begin(), FChecked.end(), row.Record), FChecked.end());
-  }
-}
+void TQuestionnaireEvaluatorModel::SetRowState(TRespondentRow& row, int state) { SetRowCheckState(row, state, FChecked); }
 
-bool TQuestionnaireEvaluatorModel::ToggleRow(int row) {
-  if (row < 0 || row >= static_cast<int>(FRows.size()) || FRows[row].CheckState == rcsUnavailable) return false;
-  SetRowState(FRows[row], FRows[row].CheckState == rcsChecked ? rcsUnchecked : rcsChecked);
-  return true;
-}
+bool TQuestionnaireEvaluatorModel::ToggleRow(int row) { return ToggleRowCheckState(FRows, row, FChecked); }
 
 void TQuestionnaireEvaluatorModel::CheckAll(bool checked) {
   for (TRespondentRow& row : FRows) SetRowState(row, checked ? rcsChecked : rcsUnchecked);

@@ -6,6 +6,7 @@
 // the style-sheet definitions; they get the survey with the checked respondents' answers and the
 // evaluator's scores merged in for one rendering, and compute every score themselves.
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -61,6 +62,29 @@ struct TEvaluatorNode {
 
 // Check states of a respondent row.
 enum TRowCheckState { rcsUnchecked = 1, rcsChecked = 2, rcsUnavailable = 3 };
+
+// Checks or unchecks a row of attendees: the attendee carries selected="true" while checked, and
+// checked keeps the checked records in the order they were checked. Unavailable rows stay as they are.
+template <class TRow>
+void SetRowCheckState(TRow& row, int state, std::vector<TXMLNode>& checked) {
+  if (row.CheckState == state || row.CheckState == rcsUnavailable) return;
+  row.CheckState = state;
+  if (state == rcsChecked) {
+    row.Attendee.SetAttribute("selected", "true");
+    checked.push_back(row.Record);
+  } else {
+    row.Attendee.RemoveAttribute("selected");
+    checked.erase(std::remove(checked.begin(), checked.end(), row.Record), checked.end());
+  }
+}
+
+// Flips the check of rows[row]; false where there is no such row or it cannot be checked.
+template <class TRow>
+bool ToggleRowCheckState(std::vector<TRow>& rows, int row, std::vector<TXMLNode>& checked) {
+  if (row < 0 || row >= static_cast<int>(rows.size()) || rows[row].CheckState == rcsUnavailable) return false;
+  SetRowCheckState(rows[row], rows[row].CheckState == rcsChecked ? rcsUnchecked : rcsChecked, checked);
+  return true;
+}
 
 struct TRespondentRow {
   TXMLNode Attendee;  // the project's qn:attendee

@@ -186,21 +186,10 @@ void TQuestionnaireResponseManagementModel::SortByColumn(int column) {
   SortRows();
 }
 
-void TQuestionnaireResponseManagementModel::SetRowState(TManagementRow& row, int state) {
-  if (row.CheckState == state || row.CheckState == rcsUnavailable) return;
-  row.CheckState = state;
-  if (state == rcsChecked) {
-    row.Attendee.SetAttribute("selected", "true");
-    FChecked.push_back(row.Record);
-  } else {
-    row.Attendee.RemoveAttribute("selected");
-    FChecked.erase(std::remove(FChecked.begin(), FChecked.end(), row.Record), FChecked.end());
-  }
-}
+void TQuestionnaireResponseManagementModel::SetRowState(TManagementRow& row, int state) { SetRowCheckState(row, state, FChecked); }
 
 bool TQuestionnaireResponseManagementModel::ToggleRow(int row) {
-  if (row < 0 || row >= static_cast<int>(FRows.size()) || FRows[row].CheckState == rcsUnavailable) return false;
-  SetRowState(FRows[row], FRows[row].CheckState == rcsChecked ? rcsUnchecked : rcsChecked);
+  if (!ToggleRowCheckState(FRows, row, FChecked)) return false;
   Invalidate();
   return true;
 }
