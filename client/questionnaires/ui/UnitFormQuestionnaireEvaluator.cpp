@@ -81,6 +81,18 @@ std::string ScriptString(const std::string& text) {
 
 }  // namespace
 
+TSurveyResponseData LoadSurveyResponseDataWaiting(TQuarnelServer& server, const std::string& surveyXml,
+                                                  const std::string& translationNamespace) {
+  THourglass hourglass;
+  std::unique_ptr<TWaitFormScope> wait;
+  return LoadSurveyResponseData(server, surveyXml, [&](int step) {
+    const char* texts[] = {SWaitRetrievingQuestionnaire, SWaitRetrievingAttendees, SWaitRetrievingResponses};
+    wait.reset();
+    wait = std::make_unique<TWaitFormScope>(::Translate(translationNamespace, SWaitCaption),
+                                            ::Translate(translationNamespace, texts[step]));
+  });
+}
+
 std::string TFormQuestionnaireEvaluator::Tr(const char* literal) const { return ::Translate(EvaluatorNamespace, literal); }
 
 TQuarnelServer& TFormQuestionnaireEvaluator::Server() const { return FServer ? *FServer : GlobalSession(); }
@@ -245,16 +257,7 @@ void TFormQuestionnaireEvaluator::Load(const std::string& surveyXml, const std::
   options.Administrator = administrator;
   options.SurveysEnabled = Server().HasAccessFlag(SurveysEnabledFlag);
   options.ChildSubdomain = SurveySelectionInChildSubdomain();
-  TSurveyResponseData data;
-  {
-    THourglass hourglass;
-    std::unique_ptr<TWaitFormScope> wait;
-    data = LoadSurveyResponseData(Server(), surveyXml, [&](int step) {
-      const char* texts[] = {SWaitRetrievingQuestionnaire, SWaitRetrievingAttendees, SWaitRetrievingResponses};
-      wait.reset();
-      wait = std::make_unique<TWaitFormScope>(Tr(SWaitCaption), Tr(texts[step]));
-    });
-  }
+  TSurveyResponseData data = LoadSurveyResponseDataWaiting(Server(), surveyXml, EvaluatorNamespace);
   BeginUpdate();
   FModel = std::make_unique<TQuestionnaireEvaluatorModel>(std::move(data), evaluatorId, options,
                                                            EvaluatorViews(GXslDefinitions));

@@ -109,5 +109,10 @@ private:
   bool FSelecting = false;
 };
 
+// LoadSurveyResponseData under an hourglass, with a wait window naming each step; the texts are
+// translated in translationNamespace.
+TSurveyResponseData LoadSurveyResponseDataWaiting(TQuarnelServer& server, const std::string& surveyXml,
+                                                  const std::string& translationNamespace);
+
 // Puts the window in place as the main window's and the survey windows' evaluator.
 void InstallQuestionnaireEvaluator();

@@ -46,10 +46,6 @@ constexpr int RowRole = Qt::UserRole + 1;
 constexpr int NodeRole = Qt::UserRole + 2;
 constexpr int HelpContextResponseManagement = 5400;
 
-const char* const SWaitCaption = "_CWaitCaption|Please Wait";
-const char* const SWaitRetrievingQuestionnaire = "_CWaitRetrievingQuestionnaire|Retrieving the survey questions. . .";
-const char* const SWaitRetrievingAttendees = "_CWaitRetrievingAttendees|Retrieving project attendees. . .";
-const char* const SWaitRetrievingResponses = "_CWaitRetrievingResponses|Retrieving responses and evaluations. . .";
 const char* const SPromptLockResponses =
     "_CPromptLockResponses|By locking the responses, survey administrators will no longer be able to view the "
     "responses until it is unlocked again.  Are you sure you want to lock the responses?";
@@ -302,18 +298,9 @@ TFormQuestionnaireResponseManagement::~TFormQuestionnaireResponseManagement() {
 }
 
 void TFormQuestionnaireResponseManagement::Load(int questionnaireId) {
-  TSurveyResponseData data;
-  {
-    THourglass hourglass;
-    std::unique_ptr<TWaitFormScope> wait;
-    data = LoadSurveyResponseData(
-        Server(), "<qn:questionnaire xmlns:qn=\"quarnel-node-2.2\" eventquestionnaireid=\"" + IntToStr(questionnaireId) + "\"/>",
-        [&](int step) {
-          const char* texts[] = {SWaitRetrievingQuestionnaire, SWaitRetrievingAttendees, SWaitRetrievingResponses};
-          wait.reset();
-          wait = std::make_unique<TWaitFormScope>(Tr(SWaitCaption), Tr(texts[step]));
-        });
-  }
+  TSurveyResponseData data = LoadSurveyResponseDataWaiting(
+      Server(), "<qn:questionnaire xmlns:qn=\"quarnel-node-2.2\" eventquestionnaireid=\"" + IntToStr(questionnaireId) + "\"/>",
+      ResponseManagementNamespace);
   TQuestionnaireResponseManagementModel::TOptions options;
   options.ChildSubdomain = SurveySelectionInChildSubdomain();
   options.AdministratorView = GAdministratorView;
