@@ -31,6 +31,7 @@
 #include "client/suppliers/ui/UnitFrameQVCompanyAttachments.h"
 #include "client/suppliers/ui/UnitFrameQVCompanyPropertiesTriggers.h"
 #include "client/suppliers/ui/UnitFrameQVProfiles.h"
+#include "client/suppliers/ui/UnitSupplierDialogParts.h"
 #include "platform/browser/IWebBrowser.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitActions.h"
@@ -41,22 +42,6 @@
 #include "platform/ui/UnitTreeView.h"
 
 namespace {
-
-// A page's header: a bold title over its description.
-QWidget* Header(QWidget* parent, const char* title, const char* description) {
-  auto* header = new QWidget(parent);
-  auto* layout = new QVBoxLayout(header);
-  layout->setContentsMargins(8, 6, 8, 6);
-  auto* caption = new QLabel(QString::fromUtf8(title), header);
-  QFont bold = caption->font();
-  bold.setBold(true);
-  caption->setFont(bold);
-  layout->addWidget(caption);
-  auto* text = new QLabel(QString::fromUtf8(description), header);
-  text->setWordWrap(true);
-  layout->addWidget(text);
-  return header;
-}
 
 bool HasPermission(int permission) {
   try {
@@ -73,7 +58,7 @@ bool HasPermission(int permission) {
 TFrameQVCompanyInformation::TFrameQVCompanyInformation(QWidget* parent) : TQuarnelFrame(parent) {
   setObjectName("FrameQVCompanyInformation");
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(Header(this, "Company Information", "Enter the general information about the Company."));
+  layout->addWidget(CreateSupplierPageHeader(this, "Company Information", "Enter the general information about the Company."));
   auto* form = new QFormLayout();
   EditName = new QLineEdit(this);
   EditName->setObjectName("EditName");

@@ -22,6 +22,7 @@
 #include "client/shell/ui/UnitFormWait.h"
 #include "client/shell/ui/UnitQuarnelControlHelpers.h"
 #include "client/shell/ui/UnitWizardButtons.h"
+#include "client/suppliers/ui/UnitSupplierDialogParts.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitQuarnelApplication.h"
@@ -36,21 +37,6 @@ QDate ToQDate(TDateTime value) {
 }
 
 TDateTime FromQDate(const QDate& date) { return EncodeDate(date.year(), date.month(), date.day()); }
-
-QWidget* Header(QWidget* parent, const char* title, const char* description) {
-  auto* header = new QWidget(parent);
-  auto* layout = new QVBoxLayout(header);
-  layout->setContentsMargins(8, 6, 8, 6);
-  auto* caption = new QLabel(QString::fromUtf8(title), header);
-  QFont bold = caption->font();
-  bold.setBold(true);
-  caption->setFont(bold);
-  layout->addWidget(caption);
-  auto* text = new QLabel(QString::fromUtf8(description), header);
-  text->setWordWrap(true);
-  layout->addWidget(text);
-  return header;
-}
 
 // "Select File to Add": the chosen path, or empty when cancelled.
 std::string BrowseForFile(const std::string& current) {
@@ -127,20 +113,11 @@ TFormQVSchemaAttachmentProperties::TFormQVSchemaAttachmentProperties(QWidget* ow
   SetPosition(TPosition::poScreenCenter);
   resize(560, 460);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(Header(this, "Attachment Properties",
+  layout->addWidget(CreateSupplierPageHeader(this, "Attachment Properties",
                            "Select the file to attach, the associated profile field, and additional information about "
                            "the file."));
   auto* form = new QFormLayout();
-  EditFile = new QLineEdit(this);
-  EditFile->setObjectName("EditFile");
-  ButtonBrowse = new QPushButton("&Browse...", this);
-  ButtonBrowse->setObjectName("ButtonBrowse");
-  auto* file = new QHBoxLayout();
-  file->addWidget(EditFile, 1);
-  file->addWidget(ButtonBrowse);
-  auto* fileLabel = new QLabel("&File:", this);
-  fileLabel->setBuddy(EditFile);
-  form->addRow(fileLabel, file);
+  AddSupplierFileRow(this, form, EditFile, ButtonBrowse);
   ComboBoxField = new QComboBox(this);
   ComboBoxField->setObjectName("ComboBoxField");
   form->addRow("&Profile Field:", ComboBoxField);
@@ -229,20 +206,11 @@ TFormQVSchemaAttachmentRevisionProperties::TFormQVSchemaAttachmentRevisionProper
   SetPosition(TPosition::poScreenCenter);
   resize(540, 360);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(Header(this, "Revision Selection",
+  layout->addWidget(CreateSupplierPageHeader(this, "Revision Selection",
                            "Select the document to be uploaded and detail the changes that have been made since the "
                            "previous revision."));
   auto* form = new QFormLayout();
-  EditFile = new QLineEdit(this);
-  EditFile->setObjectName("EditFile");
-  ButtonBrowse = new QPushButton("&Browse...", this);
-  ButtonBrowse->setObjectName("ButtonBrowse");
-  auto* file = new QHBoxLayout();
-  file->addWidget(EditFile, 1);
-  file->addWidget(ButtonBrowse);
-  auto* fileLabel = new QLabel("&File:", this);
-  fileLabel->setBuddy(EditFile);
-  form->addRow(fileLabel, file);
+  AddSupplierFileRow(this, form, EditFile, ButtonBrowse);
   Dates.Build(this, form);
   layout->addLayout(form);
   layout->addStretch(1);
@@ -297,7 +265,7 @@ TFormQVSchemaAttachmentRevisions::TFormQVSchemaAttachmentRevisions(QWidget* owne
     return true;
   };
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(Header(this, "Attachment Revisions",
+  layout->addWidget(CreateSupplierPageHeader(this, "Attachment Revisions",
                            "Download and view any of this file's revisions and/or upload new revisions.  Set a revision "
                            "as \"current\" and it will become the current version of this file to be used when the file "
                            "is downloaded or attached throughout the software."));

@@ -20,6 +20,7 @@
 #include "client/schemas/ui/UnitFrameSchemaEditor.h"
 #include "client/shell/ui/UnitWizardButtons.h"
 #include "client/suppliers/ui/UnitFormQVSchemaAttachments.h"
+#include "client/suppliers/ui/UnitSupplierDialogParts.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
@@ -48,21 +49,6 @@ TQuarnelServer& Server() {
 int IntegerOf(TQVProperty& property) {
   int value = 0;
   return property.HasValue() && TryStrToInt(property.GetText(), value) ? value : 0;
-}
-
-QWidget* Header(QWidget* parent, const char* title, const char* description) {
-  auto* header = new QWidget(parent);
-  auto* layout = new QVBoxLayout(header);
-  layout->setContentsMargins(8, 6, 8, 6);
-  auto* caption = new QLabel(QString::fromUtf8(title), header);
-  QFont bold = caption->font();
-  bold.setBold(true);
-  caption->setFont(bold);
-  layout->addWidget(caption);
-  auto* text = new QLabel(QString::fromUtf8(description), header);
-  text->setWordWrap(true);
-  layout->addWidget(text);
-  return header;
 }
 
 }  // namespace
@@ -103,7 +89,7 @@ TFormQVCompanyAssignProfiles::TFormQVCompanyAssignProfiles(QWidget* owner) : TQu
   SetPosition(TPosition::poScreenCenter);
   resize(560, 420);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(Header(this, "Company Profiles", "Select one or more profiles to assign to this company."));
+  layout->addWidget(CreateSupplierPageHeader(this, "Company Profiles", "Select one or more profiles to assign to this company."));
   ListView = new QTreeWidget(this);
   ListView->setObjectName("ListView");
   ListView->setHeaderLabels({"Profile Name", "Description"});
@@ -252,7 +238,7 @@ TFrameQVProfiles::TFrameQVProfiles(QWidget* parent) : TQuarnelFrame(parent) {
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(Header(this, "Profiles", "Review, edit, etc. profiles containing user defined information"));
+  layout->addWidget(CreateSupplierPageHeader(this, "Profiles", "Review, edit, etc. profiles containing user defined information"));
   auto* toolbar = new QToolBar(this);
   toolbar->setObjectName("ToolBarProfiles");
   toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
