@@ -583,27 +583,33 @@ TXMLNode DeleteUser(TServiceCall& call, const TXMLNode& directory, const TXMLNod
 
 std::string CompanyProfileKey(const std::string& companyId) { return "suppliers/companyprofile/" + companyId; }
 
+// The company a save names, refused while another user holds its edit lock; for an id that is not
+// a number yet, a new company under the next free id, which id then holds.
+TXMLNode CompanyToSave(TServiceCall& call, const TXMLNode& directory, std::string& id) {
+  if (IsIntegerText(id)) {
+    const std::string holder = call.Store.LockHolderOver({"qn:company", id}, call.UserId);
+    if (!holder.empty()) throw ELocalServiceRefusal("The company " + id + " is being edited by another user.");
+    TXMLNode company = CompanyOf(directory, id);
+    if (!company) throw ELocalServiceRefusal("There is no company " + id + ".");
+    return company;
+  }
+  long long next = 9206;
+  for (const TXMLNode& other : directory.SelectNodes("qn:company")) {
+    const std::string otherId = other.GetAttribute("companyid");
+    if (IsIntegerText(otherId) && otherId.size() < 9) next = std::max(next, std::stoll(otherId) + 1);
+  }
+  id = std::to_string(next);
+  TXMLNode company = AppendElement(directory, "qn:company");
+  company.SetAttribute("companyid", id);
+  company.SetAttribute("categories", "");
+  return company;
+}
+
 // <qn:company> as the company properties dialog sends it: its own attributes; a new company gets
 // the next id. The answer is the company as stored.
 TXMLNode SaveCompanyProperties(TServiceCall& call, const TXMLNode& directory, const TXMLNode& element) {
   std::string id = element.GetAttribute("companyid");
-  TXMLNode company;
-  if (IsIntegerText(id)) {
-    const std::string holder = call.Store.LockHolderOver({"qn:company", id}, call.UserId);
-    if (!holder.empty()) throw ELocalServiceRefusal("The company " + id + " is being edited by another user.");
-    company = CompanyOf(directory, id);
-    if (!company) throw ELocalServiceRefusal("There is no company " + id + ".");
-  } else {
-    long long next = 9206;
-    for (const TXMLNode& other : directory.SelectNodes("qn:company")) {
-      const std::string otherId = other.GetAttribute("companyid");
-      if (IsIntegerText(otherId) && otherId.size() < 9) next = std::max(next, std::stoll(otherId) + 1);
-    }
-    id = std::to_string(next);
-    company = AppendElement(directory, "qn:company");
-    company.SetAttribute("companyid", id);
-    company.SetAttribute("categories", "");
-  }
+  const TXMLNode company = CompanyToSave(call, directory, id);
   for (const char* name : {"name", "permissionusertypeid", "isenabled", "keywords", "profileid", "profilerevision"})
     if (element.HasAttribute(name)) company.SetAttribute(name, element.GetAttribute(name));
   if (!element.HasAttribute("profileid")) company.RemoveAttribute("profileid");
@@ -810,25 +816,9 @@ TServiceAnswer UpdateCompany(TServiceCall& call, const TXMLNode& object) {
   call.Store.Transaction([&] {
     const TXMLNode directory = Directory(call);
     std::string id = object.GetAttribute("companyid");
-    TXMLNode company;
-    if (IsIntegerText(id)) {
-      const std::string holder = call.Store.LockHolderOver({"qn:company", id}, call.UserId);
-      if (!holder.empty()) throw ELocalServiceRefusal("The company " + id + " is being edited by another user.");
-      company = CompanyOf(directory, id);
-      if (!company) throw ELocalServiceRefusal("There is no company " + id + ".");
-    } else {
-      long long next = 9206;
-      for (const TXMLNode& other : directory.SelectNodes("qn:company")) {
-        const std::string otherId = other.GetAttribute("companyid");
-        if (IsIntegerText(otherId) && otherId.size() < 9) next = std::max(next, std::stoll(otherId) + 1);
-      }
-      const std::string temporary = id;
-      id = std::to_string(next);
-      RenameId(object, temporary, id);
-      company = AppendElement(directory, "qn:company");
-      company.SetAttribute("companyid", id);
-      company.SetAttribute("categories", "");
-    }
+    const std::string temporary = id;
+    const TXMLNode company = CompanyToSave(call, directory, id);
+    if (id != temporary) RenameId(object, temporary, id);
     for (const char* name : {"name", "permissionusertypeid", "isenabled", "keywords", "schemainstanceid", "schemainstancereviewid"})
       if (object.HasAttribute(name)) company.SetAttribute(name, object.GetAttribute(name));
     for (const TXMLNode& child : ChildElements(object)) {
