@@ -82,6 +82,24 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
+// Refreshes the attendee items as a change over several attendees ends, refused or not.
+struct TRefreshItemsOnExit {
+  TQuestionnairePropertiesModel& Model;
+  ~TRefreshItemsOnExit() {
+    try {
+      Model.RefreshItems();
+    } catch (...) {
+    }
+  }
+};
+
+// The selected items' attendees, held apart from the items a refresh rebuilds.
+std::vector<TXMLNode> SelectedAttendees(const std::vector<TSurveyAttendeeItem>& items, const std::vector<int>& selected) {
+  std::vector<TXMLNode> attendees;
+  for (int index : selected) attendees.push_back(items.at(static_cast<size_t>(index)).Attendee);
+  return attendees;
+}
+
 }  // namespace
 
 TQuestionnairePropertiesModel::TQuestionnairePropertiesModel(TQuarnelServer& server) : FServer(server) {}
@@ -378,17 +396,8 @@ void TQuestionnairePropertiesModel::AssignRole(int roleId, const std::vector<int
   const bool toRespondent = TestPermissionNode(roleSet, PermissionRespond, pmAccess, false) ||
                             TestPermissionNode(roleSet, PermissionRespondAlternate, pmAccess, false);
   // Refusals leave what was changed before the refused attendee.
-  struct TRefresh {
-    TQuestionnairePropertiesModel& Model;
-    ~TRefresh() {
-      try {
-        Model.RefreshItems();
-      } catch (...) {
-      }
-    }
-  } refresh{*this};
-  std::vector<TXMLNode> attendees;
-  for (int index : selected) attendees.push_back(Items.at(static_cast<size_t>(index)).Attendee);
+  const TRefreshItemsOnExit refresh{*this};
+  const std::vector<TXMLNode> attendees = SelectedAttendees(Items, selected);
   for (const TXMLNode& attendee : attendees) {
     const TXMLNode record = RecordOf(attendee);
     if (!HasSurveyRole(record)) Refuse(Format(Tr(SErrorAttendeeNoRole), {DisplayName(attendee)}));
@@ -440,17 +449,8 @@ void TQuestionnairePropertiesModel::ToggleBlindEvaluation(const std::vector<int>
     for (const TSurveyAttendeeItem& item : Items) anyBlind = anyBlind || item.StateImage == 1;
     if (!anyBlind && !Confirm(Tr(SWarningHideRespondentNames), TMsgDlgType::mtWarning)) return;
   }
-  struct TRefresh {
-    TQuestionnairePropertiesModel& Model;
-    ~TRefresh() {
-      try {
-        Model.RefreshItems();
-      } catch (...) {
-      }
-    }
-  } refresh{*this};
-  std::vector<TXMLNode> attendees;
-  for (int index : selected) attendees.push_back(Items.at(static_cast<size_t>(index)).Attendee);
+  const TRefreshItemsOnExit refresh{*this};
+  const std::vector<TXMLNode> attendees = SelectedAttendees(Items, selected);
   for (const TXMLNode& attendee : attendees) {
     const TXMLNode record = RecordOf(attendee);
     if (!CanGrantPermissionSet(granter, GetUserEffectivePermissionSet(record)))
