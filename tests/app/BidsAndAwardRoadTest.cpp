@@ -52,16 +52,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class BidsAndAwardRoad : public road_test::TRoad {
+class BidsAndAwardRoad : public road_test::TSuiteServiceRoad {
 protected:
-  // One stand-in for the suite: its sessions reach the same store.
-  static void SetUpTestSuite() { Service = StartTestService(false); }
-  static void TearDownTestSuite() { Service.reset(); }
-  void SetUp() override {
-    TRoad::SetUp();
-    Service->SetAnswer("connection",
-                       road_test::NavigationConnectionAnswer(road_test::SaveDemoConnection(Service->Host(), "Local")));
-  }
   // A session: the main window, connected, with the bid project selected.
   TNavigationNode& OpenBidProject() {
     OpenWindow();
@@ -116,7 +108,6 @@ protected:
     return {};
   }
 
-  static inline std::unique_ptr<TLocalService> Service;
   TScratchFolder Scratch{"road-bids"};
 };
 

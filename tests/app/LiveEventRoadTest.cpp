@@ -47,16 +47,9 @@
 
 namespace {
 
-class LiveEventRoad : public road_test::TRoad {
+class LiveEventRoad : public road_test::TSuiteServiceRoad {
 protected:
   static constexpr int Patience = 20000;
-  static void SetUpTestSuite() { Service = StartTestService(false); }
-  static void TearDownTestSuite() { Service.reset(); }
-  void SetUp() override {
-    TRoad::SetUp();
-    Service->SetAnswer("connection",
-                       road_test::NavigationConnectionAnswer(road_test::SaveDemoConnection(Service->Host(), "Local")));
-  }
   // A session: the main window, connected, with the Dutch auction picked.
   TNavigationNode& OpenDutchProject() { return OpenCurrentProject("620"); }
   TNavigationNode& LiveEventNode(TNavigationNode& project) {
@@ -81,7 +74,6 @@ protected:
     picture.save(QString::fromStdString(TestOutputPath(std::string("road-live-") + name + ".png")));
   }
 
-  static inline std::unique_ptr<TLocalService> Service;
   static inline const std::string ErroredPrompt =
       "An error occurred during the request to the server. Please check your Internet connection.  Press OK to "
       "attempt to re-connect, or Cancel to stop.  If you continue to experience problems, please contact your "

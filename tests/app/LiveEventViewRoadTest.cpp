@@ -45,15 +45,8 @@ using app_test::WaitFor;
 
 constexpr int Patience = 20000;
 
-class LiveEventViewRoad : public road_test::TRoad {
+class LiveEventViewRoad : public road_test::TSuiteServiceRoad {
 protected:
-  static void SetUpTestSuite() { Service = StartTestService(false); }
-  static void TearDownTestSuite() { Service.reset(); }
-  void SetUp() override {
-    TRoad::SetUp();
-    Service->SetAnswer("connection",
-                       road_test::NavigationConnectionAnswer(road_test::SaveDemoConnection(Service->Host(), "Local")));
-  }
   void TearDown() override {
     Close();
     TRoad::TearDown();
@@ -119,7 +112,6 @@ protected:
         attributes + "/>"));
   }
 
-  static inline std::unique_ptr<TLocalService> Service;
 };
 
 TEST_F(LiveEventViewRoad, PolledBidsRenderThePageAndGraphAndAPageBidIsTheNextPolls) {

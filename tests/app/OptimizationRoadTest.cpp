@@ -49,14 +49,10 @@ TOptimizationNode* FindScenario(TOptimizationNode* node, const std::string& id) 
   return nullptr;
 }
 
-class OptimizationRoad : public road_test::TRoad {
+class OptimizationRoad : public road_test::TSuiteServiceRoad {
 protected:
-  static void SetUpTestSuite() { Service = StartTestService(false); }
-  static void TearDownTestSuite() { Service.reset(); }
   void SetUp() override {
-    TRoad::SetUp();
-    Service->SetAnswer("connection",
-                       road_test::NavigationConnectionAnswer(road_test::SaveDemoConnection(Service->Host(), "Local")));
+    TSuiteServiceRoad::SetUp();
     FChoice = SolverChoice();
     // As "/lpsolve" on the command line.
     ApplySolverChoiceArguments({"/lpsolve"});
@@ -74,7 +70,6 @@ protected:
     return scenario;
   }
 
-  static inline std::unique_ptr<TLocalService> Service;
 
 private:
   uint8_t FChoice = SolverChoiceService;

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -25,6 +26,7 @@
 #include "platform/ui/UnitActions.h"
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "tests/client/shell/NavigationTestSupport.h"
+#include "tools/localservice/LocalService.h"
 
 namespace road_test {
 namespace {
@@ -136,6 +138,35 @@ TNavigationNode& TRoad::OpenCurrentProject(const std::string& projectId) {
     if (projectId.empty() || current->Child(i)->Element().GetAttribute("internaleventid") == projectId)
       return PickProject(*current->Child(i));
   throw std::runtime_error("project " + projectId + " is not listed under Current Projects");
+}
+
+TNavigationNode* TRoad::FindSurvey(TNavigationNode& project, const std::string& surveyId) {
+  TNavigationNode* survey = nullptr;
+  const std::function<void(TNavigationNode*, int)> find = [&](TNavigationNode* node, int depth) {
+    for (int i = 0; node && !survey && i < node->Count(); ++i) {
+      TNavigationNode* child = node->Child(i);
+      if (child->Kind() == nkQuestionnaire &&
+          (surveyId.empty() || child->Element().GetAttribute("eventquestionnaireid") == surveyId))
+        survey = child;
+      if (depth > 0 && (child->Kind() == nkQuestionnaires || child->Kind() == nkEventPackage)) {
+        Window->FrameQuarnelTreeView->ExpandNode(child);
+        find(child, depth - 1);
+      }
+    }
+  };
+  find(&project, 2);
+  return survey;
+}
+
+std::unique_ptr<TLocalService> TSuiteServiceRoad::Service;
+
+void TSuiteServiceRoad::SetUpTestSuite() { Service = StartTestService(false); }
+
+void TSuiteServiceRoad::TearDownTestSuite() { Service.reset(); }
+
+void TSuiteServiceRoad::SetUp() {
+  TRoad::SetUp();
+  Service->SetAnswer("connection", NavigationConnectionAnswer(SaveDemoConnection(Service->Host(), "Local")));
 }
 
 TNavigationNode& TRoad::PickProject(TNavigationNode& project) {

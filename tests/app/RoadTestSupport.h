@@ -11,6 +11,7 @@
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 class TAction;
+class TLocalService;
 class TNavigationNode;
 class TTarvixBrowserStartup;
 
@@ -39,12 +40,26 @@ protected:
   // The main window opened and the project of that id (the first with none) under Current
   // Projects picked; throws when it is not listed.
   TNavigationNode& OpenCurrentProject(const std::string& projectId);
+  // The survey of that id (the first with none) under the project's surveys or its packages' ones,
+  // expanding them in the tree; null when there is none.
+  TNavigationNode* FindSurvey(TNavigationNode& project, const std::string& surveyId);
   void Close();
   TAction& Command(const char* name);
 
   TScriptedQuarnelPrompt Prompt;
   TQuarnelPromptScope Scope{Prompt};
   std::unique_ptr<TFormTarvixBrowser> Window;
+};
+
+// A road over one stand-in for the whole suite (its sessions reach the same store), the saved
+// connection answered with the navigation fixture's.
+class TSuiteServiceRoad : public TRoad {
+protected:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+  void SetUp() override;
+
+  static std::unique_ptr<TLocalService> Service;
 };
 
 }  // namespace road_test

@@ -49,15 +49,8 @@ T* Shown() {
   return nullptr;
 }
 
-class SupplierManagementRoad : public road_test::TRoad {
+class SupplierManagementRoad : public road_test::TSuiteServiceRoad {
 protected:
-  static void SetUpTestSuite() { Service = StartTestService(false); }
-  static void TearDownTestSuite() { Service.reset(); }
-  void SetUp() override {
-    TRoad::SetUp();
-    Service->SetAnswer("connection",
-                       road_test::NavigationConnectionAnswer(road_test::SaveDemoConnection(Service->Host(), "Local")));
-  }
 
   // The main window on the sample connection, its supplier tab shown, Nordwerk chosen.
   TFrameCompaniesAndUsers& OpenWorkspaceOnNordwerk() {
@@ -88,7 +81,6 @@ protected:
     return captions;
   }
 
-  static inline std::unique_ptr<TLocalService> Service;
 };
 
 TEST_F(SupplierManagementRoad, ATriggerAddedInCompanyManagementIsThereInTheNextSession) {

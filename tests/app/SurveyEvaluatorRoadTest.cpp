@@ -44,18 +44,7 @@ protected:
   // The sample project picked and the site-safety survey's page shown.
   void ShowSurveyPage() {
     TNavigationNode& project = OpenCurrentProject("101");
-    TNavigationNode* survey = nullptr;
-    const std::function<void(TNavigationNode*, int)> find = [&](TNavigationNode* node, int depth) {
-      for (int i = 0; node && !survey && i < node->Count(); ++i) {
-        TNavigationNode* child = node->Child(i);
-        if (child->Kind() == nkQuestionnaire && child->Element().GetAttribute("eventquestionnaireid") == "6") survey = child;
-        if (depth > 0 && (child->Kind() == nkQuestionnaires || child->Kind() == nkEventPackage)) {
-          Window->FrameQuarnelTreeView->ExpandNode(child);
-          find(child, depth - 1);
-        }
-      }
-    };
-    find(&project, 2);
+    TNavigationNode* survey = FindSurvey(project, "6");
     ASSERT_NE(survey, nullptr);
     Window->FrameQuarnelTreeView->SelectNode(survey);
     ASSERT_TRUE(Window->CentralBrowser().WaitForDocument(20000));

@@ -68,18 +68,7 @@ TEST_F(SurveyRoad, EditQuestionnaireSavesTheSurveyForTheNextSession) {
   TNavigationNode& project = OpenSampleProject();
   EXPECT_TRUE(Command("ActionEditQuestionnaire").Enabled());
   // The survey's page under the project's surveys offers the command with the survey's id.
-  TNavigationNode* survey = nullptr;
-  const std::function<void(TNavigationNode*, int)> find = [&](TNavigationNode* node, int depth) {
-    for (int i = 0; node && !survey && i < node->Count(); ++i) {
-      TNavigationNode* child = node->Child(i);
-      if (child->Kind() == nkQuestionnaire) survey = child;
-      if (depth > 0 && (child->Kind() == nkQuestionnaires || child->Kind() == nkEventPackage)) {
-        Window->FrameQuarnelTreeView->ExpandNode(child);
-        find(child, depth - 1);
-      }
-    }
-  };
-  find(&project, 2);
+  TNavigationNode* survey = FindSurvey(project, "");
   ASSERT_NE(survey, nullptr) << "the sample project lists its survey";
   Window->FrameQuarnelTreeView->SelectNode(survey);
   IWebBrowser& page = Window->CentralBrowser();

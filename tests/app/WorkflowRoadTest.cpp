@@ -33,18 +33,10 @@
 
 namespace {
 
-class WorkflowRoad : public road_test::TRoad {
+class WorkflowRoad : public road_test::TSuiteServiceRoad {
 protected:
-  static void SetUpTestSuite() { Service = StartTestService(false); }
-  static void TearDownTestSuite() { Service.reset(); }
-  void SetUp() override {
-    TRoad::SetUp();
-    Service->SetAnswer("connection",
-                       road_test::NavigationConnectionAnswer(road_test::SaveDemoConnection(Service->Host(), "Local")));
-  }
   void OpenPaperTender() { OpenCurrentProject("102"); }
 
-  static inline std::unique_ptr<TLocalService> Service;
 };
 
 TEST_F(WorkflowRoad, ANoteOnAnAttendeesStatusIsThereInTheNextSession) {
