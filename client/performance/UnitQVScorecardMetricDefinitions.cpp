@@ -5,6 +5,7 @@
 #include "client/core/UnitQVDataObjectRegistry.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "client/performance/UnitScorecardListSupport.h"
+#include "client/performance/UnitWeightedAverageFormulaBuilder.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {
@@ -152,6 +153,37 @@ bool TQVScorecardMetricDefinition::IsValidFieldName(std::string_view name) {
   return std::all_of(name.begin(), name.end(), [](char c) { return IsAsciiLetter(c) || IsAsciiDigit(c); });
 }
 
+void TQVScorecardMetricDefinition::RebuildOptOutRules() {
+  RemoveTemporaryRules();
+  if (GetFormulaTypeID().GetAsInteger() != mftWeightedAverage) return;
+  TWeightedAverageFormulaBuilder builder(std::string(TQVScorecardMetricDefinitions::VariableDelimiter()));
+  try {
+    builder.Parse(GetFormula().GetAsString());
+  } catch (const EQuarnelError&) {
+    // A formula the builder cannot read carries no opt-out corrections; it is computed as written.
+    return;
+  }
+  const auto addRule = [this](const std::string& condition, int op, const char* value, const std::string& variable,
+                              const char* result) {
+    TQVScorecardMetricDefinitionRule& rule = GetRules().AddRule();
+    rule.GetIsTemporary().SetAsBoolean(true);
+    rule.GetConditionFormula().SetAsString(condition);
+    rule.GetConditionOperator().SetAsInteger(op);
+    if (value) rule.GetConditionValueFormula().SetAsString(value);
+    rule.GetResultVariable().SetAsString(variable);
+    rule.GetResultFormula().SetAsString(result);
+  };
+  for (int i = 0; i < builder.Count(); ++i) {
+    const std::string& name = builder.Name(i);
+    if (!builder.IsOptOutAllowed(name)) continue;
+    const std::string metric = TQVScorecardMetricDefinitions::WrapVariable(name);
+    const std::string optedOut = TQVScorecardMetricDefinitions::WrapVariable(TWeightedAverageFormulaBuilder::OptOutName(name));
+    addRule("0", roEqual, "0", optedOut, "0");
+    addRule(metric, roIsUndefined, nullptr, optedOut, "1");
+    addRule(metric, roIsUndefined, nullptr, metric, "0");
+  }
+}
+
 bool TQVScorecardMetricDefinition::Validate() {
   const std::string name = GetFieldName().GetAsString();
   if (!IsValidFieldName(name)) throw EQVMetricDefinitionError(Format(Translate(SErrorInvalidMetricName), {name}));
@@ -186,6 +218,23 @@ bool TQVScorecardMetricDefinitions::IsVariableUsed(std::string_view name, bool i
     if (definition.UsesVariable(name)) return true;
   }
   return false;
+}
+
+int TQVScorecardMetricDefinitions::SetVariableMaximumValue(std::string_view name, Extended maximum) {
+  int changed = 0;
+  TQVScorecardMetricDefinitionList& definitions = GetItems();
+  for (int i = 0; i < definitions.Count(); ++i) {
+    TQVScorecardMetricDefinition& definition = definitions.GetItem(i);
+    if (definition.GetFormulaTypeID().GetAsInteger() != mftWeightedAverage ||
+        !FormulaUses(definition.GetFormula().GetAsString(), name))
+      continue;
+    TWeightedAverageFormulaBuilder builder{std::string(VariableDelimiter())};
+    builder.Parse(definition.GetFormula().GetAsString());
+    builder.SetMaximumValue(name, maximum);
+    definition.GetFormula().SetAsString(builder.Build());
+    ++changed;
+  }
+  return changed;
 }
 
 int TQVScorecardMetricDefinitions::RenameVariable(std::string_view oldName, std::string_view newName) {

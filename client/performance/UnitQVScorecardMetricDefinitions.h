@@ -153,6 +153,9 @@ public:
   // The formula uses "%name%", ignoring case.
   bool UsesVariable(std::string_view name);
   void RemoveTemporaryRules() { GetRules().RemoveTemporaryRules(); }
+  // A weighted average's generated rules: each metric allowed to opt out that has no value
+  // counts as 0 and sets its "OptedOut" variable to 1. Custom formulas get none.
+  void RebuildOptOutRules();
 
   static bool IsValidFieldName(std::string_view name);
 
@@ -177,6 +180,8 @@ public:
   bool IsVariableUsed(std::string_view name, bool includeDisabled);
   // Every occurrence of "%old%", ignoring case, becomes "%new%"; the number of definitions changed.
   int RenameVariable(std::string_view oldName, std::string_view newName);
+  // Every weighted average using the variable divides it by the new maximum; the number changed.
+  int SetVariableMaximumValue(std::string_view name, Extended maximum);
   // Raise on a name another live metric has; nothing for a null definition.
   void ValidateDefinitionName(TQVScorecardMetricDefinition* definition, TQVSchemaFieldDefinitions& inputMetrics);
   void ValidateInputMetricName(TQVSchemaFieldDefinition* definition, TQVSchemaFieldDefinitions& inputMetrics);

@@ -1,0 +1,147 @@
+#pragma once
+// The calculated-metric engine: a variable store, the if-then rules applied before a formula, the
+// formula text evaluated over "%"-delimited variables (input metrics and other calculated
+// metrics), and the checks run when a formula is edited.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "client/core/SimpleFormulaParser.h"
+
+class TQVDataObject;
+class TQVSchemaFieldDefinition;
+class TQVSchemaFieldDefinitions;
+class TQVScorecardMetricDefinition;
+class TQVScorecardMetricDefinitions;
+
+inline constexpr const char* SErrorNoFormulaSpecified =
+    "_CErrorNoFormulaSpecified|No formula has been specified.  Please try again.";
+inline constexpr const char* SErrorMetricRecursivelyUsed =
+    "_CErrorMetricRecursivelyUsed|The metric \"%s\" recursively uses itself.  Please adjust this metric's formula so "
+    "that it does not recursively use itself.";
+inline constexpr const char* SErrorUndefinedVariable =
+    "_CErrorUndefinedVariable|The variable name \"%s\" in metric \"%s\" is undefined.  Please correct the formula and "
+    "try again.";
+inline constexpr const char* SErrorUnknownVariableName =
+    "_UnknownVariableName|The variable name \"%s\" could not be evaluated.  Please try again.";
+inline constexpr const char* SErrorNonNumericMetricFormula =
+    "_CErrorNonNumericMetricFormula|This type of metric cannot be used within a calculated metric.";
+inline constexpr const char* SErrorUndefinedOperator = "undefined operator";
+
+struct TScorecardCalculatedMetricVariable {
+  std::string Name;
+  bool Found = false;
+  Extended Value = 0;
+};
+
+// The variables of one computation, keyed by the lower-cased name without its delimiters.
+class TScorecardCalculatedMetricVariables {
+public:
+  void Clear() { FItems.clear(); }
+  const TScorecardCalculatedMetricVariable* Find(std::string_view name) const;
+  void Put(std::string_view name, bool found, Extended value);
+  static std::string Normalize(std::string_view name);
+
+private:
+  std::map<std::string, TScorecardCalculatedMetricVariable, std::less<>> FItems;
+};
+
+// A formula text evaluated with a variable lookup; never raises.
+class TScorecardCalculatedMetricFormulaEvaluator {
+public:
+  explicit TScorecardCalculatedMetricFormulaEvaluator(TGetVariableEvent lookup) : FLookup(std::move(lookup)) {}
+  void EvaluateFormulaText(const std::string& text, bool& ok, std::string& errorText, Extended& value) const;
+
+private:
+  TGetVariableEvent FLookup;
+};
+
+using TFormulaTextEvent = std::function<void(const std::string& text, bool& ok, std::string& errorText, Extended& value)>;
+
+// Applies a definition's rules, in sort order, into a variable store.
+class TScorecardCalculatedMetricRuleProcessor {
+public:
+  explicit TScorecardCalculatedMetricRuleProcessor(TQVScorecardMetricDefinition& definition) : FDefinition(definition) {}
+  void SetFormulaTextEvent(TFormulaTextEvent event) { FFormulaText = std::move(event); }
+  void Process(TScorecardCalculatedMetricVariables& variables);
+
+private:
+  TQVScorecardMetricDefinition& FDefinition;
+  TFormulaTextEvent FFormulaText;
+};
+
+class TCalculatedMetricFormulaEvaluator {
+public:
+  using TMetricVariableEvent = std::function<void(TQVScorecardMetricDefinition& definition, Extended& value, bool& found)>;
+
+  TCalculatedMetricFormulaEvaluator(TQVScorecardMetricDefinitions& metricDefinitions,
+                                    TQVSchemaFieldDefinitions& fieldDefinitions);
+  virtual ~TCalculatedMetricFormulaEvaluator();
+
+  virtual void GetVariableValue(const std::string& name, Extended& value, bool& found);
+  // Exact names; a statement is never a variable.
+  virtual TQVSchemaFieldDefinition* FindFieldDefinition(std::string_view name);
+  virtual TQVScorecardMetricDefinition* FindMetricDefinition(std::string_view name);
+  virtual void EvaluateMetricVariable(TQVScorecardMetricDefinition& definition, Extended& value, bool& found);
+  virtual bool CheckFormulaText(const std::string& text);
+  virtual bool CheckFormulaSyntax(TQVScorecardMetricDefinition& definition);
+  virtual bool CheckVariablesDefined(TQVScorecardMetricDefinition& definition);
+  // False, or raises the recursion message.
+  virtual bool CheckRecursion(TQVScorecardMetricDefinition& definition);
+  virtual bool Validate(TQVScorecardMetricDefinition& definition);
+  virtual Extended Evaluate(TQVScorecardMetricDefinition& definition);
+  virtual bool GetPresetValue(std::string_view name, Extended& value) const;
+  virtual int IndexOfPresetValue(std::string_view name) const;
+  virtual void SetPresetValue(std::string_view name, Extended value);
+  void ClearPresetValues();
+  // The metric and input-metric definitions the formula uses, depth first when recursive.
+  virtual void CollectDependencies(TQVScorecardMetricDefinition& definition, std::vector<TQVDataObject*>& list,
+                                   bool recursive);
+  virtual bool CheckNumericFieldDefinition(TQVSchemaFieldDefinition& definition);
+
+  static bool CheckFormulaTextSyntax(const std::string& text);
+  // The variable names of the text without delimiters, once each (ignoring case), in order.
+  static void CollectVariableNames(const std::string& text, std::vector<std::string>& names);
+  static void CollectDefinitionVariableNames(TQVScorecardMetricDefinition& definition, std::vector<std::string>& names,
+                                             bool withRules, bool withResultVariables);
+
+private:
+  // The metrics being computed, outermost first; shared with the child evaluators so that a
+  // cycle in stored data is reported instead of recursing without end.
+  using TChain = std::vector<const TQVScorecardMetricDefinition*>;
+
+  TCalculatedMetricFormulaEvaluator(TQVScorecardMetricDefinitions& metricDefinitions,
+                                    TQVSchemaFieldDefinitions& fieldDefinitions, std::shared_ptr<TChain> chain);
+  void CheckVariablesDefinedIn(TQVScorecardMetricDefinition& definition, const std::string& rootName,
+                               std::vector<const TQVScorecardMetricDefinition*>& checked);
+
+  TQVScorecardMetricDefinitions& FMetricDefinitions;
+  TQVSchemaFieldDefinitions& FFieldDefinitions;
+  TSimpleFormulaParser FParser;
+  std::vector<std::string> FPresetNames;
+  std::vector<Extended> FPresetValues;
+  TScorecardCalculatedMetricVariables FVariables;
+  TMetricVariableEvent FMetricVariableHook;
+  std::shared_ptr<TChain> FChain;
+};
+
+class TCalculatedMetricValidator {
+public:
+  TCalculatedMetricValidator(TQVScorecardMetricDefinitions& metricDefinitions, TQVSchemaFieldDefinitions& fieldDefinitions)
+      : FMetricDefinitions(metricDefinitions), FFieldDefinitions(fieldDefinitions) {}
+  virtual ~TCalculatedMetricValidator() = default;
+  virtual bool Validate(TQVScorecardMetricDefinition& definition);
+  // False for a name that is not a variable name; raises on a name another metric has.
+  virtual bool ValidateName(TQVScorecardMetricDefinition& definition);
+
+private:
+  TQVScorecardMetricDefinitions& FMetricDefinitions;
+  TQVSchemaFieldDefinitions& FFieldDefinitions;
+};
+
+// The variable names of a formula text, delimiters removed, in order (repeats kept).
+std::vector<std::string> FormulaVariableTokens(const std::string& text);
