@@ -4,6 +4,7 @@
 #include "client/core/UnitQVDataObjectRegistry.h"
 #include "client/core/UnitQuarnelPermissions.h"
 #include "client/performance/UnitQVScorecardDashboard.h"
+#include "client/performance/UnitQVScorecardResults.h"
 #include "client/performance/UnitScorecardPermissions.h"
 #include "client/performance/UnitScorecardListSupport.h"
 #include "platform/rtl/SysUtils.h"
@@ -342,6 +343,7 @@ void RegisterScorecardDataObjects() {
            &TQVScorecardRecentActivities::ClassInfo,
            &TQVScorecardEvaluationStatusStatistic::ClassInfo,
            &TQVScorecardEvaluationStatusStatistics::ClassInfo,
+           &TQVScorecardResults::ClassInfo,
        })
     RegisterDataObjectClass(*cls);
 }

@@ -10,9 +10,11 @@
 
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQuarnelQVPermissionsCache.h"
+#include "client/performance/UnitQVScorecardResults.h"
 #include "client/performance/UnitScorecardPermissions.h"
 #include "client/performance/UnitScorecardRequests.h"
 #include "platform/rtl/SysUtils.h"
+#include "GLOBAL/GlobalXMLUtilities.h"
 #include "tests/client/core/ConnectionTestSupport.h"
 #include "tests/client/performance/PerformanceTestSupport.h"
 
@@ -323,6 +325,60 @@ TEST_F(PerformanceService, SubdomainRightsAreTheSignedInUsers) {
   EXPECT_FALSE(HasScorecardSubdomainPermission(PermissionCreateScorecards)) << "a bidder";
   GQVPermissionsCache->Clear();
   if (ownCache) FinalizeQVPermissionsCache();
+}
+
+// The sample steel scorecard's results from what the service sends: the first quarter's
+// evaluator and self-assessment scores, the overall score computed from them, and nothing for
+// the second quarter, whose evaluation was never submitted.
+TEST_F(PerformanceService, ResultsOfTheSampleScorecard) {
+  auto steel = Scorecard(*Session, "8001");
+  auto fields = Requested<TQVSchemaFieldDefinitions>(*Session, "<qn:schemafielddefinitions schematypeid=\"2\"/>");
+  auto metrics = Requested<TQVScorecardMetricDefinitions>(*Session, "<qn:scorecardmetricdefinitions/>");
+  auto roles = Requested<TQVPermissionRoles>(*Session, "<qn:permissionroles permissionmoduleid=\"4\"/>");
+  auto results = Load<TQVScorecardResults>("<qn:scorecardresults scorecardid=\"8001\"/>");
+  results->SetFieldDefinitions(fields.get());
+  results->SetMetricDefinitions(metrics.get());
+  results->SetPermissionRoles(roles.get());
+  results->GetScorecard().SetXML(steel->GetXML());
+  results->Prepare();
+  std::string text;
+  results->GetResultsXML(text);
+  const TXMLNode page = LoadXML(text);
+  SetDocumentSelectionNamespaces(page.OwnerDocument(), "xmlns:qn=\"quarnel-node-2.2\"");
+  const auto value = [&page](const std::string& xpath) {
+    const TXMLNode node = page.SelectSingleNode(xpath);
+    return node ? node.NodeValue() : std::string("(none)");
+  };
+  const std::string nordwerk = "qn:scorecardsubjectsessionresults[@scorecardsessionid='8101' and @scorecardsubjectid='8011']/";
+  const std::string sheffield = "qn:scorecardsubjectsessionresults[@scorecardsessionid='8101' and @scorecardsubjectid='8012']/";
+  struct TCase {
+    std::string XPath;
+    std::string Value;
+  } cases[] = {
+      {nordwerk + "qn:inputmetricresult[@schemafielddefinitionid='301']/@score", "4"},
+      {nordwerk + "qn:inputmetricresult[@schemafielddefinitionid='301']/@selfevaluationscore", "5"},
+      {nordwerk + "qn:inputmetricresult[@schemafielddefinitionid='301']/qn:inputmetricscore[@scorecardattendeeid='8022']/@isselfevaluation", "1"},
+      {nordwerk + "qn:calculatedmetricresult[@scorecardmetricdefinitionid='8201']/@score", "90"},
+      {nordwerk + "qn:calculatedmetricresult[@scorecardmetricdefinitionid='8201']/@selfevaluationscore", "100"},
+      {sheffield + "qn:inputmetricresult[@schemafielddefinitionid='302']/@score", "3"},
+      {sheffield + "qn:calculatedmetricresult/@score", "80"},
+      {sheffield + "qn:calculatedmetricresult/@selfevaluationscore", "(none)"},
+      {nordwerk + "qn:inputmetricresult[@schemafielddefinitionid='303']/@score", "(none)"},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(value(c.XPath), c.Value) << c.XPath;
+  EXPECT_EQ(page.SelectNodes("qn:scorecardsubjectsessionresults").Count(), 4) << "two sessions by two subjects";
+  EXPECT_EQ(page.SelectNodes("qn:scorecardsubjectsessionresults[@scorecardsessionid='8102']/*").Count(), 0)
+      << "an evaluation saved but not submitted does not count";
+
+  std::string reduced;
+  results->GetReducedXML(reduced);
+  const TXMLNode small = LoadXML(reduced);
+  SetDocumentSelectionNamespaces(small.OwnerDocument(), "xmlns:qn=\"quarnel-node-2.2\"");
+  EXPECT_EQ(small.SelectNodes("qn:scorecard/*").Count(), 0);
+  EXPECT_EQ(small.SelectSingleNode("qn:scorecard/@name").NodeValue(), "Steel supplier performance 2026");
+  EXPECT_EQ(small.SelectNodes("qn:scorecardsessions/qn:scorecardsession").Count(), 2);
+  EXPECT_EQ(small.SelectNodes("qn:scorecardsessions/qn:scorecardsession/*").Count(), 0);
+  EXPECT_EQ(small.SelectNodes("qn:schemafields/qn:schemafield").Count(), 3) << "the placed input metrics stay";
 }
 
 }  // namespace

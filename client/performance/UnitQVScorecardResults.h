@@ -1,0 +1,174 @@
+#pragma once
+// A scorecard's results, computed on the client from the downloaded evaluations: per session,
+// subject and metric one score over the evaluators (weighted per evaluator) and one over the
+// self-assessments. Input metrics are averaged; calculated metrics are computed from those
+// averages with their rules and formulas. Nothing is sent to the service.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "client/core/UnitQVDataObject.h"
+#include "client/performance/UnitCalculatedMetricFormulaEvaluator.h"
+#include "client/performance/UnitQVScorecard.h"
+#include "client/performance/UnitQVScorecardMetricDefinitions.h"
+#include "client/performance/UnitQVScorecardSessions.h"
+#include "client/schemas/UnitQVSchema.h"
+#include "client/schemas/UnitQVSchemaFieldDefinitions.h"
+
+inline constexpr const char* SErrorInputMetricNotInScorecard =
+    "_CErrorInputMetricNotInScorecard|The specified input metric does not exist in the scorecard.";
+
+class TQVPermissionRoles;
+class TQVScorecardResults;
+
+// One evaluator's answer for one input metric.
+class TScorecardInputMetricEvaluatorResult {
+public:
+  TScorecardInputMetricEvaluatorResult(TQVScorecardEvaluation& evaluation, TQVScorecardResults& results,
+                                       TQVSchemaField& field);
+  TQVScorecardEvaluation& Evaluation() const { return FEvaluation; }
+  bool HasScore() const { return FHasScore; }
+  Extended Score() const { return FScore; }
+  const std::string& Comment() const { return FComment; }
+  Extended FieldWeight() const { return FFieldWeight; }
+  Extended SubjectWeight() const { return FSubjectWeight; }
+  Extended CombinedWeight() const { return FFieldWeight * FSubjectWeight; }
+
+private:
+  void Load(TQVScorecardResults& results, TQVSchemaField& field);
+
+  TQVScorecardEvaluation& FEvaluation;
+  bool FHasScore = false;
+  Extended FScore = 0;
+  std::string FComment;
+  Extended FFieldWeight = 0;
+  Extended FSubjectWeight = 0;
+};
+
+class TScorecardMetricResults {
+public:
+  TScorecardMetricResults(TQVScorecardResults& results, TQVPermissionRoles* roles, TQVScorecardSubject& subject,
+                          TQVScorecardSession& session)
+      : FResults(results), FRoles(roles), FSubject(subject), FSession(session) {}
+  virtual ~TScorecardMetricResults() = default;
+  bool HasScore() const { return FHasScore; }
+  Extended Score() const { return FScore; }
+  bool HasSelfScore() const { return FHasSelfScore; }
+  Extended SelfScore() const { return FSelfScore; }
+  bool IsSelfEvaluation(TQVScorecardEvaluation& evaluation);
+
+protected:
+  TQVScorecardResults& FResults;
+  TQVPermissionRoles* FRoles;
+  TQVScorecardSubject& FSubject;
+  TQVScorecardSession& FSession;
+  bool FHasScore = false;
+  Extended FScore = 0;
+  bool FHasSelfScore = false;
+  Extended FSelfScore = 0;
+};
+
+class TScorecardInputMetricResults : public TScorecardMetricResults {
+public:
+  TScorecardInputMetricResults(TQVScorecardResults& results, TQVPermissionRoles* roles, TQVSchemaField& field,
+                               TQVScorecardSubject& subject, TQVScorecardSession& session);
+  // The counted answer of an attendee, evaluator or self-assessor; nullptr when none counts.
+  const TScorecardInputMetricEvaluatorResult* FindResult(std::string_view attendeeId) const;
+
+private:
+  void CalculateScore();
+  void CalculateSelfScore();
+
+  using TList = std::vector<std::unique_ptr<TScorecardInputMetricEvaluatorResult>>;
+  TQVSchemaField& FField;
+  TList FEvaluators;
+  TList FSelfAssessments;
+};
+
+class TScorecardCalculatedMetricResults : public TScorecardMetricResults {
+public:
+  TScorecardCalculatedMetricResults(TQVScorecardResults& results, TQVPermissionRoles* roles,
+                                    TQVScorecardMetricDefinition& definition, TQVScorecardSubject& subject,
+                                    TQVScorecardSession& session);
+  void Calculate();
+
+private:
+  // Computes into one store; false when the formula cannot be computed.
+  bool Compute(TScorecardCalculatedMetricVariables& store, bool self, Extended& value);
+
+  TQVScorecardMetricDefinition& FDefinition;
+  TScorecardCalculatedMetricVariables FScoreVariables;
+  TScorecardCalculatedMetricVariables FSelfVariables;
+};
+
+class TQVScorecardResults : public TQVDataObject {
+  QV_DATA_OBJECT(TQVScorecardResults, TQVDataObject)
+public:
+  ~TQVScorecardResults() override;
+  TQVIDProperty* GetIDProperty() override { return nullptr; }
+  void ClearCache() override;
+
+  TQVForeignIDProperty& GetScorecardID() { return GetPropertyNoDefault<TQVForeignIDProperty>("scorecardid"); }
+
+  void Assign(TQVScorecardResults& other);
+  void SetFieldDefinitions(TQVSchemaFieldDefinitions* definitions) { FFieldDefinitions = definitions; }
+  void SetMetricDefinitions(TQVScorecardMetricDefinitions* definitions) { FMetricDefinitions = definitions; }
+  void SetPermissionRoles(TQVPermissionRoles* roles) { FRoles = roles; }
+  TQVSchemaFieldDefinitions* FieldDefinitions() const { return FFieldDefinitions; }
+  TQVScorecardMetricDefinitions* MetricDefinitions() const { return FMetricDefinitions; }
+
+  TQVScorecard& GetScorecard();
+  TQVScorecardSubjects& GetSubjects();
+  TQVScorecardSessions& GetSessions();
+  TQVScorecardMetrics& GetMetrics();
+  TQVSchemaFields& GetFields();
+
+  // Fills the children from the scorecard, which the owner has loaded whole.
+  void Prepare();
+
+  TScorecardInputMetricResults& GetInputMetricResults(TQVScorecardSession& session, TQVScorecardSubject& subject,
+                                                      TQVSchemaField& field);
+  TScorecardCalculatedMetricResults& GetCalculatedMetricResults(TQVScorecardSession& session,
+                                                                TQVScorecardSubject& subject,
+                                                                TQVScorecardMetricDefinition& definition);
+  // nullptr when the placed metric names no known definition.
+  TScorecardCalculatedMetricResults* GetCalculatedMetricResultsForMetric(TQVScorecardSession& session,
+                                                                         TQVScorecardSubject& subject,
+                                                                         TQVScorecardMetric& metric);
+  // The field placed on a live page for the definition; raises when the scorecard has none.
+  TQVSchemaField& FindSchemaField(TQVSchemaFieldDefinition& definition);
+
+  void GetResultsXML(std::string& text);
+  void GetSubjectResultsXML(TQVScorecardSubject& subject, std::string& text);
+  void GetSubjectSessionResultsXML(TQVScorecardSubject& subject, TQVScorecardSession& session, std::string& text);
+  // The object's XML without the content of the scorecard and session elements.
+  void GetReducedXML(std::string& text);
+
+  // The attendee of the scorecard with that id, or nullptr.
+  TQVScorecardAttendee* FindAttendee(std::string_view attendeeId);
+
+private:
+  template <class T>
+  T& Child(std::unique_ptr<T>& slot);
+
+  TQVSchemaFieldDefinitions* FFieldDefinitions = nullptr;
+  TQVScorecardMetricDefinitions* FMetricDefinitions = nullptr;
+  TQVPermissionRoles* FRoles = nullptr;
+
+  std::unique_ptr<TQVScorecard> FScorecard;
+  std::unique_ptr<TQVScorecardSubjects> FSubjects;
+  std::unique_ptr<TQVScorecardSessions> FSessions;
+  std::unique_ptr<TQVScorecardMetrics> FMetrics;
+  std::unique_ptr<TQVSchemaFields> FFields;
+
+  std::map<std::string, std::unique_ptr<TScorecardInputMetricResults>, std::less<>> FInputResults;
+  std::map<std::string, std::unique_ptr<TScorecardCalculatedMetricResults>, std::less<>> FCalculatedResults;
+  // Calculated results being computed: a stored cycle is refused instead of followed.
+  std::vector<const TScorecardCalculatedMetricResults*> FComputing;
+
+  friend class TScorecardCalculatedMetricResults;
+};
+

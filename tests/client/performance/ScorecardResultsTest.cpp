@@ -1,0 +1,197 @@
+// Scorecard results on a small scorecard built for its edge cases: weighted evaluator scores,
+// plain self-assessment means, answers that do not count, opt-outs, the locale of stored numbers,
+// calculated metrics with missing inputs and rules, and deleted sessions and subjects.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/core/UnitQVPermissions.h"
+#include "client/core/UnitQuarnelTranslationManager.h"
+#include "client/performance/UnitQVScorecardResults.h"
+#include "tests/client/performance/PerformanceTestSupport.h"
+
+using namespace performance_test;
+
+namespace {
+
+using ScorecardResults = TScorecardTest;
+
+std::string Attendee(const char* id, const char* company, const char* role) {
+  return std::string("<qn:scorecardattendee scorecardattendeeid=\"") + id + "\" userid=\"" + id + "\" companyid=\"" + company +
+         "\"><qn:permissions permissionmoduleid=\"4\" permissionroleid=\"" + role + "\"/></qn:scorecardattendee>";
+}
+
+// One evaluation with the value of A (field type 6, decimal) and optionally of B.
+std::string Evaluation(const char* attendee, const char* subject, const char* a, const std::string& extra = "",
+                       bool complete = true, const char* b = nullptr) {
+  std::string values = std::string("<qn:schemainstancevalue schemafielddefinitionid=\"501\" schemafieldtypeid=\"6\"") +
+                       (a ? std::string(" decimalvalue=\"") + a + "\"" : "") + extra + "/>";
+  if (b) values += std::string("<qn:schemainstancevalue schemafielddefinitionid=\"502\" schemafieldtypeid=\"6\" decimalvalue=\"") + b + "\"/>";
+  const std::string id = std::string(attendee) + subject;
+  return "<qn:scorecardevaluation scorecardevaluationid=\"" + id + "\" scorecardattendeeid=\"" + attendee +
+         "\" scorecardsubjectid=\"" + subject + "\" schemainstanceid=\"" + id + "\" iscomplete=\"" + (complete ? "1" : "0") +
+         "\"><qn:schemainstance schemainstanceid=\"" + id + "\">" + values + "</qn:schemainstance></qn:scorecardevaluation>";
+}
+
+std::string SessionAttendee(const char* attendee, bool submitted, const char* session = "21") {
+  return std::string("<qn:scorecardsessionattendee scorecardsessionid=\"") + session + "\" scorecardattendeeid=\"" + attendee +
+         "\" isevaluationsubmitted=\"" +
+         (submitted ? "1" : "0") + "\"/>";
+}
+
+class TResultsWorld {
+public:
+  TResultsWorld() {
+    using permission_test::Bits;
+    // 12 evaluates as an internal user; 13 assesses its own company as a bidder user (1902).
+    Roles = Load<TQVPermissionRoles>(
+        permission_test::RolesXml({{12, 4, 0, {{17, Bits({0, 3})}}}, {13, 4, 1, {{18, Bits({1})}}}}, 4));
+    Fields = Load<TQVSchemaFieldDefinitions>(
+        "<qn:schemafielddefinitions schematypeid=\"2\">"
+        "<qn:schemafielddefinition schemafielddefinitionid=\"501\" schemafieldtypeid=\"6\" fieldname=\"A\" maximum=\"5\"/>"
+        "<qn:schemafielddefinition schemafielddefinitionid=\"502\" schemafieldtypeid=\"6\" fieldname=\"B\" maximum=\"5\"/>"
+        "<qn:schemafielddefinition schemafielddefinitionid=\"503\" schemafieldtypeid=\"10\" fieldname=\"Note\"/>"
+        "</qn:schemafielddefinitions>");
+    Metrics = Load<TQVScorecardMetricDefinitions>(
+        "<qn:scorecardmetricdefinitions>"
+        "<qn:scorecardmetricdefinition scorecardmetricdefinitionid=\"1\" fieldname=\"Sum\" formulatypeid=\"0\" formula=\"%A% + %B%\"/>"
+        "<qn:scorecardmetricdefinition scorecardmetricdefinitionid=\"2\" fieldname=\"Ruled\" formulatypeid=\"0\" "
+        "formula=\"%a% + %b%\"><qn:scorecardmetricdefinitionrules scorecardmetricdefinitionid=\"2\">"
+        "<qn:scorecardmetricdefinitionrule sortorder=\"1\" conditionformula=\"%B%\" conditionoperator=\"6\" "
+        "resultvariable=\"%B%\" resultformula=\"0\"/></qn:scorecardmetricdefinitionrules></qn:scorecardmetricdefinition>"
+        "<qn:scorecardmetricdefinition scorecardmetricdefinitionid=\"3\" fieldname=\"Twice\" formulatypeid=\"0\" formula=\"%Ruled% * 2\"/>"
+        "<qn:scorecardmetricdefinition scorecardmetricdefinitionid=\"4\" fieldname=\"Loop\" formulatypeid=\"0\" formula=\"%Loop% + 1\"/>"
+        "</qn:scorecardmetricdefinitions>");
+    const std::string scorecard =
+        "<qn:scorecard scorecardid=\"7\" schemaid=\"70\" defaultfieldweight=\"1\" defaultsubjectweight=\"1\">"
+        "<qn:scorecardattendees>" +
+        Attendee("1", "420", "12") + Attendee("2", "420", "12") + Attendee("3", "9201", "13") + Attendee("4", "9201", "13") +
+        Attendee("5", "420", "12") + Attendee("6", "420", "12") + Attendee("7", "420", "12") +
+        "</qn:scorecardattendees><qn:scorecardsubjects>"
+        "<qn:scorecardsubject scorecardsubjectid=\"11\" companyid=\"9201\"/>"
+        "<qn:scorecardsubject scorecardsubjectid=\"12\" companyid=\"9202\" isdeleted=\"1\"/>"
+        "<qn:scorecardsubject scorecardsubjectid=\"13\" companyid=\"9203\"/>"
+        "</qn:scorecardsubjects><qn:scorecardmetrics>"
+        "<qn:scorecardmetric scorecardmetricdefinitionid=\"1\"/><qn:scorecardmetric scorecardmetricdefinitionid=\"2\"/>"
+        "<qn:scorecardmetric scorecardmetricdefinitionid=\"3\"/><qn:scorecardmetric scorecardmetricdefinitionid=\"4\"/>"
+        "<qn:scorecardmetric scorecardmetricdefinitionid=\"9\" isdeleted=\"1\"/>"
+        "</qn:scorecardmetrics>"
+        "<qn:schema schemaid=\"70\" schematypeid=\"2\" received=\"1\"><qn:schemapage schemapageid=\"71\">"
+        "<qn:schemafield schemafieldid=\"81\" schemafielddefinitionid=\"501\"/>"
+        "<qn:schemafield schemafieldid=\"82\" schemafielddefinitionid=\"502\"/>"
+        "<qn:schemafield schemafieldid=\"83\" schemafielddefinitionid=\"503\"/>"
+        "</qn:schemapage></qn:schema>"
+        "<qn:scorecardfieldweights><qn:scorecardfieldweight schemafieldid=\"81\" scorecardattendeeid=\"1\" weight=\"3\"/>"
+        "</qn:scorecardfieldweights><qn:scorecardsubjectweights>"
+        "<qn:scorecardsubjectweight scorecardattendeeid=\"1\" scorecardsubjectid=\"13\" weight=\"0\"/>"
+        "</qn:scorecardsubjectweights><qn:scorecardsessions>"
+        "<qn:scorecardsession scorecardsessionid=\"21\"><qn:scorecardsessionattendees scorecardsessionid=\"21\">" +
+        SessionAttendee("1", true) + SessionAttendee("2", true) + SessionAttendee("3", true) + SessionAttendee("4", true) +
+        SessionAttendee("5", true) + SessionAttendee("6", false) + SessionAttendee("7", true) +
+        "</qn:scorecardsessionattendees><qn:scorecardevaluations>" +
+        // Subject 11: evaluators 4 (weight 3) and 2 (weight 1); self-assessments 3 and 5.
+        Evaluation("1", "11", "4", "", true, "2.5") + Evaluation("2", "11", "2") + Evaluation("3", "11", "3") +
+        Evaluation("4", "11", "5") +
+        // Not complete, not submitted, opted out: none of them counts.
+        Evaluation("5", "11", "1", " comment=\"draft\"", false) + Evaluation("6", "11", "1", " comment=\"unsent\"") +
+        Evaluation("7", "11", "1", " optout=\"1\" comment=\"skipped\"") +
+        // Subject 13: the only scored answer weighs 0; a comment alone is still listed.
+        Evaluation("1", "13", "4") + Evaluation("2", "13", nullptr, " comment=\"no score &amp; a remark\"") +
+        "</qn:scorecardevaluations></qn:scorecardsession>"
+        "<qn:scorecardsession scorecardsessionid=\"22\" isdeleted=\"1\"><qn:scorecardsessionattendees scorecardsessionid=\"22\">" +
+        SessionAttendee("1", true, "22") + "</qn:scorecardsessionattendees><qn:scorecardevaluations>" + Evaluation("1", "11", "4") +
+        "</qn:scorecardevaluations></qn:scorecardsession></qn:scorecardsessions></qn:scorecard>";
+    Results = Load<TQVScorecardResults>("<qn:scorecardresults scorecardid=\"7\"/>");
+    Results->SetFieldDefinitions(Fields.get());
+    Results->SetMetricDefinitions(Metrics.get());
+    Results->SetPermissionRoles(Roles.get());
+    Results->GetScorecard().SetXML(permission_test::WithQn(scorecard));
+    Results->Prepare();
+  }
+
+  std::string Value(const std::string& xpath) {
+    if (!Page) {
+      std::string text;
+      Results->GetResultsXML(text);
+      Page = LoadXML(text);
+      SetDocumentSelectionNamespaces(Page.OwnerDocument(), "xmlns:qn=\"quarnel-node-2.2\"");
+    }
+    const TXMLNode node = Page.SelectSingleNode(xpath);
+    return node ? node.NodeValue() : std::string("(none)");
+  }
+  int Count(const std::string& xpath) {
+    Value(".");
+    return Page.SelectNodes(xpath).Count();
+  }
+
+  std::unique_ptr<TQVPermissionRoles> Roles;
+  std::unique_ptr<TQVSchemaFieldDefinitions> Fields;
+  std::unique_ptr<TQVScorecardMetricDefinitions> Metrics;
+  std::unique_ptr<TQVScorecardResults> Results;
+  TXMLNode Page;
+};
+
+TEST_F(ScorecardResults, ScoresOverEvaluatorsAndSelfAssessments) {
+  // Stored numbers carry "." whatever the locale; a comma locale changes nothing.
+  TFormatSettings comma = MachineFormatSettings();
+  comma.DecimalSeparator = ',';
+  TFormatSettingsScope scope(comma);
+  TResultsWorld world;
+  const std::string own = "qn:scorecardsubjectsessionresults[@scorecardsubjectid='11']/";
+  const std::string a = own + "qn:inputmetricresult[@schemafielddefinitionid='501']/";
+  const std::string other = "qn:scorecardsubjectsessionresults[@scorecardsubjectid='13']/";
+  struct TCase {
+    std::string XPath;
+    std::string Value;
+  } cases[] = {
+      {a + "@score", "3.5"},
+      {a + "@selfevaluationscore", "4"},
+      {a + "qn:inputmetricscore[@scorecardattendeeid='3']/@isselfevaluation", "1"},
+      {a + "qn:inputmetricscore[@scorecardattendeeid='1']/@isselfevaluation", "0"},
+      {own + "qn:inputmetricresult[@schemafielddefinitionid='502']/@score", "2.5"},
+      {own + "qn:inputmetricresult[@schemafielddefinitionid='502']/@selfevaluationscore", "(none)"},
+      {own + "qn:calculatedmetricresult[@scorecardmetricdefinitionid='1']/@score", "6"},
+      {own + "qn:calculatedmetricresult[@scorecardmetricdefinitionid='1']/@selfevaluationscore", "(none)"},
+      {own + "qn:calculatedmetricresult[@scorecardmetricdefinitionid='2']/@selfevaluationscore", "4"},
+      {own + "qn:calculatedmetricresult[@scorecardmetricdefinitionid='3']/@score", "12"},
+      {own + "qn:calculatedmetricresult[@scorecardmetricdefinitionid='3']/@selfevaluationscore", "8"},
+      {other + "qn:inputmetricresult/@score", "(none)"},
+      {other + "qn:inputmetricscore/@comment", "(none)"},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(world.Value(c.XPath), c.Value) << c.XPath;
+  for (const char* attendee : {"5", "6", "7"})
+    EXPECT_EQ(world.Count(a + "qn:inputmetricscore[@scorecardattendeeid='" + attendee + "']"), 0) << attendee;
+  EXPECT_EQ(world.Count(other + "*"), 0) << "a score weighing 0 and no self score: no element at all";
+  EXPECT_EQ(world.Count(own + "qn:calculatedmetricresult[@scorecardmetricdefinitionid='4']"), 0)
+      << "a metric that uses itself has no score, and the computation ends";
+  EXPECT_EQ(world.Count("qn:scorecardsubjectsessionresults"), 2) << "no deleted session, no deleted subject";
+  EXPECT_EQ(world.Count("//qn:inputmetricresult[@schemafielddefinitionid='503']"), 0) << "a statement is no metric";
+
+  std::string subject;
+  world.Results->GetSubjectResultsXML(*world.Results->GetScorecard().GetSubjects().FindByID("13"), subject);
+  const TXMLNode listed = LoadXML(subject);
+  SetDocumentSelectionNamespaces(listed.OwnerDocument(), "xmlns:qn=\"quarnel-node-2.2\"");
+  EXPECT_EQ(listed.SelectNodes("qn:scorecardsubjectsessionresults").Count(), 1);
+}
+
+TEST_F(ScorecardResults, AnswersWithoutScoreAndMetricsNotPlaced) {
+  TResultsWorld world;
+  TQVScorecardSession& session = world.Results->GetSessions().GetItems().GetItem(0);
+  TQVScorecardSubject& subject = *world.Results->GetScorecard().GetSubjects().FindByID("13");
+  TScorecardInputMetricResults& results =
+      world.Results->GetInputMetricResults(session, subject, world.Results->FindSchemaField(*world.Fields->FindByID("501")));
+  EXPECT_FALSE(results.HasScore()) << "the only score weighs 0";
+  ASSERT_NE(results.FindResult("2"), nullptr);
+  EXPECT_EQ(results.FindResult("2")->Comment(), "no score & a remark");
+  EXPECT_FALSE(results.FindResult("2")->HasScore());
+
+  auto stray = Load<TQVSchemaFieldDefinitions>(
+      "<qn:schemafielddefinitions schematypeid=\"2\"><qn:schemafielddefinition schemafielddefinitionid=\"599\" "
+      "schemafieldtypeid=\"6\" fieldname=\"Z\"/></qn:schemafielddefinitions>");
+  EXPECT_EQ(MessageOf([&] { world.Results->FindSchemaField(stray->GetDefinitions().GetItem(0)); }),
+            DefaultTextOfLiteral(SErrorInputMetricNotInScorecard));
+}
+
+}  // namespace
