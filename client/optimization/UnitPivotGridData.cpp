@@ -256,7 +256,7 @@ TPivotLayout TPivotGridData::Layout() const {
   using TKey = std::vector<int>;
   struct TSums {
     std::vector<double> Values;
-    bool Any = false;
+    std::vector<int> Counts;  // values that were not empty
   };
   const size_t dataCount = data.size();
   std::map<std::pair<TKey, TKey>, TSums> cells;
@@ -264,13 +264,16 @@ TPivotLayout TPivotGridData::Layout() const {
   TSums grand;
   std::set<TKey> rowKeys, colKeys;
   const auto add = [&](TSums& sums, const std::vector<TPivotValue>& record) {
-    if (sums.Values.empty()) sums.Values.assign(dataCount, 0);
-    sums.Any = true;
+    if (sums.Values.empty()) {
+      sums.Values.assign(dataCount, 0);
+      sums.Counts.assign(dataCount, 0);
+    }
     for (size_t d = 0; d < dataCount; ++d) {
       const TPivotField& f = FFields[static_cast<size_t>(data[d])];
       const TPivotValue& value = record[static_cast<size_t>(data[d])];
       if (value.Null) continue;
       sums.Values[d] += IsNumeric(f.Kind) ? value.Number : 1;
+      ++sums.Counts[d];
     }
   };
   for (const auto* record : kept) {
@@ -286,7 +289,7 @@ TPivotLayout TPivotGridData::Layout() const {
   }
 
   const auto sumText = [&](const TSums* sums, size_t d, TPivotCell& cell) {
-    if (!sums || !sums->Any || d >= dataCount) return;
+    if (!sums || d >= dataCount || sums->Counts.empty() || sums->Counts[d] == 0) return;
     const TPivotField& f = FFields[static_cast<size_t>(data[d])];
     cell.IsNumber = true;
     cell.Number = sums->Values[d];
@@ -337,7 +340,7 @@ TPivotLayout TPivotGridData::Layout() const {
         continue;
       }
       if (!column.Key) {
-        if (h == 0) cell.Text = grandTotal;
+        if (h == 0 && column.Data == 0) cell.Text = grandTotal;
         cell.Total = true;
         continue;
       }
