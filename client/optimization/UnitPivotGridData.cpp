@@ -93,6 +93,33 @@ bool ReadValue(TPivotFieldKind kind, const std::string& text, TPivotValue& value
   }
 }
 
+// Texts with their runs of digits compared as numbers: "4. Coil" before "10. Tube".
+bool NaturalLess(const std::string& a, const std::string& b) {
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    const bool da = a[i] >= '0' && a[i] <= '9';
+    const bool db = b[j] >= '0' && b[j] <= '9';
+    if (da && db) {
+      size_t ei = i, ej = j;
+      while (ei < a.size() && a[ei] >= '0' && a[ei] <= '9') ++ei;
+      while (ej < b.size() && b[ej] >= '0' && b[ej] <= '9') ++ej;
+      size_t si = i, sj = j;
+      while (si + 1 < ei && a[si] == '0') ++si;
+      while (sj + 1 < ej && b[sj] == '0') ++sj;
+      if (ei - si != ej - sj) return ei - si < ej - sj;
+      const int order = a.compare(si, ei - si, b, sj, ej - sj);
+      if (order != 0) return order < 0;
+      i = ei;
+      j = ej;
+      continue;
+    }
+    if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+    ++i;
+    ++j;
+  }
+  return a.size() - i < b.size() - j;
+}
+
 }  // namespace
 
 TPivotArea PivotAreaOfName(const std::string& name) {
@@ -186,7 +213,7 @@ void TPivotGridData::MoveField(int field, TPivotArea area, int position) {
 bool TPivotGridData::Less(const TPivotField& field, const TPivotValue& a, const TPivotValue& b) const {
   if (a.Null != b.Null) return a.Null;
   if (IsNumeric(field.Kind)) return a.Number < b.Number;
-  return a.Text < b.Text;
+  return NaturalLess(a.Text, b.Text);
 }
 
 std::string TPivotGridData::FormatNumber(const TPivotField& field, double value) const {
@@ -335,7 +362,6 @@ TPivotLayout TPivotGridData::Layout() const {
       const TColumn& column = columns[c];
       if (captions) {
         if (dataCount > 0) cell.Text = FFields[static_cast<size_t>(data[column.Data])].DisplayName;
-        if (!column.Key && !cols.empty() && dataCount <= 1) cell.Text = grandTotal;
         if (!column.Key) cell.Total = true;
         continue;
       }
@@ -369,7 +395,8 @@ TPivotLayout TPivotGridData::Layout() const {
       } else {
         sums = &grand;
       }
-      cell.Total = !rk || !column.Key;
+      // Without column fields the one column is the values themselves.
+      cell.Total = !rk || (!column.Key && !cols.empty());
       sumText(sums, column.Data, cell);
     }
   };

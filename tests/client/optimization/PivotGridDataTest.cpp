@@ -144,6 +144,13 @@ TEST(PivotGridData, CellsAndTotalsAreTheSumsOfTheFlatTable) {
                                       "Grand Total||1,450.00",
                                   }));
   EXPECT_EQ(data.FieldValues(0), (std::vector<std::string>{"Bars", "Steel"}));
+
+  // Numbered captions sort by their numbers.
+  TPivotGridData items;
+  items.LoadFromText("<pv:pivot xmlns:pv='urn:pivot'><pv:fields><pv:field name='i' type='string' area='row'/></pv:fields>"
+                     "<pv:records><pv:record i='10. Tube'/><pv:record i='4. Coil'/><pv:record i='04. Bar'/>"
+                     "<pv:record i='4. Coil'/></pv:records></pv:pivot>");
+  EXPECT_EQ(items.FieldValues(0), (std::vector<std::string>{"04. Bar", "4. Coil", "10. Tube"}));
 }
 
 TEST(PivotGridData, ExportsReplaceTheFileAndReadBack) {

@@ -97,7 +97,7 @@ TEST_F(AnalysisWindow, TheTreeAndTheCommandsFollowTheSelection) {
 
   // Commands whose dialogs are not in this version stay disabled and say so.
   for (const char* name : {"ActionBidOptimizationSetup", "ActionEditProperties", "ActionNewAllocationConstraint",
-                           "ActionSolverOptions", "ActionPivotGrid"}) {
+                           "ActionSolverOptions", "ActionUpdateBids"}) {
     TAction* action = form->ActionList->FindAction(name, true);
     ASSERT_TRUE(action) << name;
     EXPECT_FALSE(action->Enabled()) << name;
