@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <vector>
@@ -191,6 +192,7 @@ TEST_F(OptimizationModelCommandsRoad, PivotGridExportsAndADataResetSeenInTheNext
   const std::string folder = MakePrivateTempSubfolder("optimization-road-");
   const std::string pivotBook = folder + "pivot.xlsx";
   const std::string solutionBook = folder + "solution.xlsx";
+  const std::string database = folder + "scenario.dat";
   const std::string warning =
       "WARNING: Re-importing the project data into decision optimization will delete ALL scenarios!  Are you sure you "
       "want to continue?";
@@ -230,6 +232,21 @@ TEST_F(OptimizationModelCommandsRoad, PivotGridExportsAndADataResetSeenInTheNext
       const std::map<std::string, std::string> solutionDump = sheettest::DumpWorkbook(solutionBook);
       EXPECT_EQ(sheettest::Get(solutionDump, "0.cells.B2"), "text|Lowest cost");
       EXPECT_EQ(sheettest::Get(solutionDump, "0.cells.B4"), "number|3505243.2");
+
+      // The scenario's report database, exported through "Custom Reports" > "Export Database".
+      ASSERT_TRUE(form.ActionCustomReports->Visible()) << "the demo user may run custom reports";
+      TAction* exportSingle = form.ActionList->FindAction("ActionExportCustomReportDatabase_SingleScenario", true);
+      ASSERT_TRUE(exportSingle && exportSingle->Enabled());
+      EXPECT_EQ(exportSingle->Caption(), "Export Single Scenario");
+      Prompt.ExpectFileName(database);
+      exportSingle->Execute();
+      // Read by Python's sqlite3: the 22 awards join their solution.
+      EXPECT_EQ(std::system(("/usr/bin/python3 -c \"import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); "
+                             "n=c.execute('SELECT count(*) FROM ScenarioAward a JOIN ScenarioSolution s USING "
+                             "(boscenarioid, scenariosolutionid)').fetchone()[0]; sys.exit(0 if n == 22 else 1)\" '" +
+                             database + "'")
+                                .c_str()),
+                0);
 
       // The project's data changed since the analysis was built: reset it.
       ASSERT_TRUE(form.ActionUpdateData->Enabled());
