@@ -148,6 +148,9 @@ const std::string WarningUpdateData =
     "want to continue?";
 
 TEST_F(ModelCommands, ResettingTheDataRebuildsTheModelAndDropsEveryScenarioAfterTheChecks) {
+  // Another project's scenario, which the reset must leave alone.
+  Service->Store().PutObject(LoadXML("<qn:scenario xmlns:qn=\"quarnel-node-2.2\" boscenarioid=\"9100\" "
+                                     "internaleventid=\"102\" name=\"Elsewhere\"/>"));
   auto a = Open();
   EXPECT_TRUE(a->ActionStates().ResetData) << "the project's revision moved on";
   const std::string itemsBefore = a->EventXml.SelectSingleNode("op:items").Xml();
@@ -182,6 +185,7 @@ TEST_F(ModelCommands, ResettingTheDataRebuildsTheModelAndDropsEveryScenarioAfter
   EXPECT_FALSE(Scenario(a->Root(), "9001"));
   EXPECT_FALSE(Service->Store().HasObject({"qn:scenario", "9001"}));
   EXPECT_FALSE(Service->Store().HasObject({"qn:scenario", "9002"}));
+  EXPECT_TRUE(Service->Store().HasObject({"qn:scenario", "9100"})) << "another project's scenario stays";
   a->Close();
 
   // A second session sees the rebuilt model and no scenarios.
