@@ -28,6 +28,7 @@
 #include "platform/rtl/MainLoop.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/TestPaths.h"
+#include "tests/client/optimization/ScenarioTestSupport.h"
 #include "tests/client/core/PermissionTestSupport.h"
 #include "tests/platform/sheet/SheetTestSupport.h"
 #include "tools/localservice/LocalStore.h"
@@ -98,10 +99,7 @@ protected:
     services.InsideSubdomain = [] { return false; };
     services.SubdomainPermission = [this](int permission) { return Subdomain.count(permission) > 0; };
     services.ProjectPermission = [](int, int) { return true; };
-    services.AttendeePermission = [](const TXMLNode& attendee, int permission) {
-      const std::string role = GetNodeText(attendee, "*[local-name()='permissions']/@permissionroleid");
-      return role == "1" ? permission != 1204 && permission != 1205 : role == "7" && permission == 1205;
-    };
+    services.AttendeePermission = scenario_test::SampleAttendeePermission;
     return services;
   }
   std::unique_ptr<TBidOptimizationAnalysis> Open() {
