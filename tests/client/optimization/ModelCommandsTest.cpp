@@ -257,7 +257,8 @@ TEST_F(ModelCommands, TheScenarioReportsTablesJoinOnTheirKeys) {
   ChosenFile = File("single.dat");
   a->CustomReport(1, false);
   ASSERT_TRUE(fs::exists(ChosenFile));
-  EXPECT_FALSE(WaitTexts.empty());
+  ASSERT_FALSE(WaitTexts.empty());
+  EXPECT_EQ(WaitTexts.front(), "Preparing database for custom reports...\r\nCan take a few minutes.");
   EXPECT_EQ(Query(ChosenFile,
                   "SELECT s.boscenarioid, s.status, count(*), round(sum(w.quantity * w.bidamount), 2) "
                   "FROM ScenarioSolution s JOIN ScenarioAward w ON w.boscenarioid = s.boscenarioid AND "
