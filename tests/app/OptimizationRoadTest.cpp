@@ -206,6 +206,12 @@ TEST_F(OptimizationModelCommandsRoad, PivotGridExportsAndADataResetSeenInTheNext
       form.ItemOf(node)->setExpanded(true);
       form.SelectNode(FindScenario(a.Root(), "9001"));
       ASSERT_TRUE(form.ActionPivotGrid->Enabled()) << "the published scenario is solved";
+      form.setWindowState(Qt::WindowNoState);
+      form.resize(1400, 900);
+      ASSERT_TRUE(form.WebBrowser->WaitForDocument(20000));
+      const auto laidOut = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+      ProcessUntil([&] { return std::chrono::steady_clock::now() > laidOut; });
+      form.grab().save(QString::fromStdString(TestOutputPath("road-optimization-model-commands.png")));
 
       Prompt.ExpectModal("TFormPivotGrid", [&](IModalForm& pivotModal) -> TModalResult {
         auto& pivot = dynamic_cast<TFormPivotGrid&>(pivotModal);
