@@ -290,6 +290,19 @@ TEST_F(ModelCommands, TheScenarioReportsTablesJoinOnTheirKeys) {
   EXPECT_EQ(Query(ChosenFile, "SELECT boscenarioid, boitemgroupitemid FROM ScenarioExcludeItem"), "9002|506\n");
   EXPECT_EQ(Query(ChosenFile, "SELECT DISTINCT boscenarioid FROM ScenarioFreightBidder"), "9001\n")
       << "9002 ships no freight";
+
+  // The model's own report: its tables without scenario keys.
+  ChosenFile = File("model.dat");
+  a->CustomReport(0, false);
+  EXPECT_EQ(Query(ChosenFile, "SELECT count(*), sum(quantity > 0) FROM Item"), "20|20\n");
+  // Running without a chosen template builds the database and stops there.
+  a->CustomReport(1, true);
+  try {
+    a->CustomReport(3, true);
+    ADD_FAILURE() << "an unknown report ran";
+  } catch (const std::exception& error) {
+    EXPECT_EQ(std::string(error.what()), "Invalid custom report selected.  Please, contact your system administrator");
+  }
 }
 
 TEST_F(ModelCommands, TheKeyedCopyNumbersTheScenariosPartsAndLeavesTheModelsSelectionOut) {
