@@ -15,6 +15,7 @@
 #include "client/core/UnitQuarnelUserLocks.h"
 #include "client/documents/UnitLibraryDocumentRules.h"
 #include "client/optimization/UnitOptimizationModel.h"
+#include "client/optimization/UnitQuarnelBidOptimizationUtilities.h"
 #include "platform/os/Folders.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
@@ -680,9 +681,13 @@ bool TBidOptimizationAnalysis::IsFreightScenario(const TXMLNode& scenarioModel) 
   return GetAttribute(EventXml, "bomodeltypeid") == "1" && ReadFreightSelectionType(scenarioModel, 0) != 0;
 }
 
-void TBidOptimizationAnalysis::PrepareFreightSelection(TOptimizationNode*) {
-  // The freight selection is derived by the freight-selection transform of the captions module;
-  // until it is installed, the event document's own op:freightselection stays as the service sent it.
+void TBidOptimizationAnalysis::PrepareFreightSelection(TOptimizationNode* node) {
+  TOptimizationNode* scenario = FindScenarioNode(node);
+  if (!scenario || !EventXml) return;
+  const TXMLNode model = SelectNode(scenario->Element, "op:scenario");
+  if (!model || !IsFreightScenario(model)) return;
+  ApplyFreightSelection(EventXml, scenario->Element, ReadFreightSelectionType(scenario->Element, 1), true,
+                        ReadShipmentCount(model));
 }
 
 void TBidOptimizationAnalysis::SyncFreightReportNodes() {

@@ -255,6 +255,29 @@ public:
   // The progress fields of the shown page: element id → text.
   std::vector<std::pair<std::string, std::string>> ProgressTexts() const;
 
+  // ---- Model commands ----
+  // Rebuilds the optimisation data from the project (every scenario goes), after the checks and
+  // the warning; false when refused or cancelled.
+  bool ResetDataAndScenarios();
+  // The pivot document of the selected node's solved scenario, with its title.
+  std::string PivotGridText(std::string& title);
+  // Asks for the workbook of the solution summary; false when cancelled. A file that another
+  // program holds open is refused.
+  bool ChooseExportFile(std::string& fileName);
+  // Writes the selected scenario's solution summary into the workbook and opens it.
+  void ExportDataToFile(const std::string& fileName);
+  // Writes the solution summary of the scenario element to the workbook file.
+  void WriteSolutionWorkbook(const TXMLNode& scenarioElement, const std::string& fileName);
+  // Custom report 0 (the model), 1 (the selected scenario) or 2 (the compared scenarios): run
+  // with a template the user picks, or its database exported.
+  void CustomReport(int report, bool run);
+  // The table data of a custom report (empty: nothing to report) and its context.
+  std::string CustomReportData(int report, int& context);
+  // The report library the custom reports load (empty: the program's own).
+  std::string ReportLibraryFileName;
+  // The status bar's text (the developer's timings).
+  std::function<void(const std::string& text)> OnStatusText;
+
   // ---- State ----
   TXMLNode EventXml;
   TXMLNode ScenarioListXml;

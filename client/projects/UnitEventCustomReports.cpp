@@ -77,6 +77,12 @@ int CustomReportTemplateRoot(int contextType) {
 
 void SetCustomReportsUI(TCustomReportsUI ui) { UI() = std::move(ui); }
 bool HasCustomReportsUI() { return UI().PickTemplate && UI().ShowWait && UI().HideWait && UI().ChooseFile; }
+void ShowCustomReportsWait(const std::string& caption, const std::string& text) {
+  if (UI().ShowWait) UI().ShowWait(caption, text);
+}
+void HideCustomReportsWait() {
+  if (UI().HideWait) UI().HideWait();
+}
 
 TEventCustomReports::TEventCustomReports(std::string libraryFileName)
     : FLibraryFileName(std::move(libraryFileName)) {}

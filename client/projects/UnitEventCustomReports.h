@@ -58,6 +58,10 @@ struct TCustomReportsUI {
 void SetCustomReportsUI(TCustomReportsUI ui);
 // True when every member is set.
 bool HasCustomReportsUI();
+// The desktop's wait form for work of a report's own (nothing without the desktop's windows);
+// HideCustomReportsWait closes it completely.
+void ShowCustomReportsWait(const std::string& caption, const std::string& text);
+void HideCustomReportsWait();
 
 class TEventCustomReports {
 public:
@@ -85,6 +89,7 @@ public:
   // Asks for a file and builds the database into it; false when the user cancelled.
   bool SaveDatabaseAs();
 
+  int ContextType() const { return FContextType; }
   virtual void SetTableData(const std::string& data);
   // Writes the report-data XML for the node name into "database.xml" and returns its path.
   virtual std::string BuildDatabaseXML(const std::string& nodeName, const std::string& definitionsFile);

@@ -25,6 +25,8 @@
 //                                          TFormWorkflowAdministrator     InstallWorkflowModuleCommands
 //   SetBidOptimizationAnalysisBrowserFactory the embedded browser         the default (none set)
 //   SetWorkflowAdministratorBrowserFactory the embedded browser           the default (none set)
+//   TBidOptimizationAnalysis::             the program's report library   the default (empty)
+//     ReportLibraryFileName                (custom reports of scenarios)
 //   SetHtmlToPlainText                     the documents module           TTarvixBrowserStartup
 //   RegisterHtmlNodeClass                  the Word conversion's nodes    TTarvixBrowserStartup
 //   SetWordDocumentExporter                SaveXhtmlAsDocx                TTarvixBrowserStartup
@@ -182,6 +184,7 @@
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/app/AppTestSupport.h"
 #include "tools/localservice/LocalService.h"
+#include "client/optimization/UnitBidOptimizationAnalysis.h"
 #include "client/optimization/UnitBidOptimizationScenarioQueue.h"
 #include "client/projects/UnitAwardManagement.h"
 #include "client/admin/ui/UnitAdminModuleCommands.h"
@@ -267,6 +270,8 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   EXPECT_TRUE(HasAwardDocumentOpeners());
   // Custom reports' templates from the document library.
   EXPECT_TRUE(HasCustomReportsUI());
+  // The analysis window's custom reports load the program's own report library.
+  EXPECT_TRUE(TBidOptimizationAnalysis().ReportLibraryFileName.empty());
   // The e-mail composer (ShowSendEmailForm, TFormSendEmail.Execute, EditEmailDocument) and the
   // prompt its model asks through.
   EXPECT_TRUE(HasEmailEntryPoints());

@@ -6,10 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <vector>
 #include <memory>
 #include <string>
 
+#include <QAbstractItemModel>
 #include <QCoreApplication>
+#include <QTableView>
 #include <QTreeWidget>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
@@ -19,6 +25,11 @@
 #include "client/core/UnitQuarnelUserLocks.h"
 #include "client/optimization/UnitBidOptimizationAnalysis.h"
 #include "client/optimization/ui/UnitFormBidOptimizationAnalysis.h"
+#include "client/optimization/ui/UnitFormPivotGrid.h"
+#include "client/optimization/ui/UnitFramePivotGrid.h"
+#include "client/core/UnitQuarnelShellUtilities.h"
+#include "platform/os/Folders.h"
+#include "tests/platform/sheet/SheetTestSupport.h"
 #include "client/shell/ui/UnitFormQuarnelTreeView.h"
 #include "platform/browser/IWebBrowser.h"
 #include "platform/ui/UnitActions.h"
@@ -167,6 +178,113 @@ TEST_F(OptimizationRoad, ANewScenarioIsSolvedSavedAndFoundInTheNextSession) {
   });
   Command("ActionDecisionAnalysis").Execute();
   EXPECT_TRUE(Prompt.Done());
+}
+
+// A stand-in of its own: the data reset below takes the sample's scenarios away.
+class OptimizationModelCommandsRoad : public OptimizationRoad {};
+
+TEST_F(OptimizationModelCommandsRoad, PivotGridExportsAndADataResetSeenInTheNextSession) {
+  std::vector<std::string> opened;
+  SetShellOpenLauncher([&opened](const std::string& address, std::string&) {
+    opened.push_back(address);
+    return true;
+  });
+  const std::string folder = MakePrivateTempSubfolder("optimization-road-");
+  const std::string pivotBook = folder + "pivot.xlsx";
+  const std::string solutionBook = folder + "solution.xlsx";
+  const std::string database = folder + "scenario.dat";
+  const std::string warning =
+      "WARNING: Re-importing the project data into decision optimization will delete ALL scenarios!  Are you sure you "
+      "want to continue?";
+  OpenSteelTender();
+  Prompt.ExpectModal("TFormBidOptimizationAnalysis", [&](IModalForm& modal) -> TModalResult {
+    auto& form = dynamic_cast<TFormBidOptimizationAnalysis&>(modal);
+    TBidOptimizationAnalysis& a = form.Analysis();
+    [&] {
+      TOptimizationNode* node = FindScenario(a.Root(), "9001");
+      ASSERT_TRUE(node);
+      form.ItemOf(node)->setExpanded(true);
+      form.SelectNode(FindScenario(a.Root(), "9001"));
+      ASSERT_TRUE(form.ActionPivotGrid->Enabled()) << "the published scenario is solved";
+      form.setWindowState(Qt::WindowNoState);
+      form.resize(1400, 900);
+      ASSERT_TRUE(form.WebBrowser->WaitForDocument(20000));
+      const auto laidOut = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+      ProcessUntil([&] { return std::chrono::steady_clock::now() > laidOut; });
+      form.grab().save(QString::fromStdString(TestOutputPath("road-optimization-model-commands.png")));
+
+      Prompt.ExpectModal("TFormPivotGrid", [&](IModalForm& pivotModal) -> TModalResult {
+        auto& pivot = dynamic_cast<TFormPivotGrid&>(pivotModal);
+        EXPECT_EQ(pivot.Caption(), "Pivot Grid (Project #P-101: Steel tender -- Lowest cost)");
+        QAbstractItemModel* grid = pivot.FramePivotGrid->PivotGrid->model();
+        EXPECT_EQ(grid->index(grid->rowCount() - 1, grid->columnCount() - 1).data().toString().toStdString(),
+                  "3,505,243.20");
+        pivot.resize(1400, 900);
+        pivot.show();
+        QCoreApplication::processEvents();
+        pivot.grab().save(QString::fromStdString(TestOutputPath("road-optimization-pivot-grid.png")));
+        Prompt.ExpectFileName(pivotBook);
+        pivot.ActionExportToExcel->Execute();
+        return mrCancel;
+      });
+      form.ActionPivotGrid->Execute();
+      const std::map<std::string, std::string> pivotDump = sheettest::DumpWorkbook(pivotBook);
+      EXPECT_EQ(sheettest::Get(pivotDump, "0.cells.A1"), "text|Project #P-101: Steel tender -- Lowest cost");
+      EXPECT_EQ(sheettest::Get(pivotDump, "0.cells.A5"), "text|1. Plant North");
+
+      Prompt.ExpectFileName(solutionBook);
+      form.ActionExportDataToExcel->Execute();
+      EXPECT_EQ(opened, std::vector<std::string>{solutionBook}) << "opened with the desktop's program";
+      const std::map<std::string, std::string> solutionDump = sheettest::DumpWorkbook(solutionBook);
+      EXPECT_EQ(sheettest::Get(solutionDump, "0.cells.B2"), "text|Lowest cost");
+      EXPECT_EQ(sheettest::Get(solutionDump, "0.cells.B4"), "number|3505243.2");
+
+      // The scenario's report database, exported through "Custom Reports" > "Export Database".
+      ASSERT_TRUE(form.ActionCustomReports->Visible()) << "the demo user may run custom reports";
+      TAction* exportSingle = form.ActionList->FindAction("ActionExportCustomReportDatabase_SingleScenario", true);
+      ASSERT_TRUE(exportSingle && exportSingle->Enabled());
+      EXPECT_EQ(exportSingle->Caption(), "Export Single Scenario");
+      Prompt.ExpectFileName(database);
+      exportSingle->Execute();
+      // Read by Python's sqlite3: the 22 awards join their solution.
+      EXPECT_EQ(std::system(("/usr/bin/python3 -c \"import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); "
+                             "n=c.execute('SELECT count(*) FROM ScenarioAward a JOIN ScenarioSolution s USING "
+                             "(boscenarioid, scenariosolutionid)').fetchone()[0]; sys.exit(0 if n == 22 else 1)\" '" +
+                             database + "'")
+                                .c_str()),
+                0);
+
+      // The project's data changed since the analysis was built: reset it.
+      ASSERT_TRUE(form.ActionUpdateData->Enabled());
+      Prompt.ExpectMessageDlg(warning, mrOk);
+      form.ActionUpdateData->Execute();
+      EXPECT_FALSE(FindScenario(a.Root(), "9001"));
+      EXPECT_FALSE(form.ActionUpdateData->Enabled()) << "the data is up to date";
+    }();
+    form.ActionClose->Execute();
+    return mrNone;
+  });
+  Command("ActionDecisionAnalysis").Execute();
+  EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
+  SetShellOpenLauncher({});
+
+  // The next session: the model is the rebuilt one and no scenario is left.
+  Close();
+  OpenSteelTender();
+  Prompt.ExpectModal("TFormBidOptimizationAnalysis", [&](IModalForm& modal) -> TModalResult {
+    auto& form = dynamic_cast<TFormBidOptimizationAnalysis&>(modal);
+    TBidOptimizationAnalysis& a = form.Analysis();
+    EXPECT_EQ(a.EventXml.GetAttribute("bidoptimizationrevision"), "8");
+    EXPECT_FALSE(FindScenario(a.Root(), "9001"));
+    EXPECT_FALSE(FindScenario(a.Root(), "9002"));
+    EXPECT_FALSE(form.ActionUpdateData->Enabled());
+    form.ActionClose->Execute();
+    return mrNone;
+  });
+  Command("ActionDecisionAnalysis").Execute();
+  EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
 }
 
 TEST_F(OptimizationRoad, ASealedProjectIsRefused) {

@@ -21,6 +21,7 @@
 #include "client/core/UnitQuarnelDataFiles.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "client/optimization/UnitBidOptimizationHandler.h"
+#include "client/optimization/ui/UnitFormPivotGrid.h"
 #include "client/shell/UnitModuleCommands.h"
 #include "client/shell/UnitProcessXMLDisplay.h"
 #include "client/shell/ui/UnitGraphXMLReader.h"
@@ -82,7 +83,9 @@ TFormBidOptimizationAnalysis::TFormBidOptimizationAnalysis(QWidget* owner, TBidO
   ActionPrint = AddAction("ActionPrint", "Print", "Print the current document", [this] { PrintBrowser(*WebBrowser, true); });
   ActionSolverOptions = AddUnavailable("ActionSolverOptions", "Solver &Options...");
   ActionUpdateBids = AddUnavailable("ActionUpdateBids", "Re-Import &Bids");
-  ActionUpdateData = AddUnavailable("ActionUpdateData", "&Reset Data and Scenarios");
+  ActionUpdateData = AddAction("ActionUpdateData", "&Reset Data and Scenarios",
+                               "Re-import the analysis data from the project, in case the project's data has changed",
+                               [&a] { a.ResetDataAndScenarios(); });
   ActionClose = AddAction("ActionClose", "Close", "Close this window", [this] { Close(); });
   ActionClose->SetShortCut("Alt+F4");
   ActionBidOptimizationSetup = AddUnavailable("ActionBidOptimizationSetup", "Setup...");
@@ -132,10 +135,47 @@ TFormBidOptimizationAnalysis::TFormBidOptimizationAnalysis(QWidget* owner, TBidO
   ActionExportToWord = AddAction("ActionExportToWord", "Export to &Word", "", [this] { ExportBrowserToWord(*WebBrowser); });
   ActionExportToExcel =
       AddAction("ActionExportToExcel", "Export to &Excel", "", [this] { ExportBrowserToExcel(*WebBrowser); });
-  ActionExportDataToExcel = AddUnavailable("ActionExportDataToExcel", "Export &Data to Excel...");
-  ActionPivotGrid = AddUnavailable("ActionPivotGrid", "Pivot &Grid...");
-  ActionCustomReports = AddUnavailable("ActionCustomReports", "Custom Reports");
+  ActionExportDataToExcel = AddAction("ActionExportDataToExcel", "Export &Data to Excel...",
+                                      "Export the selected solution summary to Excel format", [&a] {
+                                        std::string fileName;
+                                        if (!a.ChooseExportFile(fileName)) return;
+                                        const THourglass hourglass;
+                                        a.ExportDataToFile(fileName);
+                                      });
+  ActionPivotGrid = AddAction("ActionPivotGrid", "Pivot &Grid...", "", [this, &a] {
+    std::string title;
+    const std::string text = a.PivotGridText(title);
+    if (text.empty()) return;
+    auto form = CreateForm<TFormPivotGrid>(this);
+    form->Show(text, title);
+  });
+  ActionCustomReports = AddAction("ActionCustomReports", "Custom Reports", "", [] {});
   ActionCustomReports->SetVisible(a.CustomReportsVisible);
+  ActionExportCustomReportDatabase = AddAction("ActionExportCustomReportDatabase", "Export Database", "", [] {});
+  ActionExportCustomReportDatabase->SetVisible(a.CustomReportsVisible);
+  // The three reports of each kind share one handler and carry their number in the tag.
+  const char* const runNames[3] = {"ActionRunReport_OptimizationProject", "ActionRunReport_SingleScenario",
+                                   "ActionRunReport_AllScenarios"};
+  const char* const runCaptions[3] = {"View Optimization Project Report", "View Single Scenario Report",
+                                      "View All Compared Scenario Report"};
+  const char* const exportNames[3] = {"ActionExportCustomReportDatabase_OptimizationProject",
+                                      "ActionExportCustomReportDatabase_SingleScenario",
+                                      "ActionExportCustomReportDatabase_AllComparedScenarios"};
+  const char* const exportCaptions[3] = {"Export Optimization Project", "Export Single Scenario",
+                                         "Export All Compared Scenarios"};
+  for (int report = 0; report < 3; ++report) {
+    for (const bool run : {true, false}) {
+      TAction* action = ActionList->AddAction(run ? runNames[report] : exportNames[report],
+                                              run ? runCaptions[report] : exportCaptions[report], {});
+      action->SetTag(report);
+      action->OnExecute = [this, run](TAction* sender) {
+        const int number = sender->Tag();
+        Run([this, number, run] { FAnalysis->CustomReport(number, run); });
+      };
+      (run ? FRunReportActions : FExportReportActions)[report] = action;
+    }
+  }
+  a.OnStatusText = [this](const std::string& text) { StatusBar->showMessage(Q(text)); };
   ActionHelpContents =
       AddAction("ActionHelpContents", "&Help Contents", "Display Help", [this] { ShowFormHelp(HelpContext()); });
   ActionHelpContents->SetShortCut("F1");
@@ -269,12 +309,12 @@ void TFormBidOptimizationAnalysis::BuildMenus() {
   ActionPublish->setMenu(publish);
   QMenu* exports = submenu("MenuExport", "&Export", {ActionExportToWord, ActionExportToExcel, ActionExportDataToExcel});
   ActionExport->setMenu(exports);
-  QMenu* reports = submenu("MenuCustomReports", "Custom Reports", {});
-  for (const auto& [name, caption] :
-       {std::pair{"ActionRunReport_OptimizationProject", "View Optimization Project Report"},
-        std::pair{"ActionRunReport_SingleScenario", "View Single Scenario Report"},
-        std::pair{"ActionRunReport_AllScenarios", "View All Compared Scenario Report"}})
-    reports->addAction(AddUnavailable(name, caption));
+  QMenu* reports = submenu("MenuCustomReports", "Custom Reports",
+                           {FRunReportActions[0], FRunReportActions[1], FRunReportActions[2], nullptr});
+  QMenu* databases = submenu("MenuExportCustomReportDatabase", "Export Database",
+                             {FExportReportActions[0], FExportReportActions[1], FExportReportActions[2]});
+  ActionExportCustomReportDatabase->setMenu(databases);
+  reports->addAction(ActionExportCustomReportDatabase);
   ActionCustomReports->setMenu(reports);
   MenuBaseline = new QMenu("&Baseline Scenario", this);
   MenuBaseline->setObjectName("MenuBaseline");
@@ -505,6 +545,15 @@ void TFormBidOptimizationAnalysis::UpdateActions() {
   ActionMoveDown->SetEnabled(s.MoveDown);
   ActionSaveScenarioOrder->SetEnabled(s.SaveOrder);
   ActionExportToWord->SetEnabled(FAnalysis->Selected() != nullptr);
+  ActionUpdateData->SetEnabled(s.ResetData);
+  ActionExportDataToExcel->SetEnabled(s.ExportData);
+  ActionPivotGrid->SetEnabled(s.PivotGrid);
+  const bool selected = FAnalysis->Selected() != nullptr;
+  const bool reportStates[3] = {selected, s.SingleScenarioReport, s.AllComparedReport};
+  for (int report = 0; report < 3; ++report) {
+    FRunReportActions[report]->SetEnabled(reportStates[report]);
+    FExportReportActions[report]->SetEnabled(reportStates[report]);
+  }
   ActionExportToExcel->SetEnabled(FAnalysis->Selected() != nullptr);
   for (TAction* action : FUnavailable) action->SetEnabled(false);
 }

@@ -100,6 +100,10 @@ public:
   TAction* ActionExportDataToExcel;
   TAction* ActionPivotGrid;
   TAction* ActionCustomReports;
+  TAction* ActionExportCustomReportDatabase;
+  // The reports 0 (the model), 1 (the scenario) and 2 (the compared scenarios), run and exported.
+  TAction* FRunReportActions[3] = {};
+  TAction* FExportReportActions[3] = {};
   TAction* ActionHelpContents;
 
 protected:

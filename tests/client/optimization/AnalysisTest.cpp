@@ -94,11 +94,7 @@ protected:
     services.InsideSubdomain = [this] { return Rights.Inside; };
     services.SubdomainPermission = [this](int permission) { return Rights.Subdomain.count(permission) > 0; };
     services.ProjectPermission = [this](int permission, int) { return Rights.Project.count(permission) > 0; };
-    // The sample's roles: 1 administrator (every right), 7 project bidder (1205).
-    services.AttendeePermission = [](const TXMLNode& attendee, int permission) {
-      const std::string role = GetNodeText(attendee, "*[local-name()='permissions']/@permissionroleid");
-      return role == "1" ? permission != 1204 && permission != 1205 : role == "7" && permission == 1205;
-    };
+    services.AttendeePermission = SampleAttendeePermission;
     return services;
   }
   std::unique_ptr<TBidOptimizationAnalysis> Open() {

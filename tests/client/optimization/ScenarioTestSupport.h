@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelDataFiles.h"
 #include "client/optimization/UnitBidOptimizationHandler.h"
@@ -17,6 +18,13 @@
 #include "tests/TestPaths.h"
 
 namespace scenario_test {
+
+// The sample's attendee rights: role 1 administrator (every right but a bidder's), role 7 project
+// bidder (1205).
+inline bool SampleAttendeePermission(const TXMLNode& attendee, int permission) {
+  const std::string role = GetNodeText(attendee, "*[local-name()='permissions']/@permissionroleid");
+  return role == "1" ? permission != 1204 && permission != 1205 : role == "7" && permission == 1205;
+}
 
 // The source tree's style sheets (plain text) and a temporary output folder; the solver choice
 // and the globals come back afterwards.

@@ -90,6 +90,34 @@ TServiceAnswer Scenario(TServiceCall& call) {
   return {true, answer.Xml(), {}};
 }
 
+// The model request with forceupdate="1": the optimisation data is built again from the project,
+// so the model takes the project's revision and every scenario of the project goes (from the
+// listing too). Other model requests go on to the stored model.
+TServiceAnswer Event(TServiceCall& call) {
+  const TXMLNode request = ParseRequest(call);
+  if (request.GetAttribute("forceupdate") != "1") return {};
+  const std::string id = request.GetAttribute("internaleventid");
+  std::string answer;
+  call.Store.Transaction([&] {
+    const std::optional<std::string> stored = call.Store.ObjectXml({"op:event", id});
+    if (!stored) throw ELocalServiceRefusal("The project " + id + " has no optimisation data.");
+    for (const TStoreKey& key : call.Store.Objects("qn:scenario")) {
+      const std::optional<std::string> xml = call.Store.ObjectXml(key);
+      if (!xml || LoadXML(*xml).GetAttribute("internaleventid") != id) continue;
+      const TXMLNode gone = LoadXML(std::string("<qn:scenario ") + QnDeclaration + " deleted=\"true\"/>");
+      gone.SetAttribute("boscenarioid", key.Id);
+      call.Store.ApplyUpdate(gone, call.UserId);
+    }
+    const TXMLNode event = LoadXML(*stored);
+    const TXMLNode update = LoadXML(std::string("<op:event xmlns:op=\"") + OpNamespace + "\"/>");
+    update.SetAttribute("internaleventid", id);
+    update.SetAttribute("bidoptimizationrevision", event.GetAttribute("revision"));
+    call.Store.ApplyUpdate(update, call.UserId);
+    answer = *call.Store.ObjectXml({"op:event", id});
+  });
+  return {true, answer, {}};
+}
+
 // The project whose model lists the attendee.
 std::string EventOfAttendee(TLocalStore& store, const std::string& eventAttendeeId) {
   for (const TStoreKey& key : store.Objects("op:event")) {
@@ -483,6 +511,7 @@ TServiceModule OptimizationModule() {
       {"opevent", "bidoptimization-101", "scenario-9001", "scenario-9002"},
       {
           {"scenario", Scenario},
+          {"event", Event},
           {"update", Update},
           {"SolverOptions", SolverOptions},
           {"solveroptions", SolverOptions},

@@ -1,22 +1,33 @@
 // The analysis window over the stand-in's sample project with the headless browser: the tree
 // mirrors the model, the commands follow the selection, the commands whose dialogs this version
-// does not have stay disabled with their hint, and a page's hidden fields call back into the
-// window after the page has loaded.
+// does not have stay disabled with their hint, a page's hidden fields call back into the window
+// after the page has loaded, and the pivot grid of the solved scenario.
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QListWidget>
+#include <QTableView>
+#include <QToolBar>
 #include <QTreeWidget>
+
+#include <filesystem>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelUserLocks.h"
 #include "client/optimization/ui/UnitFormBidOptimizationAnalysis.h"
+#include "client/optimization/ui/UnitFormPivotGrid.h"
+#include "client/optimization/ui/UnitFramePivotGrid.h"
 #include "platform/browser/HeadlessBrowser.h"
+#include "platform/os/Folders.h"
 #include "platform/rtl/MainLoop.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/TestPaths.h"
 #include "tests/client/core/PermissionTestSupport.h"
+#include "tests/client/optimization/ScenarioTestSupport.h"
+#include "tests/platform/sheet/SheetTestSupport.h"
 
 namespace {
 
@@ -35,10 +46,7 @@ protected:
     services.UserId = [] { return std::string("42"); };
     services.SubdomainPermission = [](int) { return true; };
     services.ProjectPermission = [](int, int) { return true; };
-    services.AttendeePermission = [](const TXMLNode& attendee, int permission) {
-      const std::string role = GetNodeText(attendee, "*[local-name()='permissions']/@permissionroleid");
-      return role == "1" ? permission != 1204 && permission != 1205 : role == "7" && permission == 1205;
-    };
+    services.AttendeePermission = scenario_test::SampleAttendeePermission;
     auto form = std::make_unique<TFormBidOptimizationAnalysis>(nullptr, services, &Loop);
     EXPECT_TRUE(form->Analysis().Open(LoadXML("<qn:event xmlns:qn=\"quarnel-node-2.2\" internaleventid=\"101\"/>")));
     return form;
@@ -97,7 +105,7 @@ TEST_F(AnalysisWindow, TheTreeAndTheCommandsFollowTheSelection) {
 
   // Commands whose dialogs are not in this version stay disabled and say so.
   for (const char* name : {"ActionBidOptimizationSetup", "ActionEditProperties", "ActionNewAllocationConstraint",
-                           "ActionSolverOptions", "ActionPivotGrid"}) {
+                           "ActionSolverOptions", "ActionUpdateBids"}) {
     TAction* action = form->ActionList->FindAction(name, true);
     ASSERT_TRUE(action) << name;
     EXPECT_FALSE(action->Enabled()) << name;
@@ -126,6 +134,74 @@ TEST_F(AnalysisWindow, APageCallsBackThroughItsHiddenFields) {
   // A page without the field is ignored.
   form->WebBrowserDownloadComplete();
   EXPECT_TRUE(Prompt.Done());
+}
+
+// "Pivot &Grid..." on the solved sample scenario: the window's caption, tool bar and grid, a field
+// moved between the areas and one filtered, and the workbook export read back by openpyxl.
+std::vector<std::string> ToolbarTexts(QToolBar* bar) {
+  std::vector<std::string> texts;
+  for (QAction* action : bar->actions()) texts.push_back(action->text().toStdString());
+  return texts;
+}
+
+TEST_F(AnalysisWindow, TheSolvedScenarioIsPivotedMovedFilteredAndExported) {
+  auto form = Open();
+  TBidOptimizationAnalysis& a = form->Analysis();
+  // The sample's second scenario has no solution: nothing to pivot or export.
+  form->SelectNode(Scenario(a, "9002"));
+  EXPECT_FALSE(form->ActionPivotGrid->Enabled());
+  EXPECT_FALSE(form->ActionExportDataToExcel->Enabled());
+  TOptimizationNode* solved = Scenario(a, "9001");
+  a.Expand(solved);
+  form->SelectNode(Scenario(a, "9001"));
+  ASSERT_TRUE(form->ActionPivotGrid->Enabled());
+  EXPECT_TRUE(form->ActionExportDataToExcel->Enabled());
+
+  const std::string folder = MakePrivateTempSubfolder("pivot-window-");
+  const std::string workbook = folder + "pivot.xlsx";
+  Prompt.ExpectModal("TFormPivotGrid", [&](IModalForm& modal) -> TModalResult {
+    auto& pivot = dynamic_cast<TFormPivotGrid&>(modal);
+    EXPECT_EQ(pivot.Caption(), "Pivot Grid (Project #P-101: Steel tender -- Lowest cost)");
+    EXPECT_EQ(ToolbarTexts(pivot.Toolbar), (std::vector<std::string>{"&Design Report...", "Page &Setup...",
+                                                                     "Print Previe&w...", "&Print...", "&Export", "Help"}));
+    EXPECT_EQ(pivot.ActionHelpContents->iconText().toStdString(), "&Help") << "the button's caption";
+    EXPECT_FALSE(pivot.ActionDesignReport->Enabled());
+    EXPECT_NE(pivot.ActionDesignReport->Hint().find("not available in this version"), std::string::npos);
+    TFramePivotGrid& frame = *pivot.FramePivotGrid;
+    QAbstractItemModel* model = frame.PivotGrid->model();
+    // Two header rows, the three plants with their items, the grand total; bidders across.
+    EXPECT_EQ(model->index(1, 0).data().toString().toStdString(), "Item Group");
+    EXPECT_EQ(model->index(model->rowCount() - 1, 0).data().toString().toStdString(), "Grand Total");
+    EXPECT_EQ(model->data(model->index(model->rowCount() - 1, model->columnCount() - 1)).toString().toStdString(),
+              "3,505,243.20");
+    EXPECT_EQ(frame.ListOf(TPivotArea::Hidden)->count(), 5);
+
+    pivot.setWindowState(Qt::WindowNoState);
+    pivot.resize(1400, 900);
+    pivot.show();
+    QApplication::processEvents();
+    std::filesystem::create_directories("/tmp/optcmd-shots");
+    pivot.grab().save("/tmp/optcmd-shots/pivot-grid-1400x900.png");
+
+    // The bidders into the rows and a filter on one plant: the total follows.
+    frame.MoveField("bidder", TPivotArea::Row);
+    EXPECT_EQ(frame.ListOf(TPivotArea::Row)->count(), 3);
+    EXPECT_EQ(model->columnCount(), 4) << "three row fields and the data field";
+    frame.SetExcludedValues("itemgroup", {"2. Plant South", "3. Plant East"});
+    const std::string total = model->index(model->rowCount() - 1, 3).data().toString().toStdString();
+    EXPECT_NE(total, "3,505,243.20");
+    pivot.grab().save("/tmp/optcmd-shots/pivot-grid-moved-1400x900.png");
+
+    Prompt.ExpectFileName(workbook);
+    pivot.ActionExportToExcel->Execute();
+    const std::map<std::string, std::string> dump = sheettest::DumpWorkbook(workbook);
+    EXPECT_EQ(sheettest::Get(dump, "0.cells.A1"), "text|Project #P-101: Steel tender -- Lowest cost");
+    EXPECT_EQ(sheettest::Get(dump, "0.cells.A4"), "text|1. Plant North");
+    return mrCancel;
+  });
+  form->ActionPivotGrid->Execute();
+  EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
