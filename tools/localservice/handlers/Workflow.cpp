@@ -371,11 +371,19 @@ std::string SaveItem(TServiceCall& call, const TXMLNode& item) {
                                          XPathStringLiteral(item.GetAttribute("workflowtriggerid")) + "]");
     if (project.empty()) throw ELocalServiceRefusal("The trigger's project is not known.");
     const TXMLNode workflow = StoredWorkflow(call, project);
-    if (IsTrueFlag(item.GetAttribute("deleted")) &&
-        !FindKeyed(workflow, "qn:trigger", "workflowtriggerid", item.GetAttribute("workflowtriggerid")))
+    const bool deleted = IsTrueFlag(item.GetAttribute("deleted"));
+    if (deleted && !FindKeyed(workflow, "qn:trigger", "workflowtriggerid", item.GetAttribute("workflowtriggerid")))
       throw ELocalServiceRefusal("The trigger does not exist.");
+    if (!deleted && !IsIntegerText(item.GetAttribute("workflowtriggertypeid")))
+      throw ELocalServiceRefusal("The trigger has no trigger type.");
+    const std::string activity = item.GetAttribute("workflowactivityid");
+    if (!deleted && !activity.empty() && !FindKeyed(workflow, "qn:workflowactivity", "workflowactivityid", activity))
+      throw ELocalServiceRefusal("The trigger's activity does not exist.");
     const TXMLNode saved = SaveTriggerInto(workflow, item);
     AssignKeys(call, workflow);
+    // Its e-mail document is kept whole for the client's request; the workflow names it.
+    if (saved)
+      for (const TXMLNode& document : saved.SelectNodes("qn:emaildocument")) call.Store.PutObject(document);
     PutWorkflow(call, project, workflow);
     return saved ? saved.Xml() : std::string();
   }
@@ -386,11 +394,15 @@ std::string SaveItem(TServiceCall& call, const TXMLNode& item) {
         FindKeyed(workflow, "qn:workflowactivity", "workflowactivityid", item.GetAttribute("workflowactivityid"));
     const std::string attendee = item.GetAttribute("eventattendeeid");
     if (!activity || attendee.empty()) throw ELocalServiceRefusal("The attendee status has no activity or attendee.");
+    const std::string status = item.GetAttribute("workflowactivitystatusid");
+    if (!status.empty() && !FindKeyed(activity, "qn:status", "workflowactivitystatusid", status))
+      throw ELocalServiceRefusal("The status is not one of the activity's statuses.");
     const TXMLNode statuses = SelectOrCreateNode(activity, "qn:attendeestatuses", "quarnel-node-2.2");
     RemoveNodes(statuses, "*[@eventattendeeid=" + XPathStringLiteral(attendee) + "]");
     const TXMLNode copy = statuses.AppendChild(workflow.OwnerDocument().ImportNode(item, true));
     StripClientMarkers(copy);
-    copy.SetAttribute("statusdatetime", DateTimeToISO(call.Now()));
+    // An administrator sets the time; an attendee's own answer is timed here.
+    if (copy.GetAttribute("statusdatetime").empty()) copy.SetAttribute("statusdatetime", DateTimeToISO(call.Now()));
     PutWorkflow(call, project, workflow);
     return copy.Xml();
   }
