@@ -421,6 +421,7 @@ void TFormWorkflowTriggerProperties::Load(const TXMLNode& projectNode, const TXM
   FFinished = false;
   FLoading = true;
   EditDescription->setText(Q(FWizard.Description()));
+  EditEmailDocument_->setText(Q(FWizard.EmailSubject()));
   CheckBoxSendEmailAutoBCC->setChecked(FWizard.AutoBcc());
   CheckBoxSendEmailReadReceipt->setChecked(FWizard.ReadReceipt());
   FillBox(ComboBoxTriggerType, FWizard.TypeNames(), FWizard.TypeIndex());

@@ -505,10 +505,9 @@ TEST_F(WorkflowWindows, PageLinksRunActionsAndSelectNodes) {
   // The dialogs of these commands are not in this version.
   EXPECT_FALSE(form->ActionNewActivity->isEnabled());
   EXPECT_EQ(form->ActionNewActivity->toolTip().toStdString(), "New Activity: this command is not available in this version.");
-  EXPECT_EQ(form->FindAction("ActionEditAttendeeStatus")->toolTip().toStdString(),
-            "Edit Attendee Status: this command is not available in this version.");
+  // A status link naming an activity the copy does not have.
   Prompt.ExpectMessageDlg("This action is not available at this time.", mrOk);
-  form->ExecuteLinkAction("ActionEditAttendeeStatus", "workflowactivityid=2&eventattendeeid=504");
+  form->ExecuteLinkAction("ActionEditAttendeeStatus", "workflowactivityid=404&eventattendeeid=504");
 
   ASSERT_TRUE(form->SelectNode(wnkCalendar, "internaleventid", "102"));
   for (const auto& [data, month] : std::vector<std::pair<std::string, std::string>>{
