@@ -760,6 +760,7 @@ void TFormWorkflowAdministrator::EditSelectedTrigger() {
 void TFormWorkflowAdministrator::EditTrigger(const TXMLNode& trigger, bool append) {
   const TXMLNode activity = FindActivity(FWorkflow, trigger.GetAttribute("workflowactivityid"));
   auto dialog = CreateForm<TFormWorkflowTriggerProperties>();
+  if (FClock) dialog->SetClock(FClock);
   if (!dialog->Execute(FProject, FWorkflow, activity, FCatalogue, trigger.Xml(), false)) return;
   const TXMLNode answer = FService.SaveTrigger(dialog->GetTriggerXml());
   if (append)

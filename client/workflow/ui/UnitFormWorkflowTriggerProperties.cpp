@@ -439,6 +439,11 @@ bool TFormWorkflowTriggerProperties::Execute(const TXMLNode& projectNode, const 
 
 std::string TFormWorkflowTriggerProperties::GetTriggerXml() { return FWizard.GetTriggerXml(); }
 
+void TFormWorkflowTriggerProperties::SetClock(std::function<TDateTime()> nowUtc) {
+  FClock = std::move(nowUtc);
+  FWizard.SetClock(FClock);
+}
+
 // ---- Filling the pages ---------------------------------------------------------------------------
 
 void TFormWorkflowTriggerProperties::FillPropertiesPage() {
@@ -641,7 +646,8 @@ void TFormWorkflowTriggerProperties::FormCloseQuery(bool& canClose) {
 void TFormWorkflowTriggerProperties::EditTime(int row) {
   const std::vector<TTriggerTimeRow> times = FWizard.Times();
   const TXMLNode old = row >= 0 && row < static_cast<int>(times.size()) ? times[static_cast<std::size_t>(row)].Time : TXMLNode();
-  auto dialog = CreateForm<TFormWorkflowScheduleTriggerTime>(this);
+  auto dialog = CreateForm<TFormWorkflowScheduleTriggerTime>();
+  if (FClock) dialog->SetClock(FClock);
   if (!dialog->Execute(old ? old.Xml() : std::string(), FWizard.ReferenceTime())) return;
   FWizard.SetTime(dialog->GetTriggerTimeXml(), old);
   FillTimes();
