@@ -212,12 +212,16 @@ TFormWorkflowTriggerProperties::TFormWorkflowTriggerProperties(QWidget* owner) :
     auto* page = new QVBoxLayout(TabSheetTriggerAttendees);
     auto* lists = new QHBoxLayout();
     auto* groupsBox = new QVBoxLayout();
-    groupsBox->addWidget(new QLabel(Q("Attendee &Groups:"), TabSheetTriggerAttendees));
+    auto* groupsLabel = new QLabel(Q("Attendee &Groups:"), TabSheetTriggerAttendees);
+    groupsBox->addWidget(groupsLabel);
     ListViewAttendeeGroups = NewList(TabSheetTriggerAttendees, "ListViewAttendeeGroups", {Q("Group")});
+    groupsLabel->setBuddy(ListViewAttendeeGroups);
     groupsBox->addWidget(ListViewAttendeeGroups, 1);
     auto* attendeesBox = new QVBoxLayout();
-    attendeesBox->addWidget(new QLabel(Q("&Attendees:"), TabSheetTriggerAttendees));
+    auto* attendeesLabel = new QLabel(Q("&Attendees:"), TabSheetTriggerAttendees);
+    attendeesBox->addWidget(attendeesLabel);
     ListViewAttendees = NewList(TabSheetTriggerAttendees, "ListViewAttendees", {Q("Name"), Q("Company"), Q("Access")});
+    attendeesLabel->setBuddy(ListViewAttendees);
     ListViewAttendees->setColumnWidth(0, 150);
     ListViewAttendees->setColumnWidth(1, 110);
     ListViewAttendees->header()->setSectionsClickable(true);
@@ -495,12 +499,17 @@ void TFormWorkflowTriggerProperties::UpdateExecutionControls() {
 
 void TFormWorkflowTriggerProperties::FillGroups() {
   FLoading = true;
-  ListViewAttendeeGroups->clear();
-  int index = 0;
-  for (const TTriggerCheckItem& group : FWizard.Groups()) {
-    auto* item = new QTreeWidgetItem(ListViewAttendeeGroups, {Q(group.Caption)});
-    item->setData(0, RowRole, index++);
-    ShowCheck(item, group.Check);
+  const std::vector<TTriggerCheckItem>& groups = FWizard.Groups();
+  // Set in place: a check click's item stays alive while its signal runs.
+  while (ListViewAttendeeGroups->topLevelItemCount() > static_cast<int>(groups.size()))
+    delete ListViewAttendeeGroups->takeTopLevelItem(ListViewAttendeeGroups->topLevelItemCount() - 1);
+  while (ListViewAttendeeGroups->topLevelItemCount() < static_cast<int>(groups.size()))
+    new QTreeWidgetItem(ListViewAttendeeGroups);
+  for (int i = 0; i < static_cast<int>(groups.size()); ++i) {
+    QTreeWidgetItem* item = ListViewAttendeeGroups->topLevelItem(i);
+    item->setText(0, Q(groups[static_cast<std::size_t>(i)].Caption));
+    item->setData(0, RowRole, i);
+    ShowCheck(item, groups[static_cast<std::size_t>(i)].Check);
   }
   FLoading = false;
 }
