@@ -68,6 +68,13 @@ void ShowCheck(QTreeWidgetItem* item, int check) {
   item->setForeground(0, grey ? QBrush(Qt::gray) : QBrush());
 }
 
+// Items are kept and only added or removed at the end: a check click's item stays alive while
+// its signal runs.
+void SetItemCount(QTreeWidget* list, int count) {
+  while (list->topLevelItemCount() > count) delete list->takeTopLevelItem(list->topLevelItemCount() - 1);
+  while (list->topLevelItemCount() < count) new QTreeWidgetItem(list);
+}
+
 void FillBox(QComboBox* box, const std::vector<std::string>& names, int index) {
   const QSignalBlocker block(box);
   box->clear();
@@ -500,11 +507,7 @@ void TFormWorkflowTriggerProperties::UpdateExecutionControls() {
 void TFormWorkflowTriggerProperties::FillGroups() {
   FLoading = true;
   const std::vector<TTriggerCheckItem>& groups = FWizard.Groups();
-  // Set in place: a check click's item stays alive while its signal runs.
-  while (ListViewAttendeeGroups->topLevelItemCount() > static_cast<int>(groups.size()))
-    delete ListViewAttendeeGroups->takeTopLevelItem(ListViewAttendeeGroups->topLevelItemCount() - 1);
-  while (ListViewAttendeeGroups->topLevelItemCount() < static_cast<int>(groups.size()))
-    new QTreeWidgetItem(ListViewAttendeeGroups);
+  SetItemCount(ListViewAttendeeGroups, static_cast<int>(groups.size()));
   for (int i = 0; i < static_cast<int>(groups.size()); ++i) {
     QTreeWidgetItem* item = ListViewAttendeeGroups->topLevelItem(i);
     item->setText(0, Q(groups[static_cast<std::size_t>(i)].Caption));
@@ -517,10 +520,7 @@ void TFormWorkflowTriggerProperties::FillGroups() {
 void TFormWorkflowTriggerProperties::FillAttendees() {
   FLoading = true;
   const std::vector<TTriggerAttendeeRow>& rows = FWizard.Attendees();
-  // Rows are set in place: a check click's item stays alive while its signal runs.
-  while (ListViewAttendees->topLevelItemCount() > static_cast<int>(rows.size()))
-    delete ListViewAttendees->takeTopLevelItem(ListViewAttendees->topLevelItemCount() - 1);
-  while (ListViewAttendees->topLevelItemCount() < static_cast<int>(rows.size())) new QTreeWidgetItem(ListViewAttendees);
+  SetItemCount(ListViewAttendees, static_cast<int>(rows.size()));
   for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
     const TTriggerAttendeeRow& row = rows[static_cast<std::size_t>(i)];
     QTreeWidgetItem* item = ListViewAttendees->topLevelItem(i);
@@ -540,9 +540,7 @@ void TFormWorkflowTriggerProperties::FillAttendees() {
 void TFormWorkflowTriggerProperties::FillStatuses() {
   FLoading = true;
   const std::vector<TTriggerCheckItem>& statuses = FWizard.Statuses();
-  while (ListViewStatuses->topLevelItemCount() > static_cast<int>(statuses.size()))
-    delete ListViewStatuses->takeTopLevelItem(ListViewStatuses->topLevelItemCount() - 1);
-  while (ListViewStatuses->topLevelItemCount() < static_cast<int>(statuses.size())) new QTreeWidgetItem(ListViewStatuses);
+  SetItemCount(ListViewStatuses, static_cast<int>(statuses.size()));
   for (int i = 0; i < static_cast<int>(statuses.size()); ++i) {
     QTreeWidgetItem* item = ListViewStatuses->topLevelItem(i);
     item->setText(0, Q(statuses[static_cast<std::size_t>(i)].Caption));
