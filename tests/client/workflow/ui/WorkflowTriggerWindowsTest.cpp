@@ -38,17 +38,13 @@
 #include "platform/ui/UnitPickers.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/TestPaths.h"
+#include "tests/client/workflow/ui/WorkflowWindowSupport.h"
 #include "tests/client/core/PermissionTestSupport.h"
 #include "tools/localservice/TestCertificate.h"
 
 namespace {
 
-void SaveScreenshot(QWidget& window, const char* name) {
-  const char* folder = std::getenv("WORKFLOW_SCREENSHOT_DIR");
-  if (folder == nullptr || !*folder) return;
-  QApplication::processEvents();
-  window.grab().save(QString::fromStdString(std::string(folder) + "/" + name));
-}
+using workflow_test::SaveScreenshot;
 
 int IndexOf(QComboBox* box, const char* text) { return box->findText(QString::fromUtf8(text)); }
 
@@ -83,22 +79,9 @@ protected:
   }
 
   std::unique_ptr<TFormWorkflowAdministrator> OpenWindow(TQuarnelServer& session, int mode = WorkflowModeFull) {
-    auto form = CreateForm<TFormWorkflowAdministrator>(session);
-    form->SetClock([] { return ISOToDateTime("2026-12-16T10:00:00"); });
-    form->SetPermissionTest([](int, int, int, bool) { return true; });
-    form->resize(1400, 900);
-    form->Initialize(LoadXML(
-        "<qn:event xmlns:qn=\"quarnel-node-2.2\" internaleventid=\"102\" eventid=\"P-102\" name=\"Paper tender\"/>"),
-        mode);
-    form->show();
-    return form;
+    return workflow_test::OpenSampleWindow(session, mode, [](int, int, int, bool) { return true; });
   }
-  std::unique_ptr<TQuarnelServer> SecondSession() {
-    auto server = std::make_unique<TQuarnelServer>("second-session");
-    server->SetUI(&World.UI);
-    server->LoadConnection(World.Connection);
-    return server;
-  }
+  std::unique_ptr<TQuarnelServer> SecondSession() { return workflow_test::NewLogin(World.UI, World.Connection); }
   static std::string PageText(TFormWorkflowAdministrator& form) { return form.WebBrowser->GetBodyText(); }
 
   permission_test::TSignedInWorld World;
