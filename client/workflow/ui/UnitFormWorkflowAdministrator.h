@@ -132,6 +132,11 @@ private:
 
   void DeleteActivity();
   void DeleteTrigger();
+  void AddTrigger();
+  void EditSelectedTrigger();
+  void EditTrigger(const TXMLNode& trigger, bool append);
+  void EditTriggerTime();
+  void EditAttendeeStatus(const TXMLNode& activity, const TXMLNode& attendee);
   void PendingItem(bool execute);
   void TriggerTime(bool execute);
   void EmailAttendee();

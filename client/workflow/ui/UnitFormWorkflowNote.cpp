@@ -12,6 +12,7 @@
 #include "client/core/UnitQuarnelAccountServices.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelServer.h"
+#include "client/workflow/ui/UnitWorkflowDialogControls.h"
 #include "platform/ui/UnitControls.h"
 
 namespace {
@@ -68,23 +69,7 @@ TFormWorkflowNote::TFormWorkflowNote(QWidget* owner) : TQuarnelForm(owner) {
   notesLayout->addWidget(MemoNotes);
   layout->addWidget(notes, 1);
 
-  auto* buttons = new QHBoxLayout();
-  ButtonHelp = new TButton(this, "ButtonHelp", "Help");
-  ButtonBack = new TButton(this, "ButtonBack", "< Back");
-  ButtonBack->setEnabled(false);
-  ButtonFinish = new TButton(this, "ButtonFinish", "Finish");
-  ButtonFinish->SetDefault(true);
-  ButtonFinish->SetModalResult(mrOk);
-  ButtonCancel = new TButton(this, "ButtonCancel", "Cancel");
-  ButtonCancel->SetModalResult(mrCancel);
-  ButtonCancel->SetCancel(true);
-  buttons->addWidget(ButtonHelp);
-  buttons->addStretch(1);
-  buttons->addWidget(ButtonBack);
-  buttons->addWidget(ButtonFinish);
-  buttons->addWidget(ButtonCancel);
-  layout->addLayout(buttons);
-  ButtonHelp->OnClick = [](TButton*) { ShowFormHelp(HelpContextWorkflowNote); };
+  AddFinishButtons(this, layout, HelpContextWorkflowNote, ButtonHelp, ButtonBack, ButtonFinish, ButtonCancel);
 
   connect(RadioButtonActivity, &QRadioButton::clicked, this, [this] {
     FEditor.CheckTarget(false);
@@ -106,11 +91,7 @@ TFormWorkflowNote::TFormWorkflowNote(QWidget* owner) : TQuarnelForm(owner) {
   });
   connect(MemoNotes, &QPlainTextEdit::textChanged, this, [this] {
     if (FUpdating) return;
-    // The box breaks lines with LF; the note keeps CR LF.
-    std::string text = MemoNotes->toPlainText().toStdString();
-    std::string crlf;
-    for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    FEditor.SetText(crlf);
+    FEditor.SetText(MemoTextWithCrLf(MemoNotes->toPlainText()));
     UpdateControls();
   });
 }
@@ -120,10 +101,7 @@ void TFormWorkflowNote::Load(const std::string& noteXml, const TXMLNode& project
   FUpdating = true;
   Fill(ComboBoxActivities, FEditor.ActivityNames());
   Fill(ComboBoxAttendees, FEditor.AttendeeNames());
-  std::string text;
-  for (std::size_t i = 0; i < FEditor.Text().size(); ++i)
-    if (FEditor.Text()[i] != '\r') text += FEditor.Text()[i];
-  MemoNotes->setPlainText(Q(text));
+  MemoNotes->setPlainText(MemoTextWithoutCr(FEditor.Text()));
   FUpdating = false;
   UpdateControls();
 }
