@@ -1,0 +1,148 @@
+#include "client/workflow/ui/UnitFormWorkflowAttendeeStatus.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+#include "client/core/UnitQuarnelAccountServices.h"
+#include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitPickers.h"
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+constexpr int HelpContextAttendeeStatus = 7145;
+
+// The box breaks lines with LF; the element keeps CR LF.
+std::string WithCrLf(const QString& text) {
+  std::string crlf;
+  for (char c : text.toStdString()) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return crlf;
+}
+
+QString WithoutCr(const std::string& text) {
+  std::string plain;
+  for (char c : text)
+    if (c != '\r') plain += c;
+  return Q(plain);
+}
+
+}  // namespace
+
+TFormWorkflowAttendeeStatus::TFormWorkflowAttendeeStatus(QWidget* owner) : TQuarnelForm(owner) {
+  SetName("FormWorkflowAttendeeStatus");
+  SetCaption("Attendee Status");
+  SetBorderStyle(TFormBorderStyle::bsDialog);
+  SetPosition(TPosition::poScreenCenter);
+  resize(520, 420);
+  auto* layout = new QVBoxLayout(this);
+  AddTitleAndDescription(this, layout, LabelTitle, LabelDescription);
+  LabelTitle->setText(Q("Attendee Status"));
+  LabelDescription->setText(Q("Set the attendee's status in this activity, the time the status was reached and any notes."));
+
+  auto* grid = new QGridLayout();
+  grid->addWidget(new QLabel(Q("Activity:"), this), 0, 0);
+  LabelActivityName = new QLabel(this);
+  LabelActivityName->setObjectName("LabelActivityName");
+  grid->addWidget(LabelActivityName, 0, 1, 1, 2);
+  grid->addWidget(new QLabel(Q("Attendee:"), this), 1, 0);
+  LabelAttendeeName = new QLabel(this);
+  LabelAttendeeName->setObjectName("LabelAttendeeName");
+  LabelAttendeeName->setTextFormat(Qt::PlainText);
+  grid->addWidget(LabelAttendeeName, 1, 1, 1, 2);
+  auto* statusLabel = new QLabel(Q("&Status:"), this);
+  ComboBoxStatus = new QComboBox(this);
+  ComboBoxStatus->setObjectName("ComboBoxStatus");
+  statusLabel->setBuddy(ComboBoxStatus);
+  grid->addWidget(statusLabel, 2, 0);
+  grid->addWidget(ComboBoxStatus, 2, 1, 1, 2);
+  auto* timeLabel = new QLabel(Q("Status &Time:"), this);
+  DatePickerStatus = new TDateTimePicker(this, "DatePickerStatus", TDateTimeKind::dtkDate);
+  TimePickerStatus = new TDateTimePicker(this, "TimePickerStatus", TDateTimeKind::dtkTime);
+  timeLabel->setBuddy(DatePickerStatus);
+  grid->addWidget(timeLabel, 3, 0);
+  grid->addWidget(DatePickerStatus, 3, 1);
+  grid->addWidget(TimePickerStatus, 3, 2);
+  grid->setColumnStretch(1, 1);
+  grid->setColumnStretch(2, 1);
+  layout->addLayout(grid);
+  auto* notesLabel = new QLabel(Q("&Notes:"), this);
+  MemoNotes = new QPlainTextEdit(this);
+  MemoNotes->setObjectName("MemoNotes");
+  notesLabel->setBuddy(MemoNotes);
+  layout->addWidget(notesLabel);
+  layout->addWidget(MemoNotes, 1);
+
+  auto* buttons = new QHBoxLayout();
+  ButtonHelp = new TButton(this, "ButtonHelp", "Help");
+  ButtonBack = new TButton(this, "ButtonBack", "< Back");
+  ButtonBack->setEnabled(false);
+  ButtonFinish = new TButton(this, "ButtonFinish", "Finish");
+  ButtonFinish->SetDefault(true);
+  ButtonFinish->SetModalResult(mrOk);
+  ButtonCancel = new TButton(this, "ButtonCancel", "Cancel");
+  ButtonCancel->SetModalResult(mrCancel);
+  ButtonCancel->SetCancel(true);
+  buttons->addWidget(ButtonHelp);
+  buttons->addStretch(1);
+  buttons->addWidget(ButtonBack);
+  buttons->addWidget(ButtonFinish);
+  buttons->addWidget(ButtonCancel);
+  layout->addLayout(buttons);
+  ButtonHelp->OnClick = [](TButton*) { ShowFormHelp(HelpContextAttendeeStatus); };
+
+  connect(ComboBoxStatus, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (FLoading) return;
+    FEditor.SelectStatus(index, Now());
+    ShowTime();
+    UpdateControls();
+  });
+  const auto timeChanged = [this](TDateTimePicker*) {
+    if (FLoading) return;
+    FEditor.SetStatusTime(CombinePickers(DatePickerStatus, TimePickerStatus));
+    UpdateControls();
+  };
+  DatePickerStatus->OnChange = timeChanged;
+  TimePickerStatus->OnChange = timeChanged;
+  connect(MemoNotes, &QPlainTextEdit::textChanged, this, [this] {
+    if (FLoading) return;
+    FEditor.SetNotes(WithCrLf(MemoNotes->toPlainText()));
+    UpdateControls();
+  });
+}
+
+void TFormWorkflowAttendeeStatus::ShowTime() {
+  const bool loading = FLoading;
+  FLoading = true;
+  SetPickers(DatePickerStatus, TimePickerStatus, FEditor.StatusTime());
+  FLoading = loading;
+}
+
+void TFormWorkflowAttendeeStatus::UpdateControls() { ButtonFinish->setEnabled(FEditor.CanFinish()); }
+
+void TFormWorkflowAttendeeStatus::Load(const std::string& attendeeStatusXml, const TXMLNode& projectNode,
+                                       const TXMLNode& activity) {
+  FEditor.Load(attendeeStatusXml, projectNode, activity, TranslatedText(SNoStatus), Now());
+  FLoading = true;
+  LabelActivityName->setText(Q(FEditor.ActivityName()));
+  LabelAttendeeName->setText(Q(FEditor.AttendeeName()));
+  ComboBoxStatus->clear();
+  for (const std::string& name : FEditor.Choices().Names) ComboBoxStatus->addItem(Q(name));
+  ComboBoxStatus->setCurrentIndex(FEditor.StatusIndex());
+  MemoNotes->setPlainText(WithoutCr(FEditor.Notes()));
+  FLoading = false;
+  ShowTime();
+  UpdateControls();
+}
+
+bool TFormWorkflowAttendeeStatus::Execute(const std::string& attendeeStatusXml, const TXMLNode& projectNode,
+                                          const TXMLNode& activity) {
+  Load(attendeeStatusXml, projectNode, activity);
+  return ShowModal() == mrOk;
+}
+
+std::string TFormWorkflowAttendeeStatus::GetAttendeeStatusXML() const { return FEditor.StatusXml(); }
