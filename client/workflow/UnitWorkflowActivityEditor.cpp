@@ -151,7 +151,7 @@ bool TWorkflowActivityEditor::CanNext() const {
   return FPage != aepGeneral || !FName.empty();
 }
 
-std::string TWorkflowActivityEditor::NextCaption() const { return T(HasNextPage() ? SCaptionNext : SCaptionFinish); }
+std::string TWorkflowActivityEditor::NextCaption() const { return T(HasNextPage() ? SActivityCaptionNext : SActivityCaptionFinish); }
 
 std::string TWorkflowActivityEditor::Caption() const {
   return FName.empty() ? T(SCaptionWithoutName) : Format(T(SCaptionWithName), {FName});
@@ -714,7 +714,7 @@ bool TWorkflowActivityEditor::CheckAttendees() {
   for (const TGroupRow& group : FGroups)
     if (group.Checked) return true;
   if (FActivity.SelectSingleNode("qn:attendees/qn:attendee")) return true;
-  return Ask(T(SPromptValidateAttendees), TMsgDlgType::mtConfirmation);
+  return Ask(T(SPromptValidateActivityAttendees), TMsgDlgType::mtConfirmation);
 }
 
 // ---- Triggers ----------------------------------------------------------------------------------------

@@ -25,8 +25,8 @@ enum TActivityEditorPage { aepGeneral = 0, aepDateTime = 1, aepStatuses = 2, aep
 inline constexpr int ActivityEditorPageCount = 5;
 inline constexpr int ActivityMaskAll = 31;
 
-inline constexpr const char* SCaptionNext = "_CCaptionNext|Next >";
-inline constexpr const char* SCaptionFinish = "_CCaptionFinish|Finish";
+inline constexpr const char* SActivityCaptionNext = "_CCaptionNext|Next >";
+inline constexpr const char* SActivityCaptionFinish = "_CCaptionFinish|Finish";
 inline constexpr const char* SCannotModifyEventTimes =
     "_CCannotModifyEventTimes|You must go to Lots and Items Setup to modify live event times.";
 inline constexpr const char* SErrorEndTimeBeforeStartTime =
@@ -41,7 +41,7 @@ inline constexpr const char* SPromptChangeStartTime =
 inline constexpr const char* SPromptConflicts =
     "_CPromptConflicts|The project contains scheduling conflicts, where activities are overlapping with their "
     "dependencies.  All conflicts must be resolved before continuing.  Would you like to resolve the conflicts?";
-inline constexpr const char* SPromptCanClose =
+inline constexpr const char* SPromptActivityCanClose =
     "_CPromptCanClose|By not clicking Finish, you will cancel any changes you have made.  Are you sure you want to "
     "cancel your changes?";
 inline constexpr const char* SErrorNoStatusLevel =
@@ -58,7 +58,7 @@ inline constexpr const char* SPromptAttendeesMayHaveStatus =
 inline constexpr const char* SErrorCannotToggleQuestionnaireActivity =
     "_CErrorCannotToggleQuestionnaireActivity|Attendees cannot be added or removed within this activity.  Only "
     "respondents can be invited to this activity.  To change the permissions of a user, please use the Survey Editor.";
-inline constexpr const char* SPromptValidateAttendees =
+inline constexpr const char* SPromptValidateActivityAttendees =
     "_CPromptValidateAttendees|You have not invited any attendees to this activity.  Are you sure you want to continue?";
 inline constexpr const char* SPromptDeleteTriggers = "_CPromptDeleteTrigger|Are you sure you want to delete the selected trigger(s)?";
 inline constexpr const char* SPromptInvalidTriggerTypes =

@@ -22,6 +22,8 @@
 #include "client/core/UnitQuarnelPermissions.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
+#include "client/workflow/ui/UnitFormWorkflowAttendeeStatus.h"
+#include "client/workflow/ui/UnitFormWorkflowTriggerProperties.h"
 #include "client/workflow/ui/UnitFormWorkflowActivityTimes.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitForms.h"
@@ -427,6 +429,19 @@ void TFormWorkflowActivityEditor::Load(const TXMLNode& project, const TXMLNode& 
     if (!times->Execute(project, catalogue, workflowXml)) return std::nullopt;
     return times->GetWorkflowXML();
   };
+  dialogs.EditAttendeeStatus = [this](const std::string& statusXml, const TXMLNode& projectNode,
+                                      const TXMLNode& activity) -> std::optional<std::string> {
+    auto dialog = CreateForm<TFormWorkflowAttendeeStatus>(this);
+    if (!dialog->Execute(statusXml, projectNode, activity)) return std::nullopt;
+    return dialog->GetAttendeeStatusXML();
+  };
+  dialogs.EditTrigger = [this](const TXMLNode& projectNode, const TXMLNode& workflowNode, const TXMLNode& activity,
+                               const TXMLNode& types, const std::string& triggerXml,
+                               bool isNew) -> std::optional<std::string> {
+    auto wizard = CreateForm<TFormWorkflowTriggerProperties>(this);
+    if (!wizard->Execute(projectNode, workflowNode, activity, types, triggerXml, isNew)) return std::nullopt;
+    return wizard->GetTriggerXml();
+  };
   FEditor.SetDialogs(std::move(dialogs));
   FFinished = false;
   FEditor.Begin();
@@ -452,7 +467,7 @@ void TFormWorkflowActivityEditor::BackExecute() { FEditor.Back(); }
 
 void TFormWorkflowActivityEditor::FormCloseQuery(bool& canClose) {
   if (FFinished || !FEditor.Modified()) return;
-  canClose = QuarnelPrompt().MessageDlg(::Translate(ActivityEditorNamespace, SPromptCanClose), TMsgDlgType::mtConfirmation,
+  canClose = QuarnelPrompt().MessageDlg(::Translate(ActivityEditorNamespace, SPromptActivityCanClose), TMsgDlgType::mtConfirmation,
                                         TMsgDlgButtons{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) == mrYes;
 }
 
@@ -641,7 +656,7 @@ void TFormWorkflowActivityEditor::UpdateActions() {
   const std::vector<int> attendees = SelectedRows(ListViewAttendees);
   const bool editable = FEditor.CanEditAttendees(attendees);
   const bool statusDialog = editable && attendees.size() == 1;
-  ActionEditAttendee->setEnabled(statusDialog && false);
+  ActionEditAttendee->setEnabled(statusDialog);
   ActionSetAttendeeStatus->setEnabled(editable);
   ActionSelectAllAttendees->setEnabled(ListViewAttendees->topLevelItemCount() > 0 &&
                                        static_cast<int>(attendees.size()) < ListViewAttendees->topLevelItemCount());
@@ -650,8 +665,7 @@ void TFormWorkflowActivityEditor::UpdateActions() {
   const std::vector<int> triggers = SelectedRows(ListViewTriggers);
   bool noneSelected = false;
   for (int row : triggers) noneSelected = noneSelected || FEditor.Triggers()[static_cast<std::size_t>(row)].TriggerId.empty();
-  const bool wizard = false;
-  ActionNewTrigger->setEnabled(wizard && !FEditor.Triggers().empty());
-  ActionEditTriggerProperties->setEnabled(wizard && triggers.size() == 1);
+  ActionNewTrigger->setEnabled(!FEditor.Triggers().empty());
+  ActionEditTriggerProperties->setEnabled(triggers.size() == 1);
   ActionDeleteTrigger->setEnabled(!triggers.empty() && !noneSelected);
 }

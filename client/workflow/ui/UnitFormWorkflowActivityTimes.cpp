@@ -232,6 +232,6 @@ void TFormWorkflowActivityTimes::EditSelectedActivity() {
 
 void TFormWorkflowActivityTimes::FormCloseQuery(bool& canClose) {
   if (ModalResult() == mrOk || !FTimes.Changed()) return;
-  canClose = QuarnelPrompt().MessageDlg(::Translate(ActivityTimesNamespace, SPromptCanClose), TMsgDlgType::mtConfirmation,
+  canClose = QuarnelPrompt().MessageDlg(::Translate(ActivityTimesNamespace, SPromptActivityCanClose), TMsgDlgType::mtConfirmation,
                                         TMsgDlgButtons{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) == mrYes;
 }
