@@ -150,10 +150,15 @@ TFormWorkflowActivityEditor::TFormWorkflowActivityEditor(QWidget* owner) : TQuar
     TimePickerEnd = new TDateTimePicker(TabSheetDateTime, "TimePickerEnd", TDateTimeKind::dtkTime);
     LabelDuration = new QLabel(TabSheetDateTime);
     LabelDuration->setObjectName("LabelDuration");
-    grid->addWidget(new QLabel(Q("&Start:"), TabSheetDateTime), 0, 0);
+    const auto label = [this](const char* text, QWidget* buddy) {
+      auto* caption = new QLabel(Q(text), TabSheetDateTime);
+      caption->setBuddy(buddy);
+      return caption;
+    };
+    grid->addWidget(label("&Start:", DatePickerStart), 0, 0);
     grid->addWidget(DatePickerStart, 0, 1);
     grid->addWidget(TimePickerStart, 0, 2);
-    grid->addWidget(new QLabel(Q("&End:"), TabSheetDateTime), 1, 0);
+    grid->addWidget(label("&End:", DatePickerEnd), 1, 0);
     grid->addWidget(DatePickerEnd, 1, 1);
     grid->addWidget(TimePickerEnd, 1, 2);
     grid->addWidget(new QLabel(Q("Duration:"), TabSheetDateTime), 2, 0);
@@ -321,9 +326,9 @@ TFormWorkflowActivityEditor::TFormWorkflowActivityEditor(QWidget* owner) : TQuar
     groups->setMaximumWidth(230);
     row->addWidget(groups);
     ListViewAttendees = NewList(TabSheetAttendees, "ListViewAttendees", {"Name", "Company", "Access", "Status"}, true);
-    ListViewAttendees->header()->resizeSection(0, 150);
-    ListViewAttendees->header()->resizeSection(1, 120);
-    ListViewAttendees->header()->resizeSection(2, 150);
+    ListViewAttendees->header()->resizeSection(0, 130);
+    ListViewAttendees->header()->resizeSection(1, 100);
+    ListViewAttendees->header()->resizeSection(2, 125);
     ListViewAttendees->header()->setSectionsClickable(true);
     row->addWidget(ListViewAttendees, 1);
     page->addLayout(row, 1);
