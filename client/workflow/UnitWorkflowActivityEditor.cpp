@@ -123,9 +123,9 @@ void TWorkflowActivityEditor::FillFromActivity() {
   FGroups.clear();
   FGroups.push_back({"isowner=1", T(SCaptionProjectOwner), false});
   FGroups.push_back({"isenabled=0", T(SCaptionAllDisabledAttendees), false});
-  for (const TRoleEntry& role : FRoles) FGroups.push_back({role.Id, role.Name, false});
+  for (const TActivityRoleEntry& role : FRoles) FGroups.push_back({role.Id, role.Name, false});
   const std::string groups = FActivity.GetAttribute("attendeegroupsstring");
-  for (TGroupRow& group : FGroups) group.Checked = ContainsGroup(groups, group.Key);
+  for (TActivityGroupRow& group : FGroups) group.Checked = ContainsGroup(groups, group.Key);
   BuildTriggers();
   BuildObjects();
 }
@@ -303,24 +303,24 @@ void TWorkflowActivityEditor::BuildDependencies() {
   for (const TXMLNode& other : WorkflowActivities(FWorkflow)) {
     const std::string otherId = other.GetAttribute("workflowactivityid");
     if (otherId == id) continue;
-    TDependencyRow row{otherId, other.GetAttribute("name"), LocalCaption(other.GetAttribute("starttime")),
-                       LocalCaption(other.GetAttribute("endtime")), TDependencyState::Unchecked};
+    TActivityDependencyRow row{otherId, other.GetAttribute("name"), LocalCaption(other.GetAttribute("starttime")),
+                       LocalCaption(other.GetAttribute("endtime")), TActivityDependencyState::Unchecked};
     if (!FTimesEditable || DependsOn(FWorkflow, other, FActivity))
-      row.State = TDependencyState::Locked;
+      row.State = TActivityDependencyState::Locked;
     else if (FActivity.SelectSingleNode("qn:prerequisites/qn:prerequisite[@prerequisiteactivityid=" +
                                         XPathStringLiteral(otherId) + "]"))
-      row.State = TDependencyState::Checked;
+      row.State = TActivityDependencyState::Checked;
     FDependencies.push_back(row);
   }
   SetImplied();
 }
 
 void TWorkflowActivityEditor::SetImplied() {
-  for (TDependencyRow& row : FDependencies)
-    if (row.State == TDependencyState::Implied) row.State = TDependencyState::Unchecked;
+  for (TActivityDependencyRow& row : FDependencies)
+    if (row.State == TActivityDependencyState::Implied) row.State = TActivityDependencyState::Unchecked;
   std::vector<std::string> implied;
-  for (const TDependencyRow& row : FDependencies) {
-    if (row.State != TDependencyState::Checked) continue;
+  for (const TActivityDependencyRow& row : FDependencies) {
+    if (row.State != TActivityDependencyState::Checked) continue;
     const TXMLNode activity = FindActivity(FWorkflow, row.Id);
     if (!activity) continue;
     // Everything this prerequisite needs itself, however deep.
@@ -338,18 +338,18 @@ void TWorkflowActivityEditor::SetImplied() {
       }
     }
   }
-  for (TDependencyRow& row : FDependencies)
-    if (row.State != TDependencyState::Locked && std::find(implied.begin(), implied.end(), row.Id) != implied.end())
-      row.State = TDependencyState::Implied;
+  for (TActivityDependencyRow& row : FDependencies)
+    if (row.State != TActivityDependencyState::Locked && std::find(implied.begin(), implied.end(), row.Id) != implied.end())
+      row.State = TActivityDependencyState::Implied;
 }
 
 void TWorkflowActivityEditor::ToggleDependency(int index) {
   if (index < 0 || index >= static_cast<int>(FDependencies.size())) return;
-  TDependencyRow& row = FDependencies[static_cast<std::size_t>(index)];
-  if (row.State == TDependencyState::Unchecked)
-    row.State = TDependencyState::Checked;
-  else if (row.State == TDependencyState::Checked)
-    row.State = TDependencyState::Unchecked;
+  TActivityDependencyRow& row = FDependencies[static_cast<std::size_t>(index)];
+  if (row.State == TActivityDependencyState::Unchecked)
+    row.State = TActivityDependencyState::Checked;
+  else if (row.State == TActivityDependencyState::Checked)
+    row.State = TActivityDependencyState::Unchecked;
   else
     return;
   FModified = true;
@@ -360,8 +360,8 @@ bool TWorkflowActivityEditor::CheckTimes() {
   if (FEnd < FStart) throw EWorkflowError(T(SErrorEndTimeBeforeStartTime));
   if (FOpenedByTimes) return true;
   TXMLNode latest;
-  for (const TDependencyRow& row : FDependencies) {
-    if (row.State != TDependencyState::Checked) continue;
+  for (const TActivityDependencyRow& row : FDependencies) {
+    if (row.State != TActivityDependencyState::Checked) continue;
     const TXMLNode activity = FindActivity(FWorkflow, row.Id);
     if (activity && (!latest || activity.GetAttribute("endtime") > latest.GetAttribute("endtime"))) latest = activity;
   }
@@ -539,14 +539,14 @@ void TWorkflowActivityEditor::BuildAttendees() {
   const std::vector<TXMLNode> statuses = StatusElements();
   const TXMLNode defaultStatus = FActivity.SelectSingleNode("qn:statuses/qn:status[@isdefault='1']");
   for (const TXMLNode& attendee : ProjectAttendees(FProject)) {
-    TAttendeeRow row;
+    TActivityAttendeeRow row;
     row.Id = attendee.GetAttribute("eventattendeeid");
     row.Name = Format("%s, %s", {attendee.GetAttribute("lastname"), attendee.GetAttribute("firstname")});
     row.Company = attendee.GetAttribute("companyname");
     row.Email = attendee.GetAttribute("email");
     row.Enabled = attendee.GetAttribute("isenabled") == "1";
     row.RoleId = GetNodeText(attendee, "qn:permissions/@permissionroleid");
-    for (const TRoleEntry& role : FRoles)
+    for (const TActivityRoleEntry& role : FRoles)
       if (!row.RoleId.empty() && role.Id == row.RoleId) {
         row.Access = role.Name;
         row.UserType = role.UserType;
@@ -554,11 +554,11 @@ void TWorkflowActivityEditor::BuildAttendees() {
       }
     if (!row.Enabled) row.Access = Format(T(SFormatDisabled), {row.Access});
     if (IsAttendeeInGroups(FActivity, attendee))
-      row.State = TAttendeeState::Included;
+      row.State = TActivityAttendeeState::Included;
     else if (FActivity.SelectSingleNode("qn:attendees/qn:attendee[@eventattendeeid=" + XPathStringLiteral(row.Id) + "]"))
-      row.State = TAttendeeState::Invited;
+      row.State = TActivityAttendeeState::Invited;
     TXMLNode shown;
-    if (row.State != TAttendeeState::NotInvited) {
+    if (row.State != TActivityAttendeeState::NotInvited) {
       const std::string statusId =
           GetNodeText(FActivity, "qn:attendeestatuses/qn:attendeestatus[@eventattendeeid=" + XPathStringLiteral(row.Id) +
                                      "]/@workflowactivitystatusid");
@@ -582,11 +582,11 @@ void TWorkflowActivityEditor::BuildAttendees() {
 void TWorkflowActivityEditor::ToggleAttendee(int index) {
   if (index < 0 || index >= static_cast<int>(FAttendees.size())) return;
   if (FFixed && FType == 4) throw EWorkflowError(T(SErrorCannotToggleQuestionnaireActivity));
-  const TAttendeeRow& row = FAttendees[static_cast<std::size_t>(index)];
-  if (row.State == TAttendeeState::NotInvited) {
+  const TActivityAttendeeRow& row = FAttendees[static_cast<std::size_t>(index)];
+  if (row.State == TActivityAttendeeState::NotInvited) {
     const TXMLNode invited = AppendElement(SelectOrCreateNode(FActivity, "qn:attendees", WorkflowNamespaceURI), "qn:attendee");
     invited.SetAttribute("eventattendeeid", row.Id);
-  } else if (row.State == TAttendeeState::Invited) {
+  } else if (row.State == TActivityAttendeeState::Invited) {
     RemoveNodes(FActivity, "qn:attendees/qn:attendee[@eventattendeeid=" + XPathStringLiteral(row.Id) + "]");
   }
   BuildAttendees();
@@ -597,7 +597,7 @@ void TWorkflowActivityEditor::ToggleGroup(int index) {
   if (index < 0 || index >= static_cast<int>(FGroups.size()) || !GroupsEnabled()) return;
   FGroups[static_cast<std::size_t>(index)].Checked = !FGroups[static_cast<std::size_t>(index)].Checked;
   std::string groups;
-  for (const TGroupRow& group : FGroups)
+  for (const TActivityGroupRow& group : FGroups)
     if (group.Checked) groups += group.Key + "|";
   SetAttribute(FActivity, "attendeegroupsstring", groups.empty() ? std::string() : "|" + groups);
   BuildAttendees();
@@ -616,10 +616,10 @@ void TWorkflowActivityEditor::SortAttendees(int column) {
 
 void TWorkflowActivityEditor::SortRows() {
   // Equal keys keep their order ascending and turn it round descending.
-  std::vector<std::pair<TAttendeeRow, int>> rows;
+  std::vector<std::pair<TActivityAttendeeRow, int>> rows;
   for (std::size_t i = 0; i < FAttendees.size(); ++i) rows.emplace_back(FAttendees[i], static_cast<int>(i));
   const int column = FSortColumn;
-  const auto compare = [column](const std::pair<TAttendeeRow, int>& a, const std::pair<TAttendeeRow, int>& b) {
+  const auto compare = [column](const std::pair<TActivityAttendeeRow, int>& a, const std::pair<TActivityAttendeeRow, int>& b) {
     int order = 0;
     switch (column) {
       case 1: order = AnsiCompareText(a.first.Company, b.first.Company); break;
@@ -640,10 +640,10 @@ void TWorkflowActivityEditor::SortRows() {
   for (auto& [row, index] : rows) FAttendees.push_back(std::move(row));
 }
 
-std::vector<TStatusEntry> TWorkflowActivityEditor::StatusEntries() const {
-  std::vector<TStatusEntry> entries;
+std::vector<TActivityStatusEntry> TWorkflowActivityEditor::StatusEntries() const {
+  std::vector<TActivityStatusEntry> entries;
   if (!FActivity.SelectSingleNode("qn:statuses/qn:status[@isdefault='1']")) entries.push_back({"", T(SCaptionNoStatus), ""});
-  for (const TStatusRow& status : FStatuses) entries.push_back({status.Id, status.Name, status.Color});
+  for (const TActivityStatusRow& status : FStatuses) entries.push_back({status.Id, status.Name, status.Color});
   return entries;
 }
 
@@ -651,7 +651,7 @@ bool TWorkflowActivityEditor::CanEditAttendees(const std::vector<int>& rows) con
   if (rows.empty()) return false;
   for (int row : rows)
     if (row < 0 || row >= static_cast<int>(FAttendees.size()) ||
-        FAttendees[static_cast<std::size_t>(row)].State == TAttendeeState::NotInvited)
+        FAttendees[static_cast<std::size_t>(row)].State == TActivityAttendeeState::NotInvited)
       return false;
   return true;
 }
@@ -711,7 +711,7 @@ TXMLNode TWorkflowActivityEditor::AttendeesEmail(const std::vector<int>& rows) c
 }
 
 bool TWorkflowActivityEditor::CheckAttendees() {
-  for (const TGroupRow& group : FGroups)
+  for (const TActivityGroupRow& group : FGroups)
     if (group.Checked) return true;
   if (FActivity.SelectSingleNode("qn:attendees/qn:attendee")) return true;
   return Ask(T(SPromptValidateActivityAttendees), TMsgDlgType::mtConfirmation);
@@ -824,8 +824,8 @@ std::string TWorkflowActivityEditor::ActivityXml() const {
     activity.SetAttribute("endtime", DateTimeToISO(LocalToUTCDateTime(FEnd)));
     RemoveNodes(activity, "qn:prerequisites");
     const TXMLNode prerequisites = AppendElement(activity, "qn:prerequisites");
-    for (const TDependencyRow& row : FDependencies)
-      if (row.State == TDependencyState::Checked)
+    for (const TActivityDependencyRow& row : FDependencies)
+      if (row.State == TActivityDependencyState::Checked)
         AppendElement(prerequisites, "qn:prerequisite").SetAttribute("prerequisiteactivityid", row.Id);
   }
   if (InMask(aepStatuses)) {

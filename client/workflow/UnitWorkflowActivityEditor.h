@@ -69,46 +69,46 @@ inline constexpr const char* SPromptInvalidTriggerTypes =
 // The activity type names by workflowactivitytypeid, "Basic Activity" to "Survey Evaluation".
 const std::vector<std::string>& ActivityTypeNames();
 
-enum class TDependencyState { Unchecked, Checked, Locked, Implied };
-struct TDependencyRow {
+enum class TActivityDependencyState { Unchecked, Checked, Locked, Implied };
+struct TActivityDependencyRow {
   std::string Id, Name, Start, End;  // start and end in local time, format "c"
-  TDependencyState State = TDependencyState::Unchecked;
+  TActivityDependencyState State = TActivityDependencyState::Unchecked;
 };
 
 struct TActivityObjectEntry {
   std::string Name, Id;  // "(any)" has no id
 };
 
-struct TStatusRow {
+struct TActivityStatusRow {
   std::string Id, Name, Level, Color;  // Color: RRGGBB
   bool IsDefault = false;
 };
 
-enum class TAttendeeState { NotInvited, Invited, Included };
-struct TAttendeeRow {
+enum class TActivityAttendeeState { NotInvited, Invited, Included };
+struct TActivityAttendeeRow {
   std::string Id, Name, Company, Access, Email;
   bool Enabled = true;
-  TAttendeeState State = TAttendeeState::NotInvited;
+  TActivityAttendeeState State = TActivityAttendeeState::NotInvited;
   std::string StatusName, StatusColor, StatusId;
   int StatusSortOrder = 0;
   int UserType = -1, RoleSortOrder = -1;
   std::string RoleId;
 };
 
-struct TGroupRow {
+struct TActivityGroupRow {
   std::string Key, Name;
   bool Checked = false;
 };
 
-struct TStatusEntry {
+struct TActivityStatusEntry {
   std::string Id, Name, Color;  // "(no status)" has no id
 };
 
-struct TTriggerRow {
+struct TActivityTriggerRow {
   std::string TriggerId, TypeId, Action, Execution;  // no trigger id: the type's "(none)" row
 };
 
-struct TRoleEntry {
+struct TActivityRoleEntry {
   std::string Id, Name;
   int UserType = -1, SortOrder = -1;
 };
@@ -177,13 +177,13 @@ public:
   std::string DurationText() const;
   void SetStart(TDateTime local);
   void SetEnd(TDateTime local);
-  const std::vector<TDependencyRow>& Dependencies() const { return FDependencies; }
+  const std::vector<TActivityDependencyRow>& Dependencies() const { return FDependencies; }
   void ToggleDependency(int row);
   // The check when Next leaves the page.
   bool CheckTimes();
 
   // ---- Status levels ----
-  const std::vector<TStatusRow>& Statuses() const { return FStatuses; }
+  const std::vector<TActivityStatusRow>& Statuses() const { return FStatuses; }
   bool AllowAttendeeStatusChange() const { return FAllowStatusChange; }
   void SetAllowAttendeeStatusChange(bool value);
   // The name asked for until it is valid; the new row, -1 when cancelled.
@@ -197,15 +197,15 @@ public:
   int MoveStatus(int row, int delta);
 
   // ---- Attendees ----
-  const std::vector<TAttendeeRow>& Attendees() const { return FAttendees; }
-  const std::vector<TGroupRow>& Groups() const { return FGroups; }
-  const std::vector<TRoleEntry>& Roles() const { return FRoles; }
+  const std::vector<TActivityAttendeeRow>& Attendees() const { return FAttendees; }
+  const std::vector<TActivityGroupRow>& Groups() const { return FGroups; }
+  const std::vector<TActivityRoleEntry>& Roles() const { return FRoles; }
   bool GroupsEnabled() const { return !(FFixed && FType == 4); }
   void BuildAttendees();
   void ToggleAttendee(int row);
   void ToggleGroup(int index);
   void SortAttendees(int column);
-  std::vector<TStatusEntry> StatusEntries() const;
+  std::vector<TActivityStatusEntry> StatusEntries() const;
   void SetAttendeeStatus(const std::vector<int>& rows, const std::string& statusId);
   bool EditAttendeeStatus(int row);
   // Edit and Set Status need every selected row invited or included.
@@ -215,7 +215,7 @@ public:
   bool CheckAttendees();
 
   // ---- Triggers ----
-  const std::vector<TTriggerRow>& Triggers() const { return FTriggers; }
+  const std::vector<TActivityTriggerRow>& Triggers() const { return FTriggers; }
   // row -1: a new trigger without a type.
   bool EditTrigger(int row);
   void DeleteTriggers(const std::vector<int>& rows);
@@ -260,12 +260,12 @@ private:
   bool FAllowStatusChange = false;
   std::vector<TActivityObjectEntry> FObjects;
   int FObjectIndex = -1;
-  std::vector<TDependencyRow> FDependencies;
-  std::vector<TStatusRow> FStatuses;
-  std::vector<TAttendeeRow> FAttendees;
-  std::vector<TGroupRow> FGroups;
-  std::vector<TRoleEntry> FRoles;
-  std::vector<TTriggerRow> FTriggers;
+  std::vector<TActivityDependencyRow> FDependencies;
+  std::vector<TActivityStatusRow> FStatuses;
+  std::vector<TActivityAttendeeRow> FAttendees;
+  std::vector<TActivityGroupRow> FGroups;
+  std::vector<TActivityRoleEntry> FRoles;
+  std::vector<TActivityTriggerRow> FTriggers;
   int FSortColumn = 0;
   bool FSortAscending = true;
 };

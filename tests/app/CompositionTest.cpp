@@ -25,6 +25,7 @@
 //                                          TFormWorkflowAdministrator     InstallWorkflowModuleCommands
 //   SetBidOptimizationAnalysisBrowserFactory the embedded browser         the default (none set)
 //   SetWorkflowAdministratorBrowserFactory the embedded browser           the default (none set)
+//   SetWorkflowActivityTimesBrowserFactory the embedded browser           the default (none set)
 //   SetHtmlToPlainText                     the documents module           TTarvixBrowserStartup
 //   RegisterHtmlNodeClass                  the Word conversion's nodes    TTarvixBrowserStartup
 //   SetWordDocumentExporter                SaveXhtmlAsDocx                TTarvixBrowserStartup

@@ -2,7 +2,9 @@
 // sample data: the paper tender under Current Projects, "Project Management..." from the main
 // window, a note written on an attendee's status in "Project Note", and a second session that
 // finds the note where it was left; an execution waiting for approval approved from a page's
-// link and seen again in the next session, and "Project Triggers..." showing the triggers alone.
+// link and seen again in the next session, and "Project Triggers..." showing the triggers alone;
+// a new activity made in "Project Activity", whose date page sends the buyer to "Adjust Activity
+// Times" to resolve the sample's overlapping award, found with the award moved in the next session.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,8 @@
 #include <string>
 
 #include <QApplication>
+#include <QLabel>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -20,6 +24,8 @@
 #include "client/core/UnitQuarnelConnections.h"
 #include "client/shell/ui/UnitFormQuarnelTreeView.h"
 #include "client/workflow/UnitWorkflowDocument.h"
+#include "client/workflow/ui/UnitFormWorkflowActivityEditor.h"
+#include "client/workflow/ui/UnitFormWorkflowActivityTimes.h"
 #include "client/workflow/ui/UnitFormWorkflowAdministrator.h"
 #include "client/workflow/ui/UnitFormWorkflowNote.h"
 #include "platform/ui/UnitActions.h"
@@ -165,5 +171,62 @@ TEST_F(WorkflowRoad, AnAttendeesUserIsEditedFromTheTree) {
   for (const TLocalServiceRequest& request : Service->Requests())
     saved = saved || request.RequestXml.find("+44 20 7946 0504") != std::string::npos;
   EXPECT_TRUE(saved) << "the user went to the service with the new phone";
+}
+
+// Last: it adds an activity to the suite's store.
+TEST_F(WorkflowRoad, ANewActivityAndTheResolvedConflictAreThereInTheNextSession) {
+  ASSERT_NO_FATAL_FAILURE(OpenPaperTender());
+  Prompt.ExpectModal("TFormWorkflowAdministrator", [&](IModalForm& modal) -> TModalResult {
+    auto& form = dynamic_cast<TFormWorkflowAdministrator&>(modal);
+    EXPECT_TRUE(form.ActionNewActivity->isEnabled());
+    Prompt.ExpectModal("TFormWorkflowActivityEditor", [&](IModalForm& dialog) -> TModalResult {
+      auto& editor = dynamic_cast<TFormWorkflowActivityEditor&>(dialog);
+      editor.EditName->setText("Mill audit");
+      emit editor.EditName->textEdited(editor.EditName->text());
+      editor.ButtonNext->Click();
+      // Leaving the date page finds the sample's award overlapping the preliminary bids.
+      Prompt.ExpectMessageDlg("The project contains scheduling conflicts", mrOk)
+          .ExpectModal("TFormWorkflowActivityTimes", [&](IModalForm& times) -> TModalResult {
+            auto& adjust = dynamic_cast<TFormWorkflowActivityTimes&>(times);
+            EXPECT_TRUE(adjust.Times().Conflict()) << "the award overlaps the preliminary bids";
+            adjust.ExecuteLinkAction("ActionSelectActivity", "5");
+            adjust.ActionPostponeActivity->trigger();
+            adjust.ButtonFinish->Click();
+            return mrNone;
+          });
+      editor.ButtonNext->Click();
+      EXPECT_EQ(editor.LabelTitle->text().toStdString(), "Activity Status");
+      editor.ButtonNext->Click();
+      for (int i = 0; i < editor.CheckListBoxGroups->count(); ++i)
+        if (editor.CheckListBoxGroups->item(i)->text() == "Project Bidder")
+          editor.CheckListBoxGroups->item(i)->setCheckState(Qt::Checked);
+      editor.ButtonNext->Click();
+      EXPECT_EQ(editor.ButtonNext->Caption(), "Finish");
+      editor.ButtonNext->Click();
+      return mrNone;
+    });
+    form.ActionNewActivity->trigger();
+    EXPECT_TRUE(form.Workflow().SelectSingleNode("qn:workflowactivity[@name='Mill audit']"));
+    return mrCancel;
+  });
+  Command("ActionWorkflowManagement").Execute();
+  EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
+  Close();
+
+  ASSERT_NO_FATAL_FAILURE(OpenPaperTender());
+  Prompt.ExpectModal("TFormWorkflowAdministrator", [&](IModalForm& modal) -> TModalResult {
+    auto& form = dynamic_cast<TFormWorkflowAdministrator&>(modal);
+    const TXMLNode audit = form.Workflow().SelectSingleNode("qn:workflowactivity[@name='Mill audit']");
+    EXPECT_TRUE(audit) << "the new activity is kept";
+    if (audit) {
+      EXPECT_EQ(audit.GetAttribute("attendeegroupsstring"), "|7|");
+      EXPECT_EQ(audit.SelectNodes("qn:statuses/qn:status").Count(), 2);
+    }
+    EXPECT_EQ(FindActivity(form.Workflow(), "5").GetAttribute("starttime"), "2027-01-12T17:00:00")
+        << "the award starts when the preliminary bids end";
+    return mrCancel;
+  });
+  Command("ActionWorkflowManagement").Execute();
+  EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
 }
 }  // namespace

@@ -528,14 +528,14 @@ void TFormWorkflowActivityEditor::FillDateTime() {
   TimePickerEnd->setEnabled(FEditor.EndEditable());
   LabelDuration->setText(Q(FEditor.DurationText()));
   ListViewDependencies->clear();
-  for (const TDependencyRow& row : FEditor.Dependencies()) {
+  for (const TActivityDependencyRow& row : FEditor.Dependencies()) {
     auto* item = new QTreeWidgetItem(ListViewDependencies, {Q(row.Name), Q(row.Start), Q(row.End)});
     Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
     switch (row.State) {
-      case TDependencyState::Checked: item->setCheckState(0, Qt::Checked); flags |= Qt::ItemIsUserCheckable; break;
-      case TDependencyState::Unchecked: item->setCheckState(0, Qt::Unchecked); flags |= Qt::ItemIsUserCheckable; break;
-      case TDependencyState::Implied: item->setCheckState(0, Qt::PartiallyChecked); break;
-      case TDependencyState::Locked: item->setCheckState(0, Qt::Unchecked); flags &= ~Qt::ItemIsEnabled; break;
+      case TActivityDependencyState::Checked: item->setCheckState(0, Qt::Checked); flags |= Qt::ItemIsUserCheckable; break;
+      case TActivityDependencyState::Unchecked: item->setCheckState(0, Qt::Unchecked); flags |= Qt::ItemIsUserCheckable; break;
+      case TActivityDependencyState::Implied: item->setCheckState(0, Qt::PartiallyChecked); break;
+      case TActivityDependencyState::Locked: item->setCheckState(0, Qt::Unchecked); flags &= ~Qt::ItemIsEnabled; break;
     }
     item->setFlags(flags);
   }
@@ -549,7 +549,7 @@ void TFormWorkflowActivityEditor::FillStatuses() {
   RadioButtonAdministrators->setChecked(!FEditor.AllowAttendeeStatusChange());
   const std::vector<int> selected = SelectedRows(ListViewStatuses);
   ListViewStatuses->clear();
-  for (const TStatusRow& row : FEditor.Statuses()) {
+  for (const TActivityStatusRow& row : FEditor.Statuses()) {
     auto* item = new QTreeWidgetItem(ListViewStatuses, {Q(row.Name + (row.IsDefault ? " *" : "")), Q(row.Level)});
     item->setForeground(0, ColorOf(row.Color));
     item->setForeground(1, ColorOf(row.Color));
@@ -568,18 +568,18 @@ void TFormWorkflowActivityEditor::FillAttendees() {
   const bool was = FUpdating;
   FUpdating = true;
   CheckListBoxGroups->clear();
-  for (const TGroupRow& group : FEditor.Groups()) {
+  for (const TActivityGroupRow& group : FEditor.Groups()) {
     auto* item = new QListWidgetItem(Q(group.Name), CheckListBoxGroups);
     item->setFlags(FEditor.GroupsEnabled() ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable : Qt::ItemFlags());
     item->setCheckState(group.Checked ? Qt::Checked : Qt::Unchecked);
   }
   const std::vector<int> selected = SelectedRows(ListViewAttendees);
   ListViewAttendees->clear();
-  for (const TAttendeeRow& row : FEditor.Attendees()) {
+  for (const TActivityAttendeeRow& row : FEditor.Attendees()) {
     auto* item = new QTreeWidgetItem(ListViewAttendees, {Q(row.Name), Q(row.Company), Q(row.Access), Q(row.StatusName)});
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-    item->setCheckState(0, row.State == TAttendeeState::Invited    ? Qt::Checked
-                           : row.State == TAttendeeState::Included ? Qt::PartiallyChecked
+    item->setCheckState(0, row.State == TActivityAttendeeState::Invited    ? Qt::Checked
+                           : row.State == TActivityAttendeeState::Included ? Qt::PartiallyChecked
                                                                    : Qt::Unchecked);
     if (!row.StatusColor.empty()) item->setForeground(3, ColorOf(row.StatusColor));
     if (!row.Enabled) item->setForeground(0, QColor(Qt::gray));
@@ -592,16 +592,16 @@ void TFormWorkflowActivityEditor::FillAttendees() {
 void TFormWorkflowActivityEditor::FillStatusMenus() {
   MenuSetStatus->clear();
   MenuSelectAll->clear();
-  const std::vector<TStatusEntry> entries = FEditor.StatusEntries();
+  const std::vector<TActivityStatusEntry> entries = FEditor.StatusEntries();
   QMenu* access = MenuSelectAll->addMenu(Q("Access"));
-  for (const TRoleEntry& role : FEditor.Roles())
+  for (const TActivityRoleEntry& role : FEditor.Roles())
     connect(access->addAction(Q(role.Name)), &QAction::triggered, this, [this, id = role.Id] {
       for (int i = 0; i < static_cast<int>(FEditor.Attendees().size()); ++i)
         if (FEditor.Attendees()[static_cast<std::size_t>(i)].RoleId == id) ListViewAttendees->topLevelItem(i)->setSelected(true);
     });
   QMenu* byStatus = MenuSelectAll->addMenu(Q("Status"));
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const TStatusEntry& entry = entries[i];
+    const TActivityStatusEntry& entry = entries[i];
     QAction* set = MenuSetStatus->addAction(Q(entry.Name));
     QAction* select = byStatus->addAction(Q(entry.Name));
     if (!entry.Color.empty()) {
@@ -634,7 +634,7 @@ void TFormWorkflowActivityEditor::FillTriggers() {
   FUpdating = true;
   const std::vector<int> selected = SelectedRows(ListViewTriggers);
   ListViewTriggers->clear();
-  for (const TTriggerRow& row : FEditor.Triggers()) new QTreeWidgetItem(ListViewTriggers, {Q(row.Action), Q(row.Execution)});
+  for (const TActivityTriggerRow& row : FEditor.Triggers()) new QTreeWidgetItem(ListViewTriggers, {Q(row.Action), Q(row.Execution)});
   Reselect(ListViewTriggers, selected);
   FUpdating = was;
 }

@@ -220,7 +220,7 @@ TEST_F(ActivityEditor, DependenciesAreCheckedImpliedOrLocked) {
   Open(Activity4("", "<qn:prerequisites><qn:prerequisite prerequisiteactivityid=\"2\"/></qn:prerequisites>"), 2);
   const auto states = [&] {
     std::string text;
-    for (const TDependencyRow& row : Editor.Dependencies())
+    for (const TActivityDependencyRow& row : Editor.Dependencies())
       text += row.Name + ":" + "UCLI"[static_cast<int>(row.State)] + " ";
     return text;
   };
@@ -281,7 +281,7 @@ TEST_F(ActivityEditor, StatusNamesAreUniqueIgnoringCase) {
 TEST_F(ActivityEditor, GroupsIncludeAttendeesByOwnerRoleOrDisabled) {
   const auto states = [&] {
     std::string text;
-    for (const TAttendeeRow& row : Editor.Attendees()) text += "NIG"[static_cast<int>(row.State)];
+    for (const TActivityAttendeeRow& row : Editor.Attendees()) text += "NIG"[static_cast<int>(row.State)];
     return text;
   };
   Open(Activity4("", "<qn:attendees><qn:attendee eventattendeeid=\"1\"/></qn:attendees>", ""), 8);
@@ -341,7 +341,7 @@ TEST_F(ActivityEditor, AttendeeStatusesAndTheirSortOrder) {
   // equal and keep their order, or turn it round descending.
   const auto names = [&] {
     std::string text;
-    for (const TAttendeeRow& row : Editor.Attendees()) text += row.Name.substr(0, 3);
+    for (const TActivityAttendeeRow& row : Editor.Attendees()) text += row.Name.substr(0, 3);
     return text;
   };
   Editor.SortAttendees(3);
@@ -360,11 +360,11 @@ TEST_F(ActivityEditor, AttendeeStatusesAndTheirSortOrder) {
 TEST_F(ActivityEditor, TriggersOfAnotherActivityTypeAreRemovedAfterOneQuestion) {
   Open(Activity4(), ActivityMaskAll);
   std::string rows;
-  for (const TTriggerRow& row : Editor.Triggers()) rows += row.Action + "/" + row.Execution + "; ";
+  for (const TActivityTriggerRow& row : Editor.Triggers()) rows += row.Action + "/" + row.Execution + "; ";
   EXPECT_EQ(rows, "Status change/(none); Survey response/Change Status; Survey response/Send E-mail; ");
   Editor.SetType(2);  // Project Document
   rows.clear();
-  for (const TTriggerRow& row : Editor.Triggers()) rows += row.Action + "/" + row.Execution + "; ";
+  for (const TActivityTriggerRow& row : Editor.Triggers()) rows += row.Action + "/" + row.Execution + "; ";
   EXPECT_EQ(rows, "Status change/(none); Document read/(none); ");
   // Leaving General does not check while the Triggers page is to come; leaving Triggers does.
   for (int page = 0; page < 4; ++page) EXPECT_FALSE(Editor.Next());
