@@ -32,8 +32,8 @@ const char* const SNoTriggerForEvent = "_CNoTriggerForEvent|(none)";
 const char* const SChangeStatus = "_CExecutionTypes|Change Status";
 const char* const SSendEmail = "_CExecutionTypes|Send E-mail";
 
-bool Ask(const std::string& text, TMsgDlgType type) {
-  return QuarnelPrompt().MessageDlg(text, type, TMsgDlgButtons{TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel}) == mrOk;
+bool Ask(IQuarnelPrompt& prompt, const std::string& text, TMsgDlgType type) {
+  return prompt.MessageDlg(text, type, TMsgDlgButtons{TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel}) == mrOk;
 }
 
 std::string StatusColor(const TXMLNode& status) {
@@ -132,6 +132,11 @@ void TWorkflowActivityEditor::FillFromActivity() {
 
 void TWorkflowActivityEditor::Begin() { ShowPage(FPage); }
 
+IQuarnelPrompt& TWorkflowActivityEditor::Prompt() const {
+  if (!FPrompt) throw EWorkflowError("The activity editor has no prompt.");
+  return *FPrompt;
+}
+
 // ---- Navigation ----------------------------------------------------------------------------------------
 
 int TWorkflowActivityEditor::NextPage() const {
@@ -185,7 +190,7 @@ void TWorkflowActivityEditor::Back() {
 void TWorkflowActivityEditor::ShowPage(int page) {
   FPage = page;
   if (page == aepDateTime && !FTimesEditable)
-    QuarnelPrompt().MessageDlg(T(SCannotModifyEventTimes), TMsgDlgType::mtWarning, TMsgDlgButtons{TMsgDlgBtn::mbOK});
+    Prompt().MessageDlg(T(SCannotModifyEventTimes), TMsgDlgType::mtWarning, TMsgDlgButtons{TMsgDlgBtn::mbOK});
   if (page == aepAttendees) BuildAttendees();
 }
 
@@ -369,7 +374,7 @@ bool TWorkflowActivityEditor::CheckTimes() {
     const TDateTime latestEnd = UTCToLocalDateTime(WorkflowDateTime(latest.GetAttribute("endtime")));
     if (FStart < latestEnd) {
       if (FEnd < latestEnd && FixedPreliminaryBidsPublished()) throw EWorkflowError(T(SErrorCannotAdjustPreBidTime));
-      const TModalResult answer = QuarnelPrompt().MessageDlg(
+      const TModalResult answer = Prompt().MessageDlg(
           Format(T(SPromptChangeStartTime), {latest.GetAttribute("name"), DateTimeToStr(latestEnd)}),
           TMsgDlgType::mtConfirmation, TMsgDlgButtons{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel});
       if (answer == mrCancel) return false;
@@ -385,7 +390,7 @@ bool TWorkflowActivityEditor::CheckTimes() {
   const TXMLNode copy = LoadWorkflowXML(WorkflowXml());
   ComputeViewData(copy, FProject, FCatalogue, FNow);
   if (!FlagScheduleConflicts(copy)) return true;
-  if (!Ask(T(SPromptConflicts), TMsgDlgType::mtConfirmation)) return false;
+  if (!Ask(Prompt(), T(SPromptConflicts), TMsgDlgType::mtConfirmation)) return false;
   if (!FDialogs.ResolveConflicts) return false;
   const std::optional<std::string> adjusted = FDialogs.ResolveConflicts(copy.Xml());
   if (!adjusted) return false;
@@ -426,13 +431,13 @@ void TWorkflowActivityEditor::SetAllowAttendeeStatusChange(bool value) {
 
 bool TWorkflowActivityEditor::AskStatusName(std::string& name, const TXMLNode& except) {
   for (;;) {
-    if (!QuarnelPrompt().InputQuery(T(SCaptionStatusLevel), T(SPromptStatusLevel), name)) return false;
+    if (!Prompt().InputQuery(T(SCaptionStatusLevel), T(SPromptStatusLevel), name)) return false;
     const char* error = nullptr;
     if (name.empty()) error = SErrorNoStatusLevel;
     for (const TXMLNode& status : StatusElements())
       if (!error && !status.IsSameNode(except) && AnsiSameText(status.GetAttribute("name"), name)) error = SErrorStatusNameExists;
     if (!error) return true;
-    QuarnelPrompt().MessageDlg(T(error), TMsgDlgType::mtError, TMsgDlgButtons{TMsgDlgBtn::mbOK});
+    Prompt().MessageDlg(T(error), TMsgDlgType::mtError, TMsgDlgButtons{TMsgDlgBtn::mbOK});
   }
 }
 
@@ -496,7 +501,7 @@ void TWorkflowActivityEditor::ToggleDefault(int row) {
 }
 
 void TWorkflowActivityEditor::DeleteStatuses(const std::vector<int>& rows) {
-  if (rows.empty() || !Ask(T(SPromptDeleteStatus), TMsgDlgType::mtConfirmation)) return;
+  if (rows.empty() || !Ask(Prompt(), T(SPromptDeleteStatus), TMsgDlgType::mtConfirmation)) return;
   const std::vector<TXMLNode> statuses = StatusElements();
   std::vector<int> ordered = rows;
   std::sort(ordered.begin(), ordered.end());
@@ -510,7 +515,7 @@ void TWorkflowActivityEditor::DeleteStatuses(const std::vector<int>& rows) {
       warning = SPromptAttendeeHasStatus;
     else if (anyStatus)
       warning = SPromptAttendeesMayHaveStatus;
-    if (warning && !Ask(Format(T(warning), {status.GetAttribute("name")}), TMsgDlgType::mtWarning)) break;
+    if (warning && !Ask(Prompt(), Format(T(warning), {status.GetAttribute("name")}), TMsgDlgType::mtWarning)) break;
     status.Detach();
   }
   BuildStatuses();
@@ -714,7 +719,7 @@ bool TWorkflowActivityEditor::CheckAttendees() {
   for (const TActivityGroupRow& group : FGroups)
     if (group.Checked) return true;
   if (FActivity.SelectSingleNode("qn:attendees/qn:attendee")) return true;
-  return Ask(T(SPromptValidateActivityAttendees), TMsgDlgType::mtConfirmation);
+  return Ask(Prompt(), T(SPromptValidateActivityAttendees), TMsgDlgType::mtConfirmation);
 }
 
 // ---- Triggers ----------------------------------------------------------------------------------------
@@ -784,7 +789,7 @@ void TWorkflowActivityEditor::DeleteTriggers(const std::vector<int>& rows) {
     if (id.empty()) return;  // a "(none)" row has nothing to delete
     if (const TXMLNode trigger = FindTrigger(FWorkflow, id)) chosen.push_back(trigger);
   }
-  if (chosen.empty() || !Ask(T(SPromptDeleteTriggers), TMsgDlgType::mtConfirmation)) return;
+  if (chosen.empty() || !Ask(Prompt(), T(SPromptDeleteTriggers), TMsgDlgType::mtConfirmation)) return;
   for (const TXMLNode& trigger : chosen) trigger.SetAttribute("deleted", "true");
   BuildTriggers();
   FModified = true;
@@ -799,7 +804,7 @@ bool TWorkflowActivityEditor::CheckTriggerTypes() {
     if (!applies.empty() && applies != type) invalid.push_back(trigger);
   }
   if (invalid.empty()) return true;
-  if (!Ask(T(SPromptInvalidTriggerTypes), TMsgDlgType::mtWarning)) return false;
+  if (!Ask(Prompt(), T(SPromptInvalidTriggerTypes), TMsgDlgType::mtWarning)) return false;
   for (const TXMLNode& trigger : invalid) trigger.SetAttribute("deleted", "true");
   BuildTriggers();
   FModified = true;

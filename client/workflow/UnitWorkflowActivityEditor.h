@@ -7,7 +7,7 @@
 // The activity is a private copy. Triggers live in the workflow, so the editor works on a
 // private copy of the workflow as well: trigger edits go there, the caller takes them from
 // WorkflowXml after Finish, and Cancel leaves the caller's workflow as it was. Prompts go through
-// QuarnelPrompt; the dialogs the pages open (the attendee status, the trigger properties, the
+// the prompt the window hands in; the dialogs the pages open (the attendee status, the trigger properties, the
 // activity times) are hooks the window fills. Times are UTC ISO texts in the elements and local
 // times in the pickers.
 
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "client/workflow/UnitWorkflowDocument.h"
+#include "platform/ui/UnitQuarnelPrompt.h"
 
 inline constexpr const char* ActivityEditorNamespace = "TFormWorkflowActivityEditor";
 
@@ -134,6 +135,8 @@ public:
   void Load(const TXMLNode& project, const TXMLNode& workflow, const TXMLNode& catalogue, const std::string& activityXml,
             int mask, const TXMLNode& roles, TDateTime nowUtc);
   void SetDialogs(TActivityEditorDialogs dialogs) { FDialogs = std::move(dialogs); }
+  // Where the pages ask their questions; set before anything asks.
+  void SetPrompt(IQuarnelPrompt& prompt) { FPrompt = &prompt; }
   // Opened by the Activity Times dialog: the time check stops after its end-before-start test.
   void SetOpenedByTimes(bool value) { FOpenedByTimes = value; }
   // What showing the first page does (the live-event warning, the attendee list).
@@ -249,6 +252,8 @@ private:
 
   TXMLNode FProject, FWorkflow, FCatalogue, FActivity;
   TActivityEditorDialogs FDialogs;
+  IQuarnelPrompt* FPrompt = nullptr;
+  IQuarnelPrompt& Prompt() const;
   int FMask = ActivityMaskAll;
   int FPage = aepGeneral;
   bool FModified = false, FTimesAdjusted = false, FOpenedByTimes = false;

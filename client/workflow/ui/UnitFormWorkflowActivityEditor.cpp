@@ -24,6 +24,7 @@
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "client/workflow/ui/UnitFormWorkflowAttendeeStatus.h"
 #include "client/workflow/ui/UnitFormWorkflowTriggerProperties.h"
+#include "client/workflow/ui/UnitWorkflowDialogButtons.h"
 #include "client/workflow/ui/UnitFormWorkflowActivityTimes.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitForms.h"
@@ -387,20 +388,7 @@ TFormWorkflowActivityEditor::TFormWorkflowActivityEditor(QWidget* owner) : TQuar
   }
   for (int page = 0; page < PageControl->PageCount(); ++page) PageControl->Pages(page)->SetTabVisible(false);
 
-  auto* buttons = new QHBoxLayout();
-  ButtonHelp = new TButton(this, "ButtonHelp", "Help");
-  ButtonBack = new TButton(this, "ButtonBack", "< Back");
-  ButtonNext = new TButton(this, "ButtonNext", "Next >");
-  ButtonNext->SetDefault(true);
-  ButtonCancel = new TButton(this, "ButtonCancel", "Cancel");
-  ButtonCancel->SetModalResult(mrCancel);
-  ButtonCancel->SetCancel(true);
-  buttons->addWidget(ButtonHelp);
-  buttons->addStretch(1);
-  buttons->addWidget(ButtonBack);
-  buttons->addWidget(ButtonNext);
-  buttons->addWidget(ButtonCancel);
-  layout->addLayout(buttons);
+  AddWizardButtons(this, layout, ButtonHelp, ButtonBack, ButtonNext, "ButtonNext", "Next >", ButtonCancel);
   ButtonHelp->OnClick = [this](TButton*) { ShowFormHelp(TWorkflowActivityEditor::PageHelpContext(FEditor.Page())); };
   ButtonNext->OnClick = [this](TButton*) { ActionNext->trigger(); };
   ButtonBack->OnClick = [this](TButton*) { ActionBack->trigger(); };
@@ -425,6 +413,7 @@ void TFormWorkflowActivityEditor::Load(const TXMLNode& project, const TXMLNode& 
   } catch (const std::exception&) {
     // Without the roles the groups list only the owner and the disabled attendees.
   }
+  FEditor.SetPrompt(QuarnelPrompt());
   FEditor.Load(project, workflow, catalogue, activityXml, mask, roles, FClock ? FClock() : NowUTC());
   FEditor.SetOpenedByTimes(FOpenedByTimes);
   TActivityEditorDialogs dialogs;

@@ -17,6 +17,7 @@
 #include "client/shell/UnitProcessXMLDisplay.h"
 #include "client/workflow/UnitWorkflowAdministration.h"
 #include "client/workflow/ui/UnitFormWorkflowActivityEditor.h"
+#include "client/workflow/ui/UnitWorkflowDialogButtons.h"
 #include "platform/browser/IWebBrowser.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitForms.h"
@@ -111,21 +112,8 @@ TFormWorkflowActivityTimes::TFormWorkflowActivityTimes(QWidget* owner)
     PopupMenuChart->popup(QPoint(x, y));
   };
 
-  auto* buttons = new QHBoxLayout();
-  ButtonHelp = new TButton(this, "ButtonHelp", "Help");
-  ButtonBack = new TButton(this, "ButtonBack", "< Back");
+  AddWizardButtons(this, layout, ButtonHelp, ButtonBack, ButtonFinish, "ButtonFinish", "Finish", ButtonCancel);
   ButtonBack->setEnabled(false);
-  ButtonFinish = new TButton(this, "ButtonFinish", "Finish");
-  ButtonFinish->SetDefault(true);
-  ButtonCancel = new TButton(this, "ButtonCancel", "Cancel");
-  ButtonCancel->SetModalResult(mrCancel);
-  ButtonCancel->SetCancel(true);
-  buttons->addWidget(ButtonHelp);
-  buttons->addStretch(1);
-  buttons->addWidget(ButtonBack);
-  buttons->addWidget(ButtonFinish);
-  buttons->addWidget(ButtonCancel);
-  layout->addLayout(buttons);
   ButtonHelp->OnClick = [](TButton*) { ShowFormHelp(HelpContextActivityTimes); };
   ButtonFinish->OnClick = [this](TButton*) {
     UpdateActionStates();

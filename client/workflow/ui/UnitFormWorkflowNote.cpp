@@ -12,6 +12,7 @@
 #include "client/core/UnitQuarnelAccountServices.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelServer.h"
+#include "client/workflow/ui/UnitWorkflowDialogButtons.h"
 #include "platform/ui/UnitControls.h"
 
 namespace {
@@ -68,22 +69,9 @@ TFormWorkflowNote::TFormWorkflowNote(QWidget* owner) : TQuarnelForm(owner) {
   notesLayout->addWidget(MemoNotes);
   layout->addWidget(notes, 1);
 
-  auto* buttons = new QHBoxLayout();
-  ButtonHelp = new TButton(this, "ButtonHelp", "Help");
-  ButtonBack = new TButton(this, "ButtonBack", "< Back");
+  AddWizardButtons(this, layout, ButtonHelp, ButtonBack, ButtonFinish, "ButtonFinish", "Finish", ButtonCancel);
   ButtonBack->setEnabled(false);
-  ButtonFinish = new TButton(this, "ButtonFinish", "Finish");
-  ButtonFinish->SetDefault(true);
   ButtonFinish->SetModalResult(mrOk);
-  ButtonCancel = new TButton(this, "ButtonCancel", "Cancel");
-  ButtonCancel->SetModalResult(mrCancel);
-  ButtonCancel->SetCancel(true);
-  buttons->addWidget(ButtonHelp);
-  buttons->addStretch(1);
-  buttons->addWidget(ButtonBack);
-  buttons->addWidget(ButtonFinish);
-  buttons->addWidget(ButtonCancel);
-  layout->addLayout(buttons);
   ButtonHelp->OnClick = [](TButton*) { ShowFormHelp(HelpContextWorkflowNote); };
 
   connect(RadioButtonActivity, &QRadioButton::clicked, this, [this] {

@@ -77,6 +77,7 @@ protected:
     EXPECT_TRUE(Prompt.Done()) << Prompt.Pending() << " prompts were not asked";
   }
   TWorkflowActivityEditor& Open(const std::string& activityXml, int mask, const char* workflow = WorkflowXml) {
+    Editor.SetPrompt(Prompt);
     Editor.Load(LoadWorkflowXML(ProjectXml), LoadWorkflowXML(workflow), LoadWorkflowXML(CatalogueXml), activityXml, mask,
                 LoadWorkflowXML(RolesXml), ISOToDateTime("2026-03-10T15:30:00"));
     Editor.Begin();
