@@ -24,6 +24,7 @@
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQVDateTime.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "client/workflow/UnitWorkflowAdministration.h"
 #include "client/workflow/UnitWorkflowDocument.h"
 #include "client/workflow/ui/UnitFormWorkflowActivityEditor.h"
 #include "client/workflow/ui/UnitFormWorkflowActivityTimes.h"
@@ -283,6 +284,59 @@ TEST_F(ActivityWindows, AdjustActivityTimesResolvesTheSampleConflict) {
   const std::size_t updates = World.RequestsOf("update").size();
   second->ActionAdjustActivityTimes->trigger();
   EXPECT_EQ(World.RequestsOf("update").size(), updates) << "cancelled, nothing sent";
+}
+
+// A trigger deleted on the editor's Triggers page goes with the activity and the whole workflow
+// is read again; the page's date link opens the editor on the date alone.
+TEST_F(ActivityWindows, TriggersChangedInTheEditorGoWithTheActivity) {
+  auto form = OpenWindow(*GQuarnelServer);
+  Prompt.ExpectModal("TFormWorkflowActivityEditor", [&](IModalForm& modal) -> TModalResult {
+    auto& dialog = Editor(modal);
+    EXPECT_EQ(dialog.Editor().Mask(), 2);
+    EXPECT_EQ(dialog.Editor().Name(), "Award decision");
+    return mrCancel;
+  });
+  form->ExecuteLinkAction("ActionActivityDateTimeBrowser", "workflowactivityid=5");
+  ASSERT_TRUE(Prompt.Done()) << Prompt.Pending();
+
+  // The sample's conflict resolved first, so that the editor's date page has nothing to adjust.
+  Prompt.ExpectModal("TFormWorkflowActivityTimes", [&](IModalForm& times) -> TModalResult {
+    auto& adjust = dynamic_cast<TFormWorkflowActivityTimes&>(times);
+    adjust.ExecuteLinkAction("ActionSelectActivity", "5");
+    adjust.ActionPostponeActivity->trigger();
+    adjust.ButtonFinish->Click();
+    return mrNone;
+  });
+  form->ActionAdjustActivityTimes->trigger();
+  ASSERT_TRUE(form->SelectNode(wnkActivity, "workflowactivityid", "4"));
+  Prompt.ExpectModal("TFormWorkflowActivityEditor", [&](IModalForm& modal) -> TModalResult {
+    auto& dialog = Editor(modal);
+    dialog.Editor().SetDescription("Preliminary bids for every lot.");
+    dialog.ButtonNext->Click();
+    dialog.ButtonNext->Click();
+    dialog.ButtonNext->Click();
+    dialog.ButtonNext->Click();
+    EXPECT_EQ(dialog.PageControl->ActivePage(), dialog.TabSheetTriggers);
+    for (int row = 0; row < dialog.ListViewTriggers->topLevelItemCount(); ++row)
+      if (dialog.ListViewTriggers->topLevelItem(row)->text(1) != "(none)") dialog.ListViewTriggers->topLevelItem(row)->setSelected(true);
+    Prompt.ExpectMessageDlg("Are you sure you want to delete the selected trigger(s)?", mrOk);
+    dialog.ActionDeleteTrigger->trigger();
+    dialog.ButtonNext->Click();
+    return mrNone;
+  });
+  form->ActionActivityProperties->trigger();
+  ASSERT_TRUE(Prompt.Done()) << Prompt.Pending();
+  const std::string sent = World.RequestsOf("update").back();
+  EXPECT_EQ(sent.find("<qn:workflow "), std::string::npos) << "the activity alone";
+  EXPECT_NE(sent.find("modifiedtriggers=\"true\""), std::string::npos);
+  EXPECT_NE(sent.find("<qn:triggers><qn:trigger xmlns:qn=\"quarnel-node-2.2\" workflowtriggerid=\"82\""), std::string::npos) << sent;
+  EXPECT_FALSE(FindTrigger(form->Workflow(), "82")) << "the reminder went";
+
+  auto session = SecondSession();
+  auto second = OpenWindow(*session);
+  EXPECT_FALSE(FindTrigger(second->Workflow(), "82"));
+  EXPECT_TRUE(FindTrigger(second->Workflow(), "81")) << "the survey's trigger stays";
+  EXPECT_EQ(FindActivity(second->Workflow(), "4").GetAttribute("description"), "Preliminary bids for every lot.");
 }
 
 TEST_F(ActivityWindows, ARefusedSaveLeavesTheCopyAsItWas) {
