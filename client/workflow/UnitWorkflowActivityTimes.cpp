@@ -4,9 +4,8 @@
 #include <set>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
-#include "client/core/UnitQuarnelBrowserUtilities.h"
-#include "client/core/UnitQuarnelStyleSheets.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
+#include "client/workflow/UnitWorkflowAdministration.h"
 #include "client/workflow/UnitWorkflowViewData.h"
 #include "platform/xml/XmlXslt.h"
 
@@ -290,14 +289,7 @@ void TWorkflowActivityTimes::ReplaceSelected(const std::string& activityXml) {
 }
 
 std::string RenderActivityTimes(const TWorkflowActivityTimes& times, bool conflicts) {
-  const std::string path = GXslRootFolder + ActivityTimesStyleSheet;
-  TXSLTemplate sheet;
-  try {
-    sheet = GetStylesheet(path);
-  } catch (const std::exception& error) {
-    throw EWorkflowError(std::string(error.what()) + "\r\n" + path);
-  }
-  TXSLProcessor processor = sheet.CreateProcessor();
+  TXSLProcessor processor = WorkflowStyleSheetTemplate(ActivityTimesStyleSheet).CreateProcessor();
   processor.AddParameter("event", times.Project());
   processor.AddParameter("workflow", times.Workflow());
   if (times.Catalogue()) processor.AddParameter("WorkflowINI", times.Catalogue());

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -42,6 +43,16 @@ namespace {
 class WorkflowRoad : public road_test::TSuiteServiceRoad {
 protected:
   void OpenPaperTender() { OpenCurrentProject("102"); }
+  // "Project Management..." on the paper tender, the script run in the window.
+  void ManagePaperTender(const std::function<void(TFormWorkflowAdministrator&)>& script) {
+    ASSERT_NO_FATAL_FAILURE(OpenPaperTender());
+    Prompt.ExpectModal("TFormWorkflowAdministrator", [&](IModalForm& modal) -> TModalResult {
+      script(dynamic_cast<TFormWorkflowAdministrator&>(modal));
+      return mrCancel;
+    });
+    Command("ActionWorkflowManagement").Execute();
+    EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
+  }
 
 };
 
@@ -175,9 +186,7 @@ TEST_F(WorkflowRoad, AnAttendeesUserIsEditedFromTheTree) {
 
 // Last: it adds an activity to the suite's store.
 TEST_F(WorkflowRoad, ANewActivityAndTheResolvedConflictAreThereInTheNextSession) {
-  ASSERT_NO_FATAL_FAILURE(OpenPaperTender());
-  Prompt.ExpectModal("TFormWorkflowAdministrator", [&](IModalForm& modal) -> TModalResult {
-    auto& form = dynamic_cast<TFormWorkflowAdministrator&>(modal);
+  ManagePaperTender([&](TFormWorkflowAdministrator& form) {
     EXPECT_TRUE(form.ActionNewActivity->isEnabled());
     Prompt.ExpectModal("TFormWorkflowActivityEditor", [&](IModalForm& dialog) -> TModalResult {
       auto& editor = dynamic_cast<TFormWorkflowActivityEditor&>(dialog);
@@ -207,15 +216,10 @@ TEST_F(WorkflowRoad, ANewActivityAndTheResolvedConflictAreThereInTheNextSession)
     });
     form.ActionNewActivity->trigger();
     EXPECT_TRUE(form.Workflow().SelectSingleNode("qn:workflowactivity[@name='Mill audit']"));
-    return mrCancel;
   });
-  Command("ActionWorkflowManagement").Execute();
-  EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
   Close();
 
-  ASSERT_NO_FATAL_FAILURE(OpenPaperTender());
-  Prompt.ExpectModal("TFormWorkflowAdministrator", [&](IModalForm& modal) -> TModalResult {
-    auto& form = dynamic_cast<TFormWorkflowAdministrator&>(modal);
+  ManagePaperTender([&](TFormWorkflowAdministrator& form) {
     const TXMLNode audit = form.Workflow().SelectSingleNode("qn:workflowactivity[@name='Mill audit']");
     EXPECT_TRUE(audit) << "the new activity is kept";
     if (audit) {
@@ -224,9 +228,6 @@ TEST_F(WorkflowRoad, ANewActivityAndTheResolvedConflictAreThereInTheNextSession)
     }
     EXPECT_EQ(FindActivity(form.Workflow(), "5").GetAttribute("starttime"), "2027-01-12T17:00:00")
         << "the award starts when the preliminary bids end";
-    return mrCancel;
   });
-  Command("ActionWorkflowManagement").Execute();
-  EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
 }
 }  // namespace
