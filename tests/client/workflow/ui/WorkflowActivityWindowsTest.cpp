@@ -339,6 +339,37 @@ TEST_F(ActivityWindows, TriggersChangedInTheEditorGoWithTheActivity) {
   EXPECT_EQ(FindActivity(second->Workflow(), "4").GetAttribute("description"), "Preliminary bids for every lot.");
 }
 
+// "Edit Time..." opens the editor on the date alone; what it finished takes the selected
+// activity's place and the conflicts are computed again.
+TEST_F(ActivityWindows, EditTimeReplacesTheSelectedActivity) {
+  auto form = OpenWindow(*GQuarnelServer);
+  Prompt.ExpectModal("TFormWorkflowActivityTimes", [&](IModalForm& modal) -> TModalResult {
+    auto& dialog = dynamic_cast<TFormWorkflowActivityTimes&>(modal);
+    EXPECT_FALSE(dialog.ActionEditSelectedActivity->isEnabled());
+    dialog.ExecuteLinkAction("ActionSelectActivity", "5");
+    EXPECT_TRUE(dialog.Times().Conflict());
+    Prompt.ExpectModal("TFormWorkflowActivityEditor", [&](IModalForm& editor) -> TModalResult {
+      auto& activity = Editor(editor);
+      EXPECT_EQ(activity.Editor().Mask(), 2);
+      activity.Editor().SetStart(ISOToDateTime("2027-01-13T08:00:00"));
+      activity.UpdateControls();
+      activity.ButtonNext->Click();  // no question: the times dialog resolves the conflicts itself
+      return mrNone;
+    });
+    dialog.ActionEditSelectedActivity->trigger();
+    EXPECT_EQ(dialog.Times().Selected().GetAttribute("starttime"), "2027-01-13T08:00:00");
+    EXPECT_EQ(dialog.Times().Selected().GetAttribute("endtime"), "2027-01-17T17:00:00");
+    EXPECT_EQ(dialog.Times().Selected().GetAttribute("selected"), "true");
+    EXPECT_FALSE(dialog.Times().Conflict());
+    EXPECT_TRUE(dialog.ButtonFinish->isEnabled());
+    dialog.ButtonFinish->Click();
+    return mrNone;
+  });
+  form->ActionAdjustActivityTimes->trigger();
+  ASSERT_TRUE(Prompt.Done()) << Prompt.Pending();
+  EXPECT_EQ(FindActivity(form->Workflow(), "5").GetAttribute("starttime"), "2027-01-13T08:00:00");
+}
+
 TEST_F(ActivityWindows, ARefusedSaveLeavesTheCopyAsItWas) {
   auto form = OpenWindow(*GQuarnelServer);
   ASSERT_TRUE(form->SelectNode(wnkActivity, "workflowactivityid", "3"));
