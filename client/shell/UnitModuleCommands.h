@@ -67,6 +67,9 @@ struct TModuleCommandEntryPoints {
   std::function<void(const TXMLNode& projectElement)> WorkflowManagement;
   // The same window showing the project's triggers only ("Project Triggers...").
   std::function<void(const TXMLNode& projectElement)> EventTriggers;
+  // The signed-in attendee's answer to one activity of the project's workflow, put into the
+  // project element; true when the service took it.
+  std::function<bool(const TXMLNode& projectElement, const std::string& workflowActivityId)> EditActivityResponse;
   // The optimisation analysis window on a shallow copy of the project element; modal. Inside a
   // subdomain node of the tree its rights are the subdomain's.
   std::function<void(const TXMLNode& projectElement, bool insideSubdomain)> DecisionAnalysis;

@@ -125,6 +125,13 @@ std::string TWorkflowActivityResponseEditor::StatusXml() const {
 
 // ---- The main window's answer link ------------------------------------------------------------------
 
+std::string NewAttendeeStatusXml(const std::string& workflowActivityId, const std::string& eventAttendeeId) {
+  const TXMLNode fresh = LoadWorkflowXML(std::string("<qn:attendeestatus xmlns:qn=\"") + WorkflowNamespaceURI + "\"/>");
+  fresh.SetAttribute("workflowactivityid", workflowActivityId);
+  fresh.SetAttribute("eventattendeeid", eventAttendeeId);
+  return fresh.Xml();
+}
+
 TActivityResponse PrepareActivityResponse(const TXMLNode& project, const std::string& userId,
                                           const std::string& workflowActivityId, const std::string& notInvitedText) {
   if (project) EnsureQnSelection(project);
@@ -138,14 +145,7 @@ TActivityResponse PrepareActivityResponse(const TXMLNode& project, const std::st
   const TXMLNode status = activity ? activity.SelectSingleNode("qn:attendeestatuses/qn:attendeestatus[@eventattendeeid=" +
                                                                XPathStringLiteral(response.EventAttendeeId) + "]")
                                    : TXMLNode();
-  if (status) {
-    response.StatusXml = status.Xml();
-  } else {
-    const TXMLNode fresh = LoadWorkflowXML(std::string("<qn:attendeestatus xmlns:qn=\"") + WorkflowNamespaceURI + "\"/>");
-    fresh.SetAttribute("workflowactivityid", workflowActivityId);
-    fresh.SetAttribute("eventattendeeid", response.EventAttendeeId);
-    response.StatusXml = fresh.Xml();
-  }
+  response.StatusXml = status ? status.Xml() : NewAttendeeStatusXml(workflowActivityId, response.EventAttendeeId);
   return response;
 }
 

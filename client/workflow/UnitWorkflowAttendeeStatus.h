@@ -93,6 +93,9 @@ private:
   bool FModified = false;
 };
 
+// <qn:attendeestatus workflowactivityid=".." eventattendeeid=".."/>: the status of an attendee who has none.
+std::string NewAttendeeStatusXml(const std::string& workflowActivityId, const std::string& eventAttendeeId);
+
 // What the main window's answer link does around the dialog: the signed-in user's attendee entry
 // (raises SErrorResponseNotInvited's text when none), the status text to edit, and the answer
 // put in place of the old status (or appended to the activity's qn:attendeestatuses).

@@ -7,6 +7,7 @@
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQVDateTime.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
+#include "client/core/UnitQuarnelTranslationManager.h"
 #include "client/workflow/UnitWorkflowAttendeeStatus.h"
 #include "client/workflow/UnitWorkflowDocument.h"
 #include "client/workflow/UnitWorkflowTriggerTime.h"
@@ -50,6 +51,10 @@ int TextOrder(const std::string& a, const std::string& b) {
 }
 
 }  // namespace
+
+std::string TWorkflowTriggerWizard::Tr(const char* literal) const {
+  return FTr ? FTr(literal) : Translate(TriggerWizardNamespace, literal);
+}
 
 void TWorkflowTriggerWizard::Load(const TXMLNode& project, const TXMLNode& workflow, const TXMLNode& activity,
                                   const TXMLNode& triggerTypes, const std::string& triggerXml, bool isNew,

@@ -77,7 +77,8 @@ struct TTriggerTimeRow {
   bool Editable = true;
 };
 
-// The texts a wizard shows go through this (the form's translation); identity when unset.
+// The texts a wizard shows go through this (the form's translation); the wizard's own namespace
+// when unset.
 using TTriggerTextTranslator = std::function<std::string(const char* literal)>;
 
 class TWorkflowTriggerWizard {
@@ -188,7 +189,7 @@ public:
   std::string GetTriggerXml();
 
 private:
-  std::string Tr(const char* literal) const { return FTr ? FTr(literal) : std::string(literal); }
+  std::string Tr(const char* literal) const;
   void LoadGroups();
   void LoadTypes();
   void LoadAppliesTo();

@@ -22,7 +22,8 @@
 //   UpdateModuleCommandEntryPoints         audit-log window, subdomain    InstallAdminModuleCommands,
 //                                          options, awards, optimisation  InstallProjectModuleCommands,
 //                                          (TFormBidOptimizationAnalysis) InstallOptimizationModuleCommands,
-//                                          TFormWorkflowAdministrator     InstallWorkflowModuleCommands
+//                                          TFormWorkflowAdministrator,    InstallWorkflowModuleCommands
+//                                          TFormWorkflowAttendeeStatusResponse
 //   SetBidOptimizationAnalysisBrowserFactory the embedded browser         the default (none set)
 //   SetWorkflowAdministratorBrowserFactory the embedded browser           the default (none set)
 //   SetWorkflowActivityTimesBrowserFactory the embedded browser           the default (none set)
@@ -408,6 +409,14 @@ TEST(Composition, EntryPointsOpenTheirModulesWindows) {
       {"AwardManagement", "TFormQVAwardManagement", [&] { modules.AwardManagement(root); }},
       {"WorkflowManagement", "TFormWorkflowAdministrator", [&] { modules.WorkflowManagement(root); }},
       {"EventTriggers", "TFormWorkflowAdministrator", [&] { modules.EventTriggers(root); }},
+      {"EditActivityResponse", "TFormWorkflowAttendeeStatusResponse",
+       [&] {
+         const TXMLNode answering = LoadXML(
+             "<qn:event xmlns:qn=\"quarnel-node-2.2\" internaleventid=\"101\"><qn:attendees><qn:attendee eventattendeeid=\"500\" "
+             "userid=\"" + GlobalSession().UserId() + "\"/></qn:attendees><qn:eventworkflow><qn:workflowactivity "
+             "workflowactivityid=\"201\" name=\"Specification review\"/></qn:eventworkflow></qn:event>");
+         modules.EditActivityResponse(answering, "201");
+       }},
       {"DecisionAnalysis", "TFormBidOptimizationAnalysis", [&] { modules.DecisionAnalysis(root, false); }},
   };
   for (const auto& c : cases) {

@@ -3,8 +3,10 @@
 // window, a note written on an attendee's status in "Project Note", and a second session that
 // finds the note where it was left; an execution waiting for approval approved from a page's
 // link and seen again in the next session, and "Project Triggers..." showing the triggers alone;
-// a new activity made in "Project Activity", whose date page sends the buyer to "Adjust Activity
-// Times" to resolve the sample's overlapping award, found with the award moved in the next session.
+// a trigger added there in "Trigger Properties" and deleted again, and the buyer's own answer to
+// an activity from the project page's "Respond...", each seen in the next session; last, a new
+// activity made in "Project Activity", whose date page sends the buyer to "Adjust Activity Times"
+// to resolve the sample's overlapping award, found with the award moved in the next session.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,8 @@
 #include <string>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QLineEdit>
@@ -24,11 +28,17 @@
 #include "client/admin/ui/UnitFormUserProperties.h"
 #include "client/core/UnitQuarnelConnections.h"
 #include "client/shell/ui/UnitFormQuarnelTreeView.h"
+#include "client/shell/ui/UnitQuarnelNodeDisplay.h"
+#include "client/workflow/UnitWorkflowAdministration.h"
+#include "platform/browser/IWebBrowser.h"
 #include "client/workflow/UnitWorkflowDocument.h"
 #include "client/workflow/ui/UnitFormWorkflowActivityEditor.h"
 #include "client/workflow/ui/UnitFormWorkflowActivityTimes.h"
 #include "client/workflow/ui/UnitFormWorkflowAdministrator.h"
+#include "client/workflow/ui/UnitFormWorkflowAttendeeStatusResponse.h"
 #include "client/workflow/ui/UnitFormWorkflowNote.h"
+#include "client/workflow/ui/UnitFormWorkflowScheduleTriggerTime.h"
+#include "client/workflow/ui/UnitFormWorkflowTriggerProperties.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitPageControl.h"
@@ -183,6 +193,93 @@ TEST_F(WorkflowRoad, AnAttendeesUserIsEditedFromTheTree) {
     saved = saved || request.RequestXml.find("+44 20 7946 0504") != std::string::npos;
   EXPECT_TRUE(saved) << "the user went to the service with the new phone";
 }
+// "Project Triggers..." on the steel tender: a scheduled e-mail trigger added in the wizard is
+// there in the next session and deleted again.
+TEST_F(WorkflowRoad, ATriggerAddedInTheWizardIsThereInTheNextSession) {
+  ASSERT_NO_FATAL_FAILURE(OpenCurrentProject("101"));
+  std::string triggerId;
+  Prompt.ExpectModal("TFormWorkflowAdministrator", [&](IModalForm& modal) -> TModalResult {
+    auto& form = dynamic_cast<TFormWorkflowAdministrator&>(modal);
+    EXPECT_EQ(form.TreeViewWorkflow->topLevelItem(0)->childCount(), 1) << "the sample's reminder";
+    EXPECT_TRUE(form.ActionAddTrigger->isEnabled());
+    Prompt.ExpectModal("TFormWorkflowTriggerProperties", [&](IModalForm& dialog) -> TModalResult {
+      auto& wizard = dynamic_cast<TFormWorkflowTriggerProperties&>(dialog);
+      wizard.ComboBoxTriggerType->setCurrentIndex(wizard.ComboBoxTriggerType->findText("Scheduled from Activity Start"));
+      wizard.ComboBoxObject->setCurrentIndex(wizard.ComboBoxObject->findText("Specification review"));
+      wizard.ButtonNext->Click();
+      // The e-mail's document is the sample reminder's text: here the status change instead.
+      wizard.RadioButtonChangeStatus->click();
+      wizard.ComboBoxNewStatus->setCurrentIndex(wizard.ComboBoxNewStatus->findText("Questions raised"));
+      wizard.ButtonNext->Click();
+      if (QTreeWidgetItem* owner = wizard.ListViewAttendeeGroups->topLevelItem(1)) owner->setCheckState(0, Qt::Checked);
+      wizard.ButtonNext->Click();
+      Prompt.ExpectModal("TFormWorkflowScheduleTriggerTime", [&](IModalForm& timeDialog) -> TModalResult {
+        auto& time = dynamic_cast<TFormWorkflowScheduleTriggerTime&>(timeDialog);
+        time.EditTimeSpan->setValue(60);
+        time.ComboBoxIsAfter->setCurrentIndex(1);
+        time.ButtonOK->click();
+        return mrNone;
+      });
+      wizard.ButtonAddTime->Click();
+      wizard.grab().save(QString::fromStdString(TestOutputPath("road-trigger-wizard.png")));
+      wizard.ButtonNext->Click();
+      return mrNone;
+    });
+    form.ActionAddTrigger->trigger();
+    EXPECT_EQ(form.SelectedKind(), wnkTrigger);
+    triggerId = form.SelectedElement().GetAttribute("workflowtriggerid");
+    return mrCancel;
+  });
+  Command("ActionEventTriggers").Execute();
+  EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
+  ASSERT_FALSE(triggerId.empty());
+  Close();
+
+  ASSERT_NO_FATAL_FAILURE(OpenCurrentProject("101"));
+  Prompt.ExpectModal("TFormWorkflowAdministrator", [&](IModalForm& modal) -> TModalResult {
+    auto& form = dynamic_cast<TFormWorkflowAdministrator&>(modal);
+    EXPECT_TRUE(form.SelectNode(wnkTrigger, "workflowtriggerid", triggerId)) << "kept by the service";
+    EXPECT_EQ(form.SelectedElement().GetAttribute("attendeegroupsstring"), "|isowner=1|");
+    EXPECT_EQ(GetNodeText(form.SelectedElement(), "qn:triggertimes/qn:triggertime/@timespan"), "60");
+    Prompt.ExpectMessageDlg("Are you sure you want to delete the selected trigger?", mrOk);
+    form.ActionDeleteTrigger->trigger();
+    EXPECT_FALSE(FindTrigger(form.Workflow(), triggerId));
+    return mrCancel;
+  });
+  Command("ActionEventTriggers").Execute();
+  EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
+}
+
+// The project page offers the buyer's answer to the activities open to attendees; the answer is on
+// the page and in the next session.
+TEST_F(WorkflowRoad, AnAttendeesAnswerFromTheProjectPageIsThereInTheNextSession) {
+  TNavigationNode& project = OpenCurrentProject("101");
+  IWebBrowser& page = Window->CentralBrowser();
+  ASSERT_TRUE(page.WaitForDocument(20000));
+  ASSERT_NE(page.GetDocumentHTML().find("qnAction('ActionEditActivityResponse', '201')"), std::string::npos)
+      << page.GetDocumentHTML();
+  Prompt.ExpectModal("TFormWorkflowAttendeeStatusResponse", [&](IModalForm& modal) -> TModalResult {
+    auto& dialog = dynamic_cast<TFormWorkflowAttendeeStatusResponse&>(modal);
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "Activity Status");
+    EXPECT_EQ(dialog.LabelActivityName->text().toStdString(), "Specification review");
+    EXPECT_EQ(dialog.ComboBoxStatus->currentText().toStdString(), "(no status)") << "no default status";
+    dialog.ComboBoxStatus->setCurrentIndex(dialog.ComboBoxStatus->findText("Questions raised"));
+    dialog.MemoComment->setPlainText("Which steel grade applies to lot 2?");
+    dialog.grab().save(QString::fromStdString(TestOutputPath("road-activity-status.png")));
+    dialog.ButtonFinish->Click();
+    return mrNone;
+  });
+  Window->NodeDisplay().ExecutePageAction("ActionEditActivityResponse", "201");
+  EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
+  const std::string path = "qn:eventworkflow/qn:workflowactivity[@workflowactivityid='201']/qn:attendeestatuses/"
+                           "qn:attendeestatus[@eventattendeeid='500']";
+  EXPECT_EQ(GetNodeText(project.Element(), path + "/@workflowactivitystatusid"), "212");
+  Close();
+
+  TNavigationNode& again = OpenCurrentProject("101");
+  EXPECT_EQ(GetNodeText(again.Element(), path + "/@notes"), "Which steel grade applies to lot 2?");
+  EXPECT_FALSE(GetNodeText(again.Element(), path + "/@statusdatetime").empty()) << "timed by the service";
+}
 
 // Last: it adds an activity to the suite's store.
 TEST_F(WorkflowRoad, ANewActivityAndTheResolvedConflictAreThereInTheNextSession) {
@@ -226,7 +323,7 @@ TEST_F(WorkflowRoad, ANewActivityAndTheResolvedConflictAreThereInTheNextSession)
       EXPECT_EQ(audit.GetAttribute("attendeegroupsstring"), "|7|");
       EXPECT_EQ(audit.SelectNodes("qn:statuses/qn:status").Count(), 2);
     }
-    EXPECT_EQ(FindActivity(form.Workflow(), "5").GetAttribute("starttime"), "2027-01-12T17:00:00")
+    EXPECT_EQ(FindActivity(form.Workflow(), "5").GetAttribute("starttime"), "2027-01-08T17:00:00")
         << "the award starts when the preliminary bids end";
   });
 }

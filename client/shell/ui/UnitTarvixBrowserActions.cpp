@@ -126,7 +126,7 @@ const std::vector<TCommandDefinition> Commands = {
     {"ActionViewAuditLog", "View &Audit Log...", "", "", CatAdministration, false, U},
     {"ActionWorkflowManagement", "Project Management...", "View the project's timeline and milestones.", "", "", false, U},
     {"ActionEventTriggers", "Project Triggers...", "Manage the triggers for the project", "", "", false, U},
-    {"ActionEditActivityResponse", "", "", "", "", false, U},
+    {"ActionEditActivityResponse", "ActionEditActivityResponse", "", "", "", false, U},
     {"ActionDecisionAnalysis", "Optimization...", "", "", "", false, U},
     {"ActionAwardManagement", "Award Management...", "Award Management", "", CatAward, false, U},
     {"ActionGetEventAwardDocument", "", "", "", CatWebBrowser, true, U},

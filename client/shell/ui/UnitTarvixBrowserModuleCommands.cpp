@@ -78,6 +78,14 @@ void BindWorkflow(const TModuleCommandHost& host, const TModuleCommandEntryPoint
     MakeCommandAvailable(Find(host.ActionList, "ActionEventTriggers"), [host, modules](TAction*) {
       if (TNavigationNode* project = SelectedProject(host)) modules.EventTriggers(project->Element());
     });
+  // A project page's link, with the activity in the tag; the page is shown again with the answer.
+  if (modules.EditActivityResponse)
+    MakeCommandAvailable(Find(host.ActionList, "ActionEditActivityResponse"), [host, modules](TAction* action) {
+      TNavigationNode* project = SelectedProject(host);
+      if (!project || !project->Element()) return;
+      if (modules.EditActivityResponse(project->Element(), IntToStr(action->Tag())) && host.ShowSelectedNode)
+        host.ShowSelectedNode();
+    });
 }
 
 // "Optimization...": refused while the project is sealed; the live event pauses while the window is open.

@@ -24,7 +24,7 @@
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "client/workflow/ui/UnitFormWorkflowAttendeeStatus.h"
 #include "client/workflow/ui/UnitFormWorkflowTriggerProperties.h"
-#include "client/workflow/ui/UnitWorkflowDialogButtons.h"
+#include "client/workflow/ui/UnitWorkflowDialogControls.h"
 #include "client/workflow/ui/UnitFormWorkflowActivityTimes.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitForms.h"
@@ -131,9 +131,7 @@ TFormWorkflowActivityEditor::TFormWorkflowActivityEditor(QWidget* owner) : TQuar
     });
     connect(MemoDescription, &QPlainTextEdit::textChanged, this, [this] {
       if (FUpdating) return;
-      std::string crlf;
-      for (char c : MemoDescription->toPlainText().toStdString()) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-      FEditor.SetDescription(crlf);
+      FEditor.SetDescription(MemoTextWithCrLf(MemoDescription->toPlainText()));
       UpdateControls();
     });
     connect(ComboBoxType, &QComboBox::activated, this, [this](int index) { Run([this, index] { FEditor.SetType(index); }); });
@@ -388,11 +386,13 @@ TFormWorkflowActivityEditor::TFormWorkflowActivityEditor(QWidget* owner) : TQuar
   }
   for (int page = 0; page < PageControl->PageCount(); ++page) PageControl->Pages(page)->SetTabVisible(false);
 
-  AddWizardButtons(this, layout, ButtonHelp, ButtonBack, ButtonNext, "ButtonNext", "Next >", ButtonCancel);
+  // The dialogs' row, its forward button walking the pages before it finishes.
+  AddFinishButtons(this, layout, HelpContextActivityEditor, ButtonHelp, ButtonBack, ButtonNext, ButtonCancel);
+  ButtonNext->setObjectName("ButtonNext");
+  ButtonNext->SetModalResult(mrNone);
   ButtonHelp->OnClick = [this](TButton*) { ShowFormHelp(TWorkflowActivityEditor::PageHelpContext(FEditor.Page())); };
   ButtonNext->OnClick = [this](TButton*) { ActionNext->trigger(); };
   ButtonBack->OnClick = [this](TButton*) { ActionBack->trigger(); };
-  (void)HelpContextActivityEditor;
 }
 
 TTabSheet* TFormWorkflowActivityEditor::PageSheet(int page) const {
@@ -493,10 +493,8 @@ void TFormWorkflowActivityEditor::FillGeneral() {
   const bool was = FUpdating;
   FUpdating = true;
   if (EditName->text().toStdString() != FEditor.Name()) EditName->setText(Q(FEditor.Name()));
-  std::string text;
-  for (char c : FEditor.Description())
-    if (c != '\r') text += c;
-  if (MemoDescription->toPlainText().toStdString() != text) MemoDescription->setPlainText(Q(text));
+  const QString text = MemoTextWithoutCr(FEditor.Description());
+  if (MemoDescription->toPlainText() != text) MemoDescription->setPlainText(text);
   ComboBoxType->setCurrentIndex(FEditor.Type());
   ComboBoxType->setEnabled(!FEditor.Fixed());
   ComboBoxObject->clear();

@@ -17,7 +17,7 @@
 #include "client/shell/UnitProcessXMLDisplay.h"
 #include "client/workflow/UnitWorkflowAdministration.h"
 #include "client/workflow/ui/UnitFormWorkflowActivityEditor.h"
-#include "client/workflow/ui/UnitWorkflowDialogButtons.h"
+#include "client/workflow/ui/UnitWorkflowDialogControls.h"
 #include "platform/browser/IWebBrowser.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitForms.h"
@@ -112,9 +112,9 @@ TFormWorkflowActivityTimes::TFormWorkflowActivityTimes(QWidget* owner)
     PopupMenuChart->popup(QPoint(x, y));
   };
 
-  AddWizardButtons(this, layout, ButtonHelp, ButtonBack, ButtonFinish, "ButtonFinish", "Finish", ButtonCancel);
-  ButtonBack->setEnabled(false);
-  ButtonHelp->OnClick = [](TButton*) { ShowFormHelp(HelpContextActivityTimes); };
+  AddFinishButtons(this, layout, HelpContextActivityTimes, ButtonHelp, ButtonBack, ButtonFinish, ButtonCancel);
+  // Finish closes through its action, which the conflicts may keep disabled.
+  ButtonFinish->SetModalResult(mrNone);
   ButtonFinish->OnClick = [this](TButton*) {
     UpdateActionStates();
     if (ActionFinish->isEnabled()) ActionFinish->trigger();

@@ -28,10 +28,14 @@
 #include "client/workflow/UnitWorkflowTemplates.h"
 #include "client/workflow/UnitWorkflowViewData.h"
 #include "client/workflow/UnitWorkflowActivityEditor.h"
+#include "client/workflow/UnitWorkflowTriggerTime.h"
 #include "client/workflow/ui/UnitFormWorkflowActivityEditor.h"
 #include "client/workflow/ui/UnitFormWorkflowActivityTimes.h"
+#include "client/workflow/ui/UnitFormWorkflowAttendeeStatus.h"
 #include "client/workflow/ui/UnitFormWorkflowNote.h"
+#include "client/workflow/ui/UnitFormWorkflowScheduleTriggerTime.h"
 #include "client/workflow/ui/UnitFormWorkflowTemplateSelect.h"
+#include "client/workflow/ui/UnitFormWorkflowTriggerProperties.h"
 #include "platform/browser/IWebBrowser.h"
 #include "platform/ui/UnitForms.h"
 #include "platform/ui/UnitQuarnelApplication.h"
@@ -123,8 +127,9 @@ TFormWorkflowAdministrator::TFormWorkflowAdministrator(TQuarnelServer& server, Q
       AddAction("ActionDeleteWorkflowNote", "De&lete Note", {}, [this] { ActionDeleteWorkflowNoteExecute(); });
   ActionAdjustActivityTimes =
       AddAction("ActionAdjustActivityTimes", "Adjust Activity Times. . .", {}, [this] { AdjustActivityTimes(); });
-  ActionAddTrigger = AddUnavailable("ActionAddTrigger", "Add Trigger...");
-  ActionEditTriggerProperties = AddUnavailable("ActionEditTriggerProperties", "&Edit Properties...");
+  ActionAddTrigger = AddAction("ActionAddTrigger", "Add Trigger...", {}, [this] { AddTrigger(); });
+  ActionEditTriggerProperties =
+      AddAction("ActionEditTriggerProperties", "&Edit Properties...", {}, [this] { EditSelectedTrigger(); });
   ActionDeleteTrigger = AddAction("ActionDeleteTrigger", "Delete Trigger", {}, [this] { DeleteTrigger(); });
   ActionRefresh = AddAction("ActionRefresh", "&Refresh", QKeySequence(Qt::Key_F5), [this] { ActionRefreshExecute(); });
   ActionHelpContents = AddAction("ActionHelpContents", "&Help Contents", QKeySequence(Qt::Key_F1), [this] {
@@ -137,9 +142,16 @@ TFormWorkflowAdministrator::TFormWorkflowAdministrator(TQuarnelServer& server, Q
   AddAction("ActionActivityDateTimeBrowser", "Activity &Date. . .", {}, [this] {
     EditActivity(FindActivity(FWorkflow, LinkParameter(FLinkParameters, "workflowactivityid")), 1 << aepDateTime);
   });
-  AddUnavailable("ActionEditAttendeeStatus", "&Edit Attendee Status...");
-  AddUnavailable("ActionEditTriggerWebBrowser", "&Edit Trigger Properties...");
-  AddUnavailable("ActionEditTriggerTimeWebBrowser", "Edit Trigger Time...");
+  AddAction("ActionEditAttendeeStatus", "&Edit Attendee Status...", {}, [this] {
+    EditAttendeeStatus(FindActivity(FWorkflow, LinkParameter(FLinkParameters, "workflowactivityid")),
+                       FindProjectAttendee(FProject, LinkParameter(FLinkParameters, "eventattendeeid")));
+  });
+  AddAction("ActionEditTriggerWebBrowser", "&Edit Trigger Properties...", {}, [this] {
+    const TXMLNode trigger = FindTrigger(FWorkflow, LinkParameter(FLinkParameters, "workflowtriggerid"));
+    if (!trigger) throw EWorkflowError(TranslatedText(SErrorTriggerDoesNotExist));
+    EditTrigger(trigger, false);
+  });
+  AddAction("ActionEditTriggerTimeWebBrowser", "Edit Trigger Time...", {}, [this] { EditTriggerTime(); });
   AddAction("ActionEditWorkflowNote", "&Edit Note Properties...", {}, [this] { ActionEditPropertiesExecute(); });
   AddAction("ActionEmailAttendee", "E-mail Attendee", {}, [this] { EmailAttendee(); });
   AddAction("ActionExecuteTriggerPendingItem", "Execute", {}, [this] { PendingItem(true); });
@@ -470,9 +482,13 @@ void TFormWorkflowAdministrator::UpdateActionStates() {
   ActionEditUserProperties->setEnabled(edit && kind == wnkAttendee);
   ActionAddWorkflowNote->setEnabled(edit && inBranch);
   ActionDeleteWorkflowNote->setEnabled(edit && note);
-  ActionEditProperties->setEnabled(edit && (note || kind == wnkActivity || kind == wnkActivityStatuses));
+  const bool status = kind == wnkActivityStatus || kind == wnkAttendeeActivityStatus;
+  const bool trigger = FWorkflow && FRights.Triggers && kind == wnkTrigger;
+  ActionEditProperties->setEnabled((edit && (note || status || kind == wnkActivity || kind == wnkActivityStatuses)) ||
+                                   (full && trigger));
   ActionDeleteTrigger->setEnabled(FRights.Triggers && kind == wnkTrigger);
-  // Of the elements a page names, activities and notes have their dialogs in this version.
+  ActionAddTrigger->setEnabled(FWorkflow && FRights.Triggers);
+  ActionEditTriggerProperties->setEnabled(trigger);
   const std::string context = FContext ? FContext.NodeName() : std::string();
   const char* caption = "_CEditProperties|&Edit Properties...";
   if (context == "qn:workflowactivity") caption = "_CEditActivityProperties|&Edit Activity Properties...";
@@ -482,7 +498,9 @@ void TFormWorkflowAdministrator::UpdateActionStates() {
   if (context == "qn:trigger") caption = "_CEditTriggerProperties|&Edit Trigger Properties...";
   const std::string shown = TranslatedText(caption);
   ActionEditPropertiesWebBrowser->setText(Q(shown));
-  const bool editable = FRights.Edit && (context == "qn:workflownote" || context == "qn:workflowactivity");
+  const bool editable = FRights.Edit && (context == "qn:workflownote" || context == "qn:trigger" ||
+                                         context == "qn:attendeestatus" || context == "qn:nonattendeestatus" ||
+                                         context == "qn:workflowactivity");
   ActionEditPropertiesWebBrowser->setEnabled(editable);
   ActionEditPropertiesWebBrowser->setToolTip(FRights.Edit && FContext && !editable ? Q(UnavailableCommandText(shown))
                                                                                   : QString());
@@ -630,12 +648,13 @@ void TFormWorkflowAdministrator::PreparePagePopup() {
 }
 
 void TFormWorkflowAdministrator::EditPagePropertiesExecute() {
-  if (FContext && FContext.NodeName() == "qn:workflowactivity") {
-    EditActivity(FContext, ActivityMaskAll);
-    return;
-  }
-  if (!FContext || FContext.NodeName() != "qn:workflownote") return;
-  EditNote(FContext);
+  const std::string context = FContext ? FContext.NodeName() : std::string();
+  if (context == "qn:workflowactivity") EditActivity(FContext, ActivityMaskAll);
+  if (context == "qn:workflownote") EditNote(FContext);
+  if (context == "qn:trigger") EditTrigger(FContext, false);
+  if (context == "qn:attendeestatus" || context == "qn:nonattendeestatus")
+    EditAttendeeStatus(FContext.SelectSingleNode("ancestor::qn:workflowactivity"),
+                       FindProjectAttendee(FProject, FContext.GetAttribute("eventattendeeid")));
 }
 
 // ---- Notes -----------------------------------------------------------------------------------------
@@ -673,11 +692,26 @@ void TFormWorkflowAdministrator::ActionAddWorkflowNoteExecute() {
 
 void TFormWorkflowAdministrator::ActionEditPropertiesExecute() {
   UpdateActionStates();
+  if (FMode == WorkflowModeTriggers) {
+    if (ActionEditTriggerProperties->isEnabled()) ActionEditTriggerProperties->trigger();
+    return;
+  }
   if (!ActionEditProperties->isEnabled()) return;
   Run([this] {
-    if (SelectedKind() == wnkActivity) return EditSelectedActivity(ActivityMaskAll);
-    if (SelectedKind() == wnkActivityStatuses) return EditSelectedActivity(1 << aepAttendees);
-    EditNote(SelectedElement());
+    const int kind = SelectedKind();
+    if (kind == wnkActivity) {
+      EditSelectedActivity(ActivityMaskAll);
+    } else if (kind == wnkActivityStatuses) {
+      EditSelectedActivity(1 << aepAttendees);
+    } else if (kind == wnkTrigger) {
+      EditTrigger(SelectedElement(), false);
+    } else if (kind == wnkActivityStatus || kind == wnkAttendeeActivityStatus) {
+      const TXMLNode status = SelectedElement();
+      EditAttendeeStatus(FindActivity(FWorkflow, status.GetAttribute("workflowactivityid")),
+                         FindProjectAttendee(FProject, status.GetAttribute("eventattendeeid")));
+    } else {
+      EditNote(SelectedElement());
+    }
   });
 }
 
@@ -800,6 +834,79 @@ void TFormWorkflowAdministrator::DeleteTrigger() {
     return;
   DeleteTriggerFromCopy(FService, trigger);
   Rebuild();
+}
+
+void TFormWorkflowAdministrator::AddTrigger() {
+  UpdateActionStates();
+  if (!ActionAddTrigger->isEnabled()) return;
+  EditTrigger(LoadWorkflowXML(std::string("<qn:trigger xmlns:qn=\"") + WorkflowNamespaceURI + "\" />"), true);
+}
+
+void TFormWorkflowAdministrator::EditSelectedTrigger() {
+  if (SelectedKind() == wnkTrigger) EditTrigger(SelectedElement(), false);
+}
+
+// The wizard edits its own copy; the window's copy takes the service's answer only.
+void TFormWorkflowAdministrator::EditTrigger(const TXMLNode& trigger, bool append) {
+  const TXMLNode activity = FindActivity(FWorkflow, trigger.GetAttribute("workflowactivityid"));
+  auto dialog = CreateForm<TFormWorkflowTriggerProperties>();
+  if (FClock) dialog->SetClock(FClock);
+  if (!dialog->Execute(FProject, FWorkflow, activity, FCatalogue, trigger.Xml(), false)) return;
+  const TXMLNode answer = FService.SaveTrigger(dialog->GetTriggerXml());
+  if (append)
+    AppendNodeCopy(answer, SelectOrCreateNode(FWorkflow, "qn:triggers", WorkflowNamespaceURI));
+  else
+    ReplaceNode(trigger, answer);
+  Rebuild(wnkTrigger, "workflowtriggerid", answer.GetAttribute("workflowtriggerid"));
+}
+
+// A page's scheduled time: the time dialog on it, then its trigger sent with the changed time.
+void TFormWorkflowAdministrator::EditTriggerTime() {
+  const TXMLNode time = FindTriggerTime(FWorkflow, LinkParameter(FLinkParameters, "workflowtriggertimeid"));
+  const TXMLNode trigger = time ? time.SelectSingleNode("ancestor::qn:trigger") : TXMLNode();
+  if (!trigger) throw EWorkflowError(TranslatedText(SErrorExecuteTriggerTimeDoesNotExist));
+  const TXMLNode activity = FindActivity(FWorkflow, trigger.GetAttribute("workflowactivityid"));
+  const TXMLNode type = FindTriggerType(FCatalogue, trigger.GetAttribute("workflowtriggertypeid"));
+  const std::string reference =
+      activity ? activity.GetAttribute(type && type.GetAttribute("isactivitystart") == "1" ? "starttime" : "endtime")
+               : std::string();
+  auto dialog = CreateForm<TFormWorkflowScheduleTriggerTime>();
+  if (FClock) dialog->SetClock(FClock);
+  if (!dialog->Execute(time.Xml(), reference)) return;
+  const TXMLNode copy = CopyWorkflowElement(trigger);
+  const TXMLNode inCopy = copy.SelectSingleNode("qn:triggertimes/qn:triggertime[@workflowtriggertimeid=" +
+                                                XPathStringLiteral(time.GetAttribute("workflowtriggertimeid")) + "]");
+  ReplaceNode(inCopy, LoadWorkflowXML(dialog->GetTriggerTimeXml()));
+  copy.SetAttribute("modified", "true");
+  const TXMLNode answer = FService.SaveTrigger(copy.Xml());
+  ReplaceNode(trigger, answer);
+  Rebuild(SelectedKind(), "workflowtriggerid", answer.GetAttribute("workflowtriggerid"));
+}
+
+// An attendee's status in an activity: the status or its placeholder takes the service's answer.
+void TFormWorkflowAdministrator::EditAttendeeStatus(const TXMLNode& activity, const TXMLNode& attendee) {
+  if (!activity || !attendee) throw EQuarnelError(TranslateGlobal(SPromptActionNotAvailable));
+  const std::string activityId = activity.GetAttribute("workflowactivityid");
+  const std::string attendeeId = attendee.GetAttribute("eventattendeeid");
+  TXMLNode old = activity.SelectSingleNode("qn:attendeestatuses/qn:attendeestatus[@eventattendeeid=" +
+                                           XPathStringLiteral(attendeeId) + "]");
+  const std::string text = old ? old.Xml() : NewAttendeeStatusXml(activityId, attendeeId);
+  if (!old) old = FindAttendeeStatus(activity, attendee, true);
+  auto dialog = CreateForm<TFormWorkflowAttendeeStatus>();
+  if (!dialog->Execute(text, FProject, activity)) return;
+  const TXMLNode answer = FService.SaveAttendeeStatus(dialog->GetAttendeeStatusXML());
+  const int kind = SelectedKind();
+  const TXMLNode placed =
+      old ? ReplaceNode(old, answer)
+          : AppendNodeCopy(answer, SelectOrCreateNode(activity, "qn:attendeestatuses", WorkflowNamespaceURI));
+  Rebuild();
+  for (QTreeWidgetItemIterator it(TreeViewWorkflow); *it; ++it)
+    if ((kind == wnkActivityStatus || kind == wnkAttendeeActivityStatus) && NodeKind(*it) == kind &&
+        SameNode(NodeElement(*it), placed)) {
+      for (QTreeWidgetItem* up = (*it)->parent(); up; up = up->parent()) up->setExpanded(true);
+      TreeViewWorkflow->setCurrentItem(*it);
+      break;
+    }
 }
 
 void TFormWorkflowAdministrator::PendingItem(bool execute) {

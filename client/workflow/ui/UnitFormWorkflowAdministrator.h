@@ -137,6 +137,11 @@ private:
   void EditSelectedActivity(int mask);
   void AdjustActivityTimes();
   void DeleteTrigger();
+  void AddTrigger();
+  void EditSelectedTrigger();
+  void EditTrigger(const TXMLNode& trigger, bool append);
+  void EditTriggerTime();
+  void EditAttendeeStatus(const TXMLNode& activity, const TXMLNode& attendee);
   void PendingItem(bool execute);
   void TriggerTime(bool execute);
   void EmailAttendee();

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "client/core/UnitQuarnelAccountServices.h"
+#include "client/workflow/ui/UnitWorkflowDialogControls.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitPickers.h"
 
@@ -16,20 +17,6 @@ namespace {
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int HelpContextAttendeeStatus = 7145;
-
-// The box breaks lines with LF; the element keeps CR LF.
-std::string WithCrLf(const QString& text) {
-  std::string crlf;
-  for (char c : text.toStdString()) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  return crlf;
-}
-
-QString WithoutCr(const std::string& text) {
-  std::string plain;
-  for (char c : text)
-    if (c != '\r') plain += c;
-  return Q(plain);
-}
 
 }  // namespace
 
@@ -77,23 +64,7 @@ TFormWorkflowAttendeeStatus::TFormWorkflowAttendeeStatus(QWidget* owner) : TQuar
   layout->addWidget(notesLabel);
   layout->addWidget(MemoNotes, 1);
 
-  auto* buttons = new QHBoxLayout();
-  ButtonHelp = new TButton(this, "ButtonHelp", "Help");
-  ButtonBack = new TButton(this, "ButtonBack", "< Back");
-  ButtonBack->setEnabled(false);
-  ButtonFinish = new TButton(this, "ButtonFinish", "Finish");
-  ButtonFinish->SetDefault(true);
-  ButtonFinish->SetModalResult(mrOk);
-  ButtonCancel = new TButton(this, "ButtonCancel", "Cancel");
-  ButtonCancel->SetModalResult(mrCancel);
-  ButtonCancel->SetCancel(true);
-  buttons->addWidget(ButtonHelp);
-  buttons->addStretch(1);
-  buttons->addWidget(ButtonBack);
-  buttons->addWidget(ButtonFinish);
-  buttons->addWidget(ButtonCancel);
-  layout->addLayout(buttons);
-  ButtonHelp->OnClick = [](TButton*) { ShowFormHelp(HelpContextAttendeeStatus); };
+  AddFinishButtons(this, layout, HelpContextAttendeeStatus, ButtonHelp, ButtonBack, ButtonFinish, ButtonCancel);
 
   connect(ComboBoxStatus, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (FLoading) return;
@@ -110,7 +81,7 @@ TFormWorkflowAttendeeStatus::TFormWorkflowAttendeeStatus(QWidget* owner) : TQuar
   TimePickerStatus->OnChange = timeChanged;
   connect(MemoNotes, &QPlainTextEdit::textChanged, this, [this] {
     if (FLoading) return;
-    FEditor.SetNotes(WithCrLf(MemoNotes->toPlainText()));
+    FEditor.SetNotes(MemoTextWithCrLf(MemoNotes->toPlainText()));
     UpdateControls();
   });
 }
@@ -133,7 +104,7 @@ void TFormWorkflowAttendeeStatus::Load(const std::string& attendeeStatusXml, con
   ComboBoxStatus->clear();
   for (const std::string& name : FEditor.Choices().Names) ComboBoxStatus->addItem(Q(name));
   ComboBoxStatus->setCurrentIndex(FEditor.StatusIndex());
-  MemoNotes->setPlainText(WithoutCr(FEditor.Notes()));
+  MemoNotes->setPlainText(MemoTextWithoutCr(FEditor.Notes()));
   FLoading = false;
   ShowTime();
   UpdateControls();

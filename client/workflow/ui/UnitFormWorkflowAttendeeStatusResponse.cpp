@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "client/core/UnitQuarnelAccountServices.h"
+#include "client/workflow/ui/UnitWorkflowDialogControls.h"
 #include "platform/ui/UnitControls.h"
 
 namespace {
@@ -49,23 +50,7 @@ TFormWorkflowAttendeeStatusResponse::TFormWorkflowAttendeeStatusResponse(QWidget
   layout->addWidget(commentLabel);
   layout->addWidget(MemoComment, 1);
 
-  auto* buttons = new QHBoxLayout();
-  ButtonHelp = new TButton(this, "ButtonHelp", "Help");
-  ButtonBack = new TButton(this, "ButtonBack", "< Back");
-  ButtonBack->setEnabled(false);
-  ButtonFinish = new TButton(this, "ButtonFinish", "Finish");
-  ButtonFinish->SetDefault(true);
-  ButtonFinish->SetModalResult(mrOk);
-  ButtonCancel = new TButton(this, "ButtonCancel", "Cancel");
-  ButtonCancel->SetModalResult(mrCancel);
-  ButtonCancel->SetCancel(true);
-  buttons->addWidget(ButtonHelp);
-  buttons->addStretch(1);
-  buttons->addWidget(ButtonBack);
-  buttons->addWidget(ButtonFinish);
-  buttons->addWidget(ButtonCancel);
-  layout->addLayout(buttons);
-  ButtonHelp->OnClick = [](TButton*) { ShowFormHelp(HelpContextActivityStatus); };
+  AddFinishButtons(this, layout, HelpContextActivityStatus, ButtonHelp, ButtonBack, ButtonFinish, ButtonCancel);
 
   connect(ComboBoxStatus, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (FLoading) return;
@@ -74,9 +59,7 @@ TFormWorkflowAttendeeStatusResponse::TFormWorkflowAttendeeStatusResponse(QWidget
   });
   connect(MemoComment, &QPlainTextEdit::textChanged, this, [this] {
     if (FLoading) return;
-    std::string crlf;
-    for (char c : MemoComment->toPlainText().toStdString()) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    FEditor.SetComment(crlf);
+    FEditor.SetComment(MemoTextWithCrLf(MemoComment->toPlainText()));
     ButtonFinish->setEnabled(FEditor.CanFinish());
   });
 }
@@ -89,10 +72,7 @@ void TFormWorkflowAttendeeStatusResponse::Load(const TXMLNode& projectNode, cons
   ComboBoxStatus->clear();
   for (const std::string& name : FEditor.Choices().Names) ComboBoxStatus->addItem(Q(name));
   ComboBoxStatus->setCurrentIndex(FEditor.StatusIndex());
-  std::string plain;
-  for (char c : FEditor.Comment())
-    if (c != '\r') plain += c;
-  MemoComment->setPlainText(Q(plain));
+  MemoComment->setPlainText(MemoTextWithoutCr(FEditor.Comment()));
   FLoading = false;
   ButtonFinish->setEnabled(FEditor.CanFinish());
 }

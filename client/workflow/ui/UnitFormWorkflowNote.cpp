@@ -12,7 +12,7 @@
 #include "client/core/UnitQuarnelAccountServices.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelServer.h"
-#include "client/workflow/ui/UnitWorkflowDialogButtons.h"
+#include "client/workflow/ui/UnitWorkflowDialogControls.h"
 #include "platform/ui/UnitControls.h"
 
 namespace {
@@ -69,10 +69,7 @@ TFormWorkflowNote::TFormWorkflowNote(QWidget* owner) : TQuarnelForm(owner) {
   notesLayout->addWidget(MemoNotes);
   layout->addWidget(notes, 1);
 
-  AddWizardButtons(this, layout, ButtonHelp, ButtonBack, ButtonFinish, "ButtonFinish", "Finish", ButtonCancel);
-  ButtonBack->setEnabled(false);
-  ButtonFinish->SetModalResult(mrOk);
-  ButtonHelp->OnClick = [](TButton*) { ShowFormHelp(HelpContextWorkflowNote); };
+  AddFinishButtons(this, layout, HelpContextWorkflowNote, ButtonHelp, ButtonBack, ButtonFinish, ButtonCancel);
 
   connect(RadioButtonActivity, &QRadioButton::clicked, this, [this] {
     FEditor.CheckTarget(false);
@@ -94,11 +91,7 @@ TFormWorkflowNote::TFormWorkflowNote(QWidget* owner) : TQuarnelForm(owner) {
   });
   connect(MemoNotes, &QPlainTextEdit::textChanged, this, [this] {
     if (FUpdating) return;
-    // The box breaks lines with LF; the note keeps CR LF.
-    std::string text = MemoNotes->toPlainText().toStdString();
-    std::string crlf;
-    for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    FEditor.SetText(crlf);
+    FEditor.SetText(MemoTextWithCrLf(MemoNotes->toPlainText()));
     UpdateControls();
   });
 }
@@ -108,10 +101,7 @@ void TFormWorkflowNote::Load(const std::string& noteXml, const TXMLNode& project
   FUpdating = true;
   Fill(ComboBoxActivities, FEditor.ActivityNames());
   Fill(ComboBoxAttendees, FEditor.AttendeeNames());
-  std::string text;
-  for (std::size_t i = 0; i < FEditor.Text().size(); ++i)
-    if (FEditor.Text()[i] != '\r') text += FEditor.Text()[i];
-  MemoNotes->setPlainText(Q(text));
+  MemoNotes->setPlainText(MemoTextWithoutCr(FEditor.Text()));
   FUpdating = false;
   UpdateControls();
 }

@@ -18,6 +18,17 @@ namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
+// The amount as "#0.##": no trailing zeros.
+class TTimeSpanEdit : public QDoubleSpinBox {
+public:
+  using QDoubleSpinBox::QDoubleSpinBox;
+  QString textFromValue(double value) const override {
+    QString text = QString::number(value, 'f', 2);
+    while (text.contains('.') && (text.endsWith('0') || text.endsWith('.'))) text.chop(1);
+    return text;
+  }
+};
+
 }  // namespace
 
 TFormWorkflowScheduleTriggerTime::TFormWorkflowScheduleTriggerTime(QWidget* owner) : TQuarnelForm(owner) {
@@ -30,7 +41,7 @@ TFormWorkflowScheduleTriggerTime::TFormWorkflowScheduleTriggerTime(QWidget* owne
 
   auto* timeRow = new QHBoxLayout();
   auto* timeLabel = new QLabel(Q("&Time:"), this);
-  EditTimeSpan = new QDoubleSpinBox(this);
+  EditTimeSpan = new TTimeSpanEdit(this);
   EditTimeSpan->setObjectName("EditTimeSpan");
   EditTimeSpan->setDecimals(2);
   EditTimeSpan->setSingleStep(1);

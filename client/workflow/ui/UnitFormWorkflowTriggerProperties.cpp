@@ -68,6 +68,13 @@ void ShowCheck(QTreeWidgetItem* item, int check) {
   item->setForeground(0, grey ? QBrush(Qt::gray) : QBrush());
 }
 
+// Items are kept and only added or removed at the end: a check click's item stays alive while
+// its signal runs.
+void SetItemCount(QTreeWidget* list, int count) {
+  while (list->topLevelItemCount() > count) delete list->takeTopLevelItem(list->topLevelItemCount() - 1);
+  while (list->topLevelItemCount() < count) new QTreeWidgetItem(list);
+}
+
 void FillBox(QComboBox* box, const std::vector<std::string>& names, int index) {
   const QSignalBlocker block(box);
   box->clear();
@@ -212,12 +219,16 @@ TFormWorkflowTriggerProperties::TFormWorkflowTriggerProperties(QWidget* owner) :
     auto* page = new QVBoxLayout(TabSheetTriggerAttendees);
     auto* lists = new QHBoxLayout();
     auto* groupsBox = new QVBoxLayout();
-    groupsBox->addWidget(new QLabel(Q("Attendee &Groups:"), TabSheetTriggerAttendees));
+    auto* groupsLabel = new QLabel(Q("Attendee &Groups:"), TabSheetTriggerAttendees);
+    groupsBox->addWidget(groupsLabel);
     ListViewAttendeeGroups = NewList(TabSheetTriggerAttendees, "ListViewAttendeeGroups", {Q("Group")});
+    groupsLabel->setBuddy(ListViewAttendeeGroups);
     groupsBox->addWidget(ListViewAttendeeGroups, 1);
     auto* attendeesBox = new QVBoxLayout();
-    attendeesBox->addWidget(new QLabel(Q("&Attendees:"), TabSheetTriggerAttendees));
+    auto* attendeesLabel = new QLabel(Q("&Attendees:"), TabSheetTriggerAttendees);
+    attendeesBox->addWidget(attendeesLabel);
     ListViewAttendees = NewList(TabSheetTriggerAttendees, "ListViewAttendees", {Q("Name"), Q("Company"), Q("Access")});
+    attendeesLabel->setBuddy(ListViewAttendees);
     ListViewAttendees->setColumnWidth(0, 150);
     ListViewAttendees->setColumnWidth(1, 110);
     ListViewAttendees->header()->setSectionsClickable(true);
@@ -421,6 +432,7 @@ void TFormWorkflowTriggerProperties::Load(const TXMLNode& projectNode, const TXM
   FFinished = false;
   FLoading = true;
   EditDescription->setText(Q(FWizard.Description()));
+  EditEmailDocument_->setText(Q(FWizard.EmailSubject()));
   CheckBoxSendEmailAutoBCC->setChecked(FWizard.AutoBcc());
   CheckBoxSendEmailReadReceipt->setChecked(FWizard.ReadReceipt());
   FillBox(ComboBoxTriggerType, FWizard.TypeNames(), FWizard.TypeIndex());
@@ -437,6 +449,11 @@ bool TFormWorkflowTriggerProperties::Execute(const TXMLNode& projectNode, const 
 }
 
 std::string TFormWorkflowTriggerProperties::GetTriggerXml() { return FWizard.GetTriggerXml(); }
+
+void TFormWorkflowTriggerProperties::SetClock(std::function<TDateTime()> nowUtc) {
+  FClock = std::move(nowUtc);
+  FWizard.SetClock(FClock);
+}
 
 // ---- Filling the pages ---------------------------------------------------------------------------
 
@@ -489,12 +506,13 @@ void TFormWorkflowTriggerProperties::UpdateExecutionControls() {
 
 void TFormWorkflowTriggerProperties::FillGroups() {
   FLoading = true;
-  ListViewAttendeeGroups->clear();
-  int index = 0;
-  for (const TTriggerCheckItem& group : FWizard.Groups()) {
-    auto* item = new QTreeWidgetItem(ListViewAttendeeGroups, {Q(group.Caption)});
-    item->setData(0, RowRole, index++);
-    ShowCheck(item, group.Check);
+  const std::vector<TTriggerCheckItem>& groups = FWizard.Groups();
+  SetItemCount(ListViewAttendeeGroups, static_cast<int>(groups.size()));
+  for (int i = 0; i < static_cast<int>(groups.size()); ++i) {
+    QTreeWidgetItem* item = ListViewAttendeeGroups->topLevelItem(i);
+    item->setText(0, Q(groups[static_cast<std::size_t>(i)].Caption));
+    item->setData(0, RowRole, i);
+    ShowCheck(item, groups[static_cast<std::size_t>(i)].Check);
   }
   FLoading = false;
 }
@@ -502,10 +520,7 @@ void TFormWorkflowTriggerProperties::FillGroups() {
 void TFormWorkflowTriggerProperties::FillAttendees() {
   FLoading = true;
   const std::vector<TTriggerAttendeeRow>& rows = FWizard.Attendees();
-  // Rows are set in place: a check click's item stays alive while its signal runs.
-  while (ListViewAttendees->topLevelItemCount() > static_cast<int>(rows.size()))
-    delete ListViewAttendees->takeTopLevelItem(ListViewAttendees->topLevelItemCount() - 1);
-  while (ListViewAttendees->topLevelItemCount() < static_cast<int>(rows.size())) new QTreeWidgetItem(ListViewAttendees);
+  SetItemCount(ListViewAttendees, static_cast<int>(rows.size()));
   for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
     const TTriggerAttendeeRow& row = rows[static_cast<std::size_t>(i)];
     QTreeWidgetItem* item = ListViewAttendees->topLevelItem(i);
@@ -525,9 +540,7 @@ void TFormWorkflowTriggerProperties::FillAttendees() {
 void TFormWorkflowTriggerProperties::FillStatuses() {
   FLoading = true;
   const std::vector<TTriggerCheckItem>& statuses = FWizard.Statuses();
-  while (ListViewStatuses->topLevelItemCount() > static_cast<int>(statuses.size()))
-    delete ListViewStatuses->takeTopLevelItem(ListViewStatuses->topLevelItemCount() - 1);
-  while (ListViewStatuses->topLevelItemCount() < static_cast<int>(statuses.size())) new QTreeWidgetItem(ListViewStatuses);
+  SetItemCount(ListViewStatuses, static_cast<int>(statuses.size()));
   for (int i = 0; i < static_cast<int>(statuses.size()); ++i) {
     QTreeWidgetItem* item = ListViewStatuses->topLevelItem(i);
     item->setText(0, Q(statuses[static_cast<std::size_t>(i)].Caption));
@@ -640,7 +653,8 @@ void TFormWorkflowTriggerProperties::FormCloseQuery(bool& canClose) {
 void TFormWorkflowTriggerProperties::EditTime(int row) {
   const std::vector<TTriggerTimeRow> times = FWizard.Times();
   const TXMLNode old = row >= 0 && row < static_cast<int>(times.size()) ? times[static_cast<std::size_t>(row)].Time : TXMLNode();
-  auto dialog = CreateForm<TFormWorkflowScheduleTriggerTime>(this);
+  auto dialog = CreateForm<TFormWorkflowScheduleTriggerTime>();
+  if (FClock) dialog->SetClock(FClock);
   if (!dialog->Execute(old ? old.Xml() : std::string(), FWizard.ReferenceTime())) return;
   FWizard.SetTime(dialog->GetTriggerTimeXml(), old);
   FillTimes();

@@ -6,6 +6,7 @@
 // GetTriggerXml hands the changed element back after Finish. It sends nothing, except for
 // fetching a stored e-mail document not received yet.
 
+#include <functional>
 #include <string>
 
 #include "client/workflow/UnitWorkflowTriggerWizard.h"
@@ -35,6 +36,8 @@ public:
   // After a true Execute: the choices written into the trigger, as XML text.
   std::string GetTriggerXml();
   TWorkflowTriggerWizard& Wizard() { return FWizard; }
+  // The current UTC time the scheduled times are judged by; NowUTC() unless set.
+  void SetClock(std::function<TDateTime()> nowUtc);
 
   // The page shown (0 properties, 1 execution, 2 attendees, 3 time).
   int PageIndex() const;
@@ -116,5 +119,6 @@ private:
   std::vector<int> SelectedTimeRows() const;
   bool FFinished = false;
   bool FLoading = false;
+  std::function<TDateTime()> FClock;
   TWorkflowTriggerWizard FWizard;
 };

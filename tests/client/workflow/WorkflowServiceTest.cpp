@@ -10,6 +10,7 @@
 #include "GLOBAL/GlobalStringUtilities.h"
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQVDateTime.h"
+#include "client/workflow/UnitWorkflowAdministration.h"
 #include "client/workflow/UnitWorkflowDocument.h"
 #include "client/workflow/UnitWorkflowNotes.h"
 #include "client/workflow/UnitWorkflowTemplates.h"
@@ -198,6 +199,61 @@ TEST_F(WorkflowService, AttendeeStatusesPendingItemsAndTriggerTimesAreKept) {
             "21")
       << "the approved survey trigger set its status";
   EXPECT_EQ(GetNodeText(seen, ".//qn:triggertime[@workflowtriggertimeid='87']/@executionstatusid"), "0");
+}
+
+// Triggers the wizard writes: created with the service's keys (its e-mail document served back
+// whole), edited, deleted; refused without a type or with an unknown activity, and an attendee
+// status keeps the administrator's time unless it names a status the activity does not have.
+TEST_F(WorkflowService, TriggersAndStatusesAreKeptAndBadOnesRefused) {
+  TWorkflowService service = NewSession();
+  const TXMLNode created = service.SaveTrigger(
+      "<qn:trigger xmlns:qn=\"quarnel-node-2.2\" workflowtriggerid=\"6F1C2A30-0000-4000-8000-000000000001\" "
+      "workflowactivityid=\"4\" workflowtriggertypeid=\"6\" internaleventid=\"102\" modified=\"true\" "
+      "workflowtriggerexecutiontypeid=\"1\" emaildocumentid=\"6F1C2A30-0000-4000-8000-000000000002\">"
+      "<qn:emaildocument emaildocumentid=\"6F1C2A30-0000-4000-8000-000000000002\" subject=\"Bids open\" body=\"Dear bidder\" "
+      "received=\"true\" modified=\"true\"/>"
+      "<qn:triggertimes><qn:triggertime workflowtriggertimeid=\"6F1C2A30-0000-4000-8000-000000000003\" timespan=\"-1\"/>"
+      "</qn:triggertimes></qn:trigger>");
+  const std::string id = created.GetAttribute("workflowtriggerid");
+  ASSERT_TRUE(IsIntegerText(id)) << created.Xml();
+  EXPECT_FALSE(created.HasAttribute("modified"));
+  const std::string documentId = created.GetAttribute("emaildocumentid");
+  EXPECT_EQ(GetNodeText(created, "qn:emaildocument/@emaildocumentid"), documentId);
+  EXPECT_TRUE(IsIntegerText(GetNodeText(created, "qn:triggertimes/qn:triggertime/@workflowtriggertimeid")));
+  const TXMLNode document =
+      service.RequestXml("<qn:emaildocument xmlns:qn=\"quarnel-node-2.2\" emaildocumentid=\"" + documentId + "\"/>");
+  EXPECT_EQ(document.GetAttribute("body"), "Dear bidder");
+  EXPECT_EQ(document.GetAttribute("received"), "true");
+
+  const TXMLNode edited = CopyWorkflowElement(created);
+  edited.SetAttribute("description", "Remind the bidders");
+  edited.SetAttribute("modified", "true");
+  service.SaveTrigger(edited.Xml());
+  for (const char* refused :
+       {"<qn:trigger xmlns:qn=\"quarnel-node-2.2\" internaleventid=\"102\" workflowtriggerid=\"G1\"/>",
+        "<qn:trigger xmlns:qn=\"quarnel-node-2.2\" internaleventid=\"102\" workflowtriggertypeid=\"6\" workflowactivityid=\"404\"/>",
+        "<qn:trigger xmlns:qn=\"quarnel-node-2.2\" workflowtriggerid=\"404\" deleted=\"true\"/>"})
+    EXPECT_THROW(service.SaveTrigger(refused), EQuarnelError) << refused;
+  const TXMLNode status = service.SaveAttendeeStatus(
+      "<qn:attendeestatus xmlns:qn=\"quarnel-node-2.2\" workflowactivityid=\"3\" eventattendeeid=\"504\" "
+      "workflowactivitystatusid=\"42\" statusdatetime=\"2026-12-15T09:30:00\"/>");
+  EXPECT_EQ(status.GetAttribute("statusdatetime"), "2026-12-15T09:30:00");
+  EXPECT_THROW(service.SaveAttendeeStatus("<qn:attendeestatus xmlns:qn=\"quarnel-node-2.2\" workflowactivityid=\"3\" "
+                                          "eventattendeeid=\"504\" workflowactivitystatusid=\"21\"/>"),
+               EQuarnelError)
+      << "another activity's status";
+
+  TWorkflowService second = NewSession(true);
+  TXMLNode seen = second.RequestWorkflow("102");
+  EXPECT_EQ(TriggerCaption(FindTrigger(seen, id), TXMLNode()), "Remind the bidders");
+  EXPECT_EQ(WorkflowTriggers(seen).size(), 3u);
+  EXPECT_EQ(GetNodeText(seen, "qn:workflowactivity[@workflowactivityid='3']/qn:attendeestatuses/"
+                              "qn:attendeestatus[@eventattendeeid='504']/@workflowactivitystatusid"),
+            "42");
+  second.DeleteTrigger(FindTrigger(seen, id));
+  seen = NewSession().RequestWorkflow("102");
+  EXPECT_FALSE(FindTrigger(seen, id));
+  EXPECT_EQ(WorkflowTriggers(seen).size(), 2u);
 }
 
 TEST_F(WorkflowService, NothingFlaggedSendsNothingAndBadAnswersAreRefused) {

@@ -41,8 +41,11 @@ std::string NextId(TServiceCall& call, const char* file, int floor) {
 void EnsureSeeded(TServiceCall& call) {
   if (call.Store.IsSeeded(SeedPart)) return;
   call.Store.Transaction([&] {
-    const std::string workflow = call.Fixture("workflow-102");
-    if (workflow.find("<qn:workflow") != std::string::npos) call.Store.PutFile(WorkflowFile("102"), Parse(workflow).Xml(), "42");
+    for (const char* project : {"101", "102"}) {
+      const std::string workflow = call.Fixture(std::string("workflow-") + project);
+      if (workflow.find("<qn:workflow") != std::string::npos)
+        call.Store.PutFile(WorkflowFile(project), Parse(workflow).Xml(), "42");
+    }
     const TXMLNode list = Parse(std::string("<qn:workflowtemplates ") + QnDeclaration + "/>");
     const std::string sample = call.Fixture("workflowtemplate-9501");
     if (sample.find("<qn:workflowtemplate") != std::string::npos) {
@@ -70,7 +73,7 @@ void PutWorkflow(TServiceCall& call, const std::string& projectId, const TXMLNod
 
 // The projects whose workflow the store holds, or whose project element is stored.
 std::vector<std::string> KnownProjects(TServiceCall& call) {
-  std::set<std::string> ids{"102"};
+  std::set<std::string> ids{"101", "102"};
   for (const TStoreKey& key : call.Store.Objects("qn:event")) ids.insert(key.Id);
   return {ids.begin(), ids.end()};
 }
@@ -412,11 +415,19 @@ std::string SaveItem(TServiceCall& call, const TXMLNode& item) {
                                          XPathStringLiteral(item.GetAttribute("workflowtriggerid")) + "]");
     if (project.empty()) throw ELocalServiceRefusal("The trigger's project is not known.");
     const TXMLNode workflow = StoredWorkflow(call, project);
-    if (IsTrueFlag(item.GetAttribute("deleted")) &&
-        !FindKeyed(workflow, "qn:trigger", "workflowtriggerid", item.GetAttribute("workflowtriggerid")))
+    const bool deleted = IsTrueFlag(item.GetAttribute("deleted"));
+    if (deleted && !FindKeyed(workflow, "qn:trigger", "workflowtriggerid", item.GetAttribute("workflowtriggerid")))
       throw ELocalServiceRefusal("The trigger does not exist.");
+    if (!deleted && !IsIntegerText(item.GetAttribute("workflowtriggertypeid")))
+      throw ELocalServiceRefusal("The trigger has no trigger type.");
+    const std::string activity = item.GetAttribute("workflowactivityid");
+    if (!deleted && !activity.empty() && !FindKeyed(workflow, "qn:workflowactivity", "workflowactivityid", activity))
+      throw ELocalServiceRefusal("The trigger's activity does not exist.");
     const TXMLNode saved = SaveTriggerInto(workflow, item);
     AssignKeys(call, workflow);
+    // Its e-mail document is kept whole for the client's request; the workflow names it.
+    if (saved)
+      for (const TXMLNode& document : saved.SelectNodes("qn:emaildocument")) call.Store.PutObject(document);
     PutWorkflow(call, project, workflow);
     return saved ? saved.Xml() : std::string();
   }
@@ -427,11 +438,15 @@ std::string SaveItem(TServiceCall& call, const TXMLNode& item) {
         FindKeyed(workflow, "qn:workflowactivity", "workflowactivityid", item.GetAttribute("workflowactivityid"));
     const std::string attendee = item.GetAttribute("eventattendeeid");
     if (!activity || attendee.empty()) throw ELocalServiceRefusal("The attendee status has no activity or attendee.");
+    const std::string status = item.GetAttribute("workflowactivitystatusid");
+    if (!status.empty() && !FindKeyed(activity, "qn:status", "workflowactivitystatusid", status))
+      throw ELocalServiceRefusal("The status is not one of the activity's statuses.");
     const TXMLNode statuses = SelectOrCreateNode(activity, "qn:attendeestatuses", "quarnel-node-2.2");
     RemoveNodes(statuses, "*[@eventattendeeid=" + XPathStringLiteral(attendee) + "]");
     const TXMLNode copy = statuses.AppendChild(workflow.OwnerDocument().ImportNode(item, true));
     StripClientMarkers(copy);
-    copy.SetAttribute("statusdatetime", DateTimeToISO(call.Now()));
+    // An administrator sets the time; an attendee's own answer is timed here.
+    if (copy.GetAttribute("statusdatetime").empty()) copy.SetAttribute("statusdatetime", DateTimeToISO(call.Now()));
     PutWorkflow(call, project, workflow);
     return copy.Xml();
   }
@@ -492,6 +507,38 @@ TServiceAnswer Workflow(TServiceCall& call) {
   return {true, StoredWorkflow(call, project).Xml(), {}};
 }
 
+// A project load by one of its attendees: the project carries its workflow (qn:eventworkflow) as
+// the store holds it now, so its page can offer the attendee's answers. Passes on.
+TServiceAnswer ProjectWithWorkflow(TServiceCall& call) {
+  TXMLNode request;
+  try {
+    request = ParseRequest(call);
+  } catch (const std::exception&) {
+    return {};
+  }
+  const std::string project = request.GetAttribute("internaleventid");
+  if (!IsIntegerText(project) || !call.Store.HasObject({"qn:event", project})) return {};
+  EnsureSeeded(call);
+  if (!call.Store.File(WorkflowFile(project))) return {};
+  const std::optional<std::string> stored = call.Store.ObjectXml({"qn:event", project});
+  if (!stored || stored->find("userid=\"" + call.UserId + "\"") == std::string::npos) return {};
+  const TXMLNode workflow = StoredWorkflow(call, project);
+  const TXMLNode update = Parse(std::string("<qn:event ") + QnDeclaration + " internaleventid=\"" + project + "\"/>");
+  const TXMLNode copy = AppendElement(update, "qn:eventworkflow");
+  CopyAttributes(workflow, copy);
+  // Only what the page and the answer need: the activities with their statuses.
+  for (const TXMLNode& activity : workflow.SelectNodes("qn:workflowactivity")) {
+    const TXMLNode placed = AppendNodeCopy(activity, copy);
+    RemoveNodes(placed, "qn:workflownotes | qn:prerequisites | qn:attendees");
+  }
+  try {
+    call.Store.Transaction([&] { call.Store.ApplyUpdate(update, call.UserId); });
+  } catch (const ELocalServiceRefusal&) {
+    // A project locked by another user is served as it is.
+  }
+  return {};
+}
+
 TServiceAnswer Activity(TServiceCall& call) {
   EnsureSeeded(call);
   const TXMLNode request = ParseRequest(call);
@@ -544,6 +591,7 @@ TServiceModule WorkflowModule() {
           {"update", Update},
           {"workflow", Workflow},
           {"workflowactivity", Activity},
+          {"event", ProjectWithWorkflow},
           {"trigger", Trigger},
           {"workflowtemplates", Templates},
           {"workflowtemplate", Template},

@@ -58,5 +58,21 @@
         </li>
       </xsl:if>
     </ul>
+    <!-- The project's activities in which attendees answer for themselves. -->
+    <xsl:variable name="answerable" select="qn:eventworkflow/qn:workflowactivity[@allowattendeestatuschange = '1']"/>
+    <xsl:if test="$answerable">
+      <h2>Activities</h2>
+      <table class="list">
+        <tr><th>Activity</th><th>Starts</th><th>Ends</th><th></th></tr>
+        <xsl:for-each select="$answerable">
+          <tr>
+            <td><xsl:value-of select="@name"/></td>
+            <td class="nowrap"><xsl:value-of select="translate(@starttime, 'T', ' ')"/></td>
+            <td class="nowrap"><xsl:value-of select="translate(@endtime, 'T', ' ')"/></td>
+            <td><a class="command" href="#" onclick="return qnAction('ActionEditActivityResponse', '{number(@workflowactivityid)}')">Respond...</a></td>
+          </tr>
+        </xsl:for-each>
+      </table>
+    </xsl:if>
   </xsl:template>
 </xsl:stylesheet>

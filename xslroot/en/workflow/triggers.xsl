@@ -85,6 +85,14 @@
             <td class="status-{@executionstatusid}"><xsl:call-template name="execution-status"><xsl:with-param name="status" select="@executionstatusid"/></xsl:call-template></td>
             <td class="nowrap"><xsl:call-template name="datetime"><xsl:with-param name="value" select="@executiondatetime"/></xsl:call-template></td>
             <td class="nowrap">
+              <xsl:if test="$canEdit">
+                <xsl:call-template name="link">
+                  <xsl:with-param name="action" select="'ActionEditTriggerTimeWebBrowser'"/>
+                  <xsl:with-param name="data" select="concat('workflowtriggertimeid=', @workflowtriggertimeid)"/>
+                  <xsl:with-param name="text" select="'Edit...'"/>
+                  <xsl:with-param name="class" select="'command'"/>
+                </xsl:call-template>
+              </xsl:if>
               <xsl:if test="@executionstatusid = 1 or @executionstatusid = 2 or not(string(@executionstatusid))">
                 <xsl:call-template name="link">
                   <xsl:with-param name="action" select="'ActionExecuteTriggerTime'"/>

@@ -37,15 +37,11 @@
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/TestPaths.h"
 #include "tests/client/core/PermissionTestSupport.h"
+#include "tests/client/workflow/ui/WorkflowWindowSupport.h"
 
 namespace {
 
-void Shot(QWidget& window, const std::string& name) {
-  const char* folder = std::getenv("WORKFLOW_SCREENSHOT_DIR");
-  if (folder == nullptr || !*folder) return;
-  for (int i = 0; i < 20; ++i) QApplication::processEvents();
-  window.grab().save(QString::fromStdString(std::string(folder) + "/" + name));
-}
+void Shot(QWidget& window, const char* name) { workflow_test::SaveScreenshot(window, name); }
 
 class ActivityWindows : public ::testing::Test {
 protected:
@@ -72,20 +68,9 @@ protected:
   }
 
   std::unique_ptr<TFormWorkflowAdministrator> OpenWindow(TQuarnelServer& session) {
-    auto form = CreateForm<TFormWorkflowAdministrator>(session);
-    form->SetClock([] { return ISOToDateTime("2026-12-16T10:00:00"); });
-    form->resize(1400, 900);
-    form->Initialize(LoadXML(
-        "<qn:event xmlns:qn=\"quarnel-node-2.2\" internaleventid=\"102\" eventid=\"P-102\" name=\"Paper tender\"/>"));
-    form->show();
-    return form;
+    return workflow_test::OpenSampleWindow(session, WorkflowModeFull, {});
   }
-  std::unique_ptr<TQuarnelServer> SecondSession() {
-    auto server = std::make_unique<TQuarnelServer>("second-session");
-    server->SetUI(&World.UI);
-    server->LoadConnection(World.Connection);
-    return server;
-  }
+  std::unique_ptr<TQuarnelServer> SecondSession() { return workflow_test::NewLogin(World.UI, World.Connection); }
   static TFormWorkflowActivityEditor& Editor(IModalForm& modal) { return dynamic_cast<TFormWorkflowActivityEditor&>(modal); }
   static void Type(QLineEdit* edit, const char* text) {
     edit->setText(text);
@@ -173,7 +158,7 @@ TEST_F(ActivityWindows, AnActivityCreatedOnAllPagesIsSeenInASecondSession) {
   ASSERT_TRUE(saved);
   const std::string key = saved.GetAttribute("workflowactivityid");
   EXPECT_TRUE(!key.empty() && key.find_first_not_of("0123456789") == std::string::npos) << "the service's key: " << key;
-  EXPECT_EQ(FindActivity(form->Workflow(), "5").GetAttribute("starttime"), "2027-01-12T17:00:00");
+  EXPECT_EQ(FindActivity(form->Workflow(), "5").GetAttribute("starttime"), "2027-01-08T17:00:00");
   const std::string sent = World.RequestsOf("update").back();
   EXPECT_NE(sent.find("modifiedgeneralinformation=\"true\""), std::string::npos) << sent;
   EXPECT_NE(sent.find("Visit the two mills.&lt;br /&gt;Take photos."), std::string::npos);
@@ -214,13 +199,13 @@ TEST_F(ActivityWindows, TheAwardsDateIsMovedAfterItsPrerequisite) {
   });
   form->ActionActivityDateTime->trigger();
   ASSERT_TRUE(Prompt.Done()) << Prompt.Pending();
-  EXPECT_EQ(FindActivity(form->Workflow(), "5").GetAttribute("starttime"), "2027-01-12T17:00:00");
+  EXPECT_EQ(FindActivity(form->Workflow(), "5").GetAttribute("starttime"), "2027-01-08T17:00:00");
 
   auto session = SecondSession();
   auto second = OpenWindow(*session);
   const TXMLNode award = FindActivity(second->Workflow(), "5");
-  EXPECT_EQ(award.GetAttribute("starttime"), "2027-01-12T17:00:00");
-  EXPECT_EQ(award.GetAttribute("endtime"), "2027-01-17T03:00:00") << "four days and ten hours, as the nudge left it";
+  EXPECT_EQ(award.GetAttribute("starttime"), "2027-01-08T17:00:00");
+  EXPECT_EQ(award.GetAttribute("endtime"), "2027-01-17T03:00:00") << "eight days and ten hours, as the nudge left it";
 }
 
 TEST_F(ActivityWindows, AdjustActivityTimesResolvesTheSampleConflict) {
@@ -267,8 +252,8 @@ TEST_F(ActivityWindows, AdjustActivityTimesResolvesTheSampleConflict) {
   auto session = SecondSession();
   auto second = OpenWindow(*session);
   const TXMLNode award = FindActivity(second->Workflow(), "5");
-  EXPECT_EQ(award.GetAttribute("starttime"), "2027-01-12T17:00:00");
-  EXPECT_EQ(award.GetAttribute("endtime"), "2027-01-17T02:00:00") << "its four days and nine hours kept";
+  EXPECT_EQ(award.GetAttribute("starttime"), "2027-01-08T17:00:00");
+  EXPECT_EQ(award.GetAttribute("endtime"), "2027-01-17T02:00:00") << "its eight days and nine hours kept";
   EXPECT_FALSE(award.HasAttribute("selected"));
 
   // Cancel after a move asks first.
@@ -358,7 +343,7 @@ TEST_F(ActivityWindows, EditTimeReplacesTheSelectedActivity) {
     });
     dialog.ActionEditSelectedActivity->trigger();
     EXPECT_EQ(dialog.Times().Selected().GetAttribute("starttime"), "2027-01-13T08:00:00");
-    EXPECT_EQ(dialog.Times().Selected().GetAttribute("endtime"), "2027-01-17T17:00:00");
+    EXPECT_EQ(dialog.Times().Selected().GetAttribute("endtime"), "2027-01-21T17:00:00");
     EXPECT_EQ(dialog.Times().Selected().GetAttribute("selected"), "true");
     EXPECT_FALSE(dialog.Times().Conflict());
     EXPECT_TRUE(dialog.ButtonFinish->isEnabled());

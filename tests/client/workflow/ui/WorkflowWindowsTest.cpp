@@ -34,16 +34,12 @@
 #include "platform/ui/UnitForms.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/TestPaths.h"
+#include "tests/client/workflow/ui/WorkflowWindowSupport.h"
 #include "tests/client/core/PermissionTestSupport.h"
 
 namespace {
 
-void SaveScreenshot(QWidget& window, const char* name) {
-  const char* folder = std::getenv("WORKFLOW_SCREENSHOT_DIR");
-  if (folder == nullptr || !*folder) return;
-  QApplication::processEvents();
-  window.grab().save(QString::fromStdString(std::string(folder) + "/" + name));
-}
+using workflow_test::SaveScreenshot;
 
 // The signed-in buyer with every project permission of the sample subdomain's roles.
 class WorkflowWindows : public ::testing::Test {
@@ -67,26 +63,13 @@ protected:
 
   std::unique_ptr<TFormWorkflowAdministrator> OpenWindow(TQuarnelServer& session, int mode = WorkflowModeFull,
                                                          TWorkflowPermissionTest rights = {}) {
-    auto form = CreateForm<TFormWorkflowAdministrator>(session);
-    form->SetClock([] { return ISOToDateTime("2026-12-16T10:00:00"); });
-    if (rights) form->SetPermissionTest(std::move(rights));
-    form->resize(1400, 900);
-    form->Initialize(LoadXML(
-        "<qn:event xmlns:qn=\"quarnel-node-2.2\" internaleventid=\"102\" eventid=\"P-102\" name=\"Paper tender\"/>"),
-        mode);
-    form->show();
-    return form;
+    return workflow_test::OpenSampleWindow(session, mode, std::move(rights));
   }
   static std::string PageText(TFormWorkflowAdministrator& form) { return form.WebBrowser->GetBodyText(); }
   static std::string PageHtml(TFormWorkflowAdministrator& form) { return form.WebBrowser->GetDocumentHTML(); }
 
   // A new login over the same stand-in and store.
-  std::unique_ptr<TQuarnelServer> SecondSession() {
-    auto server = std::make_unique<TQuarnelServer>("second-session");
-    server->SetUI(&World.UI);
-    server->LoadConnection(World.Connection);
-    return server;
-  }
+  std::unique_ptr<TQuarnelServer> SecondSession() { return workflow_test::NewLogin(World.UI, World.Connection); }
 
   permission_test::TSignedInWorld World;
   TScriptedQuarnelPrompt Prompt;
@@ -502,11 +485,9 @@ TEST_F(WorkflowWindows, PageLinksRunActionsAndSelectNodes) {
   const auto headless = [&form]() -> HeadlessBrowser& { return dynamic_cast<HeadlessBrowser&>(*form->WebBrowser); };
   form->ExecuteLinkAction("ActionNoSuchThing", "1");
   EXPECT_TRUE(Prompt.Done());
-  // The dialogs of these commands are not in this version.
-  EXPECT_EQ(form->FindAction("ActionEditAttendeeStatus")->toolTip().toStdString(),
-            "Edit Attendee Status: this command is not available in this version.");
+  // A status link naming an activity the copy does not have.
   Prompt.ExpectMessageDlg("This action is not available at this time.", mrOk);
-  form->ExecuteLinkAction("ActionEditAttendeeStatus", "workflowactivityid=2&eventattendeeid=504");
+  form->ExecuteLinkAction("ActionEditAttendeeStatus", "workflowactivityid=404&eventattendeeid=504");
 
   ASSERT_TRUE(form->SelectNode(wnkCalendar, "internaleventid", "102"));
   for (const auto& [data, month] : std::vector<std::pair<std::string, std::string>>{
