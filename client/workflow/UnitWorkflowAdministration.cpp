@@ -81,15 +81,17 @@ TXMLNode BuildTopNavigation(const std::vector<std::string>& captionsUpwards) {
   return navigation;
 }
 
-std::string RenderWorkflowPage(const TWorkflowPage& page) {
-  const std::string path = GXslRootFolder + WorkflowStyleSheet(page.Kind);
-  TXSLTemplate sheet;
+TXSLTemplate WorkflowStyleSheetTemplate(const std::string& name) {
+  const std::string path = GXslRootFolder + name;
   try {
-    sheet = GetStylesheet(path);
+    return GetStylesheet(path);
   } catch (const std::exception& error) {
     throw EWorkflowError(std::string(error.what()) + "\r\n" + path);
   }
-  TXSLProcessor processor = sheet.CreateProcessor();
+}
+
+std::string RenderWorkflowPage(const TWorkflowPage& page) {
+  TXSLProcessor processor = WorkflowStyleSheetTemplate(WorkflowStyleSheet(page.Kind)).CreateProcessor();
   processor.AddParameter("event", page.Project);
   processor.AddParameter("workflow", page.Workflow);
   processor.AddParameter("nodetype", IntToStr(page.Kind));

@@ -93,6 +93,10 @@ struct TWorkflowPage {
   bool CanEdit = false;
   TXMLNode PermissionRoles;  // may be empty
 };
+// The compiled style sheet of that name under the style-sheet root; one that cannot be read
+// raises with its path.
+class TXSLTemplate;
+TXSLTemplate WorkflowStyleSheetTemplate(const std::string& name);
 // The page's HTML from the kind's style sheet under the style-sheet root; the view data must be
 // computed already.
 std::string RenderWorkflowPage(const TWorkflowPage& page);

@@ -1,7 +1,8 @@
 // A workflow text as the service may send it, through the module's reader and what the windows
 // do with it: the view data, the changed-items update, the stored form of a template, a template
 // laid over it, the note dialog on each of its notes, the window's six pages drawn from it and the
-// link data its pages carry. Bad text must end in the module's error,
+// link data its pages carry, the activity editor on each activity and the activity times with
+// every command on each activity. Bad text must end in the module's error,
 // never a crash or a loop; the view data must be stable for a fixed time, and the stored form
 // must hold nothing that belongs to the project.
 //
@@ -14,6 +15,8 @@
 
 #include "GLOBAL/GlobalStringUtilities.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "client/workflow/UnitWorkflowActivityEditor.h"
+#include "client/workflow/UnitWorkflowActivityTimes.h"
 #include "client/workflow/UnitWorkflowAdministration.h"
 #include "client/workflow/UnitWorkflowDocument.h"
 #include "client/workflow/UnitWorkflowNotes.h"
@@ -35,6 +38,73 @@ const char* const Catalogue =
     "<qn:workflowtriggertype workflowtriggertypeid=\"6\" enabled=\"1\" isscheduled=\"1\" isactivitystart=\"1\"/>"
     "<qn:workflowtriggertype workflowtriggertypeid=\"7\" enabled=\"1\" isscheduled=\"1\" isactivitystart=\"0\"/>"
     "</qn:workflowtriggertypes>";
+
+// Answers every question with OK and every input with a name of its own.
+class TFuzzPrompt : public IQuarnelPrompt {
+public:
+  void ShowMessage(const std::string&) override {}
+  TModalResult MessageDlg(const std::string&, TMsgDlgType, TMsgDlgButtons buttons, int, bool) override {
+    return buttons.Contains(TMsgDlgBtn::mbYes) ? mrYes : mrOk;
+  }
+  bool InputQuery(const std::string&, const std::string&, std::string& value) override {
+    value = "Fuzz " + std::to_string(++FCount);
+    return true;
+  }
+  bool PromptForFileName(TFileDialogRequest&) override { return false; }
+  bool PromptForColor(TColor&) override { return false; }
+  TModalResult RunModal(IModalForm&) override { return mrCancel; }
+  void ShowWait(const std::string&, const std::string&, int, bool) override {}
+  void SetWaitText(const std::string&) override {}
+  void SetWaitProgressMin(int) override {}
+  void SetWaitProgressMax(int) override {}
+  void SetWaitProgressPosition(int) override {}
+  void HideWait() override {}
+
+private:
+  int FCount = 0;
+};
+
+// The editor on the activity, every page walked and checked, and its result read back; the
+// activity times on the same workflow, every command on each activity. Cycles are reported.
+void EditAndAdjust(const TXMLNode& workflow, const TXMLNode& project, const TXMLNode& catalogue, TDateTime now) {
+  TFuzzPrompt prompt;
+  for (const TXMLNode& activity : workflow.SelectNodes("qn:workflowactivity")) {
+    TWorkflowActivityEditor editor;
+    editor.SetPrompt(prompt);
+    try {
+      editor.Load(project, workflow, catalogue, activity.Xml(), ActivityMaskAll, {}, now);
+      editor.Begin();
+      for (int row = 0; row < static_cast<int>(editor.Dependencies().size()); ++row) editor.ToggleDependency(row);
+      editor.NewStatus();
+      editor.ToggleGroup(0);
+      editor.SetDescription("x");
+      for (int page = 0; page < ActivityEditorPageCount && !editor.Next(); ++page) {
+      }
+      FuzzRequire(LoadWorkflowXML(editor.ActivityXml()).NodeName() == "qn:workflowactivity", "the result is an activity");
+      (void)editor.WorkflowXml();
+    } catch (const EWorkflowError&) {
+      // a refused check or a cycle
+    }
+  }
+  TWorkflowActivityTimes times;
+  times.Load(project, catalogue, workflow.Xml());
+  times.Prepare(now);
+  for (const TXMLNode& activity : times.Workflow().SelectNodes("qn:workflowactivity")) {
+    const std::string key = activity.GetAttribute("workflowactivityid");
+    if (key.empty() || key.size() > 9 || key.find_first_not_of("0123456789") != std::string::npos) continue;
+    times.SelectActivity(std::stoi(key));
+    (void)times.States();
+    try {
+      times.Postpone();
+      times.Compress();
+      times.PostponeChildren();
+      times.OptimizeDependencies();
+    } catch (const EWorkflowError&) {
+      // a cycle
+    }
+    times.Prepare(now);
+  }
+}
 
 }  // namespace
 
@@ -88,6 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   (void)installed;
+  EditAndAdjust(workflow, project, catalogue, now);
   ComputeViewData(workflow, project, catalogue, now);
   for (const int kind : {wnkRoot, wnkActivity, wnkAttendees, wnkOverview, wnkCalendar, wnkTriggers}) {
     TWorkflowPage page;

@@ -28,6 +28,7 @@
 //   SetWorkflowAdministratorBrowserFactory the embedded browser           the default (none set)
 //   TBidOptimizationAnalysis::             the program's report library   the default (empty)
 //     ReportLibraryFileName                (custom reports of scenarios)
+//   SetWorkflowActivityTimesBrowserFactory the embedded browser           the default (none set)
 //   SetHtmlToPlainText                     the documents module           TTarvixBrowserStartup
 //   RegisterHtmlNodeClass                  the Word conversion's nodes    TTarvixBrowserStartup
 //   SetWordDocumentExporter                SaveXhtmlAsDocx                TTarvixBrowserStartup

@@ -4,10 +4,13 @@
 // finds the note where it was left; an execution waiting for approval approved from a page's
 // link and seen again in the next session, and "Project Triggers..." showing the triggers alone;
 // a trigger added there in "Trigger Properties" and deleted again, and the buyer's own answer to
-// an activity from the project page's "Respond...", each seen in the next session.
+// an activity from the project page's "Respond...", each seen in the next session; last, a new
+// activity made in "Project Activity", whose date page sends the buyer to "Adjust Activity Times"
+// to resolve the sample's overlapping award, found with the award moved in the next session.
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,6 +18,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -28,6 +32,8 @@
 #include "client/workflow/UnitWorkflowAdministration.h"
 #include "platform/browser/IWebBrowser.h"
 #include "client/workflow/UnitWorkflowDocument.h"
+#include "client/workflow/ui/UnitFormWorkflowActivityEditor.h"
+#include "client/workflow/ui/UnitFormWorkflowActivityTimes.h"
 #include "client/workflow/ui/UnitFormWorkflowAdministrator.h"
 #include "client/workflow/ui/UnitFormWorkflowAttendeeStatusResponse.h"
 #include "client/workflow/ui/UnitFormWorkflowNote.h"
@@ -47,6 +53,16 @@ namespace {
 class WorkflowRoad : public road_test::TSuiteServiceRoad {
 protected:
   void OpenPaperTender() { OpenCurrentProject("102"); }
+  // "Project Management..." on the paper tender, the script run in the window.
+  void ManagePaperTender(const std::function<void(TFormWorkflowAdministrator&)>& script) {
+    ASSERT_NO_FATAL_FAILURE(OpenPaperTender());
+    Prompt.ExpectModal("TFormWorkflowAdministrator", [&](IModalForm& modal) -> TModalResult {
+      script(dynamic_cast<TFormWorkflowAdministrator&>(modal));
+      return mrCancel;
+    });
+    Command("ActionWorkflowManagement").Execute();
+    EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
+  }
 
 };
 
@@ -265,4 +281,50 @@ TEST_F(WorkflowRoad, AnAttendeesAnswerFromTheProjectPageIsThereInTheNextSession)
   EXPECT_FALSE(GetNodeText(again.Element(), path + "/@statusdatetime").empty()) << "timed by the service";
 }
 
+// Last: it adds an activity to the suite's store.
+TEST_F(WorkflowRoad, ANewActivityAndTheResolvedConflictAreThereInTheNextSession) {
+  ManagePaperTender([&](TFormWorkflowAdministrator& form) {
+    EXPECT_TRUE(form.ActionNewActivity->isEnabled());
+    Prompt.ExpectModal("TFormWorkflowActivityEditor", [&](IModalForm& dialog) -> TModalResult {
+      auto& editor = dynamic_cast<TFormWorkflowActivityEditor&>(dialog);
+      editor.EditName->setText("Mill audit");
+      emit editor.EditName->textEdited(editor.EditName->text());
+      editor.ButtonNext->Click();
+      // Leaving the date page finds the sample's award overlapping the preliminary bids.
+      Prompt.ExpectMessageDlg("The project contains scheduling conflicts", mrOk)
+          .ExpectModal("TFormWorkflowActivityTimes", [&](IModalForm& times) -> TModalResult {
+            auto& adjust = dynamic_cast<TFormWorkflowActivityTimes&>(times);
+            EXPECT_TRUE(adjust.Times().Conflict()) << "the award overlaps the preliminary bids";
+            adjust.ExecuteLinkAction("ActionSelectActivity", "5");
+            adjust.ActionPostponeActivity->trigger();
+            adjust.ButtonFinish->Click();
+            return mrNone;
+          });
+      editor.ButtonNext->Click();
+      EXPECT_EQ(editor.LabelTitle->text().toStdString(), "Activity Status");
+      editor.ButtonNext->Click();
+      for (int i = 0; i < editor.CheckListBoxGroups->count(); ++i)
+        if (editor.CheckListBoxGroups->item(i)->text() == "Project Bidder")
+          editor.CheckListBoxGroups->item(i)->setCheckState(Qt::Checked);
+      editor.ButtonNext->Click();
+      EXPECT_EQ(editor.ButtonNext->Caption(), "Finish");
+      editor.ButtonNext->Click();
+      return mrNone;
+    });
+    form.ActionNewActivity->trigger();
+    EXPECT_TRUE(form.Workflow().SelectSingleNode("qn:workflowactivity[@name='Mill audit']"));
+  });
+  Close();
+
+  ManagePaperTender([&](TFormWorkflowAdministrator& form) {
+    const TXMLNode audit = form.Workflow().SelectSingleNode("qn:workflowactivity[@name='Mill audit']");
+    EXPECT_TRUE(audit) << "the new activity is kept";
+    if (audit) {
+      EXPECT_EQ(audit.GetAttribute("attendeegroupsstring"), "|7|");
+      EXPECT_EQ(audit.SelectNodes("qn:statuses/qn:status").Count(), 2);
+    }
+    EXPECT_EQ(FindActivity(form.Workflow(), "5").GetAttribute("starttime"), "2027-01-08T17:00:00")
+        << "the award starts when the preliminary bids end";
+  });
+}
 }  // namespace

@@ -1,5 +1,6 @@
 #include "client/workflow/ui/UnitFormWorkflowAdministrator.h"
 
+#include <algorithm>
 #include <optional>
 
 #include <QAction>
@@ -26,7 +27,10 @@
 #include "client/workflow/UnitWorkflowNotes.h"
 #include "client/workflow/UnitWorkflowTemplates.h"
 #include "client/workflow/UnitWorkflowViewData.h"
+#include "client/workflow/UnitWorkflowActivityEditor.h"
 #include "client/workflow/UnitWorkflowTriggerTime.h"
+#include "client/workflow/ui/UnitFormWorkflowActivityEditor.h"
+#include "client/workflow/ui/UnitFormWorkflowActivityTimes.h"
 #include "client/workflow/ui/UnitFormWorkflowAttendeeStatus.h"
 #include "client/workflow/ui/UnitFormWorkflowNote.h"
 #include "client/workflow/ui/UnitFormWorkflowScheduleTriggerTime.h"
@@ -104,18 +108,25 @@ TFormWorkflowAdministrator::TFormWorkflowAdministrator(TQuarnelServer& server, Q
                                    QKeySequence(Qt::ALT | Qt::Key_Return), [this] { ActionEditPropertiesExecute(); });
   ActionEditUserProperties = AddAction("ActionEditUserProperties", "Edit &User Properties...",
                                        QKeySequence(Qt::CTRL | Qt::Key_U), [this] { EditUserProperties(); });
-  ActionNewActivity = AddUnavailable("ActionNewActivity", "&New Activity...", QKeySequence(Qt::CTRL | Qt::Key_N));
-  ActionActivityProperties = AddUnavailable("ActionActivityProperties", "&Edit Activity Properties...");
+  ActionNewActivity = AddAction("ActionNewActivity", "&New Activity...", QKeySequence(Qt::CTRL | Qt::Key_N),
+                                [this] { EditActivity({}, ActivityMaskAll); });
+  ActionActivityProperties = AddAction("ActionActivityProperties", "&Edit Activity Properties...", {},
+                                       [this] { EditSelectedActivity(ActivityMaskAll); });
   ActionDeleteActivity =
       AddAction("ActionDeleteActivity", "&Delete Activity", QKeySequence(Qt::CTRL | Qt::Key_Delete), [this] { DeleteActivity(); });
-  ActionActivityGeneralInformation = AddUnavailable("ActionActivityGeneralInformation", "&General Information. . .");
-  ActionActivityDateTime = AddUnavailable("ActionActivityDateTime", "Activity &Date. . .");
-  ActionActivityStatuses = AddUnavailable("ActionActivityStatuses", "Activity &Statuses. . .");
-  ActionActivityAttendees = AddUnavailable("ActionActivityAttendees", "Activity &Attendees. . .");
+  ActionActivityGeneralInformation = AddAction("ActionActivityGeneralInformation", "&General Information. . .", {},
+                                               [this] { EditSelectedActivity(1 << aepGeneral); });
+  ActionActivityDateTime =
+      AddAction("ActionActivityDateTime", "Activity &Date. . .", {}, [this] { EditSelectedActivity(1 << aepDateTime); });
+  ActionActivityStatuses =
+      AddAction("ActionActivityStatuses", "Activity &Statuses. . .", {}, [this] { EditSelectedActivity(1 << aepStatuses); });
+  ActionActivityAttendees = AddAction("ActionActivityAttendees", "Activity &Attendees. . .", {},
+                                      [this] { EditSelectedActivity(1 << aepAttendees); });
   ActionAddWorkflowNote = AddAction("ActionAddWorkflowNote", "Add &Note. . .", {}, [this] { ActionAddWorkflowNoteExecute(); });
   ActionDeleteWorkflowNote =
       AddAction("ActionDeleteWorkflowNote", "De&lete Note", {}, [this] { ActionDeleteWorkflowNoteExecute(); });
-  ActionAdjustActivityTimes = AddUnavailable("ActionAdjustActivityTimes", "Adjust Activity Times. . .");
+  ActionAdjustActivityTimes =
+      AddAction("ActionAdjustActivityTimes", "Adjust Activity Times. . .", {}, [this] { AdjustActivityTimes(); });
   ActionAddTrigger = AddAction("ActionAddTrigger", "Add Trigger...", {}, [this] { AddTrigger(); });
   ActionEditTriggerProperties =
       AddAction("ActionEditTriggerProperties", "&Edit Properties...", {}, [this] { EditSelectedTrigger(); });
@@ -128,7 +139,9 @@ TFormWorkflowAdministrator::TFormWorkflowAdministrator(TQuarnelServer& server, Q
       ShowFormHelp(WorkflowHelpContext);
   });
   // The pages' own commands.
-  AddUnavailable("ActionActivityDateTimeBrowser", "Activity &Date. . .");
+  AddAction("ActionActivityDateTimeBrowser", "Activity &Date. . .", {}, [this] {
+    EditActivity(FindActivity(FWorkflow, LinkParameter(FLinkParameters, "workflowactivityid")), 1 << aepDateTime);
+  });
   AddAction("ActionEditAttendeeStatus", "&Edit Attendee Status...", {}, [this] {
     EditAttendeeStatus(FindActivity(FWorkflow, LinkParameter(FLinkParameters, "workflowactivityid")),
                        FindProjectAttendee(FProject, LinkParameter(FLinkParameters, "eventattendeeid")));
@@ -358,7 +371,13 @@ void TFormWorkflowAdministrator::BuildTree() {
   QTreeWidgetItem* root = AddNode(nullptr, wnkRoot, FWorkflow, TranslatedText("_CCaptionWorkflow|Project Management"));
   QTreeWidgetItem* activities = AddNode(root, wnkActivities, FWorkflow, TranslatedText("_CCaptionActivities|Activities"));
   const std::vector<TXMLNode> attendees = ProjectAttendees(FProject);
-  for (const TXMLNode& activity : WorkflowActivities(FWorkflow)) {
+  // Activities by start, end and name (ISO times sort chronologically).
+  std::vector<TXMLNode> ordered = WorkflowActivities(FWorkflow);
+  const auto key = [](const TXMLNode& a) {
+    return AnsiUpperCase(a.GetAttribute("starttime") + "|" + a.GetAttribute("endtime") + "|" + a.GetAttribute("name"));
+  };
+  std::stable_sort(ordered.begin(), ordered.end(), [&](const TXMLNode& a, const TXMLNode& b) { return key(a) < key(b); });
+  for (const TXMLNode& activity : ordered) {
     QTreeWidgetItem* node = AddNode(activities, wnkActivity, activity, activity.GetAttribute("name"));
     QTreeWidgetItem* statuses = AddNode(node, wnkActivityStatuses,
                                         SelectOrCreateNode(activity, "qn:attendeestatuses", WorkflowNamespaceURI),
@@ -456,16 +475,20 @@ void TFormWorkflowAdministrator::UpdateActionStates() {
   const bool note = kind == wnkActivityNote || kind == wnkAttendeeNote;
   for (QAction* action : {ActionOpenFromTemplate, ActionSaveTemplateAs}) action->setEnabled(edit);
   ActionDeleteActivity->setEnabled(edit && inActivity);
+  for (QAction* action : {ActionActivityProperties, ActionActivityGeneralInformation, ActionActivityDateTime,
+                          ActionActivityStatuses, ActionActivityAttendees})
+    action->setEnabled(edit && inActivity);
+  for (QAction* action : {ActionNewActivity, ActionAdjustActivityTimes}) action->setEnabled(edit);
   ActionEditUserProperties->setEnabled(edit && kind == wnkAttendee);
   ActionAddWorkflowNote->setEnabled(edit && inBranch);
   ActionDeleteWorkflowNote->setEnabled(edit && note);
   const bool status = kind == wnkActivityStatus || kind == wnkAttendeeActivityStatus;
   const bool trigger = FWorkflow && FRights.Triggers && kind == wnkTrigger;
-  ActionEditProperties->setEnabled((edit && (note || status)) || (full && trigger));
+  ActionEditProperties->setEnabled((edit && (note || status || kind == wnkActivity || kind == wnkActivityStatuses)) ||
+                                   (full && trigger));
   ActionDeleteTrigger->setEnabled(FRights.Triggers && kind == wnkTrigger);
   ActionAddTrigger->setEnabled(FWorkflow && FRights.Triggers);
   ActionEditTriggerProperties->setEnabled(trigger);
-  // Of the elements a page names the activity's editor is not in this version.
   const std::string context = FContext ? FContext.NodeName() : std::string();
   const char* caption = "_CEditProperties|&Edit Properties...";
   if (context == "qn:workflowactivity") caption = "_CEditActivityProperties|&Edit Activity Properties...";
@@ -476,7 +499,8 @@ void TFormWorkflowAdministrator::UpdateActionStates() {
   const std::string shown = TranslatedText(caption);
   ActionEditPropertiesWebBrowser->setText(Q(shown));
   const bool editable = FRights.Edit && (context == "qn:workflownote" || context == "qn:trigger" ||
-                                         context == "qn:attendeestatus" || context == "qn:nonattendeestatus");
+                                         context == "qn:attendeestatus" || context == "qn:nonattendeestatus" ||
+                                         context == "qn:workflowactivity");
   ActionEditPropertiesWebBrowser->setEnabled(editable);
   ActionEditPropertiesWebBrowser->setToolTip(FRights.Edit && FContext && !editable ? Q(UnavailableCommandText(shown))
                                                                                   : QString());
@@ -625,6 +649,7 @@ void TFormWorkflowAdministrator::PreparePagePopup() {
 
 void TFormWorkflowAdministrator::EditPagePropertiesExecute() {
   const std::string context = FContext ? FContext.NodeName() : std::string();
+  if (context == "qn:workflowactivity") EditActivity(FContext, ActivityMaskAll);
   if (context == "qn:workflownote") EditNote(FContext);
   if (context == "qn:trigger") EditTrigger(FContext, false);
   if (context == "qn:attendeestatus" || context == "qn:nonattendeestatus")
@@ -674,7 +699,11 @@ void TFormWorkflowAdministrator::ActionEditPropertiesExecute() {
   if (!ActionEditProperties->isEnabled()) return;
   Run([this] {
     const int kind = SelectedKind();
-    if (kind == wnkTrigger) {
+    if (kind == wnkActivity) {
+      EditSelectedActivity(ActivityMaskAll);
+    } else if (kind == wnkActivityStatuses) {
+      EditSelectedActivity(1 << aepAttendees);
+    } else if (kind == wnkTrigger) {
       EditTrigger(SelectedElement(), false);
     } else if (kind == wnkActivityStatus || kind == wnkAttendeeActivityStatus) {
       const TXMLNode status = SelectedElement();
@@ -713,6 +742,67 @@ void TFormWorkflowAdministrator::DeleteActivity() {
   DeleteActivityFromCopy(FService, FWorkflow, activity);
   LoadProject();
   Rebuild();
+}
+
+void TFormWorkflowAdministrator::EditSelectedActivity(int mask) {
+  if (QTreeWidgetItem* node = Ancestor(TreeViewWorkflow->currentItem(), wnkActivity)) EditActivity(NodeElement(node), mask);
+}
+
+bool TFormWorkflowAdministrator::EditActivity(const TXMLNode& activity, int mask) {
+  std::string text;
+  if (activity) {
+    // The activity as the service holds it now, still selected where it was.
+    const TXMLNode current = FService.RefreshElement(activity);
+    if (!current || current.NodeName() != "qn:workflowactivity") throw EWorkflowError(TranslatedText(SErrorNoWorkflowAnswer));
+    CopyAttribute(activity, "selected", current);
+    text = current.Xml();
+  }
+  auto editor = CreateForm<TFormWorkflowActivityEditor>(this);
+  editor->SetClock(FClock);
+  if (!editor->Execute(FProject, FWorkflow, FCatalogue, text, mask)) return false;
+  const std::string projectId = FProject.GetAttribute("internaleventid");
+  if (editor->TimesAdjusted()) {
+    const TXMLNode saved = FService.SendXmlUpdate(editor->GetWorkflowXML());
+    if (!saved || saved.NodeName() != "qn:workflow") throw EWorkflowError(TranslatedText(SErrorNoWorkflowAnswer));
+    const TXMLNode edited = LoadWorkflowXML(editor->GetActivityXML());
+    FWorkflow = saved;
+    Rebuild(wnkActivity, "workflowactivityid", edited.GetAttribute("workflowactivityid"));
+    return true;
+  }
+  const TXMLNode edited = LoadWorkflowXML(editor->GetActivityXML());
+  const std::string key = edited.GetAttribute("workflowactivityid");
+  bool triggers = false;
+  if (edited.GetAttribute("modifiedtriggers") == "true") {
+    // The editor's own copy of the workflow holds the triggers it changed.
+    const TXMLNode workflow = LoadWorkflowXML(editor->GetWorkflowXML());
+    for (const TXMLNode& trigger :
+         workflow.SelectNodes("qn:triggers/qn:trigger[@workflowactivityid=" + XPathStringLiteral(key) + "]")) {
+      if (!IsFlagged(trigger)) continue;
+      AppendNodeCopy(trigger, SelectOrCreateNode(edited, "qn:triggers", WorkflowNamespaceURI));
+      triggers = true;
+    }
+  }
+  const TXMLNode answer = FService.SaveActivity(edited.Xml());
+  if (const TXMLNode old = activity ? FindActivity(FWorkflow, activity.GetAttribute("workflowactivityid")) : TXMLNode())
+    ReplaceNode(old, answer);
+  else
+    AppendNodeCopy(answer, FWorkflow);
+  if (triggers) FWorkflow = FService.RequestWorkflow(projectId);
+  Rebuild(wnkActivity, "workflowactivityid", answer.GetAttribute("workflowactivityid"));
+  return true;
+}
+
+void TFormWorkflowAdministrator::AdjustActivityTimes() {
+  auto dialog = CreateForm<TFormWorkflowActivityTimes>(this);
+  dialog->SetClock(FClock);
+  if (!dialog->Execute(FProject, FCatalogue, FWorkflow.Xml())) return;
+  const TXMLNode adjusted = LoadWorkflowXML(dialog->GetWorkflowXML());
+  const TXMLNode selected = adjusted.SelectSingleNode("qn:workflowactivity[@selected='true']");
+  const std::string key = selected ? selected.GetAttribute("workflowactivityid") : std::string();
+  if (const TXMLNode saved = FService.SaveChangedItems(adjusted, FProject.GetAttribute("internaleventid"))) {
+    FWorkflow = saved;
+    Rebuild(wnkActivity, "workflowactivityid", key);
+  }
 }
 
 void TFormWorkflowAdministrator::EmailAttendee() {

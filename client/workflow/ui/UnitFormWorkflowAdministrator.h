@@ -131,6 +131,11 @@ private:
   bool Confirm(const char* text);
 
   void DeleteActivity();
+  // The activity editor on the activity (none: a new one) with those pages; what it finished is
+  // sent at once and the answer takes its place in the copy.
+  bool EditActivity(const TXMLNode& activity, int mask);
+  void EditSelectedActivity(int mask);
+  void AdjustActivityTimes();
   void DeleteTrigger();
   void AddTrigger();
   void EditSelectedTrigger();

@@ -942,3 +942,51 @@ TEST_F(LocalServiceState, ATriggerCopiedBetweenLevelsLeavesItsSourceAsItWas) {
   EXPECT_EQ(copied.GetAttribute("emaildocumentid"), copied.SelectSingleNode("qn:emaildocument").GetAttribute("emaildocumentid"));
   EXPECT_NE(copied.GetAttribute("emaildocumentid"), "8512");
 }
+
+// The sample project's workflow refuses activities it cannot keep and changes nothing then; a new
+// activity's client keys become the service's, and what it depends on follows.
+TEST_F(LocalServiceState, WorkflowActivitiesAreRefusedWhenTheyCannotBeKept) {
+  TClientSession buyer = Buyer();
+  const std::string request = "<qn:workflow " + Qn + " internaleventid=\"102\"/>";
+  const TXMLNode seed = buyer.Ask(request);
+  ASSERT_TRUE(seed);
+  const std::string before = seed.Xml();
+  const auto activity = [](const std::string& attributes, const std::string& prerequisites = "") {
+    return "<qn:workflowactivity " + Qn + " internaleventid=\"102\" " + attributes + "><qn:prerequisites>" + prerequisites +
+           "</qn:prerequisites></qn:workflowactivity>";
+  };
+  struct TCase {
+    std::string Update;
+    std::string Error;
+  } cases[] = {
+      {activity("workflowactivityid=\"A-1\" name=\"\" starttime=\"2026-12-01T08:00:00\""), "The activity has no name."},
+      {activity("workflowactivityid=\"A-1\" name=\"Back\" starttime=\"2026-12-02T08:00:00\" endtime=\"2026-12-01T08:00:00\""),
+       "\"Back\" ends before it starts."},
+      {activity("workflowactivityid=\"A-1\" name=\"Lost\"", "<qn:prerequisite prerequisiteactivityid=\"404\"/>"),
+       "\"Lost\" depends on an activity that does not exist."},
+      // The preparation made to depend on the award, which needs it through the bids.
+      {activity("workflowactivityid=\"1\" name=\"Project preparation\"", "<qn:prerequisite prerequisiteactivityid=\"5\"/>"),
+       "The activities' dependencies form a cycle."},
+      {activity("workflowactivityid=\"404\" name=\"Gone\""), "The activity does not exist."},
+      {"<qn:workflow " + Qn + " internaleventid=\"102\">" +
+           activity("workflowactivityid=\"2\" name=\"Supplier survey\"", "<qn:prerequisite prerequisiteactivityid=\"4\"/>") +
+           "</qn:workflow>",
+       "The activities' dependencies form a cycle."},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Error);
+    const std::string answer = buyer.Update(c.Update);
+    EXPECT_NE(HeadOf(answer).find(c.Error), std::string::npos) << answer;
+    EXPECT_EQ(buyer.Ask(request).Xml(), before) << "nothing kept";
+  }
+  // A new activity with a client key, a status and a dependency on the survey.
+  const std::string saved = buyer.Update(activity(
+      "workflowactivityid=\"C0FFEE\" name=\"Mill audit\" starttime=\"2026-12-14T08:00:00\" endtime=\"2026-12-15T08:00:00\" "
+      "modified=\"true\" modifieddatetime=\"true\"",
+      "<qn:prerequisite prerequisiteactivityid=\"2\"/>"));
+  const TXMLNode kept = buyer.Ask(request).SelectSingleNode("qn:workflowactivity[@name='Mill audit']");
+  ASSERT_TRUE(kept) << saved;
+  EXPECT_EQ(kept.GetAttribute("workflowactivityid").find_first_not_of("0123456789"), std::string::npos);
+  EXPECT_FALSE(kept.HasAttribute("modified"));
+  EXPECT_EQ(GetNodeText(kept, "qn:prerequisites/qn:prerequisite/@prerequisiteactivityid"), "2");
+}

@@ -4,6 +4,8 @@
 // GUIDs follow), and the client's markers and computed attributes are dropped. Templates keep
 // their heads in one list and their stored workflows one a file.
 
+#include <functional>
+#include <map>
 #include <set>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
@@ -199,6 +201,39 @@ TXMLNode SaveActivityInto(const TXMLNode& workflow, const TXMLNode& activity) {
   return saved;
 }
 
+// What the service refuses in the activities it keeps: no name, an end before the start, a
+// dependency on an activity it does not hold, dependencies that lead back to the activity.
+void CheckActivities(const TXMLNode& workflow) {
+  const TXMLNodeList activities = workflow.SelectNodes("qn:workflowactivity");
+  std::map<std::string, std::vector<std::string>> prerequisites;
+  for (const TXMLNode& activity : activities) {
+    if (activity.GetAttribute("name").empty()) throw ELocalServiceRefusal("The activity has no name.");
+    const std::string start = activity.GetAttribute("starttime"), end = activity.GetAttribute("endtime");
+    if (!start.empty() && !end.empty() && end < start)
+      throw ELocalServiceRefusal("The activity \"" + activity.GetAttribute("name") + "\" ends before it starts.");
+    std::vector<std::string>& links = prerequisites[activity.GetAttribute("workflowactivityid")];
+    for (const TXMLNode& link : activity.SelectNodes("qn:prerequisites/qn:prerequisite")) {
+      const std::string id = link.GetAttribute("prerequisiteactivityid");
+      if (!FindKeyed(workflow, "qn:workflowactivity", "workflowactivityid", id))
+        throw ELocalServiceRefusal("The activity \"" + activity.GetAttribute("name") + "\" depends on an activity that does not exist.");
+      links.push_back(id);
+    }
+  }
+  // Depth first; an activity met again on its own path closes a cycle.
+  std::map<std::string, int> state;  // 1 on the path, 2 done
+  std::function<bool(const std::string&)> cycle = [&](const std::string& id) {
+    if (state[id] == 1) return true;
+    if (state[id] == 2) return false;
+    state[id] = 1;
+    for (const std::string& next : prerequisites[id])
+      if (cycle(next)) return true;
+    state[id] = 2;
+    return false;
+  };
+  for (const auto& [id, links] : prerequisites)
+    if (cycle(id)) throw ELocalServiceRefusal("The activities' dependencies form a cycle.");
+}
+
 TXMLNode SaveTriggerInto(const TXMLNode& workflow, const TXMLNode& trigger) {
   if (IsTrueFlag(trigger.GetAttribute("deleted"))) {
     RemoveKeyed(workflow, trigger, "workflowtriggerid");
@@ -238,6 +273,7 @@ TXMLNode MergeWorkflow(TServiceCall& call, const TXMLNode& workflow, const TXMLN
   }
   SetAttribute(workflow, "scrolltop", sent.GetAttribute("scrolltop"));
   AssignKeys(call, workflow);
+  CheckActivities(workflow);
   return workflow;
 }
 
@@ -362,8 +398,13 @@ std::string SaveItem(TServiceCall& call, const TXMLNode& item) {
     if (IsTrueFlag(item.GetAttribute("deleted")) &&
         !FindKeyed(workflow, "qn:workflowactivity", "workflowactivityid", item.GetAttribute("workflowactivityid")))
       throw ELocalServiceRefusal("The activity does not exist.");
+    // A key the service gave names an activity it still holds; a client key is a new one.
+    const std::string key = item.GetAttribute("workflowactivityid");
+    if (IsIntegerText(key) && !FindKeyed(workflow, "qn:workflowactivity", "workflowactivityid", key))
+      throw ELocalServiceRefusal("The activity does not exist.");
     const TXMLNode saved = SaveActivityInto(workflow, item);
     AssignKeys(call, workflow);
+    CheckActivities(workflow);
     PutWorkflow(call, project, workflow);
     return saved ? saved.Xml() : std::string();
   }

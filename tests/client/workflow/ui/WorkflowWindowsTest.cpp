@@ -485,9 +485,6 @@ TEST_F(WorkflowWindows, PageLinksRunActionsAndSelectNodes) {
   const auto headless = [&form]() -> HeadlessBrowser& { return dynamic_cast<HeadlessBrowser&>(*form->WebBrowser); };
   form->ExecuteLinkAction("ActionNoSuchThing", "1");
   EXPECT_TRUE(Prompt.Done());
-  // The dialogs of these commands are not in this version.
-  EXPECT_FALSE(form->ActionNewActivity->isEnabled());
-  EXPECT_EQ(form->ActionNewActivity->toolTip().toStdString(), "New Activity: this command is not available in this version.");
   // A status link naming an activity the copy does not have.
   Prompt.ExpectMessageDlg("This action is not available at this time.", mrOk);
   form->ExecuteLinkAction("ActionEditAttendeeStatus", "workflowactivityid=404&eventattendeeid=504");
@@ -547,7 +544,7 @@ TEST_F(WorkflowWindows, EmailGoesToTheLinkedAttendeeOrTheActivitysAttendees) {
 }
 
 // A right click in a page names the element of its row: the window's menu offers what is enabled
-// for it, a note opens in its dialog, an activity's editor is not in this version.
+// for it, a note opens in its dialog.
 TEST_F(WorkflowWindows, ThePagesMenuWorksOnTheElementUnderTheMouse) {
   auto form = OpenWindow(*GQuarnelServer);
   ASSERT_TRUE(form->SelectNode(wnkActivity, "workflowactivityid", "3"));
@@ -566,11 +563,9 @@ TEST_F(WorkflowWindows, ThePagesMenuWorksOnTheElementUnderTheMouse) {
   ASSERT_TRUE(page.ContextMenu(10, 10));
   EXPECT_EQ(form->ContextElement().GetAttribute("name"), "Clarification forum");
   EXPECT_EQ(form->ActionEditPropertiesWebBrowser->text().toStdString(), "&Edit Activity Properties...");
-  EXPECT_FALSE(form->ActionEditPropertiesWebBrowser->isEnabled());
-  EXPECT_EQ(form->ActionEditPropertiesWebBrowser->toolTip().toStdString(),
-            "Edit Activity Properties: this command is not available in this version.");
+  EXPECT_TRUE(form->ActionEditPropertiesWebBrowser->isEnabled());
   std::vector<std::string> names = shown();
-  EXPECT_EQ(std::count(names.begin(), names.end(), "ActionEditPropertiesWebBrowser"), 0) << "shown only while enabled";
+  EXPECT_EQ(std::count(names.begin(), names.end(), "ActionEditPropertiesWebBrowser"), 1) << "shown while enabled";
   EXPECT_EQ(std::count(names.begin(), names.end(), "ActionDeleteActivity"), 1);
   form->PopupMenuBrowser->hide();
 
