@@ -163,9 +163,11 @@ const TQVDataObjectClass& TQVDataObjectList::GetItemClassForNode(const TQVDataPa
 
 void TQVDataObjectList::BuildKeyIndex() {
   if (FKeyIndex != nullptr) return;
-  auto index = std::make_unique<TFastStringList>();
+  // Hashed: lists of thousands are searched once per item of another list.
+  auto index = std::make_unique<std::unordered_map<std::string, int>>();
   const int count = Count();
-  for (int i = 0; i < count; ++i) index->Add(GetKey(i));
+  index->reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) index->emplace(GetKey(i), i);
   FKeyIndex = std::move(index);
 }
 
@@ -182,8 +184,8 @@ TQVDataObject& TQVDataObjectList::GetItem(int index) { return FStrategy->GetItem
 
 TQVDataObject* TQVDataObjectList::FindByKey(std::string_view key) {
   BuildKeyIndex();
-  const int position = FKeyIndex->IndexOf(std::string(key));
-  return position >= 0 ? &GetItem(position) : nullptr;
+  const auto found = FKeyIndex->find(std::string(key));
+  return found != FKeyIndex->end() ? &GetItem(found->second) : nullptr;
 }
 
 int TQVDataObjectList::Add(std::unique_ptr<TQVDataObject> object) {

@@ -26,6 +26,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -271,15 +272,12 @@ public:
     return std::unique_ptr<T>(static_cast<T*>(list.release()));
   }
 
-protected:
-  // nullptr until built.
-  TFastStringList* KeyIndex() const noexcept { return FKeyIndex.get(); }
-
 private:
   const TQVDataObjectListClass* FClass;
   std::unique_ptr<TQVDataObjectListParser> FListParser;
   std::unique_ptr<TQVDataObjectListStrategy> FStrategy;
-  std::unique_ptr<TFastStringList> FKeyIndex;
+  // Key to the first position holding it; nullptr until built.
+  std::unique_ptr<std::unordered_map<std::string, int>> FKeyIndex;
 };
 
 // A data object whose children form one list (created on first use, keeping all items).

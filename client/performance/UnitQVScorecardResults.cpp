@@ -75,7 +75,7 @@ void TScorecardInputMetricEvaluatorResult::Load(TQVScorecardResults& results, TQ
 
 bool TScorecardMetricResults::IsSelfEvaluation(TQVScorecardEvaluation& evaluation) {
   TQVScorecardAttendee* attendee = FResults.FindAttendee(evaluation.GetScorecardAttendeeID().GetAsString());
-  return attendee && FRoles && attendee->IsSelfAssessorFor(FSubject, *FRoles);
+  return attendee && FResults.IsSelfAssessorFor(*attendee, FSubject);
 }
 
 TScorecardInputMetricResults::TScorecardInputMetricResults(TQVScorecardResults& results, TQVPermissionRoles* roles,
@@ -193,6 +193,7 @@ void TQVScorecardResults::ClearCache() {
   inherited::ClearCache();
   FInputResults.clear();
   FCalculatedResults.clear();
+  FSelfAssessors.clear();
   FScorecard.reset();
   FSubjects.reset();
   FSessions.reset();
@@ -244,10 +245,12 @@ void TQVScorecardResults::Prepare() {
     for (int i = list.Count() - 1; i >= 0; --i)
       if (list.GetItem(i).GetIsDeleted().GetAsBoolean()) list.Remove(list.GetItem(i));
   };
-  GetSessions().SetXML(scorecard.GetSessions().GetXML());
+  FSelfAssessors.clear();
+  // Copied node for node: a scorecard's sessions carry every evaluation.
+  GetSessions().Replace(scorecard.GetSessions());
   removeDeleted(GetSessions().GetItems());
-  GetSubjects().SetXML(scorecard.GetSubjects().GetXML());
-  GetMetrics().SetXML(scorecard.GetMetrics().GetXML());
+  GetSubjects().Replace(scorecard.GetSubjects());
+  GetMetrics().Replace(scorecard.GetMetrics());
   removeDeleted(GetMetrics().GetItems());
 
   TQVSchemaFields& fields = GetFields();
@@ -267,6 +270,14 @@ void TQVScorecardResults::Prepare() {
       fields.AddField().SetXML(field.GetXML());
     }
   }
+}
+
+bool TQVScorecardResults::IsSelfAssessorFor(TQVScorecardAttendee& attendee, TQVScorecardSubject& subject) {
+  if (!FRoles) return false;
+  // The role check reads the attendee's permissions against every role: once per attendee.
+  auto found = FSelfAssessors.find(&attendee);
+  if (found == FSelfAssessors.end()) found = FSelfAssessors.emplace(&attendee, attendee.IsSelfAssessor(*FRoles)).first;
+  return found->second && attendee.GetCompanyID().GetAsString() == subject.GetCompanyID().GetAsString();
 }
 
 TQVScorecardAttendee* TQVScorecardResults::FindAttendee(std::string_view attendeeId) {
@@ -357,7 +368,7 @@ void TQVScorecardResults::GetSubjectSessionResultsXML(TQVScorecardSubject& subje
       const std::string attendeeId = attendee.GetScorecardAttendeeID().GetAsString();
       const TScorecardInputMetricEvaluatorResult* answer = results.FindResult(attendeeId);
       if (!answer || (!answer->HasScore() && answer->Comment().empty())) continue;
-      const bool self = FRoles && attendee.IsSelfAssessorFor(subject, *FRoles);
+      const bool self = IsSelfAssessorFor(attendee, subject);
       text += "<qn:inputmetricscore" + Attribute("scorecardattendeeid", attendeeId) +
               Attribute("isselfevaluation", self ? "1" : "0");
       if (answer->HasScore()) text += Attribute("score", FloatToStrDot(answer->Score()));

@@ -149,6 +149,8 @@ public:
 
   // The attendee of the scorecard with that id, or nullptr.
   TQVScorecardAttendee* FindAttendee(std::string_view attendeeId);
+  // A self-assessor under the permission roles, rating its own company.
+  bool IsSelfAssessorFor(TQVScorecardAttendee& attendee, TQVScorecardSubject& subject);
 
 private:
   template <class T>
@@ -168,6 +170,7 @@ private:
   std::map<std::string, std::unique_ptr<TScorecardCalculatedMetricResults>, std::less<>> FCalculatedResults;
   // Calculated results being computed: a stored cycle is refused instead of followed.
   std::vector<const TScorecardCalculatedMetricResults*> FComputing;
+  std::map<const TQVScorecardAttendee*, bool> FSelfAssessors;
 
   friend class TScorecardCalculatedMetricResults;
 };

@@ -1,0 +1,207 @@
+// Scorecard results of a large scorecard (50 subjects, 25 input metrics and 5 weighted-average
+// metrics, 20 evaluators, 12 sessions, every evaluation submitted) against a bare loop that
+// computes the same weighted averages over the same numbers, already in arrays. Before timing,
+// the product's scores of every cell are checked against the loop's.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/core/UnitQVDataObject.h"
+#include "client/core/UnitQVDataParser.h"
+#include "client/performance/UnitQVScorecard.h"
+#include "client/performance/UnitQVScorecardResults.h"
+#include "client/performance/UnitWeightedAverageFormulaBuilder.h"
+
+namespace {
+
+constexpr int kSubjects = 50, kInputs = 25, kCalculated = 5, kEvaluators = 20, kSessions = 12;
+constexpr const char* Qn = " xmlns:qn=\"quarnel-node-2.2\"";
+
+int Answer(int session, int subject, int evaluator, int input) { return 1 + (session * 7 + subject * 3 + evaluator * 5 + input) % 5; }
+// Evaluator weights 1 to 4 per field; subject weight 1.
+int Weight(int evaluator, int input) { return 1 + (evaluator + input) % 4; }
+
+template <class T>
+std::unique_ptr<T> Load(const std::string& xml) {
+  return TQVDataObjectFactory::CreateObjectFromXML<T>(xml, true);
+}
+
+struct TWorld {
+  std::unique_ptr<TQVSchemaFieldDefinitions> Fields;
+  std::unique_ptr<TQVScorecardMetricDefinitions> Metrics;
+  std::unique_ptr<TQVPermissionRoles> Roles;
+  std::string Scorecard;
+  // Bare inputs: answers[session][subject][evaluator][input], weights[evaluator][input].
+  std::vector<double> Answers, Weights;
+
+  TWorld() {
+    GQVDataObjectXMLNamespaces = "xmlns:qn=\"quarnel-node-2.2\"";
+    RegisterScorecardDataObjects();
+    std::string fields = std::string("<qn:schemafielddefinitions") + Qn + " schematypeid=\"2\">";
+    for (int i = 0; i < kInputs; ++i)
+      fields += "<qn:schemafielddefinition schemafielddefinitionid=\"" + std::to_string(1000 + i) +
+                "\" schemafieldtypeid=\"5\" fieldname=\"In" + std::to_string(i) + "\" maximum=\"5\"/>";
+    Fields = Load<TQVSchemaFieldDefinitions>(fields + "</qn:schemafielddefinitions>");
+    std::string metrics = std::string("<qn:scorecardmetricdefinitions") + Qn + ">";
+    for (int c = 0; c < kCalculated; ++c) {
+      TWeightedAverageFormulaBuilder builder("%");
+      for (int i = 0; i < 5; ++i) {
+        builder.SetAutomaticWeight("In" + std::to_string(c * 5 + i));
+        builder.SetMaximumValue("In" + std::to_string(c * 5 + i), 5);
+      }
+      metrics += "<qn:scorecardmetricdefinition scorecardmetricdefinitionid=\"" + std::to_string(2000 + c) +
+                 "\" fieldname=\"Calc" + std::to_string(c) + "\" formulatypeid=\"1\" formula=\"" + builder.Build() + "\"/>";
+    }
+    Metrics = Load<TQVScorecardMetricDefinitions>(metrics + "</qn:scorecardmetricdefinitions>");
+    // One evaluator role of the scorecard module; no attendee assesses its own company.
+    Roles = Load<TQVPermissionRoles>(
+        std::string("<qn:permissionroles") + Qn +
+        " permissionmoduleid=\"4\"><qn:permissionrole permissionroleid=\"12\" permissionsetid=\"12\"><qn:permissionset "
+        "permissionsetid=\"12\" permissionmoduleid=\"4\" permissionusertypeid=\"0\"><qn:permission permissionsetid=\"12\" "
+        "permissionsubmoduleid=\"17\" accesspermissions=\"9\" accesspermissionsmask=\"0\" grantpermissions=\"0\" "
+        "grantpermissionsmask=\"0\"/></qn:permissionset></qn:permissionrole></qn:permissionroles>");
+
+    std::string xml = std::string("<qn:scorecard") + Qn + " scorecardid=\"1\" schemaid=\"1\" defaultfieldweight=\"1\" defaultsubjectweight=\"1\"><qn:scorecardattendees scorecardid=\"1\">";
+    for (int e = 0; e < kEvaluators; ++e)
+      xml += "<qn:scorecardattendee scorecardattendeeid=\"" + std::to_string(100 + e) + "\" userid=\"" + std::to_string(100 + e) +
+             "\" companyid=\"1\"><qn:permissions permissionmoduleid=\"4\" permissionroleid=\"12\"/></qn:scorecardattendee>";
+    xml += "</qn:scorecardattendees><qn:scorecardsubjects scorecardid=\"1\">";
+    for (int s = 0; s < kSubjects; ++s)
+      xml += "<qn:scorecardsubject scorecardsubjectid=\"" + std::to_string(200 + s) + "\" companyid=\"" + std::to_string(500 + s) + "\"/>";
+    xml += "</qn:scorecardsubjects><qn:scorecardmetrics scorecardid=\"1\">";
+    for (int c = 0; c < kCalculated; ++c)
+      xml += "<qn:scorecardmetric scorecardmetricdefinitionid=\"" + std::to_string(2000 + c) + "\"/>";
+    xml += "</qn:scorecardmetrics><qn:schema schemaid=\"1\" schematypeid=\"2\"><qn:schemapage schemapageid=\"1\">";
+    for (int i = 0; i < kInputs; ++i)
+      xml += "<qn:schemafield schemafieldid=\"" + std::to_string(3000 + i) + "\" schemafielddefinitionid=\"" + std::to_string(1000 + i) + "\"/>";
+    xml += "</qn:schemapage></qn:schema><qn:scorecardfieldweights scorecardid=\"1\">";
+    Weights.resize(kEvaluators * kInputs);
+    for (int e = 0; e < kEvaluators; ++e)
+      for (int i = 0; i < kInputs; ++i) {
+        Weights[e * kInputs + i] = Weight(e, i);
+        xml += "<qn:scorecardfieldweight schemafieldid=\"" + std::to_string(3000 + i) + "\" scorecardattendeeid=\"" +
+               std::to_string(100 + e) + "\" weight=\"" + std::to_string(Weight(e, i)) + "\"/>";
+      }
+    xml += "</qn:scorecardfieldweights><qn:scorecardsessions scorecardid=\"1\">";
+    Answers.resize(static_cast<size_t>(kSessions) * kSubjects * kEvaluators * kInputs);
+    for (int t = 0; t < kSessions; ++t) {
+      const std::string session = std::to_string(400 + t);
+      xml += "<qn:scorecardsession scorecardsessionid=\"" + session + "\"><qn:scorecardsessionattendees scorecardsessionid=\"" + session + "\">";
+      for (int e = 0; e < kEvaluators; ++e)
+        xml += "<qn:scorecardsessionattendee scorecardsessionid=\"" + session + "\" scorecardattendeeid=\"" + std::to_string(100 + e) +
+               "\" isevaluationsubmitted=\"1\"/>";
+      xml += "</qn:scorecardsessionattendees><qn:scorecardevaluations scorecardsessionid=\"" + session + "\">";
+      for (int s = 0; s < kSubjects; ++s)
+        for (int e = 0; e < kEvaluators; ++e) {
+          xml += "<qn:scorecardevaluation scorecardattendeeid=\"" + std::to_string(100 + e) + "\" scorecardsubjectid=\"" +
+                 std::to_string(200 + s) + "\" iscomplete=\"1\"><qn:schemainstance>";
+          for (int i = 0; i < kInputs; ++i) {
+            Answers[((static_cast<size_t>(t) * kSubjects + s) * kEvaluators + e) * kInputs + i] = Answer(t, s, e, i);
+            xml += "<qn:schemainstancevalue schemafielddefinitionid=\"" + std::to_string(1000 + i) +
+                   "\" schemafieldtypeid=\"5\" integervalue=\"" + std::to_string(Answer(t, s, e, i)) + "\"/>";
+          }
+          xml += "</qn:schemainstance></qn:scorecardevaluation>";
+        }
+      xml += "</qn:scorecardevaluations></qn:scorecardsession>";
+    }
+    Scorecard = xml + "</qn:scorecardsessions></qn:scorecard>";
+  }
+
+  std::unique_ptr<TQVScorecardResults> NewResults() {
+    auto results = Load<TQVScorecardResults>(std::string("<qn:scorecardresults") + Qn + " scorecardid=\"1\"/>");
+    results->SetFieldDefinitions(Fields.get());
+    results->SetMetricDefinitions(Metrics.get());
+    results->SetPermissionRoles(Roles.get());
+    results->GetScorecard().SetXML(Scorecard);
+    return results;
+  }
+};
+
+TWorld& World() {
+  static TWorld world;
+  return world;
+}
+
+// The same weighted averages: inputs per session and subject, then the calculated metrics.
+double BareLoop(const TWorld& world, std::vector<double>& scores) {
+  double checksum = 0;
+  scores.assign(static_cast<size_t>(kSessions) * kSubjects * (kInputs + kCalculated), 0);
+  for (int t = 0; t < kSessions; ++t)
+    for (int s = 0; s < kSubjects; ++s) {
+      double* cell = &scores[(static_cast<size_t>(t) * kSubjects + s) * (kInputs + kCalculated)];
+      const double* answers = &world.Answers[(static_cast<size_t>(t) * kSubjects + s) * kEvaluators * kInputs];
+      for (int i = 0; i < kInputs; ++i) {
+        double total = 0, sum = 0;
+        for (int e = 0; e < kEvaluators; ++e) {
+          total += world.Weights[e * kInputs + i];
+          sum += world.Weights[e * kInputs + i] * answers[e * kInputs + i];
+        }
+        cell[i] = sum / total;
+      }
+      for (int c = 0; c < kCalculated; ++c) {
+        double value = 0;
+        for (int i = 0; i < 5; ++i) value += 0.2 * cell[c * 5 + i] / 5;
+        cell[kInputs + c] = value * 100;
+        checksum += cell[kInputs + c];
+      }
+    }
+  return checksum;
+}
+
+bool SameScores(benchmark::State& state) {
+  std::vector<double> expected;
+  BareLoop(World(), expected);
+  auto results = World().NewResults();
+  results->Prepare();
+  TQVScorecardSessionList& sessions = results->GetSessions().GetItems();
+  TQVScorecardSubjectList& subjects = results->GetScorecard().GetSubjects().GetItems();
+  TQVSchemaFieldList& fields = results->GetFields().GetList();
+  TQVScorecardMetricList& metrics = results->GetMetrics().GetItems();
+  for (int t = 0; t < kSessions; ++t)
+    for (int s = 0; s < kSubjects; ++s) {
+      const double* cell = &expected[(static_cast<size_t>(t) * kSubjects + s) * (kInputs + kCalculated)];
+      for (int i = 0; i < kInputs; ++i) {
+        auto& got = results->GetInputMetricResults(sessions.GetItem(t), subjects.GetItem(s), fields.GetItem(i));
+        if (!got.HasScore() || std::fabs(static_cast<double>(got.Score()) - cell[i]) > 1e-9) {
+          state.SkipWithError("an input score differs from the bare loop's");
+          return false;
+        }
+      }
+      for (int c = 0; c < kCalculated; ++c) {
+        auto* got = results->GetCalculatedMetricResultsForMetric(sessions.GetItem(t), subjects.GetItem(s), metrics.GetItem(c));
+        if (!got || !got->HasScore() || std::fabs(static_cast<double>(got->Score()) - cell[kInputs + c]) > 1e-9) {
+          state.SkipWithError("a calculated score differs from the bare loop's");
+          return false;
+        }
+      }
+    }
+  return true;
+}
+
+void BM_ScorecardResults(benchmark::State& state) {
+  if (!SameScores(state)) return;
+  auto results = World().NewResults();
+  std::string text;
+  for (auto _ : state) {
+    results->Prepare();
+    results->GetResultsXML(text);
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.SetLabel(std::to_string(text.size()) + " bytes of results");
+}
+
+void BM_BareWeightedAverages(benchmark::State& state) {
+  std::vector<double> scores;
+  for (auto _ : state) benchmark::DoNotOptimize(BareLoop(World(), scores));
+}
+
+BENCHMARK(BM_ScorecardResults)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareWeightedAverages)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
