@@ -9,7 +9,7 @@
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
-#include "client/projects/UnitEventCustomReports.h"
+#include "client/shell/UnitProjectExports.h"
 #include "client/shell/ExcelXMLReader.h"
 #include "client/questionnaires/UnitQuestionnaireDocument.h"
 #include "client/questionnaires/UnitQuestionnaireEvaluator.h"
@@ -449,12 +449,12 @@ std::string SurveyTableData(const TXMLNode& survey, const TXMLNode& projectAtten
   return prepared.Xml();
 }
 
-bool RunSurveyCustomReport(TEventCustomReports& reports, const std::string& tableData) {
+bool RunSurveyCustomReport(IProjectReportBuilder& reports, const std::string& tableData) {
   try {
     reports.Initialize(QuestionnaireReportContext, tableData);
     reports.BuildDatabase(true);
     if (!reports.SelectTemplate()) return false;
-    const TXMLNode document = LoadXML(reports.GetTemplateXML());
+    const TXMLNode document = LoadXML(reports.TemplateXML());
     reports.SetTemplateKind(StrToIntDef(document.GetAttribute("librarydocumentfiletypesetid"), 0) != 0 ? 1 : 0);
     reports.RunReport();
     return true;
@@ -465,7 +465,7 @@ bool RunSurveyCustomReport(TEventCustomReports& reports, const std::string& tabl
   }
 }
 
-bool ExportSurveyReportDatabase(TEventCustomReports& reports, const std::string& tableData) {
+bool ExportSurveyReportDatabase(IProjectReportBuilder& reports, const std::string& tableData) {
   reports.Initialize(QuestionnaireReportContext, tableData);
   return reports.SaveDatabaseAs();
 }

@@ -16,7 +16,7 @@
 #include "platform/xml/XmlDom.h"
 #include "platform/xml/XmlXslt.h"
 
-class TEventCustomReports;
+class IProjectReportBuilder;
 
 inline constexpr const char* ReportsNamespace = "TFormQuestionnaireResponseManagement";
 inline constexpr const char* SCustomReportFailMessage =
@@ -94,8 +94,9 @@ std::string SurveyTableData(const TXMLNode& survey, const TXMLNode& projectAtten
 
 // The questionnaire context of the custom reports.
 inline constexpr int QuestionnaireReportContext = 7;
+// Through the projects module's custom reports (the program's report builder):
 // "View Survey Report": the database built into the temporary folder, a template picked and
 // run; false when no template was chosen. Any failure raises the fail message instead.
-bool RunSurveyCustomReport(TEventCustomReports& reports, const std::string& tableData);
+bool RunSurveyCustomReport(IProjectReportBuilder& reports, const std::string& tableData);
 // "Export Survey": the database built into a file the user names; false when cancelled.
-bool ExportSurveyReportDatabase(TEventCustomReports& reports, const std::string& tableData);
+bool ExportSurveyReportDatabase(IProjectReportBuilder& reports, const std::string& tableData);

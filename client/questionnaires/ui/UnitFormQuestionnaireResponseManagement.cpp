@@ -25,7 +25,7 @@
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "client/projects/UnitAttendeeServices.h"
-#include "client/projects/UnitEventCustomReports.h"
+#include "client/shell/UnitProjectExports.h"
 #include "client/questionnaires/ui/UnitFormQuestionnaireEditor.h"
 #include "client/questionnaires/ui/UnitFormQuestionnaireEvaluator.h"
 #include "client/questionnaires/ui/UnitFormQuestionnaireResponseEditor.h"
@@ -242,6 +242,8 @@ TFormQuestionnaireResponseManagement::TFormQuestionnaireResponseManagement(QWidg
     FOwnedBrowsers.emplace_back();
     IWebBrowser* browser = EmbedFrameBrowser(sheet, QuestionnaireEditorBrowserFactory(), FOwnedBrowsers.back());
     browser->OnBeforeNavigate = [](const std::string&, const std::string&, bool& cancel) { cancel = true; };
+    // The charts of a report are pictures written beside the web root.
+    if (!GApplicationDataFolder.empty()) browser->AddServedFolder(GraphImagesFolder(GApplicationDataFolder));
     Browsers.push_back(browser);
     PageControl->addTab(sheet, Q(name));
   }
@@ -600,14 +602,25 @@ void TFormQuestionnaireResponseManagement::ExportData(bool withAttachments, cons
     ShellOpen(request.FileName);
 }
 
+namespace {
+
+std::unique_ptr<IProjectReportBuilder> ReportBuilder() {
+  const TProjectExportEntryPoints& points = GetProjectExportEntryPoints();
+  if (!points.CreateReportBuilder)
+    throw EQuarnelError(::Translate(ProjectExportsNamespace, SErrorNoReportBuilder));
+  return points.CreateReportBuilder();
+}
+
+}  // namespace
+
 void TFormQuestionnaireResponseManagement::RunCustomReport() {
-  TEventCustomReports reports;
-  RunSurveyCustomReport(reports, FModel->TableData());
+  const std::string data = FModel->TableData();
+  RunSurveyCustomReport(*ReportBuilder(), data);
 }
 
 void TFormQuestionnaireResponseManagement::ExportCustomReportDatabase() {
-  TEventCustomReports reports;
-  ExportSurveyReportDatabase(reports, FModel->TableData());
+  const std::string data = FModel->TableData();
+  ExportSurveyReportDatabase(*ReportBuilder(), data);
 }
 
 void TFormQuestionnaireResponseManagement::SetZoom(int zoom) {

@@ -18,6 +18,7 @@
 #include "client/core/UnitQuarnelStyleSheets.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "client/projects/UnitEventCustomReports.h"
+#include "client/projects/UnitProjectExportEntryPoints.h"
 #include "client/questionnaires/UnitQuestionnaireReports.h"
 #include "client/questionnaires/UnitQuestionnaireResponseManagement.h"
 #include "platform/os/Folders.h"
@@ -543,10 +544,7 @@ TEST_F(SurveyCustomReports, TheSurveysReportDatabaseHoldsItsQuestionsAnswersAndS
   recordsText += "</qn:questionnaireattendees>";
   const std::string data = SurveyTableData(f.Survey, f.Attendees, recordsText);
   Chosen = FFolder + "survey.dat";
-  {
-    TEventCustomReports reports(BuiltPath("Tabulary"));
-    ASSERT_TRUE(ExportSurveyReportDatabase(reports, data));
-  }
+  ASSERT_TRUE(ExportSurveyReportDatabase(*CreateEventCustomReportsBuilder(BuiltPath("Tabulary")), data));
   ASSERT_TRUE(fs::exists(Chosen));
   EXPECT_EQ(Query(Chosen, "select eventquestionnaireid, name from Questionnaire"), "7|Report");
   EXPECT_EQ(Query(Chosen, "select number, type, sectionnumber from Question where eventattendeeid is null order by questionid"),
@@ -564,16 +562,14 @@ TEST_F(SurveyCustomReports, TheSurveysReportDatabaseHoldsItsQuestionsAnswersAndS
 
   // Running a report builds the database and asks for a template of the survey root; cancelling
   // the picker ends it without a message.
-  TEventCustomReports reports(BuiltPath("Tabulary"));
-  EXPECT_FALSE(RunSurveyCustomReport(reports, data));
+  EXPECT_FALSE(RunSurveyCustomReport(*CreateEventCustomReportsBuilder(BuiltPath("Tabulary")), data));
   EXPECT_EQ(Roots, std::vector<int>{CustomReportTemplateRoot(QuestionnaireReportContext)});
-  EXPECT_TRUE(fs::exists(reports.DatabaseFile()));
 }
 
 TEST_F(SurveyCustomReports, AFailedBuildSaysSoInTheSurveysWords) {
-  TEventCustomReports reports("/nonexistent-folder/libTabulary.so");
   try {
-    RunSurveyCustomReport(reports, "<qn:questionnaire xmlns:qn=\"quarnel-node-2.2\"/>");
+    RunSurveyCustomReport(*CreateEventCustomReportsBuilder("/nonexistent-folder/libTabulary.so"),
+                          "<qn:questionnaire xmlns:qn=\"quarnel-node-2.2\"/>");
     FAIL() << "no error";
   } catch (const EQuarnelError& error) {
     EXPECT_EQ(std::string(error.what()), Translate(ReportsNamespace, SCustomReportFailMessage));

@@ -21,7 +21,16 @@ constexpr const char* SurveySeedPart = "survey report templates";
 
 // A workbook's bytes, through a file of its own.
 std::string WorkbookBytes(TSheetWorkbook& workbook) {
-  return WorkbookBytes(workbook);
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("customreport-seed-" + std::to_string(::getpid()) + ".xls");
+  workbook.SaveToFile(file.string());
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  in.close();
+  std::error_code ignored;
+  std::filesystem::remove(file, ignored);
+  return bytes.str();
 }
 
 // Bands of a survey's questions, its answers and its evaluation scores.

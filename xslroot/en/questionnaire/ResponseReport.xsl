@@ -25,17 +25,19 @@
             <span class="hint"> (section weight <xsl:call-template name="Number"><xsl:with-param name="Value" select="eq:effectiveweights/@sectionweight"/></xsl:call-template>%)</span>
           </h2>
           <xsl:for-each select="eq:question | eq:table">
+            <!-- Scores only where the item is scored. -->
+            <xsl:variable name="shown" select="$weights[(current()/@canscore = '1') or (current()/@canautoscore = '1')]"/>
             <div class="question">
               <span class="number"><xsl:value-of select="@number"/></span>
               <xsl:call-template name="ItemText"/>
               <table class="report">
                 <tr>
                   <th>Respondent</th><th>Answer</th><th>Comment</th>
-                  <xsl:for-each select="$weights">
+                  <xsl:for-each select="$shown">
                     <th><xsl:call-template name="AttendeeName"><xsl:with-param name="Survey" select="$survey"/></xsl:call-template>
                       (<xsl:call-template name="Number"><xsl:with-param name="Value" select="@weight"/></xsl:call-template>%)</th>
                   </xsl:for-each>
-                  <xsl:if test="$weights"><th>Weighted</th></xsl:if>
+                  <xsl:if test="$shown"><th>Weighted</th></xsl:if>
                 </tr>
                 <xsl:for-each select="eq:answer">
                   <tr>
@@ -43,20 +45,20 @@
                     <td><xsl:call-template name="AnswerText"><xsl:with-param name="Survey" select="$survey"/></xsl:call-template></td>
                     <td><xsl:value-of select="@comment"/></td>
                     <xsl:variable name="answer" select="."/>
-                    <xsl:for-each select="$weights">
+                    <xsl:for-each select="$shown">
                       <xsl:variable name="score" select="$answer/eq:evalscore[@eventattendeeid = current()/@eventattendeeid]"/>
                       <td>
                         <xsl:value-of select="$score/@score"/>
                         <xsl:if test="$score/@comment != ''"><div class="comment"><xsl:value-of select="$score/@comment"/></div></xsl:if>
                       </td>
                     </xsl:for-each>
-                    <xsl:if test="$weights">
+                    <xsl:if test="$shown">
                       <td>
                         <xsl:call-template name="Number">
                           <xsl:with-param name="Value">
                             <xsl:call-template name="WeightedScore">
                               <xsl:with-param name="Answer" select="."/>
-                              <xsl:with-param name="Weights" select="$weights"/>
+                              <xsl:with-param name="Weights" select="$shown"/>
                             </xsl:call-template>
                           </xsl:with-param>
                         </xsl:call-template>

@@ -80,7 +80,8 @@
                           </xsl:variable>
                           <xsl:value-of select="$share * 100"/>
                         </xsl:with-param>
-                      </xsl:call-template>%
+                      </xsl:call-template>
+                      <xsl:text>%</xsl:text>
                     </td>
                   </xsl:for-each>
                   <td class="number">
