@@ -227,7 +227,10 @@ TFormQuestionnaireEvaluator::TFormQuestionnaireEvaluator(QWidget* owner, TQuarne
 }
 
 TFormQuestionnaireEvaluator::~TFormQuestionnaireEvaluator() {
-  for (IWebBrowser* browser : Browsers) browser->OnBeforeNavigate = nullptr;
+  for (IWebBrowser* browser : Browsers) {
+    browser->OnBeforeNavigate = nullptr;
+    browser->OnDocumentComplete = nullptr;
+  }
 }
 
 void TFormQuestionnaireEvaluator::CreateViews() {
@@ -243,6 +246,12 @@ void TFormQuestionnaireEvaluator::CreateViews() {
     IWebBrowser* browser = EmbedFrameBrowser(sheet, QuestionnaireEditorBrowserFactory(), FOwnedBrowsers.back());
     browser->OnBeforeNavigate = [this](const std::string&, const std::string& postData, bool& cancel) {
       PageRequest(postData, cancel);
+    };
+    browser->OnDocumentComplete = [this, browser](const std::string&) {
+      if (!FFocusFirstField || browser != ActiveBrowser()) return;
+      FFocusFirstField = false;
+      const std::string field = FirstPageFieldToFocus(browser->Snapshot());
+      if (!field.empty()) FocusField(field);
     };
     Browsers.push_back(browser);
     FSheets.push_back(sheet);
@@ -401,6 +410,7 @@ void TFormQuestionnaireEvaluator::SelectionChanged(QTreeWidgetItem* current, QTr
     return;
   }
   FCurrent = current->data(0, NodeRole).toInt();
+  FFocusFirstField = true;
   RenderActiveView();
   UpdateActions();
 }

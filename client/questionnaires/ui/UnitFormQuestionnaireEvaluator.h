@@ -107,6 +107,8 @@ private:
   int FUpdateCount = 0;
   int FZoom = 100;
   bool FSelecting = false;
+  // Set by a tree change: the next loaded page gets its first field focused.
+  bool FFocusFirstField = false;
 };
 
 // LoadSurveyResponseData under an hourglass, with a wait window naming each step; the texts are

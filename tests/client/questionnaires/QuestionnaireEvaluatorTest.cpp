@@ -558,3 +558,36 @@ TEST_F(EvaluatorService, ALockedResponseIsRefusedForEditing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EvaluatorPage, TheFirstVisibleFieldOfTheFirstFormIsFocusedAfterATreeChange) {
+  const auto page = [](std::vector<std::string> forms, std::vector<TBrowserField> fields) {
+    TBrowserSnapshot snapshot;
+    for (const std::string& name : forms) snapshot.Forms.push_back({name, ""});
+    snapshot.Fields = std::move(fields);
+    return snapshot;
+  };
+  struct TCase {
+    const char* Name;
+    TBrowserSnapshot Page;
+    std::string Expected;
+  };
+  const TCase cases[] = {
+      {"the first field by its id",
+       page({"EvaluationForm", "ActionForm"},
+            {{"", "Token", "hidden", "", false, 0}, {"Score1", "Score1name", "text", "", false, 0},
+             {"Score2", "", "text", "", false, 0}}),
+       "Score1"},
+      {"by its name without an id", page({"EvaluationForm"}, {{"", "Comment", "textarea", "", false, 0}}), "Comment"},
+      {"fields of later forms do not count", page({"EvaluationForm", "Other"}, {{"X", "", "text", "", false, 1}}), ""},
+      {"the action form first", page({"ActionForm", "EvaluationForm"}, {{"ActionName", "", "text", "", false, 0}}), ""},
+      {"no form", page({}, {{"Loose", "", "text", "", false, -1}}), ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(FirstPageFieldToFocus(c.Page), c.Expected);
+  }
+}
+
+}  // namespace
