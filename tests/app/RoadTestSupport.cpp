@@ -21,6 +21,8 @@
 #include "client/core/UnitQuarnelServer.h"
 #include "client/shell/UnitQuarnelNavigation.h"
 #include "client/shell/ui/UnitFormQuarnelTreeView.h"
+#include "client/shell/ui/UnitFormTarvixBrowser.h"
+#include "platform/browser/IWebBrowser.h"
 #include "platform/com/ComABI.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitActions.h"
@@ -156,6 +158,13 @@ TNavigationNode* TRoad::FindSurvey(TNavigationNode& project, const std::string& 
   };
   find(&project, 2);
   return survey;
+}
+
+bool TRoad::ShowSurveyPage(const std::string& projectId, const std::string& surveyId) {
+  TNavigationNode* survey = FindSurvey(OpenCurrentProject(projectId), surveyId);
+  if (!survey) return false;
+  Window->FrameQuarnelTreeView->SelectNode(survey);
+  return Window->CentralBrowser().WaitForDocument(20000);
 }
 
 std::unique_ptr<TLocalService> TSuiteServiceRoad::Service;

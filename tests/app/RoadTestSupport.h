@@ -43,6 +43,9 @@ protected:
   // The survey of that id (the first with none) under the project's surveys or its packages' ones,
   // expanding them in the tree; null when there is none.
   TNavigationNode* FindSurvey(TNavigationNode& project, const std::string& surveyId);
+  // The project opened and that survey's page shown in the main window; false when the survey is
+  // not listed or its page does not load.
+  bool ShowSurveyPage(const std::string& projectId, const std::string& surveyId);
   void Close();
   TAction& Command(const char* name);
 

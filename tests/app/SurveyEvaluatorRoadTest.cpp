@@ -42,13 +42,7 @@ protected:
     road_test::SaveDemoConnection(Service->Host(), "Local");
   }
   // The sample project picked and the site-safety survey's page shown.
-  void ShowSurveyPage() {
-    TNavigationNode& project = OpenCurrentProject("101");
-    TNavigationNode* survey = FindSurvey(project, "6");
-    ASSERT_NE(survey, nullptr);
-    Window->FrameQuarnelTreeView->SelectNode(survey);
-    ASSERT_TRUE(Window->CentralBrowser().WaitForDocument(20000));
-  }
+  void ShowSurveyPage() { ASSERT_TRUE(TRoad::ShowSurveyPage("101", "6")); }
   static int NodeOf(TFormQuestionnaireEvaluator& form, const std::string& questionId) {
     for (size_t i = 0; i < form.Model().Nodes().size(); ++i)
       if (form.Model().Nodes()[i].Element.GetAttribute("questionid") == questionId) return static_cast<int>(i);

@@ -52,13 +52,8 @@ protected:
     SetShellOpenLauncher({});
     TRoad::TearDown();
   }
-  void ShowSurveyPage() {
-    TNavigationNode& project = OpenCurrentProject("101");
-    TNavigationNode* survey = FindSurvey(project, "6");
-    ASSERT_NE(survey, nullptr);
-    Window->FrameQuarnelTreeView->SelectNode(survey);
-    ASSERT_TRUE(Window->CentralBrowser().WaitForDocument(20000));
-  }
+  // The sample project picked and the site-safety survey's page shown.
+  void ShowSurveyPage() { ASSERT_TRUE(TRoad::ShowSurveyPage("101", "6")); }
   static void Wait(int ms) {
     QElapsedTimer timer;
     timer.start();

@@ -608,14 +608,22 @@ void TFormQuestionnaireEvaluator::ExportAttachments() {
         Form->ApplyPageMode();
       }
     } enable{this};
-    const TXMLNode answer = Server().ParseReply(Server().SendRequest(FModel->ArchiveRequest(Server().EncryptionKind())), true);
-    const TXMLNode address = answer ? answer.FirstChild() : TXMLNode();
-    DownloadToFile(Server(), address ? Trim(address.Text()) : std::string(), request.FileName);
+    DownloadSurveyArchive(Server(), FModel->ArchiveRequest(Server().EncryptionKind()), request.FileName);
   }
-  MessageDlg(Tr(SPromptExtraction), TMsgDlgType::mtInformation, TMsgDlgButtons{TMsgDlgBtn::mbOK});
-  if (MessageDlg(Tr(SPromptLaunchFile), TMsgDlgType::mtConfirmation, TMsgDlgButtons{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) ==
-      mrYes)
-    ShellOpen(request.FileName);
+  OfferSurveyArchive(request.FileName, EvaluatorNamespace);
+}
+
+void DownloadSurveyArchive(TQuarnelServer& server, const std::string& request, const std::string& fileName) {
+  const TXMLNode answer = server.ParseReply(server.SendRequest(request), true);
+  const TXMLNode address = answer ? answer.FirstChild() : TXMLNode();
+  DownloadToFile(server, address ? Trim(address.Text()) : std::string(), fileName);
+}
+
+void OfferSurveyArchive(const std::string& fileName, const char* textNamespace) {
+  MessageDlg(::Translate(textNamespace, SPromptExtraction), TMsgDlgType::mtInformation, TMsgDlgButtons{TMsgDlgBtn::mbOK});
+  if (MessageDlg(::Translate(textNamespace, SPromptLaunchFile), TMsgDlgType::mtConfirmation,
+                 TMsgDlgButtons{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) == mrYes)
+    ShellOpen(fileName);
 }
 
 void TFormQuestionnaireEvaluator::FormCloseQuery(bool& canClose) {

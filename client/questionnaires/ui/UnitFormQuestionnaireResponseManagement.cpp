@@ -76,11 +76,6 @@ const char* const SWaitExporting = "_CWaitExportingExcelDataFile|Generating File
 const char* const SExcelFilter =
     "_CExcelFilter|Excel 2007 Files (*.xlsx)|*.xlsx|Excel 2000 Files (*.xls)|*.xls|All Files (*.*)|*.*";
 const char* const SZipFilter = "_CZipFilter|Zip files (*.zip)|*.zip";
-const char* const SPromptExtraction =
-    "_CPromptExtraction|A zip file has been created containing the survey and all attachments from the selected "
-    "respondents and questions. The contents of this zip file must be unzipped or extracted into the same folder or "
-    "directory for the attachment links within the survey to work properly.";
-const char* const SPromptLaunchFile = "_CPromptLaunchFile|Would you like to launch this zip file now?";
 // Who may run custom reports, a subdomain permission.
 constexpr int PermissionCustomReports = 516;
 
@@ -588,17 +583,11 @@ void TFormQuestionnaireResponseManagement::ExportData(bool withAttachments, cons
     }
     const std::string archive = FModel->ArchiveRequest(GetStylesheet(GXslRootFolder + AttachmentsExcelStylesheet),
                                                        Server().EncryptionKind(), Parameters(true));
-    const TXMLNode answer = Server().ParseReply(Server().SendRequest(archive), true);
-    const TXMLNode address = answer ? answer.FirstChild() : TXMLNode();
-    DownloadToFile(Server(), address ? Trim(address.Text()) : std::string(), request.FileName);
+    DownloadSurveyArchive(Server(), archive, request.FileName);
   });
-  if (!withAttachments) {
-    ShellOpen(request.FileName);
-    return;
-  }
-  MessageDlg(Tr(SPromptExtraction), TMsgDlgType::mtInformation, TMsgDlgButtons{TMsgDlgBtn::mbOK});
-  if (MessageDlg(Tr(SPromptLaunchFile), TMsgDlgType::mtConfirmation, TMsgDlgButtons{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) ==
-      mrYes)
+  if (withAttachments)
+    OfferSurveyArchive(request.FileName, ResponseManagementNamespace);
+  else
     ShellOpen(request.FileName);
 }
 

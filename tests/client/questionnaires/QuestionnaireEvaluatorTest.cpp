@@ -25,22 +25,13 @@
 #include "platform/xml/XmlXslt.h"
 #include "tests/TestPaths.h"
 #include "tests/client/core/PermissionTestSupport.h"
+#include "tests/client/questionnaires/SurveyPermissionsTestSupport.h"
 #include "tools/localservice/LocalService.h"
 #include "tools/localservice/TestCertificate.h"
 
 namespace {
 
-// A record's survey permissions: the sample's respondent role for 1301, else the sample's survey
-// author role overridden to exactly these permissions.
-std::string Permissions(std::initializer_list<int> permissions) {
-  if (*permissions.begin() == 1301) return "<qn:permissions permissionroleid=\"9\"/>";
-  long long mask = 0;
-  for (int p : permissions) mask |= 1LL << (p % 100 - 1);
-  return "<qn:permissions permissionroleid=\"8\"><qn:permissionset permissionsetid=\"99\" permissionmoduleid=\"2\" "
-         "permissionusertypeid=\"0\"><qn:permission permissionsetid=\"99\" permissionsubmoduleid=\"8\" accesspermissions=\"" +
-         IntToStr(static_cast<int>(mask)) +
-         "\" accesspermissionsmask=\"-1\" grantpermissions=\"0\" grantpermissionsmask=\"0\"/></qn:permissionset></qn:permissions>";
-}
+using survey_test::Permissions;
 
 std::string Record(const std::string& id, const std::string& attendee, const std::string& state,
                    const std::string& respondentId, const std::string& permissions, const std::string& content = {}) {
