@@ -77,36 +77,27 @@ std::string LotsAndBidsTemplate() {
   return WorkbookBytes(workbook);
 }
 
-void SeedSurveyTemplate(TServiceCall& call) {
-  if (call.Store.IsSeeded(SurveySeedPart)) return;
-  const std::string text = call.Fixture("customreportsurveyseed");
+// The fixture's template document in its report root, its revisions holding the workbook; once.
+void SeedTemplate(TServiceCall& call, const char* part, const char* fixture, const char* root,
+                  std::string (*workbook)()) {
+  if (call.Store.IsSeeded(part)) return;
+  const std::string text = call.Fixture(fixture);
   call.Store.Transaction([&] {
-    call.Store.MarkSeeded(SurveySeedPart);
+    call.Store.MarkSeeded(part);
     if (text.empty()) return;
     const TXMLNode document = LoadXML(text);
-    document.SetAttribute("librarydocumentrootid", "9");
+    document.SetAttribute("librarydocumentrootid", root);
     document.SetAttribute("librarydocumenttypeid", "11");
     for (const TXMLNode& revision : document.SelectNodes(".//*[@storedfile]"))
-      call.Store.PutFile(revision.GetAttribute("storedfile"), SurveyTemplate(), "42");
+      call.Store.PutFile(revision.GetAttribute("storedfile"), workbook(), "42");
     call.Store.PutObject(document);
   });
 }
 
 // Seeds before the library module answers its first node load; passes every request on.
 TServiceAnswer Seed(TServiceCall& call) {
-  SeedSurveyTemplate(call);
-  if (call.Store.IsSeeded(SeedPart)) return {};
-  const std::string text = call.Fixture("customreportseed");
-  call.Store.Transaction([&] {
-    call.Store.MarkSeeded(SeedPart);
-    if (text.empty()) return;
-    const TXMLNode document = LoadXML(text);
-    document.SetAttribute("librarydocumentrootid", "6");
-    document.SetAttribute("librarydocumenttypeid", "11");
-    for (const TXMLNode& revision : document.SelectNodes(".//*[@storedfile]"))
-      call.Store.PutFile(revision.GetAttribute("storedfile"), LotsAndBidsTemplate(), "42");
-    call.Store.PutObject(document);
-  });
+  SeedTemplate(call, SeedPart, "customreportseed", "6", LotsAndBidsTemplate);
+  SeedTemplate(call, SurveySeedPart, "customreportsurveyseed", "9", SurveyTemplate);
   return {};
 }
 
