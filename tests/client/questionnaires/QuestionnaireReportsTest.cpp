@@ -568,3 +568,33 @@ TEST_F(SurveyCustomReports, AFailedBuildSaysSoInTheSurveysWords) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SurveyReports, ResponseManagementKeepsItsReportDataUntilAChangeOrAnotherFlag) {
+  const TFixture f = Fixture();
+  f.Survey.SetAttribute("responseunlockdatetime", "2000-01-02T00:00:00");
+  TSurveyResponseData data{f.Survey, f.Attendees, f.Records,
+                           "<qn:questionnaireattendees xmlns:qn=\"quarnel-node-2.2\" eventquestionnaireid=\"7\"/>"};
+  TQuestionnaireResponseManagementModel::TOptions options;
+  options.SubdomainPermission = [](int) { return true; };
+  options.ObjectPermission = [](int, int) { return true; };
+  TQuestionnaireResponseManagementModel model(std::move(data), options);
+  model.CheckAllRows(true);
+  model.CheckAllNodes(true);
+  ASSERT_EQ(model.Checked().size(), 4u);
+  const TXMLNode first = model.ReportData(true, false);
+  EXPECT_TRUE(model.ReportData(true, false) == first) << "kept for the same flag";
+  const TXMLNode without = model.ReportData(false, false);
+  EXPECT_FALSE(without == first) << "built again for the other flag";
+  EXPECT_FALSE(model.ReportData(false, true) == without) << "an export always builds anew";
+  const TXMLNode exported = model.ReportData(true, false);
+  EXPECT_TRUE(model.HasReportData());
+  model.ToggleRow(0);
+  EXPECT_FALSE(model.HasReportData()) << "a change of the checks drops them";
+  EXPECT_FALSE(model.ReportData(true, false) == exported);
+  EXPECT_EQ(model.ReportData(true, false).SelectNodes("qn:attendees/qn:attendee").Length(),
+            static_cast<int>(model.Checked().size()));
+}
+
+}  // namespace
