@@ -1,9 +1,9 @@
 // The survey report road as the sample buyer walks it in the composed program over the stand-in's
-// sample data: the site-safety survey's page, "View Responses", the buyer's own evaluation set
-// to submitted so that it can be checked, every attendee and question checked, the weighted scores and the
-// responses shown in the report tabs, the data exported to a workbook and the survey's report
-// database saved, both read back independently;
-// a second session shows the same weighted scores from what the first one saved.
+// sample data: the site-safety survey's page, "View Responses", the buyer's own evaluation set to
+// submitted so that it can be checked, every attendee and question checked, the weighted scores
+// and the responses shown in the report tabs, the data exported to a workbook and to a zip the
+// service makes, and the survey's report database saved, each read back independently; a second
+// session shows the same weighted scores from what the first one saved.
 
 #include <gtest/gtest.h>
 
@@ -129,6 +129,24 @@ TEST_F(SurveyReportsRoad, WeightedScoresOfASubmittedEvaluationAreReportedAgainIn
     EXPECT_EQ(sheettest::Get(dump, "0.cells.A3"), "number|1.1");
     EXPECT_EQ(sheettest::Get(dump, "0.cells.D3"), "text|New staff shadow a supervisor for their first week.");
     EXPECT_EQ(sheettest::Get(dump, "1.cells.D2"), "number|8");
+
+    // With attachments the service makes a zip of the workbook and the files.
+    const std::string archive = Scratch.File("site-safety.zip");
+    Prompt.ExpectFileName(archive);
+    Prompt.ExpectMessageDlg(
+        "A zip file has been created containing the survey and all attachments from the selected respondents and "
+        "questions. The contents of this zip file must be unzipped or extracted into the same folder or directory for "
+        "the attachment links within the survey to work properly.",
+        mrOk);
+    Prompt.ExpectMessageDlg("Would you like to launch this zip file now?", mrNo);
+    form.ActionExportDataWithAttachmentsToExcel->trigger();
+    EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
+    const std::string unpacked = Scratch.File("unpacked");
+    EXPECT_EQ(std::system(("/usr/bin/python3 -m zipfile -e '" + archive + "' '" + unpacked + "'").c_str()), 0);
+    const std::map<std::string, std::string> zipped = sheettest::DumpWorkbook(unpacked + "/Site safety.xlsx");
+    EXPECT_EQ(sheettest::Get(zipped, "0.cells.C3"), "text|Bea Bidder (Bids Inc)");
+    EXPECT_EQ(sheettest::Get(zipped, "0.cells.D3"),
+              "text|Every new employee takes a two-day induction with a site walk, then a yearly refresher.");
 
     // The survey's report database, read back by Python's sqlite3.
     const std::string database = Scratch.File("site-safety.dat");
