@@ -132,17 +132,10 @@ TEST_F(SurveyReportsRoad, WeightedScoresOfASubmittedEvaluationAreReportedAgainIn
 
     // With attachments the service makes a zip of the workbook and the files.
     const std::string archive = Scratch.File("site-safety.zip");
-    Prompt.ExpectFileName(archive);
-    Prompt.ExpectMessageDlg(
-        "A zip file has been created containing the survey and all attachments from the selected respondents and "
-        "questions. The contents of this zip file must be unzipped or extracted into the same folder or directory for "
-        "the attachment links within the survey to work properly.",
-        mrOk);
-    Prompt.ExpectMessageDlg("Would you like to launch this zip file now?", mrNo);
+    ExpectSurveyArchive(archive);
     form.ActionExportDataWithAttachmentsToExcel->trigger();
     EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
-    const std::string unpacked = Scratch.File("unpacked");
-    EXPECT_EQ(std::system(("/usr/bin/python3 -m zipfile -e '" + archive + "' '" + unpacked + "'").c_str()), 0);
+    const std::string unpacked = UnpackArchive(archive, Scratch.File("unpacked"));
     const std::map<std::string, std::string> zipped = sheettest::DumpWorkbook(unpacked + "/Site safety.xlsx");
     EXPECT_EQ(sheettest::Get(zipped, "0.cells.C3"), "text|Bea Bidder (Bids Inc)");
     EXPECT_EQ(sheettest::Get(zipped, "0.cells.D3"),
