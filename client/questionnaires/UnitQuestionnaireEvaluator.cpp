@@ -430,6 +430,13 @@ void TQuestionnaireEvaluatorModel::CheckAll(bool checked) {
   for (TRespondentRow& row : FRows) SetRowState(row, checked ? rcsChecked : rcsUnchecked);
 }
 
+std::string FirstPageFieldToFocus(const TBrowserSnapshot& page) {
+  if (page.Forms.empty() || page.Forms.front().Name == "ActionForm") return {};
+  for (const TBrowserField& field : page.Fields)
+    if (field.Form == 0 && field.Type != "hidden") return field.Id.empty() ? field.Name : field.Id;
+  return {};
+}
+
 // ---- Pages ------------------------------------------------------------------------------------------
 
 std::string TQuestionnaireEvaluatorModel::PageBaseFolder() { return GWebRootFolder + "questionnaire/"; }

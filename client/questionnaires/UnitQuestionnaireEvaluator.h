@@ -99,6 +99,10 @@ struct TEvaluatorNotice {
   std::string Text;
 };
 
+// The field a page shows focused after a tree change: the first visible field of its first form,
+// its id or else its name; empty when the first form is "ActionForm" or there is none.
+std::string FirstPageFieldToFocus(const TBrowserSnapshot& page);
+
 class TQuestionnaireEvaluatorModel {
 public:
   struct TOptions {

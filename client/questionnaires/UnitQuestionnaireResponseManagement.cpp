@@ -101,6 +101,8 @@ void TQuestionnaireResponseManagementModel::RemoveUnusedWeights() {
 // ---- Update counter ---------------------------------------------------------------------------------
 
 void TQuestionnaireResponseManagementModel::Invalidate() {
+  // Every change that renders again changes what the reports cover.
+  FReportData = TXMLNode();
   FPending = true;
   if (FUpdateCount > 0) return;
   FPending = false;
@@ -388,4 +390,32 @@ void TQuestionnaireResponseManagementModel::SetLocked(TQuarnelServer& server, bo
   FillRows();
   Invalidate();
   EndUpdate();
+}
+
+// ---- Reports ----------------------------------------------------------------------------------------
+
+TXMLNode TQuestionnaireResponseManagementModel::ReportData(bool includeAnswers, bool exporting) {
+  if (!FReportData || FReportIncludesAnswers != includeAnswers || exporting) {
+    FReportData = TXMLNode();
+    TSurveyReportSource source{FData.Survey, FData.ProjectAttendees, FData.Records, FChecked};
+    FReportData = BuildSurveyReportData(source, includeAnswers, exporting, exporting ? FCollected : TXMLNode());
+    FReportIncludesAnswers = includeAnswers;
+  }
+  return FReportData;
+}
+
+std::string TQuestionnaireResponseManagementModel::BuildReport(const TXSLTemplate& stylesheet, bool includeAnswers,
+                                                               bool exporting, const TReportParameters& parameters) {
+  return TransformReport(stylesheet, ReportData(includeAnswers, exporting), parameters);
+}
+
+std::string TQuestionnaireResponseManagementModel::ArchiveRequest(const TXSLTemplate& stylesheet, int protocol,
+                                                                  const TReportParameters& parameters) {
+  FCollected = CollectReportAttachments(FReportData ? FReportData : ReportData(true, false), FChecked);
+  const std::string workbook = BuildReport(stylesheet, true, true, parameters);
+  return ReportArchiveRequest(workbook, FQuestionnaire.GetAttribute("name"), protocol, FCollected);
+}
+
+std::string TQuestionnaireResponseManagementModel::TableData() const {
+  return SurveyTableData(FData.Survey, FData.ProjectAttendees, RecordsText());
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "client/questionnaires/UnitQuestionnaireEvaluator.h"
+#include "client/questionnaires/UnitQuestionnaireReports.h"
 
 inline constexpr const char* ResponseManagementNamespace = "TFormQuestionnaireResponseManagement";
 
@@ -102,6 +103,21 @@ public:
   int ChangeStatus(TQuarnelServer& server, const std::vector<int>& selected, int state);
   void SetLocked(TQuarnelServer& server, bool locked);
 
+  // ---- Reports ----
+  // The report data for the flag: kept until a change drops it or another flag is asked for;
+  // an export always builds them anew.
+  TXMLNode ReportData(bool includeAnswers, bool exporting);
+  void DropReportData() { FReportData = TXMLNode(); }
+  bool HasReportData() const { return static_cast<bool>(FReportData); }
+  std::string BuildReport(const TXSLTemplate& stylesheet, bool includeAnswers, bool exporting,
+                          const TReportParameters& parameters);
+  // The export with attachments: the attachments collected from the last report data, the
+  // workbook built anew, and the request that asks the service for the archive.
+  std::string ArchiveRequest(const TXSLTemplate& stylesheet, int protocol, const TReportParameters& parameters);
+  const TXMLNode& CollectedAttachments() const { return FCollected; }
+  // The table data of the custom reports.
+  std::string TableData() const;
+
 private:
   bool Holds(int recordPermission, int subdomainPermission, int projectPermission) const;
   void ComputeRights();
@@ -120,6 +136,9 @@ private:
   std::vector<TManagementRow> FRows;
   std::vector<TManagementNode> FNodes;
   std::vector<TXMLNode> FChecked;
+  TXMLNode FReportData;
+  bool FReportIncludesAnswers = true;
+  TXMLNode FCollected;
   int FUpdateCount = 0;
   bool FPending = false;
   int FRenderCount = 0;

@@ -3,7 +3,8 @@
 // fields of a page as the browser hands them over. The input is one document holding the three
 // answers and any number of <field name value/> elements. Bad text must end in an error, never a
 // crash; a rejected field leaves the evaluation as the fields before it made it, and the update
-// counter of response management ends at zero.
+// counter of response management ends at zero. The report data of what is checked, and the
+// table data of the custom reports, are built from the same answers.
 //
 // Seeds: fuzz/surveyevaluation/seeds (the site-safety sample, hidden names, odd fields).
 
@@ -84,6 +85,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     management.EndUpdate();
     FuzzRequire(management.UpdateCount() == 0 && renders <= 1, "one rendering for a series");
     (void)LoadXML(management.RecordsText());
+    for (const bool exporting : {false, true}) {
+      try {
+        const TXMLNode report = management.ReportData(!exporting, exporting);
+        FuzzRequire(report.NodeName() == "eq:questionnaire", "the report data are a survey");
+        for (const TXMLNode& weights : report.SelectNodes("eq:sections/eq:section/eq:effectiveweights"))
+          FuzzRequire(weights.HasAttribute("sectionweight"), "every section has its weight");
+        (void)CollectReportAttachments(report, management.Checked());
+      } catch (const EQuarnelError&) {
+      }
+    }
+    try {
+      (void)LoadXML(management.TableData());
+    } catch (const EQuarnelError&) {
+    }
   } catch (const EQuarnelError&) {
   }
   return 0;

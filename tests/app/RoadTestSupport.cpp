@@ -21,6 +21,8 @@
 #include "client/core/UnitQuarnelServer.h"
 #include "client/shell/UnitQuarnelNavigation.h"
 #include "client/shell/ui/UnitFormQuarnelTreeView.h"
+#include "client/shell/ui/UnitFormTarvixBrowser.h"
+#include "platform/browser/IWebBrowser.h"
 #include "platform/com/ComABI.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitActions.h"
@@ -156,6 +158,28 @@ TNavigationNode* TRoad::FindSurvey(TNavigationNode& project, const std::string& 
   };
   find(&project, 2);
   return survey;
+}
+
+bool TRoad::ShowSurveyPage(const std::string& projectId, const std::string& surveyId) {
+  TNavigationNode* survey = FindSurvey(OpenCurrentProject(projectId), surveyId);
+  if (!survey) return false;
+  Window->FrameQuarnelTreeView->SelectNode(survey);
+  return Window->CentralBrowser().WaitForDocument(20000);
+}
+
+void TRoad::ExpectSurveyArchive(const std::string& archive) {
+  Prompt.ExpectFileName(archive);
+  Prompt.ExpectMessageDlg(
+      "A zip file has been created containing the survey and all attachments from the selected respondents and "
+      "questions. The contents of this zip file must be unzipped or extracted into the same folder or directory for "
+      "the attachment links within the survey to work properly.",
+      mrOk);
+  Prompt.ExpectMessageDlg("Would you like to launch this zip file now?", mrNo);
+}
+
+std::string TRoad::UnpackArchive(const std::string& archive, const std::string& folder) {
+  EXPECT_EQ(std::system(("/usr/bin/python3 -m zipfile -e '" + archive + "' '" + folder + "'").c_str()), 0);
+  return folder;
 }
 
 std::unique_ptr<TLocalService> TSuiteServiceRoad::Service;

@@ -43,6 +43,13 @@ protected:
   // The survey of that id (the first with none) under the project's surveys or its packages' ones,
   // expanding them in the tree; null when there is none.
   TNavigationNode* FindSurvey(TNavigationNode& project, const std::string& surveyId);
+  // The project opened and that survey's page shown in the main window; false when the survey is
+  // not listed or its page does not load.
+  bool ShowSurveyPage(const std::string& projectId, const std::string& surveyId);
+  // A survey archive export: the file asked for, the unpacking note and "No" to opening it;
+  // then, after the command, the archive unpacked into the folder, which is returned.
+  void ExpectSurveyArchive(const std::string& archive);
+  std::string UnpackArchive(const std::string& archive, const std::string& folder);
   void Close();
   TAction& Command(const char* name);
 

@@ -42,13 +42,7 @@ protected:
     road_test::SaveDemoConnection(Service->Host(), "Local");
   }
   // The sample project picked and the site-safety survey's page shown.
-  void ShowSurveyPage() {
-    TNavigationNode& project = OpenCurrentProject("101");
-    TNavigationNode* survey = FindSurvey(project, "6");
-    ASSERT_NE(survey, nullptr);
-    Window->FrameQuarnelTreeView->SelectNode(survey);
-    ASSERT_TRUE(Window->CentralBrowser().WaitForDocument(20000));
-  }
+  void ShowSurveyPage() { ASSERT_TRUE(TRoad::ShowSurveyPage("101", "6")); }
   static int NodeOf(TFormQuestionnaireEvaluator& form, const std::string& questionId) {
     for (size_t i = 0; i < form.Model().Nodes().size(); ++i)
       if (form.Model().Nodes()[i].Element.GetAttribute("questionid") == questionId) return static_cast<int>(i);
@@ -112,17 +106,10 @@ TEST_F(SurveyEvaluatorRoad, AnEvaluationScoredSavedAndSubmittedIsSubmittedInTheN
 
     // The checked respondents' answers as a zip made by the service: the workbook read back by openpyxl.
     const std::string archive = Scratch.File("site-safety.zip");
-    Prompt.ExpectFileName(archive);
-    Prompt.ExpectMessageDlg(
-        "A zip file has been created containing the survey and all attachments from the selected respondents and "
-        "questions. The contents of this zip file must be unzipped or extracted into the same folder or directory for "
-        "the attachment links within the survey to work properly.",
-        mrOk);
-    Prompt.ExpectMessageDlg("Would you like to launch this zip file now?", mrNo);
+    ExpectSurveyArchive(archive);
     form.ActionExportAttachmentsToExcel->trigger();
     EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
-    const std::string unpacked = Scratch.File("unpacked");
-    EXPECT_EQ(std::system(("/usr/bin/python3 -m zipfile -e '" + archive + "' '" + unpacked + "'").c_str()), 0);
+    const std::string unpacked = UnpackArchive(archive, Scratch.File("unpacked"));
     const std::map<std::string, std::string> dump = sheettest::DumpWorkbook(unpacked + "/Site safety.xlsx");
     EXPECT_EQ(sheettest::Get(dump, "0.cells.A3"), "text|1.1");
     EXPECT_EQ(sheettest::Get(dump, "0.cells.C3"), "text|Bea Bidder (Bids Inc)");

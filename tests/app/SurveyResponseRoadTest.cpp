@@ -51,13 +51,7 @@ protected:
     fs::remove_all(Folder);
   }
   // The sample project picked and its survey's page shown.
-  void ShowSurveyPage() {
-    TNavigationNode& project = OpenCurrentProject("101");
-    TNavigationNode* survey = FindSurvey(project, "");
-    ASSERT_NE(survey, nullptr);
-    Window->FrameQuarnelTreeView->SelectNode(survey);
-    ASSERT_TRUE(Window->CentralBrowser().WaitForDocument(20000));
-  }
+  void ShowSurveyPage() { ASSERT_TRUE(TRoad::ShowSurveyPage("101", "")); }
   static int NodeOf(TFormQuestionnaireResponseEditor& form, const char* sectionName) {
     for (size_t i = 0; i < form.Model().Nodes().size(); ++i)
       if (form.Model().Nodes()[i].Element.GetAttribute("name") == sectionName) return static_cast<int>(i);

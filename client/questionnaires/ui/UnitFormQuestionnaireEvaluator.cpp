@@ -227,7 +227,10 @@ TFormQuestionnaireEvaluator::TFormQuestionnaireEvaluator(QWidget* owner, TQuarne
 }
 
 TFormQuestionnaireEvaluator::~TFormQuestionnaireEvaluator() {
-  for (IWebBrowser* browser : Browsers) browser->OnBeforeNavigate = nullptr;
+  for (IWebBrowser* browser : Browsers) {
+    browser->OnBeforeNavigate = nullptr;
+    browser->OnDocumentComplete = nullptr;
+  }
 }
 
 void TFormQuestionnaireEvaluator::CreateViews() {
@@ -243,6 +246,12 @@ void TFormQuestionnaireEvaluator::CreateViews() {
     IWebBrowser* browser = EmbedFrameBrowser(sheet, QuestionnaireEditorBrowserFactory(), FOwnedBrowsers.back());
     browser->OnBeforeNavigate = [this](const std::string&, const std::string& postData, bool& cancel) {
       PageRequest(postData, cancel);
+    };
+    browser->OnDocumentComplete = [this, browser](const std::string&) {
+      if (!FFocusFirstField || browser != ActiveBrowser()) return;
+      FFocusFirstField = false;
+      const std::string field = FirstPageFieldToFocus(browser->Snapshot());
+      if (!field.empty()) FocusField(field);
     };
     Browsers.push_back(browser);
     FSheets.push_back(sheet);
@@ -401,6 +410,7 @@ void TFormQuestionnaireEvaluator::SelectionChanged(QTreeWidgetItem* current, QTr
     return;
   }
   FCurrent = current->data(0, NodeRole).toInt();
+  FFocusFirstField = true;
   RenderActiveView();
   UpdateActions();
 }
@@ -598,14 +608,22 @@ void TFormQuestionnaireEvaluator::ExportAttachments() {
         Form->ApplyPageMode();
       }
     } enable{this};
-    const TXMLNode answer = Server().ParseReply(Server().SendRequest(FModel->ArchiveRequest(Server().EncryptionKind())), true);
-    const TXMLNode address = answer ? answer.FirstChild() : TXMLNode();
-    DownloadToFile(Server(), address ? Trim(address.Text()) : std::string(), request.FileName);
+    DownloadSurveyArchive(Server(), FModel->ArchiveRequest(Server().EncryptionKind()), request.FileName);
   }
-  MessageDlg(Tr(SPromptExtraction), TMsgDlgType::mtInformation, TMsgDlgButtons{TMsgDlgBtn::mbOK});
-  if (MessageDlg(Tr(SPromptLaunchFile), TMsgDlgType::mtConfirmation, TMsgDlgButtons{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) ==
-      mrYes)
-    ShellOpen(request.FileName);
+  OfferSurveyArchive(request.FileName, EvaluatorNamespace);
+}
+
+void DownloadSurveyArchive(TQuarnelServer& server, const std::string& request, const std::string& fileName) {
+  const TXMLNode answer = server.ParseReply(server.SendRequest(request), true);
+  const TXMLNode address = answer ? answer.FirstChild() : TXMLNode();
+  DownloadToFile(server, address ? Trim(address.Text()) : std::string(), fileName);
+}
+
+void OfferSurveyArchive(const std::string& fileName, const char* textNamespace) {
+  MessageDlg(::Translate(textNamespace, SPromptExtraction), TMsgDlgType::mtInformation, TMsgDlgButtons{TMsgDlgBtn::mbOK});
+  if (MessageDlg(::Translate(textNamespace, SPromptLaunchFile), TMsgDlgType::mtConfirmation,
+                 TMsgDlgButtons{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) == mrYes)
+    ShellOpen(fileName);
 }
 
 void TFormQuestionnaireEvaluator::FormCloseQuery(bool& canClose) {

@@ -107,6 +107,8 @@ private:
   int FUpdateCount = 0;
   int FZoom = 100;
   bool FSelecting = false;
+  // Set by a tree change: the next loaded page gets its first field focused.
+  bool FFocusFirstField = false;
 };
 
 // LoadSurveyResponseData under an hourglass, with a wait window naming each step; the texts are
@@ -115,4 +117,9 @@ TSurveyResponseData LoadSurveyResponseDataWaiting(TQuarnelServer& server, const 
                                                   const std::string& translationNamespace);
 
 // Puts the window in place as the main window's and the survey windows' evaluator.
+// A survey archive: the service's answer to the request downloaded into the file; then the user
+// is told how to unpack it and asked whether to open it (texts under the namespace).
+void DownloadSurveyArchive(TQuarnelServer& server, const std::string& request, const std::string& fileName);
+void OfferSurveyArchive(const std::string& fileName, const char* textNamespace);
+
 void InstallQuestionnaireEvaluator();

@@ -18,15 +18,20 @@
 #include "client/core/UnitQuarnelAccountServices.h"
 #include "client/core/UnitQuarnelBrowserOutput.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "client/core/UnitQVDataObjectRequests.h"
+#include "client/core/UnitQuarnelPermissions.h"
+#include "client/core/UnitQuarnelStyleSheets.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "client/projects/UnitAttendeeServices.h"
+#include "client/shell/UnitProjectExports.h"
 #include "client/questionnaires/ui/UnitFormQuestionnaireEditor.h"
 #include "client/questionnaires/ui/UnitFormQuestionnaireEvaluator.h"
 #include "client/questionnaires/ui/UnitFormQuestionnaireResponseEditor.h"
 #include "client/shell/UnitQuestionnaireCommandEntryPoints.h"
 #include "client/shell/ui/UnitFrameBrowser.h"
+#include "client/shell/ui/UnitGraphXMLReader.h"
 #include "client/shell/ui/UnitQuarnelShellUtilitiesUI.h"
 #include "client/shell/ui/UnitTarvixBrowserActions.h"
 #include "platform/browser/BrowserUrls.h"
@@ -64,6 +69,15 @@ const char* const SCaptionPauseReport = "Pause";
 const char* const SCaptionResumeReport = "Resume";
 const char* const SHintPauseReport = "Pause updating of the report window";
 const char* const SHintResumeReport = "Resume updating of the report window";
+const char* const SWaitCaptionReport = "_CWaitCaptionReport|Please Wait";
+const char* const SWaitBuildingReport = "_CWaitBuildingReport|Generating Report. . .";
+const char* const SWaitCaptionExporting = "_CWaitCaptionExportingExcelDataFile|Please Wait";
+const char* const SWaitExporting = "_CWaitExportingExcelDataFile|Generating File. . .";
+const char* const SExcelFilter =
+    "_CExcelFilter|Excel 2007 Files (*.xlsx)|*.xlsx|Excel 2000 Files (*.xls)|*.xls|All Files (*.*)|*.*";
+const char* const SZipFilter = "_CZipFilter|Zip files (*.zip)|*.zip";
+// Who may run custom reports, a subdomain permission.
+constexpr int PermissionCustomReports = 516;
 
 }  // namespace
 
@@ -110,6 +124,8 @@ TFormQuestionnaireResponseManagement::TFormQuestionnaireResponseManagement(QWidg
   ActionExportToWord = action("ActionExportToWord", "Export Page to Word");
   ActionExportToExcel = action("ActionExportToExcel", "Export Page to Excel");
   ActionSendEmail = action("ActionSendEmail", "&Send E-mail");
+  ActionRunReport = action("ActionRunReport", "View Survey Report");
+  ActionExportCustomReportDatabase = action("ActionExportCustomReportDatabase", "Export Survey");
   ActionZoomIn = action("ActionZoomIn", "Zoom In");
   ActionZoomOut = action("ActionZoomOut", "Zoom Out");
   ActionPrintPreview = action("ActionPrintPreview", "Print Preview");
@@ -142,6 +158,10 @@ TFormQuestionnaireResponseManagement::TFormQuestionnaireResponseManagement(QWidg
   ButtonLock = new QToolButton(toolBar);
   ButtonLock->setObjectName("ButtonLock");
   toolBar->addWidget(ButtonLock);
+  ButtonCustomReports =
+      submenu(toolBar, "ButtonCustomReports", "Custom Reports", {ActionRunReport, ActionExportCustomReportDatabase});
+  ButtonCustomReports->setToolTip("Add, edit and/or run a custom report");
+  toolBar->actions().back()->setVisible(HasSubdomainPermission(PermissionCustomReports));
   toolBar->addSeparator();
   for (QAction* a : {ActionCopy, ActionHelp, ActionClose}) toolBar->addAction(a);
   layout->addWidget(toolBar);
@@ -207,19 +227,18 @@ TFormQuestionnaireResponseManagement::TFormQuestionnaireResponseManagement(QWidg
   vertical->setSizes({200, 600});
   layout->addWidget(vertical, 1);
 
-  // The report tabs of the definitions; until their reports exist one tab says so.
-  EnsureSelectionNamespace(GXslDefinitions, "qnxsl", "xmlns:qnxsl=\"quarnel-2.2-xsl\"");
-  std::vector<std::string> tabs;
-  if (GXslDefinitions)
-    for (const TXMLNode& report : GXslDefinitions.SelectNodes("qnxsl:responsemanagement/qnxsl:responsereport"))
-      tabs.push_back(report.GetAttribute("name"));
-  if (tabs.empty()) tabs.push_back("Reports");
-  for (const std::string& name : tabs) {
+  // One tab per report of the definitions, in their order.
+  FGraphs = std::make_unique<TGraphXMLReader>();
+  FReports = ResponseReports(GXslDefinitions);
+  for (const TResponseReport& report : FReports) {
+    const std::string& name = report.Name;
     auto* sheet = new QWidget(PageControl);
     sheet->setObjectName(Q("TabSheet" + IntToStr(static_cast<int>(Browsers.size()))));
     FOwnedBrowsers.emplace_back();
     IWebBrowser* browser = EmbedFrameBrowser(sheet, QuestionnaireEditorBrowserFactory(), FOwnedBrowsers.back());
     browser->OnBeforeNavigate = [](const std::string&, const std::string&, bool& cancel) { cancel = true; };
+    // The charts of a report are pictures written beside the web root.
+    if (!GApplicationDataFolder.empty()) browser->AddServedFolder(GraphImagesFolder(GApplicationDataFolder));
     Browsers.push_back(browser);
     PageControl->addTab(sheet, Q(name));
   }
@@ -273,8 +292,10 @@ TFormQuestionnaireResponseManagement::TFormQuestionnaireResponseManagement(QWidg
   on(ActionLockResponses, [this] { Lock(true); });
   on(ActionUnlockResponses, [this] { Lock(false); });
   on(ActionCopy, [this] { CopyBrowserSelection(*Browsers[PageControl->currentIndex()], false); });
-  on(ActionExportDataToExcel, [this] { ExportData(); });
-  on(ActionExportDataWithAttachmentsToExcel, [this] { ExportData(); });
+  on(ActionExportDataToExcel, [this] { ExportData(false); });
+  on(ActionExportDataWithAttachmentsToExcel, [this] { ExportData(true); });
+  on(ActionRunReport, [this] { RunCustomReport(); });
+  on(ActionExportCustomReportDatabase, [this] { ExportCustomReportDatabase(); });
   on(ActionExportToWord, [this] { ExportBrowserToWord(*Browsers[PageControl->currentIndex()]); });
   on(ActionExportToExcel, [this] { ExportBrowserToExcel(*Browsers[PageControl->currentIndex()]); });
   on(ActionSendEmail, [this] {
@@ -295,6 +316,7 @@ TFormQuestionnaireResponseManagement::TFormQuestionnaireResponseManagement(QWidg
 TFormQuestionnaireResponseManagement::~TFormQuestionnaireResponseManagement() {
   for (IWebBrowser* browser : Browsers) browser->OnBeforeNavigate = nullptr;
   if (FModel) FModel->OnRender = nullptr;
+  if (FGraphs) FGraphs->DeleteGeneratedFiles();
 }
 
 void TFormQuestionnaireResponseManagement::Load(int questionnaireId) {
@@ -391,19 +413,60 @@ void TFormQuestionnaireResponseManagement::ToggleNode(int node) {
   FillTree();
 }
 
+template <class F>
+void TFormQuestionnaireResponseManagement::Busy(const char* caption, const char* text, F&& work) {
+  TWaitFormScope wait(Tr(caption), Tr(text));
+  ListView->setUpdatesEnabled(false);
+  TreeView->setUpdatesEnabled(false);
+  const std::vector<QWidget*> controls = {ListView, TreeView, findChild<QWidget*>("Toolbar"),
+                                          findChild<QWidget*>("ToolbarOptions")};
+  for (QWidget* control : controls)
+    if (control) control->setEnabled(false);
+  struct TRestore {
+    TFormQuestionnaireResponseManagement* Form;
+    std::vector<QWidget*> Controls;
+    ~TRestore() {
+      for (QWidget* control : Controls)
+        if (control) control->setEnabled(true);
+      Form->ListView->setUpdatesEnabled(true);
+      Form->TreeView->setUpdatesEnabled(true);
+    }
+  } restore{this, controls};
+  work();
+}
+
+TReportParameters TFormQuestionnaireResponseManagement::Parameters(bool exporting) const {
+  TReportParameters parameters;
+  parameters.CanViewPage = FModel->Rights().CanViewPage;
+  parameters.SignificantDigits = EditSignificantDigits->value();
+  parameters.TotalScore = EditTotalScore->value();
+  if (!exporting && !GApplicationDataFolder.empty()) parameters.GraphImagesPath = GraphImagesFolder(GApplicationDataFolder);
+  parameters.DecimalSeparator = std::string(1, FormatSettings().DecimalSeparator);
+  return parameters;
+}
+
 void TFormQuestionnaireResponseManagement::RenderReport() {
   if (!FModel || FModel->UpdateCount() > 0) return;
   const int tab = PageControl->currentIndex();
-  if (tab < 0 || tab >= static_cast<int>(Browsers.size())) return;
+  if (tab < 0 || tab >= static_cast<int>(Browsers.size()) || tab >= static_cast<int>(FReports.size())) return;
   ++FRenderCount;
-  // The reports of the checked attendees and questions come with the report data; until then
-  // the tab says what the reports will cover.
-  std::string html = "<html><head><link rel=\"stylesheet\" type=\"text/css\" href=\"questionnaire.css\"/></head><body>";
-  html += "<h1>" + HtmlEscape(FModel->Questionnaire().GetAttribute("name")) + "</h1>";
-  html += "<p class=\"empty\">" + HtmlEscape(UnavailableCommandText(PageControl->tabText(tab).toStdString())) + "</p>";
-  html += "<p>" + IntToStr(static_cast<int>(FModel->Checked().size())) + " of " +
-          IntToStr(static_cast<int>(FModel->Rows().size())) + " attendees checked.</p></body></html>";
-  Browsers[tab]->LoadHTML(html, "file://" + TQuestionnaireEvaluatorModel::PageBaseFolder());
+  const TResponseReport& report = FReports[tab];
+  try {
+    std::string html;
+    Busy(SWaitCaptionReport, SWaitBuildingReport, [&] {
+      html = FModel->BuildReport(GetStylesheet(report.StyleSheet), report.IncludeAnswers, false, Parameters(false));
+      FGraphs->DeleteGeneratedFiles();
+      if (!GApplicationDataFolder.empty()) {
+        FGraphs->LoadFromString(html);
+        FGraphs->RenderGraphs(GraphImagesFolder(GApplicationDataFolder));
+      }
+    });
+    ShowHtmlInBrowser(*Browsers[tab], html, TQuestionnaireEvaluatorModel::PageBaseFolder(), false);
+    SetZoom(FZoom);
+  } catch (const EAbort&) {
+  } catch (const std::exception& error) {
+    MessageDlg(error.what(), TMsgDlgType::mtError, TMsgDlgButtons{TMsgDlgBtn::mbOK});
+  }
 }
 
 void TFormQuestionnaireResponseManagement::UpdateActions() {
@@ -419,6 +482,10 @@ void TFormQuestionnaireResponseManagement::UpdateActions() {
   QAction* lock = FModel->ResponsesLocked() ? ActionUnlockResponses : ActionLockResponses;
   ButtonLock->setText(lock->text());
   ButtonLock->setEnabled(lock->isEnabled());
+  const bool reports = !FModel->ResponsesLocked();
+  ActionRunReport->setEnabled(reports);
+  ActionExportCustomReportDatabase->setEnabled(reports);
+  ButtonCustomReports->setEnabled(reports);
   const bool page = FModel->Rights().CanViewPage;
   ActionExportToWord->setEnabled(page);
   ActionExportToExcel->setEnabled(page);
@@ -495,13 +562,54 @@ void TFormQuestionnaireResponseManagement::Pause(bool paused) {
   if (!paused) RenderReport();
 }
 
-void TFormQuestionnaireResponseManagement::ExportData() {
+void TFormQuestionnaireResponseManagement::ExportData(bool withAttachments, const std::string& fileName) {
   if (FPaused) {
     MessageDlg(Tr(SSurveyPausedMessage), TMsgDlgType::mtInformation, TMsgDlgButtons{TMsgDlgBtn::mbOK});
     return;
   }
-  // The data exports come with the report data.
-  throw EQuarnelError(UnavailableCommandText("Export Data to Excel"));
+  TFileDialogRequest request;
+  request.Save = true;
+  request.OverwritePrompt = true;
+  request.DefaultExt = withAttachments ? "zip" : "xlsx";
+  request.Filter = Tr(withAttachments ? SZipFilter : SExcelFilter);
+  request.FileName = fileName;
+  if (fileName.empty() && !QuarnelPrompt().PromptForFileName(request)) return;
+  Busy(SWaitCaptionExporting, SWaitExporting, [&] {
+    if (!withAttachments) {
+      const std::string description =
+          FModel->BuildReport(GetStylesheet(GXslRootFolder + AnswerComparisonExcelStylesheet), true, true, Parameters(true));
+      WriteReportWorkbook(description, request.FileName);
+      return;
+    }
+    const std::string archive = FModel->ArchiveRequest(GetStylesheet(GXslRootFolder + AttachmentsExcelStylesheet),
+                                                       Server().EncryptionKind(), Parameters(true));
+    DownloadSurveyArchive(Server(), archive, request.FileName);
+  });
+  if (withAttachments)
+    OfferSurveyArchive(request.FileName, ResponseManagementNamespace);
+  else
+    ShellOpen(request.FileName);
+}
+
+namespace {
+
+std::unique_ptr<IProjectReportBuilder> ReportBuilder() {
+  const TProjectExportEntryPoints& points = GetProjectExportEntryPoints();
+  if (!points.CreateReportBuilder)
+    throw EQuarnelError(::Translate(ProjectExportsNamespace, SErrorNoReportBuilder));
+  return points.CreateReportBuilder();
+}
+
+}  // namespace
+
+void TFormQuestionnaireResponseManagement::RunCustomReport() {
+  const std::string data = FModel->TableData();
+  RunSurveyCustomReport(*ReportBuilder(), data);
+}
+
+void TFormQuestionnaireResponseManagement::ExportCustomReportDatabase() {
+  const std::string data = FModel->TableData();
+  ExportSurveyReportDatabase(*ReportBuilder(), data);
 }
 
 void TFormQuestionnaireResponseManagement::SetZoom(int zoom) {

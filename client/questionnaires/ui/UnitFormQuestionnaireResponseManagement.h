@@ -13,6 +13,7 @@
 #include "platform/ui/UnitQuarnelBrowserClasses.h"
 
 class IWebBrowser;
+class TGraphXMLReader;
 class QAction;
 class QSpinBox;
 class QTabWidget;
@@ -42,6 +43,12 @@ public:
   void ToggleNode(int node);
   void RenderReport();
   int RenderCount() const { return FRenderCount; }
+  const std::vector<TResponseReport>& Reports() const { return FReports; }
+  // The data exports; without a file name the save dialog asks.
+  void ExportData(bool withAttachments, const std::string& fileName = {});
+  // Custom reports: a template run on the survey, the survey's report database saved.
+  void RunCustomReport();
+  void ExportCustomReportDatabase();
 
   QTreeWidget* ListView;
   QTreeWidget* TreeView;
@@ -70,6 +77,9 @@ public:
   QAction* ActionExportToWord;
   QAction* ActionExportToExcel;
   QAction* ActionSendEmail;
+  QAction* ActionRunReport;
+  QAction* ActionExportCustomReportDatabase;
+  QToolButton* ButtonCustomReports;
   QAction* ActionZoomIn;
   QAction* ActionZoomOut;
   QAction* ActionPrintPreview;
@@ -87,12 +97,17 @@ private:
   void ChangeStatus(int state);
   void Lock(bool locked);
   void Pause(bool paused);
-  void ExportData();
   void SetZoom(int zoom);
+  // Wait form, list, tree and toolbars off for the length of a report or an export.
+  template <class F>
+  void Busy(const char* caption, const char* text, F&& work);
+  TReportParameters Parameters(bool exporting) const;
 
   TQuarnelServer* FServer;
   std::unique_ptr<TQuestionnaireResponseManagementModel> FModel;
   std::vector<std::unique_ptr<IWebBrowser>> FOwnedBrowsers;
+  std::vector<TResponseReport> FReports;
+  std::unique_ptr<TGraphXMLReader> FGraphs;
   bool FFilling = false;
   bool FPaused = false;
   int FRenderCount = 0;

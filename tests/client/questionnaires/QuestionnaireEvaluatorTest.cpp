@@ -25,22 +25,13 @@
 #include "platform/xml/XmlXslt.h"
 #include "tests/TestPaths.h"
 #include "tests/client/core/PermissionTestSupport.h"
+#include "tests/client/questionnaires/SurveyPermissionsTestSupport.h"
 #include "tools/localservice/LocalService.h"
 #include "tools/localservice/TestCertificate.h"
 
 namespace {
 
-// A record's survey permissions: the sample's respondent role for 1301, else the sample's survey
-// author role overridden to exactly these permissions.
-std::string Permissions(std::initializer_list<int> permissions) {
-  if (*permissions.begin() == 1301) return "<qn:permissions permissionroleid=\"9\"/>";
-  long long mask = 0;
-  for (int p : permissions) mask |= 1LL << (p % 100 - 1);
-  return "<qn:permissions permissionroleid=\"8\"><qn:permissionset permissionsetid=\"99\" permissionmoduleid=\"2\" "
-         "permissionusertypeid=\"0\"><qn:permission permissionsetid=\"99\" permissionsubmoduleid=\"8\" accesspermissions=\"" +
-         IntToStr(static_cast<int>(mask)) +
-         "\" accesspermissionsmask=\"-1\" grantpermissions=\"0\" grantpermissionsmask=\"0\"/></qn:permissionset></qn:permissions>";
-}
+using survey_test::Permissions;
 
 std::string Record(const std::string& id, const std::string& attendee, const std::string& state,
                    const std::string& respondentId, const std::string& permissions, const std::string& content = {}) {
@@ -555,6 +546,39 @@ TEST_F(EvaluatorService, ALockedResponseIsRefusedForEditing) {
   TQuestionnaireResponseManagementModel seen(
       LoadSurveyResponseData(*second, "<qn:questionnaire xmlns:qn=\"quarnel-node-2.2\" eventquestionnaireid=\"6\"/>"), options);
   EXPECT_TRUE(seen.ResponsesLocked());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EvaluatorPage, TheFirstVisibleFieldOfTheFirstFormIsFocusedAfterATreeChange) {
+  const auto page = [](std::vector<std::string> forms, std::vector<TBrowserField> fields) {
+    TBrowserSnapshot snapshot;
+    for (const std::string& name : forms) snapshot.Forms.push_back({name, ""});
+    snapshot.Fields = std::move(fields);
+    return snapshot;
+  };
+  struct TCase {
+    const char* Name;
+    TBrowserSnapshot Page;
+    std::string Expected;
+  };
+  const TCase cases[] = {
+      {"the first field by its id",
+       page({"EvaluationForm", "ActionForm"},
+            {{"", "Token", "hidden", "", false, 0}, {"Score1", "Score1name", "text", "", false, 0},
+             {"Score2", "", "text", "", false, 0}}),
+       "Score1"},
+      {"by its name without an id", page({"EvaluationForm"}, {{"", "Comment", "textarea", "", false, 0}}), "Comment"},
+      {"fields of later forms do not count", page({"EvaluationForm", "Other"}, {{"X", "", "text", "", false, 1}}), ""},
+      {"the action form first", page({"ActionForm", "EvaluationForm"}, {{"ActionName", "", "text", "", false, 0}}), ""},
+      {"no form", page({}, {{"Loose", "", "text", "", false, -1}}), ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(FirstPageFieldToFocus(c.Page), c.Expected);
+  }
 }
 
 }  // namespace

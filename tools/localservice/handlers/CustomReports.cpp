@@ -1,5 +1,6 @@
 // Custom reports: a sample Excel template in the document library's project report root, with a
-// band of the project's lots and one of its bids, so that a report runs on any project. The
+// band of the project's lots and one of its bids, so that a report runs on any project; and one
+// in the survey report root with a survey's questions, answers and scores. The
 // template's revision is downloaded like every library file; the library module answers the
 // node loads.
 
@@ -16,6 +17,42 @@
 namespace {
 
 constexpr const char* SeedPart = "custom report templates";
+constexpr const char* SurveySeedPart = "survey report templates";
+
+// A workbook's bytes, through a file of its own.
+std::string WorkbookBytes(TSheetWorkbook& workbook) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("customreport-seed-" + std::to_string(::getpid()) + ".xls");
+  workbook.SaveToFile(file.string());
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  in.close();
+  std::error_code ignored;
+  std::filesystem::remove(file, ignored);
+  return bytes.str();
+}
+
+// Bands of a survey's questions, its answers and its evaluation scores.
+std::string SurveyTemplate() {
+  TSheetWorkbook workbook;
+  TSheetWorksheet& sheet = workbook.Sheet(0);
+  const char* heads[][4] = {{"Question", "Section", "Text", "Type"},
+                            {"Question id", "Respondent", "Answer", "Comment"},
+                            {"Question id", "Evaluator", "Respondent", "Score"}};
+  const char* tags[][4] = {{"##Question##number", "##Question##sectionnumber", "##Question##name", "##Question##type"},
+                           {"##Answer##questionid", "##Answer##eventattendeeid", "##Answer##text", "##Answer##comment"},
+                           {"##EvaluationScore##questionid", "##EvaluationScore##evaluatorid",
+                            "##EvaluationScore##eventattendeeid", "##EvaluationScore##score"}};
+  for (int band = 0; band < 3; ++band)
+    for (int col = 0; col < 4; ++col) {
+      sheet.SetText(col, band * 3, heads[band][col]);
+      sheet.SetText(col, band * 3 + 1, tags[band][col]);
+    }
+  workbook.DefinedNames() = {
+      {"__Question__", 0, {0, 1, 3, 1}}, {"__Answer__", 0, {0, 4, 3, 4}}, {"__EvaluationScore__", 0, {0, 7, 3, 7}}};
+  return WorkbookBytes(workbook);
+}
 
 // The template's workbook as bytes: tags name the report database's tables and columns, the
 // defined names mark each band's rows.
@@ -37,32 +74,30 @@ std::string LotsAndBidsTemplate() {
   sheet.SetText(2, 4, "##Bid##eventattendeeid");
   sheet.SetText(3, 4, "##Bid##bidamount");
   workbook.DefinedNames() = {{"__Lot__", 0, {0, 1, 2, 1}}, {"__Bid__", 0, {0, 4, 3, 4}}};
-  const std::filesystem::path file =
-      std::filesystem::temp_directory_path() / ("customreport-seed-" + std::to_string(::getpid()) + ".xls");
-  workbook.SaveToFile(file.string());
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  in.close();
-  std::error_code ignored;
-  std::filesystem::remove(file, ignored);
-  return bytes.str();
+  return WorkbookBytes(workbook);
+}
+
+// The fixture's template document in its report root, its revisions holding the workbook; once.
+void SeedTemplate(TServiceCall& call, const char* part, const char* fixture, const char* root,
+                  std::string (*workbook)()) {
+  if (call.Store.IsSeeded(part)) return;
+  const std::string text = call.Fixture(fixture);
+  call.Store.Transaction([&] {
+    call.Store.MarkSeeded(part);
+    if (text.empty()) return;
+    const TXMLNode document = LoadXML(text);
+    document.SetAttribute("librarydocumentrootid", root);
+    document.SetAttribute("librarydocumenttypeid", "11");
+    for (const TXMLNode& revision : document.SelectNodes(".//*[@storedfile]"))
+      call.Store.PutFile(revision.GetAttribute("storedfile"), workbook(), "42");
+    call.Store.PutObject(document);
+  });
 }
 
 // Seeds before the library module answers its first node load; passes every request on.
 TServiceAnswer Seed(TServiceCall& call) {
-  if (call.Store.IsSeeded(SeedPart)) return {};
-  const std::string text = call.Fixture("customreportseed");
-  call.Store.Transaction([&] {
-    call.Store.MarkSeeded(SeedPart);
-    if (text.empty()) return;
-    const TXMLNode document = LoadXML(text);
-    document.SetAttribute("librarydocumentrootid", "6");
-    document.SetAttribute("librarydocumenttypeid", "11");
-    for (const TXMLNode& revision : document.SelectNodes(".//*[@storedfile]"))
-      call.Store.PutFile(revision.GetAttribute("storedfile"), LotsAndBidsTemplate(), "42");
-    call.Store.PutObject(document);
-  });
+  SeedTemplate(call, SeedPart, "customreportseed", "6", LotsAndBidsTemplate);
+  SeedTemplate(call, SurveySeedPart, "customreportsurveyseed", "9", SurveyTemplate);
   return {};
 }
 

@@ -631,14 +631,18 @@ std::string EntryName(const std::string& name) {
 
 // <qn:createarchivefile excelxml name protocol><qn:file attachmentid filename .../>: a survey's
 // answers with their attached files. The zip holds the workbook of the description (its ex:cell
-// values) and each stored attachment under the name the request gives it.
+// values) and each stored attachment under the name the request gives it. Response management
+// sends the description as the text of a qn:excelfile child instead of excelxml.
 TServiceAnswer SurveyArchive(TServiceCall& call) {
   const TXMLNode request = ParseRequest(call);
-  if (!request.HasAttribute("excelxml")) return {};
+  TXMLNode excelFile;
+  for (const TXMLNode& child : ChildElements(request))
+    if (child.NodeName() == "qn:excelfile") excelFile = child;
+  if (!request.HasAttribute("excelxml") && !excelFile) return {};
   EnsureSeeded(call);
   TXMLNode description;
   try {
-    description = LoadXML(request.GetAttribute("excelxml"));
+    description = LoadXML(excelFile ? excelFile.Text() : request.GetAttribute("excelxml"));
   } catch (const std::exception&) {
     throw ELocalServiceRefusal("The workbook description could not be read.");
   }
