@@ -202,6 +202,10 @@ TEST_F(SupplierManagementRoad, ProfileAdministrationFromTheWorkspaceIsSeenInTheN
         EXPECT_EQ(wizard->Page(), page);
         if (!folder) continue;
         wizard->resize(1400, 900);
+        if (page == 2 && wizard->FrameTriggers->WebBrowser) {
+          wizard->FrameTriggers->RefreshView();
+          wizard->FrameTriggers->WebBrowser->WaitForDocument(20000);
+        }
         for (int i = 0; i < 20; ++i) {
           QApplication::processEvents();
           QThread::msleep(100);

@@ -55,8 +55,8 @@ TFormContractTypeWizard::TFormContractTypeWizard(QWidget* owner, TFrameBrowserFa
   auto* page0 = new QWidget(PageControl);
   page0->setObjectName("TabSheetType");
   auto* page0Layout = new QVBoxLayout(page0);
-  page0Layout->addWidget(
-      CreateSupplierPageHeader(page0, SProfileTypeTitleCaption, SProfileTypeDescriptionCaption));
+  const std::string title = Tr(SProfileTypeTitleCaption), description = Tr(SProfileTypeDescriptionCaption);
+  page0Layout->addWidget(CreateSupplierPageHeader(page0, title.c_str(), description.c_str()));
   auto* section = new QGroupBox(Q(Tr(SProfileTypeInformationCaption)), page0);
   auto* form = new QFormLayout(section);
   EditName = new QLineEdit(section);
@@ -65,6 +65,7 @@ TFormContractTypeWizard::TFormContractTypeWizard(QWidget* owner, TFrameBrowserFa
   MemoDescription = new QPlainTextEdit(section);
   MemoDescription->setObjectName("MemoDescription");
   MemoDescription->setTabChangesFocus(true);
+  MemoDescription->setMaximumHeight(140);
   ComboBoxIdentifiers = new QComboBox(section);
   ComboBoxIdentifiers->setObjectName("ComboBoxIdentifiers");
   ComboBoxIdentifiers->addItems({"AutoNumber", "Name"});
@@ -78,7 +79,8 @@ TFormContractTypeWizard::TFormContractTypeWizard(QWidget* owner, TFrameBrowserFa
   form->addRow("Identifiers:", ComboBoxIdentifiers);
   form->addRow("", CheckBoxRequired);
   form->addRow("", CheckBoxLock);
-  page0Layout->addWidget(section, 1);
+  page0Layout->addWidget(section);
+  page0Layout->addStretch(1);
   PageControl->addWidget(page0);
 
   // Page 1: the schema's pages and fields.
@@ -174,6 +176,8 @@ TProfileTypeFields TFormContractTypeWizard::PageFields() const {
 void TFormContractTypeWizard::GoToPage(int page) {
   PageControl->setCurrentIndex(page);
   FrameTriggers->SetActive(page == PageCount - 1);
+  // The trigger view is drawn once its page shows.
+  if (page == PageCount - 1 && !FFilling) FrameTriggers->RefreshView();
   ActionHelp->SetHelpContext(HelpContexts[page]);
   SetCaption(TProfileTypeWizard::Caption(page, PageCount));
   UpdateButtons();

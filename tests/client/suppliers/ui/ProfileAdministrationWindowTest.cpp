@@ -186,6 +186,9 @@ TEST_F(ProfileAdministrationWindow, ATypeMadeInTheWizardIsThereWithItsPageAndTri
     EXPECT_EQ(wizard.EditName->text().toStdString(), "Environment");
     EXPECT_TRUE(wizard.CheckBoxLock->isChecked());
     EXPECT_EQ(wizard.Wizard().Company().GetTriggers().GetList().Count(), 1);
+    wizard.ActionFinishExecute();
+    wizard.ActionFinishExecute();
+    EXPECT_NE(wizard.FrameTriggers->ViewHtml().find("Send an E-mail"), std::string::npos) << "the trigger's view";
     return false;
   };
   again->ActionEditExecute();
