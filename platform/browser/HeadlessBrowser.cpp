@@ -697,7 +697,6 @@ TBrowserSnapshot HeadlessBrowser::DomSnapshot() {
     field.Type = ControlType(control);
     field.Value = ControlValue(control);
     field.Checked = (field.Type == "checkbox" || field.Type == "radio") && HasAttr(control, "checked");
-    field.Disabled = HasAttr(control, "disabled");
     field.Form = FormIndexOf(control);
     snapshot.Fields.push_back(std::move(field));
   }

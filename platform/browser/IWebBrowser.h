@@ -76,7 +76,6 @@ struct TBrowserField {
   std::string Type;   // "text", "hidden", "checkbox", ..., "select-one", "select-multiple", "textarea"
   std::string Value;  // the current value (a select's selected value)
   bool Checked = false;
-  bool Disabled = false;
   int Form = -1;      // index into TBrowserSnapshot::Forms; -1 outside any form
 };
 

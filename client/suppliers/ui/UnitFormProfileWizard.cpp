@@ -1,6 +1,9 @@
 #include "client/suppliers/ui/UnitFormProfileWizard.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <set>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -171,6 +174,20 @@ std::vector<TWizardFormField> TFormProfileWizard::FormFields() const {
     if (snapshot.Forms[i].Name == FFormName || (snapshot.Forms[i].Name.empty() && snapshot.Forms[i].Id == FFormName))
       form = static_cast<int>(i);
   if (form < 0) return fields;
+  // The page's disabled elements by name; a browser that runs no script has none.
+  std::set<std::string> disabled;
+  const std::optional<std::string> names = WebBrowser->EvaluateScript(
+      "(function(){var f=document.forms[" + JavaScriptStringLiteral(FFormName) +
+      "];if(!f)return '';var r=[];for(var i=0;i<f.elements.length;i++)if(f.elements[i].disabled&&f.elements[i].name)"
+      "r.push(f.elements[i].name);return r.join('\\n');})()");
+  if (names) {
+    size_t start = 0;
+    while (start <= names->size()) {
+      const size_t end = std::min(names->find('\n', start), names->size());
+      if (end > start) disabled.insert(names->substr(start, end - start));
+      start = end + 1;
+    }
+  }
   for (const TBrowserField& field : snapshot.Fields) {
     if (field.Form != form) continue;
     TWizardFormField item;
@@ -179,7 +196,7 @@ std::vector<TWizardFormField> TFormProfileWizard::FormFields() const {
     item.Name = field.Name;
     item.Value = field.Value;
     item.Checked = field.Checked;
-    item.Disabled = field.Disabled;
+    item.Disabled = disabled.count(field.Name) > 0;
     fields.push_back(std::move(item));
   }
   return fields;

@@ -91,7 +91,7 @@ const char kPageScript[] = R"JS(
     var fields = controls().map(function (e) {
       return {id: attr(e, 'id'), name: attr(e, 'name'), type: String(e.type || '').toLowerCase(),
               value: e.value === undefined || e.value === null ? '' : String(e.value),
-              checked: e.checked === true, disabled: e.disabled === true, form: e.form ? Array.prototype.indexOf.call(list, e.form) : -1};
+              checked: e.checked === true, form: e.form ? Array.prototype.indexOf.call(list, e.form) : -1};
     });
     return {forms: forms, fields: fields};
   }
@@ -567,7 +567,6 @@ TBrowserSnapshot ParseSnapshot(const QJsonObject& object) {
     field.Type = Std(f.value("type").toString());
     field.Value = Std(f.value("value").toString());
     field.Checked = f.value("checked").toBool();
-    field.Disabled = f.value("disabled").toBool();
     field.Form = f.value("form").toInt(-1);
     snapshot.Fields.push_back(std::move(field));
   }

@@ -64,14 +64,7 @@ class ProfileAdministrationWindow : public TSuppliersServiceTest {
 protected:
   void SetUp() override {
     TSuppliersServiceTest::SetUp();
-    // The state lives in one store for both sessions.
-    Service = StartTestService(true);
-    ConnectGlobalSession(*Service);
-    GQuarnelServer->SetUserId("42");
-    const std::string namespaces = GQVDataObjectXMLNamespaces;
-    Rights = std::make_unique<permission_test::TPermissionWorld>();
-    GQVDataObjectXMLNamespaces = namespaces;
-    GQuarnelServer->SetRootSubdomainId("7");
+    StartWithRights();
     InitializeSchemaUtilities();
     GXslRootFolder = SourceDir() + "/xslroot/en/";
     GWebRootFolder = SourceDir() + "/webroot/";
@@ -82,14 +75,7 @@ protected:
     SetProfileWizardFactory({});
     SetCompanyPropertiesEditor({});
     FinalizeSchemaUtilities();
-    Rights.reset();
     TSuppliersServiceTest::TearDown();
-  }
-  // A new session on the same store.
-  void Reconnect() {
-    ConnectGlobalSession(*Service);
-    GQuarnelServer->SetUserId("42");
-    GQuarnelServer->SetRootSubdomainId("7");
   }
   std::unique_ptr<TFormSMTypeProperties> Administration() {
     auto form = std::make_unique<TFormSMTypeProperties>(nullptr, Headless());
@@ -103,7 +89,6 @@ protected:
     return -1;
   }
 
-  std::unique_ptr<permission_test::TPermissionWorld> Rights;
   bool MaySelfRegister = true;
 };
 
@@ -306,6 +291,11 @@ TEST_F(ProfileAdministrationWindow, EachKindOfQuestionWritesItsAnswerBack) {
   ASSERT_EQ(wizard.CurrentStep(), 2);
   EXPECT_TRUE(wizard.ButtonPrint->isEnabled());
   auto& page = dynamic_cast<HeadlessBrowser&>(*wizard.WebBrowser);
+  // The page's script names its disabled elements; here the attachment's box.
+  page.SetScriptEvaluator([](const std::string& script, const std::string&) -> std::optional<std::string> {
+    if (script.find(".disabled") == std::string::npos) return std::nullopt;
+    return std::string("control18");
+  });
 
   struct TCase {
     const char* Question;
