@@ -690,13 +690,13 @@ TEST(Composition, ScenariosAreSolvedByTheServiceWithTheInstalledStyleSheets) {
   EXPECT_NE(queue.GetJobHandler(job).ResultText.find("op:award"), std::string::npos);
 }
 
-// The selected attendee's commands: its dialog and its user's editor are there; its company's
-// editor belongs to supplier management, which has not put one in place.
+// The selected attendee's commands: its dialog, its user's editor and its company's "Company
+// Properties" are there.
 TEST(Composition, TheMainWindowsAttendeeCommandsAreBound) {
   auto window = CompositionEnvironment::Instance->Startup.CreateMainWindow();
   EXPECT_FALSE(IsUnavailableCommand(window->ActionList->FindAction("ActionEditSelectedAttendee", true)));
   EXPECT_FALSE(IsUnavailableCommand(window->ActionList->FindAction("ActionEditSelectedUser", true)));
-  EXPECT_TRUE(IsUnavailableCommand(window->ActionList->FindAction("ActionEditSelectedCompany", true)));
+  EXPECT_FALSE(IsUnavailableCommand(window->ActionList->FindAction("ActionEditSelectedCompany", true)));
   EXPECT_FALSE(IsUnavailableCommand(window->ActionList->FindAction("ActionSubmitProxyBid", true)));
   // The report manager is the administration module's, and no rule holds it back.
   TAction* reports = window->ActionList->FindAction("ActionReportManager", true);
