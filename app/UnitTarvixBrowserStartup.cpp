@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include "client/suppliers/ui/UnitFormCompanyProperties.h"
+#include "client/suppliers/ui/UnitFormProfileWizard.h"
 #include "client/admin/UnitQVAuditLog.h"
 #include "client/admin/ui/UnitAdminEntryPoints.h"
 #include "client/admin/ui/UnitAdminModuleCommands.h"
@@ -205,6 +206,8 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   InstallUserPropertiesEditor();
   // "Company Properties", which GetAuthorizedCompanyCopy reaches.
   InstallCompanyPropertiesEditor();
+  // "Profile Wizard", which RunProfileWizard runs (company and user profiles).
+  InstallProfileWizard();
   InstallFindReplaceForm();
   InstallExternalLinkForm();
   // The survey editor, its custom types and several-questions windows.

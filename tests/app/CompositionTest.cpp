@@ -71,6 +71,9 @@
 //   TFrameQVProfiles, TFrameQVCompany-     TFormQVCompanyAssignProfiles,  the frames' defaults in
 //     Attachments: their dialogs           TFormCompanyProfileEditor,     TFormQVCompanyManagement, opened
 //                                          TFormQVSchemaAttachment...     by the workspace's company commands
+//   SetProfileWizardFactory                TFormProfileWizard             InstallProfileWizard
+//   TFormSMTypeProperties::RunWizard       TFormContractTypeWizard        the dialog's default, opened by
+//                                                                         the workspace's "P&rofile Administration..."
 //   SetUserNoticeHandler                   a message box                  TTarvixBrowserStartup
 //   SetWebRootFolder / AddServedFolder     web root, GraphImagesFolder    TFormTarvixBrowser
 //   the upload record                      file dialogs, written files    QuarnelPrompt, the writers
@@ -85,6 +88,7 @@
 #include "client/liveauction/UnitEventSetupLiveEvent.h"
 #include "client/questionnaires/UnitQuestionnaireDocument.h"
 #include "client/suppliers/ui/UnitFrameQVCompanyPropertiesTriggers.h"
+#include "client/suppliers/ui/UnitFormSMTypeProperties.h"
 #include "client/questionnaires/UnitQuestionnaireEditorDialogs.h"
 #include "client/documents/ui/UnitSurveyTemplateEditor.h"
 #include "client/shell/UnitQuestionnaireCommandEntryPoints.h"
@@ -662,8 +666,12 @@ TEST(Composition, TheLiveEventViewAndItsGraphWindowAreTheLiveAuctions) {
   EXPECT_FALSE(frame->Panel().ParserStyleSheetPath().empty());
 }
 
-TEST(Composition, ModulesNotInThisBuildKeepTheirStandIns) {
-  EXPECT_THROW(CreateProfileWizard(), EQuarnelError);
+// RunProfileWizard shows supplier management's "Profile Wizard".
+TEST(Composition, TheProfileWizardIsSupplierManagements) {
+  std::unique_ptr<IProfileWizard> wizard;
+  EXPECT_NO_THROW(wizard = CreateProfileWizard());
+  ASSERT_NE(wizard, nullptr);
+  EXPECT_NO_THROW(wizard->SetFormName("ProfileWizardForm"));
 }
 
 // The navigation tree's company editing opens "Company Properties".
@@ -697,13 +705,13 @@ TEST(Composition, ScenariosAreSolvedByTheServiceWithTheInstalledStyleSheets) {
   EXPECT_NE(queue.GetJobHandler(job).ResultText.find("op:award"), std::string::npos);
 }
 
-// The selected attendee's commands: its dialog and its user's editor are there; its company's
-// editor belongs to supplier management, which has not put one in place.
+// The selected attendee's commands: its dialog, its user's editor and its company's "Company
+// Properties" are there.
 TEST(Composition, TheMainWindowsAttendeeCommandsAreBound) {
   auto window = CompositionEnvironment::Instance->Startup.CreateMainWindow();
   EXPECT_FALSE(IsUnavailableCommand(window->ActionList->FindAction("ActionEditSelectedAttendee", true)));
   EXPECT_FALSE(IsUnavailableCommand(window->ActionList->FindAction("ActionEditSelectedUser", true)));
-  EXPECT_TRUE(IsUnavailableCommand(window->ActionList->FindAction("ActionEditSelectedCompany", true)));
+  EXPECT_FALSE(IsUnavailableCommand(window->ActionList->FindAction("ActionEditSelectedCompany", true)));
   EXPECT_FALSE(IsUnavailableCommand(window->ActionList->FindAction("ActionSubmitProxyBid", true)));
   // The report manager is the administration module's, and no rule holds it back.
   TAction* reports = window->ActionList->FindAction("ActionReportManager", true);
@@ -723,6 +731,11 @@ TEST(Composition, TheSupplierTabIsTheCompaniesAndUsersWorkspace) {
   auto* tab = dynamic_cast<TFrameSupplierManagement*>(frame);
   ASSERT_NE(tab, nullptr);
   EXPECT_TRUE(tab->Workspace->ShowDashboard);
+  // "P&rofile Administration..." opens the administration dialog.
+  EXPECT_FALSE(tab->Workspace->ActionProfileAdministration->property("quarnelUnavailable").isValid());
+  EXPECT_TRUE(static_cast<bool>(tab->Workspace->ActionProfileAdministration->OnExecute));
+  TFormSMTypeProperties administration;
+  EXPECT_TRUE(static_cast<bool>(administration.RunWizard)) << "types are edited in the profile-type wizard";
 }
 
 // Company management shows the program's browser and opens the program's windows.

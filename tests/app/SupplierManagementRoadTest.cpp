@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -26,7 +28,14 @@
 #include "client/shell/ui/UnitFormQuarnelTreeView.h"
 #include "client/shell/ui/UnitModuleFrames.h"
 #include "client/suppliers/ui/UnitFormQVCompanyEmailTriggerProperties.h"
+#include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "client/core/UnitQuarnelServer.h"
+#include "client/core/UnitQuarnelShellUtilities.h"
+#include "client/suppliers/ui/UnitFormCompanyProperties.h"
+#include "client/suppliers/ui/UnitFormProfileWizard.h"
 #include "client/suppliers/ui/UnitFormQVCompanyManagement.h"
+#include "client/suppliers/ui/UnitFormContractTypeWizard.h"
+#include "client/suppliers/ui/UnitFormSMTypeProperties.h"
 #include "client/suppliers/ui/UnitFrameCompaniesAndUsers.h"
 #include "client/suppliers/ui/UnitFrameQVCompanyPropertiesTriggers.h"
 #include "client/suppliers/ui/UnitFrameSupplierManagement.h"
@@ -154,6 +163,157 @@ TEST_F(SupplierManagementRoad, ATriggerAddedInCompanyManagementIsThereInTheNextS
   });
   again.ActionEditProperties->Execute();
   ASSERT_TRUE(Prompt.Done());
+}
+
+// "P&rofile Administration..." from the workspace: suppliers may no longer register themselves
+// and the Safety type moves to the top; a second session sees both.
+TEST_F(SupplierManagementRoad, ProfileAdministrationFromTheWorkspaceIsSeenInTheNextSession) {
+  TFrameCompaniesAndUsers& frame = OpenWorkspaceOnNordwerk();
+  frame.ActionProfileAdministration->Update();
+  ASSERT_TRUE(frame.ActionProfileAdministration->Enabled()) << "the sample buyer administers profiles";
+  Prompt.ExpectModal("TFormSMTypeProperties", [&](IModalForm&) -> TModalResult {
+    auto* dialog = Shown<TFormSMTypeProperties>();
+    EXPECT_NE(dialog, nullptr);
+    if (!dialog) return mrCancel;
+    EXPECT_EQ(dialog->windowTitle().toStdString(), "Profile Administration");
+    dialog->PageControl->setCurrentIndex(1);
+    if (const char* folder = std::getenv("ROAD_SCREENSHOTS")) {
+      dialog->resize(1400, 900);
+      QApplication::processEvents();
+      dialog->grab().save(QString::fromStdString(std::string(folder) + "/profile-administration.png"));
+    }
+    int safety = -1;
+    for (int i = 0; i < dialog->ListViewProfile->topLevelItemCount(); ++i)
+      if (dialog->ListViewProfile->topLevelItem(i)->text(0) == "Safety") safety = i;
+    EXPECT_GT(safety, 0);
+    if (safety <= 0) return mrCancel;
+    // The Quality type opens in the profile-type wizard with its page and its trigger; Cancel
+    // changes nothing.
+    dialog->SelectIndex(0);
+    Prompt.ExpectModal("TFormContractTypeWizard", [&](IModalForm&) -> TModalResult {
+      auto* wizard = Shown<TFormContractTypeWizard>();
+      EXPECT_NE(wizard, nullptr);
+      if (!wizard) return mrCancel;
+      EXPECT_EQ(wizard->EditName->text().toStdString(), "Quality");
+      const char* folder = std::getenv("ROAD_SCREENSHOTS");
+      const char* shots[] = {"profile-type-wizard-type.png", "profile-type-wizard-layout.png", "profile-type-wizard-triggers.png"};
+      for (int page = 0; page < TFormContractTypeWizard::PageCount; ++page) {
+        if (page > 0) wizard->ActionFinishExecute();
+        EXPECT_EQ(wizard->Page(), page);
+        if (!folder) continue;
+        wizard->resize(1400, 900);
+        if (page == 2 && wizard->FrameTriggers->WebBrowser) {
+          wizard->FrameTriggers->RefreshView();
+          wizard->FrameTriggers->WebBrowser->WaitForDocument(20000);
+        }
+        for (int i = 0; i < 20; ++i) {
+          QApplication::processEvents();
+          QThread::msleep(100);
+        }
+        wizard->grab().save(QString::fromStdString(std::string(folder) + "/" + shots[page]));
+      }
+      EXPECT_GE(wizard->FrameTriggers->TreeView->topLevelItemCount(), 1) << "the type's sample trigger";
+      return mrCancel;
+    });
+    dialog->ActionEdit->Execute();
+    EXPECT_FALSE(dialog->Model().Changed()) << "a cancelled wizard changes nothing";
+    dialog->SelectIndex(safety);
+    dialog->ActionMoveUp->Execute();
+    dialog->PageControl->setCurrentIndex(2);
+    EXPECT_TRUE(dialog->RadioButtonEnabled->isChecked());
+    dialog->RadioButtonDisabled->click();
+    dialog->ActionFinish->Update();
+    EXPECT_TRUE(dialog->ActionFinish->Enabled());
+    dialog->ActionFinish->Execute();
+    return dialog->ModalResult();
+  });
+  frame.ActionProfileAdministration->Execute();
+  ASSERT_TRUE(Prompt.Done());
+  Close();
+
+  TFrameCompaniesAndUsers& again = OpenWorkspaceOnNordwerk();
+  again.ActionProfileAdministration->Update();
+  Prompt.ExpectModal("TFormSMTypeProperties", [&](IModalForm&) -> TModalResult {
+    auto* dialog = Shown<TFormSMTypeProperties>();
+    EXPECT_NE(dialog, nullptr);
+    if (!dialog) return mrCancel;
+    EXPECT_EQ(dialog->ListViewProfile->topLevelItem(0)->text(0).toStdString(), "Safety");
+    EXPECT_TRUE(dialog->RadioButtonDisabled->isChecked());
+    return mrCancel;
+  });
+  again.ActionProfileAdministration->Execute();
+  ASSERT_TRUE(Prompt.Done());
+}
+
+// Nordwerk's company profile filled in the program's "Profile Wizard" from "Company Properties"
+// (as the navigation tree's company editing opens it), seen in a second session.
+TEST_F(SupplierManagementRoad, AProfileFilledThroughEditProfileIsSeenInTheNextSession) {
+  OpenWindow();
+  Window->FrameQuarnelTreeView->SelectNode(Window->FrameQuarnelTreeView->Root()->Child(0));
+  const auto nordwerk = [] {
+    const TXMLNode company = GQuarnelServer->ParseReply(
+        GQuarnelServer->SendRequest("<qn:company xmlns:qn=\"quarnel-node-2.2\" companyid=\"9201\"/>"));
+    const TXMLNode node = LoadXML("<qn:eventattendee xmlns:qn=\"quarnel-node-2.2\" userid=\"601\"/>");
+    node.AppendChild(node.OwnerDocument().ImportNode(company, false));
+    return node;
+  };
+  Prompt.ExpectModal("TFormCompanyProperties", [&](IModalForm& modal) -> TModalResult {
+    auto* form = Shown<TFormCompanyProperties>();
+    EXPECT_NE(form, nullptr);
+    if (!form) return mrCancel;
+    Prompt.ExpectMessageDlg(
+        "WARNING: Changing the profile type will remove all profile information currently saved for this company.  "
+        "Are you sure you want to clear the profile?",
+        mrOk);
+    form->ComboBoxProfileType->setCurrentIndex(1);
+    EXPECT_TRUE(form->ButtonEditProfile->isEnabled()) << "the profile wizard is installed";
+    Prompt.ExpectModal("TFormProfileWizard", [&](IModalForm& wizardModal) -> TModalResult {
+      auto* wizard = Shown<TFormProfileWizard>();
+      EXPECT_NE(wizard, nullptr);
+      if (!wizard) return mrCancel;
+      if (const char* folder = std::getenv("ROAD_SCREENSHOTS")) {
+        wizard->resize(1400, 900);
+        wizard->StartBrowser->WaitForDocument(20000);
+        for (int i = 0; i < 20; ++i) {
+          QApplication::processEvents();
+          QThread::msleep(100);
+        }
+        wizard->grab().save(QString::fromStdString(std::string(folder) + "/profile-wizard-start.png"));
+      }
+      wizard->ActionNextExecute();
+      EXPECT_TRUE(wizard->WebBrowser->WaitForDocument(20000));
+      for (int i = 0; i < 20 && !wizard->WebBrowser->GetElementValue("control9731"); ++i) {
+        QApplication::processEvents();
+        QThread::msleep(100);
+      }
+      if (const char* folder = std::getenv("ROAD_SCREENSHOTS")) {
+        wizard->resize(1400, 900);
+        for (int i = 0; i < 20; ++i) {
+          QApplication::processEvents();
+          QThread::msleep(100);
+        }
+        wizard->grab().save(QString::fromStdString(std::string(folder) + "/profile-wizard-step.png"));
+      }
+      EXPECT_TRUE(wizard->WebBrowser->SetElementValue("control9731", "314159265"));
+      wizard->ActionNextExecute();
+      return wizardModal.ModalResult();
+    });
+    form->ButtonEditProfile->click();
+    form->ActionNextExecute();
+    return modal.ModalResult();
+  });
+  ASSERT_TRUE(GetAuthorizedCompanyCopy(nordwerk()));
+  ASSERT_TRUE(Prompt.Done());
+  Close();
+
+  OpenWindow();
+  Window->FrameQuarnelTreeView->SelectNode(Window->FrameQuarnelTreeView->Root()->Child(0));
+  const TXMLNode profile = RequestProfile(9, "9201", "");
+  ASSERT_TRUE(profile);
+  EnsureQnSelection(profile);
+  const TXMLNode answer = profile.SelectSingleNode("qn:profilepage/qn:profilequestion[@questionid='9731']/qn:profileanswer");
+  ASSERT_TRUE(answer) << profile.Xml();
+  EXPECT_EQ(answer.Text(), "314159265");
 }
 
 }  // namespace

@@ -255,6 +255,11 @@ void TFormTarvixBrowser::BindWindowCommands() {
   MakeCommandAvailable(ActionList->FindAction("ActionEditSelectedUser", true), [selectedAttendee](TAction*) {
     if (TNavigationNode* attendee = selectedAttendee()) GetAuthorizedUserCopy(attendee->Element().CloneNode(true));
   });
+  // The attendee's company in "Company Properties", when supplier management has put it in place.
+  if (HasCompanyPropertiesEditor())
+    MakeCommandAvailable(ActionList->FindAction("ActionEditSelectedCompany", true), [selectedAttendee](TAction*) {
+      if (TNavigationNode* attendee = selectedAttendee()) GetAuthorizedCompanyCopy(attendee->Element().CloneNode(true));
+    });
 
   // The forum and the project's attachments, when the projects module has put its dialogs in place.
   if (GetForumDialogEntryPoints().SubmitQuestion) {

@@ -37,6 +37,7 @@
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitMenus.h"
 #include "platform/ui/UnitQuarnelApplication.h"
+#include "client/suppliers/ui/UnitFormSMTypeProperties.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "platform/ui/UnitTreeView.h"
 
@@ -281,6 +282,10 @@ void TFrameCompaniesAndUsers::BuildCommands() {
     a->SetEnabled(WorkspaceEnables(CommandState()).EditProperties);
   };
   rule(ActionNewCompany, &TWorkspaceEnables::NewCompany, [this] { NewCompany(); });
+  rule(ActionProfileAdministration, &TWorkspaceEnables::ProfileAdministration, [this] {
+    TFormSMTypeProperties form(this, CompanyBrowserFactory);
+    form.Execute();
+  });
 
   WireDragAndEdit();
   Available(ActionMoveDraggedItems);

@@ -64,12 +64,12 @@ TEST_F(CompanySearchesService, TheCatalogueComesFromTheProfileDefinitionsAndSche
   EXPECT_EQ(catalogue.FindField("0202").GetAttribute("name"), "Company size") << "ids compare as integers";
   EXPECT_FALSE(catalogue.FindField("202 or 1=1")) << "an id is never spliced into a selection";
   EXPECT_EQ(catalogue.FindField("205").GetAttribute("type"), "document");
-  EXPECT_EQ(catalogue.FindSchema("22").GetAttribute("name"), "Compliance questionnaire");
+  EXPECT_EQ(catalogue.FindSchema("22").GetAttribute("name"), "Safety");
 
   TSearchClassList classes;
   classes.Build(catalogue, true, true);
   ASSERT_NE(classes.Find(scProfile), nullptr);
-  EXPECT_EQ(classes.Find(scProfile)->Entries.size(), 5u);
+  EXPECT_EQ(classes.Find(scProfile)->Entries.size(), 4u);
 }
 
 TEST_F(CompanySearchesService, TheRulesDialogListsGroupsAndRefusesNamesInUse) {

@@ -338,6 +338,28 @@ std::string UpdateDefinitions(TServiceCall& call, const TXMLNode& definitions) {
   return DefinitionsText(call.Store, type, definitions.GetAttribute("subdomainid"));
 }
 
+// <qn:update><qn:schema/></qn:update> from the schema editor: the layout stored (a new schema,
+// page or field gets its id), without the copies of the definitions the editor read with it.
+// The answer is the schema as the editor reads it.
+TServiceAnswer UpdateEditorSchema(TServiceCall& call, const TXMLNode& schema) {
+  for (const TXMLNode& field : schema.SelectNodes("descendant::*[local-name() = 'schemafield']"))
+    for (TXMLNode child = field.FirstChild(); child;) {
+      const TXMLNode next = child.NextSibling();
+      if (child.NodeType() == NODE_ELEMENT && child.NodeName() == Definition) field.RemoveChild(child);
+      child = next;
+    }
+  for (const TXMLNode& element : schema.SelectNodes("descendant-or-self::*"))
+    for (const char* flag : {"received", "inuse"}) element.RemoveAttribute(flag);
+  if (schema.GetAttribute("schematypeid").empty()) throw ELocalServiceRefusal("The schema names no schema type.");
+  std::string answer;
+  call.Store.Transaction([&] {
+    const std::vector<TStoreKey> touched = call.Store.ApplyUpdate(schema, call.UserId);
+    if (touched.empty()) return;
+    if (const TXMLNode stored = StoredObject(call.Store, touched.front())) answer = EditorSchemaText(call.Store, stored);
+  });
+  return {true, std::string("<qn:update ") + QnDeclaration + " status=\"ok\">" + answer + "</qn:update>", {}};
+}
+
 // qn:update of numeric formats and sequences (alone): created with new ids or changed; a
 // sequence with isdeleted="1" is deleted. The answer is the (last) object as stored now.
 TServiceAnswer UpdateFormatsAndSequences(TServiceCall& call) {
@@ -346,6 +368,7 @@ TServiceAnswer UpdateFormatsAndSequences(TServiceCall& call) {
   for (TXMLNode child = request.FirstChild(); child; child = child.NextSibling()) {
     if (child.NodeType() != NODE_ELEMENT) continue;
     if (child.NodeName() == Definitions) return {true, UpdateDefinitions(call, child), {}};
+    if (child.NodeName() == Schema) return UpdateEditorSchema(call, child);
     if (child.NodeName() != NumericFormat && child.NodeName() != AutoSequence) return {};
     objects.push_back(child);
   }

@@ -647,8 +647,10 @@ TServiceAnswer SaveCompanyProfile(TServiceCall& call, const TXMLNode& command) {
   return {true, "<qn:update " + std::string(QnDeclaration) + " status=\"ok\">" + answer + "</qn:update>", {}};
 }
 
+void FillProfileQuestions(TServiceCall& call, const TXMLNode& profile);
+
 // <qn:profile profileid companyid userid=""/>: the company's stored profile of that type, or a
-// blank one; a user's profile goes on to the users.
+// blank one (with the type's questions); a user's profile goes on to the users.
 TServiceAnswer CompanyProfileDocument(TServiceCall& call) {
   const TXMLNode request = ParseRequest(call);
   const std::string companyId = request.GetAttribute("companyid");
@@ -660,7 +662,175 @@ TServiceAnswer CompanyProfileDocument(TServiceCall& call) {
   const TXMLNode blank = LoadXML(std::string("<qn:profile ") + QnDeclaration + " revision=\"0\" resultdata=\"\"/>");
   blank.SetAttribute("profileid", request.GetAttribute("profileid"));
   blank.SetAttribute("companyid", "0");
+  FillProfileQuestions(call, blank);
   return {true, blank.Xml(), {}};
+}
+
+// ---- Profile administration -----------------------------------------------------------------
+
+constexpr const char* SubdomainProfileInfo = "qn:companysubdomaininfo";
+
+// The stored company profile schemas (schema type 1) in their order.
+std::vector<TXMLNode> ProfileSchemas(TServiceCall& call) {
+  std::vector<TXMLNode> schemas;
+  for (const TStoreKey& key : call.Store.Objects("qn:schema")) {
+    const std::optional<std::string> xml = call.Store.ObjectXml(key);
+    if (!xml) continue;
+    const TXMLNode schema = LoadXML(*xml);
+    if (schema.GetAttribute("schematypeid") == "1") schemas.push_back(schema);
+  }
+  const auto order = [](const TXMLNode& schema) {
+    return std::make_pair(StrToIntDef(schema.GetAttribute("sortorder"), 1000000),
+                          StrToIntDef(schema.GetAttribute("schemaid"), 0));
+  };
+  std::stable_sort(schemas.begin(), schemas.end(),
+                   [&](const TXMLNode& a, const TXMLNode& b) { return order(a) < order(b); });
+  return schemas;
+}
+
+// The settings document: the subdomain's own attributes and one qn:schemas element per profile
+// type, with the type's triggers.
+TXMLNode ProfileInfoDocument(TServiceCall& call) {
+  const TXMLNode answer = LoadXML(std::string("<qn:companysubdomaininfo ") + QnDeclaration + "/>");
+  if (const TXMLNode stored = StoredObject(call.Store, {SubdomainProfileInfo, ""}))
+    for (const char* name : {"subdomain", "supplierselfregistrationenabled"})
+      if (stored.HasAttribute(name)) answer.SetAttribute(name, stored.GetAttribute(name));
+  answer.SetAttribute("schematypeid", "1");
+  const TXMLNode container = AppendElement(answer, "qn:schemas");
+  container.SetAttribute("schematypeid", "1");
+  for (const TXMLNode& schema : ProfileSchemas(call)) {
+    const TXMLNode type = AppendElement(container, "qn:schemas");
+    for (const char* name : {"schemaid", "subdomainid", "schematypeid", "name", "description", "isrequired",
+                             "lockuponsubmission", "autonumber", "sortorder"})
+      if (schema.HasAttribute(name)) type.SetAttribute(name, schema.GetAttribute(name));
+    type.SetAttribute("isdeleted", IsTrue(schema.GetAttribute("isdeleted")) ? "1" : "0");
+    type.SetAttribute("ismagic", schema.GetAttribute("ismagic") == "1" ? "1" : "0");
+    const TXMLNode triggers = StoredTriggers(
+        call, LoadXML(std::string("<qn:companyprofiletriggers ") + QnDeclaration + " schemaid=\"" + schema.GetAttribute("schemaid") + "\"/>"));
+    triggers.RemoveAttribute("received");
+    type.AppendChild(type.OwnerDocument().ImportNode(triggers, true));
+  }
+  return answer;
+}
+
+TServiceAnswer RequestProfileInfo(TServiceCall& call) {
+  ParseRequest(call);
+  return {true, ProfileInfoDocument(call).Xml(), {}};
+}
+
+// One profile type as the dialog sends it: its record on the stored schema (which the wizard
+// saved before), its position when given, and its triggers. At most one type is the
+// self-registration profile.
+void SaveProfileType(TServiceCall& call, const TXMLNode& type, int position) {
+  const std::string id = type.GetAttribute("schemaid");
+  if (!IsIntegerText(id) || !call.Store.HasObject({"qn:schema", id}))
+    throw ELocalServiceRefusal("The profile type \"" + type.GetAttribute("name") + "\" has no stored schema.");
+  const TXMLNode record = LoadXML(std::string("<qn:schema ") + QnDeclaration + "/>");
+  record.SetAttribute("schemaid", id);
+  for (const char* name : {"name", "description", "isrequired", "lockuponsubmission", "autonumber", "isdeleted", "ismagic"})
+    if (type.HasAttribute(name)) record.SetAttribute(name, type.GetAttribute(name));
+  if (position > 0) record.SetAttribute("sortorder", std::to_string(position));
+  if (type.GetAttribute("ismagic") == "1")
+    for (const TXMLNode& other : ProfileSchemas(call))
+      if (other.GetAttribute("schemaid") != id && other.GetAttribute("ismagic") == "1") {
+        const TXMLNode cleared = LoadXML(std::string("<qn:schema ") + QnDeclaration + " ismagic=\"0\"/>");
+        cleared.SetAttribute("schemaid", other.GetAttribute("schemaid"));
+        call.Store.ApplyUpdate(cleared, call.UserId);
+      }
+  call.Store.ApplyUpdate(record, call.UserId);
+  for (const TXMLNode& triggers : ChildElements(type)) {
+    if (triggers.NodeName() != "qn:companyprofiletriggers") continue;
+    triggers.SetAttribute("schemaid", id);
+    for (const TXMLNode& element : triggers.SelectNodes("descendant-or-self::*")) element.RemoveAttribute("received");
+    CleanTriggers(triggers);
+    DetachCopiedTriggers(call, triggers);
+    call.Store.ApplyUpdate(triggers, call.UserId);
+  }
+}
+
+// The settings document sent back (its types in their new order), or one type alone.
+TServiceAnswer SaveProfileInfo(TServiceCall& call, const TXMLNode& command) {
+  EnsureQnSelection(command);
+  std::string answer;
+  call.Store.Transaction([&] {
+    if (command.NodeName() == "qn:schemas") {
+      SaveProfileType(call, command, 0);
+    } else {
+      if (command.HasAttribute("supplierselfregistrationenabled")) {
+        const TXMLNode root = LoadXML(std::string("<qn:companysubdomaininfo ") + QnDeclaration + "/>");
+        root.SetAttribute("supplierselfregistrationenabled",
+                          command.GetAttribute("supplierselfregistrationenabled") == "0" ? "0" : "1");
+        call.Store.ApplyUpdate(root, call.UserId);
+      }
+      int position = 0;
+      for (const TXMLNode& type : command.SelectNodes("qn:schemas/qn:schemas")) SaveProfileType(call, type, ++position);
+    }
+    answer = ProfileInfoDocument(call).Xml();
+  });
+  return {true, "<qn:update " + std::string(QnDeclaration) + " status=\"ok\">" + answer + "</qn:update>", {}};
+}
+
+// <qn:unlockprofiles schemaid/>: the submitted profiles of that type are unsubmitted.
+TServiceAnswer UnlockProfiles(TServiceCall& call) {
+  const std::string id = IdOf(ParseRequest(call), "schemaid");
+  int count = 0;
+  call.Store.Transaction([&] {
+    for (const TStoreKey& key : call.Store.Objects("qn:companyprofile")) {
+      const std::optional<std::string> xml = call.Store.ObjectXml(key);
+      if (!xml) continue;
+      const TXMLNode profile = LoadXML(*xml);
+      if (profile.GetAttribute("schemaid") != id || profile.GetAttribute("completionstatusid") != "2") continue;
+      const TXMLNode change = LoadXML(std::string("<qn:companyprofile ") + QnDeclaration + " completionstatusid=\"1\"/>");
+      change.SetAttribute("companyprofileid", key.Id);
+      call.Store.ApplyUpdate(change, call.UserId);
+      ++count;
+    }
+  });
+  const TXMLNode answer = LoadXML(std::string("<qn:unlockprofiles ") + QnDeclaration + "/>");
+  answer.SetAttribute("schemaid", id);
+  answer.SetAttribute("count", std::to_string(count));
+  return {true, answer.Xml(), {}};
+}
+
+// The questions of a profile type of the older kind: the pages and fields of the schema its
+// entry in the profile list names, with the definitions' names, types and options.
+void FillProfileQuestions(TServiceCall& call, const TXMLNode& profile) {
+  const std::string list = call.Fixture("getprofiles");
+  if (list.empty()) return;
+  const TXMLNode profiles = LoadXML(list);
+  EnsureQnSelection(profiles);
+  const TXMLNode entry =
+      profiles.SelectSingleNode("qn:profile[@profileid = " + XPathStringLiteral(profile.GetAttribute("profileid")) + "]");
+  if (!entry) return;
+  profile.SetAttribute("name", entry.GetAttribute("name"));
+  const TXMLNode schema = StoredObject(call.Store, {"qn:schema", entry.GetAttribute("schemaid")});
+  if (!schema) return;
+  if (schema.HasAttribute("description")) profile.SetAttribute("description", schema.GetAttribute("description"));
+  const TXMLNode definitions = StoredObject(call.Store, {"qn:schemafielddefinitions", "1"});
+  if (definitions) EnsureQnSelection(definitions);
+  EnsureQnSelection(schema);
+  for (const TXMLNode& page : schema.SelectNodes("qn:schemapage")) {
+    if (IsTrue(page.GetAttribute("isdeleted"))) continue;
+    const TXMLNode shown = AppendElement(profile, "qn:profilepage");
+    shown.SetAttribute("pageid", page.GetAttribute("schemapageid"));
+    shown.SetAttribute("name", page.GetAttribute("name"));
+    for (const TXMLNode& field : page.SelectNodes("qn:schemafield")) {
+      if (IsTrue(field.GetAttribute("isdeleted")) || field.GetAttribute("isvisible") == "0" || !definitions) continue;
+      const TXMLNode definition = definitions.SelectSingleNode(
+          "qn:schemafielddefinition[@schemafielddefinitionid = " + XPathStringLiteral(field.GetAttribute("schemafielddefinitionid")) + "]");
+      if (!definition || IsTrue(definition.GetAttribute("isdeleted"))) continue;
+      const TXMLNode question = AppendElement(shown, "qn:profilequestion");
+      question.SetAttribute("questionid", field.GetAttribute("schemafieldid"));
+      const std::string caption = definition.GetAttribute("displayname");
+      question.SetAttribute("name", caption.empty() ? definition.GetAttribute("fieldname") : caption);
+      question.SetAttribute("fieldtypeid", definition.GetAttribute("schemafieldtypeid"));
+      question.SetAttribute("required", field.GetAttribute("isrequired") == "1" ? "1" : "0");
+      for (const TXMLNode& option : definition.SelectNodes("qn:schemafielddefinitionoption")) {
+        if (IsTrue(option.GetAttribute("isdeleted"))) continue;
+        AppendElement(question, "qn:profileoption").SetAttribute("value", option.GetAttribute("optionvalue"));
+      }
+    }
+  }
 }
 
 TServiceAnswer UpdateDirectory(TServiceCall& call) {
@@ -675,6 +845,8 @@ TServiceAnswer UpdateDirectory(TServiceCall& call) {
   const bool companyProfile = (name == "qn:profile" || name == "qn:clearprofile") &&
                               command.GetAttribute("userid").empty() && !command.GetAttribute("companyid").empty();
   if (companyProfile) return SaveCompanyProfile(call, command);
+  if (name == SubdomainProfileInfo || (name == "qn:schemas" && command.HasAttribute("schemaid")))
+    return SaveProfileInfo(call, command);
   if (std::find(std::begin(ours), std::end(ours), name) == std::end(ours)) return {};
   EnsureQnSelection(command);
   const TXMLNode directory = Directory(call);
@@ -879,6 +1051,14 @@ TServiceAnswer ProfileDocument(TServiceCall& call) {
 TServiceAnswer EditorAddress(TServiceCall& call) {
   const TXMLNode request = ParseRequest(call);
   EnsureQnSelection(request);
+  // externallocationtype 1: the public self-registration page of the subdomain.
+  if (request.GetAttribute("externallocationtype") == "1" && !request.SelectSingleNode("qn:packet")) {
+    const TXMLNode stored = StoredObject(call.Store, {SubdomainProfileInfo, ""});
+    const std::string subdomain = stored && !stored.GetAttribute("subdomain").empty() ? stored.GetAttribute("subdomain") : "sample";
+    const TXMLNode answer = LoadXML(std::string("<qn:url ") + QnDeclaration + "/>");
+    answer.SetText(ServiceAddress(call) + "/selfregistration?subdomain=" + QueryEscape(subdomain));
+    return {true, answer.Xml(), {}};
+  }
   const TXMLNode profile = request.SelectSingleNode("qn:packet/qn:companyprofile");
   if (!profile) throw ELocalServiceRefusal("The address request carries no company profile.");
   const TXMLNode parameters = request.SelectSingleNode("qn:parameters");
@@ -959,6 +1139,8 @@ TServiceModule SuppliersModule() {
        {"updatedataobject", UpdateSupplierObject},
        {"companyprofile", ProfileDocument},
        {"url", EditorAddress},
+       {"companysubdomaininfo", RequestProfileInfo},
+       {"unlockprofiles", UnlockProfiles},
        {"profile", CompanyProfileDocument},
        {"companytriggerchangefields", ChangeFieldCandidates},
        {"emaildocument", RequestEmailDocument}},

@@ -19,7 +19,7 @@
         <xsl:apply-templates select="qn:schemafielddefinition[not(@isdeleted = '1' or @isdeleted = 'true')]"/>
       </qn:searchfields>
       <qn:schemas>
-        <xsl:for-each select="qn:schemas/qn:schema[not(@isdeleted = '1')]">
+        <xsl:for-each select="qn:schemas/qn:schema[not(@isdeleted = '1')] | qn:schemas/qn:schemas[not(@isdeleted = '1')]">
           <qn:schemas id="{@schemaid}" name="{@name}"/>
         </xsl:for-each>
       </qn:schemas>

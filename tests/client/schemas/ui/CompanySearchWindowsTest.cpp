@@ -205,7 +205,7 @@ TEST_F(CompanySearchWindows, StoredOperatorsAndValuesShowPerRowKind) {
   EXPECT_EQ(frame.RowControls(2).ValueList->currentText().toStdString(), "True");
   EXPECT_EQ(frame.RowControls(3).SubType->currentText().toStdString(), "exists");
   EXPECT_EQ(frame.RowControls(3).ValueList->currentText().toStdString(), "True");
-  EXPECT_EQ(frame.RowControls(4).Field->currentText().toStdString(), "Compliance questionnaire");
+  EXPECT_EQ(frame.RowControls(4).Field->currentText().toStdString(), "Safety");
   EXPECT_EQ(frame.RowControls(4).Operator->currentText().toStdString(), "isn't");
   EXPECT_EQ(frame.RowControls(4).ValueList->currentText().toStdString(), "rejected");
   EXPECT_TRUE(frame.RowControls(5).Spin->isVisibleTo(frame.RowControls(5).Panel));

@@ -264,7 +264,7 @@ TEST_F(CompanyManagementWindow, TheProfileIsUnlockedEditedLockedAndReviewedOnThe
       auto* editor = Shown<TFormCompanyProfileEditor>();
       EXPECT_NE(editor, nullptr);
       if (!editor) return mrCancel;
-      EXPECT_EQ(editor->windowTitle().toStdString(), "Supplier profile") << "the profile type names the window";
+      EXPECT_EQ(editor->windowTitle().toStdString(), "Quality") << "the profile type names the window";
       Screenshot(editor, "company-profile-editor.png");
       const std::string address = editor->FrameSchemaEditor->Browser()->LocationURL();
       modes.push_back(address.back() - '0');

@@ -36,18 +36,11 @@ class CompanyPropertiesWindow : public TSuppliersServiceTest {
 protected:
   void SetUp() override {
     TSuppliersServiceTest::SetUp();
-    Service = StartTestService(true);
-    ConnectGlobalSession(*Service);
-    GQuarnelServer->SetUserId("42");
-    const std::string namespaces = GQVDataObjectXMLNamespaces;
-    Rights = std::make_unique<permission_test::TPermissionWorld>();
-    GQVDataObjectXMLNamespaces = namespaces;
-    GQuarnelServer->SetRootSubdomainId("7");
+    StartWithRights();
     InstallCompanyPropertiesEditor();
   }
   void TearDown() override {
     SetCompanyPropertiesEditor({});
-    Rights.reset();
     TSuppliersServiceTest::TearDown();
   }
   // A tree node's element holding the company as the service lists it.
@@ -60,7 +53,6 @@ protected:
     return node;
   }
 
-  std::unique_ptr<permission_test::TPermissionWorld> Rights;
 };
 
 TEST_F(CompanyPropertiesWindow, AProfileTypeIsChosenAndTheUserMadeToFillItIn) {

@@ -13,6 +13,7 @@
 #include "client/suppliers/UnitQVCompany.h"
 #include "client/suppliers/UnitQVCompanySearch.h"
 #include "tests/client/core/ConnectionTestSupport.h"
+#include "tests/client/core/PermissionTestSupport.h"
 #include "tests/platform/ui/UiTestSupport.h"
 
 class TSuppliersServiceTest : public connection_test::TConnectionWorldOf<UiTest> {
@@ -35,6 +36,7 @@ protected:
     GQuarnelServer->SetUserId("42");
   }
   void TearDown() override {
+    Rights.reset();
     GApplicationDataFolder = FSavedDataFolder;
     GQVDataObjectXMLNamespaces = FSavedNamespaces;
     TConnectionWorldOf<UiTest>::TearDown();
@@ -46,7 +48,24 @@ protected:
     return count;
   }
 
+  // A stand-in whose store both sessions of a test reach, signed in with the installation's
+  // permission definitions.
+  void StartWithRights() {
+    Service = StartTestService(true);
+    Reconnect();
+    const std::string namespaces = GQVDataObjectXMLNamespaces;
+    Rights = std::make_unique<permission_test::TPermissionWorld>();
+    GQVDataObjectXMLNamespaces = namespaces;
+  }
+  // A new session on the same store.
+  void Reconnect() {
+    ConnectGlobalSession(*Service);
+    GQuarnelServer->SetUserId("42");
+    GQuarnelServer->SetRootSubdomainId("7");
+  }
+
   std::unique_ptr<TLocalService> Service;
+  std::unique_ptr<permission_test::TPermissionWorld> Rights;
 
 private:
   std::string FSavedNamespaces;
