@@ -152,6 +152,7 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
     options.DataObjectRegistrations.push_back(RegisterForumDataObjects);
     options.DataObjectRegistrations.push_back(RegisterContractDataObjects);
     options.DataObjectRegistrations.push_back(RegisterContractDashboardDataObjects);
+    options.DataObjectRegistrations.push_back(RegisterContractSearchDataObjects);
     // Scorecards, their sessions, metrics and triggers.
     options.DataObjectRegistrations.push_back(RegisterScorecardDataObjects);
     SetHtmlToPlainText(DocumentsHtmlToPlainText);
