@@ -40,6 +40,7 @@
 #include "client/contractdocs/UnitHtmlToDocxContract.h"
 #include "client/contracts/UnitQVContract.h"
 #include "client/contracts/UnitQVContractDashboard.h"
+#include "client/contracts/ui/UnitFrameContractManagement.h"
 #include "client/performance/UnitQVScorecard.h"
 #include "client/core/UnitWordDocumentExporter.h"
 #include "client/documents/ui/UnitFormSendEmail.h"
@@ -224,6 +225,7 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   InstallProjectExportEntryPoints();
   InstallCompanyPicker();
   InstallSupplierManagementFrame();
+  InstallContractManagementFrame();
   // Award documents: library revisions through the document library, links through the desktop.
   SetAwardRevisionOpener([](TQVLibraryDocument& document, bool viewOnly) {
     return TFrameQVLibraryDocumentProperties::OpenCurrentRevision(document, viewOnly, true);
