@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/contracts/UnitQVContractStateMachine.h"
-#include "client/core/UnitQuarnelPermissions.h"
+#include "client/core/UnitQVPermissions.h"
+#include "client/core/UnitQVUsers.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
 
 std::vector<TQVContractApprovalRule*> ShownApprovalRules(TQVContractApprovalRules& rules) {
@@ -61,11 +61,11 @@ std::string ApproverText(TQVContractApprovalRule& rule) {
   return text;
 }
 
-void SetApproverFromUser(TQVContractApprovalRule& rule, const TXMLNode& user) {
-  if (!UserHasPermission(user, PermissionContractManagementAccess))
+void SetApproverFromUser(TQVContractApprovalRule& rule, TQVUser& user, TQVPermissionRoles& roles) {
+  if (!user.GetPermissions().HasPermission(PermissionContractManagementAccess, roles, 0))
     throw EQVContractError(Translate("TFormQVContractApprovalRuleProperties", SErrorUserCannotViewContracts));
-  rule.GetApproverID().SetAsString(GetAttribute(user, "userid"));
-  rule.GetApproverFirstName().SetAsString(GetAttribute(user, "firstname"));
-  rule.GetApproverLastName().SetAsString(GetAttribute(user, "lastname"));
-  rule.GetApproverCompanyName().SetAsString(GetAttribute(user, "companyname"));
+  rule.GetApproverID().SetAsString(user.GetUserID().GetAsString());
+  rule.GetApproverFirstName().SetAsString(user.GetFirstName().GetAsString());
+  rule.GetApproverLastName().SetAsString(user.GetLastName().GetAsString());
+  rule.GetApproverCompanyName().SetAsString(user.GetCompanyName().GetAsString());
 }

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "client/contracts/UnitQVContractApprovalRules.h"
-#include "platform/xml/XmlDom.h"
+
+class TQVPermissionRoles;
+class TQVUser;
 
 inline constexpr const char* SErrorUserCannotViewContracts =
     "_CErrorUserCannotViewContracts|This user does not have access to Contract Management and therefore cannot approve "
@@ -27,6 +29,7 @@ void DeleteApprovalRules(TQVContractApprovalRules& rules, const std::vector<TQVC
 bool MoveApprovalRule(TQVContractApprovalRules& rules, TQVContractApprovalRule& rule, int direction);
 // "Company (First Last)", empty without an approver.
 std::string ApproverText(TQVContractApprovalRule& rule);
-// The user element (as the service sends qn:user) becomes the approver; raises the translated
-// SErrorUserCannotViewContracts, leaving the rule as it was, when the user lacks the access.
-void SetApproverFromUser(TQVContractApprovalRule& rule, const TXMLNode& user);
+// The user (as the service sends it, with its permissions) becomes the approver; raises the
+// translated SErrorUserCannotViewContracts, leaving the rule as it was, when the user's role
+// among the roles of module 0 lacks access to Contract Management.
+void SetApproverFromUser(TQVContractApprovalRule& rule, TQVUser& user, TQVPermissionRoles& roles);

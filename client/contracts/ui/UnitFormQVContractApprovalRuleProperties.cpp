@@ -14,7 +14,9 @@
 #include "client/contracts/ui/UnitContractManagementSearchGridHelper.h"
 #include "client/core/UnitCompanyPickerEntryPoint.h"
 #include "client/core/UnitQVDataObjectRequests.h"
+#include "client/core/UnitQVPermissions.h"
 #include "client/core/UnitQVUsers.h"
+#include "client/core/UnitQuarnelQVPermissionsCache.h"
 #include "client/core/UnitQuarnelAccountServices.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelServer.h"
@@ -24,12 +26,18 @@
 
 namespace {
 
-TXMLNode UserOfSession(const std::string& userId) {
+std::unique_ptr<TQVUser> UserOfSession(const std::string& userId) {
   if (!GQuarnelServer) throw EQuarnelError("No server session");
   std::unique_ptr<TQVUser> user = TQVUser::Create();
   user->GetUserID().SetAsString(userId);
   RequestDataObject(*GQuarnelServer, *user);
-  return LoadXML(user->GetXML());
+  return user;
+}
+
+TQVPermissionRoles& CachedRoles() {
+  TQVConnectionPermissionsCache* cache = GQVPermissionsCache ? GQVPermissionsCache->GetSubdomainCache() : nullptr;
+  if (!cache) throw EQuarnelError("No server session");
+  return cache->GetRoles(0);
 }
 
 TXMLNode FirstUser(const std::string& chosen) {
@@ -47,6 +55,7 @@ TFormQVContractApprovalRuleProperties::TFormQVContractApprovalRuleProperties(QWi
   SetName("FormQVContractApprovalRuleProperties");
   SetCaption("Approval Rule Properties");
   RequestUser = UserOfSession;
+  Roles = CachedRoles;
   auto* layout = new QVBoxLayout(this);
 
   auto* conditions = new QGroupBox("When these conditions are met...", this);
@@ -133,7 +142,8 @@ void TFormQVContractApprovalRuleProperties::ChooseApprover() {
   const TXMLNode picked = FirstUser(chosen);
   if (!picked) return;
   // The service's own record, with the rights the check reads.
-  SetApproverFromUser(*FRule, RequestUser(GetAttribute(picked, "userid")));
+  std::unique_ptr<TQVUser> user = RequestUser(GetAttribute(picked, "userid"));
+  SetApproverFromUser(*FRule, *user, Roles());
   ShowApprover();
 }
 

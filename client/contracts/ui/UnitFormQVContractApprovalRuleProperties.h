@@ -20,6 +20,8 @@ class TActionList;
 class TContractManagementSearchGridHelper;
 class TFrameSearchGrid;
 class TQVContractTypes;
+class TQVPermissionRoles;
+class TQVUser;
 class TQVSchemaFieldDefinitions;
 
 inline constexpr int ApprovalRulePropertiesHelpContext = 0;
@@ -41,9 +43,10 @@ public:
   // The picker in user mode; the first chosen user becomes the approver when allowed.
   void ChooseApprover();
 
-  // The user the service knows under the id (qn:user with its permissions); by default asked of
-  // the session.
-  std::function<TXMLNode(const std::string& userId)> RequestUser;
+  // The user the service knows under the id, with its permissions; by default asked of the session.
+  std::function<std::unique_ptr<TQVUser>(const std::string& userId)> RequestUser;
+  // The permission roles of module 0; by default the session's permission cache.
+  std::function<TQVPermissionRoles&()> Roles;
 
   QToolBar* ToolBar;
   TFrameSearchGrid* FrameSearchGrid;
