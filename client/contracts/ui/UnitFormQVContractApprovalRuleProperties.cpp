@@ -108,7 +108,7 @@ TFormQVContractApprovalRuleProperties::TFormQVContractApprovalRuleProperties(QWi
   connect(ButtonOK, &QPushButton::clicked, this, [this] { SafeCall(this, [this] { ButtonOKClick(); }); });
   connect(ButtonCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
   connect(ButtonUser, &QPushButton::clicked, this, [this] { SafeCall(this, [this] { ChooseApprover(); }); });
-  resize(760, 480);
+  resize(900, 520);
 }
 
 TFormQVContractApprovalRuleProperties::~TFormQVContractApprovalRuleProperties() = default;

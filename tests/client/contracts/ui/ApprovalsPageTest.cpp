@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +32,16 @@
 #include "tests/client/suppliers/ui/SuppliersUiTestSupport.h"
 
 namespace {
+
+// Under ROAD_SCREENSHOTS the window is shown and saved there as NAME.png.
+void Shot(QWidget& window, const std::string& name) {
+  const char* folder = std::getenv("ROAD_SCREENSHOTS");
+  if (!folder) return;
+  window.show();
+  for (int i = 0; i < 20; ++i) QApplication::processEvents();
+  window.grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+  window.hide();
+}
 
 // The picker hands back the users it was given.
 class TFixedPicker : public ICompanyPicker {
@@ -116,6 +128,7 @@ TEST_F(ApprovalsPage, ANewRuleMadeInTheDialogIsSavedAndSeenInTheNextSession) {
       clause.SetField(name);
       clause.SetOperator(soContains + 1);  // the grid counts from "none"
       clause.SetValue("stretch film");
+      Shot(dialog, "approval-rule-properties");
       dialog.ButtonOKClick();
       resultXml = dialog.GetRule().GetXML();
       return true;
@@ -124,6 +137,7 @@ TEST_F(ApprovalsPage, ANewRuleMadeInTheDialogIsSavedAndSeenInTheNextSession) {
     ASSERT_EQ(list.topLevelItemCount(), 3);
     EXPECT_EQ(list.topLevelItem(2)->text(0).toStdString(), "Contract Name contains \"stretch film\"");
     EXPECT_TRUE(form.FrameApprovals->Modified());
+    Shot(form, "contract-administration-approvals");
     form.ActionFinishExecute();
   };
   tab.ActionContractAdministration->Execute();
