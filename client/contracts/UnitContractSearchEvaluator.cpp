@@ -18,7 +18,7 @@ bool AnyParty(TContractSearchClauseEvaluator& evaluator, TQVContract& contract, 
   for (int i = 0; i < parties.Count(); ++i) {
     TQVContractParty& party = parties.GetItem(i);
     if (party.GetIsDeleted().GetAsBoolean()) continue;
-    if (evaluator.EvaluateString(&text(party))) return true;
+    if (evaluator.MatchText(text(party).GetAsString())) return true;
   }
   return false;
 }
@@ -33,7 +33,7 @@ bool AnyAttendee(TContractSearchClauseEvaluator& evaluator, TQVContract& contrac
     for (int j = 0; j < attendees.Count(); ++j) {
       TQVContractPartyAttendee& attendee = attendees.GetItem(j);
       if (attendee.GetIsDeleted().GetAsBoolean()) continue;
-      if (evaluator.EvaluateString(&text(attendee))) return true;
+      if (evaluator.MatchText(text(attendee).GetAsString())) return true;
     }
   }
   return false;
@@ -64,9 +64,9 @@ TContractSearchClauseEvaluatorClass EvaluatorClass(const char* name) {
     }                                                                             \
   };
 
-QV_TEST(TestName, return e.EvaluateString(&c.GetName());)
-QV_TEST(TestDescription, return e.EvaluateString(&c.GetDescription());)
-QV_TEST(TestType, return e.EvaluateString(&c.GetContractTypeID());)
+QV_TEST(TestName, return e.MatchText(c.GetName().GetAsString());)
+QV_TEST(TestDescription, return e.MatchText(c.GetDescription().GetAsString());)
+QV_TEST(TestType, return e.MatchText(c.GetContractTypeID().GetAsString());)
 QV_TEST(TestState, return e.EvaluateCodeAsText(c.GetContractStateID());)
 // Marks and tags are numbers on both sides: compared as numbers, absent when the contract has
 // no user settings of its own.
@@ -83,10 +83,10 @@ QV_TEST(TestAttendeeFirstName,
         return AnyAttendee(e, c, [](TQVContractPartyAttendee& a) -> TQVStringProperty& { return a.GetFirstName(); });)
 QV_TEST(TestAttendeeLastName,
         return AnyAttendee(e, c, [](TQVContractPartyAttendee& a) -> TQVStringProperty& { return a.GetLastName(); });)
-QV_TEST(TestOwnerFirstName, return e.EvaluateString(&c.GetOwnerFirstName());)
-QV_TEST(TestOwnerLastName, return e.EvaluateString(&c.GetOwnerLastName());)
-QV_TEST(TestAssigneeFirstName, return e.EvaluateString(&c.GetAssigneeFirstName());)
-QV_TEST(TestAssigneeLastName, return e.EvaluateString(&c.GetAssigneeLastName());)
+QV_TEST(TestOwnerFirstName, return e.MatchText(c.GetOwnerFirstName().GetAsString());)
+QV_TEST(TestOwnerLastName, return e.MatchText(c.GetOwnerLastName().GetAsString());)
+QV_TEST(TestAssigneeFirstName, return e.MatchText(c.GetAssigneeFirstName().GetAsString());)
+QV_TEST(TestAssigneeLastName, return e.MatchText(c.GetAssigneeLastName().GetAsString());)
 QV_TEST(TestAssignedAt, return e.EvaluateDateTime(&c.GetAssignedAt());)
 // Where the contract stands, as the record carries it (the service's answers and the stand-in
 // write accesslevel and contractfolderid; a record without them has no value).
@@ -102,9 +102,19 @@ QV_TEST(TestContractID, {
 
 }  // namespace
 
+bool TContractSearchClauseEvaluator::MatchText(const std::string& text) {
+  if (!FTextRead) {
+    TQVProperty* property = Clause().ValueProperty();
+    TSearchClauseValueEvaluator::CheckValueProperty<TQVStringProperty>(property, true);
+    FOperator = Clause().GetOperator();
+    FClauseText = static_cast<TQVStringProperty*>(property)->GetAsString();
+    FTextRead = true;
+  }
+  return TSearchClauseValueEvaluatorString::Evaluate(text, FOperator, FClauseText);
+}
+
 bool TContractSearchClauseEvaluator::EvaluateCodeAsText(TQVEnumerationProperty& property) {
-  return TSearchClauseValueEvaluator::EvaluateString(Clause(), property.HasValue() ? IntToStr(property.GetAsInteger())
-                                                                                   : std::string());
+  return MatchText(property.HasValue() ? IntToStr(property.GetAsInteger()) : std::string());
 }
 
 const std::vector<TContractSearchClauseEvaluatorClass>& ContractSearchClauseEvaluatorClasses() {
@@ -176,8 +186,8 @@ std::unique_ptr<TSearchClauseEvaluatorBase> TContractSearchClauseEvaluatorFactor
 }
 
 bool TContractSearchEvaluator::EvaluateClause(TQVCustomSearchClause& clause) {
-  std::unique_ptr<TSearchClauseEvaluatorBase> evaluator =
-      TContractSearchClauseEvaluatorFactory::CreateEvaluator(clause, FFieldDefinitions);
+  std::unique_ptr<TSearchClauseEvaluatorBase>& evaluator = FEvaluators[&clause];
+  if (!evaluator) evaluator = TContractSearchClauseEvaluatorFactory::CreateEvaluator(clause, FFieldDefinitions);
   if (auto* field = dynamic_cast<TContractSearchClauseEvaluator*>(evaluator.get())) return field->Evaluate(*FContract);
   if (auto* custom = dynamic_cast<TQuickSchemaSearchClauseEvaluator*>(evaluator.get()))
     return custom->EvaluateInstance(FContract->GetQuickSchemaInstance());

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "client/contracts/UnitQVContractSearch.h"
@@ -20,9 +21,18 @@ public:
   using TSearchClauseEvaluatorBase::TSearchClauseEvaluatorBase;
   virtual bool Evaluate(TQVContract& contract) = 0;
 
+  // The contract's text against the clause by the text rules; the clause's operator and value
+  // are read once, on first use.
+  bool MatchText(const std::string& text);
+
 protected:
   // The code of an enumeration as text, empty when the attribute is absent.
   bool EvaluateCodeAsText(TQVEnumerationProperty& property);
+
+private:
+  bool FTextRead = false;
+  int FOperator = 0;
+  std::string FClauseText;
 };
 
 // What the registry keeps of an evaluator class: the clause class it handles and how to make one.
@@ -61,7 +71,8 @@ public:
 class TContractSearchEvaluator : public TCustomSearchEvaluatorBase {
 public:
   // Neither is owned; the definitions are those of the contracts' custom fields (may be null
-  // when the search has no custom-field clause).
+  // when the search has no custom-field clause). The search keeps its clauses while the
+  // evaluator lives: each clause's evaluator is made once and serves every contract.
   TContractSearchEvaluator(TQVContractSearch& search, TQVSchemaFieldDefinitions* fieldDefinitions)
       : TCustomSearchEvaluatorBase(search), FFieldDefinitions(fieldDefinitions) {}
 
@@ -72,6 +83,8 @@ public:
 private:
   TQVSchemaFieldDefinitions* FFieldDefinitions;
   TQVContract* FContract = nullptr;
+  // They hold nothing of a contract, so a failure spoils none of them.
+  std::unordered_map<const TQVCustomSearchClause*, std::unique_ptr<TSearchClauseEvaluatorBase>> FEvaluators;
 };
 
 // The search in a stored criteria text (the XML of a qn:contractsearch); raises on bad XML or

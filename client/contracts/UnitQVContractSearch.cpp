@@ -57,6 +57,7 @@ QV_CLAUSE_CLASS(TQVContractSearchClauseContractID)
 #undef QV_CLAUSE_CLASS
 
 const Cls TQVContractSearch::ClassInfo = Cls::Of<TQVContractSearch>("TQVContractSearch").WithElementName("qn:contractsearch");
+const Cls TQVContractSearchHolder::ClassInfo = Cls::Of<TQVContractSearchHolder>("TQVContractSearchHolder");
 const Cls TQVContractSavedSearch::ClassInfo =
     Cls::Of<TQVContractSavedSearch>("TQVContractSavedSearch").WithElementName("qn:contractsavedsearch");
 const ListCls TQVContractSavedSearchList::ClassInfo =
@@ -230,22 +231,6 @@ std::string TQVContractSearch::Describe(TQVSchemaFieldDefinitions* fieldDefiniti
 
 namespace {
 
-// A copy of the holder whose search carries only its criteria.
-template <class THolder>
-std::string CriteriaOnlyXml(const THolder& holder) {
-  std::unique_ptr<THolder> copy = TQVDataObjectFactory::CreateObjectFromXML<THolder>(holder.TQVDataObject::GetXML(), true);
-  TQVContractSearch& search = copy->GetSearch();
-  search.SetXML(search.GetCriteriaXML());
-  return copy->TQVDataObject::GetXML();
-}
-
-template <class THolder>
-void RemoveReceivedResult(THolder& holder, TQVContract& contract) {
-  if (!holder.GetReceived().GetAsBoolean()) return;
-  TQVContractSearch& search = holder.GetSearch();
-  if (search.GetReceived().GetAsBoolean()) search.Results().RemoveContract(contract);
-}
-
 template <class TList>
 void RemoveFromItems(TList& list, TQVContract& contract) {
   for (int i = 0; i < list.Count(); ++i) list.GetItem(i).RemoveContract(contract);
@@ -253,27 +238,35 @@ void RemoveFromItems(TList& list, TQVContract& contract) {
 
 }  // namespace
 
-TQVContractSavedSearch::~TQVContractSavedSearch() = default;
+TQVContractSearchHolder::~TQVContractSearchHolder() = default;
 
-void TQVContractSavedSearch::ClearCache() {
+void TQVContractSearchHolder::ClearCache() {
   TQVDataObject::ClearCache();
   FSearch.reset();
 }
 
-TQVContractSearch& TQVContractSavedSearch::GetSearch() {
+TQVContractSearch& TQVContractSearchHolder::GetSearch() {
   if (!FSearch) FSearch = TQVContractSearch::CreateChild(*this);
   return *FSearch;
 }
 
-std::string TQVContractSavedSearch::GetRequestXML() const { return CriteriaOnlyXml(*this); }
+std::string TQVContractSearchHolder::GetRequestXML() const {
+  std::unique_ptr<TQVDataObject> copy = TQVDataObjectFactory::CreateObjectFromXML(ClassType(), TQVDataObject::GetXML(), true);
+  TQVContractSearch& search = static_cast<TQVContractSearchHolder&>(*copy).GetSearch();
+  search.SetXML(search.GetCriteriaXML());
+  return copy->TQVDataObject::GetXML();
+}
 
-bool TQVContractSavedSearch::Validate() {
-  if (!GetName().HasValue() || GetName().GetAsString().empty())
-    throw EQuarnelError(Translate(SErrorNoContractSavedSearchName));
+bool TQVContractSearchHolder::ValidateNamed(const char* missingNameLiteral) {
+  if (!GetName().HasValue() || GetName().GetAsString().empty()) throw EQuarnelError(Translate(missingNameLiteral));
   return GetSearch().Validate();
 }
 
-void TQVContractSavedSearch::RemoveContract(TQVContract& contract) { RemoveReceivedResult(*this, contract); }
+void TQVContractSearchHolder::RemoveContract(TQVContract& contract) {
+  if (!GetReceived().GetAsBoolean()) return;
+  TQVContractSearch& search = GetSearch();
+  if (search.GetReceived().GetAsBoolean()) search.Results().RemoveContract(contract);
+}
 
 TQVContractSavedSearch& TQVContractSavedSearches::AddNew() {
   return GetList().GetItem(AddItem(TQVContractSavedSearch::CreateNewChild(*this)));
@@ -282,27 +275,6 @@ TQVContractSavedSearch& TQVContractSavedSearches::AddNew() {
 void TQVContractSavedSearches::RemoveContract(TQVContract& contract) {
   if (GetReceived().GetAsBoolean()) RemoveFromItems(GetList(), contract);
 }
-
-TQVContractFilter::~TQVContractFilter() = default;
-
-void TQVContractFilter::ClearCache() {
-  TQVDataObject::ClearCache();
-  FSearch.reset();
-}
-
-TQVContractSearch& TQVContractFilter::GetSearch() {
-  if (!FSearch) FSearch = TQVContractSearch::CreateChild(*this);
-  return *FSearch;
-}
-
-std::string TQVContractFilter::GetRequestXML() const { return CriteriaOnlyXml(*this); }
-
-bool TQVContractFilter::Validate() {
-  if (!GetName().HasValue() || GetName().GetAsString().empty()) throw EQuarnelError(Translate(SErrorNoFilterName));
-  return GetSearch().Validate();
-}
-
-void TQVContractFilter::RemoveContract(TQVContract& contract) { RemoveReceivedResult(*this, contract); }
 
 TQVContractFilter& TQVContractFilters::AddNew() {
   return GetList().GetItem(AddItem(TQVContractFilter::CreateNewChild(*this)));

@@ -188,21 +188,19 @@ private:
   std::unique_ptr<TQVContractStatistics> FStatistics;
 };
 
-class TQVContractSavedSearch : public TQVDataObject {
-  QV_DATA_OBJECT(TQVContractSavedSearch, TQVDataObject)
+// What a saved search and a filter share: a name, the owner, and the search they keep.
+class TQVContractSearchHolder : public TQVDataObject {
+  QV_DATA_OBJECT(TQVContractSearchHolder, TQVDataObject)
 
 public:
-  ~TQVContractSavedSearch() override;
-  TQVIDProperty* GetIDProperty() override { return &GetContractSavedSearchID(); }
+  ~TQVContractSearchHolder() override;
   void ClearCache() override;
+  // A copy whose search carries only its criteria.
   std::string GetRequestXML() const override;
   std::string GetUpdateXML() const override { return GetRequestXML(); }
-  bool Validate() override;
 
-  TQVIDProperty& GetContractSavedSearchID() { return GetPropertyNoDefault<TQVIDProperty>("contractsavedsearchid"); }
   TQVStringProperty& GetName() { return GetPropertyNoDefault<TQVStringProperty>("name"); }
   TQVBooleanProperty& GetIsPublic() { return GetProperty<TQVBooleanProperty>("ispublic", false); }
-  TQVBooleanProperty& GetDisplayInDashboard() { return GetProperty<TQVBooleanProperty>("displayindashboard", false); }
   TQVBooleanProperty& GetIsDeleted() { return GetProperty<TQVBooleanProperty>("isdeleted", false); }
   TQVBooleanProperty& GetReceived() { return GetProperty<TQVBooleanProperty>("received", false); }
   TQVForeignIDProperty& GetSubdomainID() { return GetPropertyNoDefault<TQVForeignIDProperty>("subdomainid"); }
@@ -211,8 +209,23 @@ public:
   // Drops the contract from the search's results once both were received.
   void RemoveContract(TQVContract& contract);
 
+protected:
+  // Without a name raises the literal (translated), else the search's own validation.
+  bool ValidateNamed(const char* missingNameLiteral);
+
 private:
   std::unique_ptr<TQVContractSearch> FSearch;
+};
+
+class TQVContractSavedSearch : public TQVContractSearchHolder {
+  QV_DATA_OBJECT(TQVContractSavedSearch, TQVContractSearchHolder)
+
+public:
+  TQVIDProperty* GetIDProperty() override { return &GetContractSavedSearchID(); }
+  bool Validate() override { return ValidateNamed(SErrorNoContractSavedSearchName); }
+
+  TQVIDProperty& GetContractSavedSearchID() { return GetPropertyNoDefault<TQVIDProperty>("contractsavedsearchid"); }
+  TQVBooleanProperty& GetDisplayInDashboard() { return GetProperty<TQVBooleanProperty>("displayindashboard", false); }
 };
 
 class TQVContractSavedSearchList : public TQVDataObjectList {
@@ -232,34 +245,19 @@ public:
   void RemoveContract(TQVContract& contract);
 };
 
-class TQVContractFilter : public TQVDataObject {
-  QV_DATA_OBJECT(TQVContractFilter, TQVDataObject)
+class TQVContractFilter : public TQVContractSearchHolder {
+  QV_DATA_OBJECT(TQVContractFilter, TQVContractSearchHolder)
 
 public:
-  ~TQVContractFilter() override;
   TQVIDProperty* GetIDProperty() override { return &GetContractFilterID(); }
-  void ClearCache() override;
-  std::string GetRequestXML() const override;
-  std::string GetUpdateXML() const override { return GetRequestXML(); }
-  bool Validate() override;
+  bool Validate() override { return ValidateNamed(SErrorNoFilterName); }
 
   TQVIDProperty& GetContractFilterID() { return GetPropertyNoDefault<TQVIDProperty>("contractfilterid"); }
-  TQVStringProperty& GetName() { return GetPropertyNoDefault<TQVStringProperty>("name"); }
-  TQVBooleanProperty& GetIsPublic() { return GetProperty<TQVBooleanProperty>("ispublic", false); }
-  TQVBooleanProperty& GetIsDeleted() { return GetProperty<TQVBooleanProperty>("isdeleted", false); }
-  TQVBooleanProperty& GetReceived() { return GetProperty<TQVBooleanProperty>("received", false); }
   TQVForeignIDProperty& GetMoveToContractFolderID() { return GetPropertyNoDefault<TQVForeignIDProperty>("movetocontractfolderid"); }
   TQVContractAccessLevelProperty& GetMoveToAccessLevel() {
     return GetPropertyNoDefault<TQVContractAccessLevelProperty>("movetoaccesslevel");
   }
   bool HasMoveToAccessLevel() { return GetMoveToAccessLevel().HasValue(); }
-  TQVForeignIDProperty& GetSubdomainID() { return GetPropertyNoDefault<TQVForeignIDProperty>("subdomainid"); }
-  TQVForeignIDProperty& GetUserID() { return GetPropertyNoDefault<TQVForeignIDProperty>("userid"); }
-  TQVContractSearch& GetSearch();
-  void RemoveContract(TQVContract& contract);
-
-private:
-  std::unique_ptr<TQVContractSearch> FSearch;
 };
 
 class TQVContractFilterList : public TQVDataObjectList {
