@@ -29,6 +29,7 @@
 #include "client/shell/UnitSearchGridModel.h"
 #include "client/shell/ui/UnitFrameSearchGrid.h"
 #include "platform/ui/UnitActions.h"
+#include "tests/client/core/CompanyPickerTestSupport.h"
 #include "tests/client/suppliers/ui/SuppliersUiTestSupport.h"
 
 namespace {
@@ -42,20 +43,6 @@ void Shot(QWidget& window, const std::string& name) {
   window.grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
   window.hide();
 }
-
-// The picker hands back the users it was given.
-class TFixedPicker : public ICompanyPicker {
-public:
-  explicit TFixedPicker(std::string users) : FUsers(std::move(users)) {}
-  bool SelectCompaniesOrUsers(int mode, std::string& text) override {
-    EXPECT_EQ(mode, cpmPickUsers);
-    text = FUsers;
-    return !text.empty();
-  }
-
-private:
-  std::string FUsers;
-};
 
 class ApprovalsPage : public TSuppliersServiceTest {
 protected:
@@ -73,7 +60,7 @@ protected:
 
   void PickUser(const std::string& userId) {
     SetCompanyPickerFactory([userId] {
-      return std::make_unique<TFixedPicker>("<qn:users xmlns:qn=\"quarnel-node-2.2\"><qn:user userid=\"" + userId +
+      return std::make_unique<TFixedCompanyPicker>("<qn:users xmlns:qn=\"quarnel-node-2.2\"><qn:user userid=\"" + userId +
                                             "\"/></qn:users>");
     });
   }
