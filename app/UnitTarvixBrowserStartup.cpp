@@ -40,6 +40,8 @@
 #include "client/contractdocs/UnitHtmlToDocxContract.h"
 #include "client/contracts/UnitQVContract.h"
 #include "client/contracts/UnitQVContractDashboard.h"
+#include "client/contractdocs/UnitContractClauseVariationSelection.h"
+#include "client/contracts/UnitContractSearchEvaluator.h"
 #include "client/contracts/ui/UnitFrameContractManagement.h"
 #include "client/performance/UnitQVScorecard.h"
 #include "client/core/UnitWordDocumentExporter.h"
@@ -226,6 +228,8 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   InstallCompanyPicker();
   InstallSupplierManagementFrame();
   InstallContractManagementFrame();
+  // Clause rules of contract documents decide their conditions with the contract search evaluator.
+  SetContractRuleConditionEvaluator(ContractMeetsCriteria);
   // Award documents: library revisions through the document library, links through the desktop.
   SetAwardRevisionOpener([](TQVLibraryDocument& document, bool viewOnly) {
     return TFrameQVLibraryDocumentProperties::OpenCurrentRevision(document, viewOnly, true);

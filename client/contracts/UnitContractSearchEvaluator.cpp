@@ -208,3 +208,10 @@ std::unique_ptr<TQVContractSearch> ContractSearchFromCriteria(const std::string&
   search->SetXML(criteriaXml);
   return search;
 }
+
+bool ContractMeetsCriteria(const std::string& criteriaXml, TQVContract& contract, TQVSchemaFieldDefinitions* fieldDefinitions) {
+  std::unique_ptr<TQVContractSearch> search = ContractSearchFromCriteria(criteriaXml);
+  if (fieldDefinitions) contract.UpdateQuickSchemaInstance(*fieldDefinitions);
+  TContractSearchEvaluator evaluator(*search, fieldDefinitions);
+  return evaluator.EvaluateContract(contract);
+}

@@ -90,3 +90,7 @@ private:
 // The search in a stored criteria text (the XML of a qn:contractsearch); raises on bad XML or
 // another element.
 std::unique_ptr<TQVContractSearch> ContractSearchFromCriteria(const std::string& criteriaXml);
+
+// Whether the contract meets the stored criteria text (empty: every contract); custom fields read
+// the contract's flattened instance, refreshed from the definitions when they are given.
+bool ContractMeetsCriteria(const std::string& criteriaXml, TQVContract& contract, TQVSchemaFieldDefinitions* fieldDefinitions);

@@ -38,10 +38,7 @@ std::unique_ptr<TQVContractSearch> TQVContractApprovalRule::CreateCriteriaSearch
 }
 
 bool TQVContractApprovalRule::Matches(TQVContract& contract, TQVSchemaFieldDefinitions* fieldDefinitions) {
-  std::unique_ptr<TQVContractSearch> search = CreateCriteriaSearch();
-  if (fieldDefinitions) contract.UpdateQuickSchemaInstance(*fieldDefinitions);
-  TContractSearchEvaluator evaluator(*search, fieldDefinitions);
-  return evaluator.EvaluateContract(contract);
+  return ContractMeetsCriteria(GetRuleCriteria().GetAsString(), contract, fieldDefinitions);
 }
 
 std::string TQVContractApprovalRule::GetCriteriaDescription(TQVContractTypes* contractTypes,

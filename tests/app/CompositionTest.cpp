@@ -160,6 +160,7 @@
 #include "client/performance/UnitQVScorecard.h"
 #include "client/suppliers/ui/UnitFormCompaniesAndUsers.h"
 #include "client/shell/UnitQVCustomSearch.h"
+#include "client/contractdocs/UnitContractClauseVariationSelection.h"
 #include "client/contracts/ui/UnitFormQVContractAdministration.h"
 #include "client/contracts/ui/UnitFormQVContractApprovalRuleProperties.h"
 #include "client/contracts/ui/UnitFrameContractManagement.h"
@@ -726,6 +727,7 @@ TEST(Composition, TheContractTabOpensContractAdministration) {
   TFormQVContractApprovalRuleProperties rule;
   EXPECT_TRUE(static_cast<bool>(rule.RequestUser));
   EXPECT_TRUE(TQVSearchClauseFactory::HasChooser("qn:contractsearchclause"));
+  EXPECT_TRUE(static_cast<bool>(GetContractRuleConditionEvaluator())) << "clause rules decide their conditions";
 }
 
 // Company management shows the program's browser and opens the program's windows.
