@@ -41,6 +41,9 @@
 #include "client/contractdocs/UnitHtmlToDocxContract.h"
 #include "client/contracts/UnitQVContract.h"
 #include "client/contracts/UnitQVContractDashboard.h"
+#include "client/contractdocs/UnitContractClauseVariationSelection.h"
+#include "client/contracts/UnitContractSearchEvaluator.h"
+#include "client/contracts/ui/UnitFrameContractManagement.h"
 #include "client/performance/UnitQVScorecard.h"
 #include "client/core/UnitWordDocumentExporter.h"
 #include "client/documents/ui/UnitFormSendEmail.h"
@@ -153,6 +156,7 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
     options.DataObjectRegistrations.push_back(RegisterForumDataObjects);
     options.DataObjectRegistrations.push_back(RegisterContractDataObjects);
     options.DataObjectRegistrations.push_back(RegisterContractDashboardDataObjects);
+    options.DataObjectRegistrations.push_back(RegisterContractSearchDataObjects);
     // Scorecards, their sessions, metrics and triggers.
     options.DataObjectRegistrations.push_back(RegisterScorecardDataObjects);
     SetHtmlToPlainText(DocumentsHtmlToPlainText);
@@ -226,6 +230,9 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   InstallProjectExportEntryPoints();
   InstallCompanyPicker();
   InstallSupplierManagementFrame();
+  InstallContractManagementFrame();
+  // Clause rules of contract documents decide their conditions with the contract search evaluator.
+  SetContractRuleConditionEvaluator(ContractMeetsCriteria);
   // Award documents: library revisions through the document library, links through the desktop.
   SetAwardRevisionOpener([](TQVLibraryDocument& document, bool viewOnly) {
     return TFrameQVLibraryDocumentProperties::OpenCurrentRevision(document, viewOnly, true);

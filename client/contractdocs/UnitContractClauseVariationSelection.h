@@ -31,8 +31,8 @@ inline constexpr const char* SErrorClauseNestedInItself =
     "_CErrorClauseNestedInItself|The clause \"%s\" is placed inside itself.";
 
 // Decides whether a rule's condition (its searchdata, a stored contract search) holds for the
-// contract. Until the contract search evaluator exists the program installs none, and a rule
-// with a condition raises a clear error.
+// contract. The program installs the contract search evaluator; without one a rule with a
+// condition raises a clear error.
 using TContractRuleConditionEvaluator =
     std::function<bool(const std::string& searchData, TQVContract& contract, TQVSchemaFieldDefinitions* definitions)>;
 void SetContractRuleConditionEvaluator(TContractRuleConditionEvaluator evaluator);

@@ -1,5 +1,8 @@
 #include "client/contracts/UnitQVContractApprovalRules.h"
 
+#include "client/contracts/UnitContractSearchEvaluator.h"
+#include "client/contracts/UnitQVContract.h"
+
 namespace {
 using Cls = TQVDataObjectClass;
 using ListCls = TQVDataObjectListClass;
@@ -28,4 +31,26 @@ bool TQVContractApprovalRule::Validate() {
 
 TQVContractApprovalRule& TQVContractApprovalRules::AddRule() {
   return GetList().GetItem(AddItem(TQVContractApprovalRule::CreateNewChild(*this)));
+}
+
+std::unique_ptr<TQVContractSearch> TQVContractApprovalRule::CreateCriteriaSearch() {
+  return ContractSearchFromCriteria(GetRuleCriteria().GetAsString());
+}
+
+bool TQVContractApprovalRule::Matches(TQVContract& contract, TQVSchemaFieldDefinitions* fieldDefinitions) {
+  return ContractMeetsCriteria(GetRuleCriteria().GetAsString(), contract, fieldDefinitions);
+}
+
+std::string TQVContractApprovalRule::GetCriteriaDescription(TQVContractTypes* contractTypes,
+                                                            TQVSchemaFieldDefinitions* fieldDefinitions) {
+  return CreateCriteriaSearch()->Describe(fieldDefinitions, contractTypes);
+}
+
+int TQVContractApprovalRules::GetMatchingRules(TQVContract& contract, TQVSchemaFieldDefinitions* fieldDefinitions,
+                                               std::vector<TQVContractApprovalRule*>& result) {
+  result.clear();
+  TQVContractApprovalRuleList& rules = GetList();
+  for (int i = 0; i < rules.Count(); ++i)
+    if (rules.GetItem(i).Matches(contract, fieldDefinitions)) result.push_back(&rules.GetItem(i));
+  return static_cast<int>(result.size());
 }

@@ -3,12 +3,19 @@
 // search, stored compressed. The rules travel with the administration record. The approvals of
 // a contract are records the service sends; the client only loads them.
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "client/contracts/UnitQVContractStateMachine.h"
 #include "client/core/UnitQVDataObject.h"
 #include "client/core/UnitQVDataObjectList.h"
 #include "client/core/UnitQVProperties.h"
+
+class TQVContract;
+class TQVContractSearch;
+class TQVContractTypes;
+class TQVSchemaFieldDefinitions;
 
 inline constexpr const char* SErrorRuleHasNoApprover = "_CErrorRuleHasNoApprover|Please specify an approver.";
 
@@ -26,6 +33,13 @@ public:
   TQVIntegerProperty& GetSortOrder() { return GetProperty<TQVIntegerProperty>("sortorder", 0); }
   TQVBooleanProperty& GetIsDeleted() { return GetProperty<TQVBooleanProperty>("isdeleted", false); }
   bool Validate() override;
+
+  // The condition decoded; an empty one is an AND group with nothing in it.
+  std::unique_ptr<TQVContractSearch> CreateCriteriaSearch();
+  // Whether the contract meets the condition; custom fields read the contract's flattened
+  // instance, refreshed from the definitions when they are given.
+  bool Matches(TQVContract& contract, TQVSchemaFieldDefinitions* fieldDefinitions);
+  std::string GetCriteriaDescription(TQVContractTypes* contractTypes, TQVSchemaFieldDefinitions* fieldDefinitions);
 };
 
 class TQVContractApprovalRuleList : public TQVDataObjectList {
@@ -40,6 +54,10 @@ class TQVContractApprovalRules : public TQVDataObjectListParent {
 public:
   TQVContractApprovalRuleList& GetList() { return GetItemsAs<TQVContractApprovalRuleList>(); }
   TQVContractApprovalRule& AddRule();
+  // Every rule the contract meets, in list order (deleted ones too: the service sends none);
+  // the result list is emptied first. Returns how many were found.
+  int GetMatchingRules(TQVContract& contract, TQVSchemaFieldDefinitions* fieldDefinitions,
+                       std::vector<TQVContractApprovalRule*>& result);
 };
 
 class TQVContractApproval : public TQVDataObject {

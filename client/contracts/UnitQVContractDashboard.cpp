@@ -11,6 +11,8 @@ void TQVContractDashboard::ClearCache() {
   FMyContracts.reset();
   FAllContracts.reset();
   FMyAssignedContracts.reset();
+  FSavedSearches.reset();
+  FFilters.reset();
 }
 
 TQVMyContracts& TQVContractDashboard::GetMyContracts() {
@@ -28,9 +30,21 @@ TQVMyAssignedContracts& TQVContractDashboard::GetMyAssignedContracts() {
   return *FMyAssignedContracts;
 }
 
+TQVContractSavedSearches& TQVContractDashboard::GetSavedSearches() {
+  if (!FSavedSearches) FSavedSearches = TQVContractSavedSearches::CreateChild(*this);
+  return *FSavedSearches;
+}
+
+TQVContractFilters& TQVContractDashboard::GetFilters() {
+  if (!FFilters) FFilters = TQVContractFilters::CreateChild(*this);
+  return *FFilters;
+}
+
 void TQVContractDashboard::RemoveContract(TQVContract& contract) {
   GetMyContracts().RemoveContract(contract);
   GetAllContracts().RemoveContract(contract);
+  GetSavedSearches().RemoveContract(contract);
+  GetFilters().RemoveContract(contract);
 }
 
 void RegisterContractDashboardDataObjects() { RegisterDataObjectClass(TQVContractDashboard::ClassInfo); }

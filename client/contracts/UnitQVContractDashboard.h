@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "client/contracts/UnitQVContractFolders.h"
+#include "client/contracts/UnitQVContractSearch.h"
 
 class TQVContractDashboard : public TQVDataObject {
   QV_DATA_OBJECT(TQVContractDashboard, TQVDataObject)
@@ -15,13 +16,19 @@ public:
   TQVMyContracts& GetMyContracts();
   TQVAllContracts& GetAllContracts();
   TQVMyAssignedContracts& GetMyAssignedContracts();
-  // Drops the contract from the folder trees of both roots; the assigned contracts stay.
+  // The user's saved searches and filters.
+  TQVContractSavedSearches& GetSavedSearches();
+  TQVContractFilters& GetFilters();
+  // Drops the contract from the folder trees of both roots and from the results of the saved
+  // searches and filters; the assigned contracts stay.
   void RemoveContract(TQVContract& contract);
 
 private:
   std::unique_ptr<TQVMyContracts> FMyContracts;
   std::unique_ptr<TQVAllContracts> FAllContracts;
   std::unique_ptr<TQVMyAssignedContracts> FMyAssignedContracts;
+  std::unique_ptr<TQVContractSavedSearches> FSavedSearches;
+  std::unique_ptr<TQVContractFilters> FFilters;
 };
 
 // The dashboard's registration, after the module's own.

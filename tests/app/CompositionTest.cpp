@@ -168,6 +168,11 @@
 #include "client/performance/UnitQVScorecard.h"
 #include "client/suppliers/ui/UnitFormCompaniesAndUsers.h"
 #include "client/shell/UnitQVCustomSearch.h"
+#include "client/contractdocs/UnitContractClauseVariationSelection.h"
+#include "client/contracts/ui/UnitFormQVContractAdministration.h"
+#include "client/contracts/ui/UnitFormQVContractApprovalRuleProperties.h"
+#include "client/contracts/ui/UnitFrameContractManagement.h"
+#include "client/contracts/ui/UnitFrameQVContractAdministrationApprovals.h"
 #include "client/shell/ui/UnitLongLivedForms.h"
 #include "client/liveauction/ui/UnitFormDutchProxyBidProperties.h"
 #include "client/shell/UnitLiveEventCommandEntryPoints.h"
@@ -736,6 +741,21 @@ TEST(Composition, TheSupplierTabIsTheCompaniesAndUsersWorkspace) {
   EXPECT_TRUE(static_cast<bool>(tab->Workspace->ActionProfileAdministration->OnExecute));
   TFormSMTypeProperties administration;
   EXPECT_TRUE(static_cast<bool>(administration.RunWizard)) << "types are edited in the profile-type wizard";
+}
+
+// The contract tab opens the program's contract administration with its Approvals page, whose
+// rules open the program's rule dialog, and the start-up registered the contract searches.
+TEST(Composition, TheContractTabOpensContractAdministration) {
+  QWidget parent;
+  auto* tab = dynamic_cast<TFrameContractManagement*>(CreateContractManagementFrame(&parent));
+  ASSERT_NE(tab, nullptr);
+  EXPECT_TRUE(tab->OpenAdministration && tab->HasPermission);
+  TFormQVContractAdministration administration;
+  EXPECT_TRUE(administration.FrameApprovals->EditRule && administration.FrameApprovals->SaveFieldDefinitions);
+  TFormQVContractApprovalRuleProperties rule;
+  EXPECT_TRUE(static_cast<bool>(rule.RequestUser));
+  EXPECT_TRUE(TQVSearchClauseFactory::HasChooser("qn:contractsearchclause"));
+  EXPECT_TRUE(static_cast<bool>(GetContractRuleConditionEvaluator())) << "clause rules decide their conditions";
 }
 
 // Company management shows the program's browser and opens the program's windows.

@@ -9,9 +9,12 @@
 // counted from the stored contracts when it is asked for. The approval rules travel with the
 // administration record; a contract's approvals are kept beside it, and its approver's approve or
 // reject decides them. The module's user settings are kept per subdomain and user as sent.
+// Searches, saved searches, filters and the approvers a submitted contract needs are decided by
+// the client's own contract search evaluator over the stored contracts, so both sides agree.
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <optional>
 
 #include "GLOBAL/FastXMLReader.h"
@@ -19,6 +22,12 @@
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/contracts/ContractFolderRules.h"
 #include "client/contracts/ContractWorkflowRules.h"
+#include "client/contracts/UnitContractSearchEvaluator.h"
+#include "client/contracts/UnitQVContractApprovalRules.h"
+#include "client/schemas/UnitQVSchemaFieldDefinitions.h"
+#include "client/schemas/UnitQVSchemaSearch.h"
+#include "client/schemas/UnitSchemaDataObjects.h"
+#include "client/shell/UnitQVCustomSearch.h"
 #include "platform/rtl/SysUtils.h"
 #include "tools/localservice/handlers/Handlers.h"
 
@@ -126,8 +135,9 @@ std::vector<TXMLNode> PendingApprovals(TServiceCall& call, const std::string& co
 
 // Checks each new transition of the contract against the rule table, from the stored state and
 // with the signer's rights; the allowed ones move the contract's state (and, sent to the
-// supplier, its assignee). A refusal raises.
-void ApplyTransitions(TServiceCall& call, const TXMLNode& update, const TXMLNode& stored) {
+// supplier, its assignee). A refusal raises. True when the contract was submitted for approval.
+bool ApplyTransitions(TServiceCall& call, const TXMLNode& update, const TXMLNode& stored) {
+  bool submitted = false;
   const std::string contractId = update.GetAttribute("contractid");
   int state = stored ? StateOf(stored) : wf::csDrafting;
   std::string assignee = stored ? stored.GetAttribute("assigneeid") : std::string();
@@ -179,6 +189,7 @@ void ApplyTransitions(TServiceCall& call, const TXMLNode& update, const TXMLNode
       SetUserNames(call, update, "assignee", assignee);
       update.SetAttribute("assignedat", DateTimeToISO(call.Now()));
     }
+    if (request.Action == wf::caSubmit) submitted = true;
     state = next;
   }
   // A new contract starts in Drafting with its creation on record.
@@ -194,6 +205,7 @@ void ApplyTransitions(TServiceCall& call, const TXMLNode& update, const TXMLNode
   for (const TXMLNode& notes : ChildElements(update))
     if (notes.NodeName() == "qn:contractnotes")
       for (const TXMLNode& note : ChildElements(notes)) StampNote(call, note, contractId);
+  return submitted;
 }
 
 // The triggers an update of a contract or a type carries belong to it alone and are of a
@@ -215,6 +227,8 @@ void CheckTriggers(const TXMLNode& owner, const std::string& ownerKey, const std
   }
 }
 
+void MakeApprovals(TServiceCall& call, const TXMLNode& contract);
+
 // A contract of an update, checked and stored; its stored form.
 TXMLNode StoreContract(TServiceCall& call, const TXMLNode& update) {
   if (update.NodeName() != Contract) throw ELocalServiceRefusal("The contracts update holds a " + update.NodeName() + ".");
@@ -228,9 +242,11 @@ TXMLNode StoreContract(TServiceCall& call, const TXMLNode& update) {
   if (update.GetAttribute("contracttypeid").empty() && !(stored && !stored.GetAttribute("contracttypeid").empty()))
     throw ELocalServiceRefusal("Please specify a type for this contract.");
   CheckTriggers(update, "contractid", update.GetAttribute("contractid"));
-  ApplyTransitions(call, update, stored);
+  const bool submitted = ApplyTransitions(call, update, stored);
   const std::vector<TStoreKey> touched = call.Store.ApplyUpdate(update, call.UserId);
-  return touched.empty() ? TXMLNode() : StoredObject(call.Store, touched.front());
+  const TXMLNode result = touched.empty() ? TXMLNode() : StoredObject(call.Store, touched.front());
+  if (submitted && result) MakeApprovals(call, result);
+  return result;
 }
 
 TXMLNode Whole(TXMLNode contract) {
@@ -509,9 +525,221 @@ std::string AssignedXml(TServiceCall& call) {
          "</qn:contracts></qn:myassignedcontracts>";
 }
 
+// ---- Searches, saved searches and filters ---------------------------------------------------
+
+constexpr const char* Search = "qn:contractsearch";
+constexpr const char* SavedSearch = "qn:contractsavedsearch";
+constexpr const char* Filter = "qn:contractfilter";
+
+// The client's search classes, for reading searches and contracts here.
+void RegisterSearchClasses() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    RegisterSchemaDataObjects();
+    RegisterSearchDataObjects();
+    RegisterSchemaSearchDataObjects();
+    RegisterContractSearchDataObjects();
+  });
+}
+
+bool IsTrue(const std::string& text) { return text == "1" || text == "true"; }
+
+std::unique_ptr<TQVSchemaFieldDefinitions> StoredFieldDefinitions(TServiceCall& call) {
+  std::unique_ptr<TQVSchemaFieldDefinitions> definitions = TQVSchemaFieldDefinitions::Create();
+  if (const TXMLNode stored = StoredObject(call.Store, {"qn:schemafielddefinitions", "0"})) definitions->SetXML(stored.Xml());
+  return definitions;
+}
+
+// A stored contract as the client loads it, with where it stands.
+std::unique_ptr<TQVContract> LoadedContract(TServiceCall& call, const TXMLNode& stored, TQVSchemaFieldDefinitions& definitions) {
+  const TXMLNode copy = stored.CloneNode(true);
+  const auto [level, folder] = PlaceOf(call.Store, stored.GetAttribute("contractid"));
+  copy.SetAttribute("accesslevel", level);
+  if (!folder.empty()) copy.SetAttribute("contractfolderid", folder);
+  std::unique_ptr<TQVContract> contract = TQVDataObjectFactory::CreateObjectFromXML<TQVContract>(copy.Xml(), true);
+  contract->UpdateQuickSchemaInstance(definitions);
+  return contract;
+}
+
+// Runs the evaluation; a search the evaluator cannot decide is refused with its reason.
+template <class TWork>
+auto Evaluating(TWork work) {
+  try {
+    return work();
+  } catch (const ELocalServiceRefusal&) {
+    throw;
+  } catch (const std::exception& error) {
+    throw ELocalServiceRefusal(error.what());
+  }
+}
+
+std::unique_ptr<TQVContractSearch> SearchOf(const TXMLNode& element) {
+  return Evaluating([&] {
+    std::unique_ptr<TQVContractSearch> search = TQVContractSearch::Create();
+    search->SetXML(element.Xml());
+    return search;
+  });
+}
+
+// The stored contracts the search finds, in store order.
+std::vector<TXMLNode> SearchMatches(TServiceCall& call, TQVContractSearch& search) {
+  RegisterSearchClasses();
+  return Evaluating([&] {
+    std::unique_ptr<TQVSchemaFieldDefinitions> definitions = StoredFieldDefinitions(call);
+    TContractSearchEvaluator evaluator(search, definitions.get());
+    std::vector<TXMLNode> found;
+    for (const TStoreKey& key : call.Store.Objects(Contract))
+      if (const TXMLNode stored = StoredObject(call.Store, key))
+        if (evaluator.EvaluateContract(*LoadedContract(call, stored, *definitions))) found.push_back(stored);
+    return found;
+  });
+}
+
+// The search's criteria answered with its results (light records unless full ones are asked
+// for) and their statistics.
+std::string SearchAnswerXml(TServiceCall& call, const TXMLNode& element) {
+  std::unique_ptr<TQVContractSearch> search = SearchOf(element);
+  const std::vector<TXMLNode> matches = SearchMatches(call, *search);
+  const TXMLNode head = LoadXML(search->GetCriteriaXML());
+  head.SetAttribute("received", "1");
+  std::string results;
+  for (TXMLNode contract : matches)
+    results += IsTrue(element.GetAttribute("returnfullrecords")) ? Whole(contract).Xml() : LightRecord(contract);
+  std::string xml = head.Xml();
+  const std::string closing = std::string("</") + Search + ">";
+  if (xml.size() >= closing.size() && xml.compare(xml.size() - closing.size(), closing.size(), closing) == 0)
+    xml.resize(xml.size() - closing.size());
+  else
+    xml = xml.substr(0, xml.rfind("/>")) + ">";
+  return xml + StatisticsXml(matches) + "<qn:searchresults>" + results + "</qn:searchresults>" + closing;
+}
+
+// A saved search or filter the signed-in user may see: its own or a public one, not removed.
+bool Visible(TServiceCall& call, const TXMLNode& holder) {
+  return holder && !IsTrue(holder.GetAttribute("isdeleted")) &&
+         (holder.GetAttribute("userid") == call.UserId || IsTrue(holder.GetAttribute("ispublic")));
+}
+
+TXMLNode VisibleHolder(TServiceCall& call, const std::string& element, const std::string& id) {
+  const TXMLNode stored = IsIntegerText(id) ? StoredObject(call.Store, {element, id}) : TXMLNode();
+  if (!Visible(call, stored))
+    throw ELocalServiceRefusal((element == SavedSearch ? "The saved search " : "The filter ") + id +
+                               " does not exist; it may have been deleted.");
+  return stored;
+}
+
+// A holder with its search answered (evaluated) or as criteria only.
+std::string HolderXml(TServiceCall& call, const TXMLNode& stored, bool evaluated) {
+  const TXMLNode copy = stored.CloneNode(true);
+  copy.SetAttribute("received", evaluated ? "1" : "0");
+  const TXMLNode search = FirstChildNamed(copy, Search);
+  if (!evaluated || !search) return copy.Xml();
+  const std::string answered = SearchAnswerXml(call, search);
+  copy.RemoveChild(search);
+  std::string xml = copy.Xml();
+  const std::string closing = "</" + copy.NodeName() + ">";
+  if (xml.size() >= closing.size() && xml.compare(xml.size() - closing.size(), closing.size(), closing) == 0)
+    xml.resize(xml.size() - closing.size());
+  else
+    xml = xml.substr(0, xml.rfind("/>")) + ">";
+  return xml + answered + closing;
+}
+
+std::string HoldersXml(TServiceCall& call, const char* listElement, const std::string& element) {
+  std::string xml = Start(listElement) + " received=\"1\">";
+  for (const TStoreKey& key : call.Store.Objects(element))
+    if (const TXMLNode stored = StoredObject(call.Store, key); Visible(call, stored)) xml += HolderXml(call, stored, false);
+  return xml + "</" + listElement + ">";
+}
+
+// A saved search or filter of an update: named, with a search, and only its owner's to change.
+std::string StoreHolder(TServiceCall& call, const TXMLNode& holder) {
+  const bool saved = holder.NodeName() == SavedSearch;
+  const std::string key = saved ? "contractsavedsearchid" : "contractfilterid";
+  const std::string id = holder.GetAttribute(key);
+  const TXMLNode stored = IsIntegerText(id) ? StoredObject(call.Store, {holder.NodeName(), id}) : TXMLNode();
+  if (IsIntegerText(id) && !stored) VisibleHolder(call, holder.NodeName(), id);
+  if (stored && stored.GetAttribute("userid") != call.UserId)
+    throw ELocalServiceRefusal(saved ? "Only the owner of a saved search may change it." : "Only the owner of a filter may change it.");
+  if (!call.Store.IsDeletion(holder) && !IsTrue(holder.GetAttribute("isdeleted"))) {
+    const std::string name = holder.HasAttribute("name") || !stored ? holder.GetAttribute("name") : stored.GetAttribute("name");
+    if (Trim(name).empty())
+      throw ELocalServiceRefusal(saved ? "No name was specified for the search.  Please try again."
+                                       : "No name was specified for the filter.  Please try again.");
+    if (const TXMLNode search = FirstChildNamed(holder, Search)) {
+      // Only the criteria are kept; an unreadable search is refused before anything is stored.
+      const std::unique_ptr<TQVContractSearch> criteria = SearchOf(search);
+      holder.RemoveChild(search);
+      holder.AppendChild(holder.OwnerDocument().ImportNode(LoadXML(criteria->GetCriteriaXML()), true));
+    } else if (!stored) {
+      throw ELocalServiceRefusal("The search holds no criteria.");
+    }
+  }
+  holder.SetAttribute("userid", call.UserId);
+  holder.RemoveAttribute("received");
+  const std::vector<TStoreKey> touched = call.Store.ApplyUpdate(holder, call.UserId);
+  const TXMLNode again = touched.empty() ? TXMLNode() : StoredObject(call.Store, touched.front());
+  return again ? HolderXml(call, again, false) : std::string();
+}
+
+// Moves every contract a filter finds to the filter's access level and folder.
+void ExecuteMoveFilters(TServiceCall& call, const TXMLNode& request) {
+  const TXMLNode filters = FirstChildNamed(request, "qn:contractfilters");
+  for (const TXMLNode& item : filters ? ChildElements(filters) : std::vector<TXMLNode>{}) {
+    const TXMLNode filter = VisibleHolder(call, Filter, item.GetAttribute("contractfilterid"));
+    const TXMLNode search = FirstChildNamed(filter, Search);
+    if (!search) continue;
+    const std::string folderId = filter.GetAttribute("movetocontractfolderid");
+    std::string level = filter.GetAttribute("movetoaccesslevel");
+    if (!folderId.empty()) {
+      const std::string folderLevel = LevelText(VisibleFolder(call, folderId).GetAttribute("accesslevel"));
+      if (!level.empty() && LevelText(level) != folderLevel)
+        throw ELocalServiceRefusal("The contract folder " + folderId + " belongs to the other tree of contracts.");
+      level = folderLevel;
+    }
+    for (const TXMLNode& contract : SearchMatches(call, *SearchOf(search))) {
+      const std::string contractId = contract.GetAttribute("contractid");
+      const TXMLNode move = LoadXML(Start(Placement) + " contractid=\"" + XMLEncode(contractId) + "\"/>");
+      move.SetAttribute("accesslevel", level.empty() ? PlaceOf(call.Store, contractId).first : LevelText(level));
+      move.SetAttribute("contractfolderid", folderId);
+      call.Store.PutObject(move);
+    }
+  }
+}
+
+// A submitted contract needs one approval of each rule it meets, in the rules' order; earlier
+// approvals of the contract give way to the new round.
+void MakeApprovals(TServiceCall& call, const TXMLNode& contract) {
+  RegisterSearchClasses();
+  const std::string contractId = contract.GetAttribute("contractid");
+  for (const TXMLNode& old : ApprovalsOf(call, contractId))
+    call.Store.ApplyUpdate(LoadXML(Start(Approval) + " contractapprovalid=\"" + old.GetAttribute("contractapprovalid") +
+                                   "\" deleted=\"1\"/>"),
+                           call.UserId);
+  Evaluating([&] {
+    std::unique_ptr<TQVContractApprovalRules> rules =
+        TQVDataObjectFactory::CreateObjectFromXML<TQVContractApprovalRules>(RulesXml(call), true);
+    std::unique_ptr<TQVSchemaFieldDefinitions> definitions = StoredFieldDefinitions(call);
+    std::unique_ptr<TQVContract> loaded = LoadedContract(call, contract, *definitions);
+    std::vector<TQVContractApprovalRule*> matching;
+    rules->GetMatchingRules(*loaded, definitions.get(), matching);
+    for (TQVContractApprovalRule* rule : matching) {
+      if (rule->GetIsDeleted().GetAsBoolean()) continue;
+      const TXMLNode approval = LoadXML(Start(Approval) + " contractapprovalid=\"-1\"/>");
+      approval.SetAttribute("contractid", contractId);
+      approval.SetAttribute("contractapprovalruleid", rule->GetContractApprovalRuleID().GetAsString());
+      approval.SetAttribute("approverid", rule->GetApproverID().GetAsString());
+      approval.SetAttribute("approvalstateid", ApprovalPending);
+      call.Store.ApplyUpdate(approval, call.UserId);
+    }
+    return 0;
+  });
+}
+
 std::string DashboardXml(TServiceCall& call) {
   return Start("qn:contractdashboard") + ">" + RootXml(call, "qn:mycontracts", "1") + RootXml(call, "qn:allcontracts", "0") +
-         AssignedXml(call) + "</qn:contractdashboard>";
+         AssignedXml(call) + HoldersXml(call, "qn:contractsavedsearches", SavedSearch) +
+         HoldersXml(call, "qn:contractfilters", Filter) + "</qn:contractdashboard>";
 }
 
 // Whether the folder lies under (or is) the ancestor.
@@ -676,6 +904,13 @@ TServiceAnswer RequestContractObject(TServiceCall& call) {
     return answer(xml + "</qn:contractsbyaccesslevel>");
   }
   if (name == UserSettings) return answer(UserSettingsXml(call, object));
+  if (name == Search) return answer(SearchAnswerXml(call, object));
+  if (name == SavedSearch || name == Filter) {
+    const std::string id = object.GetAttribute(name == SavedSearch ? "contractsavedsearchid" : "contractfilterid");
+    return answer(HolderXml(call, VisibleHolder(call, name, id), true));
+  }
+  if (name == "qn:contractsavedsearches") return answer(HoldersXml(call, "qn:contractsavedsearches", SavedSearch));
+  if (name == "qn:contractfilters") return answer(HoldersXml(call, "qn:contractfilters", Filter));
   return {};
 }
 
@@ -793,6 +1028,13 @@ TServiceAnswer UpdateContractObject(TServiceCall& call) {
     DropChangeMarkers(object);
     call.Store.SetMetaValue(key, object.Xml());
     answer = UserSettingsXml(call, object);
+  } else if (name == SavedSearch || name == Filter) {
+    call.Store.Transaction([&] { answer = StoreHolder(call, object); });
+  } else if (name == "qn:contractmanagementexecutemovefilters") {
+    call.Store.Transaction([&] {
+      ExecuteMoveFilters(call, object);
+      answer = Start("qn:contractmanagementexecutemovefilters") + "/>";
+    });
   } else if (name == "qn:updatecontractlistattendees") {
     call.Store.Transaction([&] {
       std::string items;
@@ -814,6 +1056,7 @@ TServiceAnswer UpdateContractObject(TServiceCall& call) {
 }  // namespace
 
 TServiceModule ContractsModule() {
+  RegisterSearchClasses();
   return {
       "contract management",
       {
@@ -834,6 +1077,8 @@ TServiceModule ContractsModule() {
           {Rule, "contractapprovalruleid"},
           {Approval, "contractapprovalid"},
           {Folder, "contractfolderid"},
+          {SavedSearch, "contractsavedsearchid"},
+          {Filter, "contractfilterid"},
           {"qn:contractdashboardsamples", ""},
       },
       {},
@@ -843,6 +1088,6 @@ TServiceModule ContractsModule() {
           {"updatedataobject", UpdateContractObject},
       },
       {Contract, ContractType, "qn:contractparty", "qn:contractpartyattendee", "qn:contractdocument", "qn:contracttrigger",
-       "qn:contracttriggertime", "qn:contracttriggerattendee", Rule, Folder},
+       "qn:contracttriggertime", "qn:contracttriggerattendee", Rule, Folder, SavedSearch, Filter},
   };
 }

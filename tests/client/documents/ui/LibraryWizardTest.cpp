@@ -30,6 +30,7 @@
 #include "platform/ui/UnitDrawGrid.h"
 #include "platform/ui/UnitListView.h"
 #include "platform/ui/UnitTreeView.h"
+#include "tests/client/core/CompanyPickerTestSupport.h"
 #include "tests/client/core/ConnectionTestSupport.h"
 #include "tests/platform/ui/UiTestSupport.h"
 #include "tools/localservice/LocalStore.h"
@@ -42,18 +43,7 @@ constexpr const char* Qn = "xmlns:qn=\"quarnel-node-2.2\"";
 constexpr const char* TesterXml =
     "<qn:user xmlns:qn=\"quarnel-node-2.2\" userid=\"42\" firstname=\"Tess\" lastname=\"Tester\"/>";
 
-class TFakePicker : public ICompanyPicker {
-public:
-  explicit TFakePicker(std::string users) : FUsers(std::move(users)) {}
-  bool SelectCompaniesOrUsers(int mode, std::string& text) override {
-    EXPECT_EQ(mode, cpmPickUsers);
-    text = FUsers;
-    return !text.empty();
-  }
-
-private:
-  std::string FUsers;
-};
+using TFakePicker = TFixedCompanyPicker;
 
 class LibraryWizard : public connection_test::TConnectionWorldOf<UiTest> {
 protected:

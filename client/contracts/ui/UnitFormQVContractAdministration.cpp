@@ -1,0 +1,150 @@
+#include "client/contracts/ui/UnitFormQVContractAdministration.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "client/contracts/ui/UnitFrameQVContractAdministrationApprovals.h"
+#include "client/core/UnitQVDataObjectRequests.h"
+#include "client/core/UnitQuarnelAccountServices.h"
+#include "client/core/UnitQuarnelQVPermissionsCache.h"
+#include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "client/core/UnitQuarnelServer.h"
+#include "platform/ui/UnitQuarnelApplication.h"
+#include "platform/ui/UnitQuarnelPrompt.h"
+
+namespace {
+
+TQuarnelServer& Server() {
+  if (!GQuarnelServer) throw EQuarnelError("No server session");
+  return *GQuarnelServer;
+}
+
+bool CachedPermission(int permission) { return GQVPermissionsCache && GQVPermissionsCache->HasPermission(permission, 0); }
+
+// A copy of the collection brought up to the service's state.
+template <class T>
+std::unique_ptr<T> WorkingCopy(T& source) {
+  std::unique_ptr<T> copy = T::CreateCopy(source);
+  RequestDataObject(Server(), *copy);
+  return copy;
+}
+
+}  // namespace
+
+TFormQVContractAdministration::TFormQVContractAdministration(QWidget* owner) : TQuarnelForm(owner) {
+  SetName("FormQVContractAdministration");
+  SetCaption("Contract Administration");
+  HasPermission = CachedPermission;
+  auto* layout = new QVBoxLayout(this);
+  PageControl = new QTabWidget(this);
+  PageControl->setObjectName("PageControl");
+  TabSheetApprovals = new QWidget(PageControl);
+  TabSheetApprovals->setObjectName("TabSheetApprovals");
+  auto* pageLayout = new QVBoxLayout(TabSheetApprovals);
+  pageLayout->setContentsMargins(0, 0, 0, 0);
+  FrameApprovals = new TFrameQVContractAdministrationApprovals(TabSheetApprovals);
+  pageLayout->addWidget(FrameApprovals);
+  layout->addWidget(PageControl, 1);
+
+  auto* buttons = new QHBoxLayout();
+  ButtonBack = new QPushButton("< Back", this);
+  ButtonBack->setObjectName("ButtonBack");
+  ButtonBack->setEnabled(false);
+  ButtonFinish = new QPushButton("Finish", this);
+  ButtonFinish->setObjectName("ButtonFinish");
+  ButtonFinish->setDefault(true);
+  ButtonCancel = new QPushButton("Cancel", this);
+  ButtonCancel->setObjectName("ButtonCancel");
+  ButtonHelp = new QPushButton("Help", this);
+  ButtonHelp->setObjectName("ButtonHelp");
+  buttons->addStretch(1);
+  for (QPushButton* button : {ButtonBack, ButtonFinish, ButtonCancel, ButtonHelp}) buttons->addWidget(button);
+  layout->addLayout(buttons);
+  connect(ButtonFinish, &QPushButton::clicked, this, [this] { SafeCall(this, [this] { ActionFinishExecute(); }); });
+  connect(ButtonCancel, &QPushButton::clicked, this, [this] { ActionCancelExecute(); });
+  // The Approvals page has no help topic of its own.
+  connect(ButtonHelp, &QPushButton::clicked, this, [] { ShowHelpTopic(ContractApprovalsHelpContext); });
+  connect(PageControl, &QTabWidget::currentChanged, this, [this] { SafeCall(this, [this] { PageControlChange(); }); });
+  resize(1000, 640);
+}
+
+TFormQVContractAdministration::~TFormQVContractAdministration() = default;
+
+void TFormQVContractAdministration::Open(TQVSchemaFieldDefinitions& definitions, TQVContractTypes& contractTypes,
+                                         TQVContractApprovalRules& rules) {
+  FCallerFieldDefinitions = &definitions;
+  FCallerContractTypes = &contractTypes;
+  FCallerApprovalRules = &rules;
+  FFieldDefinitions = WorkingCopy(definitions);
+  FContractTypes = WorkingCopy(contractTypes);
+  FApprovalRules = WorkingCopy(rules);
+  FApprovalsLoaded = false;
+  PageControl->blockSignals(true);
+  while (PageControl->count() > 0) PageControl->removeTab(0);
+  if (HasPermission(PermissionContractApprovalRules)) PageControl->addTab(TabSheetApprovals, "&Approvals");
+  PageControl->blockSignals(false);
+  TabSheetApprovals->setVisible(PageControl->count() > 0);
+  PageControlChange();
+}
+
+void TFormQVContractAdministration::Execute(TQVSchemaFieldDefinitions& definitions, TQVContractTypes& contractTypes,
+                                            TQVContractApprovalRules& rules) {
+  Open(definitions, contractTypes, rules);
+  ShowModal();
+}
+
+void TFormQVContractAdministration::PageControlChange() {
+  QWidget* active = PageControl->currentWidget();
+  if (!active) return;
+  if (active != TabSheetApprovals) throw EQuarnelError(SInvalidTabsheet);
+  if (FApprovalsLoaded) return;
+  FrameApprovals->Initialize(*FApprovalRules, FContractTypes.get(), FFieldDefinitions.get());
+  FApprovalsLoaded = true;
+}
+
+void TFormQVContractAdministration::Save() {
+  std::unique_ptr<TQVContractAdministration> administration = TQVContractAdministration::Create();
+  administration->GetFieldDefinitions().SetXML(FFieldDefinitions->GetXML());
+  administration->GetContractTypes().SetXML(FContractTypes->GetXML());
+  administration->GetApprovalRules().SetXML(FApprovalRules->GetXML());
+  UpdateDataObject(Server(), *administration);
+  FFieldDefinitions->SetXML(administration->GetFieldDefinitions().GetXML());
+  FContractTypes->SetXML(administration->GetContractTypes().GetXML());
+  FCallerFieldDefinitions->SetXML(FFieldDefinitions->GetXML());
+  FCallerContractTypes->SetXML(FContractTypes->GetXML());
+  // The rules as edited: the answer's rules are not read back.
+  FCallerApprovalRules->SetXML(FApprovalRules->GetXML());
+}
+
+void TFormQVContractAdministration::ActionFinishExecute() {
+  Save();
+  SetModalResult(mrOk);
+}
+
+void TFormQVContractAdministration::ActionCancelExecute() { SetModalResult(mrCancel); }
+
+void TFormQVContractAdministration::FormCloseQuery(bool& canClose) {
+  if (ModalResult() == mrOk || !FrameApprovals->Modified()) return;
+  switch (QuarnelPrompt().MessageDlg(TranslatedText(SPromptSaveChanges), TMsgDlgType::mtConfirmation, mbYesNoCancel)) {
+    case mrYes:
+      try {
+        Save();
+      } catch (const std::exception& error) {
+        canClose = false;
+        ShowMessage(error.what());
+        return;
+      }
+      SetModalResult(mrOk);
+      break;
+    case mrNo: break;
+    default: canClose = false; break;
+  }
+}
+
+void ExecuteContractAdministration(TQVSchemaFieldDefinitions& definitions, TQVContractTypes& contractTypes,
+                                   TQVContractApprovalRules& rules) {
+  TFormQVContractAdministration form;
+  form.Execute(definitions, contractTypes, rules);
+}

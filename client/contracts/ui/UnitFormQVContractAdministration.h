@@ -1,0 +1,74 @@
+#pragma once
+// "Contract Administration": working copies of the caller's contract field definitions, contract
+// types and approval rules, edited on their pages and sent back as one qn:contractadministration
+// update; after a save the caller's copies take the result. Of the pages, this build carries the
+// Approvals page; the field, type and clause library pages join with their windows.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "client/contracts/UnitQVContractApprovalRules.h"
+#include "client/contracts/UnitQVContractType.h"
+#include "client/schemas/UnitQVSchemaFieldDefinitions.h"
+#include "platform/ui/UnitQuarnelBrowserClasses.h"
+
+class QPushButton;
+class QTabWidget;
+class QWidget;
+class TFrameQVContractAdministrationApprovals;
+
+inline constexpr const char* SPromptSaveChanges = "_CPromptSaveChanges|Would you like to save your changes?";
+inline constexpr const char* SInvalidTabsheet = "Invalid tabsheet";
+// Change the approval rules.
+inline constexpr int PermissionContractApprovalRules = 311;
+
+class TFormQVContractAdministration : public TQuarnelForm {
+  Q_OBJECT
+
+public:
+  explicit TFormQVContractAdministration(QWidget* owner = nullptr);
+  ~TFormQVContractAdministration() override;
+
+  // Working copies as the service holds them now, the visible pages, then the window, modally.
+  void Execute(TQVSchemaFieldDefinitions& definitions, TQVContractTypes& contractTypes, TQVContractApprovalRules& rules);
+  // Prepares the window without showing it.
+  void Open(TQVSchemaFieldDefinitions& definitions, TQVContractTypes& contractTypes, TQVContractApprovalRules& rules);
+  // Sends the three working copies in one update and gives the caller's copies the result.
+  void Save();
+  void ActionFinishExecute();
+  void ActionCancelExecute();
+  // Fills the newly active page once.
+  void PageControlChange();
+
+  // Whether the signed-in user may see a page's work; by default the permission cache.
+  std::function<bool(int permission)> HasPermission;
+
+  QTabWidget* PageControl;
+  QWidget* TabSheetApprovals;
+  TFrameQVContractAdministrationApprovals* FrameApprovals;
+  QPushButton* ButtonFinish;
+  QPushButton* ButtonCancel;
+  QPushButton* ButtonHelp;
+  QPushButton* ButtonBack;
+
+  TQVSchemaFieldDefinitions& WorkingFieldDefinitions() { return *FFieldDefinitions; }
+  TQVContractTypes& WorkingContractTypes() { return *FContractTypes; }
+  TQVContractApprovalRules& WorkingApprovalRules() { return *FApprovalRules; }
+
+protected:
+  void FormCloseQuery(bool& canClose) override;
+
+private:
+  TQVSchemaFieldDefinitions* FCallerFieldDefinitions = nullptr;
+  TQVContractTypes* FCallerContractTypes = nullptr;
+  TQVContractApprovalRules* FCallerApprovalRules = nullptr;
+  std::unique_ptr<TQVSchemaFieldDefinitions> FFieldDefinitions;
+  std::unique_ptr<TQVContractTypes> FContractTypes;
+  std::unique_ptr<TQVContractApprovalRules> FApprovalRules;
+  bool FApprovalsLoaded = false;
+};
+
+// The window over the caller's collections.
+void ExecuteContractAdministration(TQVSchemaFieldDefinitions& definitions, TQVContractTypes& contractTypes,
+                                   TQVContractApprovalRules& rules);
