@@ -134,7 +134,9 @@ function(quarnel_add_fuzz name)
       list(APPEND seeds ${CMAKE_CURRENT_SOURCE_DIR}/${folder})
     endforeach()
     add_test(NAME ${name}_seeds COMMAND ${name} ${seeds})
-    set_tests_properties(${name}_seeds PROPERTIES LABELS fuzz ENVIRONMENT "${QUARNEL_TEST_ENVIRONMENT}")
+    # Undefined behaviour stops a replay, as it stops the fuzzer (-fno-sanitize-recover there).
+    set_tests_properties(${name}_seeds PROPERTIES LABELS fuzz
+      ENVIRONMENT "${QUARNEL_TEST_ENVIRONMENT};UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
 endfunction()

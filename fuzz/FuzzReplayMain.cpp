@@ -20,7 +20,9 @@ namespace {
 void RunOne(const std::string& bytes) {
   // A copy of its own, so that reading past the end shows under the sanitizers.
   std::vector<uint8_t> copy(bytes.begin(), bytes.end());
-  LLVMFuzzerTestOneInput(copy.data(), copy.size());
+  // libFuzzer never hands a null pointer, not even with an empty input; targets may rely on it.
+  static uint8_t empty = 0;
+  LLVMFuzzerTestOneInput(copy.empty() ? &empty : copy.data(), copy.size());
 }
 
 }  // namespace

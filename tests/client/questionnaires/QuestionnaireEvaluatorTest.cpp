@@ -289,7 +289,7 @@ TEST_F(EvaluatorModel, SaveSubmitAndStateRulesFollowTheModeAndTheDueDates) {
 TEST_F(EvaluatorModel, ResponseManagementCommandsFollowTheRightsAndTheLock) {
   struct TCase {
     const char* Name;
-    std::initializer_list<int> Own;  // the user's own record's survey permissions
+    std::vector<int> Own;  // the user's own record's survey permissions (an initializer list would dangle)
     bool Locked, ChildSubdomain;
     bool EditRespondent, EditEvaluator, StatusRespondent, StatusEvaluator, Lock, Unlock;
   };
