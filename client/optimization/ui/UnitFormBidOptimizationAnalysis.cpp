@@ -21,6 +21,7 @@
 #include "client/core/UnitQuarnelDataFiles.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "client/optimization/UnitBidOptimizationHandler.h"
+#include "client/optimization/ui/UnitFormBidOptimizationSolverOptions.h"
 #include "client/optimization/ui/UnitFormPivotGrid.h"
 #include "client/shell/UnitModuleCommands.h"
 #include "client/shell/UnitProcessXMLDisplay.h"
@@ -81,7 +82,10 @@ TFormBidOptimizationAnalysis::TFormBidOptimizationAnalysis(QWidget* owner, TBidO
   ActionPrintPreview = AddAction("ActionPrintPreview", "Print Preview", "Preview the current document",
                                  [this] { PrintPreviewBrowser(*WebBrowser); });
   ActionPrint = AddAction("ActionPrint", "Print", "Print the current document", [this] { PrintBrowser(*WebBrowser, true); });
-  ActionSolverOptions = AddUnavailable("ActionSolverOptions", "Solver &Options...");
+  ActionSolverOptions = AddAction("ActionSolverOptions", "Solver &Options...", "", [this, &a] {
+    auto form = CreateForm<TFormBidOptimizationSolverOptions>(this);
+    if (form->Execute(a.SolverOptionsXml(), a.EventXml)) a.SaveSolverOptions(form->GetOptionsXml());
+  });
   ActionUpdateBids = AddUnavailable("ActionUpdateBids", "Re-Import &Bids");
   ActionUpdateData = AddAction("ActionUpdateData", "&Reset Data and Scenarios",
                                "Re-import the analysis data from the project, in case the project's data has changed",

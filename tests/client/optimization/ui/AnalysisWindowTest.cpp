@@ -105,7 +105,7 @@ TEST_F(AnalysisWindow, TheTreeAndTheCommandsFollowTheSelection) {
 
   // Commands whose dialogs are not in this version stay disabled and say so.
   for (const char* name : {"ActionBidOptimizationSetup", "ActionEditProperties", "ActionNewAllocationConstraint",
-                           "ActionSolverOptions", "ActionUpdateBids"}) {
+                           "ActionUpdateBids"}) {
     TAction* action = form->ActionList->FindAction(name, true);
     ASSERT_TRUE(action) << name;
     EXPECT_FALSE(action->Enabled()) << name;
