@@ -229,6 +229,7 @@ public:
   // ---- Command states ----
   TOptimizationActionStates ActionStates() const;
   bool Permitted(TPermissionPair pair) const;
+  const TBidOptimizationAnalysisServices& Services() const { return FServices; }
 
   // ---- Scenario commands ----
   // A new scenario with default settings, without the dialog.
