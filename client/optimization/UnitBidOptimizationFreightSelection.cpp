@@ -25,11 +25,6 @@ void EnsureSelection(const TXMLNode& node) {
   EnsureSelectionNamespace(node, "qn", "xmlns:qn='quarnel-node-2.2'");
 }
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
 // Halves to even, as the dialog's rates are rounded to four decimals.
 Extended RoundTo4(Extended value) {
   const int mode = std::fegetround();
@@ -84,7 +79,7 @@ void TBidOptimizationFreightSelection::Load(const std::string& overridesXml, con
   std::vector<std::pair<std::string, TXMLNode>> keyed;
   std::set<std::string> keys;
   for (const TXMLNode& attendee : FServices.Carriers(FEvent)) {
-    const std::string key = Lower(Format("%s,%s,%s,%s", {attendee.GetAttribute("companyname"), attendee.GetAttribute("lastname"),
+    const std::string key = AnsiLowerCase(Format("%s,%s,%s,%s", {attendee.GetAttribute("companyname"), attendee.GetAttribute("lastname"),
                                                          attendee.GetAttribute("firstname"),
                                                          attendee.GetAttribute("eventattendeeid")}));
     if (keys.insert(key).second) keyed.emplace_back(key, attendee);

@@ -44,11 +44,6 @@ void EnsureSelection(const TXMLNode& node) {
   EnsureSelectionNamespace(node, "qn", "xmlns:qn='quarnel-node-2.2'");
 }
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
 std::string IdName(const TXMLNode& element) { return GetAttribute(element, "id") + ". " + GetAttribute(element, "name"); }
 
 }  // namespace
@@ -246,7 +241,7 @@ void TBidOptimizationScenarioProperties::Arrange(bool byGroup) {
 }
 
 bool TBidOptimizationScenarioProperties::Prune(TScenarioTreeNode* node, const std::string& text) {
-  if (Lower(node->Caption).find(text) != std::string::npos) return true;
+  if (AnsiLowerCase(node->Caption).find(text) != std::string::npos) return true;
   auto& children = node->Children;
   children.erase(std::remove_if(children.begin(), children.end(), [&](auto& child) { return !Prune(child.get(), text); }),
                  children.end());
@@ -256,7 +251,7 @@ bool TBidOptimizationScenarioProperties::Prune(TScenarioTreeNode* node, const st
 void TBidOptimizationScenarioProperties::ApplyFilter(const std::string& text) {
   SaveExclusions();
   BuildItemsTree();
-  const std::string lower = Lower(text);
+  const std::string lower = AnsiLowerCase(text);
   if (lower.empty()) return;
   auto& children = FItemsRoot->Children;
   children.erase(std::remove_if(children.begin(), children.end(), [&](auto& child) { return !Prune(child.get(), lower); }),
@@ -327,7 +322,7 @@ void TBidOptimizationScenarioProperties::SetFreightOverrides(const std::string& 
 // ---- Pages ----------------------------------------------------------------------------------------
 
 void TBidOptimizationScenarioProperties::ValidatePage(int page) {
-  if (page == 0 && Trim(Name).empty()) throw EQuarnelError(Text(SErrorNoName));
+  if (page == 0 && Trim(Name).empty()) throw EQuarnelError(Text(SErrorNoScenarioName));
   if (page != 1) return;
   SaveExclusions();
   for (const TXMLNode& entry : FModel.SelectNodes("op:itemgroups/op:itemgroup/op:itemgroupitem"))

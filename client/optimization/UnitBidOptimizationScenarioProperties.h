@@ -13,7 +13,7 @@
 
 inline constexpr const char* BidOptimizationScenarioPropertiesNamespace = "TFormBidOptimizationScenarioProperties";
 inline constexpr const char* WizardStyleSheet = "wizard.xsl";
-inline constexpr const char* SErrorNoName = "_CErrorNoName|Please specify a name for the scenario before continuing.";
+inline constexpr const char* SErrorNoScenarioName = "_CErrorNoName|Please specify a name for the scenario before continuing.";
 inline constexpr const char* SErrorNoIncludedItems =
     "_CErrorNoIncludedItems|A scenario must have at least one included item.  Please check at least one item and try again.";
 inline constexpr const char* SPromptDeleteWizardConstraint = "_CPromptDeleteConstraint|Are you sure you want to delete the constraint \"%s\"?";

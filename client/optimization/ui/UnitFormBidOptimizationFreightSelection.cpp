@@ -15,6 +15,7 @@
 
 #include "client/core/UnitQuarnelAccountServices.h"
 #include "client/optimization/ui/UnitOptimizationDialogParts.h"
+#include "client/projects/ui/UnitFinishButtonRow.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
@@ -89,21 +90,7 @@ TFormBidOptimizationFreightSelection::TFormBidOptimizationFreightSelection(QWidg
 
   // The button row goes below the grid, which is made after the actions.
   auto* bottom = new QVBoxLayout();
-  const TWizardButtonRow buttons = CreateWizardButtonRow(
-      this, bottom, BidOptimizationFreightSelectionHelpContext,
-      {[] {}, [this] { ActionBack->SetEnabled(false); }, [this] { ActionFinishExecute(); },
-       [this] { ActionFinish->SetEnabled(FModel.Modified); }, [] { ShowFormHelp(BidOptimizationFreightSelectionHelpContext); }});
-  ActionList = buttons.ActionList;
-  ActionBack = buttons.ActionBack;
-  ActionFinish = buttons.ActionNext;
-  ActionFinish->setObjectName("ActionFinish");
-  ActionFinish->SetCaption("Finish");
-  ActionHelp = buttons.ActionHelp;
-  ButtonBack = buttons.ButtonBack;
-  ButtonFinish = buttons.ButtonNext;
-  ButtonFinish->setObjectName("ButtonFinish");
-  ButtonCancel = buttons.ButtonCancel;
-  ButtonHelp = buttons.ButtonHelp;
+  CreateFinishButtonRow(*this, bottom, BidOptimizationFreightSelectionHelpContext);
   ActionBack->SetEnabled(false);
   ActionUseBracket = ActionList->AddAction("ActionUseBracket", "&Use Bracket", [this](TAction*) {
     FModel.UseBracket(FRow, FColumn);
@@ -281,6 +268,10 @@ void TFormBidOptimizationFreightSelection::UpdateActions() {
 void TFormBidOptimizationFreightSelection::ShowError(const std::string& text) {
   QuarnelPrompt().MessageDlg(text, TMsgDlgType::mtError, TMsgDlgButtons{TMsgDlgBtn::mbOK});
 }
+
+void TFormBidOptimizationFreightSelection::ActionFinishUpdate() { ActionFinish->SetEnabled(FModel.Modified); }
+
+void TFormBidOptimizationFreightSelection::ActionHelpExecute() { ShowFormHelp(BidOptimizationFreightSelectionHelpContext); }
 
 void TFormBidOptimizationFreightSelection::ActionFinishExecute() {
   std::string error;

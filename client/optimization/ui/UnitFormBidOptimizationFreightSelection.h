@@ -38,6 +38,9 @@ public:
   // Shows the carrier as the box would; false when the current cell holds no number.
   bool ChooseCarrier(int index);
   void UpdateActions();
+  void ActionFinishExecute();
+  void ActionFinishUpdate();
+  void ActionHelpExecute();
 
   TComboBox* ComboBoxBidder;
   QToolBar* ToolBar;
@@ -57,7 +60,6 @@ private:
   void FillGrid();
   void RefreshRow(int row);
   void ShowError(const std::string& text);
-  void ActionFinishExecute();
 
   TBidOptimizationFreightSelection FModel;
   int FRow = 1;

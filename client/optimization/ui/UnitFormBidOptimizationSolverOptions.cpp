@@ -7,6 +7,7 @@
 
 #include "client/core/UnitQuarnelAccountServices.h"
 #include "client/optimization/ui/UnitOptimizationDialogParts.h"
+#include "client/projects/ui/UnitFinishButtonRow.h"
 #include "platform/ui/FloatSpinEdit.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
@@ -45,21 +46,7 @@ TFormBidOptimizationSolverOptions::TFormBidOptimizationSolverOptions(QWidget* ow
   row("LabelProbing", "&Probing:", ComboBoxProbing);
   row("LabelAggressiveCuts", "Solution &Cuts:", ComboBoxAggressiveCuts);
   layout->addWidget(group, 1);
-  const TWizardButtonRow buttons = CreateWizardButtonRow(
-      this, layout, BidOptimizationSolverOptionsHelpContext,
-      {[] {}, [this] { ActionBack->SetEnabled(false); }, [this] { ActionFinishExecute(); },
-       [this] { ActionFinishUpdate(); }, [this] { ActionHelpExecute(); }});
-  ActionList = buttons.ActionList;
-  ActionBack = buttons.ActionBack;
-  ActionFinish = buttons.ActionNext;
-  ActionFinish->setObjectName("ActionFinish");
-  ActionFinish->SetCaption("Finish");
-  ActionHelp = buttons.ActionHelp;
-  ButtonBack = buttons.ButtonBack;
-  ButtonFinish = buttons.ButtonNext;
-  ButtonFinish->setObjectName("ButtonFinish");
-  ButtonCancel = buttons.ButtonCancel;
-  ButtonHelp = buttons.ButtonHelp;
+  CreateFinishButtonRow(*this, layout, BidOptimizationSolverOptionsHelpContext);
   ActionBack->SetEnabled(false);
 
   const auto changed = [this] {
