@@ -145,6 +145,15 @@ TEST_F(OptimizationRoad, ANewScenarioIsSolvedSavedAndFoundInTheNextSession) {
         EXPECT_EQ(south->text(0).toStdString(), "2. Plant South");
         south->child(2)->setCheckState(0, Qt::Unchecked);
         EXPECT_EQ(south->checkState(0), Qt::PartiallyChecked);
+        // The summary page of the selected node beside the tree.
+        wizard.TreeViewItems->setCurrentItem(south);
+        wizard.show();
+        EXPECT_TRUE(wizard.WebBrowserItems->WaitForDocument(20000));
+        ProcessUntil([&] { return wizard.WebBrowserItems->GetBodyText().find("individual items") != std::string::npos; });
+        EXPECT_NE(wizard.WebBrowserItems->GetBodyText().find("3 of 4 individual items"), std::string::npos)
+            << wizard.WebBrowserItems->GetBodyText().substr(0, 300);
+        const auto drawn = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+        ProcessUntil([&] { return std::chrono::steady_clock::now() > drawn; });
         Snap(wizard, "scenario-wizard-items.png");
         wizard.ActionNextExecute();
         EXPECT_FALSE(wizard.ActionList->FindAction("ActionNewAllocationConstraint", true)->Enabled())
