@@ -902,6 +902,46 @@ void TBidOptimizationAnalysis::NewScenario() {
   Select(node);
 }
 
+bool TBidOptimizationAnalysis::EditScenario(TOptimizationNode* node) {
+  if (!ScenarioEditor) return false;
+  TOptimizationNode* group = nullptr;
+  std::string text;
+  if (node) {
+    if (node->Element.GetAttribute("received") == "false") FetchNode(node, true);
+    text = node->Element.Xml();
+    group = node->Parent;
+  } else {
+    group = FindTargetGroup(TXMLNode());
+  }
+  PrepareFreightSelection(node);
+  std::string result;
+  if (!ScenarioEditor(text, EventXml, result)) return false;
+  TXMLNode element = LoadXML(result);
+  EnsureOptimizationSelection(element);
+  if (node) {
+    element = ReplaceNode(node->Element, element);
+    EnsureOptimizationSelection(element);
+    node->Element = element;
+    element.SetAttribute("treenodeid", NewGuidString());
+    SaveScenarioNode(node, false);
+    PopulateNode(node, false);
+    UpdateActions();
+    return true;
+  }
+  element.SetAttribute("received", "true");
+  element.SetAttribute("publishtypeid", "0");
+  const TXMLNode scenarios = SelectOrCreateNode(ScenarioListXml, "qn:scenarios", QnNamespaceURI);
+  element = AppendNodeCopy(element, scenarios, true);
+  EnsureOptimizationSelection(element);
+  TOptimizationNode* added = AddNode(group, okScenario, element);
+  SaveScenarioNode(added, true);
+  group->Expanded = true;
+  added->Expanded = true;
+  TreeChanged();
+  Select(added);
+  return true;
+}
+
 void TBidOptimizationAnalysis::DeleteScenario(TOptimizationNode* node) {
   const TXMLNode copy = ShallowCopy(node->Element);
   if (StrToIntDef(copy.GetAttribute("boscenarioid"), -2) == BaselineScenarioId) BaselineScenarioId = -1;

@@ -229,9 +229,16 @@ public:
   // ---- Command states ----
   TOptimizationActionStates ActionStates() const;
   bool Permitted(TPermissionPair pair) const;
+  const TBidOptimizationAnalysisServices& Services() const { return FServices; }
 
   // ---- Scenario commands ----
+  // A new scenario with default settings, without the dialog.
   void NewScenario();
+  // The scenario dialog: the scenario's XML (empty for a new one) and the model in, true with
+  // the edited scenario's XML on OK. Set by the window.
+  std::function<bool(const std::string& scenarioXml, const TXMLNode& model, std::string& result)> ScenarioEditor;
+  // New (nullptr) or the scenario of the node, through ScenarioEditor; false when cancelled.
+  bool EditScenario(TOptimizationNode* node);
   void DeleteSelected();
   void CopySelected();
   void CutSelected();
@@ -256,6 +263,10 @@ public:
   std::vector<std::pair<std::string, std::string>> ProgressTexts() const;
 
   // ---- Model commands ----
+  // The model's op:solveroptions as XML text (empty when it has none).
+  std::string SolverOptionsXml() const;
+  // Sends the dialog's options as an update; the answer takes the place of the model's options.
+  void SaveSolverOptions(const std::string& optionsXml);
   // Rebuilds the optimisation data from the project (every scenario goes), after the checks and
   // the warning; false when refused or cancelled.
   bool ResetDataAndScenarios();

@@ -56,6 +56,27 @@ TXMLNode CleanCopy(const TXMLNode& element) {
 
 }  // namespace
 
+std::string TBidOptimizationAnalysis::SolverOptionsXml() const {
+  const TXMLNode options = SelectNode(EventXml, op::SolverOptions);
+  return options ? options.Xml() : std::string();
+}
+
+void TBidOptimizationAnalysis::SaveSolverOptions(const std::string& optionsXml) {
+  TXMLNode answer = FServices.Update(optionsXml);
+  // The stored element may come inside the update's answer.
+  if (answer && answer.NodeName() == "qn:update") {
+    TXMLNode child = answer.FirstChild();
+    while (child && child.NodeType() != NODE_ELEMENT) child = child.NextSibling();
+    answer = child;
+  }
+  if (!answer || answer.NodeType() != NODE_ELEMENT)
+    throw EQuarnelError(TranslateGlobal("_CErrorInvalidXML|The server returned an invalid data response.  Please try again."));
+  if (const TXMLNode old = SelectNode(EventXml, op::SolverOptions))
+    ReplaceNode(old, answer);
+  else
+    AppendNodeCopy(answer, EventXml, true);
+}
+
 bool TBidOptimizationAnalysis::ResetDataAndScenarios() {
   if (!FServices.SubdomainPermission(PermEditOthers.Subdomain) &&
       SelectNode(ScenarioListXml, "qn:scenarios/qn:scenario[(@eventattendeeid) and (@eventattendeeid != " +

@@ -29,6 +29,10 @@
 //   TBidOptimizationAnalysis::             the program's report library   the default (empty)
 //     ReportLibraryFileName                (custom reports of scenarios)
 //   SetWorkflowActivityTimesBrowserFactory the embedded browser           the default (none set)
+//   TBidOptimizationAnalysis::             TFormBidOptimizationScenario-  TFormBidOptimizationAnalysis
+//     ScenarioEditor                       Properties
+//   TScenarioPropertiesServices,           the session, UserHasPermission the defaults
+//     TFreightSelectionServices
 //   SetHtmlToPlainText                     the documents module           TTarvixBrowserStartup
 //   RegisterHtmlNodeClass                  the Word conversion's nodes    TTarvixBrowserStartup
 //   SetWordDocumentExporter                SaveXhtmlAsDocx                TTarvixBrowserStartup
@@ -196,6 +200,9 @@
 #include "tests/app/AppTestSupport.h"
 #include "tools/localservice/LocalService.h"
 #include "client/optimization/UnitBidOptimizationAnalysis.h"
+#include "client/optimization/UnitBidOptimizationFreightSelection.h"
+#include "client/optimization/UnitBidOptimizationScenarioProperties.h"
+#include "client/optimization/ui/UnitFormBidOptimizationAnalysis.h"
 #include "client/optimization/UnitBidOptimizationScenarioQueue.h"
 #include "client/projects/UnitAwardManagement.h"
 #include "client/admin/ui/UnitAdminModuleCommands.h"
@@ -283,6 +290,11 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   EXPECT_TRUE(HasCustomReportsUI());
   // The analysis window's custom reports load the program's own report library.
   EXPECT_TRUE(TBidOptimizationAnalysis().ReportLibraryFileName.empty());
+  // The analysis window opens the scenario wizard; the wizard and its freight dialog ask the
+  // session and the permissions.
+  EXPECT_TRUE(static_cast<bool>(TFormBidOptimizationAnalysis().Analysis().ScenarioEditor));
+  EXPECT_TRUE(DefaultScenarioPropertiesServices().UserId && DefaultScenarioPropertiesServices().AttendeePermission);
+  EXPECT_TRUE(DefaultFreightSelectionServices().Carriers && DefaultFreightSelectionServices().AttendeePermission);
   // The e-mail composer (ShowSendEmailForm, TFormSendEmail.Execute, EditEmailDocument) and the
   // prompt its model asks through.
   EXPECT_TRUE(HasEmailEntryPoints());

@@ -25,6 +25,14 @@
 #include "client/core/UnitQuarnelUserLocks.h"
 #include "client/optimization/UnitBidOptimizationAnalysis.h"
 #include "client/optimization/ui/UnitFormBidOptimizationAnalysis.h"
+#include "client/optimization/ui/UnitFormBidOptimizationFreightSelection.h"
+#include "client/optimization/ui/UnitFormBidOptimizationScenarioProperties.h"
+#include "client/core/UnitQuarnelBrowserMathUtilities.h"
+#include "platform/ui/UnitControls.h"
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTableWidget>
 #include "client/optimization/ui/UnitFormPivotGrid.h"
 #include "client/optimization/ui/UnitFramePivotGrid.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
@@ -58,6 +66,13 @@ TOptimizationNode* FindScenario(TOptimizationNode* node, const std::string& id) 
   for (auto& child : node->Children)
     if (TOptimizationNode* found = FindScenario(child.get(), id)) return found;
   return nullptr;
+}
+
+void Snap(QWidget& window, const std::string& name) {
+  window.show();
+  QCoreApplication::processEvents();
+  std::filesystem::create_directories("/tmp/optdlg-shots");
+  window.grab().save(QString::fromStdString("/tmp/optdlg-shots/" + name));
 }
 
 class OptimizationRoad : public road_test::TSuiteServiceRoad {
@@ -110,12 +125,88 @@ TEST_F(OptimizationRoad, ANewScenarioIsSolvedSavedAndFoundInTheNextSession) {
 
       form.SelectNode(a.FindNodeOfKind(okMyScenarios));
       ASSERT_TRUE(form.ActionNewScenario->Enabled());
+      // The wizard: a name, one entry left out, freight left out with a bracket forced for the
+      // carrier, then Finish.
+      Prompt.ExpectModal("TFormBidOptimizationScenarioProperties", [&](IModalForm& wizardModal) -> TModalResult {
+        auto& wizard = dynamic_cast<TFormBidOptimizationScenarioProperties&>(wizardModal);
+        EXPECT_EQ(wizard.Caption(), "Scenario Properties");
+        EXPECT_EQ(wizard.ButtonNext->text().toStdString(), "Next >");
+        wizard.resize(1100, 700);
+        Snap(wizard, "scenario-wizard-name.png");
+        EXPECT_THROW(wizard.ActionNextExecute(), EQuarnelError) << "a scenario needs a name";
+        wizard.EditName->setText("Road scenario");
+        emit wizard.EditName->textEdited("Road scenario");
+        wizard.MemoDescription->setPlainText("Made on the road");
+        wizard.ActionNextExecute();
+        EXPECT_EQ(wizard.PageIndex(), 1);
+        QTreeWidgetItem* groups = wizard.TreeViewItems->topLevelItem(0);
+        EXPECT_EQ(groups->text(0).toStdString(), "All Item Groups");
+        QTreeWidgetItem* south = groups->child(1);
+        EXPECT_EQ(south->text(0).toStdString(), "2. Plant South");
+        south->child(2)->setCheckState(0, Qt::Unchecked);
+        EXPECT_EQ(south->checkState(0), Qt::PartiallyChecked);
+        // The summary page of the selected node beside the tree.
+        wizard.TreeViewItems->setCurrentItem(south);
+        wizard.show();
+        EXPECT_TRUE(wizard.WebBrowserItems->WaitForDocument(20000));
+        ProcessUntil([&] { return wizard.WebBrowserItems->GetBodyText().find("individual items") != std::string::npos; });
+        EXPECT_NE(wizard.WebBrowserItems->GetBodyText().find("3 of 4 individual items"), std::string::npos)
+            << wizard.WebBrowserItems->GetBodyText().substr(0, 300);
+        const auto drawn = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+        ProcessUntil([&] { return std::chrono::steady_clock::now() > drawn; });
+        Snap(wizard, "scenario-wizard-items.png");
+        wizard.ActionNextExecute();
+        EXPECT_FALSE(wizard.ActionList->FindAction("ActionNewAllocationConstraint", true)->Enabled())
+            << "the constraint editors come later";
+        Snap(wizard, "scenario-wizard-constraints.png");
+        wizard.ActionNextExecute();
+        wizard.ActionNextExecute();
+        EXPECT_EQ(wizard.PageIndex(), 4) << "the steel tender is a freight model";
+        EXPECT_EQ(wizard.ButtonNext->text().toStdString(), "Finish");
+        EXPECT_TRUE(wizard.RadioButtonFreightConservativeEstimation->isChecked());
+        Snap(wizard, "scenario-wizard-freight.png");
+        EXPECT_TRUE(wizard.ActionNext->Enabled()) << "the name was changed";
+        // The sample's only carrier bids no goods: with freight no bidder could ship, so this
+        // scenario leaves freight out; its overrides are kept for later.
+        wizard.RadioButtonFreightExclude->setChecked(true);
+        Prompt.ExpectModal("TFormBidOptimizationFreightSelection", [&](IModalForm& freightModal) -> TModalResult {
+          auto& freight = dynamic_cast<TFormBidOptimizationFreightSelection&>(freightModal);
+          EXPECT_EQ(freight.Caption(), "Freight Selection");
+          EXPECT_FALSE(freight.ActionFinish->Enabled());
+          // The carrier of the sample's freight bid.
+          int harbor = -1;
+          for (size_t i = 0; i < freight.Model().Carriers().size(); ++i)
+            if (freight.Model().Carriers()[i].Caption.rfind("Harbor Box Co.", 0) == 0) harbor = static_cast<int>(i);
+          if (harbor < 0) {
+            ADD_FAILURE() << "the carrier is not listed";
+            return mrCancel;
+          }
+          EXPECT_FALSE(freight.Model().Carriers()[harbor].QualifiedBidder) << "drawn grey";
+          freight.ComboBoxBidder->SetItemIndex(harbor);
+          EXPECT_TRUE(freight.ChooseCarrier(harbor));
+          EXPECT_EQ(freight.Grid->item(1, 0)->text().toStdString(), "1. Plant North");
+          EXPECT_EQ(freight.Grid->item(1, 2)->text().toStdString(), "€38.00");
+          freight.resize(900, 500);
+          Snap(freight, "freight-selection.png");
+          // Plant North: the bracket from 0 units in place of the chosen one.
+          EXPECT_TRUE(freight.SelectCell(1, 1));
+          EXPECT_TRUE(freight.ActionUseBracket->Enabled());
+          freight.ActionUseBracket->Execute();
+          EXPECT_TRUE(freight.ActionFinish->Enabled());
+          freight.ActionFinish->Execute();
+          return mrNone;
+        });
+        wizard.ButtonAdvancedFreight->click();
+        EXPECT_TRUE(wizard.ActionNext->Enabled()) << "changed in the dialog";
+        wizard.ActionNextExecute();
+        return mrNone;
+      });
       form.ActionNewScenario->Execute();
       TOptimizationNode* node = a.Selected();
       ASSERT_TRUE(node && node->Kind == okScenario);
       id = node->Element.GetAttribute("boscenarioid");
       EXPECT_EQ(id.find_first_not_of("0123456789"), std::string::npos) << "numbered by the service";
-      EXPECT_EQ(form.ItemOf(node)->text(0).toStdString(), "New Scenario");
+      EXPECT_EQ(form.ItemOf(node)->text(0).toStdString(), "Road scenario");
       ASSERT_TRUE(form.ActionRunScenario->Enabled());
       form.ActionRunScenario->Execute();
       EXPECT_FALSE(form.ActionRunScenario->Enabled()) << "queued or running";
@@ -125,7 +216,9 @@ TEST_F(OptimizationRoad, ANewScenarioIsSolvedSavedAndFoundInTheNextSession) {
       ASSERT_TRUE(node);
       EXPECT_EQ(node->Kind, okScenario);
       ASSERT_TRUE(node->Element.SelectSingleNode("op:solution"));
-      EXPECT_EQ(node->Element.SelectSingleNode("op:solution").GetAttribute("objectivevalue"), "3505243.2");
+      // Without entry 505 (800 bars at 688.20).
+      EXPECT_NEAR(XmlStrToFloatDef(node->Element.SelectSingleNode("op:solution").GetAttribute("objectivevalue"), 0),
+                  3505243.2 - 800 * 688.2, 1e-4);
 
       // The award report: the page of the award, with the cost in the project's currency.
       TOptimizationNode* award = nullptr;
@@ -136,8 +229,8 @@ TEST_F(OptimizationRoad, ANewScenarioIsSolvedSavedAndFoundInTheNextSession) {
       ASSERT_TRUE(form.WebBrowser->WaitForDocument(20000));
       ProcessUntil([&] { return form.WebBrowser->GetBodyText().find("Total") != std::string::npos; });
       const std::string text = form.WebBrowser->GetBodyText();
-      EXPECT_NE(text.find("Award Report: New Scenario"), std::string::npos) << text.substr(0, 300);
-      EXPECT_NE(text.find("3,505,243.20"), std::string::npos);
+      EXPECT_NE(text.find("Award Report: Road scenario"), std::string::npos) << text.substr(0, 300);
+      EXPECT_NE(text.find("2,954,683.20"), std::string::npos);
       EXPECT_NE(text.find("Lakeside Films"), std::string::npos);
       form.setWindowState(Qt::WindowNoState);
       form.resize(1400, 900);
@@ -157,7 +250,14 @@ TEST_F(OptimizationRoad, ANewScenarioIsSolvedSavedAndFoundInTheNextSession) {
   const TXMLNode stored = Stored(id);
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored.SelectSingleNode("op:solution").GetAttribute("status"), "1");
-  EXPECT_EQ(stored.SelectNodes("op:solution/op:award").Length(), 22);
+  EXPECT_EQ(stored.SelectNodes("op:solution/op:award").Length(), 21);
+  EXPECT_EQ(stored.GetAttribute("description"), "Made on the road");
+  EXPECT_TRUE(stored.SelectSingleNode("op:scenario/op:excludeitems/op:excludeitem[@boitemgroupitemid = '505']"));
+  const TXMLNode override_ = stored.SelectSingleNode("op:scenario/op:freightoverrides/op:freightoverride");
+  ASSERT_TRUE(override_);
+  EXPECT_EQ(override_.GetAttribute("eventattendeeid"), "505");
+  EXPECT_EQ(override_.GetAttribute("boitemgroupid"), "401");
+  EXPECT_EQ(override_.GetAttribute("bofreightsheetbracketid"), "711");
 
   // The next session: the scenario is listed under My Scenarios and keeps its award.
   Close();
@@ -172,6 +272,17 @@ TEST_F(OptimizationRoad, ANewScenarioIsSolvedSavedAndFoundInTheNextSession) {
       form.ItemOf(node)->setExpanded(true);
       node = FindScenario(a.Root(), id);
       ASSERT_TRUE(node->Element.SelectSingleNode("op:solution/op:award")) << "loaded with its award";
+      // "Edit..." shows the saved settings again.
+      form.SelectNode(node);
+      ASSERT_TRUE(form.ActionEditProperties->Enabled());
+      Prompt.ExpectModal("TFormBidOptimizationScenarioProperties", [&](IModalForm& wizardModal) -> TModalResult {
+        auto& wizard = dynamic_cast<TFormBidOptimizationScenarioProperties&>(wizardModal);
+        EXPECT_EQ(wizard.EditName->text().toStdString(), "Road scenario");
+        EXPECT_EQ(wizard.MemoDescription->toPlainText().toStdString(), "Made on the road");
+        EXPECT_EQ(wizard.TreeViewItems->topLevelItem(0)->child(1)->child(2)->checkState(0), Qt::Unchecked);
+        return mrCancel;
+      });
+      form.ActionEditProperties->Execute();
     }();
     form.ActionClose->Execute();
     return mrNone;

@@ -21,6 +21,8 @@
 #include "client/core/UnitQuarnelDataFiles.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "client/optimization/UnitBidOptimizationHandler.h"
+#include "client/optimization/ui/UnitFormBidOptimizationScenarioProperties.h"
+#include "client/optimization/ui/UnitFormBidOptimizationSolverOptions.h"
 #include "client/optimization/ui/UnitFormPivotGrid.h"
 #include "client/shell/UnitModuleCommands.h"
 #include "client/shell/UnitProcessXMLDisplay.h"
@@ -81,7 +83,10 @@ TFormBidOptimizationAnalysis::TFormBidOptimizationAnalysis(QWidget* owner, TBidO
   ActionPrintPreview = AddAction("ActionPrintPreview", "Print Preview", "Preview the current document",
                                  [this] { PrintPreviewBrowser(*WebBrowser); });
   ActionPrint = AddAction("ActionPrint", "Print", "Print the current document", [this] { PrintBrowser(*WebBrowser, true); });
-  ActionSolverOptions = AddUnavailable("ActionSolverOptions", "Solver &Options...");
+  ActionSolverOptions = AddAction("ActionSolverOptions", "Solver &Options...", "", [this, &a] {
+    auto form = CreateForm<TFormBidOptimizationSolverOptions>(this);
+    if (form->Execute(a.SolverOptionsXml(), a.EventXml)) a.SaveSolverOptions(form->GetOptionsXml());
+  });
   ActionUpdateBids = AddUnavailable("ActionUpdateBids", "Re-Import &Bids");
   ActionUpdateData = AddAction("ActionUpdateData", "&Reset Data and Scenarios",
                                "Re-import the analysis data from the project, in case the project's data has changed",
@@ -91,9 +96,12 @@ TFormBidOptimizationAnalysis::TFormBidOptimizationAnalysis(QWidget* owner, TBidO
   ActionBidOptimizationSetup = AddUnavailable("ActionBidOptimizationSetup", "Setup...");
   ActionCustomFields = AddUnavailable("ActionCustomFields", "Custom Fields...");
   ActionBidManagement = AddUnavailable("ActionBidManagement", "Bids...");
-  // Until the scenario dialog is part of this version a new scenario starts with defaults.
-  ActionNewScenario = AddAction("ActionNewScenario", "New Scenario...", "", [&a] { a.NewScenario(); });
-  ActionEditProperties = AddUnavailable("ActionEditProperties", "Edit...");
+  ActionNewScenario = AddAction("ActionNewScenario", "New Scenario...", "", [&a] { a.EditScenario(nullptr); });
+  // Scenarios open the scenario wizard; the editors of attributes, adjustments and constraints
+  // are not part of this version.
+  ActionEditProperties = AddAction("ActionEditProperties", "Edit...", "", [&a] {
+    if (a.Selected() && IsScenarioKind(a.Selected()->Kind)) a.EditScenario(a.Selected());
+  });
   ActionEditProperties->SetShortCut("Alt+Return");
   ActionNewAttribute = AddUnavailable("ActionNewAttribute", "New Attribute...");
   ActionNewAdjustment = AddUnavailable("ActionNewAdjustment", "New Adjustment...");
@@ -255,6 +263,15 @@ TFormBidOptimizationAnalysis::TFormBidOptimizationAnalysis(QWidget* owner, TBidO
   a.OnShowProgress = [this] { ShowProgress(); };
   a.OnError = [](const std::string& text) {
     QuarnelPrompt().MessageDlg(text, TMsgDlgType::mtError, TMsgDlgButtons{TMsgDlgBtn::mbOK});
+  };
+  a.ScenarioEditor = [this, &a](const std::string& scenarioXml, const TXMLNode& model, std::string& result) {
+    TScenarioPropertiesServices services;
+    services.UserId = a.Services().UserId;
+    services.AttendeePermission = a.Services().AttendeePermission;
+    auto dialog = CreateForm<TFormBidOptimizationScenarioProperties>(this, services, BrowserFactory());
+    if (!dialog->Execute(scenarioXml, model)) return false;
+    result = dialog->GetScenarioXml();
+    return true;
   };
   a.RunAction = [this](const std::string& name) {
     TAction* action = ActionList->FindAction(name, true);
@@ -530,6 +547,10 @@ void TFormBidOptimizationAnalysis::WebBrowserDownloadComplete() {
 void TFormBidOptimizationAnalysis::UpdateActions() {
   const TOptimizationActionStates s = FAnalysis->ActionStates();
   ActionNewScenario->SetEnabled(s.NewScenario);
+  const TOptimizationNode* selectedNode = FAnalysis->Selected();
+  const bool scenarioSelected = selectedNode && IsScenarioKind(selectedNode->Kind);
+  ActionEditProperties->SetEnabled(s.Edit && scenarioSelected);
+  ActionEditProperties->SetHint(s.Edit && !scenarioSelected ? UnavailableCommandText("Edit...") : std::string());
   ActionDelete->SetEnabled(s.Delete);
   ActionRunScenario->SetEnabled(s.RunScenario);
   ActionStopScenario->SetEnabled(s.StopScenario);

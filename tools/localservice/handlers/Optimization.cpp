@@ -3,6 +3,7 @@
 // on the wire they travel as the XML texts in scenarioxml and solutionxml.
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -163,21 +164,47 @@ void MergeFlagged(TLocalStore& store, const TXMLNode& incoming, const std::vecto
   }
 }
 
+bool IsSolverOptions(const TXMLNode& element) {
+  return element.NodeType() == NODE_ELEMENT && element.NamespaceURI() == OpNamespace &&
+         (element.BaseName() == "SolverOptions" || element.BaseName() == "solveroptions");
+}
+
+// An option the service's solver would not take is refused: the tolerance from 0 to 0.5, the
+// probing level -1 to 3, the cut strategy 0 or 1.
+void CheckSolverOption(const TXMLNode& options, const char* name, double low, double high, bool whole) {
+  if (!options.HasAttribute(name)) return;
+  const std::string text = options.GetAttribute(name);
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  const bool number = !text.empty() && end && *end == '\0' && text.find_first_of("xXpP") == std::string::npos;
+  if (!number || !(value >= low && value <= high) || (whole && value != static_cast<long long>(value)))
+    throw ELocalServiceRefusal("The solver option " + std::string(name) + " \"" + text + "\" is out of range.");
+}
+
 // The solver options, new (op:SolverOptions) or stored (op:solveroptions): kept in the model
 // and answered as stored.
-TServiceAnswer SolverOptions(TServiceCall& call) {
-  const TXMLNode request = ParseRequest(call);
-  if (request.NamespaceURI() != OpNamespace) return {};
+std::string StoreSolverOptions(TServiceCall& call, const TXMLNode& request) {
   const std::string eventId = request.GetAttribute("internaleventid");
   if (!call.Store.HasObject({"op:event", eventId}))
     throw ELocalServiceRefusal("The project " + eventId + " has no optimisation model.");
+  CheckSolverOption(request, "integralitytolerance", 0, 0.5, false);
+  CheckSolverOption(request, "probing", -1, 3, true);
+  CheckSolverOption(request, "aggressivecuts", 0, 1, true);
   const TXMLNode update = LoadXML(std::string("<op:event xmlns:op=\"") + OpNamespace + "\"/>");
   update.SetAttribute("internaleventid", eventId);
   const TXMLNode options = AppendElementNS(update, "op:solveroptions", {}, OpNamespace);
   CopyAttributes(request, options);
   options.RemoveAttribute("modified");
-  call.Store.Transaction([&] { call.Store.ApplyUpdate(update, call.UserId); });
-  return {true, options.Xml(), {}};
+  call.Store.ApplyUpdate(update, call.UserId);
+  return options.Xml();
+}
+
+TServiceAnswer SolverOptions(TServiceCall& call) {
+  const TXMLNode request = ParseRequest(call);
+  if (request.NamespaceURI() != OpNamespace) return {};
+  std::string answer;
+  call.Store.Transaction([&] { answer = StoreSolverOptions(call, request); });
+  return {true, answer, {}};
 }
 
 // A custom field's data row is known by the keys of the field's dimensions.
@@ -223,6 +250,7 @@ bool TakesPart(const TXMLNode& child) {
   if (child.NodeType() != NODE_ELEMENT) return false;
   if (child.NamespaceURI() == OpNamespace && child.BaseName() == "event") return true;
   if (child.NodeName() == "qn:scenario" || child.NodeName() == "qn:scenarioorder") return true;
+  if (IsSolverOptions(child)) return true;
   return child.NamespaceURI() == OpNamespace && (child.BaseName() == "bids" || child.BaseName() == "freightbids");
 }
 
@@ -266,6 +294,8 @@ TServiceAnswer Update(TServiceCall& call) {
           if (order.GetAttribute("boscenarioid").empty()) continue;
           call.Store.ApplyUpdate(order, call.UserId);
         }
+      } else if (IsSolverOptions(child)) {
+        objects += StoreSolverOptions(call, child);
       } else if (child.BaseName() == "bids" && child.NamespaceURI() == OpNamespace) {
         MergeFlagged(call.Store, child, {"eventattendeeid"}, events);
       } else if (child.BaseName() == "freightbids" && child.NamespaceURI() == OpNamespace) {

@@ -104,8 +104,8 @@ TEST_F(AnalysisWindow, TheTreeAndTheCommandsFollowTheSelection) {
   EXPECT_TRUE(form->ActionPaste->Enabled()) << "the copy can be pasted";
 
   // Commands whose dialogs are not in this version stay disabled and say so.
-  for (const char* name : {"ActionBidOptimizationSetup", "ActionEditProperties", "ActionNewAllocationConstraint",
-                           "ActionSolverOptions", "ActionUpdateBids"}) {
+  EXPECT_TRUE(form->ActionEditProperties->Enabled()) << "the scenario wizard edits the user's own scenario";
+  for (const char* name : {"ActionBidOptimizationSetup", "ActionNewAllocationConstraint", "ActionUpdateBids"}) {
     TAction* action = form->ActionList->FindAction(name, true);
     ASSERT_TRUE(action) << name;
     EXPECT_FALSE(action->Enabled()) << name;

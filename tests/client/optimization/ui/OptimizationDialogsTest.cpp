@@ -1,0 +1,199 @@
+// The analysis window's dialogs over the stand-in's sample project over HTTPS, with the headless
+// browser: the solver options saved and seen again in a second session, and values out of range
+// refused by the dialog and by the service.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <filesystem>
+
+#include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "client/core/UnitQuarnelDataFiles.h"
+#include "client/optimization/UnitBidOptimizationSolverOptions.h"
+#include "client/optimization/ui/UnitFormBidOptimizationAnalysis.h"
+#include "client/optimization/ui/UnitFormBidOptimizationSolverOptions.h"
+#include "platform/browser/HeadlessBrowser.h"
+#include "platform/rtl/MainLoop.h"
+#include "platform/ui/FloatSpinEdit.h"
+#include "platform/ui/UnitActions.h"
+#include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitQuarnelPrompt.h"
+#include "tests/TestPaths.h"
+#include "tests/client/core/ConnectionTestSupport.h"
+#include "tests/client/optimization/ScenarioTestSupport.h"
+#include "tools/localservice/LocalService.h"
+#include "tools/localservice/LocalStore.h"
+
+namespace {
+
+void Shot(QWidget& window, const std::string& name) {
+  window.resize(window.width(), window.height());
+  window.show();
+  QApplication::processEvents();
+  std::filesystem::create_directories("/tmp/optdlg-shots");
+  window.grab().save(QString::fromStdString("/tmp/optdlg-shots/" + name));
+}
+
+class OptimizationDialogs : public connection_test::TConnectionWorld {
+protected:
+  void SetUp() override {
+    connection_test::TConnectionWorld::SetUp();
+    // The source tree's style sheets are plain text.
+    GDebugXml = true;
+    GXslRootFolder = SourceDir() + "/xslroot/en/";
+    SetBidOptimizationAnalysisBrowserFactory([](QWidget*) { return std::make_unique<HeadlessBrowser>(); });
+    Service = StartTestService(true);
+    ConnectGlobalSession(*Service);
+  }
+  void TearDown() override {
+    SetBidOptimizationAnalysisBrowserFactory({});
+    GXslRootFolder = FXslRoot;
+    connection_test::TConnectionWorld::TearDown();
+  }
+  // The window on the steel tender in the session now signed in.
+  std::unique_ptr<TFormBidOptimizationAnalysis> Open() {
+    TBidOptimizationAnalysisServices services = DefaultBidOptimizationAnalysisServices();
+    services.UserId = [] { return std::string("42"); };
+    services.SubdomainPermission = [](int) { return true; };
+    services.ProjectPermission = [](int, int) { return true; };
+    services.AttendeePermission = scenario_test::SampleAttendeePermission;
+    auto form = std::make_unique<TFormBidOptimizationAnalysis>(nullptr, services, &Loop);
+    EXPECT_TRUE(form->Analysis().Open(LoadXML("<qn:event xmlns:qn=\"quarnel-node-2.2\" internaleventid=\"101\"/>")));
+    return form;
+  }
+  // A new session, as after signing in again.
+  void NextSession(std::unique_ptr<TFormBidOptimizationAnalysis>& form) {
+    form->Analysis().Close();
+    form.reset();
+    ConnectGlobalSession(*Service);
+  }
+  TXMLNode StoredModel() {
+    const TXMLNode model = LoadXML(*Service->Store().ObjectXml({"op:event", "101"}));
+    EnsureSelectionNamespace(model, "op", "xmlns:op='quarnel-optimization-1.0'");
+    return model;
+  }
+
+  std::unique_ptr<TLocalService> Service;
+  TManualLoop Loop;
+  TScriptedQuarnelPrompt Prompt;
+  TQuarnelPromptScope Scope{Prompt};
+
+private:
+  std::string FXslRoot = GXslRootFolder;
+};
+
+TEST_F(OptimizationDialogs, SolverOptionsAreSavedAndSeenInTheNextSession) {
+  auto form = Open();
+  ASSERT_TRUE(form->ActionSolverOptions->Enabled());
+  Prompt.ExpectModal("TFormBidOptimizationSolverOptions", [&](IModalForm& modal) -> TModalResult {
+    auto& dialog = dynamic_cast<TFormBidOptimizationSolverOptions&>(modal);
+    EXPECT_EQ(dialog.Caption(), "Solver Options");
+    EXPECT_DOUBLE_EQ(dialog.EditIntegralityTolerance->Value(), 0.00001);
+    EXPECT_EQ(dialog.ComboBoxProbing->Text(), "Moderate Probing");
+    EXPECT_EQ(dialog.ComboBoxAggressiveCuts->Text(), "Auto Determine Best Strategy");
+    EXPECT_FALSE(dialog.ActionFinish->Enabled()) << "nothing changed yet";
+    EXPECT_FALSE(dialog.ActionBack->Enabled());
+    Shot(dialog, "solver-options.png");
+    // As the user picks and types.
+    dialog.ComboBoxProbing->SetItemIndex(0);
+    emit dialog.ComboBoxProbing->activated(0);
+    dialog.ComboBoxAggressiveCuts->SetItemIndex(1);
+    emit dialog.ComboBoxAggressiveCuts->activated(1);
+    dialog.EditIntegralityTolerance->setText("0.0002");
+    emit dialog.EditIntegralityTolerance->textEdited("0.0002");
+    EXPECT_TRUE(dialog.ActionFinish->Enabled());
+    dialog.ActionFinish->Execute();
+    return mrNone;
+  });
+  form->ActionSolverOptions->Execute();
+  EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
+  const TXMLNode kept = form->Analysis().EventXml.SelectSingleNode("op:solveroptions");
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept.GetAttribute("probing"), "-1") << "No Probing";
+  EXPECT_FALSE(kept.HasAttribute("modified")) << "the service's answer is kept";
+  EXPECT_EQ(form->Analysis().EventXml.SelectNodes("op:solveroptions").Length(), 1);
+
+  NextSession(form);
+  form = Open();
+  const TOptimizationSolverOptions reread = ReadSolverOptions(form->Analysis().EventXml.SelectSingleNode("op:solveroptions"));
+  EXPECT_EQ(reread.Probing, -1);
+  EXPECT_EQ(reread.AggressiveCuts, 1);
+  EXPECT_DOUBLE_EQ(static_cast<double>(reread.IntegralityTolerance), 0.0002);
+  form->Analysis().Close();
+}
+
+TEST_F(OptimizationDialogs, AProjectWithoutOptionsGetsANewElementWithTheDefaults) {
+  TFormBidOptimizationSolverOptions dialog;
+  dialog.Load("", LoadXML("<op:event xmlns:op=\"quarnel-optimization-1.0\" internaleventid=\"101\"/>"));
+  EXPECT_DOUBLE_EQ(dialog.EditIntegralityTolerance->Value(), 0.00001);
+  EXPECT_EQ(dialog.ComboBoxProbing->ItemIndex(), 2);
+  EXPECT_EQ(dialog.ComboBoxAggressiveCuts->ItemIndex(), 0);
+  EXPECT_FALSE(dialog.ActionFinish->Enabled());
+  dialog.ComboBoxProbing->SetItemIndex(4);
+  const TXMLNode sent = LoadXML(dialog.GetOptionsXml());
+  EXPECT_EQ(sent.NodeName(), "op:SolverOptions");
+  EXPECT_EQ(sent.GetAttribute("internaleventid"), "101");
+  EXPECT_EQ(sent.GetAttribute("probing"), "3");
+  EXPECT_EQ(sent.GetAttribute("aggressivecuts"), "0");
+  EXPECT_EQ(sent.GetAttribute("modified"), "true");
+
+  // A stored element goes back under its own name.
+  dialog.Load("<op:solveroptions xmlns:op=\"quarnel-optimization-1.0\" internaleventid=\"101\" probing=\"0\"/>", {});
+  EXPECT_EQ(dialog.ComboBoxProbing->Text(), "Auto Determine Best Strategy");
+  EXPECT_EQ(LoadXML(dialog.GetOptionsXml()).NodeName(), "op:solveroptions");
+}
+
+TEST_F(OptimizationDialogs, ToleranceOutOfRangeKeepsTheDialogOpen) {
+  struct TCase {
+    const char* Typed;
+    bool Accepted;
+  };
+  const TCase cases[] = {{"0", true}, {"0.5", true}, {"0.00001", true}, {"-0.001", false}, {"0.51", false}, {"3", false}};
+  for (const TCase& c : cases) {
+    TFormBidOptimizationSolverOptions dialog;
+    dialog.Load("", LoadXML("<op:event xmlns:op=\"quarnel-optimization-1.0\" internaleventid=\"101\"/>"));
+    dialog.EditIntegralityTolerance->setText(c.Typed);
+    if (c.Accepted) {
+      EXPECT_NO_THROW(dialog.ActionFinishExecute()) << c.Typed;
+      EXPECT_EQ(dialog.ModalResult(), mrOk) << c.Typed;
+    } else {
+      try {
+        dialog.ActionFinishExecute();
+        ADD_FAILURE() << c.Typed << " accepted";
+      } catch (const EQuarnelError& error) {
+        EXPECT_EQ(std::string(error.what()), "The integer tolerance must be a number from 0 to 0.5.") << c.Typed;
+      }
+      EXPECT_EQ(dialog.ModalResult(), mrNone) << c.Typed;
+    }
+  }
+}
+
+TEST_F(OptimizationDialogs, TheServiceRefusesOptionsOutOfRangeAndKeepsTheStoredOnes) {
+  const std::string before = StoredModel().SelectSingleNode("op:solveroptions").Xml();
+  const char* const refused[] = {"probing=\"7\"", "probing=\"-2\"", "probing=\"1.5\"", "aggressivecuts=\"2\"",
+                                 "integralitytolerance=\"abc\"", "integralitytolerance=\"-1\"",
+                                 "integralitytolerance=\"0.75\"", "integralitytolerance=\"nan\""};
+  for (const char* attribute : refused) {
+    for (const bool asUpdate : {false, true}) {
+      const std::string options = std::string("<op:solveroptions xmlns:op=\"quarnel-optimization-1.0\" internaleventid=\"101\" ") +
+                                  attribute + " modified=\"true\"/>";
+      try {
+        if (asUpdate) {
+          std::string reply;
+          GQuarnelServer->SendUpdate(options, reply);
+          GQuarnelServer->ParseReply(reply);
+        } else {
+          GQuarnelServer->ParseReply(GQuarnelServer->SendRequest(options));
+        }
+        ADD_FAILURE() << attribute << " accepted";
+      } catch (const std::exception& error) {
+        EXPECT_NE(std::string(error.what()).find("out of range"), std::string::npos) << attribute << ": " << error.what();
+      }
+    }
+  }
+  EXPECT_EQ(StoredModel().SelectSingleNode("op:solveroptions").Xml(), before);
+}
+
+}  // namespace
