@@ -154,7 +154,9 @@ set(QUARNEL_UNITY_SKIP_UNITS
   client/suppliers/ui/UnitFrameQVProfiles.cpp  # HasRight(), Server(), Tr()
   client/workflow/ui/UnitFormWorkflowNote.cpp  # Q()
   client/workflow/ui/UnitFormWorkflowTemplateSelect.cpp  # Q()
+  platform/rtl/Classes.cpp  # Subst
   platform/rtl/DateFormat.cpp  # Number()
+  platform/rtl/Format.cpp  # Subst
   platform/rtl/RtlText.cpp  # AsciiLower(), IsBlank()
   platform/rtl/RunFiles.cpp  # Insert
   platform/rtl/SysUtils.cpp  # IsBlank()
@@ -168,29 +170,43 @@ set(QUARNEL_UNITY_SKIP_UNITS
   tests/app/SourcingRoadTest.cpp  # SCaptionAttendeeDisabled, SCaptionAttendeeOwner, SErrorCannotChangeOwnPermissions, SErrorCannotGrantDefaultRole, SErrorCannotGrantUsersRole, SErrorCannotOverrideAnyPermissions, SErrorCannotOverrideUsersPermissions
   tests/app/SurveyPropertiesRoadTest.cpp  # SErrorCannotGrantRole
   tests/app/WorkflowRoadTest.cpp  # SPromptDeleteTrigger
+  tests/client/admin/AuditLogTest.cpp  # using namespace admin_test
+  tests/client/admin/PermissionsEditorTest.cpp  # using namespace admin_test
+  tests/client/admin/ReportManagerTest.cpp  # using namespace admin_test
   tests/client/admin/ui/UserWizardWindowTest.cpp  # Classes
   tests/client/contractdocs/ContractClauseNumberingTest.cpp  # using namespace clause_tree_test
   tests/client/contractdocs/ContractClauseVariationSelectionTest.cpp  # using namespace clause_tree_test
   tests/client/contractdocs/ContractDocumentsServiceTest.cpp  # IsIntegerId()
+  tests/client/contractdocs/ContractToDocxConverterServiceTest.cpp  # TSignedInWorld
   tests/client/contractdocs/ContractToDocxConverterTest.cpp  # using namespace clause_tree_test
   tests/client/contractdocs/DocxFileTest.cpp  # Lines
   tests/client/contractdocs/DocxNumberingStylesTest.cpp  # Lines
+  tests/client/contractdocs/DocxObjectsTest.cpp  # InnerLines
+  tests/client/contractdocs/DocxPageExportTest.cpp  # using namespace docx_test
+  tests/client/contractdocs/HtmlToDocxContractTest.cpp  # using namespace docx_test
   tests/client/contractdocs/HtmlToDocxTest.cpp  # Strings
   tests/client/contractdocs/TextStylesTest.cpp  # Plain()
   tests/client/contracts/ContractRecordsTest.cpp  # Object()
   tests/client/contracts/ContractWorkflowTest.cpp  # Object()
+  tests/client/contracts/ContractWorkspaceServiceTest.cpp  # ErrorOf
   tests/client/core/CompressionFixturesTest.cpp  # using namespace compression_test
   tests/client/core/CompressionLZHTest.cpp  # using namespace compression_test
   tests/client/core/CompressionTest.cpp  # using namespace compression_test
+  tests/client/core/ConnectionsFileTest.cpp  # TConnectionWorld
+  tests/client/core/DataFilesTest.cpp  # using namespace startup_test
   tests/client/core/DataObjectListTest.cpp  # kQN
   tests/client/core/DataObjectTest.cpp  # TReadCase, kQN
+  tests/client/core/PasswordChangeTest.cpp  # ReadRaw, TConnectionWorld
   tests/client/core/QuarnelServerTest.cpp  # using namespace quarnel_server_test
   tests/client/core/RenderBrowserOutputTest.cpp  # ReadFile
   tests/client/core/RequestsTest.cpp  # KindName()
   tests/client/core/ShellUtilitiesSMTest.cpp  # ReadFile()
   tests/client/core/ShellUtilitiesTest.cpp  # Failure()
+  tests/client/core/StartupGlobalsTest.cpp  # using namespace startup_test
   tests/client/core/UpgradeTest.cpp  # FilesIn()
+  tests/client/documents/EmailGlobalFieldsTest.cpp  # TSignedInWorld
   tests/client/documents/LibraryDocumentRulesTest.cpp  # Qn
+  tests/client/documents/SendEmailsServiceTest.cpp  # TSignedInWorld
   tests/client/documents/ZorvaneProcessorTest.cpp  # FieldSet
   tests/client/documents/ui/LibraryWindowTest.cpp  # Qn
   tests/client/documents/ui/LibraryWizardTest.cpp  # Qn
@@ -202,45 +218,79 @@ set(QUARNEL_UNITY_SKIP_UNITS
   tests/client/liveauction/LiveEventViewTest.cpp  # EventXml()
   tests/client/optimization/OptimizationModelTest.cpp  # Op
   tests/client/optimization/ScenarioQueueTest.cpp  # PumpUntil()
+  tests/client/projects/AttendeeBidsTest.cpp  # using namespace permission_test
+  tests/client/projects/AttendeeServicesTest.cpp  # ErrorOf, Qn
   tests/client/projects/AwardManagementTest.cpp  # Attendee()
+  tests/client/projects/BidPipelineTest.cpp  # ErrorOf
   tests/client/projects/BidPropertiesTest.cpp  # Attendee()
+  tests/client/projects/BidSubmissionTest.cpp  # using namespace permission_test
   tests/client/projects/DorvikBidsTest.cpp  # CommaDecimals()
+  tests/client/projects/EventAdvancedSettingsTest.cpp  # ProjectXml, Qn
   tests/client/projects/EventAwardTest.cpp  # using namespace projects_test
   tests/client/projects/EventBidsTest.cpp  # ProjectXml
+  tests/client/projects/EventCustomReportsTest.cpp  # ErrorOf
+  tests/client/projects/EventSetupAttendeesTest.cpp  # ErrorOf, Qn
   tests/client/projects/EventSetupDocumentTest.cpp  # SubdomainInfoXml
   tests/client/projects/EventSetupExcelBiddingTest.cpp  # ProjectXml
   tests/client/projects/EventSetupLotsTest.cpp  # ProjectXml(), Shown()
+  tests/client/projects/EventSetupPageChecksTest.cpp  # ErrorOf, Qn
+  tests/client/projects/EventSetupServiceTest.cpp  # ErrorOf, Qn
+  tests/client/projects/EventSetupTimelineTest.cpp  # Qn
+  tests/client/projects/EventSetupWizardTest.cpp  # ErrorOf, Qn
   tests/client/projects/ExcelBidFieldExtractorTest.cpp  # using namespace projects_test
   tests/client/projects/ExcelBidFieldsTest.cpp  # using namespace projects_test
+  tests/client/projects/ExcelBidMapperTest.cpp  # Qn
+  tests/client/projects/ExcelBidsServiceTest.cpp  # using namespace permission_test
   tests/client/projects/ForumQuestionsTest.cpp  # using namespace projects_test
   tests/client/projects/ImportItemsAndBidsTest.cpp  # Project
   tests/client/projects/ItemImportTest.cpp  # WriteFile()
   tests/client/projects/LotItemPropertiesTest.cpp  # Parse()
   tests/client/projects/MediatorQVDataObjectTestTest.cpp  # using namespace projects_test
   tests/client/projects/MessagesAndCloneTest.cpp  # Texts()
+  tests/client/projects/ProjectCommandsTest.cpp  # IsIntegerText, using namespace permission_test
   tests/client/projects/ProjectDataObjectsTest.cpp  # Project()
   tests/client/projects/WexelFactorsTest.cpp  # Parse(), ProjectXml()
   tests/client/projects/WexelFormulaFieldsTest.cpp  # Parse()
   tests/client/projects/WexelFormulasTest.cpp  # Parse(), ProjectXml()
+  tests/client/projects/WexelServiceTest.cpp  # Qn
   tests/client/projects/WorkbookBidsTest.cpp  # WriteWorkbook()
   tests/client/projects/ui/AdvancedSettingsFormTest.cpp  # Project
+  tests/client/projects/ui/AttachmentDialogsTest.cpp  # ErrorOf
+  tests/client/projects/ui/AttendeeBidsFormTest.cpp  # ProjectXml
+  tests/client/projects/ui/AttendeeCommandsTest.cpp  # ErrorOf, Qn
   tests/client/projects/ui/AttendeePropertiesFormTest.cpp  # using namespace attendee_test
   tests/client/projects/ui/AwardManagementFormTest.cpp  # using namespace projects_test
   tests/client/projects/ui/DataObjectTestFormTest.cpp  # ProjectXml, using namespace projects_test
+  tests/client/projects/ui/EventBidsFormTest.cpp  # ErrorOf
+  tests/client/projects/ui/EventSetupAttendeesPageTest.cpp  # Qn
   tests/client/projects/ui/EventSetupLotsPageTest.cpp  # ProjectXml
+  tests/client/projects/ui/EventSetupWizardFlowTest.cpp  # Qn
+  tests/client/projects/ui/EventSetupWizardPagesTest.cpp  # Qn
+  tests/client/projects/ui/ExcelBidFieldFormsTest.cpp  # ErrorOf, Qn
   tests/client/projects/ui/ExcelBidImportFormTest.cpp  # Attendee()
   tests/client/projects/ui/ExcelBidMapperFormTest.cpp  # ProjectXml(), SampleWorkbook()
   tests/client/projects/ui/ForumDialogsTest.cpp  # using namespace projects_test
+  tests/client/projects/ui/ImportItemsAndBidsFormTest.cpp  # ErrorOf
   tests/client/projects/ui/ImportItemsFormTest.cpp  # using namespace projects_test
   tests/client/projects/ui/LotItemFormsTest.cpp  # Grab()
   tests/client/projects/ui/ProjectFormsTest.cpp  # using namespace projects_test
   tests/client/projects/ui/ProjectModuleCommandsTest.cpp  # using namespace projects_test
   tests/client/questionnaires/QuestionnaireEvaluatorTest.cpp  # Page, Permissions
   tests/client/questionnaires/QuestionnaireOptionSetsTest.cpp  # OptionSets, Questionnaire
+  tests/client/schemas/CompanySearchesServiceTest.cpp  # MessageOf
+  tests/client/schemas/FieldDefinitionsTest.cpp  # using namespace schema_test
+  tests/client/schemas/ImportSchemaFieldTest.cpp  # using namespace schema_test
+  tests/client/schemas/NamedXMLCacheTest.cpp  # using namespace schema_test
+  tests/client/schemas/SchemaDocumentsServiceTest.cpp  # using namespace schema_test
+  tests/client/schemas/SchemaDocumentsTest.cpp  # using namespace schema_test
   tests/client/schemas/SchemaLayoutTest.cpp  # DefinitionsXml
+  tests/client/schemas/SchemaSearchTest.cpp  # MessageOf
   tests/client/schemas/SchemasAndInstancesTest.cpp  # DefinitionsXml
   tests/client/schemas/SearchConvertersTest.cpp  # Definition()
+  tests/client/schemas/SearchEvaluatorTest.cpp  # MessageOf
   tests/client/schemas/ui/SchemaDefinitionFramesTest.cpp  # Headless()
+  tests/client/shell/ConnectionSettingsTest.cpp  # TConnectionWorld
+  tests/client/shell/ConnectionWizardTest.cpp  # TConnectionWorld
   tests/client/shell/ForumCommandsTest.cpp  # ErrorOf
   tests/client/shell/GlobalSpellCheckerTest.cpp  # ReadFile
   tests/client/shell/ImportDataTest.cpp  # MessageOf
@@ -265,6 +315,9 @@ set(QUARNEL_UNITY_SKIP_UNITS
   tests/client/suppliers/ui/CompanyPropertiesWindowTest.cpp  # Text()
   tests/client/suppliers/ui/CompanyTriggersPageTest.cpp  # Screenshot(), Shown(), ShownDialog(), Text()
   tests/client/workflow/WorkflowViewDataTest.cpp  # Workflow, ZoneScope
+  tests/reportlib/SpreadsheetTemplateTest.cpp  # TTempFolder
+  tests/reportlib/TabularyExportsTest.cpp  # ReportXML, TTempFolder, WriteFile
+  tests/reportlib/TemplateDataSetsTest.cpp  # TTempFolder
   tests/reportlib/XMLToSQLTest.cpp  # Table()
   tests/tools/localservice/LocalServiceTest.cpp  # AfterHead(), HeadOf()
   tools/localservice/handlers/AdvancedSettings.cpp  # Update()
