@@ -243,7 +243,12 @@ function(quarnel_unity_all)
       endif()
       cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} NORMALIZE OUTPUT_VARIABLE full)
       cmake_path(RELATIVE_PATH full BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE relative)
-      if(relative IN_LIST QUARNEL_UNITY_SKIP_UNITS)
+      cmake_path(IS_PREFIX PROJECT_BINARY_DIR ${full} NORMALIZE generated)
+      if(generated)
+        # Units the build writes (the test programs' paths) name this clone's folders: alone,
+        # they keep the rest of their batch hitting the cache of another clone.
+        list(APPEND skipped ${full})
+      elseif(relative IN_LIST QUARNEL_UNITY_SKIP_UNITS)
         list(APPEND skipped ${full})
         list(REMOVE_ITEM listed ${relative})
       else()
