@@ -22,9 +22,11 @@ set(QUARNEL_UNITY_SKIP_UNITS
   client/contracts/UnitQVContractApprovalRules.cpp  # Cls, ListCls
   client/contracts/UnitQVContractFolders.cpp  # Cls, ListCls
   client/contracts/UnitQVContractManagementUserSettings.cpp  # Cls, ListCls
+  client/contracts/UnitQVContractSearch.cpp  # Cls, ListCls
   client/contracts/UnitQVContractTriggers.cpp  # Cls, ListCls
   client/contracts/UnitQVContractType.cpp  # Cls
   client/contracts/UnitQVContracts.cpp  # Cls
+  client/contracts/ui/UnitFrameContractManagement.cpp  # CachedPermission
   client/core/LZHCodec.cpp  # MaxMatch, TBitReader, Threshold, WindowSize
   client/core/UnitQVDateTime.cpp  # kMSecsPerDay, kUnixDateDelta
   client/core/UnitQuarnelAccountServices.cpp  # Text()
@@ -50,10 +52,16 @@ set(QUARNEL_UNITY_SKIP_UNITS
   client/liveauction/UnitQVLiveEventRecords.cpp  # #define QV_LIVE_EVENT_LIST_CLASS
   client/liveauction/ui/UnitFormDutchLotProperties.cpp  # Q()
   client/liveauction/ui/UnitFormLiveEventProperties.cpp  # PickerDate(), PickerTime(), Q()
+  client/optimization/UnitBidOptimizationAnalysisCustomReports.cpp  # Text
+  client/optimization/UnitPivotGridData.cpp  # ChildrenNamed, Text
+  client/optimization/UnitQuarnelBidOptimizationUtilities.cpp  # Text
+  client/optimization/ui/UnitFramePivotGrid.cpp  # Q
   client/performance/UnitQVScorecardDashboard.cpp  # Cls, ListCls
   client/performance/UnitQVScorecardMetricDefinitions.cpp  # Cls, ListCls
   client/performance/UnitQVScorecardSessions.cpp  # Cls, ListCls
   client/performance/UnitQVTriggers.cpp  # Cls, ListCls
+  client/performance/UnitScorecardSectionOrganizer.cpp  # Contains
+  client/performance/UnitWeightedAverageFormulaBuilder.cpp  # Tr
   client/projects/UnitBidProperties.cpp  # LotTypeOf()
   client/projects/UnitEventAdvancedSettings.cpp  # LocalOfISO()
   client/projects/UnitEventBids.cpp  # LocalOfISO(), Refuse(), Text()
@@ -99,6 +107,7 @@ set(QUARNEL_UNITY_SKIP_UNITS
   client/questionnaires/UnitQuestionnaireMultipleQuestions.cpp  # Tr()
   client/questionnaires/UnitQuestionnairePanel.cpp  # Tr()
   client/questionnaires/UnitQuestionnaireProperties.cpp  # Confirm(), Tr()
+  client/questionnaires/UnitQuestionnaireReports.cpp  # Tr
   client/questionnaires/UnitQuestionnaireResponseEditor.cpp  # Tr()
   client/questionnaires/UnitQuestionnaireResponseManagement.cpp  # Caption(), IsPast(), Plain(), Tr()
   client/questionnaires/UnitQuestionnaireSurveyTree.cpp  # EqNamespaceURI, TextNamespace
@@ -144,16 +153,30 @@ set(QUARNEL_UNITY_SKIP_UNITS
   client/suppliers/UnitCompanyProperties.cpp  # Tr()
   client/suppliers/UnitCompanyTriggerEditing.cpp  # Tr()
   client/suppliers/UnitCompanyTriggerWizard.cpp  # Tr()
+  client/suppliers/UnitProfileAdministration.cpp  # Tr
+  client/suppliers/UnitProfileTypeWizard.cpp  # Tr
+  client/suppliers/UnitProfileWizard.cpp  # Tr
   client/suppliers/ui/UnitFormCompanyTriggerScheduleTriggerTime.cpp  # Q(), Tr()
   client/suppliers/ui/UnitFormCompanyTriggerWizard.cpp  # Q(), Tr()
+  client/suppliers/ui/UnitFormContractTypeWizard.cpp  # Q, Server, Tr
+  client/suppliers/ui/UnitFormProfileWizard.cpp  # Q
   client/suppliers/ui/UnitFormQVCompanyEmailTriggerProperties.cpp  # Q(), Tr()
+  client/suppliers/ui/UnitFormSMTypeProperties.cpp  # HasRight, Q, Server, Tr
   client/suppliers/ui/UnitFrameCompaniesAndUsers.cpp  # Tr()
   client/suppliers/ui/UnitFrameCompaniesAndUsersCommands.cpp  # Tr()
   client/suppliers/ui/UnitFrameQVCompanyPropertiesTriggers.cpp  # Tr()
   client/suppliers/ui/UnitFrameQVCompanySearchGrid.cpp  # Server()
   client/suppliers/ui/UnitFrameQVProfiles.cpp  # HasRight(), Server(), Tr()
+  client/workflow/UnitWorkflowActivityEditor.cpp  # SAnyObject, SCaptionAllDisabledAttendees, SCaptionProjectOwner
+  client/workflow/UnitWorkflowTriggerWizard.cpp  # StatusColor
+  client/workflow/ui/UnitFormWorkflowActivityTimes.cpp  # Q
+  client/workflow/ui/UnitFormWorkflowAdministrator.cpp  # BrowserFactory, Q
+  client/workflow/ui/UnitFormWorkflowAttendeeStatus.cpp  # Q
+  client/workflow/ui/UnitFormWorkflowAttendeeStatusResponse.cpp  # Q
   client/workflow/ui/UnitFormWorkflowNote.cpp  # Q()
+  client/workflow/ui/UnitFormWorkflowScheduleTriggerTime.cpp  # Q
   client/workflow/ui/UnitFormWorkflowTemplateSelect.cpp  # Q()
+  client/workflow/ui/UnitFormWorkflowTriggerProperties.cpp  # NewList, Q
   platform/rtl/Classes.cpp  # Subst
   platform/rtl/DateFormat.cpp  # Number()
   platform/rtl/Format.cpp  # Subst
@@ -166,6 +189,7 @@ set(QUARNEL_UNITY_SKIP_UNITS
   reportlib/ui/UnitTemplateEditorWindow.cpp  # Q()
   tests/GLOBAL/FastXMLReaderTest.cpp  # kDocument
   tests/GLOBAL/StringUtilitiesTest.cpp  # PrintTo()
+  tests/app/ContractApprovalsRoadTest.cpp  # Shown
   tests/app/ProjectTreeKeysRoadTest.cpp  # SMessageNotAvailable
   tests/app/SourcingRoadTest.cpp  # SCaptionAttendeeDisabled, SCaptionAttendeeOwner, SErrorCannotChangeOwnPermissions, SErrorCannotGrantDefaultRole, SErrorCannotGrantUsersRole, SErrorCannotOverrideAnyPermissions, SErrorCannotOverrideUsersPermissions
   tests/app/SurveyPropertiesRoadTest.cpp  # SErrorCannotGrantRole
@@ -187,6 +211,7 @@ set(QUARNEL_UNITY_SKIP_UNITS
   tests/client/contractdocs/HtmlToDocxTest.cpp  # Strings
   tests/client/contractdocs/TextStylesTest.cpp  # Plain()
   tests/client/contracts/ContractRecordsTest.cpp  # Object()
+  tests/client/contracts/ContractServiceTest.cpp  # ErrorOf
   tests/client/contracts/ContractWorkflowTest.cpp  # Object()
   tests/client/contracts/ContractWorkspaceServiceTest.cpp  # ErrorOf
   tests/client/core/CompressionFixturesTest.cpp  # using namespace compression_test
@@ -216,8 +241,13 @@ set(QUARNEL_UNITY_SKIP_UNITS
   tests/client/liveauction/LiveEventLoadersTest.cpp  # EventXml()
   tests/client/liveauction/LiveEventPollerViewTest.cpp  # Noon
   tests/client/liveauction/LiveEventViewTest.cpp  # EventXml()
+  tests/client/optimization/AnalysisTest.cpp  # using namespace scenario_test
   tests/client/optimization/OptimizationModelTest.cpp  # Op
+  tests/client/optimization/ScenarioModelBuilderTest.cpp  # Model, using namespace scenario_test
   tests/client/optimization/ScenarioQueueTest.cpp  # PumpUntil()
+  tests/client/optimization/ScenarioSolvingTest.cpp  # using namespace scenario_test
+  tests/client/performance/MetricDefinitionTest.cpp  # Rule
+  tests/client/performance/SectionOrganizerTest.cpp  # Field
   tests/client/projects/AttendeeBidsTest.cpp  # using namespace permission_test
   tests/client/projects/AttendeeServicesTest.cpp  # ErrorOf, Qn
   tests/client/projects/AwardManagementTest.cpp  # Attendee()
@@ -277,6 +307,8 @@ set(QUARNEL_UNITY_SKIP_UNITS
   tests/client/projects/ui/ProjectModuleCommandsTest.cpp  # using namespace projects_test
   tests/client/questionnaires/QuestionnaireEvaluatorTest.cpp  # Page, Permissions
   tests/client/questionnaires/QuestionnaireOptionSetsTest.cpp  # OptionSets, Questionnaire
+  tests/client/questionnaires/QuestionnaireReportsTest.cpp  # Answers, Questionnaire
+  tests/client/questionnaires/SampleQuestionnaireReadersTest.cpp  # Permissions, Source
   tests/client/schemas/CompanySearchesServiceTest.cpp  # MessageOf
   tests/client/schemas/FieldDefinitionsTest.cpp  # using namespace schema_test
   tests/client/schemas/ImportSchemaFieldTest.cpp  # using namespace schema_test
@@ -312,9 +344,15 @@ set(QUARNEL_UNITY_SKIP_UNITS
   tests/client/suppliers/CompanyPropertiesTest.cpp  # Text()
   tests/client/suppliers/CompanySearchTest.cpp  # Qn
   tests/client/suppliers/CompanyTriggersTest.cpp  # Text()
+  tests/client/suppliers/ProfileAdministrationTest.cpp  # Qn
   tests/client/suppliers/ui/CompanyPropertiesWindowTest.cpp  # Text()
   tests/client/suppliers/ui/CompanyTriggersPageTest.cpp  # Screenshot(), Shown(), ShownDialog(), Text()
+  tests/client/suppliers/ui/ProfileAdministrationWindowTest.cpp  # Headless, Screenshot
+  tests/client/workflow/WorkflowActivityTimesTest.cpp  # WorkflowXml
+  tests/client/workflow/WorkflowDocumentTest.cpp  # Project
+  tests/client/workflow/WorkflowTriggerDialogsTest.cpp  # Project, Workflow
   tests/client/workflow/WorkflowViewDataTest.cpp  # Workflow, ZoneScope
+  tests/client/workflow/ui/WorkflowWindowsTest.cpp  # SaveScreenshot
   tests/reportlib/SpreadsheetTemplateTest.cpp  # TTempFolder
   tests/reportlib/TabularyExportsTest.cpp  # ReportXML, TTempFolder, WriteFile
   tests/reportlib/TemplateDataSetsTest.cpp  # TTempFolder
