@@ -203,3 +203,70 @@ function(quarnel_precompile_all)
     endif()
   endforeach()
 endfunction()
+
+# Unity batches (CMake's UNITY_BUILD): about 16 units of a target compiled as one, which saves
+# the repeated parsing of Qt, GoogleTest and the project's headers. On under the ci preset only;
+# the other presets compile unit by unit. Units and targets that cannot share a batch are listed
+# in cmake/UnityExclusions.cmake (see cmake/BuildTimes.md).
+option(QUARNEL_UNITY "Compile each target's units in batches" OFF)
+set(QUARNEL_UNITY_BATCH_SIZE 16 CACHE STRING "Units in one unity batch")
+include(UnityExclusions)
+
+# CMake's batch files include their units by absolute path, so __FILE__ (assertions, GoogleTest's
+# locations) would name this clone's folder and another clone would miss the compiler cache. Mapped
+# to the path from the source root; ccache makes the line markers relative itself.
+if(QUARNEL_UNITY)
+  add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
+endif()
+
+# Run once every folder is added: every target of the project with two or more C++ units
+# compiles in batches, except the listed targets and units.
+function(quarnel_unity_all)
+  if(NOT QUARNEL_UNITY)
+    return()
+  endif()
+  _quarnel_collect_targets(${PROJECT_SOURCE_DIR} targets)
+  set(listed ${QUARNEL_UNITY_SKIP_UNITS})
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$"
+        OR target IN_LIST QUARNEL_UNITY_SKIP_TARGETS)
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    set(units 0)
+    set(skipped)
+    foreach(source IN LISTS sources)
+      if(NOT source MATCHES "\\.(cpp|cc|cxx)$" OR source MATCHES "^\\$<")
+        continue()
+      endif()
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} NORMALIZE OUTPUT_VARIABLE full)
+      cmake_path(RELATIVE_PATH full BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE relative)
+      cmake_path(IS_PREFIX PROJECT_BINARY_DIR ${full} NORMALIZE generated)
+      if(generated)
+        # Units the build writes (the test programs' paths) name this clone's folders: alone,
+        # they keep the rest of their batch hitting the cache of another clone.
+        list(APPEND skipped ${full})
+      elseif(relative IN_LIST QUARNEL_UNITY_SKIP_UNITS)
+        list(APPEND skipped ${full})
+        list(REMOVE_ITEM listed ${relative})
+      else()
+        math(EXPR units "${units} + 1")
+      endif()
+    endforeach()
+    if(units LESS 2)
+      continue()
+    endif()
+    set_target_properties(${target} PROPERTIES
+      UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${QUARNEL_UNITY_BATCH_SIZE})
+    if(skipped)
+      set_source_files_properties(${skipped} TARGET_DIRECTORY ${target}
+        PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+  # A listed unit that no target holds any more (renamed or removed) is a stale row.
+  foreach(relative IN LISTS listed)
+    message(WARNING "cmake/UnityExclusions.cmake lists ${relative}, which no target compiles")
+  endforeach()
+endfunction()

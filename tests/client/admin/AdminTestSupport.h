@@ -23,13 +23,15 @@
 
 namespace admin_test {
 
+// The classes are registered once; the namespaces are set on every call, because a fixture of
+// another test may have put back what it found before the first call.
 inline void RegisterOnce() {
   static const bool registered = [] {
-    GQVDataObjectXMLNamespaces = QuarnelDataNamespaceDeclarations;
     RegisterAuditLogDataObjects();
     return true;
   }();
   (void)registered;
+  GQVDataObjectXMLNamespaces = QuarnelDataNamespaceDeclarations;
 }
 
 // The request texts of a kind with their packed object unpacked (data-object requests).
