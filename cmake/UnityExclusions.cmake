@@ -53,8 +53,11 @@ set(QUARNEL_UNITY_SKIP_UNITS
   client/liveauction/ui/UnitFormDutchLotProperties.cpp  # Q()
   client/liveauction/ui/UnitFormLiveEventProperties.cpp  # PickerDate(), PickerTime(), Q()
   client/optimization/UnitBidOptimizationAnalysisCustomReports.cpp  # Text
+  client/optimization/UnitBidOptimizationScenarioProperties.cpp  # EnsureSelection(), Lit()
+  client/optimization/UnitBidOptimizationSolverOptions.cpp  # Text()
   client/optimization/UnitPivotGridData.cpp  # ChildrenNamed, Text
   client/optimization/UnitQuarnelBidOptimizationUtilities.cpp  # Text
+  client/optimization/ui/UnitFormBidOptimizationScenarioProperties.cpp  # Q()
   client/optimization/ui/UnitFramePivotGrid.cpp  # Q
   client/performance/UnitQVScorecardDashboard.cpp  # Cls, ListCls
   client/performance/UnitQVScorecardMetricDefinitions.cpp  # Cls, ListCls
@@ -242,8 +245,10 @@ set(QUARNEL_UNITY_SKIP_UNITS
   tests/client/liveauction/LiveEventPollerViewTest.cpp  # Noon
   tests/client/liveauction/LiveEventViewTest.cpp  # EventXml()
   tests/client/optimization/AnalysisTest.cpp  # using namespace scenario_test
+  tests/client/optimization/FreightSelectionTest.cpp  # Model()
   tests/client/optimization/OptimizationModelTest.cpp  # Op
   tests/client/optimization/ScenarioModelBuilderTest.cpp  # Model, using namespace scenario_test
+  tests/client/optimization/ScenarioPropertiesTest.cpp  # Services()
   tests/client/optimization/ScenarioQueueTest.cpp  # PumpUntil()
   tests/client/optimization/ScenarioSolvingTest.cpp  # using namespace scenario_test
   tests/client/performance/MetricDefinitionTest.cpp  # Rule
