@@ -49,6 +49,11 @@ protected:
     if (node) node->Expand(false);
     return node;
   }
+  // The screen as the window system shows it: the browser's page is drawn outside the widget tree.
+  void Shot(const QString& path) {
+    Settle(nullptr);
+    Window->grab().save(path);
+  }
   static void Settle(IWebBrowser* browser) {
     if (browser) browser->WaitForDocument(20000);
     for (int i = 0; i < 20; ++i) {
@@ -73,15 +78,15 @@ TEST_F(SupplierPerformanceRoad, AScorecardDeletedOnTheModuleTabIsGoneInTheNextSe
   EXPECT_EQ(frame.PageStylesheet(), "Scorecard.xsl");
   EXPECT_NE(frame.PageHTML().find("Q2 2026 review"), std::string::npos);
   if (const char* folder = std::getenv("ROAD_SCREENSHOTS")) {
-    Window->resize(1400, 900);
+    Window->setGeometry(0, 0, 1400, 900);
     Settle(frame.WebBrowser);
-    Window->grab().save(QString::fromStdString(std::string(folder) + "/supplier-performance-scorecard.png"));
+    Shot(QString::fromStdString(std::string(folder) + "/supplier-performance-scorecard.png"));
     tree.SetSelected(root);
     Settle(frame.WebBrowser);
-    Window->grab().save(QString::fromStdString(std::string(folder) + "/supplier-performance-dashboard.png"));
+    Shot(QString::fromStdString(std::string(folder) + "/supplier-performance-dashboard.png"));
     tree.SetSelected(Child(Expanded(Child(steel, "Sessions")), "Q1 2026 review"));
     Settle(frame.WebBrowser);
-    Window->grab().save(QString::fromStdString(std::string(folder) + "/supplier-performance-session.png"));
+    Shot(QString::fromStdString(std::string(folder) + "/supplier-performance-session.png"));
   }
   TTreeNode* logistics = Expanded(Child(mine, Logistics));
   ASSERT_NE(logistics, nullptr);

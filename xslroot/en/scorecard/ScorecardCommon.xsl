@@ -14,18 +14,7 @@
     <html>
       <head>
         <title><xsl:value-of select="$title"/></title>
-        <style type="text/css">
-          body { font-family: Tahoma, Arial, sans-serif; font-size: 9pt; margin: 8px; color: #202020; }
-          h1 { font-size: 12pt; margin: 4px 0 8px 0; }
-          h2 { font-size: 10pt; background: #dde6f0; padding: 3px 6px; margin: 12px 0 4px 0; }
-          table { border-collapse: collapse; }
-          td, th { padding: 2px 8px; text-align: left; border-bottom: 1px solid #e4e4e4; vertical-align: top; }
-          th { background: #f2f2f2; }
-          .figure { font-weight: bold; text-align: right; }
-          .none { color: #808080; font-style: italic; }
-          .crumbs { font-size: 8pt; color: #505050; margin-bottom: 6px; }
-          .crumbs a { color: #1f4e8c; }
-        </style>
+        <link rel="stylesheet" type="text/css" href="scorecard.css"/>
         <script type="text/javascript">
           function runAction(name, parameters) {
             document.getElementById('WebBrowserLinkExecutorActionName').value = name;
