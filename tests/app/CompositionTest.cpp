@@ -139,6 +139,7 @@
 #include "client/shell/ui/UnitModuleFrames.h"
 #include "client/suppliers/ui/UnitFrameCompaniesAndUsers.h"
 #include "client/suppliers/ui/UnitFrameSupplierManagement.h"
+#include "client/performance/ui/UnitFrameQVSupplierPerformanceManagement.h"
 #include "client/suppliers/ui/UnitFormQVCompanyManagement.h"
 #include "client/suppliers/ui/UnitFrameQVCompanyAttachments.h"
 #include "client/suppliers/ui/UnitFrameQVCompanyPropertiesTriggers.h"
@@ -737,9 +738,18 @@ TEST(Composition, TheMainWindowsAttendeeCommandsAreBound) {
   EXPECT_TRUE(reports->Enabled());
   // Tabs of modules this build does not have never show, whatever their commands say.
   window->ResetModuleFrames(true);
-  for (TTabSheet* sheet : {window->TabsheetContractManagement, window->TabsheetSupplierPerformanceManagement,
-                           window->TabsheetLumivax})
+  for (TTabSheet* sheet : {window->TabsheetContractManagement, window->TabsheetLumivax})
     EXPECT_FALSE(sheet->TabVisible()) << sheet->Caption();
+}
+
+// The supplier performance tab and its own window hold the scorecard frame with the program's browser.
+TEST(Composition, TheSupplierPerformanceTabIsTheScorecardFrame) {
+  QWidget parent;
+  auto* frame = dynamic_cast<TFrameSupplierPerformanceManagement*>(CreateSupplierPerformanceFrame(&parent));
+  ASSERT_NE(frame, nullptr);
+  EXPECT_NE(dynamic_cast<QtWebEngineBrowser*>(frame->WebBrowser), nullptr);
+  auto window = CompositionEnvironment::Instance->Startup.CreateMainWindow();
+  EXPECT_FALSE(IsUnavailableCommand(window->ActionList->FindAction("ActionSupplierPerformanceManagement", true)));
 }
 
 TEST(Composition, TheSupplierTabIsTheCompaniesAndUsersWorkspace) {

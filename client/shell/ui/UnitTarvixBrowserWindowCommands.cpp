@@ -28,6 +28,8 @@
 #include "client/shell/ui/UnitFormAbout.h"
 #include "client/shell/ui/UnitFormNavigation.h"
 #include "client/shell/ui/UnitFormPulseView.h"
+#include "client/shell/ui/UnitFormQVSupplierPerformanceManagement.h"
+#include "client/shell/ui/UnitModuleFrames.h"
 #include "client/shell/ui/UnitFormQuarnelTreeView.h"
 #include "client/shell/ui/UnitFormTarvixBrowser.h"
 #include "client/shell/ui/UnitTarvixBrowserProjectCommands.h"
@@ -98,6 +100,12 @@ void TFormTarvixBrowser::BindWindowCommands() {
                        [this](TAction*) { ActionHidePulseViewExecute(); });
   PanelPulseView->OnClose = [this](TDockablePanel*) { ActionHidePulseViewExecute(); };
   bind("ActionExit", [this](TAction*) { ActionExitExecute(); });
+  // The module's frame in a window of its own, once the program has put the module in place.
+  if (HasSupplierPerformanceFrame())
+    MakeCommandAvailable(ActionList->FindAction("ActionSupplierPerformanceManagement", true), [](TAction*) {
+      auto form = CreateForm<TFormQVSupplierPerformanceManagement>();
+      form->Execute();
+    });
   bind("ActionAbout", [this](TAction*) { ActionAboutExecute(); });
   bind("ActionUserSettings", [this](TAction*) { ActionUserSettingsExecute(); });
   bind("ActionLogOn", [this](TAction*) { ActionLogOnExecute(); });

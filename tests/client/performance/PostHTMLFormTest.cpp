@@ -39,7 +39,7 @@ TEST(PostHTMLForm, ThePageHoldsTheFormAndItsFilledFields) {
             std::string::npos);
   for (const auto& c : cases) {
     if (c.Expected)
-      EXPECT_NE(html.find(c.Expected), std::string::npos) << c.Name;
+      EXPECT_NE(html.find(c.Expected), std::string::npos) << c.Name << "\n" << html;
     else
       EXPECT_EQ(html.find(std::string("name=\"") + c.Name + "\""), std::string::npos) << c.Name;
   }

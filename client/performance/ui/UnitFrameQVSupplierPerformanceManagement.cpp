@@ -1,0 +1,358 @@
+#include "client/performance/ui/UnitFrameQVSupplierPerformanceManagement.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "GLOBAL/GlobalStringUtilities.h"
+#include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/core/UnitQVDataObjectRequests.h"
+#include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "client/core/UnitQVPermissions.h"
+#include "client/core/UnitQuarnelAccountServices.h"
+#include "client/core/UnitQuarnelPermissions.h"
+#include "client/core/UnitQuarnelServer.h"
+#include "client/core/UnitQuarnelStyleSheets.h"
+#include "client/performance/UnitScorecardPermissions.h"
+#include "client/shell/UnitQVDataObjectWebBrowserTransformer.h"
+#include "client/shell/UnitWebBrowserLinkExecutor.h"
+#include "client/shell/ui/UnitFormQVSupplierPerformanceManagement.h"
+#include "client/shell/ui/UnitTarvixBrowserActions.h"
+#include "platform/browser/IWebBrowser.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/UnitForms.h"
+#include "platform/ui/UnitQuarnelPrompt.h"
+
+namespace {
+
+constexpr int HelpContext = 4701;
+
+TFrameBrowserFactory& BrowserFactory() {
+  static TFrameBrowserFactory factory;
+  return factory;
+}
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+TQuarnelServer& Session() {
+  if (!GQuarnelServer) throw EQuarnelError("There is no connection to the service.");
+  return *GQuarnelServer;
+}
+
+}  // namespace
+
+void TFrameSupplierPerformanceManagement::SetBrowserFactory(TFrameBrowserFactory factory) {
+  BrowserFactory() = std::move(factory);
+}
+
+QAction* TFrameSupplierPerformanceManagement::AddAction(const char* name, const char* caption, QKeySequence key,
+                                                         std::function<void()> run) {
+  auto* action = new QAction(Q(caption), this);
+  action->setObjectName(name);
+  if (!key.isEmpty()) {
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  }
+  connect(action, &QAction::triggered, this, [this, run = std::move(run)] { Run(run); });
+  addAction(action);
+  FActions.push_back(action);
+  return action;
+}
+
+// The windows behind these commands come with later versions of the module.
+QAction* TFrameSupplierPerformanceManagement::AddUnavailable(const char* name, const char* caption, QKeySequence key) {
+  auto* action = new QAction(Q(caption), this);
+  action->setObjectName(name);
+  if (!key.isEmpty()) action->setShortcut(key);
+  const std::string reason = UnavailableCommandText(caption);
+  action->setToolTip(Q(reason));
+  action->setStatusTip(Q(reason));
+  action->setEnabled(false);
+  addAction(action);
+  FActions.push_back(action);
+  FUnavailable.push_back(action);
+  return action;
+}
+
+QAction* TFrameSupplierPerformanceManagement::FindAction(const std::string& name) const {
+  for (QAction* action : FActions)
+    if (SameText(action->objectName().toStdString(), name)) return action;
+  return nullptr;
+}
+
+TFrameSupplierPerformanceManagement::TFrameSupplierPerformanceManagement(QWidget* parent)
+    : TFrameQVSupplierPerformanceManagement(parent),
+      FDashboard(TQVDataObjectFactory::CreateObjectFromXML<TQVScorecardDashboard>(
+          "<qn:scorecarddashboard xmlns:qn=\"quarnel-node-2.2\"/>", true)) {
+  ActionRefresh = AddAction("ActionRefresh", "&Refresh", QKeySequence(Qt::Key_F5), [this] { Refresh(); });
+  ActionMetricAdministration = AddUnavailable("ActionMetricAdministration", "Metric Administration...");
+  ActionNewScorecard = AddUnavailable("ActionNewScorecard", "&New Scorecard...");
+  ActionEditScorecard = AddUnavailable("ActionEditScorecard", "&Edit Scorecard...", QKeySequence(Qt::ALT | Qt::Key_Return));
+  ActionDeleteScorecard = AddAction("ActionDeleteScorecard", "&Delete Scorecard...", {}, [this] { DeleteScorecard(); });
+  ActionManageSessions = AddUnavailable("ActionManageSessions", "&Manage Sessions...");
+  ActionManageEvaluations = AddUnavailable("ActionManageEvaluations", "Manage E&valuations...");
+  ActionScorecardReporting = AddUnavailable("ActionScorecardReporting", "Scorecard &Reporting...");
+  ActionManageTriggers = AddUnavailable("ActionManageTriggers", "Remin&ders...");
+  ActionHelp = AddAction("ActionHelp", "&Help Contents", QKeySequence(Qt::Key_F1), [] { ShowHelpTopic(HelpContext); });
+  ActionExit = AddAction("ActionExit", "E&xit", {}, [this] { CloseHostForm(); });
+  // Page links.
+  AddAction("ActionWebBrowserExpandScorecard", "ActionWebBrowserExpandScorecard", {}, [this] {
+    if (TTreeNode* node = FrameTreeView->TreeView->Selected()) {
+      node->Expand(false);
+      TreeViewChange();
+    }
+  });
+  AddUnavailable("ActionWebBrowserEditSession", "ActionWebBrowserEditSession");
+  AddUnavailable("ActionWebBrowserManageEvaluations", "ActionWebBrowserManageEvaluations");
+  AddUnavailable("ActionWebBrowserEvaluateSession", "ActionWebBrowserEvaluateSession");
+  AddUnavailable("ActionWebBrowserViewEvaluation", "ActionWebBrowserViewEvaluation");
+  AddUnavailable("ActionWebBrowserViewSessionReports", "ActionWebBrowserViewSessionReports");
+  AddAction("ActionWebBrowserGoToScorecard", "ActionWebBrowserGoToScorecard", {}, [this] { GoToScorecardLink(); });
+  AddAction("ActionWebBrowserBreadcrumbExecute", "ActionWebBrowserBreadcrumbExecute", {}, [this] { BreadcrumbLink(); });
+  AddUnavailable("ActionEmailAttendees", "ActionEmailAttendees");
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  ToolbarMenu = new QMenuBar(this);
+  ToolbarMenu->setObjectName("ToolbarMenu");
+  ToolbarMenu->setNativeMenuBar(false);
+  QMenu* file = ToolbarMenu->addMenu(Q("&File"));
+  file->addAction(ActionMetricAdministration);
+  file->addSeparator();
+  file->addAction(ActionExit);
+  QMenu* edit = ToolbarMenu->addMenu(Q("&Edit"));
+  for (QAction* action : {ActionNewScorecard, ActionEditScorecard, ActionDeleteScorecard}) edit->addAction(action);
+  ToolbarMenu->addMenu(Q("&View"))->addAction(ActionRefresh);
+  ToolbarMenu->addMenu(Q("&Help"))->addAction(ActionHelp);
+  layout->addWidget(ToolbarMenu);
+
+  Toolbar = new QToolBar(this);
+  Toolbar->setObjectName("Toolbar");
+  Toolbar->setMovable(false);
+  Toolbar->setFloatable(false);
+  Toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  const std::vector<std::vector<QAction*>> groups = {{ActionMetricAdministration},
+                                                     {ActionNewScorecard},
+                                                     {ActionEditScorecard, ActionScorecardReporting, ActionManageTriggers},
+                                                     {ActionManageSessions},
+                                                     {ActionManageEvaluations},
+                                                     {ActionRefresh, ActionHelp}};
+  auto* popup = new QMenu(this);
+  for (size_t i = 0; i < groups.size(); ++i) {
+    if (i > 0) {
+      Toolbar->addSeparator();
+      popup->addSeparator();
+    }
+    for (QAction* action : groups[i]) {
+      Toolbar->addAction(action);
+      popup->addAction(action);
+    }
+  }
+  layout->addWidget(Toolbar);
+
+  auto* splitter = new QSplitter(Qt::Horizontal, this);
+  splitter->setObjectName("DockLeft");
+  auto* panel = new QWidget(splitter);
+  panel->setObjectName("ToolbarPanel");
+  auto* panelLayout = new QVBoxLayout(panel);
+  panelLayout->setContentsMargins(0, 0, 0, 0);
+  panelLayout->setSpacing(0);
+  ToolbarPanelCaption = new QLabel(Q("Tree View Navigation"), panel);
+  ToolbarPanelCaption->setObjectName("ToolbarPanelCaption");
+  ToolbarPanelCaption->setContentsMargins(4, 3, 4, 3);
+  ApplyBackgroundColor(ToolbarPanelCaption);
+  panelLayout->addWidget(ToolbarPanelCaption);
+  TScorecardTreeContext context;
+  context.IsWithinChildSubdomain = [this] { return IsWithinChildSubdomain(); };
+  context.HasSubdomainPermission = [](int permission) { return HasScorecardSubdomainPermission(permission); };
+  context.UserID = [] { return GQuarnelServer ? GQuarnelServer->UserId() : std::string(); };
+  context.ScorecardRoles = [this] { return ScorecardRoles(); };
+  FrameTreeView = new TFrameQVSupplierPerformanceManagementTreeView(panel, std::move(context));
+  FrameTreeView->AfterConstruction();
+  FrameTreeView->OnChange = [this](TFrameQVSupplierPerformanceManagementTreeView*) { Run([this] { TreeViewChange(); }); };
+  FrameTreeView->TreeView->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(FrameTreeView->TreeView, &QWidget::customContextMenuRequested, this,
+          [this, popup](const QPoint& point) { popup->popup(FrameTreeView->TreeView->viewport()->mapToGlobal(point)); });
+  panelLayout->addWidget(FrameTreeView);
+  auto* browserPanel = new QWidget(splitter);
+  browserPanel->setObjectName("PanelWebBrowser");
+  WebBrowser = EmbedFrameBrowser(browserPanel, BrowserFactory(), FOwnedBrowser);
+  splitter->addWidget(panel);
+  splitter->addWidget(browserPanel);
+  splitter->setStretchFactor(0, 0);
+  splitter->setStretchFactor(1, 1);
+  splitter->setSizes({247, 1000});
+  layout->addWidget(splitter, 1);
+  StatusBar = new QStatusBar(this);
+  StatusBar->setObjectName("StatusBar");
+  StatusBar->setSizeGripEnabled(false);
+  layout->addWidget(StatusBar);
+
+  FLinkActions = std::make_unique<TFunctionWebBrowserActionList>([this](const std::string& name) -> std::optional<bool> {
+    QAction* action = FindAction(name);
+    if (!action) return std::nullopt;
+    if (!action->isEnabled()) return false;
+    action->trigger();
+    return true;
+  });
+  FLinkExecutor = std::make_unique<TWebBrowserLinkExecutor>(WebBrowser, FLinkActions.get());
+  UpdateActions();
+}
+
+TFrameSupplierPerformanceManagement::~TFrameSupplierPerformanceManagement() {
+  FLinkExecutor.reset();
+  // The tree's helpers point into the dashboard: the tree goes first.
+  delete FrameTreeView;
+  FrameTreeView = nullptr;
+}
+
+void TFrameSupplierPerformanceManagement::Run(const std::function<void()>& command) {
+  try {
+    command();
+  } catch (const EAbort&) {
+  } catch (const std::exception& error) {
+    QuarnelPrompt().MessageDlg(error.what(), TMsgDlgType::mtError, TMsgDlgButtons{TMsgDlgBtn::mbOK});
+  }
+}
+
+bool TFrameSupplierPerformanceManagement::IsWithinChildSubdomain() const {
+  return GQuarnelServer && !GQuarnelServer->Subdomain().empty() && !GQuarnelServer->RootSubdomain().empty() &&
+         !SameText(GQuarnelServer->Subdomain(), GQuarnelServer->RootSubdomain());
+}
+
+TQVPermissionRoles* TFrameSupplierPerformanceManagement::ScorecardRoles() {
+  if (!FRolesRequested && GQuarnelServer) {
+    FRolesRequested = true;
+    auto roles = TQVDataObjectFactory::CreateObjectFromXML<TQVPermissionRoles>(
+        "<qn:permissionroles xmlns:qn=\"quarnel-node-2.2\" permissionmoduleid=\"4\"/>", true);
+    RequestDataObject(*GQuarnelServer, *roles);
+    FScorecardRoles = std::move(roles);
+  }
+  return FScorecardRoles.get();
+}
+
+void TFrameSupplierPerformanceManagement::Refresh() {
+  RequestDataObject(Session(), *FDashboard);
+  FrameTreeView->Rebuild(*FDashboard);
+  TreeViewChange();
+}
+
+void TFrameSupplierPerformanceManagement::FocusTree() { FrameTreeView->TreeView->setFocus(); }
+
+void TFrameSupplierPerformanceManagement::TreeViewChange() {
+  ShowSelectedNode();
+  UpdateActions();
+}
+
+bool TFrameSupplierPerformanceManagement::IsInMyScorecards(TTreeNode* node) const {
+  for (; node; node = node->Parent())
+    if (dynamic_cast<TTreeNodeHelperMyScorecards*>(TTreeViewHelper::NodeHelper(node))) return true;
+  return false;
+}
+
+TXMLNode TFrameSupplierPerformanceManagement::BreadcrumbsXML() const {
+  const TXMLNode root = LoadXML("<breadcrumbs/>");
+  int level = 0;
+  for (TTreeNode* node = FrameTreeView->TreeView->Selected(); node; node = node->Parent(), ++level) {
+    const TXMLNode crumb = root.OwnerDocument().CreateElement("breadcrumb", "");
+    crumb.SetAttribute("caption", node->Text());
+    crumb.SetAttribute("level", IntToStr(level));
+    root.AppendChild(crumb);
+  }
+  return root;
+}
+
+void TFrameSupplierPerformanceManagement::ShowSelectedNode() {
+  TTreeNodeHelperSPM* helper = FrameTreeView->SelectedHelper();
+  if (!helper) return;
+  const std::string name = helper->GetStylesheet();
+  if (name.empty()) return;
+  TQVDataObjectWebBrowserTransformer transformer("scorecard/" + name);
+  transformer.AddStringParameter("GNow", DateTimeToISO(NowUTC()));
+  transformer.AddParameter("GBreadcrumbs", TXSLValue(BreadcrumbsXML()));
+  if (TQVPermissionRoles* roles = ScorecardRoles())
+    transformer.AddParameter("GPermissionsXML", TXSLValue(TQVDataObjectsDataParser::GetXMLNode(*roles)));
+  if (GQuarnelPermissions && IsSignedIn())
+    if (const TXMLNode home = GQuarnelPermissions->GetConnectionPermissions().Root().GetRoles())
+      transformer.AddParameter("GBaseSubdomainPermissionsXML", TXSLValue(home));
+  if (GQuarnelServer) {
+    const TXMLNode user = LoadXML("<qn:user xmlns:qn=\"quarnel-node-2.2\"/>");
+    user.SetAttribute("userid", GQuarnelServer->UserId());
+    user.SetAttribute("username", GQuarnelServer->UserName());
+    transformer.AddParameter("GUser", TXSLValue(user));
+  }
+  transformer.AddParameter("GInMyScorecards", TXSLValue(IsInMyScorecards(helper->Node())));
+  transformer.AddParameter("GIsWithinChildSubdomain", TXSLValue(IsWithinChildSubdomain()));
+  FPageStylesheet = name;
+  FPageHTML = transformer.Display(helper->DataObject(), *WebBrowser, false, GWebRootFolder + "scorecard/");
+}
+
+void TFrameSupplierPerformanceManagement::UpdateActions() {
+  TTreeNodeHelperScorecard* scorecard = FrameTreeView->SelectedScorecardHelper();
+  const bool signedIn = GQuarnelServer != nullptr;
+  ActionRefresh->setEnabled(signedIn);
+  ActionDeleteScorecard->setEnabled(scorecard && scorecard->CanDelete());
+  // The commands whose windows are not in this version stay disabled whatever the selection.
+  for (QAction* action : FUnavailable) action->setEnabled(false);
+}
+
+std::string TFrameSupplierPerformanceManagement::Param(const char* name) const {
+  return FLinkExecutor ? FLinkExecutor->Params().Values(name) : std::string();
+}
+
+bool TFrameSupplierPerformanceManagement::ExecuteLinkAction(const std::string& name, const std::string& parameters) {
+  return FLinkExecutor->ExecuteAction(name, parameters);
+}
+
+void TFrameSupplierPerformanceManagement::GoToScorecardLink() {
+  const std::string branch = Param("myscorecards");
+  FrameTreeView->GoToScorecard(Param("scorecardid"), branch != "1" && branch != "0", branch == "0", branch == "1");
+}
+
+void TFrameSupplierPerformanceManagement::BreadcrumbLink() {
+  const std::string text = Param("level");
+  const int level = StrToIntDef(Trim(text), -1);
+  if (level < 0) throw EQuarnelError(Format(Text(SErrorInvalidBreadcrumbLevel), {text}));
+  FrameTreeView->SelectAncestor(level);
+}
+
+bool TFrameSupplierPerformanceManagement::DeleteScorecard() {
+  TTreeNodeHelperScorecard* helper = FrameTreeView->SelectedScorecardHelper();
+  if (!helper) throw EQuarnelError(Text(SErrorNoScorecardSelectedForDeletion));
+  if (QuarnelPrompt().MessageDlg(Text(SPromptDeleteScorecard), TMsgDlgType::mtWarning,
+                                 TMsgDlgButtons{TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel}) != mrOk)
+    return false;
+  TQVScorecard& scorecard = helper->Scorecard();
+  scorecard.GetIsDeleted().SetAsBoolean(true);
+  try {
+    UpdateDataObject(Session(), scorecard);
+  } catch (...) {
+    // The service kept it: the tree goes on showing it as it is.
+    scorecard.GetIsDeleted().SetAsBoolean(false);
+    throw;
+  }
+  FrameTreeView->RemoveScorecardNodes(*helper);
+  TreeViewChange();
+  return true;
+}
+
+void TFrameSupplierPerformanceManagement::CloseHostForm() {
+  for (QWidget* widget = parentWidget(); widget; widget = widget->parentWidget())
+    if (auto* form = dynamic_cast<TForm*>(widget)) {
+      form->close();
+      return;
+    }
+  throw EQuarnelError(Text(SErrorCannotClose));
+}
+
+void InstallSupplierPerformanceFrame() {
+  SetSupplierPerformanceFrameFactory([](QWidget* parent) -> TFrameQVSupplierPerformanceManagement* {
+    return new TFrameSupplierPerformanceManagement(parent);
+  });
+}
