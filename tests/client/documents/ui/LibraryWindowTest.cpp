@@ -491,8 +491,8 @@ TEST_F(LibraryWindow, SearchFindsByNameReviserAndDateAndClearEmptiesTheResults) 
   const TXMLNode request = LastRequestOf("librarydocumentsearch");
   EXPECT_EQ(request.GetAttribute("revisedafter"), "2026-03-04T23:00:00") << "local midnight in UTC";
   EXPECT_FALSE(request.HasAttribute("lastname"));
-  EXPECT_EQ(Children(results), (std::vector<std::string>{"Lots and Bids", "Pipe Datasheet", "Pipe Datasheet",
-                                                         "Bid Summary", "Bid Sheet", "Savings Report",
+  EXPECT_EQ(Children(results), (std::vector<std::string>{"Lots and Bids", "Survey Answers and Scores", "Pipe Datasheet",
+                                                         "Pipe Datasheet", "Bid Summary", "Bid Sheet", "Savings Report",
                                                          "Contract Status", "Survey Results"}));
 
   Form->ButtonSearchClearClick();

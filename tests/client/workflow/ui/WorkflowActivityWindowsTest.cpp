@@ -43,47 +43,26 @@ namespace {
 
 void Shot(QWidget& window, const char* name) { workflow_test::SaveScreenshot(window, name); }
 
-class ActivityWindows : public ::testing::Test {
+class ActivityWindows : public workflow_test::TWorkflowWindowTest {
 protected:
   void SetUp() override {
-    SetLocalTimeZone("UTC");
-    GXslRootFolder = SourceDir() + "/xslroot/en/";
-    GWebRootFolder = SourceDir() + "/webroot/";
-    const auto headless = [](QWidget*) { return std::make_unique<HeadlessBrowser>(); };
-    if (!std::getenv("WORKFLOW_REAL_BROWSER")) {
-      SetWorkflowAdministratorBrowserFactory(headless);
-      SetWorkflowActivityTimesBrowserFactory(headless);
-    }
-    std::filesystem::copy_file(test_paths::SourceDir() + "/data/workflow.ini", GDataFolder + WorkflowCatalogueFile,
-                               std::filesystem::copy_options::overwrite_existing);
+    TWorkflowWindowTest::SetUp();
+    if (!std::getenv("WORKFLOW_REAL_BROWSER"))
+      SetWorkflowActivityTimesBrowserFactory([](QWidget*) { return std::make_unique<HeadlessBrowser>(); });
   }
   void TearDown() override {
-    SetWorkflowAdministratorBrowserFactory({});
     SetWorkflowActivityTimesBrowserFactory({});
-    GXslRootFolder = FXslRoot;
-    GWebRootFolder = FWebRoot;
-    SetLocalTimeZone("");
-    EXPECT_TRUE(Prompt.Done()) << Prompt.Pending() << " prompts were not asked";
-    EXPECT_TRUE(Prompt.Unexpected.empty()) << Prompt.Unexpected.front();
+    TWorkflowWindowTest::TearDown();
   }
 
   std::unique_ptr<TFormWorkflowAdministrator> OpenWindow(TQuarnelServer& session) {
     return workflow_test::OpenSampleWindow(session, WorkflowModeFull, {});
   }
-  std::unique_ptr<TQuarnelServer> SecondSession() { return workflow_test::NewLogin(World.UI, World.Connection); }
   static TFormWorkflowActivityEditor& Editor(IModalForm& modal) { return dynamic_cast<TFormWorkflowActivityEditor&>(modal); }
   static void Type(QLineEdit* edit, const char* text) {
     edit->setText(text);
     emit edit->textEdited(edit->text());
   }
-
-  permission_test::TSignedInWorld World;
-  TScriptedQuarnelPrompt Prompt;
-  TQuarnelPromptScope Scope{Prompt};
-
-private:
-  std::string FXslRoot = GXslRootFolder;
-  std::string FWebRoot = GWebRootFolder;
 };
 
 TEST_F(ActivityWindows, AnActivityCreatedOnAllPagesIsSeenInASecondSession) {

@@ -54,43 +54,20 @@ QTreeWidgetItem* ItemOf(QTreeWidget* list, const char* text) {
 }
 
 // The signed-in buyer on the stand-in over HTTPS, every project right granted.
-class WorkflowTriggerWindows : public ::testing::Test {
+class WorkflowTriggerWindows : public workflow_test::TWorkflowWindowTest {
 protected:
   void SetUp() override {
-    SetLocalTimeZone("UTC");
-    GXslRootFolder = SourceDir() + "/xslroot/en/";
-    GWebRootFolder = SourceDir() + "/webroot/";
-    SetWorkflowAdministratorBrowserFactory([](QWidget*) { return std::make_unique<HeadlessBrowser>(); });
-    std::filesystem::copy_file(test_paths::SourceDir() + "/data/workflow.ini", GDataFolder + WorkflowCatalogueFile,
-                               std::filesystem::copy_options::overwrite_existing);
+    TWorkflowWindowTest::SetUp();
     SetHttpCAFile(SharedTestCertificate().CertFile);
     World.Service = StartTestService(true);
     World.Connection.SetAttribute("server", World.Service->Host());
     World.Connection.SetAttribute("encryption", "SSL");
     GQuarnelServer->LoadConnection(World.Connection);
   }
-  void TearDown() override {
-    SetWorkflowAdministratorBrowserFactory({});
-    GXslRootFolder = FXslRoot;
-    GWebRootFolder = FWebRoot;
-    SetLocalTimeZone("");
-    EXPECT_TRUE(Prompt.Done()) << Prompt.Pending() << " prompts were not asked";
-    EXPECT_TRUE(Prompt.Unexpected.empty()) << Prompt.Unexpected.front();
-  }
 
   std::unique_ptr<TFormWorkflowAdministrator> OpenWindow(TQuarnelServer& session, int mode = WorkflowModeFull) {
     return workflow_test::OpenSampleWindow(session, mode, [](int, int, int, bool) { return true; });
   }
-  std::unique_ptr<TQuarnelServer> SecondSession() { return workflow_test::NewLogin(World.UI, World.Connection); }
-  static std::string PageText(TFormWorkflowAdministrator& form) { return form.WebBrowser->GetBodyText(); }
-
-  permission_test::TSignedInWorld World;
-  TScriptedQuarnelPrompt Prompt;
-  TQuarnelPromptScope Scope{Prompt};
-
-private:
-  std::string FXslRoot = GXslRootFolder;
-  std::string FWebRoot = GWebRootFolder;
 };
 
 TEST_F(WorkflowTriggerWindows, ATriggerIsCreatedEditedAndDeletedThroughTheWindow) {

@@ -42,42 +42,13 @@ namespace {
 using workflow_test::SaveScreenshot;
 
 // The signed-in buyer with every project permission of the sample subdomain's roles.
-class WorkflowWindows : public ::testing::Test {
+class WorkflowWindows : public workflow_test::TWorkflowWindowTest {
 protected:
-  void SetUp() override {
-    SetLocalTimeZone("UTC");
-    GXslRootFolder = SourceDir() + "/xslroot/en/";
-    GWebRootFolder = SourceDir() + "/webroot/";
-    SetWorkflowAdministratorBrowserFactory([](QWidget*) { return std::make_unique<HeadlessBrowser>(); });
-    std::filesystem::copy_file(test_paths::SourceDir() + "/data/workflow.ini", GDataFolder + WorkflowCatalogueFile,
-                               std::filesystem::copy_options::overwrite_existing);
-  }
-  void TearDown() override {
-    SetWorkflowAdministratorBrowserFactory({});
-    GXslRootFolder = FXslRoot;
-    GWebRootFolder = FWebRoot;
-    SetLocalTimeZone("");
-    EXPECT_TRUE(Prompt.Done()) << Prompt.Pending() << " prompts were not asked";
-    EXPECT_TRUE(Prompt.Unexpected.empty()) << Prompt.Unexpected.front();
-  }
-
   std::unique_ptr<TFormWorkflowAdministrator> OpenWindow(TQuarnelServer& session, int mode = WorkflowModeFull,
                                                          TWorkflowPermissionTest rights = {}) {
     return workflow_test::OpenSampleWindow(session, mode, std::move(rights));
   }
-  static std::string PageText(TFormWorkflowAdministrator& form) { return form.WebBrowser->GetBodyText(); }
   static std::string PageHtml(TFormWorkflowAdministrator& form) { return form.WebBrowser->GetDocumentHTML(); }
-
-  // A new login over the same stand-in and store.
-  std::unique_ptr<TQuarnelServer> SecondSession() { return workflow_test::NewLogin(World.UI, World.Connection); }
-
-  permission_test::TSignedInWorld World;
-  TScriptedQuarnelPrompt Prompt;
-  TQuarnelPromptScope Scope{Prompt};
-
-private:
-  std::string FXslRoot = GXslRootFolder;
-  std::string FWebRoot = GWebRootFolder;
 };
 
 TEST_F(WorkflowWindows, TheWindowShowsTheSampleWorkflow) {
