@@ -50,7 +50,7 @@
             </table>
           </xsl:when>
           <xsl:when test="not($c/@received = '1' or $c/@received = 'true')">
-            <p><a href="#" onclick="return runAction('ActionWebBrowserExpandScorecard', '');">Show the scorecard's subjects, attendees and sessions</a></p>
+            <p><a href="javascript:void(0)" onclick="return runAction('ActionWebBrowserExpandScorecard', '');">Show the scorecard's subjects, attendees and sessions</a></p>
           </xsl:when>
           <xsl:otherwise><p class="none">The scorecard has no sessions.</p></xsl:otherwise>
         </xsl:choose>

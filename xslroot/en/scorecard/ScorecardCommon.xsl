@@ -19,8 +19,7 @@
           function runAction(name, parameters) {
             document.getElementById('WebBrowserLinkExecutorActionName').value = name;
             document.getElementById('WebBrowserLinkExecutorParameters').value = parameters;
-            window.location.href = 'about:blank#run';
-            return false;
+            return true;
           }
         </script>
       </head>
@@ -44,7 +43,7 @@
           <xsl:choose>
             <xsl:when test="@level = 0"><xsl:value-of select="@caption"/></xsl:when>
             <xsl:otherwise>
-              <a href="#" onclick="return runAction('ActionWebBrowserBreadcrumbExecute', 'level={number(@level)}');">
+              <a href="javascript:void(0)" onclick="return runAction('ActionWebBrowserBreadcrumbExecute', 'level={number(@level)}');">
                 <xsl:value-of select="@caption"/>
               </a>
               <xsl:text> &#8250; </xsl:text>
@@ -59,7 +58,7 @@
     <xsl:param name="id"/>
     <xsl:param name="mine"/>
     <xsl:param name="caption"/>
-    <a href="#" onclick="return runAction('ActionWebBrowserGoToScorecard', 'scorecardid={number($id)}&amp;myscorecards={$mine}');">
+    <a href="javascript:void(0)" onclick="return runAction('ActionWebBrowserGoToScorecard', 'scorecardid={number($id)}&amp;myscorecards={$mine}');">
       <xsl:value-of select="$caption"/>
     </a>
   </xsl:template>

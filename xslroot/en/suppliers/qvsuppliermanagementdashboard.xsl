@@ -25,8 +25,7 @@
           function runAction(name, parameters) {
             document.getElementById('WebBrowserLinkExecutorActionName').value = name;
             document.getElementById('WebBrowserLinkExecutorParameters').value = parameters;
-            window.location.href = 'about:blank#run';
-            return false;
+            return true;
           }
         </script>
       </head>
@@ -151,7 +150,7 @@
     <xsl:param name="text"/>
     <xsl:choose>
       <xsl:when test="string($id) != '' and translate(string($id), '0123456789', '') = ''">
-        <a href="#" onclick="return runAction('{$action}', '{$name}={$id}');"><xsl:value-of select="$text"/></a>
+        <a href="javascript:void(0)" onclick="return runAction('{$action}', '{$name}={$id}');"><xsl:value-of select="$text"/></a>
       </xsl:when>
       <xsl:otherwise><xsl:value-of select="$text"/></xsl:otherwise>
     </xsl:choose>
