@@ -227,7 +227,8 @@ TEST_F(TriggerWizard, GroupsCoverAttendeesAndTheStringListsThem) {
       if (Wizard.Attendees()[i].EventAttendeeId == attendeeId) return static_cast<int>(i);
     return -1;
   };
-  EXPECT_EQ(Wizard.PageQuestion(twpAttendees), SPromptValidateAttendees) << "nobody receives it";
+  // Texts, not addresses: each unit may hold its own copy of the literal.
+  EXPECT_STREQ(Wizard.PageQuestion(twpAttendees), SPromptValidateAttendees) << "nobody receives it";
   Wizard.ToggleAttendee(rowOf("502"));
   EXPECT_EQ(Wizard.Attendees()[static_cast<std::size_t>(rowOf("502"))].Check, tckChecked);
   EXPECT_EQ(Wizard.Attendees()[static_cast<std::size_t>(rowOf("502"))].StatusName, "Submitted");
