@@ -441,7 +441,7 @@ TEST(Composition, EntryPointsOpenTheirModulesWindows) {
          const TXMLNode answering = LoadXML(
              "<qn:event xmlns:qn=\"quarnel-node-2.2\" internaleventid=\"101\"><qn:attendees><qn:attendee eventattendeeid=\"500\" "
              "userid=\"" + GlobalSession().UserId() + "\"/></qn:attendees><qn:eventworkflow><qn:workflowactivity "
-             "workflowactivityid=\"201\" name=\"Specification review\"/></qn:eventworkflow></qn:event>");
+             "workflowactivityid=\"201\" name=\"Drawing review\"/></qn:eventworkflow></qn:event>");
          modules.EditActivityResponse(answering, "201");
        }},
       {"DecisionAnalysis", "TFormBidOptimizationAnalysis", [&] { modules.DecisionAnalysis(root, false); }},

@@ -205,7 +205,7 @@ TEST_F(WorkflowRoad, ATriggerAddedInTheWizardIsThereInTheNextSession) {
     Prompt.ExpectModal("TFormWorkflowTriggerProperties", [&](IModalForm& dialog) -> TModalResult {
       auto& wizard = dynamic_cast<TFormWorkflowTriggerProperties&>(dialog);
       wizard.ComboBoxTriggerType->setCurrentIndex(wizard.ComboBoxTriggerType->findText("Scheduled from Activity Start"));
-      wizard.ComboBoxObject->setCurrentIndex(wizard.ComboBoxObject->findText("Specification review"));
+      wizard.ComboBoxObject->setCurrentIndex(wizard.ComboBoxObject->findText("Drawing review"));
       wizard.ButtonNext->Click();
       // The e-mail's document is the sample reminder's text: here the status change instead.
       wizard.RadioButtonChangeStatus->click();
@@ -261,7 +261,7 @@ TEST_F(WorkflowRoad, AnAttendeesAnswerFromTheProjectPageIsThereInTheNextSession)
   Prompt.ExpectModal("TFormWorkflowAttendeeStatusResponse", [&](IModalForm& modal) -> TModalResult {
     auto& dialog = dynamic_cast<TFormWorkflowAttendeeStatusResponse&>(modal);
     EXPECT_EQ(dialog.windowTitle().toStdString(), "Activity Status");
-    EXPECT_EQ(dialog.LabelActivityName->text().toStdString(), "Specification review");
+    EXPECT_EQ(dialog.LabelActivityName->text().toStdString(), "Drawing review");
     EXPECT_EQ(dialog.ComboBoxStatus->currentText().toStdString(), "(no status)") << "no default status";
     dialog.ComboBoxStatus->setCurrentIndex(dialog.ComboBoxStatus->findText("Questions raised"));
     dialog.MemoComment->setPlainText("Which steel grade applies to lot 2?");

@@ -15,7 +15,7 @@
 
 namespace {
 
-struct TActivitySpec {
+struct TActivityRow {
   const char* Id;
   const char* Start;
   const char* End;
@@ -23,17 +23,17 @@ struct TActivitySpec {
   const char* Extra = "";  // further attributes
 };
 
-std::string ActivityXml(const TActivitySpec& spec) {
-  std::string xml = std::string("<qn:workflowactivity workflowactivityid=\"") + spec.Id + "\" name=\"A" + spec.Id +
-                    "\" starttime=\"2026-03-" + spec.Start + ":00:00\" endtime=\"2026-03-" + spec.End + ":00:00\" " +
-                    spec.Extra + "><qn:prerequisites>";
-  for (const char* p : spec.Prerequisites) xml += std::string("<qn:prerequisite prerequisiteactivityid=\"") + p + "\"/>";
+std::string ActivityXml(const TActivityRow& row) {
+  std::string xml = std::string("<qn:workflowactivity workflowactivityid=\"") + row.Id + "\" name=\"A" + row.Id +
+                    "\" starttime=\"2026-03-" + row.Start + ":00:00\" endtime=\"2026-03-" + row.End + ":00:00\" " +
+                    row.Extra + "><qn:prerequisites>";
+  for (const char* p : row.Prerequisites) xml += std::string("<qn:prerequisite prerequisiteactivityid=\"") + p + "\"/>";
   return xml + "</qn:prerequisites></qn:workflowactivity>";
 }
 
-std::string WorkflowXml(const std::vector<TActivitySpec>& specs) {
+std::string WorkflowXml(const std::vector<TActivityRow>& rows) {
   std::string xml = "<qn:workflow xmlns:qn=\"quarnel-node-2.2\">";
-  for (const TActivitySpec& spec : specs) xml += ActivityXml(spec);
+  for (const TActivityRow& row : rows) xml += ActivityXml(row);
   return xml + "</qn:workflow>";
 }
 
@@ -46,10 +46,10 @@ std::string Start(const TXMLNode& workflow, const char* id) { return FindActivit
 std::string End(const TXMLNode& workflow, const char* id) { return FindActivity(workflow, id).GetAttribute("endtime"); }
 
 // A chain 1 -> 2 -> 3; 2 starts a day before 1 ends.
-const std::vector<TActivitySpec> Chain = {
+const std::vector<TActivityRow> Chain = {
     {"1", "02T08", "05T08", {}}, {"2", "04T08", "06T08", {"1"}}, {"3", "07T08", "08T08", {"2"}}};
 // A diamond: 2 and 3 need 1, 4 needs both.
-const std::vector<TActivitySpec> Diamond = {{"1", "02T08", "05T08", {}},
+const std::vector<TActivityRow> Diamond = {{"1", "02T08", "05T08", {}},
                                             {"2", "04T08", "06T08", {"1"}},
                                             {"3", "06T08", "09T08", {"1"}},
                                             {"4", "07T08", "08T08", {"2", "3"}}};
@@ -57,7 +57,7 @@ const std::vector<TActivitySpec> Diamond = {{"1", "02T08", "05T08", {}},
 TEST(WorkflowActivityTimes, ConflictsCompareTheStartWithThePrerequisitesFinish) {
   struct TCase {
     const char* Name;
-    std::vector<TActivitySpec> Specs;
+    std::vector<TActivityRow> Rows;
     std::vector<std::string> Conflicts;  // "activity<-prerequisite"
   };
   const std::vector<TCase> cases = {
@@ -74,7 +74,7 @@ TEST(WorkflowActivityTimes, ConflictsCompareTheStartWithThePrerequisitesFinish) 
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    const TXMLNode workflow = LoadWorkflowXML(WorkflowXml(c.Specs));
+    const TXMLNode workflow = LoadWorkflowXML(WorkflowXml(c.Rows));
     // A mark left by an earlier rendering goes first.
     for (const TXMLNode& link : workflow.SelectNodes(".//qn:prerequisite")) link.SetAttribute("conflict", "true");
     EXPECT_EQ(FlagScheduleConflicts(workflow), !c.Conflicts.empty());
@@ -148,12 +148,12 @@ TEST(WorkflowActivityTimes, WhichActivitiesMayMove) {
 TEST(WorkflowActivityTimes, PostponeChildrenMovesOnlyDependantsThatStartTooEarly) {
   // 1 ends on the 8th: 2 (the 4th) moves, 3 (the 8th, noon) stays, yet 4, which starts before 3
   // ends, is still visited through it and moved.
-  const std::vector<TActivitySpec> specs = {{"1", "02T08", "08T08", {}},
+  const std::vector<TActivityRow> rows = {{"1", "02T08", "08T08", {}},
                                             {"2", "04T08", "06T08", {"1"}},
                                             {"3", "08T12", "09T08", {"1"}},
                                             {"4", "09T00", "10T00", {"3"}}};
   TWorkflowActivityTimes times;
-  times.Load(Project(false), {}, WorkflowXml(specs));
+  times.Load(Project(false), {}, WorkflowXml(rows));
   times.SelectActivity(1);
   ASSERT_TRUE(times.States().PostponeChildren);
   times.PostponeChildren();
@@ -168,10 +168,10 @@ TEST(WorkflowActivityTimes, PostponeChildrenMovesOnlyDependantsThatStartTooEarly
 TEST(WorkflowActivityTimes, OptimizeEndsPrerequisitesAtTheStartAndStartsDependantsAtTheEnd) {
   // A published fixed preliminary-bids prerequisite is moved back all the same; the dependant
   // of the diamond is placed after the branch visited last.
-  std::vector<TActivitySpec> specs = Diamond;
-  specs[0].Extra = "isfixed=\"1\" workflowactivitytypeid=\"7\" completiontime=\"2026-03-03T08:00:00\"";
+  std::vector<TActivityRow> rows = Diamond;
+  rows[0].Extra = "isfixed=\"1\" workflowactivitytypeid=\"7\" completiontime=\"2026-03-03T08:00:00\"";
   TWorkflowActivityTimes times;
-  times.Load(Project(true), {}, WorkflowXml(specs));
+  times.Load(Project(true), {}, WorkflowXml(rows));
   times.SelectActivity(2);
   times.OptimizeDependencies();
   EXPECT_EQ(End(times.Workflow(), "1"), "2026-03-04T08:00:00") << "ends when 2 starts";
@@ -181,7 +181,7 @@ TEST(WorkflowActivityTimes, OptimizeEndsPrerequisitesAtTheStartAndStartsDependan
 
   // Forward with force from 1 uses its end, not its completion, and never moves it itself.
   TWorkflowActivityTimes forward;
-  forward.Load(Project(true), {}, WorkflowXml(specs));
+  forward.Load(Project(true), {}, WorkflowXml(rows));
   std::vector<TXMLNode> moved;
   ForwardPass(forward.Workflow(), forward.Project(), FindActivity(forward.Workflow(), "1"), true, moved);
   EXPECT_EQ(Start(forward.Workflow(), "2"), "2026-03-05T08:00:00");
@@ -192,7 +192,7 @@ TEST(WorkflowActivityTimes, OptimizeEndsPrerequisitesAtTheStartAndStartsDependan
   // Without force a completed prerequisite counts with its completion: nothing to move.
   moved.clear();
   TWorkflowActivityTimes early;
-  early.Load(Project(true), {}, WorkflowXml({specs[0], {"2", "04T08", "06T08", {"1"}}}));
+  early.Load(Project(true), {}, WorkflowXml({rows[0], {"2", "04T08", "06T08", {"1"}}}));
   ForwardPass(early.Workflow(), early.Project(), FindActivity(early.Workflow(), "1"), false, moved);
   EXPECT_TRUE(moved.empty());
 }
