@@ -69,10 +69,7 @@ QAction* TFrameSupplierPerformanceManagement::AddUnavailable(const char* name, c
   auto* action = new QAction(Q(caption), this);
   action->setObjectName(name);
   if (!key.isEmpty()) action->setShortcut(key);
-  const std::string reason = UnavailableCommandText(caption);
-  action->setToolTip(Q(reason));
-  action->setStatusTip(Q(reason));
-  action->setEnabled(false);
+  MarkActionUnavailable(*action, caption);
   addAction(action);
   FActions.push_back(action);
   FUnavailable.push_back(action);

@@ -1,5 +1,6 @@
 #include "client/shell/ui/UnitTarvixBrowserActions.h"
 
+#include <QAction>
 #include <QToolButton>
 #include <QVariant>
 #include <QWidget>
@@ -256,6 +257,13 @@ std::string UnavailableCommandText(const std::string& caption) {
   std::string text = Trim(WithoutAccelerators(caption));
   while (text.size() >= 3 && text.compare(text.size() - 3, 3, "...") == 0) text = Trim(text.substr(0, text.size() - 3));
   return Format(SErrorCommandNotAvailable, {text});
+}
+
+void MarkActionUnavailable(QAction& action, const std::string& caption) {
+  const QString reason = QString::fromStdString(UnavailableCommandText(caption));
+  action.setToolTip(reason);
+  action.setStatusTip(reason);
+  action.setEnabled(false);
 }
 
 bool IsUnavailableCommand(const TAction* action) { return action && action->property(PropUnavailable).isValid(); }

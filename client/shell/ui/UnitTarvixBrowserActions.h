@@ -30,6 +30,7 @@
 
 #include "client/shell/UnitQuarnelCommandRules.h"
 
+class QAction;
 class QWidget;
 class TAction;
 class TActionList;
@@ -63,6 +64,8 @@ bool IsUnavailableCommand(const TAction* action);
 void MakeCommandAvailable(TAction* action, std::function<void(TAction*)> handler);
 // "<caption without & and trailing dots>: this command is not available in this version."
 std::string UnavailableCommandText(const std::string& caption);
+// A window's own action shown disabled, its tips saying that the command is not available.
+void MarkActionUnavailable(QAction& action, const std::string& caption);
 
 // What the menus are built into (the window's empty submenus and tool bars).
 struct TMainWindowMenuTargets {

@@ -78,10 +78,7 @@ QAction* TFormWorkflowAdministrator::AddUnavailable(const char* name, const char
   auto* action = new QAction(Q(caption), this);
   action->setObjectName(name);
   if (!key.isEmpty()) action->setShortcut(key);
-  const std::string reason = UnavailableCommandText(caption);
-  action->setToolTip(Q(reason));
-  action->setStatusTip(Q(reason));
-  action->setEnabled(false);
+  MarkActionUnavailable(*action, caption);
   addAction(action);
   FUnavailable.push_back(action);
   return action;
