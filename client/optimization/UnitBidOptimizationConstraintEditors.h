@@ -11,8 +11,8 @@
 #include "client/optimization/UnitConstraintSelection.h"
 #include "platform/xml/XmlDom.h"
 
-inline constexpr const char* SCaptionNext = "_CCaptionNext|Next >";
-inline constexpr const char* SCaptionFinish = "_CCaptionFinish|Finish";
+inline constexpr const char* SConstraintCaptionNext = "_CCaptionNext|Next >";
+inline constexpr const char* SConstraintCaptionFinish = "_CCaptionFinish|Finish";
 inline constexpr const char* SUndefinedBidder = "_CUndefinedBidder|Undefined Bidder";
 inline constexpr const char* SUndefinedItem = "_CUndefinedItem|Undefined Item";
 

@@ -258,7 +258,7 @@ int TFormBidOptimizationAllocationConstraint::PageIndex() const { return PageCon
 
 void TFormBidOptimizationAllocationConstraint::ShowPage(int index) {
   PageControl->setCurrentIndex(index);
-  ActionNext->SetCaption(TranslatedText(index == 1 ? SCaptionFinish : SCaptionNext));
+  ActionNext->SetCaption(TranslatedText(index == 1 ? SConstraintCaptionFinish : SConstraintCaptionNext));
   UpdateButtons();
 }
 
