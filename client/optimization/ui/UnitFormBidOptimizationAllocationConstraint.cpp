@@ -51,8 +51,9 @@ protected:
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const int labels = 18 * static_cast<int>(FRows.size());
-    const int side = std::max(40, std::min(width() - 20, height() - 20 - labels));
-    const QRectF pie((width() - side) / 2.0, 10, side, side);
+    // Room for the remainder's slice, pulled out by a tenth of the side.
+    const int side = std::max(40, static_cast<int>(std::min(width() - 20, height() - 30 - labels) / 1.25));
+    const QRectF pie((width() - side) / 2.0, 10 + side * 0.12, side, side);
     double start = 90;
     int index = 0;
     for (const TAllocationRow& row : FRows) {
@@ -65,8 +66,8 @@ protected:
       }
       painter.setBrush(colour);
       painter.drawPie(slice, static_cast<int>(start * 16), static_cast<int>(span * 16));
-      painter.drawRect(QRectF(10, pie.bottom() + 8 + 18 * index, 10, 10));
-      painter.drawText(QPointF(26, pie.bottom() + 18 + 18 * index), QtText(row.SliceLabel));
+      painter.drawRect(QRectF(10, pie.bottom() + side * 0.12 + 8 + 18 * index, 10, 10));
+      painter.drawText(QPointF(26, pie.bottom() + side * 0.12 + 18 + 18 * index), QtText(row.SliceLabel));
       start += span;
       ++index;
     }

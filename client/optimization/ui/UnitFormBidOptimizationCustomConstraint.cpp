@@ -1,6 +1,7 @@
 #include "client/optimization/ui/UnitFormBidOptimizationCustomConstraint.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -22,6 +23,7 @@ QPlainTextEdit* CodeMemo(QWidget* parent, const char* name) {
   memo->setObjectName(name);
   memo->setLineWrapMode(QPlainTextEdit::NoWrap);
   memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  memo->setTabStopDistance(QFontMetricsF(memo->font()).horizontalAdvance(' ') * 4);
   memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   return memo;
