@@ -139,8 +139,10 @@ TEST_F(ConstraintRoad, AnExclusionAddedInTheWizardChangesTheAwardAndIsSeenInTheN
         QTreeWidgetItem* root = wizard.TreeViewConstraints->topLevelItem(0);
         QTreeWidgetItem* exclusions = root->child(4);
         EXPECT_EQ(exclusions->text(0).toStdString(), "Exclusion Constraints");
-        ASSERT_EQ(exclusions->childCount(), 2);
-        EXPECT_EQ(exclusions->child(1)->text(0).toStdString(), ExclusionName);
+        EXPECT_EQ(exclusions->childCount(), 2);
+        if (exclusions->childCount() == 2) {
+          EXPECT_EQ(exclusions->child(1)->text(0).toStdString(), ExclusionName);
+        }
         wizard.resize(1100, 700);
         Shot(wizard, "road-wizard-constraints.png");
         wizard.ActionNextExecute();
