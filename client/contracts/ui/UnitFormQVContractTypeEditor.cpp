@@ -62,7 +62,9 @@ void TFrameQVContractTypeEditorWebBrowser::Show(TQVDataObject* dataObject, TQVSc
   const bool field = dynamic_cast<TQVSchemaField*>(dataObject) || dynamic_cast<TQVSchemaFieldDefinition*>(dataObject);
   TQVDataObjectWebBrowserTransformer transformer(field ? SContractFieldStyleSheet : SContractTypeStyleSheet);
   if (definitions) transformer.AddObjectParameter("GSchemaFieldDefinitions", *definitions);
-  FHtml = transformer.Display(dataObject, *Browser());
+  // A stand-alone copy: the sheets start at the document of what they show.
+  std::unique_ptr<TQVDataObject> shown = dataObject ? dataObject->ClassType().CreateCopy(*dataObject) : nullptr;
+  FHtml = transformer.Display(shown.get(), *Browser());
 }
 
 bool TFrameQVContractTypeEditorWebBrowser::CanPrint() { return WebBrowser && CanPrintBrowser(*WebBrowser); }
