@@ -176,6 +176,10 @@
 #include "client/contractdocs/UnitContractClauseVariationSelection.h"
 #include "client/contracts/ui/UnitFormQVContractAdministration.h"
 #include "client/contracts/ui/UnitFormQVContractApprovalRuleProperties.h"
+#include "client/contracts/ui/UnitFormQVContractTypeEditor.h"
+#include "client/contracts/ui/UnitFrameQVContractAdministrationContractTypes.h"
+#include "client/contracts/ui/UnitFrameQVContractAdministrationFields.h"
+#include "client/contracts/ui/UnitFrameQVContractFieldDefinitionsTreeView.h"
 #include "client/contracts/ui/UnitFrameContractManagement.h"
 #include "client/contracts/ui/UnitFrameQVContractAdministrationApprovals.h"
 #include "client/shell/ui/UnitLongLivedForms.h"
@@ -765,8 +769,8 @@ TEST(Composition, TheSupplierTabIsTheCompaniesAndUsersWorkspace) {
   EXPECT_TRUE(static_cast<bool>(administration.RunWizard)) << "types are edited in the profile-type wizard";
 }
 
-// The contract tab opens the program's contract administration with its Approvals page, whose
-// rules open the program's rule dialog, and the start-up registered the contract searches.
+// The contract tab opens the program's contract administration with its fields, types and
+// Approvals pages, whose rules open the program's rule dialog, and the start-up registered the contract searches.
 TEST(Composition, TheContractTabOpensContractAdministration) {
   QWidget parent;
   auto* tab = dynamic_cast<TFrameContractManagement*>(CreateContractManagementFrame(&parent));
@@ -774,6 +778,18 @@ TEST(Composition, TheContractTabOpensContractAdministration) {
   EXPECT_TRUE(tab->OpenAdministration && tab->HasPermission);
   TFormQVContractAdministration administration;
   EXPECT_TRUE(administration.FrameApprovals->EditRule && administration.FrameApprovals->SaveFieldDefinitions);
+  // The fields and types pages open the program's field dialog and type editor, and show the
+  // program's own browser.
+  EXPECT_TRUE(static_cast<bool>(administration.FrameContractTypes->EditType)) << "the Contract Type Editor";
+  EXPECT_TRUE(static_cast<bool>(administration.FrameFields->FrameTreeView->EditDialog)) << "the Contract Field dialog";
+  EXPECT_FALSE(static_cast<bool>(administration.FrameFields->BrowserFactory)) << "the WebEngine browser";
+  EXPECT_FALSE(static_cast<bool>(administration.FrameContractTypes->BrowserFactory)) << "the WebEngine browser";
+  TFormQVContractTypeEditor editor;
+  EXPECT_TRUE(static_cast<bool>(editor.HasPermission));
+  EXPECT_TRUE(static_cast<bool>(editor.FrameAvailableFields->EditDialog));
+  EXPECT_FALSE(static_cast<bool>(editor.FrameDetails->BrowserFactory)) << "the WebEngine browser";
+  EXPECT_TRUE(editor.ActionTriggers->property("quarnelUnavailable").isValid()) << "comes with the trigger windows";
+  EXPECT_TRUE(editor.ActionDocumentTemplate->property("quarnelUnavailable").isValid()) << "comes with the templates";
   TFormQVContractApprovalRuleProperties rule;
   EXPECT_TRUE(static_cast<bool>(rule.RequestUser));
   EXPECT_TRUE(TQVSearchClauseFactory::HasChooser("qn:contractsearchclause"));

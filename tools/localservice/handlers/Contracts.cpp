@@ -1123,3 +1123,11 @@ TServiceModule ContractsModule() {
        "qn:contracttriggertime", "qn:contracttriggerattendee", Rule, Folder, SavedSearch, Filter},
   };
 }
+
+void RefuseDeletingPlacedContractFields(TServiceCall& call, const TXMLNode& definitions) {
+  std::map<std::string, std::string> dropped;
+  for (const TXMLNode& definition : ChildElements(definitions))
+    if (IsTrueFlag(definition.GetAttribute("isdeleted")) || IsTrueFlag(definition.GetAttribute("deleted")))
+      dropped[definition.GetAttribute("schemafielddefinitionid")] = definition.GetAttribute("displayname");
+  RefusePlacedDefinitions(call, dropped);
+}
