@@ -23,6 +23,7 @@
 #include "client/contracts/ui/UnitFormQVContractTypeEditor.h"
 #include "client/contracts/ui/UnitFrameContractManagement.h"
 #include "client/contracts/ui/UnitFrameQVContractAdministrationContractTypes.h"
+#include "client/contracts/ui/UnitFrameQVContractAdministrationFields.h"
 #include "client/contracts/ui/UnitFrameQVContractFieldDefinitionsTreeView.h"
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQuarnelServer.h"
@@ -40,7 +41,7 @@
 namespace {
 
 template <class T>
-T* Shown() {
+T* ShownWindow() {
   for (QWidget* widget : QApplication::topLevelWidgets())
     if (auto* form = dynamic_cast<T*>(widget); form && form->isVisible()) return form;
   return nullptr;
@@ -102,7 +103,7 @@ TEST_F(ContractTypesRoad, ANewTypeWithTwoSectionsIsSavedOnCloseAndSeenInTheNextS
   TFrameContractManagement& tab = OpenContractTab();
   ASSERT_TRUE(tab.ActionContractAdministration->Enabled());
   Prompt.ExpectModal("TFormQVContractAdministration", [&](IModalForm&) -> TModalResult {
-    auto* form = Shown<TFormQVContractAdministration>();
+    auto* form = ShownWindow<TFormQVContractAdministration>();
     EXPECT_NE(form, nullptr);
     if (!form) return mrCancel;
     EXPECT_EQ(form->PageControl->tabText(1).toStdString(), "Contract &Types");
@@ -117,7 +118,7 @@ TEST_F(ContractTypesRoad, ANewTypeWithTwoSectionsIsSavedOnCloseAndSeenInTheNextS
     EXPECT_NE(std::find(before.begin(), before.end(), "Non-disclosure agreement"), before.end());
 
     Prompt.ExpectModal("TFormQVContractTypeEditor", [&](IModalForm&) -> TModalResult {
-      auto* editor = Shown<TFormQVContractTypeEditor>();
+      auto* editor = ShownWindow<TFormQVContractTypeEditor>();
       EXPECT_NE(editor, nullptr);
       if (!editor) return mrCancel;
       Type(*editor->FrameInspector, editor->ContractType().GetName(), "Logistics services agreement");
@@ -138,9 +139,9 @@ TEST_F(ContractTypesRoad, ANewTypeWithTwoSectionsIsSavedOnCloseAndSeenInTheNextS
     });
     page.ActionNew->Execute();
     EXPECT_EQ(page.Captions().back(), "Logistics services agreement");
+    Prompt.ExpectMessageDlg("Would you like to save your changes?", mrYes);
     return mrCancel;  // the close box
   });
-  Prompt.ExpectMessageDlg("Would you like to save your changes?", mrYes);
   tab.ActionContractAdministration->Execute();
   ASSERT_TRUE(Prompt.Done());
   Close();
