@@ -196,7 +196,10 @@ void TFrameQVContractAdministrationContractTypes::ShowPreview() {
     FTransformer = std::make_unique<TQVDataObjectWebBrowserTransformer>(SContractTypeStyleSheet);
     if (FDefinitions) FTransformer->AddObjectParameter("GSchemaFieldDefinitions", *FDefinitions);
   }
-  FHtml = FTransformer->Display(SelectedType(), *Browser());
+  // A stand-alone copy: the sheet starts at the document of what it shows.
+  TQVDataObject* selected = SelectedType();
+  std::unique_ptr<TQVDataObject> shown = selected ? selected->ClassType().CreateCopy(*selected) : nullptr;
+  FHtml = FTransformer->Display(shown.get(), *Browser());
 }
 
 void TFrameQVContractAdministrationContractTypes::UpdateActions() {

@@ -112,7 +112,10 @@ void TFrameQVContractAdministrationFields::SetDefinitions(TQVSchemaFieldDefiniti
 
 void TFrameQVContractAdministrationFields::ShowPreview() {
   if (!FTransformer) FTransformer = std::make_unique<TQVDataObjectWebBrowserTransformer>(SContractFieldStyleSheet);
-  FHtml = FTransformer->Display(FrameTreeView->SelectedDefinition(), *Browser());
+  // A stand-alone copy: the sheet starts at the document of what it shows.
+  TQVDataObject* selected = FrameTreeView->SelectedDefinition();
+  std::unique_ptr<TQVDataObject> shown = selected ? selected->ClassType().CreateCopy(*selected) : nullptr;
+  FHtml = FTransformer->Display(shown.get(), *Browser());
 }
 
 void TFrameQVContractAdministrationFields::UpdateActions() {

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTabWidget>
+#include <cstdlib>
 #include <QTreeWidget>
 #include <memory>
 #include <string>
@@ -39,6 +41,16 @@ namespace {
 std::unique_ptr<IWebBrowser> Headless(QWidget*) { return std::make_unique<HeadlessBrowser>(); }
 
 bool Everything(int) { return true; }
+
+// Under ROAD_SCREENSHOTS the window is shown and saved there as NAME.png.
+void ShotWindow(QWidget& window, const std::string& name) {
+  const char* folder = std::getenv("ROAD_SCREENSHOTS");
+  if (!folder) return;
+  window.show();
+  for (int i = 0; i < 20; ++i) QApplication::processEvents();
+  window.grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+  window.hide();
+}
 
 class ContractTypesAdministration : public TSuppliersServiceTest {
 protected:
@@ -304,6 +316,7 @@ TEST_F(ContractTypesAdministration, TheContractFieldDialogPutsItsResultIntoTheCo
     bool accept = true;
     dialog.FrameInspector->NextInspectorEdit(nullptr, helper->FieldTypeRow()->Item(), accept, "Check List");
     EXPECT_TRUE(dialog.FrameInspector->OptionsVisible());
+    ShotWindow(dialog, "contract-field-dialog");
     dialog.ActionFinishExecute();
     xml = dialog.Definition()->GetXML();
     return true;
