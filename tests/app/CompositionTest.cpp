@@ -788,8 +788,10 @@ TEST(Composition, TheContractTabOpensContractAdministration) {
   EXPECT_TRUE(static_cast<bool>(editor.HasPermission));
   EXPECT_TRUE(static_cast<bool>(editor.FrameAvailableFields->EditDialog));
   EXPECT_FALSE(static_cast<bool>(editor.FrameDetails->BrowserFactory)) << "the WebEngine browser";
-  EXPECT_TRUE(editor.ActionTriggers->property("quarnelUnavailable").isValid()) << "comes with the trigger windows";
-  EXPECT_TRUE(editor.ActionDocumentTemplate->property("quarnelUnavailable").isValid()) << "comes with the templates";
+  for (TAction* later : {editor.ActionTriggers, editor.ActionDocumentTemplate}) {
+    EXPECT_FALSE(later->isEnabled()) << "comes with the trigger and template windows";
+    EXPECT_NE(later->toolTip().toStdString().find("not available in this version"), std::string::npos);
+  }
   TFormQVContractApprovalRuleProperties rule;
   EXPECT_TRUE(static_cast<bool>(rule.RequestUser));
   EXPECT_TRUE(TQVSearchClauseFactory::HasChooser("qn:contractsearchclause"));
