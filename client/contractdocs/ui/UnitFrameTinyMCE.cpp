@@ -297,6 +297,8 @@ TFrameTinyMCE::TFrameTinyMCE(QWidget* parent, TFrameBrowserFactory browserFactor
         menu->addAction(item);
       }
     }
+    if (!FExtraPopupItems.empty()) menu->addSeparator();
+    for (QAction* item : FExtraPopupItems) menu->addAction(item);
   };
 
   PanelWebBrowser = new QWidget(this);

@@ -109,6 +109,8 @@ public:
 
   // The toolbar's items in order; users move and insert items, then call RebuildToolbar.
   std::vector<QAction*>& ToolbarItems() { return FToolbarItems; }
+  // What the context menu shows after the toolbar's items.
+  std::vector<QAction*>& ExtraPopupItems() { return FExtraPopupItems; }
   void RebuildToolbar();
   // Moves the text style group to the first position.
   void MoveTextStylesFirst();
@@ -166,6 +168,7 @@ private:
   std::string FTemporaryFolder;
   std::vector<TAction*> FShortcutActions;
   std::vector<QAction*> FToolbarItems;
+  std::vector<QAction*> FExtraPopupItems;
   TTinyMCEPageState FState;
   bool FSynchronizing = false;
 };
