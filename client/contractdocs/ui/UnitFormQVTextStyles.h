@@ -59,6 +59,8 @@ public:
   // Saves the grid, validates and stores; false (message shown) keeps the window open.
   bool ButtonOKClick();
   bool HasChanges();
+  // The close question as a close other than OK asks it.
+  void CloseQueryForTest(bool& canClose) { FormCloseQuery(canClose); }
   // The size cell's text as the spin edit starts from, and what its value leaves in the cell.
   static int SizeEditValue(const std::string& text);
   static std::string SizeCellText(int value);

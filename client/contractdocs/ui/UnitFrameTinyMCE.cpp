@@ -152,11 +152,6 @@ QAction* Separator(QObject* owner) {
 TFrameTinyMCE::TFrameTinyMCE(QWidget* parent, TFrameBrowserFactory browserFactory)
     : TQuarnelFrame(parent), FBrowserFactory(std::move(browserFactory)) {
   SetName("FrameTinyMCE");
-  // Pages and files are found from the program folder, as the page's own paths expect.
-  const std::string programFolder = GetApplicationFolder();
-  std::error_code ignored;
-  if (!programFolder.empty()) fs::current_path(programFolder, ignored);
-
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -181,8 +176,8 @@ TFrameTinyMCE::TFrameTinyMCE(QWidget* parent, TFrameBrowserFactory browserFactor
   ActionItalic = add("ActionItalic", "Italic", "I", false, command("Italic"), "Ctrl+I");
   ActionUnderline = add("ActionUnderline", "Underline", "U", false, command("Underline"), "Ctrl+U");
   ActionCut = add("ActionCut", "Cut", "\xE2\x9C\x82", false, command("Cut"), "Ctrl+X");
-  ActionCopy = add("ActionCopy", "Copy", "\xE2\x8E\x98", false, command("Copy"), "Ctrl+C");
-  ActionPaste = add("ActionPaste", "Paste", "\xF0\x9F\x93\x8B", false, command("Paste"), "Ctrl+V");
+  ActionCopy = add("ActionCopy", "Copy", "\xE2\x9D\x90", false, command("Copy"), "Ctrl+C");
+  ActionPaste = add("ActionPaste", "Paste", "\xE2\x96\xA3", false, command("Paste"), "Ctrl+V");
   ActionUndo = add("ActionUndo", "Undo", "\xE2\x86\xB6", false, command("Undo"), "Ctrl+Z");
   ActionRedo = add("ActionRedo", "Redo", "\xE2\x86\xB7", false, command("Redo"), "Ctrl+Y");
   ActionLeftJustify = add("ActionLeftJustify", "Left Justify", "\xE2\x89\xA1", false, command("JustifyLeft"));

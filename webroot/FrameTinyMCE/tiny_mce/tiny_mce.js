@@ -179,24 +179,49 @@
     };
 
     // ---- placeholders ----
-    this.nonEditableAtCaret = function () {
-      var n = self.selection.getStart();
+    function nonEditableAround(node) {
+      var n = node;
       while (n && n !== element) {
         if (n.nodeType === 1 && n.getAttribute('contenteditable') === 'false') return n;
         n = n.parentNode;
       }
       return null;
+    }
+    // The placeholder the caret stands in, or the one the selection holds exactly (the browser
+    // selects a placeholder as a whole).
+    this.nonEditableAtCaret = function () {
+      var r = self.selection.getRng();
+      if (!r || !within(r.startContainer)) return null;
+      var around = nonEditableAround(r.startContainer);
+      if (around) return around;
+      if (!r.collapsed && r.startContainer.nodeType === 1) {
+        var node = r.startContainer.childNodes[r.startOffset];
+        if (node && node.nodeType === 1 && node.getAttribute('contenteditable') === 'false' &&
+            r.endContainer === r.startContainer && r.endOffset === r.startOffset + 1)
+          return node;
+      }
+      return null;
     };
     this.insertPlaceholder = function (className, text) {
-      element.focus();
-      var html = '<span class="mceNonEditable ' + escapeAttribute(className) + '" contenteditable="false">' +
-                 escapeText(text) + '</span>&#8203;';
-      document.execCommand('insertHTML', false, html);
-      // The zero-width blank only gives the caret a place after the placeholder.
-      Array.prototype.forEach.call(element.querySelectorAll('span.mceNonEditable'), function (span) {
-        var next = span.nextSibling;
-        if (next && next.nodeType === 3 && next.data.indexOf('\u200b') === 0) next.data = next.data.substring(1);
-      });
+      var s = window.getSelection(), r;
+      if (s && s.rangeCount > 0 && within(s.getRangeAt(0).startContainer)) {
+        r = s.getRangeAt(0);
+      } else {
+        r = document.createRange();
+        r.selectNodeContents(element.lastElementChild || element);
+        r.collapse(false);
+      }
+      // Never inside another placeholder: after it.
+      var around = nonEditableAround(r.startContainer);
+      if (around) { r.setStartAfter(around); r.collapse(true); } else r.deleteContents();
+      var span = document.createElement('span');
+      span.className = 'mceNonEditable ' + className;
+      span.setAttribute('contenteditable', 'false');
+      span.textContent = text;
+      r.insertNode(span);
+      r.setStartAfter(span);
+      r.collapse(true);
+      if (s) { s.removeAllRanges(); s.addRange(r); }
     };
 
     // ---- tables ----
