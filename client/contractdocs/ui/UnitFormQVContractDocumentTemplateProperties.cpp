@@ -101,6 +101,7 @@ QTreeWidget* LevelTree(QWidget* parent, const char* name) {
   tree->setSelectionBehavior(QAbstractItemView::SelectRows);
   tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tree->setUniformRowHeights(true);
+  tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   return tree;
 }
 

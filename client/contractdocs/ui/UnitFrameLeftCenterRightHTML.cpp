@@ -68,12 +68,6 @@ TFrameTinyMCEAlignmentHelper::TFrameTinyMCEAlignmentHelper(TFrameLeftCenterRight
                                return widgetAction && widgetAction->defaultWidget() == editor.ButtonTable;
                              }),
               items.end());
-  // Runs of separators left behind collapse into one.
-  for (size_t i = 1; i < items.size();)
-    if (items[i]->isSeparator() && items[i - 1]->isSeparator())
-      items.erase(items.begin() + static_cast<long>(i));
-    else
-      ++i;
   editor.ExtraPopupItems() = {editor.ActionCut, editor.ActionCopy, editor.ActionPaste};
   editor.MoveTextStylesFirst();
 

@@ -346,7 +346,19 @@ void TFrameTinyMCE::DoCreate() { TQuarnelFrame::DoCreate(); }
 
 void TFrameTinyMCE::RebuildToolbar() {
   Toolbar->clear();
-  for (QAction* item : FToolbarItems) Toolbar->addAction(item);
+  // Hidden items leave no run of separators behind.
+  bool pendingSeparator = false, any = false;
+  for (QAction* item : FToolbarItems) {
+    if (item->isSeparator()) {
+      pendingSeparator = any;
+      continue;
+    }
+    if (!item->isVisible()) continue;
+    if (pendingSeparator) Toolbar->addAction(Separator(this));
+    pendingSeparator = false;
+    Toolbar->addAction(item);
+    any = true;
+  }
 }
 
 void TFrameTinyMCE::MoveTextStylesFirst() {
@@ -429,7 +441,8 @@ std::string TFrameTinyMCE::GetHTML() {
   return html ? *html : std::string();
 }
 
-void TFrameTinyMCE::ReloadPage() { SetHTML(GetHTML(), true); }
+// A page still loading has no content of its own yet: what it is to show is kept.
+void TFrameTinyMCE::ReloadPage() { SetHTML(FPageReady ? GetHTML() : FPendingHTML, true); }
 
 // ---- scripts ----
 
@@ -622,7 +635,7 @@ void TFrameTinyMCE::SetTextStyles(const TTextStyles& styles) {
   TCSSFileWriter().Write(FTextStyles, lines);
   FCSS = lines.Text();
   if (!FTemporaryFolder.empty()) WriteFileText(FTemporaryFolder + "custom_content.css", FCSS);
-  if (IsEditorReady()) ReloadPage();
+  if (FPageReady || FAwaitingDocument) ReloadPage();
 }
 
 void TFrameTinyMCE::ActionTextStylesExecute() {

@@ -19,6 +19,14 @@
 #include "client/contractdocs/UnitTextStyleConverter.h"
 #include "client/contractdocs/ui/UnitContractClauseTextEditor.h"
 #include "client/contractdocs/ui/UnitFrameTinyMCE.h"
+#include "client/contractdocs/ui/UnitFormFontStyles.h"
+#include "client/contractdocs/ui/UnitFormQVContractClauseProperties.h"
+#include "client/contractdocs/ui/UnitFormQVContractDocumentTemplateProperties.h"
+#include "client/contractdocs/ui/UnitFormQVTextStyles.h"
+#include "client/contractdocs/ui/UnitFormTextStyleProperties.h"
+#include "client/contractdocs/ui/UnitFrameLeftCenterRightHTML.h"
+#include "tests/client/core/PermissionTestSupport.h"
+#include <QTabWidget>
 #include "tests/client/contractdocs/ClauseTreeTestSupport.h"
 #include "tests/client/core/DataObjectTestSupport.h"
 
@@ -100,6 +108,52 @@ TEST_F(FrameTinyMCEWebEngine, AClauseIsEditedInThePageAndComesBackStored) {
     }
   }
   EXPECT_FALSE(std::filesystem::exists(folder)) << "the page folder goes with the frame";
+}
+
+}  // namespace
+
+namespace {
+
+// With CONTRACTDOCS_SHOTS set, each window is shown on the sample subdomain and grabbed.
+TEST(ContractDocumentWindowShots, EachWindowAsTheUserSeesIt) {
+  const char* shots = std::getenv("CONTRACTDOCS_SHOTS");
+  if (shots == nullptr) GTEST_SKIP() << "no CONTRACTDOCS_SHOTS folder";
+  std::filesystem::create_directories(shots);
+  permission_test::TSignedInWorld world;
+  const auto save = [&](QWidget& window, const char* name) {
+    window.show();
+    WaitFor([] { return false; }, 1500);
+    window.grab().save(QString::fromStdString(std::string(shots) + "/" + name + ".png"));
+    window.hide();
+  };
+  auto styles = CreateForm<TFormQVTextStyles>();
+  styles->Open();
+  save(*styles, "text-styles");
+  auto clause = CreateForm<TFormQVContractClauseProperties>();
+  clause->Load(&clause->Library().GetList().GetItem(0));
+  save(*clause, "clause-properties");
+  auto style = CreateForm<TFormTextStyleProperties>();
+  TTextStyle heading;
+  heading.Name = "Heading1";
+  heading.Size = 14;
+  heading.Styles = tsBold;
+  style->Load(&heading);
+  save(*style, "text-style");
+  auto fonts = CreateForm<TFormFontStyles>();
+  fonts->Load(*TTextStyleConverter::Convert(styles->Styles()));
+  save(*fonts, "font-styles");
+  auto properties = TQVContractDocumentTemplateProperties::Create();
+  properties->GetHeaderLeft().SetAsString("<p>Harrowgate Metals</p>");
+  properties->GetHeaderCenter().SetAsString("<p><b>Supply agreement</b></p>");
+  properties->GetFooterRight().SetAsString("<p>Page <span class=\"mce_DocumentField_PageNumber\">1</span></p>");
+  properties->GetFooterLeft().SetAsString("<p><span class=\"mce_DocumentField_FileName\">x</span></p>");
+  auto dialog = CreateForm<TFormQVContractDocumentTemplateProperties>();
+  dialog->Load(properties.get());
+  save(*dialog, "document-properties-numbering");
+  dialog->PageControl->setCurrentIndex(2);
+  dialog->show();
+  WaitFor([&] { return dialog->FrameFooter->FrameLeftCenterRightHTML->Helper(2).Loaded(); });
+  save(*dialog, "document-properties-footer");
 }
 
 }  // namespace
