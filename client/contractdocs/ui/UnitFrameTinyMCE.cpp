@@ -631,8 +631,18 @@ void TFrameTinyMCE::SetTextStyles(const TTextStyles& styles) {
     for (int i = 0; i < FTextStyles.Count(); ++i) ComboBoxTextStyle->addItem(QString::fromStdString(FTextStyles.GetItem(i).Name));
     ComboBoxTextStyle->setCurrentIndex(index < FTextStyles.Count() ? index : -1);
   }
+  // Names and fonts come from the service: nothing in them may end a rule or load a file.
+  TTextStyles safe;
+  safe.Assign(&FTextStyles);
+  for (int i = 0; i < safe.Count(); ++i) {
+    TTextStyle& style = safe.GetItem(i);
+    std::erase_if(style.Name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); });
+    std::erase_if(style.FontName, [](char c) {
+      return !std::isalnum(static_cast<unsigned char>(c)) && c != ' ' && c != '-' && c != '_' && c != '.';
+    });
+  }
   TStringList lines;
-  TCSSFileWriter().Write(FTextStyles, lines);
+  TCSSFileWriter().Write(safe, lines);
   FCSS = lines.Text();
   if (!FTemporaryFolder.empty()) WriteFileText(FTemporaryFolder + "custom_content.css", FCSS);
   if (FPageReady || FAwaitingDocument) ReloadPage();

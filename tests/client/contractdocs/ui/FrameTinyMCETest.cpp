@@ -73,8 +73,12 @@ TEST(FrameTinyMCE, EachFrameHasItsOwnPageFolderWhichGoesWithIt) {
     EXPECT_NE(page.find(first + "tiny_mce/tiny_mce.js"), std::string::npos) << "the library beside the page";
     EXPECT_TRUE(fs::exists(first + "tiny_mce/tiny_mce.js"));
     EXPECT_TRUE(fs::exists(first + "FrameTinyMCE.js"));
-    a->SetTextStyles(TwoStyles());
-    EXPECT_NE(Read(first + "custom_content.css").find(".Heading1 {"), std::string::npos);
+    TTextStyles styles = TwoStyles();
+    styles.GetItem(1).FontName = "Arial; } body { background: url(http://x/)";
+    a->SetTextStyles(styles);
+    const std::string css = Read(first + "custom_content.css");
+    EXPECT_NE(css.find(".Heading1 {"), std::string::npos);
+    EXPECT_EQ(css.find("url("), std::string::npos) << "a font name from the service ends no rule";
   }
   EXPECT_FALSE(fs::exists(first));
   EXPECT_FALSE(fs::exists(second));
