@@ -83,6 +83,8 @@
 //   SetProfileWizardFactory                TFormProfileWizard             InstallProfileWizard
 //   TFormSMTypeProperties::RunWizard       TFormContractTypeWizard        the dialog's default, opened by
 //                                                                         the workspace's "P&rofile Administration..."
+//   SetContractClauseEditors               TFormQVContractClauseProperties InstallContractClausePropertiesEditor
+//     (EditClauseProperties)               (clause name and description)
 //   SetUserNoticeHandler                   a message box                  TTarvixBrowserStartup
 //   SetWebRootFolder / AddServedFolder     web root, GraphImagesFolder    TFormTarvixBrowser
 //   the upload record                      file dialogs, written files    QuarnelPrompt, the writers
@@ -136,6 +138,7 @@
 #include "app/UnitTarvixBrowserStartup.h"
 #include "client/contractdocs/UnitDocxPageExport.h"
 #include "client/contractdocs/UnitHtmlToDocx.h"
+#include "client/contractdocs/UnitQVContractClauseUtilities.h"
 #include "client/contractdocs/UnitQVContractDocumentCreation.h"
 #include "client/contracts/UnitQVContract.h"
 #include "client/contracts/UnitQVContractTriggers.h"
@@ -484,6 +487,18 @@ TEST(Composition, EntryPointsOpenTheirModulesWindows) {
   using TShow = void (*)(const TAuditLogRequest&, QWidget*);
   const TShow* show = modules.ShowAuditLog.target<TShow>();
   EXPECT_TRUE(show != nullptr && *show == &ShowAuditLogWindow);
+}
+
+// A library clause's properties are edited in the program's clause properties dialog.
+TEST(Composition, ClausePropertiesAreEditedInTheClausePropertiesDialog) {
+  TScriptedQuarnelPrompt scripted;
+  TQuarnelPromptScope scope(scripted);
+  std::vector<std::string> unexpected;
+  scripted.OnUnexpected = [&unexpected](const std::string& problem) { unexpected.push_back(problem); };
+  scripted.ExpectModal("TFormQVContractClauseProperties", [](IModalForm&) { return mrCancel; });
+  std::unique_ptr<TQVContractClause> clause = TQVContractClause::Create();
+  EXPECT_FALSE(TQVContractClauseUtilities::EditClauseProperties(*clause));
+  EXPECT_TRUE(scripted.Done()) << (unexpected.empty() ? std::string() : unexpected.front());
 }
 
 // The survey editor opens these windows through its seams; the library and the main window open
