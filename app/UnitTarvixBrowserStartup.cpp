@@ -82,6 +82,7 @@
 #include "client/suppliers/UnitQVCompany.h"
 #include "client/suppliers/ui/UnitFormCompaniesAndUsers.h"
 #include "client/suppliers/ui/UnitFrameSupplierManagement.h"
+#include "client/performance/ui/UnitFrameQVLumivax.h"
 #include "client/performance/ui/UnitFrameQVSupplierPerformanceManagement.h"
 #include "client/shell/ui/UnitFormAbout.h"
 #include "client/shell/ui/UnitFormLogin.h"
@@ -235,6 +236,7 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   // Clause rules of contract documents decide their conditions with the contract search evaluator.
   SetContractRuleConditionEvaluator(ContractMeetsCriteria);
   InstallSupplierPerformanceFrame();
+  InstallLumivaxFrame();
   // Award documents: library revisions through the document library, links through the desktop.
   SetAwardRevisionOpener([](TQVLibraryDocument& document, bool viewOnly) {
     return TFrameQVLibraryDocumentProperties::OpenCurrentRevision(document, viewOnly, true);
