@@ -139,6 +139,7 @@
 #include "client/shell/ui/UnitModuleFrames.h"
 #include "client/suppliers/ui/UnitFrameCompaniesAndUsers.h"
 #include "client/suppliers/ui/UnitFrameSupplierManagement.h"
+#include "client/performance/ui/UnitFormQVScorecardEvaluationEditor.h"
 #include "client/performance/ui/UnitFrameQVSupplierPerformanceManagement.h"
 #include "client/suppliers/ui/UnitFormQVCompanyManagement.h"
 #include "client/suppliers/ui/UnitFrameQVCompanyAttachments.h"
@@ -750,6 +751,17 @@ TEST(Composition, TheSupplierPerformanceTabIsTheScorecardFrame) {
   EXPECT_NE(dynamic_cast<QtWebEngineBrowser*>(frame->WebBrowser), nullptr);
   auto window = CompositionEnvironment::Instance->Startup.CreateMainWindow();
   EXPECT_FALSE(IsUnavailableCommand(window->ActionList->FindAction("ActionSupplierPerformanceManagement", true)));
+  // Sessions and evaluations open their windows; the evaluator shows the service's page in the
+  // program's browser.
+  for (QAction* command : {frame->ActionManageSessions, frame->ActionManageEvaluations})
+    EXPECT_FALSE(command->property("quarnelUnavailable").isValid()) << command->objectName().toStdString();
+  EXPECT_TRUE(frame->ActionManageTriggers->property("quarnelUnavailable").isValid()) << "the reminders come later";
+  auto evaluator = CreateForm<TFormQVScorecardEvaluationEditor>();
+  EXPECT_NE(dynamic_cast<QtWebEngineBrowser*>(evaluator->WebBrowser), nullptr);
+  EXPECT_NE(dynamic_cast<TQVScorecardTriggerAlertActionEvaluationStatuses*>(
+                CreateRegisteredDataObject("<qn:scorecardtriggeralertactionevaluationstatuses xmlns:qn=\"quarnel-node-2.2\"/>")
+                    .get()),
+            nullptr);
 }
 
 TEST(Composition, TheSupplierTabIsTheCompaniesAndUsersWorkspace) {
