@@ -22,6 +22,7 @@
 #include "client/performance/UnitScorecardPermissions.h"
 #include "platform/browser/IWebBrowser.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
@@ -306,6 +307,7 @@ void TFormQVScorecardEvaluationEditor::LoadSubjects() {
                                                 ? evaluation->GetLastSavedTime().GetDisplayText()
                                                 : std::string()));
   }
+  GrowColumnsToContents(ListViewSubjects);
   FLoadingSubjects = false;
 }
 

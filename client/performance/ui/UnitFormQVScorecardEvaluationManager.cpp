@@ -13,6 +13,7 @@
 #include "client/performance/UnitScorecardPermissions.h"
 #include "client/performance/ui/UnitFormQVScorecardEvaluationEditor.h"
 #include "client/performance/ui/UnitScorecardWindowParts.h"
+#include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
@@ -135,6 +136,7 @@ void TFormQVScorecardEvaluationManager::FillList() {
     item->setData(0, EvaluatorRole, QVariant::fromValue<void*>(attendee));
     RefreshRow(item);
   }
+  GrowColumnsToContents(ListView);
 }
 
 void TFormQVScorecardEvaluationManager::RefreshRow(QTreeWidgetItem* item) {

@@ -218,6 +218,7 @@ void TFormQVScorecardSessions::SortBy(int column, bool ascending) {
     if (std::find(selected.begin(), selected.end(), session) != selected.end()) item->setSelected(true);
   }
   ListView->header()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+  GrowColumnsToContents(ListView);
 }
 
 void TFormQVScorecardSessions::UpdateActions() {
@@ -257,6 +258,7 @@ void TFormQVScorecardSessions::EditSession(TQVScorecardSession* session) {
     ListView->setCurrentItem(item);
   }
   if (item) RefreshRow(item);
+  GrowColumnsToContents(ListView);
   UpdateActions();
 }
 
