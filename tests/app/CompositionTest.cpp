@@ -753,9 +753,11 @@ TEST(Composition, TheSupplierPerformanceTabIsTheScorecardFrame) {
   EXPECT_FALSE(IsUnavailableCommand(window->ActionList->FindAction("ActionSupplierPerformanceManagement", true)));
   // Sessions and evaluations open their windows; the evaluator shows the service's page in the
   // program's browser.
+  const QString unavailable = QString::fromStdString(UnavailableCommandText("Remin&ders..."));
   for (QAction* command : {frame->ActionManageSessions, frame->ActionManageEvaluations})
-    EXPECT_FALSE(command->property("quarnelUnavailable").isValid()) << command->objectName().toStdString();
-  EXPECT_TRUE(frame->ActionManageTriggers->property("quarnelUnavailable").isValid()) << "the reminders come later";
+    EXPECT_NE(command->statusTip(), QString::fromStdString(UnavailableCommandText(command->text().toStdString())))
+        << command->objectName().toStdString();
+  EXPECT_EQ(frame->ActionManageTriggers->statusTip(), unavailable) << "the reminders come later";
   auto evaluator = CreateForm<TFormQVScorecardEvaluationEditor>();
   EXPECT_NE(dynamic_cast<QtWebEngineBrowser*>(evaluator->WebBrowser), nullptr);
   EXPECT_NE(dynamic_cast<TQVScorecardTriggerAlertActionEvaluationStatuses*>(
