@@ -864,6 +864,34 @@ void TLocalService::Start() {
                          "<p>Ticket could not be validated.</p></body></html>",
                          "text/html; charset=UTF-8");
   });
+  // The scorecard evaluation pages: signed in by a post, shown and saved with the store.
+  const auto scorecardPages = [impl, https = FOptions.Https](const httplib::Request& request,
+                                                               httplib::Response& response) {
+    TScorecardPageRequest page;
+    page.Method = request.method;
+    page.Path = request.path;
+    page.Origin = std::string(https ? "https://" : "http://") + request.get_header_value("Host");
+    for (const auto& [name, value] : request.params) page.Params.emplace_back(name, value);
+    page.Cookie = request.get_header_value("Cookie");
+    TScorecardPageAnswer answer;
+    try {
+      answer = ScorecardPage(*impl->Store, page, impl->Now());
+    } catch (const std::exception& error) {
+      answer.Status = 400;
+      answer.Body = std::string("<html><head><title>Refused</title></head><body><p>") + XMLEncode(error.what()) +
+                    "</p></body></html>";
+    }
+    response.set_header("Cache-Control", "no-store");
+    if (!answer.SetCookie.empty()) response.set_header("Set-Cookie", answer.SetCookie);
+    if (!answer.Location.empty()) {
+      response.set_redirect(answer.Location, answer.Status == 200 ? 303 : answer.Status);
+      return;
+    }
+    response.status = answer.Status;
+    response.set_content(answer.Body, "text/html; charset=UTF-8");
+  };
+  server->Get(ScorecardPagesPattern, scorecardPages);
+  server->Post(ScorecardPagesPattern, scorecardPages);
   // The live-event page's script asks this from its own page (another origin): the answer says
   // no more than every attendee's poll carries.
   server->Get(LiveEventStatePath, [impl](const httplib::Request& request, httplib::Response& response) {
