@@ -119,6 +119,7 @@ public:
   void SetPermissionRoles(TQVPermissionRoles* roles) { FRoles = roles; }
   TQVSchemaFieldDefinitions* FieldDefinitions() const { return FFieldDefinitions; }
   TQVScorecardMetricDefinitions* MetricDefinitions() const { return FMetricDefinitions; }
+  TQVPermissionRoles* PermissionRoles() const { return FRoles; }
 
   TQVScorecard& GetScorecard();
   TQVScorecardSubjects& GetSubjects();

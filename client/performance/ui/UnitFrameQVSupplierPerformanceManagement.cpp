@@ -21,6 +21,7 @@
 #include "client/performance/UnitScorecardPermissions.h"
 #include "client/performance/UnitScorecardRequests.h"
 #include "client/performance/ui/UnitFormQVScorecardEvaluationEditor.h"
+#include "client/performance/ui/UnitFormQVScorecardReports.h"
 #include "client/performance/ui/UnitFormQVScorecardEvaluationManager.h"
 #include "client/performance/ui/UnitFormQVScorecardSessionProperties.h"
 #include "client/performance/ui/UnitFormQVScorecardSessions.h"
@@ -99,7 +100,8 @@ TFrameSupplierPerformanceManagement::TFrameSupplierPerformanceManagement(QWidget
   ActionManageSessions = AddAction("ActionManageSessions", "&Manage Sessions...", {}, [this] { ManageSessions(); });
   ActionManageEvaluations = AddAction("ActionManageEvaluations", "Manage E&valuations...", {},
                                       [this] { ManageEvaluations(nullptr, nullptr); });
-  ActionScorecardReporting = AddUnavailable("ActionScorecardReporting", "Scorecard &Reporting...");
+  ActionScorecardReporting =
+      AddAction("ActionScorecardReporting", "Scorecard &Reporting...", {}, [this] { OpenReports(nullptr, nullptr); });
   ActionManageTriggers = AddUnavailable("ActionManageTriggers", "Remin&ders...");
   ActionHelp = AddAction("ActionHelp", "&Help Contents", QKeySequence(Qt::Key_F1), [] { ShowHelpTopic(HelpContext); });
   ActionExit = AddAction("ActionExit", "E&xit", {}, [this] { CloseHostForm(); });
@@ -123,7 +125,12 @@ TFrameSupplierPerformanceManagement::TFrameSupplierPerformanceManagement(QWidget
   });
   AddAction("ActionWebBrowserEvaluateSession", "ActionWebBrowserEvaluateSession", {}, [this] { OpenEvaluation(true); });
   AddAction("ActionWebBrowserViewEvaluation", "ActionWebBrowserViewEvaluation", {}, [this] { OpenEvaluation(false); });
-  AddUnavailable("ActionWebBrowserViewSessionReports", "ActionWebBrowserViewSessionReports");
+  AddAction("ActionWebBrowserViewSessionReports", "ActionWebBrowserViewSessionReports", {}, [this] {
+    TQVScorecard* scorecard = nullptr;
+    std::unique_ptr<TQVScorecard> holder;
+    TQVScorecardSession& session = ResolveLinkSession(scorecard, holder);
+    OpenReports(scorecard, &session);
+  });
   AddAction("ActionWebBrowserGoToScorecard", "ActionWebBrowserGoToScorecard", {}, [this] { GoToScorecardLink(); });
   AddAction("ActionWebBrowserBreadcrumbExecute", "ActionWebBrowserBreadcrumbExecute", {}, [this] { BreadcrumbLink(); });
   AddUnavailable("ActionEmailAttendees", "ActionEmailAttendees");
@@ -314,6 +321,7 @@ void TFrameSupplierPerformanceManagement::UpdateActions() {
   ActionManageEvaluations->setEnabled(
       scorecard && dynamic_cast<TTreeNodeHelperSession*>(FrameTreeView->SelectedHelper()) != nullptr &&
       scorecard->CanManageEvaluations());
+  ActionScorecardReporting->setEnabled(scorecard && scorecard->CanViewReports());
   // The commands whose windows are not in this version stay disabled whatever the selection.
   for (QAction* action : FUnavailable) action->setEnabled(false);
 }
@@ -497,4 +505,26 @@ void InstallSupplierPerformanceFrame() {
   SetSupplierPerformanceFrameFactory([](QWidget* parent) -> TFrameQVSupplierPerformanceManagement* {
     return new TFrameSupplierPerformanceManagement(parent);
   });
+}
+
+void TFrameSupplierPerformanceManagement::OpenReports(TQVScorecard* scorecard, TQVScorecardSession* session) {
+  if (!scorecard) {
+    TTreeNodeHelperScorecard* helper = FrameTreeView->SelectedScorecardHelper();
+    if (!helper) throw EQuarnelError(Text("_CErrorNoScorecardSelectedForReporting|Please select a scorecard."));
+    scorecard = &helper->Scorecard();
+    // The session of the nearest session node at or above the selection.
+    for (TTreeNode* node = FrameTreeView->TreeView->Selected(); node; node = node->Parent())
+      if (auto* sessionHelper = dynamic_cast<TTreeNodeHelperSession*>(TTreeViewHelper::NodeHelper(node))) {
+        session = &sessionHelper->Session();
+        break;
+      }
+  }
+  if (!FReportMetricDefinitions) {
+    auto definitions = TQVDataObjectFactory::CreateObjectFromXML<TQVScorecardMetricDefinitions>(
+        "<qn:scorecardmetricdefinitions xmlns:qn=\"quarnel-node-2.2\"/>", true);
+    RequestDataObject(Session(), *definitions);
+    FReportMetricDefinitions = std::move(definitions);
+  }
+  auto window = CreateForm<TFormQVScorecardReports>(nullptr, ScorecardRoles());
+  window->ShowReports(*scorecard, &InputMetricDefinitions(), session, FReportMetricDefinitions.get());
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "client/performance/UnitQVScorecardDashboard.h"
+#include "client/performance/UnitQVScorecardMetricDefinitions.h"
 #include "client/schemas/UnitQVSchemaFieldDefinitions.h"
 #include "client/performance/ui/UnitFrameQVSupplierPerformanceManagementTreeView.h"
 #include "client/shell/ui/UnitFrameBrowser.h"
@@ -66,6 +67,9 @@ public:
   // Without a session, the selected session node's; without a scorecard, the selected one.
   void ManageEvaluations(TQVScorecardSession* session, TQVScorecard* scorecard);
   void OpenEvaluation(bool editable);
+  // "Supplier Performance Management Reports" for the scorecard (the selected one when none) and
+  // the session, which may be none.
+  void OpenReports(TQVScorecard* scorecard, TQVScorecardSession* session);
   // The input metrics' definitions, asked for on first use and kept.
   TQVSchemaFieldDefinitions& InputMetricDefinitions();
 
@@ -115,6 +119,7 @@ private:
 
   std::unique_ptr<TQVScorecardDashboard> FDashboard;
   std::unique_ptr<TQVSchemaFieldDefinitions> FInputMetricDefinitions;
+  std::unique_ptr<TQVScorecardMetricDefinitions> FReportMetricDefinitions;
   std::unique_ptr<TQVPermissionRoles> FScorecardRoles;
   bool FRolesRequested = false;
   std::unique_ptr<IWebBrowser> FOwnedBrowser;

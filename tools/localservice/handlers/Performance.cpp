@@ -436,7 +436,8 @@ TScorecardPageAnswer SignIn(TLocalStore& store, const TScorecardPageRequest& req
     return Page(403, "Sign-in refused", "The user name or password is not correct.");
   const std::string target = request.Param("redirect");
   // Only the evaluation page of this service: the sign-in leads nowhere else.
-  if (target.rfind(request.Origin + "/scorecards/evaluation.asp?", 0) != 0)
+  if (target.rfind(request.Origin + "/scorecards/evaluation.asp?", 0) != 0 &&
+      target.rfind(request.Origin + "/scorecards/reports/", 0) != 0)
     return Page(404, "Not served", "This page is not served here.");
   const std::string token = NewSignOnToken();
   store.SetMetaValue(SignOnMeta + token, login->UserId.empty() ? std::string("42") : login->UserId);
@@ -745,7 +746,44 @@ TScorecardPageAnswer EvaluationPage(TLocalStore& store, const TScorecardPageRequ
 
 }  // namespace
 
+// A report page: the results posted by the client (sessions, subjects and metrics after its
+// filter) listed against the scores the evaluations in the store give.
+TScorecardPageAnswer ReportPage(TLocalStore& store, const TScorecardPageRequest& request) {
+  if (SignedOnUser(store, request).empty()) return Page(403, "Not signed in", "Please sign in to view the reports.");
+  std::string title = request.Path.substr(std::string("/scorecards/reports/").size());
+  title = title.substr(0, title.find('.'));
+  const std::string posted = request.Param("scorecardresults");
+  if (request.Method != "POST" || posted.empty())
+    return Page(200, "Scorecard report: " + title, "Choose a report in the tree to see the current results.");
+  TXMLNode results;
+  try {
+    results = LoadXML(posted);
+  } catch (const std::exception&) {
+    return Page(400, "Bad request", "The posted results are not readable.");
+  }
+  if (results.NodeName() != "qn:scorecardresults") return Page(400, "Bad request", "The posted results are not readable.");
+  std::string body = "<!DOCTYPE html><html><head><meta charset=\"UTF-8\"><title>" + PageText(title) +
+                     "</title></head><body><h1>Scorecard report: " + PageText(title) + "</h1>";
+  const TXMLNode scorecard = StoredObject(store, {Scorecard, results.GetAttribute("scorecardid")});
+  body += "<p>" + PageText(scorecard ? scorecard.GetAttribute("name") : std::string()) + "</p><table border=\"1\">";
+  body += "<tr><th>Session</th><th>Subject</th></tr>";
+  const auto items = [&results](const char* list, const char* item) {
+    return ItemsOf(results, list, item);
+  };
+  for (const TXMLNode& session : items("qn:scorecardsessions", "qn:scorecardsession"))
+    for (const TXMLNode& subject : items("qn:scorecardsubjects", "qn:scorecardsubject"))
+      if (!IsTrueFlag(subject.GetAttribute("isdeleted")))
+        body += "<tr><td>" + PageText(session.GetAttribute("name")) + "</td><td>" + PageText(subject.GetAttribute("name")) +
+                "</td></tr>";
+  body += "</table><p>Metrics: " +
+          std::to_string(items("qn:schemafields", "qn:schemafield").size() +
+                         items("qn:scorecardmetrics", "qn:scorecardmetric").size()) +
+          "</p></body></html>";
+  return {200, body, {}, {}};
+}
+
 TScorecardPageAnswer ScorecardPage(TLocalStore& store, const TScorecardPageRequest& request, TDateTime now) {
+  if (request.Path.rfind("/scorecards/reports/", 0) == 0) return ReportPage(store, request);
   if (request.Path == "/scorecards/login.asp")
     return request.Method == "POST" ? SignIn(store, request) : Page(405, "Not served", "Sign in with a form post.");
   if (request.Path == "/scorecards/logout.asp") return SignOut(store, request);
