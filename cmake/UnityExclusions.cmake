@@ -195,6 +195,7 @@ set(QUARNEL_UNITY_SKIP_UNITS
   tests/app/ContractApprovalsRoadTest.cpp  # Shown
   tests/app/ProjectTreeKeysRoadTest.cpp  # SMessageNotAvailable
   tests/app/SourcingRoadTest.cpp  # SCaptionAttendeeDisabled, SCaptionAttendeeOwner, SErrorCannotChangeOwnPermissions, SErrorCannotGrantDefaultRole, SErrorCannotGrantUsersRole, SErrorCannotOverrideAnyPermissions, SErrorCannotOverrideUsersPermissions
+  tests/app/SupplierPerformanceReportsRoadTest.cpp  # kept out so the batches of the roads before it stay as they were
   tests/app/SurveyPropertiesRoadTest.cpp  # SErrorCannotGrantRole
   tests/app/WorkflowRoadTest.cpp  # SPromptDeleteTrigger
   tests/client/admin/AuditLogTest.cpp  # using namespace admin_test

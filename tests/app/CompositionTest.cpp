@@ -150,6 +150,7 @@
 #include "client/suppliers/ui/UnitFrameSupplierManagement.h"
 #include "client/performance/ui/UnitFrameQVLumivax.h"
 #include "client/performance/ui/UnitFormQVScorecardEvaluationEditor.h"
+#include "client/performance/ui/UnitFormQVScorecardReports.h"
 #include "client/performance/ui/UnitFrameQVSupplierPerformanceManagement.h"
 #include "client/suppliers/ui/UnitFormQVCompanyManagement.h"
 #include "client/suppliers/ui/UnitFrameQVCompanyAttachments.h"
@@ -802,6 +803,22 @@ TEST(Composition, TheSupplierPerformanceTabIsTheScorecardFrame) {
                 CreateRegisteredDataObject("<qn:scorecardtriggeralertactionevaluationstatuses xmlns:qn=\"quarnel-node-2.2\"/>")
                     .get()),
             nullptr);
+}
+
+// "Scorecard Reporting..." and the session page's report link open the reports window, which
+// shows the report site in the program's browser.
+TEST(Composition, ScorecardReportingOpensTheReportsWindow) {
+  QWidget parent;
+  auto* frame = dynamic_cast<TFrameSupplierPerformanceManagement*>(CreateSupplierPerformanceFrame(&parent));
+  ASSERT_NE(frame, nullptr);
+  EXPECT_NE(frame->ActionScorecardReporting->statusTip(),
+            QString::fromStdString(UnavailableCommandText(frame->ActionScorecardReporting->text().toStdString())));
+  auto* link = frame->findChild<QAction*>("ActionWebBrowserViewSessionReports");
+  ASSERT_NE(link, nullptr);
+  EXPECT_NE(link->statusTip(), QString::fromStdString(UnavailableCommandText(link->text().toStdString())));
+  auto reports = CreateForm<TFormQVScorecardReports>();
+  EXPECT_NE(dynamic_cast<QtWebEngineBrowser*>(reports->WebBrowser), nullptr);
+  EXPECT_EQ(reports->Caption(), "Supplier Performance Management Reports");
 }
 
 // The portal tab holds the analytics portal's frame with the program's browser.

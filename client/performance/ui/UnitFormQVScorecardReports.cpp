@@ -507,6 +507,10 @@ void TFormQVScorecardReports::ShowReport(const std::string& url) {
                                                                        true);
     FURLs->GetCobrand().SetAsString(GCobrand);
     RequestDataObject(*GQuarnelServer, *FURLs);
+    // The page may reach only the service that serves the report site.
+    const std::string origin = ReportSiteOrigin(FURLs->GetLoginURL());
+    WebBrowser->SetNavigationFilter(
+        [origin](const std::string& url) { return !origin.empty() && ReportSiteOrigin(url) == origin; });
     return EvaluationSignInPage(*FURLs, *GQuarnelServer, address);
   });
   // Held in memory only: the sign-in page carries the password.

@@ -13,6 +13,9 @@
 #include "client/performance/UnitQVScorecardResults.h"
 #include "client/performance/UnitScorecardPermissions.h"
 #include "client/performance/UnitScorecardRequests.h"
+#include "client/performance/UnitScorecardEvaluationEditing.h"
+#include "client/performance/UnitScorecardReports.h"
+#include "tools/localservice/handlers/Handlers.h"
 #include "platform/rtl/SysUtils.h"
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "tests/client/core/ConnectionTestSupport.h"
@@ -382,3 +385,79 @@ TEST_F(PerformanceService, ResultsOfTheSampleScorecard) {
 }
 
 }  // namespace
+
+namespace {
+
+// The hidden fields of a post page, and its method and action.
+std::vector<std::pair<std::string, std::string>> PostedFields(const std::string& page, std::string& method,
+                                                              std::string& action) {
+  const TXMLNode root = LoadXML(page);
+  const TXMLNode form = root.SelectSingleNode("//form");
+  method = form.GetAttribute("method");
+  action = form.GetAttribute("action");
+  std::vector<std::pair<std::string, std::string>> fields;
+  for (const TXMLNode& input : form.SelectNodes("input")) fields.emplace_back(input.GetAttribute("name"), input.GetAttribute("value"));
+  return fields;
+}
+
+}  // namespace
+
+TEST_F(PerformanceService, TheReportSiteSignsInByPostAndShowsThePostedResults) {
+  auto urls = Load<TQVScorecardURLs>("<qn:scorecardurls/>");
+  RequestDataObject(*Session, *urls);
+  auto reports = Load<TQVScorecardReports>("<qn:scorecardreports/>");
+  RequestDataObject(*Session, *reports);
+  ASSERT_EQ(reports->GetItems().Count(), 4);
+  const std::string address = reports->GetItems().GetItem(1).BuildURL("8011", "", "");
+  std::string method, action;
+  auto fields = PostedFields(EvaluationSignInPage(*urls, *Session, address), method, action);
+  // The password travels in the posted body only, never in an address.
+  EXPECT_EQ(method, "POST");
+  EXPECT_EQ(action.find('?'), std::string::npos);
+  EXPECT_EQ(address.find("secret"), std::string::npos);
+  const std::string origin = action.substr(0, action.find("/scorecards/"));
+  const auto call = [&](const std::string& verb, const std::string& url,
+                        std::vector<std::pair<std::string, std::string>> params, const std::string& cookie) {
+    TScorecardPageRequest request;
+    request.Method = verb;
+    request.Origin = origin;
+    request.Path = url.substr(origin.size(), url.find('?') == std::string::npos ? std::string::npos : url.find('?') - origin.size());
+    request.Params = std::move(params);
+    request.Cookie = cookie;
+    return ScorecardPage(Service->Store(), request, Now());
+  };
+  // A wrong password and a sign-in by address are refused.
+  auto wrong = fields;
+  for (auto& [name, value] : wrong)
+    if (name == "password") value = "guess";
+  EXPECT_EQ(call("POST", action, wrong, "").Status, 403);
+  EXPECT_EQ(call("GET", action, fields, "").Status, 405);
+  const TScorecardPageAnswer signedIn = call("POST", action, fields, "");
+  EXPECT_EQ(signedIn.Location, address);
+  const std::string cookie = signedIn.SetCookie.substr(0, signedIn.SetCookie.find(';'));
+  ASSERT_FALSE(cookie.empty());
+  EXPECT_EQ(call("POST", address, {{"scorecardresults", "<x"}}, "").Status, 403) << "not without the sign-in";
+
+  // The results, filtered to one subject, posted to the report.
+  auto definitions = Load<TQVSchemaFieldDefinitions>("<qn:schemafielddefinitions schematypeid=\"2\"/>");
+  RequestDataObject(*Session, *definitions);
+  auto results = Load<TQVScorecardResults>("<qn:scorecardresults scorecardid=\"8001\"/>");
+  results->GetScorecard().GetScorecardID().SetAsString("8001");
+  RequestDataObject(*Session, results->GetScorecard());
+  results->SetFieldDefinitions(definitions.get());
+  results->Prepare();
+  TScorecardReportFilter filter;
+  filter.Load(*results);
+  for (int i = 0; i < static_cast<int>(filter.Rows(TScorecardFilterTab::sftSubjects).size()); ++i)
+    if (filter.Rows(TScorecardFilterTab::sftSubjects)[size_t(i)].Columns[0] == "Sheffield Sheet Ltd")
+      filter.Toggle(TScorecardFilterTab::sftSubjects, i);
+  filter.Validate();
+  results->SetXML(filter.Results().GetXML());
+  auto post = PostedFields(ScorecardResultsPostPage(*results, address), method, action);
+  EXPECT_EQ(action, address);
+  const TScorecardPageAnswer report = call("POST", address, post, cookie);
+  EXPECT_EQ(report.Status, 200);
+  EXPECT_NE(report.Body.find("Nordwerk Components GmbH"), std::string::npos) << report.Body;
+  EXPECT_EQ(report.Body.find("Sheffield Sheet Ltd"), std::string::npos) << "filtered out";
+  EXPECT_EQ(call("POST", address, {{"scorecardresults", "<qn:scorecardresults"}}, cookie).Status, 400);
+}

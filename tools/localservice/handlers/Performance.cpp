@@ -168,6 +168,16 @@ std::string Evaluations(TLocalStore& store, const TXMLNode& request) {
   return empty.Xml();
 }
 
+// A session's attendee entries (the workbook export asks for them with the evaluations).
+std::string SessionAttendees(TLocalStore& store, const TXMLNode& request) {
+  const std::string sessionId = request.GetAttribute("scorecardsessionid");
+  if (const TXMLNode session = FindSession(store, sessionId))
+    if (const TXMLNode attendees = ChildOf(session, "qn:scorecardsessionattendees")) return attendees.Xml();
+  const TXMLNode empty = LoadXML(EmptyElement("qn:scorecardsessionattendees"));
+  empty.SetAttribute("scorecardsessionid", sessionId);
+  return empty.Xml();
+}
+
 // The addresses of the service's evaluation pages; the two patterns take the session and
 // attendee ids and two numbers.
 std::string Addresses(TServiceCall& call, const TXMLNode& request) {
@@ -230,6 +240,8 @@ TServiceAnswer RequestPerformanceObject(TServiceCall& call) {
     answer = Whole(FindSession(call.Store, object.GetAttribute("scorecardsessionid")));
   else if (name == "qn:scorecardevaluations")
     answer = Evaluations(call.Store, object);
+  else if (name == "qn:scorecardsessionattendees")
+    answer = SessionAttendees(call.Store, object);
   else if (name == "qn:scorecardurls")
     answer = Addresses(call, object);
   else if (name == Reports)

@@ -1,0 +1,164 @@
+// The reports road as the sample buyer walks it in the composed program over the stand-in: the
+// supplier performance tab, the steel scorecard, "Scorecard Reporting...", the report site
+// signed in to in the program's browser, a subject's report posted with the results, and
+// "Export Subject Reports..." for both subjects into one archive read back with Python's
+// zipfile. A second login shows the reports again.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTabBar>
+#include <QTreeWidget>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "client/performance/ui/UnitFormQVScorecardReports.h"
+#include "client/performance/ui/UnitFrameQVSupplierPerformanceManagement.h"
+#include "client/shell/ui/UnitFormQuarnelTreeView.h"
+#include "client/shell/ui/UnitFormTarvixBrowser.h"
+#include "platform/browser/IWebBrowser.h"
+#include "platform/os/Folders.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/UnitPageControl.h"
+#include "platform/ui/UnitTreeView.h"
+#include "tests/app/RoadTestSupport.h"
+
+namespace {
+
+constexpr const char* SteelScorecardCaption = "SC-2026-01 - Steel supplier performance 2026";
+
+TTreeNode* ReportsRoadChild(TTreeNode* node, const std::string& text) {
+  for (int i = 0; node && i < node->Count(); ++i)
+    if (node->Item(i)->Text() == text) return node->Item(i);
+  return nullptr;
+}
+
+bool ReportsRoadWait(const std::function<bool()>& done, int ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  return done();
+}
+
+void ReportsRoadShot(QWidget& window, const std::string& name, int width = 1400, int height = 900) {
+  const char* folder = std::getenv("ROAD_SCREENSHOTS");
+  if (!folder) return;
+  window.showNormal();
+  window.setGeometry(0, 0, width, height);
+  ReportsRoadWait([] { return false; }, 1500);
+  window.grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+}
+
+std::string ReportsRoadPython(const std::string& code, const std::string& argument) {
+  std::string output;
+  if (FILE* pipe = popen(("/usr/bin/python3 -c \"" + code + "\" '" + argument + "' 2>&1").c_str(), "r")) {
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    pclose(pipe);
+  }
+  return output;
+}
+
+class SupplierPerformanceReportsRoad : public road_test::TSuiteServiceRoad {
+protected:
+  TFrameSupplierPerformanceManagement& OpenScorecard() {
+    OpenWindow();
+    Window->FrameQuarnelTreeView->SelectNode(Window->FrameQuarnelTreeView->Root()->Child(0));
+    QTabBar* bar = Window->PageControl->TabBar();
+    for (int i = 0; i < bar->count(); ++i)
+      if (bar->tabText(i).trimmed() == "Supplier Performance Management") bar->setCurrentIndex(i);
+    auto* frame = dynamic_cast<TFrameSupplierPerformanceManagement*>(Window->SupplierPerformanceFrame());
+    if (!frame) throw std::runtime_error("the supplier performance tab holds no scorecard frame");
+    TTreeView& tree = *frame->FrameTreeView->TreeView;
+    const auto open = [&tree](TTreeNode* node) {
+      if (node) {
+        node->Expand(false);
+        tree.SetSelected(node);
+        node->Expand(false);
+        QApplication::processEvents();
+      }
+      return node;
+    };
+    TTreeNode* scorecard = nullptr;
+    for (const char* branch : {"My Scorecards", "All Scorecards"})
+      if (!scorecard) scorecard = open(ReportsRoadChild(open(ReportsRoadChild(tree.GetFirstNode(), branch)), SteelScorecardCaption));
+    if (!scorecard) throw std::runtime_error("the steel scorecard is not in the tree");
+    return *frame;
+  }
+};
+
+TEST_F(SupplierPerformanceReportsRoad, SubjectReportsOfTwoSubjectsAreZippedAndTheReportsShowAgainNextLogin) {
+  TFrameSupplierPerformanceManagement& frame = OpenScorecard();
+  ASSERT_TRUE(frame.ActionScorecardReporting->isEnabled());
+  const std::string archive = GetTempFolder() + "screp-road-reports.zip";
+  DeleteFile(archive);
+  Prompt.ExpectModal("TFormQVScorecardReports", [&](IModalForm& modal) -> TModalResult {
+    auto& window = dynamic_cast<TFormQVScorecardReports&>(modal);
+    EXPECT_EQ(window.Caption(), "Supplier Performance Management Reports");
+    EXPECT_EQ(window.TreeView->topLevelItemCount(), 4);
+    // The first report is the sign-in's redirect target.
+    EXPECT_TRUE(ReportsRoadWait([&] { return window.Site().SignedIn(); }, 30000)) << window.WebBrowser->LocationURL();
+    if (!window.Site().SignedIn()) return mrCancel;
+    // A subject's report: the results posted to it.
+    QTreeWidgetItem* subject = window.TreeView->topLevelItem(1)->child(0);
+    if (!subject) {
+      ADD_FAILURE() << "no subject under the subject report";
+      return mrCancel;
+    }
+    window.TreeView->setCurrentItem(subject);
+    EXPECT_TRUE(ReportsRoadWait([&] { return window.WebBrowser->LocationURL().find("reports/subject.asp") != std::string::npos; },
+                                30000))
+        << window.WebBrowser->LocationURL();
+    std::string page;
+    ReportsRoadWait(
+        [&] {
+          page = window.WebBrowser->GetDocumentHTML();
+          return page.find("Nordwerk Components GmbH") != std::string::npos;
+        },
+        30000);
+    EXPECT_NE(page.find("Sheffield Sheet Ltd"), std::string::npos) << page;
+    window.PanelFilter->show();
+    ReportsRoadShot(window, "screp-reports");
+
+    Prompt.ExpectModal("TFormQVScorecardExport", [&](IModalForm& dialogModal) -> TModalResult {
+      auto& dialog = dynamic_cast<TFormQVScorecardExport&>(dialogModal);
+      EXPECT_EQ(dialog.ListView->topLevelItemCount(), 2);
+      ReportsRoadShot(dialog, "screp-export", 480, 460);
+      dialog.CheckAll(true);
+      EXPECT_TRUE(dialog.ExportChecked());
+      return mrOk;
+    });
+    Prompt.ExpectFileName(archive);
+    Prompt.ExpectMessageDlg("Would you like to open this file now?", mrNo);
+    window.ActionExportSubjectReports->trigger();
+    EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
+    return mrCancel;
+  });
+  frame.ActionScorecardReporting->trigger();
+  ASSERT_TRUE(Prompt.Done()) << Prompt.Pending();
+  EXPECT_EQ(ReportsRoadPython("import sys,zipfile; print(sorted(zipfile.ZipFile(sys.argv[1]).namelist()))", archive),
+            "['Nordwerk Components GmbH - Scorecard.xlsx', 'Sheffield Sheet Ltd - Scorecard.xlsx']\n");
+  EXPECT_EQ(ReportsRoadPython("import sys,zipfile; z=zipfile.ZipFile(sys.argv[1]); "
+                              "print(all(z.read(n)[:2]==b'PK' for n in z.namelist()))",
+                              archive),
+            "True\n");
+  DeleteFile(archive);
+  Close();
+
+  // A second login: the reports are offered again and the site signs in again.
+  TFrameSupplierPerformanceManagement& again = OpenScorecard();
+  Prompt.ExpectModal("TFormQVScorecardReports", [&](IModalForm& modal) -> TModalResult {
+    auto& window = dynamic_cast<TFormQVScorecardReports&>(modal);
+    EXPECT_EQ(window.TreeView->topLevelItemCount(), 4);
+    EXPECT_TRUE(ReportsRoadWait([&] { return window.Site().SignedIn(); }, 30000)) << window.WebBrowser->LocationURL();
+    return mrCancel;
+  });
+  again.ActionScorecardReporting->trigger();
+  EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
+}
+
+}  // namespace
