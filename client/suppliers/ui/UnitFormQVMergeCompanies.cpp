@@ -40,10 +40,8 @@ TFormQVMergeCompanies::TFormQVMergeCompanies(QWidget* owner) : TQuarnelForm(owne
   layout->setContentsMargins(0, 0, 0, 0);
   auto* header = new QWidget(this);
   header->setObjectName("PanelHeader");
-  header->setAutoFillBackground(true);
-  QPalette palette = header->palette();
-  palette.setColor(QPalette::Window, Qt::white);
-  header->setPalette(palette);
+  header->setAttribute(Qt::WA_StyledBackground, true);
+  header->setStyleSheet("#PanelHeader { background: white; }");
   auto* headerLayout = new QVBoxLayout(header);
   LabelTitle = new QLabel("Select a Target Company", header);
   LabelTitle->setObjectName("LabelTitle");
