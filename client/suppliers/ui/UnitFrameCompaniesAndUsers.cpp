@@ -24,7 +24,7 @@
 #include "client/schemas/UnitQVSchema.h"
 #include "client/schemas/UnitQVSchemaFieldDefinitions.h"
 #include "client/shell/ui/UnitTarvixBrowserActions.h"
-#include "client/shell/UnitClassificationTreeViewHandler.h"
+#include "client/suppliers/UnitClassificationTreeViewHandler.h"
 #include "client/shell/UnitQVDataObjectWebBrowserTransformer.h"
 #include "client/shell/UnitWebBrowserLinkExecutor.h"
 #include "client/shell/ui/UnitQuarnelControlHelpers.h"

@@ -28,7 +28,7 @@
 #include "client/shell/ui/UnitFormQVExceptions.h"
 #include "client/suppliers/ui/UnitFormQVSchemaAttachments.h"
 #include "client/shell/UnitAdminCommandEntryPoints.h"
-#include "client/shell/UnitClassificationTreeViewHandler.h"
+#include "client/suppliers/UnitClassificationTreeViewHandler.h"
 #include "client/shell/UnitQVDataObjectWebBrowserTransformer.h"
 #include "client/shell/UnitWebBrowserLinkExecutor.h"
 #include "client/shell/ui/UnitQuarnelControlHelpers.h"
