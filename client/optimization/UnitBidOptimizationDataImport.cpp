@@ -222,8 +222,9 @@ bool TBidOptimizationQuantityGrid::ValidateCell(int, int, bool raise, std::strin
 }
 
 std::string TBidOptimizationQuantityGrid::GetCellValue(const TXMLNode& group, const TXMLNode& item) const {
-  const TXMLNode entry =
-      group.SelectSingleNode("op:itemgroupitem[@boitemid = " + XPathStringLiteral(item.GetAttribute("boitemid")) + "]");
+  // A deleted entry shows empty, so that writing the grid back keeps it deleted.
+  const TXMLNode entry = group.SelectSingleNode("op:itemgroupitem[(@boitemid = " +
+                                                XPathStringLiteral(item.GetAttribute("boitemid")) + ") and not(@deleted)]");
   if (!entry || entry.GetAttribute("quantity").empty()) return {};
   return FloatToStr(XmlStrToFloatDef(entry.GetAttribute("quantity"), 0));
 }
