@@ -194,6 +194,7 @@ set(QUARNEL_UNITY_SKIP_UNITS
   tests/GLOBAL/StringUtilitiesTest.cpp  # PrintTo()
   tests/app/ContractApprovalsRoadTest.cpp  # Shown
   tests/app/ProjectTreeKeysRoadTest.cpp  # SMessageNotAvailable
+  tests/app/OptimizationRoadTest.cpp  # SErrorFileDoesNotExist
   tests/app/SourcingRoadTest.cpp  # SCaptionAttendeeDisabled, SCaptionAttendeeOwner, SErrorCannotChangeOwnPermissions, SErrorCannotGrantDefaultRole, SErrorCannotGrantUsersRole, SErrorCannotOverrideAnyPermissions, SErrorCannotOverrideUsersPermissions
   tests/app/SurveyPropertiesRoadTest.cpp  # SErrorCannotGrantRole
   tests/app/WorkflowRoadTest.cpp  # SPromptDeleteTrigger

@@ -13,7 +13,16 @@
 #include "client/core/UnitQuarnelDataFiles.h"
 #include "client/optimization/UnitBidOptimizationSolverOptions.h"
 #include "client/optimization/ui/UnitFormBidOptimizationAnalysis.h"
+#include "client/optimization/ui/UnitFormBidOptimizationCustomFieldProperties.h"
+#include "client/optimization/ui/UnitFormBidOptimizationCustomFields.h"
 #include "client/optimization/ui/UnitFormBidOptimizationSolverOptions.h"
+#include "client/optimization/ui/UnitFrameBidOptimizationDataImport.h"
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTreeWidget>
 #include "platform/browser/HeadlessBrowser.h"
 #include "platform/rtl/MainLoop.h"
 #include "platform/ui/FloatSpinEdit.h"
@@ -194,6 +203,89 @@ TEST_F(OptimizationDialogs, TheServiceRefusesOptionsOutOfRangeAndKeepsTheStoredO
     }
   }
   EXPECT_EQ(StoredModel().SelectSingleNode("op:solveroptions").Xml(), before);
+}
+
+TEST_F(OptimizationDialogs, ANewCustomFieldWithItsDataIsSavedAndSeenInTheNextSession) {
+  auto form = Open();
+  ASSERT_TRUE(form->ActionCustomFields->Enabled());
+  Prompt.ExpectModal("TFormBidOptimizationCustomFields", [&](IModalForm& modal) -> TModalResult {
+    auto& list = dynamic_cast<TFormBidOptimizationCustomFields&>(modal);
+    [&] {
+      EXPECT_EQ(list.Caption(), "Custom Fields");
+      ASSERT_EQ(list.ListView->topLevelItemCount(), 2);
+      EXPECT_EQ(list.ListView->topLevelItem(0)->text(0).toStdString(), "Mill of origin") << "sorted by name";
+      EXPECT_FALSE(list.ActionFinish->Enabled());
+      Shot(list, "optwiz-custom-fields.png");
+      Prompt.ExpectModal("TFormBidOptimizationCustomFieldProperties", [&](IModalForm& fieldModal) -> TModalResult {
+        auto& field = dynamic_cast<TFormBidOptimizationCustomFieldProperties&>(fieldModal);
+        [&] {
+          EXPECT_TRUE(field.RadioButtonFieldTypeNumeric->isChecked()) << "a new field opens as numeric";
+          EXPECT_THROW(field.ActionNextExecute(), EQuarnelError) << "numeric without a default";
+          field.EditName->setText("Grade");
+          field.RadioButtonFieldTypeText->setChecked(true);
+          field.ComboBoxFirstDimension->setCurrentIndex(2);
+          field.MemoDescription->setPlainText("Steel grade\nper item");
+          Shot(field, "optwiz-custom-field-properties.png");
+          field.ActionNextExecute();
+          ASSERT_EQ(field.PageIndex(), 1);
+          QTableWidget* grid = field.FrameData->Grid;
+          ASSERT_EQ(grid->rowCount(), 1);
+          EXPECT_EQ(grid->verticalHeaderItem(0)->text().toStdString(), "Value");
+          ASSERT_EQ(grid->columnCount(), 20);
+          EXPECT_EQ(grid->horizontalHeaderItem(0)->text().toStdString(), "1. Hot-rolled coil");
+          grid->item(0, 0)->setText("S355");
+          Shot(field, "optwiz-custom-field-data.png");
+          ASSERT_TRUE(field.ActionNext->Enabled());
+          field.ActionNextExecute();
+        }();
+        return mrNone;
+      });
+      list.ActionNew->Execute();
+      ASSERT_EQ(list.ListView->topLevelItemCount(), 3);
+      EXPECT_EQ(list.ListView->topLevelItem(0)->text(1).toStdString(), "Steel grade  per item");
+      ASSERT_TRUE(list.ActionFinish->Enabled());
+      list.ActionFinish->Execute();
+    }();
+    return mrNone;
+  });
+  form->ActionCustomFields->Execute();
+  EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
+  const TXMLNode stored = StoredModel().SelectSingleNode("op:customfields/op:customfield[@name = 'Grade']");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored.GetAttribute("firstdimension"), "2");
+  EXPECT_EQ(stored.GetAttribute("description"), "Steel grade<br />per item");
+  EXPECT_EQ(stored.SelectSingleNode("op:data[@boitemid = '301']").GetAttribute("value"), "S355");
+  EXPECT_EQ(StoredModel().SelectNodes("op:customfields/op:customfield[@bocustomfieldid = '801']/op:data").Length(), 3)
+      << "the unchanged field keeps its rows";
+
+  NextSession(form);
+  form = Open();
+  EXPECT_TRUE(form->Analysis().EventXml.SelectSingleNode("op:customfields/op:customfield[@name = 'Grade']/op:data"));
+  form->Analysis().Close();
+}
+
+TEST_F(OptimizationDialogs, TheServiceRefusesABadSetupUpdateAndKeepsTheModel) {
+  const std::string before = StoredModel().Xml();
+  const std::string head = "<op:event xmlns:op=\"quarnel-optimization-1.0\" internaleventid=\"101\">";
+  const char* const refused[] = {
+      "<op:itemgroups><op:itemgroup boitemgroupid=\"401\" id=\"1\" name=\"Plant North\" modified=\"true\">"
+      "<op:itemgroupitem boitemgroupitemid=\"501\" boitemid=\"301\" quantity=\"-5\"/></op:itemgroup></op:itemgroups>",
+      "<op:itemgroups><op:itemgroup boitemgroupid=\"401\" id=\"1\" name=\"Plant North\" modified=\"true\">"
+      "<op:itemgroupitem boitemgroupitemid=\"x\" boitemid=\"999\" quantity=\"5\"/></op:itemgroup></op:itemgroups>",
+      "<op:items><op:item boitemid=\"398\" deleted=\"true\"/></op:items>",
+      "<op:items><op:item boitemid=\"AB-12\" id=\"21\" name=\"\" modified=\"true\"/></op:items>",
+      "<op:freightsheets><op:freightsheet bofreightsheetid=\"701\" id=\"1\" name=\"Road freight\" modified=\"true\"/></op:freightsheets>",
+  };
+  for (const char* lists : refused) {
+    try {
+      std::string reply;
+      GQuarnelServer->SendUpdate(head + lists + "</op:event>", reply);
+      GQuarnelServer->ParseReply(reply);
+      ADD_FAILURE() << lists << " accepted";
+    } catch (const std::exception&) {
+    }
+  }
+  EXPECT_EQ(StoredModel().Xml(), before);
 }
 
 }  // namespace
