@@ -79,8 +79,9 @@ std::vector<std::string> TBidOptimizationSetupWizard::RowTexts(TSetupList list, 
   std::vector<std::string> texts{std::to_string(row + 1), element.GetAttribute("name")};
   if (list == slItems) {
     texts.push_back(element.GetAttribute("partnumber"));
-    const std::string pricedPer = ShownSetupNumber(element, "pricedper");
-    texts.push_back(Format("%s %s", {pricedPer, element.GetAttribute("pricedperunits")}));
+    // An absent priced-per reads as 1, as everywhere in the model.
+    const std::string pricedPer = FloatToStr(ReadPricedPer(element));
+    texts.push_back(Trim(Format("%s %s", {pricedPer, element.GetAttribute("pricedperunits")})));
     texts.push_back(ShownSetupNumber(element, "originalprice"));
     texts.push_back(ShownSetupNumber(element, "weight"));
   }

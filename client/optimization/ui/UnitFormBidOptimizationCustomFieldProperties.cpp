@@ -75,14 +75,20 @@ TFormBidOptimizationCustomFieldProperties::TFormBidOptimizationCustomFieldProper
   ComboBoxSecondDimension->setObjectName("ComboBoxSecondDimension");
   for (QComboBox* combo : {ComboBoxFirstDimension, ComboBoxSecondDimension})
     for (const char* caption : CustomFieldDimensionCaptions) combo->addItem(caption);
-  appliesForm->addRow(new QLabel("&First Dimension:", applies), ComboBoxFirstDimension);
-  appliesForm->addRow(new QLabel("&Second Dimension:", applies), ComboBoxSecondDimension);
+  for (const auto& [caption, combo] : {std::pair{"&First Dimension:", ComboBoxFirstDimension},
+                                       std::pair{"&Second Dimension:", ComboBoxSecondDimension}}) {
+    auto* label = new QLabel(caption, applies);
+    label->setBuddy(combo);
+    appliesForm->addRow(label, combo);
+  }
   box->addWidget(applies);
   auto* description = new QGroupBox("Description", properties);
   auto* descriptionBox = new QVBoxLayout(description);
-  descriptionBox->addWidget(new QLabel("Field &Description:", description));
+  auto* descriptionLabel = new QLabel("Field &Description:", description);
+  descriptionBox->addWidget(descriptionLabel);
   MemoDescription = new QPlainTextEdit(description);
   MemoDescription->setObjectName("MemoDescription");
+  descriptionLabel->setBuddy(MemoDescription);
   descriptionBox->addWidget(MemoDescription);
   box->addWidget(description, 1);
   PageControl->addWidget(properties);

@@ -344,6 +344,7 @@ void TFormBidOptimizationFreightSheetProperties::BuildMap() {
     for (int column = 0; column < columns; ++column)
       GridFreight->setItem(row, column, new QTableWidgetItem(QF(FSheet.MapCellText(row, column))));
   GridFreight->verticalHeader()->setMaximumWidth(250);
+  for (int column = 0; column < columns; ++column) GridFreight->setColumnWidth(column, 120);
 }
 
 void TFormBidOptimizationFreightSheetProperties::ActionOpenExcelFileExecute() {

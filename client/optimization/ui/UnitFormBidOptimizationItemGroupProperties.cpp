@@ -86,6 +86,8 @@ TFormBidOptimizationItemGroupProperties::TFormBidOptimizationItemGroupProperties
   Grid->setSelectionMode(QAbstractItemView::ContiguousSelection);
   Grid->setEditTriggers(QAbstractItemView::AllEditTriggers);
   Grid->setItemDelegate(new TQuantityDelegate(Grid));
+  Grid->setWordWrap(false);
+  Grid->verticalHeader()->setDefaultSectionSize(22);
   box->addWidget(Grid, 1);
   layout->addWidget(quantities, 1);
   CreateFinishButtonRow(*this, layout, BidOptimizationItemGroupHelpContext);
@@ -146,10 +148,11 @@ void TFormBidOptimizationItemGroupProperties::FillGrid() {
     Grid->setItem(row, 2, new QTableWidgetItem(QG(values.OriginalPrice)));
     Grid->setItem(row, 3, new QTableWidgetItem(QG(values.ItemId)));
   }
+  // The item names take what the two number columns leave.
+  Grid->horizontalHeader()->setStretchLastSection(false);
+  Grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
   Grid->setColumnWidth(1, 100);
   Grid->setColumnWidth(2, 100);
-  Grid->setColumnWidth(0, std::max(120, Grid->viewport()->width() - 200));
-  Grid->horizontalHeader()->setStretchLastSection(false);
   if (Grid->rowCount() > 0) Grid->setCurrentCell(0, 1);
   FLoading = false;
 }

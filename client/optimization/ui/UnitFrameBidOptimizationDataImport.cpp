@@ -70,6 +70,12 @@ TFrameBidOptimizationDataImport::TFrameBidOptimizationDataImport(QWidget* parent
   Grid->verticalHeader()->setDefaultSectionSize(18);
   Grid->verticalHeader()->setFixedWidth(200);
   Grid->setItemDelegate(new TGridDelegate(Grid, this));
+  // Header texts too long for their cells are cut from the end.
+  for (QHeaderView* header : {Grid->horizontalHeader(), Grid->verticalHeader()}) {
+    header->setTextElideMode(Qt::ElideRight);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  }
+  Grid->setTextElideMode(Qt::ElideRight);
   layout->addWidget(Grid, 1);
   ActionList = new TActionList(this, "ActionList");
   const auto add = [this](const char* name, const char* caption, std::function<void()> run) {
@@ -154,7 +160,7 @@ void TFrameBidOptimizationDataImport::Rebuild() {
   for (int row = 0; row < Grid->rowCount(); ++row)
     for (int column = 0; column < Grid->columnCount(); ++column)
       Grid->setItem(row, column, new QTableWidgetItem(QD(FModel->Cell(row, column))));
-  for (int column = 0; column < Grid->columnCount(); ++column) Grid->setColumnWidth(column, 90);
+  for (int column = 0; column < Grid->columnCount(); ++column) Grid->setColumnWidth(column, 120);
   Grid->setEnabled(data);
   if (data) Grid->setCurrentCell(0, 0);
   FLoading = false;

@@ -17,6 +17,9 @@
 #include "client/optimization/ui/UnitFormBidOptimizationCustomFields.h"
 #include "client/optimization/ui/UnitFormBidOptimizationSolverOptions.h"
 #include "client/optimization/ui/UnitFrameBidOptimizationDataImport.h"
+#include "client/optimization/ui/UnitFormBidOptimizationItemGroupItemDataImport.h"
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QLineEdit>
@@ -286,6 +289,41 @@ TEST_F(OptimizationDialogs, TheServiceRefusesABadSetupUpdateAndKeepsTheModel) {
     }
   }
   EXPECT_EQ(StoredModel().Xml(), before);
+}
+
+TEST_F(OptimizationDialogs, QuantitiesPastedIntoTheGridLandOnTheRightPairsOrNotAtAll) {
+  const TXMLNode model = StoredModel();
+  TFormBidOptimizationDataImportQuantities dialog;
+  dialog.Load(model, 1, 2);
+  QTableWidget* grid = dialog.Frame->Grid;
+  ASSERT_EQ(grid->rowCount(), 20) << "items as rows";
+  ASSERT_EQ(grid->columnCount(), 3) << "groups as columns";
+  EXPECT_EQ(grid->item(0, 0)->text().toStdString(), "700");
+  EXPECT_TRUE(dialog.Frame->ActionRound->Visible());
+  EXPECT_TRUE(dialog.Frame->ActionRound->Checked());
+  // The spreadsheet lists Plant South before Plant North.
+  grid->setCurrentCell(0, 0);
+  dialog.Frame->ActionMoveColumnRight->Execute();
+  EXPECT_EQ(grid->horizontalHeaderItem(0)->text().toStdString(), "2. Plant South");
+  grid->setCurrentCell(0, 0);
+  QGuiApplication::clipboard()->setText("510\t710.4\r\n18000\t30000\r\n");
+  dialog.Frame->ActionPasteExecute();
+  EXPECT_EQ(grid->item(0, 1)->text().toStdString(), "710") << "rounded";
+  QGuiApplication::clipboard()->setText("1\t2\t3\t4\r\n");
+  EXPECT_THROW(dialog.Frame->ActionPasteExecute(), EQuarnelError) << "four columns do not fit three";
+  EXPECT_EQ(grid->item(0, 0)->text().toStdString(), "510") << "nothing written";
+  dialog.resize(900, 600);
+  Shot(dialog, "optwiz-import-quantities.png");
+  dialog.ActionFinishExecute();
+  const TXMLNode result = LoadXML(dialog.GetXml());
+  EnsureSelectionNamespace(result, "op", "xmlns:op='quarnel-optimization-1.0'");
+  EXPECT_EQ(result.SelectSingleNode("op:itemgroups/op:itemgroup[@boitemgroupid='401']/op:itemgroupitem[@boitemid='301']")
+                .GetAttribute("quantity"),
+            "710");
+  EXPECT_EQ(result.SelectSingleNode("op:itemgroups/op:itemgroup[@boitemgroupid='402']/op:itemgroupitem[@boitemid='301']")
+                .GetAttribute("quantity"),
+            "510");
+  EXPECT_FALSE(result.SelectSingleNode("op:itemgroups/op:itemgroup[@boitemgroupid='403']/@modified")) << "untouched";
 }
 
 }  // namespace
