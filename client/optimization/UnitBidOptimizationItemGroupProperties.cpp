@@ -92,6 +92,12 @@ bool TBidOptimizationItemGroupProperties::Paste(const std::string& clipboard, in
 }
 
 void TBidOptimizationItemGroupProperties::CheckFinish() const {
+  // A price that is no number is refused while the dialog is still open, not after it closed.
+  for (const TItemGroupRow& row : Rows) {
+    Extended value = 0;
+    if (!row.OriginalPrice.empty() && !TryStrToFloat(row.OriginalPrice, value))
+      throw EQuarnelError(Format(GroupText(SErrorInvalidPrice), {row.OriginalPrice, row.ItemName}));
+  }
   for (const TItemGroupRow& row : Rows)
     if (TextToFloatDef(row.Quantity, 0) > 0) return;
   throw EQuarnelError(GroupText(SErrorNoQuantity));

@@ -41,7 +41,8 @@ public:
   static bool AcceptsKey(char key, const std::string& cellText);
 
   bool CanFinish() const { return !Name.empty() && Modified; }
-  // Raises SErrorNoQuantity when no row has a quantity above 0.
+  // Raises SErrorInvalidPrice for a price that is no number, and SErrorNoQuantity when no row
+  // has a quantity above 0.
   void CheckFinish() const;
   // The group with its entries written (only entries whose numbers changed are flagged).
   std::string GetItemGroupXml();

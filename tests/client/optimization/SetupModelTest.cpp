@@ -180,6 +180,12 @@ TEST(ItemGroupPropertiesModel, PasteFillsTheQuantityAndPriceColumnsOnly) {
   TBidOptimizationItemGroupProperties zero;
   zero.Load(model.SelectSingleNode("op:itemgroups/op:itemgroup[@name='South']").Xml(), model);
   EXPECT_EQ(Message([&] { zero.CheckFinish(); }), "Please enter a quantity greater than zero for at least one item.");
+  // A price of only the decimal separator keeps the dialog open.
+  TBidOptimizationItemGroupProperties price;
+  price.Load(model.SelectSingleNode("op:itemgroups/op:itemgroup").Xml(), model);
+  price.SetCellText(1, 2, ".", "");
+  EXPECT_EQ(Message([&] { price.CheckFinish(); }),
+            "The original price \".\" of \"Nut\" is not a valid number.  Please try again.");
 }
 
 // ---- The data grids ----------------------------------------------------------------------------
