@@ -17,6 +17,7 @@
 #include "client/optimization/ui/UnitFormBidOptimizationCustomFields.h"
 #include "client/optimization/ui/UnitFormBidOptimizationSolverOptions.h"
 #include "client/optimization/ui/UnitFrameBidOptimizationDataImport.h"
+#include "client/optimization/ui/UnitFormBidOptimizationSetupWizard.h"
 #include "client/optimization/ui/UnitFormBidOptimizationItemGroupItemDataImport.h"
 #include <QClipboard>
 #include <QGuiApplication>
@@ -324,6 +325,55 @@ TEST_F(OptimizationDialogs, QuantitiesPastedIntoTheGridLandOnTheRightPairsOrNotA
                 .GetAttribute("quantity"),
             "510");
   EXPECT_FALSE(result.SelectSingleNode("op:itemgroups/op:itemgroup[@boitemgroupid='403']/@modified")) << "untouched";
+}
+
+TEST_F(OptimizationDialogs, TheSetupWizardsPagesAndButtonsFollowTheModelTypeAndTheChanges) {
+  // Without internaleventid locking is off.
+  std::string xml = StoredModel().Xml();
+  const TXMLNode model = LoadXML(xml);
+  model.RemoveAttribute("internaleventid");
+  TFormBidOptimizationSetupWizard wizard;
+  wizard.Load(model.Xml(), {0, 1, 2});
+  EXPECT_TRUE(wizard.ActionNext->Enabled()) << "items are listed";
+  wizard.ActionNextExecute();
+  ASSERT_EQ(wizard.PageIndex(), 1);
+  EXPECT_EQ(wizard.ActionNewItemGroup->Caption(), "&New Destination...");
+  EXPECT_EQ(wizard.ButtonNext->text().toStdString(), "Next >") << "a freight model has three pages";
+  wizard.RadioButtonModelTypeSimple->click();
+  EXPECT_EQ(wizard.ActionNewItemGroup->Caption(), "&New Item Group...");
+  EXPECT_EQ(wizard.ButtonNext->text().toStdString(), "Finish") << "the item-groups page is now the last";
+  EXPECT_TRUE(wizard.ActionNext->Enabled()) << "the model type changed";
+  EXPECT_TRUE(wizard.ActionImportItemGroupQuantities->Enabled()) << "groups are listed";
+  wizard.RadioButtonModelTypeFreight->click();
+  wizard.ActionNextExecute();
+  ASSERT_EQ(wizard.PageIndex(), 2);
+  wizard.Wizard().Modified = false;
+  wizard.UpdateButtons();
+  EXPECT_FALSE(wizard.ActionNext->Enabled()) << "Finish waits for a change";
+  wizard.Wizard().Modified = true;
+  wizard.Wizard().ReadOnly = true;
+  wizard.UpdateButtons();
+  EXPECT_FALSE(wizard.ActionNext->Enabled()) << "never in read-only mode";
+  wizard.ActionBackExecute();
+  wizard.ActionBackExecute();
+  EXPECT_EQ(wizard.PageIndex(), 0);
+  // Selection rules of the lists.
+  wizard.SelectRow(slItems, 19);
+  EXPECT_TRUE(wizard.ActionMoveItemUp->Enabled());
+  EXPECT_FALSE(wizard.ActionMoveItemDown->Enabled()) << "the last row";
+  wizard.ListViewItems->topLevelItem(0)->setSelected(true);
+  EXPECT_FALSE(wizard.ActionEditItemProperties->Enabled()) << "two rows";
+  EXPECT_TRUE(wizard.ActionDeleteItem->Enabled());
+  Prompt.ExpectMessageDlg("Are you sure you want to delete the specified item(s)?", mrOk);
+  wizard.ActionDeleteItem->Execute();
+  EXPECT_EQ(wizard.ListViewItems->topLevelItemCount(), 18);
+  EXPECT_EQ(wizard.ListViewItems->topLevelItem(0)->text(0).toStdString(), "1") << "renumbered captions";
+  EXPECT_EQ(wizard.ListViewItems->topLevelItem(0)->text(1).toStdString(), "Cold-rolled sheet");
+
+  TFormBidOptimizationSetupWizard empty;
+  empty.Load("", {0, 1, 2});
+  EXPECT_FALSE(empty.ActionNext->Enabled()) << "no items yet";
+  EXPECT_EQ(empty.PageIndex(), 0);
 }
 
 }  // namespace
