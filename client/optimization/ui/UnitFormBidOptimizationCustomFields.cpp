@@ -21,9 +21,7 @@ TFormBidOptimizationCustomFields::TFormBidOptimizationCustomFields(QWidget* owne
   SetWidth(640);
   SetHeight(460);
   auto* layout = new QVBoxLayout(this);
-  AddOptimizationDialogHeader(this, layout, "Custom Fields",
-                              "Custom fields hold additional data about bidders, items and item groups, to use as "
-                              "qualities and as filters of constraints.");
+  AddOptimizationDialogHeader(this, layout, "Custom Fields", "");
   auto* bar = new QToolBar(this);
   bar->setObjectName("ToolBar");
   bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
