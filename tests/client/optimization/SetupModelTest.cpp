@@ -49,7 +49,7 @@ constexpr const char* SmallModel = R"(<op:event xmlns:op="quarnel-optimization-1
   <op:bids><op:bid eventattendeeid="500"/></op:bids>
 </op:event>)";
 
-TXMLNode Parse(const std::string& xml) {
+TXMLNode ParseSetupModel(const std::string& xml) {
   const TXMLNode node = LoadXML(xml);
   EnsureSelectionNamespace(node, "op", "xmlns:op='quarnel-optimization-1.0'");
   return node;
@@ -74,7 +74,7 @@ TEST(SetupWizardModel, TheUpdateCarriesOnlyWhatChangedAndNoOtherPartOfTheModel) 
   // Deleting Nut flags its entry in North, but North itself is not changed.
   wizard.DeleteRows(slItems, {1});
   EXPECT_EQ(wizard.RowCount(slItems), 2);
-  const TXMLNode update = Parse(wizard.GetUpdateXml());
+  const TXMLNode update = ParseSetupModel(wizard.GetUpdateXml());
   EXPECT_EQ(update.GetAttribute("bomodeltypeid"), "1");
   EXPECT_EQ(update.GetAttribute("internaleventid"), "7");
   EXPECT_FALSE(update.SelectSingleNode("op:attendees | op:bids")) << "other parts of the model stay home";
@@ -98,7 +98,7 @@ TEST(SetupWizardModel, MovesPlaceElementsBeforeTheirNewFollowerOrAtTheEnd) {
   EXPECT_EQ(items[2].GetAttribute("name"), "Nut") << "its element is now the last";
   EXPECT_EQ(items[2].GetAttribute("id"), "2") << "moving keeps the ids until the update";
   EXPECT_EQ(wizard.MoveRow(slItems, 0, true), 0) << "the first cannot move up";
-  const TXMLNode update = Parse(wizard.GetUpdateXml());
+  const TXMLNode update = ParseSetupModel(wizard.GetUpdateXml());
   EXPECT_EQ(update.SelectNodes("op:items/op:item[@modified]").Length(), 2) << "Washer and Nut renumbered";
 }
 
@@ -137,7 +137,7 @@ TEST(SetupWizardModel, ImportsAreMergedAndNumberedLater) {
 // ---- Item group properties -------------------------------------------------------------------
 
 TEST(ItemGroupPropertiesModel, OnlyRealChangesAreFlaggedAndEmptiedEntriesAreDeleted) {
-  const TXMLNode model = Parse(SmallModel);
+  const TXMLNode model = ParseSetupModel(SmallModel);
   TBidOptimizationItemGroupProperties group;
   group.Load(model.SelectSingleNode("op:itemgroups/op:itemgroup").Xml(), model);
   ASSERT_EQ(group.Rows.size(), 3u);
@@ -148,7 +148,7 @@ TEST(ItemGroupPropertiesModel, OnlyRealChangesAreFlaggedAndEmptiedEntriesAreDele
   EXPECT_TRUE(group.Modified);
   EXPECT_EQ(Message([&] { group.SetCellText(2, 1, "-1", ""); }),
             "The value \"-1\" is not a valid non-negative number.  Please try again.");
-  const TXMLNode result = Parse(group.GetItemGroupXml());
+  const TXMLNode result = ParseSetupModel(group.GetItemGroupXml());
   const TXMLNode bolt = result.SelectSingleNode("op:itemgroupitem[@boitemid='1']");
   EXPECT_FALSE(bolt.HasAttribute("modified")) << "10 equals 10.0";
   const TXMLNode nut = result.SelectSingleNode("op:itemgroupitem[@boitemid='2']");
@@ -162,7 +162,7 @@ TEST(ItemGroupPropertiesModel, OnlyRealChangesAreFlaggedAndEmptiedEntriesAreDele
 }
 
 TEST(ItemGroupPropertiesModel, PasteFillsTheQuantityAndPriceColumnsOnly) {
-  const TXMLNode model = Parse(SmallModel);
+  const TXMLNode model = ParseSetupModel(SmallModel);
   struct TCase {
     int Row, Column;
     std::vector<std::string> Quantities, Prices;
@@ -191,7 +191,7 @@ TEST(ItemGroupPropertiesModel, PasteFillsTheQuantityAndPriceColumnsOnly) {
 // ---- The data grids ----------------------------------------------------------------------------
 
 TEST(DataGridModel, PasteWritesAllOrNothingAndNamesEveryRefusedCell) {
-  const TXMLNode model = Parse(SmallModel);
+  const TXMLNode model = ParseSetupModel(SmallModel);
   struct TCase {
     const char* Name;
     std::string Clipboard;
@@ -226,7 +226,7 @@ TEST(DataGridModel, PasteWritesAllOrNothingAndNamesEveryRefusedCell) {
 }
 
 TEST(DataGridModel, QuantitiesAreRoundedWrittenBackAndSurviveMovesAndSwitches) {
-  const TXMLNode model = Parse(SmallModel);
+  const TXMLNode model = ParseSetupModel(SmallModel);
   TBidOptimizationQuantityGrid grid;
   grid.Initialize(model, 1, 2);
   EXPECT_EQ(grid.RowHeader(0), "1. Bolt");
@@ -241,7 +241,7 @@ TEST(DataGridModel, QuantitiesAreRoundedWrittenBackAndSurviveMovesAndSwitches) {
   grid.Switch();
   EXPECT_EQ(grid.RowHeader(0), "1. North");
   EXPECT_EQ(grid.Cell(0, 0), "3") << "Nut stays where it was moved";
-  const TXMLNode result = Parse(grid.GetXml());
+  const TXMLNode result = ParseSetupModel(grid.GetXml());
   const TXMLNode north = result.SelectSingleNode("op:itemgroups/op:itemgroup[@name='North']");
   EXPECT_EQ(north.GetAttribute("modified"), "true");
   EXPECT_EQ(north.SelectSingleNode("op:itemgroupitem[@boitemid='2']").GetAttribute("quantity"), "3");
@@ -255,7 +255,7 @@ TEST(DataGridModel, QuantitiesAreRoundedWrittenBackAndSurviveMovesAndSwitches) {
 }
 
 TEST(DataGridModel, CustomFieldCellsAreKeyedByTheirDimensions) {
-  const TXMLNode model = Parse(SmallModel);
+  const TXMLNode model = ParseSetupModel(SmallModel);
   TBidOptimizationCustomFieldGrid grid;
   grid.SetFieldXml(R"(<op:customfield xmlns:op="quarnel-optimization-1.0" bocustomfieldid="9" isnumeric="0" firstdimension="2" seconddimension="0"/>)");
   grid.Initialize(model, 2, 0);
@@ -263,7 +263,7 @@ TEST(DataGridModel, CustomFieldCellsAreKeyedByTheirDimensions) {
   EXPECT_EQ(grid.RowHeader(0), "Value") << "the second dimension is none";
   EXPECT_EQ(grid.ColumnHeader(0), "1. Bolt");
   grid.SetCell(0, 0, "Audited");
-  const TXMLNode field = Parse(grid.GetXml());
+  const TXMLNode field = ParseSetupModel(grid.GetXml());
   const TXMLNode data = field.SelectSingleNode("op:data");
   ASSERT_TRUE(data);
   EXPECT_EQ(data.GetAttribute("boitemid"), "1");
@@ -272,7 +272,7 @@ TEST(DataGridModel, CustomFieldCellsAreKeyedByTheirDimensions) {
 
   TBidOptimizationCustomFieldGrid none;
   none.SetFieldXml("");
-  none.Initialize(Parse("<op:event xmlns:op='quarnel-optimization-1.0'/>"), 1, 2);
+  none.Initialize(ParseSetupModel("<op:event xmlns:op='quarnel-optimization-1.0'/>"), 1, 2);
   EXPECT_FALSE(none.HasData()) << "a dimension without elements";
 }
 
@@ -316,7 +316,7 @@ TEST(FreightSheetModel, BracketsSortAndTheirRulesHold) {
 
 TEST(FreightSheetModel, LinksAreCutToTheSmallerBlockAndTheMapTravelsPacked) {
   SetPacketKey(LocalServiceTestPacketKey());
-  const TXMLNode model = Parse(SmallModel);
+  const TXMLNode model = ParseSetupModel(SmallModel);
   TBidOptimizationFreightSheetProperties sheet;
   sheet.Load(model.SelectSingleNode("op:freightsheets/op:freightsheet").Xml(), model);
   ASSERT_EQ(sheet.ItemGroups().size(), 2u);
@@ -330,7 +330,7 @@ TEST(FreightSheetModel, LinksAreCutToTheSmallerBlockAndTheMapTravelsPacked) {
   EXPECT_EQ(sheet.MapCellText(0, 0), "=Rates!A1");
   EXPECT_EQ(sheet.MapCellText(1, 1), "");
   sheet.Options.Name = "Road";
-  const TXMLNode packed = Parse(sheet.GetFreightSheetXml());
+  const TXMLNode packed = ParseSetupModel(sheet.GetFreightSheetXml());
   EXPECT_FALSE(packed.SelectSingleNode("op:excelmap")) << "the map goes packed";
   bool cdata = false;
   for (TXMLNode child = packed.FirstChild(); child; child = child.NextSibling()) cdata = cdata || child.NodeType() == NODE_CDATA_SECTION;
@@ -345,11 +345,11 @@ TEST(FreightSheetModel, LinksAreCutToTheSmallerBlockAndTheMapTravelsPacked) {
 // ---- Imports -----------------------------------------------------------------------------------
 
 TEST(ItemImportModel, GroupModeMakesOneItemPerNameAndOneGroupPerGroupName) {
-  const TXMLNode rows = Parse(R"(<op:items xmlns:op="quarnel-optimization-1.0">
+  const TXMLNode rows = ParseSetupModel(R"(<op:items xmlns:op="quarnel-optimization-1.0">
     <op:item itemgroupname="A" name="widget" quantity="5" pricedper="1" pricedperunits="Unit"/>
     <op:item itemgroupname="B" name="widget" quantity="3" pricedper="1" pricedperunits="Unit"/>
     <op:item itemgroupname="A" name="bolt" quantity="10" pricedper="1" pricedperunits="Unit"/></op:items>)");
-  const TXMLNode result = Parse(BuildItemImportXml(rows, true));
+  const TXMLNode result = ParseSetupModel(BuildItemImportXml(rows, true));
   const TXMLNodeList items = result.SelectNodes("op:items/op:item");
   ASSERT_EQ(items.Length(), 2);
   EXPECT_EQ(items[0].GetAttribute("name"), "widget");
@@ -370,13 +370,13 @@ TEST(ItemImportModel, GroupModeMakesOneItemPerNameAndOneGroupPerGroupName) {
 }
 
 TEST(ItemImportModel, RowChecksRefuseOrAskAndDropOnlyTheInvalidRows) {
-  EXPECT_EQ(Message([] { CheckImportedRows(Parse(ImportItemsResultXml), TImportRowsKind::irItems, nullptr); }),
+  EXPECT_EQ(Message([] { CheckImportedRows(ParseSetupModel(ImportItemsResultXml), TImportRowsKind::irItems, nullptr); }),
             "There are no records to import.  Please select a different file.");
   const std::string allBad = R"(<op:items xmlns:op="quarnel-optimization-1.0"><op:item invalid="true"/></op:items>)";
-  EXPECT_NE(Message([&] { CheckImportedRows(Parse(allBad), TImportRowsKind::irItemGroups, nullptr); })
+  EXPECT_NE(Message([&] { CheckImportedRows(ParseSetupModel(allBad), TImportRowsKind::irItemGroups, nullptr); })
                 .find("There are no valid item groups to import."),
             std::string::npos);
-  const TXMLNode some = Parse(R"(<op:items xmlns:op="quarnel-optimization-1.0"><op:item name="a"/><op:item weight="x" invalid="true"/><op:item name="b"/></op:items>)");
+  const TXMLNode some = ParseSetupModel(R"(<op:items xmlns:op="quarnel-optimization-1.0"><op:item name="a"/><op:item weight="x" invalid="true"/><op:item name="b"/></op:items>)");
   std::string asked;
   EXPECT_FALSE(CheckImportedRows(some, TImportRowsKind::irItems, [&](const std::string& prompt) {
     asked = prompt;
@@ -454,7 +454,7 @@ TEST(CustomFieldModel, ChangedDimensionsDropTheDataAndTheUpdateCarriesOnlyChange
   EXPECT_EQ(list.Rows()[0].GetAttribute("name"), "alpha") << "sorted by name";
   EXPECT_EQ(TBidOptimizationCustomFields::ShownDescription(list.Rows()[1]), "one  two");
   list.Replace(0, list.Rows()[0].Xml());
-  const TXMLNode update = Parse(list.GetUpdateXml());
+  const TXMLNode update = ParseSetupModel(list.GetUpdateXml());
   const TXMLNodeList fields = update.SelectNodes("op:customfield");
   ASSERT_EQ(fields.Length(), 1) << "Zeta did not change";
   EXPECT_EQ(fields[0].SelectNodes("op:data").Length(), 1) << "only the changed row";
