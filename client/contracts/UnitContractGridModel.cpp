@@ -201,10 +201,12 @@ void TContractGridModel::Refill() {
     TContractGridModel& Model;
     ~TDone() { Model.Progress(SProgressTextRefreshing, 100); }
   } done{*this};
-  Progress(SProgressTextRefreshing, 0);
+  // The old rows go before anything can paint: their contracts may be gone already.
   const bool hadSelection = HasSelection();
   FRows.clear();
+  NotifyRows();
   if (hadSelection) NotifySelection();
+  Progress(SProgressTextRefreshing, 0);
   if (FList) {
     const int count = FList->Count();
     FRows.reserve(static_cast<size_t>(count));

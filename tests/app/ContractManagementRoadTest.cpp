@@ -31,14 +31,14 @@
 
 namespace {
 
-TTreeNode* Child(TTreeNode* node, const std::string& text) {
+TTreeNode* ExpandedChild(TTreeNode* node, const std::string& text) {
   if (node) node->Expand(false);
   for (int i = 0; node && i < node->Count(); ++i)
     if (node->Item(i)->Text() == text) return node->Item(i);
   return nullptr;
 }
 
-TTreeNode* Root(TTreeView& tree, const std::string& text) {
+TTreeNode* RootNamed(TTreeView& tree, const std::string& text) {
   for (int i = 0; i < tree.TopLevelCount(); ++i)
     if (tree.TopLevelNode(i)->Text() == text) return tree.TopLevelNode(i);
   return nullptr;
@@ -70,7 +70,7 @@ protected:
   static void SelectNorthernEurope(TFrameContractManagement& tab) {
     TTreeView& tree = *tab.FrameTreeView->TreeView;
     TTreeNode* folder =
-        Child(Child(Child(Child(Root(tree, "All Contracts"), "Inbox"), "Packaging"), "Cartons and trays"), "Northern Europe");
+        ExpandedChild(ExpandedChild(ExpandedChild(ExpandedChild(RootNamed(tree, "All Contracts"), "Inbox"), "Packaging"), "Cartons and trays"), "Northern Europe");
     if (!folder) throw std::runtime_error("the sample folder is not in the tree");
     tree.SetSelected(folder);
   }

@@ -106,6 +106,11 @@ TFrameContractManagement::TFrameContractManagement(QWidget* parent)
       FUserSettings(TQVContractManagementUserSettings::Create()) {
   setObjectName("FrameQVContractManagement");
   HasPermission = CachedPermission;
+  // The session shows a child subdomain when it is not the login's own.
+  ChildSubdomainViewed = [] {
+    return GQuarnelServer && !GQuarnelServer->Subdomain().empty() && !GQuarnelServer->RootSubdomain().empty() &&
+           !SameText(GQuarnelServer->Subdomain(), GQuarnelServer->RootSubdomain());
+  };
   OpenAdministration = ExecuteContractAdministration;
   AskExportFileName = [] {
     TFileDialogRequest request;
@@ -228,7 +233,12 @@ TFrameContractManagement::TFrameContractManagement(QWidget* parent)
   FrameTreeView->ShowsMyContracts = [this] { return !(ChildSubdomainViewed && ChildSubdomainViewed()); };
   FrameTreeView->ShowsAllContracts = [this] { return HasPermission(PermissionViewAllContracts); };
   FrameTreeView->OnChange = [this] { Run([this] { TreeViewChange(); }); };
-  FrameTreeView->OnChanging = [this] { return !FrameContractGrid->Model().IsUpdating(); };
+  FrameTreeView->OnChanging = [this] {
+    if (FrameContractGrid->Model().IsUpdating()) return false;
+    // Loading the next node may free the list the grid shows.
+    FrameContractGrid->Model().SetContractList(nullptr);
+    return true;
+  };
   FrameTreeView->TreeView->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(FrameTreeView->TreeView, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& point) { PopupMenu->popup(FrameTreeView->TreeView->viewport()->mapToGlobal(point)); });
@@ -491,21 +501,30 @@ void TFrameContractManagement::RefreshActivePage(bool force) {
 // ---- Views --------------------------------------------------------------------------------------
 
 TQVPermissionRoles* TFrameContractManagement::ContractRoles() {
-  if (!GQVPermissionsCache) return nullptr;
-  TQVConnectionPermissionsCache* cache = GQVPermissionsCache->GetSubdomainCache();
-  return cache ? &cache->GetRoles(3) : nullptr;
+  // The contract roles (module 3) of the viewed subdomain, asked for once.
+  if (!FRolesRequested && GQuarnelServer) {
+    FRolesRequested = true;
+    auto roles = TQVDataObjectFactory::CreateObjectFromXML<TQVPermissionRoles>(
+        "<qn:permissionroles xmlns:qn=\"quarnel-node-2.2\" permissionmoduleid=\"3\"/>", true);
+    RequestDataObject(*GQuarnelServer, *roles);
+    FContractRoles = std::move(roles);
+  }
+  return FContractRoles.get();
 }
 
 void TFrameContractManagement::AddCommonParameters(TQVDataObjectWebBrowserTransformer& transformer, bool baseAsXML) {
   transformer.AddObjectParameter("GSchemaFieldDefinitions", *FFieldDefinitions);
   transformer.AddObjectParameter("GContractTypes", *FContractTypes);
   if (TQVPermissionRoles* roles = ContractRoles()) transformer.AddObjectParameter("GPermissionRoles", *roles);
-  if (GQVPermissionsCache)
-    if (TQVConnectionPermissionsCache* home = GQVPermissionsCache->GetHomeSubdomainCache()) {
-      transformer.AddObjectParameter(baseAsXML ? "GBaseSubdomainPermissionsXML" : "GBaseSubdomainPermissions",
-                                     home->GetRoles(0));
-      transformer.AddObjectParameter("GUser", home->GetCurrentUser());
-    }
+  if (GQuarnelPermissions && IsSignedIn())
+    if (const TXMLNode home = GQuarnelPermissions->GetConnectionPermissions().Root().GetRoles())
+      transformer.AddParameter(baseAsXML ? "GBaseSubdomainPermissionsXML" : "GBaseSubdomainPermissions", TXSLValue(home));
+  if (GQuarnelServer) {
+    const TXMLNode user = LoadXML("<qn:user xmlns:qn=\"quarnel-node-2.2\"/>");
+    user.SetAttribute("userid", GQuarnelServer->UserId());
+    user.SetAttribute("username", GQuarnelServer->UserName());
+    transformer.AddParameter("GUser", TXSLValue(user));
+  }
 }
 
 void TFrameContractManagement::ShowItem(TQVDataObject* object) {
@@ -686,6 +705,7 @@ void TFrameContractManagement::GridSelectionChanged() {
 void TFrameContractManagement::MoveFilterExecuted() {
   FDashboard->GetMyContracts().GetRootFolder().GetContracts().GetReceived().SetAsBoolean(false);
   FDashboard->GetAllContracts().GetRootFolder().GetContracts().GetReceived().SetAsBoolean(false);
+  FrameContractGrid->Model().SetContractList(nullptr);
   FrameTreeView->ReloadCurrent();
   RefreshActivePage(true);
 }
@@ -733,6 +753,8 @@ void TFrameContractManagement::ActionRefreshExecute() {
     else level = static_cast<TTreeNodeHelperAccessLevelRoot*>(helper)->Root().AccessLevel();
     ExecuteMoveFilters(level, grid.EnabledFilters());
   }
+  // The reload replaces the list the grid shows.
+  grid.SetContractList(nullptr);
   FrameTreeView->ReloadCurrent();
   RefreshActivePage(true);
 }

@@ -27,7 +27,7 @@
 namespace {
 
 using contract_test::ContractService;
-using contract_test::ErrorOf;
+
 using permission_test::WithQn;
 
 std::vector<std::string> Names(TContractGridModel& grid, bool visibleOnly = false) {
@@ -342,7 +342,7 @@ TEST_F(ContractGridService, AMarkTheServiceRefusesLeavesTheRowAsItWas) {
   TContractGridModel grid(nullptr);
   grid.Session = [&]() -> TQuarnelServer& { return *session; };
   grid.SetContractList(&gone->GetList());
-  EXPECT_EQ(ErrorOf([&] { grid.SetRowTag(0, cutImportant); }), "The contract 999999 does not exist; it may have been deleted.");
+  EXPECT_EQ(contract_test::ErrorOf([&] { grid.SetRowTag(0, cutImportant); }), "The contract 999999 does not exist; it may have been deleted.");
   EXPECT_EQ(grid.RowColor(0), 0xFFFFFFu);
   EXPECT_EQ(grid.RowContract(0).GetUserSettings().GetContractUserTagID().GetTag(), 0);
 }

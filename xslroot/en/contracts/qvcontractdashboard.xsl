@@ -13,7 +13,12 @@
   <xsl:param name="GBaseSubdomainPermissions"/>
 
   <xsl:template match="/">
-    <xsl:variable name="statistics" select="(*/qn:contractstatistics | */qn:contractsearch/qn:contractstatistics)[1]"/>
+    <xsl:apply-templates select="*"/>
+  </xsl:template>
+
+  <!-- The shown node is the context. -->
+  <xsl:template match="*">
+    <xsl:variable name="statistics" select="(qn:contractstatistics | qn:contractsearch/qn:contractstatistics)[1]"/>
     <xsl:call-template name="page">
       <xsl:with-param name="title">Dashboard</xsl:with-param>
       <xsl:with-param name="content">

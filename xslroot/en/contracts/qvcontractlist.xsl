@@ -16,8 +16,13 @@
   <xsl:variable name="columns" select="$GGridSettings/descendant-or-self::qn:gridcolumnsettings[not(@visible = '0' or @visible = 'false') and @columnid != '0']"/>
 
   <xsl:template match="/">
+    <xsl:apply-templates select="*"/>
+  </xsl:template>
+
+  <!-- The shown node is the context. -->
+  <xsl:template match="*">
     <xsl:variable name="contracts"
-                  select="*/qn:contracts/qn:contract | */qn:searchresults/qn:contract | */qn:contractsearch/qn:searchresults/qn:contract | */qn:contract"/>
+                  select="qn:contracts/qn:contract | qn:searchresults/qn:contract | qn:contractsearch/qn:searchresults/qn:contract"/>
     <xsl:call-template name="page">
       <xsl:with-param name="title">Contract List Report</xsl:with-param>
       <xsl:with-param name="content">
