@@ -13,6 +13,8 @@
 #include <vector>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTabBar>
 #include <QTableView>
 #include <QThread>
@@ -82,15 +84,19 @@ protected:
     return names;
   }
 
+  // Under ROAD_SCREENSHOTS (on a display) the window fills a 1400x900 screen and the screen is
+  // saved there: the pages are drawn by the browser outside the widget tree.
   void Shot(const std::string& name) {
     const char* folder = std::getenv("ROAD_SCREENSHOTS");
     if (!folder) return;
+    Window->move(0, 0);
     Window->resize(1400, 900);
-    for (int i = 0; i < 30; ++i) {
+    Window->show();
+    for (int i = 0; i < 40; ++i) {
       QApplication::processEvents();
       QThread::msleep(100);
     }
-    Window->grab().save(QString::fromStdString(std::string(folder) + "/" + name));
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(std::string(folder) + "/" + name));
   }
 };
 
@@ -141,6 +147,7 @@ TEST_F(ContractManagementRoad, MarksTagsAndTheGridLayoutAreKeptForTheNextSession
     tab.PageControlRight->setCurrentIndex(TFrameContractManagement::pgReport);
     EXPECT_NE(tab.PageHTML(TFrameContractManagement::pgReport).find("Credit Pack Ltd. - display stands 2026"), std::string::npos);
     EXPECT_EQ(tab.PageHTML(TFrameContractManagement::pgReport).find("Contract Description"), std::string::npos);
+    Shot("contracts-report.png");
     // Closing the window sends the grid's settings.
     Window->close();
     Close();
