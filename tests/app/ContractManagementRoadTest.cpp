@@ -58,6 +58,13 @@ protected:
 
   TFrameContractManagement& OpenContractTab() {
     OpenWindow();
+    if (std::getenv("ROAD_SCREENSHOTS")) {
+      // Shown before the tab is: showing the window later would rebuild its module frames.
+      Window->move(0, 0);
+      Window->resize(1400, 900);
+      Window->show();
+      Settle();
+    }
     Window->FrameQuarnelTreeView->SelectNode(Window->FrameQuarnelTreeView->Root()->Child(0));
     EXPECT_TRUE(Window->TabsheetContractManagement->TabVisible()) << "the buyer manages contracts";
     QTabBar* bar = Window->PageControl->TabBar();
@@ -84,19 +91,20 @@ protected:
     return names;
   }
 
-  // Under ROAD_SCREENSHOTS (on a display) the window fills a 1400x900 screen and the screen is
-  // saved there: the pages are drawn by the browser outside the widget tree.
-  void Shot(const std::string& name) {
-    const char* folder = std::getenv("ROAD_SCREENSHOTS");
-    if (!folder) return;
-    Window->move(0, 0);
-    Window->resize(1400, 900);
-    Window->show();
+  static void Settle() {
     for (int i = 0; i < 40; ++i) {
       QApplication::processEvents();
       QThread::msleep(100);
     }
-    QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(std::string(folder) + "/" + name));
+  }
+
+  // Under ROAD_SCREENSHOTS (on a display) the screen is saved there: the pages are drawn by the
+  // browser outside the widget tree.
+  void Shot(const std::string& name) {
+    const char* folder = std::getenv("ROAD_SCREENSHOTS");
+    if (!folder) return;
+    Settle();
+    Window->screen()->grabWindow(Window->winId()).save(QString::fromStdString(std::string(folder) + "/" + name));
   }
 };
 
@@ -110,6 +118,7 @@ TEST_F(ContractManagementRoad, MarksTagsAndTheGridLayoutAreKeptForTheNextSession
     EXPECT_NE(tab.PageHTML(TFrameContractManagement::pgDashboard).find("Contracts by Type"), std::string::npos);
     EXPECT_EQ(tab.FrameTreeView->TreeView->Selected()->Text(), "My Contracts");
     Shot("contracts-dashboard.png");
+
 
     SelectNorthernEurope(tab);
     EXPECT_EQ(tab.ActivePage(), TFrameContractManagement::pgContractList) << "a folder prefers the contract list";

@@ -206,7 +206,8 @@ TFrameContractManagement::TFrameContractManagement(QWidget* parent)
     ToolBar->addAction(action);
     PopupMenu->addAction(action);
   }
-  TAction* link = ActionList->AddAction("ActionLinkContractsDropDown", "Link Contracts");
+  // Both of its commands come later: the drop-down is disabled with them.
+  TAction* link = AddUnavailable("ActionLinkContractsDropDown", "Link Contracts");
   dropDown(link, {ActionLinkContracts, ActionUnlinkContracts});
   ToolBar->addSeparator();
   PopupMenu->addSeparator();
@@ -269,6 +270,8 @@ TFrameContractManagement::TFrameContractManagement(QWidget* parent)
   SplitterContractList->addWidget(itemPanel);
   SplitterContractList->setStretchFactor(0, 1);
   SplitterContractList->setStretchFactor(1, 1);
+  SplitterContractList->setSizes({360, 360});
+  SplitterContractList->setChildrenCollapsible(false);
   listLayout->addWidget(SplitterContractList);
   auto* reportPage = new QWidget(PageControlRight);
   reportPage->setObjectName("TabSheetReport");
@@ -555,7 +558,7 @@ void TFrameContractManagement::ShowItem(TQVDataObject* object) {
     xml += "</qn:matchingapprovalrules>";
     transformer.AddParameter("GMatchingApprovalRules", TXSLValue(LoadXML(xml)));
   }
-  FPageHTML[pgContractList] = transformer.Display(object, *WebBrowserContractList, false, GWebRootFolder + "contracts/");
+  FPageHTML[pgContractList] = transformer.Display(object, *WebBrowserContractList, false, GWebRootFolder);
   ++FRenderCount[pgContractList];
 }
 
@@ -584,7 +587,7 @@ void TFrameContractManagement::RenderReport() {
   // A folder's report lists its contracts: they are loaded first.
   if (auto* folder = dynamic_cast<TQVContractFolderBase*>(object); folder && !folder->GetContracts().GetReceived().GetAsBoolean())
     TContractPagination::LoadContracts(folder->GetContracts());
-  FPageHTML[pgReport] = transformer.Display(object, *WebBrowserReport, false, GWebRootFolder + "contracts/");
+  FPageHTML[pgReport] = transformer.Display(object, *WebBrowserReport, false, GWebRootFolder);
   ++FRenderCount[pgReport];
 }
 
@@ -606,7 +609,7 @@ void TFrameContractManagement::RenderDashboard() {
     object = helper->DataObject();
     PrepareDashboardData(*object);
   }
-  FPageHTML[pgDashboard] = transformer.Display(object, *WebBrowserDashboard, false, GWebRootFolder + "contracts/");
+  FPageHTML[pgDashboard] = transformer.Display(object, *WebBrowserDashboard, false, GWebRootFolder);
   ++FRenderCount[pgDashboard];
 }
 

@@ -7,8 +7,6 @@
 
 #include <QApplication>
 #include <QTabWidget>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -52,9 +50,6 @@ protected:
     Frame = std::make_unique<TFrameContractManagement>();
     Frame->HasPermission = [](int) { return true; };
     Frame->ShowDashboard();
-    if (std::getenv("DUMP_REQUESTS"))
-      for (const TLocalServiceRequest& request : Service->Requests())
-        fprintf(stderr, "REQ %s %s\n", request.RootName.c_str(), request.RequestXml.substr(0, 300).c_str());
   }
   void TearDown() override {
     Frame.reset();
