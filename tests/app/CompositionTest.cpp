@@ -779,6 +779,8 @@ TEST(Composition, TheContractTabIsTheContractModuleAndOpensContractAdministratio
   EXPECT_TRUE(tab->OpenAdministration && tab->HasPermission && tab->AskExportFileName && tab->ChildSubdomainViewed);
   for (IWebBrowser* browser : {tab->WebBrowserContractList, tab->WebBrowserReport, tab->WebBrowserDashboard})
     EXPECT_NE(dynamic_cast<QtWebEngineBrowser*>(browser), nullptr);
+  EXPECT_FALSE(static_cast<bool>(tab->OpenAuditLog)) << "the administration module's audit log";
+  EXPECT_TRUE(static_cast<bool>(GetModuleCommandEntryPoints().ShowAuditLog));
   tab->FrameContractGrid->Model().SetQuickSearchText("north");
   EXPECT_TRUE(tab->FrameContractGrid->Model().QuickSearchPending()) << "the timer runs on the program's loop";
   {

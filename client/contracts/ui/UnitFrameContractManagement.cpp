@@ -31,6 +31,7 @@
 #include "client/core/UnitQuarnelQVPermissionsCache.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
+#include "client/shell/UnitModuleCommands.h"
 #include "client/shell/UnitQVDataObjectWebBrowserTransformer.h"
 #include "client/shell/UnitQuarnelWindowRoutines.h"
 #include "client/shell/UnitWebBrowserLinkExecutor.h"
@@ -142,7 +143,7 @@ TFrameContractManagement::TFrameContractManagement(QWidget* parent)
   ActionEmail = AddUnavailable("ActionEmail", "&E-mail...");
   ActionLinkContracts = AddUnavailable("ActionLinkContracts", "Link Selected Contracts");
   ActionUnlinkContracts = AddUnavailable("ActionUnlinkContracts", "Unlink Selected Contracts");
-  ActionAuditLog = AddUnavailable("ActionAuditLog", "Audit &Log...");
+  ActionAuditLog = AddAction("ActionAuditLog", "Audit &Log...", "", [this] { ActionAuditLogExecute(); });
   ActionPrintPreview = AddAction("ActionPrintPreview", "Print Previe&w", "", [this] { ActionPrintPreviewExecute(ActiveBrowser()); });
   ActionPrint = AddAction("ActionPrint", "&Print", "Ctrl+P", [this] { ActionPrintExecute(ActiveBrowser()); });
   ActionExport = ActionList->AddAction("ActionExport", "&Export");
@@ -737,6 +738,8 @@ void TFrameContractManagement::UpdateActions() {
   ActionManageAttendees->SetVisible(HasPermission(PermissionEditAllContracts));
   const bool root = HelperIs<TTreeNodeHelperAccessLevelRoot>(helper);
   const bool list = FrameTreeView->CurrentHelper() && !root && FrameContractGrid->Model().ContractList();
+  ActionAuditLog->SetEnabled(FrameContractGrid->Model().SelectedContract() != nullptr ||
+                             HasPermission(PermissionContractAuditLog));
   ActionExportSelectedFieldsToExcel->SetEnabled(list);
   ActionExportAllFieldsToExcel->SetEnabled(list);
   ActionExport->SetEnabled(true);
@@ -760,6 +763,24 @@ void TFrameContractManagement::ActionRefreshExecute() {
   grid.SetContractList(nullptr);
   FrameTreeView->ReloadCurrent();
   RefreshActivePage(true);
+}
+
+void TFrameContractManagement::ActionAuditLogExecute() {
+  TAuditLogRequest request;
+  request.Bound = true;  // the search runs at once
+  request.ObjectType = 8;
+  if (TQVContract* contract = FrameContractGrid->Model().SelectedContract()) {
+    request.ObjectId = StrToIntDef(contract->GetContractID().GetAsString(), 0);
+    request.ExternalId = contract->GetName().GetAsString();
+  }
+  if (OpenAuditLog) {
+    OpenAuditLog(request);
+    return;
+  }
+  const TModuleCommandEntryPoints modules = GetModuleCommandEntryPoints();
+  if (!modules.ShowAuditLog) throw EQuarnelError(UnavailableCommandText("Audit &Log..."));
+  // The window has no owner and keeps its own copy of the search.
+  modules.ShowAuditLog(request, nullptr);
 }
 
 void TFrameContractManagement::ActionNewFolderExecute() {

@@ -20,6 +20,7 @@
 #include "client/contracts/ui/UnitFrameQVContractManagementContractGrid.h"
 #include "client/contracts/ui/UnitFrameQVContractManagementTreeView.h"
 #include "client/schemas/UnitQVSchemaFieldDefinitions.h"
+#include "client/shell/UnitModuleCommands.h"
 #include "client/shell/ui/UnitFrameBrowser.h"
 #include "client/shell/ui/UnitModuleFrames.h"
 
@@ -102,6 +103,8 @@ public:
   std::function<bool()> ChildSubdomainViewed;
   // The administration window; tests replace it.
   std::function<void(TQVSchemaFieldDefinitions&, TQVContractTypes&, TQVContractApprovalRules&)> OpenAdministration;
+  // Opens the audit log of contracts (object type 8); unset: the administration module's window.
+  std::function<void(const TAuditLogRequest&)> OpenAuditLog;
   // Asks for the file of a grid export; empty when the user cancels. Tests replace it.
   std::function<std::string()> AskExportFileName;
   // Tests put a headless browser in place; the program shows the WebEngine one.
@@ -160,6 +163,7 @@ public:
 
   void ActionRefreshExecute();
   void ActionNewFolderExecute();
+  void ActionAuditLogExecute();
   void ActionContractAdministrationExecute();
   void ActionExportFieldsExecute(bool allColumns);
 

@@ -108,6 +108,17 @@ TEST_F(ContractManagementFrame, TheNodeBringsUpItsPageUnlessTheUserPickedAnother
   EXPECT_EQ(Frame->ActivePage(), TFrameContractManagement::pgDashboard);
   Select(SharedFolder({"Services"}));
   EXPECT_EQ(Frame->ActivePage(), TFrameContractManagement::pgContractList);
+  // The audit log of contracts, of the one selected contract when there is one.
+  std::vector<TAuditLogRequest> audits;
+  Frame->OpenAuditLog = [&](const TAuditLogRequest& request) { audits.push_back(request); };
+  Frame->ActionAuditLogExecute();
+  Frame->FrameContractGrid->Model().SelectRow(0, false);
+  Frame->ActionAuditLogExecute();
+  ASSERT_EQ(audits.size(), 2u);
+  EXPECT_EQ(audits[0].ObjectType, 8);
+  EXPECT_FALSE(audits[0].ObjectId.has_value());
+  EXPECT_EQ(audits[1].ObjectId, 7016);
+  EXPECT_EQ(audits[1].ExternalId, "Credit Pack Ltd. - shrink sleeves 2026");
   // A saved search lists what it finds: the master services agreements.
   Select(OpenChild(Root("Saved Searches"), "Master services agreements"));
   TContractGridModel& grid = Frame->FrameContractGrid->Model();
