@@ -31,6 +31,11 @@
 //   SetWorkflowActivityTimesBrowserFactory the embedded browser           the default (none set)
 //   TBidOptimizationAnalysis::             TFormBidOptimizationScenario-  TFormBidOptimizationAnalysis
 //     ScenarioEditor                       Properties
+//   TBidOptimizationAnalysis::             the constraint editors         TFormBidOptimizationAnalysis
+//     ConstraintEditor                     (CreateConstraintEditor)
+//   TConstraintBidderList                  SelectBiddingAttendees         the default
+//   TFormBidOptimizationCustomConstraint:: the installation's setting,    the defaults
+//     StoredPassword, Wait                 a real wait
 //   TScenarioPropertiesServices,           the session, UserHasPermission the defaults
 //     TFreightSelectionServices
 //   SetHtmlToPlainText                     the documents module           TTarvixBrowserStartup
@@ -206,7 +211,9 @@
 #include "client/optimization/UnitBidOptimizationAnalysis.h"
 #include "client/optimization/UnitBidOptimizationFreightSelection.h"
 #include "client/optimization/UnitBidOptimizationScenarioProperties.h"
+#include "client/optimization/ui/UnitBidOptimizationConstraintEditorForms.h"
 #include "client/optimization/ui/UnitFormBidOptimizationAnalysis.h"
+#include "client/optimization/ui/UnitFormBidOptimizationCustomConstraint.h"
 #include "client/optimization/UnitBidOptimizationScenarioQueue.h"
 #include "client/projects/UnitAwardManagement.h"
 #include "client/admin/ui/UnitAdminModuleCommands.h"
@@ -297,6 +304,16 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   // The analysis window opens the scenario wizard; the wizard and its freight dialog ask the
   // session and the permissions.
   EXPECT_TRUE(static_cast<bool>(TFormBidOptimizationAnalysis().Analysis().ScenarioEditor));
+  // It opens the constraint editors of the kinds this version has; the frames list the bidders
+  // through the permissions, and the custom editor asks the installation's password.
+  EXPECT_TRUE(static_cast<bool>(TFormBidOptimizationAnalysis().Analysis().ConstraintEditor));
+  for (const int type : {0, 1, 2, 5}) EXPECT_TRUE(CreateConstraintEditor(type, nullptr) != nullptr) << type;
+  for (const int type : {3, 8}) EXPECT_TRUE(CreateConstraintEditor(type, nullptr) == nullptr) << type;
+  EXPECT_TRUE(static_cast<bool>(DefaultConstraintBidderList()));
+  {
+    TFormBidOptimizationCustomConstraint custom;
+    EXPECT_TRUE(custom.StoredPassword && custom.Wait);
+  }
   EXPECT_TRUE(DefaultScenarioPropertiesServices().UserId && DefaultScenarioPropertiesServices().AttendeePermission);
   EXPECT_TRUE(DefaultFreightSelectionServices().Carriers && DefaultFreightSelectionServices().AttendeePermission);
   // The e-mail composer (ShowSendEmailForm, TFormSendEmail.Execute, EditEmailDocument) and the
