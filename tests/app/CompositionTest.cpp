@@ -86,6 +86,8 @@
 //   SetContractManagementFrameFactory      TFrameContractManagement (tree, InstallContractManagementFrame
 //                                          grid, pages in the WebEngine
 //                                          browser; administration window)
+//   SetContractClauseEditors               TFormQVContractClauseProperties InstallContractClausePropertiesEditor
+//     (EditClauseProperties)               (clause name and description)
 //   SetUserNoticeHandler                   a message box                  TTarvixBrowserStartup
 //   SetWebRootFolder / AddServedFolder     web root, GraphImagesFolder    TFormTarvixBrowser
 //   the upload record                      file dialogs, written files    QuarnelPrompt, the writers
@@ -139,6 +141,7 @@
 #include "app/UnitTarvixBrowserStartup.h"
 #include "client/contractdocs/UnitDocxPageExport.h"
 #include "client/contractdocs/UnitHtmlToDocx.h"
+#include "client/contractdocs/UnitQVContractClauseUtilities.h"
 #include "client/contractdocs/UnitQVContractDocumentCreation.h"
 #include "client/contracts/UnitQVContract.h"
 #include "client/contracts/UnitQVContractTriggers.h"
@@ -184,6 +187,10 @@
 #include "client/contractdocs/UnitContractClauseVariationSelection.h"
 #include "client/contracts/ui/UnitFormQVContractAdministration.h"
 #include "client/contracts/ui/UnitFormQVContractApprovalRuleProperties.h"
+#include "client/contracts/ui/UnitFormQVContractTypeEditor.h"
+#include "client/contracts/ui/UnitFrameQVContractAdministrationContractTypes.h"
+#include "client/contracts/ui/UnitFrameQVContractAdministrationFields.h"
+#include "client/contracts/ui/UnitFrameQVContractFieldDefinitionsTreeView.h"
 #include "client/contracts/ui/UnitFrameContractManagement.h"
 #include "client/contracts/ui/UnitFrameQVContractAdministrationApprovals.h"
 #include "client/shell/ui/UnitLongLivedForms.h"
@@ -483,6 +490,18 @@ TEST(Composition, EntryPointsOpenTheirModulesWindows) {
   using TShow = void (*)(const TAuditLogRequest&, QWidget*);
   const TShow* show = modules.ShowAuditLog.target<TShow>();
   EXPECT_TRUE(show != nullptr && *show == &ShowAuditLogWindow);
+}
+
+// A library clause's properties are edited in the program's clause properties dialog.
+TEST(Composition, ClausePropertiesAreEditedInTheClausePropertiesDialog) {
+  TScriptedQuarnelPrompt scripted;
+  TQuarnelPromptScope scope(scripted);
+  std::vector<std::string> unexpected;
+  scripted.OnUnexpected = [&unexpected](const std::string& problem) { unexpected.push_back(problem); };
+  scripted.ExpectModal("TFormQVContractClauseProperties", [](IModalForm&) { return mrCancel; });
+  std::unique_ptr<TQVContractClause> clause = TQVContractClause::Create();
+  EXPECT_FALSE(TQVContractClauseUtilities::EditClauseProperties(*clause));
+  EXPECT_TRUE(scripted.Done()) << (unexpected.empty() ? std::string() : unexpected.front());
 }
 
 // The survey editor opens these windows through its seams; the library and the main window open
@@ -787,8 +806,8 @@ TEST(Composition, TheSupplierTabIsTheCompaniesAndUsersWorkspace) {
 
 // The contract tab is the contract module with the program's browsers, its grid's quick search
 // on the program's main loop, and the main window's contract commands open its host window. It
-// opens the program's contract administration with its Approvals page, whose rules open the
-// program's rule dialog, and the start-up registered the contract searches.
+// opens the program's contract administration with its fields, types and Approvals pages, whose
+// rules open the program's rule dialog, and the start-up registered the contract searches.
 TEST(Composition, TheContractTabIsTheContractModuleAndOpensContractAdministration) {
   QWidget parent;
   auto* tab = dynamic_cast<TFrameContractManagement*>(CreateContractManagementFrame(&parent));
@@ -811,6 +830,20 @@ TEST(Composition, TheContractTabIsTheContractModuleAndOpensContractAdministratio
   }
   TFormQVContractAdministration administration;
   EXPECT_TRUE(administration.FrameApprovals->EditRule && administration.FrameApprovals->SaveFieldDefinitions);
+  // The fields and types pages open the program's field dialog and type editor, and show the
+  // program's own browser.
+  EXPECT_TRUE(static_cast<bool>(administration.FrameContractTypes->EditType)) << "the Contract Type Editor";
+  EXPECT_TRUE(static_cast<bool>(administration.FrameFields->FrameTreeView->EditDialog)) << "the Contract Field dialog";
+  EXPECT_FALSE(static_cast<bool>(administration.FrameFields->BrowserFactory)) << "the WebEngine browser";
+  EXPECT_FALSE(static_cast<bool>(administration.FrameContractTypes->BrowserFactory)) << "the WebEngine browser";
+  TFormQVContractTypeEditor editor;
+  EXPECT_TRUE(static_cast<bool>(editor.HasPermission));
+  EXPECT_TRUE(static_cast<bool>(editor.FrameAvailableFields->EditDialog));
+  EXPECT_FALSE(static_cast<bool>(editor.FrameDetails->BrowserFactory)) << "the WebEngine browser";
+  for (TAction* later : {editor.ActionTriggers, editor.ActionDocumentTemplate}) {
+    EXPECT_FALSE(later->isEnabled()) << "comes with the trigger and template windows";
+    EXPECT_NE(later->toolTip().toStdString().find("not available in this version"), std::string::npos);
+  }
   TFormQVContractApprovalRuleProperties rule;
   EXPECT_TRUE(static_cast<bool>(rule.RequestUser));
   EXPECT_TRUE(TQVSearchClauseFactory::HasChooser("qn:contractsearchclause"));

@@ -63,6 +63,10 @@ TQuarnelServer& Session() {
   return *GQuarnelServer;
 }
 
+inline constexpr const char* SReasonNoApprovalRight =
+    "_CReasonNoApprovalRight|Contract administration needs the right to change the contract types and fields, the "
+    "approval rules, the clause library or the document templates.";
+
 bool CachedPermission(int permission) { return GQVPermissionsCache && GQVPermissionsCache->HasPermission(permission, 0); }
 
 template <class T>
@@ -733,8 +737,11 @@ void TFrameContractManagement::UpdateActions() {
   TTreeNodeHelperContractManagement* helper = FrameTreeView->CurrentHelper();
   ActionRefresh->SetEnabled(GQuarnelServer != nullptr);
   ActionNewFolder->SetEnabled(FrameTreeView->HasCurrentFolder());
-  ActionContractAdministration->SetEnabled(HasPermission(PermissionContractTypesAndFields) ||
-                                           HasPermission(PermissionContractApprovalRules));
+  // Any page of the window: types and fields, approval rules, clause library, document templates.
+  const bool allowed = HasPermission(PermissionContractAdministrationTypes) || HasPermission(PermissionContractApprovalRules) ||
+                       HasPermission(308) || HasPermission(310);
+  ActionContractAdministration->SetEnabled(allowed);
+  ActionContractAdministration->setToolTip(allowed ? QString() : QString::fromStdString(TranslatedText(SReasonNoApprovalRight)));
   ActionManageAttendees->SetVisible(HasPermission(PermissionEditAllContracts));
   const bool root = HelperIs<TTreeNodeHelperAccessLevelRoot>(helper);
   const bool list = FrameTreeView->CurrentHelper() && !root && FrameContractGrid->Model().ContractList();
