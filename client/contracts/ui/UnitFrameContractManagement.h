@@ -55,7 +55,6 @@ inline constexpr const char* SContractDashboardStyleSheet = "contracts/qvcontrac
 // Rights the frame tests (in the login subdomain).
 inline constexpr int PermissionCreateContracts = 302;
 inline constexpr int PermissionEditAllContracts = 304;
-inline constexpr int PermissionContractTypesAndFields = 306;
 inline constexpr int PermissionContractAuditLog = 315;
 // Object right on one contract.
 inline constexpr int PermissionEditContract = 1002;
