@@ -84,6 +84,9 @@
 //   SetProfileWizardFactory                TFormProfileWizard             InstallProfileWizard
 //   TFormSMTypeProperties::RunWizard       TFormContractTypeWizard        the dialog's default, opened by
 //                                                                         the workspace's "P&rofile Administration..."
+//   SetContractManagementFrameFactory      TFrameContractManagement (tree, InstallContractManagementFrame
+//                                          grid, pages in the WebEngine
+//                                          browser; administration window)
 //   SetContractClauseEditors               TFormQVContractClauseProperties InstallContractClausePropertiesEditor
 //     (EditClauseProperties)               (clause name and description)
 //   SetUserNoticeHandler                   a message box                  TTarvixBrowserStartup
@@ -93,7 +96,7 @@
 //   SetDefaultProgramOpener, SetBeepHandler  none: xdg-open and the system beep are the program's
 //
 // Seams of modules this build does not have yet keep their stand-ins (the last row): the user
-// and company editors, the profile wizard, and the contract and performance frames.
+// and company editors and the profile wizard.
 
 #include <gtest/gtest.h>
 
@@ -852,13 +855,30 @@ TEST(Composition, TheSupplierTabIsTheCompaniesAndUsersWorkspace) {
   EXPECT_TRUE(static_cast<bool>(administration.RunWizard)) << "types are edited in the profile-type wizard";
 }
 
-// The contract tab opens the program's contract administration with its fields, types and
-// Approvals pages, whose rules open the program's rule dialog, and the start-up registered the contract searches.
-TEST(Composition, TheContractTabOpensContractAdministration) {
+// The contract tab is the contract module with the program's browsers, its grid's quick search
+// on the program's main loop, and the main window's contract commands open its host window. It
+// opens the program's contract administration with its fields, types and Approvals pages, whose
+// rules open the program's rule dialog, and the start-up registered the contract searches.
+TEST(Composition, TheContractTabIsTheContractModuleAndOpensContractAdministration) {
   QWidget parent;
   auto* tab = dynamic_cast<TFrameContractManagement*>(CreateContractManagementFrame(&parent));
   ASSERT_NE(tab, nullptr);
-  EXPECT_TRUE(tab->OpenAdministration && tab->HasPermission);
+  EXPECT_TRUE(tab->OpenAdministration && tab->HasPermission && tab->AskExportFileName && tab->ChildSubdomainViewed);
+  for (IWebBrowser* browser : {tab->WebBrowserContractList, tab->WebBrowserReport, tab->WebBrowserDashboard})
+    EXPECT_NE(dynamic_cast<QtWebEngineBrowser*>(browser), nullptr);
+  EXPECT_FALSE(static_cast<bool>(tab->OpenAuditLog)) << "the administration module's audit log";
+  EXPECT_TRUE(static_cast<bool>(GetModuleCommandEntryPoints().ShowAuditLog));
+  tab->FrameContractGrid->Model().SetQuickSearchText("north");
+  EXPECT_TRUE(tab->FrameContractGrid->Model().QuickSearchPending()) << "the timer runs on the program's loop";
+  {
+    auto window = CompositionEnvironment::Instance->Startup.CreateMainWindow();
+    for (const char* name : {"ActionContractManagement", "ActionWebBrowserContractManagement", "ActionWebBrowserContractSearch"}) {
+      TAction* action = window->ActionList->FindAction(name, true);
+      if (!action) action = window->ActionListWebBrowser->FindAction(name, true);
+      ASSERT_NE(action, nullptr) << name;
+      EXPECT_FALSE(IsUnavailableCommand(action)) << name;
+    }
+  }
   TFormQVContractAdministration administration;
   EXPECT_TRUE(administration.FrameApprovals->EditRule && administration.FrameApprovals->SaveFieldDefinitions);
   // The fields and types pages open the program's field dialog and type editor, and show the
