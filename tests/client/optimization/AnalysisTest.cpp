@@ -362,18 +362,18 @@ TEST_F(Analysis, ARunningScenarioStopsWhenAsked) {
 TEST_F(Analysis, RunErrorsBecomeTheScenariosMessageAndStatus) {
   SetSolverChoice(SolverChoiceLocal);
   auto a = Open();
-  // A rule the installed model builder does not model yet, added to the sample's constrained
-  // scenario.
+  // A rule of a type the installed model builder does not know, added to the sample's
+  // constrained scenario.
   TOptimizationNode* constrained = Scenario(*a, "9002");
   a->Expand(constrained);
   constrained = Scenario(*a, "9002");
   const TXMLNode quality = AppendElementNS(constrained->Element.SelectSingleNode("op:scenario/op:constraints"),
                                            "op:constraint", {}, Op);
-  quality.SetAttribute("constrainttypeid", "3");
+  quality.SetAttribute("constrainttypeid", "4");
   quality.SetAttribute("name", "Quality first");
   RunToEnd(*a, constrained);
   ASSERT_EQ(Errors.size(), 1u);
-  EXPECT_NE(Errors[0].find("\"Quality first\" is of type 3"), std::string::npos) << Errors[0];
+  EXPECT_NE(Errors[0].find("\"Quality first\" is of type 4"), std::string::npos) << Errors[0];
   EXPECT_EQ(Scenario(*a, "9002")->Kind, okScenario);
   EXPECT_FALSE(Stored("9002").SelectSingleNode("op:solution")) << "nothing was saved";
 
