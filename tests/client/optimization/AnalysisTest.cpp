@@ -516,18 +516,18 @@ TEST_F(Analysis, MovingScenariosAndSavingTheOrderNumbersTheIdleOnes) {
     a->NewScenario();
   }
   TOptimizationNode* mine = a->FindNodeOfKind(okMyScenarios);
-  ASSERT_EQ(mine->Children.size(), 3u);
+  ASSERT_EQ(mine->Children.size(), 4u);  // the sample's 9002 and 9003, and the two new ones
   TOptimizationNode* last = mine->Children.back().get();
   const std::string lastId = last->Element.GetAttribute("boscenarioid");
-  a->Select(mine->Children[1].get());
+  a->Select(mine->Children[2].get());
   EXPECT_TRUE(a->ActionStates().MoveDown);
   a->MoveSelected(false);  // the last but one goes to the end
-  EXPECT_EQ(mine->Children[1]->Element.GetAttribute("boscenarioid"), lastId);
+  EXPECT_EQ(mine->Children[2]->Element.GetAttribute("boscenarioid"), lastId);
   EXPECT_TRUE(a->ActionStates().SaveOrder);
   // The listing follows the tree.
   std::vector<std::string> listed;
   for (const TXMLNode& s : a->ScenarioListXml.SelectNodes("qn:scenarios/qn:scenario")) listed.push_back(s.GetAttribute("boscenarioid"));
-  EXPECT_EQ(listed.back(), mine->Children[2]->Element.GetAttribute("boscenarioid"));
+  EXPECT_EQ(listed.back(), mine->Children[3]->Element.GetAttribute("boscenarioid"));
 
   Service->ClearRequests();
   a->SaveScenarioOrder();
@@ -535,10 +535,10 @@ TEST_F(Analysis, MovingScenariosAndSavingTheOrderNumbersTheIdleOnes) {
   const std::vector<std::string> updates = RequestsOf("update");
   ASSERT_EQ(updates.size(), 1u);
   EXPECT_NE(updates[0].find("qn:scenarioorder"), std::string::npos);
-  // 9001 is first (0) under Published; then the user's three.
+  // 9001 is first (0) under Published; then the user's four.
   EXPECT_EQ(Stored("9001").GetAttribute("treevieworderid"), "0");
-  EXPECT_EQ(Stored(lastId).GetAttribute("treevieworderid"), "2");
-  EXPECT_EQ(Stored(mine->Children[2]->Element.GetAttribute("boscenarioid")).GetAttribute("treevieworderid"), "3");
+  EXPECT_EQ(Stored(lastId).GetAttribute("treevieworderid"), "3");
+  EXPECT_EQ(Stored(mine->Children[3]->Element.GetAttribute("boscenarioid")).GetAttribute("treevieworderid"), "4");
 }
 
 TEST_F(Analysis, TheBaselineComparisonShowsEachScenarioBesideTheBaseline) {

@@ -200,3 +200,15 @@ TEST_F(RuleAward, TheSampleScenarioWithAQualityFloorLeavesOutTheBidderBelowIt) {
   EXPECT_EQ(Awards(solution).find(">506="), std::string::npos) << Awards(solution);
   EXPECT_NE(Awards(solution).find(">503="), std::string::npos) << Awards(solution);
 }
+
+// The stand-in's third sample scenario (a quality floor of 3.5, Paper Co's volume discount and a
+// bonus for the audited mills) solves; Lakeside Films, below the floor, gets nothing.
+TEST_F(RuleAward, TheSampleQualityAndDiscountScenarioSolves) {
+  std::string scenario = ReadText(SourceDir() + "/tools/localservice/data/answers/scenario-9003.xml");
+  TBidOptimizationHandler handler;
+  handler.Folder = Globals.Folder;
+  handler.RunScenario(SampleModel(), scenario);
+  const TXMLNode solution = LoadXML(handler.ResultText);
+  ASSERT_EQ(solution.GetAttribute("status"), "1") << handler.ModelText;
+  EXPECT_EQ(Awards(solution).find(">506="), std::string::npos) << Awards(solution);
+}
