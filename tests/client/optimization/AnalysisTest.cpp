@@ -709,3 +709,45 @@ TEST_F(Analysis, EveryNodeKindRendersItsPage) {
 }
 
 }  // namespace
+
+// Attributes and adjustments go through their dialogs: a new one joins its scenario's list, an
+// edited one takes the old one's place, and either saves the scenario without its award.
+TEST_F(Analysis, AttributesAndAdjustmentsAreEditedThroughTheirDialogsAndSavedWithTheScenario) {
+  auto a = Open();
+  std::string seenXml;
+  a->AttributeEditor = [&](const std::string& xml, const TXMLNode&, const TXMLNode& scenario, std::string& result) {
+    seenXml = xml;
+    EXPECT_EQ(scenario.GetAttribute("boscenarioid"), "9002");
+    result = "<op:attribute xmlns:op=\"quarnel-optimization-1.0\" attributeid=\"AT-9\" attributetypeid=\"0\" name=\"Locals\">"
+             "<op:attributelink applicationid=\"501\"/></op:attribute>";
+    return true;
+  };
+  a->Select(Scenario(*a, "9002"));
+  ASSERT_TRUE(a->EditAttributeElement(TXMLNode()));
+  EXPECT_TRUE(seenXml.empty()) << "a new attribute starts empty";
+  TXMLNode stored = Stored("9002");
+  EXPECT_TRUE(stored.SelectSingleNode("op:scenario/op:attributes/op:attribute[@attributeid='AT-9']/op:attributelink[@applicationid='501']"));
+
+  // The page of 9003 names its adjustment: the dialog edits it in place.
+  a->AdjustmentEditor = [&](const std::string& xml, const TXMLNode&, const TXMLNode&, std::string& result) {
+    const TXMLNode edited = LoadXML(xml);
+    EXPECT_EQ(edited.GetAttribute("adjustmentid"), "AD-1");
+    edited.SetAttribute("amount", "-4");
+    result = edited.Xml();
+    return true;
+  };
+  a->Select(Scenario(*a, "9003"));
+  a->WebActionData = "AD-1";
+  ASSERT_TRUE(a->EditAdjustmentWeb());
+  stored = Stored("9003");
+  ASSERT_EQ(stored.SelectNodes("op:scenario/op:adjustments/op:adjustment").Length(), 1);
+  EXPECT_EQ(stored.SelectSingleNode("op:scenario/op:adjustments/op:adjustment").GetAttribute("amount"), "-4");
+  // One the scenario does not hold is not available; a cancelled dialog changes nothing.
+  a->WebActionData = "AD-404";
+  Prompt.ExpectMessageDlg("This action is not available at this time.", mrOk);
+  EXPECT_FALSE(a->EditAdjustmentWeb());
+  EXPECT_TRUE(Prompt.Done());
+  a->AdjustmentEditor = [](const std::string&, const TXMLNode&, const TXMLNode&, std::string&) { return false; };
+  EXPECT_FALSE(a->EditAdjustmentElement(TXMLNode()));
+  EXPECT_EQ(Stored("9003").SelectNodes("op:scenario/op:adjustments/op:adjustment").Length(), 1);
+}
