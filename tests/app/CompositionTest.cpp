@@ -11,6 +11,7 @@
 //   SetMainWindowHooks                     the main window                TFormTarvixBrowser
 //   SetQuarnelUserLockUI                   TFormQuarnelUserLock           InstallQuarnelUserLockUI
 //   SetPortalBrowserOpener                 TFormPortalBrowser             InstallPortalBrowser
+//   SetLumivaxFrameFactory                 TFrameLumivax                  InstallLumivaxFrame
 //   SetAboutBrowserFactory                 the embedded browser           InstallAboutBrowser
 //   SetNxHTMLItemBrowserFactory            the embedded browser           the default (none set)
 //   SetBidConfirmationBrowserFactory       the embedded browser           the default (none set)
@@ -87,6 +88,8 @@
 //   SetProfileWizardFactory                TFormProfileWizard             InstallProfileWizard
 //   TFormSMTypeProperties::RunWizard       TFormContractTypeWizard        the dialog's default, opened by
 //                                                                         the workspace's "P&rofile Administration..."
+//   SetContractClauseEditors               TFormQVContractClauseProperties InstallContractClausePropertiesEditor
+//     (EditClauseProperties)               (clause name and description)
 //   SetUserNoticeHandler                   a message box                  TTarvixBrowserStartup
 //   SetWebRootFolder / AddServedFolder     web root, GraphImagesFolder    TFormTarvixBrowser
 //   the upload record                      file dialogs, written files    QuarnelPrompt, the writers
@@ -140,6 +143,7 @@
 #include "app/UnitTarvixBrowserStartup.h"
 #include "client/contractdocs/UnitDocxPageExport.h"
 #include "client/contractdocs/UnitHtmlToDocx.h"
+#include "client/contractdocs/UnitQVContractClauseUtilities.h"
 #include "client/contractdocs/UnitQVContractDocumentCreation.h"
 #include "client/contracts/UnitQVContract.h"
 #include "client/contracts/UnitQVContractTriggers.h"
@@ -148,6 +152,8 @@
 #include "client/shell/ui/UnitModuleFrames.h"
 #include "client/suppliers/ui/UnitFrameCompaniesAndUsers.h"
 #include "client/suppliers/ui/UnitFrameSupplierManagement.h"
+#include "client/performance/ui/UnitFrameQVLumivax.h"
+#include "client/performance/ui/UnitFormQVScorecardEvaluationEditor.h"
 #include "client/performance/ui/UnitFrameQVSupplierPerformanceManagement.h"
 #include "client/suppliers/ui/UnitFormQVCompanyManagement.h"
 #include "client/suppliers/ui/UnitFrameQVCompanyAttachments.h"
@@ -185,6 +191,10 @@
 #include "client/contractdocs/UnitContractClauseVariationSelection.h"
 #include "client/contracts/ui/UnitFormQVContractAdministration.h"
 #include "client/contracts/ui/UnitFormQVContractApprovalRuleProperties.h"
+#include "client/contracts/ui/UnitFormQVContractTypeEditor.h"
+#include "client/contracts/ui/UnitFrameQVContractAdministrationContractTypes.h"
+#include "client/contracts/ui/UnitFrameQVContractAdministrationFields.h"
+#include "client/contracts/ui/UnitFrameQVContractFieldDefinitionsTreeView.h"
 #include "client/contracts/ui/UnitFrameContractManagement.h"
 #include "client/contracts/ui/UnitFrameQVContractAdministrationApprovals.h"
 #include "client/shell/ui/UnitLongLivedForms.h"
@@ -490,6 +500,18 @@ TEST(Composition, EntryPointsOpenTheirModulesWindows) {
   EXPECT_TRUE(show != nullptr && *show == &ShowAuditLogWindow);
 }
 
+// A library clause's properties are edited in the program's clause properties dialog.
+TEST(Composition, ClausePropertiesAreEditedInTheClausePropertiesDialog) {
+  TScriptedQuarnelPrompt scripted;
+  TQuarnelPromptScope scope(scripted);
+  std::vector<std::string> unexpected;
+  scripted.OnUnexpected = [&unexpected](const std::string& problem) { unexpected.push_back(problem); };
+  scripted.ExpectModal("TFormQVContractClauseProperties", [](IModalForm&) { return mrCancel; });
+  std::unique_ptr<TQVContractClause> clause = TQVContractClause::Create();
+  EXPECT_FALSE(TQVContractClauseUtilities::EditClauseProperties(*clause));
+  EXPECT_TRUE(scripted.Done()) << (unexpected.empty() ? std::string() : unexpected.front());
+}
+
 // The survey editor opens these windows through its seams; the library and the main window open
 // the editor.
 TEST(Composition, TheSurveyEditorsSeamsOpenTheSurveyWindows) {
@@ -761,7 +783,7 @@ TEST(Composition, TheMainWindowsAttendeeCommandsAreBound) {
   EXPECT_FALSE(IsUnavailableCommand(reports));
   window->UpdateCommandStates();
   EXPECT_TRUE(reports->Enabled());
-  // Tabs of modules this build does not have never show, whatever their commands say.
+  // Without a connection the module tabs stay hidden, whatever their commands say.
   window->ResetModuleFrames(true);
   for (TTabSheet* sheet : {window->TabsheetContractManagement, window->TabsheetLumivax})
     EXPECT_FALSE(sheet->TabVisible()) << sheet->Caption();
@@ -775,6 +797,28 @@ TEST(Composition, TheSupplierPerformanceTabIsTheScorecardFrame) {
   EXPECT_NE(dynamic_cast<QtWebEngineBrowser*>(frame->WebBrowser), nullptr);
   auto window = CompositionEnvironment::Instance->Startup.CreateMainWindow();
   EXPECT_FALSE(IsUnavailableCommand(window->ActionList->FindAction("ActionSupplierPerformanceManagement", true)));
+  // Sessions and evaluations open their windows; the evaluator shows the service's page in the
+  // program's browser.
+  const QString unavailable = QString::fromStdString(UnavailableCommandText("Remin&ders..."));
+  for (QAction* command : {frame->ActionManageSessions, frame->ActionManageEvaluations})
+    EXPECT_NE(command->statusTip(), QString::fromStdString(UnavailableCommandText(command->text().toStdString())))
+        << command->objectName().toStdString();
+  EXPECT_EQ(frame->ActionManageTriggers->statusTip(), unavailable) << "the reminders come later";
+  auto evaluator = CreateForm<TFormQVScorecardEvaluationEditor>();
+  EXPECT_NE(dynamic_cast<QtWebEngineBrowser*>(evaluator->WebBrowser), nullptr);
+  EXPECT_NE(dynamic_cast<TQVScorecardTriggerAlertActionEvaluationStatuses*>(
+                CreateRegisteredDataObject("<qn:scorecardtriggeralertactionevaluationstatuses xmlns:qn=\"quarnel-node-2.2\"/>")
+                    .get()),
+            nullptr);
+}
+
+// The portal tab holds the analytics portal's frame with the program's browser.
+TEST(Composition, ThePortalTabIsTheLumivaxFrame) {
+  QWidget parent;
+  auto* frame = dynamic_cast<TFrameLumivax*>(CreateLumivaxFrame(&parent));
+  ASSERT_NE(frame, nullptr);
+  EXPECT_NE(dynamic_cast<QtWebEngineBrowser*>(frame->WebBrowser), nullptr);
+  EXPECT_TRUE(frame->IsBlank());
 }
 
 TEST(Composition, TheSupplierTabIsTheCompaniesAndUsersWorkspace) {
@@ -790,8 +834,8 @@ TEST(Composition, TheSupplierTabIsTheCompaniesAndUsersWorkspace) {
   EXPECT_TRUE(static_cast<bool>(administration.RunWizard)) << "types are edited in the profile-type wizard";
 }
 
-// The contract tab opens the program's contract administration with its Approvals page, whose
-// rules open the program's rule dialog, and the start-up registered the contract searches.
+// The contract tab opens the program's contract administration with its fields, types and
+// Approvals pages, whose rules open the program's rule dialog, and the start-up registered the contract searches.
 TEST(Composition, TheContractTabOpensContractAdministration) {
   QWidget parent;
   auto* tab = dynamic_cast<TFrameContractManagement*>(CreateContractManagementFrame(&parent));
@@ -799,6 +843,20 @@ TEST(Composition, TheContractTabOpensContractAdministration) {
   EXPECT_TRUE(tab->OpenAdministration && tab->HasPermission);
   TFormQVContractAdministration administration;
   EXPECT_TRUE(administration.FrameApprovals->EditRule && administration.FrameApprovals->SaveFieldDefinitions);
+  // The fields and types pages open the program's field dialog and type editor, and show the
+  // program's own browser.
+  EXPECT_TRUE(static_cast<bool>(administration.FrameContractTypes->EditType)) << "the Contract Type Editor";
+  EXPECT_TRUE(static_cast<bool>(administration.FrameFields->FrameTreeView->EditDialog)) << "the Contract Field dialog";
+  EXPECT_FALSE(static_cast<bool>(administration.FrameFields->BrowserFactory)) << "the WebEngine browser";
+  EXPECT_FALSE(static_cast<bool>(administration.FrameContractTypes->BrowserFactory)) << "the WebEngine browser";
+  TFormQVContractTypeEditor editor;
+  EXPECT_TRUE(static_cast<bool>(editor.HasPermission));
+  EXPECT_TRUE(static_cast<bool>(editor.FrameAvailableFields->EditDialog));
+  EXPECT_FALSE(static_cast<bool>(editor.FrameDetails->BrowserFactory)) << "the WebEngine browser";
+  for (TAction* later : {editor.ActionTriggers, editor.ActionDocumentTemplate}) {
+    EXPECT_FALSE(later->isEnabled()) << "comes with the trigger and template windows";
+    EXPECT_NE(later->toolTip().toStdString().find("not available in this version"), std::string::npos);
+  }
   TFormQVContractApprovalRuleProperties rule;
   EXPECT_TRUE(static_cast<bool>(rule.RequestUser));
   EXPECT_TRUE(TQVSearchClauseFactory::HasChooser("qn:contractsearchclause"));
