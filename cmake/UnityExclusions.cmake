@@ -247,6 +247,9 @@ set(QUARNEL_UNITY_SKIP_UNITS
   tests/client/liveauction/LiveEventViewTest.cpp  # EventXml()
   tests/client/optimization/AnalysisTest.cpp  # using namespace scenario_test
   tests/client/optimization/ConstraintAwardTest.cpp  # using namespace scenario_test
+  tests/client/optimization/RuleAwardTest.cpp  # using namespace scenario_test
+  tests/client/optimization/RuleEditorsTest.cpp  # file-local Attr, Parse, Qualified
+  tests/app/QualityRoadTest.cpp  # keeps the other roads in the unity batches they compile in
   tests/client/optimization/FreightSelectionTest.cpp  # Model()
   tests/client/optimization/OptimizationModelTest.cpp  # Op
   tests/client/optimization/ScenarioModelBuilderTest.cpp  # Model, using namespace scenario_test

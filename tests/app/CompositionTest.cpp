@@ -34,7 +34,11 @@
 //     ScenarioEditor                       Properties
 //   TBidOptimizationAnalysis::             the constraint editors         TFormBidOptimizationAnalysis
 //     ConstraintEditor                     (CreateConstraintEditor)
+//   TBidOptimizationAnalysis::             TFormBidOptimizationAttribute- TFormBidOptimizationAnalysis
+//     AttributeEditor, AdjustmentEditor    Properties, ...Adjustment...
 //   TConstraintBidderList                  SelectBiddingAttendees         the default
+//   TAttributePropertiesEdit::             SelectBiddingAttendees         the default
+//     DefaultBidders                       (disabled attendees too)
 //   TFormBidOptimizationCustomConstraint:: the installation's setting,    the defaults
 //     StoredPassword, Wait                 a real wait
 //   TScenarioPropertiesServices,           the session, UserHasPermission the defaults
@@ -222,6 +226,7 @@
 #include "client/optimization/UnitBidOptimizationAnalysis.h"
 #include "client/optimization/UnitBidOptimizationFreightSelection.h"
 #include "client/optimization/UnitBidOptimizationScenarioProperties.h"
+#include "client/optimization/UnitBidOptimizationRuleEditors.h"
 #include "client/optimization/ui/UnitBidOptimizationConstraintEditorForms.h"
 #include "client/optimization/ui/UnitFormBidOptimizationAnalysis.h"
 #include "client/optimization/ui/UnitFormBidOptimizationCustomConstraint.h"
@@ -318,9 +323,12 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   // It opens the constraint editors of the kinds this version has; the frames list the bidders
   // through the permissions, and the custom editor asks the installation's password.
   EXPECT_TRUE(static_cast<bool>(TFormBidOptimizationAnalysis().Analysis().ConstraintEditor));
-  for (const int type : {0, 1, 2, 5}) EXPECT_TRUE(CreateConstraintEditor(type, nullptr) != nullptr) << type;
-  for (const int type : {3, 8}) EXPECT_TRUE(CreateConstraintEditor(type, nullptr) == nullptr) << type;
+  for (const int type : {0, 1, 2, 3, 5, 8}) EXPECT_TRUE(CreateConstraintEditor(type, nullptr) != nullptr) << type;
   EXPECT_TRUE(static_cast<bool>(DefaultConstraintBidderList()));
+  // It opens the attribute and adjustment dialogs; the attribute dialog lists disabled bidders too.
+  EXPECT_TRUE(static_cast<bool>(TFormBidOptimizationAnalysis().Analysis().AttributeEditor));
+  EXPECT_TRUE(static_cast<bool>(TFormBidOptimizationAnalysis().Analysis().AdjustmentEditor));
+  EXPECT_TRUE(static_cast<bool>(TAttributePropertiesEdit::DefaultBidders()));
   {
     TFormBidOptimizationCustomConstraint custom;
     EXPECT_TRUE(custom.StoredPassword && custom.Wait);

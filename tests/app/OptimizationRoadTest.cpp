@@ -172,8 +172,7 @@ TEST_F(OptimizationRoad, ANewScenarioIsSolvedSavedAndFoundInTheNextSession) {
         Snap(wizard, "scenario-wizard-items.png");
         wizard.ActionNextExecute();
         EXPECT_TRUE(wizard.ActionList->FindAction("ActionNewAllocationConstraint", true)->Enabled());
-        EXPECT_FALSE(wizard.ActionList->FindAction("ActionNewQualitativeConstraint", true)->Enabled())
-            << "the qualitative editor comes later";
+        EXPECT_TRUE(wizard.ActionList->FindAction("ActionNewQualitativeConstraint", true)->Enabled());
         Snap(wizard, "scenario-wizard-constraints.png");
         wizard.ActionNextExecute();
         wizard.ActionNextExecute();

@@ -756,7 +756,7 @@ TServiceModule OptimizationModule() {
           {"qn:scenario", "boscenarioid"},
       },
       {},
-      {"opevent", "bidoptimization-101", "scenario-9001", "scenario-9002"},
+      {"opevent", "bidoptimization-101", "scenario-9001", "scenario-9002", "scenario-9003"},
       {
           {"scenario", Scenario},
           {"event", Event},
