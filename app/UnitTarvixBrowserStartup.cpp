@@ -81,6 +81,7 @@
 #include "client/suppliers/UnitQVCompanySearch.h"
 #include "client/suppliers/UnitQVCompany.h"
 #include "client/suppliers/ui/UnitFormCompaniesAndUsers.h"
+#include "client/suppliers/ui/UnitFormQVCompanyImport.h"
 #include "client/suppliers/ui/UnitFrameSupplierManagement.h"
 #include "client/performance/ui/UnitFrameQVSupplierPerformanceManagement.h"
 #include "client/shell/ui/UnitFormAbout.h"
@@ -230,6 +231,8 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   // The main window's custom reports, bid fields and project fields of the data workbook.
   InstallProjectExportEntryPoints();
   InstallCompanyPicker();
+  // The project wizard's attendees page imports bidder companies with their users.
+  InstallCompanyImport();
   InstallSupplierManagementFrame();
   InstallContractManagementFrame();
   // Clause rules of contract documents decide their conditions with the contract search evaluator.

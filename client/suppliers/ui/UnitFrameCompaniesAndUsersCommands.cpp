@@ -287,6 +287,7 @@ void TFrameCompaniesAndUsers::BuildCommands() {
     form.Execute();
   });
 
+  BuildImportCommands();
   WireDragAndEdit();
   Available(ActionMoveDraggedItems);
   Available(ActionCopyDraggedItems);
