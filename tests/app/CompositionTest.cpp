@@ -78,6 +78,9 @@
 //   SetProfileWizardFactory                TFormProfileWizard             InstallProfileWizard
 //   TFormSMTypeProperties::RunWizard       TFormContractTypeWizard        the dialog's default, opened by
 //                                                                         the workspace's "P&rofile Administration..."
+//   SetCompanyImportForProject             TFormQVCompanyImport (bidders  InstallCompanyImport, run by the
+//                                          with users), no duplicates     project wizard's attendees page
+//                                          dialog
 //   SetUserNoticeHandler                   a message box                  TTarvixBrowserStartup
 //   SetWebRootFolder / AddServedFolder     web root, GraphImagesFolder    TFormTarvixBrowser
 //   the upload record                      file dialogs, written files    QuarnelPrompt, the writers
@@ -134,6 +137,7 @@
 #include "client/contractdocs/UnitQVContractDocumentCreation.h"
 #include "client/contracts/UnitQVContract.h"
 #include "client/contracts/UnitQVContractTriggers.h"
+#include "client/core/UnitCompanyImportEntryPoint.h"
 #include "client/core/UnitCompanyPickerEntryPoint.h"
 #include "client/core/UnitWordDocumentExporter.h"
 #include "client/shell/ui/UnitModuleFrames.h"
@@ -763,6 +767,11 @@ TEST(Composition, TheSupplierTabIsTheCompaniesAndUsersWorkspace) {
   EXPECT_TRUE(static_cast<bool>(tab->Workspace->ActionProfileAdministration->OnExecute));
   TFormSMTypeProperties administration;
   EXPECT_TRUE(static_cast<bool>(administration.RunWizard)) << "types are edited in the profile-type wizard";
+  // "&Import Companies and Users. . ." runs the import wizard and the upload.
+  EXPECT_FALSE(tab->Workspace->ActionImportUsers->property("quarnelUnavailable").isValid());
+  EXPECT_TRUE(static_cast<bool>(tab->Workspace->ActionImportUsers->OnExecute));
+  // The project wizard's attendees page imports through the same wizard and upload.
+  EXPECT_TRUE(HasCompanyImportForProject());
 }
 
 // The contract tab opens the program's contract administration with its Approvals page, whose
