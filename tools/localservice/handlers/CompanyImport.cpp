@@ -209,7 +209,8 @@ void FillImportCategory(const TXMLNode& answer, const TXMLNode& folder) {
     const TXMLNode entry = AppendElement(list, "qn:companycategory");
     for (const char* name : {"categoryid", "name", "fullpath"})
       if (child.HasAttribute(name)) entry.SetAttribute(name, child.GetAttribute(name));
-    entry.SetAttribute("received", "true");
+    // The typed objects read their flags as 1 and 0.
+    entry.SetAttribute("received", "1");
     FillImportCategory(entry, child);
   }
 }
@@ -236,7 +237,7 @@ TServiceAnswer RequestImportObject(TServiceCall& call) {
     const TXMLNode answer = LoadXML("<" + name + " " + QnDeclaration + "/>");
     for (const char* attribute : {"categoryid", "name", "fullpath"})
       if (folder.HasAttribute(attribute) && folder != directory) answer.SetAttribute(attribute, folder.GetAttribute(attribute));
-    answer.SetAttribute("received", "true");
+    answer.SetAttribute("received", "1");
     FillImportCategory(answer, folder);
     return {true, PackedObjectAnswer(answer.Xml()), {}};
   }
