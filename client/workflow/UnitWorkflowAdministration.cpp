@@ -199,8 +199,10 @@ TXMLNode AttendeesEmail(const TXMLNode& project, const TXMLNode& activity, const
 }
 
 void CopyUserOntoAttendee(const TXMLNode& user, const TXMLNode& attendee) {
-  for (const char* name : {"userid", "firstname", "lastname", "companyname", "email", "phone"})
+  for (const char* name : {"userid", "firstname", "lastname", "companyname", "email"})
     SetAttribute(attendee, name, user.GetAttribute(name));
+  // A user keeps its number as "telephone"; the attendee shows it as "phone".
+  SetAttribute(attendee, "phone", user.GetAttribute("telephone"));
 }
 
 void MoveCalendarMonth(const TXMLNode& workflow, int months) {

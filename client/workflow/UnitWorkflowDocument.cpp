@@ -169,13 +169,29 @@ std::string ElementWithoutChildrenXml(const TXMLNode& element) {
 
 // ---- TWorkflowService ---------------------------------------------------------------------------
 
+namespace {
+// Counts the call as running for its whole length, failure included.
+class TWorkflowBusyScope {
+public:
+  explicit TWorkflowBusyScope(int& busy) : FBusy(busy) { ++FBusy; }
+  ~TWorkflowBusyScope() { --FBusy; }
+  TWorkflowBusyScope(const TWorkflowBusyScope&) = delete;
+  TWorkflowBusyScope& operator=(const TWorkflowBusyScope&) = delete;
+
+private:
+  int& FBusy;
+};
+}  // namespace
+
 TXMLNode TWorkflowService::RequestXml(const std::string& xml) const {
+  const TWorkflowBusyScope busy(FBusy);
   const TXMLNode answer = FServer.ParseReply(FServer.SendRequest(xml));
   if (answer) EnsureQnSelection(answer);
   return answer;
 }
 
 TXMLNode TWorkflowService::SendXmlUpdate(const std::string& xml) const {
+  const TWorkflowBusyScope busy(FBusy);
   // The first element inside the answer's qn:update.
   const TXMLNode answer = FServer.SendUpdateForItem(xml);
   if (answer) EnsureQnSelection(answer);

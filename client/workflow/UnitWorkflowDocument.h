@@ -113,6 +113,8 @@ class TWorkflowService {
 public:
   explicit TWorkflowService(TQuarnelServer& server) : FServer(server) {}
   TQuarnelServer& Server() const { return FServer; }
+  // True while a request or an update of this service is on its way (its answer not yet read).
+  bool Busy() const { return FBusy > 0; }
 
   // The answer element of a request or an update; nothing for an answer root without children.
   TXMLNode RequestXml(const std::string& xml) const;
@@ -149,4 +151,5 @@ private:
   TXMLNode Expect(const TXMLNode& answer, const char* name) const;
   void SendDeleted(const TXMLNode& element) const;
   TQuarnelServer& FServer;
+  mutable int FBusy = 0;
 };

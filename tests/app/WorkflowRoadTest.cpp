@@ -3,7 +3,7 @@
 // window, a note written on an attendee's status in "Project Note", and a second session that
 // finds the note where it was left; an execution waiting for approval approved from a page's
 // link and seen again in the next session, and "Project Triggers..." showing the triggers alone;
-// a trigger added there in "Trigger Properties" and deleted again, and the buyer's own answer to
+// an attendee's user edited from the tree and seen so in the next session; a trigger added there in "Trigger Properties" and deleted again, and the buyer's own answer to
 // an activity from the project page's "Respond...", each seen in the next session; last, a new
 // activity made in "Project Activity", whose date page sends the buyer to "Adjust Activity Times"
 // to resolve the sample's overlapping award, found with the award moved in the next session.
@@ -192,6 +192,14 @@ TEST_F(WorkflowRoad, AnAttendeesUserIsEditedFromTheTree) {
   for (const TLocalServiceRequest& request : Service->Requests())
     saved = saved || request.RequestXml.find("+44 20 7946 0504") != std::string::npos;
   EXPECT_TRUE(saved) << "the user went to the service with the new phone";
+  Close();
+
+  // The next session's project shows the attendee as the user now is.
+  ManagePaperTender([&](TFormWorkflowAdministrator& form) {
+    ASSERT_TRUE(form.SelectNode(wnkAttendee, "eventattendeeid", "504"));
+    EXPECT_EQ(form.SelectedElement().GetAttribute("phone"), "+44 20 7946 0504");
+    EXPECT_EQ(form.SelectedElement().GetAttribute("firstname"), "Rob");
+  });
 }
 // "Project Triggers..." on the steel tender: a scheduled e-mail trigger added in the wizard is
 // there in the next session and deleted again.

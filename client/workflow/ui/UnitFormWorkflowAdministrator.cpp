@@ -8,16 +8,19 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
+#include "GLOBAL/UnitMSXMLCache.h"
 #include "client/core/UnitEmailEntryPoints.h"
 #include "client/core/UnitQuarnelAccountServices.h"
 #include "client/core/UnitQuarnelBrowserOutput.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "client/core/UnitQuarnelDataFiles.h"
 #include "client/core/UnitQuarnelPermissions.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
@@ -37,6 +40,7 @@
 #include "client/workflow/ui/UnitFormWorkflowTemplateSelect.h"
 #include "client/workflow/ui/UnitFormWorkflowTriggerProperties.h"
 #include "platform/browser/IWebBrowser.h"
+#include "platform/os/Folders.h"
 #include "platform/ui/UnitForms.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
@@ -208,6 +212,10 @@ TFormWorkflowAdministrator::TFormWorkflowAdministrator(TQuarnelServer& server, Q
   ToolbarTriggers->setToolButtonStyle(Qt::ToolButtonTextOnly);
   for (QAction* action : {ActionAddTrigger, ActionEditTriggerProperties, ActionDeleteTrigger, ActionPrint})
     ToolbarTriggers->addAction(action);
+  ButtonShowXML = new QPushButton(Q("Show XML"), ToolbarTriggers);
+  ButtonShowXML->setObjectName("ButtonShowXML");
+  ToolbarTriggers->addWidget(ButtonShowXML)->setVisible(GDebugXml);
+  connect(ButtonShowXML, &QPushButton::clicked, this, [this] { Run([this] { ShowXMLExecute(); }); });
 
   DockTree = new QDockWidget(Q("Project Management"), Frame);
   DockTree->setObjectName("DockTree");
@@ -229,12 +237,18 @@ TFormWorkflowAdministrator::TFormWorkflowAdministrator(TQuarnelServer& server, Q
   // The window's menu, never the browser's own.
   WebBrowser->OnContextMenu = [this](int x, int y, bool& handled) {
     handled = true;
-    if (FBusy) return;
+    if (FService.Busy()) return;
     PreparePagePopup();
     PopupMenuBrowser->popup(QPoint(x, y));
   };
 
-  connect(TreeViewWorkflow, &QTreeWidget::currentItemChanged, this, [this] {
+  connect(TreeViewWorkflow, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem*, QTreeWidgetItem* previous) {
+    // A request on its way keeps the selection where its answer will land.
+    if (FService.Busy()) {
+      const QSignalBlocker blocker(TreeViewWorkflow);
+      TreeViewWorkflow->setCurrentItem(previous);
+      return;
+    }
     Run([this] {
       ShowSelectedView();
       UpdateActionStates();
@@ -267,14 +281,11 @@ TFormWorkflowAdministrator::~TFormWorkflowAdministrator() {
 }
 
 void TFormWorkflowAdministrator::Run(const std::function<void()>& command) {
-  const bool busy = FBusy;
   try {
     command();
   } catch (const EQuarnelError& error) {
-    FBusy = busy;
     QuarnelPrompt().MessageDlg(error.what(), TMsgDlgType::mtError, TMsgDlgButtons{TMsgDlgBtn::mbOK});
   } catch (const std::exception& error) {
-    FBusy = busy;
     QuarnelPrompt().MessageDlg(error.what(), TMsgDlgType::mtError, TMsgDlgButtons{TMsgDlgBtn::mbOK});
   }
 }
@@ -501,7 +512,7 @@ void TFormWorkflowAdministrator::UpdateActionStates() {
   ActionEditPropertiesWebBrowser->setEnabled(editable);
   ActionEditPropertiesWebBrowser->setToolTip(FRights.Edit && FContext && !editable ? Q(UnavailableCommandText(shown))
                                                                                   : QString());
-  ActionRefresh->setEnabled(!FBusy);
+  ActionRefresh->setEnabled(!FService.Busy());
   if (WebBrowser) {
     ActionPrint->setEnabled(FWorkflow && CanPrintBrowser(*WebBrowser));
     ActionPrintPreview->setEnabled(FWorkflow && CanPrintPreviewBrowser(*WebBrowser));
@@ -947,10 +958,22 @@ void TFormWorkflowAdministrator::NavigateTreeNodeParent() {
   if (item) TreeViewWorkflow->setCurrentItem(item);
 }
 
+std::string TFormWorkflowAdministrator::ShowXMLExecute() {
+  const TXMLNode element = SelectedElement();
+  if (!element) return {};
+  if (GMSXMLCache) GMSXMLCache->ClearTemplates();
+  const std::string text = IndentXMLText(element.Xml());
+  // A folder of its own in the temporary folder: no other user can place or read the file.
+  const std::string path = MakePrivateTempSubfolder("workflowxml") + "workflow.xml";
+  WriteNewPrivateFile(path, text);
+  ShowMessage(text);
+  return path;
+}
+
 // ---- Refresh and templates -----------------------------------------------------------------------------
 
 void TFormWorkflowAdministrator::ActionRefreshExecute() {
-  if (FBusy) return;
+  if (FService.Busy()) return;
   Run([this] {
     const int kind = SelectedKind();
     const TXMLNode element = SelectedElement();

@@ -22,6 +22,7 @@ class QMainWindow;
 class QMenu;
 class QMenuBar;
 class QToolBar;
+class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TProcessXMLDisplay;
@@ -56,6 +57,9 @@ public:
   void ActionEditPropertiesExecute();
   void ActionDeleteWorkflowNoteExecute();
   void ActionRefreshExecute();
+  // Developer switch only: style sheets read again, the selected node's element written to a file
+  // of its own in the private temporary folder and shown; the file's path.
+  std::string ShowXMLExecute();
   void UpdateActionStates();
   // A page's link: an action of the window by name, or a tree node to select.
   void ExecuteLinkAction(const std::string& name, const std::string& data);
@@ -106,6 +110,7 @@ public:
   QAction* ActionRefresh;
   QAction* ActionHelpContents;
   QAction* ActionEditPropertiesWebBrowser;
+  QPushButton* ButtonShowXML;
   QMenu* PopupMenuBrowser;
 
 private:
@@ -168,5 +173,4 @@ private:
   TWorkflowPermissionTest FPermissionTest;
   std::unique_ptr<IWebBrowser> FOwnedBrowser;
   std::unique_ptr<TProcessXMLDisplay> FDisplay;
-  bool FBusy = false;
 };

@@ -172,7 +172,26 @@ void FileUserInDirectory(TServiceCall& call, const TXMLNode& user) {
   SaveSupplierDirectory(call, directory);
 }
 
-// A save of users alone: stored as objects are, then filed with their companies.
+// The saved user's names and addresses on every project attendee that is that user, as the
+// service shows them the next time a project is read.
+void RefreshUsersAttendees(TServiceCall& call, const TXMLNode& user) {
+  const std::string userId = user.GetAttribute("userid");
+  if (!IsIntegerText(userId)) return;
+  for (const TStoreKey& key : call.Store.Objects("qn:attendee")) {
+    const std::optional<std::string> stored = call.Store.ObjectXml(key);
+    if (!stored || LoadXML(*stored).GetAttribute("userid") != userId) continue;
+    const TXMLNode attendee = LoadXML(Element("qn:attendee", "", Attribute("eventattendeeid", key.Id)));
+    // A phone cleared on the user is cleared on the attendee; a user kept without its company's
+    // name leaves the attendee's.
+    for (const char* name : {"firstname", "lastname", "email"}) attendee.SetAttribute(name, user.GetAttribute(name));
+    attendee.SetAttribute("phone", user.GetAttribute("telephone"));
+    if (user.HasAttribute("companyname")) attendee.SetAttribute("companyname", user.GetAttribute("companyname"));
+    call.Store.ApplyUpdate(attendee, call.UserId);
+  }
+}
+
+// A save of users alone: stored as objects are, then filed with their companies and shown on
+// their project attendees.
 TServiceAnswer SaveUsers(TServiceCall& call, const TXMLNode& request) {
   std::string objects;
   call.Store.Transaction([&] {
@@ -185,6 +204,7 @@ TServiceAnswer SaveUsers(TServiceCall& call, const TXMLNode& request) {
       const TXMLNode user = LoadXML(*stored);
       EnsureQnSelection(user);
       FileUserInDirectory(call, user);
+      RefreshUsersAttendees(call, user);
     }
   });
   return {true, objects.empty() ? Element("qn:update", "", " status=\"ok\"") : Element("qn:update", objects, " status=\"ok\""),

@@ -11,11 +11,16 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QToolBar>
 #include <QTreeWidget>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <functional>
+#include <utility>
 #include <memory>
 #include <set>
 #include <unistd.h>
@@ -29,6 +34,9 @@
 #include "client/workflow/ui/UnitFormWorkflowAdministrator.h"
 #include "client/workflow/ui/UnitFormWorkflowNote.h"
 #include "client/workflow/ui/UnitFormWorkflowTemplateSelect.h"
+#include "platform/os/Folders.h"
+#include "client/core/UnitQuarnelDataFiles.h"
+#include "client/core/UnitQuarnelServerUI.h"
 #include "platform/browser/HeadlessBrowser.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitForms.h"
@@ -447,6 +455,62 @@ TEST_F(WorkflowWindows, TheTriggersModeShowsOnlyTheTriggers) {
   // The root the link would start from does not exist here.
   Prompt.ExpectMessageDlg("This action is not available at this time.", mrOk);
   form->ExecuteLinkAction("workflow", "context=qn:workflowactivity[@workflowactivityid=\"2\"]");
+}
+
+// The developer's "Show XML": the selected node's element goes to a private file of its own (never a fixed shared path) and is shown.
+TEST_F(WorkflowWindows, ShowXmlWritesTheSelectedElementToAPrivateFile) {
+  const auto shown = [](TFormWorkflowAdministrator& window) {
+    for (QAction* action : window.ToolbarTriggers->actions())
+      if (window.ToolbarTriggers->widgetForAction(action) == window.ButtonShowXML) return action->isVisible();
+    return false;
+  };
+  // The signed-in world reads its data files as plain XML: the developer switch is on.
+  ASSERT_TRUE(GDebugXml);
+  auto form = OpenWindow(*GQuarnelServer);
+  EXPECT_TRUE(shown(*form));
+  ASSERT_TRUE(form->SelectNode(wnkActivity, "workflowactivityid", "3"));
+  Prompt.ExpectMessage();
+  const std::string path = form->ShowXMLExecute();
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(path.rfind(GetTempFolder(), 0), 0u) << path;
+  EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::ifstream in(path);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const TXMLNode written = LoadXML(text);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(written.GetAttribute("workflowactivityid"), "3");
+  // A second call gets a file of its own.
+  Prompt.ExpectMessage();
+  EXPECT_NE(form->ShowXMLExecute(), path);
+}
+
+// While a request is on its way, the tree keeps its selection and Refresh is off.
+TEST_F(WorkflowWindows, TheTreeStaysWhereItIsWhileARequestRuns) {
+  auto form = OpenWindow(*GQuarnelServer);
+  ASSERT_TRUE(form->SelectNode(wnkActivity, "workflowactivityid", "3"));
+  struct TMidRequestUI : TScriptedQuarnelServerUI {
+    std::function<void()> During;
+    bool ShowBusyCursor() override {
+      if (During) std::exchange(During, {})();
+      return TScriptedQuarnelServerUI::ShowBusyCursor();
+    }
+  } ui;
+  bool refreshOff = false;
+  QTreeWidgetItem* otherItem = form->TreeViewWorkflow->topLevelItem(0)->child(1);
+  ui.During = [&] {
+    form->TreeViewWorkflow->setCurrentItem(otherItem);
+    form->UpdateActionStates();
+    refreshOff = !form->ActionRefresh->isEnabled();
+  };
+  GQuarnelServer->SetUI(&ui);
+  form->ActionRefreshExecute();
+  GQuarnelServer->SetUI(&World.UI);
+  EXPECT_TRUE(refreshOff);
+  EXPECT_EQ(form->SelectedElement().GetAttribute("workflowactivityid"), "3");
+  EXPECT_NE(form->TreeViewWorkflow->currentItem(), otherItem);
+  form->UpdateActionStates();
+  EXPECT_TRUE(form->ActionRefresh->isEnabled());
 }
 
 // Links by name: unknown actions do nothing, disabled ones say so, the calendar moves by the
