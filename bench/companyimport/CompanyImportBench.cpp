@@ -88,8 +88,11 @@ size_t ReadCellsBare() {
   book.LoadFromFile(File());
   const TSheetWorksheet& sheet = book.Sheet(0);
   size_t total = 0;
-  for (int r = sheet.FirstRow(); r <= sheet.LastRow(); ++r)
-    for (int c = sheet.FirstCol(); c <= sheet.LastCol(); ++c) total += sheet.RawText(c, r).size();
+  // The bounds walk the cells: taken once.
+  const int firstRow = sheet.FirstRow(), lastRow = sheet.LastRow();
+  const int firstCol = sheet.FirstCol(), lastCol = sheet.LastCol();
+  for (int r = firstRow; r <= lastRow; ++r)
+    for (int c = firstCol; c <= lastCol; ++c) total += sheet.RawText(c, r).size();
   return total;
 }
 

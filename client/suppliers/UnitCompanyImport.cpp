@@ -204,49 +204,56 @@ void TCompanyImportProfileChoice::Rebuild() {
 TCompanyImportBuilder::TCompanyImportBuilder(TQVImportCompanies& batch, TCompanyImportSettings settings)
     : FBatch(batch), FSettings(std::move(settings)) {}
 
+TCompanyImportBuilder::~TCompanyImportBuilder() = default;
+
 void TCompanyImportBuilder::Begin() {
-  TQVImportCompanyList& list = FBatch.GetList();
-  while (list.Count() > 0) list.Remove(list.GetItem(list.Count() - 1));
-  FPrevious = -1;
+  const TXMLNode root = NodeOf(FBatch);
+  for (const TXMLNode& company : CompanyNodes(FBatch)) root.RemoveChild(company);
+  FBatch.GetList().Refresh();
+  FOpen.reset();
 }
 
-void TCompanyImportBuilder::End() { FBatch.GetList().Refresh(); }
+void TCompanyImportBuilder::Flush() {
+  if (!FOpen) return;
+  const TXMLNode root = NodeOf(FBatch);
+  root.AppendChild(root.OwnerDocument().ImportNode(NodeOf(*FOpen), true));
+  FOpen.reset();
+}
+
+void TCompanyImportBuilder::End() {
+  Flush();
+  FBatch.GetList().Refresh();
+}
 
 void TCompanyImportBuilder::ImportRecord(const TFrameQVImportRecord& record) {
-  TQVImportCompanyList& list = FBatch.GetList();
-  const std::string name = record.GetValue(CompanyImportKeyCompanyName);
-  int index = -1;
-  bool created = false;
+  const bool users = FSettings.ImportType == citUsersIntoCompany || FSettings.ImportType == citCompaniesAndUsers;
   if (FSettings.ImportType == citUsersIntoCompany) {
-    if (list.Count() == 0) {
-      TQVImportCompany& company = FBatch.AddImportCompany();
-      company.GetName().SetAsString(FSettings.CompanyName);
-      company.GetPermissionUserTypeID().SetAsInteger(FSettings.CompanyPermissionUserType);
-      company.GetCompanyID().SetAsString(FSettings.CompanyId);
-      company.SetModified(false);
+    // Every row adds to the one given company.
+    if (!FOpen) {
+      FOpen = TQVImportCompany::Create();
+      FOpen->GetName().SetAsString(FSettings.CompanyName);
+      FOpen->GetPermissionUserTypeID().SetAsInteger(FSettings.CompanyPermissionUserType);
+      FOpen->GetCompanyID().SetAsString(FSettings.CompanyId);
+      FOpen->SetModified(false);
     }
-    index = 0;
-  } else if (FPrevious >= 0 && FPrevious < list.Count() &&
-             SameText(list.GetItem(FPrevious).GetName().GetAsString(), name)) {
-    index = FPrevious;
+    AddUser(*FOpen, record);
+    return;
   }
-  try {
-    if (index < 0) {
-      NewCompany(record);
-      index = list.Count() - 1;
-      created = true;
-    }
-    if (FSettings.ImportType == citUsersIntoCompany || FSettings.ImportType == citCompaniesAndUsers)
-      AddUser(list.GetItem(index), record);
-  } catch (...) {
-    if (created) list.Remove(list.GetItem(index));
-    throw;
+  const std::string name = record.GetValue(CompanyImportKeyCompanyName);
+  if (FOpen && SameText(FOpen->GetName().GetAsString(), name)) {
+    if (users) AddUser(*FOpen, record);
+    return;
   }
-  FPrevious = index;
+  // A new company: made whole before it replaces the previous one, so a failing row leaves both.
+  std::unique_ptr<TQVImportCompany> company = NewCompany(record);
+  if (users) AddUser(*company, record);
+  Flush();
+  FOpen = std::move(company);
 }
 
-TQVImportCompany& TCompanyImportBuilder::NewCompany(const TFrameQVImportRecord& record) {
-  TQVImportCompany& company = FBatch.AddImportCompany();
+std::unique_ptr<TQVImportCompany> TCompanyImportBuilder::NewCompany(const TFrameQVImportRecord& record) {
+  std::unique_ptr<TQVImportCompany> owned = TQVImportCompany::Create();
+  TQVImportCompany& company = *owned;
   company.GetName().SetAsString(record.GetValue(CompanyImportKeyCompanyName));
   const std::string keywords = record.GetValue(CompanyImportKeyKeywords);
   if (!keywords.empty()) company.GetKeywords().SetAsString(keywords);
@@ -289,7 +296,7 @@ TQVImportCompany& TCompanyImportBuilder::NewCompany(const TFrameQVImportRecord& 
       value.GetReviewStatusID().SetAsInteger(prsVerified);
     }
   }
-  return company;
+  return owned;
 }
 
 void TCompanyImportBuilder::AddUser(TQVImportCompany& company, const TFrameQVImportRecord& record) {

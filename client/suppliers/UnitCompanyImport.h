@@ -154,10 +154,14 @@ struct TCompanyImportSettings {
   bool MayReview = false;
 };
 
-// Builds the batch row by row. A row that fails leaves the batch as it was before the row.
+// Builds the batch row by row. A row that fails leaves the batch as it was before the row. The
+// company rows still add users to is held apart and joins the batch when the next company starts
+// (and at End, which refreshes the batch's list), so that a batch of thousands of companies is not
+// searched again for every row.
 class TCompanyImportBuilder {
 public:
   TCompanyImportBuilder(TQVImportCompanies& batch, TCompanyImportSettings settings);
+  ~TCompanyImportBuilder();
 
   // Empties the batch; the previous row's company is forgotten.
   void Begin();
@@ -169,13 +173,15 @@ public:
   TCompanyImportSettings& Settings() { return FSettings; }
 
 private:
-  TQVImportCompany& NewCompany(const TFrameQVImportRecord& record);
+  std::unique_ptr<TQVImportCompany> NewCompany(const TFrameQVImportRecord& record);
   void AddUser(TQVImportCompany& company, const TFrameQVImportRecord& record);
+  // The open company's element into the batch.
+  void Flush();
 
   TQVImportCompanies& FBatch;
   TCompanyImportSettings FSettings;
-  // The previous row's company: its position in the batch, or -1.
-  int FPrevious = -1;
+  // The previous row's company, not in the batch yet; nullptr before the first row.
+  std::unique_ptr<TQVImportCompany> FOpen;
 };
 
 // ---- Duplicates -------------------------------------------------------------------------------------
