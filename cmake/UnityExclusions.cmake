@@ -246,6 +246,7 @@ set(QUARNEL_UNITY_SKIP_UNITS
   tests/client/liveauction/LiveEventPollerViewTest.cpp  # Noon
   tests/client/liveauction/LiveEventViewTest.cpp  # EventXml()
   tests/client/optimization/AnalysisTest.cpp  # using namespace scenario_test
+  tests/client/optimization/ConstraintAwardTest.cpp  # using namespace scenario_test
   tests/client/optimization/FreightSelectionTest.cpp  # Model()
   tests/client/optimization/OptimizationModelTest.cpp  # Op
   tests/client/optimization/ScenarioModelBuilderTest.cpp  # Model, using namespace scenario_test

@@ -530,8 +530,12 @@ void TBidOptimizationAnalysis::Select(TOptimizationNode* node) {
 void TBidOptimizationAnalysis::Expand(TOptimizationNode* node) {
   if (!node) return;
   node->Expanded = true;
-  if (node->Element && node->Element.GetAttribute("received") == "false") FetchNode(node, false);
-  TreeChanged();
+  // Only a load changes the tree: the window's tree view expands its own items (also while it
+  // scrolls to an item it selects), and rebuilding it then would pull the items from under it.
+  if (node->Element && node->Element.GetAttribute("received") == "false") {
+    FetchNode(node, false);
+    TreeChanged();
+  }
 }
 
 TXMLNode TBidOptimizationAnalysis::SendScenario(const std::string& text, bool asUpdate) {

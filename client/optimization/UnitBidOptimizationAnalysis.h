@@ -262,6 +262,23 @@ public:
   // The progress fields of the shown page: element id → text.
   std::vector<std::pair<std::string, std::string>> ProgressTexts() const;
 
+  // ---- Constraints ----
+  // The editor of a constraint type: the rule's XML, the event document and the scenario node in,
+  // true with the edited rule's XML on OK. Set by the window.
+  std::function<bool(int type, const std::string& constraintXml, const TXMLNode& event, const TXMLNode& scenario,
+                     std::string& result)>
+      ConstraintEditor;
+  // A new rule of the type for the selection's scenario, through ConstraintEditor.
+  bool NewConstraint(int type);
+  // The rule (new: not yet in the scenario) edited and saved with its scenario, which must be run
+  // again; false when cancelled. A type without an editor raises.
+  bool EditConstraintElement(const TXMLNode& element, bool isNew);
+  // The rule a page names (WebActionData: its constraintid) under the selection's scenario; the
+  // information that the action is not available when there is none.
+  bool EditConstraintWeb();
+  // The rule of the selected constraint node, when its type has an editor in this version.
+  bool CanEditSelectedConstraint() const;
+
   // ---- Model commands ----
   // The model's op:solveroptions as XML text (empty when it has none).
   std::string SolverOptionsXml() const;

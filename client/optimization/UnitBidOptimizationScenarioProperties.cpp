@@ -260,6 +260,24 @@ void TBidOptimizationScenarioProperties::ApplyFilter(const std::string& text) {
 
 // ---- Constraints and adjustments --------------------------------------------------------------
 
+void TBidOptimizationScenarioProperties::PutConstraint(TScenarioTreeNode* node, const std::string& constraintXml) {
+  const TXMLNode edited = LoadXML(constraintXml);
+  if (node && IsConstraintKind(node->Kind)) {
+    node->Element = ReplaceNode(node->Element, edited);
+    node->Caption = node->Element.GetAttribute("name");
+  } else {
+    AppendNodeCopy(edited, SelectOrCreateNode(FScenarioModel, op::Constraints, OptimizationNamespaceURI), true);
+    BuildConstraintsTree();
+  }
+  Modified = true;
+}
+
+int TBidOptimizationScenarioProperties::ConstraintTypeOfNode(const TScenarioTreeNode* node) {
+  if (!node || !IsConstraintKind(node->Kind)) return -1;
+  constexpr int types[5] = {1, 2, 3, 8, 5};
+  return types[node->Kind - 9];
+}
+
 void TBidOptimizationScenarioProperties::BuildConstraintsTree() {
   const TXMLNode constraints = SelectOrCreateNode(FScenarioModel, op::Constraints, OptimizationNamespaceURI);
   FConstraintsRoot = std::make_unique<TScenarioTreeNode>();

@@ -78,6 +78,11 @@ public:
   void BuildConstraintsTree();
   void BuildAdjustmentsTree();
   static bool IsConstraintKind(int kind) { return kind >= 9 && kind <= 13; }
+  // An edited rule from its editor: appended (node nullptr) and the tree rebuilt, or put in the
+  // place of the node's element, the node keeping the new one and its caption.
+  void PutConstraint(TScenarioTreeNode* node, const std::string& constraintXml);
+  // The constraint type of a constraint node (9 to 13); -1 for other nodes.
+  static int ConstraintTypeOfNode(const TScenarioTreeNode* node);
   // Removes the constraint or adjustment of the node after the user agreed; false when not.
   bool DeleteConstraint(TScenarioTreeNode* node);
   bool DeleteAdjustment(TScenarioTreeNode* node);

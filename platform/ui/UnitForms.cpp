@@ -334,7 +334,8 @@ TModalResult TForm::ShowModal() {
     // A scripted run has no loop that asked the form whether it may close.
     if (result != mrNone && !FModalClosed) {
       FModalResult = result;
-      if (!CloseModal()) result = mrNone;
+      // The close question may still change the result, as a Yes that saves and closes with OK.
+      result = CloseModal() ? FModalResult : mrNone;
     }
   } catch (...) {
     if (!self) throw;

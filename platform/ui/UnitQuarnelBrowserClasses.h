@@ -42,6 +42,8 @@ protected:
   void DoCreate() override;
 };
 
+class TXMLNode;
+
 // The base of the bid-optimisation constraint dialogs.
 class TQuarnelBidOptimizationForm : public TQuarnelForm {
   Q_OBJECT
@@ -49,11 +51,12 @@ class TQuarnelBidOptimizationForm : public TQuarnelForm {
 public:
   using TQuarnelForm::TQuarnelForm;
 
-  // The edited constraint as XML text.
+  // The edited rule element as XML text; called only after EditConstraint answered true.
   virtual std::string GetConstraintXml() = 0;
-  // Shows the dialog modally for the constraint in its context; true on OK.
-  virtual bool EditConstraint(const std::string& name, const std::string& constraintXml,
-                              const std::string& contextXml) = 0;
+  // Loads the rule (an empty text: the editor's default element) against the event document
+  // and the scenario node, shows the dialog modally and answers true when it closed with OK.
+  virtual bool EditConstraint(const std::string& constraintXml, const TXMLNode& eventXml,
+                              const TXMLNode& scenarioXml) = 0;
 };
 
 // Value scaled to the screen: when pixelsPerInch is above 96, value x pixelsPerInch / 96 to the

@@ -31,6 +31,11 @@
 //   SetWorkflowActivityTimesBrowserFactory the embedded browser           the default (none set)
 //   TBidOptimizationAnalysis::             TFormBidOptimizationScenario-  TFormBidOptimizationAnalysis
 //     ScenarioEditor                       Properties
+//   TBidOptimizationAnalysis::             the constraint editors         TFormBidOptimizationAnalysis
+//     ConstraintEditor                     (CreateConstraintEditor)
+//   TConstraintBidderList                  SelectBiddingAttendees         the default
+//   TFormBidOptimizationCustomConstraint:: the installation's setting,    the defaults
+//     StoredPassword, Wait                 a real wait
 //   TScenarioPropertiesServices,           the session, UserHasPermission the defaults
 //     TFreightSelectionServices
 //   SetHtmlToPlainText                     the documents module           TTarvixBrowserStartup
@@ -81,6 +86,8 @@
 //   SetCompanyImportForProject             TFormQVCompanyImport (bidders  InstallCompanyImport, run by the
 //                                          with users), no duplicates     project wizard's attendees page
 //                                          dialog
+//   SetContractClauseEditors               TFormQVContractClauseProperties InstallContractClausePropertiesEditor
+//     (EditClauseProperties)               (clause name and description)
 //   SetUserNoticeHandler                   a message box                  TTarvixBrowserStartup
 //   SetWebRootFolder / AddServedFolder     web root, GraphImagesFolder    TFormTarvixBrowser
 //   the upload record                      file dialogs, written files    QuarnelPrompt, the writers
@@ -134,6 +141,7 @@
 #include "app/UnitTarvixBrowserStartup.h"
 #include "client/contractdocs/UnitDocxPageExport.h"
 #include "client/contractdocs/UnitHtmlToDocx.h"
+#include "client/contractdocs/UnitQVContractClauseUtilities.h"
 #include "client/contractdocs/UnitQVContractDocumentCreation.h"
 #include "client/contracts/UnitQVContract.h"
 #include "client/contracts/UnitQVContractTriggers.h"
@@ -180,6 +188,10 @@
 #include "client/contractdocs/UnitContractClauseVariationSelection.h"
 #include "client/contracts/ui/UnitFormQVContractAdministration.h"
 #include "client/contracts/ui/UnitFormQVContractApprovalRuleProperties.h"
+#include "client/contracts/ui/UnitFormQVContractTypeEditor.h"
+#include "client/contracts/ui/UnitFrameQVContractAdministrationContractTypes.h"
+#include "client/contracts/ui/UnitFrameQVContractAdministrationFields.h"
+#include "client/contracts/ui/UnitFrameQVContractFieldDefinitionsTreeView.h"
 #include "client/contracts/ui/UnitFrameContractManagement.h"
 #include "client/contracts/ui/UnitFrameQVContractAdministrationApprovals.h"
 #include "client/shell/ui/UnitLongLivedForms.h"
@@ -207,7 +219,9 @@
 #include "client/optimization/UnitBidOptimizationAnalysis.h"
 #include "client/optimization/UnitBidOptimizationFreightSelection.h"
 #include "client/optimization/UnitBidOptimizationScenarioProperties.h"
+#include "client/optimization/ui/UnitBidOptimizationConstraintEditorForms.h"
 #include "client/optimization/ui/UnitFormBidOptimizationAnalysis.h"
+#include "client/optimization/ui/UnitFormBidOptimizationCustomConstraint.h"
 #include "client/optimization/UnitBidOptimizationScenarioQueue.h"
 #include "client/projects/UnitAwardManagement.h"
 #include "client/admin/ui/UnitAdminModuleCommands.h"
@@ -298,6 +312,16 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   // The analysis window opens the scenario wizard; the wizard and its freight dialog ask the
   // session and the permissions.
   EXPECT_TRUE(static_cast<bool>(TFormBidOptimizationAnalysis().Analysis().ScenarioEditor));
+  // It opens the constraint editors of the kinds this version has; the frames list the bidders
+  // through the permissions, and the custom editor asks the installation's password.
+  EXPECT_TRUE(static_cast<bool>(TFormBidOptimizationAnalysis().Analysis().ConstraintEditor));
+  for (const int type : {0, 1, 2, 5}) EXPECT_TRUE(CreateConstraintEditor(type, nullptr) != nullptr) << type;
+  for (const int type : {3, 8}) EXPECT_TRUE(CreateConstraintEditor(type, nullptr) == nullptr) << type;
+  EXPECT_TRUE(static_cast<bool>(DefaultConstraintBidderList()));
+  {
+    TFormBidOptimizationCustomConstraint custom;
+    EXPECT_TRUE(custom.StoredPassword && custom.Wait);
+  }
   EXPECT_TRUE(DefaultScenarioPropertiesServices().UserId && DefaultScenarioPropertiesServices().AttendeePermission);
   EXPECT_TRUE(DefaultFreightSelectionServices().Carriers && DefaultFreightSelectionServices().AttendeePermission);
   // The e-mail composer (ShowSendEmailForm, TFormSendEmail.Execute, EditEmailDocument) and the
@@ -467,6 +491,18 @@ TEST(Composition, EntryPointsOpenTheirModulesWindows) {
   using TShow = void (*)(const TAuditLogRequest&, QWidget*);
   const TShow* show = modules.ShowAuditLog.target<TShow>();
   EXPECT_TRUE(show != nullptr && *show == &ShowAuditLogWindow);
+}
+
+// A library clause's properties are edited in the program's clause properties dialog.
+TEST(Composition, ClausePropertiesAreEditedInTheClausePropertiesDialog) {
+  TScriptedQuarnelPrompt scripted;
+  TQuarnelPromptScope scope(scripted);
+  std::vector<std::string> unexpected;
+  scripted.OnUnexpected = [&unexpected](const std::string& problem) { unexpected.push_back(problem); };
+  scripted.ExpectModal("TFormQVContractClauseProperties", [](IModalForm&) { return mrCancel; });
+  std::unique_ptr<TQVContractClause> clause = TQVContractClause::Create();
+  EXPECT_FALSE(TQVContractClauseUtilities::EditClauseProperties(*clause));
+  EXPECT_TRUE(scripted.Done()) << (unexpected.empty() ? std::string() : unexpected.front());
 }
 
 // The survey editor opens these windows through its seams; the library and the main window open
@@ -774,8 +810,8 @@ TEST(Composition, TheSupplierTabIsTheCompaniesAndUsersWorkspace) {
   EXPECT_TRUE(HasCompanyImportForProject());
 }
 
-// The contract tab opens the program's contract administration with its Approvals page, whose
-// rules open the program's rule dialog, and the start-up registered the contract searches.
+// The contract tab opens the program's contract administration with its fields, types and
+// Approvals pages, whose rules open the program's rule dialog, and the start-up registered the contract searches.
 TEST(Composition, TheContractTabOpensContractAdministration) {
   QWidget parent;
   auto* tab = dynamic_cast<TFrameContractManagement*>(CreateContractManagementFrame(&parent));
@@ -783,6 +819,20 @@ TEST(Composition, TheContractTabOpensContractAdministration) {
   EXPECT_TRUE(tab->OpenAdministration && tab->HasPermission);
   TFormQVContractAdministration administration;
   EXPECT_TRUE(administration.FrameApprovals->EditRule && administration.FrameApprovals->SaveFieldDefinitions);
+  // The fields and types pages open the program's field dialog and type editor, and show the
+  // program's own browser.
+  EXPECT_TRUE(static_cast<bool>(administration.FrameContractTypes->EditType)) << "the Contract Type Editor";
+  EXPECT_TRUE(static_cast<bool>(administration.FrameFields->FrameTreeView->EditDialog)) << "the Contract Field dialog";
+  EXPECT_FALSE(static_cast<bool>(administration.FrameFields->BrowserFactory)) << "the WebEngine browser";
+  EXPECT_FALSE(static_cast<bool>(administration.FrameContractTypes->BrowserFactory)) << "the WebEngine browser";
+  TFormQVContractTypeEditor editor;
+  EXPECT_TRUE(static_cast<bool>(editor.HasPermission));
+  EXPECT_TRUE(static_cast<bool>(editor.FrameAvailableFields->EditDialog));
+  EXPECT_FALSE(static_cast<bool>(editor.FrameDetails->BrowserFactory)) << "the WebEngine browser";
+  for (TAction* later : {editor.ActionTriggers, editor.ActionDocumentTemplate}) {
+    EXPECT_FALSE(later->isEnabled()) << "comes with the trigger and template windows";
+    EXPECT_NE(later->toolTip().toStdString().find("not available in this version"), std::string::npos);
+  }
   TFormQVContractApprovalRuleProperties rule;
   EXPECT_TRUE(static_cast<bool>(rule.RequestUser));
   EXPECT_TRUE(TQVSearchClauseFactory::HasChooser("qn:contractsearchclause"));

@@ -87,6 +87,8 @@ TEST_F(ContractApprovalsRoad, ANewRuleDecidesTheApproverOfTheNextSubmittedContra
     auto* form = Shown<TFormQVContractAdministration>();
     EXPECT_NE(form, nullptr);
     if (!form) return mrCancel;
+    // The buyer may also change types and fields: Approvals is the third page.
+    form->PageControl->setCurrentWidget(form->TabSheetApprovals);
     QTreeWidget& list = *form->FrameApprovals->ListView;
     EXPECT_EQ(Rows(list, 1), (std::vector<std::string>{"Buyer Ltd (Tess Tester)", "Buyer Ltd (Tess Tester)"}));
     Prompt.ExpectModal("TFormQVContractApprovalRuleProperties", [&](IModalForm&) -> TModalResult {

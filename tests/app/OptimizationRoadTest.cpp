@@ -156,8 +156,9 @@ TEST_F(OptimizationRoad, ANewScenarioIsSolvedSavedAndFoundInTheNextSession) {
         ProcessUntil([&] { return std::chrono::steady_clock::now() > drawn; });
         Snap(wizard, "scenario-wizard-items.png");
         wizard.ActionNextExecute();
-        EXPECT_FALSE(wizard.ActionList->FindAction("ActionNewAllocationConstraint", true)->Enabled())
-            << "the constraint editors come later";
+        EXPECT_TRUE(wizard.ActionList->FindAction("ActionNewAllocationConstraint", true)->Enabled());
+        EXPECT_FALSE(wizard.ActionList->FindAction("ActionNewQualitativeConstraint", true)->Enabled())
+            << "the qualitative editor comes later";
         Snap(wizard, "scenario-wizard-constraints.png");
         wizard.ActionNextExecute();
         wizard.ActionNextExecute();

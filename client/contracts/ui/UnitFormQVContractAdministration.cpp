@@ -6,6 +6,8 @@
 #include <QVBoxLayout>
 
 #include "client/contracts/ui/UnitFrameQVContractAdministrationApprovals.h"
+#include "client/contracts/ui/UnitFrameQVContractAdministrationContractTypes.h"
+#include "client/contracts/ui/UnitFrameQVContractAdministrationFields.h"
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQuarnelAccountServices.h"
 #include "client/core/UnitQuarnelQVPermissionsCache.h"
@@ -40,12 +42,25 @@ TFormQVContractAdministration::TFormQVContractAdministration(QWidget* owner) : T
   auto* layout = new QVBoxLayout(this);
   PageControl = new QTabWidget(this);
   PageControl->setObjectName("PageControl");
-  TabSheetApprovals = new QWidget(PageControl);
-  TabSheetApprovals->setObjectName("TabSheetApprovals");
-  auto* pageLayout = new QVBoxLayout(TabSheetApprovals);
-  pageLayout->setContentsMargins(0, 0, 0, 0);
+  const auto page = [this](const char* name) {
+    auto* sheet = new QWidget(PageControl);
+    sheet->setObjectName(name);
+    auto* pageLayout = new QVBoxLayout(sheet);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    return sheet;
+  };
+  TabSheetFields = page("TabSheetFields");
+  FrameFields = new TFrameQVContractAdministrationFields(TabSheetFields);
+  TabSheetFields->layout()->addWidget(FrameFields);
+  TabSheetContractTypes = page("TabSheetContractTypes");
+  FrameContractTypes = new TFrameQVContractAdministrationContractTypes(TabSheetContractTypes);
+  TabSheetContractTypes->layout()->addWidget(FrameContractTypes);
+  TabSheetApprovals = page("TabSheetApprovals");
   FrameApprovals = new TFrameQVContractAdministrationApprovals(TabSheetApprovals);
-  pageLayout->addWidget(FrameApprovals);
+  TabSheetApprovals->layout()->addWidget(FrameApprovals);
+  // A change on the Approvals page may have saved new field definitions: the fields page fills
+  // again from the same collection when next shown.
+  FrameApprovals->OnFieldDefinitionsSaved = [this](TFrameQVContractAdministrationApprovals*) { FFieldsLoaded = false; };
   layout->addWidget(PageControl, 1);
 
   auto* buttons = new QHBoxLayout();
@@ -64,8 +79,12 @@ TFormQVContractAdministration::TFormQVContractAdministration(QWidget* owner) : T
   layout->addLayout(buttons);
   connect(ButtonFinish, &QPushButton::clicked, this, [this] { SafeCall(this, [this] { ActionFinishExecute(); }); });
   connect(ButtonCancel, &QPushButton::clicked, this, [this] { ActionCancelExecute(); });
-  // The Approvals page has no help topic of its own.
-  connect(ButtonHelp, &QPushButton::clicked, this, [] { ShowHelpTopic(ContractApprovalsHelpContext); });
+  connect(ButtonHelp, &QPushButton::clicked, this, [this] {
+    QWidget* active = PageControl->currentWidget();
+    ShowHelpTopic(active == TabSheetFields          ? ContractFieldsHelpContext
+                  : active == TabSheetContractTypes ? ContractTypesHelpContext
+                                                    : ContractApprovalsHelpContext);
+  });
   connect(PageControl, &QTabWidget::currentChanged, this, [this] { SafeCall(this, [this] { PageControlChange(); }); });
   resize(1000, 640);
 }
@@ -80,12 +99,19 @@ void TFormQVContractAdministration::Open(TQVSchemaFieldDefinitions& definitions,
   FFieldDefinitions = WorkingCopy(definitions);
   FContractTypes = WorkingCopy(contractTypes);
   FApprovalRules = WorkingCopy(rules);
+  FFieldsLoaded = false;
+  FContractTypesLoaded = false;
   FApprovalsLoaded = false;
   PageControl->blockSignals(true);
   while (PageControl->count() > 0) PageControl->removeTab(0);
+  const bool types = HasPermission(PermissionContractAdministrationTypes);
+  if (types) PageControl->addTab(TabSheetFields, "Contract &Fields");
+  if (types) PageControl->addTab(TabSheetContractTypes, "Contract &Types");
   if (HasPermission(PermissionContractApprovalRules)) PageControl->addTab(TabSheetApprovals, "&Approvals");
+  for (QWidget* sheet : {TabSheetFields, TabSheetContractTypes, TabSheetApprovals})
+    sheet->setVisible(PageControl->indexOf(sheet) >= 0);
+  if (PageControl->count() > 0) PageControl->setCurrentIndex(0);
   PageControl->blockSignals(false);
-  TabSheetApprovals->setVisible(PageControl->count() > 0);
   PageControlChange();
 }
 
@@ -98,10 +124,21 @@ void TFormQVContractAdministration::Execute(TQVSchemaFieldDefinitions& definitio
 void TFormQVContractAdministration::PageControlChange() {
   QWidget* active = PageControl->currentWidget();
   if (!active) return;
-  if (active != TabSheetApprovals) throw EQuarnelError(SInvalidTabsheet);
-  if (FApprovalsLoaded) return;
-  FrameApprovals->Initialize(*FApprovalRules, FContractTypes.get(), FFieldDefinitions.get());
-  FApprovalsLoaded = true;
+  if (active == TabSheetFields) {
+    if (FFieldsLoaded) return;
+    FrameFields->SetDefinitions(FFieldDefinitions.get());
+    FFieldsLoaded = true;
+  } else if (active == TabSheetContractTypes) {
+    if (FContractTypesLoaded) return;
+    FrameContractTypes->SetContractTypes(FContractTypes.get(), FFieldDefinitions.get());
+    FContractTypesLoaded = true;
+  } else if (active == TabSheetApprovals) {
+    if (FApprovalsLoaded) return;
+    FrameApprovals->Initialize(*FApprovalRules, FContractTypes.get(), FFieldDefinitions.get());
+    FApprovalsLoaded = true;
+  } else {
+    throw EQuarnelError(SInvalidTabsheet);
+  }
 }
 
 void TFormQVContractAdministration::Save() {
@@ -125,8 +162,12 @@ void TFormQVContractAdministration::ActionFinishExecute() {
 
 void TFormQVContractAdministration::ActionCancelExecute() { SetModalResult(mrCancel); }
 
+bool TFormQVContractAdministration::Modified() const {
+  return FrameFields->Modified() || FrameContractTypes->Modified() || FrameApprovals->Modified();
+}
+
 void TFormQVContractAdministration::FormCloseQuery(bool& canClose) {
-  if (ModalResult() == mrOk || !FrameApprovals->Modified()) return;
+  if (ModalResult() == mrOk || !Modified()) return;
   switch (QuarnelPrompt().MessageDlg(TranslatedText(SPromptSaveChanges), TMsgDlgType::mtConfirmation, mbYesNoCancel)) {
     case mrYes:
       try {

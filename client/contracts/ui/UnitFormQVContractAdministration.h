@@ -1,8 +1,9 @@
 #pragma once
 // "Contract Administration": working copies of the caller's contract field definitions, contract
 // types and approval rules, edited on their pages and sent back as one qn:contractadministration
-// update; after a save the caller's copies take the result. Of the pages, this build carries the
-// Approvals page; the field, type and clause library pages join with their windows.
+// update; after a save the caller's copies take the result. The pages are the contract fields,
+// the contract types and the approvals, each shown to a user holding its right; the clause
+// library page comes with the contract document windows.
 
 #include <functional>
 #include <memory>
@@ -17,11 +18,14 @@ class QPushButton;
 class QTabWidget;
 class QWidget;
 class TFrameQVContractAdministrationApprovals;
+class TFrameQVContractAdministrationContractTypes;
+class TFrameQVContractAdministrationFields;
 
 inline constexpr const char* SPromptSaveChanges = "_CPromptSaveChanges|Would you like to save your changes?";
 inline constexpr const char* SInvalidTabsheet = "Invalid tabsheet";
-// Change the approval rules.
+// Change the approval rules; the contract types and fields.
 inline constexpr int PermissionContractApprovalRules = 311;
+inline constexpr int PermissionContractAdministrationTypes = 306;
 
 class TFormQVContractAdministration : public TQuarnelForm {
   Q_OBJECT
@@ -45,8 +49,14 @@ public:
   std::function<bool(int permission)> HasPermission;
 
   QTabWidget* PageControl;
+  QWidget* TabSheetFields;
+  QWidget* TabSheetContractTypes;
   QWidget* TabSheetApprovals;
+  TFrameQVContractAdministrationFields* FrameFields;
+  TFrameQVContractAdministrationContractTypes* FrameContractTypes;
   TFrameQVContractAdministrationApprovals* FrameApprovals;
+  // Whether any page reports changes.
+  bool Modified() const;
   QPushButton* ButtonFinish;
   QPushButton* ButtonCancel;
   QPushButton* ButtonHelp;
@@ -66,6 +76,8 @@ private:
   std::unique_ptr<TQVSchemaFieldDefinitions> FFieldDefinitions;
   std::unique_ptr<TQVContractTypes> FContractTypes;
   std::unique_ptr<TQVContractApprovalRules> FApprovalRules;
+  bool FFieldsLoaded = false;
+  bool FContractTypesLoaded = false;
   bool FApprovalsLoaded = false;
 };
 

@@ -13,9 +13,9 @@
 
 namespace {
 
-// Until the field and type pages are built, the window holds the Approvals page alone.
 inline constexpr const char* SReasonNoApprovalRight =
-    "_CReasonNoApprovalRight|Contract administration needs the right to change the approval rules.";
+    "_CReasonNoApprovalRight|Contract administration needs the right to change the contract types and fields, the "
+    "approval rules, the clause library or the document templates.";
 
 bool CachedPermission(int permission) { return GQVPermissionsCache && GQVPermissionsCache->HasPermission(permission, 0); }
 
@@ -47,7 +47,9 @@ TFrameContractManagement::TFrameContractManagement(QWidget* parent)
 TFrameContractManagement::~TFrameContractManagement() = default;
 
 void TFrameContractManagement::UpdateActions() {
-  const bool allowed = HasPermission(PermissionContractApprovalRules);
+  // Any page of the window: types and fields, approval rules, clause library, document templates.
+  const bool allowed = HasPermission(PermissionContractAdministrationTypes) || HasPermission(PermissionContractApprovalRules) ||
+                       HasPermission(308) || HasPermission(310);
   ActionContractAdministration->SetEnabled(allowed);
   ActionContractAdministration->setToolTip(allowed ? QString() : QString::fromStdString(TranslatedText(SReasonNoApprovalRight)));
 }

@@ -21,6 +21,9 @@
 #include "client/core/UnitQuarnelDataFiles.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "client/optimization/UnitBidOptimizationHandler.h"
+#include <tuple>
+
+#include "client/optimization/ui/UnitBidOptimizationConstraintEditorForms.h"
 #include "client/optimization/ui/UnitFormBidOptimizationScenarioProperties.h"
 #include "client/optimization/ui/UnitFormBidOptimizationSolverOptions.h"
 #include "client/optimization/ui/UnitFormPivotGrid.h"
@@ -101,21 +104,28 @@ TFormBidOptimizationAnalysis::TFormBidOptimizationAnalysis(QWidget* owner, TBidO
   // are not part of this version.
   ActionEditProperties = AddAction("ActionEditProperties", "Edit...", "", [&a] {
     if (a.Selected() && IsScenarioKind(a.Selected()->Kind)) a.EditScenario(a.Selected());
+    if (a.CanEditSelectedConstraint()) a.EditConstraintElement(a.Selected()->Element, false);
   });
   ActionEditProperties->SetShortCut("Alt+Return");
   ActionNewAttribute = AddUnavailable("ActionNewAttribute", "New Attribute...");
   ActionNewAdjustment = AddUnavailable("ActionNewAdjustment", "New Adjustment...");
-  ActionNewConstraint = AddUnavailable("ActionNewConstraint", "New Constraint");
+  // The submenu of the constraint kinds; the qualitative and discount editors come later.
+  ActionNewConstraint = AddAction("ActionNewConstraint", "New Constraint", "", [] {});
+  for (const auto& [name, caption, hint, type] :
+       {std::tuple{"ActionNewAllocationConstraint", "New &Allocation Constraint...",
+                   "Specify precisely how a portion of the business should be awarded", 1},
+        std::tuple{"ActionNewLimitConstraint", "New &Limit Constraint...",
+                   "Specify a minimum or maximum amount a bidder may receive on certain items", 2},
+        std::tuple{"ActionNewExclusionConstraint", "New &Exclusion Constraint...",
+                   "Exclude one or more bidders from being awarded certain items, completely or mutually exclusively", 5},
+        std::tuple{"ActionNewCustomConstraint", "New &Custom Constraint...", "Create custom constraints (for experts only)", 0}})
+    FConstraintActions.push_back(AddAction(name, caption, hint, [&a, type] { a.NewConstraint(type); }));
   for (const auto& [name, caption] :
-       {std::pair{"ActionNewAllocationConstraint", "New &Allocation Constraint..."},
-        std::pair{"ActionNewLimitConstraint", "New &Limit Constraint..."},
-        std::pair{"ActionNewQualitativeConstraint", "New &Qualitative Constraint..."},
+       {std::pair{"ActionNewQualitativeConstraint", "New &Qualitative Constraint..."},
         std::pair{"ActionNewDiscountConstraint", "New &Discount Constraint..."},
-        std::pair{"ActionNewExclusionConstraint", "New &Exclusion Constraint..."},
-        std::pair{"ActionNewCustomConstraint", "New &Custom Constraint..."},
-        std::pair{"ActionEditAttributeWeb", "Edit Attribute"}, std::pair{"ActionEditAdjustmentWeb", "Edit Adjustment"},
-        std::pair{"ActionEditConstraintWeb", "Edit Constraint"}})
+        std::pair{"ActionEditAttributeWeb", "Edit Attribute"}, std::pair{"ActionEditAdjustmentWeb", "Edit Adjustment"}})
     AddUnavailable(name, caption);
+  AddAction("ActionEditConstraintWeb", "Edit Constraint", "", [&a] { a.EditConstraintWeb(); });
   ActionSaveScenarioOrder = AddAction("ActionSaveScenarioOrder", "Save Scenario Order",
                                       "Save the order of the scenarios in the Tree View.", [&a] { a.SaveScenarioOrder(); });
   ActionMoveUp = AddAction("ActionMoveUp", "Move Up", "Move the selected scenario up one level.", [&a] { a.MoveSelected(true); });
@@ -272,6 +282,10 @@ TFormBidOptimizationAnalysis::TFormBidOptimizationAnalysis(QWidget* owner, TBidO
     if (!dialog->Execute(scenarioXml, model)) return false;
     result = dialog->GetScenarioXml();
     return true;
+  };
+  a.ConstraintEditor = [this](int type, const std::string& constraintXml, const TXMLNode& event, const TXMLNode& scenario,
+                              std::string& result) {
+    return RunConstraintEditor(type, this, constraintXml, event, scenario, result);
   };
   a.RunAction = [this](const std::string& name) {
     TAction* action = ActionList->FindAction(name, true);
@@ -549,8 +563,11 @@ void TFormBidOptimizationAnalysis::UpdateActions() {
   ActionNewScenario->SetEnabled(s.NewScenario);
   const TOptimizationNode* selectedNode = FAnalysis->Selected();
   const bool scenarioSelected = selectedNode && IsScenarioKind(selectedNode->Kind);
-  ActionEditProperties->SetEnabled(s.Edit && scenarioSelected);
-  ActionEditProperties->SetHint(s.Edit && !scenarioSelected ? UnavailableCommandText("Edit...") : std::string());
+  const bool editorBuilt = scenarioSelected || FAnalysis->CanEditSelectedConstraint();
+  ActionEditProperties->SetEnabled(s.Edit && editorBuilt);
+  ActionEditProperties->SetHint(s.Edit && !editorBuilt ? UnavailableCommandText("Edit...") : std::string());
+  ActionNewConstraint->SetEnabled(s.NewModelElement);
+  for (TAction* action : FConstraintActions) action->SetEnabled(s.NewModelElement);
   ActionDelete->SetEnabled(s.Delete);
   ActionRunScenario->SetEnabled(s.RunScenario);
   ActionStopScenario->SetEnabled(s.StopScenario);

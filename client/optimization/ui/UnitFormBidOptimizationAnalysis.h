@@ -130,6 +130,8 @@ private:
   std::unique_ptr<IWebBrowser> FOwnedBrowser;
   std::map<const TOptimizationNode*, QTreeWidgetItem*> FItems;
   std::vector<TAction*> FUnavailable;
+  // The new-constraint commands whose editors this version has.
+  std::vector<TAction*> FConstraintActions;
   bool FRebuilding = false;
 };
 

@@ -21,7 +21,10 @@
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelDataFiles.h"
 #include "client/optimization/UnitBidOptimizationAnalysis.h"
+#include "client/optimization/ui/UnitBidOptimizationConstraintEditorForms.h"
 #include "client/optimization/ui/UnitFormBidOptimizationFreightSelection.h"
+#include "client/optimization/UnitOptimizationModel.h"
+#include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/optimization/ui/UnitOptimizationDialogParts.h"
 #include "client/shell/UnitProcessXMLDisplay.h"
 #include "client/shell/ui/UnitTarvixBrowserActions.h"
@@ -202,14 +205,23 @@ TFormBidOptimizationScenarioProperties::TFormBidOptimizationScenarioProperties(Q
     ActionNewConstraint = add("ActionNewConstraint", "&New Constraint", [] {});
     auto* menu = new QMenu("&New Constraint", this);
     menu->setObjectName("MenuNewConstraint");
-    for (const auto& [name, caption] : {std::pair{"ActionNewAllocationConstraint", "New &Allocation Constraint..."},
-                                        std::pair{"ActionNewLimitConstraint", "New &Limit Constraint..."},
-                                        std::pair{"ActionNewQualitativeConstraint", "New &Qualitative Constraint..."},
-                                        std::pair{"ActionNewDiscountConstraint", "New &Discount Constraint..."},
-                                        std::pair{"ActionNewExclusionConstraint", "New &Exclusion Constraint..."}})
-      menu->addAction(unavailable(name, caption));
+    // The qualitative and discount editors come later.
+    const auto newConstraint = [&](const char* name, const char* caption, int type, const char* shortCut) {
+      TAction* action = add(name, caption, [this, type] { EditConstraintNode(nullptr, type); });
+      if (shortCut) action->SetShortCut(shortCut);
+      return action;
+    };
+    menu->addAction(newConstraint("ActionNewAllocationConstraint", "New &Allocation Constraint...", 1, "Ctrl+A"));
+    menu->addAction(newConstraint("ActionNewLimitConstraint", "New &Limit Constraint...", 2, "Ctrl+L"));
+    menu->addAction(unavailable("ActionNewQualitativeConstraint", "New &Qualitative Constraint..."));
+    menu->addAction(unavailable("ActionNewDiscountConstraint", "New &Discount Constraint..."));
+    menu->addAction(newConstraint("ActionNewExclusionConstraint", "New &Exclusion Constraint...", 5, nullptr));
     ActionNewConstraint->setMenu(menu);
-    ActionEditConstraintProperties = unavailable("ActionEditConstraintProperties", "&Edit Properties...");
+    ActionEditConstraintProperties = add("ActionEditConstraintProperties", "&Edit Properties...", [this] {
+      TScenarioTreeNode* node = NodeOf(TreeViewConstraints->currentItem());
+      EditConstraintNode(node, TBidOptimizationScenarioProperties::ConstraintTypeOfNode(node));
+    });
+    ActionEditConstraintProperties->SetShortCut("Alt+Return");
     ActionDeleteConstraint = add("ActionDeleteConstraint", "&Delete", [this] {
       if (FScenario.DeleteConstraint(NodeOf(TreeViewConstraints->currentItem())))
         FillTree(TreeViewConstraints, FScenario.ConstraintsRoot(), false);
@@ -233,6 +245,9 @@ TFormBidOptimizationScenarioProperties::TFormBidOptimizationScenarioProperties(Q
       if (FLoading) return;
       UpdateTreeActions();
       ShowNodePage(TreeViewConstraints, WebBrowserConstraints);
+    });
+    connect(TreeViewConstraints, &QTreeWidget::itemDoubleClicked, this, [this] {
+      if (ActionEditConstraintProperties->Enabled()) ActionEditConstraintProperties->Execute();
     });
   }
 
@@ -533,6 +548,22 @@ void TFormBidOptimizationScenarioProperties::UpdateTreeActions() {
   ActionDeleteConstraint->SetEnabled(constraint && TBidOptimizationScenarioProperties::IsConstraintKind(constraint->Kind));
   const TScenarioTreeNode* adjustment = NodeOf(TreeViewAdjustments->currentItem());
   ActionDeleteAdjustment->SetEnabled(adjustment && adjustment->Kind == 1 && adjustment->Parent);
-  for (TAction* action : {ActionEditConstraintProperties, ActionNewAdjustment, ActionEditAdjustmentProperties})
-    action->SetEnabled(false);
+  ActionEditConstraintProperties->SetEnabled(
+      ConstraintEditorBuilt(TBidOptimizationScenarioProperties::ConstraintTypeOfNode(constraint)));
+  for (TAction* action : {ActionNewAdjustment, ActionEditAdjustmentProperties}) action->SetEnabled(false);
+}
+
+void TFormBidOptimizationScenarioProperties::EditConstraintNode(TScenarioTreeNode* node, int type) {
+  if (!ConstraintEditorBuilt(type)) return;
+  const std::string text = node ? node->Element.Xml() : NewConstraintXml(type, NewGuidString());
+  std::string result;
+  if (!RunConstraintEditor(type, this, text, FScenario.Model(), FScenario.Scenario(), result)) return;
+  FScenario.PutConstraint(node, result);
+  if (node) {
+    if (QTreeWidgetItem* item = ItemOf(node)) item->setText(0, Q(node->Caption));
+    ShowNodePage(TreeViewConstraints, WebBrowserConstraints);
+  } else {
+    FillTree(TreeViewConstraints, FScenario.ConstraintsRoot(), false);
+  }
+  Changed();
 }

@@ -51,6 +51,8 @@ public:
   TScenarioTreeNode* NodeOf(const QTreeWidgetItem* item) const;
   QTreeWidgetItem* ItemOf(const TScenarioTreeNode* node) const;
   void ActionAdvancedFreightExecute();
+  // A new rule of the type (node nullptr) or the node's rule, through its editor.
+  void EditConstraintNode(TScenarioTreeNode* node, int type);
 
   QStackedWidget* PageControl;
   QLineEdit* EditName;

@@ -642,10 +642,17 @@ void TFrameQVContractInspector::Bind(TQVDataObject& dataObject) {
     UpdateOptionsPanel();
     throw EQuarnelError(SUnknownDataObject);
   }
+  BindHelper(std::move(helper), dataObject);
+}
+
+void TFrameQVContractInspector::BindHelper(std::unique_ptr<TNextInspectorHelperContractInspector> helper,
+                                           TQVDataObject& dataObject, bool updateOptions) {
+  FHelper.reset();
+  FrameOptions->SetDefinition(nullptr);
   helper->SetFieldDefinitions(FieldDefinitions);
   FHelper = std::move(helper);
   FHelper->Bind(NextInspector, dataObject);
-  UpdateOptionsPanel();
+  if (updateOptions) UpdateOptionsPanel();
   FModified = false;
 }
 

@@ -253,6 +253,10 @@ public:
   TNextInspectorHelperContractFieldDefinition* EditFieldDefinition(TQVSchemaFieldDefinition& definition);
   // Raises "Unknown data object" for a class without a helper.
   void Bind(TQVDataObject& dataObject);
+  // Binds the object through a helper the caller made: the helpers of objects this folder does
+  // not know (a contract type, a placed field with its type) come from the folders above.
+  void BindHelper(std::unique_ptr<TNextInspectorHelperContractInspector> helper, TQVDataObject& dataObject,
+                  bool updateOptions = true);
   // The rows back into the bound object; nothing without a helper.
   void SaveAll();
   void FocusInspector();

@@ -362,11 +362,18 @@ TEST_F(Analysis, ARunningScenarioStopsWhenAsked) {
 TEST_F(Analysis, RunErrorsBecomeTheScenariosMessageAndStatus) {
   SetSolverChoice(SolverChoiceLocal);
   auto a = Open();
-  // The sample's constrained scenario holds rules the installed model builder does not model.
+  // A rule the installed model builder does not model yet, added to the sample's constrained
+  // scenario.
   TOptimizationNode* constrained = Scenario(*a, "9002");
+  a->Expand(constrained);
+  constrained = Scenario(*a, "9002");
+  const TXMLNode quality = AppendElementNS(constrained->Element.SelectSingleNode("op:scenario/op:constraints"),
+                                           "op:constraint", {}, Op);
+  quality.SetAttribute("constrainttypeid", "3");
+  quality.SetAttribute("name", "Quality first");
   RunToEnd(*a, constrained);
   ASSERT_EQ(Errors.size(), 1u);
-  EXPECT_NE(Errors[0].find("\"At most two bidders\" is of type 5"), std::string::npos) << Errors[0];
+  EXPECT_NE(Errors[0].find("\"Quality first\" is of type 3"), std::string::npos) << Errors[0];
   EXPECT_EQ(Scenario(*a, "9002")->Kind, okScenario);
   EXPECT_FALSE(Stored("9002").SelectSingleNode("op:solution")) << "nothing was saved";
 
@@ -387,6 +394,55 @@ TEST_F(Analysis, RunErrorsBecomeTheScenariosMessageAndStatus) {
   ASSERT_EQ(Errors.size(), 1u);
   EXPECT_NE(Errors[0].find("has no solution"), std::string::npos) << Errors[0];
   EXPECT_EQ(Stored(id).SelectSingleNode("op:solution").GetAttribute("status"), "3");
+}
+
+// The constraint commands: a new rule appended through its editor, an edited one put in place,
+// both saved with the scenario (whose award must be found again), and a type without an editor.
+TEST_F(Analysis, ConstraintsAreEditedThroughTheirEditorsAndSavedWithTheScenario) {
+  auto a = Open();
+  TOptimizationNode* scenario = Scenario(*a, "9002");
+  a->Expand(scenario);
+  a->Select(Scenario(*a, "9002"));
+  std::vector<int> opened;
+  std::string handed;
+  a->ConstraintEditor = [&](int type, const std::string& xml, const TXMLNode& event, const TXMLNode& node, std::string& result) {
+    opened.push_back(type);
+    handed = xml;
+    EXPECT_EQ(event.GetAttribute("internaleventid"), "101");
+    EXPECT_EQ(node.GetAttribute("boscenarioid"), "9002");
+    const TXMLNode rule = LoadXML(xml);
+    rule.SetAttribute("name", type == 2 ? "Bids Inc at most 1000 t" : "At most three bidders");
+    if (type == 2) rule.SetAttribute("amounttype", "max");
+    if (type == 5) rule.SetAttribute("maxbidders", "3");
+    result = rule.Xml();
+    return true;
+  };
+  EXPECT_TRUE(a->NewConstraint(2));
+  EXPECT_NE(handed.find("constrainttypeid=\"2\""), std::string::npos) << handed;
+  TXMLNode stored = Stored("9002");
+  EXPECT_TRUE(stored.SelectSingleNode("op:scenario/op:constraints/op:constraint[@name = 'Bids Inc at most 1000 t'][@amounttype = 'max']"));
+  EXPECT_FALSE(stored.SelectSingleNode("op:solution"));
+  // The existing exclusion, edited in place: still two exclusions' worth of rules, one changed.
+  TOptimizationNode* node = Scenario(*a, "9002");
+  const TXMLNode exclusion = node->Element.SelectSingleNode("op:scenario/op:constraints/op:constraint[@constraintid = 'C-1']");
+  ASSERT_TRUE(exclusion);
+  EXPECT_TRUE(a->EditConstraintElement(exclusion, false));
+  stored = Stored("9002");
+  EXPECT_EQ(stored.SelectNodes("op:scenario/op:constraints/op:constraint").Length(), 3);
+  EXPECT_EQ(stored.SelectSingleNode("op:scenario/op:constraints/op:constraint[@constraintid = 'C-1']").GetAttribute("maxbidders"), "3");
+  EXPECT_EQ(opened, (std::vector<int>{2, 5}));
+  // A constraint type without an editor.
+  const TXMLNode unknown = LoadXML("<op:constraint xmlns:op='quarnel-optimization-1.0' constrainttypeid='4'/>");
+  try {
+    a->EditConstraintElement(unknown, true);
+    ADD_FAILURE() << "opened";
+  } catch (const EQuarnelError& error) {
+    EXPECT_STREQ(error.what(), "Unknown constraint type");
+  }
+  // Cancelled: nothing changes.
+  a->ConstraintEditor = [](int, const std::string&, const TXMLNode&, const TXMLNode&, std::string&) { return false; };
+  EXPECT_FALSE(a->NewConstraint(1));
+  EXPECT_EQ(Stored("9002").SelectNodes("op:scenario/op:constraints/op:constraint").Length(), 3);
 }
 
 TEST_F(Analysis, TheClipboardCopiesCutsAndPastesWhatTheNodeHolds) {

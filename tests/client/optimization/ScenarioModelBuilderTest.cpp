@@ -310,11 +310,11 @@ TEST_F(ScenarioBuilder, PlaceholdersTakeTheBlockLayoutOfTheSolverChoice) {
   EXPECT_EQ(text, "10\r\n0\r\n0\r\n0\r\n20\r\n0\r\n0\r\n0\r\n");
 }
 
-// A scenario with one custom constraint whose model sheet is given, and one allocation constraint.
+// A scenario with one custom constraint whose model sheet is given, and one discount constraint.
 std::string CustomConstraintScenario(const std::string& sheet) {
   const TXMLNode scenario = LoadXML(ScenarioXml(
       "<op:constraints><op:constraint constrainttypeid=\"0\" dataxsl=\"\" data=\"stale\"/>"
-      "<op:constraint constraintxsl=\"ignored\"/></op:constraints>"));
+      "<op:constraint constrainttypeid=\"8\" constraintxsl=\"ignored\"/></op:constraints>"));
   EnsureSelectionNamespace(scenario, "op", "xmlns:op='quarnel-optimization-1.0'");
   scenario.SelectSingleNode("op:scenario/op:constraints/op:constraint").SetAttribute("constraintxsl", sheet);
   return scenario.Xml();
@@ -333,16 +333,16 @@ TEST_F(ScenarioBuilder, TheModelTextCarriesCustomConstraintsAndEveryPlaceholder)
   TBidOptimizationHandler handler;
   Build(handler, Model(OneItemBid), CustomConstraintScenario(sheet));
   std::string text;
-  // The installed sheets do not model the allocation constraint: the model is refused, after
+  // The installed sheets do not model the discount constraint: the model is refused, after
   // the custom constraints were rendered.
   EXPECT_THROW(handler.BuildModelText(handler.ScenarioNode, text), EXMLError);
   const TXMLNode custom = handler.ScenarioNode.SelectSingleNode("op:scenario/op:constraints/op:constraint");
   EXPECT_EQ(custom.GetAttribute("constraint"), "s.t. Custom: AVolumeAwarded['I21', 'B31'] >= 2;");
   EXPECT_EQ(custom.GetAttribute("data"), "stale");  // an empty sheet leaves its output alone
-  const TXMLNode allocation = handler.ScenarioNode.SelectSingleNode("op:scenario/op:constraints/op:constraint[2]");
-  EXPECT_FALSE(allocation.HasAttribute("constraint"));
+  const TXMLNode discount = handler.ScenarioNode.SelectSingleNode("op:scenario/op:constraints/op:constraint[2]");
+  EXPECT_FALSE(discount.HasAttribute("constraint"));
   // Without it the model is built (the sheet counts one constraint now).
-  allocation.ParentNode().RemoveChild(allocation);
+  discount.ParentNode().RemoveChild(discount);
   handler.BuildModelText(handler.ScenarioNode, text);
   EXPECT_NE(text.find("s.t. Custom: AVolumeAwarded['I21', 'B31'] >= 1;\r\n"), std::string::npos) << text;
   EXPECT_NE(text.find("stale\r\nend;"), std::string::npos) << text;
@@ -357,8 +357,7 @@ TEST_F(ScenarioBuilder, AConstraintTypeTheSheetsDoNotModelIsRefusedByName) {
   struct TCase {
     const char* Type;  // constrainttypeid; empty: absent
     const char* Named;
-  } cases[] = {{"", "type 1 (allocation)"}, {"1", "type 1 (allocation)"}, {"2", "type 2 (limit)"},
-               {"3", "type 3 (qualitative)"}, {"5", "type 5 (exclusion)"}, {"8", "type 8 (discount)"}};
+  } cases[] = {{"3", "type 3 (qualitative)"}, {"8", "type 8 (discount)"}, {"4", "type 4 (unknown)"}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Type);
     for (int kind = 0; kind < 3; ++kind) {

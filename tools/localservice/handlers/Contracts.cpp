@@ -392,6 +392,29 @@ void StoreRules(TServiceCall& call, const TXMLNode& rules) {
   }
 }
 
+// A contract field cannot go while a contract type places it: its values would lose their field.
+void RefusePlacedDefinitions(TServiceCall& call, const std::map<std::string, std::string>& dropped) {
+  if (dropped.empty()) return;
+  for (const TStoreKey& key : call.Store.Objects(ContractType)) {
+    const TXMLNode type = StoredObject(call.Store, key);
+    if (!type || IsTrueFlag(type.GetAttribute("isdeleted"))) continue;
+    for (const TXMLNode& schema : ChildElements(type)) {
+      if (schema.NodeName() != "qn:schema") continue;
+      for (const TXMLNode& page : ChildElements(schema)) {
+        if (page.NodeName() != "qn:schemapage" || IsTrueFlag(page.GetAttribute("isdeleted"))) continue;
+        for (const TXMLNode& field : ChildElements(page)) {
+          if (field.NodeName() != "qn:schemafield" || IsTrueFlag(field.GetAttribute("isdeleted"))) continue;
+          const auto found = dropped.find(field.GetAttribute("schemafielddefinitionid"));
+          if (found == dropped.end()) continue;
+          throw ELocalServiceRefusal("The field \"" + found->second + "\" cannot be deleted because the contract type \"" +
+                                     type.GetAttribute("name") +
+                                     "\" uses it.  Remove the field from the contract type first.");
+        }
+      }
+    }
+  }
+}
+
 std::string AdministrationXml(TServiceCall& call) {
   const TXMLNode definitions = StoredObject(call.Store, {"qn:schemafielddefinitions", "0"});
   return Start("qn:contractadministration") + ">" + (definitions ? definitions.Xml() : std::string()) + TypesXml(call) +
@@ -972,6 +995,14 @@ TServiceAnswer UpdateContractObject(TServiceCall& call) {
   } else if (name == "qn:contractadministration") {
     // The contract field definitions, the types and the approval rules, saved as one unit.
     call.Store.Transaction([&] {
+      // The definitions this update deletes, by id, with the names a refusal gives.
+      std::map<std::string, std::string> dropped;
+      for (const TXMLNode& part : ChildElements(object)) {
+        if (part.NodeName() != "qn:schemafielddefinitions") continue;
+        for (const TXMLNode& definition : ChildElements(part))
+          if (IsTrueFlag(definition.GetAttribute("isdeleted")) || IsTrueFlag(definition.GetAttribute("deleted")))
+            dropped[definition.GetAttribute("schemafielddefinitionid")] = definition.GetAttribute("displayname");
+      }
       for (const TXMLNode& part : ChildElements(object)) {
         if (part.NodeName() == "qn:schemafielddefinitions") {
           part.SetAttribute("schematypeid", "0");
@@ -988,6 +1019,7 @@ TServiceAnswer UpdateContractObject(TServiceCall& call) {
           throw ELocalServiceRefusal("The service keeps no " + part.NodeName() + " of the contract administration.");
         }
       }
+      RefusePlacedDefinitions(call, dropped);
       answer = AdministrationXml(call);
     });
   } else if (name == "qn:movecontracts") {
@@ -1090,4 +1122,12 @@ TServiceModule ContractsModule() {
       {Contract, ContractType, "qn:contractparty", "qn:contractpartyattendee", "qn:contractdocument", "qn:contracttrigger",
        "qn:contracttriggertime", "qn:contracttriggerattendee", Rule, Folder, SavedSearch, Filter},
   };
+}
+
+void RefuseDeletingPlacedContractFields(TServiceCall& call, const TXMLNode& definitions) {
+  std::map<std::string, std::string> dropped;
+  for (const TXMLNode& definition : ChildElements(definitions))
+    if (IsTrueFlag(definition.GetAttribute("isdeleted")) || IsTrueFlag(definition.GetAttribute("deleted")))
+      dropped[definition.GetAttribute("schemafielddefinitionid")] = definition.GetAttribute("displayname");
+  RefusePlacedDefinitions(call, dropped);
 }

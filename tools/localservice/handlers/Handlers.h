@@ -51,6 +51,10 @@ struct TServiceModule {
 
 const std::vector<TServiceModule>& ServiceModules();
 
+// Contract fields flagged deleted in a field-definitions update while a contract type places them
+// are refused (contract management's rule, also for the definitions saved on their own).
+void RefuseDeletingPlacedContractFields(TServiceCall& call, const TXMLNode& definitions);
+
 // The modules of this folder, one function per file.
 TServiceModule CoreSessionModule();
 TServiceModule CoreObjectsModule();

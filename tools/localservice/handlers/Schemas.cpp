@@ -161,6 +161,7 @@ TServiceAnswer UpdateSchemaObject(TServiceCall& call) {
   if (!IsSchemaObject(object)) return {};
   const std::string name = object.NodeName();
   if (name == Definitions) FillSchemaTypes(object, Definition);
+  if (name == Definitions && object.GetAttribute("schematypeid") == "0") RefuseDeletingPlacedContractFields(call, object);
   if (name == Schemas) FillSchemaTypes(object, Schema);
   std::string sentSchemaId;
   if (name == SchemaAndDefinitions) {

@@ -17,7 +17,7 @@
   <!-- The constraint types this model builds, as "|type|". A scenario holding any other type is
        refused with a message naming the constraint and its type: a constraint left out of the
        model would make its result read as optimal for rules it never obeyed. -->
-  <xsl:variable name="modelledtypes" select="'|0|'"/>
+  <xsl:variable name="modelledtypes" select="'|0|1|2|5|'"/>
 
   <xsl:template name="refuseunmodelled">
     <xsl:for-each select="$GScenarioRoot/op:scenario/op:constraints/op:constraint">
@@ -47,6 +47,8 @@
     </xsl:for-each>
   </xsl:template>
 
+  <xsl:include href="modelbuilderconstraints.xsl"/>
+
   <xsl:template name="awardmodel">
     <xsl:param name="title"/>
     <xsl:param name="withfreight" select="false()"/>
@@ -74,6 +76,7 @@
          whole scenario infeasible. -->
     <xsl:value-of select="concat('s.t. Supply{i in I, b in B}: AVolumeAwarded[i, b] &lt;= ',
                                  '(if sum{c in B} Capacity[i, c] &gt; 0 then Capacity[i, b] else Quantity[i]) * CanShip[i, b];', $crlf)"/>
+    <xsl:call-template name="ruleconstraints"/>
     <xsl:for-each select="$custom[@constraint != '']">
       <xsl:value-of select="concat(@constraint, $crlf)"/>
     </xsl:for-each>

@@ -105,7 +105,7 @@ TEST_F(AnalysisWindow, TheTreeAndTheCommandsFollowTheSelection) {
 
   // Commands whose dialogs are not in this version stay disabled and say so.
   EXPECT_TRUE(form->ActionEditProperties->Enabled()) << "the scenario wizard edits the user's own scenario";
-  for (const char* name : {"ActionBidOptimizationSetup", "ActionNewAllocationConstraint", "ActionUpdateBids"}) {
+  for (const char* name : {"ActionBidOptimizationSetup", "ActionNewQualitativeConstraint", "ActionUpdateBids"}) {
     TAction* action = form->ActionList->FindAction(name, true);
     ASSERT_TRUE(action) << name;
     EXPECT_FALSE(action->Enabled()) << name;
@@ -124,9 +124,20 @@ TEST_F(AnalysisWindow, APageCallsBackThroughItsHiddenFields) {
   EXPECT_EQ(a.Selected()->Kind, okConstraint);
   EXPECT_EQ(form->TreeView->currentItem()->text(0).toStdString(), "Bids Inc share");
   EXPECT_NE(form->WebBrowser->GetBodyText().find("Bids Inc share"), std::string::npos) << "its page is shown";
-  // A disabled command named by a page says it is not available.
+  // The page's edit link opens the rule's editor; a rule the scenario does not hold is not
+  // available, nor is a disabled command.
   ASSERT_TRUE(form->WebBrowser->SetElementValue("ActionName", "ActionEditConstraintWeb"));
   ASSERT_TRUE(form->WebBrowser->SetElementValue("ActionData", "C-2"));
+  Prompt.ExpectModal("TFormBidOptimizationAllocationConstraint", [](IModalForm&) { return mrCancel; });
+  form->WebBrowserDownloadComplete();
+  EXPECT_TRUE(Prompt.Done());
+  ASSERT_TRUE(form->WebBrowser->SetElementValue("ActionName", "ActionEditConstraintWeb"));
+  ASSERT_TRUE(form->WebBrowser->SetElementValue("ActionData", "C-404"));
+  Prompt.ExpectMessageDlg("This action is not available at this time.", mrOk);
+  form->WebBrowserDownloadComplete();
+  EXPECT_TRUE(Prompt.Done());
+  ASSERT_TRUE(form->WebBrowser->SetElementValue("ActionName", "ActionEditAdjustmentWeb"));
+  ASSERT_TRUE(form->WebBrowser->SetElementValue("ActionData", "A-1"));
   Prompt.ExpectMessageDlg("This action is not available at this time.", mrOk);
   form->WebBrowserDownloadComplete();
   EXPECT_TRUE(Prompt.Done());

@@ -1,0 +1,113 @@
+#pragma once
+// "Allocation Constraint": the items whose award is divided, then the portions with their
+// bidders, the pie of the shares, the name, what the shares measure and the tolerance; and
+// "Allocation Properties" for one portion. Over TAllocationConstraintEdit and
+// TAllocationPortionEdit.
+
+#include <string>
+
+#include "client/optimization/UnitBidOptimizationConstraintEditors.h"
+#include "platform/ui/UnitQuarnelBrowserClasses.h"
+
+class QCheckBox;
+class QLineEdit;
+class QRadioButton;
+class QStackedWidget;
+class QTreeWidget;
+class TAction;
+class TActionList;
+class TButton;
+class TComboBox;
+class TFloatSpinEdit;
+class TFrameConstraintBidderSelect;
+class TFrameConstraintItemSelect;
+class TAllocationPie;
+
+class TFormBidOptimizationAllocationConstraint : public TQuarnelBidOptimizationForm {
+  Q_OBJECT
+
+public:
+  explicit TFormBidOptimizationAllocationConstraint(QWidget* owner = nullptr,
+                                                    TConstraintBidderList bidders = DefaultConstraintBidderList());
+
+  std::string GetConstraintXml() override;
+  bool EditConstraint(const std::string& constraintXml, const TXMLNode& eventXml, const TXMLNode& scenarioXml) override;
+  // What EditConstraint does before the dialog shows.
+  void LoadConstraint(const std::string& constraintXml, const TXMLNode& eventXml, const TXMLNode& scenarioXml);
+  TAllocationConstraintEdit& Edit() { return FEdit; }
+
+  int PageIndex() const;
+  void ActionNextExecute();
+  void ActionBackExecute();
+  void UpdateButtons();
+  // Add (no row) or Edit (the selected row) through the allocation dialog.
+  void EditAllocation(bool add);
+  void ActionDeleteAllocationExecute();
+
+  QStackedWidget* PageControl;
+  TFrameConstraintItemSelect* FrameConstraintItemSelect;
+  QTreeWidget* ListView;
+  TAllocationPie* Chart;
+  QLineEdit* EditName;
+  TComboBox* ComboBoxAllocateUnits;
+  TFloatSpinEdit* EditTolerance;
+  TActionList* ActionList;
+  TAction* ActionBack;
+  TAction* ActionNext;
+  TAction* ActionHelp;
+  TAction* ActionAddAllocation;
+  TAction* ActionEditAllocation;
+  TAction* ActionDeleteAllocation;
+  TButton* ButtonBack;
+  TButton* ButtonFinish;
+  TButton* ButtonCancel;
+  TButton* ButtonHelp;
+
+private:
+  void ShowPage(int index);
+  void FillList();
+  void NameChanged();
+  void Changed();
+
+  TAllocationConstraintEdit FEdit;
+  TConstraintBidderList FBidders;
+  bool FLoading = false;
+};
+
+class TFormBidOptimizationAllocationProperties : public TQuarnelForm {
+  Q_OBJECT
+
+public:
+  explicit TFormBidOptimizationAllocationProperties(QWidget* owner = nullptr,
+                                                    TConstraintBidderList bidders = DefaultConstraintBidderList());
+
+  bool EditAllocation(const std::string& allocationXml, const TXMLNode& eventXml, const TXMLNode& scenarioXml,
+                      const TXMLNode& constraintElement);
+  void LoadAllocation(const std::string& allocationXml, const TXMLNode& eventXml, const TXMLNode& scenarioXml,
+                      const TXMLNode& constraintElement);
+  std::string GetAllocationXml();
+  TAllocationPortionEdit& Edit() { return FEdit; }
+  void UpdateControls();
+
+  TFloatSpinEdit* EditPercent;
+  TFrameConstraintBidderSelect* FrameConstraintBidderSelect;
+  QRadioButton* RadioButtonBidderCountAny;
+  QRadioButton* RadioButtonBidderCountSpecify;
+  TComboBox* ComboBoxBidderCount;
+  QLineEdit* EditBidderCount;
+  TActionList* ActionList;
+  TAction* ActionBack;
+  TAction* ActionFinish;
+  TAction* ActionHelp;
+  TButton* ButtonBack;
+  TButton* ButtonFinish;
+  TButton* ButtonCancel;
+  TButton* ButtonHelp;
+
+private:
+  void ReadControls();
+  void ShowCount();
+
+  TAllocationPortionEdit FEdit;
+  bool FLoading = false;
+};

@@ -1,0 +1,249 @@
+#include "client/optimization/ui/UnitFormBidOptimizationExclusionConstraint.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "client/core/UnitQuarnelAccountServices.h"
+#include "client/core/UnitQuarnelBrowserMathUtilities.h"
+#include "client/optimization/ui/UnitFrameConstraintBidderSelect.h"
+#include "client/optimization/ui/UnitFrameConstraintItemSelect.h"
+#include "client/optimization/ui/UnitOptimizationDialogParts.h"
+#include "platform/ui/FloatSpinEdit.h"
+#include "platform/ui/UnitActions.h"
+#include "platform/ui/UnitControls.h"
+
+namespace {
+constexpr int ExclusionHelpContext = 2350;
+}
+
+TFormBidOptimizationExclusionConstraint::TFormBidOptimizationExclusionConstraint(QWidget* owner, TConstraintBidderList bidders)
+    : TQuarnelBidOptimizationForm(owner), FEdit(bidders) {
+  SetName("FormBidOptimizationExclusionConstraint");
+  SetCaption("Exclusion Constraint");
+  SetBorderStyle(TFormBorderStyle::bsSizeable);
+  SetPosition(TPosition::poScreenCenter);
+  SetWidth(700);
+  SetHeight(600);
+  auto* layout = new QVBoxLayout(this);
+  PageControl = new QStackedWidget(this);
+  PageControl->setObjectName("PageControl");
+  auto* bidderPage = new QWidget(PageControl);
+  bidderPage->setObjectName("TabSheetSelectBidders");
+  {
+    auto* box = new QVBoxLayout(bidderPage);
+    box->setContentsMargins(0, 0, 0, 0);
+    AddOptimizationDialogHeader(bidderPage, box, "Select Bidders to Exclude",
+                                "Exclusion prevents certain bidders from being awarded some of the business.  The first "
+                                "step is to specify the bidders to exclude, then specify the items to exclude on the next "
+                                "page.");
+    auto* group = new QGroupBox("Specify the Bidders to Exclude", bidderPage);
+    auto* inner = new QVBoxLayout(group);
+    FrameConstraintBidderSelect = new TFrameConstraintBidderSelect(group, bidders);
+    inner->addWidget(FrameConstraintBidderSelect);
+    box->addWidget(group, 1);
+    auto* typeGroup = new QGroupBox("Specify the Type of Exclusion", bidderPage);
+    auto* typeBox = new QVBoxLayout(typeGroup);
+    RadioButtonExclusionTypeSimple =
+        new QRadioButton("Simple:  These specified bidders cannot be awarded these items", typeGroup);
+    RadioButtonExclusionTypeSimple->setObjectName("RadioButtonExclusionTypeSimple");
+    typeBox->addWidget(RadioButtonExclusionTypeSimple);
+    auto* row = new QHBoxLayout();
+    RadioButtonExclusionTypeMultiWay = new QRadioButton("Mutually Exclusive:  A maximum of", typeGroup);
+    RadioButtonExclusionTypeMultiWay->setObjectName("RadioButtonExclusionTypeMultiWay");
+    EditMaxBidders = new TFloatSpinEdit(typeGroup, "EditMaxBidders");
+    EditMaxBidders->SetFloatFormat("0");
+    EditMaxBidders->SetIncrement(1);
+    EditMaxBidders->SetMinValue(1);
+    EditMaxBidders->SetMaxValue(9999999);
+    EditMaxBidders->SetAllowNulls(true);
+    EditMaxBidders->setMaximumWidth(90);
+    LabelExclusionTypeMultiWaySuffix = new QLabel("of these bidders may be awarded the specified items", typeGroup);
+    LabelExclusionTypeMultiWaySuffix->setObjectName("LabelExclusionTypeMultiWaySuffix");
+    row->addWidget(RadioButtonExclusionTypeMultiWay);
+    row->addWidget(EditMaxBidders);
+    row->addWidget(LabelExclusionTypeMultiWaySuffix);
+    row->addStretch();
+    typeBox->addLayout(row);
+    box->addWidget(typeGroup);
+    auto* nameGroup = new QGroupBox("Name the Constraint", bidderPage);
+    auto* form = new QFormLayout(nameGroup);
+    EditName = new QLineEdit(nameGroup);
+    EditName->setObjectName("EditName");
+    auto* label = new QLabel("&Name:", nameGroup);
+    label->setBuddy(EditName);
+    form->addRow(label, EditName);
+    box->addWidget(nameGroup);
+  }
+  PageControl->addWidget(bidderPage);
+  auto* itemPage = new QWidget(PageControl);
+  itemPage->setObjectName("TabSheetSelectItems");
+  {
+    auto* box = new QVBoxLayout(itemPage);
+    box->setContentsMargins(0, 0, 0, 0);
+    AddOptimizationDialogHeader(itemPage, box, "Exclude Items",
+                                "Specify which items you wish to exclude with this constraint.  Check the boxes at the "
+                                "bottom to force the exclusions on individual items and groups, or leave them unchecked "
+                                "to exclude in totality.");
+    auto* group = new QGroupBox("Specify the Items to Exclude", itemPage);
+    auto* inner = new QVBoxLayout(group);
+    FrameConstraintItemSelect = new TFrameConstraintItemSelect(group);
+    inner->addWidget(FrameConstraintItemSelect);
+    box->addWidget(group, 1);
+  }
+  PageControl->addWidget(itemPage);
+  layout->addWidget(PageControl, 1);
+  const TWizardButtonRow buttons = CreateWizardButtonRow(
+      this, layout, ExclusionHelpContext,
+      {[this] { ActionBackExecute(); }, [this] { UpdateButtons(); }, [this] { ActionNextExecute(); }, [this] { UpdateButtons(); },
+       [] { ShowContextHelp(ExclusionHelpContext); }});
+  ActionList = buttons.ActionList;
+  ActionBack = buttons.ActionBack;
+  ActionNext = buttons.ActionNext;
+  ActionHelp = buttons.ActionHelp;
+  ButtonBack = buttons.ButtonBack;
+  ButtonFinish = buttons.ButtonNext;
+  ButtonCancel = buttons.ButtonCancel;
+  ButtonHelp = buttons.ButtonHelp;
+
+  FrameConstraintBidderSelect->OnChange = [this](TFrameConstraintBidderSelect*) {
+    if (FLoading) return;
+    ReadControls();
+    FEdit.RefreshType();
+    ShowType();
+    FEdit.RefreshName();
+    ShowName();
+    Changed();
+  };
+  FrameConstraintItemSelect->OnChange = [this](TFrameConstraintItemSelect*) {
+    if (FLoading) return;
+    ReadControls();
+    FEdit.RefreshName();
+    ShowName();
+    Changed();
+  };
+  for (QRadioButton* radio : {RadioButtonExclusionTypeSimple, RadioButtonExclusionTypeMultiWay})
+    connect(radio, &QRadioButton::clicked, this, [this, radio] {
+      if (FLoading) return;
+      ReadControls();
+      FEdit.SetMultiWay(radio == RadioButtonExclusionTypeMultiWay);
+      ShowType();
+      ShowName();
+      Changed();
+    });
+  const auto countChanged = [this] {
+    if (FLoading) return;
+    Changed();
+  };
+  EditMaxBidders->OnValueChanged = [countChanged](TFloatSpinEdit*) { countChanged(); };
+  connect(EditMaxBidders, &QLineEdit::textEdited, this, countChanged);
+  connect(EditName, &QLineEdit::textEdited, this, [this](const QString& text) {
+    FEdit.Name = text.toStdString();
+    FEdit.NameTyped = true;
+    Changed();
+  });
+}
+
+bool TFormBidOptimizationExclusionConstraint::EditConstraint(const std::string& constraintXml, const TXMLNode& eventXml,
+                                                             const TXMLNode& scenarioXml) {
+  LoadConstraint(constraintXml, eventXml, scenarioXml);
+  return ShowModal() == mrOk;
+}
+
+void TFormBidOptimizationExclusionConstraint::LoadConstraint(const std::string& constraintXml, const TXMLNode& eventXml,
+                                                             const TXMLNode& scenarioXml) {
+  FLoading = true;
+  FEdit.Load(constraintXml, eventXml, scenarioXml);
+  FrameConstraintItemSelect->LoadSelection(FEdit.Constraint, eventXml, scenarioXml);
+  // The bid type is not this kind's: the element keeps what it had.
+  FrameConstraintItemSelect->SetBidTypeVisible(false);
+  FrameConstraintBidderSelect->LoadSelection(FEdit.Constraint, eventXml, scenarioXml);
+  FEdit.Items = FrameConstraintItemSelect->Selection();
+  FEdit.Bidders = FrameConstraintBidderSelect->Selection();
+  FEdit.RefreshType();
+  ShowType();
+  FEdit.RefreshName();
+  ShowName();
+  FLoading = false;
+  ShowPage(0);
+  FEdit.Modified = false;
+  UpdateButtons();
+}
+
+void TFormBidOptimizationExclusionConstraint::ReadControls() {
+  FEdit.Items = FrameConstraintItemSelect->Selection();
+  FEdit.Bidders = FrameConstraintBidderSelect->Selection();
+  if (FEdit.CountEnabled) FEdit.CountText = EditMaxBidders->Text();
+}
+
+void TFormBidOptimizationExclusionConstraint::ShowType() {
+  const bool loading = FLoading;
+  FLoading = true;
+  {
+    const QSignalBlocker a(RadioButtonExclusionTypeSimple), b(RadioButtonExclusionTypeMultiWay);
+    RadioButtonExclusionTypeSimple->setChecked(!FEdit.MultiWay);
+    RadioButtonExclusionTypeMultiWay->setChecked(FEdit.MultiWay);
+  }
+  for (QWidget* control : std::initializer_list<QWidget*>{RadioButtonExclusionTypeSimple, RadioButtonExclusionTypeMultiWay,
+                                                          LabelExclusionTypeMultiWaySuffix})
+    control->setEnabled(FEdit.TypeEnabled);
+  EditMaxBidders->setEnabled(FEdit.CountEnabled);
+  if (FEdit.CountEnabled)
+    EditMaxBidders->SetValue(static_cast<double>(XmlStrToFloatDef(FEdit.CountText, FEdit.RememberedCount)));
+  else
+    EditMaxBidders->SetNull(true);
+  FLoading = loading;
+}
+
+void TFormBidOptimizationExclusionConstraint::ShowName() {
+  if (EditName->text().toStdString() != FEdit.Name) EditName->setText(QString::fromStdString(FEdit.Name));
+}
+
+void TFormBidOptimizationExclusionConstraint::Changed() {
+  if (FLoading) return;
+  FEdit.Modified = true;
+  UpdateButtons();
+}
+
+int TFormBidOptimizationExclusionConstraint::PageIndex() const { return PageControl->currentIndex(); }
+
+void TFormBidOptimizationExclusionConstraint::ShowPage(int index) {
+  PageControl->setCurrentIndex(index);
+  ActionNext->SetCaption(TranslatedText(index == 1 ? SConstraintCaptionFinish : SConstraintCaptionNext));
+  if (!FLoading) {
+    ReadControls();
+    FEdit.RefreshName();
+    ShowName();
+  }
+  UpdateButtons();
+}
+
+void TFormBidOptimizationExclusionConstraint::ActionNextExecute() {
+  if (PageIndex() == 0) {
+    ShowPage(1);
+    return;
+  }
+  SetModalResult(mrOk);
+}
+
+void TFormBidOptimizationExclusionConstraint::ActionBackExecute() {
+  if (PageIndex() > 0) ShowPage(PageIndex() - 1);
+}
+
+void TFormBidOptimizationExclusionConstraint::UpdateButtons() {
+  if (!ActionNext) return;
+  ActionBack->SetEnabled(PageIndex() > 0);
+  ActionNext->SetEnabled(PageIndex() == 0 ? FrameConstraintBidderSelect->IsSelectionValid()
+                                          : FEdit.Modified && FrameConstraintItemSelect->IsSelectionValid());
+}
+
+std::string TFormBidOptimizationExclusionConstraint::GetConstraintXml() {
+  ReadControls();
+  return FEdit.GetConstraintXml();
+}
