@@ -84,6 +84,7 @@
 #include "client/suppliers/ui/UnitFormCompaniesAndUsers.h"
 #include "client/suppliers/ui/UnitFormQVCompanyImport.h"
 #include "client/suppliers/ui/UnitFrameSupplierManagement.h"
+#include "client/performance/ui/UnitFrameQVLumivax.h"
 #include "client/performance/ui/UnitFrameQVSupplierPerformanceManagement.h"
 #include "client/shell/ui/UnitFormAbout.h"
 #include "client/shell/ui/UnitFormLogin.h"
@@ -241,6 +242,7 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   // A library clause's name and description are edited in the clause properties dialog.
   InstallContractClausePropertiesEditor();
   InstallSupplierPerformanceFrame();
+  InstallLumivaxFrame();
   // Award documents: library revisions through the document library, links through the desktop.
   SetAwardRevisionOpener([](TQVLibraryDocument& document, bool viewOnly) {
     return TFrameQVLibraryDocumentProperties::OpenCurrentRevision(document, viewOnly, true);

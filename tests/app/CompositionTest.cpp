@@ -11,6 +11,7 @@
 //   SetMainWindowHooks                     the main window                TFormTarvixBrowser
 //   SetQuarnelUserLockUI                   TFormQuarnelUserLock           InstallQuarnelUserLockUI
 //   SetPortalBrowserOpener                 TFormPortalBrowser             InstallPortalBrowser
+//   SetLumivaxFrameFactory                 TFrameLumivax                  InstallLumivaxFrame
 //   SetAboutBrowserFactory                 the embedded browser           InstallAboutBrowser
 //   SetNxHTMLItemBrowserFactory            the embedded browser           the default (none set)
 //   SetBidConfirmationBrowserFactory       the embedded browser           the default (none set)
@@ -151,6 +152,8 @@
 #include "client/shell/ui/UnitModuleFrames.h"
 #include "client/suppliers/ui/UnitFrameCompaniesAndUsers.h"
 #include "client/suppliers/ui/UnitFrameSupplierManagement.h"
+#include "client/performance/ui/UnitFrameQVLumivax.h"
+#include "client/performance/ui/UnitFormQVScorecardEvaluationEditor.h"
 #include "client/performance/ui/UnitFrameQVSupplierPerformanceManagement.h"
 #include "client/suppliers/ui/UnitFormQVCompanyManagement.h"
 #include "client/suppliers/ui/UnitFrameQVCompanyAttachments.h"
@@ -776,7 +779,7 @@ TEST(Composition, TheMainWindowsAttendeeCommandsAreBound) {
   EXPECT_FALSE(IsUnavailableCommand(reports));
   window->UpdateCommandStates();
   EXPECT_TRUE(reports->Enabled());
-  // Tabs of modules this build does not have never show, whatever their commands say.
+  // Without a connection the module tabs stay hidden, whatever their commands say.
   window->ResetModuleFrames(true);
   for (TTabSheet* sheet : {window->TabsheetContractManagement, window->TabsheetLumivax})
     EXPECT_FALSE(sheet->TabVisible()) << sheet->Caption();
@@ -790,6 +793,28 @@ TEST(Composition, TheSupplierPerformanceTabIsTheScorecardFrame) {
   EXPECT_NE(dynamic_cast<QtWebEngineBrowser*>(frame->WebBrowser), nullptr);
   auto window = CompositionEnvironment::Instance->Startup.CreateMainWindow();
   EXPECT_FALSE(IsUnavailableCommand(window->ActionList->FindAction("ActionSupplierPerformanceManagement", true)));
+  // Sessions and evaluations open their windows; the evaluator shows the service's page in the
+  // program's browser.
+  const QString unavailable = QString::fromStdString(UnavailableCommandText("Remin&ders..."));
+  for (QAction* command : {frame->ActionManageSessions, frame->ActionManageEvaluations})
+    EXPECT_NE(command->statusTip(), QString::fromStdString(UnavailableCommandText(command->text().toStdString())))
+        << command->objectName().toStdString();
+  EXPECT_EQ(frame->ActionManageTriggers->statusTip(), unavailable) << "the reminders come later";
+  auto evaluator = CreateForm<TFormQVScorecardEvaluationEditor>();
+  EXPECT_NE(dynamic_cast<QtWebEngineBrowser*>(evaluator->WebBrowser), nullptr);
+  EXPECT_NE(dynamic_cast<TQVScorecardTriggerAlertActionEvaluationStatuses*>(
+                CreateRegisteredDataObject("<qn:scorecardtriggeralertactionevaluationstatuses xmlns:qn=\"quarnel-node-2.2\"/>")
+                    .get()),
+            nullptr);
+}
+
+// The portal tab holds the analytics portal's frame with the program's browser.
+TEST(Composition, ThePortalTabIsTheLumivaxFrame) {
+  QWidget parent;
+  auto* frame = dynamic_cast<TFrameLumivax*>(CreateLumivaxFrame(&parent));
+  ASSERT_NE(frame, nullptr);
+  EXPECT_NE(dynamic_cast<QtWebEngineBrowser*>(frame->WebBrowser), nullptr);
+  EXPECT_TRUE(frame->IsBlank());
 }
 
 TEST(Composition, TheSupplierTabIsTheCompaniesAndUsersWorkspace) {
