@@ -192,6 +192,7 @@ set(QUARNEL_UNITY_SKIP_UNITS
   reportlib/ui/UnitTemplateEditorWindow.cpp  # Q()
   tests/GLOBAL/FastXMLReaderTest.cpp  # kDocument
   tests/GLOBAL/StringUtilitiesTest.cpp  # PrintTo()
+  tests/app/CompanyImportRoadTest.cpp  # SErrorFileDoesNotExist (its import wizard header)
   tests/app/ContractApprovalsRoadTest.cpp  # Shown
   tests/app/OptimizationRoadTest.cpp  # SErrorFileDoesNotExist
   tests/app/ProjectTreeKeysRoadTest.cpp  # SMessageNotAvailable

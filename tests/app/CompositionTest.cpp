@@ -91,6 +91,9 @@
 //   SetContractManagementFrameFactory      TFrameContractManagement (tree, InstallContractManagementFrame
 //                                          grid, pages in the WebEngine
 //                                          browser; administration window)
+//   SetCompanyImportForProject             TFormQVCompanyImport (bidders  InstallCompanyImport, run by the
+//                                          with users), no duplicates     project wizard's attendees page
+//                                          dialog
 //   SetContractClauseEditors               TFormQVContractClauseProperties InstallContractClausePropertiesEditor
 //     (EditClauseProperties)               (clause name and description)
 //   SetUserNoticeHandler                   a message box                  TTarvixBrowserStartup
@@ -150,6 +153,7 @@
 #include "client/contractdocs/UnitQVContractDocumentCreation.h"
 #include "client/contracts/UnitQVContract.h"
 #include "client/contracts/UnitQVContractTriggers.h"
+#include "client/core/UnitCompanyImportEntryPoint.h"
 #include "client/core/UnitCompanyPickerEntryPoint.h"
 #include "client/suppliers/UnitClassificationTreeViewHandler.h"
 #include "client/core/UnitWordDocumentExporter.h"
@@ -861,6 +865,11 @@ TEST(Composition, TheSupplierTabIsTheCompaniesAndUsersWorkspace) {
   EXPECT_TRUE(static_cast<bool>(tab->Workspace->ActionProfileAdministration->OnExecute));
   TFormSMTypeProperties administration;
   EXPECT_TRUE(static_cast<bool>(administration.RunWizard)) << "types are edited in the profile-type wizard";
+  // "&Import Companies and Users. . ." runs the import wizard and the upload.
+  EXPECT_FALSE(tab->Workspace->ActionImportUsers->property("quarnelUnavailable").isValid());
+  EXPECT_TRUE(static_cast<bool>(tab->Workspace->ActionImportUsers->OnExecute));
+  // The project wizard's attendees page imports through the same wizard and upload.
+  EXPECT_TRUE(HasCompanyImportForProject());
 }
 
 // The contract tab is the contract module with the program's browsers, its grid's quick search

@@ -41,7 +41,9 @@ class TQVCompanySavedSearch;
 class TQVCompanySavedSearches;
 class TQVCompanySearch;
 class TQVSchemaFieldDefinitions;
+class TQVImportCompanies;
 class TQVSchemas;
+class TQVUsers;
 class TTabSheet;
 class TToolBar;
 class TTreeNode;
@@ -256,6 +258,17 @@ public:
   void ShowDashboardPage();
   void NavigateToSavedSearch(const std::string& id);
 
+  // ---- Import (UnitFrameCompaniesAndUsersImport.cpp) ----
+  // Uploads the batch in slices of ten; the duplicates the service reports go through "Duplicate
+  // Users" (interactive) or are left to their existing users. Sets userids of both lists; true
+  // when a company was imported.
+  static bool ImportCompanies(const TQVImportCompanies& companies, TQVUsers& usersToUse, TQVUsers& duplicatedUsers,
+                              bool interactive);
+  // ImportCompanies, then the completion notice.
+  static bool UploadImportedCompanies(const TQVImportCompanies& companies, bool interactive);
+  // "&Import Companies and Users. . .".
+  void ImportUsers();
+
   // The user search of the search panel.
   void ButtonSearchClick();
   void ButtonClearSearchResultsClick();
@@ -295,6 +308,7 @@ private:
   TXMLNode SendAndParse(const std::string& request);
 
   void BuildCommands();
+  void BuildImportCommands();
   void WireDragAndEdit();
   void TreeNodeEdited(TTreeNode* node, std::string& text);
   void UpdateCommands();

@@ -295,6 +295,7 @@ void TFrameCompaniesAndUsers::BuildCommands() {
     form.Execute();
   });
 
+  BuildImportCommands();
   WireDragAndEdit();
   Available(ActionMoveDraggedItems);
   Available(ActionCopyDraggedItems);
