@@ -131,6 +131,7 @@ void TQVContractEmailUtilities::DeleteAttachmentFiles(const TXMLNode& email) {
 TXMLNode TQVContractEmailUtilities::BuildMergeDocument(TQVContract& contract, TQVContractType& type,
                                                        TQVSchemaFieldDefinitions& definitions) {
   const TXMLNode root = LoadXML(contract.GetXML());
+  SetDocumentSelectionNamespaces(root.OwnerDocument(), "xmlns:qn=\"quarnel-node-2.2\"");
   const TXMLNode typeNode = root.OwnerDocument().ImportNode(LoadXML(type.GetXML()), true);
   root.AppendChild(typeNode);
   const TXMLNode owner = root.OwnerDocument().CreateElement("qn:user", QuarnelNodeNamespaceURI);
