@@ -9,6 +9,8 @@
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "platform/rtl/SysUtils.h"
 
+using namespace contract_trigger_texts;
+
 namespace {
 
 bool IsTrueFlag(TQVBooleanProperty& property) { return property.HasValue() && property.GetAsBoolean(); }

@@ -20,6 +20,9 @@ inline constexpr const char* NsContractTriggers = "TFrameQVContractPropertiesTri
 inline constexpr const char* NsContractTriggerTimes = "TFrameQVContractTriggerTimes";
 inline constexpr const char* NsContractTriggerAttendees = "TFrameQVContractTriggerAttendees";
 
+// The texts of the contract trigger windows, apart from the company triggers' texts of the same
+// names.
+namespace contract_trigger_texts {
 inline constexpr const char* SCaptionEmailTrigger = "_CCaptionEmailTrigger|Send an e-mail";
 inline constexpr const char* SCaptionLabelTrigger = "_CCaptionLabelTrigger|Set label as \"%s\"";
 inline constexpr const char* SCaptionChangeFieldTrigger = "_CCaptionChangeFieldTrigger|Change value of field \"%s\"";
@@ -57,6 +60,7 @@ inline constexpr const char* SErrorNoEmailDocument =
     "_CErrorNoEmailDocument|No e-mail document has been specified.  Please click the [...] button next to the E-mail "
     "Document edit box above to edit the e-mail document.";
 inline constexpr const char* SUnsupportedSchemaFieldType = "Unsupported schema field type";
+}  // namespace contract_trigger_texts
 
 QUARNEL_DECLARE_ERROR(EQVContractTriggerError, EQuarnelError)
 

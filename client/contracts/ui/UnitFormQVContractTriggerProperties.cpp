@@ -25,6 +25,8 @@
 #include "platform/ui/UnitNextPropertyPanel.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 
+using namespace contract_trigger_texts;
+
 namespace {
 QString QProperties(const std::string& text) { return QString::fromStdString(text); }
 }  // namespace

@@ -23,6 +23,8 @@
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
+using namespace contract_trigger_texts;
+
 namespace {
 std::string TrTriggerList(const char* literal) { return Translate(NsContractTriggers, literal); }
 QString QTriggerList(const std::string& text) { return QString::fromStdString(text); }

@@ -17,6 +17,8 @@
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
+using namespace contract_trigger_texts;
+
 namespace {
 std::string TrAttendees(const char* literal) { return Translate(NsContractTriggerAttendees, literal); }
 QString QAttendees(const std::string& text) { return QString::fromStdString(text); }

@@ -17,6 +17,8 @@
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
+using namespace contract_trigger_texts;
+
 namespace {
 std::string TrTimes(const char* literal) { return Translate(NsContractTriggerTimes, literal); }
 QString QTimes(const std::string& text) { return QString::fromStdString(text); }
