@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QPushButton>
 #include <QThread>
 #include <cstdlib>
 #include <QTabBar>
@@ -26,11 +27,13 @@
 #include "client/contracts/ui/UnitFrameQVContractAdministrationFields.h"
 #include "client/contracts/ui/UnitFrameQVContractFieldDefinitionsTreeView.h"
 #include "client/core/UnitQVDataObjectRequests.h"
+#include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "client/schemas/ui/UnitFrameQVContractPropertyPanel.h"
 #include "client/schemas/ui/UnitFrameQVSchemaTreeView.h"
 #include "client/shell/ui/UnitFormQuarnelTreeView.h"
 #include "client/shell/ui/UnitFormTarvixBrowser.h"
+#include "platform/browser/IWebBrowser.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitPageControl.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
