@@ -123,7 +123,11 @@ TEST_F(ContractTriggersWindow, ATypesTriggersAreListedByKindAndEditedInPlace) {
 }
 
 TEST_F(ContractTriggersWindow, TheLabelDialogShowsOnlyTheGroupsAndKeepsItsEntriesWhenACheckFails) {
-  std::unique_ptr<TQVContract> contract = ContractForTypeTriggers(Type("7102"));
+  TQVContractType& nda = Type("7102");
+  ASSERT_EQ(nda.GetTriggers().GetList().Count(), 1);
+  EXPECT_EQ(nda.GetTriggers().GetList().GetItem(0).GetTimes().GetList().Count(), 1) << nda.GetXML();
+  std::unique_ptr<TQVContract> contract = ContractForTypeTriggers(nda);
+  EXPECT_EQ(contract->GetTriggers().GetList().GetItem(0).GetTimes().GetList().Count(), 1);
   TFormQVContractLabelTriggerProperties dialog;
   dialog.Open(nullptr, *contract, Definitions.get(), Types.get());
   EXPECT_FALSE(dialog.FrameAttendees->PageControl->tabBar()->isVisible() && dialog.isVisible());
