@@ -27,7 +27,9 @@
 #include "client/core/UnitQuarnelDataFiles.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "platform/browser/HeadlessBrowser.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitActions.h"
+#include "platform/ui/UnitNextPropertyPanel.h"
 #include "tests/TestPaths.h"
 #include "tests/client/suppliers/ui/SuppliersUiTestSupport.h"
 
@@ -146,10 +148,51 @@ TEST_F(ContractTriggersWindow, TheLabelDialogShowsOnlyTheGroupsAndKeepsItsEntrie
   EXPECT_EQ(dialog.Trigger().GetContractUserTagID().GetAsInteger(), 0);
   EXPECT_EQ(dialog.ComboBoxLabel->currentIndex(), 0);
   dialog.FrameAttendees->CheckBoxExternal->setChecked(true);
+  if (const char* folder = std::getenv("ROAD_SCREENSHOTS")) {
+    dialog.resize(760, 620);
+    dialog.show();
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    dialog.grab().save(QString::fromStdString(std::string(folder) + "/contract-label-trigger-dialog.png"));
+    dialog.hide();
+  }
   dialog.ButtonOKClick();
   EXPECT_EQ(dialog.ModalResult(), mrOk);
   EXPECT_EQ(dialog.Trigger().GetExtendedLevels(), 8);
   EXPECT_EQ(dialog.Trigger().GetContractID().GetAsString(), contract->GetContractID().GetAsString());
+}
+
+TEST_F(ContractTriggersWindow, SwitchingTheFieldToChangeKeepsOnlyTheNewFieldsValue) {
+  std::unique_ptr<TQVContract> contract = ContractForTypeTriggers(Type("7102"));
+  TFormQVContractFieldChangeTriggerProperties dialog;
+  dialog.Open(nullptr, *contract, Definitions.get(), Types.get());
+  EXPECT_EQ(dialog.ComboBoxField->currentIndex(), -1);
+  const auto choose = [&](const std::string& name) {
+    dialog.ComboBoxField->setCurrentIndex(dialog.ComboBoxField->findText(QString::fromStdString(name)));
+    dialog.ComboBoxFieldSelect();
+    TQVSchemaInstanceValue* value = dialog.InspectorHelper().Value();
+    EXPECT_NE(value, nullptr) << name;
+    return value ? dialog.InspectorHelper().FindHelper(*value->GetValueProperty()) : nullptr;
+  };
+  TNextPropertyHelper* renewal = choose("AutoRenewal");
+  ASSERT_NE(renewal, nullptr);
+  renewal->Item()->SetAsString("True");
+  TNextPropertyHelper* expiry = choose("ExpiryDate");
+  ASSERT_NE(expiry, nullptr);
+  EXPECT_TRUE(dialog.Trigger().GetBitValue().HasValue()) << "what was typed for the check box is kept until OK";
+  expiry->Item()->ApplyEdit(FormatDateTime("ddddd", EncodeDate(2027, 3, 31)));
+  dialog.FrameTimes->ActionAddExecutionTime->Execute();
+  dialog.ButtonOKClick();
+  EXPECT_EQ(dialog.ModalResult(), mrOk);
+  EXPECT_FALSE(dialog.Trigger().GetBitValue().HasValue());
+  EXPECT_EQ(dialog.Trigger().GetDateValue().GetText().substr(0, 10), "2027-03-31");
+  EXPECT_EQ(dialog.Trigger().GetSchemaFieldID().GetAsString(), "9622");
+  if (const char* folder = std::getenv("ROAD_SCREENSHOTS")) {
+    dialog.resize(760, 620);
+    dialog.show();
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    dialog.grab().save(QString::fromStdString(std::string(folder) + "/contract-field-change-trigger-dialog.png"));
+    dialog.hide();
+  }
 }
 
 TEST_F(ContractTriggersWindow, ATypeWithoutADateFieldOffersNoTrigger) {
