@@ -40,6 +40,17 @@ constexpr const char* FixedFields[8][2] = {
     {"ExternalParty:AttendeeName", "qn:externalparty/@attendeename"},
 };
 
+// A field name becomes an attribute name and a step of the field's select: only a plain XML name
+// may, so that no name can change what the select reads.
+bool IsPlainFieldName(const std::string& name) {
+  if (name.empty()) return false;
+  const auto letter = [](unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+  if (!letter(static_cast<unsigned char>(name[0]))) return false;
+  for (unsigned char c : name)
+    if (!letter(c) && !(c >= '0' && c <= '9') && c != '-' && c != '.') return false;
+  return true;
+}
+
 }  // namespace
 
 TXMLNode TQVContractEmailUtilities::NewEmail() { return NewEmailXML(0, "", "", ""); }
@@ -171,17 +182,13 @@ TXMLNode TQVContractEmailUtilities::BuildMergeDocument(TQVContract& contract, TQ
     TQVSchemaFieldDefinition* definition = definitions.FindByID(value.GetSchemaFieldDefinitionID().GetAsString());
     if (!definition) continue;
     const std::string name = definition->GetFieldName().GetAsString();
-    if (name.empty()) continue;
+    if (!IsPlainFieldName(name)) continue;
     std::string text;
     if (auto* date = dynamic_cast<TQVSchemaInstanceValueDate*>(&value))
       text = date->GetDateValue().HasValue() ? FormatDateTime("dddddd", date->GetDateValue().GetAsDateTime()) : std::string();
     else
       text = value.GetDisplayText(*definition);
-    try {
-      fields.SetAttribute(name, text);
-    } catch (const std::exception&) {
-      // A field name that is no XML name cannot carry a value.
-    }
+    fields.SetAttribute(name, text);
   }
   return root;
 }
@@ -209,6 +216,7 @@ std::string TQVContractEmailUtilities::FieldXML(TQVContractType& type, TQVSchema
       TQVSchemaFieldDefinition* definition = definitions.FindByID(placed.GetItem(f).GetSchemaFieldDefinitionID().GetAsString());
       if (!definition) continue;
       const std::string name = definition->GetFieldName().GetAsString();
+      if (!IsPlainFieldName(name)) continue;
       processor->GetFields().AddField("Custom:" + name, "Contract", "Contract", "qn:schemafields/@" + name);
     }
   }

@@ -232,6 +232,7 @@ void TNextInspectorHelperContractFieldChangeTrigger::BuildItems() {
       const auto& helperClass = TNextPropertyHelperSchemaInstanceValueHelperFactory::HelperClassFor(*FDefinition);
       FValueHelper = helperClass.Create(*section, *FValue, *FDefinition, *FField);
       FValueHelper->SetHighlightRequired(false);
+      FValueHelper->UpdateCaption();
       if (TNxInspectorItem* row = FValueHelper->Row())
         row->SetCaption(Translate("TFrameQVSchemaInstanceInspector", SNewFieldValue));
     }

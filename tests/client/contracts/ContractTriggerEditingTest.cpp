@@ -338,6 +338,11 @@ TEST_F(ContractTriggerEditing, TheFieldSetListsTheFixedFieldsThenOneCustomFieldP
                                              "Custom:AutoRenewal", "Custom:ScopeOfWork", "Custom:GoverningLaw",
                                              "Custom:NoticeDays", "Custom:AnnualValue", "Custom:Regions", "Custom:SignedCopy"}));
   EXPECT_EQ(set.SelectNodes("//*[local-name() = 'parameter']").Count(), 1);
+  // A field name that would change what the select reads is left out.
+  definitions->FindByID("101")->GetFieldName().SetAsString("x] | //*[@a");
+  const std::string odd = TQVContractEmailUtilities::FieldXML(*type, *definitions);
+  EXPECT_EQ(odd.find("x]"), std::string::npos);
+  EXPECT_EQ(LoadXML(odd).SelectNodes("//*[local-name() = 'field']").Count(), 16);
   EXPECT_EQ(set.SelectNodes("//*[local-name() = 'value-of'][@select = 'qn:schemafields/@Regions']").Count(), 1);
 }
 
