@@ -4,7 +4,9 @@
 //   seedconnection <program folder> <connections file> <name> <server> <subdomain> <user>
 //
 // The password is read from the first line of standard input, so that it never appears in a
-// process list. The packet key is the program folder's (or QUARNEL_PACKET_KEY).
+// process list. The packet key is the program folder's (or QUARNEL_PACKET_KEY). The same password,
+// enciphered, becomes the installation's custom-constraint password, so that the demo user reaches
+// the custom constraint editor.
 
 #include <iostream>
 #include <string>
@@ -12,6 +14,8 @@
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelCipher.h"
 #include "client/core/UnitQuarnelDataFiles.h"
+#include "client/optimization/UnitBidOptimizationConstraintEditors.h"
+#include "platform/os/Registry.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/xml/XmlDom.h"
 
@@ -52,6 +56,13 @@ int main(int argc, char** argv) {
     }
     GDebugXml = false;
     SaveDataFile(root.Xml(), path);
+
+    TRegistry registry(HKEY_LOCAL_MACHINE);
+    if (!registry.OpenKey(std::string("\\") + CustomConstraintPasswordKey, true)) {
+      std::cerr << "seedconnection: cannot write the custom-constraint password\n";
+      return 1;
+    }
+    registry.WriteString(CustomConstraintPasswordValue, EncryptText(password, true));
   } catch (const std::exception& error) {
     std::cerr << "seedconnection: " << error.what() << "\n";
     return 1;

@@ -14,6 +14,7 @@
 #include <QToolTip>
 #include <QWidget>
 
+#include "client/suppliers/UnitClassificationTreeViewHandler.h"
 #include "client/suppliers/ui/UnitFormCompanyProperties.h"
 #include "client/suppliers/ui/UnitFormProfileWizard.h"
 #include "client/admin/UnitQVAuditLog.h"
@@ -42,6 +43,7 @@
 #include "client/contracts/UnitQVContract.h"
 #include "client/contracts/UnitQVContractDashboard.h"
 #include "client/contractdocs/UnitContractClauseVariationSelection.h"
+#include "client/contractdocs/ui/UnitFormQVContractClauseProperties.h"
 #include "client/contracts/UnitContractSearchEvaluator.h"
 #include "client/contracts/ui/UnitFrameContractManagement.h"
 #include "client/performance/UnitQVScorecard.h"
@@ -82,6 +84,7 @@
 #include "client/suppliers/UnitQVCompany.h"
 #include "client/suppliers/ui/UnitFormCompaniesAndUsers.h"
 #include "client/suppliers/ui/UnitFrameSupplierManagement.h"
+#include "client/performance/ui/UnitFrameQVLumivax.h"
 #include "client/performance/ui/UnitFrameQVSupplierPerformanceManagement.h"
 #include "client/shell/ui/UnitFormAbout.h"
 #include "client/shell/ui/UnitFormLogin.h"
@@ -230,11 +233,17 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   // The main window's custom reports, bid fields and project fields of the data workbook.
   InstallProjectExportEntryPoints();
   InstallCompanyPicker();
+  // The navigation tree, the report manager and the classification picker show the classification
+  // through supplier management's handler.
+  InstallClassificationTreeViewHandler();
   InstallSupplierManagementFrame();
   InstallContractManagementFrame();
   // Clause rules of contract documents decide their conditions with the contract search evaluator.
   SetContractRuleConditionEvaluator(ContractMeetsCriteria);
+  // A library clause's name and description are edited in the clause properties dialog.
+  InstallContractClausePropertiesEditor();
   InstallSupplierPerformanceFrame();
+  InstallLumivaxFrame();
   // Award documents: library revisions through the document library, links through the desktop.
   SetAwardRevisionOpener([](TQVLibraryDocument& document, bool viewOnly) {
     return TFrameQVLibraryDocumentProperties::OpenCurrentRevision(document, viewOnly, true);

@@ -181,6 +181,7 @@ void TContractDocumentNumberingLevelFormatter::GetClauseNumberText(
 // ---- TQVContractClauseUtilities ----
 
 void SetContractClauseEditors(TContractClauseEditors editors) { Editors() = std::move(editors); }
+const TContractClauseEditors& GetContractClauseEditors() { return Editors(); }
 
 void TQVContractClauseUtilities::LoadClauseTree(TQVContractClause& clause, bool force) {
   std::vector<std::string> path;

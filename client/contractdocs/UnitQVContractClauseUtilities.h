@@ -61,6 +61,7 @@ struct TContractClauseEditors {
   std::function<bool(TQVContractClause& copy)> EditClauseProperties;
 };
 void SetContractClauseEditors(TContractClauseEditors editors);
+const TContractClauseEditors& GetContractClauseEditors();
 
 class TQVContractClauseUtilities {
 public:

@@ -11,6 +11,7 @@
 //   SetMainWindowHooks                     the main window                TFormTarvixBrowser
 //   SetQuarnelUserLockUI                   TFormQuarnelUserLock           InstallQuarnelUserLockUI
 //   SetPortalBrowserOpener                 TFormPortalBrowser             InstallPortalBrowser
+//   SetLumivaxFrameFactory                 TFrameLumivax                  InstallLumivaxFrame
 //   SetAboutBrowserFactory                 the embedded browser           InstallAboutBrowser
 //   SetNxHTMLItemBrowserFactory            the embedded browser           the default (none set)
 //   SetBidConfirmationBrowserFactory       the embedded browser           the default (none set)
@@ -83,6 +84,8 @@
 //   SetProfileWizardFactory                TFormProfileWizard             InstallProfileWizard
 //   TFormSMTypeProperties::RunWizard       TFormContractTypeWizard        the dialog's default, opened by
 //                                                                         the workspace's "P&rofile Administration..."
+//   SetContractClauseEditors               TFormQVContractClauseProperties InstallContractClausePropertiesEditor
+//     (EditClauseProperties)               (clause name and description)
 //   SetUserNoticeHandler                   a message box                  TTarvixBrowserStartup
 //   SetWebRootFolder / AddServedFolder     web root, GraphImagesFolder    TFormTarvixBrowser
 //   the upload record                      file dialogs, written files    QuarnelPrompt, the writers
@@ -136,14 +139,18 @@
 #include "app/UnitTarvixBrowserStartup.h"
 #include "client/contractdocs/UnitDocxPageExport.h"
 #include "client/contractdocs/UnitHtmlToDocx.h"
+#include "client/contractdocs/UnitQVContractClauseUtilities.h"
 #include "client/contractdocs/UnitQVContractDocumentCreation.h"
 #include "client/contracts/UnitQVContract.h"
 #include "client/contracts/UnitQVContractTriggers.h"
 #include "client/core/UnitCompanyPickerEntryPoint.h"
+#include "client/suppliers/UnitClassificationTreeViewHandler.h"
 #include "client/core/UnitWordDocumentExporter.h"
 #include "client/shell/ui/UnitModuleFrames.h"
 #include "client/suppliers/ui/UnitFrameCompaniesAndUsers.h"
 #include "client/suppliers/ui/UnitFrameSupplierManagement.h"
+#include "client/performance/ui/UnitFrameQVLumivax.h"
+#include "client/performance/ui/UnitFormQVScorecardEvaluationEditor.h"
 #include "client/performance/ui/UnitFrameQVSupplierPerformanceManagement.h"
 #include "client/suppliers/ui/UnitFormQVCompanyManagement.h"
 #include "client/suppliers/ui/UnitFrameQVCompanyAttachments.h"
@@ -394,6 +401,31 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
     ASSERT_NE(dynamic_cast<TQVCustomSearch*>(search.get()), nullptr);
     EXPECT_NE(search->GetXML().find("timezoneoffset="), std::string::npos);
   }
+  // The classification handler of supplier management, for the shell's and administration's trees.
+  {
+    struct TNoTree : IClassificationTree {
+      TClassTreeNode AddChildNode(TClassTreeNode, const std::string&, int) override { return nullptr; }
+      void DeleteNode(TClassTreeNode) override {}
+      void DeleteChildNodes(TClassTreeNode) override {}
+      bool IsDeleting(TClassTreeNode) const override { return false; }
+      TClassTreeNode ParentNode(TClassTreeNode) const override { return nullptr; }
+      int ChildCount(TClassTreeNode) const override { return 0; }
+      TClassTreeNode ChildNode(TClassTreeNode, int) const override { return nullptr; }
+      std::string NodeText(TClassTreeNode) const override { return {}; }
+      void SetNodeText(TClassTreeNode, const std::string&) override {}
+      int ImageIndex(TClassTreeNode) const override { return 0; }
+      bool HasChildrenFlag(TClassTreeNode) const override { return false; }
+      void SetHasChildrenFlag(TClassTreeNode, bool) override {}
+      int StateIndex(TClassTreeNode) const override { return 0; }
+      void SetStateIndex(TClassTreeNode, int) override {}
+      void Expand(TClassTreeNode) override {}
+      TClassTreeNode Selected() const override { return nullptr; }
+      void BeginUpdate() override {}
+      void EndUpdate() override {}
+    } tree;
+    EXPECT_TRUE(HasClassificationTreeViewHandler());
+    EXPECT_NE(dynamic_cast<TClassificationTreeViewHandler*>(CreateClassificationTreeViewHandler(tree, false, 0).get()), nullptr);
+  }
   // The company and user picker, and the company objects in the registry.
   EXPECT_NE(dynamic_cast<TFormCompaniesAndUsers*>(CreateCompanyPicker().get()), nullptr);
   EXPECT_NE(dynamic_cast<TQVCompany*>(CreateRegisteredDataObject("<qn:company xmlns:qn=\"quarnel-node-2.2\"/>").get()),
@@ -486,6 +518,18 @@ TEST(Composition, EntryPointsOpenTheirModulesWindows) {
   using TShow = void (*)(const TAuditLogRequest&, QWidget*);
   const TShow* show = modules.ShowAuditLog.target<TShow>();
   EXPECT_TRUE(show != nullptr && *show == &ShowAuditLogWindow);
+}
+
+// A library clause's properties are edited in the program's clause properties dialog.
+TEST(Composition, ClausePropertiesAreEditedInTheClausePropertiesDialog) {
+  TScriptedQuarnelPrompt scripted;
+  TQuarnelPromptScope scope(scripted);
+  std::vector<std::string> unexpected;
+  scripted.OnUnexpected = [&unexpected](const std::string& problem) { unexpected.push_back(problem); };
+  scripted.ExpectModal("TFormQVContractClauseProperties", [](IModalForm&) { return mrCancel; });
+  std::unique_ptr<TQVContractClause> clause = TQVContractClause::Create();
+  EXPECT_FALSE(TQVContractClauseUtilities::EditClauseProperties(*clause));
+  EXPECT_TRUE(scripted.Done()) << (unexpected.empty() ? std::string() : unexpected.front());
 }
 
 // The survey editor opens these windows through its seams; the library and the main window open
@@ -759,7 +803,7 @@ TEST(Composition, TheMainWindowsAttendeeCommandsAreBound) {
   EXPECT_FALSE(IsUnavailableCommand(reports));
   window->UpdateCommandStates();
   EXPECT_TRUE(reports->Enabled());
-  // Tabs of modules this build does not have never show, whatever their commands say.
+  // Without a connection the module tabs stay hidden, whatever their commands say.
   window->ResetModuleFrames(true);
   for (TTabSheet* sheet : {window->TabsheetContractManagement, window->TabsheetLumivax})
     EXPECT_FALSE(sheet->TabVisible()) << sheet->Caption();
@@ -773,6 +817,28 @@ TEST(Composition, TheSupplierPerformanceTabIsTheScorecardFrame) {
   EXPECT_NE(dynamic_cast<QtWebEngineBrowser*>(frame->WebBrowser), nullptr);
   auto window = CompositionEnvironment::Instance->Startup.CreateMainWindow();
   EXPECT_FALSE(IsUnavailableCommand(window->ActionList->FindAction("ActionSupplierPerformanceManagement", true)));
+  // Sessions and evaluations open their windows; the evaluator shows the service's page in the
+  // program's browser.
+  const QString unavailable = QString::fromStdString(UnavailableCommandText("Remin&ders..."));
+  for (QAction* command : {frame->ActionManageSessions, frame->ActionManageEvaluations})
+    EXPECT_NE(command->statusTip(), QString::fromStdString(UnavailableCommandText(command->text().toStdString())))
+        << command->objectName().toStdString();
+  EXPECT_EQ(frame->ActionManageTriggers->statusTip(), unavailable) << "the reminders come later";
+  auto evaluator = CreateForm<TFormQVScorecardEvaluationEditor>();
+  EXPECT_NE(dynamic_cast<QtWebEngineBrowser*>(evaluator->WebBrowser), nullptr);
+  EXPECT_NE(dynamic_cast<TQVScorecardTriggerAlertActionEvaluationStatuses*>(
+                CreateRegisteredDataObject("<qn:scorecardtriggeralertactionevaluationstatuses xmlns:qn=\"quarnel-node-2.2\"/>")
+                    .get()),
+            nullptr);
+}
+
+// The portal tab holds the analytics portal's frame with the program's browser.
+TEST(Composition, ThePortalTabIsTheLumivaxFrame) {
+  QWidget parent;
+  auto* frame = dynamic_cast<TFrameLumivax*>(CreateLumivaxFrame(&parent));
+  ASSERT_NE(frame, nullptr);
+  EXPECT_NE(dynamic_cast<QtWebEngineBrowser*>(frame->WebBrowser), nullptr);
+  EXPECT_TRUE(frame->IsBlank());
 }
 
 TEST(Composition, TheSupplierTabIsTheCompaniesAndUsersWorkspace) {

@@ -11,6 +11,8 @@
 #include <string>
 
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QTreeWidget>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
