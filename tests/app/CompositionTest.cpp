@@ -199,7 +199,9 @@
 #include "client/contractdocs/UnitContractClauseVariationSelection.h"
 #include "client/contracts/ui/UnitFormQVContractAdministration.h"
 #include "client/contracts/ui/UnitFormQVContractApprovalRuleProperties.h"
+#include "client/contracts/ui/UnitFormQVContractTriggers.h"
 #include "client/contracts/ui/UnitFormQVContractTypeEditor.h"
+#include "client/contracts/ui/UnitFrameQVContractPropertiesTriggers.h"
 #include "client/contracts/ui/UnitFrameQVContractAdministrationContractTypes.h"
 #include "client/contracts/ui/UnitFrameQVContractAdministrationFields.h"
 #include "client/contracts/ui/UnitFrameQVContractFieldDefinitionsTreeView.h"
@@ -908,10 +910,14 @@ TEST(Composition, TheContractTabIsTheContractModuleAndOpensContractAdministratio
   EXPECT_TRUE(static_cast<bool>(editor.HasPermission));
   EXPECT_TRUE(static_cast<bool>(editor.FrameAvailableFields->EditDialog));
   EXPECT_FALSE(static_cast<bool>(editor.FrameDetails->BrowserFactory)) << "the WebEngine browser";
-  for (TAction* later : {editor.ActionTriggers, editor.ActionDocumentTemplate}) {
-    EXPECT_FALSE(later->isEnabled()) << "comes with the trigger and template windows";
-    EXPECT_NE(later->toolTip().toStdString().find("not available in this version"), std::string::npos);
-  }
+  EXPECT_FALSE(editor.ActionDocumentTemplate->isEnabled()) << "comes with the template windows";
+  EXPECT_NE(editor.ActionDocumentTemplate->toolTip().toStdString().find("not available in this version"), std::string::npos);
+  // "&Triggers..." opens the type's Triggers window, whose frame shows the program's browser;
+  // the trigger e-mail and the contract e-mail merge helper open the program's composer.
+  EXPECT_TRUE(editor.ActionTriggers->isEnabled());
+  TFormQVContractTriggers triggers;
+  EXPECT_FALSE(static_cast<bool>(triggers.FrameTriggers->BrowserFactory)) << "the WebEngine browser";
+  EXPECT_TRUE(HasEmailEntryPoints()) << "the composer of the trigger e-mail and the contract e-mails";
   TFormQVContractApprovalRuleProperties rule;
   EXPECT_TRUE(static_cast<bool>(rule.RequestUser));
   EXPECT_TRUE(TQVSearchClauseFactory::HasChooser("qn:contractsearchclause"));
