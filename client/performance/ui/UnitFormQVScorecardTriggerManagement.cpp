@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQVPermissions.h"
 #include "client/core/UnitQuarnelAccountServices.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
@@ -187,6 +188,8 @@ void TFrameQVScorecardTriggerPage::SelectionChange() {
 void TFrameQVScorecardTriggerPage::ShowSelected() {
   if (!FScorecard || !WebBrowser) return;
   TQVDataObjectWebBrowserTransformer transformer(std::string("scorecard/") + TriggersStylesheet);
+  // The shared page head reads breadcrumbs; this window has none.
+  transformer.AddParameter("GBreadcrumbs", TXSLValue(LoadXML("<breadcrumbs/>")));
   if (FRoles) transformer.AddParameter("GPermissionsXML", TXSLValue(TQVDataObjectsDataParser::GetXMLNode(*FRoles)));
   TQVDataObject* shown = SelectedTemplate();
   FPageHTML = transformer.Display(shown ? shown : &ListObject(), *WebBrowser, false, GWebRootFolder + "scorecard/");
