@@ -105,7 +105,7 @@ TEST_F(SupplierPerformanceRemindersRoad, AReminderAddedBeforeTheDueDateIsThereIn
       EXPECT_EQ(dialog.Caption(), "Reminder Properties");
       EXPECT_EQ(dialog.EditTimeSpan->value(), 0);
       EXPECT_EQ(dialog.ComboBoxEvent->currentText().toStdString(), "are due");
-      EXPECT_EQ(dialog.ComboBoxFromAttendee->currentText().toStdString(), "Tess Tester")
+      EXPECT_EQ(dialog.ComboBoxFromAttendee->currentText().toStdString(), "Buyer Ltd (Tess Tester)")
           << "the buyer edits the scorecard and sends it";
       dialog.EditTimeSpan->setValue(3);
       dialog.ComboBoxTimeType->setCurrentIndex(2);

@@ -25,6 +25,21 @@ namespace {
 
 QString TriggerText(const std::string& text) { return QString::fromStdString(text); }
 
+// Shows the amount as "#0.##": no trailing zeros.
+class TTriggerTimeSpanEdit : public QDoubleSpinBox {
+public:
+  using QDoubleSpinBox::QDoubleSpinBox;
+  QString textFromValue(double value) const override {
+    QString text = locale().toString(value, 'f', 2);
+    const QChar point = locale().decimalPoint().front();
+    if (text.contains(point)) {
+      while (text.endsWith('0')) text.chop(1);
+      if (text.endsWith(point)) text.chop(1);
+    }
+    return text;
+  }
+};
+
 QCheckBox* TriggerCheckBox(QWidget* parent, const char* name, const char* caption) {
   auto* box = new QCheckBox(QString::fromUtf8(caption), parent);
   box->setObjectName(name);
@@ -136,7 +151,7 @@ TFormQVScorecardReminderProperties::TFormQVScorecardReminderProperties(QWidget* 
   auto* body = new QWidget(this);
   auto* grid = new QGridLayout(body);
   grid->setContentsMargins(16, 8, 16, 8);
-  EditTimeSpan = new QDoubleSpinBox(body);
+  EditTimeSpan = new TTriggerTimeSpanEdit(body);
   EditTimeSpan->setObjectName("EditTimeSpan");
   EditTimeSpan->setDecimals(2);
   EditTimeSpan->setSingleStep(1);
