@@ -17,6 +17,7 @@
 #include "client/core/UnitQVDataObject.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/performance/UnitQVScorecard.h"
+#include "client/performance/ui/UnitFormQVScorecardSessions.h"
 #include "client/performance/ui/UnitFormQVScorecardTriggerManagement.h"
 #include "client/performance/ui/UnitFormQVScorecardTriggerProperties.h"
 #include "platform/browser/HeadlessBrowser.h"
@@ -147,6 +148,14 @@ TEST_F(ScorecardTriggerWindows, NothingChangedReportsNothing) {
     return mrCancel;
   });
   EXPECT_FALSE(window->Execute(*Scorecard));
+}
+
+TEST_F(ScorecardTriggerWindows, TheSessionsWindowOffersRemindersUnlessOpenedFromTheEditor) {
+  for (const bool fromEditor : {false, true}) {
+    auto window = CreateForm<TFormQVScorecardSessions>();
+    window->Load(Scorecard.get(), nullptr, fromEditor);
+    EXPECT_EQ(window->ActionManageTriggers->isEnabled(), !fromEditor);
+  }
 }
 
 }  // namespace
