@@ -14,6 +14,7 @@
 #include <QToolTip>
 #include <QWidget>
 
+#include "client/suppliers/UnitClassificationTreeViewHandler.h"
 #include "client/suppliers/ui/UnitFormCompanyProperties.h"
 #include "client/suppliers/ui/UnitFormProfileWizard.h"
 #include "client/admin/UnitQVAuditLog.h"
@@ -232,6 +233,9 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   // The main window's custom reports, bid fields and project fields of the data workbook.
   InstallProjectExportEntryPoints();
   InstallCompanyPicker();
+  // The navigation tree, the report manager and the classification picker show the classification
+  // through supplier management's handler.
+  InstallClassificationTreeViewHandler();
   InstallSupplierManagementFrame();
   InstallContractManagementFrame();
   // Clause rules of contract documents decide their conditions with the contract search evaluator.

@@ -193,6 +193,7 @@ set(QUARNEL_UNITY_SKIP_UNITS
   tests/GLOBAL/FastXMLReaderTest.cpp  # kDocument
   tests/GLOBAL/StringUtilitiesTest.cpp  # PrintTo()
   tests/app/ContractApprovalsRoadTest.cpp  # Shown
+  tests/app/OptimizationRoadTest.cpp  # SErrorFileDoesNotExist
   tests/app/ProjectTreeKeysRoadTest.cpp  # SMessageNotAvailable
   tests/app/SourcingRoadTest.cpp  # SCaptionAttendeeDisabled, SCaptionAttendeeOwner, SErrorCannotChangeOwnPermissions, SErrorCannotGrantDefaultRole, SErrorCannotGrantUsersRole, SErrorCannotOverrideAnyPermissions, SErrorCannotOverrideUsersPermissions
   tests/app/SurveyPropertiesRoadTest.cpp  # SErrorCannotGrantRole

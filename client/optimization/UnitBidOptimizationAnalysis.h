@@ -284,6 +284,13 @@ public:
   std::string SolverOptionsXml() const;
   // Sends the dialog's options as an update; the answer takes the place of the model's options.
   void SaveSolverOptions(const std::string& optionsXml);
+  // The setup wizard's update document sent; the model is loaded again from the answer.
+  void SaveSetup(const std::string& updateXml);
+  // The model's op:customfields as XML text (an empty list when it has none).
+  std::string CustomFieldsXml();
+  // The custom-field list's update sent inside a copy of the model's root; the model is loaded
+  // again from the answer.
+  void SaveCustomFields(const std::string& customFieldsXml);
   // Rebuilds the optimisation data from the project (every scenario goes), after the checks and
   // the warning; false when refused or cancelled.
   bool ResetDataAndScenarios();

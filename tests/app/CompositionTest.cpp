@@ -144,6 +144,7 @@
 #include "client/contracts/UnitQVContract.h"
 #include "client/contracts/UnitQVContractTriggers.h"
 #include "client/core/UnitCompanyPickerEntryPoint.h"
+#include "client/suppliers/UnitClassificationTreeViewHandler.h"
 #include "client/core/UnitWordDocumentExporter.h"
 #include "client/shell/ui/UnitModuleFrames.h"
 #include "client/suppliers/ui/UnitFrameCompaniesAndUsers.h"
@@ -398,6 +399,31 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
         "<qn:schemasearchclause schemafieldtypeid=\"7\"/></qn:searchclauses></qn:searchclausegroup></qn:schemasearch>");
     ASSERT_NE(dynamic_cast<TQVCustomSearch*>(search.get()), nullptr);
     EXPECT_NE(search->GetXML().find("timezoneoffset="), std::string::npos);
+  }
+  // The classification handler of supplier management, for the shell's and administration's trees.
+  {
+    struct TNoTree : IClassificationTree {
+      TClassTreeNode AddChildNode(TClassTreeNode, const std::string&, int) override { return nullptr; }
+      void DeleteNode(TClassTreeNode) override {}
+      void DeleteChildNodes(TClassTreeNode) override {}
+      bool IsDeleting(TClassTreeNode) const override { return false; }
+      TClassTreeNode ParentNode(TClassTreeNode) const override { return nullptr; }
+      int ChildCount(TClassTreeNode) const override { return 0; }
+      TClassTreeNode ChildNode(TClassTreeNode, int) const override { return nullptr; }
+      std::string NodeText(TClassTreeNode) const override { return {}; }
+      void SetNodeText(TClassTreeNode, const std::string&) override {}
+      int ImageIndex(TClassTreeNode) const override { return 0; }
+      bool HasChildrenFlag(TClassTreeNode) const override { return false; }
+      void SetHasChildrenFlag(TClassTreeNode, bool) override {}
+      int StateIndex(TClassTreeNode) const override { return 0; }
+      void SetStateIndex(TClassTreeNode, int) override {}
+      void Expand(TClassTreeNode) override {}
+      TClassTreeNode Selected() const override { return nullptr; }
+      void BeginUpdate() override {}
+      void EndUpdate() override {}
+    } tree;
+    EXPECT_TRUE(HasClassificationTreeViewHandler());
+    EXPECT_NE(dynamic_cast<TClassificationTreeViewHandler*>(CreateClassificationTreeViewHandler(tree, false, 0).get()), nullptr);
   }
   // The company and user picker, and the company objects in the registry.
   EXPECT_NE(dynamic_cast<TFormCompaniesAndUsers*>(CreateCompanyPicker().get()), nullptr);

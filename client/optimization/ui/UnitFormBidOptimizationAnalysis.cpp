@@ -24,7 +24,9 @@
 #include <tuple>
 
 #include "client/optimization/ui/UnitBidOptimizationConstraintEditorForms.h"
+#include "client/optimization/ui/UnitFormBidOptimizationCustomFields.h"
 #include "client/optimization/ui/UnitFormBidOptimizationScenarioProperties.h"
+#include "client/optimization/ui/UnitFormBidOptimizationSetupWizard.h"
 #include "client/optimization/ui/UnitFormBidOptimizationSolverOptions.h"
 #include "client/optimization/ui/UnitFormPivotGrid.h"
 #include "client/shell/UnitModuleCommands.h"
@@ -96,8 +98,18 @@ TFormBidOptimizationAnalysis::TFormBidOptimizationAnalysis(QWidget* owner, TBidO
                                [&a] { a.ResetDataAndScenarios(); });
   ActionClose = AddAction("ActionClose", "Close", "Close this window", [this] { Close(); });
   ActionClose->SetShortCut("Alt+F4");
-  ActionBidOptimizationSetup = AddUnavailable("ActionBidOptimizationSetup", "Setup...");
-  ActionCustomFields = AddUnavailable("ActionCustomFields", "Custom Fields...");
+  ActionBidOptimizationSetup = AddAction("ActionBidOptimizationSetup", "Setup...", "", [this, &a] {
+    a.LoadEvent(false, false);
+    auto wizard = CreateForm<TFormBidOptimizationSetupWizard>(this);
+    // The wizard keeps its lock until the update has been sent.
+    if (wizard->Execute(a.EventXml.Xml(), {0, 1, 2})) a.SaveSetup(wizard->GetUpdateXml());
+  });
+  ActionCustomFields = AddAction("ActionCustomFields", "Custom Fields...",
+                                 "Edit the custom fields to use as qualities and constraint filters", [this, &a] {
+                                   auto dialog = CreateForm<TFormBidOptimizationCustomFields>(this);
+                                   if (dialog->Execute(a.CustomFieldsXml(), a.EventXml))
+                                     a.SaveCustomFields(dialog->GetUpdateXml());
+                                 });
   ActionBidManagement = AddUnavailable("ActionBidManagement", "Bids...");
   ActionNewScenario = AddAction("ActionNewScenario", "New Scenario...", "", [&a] { a.EditScenario(nullptr); });
   // Scenarios open the scenario wizard; the editors of attributes, adjustments and constraints
@@ -561,6 +573,8 @@ void TFormBidOptimizationAnalysis::WebBrowserDownloadComplete() {
 void TFormBidOptimizationAnalysis::UpdateActions() {
   const TOptimizationActionStates s = FAnalysis->ActionStates();
   ActionNewScenario->SetEnabled(s.NewScenario);
+  ActionBidOptimizationSetup->SetEnabled(s.Setup);
+  ActionCustomFields->SetEnabled(s.Setup);
   const TOptimizationNode* selectedNode = FAnalysis->Selected();
   const bool scenarioSelected = selectedNode && IsScenarioKind(selectedNode->Kind);
   const bool editorBuilt = scenarioSelected || FAnalysis->CanEditSelectedConstraint();

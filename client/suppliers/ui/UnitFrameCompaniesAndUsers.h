@@ -237,6 +237,15 @@ public:
   void ExportToXml();
   void ExportUserCsv();
   void ExportCompanyCsv(bool selected);
+  // The merge dialog for the selected company row (the one that goes), then the merge sent and
+  // the lists asked for again; the service's exceptions are shown either way.
+  void MergeSelectedCompany();
+  // The comparison window for the selected rows (at most 20).
+  void CompareSelectedCompanies();
+  // The service's profile editor on one profile: review mode needs 1406, else view mode.
+  void OpenProfileEditor(const std::string& companyProfileId, bool review);
+  // The browsers of the comparison window and the profile editor (tests hand in headless ones).
+  TFrameBrowserFactory CompareBrowserFactory;
   TTreeNode* DashboardNode() const;
   // The dashboard page's browser; tests hand in a headless one before Initialize.
   TFrameBrowserFactory DashboardBrowserFactory;
