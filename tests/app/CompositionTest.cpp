@@ -162,6 +162,7 @@
 #include "client/suppliers/ui/UnitFrameSupplierManagement.h"
 #include "client/performance/ui/UnitFrameQVLumivax.h"
 #include "client/performance/ui/UnitFormQVScorecardEvaluationEditor.h"
+#include "client/performance/ui/UnitFormQVScorecardTriggerManagement.h"
 #include "client/performance/ui/UnitFrameQVSupplierPerformanceManagement.h"
 #include "client/suppliers/ui/UnitFormQVCompanyManagement.h"
 #include "client/suppliers/ui/UnitFrameQVCompanyAttachments.h"
@@ -834,11 +835,13 @@ TEST(Composition, TheSupplierPerformanceTabIsTheScorecardFrame) {
   EXPECT_FALSE(IsUnavailableCommand(window->ActionList->FindAction("ActionSupplierPerformanceManagement", true)));
   // Sessions and evaluations open their windows; the evaluator shows the service's page in the
   // program's browser.
-  const QString unavailable = QString::fromStdString(UnavailableCommandText("Remin&ders..."));
-  for (QAction* command : {frame->ActionManageSessions, frame->ActionManageEvaluations})
+  for (QAction* command : {frame->ActionManageSessions, frame->ActionManageEvaluations, frame->ActionManageTriggers})
     EXPECT_NE(command->statusTip(), QString::fromStdString(UnavailableCommandText(command->text().toStdString())))
         << command->objectName().toStdString();
-  EXPECT_EQ(frame->ActionManageTriggers->statusTip(), unavailable) << "the reminders come later";
+  // The reminders window's pages show their templates in the program's browser.
+  auto reminders = CreateForm<TFormQVScorecardTriggerManagement>();
+  EXPECT_NE(dynamic_cast<QtWebEngineBrowser*>(reminders->FrameQVScorecardTriggerReminders->WebBrowser), nullptr);
+  EXPECT_NE(dynamic_cast<QtWebEngineBrowser*>(reminders->FrameQVScorecardTriggerNotifications->WebBrowser), nullptr);
   auto evaluator = CreateForm<TFormQVScorecardEvaluationEditor>();
   EXPECT_NE(dynamic_cast<QtWebEngineBrowser*>(evaluator->WebBrowser), nullptr);
   EXPECT_NE(dynamic_cast<TQVScorecardTriggerAlertActionEvaluationStatuses*>(
