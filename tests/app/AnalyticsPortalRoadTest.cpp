@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -30,9 +31,15 @@ class AnalyticsPortalRoad : public road_test::TRoad {
 protected:
   void SetUp() override {
     TRoad::SetUp();
+    // A certificate of its own: the browser keeps a certificate it once took for the rest of the
+    // run, and other tests must still see the shared one refused.
+    FCertificate = MakeTestCertificate();
     FCAFile = HttpCAFile();
-    SetHttpCAFile(SharedTestCertificate().CertFile);
-    Service = StartTestService(true);
+    SetHttpCAFile(FCertificate.CertFile);
+    TLocalServiceOptions options;
+    options.CertFile = FCertificate.CertFile;
+    options.KeyFile = FCertificate.KeyFile;
+    Service = StartTestService(true, options);
     Service->SetAnswer("connection", road_test::NavigationConnectionAnswer(
                                          road_test::SaveDemoConnection(Service->Host(), "Local", "SSL")));
   }
@@ -40,6 +47,7 @@ protected:
     TRoad::TearDown();
     Service.reset();
     SetHttpCAFile(FCAFile);
+    std::filesystem::remove_all(FCertificate.Folder);
   }
   // The main window on the sample connection with its portal tab clicked.
   TFrameLumivax& OpenPortalTab() {
@@ -68,6 +76,7 @@ protected:
 
   std::unique_ptr<TLocalService> Service;
   std::string FCAFile;
+  TTestCertificate FCertificate;
 };
 
 TEST_F(AnalyticsPortalRoad, ThePortalTabSignsOnAndShowsThePortalTidied) {

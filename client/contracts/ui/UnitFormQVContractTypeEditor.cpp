@@ -1,5 +1,7 @@
 #include "client/contracts/ui/UnitFormQVContractTypeEditor.h"
 
+#include "client/contracts/ui/UnitFormQVContractTriggers.h"
+
 #include <QEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -84,7 +86,7 @@ TFormQVContractTypeEditor::TFormQVContractTypeEditor(QWidget* owner) : TQuarnelF
     return ActionList->AddAction(name, caption, [this, run](TAction*) { SafeCall(this, run); });
   };
   ActionDocumentTemplate = add("ActionDocumentTemplate", "&Document Template...", [] {});
-  ActionTriggers = add("ActionTriggers", "&Triggers...", [] {});
+  ActionTriggers = add("ActionTriggers", "&Triggers...", [this] { EditTriggers(); });
   ActionViewAvailableFields = add("ActionViewAvailableFields", "&Available Fields", [this] {
     PanelAvailableFields->setVisible(PanelAvailableFields->isHidden());
     UpdateActions();
@@ -102,9 +104,8 @@ TFormQVContractTypeEditor::TFormQVContractTypeEditor(QWidget* owner) : TQuarnelF
   ActionSave = add("ActionSave", "&Save", [this] { Save(); });
   ActionSave->SetShortCut("Ctrl+S");
   addAction(ActionSave);
-  // Both windows come with the contract document and trigger windows.
+  // The window comes with the contract document windows.
   MarkActionUnavailable(*ActionDocumentTemplate, "&Document Template...");
-  MarkActionUnavailable(*ActionTriggers, "&Triggers...");
 
   auto* layout = new QVBoxLayout(this);
   ToolBar = new QToolBar(this);
@@ -423,6 +424,19 @@ void TFormQVContractTypeEditor::Save() {
 
 void TFormQVContractTypeEditor::ActionFinishExecute() {
   if (Commit()) SetModalResult(mrOk);
+}
+
+void TFormQVContractTypeEditor::EditTriggers() {
+  FrameInspector->SaveAll();
+  // Reading gives a field without an id a temporary one, so times can refer to unsaved fields.
+  TQVSchemaPageList& pages = FContractType->GetSchema().GetPages();
+  for (int p = 0; p < pages.Count(); ++p)
+    for (int f = 0; f < pages.GetItem(p).GetFields().Count(); ++f) pages.GetItem(p).GetFields().GetItem(f).GetSchemaFieldID().GetAsString();
+  TFormQVContractTriggers window;
+  if (!window.Execute(*FContractType, FDefinitions)) return;
+  FContractType->GetTriggers().SetXML(window.Triggers()->GetXML());
+  FContractType->SetModified(true);
+  Refresh();
 }
 
 void TFormQVContractTypeEditor::ActionCancelExecute() { SetModalResult(mrCancel); }

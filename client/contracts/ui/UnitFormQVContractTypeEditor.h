@@ -78,6 +78,8 @@ public:
   void RemoveSelected();
   void IncludeSelectedFields(TTreeNode* target);
   void ManageFields();
+  // The "Triggers" window for the working type; OK replaces the type's triggers.
+  void EditTriggers();
   void ActionFinishExecute();
   void ActionCancelExecute();
 

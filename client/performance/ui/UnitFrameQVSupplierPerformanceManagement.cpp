@@ -25,6 +25,7 @@
 #include "client/performance/ui/UnitFormQVScorecardEvaluationManager.h"
 #include "client/performance/ui/UnitFormQVScorecardSessionProperties.h"
 #include "client/performance/ui/UnitFormQVScorecardSessions.h"
+#include "client/performance/ui/UnitFormQVScorecardTriggerManagement.h"
 #include "client/shell/UnitQVDataObjectWebBrowserTransformer.h"
 #include "client/shell/UnitWebBrowserLinkExecutor.h"
 #include "client/shell/ui/UnitFormQVSupplierPerformanceManagement.h"
@@ -53,6 +54,7 @@ TQuarnelServer& Session() {
 }  // namespace
 
 void TFrameSupplierPerformanceManagement::SetBrowserFactory(TFrameBrowserFactory factory) {
+  TFormQVScorecardTriggerManagement::SetBrowserFactory(factory);
   BrowserFactory() = std::move(factory);
 }
 
@@ -102,7 +104,7 @@ TFrameSupplierPerformanceManagement::TFrameSupplierPerformanceManagement(QWidget
                                       [this] { ManageEvaluations(nullptr, nullptr); });
   ActionScorecardReporting =
       AddAction("ActionScorecardReporting", "Scorecard &Reporting...", {}, [this] { OpenReports(nullptr, nullptr); });
-  ActionManageTriggers = AddUnavailable("ActionManageTriggers", "Remin&ders...");
+  ActionManageTriggers = AddAction("ActionManageTriggers", "Remin&ders...", {}, [this] { ManageTriggers(); });
   ActionHelp = AddAction("ActionHelp", "&Help Contents", QKeySequence(Qt::Key_F1), [] { ShowHelpTopic(HelpContext); });
   ActionExit = AddAction("ActionExit", "E&xit", {}, [this] { CloseHostForm(); });
   // Page links.
@@ -322,6 +324,7 @@ void TFrameSupplierPerformanceManagement::UpdateActions() {
       scorecard && dynamic_cast<TTreeNodeHelperSession*>(FrameTreeView->SelectedHelper()) != nullptr &&
       scorecard->CanManageEvaluations());
   ActionScorecardReporting->setEnabled(scorecard && scorecard->CanViewReports());
+  ActionManageTriggers->setEnabled(scorecard && scorecard->IsReceived());
   // The commands whose windows are not in this version stay disabled whatever the selection.
   for (QAction* action : FUnavailable) action->setEnabled(false);
 }
@@ -426,6 +429,16 @@ void TFrameSupplierPerformanceManagement::ManageSessions() {
   FrameTreeView->Select(node);
   ReloadScorecardNode(*helper);
   ReloadTwinScorecardNode(node);
+  TreeViewChange();
+}
+
+void TFrameSupplierPerformanceManagement::ManageTriggers() {
+  TTreeNodeHelperScorecard* helper = FrameTreeView->SelectedScorecardHelper();
+  if (!helper) throw EQuarnelError(Text(SErrorNoScorecardSelected));
+  TQVScorecard& scorecard = helper->Scorecard();
+  auto window = CreateForm<TFormQVScorecardTriggerManagement>(nullptr, ScorecardRoles());
+  if (!window->Execute(scorecard)) return;
+  SendScorecardTriggerLists(Session(), scorecard);
   TreeViewChange();
 }
 

@@ -61,6 +61,7 @@ TServiceModule CoreObjectsModule();
 TServiceModule CoreLocksModule();
 TServiceModule ProjectsModule();
 TServiceModule SuppliersModule();
+TServiceModule CompanyImportModule();
 TServiceModule OptimizationModule();
 TServiceModule LibraryModule();
 TServiceModule SchemasModule();
