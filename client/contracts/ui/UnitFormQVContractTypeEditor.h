@@ -78,6 +78,8 @@ public:
   void RemoveSelected();
   void IncludeSelectedFields(TTreeNode* target);
   void ManageFields();
+  // The type's document template in the template editor; the type takes it on Finish.
+  void EditDocumentTemplate();
   void ActionFinishExecute();
   void ActionCancelExecute();
 
