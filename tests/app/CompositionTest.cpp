@@ -85,6 +85,8 @@
 //                                                                         the workspace's "P&rofile Administration..."
 //   SetContractClauseEditors               TFormQVContractClauseProperties InstallContractClausePropertiesEditor
 //     (EditClauseProperties)               (clause name and description)
+//   SetContractClauseEditors (EditClause), TFormQVContractDocumentTemplate- InstallContractDocumentTemplateEditor
+//     SetContractDocumentTemplateEditor    Editor (clause and template mode)
 //   SetUserNoticeHandler                   a message box                  TTarvixBrowserStartup
 //   SetWebRootFolder / AddServedFolder     web root, GraphImagesFolder    TFormTarvixBrowser
 //   the upload record                      file dialogs, written files    QuarnelPrompt, the writers
@@ -139,6 +141,7 @@
 #include "client/contractdocs/UnitDocxPageExport.h"
 #include "client/contractdocs/UnitHtmlToDocx.h"
 #include "client/contractdocs/UnitQVContractClauseUtilities.h"
+#include "client/contracts/UnitContractTypeEditing.h"
 #include "client/contractdocs/UnitQVContractDocumentCreation.h"
 #include "client/contracts/UnitQVContract.h"
 #include "client/contracts/UnitQVContractTriggers.h"
@@ -820,9 +823,23 @@ TEST(Composition, TheContractTabOpensContractAdministration) {
   EXPECT_TRUE(static_cast<bool>(editor.HasPermission));
   EXPECT_TRUE(static_cast<bool>(editor.FrameAvailableFields->EditDialog));
   EXPECT_FALSE(static_cast<bool>(editor.FrameDetails->BrowserFactory)) << "the WebEngine browser";
-  for (TAction* later : {editor.ActionTriggers, editor.ActionDocumentTemplate}) {
-    EXPECT_FALSE(later->isEnabled()) << "comes with the trigger and template windows";
+  for (TAction* later : {editor.ActionTriggers}) {
+    EXPECT_FALSE(later->isEnabled()) << "comes with the trigger windows";
     EXPECT_NE(later->toolTip().toStdString().find("not available in this version"), std::string::npos);
+  }
+  // The type's document template and library clauses open the program's template editor.
+  EXPECT_TRUE(static_cast<bool>(GetContractDocumentTemplateEditor())) << "the Contract Document Template Editor";
+  EXPECT_TRUE(editor.ActionDocumentTemplate->isEnabled());
+  EXPECT_EQ(editor.ActionDocumentTemplate->toolTip().toStdString().find("not available in this version"), std::string::npos);
+  EXPECT_TRUE(static_cast<bool>(GetContractClauseEditors().EditClause)) << "clause mode of the template editor";
+  {
+    TScriptedQuarnelPrompt scripted;
+    TQuarnelPromptScope scope(scripted);
+    scripted.ExpectModal("TFormQVContractDocumentTemplateEditor", [](IModalForm&) { return mrCancel; });
+    scripted.ExpectMessageDlg("Would you like to save your changes?", mrNo);
+    std::unique_ptr<TQVContractType> type = TQVContractType::Create();
+    EXPECT_FALSE(GetContractDocumentTemplateEditor()(*type, nullptr, nullptr));
+    EXPECT_TRUE(scripted.Done());
   }
   TFormQVContractApprovalRuleProperties rule;
   EXPECT_TRUE(static_cast<bool>(rule.RequestUser));

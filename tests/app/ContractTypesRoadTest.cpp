@@ -26,6 +26,7 @@
 #include "client/contracts/ui/UnitFrameQVContractAdministrationFields.h"
 #include "client/contracts/ui/UnitFrameQVContractFieldDefinitionsTreeView.h"
 #include "client/core/UnitQVDataObjectRequests.h"
+#include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "client/schemas/ui/UnitFrameQVContractPropertyPanel.h"
 #include "client/schemas/ui/UnitFrameQVSchemaTreeView.h"

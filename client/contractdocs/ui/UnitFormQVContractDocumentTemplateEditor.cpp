@@ -123,6 +123,8 @@ TFrameQVContractDocumentTemplateEditor::TFrameQVContractDocumentTemplateEditor(Q
   ActionPublishClauseToLibrary =
       add("ActionPublishClauseToLibrary", "Publish to Library...", [this] { PublishToLibrary(); });
 
+  // Tool buttons show the captions with their dots.
+  for (TAction* action : ActionList->AllActions()) action->setIconText(action->text());
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -213,7 +215,7 @@ TFrameQVContractDocumentTemplateEditor::TFrameQVContractDocumentTemplateEditor(Q
   Splitter->addWidget(FrameTreeView);
   Splitter->addWidget(PanelRight);
   Splitter->setStretchFactor(1, 1);
-  Splitter->setSizes({380, 900});
+  Splitter->setSizes({440, 860});
   layout->addWidget(Splitter, 1);
 
   // The rules and variations windows come with the clause library's windows.

@@ -277,12 +277,18 @@ TFrameQVContractDocumentTreeView::TFrameQVContractDocumentTreeView(QWidget* owne
   Toolbar->addAction(ActionAddRestartNumbering);
   Toolbar->addSeparator();
   Toolbar->addAction(ActionDelete);
-  Toolbar->addSeparator();
-  Toolbar->addAction(ActionMoveUp);
-  Toolbar->addAction(ActionMoveDown);
-  Toolbar->addAction(ActionMoveLeft);
-  Toolbar->addAction(ActionMoveRight);
   layout->addWidget(Toolbar);
+  // The moves on a second row, so that no command hides behind the bar's overflow.
+  auto* moves = new QToolBar(this);
+  moves->setObjectName("ToolbarMoves");
+  moves->setFloatable(false);
+  moves->setMovable(false);
+  moves->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  moves->addAction(ActionMoveUp);
+  moves->addAction(ActionMoveDown);
+  moves->addAction(ActionMoveLeft);
+  moves->addAction(ActionMoveRight);
+  layout->addWidget(moves);
 
   TreeView = new TTreeView(this, "TreeView");
   TreeView->SetReadOnly(true);

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QStackedWidget>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -392,6 +393,11 @@ TEST(TemplatePreview, ATemplateWithVariationsAndTrialValuesBecomesAWordDocument)
         dialog.GetContract().GetSchemaInstance().FindValueByDefinitionID("102"));
     EXPECT_NE(value, nullptr) << "the scope of work field is offered";
     if (value) value->GetLongTextValue().SetAsString("Coil slitting and delivery");
+    if (const char* shots = std::getenv("ROAD_SCREENSHOTS")) {
+      dialog.resize(520, 480);
+      dialog.FrameInspector->Bind(dialog.GetContract().GetSchemaInstance(), &type->GetSchema(), definitions.get());
+      dialog.grab().save(QString::fromStdString(std::string(shots) + "/template-preview-fields.png"));
+    }
     return mrOk;
   });
   const std::string file = frame.PreviewInWord();
