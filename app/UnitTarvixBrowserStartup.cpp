@@ -14,6 +14,7 @@
 #include <QToolTip>
 #include <QWidget>
 
+#include "client/suppliers/UnitClassificationTreeViewHandler.h"
 #include "client/suppliers/ui/UnitFormCompanyProperties.h"
 #include "client/suppliers/ui/UnitFormProfileWizard.h"
 #include "client/admin/UnitQVAuditLog.h"
@@ -83,7 +84,9 @@
 #include "client/suppliers/UnitQVCompanySearch.h"
 #include "client/suppliers/UnitQVCompany.h"
 #include "client/suppliers/ui/UnitFormCompaniesAndUsers.h"
+#include "client/suppliers/ui/UnitFormQVCompanyImport.h"
 #include "client/suppliers/ui/UnitFrameSupplierManagement.h"
+#include "client/performance/ui/UnitFrameQVLumivax.h"
 #include "client/performance/ui/UnitFrameQVSupplierPerformanceManagement.h"
 #include "client/shell/ui/UnitFormAbout.h"
 #include "client/shell/ui/UnitFormLogin.h"
@@ -232,6 +235,11 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   // The main window's custom reports, bid fields and project fields of the data workbook.
   InstallProjectExportEntryPoints();
   InstallCompanyPicker();
+  // The navigation tree, the report manager and the classification picker show the classification
+  // through supplier management's handler.
+  InstallClassificationTreeViewHandler();
+  // The project wizard's attendees page imports bidder companies with their users.
+  InstallCompanyImport();
   InstallSupplierManagementFrame();
   InstallContractManagementFrame();
   // Clause rules of contract documents decide their conditions with the contract search evaluator.
@@ -241,6 +249,7 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   // Document templates and library clauses are edited in the template editor.
   InstallContractDocumentTemplateEditor();
   InstallSupplierPerformanceFrame();
+  InstallLumivaxFrame();
   // Award documents: library revisions through the document library, links through the desktop.
   SetAwardRevisionOpener([](TQVLibraryDocument& document, bool viewOnly) {
     return TFrameQVLibraryDocumentProperties::OpenCurrentRevision(document, viewOnly, true);

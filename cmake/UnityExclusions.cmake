@@ -192,7 +192,9 @@ set(QUARNEL_UNITY_SKIP_UNITS
   reportlib/ui/UnitTemplateEditorWindow.cpp  # Q()
   tests/GLOBAL/FastXMLReaderTest.cpp  # kDocument
   tests/GLOBAL/StringUtilitiesTest.cpp  # PrintTo()
+  tests/app/CompanyImportRoadTest.cpp  # SErrorFileDoesNotExist (its import wizard header)
   tests/app/ContractApprovalsRoadTest.cpp  # Shown
+  tests/app/OptimizationRoadTest.cpp  # SErrorFileDoesNotExist
   tests/app/ProjectTreeKeysRoadTest.cpp  # SMessageNotAvailable
   tests/app/SourcingRoadTest.cpp  # SCaptionAttendeeDisabled, SCaptionAttendeeOwner, SErrorCannotChangeOwnPermissions, SErrorCannotGrantDefaultRole, SErrorCannotGrantUsersRole, SErrorCannotOverrideAnyPermissions, SErrorCannotOverrideUsersPermissions
   tests/app/SurveyPropertiesRoadTest.cpp  # SErrorCannotGrantRole
@@ -246,6 +248,9 @@ set(QUARNEL_UNITY_SKIP_UNITS
   tests/client/liveauction/LiveEventViewTest.cpp  # EventXml()
   tests/client/optimization/AnalysisTest.cpp  # using namespace scenario_test
   tests/client/optimization/ConstraintAwardTest.cpp  # using namespace scenario_test
+  tests/client/optimization/RuleAwardTest.cpp  # using namespace scenario_test
+  tests/client/optimization/RuleEditorsTest.cpp  # file-local Attr, Parse, Qualified
+  tests/app/QualityRoadTest.cpp  # keeps the other roads in the unity batches they compile in
   tests/client/optimization/FreightSelectionTest.cpp  # Model()
   tests/client/optimization/OptimizationModelTest.cpp  # Op
   tests/client/optimization/ScenarioModelBuilderTest.cpp  # Model, using namespace scenario_test

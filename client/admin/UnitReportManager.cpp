@@ -279,10 +279,12 @@ void TReportManager::AddReports(TReportTreeNode* root, const TXMLNode& group) {
   for (const TXMLNode& definition : group.SelectNodes("qn:reportmanagerreport")) {
     const std::string name = definition.GetAttribute("name");
     TReportTreeNode* node = nullptr;
-    if (definition.GetAttribute("includeclassifications") == "1") {
-      auto handler = std::make_unique<TClassificationTreeViewHandler>(FTree, false, rniReport);
-      handler->Load(TReportTree::C(root), TClassificationTreeViewHandler::cmBrowse,
-                    TClassificationTreeViewHandler::fmEvent, classes, std::string());
+    std::unique_ptr<IClassificationTreeViewHandler> handler;
+    if (definition.GetAttribute("includeclassifications") == "1")
+      handler = CreateClassificationTreeViewHandler(FTree, false, rniReport);
+    if (handler) {
+      handler->Load(TReportTree::C(root), IClassificationTreeViewHandler::cmBrowse,
+                    IClassificationTreeViewHandler::fmEvent, classes, std::string());
       node = TReportTree::N(handler->RootNode());
       node->Text = name;
       FHandlers[node] = std::move(handler);
@@ -304,7 +306,7 @@ TXMLNode TReportManager::DefinitionOf(TReportTreeNode* reportNode) const {
   return found == FDefinitions.end() ? TXMLNode() : found->second;
 }
 
-TClassificationTreeViewHandler* TReportManager::HandlerOf(TReportTreeNode* reportNode) const {
+IClassificationTreeViewHandler* TReportManager::HandlerOf(TReportTreeNode* reportNode) const {
   const auto found = FHandlers.find(reportNode);
   return found == FHandlers.end() ? nullptr : found->second.get();
 }
@@ -321,7 +323,7 @@ TXMLNode TReportManager::NodeXml(TReportTreeNode* node) const {
 }
 
 void TReportManager::NodeExpanding(TReportTreeNode* node) {
-  if (TClassificationTreeViewHandler* handler = HandlerOf(ReportNodeOf(node))) handler->NodeExpanding(TReportTree::C(node));
+  if (IClassificationTreeViewHandler* handler = HandlerOf(ReportNodeOf(node))) handler->NodeExpanding(TReportTree::C(node));
 }
 
 bool TReportManager::NeedsFetch(TReportTreeNode* node, bool refresh) const {
@@ -344,7 +346,7 @@ TXMLNode TReportManager::Fetch(TReportTreeNode* node, bool refresh) {
     definition.RemoveAttribute("reporttype");
 
   TXMLNode answer;
-  if (TClassificationTreeViewHandler* handler = HandlerOf(report)) {
+  if (IClassificationTreeViewHandler* handler = HandlerOf(report)) {
     const std::string category = handler->GetSelectedCategoryXml(TReportTree::C(node));
     TXMLNode appended;
     if (!category.empty()) appended = definition.AppendChild(LoadXML(category));

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "client/shell/UnitClassificationTreeViewHandler.h"
+#include "client/shell/UnitClassificationTree.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/xml/XmlDom.h"
 
@@ -188,7 +188,7 @@ public:
   // The report node a node lies in (itself, or the nearest report above it); null for a root.
   TReportTreeNode* ReportNodeOf(TReportTreeNode* node) const;
   TXMLNode DefinitionOf(TReportTreeNode* reportNode) const;
-  TClassificationTreeViewHandler* HandlerOf(TReportTreeNode* reportNode) const;
+  IClassificationTreeViewHandler* HandlerOf(TReportTreeNode* reportNode) const;
   bool UnderSubdomainReports(TReportTreeNode* node) const;
   // The data kept on a node; null until fetched.
   TXMLNode NodeXml(TReportTreeNode* node) const;
@@ -231,7 +231,7 @@ private:
   TXMLNode FTreeRoot;
   TReportTreeNode* FSubdomainRoot = nullptr;
   std::map<TReportTreeNode*, TXMLNode> FDefinitions;
-  std::map<TReportTreeNode*, std::unique_ptr<TClassificationTreeViewHandler>> FHandlers;
+  std::map<TReportTreeNode*, std::unique_ptr<IClassificationTreeViewHandler>> FHandlers;
   std::map<TReportTreeNode*, TXMLNode> FNodeXml;
   TReportFilters FFilters;
   bool FBusy = false;

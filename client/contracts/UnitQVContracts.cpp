@@ -1,5 +1,7 @@
 #include "client/contracts/UnitQVContracts.h"
 
+#include "client/contracts/UnitQVContractSearch.h"
+
 #include "GLOBAL/FastXMLReader.h"
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQVDataObjectRequests.h"
@@ -125,4 +127,31 @@ void TContractPagination::LoadContracts(TQVContracts& contracts, TQuarnelServer*
   FetchBatch(session, ids, text);
   text += "</" + list.NodeName() + ">";
   contracts.SetXML(text);
+}
+
+void TContractPagination::LoadSearchResults(TQVContractSearch& search, TQuarnelServer* server) {
+  TQuarnelServer& session = server != nullptr ? *server : *GQuarnelServer;
+  if (!search.GetReceived().GetAsBoolean()) {
+    search.GetReturnFullRecords().SetAsBoolean(false);
+    RequestDataObject(session, search);
+  }
+  const TXMLNode element = LoadXML(search.GetXML());
+  std::string text = StartTag(element);
+  std::string results = "<qn:searchresults>";
+  for (TXMLNode child = element.FirstChild(); child; child = child.NextSibling()) {
+    if (child.NodeType() != NODE_ELEMENT) continue;
+    if (child.NodeName() != "qn:searchresults") {
+      text += child.Xml();
+      continue;
+    }
+    std::vector<std::string> ids;
+    for (TXMLNode item = child.FirstChild(); item; item = item.NextSibling()) {
+      if (item.NodeType() != NODE_ELEMENT || item.NodeName() != "qn:contract") continue;
+      ids.push_back(item.GetAttribute("contractid"));
+      if (static_cast<int>(ids.size()) == BatchSize) FetchBatch(session, ids, results);
+    }
+    FetchBatch(session, ids, results);
+  }
+  text += results + "</qn:searchresults></" + element.NodeName() + ">";
+  search.SetXML(text);
 }

@@ -13,6 +13,7 @@
 #include "client/core/UnitQVProperties.h"
 
 class TQuarnelServer;
+class TQVContractSearch;
 
 inline constexpr const char* SErrorInvalidIDs = "_CErrorInvalidIDs|One or more of the specified contract IDs is invalid.";
 
@@ -122,4 +123,7 @@ public:
   // in batches of BatchSize ids, and loads them into the list once, in the list's order. The
   // session defaults to the global one. A failed request leaves the list's last XML.
   static void LoadContracts(TQVContracts& contracts, TQuarnelServer* server = nullptr);
+  // The same for a search: requested (light records) when not received, then its results
+  // replaced by their full records, in the results' order; criteria and statistics are kept.
+  static void LoadSearchResults(TQVContractSearch& search, TQuarnelServer* server = nullptr);
 };

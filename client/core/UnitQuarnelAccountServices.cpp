@@ -212,15 +212,29 @@ bool IsHttpsAddress(std::string_view address) {
   return address.size() > 8 && SameText(address.substr(0, 8), "https://");
 }
 
+std::string PortalSignOnBody(const std::string& redirect, const std::string& app, const std::string& rootSubdomain,
+                             const std::string& userName, const std::string& plainPassword, bool secureTarget) {
+  std::string body = "SSORedirect=" + FormUrlEncode(redirect) + "&SSOApp=" + FormUrlEncode(app) +
+                     "&SSOSubDomain=" + FormUrlEncode(rootSubdomain.empty() ? std::string("default") : rootSubdomain) +
+                     "&username=" + FormUrlEncode(userName);
+  // A password never crosses a plain connection.
+  if (secureTarget) body += "&password=" + FormUrlEncode(plainPassword);
+  return body;
+}
+
+std::string FormatPortalAddress(const std::string& format, const std::string& subdomain) {
+  const size_t at = format.find("%s");
+  if (at == std::string::npos) return format;
+  return format.substr(0, at) + FormUrlEncode(subdomain) + format.substr(at + 2);
+}
+
 TPortalPage BuildPortalSignOnPage(const std::string& authenticationUrl, const std::string& redirect,
                                   const std::string& rootSubdomain, const std::string& userName,
                                   const std::string& plainPassword) {
   TPortalPage page;
   page.Url = authenticationUrl;
-  page.PostData = "SSORedirect=" + FormUrlEncode(redirect) + "&SSOApp=help&SSOSubDomain=" +
-                  FormUrlEncode(rootSubdomain.empty() ? std::string("default") : rootSubdomain) +
-                  "&username=" + FormUrlEncode(userName);
-  if (IsHttpsAddress(authenticationUrl)) page.PostData += "&password=" + FormUrlEncode(plainPassword);
+  page.PostData = PortalSignOnBody(redirect, "help", rootSubdomain, userName, plainPassword,
+                                   IsHttpsAddress(authenticationUrl));
   page.Headers = QuarnelPortalPostHeaders;
   return page;
 }

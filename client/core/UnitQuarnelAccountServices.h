@@ -112,6 +112,15 @@ std::string FormUrlEncode(std::string_view text);
 // True for an address whose scheme is https (any case).
 bool IsHttpsAddress(std::string_view address);
 
+// A portal's sign-on form: SSORedirect, SSOApp, SSOSubDomain (rootSubdomain, "default" when
+// empty), username and, only when the post goes to an https address, password; each value
+// form-URL-encoded.
+std::string PortalSignOnBody(const std::string& redirect, const std::string& app, const std::string& rootSubdomain,
+                             const std::string& userName, const std::string& plainPassword, bool secureTarget);
+// A portal address from the service's template: its one "%s" replaced, as text, by the
+// encoded subdomain (never used as a format).
+std::string FormatPortalAddress(const std::string& format, const std::string& subdomain);
+
 // The sign-on post to authenticationUrl that leads to redirect: SSORedirect, SSOApp "help",
 // SSOSubDomain (rootSubdomain, "default" when empty), username and, only towards an https
 // address, password; each value form-URL-encoded.

@@ -279,11 +279,33 @@ public:
   // The rule of the selected constraint node, when its type has an editor in this version.
   bool CanEditSelectedConstraint() const;
 
+  // ---- Attributes and adjustments ----
+  // The attribute and adjustment dialogs: the element's XML (empty for a new one), the event
+  // document and the scenario node in, true with the edited element's XML on OK. Set by the window.
+  std::function<bool(const std::string& xml, const TXMLNode& event, const TXMLNode& scenario, std::string& result)>
+      AttributeEditor, AdjustmentEditor;
+  // Edits the element (none: a new one) under the selection's scenario and saves the scenario,
+  // which must be run again; false when cancelled.
+  bool EditAttributeElement(const TXMLNode& element);
+  bool EditAdjustmentElement(const TXMLNode& element);
+  // The attribute or adjustment a page names (WebActionData: its id).
+  bool EditAttributeWeb();
+  bool EditAdjustmentWeb();
+  using TScenarioChildEditor =
+      std::function<bool(const std::string& xml, const TXMLNode& event, const TXMLNode& scenario, std::string& result)>;
+
   // ---- Model commands ----
   // The model's op:solveroptions as XML text (empty when it has none).
   std::string SolverOptionsXml() const;
   // Sends the dialog's options as an update; the answer takes the place of the model's options.
   void SaveSolverOptions(const std::string& optionsXml);
+  // The setup wizard's update document sent; the model is loaded again from the answer.
+  void SaveSetup(const std::string& updateXml);
+  // The model's op:customfields as XML text (an empty list when it has none).
+  std::string CustomFieldsXml();
+  // The custom-field list's update sent inside a copy of the model's root; the model is loaded
+  // again from the answer.
+  void SaveCustomFields(const std::string& customFieldsXml);
   // Rebuilds the optimisation data from the project (every scenario goes), after the checks and
   // the warning; false when refused or cancelled.
   bool ResetDataAndScenarios();
@@ -334,6 +356,8 @@ public:
   std::function<void(const std::string& text)> OnError;
 
 private:
+  bool EditScenarioChild(const TXMLNode& element, const char* listName, const TScenarioChildEditor& editor);
+  TXMLNode FindWebElement(const std::string& path, const char* idName, const char* prompt);
   std::string Text(const char* literal) const;
   void Attach(TOptimizationNode* node, const TXMLNode& element);
   void DeleteChildren(TOptimizationNode* node);

@@ -46,7 +46,7 @@ const TConstraintEditorKind* ConstraintEditorKind(int type) {
   return nullptr;
 }
 
-bool ConstraintEditorBuilt(int type) { return type == 0 || type == 1 || type == 2 || type == 5; }
+bool ConstraintEditorBuilt(int type) { return ConstraintEditorKind(type) != nullptr; }
 
 TXMLNode ParseConstraint(const std::string& constraintXml, int type) {
   const TXMLNode element = LoadXML(constraintXml.empty() ? Format("<op:constraint xmlns:op=\"quarnel-optimization-1.0\" "

@@ -33,7 +33,7 @@ inline constexpr TConstraintEditorKind ConstraintEditorKinds[6] = {
 };
 // The kind of a type; nullptr for a type without an editor.
 const TConstraintEditorKind* ConstraintEditorKind(int type);
-// The editors this version has (custom, allocation, limit, exclusion).
+// Whether the type has an editor (every type of the table).
 bool ConstraintEditorBuilt(int type);
 
 // A rule element parsed from its text, or the default element of the type for an empty text.

@@ -451,12 +451,24 @@ std::vector<std::string> TBidOptimizationHandler::AttributeMembers(int attribute
                                                                    const std::string& attributeId) const {
   std::vector<std::string> members;
   const TXMLNode attributes = ChildNamed(ChildNamed(ScenarioNode, "scenario"), "attributes");
-  for (const TXMLNode& attribute : ChildrenNamed(attributes, "attribute")) {
-    if (attribute.GetAttribute("attributeid") != attributeId ||
-        StrToIntDef(attribute.GetAttribute("attributetypeid"), -1) != attributeType)
-      continue;
-    for (const TXMLNode& link : ChildrenNamed(attribute, "attributelink"))
-      members.push_back(link.GetAttribute("applicationid"));
+  // A bidder attribute's child attributes name members of it too; each attribute counts once,
+  // so a stored cycle ends.
+  std::vector<std::string> pending{attributeId}, visited;
+  while (!pending.empty()) {
+    const std::string id = pending.back();
+    pending.pop_back();
+    if (std::find(visited.begin(), visited.end(), id) != visited.end()) continue;
+    visited.push_back(id);
+    for (const TXMLNode& attribute : ChildrenNamed(attributes, "attribute")) {
+      if (attribute.GetAttribute("attributeid") != id || StrToIntDef(attribute.GetAttribute("attributetypeid"), -1) != attributeType)
+        continue;
+      for (const TXMLNode& link : ChildrenNamed(attribute, "attributelink")) {
+        if (attributeType == 0 && !link.GetAttribute("attributeid").empty())
+          pending.push_back(link.GetAttribute("attributeid"));
+        else if (!link.GetAttribute("applicationid").empty())
+          members.push_back(link.GetAttribute("applicationid"));
+      }
+    }
   }
   return members;
 }

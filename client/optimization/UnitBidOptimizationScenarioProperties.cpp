@@ -272,6 +272,18 @@ void TBidOptimizationScenarioProperties::PutConstraint(TScenarioTreeNode* node, 
   Modified = true;
 }
 
+void TBidOptimizationScenarioProperties::PutAdjustment(TScenarioTreeNode* node, const std::string& adjustmentXml) {
+  const TXMLNode edited = LoadXML(adjustmentXml);
+  if (node && node->Kind == 1 && node->Parent) {
+    node->Element = ReplaceNode(node->Element, edited);
+    node->Caption = node->Element.GetAttribute("name");
+  } else {
+    AppendNodeCopy(edited, SelectOrCreateNode(FScenarioModel, "op:adjustments", OptimizationNamespaceURI), true);
+    BuildAdjustmentsTree();
+  }
+  Modified = true;
+}
+
 int TBidOptimizationScenarioProperties::ConstraintTypeOfNode(const TScenarioTreeNode* node) {
   if (!node || !IsConstraintKind(node->Kind)) return -1;
   constexpr int types[5] = {1, 2, 3, 8, 5};

@@ -86,6 +86,8 @@ public:
   // Removes the constraint or adjustment of the node after the user agreed; false when not.
   bool DeleteConstraint(TScenarioTreeNode* node);
   bool DeleteAdjustment(TScenarioTreeNode* node);
+  // The adjustment dialog's result: in place of the node's element, or appended (no node).
+  void PutAdjustment(TScenarioTreeNode* node, const std::string& adjustmentXml);
 
   // ---- Freight ----
   // The scenario's op:freightoverrides (created when missing) as XML, and the dialog's answer.

@@ -35,6 +35,17 @@ const Cls TQVTriggerAlertAction::ClassInfo =
     Cls::Of<TQVTriggerAlertAction>("TQVTriggerAlertAction").WithElementName(AlertActionElement);
 const Cls TQVScorecardTriggerAlertAction::ClassInfo =
     Cls::Of<TQVScorecardTriggerAlertAction>("TQVScorecardTriggerAlertAction").WithElementName(AlertActionElement);
+const Cls TQVScorecardTriggerAlertActionEvaluationStatus::ClassInfo =
+    Cls::Of<TQVScorecardTriggerAlertActionEvaluationStatus>("TQVScorecardTriggerAlertActionEvaluationStatus")
+        .WithElementName("qn:scorecardtriggeralertactionevaluationstatus");
+const ListCls TQVScorecardTriggerAlertActionEvaluationStatusList::ClassInfo =
+    ListCls::Of<TQVScorecardTriggerAlertActionEvaluationStatusList>("TQVScorecardTriggerAlertActionEvaluationStatusList")
+        .WithItemClass(TQVScorecardTriggerAlertActionEvaluationStatus::ClassInfo);
+const Cls TQVScorecardTriggerAlertActionEvaluationStatuses::ClassInfo =
+    Cls::Of<TQVScorecardTriggerAlertActionEvaluationStatuses>("TQVScorecardTriggerAlertActionEvaluationStatuses")
+        .WithElementName("qn:scorecardtriggeralertactionevaluationstatuses")
+        .WithList(TQVScorecardTriggerAlertActionEvaluationStatusList::ClassInfo,
+                  "qn:scorecardtriggeralertactionevaluationstatus");
 const Cls TQVTrigger::ClassInfo = Cls::Of<TQVTrigger>("TQVTrigger").WithElementName("qn:trigger");
 const Cls TQVScheduledTriggerTime::ClassInfo =
     Cls::Of<TQVScheduledTriggerTime>("TQVScheduledTriggerTime").WithElementName("qn:scheduledtriggertime");
@@ -131,6 +142,45 @@ bool TQVTriggerAlertAction::Validate() {
   if (recipients == 0 && !toCreator && !GetAlertExecutingUser().GetAsBoolean())
     throw EQVTriggerError(Translate(SErrorNoAlertRecipients));
   return true;
+}
+
+bool TQVScorecardTriggerAlertActionEvaluationStatus::Validate() {
+  if (!GetTriggerAlertActionID().HasValue()) throw EQVTriggerError(Translate(SErrorNoTriggerAlertActionID));
+  if (!GetPermissionConst().HasValue()) throw EQVTriggerError(Translate(SErrorNoPermissionConst));
+  if (!GetEvaluationStatusTypeID().HasValue()) throw EQVTriggerError(Translate(SErrorNoEvaluationStatus));
+  return true;
+}
+
+TQVScorecardTriggerAlertActionEvaluationStatus& TQVScorecardTriggerAlertActionEvaluationStatuses::AddStatus() {
+  return AppendListItemWithKey<TQVScorecardTriggerAlertActionEvaluationStatus>(*this, "triggeralertactionid");
+}
+
+TQVScorecardTriggerAlertActionEvaluationStatus* TQVScorecardTriggerAlertActionEvaluationStatuses::FindStatus(
+    int status, int permissionConst) {
+  TQVScorecardTriggerAlertActionEvaluationStatusList& items = GetItems();
+  for (int i = 0; i < items.Count(); ++i) {
+    TQVScorecardTriggerAlertActionEvaluationStatus& item = items.GetItem(i);
+    if (item.GetIsDeleted().GetAsBoolean()) continue;
+    if (item.GetEvaluationStatusTypeID().HasValue() && item.GetEvaluationStatusTypeID().GetAsInteger() == status &&
+        item.GetPermissionConst().HasValue() && item.GetPermissionConst().GetAsInteger() == permissionConst)
+      return &item;
+  }
+  return nullptr;
+}
+
+TQVScorecardTriggerAlertAction::~TQVScorecardTriggerAlertAction() = default;
+
+void TQVScorecardTriggerAlertAction::ClearCache() {
+  inherited::ClearCache();
+  FEvaluationStatuses.reset();
+}
+
+TQVScorecardTriggerAlertActionEvaluationStatuses& TQVScorecardTriggerAlertAction::GetEvaluationStatuses() {
+  if (!FEvaluationStatuses) {
+    FEvaluationStatuses = TQVScorecardTriggerAlertActionEvaluationStatuses::CreateChild(*this);
+    FEvaluationStatuses->GetTriggerAlertActionID().SetAsString(GetTriggerAlertActionID().GetAsString());
+  }
+  return *FEvaluationStatuses;
 }
 
 // ---- Triggers and their times -----------------------------------------------------------------------
@@ -294,7 +344,9 @@ void RegisterTriggerDataObjects() {
                          &TQVScheduledTriggerTemplate::ClassInfo, &TQVScheduledTriggerTimeTemplate::ClassInfo,
                          &TQVScheduledTriggerTimeTemplates::ClassInfo,
                          &TQVExecutableScheduledTriggerTemplates::ClassInfo, &TQVChangeTrigger::ClassInfo,
-                         &TQVChangeTriggers::ClassInfo, &TQVSearchChangeTriggersForObject::ClassInfo})
+                         &TQVChangeTriggers::ClassInfo, &TQVSearchChangeTriggersForObject::ClassInfo,
+                         &TQVScorecardTriggerAlertActionEvaluationStatus::ClassInfo,
+                         &TQVScorecardTriggerAlertActionEvaluationStatuses::ClassInfo})
     RegisterDataObjectClass(*cls);
   // The name is taken already, so the registry keeps the plain action for it.
   RegisterDataObjectClassSelector(TQVTriggerAlertAction::ClassInfo, GTriggerAlertActionFactory);

@@ -114,9 +114,69 @@ private:
   std::unique_ptr<TQVTriggerAlertActionPermissionConsts> FPermissionConsts;
 };
 
-// The alert action of reminders that watch scorecard sessions; same element, key and checks.
+inline constexpr const char* SErrorNoTriggerAlertActionID =
+    "_CErrorNoTriggerAlertActionID|Please specify a trigger alert action ID.";
+inline constexpr const char* SErrorNoPermissionConst = "_CErrorNoPermissionConst|Please specify a permission.";
+inline constexpr const char* SErrorNoEvaluationStatus = "_CErrorNoEvaluationStatus|Please specify an evaluation status.";
+
+// An evaluator's work in the session a reminder watches: 0 not started, 1 not submitted,
+// 2 submitted.
+class TScorecardTriggerAlertActionEvaluationStatusType : public TQVIntegerProperty {
+public:
+  using TQVIntegerProperty::TQVIntegerProperty;
+};
+
+// One group of recipients: the holders of an evaluate permission whose work is in that state.
+class TQVScorecardTriggerAlertActionEvaluationStatus : public TQVDataObject {
+  QV_DATA_OBJECT(TQVScorecardTriggerAlertActionEvaluationStatus, TQVDataObject)
+public:
+  TQVIDProperty* GetIDProperty() override { return nullptr; }
+  bool Validate() override;
+  TQVForeignIDProperty& GetTriggerAlertActionID() {
+    return GetPropertyNoDefault<TQVForeignIDProperty>("triggeralertactionid");
+  }
+  TQVIntegerProperty& GetPermissionConst() { return GetPropertyNoDefault<TQVIntegerProperty>("permissionconst"); }
+  TScorecardTriggerAlertActionEvaluationStatusType& GetEvaluationStatusTypeID() {
+    return GetPropertyNoDefault<TScorecardTriggerAlertActionEvaluationStatusType>("evaluationstatustypeid");
+  }
+  // Entries are switched off rather than removed.
+  TQVBooleanProperty& GetIsDeleted() { return GetProperty<TQVBooleanProperty>("isdeleted", false); }
+};
+
+class TQVScorecardTriggerAlertActionEvaluationStatusList : public TQVDataObjectList {
+  QV_DATA_OBJECT_LIST(TQVScorecardTriggerAlertActionEvaluationStatusList, TQVDataObjectList)
+public:
+  TQVScorecardTriggerAlertActionEvaluationStatus& GetItem(int index) override {
+    return ItemAs<TQVScorecardTriggerAlertActionEvaluationStatus>(index);
+  }
+};
+
+class TQVScorecardTriggerAlertActionEvaluationStatuses : public TQVDataObjectListParent {
+  QV_DATA_OBJECT(TQVScorecardTriggerAlertActionEvaluationStatuses, TQVDataObjectListParent)
+public:
+  TQVForeignIDProperty& GetTriggerAlertActionID() {
+    return GetPropertyNoDefault<TQVForeignIDProperty>("triggeralertactionid");
+  }
+  TQVBooleanProperty& GetReceived() { return GetProperty<TQVBooleanProperty>("received", false); }
+  TQVScorecardTriggerAlertActionEvaluationStatusList& GetItems() {
+    return GetItemsAs<TQVScorecardTriggerAlertActionEvaluationStatusList>();
+  }
+  TQVScorecardTriggerAlertActionEvaluationStatus& AddStatus();
+  // The first entry in list order that is switched on and names both; nullptr when none does.
+  TQVScorecardTriggerAlertActionEvaluationStatus* FindStatus(int status, int permissionConst);
+};
+
+// The alert action of reminders that watch scorecard sessions; same element, key and checks,
+// and recipients narrowed by the state of their evaluation work.
 class TQVScorecardTriggerAlertAction : public TQVTriggerAlertAction {
   QV_DATA_OBJECT(TQVScorecardTriggerAlertAction, TQVTriggerAlertAction)
+public:
+  ~TQVScorecardTriggerAlertAction() override;
+  void ClearCache() override;
+  TQVScorecardTriggerAlertActionEvaluationStatuses& GetEvaluationStatuses();
+
+private:
+  std::unique_ptr<TQVScorecardTriggerAlertActionEvaluationStatuses> FEvaluationStatuses;
 };
 
 class TQVTrigger : public TQVDataObject {

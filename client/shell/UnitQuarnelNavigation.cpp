@@ -449,7 +449,7 @@ void TQuarnelNavigationTree::AddChildrenOfKind(TNavigationNode* node, int kind) 
     }
     if (!shown) return;
     // A branch whose nodes were deleted is built again even when its element counts as received.
-    TClassificationTreeViewHandler* handler = nullptr;
+    IClassificationTreeViewHandler* handler = nullptr;
     TNavigationNode* owner = ConnectionOrSubdomainNode(node);
     for (const auto& entry : FClassifications)
       if (entry.Owner == owner) handler = entry.Handler.get();
@@ -898,19 +898,20 @@ TXMLNode TQuarnelNavigationTree::RequestAwardData(TNavigationNode* node) {
 
 // ---- Classification branch ----------------------------------------------------------------------
 
-TClassificationTreeViewHandler* TQuarnelNavigationTree::GetClassificationHandler(TNavigationNode* node) {
+IClassificationTreeViewHandler* TQuarnelNavigationTree::GetClassificationHandler(TNavigationNode* node) {
   TNavigationNode* owner = ConnectionOrSubdomainNode(node);
   if (!owner) return nullptr;
   for (const auto& entry : FClassifications)
     if (entry.Owner == owner) return entry.Handler.get();
-  auto handler = std::make_unique<TClassificationTreeViewHandler>(*FClassificationTree, false, nkSubdomainClasses);
+  auto handler = CreateClassificationTreeViewHandler(*FClassificationTree, false, nkSubdomainClasses);
+  if (!handler) return nullptr;
   handler->SetOnNodeAdded(
-      [this](TClassificationTreeViewHandler& sender, TClassTreeNode treeNode) { OnClassificationNodeAdded(sender, treeNode); });
+      [this](IClassificationTreeViewHandler& sender, TClassTreeNode treeNode) { OnClassificationNodeAdded(sender, treeNode); });
   FClassifications.push_back({owner, std::move(handler)});
   return FClassifications.back().Handler.get();
 }
 
-TClassificationTreeViewHandler* TQuarnelNavigationTree::ClassificationHandlerOf(const TNavigationNode* node) const {
+IClassificationTreeViewHandler* TQuarnelNavigationTree::ClassificationHandlerOf(const TNavigationNode* node) const {
   if (!node || !IsComponentKind(node->FKind)) return nullptr;
   for (const auto& entry : FClassifications)
     if (entry.Handler->IsOwnNode(TClassificationAdapter::C(node))) return entry.Handler.get();
@@ -926,26 +927,26 @@ void TQuarnelNavigationTree::RefreshSubdomainClasses(TNavigationNode* node, bool
   EnsureQnSelection(info);
   const TXMLNode classes = info ? info.SelectSingleNode("qn:subdomainclasses") : TXMLNode();
   eventClasses.SetAttribute("received", "true");
-  TClassificationTreeViewHandler* handler = GetClassificationHandler(node);
+  IClassificationTreeViewHandler* handler = GetClassificationHandler(node);
   if (!handler) return;
-  handler->Load(TClassificationAdapter::C(node), TClassificationTreeViewHandler::cmBrowse,
-                TClassificationTreeViewHandler::fmEvent, classes, std::string());
+  handler->Load(TClassificationAdapter::C(node), IClassificationTreeViewHandler::cmBrowse,
+                IClassificationTreeViewHandler::fmEvent, classes, std::string());
   if (TNavigationNode* root = TClassificationAdapter::N(handler->RootNode())) {
     BindNode(root, eventClasses);
     Changed(root);
   }
 }
 
-void TQuarnelNavigationTree::OnClassificationNodeAdded(TClassificationTreeViewHandler& handler,
+void TQuarnelNavigationTree::OnClassificationNodeAdded(IClassificationTreeViewHandler& handler,
                                                        TClassTreeNode treeNode) {
   TNavigationNode* node = TClassificationAdapter::N(treeNode);
   const int kind = handler.GetNodeKind(treeNode);
-  if (kind != TClassificationTreeViewHandler::nkClass && kind != TClassificationTreeViewHandler::nkCategory) return;
+  if (kind != IClassificationTreeViewHandler::nkClass && kind != IClassificationTreeViewHandler::nkCategory) return;
   const TXMLNode source = handler.GetNodeXml(treeNode);
   const TXMLNode parentElement = node->FParent ? node->FParent->Element() : TXMLNode();
   if (!parentElement) return;
   EnsureQnSelection(parentElement);
-  const bool isClass = kind == TClassificationTreeViewHandler::nkClass;
+  const bool isClass = kind == IClassificationTreeViewHandler::nkClass;
   const char* idName = isClass ? "subdomainclassid" : "subdomaincategoryid";
   const std::string id = GetAttribute(source, idName);
   // An element added for this class or category before is found again, so rebuilding the
@@ -1126,7 +1127,7 @@ bool TQuarnelNavigationTree::Select(TNavigationNode* node) {
     return true;
   }
   ApplyNodeConnection(node);
-  if (TClassificationTreeViewHandler* handler = ClassificationHandlerOf(node)) {
+  if (IClassificationTreeViewHandler* handler = ClassificationHandlerOf(node)) {
     handler->NodeExpanding(TClassificationAdapter::C(node));
   } else {
     for (;;) {
@@ -1167,7 +1168,7 @@ bool TQuarnelNavigationTree::Expand(TNavigationNode* node) {
   bool allow = true;
   try {
     if (!IsBusy()) {
-      if (TClassificationTreeViewHandler* handler = ClassificationHandlerOf(node)) {
+      if (IClassificationTreeViewHandler* handler = ClassificationHandlerOf(node)) {
         handler->NodeExpanding(TClassificationAdapter::C(node));
       } else {
         if (node->FHasChildren && !node->HasChildren()) RefreshNode(node, false, true);
@@ -1191,7 +1192,7 @@ void TQuarnelNavigationTree::DeleteNode(TNavigationNode* node) {
   node->FDeleting = true;
   while (node->HasChildren()) DeleteNode(node->FChildren.back().get());
   if (FEvents.OnNodeDeleting) FEvents.OnNodeDeleting(*node);
-  if (TClassificationTreeViewHandler* handler = ClassificationHandlerOf(node))
+  if (IClassificationTreeViewHandler* handler = ClassificationHandlerOf(node))
     handler->NodeDeleted(TClassificationAdapter::C(node));
   for (auto entry = FClassifications.begin(); entry != FClassifications.end(); ++entry)
     if (entry->Owner == node) {

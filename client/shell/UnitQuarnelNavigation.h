@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "client/shell/UnitClassificationTreeViewHandler.h"
+#include "client/shell/UnitClassificationTree.h"
 #include "client/core/UnitQuarnelSessionHelpers.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/xml/XmlDom.h"
@@ -251,9 +251,9 @@ public:
 
   // The classification branch. Each connection or subdomain node owns at most one handler,
   // made on first need; the handler's nodes are kinds 44 to 46.
-  TClassificationTreeViewHandler* GetClassificationHandler(TNavigationNode* node);
+  IClassificationTreeViewHandler* GetClassificationHandler(TNavigationNode* node);
   // The handler whose subtree holds the node; nil for other nodes.
-  TClassificationTreeViewHandler* ClassificationHandlerOf(const TNavigationNode* node) const;
+  IClassificationTreeViewHandler* ClassificationHandlerOf(const TNavigationNode* node) const;
   int ClassificationHandlerCount() const { return static_cast<int>(FClassifications.size()); }
   // node: the Projects node above the branch.
   void RefreshSubdomainClasses(TNavigationNode* node, bool reload);
@@ -289,7 +289,7 @@ private:
   // The report list's transform: the input's root element, the style sheet below GXslRootFolder.
   TXMLNode TransformReports(TNavigationNode* node, const std::string& inputXml, const std::string& sheet);
   TXMLNode RequestAwardData(TNavigationNode* node);
-  void OnClassificationNodeAdded(TClassificationTreeViewHandler& handler, TClassTreeNode treeNode);
+  void OnClassificationNodeAdded(IClassificationTreeViewHandler& handler, TClassTreeNode treeNode);
   void HandTransmitHandlers();
   void Changed(TNavigationNode* node);
   void SetSelected(TNavigationNode* node);
@@ -298,7 +298,7 @@ private:
   friend class TClassificationAdapter;
   struct TClassificationOwner {
     TNavigationNode* Owner;
-    std::unique_ptr<TClassificationTreeViewHandler> Handler;
+    std::unique_ptr<IClassificationTreeViewHandler> Handler;
   };
 
   INavigationTreeHost& FHost;

@@ -297,6 +297,14 @@ void TSheetWorksheet::SetColumnHidden(int col, bool hidden) {
     FHiddenColumns.erase(col);
 }
 
+void TSheetWorksheet::SetRowHidden(int row, bool hidden) {
+  if (row < 0 || row >= MaxSheetRows) return;
+  if (hidden)
+    FHiddenRows.insert(row);
+  else
+    FHiddenRows.erase(row);
+}
+
 bool TSheetWorksheet::SetHyperlink(int col, int row, const TSheetHyperlink& link) {
   if (!OnSheet(col, row)) return false;
   FHyperlinks[{row, col}] = link;

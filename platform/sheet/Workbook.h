@@ -7,8 +7,8 @@
 // of the workbook's palette (56 entries, 8 to 63), in both file formats.
 //
 // Files: ".xlsx" (any case) is written as an Office Open XML workbook, any other name as an
-// Excel 97-2003 (BIFF8) workbook. Check boxes, links, validations, hidden columns, the active
-// cell and unlocked cells are kept by .xls files only. Reading looks at the content, not the name. Saving writes a
+// Excel 97-2003 (BIFF8) workbook. Check boxes, links, validations, the active cell and unlocked
+// cells are kept by .xls files only; hidden rows and columns by both. Reading looks at the content, not the name. Saving writes a
 // temporary file beside the target and renames it over the target only when complete, so a
 // failed save keeps the old file. Readers refuse hostile files (too many inflated bytes, cells
 // or characters) with ESheetError instead of exhausting memory.
@@ -227,6 +227,9 @@ public:
   void SetColumnHidden(int col, bool hidden);
   bool ColumnHidden(int col) const { return FHiddenColumns.count(col) > 0; }
   const std::set<int>& HiddenColumns() const { return FHiddenColumns; }
+  void SetRowHidden(int row, bool hidden);
+  bool RowHidden(int row) const { return FHiddenRows.count(row) > 0; }
+  const std::set<int>& HiddenRows() const { return FHiddenRows; }
   // The cell selected when the sheet is opened.
   void SetActiveCell(int col, int row) { FActiveCell = {col, row}; }
   std::pair<int, int> ActiveCell() const { return FActiveCell; }
@@ -291,6 +294,7 @@ private:
   std::map<int, int> FColumnWidths;
   std::set<int> FRowPageBreaks;
   std::set<int> FHiddenColumns;
+  std::set<int> FHiddenRows;
   std::pair<int, int> FActiveCell{0, 0};
   uint32_t FProtectionOptions = 0;
   std::vector<TSheetCheckBox> FCheckBoxes;

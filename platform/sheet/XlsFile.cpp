@@ -595,15 +595,19 @@ std::string BuildSheetStream(const TSheetWorksheet& sheet, bool selected, uint32
   dim.U16(static_cast<uint16_t>(firstCol < 0 ? 0 : lastCol + 1));
   dim.U16(0);
   w.Record(0x0200, dim.Data);
-  for (const auto& [row, height] : sheet.RowHeights()) {
+  std::set<int> infoRows(sheet.HiddenRows());
+  for (const auto& [row, height] : sheet.RowHeights()) infoRows.insert(row);
+  for (int row : infoRows) {
+    const int height = sheet.RowHeight(row);
     TBytes b;
     b.U16(static_cast<uint16_t>(row));
     b.U16(0);
     b.U16(0);
-    b.U16(static_cast<uint16_t>(height & 0x7FFF));
+    b.U16(static_cast<uint16_t>(height ? height & 0x7FFF : 255));
     b.U16(0);
     b.U16(0);
-    b.U16(0x0140);  // custom height, and the bit BIFF8 keeps set
+    // The bit BIFF8 keeps set, custom height and hidden (zero height) as they apply.
+    b.U16(static_cast<uint16_t>(0x0100 | (height ? 0x0040 : 0) | (sheet.RowHidden(row) ? 0x0020 : 0)));
     b.U16(FirstCellXf);
     w.Record(0x0208, b.Data);
   }
@@ -1292,6 +1296,7 @@ void ParseSheet(std::string_view stream, TXlsSheetInfo& sheet, sheetfile::TReadB
       }
       case 0x0208:  // ROW
         if (Get16(body, 12) & 0x0040) sheet.RowHeights[Get16(body, 0)] = Get16(body, 6) & 0x7FFF;
+        if (Get16(body, 12) & 0x0020) sheet.HiddenRows.insert(Get16(body, 0));
         break;
       case 0x001B: {  // HORIZONTALPAGEBREAKS
         const size_t count = body.size() >= 2 ? Get16(body, 0) : 0;
@@ -1629,6 +1634,7 @@ void ReadXls(TSheetWorkbook& workbook, const std::string& fileName, const TSheet
     for (int row : s.RowPageBreaks) sheet->AddRowPageBreak(row);
     for (const auto& [col, width] : s.ColumnWidths) sheet->SetColumnWidth(col, width);
     for (int col : s.HiddenColumns) sheet->SetColumnHidden(col, true);
+    for (int row : s.HiddenRows) sheet->SetRowHidden(row, true);
     for (const TSheetCheckBox& box : s.CheckBoxes) sheet->AddCheckBox(box);
     for (const auto& [key, link] : s.Hyperlinks) sheet->SetHyperlink(key.second, key.first, link);
     for (const TSheetValidation& v : s.Validations) sheet->AddValidation(v);

@@ -38,6 +38,7 @@ struct TXlsSheetInfo {
   std::map<int, int> ColumnWidths;
   std::set<int> RowPageBreaks;
   std::set<int> HiddenColumns;
+  std::set<int> HiddenRows;
   std::vector<TSheetCheckBox> CheckBoxes;
   std::map<std::pair<int, int>, TSheetHyperlink> Hyperlinks;  // (row, col)
   std::vector<TSheetValidation> Validations;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <set>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -154,9 +155,22 @@ void WriteXlsx(const TSheetWorkbook& workbook, const std::string& fileName) {
         // The options without protecting the sheet.
         ws->protection.no_sheet = 1;
       }
-      for (const auto& [row, height] : sheet.RowHeights()) worksheet_set_row(ws, row, height / 20.0, nullptr);
-      for (const auto& [col, width] : sheet.ColumnWidths())
-        worksheet_set_column(ws, col, col, width / 256.0, nullptr);
+      std::set<int> rows(sheet.HiddenRows());
+      for (const auto& [row, height] : sheet.RowHeights()) rows.insert(row);
+      for (int row : rows) {
+        const int height = sheet.RowHeight(row);
+        lxw_row_col_options options{};
+        options.hidden = sheet.RowHidden(row) ? 1 : 0;
+        worksheet_set_row_opt(ws, row, height ? height / 20.0 : LXW_DEF_ROW_HEIGHT, nullptr, &options);
+      }
+      std::set<int> columns(sheet.HiddenColumns());
+      for (const auto& [col, width] : sheet.ColumnWidths()) columns.insert(col);
+      for (int col : columns) {
+        const int width = sheet.ColumnWidth(col);
+        lxw_row_col_options options{};
+        options.hidden = sheet.ColumnHidden(col) ? 1 : 0;
+        worksheet_set_column_opt(ws, col, col, width ? width / 256.0 : LXW_DEF_COL_WIDTH, nullptr, &options);
+      }
       for (const TSheetRange& m : sheet.Merges()) {
         const TSheetCell* first = sheet.Cell(m.FirstCol, m.FirstRow);
         Check(worksheet_merge_range(ws, m.FirstRow, m.FirstCol, m.LastRow, m.LastCol, "",
@@ -514,6 +528,19 @@ void ReadSheetPart(TSheetWorksheet& sheet, const std::string& data, const std::s
       const std::string rowText = ReaderAttribute(r, "r");
       currentRow = rowText.empty() ? currentRow + 1 : std::atoi(rowText.c_str()) - 1;
       nextCol = 0;
+      const std::string hidden = ReaderAttribute(r, "hidden");
+      if (hidden == "1" || hidden == "true") sheet.SetRowHidden(currentRow, true);
+    } else if (name == "col") {
+      // A run of columns with its width in characters and its hidden flag.
+      const int first = std::atoi(ReaderAttribute(r, "min").c_str()) - 1;
+      const int last = std::min(std::atoi(ReaderAttribute(r, "max").c_str()) - 1, MaxSheetColumns - 1);
+      const std::string hidden = ReaderAttribute(r, "hidden");
+      Extended width = 0;
+      const bool hasWidth = TryStrToFloatDot(ReaderAttribute(r, "width"), width) && std::isfinite(static_cast<double>(width));
+      for (int col = std::max(first, 0); col <= last; ++col) {
+        if (hidden == "1" || hidden == "true") sheet.SetColumnHidden(col, true);
+        if (hasWidth) sheet.SetColumnWidth(col, static_cast<int>(std::clamp<Extended>(width, 0, 255) * 256));
+      }
     } else if (name == "mergeCell") {
       const std::string ref = ReaderAttribute(r, "ref");
       const size_t colon = ref.find(':');

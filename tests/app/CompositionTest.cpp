@@ -11,6 +11,7 @@
 //   SetMainWindowHooks                     the main window                TFormTarvixBrowser
 //   SetQuarnelUserLockUI                   TFormQuarnelUserLock           InstallQuarnelUserLockUI
 //   SetPortalBrowserOpener                 TFormPortalBrowser             InstallPortalBrowser
+//   SetLumivaxFrameFactory                 TFrameLumivax                  InstallLumivaxFrame
 //   SetAboutBrowserFactory                 the embedded browser           InstallAboutBrowser
 //   SetNxHTMLItemBrowserFactory            the embedded browser           the default (none set)
 //   SetBidConfirmationBrowserFactory       the embedded browser           the default (none set)
@@ -33,7 +34,11 @@
 //     ScenarioEditor                       Properties
 //   TBidOptimizationAnalysis::             the constraint editors         TFormBidOptimizationAnalysis
 //     ConstraintEditor                     (CreateConstraintEditor)
+//   TBidOptimizationAnalysis::             TFormBidOptimizationAttribute- TFormBidOptimizationAnalysis
+//     AttributeEditor, AdjustmentEditor    Properties, ...Adjustment...
 //   TConstraintBidderList                  SelectBiddingAttendees         the default
+//   TAttributePropertiesEdit::             SelectBiddingAttendees         the default
+//     DefaultBidders                       (disabled attendees too)
 //   TFormBidOptimizationCustomConstraint:: the installation's setting,    the defaults
 //     StoredPassword, Wait                 a real wait
 //   TScenarioPropertiesServices,           the session, UserHasPermission the defaults
@@ -83,6 +88,12 @@
 //   SetProfileWizardFactory                TFormProfileWizard             InstallProfileWizard
 //   TFormSMTypeProperties::RunWizard       TFormContractTypeWizard        the dialog's default, opened by
 //                                                                         the workspace's "P&rofile Administration..."
+//   SetContractManagementFrameFactory      TFrameContractManagement (tree, InstallContractManagementFrame
+//                                          grid, pages in the WebEngine
+//                                          browser; administration window)
+//   SetCompanyImportForProject             TFormQVCompanyImport (bidders  InstallCompanyImport, run by the
+//                                          with users), no duplicates     project wizard's attendees page
+//                                          dialog
 //   SetContractClauseEditors               TFormQVContractClauseProperties InstallContractClausePropertiesEditor
 //     (EditClauseProperties)               (clause name and description)
 //   SetContractClauseEditors (EditClause), TFormQVContractDocumentTemplate- InstallContractDocumentTemplateEditor
@@ -94,7 +105,7 @@
 //   SetDefaultProgramOpener, SetBeepHandler  none: xdg-open and the system beep are the program's
 //
 // Seams of modules this build does not have yet keep their stand-ins (the last row): the user
-// and company editors, the profile wizard, and the contract and performance frames.
+// and company editors and the profile wizard.
 
 #include <gtest/gtest.h>
 
@@ -145,11 +156,15 @@
 #include "client/contractdocs/UnitQVContractDocumentCreation.h"
 #include "client/contracts/UnitQVContract.h"
 #include "client/contracts/UnitQVContractTriggers.h"
+#include "client/core/UnitCompanyImportEntryPoint.h"
 #include "client/core/UnitCompanyPickerEntryPoint.h"
+#include "client/suppliers/UnitClassificationTreeViewHandler.h"
 #include "client/core/UnitWordDocumentExporter.h"
 #include "client/shell/ui/UnitModuleFrames.h"
 #include "client/suppliers/ui/UnitFrameCompaniesAndUsers.h"
 #include "client/suppliers/ui/UnitFrameSupplierManagement.h"
+#include "client/performance/ui/UnitFrameQVLumivax.h"
+#include "client/performance/ui/UnitFormQVScorecardEvaluationEditor.h"
 #include "client/performance/ui/UnitFrameQVSupplierPerformanceManagement.h"
 #include "client/suppliers/ui/UnitFormQVCompanyManagement.h"
 #include "client/suppliers/ui/UnitFrameQVCompanyAttachments.h"
@@ -218,6 +233,7 @@
 #include "client/optimization/UnitBidOptimizationAnalysis.h"
 #include "client/optimization/UnitBidOptimizationFreightSelection.h"
 #include "client/optimization/UnitBidOptimizationScenarioProperties.h"
+#include "client/optimization/UnitBidOptimizationRuleEditors.h"
 #include "client/optimization/ui/UnitBidOptimizationConstraintEditorForms.h"
 #include "client/optimization/ui/UnitFormBidOptimizationAnalysis.h"
 #include "client/optimization/ui/UnitFormBidOptimizationCustomConstraint.h"
@@ -314,9 +330,12 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   // It opens the constraint editors of the kinds this version has; the frames list the bidders
   // through the permissions, and the custom editor asks the installation's password.
   EXPECT_TRUE(static_cast<bool>(TFormBidOptimizationAnalysis().Analysis().ConstraintEditor));
-  for (const int type : {0, 1, 2, 5}) EXPECT_TRUE(CreateConstraintEditor(type, nullptr) != nullptr) << type;
-  for (const int type : {3, 8}) EXPECT_TRUE(CreateConstraintEditor(type, nullptr) == nullptr) << type;
+  for (const int type : {0, 1, 2, 3, 5, 8}) EXPECT_TRUE(CreateConstraintEditor(type, nullptr) != nullptr) << type;
   EXPECT_TRUE(static_cast<bool>(DefaultConstraintBidderList()));
+  // It opens the attribute and adjustment dialogs; the attribute dialog lists disabled bidders too.
+  EXPECT_TRUE(static_cast<bool>(TFormBidOptimizationAnalysis().Analysis().AttributeEditor));
+  EXPECT_TRUE(static_cast<bool>(TFormBidOptimizationAnalysis().Analysis().AdjustmentEditor));
+  EXPECT_TRUE(static_cast<bool>(TAttributePropertiesEdit::DefaultBidders()));
   {
     TFormBidOptimizationCustomConstraint custom;
     EXPECT_TRUE(custom.StoredPassword && custom.Wait);
@@ -397,6 +416,31 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
         "<qn:schemasearchclause schemafieldtypeid=\"7\"/></qn:searchclauses></qn:searchclausegroup></qn:schemasearch>");
     ASSERT_NE(dynamic_cast<TQVCustomSearch*>(search.get()), nullptr);
     EXPECT_NE(search->GetXML().find("timezoneoffset="), std::string::npos);
+  }
+  // The classification handler of supplier management, for the shell's and administration's trees.
+  {
+    struct TNoTree : IClassificationTree {
+      TClassTreeNode AddChildNode(TClassTreeNode, const std::string&, int) override { return nullptr; }
+      void DeleteNode(TClassTreeNode) override {}
+      void DeleteChildNodes(TClassTreeNode) override {}
+      bool IsDeleting(TClassTreeNode) const override { return false; }
+      TClassTreeNode ParentNode(TClassTreeNode) const override { return nullptr; }
+      int ChildCount(TClassTreeNode) const override { return 0; }
+      TClassTreeNode ChildNode(TClassTreeNode, int) const override { return nullptr; }
+      std::string NodeText(TClassTreeNode) const override { return {}; }
+      void SetNodeText(TClassTreeNode, const std::string&) override {}
+      int ImageIndex(TClassTreeNode) const override { return 0; }
+      bool HasChildrenFlag(TClassTreeNode) const override { return false; }
+      void SetHasChildrenFlag(TClassTreeNode, bool) override {}
+      int StateIndex(TClassTreeNode) const override { return 0; }
+      void SetStateIndex(TClassTreeNode, int) override {}
+      void Expand(TClassTreeNode) override {}
+      TClassTreeNode Selected() const override { return nullptr; }
+      void BeginUpdate() override {}
+      void EndUpdate() override {}
+    } tree;
+    EXPECT_TRUE(HasClassificationTreeViewHandler());
+    EXPECT_NE(dynamic_cast<TClassificationTreeViewHandler*>(CreateClassificationTreeViewHandler(tree, false, 0).get()), nullptr);
   }
   // The company and user picker, and the company objects in the registry.
   EXPECT_NE(dynamic_cast<TFormCompaniesAndUsers*>(CreateCompanyPicker().get()), nullptr);
@@ -775,7 +819,7 @@ TEST(Composition, TheMainWindowsAttendeeCommandsAreBound) {
   EXPECT_FALSE(IsUnavailableCommand(reports));
   window->UpdateCommandStates();
   EXPECT_TRUE(reports->Enabled());
-  // Tabs of modules this build does not have never show, whatever their commands say.
+  // Without a connection the module tabs stay hidden, whatever their commands say.
   window->ResetModuleFrames(true);
   for (TTabSheet* sheet : {window->TabsheetContractManagement, window->TabsheetLumivax})
     EXPECT_FALSE(sheet->TabVisible()) << sheet->Caption();
@@ -789,6 +833,28 @@ TEST(Composition, TheSupplierPerformanceTabIsTheScorecardFrame) {
   EXPECT_NE(dynamic_cast<QtWebEngineBrowser*>(frame->WebBrowser), nullptr);
   auto window = CompositionEnvironment::Instance->Startup.CreateMainWindow();
   EXPECT_FALSE(IsUnavailableCommand(window->ActionList->FindAction("ActionSupplierPerformanceManagement", true)));
+  // Sessions and evaluations open their windows; the evaluator shows the service's page in the
+  // program's browser.
+  const QString unavailable = QString::fromStdString(UnavailableCommandText("Remin&ders..."));
+  for (QAction* command : {frame->ActionManageSessions, frame->ActionManageEvaluations})
+    EXPECT_NE(command->statusTip(), QString::fromStdString(UnavailableCommandText(command->text().toStdString())))
+        << command->objectName().toStdString();
+  EXPECT_EQ(frame->ActionManageTriggers->statusTip(), unavailable) << "the reminders come later";
+  auto evaluator = CreateForm<TFormQVScorecardEvaluationEditor>();
+  EXPECT_NE(dynamic_cast<QtWebEngineBrowser*>(evaluator->WebBrowser), nullptr);
+  EXPECT_NE(dynamic_cast<TQVScorecardTriggerAlertActionEvaluationStatuses*>(
+                CreateRegisteredDataObject("<qn:scorecardtriggeralertactionevaluationstatuses xmlns:qn=\"quarnel-node-2.2\"/>")
+                    .get()),
+            nullptr);
+}
+
+// The portal tab holds the analytics portal's frame with the program's browser.
+TEST(Composition, ThePortalTabIsTheLumivaxFrame) {
+  QWidget parent;
+  auto* frame = dynamic_cast<TFrameLumivax*>(CreateLumivaxFrame(&parent));
+  ASSERT_NE(frame, nullptr);
+  EXPECT_NE(dynamic_cast<QtWebEngineBrowser*>(frame->WebBrowser), nullptr);
+  EXPECT_TRUE(frame->IsBlank());
 }
 
 TEST(Composition, TheSupplierTabIsTheCompaniesAndUsersWorkspace) {
@@ -802,15 +868,37 @@ TEST(Composition, TheSupplierTabIsTheCompaniesAndUsersWorkspace) {
   EXPECT_TRUE(static_cast<bool>(tab->Workspace->ActionProfileAdministration->OnExecute));
   TFormSMTypeProperties administration;
   EXPECT_TRUE(static_cast<bool>(administration.RunWizard)) << "types are edited in the profile-type wizard";
+  // "&Import Companies and Users. . ." runs the import wizard and the upload.
+  EXPECT_FALSE(tab->Workspace->ActionImportUsers->property("quarnelUnavailable").isValid());
+  EXPECT_TRUE(static_cast<bool>(tab->Workspace->ActionImportUsers->OnExecute));
+  // The project wizard's attendees page imports through the same wizard and upload.
+  EXPECT_TRUE(HasCompanyImportForProject());
 }
 
-// The contract tab opens the program's contract administration with its fields, types and
-// Approvals pages, whose rules open the program's rule dialog, and the start-up registered the contract searches.
-TEST(Composition, TheContractTabOpensContractAdministration) {
+// The contract tab is the contract module with the program's browsers, its grid's quick search
+// on the program's main loop, and the main window's contract commands open its host window. It
+// opens the program's contract administration with its fields, types and Approvals pages, whose
+// rules open the program's rule dialog, and the start-up registered the contract searches.
+TEST(Composition, TheContractTabIsTheContractModuleAndOpensContractAdministration) {
   QWidget parent;
   auto* tab = dynamic_cast<TFrameContractManagement*>(CreateContractManagementFrame(&parent));
   ASSERT_NE(tab, nullptr);
-  EXPECT_TRUE(tab->OpenAdministration && tab->HasPermission);
+  EXPECT_TRUE(tab->OpenAdministration && tab->HasPermission && tab->AskExportFileName && tab->ChildSubdomainViewed);
+  for (IWebBrowser* browser : {tab->WebBrowserContractList, tab->WebBrowserReport, tab->WebBrowserDashboard})
+    EXPECT_NE(dynamic_cast<QtWebEngineBrowser*>(browser), nullptr);
+  EXPECT_FALSE(static_cast<bool>(tab->OpenAuditLog)) << "the administration module's audit log";
+  EXPECT_TRUE(static_cast<bool>(GetModuleCommandEntryPoints().ShowAuditLog));
+  tab->FrameContractGrid->Model().SetQuickSearchText("north");
+  EXPECT_TRUE(tab->FrameContractGrid->Model().QuickSearchPending()) << "the timer runs on the program's loop";
+  {
+    auto window = CompositionEnvironment::Instance->Startup.CreateMainWindow();
+    for (const char* name : {"ActionContractManagement", "ActionWebBrowserContractManagement", "ActionWebBrowserContractSearch"}) {
+      TAction* action = window->ActionList->FindAction(name, true);
+      if (!action) action = window->ActionListWebBrowser->FindAction(name, true);
+      ASSERT_NE(action, nullptr) << name;
+      EXPECT_FALSE(IsUnavailableCommand(action)) << name;
+    }
+  }
   TFormQVContractAdministration administration;
   EXPECT_TRUE(administration.FrameApprovals->EditRule && administration.FrameApprovals->SaveFieldDefinitions);
   // The fields and types pages open the program's field dialog and type editor, and show the

@@ -103,14 +103,14 @@ TEST_F(ConstraintRoad, AnExclusionAddedInTheWizardChangesTheAwardAndIsSeenInTheN
       form.SelectNode(node);
       // The new-constraint commands of the built editors are available on an own scenario.
       EXPECT_TRUE(form.ActionList->FindAction("ActionNewExclusionConstraint", true)->Enabled());
-      EXPECT_FALSE(form.ActionList->FindAction("ActionNewQualitativeConstraint", true)->Enabled());
+      EXPECT_TRUE(form.ActionList->FindAction("ActionNewQualitativeConstraint", true)->Enabled());
       ASSERT_TRUE(form.ActionEditProperties->Enabled());
       Prompt.ExpectModal("TFormBidOptimizationScenarioProperties", [&](IModalForm& wizardModal) -> TModalResult {
         auto& wizard = dynamic_cast<TFormBidOptimizationScenarioProperties&>(wizardModal);
         wizard.ActionNextExecute();
         wizard.ActionNextExecute();
         EXPECT_EQ(wizard.PageIndex(), 2);
-        EXPECT_FALSE(wizard.ActionList->FindAction("ActionNewQualitativeConstraint", true)->Enabled());
+        EXPECT_TRUE(wizard.ActionList->FindAction("ActionNewQualitativeConstraint", true)->Enabled());
         TAction* add = wizard.ActionList->FindAction("ActionNewExclusionConstraint", true);
         EXPECT_TRUE(add->Enabled());
         Prompt.ExpectModal("TFormBidOptimizationExclusionConstraint", [&](IModalForm& editorModal) -> TModalResult {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QPushButton>
 #include <QThread>
 #include <cstdlib>
 #include <QTabBar>
@@ -32,6 +33,7 @@
 #include "client/schemas/ui/UnitFrameQVSchemaTreeView.h"
 #include "client/shell/ui/UnitFormQuarnelTreeView.h"
 #include "client/shell/ui/UnitFormTarvixBrowser.h"
+#include "platform/browser/IWebBrowser.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitPageControl.h"
 #include "platform/ui/UnitQuarnelPrompt.h"

@@ -27,6 +27,13 @@
 #include "client/optimization/ui/UnitFormBidOptimizationAnalysis.h"
 #include "client/optimization/ui/UnitFormBidOptimizationFreightSelection.h"
 #include "client/optimization/ui/UnitFormBidOptimizationScenarioProperties.h"
+#include "client/optimization/ui/UnitFormBidOptimizationFreightSheetProperties.h"
+#include "client/optimization/ui/UnitFormBidOptimizationImportItems.h"
+#include "client/optimization/ui/UnitFormBidOptimizationItemGroupProperties.h"
+#include "client/optimization/ui/UnitFormBidOptimizationSetupWizard.h"
+#include "client/shell/ui/UnitFrameImport.h"
+#include <QSpinBox>
+#include <QTreeWidget>
 #include "client/core/UnitQuarnelBrowserMathUtilities.h"
 #include "platform/ui/UnitControls.h"
 #include <QLineEdit>
@@ -73,6 +80,14 @@ void Snap(QWidget& window, const std::string& name) {
   QCoreApplication::processEvents();
   std::filesystem::create_directories("/tmp/optdlg-shots");
   window.grab().save(QString::fromStdString("/tmp/optdlg-shots/" + name));
+}
+
+// The setup road's windows, grabbed for a look.
+void SetupShot(QWidget& window, const std::string& name) {
+  window.show();
+  QCoreApplication::processEvents();
+  std::filesystem::create_directories("/tmp/optwiz-shots");
+  window.grab().save(QString::fromStdString("/tmp/optwiz-shots/" + name));
 }
 
 class OptimizationRoad : public road_test::TSuiteServiceRoad {
@@ -157,8 +172,7 @@ TEST_F(OptimizationRoad, ANewScenarioIsSolvedSavedAndFoundInTheNextSession) {
         Snap(wizard, "scenario-wizard-items.png");
         wizard.ActionNextExecute();
         EXPECT_TRUE(wizard.ActionList->FindAction("ActionNewAllocationConstraint", true)->Enabled());
-        EXPECT_FALSE(wizard.ActionList->FindAction("ActionNewQualitativeConstraint", true)->Enabled())
-            << "the qualitative editor comes later";
+        EXPECT_TRUE(wizard.ActionList->FindAction("ActionNewQualitativeConstraint", true)->Enabled());
         Snap(wizard, "scenario-wizard-constraints.png");
         wizard.ActionNextExecute();
         wizard.ActionNextExecute();
@@ -390,6 +404,179 @@ TEST_F(OptimizationModelCommandsRoad, PivotGridExportsAndADataResetSeenInTheNext
     EXPECT_FALSE(FindScenario(a.Root(), "9001"));
     EXPECT_FALSE(FindScenario(a.Root(), "9002"));
     EXPECT_FALSE(form.ActionUpdateData->Enabled());
+    form.ActionClose->Execute();
+    return mrNone;
+  });
+  Command("ActionDecisionAnalysis").Execute();
+  EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+}
+
+// A stand-in of its own: the setup changes the sample model.
+class OptimizationSetupRoad : public OptimizationRoad {};
+
+// "Setup..." on the steel tender: items with their groups and quantities imported from a workbook
+// that openpyxl wrote, a quantity of Plant North changed in "Item Group Properties", a bracket
+// added to the road freight sheet, Finish; the next session finds all of it in the model.
+TEST_F(OptimizationSetupRoad, TheSetupWizardsChangesAreSavedAndSeenInTheNextSession) {
+  const std::string folder = MakePrivateTempSubfolder("optimization-setup-road-");
+  const std::string book = folder + "quantities.xlsx";
+  ASSERT_EQ(std::system(("/usr/bin/python3 -c \"import openpyxl,sys; b=openpyxl.Workbook(); s=b.active; "
+                         "s.title='Quantities'; s.append(['Plant', 'Item', 'Quantity', 'Weight']); "
+                         "s.append(['Plant West', 'Wire mesh roll', 120, 45.5]); "
+                         "s.append(['Plant West', 'Steel strapping', 800, 0.3]); "
+                         "s.append(['Yard East', 'Steel strapping', 50, 0.3]); b.save(sys.argv[1])\" '" +
+                         book + "'")
+                            .c_str()),
+            0);
+  OpenSteelTender();
+  Prompt.ExpectModal("TFormBidOptimizationAnalysis", [&](IModalForm& modal) -> TModalResult {
+    auto& form = dynamic_cast<TFormBidOptimizationAnalysis&>(modal);
+    [&] {
+      EXPECT_EQ(form.ActionBidOptimizationSetup->Caption(), "Setup...");
+      ASSERT_TRUE(form.ActionBidOptimizationSetup->Enabled()) << "the buyer may set the model up";
+      EXPECT_TRUE(form.ActionCustomFields->Enabled());
+      Prompt.ExpectModal("TFormBidOptimizationSetupWizard", [&](IModalForm& wizardModal) -> TModalResult {
+        auto& wizard = dynamic_cast<TFormBidOptimizationSetupWizard&>(wizardModal);
+        [&] {
+          EXPECT_EQ(wizard.Caption(), "Bid Optimization Setup Wizard");
+          EXPECT_TRUE(wizard.UserLock().Locked()) << "the setup lock is held";
+          ASSERT_EQ(wizard.ListViewItems->topLevelItemCount(), 20);
+          EXPECT_EQ(wizard.ListViewItems->topLevelItem(1)->text(3).toStdString(), "100 Sheet");
+          EXPECT_EQ(wizard.ButtonNext->text().toStdString(), "Next >");
+          EXPECT_FALSE(wizard.ActionBack->Enabled());
+          wizard.resize(1000, 640);
+          SetupShot(wizard, "setup-wizard-items.png");
+          // The workbook: groups, items and quantities.
+          Prompt.ExpectModal("TFormBidOptimizationImportItems", [&](IModalForm& importModal) -> TModalResult {
+            auto& import = dynamic_cast<TFormBidOptimizationImportItems&>(importModal);
+            import.RadioButtonImportItemGroups->setChecked(true);
+            import.FrameImport->EditFileName->setText(QString::fromStdString(book));
+            SetupShot(import, "setup-import-items-file.png");
+            import.FrameImport->ActionNextExecute();
+            import.FrameImport->Params.EditStartImport->setValue(2);
+            TFrameImportModel& rows = import.FrameImport->Model();
+            EXPECT_EQ(rows.RowCount(), 3);
+            const int fields[4] = {0, 1, 10, 4};  // group name, item name, quantity, weight
+            for (int column = 0; column < 4; ++column) rows.SetColumnFieldIndex(column, fields[column]);
+            import.FrameImport->RefreshPreview();
+            SetupShot(import, "setup-import-items-columns.png");
+            import.FrameImport->ActionNextExecute();
+            return mrNone;
+          });
+          wizard.ActionImportItems->Execute();
+          ASSERT_EQ(wizard.ListViewItems->topLevelItemCount(), 22);
+          EXPECT_EQ(wizard.ListViewItems->topLevelItem(20)->text(1).toStdString(), "Wire mesh roll");
+          EXPECT_EQ(wizard.ListViewItems->topLevelItem(20)->text(5).toStdString(), "45.5");
+          wizard.ActionNextExecute();
+          ASSERT_EQ(wizard.PageIndex(), 1);
+          ASSERT_EQ(wizard.ListViewItemGroups->topLevelItemCount(), 5);
+          EXPECT_EQ(wizard.ListViewItemGroups->topLevelItem(3)->text(1).toStdString(), "Plant West");
+          EXPECT_EQ(wizard.ListViewItemGroups->topLevelItem(3)->text(0).toStdString(), "4");
+          EXPECT_EQ(wizard.ActionNewItemGroup->Caption(), "&New Destination...") << "a freight model";
+          SetupShot(wizard, "setup-wizard-destinations.png");
+          // Plant North: 750 tonnes of hot-rolled coil instead of 700.
+          wizard.SelectRow(slItemGroups, 0);
+          ASSERT_TRUE(wizard.ActionEditItemGroupProperties->Enabled());
+          Prompt.ExpectModal("TFormBidOptimizationItemGroupProperties", [&](IModalForm& groupModal) -> TModalResult {
+            auto& group = dynamic_cast<TFormBidOptimizationItemGroupProperties&>(groupModal);
+            EXPECT_EQ(group.EditName->text().toStdString(), "Plant North");
+            EXPECT_EQ(group.Grid->rowCount(), 22);
+            EXPECT_EQ(group.Grid->item(0, 0)->text().toStdString(), "Hot-rolled coil");
+            EXPECT_EQ(group.Grid->item(0, 1)->text().toStdString(), "700");
+            EXPECT_FALSE(group.ActionFinish->Enabled()) << "nothing changed yet";
+            group.Grid->setCurrentCell(0, 1);
+            group.Grid->item(0, 1)->setText("750");
+            EXPECT_TRUE(group.ActionFinish->Enabled());
+            group.resize(640, 560);
+            SetupShot(group, "setup-item-group.png");
+            group.ActionFinish->Execute();
+            return mrNone;
+          });
+          wizard.ActionEditItemGroupProperties->Execute();
+          wizard.ActionNextExecute();
+          ASSERT_EQ(wizard.PageIndex(), 2);
+          EXPECT_EQ(wizard.ButtonNext->text().toStdString(), "Finish");
+          // Road freight: a bracket from 5,000 units.
+          wizard.SelectRow(slFreightSheets, 0);
+          Prompt.ExpectModal("TFormBidOptimizationFreightSheetProperties", [&](IModalForm& sheetModal) -> TModalResult {
+            auto& sheet = dynamic_cast<TFormBidOptimizationFreightSheetProperties&>(sheetModal);
+            [&] {
+              EXPECT_EQ(sheet.EditName->text().toStdString(), "Road freight");
+              sheet.ActionNextExecute();
+              ASSERT_EQ(sheet.PageIndex(), 1);
+              ASSERT_EQ(sheet.ListViewFreightBrackets->topLevelItemCount(), 3);
+              Prompt.ExpectInputQuery("Please enter the minimum freight units", true, "5000");
+              sheet.ActionNewFreightBracketPartialLoad->Execute();
+              ASSERT_EQ(sheet.ListViewFreightBrackets->topLevelItemCount(), 4);
+              EXPECT_EQ(sheet.ListViewFreightBrackets->topLevelItem(1)->text(0).toStdString(), "5,000 +");
+              EXPECT_EQ(sheet.ListViewFreightBrackets->topLevelItem(3)->text(0).toStdString(), "(fixed load rate)");
+              EXPECT_FALSE(sheet.ActionNewFreightBracketFullLoad->Enabled());
+              SetupShot(sheet, "setup-freight-brackets.png");
+              sheet.ActionNextExecute();
+              EXPECT_EQ(sheet.GridFreight->rowCount(), 5);
+              EXPECT_EQ(sheet.GridFreight->columnCount(), 4);
+              SetupShot(sheet, "setup-freight-map.png");
+              ASSERT_TRUE(sheet.ActionNext->Enabled()) << "a bracket was added";
+              sheet.ActionNextExecute();
+            }();
+            return mrNone;
+          });
+          wizard.ActionEditFreightSheetProperties->Execute();
+          ASSERT_TRUE(wizard.ActionNext->Enabled());
+          wizard.ActionNextExecute();
+        }();
+        return mrNone;
+      });
+      form.ActionBidOptimizationSetup->Execute();
+      EXPECT_TRUE(SelectNode(form.Analysis().EventXml, "op:itemgroups/op:itemgroup[@name = 'Plant West']"))
+          << "the model was loaded again";
+    }();
+    form.ActionClose->Execute();
+    return mrNone;
+  });
+  Command("ActionDecisionAnalysis").Execute();
+  EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
+
+  const TXMLNode model = LoadXML(*Service->Store().ObjectXml({"op:event", "101"}));
+  EnsureSelectionNamespace(model, "op", "xmlns:op='quarnel-optimization-1.0'");
+  EXPECT_EQ(model.SelectSingleNode("op:itemgroups/op:itemgroup[@boitemgroupid='401']/op:itemgroupitem[@boitemid='301']")
+                .GetAttribute("quantity"),
+            "750");
+  const TXMLNode mesh = model.SelectSingleNode("op:items/op:item[@name='Wire mesh roll']");
+  ASSERT_TRUE(mesh);
+  EXPECT_TRUE(IsIntegerText(mesh.GetAttribute("boitemid"))) << "numbered by the service";
+  EXPECT_EQ(mesh.GetAttribute("id"), "21");
+  EXPECT_EQ(mesh.GetAttribute("pricedper"), "1");
+  EXPECT_EQ(mesh.GetAttribute("pricedperunits"), "Unit");
+  const TXMLNode west = model.SelectSingleNode("op:itemgroups/op:itemgroup[@name='Plant West']");
+  ASSERT_TRUE(west);
+  const TXMLNode roll = west.SelectSingleNode("op:itemgroupitem[@boitemid = '" + mesh.GetAttribute("boitemid") + "']");
+  ASSERT_TRUE(roll) << "the entry follows the item's new number";
+  EXPECT_EQ(roll.GetAttribute("quantity"), "120");
+  EXPECT_EQ(roll.GetAttribute("boitemgroupid"), west.GetAttribute("boitemgroupid"));
+  EXPECT_TRUE(IsIntegerText(roll.GetAttribute("boitemgroupitemid")));
+  const TXMLNode bracket = model.SelectSingleNode("op:freightsheets/op:freightsheet/op:freightbrackets/op:freightbracket[@minimum='5000']");
+  ASSERT_TRUE(bracket);
+  EXPECT_TRUE(IsIntegerText(bracket.GetAttribute("bofreightsheetbracketid")));
+  EXPECT_TRUE(model.SelectNodes("//*[@modified or @deleted]").Empty()) << "no change markers are stored";
+  EXPECT_EQ(model.SelectNodes("op:bids/op:bid").Length(), 4) << "the bids stay";
+
+  // The next session: the wizard lists what was saved.
+  Close();
+  OpenSteelTender();
+  Prompt.ExpectModal("TFormBidOptimizationAnalysis", [&](IModalForm& modal) -> TModalResult {
+    auto& form = dynamic_cast<TFormBidOptimizationAnalysis&>(modal);
+    Prompt.ExpectModal("TFormBidOptimizationSetupWizard", [&](IModalForm& wizardModal) -> TModalResult {
+      auto& wizard = dynamic_cast<TFormBidOptimizationSetupWizard&>(wizardModal);
+      EXPECT_EQ(wizard.ListViewItems->topLevelItemCount(), 22);
+      EXPECT_EQ(wizard.ListViewItemGroups->topLevelItemCount(), 5);
+      EXPECT_EQ(wizard.ListViewItemGroups->topLevelItem(4)->text(1).toStdString(), "Yard East");
+      EXPECT_FALSE(wizard.ActionNext->Enabled() && wizard.PageIndex() == 2) << "nothing changed";
+      return mrCancel;
+    });
+    form.ActionBidOptimizationSetup->Execute();
     form.ActionClose->Execute();
     return mrNone;
   });

@@ -87,9 +87,10 @@ const bool Listening = [] {
 const std::string& Folder() { return GFolder; }
 TTarvixBrowserStartup& Startup() { return GStartup; }
 
-std::string SaveDemoConnection(const std::string& host, const std::string& name) {
+std::string SaveDemoConnection(const std::string& host, const std::string& name, const std::string& encryption) {
   const std::string connection = "<qn:connection xmlns:qn=\"quarnel-node-2.2\" name=\"" + name + "\" server=\"" +
-                                 host + "\" username=\"demo\" transport=\"XMLHTTP\" encryption=\"Native\" password=\"" +
+                                 host + "\" username=\"demo\" transport=\"XMLHTTP\" encryption=\"" + encryption +
+                                 "\" password=\"" +
                                  EncryptString("demo") + "\" savepassword=\"1\" cansavepasswords=\"1\"/>";
   GConnectionsFile = GetConnectionsFilePath();
   ForcePrivateDirectories(ExtractFilePath(GConnectionsFile));

@@ -22,8 +22,9 @@ const std::string& Folder();
 // The program's start-up, run once before the first test.
 TTarvixBrowserStartup& Startup();
 // Saves the connection settings with one connection, name, signing on as demo/demo at host with
-// the password kept; returns the connection's XML.
-std::string SaveDemoConnection(const std::string& host, const std::string& name);
+// the password kept ("SSL": over HTTPS); returns the connection's XML.
+std::string SaveDemoConnection(const std::string& host, const std::string& name,
+                               const std::string& encryption = "Native");
 // The service's answer to that connection: the navigation fixture's, with the connection's own
 // attributes where the fixture has none.
 std::string NavigationConnectionAnswer(const std::string& connectionXml);

@@ -33,7 +33,12 @@
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/suppliers/ui/UnitFormCompanyProperties.h"
 #include "client/suppliers/ui/UnitFormProfileWizard.h"
+#include "client/suppliers/ui/UnitFormCompaniesAndUsers.h"
+#include "client/suppliers/ui/UnitFormQVCompanyCompare.h"
 #include "client/suppliers/ui/UnitFormQVCompanyManagement.h"
+#include "client/suppliers/ui/UnitFormQVMergeCompanies.h"
+#include <QLabel>
+#include <QScreen>
 #include "client/suppliers/ui/UnitFormContractTypeWizard.h"
 #include "client/suppliers/ui/UnitFormSMTypeProperties.h"
 #include "client/suppliers/ui/UnitFrameCompaniesAndUsers.h"
@@ -317,3 +322,112 @@ TEST_F(SupplierManagementRoad, AProfileFilledThroughEditProfileIsSeenInTheNextSe
 }
 
 }  // namespace
+
+namespace {
+
+// The folder at the path ("Steel suppliers/Sheet metal") selected in the workspace, then the
+// rows of those companies.
+void SelectInFolder(TFrameCompaniesAndUsers& frame, const std::string& path, const std::vector<std::string>& names) {
+  TTreeNode* node = frame.RootCategoryNode();
+  for (size_t start = 0; node && start < path.size();) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    node->Expand(false);
+    TTreeNode* next = nullptr;
+    for (int i = 0; i < node->Count(); ++i)
+      if (node->Item(i)->Text() == path.substr(start, end - start)) next = node->Item(i);
+    node = next;
+    start = end + 1;
+  }
+  ASSERT_NE(node, nullptr) << path;
+  frame.TreeViewCategories->SetSelected(node);
+  frame.ListViewCompanies->selectionModel()->clearSelection();
+  for (const std::string& name : names) {
+    int found = -1;
+    for (int row = 0; row < frame.Rows().Count(); ++row)
+      if (!frame.Rows().IsPlaceholder(row) && frame.Rows().RowXml(row).GetAttribute("name") == name) found = row;
+    ASSERT_GE(found, 0) << name;
+    frame.ListViewCompanies->selectionModel()->select(frame.ListViewCompanies->model()->index(found, 0),
+                                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+  frame.SetCommandFocus(TWorkspaceFocus::wfList);
+}
+
+void Screenshot(QWidget& window, const char* name) {
+  const char* folder = std::getenv("ROAD_SCREENSHOTS");
+  if (!folder) return;
+  window.resize(1400, 900);
+  window.move(0, 0);
+  window.show();
+  for (int i = 0; i < 30; ++i) {
+    QApplication::processEvents();
+    QThread::msleep(100);
+  }
+  // The screen's pixels: the page is drawn by the browser's own process, not into the widget.
+  QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+  screen->grabWindow(0, 0, 0, 1400, 900).save(QString::fromStdString(std::string(folder) + "/" + name));
+}
+
+}  // namespace
+
+// The sample's Sheffield Sheet Limited is Sheffield Sheet Ltd entered twice: the buyer compares the
+// two side by side, merges the second into the first through the company picker, and a second
+// session finds only the first, holding the users of both.
+TEST_F(SupplierManagementRoad, TwoCompaniesComparedAndOneMergedIntoTheOtherIsGoneInTheNextSession) {
+  constexpr const char* Ltd = "Sheffield Sheet Ltd";
+  constexpr const char* Limited = "Sheffield Sheet Limited";
+  TFrameCompaniesAndUsers& frame = OpenWorkspaceOnNordwerk();
+  SelectInFolder(frame, "Steel suppliers/Sheet metal", {Ltd, Limited});
+  frame.ActionCompareCompanies->Update();
+  ASSERT_TRUE(frame.ActionCompareCompanies->Enabled());
+  Prompt.ExpectModal("TFormQVCompanyCompare", [&](IModalForm& modal) -> TModalResult {
+    auto& form = dynamic_cast<TFormQVCompanyCompare&>(modal);
+    EXPECT_EQ(form.windowTitle().toStdString(), "Compare Companies");
+    const std::string& html = form.Html();
+    EXPECT_NE(html.find(std::string("<th>") + Ltd + "</th>"), std::string::npos) << html;
+    EXPECT_NE(html.find(std::string("<th>") + Limited + "</th>"), std::string::npos);
+    EXPECT_NE(html.find("Sheffield Sheet insurance.pdf"), std::string::npos) << "the attached file";
+    if (form.WebBrowser) form.WebBrowser->WaitForDocument(20000);
+    Screenshot(form, "company-comparison.png");
+    return mrOk;
+  });
+  frame.ActionCompareCompanies->Execute();
+  ASSERT_TRUE(Prompt.Done());
+
+  SelectInFolder(frame, "Steel suppliers/Sheet metal", {Limited});
+  frame.ActionMergeCompanies->Update();
+  ASSERT_TRUE(frame.ActionMergeCompanies->Enabled()) << "the sample buyer may merge companies";
+  Prompt.ExpectModal("TFormQVMergeCompanies", [&](IModalForm& modal) -> TModalResult {
+    auto& form = dynamic_cast<TFormQVMergeCompanies&>(modal);
+    EXPECT_EQ(form.LabelMergeCompanyName->text().toStdString(), Limited);
+    EXPECT_EQ(form.LabelTargetName->text().toStdString(), "<Select Company to Continue>");
+    // The target through the program's own company picker.
+    Prompt.ExpectModal("TFormCompaniesAndUsers", [&](IModalForm& picker) -> TModalResult {
+      auto& pick = dynamic_cast<TFormCompaniesAndUsers&>(picker);
+      SelectInFolder(*pick.Frame, "Steel suppliers/Sheet metal", {Ltd});
+      pick.Frame->ActionOK->Update();
+      EXPECT_TRUE(pick.Frame->ActionOK->Enabled());
+      pick.Frame->ActionOK->Execute();
+      return mrNone;
+    });
+    form.ButtonSelectTarget->click();
+    EXPECT_EQ(form.LabelTargetName->text().toStdString(), Ltd);
+    Screenshot(form, "merge-companies.png");
+    Prompt.ExpectMessageDlg(std::string("moving all data from ") + Limited + " to " + Ltd, mrYes);
+    form.ButtonFinish->click();
+    return mrNone;
+  });
+  frame.ActionMergeCompanies->Execute();
+  ASSERT_TRUE(Prompt.Done());
+  for (int row = 0; row < frame.Rows().Count(); ++row)
+    if (!frame.Rows().IsPlaceholder(row)) EXPECT_NE(frame.Rows().RowXml(row).GetAttribute("name"), Limited);
+  Close();
+
+  // A second session: only the target is filed there, with both companies' users.
+  TFrameCompaniesAndUsers& again = OpenWorkspaceOnNordwerk();
+  SelectInFolder(again, "Steel suppliers/Sheet metal", {Ltd});
+  for (int row = 0; row < again.Rows().Count(); ++row)
+    if (!again.Rows().IsPlaceholder(row)) EXPECT_NE(again.Rows().RowXml(row).GetAttribute("name"), Limited);
+  QApplication::processEvents();
+  EXPECT_EQ(again.ListViewUsers->ItemCount(), 2);
+}

@@ -829,6 +829,69 @@ void TLocalService::Start() {
                          "</body></html>",
                          "text/html; charset=UTF-8");
   });
+  // The analytics portal signs on the user whose name and password the post carries and sends
+  // the browser on to the portal page it names on this service; anyone else gets the portal's
+  // refusal, whose address carries its message.
+  server->Post(LocalServiceAnalysisSignOnPath, [impl, https = FOptions.Https](const httplib::Request& request,
+                                                                            httplib::Response& response) {
+    const auto field = [&request](const char* name) {
+      return request.has_param(name) ? request.get_param_value(name) : std::string();
+    };
+    const std::string origin = std::string(https ? "https://" : "http://") + request.get_header_value("Host");
+    const std::string target = field("SSORedirect");
+    const std::optional<TStoreLogin> login = impl->Store->Login(field("username"));
+    const bool known = login && !field("password").empty() && login->Password == field("password");
+    if (!known || field("SSOApp") != "lumivax" || target.rfind(origin + LocalServiceAnalysisPortalPath, 0) != 0) {
+      response.set_redirect(origin + LocalServiceAnalysisRefusedPath + "?message=Ticket%20could%20not%20be%20validated",
+                            303);
+      return;
+    }
+    response.set_redirect(target, 303);
+  });
+  server->Get(std::string(LocalServiceAnalysisPortalPath) + ".*", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content(
+        "<html><head><meta charset=\"UTF-8\"><title>Lumivax</title></head><body>"
+        "<p><a id=\"LinkLogout\" href=\"/analysis/Logout.aspx\">Log out</a></p>"
+        "<select name=\"docpicker\"><option value=\"-1\">Choose a dashboard</option>"
+        "<option value=\"1\">Supplier scorecards 2026</option></select>"
+        "<table id=\"MainMain\"><tr><td><span id=\"Tools\" style=\"display: none\">Tools</span></td></tr>"
+        "<tr><td><h1>Supplier scorecards 2026</h1><p>Average score by quarter: Q1 78, Q2 82, Q3 85.</p></td></tr>"
+        "</table></body></html>",
+        "text/html; charset=UTF-8");
+  });
+  server->Get(LocalServiceAnalysisRefusedPath, [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("<html><head><meta charset=\"UTF-8\"><title>Lumivax</title></head><body>"
+                         "<p>Ticket could not be validated.</p></body></html>",
+                         "text/html; charset=UTF-8");
+  });
+  // The scorecard evaluation pages: signed in by a post, shown and saved with the store.
+  const auto scorecardPages = [impl, https = FOptions.Https](const httplib::Request& request,
+                                                               httplib::Response& response) {
+    TScorecardPageRequest page;
+    page.Method = request.method;
+    page.Path = request.path;
+    page.Origin = std::string(https ? "https://" : "http://") + request.get_header_value("Host");
+    for (const auto& [name, value] : request.params) page.Params.emplace_back(name, value);
+    page.Cookie = request.get_header_value("Cookie");
+    TScorecardPageAnswer answer;
+    try {
+      answer = ScorecardPage(*impl->Store, page, impl->Now());
+    } catch (const std::exception& error) {
+      answer.Status = 400;
+      answer.Body = std::string("<html><head><title>Refused</title></head><body><p>") + XMLEncode(error.what()) +
+                    "</p></body></html>";
+    }
+    response.set_header("Cache-Control", "no-store");
+    if (!answer.SetCookie.empty()) response.set_header("Set-Cookie", answer.SetCookie);
+    if (!answer.Location.empty()) {
+      response.set_redirect(answer.Location, answer.Status == 200 ? 303 : answer.Status);
+      return;
+    }
+    response.status = answer.Status;
+    response.set_content(answer.Body, "text/html; charset=UTF-8");
+  };
+  server->Get(ScorecardPagesPattern, scorecardPages);
+  server->Post(ScorecardPagesPattern, scorecardPages);
   // The live-event page's script asks this from its own page (another origin): the answer says
   // no more than every attendee's poll carries.
   server->Get(LiveEventStatePath, [impl](const httplib::Request& request, httplib::Response& response) {

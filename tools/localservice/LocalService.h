@@ -34,6 +34,11 @@ inline constexpr const char* LocalServiceDownloadPath = "/quarnelisapi/attachmen
 // The portal pages it serves itself: the sign-on form post and the resource library.
 inline constexpr const char* LocalServicePortalSignOnPath = "/portal/signon";
 inline constexpr const char* LocalServicePortalLibraryPath = "/portal/library/";
+// The analytics portal: its sign-on (user name and password checked), its pages per subdomain
+// ("%s" in the address the service names) and the page of a refused ticket.
+inline constexpr const char* LocalServiceAnalysisSignOnPath = "/analysis/signon";
+inline constexpr const char* LocalServiceAnalysisPortalPath = "/analysis/portal/";
+inline constexpr const char* LocalServiceAnalysisRefusedPath = "/analysis/refused";
 
 struct TLocalServiceOptions {
   bool Https = false;

@@ -344,7 +344,7 @@ QTreeWidgetItem* TFormReportManager::NewItem(TReportTreeNode* node) {
   auto* item = new QTreeWidgetItem();
   item->setText(0, QString::fromStdString(node->Text));
   item->setData(0, NodeRole, QVariant::fromValue(reinterpret_cast<quintptr>(node)));
-  if (node->Image != rniReport + static_cast<int>(TClassificationTreeViewHandler::nkCategory) && node->Image != rniReport) {
+  if (node->Image != rniReport + static_cast<int>(IClassificationTreeViewHandler::nkCategory) && node->Image != rniReport) {
     QFont font = item->font(0);
     font.setBold(true);
     item->setFont(0, font);

@@ -21,9 +21,9 @@ TFrameClassificationSelect::TFrameClassificationSelect(QWidget* owner) : TQuarne
   TreeView->SetStateImages(FStateImages);
   layout->addWidget(TreeView);
   FTreeAdapter = std::make_unique<TTreeViewClassificationTree>(*TreeView, 0, true);
-  FHandler = std::make_unique<TClassificationTreeViewHandler>(*FTreeAdapter, false, 0);
+  FHandler = CreateClassificationTreeViewHandler(*FTreeAdapter, false, 0);
   TreeView->OnExpanding = [this](TTreeView*, TTreeNode* node, bool&) {
-    FHandler->NodeExpanding(TTreeViewClassificationTree::C(node));
+    if (FHandler) FHandler->NodeExpanding(TTreeViewClassificationTree::C(node));
   };
   TreeView->viewport()->installEventFilter(this);
 }
@@ -50,25 +50,27 @@ void TFrameClassificationSelect::Load(const std::string& dataXml, const TXMLNode
 void TFrameClassificationSelect::Refresh() {
   {
     // The handler forgets its nodes before the tree frees them.
-    for (int i = TreeView->NodeCount() - 1; i >= 0; --i)
+    for (int i = TreeView->NodeCount() - 1; FHandler && i >= 0; --i)
       FHandler->NodeDeleted(TTreeViewClassificationTree::C(TreeView->Node(i)));
     TTreeView::TForcedChange forced(TreeView);
     TreeView->ClearNodes();
   }
-  FHandler->Load(nullptr, TClassificationTreeViewHandler::cmCheck, FKind, FClasses, FDataXml);
+  // Without supplier management's handler there is no tree: the data stays as it came.
+  if (!FHandler) return;
+  FHandler->Load(nullptr, IClassificationTreeViewHandler::cmCheck, FKind, FClasses, FDataXml);
   FHandler->ExpandClasses();
   if (TTreeNode* first = TreeView->GetFirstNode()) TreeView->scrollToItem(first);
 }
 
-std::string TFrameClassificationSelect::GetXML() { return FHandler->GetClassDataXml(); }
+std::string TFrameClassificationSelect::GetXML() { return FHandler ? FHandler->GetClassDataXml() : FDataXml; }
 
 bool TFrameClassificationSelect::ValidateRequired() {
-  FHandler->ValidateRequiredClasses();
+  if (FHandler) FHandler->ValidateRequiredClasses();
   return true;
 }
 
 void TFrameClassificationSelect::ToggleNode(TTreeNode* node) {
-  if (node) FHandler->HookedMouseDown(TTreeViewClassificationTree::C(node), true);
+  if (node && FHandler) FHandler->HookedMouseDown(TTreeViewClassificationTree::C(node), true);
 }
 
 bool TFrameClassificationSelect::eventFilter(QObject* watched, QEvent* event) {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "client/shell/UnitClassificationTreeViewHandler.h"
+#include "client/shell/UnitClassificationTree.h"
 #include "client/shell/ui/UnitTreeViewClassificationTree.h"
 #include "platform/ui/UnitQuarnelFrame.h"
 
@@ -25,11 +25,11 @@ public:
   // information's are used.
   void Load(const std::string& dataXml, const TXMLNode& classes, int kind);
   std::string GetXML();
-  bool IsModified() const { return FHandler->Changed(); }
+  bool IsModified() const { return FHandler && FHandler->Changed(); }
   bool ValidateRequired();
   // What a click on a node's check box does.
   void ToggleNode(TTreeNode* node);
-  TClassificationTreeViewHandler& Handler() { return *FHandler; }
+  IClassificationTreeViewHandler& Handler() { return *FHandler; }
 
   TTreeView* TreeView;
 
@@ -41,7 +41,7 @@ private:
 
   TImageList* FStateImages;
   std::unique_ptr<TTreeViewClassificationTree> FTreeAdapter;
-  std::unique_ptr<TClassificationTreeViewHandler> FHandler;
+  std::unique_ptr<IClassificationTreeViewHandler> FHandler;
   int FKind = 0;
   TXMLNode FClasses;
   std::string FDataXml;

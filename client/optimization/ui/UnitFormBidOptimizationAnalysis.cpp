@@ -24,7 +24,9 @@
 #include <tuple>
 
 #include "client/optimization/ui/UnitBidOptimizationConstraintEditorForms.h"
+#include "client/optimization/ui/UnitFormBidOptimizationCustomFields.h"
 #include "client/optimization/ui/UnitFormBidOptimizationScenarioProperties.h"
+#include "client/optimization/ui/UnitFormBidOptimizationSetupWizard.h"
 #include "client/optimization/ui/UnitFormBidOptimizationSolverOptions.h"
 #include "client/optimization/ui/UnitFormPivotGrid.h"
 #include "client/shell/UnitModuleCommands.h"
@@ -96,35 +98,55 @@ TFormBidOptimizationAnalysis::TFormBidOptimizationAnalysis(QWidget* owner, TBidO
                                [&a] { a.ResetDataAndScenarios(); });
   ActionClose = AddAction("ActionClose", "Close", "Close this window", [this] { Close(); });
   ActionClose->SetShortCut("Alt+F4");
-  ActionBidOptimizationSetup = AddUnavailable("ActionBidOptimizationSetup", "Setup...");
-  ActionCustomFields = AddUnavailable("ActionCustomFields", "Custom Fields...");
+  ActionBidOptimizationSetup = AddAction("ActionBidOptimizationSetup", "Setup...", "", [this, &a] {
+    a.LoadEvent(false, false);
+    auto wizard = CreateForm<TFormBidOptimizationSetupWizard>(this);
+    // The wizard keeps its lock until the update has been sent.
+    if (wizard->Execute(a.EventXml.Xml(), {0, 1, 2})) a.SaveSetup(wizard->GetUpdateXml());
+  });
+  ActionCustomFields = AddAction("ActionCustomFields", "Custom Fields...",
+                                 "Edit the custom fields to use as qualities and constraint filters", [this, &a] {
+                                   auto dialog = CreateForm<TFormBidOptimizationCustomFields>(this);
+                                   if (dialog->Execute(a.CustomFieldsXml(), a.EventXml))
+                                     a.SaveCustomFields(dialog->GetUpdateXml());
+                                 });
   ActionBidManagement = AddUnavailable("ActionBidManagement", "Bids...");
   ActionNewScenario = AddAction("ActionNewScenario", "New Scenario...", "", [&a] { a.EditScenario(nullptr); });
-  // Scenarios open the scenario wizard; the editors of attributes, adjustments and constraints
-  // are not part of this version.
+  // Scenarios open the scenario wizard; attributes, adjustments and constraints their editors.
   ActionEditProperties = AddAction("ActionEditProperties", "Edit...", "", [&a] {
-    if (a.Selected() && IsScenarioKind(a.Selected()->Kind)) a.EditScenario(a.Selected());
-    if (a.CanEditSelectedConstraint()) a.EditConstraintElement(a.Selected()->Element, false);
+    TOptimizationNode* node = a.Selected();
+    if (!node) return;
+    if (IsScenarioKind(node->Kind))
+      a.EditScenario(node);
+    else if (node->Kind == okAttribute && node->Element)
+      a.EditAttributeElement(node->Element);
+    else if (node->Kind == okAdjustment && node->Element)
+      a.EditAdjustmentElement(node->Element);
+    else if (a.CanEditSelectedConstraint())
+      a.EditConstraintElement(node->Element, false);
   });
   ActionEditProperties->SetShortCut("Alt+Return");
-  ActionNewAttribute = AddUnavailable("ActionNewAttribute", "New Attribute...");
-  ActionNewAdjustment = AddUnavailable("ActionNewAdjustment", "New Adjustment...");
-  // The submenu of the constraint kinds; the qualitative and discount editors come later.
+  ActionNewAttribute = AddAction("ActionNewAttribute", "New Attribute...", "", [&a] { a.EditAttributeElement(TXMLNode()); });
+  ActionNewAdjustment = AddAction("ActionNewAdjustment", "New Adjustment...",
+                                  "Apply a discount or penalty to certain bidders on certain items",
+                                  [&a] { a.EditAdjustmentElement(TXMLNode()); });
+  // The submenu of the constraint kinds.
   ActionNewConstraint = AddAction("ActionNewConstraint", "New Constraint", "", [] {});
   for (const auto& [name, caption, hint, type] :
        {std::tuple{"ActionNewAllocationConstraint", "New &Allocation Constraint...",
                    "Specify precisely how a portion of the business should be awarded", 1},
         std::tuple{"ActionNewLimitConstraint", "New &Limit Constraint...",
                    "Specify a minimum or maximum amount a bidder may receive on certain items", 2},
+        std::tuple{"ActionNewQualitativeConstraint", "New &Qualitative Constraint...",
+                   "Maintain a minimum level of quality and other non-price factors", 3},
+        std::tuple{"ActionNewDiscountConstraint", "New &Discount Constraint...",
+                   "Create a discount (or additional cost) for items based upon minimum award requirements", 8},
         std::tuple{"ActionNewExclusionConstraint", "New &Exclusion Constraint...",
                    "Exclude one or more bidders from being awarded certain items, completely or mutually exclusively", 5},
         std::tuple{"ActionNewCustomConstraint", "New &Custom Constraint...", "Create custom constraints (for experts only)", 0}})
     FConstraintActions.push_back(AddAction(name, caption, hint, [&a, type] { a.NewConstraint(type); }));
-  for (const auto& [name, caption] :
-       {std::pair{"ActionNewQualitativeConstraint", "New &Qualitative Constraint..."},
-        std::pair{"ActionNewDiscountConstraint", "New &Discount Constraint..."},
-        std::pair{"ActionEditAttributeWeb", "Edit Attribute"}, std::pair{"ActionEditAdjustmentWeb", "Edit Adjustment"}})
-    AddUnavailable(name, caption);
+  AddAction("ActionEditAttributeWeb", "Edit Attribute", "", [&a] { a.EditAttributeWeb(); });
+  AddAction("ActionEditAdjustmentWeb", "Edit Adjustment", "", [&a] { a.EditAdjustmentWeb(); });
   AddAction("ActionEditConstraintWeb", "Edit Constraint", "", [&a] { a.EditConstraintWeb(); });
   ActionSaveScenarioOrder = AddAction("ActionSaveScenarioOrder", "Save Scenario Order",
                                       "Save the order of the scenarios in the Tree View.", [&a] { a.SaveScenarioOrder(); });
@@ -286,6 +308,12 @@ TFormBidOptimizationAnalysis::TFormBidOptimizationAnalysis(QWidget* owner, TBidO
   a.ConstraintEditor = [this](int type, const std::string& constraintXml, const TXMLNode& event, const TXMLNode& scenario,
                               std::string& result) {
     return RunConstraintEditor(type, this, constraintXml, event, scenario, result);
+  };
+  a.AttributeEditor = [this](const std::string& xml, const TXMLNode& event, const TXMLNode& scenario, std::string& result) {
+    return RunAttributeEditor(this, xml, event, scenario, result);
+  };
+  a.AdjustmentEditor = [this](const std::string& xml, const TXMLNode& event, const TXMLNode& scenario, std::string& result) {
+    return RunAdjustmentEditor(this, xml, event, scenario, result);
   };
   a.RunAction = [this](const std::string& name) {
     TAction* action = ActionList->FindAction(name, true);
@@ -561,12 +589,17 @@ void TFormBidOptimizationAnalysis::WebBrowserDownloadComplete() {
 void TFormBidOptimizationAnalysis::UpdateActions() {
   const TOptimizationActionStates s = FAnalysis->ActionStates();
   ActionNewScenario->SetEnabled(s.NewScenario);
+  ActionBidOptimizationSetup->SetEnabled(s.Setup);
+  ActionCustomFields->SetEnabled(s.Setup);
   const TOptimizationNode* selectedNode = FAnalysis->Selected();
   const bool scenarioSelected = selectedNode && IsScenarioKind(selectedNode->Kind);
-  const bool editorBuilt = scenarioSelected || FAnalysis->CanEditSelectedConstraint();
+  const bool editorBuilt = scenarioSelected || FAnalysis->CanEditSelectedConstraint() ||
+                           (selectedNode && (selectedNode->Kind == okAttribute || selectedNode->Kind == okAdjustment));
   ActionEditProperties->SetEnabled(s.Edit && editorBuilt);
   ActionEditProperties->SetHint(s.Edit && !editorBuilt ? UnavailableCommandText("Edit...") : std::string());
   ActionNewConstraint->SetEnabled(s.NewModelElement);
+  ActionNewAttribute->SetEnabled(s.NewModelElement);
+  ActionNewAdjustment->SetEnabled(s.NewModelElement);
   for (TAction* action : FConstraintActions) action->SetEnabled(s.NewModelElement);
   ActionDelete->SetEnabled(s.Delete);
   ActionRunScenario->SetEnabled(s.RunScenario);

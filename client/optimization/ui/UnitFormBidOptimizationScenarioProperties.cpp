@@ -109,13 +109,6 @@ TFormBidOptimizationScenarioProperties::TFormBidOptimizationScenarioProperties(Q
       UpdateTreeActions();
     });
   };
-  // The editors of constraints and adjustments are not part of this version.
-  const auto unavailable = [this](const char* name, const char* caption) {
-    TAction* action = ActionList->AddAction(name, caption, {});
-    action->SetHint(UnavailableCommandText(caption));
-    action->SetEnabled(false);
-    return action;
-  };
 
   // Page 0: name and description.
   QWidget* body = nullptr;
@@ -205,7 +198,6 @@ TFormBidOptimizationScenarioProperties::TFormBidOptimizationScenarioProperties(Q
     ActionNewConstraint = add("ActionNewConstraint", "&New Constraint", [] {});
     auto* menu = new QMenu("&New Constraint", this);
     menu->setObjectName("MenuNewConstraint");
-    // The qualitative and discount editors come later.
     const auto newConstraint = [&](const char* name, const char* caption, int type, const char* shortCut) {
       TAction* action = add(name, caption, [this, type] { EditConstraintNode(nullptr, type); });
       if (shortCut) action->SetShortCut(shortCut);
@@ -213,8 +205,8 @@ TFormBidOptimizationScenarioProperties::TFormBidOptimizationScenarioProperties(Q
     };
     menu->addAction(newConstraint("ActionNewAllocationConstraint", "New &Allocation Constraint...", 1, "Ctrl+A"));
     menu->addAction(newConstraint("ActionNewLimitConstraint", "New &Limit Constraint...", 2, "Ctrl+L"));
-    menu->addAction(unavailable("ActionNewQualitativeConstraint", "New &Qualitative Constraint..."));
-    menu->addAction(unavailable("ActionNewDiscountConstraint", "New &Discount Constraint..."));
+    menu->addAction(newConstraint("ActionNewQualitativeConstraint", "New &Qualitative Constraint...", 3, nullptr));
+    menu->addAction(newConstraint("ActionNewDiscountConstraint", "New &Discount Constraint...", 8, nullptr));
     menu->addAction(newConstraint("ActionNewExclusionConstraint", "New &Exclusion Constraint...", 5, nullptr));
     ActionNewConstraint->setMenu(menu);
     ActionEditConstraintProperties = add("ActionEditConstraintProperties", "&Edit Properties...", [this] {
@@ -258,8 +250,11 @@ TFormBidOptimizationScenarioProperties::TFormBidOptimizationScenarioProperties(Q
     auto* bar = new QToolBar(body);
     bar->setObjectName("ToolBarAdjustments");
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    ActionNewAdjustment = unavailable("ActionNewAdjustment", "&New Adjustment...");
-    ActionEditAdjustmentProperties = unavailable("ActionEditAdjustmentProperties", "&Edit Properties...");
+    ActionNewAdjustment = add("ActionNewAdjustment", "&New Adjustment...", [this] { EditAdjustmentNode(nullptr); });
+    ActionEditAdjustmentProperties = add("ActionEditAdjustmentProperties", "&Edit Properties...", [this] {
+      TScenarioTreeNode* node = NodeOf(TreeViewAdjustments->currentItem());
+      if (node && node->Kind == 1 && node->Parent) EditAdjustmentNode(node);
+    });
     ActionDeleteAdjustment = add("ActionDeleteAdjustment", "&Delete Adjustment", [this] {
       if (FScenario.DeleteAdjustment(NodeOf(TreeViewAdjustments->currentItem())))
         FillTree(TreeViewAdjustments, FScenario.AdjustmentsRoot(), false);
@@ -278,6 +273,9 @@ TFormBidOptimizationScenarioProperties::TFormBidOptimizationScenarioProperties(Q
       if (FLoading) return;
       UpdateTreeActions();
       ShowNodePage(TreeViewAdjustments, WebBrowserAdjustments);
+    });
+    connect(TreeViewAdjustments, &QTreeWidget::itemDoubleClicked, this, [this] {
+      if (ActionEditAdjustmentProperties->isEnabled()) ActionEditAdjustmentProperties->Execute();
     });
   }
 
@@ -550,7 +548,22 @@ void TFormBidOptimizationScenarioProperties::UpdateTreeActions() {
   ActionDeleteAdjustment->SetEnabled(adjustment && adjustment->Kind == 1 && adjustment->Parent);
   ActionEditConstraintProperties->SetEnabled(
       ConstraintEditorBuilt(TBidOptimizationScenarioProperties::ConstraintTypeOfNode(constraint)));
-  for (TAction* action : {ActionNewAdjustment, ActionEditAdjustmentProperties}) action->SetEnabled(false);
+  ActionNewAdjustment->SetEnabled(true);
+  ActionEditAdjustmentProperties->SetEnabled(adjustment && adjustment->Kind == 1 && adjustment->Parent);
+}
+
+void TFormBidOptimizationScenarioProperties::EditAdjustmentNode(TScenarioTreeNode* node) {
+  std::string result;
+  if (!RunAdjustmentEditor(this, node ? node->Element.Xml() : std::string(), FScenario.Model(), FScenario.Scenario(), result))
+    return;
+  FScenario.PutAdjustment(node, result);
+  if (node) {
+    if (QTreeWidgetItem* item = ItemOf(node)) item->setText(0, Q(node->Caption));
+    ShowNodePage(TreeViewAdjustments, WebBrowserAdjustments);
+  } else {
+    FillTree(TreeViewAdjustments, FScenario.AdjustmentsRoot(), false);
+  }
+  Changed();
 }
 
 void TFormBidOptimizationScenarioProperties::EditConstraintNode(TScenarioTreeNode* node, int type) {

@@ -52,6 +52,7 @@ public:
   QTreeWidgetItem* ItemOf(const TScenarioTreeNode* node) const;
   void ActionAdvancedFreightExecute();
   // A new rule of the type (node nullptr) or the node's rule, through its editor.
+  void EditAdjustmentNode(TScenarioTreeNode* node);
   void EditConstraintNode(TScenarioTreeNode* node, int type);
 
   QStackedWidget* PageControl;

@@ -19,6 +19,11 @@
 #include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelStyleSheets.h"
 #include "client/performance/UnitScorecardPermissions.h"
+#include "client/performance/UnitScorecardRequests.h"
+#include "client/performance/ui/UnitFormQVScorecardEvaluationEditor.h"
+#include "client/performance/ui/UnitFormQVScorecardEvaluationManager.h"
+#include "client/performance/ui/UnitFormQVScorecardSessionProperties.h"
+#include "client/performance/ui/UnitFormQVScorecardSessions.h"
 #include "client/shell/UnitQVDataObjectWebBrowserTransformer.h"
 #include "client/shell/UnitWebBrowserLinkExecutor.h"
 #include "client/shell/ui/UnitFormQVSupplierPerformanceManagement.h"
@@ -91,8 +96,9 @@ TFrameSupplierPerformanceManagement::TFrameSupplierPerformanceManagement(QWidget
   ActionNewScorecard = AddUnavailable("ActionNewScorecard", "&New Scorecard...");
   ActionEditScorecard = AddUnavailable("ActionEditScorecard", "&Edit Scorecard...", QKeySequence(Qt::ALT | Qt::Key_Return));
   ActionDeleteScorecard = AddAction("ActionDeleteScorecard", "&Delete Scorecard...", {}, [this] { DeleteScorecard(); });
-  ActionManageSessions = AddUnavailable("ActionManageSessions", "&Manage Sessions...");
-  ActionManageEvaluations = AddUnavailable("ActionManageEvaluations", "Manage E&valuations...");
+  ActionManageSessions = AddAction("ActionManageSessions", "&Manage Sessions...", {}, [this] { ManageSessions(); });
+  ActionManageEvaluations = AddAction("ActionManageEvaluations", "Manage E&valuations...", {},
+                                      [this] { ManageEvaluations(nullptr, nullptr); });
   ActionScorecardReporting = AddUnavailable("ActionScorecardReporting", "Scorecard &Reporting...");
   ActionManageTriggers = AddUnavailable("ActionManageTriggers", "Remin&ders...");
   ActionHelp = AddAction("ActionHelp", "&Help Contents", QKeySequence(Qt::Key_F1), [] { ShowHelpTopic(HelpContext); });
@@ -104,10 +110,19 @@ TFrameSupplierPerformanceManagement::TFrameSupplierPerformanceManagement(QWidget
       TreeViewChange();
     }
   });
-  AddUnavailable("ActionWebBrowserEditSession", "ActionWebBrowserEditSession");
-  AddUnavailable("ActionWebBrowserManageEvaluations", "ActionWebBrowserManageEvaluations");
-  AddUnavailable("ActionWebBrowserEvaluateSession", "ActionWebBrowserEvaluateSession");
-  AddUnavailable("ActionWebBrowserViewEvaluation", "ActionWebBrowserViewEvaluation");
+  AddAction("ActionWebBrowserEditSession", "ActionWebBrowserEditSession", {}, [this] {
+    TQVScorecard* scorecard = nullptr;
+    std::unique_ptr<TQVScorecard> holder;
+    EditSession(ResolveLinkSession(scorecard, holder));
+  });
+  AddAction("ActionWebBrowserManageEvaluations", "ActionWebBrowserManageEvaluations", {}, [this] {
+    TQVScorecard* scorecard = nullptr;
+    std::unique_ptr<TQVScorecard> holder;
+    TQVScorecardSession& session = ResolveLinkSession(scorecard, holder);
+    ManageEvaluations(&session, scorecard);
+  });
+  AddAction("ActionWebBrowserEvaluateSession", "ActionWebBrowserEvaluateSession", {}, [this] { OpenEvaluation(true); });
+  AddAction("ActionWebBrowserViewEvaluation", "ActionWebBrowserViewEvaluation", {}, [this] { OpenEvaluation(false); });
   AddUnavailable("ActionWebBrowserViewSessionReports", "ActionWebBrowserViewSessionReports");
   AddAction("ActionWebBrowserGoToScorecard", "ActionWebBrowserGoToScorecard", {}, [this] { GoToScorecardLink(); });
   AddAction("ActionWebBrowserBreadcrumbExecute", "ActionWebBrowserBreadcrumbExecute", {}, [this] { BreadcrumbLink(); });
@@ -295,6 +310,10 @@ void TFrameSupplierPerformanceManagement::UpdateActions() {
   const bool signedIn = GQuarnelServer != nullptr;
   ActionRefresh->setEnabled(signedIn);
   ActionDeleteScorecard->setEnabled(scorecard && scorecard->CanDelete());
+  ActionManageSessions->setEnabled(scorecard && scorecard->CanEdit());
+  ActionManageEvaluations->setEnabled(
+      scorecard && dynamic_cast<TTreeNodeHelperSession*>(FrameTreeView->SelectedHelper()) != nullptr &&
+      scorecard->CanManageEvaluations());
   // The commands whose windows are not in this version stay disabled whatever the selection.
   for (QAction* action : FUnavailable) action->setEnabled(false);
 }
@@ -346,6 +365,132 @@ void TFrameSupplierPerformanceManagement::CloseHostForm() {
       return;
     }
   throw EQuarnelError(Text(SErrorCannotClose));
+}
+
+TQVSchemaFieldDefinitions& TFrameSupplierPerformanceManagement::InputMetricDefinitions() {
+  if (!FInputMetricDefinitions) {
+    auto definitions = TQVDataObjectFactory::CreateObjectFromXML<TQVSchemaFieldDefinitions>(
+        "<qn:schemafielddefinitions xmlns:qn=\"quarnel-node-2.2\" schematypeid=\"2\"/>", true);
+    RequestDataObject(Session(), *definitions);
+    FInputMetricDefinitions = std::move(definitions);
+  }
+  return *FInputMetricDefinitions;
+}
+
+void TFrameSupplierPerformanceManagement::ReloadScorecardNode(TTreeNodeHelperScorecard& helper) {
+  // The children point into the scorecard's old element: they go before it is replaced.
+  helper.DeleteChildren();
+  helper.Reload();
+}
+
+void TFrameSupplierPerformanceManagement::ReloadTwinScorecardNode(TTreeNode* node) {
+  auto* helper = node ? dynamic_cast<TTreeNodeHelperScorecard*>(TTreeViewHelper::NodeHelper(node)) : nullptr;
+  if (!helper) return;
+  const std::string id = helper->Scorecard().GetScorecardID().GetAsString();
+  const bool mine = IsInMyScorecards(node);
+  TTreeNodeHelperScorecardList* branch = nullptr;
+  if (mine && FrameTreeView->ShowsAllScorecards()) branch = FrameTreeView->AllScorecardsHelper();
+  if (!mine && FrameTreeView->ShowsMyScorecards()) branch = FrameTreeView->MyScorecardsHelper();
+  if (!branch) return;
+  TTreeNode* list = branch->Node();
+  for (int i = 0; list && i < list->Count(); ++i)
+    if (auto* twin = dynamic_cast<TTreeNodeHelperScorecard*>(TTreeViewHelper::NodeHelper(list->Item(i))))
+      if (twin != helper && twin->Scorecard().GetScorecardID().GetAsString() == id) {
+        ReloadScorecardNode(*twin);
+        return;
+      }
+}
+
+void TFrameSupplierPerformanceManagement::ManageSessions() {
+  TTreeNodeHelperScorecard* helper = FrameTreeView->SelectedScorecardHelper();
+  if (!helper) throw EQuarnelError(Text(SErrorNoScorecardSelected));
+  TTreeNode* node = helper->Node();
+  FrameTreeView->Select(node);
+  helper = FrameTreeView->SelectedScorecardHelper();
+  ReloadScorecardNode(*helper);
+  TQVScorecard& scorecard = helper->Scorecard();
+  auto window = CreateForm<TFormQVScorecardSessions>(nullptr, ScorecardRoles());
+  if (!window->Execute(&scorecard, &InputMetricDefinitions(), false)) return;
+  TQVScorecardSessions& sessions = scorecard.GetSessions();
+  helper->DeleteChildren();
+  sessions.SetXML(window->GetScorecard().GetSessions().GetXML());
+  UpdateDataObject(Session(), sessions);
+  FrameTreeView->Select(node);
+  ReloadScorecardNode(*helper);
+  ReloadTwinScorecardNode(node);
+  TreeViewChange();
+}
+
+void TFrameSupplierPerformanceManagement::EditSession(TQVScorecardSession& session) {
+  RequestDataObject(Session(), session);
+  auto dialog = CreateForm<TFormQVScorecardSessionProperties>();
+  if (!dialog->Execute(&session)) return;
+  session.SetXML(dialog->GetSession().GetXML());
+  UpdateDataObject(Session(), session);
+  if (TTreeNodeHelperScorecard* helper = FrameTreeView->SelectedScorecardHelper()) {
+    TTreeNode* node = helper->Node();
+    FrameTreeView->Select(node);
+    ReloadScorecardNode(*helper);
+    ReloadTwinScorecardNode(node);
+  } else if (TTreeNodeHelperSPM* selected = FrameTreeView->SelectedHelper()) {
+    selected->Reload();
+  }
+  TreeViewChange();
+}
+
+void TFrameSupplierPerformanceManagement::ManageEvaluations(TQVScorecardSession* session, TQVScorecard* scorecard) {
+  if (!session) {
+    auto* node = dynamic_cast<TTreeNodeHelperSession*>(FrameTreeView->SelectedHelper());
+    if (!node) throw EQuarnelError(Text(SErrorNoSessionSelected));
+    session = &node->Session();
+  }
+  RequestDataObject(Session(), *session);
+  if (!scorecard) {
+    TTreeNodeHelperScorecard* helper = FrameTreeView->SelectedScorecardHelper();
+    if (!helper) throw EQuarnelError(Text(SErrorNoScorecardSelected));
+    scorecard = &helper->Scorecard();
+  }
+  auto manager = CreateForm<TFormQVScorecardEvaluationManager>(nullptr, ScorecardRoles());
+  if (manager->Execute(*session, *scorecard, &InputMetricDefinitions())) TreeViewChange();
+}
+
+TQVScorecardSession& TFrameSupplierPerformanceManagement::ResolveLinkSession(TQVScorecard*& scorecard,
+                                                                             std::unique_ptr<TQVScorecard>& holder) {
+  const std::string scorecardId = Param("scorecardid");
+  const std::string sessionId = Param("scorecardsessionid");
+  if (TTreeNodeHelperScorecard* helper = FrameTreeView->SelectedScorecardHelper()) {
+    scorecard = &helper->Scorecard();
+  } else {
+    holder = TQVDataObjectFactory::CreateObjectFromXML<TQVScorecard>(
+        "<qn:scorecard xmlns:qn=\"quarnel-node-2.2\"/>", true);
+    holder->GetScorecardID().SetAsString(scorecardId);
+    RequestDataObject(Session(), *holder);
+    scorecard = holder.get();
+  }
+  TQVScorecardSessionList& sessions = scorecard->GetSessions().GetItems();
+  for (int i = 0; i < sessions.Count(); ++i)
+    if (sessions.GetItem(i).GetScorecardSessionID().GetAsString() == sessionId) return sessions.GetItem(i);
+  throw EQuarnelError(Text(SErrorSessionNotFound));
+}
+
+void TFrameSupplierPerformanceManagement::OpenEvaluation(bool editable) {
+  TQVScorecard* scorecard = nullptr;
+  std::unique_ptr<TQVScorecard> holder;
+  TQVScorecardSession& session = ResolveLinkSession(scorecard, holder);
+  if (IsWithinChildSubdomain()) throw EQuarnelError(Text(SErrorAttendeeNotFound));
+  TQVScorecardAttendee* attendee = scorecard->GetAttendees().FindByUserID(Session().UserId());
+  if (!attendee) throw EQuarnelError(Text(SErrorAttendeeNotFound));
+  const bool mayEdit = editable && TFormQVScorecardEvaluationEditor::CanEdit(*scorecard, session, true, *attendee);
+  auto editor = CreateForm<TFormQVScorecardEvaluationEditor>(nullptr, ScorecardRoles());
+  if (!editor->Execute(*scorecard, session, mayEdit, &InputMetricDefinitions(), *attendee)) return;
+  editor.reset();
+  if (TTreeNodeHelperSPM* selected = FrameTreeView->SelectedHelper()) {
+    if (auto* scorecardNode = dynamic_cast<TTreeNodeHelperScorecard*>(selected))
+      ReloadScorecardNode(*scorecardNode);
+    else
+      selected->Reload();
+  }
+  TreeViewChange();
 }
 
 void InstallSupplierPerformanceFrame() {

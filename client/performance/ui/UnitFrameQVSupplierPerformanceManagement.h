@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "client/performance/UnitQVScorecardDashboard.h"
+#include "client/schemas/UnitQVSchemaFieldDefinitions.h"
 #include "client/performance/ui/UnitFrameQVSupplierPerformanceManagementTreeView.h"
 #include "client/shell/ui/UnitFrameBrowser.h"
 #include "client/shell/ui/UnitModuleFrames.h"
@@ -33,6 +34,11 @@ inline constexpr const char* SPromptDeleteScorecard =
 inline constexpr const char* SErrorInvalidBreadcrumbLevel =
     "_CErrorInvalidBreadcrumbLevel|An invalid breadcrumb level \"%s\" was specified";
 inline constexpr const char* SErrorCannotClose = "_CErrorCannotClose|Could not find the window to close.";
+inline constexpr const char* SErrorNoSessionSelected = "_CErrorNoSessionSelected|Please select a session.";
+inline constexpr const char* SErrorSessionNotFound =
+    "_CErrorSessionNotFound|The specified session was not found.  Please try again.";
+inline constexpr const char* SErrorAttendeeNotFound =
+    "_CErrorAttendeeNotFound|You cannot evaluate because you are not an attendee of this scorecard.";
 
 class TFrameSupplierPerformanceManagement : public TFrameQVSupplierPerformanceManagement {
   Q_OBJECT
@@ -54,6 +60,14 @@ public:
   bool IsInMyScorecards(TTreeNode* node) const;
   bool DeleteScorecard();
   void CloseHostForm();
+  void ManageSessions();
+  // The session's properties, sent to the service after OK.
+  void EditSession(TQVScorecardSession& session);
+  // Without a session, the selected session node's; without a scorecard, the selected one.
+  void ManageEvaluations(TQVScorecardSession* session, TQVScorecard* scorecard);
+  void OpenEvaluation(bool editable);
+  // The input metrics' definitions, asked for on first use and kept.
+  TQVSchemaFieldDefinitions& InputMetricDefinitions();
 
   TQVScorecardDashboard& Dashboard() { return *FDashboard; }
   // The page shown last (empty before the first).
@@ -92,10 +106,15 @@ private:
   TQVPermissionRoles* ScorecardRoles();
   bool IsWithinChildSubdomain() const;
   void GoToScorecardLink();
+  // The scorecard and session a page link names; a scorecard not in the tree comes into holder.
+  TQVScorecardSession& ResolveLinkSession(TQVScorecard*& scorecard, std::unique_ptr<TQVScorecard>& holder);
+  void ReloadTwinScorecardNode(TTreeNode* node);
+  void ReloadScorecardNode(TTreeNodeHelperScorecard& helper);
   void BreadcrumbLink();
   std::string Text(const char* literal) const { return TranslatedText(literal); }
 
   std::unique_ptr<TQVScorecardDashboard> FDashboard;
+  std::unique_ptr<TQVSchemaFieldDefinitions> FInputMetricDefinitions;
   std::unique_ptr<TQVPermissionRoles> FScorecardRoles;
   bool FRolesRequested = false;
   std::unique_ptr<IWebBrowser> FOwnedBrowser;

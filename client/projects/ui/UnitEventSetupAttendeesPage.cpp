@@ -1,5 +1,7 @@
 #include "client/projects/ui/UnitEventSetupAttendeesPage.h"
 
+#include "client/core/UnitCompanyImportEntryPoint.h"
+
 #include <algorithm>
 
 #include <QCheckBox>
@@ -134,7 +136,11 @@ void TEventSetupAttendeesPage::CreateActions() {
   };
   ActionAddAttendees = add("ActionAddAttendees", "&Add...", [this] { FModel.AddAttendees(); });
   ActionAddAttendee = add("ActionAddAttendee", "&Find in Companies and Users...", [this] { FModel.AddAttendees(); });
-  ActionImportAttendees = add("ActionImportAttendees", "&Import from a File...", [] {});
+  ActionImportAttendees = add("ActionImportAttendees", "&Import from a File...", [this] {
+    // Bidder companies with their users from a file; the users to use join the project.
+    std::string users;
+    if (ImportCompaniesForProject(users) && !users.empty()) FModel.AddUsersFromAnswer(users);
+  });
   ActionRemoveAttendee = add("ActionRemoveAttendee", "&Remove", [this] { FModel.RemoveSelectedAttendees(); });
   ActionAttendeeProperties =
       add("ActionAttendeeProperties", "Edit &Attendee Properties. . .", [this] { FModel.EditAttendeeProperties(); });
@@ -153,7 +159,7 @@ void TEventSetupAttendeesPage::CreateActions() {
   ActionExportAttendeesToCSV = add("ActionExportAttendeesToCSV", "E&xport Attendees to CSV...", [this] {
     ExportAttendeesToCSV(FWizard.Document().EventXML(), FModel.SelectedAttendees());
   });
-  ActionImportAttendees->SetHint(Text(SImportAttendeesLater));
+  if (!HasCompanyImportForProject()) ActionImportAttendees->SetHint(Text(SImportAttendeesLater));
   ActionCompanyProperties->SetHint(Text(SCompanyPropertiesLater));
 }
 
@@ -255,8 +261,8 @@ void TEventSetupAttendeesPage::UpdateActions() {
   const TAttendeeActionStates states = FModel.ActionStates();
   ActionAddAttendees->SetEnabled(true);
   ActionAddAttendee->SetEnabled(true);
-  // Supplier management's import and company editor are not part of this program yet.
-  ActionImportAttendees->SetEnabled(false);
+  // Supplier management's company editor is not part of this program yet.
+  ActionImportAttendees->SetEnabled(HasCompanyImportForProject());
   ActionCompanyProperties->SetEnabled(false);
   ActionRemoveAttendee->SetEnabled(states.Remove);
   ActionAttendeeProperties->SetEnabled(states.SingleSelection);

@@ -38,6 +38,7 @@ class TWebBrowserLinkExecutor;
 class TFrameQVContractManagement;
 class TFrameQVSupplierPerformanceManagement;
 class TFrameQVSupplierManagement;
+class TFrameQVLumivax;
 class TQuarnelServer;
 class TDockablePanel;
 class TDockSite;
@@ -203,6 +204,7 @@ public:
   TFrameQVContractManagement* ContractManagementFrame() const { return FContractManagementFrame; }
   TFrameQVSupplierPerformanceManagement* SupplierPerformanceFrame() const { return FSupplierPerformanceFrame; }
   TFrameQVSupplierManagement* SupplierManagementFrame() const { return FSupplierManagementFrame; }
+  TFrameQVLumivax* LumivaxFrame() const { return FLumivaxFrame; }
   // Status panel 0 while a request of the session runs, and "Ready" once none runs any more.
   void QuarnelServerTransmittingData(const std::string& data);
   void QuarnelServerTransmittedData();
@@ -300,6 +302,8 @@ private:
   TNavigationNode* FPreviousConnectionNode = nullptr;
   TFrameQVContractManagement* FContractManagementFrame = nullptr;
   TFrameQVSupplierPerformanceManagement* FSupplierPerformanceFrame = nullptr;
+  // Made on the portal tab's first showing and kept for the whole run.
+  TFrameQVLumivax* FLumivaxFrame = nullptr;
   TFrameQVSupplierManagement* FSupplierManagementFrame = nullptr;
 
   TCommandStates FCommandStates;

@@ -19,6 +19,11 @@ TSupplierManagementFrameFactory& SupplierFactory() {
   return factory;
 }
 
+TLumivaxFrameFactory& LumivaxFactory() {
+  static TLumivaxFrameFactory factory;
+  return factory;
+}
+
 }  // namespace
 
 TFrameQVSupplierManagement::TFrameQVSupplierManagement(QWidget* parent) : TQuarnelFrame(parent) {
@@ -63,6 +68,18 @@ TFrameQVContractManagement* CreateContractManagementFrame(QWidget* parent) {
 TFrameQVSupplierPerformanceManagement* CreateSupplierPerformanceFrame(QWidget* parent) {
   TFrameQVSupplierPerformanceManagement* frame = PerformanceFactory() ? PerformanceFactory()(parent) : nullptr;
   if (!frame) frame = new TFrameQVSupplierPerformanceManagement(parent);
+  frame->AfterConstruction();
+  return frame;
+}
+
+TFrameQVLumivax::TFrameQVLumivax(QWidget* parent) : TQuarnelFrame(parent) { SetName("FrameQVLumivax"); }
+
+void SetLumivaxFrameFactory(TLumivaxFrameFactory factory) { LumivaxFactory() = std::move(factory); }
+bool HasLumivaxFrame() { return static_cast<bool>(LumivaxFactory()); }
+
+TFrameQVLumivax* CreateLumivaxFrame(QWidget* parent) {
+  TFrameQVLumivax* frame = LumivaxFactory() ? LumivaxFactory()(parent) : nullptr;
+  if (!frame) frame = new TFrameQVLumivax(parent);
   frame->AfterConstruction();
   return frame;
 }

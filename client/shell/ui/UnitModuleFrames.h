@@ -1,6 +1,6 @@
 #pragma once
-// The module frames that the shell's windows host: contract management and supplier
-// performance. The modules sit above the shell, so each derives its frame from the class here
+// The module frames that the shell's windows host: contract management, supplier management,
+// supplier performance and its analytics portal. The modules sit above the shell, so each derives its frame from the class here
 // and puts a factory in place when the program links it in; until then the plain frame stands in
 // and does nothing.
 
@@ -46,6 +46,27 @@ public:
   virtual void ShowDashboard() {}
   virtual void FocusTree() {}
 };
+
+// The analytics portal on the main window's portal tab, signed on from its own browser.
+class TFrameQVLumivax : public TQuarnelFrame {
+  Q_OBJECT
+
+public:
+  explicit TFrameQVLumivax(QWidget* parent = nullptr);
+
+  // Signs on afresh (the retries counted from nought); may raise.
+  virtual void Open() {}
+  // No page, or "about:blank": the next showing of the tab signs on.
+  virtual bool IsBlank() const { return true; }
+  virtual void FocusBrowser() {}
+  // Back to no page, as before the first sign-on.
+  virtual void Blank() {}
+};
+using TLumivaxFrameFactory = std::function<TFrameQVLumivax*(QWidget* parent)>;
+void SetLumivaxFrameFactory(TLumivaxFrameFactory factory);
+bool HasLumivaxFrame();
+// The module's frame, or the plain one without the module; created completely.
+TFrameQVLumivax* CreateLumivaxFrame(QWidget* parent);
 
 // The main window's "ItemBids" panel beside a running live event.
 class TFrameItemBidView : public TQuarnelFrame {

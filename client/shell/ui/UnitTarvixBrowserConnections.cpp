@@ -20,6 +20,7 @@
 #include "client/shell/ui/UnitPasswordDialog.h"
 #include "client/shell/ui/UnitQuarnelShellUtilitiesUI.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitPageControl.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
@@ -481,12 +482,13 @@ void TFormTarvixBrowser::ResetModuleFrames(bool force) {
     FSupplierPerformanceFrame = nullptr;
     delete FSupplierManagementFrame;
     FSupplierManagementFrame = nullptr;
+    // The portal stays; its next showing signs on afresh.
+    if (FLumivaxFrame) FLumivaxFrame->Blank();
   }
-  // The analytics portal's frame is not in this build.
   const std::tuple<TTabSheet*, const char*, bool> tabs[] = {
       {TabsheetSupplierManagement, "ActionSupplierManagement", HasSupplierManagementFrame()},
       {TabsheetContractManagement, "ActionContractManagement", HasContractManagementFrame()},
-      {TabsheetLumivax, "ActionLumivax", false},
+      {TabsheetLumivax, "ActionLumivax", HasLumivaxFrame()},
       {TabsheetSupplierPerformanceManagement, "ActionSupplierPerformanceManagement", HasSupplierPerformanceFrame()},
   };
   // The rules decide the tabs, also for commands this version holds disabled; a tab whose
@@ -520,6 +522,19 @@ void TFormTarvixBrowser::PageControlChange() {
       FSupplierPerformanceFrame->Refresh();
     }
     FSupplierPerformanceFrame->FocusTree();
+  } else if (active == TabsheetLumivax) {
+    if (!FLumivaxFrame) {
+      TWindowUpdateLock lock(this);
+      FLumivaxFrame = CreateLumivaxFrame(TabsheetLumivax);
+      FillTabSheet(TabsheetLumivax, FLumivaxFrame);
+    }
+    try {
+      if (FLumivaxFrame->IsBlank()) FLumivaxFrame->Open();
+    } catch (...) {
+      // Shown as any failure reaching the loop is; the tab stays on its empty page.
+      HandleException(this, std::current_exception());
+    }
+    FLumivaxFrame->FocusBrowser();
   } else if (active == TabsheetSourcing && PanelTreeView->isVisible()) {
     FrameQuarnelTreeView->setFocus();
   }

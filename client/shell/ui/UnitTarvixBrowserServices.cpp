@@ -25,14 +25,6 @@ std::string SignOnSubdomain(const std::string& rootSubdomain) {
   return rootSubdomain.empty() ? std::string("default") : rootSubdomain;
 }
 
-std::string SignOnTail(const std::string& rootSubdomain, const std::string& userName,
-                       const std::string& plainPassword, bool secureTarget) {
-  std::string body = "&SSOSubDomain=" + FormUrlEncode(SignOnSubdomain(rootSubdomain)) +
-                     "&username=" + FormUrlEncode(userName);
-  if (secureTarget) body += "&password=" + FormUrlEncode(plainPassword);
-  return body;
-}
-
 std::vector<TXMLNode> Languages() {
   std::vector<TXMLNode> languages;
   if (!GLanguageDefinitions) return languages;
@@ -49,22 +41,17 @@ std::string TTarvixBrowserServices::ResourceLibrarySignOnBody(const std::string&
                                                               const std::string& rootSubdomain,
                                                               const std::string& userName,
                                                               const std::string& plainPassword, bool secureTarget) {
-  return "SSORedirect=" + FormUrlEncode(libraryUrl) + "&SSOApp=resourcelibrary" +
-         SignOnTail(rootSubdomain, userName, plainPassword, secureTarget);
+  return PortalSignOnBody(libraryUrl, "resourcelibrary", rootSubdomain, userName, plainPassword, secureTarget);
 }
 
 std::string TTarvixBrowserServices::LumivaxSignOnBody(const std::string& authenticationUrl,
                                                       const std::string& rootSubdomain, const std::string& userName,
                                                       const std::string& plainPassword, bool secureTarget) {
-  return "SSORedirect=" + FormUrlEncode(authenticationUrl) + "&SSOApp=lumivax" +
-         SignOnTail(rootSubdomain, userName, plainPassword, secureTarget);
+  return PortalSignOnBody(authenticationUrl, "lumivax", rootSubdomain, userName, plainPassword, secureTarget);
 }
 
 std::string TTarvixBrowserServices::LumivaxPortalAddress(const std::string& format, const std::string& subdomain) {
-  // The address comes from the service: its "%s" is replaced as text, never used as a format.
-  const size_t at = format.find("%s");
-  if (at == std::string::npos) return format;
-  return format.substr(0, at) + FormUrlEncode(subdomain) + format.substr(at + 2);
+  return FormatPortalAddress(format, subdomain);
 }
 
 void TTarvixBrowserServices::PostToPortal(const std::string& url, const std::string& formBody) {

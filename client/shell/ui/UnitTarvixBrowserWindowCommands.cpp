@@ -28,6 +28,7 @@
 #include "client/shell/ui/UnitFormAbout.h"
 #include "client/shell/ui/UnitFormNavigation.h"
 #include "client/shell/ui/UnitFormPulseView.h"
+#include "client/shell/ui/UnitFormQVContractManagement.h"
 #include "client/shell/ui/UnitFormQVSupplierPerformanceManagement.h"
 #include "client/shell/ui/UnitModuleFrames.h"
 #include "client/shell/ui/UnitFormQuarnelTreeView.h"
@@ -106,6 +107,25 @@ void TFormTarvixBrowser::BindWindowCommands() {
       auto form = CreateForm<TFormQVSupplierPerformanceManagement>();
       form->Execute();
     });
+  // The contract module in its own window: the dashboard, or from a page link a saved search's
+  // contract list.
+  if (HasContractManagementFrame()) {
+    const auto find = [this](const char* name) {
+      TAction* action = ActionList->FindAction(name, true);
+      return action ? action : ActionListWebBrowser->FindAction(name, true);
+    };
+    const auto dashboard = [](TAction*) {
+      auto form = CreateForm<TFormQVContractManagement>();
+      form->Execute();
+    };
+    MakeCommandAvailable(find("ActionContractManagement"), dashboard);
+    MakeCommandAvailable(find("ActionWebBrowserContractManagement"), dashboard);
+    MakeCommandAvailable(find("ActionWebBrowserContractSearch"), [this](TAction*) {
+      const std::string savedSearchId = LinkParameter(FLinkExecutor.get(), "contractsavedsearchid");
+      auto form = CreateForm<TFormQVContractManagement>();
+      form->ExecuteForContract(savedSearchId);
+    });
+  }
   bind("ActionAbout", [this](TAction*) { ActionAboutExecute(); });
   bind("ActionUserSettings", [this](TAction*) { ActionUserSettingsExecute(); });
   bind("ActionLogOn", [this](TAction*) { ActionLogOnExecute(); });

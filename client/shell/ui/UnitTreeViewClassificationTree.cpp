@@ -10,7 +10,7 @@ TClassTreeNode TTreeViewClassificationTree::AddChildNode(TClassTreeNode parent, 
   TTreeNode* node = FTree.AddChild(parent ? N(parent) : nullptr, text);
   node->SetImageIndex(imageIndex);
   node->SetSelectedIndex(imageIndex);
-  if (imageIndex - FImageBase < TClassificationTreeViewHandler::nkCategory) {
+  if (imageIndex - FImageBase < IClassificationTreeViewHandler::nkCategory) {
     QFont font = node->font(0);
     font.setBold(true);
     node->setFont(0, font);

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "client/shell/UnitClassificationTreeViewHandler.h"
+#include "client/shell/UnitClassificationTree.h"
 
 class TTreeNode;
 class TTreeView;

@@ -23,7 +23,8 @@
 #include "client/core/UnitQuarnelSessionHelpers.h"
 #include "client/schemas/UnitQVSchema.h"
 #include "client/schemas/UnitQVSchemaFieldDefinitions.h"
-#include "client/shell/UnitClassificationTreeViewHandler.h"
+#include "client/shell/ui/UnitTarvixBrowserActions.h"
+#include "client/suppliers/UnitClassificationTreeViewHandler.h"
 #include "client/shell/UnitQVDataObjectWebBrowserTransformer.h"
 #include "client/shell/UnitWebBrowserLinkExecutor.h"
 #include "client/shell/ui/UnitQuarnelControlHelpers.h"
@@ -304,8 +305,8 @@ void TFrameCompaniesAndUsers::BuildActions() {
   }
   // The windows and requests these run come with the company and category commands; until then
   // they stay off and say why.
-  const std::string reason = Tr(SReasonLaterCompanyCommand);
   for (const TDefinition& d : later) {
+    const std::string reason = UnavailableCommandText(d.Caption);
     TAction* action = ActionList->AddAction(d.Name, d.Caption);
     action->SetShortCut(d.ShortCut);
     action->SetHint(reason);
@@ -322,7 +323,15 @@ void TFrameCompaniesAndUsers::BuildActions() {
   ActionDisplaySearch->OnUpdate = [this](TAction* a) {
     a->SetChecked(PanelSearch->isVisible() && NodeImage(TreeViewCategories->Selected()) != wiDashboard);
   };
-  ActionDisplaySearch->OnExecute = [this](TAction*) { PanelSearch->setVisible(!PanelSearch->isVisible()); };
+  ActionDisplaySearch->OnExecute = [this](TAction*) {
+    // On the Dashboard the search has nothing to show into: the folders come first.
+    if (NodeImage(TreeViewCategories->Selected()) == wiDashboard) {
+      if (TTreeNode* root = RootCategoryNode()) TreeViewCategories->SetSelected(root);
+      PanelSearch->setVisible(true);
+      return;
+    }
+    PanelSearch->setVisible(!PanelSearch->isVisible());
+  };
   ActionDisplayCategories->OnUpdate = [this](TAction* a) { a->SetChecked(PanelCategories->isVisible()); };
   ActionDisplayCategories->OnExecute = [this](TAction*) {
     PanelSearch->setVisible(false);

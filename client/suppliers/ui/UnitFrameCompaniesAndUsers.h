@@ -41,7 +41,9 @@ class TQVCompanySavedSearch;
 class TQVCompanySavedSearches;
 class TQVCompanySearch;
 class TQVSchemaFieldDefinitions;
+class TQVImportCompanies;
 class TQVSchemas;
+class TQVUsers;
 class TTabSheet;
 class TToolBar;
 class TTreeNode;
@@ -237,6 +239,15 @@ public:
   void ExportToXml();
   void ExportUserCsv();
   void ExportCompanyCsv(bool selected);
+  // The merge dialog for the selected company row (the one that goes), then the merge sent and
+  // the lists asked for again; the service's exceptions are shown either way.
+  void MergeSelectedCompany();
+  // The comparison window for the selected rows (at most 20).
+  void CompareSelectedCompanies();
+  // The service's profile editor on one profile: review mode needs 1406, else view mode.
+  void OpenProfileEditor(const std::string& companyProfileId, bool review);
+  // The browsers of the comparison window and the profile editor (tests hand in headless ones).
+  TFrameBrowserFactory CompareBrowserFactory;
   TTreeNode* DashboardNode() const;
   // The dashboard page's browser; tests hand in a headless one before Initialize.
   TFrameBrowserFactory DashboardBrowserFactory;
@@ -246,6 +257,17 @@ public:
   const std::string& DashboardHtml() const { return FDashboardHtml; }
   void ShowDashboardPage();
   void NavigateToSavedSearch(const std::string& id);
+
+  // ---- Import (UnitFrameCompaniesAndUsersImport.cpp) ----
+  // Uploads the batch in slices of ten; the duplicates the service reports go through "Duplicate
+  // Users" (interactive) or are left to their existing users. Sets userids of both lists; true
+  // when a company was imported.
+  static bool ImportCompanies(const TQVImportCompanies& companies, TQVUsers& usersToUse, TQVUsers& duplicatedUsers,
+                              bool interactive);
+  // ImportCompanies, then the completion notice.
+  static bool UploadImportedCompanies(const TQVImportCompanies& companies, bool interactive);
+  // "&Import Companies and Users. . .".
+  void ImportUsers();
 
   // The user search of the search panel.
   void ButtonSearchClick();
@@ -286,6 +308,7 @@ private:
   TXMLNode SendAndParse(const std::string& request);
 
   void BuildCommands();
+  void BuildImportCommands();
   void WireDragAndEdit();
   void TreeNodeEdited(TTreeNode* node, std::string& text);
   void UpdateCommands();

@@ -19,10 +19,16 @@
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/schemas/UnitQVSchemaFieldDefinitions.h"
 #include "client/schemas/UnitSchemaUtilities.h"
+#include "client/suppliers/UnitCompanyManagement.h"
+#include "client/suppliers/UnitCompanyMerge.h"
+#include "client/suppliers/ui/UnitFormQVCompanyCompare.h"
 #include "client/suppliers/ui/UnitFormQVCompanyManagement.h"
+#include "client/suppliers/ui/UnitFormQVMergeCompanies.h"
+#include "client/suppliers/ui/UnitFrameQVProfiles.h"
+#include "client/shell/ui/UnitFormQVExceptions.h"
 #include "client/suppliers/ui/UnitFormQVSchemaAttachments.h"
 #include "client/shell/UnitAdminCommandEntryPoints.h"
-#include "client/shell/UnitClassificationTreeViewHandler.h"
+#include "client/suppliers/UnitClassificationTreeViewHandler.h"
 #include "client/shell/UnitQVDataObjectWebBrowserTransformer.h"
 #include "client/shell/UnitWebBrowserLinkExecutor.h"
 #include "client/shell/ui/UnitQuarnelControlHelpers.h"
@@ -282,11 +288,14 @@ void TFrameCompaniesAndUsers::BuildCommands() {
     a->SetEnabled(WorkspaceEnables(CommandState()).EditProperties);
   };
   rule(ActionNewCompany, &TWorkspaceEnables::NewCompany, [this] { NewCompany(); });
+  rule(ActionMergeCompanies, &TWorkspaceEnables::MergeCompanies, [this] { MergeSelectedCompany(); });
+  rule(ActionCompareCompanies, &TWorkspaceEnables::CompareCompanies, [this] { CompareSelectedCompanies(); });
   rule(ActionProfileAdministration, &TWorkspaceEnables::ProfileAdministration, [this] {
     TFormSMTypeProperties form(this, CompanyBrowserFactory);
     form.Execute();
   });
 
+  BuildImportCommands();
   WireDragAndEdit();
   Available(ActionMoveDraggedItems);
   Available(ActionCopyDraggedItems);
@@ -302,8 +311,29 @@ void TFrameCompaniesAndUsers::BuildCommands() {
       if (id) NavigateToSavedSearch(std::to_string(*id));
     });
   };
-  for (const char* name : {"ActionWebBrowserEditCompany", "ActionWebBrowserReviewProfile", "ActionWebBrowserViewProfile"})
-    Unavailable(link(name), Tr(SReasonLaterCompanyCommand));
+  const auto linkId = [this](const char* name) -> std::string {
+    const std::optional<int> id = FLinkExecutor ? FLinkExecutor->IntegerParam(name) : std::nullopt;
+    return id ? std::to_string(*id) : std::string();
+  };
+  link("ActionWebBrowserEditCompany")->OnExecute = [this, linkId](TAction*) {
+    SafeCall(this, [this, linkId] {
+      const std::string id = linkId("companyid");
+      TXMLNode saved;
+      if (!id.empty()) EditCompany(id, saved);
+    });
+  };
+  link("ActionWebBrowserReviewProfile")->OnExecute = [this, linkId](TAction*) {
+    SafeCall(this, [this, linkId] {
+      const std::string id = linkId("companyprofileid");
+      if (!id.empty()) OpenProfileEditor(id, CommandState().HasPermission(1406));
+    });
+  };
+  link("ActionWebBrowserViewProfile")->OnExecute = [this, linkId](TAction*) {
+    SafeCall(this, [this, linkId] {
+      const std::string id = linkId("companyprofileid");
+      if (!id.empty()) OpenProfileEditor(id, false);
+    });
+  };
 }
 
 void TFrameCompaniesAndUsers::SendCommand(const std::string& fragment, TXMLNode& answer) {
@@ -873,6 +903,69 @@ void TFrameCompaniesAndUsers::ExportCompanyCsv(bool selected) {
     HideWaitForm();
   }
   if (MessageDlg(Tr(SPromptLaunchFile), TMsgDlgType::mtConfirmation, mbYesNo) == mrYes) ShellOpen(request.FileName);
+}
+
+// ---- Merging and comparing -------------------------------------------------------------------------
+
+void TFrameCompaniesAndUsers::MergeSelectedCompany() {
+  const std::vector<int> rows = SelectedRows();
+  if (rows.size() != 1 || rows[0] >= FRows->Count() || !FRows->IsCompanyRow(rows[0])) return;
+  if (!GQuarnelServer) throw EQuarnelError("There is no connection to the service.");
+  std::unique_ptr<TQVMergeCompanies> merge = TQVMergeCompanies::Create();
+  FillMergeCompany(merge->GetSlaveCompany(), FRows->RowXml(rows[0]));
+  TFormQVMergeCompanies form(this);
+  bool sent = false;
+  if (form.Execute(*merge)) {
+    merge->SetModified(true);
+    UpdateDataObject(*GQuarnelServer, *merge);
+    sent = true;
+  }
+  // The service's exceptions are shown however the dialog ended.
+  TQVExceptionList& exceptions = merge->GetExceptions().GetExceptionList();
+  for (int i = 0; i < exceptions.Count(); ++i) {
+    TFormQVExceptions dialog(this);
+    dialog.Execute(::Translate(NsMergeCompanies, SMergeExceptionCaption), exceptions.GetItem(i));
+  }
+  if (!sent || exceptions.Count() > 0) return;
+  // Every folder may have held the company that went: each is asked for again when shown.
+  if (FRootCategoryXml)
+    for (const TXMLNode& folder : FRootCategoryXml.SelectNodes(".//qn:companycategory")) folder.SetAttribute("received", "false");
+  ActionRefreshExecute();
+  if (TClassTreeNode root = FClassification->RootNode()) {
+    TTreeNode* rootNode = TTreeViewClassificationTree::N(root);
+    for (int i = 0; i < rootNode->Count(); ++i) {
+      TTreeNode* classNode = rootNode->Item(i);
+      for (int j = 0; j < classNode->Count(); ++j)
+        if (GetTreeNodeXml(classNode->Item(j))) RefreshNode(classNode->Item(j), true, false);
+    }
+  }
+}
+
+void TFrameCompaniesAndUsers::CompareSelectedCompanies() {
+  std::vector<std::string> ids;
+  for (int row : SelectedRows())
+    if (row < FRows->Count() && !FRows->IsPlaceholder(row)) ids.push_back(FRows->RowXml(row).GetAttribute("companyid"));
+  if (ids.empty()) return;
+  if (static_cast<int>(ids.size()) > MaxComparedCompanies) {
+    MessageDlg(TooManyCompaniesToCompareText(), TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+    return;
+  }
+  if (!FFieldDefinitions && GQuarnelServer) {
+    FFieldDefinitions = TQVSchemaFieldDefinitions::Create();
+    FFieldDefinitions->GetSchemaTypeID().SetAsInteger(1);
+    RequestDataObject(*GQuarnelServer, *FFieldDefinitions);
+  }
+  TFormQVCompanyCompare form(this, CompareBrowserFactory);
+  form.Execute(ComparisonIdList(ids), FFieldDefinitions.get());
+}
+
+void TFrameCompaniesAndUsers::OpenProfileEditor(const std::string& companyProfileId, bool review) {
+  if (!GQuarnelServer) throw EQuarnelError("There is no connection to the service.");
+  const TXMLNode document = GQuarnelServer->ParseReply(GQuarnelServer->SendRequest(CompanyProfileRequest(companyProfileId)));
+  if (!document) throw EQuarnelError("The service returned no profile.");
+  EnsureQnSelection(document);
+  TFormCompanyProfileEditor editor(this, CompareBrowserFactory);
+  editor.Execute(document, review ? 2 : 0);
 }
 
 // ---- Dashboard -------------------------------------------------------------------------------------

@@ -197,8 +197,11 @@ TEST_F(PermissionsEditorTest, OverrideModeOnSystemRightsSkipsWhatTheAdministrato
   EXPECT_GT(RowOf(*roles, 14, 0), 0);
   auto editor = std::make_unique<TPermissionsEditor>(Prompts);
   editor->BeginEditPermissionSet(base, "");
+  // Of sub-module 14 the administrator holds only the portal right (1502): its row and the
+  // sub-module's heading stay, the right it lacks (1501) is skipped.
   EXPECT_EQ(RowOf(*editor, 14, 0), -1);
-  EXPECT_EQ(RowOf(*editor, 14, -1), -1);
+  EXPECT_GT(RowOf(*editor, 14, 1), 0);
+  EXPECT_GT(RowOf(*editor, 14, -1), 0);
   EXPECT_GT(RowOf(*editor, 0, 0), 0);
   // A new override set takes the base set's identity attributes and a temporary id.
   const TXMLNode created = LoadXML(editor->GetPermissionSetXML());

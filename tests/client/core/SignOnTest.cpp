@@ -161,8 +161,8 @@ TEST_F(SignOnTest, PortalAddressesFromTheService) {
   // The stand-in serves both pages itself.
   EXPECT_EQ(GetResourceAuthenticationUrl(), service->BaseUrl() + LocalServicePortalSignOnPath);
   EXPECT_EQ(GetResourceLibraryUrl(), service->BaseUrl() + LocalServicePortalLibraryPath);
-  EXPECT_EQ(GetLumivaxAuthenticationUrl(), "https://analysis.lumivax.example/sso/signon.aspx");
-  EXPECT_EQ(GetLumivaxUrl(), "https://analysis.lumivax.example/portal/");
+  EXPECT_EQ(GetLumivaxAuthenticationUrl(), service->BaseUrl() + LocalServiceAnalysisSignOnPath);
+  EXPECT_EQ(GetLumivaxUrl(), service->BaseUrl() + LocalServiceAnalysisPortalPath + "%s/");
   service->SetAnswer("lumivax", "<qn:lumivax xmlns:qn=\"quarnel-node-2.2\"/>");
   EXPECT_EQ(GetLumivaxUrl(), "");
   service->PushStatusHead(TLocalService::ErrorHead("Portal closed."));

@@ -362,18 +362,18 @@ TEST_F(Analysis, ARunningScenarioStopsWhenAsked) {
 TEST_F(Analysis, RunErrorsBecomeTheScenariosMessageAndStatus) {
   SetSolverChoice(SolverChoiceLocal);
   auto a = Open();
-  // A rule the installed model builder does not model yet, added to the sample's constrained
-  // scenario.
+  // A rule of a type the installed model builder does not know, added to the sample's
+  // constrained scenario.
   TOptimizationNode* constrained = Scenario(*a, "9002");
   a->Expand(constrained);
   constrained = Scenario(*a, "9002");
   const TXMLNode quality = AppendElementNS(constrained->Element.SelectSingleNode("op:scenario/op:constraints"),
                                            "op:constraint", {}, Op);
-  quality.SetAttribute("constrainttypeid", "3");
+  quality.SetAttribute("constrainttypeid", "4");
   quality.SetAttribute("name", "Quality first");
   RunToEnd(*a, constrained);
   ASSERT_EQ(Errors.size(), 1u);
-  EXPECT_NE(Errors[0].find("\"Quality first\" is of type 3"), std::string::npos) << Errors[0];
+  EXPECT_NE(Errors[0].find("\"Quality first\" is of type 4"), std::string::npos) << Errors[0];
   EXPECT_EQ(Scenario(*a, "9002")->Kind, okScenario);
   EXPECT_FALSE(Stored("9002").SelectSingleNode("op:solution")) << "nothing was saved";
 
@@ -516,18 +516,18 @@ TEST_F(Analysis, MovingScenariosAndSavingTheOrderNumbersTheIdleOnes) {
     a->NewScenario();
   }
   TOptimizationNode* mine = a->FindNodeOfKind(okMyScenarios);
-  ASSERT_EQ(mine->Children.size(), 3u);
+  ASSERT_EQ(mine->Children.size(), 4u);  // the sample's 9002 and 9003, and the two new ones
   TOptimizationNode* last = mine->Children.back().get();
   const std::string lastId = last->Element.GetAttribute("boscenarioid");
-  a->Select(mine->Children[1].get());
+  a->Select(mine->Children[2].get());
   EXPECT_TRUE(a->ActionStates().MoveDown);
   a->MoveSelected(false);  // the last but one goes to the end
-  EXPECT_EQ(mine->Children[1]->Element.GetAttribute("boscenarioid"), lastId);
+  EXPECT_EQ(mine->Children[2]->Element.GetAttribute("boscenarioid"), lastId);
   EXPECT_TRUE(a->ActionStates().SaveOrder);
   // The listing follows the tree.
   std::vector<std::string> listed;
   for (const TXMLNode& s : a->ScenarioListXml.SelectNodes("qn:scenarios/qn:scenario")) listed.push_back(s.GetAttribute("boscenarioid"));
-  EXPECT_EQ(listed.back(), mine->Children[2]->Element.GetAttribute("boscenarioid"));
+  EXPECT_EQ(listed.back(), mine->Children[3]->Element.GetAttribute("boscenarioid"));
 
   Service->ClearRequests();
   a->SaveScenarioOrder();
@@ -535,10 +535,10 @@ TEST_F(Analysis, MovingScenariosAndSavingTheOrderNumbersTheIdleOnes) {
   const std::vector<std::string> updates = RequestsOf("update");
   ASSERT_EQ(updates.size(), 1u);
   EXPECT_NE(updates[0].find("qn:scenarioorder"), std::string::npos);
-  // 9001 is first (0) under Published; then the user's three.
+  // 9001 is first (0) under Published; then the user's four.
   EXPECT_EQ(Stored("9001").GetAttribute("treevieworderid"), "0");
-  EXPECT_EQ(Stored(lastId).GetAttribute("treevieworderid"), "2");
-  EXPECT_EQ(Stored(mine->Children[2]->Element.GetAttribute("boscenarioid")).GetAttribute("treevieworderid"), "3");
+  EXPECT_EQ(Stored(lastId).GetAttribute("treevieworderid"), "3");
+  EXPECT_EQ(Stored(mine->Children[3]->Element.GetAttribute("boscenarioid")).GetAttribute("treevieworderid"), "4");
 }
 
 TEST_F(Analysis, TheBaselineComparisonShowsEachScenarioBesideTheBaseline) {
@@ -709,3 +709,45 @@ TEST_F(Analysis, EveryNodeKindRendersItsPage) {
 }
 
 }  // namespace
+
+// Attributes and adjustments go through their dialogs: a new one joins its scenario's list, an
+// edited one takes the old one's place, and either saves the scenario without its award.
+TEST_F(Analysis, AttributesAndAdjustmentsAreEditedThroughTheirDialogsAndSavedWithTheScenario) {
+  auto a = Open();
+  std::string seenXml;
+  a->AttributeEditor = [&](const std::string& xml, const TXMLNode&, const TXMLNode& scenario, std::string& result) {
+    seenXml = xml;
+    EXPECT_EQ(scenario.GetAttribute("boscenarioid"), "9002");
+    result = "<op:attribute xmlns:op=\"quarnel-optimization-1.0\" attributeid=\"AT-9\" attributetypeid=\"0\" name=\"Locals\">"
+             "<op:attributelink applicationid=\"501\"/></op:attribute>";
+    return true;
+  };
+  a->Select(Scenario(*a, "9002"));
+  ASSERT_TRUE(a->EditAttributeElement(TXMLNode()));
+  EXPECT_TRUE(seenXml.empty()) << "a new attribute starts empty";
+  TXMLNode stored = Stored("9002");
+  EXPECT_TRUE(stored.SelectSingleNode("op:scenario/op:attributes/op:attribute[@attributeid='AT-9']/op:attributelink[@applicationid='501']"));
+
+  // The page of 9003 names its adjustment: the dialog edits it in place.
+  a->AdjustmentEditor = [&](const std::string& xml, const TXMLNode&, const TXMLNode&, std::string& result) {
+    const TXMLNode edited = LoadXML(xml);
+    EXPECT_EQ(edited.GetAttribute("adjustmentid"), "AD-1");
+    edited.SetAttribute("amount", "-4");
+    result = edited.Xml();
+    return true;
+  };
+  a->Select(Scenario(*a, "9003"));
+  a->WebActionData = "AD-1";
+  ASSERT_TRUE(a->EditAdjustmentWeb());
+  stored = Stored("9003");
+  ASSERT_EQ(stored.SelectNodes("op:scenario/op:adjustments/op:adjustment").Length(), 1);
+  EXPECT_EQ(stored.SelectSingleNode("op:scenario/op:adjustments/op:adjustment").GetAttribute("amount"), "-4");
+  // One the scenario does not hold is not available; a cancelled dialog changes nothing.
+  a->WebActionData = "AD-404";
+  Prompt.ExpectMessageDlg("This action is not available at this time.", mrOk);
+  EXPECT_FALSE(a->EditAdjustmentWeb());
+  EXPECT_TRUE(Prompt.Done());
+  a->AdjustmentEditor = [](const std::string&, const TXMLNode&, const TXMLNode&, std::string&) { return false; };
+  EXPECT_FALSE(a->EditAdjustmentElement(TXMLNode()));
+  EXPECT_EQ(Stored("9003").SelectNodes("op:scenario/op:adjustments/op:adjustment").Length(), 1);
+}

@@ -243,7 +243,7 @@ TEST_F(OptimizationService, BidListsKeepTheirUnchangedBids) {
 
 TEST_F(OptimizationService, ScenariosAreListedWithoutContentLoadedWholeAndSaved) {
   TXMLNode listing = Listing();
-  ASSERT_EQ(listing.SelectNodes("qn:scenarios/qn:scenario[@received='false']").Length(), 2);
+  ASSERT_EQ(listing.SelectNodes("qn:scenarios/qn:scenario[@received='false']").Length(), 3);
   EXPECT_FALSE(listing.SelectSingleNode("qn:scenarios/qn:scenario/*"));
   EXPECT_FALSE(listing.SelectSingleNode("qn:scenarios/qn:scenario/@scenarioxml"));
 
@@ -252,6 +252,14 @@ TEST_F(OptimizationService, ScenariosAreListedWithoutContentLoadedWholeAndSaved)
   const TXMLNode definition = Op(loaded.GetAttribute("scenarioxml"));
   EXPECT_EQ(definition.SelectNodes("op:constraints/op:constraint").Length(), 2);
   EXPECT_EQ(ReadConstraintType(definition.SelectSingleNode("op:constraints/op:constraint[@constraintid='C-2']")), 1);
+  // The third sample scenario holds an attribute with a child attribute, an adjustment and a
+  // qualitative and a discount constraint.
+  const TXMLNode third = Op(GQuarnelServer->ParseReply(GQuarnelServer->SendRequest(
+      "<qn:scenario xmlns:qn=\"quarnel-node-2.2\" boscenarioid=\"9003\" received=\"false\"/>")).GetAttribute("scenarioxml"));
+  EXPECT_TRUE(third.SelectSingleNode("op:attributes/op:attribute[@attributeid='AT-2']/op:attributelink[@attributeid='AT-1']"));
+  EXPECT_EQ(third.SelectNodes("op:adjustments/op:adjustment").Length(), 1);
+  EXPECT_EQ(ReadConstraintType(third.SelectSingleNode("op:constraints/op:constraint[@constraintid='C-31']")), 3);
+  EXPECT_EQ(third.SelectNodes("op:constraints/op:constraint[@constraintid='C-32']/op:factor").Length(), 1);
 
   // A new scenario, sent in its wire form, gets its id and joins the listing.
   const std::string guid = NewGuidString();
@@ -265,7 +273,7 @@ TEST_F(OptimizationService, ScenariosAreListedWithoutContentLoadedWholeAndSaved)
   const std::string id = saved.GetAttribute("boscenarioid");
   EXPECT_EQ(id.find_first_not_of("0123456789"), std::string::npos);
   listing = Listing();
-  EXPECT_EQ(listing.SelectNodes("qn:scenarios/qn:scenario").Length(), 3);
+  EXPECT_EQ(listing.SelectNodes("qn:scenarios/qn:scenario").Length(), 4);
   const TXMLNode reloaded = GQuarnelServer->ParseReply(
       GQuarnelServer->SendRequest("<qn:scenario xmlns:qn=\"quarnel-node-2.2\" boscenarioid=\"" + id + "\"/>"));
   EXPECT_EQ(Op(reloaded.GetAttribute("solutionxml")).GetAttribute("status"), "3");
@@ -275,7 +283,7 @@ TEST_F(OptimizationService, ScenariosAreListedWithoutContentLoadedWholeAndSaved)
   const TXMLNode gone = LoadXML("<qn:scenario xmlns:qn=\"quarnel-node-2.2\" deleted=\"true\"/>");
   gone.SetAttribute("boscenarioid", id);
   Update(gone.Xml());
-  EXPECT_EQ(Listing().SelectNodes("qn:scenarios/qn:scenario").Length(), 2);
+  EXPECT_EQ(Listing().SelectNodes("qn:scenarios/qn:scenario").Length(), 3);
 }
 
 TEST_F(OptimizationService, SolverOptionsAreStoredInTheModel) {

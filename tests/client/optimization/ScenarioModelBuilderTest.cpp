@@ -333,8 +333,9 @@ TEST_F(ScenarioBuilder, TheModelTextCarriesCustomConstraintsAndEveryPlaceholder)
   TBidOptimizationHandler handler;
   Build(handler, Model(OneItemBid), CustomConstraintScenario(sheet));
   std::string text;
-  // The installed sheets do not model the discount constraint: the model is refused, after
-  // the custom constraints were rendered.
+  // A constraint of a type the installed sheets do not know: the model is refused, after the
+  // custom constraints were rendered.
+  handler.ScenarioNode.SelectSingleNode("op:scenario/op:constraints/op:constraint[2]").SetAttribute("constrainttypeid", "4");
   EXPECT_THROW(handler.BuildModelText(handler.ScenarioNode, text), EXMLError);
   const TXMLNode custom = handler.ScenarioNode.SelectSingleNode("op:scenario/op:constraints/op:constraint");
   EXPECT_EQ(custom.GetAttribute("constraint"), "s.t. Custom: AVolumeAwarded['I21', 'B31'] >= 2;");
@@ -357,7 +358,7 @@ TEST_F(ScenarioBuilder, AConstraintTypeTheSheetsDoNotModelIsRefusedByName) {
   struct TCase {
     const char* Type;  // constrainttypeid; empty: absent
     const char* Named;
-  } cases[] = {{"3", "type 3 (qualitative)"}, {"8", "type 8 (discount)"}, {"4", "type 4 (unknown)"}};
+  } cases[] = {{"4", "type 4 (unknown)"}, {"7", "type 7 (unknown)"}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Type);
     for (int kind = 0; kind < 3; ++kind) {

@@ -74,19 +74,19 @@ TEST_F(LocalScenario, ExclusionsAndAdjustmentsChangeTheAwards) {
   EXPECT_EQ(Awards(solution), std::string("501>501=700 502>503=30000 503>501=500 504>503=18000 ") + SampleAwardsPlantEast);
 }
 
-// The installed model builder does not model qualitative or discount constraints yet: a
-// scenario that holds one ends with an error naming it, never with a result.
+// A constraint of a type the installed model builder does not know: a scenario that holds one
+// ends with an error naming it, never with a result.
 TEST_F(LocalScenario, AScenarioWithAConstraintTheModelDoesNotHoldIsRefused) {
   for (const uint8_t choice : {SolverChoiceLocal, SolverChoiceNone}) {
     SetSolverChoice(choice);
     TBidOptimizationHandler handler;
     handler.Folder = Globals.Folder;
     try {
-      handler.RunScenario(SampleModel(), ScenarioXml("<op:constraints><op:constraint constraintid=\"Q\" constrainttypeid=\"3\" "
+      handler.RunScenario(SampleModel(), ScenarioXml("<op:constraints><op:constraint constraintid=\"Q\" constrainttypeid=\"4\" "
                                                      "name=\"Quality first\"/></op:constraints>"));
       ADD_FAILURE() << "solved: " << handler.ResultText;
     } catch (const EXMLError& error) {
-      EXPECT_EQ(std::string(error.what()), "The constraint \"Quality first\" is of type 3 (qualitative), which the "
+      EXPECT_EQ(std::string(error.what()), "The constraint \"Quality first\" is of type 4 (unknown), which the "
                                            "installed model builder does not model.");
     }
     EXPECT_TRUE(handler.ResultText.empty());
@@ -257,7 +257,7 @@ TEST_F(ServiceScenario, AnErrorAnswerEndsTheJobWithoutClosingTheModel) {
 }
 
 TEST_F(ServiceScenario, AModelTheSheetsRefuseIsNeverSent) {
-  EXPECT_THROW(Handler.RunScenario(SampleModel(), ScenarioXml("<op:constraints><op:constraint constrainttypeid=\"8\" "
+  EXPECT_THROW(Handler.RunScenario(SampleModel(), ScenarioXml("<op:constraints><op:constraint constrainttypeid=\"4\" "
                                                               "name=\"Volume discount\"/></op:constraints>")),
                EXMLError);
   EXPECT_TRUE(Commands().empty());

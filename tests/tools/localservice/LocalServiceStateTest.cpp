@@ -614,6 +614,61 @@ TEST_F(LocalServiceState, ASavedUserJoinsItsCompanyWithoutItsPasswordForTheNextS
   EXPECT_EQ(company.SelectNodes("qn:users/qn:user").Length(), 2) << "Lena Brandt stays";
 }
 
+// A company import batch: new companies filed in the folder with their users, a user whose
+// address another user has answered as a duplicate unless allowed, the next session sees them; a
+// batch with a bad value is refused and changes nothing.
+TEST_F(LocalServiceState, AnImportBatchCreatesCompaniesAndAnswersDuplicatesPerUser) {
+  const auto batch = [](const std::string& folder, const std::string& email, const std::string& allow) {
+    return "<qn:importcompanies " + Qn + " importintocategoryid=\"" + folder +
+           "\"><qn:importcompany companyid=\"{T1}\" name=\"Baltic Castings\" permissionusertypeid=\"1\" "
+           "isenabled=\"1\"><qn:users companyid=\"{T1}\"><qn:user userid=\"{U1}\" companyid=\"{T1}\" firstname=\"Eva\" "
+           "lastname=\"Lind\" email=\"eva@baltic.example\" allowduplicates=\"0\"><qn:permissions objectid=\"7\" "
+           "permissionroleid=\"15\"/></qn:user><qn:user userid=\"{U2}\" companyid=\"{T1}\" firstname=\"Jonas\" "
+           "lastname=\"Keller\" email=\"" + email + "\" allowduplicates=\"" + allow +
+           "\"/></qn:users></qn:importcompany></qn:importcompanies>";
+  };
+  TClientSession buyer = Buyer();
+  const std::string directoryBefore = Service->Store().File("suppliers/companydirectory.xml").value_or("");
+  for (const auto& [folder, email] : {std::pair<std::string, std::string>{"99", "j@x.example"},
+                                      {"1", "not an address"}}) {
+    const std::string answer = buyer.Send("<qn:updatedataobject " + Qn + " parsertype=\"1\"><![CDATA[" +
+                                          Pack(batch(folder, email, "0")) + "]]></qn:updatedataobject>");
+    EXPECT_NE(HeadOf(answer).find("error=\"true\""), std::string::npos) << folder << " " << email;
+  }
+  EXPECT_EQ(Service->Store().File("suppliers/companydirectory.xml").value_or(""), directoryBefore);
+
+  const TXMLNode answer = LoadXML(buyer.DataObject("updatedataobject", batch("1", "J.Keller@nordwerk.example", "0")));
+  ASSERT_TRUE(answer);
+  EnsureQnSelection(answer);
+  const TXMLNode company = answer.SelectSingleNode("qn:importcompany");
+  EXPECT_EQ(company.GetAttribute("successful"), "1");
+  const std::string companyId = company.GetAttribute("companyid");
+  EXPECT_TRUE(IsIntegerText(companyId)) << companyId;
+  const TXMLNode eva = company.SelectSingleNode("qn:users/qn:user[@firstname = 'Eva']");
+  const TXMLNode jonas = company.SelectSingleNode("qn:users/qn:user[@firstname = 'Jonas']");
+  EXPECT_TRUE(IsIntegerText(eva.GetAttribute("userid")));
+  EXPECT_EQ(jonas.GetAttribute("isduplicate"), "1") << "the address is Jonas Keller's of Nordwerk, in any case";
+  EXPECT_EQ(jonas.GetAttribute("duplicateuserid"), "601");
+
+  // Sent again allowed, the duplicate is created in the same company.
+  const std::string again = "<qn:importcompanies " + Qn + " importintocategoryid=\"1\"><qn:importcompany companyid=\"" +
+                            companyId + "\"><qn:users companyid=\"" + companyId +
+                            "\"><qn:user userid=\"{U2}\" firstname=\"Jonas\" lastname=\"Keller\" "
+                            "email=\"j.keller@nordwerk.example\" allowduplicates=\"1\" isduplicate=\"1\" "
+                            "duplicateuserid=\"601\"/></qn:users></qn:importcompany></qn:importcompanies>";
+  const TXMLNode second = LoadXML(Buyer().DataObject("updatedataobject", again));
+  EnsureQnSelection(second);
+  EXPECT_EQ(second.SelectSingleNode("qn:importcompany/qn:users/qn:user").GetAttribute("isduplicate"), "0");
+
+  // The next session: the company in "Steel suppliers" with both users.
+  const TXMLNode folder = Bidder().Node("qn:companycategory", "categoryid=\"1\"");
+  ASSERT_TRUE(folder);
+  EXPECT_TRUE(folder.SelectSingleNode("qn:company[@companyid = '" + companyId + "']")) << folder.Xml();
+  const TXMLNode stored = Bidder().Node("qn:company", "companyid=\"" + companyId + "\"");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored.SelectNodes("qn:users/qn:user").Length(), 2);
+}
+
 // The library's search by the last reviser's company finds the documents whose current revision
 // was made by someone of it; the documents it lists name their reviser in the client's names only.
 TEST_F(LocalServiceState, TheLibrarySearchFindsDocumentsByTheirCurrentRevisersCompany) {

@@ -134,7 +134,6 @@ TEST_F(LocalServiceTest, AnswersFromTheFixtureOfTheRootElement) {
   const TCase cases[] = {
       {"<qn:passwordtimeoutrequest " + Qn + " />", "passwordtimeoutrequest.xml"},
       {"<?xml version=\"1.0\"?><!-- first --><qn:test " + Qn + "><x/></qn:test>", "test.xml"},
-      {"<qn:lumivax " + Qn + " />", "lumivax.xml"},
       {"<qn:nosuchrequest " + Qn + "/>", "default.xml"},
       {"<plain/>", "default.xml"},
   };

@@ -8,7 +8,7 @@
 // contracts are everyone's, those of the own contracts their user's; a root's statistics are
 // counted from the stored contracts when it is asked for. The approval rules travel with the
 // administration record; a contract's approvals are kept beside it, and its approver's approve or
-// reject decides them. The module's user settings are kept per subdomain and user as sent.
+// reject decides them. Each user's read marks and tags of a contract are kept per user. The module's user settings are kept per subdomain and user as sent.
 // Searches, saved searches, filters and the approvers a submitted contract needs are decided by
 // the client's own contract search evaluator over the stored contracts, so both sides agree.
 
@@ -254,6 +254,62 @@ TXMLNode Whole(TXMLNode contract) {
   return contract;
 }
 
+// ---- The user's marks on contracts ----------------------------------------------------------
+
+// Read or unread and the tag are each user's own: kept per user and contract beside the
+// contract; the marks a sample contract carries are its sample user's until that user sets
+// others.
+constexpr const char* UserMarks = "qn:contractusersettings";
+
+std::string UserMarksKey(const std::string& userId, const std::string& contractId) {
+  return "contractusersettings/" + userId + "/" + contractId;
+}
+
+// The contract (a copy of the stored one) with the signed-in user's marks in place.
+TXMLNode WithUserMarks(TServiceCall& call, TXMLNode contract) {
+  if (!contract || call.UserId.empty()) return contract;
+  const std::optional<std::string> stored = call.Store.MetaValue(UserMarksKey(call.UserId, contract.GetAttribute("contractid")));
+  if (!stored) return contract;
+  for (const TXMLNode& child : ChildElements(contract))
+    if (child.NodeName() == UserMarks) contract.RemoveChild(child);
+  contract.AppendChild(contract.OwnerDocument().ImportNode(LoadXML(*stored), true));
+  return contract;
+}
+
+TXMLNode Whole(TServiceCall& call, TXMLNode contract) { return Whole(WithUserMarks(call, contract)); }
+
+// A mark or tag the user set: its contract exists, the values are known ones; answered as kept.
+std::string StoreUserMarks(TServiceCall& call, const TXMLNode& marks) {
+  const std::string contractId = marks.GetAttribute("contractid");
+  const TXMLNode contract = IsIntegerText(contractId) ? StoredObject(call.Store, {Contract, contractId}) : TXMLNode();
+  if (!contract) throw ELocalServiceRefusal("The contract " + contractId + " does not exist; it may have been deleted.");
+  if (call.UserId.empty()) throw ELocalServiceRefusal("Only a signed-in user has marks on contracts.");
+  const TXMLNode current = FirstChildNamed(WithUserMarks(call, contract), UserMarks);
+  const auto value = [&](const char* name, std::initializer_list<const char*> allowed) {
+    std::string text = marks.HasAttribute(name) ? marks.GetAttribute(name) : current ? current.GetAttribute(name) : "0";
+    if (text.empty()) text = "0";
+    for (const char* one : allowed)
+      if (text == one) return text;
+    throw ELocalServiceRefusal(std::string("The contract ") + (std::string(name) == "contractusermarkid" ? "mark " : "tag ") +
+                               text + " is not known.");
+  };
+  const std::string mark = value("contractusermarkid", {"0", "1"});
+  const std::string tag = value("contractusertagid", {"0", "1", "2"});
+  std::string id = current ? current.GetAttribute("contractusersettingid") : std::string();
+  if (!IsIntegerText(id)) {
+    const std::optional<std::string> next = call.Store.MetaValue("contractusersettings/nextid");
+    id = next ? *next : "79001";
+    call.Store.SetMetaValue("contractusersettings/nextid", std::to_string(StrToIntDef(id, 79001) + 1));
+  }
+  const TXMLNode kept = LoadXML(Start(UserMarks) + "/>");
+  kept.SetAttribute("contractusersettingid", id);
+  kept.SetAttribute("contractid", contractId);
+  kept.SetAttribute("contractusermarkid", mark);
+  kept.SetAttribute("contractusertagid", tag);
+  call.Store.SetMetaValue(UserMarksKey(call.UserId, contractId), kept.Xml());
+  return kept.Xml();
+}
+
 std::string LightRecord(const TXMLNode& contract) {
   const TXMLNode light = contract.CloneNode(false);
   light.RemoveAttribute("received");
@@ -283,7 +339,7 @@ std::string ListXml(TServiceCall& call, const TXMLNode& request) {
   for (const TStoreKey& key : call.Store.Objects(Contract)) {
     if (filtered && PlaceOf(call.Store, key.Id) != std::make_pair(level, folder)) continue;
     const TXMLNode contract = StoredObject(call.Store, key);
-    if (contract) items += fullRecords ? Whole(contract).Xml() : LightRecord(contract);
+    if (contract) items += fullRecords ? Whole(call, contract).Xml() : LightRecord(contract);
   }
   std::string xml = answer.Xml();
   const size_t close = xml.rfind("/>");
@@ -310,7 +366,7 @@ TServiceAnswer RequestByIds(TServiceCall& call, const TXMLNode& request) {
     if (!IsIntegerText(id) || id == "-1") throw ELocalServiceRefusal("One or more of the specified contract IDs is invalid.");
   std::string xml = Start("qn:contractsbyids") + " ids=\"" + XMLEncode(ids) + "\" received=\"1\">";
   for (const std::string& id : list)
-    if (TXMLNode contract = StoredObject(call.Store, {Contract, id})) xml += Whole(contract).Xml();
+    if (TXMLNode contract = StoredObject(call.Store, {Contract, id})) xml += Whole(call, contract).Xml();
   return {true, PackedObjectAnswer(xml + "</qn:contractsbyids>"), {}};
 }
 
@@ -490,7 +546,7 @@ std::vector<TXMLNode> ContractsOfLevel(TServiceCall& call, const std::string& le
   std::vector<TXMLNode> contracts;
   for (const TStoreKey& key : call.Store.Objects(Contract))
     if (PlaceOf(call.Store, key.Id).first == level)
-      if (TXMLNode contract = StoredObject(call.Store, key)) contracts.push_back(contract);
+      if (TXMLNode contract = StoredObject(call.Store, key)) contracts.push_back(WithUserMarks(call, contract));
   return contracts;
 }
 
@@ -543,7 +599,7 @@ std::string AssignedXml(TServiceCall& call) {
   std::string items;
   for (const TStoreKey& key : call.Store.Objects(Contract))
     if (TXMLNode contract = StoredObject(call.Store, key))
-      if (!call.UserId.empty() && contract.GetAttribute("assigneeid") == call.UserId) items += Whole(contract).Xml();
+      if (!call.UserId.empty() && contract.GetAttribute("assigneeid") == call.UserId) items += Whole(call, contract).Xml();
   return Start("qn:myassignedcontracts") + " received=\"1\"><qn:contracts received=\"1\">" + items +
          "</qn:contracts></qn:myassignedcontracts>";
 }
@@ -575,7 +631,7 @@ std::unique_ptr<TQVSchemaFieldDefinitions> StoredFieldDefinitions(TServiceCall& 
 
 // A stored contract as the client loads it, with where it stands.
 std::unique_ptr<TQVContract> LoadedContract(TServiceCall& call, const TXMLNode& stored, TQVSchemaFieldDefinitions& definitions) {
-  const TXMLNode copy = stored.CloneNode(true);
+  const TXMLNode copy = WithUserMarks(call, stored.CloneNode(true));
   const auto [level, folder] = PlaceOf(call.Store, stored.GetAttribute("contractid"));
   copy.SetAttribute("accesslevel", level);
   if (!folder.empty()) copy.SetAttribute("contractfolderid", folder);
@@ -627,7 +683,7 @@ std::string SearchAnswerXml(TServiceCall& call, const TXMLNode& element) {
   head.SetAttribute("received", "1");
   std::string results;
   for (TXMLNode contract : matches)
-    results += IsTrue(element.GetAttribute("returnfullrecords")) ? Whole(contract).Xml() : LightRecord(contract);
+    results += IsTrue(element.GetAttribute("returnfullrecords")) ? Whole(call, contract).Xml() : LightRecord(contract);
   std::string xml = head.Xml();
   const std::string closing = std::string("</") + Search + ">";
   if (xml.size() >= closing.size() && xml.compare(xml.size() - closing.size(), closing.size(), closing) == 0)
@@ -877,7 +933,7 @@ TServiceAnswer RequestContractObject(TServiceCall& call) {
   if (name == Contract || name == ContractType) {
     const TStoreKey key = call.Store.KeyOf(object);
     const TXMLNode stored = StoredObject(call.Store, key);
-    return {true, PackedObjectAnswer(stored ? Whole(stored).Xml() : std::string()), {}};
+    return {true, PackedObjectAnswer(stored ? (name == Contract ? Whole(call, stored) : Whole(stored)).Xml() : std::string()), {}};
   }
   if (name == "qn:contracts") return RequestList(call, object);
   if (name == "qn:contractsbyids") return RequestByIds(call, object);
@@ -923,7 +979,7 @@ TServiceAnswer RequestContractObject(TServiceCall& call) {
   if (name == "qn:contractsbyaccesslevel") {
     const std::string level = LevelText(object.GetAttribute("accesslevel"));
     std::string xml = Start("qn:contractsbyaccesslevel") + " accesslevel=\"" + level + "\" received=\"1\">";
-    for (TXMLNode contract : ContractsOfLevel(call, level)) xml += Whole(contract).Xml();
+    for (TXMLNode contract : ContractsOfLevel(call, level)) xml += Whole(call, contract).Xml();
     return answer(xml + "</qn:contractsbyaccesslevel>");
   }
   if (name == UserSettings) return answer(UserSettingsXml(call, object));
@@ -934,6 +990,21 @@ TServiceAnswer RequestContractObject(TServiceCall& call) {
   }
   if (name == "qn:contractsavedsearches") return answer(HoldersXml(call, "qn:contractsavedsearches", SavedSearch));
   if (name == "qn:contractfilters") return answer(HoldersXml(call, "qn:contractfilters", Filter));
+  // The module asks for its move filters to run as a request.
+  if (name == "qn:contractmanagementexecutemovefilters") {
+    std::string xml;
+    call.Store.Transaction([&] {
+      ExecuteMoveFilters(call, object);
+      xml = Start("qn:contractmanagementexecutemovefilters") + "/>";
+    });
+    return answer(xml);
+  }
+  if (name == UserMarks) {
+    const TXMLNode contract = StoredObject(call.Store, {Contract, object.GetAttribute("contractid")});
+    if (!contract) throw ELocalServiceRefusal("The contract " + object.GetAttribute("contractid") + " does not exist; it may have been deleted.");
+    const TXMLNode marks = FirstChildNamed(WithUserMarks(call, contract), UserMarks);
+    return answer(marks ? marks.Xml() : Start(UserMarks) + " contractid=\"" + XMLEncode(object.GetAttribute("contractid")) + "\"/>");
+  }
   return {};
 }
 
@@ -972,7 +1043,7 @@ TServiceAnswer UpdateContractObject(TServiceCall& call) {
   std::string answer;
   if (name == Contract) {
     call.Store.Transaction([&] {
-      if (TXMLNode stored = StoreContract(call, object)) answer = Whole(stored).Xml();
+      if (TXMLNode stored = StoreContract(call, object)) answer = Whole(call, stored).Xml();
     });
   } else if (name == Transition || name == "qn:contractnote" || name == "qn:contractassignedaction") {
     const std::map<std::string, std::pair<std::string, std::string>> lists = {
@@ -989,7 +1060,7 @@ TServiceAnswer UpdateContractObject(TServiceCall& call) {
     call.Store.Transaction([&] {
       std::string items;
       for (const TXMLNode& contract : ChildElements(object))
-        if (TXMLNode stored = StoreContract(call, contract)) items += Whole(stored).Xml();
+        if (TXMLNode stored = StoreContract(call, contract)) items += Whole(call, stored).Xml();
       answer = Start("qn:updatecontracts") + ">" + items + "</qn:updatecontracts>";
     });
   } else if (name == "qn:contractadministration") {
@@ -1062,6 +1133,8 @@ TServiceAnswer UpdateContractObject(TServiceCall& call) {
     answer = UserSettingsXml(call, object);
   } else if (name == SavedSearch || name == Filter) {
     call.Store.Transaction([&] { answer = StoreHolder(call, object); });
+  } else if (name == UserMarks) {
+    answer = StoreUserMarks(call, object);
   } else if (name == "qn:contractmanagementexecutemovefilters") {
     call.Store.Transaction([&] {
       ExecuteMoveFilters(call, object);
@@ -1075,7 +1148,7 @@ TServiceAnswer UpdateContractObject(TServiceCall& call) {
         const std::string contractId = parties.GetAttribute("contractid");
         const TXMLNode update = LoadXML(Start(Contract) + " contractid=\"" + XMLEncode(contractId) + "\"/>");
         update.AppendChild(update.OwnerDocument().ImportNode(parties, true));
-        if (TXMLNode stored = StoreContract(call, update)) items += Whole(stored).Xml();
+        if (TXMLNode stored = StoreContract(call, update)) items += Whole(call, stored).Xml();
       }
       answer = Start("qn:updatecontractlistattendees") + ">" + items + "</qn:updatecontractlistattendees>";
     });

@@ -96,6 +96,19 @@ TServiceAnswer ResourceAuthentication(TServiceCall& call) {
   return {true, answer.Xml(), {}};
 }
 
+// The analytics portal's address for a subdomain and its sign-on: pages this service serves.
+TServiceAnswer Lumivax(TServiceCall& call) {
+  const TXMLNode answer = LoadXML(std::string("<qn:lumivax ") + QnDeclaration + "/>");
+  answer.SetAttribute("lumivaxurl", ServiceAddress(call) + LocalServiceAnalysisPortalPath + "%s/");
+  return {true, answer.Xml(), {}};
+}
+
+TServiceAnswer LumivaxAuthentication(TServiceCall& call) {
+  const TXMLNode answer = LoadXML(std::string("<qn:lumivaxauthentication ") + QnDeclaration + "/>");
+  answer.SetAttribute("authenticationurl", ServiceAddress(call) + LocalServiceAnalysisSignOnPath);
+  return {true, answer.Xml(), {}};
+}
+
 }  // namespace
 
 TServiceModule CoreSessionModule() {
@@ -105,6 +118,7 @@ TServiceModule CoreSessionModule() {
       {},
       {},
       {{"connection", Connection}, {"permissions", Permissions}, {"changepassword", ChangePassword},
-       {"resourcelibrary", ResourceLibrary}, {"resourceauthentication", ResourceAuthentication}},
+       {"resourcelibrary", ResourceLibrary}, {"resourceauthentication", ResourceAuthentication},
+       {"lumivax", Lumivax}, {"lumivaxauthentication", LumivaxAuthentication}},
   };
 }

@@ -28,6 +28,9 @@ const std::vector<TServiceModule>& ServiceModules() {
       // Before the project wizard and the objects: the imported lots replace the first lot
       // group's, and the imported bids join the lots' histories.
       ItemsAndBidsImportModule(),
+      // Before the supplier database and the objects: it takes the import batches and the
+      // import's own data-object requests.
+      CompanyImportModule(),
       // Before the objects module: it answers one data-object request of its own.
       SuppliersModule(),
       // Before the objects: it takes the updates of scenarios and bid lists.

@@ -61,6 +61,7 @@ TServiceModule CoreObjectsModule();
 TServiceModule CoreLocksModule();
 TServiceModule ProjectsModule();
 TServiceModule SuppliersModule();
+TServiceModule CompanyImportModule();
 TServiceModule OptimizationModule();
 TServiceModule LibraryModule();
 TServiceModule SchemasModule();
@@ -91,6 +92,30 @@ TServiceModule ItemsAndBidsImportModule();
 TServiceModule QuestionnairesModule();
 TServiceModule WorkflowModule();
 TServiceModule PerformanceModule();
+
+// ---- The scorecard evaluation pages (Performance.cpp) ----
+// The pages a browser reaches under /scorecards/: the sign-in post, the evaluation page (shown,
+// and posted back to save or submit) and the sign-out. Answered outside the envelope road.
+inline constexpr const char* ScorecardPagesPattern = "/scorecards/(login|logout|evaluation)\\.asp";
+struct TScorecardPageRequest {
+  std::string Method;  // GET or POST
+  std::string Path;
+  std::string Origin;  // scheme and host the browser reached, "https://127.0.0.1:4430"
+  std::vector<std::pair<std::string, std::string>> Params;  // query and form fields
+  std::string Cookie;  // the Cookie header
+  std::string Param(const std::string& name) const {
+    for (const auto& [key, value] : Params)
+      if (key == name) return value;
+    return {};
+  }
+};
+struct TScorecardPageAnswer {
+  int Status = 200;
+  std::string Body;
+  std::string Location;   // a redirect's target
+  std::string SetCookie;  // a Set-Cookie value
+};
+TScorecardPageAnswer ScorecardPage(TLocalStore& store, const TScorecardPageRequest& request, TDateTime now);
 
 // ---- Helpers for handlers (HandlerSupport.cpp) ----
 inline constexpr const char* QnDeclaration = "xmlns:qn=\"quarnel-node-2.2\"";

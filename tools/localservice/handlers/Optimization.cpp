@@ -2,7 +2,9 @@
 // store keeps a scenario's definition and solution as its children op:scenario and op:solution;
 // on the wire they travel as the XML texts in scenarioxml and solutionxml.
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -246,6 +248,218 @@ TXMLNode MergeCustomFields(TLocalStore& store, const TXMLNode& event) {
   return merged;
 }
 
+// ---- The setup wizard's update ------------------------------------------------------------------
+// The update carries only the items, item groups and freight sheets that were created, changed or
+// deleted, each whole. The service merges them into the model, gives client-made keys (GUID
+// texts) numbers of their own and follows them everywhere, including the packed spreadsheet maps
+// of the freight sheets, drops what is flagged deleted, and keeps each list in the order of its
+// `id`s. A bad element is refused and nothing is stored.
+
+bool IsSetupList(const TXMLNode& child) {
+  return child.NodeType() == NODE_ELEMENT && child.NamespaceURI() == OpNamespace &&
+         (child.BaseName() == "items" || child.BaseName() == "itemgroups" || child.BaseName() == "freightsheets");
+}
+
+bool IsSetupUpdate(const TXMLNode& event) {
+  for (const TXMLNode& child : ChildElements(event))
+    if (IsSetupList(child)) return true;
+  return false;
+}
+
+TXMLNode ChildNamed(const TXMLNode& parent, const std::string& baseName) {
+  for (const TXMLNode& child : ChildElements(parent))
+    if (child.NamespaceURI() == OpNamespace && child.BaseName() == baseName) return child;
+  return {};
+}
+
+void VisitElements(const TXMLNode& node, const std::function<void(const TXMLNode&)>& visit) {
+  visit(node);
+  for (const TXMLNode& child : ChildElements(node)) VisitElements(child, visit);
+}
+
+// The highest number any stored model gives the attribute.
+long long HighestNumber(TLocalStore& store, const std::string& attribute) {
+  long long highest = 0;
+  for (const TStoreKey& key : store.Objects("op:event")) {
+    const std::optional<std::string> xml = store.ObjectXml(key);
+    if (!xml) continue;
+    VisitElements(LoadXML(*xml), [&](const TXMLNode& element) {
+      const std::string value = element.GetAttribute(attribute);
+      if (IsIntegerText(value)) highest = std::max(highest, std::atoll(value.c_str()));
+    });
+  }
+  return highest;
+}
+
+bool IsValidNumber(const std::string& text, bool allowNegative) {
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  return !text.empty() && end && *end == '\0' && text.find_first_of("xXpPnN") == std::string::npos &&
+         (allowNegative || value >= 0);
+}
+
+std::string ApplySetupUpdate(TServiceCall& call, const TXMLNode& incoming) {
+  const std::string eventId = incoming.GetAttribute("internaleventid");
+  const std::optional<std::string> stored = call.Store.ObjectXml({"op:event", eventId});
+  if (!stored) throw ELocalServiceRefusal("The project " + eventId + " has no optimisation model.");
+  const TXMLNode model = LoadXML(*stored);
+  std::map<std::string, long long> next;
+  std::map<std::string, std::string> renames;
+  const auto newNumber = [&](const std::string& attribute) {
+    if (!next.count(attribute)) next[attribute] = HighestNumber(call.Store, attribute);
+    return std::to_string(++next[attribute]);
+  };
+  const auto keyOf = [&](const TXMLNode& element, const std::string& attribute) {
+    const std::string value = element.GetAttribute(attribute);
+    if (IsIntegerText(value)) return;
+    const std::string number = newNumber(attribute);
+    if (!value.empty()) renames[value] = number;
+    element.SetAttribute(attribute, number);
+  };
+  const std::pair<const char*, const char*> lists[3] = {
+      {"items", "boitemid"}, {"itemgroups", "boitemgroupid"}, {"freightsheets", "bofreightsheetid"}};
+  for (const auto& [listName, key] : lists) {
+    const TXMLNode list = ChildNamed(incoming, listName);
+    if (!list) continue;
+    TXMLNode target = ChildNamed(model, listName);
+    if (!target) target = AppendElementNS(model, std::string("op:") + listName, {}, OpNamespace);
+    for (const TXMLNode& element : ChildElements(list)) {
+      const std::string id = element.GetAttribute(key);
+      TXMLNode existing;
+      for (const TXMLNode& old : ChildElements(target))
+        if (old.GetAttribute(key) == id) existing = old;
+      if (IsTrueFlag(element.GetAttribute("deleted"))) {
+        if (existing) target.RemoveChild(existing);
+        else if (IsIntegerText(id)) throw ELocalServiceRefusal("The " + element.BaseName() + " " + id + " does not exist; it may have been deleted.");
+        continue;
+      }
+      const TXMLNode copy = AppendNodeCopy(element, target, true);
+      if (existing) {
+        target.InsertBefore(copy, existing);
+        target.RemoveChild(existing);
+      }
+      keyOf(copy, key);
+    }
+  }
+  // Entries and brackets: deleted ones go, new ones get numbers, entries name their group.
+  if (const TXMLNode groups = ChildNamed(model, "itemgroups")) {
+    VisitElements(groups, [&](const TXMLNode& group) {
+      if (group.BaseName() != "itemgroup") return;
+      for (const TXMLNode& entry : ChildElements(group)) {
+        if (entry.BaseName() != "itemgroupitem") continue;
+        if (IsTrueFlag(entry.GetAttribute("deleted"))) {
+          group.RemoveChild(entry);
+          continue;
+        }
+        keyOf(entry, "boitemgroupitemid");
+        entry.SetAttribute("boitemgroupid", group.GetAttribute("boitemgroupid"));
+      }
+    });
+  }
+  if (const TXMLNode sheets = ChildNamed(model, "freightsheets")) {
+    for (const TXMLNode& sheet : ChildElements(sheets)) {
+      const TXMLNode brackets = ChildNamed(sheet, "freightbrackets");
+      for (const TXMLNode& bracket : brackets ? ChildElements(brackets) : std::vector<TXMLNode>{}) {
+        if (IsTrueFlag(bracket.GetAttribute("deleted"))) brackets.RemoveChild(bracket);
+        else keyOf(bracket, "bofreightsheetbracketid");
+      }
+    }
+  }
+  const auto rename = [&](const TXMLNode& root) {
+    VisitElements(root, [&](const TXMLNode& element) {
+      for (const TXMLNode& attribute : element.Attributes()) {
+        const auto found = renames.find(attribute.NodeValue());
+        if (found != renames.end()) element.SetAttribute(attribute.NodeName(), found->second);
+      }
+      element.RemoveAttribute("modified");
+    });
+  };
+  rename(model);
+  // The maps travel packed: unpacked, renamed, links to what is gone dropped, packed again.
+  if (const TXMLNode sheets = ChildNamed(model, "freightsheets")) {
+    std::set<std::string> groupIds;
+    for (const TXMLNode& group : model.SelectNodes("*[local-name()='itemgroups']//*[local-name()='itemgroup']"))
+      groupIds.insert(group.GetAttribute("boitemgroupid"));
+    for (const TXMLNode& sheet : ChildElements(sheets)) {
+      std::set<std::string> bracketIds;
+      for (const TXMLNode& bracket : sheet.SelectNodes("*[local-name()='freightbrackets']/*[local-name()='freightbracket']"))
+        bracketIds.insert(bracket.GetAttribute("bofreightsheetbracketid"));
+      for (TXMLNode child = sheet.FirstChild(); child;) {
+        const TXMLNode nextChild = child.NextSibling();
+        if (child.NodeType() == NODE_CDATA_SECTION) {
+          TXMLNode map;
+          try {
+            map = UnpackNodeXml(child);
+          } catch (const std::exception&) {
+            throw ELocalServiceRefusal("The spreadsheet map of the freight sheet \"" + sheet.GetAttribute("name") +
+                                       "\" could not be unpacked.");
+          }
+          if (map) {
+            rename(map);
+            for (const TXMLNode& cell : ChildElements(map))
+              if (!groupIds.count(cell.GetAttribute("boitemgroupid")) ||
+                  !bracketIds.count(cell.GetAttribute("bofreightsheetbracketid")))
+                map.RemoveChild(cell);
+            const std::string xml = map.Xml();
+            sheet.RemoveChild(map);
+            AppendPackedCData(sheet, xml);
+          }
+        }
+        child = nextChild;
+      }
+    }
+  }
+  // The checks of what the model now holds.
+  std::set<std::string> itemIds;
+  for (const TXMLNode& item : model.SelectNodes("*[local-name()='items']/*[local-name()='item']")) {
+    if (Trim(item.GetAttribute("name")).empty()) throw ELocalServiceRefusal("Every item needs a name.");
+    for (const char* number : {"pricedper", "weight", "volume", "originalprice"})
+      if (item.HasAttribute(number) && !IsValidNumber(item.GetAttribute(number), true))
+        throw ELocalServiceRefusal("The " + std::string(number) + " of the item \"" + item.GetAttribute("name") + "\" is not a number.");
+    itemIds.insert(item.GetAttribute("boitemid"));
+  }
+  for (const TXMLNode& entry : model.SelectNodes("*[local-name()='itemgroups']//*[local-name()='itemgroupitem']")) {
+    if (!itemIds.count(entry.GetAttribute("boitemid")))
+      throw ELocalServiceRefusal("An item group lists the item " + entry.GetAttribute("boitemid") + ", which the model does not hold.");
+    if (entry.HasAttribute("quantity") && !IsValidNumber(entry.GetAttribute("quantity"), false))
+      throw ELocalServiceRefusal("The quantity \"" + entry.GetAttribute("quantity") + "\" is not a number of at least 0.");
+  }
+  for (const TXMLNode& sheet : model.SelectNodes("*[local-name()='freightsheets']/*[local-name()='freightsheet']"))
+    if (Trim(sheet.GetAttribute("name")).empty() || !IsValidNumber(sheet.GetAttribute("maximumunits"), false))
+      throw ELocalServiceRefusal("Every freight sheet needs a name and its maximum units.");
+  // Each list in the order of its ids.
+  for (const auto& [listName, key] : lists) {
+    const TXMLNode list = ChildNamed(model, listName);
+    if (!list) continue;
+    std::vector<TXMLNode> elements = ChildElements(list);
+    std::stable_sort(elements.begin(), elements.end(), [](const TXMLNode& a, const TXMLNode& b) {
+      return std::atoll(a.GetAttribute("id").c_str()) < std::atoll(b.GetAttribute("id").c_str());
+    });
+    for (const TXMLNode& element : elements) list.AppendChild(list.RemoveChild(element));
+  }
+  // The stored objects of the three lists go, and come back in their new order.
+  for (const char* kind : {"op:item", "op:itemgroup", "op:freightsheet"}) {
+    for (const TStoreKey& key : call.Store.Objects(kind)) {
+      const std::optional<TStoreKey> parent = call.Store.ParentOf(key);
+      if (!parent || parent->Element != "op:event" || parent->Id != eventId) continue;
+      const TXMLNode gone = LoadXML(std::string("<") + kind + " xmlns:op=\"" + OpNamespace + "\" deleted=\"true\"/>");
+      gone.SetAttribute(call.Store.KeyAttribute(kind), key.Id);
+      call.Store.ApplyUpdate(gone, call.UserId);
+    }
+  }
+  const TXMLNode update = LoadXML(std::string("<op:event xmlns:op=\"") + OpNamespace + "\"/>");
+  update.SetAttribute("internaleventid", eventId);
+  const std::string type = incoming.GetAttribute("bomodeltypeid");
+  if (!type.empty()) {
+    if (type != "0" && type != "1") throw ELocalServiceRefusal("The model type \"" + type + "\" is not known.");
+    update.SetAttribute("bomodeltypeid", type);
+  }
+  for (const auto& [listName, key] : lists)
+    if (const TXMLNode list = ChildNamed(model, listName)) AppendNodeCopy(list, update, true);
+  call.Store.ApplyUpdate(update, call.UserId);
+  return *call.Store.ObjectXml({"op:event", eventId});
+}
+
 bool TakesPart(const TXMLNode& child) {
   if (child.NodeType() != NODE_ELEMENT) return false;
   if (child.NamespaceURI() == OpNamespace && child.BaseName() == "event") return true;
@@ -302,6 +516,10 @@ TServiceAnswer Update(TServiceCall& call) {
         MergeFlagged(call.Store, child, {"eventattendeeid", "bofreightsheetid"}, events);
       } else {
         const bool model = child.NamespaceURI() == OpNamespace && child.BaseName() == "event";
+        if (model && IsSetupUpdate(child)) {
+          objects += ApplySetupUpdate(call, child);
+          continue;
+        }
         const std::vector<TStoreKey> touched =
             call.Store.ApplyUpdate(model ? MergeCustomFields(call.Store, child) : child, call.UserId);
         if (!touched.empty())
@@ -538,7 +756,7 @@ TServiceModule OptimizationModule() {
           {"qn:scenario", "boscenarioid"},
       },
       {},
-      {"opevent", "bidoptimization-101", "scenario-9001", "scenario-9002"},
+      {"opevent", "bidoptimization-101", "scenario-9001", "scenario-9002", "scenario-9003"},
       {
           {"scenario", Scenario},
           {"event", Event},

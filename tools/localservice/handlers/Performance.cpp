@@ -6,6 +6,10 @@
 // those flagged isdeleted, and the items without a key of their own (weights, metric uses,
 // recipients) alike; deleting a scorecard takes its sessions and evaluations with it.
 
+#include <climits>
+#include <random>
+
+#include "GLOBAL/FastXMLReader.h"
 #include "GLOBAL/GlobalStringUtilities.h"
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "platform/rtl/SysUtils.h"
@@ -16,6 +20,7 @@ namespace {
 constexpr const char* Scorecard = "qn:scorecard";
 constexpr const char* Session = "qn:scorecardsession";
 constexpr const char* Reports = "qn:scorecardreports";
+constexpr const char* SessionAttendee = "qn:scorecardsessionattendee";
 
 // Items the client deletes by flag that have no key of their own: the store keeps them as
 // content of their scorecard, so a flagged one is left out of the update.
@@ -236,6 +241,96 @@ TServiceAnswer RequestPerformanceObject(TServiceCall& call) {
   return {true, PackedObjectAnswer(answer), {}};
 }
 
+// The service's own checks of a session it is sent: a name, and periods that do not end before
+// they start.
+void CheckSession(const TXMLNode& session) {
+  if (IsTrueFlag(session.GetAttribute("isdeleted"))) return;
+  const bool known = IsIntegerText(session.GetAttribute("scorecardsessionid"));
+  if (!known && session.GetAttribute("name").empty()) throw ELocalServiceRefusal("Please specify a session name.");
+  if (session.HasAttribute("name") && session.GetAttribute("name").empty())
+    throw ELocalServiceRefusal("Please specify a session name.");
+  const auto ordered = [&](const char* start, const char* end) {
+    const std::string from = session.GetAttribute(start);
+    const std::string to = session.GetAttribute(end);
+    return from.empty() || to.empty() || ISOToDateTime(from) <= ISOToDateTime(to);
+  };
+  if (!ordered("assessmentstarttime", "assessmentendtime"))
+    throw ELocalServiceRefusal("The assessment start date cannot be after the end date.");
+  if (!ordered("evaluationstarttime", "evaluationendtime"))
+    throw ELocalServiceRefusal("The evaluation start time cannot be after the end time.");
+}
+
+// A scorecard's sessions sent as one list: each joins or leaves the scorecard; the answer is the
+// list as stored, with the new sessions' ids.
+std::string UpdateSessions(TServiceCall& call, const TXMLNode& sessions) {
+  const std::string scorecardId = sessions.GetAttribute("scorecardid");
+  if (!IsIntegerText(scorecardId) || !call.Store.HasObject({Scorecard, scorecardId}))
+    throw ELocalServiceRefusal("The scorecard " + scorecardId + " does not exist.");
+  for (const TXMLNode& session : ChildElements(sessions)) {
+    if (session.NodeName() != Session) continue;
+    const std::string owner = session.GetAttribute("scorecardid");
+    if (!owner.empty() && owner != scorecardId)
+      throw ELocalServiceRefusal("The session " + session.GetAttribute("scorecardsessionid") +
+                                 " belongs to another scorecard.");
+    CheckSession(session);
+  }
+  const TXMLNode update = LoadXML(EmptyElement(Scorecard));
+  update.SetAttribute("scorecardid", scorecardId);
+  update.AppendChild(update.OwnerDocument().ImportNode(sessions, true));
+  call.Store.ApplyUpdate(update, call.UserId);
+  const TXMLNode stored = StoredObject(call.Store, {Scorecard, scorecardId});
+  const TXMLNode list = stored ? ChildOf(stored, "qn:scorecardsessions") : TXMLNode();
+  return list ? list.Xml() : std::string();
+}
+
+TXMLNode SessionAttendeeOf(const TXMLNode& session, const std::string& attendeeId) {
+  for (const TXMLNode& entry : ItemsOf(session, "qn:scorecardsessionattendees", SessionAttendee))
+    if (entry.GetAttribute("scorecardattendeeid") == attendeeId) return entry;
+  return {};
+}
+
+TXMLNode ScorecardOfSession(TLocalStore& store, const std::string& sessionId) {
+  for (const TXMLNode& scorecard : StoredScorecards(store))
+    for (const TXMLNode& session : ItemsOf(scorecard, "qn:scorecardsessions", Session))
+      if (session.GetAttribute("scorecardsessionid") == sessionId) return scorecard;
+  return {};
+}
+
+TXMLNode ScorecardAttendeeOf(const TXMLNode& scorecard, const std::string& attendeeId) {
+  for (const TXMLNode& attendee : ItemsOf(scorecard, "qn:scorecardattendees", "qn:scorecardattendee"))
+    if (attendee.GetAttribute("scorecardattendeeid") == attendeeId) return attendee;
+  return {};
+}
+
+// An attendee's submission record in a session: the state the administrator set, with the time
+// of a submission kept by the service.
+std::string UpdateSessionAttendee(TServiceCall& call, const TXMLNode& entry) {
+  const std::string sessionId = entry.GetAttribute("scorecardsessionid");
+  const std::string attendeeId = entry.GetAttribute("scorecardattendeeid");
+  const TXMLNode session = FindSession(call.Store, sessionId);
+  if (!session) throw ELocalServiceRefusal("The scorecard session " + sessionId + " does not exist.");
+  if (!ScorecardAttendeeOf(ScorecardOfSession(call.Store, sessionId), attendeeId))
+    throw ELocalServiceRefusal("The scorecard attendee " + attendeeId + " does not exist.");
+  const TXMLNode stored = SessionAttendeeOf(session, attendeeId);
+  const TXMLNode update = LoadXML(EmptyElement(Session));
+  update.SetAttribute("scorecardsessionid", sessionId);
+  const TXMLNode list = update.OwnerDocument().CreateElement("qn:scorecardsessionattendees", "quarnel-node-2.2");
+  list.SetAttribute("scorecardsessionid", sessionId);
+  update.AppendChild(list);
+  const TXMLNode copy = update.OwnerDocument().ImportNode(entry, true);
+  // One record per attendee and session: a second new one takes the stored one's place.
+  if (stored) copy.SetAttribute("scorecardsessionattendeeid", stored.GetAttribute("scorecardsessionattendeeid"));
+  for (const char* kept : {"evaluationlastsavetime", "evaluationlastsubmittime"}) copy.RemoveAttribute(kept);
+  const bool submitted = IsTrueFlag(entry.GetAttribute("isevaluationsubmitted"));
+  if (submitted && !(stored && IsTrueFlag(stored.GetAttribute("isevaluationsubmitted"))))
+    copy.SetAttribute("evaluationlastsubmittime", UTCText(call.Now()));
+  copy.SetAttribute("isevaluationsubmitted", submitted ? "1" : "0");
+  list.AppendChild(copy);
+  call.Store.ApplyUpdate(update, call.UserId);
+  const TXMLNode after = SessionAttendeeOf(FindSession(call.Store, sessionId), attendeeId);
+  return after ? after.Xml() : std::string();
+}
+
 void DropFlaggedKeylessItems(const TXMLNode& root) {
   std::vector<TXMLNode> dropped;
   for (const char* item : KeylessItems)
@@ -251,11 +346,20 @@ TServiceAnswer UpdatePerformanceObject(TServiceCall& call) {
   const TXMLNode object = UnpackedObject(ParseRequest(call));
   const std::string name = object.NodeName();
   if (name != Scorecard && name != Session && name != "qn:scorecardevaluations" &&
-      name != "qn:scorecardmetricdefinitions")
+      name != "qn:scorecardmetricdefinitions" && name != "qn:scorecardsessions" && name != SessionAttendee)
     return {};
   std::string answer;
   call.Store.Transaction([&] {
     DropFlaggedKeylessItems(object);
+    if (name == "qn:scorecardsessions") {
+      answer = UpdateSessions(call, object);
+      return;
+    }
+    if (name == SessionAttendee) {
+      answer = UpdateSessionAttendee(call, object);
+      return;
+    }
+    if (name == Session) CheckSession(object);
     if (name == "qn:scorecardevaluations") {
       // The evaluations travel on their own: they join their session's list.
       const std::string sessionId = object.GetAttribute("scorecardsessionid");
@@ -284,7 +388,370 @@ TServiceAnswer UpdatePerformanceObject(TServiceCall& call) {
   return {true, PackedObjectAnswer(answer), {}};
 }
 
+// ---- The evaluation pages ---------------------------------------------------------------------------
+
+constexpr const char* SignOnCookie = "ScorecardSignOn";
+constexpr const char* SignOnMeta = "scorecard-signon-";
+
+std::string PageText(const std::string& text) { return XMLEncode(text); }
+
+TScorecardPageAnswer Page(int status, const std::string& title, const std::string& body) {
+  return {status,
+          "<!DOCTYPE html><html><head><meta charset=\"UTF-8\"><title>" + PageText(title) + "</title></head><body><h1>" +
+              PageText(title) + "</h1><p>" + PageText(body) + "</p></body></html>",
+          {},
+          {}};
+}
+
+std::string CookieValue(const std::string& header, const std::string& name) {
+  size_t at = 0;
+  while (at < header.size()) {
+    size_t end = header.find(';', at);
+    if (end == std::string::npos) end = header.size();
+    const std::string pair = Trim(header.substr(at, end - at));
+    if (pair.rfind(name + "=", 0) == 0) return pair.substr(name.size() + 1);
+    at = end + 1;
+  }
+  return {};
+}
+
+std::string NewSignOnToken() {
+  std::random_device random;
+  std::string token;
+  static const char* digits = "0123456789abcdef";
+  for (int i = 0; i < 32; ++i) token += digits[random() % 16];
+  return token;
+}
+
+// The user the browser signed in as; empty when it did not.
+std::string SignedOnUser(TLocalStore& store, const TScorecardPageRequest& request) {
+  const std::string token = CookieValue(request.Cookie, SignOnCookie);
+  if (token.size() != 32 || token.find_first_not_of("0123456789abcdef") != std::string::npos) return {};
+  return store.MetaValue(SignOnMeta + token).value_or("");
+}
+
+TScorecardPageAnswer SignIn(TLocalStore& store, const TScorecardPageRequest& request) {
+  const std::optional<TStoreLogin> login = store.Login(request.Param("username"));
+  if (!login || request.Param("password").empty() || login->Password != request.Param("password"))
+    return Page(403, "Sign-in refused", "The user name or password is not correct.");
+  const std::string target = request.Param("redirect");
+  // Only the evaluation page of this service: the sign-in leads nowhere else.
+  if (target.rfind(request.Origin + "/scorecards/evaluation.asp?", 0) != 0)
+    return Page(404, "Not served", "This page is not served here.");
+  const std::string token = NewSignOnToken();
+  store.SetMetaValue(SignOnMeta + token, login->UserId.empty() ? std::string("42") : login->UserId);
+  TScorecardPageAnswer answer;
+  answer.Location = target;
+  answer.SetCookie = std::string(SignOnCookie) + "=" + token + "; Path=/scorecards/; HttpOnly; SameSite=Lax";
+  return answer;
+}
+
+TScorecardPageAnswer SignOut(TLocalStore& store, const TScorecardPageRequest& request) {
+  const std::string token = CookieValue(request.Cookie, SignOnCookie);
+  if (!token.empty() && token.find_first_not_of("0123456789abcdef") == std::string::npos)
+    store.SetMetaValue(SignOnMeta + token, "");
+  TScorecardPageAnswer answer = Page(200, "Signed out", "You have signed out of the evaluation pages.");
+  answer.SetCookie = std::string(SignOnCookie) + "=; Path=/scorecards/; Max-Age=0";
+  return answer;
+}
+
+double WeightOf(const TXMLNode& scorecard, const char* list, const char* item, const char* key,
+                const std::string& attendeeId, const std::string& id, const char* fallback) {
+  for (const TXMLNode& weight : ItemsOf(scorecard, list, item))
+    if (weight.GetAttribute("scorecardattendeeid") == attendeeId && weight.GetAttribute(key) == id &&
+        !IsTrueFlag(weight.GetAttribute("isdeleted")))
+      return StrToFloatDef(weight.GetAttribute("weight"), 0);
+  const std::string text = scorecard.GetAttribute(fallback);
+  return text.empty() ? 1 : StrToFloatDef(text, 1);
+}
+
+struct TEvaluationField {
+  TXMLNode Field;
+  TXMLNode Definition;
+};
+
+struct TEvaluationPage {
+  TXMLNode Scorecard;
+  TXMLNode Session;
+  TXMLNode Attendee;
+  std::vector<TXMLNode> Subjects;
+  std::vector<std::pair<TXMLNode, std::vector<TEvaluationField>>> Pages;
+};
+
+// The scorecard, session, attendee and what the attendee evaluates; refused when the user is no
+// attendee of the scorecard.
+TEvaluationPage LoadEvaluation(TLocalStore& store, const TScorecardPageRequest& request, const std::string& userId) {
+  TEvaluationPage page;
+  const std::string sessionId = request.Param("sessionid");
+  page.Scorecard = ScorecardOfSession(store, sessionId);
+  if (!page.Scorecard) throw ELocalServiceRefusal("The scorecard session " + sessionId + " does not exist.");
+  page.Session = FindSession(store, sessionId);
+  page.Attendee = ScorecardAttendeeOf(page.Scorecard, request.Param("attendeeid"));
+  if (!page.Attendee) throw ELocalServiceRefusal("The scorecard attendee does not exist.");
+  if (!AttendeeOfUser(page.Scorecard, userId)) throw ELocalServiceRefusal("You are not an attendee of this scorecard.");
+  const std::string attendeeId = page.Attendee.GetAttribute("scorecardattendeeid");
+  for (const TXMLNode& subject : ItemsOf(page.Scorecard, "qn:scorecardsubjects", "qn:scorecardsubject"))
+    if (!IsTrueFlag(subject.GetAttribute("isdeleted")) &&
+        WeightOf(page.Scorecard, "qn:scorecardsubjectweights", "qn:scorecardsubjectweight", "scorecardsubjectid",
+                 attendeeId, subject.GetAttribute("scorecardsubjectid"), "defaultsubjectweight") > 0)
+      page.Subjects.push_back(subject);
+  if (const TXMLNode schema = ChildOf(page.Scorecard, "qn:schema"))
+    for (const TXMLNode& schemaPage : ChildElements(schema)) {
+      if (schemaPage.NodeName() != "qn:schemapage" || IsTrueFlag(schemaPage.GetAttribute("isdeleted")) ||
+          schemaPage.GetAttribute("isvisible") == "0")
+        continue;
+      std::vector<TEvaluationField> fields;
+      for (const TXMLNode& field : ChildElements(schemaPage))
+        if (field.NodeName() == "qn:schemafield" && !IsTrueFlag(field.GetAttribute("isdeleted")) &&
+            field.GetAttribute("isvisible") != "0" &&
+            WeightOf(page.Scorecard, "qn:scorecardfieldweights", "qn:scorecardfieldweight", "schemafieldid", attendeeId,
+                     field.GetAttribute("schemafieldid"), "defaultfieldweight") > 0)
+          fields.push_back({field, StoredObject(store, {"qn:schemafielddefinition",
+                                                        field.GetAttribute("schemafielddefinitionid")})});
+      if (!fields.empty()) page.Pages.emplace_back(schemaPage, fields);
+    }
+  return page;
+}
+
+TXMLNode EvaluationOf(const TXMLNode& session, const std::string& attendeeId, const std::string& subjectId) {
+  for (const TXMLNode& evaluation : ItemsOf(session, "qn:scorecardevaluations", "qn:scorecardevaluation"))
+    if (evaluation.GetAttribute("scorecardattendeeid") == attendeeId &&
+        evaluation.GetAttribute("scorecardsubjectid") == subjectId)
+      return evaluation;
+  return {};
+}
+
+TXMLNode ValueOf(const TXMLNode& evaluation, const std::string& definitionId) {
+  if (!evaluation) return {};
+  if (const TXMLNode instance = ChildOf(evaluation, "qn:schemainstance"))
+    for (const TXMLNode& value : ChildElements(instance))
+      if (value.NodeName() == "qn:schemainstancevalue" && value.GetAttribute("schemafielddefinitionid") == definitionId)
+        return value;
+  return {};
+}
+
+bool IsTextField(const TEvaluationField& field) {
+  return field.Definition && field.Definition.GetAttribute("schemafieldtypeid") != "5";
+}
+
+std::string FieldValueText(const TXMLNode& value, bool text) {
+  if (!value) return {};
+  return value.GetAttribute(text ? "longtextvalue" : "integervalue");
+}
+
+const char* EvaluationScript = R"JS(
+function qnForm() { return document.getElementById('EvaluationForm'); }
+function SaveEvaluation() { document.getElementById('EvaluationAction').value = 'save'; qnForm().submit(); }
+function ConfirmEvaluationSubmission() { document.getElementById('SubmitConfirmation').style.display = 'block'; }
+function SubmitEvaluation() { document.getElementById('EvaluationAction').value = 'submit'; qnForm().submit(); }
+function CancelSubmission() { document.getElementById('SubmitConfirmation').style.display = 'none'; }
+function qnMark(id) {
+  var all = document.querySelectorAll('.selected');
+  for (var i = 0; i < all.length; i++) all[i].classList.remove('selected');
+  var node = id ? document.getElementById(id) : null;
+  if (node) { node.classList.add('selected'); node.scrollIntoView(); } else { window.scrollTo(0, 0); }
+}
+function SelectScorecard() { qnMark(''); }
+function SelectSection(id) { qnMark('page_' + id); }
+function SelectMetric(id) { qnMark('field_' + id); }
+function CheckSpecificSubjects(ids) {
+  var wanted = ids ? ids.split(',') : [];
+  var cells = document.querySelectorAll('[data-subject]');
+  for (var i = 0; i < cells.length; i++) {
+    var shown = wanted.length == 0 || wanted.indexOf(cells[i].getAttribute('data-subject')) >= 0;
+    cells[i].style.display = shown ? '' : 'none';
+  }
+}
+)JS";
+
+std::string EvaluationHtml(const TEvaluationPage& page, const TScorecardPageRequest& request, bool readOnly,
+                           const std::string& notice) {
+  const std::string attendeeId = page.Attendee.GetAttribute("scorecardattendeeid");
+  const TXMLNode entry = SessionAttendeeOf(page.Session, attendeeId);
+  const bool submitted = entry && IsTrueFlag(entry.GetAttribute("isevaluationsubmitted"));
+  std::string html = "<!DOCTYPE html><html><head><meta charset=\"UTF-8\"><title>" +
+                     PageText(page.Scorecard.GetAttribute("name") + " - " + page.Session.GetAttribute("name")) +
+                     "</title><style>body{font-family:sans-serif;font-size:13px;margin:12px}"
+                     "table{border-collapse:collapse;margin-bottom:14px}td,th{border:1px solid #ccc;padding:4px 8px;"
+                     "vertical-align:top}th{background:#eef}.selected{outline:2px solid #36c}"
+                     "#SubmitConfirmation{display:none;border:1px solid #c93;background:#ffe;padding:8px;margin:8px 0}"
+                     "</style><script>" +
+                     std::string(EvaluationScript) + "</script></head><body>";
+  html += "<h2>" + PageText(page.Scorecard.GetAttribute("name")) + "</h2><p>" +
+          PageText(page.Session.GetAttribute("name")) + ": " +
+          PageText(page.Attendee.GetAttribute("firstname") + " " + page.Attendee.GetAttribute("lastname")) + "</p>";
+  if (!notice.empty()) html += "<p id=\"Notice\"><b>" + PageText(notice) + "</b></p>";
+  if (submitted) html += "<p id=\"Submitted\">This evaluation has been submitted.</p>";
+  html += "<div id=\"SubmitConfirmation\"><p>Once submitted, the evaluation is sent to the scorecard administrator "
+          "and cannot be changed. Submit it now?</p><button type=\"button\" id=\"ConfirmSubmit\" "
+          "onclick=\"SubmitEvaluation()\">Submit</button> <button type=\"button\" id=\"CancelSubmit\" "
+          "onclick=\"CancelSubmission()\">Cancel</button></div>";
+  html += "<form id=\"EvaluationForm\" name=\"EvaluationForm\" method=\"POST\" action=\"" +
+          PageText(request.Origin + "/scorecards/evaluation.asp") + "\">";
+  html += "<input type=\"hidden\" name=\"sessionid\" value=\"" + PageText(page.Session.GetAttribute("scorecardsessionid")) +
+          "\"><input type=\"hidden\" name=\"attendeeid\" value=\"" + PageText(attendeeId) +
+          "\"><input type=\"hidden\" id=\"EvaluationAction\" name=\"evaluationaction\" value=\"save\">";
+  int pageNumber = 0;
+  for (const auto& [schemaPage, fields] : page.Pages) {
+    ++pageNumber;
+    html += "<table id=\"page_" + PageText(schemaPage.GetAttribute("schemapageid")) + "\"><tr><th>" +
+            IntToStr(pageNumber) + ". " + PageText(schemaPage.GetAttribute("name")) + "</th>";
+    for (const TXMLNode& subject : page.Subjects)
+      html += "<th data-subject=\"" + PageText(subject.GetAttribute("scorecardsubjectid")) + "\">" +
+              PageText(subject.GetAttribute("name")) + "</th>";
+    html += "</tr>";
+    for (const TEvaluationField& field : fields) {
+      const std::string fieldId = field.Field.GetAttribute("schemafieldid");
+      const std::string definitionId = field.Field.GetAttribute("schemafielddefinitionid");
+      const std::string caption = field.Definition ? field.Definition.GetAttribute("displayname") : definitionId;
+      html += "<tr id=\"field_" + PageText(fieldId) + "\"><td>" + PageText(caption) +
+              (field.Field.GetAttribute("isrequired") == "1" ? " *" : "") + "</td>";
+      for (const TXMLNode& subject : page.Subjects) {
+        const std::string subjectId = subject.GetAttribute("scorecardsubjectid");
+        const std::string name = "value_" + subjectId + "_" + definitionId;
+        const std::string value =
+            FieldValueText(ValueOf(EvaluationOf(page.Session, attendeeId, subjectId), definitionId), IsTextField(field));
+        html += "<td data-subject=\"" + PageText(subjectId) + "\">";
+        const std::string disabled = readOnly ? " disabled" : "";
+        if (IsTextField(field))
+          html += "<textarea id=\"" + PageText(name) + "\" name=\"" + PageText(name) + "\" rows=\"2\" cols=\"30\"" +
+                  disabled + ">" + PageText(value) + "</textarea>";
+        else
+          html += "<input type=\"number\" id=\"" + PageText(name) + "\" name=\"" + PageText(name) + "\" min=\"" +
+                  PageText(field.Definition ? field.Definition.GetAttribute("minimum") : "") + "\" max=\"" +
+                  PageText(field.Definition ? field.Definition.GetAttribute("maximum") : "") + "\" value=\"" +
+                  PageText(value) + "\"" + disabled + ">";
+        html += "</td>";
+      }
+      html += "</tr>";
+    }
+    html += "</table>";
+  }
+  html += "</form></body></html>";
+  return html;
+}
+
+// The posted answers of the attendee, one evaluation per subject: values replaced, complete when
+// every required field has one, the save (and a submission) recorded on the session entry.
+std::string SaveEvaluation(TLocalStore& store, const TEvaluationPage& page, const TScorecardPageRequest& request,
+                           TDateTime now) {
+  const std::string sessionId = page.Session.GetAttribute("scorecardsessionid");
+  const std::string attendeeId = page.Attendee.GetAttribute("scorecardattendeeid");
+  const std::string stamp = UTCText(now);
+  const TXMLNode update = LoadXML(EmptyElement(Session));
+  update.SetAttribute("scorecardsessionid", sessionId);
+  TXMLDocument doc = update.OwnerDocument();
+  const auto element = [&](const TXMLNode& parent, const char* name) {
+    const TXMLNode child = doc.CreateElement(name, "quarnel-node-2.2");
+    parent.AppendChild(child);
+    return child;
+  };
+  const TXMLNode evaluations = element(update, "qn:scorecardevaluations");
+  evaluations.SetAttribute("scorecardsessionid", sessionId);
+  int fresh = 0;
+  for (const TXMLNode& subject : page.Subjects) {
+    const std::string subjectId = subject.GetAttribute("scorecardsubjectid");
+    const TXMLNode stored = EvaluationOf(page.Session, attendeeId, subjectId);
+    const TXMLNode evaluation = element(evaluations, "qn:scorecardevaluation");
+    const TXMLNode instance = element(evaluation, "qn:schemainstance");
+    std::string instanceId;
+    if (stored) {
+      evaluation.SetAttribute("scorecardevaluationid", stored.GetAttribute("scorecardevaluationid"));
+      instanceId = stored.GetAttribute("schemainstanceid");
+    } else {
+      evaluation.SetAttribute("scorecardevaluationid", "new-evaluation-" + IntToStr(++fresh));
+      instanceId = "new-instance-" + IntToStr(fresh);
+    }
+    evaluation.SetAttribute("scorecardsessionid", sessionId);
+    evaluation.SetAttribute("scorecardattendeeid", attendeeId);
+    evaluation.SetAttribute("scorecardsubjectid", subjectId);
+    evaluation.SetAttribute("schemainstanceid", instanceId);
+    evaluation.SetAttribute("lastsavedtime", stamp);
+    instance.SetAttribute("schemainstanceid", instanceId);
+    instance.SetAttribute("schemaid", page.Scorecard.GetAttribute("schemaid"));
+    bool complete = true;
+    for (const auto& [schemaPage, fields] : page.Pages)
+      for (const TEvaluationField& field : fields) {
+        const std::string definitionId = field.Field.GetAttribute("schemafielddefinitionid");
+        const bool text = IsTextField(field);
+        std::string value = Trim(request.Param("value_" + subjectId + "_" + definitionId));
+        if (!text && !value.empty()) {
+          const int number = StrToIntDef(value, INT32_MIN);
+          const std::string minimum = field.Definition ? field.Definition.GetAttribute("minimum") : "";
+          const std::string maximum = field.Definition ? field.Definition.GetAttribute("maximum") : "";
+          if (number == INT32_MIN || (!minimum.empty() && number < StrToIntDef(minimum, number)) ||
+              (!maximum.empty() && number > StrToIntDef(maximum, number)))
+            throw ELocalServiceRefusal("The value \"" + value + "\" is not a valid score for " +
+                                       (field.Definition ? field.Definition.GetAttribute("displayname") : definitionId) +
+                                       ".");
+          value = IntToStr(number);
+        }
+        if (value.empty() && field.Field.GetAttribute("isrequired") == "1") complete = false;
+        const TXMLNode old = ValueOf(stored, definitionId);
+        if (value.empty() && !old) continue;
+        const TXMLNode item = element(instance, "qn:schemainstancevalue");
+        if (old)
+          item.SetAttribute("schemainstancevalueid", old.GetAttribute("schemainstancevalueid"));
+        else
+          item.SetAttribute("schemainstancevalueid", "new-value-" + subjectId + "-" + definitionId);
+        item.SetAttribute("schemainstanceid", instanceId);
+        item.SetAttribute("schemafielddefinitionid", definitionId);
+        item.SetAttribute("schemafieldtypeid", text ? "1" : "5");
+        item.SetAttribute(text ? "longtextvalue" : "integervalue", value);
+      }
+    evaluation.SetAttribute("iscomplete", complete ? "1" : "0");
+  }
+  const TXMLNode entries = element(update, "qn:scorecardsessionattendees");
+  entries.SetAttribute("scorecardsessionid", sessionId);
+  const TXMLNode entry = element(entries, SessionAttendee);
+  const TXMLNode storedEntry = SessionAttendeeOf(page.Session, attendeeId);
+  entry.SetAttribute("scorecardsessionattendeeid",
+                     storedEntry ? storedEntry.GetAttribute("scorecardsessionattendeeid") : "new-entry");
+  entry.SetAttribute("scorecardsessionid", sessionId);
+  entry.SetAttribute("scorecardattendeeid", attendeeId);
+  entry.SetAttribute("evaluationlastsavetime", stamp);
+  const bool submitting = request.Param("evaluationaction") == "submit";
+  if (submitting) {
+    entry.SetAttribute("isevaluationsubmitted", "1");
+    entry.SetAttribute("evaluationlastsubmittime", stamp);
+  } else if (!storedEntry) {
+    entry.SetAttribute("isevaluationsubmitted", "0");
+  }
+  store.ApplyUpdate(update, {});
+  return submitting ? "Your evaluation has been submitted." : "Your evaluation has been saved.";
+}
+
+TScorecardPageAnswer EvaluationPage(TLocalStore& store, const TScorecardPageRequest& request, TDateTime now) {
+  const std::string userId = SignedOnUser(store, request);
+  if (userId.empty()) return Page(403, "Not signed in", "Please sign in to evaluate.");
+  std::string notice;
+  if (request.Method == "POST") {
+    store.Transaction([&] {
+      const TEvaluationPage page = LoadEvaluation(store, request, userId);
+      notice = SaveEvaluation(store, page, request, now);
+    });
+    // The page reloads at its own address, so that a refresh does not post again.
+    TScorecardPageAnswer answer;
+    answer.Location = request.Origin + "/scorecards/evaluation.asp?sessionid=" + QueryEscape(request.Param("sessionid")) +
+                      "&attendeeid=" + QueryEscape(request.Param("attendeeid")) + "&subject=0&page=0&saved=" +
+                      (request.Param("evaluationaction") == "submit" ? "2" : "1");
+    return answer;
+  }
+  const TEvaluationPage page = LoadEvaluation(store, request, userId);
+  if (request.Param("saved") == "1") notice = "Your evaluation has been saved.";
+  if (request.Param("saved") == "2") notice = "Your evaluation has been submitted.";
+  return {200, EvaluationHtml(page, request, request.Param("readonly") == "1", notice), {}, {}};
+}
+
 }  // namespace
+
+TScorecardPageAnswer ScorecardPage(TLocalStore& store, const TScorecardPageRequest& request, TDateTime now) {
+  if (request.Path == "/scorecards/login.asp")
+    return request.Method == "POST" ? SignIn(store, request) : Page(405, "Not served", "Sign in with a form post.");
+  if (request.Path == "/scorecards/logout.asp") return SignOut(store, request);
+  return EvaluationPage(store, request, now);
+}
+
 
 TServiceModule PerformanceModule() {
   return {

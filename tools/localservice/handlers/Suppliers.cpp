@@ -247,15 +247,59 @@ TServiceAnswer RequestCompanySearch(TServiceCall& call, const TXMLNode& search) 
   return {true, PackedObjectAnswer(answer.Xml()), {}};
 }
 
-// <qn:companycomparison companyids="a,b"/>: those companies (all when empty) as flat records.
+bool IsTrue(const std::string& text) { return text == "1" || text == "true" || text == "True"; }
+
+constexpr int MaxComparedCompanies = 20;
+
+// <qn:companycomparison companyids="a,b" [includeattachments]/>: those companies (all when empty)
+// as flat records with their profile answers (qn:quickschemainstance, from the sample's profile
+// values), the attached files only when asked for. More than 20 named companies are refused; an
+// empty entry names no company.
 TServiceAnswer RequestComparison(TServiceCall& call, const TXMLNode& object) {
-  const std::string ids = "," + object.GetAttribute("companyids") + ",";
-  const bool all = ids == ",,";
+  const std::string list = object.GetAttribute("companyids");
+  const bool all = list.empty();
+  std::set<std::string> ids;
+  int entries = 0;
+  for (size_t start = 0; !all && start <= list.size();) {
+    size_t end = list.find(',', start);
+    if (end == std::string::npos) end = list.size();
+    const std::string id = list.substr(start, end - start);
+    ++entries;
+    if (!id.empty()) {
+      if (!IsIntegerText(id)) throw ELocalServiceRefusal("The company id \"" + id + "\" is not a number.");
+      ids.insert(id);
+    }
+    start = end + 1;
+  }
+  if (entries > MaxComparedCompanies)
+    throw ELocalServiceRefusal("At most " + std::to_string(MaxComparedCompanies) + " companies can be compared.");
+  const bool attachments = IsTrue(object.GetAttribute("includeattachments"));
+  TXMLNode values;
+  if (const std::string text = call.Fixture("companyprofilevalues"); !text.empty()) {
+    values = LoadXML(text);
+    EnsureQnSelection(values);
+  }
   const TXMLNode answer = LoadXML(std::string("<qn:companycomparison ") + QnDeclaration + "/>");
-  answer.SetAttribute("companyids", object.GetAttribute("companyids"));
+  EnsureQnSelection(answer);
+  answer.SetAttribute("companyids", list);
+  if (object.HasAttribute("includeattachments")) answer.SetAttribute("includeattachments", object.GetAttribute("includeattachments"));
+  answer.SetAttribute("received", "true");
   for (const TXMLNode& company : Directory(call).SelectNodes("qn:company")) {
-    if (!all && ids.find("," + company.GetAttribute("companyid") + ",") == std::string::npos) continue;
-    answer.AppendChild(answer.OwnerDocument().ImportNode(ShallowCompany(company, ""), true));
+    const std::string id = company.GetAttribute("companyid");
+    if (!all && !ids.count(id)) continue;
+    const TXMLNode row = answer.AppendChild(answer.OwnerDocument().ImportNode(ShallowCompany(company, ""), true));
+    const TXMLNode own = values ? values.SelectSingleNode("qn:quickschemainstance[@companyid = " + XPathStringLiteral(id) + "]")
+                                : TXMLNode();
+    if (!own) continue;
+    const TXMLNode quick = row.AppendChild(row.OwnerDocument().ImportNode(own, true));
+    quick.RemoveAttribute("companyid");
+    if (!attachments) RemoveNodes(quick, "qn:quickschemadocument");
+  }
+  // The generated companies of the classification categories have no profile answers.
+  for (const std::string& id : ids) {
+    if (answer.SelectSingleNode("qn:company[@companyid = " + XPathStringLiteral(id) + "]")) continue;
+    const TXMLNode generated = AppendElement(answer, "qn:company");
+    if (id.size() > 9 || !FillGeneratedCompany(generated, std::stoi(id))) answer.RemoveChild(generated);
   }
   return {true, PackedObjectAnswer(answer.Xml()), {}};
 }
@@ -276,7 +320,6 @@ TServiceAnswer RequestDashboard(TServiceCall& call) {
   return {true, PackedObjectAnswer(answer.Xml()), {}};
 }
 
-bool IsTrue(const std::string& text) { return text == "1" || text == "true" || text == "True"; }
 
 // ---- Company triggers ---------------------------------------------------------------------------
 
@@ -566,6 +609,54 @@ TXMLNode DeleteCompany(TServiceCall& call, const TXMLNode& directory, const TXML
     throw ELocalServiceRefusal("You cannot delete your own company.");
   company.Detach();
   return request.CloneNode(false);
+}
+
+// <qn:mergecompanies><qn:mastercompany companyid/><qn:slavecompany companyid/></qn:mergecompanies>:
+// the slave's users move into the master (set inactive when the slave was inactive and the master
+// is active), the master is filed in the slave's folders too, and the slave is gone. Missing or
+// equal companies, companies of different types and the own company as the slave are refused.
+TXMLNode MergeCompanies(TServiceCall& call, const TXMLNode& directory, const TXMLNode& request) {
+  const TXMLNode masterRequest = request.SelectSingleNode("qn:mastercompany");
+  const TXMLNode slaveRequest = request.SelectSingleNode("qn:slavecompany");
+  if (!masterRequest || !slaveRequest) throw ELocalServiceRefusal("A merge names a master and a slave company.");
+  const std::string masterId = IdOf(masterRequest, "companyid");
+  const std::string slaveId = IdOf(slaveRequest, "companyid");
+  if (masterId == slaveId) throw ELocalServiceRefusal("A company cannot be merged with itself.");
+  const TXMLNode master = CompanyOf(directory, masterId);
+  const TXMLNode slave = CompanyOf(directory, slaveId);
+  if (!master) throw ELocalServiceRefusal("There is no company " + masterId + ".");
+  if (!slave) throw ELocalServiceRefusal("There is no company " + slaveId + ".");
+  if (master.GetAttribute("permissionusertypeid") != slave.GetAttribute("permissionusertypeid"))
+    throw ELocalServiceRefusal("A sponsor company and a bidder company cannot be merged.");
+  if (!call.UserId.empty() && slave.SelectSingleNode("qn:users/qn:user[@userid = " + XPathStringLiteral(call.UserId) + "]"))
+    throw ELocalServiceRefusal("You cannot merge away your own company.");
+  for (const std::string& id : {masterId, slaveId})
+    if (!call.Store.LockHolderOver({"qn:company", id}, call.UserId).empty())
+      throw ELocalServiceRefusal("The company " + id + " is being edited by another user.");
+  const bool deactivate = slave.GetAttribute("isenabled") != "1" && master.GetAttribute("isenabled") == "1";
+  TXMLNode users = master.SelectSingleNode("qn:users");
+  if (!users) {
+    users = AppendElement(master, "qn:users");
+    users.SetAttribute("companyid", masterId);
+  }
+  for (const TXMLNode& user : slave.SelectNodes("qn:users/qn:user")) {
+    user.SetAttribute("companyid", masterId);
+    user.SetAttribute("companyname", master.GetAttribute("name"));
+    if (deactivate) user.SetAttribute("isenabled", "0");
+    users.AppendChild(user);
+  }
+  const std::string slaveFolders = slave.GetAttribute("categories");
+  for (size_t start = 0; start < slaveFolders.size();) {
+    size_t end = slaveFolders.find(' ', start);
+    if (end == std::string::npos) end = slaveFolders.size();
+    if (end > start) SetFiled(master, slaveFolders.substr(start, end - start), true);
+    start = end + 1;
+  }
+  slave.Detach();
+  const TXMLNode answer = request.CloneNode(true);
+  RemoveNodes(answer, "qn:exceptions");
+  answer.RemoveAttribute("modified");
+  return answer;
 }
 
 TXMLNode DeleteUser(TServiceCall& call, const TXMLNode& directory, const TXMLNode& request) {
@@ -1073,6 +1164,16 @@ TServiceAnswer EditorAddress(TServiceCall& call) {
 TServiceAnswer UpdateSupplierObject(TServiceCall& call) {
   const TXMLNode object = UnpackedObject(ParseRequest(call));
   if (object.NodeName() == "qn:company") return UpdateCompany(call, object);
+  if (object.NodeName() == "qn:mergecompanies") {
+    EnsureQnSelection(object);
+    std::string answer;
+    call.Store.Transaction([&] {
+      const TXMLNode directory = Directory(call);
+      answer = MergeCompanies(call, directory, object).Xml();
+      SaveDirectory(call, directory);
+    });
+    return {true, PackedObjectAnswer(answer), {}};
+  }
   if (object.NodeName() == "qn:companyprofiles" || object.NodeName() == "qn:companyprofile")
     return UpdateProfiles(call, object);
   return UpdateTriggers(call);

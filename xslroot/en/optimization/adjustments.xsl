@@ -18,8 +18,18 @@
           <xsl:for-each select="$adjustments">
             <tr>
               <td><a href="#" onclick="return qnAction('ActionEditAdjustmentWeb', '{@adjustmentid}')"><xsl:value-of select="@name"/></a></td>
-              <td class="number"><xsl:value-of select="@adjustment"/></td>
-              <td><xsl:value-of select="@adjustmentunits"/></td>
+              <td class="number">
+                <xsl:choose>
+                  <xsl:when test="string(@units) != 'money' and string(@percent) != ''"><xsl:value-of select="@percent"/></xsl:when>
+                  <xsl:otherwise><xsl:value-of select="@amount"/></xsl:otherwise>
+                </xsl:choose>
+              </td>
+              <td>
+                <xsl:choose>
+                  <xsl:when test="@units = 'money'">exact bid amount</xsl:when>
+                  <xsl:otherwise>percent</xsl:otherwise>
+                </xsl:choose>
+              </td>
             </tr>
           </xsl:for-each>
         </table>

@@ -31,6 +31,29 @@
                   <xsl:text> </xsl:text>
                 </xsl:for-each>
                 <xsl:if test="@maxbidders"><xsl:value-of select="concat('At most ', @maxbidders, ' bidders')"/></xsl:if>
+                <xsl:if test="@constrainttypeid = '3'">
+                  <xsl:variable name="field" select="$GEvent/op:customfields/op:customfield[@bocustomfieldid = current()/@bocustomfieldid]/@name"/>
+                  <xsl:value-of select="concat(@thresholdtype, ' ', $field)"/>
+                  <xsl:if test="string(@minimum) != ''"><xsl:value-of select="concat(', at least ', @minimum)"/></xsl:if>
+                  <xsl:if test="string(@maximum) != ''"><xsl:value-of select="concat(', at most ', @maximum)"/></xsl:if>
+                </xsl:if>
+                <xsl:for-each select="op:factor">
+                  <xsl:if test="position() &gt; 1">; </xsl:if>
+                  <xsl:if test="number(@discountamount) != 0">
+                    <xsl:value-of select="@discountamount"/>
+                    <xsl:choose>
+                      <xsl:when test="@discountunits = 'money'"> (money)</xsl:when>
+                      <xsl:otherwise> %</xsl:otherwise>
+                    </xsl:choose>
+                  </xsl:if>
+                  <xsl:if test="number(@minimum) &gt; 0">
+                    <xsl:value-of select="concat(' from ', @minimum)"/>
+                    <xsl:choose>
+                      <xsl:when test="@minimumunits = 'money'"> of award value</xsl:when>
+                      <xsl:otherwise> units</xsl:otherwise>
+                    </xsl:choose>
+                  </xsl:if>
+                </xsl:for-each>
               </td>
             </tr>
           </xsl:for-each>

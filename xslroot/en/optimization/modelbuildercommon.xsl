@@ -17,7 +17,7 @@
   <!-- The constraint types this model builds, as "|type|". A scenario holding any other type is
        refused with a message naming the constraint and its type: a constraint left out of the
        model would make its result read as optimal for rules it never obeyed. -->
-  <xsl:variable name="modelledtypes" select="'|0|1|2|5|'"/>
+  <xsl:variable name="modelledtypes" select="'|0|1|2|3|5|8|'"/>
 
   <xsl:template name="refuseunmodelled">
     <xsl:for-each select="$GScenarioRoot/op:scenario/op:constraints/op:constraint">
@@ -62,14 +62,19 @@
     <xsl:value-of select="concat('param FreightBid{I, B};', $crlf)"/>
     <xsl:value-of select="concat('param CanShip{I, B} binary;', $crlf)"/>
     <xsl:value-of select="concat('var AVolumeAwarded{I, B} >= 0;', $crlf)"/>
+    <!-- The discounts and fixed costs of discount constraints enter the cost as one variable
+         each, defined with the rules below. -->
+    <xsl:call-template name="discountvariables"/>
     <xsl:choose>
       <xsl:when test="$withfreight">
-        <xsl:value-of select="concat('minimize TotalCost: sum{i in I, b in B} (AdjustedBid[i, b] + FreightBid[i, b]) * AVolumeAwarded[i, b];', $crlf)"/>
+        <xsl:value-of select="'minimize TotalCost: sum{i in I, b in B} (AdjustedBid[i, b] + FreightBid[i, b]) * AVolumeAwarded[i, b]'"/>
       </xsl:when>
       <xsl:otherwise>
-        <xsl:value-of select="concat('minimize TotalCost: sum{i in I, b in B} AdjustedBid[i, b] * AVolumeAwarded[i, b];', $crlf)"/>
+        <xsl:value-of select="'minimize TotalCost: sum{i in I, b in B} AdjustedBid[i, b] * AVolumeAwarded[i, b]'"/>
       </xsl:otherwise>
     </xsl:choose>
+    <xsl:call-template name="discountterms"/>
+    <xsl:value-of select="concat(';', $crlf)"/>
     <xsl:value-of select="concat('s.t. Demand{i in I}: sum{b in B} AVolumeAwarded[i, b] = Quantity[i];', $crlf)"/>
     <!-- An entry that no bidder bid on is open to every bidder that can ship it, at the
          placeholder price of its cells (above every real bid), so that it does not make the

@@ -1,5 +1,5 @@
 <?xml version="1.0" encoding="UTF-8"?>
-<!-- The allocation, limit and exclusion constraints of a scenario, in GNU MathProg, for the award
+<!-- The allocation, limit, qualitative, exclusion and discount constraints of a scenario, in GNU MathProg, for the award
      model of modelbuildercommon.xsl (which includes this sheet and declares GEvent, GScenarioRoot
      and crlf). Each constraint covers the rows its item key selects and the bidders its bidder key
      selects; applyindividually splits the rows into parts (each entry, each item group, each item
@@ -22,9 +22,14 @@
           <xsl:otherwise><xsl:value-of select="@constrainttypeid"/></xsl:otherwise>
         </xsl:choose>
       </xsl:variable>
-      <xsl:if test="$type = '1' or $type = '2' or $type = '5'">
+      <xsl:if test="$type = '1' or $type = '2' or $type = '3' or $type = '5'">
         <xsl:call-template name="ruleparts">
           <xsl:with-param name="type" select="$type"/>
+          <xsl:with-param name="name" select="concat('C', count(preceding-sibling::op:constraint))"/>
+        </xsl:call-template>
+      </xsl:if>
+      <xsl:if test="$type = '8'">
+        <xsl:call-template name="discountconstraint">
           <xsl:with-param name="name" select="concat('C', count(preceding-sibling::op:constraint))"/>
         </xsl:call-template>
       </xsl:if>
@@ -89,10 +94,13 @@
         </xsl:for-each>
       </xsl:when>
       <xsl:when test="string($rule/@eventattendeeattributeid) != ''">
-        <xsl:variable name="attribute" select="$rattributes[@attributetypeid = '0' and @attributeid = $rule/@eventattendeeattributeid]"/>
-        <xsl:variable name="links" select="$attribute/op:attributelink/@applicationid |
-            $rattributes[@attributetypeid = '0' and @attributeid = $attribute/op:attributelink/@attributeid]/op:attributelink/@applicationid"/>
-        <xsl:for-each select="$rbidders[@eventattendeeid = $links]">
+        <xsl:variable name="links">
+          <xsl:text>|</xsl:text>
+          <xsl:call-template name="attributebidders">
+            <xsl:with-param name="attribute" select="$rattributes[@attributetypeid = '0' and @attributeid = $rule/@eventattendeeattributeid]"/>
+          </xsl:call-template>
+        </xsl:variable>
+        <xsl:for-each select="$rbidders[contains($links, concat('|', @eventattendeeid, '|'))]">
           <xsl:value-of select="concat(@eventattendeeid, '|')"/>
         </xsl:for-each>
       </xsl:when>
@@ -102,6 +110,24 @@
         </xsl:for-each>
       </xsl:otherwise>
     </xsl:choose>
+  </xsl:template>
+
+  <!-- "id|id|" of the members of a bidder attribute and of the child attributes it links, down
+       any depth (the attribute dialog refuses cycles; the depth bound keeps a stored one finite). -->
+  <xsl:template name="attributebidders">
+    <xsl:param name="attribute"/>
+    <xsl:param name="depth" select="0"/>
+    <xsl:for-each select="$attribute/op:attributelink[string(@applicationid) != '']">
+      <xsl:value-of select="concat(@applicationid, '|')"/>
+    </xsl:for-each>
+    <xsl:if test="$depth &lt; 16">
+      <xsl:for-each select="$attribute/op:attributelink[string(@attributeid) != '']">
+        <xsl:call-template name="attributebidders">
+          <xsl:with-param name="attribute" select="$rattributes[@attributetypeid = '0' and @attributeid = current()/@attributeid]"/>
+          <xsl:with-param name="depth" select="$depth + 1"/>
+        </xsl:call-template>
+      </xsl:for-each>
+    </xsl:if>
   </xsl:template>
 
   <!-- A MathProg set of the labels: {'I501', 'I502'}; an empty one as a set that has no member. -->
@@ -206,6 +232,13 @@
           <xsl:call-template name="exclusionpart">
             <xsl:with-param name="rule" select="$rule"/>
             <xsl:with-param name="name" select="$name"/>
+          </xsl:call-template>
+        </xsl:when>
+        <xsl:when test="$type = '3'">
+          <xsl:call-template name="qualitativepart">
+            <xsl:with-param name="rule" select="$rule"/>
+            <xsl:with-param name="name" select="$name"/>
+            <xsl:with-param name="rows" select="$rows"/>
           </xsl:call-template>
         </xsl:when>
         <xsl:when test="$type = '2'">
@@ -441,5 +474,244 @@
       </xsl:for-each>
       <xsl:value-of select="concat(' &lt;= AVolumeAwarded[i, b];', $crlf)"/>
     </xsl:if>
+  </xsl:template>
+  <!-- Qualitative: the quality is a numeric custom field with a bidder dimension, valued per
+       bidder and, when its other dimension is one, per item group, item or entry (a pair without
+       data takes the field's default). "average": the average quality of the part's units the
+       selected bidders receive (each bidder's own with applybidderindividually, else theirs
+       together) lies within the bounds; "absolute": the quality summed over those units does. A
+       bidder that receives nothing of the part meets an average bound. -->
+  <xsl:template name="qualitativepart">
+    <xsl:param name="rule"/>
+    <xsl:param name="name"/>
+    <xsl:param name="rows"/>
+    <xsl:variable name="ids">
+      <xsl:call-template name="bidderids">
+        <xsl:with-param name="rule" select="$rule"/>
+      </xsl:call-template>
+    </xsl:variable>
+    <xsl:variable name="bidders" select="$rbidders[contains($ids, concat('|', @eventattendeeid, '|'))]"/>
+    <xsl:variable name="field" select="($GEvent/op:customfields/op:customfield[@bocustomfieldid = $rule/@bocustomfieldid])[1]"/>
+    <xsl:variable name="average" select="string($rule/@thresholdtype) != 'absolute'"/>
+    <xsl:variable name="each" select="string($rule/@applybidderindividually) = '1'"/>
+    <xsl:for-each select="$rule/@minimum[string(number(.)) != 'NaN'] | $rule/@maximum[string(number(.)) != 'NaN']">
+      <xsl:variable name="bound" select="number(.)"/>
+      <xsl:variable name="relation">
+        <xsl:choose>
+          <xsl:when test="local-name() = 'minimum'"> &gt;= </xsl:when>
+          <xsl:otherwise> &lt;= </xsl:otherwise>
+        </xsl:choose>
+      </xsl:variable>
+      <xsl:variable name="suffix">
+        <xsl:choose>
+          <xsl:when test="local-name() = 'minimum'">Min</xsl:when>
+          <xsl:otherwise>Max</xsl:otherwise>
+        </xsl:choose>
+      </xsl:variable>
+      <xsl:variable name="target">
+        <xsl:choose>
+          <xsl:when test="$average">0</xsl:when>
+          <xsl:otherwise><xsl:value-of select="$bound"/></xsl:otherwise>
+        </xsl:choose>
+      </xsl:variable>
+      <xsl:choose>
+        <xsl:when test="$each">
+          <xsl:for-each select="$bidders">
+            <xsl:value-of select="concat('s.t. ', $name, $suffix, position(), ': 0')"/>
+            <xsl:call-template name="qualityterms">
+              <xsl:with-param name="rows" select="$rows"/>
+              <xsl:with-param name="bidders" select="."/>
+              <xsl:with-param name="field" select="$field"/>
+              <xsl:with-param name="offset" select="$bound * number($average)"/>
+            </xsl:call-template>
+            <xsl:value-of select="concat($relation, $target, ';', $crlf)"/>
+          </xsl:for-each>
+        </xsl:when>
+        <xsl:otherwise>
+          <xsl:value-of select="concat('s.t. ', $name, $suffix, ': 0')"/>
+          <xsl:call-template name="qualityterms">
+            <xsl:with-param name="rows" select="$rows"/>
+            <xsl:with-param name="bidders" select="$bidders"/>
+            <xsl:with-param name="field" select="$field"/>
+            <xsl:with-param name="offset" select="$bound * number($average)"/>
+          </xsl:call-template>
+          <xsl:value-of select="concat($relation, $target, ';', $crlf)"/>
+        </xsl:otherwise>
+      </xsl:choose>
+    </xsl:for-each>
+  </xsl:template>
+
+  <!-- " + (q - offset) * AVolumeAwarded['I..', 'B..']" for every row and bidder whose
+       coefficient is not 0. -->
+  <xsl:template name="qualityterms">
+    <xsl:param name="rows"/>
+    <xsl:param name="bidders"/>
+    <xsl:param name="field"/>
+    <xsl:param name="offset"/>
+    <xsl:variable name="dimension">
+      <xsl:choose>
+        <xsl:when test="string($field/@firstdimension) = '4'"><xsl:value-of select="string($field/@seconddimension)"/></xsl:when>
+        <xsl:otherwise><xsl:value-of select="string($field/@firstdimension)"/></xsl:otherwise>
+      </xsl:choose>
+    </xsl:variable>
+    <xsl:variable name="default">
+      <xsl:choose>
+        <xsl:when test="string(number($field/@defaultvalue)) = 'NaN'">0</xsl:when>
+        <xsl:otherwise><xsl:value-of select="number($field/@defaultvalue)"/></xsl:otherwise>
+      </xsl:choose>
+    </xsl:variable>
+    <xsl:for-each select="$rows">
+      <xsl:variable name="row" select="."/>
+      <xsl:for-each select="$bidders">
+        <xsl:variable name="candidates" select="$field/op:data[not(@deleted)][@eventattendeeid = current()/@eventattendeeid]"/>
+        <xsl:variable name="data" select="($candidates[$dimension = '1' and @boitemgroupid = $row/../@boitemgroupid] |
+                                            $candidates[$dimension = '2' and @boitemid = $row/@boitemid] |
+                                            $candidates[$dimension = '3' and @boitemgroupitemid = $row/@boitemgroupitemid] |
+                                            $candidates[$dimension != '1' and $dimension != '2' and $dimension != '3'])[1]"/>
+        <xsl:variable name="value">
+          <xsl:choose>
+            <xsl:when test="$data and string(number($data/@value)) != 'NaN'"><xsl:value-of select="number($data/@value)"/></xsl:when>
+            <xsl:otherwise><xsl:value-of select="$default"/></xsl:otherwise>
+          </xsl:choose>
+        </xsl:variable>
+        <xsl:variable name="coefficient" select="number($value) - $offset"/>
+        <xsl:if test="$coefficient != 0">
+          <xsl:value-of select="concat(' + ', $coefficient, ' * AVolumeAwarded[&quot;I', translate($row/@boitemgroupitemid, $rquotes, ''),
+                                       '&quot;, &quot;B', translate(@eventattendeeid, $rquotes, ''), '&quot;]')"/>
+        </xsl:if>
+      </xsl:for-each>
+    </xsl:for-each>
+  </xsl:template>
+
+  <!-- Discount constraints. -->
+  <xsl:variable name="discounts" select="$GScenarioRoot/op:scenario/op:constraints/op:constraint[@constrainttypeid = '8']"/>
+
+  <xsl:template name="discountvariables">
+    <xsl:for-each select="$discounts">
+      <xsl:value-of select="concat('var C', count(preceding-sibling::op:constraint), 'D;', $crlf)"/>
+    </xsl:for-each>
+  </xsl:template>
+
+  <xsl:template name="discountterms">
+    <xsl:for-each select="$discounts">
+      <xsl:value-of select="concat(' + C', count(preceding-sibling::op:constraint), 'D')"/>
+    </xsl:for-each>
+  </xsl:template>
+
+  <!-- Discount: the discount is obtained (Y) by a selected bidder (each on its own with
+       applybidderindividually, else the selected bidders together) exactly when every factor's
+       requirement is met (Zk): at least its minimum of the factor's items, in units or award
+       value, or, without a minimum, some of them. Once obtained, a percentage factor changes the
+       cost of what the bidder receives of its items by that percentage, and a money factor
+       changes the total cost once by its amount. The change is the variable D of the
+       constraint, added to the objective. -->
+  <xsl:template name="discountconstraint">
+    <xsl:param name="name"/>
+    <xsl:variable name="rule" select="."/>
+    <xsl:variable name="factors" select="op:factor"/>
+    <xsl:variable name="each" select="string(@applybidderindividually) = '1'"/>
+    <xsl:variable name="index">
+      <xsl:if test="$each"><xsl:value-of select="concat('{b in ', $name, 'S}')"/></xsl:if>
+    </xsl:variable>
+    <xsl:variable name="at">
+      <xsl:if test="$each">[b]</xsl:if>
+    </xsl:variable>
+    <xsl:call-template name="bidderset">
+      <xsl:with-param name="rule" select="$rule"/>
+      <xsl:with-param name="name" select="concat($name, 'S')"/>
+    </xsl:call-template>
+    <xsl:value-of select="concat('var ', $name, 'Y', $index, ' binary;', $crlf)"/>
+    <xsl:for-each select="$factors">
+      <xsl:variable name="k" select="concat($name, 'F', position())"/>
+      <xsl:variable name="ids">
+        <xsl:call-template name="rowids"/>
+      </xsl:variable>
+      <xsl:value-of select="concat('set ', $k, 'R := ')"/>
+      <xsl:call-template name="labelset">
+        <xsl:with-param name="nodes" select="$rentries[contains($ids, concat('|', @boitemgroupitemid, '|'))]"/>
+        <xsl:with-param name="prefix" select="'I'"/>
+        <xsl:with-param name="domain" select="'I'"/>
+      </xsl:call-template>
+      <xsl:value-of select="concat(';', $crlf)"/>
+      <xsl:variable name="cost">
+        <xsl:call-template name="costterm"/>
+      </xsl:variable>
+      <xsl:variable name="money" select="string(@minimumunits) = 'money'"/>
+      <xsl:variable name="coefficient">
+        <xsl:if test="$money"><xsl:value-of select="concat($cost, ' * ')"/></xsl:if>
+      </xsl:variable>
+      <xsl:variable name="measure">
+        <xsl:choose>
+          <xsl:when test="$each"><xsl:value-of select="concat('sum{i in ', $k, 'R} ', $coefficient, 'AVolumeAwarded[i, b]')"/></xsl:when>
+          <xsl:otherwise><xsl:value-of select="concat('sum{i in ', $k, 'R, b in ', $name, 'S} ', $coefficient, 'AVolumeAwarded[i, b]')"/></xsl:otherwise>
+        </xsl:choose>
+      </xsl:variable>
+      <xsl:variable name="bound">
+        <xsl:choose>
+          <xsl:when test="$money">
+            <xsl:value-of select="concat('(1 + sum{i in ', $k, 'R} Quantity[i] * max{c in B} ', translate($cost, 'b', 'c'), ')')"/>
+          </xsl:when>
+          <xsl:otherwise><xsl:value-of select="concat('(1 + sum{i in ', $k, 'R} Quantity[i])')"/></xsl:otherwise>
+        </xsl:choose>
+      </xsl:variable>
+      <xsl:variable name="minimum">
+        <xsl:choose>
+          <xsl:when test="number(@minimum) &gt; 0"><xsl:value-of select="number(@minimum)"/></xsl:when>
+          <xsl:otherwise>0</xsl:otherwise>
+        </xsl:choose>
+      </xsl:variable>
+      <xsl:value-of select="concat('var ', $k, 'Z', $index, ' binary;', $crlf)"/>
+      <xsl:choose>
+        <xsl:when test="$minimum &gt; 0">
+          <xsl:value-of select="concat('s.t. ', $k, 'Met', $index, ': ', $measure, ' &gt;= ', $minimum, ' * ', $k, 'Z', $at, ';', $crlf)"/>
+          <xsl:value-of select="concat('s.t. ', $k, 'Unmet', $index, ': ', $measure, ' &lt;= ', $minimum - 0.001, ' + ', $bound, ' * ', $k, 'Z', $at, ';', $crlf)"/>
+        </xsl:when>
+        <xsl:otherwise>
+          <xsl:value-of select="concat('s.t. ', $k, 'Met', $index, ': ', $measure, ' &gt;= 0.001 * ', $k, 'Z', $at, ';', $crlf)"/>
+          <xsl:value-of select="concat('s.t. ', $k, 'Unmet', $index, ': ', $measure, ' &lt;= ', $bound, ' * ', $k, 'Z', $at, ';', $crlf)"/>
+        </xsl:otherwise>
+      </xsl:choose>
+      <xsl:value-of select="concat('s.t. ', $k, 'Need', $index, ': ', $name, 'Y', $at, ' &lt;= ', $k, 'Z', $at, ';', $crlf)"/>
+      <xsl:variable name="percent" select="string(@discountunits) != 'money' and number(@discountamount) != 0"/>
+      <xsl:if test="$percent">
+        <xsl:variable name="y">
+          <xsl:choose>
+            <xsl:when test="$each"><xsl:value-of select="concat($name, 'Y[b]')"/></xsl:when>
+            <xsl:otherwise><xsl:value-of select="concat($name, 'Y')"/></xsl:otherwise>
+          </xsl:choose>
+        </xsl:variable>
+        <!-- W is the award of the pair while the discount holds, else 0. -->
+        <xsl:value-of select="concat('var ', $k, 'W{i in ', $k, 'R, b in ', $name, 'S} &gt;= 0;', $crlf)"/>
+        <xsl:value-of select="concat('s.t. ', $k, 'W1{i in ', $k, 'R, b in ', $name, 'S}: ', $k, 'W[i, b] &lt;= AVolumeAwarded[i, b];', $crlf)"/>
+        <xsl:value-of select="concat('s.t. ', $k, 'W2{i in ', $k, 'R, b in ', $name, 'S}: ', $k, 'W[i, b] &lt;= Quantity[i] * ', $y, ';', $crlf)"/>
+        <xsl:value-of select="concat('s.t. ', $k, 'W3{i in ', $k, 'R, b in ', $name, 'S}: ', $k, 'W[i, b] &gt;= AVolumeAwarded[i, b] - Quantity[i] * (1 - ', $y, ');', $crlf)"/>
+      </xsl:if>
+    </xsl:for-each>
+    <xsl:value-of select="concat('s.t. ', $name, 'All', $index, ': ', $name, 'Y', $at, ' &gt;= 1 - ', count($factors))"/>
+    <xsl:for-each select="$factors">
+      <xsl:value-of select="concat(' + ', $name, 'F', position(), 'Z', $at)"/>
+    </xsl:for-each>
+    <xsl:value-of select="concat(';', $crlf)"/>
+    <xsl:value-of select="concat('s.t. ', $name, 'DDef: ', $name, 'D = 0')"/>
+    <xsl:for-each select="$factors[string(number(@discountamount)) != 'NaN' and number(@discountamount) != 0]">
+      <xsl:variable name="k" select="concat($name, 'F', count(preceding-sibling::op:factor) + 1)"/>
+      <xsl:variable name="cost">
+        <xsl:call-template name="costterm"/>
+      </xsl:variable>
+      <xsl:choose>
+        <xsl:when test="string(@discountunits) = 'money'">
+          <xsl:choose>
+            <xsl:when test="$each">
+              <xsl:value-of select="concat(' + sum{b in ', $name, 'S} ', number(@discountamount), ' * ', $name, 'Y[b]')"/>
+            </xsl:when>
+            <xsl:otherwise><xsl:value-of select="concat(' + ', number(@discountamount), ' * ', $name, 'Y')"/></xsl:otherwise>
+          </xsl:choose>
+        </xsl:when>
+        <xsl:otherwise>
+          <xsl:value-of select="concat(' + ', number(@discountamount) div 100, ' * sum{i in ', $k, 'R, b in ', $name, 'S} ', $cost, ' * ', $k, 'W[i, b]')"/>
+        </xsl:otherwise>
+      </xsl:choose>
+    </xsl:for-each>
+    <xsl:value-of select="concat(';', $crlf)"/>
   </xsl:template>
 </xsl:stylesheet>

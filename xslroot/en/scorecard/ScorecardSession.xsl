@@ -14,6 +14,16 @@
     <xsl:call-template name="page">
       <xsl:with-param name="title" select="$s/@name"/>
       <xsl:with-param name="content">
+        <xsl:variable name="link" select="concat('scorecardid=', $s/@scorecardid, '|scorecardsessionid=', $s/@scorecardsessionid)"/>
+        <p class="commands">
+          <a href="javascript:void(0)" onclick="return runAction('ActionWebBrowserEvaluateSession', '{$link}');">Evaluate</a>
+          <xsl:text> | </xsl:text>
+          <a href="javascript:void(0)" onclick="return runAction('ActionWebBrowserViewEvaluation', '{$link}');">View my evaluation</a>
+          <xsl:text> | </xsl:text>
+          <a href="javascript:void(0)" onclick="return runAction('ActionWebBrowserManageEvaluations', '{$link}');">Manage evaluations</a>
+          <xsl:text> | </xsl:text>
+          <a href="javascript:void(0)" onclick="return runAction('ActionWebBrowserEditSession', '{$link}');">Session properties</a>
+        </p>
         <table>
           <tr>
             <td>Performance period</td>

@@ -23,12 +23,15 @@
 #include "client/core/UnitCompanyPickerEntryPoint.h"
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "client/core/UnitQuarnelDataFiles.h"
 #include "client/core/UnitQuarnelQVPermissionsCache.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "client/shell/UnitQVCustomSearch.h"
 #include "client/shell/UnitSearchGridModel.h"
 #include "client/shell/ui/UnitFrameSearchGrid.h"
+#include "platform/browser/HeadlessBrowser.h"
 #include "platform/ui/UnitActions.h"
+#include "tests/TestPaths.h"
 #include "tests/client/core/CompanyPickerTestSupport.h"
 #include "tests/client/suppliers/ui/SuppliersUiTestSupport.h"
 
@@ -51,8 +54,16 @@ protected:
     RegisterSearchDataObjects();
     RegisterContractSearchDataObjects();
     InitializeQVPermissionsCache();
+    FXslRoot = GXslRootFolder;
+    FDebugXml = GDebugXml;
+    GXslRootFolder = SourceDir() + "/xslroot/en/";
+    GDebugXml = true;  // the source tree's style sheets, not enciphered
+    TFrameContractManagement::SetBrowserFactory([](QWidget*) { return std::make_unique<HeadlessBrowser>(); });
   }
   void TearDown() override {
+    TFrameContractManagement::SetBrowserFactory({});
+    GXslRootFolder = FXslRoot;
+    GDebugXml = FDebugXml;
     FinalizeQVPermissionsCache();
     SetCompanyPickerFactory({});
     TSuppliersServiceTest::TearDown();
@@ -64,6 +75,9 @@ protected:
                                             "\"/></qn:users>");
     });
   }
+
+  std::string FXslRoot;
+  bool FDebugXml = false;
 
   static std::vector<std::string> Rows(QTreeWidget& list, int column) {
     std::vector<std::string> rows;

@@ -105,7 +105,11 @@ TEST_F(AnalysisWindow, TheTreeAndTheCommandsFollowTheSelection) {
 
   // Commands whose dialogs are not in this version stay disabled and say so.
   EXPECT_TRUE(form->ActionEditProperties->Enabled()) << "the scenario wizard edits the user's own scenario";
-  for (const char* name : {"ActionBidOptimizationSetup", "ActionNewQualitativeConstraint", "ActionUpdateBids"}) {
+  EXPECT_TRUE(form->ActionBidOptimizationSetup->Enabled()) << "the setup wizard, for a user with the setup right";
+  EXPECT_TRUE(form->ActionCustomFields->Enabled());
+  for (const char* name : {"ActionNewAttribute", "ActionNewAdjustment", "ActionNewQualitativeConstraint", "ActionNewDiscountConstraint"})
+    EXPECT_TRUE(form->ActionList->FindAction(name, true)->Enabled()) << name;
+  for (const char* name : {"ActionBidManagement", "ActionUpdateBids"}) {
     TAction* action = form->ActionList->FindAction(name, true);
     ASSERT_TRUE(action) << name;
     EXPECT_FALSE(action->Enabled()) << name;

@@ -202,14 +202,13 @@ TEST_F(ConstraintDialogs, TheCustomEditorIsGuardedAndRefusesASheetThatDoesNotCom
 }
 
 TEST_F(ConstraintDialogs, EachBuiltTypeHasItsEditorAndTheOthersNone) {
-  for (const int type : {0, 1, 2, 5}) {
+  for (const int type : {0, 1, 2, 3, 5, 8}) {
     auto editor = CreateConstraintEditor(type, nullptr, SampleBidders());
     ASSERT_TRUE(editor) << type;
     EXPECT_EQ(editor->Caption(), ConstraintEditorKind(type)->Caption);
     EXPECT_EQ(std::string(editor->metaObject()->className()), ConstraintEditorKind(type)->ClassName);
   }
-  EXPECT_FALSE(CreateConstraintEditor(3, nullptr));
-  EXPECT_FALSE(CreateConstraintEditor(8, nullptr));
+  EXPECT_FALSE(CreateConstraintEditor(4, nullptr));
 }
 
 }  // namespace

@@ -13,7 +13,20 @@
 #include "client/core/UnitQuarnelDataFiles.h"
 #include "client/optimization/UnitBidOptimizationSolverOptions.h"
 #include "client/optimization/ui/UnitFormBidOptimizationAnalysis.h"
+#include "client/optimization/ui/UnitFormBidOptimizationCustomFieldProperties.h"
+#include "client/optimization/ui/UnitFormBidOptimizationCustomFields.h"
 #include "client/optimization/ui/UnitFormBidOptimizationSolverOptions.h"
+#include "client/optimization/ui/UnitFrameBidOptimizationDataImport.h"
+#include "client/optimization/ui/UnitFormBidOptimizationSetupWizard.h"
+#include "client/optimization/ui/UnitFormBidOptimizationItemGroupItemDataImport.h"
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTreeWidget>
 #include "platform/browser/HeadlessBrowser.h"
 #include "platform/rtl/MainLoop.h"
 #include "platform/ui/FloatSpinEdit.h"
@@ -194,6 +207,173 @@ TEST_F(OptimizationDialogs, TheServiceRefusesOptionsOutOfRangeAndKeepsTheStoredO
     }
   }
   EXPECT_EQ(StoredModel().SelectSingleNode("op:solveroptions").Xml(), before);
+}
+
+TEST_F(OptimizationDialogs, ANewCustomFieldWithItsDataIsSavedAndSeenInTheNextSession) {
+  auto form = Open();
+  ASSERT_TRUE(form->ActionCustomFields->Enabled());
+  Prompt.ExpectModal("TFormBidOptimizationCustomFields", [&](IModalForm& modal) -> TModalResult {
+    auto& list = dynamic_cast<TFormBidOptimizationCustomFields&>(modal);
+    [&] {
+      EXPECT_EQ(list.Caption(), "Custom Fields");
+      ASSERT_EQ(list.ListView->topLevelItemCount(), 2);
+      EXPECT_EQ(list.ListView->topLevelItem(0)->text(0).toStdString(), "Mill of origin") << "sorted by name";
+      EXPECT_FALSE(list.ActionFinish->Enabled());
+      Shot(list, "optwiz-custom-fields.png");
+      Prompt.ExpectModal("TFormBidOptimizationCustomFieldProperties", [&](IModalForm& fieldModal) -> TModalResult {
+        auto& field = dynamic_cast<TFormBidOptimizationCustomFieldProperties&>(fieldModal);
+        [&] {
+          EXPECT_TRUE(field.RadioButtonFieldTypeNumeric->isChecked()) << "a new field opens as numeric";
+          EXPECT_THROW(field.ActionNextExecute(), EQuarnelError) << "numeric without a default";
+          field.EditName->setText("Grade");
+          field.RadioButtonFieldTypeText->setChecked(true);
+          field.ComboBoxFirstDimension->setCurrentIndex(2);
+          field.MemoDescription->setPlainText("Steel grade\nper item");
+          Shot(field, "optwiz-custom-field-properties.png");
+          field.ActionNextExecute();
+          ASSERT_EQ(field.PageIndex(), 1);
+          QTableWidget* grid = field.FrameData->Grid;
+          ASSERT_EQ(grid->rowCount(), 1);
+          EXPECT_EQ(grid->verticalHeaderItem(0)->text().toStdString(), "Value");
+          ASSERT_EQ(grid->columnCount(), 20);
+          EXPECT_EQ(grid->horizontalHeaderItem(0)->text().toStdString(), "1. Hot-rolled coil");
+          grid->item(0, 0)->setText("S355");
+          Shot(field, "optwiz-custom-field-data.png");
+          ASSERT_TRUE(field.ActionNext->Enabled());
+          field.ActionNextExecute();
+        }();
+        return mrNone;
+      });
+      list.ActionNew->Execute();
+      ASSERT_EQ(list.ListView->topLevelItemCount(), 3);
+      EXPECT_EQ(list.ListView->topLevelItem(0)->text(1).toStdString(), "Steel grade  per item");
+      ASSERT_TRUE(list.ActionFinish->Enabled());
+      list.ActionFinish->Execute();
+    }();
+    return mrNone;
+  });
+  form->ActionCustomFields->Execute();
+  EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
+  const TXMLNode stored = StoredModel().SelectSingleNode("op:customfields/op:customfield[@name = 'Grade']");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored.GetAttribute("firstdimension"), "2");
+  EXPECT_EQ(stored.GetAttribute("description"), "Steel grade<br />per item");
+  EXPECT_EQ(stored.SelectSingleNode("op:data[@boitemid = '301']").GetAttribute("value"), "S355");
+  EXPECT_EQ(StoredModel().SelectNodes("op:customfields/op:customfield[@bocustomfieldid = '801']/op:data").Length(), 3)
+      << "the unchanged field keeps its rows";
+
+  NextSession(form);
+  form = Open();
+  EXPECT_TRUE(form->Analysis().EventXml.SelectSingleNode("op:customfields/op:customfield[@name = 'Grade']/op:data"));
+  form->Analysis().Close();
+}
+
+TEST_F(OptimizationDialogs, TheServiceRefusesABadSetupUpdateAndKeepsTheModel) {
+  const std::string before = StoredModel().Xml();
+  const std::string head = "<op:event xmlns:op=\"quarnel-optimization-1.0\" internaleventid=\"101\">";
+  const char* const refused[] = {
+      "<op:itemgroups><op:itemgroup boitemgroupid=\"401\" id=\"1\" name=\"Plant North\" modified=\"true\">"
+      "<op:itemgroupitem boitemgroupitemid=\"501\" boitemid=\"301\" quantity=\"-5\"/></op:itemgroup></op:itemgroups>",
+      "<op:itemgroups><op:itemgroup boitemgroupid=\"401\" id=\"1\" name=\"Plant North\" modified=\"true\">"
+      "<op:itemgroupitem boitemgroupitemid=\"x\" boitemid=\"999\" quantity=\"5\"/></op:itemgroup></op:itemgroups>",
+      "<op:items><op:item boitemid=\"398\" deleted=\"true\"/></op:items>",
+      "<op:items><op:item boitemid=\"AB-12\" id=\"21\" name=\"\" modified=\"true\"/></op:items>",
+      "<op:freightsheets><op:freightsheet bofreightsheetid=\"701\" id=\"1\" name=\"Road freight\" modified=\"true\"/></op:freightsheets>",
+  };
+  for (const char* lists : refused) {
+    try {
+      std::string reply;
+      GQuarnelServer->SendUpdate(head + lists + "</op:event>", reply);
+      GQuarnelServer->ParseReply(reply);
+      ADD_FAILURE() << lists << " accepted";
+    } catch (const std::exception&) {
+    }
+  }
+  EXPECT_EQ(StoredModel().Xml(), before);
+}
+
+TEST_F(OptimizationDialogs, QuantitiesPastedIntoTheGridLandOnTheRightPairsOrNotAtAll) {
+  const TXMLNode model = StoredModel();
+  TFormBidOptimizationDataImportQuantities dialog;
+  dialog.Load(model, 1, 2);
+  QTableWidget* grid = dialog.Frame->Grid;
+  ASSERT_EQ(grid->rowCount(), 20) << "items as rows";
+  ASSERT_EQ(grid->columnCount(), 3) << "groups as columns";
+  EXPECT_EQ(grid->item(0, 0)->text().toStdString(), "700");
+  EXPECT_TRUE(dialog.Frame->ActionRound->Visible());
+  EXPECT_TRUE(dialog.Frame->ActionRound->Checked());
+  // The spreadsheet lists Plant South before Plant North.
+  grid->setCurrentCell(0, 0);
+  dialog.Frame->ActionMoveColumnRight->Execute();
+  EXPECT_EQ(grid->horizontalHeaderItem(0)->text().toStdString(), "2. Plant South");
+  grid->setCurrentCell(0, 0);
+  QGuiApplication::clipboard()->setText("510\t710.4\r\n18000\t30000\r\n");
+  dialog.Frame->ActionPasteExecute();
+  EXPECT_EQ(grid->item(0, 1)->text().toStdString(), "710") << "rounded";
+  QGuiApplication::clipboard()->setText("1\t2\t3\t4\r\n");
+  EXPECT_THROW(dialog.Frame->ActionPasteExecute(), EQuarnelError) << "four columns do not fit three";
+  EXPECT_EQ(grid->item(0, 0)->text().toStdString(), "510") << "nothing written";
+  dialog.resize(900, 600);
+  Shot(dialog, "optwiz-import-quantities.png");
+  dialog.ActionFinishExecute();
+  const TXMLNode result = LoadXML(dialog.GetXml());
+  EnsureSelectionNamespace(result, "op", "xmlns:op='quarnel-optimization-1.0'");
+  EXPECT_EQ(result.SelectSingleNode("op:itemgroups/op:itemgroup[@boitemgroupid='401']/op:itemgroupitem[@boitemid='301']")
+                .GetAttribute("quantity"),
+            "710");
+  EXPECT_EQ(result.SelectSingleNode("op:itemgroups/op:itemgroup[@boitemgroupid='402']/op:itemgroupitem[@boitemid='301']")
+                .GetAttribute("quantity"),
+            "510");
+  EXPECT_FALSE(result.SelectSingleNode("op:itemgroups/op:itemgroup[@boitemgroupid='403']/@modified")) << "untouched";
+}
+
+TEST_F(OptimizationDialogs, TheSetupWizardsPagesAndButtonsFollowTheModelTypeAndTheChanges) {
+  // Without internaleventid locking is off.
+  std::string xml = StoredModel().Xml();
+  const TXMLNode model = LoadXML(xml);
+  model.RemoveAttribute("internaleventid");
+  TFormBidOptimizationSetupWizard wizard;
+  wizard.Load(model.Xml(), {0, 1, 2});
+  EXPECT_TRUE(wizard.ActionNext->Enabled()) << "items are listed";
+  wizard.ActionNextExecute();
+  ASSERT_EQ(wizard.PageIndex(), 1);
+  EXPECT_EQ(wizard.ActionNewItemGroup->Caption(), "&New Destination...");
+  EXPECT_EQ(wizard.ButtonNext->text().toStdString(), "Next >") << "a freight model has three pages";
+  wizard.RadioButtonModelTypeSimple->click();
+  EXPECT_EQ(wizard.ActionNewItemGroup->Caption(), "&New Item Group...");
+  EXPECT_EQ(wizard.ButtonNext->text().toStdString(), "Finish") << "the item-groups page is now the last";
+  EXPECT_TRUE(wizard.ActionNext->Enabled()) << "the model type changed";
+  EXPECT_TRUE(wizard.ActionImportItemGroupQuantities->Enabled()) << "groups are listed";
+  wizard.RadioButtonModelTypeFreight->click();
+  wizard.ActionNextExecute();
+  ASSERT_EQ(wizard.PageIndex(), 2);
+  wizard.Wizard().Modified = false;
+  wizard.UpdateButtons();
+  EXPECT_FALSE(wizard.ActionNext->Enabled()) << "Finish waits for a change";
+  wizard.Wizard().Modified = true;
+  wizard.Wizard().ReadOnly = true;
+  wizard.UpdateButtons();
+  EXPECT_FALSE(wizard.ActionNext->Enabled()) << "never in read-only mode";
+  wizard.ActionBackExecute();
+  wizard.ActionBackExecute();
+  EXPECT_EQ(wizard.PageIndex(), 0);
+  // Selection rules of the lists.
+  wizard.SelectRow(slItems, 19);
+  EXPECT_TRUE(wizard.ActionMoveItemUp->Enabled());
+  EXPECT_FALSE(wizard.ActionMoveItemDown->Enabled()) << "the last row";
+  wizard.ListViewItems->topLevelItem(0)->setSelected(true);
+  EXPECT_FALSE(wizard.ActionEditItemProperties->Enabled()) << "two rows";
+  EXPECT_TRUE(wizard.ActionDeleteItem->Enabled());
+  Prompt.ExpectMessageDlg("Are you sure you want to delete the specified item(s)?", mrOk);
+  wizard.ActionDeleteItem->Execute();
+  EXPECT_EQ(wizard.ListViewItems->topLevelItemCount(), 18);
+  EXPECT_EQ(wizard.ListViewItems->topLevelItem(0)->text(0).toStdString(), "1") << "renumbered captions";
+  EXPECT_EQ(wizard.ListViewItems->topLevelItem(0)->text(1).toStdString(), "Cold-rolled sheet");
+
+  TFormBidOptimizationSetupWizard empty;
+  empty.Load("", {0, 1, 2});
+  EXPECT_FALSE(empty.ActionNext->Enabled()) << "no items yet";
+  EXPECT_EQ(empty.PageIndex(), 0);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "client/core/UnitCompanyImportEntryPoint.h"
+
 #include <QHeaderView>
 
 #include <QApplication>
@@ -219,6 +221,27 @@ TEST_F(EventSetupAttendeesPage, ListToolBarAndMenusShowTheProjectsAttendees) {
   });
   page.ListViewAttendees->OnDblClick(page.ListViewAttendees);
   EXPECT_TRUE(Prompt.Done());
+}
+
+// "&Import from a File...": supplier management's import hands over the users to use, who join
+// the attendees as picked ones do.
+TEST_F(EventSetupAttendeesPage, ImportedUsersJoinTheAttendees) {
+  int runs = 0;
+  SetCompanyImportForProject([&runs](std::string& users) {
+    ++runs;
+    users = "<qn:users " + std::string(Qn) + ">" +
+            PickedSupplier("601", "Jonas", "Keller", "Nordwerk Components GmbH") + "</qn:users>";
+    return true;
+  });
+  TEventSetupAttendeesPage& page = Open("101");
+  page.UpdateActions();
+  EXPECT_TRUE(page.ActionImportAttendees->Enabled());
+  const int before = page.ListViewAttendees->ItemCount();
+  page.ActionImportAttendees->Execute();
+  SetCompanyImportForProject({});
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(page.ListViewAttendees->ItemCount(), before + 1);
+  EXPECT_GE(RowOfUser(page, "601"), 0);
 }
 
 TEST_F(EventSetupAttendeesPage, RemovalAsksTheServiceForSurveysAndTheAward) {

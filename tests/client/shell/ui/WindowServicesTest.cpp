@@ -152,9 +152,11 @@ TEST_F(WindowServices, PortalSignOnPostsEncodeEveryField) {
             "&password=p%26w%3D1%25");
   EXPECT_EQ(posts[0].Headers, "Content-Type: application/x-www-form-urlencoded\r\n");
   // The analytics portal posts to itself and names the sign-on page as the redirect.
-  EXPECT_EQ(posts[1].Url, "https://analysis.lumivax.example/portal/");
-  EXPECT_EQ(posts[1].PostData,
-            "SSORedirect=https%3A%2F%2Fanalysis.lumivax.example%2Fsso%2Fsignon.aspx&SSOApp=lumivax&SSOSubDomain=default"
+  EXPECT_EQ(posts[1].Url, Service->BaseUrl() + LocalServiceAnalysisPortalPath + "default/");
+  EXPECT_EQ(posts[1].PostData, "SSORedirect=" + FormUrlEncode(Service->BaseUrl() + LocalServiceAnalysisSignOnPath) +
+                                   "&SSOApp=lumivax&SSOSubDomain=default&username=tester");
+  EXPECT_EQ(TTarvixBrowserServices::LumivaxSignOnBody("https://a.example/signon", "", "tester", "p&w=1%", true),
+            "SSORedirect=https%3A%2F%2Fa.example%2Fsignon&SSOApp=lumivax&SSOSubDomain=default"
             "&username=tester&password=p%26w%3D1%25");
 
   EXPECT_EQ(TTarvixBrowserServices::LumivaxPortalAddress("https://a.example/%s/x?%d", "acme"),

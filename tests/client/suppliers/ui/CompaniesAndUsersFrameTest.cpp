@@ -15,7 +15,7 @@
 #include "client/core/UnitQuarnelSessionHelpers.h"
 #include "client/schemas/UnitSchemaDataObjects.h"
 #include "client/schemas/UnitQVSchemaSearch.h"
-#include "client/shell/UnitClassificationTreeViewHandler.h"
+#include "client/suppliers/UnitClassificationTreeViewHandler.h"
 #include "client/shell/ui/UnitQuarnelControlHelpers.h"
 #include "client/suppliers/UnitQVCompany.h"
 #include "client/suppliers/UnitQVCompanySearch.h"

@@ -1,6 +1,6 @@
 // The classification subtree: building, lazy loading, check states and the XML it gives back.
 
-#include "client/shell/UnitClassificationTreeViewHandler.h"
+#include "client/suppliers/UnitClassificationTreeViewHandler.h"
 
 #include <cstdint>
 
@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr const char* QnNamespace = "quarnel-node-2.2";
+constexpr const char* ClassificationQnNamespace = "quarnel-node-2.2";
 
 std::string Text(const char* literal) { return Translate(ClassificationTextNamespace, literal); }
 
@@ -368,7 +368,7 @@ std::string TClassificationTreeViewHandler::GetClassDataXml() {
             if (entry) {
               entry.RemoveAttribute("deleted");
             } else {
-              const TXMLNode added = AppendElementNS(FClassData, "qn:classdata", "", QnNamespace);
+              const TXMLNode added = AppendElementNS(FClassData, "qn:classdata", "", ClassificationQnNamespace);
               added.SetAttribute("subdomaincategoryid", id);
               added.SetAttribute("modified", "true");
             }
@@ -385,7 +385,7 @@ std::string TClassificationTreeViewHandler::GetClassDataXml() {
     path.SetAttribute(attribute.NodeName(), attribute.NodeValue());
   for (TClassTreeNode node = FTree.Selected(); node && IsOwnNode(node); node = FTree.ParentNode(node)) {
     if (GetNodeKind(node) != nkCategory || !NearestClassAbove(node)) continue;
-    const TXMLNode added = AppendElementNS(path, "qn:classdata", "", QnNamespace);
+    const TXMLNode added = AppendElementNS(path, "qn:classdata", "", ClassificationQnNamespace);
     added.SetAttribute("subdomaincategoryid", GetAttribute(GetNodeXml(node), "subdomaincategoryid"));
   }
   return path.Xml();
@@ -399,13 +399,13 @@ std::string TClassificationTreeViewHandler::GetSelectedCategoryXml(TClassTreeNod
     if (!cls) break;
     const bool hadChildren = result.HasChildNodes();
     const TXMLNode classElement = GetNodeXml(cls);
-    TXMLNode pair = AppendElementNS(result, "qn:subdomainclass", "", QnNamespace);
+    TXMLNode pair = AppendElementNS(result, "qn:subdomainclass", "", ClassificationQnNamespace);
     pair.SetAttribute("subdomainclassid", GetAttribute(classElement, "subdomainclassid"));
     pair.SetAttribute("name", GetAttribute(classElement, "name"));
     // Pairs run from the top of the tree down.
     if (hadChildren) pair = result.InsertBefore(pair, result.FirstChild());
     const TXMLNode categoryElement = GetNodeXml(current);
-    const TXMLNode category = AppendElementNS(pair, "qn:subdomaincategory", "", QnNamespace);
+    const TXMLNode category = AppendElementNS(pair, "qn:subdomaincategory", "", ClassificationQnNamespace);
     category.SetAttribute("subdomaincategoryid", GetAttribute(categoryElement, "subdomaincategoryid"));
     category.SetAttribute("name", GetAttribute(categoryElement, "name"));
     current = FTree.ParentNode(cls);
@@ -420,7 +420,7 @@ std::string TClassificationTreeViewHandler::GetParentCategoriesXml(TClassTreeNod
     const TClassTreeNode parent = FTree.ParentNode(current);
     if (!parent || !IsOwnNode(parent) || GetNodeKind(parent) != nkCategory) break;
     const TXMLNode element = GetNodeXml(parent);
-    const TXMLNode entry = AppendElementNS(result, "qn:parentsubdomaincategory", "", QnNamespace);
+    const TXMLNode entry = AppendElementNS(result, "qn:parentsubdomaincategory", "", ClassificationQnNamespace);
     entry.SetAttribute("subdomaincategoryid", GetAttribute(element, "subdomaincategoryid"));
     entry.SetAttribute("name", GetAttribute(element, "name"));
     current = NearestClassAbove(parent);
@@ -440,4 +440,11 @@ void TClassificationTreeViewHandler::ValidateRequiredClasses() {
     ForEachDescendant(cls, [&](TClassTreeNode n) { checked = checked || FTree.StateIndex(n) == csChecked; });
     if (!checked) throw EQuarnelError(Format(Text(SErrorRequiredWithoutData), {GetAttribute(element, "name")}));
   }
+}
+
+void InstallClassificationTreeViewHandler() {
+  SetClassificationTreeViewHandlerFactory([](IClassificationTree& tree, bool hookEvents, int imageBase) {
+    return std::unique_ptr<IClassificationTreeViewHandler>(
+        std::make_unique<TClassificationTreeViewHandler>(tree, hookEvents, imageBase));
+  });
 }

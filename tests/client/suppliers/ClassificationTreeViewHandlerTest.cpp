@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
-#include "client/shell/UnitClassificationTreeViewHandler.h"
+#include "client/suppliers/UnitClassificationTreeViewHandler.h"
 #include "tests/client/core/CoreTestSupport.h"
 
 namespace {
@@ -32,7 +32,7 @@ public:
   TFakeNode Top;  // the invisible level above the top-level nodes
   TFakeNode* SelectedNode = nullptr;
   int UpdateDepth = 0;
-  TClassificationTreeViewHandler* Hooked = nullptr;
+  IClassificationTreeViewHandler* Hooked = nullptr;
 
   TFakeNode* Own(TClassTreeNode node) { return node ? F(node) : &Top; }
 
@@ -78,8 +78,8 @@ public:
   TClassTreeNode Selected() const override { return C(SelectedNode); }
   void BeginUpdate() override { ++UpdateDepth; }
   void EndUpdate() override { --UpdateDepth; }
-  void HookEvents(TClassificationTreeViewHandler& handler) override { Hooked = &handler; }
-  void UnhookEvents(TClassificationTreeViewHandler& handler) override {
+  void HookEvents(IClassificationTreeViewHandler& handler) override { Hooked = &handler; }
+  void UnhookEvents(IClassificationTreeViewHandler& handler) override {
     if (Hooked == &handler) Hooked = nullptr;
   }
 
@@ -166,7 +166,7 @@ TEST_F(ClassificationHandler, AnEmptyClassificationShowsARootWithoutExpander) {
 
 TEST_F(ClassificationHandler, BrowsingDrillsDownThroughTheClassesNotYetOnThePath) {
   std::vector<int> addedKinds;
-  Handler->SetOnNodeAdded([&](TClassificationTreeViewHandler& sender, TClassTreeNode node) {
+  Handler->SetOnNodeAdded([&](IClassificationTreeViewHandler& sender, TClassTreeNode node) {
     addedKinds.push_back(sender.GetNodeKind(node));
     EXPECT_TRUE(sender.GetNodeXml(node)) << "bound before the notice";
   });
@@ -294,7 +294,7 @@ TEST_F(ClassificationHandler, RequiredClassesNeedACheckedCategory) {
 TEST_F(ClassificationHandler, TheSubtreeMovesWithItsParentAndGoesWithTheHandler) {
   const TClassTreeNode first = Tree.AddChildNode(nullptr, "first", 0);
   const TClassTreeNode second = Tree.AddChildNode(nullptr, "second", 0);
-  EXPECT_EQ(Tree.Hooked, Handler.get());
+  EXPECT_EQ(Tree.Hooked, static_cast<IClassificationTreeViewHandler*>(Handler.get()));
   Handler->Load(first, TClassificationTreeViewHandler::cmBrowse, 0, Classes, "");
   const TClassTreeNode root = Root();
   Handler->ExpandClasses();

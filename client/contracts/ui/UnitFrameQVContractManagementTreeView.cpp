@@ -1,0 +1,347 @@
+#include "client/contracts/ui/UnitFrameQVContractManagementTreeView.h"
+
+#include <QVBoxLayout>
+
+#include "client/contracts/UnitQVContracts.h"
+#include "client/core/UnitQVDataObjectRequests.h"
+#include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "client/core/UnitQuarnelServer.h"
+#include "client/core/UnitQuarnelTranslationManager.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/ui/UnitTreeView.h"
+
+namespace {
+
+TQuarnelServer& Session() {
+  if (!GQuarnelServer) throw EQuarnelError("There is no connection to the service.");
+  return *GQuarnelServer;
+}
+
+bool SortedByCaption(TTreeNodeHelper* helper) {
+  return dynamic_cast<TTreeNodeHelperContractFolder*>(helper) || dynamic_cast<TTreeNodeHelperContractSearchHolder*>(helper);
+}
+
+}  // namespace
+
+std::string TTreeNodeHelperContractManagement::Text(const char* literal) const {
+  return Translate(SContractTreeNamespace, literal);
+}
+
+// ---- Roots --------------------------------------------------------------------------------------
+
+void TTreeNodeHelperAccessLevelRoot::LoadChildren() {
+  DeleteChildren();
+  if (IsReceived()) AddChild(&Root().GetRootFolder(), TreeNodeHelperClassOf<TTreeNodeHelperContractInbox>());
+  Node()->SetHasChildren(true);
+}
+
+TQVContractList* TTreeNodeHelperAccessLevelRoot::ContractList() {
+  TQVContractsByAccessLevel& list = Root().GetContractsByAccessLevel();
+  if (!list.GetReceived().GetAsBoolean()) {
+    list.GetAccessLevel().SetLevel(Root().AccessLevel());
+    RequestDataObject(Session(), list);
+  }
+  return &list.GetList();
+}
+
+void TTreeNodeHelperAccessLevelRoot::Select() {
+  // The flat list is asked for again when next needed.
+  Root().GetContractsByAccessLevel().GetReceived().SetAsBoolean(false);
+  if (!IsReceived()) Reload();
+}
+
+void TTreeNodeHelperMyAssignedContracts::Select() {
+  if (!IsReceived()) Reload();
+}
+
+// ---- Folders ------------------------------------------------------------------------------------
+
+void TTreeNodeHelperContractFolderBase::LoadChildren() {
+  DeleteChildren();
+  if (IsReceived()) {
+    TQVContractFolderList& folders = Folder().GetFolders().GetList();
+    for (int i = 0; i < folders.Count(); ++i)
+      if (!folders.GetItem(i).GetIsDeleted().GetAsBoolean())
+        AddChild(&folders.GetItem(i), TreeNodeHelperClassOf<TTreeNodeHelperContractFolder>());
+    if (TreeHelper()) TreeHelper()->Sort();
+  }
+  Node()->SetHasChildren(!IsReceived() || Node()->Count() > 0);
+}
+
+void TTreeNodeHelperContractFolderBase::Reload() {
+  Folder().GetReturnFullRecords().SetAsBoolean(false);
+  TTreeNodeHelperContractManagement::Reload();
+  TContractPagination::LoadContracts(Folder().GetContracts());
+}
+
+void TTreeNodeHelperContractFolderBase::Select() {
+  if (IsReceived()) {
+    RefreshNode();
+  } else {
+    Reload();
+    if (!IsReceived()) Reload();
+  }
+  if (!Folder().GetContracts().GetReceived().GetAsBoolean()) TContractPagination::LoadContracts(Folder().GetContracts());
+}
+
+int TTreeNodeHelperContractFolder::GetImageIndex() { return Node() && Node()->Expanded() ? 5 : 4; }
+
+// ---- Searches, saved searches and filters -------------------------------------------------------
+
+void TTreeNodeHelperContractSearch::Select() {
+  if (!Search().GetReceived().GetAsBoolean()) TContractPagination::LoadSearchResults(Search());
+}
+
+void TTreeNodeHelperContractSavedSearches::LoadChildren() {
+  DeleteChildren();
+  TQVContractSavedSearchList& list = SavedSearches().GetList();
+  for (int i = 0; i < list.Count(); ++i)
+    if (!list.GetItem(i).GetIsDeleted().GetAsBoolean())
+      AddChild(&list.GetItem(i), TreeNodeHelperClassOf<TTreeNodeHelperContractSavedSearch>());
+}
+
+void TTreeNodeHelperContractFilters::LoadChildren() {
+  DeleteChildren();
+  TQVContractFilterList& list = Filters().GetList();
+  for (int i = 0; i < list.Count(); ++i)
+    if (!list.GetItem(i).GetIsDeleted().GetAsBoolean())
+      AddChild(&list.GetItem(i), TreeNodeHelperClassOf<TTreeNodeHelperContractFilter>());
+}
+
+void TTreeNodeHelperContractSearchHolder::Reload() {
+  TTreeNodeHelperContractManagement::Reload();
+  TContractPagination::LoadSearchResults(Holder().GetSearch());
+}
+
+void TTreeNodeHelperContractSearchHolder::Select() {
+  if (!IsReceived()) Reload();
+}
+
+int TTreeViewHelperContractManagement::CompareHelpers(TTreeNodeHelper* a, TTreeNodeHelper* b) {
+  if (!a || !b) return 0;
+  if (SortedByCaption(a) || SortedByCaption(b)) return AnsiCompareText(a->GetText(), b->GetText());
+  if (const int byImage = a->GetImageIndex() - b->GetImageIndex(); byImage != 0) return byImage;
+  return AnsiCompareText(a->GetText(), b->GetText());
+}
+
+// ---- The frame ----------------------------------------------------------------------------------
+
+TFrameQVContractManagementTreeView::TFrameQVContractManagementTreeView(QWidget* parent) : TQuarnelFrame(parent) {
+  setObjectName("FrameQVContractManagementTreeView");
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  TreeView = new TTreeView(this);
+  TreeView->setObjectName("TreeView");
+  TreeView->setFrameShape(QFrame::NoFrame);
+  TreeView->SetColor(RGB(238, 243, 250));
+  TreeView->setIndentation(19);
+  TreeView->SetReadOnly(false);
+  layout->addWidget(TreeView);
+  TreeView->OnChanging = [this](TTreeView*, TTreeNode*, bool& allow) {
+    if (OnChanging && !OnChanging()) allow = false;
+  };
+  TreeView->OnChange = [this](TTreeView*, TTreeNode* node) { TreeViewChange(node); };
+  TreeView->OnExpanding = [this](TTreeView*, TTreeNode* node, bool&) {
+    auto* helper = dynamic_cast<TTreeNodeHelperContractManagement*>(TTreeViewHelper::NodeHelper(node));
+    if (!helper) return;
+    if (!helper->IsReceived()) {
+      helper->Reload();
+      if (node == TreeView->Selected() && OnChange) OnChange();
+    }
+  };
+  TreeView->OnEditing = [](TTreeView*, TTreeNode* node, bool& allow) {
+    allow = dynamic_cast<TTreeNodeHelperContractFolder*>(TTreeViewHelper::NodeHelper(node)) != nullptr;
+  };
+  TreeView->OnEdited = [](TTreeView*, TTreeNode* node, std::string& text, bool& accept) {
+    auto* helper = dynamic_cast<TTreeNodeHelperContractFolder*>(TTreeViewHelper::NodeHelper(node));
+    auto* parent = node->Parent() ? dynamic_cast<TTreeNodeHelperContractFolderBase*>(TTreeViewHelper::NodeHelper(node->Parent()))
+                                  : nullptr;
+    if (!helper || !parent) {
+      accept = false;
+      return;
+    }
+    TQVContractFolder& folder = helper->ContractFolder();
+    const std::string before = folder.GetName().GetAsString();
+    if (text == before) return;
+    folder.GetName().SetAsString(text);
+    try {
+      folder.ValidateInFolder(parent->Folder());
+      helper->Save();
+    } catch (...) {
+      // A refused name leaves the folder as the service keeps it.
+      folder.GetName().SetAsString(before);
+      accept = false;
+      throw;
+    }
+  };
+  FTreeHelper = std::make_unique<TTreeViewHelperContractManagement>(TreeView);
+}
+
+TFrameQVContractManagementTreeView::~TFrameQVContractManagementTreeView() {
+  // The helpers point into the dashboard and the search: the nodes go first.
+  FTreeHelper.reset();
+  TreeView->ClearNodes();
+}
+
+void TFrameQVContractManagementTreeView::LoadDashboard(TQVContractDashboard& dashboard) {
+  FDashboard = &dashboard;
+  TreeView->setUpdatesEnabled(false);
+  {
+    TTreeView::TForcedChange forced(TreeView);
+    TreeView->ClearNodes();
+  }
+  if (!ShowsMyContracts || ShowsMyContracts())
+    FTreeHelper->AddRootNode(&dashboard.GetMyContracts(), TreeNodeHelperClassOf<TTreeNodeHelperMyContracts>());
+  FTreeHelper->AddRootNode(&dashboard.GetMyAssignedContracts(), TreeNodeHelperClassOf<TTreeNodeHelperMyAssignedContracts>());
+  if (!ShowsAllContracts || ShowsAllContracts())
+    FTreeHelper->AddRootNode(&dashboard.GetAllContracts(), TreeNodeHelperClassOf<TTreeNodeHelperAllContracts>());
+  FTreeHelper->AddRootNode(&dashboard.GetSavedSearches(), TreeNodeHelperClassOf<TTreeNodeHelperContractSavedSearches>());
+  if (FSearch) FTreeHelper->AddRootNode(FSearch.get(), TreeNodeHelperClassOf<TTreeNodeHelperContractSearch>());
+  FTreeHelper->AddRootNode(&dashboard.GetFilters(), TreeNodeHelperClassOf<TTreeNodeHelperContractFilters>());
+  FTreeHelper->Sort();
+  TreeView->setUpdatesEnabled(true);
+  if (TTreeNode* first = TreeView->GetFirstNode()) {
+    TTreeView::TForcedChange forced(TreeView);
+    if (TreeView->Selected() == first)
+      TreeViewChange(first);
+    else
+      TreeView->SetSelected(first);
+  }
+}
+
+void TFrameQVContractManagementTreeView::TreeViewChange(TTreeNode* node) {
+  if (auto* helper = dynamic_cast<TTreeNodeHelperContractManagement*>(TTreeViewHelper::NodeHelper(node))) helper->Select();
+  if (OnChange) OnChange();
+}
+
+TTreeNodeHelperContractManagement* TFrameQVContractManagementTreeView::CurrentHelper() const {
+  TTreeNode* node = TreeView->Selected();
+  return node ? dynamic_cast<TTreeNodeHelperContractManagement*>(TTreeViewHelper::NodeHelper(node)) : nullptr;
+}
+
+TQVContractList* TFrameQVContractManagementTreeView::CurrentList() const {
+  TTreeNodeHelperContractManagement* helper = CurrentHelper();
+  return helper ? helper->ContractList() : nullptr;
+}
+
+TQVContractFolderBase* TFrameQVContractManagementTreeView::CurrentFolder() const {
+  auto* helper = dynamic_cast<TTreeNodeHelperContractFolderBase*>(CurrentHelper());
+  return helper ? &helper->Folder() : nullptr;
+}
+
+template <class T>
+bool TFrameQVContractManagementTreeView::IsUnder() const {
+  for (TTreeNode* node = TreeView->Selected(); node; node = node->Parent())
+    if (dynamic_cast<T*>(TTreeViewHelper::NodeHelper(node))) return true;
+  return false;
+}
+
+bool TFrameQVContractManagementTreeView::IsUnderMyContracts() const { return IsUnder<TTreeNodeHelperMyContracts>(); }
+bool TFrameQVContractManagementTreeView::IsUnderAllContracts() const { return IsUnder<TTreeNodeHelperAllContracts>(); }
+bool TFrameQVContractManagementTreeView::IsUnderMyAssigned() const {
+  return IsUnder<TTreeNodeHelperMyAssignedContracts>();
+}
+
+std::string TFrameQVContractManagementTreeView::Breadcrumb(const std::string& separator) const {
+  std::string text;
+  for (TTreeNode* node = TreeView->Selected(); node; node = node->Parent())
+    text = node->Text() + (text.empty() ? std::string() : separator + text);
+  return text;
+}
+
+bool TFrameQVContractManagementTreeView::CanDeleteCurrent() const {
+  TTreeNodeHelperContractManagement* helper = CurrentHelper();
+  return helper && helper->CanDelete();
+}
+
+bool TFrameQVContractManagementTreeView::HasFocus() const { return TreeView->hasFocus(); }
+
+TTreeNodeHelperContractFolder& TFrameQVContractManagementTreeView::CreateFolder() {
+  auto* parent = dynamic_cast<TTreeNodeHelperContractFolderBase*>(CurrentHelper());
+  if (!parent) throw EQuarnelError(::Translate(SContractTreeNamespace, SErrorCannotCreateFolder));
+  TQVContractFolders& folders = parent->Folder().GetFolders();
+  const std::string name = TQVContractFolder::MakeNewFolderName(parent->Folder());
+  TQVContractFolder& folder = folders.AddFolder();
+  folder.GetName().SetAsString(name);
+  try {
+    UpdateDataObject(Session(), folder);
+  } catch (...) {
+    // Not stored: the new folder leaves the list again.
+    folders.GetList().Remove(folder);
+    throw;
+  }
+  TTreeNode* node = parent->AddChild(&folder, TreeNodeHelperClassOf<TTreeNodeHelperContractFolder>());
+  parent->Node()->SetHasChildren(true);
+  parent->Node()->Expand(false);
+  TreeView->SetSelected(node);
+  TreeView->EditNode(node);
+  return *static_cast<TTreeNodeHelperContractFolder*>(TTreeViewHelper::NodeHelper(node));
+}
+
+void TFrameQVContractManagementTreeView::ShowSearchResults(TQVContractSearch& search) {
+  std::unique_ptr<TQVContractSearch> copy = TQVContractSearch::CreateCopy(search);
+  TTreeNode* found = nullptr;
+  for (int i = 0; i < TreeView->TopLevelCount(); ++i)
+    if (dynamic_cast<TTreeNodeHelperContractSearch*>(TTreeViewHelper::NodeHelper(TreeView->TopLevelNode(i))))
+      found = TreeView->TopLevelNode(i);
+  if (found) {
+    // The node keeps its place; its helper changes over to the new copy.
+    FTreeHelper->HelperFactory().CreateHelper(FTreeHelper.get(), found, TreeNodeHelperClassOf<TTreeNodeHelperContractSearch>(),
+                                              copy.get());
+    FSearch = std::move(copy);
+  } else {
+    FSearch = std::move(copy);
+    found = FTreeHelper->AddRootNode(FSearch.get(), TreeNodeHelperClassOf<TTreeNodeHelperContractSearch>());
+    FTreeHelper->Sort();
+  }
+  if (TreeView->Selected() == found)
+    TreeViewChange(found);
+  else
+    TreeView->SetSelected(found);
+}
+
+bool TFrameQVContractManagementTreeView::SelectSavedSearch(const std::string& savedSearchId) {
+  TTreeNode* group = nullptr;
+  for (int i = 0; i < TreeView->TopLevelCount(); ++i)
+    if (dynamic_cast<TTreeNodeHelperContractSavedSearches*>(TTreeViewHelper::NodeHelper(TreeView->TopLevelNode(i))))
+      group = TreeView->TopLevelNode(i);
+  if (!group) return false;
+  group->Expand(false);
+  TreeView->SetSelected(group);
+  for (int i = 0; i < group->Count(); ++i) {
+    auto* helper = dynamic_cast<TTreeNodeHelperContractSavedSearch*>(TTreeViewHelper::NodeHelper(group->Item(i)));
+    if (helper && helper->DataObjectID() == savedSearchId) {
+      TreeView->SetSelected(group->Item(i));
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TFrameQVContractManagementTreeView::SelectInbox(TTreeNode* root) {
+  if (!root) return false;
+  root->Expand(false);
+  if (auto* helper = dynamic_cast<TTreeNodeHelperContractManagement*>(TTreeViewHelper::NodeHelper(root));
+      helper && !helper->IsReceived())
+    helper->Reload();
+  if (root->Count() > 0) TreeView->SetSelected(root->Item(0));
+  return true;
+}
+
+bool TFrameQVContractManagementTreeView::SelectMyContractsInbox() {
+  TTreeNodeHelperMyContracts* root = FTreeHelper->FindRootHelper<TTreeNodeHelperMyContracts>();
+  return SelectInbox(root ? root->Node() : nullptr);
+}
+
+bool TFrameQVContractManagementTreeView::SelectAllContractsInbox() {
+  TTreeNodeHelperAllContracts* root = FTreeHelper->FindRootHelper<TTreeNodeHelperAllContracts>();
+  return SelectInbox(root ? root->Node() : nullptr);
+}
+
+void TFrameQVContractManagementTreeView::ReloadCurrent() {
+  TTreeNodeHelperContractManagement* helper = CurrentHelper();
+  if (!helper) return;
+  helper->Reload();
+  helper->Node()->Expand(false);
+}

@@ -1,0 +1,191 @@
+// The contract module frame over the stand-in's sample contracts: which page a tree node brings
+// up (and that a page the user picked stays), the Report page rendered again only when the
+// grid's settings changed, the status bar's count, values escaped in the views, and a new folder
+// stored and renamed (a refused name leaves the old one).
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTabWidget>
+#include <memory>
+#include <string>
+
+#include "client/contracts/UnitContractGridModel.h"
+#include "client/contracts/UnitQVContractSearch.h"
+#include "client/contracts/ui/UnitFrameContractManagement.h"
+#include "client/core/UnitQVDataObjectRequests.h"
+#include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "client/core/UnitQuarnelDataFiles.h"
+#include "client/core/UnitQuarnelQVPermissionsCache.h"
+#include "client/core/UnitQuarnelServer.h"
+#include "platform/browser/HeadlessBrowser.h"
+#include "platform/ui/UnitActions.h"
+#include "platform/ui/UnitTreeView.h"
+#include "tests/TestPaths.h"
+#include "tests/client/suppliers/ui/SuppliersUiTestSupport.h"
+
+namespace {
+
+using TPage = TFrameContractManagement::TPage;
+
+TTreeNode* OpenChild(TTreeNode* node, const std::string& text) {
+  if (node) node->Expand(false);
+  for (int i = 0; node && i < node->Count(); ++i)
+    if (node->Item(i)->Text() == text) return node->Item(i);
+  return nullptr;
+}
+
+class ContractManagementFrame : public TSuppliersServiceTest {
+protected:
+  void SetUp() override {
+    TSuppliersServiceTest::SetUp();
+    RegisterSearchDataObjects();
+    RegisterContractSearchDataObjects();
+    InitializeQVPermissionsCache();
+    FXslRoot = GXslRootFolder;
+    FDebugXml = GDebugXml;
+    GXslRootFolder = SourceDir() + "/xslroot/en/";
+    GDebugXml = true;  // the source tree's style sheets, not enciphered
+    TFrameContractManagement::SetBrowserFactory([](QWidget*) { return std::make_unique<HeadlessBrowser>(); });
+    Frame = std::make_unique<TFrameContractManagement>();
+    Frame->HasPermission = [](int) { return true; };
+    Frame->ShowDashboard();
+  }
+  void TearDown() override {
+    Frame.reset();
+    TFrameContractManagement::SetBrowserFactory({});
+    GXslRootFolder = FXslRoot;
+    GDebugXml = FDebugXml;
+    FinalizeQVPermissionsCache();
+    TSuppliersServiceTest::TearDown();
+  }
+
+  TTreeView& Tree() { return *Frame->FrameTreeView->TreeView; }
+  TTreeNode* Root(const std::string& text) {
+    for (int i = 0; i < Tree().TopLevelCount(); ++i)
+      if (Tree().TopLevelNode(i)->Text() == text) return Tree().TopLevelNode(i);
+    return nullptr;
+  }
+  TTreeNode* SharedFolder(std::initializer_list<const char*> path) {
+    TTreeNode* node = OpenChild(Root("All Contracts"), "Inbox");
+    for (const char* name : path) node = OpenChild(node, name);
+    return node;
+  }
+  void Select(TTreeNode* node) {
+    ASSERT_NE(node, nullptr);
+    Tree().SetSelected(node);
+  }
+  void Pick(TPage page) { Frame->PageControlRight->setCurrentIndex(page); }
+
+  std::string FXslRoot;
+  bool FDebugXml = false;
+  std::unique_ptr<TFrameContractManagement> Frame;
+};
+
+TEST_F(ContractManagementFrame, TheNodeBringsUpItsPageUnlessTheUserPickedAnother) {
+  EXPECT_EQ(Tree().Selected()->Text(), "My Contracts");
+  EXPECT_EQ(Frame->ActivePage(), TFrameContractManagement::pgDashboard);
+  EXPECT_FALSE(Frame->PageVisible(TFrameContractManagement::pgContractList));
+  EXPECT_FALSE(Frame->PageVisible(TFrameContractManagement::pgReport));
+  EXPECT_EQ(Frame->StatusText(0), "") << "no count on a root, though its list exists";
+  // The roots stand in their order.
+  std::vector<std::string> roots;
+  for (int i = 0; i < Tree().TopLevelCount(); ++i) roots.push_back(Tree().TopLevelNode(i)->Text());
+  EXPECT_EQ(roots, (std::vector<std::string>{"My Contracts", "Contracts Assigned to Me", "All Contracts", "Saved Searches",
+                                             "Contract Filters"}));
+
+  Select(SharedFolder({"Packaging", "Cartons and trays", "Northern Europe"}));
+  EXPECT_EQ(Frame->ActivePage(), TFrameContractManagement::pgContractList);
+  EXPECT_EQ(Frame->StatusText(0), "2 contract(s) in this list");
+  EXPECT_EQ(Frame->FrameContractGrid->Model().RowCount(), 2);
+  // The user picks Report; another folder keeps it.
+  Pick(TFrameContractManagement::pgReport);
+  Select(SharedFolder({"Packaging", "Films and wraps"}));
+  EXPECT_EQ(Frame->ActivePage(), TFrameContractManagement::pgReport);
+  EXPECT_NE(Frame->PageHTML(TFrameContractManagement::pgReport).find("Paper Co - foam inserts 2027"), std::string::npos);
+  // A root again: its dashboard; then a folder brings the list back.
+  Select(Root("My Contracts"));
+  EXPECT_EQ(Frame->ActivePage(), TFrameContractManagement::pgDashboard);
+  Select(SharedFolder({"Services"}));
+  EXPECT_EQ(Frame->ActivePage(), TFrameContractManagement::pgContractList);
+  // The audit log of contracts, of the one selected contract when there is one.
+  std::vector<TAuditLogRequest> audits;
+  Frame->OpenAuditLog = [&](const TAuditLogRequest& request) { audits.push_back(request); };
+  Frame->ActionAuditLogExecute();
+  Frame->FrameContractGrid->Model().SelectRow(0, false);
+  Frame->ActionAuditLogExecute();
+  ASSERT_EQ(audits.size(), 2u);
+  EXPECT_EQ(audits[0].ObjectType, 8);
+  EXPECT_FALSE(audits[0].ObjectId.has_value());
+  EXPECT_EQ(audits[1].ObjectId, 7016);
+  EXPECT_EQ(audits[1].ExternalId, "Credit Pack Ltd. - shrink sleeves 2026");
+  // A saved search lists what it finds: the master services agreements.
+  Select(OpenChild(Root("Saved Searches"), "Master services agreements"));
+  TContractGridModel& grid = Frame->FrameContractGrid->Model();
+  ASSERT_GT(grid.RowCount(), 0);
+  for (int row = 0; row < grid.RowCount(); ++row)
+    EXPECT_EQ(grid.Cell(grid.ColumnByTag(cgcType), row), "Master services agreement") << row;
+}
+
+TEST_F(ContractManagementFrame, TheReportIsMadeAgainOnlyWhenTheGridsSettingsChanged) {
+  Select(SharedFolder({"Packaging", "Cartons and trays", "Northern Europe"}));
+  Pick(TFrameContractManagement::pgReport);
+  const int rendered = Frame->RenderCount(TFrameContractManagement::pgReport);
+  EXPECT_NE(Frame->PageHTML(TFrameContractManagement::pgReport).find("Contract Description"), std::string::npos);
+  Pick(TFrameContractManagement::pgContractList);
+  Pick(TFrameContractManagement::pgReport);
+  EXPECT_EQ(Frame->RenderCount(TFrameContractManagement::pgReport), rendered) << "nothing changed";
+  Pick(TFrameContractManagement::pgContractList);
+  TContractGridModel& grid = Frame->FrameContractGrid->Model();
+  grid.SetColumnVisible(grid.ColumnByTag(cgcDescription), false);
+  Pick(TFrameContractManagement::pgReport);
+  EXPECT_EQ(Frame->RenderCount(TFrameContractManagement::pgReport), rendered + 1);
+  EXPECT_EQ(Frame->PageHTML(TFrameContractManagement::pgReport).find("Contract Description"), std::string::npos);
+}
+
+TEST_F(ContractManagementFrame, ValuesReachTheViewsAsText) {
+  auto contract = TQVDataObjectFactory::CreateObjectFromXML<TQVContract>(
+      "<qn:contract xmlns:qn=\"quarnel-node-2.2\" contractid=\"7001\" contracttypeid=\"7101\" contractstateid=\"1\" "
+      "name=\"&lt;img src=x onerror=alert(1)&gt; &amp; Co\" description=\"one&lt;br /&gt;&lt;b&gt;two&lt;/b&gt;\"/>",
+      true);
+  Frame->ShowItem(contract.get());
+  const std::string& html = Frame->PageHTML(TFrameContractManagement::pgContractList);
+  EXPECT_EQ(html.find("<img src=x"), std::string::npos) << html;
+  EXPECT_NE(html.find("&lt;img src=x onerror=alert(1)&gt; &amp; Co"), std::string::npos);
+  EXPECT_EQ(html.find("<b>two"), std::string::npos);
+  EXPECT_NE(html.find("one<br>"), std::string::npos) << "a stored line break is a line break";
+  // Drafting allows Submit (1) and Cancel (9).
+  EXPECT_NE(html.find("Submit for Approval"), std::string::npos);
+}
+
+TEST_F(ContractManagementFrame, ANewFolderIsStoredAndARefusedNameLeavesTheOldOne) {
+  Select(SharedFolder({"Services"}));
+  ASSERT_TRUE(Frame->ActionNewFolder->Enabled());
+  Frame->ActionNewFolderExecute();
+  TTreeNode* node = Tree().Selected();
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->Text(), "New Folder");
+  bool accept = true;
+  std::string text = "Bad/Name";
+  EXPECT_THROW(Tree().OnEdited(&Tree(), node, text, accept), std::exception);
+  EXPECT_FALSE(accept);
+  accept = true;
+  text = "Quarterly reviews";
+  Tree().OnEdited(&Tree(), node, text, accept);
+  EXPECT_TRUE(accept);
+
+  // The next session finds it under Services.
+  TFrameContractManagement again;
+  again.HasPermission = [](int) { return true; };
+  again.ShowDashboard();
+  TTreeView& tree = *again.FrameTreeView->TreeView;
+  TTreeNode* all = nullptr;
+  for (int i = 0; i < tree.TopLevelCount(); ++i)
+    if (tree.TopLevelNode(i)->Text() == "All Contracts") all = tree.TopLevelNode(i);
+  TTreeNode* services = OpenChild(OpenChild(all, "Inbox"), "Services");
+  ASSERT_NE(services, nullptr);
+  services->Expand(false);
+  EXPECT_NE(OpenChild(services, "Quarterly reviews"), nullptr);
+}
+
+}  // namespace
