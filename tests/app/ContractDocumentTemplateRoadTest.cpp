@@ -192,6 +192,11 @@ TEST_F(ContractDocumentTemplateRoad, AClauseAddedToTheSupplyAgreementsTemplateIs
   ASSERT_EQ(texts.size(), 6u);
   EXPECT_EQ(texts.back(), NewClauseText);
   EXPECT_FALSE(texts.front().empty()) << "the sample's own clauses keep their texts";
+  TQVContractSubClauseList& links = documentTemplate->GetRootClause().GetSubClauses().GetList();
+  TQVContractSubClause& added = links.GetItem(links.Count() - 1);
+  EXPECT_FALSE(added.GetClause().IsNew()) << "the service gave the new clause its id";
+  EXPECT_EQ(added.GetSubClauseID().GetAsString(), added.GetClause().GetContractClauseID().GetAsString());
+  EXPECT_EQ(added.GetSortOrder().GetAsInteger(), 6);
 }
 
 }  // namespace
