@@ -424,7 +424,9 @@ void TFrameQVContractDocumentTemplateEditor::SelectByText(TTreeNode* anchor, con
       if (!inside) break;
     }
     TTreeNodeHelperContractClauseBase* helper = HelperOf(node);
-    if (helper && TContractClauseTextBinding::CurrentVariation(helper->Clause()).GetClauseText().GetAsString() == text) {
+    // Only clauses carry texts; asking a page break for one would give it a variation.
+    if (helper && helper->IsOrdinaryClause() &&
+        TContractClauseTextBinding::CurrentVariation(helper->Clause()).GetClauseText().GetAsString() == text) {
       FrameTreeView->TreeView->SetSelected(node);
       return;
     }

@@ -236,6 +236,35 @@ TEST_F(TemplateEditor, DropsAndMovesTheOutlineRefuses) {
   EXPECT_FALSE(Tree().ActionMoveRight->Enabled()) << "not into the published clause before it";
 }
 
+TEST_F(TemplateEditor, EditLocallyKeepsTheSelectedTextAndMakesItEditable) {
+  Open({Entry("77", "contractclausetypeid=\"0\" ispublic=\"1\" name=\"Library\"",
+              {TextClause("78", "<p>inside</p>"), TextClause("79", "<p>second</p>")})});
+  Select("79");
+  EXPECT_TRUE(Frame->ActionEditLocally->Visible());
+  EXPECT_FALSE(Frame->ActionDiscardLocalChanges->Visible());
+  EXPECT_FALSE(Frame->FrameOptions->CheckBoxOptional->isEnabled());
+  EXPECT_EQ(Tree().SelectedHelper()->GetImageIndex(), 4);
+  Frame->ActionEditLocally->Execute();
+  TTreeNodeHelperContractClauseBase* selected = Tree().SelectedHelper();
+  ASSERT_NE(selected, nullptr);
+  EXPECT_EQ(TContractClauseTextBinding::CurrentVariation(selected->Clause()).GetClauseText().GetAsString(), "<p>second</p>");
+  EXPECT_TRUE(selected->Clause().IsNew()) << "the local copy has identities of its own";
+  TTreeNodeHelperContractClauseBase* anchor = Tree().SelectedLibraryAnchor();
+  ASSERT_NE(anchor, nullptr);
+  EXPECT_EQ(anchor->Clause().GetModifiedFromLibraryClauseID().GetAsString(), "77");
+  EXPECT_FALSE(anchor->Clause().GetIsPublic().GetAsBoolean());
+  EXPECT_EQ(selected->GetImageIndex(), 5);
+  EXPECT_TRUE(Frame->FrameOptions->CheckBoxOptional->isEnabled()) << "editable now";
+  EXPECT_TRUE(Frame->ActionDiscardLocalChanges->Visible());
+  EXPECT_FALSE(Frame->ActionEditLocally->Visible());
+  EXPECT_TRUE(Tree().ActionMoveUp->Enabled()) << "the copy's inside can be restructured";
+  // Without the library right nothing is published or edited globally.
+  Frame->HasPermission = [](int) { return false; };
+  Frame->UpdateActions();
+  EXPECT_FALSE(Frame->ActionPublishClauseToLibrary->Visible());
+  EXPECT_THROW(Frame->PublishToLibrary(), EQuarnelError);
+}
+
 TEST_F(TemplateEditor, ADeepClauseCannotGoBelowTheNinthLevel) {
   Open({TextClause("d1", "x", {TextClause("d2", "x", {TextClause("d3", "x", {TextClause("d4", "x", {TextClause("d5", "x",
         {TextClause("d6", "x", {TextClause("d7", "x", {TextClause("d8", "x", {TextClause("d9", "x"), TextClause("e9", "y")})})})})})})})})});
