@@ -469,3 +469,31 @@ TEST(TemplatePreview, ATemplateWithVariationsAndTrialValuesBecomesAWordDocument)
 }
 
 }  // namespace
+
+namespace {
+
+// A library clause's preview asks for the custom fields its rules test, once each.
+TEST(TemplatePreview, AClausePreviewOffersTheFieldsItsRulesTest) {
+  permission_test::TSignedInWorld world;
+  RegisterSchemaDataObjects();
+  RegisterContractDocumentDataObjects();
+  RegisterContractDataObjects();
+  auto clause = TQVDataObjectFactory::CreateObjectFromXML<TQVContractClause>(
+      permission_test::WithQn("<qn:contractclause contractclauseid=\"7001\"/>"), true);
+  RequestDataObject(*GQuarnelServer, *clause);
+  ASSERT_GT(clause->GetRules().GetList().Count(), 0);
+  auto definitions = TQVDataObjectFactory::CreateObjectFromXML<TQVSchemaFieldDefinitions>(
+      permission_test::WithQn("<qn:schemafielddefinitions schematypeid=\"0\"/>"), true);
+  RequestDataObject(*GQuarnelServer, *definitions);
+  auto documentTemplate = TQVContractDocumentTemplate::Create();
+  documentTemplate->GetRootClause().SetXML(clause->GetXML());
+  auto contract = TQVContract::Create();
+  TContractDocumentVariationSelection selection(contract.get(), documentTemplate.get(), definitions.get());
+  auto type = TQVContractType::Create();
+  TContractDocumentTemplatePreview::FillClauseModeContractType(*type, selection, definitions.get(), "Fields");
+  ASSERT_EQ(type->GetSchema().GetPages().Count(), 1);
+  EXPECT_EQ(type->GetSchema().GetPages().GetItem(0).GetName().GetAsString(), "Fields");
+  EXPECT_GT(TContractDocumentTemplatePreview::CountShownFields(*type), 0) << clause->GetRules().GetList().GetItem(0).GetSearchData().GetAsString();
+}
+
+}  // namespace
