@@ -165,6 +165,7 @@
 #include "client/suppliers/ui/UnitFrameSupplierManagement.h"
 #include "client/performance/ui/UnitFrameQVLumivax.h"
 #include "client/performance/ui/UnitFormQVScorecardEvaluationEditor.h"
+#include "client/performance/ui/UnitFormQVScorecardTriggerManagement.h"
 #include "client/performance/ui/UnitFrameQVSupplierPerformanceManagement.h"
 #include "client/suppliers/ui/UnitFormQVCompanyManagement.h"
 #include "client/suppliers/ui/UnitFrameQVCompanyAttachments.h"
@@ -202,7 +203,9 @@
 #include "client/contractdocs/UnitContractClauseVariationSelection.h"
 #include "client/contracts/ui/UnitFormQVContractAdministration.h"
 #include "client/contracts/ui/UnitFormQVContractApprovalRuleProperties.h"
+#include "client/contracts/ui/UnitFormQVContractTriggers.h"
 #include "client/contracts/ui/UnitFormQVContractTypeEditor.h"
+#include "client/contracts/ui/UnitFrameQVContractPropertiesTriggers.h"
 #include "client/contracts/ui/UnitFrameQVContractAdministrationContractTypes.h"
 #include "client/contracts/ui/UnitFrameQVContractAdministrationFields.h"
 #include "client/contracts/ui/UnitFrameQVContractFieldDefinitionsTreeView.h"
@@ -835,11 +838,13 @@ TEST(Composition, TheSupplierPerformanceTabIsTheScorecardFrame) {
   EXPECT_FALSE(IsUnavailableCommand(window->ActionList->FindAction("ActionSupplierPerformanceManagement", true)));
   // Sessions and evaluations open their windows; the evaluator shows the service's page in the
   // program's browser.
-  const QString unavailable = QString::fromStdString(UnavailableCommandText("Remin&ders..."));
-  for (QAction* command : {frame->ActionManageSessions, frame->ActionManageEvaluations})
+  for (QAction* command : {frame->ActionManageSessions, frame->ActionManageEvaluations, frame->ActionManageTriggers})
     EXPECT_NE(command->statusTip(), QString::fromStdString(UnavailableCommandText(command->text().toStdString())))
         << command->objectName().toStdString();
-  EXPECT_EQ(frame->ActionManageTriggers->statusTip(), unavailable) << "the reminders come later";
+  // The reminders window's pages show their templates in the program's browser.
+  auto reminders = CreateForm<TFormQVScorecardTriggerManagement>();
+  EXPECT_NE(dynamic_cast<QtWebEngineBrowser*>(reminders->FrameQVScorecardTriggerReminders->WebBrowser), nullptr);
+  EXPECT_NE(dynamic_cast<QtWebEngineBrowser*>(reminders->FrameQVScorecardTriggerNotifications->WebBrowser), nullptr);
   auto evaluator = CreateForm<TFormQVScorecardEvaluationEditor>();
   EXPECT_NE(dynamic_cast<QtWebEngineBrowser*>(evaluator->WebBrowser), nullptr);
   EXPECT_NE(dynamic_cast<TQVScorecardTriggerAlertActionEvaluationStatuses*>(
@@ -911,10 +916,6 @@ TEST(Composition, TheContractTabIsTheContractModuleAndOpensContractAdministratio
   EXPECT_TRUE(static_cast<bool>(editor.HasPermission));
   EXPECT_TRUE(static_cast<bool>(editor.FrameAvailableFields->EditDialog));
   EXPECT_FALSE(static_cast<bool>(editor.FrameDetails->BrowserFactory)) << "the WebEngine browser";
-  for (TAction* later : {editor.ActionTriggers}) {
-    EXPECT_FALSE(later->isEnabled()) << "comes with the trigger windows";
-    EXPECT_NE(later->toolTip().toStdString().find("not available in this version"), std::string::npos);
-  }
   // The type's document template and library clauses open the program's template editor.
   EXPECT_TRUE(static_cast<bool>(GetContractDocumentTemplateEditor())) << "the Contract Document Template Editor";
   EXPECT_TRUE(editor.ActionDocumentTemplate->isEnabled());
@@ -929,6 +930,12 @@ TEST(Composition, TheContractTabIsTheContractModuleAndOpensContractAdministratio
     EXPECT_FALSE(GetContractDocumentTemplateEditor()(*type, nullptr, nullptr));
     EXPECT_TRUE(scripted.Done());
   }
+  // "&Triggers..." opens the type's Triggers window, whose frame shows the program's browser;
+  // the trigger e-mail and the contract e-mail merge helper open the program's composer.
+  EXPECT_TRUE(editor.ActionTriggers->isEnabled());
+  TFormQVContractTriggers triggers;
+  EXPECT_FALSE(static_cast<bool>(triggers.FrameTriggers->BrowserFactory)) << "the WebEngine browser";
+  EXPECT_TRUE(HasEmailEntryPoints()) << "the composer of the trigger e-mail and the contract e-mails";
   TFormQVContractApprovalRuleProperties rule;
   EXPECT_TRUE(static_cast<bool>(rule.RequestUser));
   EXPECT_TRUE(TQVSearchClauseFactory::HasChooser("qn:contractsearchclause"));

@@ -125,7 +125,7 @@ TEST_F(SupplierPerformanceEvaluationRoad, AnEvaluationEditedFromTheManagerIsSubm
     EXPECT_EQ(window.Caption(), "Manage Sessions");
     EXPECT_EQ(window.ListView->topLevelItemCount(), 1);
     EXPECT_EQ(window.ListView->topLevelItem(0)->text(1).toStdString(), "Open for Evaluation");
-    EXPECT_FALSE(window.ActionManageTriggers->isEnabled()) << "the reminders come with a later version";
+    EXPECT_TRUE(window.ActionManageTriggers->isEnabled()) << "the reminders window opens from here";
     window.ListView->topLevelItem(0)->setSelected(true);
     EXPECT_TRUE(window.ActionEditSession->isEnabled());
     EXPECT_TRUE(window.ActionManageEvaluations->isEnabled()) << "the buyer manages the scorecard's evaluations";

@@ -1,5 +1,7 @@
 #include "client/contracts/ui/UnitFormQVContractTypeEditor.h"
 
+#include "client/contracts/ui/UnitFormQVContractTriggers.h"
+
 #include <QEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -86,7 +88,7 @@ TFormQVContractTypeEditor::TFormQVContractTypeEditor(QWidget* owner) : TQuarnelF
   };
   ActionDocumentTemplate = add("ActionDocumentTemplate", "&Document Template...", [this] { EditDocumentTemplate(); });
   if (!GetContractDocumentTemplateEditor()) MarkActionUnavailable(*ActionDocumentTemplate, "&Document Template...");
-  ActionTriggers = add("ActionTriggers", "&Triggers...", [] {});
+  ActionTriggers = add("ActionTriggers", "&Triggers...", [this] { EditTriggers(); });
   ActionViewAvailableFields = add("ActionViewAvailableFields", "&Available Fields", [this] {
     PanelAvailableFields->setVisible(PanelAvailableFields->isHidden());
     UpdateActions();
@@ -104,8 +106,6 @@ TFormQVContractTypeEditor::TFormQVContractTypeEditor(QWidget* owner) : TQuarnelF
   ActionSave = add("ActionSave", "&Save", [this] { Save(); });
   ActionSave->SetShortCut("Ctrl+S");
   addAction(ActionSave);
-  // Both windows come with the contract document and trigger windows.
-  MarkActionUnavailable(*ActionTriggers, "&Triggers...");
 
   auto* layout = new QVBoxLayout(this);
   ToolBar = new QToolBar(this);
@@ -430,6 +430,19 @@ void TFormQVContractTypeEditor::EditDocumentTemplate() {
 
 void TFormQVContractTypeEditor::ActionFinishExecute() {
   if (Commit()) SetModalResult(mrOk);
+}
+
+void TFormQVContractTypeEditor::EditTriggers() {
+  FrameInspector->SaveAll();
+  // Reading gives a field without an id a temporary one, so times can refer to unsaved fields.
+  TQVSchemaPageList& pages = FContractType->GetSchema().GetPages();
+  for (int p = 0; p < pages.Count(); ++p)
+    for (int f = 0; f < pages.GetItem(p).GetFields().Count(); ++f) pages.GetItem(p).GetFields().GetItem(f).GetSchemaFieldID().GetAsString();
+  TFormQVContractTriggers window;
+  if (!window.Execute(*FContractType, FDefinitions)) return;
+  FContractType->GetTriggers().SetXML(window.Triggers()->GetXML());
+  FContractType->SetModified(true);
+  Refresh();
 }
 
 void TFormQVContractTypeEditor::ActionCancelExecute() { SetModalResult(mrCancel); }

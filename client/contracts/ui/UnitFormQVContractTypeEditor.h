@@ -80,6 +80,8 @@ public:
   void ManageFields();
   // The type's document template in the template editor; the type takes it on Finish.
   void EditDocumentTemplate();
+  // The "Triggers" window for the working type; OK replaces the type's triggers.
+  void EditTriggers();
   void ActionFinishExecute();
   void ActionCancelExecute();
 

@@ -14,6 +14,7 @@
 #include "client/performance/UnitScorecardPermissions.h"
 #include "client/performance/ui/UnitFormQVScorecardEvaluationManager.h"
 #include "client/performance/ui/UnitFormQVScorecardSessionProperties.h"
+#include "client/performance/ui/UnitFormQVScorecardTriggerManagement.h"
 #include "client/performance/ui/UnitScorecardWindowParts.h"
 #include "client/shell/ui/UnitTarvixBrowserActions.h"
 #include "platform/ui/UnitControls.h"
@@ -78,9 +79,8 @@ TFormQVScorecardSessions::TFormQVScorecardSessions(QWidget* owner, TQVPermission
                                &TFormQVScorecardSessions::DeleteSessions);
   ActionManageEvaluations = action("ActionManageEvaluations", "&Manage Evaluations...", {},
                                    &TFormQVScorecardSessions::ManageEvaluations);
-  // The reminders window comes with a later version.
-  ActionManageTriggers = action("ActionManageTriggers", "&Reminders...", {}, nullptr);
-  MarkActionUnavailable(*ActionManageTriggers, "&Reminders...");
+  ActionManageTriggers =
+      action("ActionManageTriggers", "&Reminders...", {}, &TFormQVScorecardSessions::ManageTriggers);
   ActionHelp = action("ActionHelp", "&Help", QKeySequence(Qt::Key_F1), nullptr);
   connect(ActionHelp, &QAction::triggered, this, [] { ShowHelpTopic(SessionsHelpContext); });
 
@@ -232,8 +232,7 @@ void TFormQVScorecardSessions::UpdateActions() {
         return FRoles && HasScorecardAttendeePermission(attendee, PermissionScorecardManageEvaluations, *FRoles);
       },
       GQuarnelServer ? GQuarnelServer->UserId() : std::string()));
-  // The reminders window is not in this version: the command stays off with its reason.
-  ActionManageTriggers->setEnabled(false);
+  ActionManageTriggers->setEnabled(FModel->CanManageTriggers());
 }
 
 void TFormQVScorecardSessions::EditSession(TQVScorecardSession* session) {
@@ -291,6 +290,20 @@ void TFormQVScorecardSessions::ManageEvaluations() {
       twin->GetSessionAttendees().SetXML(session.GetSessionAttendees().GetXML());
   }
   for (int i = 0; i < ListView->topLevelItemCount(); ++i) RefreshRow(ListView->topLevelItem(i));
+}
+
+void TFormQVScorecardSessions::ManageTriggers() {
+  if (!FModel->CanManageTriggers() || !GQuarnelServer) return;
+  TQVScorecard& copy = FModel->WorkingCopy();
+  auto window = CreateForm<TFormQVScorecardTriggerManagement>(nullptr, FRoles);
+  if (!window->Execute(copy)) return;
+  SendScorecardTriggerLists(*GQuarnelServer, copy);
+  // The source takes both lists as stored, so that it does not hold notifications the service no
+  // longer has.
+  if (TQVScorecard* source = FModel->Source()) {
+    source->GetScheduledTriggers().SetXML(copy.GetScheduledTriggers().GetXML());
+    source->GetChangeTriggers().SetXML(copy.GetChangeTriggers().GetXML());
+  }
 }
 
 void TFormQVScorecardSessions::FormCloseQuery(bool& canClose) {

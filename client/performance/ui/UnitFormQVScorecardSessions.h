@@ -34,6 +34,8 @@ public:
   void EditSession(TQVScorecardSession* session);
   void DeleteSessions();
   void ManageEvaluations();
+  // "Reminders and Notifications" for the working copy; both lists sent at once after a change.
+  void ManageTriggers();
   std::vector<TQVScorecardSession*> SelectedSessions() const;
   // The rows' sessions in their shown order.
   std::vector<TQVScorecardSession*> RowSessions() const;

@@ -24,6 +24,7 @@
 #include "client/performance/ui/UnitFormQVScorecardEvaluationManager.h"
 #include "client/performance/ui/UnitFormQVScorecardSessionProperties.h"
 #include "client/performance/ui/UnitFormQVScorecardSessions.h"
+#include "client/performance/ui/UnitFormQVScorecardTriggerManagement.h"
 #include "client/shell/UnitQVDataObjectWebBrowserTransformer.h"
 #include "client/shell/UnitWebBrowserLinkExecutor.h"
 #include "client/shell/ui/UnitFormQVSupplierPerformanceManagement.h"
@@ -52,6 +53,7 @@ TQuarnelServer& Session() {
 }  // namespace
 
 void TFrameSupplierPerformanceManagement::SetBrowserFactory(TFrameBrowserFactory factory) {
+  TFormQVScorecardTriggerManagement::SetBrowserFactory(factory);
   BrowserFactory() = std::move(factory);
 }
 
@@ -100,7 +102,7 @@ TFrameSupplierPerformanceManagement::TFrameSupplierPerformanceManagement(QWidget
   ActionManageEvaluations = AddAction("ActionManageEvaluations", "Manage E&valuations...", {},
                                       [this] { ManageEvaluations(nullptr, nullptr); });
   ActionScorecardReporting = AddUnavailable("ActionScorecardReporting", "Scorecard &Reporting...");
-  ActionManageTriggers = AddUnavailable("ActionManageTriggers", "Remin&ders...");
+  ActionManageTriggers = AddAction("ActionManageTriggers", "Remin&ders...", {}, [this] { ManageTriggers(); });
   ActionHelp = AddAction("ActionHelp", "&Help Contents", QKeySequence(Qt::Key_F1), [] { ShowHelpTopic(HelpContext); });
   ActionExit = AddAction("ActionExit", "E&xit", {}, [this] { CloseHostForm(); });
   // Page links.
@@ -314,6 +316,7 @@ void TFrameSupplierPerformanceManagement::UpdateActions() {
   ActionManageEvaluations->setEnabled(
       scorecard && dynamic_cast<TTreeNodeHelperSession*>(FrameTreeView->SelectedHelper()) != nullptr &&
       scorecard->CanManageEvaluations());
+  ActionManageTriggers->setEnabled(scorecard && scorecard->IsReceived());
   // The commands whose windows are not in this version stay disabled whatever the selection.
   for (QAction* action : FUnavailable) action->setEnabled(false);
 }
@@ -418,6 +421,16 @@ void TFrameSupplierPerformanceManagement::ManageSessions() {
   FrameTreeView->Select(node);
   ReloadScorecardNode(*helper);
   ReloadTwinScorecardNode(node);
+  TreeViewChange();
+}
+
+void TFrameSupplierPerformanceManagement::ManageTriggers() {
+  TTreeNodeHelperScorecard* helper = FrameTreeView->SelectedScorecardHelper();
+  if (!helper) throw EQuarnelError(Text(SErrorNoScorecardSelected));
+  TQVScorecard& scorecard = helper->Scorecard();
+  auto window = CreateForm<TFormQVScorecardTriggerManagement>(nullptr, ScorecardRoles());
+  if (!window->Execute(scorecard)) return;
+  SendScorecardTriggerLists(Session(), scorecard);
   TreeViewChange();
 }
 

@@ -949,6 +949,13 @@ TServiceAnswer RequestContractObject(TServiceCall& call) {
     for (const TXMLNode& approval : ApprovalsOf(call, contractId)) xml += approval.Xml();
     return answer(xml + "</qn:contractapprovals>");
   }
+  if (name == "qn:contracttrigger") {
+    // One trigger in full, with its times, recipients and e-mail, as its contract or type keeps it.
+    const std::string id = object.GetAttribute("contracttriggerid");
+    const TXMLNode stored = IsIntegerText(id) ? StoredObject(call.Store, {"qn:contracttrigger", id}) : TXMLNode();
+    if (!stored) throw ELocalServiceRefusal("The contract trigger " + id + " does not exist; it may have been deleted.");
+    return answer(Whole(stored).Xml());
+  }
   if (name == "qn:contracttriggers") {
     const bool ofContract = !object.GetAttribute("contractid").empty();
     const std::string id = object.GetAttribute(ofContract ? "contractid" : "contracttypeid");

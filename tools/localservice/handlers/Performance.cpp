@@ -25,7 +25,8 @@ constexpr const char* SessionAttendee = "qn:scorecardsessionattendee";
 // Items the client deletes by flag that have no key of their own: the store keeps them as
 // content of their scorecard, so a flagged one is left out of the update.
 constexpr const char* KeylessItems[] = {"qn:scorecardfieldweight", "qn:scorecardsubjectweight", "qn:scorecardmetric",
-                                        "qn:triggeralertactionpermissionconst"};
+                                        "qn:triggeralertactionpermissionconst",
+                                        "qn:scorecardtriggeralertactionevaluationstatus"};
 
 std::string EmptyElement(const std::string& name) { return "<" + name + " " + QnDeclaration + "/>"; }
 
@@ -182,6 +183,23 @@ std::string Addresses(TServiceCall& call, const TXMLNode& request) {
   return urls.Xml();
 }
 
+// A reminder's evaluation-status filters, as stored with its alert action.
+std::string EvaluationStatuses(TServiceCall& call, const TXMLNode& request) {
+  const std::string actionId = request.GetAttribute("triggeralertactionid");
+  const TXMLNode empty = LoadXML(EmptyElement("qn:scorecardtriggeralertactionevaluationstatuses"));
+  empty.SetAttribute("triggeralertactionid", actionId);
+  empty.SetAttribute("received", "1");
+  if (!IsIntegerText(actionId)) return empty.Xml();
+  for (const TXMLNode& scorecard : StoredScorecards(call.Store))
+    for (const TXMLNode& action : scorecard.SelectNodes(".//*[local-name()='triggeralertaction']"))
+      if (action.GetAttribute("triggeralertactionid") == actionId)
+        if (const TXMLNode list = ChildOf(action, "qn:scorecardtriggeralertactionevaluationstatuses")) {
+          list.SetAttribute("received", "1");
+          return list.Xml();
+        }
+  return empty.Xml();
+}
+
 std::string ReportList(TServiceCall& call, const TXMLNode& request) {
   TXMLNode reports = StoredObject(call.Store, {Reports, ""});
   if (!reports) reports = LoadXML(EmptyElement(Reports));
@@ -236,6 +254,8 @@ TServiceAnswer RequestPerformanceObject(TServiceCall& call) {
     answer = ReportList(call, object);
   else if (name == "qn:scorecardmetricscorecards")
     answer = MetricScorecards(call, object);
+  else if (name == "qn:scorecardtriggeralertactionevaluationstatuses")
+    answer = EvaluationStatuses(call, object);
   else
     return {};  // the metric definitions: the data-object road answers from the store
   return {true, PackedObjectAnswer(answer), {}};
@@ -280,6 +300,39 @@ std::string UpdateSessions(TServiceCall& call, const TXMLNode& sessions) {
   call.Store.ApplyUpdate(update, call.UserId);
   const TXMLNode stored = StoredObject(call.Store, {Scorecard, scorecardId});
   const TXMLNode list = stored ? ChildOf(stored, "qn:scorecardsessions") : TXMLNode();
+  return list ? list.Xml() : std::string();
+}
+
+// The service's check of every live template's alert action: someone must receive it.
+void CheckTriggerRecipients(const TXMLNode& triggers) {
+  for (const TXMLNode& trigger : ChildElements(triggers)) {
+    if (IsTrueFlag(trigger.GetAttribute("isdeleted"))) continue;
+    const TXMLNode action = ChildOf(trigger, "qn:triggeralertaction");
+    int recipients = 0;
+    if (action) {
+      if (IsTrueFlag(action.GetAttribute("alertcreatoruser")) || IsTrueFlag(action.GetAttribute("alertexecutinguser")))
+        ++recipients;
+      for (const TXMLNode& entry :
+           ItemsOf(action, "qn:triggeralertactionpermissionconsts", "qn:triggeralertactionpermissionconst"))
+        if (!IsTrueFlag(entry.GetAttribute("isdeleted")) && !entry.GetAttribute("permissionconst").empty()) ++recipients;
+    }
+    if (recipients == 0) throw ELocalServiceRefusal("Please specify at least one recipient for this alert.");
+  }
+}
+
+// One of a scorecard's two trigger lists sent whole: its templates join, change or leave the
+// scorecard; the answer is the list as stored, with the new ids.
+std::string UpdateScorecardTriggers(TServiceCall& call, const TXMLNode& triggers) {
+  const std::string scorecardId = triggers.GetAttribute("scorecardid");
+  if (!IsIntegerText(scorecardId) || !call.Store.HasObject({Scorecard, scorecardId}))
+    throw ELocalServiceRefusal("The scorecard " + scorecardId + " does not exist.");
+  CheckTriggerRecipients(triggers);
+  const TXMLNode update = LoadXML(EmptyElement(Scorecard));
+  update.SetAttribute("scorecardid", scorecardId);
+  update.AppendChild(update.OwnerDocument().ImportNode(triggers, true));
+  call.Store.ApplyUpdate(update, call.UserId);
+  const TXMLNode stored = StoredObject(call.Store, {Scorecard, scorecardId});
+  const TXMLNode list = stored ? ChildOf(stored, triggers.NodeName()) : TXMLNode();
   return list ? list.Xml() : std::string();
 }
 
@@ -346,7 +399,8 @@ TServiceAnswer UpdatePerformanceObject(TServiceCall& call) {
   const TXMLNode object = UnpackedObject(ParseRequest(call));
   const std::string name = object.NodeName();
   if (name != Scorecard && name != Session && name != "qn:scorecardevaluations" &&
-      name != "qn:scorecardmetricdefinitions" && name != "qn:scorecardsessions" && name != SessionAttendee)
+      name != "qn:scorecardmetricdefinitions" && name != "qn:scorecardsessions" && name != SessionAttendee &&
+      name != "qn:scorecardscheduledtriggers" && name != "qn:scorecardchangetriggers")
     return {};
   std::string answer;
   call.Store.Transaction([&] {
@@ -357,6 +411,10 @@ TServiceAnswer UpdatePerformanceObject(TServiceCall& call) {
     }
     if (name == SessionAttendee) {
       answer = UpdateSessionAttendee(call, object);
+      return;
+    }
+    if (name == "qn:scorecardscheduledtriggers" || name == "qn:scorecardchangetriggers") {
+      answer = UpdateScorecardTriggers(call, object);
       return;
     }
     if (name == Session) CheckSession(object);
