@@ -44,6 +44,7 @@
 #include "client/contracts/UnitQVContractDashboard.h"
 #include "client/contractdocs/UnitContractClauseVariationSelection.h"
 #include "client/contractdocs/ui/UnitFormQVContractClauseProperties.h"
+#include "client/contractdocs/ui/UnitFormQVContractDocumentTemplateEditor.h"
 #include "client/contracts/UnitContractSearchEvaluator.h"
 #include "client/contracts/ui/UnitFrameContractManagement.h"
 #include "client/performance/UnitQVScorecard.h"
@@ -245,6 +246,8 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   SetContractRuleConditionEvaluator(ContractMeetsCriteria);
   // A library clause's name and description are edited in the clause properties dialog.
   InstallContractClausePropertiesEditor();
+  // Document templates and library clauses are edited in the template editor.
+  InstallContractDocumentTemplateEditor();
   InstallSupplierPerformanceFrame();
   InstallLumivaxFrame();
   // Award documents: library revisions through the document library, links through the desktop.

@@ -111,3 +111,13 @@ void DeleteFieldDefinition(TQVSchemaFieldDefinitions& definitions, TQVSchemaFiel
     definition.GetIsDeleted().SetAsBoolean(true);
   }
 }
+
+namespace {
+TContractDocumentTemplateEditor& DocumentTemplateEditor() {
+  static TContractDocumentTemplateEditor editor;
+  return editor;
+}
+}  // namespace
+
+void SetContractDocumentTemplateEditor(TContractDocumentTemplateEditor editor) { DocumentTemplateEditor() = std::move(editor); }
+const TContractDocumentTemplateEditor& GetContractDocumentTemplateEditor() { return DocumentTemplateEditor(); }

@@ -4,6 +4,7 @@
 // type's schema already places, the choices of the Contract Name Field and the collection edits
 // of a replaced or removed definition.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,3 +41,13 @@ TQVSchemaFieldDefinition& PutFieldDefinition(TQVSchemaFieldDefinitions& definiti
                                              TQVSchemaFieldDefinition& result);
 // A definition not stored yet leaves the list; a stored one is flagged deleted.
 void DeleteFieldDefinition(TQVSchemaFieldDefinitions& definitions, TQVSchemaFieldDefinition& definition);
+
+// The type's document template edited in the contract documents' template editor, which lives
+// above this module and installs itself here at start-up; true when the user finished (the type
+// then holds the edited template and is marked modified). Nothing installed: the command is not
+// available.
+using TContractDocumentTemplateEditor =
+    std::function<bool(TQVContractType& contractType, TQVContractTypes* contractTypes,
+                       TQVSchemaFieldDefinitions* fieldDefinitions)>;
+void SetContractDocumentTemplateEditor(TContractDocumentTemplateEditor editor);
+const TContractDocumentTemplateEditor& GetContractDocumentTemplateEditor();

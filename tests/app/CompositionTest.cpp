@@ -96,6 +96,8 @@
 //                                          dialog
 //   SetContractClauseEditors               TFormQVContractClauseProperties InstallContractClausePropertiesEditor
 //     (EditClauseProperties)               (clause name and description)
+//   SetContractClauseEditors (EditClause), TFormQVContractDocumentTemplate- InstallContractDocumentTemplateEditor
+//     SetContractDocumentTemplateEditor    Editor (clause and template mode)
 //   SetUserNoticeHandler                   a message box                  TTarvixBrowserStartup
 //   SetWebRootFolder / AddServedFolder     web root, GraphImagesFolder    TFormTarvixBrowser
 //   the upload record                      file dialogs, written files    QuarnelPrompt, the writers
@@ -150,6 +152,7 @@
 #include "client/contractdocs/UnitDocxPageExport.h"
 #include "client/contractdocs/UnitHtmlToDocx.h"
 #include "client/contractdocs/UnitQVContractClauseUtilities.h"
+#include "client/contracts/UnitContractTypeEditing.h"
 #include "client/contractdocs/UnitQVContractDocumentCreation.h"
 #include "client/contracts/UnitQVContract.h"
 #include "client/contracts/UnitQVContractTriggers.h"
@@ -930,8 +933,20 @@ TEST(Composition, TheContractTabIsTheContractModuleAndOpensContractAdministratio
   EXPECT_TRUE(static_cast<bool>(editor.HasPermission));
   EXPECT_TRUE(static_cast<bool>(editor.FrameAvailableFields->EditDialog));
   EXPECT_FALSE(static_cast<bool>(editor.FrameDetails->BrowserFactory)) << "the WebEngine browser";
-  EXPECT_FALSE(editor.ActionDocumentTemplate->isEnabled()) << "comes with the template windows";
-  EXPECT_NE(editor.ActionDocumentTemplate->toolTip().toStdString().find("not available in this version"), std::string::npos);
+  // The type's document template and library clauses open the program's template editor.
+  EXPECT_TRUE(static_cast<bool>(GetContractDocumentTemplateEditor())) << "the Contract Document Template Editor";
+  EXPECT_TRUE(editor.ActionDocumentTemplate->isEnabled());
+  EXPECT_EQ(editor.ActionDocumentTemplate->toolTip().toStdString().find("not available in this version"), std::string::npos);
+  EXPECT_TRUE(static_cast<bool>(GetContractClauseEditors().EditClause)) << "clause mode of the template editor";
+  {
+    TScriptedQuarnelPrompt scripted;
+    TQuarnelPromptScope scope(scripted);
+    scripted.ExpectModal("TFormQVContractDocumentTemplateEditor", [](IModalForm&) { return mrCancel; });
+    scripted.ExpectMessageDlg("Would you like to save your changes?", mrNo);
+    std::unique_ptr<TQVContractType> type = TQVContractType::Create();
+    EXPECT_FALSE(GetContractDocumentTemplateEditor()(*type, nullptr, nullptr));
+    EXPECT_TRUE(scripted.Done());
+  }
   // "&Triggers..." opens the type's Triggers window, whose frame shows the program's browser;
   // the trigger e-mail and the contract e-mail merge helper open the program's composer.
   EXPECT_TRUE(editor.ActionTriggers->isEnabled());

@@ -82,7 +82,9 @@ void TContractClauseTextEditorBase::Bind(TQVContractDocumentTemplate* documentTe
   FContractType = contractType;
   if (contractType != nullptr) {
     if (!contractType->IsNew() && !contractType->GetReceived().GetAsBoolean()) RequestDataObject(Server(), *contractType);
-    if (!contractType->GetSchema().GetReceived().GetAsBoolean()) RequestDataObject(Server(), contractType->GetSchema());
+    // A type not stored yet has its schema in memory only.
+    TQVSchema& schema = contractType->GetSchema();
+    if (!schema.IsNew() && !schema.GetReceived().GetAsBoolean()) RequestDataObject(Server(), schema);
   }
   FFieldDefinitions = fieldDefinitions;
 }

@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "client/contracts/UnitContractTypeEditing.h"
 #include "client/contracts/ui/UnitContractAdministrationParts.h"
 #include "client/contracts/ui/UnitContractInspectorHelpers.h"
 #include "client/contracts/ui/UnitFormQVContractAdministration.h"
@@ -85,7 +86,8 @@ TFormQVContractTypeEditor::TFormQVContractTypeEditor(QWidget* owner) : TQuarnelF
   const auto add = [this](const char* name, const char* caption, std::function<void()> run) {
     return ActionList->AddAction(name, caption, [this, run](TAction*) { SafeCall(this, run); });
   };
-  ActionDocumentTemplate = add("ActionDocumentTemplate", "&Document Template...", [] {});
+  ActionDocumentTemplate = add("ActionDocumentTemplate", "&Document Template...", [this] { EditDocumentTemplate(); });
+  if (!GetContractDocumentTemplateEditor()) MarkActionUnavailable(*ActionDocumentTemplate, "&Document Template...");
   ActionTriggers = add("ActionTriggers", "&Triggers...", [this] { EditTriggers(); });
   ActionViewAvailableFields = add("ActionViewAvailableFields", "&Available Fields", [this] {
     PanelAvailableFields->setVisible(PanelAvailableFields->isHidden());
@@ -104,8 +106,6 @@ TFormQVContractTypeEditor::TFormQVContractTypeEditor(QWidget* owner) : TQuarnelF
   ActionSave = add("ActionSave", "&Save", [this] { Save(); });
   ActionSave->SetShortCut("Ctrl+S");
   addAction(ActionSave);
-  // The window comes with the contract document windows.
-  MarkActionUnavailable(*ActionDocumentTemplate, "&Document Template...");
 
   auto* layout = new QVBoxLayout(this);
   ToolBar = new QToolBar(this);
@@ -420,6 +420,12 @@ void TFormQVContractTypeEditor::Save() {
   UpdateDataObject(EditorServer(), *FContractType);
   if (!FContractType->GetSchema().GetReceived().GetAsBoolean()) RequestDataObject(EditorServer(), FContractType->GetSchema());
   Refresh();
+}
+
+void TFormQVContractTypeEditor::EditDocumentTemplate() {
+  if (!GetContractDocumentTemplateEditor()) return;
+  if (!Commit()) return;
+  GetContractDocumentTemplateEditor()(*FContractType, FContractTypes, FDefinitions);
 }
 
 void TFormQVContractTypeEditor::ActionFinishExecute() {

@@ -78,6 +78,8 @@ public:
   void RemoveSelected();
   void IncludeSelectedFields(TTreeNode* target);
   void ManageFields();
+  // The type's document template in the template editor; the type takes it on Finish.
+  void EditDocumentTemplate();
   // The "Triggers" window for the working type; OK replaces the type's triggers.
   void EditTriggers();
   void ActionFinishExecute();

@@ -182,6 +182,11 @@ TServiceAnswer UpdateContractObject(TServiceCall& call) {
 
 }  // namespace
 
+void PrepareTemplatesOfContractType(TServiceCall& call, const TXMLNode& contractType) {
+  for (const TXMLNode& child : ChildElements(contractType))
+    if (child.NodeName() == Template) PrepareForStore(call.Store, child);
+}
+
 TServiceModule ContractDocumentsModule() {
   return {
       "contractdocuments",

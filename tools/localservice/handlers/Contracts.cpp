@@ -1089,6 +1089,7 @@ TServiceAnswer UpdateContractObject(TServiceCall& call) {
           for (const TXMLNode& type : ChildElements(part)) {
             if (type.NodeName() != ContractType) throw ELocalServiceRefusal("The contract types hold a " + type.NodeName() + ".");
             CheckTriggers(type, "contracttypeid", type.GetAttribute("contracttypeid"));
+            PrepareTemplatesOfContractType(call, type);
             call.Store.ApplyUpdate(type, call.UserId);
           }
         } else if (part.NodeName() == "qn:contractapprovalrules") {

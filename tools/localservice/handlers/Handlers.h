@@ -55,6 +55,10 @@ const std::vector<TServiceModule>& ServiceModules();
 // are refused (contract management's rule, also for the definitions saved on their own).
 void RefuseDeletingPlacedContractFields(TServiceCall& call, const TXMLNode& definitions);
 
+// A document template that arrives inside its contract type is stored as the template's own save
+// is: flagged items dropped, the client's marks cleared, new items given ids.
+void PrepareTemplatesOfContractType(TServiceCall& call, const TXMLNode& contractType);
+
 // The modules of this folder, one function per file.
 TServiceModule CoreSessionModule();
 TServiceModule CoreObjectsModule();
