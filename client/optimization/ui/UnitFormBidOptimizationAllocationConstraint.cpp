@@ -159,18 +159,7 @@ TFormBidOptimizationAllocationConstraint::TFormBidOptimizationAllocationConstrai
     PageControl->addWidget(define);
     layout->addWidget(PageControl, 1);
 
-    const TWizardButtonRow buttons =
-        CreateWizardButtonRow(this, layout, AllocationHelpContext,
-                              {[this] { ActionBackExecute(); }, [this] { UpdateButtons(); }, [this] { ActionNextExecute(); },
-                               [this] { UpdateButtons(); }, [] { ShowContextHelp(AllocationHelpContext); }});
-    ActionList = buttons.ActionList;
-    ActionBack = buttons.ActionBack;
-    ActionNext = buttons.ActionNext;
-    ActionHelp = buttons.ActionHelp;
-    ButtonBack = buttons.ButtonBack;
-    ButtonFinish = buttons.ButtonNext;
-    ButtonCancel = buttons.ButtonCancel;
-    ButtonHelp = buttons.ButtonHelp;
+    ActionHelp = AddOptimizationPageButtons(this, layout, AllocationHelpContext).ActionHelp;
     ActionAddAllocation = ActionList->AddAction("ActionAddAllocation", "&Add Allocation...", [this](TAction*) { EditAllocation(true); });
     ActionAddAllocation->SetShortCut("Ctrl+N");
     ActionAddAllocation->SetHint("Create a new allocation");

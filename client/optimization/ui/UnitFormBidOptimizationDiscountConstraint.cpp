@@ -114,17 +114,7 @@ TFormBidOptimizationDiscountFactorProperties::TFormBidOptimizationDiscountFactor
   }
   PageControl->addWidget(properties);
   layout->addWidget(PageControl, 1);
-  const TWizardButtonRow buttons = CreateWizardButtonRow(
-      this, layout, DiscountHelpContext,
-      {[this] { ActionBackExecute(); }, [this] { UpdateButtons(); }, [this] { ActionNextExecute(); }, [this] { UpdateButtons(); },
-       [] { ShowContextHelp(DiscountHelpContext); }});
-  ActionList = buttons.ActionList;
-  ActionBack = buttons.ActionBack;
-  ActionNext = buttons.ActionNext;
-  ButtonBack = buttons.ButtonBack;
-  ButtonFinish = buttons.ButtonNext;
-  ButtonCancel = buttons.ButtonCancel;
-  ButtonHelp = buttons.ButtonHelp;
+  AddOptimizationPageButtons(this, layout, DiscountHelpContext);
   RadioButtonDiscount->setChecked(true);
   RadioButtonPercent->setChecked(true);
   RadioButtonUnits->setChecked(true);

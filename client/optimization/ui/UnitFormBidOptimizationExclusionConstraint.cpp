@@ -93,18 +93,7 @@ TFormBidOptimizationExclusionConstraint::TFormBidOptimizationExclusionConstraint
   }
   PageControl->addWidget(itemPage);
   layout->addWidget(PageControl, 1);
-  const TWizardButtonRow buttons = CreateWizardButtonRow(
-      this, layout, ExclusionHelpContext,
-      {[this] { ActionBackExecute(); }, [this] { UpdateButtons(); }, [this] { ActionNextExecute(); }, [this] { UpdateButtons(); },
-       [] { ShowContextHelp(ExclusionHelpContext); }});
-  ActionList = buttons.ActionList;
-  ActionBack = buttons.ActionBack;
-  ActionNext = buttons.ActionNext;
-  ActionHelp = buttons.ActionHelp;
-  ButtonBack = buttons.ButtonBack;
-  ButtonFinish = buttons.ButtonNext;
-  ButtonCancel = buttons.ButtonCancel;
-  ButtonHelp = buttons.ButtonHelp;
+  ActionHelp = AddOptimizationPageButtons(this, layout, ExclusionHelpContext).ActionHelp;
 
   FrameConstraintBidderSelect->OnChange = [this](TFrameConstraintBidderSelect*) {
     if (FLoading) return;

@@ -88,18 +88,7 @@ TFormBidOptimizationLimitConstraint::TFormBidOptimizationLimitConstraint(QWidget
   }
   PageControl->addWidget(options);
   layout->addWidget(PageControl, 1);
-  const TWizardButtonRow buttons = CreateWizardButtonRow(
-      this, layout, LimitHelpContext,
-      {[this] { ActionBackExecute(); }, [this] { UpdateButtons(); }, [this] { ActionNextExecute(); }, [this] { UpdateButtons(); },
-       [] { ShowContextHelp(LimitHelpContext); }});
-  ActionList = buttons.ActionList;
-  ActionBack = buttons.ActionBack;
-  ActionNext = buttons.ActionNext;
-  ActionHelp = buttons.ActionHelp;
-  ButtonBack = buttons.ButtonBack;
-  ButtonFinish = buttons.ButtonNext;
-  ButtonCancel = buttons.ButtonCancel;
-  ButtonHelp = buttons.ButtonHelp;
+  ActionHelp = AddOptimizationPageButtons(this, layout, LimitHelpContext).ActionHelp;
 
   FrameConstraintItemSelect->OnChange = [this](TFrameConstraintItemSelect*) {
     FEdit.RefreshName();

@@ -93,18 +93,7 @@ TFormBidOptimizationQualitativeConstraint::TFormBidOptimizationQualitativeConstr
   }
   PageControl->addWidget(options);
   layout->addWidget(PageControl, 1);
-  const TWizardButtonRow buttons = CreateWizardButtonRow(
-      this, layout, QualitativeHelpContext,
-      {[this] { ActionBackExecute(); }, [this] { UpdateButtons(); }, [this] { ActionNextExecute(); }, [this] { UpdateButtons(); },
-       [] { ShowContextHelp(QualitativeHelpContext); }});
-  ActionList = buttons.ActionList;
-  ActionBack = buttons.ActionBack;
-  ActionNext = buttons.ActionNext;
-  ActionHelp = buttons.ActionHelp;
-  ButtonBack = buttons.ButtonBack;
-  ButtonFinish = buttons.ButtonNext;
-  ButtonCancel = buttons.ButtonCancel;
-  ButtonHelp = buttons.ButtonHelp;
+  ActionHelp = AddOptimizationPageButtons(this, layout, QualitativeHelpContext).ActionHelp;
 
   FrameConstraintItemSelect->OnChange = [this](TFrameConstraintItemSelect*) {
     if (FLoading) return;

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "client/core/UnitQuarnelAccountServices.h"
 #include "client/shell/ui/UnitWizardButtons.h"
 
 class QBoxLayout;
@@ -40,3 +41,22 @@ void EnableOptimizationPageButtons(QStackedWidget* pages, TAction* back, TAction
 
 // The name into its box only when it differs, so that a typing user keeps the caret.
 void ShowOptimizationName(QLineEdit* edit, const std::string& name);
+
+// The paged editors' button row: Back and Next turn the form's pages, Help opens its topic; the
+// row's actions and buttons go to the form's members of those names (ActionHelp is left to the
+// forms that keep it).
+template <class Form>
+TWizardButtonRow AddOptimizationPageButtons(Form* form, QBoxLayout* layout, int helpContext) {
+  const TWizardButtonRow buttons = CreateWizardButtonRow(
+      form, layout, helpContext,
+      {[form] { form->ActionBackExecute(); }, [form] { form->UpdateButtons(); }, [form] { form->ActionNextExecute(); },
+       [form] { form->UpdateButtons(); }, [helpContext] { ShowContextHelp(helpContext); }});
+  form->ActionList = buttons.ActionList;
+  form->ActionBack = buttons.ActionBack;
+  form->ActionNext = buttons.ActionNext;
+  form->ButtonBack = buttons.ButtonBack;
+  form->ButtonFinish = buttons.ButtonNext;
+  form->ButtonCancel = buttons.ButtonCancel;
+  form->ButtonHelp = buttons.ButtonHelp;
+  return buttons;
+}
