@@ -26,68 +26,17 @@
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/app/RoadTestSupport.h"
+#include "tests/app/ScenarioRoadSupport.h"
 #include "tools/localservice/LocalService.h"
 #include "tools/localservice/LocalStore.h"
 
 namespace {
 
-template <class Condition>
-bool WaitUntil(Condition condition) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
-TOptimizationNode* FindScenarioNode(TOptimizationNode* node, const std::string& id) {
-  if (!node) return nullptr;
-  if (IsScenarioKind(node->Kind) && node->Element.GetAttribute("boscenarioid") == id) return node;
-  for (auto& child : node->Children)
-    if (TOptimizationNode* found = FindScenarioNode(child.get(), id)) return found;
-  return nullptr;
-}
-
-TOptimizationNode* FindNamed(TOptimizationNode* node, int kind, const std::string& name) {
-  if (!node) return nullptr;
-  if (node->Kind == kind && node->Element && node->Element.GetAttribute("name") == name) return node;
-  for (auto& child : node->Children)
-    if (TOptimizationNode* found = FindNamed(child.get(), kind, name)) return found;
-  return nullptr;
-}
-
-void Shot(QWidget& window, const std::string& name) {
-  window.show();
-  QCoreApplication::processEvents();
-  std::filesystem::create_directories("/tmp/constr-shots");
-  window.grab().save(QString::fromStdString("/tmp/constr-shots/" + name));
-}
+using namespace scenario_road;
 
 constexpr const char* ExclusionName = "Exclusion: Lakeside Films (Lena Lake) / Entire Package";
 
-class ConstraintRoad : public road_test::TSuiteServiceRoad {
-protected:
-  void SetUp() override {
-    TSuiteServiceRoad::SetUp();
-    FChoice = SolverChoice();
-    ApplySolverChoiceArguments({"/lpsolve"});
-  }
-  void TearDown() override {
-    SetSolverChoice(FChoice);
-    TRoad::TearDown();
-  }
-  TXMLNode Stored(const std::string& id) {
-    const std::optional<std::string> xml = Service->Store().ObjectXml({"qn:scenario", id});
-    if (!xml) return {};
-    const TXMLNode scenario = LoadXML(*xml);
-    EnsureSelectionNamespace(scenario, "op", "xmlns:op='quarnel-optimization-1.0'");
-    return scenario;
-  }
-
-private:
-  uint8_t FChoice = SolverChoiceService;
-};
+class ConstraintRoad : public TScenarioRoad {};
 
 TEST_F(ConstraintRoad, AnExclusionAddedInTheWizardChangesTheAwardAndIsSeenInTheNextSession) {
   OpenCurrentProject("101");
@@ -128,7 +77,7 @@ TEST_F(ConstraintRoad, AnExclusionAddedInTheWizardChangesTheAwardAndIsSeenInTheN
           bidders.ComboBoxBidder->OnChange(bidders.ComboBoxBidder);
           EXPECT_FALSE(editor.RadioButtonExclusionTypeMultiWay->isEnabled());
           editor.resize(760, 640);
-          Shot(editor, "road-exclusion-bidders.png");
+          Shot(editor, "/tmp/constr-shots", "road-exclusion-bidders.png");
           editor.ActionNextExecute();
           EXPECT_TRUE(editor.FrameConstraintItemSelect->RadioButtons[0]->isChecked());
           EXPECT_TRUE(editor.ActionNext->Enabled()) << "changed";
@@ -146,7 +95,7 @@ TEST_F(ConstraintRoad, AnExclusionAddedInTheWizardChangesTheAwardAndIsSeenInTheN
           EXPECT_EQ(exclusions->child(1)->text(0).toStdString(), ExclusionName);
         }
         wizard.resize(1100, 700);
-        Shot(wizard, "road-wizard-constraints.png");
+        Shot(wizard, "/tmp/constr-shots", "road-wizard-constraints.png");
         wizard.ActionNextExecute();
         wizard.ActionNextExecute();
         EXPECT_TRUE(wizard.ActionNext->Enabled()) << "the new constraint is a change";
@@ -175,7 +124,7 @@ TEST_F(ConstraintRoad, AnExclusionAddedInTheWizardChangesTheAwardAndIsSeenInTheN
       if (TOptimizationNode* rule = FindNamed(node, okConstraint, ExclusionName)) form.SelectNode(rule);
       const auto shown = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
       WaitUntil([&] { return std::chrono::steady_clock::now() > shown; });
-      Shot(form, "road-analysis-constraint-1400x900.png");
+      Shot(form, "/tmp/constr-shots", "road-analysis-constraint-1400x900.png");
     }();
     form.ActionClose->Execute();
     return mrNone;

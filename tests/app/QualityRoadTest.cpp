@@ -28,68 +28,17 @@
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/app/RoadTestSupport.h"
+#include "tests/app/ScenarioRoadSupport.h"
 #include "tools/localservice/LocalService.h"
 #include "tools/localservice/LocalStore.h"
 
 namespace {
 
-template <class Condition>
-bool WaitForQuality(Condition condition) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
-TOptimizationNode* ScenarioNodeOf(TOptimizationNode* node, const std::string& id) {
-  if (!node) return nullptr;
-  if (IsScenarioKind(node->Kind) && node->Element.GetAttribute("boscenarioid") == id) return node;
-  for (auto& child : node->Children)
-    if (TOptimizationNode* found = ScenarioNodeOf(child.get(), id)) return found;
-  return nullptr;
-}
-
-TOptimizationNode* NodeNamed(TOptimizationNode* node, int kind, const std::string& name) {
-  if (!node) return nullptr;
-  if (node->Kind == kind && node->Element && node->Element.GetAttribute("name") == name) return node;
-  for (auto& child : node->Children)
-    if (TOptimizationNode* found = NodeNamed(child.get(), kind, name)) return found;
-  return nullptr;
-}
-
-void QualityShot(QWidget& window, const std::string& name) {
-  window.show();
-  QCoreApplication::processEvents();
-  std::filesystem::create_directories("/tmp/qualdisc-shots");
-  window.grab().save(QString::fromStdString("/tmp/qualdisc-shots/" + name));
-}
+using namespace scenario_road;
 
 constexpr const char* QualityName = "Qualitative: Any Bidder / Entire Package";
 
-class QualityRoad : public road_test::TSuiteServiceRoad {
-protected:
-  void SetUp() override {
-    TSuiteServiceRoad::SetUp();
-    FChoice = SolverChoice();
-    ApplySolverChoiceArguments({"/lpsolve"});
-  }
-  void TearDown() override {
-    SetSolverChoice(FChoice);
-    TRoad::TearDown();
-  }
-  TXMLNode Stored(const std::string& id) {
-    const std::optional<std::string> xml = Service->Store().ObjectXml({"qn:scenario", id});
-    if (!xml) return {};
-    const TXMLNode scenario = LoadXML(*xml);
-    EnsureSelectionNamespace(scenario, "op", "xmlns:op='quarnel-optimization-1.0'");
-    return scenario;
-  }
-
-private:
-  uint8_t FChoice = SolverChoiceService;
-};
+class QualityRoad : public TScenarioRoad {};
 
 TEST_F(QualityRoad, AQualityFloorAddedInTheWizardLeavesOutTheBidderBelowItAndIsSeenInTheNextSession) {
   OpenCurrentProject("101");
@@ -97,10 +46,10 @@ TEST_F(QualityRoad, AQualityFloorAddedInTheWizardLeavesOutTheBidderBelowItAndIsS
     auto& form = dynamic_cast<TFormBidOptimizationAnalysis&>(modal);
     TBidOptimizationAnalysis& a = form.Analysis();
     [&] {
-      TOptimizationNode* node = ScenarioNodeOf(a.Root(), "9002");
+      TOptimizationNode* node = FindScenarioNode(a.Root(), "9002");
       ASSERT_TRUE(node);
       form.ItemOf(node)->setExpanded(true);
-      node = ScenarioNodeOf(a.Root(), "9002");
+      node = FindScenarioNode(a.Root(), "9002");
       form.SelectNode(node);
       for (const char* name : {"ActionNewQualitativeConstraint", "ActionNewDiscountConstraint", "ActionNewAttribute", "ActionNewAdjustment"})
         EXPECT_TRUE(form.ActionList->FindAction(name, true)->Enabled()) << name;
@@ -117,7 +66,7 @@ TEST_F(QualityRoad, AQualityFloorAddedInTheWizardLeavesOutTheBidderBelowItAndIsS
           EXPECT_TRUE(editor.FrameConstraintItemSelect->RadioButtons[0]->isChecked()) << "the entire package";
           EXPECT_FALSE(editor.FrameConstraintItemSelect->PanelBidType->isVisibleTo(&editor));
           editor.resize(760, 680);
-          QualityShot(editor, "road-qualitative-items.png");
+          Shot(editor, "/tmp/qualdisc-shots", "road-qualitative-items.png");
           editor.ActionNextExecute();
           EXPECT_EQ(editor.PageIndex(), 1);
           EXPECT_EQ(editor.ComboBoxCustomField->count(), 1) << "the sample's one numeric bidder field";
@@ -129,7 +78,7 @@ TEST_F(QualityRoad, AQualityFloorAddedInTheWizardLeavesOutTheBidderBelowItAndIsS
           editor.EditMinimum->SetValue(3.8);
           EXPECT_TRUE(editor.ActionNext->Enabled());
           EXPECT_EQ(editor.EditName->text().toStdString(), QualityName);
-          QualityShot(editor, "road-qualitative-options.png");
+          Shot(editor, "/tmp/qualdisc-shots", "road-qualitative-options.png");
           editor.ActionNextExecute();
           return mrNone;
         });
@@ -146,15 +95,15 @@ TEST_F(QualityRoad, AQualityFloorAddedInTheWizardLeavesOutTheBidderBelowItAndIsS
         return mrNone;
       });
       form.ActionEditProperties->Execute();
-      node = ScenarioNodeOf(a.Root(), "9002");
+      node = FindScenarioNode(a.Root(), "9002");
       ASSERT_TRUE(node);
-      EXPECT_TRUE(NodeNamed(node, okConstraint, QualityName)) << "the tree shows the rule";
+      EXPECT_TRUE(FindNamed(node, okConstraint, QualityName)) << "the tree shows the rule";
       form.SelectNode(node);
       ASSERT_TRUE(form.ActionRunScenario->Enabled());
       form.ActionRunScenario->Execute();
-      ASSERT_TRUE(WaitForQuality([&] { return a.RunningJobId < 0 && !a.Queue().Busy() && a.Queue().Pending().empty(); }));
+      ASSERT_TRUE(WaitUntil([&] { return a.RunningJobId < 0 && !a.Queue().Busy() && a.Queue().Pending().empty(); }));
       QCoreApplication::processEvents();
-      node = ScenarioNodeOf(a.Root(), "9002");
+      node = FindScenarioNode(a.Root(), "9002");
       ASSERT_TRUE(node);
       const TXMLNode solution = node->Element.SelectSingleNode("op:solution");
       ASSERT_TRUE(solution);
@@ -164,10 +113,10 @@ TEST_F(QualityRoad, AQualityFloorAddedInTheWizardLeavesOutTheBidderBelowItAndIsS
           << "Lakeside Films has no quality score and gets the default 3";
       form.setWindowState(Qt::WindowNoState);
       form.resize(1400, 900);
-      if (TOptimizationNode* rule = NodeNamed(node, okConstraint, QualityName)) form.SelectNode(rule);
+      if (TOptimizationNode* rule = FindNamed(node, okConstraint, QualityName)) form.SelectNode(rule);
       const auto shown = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-      WaitForQuality([&] { return std::chrono::steady_clock::now() > shown; });
-      QualityShot(form, "road-analysis-qualitative-1400x900.png");
+      WaitUntil([&] { return std::chrono::steady_clock::now() > shown; });
+      Shot(form, "/tmp/qualdisc-shots", "road-analysis-qualitative-1400x900.png");
     }();
     form.ActionClose->Execute();
     return mrNone;
@@ -193,11 +142,11 @@ TEST_F(QualityRoad, AQualityFloorAddedInTheWizardLeavesOutTheBidderBelowItAndIsS
     auto& form = dynamic_cast<TFormBidOptimizationAnalysis&>(modal);
     TBidOptimizationAnalysis& a = form.Analysis();
     [&] {
-      TOptimizationNode* node = ScenarioNodeOf(a.Root(), "9002");
+      TOptimizationNode* node = FindScenarioNode(a.Root(), "9002");
       ASSERT_TRUE(node);
       form.ItemOf(node)->setExpanded(true);
-      node = ScenarioNodeOf(a.Root(), "9002");
-      TOptimizationNode* found = NodeNamed(node, okConstraint, QualityName);
+      node = FindScenarioNode(a.Root(), "9002");
+      TOptimizationNode* found = FindNamed(node, okConstraint, QualityName);
       ASSERT_TRUE(found);
       EXPECT_EQ(found->Parent->Caption, "Qualitative Constraints");
       form.SelectNode(found);

@@ -25,15 +25,9 @@ constexpr int AdjustmentHelpContext = 2400;
 
 TFormBidOptimizationAdjustmentProperties::TFormBidOptimizationAdjustmentProperties(QWidget* owner, TConstraintBidderList bidders)
     : TQuarnelForm(owner), FEdit(bidders) {
-  SetName("FormBidOptimizationAdjustmentProperties");
-  SetCaption("Adjustment Properties");
-  SetBorderStyle(TFormBorderStyle::bsSizeable);
-  SetPosition(TPosition::poScreenCenter);
-  SetWidth(700);
-  SetHeight(600);
+  SetUpOptimizationEditor(this, "FormBidOptimizationAdjustmentProperties", "Adjustment Properties", 700, 600);
   auto* layout = new QVBoxLayout(this);
-  PageControl = new QStackedWidget(this);
-  PageControl->setObjectName("PageControl");
+  PageControl = CreateOptimizationPageControl(this);
   auto* items = new QWidget(PageControl);
   items->setObjectName("TabSheetItems");
   {
@@ -95,17 +89,7 @@ TFormBidOptimizationAdjustmentProperties::TFormBidOptimizationAdjustmentProperti
   }
   PageControl->addWidget(options);
   layout->addWidget(PageControl, 1);
-  const TWizardButtonRow buttons = CreateWizardButtonRow(
-      this, layout, AdjustmentHelpContext,
-      {[this] { ActionBackExecute(); }, [this] { UpdateButtons(); }, [this] { ActionNextExecute(); }, [this] { UpdateButtons(); },
-       [] { ShowContextHelp(AdjustmentHelpContext); }});
-  ActionList = buttons.ActionList;
-  ActionBack = buttons.ActionBack;
-  ActionNext = buttons.ActionNext;
-  ButtonBack = buttons.ButtonBack;
-  ButtonFinish = buttons.ButtonNext;
-  ButtonCancel = buttons.ButtonCancel;
-  ButtonHelp = buttons.ButtonHelp;
+  AddOptimizationPageButtons(this, layout, AdjustmentHelpContext);
 
   const auto changed = [this] {
     if (FLoading) return;
@@ -202,7 +186,7 @@ void TFormBidOptimizationAdjustmentProperties::ReadControls() {
 }
 
 void TFormBidOptimizationAdjustmentProperties::ShowName() {
-  if (EditName->text().toStdString() != FEdit.Name) EditName->setText(QString::fromStdString(FEdit.Name));
+  ShowOptimizationName(EditName, FEdit.Name);
 }
 
 void TFormBidOptimizationAdjustmentProperties::Changed() {
@@ -214,8 +198,7 @@ void TFormBidOptimizationAdjustmentProperties::Changed() {
 int TFormBidOptimizationAdjustmentProperties::PageIndex() const { return PageControl->currentIndex(); }
 
 void TFormBidOptimizationAdjustmentProperties::ShowPage(int index) {
-  PageControl->setCurrentIndex(index);
-  ActionNext->SetCaption(TranslatedText(index == 1 ? SConstraintCaptionFinish : SConstraintCaptionNext));
+  TurnOptimizationPage(this, PageControl, ActionNext, index);
   if (!FLoading) {
     ReadControls();
     FEdit.RefreshName();
@@ -240,8 +223,8 @@ void TFormBidOptimizationAdjustmentProperties::ActionBackExecute() {
 
 void TFormBidOptimizationAdjustmentProperties::UpdateButtons() {
   if (!ActionNext) return;
-  ActionBack->SetEnabled(PageIndex() > 0);
-  ActionNext->SetEnabled(PageIndex() == 0 ? FrameConstraintItemSelect->IsSelectionValid() : FEdit.CanFinish());
+  EnableOptimizationPageButtons(PageControl, ActionBack, ActionNext,
+                                PageIndex() == 0 ? FrameConstraintItemSelect->IsSelectionValid() : FEdit.CanFinish());
 }
 
 std::string TFormBidOptimizationAdjustmentProperties::GetAdjustmentXml() {

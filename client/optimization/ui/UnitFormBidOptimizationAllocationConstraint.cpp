@@ -80,15 +80,9 @@ private:
 TFormBidOptimizationAllocationConstraint::TFormBidOptimizationAllocationConstraint(QWidget* owner,
                                                                                    TConstraintBidderList bidders)
     : TQuarnelBidOptimizationForm(owner), FEdit(bidders), FBidders(bidders) {
-  SetName("FormBidOptimizationAllocationConstraint");
-  SetCaption("Allocation Constraint");
-  SetBorderStyle(TFormBorderStyle::bsSizeable);
-  SetPosition(TPosition::poScreenCenter);
-  SetWidth(760);
-  SetHeight(600);
+  SetUpOptimizationEditor(this, "FormBidOptimizationAllocationConstraint", "Allocation Constraint", 760, 600);
   auto* layout = new QVBoxLayout(this);
-  PageControl = new QStackedWidget(this);
-  PageControl->setObjectName("PageControl");
+  PageControl = CreateOptimizationPageControl(this);
 
   // Page 0: the items.
   auto* items = new QWidget(PageControl);
@@ -165,18 +159,7 @@ TFormBidOptimizationAllocationConstraint::TFormBidOptimizationAllocationConstrai
     PageControl->addWidget(define);
     layout->addWidget(PageControl, 1);
 
-    const TWizardButtonRow buttons =
-        CreateWizardButtonRow(this, layout, AllocationHelpContext,
-                              {[this] { ActionBackExecute(); }, [this] { UpdateButtons(); }, [this] { ActionNextExecute(); },
-                               [this] { UpdateButtons(); }, [] { ShowContextHelp(AllocationHelpContext); }});
-    ActionList = buttons.ActionList;
-    ActionBack = buttons.ActionBack;
-    ActionNext = buttons.ActionNext;
-    ActionHelp = buttons.ActionHelp;
-    ButtonBack = buttons.ButtonBack;
-    ButtonFinish = buttons.ButtonNext;
-    ButtonCancel = buttons.ButtonCancel;
-    ButtonHelp = buttons.ButtonHelp;
+    ActionHelp = AddOptimizationPageButtons(this, layout, AllocationHelpContext).ActionHelp;
     ActionAddAllocation = ActionList->AddAction("ActionAddAllocation", "&Add Allocation...", [this](TAction*) { EditAllocation(true); });
     ActionAddAllocation->SetShortCut("Ctrl+N");
     ActionAddAllocation->SetHint("Create a new allocation");
@@ -258,8 +241,7 @@ std::string TFormBidOptimizationAllocationConstraint::GetConstraintXml() {
 int TFormBidOptimizationAllocationConstraint::PageIndex() const { return PageControl->currentIndex(); }
 
 void TFormBidOptimizationAllocationConstraint::ShowPage(int index) {
-  PageControl->setCurrentIndex(index);
-  ActionNext->SetCaption(TranslatedText(index == 1 ? SConstraintCaptionFinish : SConstraintCaptionNext));
+  TurnOptimizationPage(this, PageControl, ActionNext, index);
   UpdateButtons();
 }
 
@@ -278,8 +260,8 @@ void TFormBidOptimizationAllocationConstraint::ActionBackExecute() {
 void TFormBidOptimizationAllocationConstraint::UpdateButtons() {
   if (!ActionNext) return;
   FEdit.Items = FrameConstraintItemSelect->Selection();
-  ActionBack->SetEnabled(PageIndex() > 0);
-  ActionNext->SetEnabled(PageIndex() == 0 ? FrameConstraintItemSelect->IsSelectionValid() : FEdit.CanFinish());
+  EnableOptimizationPageButtons(PageControl, ActionBack, ActionNext,
+                                PageIndex() == 0 ? FrameConstraintItemSelect->IsSelectionValid() : FEdit.CanFinish());
   const bool selected = ListView->currentItem() != nullptr;
   ActionAddAllocation->SetEnabled(FEdit.CanAdd());
   ActionEditAllocation->SetEnabled(selected);

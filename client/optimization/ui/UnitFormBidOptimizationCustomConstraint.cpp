@@ -42,12 +42,7 @@ QWidget* Captioned(QWidget* parent, const char* caption, QWidget* control) {
 }  // namespace
 
 TFormBidOptimizationCustomConstraint::TFormBidOptimizationCustomConstraint(QWidget* owner) : TQuarnelBidOptimizationForm(owner) {
-  SetName("FormBidOptimizationCustomConstraint");
-  SetCaption("Custom Constraint Properties");
-  SetBorderStyle(TFormBorderStyle::bsSizeable);
-  SetPosition(TPosition::poScreenCenter);
-  SetWidth(1100);
-  SetHeight(760);
+  SetUpOptimizationEditor(this, "FormBidOptimizationCustomConstraint", "Custom Constraint Properties", 1100, 760);
   Wait = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
   auto* layout = new QVBoxLayout(this);
   AddOptimizationDialogHeader(this, layout, "Custom Constraint Properties",

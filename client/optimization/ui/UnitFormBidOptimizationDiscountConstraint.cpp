@@ -44,15 +44,9 @@ TFloatSpinEdit* NewAmountEdit(QWidget* parent, const char* name) {
 
 TFormBidOptimizationDiscountFactorProperties::TFormBidOptimizationDiscountFactorProperties(QWidget* owner)
     : TQuarnelForm(owner) {
-  SetName("FormBidOptimizationDiscountFactorProperties");
-  SetCaption("Discount Factor Properties");
-  SetBorderStyle(TFormBorderStyle::bsSizeable);
-  SetPosition(TPosition::poScreenCenter);
-  SetWidth(700);
-  SetHeight(600);
+  SetUpOptimizationEditor(this, "FormBidOptimizationDiscountFactorProperties", "Discount Factor Properties", 700, 600);
   auto* layout = new QVBoxLayout(this);
-  PageControl = new QStackedWidget(this);
-  PageControl->setObjectName("PageControl");
+  PageControl = CreateOptimizationPageControl(this);
   auto* items = new QWidget(PageControl);
   items->setObjectName("TabSheetItems");
   {
@@ -120,17 +114,7 @@ TFormBidOptimizationDiscountFactorProperties::TFormBidOptimizationDiscountFactor
   }
   PageControl->addWidget(properties);
   layout->addWidget(PageControl, 1);
-  const TWizardButtonRow buttons = CreateWizardButtonRow(
-      this, layout, DiscountHelpContext,
-      {[this] { ActionBackExecute(); }, [this] { UpdateButtons(); }, [this] { ActionNextExecute(); }, [this] { UpdateButtons(); },
-       [] { ShowContextHelp(DiscountHelpContext); }});
-  ActionList = buttons.ActionList;
-  ActionBack = buttons.ActionBack;
-  ActionNext = buttons.ActionNext;
-  ButtonBack = buttons.ButtonBack;
-  ButtonFinish = buttons.ButtonNext;
-  ButtonCancel = buttons.ButtonCancel;
-  ButtonHelp = buttons.ButtonHelp;
+  AddOptimizationPageButtons(this, layout, DiscountHelpContext);
   RadioButtonDiscount->setChecked(true);
   RadioButtonPercent->setChecked(true);
   RadioButtonUnits->setChecked(true);
@@ -192,8 +176,7 @@ void TFormBidOptimizationDiscountFactorProperties::RadioButtonDiscountClick() {
 int TFormBidOptimizationDiscountFactorProperties::PageIndex() const { return PageControl->currentIndex(); }
 
 void TFormBidOptimizationDiscountFactorProperties::ShowPage(int index) {
-  PageControl->setCurrentIndex(index);
-  ActionNext->SetCaption(TranslatedText(index == 1 ? SConstraintCaptionFinish : SConstraintCaptionNext));
+  TurnOptimizationPage(this, PageControl, ActionNext, index);
   UpdateButtons();
 }
 
@@ -213,8 +196,8 @@ void TFormBidOptimizationDiscountFactorProperties::ActionBackExecute() {
 
 void TFormBidOptimizationDiscountFactorProperties::UpdateButtons() {
   if (!ActionNext) return;
-  ActionBack->SetEnabled(PageIndex() > 0);
-  ActionNext->SetEnabled(PageIndex() == 0 ? FrameConstraintItemSelect->IsSelectionValid() : FEdit.Modified);
+  EnableOptimizationPageButtons(PageControl, ActionBack, ActionNext,
+                                PageIndex() == 0 ? FrameConstraintItemSelect->IsSelectionValid() : FEdit.Modified);
 }
 
 std::string TFormBidOptimizationDiscountFactorProperties::GetFactorXml() {
@@ -226,12 +209,7 @@ std::string TFormBidOptimizationDiscountFactorProperties::GetFactorXml() {
 
 TFormBidOptimizationDiscountConstraint::TFormBidOptimizationDiscountConstraint(QWidget* owner, TConstraintBidderList bidders)
     : TQuarnelBidOptimizationForm(owner), FEdit(bidders) {
-  SetName("FormBidOptimizationDiscountConstraint");
-  SetCaption("Discount / Fixed Cost Constraint");
-  SetBorderStyle(TFormBorderStyle::bsSizeable);
-  SetPosition(TPosition::poScreenCenter);
-  SetWidth(720);
-  SetHeight(680);
+  SetUpOptimizationEditor(this, "FormBidOptimizationDiscountConstraint", "Discount / Fixed Cost Constraint", 720, 680);
   auto* layout = new QVBoxLayout(this);
   AddOptimizationDialogHeader(this, layout, "Discount / Fixed Cost Constraint",
                               "Specify the bidder(s) to which this discount or fixed cost applies, then create discount "
@@ -409,7 +387,7 @@ void TFormBidOptimizationDiscountConstraint::UpdateButtons() {
 }
 
 void TFormBidOptimizationDiscountConstraint::ShowName() {
-  if (EditName->text().toStdString() != FEdit.Name) EditName->setText(QString::fromStdString(FEdit.Name));
+  ShowOptimizationName(EditName, FEdit.Name);
 }
 
 void TFormBidOptimizationDiscountConstraint::Changed() {

@@ -25,15 +25,9 @@ constexpr int ExclusionHelpContext = 2350;
 
 TFormBidOptimizationExclusionConstraint::TFormBidOptimizationExclusionConstraint(QWidget* owner, TConstraintBidderList bidders)
     : TQuarnelBidOptimizationForm(owner), FEdit(bidders) {
-  SetName("FormBidOptimizationExclusionConstraint");
-  SetCaption("Exclusion Constraint");
-  SetBorderStyle(TFormBorderStyle::bsSizeable);
-  SetPosition(TPosition::poScreenCenter);
-  SetWidth(700);
-  SetHeight(600);
+  SetUpOptimizationEditor(this, "FormBidOptimizationExclusionConstraint", "Exclusion Constraint", 700, 600);
   auto* layout = new QVBoxLayout(this);
-  PageControl = new QStackedWidget(this);
-  PageControl->setObjectName("PageControl");
+  PageControl = CreateOptimizationPageControl(this);
   auto* bidderPage = new QWidget(PageControl);
   bidderPage->setObjectName("TabSheetSelectBidders");
   {
@@ -99,18 +93,7 @@ TFormBidOptimizationExclusionConstraint::TFormBidOptimizationExclusionConstraint
   }
   PageControl->addWidget(itemPage);
   layout->addWidget(PageControl, 1);
-  const TWizardButtonRow buttons = CreateWizardButtonRow(
-      this, layout, ExclusionHelpContext,
-      {[this] { ActionBackExecute(); }, [this] { UpdateButtons(); }, [this] { ActionNextExecute(); }, [this] { UpdateButtons(); },
-       [] { ShowContextHelp(ExclusionHelpContext); }});
-  ActionList = buttons.ActionList;
-  ActionBack = buttons.ActionBack;
-  ActionNext = buttons.ActionNext;
-  ActionHelp = buttons.ActionHelp;
-  ButtonBack = buttons.ButtonBack;
-  ButtonFinish = buttons.ButtonNext;
-  ButtonCancel = buttons.ButtonCancel;
-  ButtonHelp = buttons.ButtonHelp;
+  ActionHelp = AddOptimizationPageButtons(this, layout, ExclusionHelpContext).ActionHelp;
 
   FrameConstraintBidderSelect->OnChange = [this](TFrameConstraintBidderSelect*) {
     if (FLoading) return;
@@ -202,7 +185,7 @@ void TFormBidOptimizationExclusionConstraint::ShowType() {
 }
 
 void TFormBidOptimizationExclusionConstraint::ShowName() {
-  if (EditName->text().toStdString() != FEdit.Name) EditName->setText(QString::fromStdString(FEdit.Name));
+  ShowOptimizationName(EditName, FEdit.Name);
 }
 
 void TFormBidOptimizationExclusionConstraint::Changed() {
@@ -214,8 +197,7 @@ void TFormBidOptimizationExclusionConstraint::Changed() {
 int TFormBidOptimizationExclusionConstraint::PageIndex() const { return PageControl->currentIndex(); }
 
 void TFormBidOptimizationExclusionConstraint::ShowPage(int index) {
-  PageControl->setCurrentIndex(index);
-  ActionNext->SetCaption(TranslatedText(index == 1 ? SConstraintCaptionFinish : SConstraintCaptionNext));
+  TurnOptimizationPage(this, PageControl, ActionNext, index);
   if (!FLoading) {
     ReadControls();
     FEdit.RefreshName();
@@ -238,9 +220,9 @@ void TFormBidOptimizationExclusionConstraint::ActionBackExecute() {
 
 void TFormBidOptimizationExclusionConstraint::UpdateButtons() {
   if (!ActionNext) return;
-  ActionBack->SetEnabled(PageIndex() > 0);
-  ActionNext->SetEnabled(PageIndex() == 0 ? FrameConstraintBidderSelect->IsSelectionValid()
-                                          : FEdit.Modified && FrameConstraintItemSelect->IsSelectionValid());
+  EnableOptimizationPageButtons(PageControl, ActionBack, ActionNext,
+                                PageIndex() == 0 ? FrameConstraintBidderSelect->IsSelectionValid()
+                                                 : FEdit.Modified && FrameConstraintItemSelect->IsSelectionValid());
 }
 
 std::string TFormBidOptimizationExclusionConstraint::GetConstraintXml() {

@@ -24,15 +24,9 @@ constexpr int LimitHelpContext = 2310;
 
 TFormBidOptimizationLimitConstraint::TFormBidOptimizationLimitConstraint(QWidget* owner, TConstraintBidderList bidders)
     : TQuarnelBidOptimizationForm(owner), FEdit(bidders) {
-  SetName("FormBidOptimizationLimitConstraint");
-  SetCaption("Limit Constraint");
-  SetBorderStyle(TFormBorderStyle::bsSizeable);
-  SetPosition(TPosition::poScreenCenter);
-  SetWidth(700);
-  SetHeight(600);
+  SetUpOptimizationEditor(this, "FormBidOptimizationLimitConstraint", "Limit Constraint", 700, 600);
   auto* layout = new QVBoxLayout(this);
-  PageControl = new QStackedWidget(this);
-  PageControl->setObjectName("PageControl");
+  PageControl = CreateOptimizationPageControl(this);
   auto* items = new QWidget(PageControl);
   items->setObjectName("TabSheetLimitType");
   {
@@ -94,18 +88,7 @@ TFormBidOptimizationLimitConstraint::TFormBidOptimizationLimitConstraint(QWidget
   }
   PageControl->addWidget(options);
   layout->addWidget(PageControl, 1);
-  const TWizardButtonRow buttons = CreateWizardButtonRow(
-      this, layout, LimitHelpContext,
-      {[this] { ActionBackExecute(); }, [this] { UpdateButtons(); }, [this] { ActionNextExecute(); }, [this] { UpdateButtons(); },
-       [] { ShowContextHelp(LimitHelpContext); }});
-  ActionList = buttons.ActionList;
-  ActionBack = buttons.ActionBack;
-  ActionNext = buttons.ActionNext;
-  ActionHelp = buttons.ActionHelp;
-  ButtonBack = buttons.ButtonBack;
-  ButtonFinish = buttons.ButtonNext;
-  ButtonCancel = buttons.ButtonCancel;
-  ButtonHelp = buttons.ButtonHelp;
+  ActionHelp = AddOptimizationPageButtons(this, layout, LimitHelpContext).ActionHelp;
 
   FrameConstraintItemSelect->OnChange = [this](TFrameConstraintItemSelect*) {
     FEdit.RefreshName();
@@ -193,7 +176,7 @@ void TFormBidOptimizationLimitConstraint::ShowChecks() {
 }
 
 void TFormBidOptimizationLimitConstraint::ShowName() {
-  if (EditName->text().toStdString() != FEdit.Name) EditName->setText(QString::fromStdString(FEdit.Name));
+  ShowOptimizationName(EditName, FEdit.Name);
 }
 
 void TFormBidOptimizationLimitConstraint::Changed() {
@@ -205,8 +188,7 @@ void TFormBidOptimizationLimitConstraint::Changed() {
 int TFormBidOptimizationLimitConstraint::PageIndex() const { return PageControl->currentIndex(); }
 
 void TFormBidOptimizationLimitConstraint::ShowPage(int index) {
-  PageControl->setCurrentIndex(index);
-  ActionNext->SetCaption(TranslatedText(index == 1 ? SConstraintCaptionFinish : SConstraintCaptionNext));
+  TurnOptimizationPage(this, PageControl, ActionNext, index);
   if (!FLoading) {
     ReadControls();
     const std::string before = FEdit.Name;
@@ -233,9 +215,9 @@ void TFormBidOptimizationLimitConstraint::ActionBackExecute() {
 
 void TFormBidOptimizationLimitConstraint::UpdateButtons() {
   if (!ActionNext) return;
-  ActionBack->SetEnabled(PageIndex() > 0);
-  ActionNext->SetEnabled(PageIndex() == 0 ? FrameConstraintItemSelect->IsSelectionValid()
-                                          : FEdit.Modified && FrameConstraintBidderSelect->IsSelectionValid());
+  EnableOptimizationPageButtons(PageControl, ActionBack, ActionNext,
+                                PageIndex() == 0 ? FrameConstraintItemSelect->IsSelectionValid()
+                                                 : FEdit.Modified && FrameConstraintBidderSelect->IsSelectionValid());
 }
 
 std::string TFormBidOptimizationLimitConstraint::GetConstraintXml() {

@@ -25,15 +25,9 @@ constexpr int QualitativeHelpContext = 2320;
 TFormBidOptimizationQualitativeConstraint::TFormBidOptimizationQualitativeConstraint(QWidget* owner,
                                                                                      TConstraintBidderList bidders)
     : TQuarnelBidOptimizationForm(owner), FEdit(bidders) {
-  SetName("FormBidOptimizationQualitativeConstraint");
-  SetCaption("Qualitative Constraint");
-  SetBorderStyle(TFormBorderStyle::bsSizeable);
-  SetPosition(TPosition::poScreenCenter);
-  SetWidth(700);
-  SetHeight(640);
+  SetUpOptimizationEditor(this, "FormBidOptimizationQualitativeConstraint", "Qualitative Constraint", 700, 640);
   auto* layout = new QVBoxLayout(this);
-  PageControl = new QStackedWidget(this);
-  PageControl->setObjectName("PageControl");
+  PageControl = CreateOptimizationPageControl(this);
   auto* items = new QWidget(PageControl);
   items->setObjectName("TabSheetItemSelect");
   {
@@ -99,18 +93,7 @@ TFormBidOptimizationQualitativeConstraint::TFormBidOptimizationQualitativeConstr
   }
   PageControl->addWidget(options);
   layout->addWidget(PageControl, 1);
-  const TWizardButtonRow buttons = CreateWizardButtonRow(
-      this, layout, QualitativeHelpContext,
-      {[this] { ActionBackExecute(); }, [this] { UpdateButtons(); }, [this] { ActionNextExecute(); }, [this] { UpdateButtons(); },
-       [] { ShowContextHelp(QualitativeHelpContext); }});
-  ActionList = buttons.ActionList;
-  ActionBack = buttons.ActionBack;
-  ActionNext = buttons.ActionNext;
-  ActionHelp = buttons.ActionHelp;
-  ButtonBack = buttons.ButtonBack;
-  ButtonFinish = buttons.ButtonNext;
-  ButtonCancel = buttons.ButtonCancel;
-  ButtonHelp = buttons.ButtonHelp;
+  ActionHelp = AddOptimizationPageButtons(this, layout, QualitativeHelpContext).ActionHelp;
 
   FrameConstraintItemSelect->OnChange = [this](TFrameConstraintItemSelect*) {
     if (FLoading) return;
@@ -218,7 +201,7 @@ void TFormBidOptimizationQualitativeConstraint::ShowChecks() {
 }
 
 void TFormBidOptimizationQualitativeConstraint::ShowName() {
-  if (EditName->text().toStdString() != FEdit.Name) EditName->setText(QString::fromStdString(FEdit.Name));
+  ShowOptimizationName(EditName, FEdit.Name);
 }
 
 void TFormBidOptimizationQualitativeConstraint::Changed() {
@@ -230,8 +213,7 @@ void TFormBidOptimizationQualitativeConstraint::Changed() {
 int TFormBidOptimizationQualitativeConstraint::PageIndex() const { return PageControl->currentIndex(); }
 
 void TFormBidOptimizationQualitativeConstraint::ShowPage(int index) {
-  PageControl->setCurrentIndex(index);
-  ActionNext->SetCaption(TranslatedText(index == 1 ? SConstraintCaptionFinish : SConstraintCaptionNext));
+  TurnOptimizationPage(this, PageControl, ActionNext, index);
   if (!FLoading) {
     ReadControls();
     FEdit.RefreshName();
@@ -256,9 +238,9 @@ void TFormBidOptimizationQualitativeConstraint::ActionBackExecute() {
 
 void TFormBidOptimizationQualitativeConstraint::UpdateButtons() {
   if (!ActionNext) return;
-  ActionBack->SetEnabled(PageIndex() > 0);
-  ActionNext->SetEnabled(PageIndex() == 0 ? FrameConstraintItemSelect->IsSelectionValid()
-                                          : FEdit.Modified && FrameConstraintBidderSelect->IsSelectionValid());
+  EnableOptimizationPageButtons(PageControl, ActionBack, ActionNext,
+                                PageIndex() == 0 ? FrameConstraintItemSelect->IsSelectionValid()
+                                                 : FEdit.Modified && FrameConstraintBidderSelect->IsSelectionValid());
 }
 
 std::string TFormBidOptimizationQualitativeConstraint::GetConstraintXml() {

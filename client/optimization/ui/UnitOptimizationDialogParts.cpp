@@ -3,7 +3,14 @@
 #include <QBoxLayout>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include "client/optimization/UnitBidOptimizationConstraintEditors.h"
+#include "platform/ui/UnitActions.h"
+#include "platform/ui/UnitForms.h"
+#include "platform/ui/UnitQuarnelBrowserClasses.h"
 
 TOptimizationDialogHeader AddOptimizationDialogHeader(QWidget* form, QBoxLayout* layout, const char* title,
                                                       const char* description) {
@@ -32,4 +39,34 @@ TOptimizationDialogHeader AddOptimizationDialogHeader(QWidget* form, QBoxLayout*
   line->setFrameShadow(QFrame::Sunken);
   layout->addWidget(line);
   return header;
+}
+
+void SetUpOptimizationEditor(TForm* form, const char* name, const char* caption, int width, int height) {
+  form->SetName(name);
+  form->SetCaption(caption);
+  form->SetBorderStyle(TFormBorderStyle::bsSizeable);
+  form->SetPosition(TPosition::poScreenCenter);
+  form->SetWidth(width);
+  form->SetHeight(height);
+}
+
+QStackedWidget* CreateOptimizationPageControl(QWidget* form) {
+  auto* pages = new QStackedWidget(form);
+  pages->setObjectName("PageControl");
+  return pages;
+}
+
+void TurnOptimizationPage(TQuarnelForm* form, QStackedWidget* pages, TAction* next, int index) {
+  pages->setCurrentIndex(index);
+  next->SetCaption(
+      form->TranslatedText(index == pages->count() - 1 ? SConstraintCaptionFinish : SConstraintCaptionNext));
+}
+
+void EnableOptimizationPageButtons(QStackedWidget* pages, TAction* back, TAction* next, bool nextEnabled) {
+  back->SetEnabled(pages->currentIndex() > 0);
+  next->SetEnabled(nextEnabled);
+}
+
+void ShowOptimizationName(QLineEdit* edit, const std::string& name) {
+  if (edit->text().toStdString() != name) edit->setText(QString::fromStdString(name));
 }

@@ -24,25 +24,7 @@ namespace {
 //   B2   12.5     11
 //   B3     15     20
 // Unconstrained: E1 to B1, E2 to B2, cost 2100.
-constexpr const char* SmallModel = R"(<op:event xmlns:op="quarnel-optimization-1.0" internaleventid="7" bomodeltypeid="0">
-  <op:items><op:item boitemid="1" name="Bolts" pricedper="1"/><op:item boitemid="2" name="Nuts" pricedper="1"/></op:items>
-  <op:itemgroups>
-    <op:itemgroup boitemgroupid="10" name="North">
-      <op:itemgroupitem boitemgroupitemid="E1" boitemgroupid="10" boitemid="1" quantity="100"/>
-      <op:itemgroupitem boitemgroupitemid="E2" boitemgroupid="10" boitemid="2" quantity="100"/>
-    </op:itemgroup>
-  </op:itemgroups>
-  <op:attendees>
-    <op:attendee eventattendeeid="1" isqualifiedbidder="1" isenabled="1" companyname="One"/>
-    <op:attendee eventattendeeid="2" isqualifiedbidder="1" isenabled="1" companyname="Two"/>
-    <op:attendee eventattendeeid="3" isqualifiedbidder="1" isenabled="1" companyname="Three"/>
-  </op:attendees>
-  <op:bids>
-    <op:bid eventattendeeid="1"><op:biditem boitemid="1" bidamount="10"/><op:biditem boitemid="2" bidamount="13"/></op:bid>
-    <op:bid eventattendeeid="2"><op:biditem boitemid="1" bidamount="12.5"/><op:biditem boitemid="2" bidamount="11"/></op:bid>
-    <op:bid eventattendeeid="3"><op:biditem boitemid="1" bidamount="15"/><op:biditem boitemid="2" bidamount="20"/></op:bid>
-  </op:bids>
-</op:event>)";
+const std::string SmallModel = ThreeBidderModel();
 
 // Bidders 2 and 3 share the attribute "Locals".
 constexpr const char* Attributes = R"(<op:attributes>

@@ -134,4 +134,28 @@ inline constexpr const char* SampleAwards =
 // Their cost.
 inline constexpr long double SampleAwardsCost = 3505243.2L;
 
+// The award tests' small tender: two entries of 100 units in one group (E1 of item 1, E2 of
+// item 2) and three bidders, priced as their tables say; extra goes before the event's end.
+inline std::string ThreeBidderModel(const std::string& extra = {}) {
+  return R"(<op:event xmlns:op="quarnel-optimization-1.0" internaleventid="7" bomodeltypeid="0">
+  <op:items><op:item boitemid="1" name="Bolts" pricedper="1"/><op:item boitemid="2" name="Nuts" pricedper="1"/></op:items>
+  <op:itemgroups>
+    <op:itemgroup boitemgroupid="10" name="North">
+      <op:itemgroupitem boitemgroupitemid="E1" boitemgroupid="10" boitemid="1" quantity="100"/>
+      <op:itemgroupitem boitemgroupitemid="E2" boitemgroupid="10" boitemid="2" quantity="100"/>
+    </op:itemgroup>
+  </op:itemgroups>
+  <op:attendees>
+    <op:attendee eventattendeeid="1" isqualifiedbidder="1" isenabled="1" companyname="One"/>
+    <op:attendee eventattendeeid="2" isqualifiedbidder="1" isenabled="1" companyname="Two"/>
+    <op:attendee eventattendeeid="3" isqualifiedbidder="1" isenabled="1" companyname="Three"/>
+  </op:attendees>
+  <op:bids>
+    <op:bid eventattendeeid="1"><op:biditem boitemid="1" bidamount="10"/><op:biditem boitemid="2" bidamount="13"/></op:bid>
+    <op:bid eventattendeeid="2"><op:biditem boitemid="1" bidamount="12.5"/><op:biditem boitemid="2" bidamount="11"/></op:bid>
+    <op:bid eventattendeeid="3"><op:biditem boitemid="1" bidamount="15"/><op:biditem boitemid="2" bidamount="20"/></op:bid>
+  </op:bids>
+)" + extra + "</op:event>";
+}
+
 }  // namespace scenario_test
