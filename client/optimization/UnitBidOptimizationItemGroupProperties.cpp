@@ -8,6 +8,8 @@
 #include "client/optimization/UnitOptimizationModel.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
+#include <optional>
+#include <utility>
 
 namespace {
 

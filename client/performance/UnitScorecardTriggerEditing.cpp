@@ -3,6 +3,7 @@
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/performance/UnitQVScorecardTriggerUpdater.h"
 #include "client/performance/UnitScorecardPermissions.h"
+#include "client/core/UnitQuarnelTranslationManager.h"
 
 namespace {
 

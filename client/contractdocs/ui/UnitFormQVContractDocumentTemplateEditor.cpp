@@ -37,6 +37,8 @@
 #include "platform/ui/UnitMenus.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
+#include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "client/contractdocs/UnitQVTextStyle.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "client/core/UnitQuarnelServer.h"
 #include "client/schemas/UnitQVSchemaFieldDefinitions.h"
 #include "client/schemas/ui/UnitFrameQVSchemaInstancePropertyPanel.h"
+#include "client/core/UnitQuarnelBrowserUtilities.h"
 
 TFormQVContractDocumentTemplatePreviewFields::TFormQVContractDocumentTemplatePreviewFields(QWidget* owner)
     : TQuarnelForm(owner), FContract(TQVContract::Create()) {

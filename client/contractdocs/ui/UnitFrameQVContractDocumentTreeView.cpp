@@ -21,6 +21,7 @@
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "platform/ui/UnitTranslationHook.h"
+#include "client/core/UnitQuarnelBrowserUtilities.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "client/core/UnitQuarnelServer.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
+#include "client/core/UnitQuarnelBrowserUtilities.h"
 
 TFormQVContractAdministrationFields::TFormQVContractAdministrationFields(QWidget* owner) : TQuarnelForm(owner) {
   SetName("FormQVContractAdministrationFields");

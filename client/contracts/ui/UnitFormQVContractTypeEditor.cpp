@@ -33,6 +33,7 @@
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "platform/ui/UnitTreeView.h"
+#include "client/core/UnitQuarnelBrowserUtilities.h"
 
 namespace {
 

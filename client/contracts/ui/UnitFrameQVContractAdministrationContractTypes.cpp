@@ -19,6 +19,7 @@
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
+#include "client/core/UnitQuarnelBrowserUtilities.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitQuarnelApplication.h"
+#include <QKeyEvent>
 
 namespace {
 

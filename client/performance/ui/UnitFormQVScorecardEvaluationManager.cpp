@@ -15,6 +15,7 @@
 #include "client/performance/ui/UnitScorecardWindowParts.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
+#include "client/core/UnitQuarnelBrowserUtilities.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "client/shell/ui/UnitTarvixBrowserActions.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
+#include "client/core/UnitQuarnelBrowserUtilities.h"
 
 namespace {
 

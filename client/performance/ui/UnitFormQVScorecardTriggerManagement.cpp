@@ -21,6 +21,7 @@
 #include "platform/browser/IWebBrowser.h"
 #include "platform/ui/UnitForms.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
+#include "client/performance/UnitScorecardSessionEditing.h"
 
 namespace {
 

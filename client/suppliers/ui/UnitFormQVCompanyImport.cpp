@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQVUsers.h"
 #include "client/core/UnitQuarnelPermissions.h"

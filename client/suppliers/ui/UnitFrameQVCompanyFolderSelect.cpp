@@ -10,6 +10,7 @@
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitTreeView.h"
+#include "client/core/UnitQuarnelBrowserUtilities.h"
 
 namespace {
 

@@ -16,6 +16,8 @@
 #include "client/optimization/UnitBidOptimizationSetupWizard.h"
 #include "platform/rtl/Exceptions.h"
 #include "tests/client/optimization/ScenarioTestSupport.h"
+#include "client/core/UnitQuarnelCipher.h"
+#include "tools/localservice/LocalService.h"
 
 namespace {
 

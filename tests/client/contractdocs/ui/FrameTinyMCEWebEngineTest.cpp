@@ -29,6 +29,7 @@
 #include <QTabWidget>
 #include "tests/client/contractdocs/ClauseTreeTestSupport.h"
 #include "tests/client/core/DataObjectTestSupport.h"
+#include "platform/browser/IWebBrowser.h"
 
 namespace {
 
