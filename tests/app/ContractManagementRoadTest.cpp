@@ -30,6 +30,7 @@
 #include "platform/ui/UnitTreeView.h"
 #include "tests/app/RoadTestSupport.h"
 #include "tools/localservice/LocalService.h"
+#include "GLOBAL/GlobalXMLUtilities.h"
 
 namespace {
 

@@ -51,6 +51,7 @@
 #include "tests/TestFolders.h"
 #include "tests/app/RoadTestSupport.h"
 #include "tools/localservice/LocalService.h"
+#include "platform/ui/UnitControls.h"
 
 namespace {
 
