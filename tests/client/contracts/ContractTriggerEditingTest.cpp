@@ -357,10 +357,10 @@ TEST_F(ContractTriggerEditing, RecipientsAndLinksGoIntoTheEmail) {
   EXPECT_EQ(recipients, (std::vector<std::string>{"dana@buyer.example/cc", "ari@buyer.example/cc", "lee@harborbox.example/cc", "/cc"}));
   auto link = Object<TQVContractDocument>(
       "<qn:contractdocument contractdocumentid=\"4\" externallinkurl=\"https://docs.example/a?b=1&amp;c=2\""
-      " externallinktext=\"Spec &lt;v2&gt;\"/>");
+      " externallinktext=\"Drawing &lt;v2&gt;\"/>");
   TQVContractEmailUtilities::AddDocument(*link, helper.Email());
   const std::string html = GetNodeText(helper.Email(), "qn:body/@html");
-  EXPECT_EQ(html, "<br /><a href=\"https://docs.example/a?b=1&amp;c=2\">Spec &lt;v2&gt;</a>");
+  EXPECT_EQ(html, "<br /><a href=\"https://docs.example/a?b=1&amp;c=2\">Drawing &lt;v2&gt;</a>");
   EXPECT_EQ(GetNodeText(helper.Email(), "qn:body/@text"), html);
   EXPECT_EQ(helper.Email().SelectNodes("qn:attachments/qn:attachment").Count(), 0);
   helper.Reset();

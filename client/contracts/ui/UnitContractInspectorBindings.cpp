@@ -1,4 +1,4 @@
-#include "client/contracts/ui/UnitContractInspectorHelpers.h"
+#include "client/contracts/ui/UnitContractInspectorBindings.h"
 
 #include <functional>
 
