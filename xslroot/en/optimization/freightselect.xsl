@@ -14,7 +14,8 @@
        shipment equal to a minimum is in that bracket), or the lowest bracket for a shipment
        below every minimum.
      - The rate is the carrier's bidamount for the group in that bracket, per the sheet's pricedper
-       units; a full-load rate prices a whole load and is spread over maximumunits. A carrier
+       units; a full-load rate prices a whole load and is spread over the shipment's units, at most
+       maximumunits. A carrier
        without a rate in the chosen bracket gets no entry for the group.
      - With overrides, the scenario's op:freightoverride of the carrier and group wins: its
        bidamount is the rate, or its bracket replaces the chosen one. -->
@@ -123,6 +124,8 @@
                   <op:freightbidderitemgroup boitemgroupid="{$group}" bofreightsheetbracketid="{$bracket}">
                     <xsl:attribute name="bidamount">
                       <xsl:choose>
+                        <!-- A load that is not full (a forced full-load bracket) still pays the whole rate. -->
+                        <xsl:when test="$isfull and $maximum &gt; 0 and $shipment &gt; 0 and $shipment &lt; $maximum"><xsl:value-of select="number($rate) * number($pricedper) div $shipment"/></xsl:when>
                         <xsl:when test="$isfull and $maximum &gt; 0"><xsl:value-of select="number($rate) * number($pricedper) div $maximum"/></xsl:when>
                         <xsl:otherwise><xsl:value-of select="number($rate)"/></xsl:otherwise>
                       </xsl:choose>
