@@ -11,9 +11,9 @@
 
 namespace {
 
-std::string Tr(const char* literal) { return Translate(SCalculatedMetricPropertiesNamespace, literal); }
+std::string MetricEditTr(const char* literal) { return Translate(SCalculatedMetricPropertiesNamespace, literal); }
 
-std::unique_ptr<TQVScorecardMetricDefinition> CopyOf(TQVScorecardMetricDefinition& definition) {
+std::unique_ptr<TQVScorecardMetricDefinition> MetricDefinitionCopy(TQVScorecardMetricDefinition& definition) {
   auto copy = TQVDataObject::As<TQVScorecardMetricDefinition>(definition.ClassType().Create());
   copy->SetXML(definition.GetXML());
   return copy;
@@ -55,12 +55,12 @@ std::optional<Extended> TCalculatedMetricEditor::ReadNumber(const std::string& t
 
 void TCalculatedMetricEditor::Load(TQVScorecardMetricDefinition* definition) {
   if (definition) {
-    FDefinition = CopyOf(*definition);
+    FDefinition = MetricDefinitionCopy(*definition);
   } else {
     FDefinition = TQVScorecardMetricDefinition::Create();
     FDefinition->GetMinimumValue().SetAsFloat(0);
   }
-  FSaved = CopyOf(*FDefinition);
+  FSaved = MetricDefinitionCopy(*FDefinition);
 }
 
 void TCalculatedMetricEditor::Reset() { FDefinition->SetXML(FSaved->GetXML()); }
@@ -113,7 +113,7 @@ std::vector<TWeightRow> TCalculatedMetricEditor::WeightRows() const {
     FBuilder.GetWeight(row.Name, weight, row.Automatic);
     row.OptOutAllowed = FBuilder.IsOptOutAllowed(row.Name);
     if (row.Automatic) {
-      row.WeightText = Format(Tr(SFormatCellAutoWeight), {Num(std::nearbyint(weight * 10) / 10)});
+      row.WeightText = Format(MetricEditTr(SFormatCellAutoWeight), {Num(std::nearbyint(weight * 10) / 10)});
       row.Colour = TMetricEditColour::LightYellow;
     } else {
       row.WeightText = Num(weight) + "%";
@@ -122,7 +122,7 @@ std::vector<TWeightRow> TCalculatedMetricEditor::WeightRows() const {
   }
   TWeightRow total;
   total.IsTotal = true;
-  total.Name = Tr(SCaptionTotalWeightedAverage);
+  total.Name = MetricEditTr(SCaptionTotalWeightedAverage);
   const Extended fixed = FBuilder.FixedTotal();
   const int automatic = FBuilder.AutomaticCount();
   const bool valid = std::fabs(fixed - 100) < 1e-9 || (fixed < 100 && automatic > 0);
@@ -201,7 +201,7 @@ TFormulaCheckResult TCalculatedMetricEditor::CheckCustomFormula(const std::strin
     validator.Validate(*FDefinition);
   } catch (const std::exception& error) {
     result.Message = error.what();
-    if (result.Message.empty()) result.Message = Tr(SErrorInvalidCustomFormula);
+    if (result.Message.empty()) result.Message = MetricEditTr(SErrorInvalidCustomFormula);
   }
   result.Colour = result.Valid() ? TMetricEditColour::LightGreen : TMetricEditColour::LightRed;
   return result;
@@ -245,10 +245,10 @@ void TCalculatedMetricEditor::Save(const std::string& name, const std::string& p
   else
     FDefinition->GetMaximumValue().Clear();
   if (FFormulaType == mftWeightedAverage) {
-    if (!FBuilder.IsValid()) throw EQuarnelError(Tr(SErrorInvalidWeights));
+    if (!FBuilder.IsValid()) throw EQuarnelError(MetricEditTr(SErrorInvalidWeights));
     FDefinition->GetFormula().SetAsString(FBuilder.Build());
   } else {
-    if (!formulaError.empty()) throw EQuarnelError(Tr(SErrorInvalidCustomFormula));
+    if (!formulaError.empty()) throw EQuarnelError(MetricEditTr(SErrorInvalidCustomFormula));
     FDefinition->GetFormula().SetAsString(memo);
   }
   TCalculatedMetricValidator validator(FMetricDefinitions, FFieldDefinitions);

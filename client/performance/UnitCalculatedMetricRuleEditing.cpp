@@ -17,7 +17,7 @@
 
 namespace {
 
-std::string Tr(const char* literal) { return Translate(SRulePropertiesNamespace, literal); }
+std::string RuleEditTr(const char* literal) { return Translate(SRulePropertiesNamespace, literal); }
 
 }  // namespace
 
@@ -25,7 +25,7 @@ std::string CheckRuleFormula(const std::string& text) {
   try {
     TCalculatedMetricFormulaEvaluator::CheckFormulaTextSyntax(text);
     for (const std::string& name : FormulaVariableTokens(text))
-      if (!TQVScorecardMetricDefinition::IsValidFieldName(name)) return Format(Tr(SErrorInvalidRuleVariableName), {name});
+      if (!TQVScorecardMetricDefinition::IsValidFieldName(name)) return Format(RuleEditTr(SErrorInvalidRuleVariableName), {name});
   } catch (const std::exception& error) {
     return error.what();
   }
@@ -39,14 +39,14 @@ bool IsDelimitedVariableName(const std::string& text) {
 
 void ValidateEditedRule(TQVScorecardMetricDefinitionRule& rule) {
   if (!CheckRuleFormula(rule.GetConditionFormula().GetAsString()).empty())
-    throw EQuarnelError(Tr(SErrorConditionFormulaInvalid));
+    throw EQuarnelError(RuleEditTr(SErrorConditionFormulaInvalid));
   const bool undefined = rule.GetConditionOperator().HasValue() && rule.GetConditionOperator().GetAsInteger() == roIsUndefined;
   if (!undefined && !CheckRuleFormula(rule.GetConditionValueFormula().GetAsString()).empty())
-    throw EQuarnelError(Tr(SErrorConditionValueFormulaInvalid));
+    throw EQuarnelError(RuleEditTr(SErrorConditionValueFormulaInvalid));
   if (!IsDelimitedVariableName(rule.GetResultVariable().GetAsString()))
-    throw EQuarnelError(Tr(SErrorResultVariableInvalid));
+    throw EQuarnelError(RuleEditTr(SErrorResultVariableInvalid));
   if (!CheckRuleFormula(rule.GetResultFormula().GetAsString()).empty())
-    throw EQuarnelError(Tr(SErrorResultFormulaInvalid));
+    throw EQuarnelError(RuleEditTr(SErrorResultFormulaInvalid));
   rule.Validate();
 }
 
