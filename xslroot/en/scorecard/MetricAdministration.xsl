@@ -99,12 +99,13 @@
           <tr><th>Calculation Type</th><td><xsl:call-template name="formulatype"/></td></tr>
           <tr><th>Range</th><td><xsl:call-template name="range"/></td></tr>
         </table>
+        <xsl:variable name="weights" select="$GFormula/metric | $GFormula/formula/metric"/>
         <xsl:choose>
-          <xsl:when test="$GFormula/formula/metric">
+          <xsl:when test="$weights">
             <h2>Weights</h2>
             <table class="list">
               <tr><th>Metric</th><th>Weight</th><th>Allow Opt-Out</th></tr>
-              <xsl:for-each select="$GFormula/formula/metric">
+              <xsl:for-each select="$weights">
                 <tr>
                   <td><xsl:value-of select="@name"/></td>
                   <td>
