@@ -9,6 +9,7 @@
 #include "client/performance/UnitWeightedAverageFormulaBuilder.h"
 #include "client/schemas/UnitQVSchemaFieldDefinitions.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace {
 
@@ -53,10 +54,56 @@ std::vector<TSystemMetric> MetricsOfKind(TQVScorecardMetricDefinitions* metricDe
   return metrics;
 }
 
+std::vector<TQVStringProperty*> RuleTexts(TQVScorecardMetricDefinitionRule& rule) {
+  return {&rule.GetConditionFormula(), &rule.GetConditionValueFormula(), &rule.GetResultVariable(),
+          &rule.GetResultFormula()};
+}
+
+bool TextUses(const std::string& text, std::string_view name) {
+  return LowerCase(text).find(LowerCase(TQVScorecardMetricDefinitions::WrapVariable(name))) != std::string::npos;
+}
+
+// The rules set and test variables too: a metric only a rule names is still in use.
+bool RulesUse(TQVScorecardMetricDefinitions& metricDefinitions, std::string_view name, bool includeDisabled) {
+  TQVScorecardMetricDefinitionList& items = metricDefinitions.GetItems();
+  for (int i = 0; i < items.Count(); ++i) {
+    TQVScorecardMetricDefinition& definition = items.GetItem(i);
+    if (definition.GetIsDeleted().GetAsBoolean() || (!includeDisabled && !definition.GetIsEnabled().GetAsBoolean()))
+      continue;
+    TQVScorecardMetricDefinitionRuleList& rules = definition.GetRules().GetItems();
+    for (int r = 0; r < rules.Count(); ++r) {
+      TQVScorecardMetricDefinitionRule& rule = rules.GetItem(r);
+      if (rule.GetIsDeleted().GetAsBoolean() || rule.GetIsTemporary().GetAsBoolean()) continue;
+      for (TQVStringProperty* text : RuleTexts(rule))
+        if (TextUses(text->GetAsString(), name)) return true;
+    }
+  }
+  return false;
+}
+
+int RenameInRules(TQVScorecardMetricDefinitions& metricDefinitions, std::string_view oldName, std::string_view newName) {
+  int changed = 0;
+  TQVScorecardMetricDefinitionList& items = metricDefinitions.GetItems();
+  for (int i = 0; i < items.Count(); ++i) {
+    TQVScorecardMetricDefinitionRuleList& rules = items.GetItem(i).GetRules().GetItems();
+    for (int r = 0; r < rules.Count(); ++r)
+      for (TQVStringProperty* text : RuleTexts(rules.GetItem(r))) {
+        const std::string value = text->GetAsString();
+        if (!TextUses(value, oldName)) continue;
+        text->SetAsString(StringReplace(value, TQVScorecardMetricDefinitions::WrapVariable(oldName),
+                                        TQVScorecardMetricDefinitions::WrapVariable(newName),
+                                        rfReplaceAll | rfIgnoreCase));
+        ++changed;
+      }
+  }
+  return changed;
+}
+
 bool UsedInFormula(const TSystemMetric& metric, TQVScorecardMetricDefinitions& metricDefinitions,
                    bool includeDisabled) {
   if (metric.Kind == TSystemMetricKind::Statement || metric.Name.empty()) return false;
-  return metricDefinitions.IsVariableUsed(metric.Name, includeDisabled);
+  return metricDefinitions.IsVariableUsed(metric.Name, includeDisabled) ||
+         RulesUse(metricDefinitions, metric.Name, includeDisabled);
 }
 
 }  // namespace
@@ -157,8 +204,12 @@ void CheckMetricMayBeDisabled(const TSystemMetric& metric, TQVScorecardMetricDef
 bool UpdateFormulasForMetric(TQVScorecardMetricDefinitions& metricDefinitions, std::string_view oldName,
                              std::string_view newName, bool hasMaximum, Extended maximum) {
   bool renamed = false;
-  if (!oldName.empty() && oldName != newName && metricDefinitions.IsVariableUsed(oldName, true))
-    renamed = metricDefinitions.RenameVariable(oldName, newName) > 0;
+  if (!oldName.empty() && oldName != newName) {
+    if (metricDefinitions.IsVariableUsed(oldName, true))
+      renamed = metricDefinitions.RenameVariable(oldName, newName) > 0;
+    // The rules name the metric too; left alone they would test a variable that is gone.
+    renamed = RenameInRules(metricDefinitions, oldName, newName) > 0 || renamed;
+  }
   bool rescaled = false;
   if (hasMaximum && !newName.empty() && metricDefinitions.IsVariableUsed(newName, true))
     rescaled = metricDefinitions.SetVariableMaximumValue(newName, maximum) > 0;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -23,6 +24,9 @@
 #include "client/performance/UnitQVScorecardMetricDefinitions.h"
 #include "client/performance/UnitScorecardMetricCatalogue.h"
 #include "client/performance/ui/UnitFormQVScorecardCalculatedMetricProperties.h"
+#include "client/performance/ui/UnitFormQVScorecardCalculatedMetricRules.h"
+#include "client/performance/ui/UnitFormQVScorecardMetricSelect.h"
+#include "client/performance/ui/UnitFrameQVSystemMetricListView.h"
 #include "client/performance/ui/UnitFormQVScorecardInputMetricProperties.h"
 #include "client/performance/ui/UnitFormQVScorecardMetricAdministration.h"
 #include "client/performance/ui/UnitFrameQVScorecardInspector.h"
@@ -135,7 +139,38 @@ TEST_F(MetricAdministrationRoad, MetricsCreatedAndRenamedAreThereInTheNextLogin)
       dialog.MemoCustomFormula->setPlainText("%PriceScore% * 10");
       EXPECT_EQ(dialog.MemoCustomFormula->palette().color(QPalette::Base), QColor(204, 255, 204))
           << dialog.LabelFormulaError->text().toStdString();
-      MetricRoadShot(dialog, "metrics-calculated-metric", 640, 640);
+      MetricRoadShot(dialog, "metrics-calculated-metric", 640, 720);
+      // A look at the metric picker, left without a choice.
+      Prompt.ExpectModal("TFormQVScorecardMetricSelect", [&](IModalForm& pickerModal) -> TModalResult {
+        auto& picker = dynamic_cast<TFormQVScorecardMetricSelect&>(pickerModal);
+        EXPECT_EQ(picker.Caption(), "Metric Selection");
+        EXPECT_EQ(picker.FrameListView->RowTexts().front(), "DeliveryScore|Input Metric");
+        MetricRoadShot(picker, "metrics-metric-selection", 560, 420);
+        return mrCancel;
+      });
+      dialog.ActionInsertMetric->trigger();
+      // A rule: a missing price counts as 0.
+      Prompt.ExpectModal("TFormQVScorecardCalculatedMetricRules", [&](IModalForm& rulesModal) -> TModalResult {
+        auto& rules = dynamic_cast<TFormQVScorecardCalculatedMetricRules&>(rulesModal);
+        Prompt.ExpectModal("TFormQVScorecardCalculatedMetricRuleProperties", [&](IModalForm& ruleModal) -> TModalResult {
+          auto& rule = dynamic_cast<TFormQVScorecardCalculatedMetricRuleProperties&>(ruleModal);
+          rule.EditConditionFormula->setText("%PriceScore%");
+          rule.EditConditionOperator->setCurrentIndex(roIsUndefined);
+          EXPECT_FALSE(rule.EditConditionValueFormula->isEnabled());
+          rule.EditResultVariable->setText("%PriceScore%");
+          rule.EditResultFormula->setText("0");
+          MetricRoadShot(rule, "metrics-rule-properties", 620, 340);
+          rule.ButtonOK->click();
+          return rule.ModalResult();
+        });
+        rules.ActionAddRule->trigger();
+        EXPECT_EQ(rules.GridHelper().RowCount(), 1);
+        MetricRoadShot(rules, "metrics-rules", 640, 440);
+        rules.ButtonOK->click();
+        return rules.ModalResult();
+      });
+      dialog.ActionRules->trigger();
+      EXPECT_EQ(dialog.GetDefinition().GetRules().GetItems().Count(), 1);
       dialog.ButtonOK->click();
       return dialog.ModalResult();
     });
@@ -179,6 +214,11 @@ TEST_F(MetricAdministrationRoad, MetricsCreatedAndRenamedAreThereInTheNextLogin)
     if (value) {
       EXPECT_EQ(value->GetFormula().GetAsString(), "%PriceIndex% * 10");
       EXPECT_EQ(value->GetFormulaTypeID().GetAsInteger(), mftCustom);
+      EXPECT_EQ(value->GetRules().GetItems().Count(), 1);
+      if (value->GetRules().GetItems().Count() > 0)
+        EXPECT_EQ(value->GetRules().GetItems().GetItem(0).GetRuleText(),
+                "If %PriceIndex% is undefined, then set %PriceIndex% = 0")
+          << "the rename reached the rule too";
     }
     Select(frame, TSystemMetricKind::Input, "PriceIndex");
     EXPECT_NE(frame.FrameBrowser->PageHTML().find("Price (0 to 10)"), std::string::npos) << frame.FrameBrowser->PageHTML();

@@ -155,7 +155,7 @@ TFormQVScorecardCalculatedMetricProperties::TFormQVScorecardCalculatedMetricProp
   auto* formulaLabel = new QLabel("&Formula:", custom);
   MemoCustomFormula = new QPlainTextEdit(custom);
   MemoCustomFormula->setObjectName("MemoCustomFormula");
-  MemoCustomFormula->setMaximumHeight(90);
+  MemoCustomFormula->setMaximumHeight(64);
   formulaLabel->setBuddy(MemoCustomFormula);
   LabelFormulaError = new QLabel(custom);
   LabelFormulaError->setObjectName("LabelFormulaError");
@@ -163,6 +163,8 @@ TFormQVScorecardCalculatedMetricProperties::TFormQVScorecardCalculatedMetricProp
   auto* valuesLabel = new QLabel("Test &Values:", custom);
   GridCustomFormulaTestValues = NewGrid(custom, "GridCustomFormulaTestValues", {"Metric Name", "Value"});
   GridCustomFormulaTestValues->setColumnWidth(0, 260);
+  GridCustomFormulaTestValues->setMinimumHeight(150);
+  GridCustomFormulaTestValues->setWordWrap(true);
   valuesLabel->setBuddy(GridCustomFormulaTestValues);
   customLayout->addWidget(formulaLabel);
   customLayout->addWidget(MemoCustomFormula);
@@ -214,7 +216,7 @@ TFormQVScorecardCalculatedMetricProperties::TFormQVScorecardCalculatedMetricProp
     if (FUpdating == 0 && column == 1) ComputeTestValue();
   });
   SetWidth(640);
-  SetHeight(640);
+  SetHeight(720);
 }
 
 TFormQVScorecardCalculatedMetricProperties::~TFormQVScorecardCalculatedMetricProperties() = default;
@@ -258,7 +260,7 @@ void TFormQVScorecardCalculatedMetricProperties::LoadControls() {
   for (auto [edit, property] : {std::pair{EditMinValue, &definition.GetMinimumValue()},
                                 std::pair{EditMaxValue, &definition.GetMaximumValue()}}) {
     if (property->HasValue())
-      edit->SetValue(property->GetAsFloat());
+      edit->setText(QString::fromStdString(TCalculatedMetricEditor::Num(property->GetAsFloat())));
     else
       edit->SetNull(true);
   }
@@ -462,6 +464,7 @@ void TFormQVScorecardCalculatedMetricProperties::ComputeTestValue() {
                         GridCustomFormulaTestValues->item(i, 1)->text().toStdString());
   TCounter updating(FUpdating);
   GridCustomFormulaTestValues->item(rows - 1, 1)->setText(QString::fromStdString(FEditor->ComputeTestValue(values)));
+  GridCustomFormulaTestValues->resizeRowToContents(rows - 1);
 }
 
 bool TFormQVScorecardCalculatedMetricProperties::StoreAndValidate() {

@@ -1,5 +1,6 @@
 #include "client/performance/ui/UnitFrameQVScorecardInspector.h"
 
+#include <QHeaderView>
 #include <QVBoxLayout>
 
 #include "client/schemas/UnitQVSchema.h"
@@ -159,6 +160,8 @@ TFrameQVScorecardInspector::TFrameQVScorecardInspector(QWidget* parent) : TQuarn
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   NextInspector = new TNextInspector(this, "NextInspector");
+  // The splitter between captions and values.
+  NextInspector->header()->resizeSection(0, 250);
   layout->addWidget(NextInspector);
 }
 

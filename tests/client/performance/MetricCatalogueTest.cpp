@@ -152,6 +152,19 @@ TEST_F(MetricCatalogue, ARenameOrANewMaximumRewritesTheFormulasThatUseTheMetric)
   EXPECT_EQ(Metrics->FindByFieldName("Score")->GetFormula().GetAsString(), "%Service% + %Delivery%")
       << "renamed ignoring case";
   EXPECT_FALSE(UpdateFormulasForMetric(*Metrics, "Unused", "Other", false, 0)) << "nothing to save";
+
+  // A metric only a rule names is in use, and a rename reaches the rule.
+  TQVScorecardMetricDefinitionRule& rule = Metrics->FindByFieldName("Alpha")->GetRules().AddRule();
+  rule.GetConditionFormula().SetAsString("%Guard%");
+  rule.GetConditionOperator().SetAsInteger(roIsUndefined);
+  rule.GetResultVariable().SetAsString("%GUARD%");
+  rule.GetResultFormula().SetAsString("0");
+  TSystemMetric guard;
+  guard.Kind = TSystemMetricKind::Input;
+  guard.Name = "guard";
+  EXPECT_NE(MessageOf([&] { CheckMetricMayBeDeleted(guard, *Metrics); }), "");
+  EXPECT_TRUE(UpdateFormulasForMetric(*Metrics, "Guard", "Shield", false, 0));
+  EXPECT_EQ(rule.GetRuleText(), "If %Shield% is undefined, then set %Shield% = 0");
   EXPECT_FALSE(UpdateFormulasForMetric(*Metrics, "Delivery", "Delivery", true, 10))
       << "custom formulas do not scale by a maximum";
 
