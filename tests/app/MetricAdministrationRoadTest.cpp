@@ -26,6 +26,8 @@
 #include "client/performance/ui/UnitFormQVScorecardCalculatedMetricProperties.h"
 #include "client/performance/ui/UnitFormQVScorecardCalculatedMetricRules.h"
 #include "client/performance/ui/UnitFormQVScorecardMetricSelect.h"
+#include "client/performance/ui/UnitFormQVScorecardStatementMetricProperties.h"
+#include "client/shell/ui/UnitFrameHTMLEditor.h"
 #include "client/performance/ui/UnitFrameQVSystemMetricListView.h"
 #include "client/performance/ui/UnitFormQVScorecardInputMetricProperties.h"
 #include "client/performance/ui/UnitFormQVScorecardMetricAdministration.h"
@@ -191,6 +193,21 @@ TEST_F(MetricAdministrationRoad, MetricsCreatedAndRenamedAreThereInTheNextLogin)
     EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
     EXPECT_EQ(frame.MetricDefinitions()->FindByFieldName("ValueScore")->GetFormula().GetAsString(), "%PriceIndex% * 10");
 
+    // A statement for the evaluators.
+    Prompt.ExpectModal("TFormQVScorecardStatementMetricProperties", [&](IModalForm& dialogModal) -> TModalResult {
+      auto& dialog = dynamic_cast<TFormQVScorecardStatementMetricProperties&>(dialogModal);
+      EXPECT_EQ(dialog.Caption(), "Statement Editor");
+      dialog.EditName->setText("PriceGuidance");
+      dialog.FrameHTMLEditor->SetHTML("<p>Compare the quoted price with the market index.</p>");
+      MetricRoadShot(dialog, "metrics-statement", 640, 480);
+      dialog.ButtonOK->click();
+      return dialog.ModalResult();
+    });
+    frame.ActionNewStatement->trigger();
+    EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
+    EXPECT_EQ(tree.GroupCaptions(TSystemMetricKind::Statement),
+              (std::vector<std::string>{"PriceGuidance", "ScoringGuidance"}));
+
     // Deleting a metric a formula uses is refused.
     Select(frame, TSystemMetricKind::Input, "PriceIndex");
     Prompt.ExpectMessageDlg("cannot be deleted because it is in use", mrOk);
@@ -222,6 +239,8 @@ TEST_F(MetricAdministrationRoad, MetricsCreatedAndRenamedAreThereInTheNextLogin)
     }
     Select(frame, TSystemMetricKind::Input, "PriceIndex");
     EXPECT_NE(frame.FrameBrowser->PageHTML().find("Price (0 to 10)"), std::string::npos) << frame.FrameBrowser->PageHTML();
+    Select(frame, TSystemMetricKind::Statement, "PriceGuidance");
+    EXPECT_NE(frame.FrameBrowser->PageHTML().find("market index"), std::string::npos) << frame.FrameBrowser->PageHTML();
     return mrOk;
   });
   again.ActionMetricAdministration->trigger();

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTreeWidget>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -158,6 +160,13 @@ TEST_F(MetricWindows, MetricSelectInTheEditorsSettings) {
 
   tree.setCurrentItem(frame.FrameTreeView->GroupNode(TSystemMetricKind::Input)->child(2));
   EXPECT_TRUE(dialog->ButtonOK->isEnabled());
+  if (const char* folder = std::getenv("ROAD_SCREENSHOTS")) {
+    dialog->show();
+    dialog->setGeometry(0, 0, 900, 620);
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    dialog->grab().save(QString::fromStdString(std::string(folder) + "/metrics-metric-select.png"));
+    dialog->hide();
+  }
   EXPECT_EQ(dialog->GetSelectedMetric(), Fields->FindByFieldName("ScoreRemarks"));
   EXPECT_NE(frame.FrameBrowser->PageHTML().find("Remarks"), std::string::npos);
   Prompt.ExpectMessageDlg("disable the selected metric", mrOk);
