@@ -167,6 +167,16 @@ TEST_F(MetricAdministrationRoad, MetricsCreatedAndRenamedAreThereInTheNextLogin)
         });
         rules.ActionAddRule->trigger();
         EXPECT_EQ(rules.GridHelper().RowCount(), 1);
+        // A look at the rules import, left without a file.
+        Prompt.ExpectModal("TFormQVScorecardCalculatedMetricRulesImport", [&](IModalForm& importModal) -> TModalResult {
+          auto& import = dynamic_cast<TFormQVScorecardCalculatedMetricRulesImport&>(importModal);
+          EXPECT_EQ(import.Caption(), "Import Metric Rules");
+          EXPECT_EQ(import.GetRules().GetItems().Count(), 1) << "the import starts from the rules so far";
+          MetricRoadShot(import, "metrics-rules-import", 720, 520);
+          return mrCancel;
+        });
+        rules.ActionImport->trigger();
+        EXPECT_EQ(rules.GridHelper().RowCount(), 1);
         MetricRoadShot(rules, "metrics-rules", 640, 440);
         rules.ButtonOK->click();
         return rules.ModalResult();

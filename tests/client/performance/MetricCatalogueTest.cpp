@@ -10,6 +10,7 @@
 
 #include "client/performance/UnitQVScorecardMetricDefinitions.h"
 #include "client/performance/UnitScorecardMetricCatalogue.h"
+#include "client/performance/UnitWeightedAverageFormulaBuilder.h"
 #include "client/schemas/UnitQVSchemaFieldDefinitions.h"
 #include "tests/client/performance/PerformanceTestSupport.h"
 
