@@ -167,6 +167,9 @@
 #include "client/performance/ui/UnitFormQVScorecardEvaluationEditor.h"
 #include "client/performance/ui/UnitFormQVScorecardReports.h"
 #include "client/performance/ui/UnitFormQVScorecardTriggerManagement.h"
+#include "client/performance/ui/UnitFormQVScorecardMetricAdministration.h"
+#include "client/performance/ui/UnitFrameQVScorecardMetricAdministration.h"
+#include "client/performance/ui/UnitFrameQVScorecardMetricWebBrowser.h"
 #include "client/performance/ui/UnitFrameQVSupplierPerformanceManagement.h"
 #include "client/suppliers/ui/UnitFormQVCompanyManagement.h"
 #include "client/suppliers/ui/UnitFrameQVCompanyAttachments.h"
@@ -852,6 +855,18 @@ TEST(Composition, TheSupplierPerformanceTabIsTheScorecardFrame) {
                 CreateRegisteredDataObject("<qn:scorecardtriggeralertactionevaluationstatuses xmlns:qn=\"quarnel-node-2.2\"/>")
                     .get()),
             nullptr);
+}
+
+// "Metric Administration..." opens the metric administration, whose metric view is the
+// program's browser.
+TEST(Composition, MetricAdministrationShowsMetricsInTheProgramsBrowser) {
+  QWidget parent;
+  auto* frame = dynamic_cast<TFrameSupplierPerformanceManagement*>(CreateSupplierPerformanceFrame(&parent));
+  ASSERT_NE(frame, nullptr);
+  EXPECT_NE(frame->ActionMetricAdministration->statusTip(),
+            QString::fromStdString(UnavailableCommandText(frame->ActionMetricAdministration->text().toStdString())));
+  auto window = CreateForm<TFormQVScorecardMetricAdministration>();
+  EXPECT_NE(dynamic_cast<QtWebEngineBrowser*>(window->FrameMetricAdministration->FrameBrowser->WebBrowser), nullptr);
 }
 
 // "Scorecard Reporting..." and the session page's report link open the reports window, which

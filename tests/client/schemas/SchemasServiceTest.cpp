@@ -46,7 +46,7 @@ TEST_F(SchemasService, DefinitionsOfEachSchemaTypeCarryTheirClassesAndOptions) {
   const struct {
     int SchemaType;
     int Count;
-  } types[] = {{stContract, 14}, {stCompanyProfile, 5}, {stScorecard, 3}, {stSourcingProject, 5}};
+  } types[] = {{stContract, 14}, {stCompanyProfile, 5}, {stScorecard, 5}, {stSourcingProject, 5}};
   for (const auto& type : types) {
     auto definitions =
         Requested<TQVSchemaFieldDefinitions>("<qn:schemafielddefinitions schematypeid=\"" + IntToStr(type.SchemaType) + "\"/>");
