@@ -101,7 +101,7 @@ void TFormBidOptimizationImportBids::Load(const TXMLNode& eventRoot) {
   FMaps = std::move(maps);
   const TXMLNode question = LoadXML("<qn:event xmlns:qn=\"quarnel-node-2.2\" />");
   question.SetAttribute("internaleventid", GetAttribute(eventRoot, "internaleventid"));
-  const TXMLNode answer = session.ParseReply(session.SendRequest(question.Xml()), true);
+  const TXMLNode answer = session.ParseReply(session.SendRequest(question.Xml()), false);
   FImport.Load(eventRoot, FMaps.get(), GetAttribute(answer, "allowexcelbids") == "1");
 
   ComboBoxItemBidExcelMap->clear();
@@ -130,6 +130,8 @@ bool TFormBidOptimizationImportBids::Execute(const TXMLNode& eventRoot) {
 void TFormBidOptimizationImportBids::UpdateControls() {
   const bool excel = RadioButtonImportExcelBids->isChecked();
   ListViewBidders->setEnabled(excel);
+  // A disabled list shows no rows.
+  for (int row = 0; row < ListViewBidders->topLevelItemCount(); ++row) ListViewBidders->topLevelItem(row)->setHidden(!excel);
   CheckBoxIncludeItemBids->setEnabled(FImport.ItemBidMapsAvailable() && excel);
   ComboBoxItemBidExcelMap->setEnabled(CheckBoxIncludeItemBids->isEnabled() && CheckBoxIncludeItemBids->isChecked());
   const bool freight = FImport.FreightSheetsAvailable();
