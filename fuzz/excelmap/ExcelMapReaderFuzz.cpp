@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/core/UnitQVDataParser.h"
+#include "client/core/UnitQuarnelDataFiles.h"
 #include "client/optimization/UnitBidOptimizationItemBidProperties.h"
 #include "client/optimization/UnitQVBidOptimizationExcelMaps.h"
 #include "fuzz/FuzzSupport.h"
@@ -28,6 +30,8 @@ constexpr const char* Model =
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The data objects make their elements with the service's namespace declarations.
+  GQVDataObjectXMLNamespaces = QuarnelDataNamespaceDeclarations;
   const std::string path = FuzzScratchFolder() + "book.xlsx";
   FuzzWriteFile(path, std::string_view(reinterpret_cast<const char*>(data), size));
   auto map = TQVBidOptimizationExcelMap::Create();

@@ -40,21 +40,21 @@
 
 namespace {
 
-void Shot(QWidget& window, const std::string& name) {
+void BidsShot(QWidget& window, const std::string& name) {
   window.show();
   QCoreApplication::processEvents();
   std::filesystem::create_directories("/tmp/optbids-shots");
   window.grab().save(QString::fromStdString("/tmp/optbids-shots/" + name));
 }
 
-QTreeWidgetItem* RowOf(QTreeWidget* list, const std::string& eventAttendeeId) {
+QTreeWidgetItem* BidderRow(QTreeWidget* list, const std::string& eventAttendeeId) {
   for (int row = 0; row < list->topLevelItemCount(); ++row)
     if (list->topLevelItem(row)->data(0, Qt::UserRole).toString().toStdString() == eventAttendeeId)
       return list->topLevelItem(row);
   return nullptr;
 }
 
-std::string Text(QTableWidget* grid, int row, int column) {
+std::string CellText(QTableWidget* grid, int row, int column) {
   const QTableWidgetItem* item = grid->item(row, column);
   return item ? item->text().toStdString() : std::string();
 }
@@ -95,13 +95,13 @@ TEST_F(OptimizationBidsRoad, BidsEnteredThroughAMapAreSavedSeenAgainAndReimporte
         auto& management = dynamic_cast<TFormBidOptimizationBidManagement&>(managementModal);
         [&] {
           EXPECT_EQ(management.Caption(), "Bid Management");
-          QTreeWidgetItem* bidder = RowOf(management.ListViewAttendees, "501");
+          QTreeWidgetItem* bidder = BidderRow(management.ListViewAttendees, "501");
           ASSERT_NE(bidder, nullptr) << "Bids Inc is listed";
-          EXPECT_EQ(RowOf(management.ListViewAttendees, "500"), nullptr) << "the buyer is no bidder";
+          EXPECT_EQ(BidderRow(management.ListViewAttendees, "500"), nullptr) << "the buyer is no bidder";
           EXPECT_FALSE(management.ActionEditItemBid->Enabled()) << "no bidder selected";
           EXPECT_FALSE(management.ActionBack->Enabled());
           management.resize(700, 480);
-          Shot(management, "bid-management.png");
+          BidsShot(management, "bid-management.png");
 
           // A new map over the returned workbook: three prices linked down column C.
           Prompt.ExpectModal("TFormBidOptimizationExcelBidding", [&](IModalForm& listModal) -> TModalResult {
@@ -116,7 +116,7 @@ TEST_F(OptimizationBidsRoad, BidsEnteredThroughAMapAreSavedSeenAgainAndReimporte
                 [&] {
                   EXPECT_FALSE(editor.ActionFinish->Enabled()) << "nothing changed yet";
                   ASSERT_EQ(editor.FrameMapItems->Grid->rowCount(), 20);
-                  EXPECT_EQ(Text(editor.FrameMapItems->Grid, 0, 0), "1. Hot-rolled coil");
+                  EXPECT_EQ(CellText(editor.FrameMapItems->Grid, 0, 0), "1. Hot-rolled coil");
                   Prompt.ExpectFileName(book);
                   editor.ActionOpenExcelFile->Execute();
                   ASSERT_EQ(editor.FrameExcelFile->TabCount(), 1);
@@ -126,16 +126,16 @@ TEST_F(OptimizationBidsRoad, BidsEnteredThroughAMapAreSavedSeenAgainAndReimporte
                   ASSERT_TRUE(editor.ActionLinkVertically->Enabled());
                   EXPECT_FALSE(editor.ActionLinkHorizontally->Enabled()) << "one column";
                   editor.ActionLinkVertically->Execute();
-                  EXPECT_EQ(Text(editor.FrameMapItems->Grid, 0, 1), "'Prices'!C2");
-                  EXPECT_EQ(Text(editor.FrameMapItems->Grid, 2, 1), "'Prices'!C4");
-                  EXPECT_EQ(Text(editor.FrameMapItems->Grid, 3, 1), "");
+                  EXPECT_EQ(CellText(editor.FrameMapItems->Grid, 0, 1), "'Prices'!C2");
+                  EXPECT_EQ(CellText(editor.FrameMapItems->Grid, 2, 1), "'Prices'!C4");
+                  EXPECT_EQ(CellText(editor.FrameMapItems->Grid, 3, 1), "");
                   // A name is needed.
                   Prompt.ExpectMessageDlg("The Excel map does not have a name.", mrOk);
                   editor.ActionFinish->Execute();
                   EXPECT_TRUE(Prompt.Done()) << "the editor stays open";
                   editor.EditName->setText("Returned price sheet");
                   editor.resize(1300, 700);
-                  Shot(editor, "excel-map-properties.png");
+                  BidsShot(editor, "excel-map-properties.png");
                   editor.ActionFinish->Execute();
                 }();
                 return mrNone;
@@ -145,7 +145,7 @@ TEST_F(OptimizationBidsRoad, BidsEnteredThroughAMapAreSavedSeenAgainAndReimporte
               EXPECT_EQ(list.ListView->topLevelItem(1)->text(0).toStdString(), "Returned price sheet");
               EXPECT_TRUE(list.Changed());
               list.resize(560, 420);
-              Shot(list, "excel-bidding.png");
+              BidsShot(list, "excel-bidding.png");
               list.ActionClose->Execute();
             }();
             return mrNone;
@@ -164,7 +164,7 @@ TEST_F(OptimizationBidsRoad, BidsEnteredThroughAMapAreSavedSeenAgainAndReimporte
             [&] {
               EXPECT_EQ(bids.Caption().rfind("Item Bid Properties -- ", 0), 0u) << bids.Caption();
               ASSERT_EQ(bids.Grid->rowCount(), 20);
-              EXPECT_EQ(Text(bids.Grid, 0, 1), "598.4");
+              EXPECT_EQ(CellText(bids.Grid, 0, 1), "598.4");
               EXPECT_FALSE(bids.ActionFinish->Enabled());
               EXPECT_TRUE(bids.PageControl->tabBar()->isVisibleTo(&bids)) << "a freight model shows its pages";
               const int map = bids.ComboBoxExcelMap->findText("Returned price sheet");
@@ -172,19 +172,19 @@ TEST_F(OptimizationBidsRoad, BidsEnteredThroughAMapAreSavedSeenAgainAndReimporte
               bids.ComboBoxExcelMap->setCurrentIndex(map);
               Prompt.ExpectFileName(book);
               bids.ButtonImportExcelFileBidsClick();
-              EXPECT_EQ(Text(bids.Grid, 0, 1), "601.25");
-              EXPECT_EQ(Text(bids.Grid, 1, 1), "1460");
-              EXPECT_EQ(Text(bids.Grid, 2, 1), "655.5");
+              EXPECT_EQ(CellText(bids.Grid, 0, 1), "601.25");
+              EXPECT_EQ(CellText(bids.Grid, 1, 1), "1460");
+              EXPECT_EQ(CellText(bids.Grid, 2, 1), "655.5");
               bids.Grid->item(3, 1)->setText("650");
               EXPECT_TRUE(bids.ActionFinish->Enabled());
               bids.resize(800, 620);
-              Shot(bids, "item-bid-properties.png");
+              BidsShot(bids, "item-bid-properties.png");
               bids.TabControlItemBidGrid->setCurrentIndex(1);
               EXPECT_EQ(bids.Grid->columnCount(), 3);
-              Shot(bids, "item-bid-overrides.png");
+              BidsShot(bids, "item-bid-overrides.png");
               bids.PageControl->setCurrentIndex(1);
               EXPECT_EQ(bids.ComboBoxFreightSheet->currentText().toStdString(), "1. Road freight");
-              Shot(bids, "item-bid-freight.png");
+              BidsShot(bids, "item-bid-freight.png");
               bids.ActionFinish->Execute();
             }();
             return mrNone;
@@ -221,12 +221,12 @@ TEST_F(OptimizationBidsRoad, BidsEnteredThroughAMapAreSavedSeenAgainAndReimporte
         auto& management = dynamic_cast<TFormBidOptimizationBidManagement&>(managementModal);
         [&] {
           ASSERT_EQ(management.Maps().GetMaps().Count(), 2);
-          management.ListViewAttendees->setCurrentItem(RowOf(management.ListViewAttendees, "501"));
+          management.ListViewAttendees->setCurrentItem(BidderRow(management.ListViewAttendees, "501"));
           Prompt.ExpectModal("TFormBidOptimizationItemBidProperties", [&](IModalForm& bidsModal) -> TModalResult {
             auto& bids = dynamic_cast<TFormBidOptimizationItemBidProperties&>(bidsModal);
-            EXPECT_EQ(Text(bids.Grid, 0, 1), "601.25");
-            EXPECT_EQ(Text(bids.Grid, 3, 1), "650");
-            EXPECT_EQ(Text(bids.Grid, 4, 1), "82.99");
+            EXPECT_EQ(CellText(bids.Grid, 0, 1), "601.25");
+            EXPECT_EQ(CellText(bids.Grid, 3, 1), "650");
+            EXPECT_EQ(CellText(bids.Grid, 4, 1), "82.99");
             return mrCancel;
           });
           management.ActionEditItemBid->Execute();
@@ -249,7 +249,7 @@ TEST_F(OptimizationBidsRoad, BidsEnteredThroughAMapAreSavedSeenAgainAndReimporte
           EXPECT_TRUE(import.RadioButtonImportExcelBids->isChecked()) << "Excel bidding is allowed and a map exists";
           EXPECT_TRUE(import.ListViewBidders->isEnabled());
           import.resize(640, 560);
-          Shot(import, "import-bids.png");
+          BidsShot(import, "import-bids.png");
           import.RadioButtonImportBidsDirectly->click();
           import.ActionFinishExecute();
         }();
