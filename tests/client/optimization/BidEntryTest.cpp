@@ -354,6 +354,43 @@ TEST_F(ItemBids, FreightSheetChangeDropsTheOldSheetsRates) {
   EXPECT_EQ(bid.SelectSingleNode("op:freightbracketbid[@bofreightsheetbracketid='81']").GetAttribute("bidamount"), "17");
 }
 
+// The freight sheet's own map: a number sets the rate, an empty cell clears it, text is skipped;
+// a sheet without a map is refused before any file is read.
+TEST(ItemBidModels, FreightRatesReadThroughTheFreightSheetsMap) {
+  const TXMLNode model = BidParsed(BidModel);
+  const TXMLNode road = model.SelectSingleNode("op:freightsheets/op:freightsheet[@bofreightsheetid='70']");
+  const TXMLNode map = AppendElementNS(road, "op:excelmap", {}, "quarnel-optimization-1.0");
+  for (const auto& [bracket, cell] : {std::pair{"71", "C5"}, std::pair{"72", "C2"}}) {
+    const TXMLNode link = AppendElementNS(map, "op:cell", {}, "quarnel-optimization-1.0");
+    link.SetAttribute("boitemgroupid", "10");
+    link.SetAttribute("bofreightsheetbracketid", bracket);
+    link.SetAttribute("worksheet", "PRICES");
+    link.SetAttribute("cell", cell);
+  }
+  TBidOptimizationItemBidProperties bids;
+  bids.LoadModel(model);
+  bids.LoadBids("50");
+  ASSERT_EQ(bids.FreightAmount(0, 0), "42");
+  bids.ImportFreightExcelFile(BidFixture("bidder-prices.xlsx"));
+  EXPECT_EQ(bids.FreightAmount(0, 0), "") << "the empty cell cleared the rate";
+  EXPECT_EQ(bids.FreightAmount(0, 1), "598.4");
+  EXPECT_TRUE(bids.Changed);
+  const TXMLNode freight = BidParsed(bids.GetFreightBidsXml());
+  const TXMLNode flagged = freight.SelectSingleNode("op:freightbid[@modified='true']");
+  ASSERT_TRUE(flagged);
+  EXPECT_EQ(flagged.SelectNodes("op:freightbracketbid").Length(), 2);
+  EXPECT_FALSE(flagged.SelectSingleNode("op:freightbracketbid[@bofreightsheetbracketid='71']").HasAttribute("bidamount"));
+
+  bids.ChangeFreightSheet("80");
+  try {
+    bids.ImportFreightExcelFile("/nonexistent/file.xlsx");
+    ADD_FAILURE() << "imported";
+  } catch (const EQuarnelError& error) {
+    EXPECT_NE(std::string(error.what()).find("No Excel map has been defined for this freight sheet"), std::string::npos)
+        << error.what();
+  }
+}
+
 TEST(ItemBidModels, ModelsWithoutFreightOrWithoutItemsToBidOn) {
   TBidOptimizationItemBidProperties simple;
   const std::string model = BidModel;
