@@ -230,10 +230,33 @@ TEST_F(OptimizationBidsRoad, BidsEnteredThroughAMapAreSavedSeenAgainAndReimporte
             return mrCancel;
           });
           management.ActionEditItemBid->Execute();
+          // The map made in the first session is deleted: it leaves the list and stays flagged.
+          Prompt.ExpectModal("TFormBidOptimizationExcelBidding", [&](IModalForm& listModal) -> TModalResult {
+            auto& list = dynamic_cast<TFormBidOptimizationExcelBidding&>(listModal);
+            [&] {
+              ASSERT_EQ(list.ListView->topLevelItemCount(), 2);
+              list.ListView->topLevelItem(1)->setSelected(true);
+              ASSERT_TRUE(list.ActionDeleteExcelMap->Enabled());
+              Prompt.ExpectMessageDlg("Are you sure you want to delete the selected Excel map(s)?", mrOk);
+              list.ActionDeleteExcelMap->Execute();
+              ASSERT_EQ(list.ListView->topLevelItemCount(), 1);
+              list.ActionClose->Execute();
+            }();
+            return mrNone;
+          });
+          management.ActionExcelBidding->Execute();
+          ASSERT_EQ(management.Maps().GetMaps().Count(), 2) << "a deleted map stays in the collection";
+          EXPECT_TRUE(management.Maps().GetMaps().GetItem(1).GetIsDeleted().GetAsBoolean());
         }();
         return mrCancel;
       });
       form.ActionBidManagement->Execute();
+      bool flagged = false;
+      for (const TStoreKey& key : Service->Store().Objects("qn:boexcelmap")) {
+        const TXMLNode map = LoadXML(*Service->Store().ObjectXml(key));
+        if (map.GetAttribute("name") == "Returned price sheet") flagged = IsTrueFlag(map.GetAttribute("isdeleted"));
+      }
+      EXPECT_TRUE(flagged) << "the service keeps the deleted map, flagged";
 
       ASSERT_TRUE(form.ActionUpdateBids->Enabled());
       Prompt.ExpectModal("TFormBidOptimizationImportBids", [&](IModalForm& importModal) -> TModalResult {
@@ -243,7 +266,7 @@ TEST_F(OptimizationBidsRoad, BidsEnteredThroughAMapAreSavedSeenAgainAndReimporte
           EXPECT_TRUE(import.RadioButtonImportBidsDirectly->isChecked());
           EXPECT_FALSE(import.ListViewBidders->isEnabled());
           EXPECT_TRUE(import.Import().AllowExcelBids());
-          EXPECT_EQ(import.ComboBoxItemBidExcelMap->count(), 2);
+          EXPECT_EQ(import.ComboBoxItemBidExcelMap->count(), 1) << "the deleted map reads no bids";
           EXPECT_FALSE(import.CheckBoxIncludeFreightBids->isHidden()) << "a freight model with a sheet";
           import.RadioButtonImportExcelBids->click();
           EXPECT_TRUE(import.RadioButtonImportExcelBids->isChecked()) << "Excel bidding is allowed and a map exists";
