@@ -407,6 +407,10 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:eventexcelbidfields"), 0);
   EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:finalexcelbids"), 0);
   EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:eventforumquestionattachments"), 0);
+  // The optimisation's spreadsheet bid maps and its bid re-import.
+  EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:boexcelmaps"), 0);
+  EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:boexcelmap"), 0);
+  EXPECT_GE(QVDataObjectRegistry().IndexOf("qn:bidoptimizationimportbids"), 0);
   // The live-event poller and the main loop it runs on.
   EXPECT_NE(QuarnelLiveEvent(), nullptr);
   EXPECT_NE(InstalledMainLoop(), nullptr);

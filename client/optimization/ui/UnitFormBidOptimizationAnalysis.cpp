@@ -24,7 +24,12 @@
 #include <tuple>
 
 #include "client/optimization/ui/UnitBidOptimizationConstraintEditorForms.h"
+#include "client/core/UnitQVDataObjectRequests.h"
+#include "client/optimization/UnitQVBidOptimizationExcelMaps.h"
+#include "client/optimization/UnitQVBidOptimizationImportBids.h"
+#include "client/optimization/ui/UnitFormBidOptimizationBidManagement.h"
 #include "client/optimization/ui/UnitFormBidOptimizationCustomFields.h"
+#include "client/optimization/ui/UnitFormBidOptimizationImportBids.h"
 #include "client/optimization/ui/UnitFormBidOptimizationScenarioProperties.h"
 #include "client/optimization/ui/UnitFormBidOptimizationSetupWizard.h"
 #include "client/optimization/ui/UnitFormBidOptimizationSolverOptions.h"
@@ -92,7 +97,13 @@ TFormBidOptimizationAnalysis::TFormBidOptimizationAnalysis(QWidget* owner, TBidO
     auto form = CreateForm<TFormBidOptimizationSolverOptions>(this);
     if (form->Execute(a.SolverOptionsXml(), a.EventXml)) a.SaveSolverOptions(form->GetOptionsXml());
   });
-  ActionUpdateBids = AddUnavailable("ActionUpdateBids", "Re-Import &Bids");
+  ActionUpdateBids = AddAction("ActionUpdateBids", "Re-Import &Bids", "", [this, &a] {
+    auto dialog = CreateForm<TFormBidOptimizationImportBids>(this);
+    if (!dialog->Execute(a.EventXml)) return;
+    UpdateDataObject(GlobalSession(), dialog->GetImportBids());
+    a.LoadEvent(false, false);
+    QuarnelPrompt().ShowMessage(TranslatedText(SMessageBidsImportedSuccessfully));
+  });
   ActionUpdateData = AddAction("ActionUpdateData", "&Reset Data and Scenarios",
                                "Re-import the analysis data from the project, in case the project's data has changed",
                                [&a] { a.ResetDataAndScenarios(); });
@@ -110,7 +121,12 @@ TFormBidOptimizationAnalysis::TFormBidOptimizationAnalysis(QWidget* owner, TBidO
                                    if (dialog->Execute(a.CustomFieldsXml(), a.EventXml))
                                      a.SaveCustomFields(dialog->GetUpdateXml());
                                  });
-  ActionBidManagement = AddUnavailable("ActionBidManagement", "Bids...");
+  ActionBidManagement = AddAction("ActionBidManagement", "Bids...", "", [this, &a] {
+    auto window = CreateForm<TFormBidOptimizationBidManagement>(this);
+    if (!window->Execute(a.EventXml.Xml())) return;
+    // Both lists in one update; the model is read again from its answer.
+    a.SaveSetup(window->GetBidsUpdateXml() + window->GetFreightBidsUpdateXml());
+  });
   ActionNewScenario = AddAction("ActionNewScenario", "New Scenario...", "", [&a] { a.EditScenario(nullptr); });
   // Scenarios open the scenario wizard; attributes, adjustments and constraints their editors.
   ActionEditProperties = AddAction("ActionEditProperties", "Edit...", "", [&a] {
@@ -591,6 +607,8 @@ void TFormBidOptimizationAnalysis::UpdateActions() {
   ActionNewScenario->SetEnabled(s.NewScenario);
   ActionBidOptimizationSetup->SetEnabled(s.Setup);
   ActionCustomFields->SetEnabled(s.Setup);
+  ActionBidManagement->SetEnabled(s.Bids);
+  ActionUpdateBids->SetEnabled(s.ReimportBids);
   const TOptimizationNode* selectedNode = FAnalysis->Selected();
   const bool scenarioSelected = selectedNode && IsScenarioKind(selectedNode->Kind);
   const bool editorBuilt = scenarioSelected || FAnalysis->CanEditSelectedConstraint() ||
@@ -657,6 +675,9 @@ void TFormBidOptimizationAnalysis::FillBaselineMenu() { FillScenarioMenu(MenuBas
 void TFormBidOptimizationAnalysis::FillCompareMenu() { FillScenarioMenu(MenuCompare, true); }
 
 void InstallOptimizationModuleCommands() {
+  // The spreadsheet bid maps and the bid re-import travel as data objects.
+  RegisterBidOptimizationExcelMapDataObjects();
+  RegisterBidOptimizationImportBidsDataObjects();
   UpdateModuleCommandEntryPoints([](TModuleCommandEntryPoints& points) {
     points.DecisionAnalysis = [](const TXMLNode& projectElement, bool insideSubdomain) {
       TBidOptimizationAnalysisServices services = DefaultBidOptimizationAnalysisServices();

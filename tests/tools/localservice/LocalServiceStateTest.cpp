@@ -1045,3 +1045,79 @@ TEST_F(LocalServiceState, WorkflowActivitiesAreRefusedWhenTheyCannotBeKept) {
   EXPECT_FALSE(kept.HasAttribute("modified"));
   EXPECT_EQ(GetNodeText(kept, "qn:prerequisites/qn:prerequisite/@prerequisiteactivityid"), "2");
 }
+
+// The optimisation's spreadsheet bid maps are kept per project with their content packed on the
+// wire; a flagged bid carries only what changed and merges into the bidder's bids; the re-import
+// from bid management puts the project's bids back. Refused requests change nothing.
+TEST_F(LocalServiceState, BidMapsBidMergesAndTheReimport) {
+  TClientSession buyer = Buyer();
+  const auto storedModel = [&] {
+    const TXMLNode model = LoadXML(*Service->Store().ObjectXml({"op:event", "101"}));
+    EnsureSelectionNamespace(model, "op", "xmlns:op='quarnel-optimization-1.0'");
+    return model;
+  };
+  const auto bid = [&](const std::string& attendee, const std::string& item) {
+    const TXMLNode node = storedModel().SelectSingleNode("op:bids/op:bid[@eventattendeeid='" + attendee +
+                                                         "']/op:biditem[@boitemid='" + item + "']");
+    return node ? node.GetAttribute("bidamount") : std::string("(none)");
+  };
+  const std::string question = buyer.Send("<qn:event " + Qn + " internaleventid=\"101\"/>");
+  const TXMLNode project = LoadXML(AfterHead(question));
+  EXPECT_EQ(project.GetAttribute("allowexcelbids"), "1") << project.Xml().substr(0, 300);
+  const TXMLNode maps = LoadXML(buyer.DataObject("requestdataobject", "<qn:boexcelmaps " + Qn + " internaleventid=\"101\"/>"));
+  EnsureQnSelection(maps);
+  ASSERT_EQ(maps.SelectNodes("qn:boexcelmap").Length(), 1);
+  const TXMLNode seeded = maps.SelectSingleNode("qn:boexcelmap");
+  EXPECT_EQ(seeded.GetAttribute("name"), "Steel tender price sheet");
+  EXPECT_NE(Unpack(seeded.GetAttribute("excelmapdata")).find("cell=\"C2\""), std::string::npos) << "packed on the wire";
+
+  const std::string data = Pack("<qn:boexcelmapdata " + Qn + "><qn:boexcelmappeditem boitemid=\"301\" worksheet=\"Prices\" cell=\"B2\"/></qn:boexcelmapdata>");
+  const size_t objects = Service->Store().Objects("qn:boexcelmap").size();
+  for (const std::string& refused :
+       {"<qn:boexcelmap " + Qn + " internaleventid=\"101\" name=\"\" excelmapdata=\"" + data + "\"/>",
+        "<qn:boexcelmap " + Qn + " internaleventid=\"999\" name=\"Other\"/>",
+        "<qn:boexcelmap " + Qn + " internaleventid=\"101\" name=\"Bad\" excelmapdata=\"" + Pack("<x/>") + "\"/>",
+        "<qn:boexcelmap " + Qn + " boexcelmapid=\"77\" internaleventid=\"101\" name=\"Gone\"/>"})
+    EXPECT_EQ(buyer.DataObject("updatedataobject", refused), "") << refused;
+  EXPECT_EQ(Service->Store().Objects("qn:boexcelmap").size(), objects) << "refused maps are not stored";
+  const TXMLNode saved = LoadXML(buyer.DataObject(
+      "updatedataobject", "<qn:boexcelmap " + Qn + " boexcelmapid=\"{NEW}\" internaleventid=\"101\" name=\"Returned\" "
+                          "modified=\"1\" excelmapdata=\"" + data + "\"/>"));
+  EXPECT_TRUE(IsIntegerText(saved.GetAttribute("boexcelmapid")));
+  EXPECT_NE(Unpack(saved.GetAttribute("excelmapdata")).find("B2"), std::string::npos);
+
+  // Bea Bidder changes one price and empties another; the rest of her bids stay.
+  ASSERT_EQ(bid("501", "301"), "598.4");
+  const std::string answer = buyer.Update(
+      "<op:bids xmlns:op=\"quarnel-optimization-1.0\"><op:bid eventattendeeid=\"501\" modified=\"true\">"
+      "<op:biditem boitemid=\"301\" bidamount=\"601.25\" bobiditemid=\"{A}\" modified=\"true\"/>"
+      "<op:biditem boitemid=\"302\" bobiditemid=\"{B}\" modified=\"true\"/></op:bid></op:bids>");
+  EXPECT_EQ(HeadOf(answer).find("error=\"true\""), std::string::npos) << answer.substr(0, 300);
+  EXPECT_EQ(bid("501", "301"), "601.25");
+  EXPECT_EQ(bid("501", "302"), "(none)") << "an emptied bid goes";
+  EXPECT_EQ(bid("501", "304"), "659.88");
+  EXPECT_TRUE(storedModel().SelectNodes("//*[@modified]").Empty());
+  EXPECT_TRUE(IsIntegerText(storedModel().SelectSingleNode("op:bids/op:bid/op:biditem[@boitemid='301']").GetAttribute("bobiditemid")));
+  const std::string before = *Service->Store().ObjectXml({"op:event", "101"});
+  EXPECT_NE(HeadOf(buyer.Update("<op:bids xmlns:op=\"quarnel-optimization-1.0\"><op:bid eventattendeeid=\"501\" modified=\"true\">"
+                                "<op:biditem boitemid=\"303\" bidamount=\"lots\"/></op:bid></op:bids>"))
+                .find("error=\"true\""),
+            std::string::npos);
+  EXPECT_EQ(*Service->Store().ObjectXml({"op:event", "101"}), before);
+
+  // The re-import: Excel bids are refused here, the bid management's bids come back.
+  const std::string excel = "<qn:bidoptimizationimportbids " + Qn +
+                            " internaleventid=\"101\" importfrombidmanagement=\"0\" importfromexcelbids=\"1\" "
+                            "boexcelmapid=\"1\"><qn:bidoptimizationimportbidsbidders><qn:bidoptimizationimportbidsbidder "
+                            "eventattendeeid=\"501\"/></qn:bidoptimizationimportbidsbidders></qn:bidoptimizationimportbids>";
+  EXPECT_EQ(buyer.DataObject("updatedataobject", excel), "");
+  EXPECT_EQ(buyer.DataObject("updatedataobject", "<qn:bidoptimizationimportbids " + Qn +
+                                                    " internaleventid=\"101\" importfrombidmanagement=\"1\" importfromexcelbids=\"1\"/>"),
+            "");
+  EXPECT_EQ(bid("501", "301"), "601.25");
+  EXPECT_NE(buyer.DataObject("updatedataobject", "<qn:bidoptimizationimportbids " + Qn +
+                                                    " internaleventid=\"101\" importfrombidmanagement=\"1\" importfromexcelbids=\"0\"/>"),
+            "");
+  EXPECT_EQ(bid("501", "301"), "598.4");
+  EXPECT_EQ(bid("501", "302"), "1455");
+}

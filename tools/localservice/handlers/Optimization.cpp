@@ -23,6 +23,7 @@
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "platform/os/Folders.h"
 #include "platform/os/Process.h"
+#include "platform/rtl/SysUtils.h"
 #include "tools/localservice/handlers/Handlers.h"
 
 namespace {
@@ -133,29 +134,88 @@ std::string EventOfAttendee(TLocalStore& store, const std::string& eventAttendee
   throw ELocalServiceRefusal("The attendee " + eventAttendeeId + " takes part in no optimisation model.");
 }
 
-// The stored op:bids or op:freightbids of the model with the flagged elements of the update in
-// place: deleted ones go, the others replace those with the same keys or are added.
-void MergeFlagged(TLocalStore& store, const TXMLNode& incoming, const std::vector<const char*>& keys,
-                  std::set<std::string>& events) {
+TXMLNode SelectOp(const TXMLNode& node, const std::string& xpath) {
+  EnsureSelectionNamespace(node, "op", std::string("xmlns:op='") + OpNamespace + "'");
+  return node.SelectSingleNode(xpath);
+}
+
+bool IsAmountText(const std::string& text) {
+  char* end = nullptr;
+  std::strtod(text.c_str(), &end);
+  return !text.empty() && end && *end == '\0' && text.find_first_of("xXpPnNiI") == std::string::npos;
+}
+
+// The highest number any stored model gives the attribute.
+long long HighestNumberIn(TLocalStore& store, const std::string& attribute) {
+  long long highest = 0;
+  for (const TStoreKey& key : store.Objects("op:event")) {
+    const std::optional<std::string> xml = store.ObjectXml(key);
+    if (!xml) continue;
+    for (const TXMLNode& node : LoadXML(*xml).SelectNodes("//*[@" + attribute + "]")) {
+      const std::string value = node.GetAttribute(attribute);
+      if (IsIntegerText(value)) highest = std::max(highest, std::atoll(value.c_str()));
+    }
+  }
+  return highest;
+}
+
+// A flagged op:bid or op:freightbid carries only what its bidder changed: each op:biditem (by
+// item or item-group item) or op:freightbracketbid (by item group and bracket) takes the place of
+// the stored one of the bidder, and one without an amount removes it. A bidder bids on one freight
+// sheet: a flagged op:freightbid drops the bidder's rates on every other sheet. Bid items get
+// numbers of their own; no change marker is stored.
+void MergeFlagged(TLocalStore& store, const TXMLNode& incoming, bool freight, std::set<std::string>& events) {
   for (TXMLNode element = incoming.FirstChild(); element; element = element.NextSibling()) {
     if (element.NodeType() != NODE_ELEMENT) continue;
-    const std::string eventId = EventOfAttendee(store, element.GetAttribute("eventattendeeid"));
-    const std::optional<std::string> stored = store.ObjectXml({"op:event", eventId});
-    const TXMLNode event = LoadXML(*stored);
+    const std::string attendee = element.GetAttribute("eventattendeeid");
+    const std::string eventId = EventOfAttendee(store, attendee);
+    const std::string sheet = element.GetAttribute("bofreightsheetid");
+    if (freight && sheet.empty()) throw ELocalServiceRefusal("A freight bid names no freight sheet.");
+    const TXMLNode event = LoadXML(*store.ObjectXml({"op:event", eventId}));
+    if (freight && !SelectOp(event, "op:freightsheets/op:freightsheet[@bofreightsheetid = " + XPathStringLiteral(sheet) + "]"))
+      throw ELocalServiceRefusal("The freight sheet " + sheet + " does not exist.");
     TXMLNode list;
     for (TXMLNode child = event.FirstChild(); child; child = child.NextSibling())
       if (child.NodeType() == NODE_ELEMENT && child.NodeName() == incoming.NodeName()) list = child;
     if (!list) list = event.AppendChild(event.OwnerDocument().CreateElement(incoming.NodeName(), OpNamespace));
+    const char* bidName = freight ? "freightbid" : "bid";
+    // The bidder's stored element to merge into (on the sheet, for freight); others of the bidder go.
+    TXMLNode target;
     for (TXMLNode old = list.FirstChild(); old;) {
       const TXMLNode next = old.NextSibling();
-      bool same = old.NodeType() == NODE_ELEMENT;
-      for (const char* key : keys) same = same && old.GetAttribute(key) == element.GetAttribute(key);
-      if (same) list.RemoveChild(old);
+      if (old.NodeType() == NODE_ELEMENT && old.BaseName() == bidName && old.GetAttribute("eventattendeeid") == attendee) {
+        if (freight && old.GetAttribute("bofreightsheetid") != sheet) list.RemoveChild(old);
+        else if (!target) target = old;
+      }
       old = next;
     }
-    if (!IsTrueFlag(element.GetAttribute("deleted"))) {
-      const TXMLNode copy = AppendNodeCopy(element, list, true);
-      for (const TXMLNode& gone : copy.SelectNodes(".//*[@deleted]")) gone.ParentNode().RemoveChild(gone);
+    if (IsTrueFlag(element.GetAttribute("deleted"))) {
+      if (target) list.RemoveChild(target);
+    } else {
+      if (!target) {
+        target = list.AppendChild(event.OwnerDocument().CreateElement(element.NodeName(), OpNamespace));
+        CopyAttributes(element, target);
+        target.RemoveAttribute("modified");
+      }
+      long long nextItemId = HighestNumberIn(store, "bobiditemid");
+      for (const TXMLNode& item : ChildElements(element)) {
+        const std::vector<const char*> keys = freight ? std::vector<const char*>{"boitemgroupid", "bofreightsheetbracketid"}
+                                                      : std::vector<const char*>{"boitemid", "boitemgroupitemid"};
+        const std::string amount = item.GetAttribute("bidamount");
+        if (!amount.empty() && !IsAmountText(amount))
+          throw ELocalServiceRefusal("The bid amount \"" + amount + "\" is not a number.");
+        for (const TXMLNode& old : ChildElements(target)) {
+          bool same = true;
+          for (const char* key : keys) same = same && old.GetAttribute(key) == item.GetAttribute(key);
+          if (same) target.RemoveChild(old);
+        }
+        if (amount.empty() || IsTrueFlag(item.GetAttribute("deleted"))) continue;
+        const TXMLNode copy = AppendNodeCopy(item, target, true);
+        copy.RemoveAttribute("modified");
+        copy.RemoveAttribute("deleted");
+        if (!freight && !IsIntegerText(copy.GetAttribute("bobiditemid")))
+          copy.SetAttribute("bobiditemid", std::to_string(++nextItemId));
+      }
     }
     // Only the list goes back: the model's other objects stay as they are.
     const TXMLNode update = LoadXML(std::string("<op:event xmlns:op=\"") + OpNamespace + "\"/>");
@@ -511,9 +571,9 @@ TServiceAnswer Update(TServiceCall& call) {
       } else if (IsSolverOptions(child)) {
         objects += StoreSolverOptions(call, child);
       } else if (child.BaseName() == "bids" && child.NamespaceURI() == OpNamespace) {
-        MergeFlagged(call.Store, child, {"eventattendeeid"}, events);
+        MergeFlagged(call.Store, child, false, events);
       } else if (child.BaseName() == "freightbids" && child.NamespaceURI() == OpNamespace) {
-        MergeFlagged(call.Store, child, {"eventattendeeid", "bofreightsheetid"}, events);
+        MergeFlagged(call.Store, child, true, events);
       } else {
         const bool model = child.NamespaceURI() == OpNamespace && child.BaseName() == "event";
         if (model && IsSetupUpdate(child)) {
@@ -741,6 +801,125 @@ TServiceAnswer SolveRequest(TServiceCall& call) {
   throw ELocalServiceRefusal("Unknown solver command " + name + ".");
 }
 
+
+// ---- Spreadsheet bid maps and the bid re-import ---------------------------------------------------
+// The store keeps a map's content as its child qn:boexcelmapdata; on the wire it travels packed
+// in excelmapdata, as the client's compressed string properties are. A deleted map stays, flagged.
+
+constexpr const char* ExcelMapDataName = "qn:boexcelmapdata";
+
+std::string WireExcelMap(const std::string& storedXml) {
+  const TXMLNode map = LoadXML(storedXml);
+  for (const TXMLNode& child : ChildElements(map))
+    if (child.NodeName() == ExcelMapDataName) {
+      map.SetAttribute("excelmapdata", EncodeSixBitText(CompressString(child.Xml(), true)));
+      map.RemoveChild(child);
+    }
+  return map.Xml();
+}
+
+// A map's packed content in the stored form; refused when it is not a map's data.
+TXMLNode UnpackExcelMapData(const std::string& packed) {
+  TXMLNode data;
+  try {
+    data = LoadXML(ExpandString(DecodeSixBitText(packed), true));
+  } catch (const std::exception&) {
+    throw ELocalServiceRefusal("The Excel map's data could not be read.");
+  }
+  if (data.NodeName() != ExcelMapDataName) throw ELocalServiceRefusal("The Excel map's data is no map.");
+  for (const TXMLNode& item : ChildElements(data)) {
+    if (item.NodeName() != "qn:boexcelmappeditem" || item.GetAttribute("worksheet").empty() ||
+        item.GetAttribute("cell").empty() ||
+        (item.GetAttribute("boitemid").empty() && item.GetAttribute("boitemgroupitemid").empty()))
+      throw ELocalServiceRefusal("A cell of the Excel map names no worksheet, cell or item.");
+    item.RemoveAttribute("modified");
+  }
+  return data;
+}
+
+std::string ProjectOfRequest(TServiceCall& call, const TXMLNode& object) {
+  const std::string id = object.GetAttribute("internaleventid");
+  if (!IsIntegerText(id) || !call.Store.HasObject({"op:event", id}))
+    throw ELocalServiceRefusal("The project " + id + " has no optimisation model.");
+  return id;
+}
+
+// qn:boexcelmaps of a project: every map of it, deleted ones included.
+TServiceAnswer RequestExcelMaps(TServiceCall& call) {
+  const TXMLNode object = UnpackedObject(ParseRequest(call));
+  if (object.NodeName() != "qn:boexcelmaps") return {};
+  const std::string eventId = ProjectOfRequest(call, object);
+  const TXMLNode answer = LoadXML(std::string("<qn:boexcelmaps ") + QnDeclaration + "/>");
+  answer.SetAttribute("internaleventid", eventId);
+  for (const TStoreKey& key : call.Store.Objects("qn:boexcelmap")) {
+    const std::optional<std::string> xml = call.Store.ObjectXml(key);
+    if (xml && LoadXML(*xml).GetAttribute("internaleventid") == eventId)
+      AppendNodeCopy(LoadXML(WireExcelMap(*xml)), answer, true);
+  }
+  return {true, PackedObjectAnswer(answer.Xml()), {}};
+}
+
+TServiceAnswer SaveExcelMap(TServiceCall& call, const TXMLNode& object) {
+  const std::string eventId = ProjectOfRequest(call, object);
+  if (Trim(object.GetAttribute("name")).empty()) throw ELocalServiceRefusal("The Excel map does not have a name.");
+  const std::string id = object.GetAttribute("boexcelmapid");
+  if (IsIntegerText(id)) {
+    const std::optional<std::string> stored = call.Store.ObjectXml({"qn:boexcelmap", id});
+    if (!stored) throw ELocalServiceRefusal("The Excel map " + id + " does not exist.");
+    if (LoadXML(*stored).GetAttribute("internaleventid") != eventId)
+      throw ELocalServiceRefusal("The Excel map " + id + " belongs to another project.");
+  }
+  const TXMLNode map = LoadXML(object.Xml());
+  for (const TXMLNode& child : ChildElements(map)) map.RemoveChild(child);
+  const std::string packed = map.GetAttribute("excelmapdata");
+  map.RemoveAttribute("excelmapdata");
+  AppendNodeCopy(packed.empty() ? LoadXML(std::string("<qn:boexcelmapdata ") + QnDeclaration + "/>")
+                                : UnpackExcelMapData(packed),
+                 map, true);
+  std::string answer;
+  call.Store.Transaction([&] {
+    const std::vector<TStoreKey> touched = call.Store.ApplyUpdate(map, call.UserId);
+    if (!touched.empty())
+      if (const std::optional<std::string> xml = call.Store.ObjectXml(touched.front())) answer = WireExcelMap(*xml);
+  });
+  return {true, PackedObjectAnswer(answer), {}};
+}
+
+// The re-import: from bid management the model takes the project's bids as the project holds
+// them (the sample project's sealed bids); the stand-in keeps no uploaded spreadsheets, so an
+// import from Excel bids is answered as the service answers a project without any.
+TServiceAnswer ImportBids(TServiceCall& call, const TXMLNode& object) {
+  const std::string eventId = ProjectOfRequest(call, object);
+  const bool direct = IsTrueFlag(object.GetAttribute("importfrombidmanagement"));
+  const bool excel = IsTrueFlag(object.GetAttribute("importfromexcelbids"));
+  if (direct == excel) throw ELocalServiceRefusal("Import either from bid management or from the Excel bids.");
+  if (excel) {
+    if (object.GetAttribute("boexcelmapid").empty() && object.GetAttribute("bofreightsheetid").empty())
+      throw ELocalServiceRefusal("The import names no Excel map and no freight sheet.");
+    if (!object.SelectSingleNode("*/*[@eventattendeeid]")) throw ELocalServiceRefusal("The import names no bidders.");
+    throw ELocalServiceRefusal("None of the selected bidders has uploaded Excel bids.");
+  }
+  const TXMLNode project = LoadXML(call.Fixture("opevent"));
+  if (project.GetAttribute("internaleventid") != eventId)
+    throw ELocalServiceRefusal("The project " + eventId + " holds no bids to import.");
+  const TXMLNode update = LoadXML(std::string("<op:event xmlns:op=\"") + OpNamespace + "\"/>");
+  update.SetAttribute("internaleventid", eventId);
+  for (const char* list : {"bids", "freightbids"}) {
+    TXMLNode source = ChildNamed(project, list);
+    if (source) AppendNodeCopy(source, update, true);
+    else AppendElementNS(update, std::string("op:") + list, {}, OpNamespace);
+  }
+  call.Store.Transaction([&] { call.Store.ApplyUpdate(update, call.UserId); });
+  return {true, PackedObjectAnswer(object.Xml()), {}};
+}
+
+TServiceAnswer UpdateOptimizationObject(TServiceCall& call) {
+  const TXMLNode object = UnpackedObject(ParseRequest(call));
+  if (object.NodeName() == "qn:boexcelmap") return SaveExcelMap(call, object);
+  if (object.NodeName() == "qn:bidoptimizationimportbids") return ImportBids(call, object);
+  return {};
+}
+
 }  // namespace
 
 TServiceModule OptimizationModule() {
@@ -754,9 +933,10 @@ TServiceModule OptimizationModule() {
           {"op:customfield", "bocustomfieldid"},
           {"qn:bidoptimization", "internaleventid"},
           {"qn:scenario", "boscenarioid"},
+          {"qn:boexcelmap", "boexcelmapid"},
       },
       {},
-      {"opevent", "bidoptimization-101", "scenario-9001", "scenario-9002", "scenario-9003"},
+      {"opevent", "bidoptimization-101", "scenario-9001", "scenario-9002", "scenario-9003", "boexcelmap-1"},
       {
           {"scenario", Scenario},
           {"event", Event},
@@ -764,6 +944,8 @@ TServiceModule OptimizationModule() {
           {"SolverOptions", SolverOptions},
           {"solveroptions", SolverOptions},
           {"solverequest", SolveRequest},
+          {"requestdataobject", RequestExcelMaps},
+          {"updatedataobject", UpdateOptimizationObject},
       },
   };
 }

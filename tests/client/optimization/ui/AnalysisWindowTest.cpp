@@ -109,11 +109,12 @@ TEST_F(AnalysisWindow, TheTreeAndTheCommandsFollowTheSelection) {
   EXPECT_TRUE(form->ActionCustomFields->Enabled());
   for (const char* name : {"ActionNewAttribute", "ActionNewAdjustment", "ActionNewQualitativeConstraint", "ActionNewDiscountConstraint"})
     EXPECT_TRUE(form->ActionList->FindAction(name, true)->Enabled()) << name;
+  // Bid management for a user with the bids right; the re-import while the project's data is newer.
   for (const char* name : {"ActionBidManagement", "ActionUpdateBids"}) {
     TAction* action = form->ActionList->FindAction(name, true);
     ASSERT_TRUE(action) << name;
-    EXPECT_FALSE(action->Enabled()) << name;
-    EXPECT_NE(action->Hint().find("not available in this version"), std::string::npos) << name;
+    EXPECT_TRUE(action->Enabled()) << name;
+    EXPECT_EQ(action->Hint().find("not available in this version"), std::string::npos) << name;
   }
 }
 
