@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <exception>
 #include <unordered_set>
 
 #include "GLOBAL/GlobalStringUtilities.h"
@@ -752,7 +753,13 @@ void TFrameContractManagement::UpdateActions() {
   ActionExportSelectedFieldsToExcel->SetEnabled(list);
   ActionExportAllFieldsToExcel->SetEnabled(list);
   ActionNewContract->SetEnabled(HasPermission(PermissionCreateContracts));
-  ActionEditContract->SetEnabled(CanEditSelectedContract());
+  // A right that cannot be read (an attendee without a role) leaves the command disabled.
+  bool canEdit = false;
+  try {
+    canEdit = CanEditSelectedContract();
+  } catch (const std::exception&) {
+  }
+  ActionEditContract->SetEnabled(canEdit);
   ActionExport->SetEnabled(true);
   ActionPrint->SetEnabled(true);
   ActionPrintPreview->SetEnabled(true);

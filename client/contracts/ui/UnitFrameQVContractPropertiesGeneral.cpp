@@ -265,7 +265,9 @@ void TFrameQVContractPropertiesFields::SaveToContract() {
   if (FDefinitions) FContract->UpdateQuickSchemaInstance(*FDefinitions);
 }
 
+// Without a bound type the page is not complete, but nothing is raised: General names the
+// missing type.
 bool TFrameQVContractPropertiesFields::ValidateTab(bool raiseErrors) {
-  if (!FrameInspector->IsBound()) return true;
+  if (!FrameInspector->IsBound()) return false;
   return FrameInspector->Validate(raiseErrors);
 }
