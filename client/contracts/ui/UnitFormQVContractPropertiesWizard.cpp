@@ -139,6 +139,7 @@ TFormQVContractPropertiesWizard::TFormQVContractPropertiesWizard(QWidget* owner,
   for (TAction* action : {ActionBack, ActionNext, ActionFinish, ActionCancel, ActionHelp}) {
     auto* button = new TButton(this, "Button" + action->Name().substr(6), action->Caption());
     BindButton(button, action);
+    button->setEnabled(action->isEnabled());
     buttons->addWidget(button);
   }
   layout->addLayout(buttons);
