@@ -342,12 +342,3 @@ void TFormQVContractPropertiesWizard::ActionHelpExecute() {
   const int active = ActivePageIndex();
   ShowContextHelp(active >= 0 ? PageHelpContexts[active] : 0);
 }
-
-bool ExecuteContractProperties(TQVContract* contract, TQVContractTypes& contractTypes,
-                               TQVSchemaFieldDefinitions& fieldDefinitions, std::string& resultXml) {
-  TFormQVContractPropertiesWizard dialog(CurrentPromptOwner());
-  if (!dialog.Execute(contract, contractTypes, fieldDefinitions)) return false;
-  dialog.UploadPendingFiles();
-  resultXml = dialog.GetContract().GetXML();
-  return true;
-}
