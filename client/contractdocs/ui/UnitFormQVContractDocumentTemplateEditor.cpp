@@ -529,8 +529,8 @@ void TFrameQVContractDocumentTemplateEditor::RulesAndVariations() {
   }
   if (root) clause.GetIsPublic().SetAsBoolean(wasPublic);
   if (!confirmed) return;
-  helper->RefreshNode();
-  ShowSelectedClause();
+  // The clause's lists were replaced with its XML: the outline binds its children again.
+  RefreshAfterLibraryOperation(helper->Node());
 }
 
 void TFrameQVContractDocumentTemplateEditor::EditRuleOfPage(const std::string& ruleId) {

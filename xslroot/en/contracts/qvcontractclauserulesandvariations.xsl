@@ -44,8 +44,8 @@
       <tr><th>Name</th><th>Description</th></tr>
       <xsl:for-each select="qn:contractclausevariations/qn:contractclausevariation[not(@isdeleted='1')]">
         <xsl:sort select="@sortorder" data-type="number"/>
-        <xsl:variable name="id" select="translate(@contractclausevariationid, concat(&quot;'&quot;, '&quot;\&lt;&gt;&amp;'), '')"/>
-        <tr><td><a href="javascript:void(0)" onclick="return runAction('ActionWebBrowserEditVariation', 'contractclausevariationid={$id}');"><xsl:value-of select="@name"/></a></td><td><xsl:value-of select="@description"/></td></tr>
+        <xsl:variable name="linkid" select="translate(@contractclausevariationid, concat(&quot;'&quot;, '&quot;\&lt;&gt;&amp;'), '')"/>
+        <tr><td><a href="javascript:void(0)" onclick="return runAction('ActionWebBrowserEditVariation', 'contractclausevariationid={$linkid}');"><xsl:value-of select="@name"/></a></td><td><xsl:value-of select="@description"/></td></tr>
       </xsl:for-each>
     </table>
     <h2>Rules</h2>
@@ -57,9 +57,9 @@
           <xsl:for-each select="$rules">
             <xsl:sort select="@sortorder" data-type="number"/>
             <xsl:variable name="rule" select="."/>
-            <xsl:variable name="id" select="translate(@contractclauseruleid, concat(&quot;'&quot;, '&quot;\&lt;&gt;&amp;'), '')"/>
+            <xsl:variable name="linkid" select="translate(@contractclauseruleid, concat(&quot;'&quot;, '&quot;\&lt;&gt;&amp;'), '')"/>
             <tr>
-              <td><a href="javascript:void(0)" onclick="return runAction('ActionWebBrowserEditRule', 'contractclauseruleid={$id}');">
+              <td><a href="javascript:void(0)" onclick="return runAction('ActionWebBrowserEditRule', 'contractclauseruleid={$linkid}');">
                 <xsl:choose><xsl:when test="string(@name) != ''"><xsl:value-of select="@name"/></xsl:when><xsl:otherwise>Every contract</xsl:otherwise></xsl:choose></a></td>
               <td>
                 <xsl:for-each select=".//qn:contractclauseruleselectedvariation[not(@isdeleted='1')]">

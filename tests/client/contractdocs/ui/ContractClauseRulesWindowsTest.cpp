@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
@@ -23,6 +25,7 @@
 #include "client/contractdocs/UnitQVContractClauseUtilities.h"
 #include "client/contractdocs/UnitQVTextStyle.h"
 #include "client/contractdocs/ui/UnitFormQVContractClauseRuleProperties.h"
+#include "client/contractdocs/ui/UnitFormQVContractClauseVariationProperties.h"
 #include "client/contractdocs/ui/UnitFormQVContractDocumentClauseSelection.h"
 #include "client/contractdocs/ui/UnitFrameQVContractAdministrationClauses.h"
 #include "client/contractdocs/ui/UnitFrameQVContractClauseVariations.h"
@@ -235,6 +238,33 @@ TEST(ClauseRuleDialog, TheKindsAndTheChosenVariationReachTheCopy) {
   dialog.ComboVariation->setCurrentIndex(-1);
   prompt.ExpectMessageDlg("Please specify a variation to use for this rule.", mrOk);
   EXPECT_FALSE(dialog.ButtonOKClick());
+  EXPECT_TRUE(prompt.Done());
+}
+
+TEST(ClauseVariationDialog, ADescriptionKeepsItsLinesAndANameIsRequired) {
+  permission_test::TPermissionWorld world;
+  TSourceStyleSheets sheets;
+  TScriptedQuarnelPrompt prompt;
+  TQuarnelPromptScope scope(prompt);
+  auto clause = MakeClause(Variation("1", 1), "");
+  TQVContractClauseVariation& variation = clause->GetVariations().GetList().GetItem(0);
+  TFormQVContractClauseVariationProperties dialog(nullptr, HeadlessFactory());
+  dialog.Load(&variation, nullptr, nullptr, nullptr);
+  dialog.EditName->setText("  ");
+  dialog.MemoDescription->setPlainText("First line\nSecond line\nThird line");
+  prompt.ExpectMessageDlg("Please specify a name for this variation.", mrOk);
+  EXPECT_FALSE(dialog.ButtonOKClick());
+  EXPECT_EQ(dialog.MemoDescription->toPlainText().toStdString(), "First line\nSecond line\nThird line")
+      << "a refused OK keeps what was typed";
+  dialog.EditName->setText("Extended warranty");
+  ASSERT_TRUE(dialog.ButtonOKClick());
+  Shot(dialog, "clause-variation-dialog");
+  EXPECT_EQ(dialog.GetVariation().GetDescription().GetAsString(), "First line<br />Second line<br />Third line");
+  EXPECT_EQ(variation.GetName().GetAsString(), "Variation 1") << "the caller's variation waits for the copy";
+
+  TFormQVContractClauseVariationProperties again(nullptr, HeadlessFactory());
+  again.Load(&dialog.GetVariation(), nullptr, nullptr, nullptr);
+  EXPECT_EQ(again.MemoDescription->toPlainText().toStdString(), "First line\nSecond line\nThird line");
   EXPECT_TRUE(prompt.Done());
 }
 
