@@ -30,7 +30,12 @@
 #include "client/contractdocs/ui/UnitFrameQVContractClauseVariations.h"
 #include "client/contracts/UnitQVContractType.h"
 #include "client/contracts/ui/UnitFormQVContractAdministration.h"
+#include "client/contractdocs/ui/UnitFormQVContractDocumentClauseSelection.h"
+#include "client/contracts/UnitQVContract.h"
+#include "client/contracts/ui/UnitFormQVContractTypeEditor.h"
 #include "client/contracts/ui/UnitFrameContractManagement.h"
+#include "client/contracts/ui/UnitFrameQVContractAdministrationContractTypes.h"
+#include "client/core/UnitQuarnelBrowserOutput.h"
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelServer.h"
@@ -165,6 +170,7 @@ TEST_F(ContractClauseLibraryRoad, AVariationRenamedInTheLibraryIsSeenInTheTempla
     });
     page->ActionEdit->Execute();
     EXPECT_NE(page->PageHtml().find("Net 45"), std::string::npos) << "the library shows the stored clause";
+    Shot(*form, "clause-library-edited");
     return mrCancel;  // the close box: the library's edits were stored already
   });
   tab.ActionContractAdministration->Execute();
@@ -198,6 +204,72 @@ TEST_F(ContractClauseLibraryRoad, AVariationRenamedInTheLibraryIsSeenInTheTempla
     if (links.GetItem(i).GetSubClauseID().GetAsString() == "7002") placed = &links.GetItem(i).GetClause();
   ASSERT_NE(placed, nullptr) << "the supply agreement places Payment terms";
   EXPECT_EQ(VariationNames(*placed), (std::vector<std::string>{"Net 30", "Net 45"}));
+}
+
+// The supply agreement template previewed from the type editor: "Clause Selection" asks for
+// each clause whose rules leave a choice, on the real page; the choices reach the document.
+TEST_F(ContractClauseLibraryRoad, APreviewAsksForTheClausesWhoseRulesLeaveAChoice) {
+  TFrameContractManagement& tab = OpenContractTab();
+  std::string opened;
+  SetDefaultProgramOpener([&](const std::string& path, std::string&) {
+    opened = path;
+    return true;
+  });
+  int pages = 0;
+  Prompt.ExpectModal("TFormQVContractAdministration", [&](IModalForm&) -> TModalResult {
+    auto* form = ShownLibraryWindow<TFormQVContractAdministration>();
+    if (!form) return mrCancel;
+    form->PageControl->setCurrentWidget(form->TabSheetContractTypes);
+    TFrameQVContractAdministrationContractTypes& page = *form->FrameContractTypes;
+    for (int i = 0; i < page.TreeView->topLevelItemCount(); ++i)
+      if (page.TreeView->topLevelItem(i)->text(0).toStdString() == "Supply agreement")
+        page.TreeView->setCurrentItem(page.TreeView->topLevelItem(i));
+    Prompt.ExpectModal("TFormQVContractTypeEditor", [&](IModalForm&) -> TModalResult {
+      auto* editor = ShownLibraryWindow<TFormQVContractTypeEditor>();
+      if (!editor) return mrCancel;
+      Prompt.ExpectModal("TFormQVContractDocumentTemplateEditor", [&](IModalForm&) -> TModalResult {
+        auto* window = ShownLibraryWindow<TFormQVContractDocumentTemplateEditor>();
+        if (!window) return mrCancel;
+        TFrameQVContractDocumentTemplateEditor& frame = *window->FrameEditor;
+        // Trial values are the fields dialog's road; here every field stays empty.
+        frame.EditPreviewFields = [](TQVContract&, TQVContractType&, TQVSchemaFieldDefinitions*) { return true; };
+        Prompt.ExpectModal("TFormQVContractDocumentClauseSelection", [&](IModalForm&) -> TModalResult {
+          auto* wizard = ShownLibraryWindow<TFormQVContractDocumentClauseSelection>();
+          EXPECT_NE(wizard, nullptr);
+          if (!wizard) return mrCancel;
+          EXPECT_GE(wizard->NodeCount(), 1);
+          for (int guard = 0; guard < 10 && wizard->ModalResult() != mrOk; ++guard) {
+            ++pages;
+            QElapsedTimer timer;
+            timer.start();
+            while (!wizard->WebBrowser->EvaluateScript("String(typeof GetSelectedVariationID)").has_value() &&
+                   timer.elapsed() < 15000)
+              QApplication::processEvents(QEventLoop::AllEvents, 50);
+            if (guard == 0) Shot(*wizard, "clause-selection-page");
+            // The page's last choice: the second variation, or leaving an optional clause out.
+            wizard->WebBrowser->EvaluateScript(
+                "(function(){var v=document.getElementsByName('variation');v[v.length-1].checked=true;return 'x';})()");
+            wizard->ButtonNext->click();
+          }
+          return wizard->ModalResult();
+        });
+        frame.ActionPreviewInWord->Execute();
+        Prompt.ExpectMessageDlg("Would you like to save your changes?", mrNo);
+        return mrCancel;
+      });
+      editor->ActionDocumentTemplate->Execute();
+      // The type editor closed without saving.
+      Prompt.ExpectMessageDlg("Would you like to save your changes?", mrNo);
+      return mrCancel;
+    });
+    page.ActionEdit->Execute();
+    return mrCancel;
+  });
+  tab.ActionContractAdministration->Execute();
+  EXPECT_TRUE(Prompt.Done());
+  SetDefaultProgramOpener({});
+  EXPECT_GE(pages, 1);
+  EXPECT_FALSE(opened.empty()) << "the preview was written and opened";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
      Names and descriptions go out as text. -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform" xmlns:qn="quarnel-node-2.2"
                 exclude-result-prefixes="qn">
+  <xsl:import href="contractcommon.xsl"/>
   <xsl:output method="html" encoding="UTF-8"/>
   <xsl:param name="GTextStylesCSS"/>
 
@@ -40,7 +41,7 @@
           </xsl:choose>
         </h1>
         <xsl:if test="string($clause/@description) != ''">
-          <p><xsl:value-of select="$clause/@description"/></p>
+          <p><xsl:call-template name="lines"><xsl:with-param name="text" select="$clause/@description"/></xsl:call-template></p>
         </xsl:if>
         <p>Choose the variation of this clause that the document uses.</p>
         <form name="FormVariations" onsubmit="return false;">
@@ -54,7 +55,7 @@
               </input>
               <label for="variation{position()}"><xsl:value-of select="@name"/></label>
               <xsl:if test="string(@description) != ''">
-                <div class="description"><xsl:value-of select="@description"/></div>
+                <div class="description"><xsl:call-template name="lines"><xsl:with-param name="text" select="@description"/></xsl:call-template></div>
               </xsl:if>
             </div>
           </xsl:for-each>
