@@ -45,6 +45,8 @@
 #include "client/contractdocs/UnitContractClauseVariationSelection.h"
 #include "client/contractdocs/ui/UnitFormQVContractClauseProperties.h"
 #include "client/contractdocs/ui/UnitFormQVContractDocumentTemplateEditor.h"
+#include "client/contractdocs/ui/UnitFormQVContractDocumentClauseSelection.h"
+#include "client/contractdocs/ui/UnitFrameQVContractAdministrationClauses.h"
 #include "client/contracts/UnitContractSearchEvaluator.h"
 #include "client/contracts/ui/UnitFrameContractManagement.h"
 #include "client/performance/UnitQVScorecard.h"
@@ -248,6 +250,9 @@ bool TTarvixBrowserStartup::Start(int argc, const char* const* argv, const std::
   InstallContractClausePropertiesEditor();
   // Document templates and library clauses are edited in the template editor.
   InstallContractDocumentTemplateEditor();
+  // The clause library's page of the contract administration window and the variation wizard.
+  InstallContractClauseLibraryWindows();
+  InstallContractDocumentClauseSelection();
   InstallSupplierPerformanceFrame();
   InstallLumivaxFrame();
   // Award documents: library revisions through the document library, links through the desktop.

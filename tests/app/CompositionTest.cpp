@@ -101,6 +101,10 @@
 //     (EditClauseProperties)               (clause name and description)
 //   SetContractClauseEditors (EditClause), TFormQVContractDocumentTemplate- InstallContractDocumentTemplateEditor
 //     SetContractDocumentTemplateEditor    Editor (clause and template mode)
+//   SetContractClauseLibraryPage           TFrameQVContractAdministration- InstallContractClauseLibraryWindows
+//                                          Clauses (or ...ClausesDisabled)
+//   SetContractClauseSelectionWizard       TFormQVContractDocumentClause- InstallContractDocumentClauseSelection
+//                                          Selection
 //   SetUserNoticeHandler                   a message box                  TTarvixBrowserStartup
 //   SetWebRootFolder / AddServedFolder     web root, GraphImagesFolder    TFormTarvixBrowser
 //   the upload record                      file dialogs, written files    QuarnelPrompt, the writers
@@ -209,6 +213,7 @@
 #include "client/shell/UnitQVCustomSearch.h"
 #include "client/contractdocs/UnitContractClauseVariationSelection.h"
 #include "client/contracts/UnitContractAttendeesEditing.h"
+#include "client/contractdocs/UnitContractClauseRulesEditing.h"
 #include "client/contracts/ui/UnitFormQVContractAdministration.h"
 #include "client/contracts/ui/UnitFormQVContractPropertiesWizard.h"
 #include "client/contracts/ui/UnitFrameQVContractPropertiesAttendees.h"
@@ -983,6 +988,10 @@ TEST(Composition, TheContractTabIsTheContractModuleAndOpensContractAdministratio
   EXPECT_TRUE(static_cast<bool>(rule.RequestUser));
   EXPECT_TRUE(TQVSearchClauseFactory::HasChooser("qn:contractsearchclause"));
   EXPECT_TRUE(static_cast<bool>(GetContractRuleConditionEvaluator())) << "clause rules decide their conditions";
+  // The administration window's "Clause &Library" page and the variation wizard of previews and
+  // generated documents.
+  EXPECT_TRUE(GetContractClauseLibraryPage().Create && GetContractClauseLibraryPage().Fill) << "the clause library page";
+  EXPECT_TRUE(static_cast<bool>(GetContractClauseSelectionWizard())) << "the clause selection wizard";
 }
 
 // "&New Contract..." and "&Edit Contract..." open the contract properties dialog, whose tabs show

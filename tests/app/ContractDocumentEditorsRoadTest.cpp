@@ -83,7 +83,9 @@ TEST_F(ContractDocumentEditorsRoad, AClauseIsEditedStyledAndPublishedAndTheNextS
   clause->GetVariations().GetList().GetItem(1).GetIsDeleted().SetAsBoolean(true);  // one text to edit
 
   auto frame = std::make_unique<TFrameTinyMCE>();
-  TContractClauseTextEditor editor(*frame);
+  // The binding lets go of the frame when it goes, so it goes first.
+  auto editorOwner = std::make_unique<TContractClauseTextEditor>(*frame);
+  TContractClauseTextEditor& editor = *editorOwner;
   auto documentTemplate = TQVContractDocumentTemplate::Create();
   editor.Bind(documentTemplate.get(), nullptr, nullptr);
   frame->resize(900, 400);
@@ -125,6 +127,7 @@ TEST_F(ContractDocumentEditorsRoad, AClauseIsEditedStyledAndPublishedAndTheNextS
   });
   ASSERT_TRUE(TQVContractClauseUtilities::PublishClause(*clause));
   ASSERT_TRUE(Prompt.Done());
+  editorOwner.reset();
   frame.reset();
   Close();
 

@@ -14,7 +14,12 @@
 #include "client/contractdocs/UnitContractDocumentTemplatePreview.h"
 #include "client/contractdocs/UnitContractToDocxConverter.h"
 #include "client/contractdocs/UnitQVContractClauseUtilities.h"
+#include "client/contractdocs/UnitContractClauseRulesEditing.h"
 #include "client/contractdocs/ui/UnitContractClauseTextEditor.h"
+#include "client/contractdocs/ui/UnitContractClauseWindowParts.h"
+#include "client/contractdocs/ui/UnitFormQVContractClauseRuleProperties.h"
+#include "client/contractdocs/ui/UnitFormQVContractClauseVariationProperties.h"
+#include "client/contractdocs/ui/UnitFrameQVContractClauseVariations.h"
 #include "client/contractdocs/ui/UnitFormQVContractDocumentTemplatePreviewFields.h"
 #include "client/contractdocs/ui/UnitFormQVContractDocumentTemplateProperties.h"
 #include "client/contractdocs/ui/UnitFrameQVContractClauseOptions.h"
@@ -29,6 +34,7 @@
 #include "client/core/UnitQuarnelQVPermissionsCache.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "client/shell/UnitQVDataObjectWebBrowserTransformer.h"
+#include "client/shell/UnitWebBrowserLinkExecutor.h"
 #include "client/shell/ui/UnitTarvixBrowserActions.h"
 #include "platform/browser/IWebBrowser.h"
 #include "platform/os/Folders.h"
@@ -117,8 +123,14 @@ TFrameQVContractDocumentTemplateEditor::TFrameQVContractDocumentTemplateEditor(Q
   ActionDocumentProperties = add("ActionDocumentProperties", "Document Properties...", [this] { DocumentProperties(); });
   ActionClauseProperties = add("ActionClauseProperties", "Clause Properties...", [this] { ClauseProperties(); });
   ActionPreviewInWord = add("ActionPreviewInWord", "Preview in Word...", [this] { PreviewInWord(); });
-  ActionRulesAndVariations = add("ActionRulesAndVariations", "Rules and Variations...", [] {});
-  ActionEditRulesAndVariations = add("ActionEditRulesAndVariations", "&Edit...", [] {});
+  ActionRulesAndVariations = add("ActionRulesAndVariations", "Rules and Variations...", [this] { RulesAndVariations(); });
+  ActionEditRulesAndVariations = add("ActionEditRulesAndVariations", "&Edit...", [this] { RulesAndVariations(); });
+  ActionWebBrowserEditRule = add("ActionWebBrowserEditRule", "", [this] {
+    EditRuleOfPage(FLinkExecutor ? FLinkExecutor->Params().Values("contractclauseruleid") : std::string());
+  });
+  ActionWebBrowserEditVariation = add("ActionWebBrowserEditVariation", "", [this] {
+    EditVariationOfPage(FLinkExecutor ? FLinkExecutor->Params().Values("contractclausevariationid") : std::string());
+  });
   ActionDiscardLocalChanges = add("ActionDiscardLocalChanges", "Discard Local Changes", [this] { DiscardLocalChanges(); });
   ActionEditLocally = add("ActionEditLocally", "Edit Locally", [this] { EditLocally(); });
   ActionEditGlobally = add("ActionEditGlobally", "Edit Globally...", [this] { EditGlobally(); });
@@ -220,10 +232,6 @@ TFrameQVContractDocumentTemplateEditor::TFrameQVContractDocumentTemplateEditor(Q
   Splitter->setSizes({440, 860});
   layout->addWidget(Splitter, 1);
 
-  // The rules and variations windows come with the clause library's windows.
-  MarkActionUnavailable(*ActionRulesAndVariations, "Rules and Variations...");
-  MarkActionUnavailable(*ActionEditRulesAndVariations, "&Edit...");
-
   FTextEditor = std::make_unique<TContractClauseTextEditor>(*FrameClauseTextEditor);
   // The references follow the outline as it is when the list opens.
   MenuInsertReference->OnPopup = [this](TMenuItem*) {
@@ -244,6 +252,7 @@ TFrameQVContractDocumentTemplateEditor::TFrameQVContractDocumentTemplateEditor(Q
 }
 
 TFrameQVContractDocumentTemplateEditor::~TFrameQVContractDocumentTemplateEditor() {
+  FLinkExecutor.reset();
   FrameTreeView->OnChange = nullptr;
   FrameTreeView->OnChanging = nullptr;
   FTextEditor.reset();
@@ -337,6 +346,8 @@ void TFrameQVContractDocumentTemplateEditor::RenderRulesAndVariations() {
   if (!WebBrowserRulesAndVariations) {
     WebBrowserRulesAndVariations = EmbedFrameBrowser(PanelRulesAndVariations, FBrowserFactory, FOwnedBrowser);
     WebBrowserRulesAndVariations->OnContextMenu = [](int, int, bool& handled) { handled = true; };
+    FLinkActions = ClauseWindowLinkActions(ActionList);
+    FLinkExecutor = std::make_unique<TWebBrowserLinkExecutor>(WebBrowserRulesAndVariations, FLinkActions.get());
   }
   std::unique_ptr<TQVContractClause> shown = TQVContractClause::CreateCopy(*clause);
   shown->GetRules().ExpandSearchData();
@@ -373,12 +384,11 @@ void TFrameQVContractDocumentTemplateEditor::UpdateActions() {
            clause->GetContractClauseID().GetAsString() != root->Clause().GetContractClauseID().GetAsString());
   show(ActionDocumentProperties, IsTemplateMode());
   show(ActionClauseProperties, !IsTemplateMode());
-  // Shown as the rules say, but the windows they open are not in this version.
   const bool rules = RulesAndVariationsAllowed();
   ActionRulesAndVariations->SetVisible(rules && !IsMultiVariation());
   ActionEditRulesAndVariations->SetVisible(rules && IsMultiVariation());
-  ActionRulesAndVariations->SetEnabled(false);
-  ActionEditRulesAndVariations->SetEnabled(false);
+  ActionRulesAndVariations->SetEnabled(rules && !IsMultiVariation());
+  ActionEditRulesAndVariations->SetEnabled(rules && IsMultiVariation());
   FrameTreeView->UpdateActions();
 }
 
@@ -494,6 +504,61 @@ void TFrameQVContractDocumentTemplateEditor::PublishToLibrary() {
   RefreshAfterLibraryOperation(helper->Node());
 }
 
+void TFrameQVContractDocumentTemplateEditor::RulesAndVariations() {
+  TTreeNodeHelperContractClauseBase* helper = FrameTreeView->SelectedHelper();
+  if (!helper || !RulesAndVariationsAllowed()) throw EQuarnelError(TranslatedText(SErrorCannotEditRulesAndVariations));
+  SaveSelectedClause();
+  TQVContractClause& clause = helper->Clause();
+  // The root's caption in the window is its name, which only a public clause shows.
+  const bool root = helper == FrameTreeView->RootHelper();
+  const bool wasPublic = clause.GetIsPublic().GetAsBoolean();
+  if (root) clause.GetIsPublic().SetAsBoolean(true);
+  bool confirmed = false;
+  std::string edited;
+  try {
+    std::unique_ptr<TFormQVContractClauseVariations> window = CreateForm<TFormQVContractClauseVariations>(this, FBrowserFactory);
+    confirmed = window->Execute(clause, FTemplate, FFieldDefinitions, FContractTypes, FContractType);
+    if (confirmed) edited = window->GetClause().GetXML();
+  } catch (...) {
+    if (root) clause.GetIsPublic().SetAsBoolean(wasPublic);
+    throw;
+  }
+  if (confirmed) {
+    clause.SetXML(edited);
+    clause.GetContractClauseTypeID().SetValue(cctClause);
+  }
+  if (root) clause.GetIsPublic().SetAsBoolean(wasPublic);
+  if (!confirmed) return;
+  // The clause's lists were replaced with its XML: the outline binds its children again.
+  RefreshAfterLibraryOperation(helper->Node());
+}
+
+void TFrameQVContractDocumentTemplateEditor::EditRuleOfPage(const std::string& ruleId) {
+  TQVContractClause* clause = FrameTreeView->SelectedClause();
+  if (!clause || !RulesAndVariationsAllowed()) throw EQuarnelError(TranslatedText(SErrorCannotEditRule));
+  SaveSelectedClause();
+  TQVContractClauseRule* rule = clause->GetRules().GetList().FindByKeyAs<TQVContractClauseRule>(ruleId);
+  if (!rule) throw EQuarnelError(TranslatedText(SErrorRuleNotFoundInClause));
+  std::unique_ptr<TFormQVContractClauseRuleProperties> dialog = CreateForm<TFormQVContractClauseRuleProperties>(this);
+  if (!dialog->Execute(rule, *clause, FContractTypes, FFieldDefinitions)) return;
+  rule->SetXML(dialog->GetRule().GetXML());
+  ShowSelectedClause();
+}
+
+void TFrameQVContractDocumentTemplateEditor::EditVariationOfPage(const std::string& variationId) {
+  TQVContractClause* clause = FrameTreeView->SelectedClause();
+  if (!clause || !RulesAndVariationsAllowed()) throw EQuarnelError(TranslatedText(SErrorCannotEditVariation));
+  SaveSelectedClause();
+  TQVContractClauseVariation* variation =
+      clause->GetVariations().GetList().FindByKeyAs<TQVContractClauseVariation>(variationId);
+  if (!variation) throw EQuarnelError(TranslatedText(SErrorVariationNotFoundInClause));
+  std::unique_ptr<TFormQVContractClauseVariationProperties> dialog =
+      CreateForm<TFormQVContractClauseVariationProperties>(this, FBrowserFactory);
+  if (!dialog->Execute(variation, FTemplate, FFieldDefinitions, FContractType)) return;
+  variation->SetXML(dialog->GetVariation().GetXML());
+  ShowSelectedClause();
+}
+
 void TFrameQVContractDocumentTemplateEditor::DocumentProperties() {
   if (!IsTemplateMode() || !EditDocumentProperties) return;
   EditDocumentProperties(FTemplate->GetProperties());
@@ -541,9 +606,9 @@ std::string TFrameQVContractDocumentTemplateEditor::PreviewInWord() {
   }
   if (!FPreviewChoices) FPreviewChoices = TQVContractDocumentVariationSelection::Create();
   selection.LoadFrom(*FPreviewChoices);
-  // The clause selection window is not in this version: a clause that still needs a choice
-  // takes its first available variation, and the choices are kept for the next preview.
-  if (selection.NeedsAnyChoice()) TContractDocumentTemplatePreview::ChooseFirstVariations(selection);
+  // The author chooses where the rules leave a choice; the choices are kept for the next preview.
+  if (selection.NeedsAnyChoice() && !ChooseClauseVariations(contract, *FTemplate, selection, FFieldDefinitions))
+    throw EAbort();
   FPreviewChoices->SaveFrom(selection);
   const std::string fileName = TContractDocumentTemplatePreview::CreatePreviewFile(GetTempFolder());
   {

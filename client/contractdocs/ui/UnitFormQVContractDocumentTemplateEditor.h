@@ -27,6 +27,8 @@ class TContractClauseTextEditor;
 class TFrameQVContractClauseOptions;
 class TFrameQVContractDocumentTreeView;
 class TFrameTinyMCE;
+class TFunctionWebBrowserActionList;
+class TWebBrowserLinkExecutor;
 class TMenuItem;
 class TQVContract;
 class TQVContractType;
@@ -42,6 +44,16 @@ inline constexpr const char* SErrorCannotDiscardLocalChanges =
 inline constexpr const char* SErrorCannotPublishClause = "_CErrorCannotPublishClause|This clause cannot be published at this time.";
 inline constexpr const char* SErrorCannotEditRulesAndVariations =
     "_CErrorCannotEditRulesAndVariations|The rules and variations cannot be edited for this clause at this time.";
+inline constexpr const char* SErrorCannotEditRule =
+    "_CErrorCannotEditRule|This rule cannot be edited for this clause at this time.  If a global clause is selected, you "
+    "must either edit it locally or globally before editing this rule.";
+inline constexpr const char* SErrorRuleNotFoundInClause =
+    "_CErrorRuleNotFound|The specified rule was not found within the selected clause.";
+inline constexpr const char* SErrorCannotEditVariation =
+    "_CErrorCannotEditVariation|This variation cannot be edited for this clause at this time.  If a global clause is "
+    "selected, you must either edit it locally or globally before editing this variation.";
+inline constexpr const char* SErrorVariationNotFoundInClause =
+    "_CErrorVariationNotFound|The specified variation was not found within the selected clause.";
 inline constexpr const char* SErrorCannotPreview =
     "_CErrorCannotPreview|The template cannot be previewed because the data is not valid.  Please correct the data "
     "and try again.";
@@ -77,6 +89,11 @@ public:
   void EditGlobally();
   void DiscardLocalChanges();
   void PublishToLibrary();
+  // "Rules and Variations..." and "&Edit...": the selected clause in the rules and variations window.
+  void RulesAndVariations();
+  // The page's links: one rule or variation of the selected clause in its dialog.
+  void EditRuleOfPage(const std::string& ruleId);
+  void EditVariationOfPage(const std::string& variationId);
   void DocumentProperties();
   void ClauseProperties();
   // Writes the preview document and opens it; the file's name.
@@ -122,6 +139,8 @@ public:
   TAction* ActionEditLocally;
   TAction* ActionEditGlobally;
   TAction* ActionPublishClauseToLibrary;
+  TAction* ActionWebBrowserEditRule;
+  TAction* ActionWebBrowserEditVariation;
 
 private:
   void SetTemplate(TQVContractDocumentTemplate* documentTemplate, bool owned);
@@ -138,6 +157,8 @@ private:
 
   TFrameBrowserFactory FBrowserFactory;
   std::unique_ptr<IWebBrowser> FOwnedBrowser;
+  std::unique_ptr<TFunctionWebBrowserActionList> FLinkActions;
+  std::unique_ptr<TWebBrowserLinkExecutor> FLinkExecutor;
   TQVContractDocumentTemplate* FTemplate = nullptr;
   std::unique_ptr<TQVContractDocumentTemplate> FOwnedTemplate;
   bool FOwnsTemplate = false;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/contractdocs/UnitQVContractClauseUtilities.h"
+#include "client/contractdocs/ui/UnitFrameQVContractAdministrationClauses.h"
 #include "client/contracts/UnitQVContractType.h"
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQuarnelServer.h"
@@ -247,9 +248,7 @@ TFrameQVContractDocumentTreeView::TFrameQVContractDocumentTreeView(QWidget* owne
     return ActionList->AddAction(name, caption, [this, run](TAction*) { SafeCall(this, run); });
   };
   ActionAddLocalClause = add("ActionAddLocalClause", "&Local", [this] { AddEntry(cctClause); });
-  ActionAddFromLibrary = add("ActionAddFromLibrary", "&From Library...", [] {});
-  // The library picker comes with the clause library window.
-  MarkActionUnavailable(*ActionAddFromLibrary, "&From Library...");
+  ActionAddFromLibrary = add("ActionAddFromLibrary", "&From Library...", [this] { AddFromLibrary(); });
   ActionAddPageBreak = add("ActionAddPageBreak", "Add Page Break", [this] { AddEntry(cctPageBreak); });
   ActionAddRestartNumbering =
       add("ActionAddRestartNumbering", "Add Restart Numbering", [this] { AddEntry(cctRestartNumbering); });
@@ -394,6 +393,7 @@ void TFrameQVContractDocumentTreeView::UpdateActions() {
   TTreeNodeHelperContractClauseBase* parent = node ? NodeHelper(node->Parent() ? node->Parent() : node) : nullptr;
   const bool canAdd = parent && !parent->InPublicClause();
   ActionAddLocalClause->SetEnabled(canAdd);
+  ActionAddFromLibrary->SetEnabled(canAdd);
   ActionAddPageBreak->SetEnabled(canAdd);
   ActionAddRestartNumbering->SetEnabled(canAdd);
   ButtonAddClause->setEnabled(canAdd);
@@ -416,6 +416,66 @@ TTreeNode* TFrameQVContractDocumentTreeView::AddEntry(TQVContractClauseType type
   UpdateActions();
   if (OnClauseAdded) OnClauseAdded(this, node);
   return node;
+}
+
+void TFrameQVContractDocumentTreeView::CheckRecursion(TQVContractClause& inserted, TQVContractClause& target) {
+  TTreeNodeHelperContractClauseBase* root = RootHelper();
+  // Only a stored library clause can be placed inside itself.
+  if (!root || root->Clause().GetContractClauseTypeID().GetValue() == cctDocumentRoot || root->Clause().IsNew()) return;
+  if (!GQuarnelServer) return;
+  std::unique_ptr<TQVContractClauseRecursionCheck> check = TQVContractClauseRecursionCheck::Create();
+  check->GetParentClauseID().SetAsString(inserted.GetContractClauseID().GetAsString());
+  check->GetChildClauseID().SetAsString(target.GetContractClauseID().GetAsString());
+  RequestDataObject(*GQuarnelServer, *check);
+  if (check->GetResult().GetAsBoolean())
+    throw EQuarnelError(Format(TranslatedText(SErrorClauseUsedRecursively), {inserted.GetName().GetAsString()}));
+}
+
+void TFrameQVContractDocumentTreeView::AddFromLibrary() {
+  TTreeNodeHelperContractClauseBase* selected = SelectedHelper();
+  if (!selected) throw EQuarnelError(TranslatedText(SErrorCannotAddClause));
+  std::unique_ptr<TFormQVContractClauseLibrary> picker = CreateForm<TFormQVContractClauseLibrary>(this);
+  if (!picker->Execute(FContractTypes, FFieldDefinitions)) return;
+  TQVContractClauseList& chosen = picker->GetChosenClauses().GetList();
+  for (int i = 0; i < chosen.Count(); ++i)
+    if (!chosen.GetItem(i).IsNew() && !chosen.GetItem(i).GetReceived().GetAsBoolean() && GQuarnelServer)
+      TQVContractClauseUtilities::LoadClauseTree(chosen.GetItem(i), false);
+  TTreeNode* selectedNode = selected->Node();
+  TTreeNodeHelperContractClauseBase* parent = selected->IsRoot() ? selected : NodeHelper(selectedNode->Parent());
+  TTreeNode* first = nullptr;
+  try {
+    // From the last to the first, each after the selected node, so they end up in the chosen order.
+    for (int i = chosen.Count() - 1; i >= 0; --i) {
+      TQVContractClause& clause = chosen.GetItem(i);
+      CheckRecursion(clause, parent->Clause());
+      TQVContractSubClause& link = parent->Clause().GetSubClauses().AddSubClause();
+      link.GetClause().SetXML(clause.GetXML());
+      link.GetSubClauseID().SetAsString(clause.GetContractClauseID().GetAsString());
+      TTreeNode* node = parent->AddLinkNode(link);
+      if (!selected->IsRoot())
+        if (TTreeNode* next = selectedNode->GetNextSibling(); next && next != node)
+          node->MoveTo(next, TNodeAttachMode::naInsert);
+      if (TTreeNodeHelperContractClauseBase* helper = NodeHelper(node)) {
+        helper->RefreshNode();
+        helper->LoadChildren();
+      }
+      if (!first) first = node;
+    }
+  } catch (...) {
+    // The clauses placed before the refused one stay.
+    if (first) {
+      CommitTree();
+      TreeView->SetSelected(first);
+      UpdateActions();
+    }
+    throw;
+  }
+  if (!first) return;
+  parent->Node()->Expand(false);
+  CommitTree();
+  TreeView->SetSelected(first);
+  UpdateActions();
+  if (OnClauseAdded) OnClauseAdded(this, first);
 }
 
 void TFrameQVContractDocumentTreeView::DeleteSelected() {

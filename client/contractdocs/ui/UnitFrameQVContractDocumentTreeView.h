@@ -141,6 +141,8 @@ public:
   // A new entry of the type after the selected node (the root's last child with the root
   // selected); it is selected and OnClauseAdded raised.
   TTreeNode* AddEntry(TQVContractClauseType type);
+  // "&From Library...": the picker's clauses after the selected node, in the chosen order.
+  void AddFromLibrary();
   void DeleteSelected();
   void MoveUp();
   void MoveDown();
@@ -172,6 +174,8 @@ public:
 
 private:
   void Reparent(TTreeNode* node, TTreeNode* oldParent);
+  // Raises when placing inserted under target would nest a stored library clause in itself.
+  void CheckRecursion(TQVContractClause& inserted, TQVContractClause& target);
   void AfterMove(TTreeNode* node, TTreeNode* oldParent);
   void TreeChange(TTreeNode* node);
   void TreeExpanding(TTreeNode* node);

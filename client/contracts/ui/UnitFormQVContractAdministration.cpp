@@ -23,6 +23,11 @@ TQuarnelServer& Server() {
   return *GQuarnelServer;
 }
 
+TContractClauseLibraryPage& LibraryPage() {
+  static TContractClauseLibraryPage page;
+  return page;
+}
+
 bool CachedPermission(int permission) { return GQVPermissionsCache && GQVPermissionsCache->HasPermission(permission, 0); }
 
 // A copy of the collection brought up to the service's state.
@@ -34,6 +39,10 @@ std::unique_ptr<T> WorkingCopy(T& source) {
 }
 
 }  // namespace
+
+void SetContractClauseLibraryPage(TContractClauseLibraryPage page) { LibraryPage() = std::move(page); }
+
+const TContractClauseLibraryPage& GetContractClauseLibraryPage() { return LibraryPage(); }
 
 TFormQVContractAdministration::TFormQVContractAdministration(QWidget* owner) : TQuarnelForm(owner) {
   SetName("FormQVContractAdministration");
@@ -58,6 +67,7 @@ TFormQVContractAdministration::TFormQVContractAdministration(QWidget* owner) : T
   TabSheetApprovals = page("TabSheetApprovals");
   FrameApprovals = new TFrameQVContractAdministrationApprovals(TabSheetApprovals);
   TabSheetApprovals->layout()->addWidget(FrameApprovals);
+  TabSheetClauseLibrary = page("TabSheetClauseLibrary");
   // A change on the Approvals page may have saved new field definitions: the fields page fills
   // again from the same collection when next shown.
   FrameApprovals->OnFieldDefinitionsSaved = [this](TFrameQVContractAdministrationApprovals*) { FFieldsLoaded = false; };
@@ -81,6 +91,11 @@ TFormQVContractAdministration::TFormQVContractAdministration(QWidget* owner) : T
   connect(ButtonCancel, &QPushButton::clicked, this, [this] { ActionCancelExecute(); });
   connect(ButtonHelp, &QPushButton::clicked, this, [this] {
     QWidget* active = PageControl->currentWidget();
+    if (active == TabSheetClauseLibrary) {
+      const TContractClauseLibraryPage& library = GetContractClauseLibraryPage();
+      ShowHelpTopic(FrameClauseLibrary && library.HelpContext ? library.HelpContext(FrameClauseLibrary) : 0);
+      return;
+    }
     ShowHelpTopic(active == TabSheetFields          ? ContractFieldsHelpContext
                   : active == TabSheetContractTypes ? ContractTypesHelpContext
                                                     : ContractApprovalsHelpContext);
@@ -102,13 +117,24 @@ void TFormQVContractAdministration::Open(TQVSchemaFieldDefinitions& definitions,
   FFieldsLoaded = false;
   FContractTypesLoaded = false;
   FApprovalsLoaded = false;
+  FClauseLibraryLoaded = false;
   PageControl->blockSignals(true);
   while (PageControl->count() > 0) PageControl->removeTab(0);
   const bool types = HasPermission(PermissionContractAdministrationTypes);
   if (types) PageControl->addTab(TabSheetFields, "Contract &Fields");
   if (types) PageControl->addTab(TabSheetContractTypes, "Contract &Types");
   if (HasPermission(PermissionContractApprovalRules)) PageControl->addTab(TabSheetApprovals, "&Approvals");
-  for (QWidget* sheet : {TabSheetFields, TabSheetContractTypes, TabSheetApprovals})
+  const TContractClauseLibraryPage& library = GetContractClauseLibraryPage();
+  delete FrameClauseLibrary;
+  FrameClauseLibrary = nullptr;
+  if (library.Create) {
+    FrameClauseLibrary = library.Create(TabSheetClauseLibrary, HasPermission(PermissionContractClauseLibraryPage));
+    if (FrameClauseLibrary) {
+      TabSheetClauseLibrary->layout()->addWidget(FrameClauseLibrary);
+      PageControl->addTab(TabSheetClauseLibrary, "Clause &Library");
+    }
+  }
+  for (QWidget* sheet : {TabSheetFields, TabSheetContractTypes, TabSheetApprovals, TabSheetClauseLibrary})
     sheet->setVisible(PageControl->indexOf(sheet) >= 0);
   if (PageControl->count() > 0) PageControl->setCurrentIndex(0);
   PageControl->blockSignals(false);
@@ -136,6 +162,11 @@ void TFormQVContractAdministration::PageControlChange() {
     if (FApprovalsLoaded) return;
     FrameApprovals->Initialize(*FApprovalRules, FContractTypes.get(), FFieldDefinitions.get());
     FApprovalsLoaded = true;
+  } else if (active == TabSheetClauseLibrary) {
+    if (FClauseLibraryLoaded) return;
+    const TContractClauseLibraryPage& library = GetContractClauseLibraryPage();
+    if (FrameClauseLibrary && library.Fill) library.Fill(FrameClauseLibrary, FContractTypes.get(), FFieldDefinitions.get());
+    FClauseLibraryLoaded = true;
   } else {
     throw EQuarnelError(SInvalidTabsheet);
   }

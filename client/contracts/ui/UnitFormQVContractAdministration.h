@@ -2,8 +2,8 @@
 // "Contract Administration": working copies of the caller's contract field definitions, contract
 // types and approval rules, edited on their pages and sent back as one qn:contractadministration
 // update; after a save the caller's copies take the result. The pages are the contract fields,
-// the contract types and the approvals, each shown to a user holding its right; the clause
-// library page comes with the contract document windows.
+// the contract types and the approvals, each shown to a user holding its right, and the clause
+// library page that the contract document windows install.
 
 #include <functional>
 #include <memory>
@@ -26,6 +26,21 @@ inline constexpr const char* SInvalidTabsheet = "Invalid tabsheet";
 // Change the approval rules; the contract types and fields.
 inline constexpr int PermissionContractApprovalRules = 311;
 inline constexpr int PermissionContractAdministrationTypes = 306;
+// Use contract documents: the clause library page shows the library, else that it is not available.
+inline constexpr int PermissionContractClauseLibraryPage = 308;
+
+// The "Clause &Library" page: its frame comes from the contract document windows, which live
+// above this module and install themselves at start-up. Nothing installed: no such page.
+struct TContractClauseLibraryPage {
+  // The frame filling parent: the library when available, else the page saying it is not.
+  std::function<QWidget*(QWidget* parent, bool available)> Create;
+  // Fills a frame Create made, the first time its page is shown.
+  std::function<void(QWidget* frame, TQVContractTypes* contractTypes, TQVSchemaFieldDefinitions* definitions)> Fill;
+  // The help topic of the frame.
+  std::function<int(QWidget* frame)> HelpContext;
+};
+void SetContractClauseLibraryPage(TContractClauseLibraryPage page);
+const TContractClauseLibraryPage& GetContractClauseLibraryPage();
 
 class TFormQVContractAdministration : public TQuarnelForm {
   Q_OBJECT
@@ -52,6 +67,9 @@ public:
   QWidget* TabSheetFields;
   QWidget* TabSheetContractTypes;
   QWidget* TabSheetApprovals;
+  QWidget* TabSheetClauseLibrary;
+  // The frame on the clause library page, made when the window opens; null without one.
+  QWidget* FrameClauseLibrary = nullptr;
   TFrameQVContractAdministrationFields* FrameFields;
   TFrameQVContractAdministrationContractTypes* FrameContractTypes;
   TFrameQVContractAdministrationApprovals* FrameApprovals;
@@ -79,6 +97,7 @@ private:
   bool FFieldsLoaded = false;
   bool FContractTypesLoaded = false;
   bool FApprovalsLoaded = false;
+  bool FClauseLibraryLoaded = false;
 };
 
 // The window over the caller's collections.

@@ -125,6 +125,11 @@ std::string LibraryListing(TLocalStore& store) {
   const TXMLNode library = StoredObject(store, {Library, ""});
   if (!library) return std::string("<qn:contractclauselibrary ") + QnDeclaration + "/>";
   for (const TXMLNode& clause : ChildElements(library)) {
+    // A removed library clause stays stored for the templates that still place it.
+    if (IsTrueFlag(clause.GetAttribute("isdeleted"))) {
+      library.RemoveChild(clause);
+      continue;
+    }
     for (const TXMLNode& child : ChildElements(clause)) clause.RemoveChild(child);
     clause.SetAttribute("received", "0");
   }

@@ -2,7 +2,8 @@
 <!-- A clause with several variations (qn:contractclause): its variations and the rules that pick
      between them. Names and descriptions are written as text, so nothing typed into them runs in
      the page. The parameters GTextStylesCSS, GFieldDefinitions and GContractTypes come from the
-     template editor. -->
+     template editor. A variation's or rule's name links to the editor's
+     ActionWebBrowserEditVariation or ActionWebBrowserEditRule. -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform" xmlns:qn="quarnel-node-2.2"
                 exclude-result-prefixes="qn">
   <xsl:output method="html" encoding="UTF-8"/>
@@ -21,8 +22,17 @@
           td, th { padding: 2px 8px; text-align: left; border-bottom: 1px solid #e4e4e4; vertical-align: top; }
           .off { color: #808080; font-style: italic; }
         </style>
+        <script type="text/javascript">
+          function runAction(name, parameters) {
+            document.getElementById('WebBrowserLinkExecutorActionName').value = name;
+            document.getElementById('WebBrowserLinkExecutorParameters').value = parameters;
+            return true;
+          }
+        </script>
       </head>
       <body>
+        <input type="hidden" id="WebBrowserLinkExecutorActionName" value=""/>
+        <input type="hidden" id="WebBrowserLinkExecutorParameters" value=""/>
         <xsl:apply-templates select="qn:contractclause"/>
       </body>
     </html>
@@ -34,7 +44,8 @@
       <tr><th>Name</th><th>Description</th></tr>
       <xsl:for-each select="qn:contractclausevariations/qn:contractclausevariation[not(@isdeleted='1')]">
         <xsl:sort select="@sortorder" data-type="number"/>
-        <tr><td><xsl:value-of select="@name"/></td><td><xsl:value-of select="@description"/></td></tr>
+        <xsl:variable name="linkid" select="translate(@contractclausevariationid, concat(&quot;'&quot;, '&quot;\&lt;&gt;&amp;'), '')"/>
+        <tr><td><a href="javascript:void(0)" onclick="return runAction('ActionWebBrowserEditVariation', 'contractclausevariationid={$linkid}');"><xsl:value-of select="@name"/></a></td><td><xsl:value-of select="@description"/></td></tr>
       </xsl:for-each>
     </table>
     <h2>Rules</h2>
@@ -46,8 +57,10 @@
           <xsl:for-each select="$rules">
             <xsl:sort select="@sortorder" data-type="number"/>
             <xsl:variable name="rule" select="."/>
+            <xsl:variable name="linkid" select="translate(@contractclauseruleid, concat(&quot;'&quot;, '&quot;\&lt;&gt;&amp;'), '')"/>
             <tr>
-              <td><xsl:value-of select="@name"/></td>
+              <td><a href="javascript:void(0)" onclick="return runAction('ActionWebBrowserEditRule', 'contractclauseruleid={$linkid}');">
+                <xsl:choose><xsl:when test="string(@name) != ''"><xsl:value-of select="@name"/></xsl:when><xsl:otherwise>Every contract</xsl:otherwise></xsl:choose></a></td>
               <td>
                 <xsl:for-each select=".//qn:contractclauseruleselectedvariation[not(@isdeleted='1')]">
                   <xsl:variable name="id" select="@contractclausevariationid"/>
