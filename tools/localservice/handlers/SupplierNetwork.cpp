@@ -56,6 +56,7 @@ TXMLNode NetworkCompany(const TXMLNode& parent, int n, bool full) {
   // A few sponsors: the network holds buyers too, which cannot be imported as bidders.
   company.SetAttribute("permissionusertypeid", n % 37 == 36 ? "0" : "1");
   company.SetAttribute("isenabled", "1");
+  company.SetAttribute("schemainstanceid", std::to_string(880000 + n));
   company.SetAttribute("received", full ? "1" : "0");
   const TXMLNode quick = AppendElement(company, "qn:quickschemainstance");
   quick.SetAttribute("schemainstanceid", std::to_string(880000 + n));

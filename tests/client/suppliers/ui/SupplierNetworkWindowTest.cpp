@@ -15,7 +15,10 @@
 #include "client/suppliers/ui/UnitFrameQVSupplierNetworkResultsGrid.h"
 #include "platform/browser/HeadlessBrowser.h"
 #include "platform/ui/UnitActions.h"
+#include "client/core/UnitQVDataObjectRequests.h"
+#include "client/schemas/UnitQVQuickSchemaInstance.h"
 #include "tests/TestFolders.h"
+#include "tests/client/core/DataObjectReadCheck.h"
 #include "tests/client/suppliers/ui/SuppliersUiTestSupport.h"
 
 namespace {
@@ -117,6 +120,35 @@ TEST_F(SupplierNetworkWindow, ASearchThatFindsNothingTurnsTheActionsOff) {
   EXPECT_FALSE(Form->ActionCheckAllSuppliers->Enabled());
   EXPECT_FALSE(Form->ActionUncheckAllSuppliers->Enabled());
   EXPECT_FALSE(Form->ActionImportCheckedSuppliers->Enabled());
+}
+
+// The network's companies as the program's data objects read them: a found company and a full
+// one with its users and flattened profile values read whole, nothing dropped.
+TEST_F(SupplierNetworkWindow, TheNetworksCompaniesReadWholeThroughTheirDataObjects) {
+  TQVSchemaFieldDefinitions& definitions = Form->FieldDefinitions().GetFieldDefinitions();
+  ASSERT_GT(definitions.GetDefinitions().Count(), 0);
+  const auto readCompany = [&](TQVCompany& company, data_object_read::TReadObjects& read) {
+    read.Add(company);
+    company.GetCompanyID(), company.GetName(), company.GetPermissionUserTypeID(), company.GetIsEnabled();
+    company.GetSchemaInstanceID(), company.GetReceived();
+    TQVUsers& users = company.GetUsers();
+    read.Add(users);
+    users.GetCompanyID();
+    for (int i = 0; i < users.GetUserList().Count(); ++i) data_object_read::Read(users.GetUserList().GetItem(i), read);
+    TQVQuickSchemaInstance& quick = company.GetQuickSchemaInstance();
+    read.Add(quick);
+    quick.GetSchemaInstanceID(), quick.GetHasSafeFieldNames();
+    for (int i = 0; i < definitions.GetDefinitions().Count(); ++i)
+      quick.GetValuePropertyForDefinition(definitions.GetDefinitions().GetItem(i));
+  };
+  auto full = TQVSupplierNetworkCompany::Create();
+  full->GetCompany().GetCompanyID().SetAsString("77003");
+  RequestDataObject(*GQuarnelServer, *full);
+  data_object_read::TReadObjects read(dynamic_cast<const TQVDataParserMSXML&>(full->Parser()).GetNode());
+  read.Add(*full);
+  readCompany(full->GetCompany(), read);
+  EXPECT_GT(full->GetCompany().GetUsers().GetUserList().Count(), 0);
+  EXPECT_EQ(read.Dropped(), std::vector<std::string>{});
 }
 
 }  // namespace
