@@ -5,6 +5,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -66,7 +67,9 @@ TFormQVImportSupplierNetworkCompanies::TFormQVImportSupplierNetworkCompanies(QWi
   auto* folderRow = new QHBoxLayout();
   folderRow->addWidget(EditFolder, 1);
   folderRow->addWidget(ButtonSelectFolder);
-  general->addRow("Import into &Folder:", folderRow);
+  auto* folderLabel = new QLabel("Import into &Folder:", GroupBoxGeneral);
+  folderLabel->setBuddy(EditFolder);
+  general->addRow(folderLabel, folderRow);
   ButtonAdvancedOptions = new QPushButton("&Profile Options >>", GroupBoxGeneral);
   ButtonAdvancedOptions->setObjectName("ButtonAdvancedOptions");
   auto* optionsRow = new QHBoxLayout();
