@@ -18,6 +18,7 @@
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/schemas/UnitQVQuickSchemaInstance.h"
 #include "tests/TestFolders.h"
+#include "tests/TestPaths.h"
 #include "tests/client/core/DataObjectReadCheck.h"
 #include "tests/client/suppliers/ui/SuppliersUiTestSupport.h"
 
