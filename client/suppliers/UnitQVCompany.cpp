@@ -13,6 +13,7 @@
 #include "client/schemas/UnitQVSchemaFieldDefinitions.h"
 #include "client/schemas/UnitQVSchemaInstance.h"
 #include "client/schemas/UnitQVSchemaInstanceReviews.h"
+#include "client/suppliers/UnitQVSupplierNetwork.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -385,6 +386,7 @@ void RegisterCompanyDataObjects() {
   RegisterDataObjectClass(TQVCompanyCategories::ClassInfo);
   RegisterDataObjectClass(TQVCompanyCategoryRoot::ClassInfo);
   RegisterCompanyTriggerDataObjects();
+  RegisterSupplierNetworkDataObjects();
   RegisterDataObjectClass(TQVCompanyOverview::ClassInfo);
   RegisterDataObjectClass(TQVCompanyComparison::ClassInfo);
   RegisterDataObjectClass(TQVSupplierManagementDashboard::ClassInfo);

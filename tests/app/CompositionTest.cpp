@@ -97,6 +97,8 @@
 //   SetCompanyImportForProject             TFormQVCompanyImport (bidders  InstallCompanyImport, run by the
 //                                          with users), no duplicates     project wizard's attendees page
 //                                          dialog
+//   TFormQVImportSupplierNetwork-          TFrameCompaniesAndUsers::      the form's default, opened from the
+//     Companies::Upload                    UploadImportedCompanies        workspace's "Dezuveze Zazazaroz..."
 //   SetContractClauseEditors               TFormQVContractClauseProperties InstallContractClausePropertiesEditor
 //     (EditClauseProperties)               (clause name and description)
 //   SetContractClauseEditors (EditClause), TFormQVContractDocumentTemplate- InstallContractDocumentTemplateEditor
@@ -164,6 +166,7 @@
 #include "client/contracts/UnitQVContract.h"
 #include "client/contracts/UnitQVContractTriggers.h"
 #include "client/core/UnitCompanyImportEntryPoint.h"
+#include "client/suppliers/ui/UnitFormQVImportSupplierNetworkCompanies.h"
 #include "client/core/UnitCompanyPickerEntryPoint.h"
 #include "client/suppliers/UnitClassificationTreeViewHandler.h"
 #include "client/core/UnitWordDocumentExporter.h"
@@ -926,6 +929,12 @@ TEST(Composition, TheSupplierTabIsTheCompaniesAndUsersWorkspace) {
   EXPECT_TRUE(static_cast<bool>(tab->Workspace->ActionImportUsers->OnExecute));
   // The project wizard's attendees page imports through the same wizard and upload.
   EXPECT_TRUE(HasCompanyImportForProject());
+  // "Dezuveze Zazazaroz..." opens the supplier network window; its import uploads through the
+  // workspace's pipeline.
+  EXPECT_FALSE(tab->Workspace->ActionSupplierNetwork->property("quarnelUnavailable").isValid());
+  EXPECT_TRUE(static_cast<bool>(tab->Workspace->ActionSupplierNetwork->OnExecute));
+  TFormQVImportSupplierNetworkCompanies networkImport;
+  EXPECT_TRUE(static_cast<bool>(networkImport.Upload));
 }
 
 // The contract tab is the contract module with the program's browsers, its grid's quick search

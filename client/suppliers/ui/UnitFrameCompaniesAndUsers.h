@@ -309,6 +309,8 @@ private:
 
   void BuildCommands();
   void BuildImportCommands();
+  // The supplier network window on the selected folder; the tree is refreshed after an import.
+  void OpenSupplierNetwork();
   void WireDragAndEdit();
   void TreeNodeEdited(TTreeNode* node, std::string& text);
   void UpdateCommands();

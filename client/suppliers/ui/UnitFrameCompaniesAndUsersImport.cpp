@@ -14,6 +14,7 @@
 #include "client/suppliers/ui/UnitFormQVCompanyFolderSelect.h"
 #include "client/suppliers/ui/UnitFormQVCompanyImport.h"
 #include "client/suppliers/ui/UnitFormQVCompanyImportDuplicates.h"
+#include "client/suppliers/ui/UnitFormQVSupplierNetwork.h"
 #include "client/suppliers/ui/UnitFrameCompaniesAndUsers.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitActions.h"
@@ -77,6 +78,26 @@ void TFrameCompaniesAndUsers::BuildImportCommands() {
     a->SetEnabled(node && NodeKind(node) != TWorkspaceNodeKind::wnDashboard);
   };
   ActionImportUsers->OnExecute = [this](TAction*) { SafeCall(this, [this] { ImportUsers(); }); };
+  ActionSupplierNetwork->setProperty("quarnelUnavailable", QVariant());
+  ActionSupplierNetwork->SetHint("");
+  ActionSupplierNetwork->OnUpdate = [this](TAction* a) { a->SetEnabled(WorkspaceEnables(CommandState()).SupplierNetwork); };
+  ActionSupplierNetwork->OnExecute = [this](TAction*) { SafeCall(this, [this] { OpenSupplierNetwork(); }); };
+}
+
+void TFrameCompaniesAndUsers::OpenSupplierNetwork() {
+  TTreeNode* node = TreeViewCategories->Selected();
+  const std::string categoryId = node && NodeXml(node) ? NodeXml(node).GetAttribute("categoryid") : std::string();
+  std::unique_ptr<TQVCompanyCategory> category;
+  if (categoryId.empty()) {
+    category = TQVCompanyCategoryRoot::Create();
+  } else {
+    category = TQVCompanyCategory::Create();
+    category->GetCategoryID().SetAsString(categoryId);
+  }
+  const auto form = CreateForm<TFormQVSupplierNetwork>(this, CompanyBrowserFactory);
+  if (!form->Execute(category.get())) return;
+  if (FRootCategoryXml) FRootCategoryXml.RemoveAttribute("received");
+  ActionRefreshExecute();
 }
 
 void TFrameCompaniesAndUsers::ImportUsers() {

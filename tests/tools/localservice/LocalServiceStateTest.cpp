@@ -669,6 +669,57 @@ TEST_F(LocalServiceState, AnImportBatchCreatesCompaniesAndAnswersDuplicatesPerUs
   EXPECT_EQ(stored.SelectNodes("qn:users/qn:user").Length(), 2);
 }
 
+// The supplier network: a name search over its 300 companies, one company in full with its users,
+// an unknown one refused, and the imported companies: Nordwerk from the sample, then a company
+// imported with its network id, which a second session sees.
+TEST_F(LocalServiceState, TheSupplierNetworkIsSearchedAndRemembersWhatWasImported) {
+  TClientSession buyer = Buyer();
+  const auto ask = [&buyer](const std::string& xml) {
+    const TXMLNode answer = LoadXML(buyer.DataObject("requestdataobject", xml));
+    if (answer) EnsureQnSelection(answer);
+    return answer;
+  };
+  const TXMLNode all = ask("<qn:suppliernetworksearch " + Qn + "><qn:companysearch/></qn:suppliernetworksearch>");
+  ASSERT_TRUE(all);
+  EXPECT_EQ(all.SelectNodes("qn:companysearch/qn:searchresults/qn:company").Length(), 300u);
+  EXPECT_EQ(all.SelectNodes("qn:companysearch/qn:searchresults/qn:company/qn:users").Length(), 0u) << "rows are shallow";
+  const TXMLNode found = ask("<qn:suppliernetworksearch " + Qn +
+                             "><qn:companysearch><qn:searchclausegroup><qn:companysearchclause companysearchfield=\"0\" "
+                             "operator=\"6\" value=\"CASTINGS\"/></qn:searchclausegroup></qn:companysearch>"
+                             "</qn:suppliernetworksearch>");
+  const TXMLNodeList castings = found.SelectNodes("qn:companysearch/qn:searchresults/qn:company");
+  ASSERT_GT(castings.Length(), 0u);
+  for (const TXMLNode& company : castings) EXPECT_NE(company.GetAttribute("name").find("Castings"), std::string::npos);
+
+  const TXMLNode full = ask("<qn:suppliernetworkcompany " + Qn + "><qn:company companyid=\"77004\"/></qn:suppliernetworkcompany>");
+  ASSERT_TRUE(full);
+  const TXMLNode company = full.SelectSingleNode("qn:company");
+  EXPECT_EQ(company.GetAttribute("received"), "1");
+  EXPECT_GT(company.SelectNodes("qn:users/qn:user[@email]").Length(), 0u);
+  for (const char* bad : {"88888", "x' or '1'='1"}) {
+    const std::string answer = buyer.Send("<qn:requestdataobject " + Qn + " parsertype=\"1\"><![CDATA[" +
+                                          Pack("<qn:suppliernetworkcompany " + Qn + "><qn:company companyid=\"" +
+                                               std::string(bad) + "\"/></qn:suppliernetworkcompany>") +
+                                          "]]></qn:requestdataobject>");
+    EXPECT_NE(HeadOf(answer).find("error=\"true\""), std::string::npos) << bad;
+  }
+  const std::string importedXml = "<qn:suppliernetworkimportedcompanies " + Qn + "/>";
+  EXPECT_EQ(ask(importedXml).SelectNodes("qn:companies/qn:company").Length(), 1u) << "Nordwerk came from the network";
+
+  const std::string name = company.GetAttribute("name");
+  const std::string answer = buyer.DataObject(
+      "updatedataobject", "<qn:importcompanies " + Qn + " importintocategoryid=\"2\"><qn:importcompany companyid=\"{T1}\" "
+                          "suppliernetworkcompanyid=\"77004\" name=\"" + name + "\" permissionusertypeid=\"1\" "
+                          "isenabled=\"1\"/></qn:importcompanies>");
+  ASSERT_NE(answer.find("successful=\"1\""), std::string::npos) << answer;
+  TClientSession again = Buyer();
+  const TXMLNode imported = LoadXML(again.DataObject("requestdataobject", importedXml));
+  ASSERT_TRUE(imported);
+  EnsureQnSelection(imported);
+  EXPECT_TRUE(imported.SelectSingleNode("qn:companies/qn:company[@companyid = '77004']")) << imported.Xml();
+  EXPECT_TRUE(imported.SelectSingleNode("qn:companies/qn:company[@companyid = '77001']"));
+}
+
 // The library's search by the last reviser's company finds the documents whose current revision
 // was made by someone of it; the documents it lists name their reviser in the client's names only.
 TEST_F(LocalServiceState, TheLibrarySearchFindsDocumentsByTheirCurrentRevisersCompany) {

@@ -137,7 +137,7 @@ TServiceAnswer ImportCompanyBatch(TServiceCall& call, const TXMLNode& batch) {
         id = std::to_string(NextImportId(directory, "qn:company", "companyid", 9206));
         company = AppendElement(directory, "qn:company");
         company.SetAttribute("companyid", id);
-        for (const char* name : {"name", "permissionusertypeid", "keywords"})
+        for (const char* name : {"name", "permissionusertypeid", "keywords", "suppliernetworkcompanyid"})
           if (imported.HasAttribute(name)) company.SetAttribute(name, imported.GetAttribute(name));
         company.SetAttribute("isenabled", ImportFlag(imported.GetAttribute("isenabled")) ? "1" : "0");
         company.SetAttribute("categories", folder);

@@ -31,6 +31,7 @@ const std::vector<TServiceModule>& ServiceModules() {
       // Before the supplier database and the objects: it takes the import batches and the
       // import's own data-object requests.
       CompanyImportModule(),
+      SupplierNetworkModule(),
       // Before the objects module: it answers one data-object request of its own.
       SuppliersModule(),
       // Before the objects: it takes the updates of scenarios and bid lists.

@@ -66,6 +66,7 @@ TServiceModule CoreLocksModule();
 TServiceModule ProjectsModule();
 TServiceModule SuppliersModule();
 TServiceModule CompanyImportModule();
+TServiceModule SupplierNetworkModule();
 TServiceModule OptimizationModule();
 TServiceModule LibraryModule();
 TServiceModule SchemasModule();
