@@ -1,0 +1,286 @@
+// The contract view's workflow links, the search panel and the module's commands on selected
+// contracts, over the stand-in's sample contracts: notes, transitions, the override and assign
+// dialogs as the user answers them, refusals of the client and of the service shown as their
+// messages with nothing sent, linking, and saving the panel's condition as a saved search.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "client/contracts/UnitContractGridModel.h"
+#include "client/contracts/UnitQVContract.h"
+#include "client/contracts/UnitQVContractSearch.h"
+#include "client/contracts/UnitQVContractStateMachine.h"
+#include "client/contracts/ui/UnitContractManagementCommands.h"
+#include "client/contracts/ui/UnitFormQVContractWorkflowDialogs.h"
+#include "client/contracts/ui/UnitFrameContractManagement.h"
+#include "client/contracts/ui/UnitFrameQVContractManagementSearch.h"
+#include "client/core/UnitQVDataObjectRequests.h"
+#include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "client/core/UnitQuarnelDataFiles.h"
+#include "client/core/UnitQuarnelQVPermissionsCache.h"
+#include "client/core/UnitQuarnelServer.h"
+#include "platform/browser/HeadlessBrowser.h"
+#include "platform/ui/UnitActions.h"
+#include "platform/ui/UnitTreeView.h"
+#include "tests/TestPaths.h"
+#include "tests/client/suppliers/ui/SuppliersUiTestSupport.h"
+
+namespace {
+
+namespace wf = contract_workflow;
+
+TTreeNode* OpenLinkChild(TTreeNode* node, const std::string& text) {
+  if (node) node->Expand(false);
+  for (int i = 0; node && i < node->Count(); ++i)
+    if (node->Item(i)->Text() == text) return node->Item(i);
+  return nullptr;
+}
+
+template <class T>
+T& LinkFormOf(IModalForm& form) {
+  auto* typed = dynamic_cast<T*>(&form);
+  if (!typed) throw std::runtime_error("another form: " + form.FormClassName());
+  return *typed;
+}
+
+class ContractWorkflowLinks : public TSuppliersServiceTest {
+protected:
+  void SetUp() override {
+    TSuppliersServiceTest::SetUp();
+    RegisterSearchDataObjects();
+    RegisterContractSearchDataObjects();
+    InitializeQVPermissionsCache();
+    FXslRoot = GXslRootFolder;
+    FDebugXml = GDebugXml;
+    GXslRootFolder = SourceDir() + "/xslroot/en/";
+    GDebugXml = true;
+    TFrameContractManagement::SetBrowserFactory([](QWidget*) { return std::make_unique<HeadlessBrowser>(); });
+    Frame = std::make_unique<TFrameContractManagement>();
+    Frame->HasPermission = [this](int permission) { return Denied.count(permission) == 0; };
+    Frame->ShowDashboard();
+  }
+  void TearDown() override {
+    Frame.reset();
+    TFrameContractManagement::SetBrowserFactory({});
+    GXslRootFolder = FXslRoot;
+    GDebugXml = FDebugXml;
+    FinalizeQVPermissionsCache();
+    TSuppliersServiceTest::TearDown();
+  }
+
+  TTreeView& Tree() { return *Frame->FrameTreeView->TreeView; }
+  TTreeNode* Root(const std::string& text) {
+    for (int i = 0; i < Tree().TopLevelCount(); ++i)
+      if (Tree().TopLevelNode(i)->Text() == text) return Tree().TopLevelNode(i);
+    return nullptr;
+  }
+  // The contract found by its id and picked in the grid, as the main window's contract link does.
+  TQVContract& Pick(const std::string& id) {
+    Frame->FrameSearch->SearchByInternalID(id);
+    if (!Frame->FrameContractGrid->SelectContract(id, false)) throw std::runtime_error("contract " + id + " not listed");
+    TQVContract* contract = Frame->FrameContractGrid->Model().SelectedContract();
+    if (!contract) throw std::runtime_error("no single contract selected");
+    return *contract;
+  }
+  std::unique_ptr<TQVContract> Stored(const std::string& id) {
+    auto contract = TQVDataObjectFactory::CreateObjectFromXML<TQVContract>("<qn:contract " + std::string(Qn) +
+                                                                           " contractid=\"" + id + "\"/>", true);
+    RequestDataObject(*GQuarnelServer, *contract);
+    return contract;
+  }
+  std::string Page() const { return Frame->PageHTML(TFrameContractManagement::pgContractList); }
+  // The memo prompt answered with the text (OK) or cancelled.
+  void ExpectMemo(const std::string& caption, const char* text) {
+    Prompt.ExpectModal("TFormInputQueryMemo", [caption, text](IModalForm& form) -> TModalResult {
+      auto& memo = LinkFormOf<TFormInputQueryMemo>(form);
+      EXPECT_EQ(memo.Caption(), caption);
+      if (!text) return mrCancel;
+      memo.Memo->setPlainText(QString::fromStdString(text));
+      memo.ButtonOK->click();
+      return mrNone;
+    });
+  }
+  int Updates() const { return Requests("updatedataobject"); }
+
+  std::set<int> Denied;
+  std::string FXslRoot;
+  bool FDebugXml = false;
+  std::unique_ptr<TFrameContractManagement> Frame;
+};
+
+TEST_F(ContractWorkflowLinks, NotesAndTransitionsFromThePageAreStoredAndShown) {
+  TQVContract& contract = Pick("7001");  // Drafting, assigned to the signed-in user
+  EXPECT_NE(Page().find("runAction('ActionWebBrowserPerformTransition', 'value=1')"), std::string::npos) << "Submit is a link";
+  EXPECT_NE(Page().find("ActionWebBrowserAddNote"), std::string::npos);
+
+  // A blank note is refused with the hint and asked again; two lines travel as one with <br />.
+  ExpectMemo("Add Note", "   ");
+  Prompt.ExpectMessageDlg("Please enter a note.", mrOk);
+  ExpectMemo("Add Note", "Prices checked.\nVolumes agreed.");
+  ASSERT_TRUE(Frame->ExecuteLinkAction("ActionWebBrowserAddNote", ""));
+  // Cancelling a contract asks for the reason; cancelling that prompt sends nothing.
+  const int before = Updates();
+  ExpectMemo("Cancel Contract", nullptr);
+  ASSERT_TRUE(Frame->ExecuteLinkAction("ActionWebBrowserPerformTransition", "value=9"));
+  EXPECT_EQ(Updates(), before);
+  // Submitting needs no prompt.
+  ASSERT_TRUE(Frame->ExecuteLinkAction("ActionWebBrowserPerformTransition", "value=1"));
+  EXPECT_EQ(contract.GetContractStateID().GetState(), wf::csApproval) << "the contract is requested again";
+  EXPECT_NE(Page().find("Approval"), std::string::npos);
+
+  auto stored = Stored("7001");
+  EXPECT_EQ(stored->GetContractStateID().GetState(), wf::csApproval);
+  TQVContractNoteList& notes = stored->GetNotes().GetList();
+  ASSERT_GT(notes.Count(), 0);
+  EXPECT_EQ(notes.GetItem(notes.Count() - 1).GetNotes().GetAsString(), "Prices checked.<br />Volumes agreed.");
+}
+
+TEST_F(ContractWorkflowLinks, RefusalsShowTheirMessageAndSendNothing) {
+  // Another user's contract without the right to act for others: refused before any prompt.
+  Denied = {PermissionActOnOthersContracts};
+  Pick("7002");  // Approval, assigned to Hal Harbor
+  int before = Updates();
+  Prompt.ExpectMessageDlg("You are not authorized to perform this transition.", mrOk);
+  Frame->ExecuteLinkAction("ActionWebBrowserPerformTransition", "value=2");
+  EXPECT_EQ(Updates(), before);
+  // With the right the user confirms first; Cancel ends it.
+  Denied.clear();
+  Prompt.ExpectMessageDlg("You are not currently assigned to this contract", mrCancel);
+  Frame->ExecuteLinkAction("ActionWebBrowserPerformTransition", "value=2");
+  EXPECT_EQ(Updates(), before);
+
+  // The page was made from Drafting, but meanwhile the contract was cancelled: the service
+  // refuses the submission and says why.
+  Pick("7012");
+  auto elsewhere = Stored("7012");
+  UpdateDataObject(*GQuarnelServer, elsewhere->GetStateTransitions().AddTransition(wf::caCancel));
+  before = Updates();
+  Prompt.ExpectMessageDlg("The specified transition is invalid.", mrOk);
+  Frame->ExecuteLinkAction("ActionWebBrowserPerformTransition", "value=1");
+  EXPECT_EQ(Updates(), before + 1);
+  EXPECT_EQ(Stored("7012")->GetContractStateID().GetState(), wf::csCanceled);
+
+  // A link value that is no number.
+  Prompt.ExpectMessageDlg("'x' is not a valid integer value", mrOk);
+  Frame->ExecuteLinkAction("ActionWebBrowserPerformTransition", "value=x");
+}
+
+TEST_F(ContractWorkflowLinks, TheOverrideDialogKeepsItsRulesAndNeedsTheRight) {
+  Denied = {PermissionOverrideContractState};
+  Pick("7014");  // Rejected
+  Prompt.ExpectMessageDlg("You do not have permission to override the contract status.", mrOk);
+  Frame->ExecuteLinkAction("ActionWebBrowserOverrideState", "");
+  Denied.clear();
+
+  Prompt.ExpectModal("TFormQVContractOverrideState", [&](IModalForm& form) -> TModalResult {
+    auto& dialog = LinkFormOf<TFormQVContractOverrideState>(form);
+    EXPECT_EQ(dialog.LabelOldStatusValue->text().toStdString(), "Rejected");
+    EXPECT_EQ(dialog.ComboBoxNewStatus->count(), 11);
+    EXPECT_EQ(dialog.NewState(), wf::csRejected) << "the contract's own state is chosen first";
+    dialog.ButtonOK->click();
+    EXPECT_EQ(dialog.ModalResult(), mrNone) << "its own state is no new state";
+    dialog.ComboBoxNewStatus->setCurrentIndex(wf::csApproval - 1);
+    dialog.ButtonOK->click();
+    EXPECT_EQ(dialog.ModalResult(), mrNone);
+    dialog.ComboBoxNewStatus->setCurrentIndex(wf::csRevising - 1);
+    dialog.EditNotes->setPlainText("Supplier sent\nnew prices.");
+    dialog.ButtonOK->click();
+    return mrNone;
+  });
+  Prompt.ExpectMessageDlg("Please select a new state.", mrOk);
+  Prompt.ExpectMessageDlg("You cannot directly override into the approval status.", mrOk);
+  ASSERT_TRUE(Frame->ExecuteLinkAction("ActionWebBrowserOverrideState", ""));
+  auto stored = Stored("7014");
+  EXPECT_EQ(stored->GetContractStateID().GetState(), wf::csRevising);
+  TQVContractStateTransition* last = stored->GetStateTransitions().GetLastTransition();
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->GetNote().GetNotes().GetAsString(), "Supplier sent<br />new prices.");
+}
+
+TEST_F(ContractWorkflowLinks, TheAssignDialogRefusesNoChangeAndStoresTheChosenUser) {
+  Pick("7012");  // unassigned
+  std::string chosen;
+  Prompt.ExpectModal("TFormQVContractAssign", [&](IModalForm& form) -> TModalResult {
+    auto& dialog = LinkFormOf<TFormQVContractAssign>(form);
+    EXPECT_EQ(dialog.LabelCurrentAssigneeValue->text().toStdString(), "(unassigned)");
+    const int count = dialog.ComboBoxAssignee->count();
+    EXPECT_GE(count, 2);
+    EXPECT_EQ(dialog.ComboBoxAssignee->itemText(0).toStdString(), "(unassigned)");
+    EXPECT_EQ(dialog.ComboBoxAssignee->itemText(count - 1).toStdString(), "Other...");
+    dialog.ButtonOK->click();
+    EXPECT_EQ(dialog.ModalResult(), mrNone) << "(unassigned) for an unassigned contract";
+    if (count < 3) return mrCancel;
+    dialog.ComboBoxAssignee->setCurrentIndex(1);
+    chosen = dialog.SelectedUserID();
+    dialog.EditNotes->setPlainText("Please check the terms.");
+    dialog.ButtonOK->click();
+    return mrNone;
+  });
+  Prompt.ExpectMessageDlg("The assignee you selected is the current assignee.", mrOk);
+  ASSERT_TRUE(Frame->ExecuteLinkAction("ActionWebBrowserAssignContract", ""));
+  ASSERT_FALSE(chosen.empty()) << "the contract's parties offer a candidate";
+  EXPECT_EQ(Stored("7012")->GetAssigneeID().GetAsString(), chosen);
+}
+
+TEST_F(ContractWorkflowLinks, LinkingThreeContractsSendsThreePairsAndTheViewListsThem) {
+  Frame->FrameSearch->ShowSearch(*TQVContractSearch::Create());
+  Frame->FrameSearch->ExecuteSearch();
+  TContractGridModel& grid = Frame->FrameContractGrid->Model();
+  ASSERT_GE(grid.RowCount(), 3);
+  for (int row = 0; row < 3; ++row) grid.SetRowSelected(row, true);
+  ASSERT_EQ(grid.SelectedContracts().size(), 3u);
+  const std::string first = grid.SelectedContracts().front()->GetContractID().GetAsString();
+  Frame->UpdateActions();
+  ASSERT_TRUE(Frame->ActionLinkContracts->Enabled());
+  Prompt.ExpectMessageDlg("The selected contracts have been successfully linked.", mrOk);
+  Frame->ActionLinkContracts->Execute();
+  std::string sent;
+  for (const TLocalServiceRequest& request : Service->Requests())
+    if (request.RequestXml.find("contractlinks") != std::string::npos) sent = request.RequestXml;
+  size_t links = 0;
+  for (size_t at = sent.find("<qn:contractlink "); at != std::string::npos; at = sent.find("<qn:contractlink ", at + 1)) ++links;
+  EXPECT_EQ(links, 3u);
+  auto stored = Stored(first);
+  EXPECT_NE(stored->GetXML().find("linkedcontractid"), std::string::npos);
+
+  // Unlinking takes them away again.
+  Prompt.ExpectMessageDlg("The selected contracts have been successfully unlinked.", mrOk);
+  Frame->ActionUnlinkContracts->Execute();
+  EXPECT_EQ(Stored(first)->GetXML().find("linkedcontractid"), std::string::npos);
+}
+
+TEST_F(ContractWorkflowLinks, TheSearchPanelSavesTheConditionOfASavedSearchUnderANewName) {
+  Frame->ActionSearch->Execute();
+  EXPECT_FALSE(Frame->PanelSearch->isHidden());
+  Tree().SetSelected(OpenLinkChild(Root("Saved Searches"), "Master services agreements"));
+  ASSERT_NE(Frame->FrameSearch->SourceSavedSearch(), nullptr) << "the panel edits the picked saved search";
+  EXPECT_TRUE(Frame->FrameSearch->ActionSave->Enabled());
+  // Publishing a saved search of one's own asks first; Cancel sends nothing.
+  const int before = Updates();
+  if (Frame->FrameSearch->ActionPublish->isVisible()) {
+    Prompt.ExpectMessageDlg("Are you sure you want to publish this search", mrCancel);
+    Frame->FrameSearch->ActionPublish->Execute();
+    EXPECT_EQ(Updates(), before);
+  }
+  Prompt.ExpectInputQuery("Enter the name of the saved search:", true, "Services, second look");
+  Frame->FrameSearch->ActionCreateSavedSearch->Execute();
+  ASSERT_NE(OpenLinkChild(Root("Saved Searches"), "Services, second look"), nullptr);
+  EXPECT_EQ(Tree().Selected()->Text(), "Services, second look");
+  TContractGridModel& grid = Frame->FrameContractGrid->Model();
+  ASSERT_GT(grid.RowCount(), 0);
+  for (int row = 0; row < grid.RowCount(); ++row)
+    EXPECT_EQ(grid.Cell(grid.ColumnByTag(cgcType), row), "Master services agreement") << row;
+  // Nothing is the source now: Save has nothing to save.
+  Frame->FrameSearch->ClearSource();
+  EXPECT_FALSE(Frame->FrameSearch->ActionSave->Enabled());
+}
+
+}  // namespace
