@@ -15,6 +15,7 @@
 #include "client/contracts/UnitQVContractStateMachine.h"
 #include "client/core/UnitCompanyPickerEntryPoint.h"
 #include "client/core/UnitQVDataObjectRequests.h"
+#include "client/core/UnitQVPermissions.h"
 #include "client/core/UnitQuarnelPermissions.h"
 #include "client/core/UnitQuarnelQVPermissionsCache.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
@@ -259,7 +260,11 @@ void TFormQVContractAssign::PrepareCandidates(TContractAssignCandidates& list) {
     if (!GQuarnelServer) throw EQuarnelError("There is no connection to the service.");
     RequestDataObject(*GQuarnelServer, user);
   };
-  list.HoldsAssignRight = [](TQVUser& user) { return UserHasPermission(LoadXML(user.GetXML()), PermissionAssignedContract); };
+  // The right through the user's own roles, those of module 0 of the viewed subdomain.
+  list.HoldsAssignRight = [](TQVUser& user) {
+    TQVConnectionPermissionsCache* cache = GQVPermissionsCache ? GQVPermissionsCache->GetSubdomainCache() : nullptr;
+    return cache && user.GetPermissions().HasPermission(PermissionAssignedContract, cache->GetRoles(0), 0);
+  };
 }
 
 void TFormQVContractAssign::CollectCandidates(TQVContract& contract, bool supplier, TContractAssignCandidates& list) {

@@ -754,7 +754,11 @@ void TFrameContractManagement::SavedSearchesChanged(TQVContractSavedSearch* crea
   RequestDataObject(Session(), FDashboard->GetFilters());
   if (filter) FrameContractGrid->Model().UpdateFilter(*filter);
   FrameTreeView->LoadDashboard(*FDashboard);
-  if (!id.empty()) FrameTreeView->SelectSavedSearch(id);
+  // A search just saved shows what it finds.
+  if (!id.empty() && FrameTreeView->SelectSavedSearch(id) && ActivePage() != pgContractList) {
+    SetActivePage(pgContractList);
+    RefreshActivePage(true);
+  }
 }
 
 void TFrameContractManagement::MoveFilterExecuted() {

@@ -11,6 +11,8 @@
 #include "client/core/UnitQuarnelQVPermissionsCache.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
+#include "client/shell/UnitQVCustomSearch.h"
+#include "client/shell/UnitSearchGridModel.h"
 #include "client/shell/ui/UnitFrameSearchGrid.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
@@ -113,7 +115,16 @@ void TFrameQVContractManagementSearch::SetSearchDefinitions(TQVSchemaFieldDefini
 
 std::unique_ptr<TQVContractSearch> TFrameQVContractManagementSearch::CurrentSearch() {
   std::unique_ptr<TQVContractSearch> search = TQVContractSearch::Create();
-  FHelper->SaveSearchTo(*search);
+  // The grid's one empty row is no condition: the search goes as it is and the service decides.
+  const TSearchClauseGroup& root = FrameSearchGrid->Mediator().Search().RootGroup();
+  const bool untouched =
+      root.IsEmpty() || (root.GroupCount() == 0 && root.ClauseCount() == 1 && root.Clause(0).Field() == nullptr);
+  if (untouched) {
+    search->RootGroup().SetOperator(sgoAnd);
+    search->GetReturnFullRecords().SetAsBoolean(true);
+  } else {
+    FHelper->SaveSearchTo(*search);
+  }
   return search;
 }
 

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -237,24 +238,31 @@ TEST_F(ContractWorkflowLinks, LinkingThreeContractsSendsThreePairsAndTheViewList
   ASSERT_GE(grid.RowCount(), 3);
   for (int row = 0; row < 3; ++row) grid.SetRowSelected(row, true);
   ASSERT_EQ(grid.SelectedContracts().size(), 3u);
-  const std::string first = grid.SelectedContracts().front()->GetContractID().GetAsString();
+  std::vector<std::string> ids;
+  for (TQVContract* contract : grid.SelectedContracts()) ids.push_back(contract->GetContractID().GetAsString());
+  const std::string first = ids.front();
   Frame->UpdateActions();
   ASSERT_TRUE(Frame->ActionLinkContracts->Enabled());
   Prompt.ExpectMessageDlg("The selected contracts have been successfully linked.", mrOk);
-  Frame->ActionLinkContracts->Execute();
-  std::string sent;
-  for (const TLocalServiceRequest& request : Service->Requests())
-    if (request.RequestXml.find("contractlinks") != std::string::npos) sent = request.RequestXml;
-  size_t links = 0;
-  for (size_t at = sent.find("<qn:contractlink "); at != std::string::npos; at = sent.find("<qn:contractlink ", at + 1)) ++links;
-  EXPECT_EQ(links, 3u);
-  auto stored = Stored(first);
-  EXPECT_NE(stored->GetXML().find("linkedcontractid"), std::string::npos);
+  ASSERT_TRUE(Frame->ActionLinkContracts->Execute());
+  // Three pairs: each contract is linked to the two others.
+  const auto linksOf = [&](const std::string& id) {
+    const std::string xml = Stored(id)->GetXML();
+    size_t count = 0;
+    for (size_t at = xml.find("linkedcontractid"); at != std::string::npos; at = xml.find("linkedcontractid", at + 1)) ++count;
+    return count;
+  };
+  for (const std::string& id : ids) EXPECT_EQ(linksOf(id), 2u) << id;
+  Frame->FrameContractGrid->SelectContract(first, false);
+  EXPECT_NE(Page().find("Linked Contracts"), std::string::npos);
 
   // Unlinking takes them away again.
   Prompt.ExpectMessageDlg("The selected contracts have been successfully unlinked.", mrOk);
-  Frame->ActionUnlinkContracts->Execute();
-  EXPECT_EQ(Stored(first)->GetXML().find("linkedcontractid"), std::string::npos);
+  for (int row = 0; row < grid.RowCount(); ++row)
+    grid.SetRowSelected(row, std::find(ids.begin(), ids.end(), grid.RowContract(row).GetContractID().GetAsString()) != ids.end());
+  Frame->UpdateActions();
+  ASSERT_TRUE(Frame->ActionUnlinkContracts->Execute());
+  for (const std::string& id : ids) EXPECT_EQ(linksOf(id), 0u) << id;
 }
 
 TEST_F(ContractWorkflowLinks, TheSearchPanelSavesTheConditionOfASavedSearchUnderANewName) {
