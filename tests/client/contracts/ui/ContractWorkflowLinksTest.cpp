@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
@@ -43,6 +44,14 @@ TTreeNode* OpenLinkChild(TTreeNode* node, const std::string& text) {
   for (int i = 0; node && i < node->Count(); ++i)
     if (node->Item(i)->Text() == text) return node->Item(i);
   return nullptr;
+}
+
+// Under ROAD_SCREENSHOTS the dialog as the user sees it is saved there.
+void LinkShot(QWidget& window, const std::string& name) {
+  const char* folder = std::getenv("ROAD_SCREENSHOTS");
+  if (!folder) return;
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  window.grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
 }
 
 template <class T>
@@ -193,6 +202,7 @@ TEST_F(ContractWorkflowLinks, TheOverrideDialogKeepsItsRulesAndNeedsTheRight) {
     EXPECT_EQ(dialog.ModalResult(), mrNone);
     dialog.ComboBoxNewStatus->setCurrentIndex(wf::csRevising - 1);
     dialog.EditNotes->setPlainText("Supplier sent\nnew prices.");
+    LinkShot(dialog, "contract-override-state");
     dialog.ButtonOK->click();
     return mrNone;
   });
@@ -222,6 +232,7 @@ TEST_F(ContractWorkflowLinks, TheAssignDialogRefusesNoChangeAndStoresTheChosenUs
     dialog.ComboBoxAssignee->setCurrentIndex(1);
     chosen = dialog.SelectedUserID();
     dialog.EditNotes->setPlainText("Please check the terms.");
+    LinkShot(dialog, "contract-assign");
     dialog.ButtonOK->click();
     return mrNone;
   });
