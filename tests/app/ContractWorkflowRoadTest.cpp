@@ -23,6 +23,7 @@
 #include "client/shell/ui/UnitFormQuarnelTreeView.h"
 #include "client/shell/ui/UnitFormTarvixBrowser.h"
 #include "platform/ui/UnitActions.h"
+#include "platform/ui/UnitPageControl.h"
 #include "platform/ui/UnitTreeView.h"
 #include "tests/app/RoadTestSupport.h"
 #include "tools/localservice/LocalService.h"

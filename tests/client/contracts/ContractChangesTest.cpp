@@ -35,8 +35,8 @@
 namespace {
 
 namespace wf = contract_workflow;
-using contract_test::ContractService;
-using contract_test::ErrorOf;
+// The stand-in fixture under a name of this file's own.
+class ContractChangesService : public contract_test::ContractService {};
 
 template <class T>
 std::unique_ptr<T> ChangeObject(const std::string& xml) {
@@ -146,7 +146,7 @@ TEST_F(ContractWorkflowChecks, ATransitionTheStateMachineRefusesAddsNothing) {
 
 // ---- Through the stand-in -----------------------------------------------------------------------
 
-TEST_F(ContractService, EachLinkRecordIsTheOneTheServiceChecksAndKeeps) {
+TEST_F(ContractChangesService, EachLinkRecordIsTheOneTheServiceChecksAndKeeps) {
   auto session = Session();
   auto drafting = Contract(*session, "7012");  // Drafting, unassigned
   UpdateDataObject(*session, TContractWorkflowActions::AddNote(*drafting, "Checked the prices.\r\nAll fine."));
@@ -156,7 +156,7 @@ TEST_F(ContractService, EachLinkRecordIsTheOneTheServiceChecksAndKeeps) {
   // no override leads into Approval.
   auto rejected = Contract(*session, "7014");
   TQVContractStateTransition& sneaky = TContractWorkflowActions::AddOverride(*rejected, wf::csApproval, "");
-  EXPECT_NE(ErrorOf([&] { UpdateDataObject(*session, sneaky); }).find("You cannot directly override into the approval status."),
+  EXPECT_NE(contract_test::ErrorOf([&] { UpdateDataObject(*session, sneaky); }).find("You cannot directly override into the approval status."),
             std::string::npos);
   UpdateDataObject(*session, TContractWorkflowActions::AddOverride(*Contract(*session, "7014"), wf::csRevising, "Reopened"));
 
@@ -172,7 +172,7 @@ TEST_F(ContractService, EachLinkRecordIsTheOneTheServiceChecksAndKeeps) {
   EXPECT_EQ(Contract(*next, "7014")->GetContractStateID().GetState(), wf::csRevising);
 }
 
-TEST_F(ContractService, AssignCandidatesAreOfTheDialogsKindOnceEachWithTheOwnerFirst) {
+TEST_F(ContractChangesService, AssignCandidatesAreOfTheDialogsKindOnceEachWithTheOwnerFirst) {
   auto session = Session();
   auto contract = Contract(*session, "7001");
   for (const bool supplier : {false, true}) {
@@ -304,7 +304,7 @@ TEST_F(ContractFilterPlacementTest, AMoveFilterOfAnUnknownRootIsRefused) {
 
 // ---- Import -------------------------------------------------------------------------------------
 
-class ContractImportTest : public ContractService {
+class ContractImportTest : public contract_test::ContractService {
 protected:
   std::unique_ptr<TQVContractType> Type(TQuarnelServer& server, const std::string& id) {
     auto types = TQVContractTypes::Create();
