@@ -175,7 +175,9 @@ TFormQVContractOverrideState::TFormQVContractOverrideState(QWidget* owner) : TQu
   auto* form = new QFormLayout(group);
   LabelOldStatusValue = new QLabel(group);
   LabelOldStatusValue->setObjectName("LabelOldStatusValue");
-  form->addRow(new QLabel("&Old Status:", group), LabelOldStatusValue);
+  auto* oldLabel = new QLabel("&Old Status:", group);
+  oldLabel->setBuddy(LabelOldStatusValue);
+  form->addRow(oldLabel, LabelOldStatusValue);
   ComboBoxNewStatus = new QComboBox(group);
   ComboBoxNewStatus->setObjectName("ComboBoxNewStatus");
   for (int state = 1; state <= 11; ++state) ComboBoxNewStatus->addItem(QDialogText(TQVContractStateProperty::StateDisplayText(state)));
@@ -225,7 +227,9 @@ TFormQVContractAssign::TFormQVContractAssign(QWidget* owner) : TQuarnelForm(owne
   auto* form = new QFormLayout(group);
   LabelCurrentAssigneeValue = new QLabel(group);
   LabelCurrentAssigneeValue->setObjectName("LabelCurrentAssigneeValue");
-  form->addRow(new QLabel("&Current Assignee:", group), LabelCurrentAssigneeValue);
+  auto* currentLabel = new QLabel("&Current Assignee:", group);
+  currentLabel->setBuddy(LabelCurrentAssigneeValue);
+  form->addRow(currentLabel, LabelCurrentAssigneeValue);
   ComboBoxAssignee = new QComboBox(group);
   ComboBoxAssignee->setObjectName("ComboBoxAssignee");
   auto* assigneeLabel = new QLabel("New &Assignee:", group);
