@@ -164,7 +164,9 @@ void TFormQVContractImport::BuildFieldList() {
   TQVContractType* type = SelectedType();
   if (!type) throw EQuarnelError(ContractImportText(SErrorImportNoContractType));
   if (!type->GetReceived().GetAsBoolean()) RequestDataObject(ImportSession(), *type);
-  if (!type->GetSchema().GetReceived().GetAsBoolean()) RequestDataObject(ImportSession(), type->GetSchema());
+  // A type without custom fields has no schema to ask for.
+  if (!type->GetSchemaID().GetAsString().empty() && !type->GetSchema().GetReceived().GetAsBoolean())
+    RequestDataObject(ImportSession(), type->GetSchema());
   BuildContractImportFieldList(FrameImport->GetFieldList(), *type, *FFieldDefinitions);
 }
 

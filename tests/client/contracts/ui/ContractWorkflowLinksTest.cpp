@@ -11,6 +11,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -21,7 +25,13 @@
 #include "client/contracts/UnitQVContractSearch.h"
 #include "client/contracts/UnitQVContractStateMachine.h"
 #include "client/contracts/ui/UnitContractManagementCommands.h"
+#include "client/contracts/ui/UnitFormQVContractImport.h"
 #include "client/contracts/ui/UnitFormQVContractWorkflowDialogs.h"
+#include "client/shell/ui/UnitFrameQVImport.h"
+#include "client/shell/ui/UnitImportWizardPages.h"
+#include "platform/ui/UnitPageControl.h"
+#include "client/contracts/UnitQVContracts.h"
+#include "client/core/UnitQVUsers.h"
 #include "client/contracts/ui/UnitFrameContractManagement.h"
 #include "client/contracts/ui/UnitFrameQVContractManagementSearch.h"
 #include "client/core/UnitQVDataObjectRequests.h"
@@ -300,6 +310,66 @@ TEST_F(ContractWorkflowLinks, TheSearchPanelSavesTheConditionOfASavedSearchUnder
   // Nothing is the source now: Save has nothing to save.
   Frame->FrameSearch->ClearSource();
   EXPECT_FALSE(Frame->FrameSearch->ActionSave->Enabled());
+}
+
+TEST_F(ContractWorkflowLinks, TwentyFiveRowsWithOneBadRowAreImportedInThreeBatches) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "contract-import-window";
+  std::filesystem::create_directories(folder);
+  const std::string file = (folder / "contracts.csv").string();
+  {
+    std::ofstream out(file);
+    out << "Contract Name,Contract Description,Attachment File Path\n";
+    for (int i = 1; i <= 25; ++i)
+      out << "Frame agreement " << i << ",Call-offs " << i << "," << (i == 13 ? "/nowhere/missing.pdf" : "") << "\n";
+  }
+  TFormQVContractImport form;
+  form.OwnerRole = [](TQVUser&) { return std::string("31"); };
+  form.MayOwnContracts = [] { return false; };
+  form.SetUp(Frame->ContractTypes(), Frame->FieldDefinitions());
+  EXPECT_EQ(form.ComboBoxContractType->currentIndex(), -1);
+  TFrameQVImport& wizard = *form.FrameImport;
+  wizard.EditFileName->setText(QString::fromStdString(file));
+  // The first page's checks, in order; the wizard stays there.
+  const auto next = [&] {
+    try {
+      wizard.ActionNextExecute();
+    } catch (const std::exception& error) {
+      return std::string(error.what());
+    }
+    return std::string();
+  };
+  EXPECT_EQ(next(), "Please specify a contract type.");
+  form.ComboBoxContractType->setCurrentIndex(form.ComboBoxContractType->findText("Framework purchase agreement"));
+  EXPECT_EQ(next(), "Please specify a contract owner.");
+  EXPECT_NE(wizard.PageControl->ActivePage(), wizard.TabSheetRecords);
+  auto owner = TQVUser::Create();
+  owner->GetUserID().SetAsString("42");
+  RequestDataObject(*GQuarnelServer, *owner);
+  form.SetOwner(*owner);
+  EXPECT_EQ(form.EditContractOwner->text().toStdString(), owner->GetDisplayNameWithCompany());
+  ASSERT_EQ(next(), "");
+  ASSERT_EQ(wizard.PageControl->ActivePage(), wizard.TabSheetRecords);
+  wizard.Params.EditStartImport->setValue(2);
+  LinkShot(form, "contract-import-records");
+  Prompt.ExpectModal("TFormMultipleMessagesDialog", [](IModalForm&) -> TModalResult { return mrOk; });
+  ASSERT_EQ(next(), "");
+  EXPECT_EQ(wizard.Result(), 1);
+  TQVUpdateContracts& batch = form.Batch();
+  ASSERT_EQ(batch.GetList().Count(), 24) << "the row naming a missing file is left out";
+
+  Prompt.WaitLog.clear();
+  Frame->Commands().UploadImportedContracts(batch);
+  // One step of the wait form's bar per batch of ten: 10, 20 and 24 of 24.
+  std::vector<std::string> steps;
+  for (const std::string& entry : Prompt.WaitLog)
+    if (entry.rfind("SetWaitProgressPosition ", 0) == 0 && entry != "SetWaitProgressPosition 0") steps.push_back(entry.substr(24));
+  EXPECT_EQ(steps, (std::vector<std::string>{"42", "83", "100"}));
+  EXPECT_FALSE(Prompt.WaitVisible) << "the wait form is closed";
+  const std::string last = batch.GetList().GetItem(23).GetContractID().GetAsString();
+  auto stored = Stored(last);
+  EXPECT_EQ(stored->GetName().GetAsString(), "Frame agreement 25");
+  EXPECT_NE(stored->FindAttendeeByUser("42", false), nullptr);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
