@@ -26,6 +26,7 @@ set(QUARNEL_UNITY_SKIP_UNITS
   client/contracts/UnitQVContractTriggers.cpp  # Cls, ListCls
   client/contracts/UnitQVContractType.cpp  # Cls
   client/contracts/UnitQVContracts.cpp  # Cls
+  client/contracts/ui/UnitFormQVContractImport.cpp  # SCaptionFinish (two headers)
   client/contracts/ui/UnitFrameContractManagement.cpp  # CachedPermission
   client/core/LZHCodec.cpp  # MaxMatch, TBitReader, Threshold, WindowSize
   client/core/UnitQVDateTime.cpp  # kMSecsPerDay, kUnixDateDelta

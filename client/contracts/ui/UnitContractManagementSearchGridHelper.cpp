@@ -56,6 +56,8 @@ void TContractManagementSearchGridHelper::AddFixedContexts() {
     add(TQVContractSearchClauseAssigneeLastName::Create(), std::unique_ptr<TSearchFieldText>());
     add(TQVContractSearchClauseAssignedAt::Create(), std::unique_ptr<TSearchFieldDate>());
   }
+  // A contract found by its number (the main window's contract links search this way).
+  add(TQVContractSearchClauseContractID::Create(), std::unique_ptr<TSearchFieldID>());
 }
 
 std::unique_ptr<TQVCustomSearchToGridSearch> TContractManagementSearchGridHelper::CreateLoadConverter() const {

@@ -23,11 +23,14 @@
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/contracts/UnitQVContractStateMachine.h"
 #include "client/contracts/UnitQVContracts.h"
+#include "client/contracts/ui/UnitContractManagementCommands.h"
 #include "client/contracts/ui/UnitFormQVContractAdministration.h"
 #include "client/contracts/ui/UnitFormQVContractPropertiesWizard.h"
+#include "client/contracts/ui/UnitFrameQVContractManagementSearch.h"
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQVPermissions.h"
 #include "client/core/UnitQuarnelAccountServices.h"
+#include "client/core/UnitQuarnelBrowserOutput.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelPermissions.h"
 #include "client/core/UnitQuarnelQVPermissionsCache.h"
@@ -38,6 +41,7 @@
 #include "client/shell/UnitQuarnelWindowRoutines.h"
 #include "client/shell/UnitWebBrowserLinkExecutor.h"
 #include "client/shell/ui/UnitTarvixBrowserActions.h"
+#include "client/shell/ui/UnitWebBrowserObjectToImageConverter.h"
 #include "platform/browser/IWebBrowser.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
@@ -136,25 +140,31 @@ TFrameContractManagement::TFrameContractManagement(QWidget* parent)
   ActionList = new TActionList(this, "ActionList");
   ActionRefresh = AddAction("ActionRefresh", "&Refresh", "F5", [this] { ActionRefreshExecute(); });
   ActionNewFolder = AddAction("ActionNewFolder", "New &Folder", "", [this] { ActionNewFolderExecute(); });
-  ActionSearch = AddUnavailable("ActionSearch", "&Search");
+  ActionSearch = AddAction("ActionSearch", "&Search", "", [this] { PanelSearch->setVisible(!PanelSearch->isVisible()); });
   ActionSearch->SetHint("Contract Search and Filters");
   ActionContractAdministration = AddAction("ActionContractAdministration", "Contract &Administration...", "",
                                            [this] { ActionContractAdministrationExecute(); });
   ActionNewContract = AddAction("ActionNewContract", "&New Contract...", "", [this] { ActionNewContractExecute(); });
   ActionEditContract = AddAction("ActionEditContract", "&Edit Contract...", "", [this] { ActionEditContractExecute(); });
-  ActionImportContracts = AddUnavailable("ActionImportContracts", "&Import Contracts...");
-  ActionDelete = AddUnavailable("ActionDelete", "&Delete", "Del");
+  FCommands = std::make_unique<TContractManagementCommands>(*this);
+  ActionImportContracts = AddAction("ActionImportContracts", "&Import Contracts...", "", [this] { FCommands->ImportContracts(); });
+  ActionDelete = AddAction("ActionDelete", "&Delete", "Del", [this] { FCommands->DeleteSelected(); });
   ActionManageAttendees = AddUnavailable("ActionManageAttendees", "&Manage Attendees...");
   ActionManageAttendees->SetHint("Manage Attendees in Multiple Contracts");
   ActionEmail = AddUnavailable("ActionEmail", "&E-mail...");
-  ActionLinkContracts = AddUnavailable("ActionLinkContracts", "Link Selected Contracts");
-  ActionUnlinkContracts = AddUnavailable("ActionUnlinkContracts", "Unlink Selected Contracts");
+  ActionLinkContracts =
+      AddAction("ActionLinkContracts", "Link Selected Contracts", "", [this] { FCommands->LinkSelectedContracts(false); });
+  ActionUnlinkContracts =
+      AddAction("ActionUnlinkContracts", "Unlink Selected Contracts", "", [this] { FCommands->LinkSelectedContracts(true); });
   ActionAuditLog = AddAction("ActionAuditLog", "Audit &Log...", "", [this] { ActionAuditLogExecute(); });
   ActionPrintPreview = AddAction("ActionPrintPreview", "Print Previe&w", "", [this] { ActionPrintPreviewExecute(ActiveBrowser()); });
-  ActionPrint = AddAction("ActionPrint", "&Print", "Ctrl+P", [this] { ActionPrintExecute(ActiveBrowser()); });
+  ActionPrint = AddAction("ActionPrint", "&Print", "Ctrl+P",
+                          [this] { WithChartImages([this] { ActionPrintExecute(ActiveBrowser()); }); });
   ActionExport = ActionList->AddAction("ActionExport", "&Export");
-  ActionExportToWord = AddUnavailable("ActionExportToWord", "Export Page to &Word");
-  ActionExportToExcel = AddUnavailable("ActionExportToExcel", "Export Page to &Excel");
+  ActionExportToWord = AddAction("ActionExportToWord", "Export Page to &Word", "",
+                                 [this] { WithChartImages([this] { ExportBrowserToWord(ActiveBrowser()); }); });
+  ActionExportToExcel = AddAction("ActionExportToExcel", "Export Page to &Excel", "",
+                                  [this] { WithChartImages([this] { ExportBrowserToExcel(ActiveBrowser()); }); });
   ActionExportSelectedFieldsToExcel = AddAction("ActionExportSelectedFieldsToExcel", "Export &Selected Fields to Excel...", "",
                                                 [this] { ActionExportFieldsExecute(false); });
   ActionExportAllFieldsToExcel = AddAction("ActionExportAllFieldsToExcel", "Export &All Fields to Excel...", "",
@@ -164,11 +174,18 @@ TFrameContractManagement::TFrameContractManagement(QWidget* parent)
     ShowHelpTopic(page == pgContractList ? HelpContextContractList : page == pgReport ? HelpContextReport : HelpContextDashboard);
   });
   ActionExit = AddAction("ActionExit", "E&xit", "Alt+F4", [this] { CloseHostForm(); });
-  // Page links of the contract view; the workflow actions come with their windows.
+  // Page links of the contract view; the attachment, document and e-mail links come with their windows.
   for (const char* link : {"ActionWebBrowserDownloadAttachment", "ActionWebBrowserViewAttachment", "ActionWebBrowserDownloadDocument",
-                           "ActionWebBrowserViewDocument", "ActionWebBrowserEmailAttendee", "ActionWebBrowserPerformTransition",
-                           "ActionWebBrowserAddNote", "ActionWebBrowserOverrideState", "ActionWebBrowserAssignContract"})
+                           "ActionWebBrowserViewDocument", "ActionWebBrowserEmailAttendee"})
     AddUnavailable(link, link)->SetCategory("Web Browser");
+  AddAction("ActionWebBrowserPerformTransition", "ActionWebBrowserPerformTransition", "", [this] {
+    FCommands->PerformTransition(StrToInt(LinkParam("value")));
+  })->SetCategory("Web Browser");
+  AddAction("ActionWebBrowserOverrideState", "ActionWebBrowserOverrideState", "", [this] { FCommands->OverrideState(); })
+      ->SetCategory("Web Browser");
+  AddAction("ActionWebBrowserAssignContract", "ActionWebBrowserAssignContract", "", [this] { FCommands->AssignContract(); })
+      ->SetCategory("Web Browser");
+  AddAction("ActionWebBrowserAddNote", "ActionWebBrowserAddNote", "", [this] { FCommands->AddNote(); })->SetCategory("Web Browser");
   AddAction("ActionWebBrowserSelectContract", "ActionWebBrowserSelectContract", "", [this] {
     const std::string id = LinkParam("contractid");
     TTreeNodeHelperContractManagement* helper = FrameTreeView->CurrentHelper();
@@ -213,8 +230,8 @@ TFrameContractManagement::TFrameContractManagement(QWidget* parent)
     ToolBar->addAction(action);
     PopupMenu->addAction(action);
   }
-  // Both of its commands come later: the drop-down is disabled with them.
-  TAction* link = AddUnavailable("ActionLinkContractsDropDown", "Link Contracts");
+  // The drop-down only opens its two commands.
+  TAction* link = ActionLinkContractsDropDown = ActionList->AddAction("ActionLinkContractsDropDown", "Link Contracts");
   dropDown(link, {ActionLinkContracts, ActionUnlinkContracts});
   ToolBar->addSeparator();
   PopupMenu->addSeparator();
@@ -255,7 +272,14 @@ TFrameContractManagement::TFrameContractManagement(QWidget* parent)
   DockHost->addDockWidget(Qt::LeftDockWidgetArea, PanelContracts);
   PanelSearch = new QDockWidget(Q(Text("Search")), DockHost);
   PanelSearch->setObjectName("PanelSearch");
-  PanelSearch->setWidget(new QWidget(PanelSearch));
+  FrameSearch = new TFrameQVContractManagementSearch(PanelSearch);
+  FrameSearch->OnSearchExecuted = [this](TQVContractSearch& search) { FrameTreeView->ShowSearchResults(search); };
+  FrameSearch->OnSavedSearchCreated = [this](TQVContractSavedSearch& saved) { SavedSearchesChanged(&saved, nullptr); };
+  FrameSearch->OnSavedSearchPublishChanged = [this](TQVContractSavedSearch&) { SavedSearchesChanged(nullptr, nullptr); };
+  FrameSearch->OnFilterCreated = [this](TQVContractFilter& filter) { SavedSearchesChanged(nullptr, &filter); };
+  FrameSearch->OnFilterPublishChanged = [this](TQVContractFilter&) { SavedSearchesChanged(nullptr, nullptr); };
+  FrameSearch->OnFilterSaved = [this](TQVContractFilter& filter) { FrameContractGrid->Model().UpdateFilter(filter); };
+  PanelSearch->setWidget(FrameSearch);
   DockHost->addDockWidget(Qt::BottomDockWidgetArea, PanelSearch);
   PanelSearch->hide();
 
@@ -337,6 +361,7 @@ TFrameContractManagement::TFrameContractManagement(QWidget* parent)
 
 TFrameContractManagement::~TFrameContractManagement() {
   FLinkExecutor.reset();
+  FCommands.reset();
   FrameContractGrid->Model().OnProgress = nullptr;
   FrameContractGrid->Model().OnFiltersApplied = nullptr;
   FrameContractGrid->Model().OnMoveFilterExecuted = nullptr;
@@ -395,6 +420,7 @@ void TFrameContractManagement::ShowPage(TPage page) {
   grid.LoadGridSettings(FUserSettings->GetGridSettings());
   grid.RequestFilterCollection();
   grid.SetEnabledFilters(FUserSettings->GetEnabledFilters());
+  FrameSearch->SetSearchDefinitions(FFieldDefinitions.get(), FContractTypes.get());
   FLastReportSettings = grid.CaptureGridSettings()->GetXML();
   RequestDataObject(Session(), *FDashboard);
   FrameTreeView->LoadDashboard(*FDashboard);
@@ -446,6 +472,13 @@ IWebBrowser& TFrameContractManagement::ActiveBrowser() {
 
 void TFrameContractManagement::TreeViewChange() {
   TTreeNodeHelperContractManagement* helper = FrameTreeView->CurrentHelper();
+  // The search panel edits the condition of the saved search or filter picked in the tree.
+  if (auto* holder = dynamic_cast<TTreeNodeHelperContractSearchHolder*>(helper)) {
+    if (auto* saved = dynamic_cast<TQVContractSavedSearch*>(&holder->Holder())) FrameSearch->EditSavedSearch(*saved);
+    else if (auto* filter = dynamic_cast<TQVContractFilter*>(&holder->Holder())) FrameSearch->EditFilter(*filter);
+  } else if (!dynamic_cast<TTreeNodeHelperContractSearch*>(helper)) {
+    FrameSearch->ClearSource();
+  }
   const bool root = HelperIs<TTreeNodeHelperAccessLevelRoot>(helper);
   SetPageVisible(pgContractList, !root);
   SetPageVisible(pgReport, !root);
@@ -713,6 +746,24 @@ void TFrameContractManagement::GridSelectionChanged() {
   UpdateActions();
 }
 
+void TFrameContractManagement::SavedSearchesChanged(TQVContractSavedSearch* created, TQVContractFilter* filter) {
+  // The tree shows the lists as the service now holds them; the panel lets go of the old objects.
+  const std::string id = created ? created->GetContractSavedSearchID().GetAsString() : std::string();
+  FrameSearch->ClearSource();
+  FrameContractGrid->Model().SetContractList(nullptr);
+  FDashboard->GetSavedSearches().GetReceived().SetAsBoolean(false);
+  FDashboard->GetFilters().GetReceived().SetAsBoolean(false);
+  RequestDataObject(Session(), FDashboard->GetSavedSearches());
+  RequestDataObject(Session(), FDashboard->GetFilters());
+  if (filter) FrameContractGrid->Model().UpdateFilter(*filter);
+  FrameTreeView->LoadDashboard(*FDashboard);
+  // A search just saved shows what it finds.
+  if (!id.empty() && FrameTreeView->SelectSavedSearch(id) && ActivePage() != pgContractList) {
+    SetActivePage(pgContractList);
+    RefreshActivePage(true);
+  }
+}
+
 void TFrameContractManagement::MoveFilterExecuted() {
   FDashboard->GetMyContracts().GetRootFolder().GetContracts().GetReceived().SetAsBoolean(false);
   FDashboard->GetAllContracts().GetRootFolder().GetContracts().GetReceived().SetAsBoolean(false);
@@ -761,6 +812,12 @@ void TFrameContractManagement::UpdateActions() {
   }
   ActionEditContract->SetEnabled(canEdit);
   ActionExport->SetEnabled(true);
+  const size_t selected = FrameContractGrid->Model().SelectedContracts().size();
+  ActionImportContracts->SetEnabled(GQuarnelServer != nullptr && HasPermission(PermissionCreateContracts));
+  ActionDelete->SetEnabled(FCommands && FCommands->CanDelete());
+  ActionLinkContracts->SetEnabled(selected >= 2);
+  ActionUnlinkContracts->SetEnabled(selected >= 2);
+  ActionLinkContractsDropDown->SetEnabled(selected >= 2);
   ActionPrint->SetEnabled(true);
   ActionPrintPreview->SetEnabled(true);
   // The commands whose windows are not in this version stay disabled whatever the selection.
@@ -890,6 +947,17 @@ void TFrameContractManagement::ActionExportFieldsExecute(bool allColumns) {
     grid.ExportAllColumns(fileName);
   else
     grid.ExportSelectedColumns(fileName);
+}
+
+void TFrameContractManagement::WithChartImages(const std::function<void()>& work) {
+  // Charts drawn by controls in the page travel as images of themselves; the page comes back after.
+  TWebBrowserObjectToImageConverter converter(ActiveBrowser(), PageControlRight->currentWidget());
+  struct TRestore {
+    TWebBrowserObjectToImageConverter& Converter;
+    ~TRestore() { Converter.RestoreObjects(); }
+  } restore{converter};
+  converter.ConvertObjects();
+  work();
 }
 
 void TFrameContractManagement::CloseHostForm() {

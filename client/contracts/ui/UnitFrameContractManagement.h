@@ -40,6 +40,8 @@ class TActionList;
 class TFunctionWebBrowserActionList;
 class TQVPermissionRoles;
 class TWebBrowserLinkExecutor;
+class TContractManagementCommands;
+class TFrameQVContractManagementSearch;
 
 inline constexpr const char* SContractManagementNamespace = "TFrameQVContractManagement";
 inline constexpr const char* SProgressGeneratingReport = "_CProgressGeneratingReport|Generating Report...";
@@ -95,6 +97,8 @@ public:
   bool CanEditSelectedContract();
   // Runs a page link's action with its "|"-separated name=value parameters; true when one ran.
   bool ExecuteLinkAction(const std::string& name, const std::string& parameters);
+  // The commands that change contracts (workflow links, import, link, delete, filter notices).
+  TContractManagementCommands& Commands() { return *FCommands; }
 
   // Whether the signed-in user holds a permission; by default the permission cache.
   std::function<bool(int permission)> HasPermission;
@@ -126,6 +130,7 @@ public:
   QDockWidget* PanelSearch = nullptr;
   TFrameQVContractManagementTreeView* FrameTreeView = nullptr;
   TFrameQVContractManagementContractGrid* FrameContractGrid = nullptr;
+  TFrameQVContractManagementSearch* FrameSearch = nullptr;
   QTabWidget* PageControlRight = nullptr;
   QSplitter* SplitterContractList = nullptr;
   IWebBrowser* WebBrowserContractList = nullptr;
@@ -149,6 +154,7 @@ public:
   TAction* ActionEmail = nullptr;
   TAction* ActionLinkContracts = nullptr;
   TAction* ActionUnlinkContracts = nullptr;
+  TAction* ActionLinkContractsDropDown = nullptr;
   TAction* ActionAuditLog = nullptr;
   TAction* ActionPrintPreview = nullptr;
   TAction* ActionPrint = nullptr;
@@ -179,12 +185,14 @@ private:
   void GridSelectionChanged();
   void FiltersApplied(int hidden);
   void MoveFilterExecuted();
+  void SavedSearchesChanged(TQVContractSavedSearch* created, TQVContractFilter* filter);
   void UpdateContractCount();
   void SetPageVisible(TPage page, bool visible);
   void SetActivePage(TPage page);
   TQVPermissionRoles* ContractRoles();
   void AddCommonParameters(class TQVDataObjectWebBrowserTransformer& transformer, bool baseAsXML);
   void CloseHostForm();
+  void WithChartImages(const std::function<void()>& work);
   std::string Text(const char* literal) const;
   std::string LinkParam(const char* name) const;
 
@@ -198,6 +206,7 @@ private:
   std::array<std::unique_ptr<IWebBrowser>, 3> FOwnedBrowsers;
   std::unique_ptr<TFunctionWebBrowserActionList> FLinkActions;
   std::unique_ptr<TWebBrowserLinkExecutor> FLinkExecutor;
+  std::unique_ptr<TContractManagementCommands> FCommands;
   std::vector<TAction*> FUnavailable;
   std::string FLastReportSettings;
   std::array<bool, 3> FRefreshed{false, false, false};

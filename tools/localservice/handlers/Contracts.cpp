@@ -16,6 +16,9 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "GLOBAL/FastXMLReader.h"
@@ -277,7 +280,74 @@ TXMLNode WithUserMarks(TServiceCall& call, TXMLNode contract) {
   return contract;
 }
 
-TXMLNode Whole(TServiceCall& call, TXMLNode contract) { return Whole(WithUserMarks(call, contract)); }
+// Links between contracts: kept beside each contract, in both directions, as the ids of the
+// contracts it is linked to; answered as the contract's qn:contractlinks.
+std::string LinksKey(const std::string& contractId) { return "contractlinks/" + contractId; }
+
+std::vector<std::string> LinkedIds(TServiceCall& call, const std::string& contractId) {
+  std::vector<std::string> ids;
+  const std::optional<std::string> stored = call.Store.MetaValue(LinksKey(contractId));
+  if (!stored) return ids;
+  size_t start = 0;
+  while (start < stored->size()) {
+    const size_t comma = stored->find(',', start);
+    const std::string id = stored->substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (!id.empty()) ids.push_back(id);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return ids;
+}
+
+void SetLinkedIds(TServiceCall& call, const std::string& contractId, const std::vector<std::string>& ids) {
+  std::string text;
+  for (const std::string& id : ids) text += (text.empty() ? "" : ",") + id;
+  call.Store.SetMetaValue(LinksKey(contractId), text);
+}
+
+TXMLNode WithLinks(TServiceCall& call, TXMLNode contract) {
+  if (!contract) return contract;
+  for (const TXMLNode& child : ChildElements(contract))
+    if (child.NodeName() == "qn:contractlinks") contract.RemoveChild(child);
+  const std::string contractId = contract.GetAttribute("contractid");
+  const std::vector<std::string> ids = LinkedIds(call, contractId);
+  if (ids.empty()) return contract;
+  const TXMLNode list = AppendElement(contract, "qn:contractlinks");
+  for (const std::string& id : ids) {
+    const TXMLNode other = StoredObject(call.Store, {Contract, id});
+    if (!other) continue;
+    const TXMLNode link = AppendElement(list, "qn:contractlink");
+    link.SetAttribute("contractid", contractId);
+    link.SetAttribute("linkedcontractid", id);
+    link.SetAttribute("name", other.GetAttribute("name"));
+  }
+  return contract;
+}
+
+// Every link of the request names two different stored contracts; the whole request is checked
+// before anything changes.
+void StoreLinks(TServiceCall& call, const TXMLNode& links) {
+  std::vector<std::tuple<std::string, std::string, bool>> changes;
+  for (const TXMLNode& link : ChildElements(links)) {
+    if (link.NodeName() != "qn:contractlink") throw ELocalServiceRefusal("The contract links hold a " + link.NodeName() + ".");
+    const std::string a = link.GetAttribute("contractid");
+    const std::string b = link.GetAttribute("linkedcontractid");
+    for (const std::string& id : {a, b})
+      if (!IsIntegerText(id) || !call.Store.HasObject({Contract, id}))
+        throw ELocalServiceRefusal("The contract " + id + " does not exist; it may have been deleted.");
+    if (a == b) throw ELocalServiceRefusal("A contract cannot be linked to itself.");
+    changes.emplace_back(a, b, IsTrueFlag(link.GetAttribute("isdeleted")));
+  }
+  for (const auto& [a, b, unlink] : changes)
+    for (const auto& [from, to] : {std::pair{a, b}, std::pair{b, a}}) {
+      std::vector<std::string> ids = LinkedIds(call, from);
+      ids.erase(std::remove(ids.begin(), ids.end(), to), ids.end());
+      if (!unlink) ids.push_back(to);
+      SetLinkedIds(call, from, ids);
+    }
+}
+
+TXMLNode Whole(TServiceCall& call, TXMLNode contract) { return Whole(WithLinks(call, WithUserMarks(call, contract))); }
 
 // A mark or tag the user set: its contract exists, the values are known ones; answered as kept.
 std::string StoreUserMarks(TServiceCall& call, const TXMLNode& marks) {
@@ -1174,6 +1244,11 @@ TServiceAnswer UpdateContractObject(TServiceCall& call) {
     call.Store.Transaction([&] {
       ExecuteMoveFilters(call, object);
       answer = Start("qn:contractmanagementexecutemovefilters") + "/>";
+    });
+  } else if (name == "qn:contractlinks") {
+    call.Store.Transaction([&] {
+      StoreLinks(call, object);
+      answer = Start("qn:contractlinks") + "/>";
     });
   } else if (name == "qn:updatecontractlistattendees") {
     call.Store.Transaction([&] {

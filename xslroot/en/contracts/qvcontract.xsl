@@ -122,6 +122,14 @@
             </xsl:for-each>
           </table>
         </xsl:if>
+        <xsl:if test="qn:contractlinks/qn:contractlink">
+          <h2>Linked Contracts</h2>
+          <ul>
+            <xsl:for-each select="qn:contractlinks/qn:contractlink">
+              <li><xsl:value-of select="@name"/></li>
+            </xsl:for-each>
+          </ul>
+        </xsl:if>
         <h2>History</h2>
         <table>
           <tr><th>From</th><th>To</th></tr>
@@ -136,21 +144,22 @@
     </xsl:call-template>
   </xsl:template>
 
-  <!-- The actions the contract's state allows, by number. -->
+  <!-- The actions the contract's state allows, by number, as links of the module's actions; then
+       assigning and adding a note, which every state offers (the module checks the rights). -->
   <xsl:template name="actions">
-    <xsl:if test="string($GAvailableTransitions) != ''">
-      <h2>Available Actions</h2>
-      <p>
-        <xsl:call-template name="action-names"><xsl:with-param name="list" select="$GAvailableTransitions"/></xsl:call-template>
-      </p>
-    </xsl:if>
+    <h2>Available Actions</h2>
+    <p>
+      <xsl:call-template name="action-names"><xsl:with-param name="list" select="$GAvailableTransitions"/></xsl:call-template>
+      <a href="javascript:void(0)" style="margin-right: 12px" onclick="return runAction('ActionWebBrowserAssignContract', '');">Assign</a>
+      <a href="javascript:void(0)" style="margin-right: 12px" onclick="return runAction('ActionWebBrowserAddNote', '');">Add Note</a>
+    </p>
   </xsl:template>
 
   <xsl:template name="action-names">
     <xsl:param name="list"/>
     <xsl:if test="contains($list, ',')">
       <xsl:variable name="action" select="substring-before($list, ',')"/>
-      <span style="margin-right: 12px">
+      <xsl:variable name="caption">
         <xsl:choose>
           <xsl:when test="$action = '0'">Revise</xsl:when>
           <xsl:when test="$action = '1'">Submit for Approval</xsl:when>
@@ -164,7 +173,15 @@
           <xsl:when test="$action = '9'">Cancel</xsl:when>
           <xsl:when test="$action = '10'">Override State</xsl:when>
         </xsl:choose>
-      </span>
+      </xsl:variable>
+      <xsl:choose>
+        <xsl:when test="$action = '10'">
+          <a href="javascript:void(0)" style="margin-right: 12px" onclick="return runAction('ActionWebBrowserOverrideState', '');"><xsl:value-of select="$caption"/></a>
+        </xsl:when>
+        <xsl:when test="string($caption) != ''">
+          <a href="javascript:void(0)" style="margin-right: 12px" onclick="return runAction('ActionWebBrowserPerformTransition', 'value={$action}');"><xsl:value-of select="$caption"/></a>
+        </xsl:when>
+      </xsl:choose>
       <xsl:call-template name="action-names"><xsl:with-param name="list" select="substring-after($list, ',')"/></xsl:call-template>
     </xsl:if>
   </xsl:template>

@@ -1,0 +1,67 @@
+#pragma once
+// "Import Contracts": the shared import wizard with the contract type and owner on its first
+// page. Each row becomes a contract of that type owned by that user, with its custom-field
+// values, attachments and the type's triggers. The form only builds the batch; its caller
+// uploads it.
+
+#include <memory>
+#include <string>
+
+#include "client/contracts/UnitContractImport.h"
+#include "platform/ui/UnitQuarnelBrowserClasses.h"
+
+class ICompanyPicker;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class TFrameQVImport;
+class TFrameQVImportRecord;
+class TQVContractType;
+class TQVContractTypes;
+class TQVSchemaFieldDefinitions;
+class TQVUpdateContracts;
+class TQVUser;
+
+class TFormQVContractImport : public TQuarnelForm {
+  Q_OBJECT
+
+public:
+  explicit TFormQVContractImport(QWidget* owner = nullptr);
+  ~TFormQVContractImport() override;
+
+  // Keeps both (not owned), sets up and shows the wizard; true after a finished import.
+  bool Execute(TQVContractTypes& contractTypes, TQVSchemaFieldDefinitions& fieldDefinitions);
+  // The wizard without showing it.
+  void SetUp(TQVContractTypes& contractTypes, TQVSchemaFieldDefinitions& fieldDefinitions);
+  TQVUpdateContracts& Batch() { return *FBatch; }
+  // Makes the user the owner; raises (keeping the previous owner) when the user cannot be one.
+  void SetOwner(TQVUser& user);
+  TContractImportOwner& Owner() { return FOwner; }
+  TQVContractType* SelectedType() const;
+  void ButtonContractOwnerClick();
+
+  // The owner's role among the contract roles; by default the first the signed-in user may grant.
+  std::function<std::string(TQVUser& user)> OwnerRole;
+  // Whether the signed-in user may create contracts here (and no child subdomain is viewed).
+  std::function<bool()> MayOwnContracts;
+
+  TFrameQVImport* FrameImport;
+  QGroupBox* GroupBoxContractOptions;
+  QComboBox* ComboBoxContractType;
+  QLineEdit* EditContractOwner;
+  QPushButton* ButtonContractOwner;
+
+private:
+  void CheckGeneralPage(bool& proceed);
+  void BuildFieldList();
+  void BeginImport();
+  void ImportRecord(TFrameQVImportRecord& record, bool& accept);
+
+  TQVContractTypes* FContractTypes = nullptr;
+  TQVSchemaFieldDefinitions* FFieldDefinitions = nullptr;
+  TContractImportOwner FOwner;
+  std::unique_ptr<TQVUpdateContracts> FBatch;
+  std::unique_ptr<TContractImportBuilder> FBuilder;
+  std::unique_ptr<ICompanyPicker> FPicker;
+};
