@@ -909,6 +909,8 @@ bool TFrameContractManagement::OpenContractProperties(TQVContract* contract) {
     move->GetAccessLevel().SetAsInteger(current->AccessLevel());
     UpdateDataObject(Session(), *move);
   }
+  // The user's enabled filters may move or hide what was just saved; the alert says so.
+  FCommands->ApplyFiltersToContracts({&edited});
 
   if (current || (existing && FrameTreeView->IsUnderMyAssigned())) {
     RefreshActivePage(true);
