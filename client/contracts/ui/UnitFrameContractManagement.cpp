@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <exception>
 #include <unordered_set>
 
 #include "GLOBAL/GlobalStringUtilities.h"
@@ -23,6 +24,7 @@
 #include "client/contracts/UnitQVContractStateMachine.h"
 #include "client/contracts/UnitQVContracts.h"
 #include "client/contracts/ui/UnitFormQVContractAdministration.h"
+#include "client/contracts/ui/UnitFormQVContractPropertiesWizard.h"
 #include "client/contracts/ui/UnitFormQVContractsAttendeeManager.h"
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQVPermissions.h"
@@ -139,8 +141,8 @@ TFrameContractManagement::TFrameContractManagement(QWidget* parent)
   ActionSearch->SetHint("Contract Search and Filters");
   ActionContractAdministration = AddAction("ActionContractAdministration", "Contract &Administration...", "",
                                            [this] { ActionContractAdministrationExecute(); });
-  ActionNewContract = AddUnavailable("ActionNewContract", "&New Contract...");
-  ActionEditContract = AddUnavailable("ActionEditContract", "&Edit Contract...");
+  ActionNewContract = AddAction("ActionNewContract", "&New Contract...", "", [this] { ActionNewContractExecute(); });
+  ActionEditContract = AddAction("ActionEditContract", "&Edit Contract...", "", [this] { ActionEditContractExecute(); });
   ActionImportContracts = AddUnavailable("ActionImportContracts", "&Import Contracts...");
   ActionDelete = AddUnavailable("ActionDelete", "&Delete", "Del");
   ActionManageAttendees = AddAction("ActionManageAttendees", "&Manage Attendees...", "", [this] { ActionManageAttendeesExecute(); });
@@ -319,6 +321,7 @@ TFrameContractManagement::TFrameContractManagement(QWidget* parent)
   };
   grid.OnMoveFilterExecuted = [this] { MoveFilterExecuted(); };
   FrameContractGrid->OnSelectionChanged = [this] { Run([this] { GridSelectionChanged(); }); };
+  FrameContractGrid->OnDblClick = [this] { ActionEditContractExecute(); };
 
   FLinkActions = std::make_unique<TFunctionWebBrowserActionList>([this](const std::string& name) -> std::optional<bool> {
     TAction* action = ActionList->FindAction(name, false);
@@ -751,6 +754,14 @@ void TFrameContractManagement::UpdateActions() {
                              HasPermission(PermissionContractAuditLog));
   ActionExportSelectedFieldsToExcel->SetEnabled(list);
   ActionExportAllFieldsToExcel->SetEnabled(list);
+  ActionNewContract->SetEnabled(HasPermission(PermissionCreateContracts));
+  // A right that cannot be read (an attendee without a role) leaves the command disabled.
+  bool canEdit = false;
+  try {
+    canEdit = CanEditSelectedContract();
+  } catch (const std::exception&) {
+  }
+  ActionEditContract->SetEnabled(canEdit);
   ActionExport->SetEnabled(true);
   ActionPrint->SetEnabled(true);
   ActionPrintPreview->SetEnabled(true);
@@ -790,6 +801,73 @@ void TFrameContractManagement::ActionAuditLogExecute() {
   if (!modules.ShowAuditLog) throw EQuarnelError(UnavailableCommandText("Audit &Log..."));
   // The window has no owner and keeps its own copy of the search.
   modules.ShowAuditLog(request, nullptr);
+}
+
+void TFrameContractManagement::ActionNewContractExecute() {
+  if (!ActionNewContract->Enabled()) return;
+  OpenContractProperties(nullptr);
+}
+
+void TFrameContractManagement::ActionEditContractExecute() {
+  if (!CanEditSelectedContract()) return;
+  if (TQVContract* contract = FrameContractGrid->Model().SelectedContract()) OpenContractProperties(contract);
+}
+
+bool TFrameContractManagement::OpenContractProperties(TQVContract* contract) {
+  const bool existing = contract != nullptr;
+  if (contract) RequestDataObject(Session(), *contract);
+  TFormQVContractPropertiesWizard dialog(window(), BrowserFactory());
+  if (!dialog.Execute(contract, *FContractTypes, *FFieldDefinitions)) return false;
+  // The copy refers to files already stored when it is sent.
+  dialog.UploadPendingFiles();
+  TQVContract& edited = dialog.GetContract();
+  UpdateDataObject(Session(), edited);
+  const std::string contractId = edited.GetContractID().GetAsString();
+
+  // Where the contract now shows: the user's own contracts only while the user is one of its
+  // attendees; the shared ones always.
+  const bool party = GQuarnelServer && edited.FindAttendeeByUser(GQuarnelServer->UserId(), false) != nullptr;
+  TQVContractFolderBase* current = FrameTreeView->CurrentFolder();
+  const bool underMy = FrameTreeView->IsUnderMyContracts();
+  const bool underAll = FrameTreeView->IsUnderAllContracts();
+  const auto putInto = [&](TQVContractFolderBase& folder) {
+    TQVContracts& contracts = folder.GetContracts();
+    // A list not loaded yet comes from the service with the contract in it.
+    if (!contracts.GetReceived().GetAsBoolean()) return;
+    if (auto* shown = contracts.GetList().FindByKeyAs<TQVContract>(contractId))
+      shown->SetXML(edited.GetXML());
+    else
+      contracts.AddContract().SetXML(edited.GetXML());
+    contracts.GetList().Refresh();
+  };
+  FrameContractGrid->Model().SetContractList(nullptr);
+  TQVContractRootFolder& myRoot = FDashboard->GetMyContracts().GetRootFolder();
+  if (party)
+    putInto(underMy && current ? *current : myRoot);
+  else
+    myRoot.RemoveContract(edited);
+  putInto(underAll && current ? *current : FDashboard->GetAllContracts().GetRootFolder());
+  if (current && (!underMy || party)) {
+    std::unique_ptr<TQVMoveContract> move = TQVMoveContract::Create();
+    move->GetContractID().SetAsString(contractId);
+    move->GetContractFolderID().SetAsString(current->FolderID());
+    move->GetAccessLevel().SetAsInteger(current->AccessLevel());
+    UpdateDataObject(Session(), *move);
+  }
+
+  if (current || (existing && FrameTreeView->IsUnderMyAssigned())) {
+    RefreshActivePage(true);
+  } else {
+    const bool selected = party ? FrameTreeView->SelectMyContractsInbox() : FrameTreeView->SelectAllContractsInbox();
+    if (!selected) RefreshActivePage(true);
+  }
+  FrameContractGrid->SelectContract(contractId, false);
+  if (TQVContract* shown = FrameContractGrid->Model().SelectedContract()) {
+    RequestDataObject(Session(), *shown);
+    FrameContractGrid->RefreshSelectedRows();
+  }
+  UpdateActions();
+  return true;
 }
 
 void TFrameContractManagement::ActionNewFolderExecute() {

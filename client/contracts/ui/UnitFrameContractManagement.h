@@ -162,6 +162,11 @@ public:
   TAction* ActionExit = nullptr;
 
   void ActionRefreshExecute();
+  void ActionNewContractExecute();
+  void ActionEditContractExecute();
+  // The properties dialog over the contract (none: a new one); on OK the contract is sent and
+  // placed in the folder lists. True on OK.
+  bool OpenContractProperties(TQVContract* contract);
   void ActionNewFolderExecute();
   void ActionAuditLogExecute();
   void ActionContractAdministrationExecute();

@@ -14,6 +14,7 @@
 #include "client/contracts/UnitQVContractStateMachine.h"
 #include "client/contracts/ui/UnitContractTabSupport.h"
 #include "client/contracts/ui/UnitFormQVLibraryDocumentProperties.h"
+#include "client/contracts/ui/UnitFrameQVContractPropertiesLocked.h"
 #include "client/core/UnitQuarnelAccountServices.h"
 #include "client/core/UnitQuarnelBrowserOutput.h"
 #include "client/core/UnitQuarnelQVPermissionsCache.h"
@@ -75,16 +76,11 @@ TFrameQVContractPropertiesAttachments::TFrameQVContractPropertiesAttachments(QWi
       "store multiple revisions to maintain the history of the file.");
   LabelTitle = header.Title;
   LabelDescriptionTitle = header.Description;
-  LabelLocked = new QLabel(this);
-  LabelLocked->setObjectName("FrameLocked");
-  LabelLocked->setWordWrap(true);
-  LabelLocked->setAutoFillBackground(true);
-  QPalette pale = LabelLocked->palette();
-  pale.setColor(QPalette::Window, QColor(0xff, 0xff, 0xdd));
-  LabelLocked->setPalette(pale);
-  LabelLocked->setContentsMargins(6, 4, 6, 4);
-  LabelLocked->hide();
-  layout->addWidget(LabelLocked);
+  FrameLocked = new TFrameQVContractPropertiesLocked(this);
+  layout->addWidget(FrameLocked);
+  FrameLocked->OnLockChanged = [this](TFrameQVContractPropertiesLocked*, bool locked) {
+    if (OnLockChanged) OnLockChanged(this, locked);
+  };
 
   auto* toolbar = new QToolBar(this);
   toolbar->setObjectName("ToolBar");
@@ -156,32 +152,18 @@ void TFrameQVContractPropertiesAttachments::EnsureBrowser() {
   FLinkExecutor = std::make_unique<TWebBrowserLinkExecutor>(WebBrowser, FLinkActions.get());
 }
 
+void TFrameQVContractPropertiesAttachments::LoadContract(const TContractPropertiesTabLoad& load) {
+  if (load.Contract) LoadContract(*load.Contract, load.IsActivePage, load.Locked);
+}
+
 void TFrameQVContractPropertiesAttachments::LoadContract(TQVContract& contract, bool isActivePage, bool locked) {
   FContract = &contract;
   FActive = isActivePage;
-  FLocked = locked;
+  FrameLocked->SetLocked(locked);
   FillList();
   if (isActivePage) Render();
-  ShowLockState();
+  FrameLocked->Bind(contract, ContractAreaAttachments);
   UpdateActions();
-}
-
-void TFrameQVContractPropertiesAttachments::SetLocked(bool locked) {
-  FLocked = locked;
-  ShowLockState();
-  if (OnLockChanged) OnLockChanged(this, locked);
-}
-
-void TFrameQVContractPropertiesAttachments::ShowLockState() {
-  if (!FContract) return;
-  bool editable = true;
-  try {
-    CheckContractTabEditable(*FContract, true, ContractAreaAttachments);
-  } catch (const EQuarnelError& error) {
-    editable = false;
-    LabelLocked->setText(QString::fromStdString(error.what()));
-  }
-  LabelLocked->setVisible(!editable && FLocked);
 }
 
 TQVContractDocument* TFrameQVContractPropertiesAttachments::AttachmentOf(QTreeWidgetItem* item) const {
@@ -260,7 +242,7 @@ void TFrameQVContractPropertiesAttachments::UpdateActions() {
 
 void TFrameQVContractPropertiesAttachments::ActionUploadFileExecute() {
   if (!FContract) return;
-  CheckContractTabEditable(*FContract, FLocked, ContractAreaAttachments);
+  FrameLocked->CheckEditable();
   TContractAttachments::CheckModifyAttachments(Access(), *FContract);
   TFileDialogRequest request;
   request.AllowMultiSelect = true;
@@ -292,7 +274,7 @@ void TFrameQVContractPropertiesAttachments::ActionExternalURLExecute() {
 void TFrameQVContractPropertiesAttachments::ActionEditExecute() {
   const std::vector<TQVContractDocument*> selected = Selected();
   if (!FContract || selected.size() != 1) return;
-  CheckContractTabEditable(*FContract, FLocked, ContractAreaAttachments);
+  FrameLocked->CheckEditable();
   TContractAttachments::CheckModifyAttachments(Access(), *FContract);
   TQVContractDocument& attachment = *selected.front();
   if (attachment.IsInternal()) {
@@ -317,7 +299,7 @@ void TFrameQVContractPropertiesAttachments::ActionEditExecute() {
 
 void TFrameQVContractPropertiesAttachments::ActionRenameExecute() {
   if (!FContract) return;
-  CheckContractTabEditable(*FContract, FLocked, ContractAreaAttachments);
+  FrameLocked->CheckEditable();
   if (QTreeWidgetItem* item = ListView->currentItem()) ListView->editItem(item, 0);
 }
 
@@ -337,7 +319,7 @@ void TFrameQVContractPropertiesAttachments::ListViewEdited(QTreeWidgetItem* item
 void TFrameQVContractPropertiesAttachments::ActionRemoveExecute() {
   const std::vector<TQVContractDocument*> selected = Selected();
   if (!FContract || selected.empty()) return;
-  if (FLocked) CheckContractTabEditable(*FContract, true, ContractAreaRemoveAttachments);
+  if (FrameLocked->Locked()) CheckContractTabEditable(*FContract, true, ContractAreaRemoveAttachments);
   TContractAttachments::CheckModifyAttachments(Access(), *FContract);
   if (QuarnelPrompt().MessageDlg(TrAttachments(SPromptRemoveContractAttachments), TMsgDlgType::mtConfirmation, mbOKCancel) != mrOk)
     return;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "client/contracts/UnitContractAttachments.h"
+#include "client/contracts/ui/IContractPropertiesTab.h"
 #include "client/shell/ui/UnitFrameBrowser.h"
 #include "platform/ui/UnitQuarnelFrame.h"
 
@@ -19,6 +20,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
 class TAction;
+class TFrameQVContractPropertiesLocked;
 class TActionList;
 class TFunctionWebBrowserActionList;
 class TQVDataObjectWebBrowserTransformer;
@@ -28,7 +30,7 @@ inline constexpr int ContractAttachmentsHelpContext = 3024;
 inline constexpr int ContractAreaAttachments = 5;
 inline constexpr int ContractAreaRemoveAttachments = 6;
 
-class TFrameQVContractPropertiesAttachments : public TQuarnelFrame {
+class TFrameQVContractPropertiesAttachments : public TQuarnelFrame, public IContractPropertiesTab {
   Q_OBJECT
 
 public:
@@ -36,15 +38,13 @@ public:
   ~TFrameQVContractPropertiesAttachments() override;
 
   // The tab protocol.
+  void LoadContract(const TContractPropertiesTabLoad& load) override;
   void LoadContract(TQVContract& contract, bool isActivePage, bool locked);
-  void SaveToContract() {}
-  bool ValidateTab(bool) { return true; }
-  std::function<void(QWidget* tab, bool locked)> OnLockChanged;
-  bool Locked() const { return FLocked; }
-  void SetLocked(bool locked);
-
+  void SaveToContract() override {}
+  bool ValidateTab(bool) override { return true; }
+  QWidget* TabWidget() override { return this; }
   // The files of new revisions, uploaded (the caller, after OK).
-  void UploadPendingFiles();
+  void UploadPendingFiles() override;
   // Also used by the module frame for links of its contract view.
   static bool CanViewAttachments(TQVContract& contract, bool raiseErrors);
   static void OpenAttachment(TQVContract& contract, TQVContractDocument& attachment, bool viewOnly);
@@ -72,7 +72,7 @@ public:
 
   QLabel* LabelTitle;
   QLabel* LabelDescriptionTitle;
-  QLabel* LabelLocked;
+  TFrameQVContractPropertiesLocked* FrameLocked;
   QTreeWidget* ListView;
   QWidget* PanelBrowser;
   IWebBrowser* WebBrowser = nullptr;
@@ -93,7 +93,6 @@ private:
   TQVContractDocument* AttachmentOf(QTreeWidgetItem* item) const;
   void RefreshItem(QTreeWidgetItem* item);
   void EnsureBrowser();
-  void ShowLockState();
 
   TQVContract* FContract = nullptr;
   std::vector<std::pair<QTreeWidgetItem*, TQVContractDocument*>> FItems;
@@ -102,7 +101,6 @@ private:
   std::unique_ptr<TFunctionWebBrowserActionList> FLinkActions;
   std::unique_ptr<TWebBrowserLinkExecutor> FLinkExecutor;
   std::string FHtml;
-  bool FLocked = true;
   bool FActive = false;
   bool FFilling = false;
   bool FDestroying = false;

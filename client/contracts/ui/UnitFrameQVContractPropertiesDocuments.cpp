@@ -15,6 +15,7 @@
 #include "client/contracts/UnitQVContractStateMachine.h"
 #include "client/contracts/ui/UnitContractTabSupport.h"
 #include "client/contracts/ui/UnitFormQVContractDocumentCreation.h"
+#include "client/contracts/ui/UnitFrameQVContractPropertiesLocked.h"
 #include "client/core/UnitEmailEntryPoints.h"
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQuarnelAccountServices.h"
@@ -184,16 +185,11 @@ TFrameQVContractPropertiesDocuments::TFrameQVContractPropertiesDocuments(QWidget
       "negotiation process.");
   LabelTitle = header.Title;
   LabelDescriptionTitle = header.Description;
-  LabelLocked = new QLabel(this);
-  LabelLocked->setObjectName("FrameLocked");
-  LabelLocked->setWordWrap(true);
-  LabelLocked->setAutoFillBackground(true);
-  QPalette pale = LabelLocked->palette();
-  pale.setColor(QPalette::Window, QColor(0xff, 0xff, 0xdd));
-  LabelLocked->setPalette(pale);
-  LabelLocked->setContentsMargins(6, 4, 6, 4);
-  LabelLocked->hide();
-  layout->addWidget(LabelLocked);
+  FrameLocked = new TFrameQVContractPropertiesLocked(this);
+  layout->addWidget(FrameLocked);
+  FrameLocked->OnLockChanged = [this](TFrameQVContractPropertiesLocked*, bool locked) {
+    if (OnLockChanged) OnLockChanged(this, locked);
+  };
 
   auto* toolbar = new QToolBar(this);
   toolbar->setObjectName("ToolBar");
@@ -253,17 +249,14 @@ void TFrameQVContractPropertiesDocuments::LoadContract(TQVContract& contract, TQ
   FContract = &contract;
   FTypes = contractTypes;
   FDefinitions = fieldDefinitions;
-  FLocked = locked;
+  FrameLocked->SetLocked(locked);
   FHelper->SetContract(contract);
-  bool editable = true;
-  try {
-    CheckContractTabEditable(contract, true, ContractAreaDocuments);
-  } catch (const EQuarnelError& error) {
-    editable = false;
-    LabelLocked->setText(QString::fromStdString(error.what()));
-  }
-  LabelLocked->setVisible(!editable && FLocked);
+  FrameLocked->Bind(contract, ContractAreaDocuments);
   UpdateActions();
+}
+
+void TFrameQVContractPropertiesDocuments::LoadContract(const TContractPropertiesTabLoad& load) {
+  if (load.Contract) LoadContract(*load.Contract, load.ContractTypes, load.Locked, load.FieldDefinitions);
 }
 
 TQVContractType* TFrameQVContractPropertiesDocuments::ContractType() const {
@@ -304,7 +297,7 @@ std::string TFrameQVContractPropertiesDocuments::AskForFile() {
 
 void TFrameQVContractPropertiesDocuments::ActionUploadDocumentExecute() {
   if (!FContract) return;
-  CheckContractTabEditable(*FContract, FLocked, ContractAreaDocuments);
+  FrameLocked->CheckEditable();
   if (!TContractDocumentRevisionRules::CanUploadRevisions(FHelper->Access(), *FContract))
     throw EQVContractError(TrRevisions(SErrorCannotUploadExistingDocument));
   const std::string path = AskForFile();
@@ -315,7 +308,7 @@ void TFrameQVContractPropertiesDocuments::ActionUploadDocumentExecute() {
 }
 
 void TFrameQVContractPropertiesDocuments::UploadNewRevision(TQVContractDocumentRevision& major) {
-  CheckContractTabEditable(*FContract, FLocked, ContractAreaDocuments);
+  FrameLocked->CheckEditable();
   if (!TContractDocumentRevisionRules::CanUploadRevisions(FHelper->Access(), *FContract))
     throw EQVContractError(TrRevisions(SErrorCannotUploadNewRevision));
   const std::string path = AskForFile();
@@ -337,7 +330,7 @@ void TFrameQVContractPropertiesDocuments::GridCellClicked(int row, int column) {
 
 void TFrameQVContractPropertiesDocuments::ActionGenerateDocumentExecute() {
   if (!FContract) return;
-  CheckContractTabEditable(*FContract, FLocked, ContractAreaDocuments);
+  FrameLocked->CheckEditable();
   TQVContractType* type = ContractType();
   if (!type) throw EQVContractError(::Translate(NsContractDocuments, SErrorNoContractType));
   if (FContract->IsNew() && GQuarnelServer) {
@@ -363,7 +356,7 @@ void TFrameQVContractPropertiesDocuments::ActionMarkAsFinalRevisionExecute() { F
 
 void TFrameQVContractPropertiesDocuments::ActionDeleteExecute() {
   if (!FContract) return;
-  CheckContractTabEditable(*FContract, FLocked, ContractAreaDocuments);
+  FrameLocked->CheckEditable();
   if (!TContractDocumentRevisionRules::CanDeleteRevisions(FHelper->Access(), *FContract))
     throw EQVContractError(TrRevisions(SErrorCannotDeleteRevisions));
   FHelper->DeleteSelected(true);

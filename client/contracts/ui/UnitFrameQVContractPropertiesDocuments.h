@@ -13,12 +13,14 @@
 #include "client/contractdocs/UnitContractClauseVariationSelection.h"
 #include "client/contractdocs/UnitContractDocumentRevisionRows.h"
 #include "client/contracts/UnitQVContractType.h"
+#include "client/contracts/ui/IContractPropertiesTab.h"
 #include "platform/ui/UnitQuarnelFrame.h"
 
 class QLabel;
 class QTableWidget;
 class TAction;
 class TActionList;
+class TFrameQVContractPropertiesLocked;
 class TQVSchemaFieldDefinitions;
 
 inline constexpr int ContractDocumentsHelpContext = 3030;
@@ -55,7 +57,7 @@ private:
   TContractTempFiles FTemp;
 };
 
-class TFrameQVContractPropertiesDocuments : public TQuarnelFrame {
+class TFrameQVContractPropertiesDocuments : public TQuarnelFrame, public IContractPropertiesTab {
   Q_OBJECT
 
 public:
@@ -63,13 +65,13 @@ public:
   ~TFrameQVContractPropertiesDocuments() override;
 
   // The tab protocol.
+  void LoadContract(const TContractPropertiesTabLoad& load) override;
   void LoadContract(TQVContract& contract, TQVContractTypes* contractTypes, bool locked,
                     TQVSchemaFieldDefinitions* fieldDefinitions);
-  void SaveToContract() {}
-  bool ValidateTab(bool) { return true; }
-  std::function<void(QWidget* tab, bool locked)> OnLockChanged;
-  // Fired when a new contract's field values were stored before a document was generated.
-  std::function<void(QWidget* tab)> OnContractPrepared;
+  void SaveToContract() override {}
+  bool ValidateTab(bool) override { return true; }
+  QWidget* TabWidget() override { return this; }
+  void UploadPendingFiles() override { UploadPendingRevisions(); }
 
   void UploadPendingRevisions();
   static void OpenRevisionFile(TQVContract& contract, TQVContractDocumentRevision& revision, bool viewOnly);
@@ -95,7 +97,7 @@ public:
 
   QLabel* LabelTitle;
   QLabel* LabelDescriptionTitle;
-  QLabel* LabelLocked;
+  TFrameQVContractPropertiesLocked* FrameLocked;
   QTableWidget* Grid;
   TActionList* ActionList;
   TAction* ActionAddDocument;
@@ -115,5 +117,4 @@ private:
   TQVContractTypes* FTypes = nullptr;
   TQVSchemaFieldDefinitions* FDefinitions = nullptr;
   std::unique_ptr<TContractDocumentRevisionsGridHelper> FHelper;
-  bool FLocked = true;
 };

@@ -55,6 +55,8 @@ public:
   void Refresh(bool showView);
   bool Validate(bool raiseErrors);
   void Save() {}
+  // The banner of the properties dialog unlocked (false) or locked the area again.
+  void SetLocked(bool locked) { FLocked = locked; }
 
   TQVContractTrigger* SelectedTrigger() const;
   void ShowView();

@@ -1,15 +1,19 @@
 #include "client/shell/ui/UnitFramePageControlTreeView.h"
 
 #include <QPainter>
+#include <QColor>
+#include <QPen>
 #include <QPixmap>
 #include <QPolygon>
+#include <QVariant>
 #include <QVBoxLayout>
 
 #include "platform/ui/UnitActions.h"
 
 namespace {
 
-// 0 to 3 are empty; 4 points at the shown page; 5 is the quiet mark of the others.
+// 0 and 1 are empty; 2 marks a complete page, 3 an incomplete one; 4 points at the shown page;
+// 5 is the quiet mark of the others.
 QIcon StatePicture(int index) {
   QPixmap pixmap(16, 16);
   pixmap.fill(Qt::transparent);
@@ -19,6 +23,13 @@ QIcon StatePicture(int index) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0, 0, 0));
     painter.drawPolygon(QPolygon({QPoint(5, 3), QPoint(12, 8), QPoint(5, 13)}));
+  } else if (index == TFramePageControlTreeView::StateCompletePage) {
+    painter.setPen(QPen(QColor(0, 128, 0), 2));
+    painter.drawPolyline(QPolygon({QPoint(3, 8), QPoint(7, 12), QPoint(13, 4)}));
+  } else if (index == TFramePageControlTreeView::StateIncompletePage) {
+    painter.setPen(QPen(QColor(192, 0, 0), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(QPoint(8, 8), 4, 4);
   } else if (index == TFramePageControlTreeView::StateOtherPage) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(160, 160, 160));
@@ -95,7 +106,19 @@ void TFramePageControlTreeView::RefreshPageNode(TTreeNode* node) {
   node->SetText(sheet->Caption());
   node->SetImageIndex(sheet->PageIndex());
   node->SetSelectedIndex(sheet->PageIndex());
-  node->SetStateIndex(node->Selected() ? StateShownPage : StateOtherPage);
+  int state = StateOtherPage;
+  if (node->Selected()) {
+    state = StateShownPage;
+  } else if (OnGetPageState) {
+    const TPageState pageState = OnGetPageState(sheet);
+    if (pageState == psComplete) state = StateCompletePage;
+    if (pageState == psIncomplete) state = StateIncompletePage;
+  }
+  node->SetStateIndex(state);
+  if (OnIsPageRequired && OnIsPageRequired(sheet))
+    node->setForeground(0, QColor(128, 0, 0));
+  else
+    node->setData(0, Qt::ForegroundRole, QVariant());
 }
 
 void TFramePageControlTreeView::RefreshNodeAt(int index) { RefreshPageNode(TreeView->Node(index)); }

@@ -6,6 +6,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 #include "platform/ui/UnitPageControl.h"
 #include "platform/ui/UnitQuarnelFrame.h"
 #include "platform/ui/UnitTreeView.h"
@@ -19,6 +21,10 @@ public:
   // The state pictures of the shown page and of the others.
   static constexpr int StateShownPage = 4;
   static constexpr int StateOtherPage = 5;
+  // A page its host reports as complete or incomplete (when it is not the shown one).
+  static constexpr int StateCompletePage = 2;
+  static constexpr int StateIncompletePage = 3;
+  enum TPageState { psDefault, psComplete, psIncomplete };
   static constexpr int PageItemHeight = 28;
 
   explicit TFramePageControlTreeView(QWidget* owner = nullptr);
@@ -39,6 +45,10 @@ public:
 
   TTreeView* TreeView;
   TImageList* ImageListState;
+  // The host's view of a page: whether it is complete, and whether it must be filled in (drawn
+  // in maroon). Unset: every page keeps the default picture and colour.
+  std::function<TPageState(TTabSheet* sheet)> OnGetPageState;
+  std::function<bool(TTabSheet* sheet)> OnIsPageRequired;
 
 private:
   TTreeNode* AddPageNode(TTabSheet* sheet);
