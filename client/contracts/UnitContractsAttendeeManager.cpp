@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int ContractPermissionModule = 3;
+constexpr int ManagerPermissionModule = 3;
 
 std::string Fill(std::string text, const std::vector<std::string>& values) {
   for (const std::string& value : values) {
@@ -56,11 +56,11 @@ TContractsAttendeeManager::TContractsAttendeeManager(TQVUpdateContractListAttend
   };
   AssignableRole = [](TQVUser& user) -> TQVPermissionRole* {
     TQVConnectionPermissionsCache* cache = SubdomainCache();
-    return cache ? cache->FindAssignableRole(user, ContractPermissionModule) : nullptr;
+    return cache ? cache->FindAssignableRole(user, ManagerPermissionModule) : nullptr;
   };
   Roles = []() -> TQVPermissionRoles* {
     TQVConnectionPermissionsCache* cache = SubdomainCache();
-    return cache ? &cache->GetRoles(ContractPermissionModule) : nullptr;
+    return cache ? &cache->GetRoles(ManagerPermissionModule) : nullptr;
   };
   CurrentUserCanGrant = [](TQVPermissionRole& role) {
     TQVConnectionPermissionsCache* cache = SubdomainCache();
@@ -177,7 +177,7 @@ TQVPermissionRole& TContractsAttendeeManager::RoleFor(TQVUser& user) {
   if (!role) {
     const std::string name = user.GetFirstName().GetAsString() + " " + user.GetLastName().GetAsString() + " (" +
                              user.GetCompanyName().GetAsString() + ")";
-    throw EQVContractError(Fill(Tr(SErrorCannotGrantAnyRoles), {name}));
+    throw EQVContractError(Fill(Tr(SManagerErrorCannotGrantAnyRoles), {name}));
   }
   return *role;
 }
@@ -360,11 +360,11 @@ bool TContractsAttendeeManager::RemoveParty(TQVContractParty& merged) {
 
 void TContractsAttendeeManager::CheckRole(const std::vector<TQVContractPartyAttendee*>& merged, TQVPermissionRole& role) {
   for (TQVContractPartyAttendee* attendee : merged) {
-    if (attendee->GetUserID().GetAsString() == CurrentUserId) throw EQVContractError(Tr(SErrorCannotChangeOwnRole));
-    if (CurrentUserCanGrant && !CurrentUserCanGrant(role)) throw EQVContractError(Tr(SErrorAttendeesCannotGrantRole));
+    if (attendee->GetUserID().GetAsString() == CurrentUserId) throw EQVContractError(Tr(SManagerErrorCannotChangeOwnRole));
+    if (CurrentUserCanGrant && !CurrentUserCanGrant(role)) throw EQVContractError(Tr(SManagerErrorAttendeesCannotGrantRole));
     TQVUser& user = FindUser(attendee->GetUserID().GetAsString());
     if (RoleFitsUser && !RoleFitsUser(user, role))
-      throw EQVContractError(Fill(Tr(SErrorAttendeesCannotBeGrantedRole), {attendee->GetFullName()}));
+      throw EQVContractError(Fill(Tr(SManagerErrorAttendeesCannotBeGrantedRole), {attendee->GetFullName()}));
   }
 }
 
@@ -432,8 +432,8 @@ std::vector<std::string> TContractsAttendeeManager::OwnerProblems(TQVContractPar
     }
   }
   std::vector<std::string> problems;
-  if (!bidders.empty()) problems.push_back(Tr(SErrorBidderCannotBecomeOwner) + bidders);
-  if (!external.empty()) problems.push_back(Tr(SErrorExternalPartyCannotBecomeOwner) + external);
+  if (!bidders.empty()) problems.push_back(Tr(SManagerErrorBidderCannotBecomeOwner) + bidders);
+  if (!external.empty()) problems.push_back(Tr(SManagerErrorExternalPartyCannotBecomeOwner) + external);
   return problems;
 }
 

@@ -20,34 +20,34 @@ class TQVUser;
 
 inline constexpr const char* NsContractsAttendeeManager = "TFrameQVContractsAttendeeManager";
 
-inline constexpr const char* SErrorCannotGrantAnyRoles = "_CErrorCannotGrantAnyRoles|The user \"%s\" cannot be assigned any role.";
-inline constexpr const char* SErrorNoPartySelected =
+inline constexpr const char* SManagerErrorCannotGrantAnyRoles = "_CErrorCannotGrantAnyRoles|The user \"%s\" cannot be assigned any role.";
+inline constexpr const char* SManagerErrorNoPartySelected =
     "_CErrorNoPartySelected|There is no contract party selected.  Please select a party and try again.";
-inline constexpr const char* SPromptRemoveAttendee = "_CPromptRemoveAttendee|Are you sure you want to remove the attendee \"%s\"?";
-inline constexpr const char* SPromptRemoveParty =
+inline constexpr const char* SManagerPromptRemoveAttendee = "_CPromptRemoveAttendee|Are you sure you want to remove the attendee \"%s\"?";
+inline constexpr const char* SManagerPromptRemoveParty =
     "_CPromptRemoveParty|Are you sure you want to remove the party \"%s\" and all of its attendees?";
-inline constexpr const char* SCaptionRenameParty = "_CCaptionRenameParty|Rename Contract Party";
-inline constexpr const char* SPromptRenameParty = "_CPromptRenameParty|Please enter the new name for this contract party:";
-inline constexpr const char* SCaptionAttendeeManagerOwner = "_CCaption|Contract Owner";
-inline constexpr const char* SPromptOwnerOfContracts =
+inline constexpr const char* SManagerCaptionRenameParty = "_CCaptionRenameParty|Rename Contract Party";
+inline constexpr const char* SManagerPromptRenameParty = "_CPromptRenameParty|Please enter the new name for this contract party:";
+inline constexpr const char* SManagerCaptionAttendeeManagerOwner = "_CCaption|Contract Owner";
+inline constexpr const char* SManagerPromptOwnerOfContracts =
     "_CPrompt|%s is the owner of %d contracts. You must set the owner to another attendee before removing this "
     "attendee.";
-inline constexpr const char* SErrorCannotChangeOwnRole = "_CErrorCannotChangeOwnRole|You cannot change your own permissions.";
-inline constexpr const char* SErrorAttendeesCannotGrantRole =
+inline constexpr const char* SManagerErrorCannotChangeOwnRole = "_CErrorCannotChangeOwnRole|You cannot change your own permissions.";
+inline constexpr const char* SManagerErrorAttendeesCannotGrantRole =
     "_CErrorCannotGrantRole|You do not have permission to grant this role.  Please try again.";
-inline constexpr const char* SErrorAttendeesCannotBeGrantedRole =
+inline constexpr const char* SManagerErrorAttendeesCannotBeGrantedRole =
     "_CErrorCannotBeGrantedRole|The user \"%s\" cannot be granted this role.  Please try again.";
-inline constexpr const char* SCaptionContractAccess = "_CCaption|Contract Access";
-inline constexpr const char* SErrorAttendeeCannotGrantRole =
+inline constexpr const char* SManagerCaptionContractAccess = "_CCaption|Contract Access";
+inline constexpr const char* SManagerErrorAttendeeCannotGrantRole =
     "_CErrorAttendeeCannotGrantRole|You do not have permission as an attendee to grant this role on the following "
     "contracts:";
-inline constexpr const char* SErrorNoAttendeeSelectedToBecomeOwner =
+inline constexpr const char* SManagerErrorNoAttendeeSelectedToBecomeOwner =
     "_CErrorNoAttendeeSelectedToBecomeOwner|No attendee is selected.  Please select an attendee and try again.";
-inline constexpr const char* SPromptOwnerErrors = "_CPrompt|The following errors prevent the attendee from becoming an owner:";
-inline constexpr const char* SErrorBidderCannotBecomeOwner =
+inline constexpr const char* SManagerPromptOwnerErrors = "_CPrompt|The following errors prevent the attendee from becoming an owner:";
+inline constexpr const char* SManagerErrorBidderCannotBecomeOwner =
     "_CErrorBidderCannotBecomeOwner|Only sponsor users can be the owner of a contract.\r\n\r\nThe attendee is a bidder "
     "in the following contracts:\r\n";
-inline constexpr const char* SErrorExternalPartyCannotBecomeOwner =
+inline constexpr const char* SManagerErrorExternalPartyCannotBecomeOwner =
     "_CErrorExternalPartyCannotBecomeOwner|Only users within internal parties can be the owner of a contract.\r\n\r\nThe "
     "user is within an external party in the following contracts:\r\n";
 

@@ -259,9 +259,9 @@ void TFrameQVContractsAttendeeManager::ActionAddAttendeeExecute() {
 
 void TFrameQVContractsAttendeeManager::ActionRenameExecute() {
   TQVContractParty* party = SelectedParty();
-  if (!party) throw EQVContractError(TrManager(SErrorNoPartySelected));
+  if (!party) throw EQVContractError(TrManager(SManagerErrorNoPartySelected));
   std::string name = party->GetName().GetAsString();
-  if (!QuarnelPrompt().InputQuery(TrManager(SCaptionRenameParty), TrManager(SPromptRenameParty), name)) return;
+  if (!QuarnelPrompt().InputQuery(TrManager(SManagerCaptionRenameParty), TrManager(SManagerPromptRenameParty), name)) return;
   FManager->RenameParty(*party, name);
   FillGrid();
   SelectObject(party);
@@ -269,15 +269,15 @@ void TFrameQVContractsAttendeeManager::ActionRenameExecute() {
 
 void TFrameQVContractsAttendeeManager::ActionRemoveExecute() {
   if (TQVContractPartyAttendee* attendee = SelectedAttendee()) {
-    if (QuarnelPrompt().MessageDlg(FillText(TrManager(SPromptRemoveAttendee), attendee->GetFullName()),
+    if (QuarnelPrompt().MessageDlg(FillText(TrManager(SManagerPromptRemoveAttendee), attendee->GetFullName()),
                                    TMsgDlgType::mtConfirmation, mbOKCancel) != mrOk)
       return;
     const std::vector<std::string> owned = FManager->OwnedContracts(*attendee);
     if (!owned.empty()) {
-      std::string text = FillText(TrManager(SPromptOwnerOfContracts), attendee->GetFullName());
+      std::string text = FillText(TrManager(SManagerPromptOwnerOfContracts), attendee->GetFullName());
       const size_t at = text.find("%d");
       if (at != std::string::npos) text.replace(at, 2, IntToStr(static_cast<int>(owned.size())));
-      ShowMessages(TrManager(SCaptionAttendeeManagerOwner), text, owned);
+      ShowMessages(TrManager(SManagerCaptionAttendeeManagerOwner), text, owned);
       return;
     }
     if (FManager->RemoveAttendee(*attendee)) {
@@ -288,7 +288,7 @@ void TFrameQVContractsAttendeeManager::ActionRemoveExecute() {
   }
   TQVContractParty* party = SelectedParty();
   if (!party) return;
-  if (QuarnelPrompt().MessageDlg(FillText(TrManager(SPromptRemoveParty), party->GetName().GetAsString()),
+  if (QuarnelPrompt().MessageDlg(FillText(TrManager(SManagerPromptRemoveParty), party->GetName().GetAsString()),
                                  TMsgDlgType::mtConfirmation, mbOKCancel) != mrOk)
     return;
   if (ContractUserTypeOf(party->GetPermissionUserTypeID()) == 0) {
@@ -299,10 +299,10 @@ void TFrameQVContractsAttendeeManager::ActionRemoveExecute() {
       const std::vector<std::string> owned = FManager->OwnedContracts(attendee);
       if (owned.empty()) continue;
       refused = true;
-      std::string text = FillText(TrManager(SPromptOwnerOfContracts), attendee.GetFullName());
+      std::string text = FillText(TrManager(SManagerPromptOwnerOfContracts), attendee.GetFullName());
       const size_t at = text.find("%d");
       if (at != std::string::npos) text.replace(at, 2, IntToStr(static_cast<int>(owned.size())));
-      ShowMessages(TrManager(SCaptionAttendeeManagerOwner), text, owned);
+      ShowMessages(TrManager(SManagerCaptionAttendeeManagerOwner), text, owned);
     }
     if (refused) return;
   }
@@ -322,7 +322,7 @@ void TFrameQVContractsAttendeeManager::ActionRoleExecute(const std::string& role
   if (!refused.empty()) {
     std::string names;
     for (const std::string& name : refused) names += name + "\r\n";
-    ShowMessages(TrManager(SCaptionContractAccess), TrManager(SErrorAttendeeCannotGrantRole), {names});
+    ShowMessages(TrManager(SManagerCaptionContractAccess), TrManager(SManagerErrorAttendeeCannotGrantRole), {names});
     return;
   }
   FManager->AssignRole(attendees, *role);
@@ -334,10 +334,10 @@ void TFrameQVContractsAttendeeManager::ActionRoleExecute(const std::string& role
 
 void TFrameQVContractsAttendeeManager::ActionOwnerExecute() {
   TQVContractPartyAttendee* attendee = SelectedAttendee();
-  if (!attendee) throw EQVContractError(TrManager(SErrorNoAttendeeSelectedToBecomeOwner));
+  if (!attendee) throw EQVContractError(TrManager(SManagerErrorNoAttendeeSelectedToBecomeOwner));
   const std::vector<std::string> problems = FManager->OwnerProblems(*attendee);
   if (!problems.empty()) {
-    ShowMessages(TrManager(SCaptionAttendeeManagerOwner), TrManager(SPromptOwnerErrors), problems);
+    ShowMessages(TrManager(SManagerCaptionAttendeeManagerOwner), TrManager(SManagerPromptOwnerErrors), problems);
     return;
   }
   FManager->SetOwner(*attendee);

@@ -16,8 +16,6 @@
 
 namespace {
 
-using contract_test::ContractService;
-
 constexpr const char* TwoContracts =
     "<qn:updatecontractlistattendees xmlns:qn=\"quarnel-node-2.2\">"
     "<qn:contract contractid=\"1\" name=\"Cartons\"/><qn:contract contractid=\"2\" name=\"Film\"/>"
@@ -38,10 +36,10 @@ constexpr const char* TwoContracts =
     "isdeleted=\"1\"/></qn:contractparties>"
     "</qn:updatecontractlistattendees>";
 
-class ContractsAttendeeManager : public ContractService {
+class ContractsAttendeeManager : public contract_test::ContractService {
 protected:
   void SetUp() override {
-    ContractService::SetUp();
+    contract_test::ContractService::SetUp();
     RegisterContractDataObjects();
     Roles = TQVDataObjectFactory::CreateObjectFromXML<TQVPermissionRoles>(
         "<qn:permissionroles xmlns:qn=\"quarnel-node-2.2\"><qn:permissionrole permissionroleid=\"31\" name=\"Contract Editor\"/>"
