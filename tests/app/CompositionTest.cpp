@@ -91,6 +91,9 @@
 //   SetContractManagementFrameFactory      TFrameContractManagement (tree, InstallContractManagementFrame
 //                                          grid, pages in the WebEngine
 //                                          browser; administration window)
+//   TFrameQVContractPropertiesLocked       the permission cache's user    the banner's defaults; the dialog
+//     CurrentUser, HasUnlockPermission;    and right 312; its contract    opened by "&New Contract..." and
+//     ...Attendees CreateRights            roles (module 3)               "&Edit Contract..."
 //   SetCompanyImportForProject             TFormQVCompanyImport (bidders  InstallCompanyImport, run by the
 //                                          with users), no duplicates     project wizard's attendees page
 //                                          dialog
@@ -202,7 +205,11 @@
 #include "client/suppliers/ui/UnitFormCompaniesAndUsers.h"
 #include "client/shell/UnitQVCustomSearch.h"
 #include "client/contractdocs/UnitContractClauseVariationSelection.h"
+#include "client/contracts/UnitContractAttendeesEditing.h"
 #include "client/contracts/ui/UnitFormQVContractAdministration.h"
+#include "client/contracts/ui/UnitFormQVContractPropertiesWizard.h"
+#include "client/contracts/ui/UnitFrameQVContractPropertiesAttendees.h"
+#include "client/contracts/ui/UnitFrameQVContractPropertiesLocked.h"
 #include "client/contracts/ui/UnitFormQVContractApprovalRuleProperties.h"
 #include "client/contracts/ui/UnitFormQVContractTriggers.h"
 #include "client/contracts/ui/UnitFormQVContractTypeEditor.h"
@@ -957,6 +964,25 @@ TEST(Composition, TheContractTabIsTheContractModuleAndOpensContractAdministratio
   EXPECT_TRUE(static_cast<bool>(rule.RequestUser));
   EXPECT_TRUE(TQVSearchClauseFactory::HasChooser("qn:contractsearchclause"));
   EXPECT_TRUE(static_cast<bool>(GetContractRuleConditionEvaluator())) << "clause rules decide their conditions";
+}
+
+// "&New Contract..." and "&Edit Contract..." open the contract properties dialog, whose tabs show
+// the program's browser, ask the permission cache for the signed-in user, the unlock right and
+// the contract roles, and open the program's company picker.
+TEST(Composition, TheContractCommandsOpenTheContractPropertiesDialog) {
+  QWidget parent;
+  auto* tab = dynamic_cast<TFrameContractManagement*>(CreateContractManagementFrame(&parent));
+  ASSERT_NE(tab, nullptr);
+  EXPECT_FALSE(IsUnavailableCommand(tab->ActionNewContract));
+  EXPECT_FALSE(IsUnavailableCommand(tab->ActionEditContract));
+  EXPECT_TRUE(static_cast<bool>(tab->FrameContractGrid->OnDblClick)) << "a double click edits the row";
+  TFormQVContractPropertiesWizard dialog;
+  EXPECT_TRUE(static_cast<bool>(TFrameQVContractPropertiesLocked::CurrentUser()));
+  EXPECT_TRUE(static_cast<bool>(TFrameQVContractPropertiesLocked::HasUnlockPermission()));
+  EXPECT_TRUE(dialog.FrameAttendees->CreateRights && dialog.FrameAttendees->ChildSubdomainViewed);
+  EXPECT_NE(dynamic_cast<TContractAttendeeCacheRights*>(dialog.FrameAttendees->CreateRights().get()), nullptr);
+  EXPECT_FALSE(static_cast<bool>(dialog.FrameTriggers->FrameTriggers->BrowserFactory)) << "the WebEngine browser";
+  EXPECT_NE(dynamic_cast<TFormCompaniesAndUsers*>(CreateCompanyPicker().get()), nullptr) << "parties and attendees are picked there";
 }
 
 // Company management shows the program's browser and opens the program's windows.

@@ -143,6 +143,7 @@ TFormQVContractPropertiesWizard::TFormQVContractPropertiesWizard(QWidget* owner,
   for (TAction* action : {ActionBack, ActionNext, ActionFinish, ActionCancel, ActionHelp}) {
     auto* button = new TButton(this, "Button" + action->Name().substr(6), action->Caption());
     BindButton(button, action);
+    button->setEnabled(action->isEnabled());
     buttons->addWidget(button);
   }
   layout->addLayout(buttons);
@@ -344,13 +345,4 @@ void TFormQVContractPropertiesWizard::RescheduleTriggers() {
 void TFormQVContractPropertiesWizard::ActionHelpExecute() {
   const int active = ActivePageIndex();
   ShowContextHelp(active >= 0 ? PageHelpContexts[active] : 0);
-}
-
-bool ExecuteContractProperties(TQVContract* contract, TQVContractTypes& contractTypes,
-                               TQVSchemaFieldDefinitions& fieldDefinitions, std::string& resultXml) {
-  TFormQVContractPropertiesWizard dialog(CurrentPromptOwner());
-  if (!dialog.Execute(contract, contractTypes, fieldDefinitions)) return false;
-  dialog.UploadPendingFiles();
-  resultXml = dialog.GetContract().GetXML();
-  return true;
 }

@@ -154,8 +154,3 @@ private:
   bool FLocked = true;
   bool FLoading = false;
 };
-
-// Runs the dialog for the module frame: the contract (none for a new one) edited; on OK the
-// working copy's XML is handed back in resultXml after the pending files were uploaded.
-bool ExecuteContractProperties(TQVContract* contract, TQVContractTypes& contractTypes,
-                               TQVSchemaFieldDefinitions& fieldDefinitions, std::string& resultXml);

@@ -61,7 +61,9 @@ TFormQVContractNoteEditor::TFormQVContractNoteEditor(QWidget* owner) : TQuarnelF
   layout->addLayout(body, 1);
 
   ActionList = new TActionList(this, "ActionList");
-  ActionBack = ActionList->AddAction("ActionBack", ::Translate(NsNoteEditor, "< Back"));
+  // The editor has one page: Back is never available, whatever the idle update finds.
+  ActionBack = ActionList->AddAction(
+      "ActionBack", ::Translate(NsNoteEditor, "< Back"), [](TAction*) {}, [](TAction* a) { a->SetEnabled(false); });
   ActionBack->SetEnabled(false);
   ActionFinish = ActionList->AddAction("ActionFinish", ::Translate(NsNoteEditor, "Finish"),
                                        [this](TAction*) { SafeCall(this, [this] { ActionFinishExecute(); }); });
@@ -73,6 +75,7 @@ TFormQVContractNoteEditor::TFormQVContractNoteEditor(QWidget* owner) : TQuarnelF
   for (TAction* action : {ActionBack, ActionFinish, ActionCancel, ActionHelp}) {
     auto* button = new TButton(this, "Button" + action->Name().substr(6), action->Caption());
     BindButton(button, action);
+    button->setEnabled(action->isEnabled());
     if (action == ActionFinish) button->setDefault(true);
     buttons->addWidget(button);
   }

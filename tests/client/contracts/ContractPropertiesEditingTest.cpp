@@ -26,11 +26,10 @@
 
 namespace {
 
-using permission_test::WithQn;
 
 template <class T>
 std::unique_ptr<T> PropsObject(const std::string& xml) {
-  return TQVDataObjectFactory::CreateObjectFromXML<T>(WithQn(xml), true);
+  return TQVDataObjectFactory::CreateObjectFromXML<T>(permission_test::WithQn(xml), true);
 }
 
 std::string UserXml(const char* id, const char* first, const char* last, const char* companyId, const char* company,

@@ -16,6 +16,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "GLOBAL/FastXMLReader.h"
 #include "GLOBAL/GlobalStringUtilities.h"
@@ -1160,6 +1161,26 @@ TXMLNode StoreInsideContract(TServiceCall& call, const TXMLNode& record, const s
   return found;
 }
 
+// A contract created on its own stands in the signed-in user's own contracts when the user is one
+// of its attendees, else in the shared ones; a move sent with it (or later) puts it elsewhere.
+void PlaceNewContract(TServiceCall& call, const TXMLNode& stored) {
+  const std::string contractId = stored.GetAttribute("contractid");
+  if (StoredObject(call.Store, {Placement, contractId})) return;
+  bool party = false;
+  for (const TXMLNode& list : ChildElements(stored)) {
+    if (list.NodeName() != "qn:contractparties") continue;
+    for (const TXMLNode& company : ChildElements(list)) {
+      if (IsTrueFlag(company.GetAttribute("isdeleted"))) continue;
+      for (const TXMLNode& attendee : ChildElements(company))
+        if (attendee.NodeName() == "qn:contractpartyattendee" && attendee.GetAttribute("userid") == call.UserId &&
+            !IsTrueFlag(attendee.GetAttribute("isdeleted")))
+          party = true;
+    }
+  }
+  if (!party) return;
+  call.Store.PutObject(LoadXML(Start(Placement) + " contractid=\"" + XMLEncode(contractId) + "\" contractfolderid=\"\" accesslevel=\"1\"/>"));
+}
+
 TServiceAnswer UpdateContractObject(TServiceCall& call) {
   SeedContractFiles(call);
   const TXMLNode object = UnpackedObject(ParseRequest(call));
@@ -1167,7 +1188,11 @@ TServiceAnswer UpdateContractObject(TServiceCall& call) {
   std::string answer;
   if (name == Contract) {
     call.Store.Transaction([&] {
-      if (TXMLNode stored = StoreContract(call, object)) answer = Whole(call, stored).Xml();
+      const bool created = !IsIntegerText(object.GetAttribute("contractid"));
+      if (TXMLNode stored = StoreContract(call, object)) {
+        if (created) PlaceNewContract(call, stored);
+        answer = Whole(call, stored).Xml();
+      }
     });
   } else if (name == Transition || name == "qn:contractnote" || name == "qn:contractassignedaction") {
     const std::map<std::string, std::pair<std::string, std::string>> lists = {
@@ -1218,9 +1243,11 @@ TServiceAnswer UpdateContractObject(TServiceCall& call) {
       RefusePlacedDefinitions(call, dropped);
       answer = AdministrationXml(call);
     });
-  } else if (name == "qn:movecontracts") {
+  } else if (name == "qn:movecontracts" || name == Placement) {
+    // One move (a contract placed in the folder it was created or edited in) or several.
+    std::vector<TXMLNode> moves = name == Placement ? std::vector<TXMLNode>{object} : ChildElements(object);
     call.Store.Transaction([&] {
-      for (const TXMLNode& move : ChildElements(object)) {
+      for (const TXMLNode& move : moves) {
         const std::string contractId = move.GetAttribute("contractid");
         if (move.NodeName() != Placement || !call.Store.HasObject({Contract, contractId}))
           throw ELocalServiceRefusal("The contract " + contractId + " does not exist; it may have been deleted.");
@@ -1233,7 +1260,7 @@ TServiceAnswer UpdateContractObject(TServiceCall& call) {
         move.RemoveAttribute("modified");
         call.Store.PutObject(move);
       }
-      answer = Start("qn:movecontracts") + "/>";
+      answer = name == Placement ? moves.front().Xml() : Start("qn:movecontracts") + "/>";
     });
   } else if (name == Folder || name == "qn:contractfolders") {
     call.Store.Transaction([&] {
