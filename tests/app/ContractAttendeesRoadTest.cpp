@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <QPushButton>
 #include <QTabBar>
 #include <QTreeWidget>
 
