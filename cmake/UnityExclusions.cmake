@@ -217,6 +217,7 @@ set(QUARNEL_UNITY_SKIP_UNITS
   tests/client/contractdocs/HtmlToDocxContractTest.cpp  # using namespace docx_test
   tests/client/contractdocs/HtmlToDocxTest.cpp  # Strings
   tests/client/contractdocs/TextStylesTest.cpp  # Plain()
+  tests/client/contracts/ContractPropertiesEditingTest.cpp  # WithQn()
   tests/client/contracts/ContractRecordsTest.cpp  # Object()
   tests/client/contracts/ContractServiceTest.cpp  # ErrorOf
   tests/client/contracts/ContractWorkflowTest.cpp  # Object()

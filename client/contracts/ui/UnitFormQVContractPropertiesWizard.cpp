@@ -9,7 +9,9 @@
 #include "client/contracts/UnitContractPropertiesRules.h"
 #include "client/contracts/UnitQVContract.h"
 #include "client/contracts/UnitQVContractType.h"
+#include "client/contracts/ui/UnitFrameQVContractPropertiesAttachments.h"
 #include "client/contracts/ui/UnitFrameQVContractPropertiesAttendees.h"
+#include "client/contracts/ui/UnitFrameQVContractPropertiesDocuments.h"
 #include "client/contracts/ui/UnitFrameQVContractPropertiesGeneral.h"
 #include "client/contracts/ui/UnitFrameQVContractPropertiesLocked.h"
 #include "client/contracts/ui/UnitFrameQVContractPropertiesNotes.h"
@@ -113,10 +115,12 @@ TFormQVContractPropertiesWizard::TFormQVContractPropertiesWizard(QWidget* owner,
   AddTab(cppFields, "TabSheetFields", "Contract Fields *", FrameFields);
   FrameTriggers = new TFrameQVContractPropertiesTriggersTab(nullptr, FBrowserFactory);
   AddTab(cppTriggers, "TabSheetTriggers", "Triggers", FrameTriggers);
-  // The document revisions and attachments windows come with a later version.
-  FrameDocuments = new TFrameQVContractPropertiesUnavailable(nullptr, 4);
+  auto* documents = new TFrameQVContractPropertiesDocuments(nullptr);
+  FrameDocuments = documents;
   AddTab(cppDocuments, "TabSheetDocuments", "Document", FrameDocuments);
-  FrameAttachments = new TFrameQVContractPropertiesUnavailable(nullptr, 5);
+  auto* attachments = new TFrameQVContractPropertiesAttachments(nullptr);
+  attachments->BrowserFactory = FBrowserFactory;
+  FrameAttachments = attachments;
   AddTab(cppAttachments, "TabSheetAttachments", "Attachments", FrameAttachments);
   FrameNotes = new TFrameQVContractPropertiesNotes(nullptr, FBrowserFactory);
   AddTab(cppNotes, "TabSheetNotes", "Notes", FrameNotes);

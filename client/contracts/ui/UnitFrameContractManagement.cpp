@@ -27,6 +27,7 @@
 #include "client/contracts/ui/UnitFormQVContractAdministration.h"
 #include "client/contracts/ui/UnitFormQVContractPropertiesWizard.h"
 #include "client/contracts/ui/UnitFrameQVContractManagementSearch.h"
+#include "client/contracts/ui/UnitFormQVContractsAttendeeManager.h"
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQVPermissions.h"
 #include "client/core/UnitQuarnelAccountServices.h"
@@ -149,7 +150,7 @@ TFrameContractManagement::TFrameContractManagement(QWidget* parent)
   FCommands = std::make_unique<TContractManagementCommands>(*this);
   ActionImportContracts = AddAction("ActionImportContracts", "&Import Contracts...", "", [this] { FCommands->ImportContracts(); });
   ActionDelete = AddAction("ActionDelete", "&Delete", "Del", [this] { FCommands->DeleteSelected(); });
-  ActionManageAttendees = AddUnavailable("ActionManageAttendees", "&Manage Attendees...");
+  ActionManageAttendees = AddAction("ActionManageAttendees", "&Manage Attendees...", "", [this] { ActionManageAttendeesExecute(); });
   ActionManageAttendees->SetHint("Manage Attendees in Multiple Contracts");
   ActionEmail = AddUnavailable("ActionEmail", "&E-mail...");
   ActionLinkContracts =
@@ -797,6 +798,7 @@ void TFrameContractManagement::UpdateActions() {
   ActionContractAdministration->SetEnabled(allowed);
   ActionContractAdministration->setToolTip(allowed ? QString() : QString::fromStdString(TranslatedText(SReasonNoApprovalRight)));
   ActionManageAttendees->SetVisible(HasPermission(PermissionEditAllContracts));
+  ActionManageAttendees->SetEnabled(!FrameContractGrid->Model().SelectedContracts().empty());
   const bool root = HelperIs<TTreeNodeHelperAccessLevelRoot>(helper);
   const bool list = FrameTreeView->CurrentHelper() && !root && FrameContractGrid->Model().ContractList();
   ActionAuditLog->SetEnabled(FrameContractGrid->Model().SelectedContract() != nullptr ||
@@ -974,4 +976,39 @@ void InstallContractManagementFrame() {
   SetContractManagementFrameFactory([](QWidget* parent) -> TFrameQVContractManagement* {
     return new TFrameContractManagement(parent);
   });
+}
+
+// ---- Attendees of the selected contracts ----------------------------------------------------------
+
+std::unique_ptr<TQVUpdateContractListAttendees> TFrameContractManagement::AttendeeUpdateOfSelection() {
+  std::string xml = "<qn:updatecontractlistattendees xmlns:qn=\"quarnel-node-2.2\">";
+  for (TQVContract* contract : FrameContractGrid->Model().SelectedContracts()) {
+    // Light records carry no parties: the whole contract is fetched first.
+    if (!contract->GetReceived().GetAsBoolean() && GQuarnelServer) RequestDataObject(*GQuarnelServer, *contract);
+    const TXMLNode head = LoadXML("<qn:contract xmlns:qn=\"quarnel-node-2.2\"/>");
+    head.SetAttribute("contractid", contract->GetContractID().GetAsString());
+    head.SetAttribute("name", contract->GetName().GetAsString());
+    TQVContractParties& parties = contract->GetParties();
+    if (!parties.GetContractID().HasValue()) parties.GetContractID().SetAsString(contract->GetContractID().GetAsString());
+    xml += head.Xml() + parties.GetXML();
+  }
+  xml += "</qn:updatecontractlistattendees>";
+  return TQVDataObjectFactory::CreateObjectFromXML<TQVUpdateContractListAttendees>(xml, true);
+}
+
+void TFrameContractManagement::ActionManageAttendeesExecute() {
+  if (FrameContractGrid->Model().SelectedContracts().empty()) return;
+  std::unique_ptr<TQVUpdateContractListAttendees> update = AttendeeUpdateOfSelection();
+  TFormQVContractsAttendeeManager dialog(this);
+  if (!dialog.Execute(*update) || !GQuarnelServer) return;
+  // Sent in batches of ten contracts.
+  TQVContractPartiesList& all = update->GetPartiesList();
+  for (int start = 0; start < all.Count(); start += 10) {
+    std::string xml = "<qn:updatecontractlistattendees xmlns:qn=\"quarnel-node-2.2\">";
+    for (int i = start; i < all.Count() && i < start + 10; ++i) xml += all.GetItem(i).GetXML();
+    xml += "</qn:updatecontractlistattendees>";
+    auto batch = TQVDataObjectFactory::CreateObjectFromXML<TQVUpdateContractListAttendees>(xml, true);
+    UpdateDataObject(*GQuarnelServer, *batch);
+  }
+  ActionRefreshExecute();
 }

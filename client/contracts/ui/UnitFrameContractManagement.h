@@ -17,6 +17,7 @@
 #include "client/contracts/UnitQVContractDashboard.h"
 #include "client/contracts/UnitQVContractManagementUserSettings.h"
 #include "client/contracts/UnitQVContractType.h"
+#include "client/contracts/UnitQVContracts.h"
 #include "client/contracts/ui/UnitFrameQVContractManagementContractGrid.h"
 #include "client/contracts/ui/UnitFrameQVContractManagementTreeView.h"
 #include "client/schemas/UnitQVSchemaFieldDefinitions.h"
@@ -176,6 +177,10 @@ public:
   void ActionAuditLogExecute();
   void ActionContractAdministrationExecute();
   void ActionExportFieldsExecute(bool allColumns);
+  // The selected contracts' parties in one update, changed in "Manage Attendees (Multiple
+  // Contracts)" and sent after OK.
+  void ActionManageAttendeesExecute();
+  std::unique_ptr<TQVUpdateContractListAttendees> AttendeeUpdateOfSelection();
 
 private:
   TAction* AddAction(const char* name, const char* caption, const char* shortCut, std::function<void()> run);

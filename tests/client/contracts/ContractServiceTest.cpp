@@ -226,10 +226,11 @@ std::vector<std::string> ReadEverything(TQVContract& contract) {
     (void)p;
   Unread(marks, id + "/marks", findings);
   ReadTriggers(contract.GetTriggers(), id, findings);
-  // Every child element is one the contract reads.
+  // Every child element is one the contract reads (its document revisions are read by the
+  // contract documents' classes, whose tests load them).
   UnknownChildren(contract, id,
                   {"qn:contractparties", "qn:contractnotes", "qn:contractdocuments", "qn:contractstatetransitions",
-                   "qn:contractusersettings", "qn:contracttriggers"},
+                   "qn:contractusersettings", "qn:contracttriggers", "qn:contractdocumentrevisions"},
                   findings);
   return findings;
 }
@@ -296,9 +297,10 @@ TEST_F(ContractService, PartiesNotesAndDocumentsSavedInOneSessionAreSeenInTheNex
   EXPECT_EQ(notes.GetItem(1).GetLastName().GetAsString(), "Tester");
   EXPECT_TRUE(notes.GetItem(1).GetNoteTime().HasValue());
   TQVContractDocumentList& documents = again->GetDocuments().GetList();
-  ASSERT_EQ(documents.Count(), 2) << "the flagged price schedule is gone, the annex is there";
+  ASSERT_EQ(documents.Count(), 3) << "the flagged price schedule is gone, the annex is there";
   EXPECT_EQ(documents.GetItem(0).GetNameProperty().GetAsString(), "Terms and conditions");
-  EXPECT_EQ(documents.GetItem(1).GetNameProperty().GetAsString(), "Quality annex");
+  EXPECT_EQ(documents.GetItem(1).GetNameProperty().GetAsString(), "Carton specification");
+  EXPECT_EQ(documents.GetItem(2).GetNameProperty().GetAsString(), "Quality annex");
   EXPECT_EQ(again->GetXML().find("modified"), std::string::npos) << "no change marker stored";
 }
 

@@ -233,6 +233,117 @@ void CheckTriggers(const TXMLNode& owner, const std::string& ownerKey, const std
 
 void MakeApprovals(TServiceCall& call, const TXMLNode& contract);
 
+// ---- Files of attachments and document revisions --------------------------------------------
+
+constexpr const char* LibraryRevision = "qn:librarydocumentrevision";
+
+long long HighestLibraryRevisionId(TServiceCall& call) {
+  long long highest = 0;
+  for (const TStoreKey& key : call.Store.Objects("qn:librarydocument")) {
+    const std::optional<std::string> xml = call.Store.ObjectXml(key);
+    if (!xml) continue;
+    for (const TXMLNode& revision : LoadXML(*xml).SelectNodes(".//*[local-name() = 'librarydocumentrevision']")) {
+      const std::string id = revision.GetAttribute("librarydocumentrevisionid");
+      if (IsIntegerText(id)) highest = std::max(highest, std::stoll(id));
+    }
+  }
+  return highest;
+}
+
+// The file revisions a contract update carries (its attachments' and its document's), made ready
+// to store: a removed one goes, a new one needs its uploaded file and gets the next id, a stored
+// one keeps its file. Download addresses are the stand-in's to give, never the client's.
+void PrepareContractFiles(TServiceCall& call, const TXMLNode& update, const TXMLNode& stored) {
+  std::vector<TXMLNode> revisions;
+  for (const TXMLNode& revision : update.SelectNodes(".//*[local-name() = 'librarydocumentrevision']"))
+    if (revision.NodeName() == LibraryRevision) revisions.push_back(revision);
+  if (revisions.empty()) return;
+  long long next = HighestLibraryRevisionId(call);
+  for (const TXMLNode& revision : revisions) {
+    if (IsTrueFlag(revision.GetAttribute("isdeleted"))) {
+      revision.ParentNode().RemoveChild(revision);
+      continue;
+    }
+    const std::string id = revision.GetAttribute("librarydocumentrevisionid");
+    if (IsIntegerText(id)) {
+      TXMLNode before;
+      if (stored)
+        for (const TXMLNode& old : stored.SelectNodes(".//*[local-name() = 'librarydocumentrevision']"))
+          if (old.GetAttribute("librarydocumentrevisionid") == id) before = old;
+      if (!before) throw ELocalServiceRefusal("The revision does not belong to this contract.");
+      revision.SetAttribute("storedfile", before.GetAttribute("storedfile"));
+    } else {
+      const std::string uploaded = revision.GetAttribute("uploadedfilename");
+      if (uploaded.empty() || !call.Store.File(uploaded)) throw ELocalServiceRefusal("The file of a new revision was not uploaded.");
+      const std::string newId = IntToStr(++next);
+      revision.SetAttribute("librarydocumentrevisionid", newId);
+      revision.SetAttribute("storedfile", uploaded);
+      // A document revision names its file's revision.
+      const TXMLNode owner = revision.ParentNode();
+      if (owner && owner.NodeName() == "qn:contractdocumentrevision" && owner.GetAttribute("librarydocumentrevisionid") == id)
+        owner.SetAttribute("librarydocumentrevisionid", newId);
+    }
+    for (const char* mark : {"uploadedfilename", "url", "href"}) revision.RemoveAttribute(mark);
+  }
+}
+
+// A small Word document of one paragraph per line, for the sample revisions.
+std::string SampleDocx(const std::string& title, const std::vector<std::string>& lines) {
+  std::string body = "<w:p><w:r><w:rPr><w:b/></w:rPr><w:t>" + XMLEncode(title) + "</w:t></w:r></w:p>";
+  for (const std::string& line : lines) body += "<w:p><w:r><w:t xml:space=\"preserve\">" + XMLEncode(line) + "</w:t></w:r></w:p>";
+  return ZipArchive({
+      {"[Content_Types].xml",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><Types "
+       "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
+       "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+       "ContentType=\"application/xml\"/><Override PartName=\"/word/document.xml\" "
+       "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
+      {"_rels/.rels",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><Relationships "
+       "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+       "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+       "Target=\"word/document.xml\"/></Relationships>"},
+      {"word/document.xml",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:document "
+       "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" + body +
+           "</w:body></w:document>"},
+  });
+}
+
+// The files the sample contracts' attachments and revisions name, stored once: a Word document
+// for a .docx, a line of text otherwise.
+void SeedContractFiles(TServiceCall& call) {
+  constexpr const char* part = "contract files";
+  if (call.Store.IsSeeded(part)) return;
+  call.Store.Transaction([&] {
+    call.Store.MarkSeeded(part);
+    for (const TStoreKey& key : call.Store.Objects(Contract)) {
+      const std::optional<std::string> xml = call.Store.ObjectXml(key);
+      if (!xml) continue;
+      const TXMLNode contract = LoadXML(*xml);
+      for (const TXMLNode& revision : contract.SelectNodes(".//*[@storedfile]")) {
+        const std::string file = revision.GetAttribute("storedfile");
+        if (call.Store.File(file)) continue;
+        const std::string name = revision.GetAttribute("filename");
+        const std::string content =
+            LowerCase(ExtractFileExt(name)) == ".docx"
+                ? SampleDocx(contract.GetAttribute("name"), {"Revision " + revision.GetAttribute("revision") + " of " + name,
+                                                             "Prepared for " + contract.GetAttribute("name") + "."})
+                : "Revision " + revision.GetAttribute("revision") + " of " + name + " for " + contract.GetAttribute("name") + "\n";
+        call.Store.PutFile(file, content, "42");
+      }
+    }
+  });
+}
+
+// The stored files of an answered contract as download addresses.
+void ShowContractFiles(TServiceCall& call, const TXMLNode& contract) {
+  for (const TXMLNode& revision : contract.SelectNodes(".//*[@storedfile]")) {
+    revision.SetAttribute("href", DownloadBase(call) + QueryEscape(revision.GetAttribute("storedfile")));
+    revision.RemoveAttribute("storedfile");
+  }
+}
+
 // A contract of an update, checked and stored; its stored form.
 TXMLNode StoreContract(TServiceCall& call, const TXMLNode& update) {
   if (update.NodeName() != Contract) throw ELocalServiceRefusal("The contracts update holds a " + update.NodeName() + ".");
@@ -246,6 +357,7 @@ TXMLNode StoreContract(TServiceCall& call, const TXMLNode& update) {
   if (update.GetAttribute("contracttypeid").empty() && !(stored && !stored.GetAttribute("contracttypeid").empty()))
     throw ELocalServiceRefusal("Please specify a type for this contract.");
   CheckTriggers(update, "contractid", update.GetAttribute("contractid"));
+  PrepareContractFiles(call, update, stored);
   const bool submitted = ApplyTransitions(call, update, stored);
   const std::vector<TStoreKey> touched = call.Store.ApplyUpdate(update, call.UserId);
   const TXMLNode result = touched.empty() ? TXMLNode() : StoredObject(call.Store, touched.front());
@@ -347,7 +459,10 @@ void StoreLinks(TServiceCall& call, const TXMLNode& links) {
     }
 }
 
-TXMLNode Whole(TServiceCall& call, TXMLNode contract) { return Whole(WithLinks(call, WithUserMarks(call, contract))); }
+TXMLNode Whole(TServiceCall& call, TXMLNode contract) {
+  if (contract) ShowContractFiles(call, contract);
+  return Whole(WithLinks(call, WithUserMarks(call, contract)));
+}
 
 // A mark or tag the user set: its contract exists, the values are known ones; answered as kept.
 std::string StoreUserMarks(TServiceCall& call, const TXMLNode& marks) {
@@ -999,6 +1114,7 @@ void DropChangeMarkers(const TXMLNode& element) {
 }
 
 TServiceAnswer RequestContractObject(TServiceCall& call) {
+  SeedContractFiles(call);
   const TXMLNode object = UnpackedObject(ParseRequest(call));
   const std::string name = object.NodeName();
   if (name == Contract || name == ContractType) {
@@ -1136,6 +1252,7 @@ void PlaceNewContract(TServiceCall& call, const TXMLNode& stored) {
 }
 
 TServiceAnswer UpdateContractObject(TServiceCall& call) {
+  SeedContractFiles(call);
   const TXMLNode object = UnpackedObject(ParseRequest(call));
   const std::string name = object.NodeName();
   std::string answer;
@@ -1283,6 +1400,7 @@ TServiceModule ContractsModule() {
           {"qn:contractpartyattendee", "contractpartyattendeeid"},
           {"qn:contractnote", "contractnoteid"},
           {"qn:contractdocument", "contractdocumentid"},
+          {"qn:contractdocumentrevision", "contractdocumentrevisionid"},
           {Transition, "contractstatetransitionid"},
           {"qn:contractassignedaction", "contractassignedactionid"},
           {Placement, "contractid"},
@@ -1302,7 +1420,7 @@ TServiceModule ContractsModule() {
           {"requestdataobject", RequestContractObject},
           {"updatedataobject", UpdateContractObject},
       },
-      {Contract, ContractType, "qn:contractparty", "qn:contractpartyattendee", "qn:contractdocument", "qn:contracttrigger",
+      {Contract, ContractType, "qn:contractparty", "qn:contractpartyattendee", "qn:contractdocument", "qn:contractdocumentrevision", "qn:contracttrigger",
        "qn:contracttriggertime", "qn:contracttriggerattendee", Rule, Folder, SavedSearch, Filter},
   };
 }
