@@ -10,16 +10,6 @@
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "platform/rtl/RunFiles.h"
 
-namespace {
-TContractVariationChooser& Chooser() {
-  static TContractVariationChooser chooser;
-  return chooser;
-}
-}  // namespace
-
-void SetContractVariationChooser(TContractVariationChooser chooser) { Chooser() = std::move(chooser); }
-const TContractVariationChooser& ContractVariationChooser() { return Chooser(); }
-
 bool ChooseFirstVariations(TContractDocumentVariationSelection& selection) {
   bool changed = false;
   TContractClauseVariationSelectionList& list = selection.GetClauseSelections();

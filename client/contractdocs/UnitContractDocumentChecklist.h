@@ -19,13 +19,6 @@ class TQVSchemaFieldDefinitions;
 inline constexpr const char* NsContractDocumentCreation = "TFormQVContractDocumentCreation";
 inline constexpr const char* SDefaultContractFileName = "_CDefaultContractFileName|Contract";
 
-// The clause variation wizard: true on OK with the choices in the selection. Unset, every clause
-// that needs a choice takes its first available variation.
-using TContractVariationChooser =
-    std::function<bool(TQVContract& contract, TQVContractDocumentTemplate& documentTemplate,
-                       TContractDocumentVariationSelection& selection, TQVSchemaFieldDefinitions* definitions)>;
-void SetContractVariationChooser(TContractVariationChooser chooser);
-const TContractVariationChooser& ContractVariationChooser();
 // Every clause that still needs a choice gets its first available variation; true when any did.
 bool ChooseFirstVariations(TContractDocumentVariationSelection& selection);
 

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/contractdocs/UnitContractDocumentChecklist.h"
 #include "client/contracts/UnitQVContractType.h"
 #include "client/core/UnitQVProperties.h"
 #include "client/schemas/UnitQVSchema.h"
@@ -105,12 +106,7 @@ int TContractDocumentTemplatePreview::CountShownFields(TQVContractType& contract
 }
 
 void TContractDocumentTemplatePreview::ChooseFirstVariations(TContractDocumentVariationSelection& selection) {
-  TContractClauseVariationSelectionList& clauses = selection.GetClauseSelections();
-  for (int i = 0; i < clauses.Count(); ++i) {
-    TContractClauseVariationSelection& clause = clauses.GetItem(i);
-    if (clause.NeedsChoice() && !clause.HasChoice() && clause.GetAvailableVariations().Count() > 0)
-      clause.SetSelectedVariation(clause.GetAvailableVariations().GetItem(0));
-  }
+  ::ChooseFirstVariations(selection);
 }
 
 void TContractDocumentTemplatePreview::SetReadOnly(const std::string& fileName) {

@@ -10,6 +10,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "client/contractdocs/UnitContractClauseRulesEditing.h"
 #include "client/contracts/ui/UnitContractTabSupport.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "platform/ui/UnitQuarnelApplication.h"
@@ -203,11 +204,11 @@ void TFormQVContractDocumentCreation::ButtonSelectVariationsClick() {
   TContractDocumentVariationSelection& selection = FChecklist->Selection();
   TQVContractDocumentTemplate* documentTemplate = FChecklist->Template();
   bool chosen = false;
-  if (const TContractVariationChooser& chooser = ContractVariationChooser(); chooser && documentTemplate) {
-    // The wizard works on a copy; OK hands its choices over.
+  if (documentTemplate) {
+    // The wizard works on a copy; Finish hands its choices over.
     TContractDocumentVariationSelection copy(FContract, documentTemplate, FDefinitions);
     copy.Assign(selection);
-    chosen = chooser(*FContract, *documentTemplate, copy, FDefinitions);
+    chosen = ChooseClauseVariations(*FContract, *documentTemplate, copy, FDefinitions);
     if (chosen) selection.Assign(copy);
   } else {
     chosen = ChooseFirstVariations(selection);
