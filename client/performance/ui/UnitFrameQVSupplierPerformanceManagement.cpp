@@ -26,6 +26,8 @@
 #include "client/performance/ui/UnitFormQVScorecardSessionProperties.h"
 #include "client/performance/ui/UnitFormQVScorecardSessions.h"
 #include "client/performance/ui/UnitFormQVScorecardTriggerManagement.h"
+#include "client/performance/ui/UnitFormQVScorecardMetricAdministration.h"
+#include "client/performance/ui/UnitFrameQVScorecardMetricWebBrowser.h"
 #include "client/shell/UnitQVDataObjectWebBrowserTransformer.h"
 #include "client/shell/UnitWebBrowserLinkExecutor.h"
 #include "client/shell/ui/UnitFormQVSupplierPerformanceManagement.h"
@@ -55,6 +57,7 @@ TQuarnelServer& Session() {
 
 void TFrameSupplierPerformanceManagement::SetBrowserFactory(TFrameBrowserFactory factory) {
   TFormQVScorecardTriggerManagement::SetBrowserFactory(factory);
+  TFrameQVScorecardMetricWebBrowser::SetBrowserFactory(factory);
   BrowserFactory() = std::move(factory);
 }
 
@@ -95,7 +98,8 @@ TFrameSupplierPerformanceManagement::TFrameSupplierPerformanceManagement(QWidget
       FDashboard(TQVDataObjectFactory::CreateObjectFromXML<TQVScorecardDashboard>(
           "<qn:scorecarddashboard xmlns:qn=\"quarnel-node-2.2\"/>", true)) {
   ActionRefresh = AddAction("ActionRefresh", "&Refresh", QKeySequence(Qt::Key_F5), [this] { Refresh(); });
-  ActionMetricAdministration = AddUnavailable("ActionMetricAdministration", "Metric Administration...");
+  ActionMetricAdministration =
+      AddAction("ActionMetricAdministration", "Metric Administration...", {}, [this] { ManageMetrics(); });
   ActionNewScorecard = AddUnavailable("ActionNewScorecard", "&New Scorecard...");
   ActionEditScorecard = AddUnavailable("ActionEditScorecard", "&Edit Scorecard...", QKeySequence(Qt::ALT | Qt::Key_Return));
   ActionDeleteScorecard = AddAction("ActionDeleteScorecard", "&Delete Scorecard...", {}, [this] { DeleteScorecard(); });
@@ -325,6 +329,7 @@ void TFrameSupplierPerformanceManagement::UpdateActions() {
       scorecard->CanManageEvaluations());
   ActionScorecardReporting->setEnabled(scorecard && scorecard->CanViewReports());
   ActionManageTriggers->setEnabled(scorecard && scorecard->IsReceived());
+  ActionMetricAdministration->setEnabled(signedIn && HasScorecardSubdomainPermission(PermissionMetricAdministration));
   // The commands whose windows are not in this version stay disabled whatever the selection.
   for (QAction* action : FUnavailable) action->setEnabled(false);
 }
@@ -439,6 +444,20 @@ void TFrameSupplierPerformanceManagement::ManageTriggers() {
   auto window = CreateForm<TFormQVScorecardTriggerManagement>(nullptr, ScorecardRoles());
   if (!window->Execute(scorecard)) return;
   SendScorecardTriggerLists(Session(), scorecard);
+  TreeViewChange();
+}
+
+// The subdomain's metrics, shared with the reports window: what the administration changes
+// the reports see.
+void TFrameSupplierPerformanceManagement::ManageMetrics() {
+  if (!FReportMetricDefinitions) {
+    auto definitions = TQVDataObjectFactory::CreateObjectFromXML<TQVScorecardMetricDefinitions>(
+        "<qn:scorecardmetricdefinitions xmlns:qn=\"quarnel-node-2.2\"/>", true);
+    RequestDataObject(Session(), *definitions);
+    FReportMetricDefinitions = std::move(definitions);
+  }
+  auto window = CreateForm<TFormQVScorecardMetricAdministration>();
+  window->Execute(FReportMetricDefinitions.get(), &InputMetricDefinitions());
   TreeViewChange();
 }
 

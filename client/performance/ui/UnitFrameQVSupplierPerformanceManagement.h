@@ -64,6 +64,7 @@ public:
   void ManageSessions();
   // "Reminders and Notifications" for the selected scorecard; both trigger lists sent after a change.
   void ManageTriggers();
+  void ManageMetrics();
   // The session's properties, sent to the service after OK.
   void EditSession(TQVScorecardSession& session);
   // Without a session, the selected session node's; without a scorecard, the selected one.

@@ -461,3 +461,51 @@ TEST_F(PerformanceService, TheReportSiteSignsInByPostAndShowsThePostedResults) {
   EXPECT_EQ(report.Body.find("Sheffield Sheet Ltd"), std::string::npos) << "filtered out";
   EXPECT_EQ(call("POST", address, {{"scorecardresults", "<qn:scorecardresults"}}, cookie).Status, 400);
 }
+
+namespace {
+
+// The metric administration saves each metric on its own: a calculated metric joins the
+// subdomain's collection, an input metric the scorecard fields; a second login reads both, a
+// nameless metric is refused and changes nothing.
+TEST_F(PerformanceService, MetricsSavedOneByOneAreThereForTheNextLogin) {
+  auto definitions = Requested<TQVScorecardMetricDefinitions>(*Session, "<qn:scorecardmetricdefinitions/>");
+  TQVScorecardMetricDefinition& added = definitions->AddDefinition();
+  added.GetFieldName().SetAsString("QualityRate");
+  added.GetDisplayName().SetAsString("Quality rate");
+  added.GetFormula().SetAsString("%QualityScore% * 20");
+  added.GetFormulaTypeID().SetAsInteger(mftCustom);
+  ASSERT_TRUE(UpdateDataObject(*Session, added));
+  EXPECT_FALSE(added.GetScorecardMetricDefinitionID().GetAsString().empty()) << "the answer carries the new id";
+  TQVScorecardMetricDefinition& overall = *definitions->FindByFieldName("OverallScore");
+  overall.GetIsEnabled().SetAsBoolean(false);
+  ASSERT_TRUE(UpdateDataObject(*Session, overall));
+
+  auto fields = Requested<TQVSchemaFieldDefinitions>(*Session, "<qn:schemafielddefinitions schematypeid=\"2\"/>");
+  const int fieldCount = fields->GetDefinitions().Count();
+  auto created = TQVNumericSchemaFieldDefinition::CreateNewChild(*fields);
+  TQVSchemaFieldDefinition& field = *created;
+  fields->Add(std::move(created));
+  field.GetSchemaTypeID().SetAsInteger(2);
+  field.GetFieldName().SetAsString("PriceScore");
+  field.GetDisplayName().SetAsString("Price (0 to 10)");
+  field.GetMaximum().SetAsFloat(10);
+  ASSERT_TRUE(UpdateDataObject(*Session, field));
+
+  auto nameless = Load<TQVScorecardMetricDefinition>("<qn:scorecardmetricdefinition formula=\"1\" displayname=\"x\"/>");
+  EXPECT_NE(MessageOf([&] { UpdateDataObject(*Session, *nameless); }), "");
+
+  auto second = SecondSession();
+  auto again = Requested<TQVScorecardMetricDefinitions>(*second, "<qn:scorecardmetricdefinitions/>");
+  EXPECT_EQ(again->GetItems().Count(), 4) << "the three samples and the new one; the refused one is not stored";
+  ASSERT_NE(again->FindByFieldName("QualityRate"), nullptr);
+  EXPECT_EQ(again->FindByFieldName("QualityRate")->GetFormula().GetAsString(), "%QualityScore% * 20");
+  EXPECT_FALSE(again->FindByFieldName("OverallScore")->GetIsEnabled().GetAsBoolean());
+  auto fieldsAgain = Requested<TQVSchemaFieldDefinitions>(*second, "<qn:schemafielddefinitions schematypeid=\"2\"/>");
+  EXPECT_EQ(fieldsAgain->GetDefinitions().Count(), fieldCount + 1);
+  TQVSchemaFieldDefinition* price = fieldsAgain->FindByFieldName("PriceScore");
+  ASSERT_NE(price, nullptr);
+  EXPECT_NE(dynamic_cast<TQVNumericSchemaFieldDefinition*>(price), nullptr);
+  EXPECT_DOUBLE_EQ(price->GetMaximum().GetAsFloat(), 10);
+}
+
+}  // namespace

@@ -7,7 +7,9 @@
 // recipients) alike; deleting a scorecard takes its sessions and evaluations with it.
 
 #include <climits>
+#include <optional>
 #include <random>
+#include <set>
 
 #include "GLOBAL/FastXMLReader.h"
 #include "GLOBAL/GlobalStringUtilities.h"
@@ -405,13 +407,40 @@ void DropFlaggedKeylessItems(const TXMLNode& root) {
     if (TXMLNode parent = node.ParentNode()) parent.RemoveChild(node);
 }
 
+// One calculated metric sent on its own (the metric administration saves each change at once):
+// it joins the subdomain's collection. A new one is the definition the update added.
+std::string UpdateMetricDefinition(TServiceCall& call, const TXMLNode& definition) {
+  const std::string id = definition.GetAttribute("scorecardmetricdefinitionid");
+  const bool deleting = IsTrueFlag(definition.GetAttribute("isdeleted"));
+  if (!deleting && Trim(definition.GetAttribute("fieldname")).empty())
+    throw ELocalServiceRefusal("A calculated metric needs a name.");
+  std::set<std::string> before;
+  for (const TStoreKey& key : call.Store.Objects("qn:scorecardmetricdefinition")) before.insert(key.Id);
+  if (IsIntegerText(id) && !before.count(id))
+    throw ELocalServiceRefusal("The calculated metric " + id + " does not exist.");
+  const TXMLNode wrapper = LoadXML(EmptyElement("qn:scorecardmetricdefinitions"));
+  wrapper.AppendChild(wrapper.OwnerDocument().ImportNode(definition, true));
+  call.Store.ApplyUpdate(wrapper, call.UserId);
+  std::string stored = id;
+  if (!IsIntegerText(id))
+    for (const TStoreKey& key : call.Store.Objects("qn:scorecardmetricdefinition"))
+      if (!before.count(key.Id)) stored = key.Id;
+  const std::optional<std::string> xml = call.Store.ObjectXml({"qn:scorecardmetricdefinition", stored});
+  if (!xml) {
+    for (const TXMLNode& marked : definition.SelectNodes("descendant-or-self::*[@modified]")) marked.RemoveAttribute("modified");
+    return definition.Xml();
+  }
+  return *xml;
+}
+
 // A scorecard, a session, a session's evaluations or the metric definitions, stored in one
 // transaction and answered as a later request would be.
 TServiceAnswer UpdatePerformanceObject(TServiceCall& call) {
   const TXMLNode object = UnpackedObject(ParseRequest(call));
   const std::string name = object.NodeName();
   if (name != Scorecard && name != Session && name != "qn:scorecardevaluations" &&
-      name != "qn:scorecardmetricdefinitions" && name != "qn:scorecardsessions" && name != SessionAttendee &&
+      name != "qn:scorecardmetricdefinitions" && name != "qn:scorecardmetricdefinition" &&
+      name != "qn:scorecardsessions" && name != SessionAttendee &&
       name != "qn:scorecardscheduledtriggers" && name != "qn:scorecardchangetriggers")
     return {};
   std::string answer;
@@ -423,6 +452,10 @@ TServiceAnswer UpdatePerformanceObject(TServiceCall& call) {
     }
     if (name == SessionAttendee) {
       answer = UpdateSessionAttendee(call, object);
+      return;
+    }
+    if (name == "qn:scorecardmetricdefinition") {
+      answer = UpdateMetricDefinition(call, object);
       return;
     }
     if (name == "qn:scorecardscheduledtriggers" || name == "qn:scorecardchangetriggers") {
