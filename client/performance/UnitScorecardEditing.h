@@ -23,7 +23,7 @@ inline constexpr const char* SErrorCannotSaveWithoutAllRequiredInputMetrics =
     "saving.";
 inline constexpr const char* SPromptDeleteSection =
     "_CPromptDeleteSection|Are you sure you want to remove the entire section and all of its contents?";
-inline constexpr const char* SPromptDeleteMetric =
+inline constexpr const char* SPromptDeleteScorecardMetric =
     "_CPromptDeleteMetric|Are you sure you want to remove the currently selected metric?";
 inline constexpr const char* SErrorMetricUsedInFormula =
     "_CErrorMetricUsedInFormula|This metric cannot be removed because it is used within one or more calculated metrics "

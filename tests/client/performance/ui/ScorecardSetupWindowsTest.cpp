@@ -1,0 +1,133 @@
+// The scorecard wizard and the weightings window offscreen: Finish with an empty name stays on
+// the last page, a tab is not left while its page is invalid, closing after a change asks to
+// save, and the weightings window asks even without a change; the advanced mode's cells start
+// from the default weight.
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include <memory>
+#include <string>
+
+#include "client/core/UnitQVDataObject.h"
+#include "client/core/UnitQVPermissions.h"
+#include "client/performance/UnitScorecardProperties.h"
+#include "client/performance/ui/UnitFormQVScorecardPropertiesWizard.h"
+#include "client/performance/ui/UnitFormQVScorecardWeights.h"
+#include "client/performance/ui/UnitFrameQVScorecardMetricWebBrowser.h"
+#include "platform/browser/HeadlessBrowser.h"
+#include "platform/ui/UnitQuarnelPrompt.h"
+
+namespace {
+
+constexpr const char* SetupRolesXml =
+    "<qn:permissionroles xmlns:qn=\"quarnel-node-2.2\" permissionmoduleid=\"4\">"
+    "<qn:permissionrole permissionroleid=\"12\" name=\"Author\" isdefault=\"1\" sortorder=\"1\" permissionsetid=\"12\">"
+    "<qn:permissionset permissionsetid=\"12\" permissionmoduleid=\"4\" permissionusertypeid=\"0\">"
+    "<qn:permission permissionsetid=\"12\" permissionsubmoduleid=\"17\" accesspermissions=\"15\"/>"
+    "</qn:permissionset></qn:permissionrole></qn:permissionroles>";
+
+// Every role fits and may be granted; the signed-in user is 42.
+class TSetupRules : public IScorecardRoleRules {
+public:
+  TSetupRules() {
+    FRoles = TQVDataObjectFactory::CreateObjectFromXML<TQVPermissionRoles>(SetupRolesXml, true);
+    FUser = TQVDataObjectFactory::CreateObjectFromXML<TQVUser>(
+        "<qn:user xmlns:qn=\"quarnel-node-2.2\" userid=\"42\" companyid=\"420\" permissionusertypeid=\"0\" "
+        "firstname=\"Tess\" lastname=\"Tester\"/>",
+        true);
+  }
+  TQVPermissionRoles& Roles() override { return *FRoles; }
+  TQVUser& CurrentUser() override { return *FUser; }
+  bool CurrentUserCanGrantRole(TQVPermissionRole&) override { return true; }
+  bool CanGrantRole(TQVPermissions&, TQVPermissionRole&) override { return true; }
+  bool RoleFitsUserRights(TQVUser&, TQVPermissionRole&) override { return true; }
+  TQVPermissionRole* FindAssignableRole(TQVUser&) override { return &FRoles->GetRoleList().GetItem(0); }
+  TQVUser& User(const std::string&) override { return *FUser; }
+
+private:
+  std::unique_ptr<TQVPermissionRoles> FRoles;
+  std::unique_ptr<TQVUser> FUser;
+};
+
+class ScorecardSetupWindows : public ::testing::Test {
+protected:
+  void SetUp() override {
+    FSaved = GQVDataObjectXMLNamespaces;
+    GQVDataObjectXMLNamespaces = "xmlns:qn=\"quarnel-node-2.2\"";
+    RegisterScorecardDataObjects();
+    TFrameQVScorecardMetricWebBrowser::SetBrowserFactory([](QWidget*) { return std::make_unique<HeadlessBrowser>(); });
+  }
+  void TearDown() override {
+    TFrameQVScorecardMetricWebBrowser::SetBrowserFactory({});
+    GQVDataObjectXMLNamespaces = FSaved;
+    EXPECT_TRUE(Prompt.Done()) << Prompt.Pending() << " prompts were not asked";
+  }
+  TScriptedQuarnelPrompt Prompt;
+  TQuarnelPromptScope Scope{Prompt};
+  TSetupRules Rules;
+
+private:
+  std::string FSaved;
+};
+
+TEST_F(ScorecardSetupWindows, TheWizardKeepsItsPageUntilTheNameIsGiven) {
+  auto wizard = CreateForm<TFormQVScorecardPropertiesWizard>(nullptr, Rules, false);
+  Prompt.ExpectModal("TFormQVScorecardPropertiesWizard", [&](IModalForm&) -> TModalResult {
+    // A tab click away from the general page is refused while the name is empty.
+    Prompt.ExpectMessageDlg("Please specify a name for the scorecard.", mrOk);
+    wizard->PageControl->setCurrentIndex(2);
+    EXPECT_EQ(wizard->PageControl->currentIndex(), 0);
+    wizard->FrameGeneral->EditName->setText("Named");
+    wizard->PageControl->setCurrentIndex(3);
+    EXPECT_EQ(wizard->ButtonNext->text().toStdString(), "Finish");
+    wizard->FrameGeneral->EditName->setText("");
+    Prompt.ExpectMessageDlg("Please specify a name for the scorecard.", mrOk);
+    wizard->ButtonNext->click();
+    EXPECT_EQ(wizard->PageControl->currentIndex(), 3) << "Finish with an empty name stays on page 4";
+    EXPECT_EQ(wizard->ModalResult(), mrNone);
+    // After a change, closing asks; No discards the copy.
+    wizard->FrameGeneral->Modified = true;
+    Prompt.ExpectMessageDlg("Would you like to save your changes?", mrNo);
+    wizard->close();
+    return mrCancel;
+  });
+  EXPECT_FALSE(wizard->Execute(nullptr, nullptr));
+  EXPECT_EQ(wizard->Model().Attendees().size(), 1u) << "the signed-in user starts as attendee";
+}
+
+TEST_F(ScorecardSetupWindows, TheWeightingsWindowAlwaysAsksOnCancel) {
+  auto scorecard = TQVDataObjectFactory::CreateObjectFromXML<TQVScorecard>(
+      "<qn:scorecard xmlns:qn=\"quarnel-node-2.2\" scorecardid=\"7\" defaultfieldweight=\"2\">"
+      "<qn:scorecardattendees><qn:scorecardattendee scorecardattendeeid=\"1\" userid=\"42\" firstname=\"Tess\" "
+      "lastname=\"Tester\" utname=\"Internal\"><qn:permissions permissionmoduleid=\"4\" permissionroleid=\"12\"/>"
+      "</qn:scorecardattendee></qn:scorecardattendees>"
+      "<qn:schema schemaid=\"70\" schematypeid=\"2\" received=\"1\"><qn:schemapage schemapageid=\"71\">"
+      "<qn:schemafield schemafieldid=\"81\" schemafielddefinitionid=\"301\"/></qn:schemapage></qn:schema>"
+      "<qn:scorecardfieldweights><qn:scorecardfieldweight scorecardattendeeid=\"1\" schemafieldid=\"81\" weight=\"5\"/>"
+      "</qn:scorecardfieldweights></qn:scorecard>",
+      true);
+  auto window = CreateForm<TFormQVScorecardWeights>(nullptr, Rules.Roles());
+  Prompt.ExpectModal("TFormQVScorecardWeights", [&](IModalForm&) -> TModalResult {
+    EXPECT_TRUE(window->ActionAdvancedModeInputMetrics->isChecked()) << "a weight of 5 against a default of 2";
+    EXPECT_EQ(window->GridInputMetrics->columnCount(), 2);
+    EXPECT_EQ(window->GridInputMetrics->item(0, 1)->text().toStdString(), "5");
+    window->GridInputMetrics->item(0, 1)->setText("2");
+    EXPECT_EQ(window->GridInputMetrics->item(0, 1)->text().toStdString(), "<default>") << "the default typed in";
+    Prompt.ExpectMessageDlg("Would you like to save your changes?", mrCancel);
+    window->close();
+    EXPECT_TRUE(window->isVisible() || window->ModalResult() == mrNone) << "Cancel keeps the window";
+    Prompt.ExpectMessageDlg("Would you like to save your changes?", mrYes);
+    window->close();
+    return window->ModalResult();
+  });
+  EXPECT_TRUE(window->Execute(scorecard.get(), nullptr));
+  EXPECT_TRUE(window->GetScorecard().GetFieldWeights().GetItems().GetItem(0).GetIsDeleted().GetAsBoolean());
+  EXPECT_FALSE(scorecard->GetFieldWeights().GetItems().GetItem(0).GetIsDeleted().GetAsBoolean());
+}
+
+}  // namespace
