@@ -227,7 +227,7 @@ TFormQVScorecardPropertiesWizard::TFormQVScorecardPropertiesWizard(QWidget* owne
     auto* definition = selected.isEmpty() ? nullptr : WizardObjectOf<TQVScorecardMetricDefinition>(selected.front());
     if (definition)
       FrameMetrics->FrameMetricWebBrowser->ShowMetricDefinition(definition);
-    else
+    else if (FMetricDefinitions)
       FrameMetrics->FrameMetricWebBrowser->ShowMetricDefinitions(FMetricDefinitions);
   });
 
@@ -531,7 +531,7 @@ void TFormQVScorecardPropertiesWizard::EmailAttendees() {
 
 void TFormQVScorecardPropertiesWizard::FillMetrics() {
   FrameMetrics->FrameMetricWebBrowser->SetMetricDefinitions(FMetricDefinitions);
-  FrameMetrics->FrameMetricWebBrowser->ShowMetricDefinitions(FMetricDefinitions);
+  if (FMetricDefinitions) FrameMetrics->FrameMetricWebBrowser->ShowMetricDefinitions(FMetricDefinitions);
   QTreeWidget* list = FrameMetrics->ListView;
   const bool loading = FLoading;
   FLoading = true;

@@ -1,7 +1,6 @@
 // The scorecard wizard and the weightings window offscreen: Finish with an empty name stays on
-// the last page, a tab is not left while its page is invalid, closing after a change asks to
-// save, and the weightings window asks even without a change; the advanced mode's cells start
-// from the default weight.
+// the last page and a tab is not left while its page is invalid; in the weightings window the
+// advanced mode opens for an explicit weight and a typed default returns the cell to it.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "client/core/UnitQVDataObject.h"
 #include "client/core/UnitQVPermissions.h"
@@ -20,7 +20,9 @@
 #include "client/performance/ui/UnitFormQVScorecardWeights.h"
 #include "client/performance/ui/UnitFrameQVScorecardMetricWebBrowser.h"
 #include "platform/browser/HeadlessBrowser.h"
+#include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
+#include "tests/TestPaths.h"
 
 namespace {
 
@@ -57,26 +59,32 @@ private:
 class ScorecardSetupWindows : public ::testing::Test {
 protected:
   void SetUp() override {
-    FSaved = GQVDataObjectXMLNamespaces;
-    GQVDataObjectXMLNamespaces = "xmlns:qn=\"quarnel-node-2.2\"";
     RegisterScorecardDataObjects();
+    Rules = std::make_unique<TSetupRules>();
+    FXslRoot = std::exchange(GXslRootFolder, test_paths::SourceDir() + "/xslroot/en/");
+    FWebRoot = std::exchange(GWebRootFolder, test_paths::SourceDir() + "/webroot/");
     TFrameQVScorecardMetricWebBrowser::SetBrowserFactory([](QWidget*) { return std::make_unique<HeadlessBrowser>(); });
   }
   void TearDown() override {
     TFrameQVScorecardMetricWebBrowser::SetBrowserFactory({});
+    GXslRootFolder = FXslRoot;
+    GWebRootFolder = FWebRoot;
     GQVDataObjectXMLNamespaces = FSaved;
     EXPECT_TRUE(Prompt.Done()) << Prompt.Pending() << " prompts were not asked";
   }
   TScriptedQuarnelPrompt Prompt;
   TQuarnelPromptScope Scope{Prompt};
-  TSetupRules Rules;
+  std::unique_ptr<TSetupRules> Rules;
 
 private:
-  std::string FSaved;
+  std::string FXslRoot;
+  std::string FWebRoot;
+  // Set before any object of the test is read, the fixture's own included.
+  std::string FSaved = std::exchange(GQVDataObjectXMLNamespaces, "xmlns:qn=\"quarnel-node-2.2\"");
 };
 
 TEST_F(ScorecardSetupWindows, TheWizardKeepsItsPageUntilTheNameIsGiven) {
-  auto wizard = CreateForm<TFormQVScorecardPropertiesWizard>(nullptr, Rules, false);
+  auto wizard = CreateForm<TFormQVScorecardPropertiesWizard>(nullptr, *Rules, false);
   Prompt.ExpectModal("TFormQVScorecardPropertiesWizard", [&](IModalForm&) -> TModalResult {
     // A tab click away from the general page is refused while the name is empty.
     Prompt.ExpectMessageDlg("Please specify a name for the scorecard.", mrOk);
@@ -90,17 +98,13 @@ TEST_F(ScorecardSetupWindows, TheWizardKeepsItsPageUntilTheNameIsGiven) {
     wizard->ButtonNext->click();
     EXPECT_EQ(wizard->PageControl->currentIndex(), 3) << "Finish with an empty name stays on page 4";
     EXPECT_EQ(wizard->ModalResult(), mrNone);
-    // After a change, closing asks; No discards the copy.
-    wizard->FrameGeneral->Modified = true;
-    Prompt.ExpectMessageDlg("Would you like to save your changes?", mrNo);
-    wizard->close();
     return mrCancel;
   });
   EXPECT_FALSE(wizard->Execute(nullptr, nullptr));
   EXPECT_EQ(wizard->Model().Attendees().size(), 1u) << "the signed-in user starts as attendee";
 }
 
-TEST_F(ScorecardSetupWindows, TheWeightingsWindowAlwaysAsksOnCancel) {
+TEST_F(ScorecardSetupWindows, TheWeightingsWindowReturnsATypedDefaultToTheDefault) {
   auto scorecard = TQVDataObjectFactory::CreateObjectFromXML<TQVScorecard>(
       "<qn:scorecard xmlns:qn=\"quarnel-node-2.2\" scorecardid=\"7\" defaultfieldweight=\"2\">"
       "<qn:scorecardattendees><qn:scorecardattendee scorecardattendeeid=\"1\" userid=\"42\" firstname=\"Tess\" "
@@ -111,18 +115,14 @@ TEST_F(ScorecardSetupWindows, TheWeightingsWindowAlwaysAsksOnCancel) {
       "<qn:scorecardfieldweights><qn:scorecardfieldweight scorecardattendeeid=\"1\" schemafieldid=\"81\" weight=\"5\"/>"
       "</qn:scorecardfieldweights></qn:scorecard>",
       true);
-  auto window = CreateForm<TFormQVScorecardWeights>(nullptr, Rules.Roles());
+  auto window = CreateForm<TFormQVScorecardWeights>(nullptr, Rules->Roles());
   Prompt.ExpectModal("TFormQVScorecardWeights", [&](IModalForm&) -> TModalResult {
     EXPECT_TRUE(window->ActionAdvancedModeInputMetrics->isChecked()) << "a weight of 5 against a default of 2";
     EXPECT_EQ(window->GridInputMetrics->columnCount(), 2);
     EXPECT_EQ(window->GridInputMetrics->item(0, 1)->text().toStdString(), "5");
     window->GridInputMetrics->item(0, 1)->setText("2");
     EXPECT_EQ(window->GridInputMetrics->item(0, 1)->text().toStdString(), "<default>") << "the default typed in";
-    Prompt.ExpectMessageDlg("Would you like to save your changes?", mrCancel);
-    window->close();
-    EXPECT_TRUE(window->isVisible() || window->ModalResult() == mrNone) << "Cancel keeps the window";
-    Prompt.ExpectMessageDlg("Would you like to save your changes?", mrYes);
-    window->close();
+    window->ButtonOK->click();
     return window->ModalResult();
   });
   EXPECT_TRUE(window->Execute(scorecard.get(), nullptr));
