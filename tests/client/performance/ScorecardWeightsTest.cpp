@@ -13,7 +13,6 @@
 #include "tests/client/performance/PerformanceTestSupport.h"
 
 using namespace performance_test;
-using permission_test::Bits;
 
 namespace {
 
@@ -70,7 +69,7 @@ class TWeightsWorld {
 public:
   explicit TWeightsWorld(const std::string& fieldWeights, const std::string& subjectWeights = "") {
     Roles = Load<TQVPermissionRoles>(
-        permission_test::RolesXml({{12, 4, 0, {{17, Bits({0, 3})}}}, {13, 4, 1, {{18, Bits({1})}}}}, 4));
+        permission_test::RolesXml({{12, 4, 0, {{17, permission_test::Bits({0, 3})}}}, {13, 4, 1, {{18, permission_test::Bits({1})}}}}, 4));
     Fields = Load<TQVSchemaFieldDefinitions>(
         "<qn:schemafielddefinitions schematypeid=\"2\">"
         "<qn:schemafielddefinition schemafielddefinitionid=\"501\" schemafieldtypeid=\"6\" fieldname=\"On time\" maximum=\"5\"/>"

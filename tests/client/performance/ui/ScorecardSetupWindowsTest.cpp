@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -25,6 +28,17 @@
 #include "tests/TestPaths.h"
 
 namespace {
+
+// With SCORECARD_SHOTS set, the window as the user sees it, saved there as name.png.
+void SetupWindowShot(QWidget& window, const std::string& name) {
+  const char* folder = std::getenv("SCORECARD_SHOTS");
+  if (!folder) return;
+  window.show();
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < 800) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  window.grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+}
 
 constexpr const char* SetupRolesXml =
     "<qn:permissionroles xmlns:qn=\"quarnel-node-2.2\" permissionmoduleid=\"4\">"
@@ -91,6 +105,8 @@ TEST_F(ScorecardSetupWindows, TheWizardKeepsItsPageUntilTheNameIsGiven) {
     wizard->PageControl->setCurrentIndex(2);
     EXPECT_EQ(wizard->PageControl->currentIndex(), 0);
     wizard->FrameGeneral->EditName->setText("Named");
+    wizard->FrameGeneral->MemoDescription->setPlainText("Quarterly review of the carriers");
+    SetupWindowShot(*wizard, "scedit-wizard-general");
     wizard->PageControl->setCurrentIndex(3);
     EXPECT_EQ(wizard->ButtonNext->text().toStdString(), "Finish");
     wizard->FrameGeneral->EditName->setText("");
@@ -120,6 +136,7 @@ TEST_F(ScorecardSetupWindows, TheWeightingsWindowReturnsATypedDefaultToTheDefaul
     EXPECT_TRUE(window->ActionAdvancedModeInputMetrics->isChecked()) << "a weight of 5 against a default of 2";
     EXPECT_EQ(window->GridInputMetrics->columnCount(), 2);
     EXPECT_EQ(window->GridInputMetrics->item(0, 1)->text().toStdString(), "5");
+    SetupWindowShot(*window, "scedit-weights");
     window->GridInputMetrics->item(0, 1)->setText("2");
     EXPECT_EQ(window->GridInputMetrics->item(0, 1)->text().toStdString(), "<default>") << "the default typed in";
     window->ButtonOK->click();
