@@ -165,43 +165,46 @@ TEST_F(SupplierPerformanceScorecardEditorRoad, ANewScorecardIsLaidOutWeightedAnd
         << "the disabled service index is not offered";
     wizard.FrameMetrics->ListView->topLevelItem(1)->setCheckState(0, Qt::Checked);
     EditorRoadShot(wizard, "scedit-wizard-metrics", 760, 520);
-    wizard.ButtonNext->click();
-    return wizard.ModalResult();
-  });
-  Prompt.ExpectModal("TFormQVScorecardEditor", [&](IModalForm& modal) -> TModalResult {
-    auto& editor = dynamic_cast<TFormQVScorecardEditor&>(modal);
-    EXPECT_EQ(editor.Caption(), std::string("Scorecard Editor: ") + EditorRoadName);
-    EXPECT_TRUE(editor.IsModified()) << "a new scorecard counts as changed";
-    EXPECT_FALSE(editor.ActionAddMetric->isEnabled());
+    // The editor comes after the wizard's own questions.
+    // Finishing puts the inputs of the overall score in place, on a section of their own.
     Prompt.ExpectMessageDlg(
         "The following metrics will be automatically added or enabled because they are required by calculated "
         "metrics:\r\n\r\nDeliveryScore\r\nQualityScore\r\n",
         mrOk);
-    editor.ActionSave->trigger();
-    EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
-    EXPECT_TRUE(editor.IsSaved());
-    EXPECT_FALSE(editor.WorkingCopy().IsNew()) << "the service gave the scorecard its id";
-    EXPECT_EQ(SectionNames(editor.WorkingCopy()), (std::vector<std::string>{"Overall score"}));
-    EditorRoadShot(editor, "scedit-editor", 1200, 760);
+    Prompt.ExpectModal("TFormQVScorecardEditor", [&](IModalForm& modal) -> TModalResult {
+      auto& editor = dynamic_cast<TFormQVScorecardEditor&>(modal);
+      EXPECT_EQ(editor.Caption(), std::string("Scorecard Editor: ") + EditorRoadName);
+      EXPECT_TRUE(editor.IsModified()) << "a new scorecard counts as changed";
+      EXPECT_FALSE(editor.ActionAddMetric->isEnabled());
+      editor.ActionSave->trigger();
+      EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
+      EXPECT_TRUE(editor.IsSaved());
+      EXPECT_FALSE(editor.WorkingCopy().IsNew()) << "the service gave the scorecard its id";
+      EXPECT_EQ(SectionNames(editor.WorkingCopy()), (std::vector<std::string>{"Overall score"}));
+      EditorRoadShot(editor, "scedit-editor", 1200, 760);
 
-    Prompt.ExpectModal("TFormQVScorecardWeights", [&](IModalForm& weightsModal) -> TModalResult {
-      auto& weights = dynamic_cast<TFormQVScorecardWeights&>(weightsModal);
-      EXPECT_EQ(weights.Caption(), "Evaluator Weightings");
-      QTableWidget& grid = *weights.GridInputMetrics;
-      EXPECT_EQ(grid.rowCount(), 2);
-      EXPECT_EQ(grid.columnCount(), 2) << "the title column and the buyer; the supplier only assesses itself";
-      EXPECT_EQ(grid.item(0, 1)->checkState(), Qt::Checked);
-      grid.item(0, 1)->setCheckState(Qt::Unchecked);
-      EditorRoadShot(weights, "scedit-weights", 820, 520);
-      weights.ButtonOK->click();
-      return weights.ModalResult();
+      Prompt.ExpectModal("TFormQVScorecardWeights", [&](IModalForm& weightsModal) -> TModalResult {
+        auto& weights = dynamic_cast<TFormQVScorecardWeights&>(weightsModal);
+        EXPECT_EQ(weights.Caption(), "Evaluator Weightings");
+        QTableWidget& grid = *weights.GridInputMetrics;
+        EXPECT_EQ(grid.rowCount(), 2);
+        EXPECT_EQ(grid.columnCount(), 3) << "the title column, the buyer and the supplier, whose role also evaluates";
+        EXPECT_EQ(grid.item(0, 1)->checkState(), Qt::Checked);
+        grid.item(0, 1)->setCheckState(Qt::Unchecked);
+        EditorRoadShot(weights, "scedit-weights", 820, 520);
+        weights.ButtonOK->click();
+        return weights.ModalResult();
+      });
+      editor.ActionScorecardWeights->trigger();
+      EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
+      EXPECT_TRUE(editor.IsModified());
+      editor.ActionSave->trigger();
+      EXPECT_FALSE(editor.IsModified());
+      Prompt.ExpectMessageDlg("Evaluators cannot score subjects without a scheduled scorecard session. There are currently no sessions for this scorecard. Do you want to create sessions at this time? ", mrNo);
+      return mrCancel;
     });
-    editor.ActionScorecardWeights->trigger();
-    EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
-    EXPECT_TRUE(editor.IsModified());
-    editor.ActionSave->trigger();
-    EXPECT_FALSE(editor.IsModified());
-    return mrCancel;
+    wizard.ButtonNext->click();
+    return wizard.ModalResult();
   });
   frame.ActionNewScorecard->trigger();
   ASSERT_TRUE(Prompt.Done()) << Prompt.Pending();
@@ -228,6 +231,7 @@ TEST_F(SupplierPerformanceScorecardEditorRoad, ANewScorecardIsLaidOutWeightedAnd
     if (stored.GetFieldWeights().GetItems().Count() > 0)
       EXPECT_EQ(stored.GetFieldWeights().GetItems().GetItem(0).GetWeight().GetAsFloat(), 0);
     EXPECT_FALSE(editor.IsModified());
+    Prompt.ExpectMessageDlg("Evaluators cannot score subjects without a scheduled scorecard session. There are currently no sessions for this scorecard. Do you want to create sessions at this time? ", mrNo);
     return mrCancel;
   });
   again.ActionEditScorecard->trigger();

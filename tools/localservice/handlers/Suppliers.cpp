@@ -466,6 +466,15 @@ TServiceAnswer RequestSavedSearches(TServiceCall& call) {
   if (object.NodeName() == "qn:companyoverview") return RequestOverview(call, object);
   if (object.NodeName() == "qn:companyprofile") return RequestProfileObject(call, object);
   if (object.NodeName() == "qn:companies" && object.HasAttribute("companyids")) return RequestCompaniesByID(call, object);
+  // A supplier's user asked for by id: the directory's record, when the store keeps none.
+  if (object.NodeName() == "qn:user" && !object.GetAttribute("userid").empty() &&
+      !call.Store.HasObject({"qn:user", object.GetAttribute("userid")}))
+    for (const TXMLNode& user : Directory(call).SelectNodes("qn:company/qn:users/qn:user"))
+      if (user.GetAttribute("userid") == object.GetAttribute("userid")) {
+        const TXMLNode copy = LoadXML(user.Xml());
+        copy.SetAttribute("received", "1");
+        return {true, PackedObjectAnswer(copy.Xml()), {}};
+      }
   if (object.NodeName() != "qn:companysavedsearches") return {};
   const std::string userId = object.GetAttribute("userid");
   const TXMLNode list = LoadXML(std::string("<qn:companysavedsearches ") + QnDeclaration + "/>");
