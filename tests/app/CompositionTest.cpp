@@ -51,6 +51,7 @@
 //   SetDutchProxyBidFormFactory            TFormDutchProxyBidProperties   InstallLiveEventCommandEntryPoints
 //   SetDutchLotsPageInstaller              TFrameDutchLotsAndItems        InstallDutchLotsAndItemsEntryPoints
 //   SetDutchLotsAndItemsBrowserFactory     the embedded browser           the default (none set)
+//   TFormQVScorecardEditor::SetBrowserFactory the embedded browser       the default (none set)
 //   TQuarnelLiveEvent::SetGraphFactory     TLiveEventGraphWindow          InstallLiveEventWindows
 //   SetLiveEventViewFactory                TLiveEventView (bid dialog:    InstallLiveEventWindows
 //                                          TFormBidConfirmation)
@@ -174,6 +175,7 @@
 #include "client/suppliers/ui/UnitFrameCompaniesAndUsers.h"
 #include "client/suppliers/ui/UnitFrameSupplierManagement.h"
 #include "client/performance/ui/UnitFrameQVLumivax.h"
+#include "client/performance/ui/UnitFormQVScorecardEditor.h"
 #include "client/performance/ui/UnitFormQVScorecardEvaluationEditor.h"
 #include "client/performance/ui/UnitFormQVScorecardReports.h"
 #include "client/performance/ui/UnitFormQVScorecardTriggerManagement.h"
@@ -870,6 +872,14 @@ TEST(Composition, TheSupplierPerformanceTabIsTheScorecardFrame) {
   EXPECT_NE(dynamic_cast<QtWebEngineBrowser*>(reminders->FrameQVScorecardTriggerNotifications->WebBrowser), nullptr);
   auto evaluator = CreateForm<TFormQVScorecardEvaluationEditor>();
   EXPECT_NE(dynamic_cast<QtWebEngineBrowser*>(evaluator->WebBrowser), nullptr);
+  // New and edit open the properties wizard and the editor, whose preview is the program's browser.
+  for (QAction* command : {frame->ActionNewScorecard, frame->ActionEditScorecard})
+    EXPECT_NE(command->statusTip(), QString::fromStdString(UnavailableCommandText(command->text().toStdString())))
+        << command->objectName().toStdString();
+  TQuarnelServer rulesSession("composition-scorecard-rules");
+  std::unique_ptr<IScorecardRoleRules> rules = CreateConnectionScorecardRoleRules(rulesSession);
+  auto editor = CreateForm<TFormQVScorecardEditor>(nullptr, *rules, false);
+  EXPECT_NE(dynamic_cast<QtWebEngineBrowser*>(editor->WebBrowserPreview), nullptr);
   EXPECT_NE(dynamic_cast<TQVScorecardTriggerAlertActionEvaluationStatuses*>(
                 CreateRegisteredDataObject("<qn:scorecardtriggeralertactionevaluationstatuses xmlns:qn=\"quarnel-node-2.2\"/>")
                     .get()),

@@ -20,6 +20,8 @@
 #include "client/core/UnitQuarnelStyleSheets.h"
 #include "client/performance/UnitScorecardPermissions.h"
 #include "client/performance/UnitScorecardRequests.h"
+#include "client/performance/UnitScorecardProperties.h"
+#include "client/performance/ui/UnitFormQVScorecardEditor.h"
 #include "client/performance/ui/UnitFormQVScorecardEvaluationEditor.h"
 #include "client/performance/ui/UnitFormQVScorecardReports.h"
 #include "client/performance/ui/UnitFormQVScorecardEvaluationManager.h"
@@ -58,6 +60,7 @@ TQuarnelServer& Session() {
 void TFrameSupplierPerformanceManagement::SetBrowserFactory(TFrameBrowserFactory factory) {
   TFormQVScorecardTriggerManagement::SetBrowserFactory(factory);
   TFrameQVScorecardMetricWebBrowser::SetBrowserFactory(factory);
+  TFormQVScorecardEditor::SetBrowserFactory(factory);
   BrowserFactory() = std::move(factory);
 }
 
@@ -100,8 +103,10 @@ TFrameSupplierPerformanceManagement::TFrameSupplierPerformanceManagement(QWidget
   ActionRefresh = AddAction("ActionRefresh", "&Refresh", QKeySequence(Qt::Key_F5), [this] { Refresh(); });
   ActionMetricAdministration =
       AddAction("ActionMetricAdministration", "Metric Administration...", {}, [this] { ManageMetrics(); });
-  ActionNewScorecard = AddUnavailable("ActionNewScorecard", "&New Scorecard...");
-  ActionEditScorecard = AddUnavailable("ActionEditScorecard", "&Edit Scorecard...", QKeySequence(Qt::ALT | Qt::Key_Return));
+  ActionNewScorecard = AddAction("ActionNewScorecard", "&New Scorecard...", {}, [this] { EditScorecard(nullptr); });
+  ActionEditScorecard = AddAction("ActionEditScorecard", "&Edit Scorecard...", QKeySequence(Qt::ALT | Qt::Key_Return), [this] {
+    if (TTreeNodeHelperScorecard* helper = FrameTreeView->SelectedScorecardHelper()) EditScorecard(helper);
+  });
   ActionDeleteScorecard = AddAction("ActionDeleteScorecard", "&Delete Scorecard...", {}, [this] { DeleteScorecard(); });
   ActionManageSessions = AddAction("ActionManageSessions", "&Manage Sessions...", {}, [this] { ManageSessions(); });
   ActionManageEvaluations = AddAction("ActionManageEvaluations", "Manage E&valuations...", {},
@@ -322,6 +327,8 @@ void TFrameSupplierPerformanceManagement::UpdateActions() {
   TTreeNodeHelperScorecard* scorecard = FrameTreeView->SelectedScorecardHelper();
   const bool signedIn = GQuarnelServer != nullptr;
   ActionRefresh->setEnabled(signedIn);
+  ActionNewScorecard->setEnabled(signedIn && HasScorecardSubdomainPermission(PermissionCreateScorecards));
+  ActionEditScorecard->setEnabled(scorecard && scorecard->CanEdit());
   ActionDeleteScorecard->setEnabled(scorecard && scorecard->CanDelete());
   ActionManageSessions->setEnabled(scorecard && scorecard->CanEdit());
   ActionManageEvaluations->setEnabled(
@@ -434,6 +441,51 @@ void TFrameSupplierPerformanceManagement::ManageSessions() {
   FrameTreeView->Select(node);
   ReloadScorecardNode(*helper);
   ReloadTwinScorecardNode(node);
+  TreeViewChange();
+}
+
+TQVScorecardMetricDefinitions& TFrameSupplierPerformanceManagement::MetricDefinitions() {
+  if (!FReportMetricDefinitions) {
+    auto definitions = TQVDataObjectFactory::CreateObjectFromXML<TQVScorecardMetricDefinitions>(
+        "<qn:scorecardmetricdefinitions xmlns:qn=\"quarnel-node-2.2\"/>", true);
+    RequestDataObject(Session(), *definitions);
+    FReportMetricDefinitions = std::move(definitions);
+  }
+  return *FReportMetricDefinitions;
+}
+
+void TFrameSupplierPerformanceManagement::EditScorecard(TTreeNodeHelperScorecard* helper) {
+  TTreeNode* node = nullptr;
+  if (helper) {
+    node = helper->Node();
+    FrameTreeView->Select(node);
+    helper = FrameTreeView->SelectedScorecardHelper();
+    ReloadScorecardNode(*helper);
+  }
+  std::unique_ptr<IScorecardRoleRules> rules = CreateConnectionScorecardRoleRules(Session());
+  auto editor = CreateForm<TFormQVScorecardEditor>(nullptr, *rules, IsWithinChildSubdomain());
+  if (!editor->Execute(helper ? &helper->Scorecard() : nullptr, &InputMetricDefinitions(), &MetricDefinitions())) return;
+  if (helper) {
+    FrameTreeView->Select(node);
+    ReloadScorecardNode(*helper);
+    ReloadTwinScorecardNode(node);
+    TreeViewChange();
+    return;
+  }
+  TQVScorecard& saved = editor->GetSavedScorecard();
+  TQVScorecard* added = nullptr;
+  const auto addTo = [&](TQVDataObjectListParent& list) {
+    auto item = TQVScorecard::CreateNewChild(list);
+    item->SetXML(saved.GetXML());
+    TQVScorecard* raw = item.get();
+    list.AddItem(std::move(item));
+    if (!added) added = raw;
+  };
+  if (FrameTreeView->ShowsAllScorecards()) addTo(FDashboard->GetAllScorecards());
+  if (FrameTreeView->ShowsMyScorecards() && saved.HasAttendeeUser(Session().UserId())) addTo(FDashboard->GetMyScorecards());
+  if (added)
+    if (TTreeNodeHelperDashboard* dashboard = FrameTreeView->DashboardHelper())
+      if (TTreeNode* found = dashboard->FindOrAddScorecardNode(*added)) FrameTreeView->Select(found);
   TreeViewChange();
 }
 
@@ -551,12 +603,6 @@ void TFrameSupplierPerformanceManagement::OpenReports(TQVScorecard* scorecard, T
         break;
       }
   }
-  if (!FReportMetricDefinitions) {
-    auto definitions = TQVDataObjectFactory::CreateObjectFromXML<TQVScorecardMetricDefinitions>(
-        "<qn:scorecardmetricdefinitions xmlns:qn=\"quarnel-node-2.2\"/>", true);
-    RequestDataObject(Session(), *definitions);
-    FReportMetricDefinitions = std::move(definitions);
-  }
   auto window = CreateForm<TFormQVScorecardReports>(nullptr, ScorecardRoles());
-  window->ShowReports(*scorecard, &InputMetricDefinitions(), session, FReportMetricDefinitions.get());
+  window->ShowReports(*scorecard, &InputMetricDefinitions(), session, &MetricDefinitions());
 }

@@ -75,6 +75,10 @@ public:
   void OpenReports(TQVScorecard* scorecard, TQVScorecardSession* session);
   // The input metrics' definitions, asked for on first use and kept.
   TQVSchemaFieldDefinitions& InputMetricDefinitions();
+  // The calculated metrics' definitions, asked for on first use and kept.
+  TQVScorecardMetricDefinitions& MetricDefinitions();
+  // "Scorecard Editor" for the scorecard of the node, or for a new scorecard without one.
+  void EditScorecard(TTreeNodeHelperScorecard* helper);
 
   TQVScorecardDashboard& Dashboard() { return *FDashboard; }
   // The page shown last (empty before the first).

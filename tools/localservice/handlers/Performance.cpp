@@ -475,6 +475,13 @@ TServiceAnswer UpdatePerformanceObject(TServiceCall& call) {
       return;
     }
     const bool deleting = IsTrueFlag(object.GetAttribute("isdeleted"));
+    // A new scorecard gets the next number of the year, as the sample ones have theirs.
+    if (name == Scorecard && !IsIntegerText(object.GetAttribute("scorecardid")) &&
+        object.GetAttribute("scorecardnumber").empty()) {
+      const std::string year = FormatDateTime("yyyy", call.Now());
+      const size_t count = StoredScorecards(call.Store).size() + 1;
+      object.SetAttribute("scorecardnumber", "SC-" + year + "-" + (count < 10 ? "0" : "") + std::to_string(count));
+    }
     const std::vector<TStoreKey> touched = call.Store.ApplyUpdate(object, call.UserId);
     if (deleting) {
       // Gone with everything inside it: the answer is what was deleted, without change marks.
@@ -885,11 +892,60 @@ TScorecardPageAnswer ReportPage(TLocalStore& store, const TScorecardPageRequest&
   return {200, body, {}, {}};
 }
 
+// The editor's preview: the posted part of a scorecard laid out as evaluators see it, with the
+// numbers the editor gives. It shows only what was posted; nothing is read from the store.
+TScorecardPageAnswer PreviewPage(const TScorecardPageRequest& request) {
+  if (request.Method != "POST") return Page(405, "Not served", "The preview is shown for a form post.");
+  const std::string posted = request.Param("ScorecardData");
+  if (posted.empty())
+    return Page(200, "Scorecard preview", "The selected item is hidden and is not shown to evaluators.");
+  TXMLNode scorecard;
+  TXMLNode definitions;
+  try {
+    scorecard = LoadXML(posted);
+    if (!request.Param("SchemaFieldDefinitionData").empty()) definitions = LoadXML(request.Param("SchemaFieldDefinitionData"));
+  } catch (const std::exception&) {
+    return Page(400, "Bad request", "The posted scorecard is not readable.");
+  }
+  if (scorecard.NodeName() != Scorecard) return Page(400, "Bad request", "The posted scorecard is not readable.");
+  const auto fieldName = [&definitions](const std::string& id) {
+    if (definitions)
+      for (const TXMLNode& definition : ChildElements(definitions))
+        if (definition.GetAttribute("schemafielddefinitionid") == id)
+          return definition.GetAttribute("displayname").empty() ? definition.GetAttribute("fieldname")
+                                                                : definition.GetAttribute("displayname");
+    return std::string("(unknown metric)");
+  };
+  const std::string pageNumber = request.Param("SchemaPageNumber");
+  const std::string fieldNumber = request.Param("SchemaFieldNumber");
+  std::string body = "<!DOCTYPE html><html><head><meta charset=\"UTF-8\"><title>Scorecard preview</title></head><body>";
+  body += "<h1>" + PageText(scorecard.GetAttribute("name")) + "</h1>";
+  int sectionIndex = 0;
+  const TXMLNode schema = ChildOf(scorecard, "qn:schema");
+  for (const TXMLNode& section : schema ? ChildElements(schema) : std::vector<TXMLNode>{}) {
+    if (section.NodeName() != "qn:schemapage" || IsTrueFlag(section.GetAttribute("isdeleted"))) continue;
+    ++sectionIndex;
+    const std::string number = pageNumber.empty() ? std::to_string(sectionIndex) : pageNumber;
+    body += "<h2>" + PageText(number + ". " + section.GetAttribute("name")) + "</h2><ol>";
+    int fieldIndex = 0;
+    for (const TXMLNode& field : ChildElements(section)) {
+      if (field.NodeName() != "qn:schemafield" || IsTrueFlag(field.GetAttribute("isdeleted"))) continue;
+      ++fieldIndex;
+      const std::string shown = fieldNumber.empty() ? number + "." + std::to_string(fieldIndex) : fieldNumber;
+      body += "<li>" + PageText(shown + " " + fieldName(field.GetAttribute("schemafielddefinitionid"))) + "</li>";
+    }
+    body += "</ol>";
+  }
+  body += "</body></html>";
+  return {200, body, {}, {}};
+}
+
 TScorecardPageAnswer ScorecardPage(TLocalStore& store, const TScorecardPageRequest& request, TDateTime now) {
   if (request.Path.rfind("/scorecards/reports/", 0) == 0) return ReportPage(store, request);
   if (request.Path == "/scorecards/login.asp")
     return request.Method == "POST" ? SignIn(store, request) : Page(405, "Not served", "Sign in with a form post.");
   if (request.Path == "/scorecards/logout.asp") return SignOut(store, request);
+  if (request.Path == "/scorecards/preview.asp") return PreviewPage(request);
   return EvaluationPage(store, request, now);
 }
 
@@ -913,7 +969,7 @@ TServiceModule PerformanceModule() {
           {"qn:scorecardmetricdefinitionrule", "scorecardmetricdefinitionruleid"},
           {Reports, ""},
       },
-      {},
+      {{6, Scorecard}},
       {"scorecard-8001", "scorecard-8002", "scorecardmetricdefinitions", "scorecardreports"},
       {
           {"requestdataobject", RequestPerformanceObject},

@@ -434,6 +434,25 @@ TServiceAnswer UpdateTriggers(TServiceCall& call) {
   return {true, PackedObjectAnswer(answer), {}};
 }
 
+// <qn:companies companyids="a,b,"/>: those companies of the directory, each with its users, in
+// the order asked; unknown ids are skipped.
+TServiceAnswer RequestCompaniesByID(TServiceCall& call, const TXMLNode& object) {
+  const TXMLNode answer = LoadXML(std::string("<qn:companies ") + QnDeclaration + "/>");
+  answer.SetAttribute("companyids", object.GetAttribute("companyids"));
+  const TXMLNode directory = Directory(call);
+  std::string list = object.GetAttribute("companyids");
+  size_t start = 0;
+  while (start <= list.size()) {
+    const size_t end = std::min(list.find(',', start), list.size());
+    const std::string id = Trim(list.substr(start, end - start));
+    start = end + 1;
+    if (id.empty()) continue;
+    for (const TXMLNode& company : directory.SelectNodes("qn:company"))
+      if (company.GetAttribute("companyid") == id) answer.AppendChild(answer.OwnerDocument().ImportNode(company, true));
+  }
+  return {true, PackedObjectAnswer(answer.Xml()), {}};
+}
+
 // <qn:companysavedsearches userid="..."/> asked for as a data object: the saved searches of that
 // user that are not flagged deleted, in id order; a signed-in user sees only their own. Every
 // other object goes on to the next handler.
@@ -446,6 +465,16 @@ TServiceAnswer RequestSavedSearches(TServiceCall& call) {
   if (object.NodeName() == "qn:company") return RequestCompanyObject(call, object);
   if (object.NodeName() == "qn:companyoverview") return RequestOverview(call, object);
   if (object.NodeName() == "qn:companyprofile") return RequestProfileObject(call, object);
+  if (object.NodeName() == "qn:companies" && object.HasAttribute("companyids")) return RequestCompaniesByID(call, object);
+  // A supplier's user asked for by id: the directory's record, when the store keeps none.
+  if (object.NodeName() == "qn:user" && !object.GetAttribute("userid").empty() &&
+      !call.Store.HasObject({"qn:user", object.GetAttribute("userid")}))
+    for (const TXMLNode& user : Directory(call).SelectNodes("qn:company/qn:users/qn:user"))
+      if (user.GetAttribute("userid") == object.GetAttribute("userid")) {
+        const TXMLNode copy = LoadXML(user.Xml());
+        copy.SetAttribute("received", "1");
+        return {true, PackedObjectAnswer(copy.Xml()), {}};
+      }
   if (object.NodeName() != "qn:companysavedsearches") return {};
   const std::string userId = object.GetAttribute("userid");
   const TXMLNode list = LoadXML(std::string("<qn:companysavedsearches ") + QnDeclaration + "/>");
