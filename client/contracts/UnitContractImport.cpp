@@ -55,7 +55,7 @@ void TContractImportOwner::SetOwner(TQVUser& user, const std::string& roleId) {
   const std::string name = user.GetDisplayNameWithCompany();
   if (!user.GetPermissionUserTypeID().HasValue() || user.GetPermissionUserTypeID().GetAsInteger() != 0)
     throw EQuarnelError(Format(ContractImportText(SErrorUserNotSponsor), {name}));
-  if (roleId.empty()) throw EQuarnelError(Format(ContractImportText(SErrorCannotGrantRole), {name}));
+  if (roleId.empty()) throw EQuarnelError(Format(ContractImportText(SErrorCannotGrantOwnerRole), {name}));
   std::unique_ptr<TQVContractParty> party = TQVContractParty::Create();
   party->GetCompanyID().SetAsString(user.GetCompanyID().GetAsString());
   party->GetName().SetAsString(user.GetCompanyName().GetAsString());

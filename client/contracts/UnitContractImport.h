@@ -28,7 +28,7 @@ inline constexpr const char* SErrorOnlyOneContractOwner =
     "_CErrorOnlyOneOwner|Only one user may be selected as the contract owner.  Please try again.";
 inline constexpr const char* SErrorUserNotSponsor =
     "_CErrorUserNotSponsor|The user \"%s\" cannot be the contract owner because this user is not a sponsor.";
-inline constexpr const char* SErrorCannotGrantRole =
+inline constexpr const char* SErrorCannotGrantOwnerRole =
     "_CErrorCannotGrantRole|You cannot make %s the owner. Either you have insufficient grant permissions or the user is "
     "not eligible to receive the permissions associated with the role.";
 inline constexpr const char* SErrorImportNoContractType = "_CErrorNoContractType|Please specify a contract type.";
@@ -56,7 +56,7 @@ public:
   TContractImportOwner();
   ~TContractImportOwner();
 
-  // Raises SErrorUserNotSponsor for a user who is not a sponsor, SErrorCannotGrantRole when
+  // Raises SErrorUserNotSponsor for a user who is not a sponsor, SErrorCannotGrantOwnerRole when
   // roleId is empty; the previous owner stays then.
   void SetOwner(TQVUser& user, const std::string& roleId);
   void Clear();

@@ -22,7 +22,7 @@ inline constexpr const char* SErrorResultVariableInvalid =
     "again.";
 inline constexpr const char* SErrorResultFormulaInvalid =
     "_CErrorResultFormulaInvalid|The effect value is invalid.  Please enter a valid field name or formula and try again.";
-inline constexpr const char* SPromptDeleteRule = "_CPromptDelete|Are you sure you would like to delete the selected rule?";
+inline constexpr const char* SPromptDeleteMetricRule = "_CPromptDelete|Are you sure you would like to delete the selected rule?";
 inline constexpr const char* SExportRulesFilter =
     "_CExportFilter|Excel 2007 Files (*.xlsx)|*.xlsx|Excel 2000 Files (*.xls)|*.xls";
 inline constexpr const char* SRulePropertiesNamespace = "TFormQVScorecardCalculatedMetricRuleProperties";

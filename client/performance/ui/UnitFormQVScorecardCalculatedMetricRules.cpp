@@ -134,7 +134,7 @@ void TCalculatedMetricRuleGridHelper::DuplicateRule(int row) {
 
 void TCalculatedMetricRuleGridHelper::DeleteRule(int row, bool confirm) {
   if (!RuleAt(row)) return;
-  if (confirm && MessageDlg(Translate("TFormQVScorecardCalculatedMetricRules", SPromptDeleteRule),
+  if (confirm && MessageDlg(Translate("TFormQVScorecardCalculatedMetricRules", SPromptDeleteMetricRule),
                             TMsgDlgType::mtConfirmation, mbOKCancel) != mrOk)
     return;
   FList->Delete(row);
