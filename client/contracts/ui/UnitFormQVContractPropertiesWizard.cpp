@@ -39,28 +39,6 @@ constexpr int PageHelpContexts[ContractPropertiesPageCount] = {3021, 3023, 3022,
 
 }  // namespace
 
-// ---- A page not built yet -----------------------------------------------------------------------
-
-TFrameQVContractPropertiesUnavailable::TFrameQVContractPropertiesUnavailable(QWidget* parent, int featureArea)
-    : TQuarnelFrame(parent), FFeatureArea(featureArea) {
-  auto* layout = new QVBoxLayout(this);
-  FrameLocked = new TFrameQVContractPropertiesLocked(this);
-  layout->addWidget(FrameLocked);
-  LabelNotAvailable = new QLabel(QString::fromStdString(::Translate(NsWizard, SPageNotAvailable)), this);
-  LabelNotAvailable->setObjectName("LabelNotAvailable");
-  LabelNotAvailable->setAlignment(Qt::AlignCenter);
-  LabelNotAvailable->setWordWrap(true);
-  layout->addWidget(LabelNotAvailable, 1);
-}
-
-void TFrameQVContractPropertiesUnavailable::LoadContract(const TContractPropertiesTabLoad& load) {
-  FrameLocked->SetLocked(load.Locked);
-  FrameLocked->Bind(*load.Contract, FFeatureArea);
-  FrameLocked->OnLockChanged = [this](TFrameQVContractPropertiesLocked*, bool locked) {
-    if (OnLockChanged) OnLockChanged(this, locked);
-  };
-}
-
 // ---- Triggers under the tab protocol -----------------------------------------------------------
 
 TFrameQVContractPropertiesTriggersTab::TFrameQVContractPropertiesTriggersTab(QWidget* parent, TFrameBrowserFactory browserFactory)

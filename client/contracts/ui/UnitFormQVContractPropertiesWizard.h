@@ -36,7 +36,6 @@ inline constexpr const char* SCaptionContractProperties = "Contract Properties";
 inline constexpr const char* SPromptDuplicateTriggers =
     "_CPromptDuplicateTriggers|You have modified one or more date fields that are associated with triggers that have "
     "executed.  Would you like the triggers to execute again based on the newly specified time?";
-inline constexpr const char* SPageNotAvailable = "_CPageNotAvailable|This page is not available in this version.";
 
 // The tabs in page order.
 enum TContractPropertiesPage : int {
@@ -49,24 +48,6 @@ enum TContractPropertiesPage : int {
   cppNotes = 6,
 };
 inline constexpr int ContractPropertiesPageCount = 7;
-
-// A page whose window comes with a later version: it says so and is always valid.
-class TFrameQVContractPropertiesUnavailable : public TQuarnelFrame, public IContractPropertiesTab {
-  Q_OBJECT
-
-public:
-  TFrameQVContractPropertiesUnavailable(QWidget* parent, int featureArea);
-  void LoadContract(const TContractPropertiesTabLoad& load) override;
-  void SaveToContract() override {}
-  bool ValidateTab(bool) override { return true; }
-  QWidget* TabWidget() override { return this; }
-
-  TFrameQVContractPropertiesLocked* FrameLocked;
-  QLabel* LabelNotAvailable;
-
-private:
-  int FFeatureArea;
-};
 
 // The contract's "Triggers" frame with the banner of its area, under the tab protocol.
 class TFrameQVContractPropertiesTriggersTab : public TQuarnelFrame, public IContractPropertiesTab {

@@ -66,15 +66,6 @@ TAction* TFormBidOptimizationAnalysis::AddAction(const char* name, const char* c
   return action;
 }
 
-TAction* TFormBidOptimizationAnalysis::AddUnavailable(const char* name, const char* caption) {
-  TAction* action = ActionList->AddAction(name, caption, [](TAction*) {});
-  action->OnExecute = {};
-  action->SetHint(UnavailableCommandText(caption));
-  action->SetEnabled(false);
-  FUnavailable.push_back(action);
-  return action;
-}
-
 TFormBidOptimizationAnalysis::TFormBidOptimizationAnalysis(QWidget* owner, TBidOptimizationAnalysisServices services,
                                                            TMainLoop* loop)
     : TQuarnelForm(owner),
@@ -644,7 +635,6 @@ void TFormBidOptimizationAnalysis::UpdateActions() {
     FExportReportActions[report]->SetEnabled(reportStates[report]);
   }
   ActionExportToExcel->SetEnabled(FAnalysis->Selected() != nullptr);
-  for (TAction* action : FUnavailable) action->SetEnabled(false);
 }
 
 void TFormBidOptimizationAnalysis::FillScenarioMenu(QMenu* menu, bool compare) {

@@ -112,7 +112,6 @@ protected:
 private:
   TAction* AddAction(const char* name, const char* caption, const char* hint, std::function<void()> run);
   // A command whose dialog is not part of this version: disabled, its hint says so.
-  TAction* AddUnavailable(const char* name, const char* caption);
   void BuildMenus();
   void RebuildTree();
   void FillItem(QTreeWidgetItem* item, TOptimizationNode* node);
@@ -129,7 +128,6 @@ private:
   std::unique_ptr<TGraphXMLReader> FGraphReader;
   std::unique_ptr<IWebBrowser> FOwnedBrowser;
   std::map<const TOptimizationNode*, QTreeWidgetItem*> FItems;
-  std::vector<TAction*> FUnavailable;
   // The new-constraint commands whose editors this version has.
   std::vector<TAction*> FConstraintActions;
   bool FRebuilding = false;
