@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "client/core/UnitAttendeeRoleTexts.h"
+
 class TQVConnectionPermissionsCache;
 class TQVContract;
 class TQVContractParty;
@@ -21,18 +23,12 @@ class TQVUser;
 
 inline constexpr const char* SErrorCannotGrantAnyRolesToContract =
     "_CErrorCannotGrantAnyRoles|You cannot be granted any role to this contract.  Please contact your system administrator.";
-inline constexpr const char* SErrorUserCannotGrantAnyRoles = "_CErrorCannotGrantAnyRoles|The user \"%s\" cannot be assigned any role.";
 inline constexpr const char* SPromptRemoveAttendee = "_CPromptRemoveAttendee|Are you sure you want to remove the attendee \"%s\"?";
 inline constexpr const char* SPromptRemoveParty =
     "_CPromptRemoveParty|Are you sure you want to remove the party \"%s\" and all of its attendees?";
 inline constexpr const char* SUnknownDataObjectAtRow = "Unknown data object at row.";
-inline constexpr const char* SErrorCannotChangeOwnRole = "_CErrorCannotChangeOwnRole|You cannot change your own permissions.";
 inline constexpr const char* SErrorCannotGrantRole =
     "_CErrorCannotGrantRole|You do not have permission to grant this role.  Please try again.";
-inline constexpr const char* SErrorAttendeeCannotGrantRole =
-    "_CErrorAttendeeCannotGrantRole|You do not have permission as an attendee to grant this role.  Please try again.";
-inline constexpr const char* SErrorCannotBeGrantedRole =
-    "_CErrorCannotBeGrantedRole|The user \"%s\" cannot be granted this role.  Please try again.";
 inline constexpr const char* SErrorNoAttendeeSelectedToBecomeOwner =
     "_CErrorNoAttendeeSelectedToBecomeOwner|No attendee is selected.  Please select an attendee and try again.";
 inline constexpr const char* SErrorBidderCannotBecomeOwner =

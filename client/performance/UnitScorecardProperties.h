@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/UnitAttendeeRoleTexts.h"
 #include "client/core/UnitQVPermissions.h"
 #include "client/core/UnitQVUsers.h"
 #include "client/performance/UnitQVScorecard.h"
@@ -26,15 +27,8 @@ inline constexpr const char* SErrorSubjectHasSelfAssessmentAttendees =
 inline constexpr const char* SErrorCannotGrantSelfAnyRoles =
     "_CErrorCannotGrantAnyRoles|You cannot be granted any role to this scorecard.  Please contact your system "
     "administrator.";
-inline constexpr const char* SErrorUserCannotGrantAnyRoles =
-    "_CErrorCannotGrantAnyRoles|The user \"%s\" cannot be assigned any role.";
-inline constexpr const char* SErrorCannotChangeOwnRole = "_CErrorCannotChangeOwnRole|You cannot change your own permissions.";
 inline constexpr const char* SErrorCannotGrantScorecardRole =
     "_CErrorCannotGrantRole|You do not have permission to grant this role.  Please try again.";
-inline constexpr const char* SErrorAttendeeCannotGrantRole =
-    "_CErrorAttendeeCannotGrantRole|You do not have permission as an attendee to grant this role.  Please try again.";
-inline constexpr const char* SErrorCannotBeGrantedRole =
-    "_CErrorCannotBeGrantedRole|The user \"%s\" cannot be granted this role.  Please try again.";
 inline constexpr const char* SErrorCannotHaveSelfAssessmentRole =
     "_CErrorCannotHaveSelfAssessmentRole|The user \"%s\" cannot be granted this role.  Self-assessment roles can only "
     "be granted to users whose company is specified as a subject.  If you want this user to perform a "
