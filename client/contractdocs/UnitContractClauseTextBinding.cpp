@@ -186,6 +186,12 @@ std::string TContractClauseTextBinding::ReplacePlaceholderContents(
     const size_t end = FindTagEnd(html, lt);
     if (end == std::string::npos) break;
     std::string tag = html.substr(lt, end - lt);
+    // A self-closed span is written with an end tag; its slash is no part of an unquoted class
+    // (read with it, a second store would name another placeholder).
+    const bool empty = tag.size() >= 2 && tag[tag.size() - 2] == '/';
+    if (empty)
+      while (tag.size() >= 2 && (tag[tag.size() - 2] == '/' || std::isspace(static_cast<unsigned char>(tag[tag.size() - 2]))))
+        tag.erase(tag.size() - 2, 1);
     const std::string classText = TagAttributeValue(tag, "class");
     if (classText.find(prefix) == std::string::npos) {
       out.append(html, at, end - at);
@@ -193,12 +199,8 @@ std::string TContractClauseTextBinding::ReplacePlaceholderContents(
       continue;
     }
     out.append(html, at, lt - at);
-    const bool empty = tag.size() >= 2 && tag[tag.size() - 2] == '/';
     size_t next = end;
-    if (empty) {
-      tag.erase(tag.size() - 2, 1);
-      while (tag.size() >= 2 && std::isspace(static_cast<unsigned char>(tag[tag.size() - 2]))) tag.erase(tag.size() - 2, 1);
-    } else {
+    if (!empty) {
       // The old content, nested spans counted, up to the span's own end tag.
       int depth = 1;
       while (depth > 0) {

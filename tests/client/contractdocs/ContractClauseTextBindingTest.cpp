@@ -80,8 +80,15 @@ TEST_F(ClauseTextBinding, StoredTextToEditorAndBack) {
       {"a span that is no placeholder and text with markup characters",
        "<p>a &lt; b &amp; <span>c</span></p>",
        "<p>a &lt; b &amp; <span>c</span></p>"},
+      {"a self-closed placeholder with an unquoted class gets an end tag, its slash no part of the name",
+       "<span class=mce_ContractField_Amount/>", "<span class=mce_ContractField_Amount>%Amount%</span>"},
+      {"a placeholder closed with two slashes", "<span class=\"mce_ContractField_Amount\" //>",
+       "<span class=\"mce_ContractField_Amount\">%Amount%</span>"},
   };
-  for (const TSave& c : saves) EXPECT_EQ(B::TextForStorage(c.Edited), c.Stored) << c.Name;
+  for (const TSave& c : saves) {
+    EXPECT_EQ(B::TextForStorage(c.Edited), c.Stored) << c.Name;
+    EXPECT_EQ(B::TextForStorage(c.Stored), c.Stored) << c.Name << ": storing again changes nothing";
+  }
 }
 
 TEST_F(ClauseTextBinding, DocumentFieldsShowTheirDisplayNames) {
