@@ -31,7 +31,7 @@
 #include "client/performance/ui/UnitFrameQVSystemMetricListView.h"
 #include "client/performance/ui/UnitFormQVScorecardInputMetricProperties.h"
 #include "client/performance/ui/UnitFormQVScorecardMetricAdministration.h"
-#include "client/performance/ui/UnitFrameQVScorecardInspector.h"
+#include "client/performance/ui/UnitFrameQVScorecardPropertyPanel.h"
 #include "client/performance/ui/UnitFrameQVScorecardMetricAdministration.h"
 #include "client/performance/ui/UnitFrameQVScorecardMetricWebBrowser.h"
 #include "client/performance/ui/UnitFrameQVSupplierPerformanceManagement.h"

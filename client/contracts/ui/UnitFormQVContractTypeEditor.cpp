@@ -13,7 +13,7 @@
 
 #include "client/contracts/UnitContractTypeEditing.h"
 #include "client/contracts/ui/UnitContractAdministrationParts.h"
-#include "client/contracts/ui/UnitContractInspectorBindings.h"
+#include "client/contracts/ui/UnitContractPropertyPanelBindings.h"
 #include "client/contracts/ui/UnitFormQVContractAdministration.h"
 #include "client/contracts/ui/UnitFormQVContractAdministrationFields.h"
 #include "client/contracts/ui/UnitFrameQVContractAdministrationContractTypes.h"

@@ -23,7 +23,7 @@
 #include "client/performance/ui/UnitFormQVScorecardSessions.h"
 #include "client/performance/ui/UnitFormQVScorecardWeights.h"
 #include "client/performance/ui/UnitFrameQVScorecardCalculatedMetricTreeView.h"
-#include "client/performance/ui/UnitFrameQVScorecardInspector.h"
+#include "client/performance/ui/UnitFrameQVScorecardPropertyPanel.h"
 #include "client/performance/ui/UnitFrameQVScorecardMetricWebBrowser.h"
 #include "client/schemas/ui/UnitFrameQVSchemaTreeView.h"
 #include "platform/browser/IWebBrowser.h"

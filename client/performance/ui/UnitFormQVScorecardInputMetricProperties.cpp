@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 
 #include "client/performance/UnitQVScorecardMetricDefinitions.h"
-#include "client/performance/ui/UnitFrameQVScorecardInspector.h"
+#include "client/performance/ui/UnitFrameQVScorecardPropertyPanel.h"
 #include "client/performance/ui/UnitScorecardWindowParts.h"
 #include "client/schemas/UnitQVSchemaFieldDefinitions.h"
 #include "platform/rtl/Exceptions.h"

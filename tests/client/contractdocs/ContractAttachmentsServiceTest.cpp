@@ -82,7 +82,7 @@ protected:
 
 TEST_F(ContractFilesService, AttachmentsAndRevisionsTravelWithTheContractWithTheirBytes) {
   std::unique_ptr<TQVContract> contract = Contract(*GQuarnelServer, "7001");
-  ASSERT_NE(Named(*contract, "Carton specification"), nullptr) ;
+  ASSERT_NE(Named(*contract, "Carton drawing"), nullptr) ;
   EXPECT_EQ(TContractAttachments::Listed(*contract).size(), 3u);
 
   // The sample document revisions: a stored one downloads into a folder of its own.
@@ -97,7 +97,7 @@ TEST_F(ContractFilesService, AttachmentsAndRevisionsTravelWithTheContractWithThe
   EXPECT_EQ(paragraphs.front(), "Northwind Packaging - corrugated cartons 2026");
 
   // New: a file (name cut at its first dot), a link, a major revision; a stored link removed.
-  const std::string fileBytes = std::string("spec\0line two\r\n\xC3\xA9", 18);
+  const std::string fileBytes = std::string("data\0line two\r\n\xC3\xA9", 18);
   TContractAttachments::AddFileAttachment(*contract, Picked("pallet.pattern.v2.txt", fileBytes));
   TContractAttachments::AddLinkAttachment(*contract, "Tender portal", "https://tenders.buyer.example/7001");
   TContractAttachments::Remove(*contract, *Named(*contract, "Terms and conditions"));

@@ -299,7 +299,7 @@ TEST_F(ContractService, PartiesNotesAndDocumentsSavedInOneSessionAreSeenInTheNex
   TQVContractDocumentList& documents = again->GetDocuments().GetList();
   ASSERT_EQ(documents.Count(), 3) << "the flagged price schedule is gone, the annex is there";
   EXPECT_EQ(documents.GetItem(0).GetNameProperty().GetAsString(), "Terms and conditions");
-  EXPECT_EQ(documents.GetItem(1).GetNameProperty().GetAsString(), "Carton specification");
+  EXPECT_EQ(documents.GetItem(1).GetNameProperty().GetAsString(), "Carton drawing");
   EXPECT_EQ(documents.GetItem(2).GetNameProperty().GetAsString(), "Quality annex");
   EXPECT_EQ(again->GetXML().find("modified"), std::string::npos) << "no change marker stored";
 }

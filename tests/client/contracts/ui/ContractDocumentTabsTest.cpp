@@ -136,15 +136,15 @@ TEST_F(ContractDocumentTabs, TheAttachmentsTabListsShowsAddsRenamesAndRemoves) {
   frame.BrowserFactory = [](QWidget*) { return std::make_unique<HeadlessBrowser>(); };
   frame.Access = [] { return Everything(); };
   frame.LoadContract(*contract, true, true);
-  EXPECT_EQ(Captions(*frame.ListView), (std::vector<std::string>{"Carton specification", "Price schedule", "Terms and conditions"}));
+  EXPECT_EQ(Captions(*frame.ListView), (std::vector<std::string>{"Carton drawing", "Price schedule", "Terms and conditions"}));
   EXPECT_NE(frame.PageHtml().find("Price schedule"), std::string::npos);
   EXPECT_NE(frame.PageHtml().find("Board grades, print and pallet pattern."), std::string::npos) << frame.PageHtml();
   EXPECT_FALSE(frame.ActionEdit->Enabled());
   frame.ListView->topLevelItem(1)->setSelected(true);
-  EXPECT_EQ(frame.PageHtml().find("Carton specification"), std::string::npos) << "one selected: only that one";
+  EXPECT_EQ(frame.PageHtml().find("Carton drawing"), std::string::npos) << "one selected: only that one";
   EXPECT_TRUE(frame.ActionEdit->Enabled());
   frame.ListView->topLevelItem(0)->setSelected(true);
-  EXPECT_NE(frame.PageHtml().find("Carton specification"), std::string::npos);
+  EXPECT_NE(frame.PageHtml().find("Carton drawing"), std::string::npos);
   EXPECT_FALSE(frame.ActionEdit->Enabled());
   EXPECT_TRUE(frame.ActionRemove->Enabled());
   Shot(frame, "contract-attachments-tab");
@@ -153,7 +153,7 @@ TEST_F(ContractDocumentTabs, TheAttachmentsTabListsShowsAddsRenamesAndRemoves) {
   Prompt.ExpectFiles({Picked("report.final.docx", "docx bytes"), Picked("README", "plain")});
   frame.ActionUploadFile->Execute();
   EXPECT_EQ(Captions(*frame.ListView),
-            (std::vector<std::string>{"Carton specification", "Price schedule", "README", "report", "Terms and conditions"}));
+            (std::vector<std::string>{"Carton drawing", "Price schedule", "README", "report", "Terms and conditions"}));
   ASSERT_EQ(frame.Selected().size(), 1u);
   TQVContractDocument& readme = *frame.Selected().front();
   EXPECT_EQ(readme.GetLibraryDocument().GetCurrentRevision()->GetFileSize().GetAsInteger(), 5);
@@ -193,7 +193,7 @@ TEST_F(ContractDocumentTabs, TheAttachmentsTabListsShowsAddsRenamesAndRemoves) {
   EXPECT_EQ(frame.ListView->topLevelItemCount(), 5);
   Prompt.ExpectMessageDlg("Are you sure you want to remove the selected attachment(s)?", mrOk);
   frame.ActionRemove->Execute();
-  EXPECT_EQ(Captions(*frame.ListView), (std::vector<std::string>{"Carton specification", "Price schedule", "report"}));
+  EXPECT_EQ(Captions(*frame.ListView), (std::vector<std::string>{"Carton drawing", "Price schedule", "report"}));
   EXPECT_TRUE(terms.GetIsDeleted().GetAsBoolean());
   EXPECT_EQ(contract->GetDocuments().GetList().Count(), 4);
 }

@@ -16,7 +16,7 @@
 
 #include "client/contracts/UnitContractTypeEditing.h"
 #include "client/contracts/UnitQVContractSearch.h"
-#include "client/contracts/ui/UnitContractInspectorBindings.h"
+#include "client/contracts/ui/UnitContractPropertyPanelBindings.h"
 #include "client/contracts/ui/UnitFormQVContractAdministration.h"
 #include "client/contracts/ui/UnitFormQVContractFieldDefinitionProperties.h"
 #include "client/contracts/ui/UnitFormQVContractTypeEditor.h"

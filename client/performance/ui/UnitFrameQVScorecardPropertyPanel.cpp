@@ -1,4 +1,4 @@
-#include "client/performance/ui/UnitFrameQVScorecardInspector.h"
+#include "client/performance/ui/UnitFrameQVScorecardPropertyPanel.h"
 
 #include <QHeaderView>
 #include <QVBoxLayout>

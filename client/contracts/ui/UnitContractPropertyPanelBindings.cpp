@@ -1,4 +1,4 @@
-#include "client/contracts/ui/UnitContractInspectorBindings.h"
+#include "client/contracts/ui/UnitContractPropertyPanelBindings.h"
 
 #include <functional>
 
