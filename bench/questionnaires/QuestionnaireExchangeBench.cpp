@@ -4,7 +4,7 @@
 // BM_ExportSurvey: the blank form built (sheets, styles, tags, validations, links, check boxes)
 // and written as an .xls file. BM_ExportAnchor: the workbook layer writing the same workbook from
 // a plain copy of its content made before timing: the same sheets, cells, styles, links,
-// validations, check boxes, merges, sizes and names. Goal: export within 2x the anchor.
+// validations, check boxes, merges, sizes, protection options and names. Goal: export within 2x the anchor.
 //
 // BM_ImportSurvey: a filled form read back into a response. BM_ImportAnchor: the same work
 // without the importer: the file loaded, the survey text parsed by libxml2 (questions, forms,
@@ -93,6 +93,7 @@ const TSheetWorkbook& Built() {
 struct TBareSheet {
   std::string Name;
   bool Hidden = false, VeryHidden = false;
+  uint32_t ProtectionOptions = 0;
   std::vector<std::pair<std::pair<int, int>, TSheetCell>> Cells;  // (row, col)
   std::vector<TSheetStyle> CellStyles;                             // by cell, for styled cells
   std::vector<TSheetRange> Merges;
@@ -123,6 +124,7 @@ const TBareBook& Bare() {
       s.Name = sheet.Name();
       s.Hidden = sheet.Hidden();
       s.VeryHidden = sheet.VeryHidden();
+      s.ProtectionOptions = sheet.ProtectionOptions();
       for (const auto& [key, cell] : sheet.Cells()) {
         s.Cells.emplace_back(key, cell);
         s.CellStyles.push_back(book.Style(cell.Style));
@@ -154,6 +156,7 @@ void WriteBare(const std::string& file) {
     if (i == 0) sheet.SetName(s.Name);
     if (s.VeryHidden) sheet.SetVeryHidden(true);
     else sheet.SetHidden(s.Hidden);
+    sheet.SetProtectionOptions(s.ProtectionOptions);
     const TSheetStyle plain;
     for (size_t k = 0; k < s.Cells.size(); ++k) {
       const auto& [key, cell] = s.Cells[k];

@@ -241,7 +241,8 @@ std::string BuiltInHtmlToPlainText(std::string_view html) {
     writer.Text(html.substr(i, next - i));
     i = next;
   }
-  std::string text = StringReplace(writer.Result(), "\xC2\xA0", " ", rfReplaceAll);
+  std::string text = writer.Result();
+  if (text.find("\xC2\xA0") != std::string::npos) text = StringReplace(text, "\xC2\xA0", " ", rfReplaceAll);
   while (text.find("  ") != std::string::npos) text = StringReplace(text, "  ", " ", rfReplaceAll);
   return text;
 }

@@ -305,22 +305,29 @@ std::string SlashesToBackslashes(std::string_view text) {
 }
 
 std::string HtmlToSingleLine(std::string_view html) {
-  const std::string plain = HtmlToPlainText(html);
-  // One pass: CR LF and LF become blanks, a run of blanks one blank.
-  std::string text;
-  text.reserve(plain.size());
-  for (size_t i = 0; i < plain.size(); ++i) {
-    char c = plain[i];
-    if (c == '\r' && i + 1 < plain.size() && plain[i + 1] == '\n') {
+  std::string text = HtmlToPlainText(html);
+  // One pass in place: CR LF and LF become blanks, a run of blanks one blank, the ends trimmed
+  // of blanks and control characters as Trim does.
+  const size_t size = text.size();
+  size_t out = 0;
+  for (size_t i = 0; i < size; ++i) {
+    char c = text[i];
+    if (c == '\r' && i + 1 < size && text[i + 1] == '\n') {
       c = ' ';
       ++i;
     } else if (c == '\n') {
       c = ' ';
     }
-    if (c == ' ' && !text.empty() && text.back() == ' ') continue;
-    text += c;
+    if (c == ' ' && out > 0 && text[out - 1] == ' ') continue;
+    text[out++] = c;
   }
-  return Trim(text);
+  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  while (out > 0 && blank(text[out - 1])) --out;
+  size_t first = 0;
+  while (first < out && blank(text[first])) ++first;
+  text.resize(out);
+  if (first > 0) text.erase(0, first);
+  return text;
 }
 
 std::string EnsureUrlScheme(std::string_view text) {

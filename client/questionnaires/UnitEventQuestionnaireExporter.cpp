@@ -220,13 +220,12 @@ void TEventQuestionnaireExporter::WriteSection(const TXMLNode& section, int& ind
   for (const TXMLNode& element : ChildElementsNamed(section)) {
     const std::string tag = element.NodeName();
     if ((tag != "eq:question" && tag != "eq:table") || Excluded(element)) continue;
+    // Each of the row's four cells gets its own style below.
     TSheetStyle box = Boxed();
     box.HorizontalAlign = 0;
     box.VerticalAlign = 0;
-    for (int c = 1; c <= 4; ++c) sheet.SetStyle(c, row, box);
-    TSheetStyle numberStyle = box;
     sheet.SetText(1, row, element.GetAttribute("number"));
-    sheet.SetStyle(1, row, numberStyle);
+    sheet.SetStyle(1, row, box);
     ref.SetText(1, row, element.GetAttribute("number"));
     TSheetStyle textStyle = box;
     textStyle.Wrap = true;

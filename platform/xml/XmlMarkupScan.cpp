@@ -60,6 +60,11 @@ public:
       if ((*this)[i + k] != static_cast<unsigned char>(ascii[k])) return false;
     return true;
   }
+  // The first unit c at or after i; Count() when none.
+  std::size_t Find(std::size_t i, std::uint32_t c) const noexcept {
+    while (i < FCount && (*this)[i] != c) ++i;
+    return i < FCount ? i : FCount;
+  }
 
 private:
   std::string_view FBytes;
@@ -69,11 +74,36 @@ private:
   std::size_t FCount = 0;
 };
 
+// Text of one byte a unit, read as TUnits reads it; the searches run through memchr, as nearly
+// every document comes this way and the pass precedes each load.
+class TByteUnits {
+public:
+  explicit TByteUnits(std::string_view bytes) : FBytes(bytes) {}
+
+  std::size_t Count() const noexcept { return FBytes.size(); }
+  std::uint32_t operator[](std::size_t i) const noexcept {
+    return i < FBytes.size() ? static_cast<unsigned char>(FBytes[i]) : 0;
+  }
+  bool StartsWith(std::size_t i, const char* ascii) const noexcept {
+    const std::size_t length = std::strlen(ascii);
+    return i <= FBytes.size() && FBytes.size() - i >= length && std::memcmp(FBytes.data() + i, ascii, length) == 0;
+  }
+  std::size_t Find(std::size_t i, std::uint32_t c) const noexcept {
+    if (i >= FBytes.size()) return FBytes.size();
+    const void* at = std::memchr(FBytes.data() + i, static_cast<int>(c), FBytes.size() - i);
+    return at ? static_cast<std::size_t>(static_cast<const char*>(at) - FBytes.data()) : FBytes.size();
+  }
+
+private:
+  std::string_view FBytes;
+};
+
 // Index just past the first occurrence of the ASCII marker at or after i; Count() when none.
-std::size_t PastMarker(const TUnits& units, std::size_t i, const char* marker) {
+template <class TText>
+std::size_t PastMarker(const TText& units, std::size_t i, const char* marker) {
   const auto first = static_cast<unsigned char>(marker[0]);
-  for (; i < units.Count(); ++i)
-    if (units[i] == first && units.StartsWith(i, marker)) return i + std::strlen(marker);
+  for (i = units.Find(i, first); i < units.Count(); i = units.Find(i + 1, first))
+    if (units.StartsWith(i, marker)) return i + std::strlen(marker);
   return units.Count();
 }
 
@@ -212,36 +242,17 @@ std::size_t MostHtmlAttributes(std::string_view html) {
   return most;
 }
 
-}  // namespace
-
-TMarkupCensus CensusOfMarkup(std::string_view bytes, bool encodingMayBeDeclared, TMarkupSyntax syntax) {
-  TMarkupCensus census;
-  if (syntax == TMarkupSyntax::Html) {
-    census.MostAttributes = MostHtmlAttributes(bytes);
-    return census;
-  }
-  const TUnits units(bytes, encodingMayBeDeclared);
-  if (units.Ebcdic()) {
-    census.Readable = false;
-    return census;
-  }
-  if (encodingMayBeDeclared && units.Width() == 1) {
-    const std::string declared = DeclaredEncoding(bytes);
-    if (!declared.empty() && !KeepsAsciiMarkup(declared)) {
-      census.Readable = false;
-      return census;
-    }
-  }
+// The XML census of a text's units (TUnits or TByteUnits).
+template <class TText>
+void CountXmlMarkup(const TText& units, TMarkupCensus& census) {
   const std::size_t n = units.Count();
   auto note = [&](std::size_t count) {
     if (count > census.MostAttributes) census.MostAttributes = count;
   };
   std::size_t i = 0;
   while (i < n) {
-    if (units[i] != '<') {
-      ++i;
-      continue;
-    }
+    i = units.Find(i, '<');
+    if (i >= n) break;
     const std::uint32_t next = units[i + 1];
     if (units.StartsWith(i, "<!--")) {
       i = PastMarker(units, i + 4, "-->");
@@ -289,9 +300,7 @@ TMarkupCensus CensusOfMarkup(std::string_view bytes, bool encodingMayBeDeclared,
         const std::uint32_t c = units[i];
         if (c == '"' || c == '\'') {
           ++attributes;
-          std::size_t j = i + 1;
-          while (j < n && units[j] != c) ++j;
-          i = j + 1;
+          i = units.Find(i + 1, c) + 1;
         } else {
           ++i;
         }
@@ -301,6 +310,32 @@ TMarkupCensus CensusOfMarkup(std::string_view bytes, bool encodingMayBeDeclared,
       ++i;
     }
   }
+}
+
+}  // namespace
+
+TMarkupCensus CensusOfMarkup(std::string_view bytes, bool encodingMayBeDeclared, TMarkupSyntax syntax) {
+  TMarkupCensus census;
+  if (syntax == TMarkupSyntax::Html) {
+    census.MostAttributes = MostHtmlAttributes(bytes);
+    return census;
+  }
+  const TUnits units(bytes, encodingMayBeDeclared);
+  if (units.Ebcdic()) {
+    census.Readable = false;
+    return census;
+  }
+  if (encodingMayBeDeclared && units.Width() == 1) {
+    const std::string declared = DeclaredEncoding(bytes);
+    if (!declared.empty() && !KeepsAsciiMarkup(declared)) {
+      census.Readable = false;
+      return census;
+    }
+  }
+  if (units.Width() == 1)
+    CountXmlMarkup(TByteUnits(bytes), census);
+  else
+    CountXmlMarkup(units, census);
   return census;
 }
 

@@ -179,6 +179,26 @@ TEST(ShellTextRules, PlainTextOfHtml) {
   EXPECT_EQ(HtmlToSingleLine("  <div>x</div>\n\n<div>y</div>  "), "x y");
 }
 
+// The single line is made in place from the plain text: with the plain text handed over as it
+// is, it must be what the straightforward form (line ends to blanks, runs of blanks to one,
+// Trim) makes of it, for line ends and blanks at either end, control characters and tabs.
+TEST(ShellTextRules, SingleLineOfEveryPlainText) {
+  const auto reference = [](const std::string& plain) {
+    std::string text = StringReplace(plain, "\r\n", " ", rfReplaceAll);
+    text = StringReplace(text, "\n", " ", rfReplaceAll);
+    while (text.find("  ") != std::string::npos) text = StringReplace(text, "  ", " ", rfReplaceAll);
+    return Trim(text);
+  };
+  SetHtmlToPlainText([](std::string_view text) { return std::string(text); });
+  const std::string plains[] = {
+      "", " ", "\r\n", "\r\n\r\n", "a", " a ", "a\r\nb", "a\r\n\r\nb", "a\nb", "a\rb", "a\r\r\nb",
+      "\r\n  a  \r\n", "a \r\n b", "\ta\t", "a\t\tb", std::string("\x01a\x1F", 3), "  \x01 a", "a \x7F",
+      "* one\r\n* two\r\n", "x\r", "\ny\n", "\xC2\xA0z\xC2\xA0", "tr\xC3\xA8s  bien",
+  };
+  for (const std::string& plain : plains) EXPECT_EQ(HtmlToSingleLine(plain), reference(plain)) << plain;
+  SetHtmlToPlainText({});
+}
+
 TEST(ShellTextRules, GuidsUsersAndAttachmentLinks) {
   std::set<std::string> seen;
   for (int i = 0; i < 50; ++i) {

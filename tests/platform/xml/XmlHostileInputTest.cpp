@@ -195,6 +195,53 @@ std::size_t MostParsedAttributes(const std::string& html, int options) {
   return GMostParsedAttributes;
 }
 
+// One-byte text is counted through memchr, wider text unit by unit: both must count alike. Each
+// byte widened to a 16-bit unit behind a byte-order mark gives the second path the same units.
+TEST(XmlHostileInput, TheXmlCensusCountsBytesAsUnits) {
+  const auto widened = [](const std::string& bytes) {
+    std::string wide = "\xFF\xFE";
+    for (char c : bytes) {
+      wide += c;
+      wide += '\0';
+    }
+    return wide;
+  };
+  const std::string documents[] = {
+      "",
+      "<",
+      "<a",
+      "<a b='1' c=\"2\"/>",
+      "<a b='1>' c=\"'\" d='\"'>text</a>",
+      "<a b='unclosed",
+      "<a b=\"1\" c=\"2\"",
+      "text only, no markup",
+      "<!-- <a b='1' c='2' d='3'/> --><e f='1'/>",
+      "<!-- unclosed <a b='1'/>",
+      "<![CDATA[<a b='1' c='2'/>]]><e f='1' g='2'/>",
+      "<![CDATA[ unclosed <a b='1'/>",
+      "<?pi <a b='1' c='2'?><e f='1'/>",
+      "<?xml version=\"1.0\"?><r a=\"1\"/>",
+      "<!DOCTYPE r [<!ATTLIST r a CDATA 'x' b CDATA \"y\"><!-- ' --><?p '?>]><r/>",
+      "<!DOCTYPE r SYSTEM 'r.dtd'><r a='1'/>",
+      "<!DOCTYPE r [ unclosed",
+      "<1a b='1'/><_c d='1' e='2'/><:f g='1'/>",
+      "< a b='1'/>",
+      "<\xC3\xA9l\xC3\xA9ment a='1' b='2' c='3'/>",
+      "a ]]> b ?> c --> <d e='1'/>",
+      "<a b='1'/><<c d='1' e='2' f='3' g='4'/>",
+  };
+  for (const std::string& xml : documents) {
+    const auto bytes = xmldom_detail::CensusOfMarkup(xml, false, xmldom_detail::TMarkupSyntax::Xml);
+    const auto units = xmldom_detail::CensusOfMarkup(widened(xml), true, xmldom_detail::TMarkupSyntax::Xml);
+    EXPECT_EQ(bytes.MostAttributes, units.MostAttributes) << xml;
+    EXPECT_EQ(bytes.HasDoctype, units.HasDoctype) << xml;
+    EXPECT_TRUE(bytes.Readable && units.Readable) << xml;
+  }
+  EXPECT_EQ(xmldom_detail::CensusOfMarkup("<a b='1>' c=\"'\" d='\"'/>", false, xmldom_detail::TMarkupSyntax::Xml).MostAttributes,
+            3u);
+  EXPECT_TRUE(xmldom_detail::CensusOfMarkup("<!DOCTYPE r><r/>", false, xmldom_detail::TMarkupSyntax::Xml).HasDoctype);
+}
+
 // Documents where the parser reads a tag inside what an earlier check took for a comment or raw
 // text, with each set of options the program parses with: the check counts at least as many
 // attributes as the parser reads (the last two are the fuzzer's finds, reduced).
