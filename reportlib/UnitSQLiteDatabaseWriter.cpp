@@ -160,7 +160,8 @@ void TSQLiteDatabaseWriter::Finish(TXMLToSQL& converter) {
 namespace {
 
 // One call of the target, recorded on the worker. Tables, indexes and keys stay where the
-// converter keeps them for the whole conversion; rows are copied.
+// converter keeps them for the whole conversion; rows are copied, or taken where the converter
+// is done with them.
 struct TRecordedStep {
   enum TKind : uint8_t { rsStart, rsCreateTable, rsInsert, rsCreateIndex, rsForeignKey, rsFinish };
   TKind Kind = rsStart;
@@ -199,6 +200,15 @@ public:
     step.Table = &table;
     step.Columns = columns;
     step.Values = values;
+  }
+  // The row's values travel as they are; the caller gets the memory of a step already replayed.
+  void InsertTaking(TXMLToSQL&, const TXMLToSQLTable& table, const std::vector<int>& columns,
+                    std::vector<TSQLiteValue>& values) override {
+    TRecordedStep& step = Add();
+    step.Kind = TRecordedStep::rsInsert;
+    step.Table = &table;
+    step.Columns = columns;
+    step.Values.swap(values);
   }
   void CreateIndex(TXMLToSQL&, const TXMLToSQLIndex& index) override {
     TRecordedStep& step = Add();

@@ -492,9 +492,10 @@ void TXMLToSQL::InsertRow(TXMLToSQLTarget& target) {
     FRowValues.push_back(std::move(slot));
   }
   if (FRowColumns.empty()) return;
-  target.Insert(*this, *table, FRowColumns, FRowValues);
-  // The texts' memory goes back to the fields for the next row.
-  for (size_t k = 0; k < FRowColumns.size(); ++k)
+  target.InsertTaking(*this, *table, FRowColumns, FRowValues);
+  // The texts' memory goes back to the fields for the next row: these values' or whichever the
+  // target left in their place.
+  for (size_t k = 0; k < FRowColumns.size() && k < FRowValues.size(); ++k)
     FFieldValues[static_cast<size_t>(FRowColumns[k])] = std::move(FRowValues[k]);
 }
 

@@ -99,6 +99,12 @@ public:
   // columns are indexes into table.Fields; values go with them one to one.
   virtual void Insert(TXMLToSQL& converter, const TXMLToSQLTable& table,
                       const std::vector<int>& columns, const std::vector<TSQLiteValue>& values) = 0;
+  // Insert for a caller that is done with the row's values: the target may take their memory
+  // and leave others in their place, of any number.
+  virtual void InsertTaking(TXMLToSQL& converter, const TXMLToSQLTable& table,
+                            const std::vector<int>& columns, std::vector<TSQLiteValue>& values) {
+    Insert(converter, table, columns, values);
+  }
   virtual void CreateIndex(TXMLToSQL& converter, const TXMLToSQLIndex& index) = 0;
   virtual void InsertForeignKey(TXMLToSQL& converter, const TXMLToSQLForeignKey& key) = 0;
   virtual void Finish(TXMLToSQL& converter) = 0;
