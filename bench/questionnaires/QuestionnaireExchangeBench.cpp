@@ -4,7 +4,8 @@
 // BM_ExportSurvey: the blank form built (sheets, styles, tags, validations, links, check boxes)
 // and written as an .xls file. BM_ExportAnchor: the workbook layer writing the same workbook from
 // a plain copy of its content made before timing: the same sheets, cells, styles, links,
-// validations, check boxes, merges, sizes, protection options and names. Goal: export within 2x the anchor.
+// validations, check boxes, merges, sizes, protection options and names. Goal: export within 2x
+// the anchor.
 //
 // BM_ImportSurvey: a filled form read back into a response. BM_ImportAnchor: the same work
 // without the importer: the file loaded, the survey text parsed by libxml2 (questions, forms,
