@@ -1,10 +1,21 @@
 // Scorecard results of a large scorecard (50 subjects, 25 input metrics and 5 weighted-average
-// metrics, 20 evaluators, 12 sessions, every evaluation submitted) against a bare loop that
-// computes the same weighted averages over the same numbers, already in arrays. Before timing,
-// the product's scores of every cell are checked against the loop's.
+// metrics, 20 evaluators, 12 sessions, every evaluation submitted), in two pairs:
+// - the scores: the results object computing every score from its answer table against a bare
+//   loop computing the same weighted averages over the same numbers in arrays (both read their
+//   numbers before timing);
+// - the results document: the results object writing it from computed scores against plain
+//   appends writing the same document from the loop's scores.
+// Before timing, every score of the product is checked against the loop's, and the two documents
+// are parsed with libxml2 and compared node by node (numbers to 1e-9).
 #include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -152,46 +163,152 @@ double BareLoop(const TWorld& world, std::vector<double>& scores) {
   return checksum;
 }
 
+void AppendNumber(std::string& text, double value) {
+  char digits[32];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 15).ptr;
+  text.append(digits, end);
+}
+
+// The results document from the loop's scores and the answers, by plain appends.
+void BareDocument(const TWorld& world, const std::vector<double>& scores, std::string& text) {
+  text.clear();
+  text += "<qn:scorecardresults xmlns:qn=\"quarnel-node-2.2\" scorecardid=\"1\">";
+  for (int t = 0; t < kSessions; ++t)
+    for (int s = 0; s < kSubjects; ++s) {
+      const double* cell = &scores[(static_cast<size_t>(t) * kSubjects + s) * (kInputs + kCalculated)];
+      const double* answers = &world.Answers[(static_cast<size_t>(t) * kSubjects + s) * kEvaluators * kInputs];
+      text += "<qn:scorecardsubjectsessionresults xmlns:qn=\"quarnel-node-2.2\" scorecardsubjectid=\"";
+      text += std::to_string(200 + s);
+      text += "\" scorecardsessionid=\"";
+      text += std::to_string(400 + t);
+      text += "\">";
+      for (int i = 0; i < kInputs; ++i) {
+        text += "<qn:inputmetricresult schemafielddefinitionid=\"";
+        text += std::to_string(1000 + i);
+        text += "\" score=\"";
+        AppendNumber(text, cell[i]);
+        text += "\">";
+        for (int e = 0; e < kEvaluators; ++e) {
+          text += "<qn:inputmetricscore scorecardattendeeid=\"";
+          text += std::to_string(100 + e);
+          text += "\" isselfevaluation=\"0\" score=\"";
+          AppendNumber(text, answers[e * kInputs + i]);
+          text += "\"/>";
+        }
+        text += "</qn:inputmetricresult>";
+      }
+      for (int c = 0; c < kCalculated; ++c) {
+        text += "<qn:calculatedmetricresult scorecardmetricdefinitionid=\"";
+        text += std::to_string(2000 + c);
+        text += "\" score=\"";
+        AppendNumber(text, cell[kInputs + c]);
+        text += "\"/>";
+      }
+      text += "</qn:scorecardsubjectsessionresults>";
+    }
+  text += "</qn:scorecardresults>";
+}
+
+// One results object for all runs: prepared and its answer table read before any timing.
+TQVScorecardResults& Results() {
+  static std::unique_ptr<TQVScorecardResults> results = [] {
+    auto made = World().NewResults();
+    made->Prepare();
+    made->CalculateScores();
+    return made;
+  }();
+  return *results;
+}
+
 bool SameScores(benchmark::State& state) {
   std::vector<double> expected;
   BareLoop(World(), expected);
-  auto results = World().NewResults();
-  results->Prepare();
-  TQVScorecardSessionList& sessions = results->GetSessions().GetItems();
-  TQVScorecardSubjectList& subjects = results->GetScorecard().GetSubjects().GetItems();
-  TQVSchemaFieldList& fields = results->GetFields().GetList();
-  TQVScorecardMetricList& metrics = results->GetMetrics().GetItems();
+  TQVScorecardResults& results = Results();
+  results.ClearScores();
+  TQVScorecardSessionList& sessions = results.GetSessions().GetItems();
+  TQVScorecardSubjectList& subjects = results.GetScorecard().GetSubjects().GetItems();
+  TQVSchemaFieldList& fields = results.GetFields().GetList();
+  TQVScorecardMetricList& metrics = results.GetMetrics().GetItems();
   for (int t = 0; t < kSessions; ++t)
     for (int s = 0; s < kSubjects; ++s) {
       const double* cell = &expected[(static_cast<size_t>(t) * kSubjects + s) * (kInputs + kCalculated)];
       for (int i = 0; i < kInputs; ++i) {
-        auto& got = results->GetInputMetricResults(sessions.GetItem(t), subjects.GetItem(s), fields.GetItem(i));
+        auto& got = results.GetInputMetricResults(sessions.GetItem(t), subjects.GetItem(s), fields.GetItem(i));
         if (!got.HasScore() || std::fabs(static_cast<double>(got.Score()) - cell[i]) > 1e-9) {
           state.SkipWithError("an input score differs from the bare loop's");
           return false;
         }
       }
       for (int c = 0; c < kCalculated; ++c) {
-        auto* got = results->GetCalculatedMetricResultsForMetric(sessions.GetItem(t), subjects.GetItem(s), metrics.GetItem(c));
+        auto* got = results.GetCalculatedMetricResultsForMetric(sessions.GetItem(t), subjects.GetItem(s), metrics.GetItem(c));
         if (!got || !got->HasScore() || std::fabs(static_cast<double>(got->Score()) - cell[kInputs + c]) > 1e-9) {
           state.SkipWithError("a calculated score differs from the bare loop's");
           return false;
         }
       }
     }
+  results.ClearScores();
   return true;
 }
 
-void BM_ScorecardResults(benchmark::State& state) {
-  if (!SameScores(state)) return;
-  auto results = World().NewResults();
-  std::string text;
-  for (auto _ : state) {
-    results->Prepare();
-    results->GetResultsXML(text);
-    benchmark::DoNotOptimize(text.data());
+// Two parsed documents alike: names, attributes in order, numbers to 1e-9, texts exactly.
+bool SameValue(const char* a, const char* b) {
+  if (std::strcmp(a, b) == 0) return true;
+  char* endA = nullptr;
+  char* endB = nullptr;
+  const double x = std::strtod(a, &endA), y = std::strtod(b, &endB);
+  return *a && *b && !*endA && !*endB && std::fabs(x - y) <= 1e-9 * std::max(1.0, std::fabs(x));
+}
+
+bool SameNodes(xmlNodePtr a, xmlNodePtr b) {
+  for (; a && b; a = a->next, b = b->next) {
+    if (a->type != b->type || std::strcmp(reinterpret_cast<const char*>(a->name), reinterpret_cast<const char*>(b->name)))
+      return false;
+    xmlAttrPtr x = a->properties, y = b->properties;
+    for (; x && y; x = x->next, y = y->next) {
+      xmlChar* u = xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(x));
+      xmlChar* v = xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(y));
+      const bool same = !std::strcmp(reinterpret_cast<const char*>(x->name), reinterpret_cast<const char*>(y->name)) &&
+                        SameValue(reinterpret_cast<const char*>(u), reinterpret_cast<const char*>(v));
+      xmlFree(u);
+      xmlFree(v);
+      if (!same) return false;
+    }
+    if (x || y || !SameNodes(a->children, b->children)) return false;
   }
-  state.SetLabel(std::to_string(text.size()) + " bytes of results");
+  return !a && !b;
+}
+
+bool SameDocuments(const std::string& product, const std::string& bare) {
+  xmlDocPtr a = xmlReadMemory(product.data(), static_cast<int>(product.size()), nullptr, "UTF-8", XML_PARSE_NONET | XML_PARSE_HUGE);
+  xmlDocPtr b = xmlReadMemory(bare.data(), static_cast<int>(bare.size()), nullptr, "UTF-8", XML_PARSE_NONET | XML_PARSE_HUGE);
+  const bool same = a && b && SameNodes(xmlDocGetRootElement(a), xmlDocGetRootElement(b));
+  xmlFreeDoc(a);
+  xmlFreeDoc(b);
+  return same;
+}
+
+bool SameDocuments(benchmark::State& state) {
+  std::vector<double> scores;
+  BareLoop(World(), scores);
+  std::string bare, product;
+  BareDocument(World(), scores, bare);
+  Results().GetResultsXML(product);
+  if (!SameDocuments(product, bare)) {
+    state.SkipWithError("the results document differs from the bare one");
+    return false;
+  }
+  return true;
+}
+
+// (a) Every score from the numbers already read.
+void BM_ScorecardScores(benchmark::State& state) {
+  if (!SameScores(state)) return;
+  TQVScorecardResults& results = Results();
+  for (auto _ : state) {
+    results.ClearScores();
+    results.CalculateScores();
+  }
 }
 
 void BM_BareWeightedAverages(benchmark::State& state) {
@@ -199,8 +316,35 @@ void BM_BareWeightedAverages(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(BareLoop(World(), scores));
 }
 
-BENCHMARK(BM_ScorecardResults)->Unit(benchmark::kMillisecond);
+// (b) The results document from computed scores.
+void BM_ScorecardResultsDocument(benchmark::State& state) {
+  if (!SameDocuments(state)) return;
+  TQVScorecardResults& results = Results();
+  results.CalculateScores();
+  std::string text;
+  for (auto _ : state) {
+    results.GetResultsXML(text);
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.SetLabel(std::to_string(text.size()) + " bytes");
+}
+
+void BM_BareResultsDocument(benchmark::State& state) {
+  if (!SameDocuments(state)) return;
+  std::vector<double> scores;
+  BareLoop(World(), scores);
+  std::string text;
+  for (auto _ : state) {
+    BareDocument(World(), scores, text);
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.SetLabel(std::to_string(text.size()) + " bytes");
+}
+
+BENCHMARK(BM_ScorecardScores)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareWeightedAverages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScorecardResultsDocument)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareResultsDocument)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -185,6 +185,21 @@ public:
   // the engine goes through here, so all give the same bits and raise the same errors.
   template <class TRead>
   static Extended Run(const TCompiledFormula& compiled, TRead&& read) {
+    Extended result = 0;
+    RunSteps(
+        compiled,
+        [&read](uint32_t variable, Extended& value) {
+          value = read(variable);
+          return true;
+        },
+        result);
+    return result;
+  }
+  // Run for a reader that can stop the evaluation: read(variable, value) answers false to stop
+  // it there, and RunSteps answers false with no later step run. Otherwise it runs and raises
+  // as Run does, and answers true with the value in result.
+  template <class TRead>
+  static bool RunSteps(const TCompiledFormula& compiled, TRead&& read, Extended& result) {
     constexpr size_t LocalDepth = 32;
     Extended local[LocalDepth];
     std::vector<Extended> large;
@@ -200,7 +215,8 @@ public:
           stack[top++] = step.Number;
           break;
         case TCompiledFormula::opVariable:
-          stack[top++] = read(step.Variable);
+          if (!read(step.Variable, stack[top])) return false;
+          ++top;
           break;
         case TCompiledFormula::opFail:
           RaiseCompiledFailure(compiled);
@@ -222,7 +238,8 @@ public:
       }
     }
     if (top == 0) RaiseStackBounds();
-    return stack[top - 1];
+    result = stack[top - 1];
+    return true;
   }
 
   const std::string& VariableDelimiter() const { return FVariableDelimiter; }

@@ -142,6 +142,69 @@ void TScorecardCalculatedMetricRuleProcessor::Process(TScorecardCalculatedMetric
   }
 }
 
+// ---- A definition compiled -------------------------------------------------------------------------
+
+TScorecardCalculatedMetricProgram::TScorecardCalculatedMetricProgram(TQVScorecardMetricDefinition& definition)
+    : FDecimalSeparator(FormatSettings().DecimalSeparator) {
+  {
+    TTemporaryRules temporary(definition);
+    for (TQVScorecardMetricDefinitionRule* rule : LiveRulesInOrder(definition)) {
+      TRule compiled;
+      compiled.Operator = static_cast<int>(rule->GetConditionOperator().GetAsInteger());
+      compiled.IsUndefinedTest = compiled.Operator == roIsUndefined;
+      compiled.Condition = Compile(rule->GetConditionFormula().GetAsString());
+      if (!compiled.IsUndefinedTest) compiled.Value = Compile(rule->GetConditionValueFormula().GetAsString());
+      compiled.Result = Compile(rule->GetResultFormula().GetAsString());
+      compiled.ResultKey = KeyOf(rule->GetResultVariable().GetAsString());
+      FRules.push_back(std::move(compiled));
+    }
+  }
+  FFormula = Compile(definition.GetFormula().GetAsString());
+}
+
+TScorecardCalculatedMetricProgram::TFormula TScorecardCalculatedMetricProgram::Compile(const std::string& text) {
+  TFormula formula;
+  try {
+    // As EvaluateFormulaText reads a text: what fails here fails before any variable is asked.
+    TSimpleFormulaParser parser;
+    parser.SetVariableDelimiter(Delimiter);
+    parser.SetFormula(text);
+    formula.Compiled = parser.CompiledFormula();
+  } catch (const std::exception&) {
+    return {};
+  }
+  for (const TSimpleFormulaParser::TCompiledFormulaVariable& variable : formula.Compiled->Variables) {
+    formula.Keys.push_back(KeyOf(variable.Name));
+    const auto name = std::find(FNames.begin(), FNames.end(), variable.Name);
+    formula.Names.push_back(static_cast<uint32_t>(name - FNames.begin()));
+    if (name == FNames.end()) FNames.push_back(variable.Name);
+  }
+  return formula;
+}
+
+uint32_t TScorecardCalculatedMetricProgram::KeyOf(std::string_view name) {
+  const std::string key = TScorecardCalculatedMetricVariables::Normalize(name);
+  const auto found = std::find(FKeys.begin(), FKeys.end(), key);
+  if (found != FKeys.end()) return static_cast<uint32_t>(found - FKeys.begin());
+  FKeys.push_back(key);
+  return static_cast<uint32_t>(FKeys.size() - 1);
+}
+
+bool TScorecardCalculatedMetricProgram::Holds(int op, bool leftOk, Extended left, bool rightOk, Extended right) {
+  if (op == roIsUndefined) return !leftOk;
+  if (!leftOk || !rightOk) return false;
+  const bool equal = std::fabs(left - right) < RuleEquality;
+  switch (op) {
+    case roEqual: return equal;
+    case roNotEqual: return !equal;
+    case roGreater: return left > right && !equal;
+    case roGreaterOrEqual: return left > right || equal;
+    case roLess: return left < right && !equal;
+    case roLessOrEqual: return left < right || equal;
+    default: throw EQuarnelError(SErrorUndefinedOperator);
+  }
+}
+
 // ---- The evaluator ----------------------------------------------------------------------------------
 
 TCalculatedMetricFormulaEvaluator::TCalculatedMetricFormulaEvaluator(TQVScorecardMetricDefinitions& metricDefinitions,

@@ -74,6 +74,110 @@ private:
   TFormulaTextEvent FFormulaText;
 };
 
+// A definition's rules and formula read once and compiled, for computing the same metric over
+// many subjects and sessions. It gives the results TScorecardCalculatedMetricRuleProcessor and
+// TScorecardCalculatedMetricFormulaEvaluator give over an empty store: the variables are
+// numbered by their store key, and a variable not yet in the store goes to the resolver under
+// the name the formula engine would pass (see Names).
+class TScorecardCalculatedMetricProgram {
+public:
+  // Reads the live rules (with the generated opt-out rules) and the formula; the definition is
+  // left as it was.
+  explicit TScorecardCalculatedMetricProgram(TQVScorecardMetricDefinition& definition);
+
+  // The names the resolver can be asked for, without delimiters.
+  const std::vector<std::string>& Names() const { return FNames; }
+  // The separator the numbers of the texts were read with.
+  char DecimalSeparator() const { return FDecimalSeparator; }
+
+  // resolve(name index, value, found) answers a variable the store does not hold (found false
+  // and value 0 on entry); what it raises makes the formula being computed fail. False when the
+  // formula cannot be computed; raises as the rule processor does on an unknown operator.
+  template <class TResolve>
+  bool Compute(TResolve&& resolve, Extended& value) const;
+
+private:
+  struct TStoreEntry {
+    bool Present = false;
+    bool Found = false;
+    Extended Value = 0;
+  };
+  struct TFormula {
+    std::shared_ptr<const TSimpleFormulaParser::TCompiledFormula> Compiled;  // none: never computes
+    std::vector<uint32_t> Keys;   // the store key of each compiled variable
+    std::vector<uint32_t> Names;  // the name of each compiled variable
+  };
+  struct TRule {
+    int Operator = 0;
+    bool IsUndefinedTest = false;  // the condition alone decides
+    TFormula Condition, Value, Result;
+    uint32_t ResultKey = 0;
+  };
+  TFormula Compile(const std::string& text);
+  uint32_t KeyOf(std::string_view name);
+  template <class TResolve>
+  bool Evaluate(const TFormula& formula, TStoreEntry* store, TResolve& resolve, Extended& value) const;
+  // Whether a rule's condition holds; raises on an unknown operator.
+  static bool Holds(int op, bool leftOk, Extended left, bool rightOk, Extended right);
+
+  std::vector<TRule> FRules;
+  TFormula FFormula;
+  std::vector<std::string> FKeys;
+  std::vector<std::string> FNames;
+  char FDecimalSeparator = '.';
+};
+
+template <class TResolve>
+bool TScorecardCalculatedMetricProgram::Evaluate(const TFormula& formula, TStoreEntry* store, TResolve& resolve,
+                                                 Extended& value) const {
+  value = 0;
+  if (!formula.Compiled) return false;
+  try {
+    // A variable not found stops the formula where the engine would raise its "not defined".
+    if (TSimpleFormulaParser::RunSteps(
+            *formula.Compiled,
+            [&](uint32_t variable, Extended& result) {
+              TStoreEntry& entry = store[formula.Keys[variable]];
+              if (!entry.Present) {
+                bool found = false;
+                Extended answer = 0;
+                resolve(formula.Names[variable], answer, found);
+                entry = {true, found, answer};
+              }
+              result = entry.Value;
+              return entry.Found;
+            },
+            value))
+      return true;
+  } catch (const std::exception&) {
+  }
+  value = 0;
+  return false;
+}
+
+template <class TResolve>
+bool TScorecardCalculatedMetricProgram::Compute(TResolve&& resolve, Extended& value) const {
+  constexpr size_t LocalKeys = 32;
+  TStoreEntry local[LocalKeys];
+  std::vector<TStoreEntry> large;
+  TStoreEntry* store = local;
+  if (FKeys.size() > LocalKeys) {
+    large.resize(FKeys.size());
+    store = large.data();
+  }
+  for (const TRule& rule : FRules) {
+    Extended left = 0, right = 0;
+    const bool leftOk = Evaluate(rule.Condition, store, resolve, left);
+    bool rightOk = false;
+    if (!rule.IsUndefinedTest) rightOk = Evaluate(rule.Value, store, resolve, right);
+    if (!Holds(rule.Operator, leftOk, left, rightOk, right)) continue;
+    Extended result = 0;
+    const bool ok = Evaluate(rule.Result, store, resolve, result);
+    store[rule.ResultKey] = {true, ok, ok ? result : 0};
+  }
+  return Evaluate(FFormula, store, resolve, value);
+}
+
 class TCalculatedMetricFormulaEvaluator {
 public:
   using TMetricVariableEvent = std::function<void(TQVScorecardMetricDefinition& definition, Extended& value, bool& found)>;

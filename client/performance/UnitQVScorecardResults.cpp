@@ -1,6 +1,11 @@
 #include "client/performance/UnitQVScorecardResults.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <exception>
+#include <unordered_map>
 
 #include "GLOBAL/FastXMLReader.h"
 #include "GLOBAL/FastXMLWriter.h"
@@ -34,6 +39,55 @@ std::string ScoreAttributes(bool hasScore, Extended score, bool hasSelfScore, Ex
   return text;
 }
 
+// FloatToStrDot's text: whole numbers below 10^15 are their digits, so most answers skip the
+// general conversion.
+void AppendNumber(std::string& text, Extended value) {
+  if (value == std::trunc(value) && std::fabs(value) < 1e15L) {
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* first = end;
+    int64_t whole = static_cast<int64_t>(value);
+    const bool negative = whole < 0;
+    uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(whole) : static_cast<uint64_t>(whole);
+    do {
+      *--first = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude);
+    if (negative) *--first = '-';
+    text.append(first, end);
+    return;
+  }
+  text += FloatToStrDot(value);
+}
+
+void AppendAttribute(std::string& text, std::string_view name, std::string_view encodedValue) {
+  text += ' ';
+  text += name;
+  text += "=\"";
+  text += encodedValue;
+  text += '"';
+}
+
+void AppendNumberAttribute(std::string& text, std::string_view name, Extended value) {
+  text += ' ';
+  text += name;
+  text += "=\"";
+  AppendNumber(text, value);
+  text += '"';
+}
+
+void AppendScoreAttributes(std::string& text, bool hasScore, Extended score, bool hasSelfScore, Extended selfScore) {
+  if (hasScore) AppendNumberAttribute(text, "score", score);
+  if (hasSelfScore) AppendNumberAttribute(text, "selfevaluationscore", selfScore);
+}
+
+// An answer's flags in the table.
+constexpr uint8_t afEvaluatorScore = 1;  // counted, from an evaluator, with a score
+constexpr uint8_t afSelfScore = 2;       // counted, from a self-assessor, with a score
+constexpr uint8_t afCounted = 4;
+constexpr uint8_t afScored = 8;
+constexpr uint8_t afComment = 16;
+
 }  // namespace
 
 const TQVDataObjectClass TQVScorecardResults::ClassInfo =
@@ -48,27 +102,51 @@ TScorecardInputMetricEvaluatorResult::TScorecardInputMetricEvaluatorResult(TQVSc
   Load(results, field);
 }
 
+namespace {
+
+// What an evaluation answers for a field definition (none: no answer).
+struct TAnswerReading {
+  bool HasScore = false;
+  Extended Score = 0;
+  std::string Comment;
+};
+
+void ReadAnswer(TQVScorecardEvaluation& evaluation, TQVSchemaFieldDefinition* definition, TAnswerReading& answer) {
+  TQVSchemaInstanceValue* value = definition ? evaluation.GetSchemaInstance().FindValueByDefinition(*definition) : nullptr;
+  if (value && !value->GetOptOut().GetAsBoolean()) {
+    TQVProperty* property = value->GetValueProperty();
+    // The stored text always has "." as its decimal point, whatever the locale.
+    answer.HasScore = property && property->HasValue() && TryStrToFloatDot(property->GetText(), answer.Score);
+    if (!answer.HasScore) answer.Score = 0;
+    answer.Comment = value->GetComment().GetAsString();
+  }
+}
+
+Extended ReadFieldWeight(TQVScorecard& scorecard, std::string_view attendeeId, std::string_view schemaFieldId) {
+  TQVScorecardFieldWeight* weight = scorecard.GetFieldWeights().GetItems().FindWeight(attendeeId, schemaFieldId);
+  return weight ? weight->GetWeight().GetAsFloat() : scorecard.GetDefaultFieldWeight().GetAsFloat();
+}
+
+Extended ReadSubjectWeight(TQVScorecard& scorecard, std::string_view attendeeId, std::string_view subjectId) {
+  TQVScorecardSubjectWeight* weight = scorecard.GetSubjectWeights().GetItems().FindWeight(attendeeId, subjectId);
+  return weight ? weight->GetWeight().GetAsFloat() : scorecard.GetDefaultSubjectWeight().GetAsFloat();
+}
+
+}  // namespace
+
 void TScorecardInputMetricEvaluatorResult::Load(TQVScorecardResults& results, TQVSchemaField& field) {
   TQVSchemaFieldDefinition* definition =
       results.FieldDefinitions() ? results.FieldDefinitions()->FindByID(field.GetSchemaFieldDefinitionID().GetAsString())
                                  : nullptr;
-  TQVSchemaInstanceValue* value = definition ? FEvaluation.GetSchemaInstance().FindValueByDefinition(*definition) : nullptr;
-  if (value && !value->GetOptOut().GetAsBoolean()) {
-    TQVProperty* property = value->GetValueProperty();
-    // The stored text always has "." as its decimal point, whatever the locale.
-    FHasScore = property && property->HasValue() && TryStrToFloatDot(property->GetText(), FScore);
-    if (!FHasScore) FScore = 0;
-    FComment = value->GetComment().GetAsString();
-  }
+  TAnswerReading answer;
+  ReadAnswer(FEvaluation, definition, answer);
+  FHasScore = answer.HasScore;
+  FScore = answer.Score;
+  FComment = std::move(answer.Comment);
   TQVScorecard& scorecard = results.GetScorecard();
   const std::string attendeeId = FEvaluation.GetScorecardAttendeeID().GetAsString();
-  TQVScorecardFieldWeight* fieldWeight =
-      scorecard.GetFieldWeights().GetItems().FindWeight(attendeeId, field.GetSchemaFieldID().GetAsString());
-  FFieldWeight = fieldWeight ? fieldWeight->GetWeight().GetAsFloat() : scorecard.GetDefaultFieldWeight().GetAsFloat();
-  TQVScorecardSubjectWeight* subjectWeight = scorecard.GetSubjectWeights().GetItems().FindWeight(
-      attendeeId, FEvaluation.GetScorecardSubjectID().GetAsString());
-  FSubjectWeight =
-      subjectWeight ? subjectWeight->GetWeight().GetAsFloat() : scorecard.GetDefaultSubjectWeight().GetAsFloat();
+  FFieldWeight = ReadFieldWeight(scorecard, attendeeId, field.GetSchemaFieldID().GetAsString());
+  FSubjectWeight = ReadSubjectWeight(scorecard, attendeeId, FEvaluation.GetScorecardSubjectID().GetAsString());
 }
 
 // ---- Metric results -----------------------------------------------------------------------------------
@@ -82,30 +160,52 @@ TScorecardInputMetricResults::TScorecardInputMetricResults(TQVScorecardResults& 
                                                            TQVSchemaField& field, TQVScorecardSubject& subject,
                                                            TQVScorecardSession& session)
     : TScorecardMetricResults(results, roles, subject, session), FField(field) {
-  TQVScorecardAttendeeList& attendees = results.GetScorecard().GetAttendees().GetItems();
-  TQVScorecardEvaluations& evaluations = session.GetEvaluations();
-  TQVScorecardSessionAttendees& sessionAttendees = session.GetSessionAttendees();
-  const std::string subjectId = subject.GetScorecardSubjectID().GetAsString();
+  Gather();
+  CalculateScore();
+  CalculateSelfScore();
+}
+
+TScorecardInputMetricResults::TScorecardInputMetricResults(TQVScorecardResults& results, TQVPermissionRoles* roles,
+                                                           TQVSchemaField& field, TQVScorecardSubject& subject,
+                                                           TQVScorecardSession& session, bool hasScore,
+                                                           Extended score, bool hasSelfScore, Extended selfScore)
+    : TScorecardMetricResults(results, roles, subject, session), FField(field) {
+  FHasScore = hasScore;
+  FScore = score;
+  FHasSelfScore = hasSelfScore;
+  FSelfScore = selfScore;
+}
+
+void TScorecardInputMetricResults::Gather() const {
+  FGathered = true;
+  auto& self = const_cast<TScorecardInputMetricResults&>(*this);
+  TQVScorecardAttendeeList& attendees = FResults.GetScorecard().GetAttendees().GetItems();
+  TQVScorecardEvaluations& evaluations = FSession.GetEvaluations();
+  TQVScorecardSessionAttendees& sessionAttendees = FSession.GetSessionAttendees();
+  const std::string subjectId = FSubject.GetScorecardSubjectID().GetAsString();
   for (int i = 0; i < attendees.Count(); ++i) {
     const std::string attendeeId = attendees.GetItem(i).GetScorecardAttendeeID().GetAsString();
-    if (FindResult(attendeeId)) continue;
+    if (FindGathered(attendeeId)) continue;
     TQVScorecardEvaluation* evaluation = evaluations.FindEvaluation(attendeeId, subjectId);
     TQVScorecardSessionAttendee* sessionAttendee = sessionAttendees.FindByAttendeeID(attendeeId);
     if (!evaluation || !sessionAttendee || !sessionAttendee->GetIsEvaluationSubmitted().GetAsBoolean() ||
         !evaluation->GetIsComplete().GetAsBoolean())
       continue;
-    auto result = std::make_unique<TScorecardInputMetricEvaluatorResult>(*evaluation, results, field);
-    (IsSelfEvaluation(*evaluation) ? FSelfAssessments : FEvaluators).push_back(std::move(result));
+    auto result = std::make_unique<TScorecardInputMetricEvaluatorResult>(*evaluation, FResults, FField);
+    (self.IsSelfEvaluation(*evaluation) ? FSelfAssessments : FEvaluators).push_back(std::move(result));
   }
-  CalculateScore();
-  CalculateSelfScore();
 }
 
-const TScorecardInputMetricEvaluatorResult* TScorecardInputMetricResults::FindResult(std::string_view attendeeId) const {
+const TScorecardInputMetricEvaluatorResult* TScorecardInputMetricResults::FindGathered(std::string_view attendeeId) const {
   for (const TList* list : {&FEvaluators, &FSelfAssessments})
     for (const auto& result : *list)
       if (result->Evaluation().GetScorecardAttendeeID().GetAsString() == attendeeId) return result.get();
   return nullptr;
+}
+
+const TScorecardInputMetricEvaluatorResult* TScorecardInputMetricResults::FindResult(std::string_view attendeeId) const {
+  if (!FGathered) Gather();
+  return FindGathered(attendeeId);
 }
 
 void TScorecardInputMetricResults::CalculateScore() {
@@ -142,6 +242,17 @@ TScorecardCalculatedMetricResults::TScorecardCalculatedMetricResults(TQVScorecar
                                                                      TQVScorecardSubject& subject,
                                                                      TQVScorecardSession& session)
     : TScorecardMetricResults(results, roles, subject, session), FDefinition(definition) {}
+
+TScorecardCalculatedMetricResults::TScorecardCalculatedMetricResults(
+    TQVScorecardResults& results, TQVPermissionRoles* roles, TQVScorecardMetricDefinition& definition,
+    TQVScorecardSubject& subject, TQVScorecardSession& session, bool hasScore, Extended score, bool hasSelfScore,
+    Extended selfScore)
+    : TScorecardMetricResults(results, roles, subject, session), FDefinition(definition) {
+  FHasScore = hasScore;
+  FScore = score;
+  FHasSelfScore = hasSelfScore;
+  FSelfScore = selfScore;
+}
 
 void TScorecardCalculatedMetricResults::Calculate() {
   FHasScore = Compute(FScoreVariables, false, FScore);
@@ -185,20 +296,562 @@ bool TScorecardCalculatedMetricResults::Compute(TScorecardCalculatedMetricVariab
   return ok;
 }
 
+
+// ---- The answer table ---------------------------------------------------------------------------------
+
+struct TQVScorecardResults::TInputCell {
+  uint32_t Generation = 0;
+  bool HasScore = false;
+  bool HasSelfScore = false;
+  Extended Score = 0;
+  Extended SelfScore = 0;
+};
+
+struct TQVScorecardResults::TCalculatedCell {
+  uint32_t Generation = 0;
+  bool Computing = false;
+  bool HasScore = false;
+  bool HasSelfScore = false;
+  Extended Score = 0;
+  Extended SelfScore = 0;
+};
+
+namespace scorecard_results {
+
+// What a variable of a compiled metric stands for.
+struct TVariableTarget {
+  enum TKind { vkNone, vkInput, vkInputOutside, vkMissingField, vkMetric };
+  TKind Kind = vkNone;
+  int Slot = -1;
+  TQVSchemaField* Field = nullptr;
+  std::exception_ptr Error;
+};
+
+struct TCompiledMetric {
+  TQVScorecardMetricDefinition* Definition = nullptr;
+  std::unique_ptr<TScorecardCalculatedMetricProgram> Program;
+  std::exception_ptr Error;             // what reading the rules raised
+  std::vector<TVariableTarget> Targets;  // one per name of the program
+};
+
+using TSlots = std::unordered_map<std::string, int>;
+
+int SlotOf(const TSlots& slots, const std::string& id) {
+  const auto found = slots.find(id);
+  return found == slots.end() ? -1 : found->second;
+}
+
+}  // namespace scorecard_results
+
+using namespace scorecard_results;
+
+// The answers of the children read once into numbers, so that computing a score reads no data
+// object per answer. Sessions, subjects, fields, metric definitions and attendees are numbered
+// by their IDs, as the result keys are.
+struct TQVScorecardResults::TAnswerTable {
+  struct TAttendeeEntry {
+    TQVScorecardAttendee* Attendee;
+    int Slot;
+    std::string Id;  // encoded
+  };
+  template <class T>
+  struct TLive {
+    int Slot;
+    T* Object;
+    std::string Id;  // the attribute written for it, encoded
+  };
+
+  // What the table was read from; another shape makes it stale.
+  std::vector<const void*> ShapePointers;
+  std::string ShapeTexts;
+  char DecimalSeparator = '.';
+
+  std::vector<TQVScorecardSession*> Sessions;
+  TSlots SessionSlots;
+  std::vector<TQVScorecardSubject*> Subjects;
+  TSlots SubjectSlots;
+  std::vector<TQVSchemaField*> Fields;
+  TSlots FieldSlots;
+  std::vector<TCompiledMetric> Metrics;
+  TSlots MetricSlots;
+  TSlots AttendeeSlots;
+  size_t Attendees = 0;
+  std::vector<TAttendeeEntry> Entries;
+  std::vector<uint8_t> EntrySelf;  // [subject][entry]: a self-assessor for the subject
+
+  // Per answer, [session][subject][field][attendee].
+  std::vector<uint8_t> Flags;
+  std::vector<Extended> Scores;
+  std::unordered_map<size_t, std::string> Comments;
+  // Combined weights, [subject][field][attendee].
+  std::vector<Extended> Weights;
+  // Each scored evaluator's share of the total weight, [subject][field][attendee], for the
+  // evaluators of Shared: sessions where the same evaluators scored share the divisions.
+  struct TShares {
+    uint32_t Generation = 0;
+    uint64_t Scored = 0;
+    bool HasScore = false;
+  };
+  std::vector<TShares> Shared;
+  std::vector<Extended> Shares;
+  // Per cell: the table could not read it; the data objects answer instead.
+  std::vector<uint8_t> OnObjects;
+
+  // What GetResultsXML writes, in order.
+  std::vector<TLive<TQVScorecardSession>> LiveSessions;
+  std::vector<TLive<TQVScorecardSubject>> LiveSubjects;
+  std::vector<TLive<TQVSchemaField>> LiveFields;
+  std::vector<TLive<TQVScorecardMetric>> LiveMetrics;  // slot -1: no known definition
+
+  uint32_t Generation = 1;
+  std::vector<TInputCell> InputCells;
+  std::vector<TCalculatedCell> CalculatedCells;
+  std::vector<std::unique_ptr<TScorecardInputMetricResults>> InputObjects;
+  std::vector<std::unique_ptr<TScorecardCalculatedMetricResults>> CalculatedObjects;
+
+  size_t Cell(int session, int subject, int field) const {
+    return (static_cast<size_t>(session) * Subjects.size() + static_cast<size_t>(subject)) * Fields.size() +
+           static_cast<size_t>(field);
+  }
+  size_t CalculatedIndex(int session, int subject, int metric) const {
+    return (static_cast<size_t>(session) * Subjects.size() + static_cast<size_t>(subject)) * Metrics.size() +
+           static_cast<size_t>(metric);
+  }
+};
+
+void TQVScorecardResults::TTableDeleter::operator()(TAnswerTable* table) const { delete table; }
+
+namespace {
+
+template <class TList, class TId>
+void AddSlots(TList& list, TSlots& slots, std::vector<decltype(&list.GetItem(0))>& objects, TId id) {
+  for (int i = 0; i < list.Count(); ++i) {
+    auto& item = list.GetItem(i);
+    if (slots.emplace(id(item), static_cast<int>(objects.size())).second) objects.push_back(&item);
+  }
+}
+
+}  // namespace
+
+void TQVScorecardResults::ReadShape(std::vector<const void*>& pointers, std::string& texts) {
+  pointers.assign({FFieldDefinitions, FMetricDefinitions, FRoles});
+  texts.clear();
+  const auto add = [&](TQVDataObject& item, const std::string& id, bool deleted) {
+    pointers.push_back(&item);
+    texts += id;
+    texts += deleted ? '\1' : '\2';
+  };
+  TQVScorecard& scorecard = GetScorecard();
+  TQVScorecardSessionList& sessions = GetSessions().GetItems();
+  for (int i = 0; i < sessions.Count(); ++i)
+    add(sessions.GetItem(i), sessions.GetItem(i).GetScorecardSessionID().GetAsString(),
+        sessions.GetItem(i).GetIsDeleted().GetAsBoolean());
+  for (TQVScorecardSubjectList* subjects : {&scorecard.GetSubjects().GetItems(), &GetSubjects().GetItems()})
+    for (int i = 0; i < subjects->Count(); ++i)
+      add(subjects->GetItem(i), subjects->GetItem(i).GetScorecardSubjectID().GetAsString(),
+          subjects->GetItem(i).GetIsDeleted().GetAsBoolean());
+  TQVSchemaFieldList& fields = GetFields().GetList();
+  for (int i = 0; i < fields.Count(); ++i)
+    add(fields.GetItem(i), fields.GetItem(i).GetSchemaFieldID().GetAsString(), fields.GetItem(i).GetIsDeleted().GetAsBoolean());
+  TQVScorecardMetricList& metrics = GetMetrics().GetItems();
+  for (int i = 0; i < metrics.Count(); ++i)
+    add(metrics.GetItem(i), metrics.GetItem(i).GetScorecardMetricDefinitionID().GetAsString(),
+        metrics.GetItem(i).GetIsDeleted().GetAsBoolean());
+  TQVScorecardAttendeeList& attendees = scorecard.GetAttendees().GetItems();
+  for (int i = 0; i < attendees.Count(); ++i)
+    add(attendees.GetItem(i), attendees.GetItem(i).GetScorecardAttendeeID().GetAsString(), false);
+}
+
+TQVScorecardResults::TAnswerTable& TQVScorecardResults::Table() {
+  if (FTable && FTable->DecimalSeparator == FormatSettings().DecimalSeparator) return *FTable;
+  std::unique_ptr<TAnswerTable, TTableDeleter> table(new TAnswerTable);
+  TAnswerTable& t = *table;
+  t.DecimalSeparator = FormatSettings().DecimalSeparator;
+  ReadShape(t.ShapePointers, t.ShapeTexts);
+  TQVScorecard& scorecard = GetScorecard();
+
+  AddSlots(GetSessions().GetItems(), t.SessionSlots, t.Sessions,
+           [](TQVScorecardSession& item) { return item.GetScorecardSessionID().GetAsString(); });
+  const auto subjectId = [](TQVScorecardSubject& item) { return item.GetScorecardSubjectID().GetAsString(); };
+  AddSlots(scorecard.GetSubjects().GetItems(), t.SubjectSlots, t.Subjects, subjectId);
+  AddSlots(GetSubjects().GetItems(), t.SubjectSlots, t.Subjects, subjectId);
+  AddSlots(GetFields().GetList(), t.FieldSlots, t.Fields,
+           [](TQVSchemaField& item) { return item.GetSchemaFieldID().GetAsString(); });
+  TQVScorecardAttendeeList& attendees = scorecard.GetAttendees().GetItems();
+  std::vector<std::string> attendeeIds;
+  for (int i = 0; i < attendees.Count(); ++i) {
+    TQVScorecardAttendee& attendee = attendees.GetItem(i);
+    const std::string id = attendee.GetScorecardAttendeeID().GetAsString();
+    const auto slot = t.AttendeeSlots.emplace(id, static_cast<int>(attendeeIds.size()));
+    if (slot.second) attendeeIds.push_back(id);
+    t.Entries.push_back({&attendee, slot.first->second, XMLEncode(id)});
+  }
+  t.Attendees = attendeeIds.size();
+
+  // Live lists as GetResultsXML walks them.
+  TQVScorecardSessionList& sessions = GetSessions().GetItems();
+  for (int i = 0; i < sessions.Count(); ++i) {
+    TQVScorecardSession& session = sessions.GetItem(i);
+    if (session.GetIsDeleted().GetAsBoolean()) continue;
+    const std::string id = session.GetScorecardSessionID().GetAsString();
+    t.LiveSessions.push_back({SlotOf(t.SessionSlots, id), &session, XMLEncode(id)});
+  }
+  TQVScorecardSubjectList& subjects = scorecard.GetSubjects().GetItems();
+  for (int i = 0; i < subjects.Count(); ++i) {
+    TQVScorecardSubject& subject = subjects.GetItem(i);
+    if (subject.GetIsDeleted().GetAsBoolean()) continue;
+    const std::string id = subject.GetScorecardSubjectID().GetAsString();
+    t.LiveSubjects.push_back({SlotOf(t.SubjectSlots, id), &subject, XMLEncode(id)});
+  }
+  TQVSchemaFieldList& fields = GetFields().GetList();
+  for (int i = 0; i < fields.Count(); ++i) {
+    TQVSchemaField& field = fields.GetItem(i);
+    if (field.GetIsDeleted().GetAsBoolean()) continue;
+    t.LiveFields.push_back({SlotOf(t.FieldSlots, field.GetSchemaFieldID().GetAsString()), &field,
+                            XMLEncode(field.GetSchemaFieldDefinitionID().GetAsString())});
+  }
+  // Metric definitions: those placed, then those their formulas name.
+  const auto metricSlot = [&t](TQVScorecardMetricDefinition& definition) {
+    const auto slot = t.MetricSlots.emplace(definition.GetScorecardMetricDefinitionID().GetAsString(),
+                                            static_cast<int>(t.Metrics.size()));
+    if (slot.second) t.Metrics.emplace_back().Definition = &definition;
+    return slot.first->second;
+  };
+  TQVScorecardMetricList& metrics = GetMetrics().GetItems();
+  for (int i = 0; i < metrics.Count(); ++i) {
+    TQVScorecardMetric& metric = metrics.GetItem(i);
+    if (metric.GetIsDeleted().GetAsBoolean()) continue;
+    const std::string id = metric.GetScorecardMetricDefinitionID().GetAsString();
+    TQVScorecardMetricDefinition* definition = FMetricDefinitions ? FMetricDefinitions->FindByID(id) : nullptr;
+    t.LiveMetrics.push_back({definition ? metricSlot(*definition) : -1, &metric, XMLEncode(id)});
+  }
+  for (size_t m = 0; m < t.Metrics.size(); ++m) {
+    TQVScorecardMetricDefinition& definition = *t.Metrics[m].Definition;
+    std::unique_ptr<TScorecardCalculatedMetricProgram> program;
+    try {
+      program = std::make_unique<TScorecardCalculatedMetricProgram>(definition);
+    } catch (...) {
+      t.Metrics[m].Error = std::current_exception();
+      continue;
+    }
+    std::vector<TVariableTarget> targets;
+    for (const std::string& name : program->Names()) {
+      TVariableTarget target;
+      if (TQVSchemaFieldDefinition* input = FFieldDefinitions ? FFieldDefinitions->FindByFieldName(name) : nullptr) {
+        try {
+          TQVSchemaField& field = FindSchemaField(*input);
+          target.Field = &field;
+          target.Slot = SlotOf(t.FieldSlots, field.GetSchemaFieldID().GetAsString());
+          target.Kind = target.Slot >= 0 ? TVariableTarget::vkInput : TVariableTarget::vkInputOutside;
+        } catch (...) {
+          target.Kind = TVariableTarget::vkMissingField;
+          target.Error = std::current_exception();
+        }
+      } else if (TQVScorecardMetricDefinition* other =
+                     FMetricDefinitions ? FMetricDefinitions->FindByFieldName(name) : nullptr) {
+        target.Kind = TVariableTarget::vkMetric;
+        target.Slot = metricSlot(*other);
+      }
+      targets.push_back(std::move(target));
+    }
+    t.Metrics[m].Program = std::move(program);
+    t.Metrics[m].Targets = std::move(targets);
+  }
+
+  // The answers.
+  const size_t sessionCount = t.Sessions.size(), subjectCount = t.Subjects.size(), fieldCount = t.Fields.size();
+  const size_t attendeeCount = t.Attendees;
+  const size_t cells = sessionCount * subjectCount * fieldCount;
+  t.Flags.assign(cells * attendeeCount, 0);
+  t.Scores.assign(cells * attendeeCount, 0);
+  t.OnObjects.assign(cells, 0);
+  t.Weights.assign(subjectCount * fieldCount * attendeeCount, 0);
+  std::vector<uint8_t> weightUnread(t.Weights.size(), 0);
+  std::vector<TQVSchemaFieldDefinition*> definitions(fieldCount, nullptr);
+  std::vector<std::string> fieldIds(fieldCount);
+  for (size_t f = 0; f < fieldCount; ++f) {
+    fieldIds[f] = t.Fields[f]->GetSchemaFieldID().GetAsString();
+    if (FFieldDefinitions) definitions[f] = FFieldDefinitions->FindByID(t.Fields[f]->GetSchemaFieldDefinitionID().GetAsString());
+  }
+  std::vector<std::string> subjectIds(subjectCount);
+  for (size_t s = 0; s < subjectCount; ++s) subjectIds[s] = t.Subjects[s]->GetScorecardSubjectID().GetAsString();
+  for (size_t s = 0; s < subjectCount; ++s)
+    for (size_t a = 0; a < attendeeCount; ++a) {
+      Extended subjectWeight = 0;
+      bool subjectRead = true;
+      try {
+        subjectWeight = ReadSubjectWeight(scorecard, attendeeIds[a], subjectIds[s]);
+      } catch (...) {
+        subjectRead = false;
+      }
+      for (size_t f = 0; f < fieldCount; ++f) {
+        const size_t index = (s * fieldCount + f) * attendeeCount + a;
+        if (!subjectRead) {
+          weightUnread[index] = 1;
+          continue;
+        }
+        try {
+          t.Weights[index] = ReadFieldWeight(scorecard, attendeeIds[a], fieldIds[f]) * subjectWeight;
+        } catch (...) {
+          weightUnread[index] = 1;
+        }
+      }
+    }
+  t.EntrySelf.assign(subjectCount * t.Entries.size(), 0);
+  for (size_t s = 0; s < subjectCount; ++s)
+    for (size_t e = 0; e < t.Entries.size(); ++e) {
+      try {
+        t.EntrySelf[s * t.Entries.size() + e] = IsSelfAssessorFor(*t.Entries[e].Attendee, *t.Subjects[s]);
+      } catch (...) {
+        // Written through the data objects, which raise it again.
+        for (size_t session = 0; session < sessionCount; ++session)
+          for (size_t f = 0; f < fieldCount; ++f) t.OnObjects[t.Cell(int(session), int(s), int(f))] = 1;
+      }
+    }
+  for (size_t session = 0; session < sessionCount; ++session) {
+    TQVScorecardEvaluations& evaluations = t.Sessions[session]->GetEvaluations();
+    TQVScorecardSessionAttendees& sessionAttendees = t.Sessions[session]->GetSessionAttendees();
+    for (size_t s = 0; s < subjectCount; ++s)
+      for (size_t a = 0; a < attendeeCount; ++a) {
+        const size_t first = t.Cell(int(session), int(s), 0);
+        try {
+          TQVScorecardEvaluation* evaluation = evaluations.FindEvaluation(attendeeIds[a], subjectIds[s]);
+          TQVScorecardSessionAttendee* sessionAttendee = sessionAttendees.FindByAttendeeID(attendeeIds[a]);
+          if (!evaluation || !sessionAttendee || !sessionAttendee->GetIsEvaluationSubmitted().GetAsBoolean() ||
+              !evaluation->GetIsComplete().GetAsBoolean())
+            continue;
+          TQVScorecardAttendee* attendee = FindAttendee(attendeeIds[a]);
+          const bool self = attendee && IsSelfAssessorFor(*attendee, *t.Subjects[s]);
+          for (size_t f = 0; f < fieldCount; ++f) {
+            const size_t index = (first + f) * attendeeCount + a;
+            if (weightUnread[(s * fieldCount + f) * attendeeCount + a]) {
+              t.OnObjects[first + f] = 1;
+              continue;
+            }
+            try {
+              TAnswerReading answer;
+              ReadAnswer(*evaluation, definitions[f], answer);
+              uint8_t flags = afCounted;
+              if (answer.HasScore) flags |= afScored | (self ? afSelfScore : afEvaluatorScore);
+              if (!answer.Comment.empty()) {
+                flags |= afComment;
+                t.Comments.emplace(index, std::move(answer.Comment));
+              }
+              t.Flags[index] = flags;
+              t.Scores[index] = answer.Score;
+            } catch (...) {
+              t.OnObjects[first + f] = 1;
+            }
+          }
+        } catch (...) {
+          for (size_t f = 0; f < fieldCount; ++f) t.OnObjects[first + f] = 1;
+        }
+      }
+  }
+  t.InputCells.assign(cells, {});
+  t.Shared.assign(subjectCount * fieldCount, {});
+  t.Shares.assign(t.Weights.size(), 0);
+  t.CalculatedCells.assign(sessionCount * subjectCount * t.Metrics.size(), {});
+  // Results handed out before stay valid until the scores are cleared.
+  if (FTable) {
+    for (auto& object : FTable->InputObjects)
+      if (object) FRetired.push_back(std::move(object));
+    for (auto& object : FTable->CalculatedObjects)
+      if (object) FRetired.push_back(std::move(object));
+  }
+  FTable = std::move(table);
+  return *FTable;
+}
+
+TQVScorecardResults::TAnswerTable& TQVScorecardResults::CurrentTable() {
+  if (FTable) {
+    std::vector<const void*> pointers;
+    std::string texts;
+    ReadShape(pointers, texts);
+    if (pointers != FTable->ShapePointers || texts != FTable->ShapeTexts) DropTableKeepingResults();
+  }
+  return Table();
+}
+
+void TQVScorecardResults::DropTableKeepingResults() {
+  for (auto& object : FTable->InputObjects)
+    if (object) FRetired.push_back(std::move(object));
+  for (auto& object : FTable->CalculatedObjects)
+    if (object) FRetired.push_back(std::move(object));
+  FTable.reset();
+}
+
+const TQVScorecardResults::TInputCell& TQVScorecardResults::InputCell(int session, int subject, int field,
+                                                                      TQVScorecardSession& sessionObject,
+                                                                      TQVScorecardSubject& subjectObject,
+                                                                      TQVSchemaField& fieldObject) {
+  TAnswerTable& t = *FTable;
+  const size_t index = t.Cell(session, subject, field);
+  TInputCell& cell = t.InputCells[index];
+  if (cell.Generation == t.Generation) return cell;
+  if (t.OnObjects[index]) {
+    TScorecardInputMetricResults& results = ObjectInputMetricResults(sessionObject, subjectObject, fieldObject);
+    cell.HasScore = results.HasScore();
+    cell.Score = results.Score();
+    cell.HasSelfScore = results.HasSelfScore();
+    cell.SelfScore = results.SelfScore();
+    cell.Generation = t.Generation;
+    return cell;
+  }
+  const size_t count = t.Attendees;
+  const uint8_t* flags = &t.Flags[index * count];
+  const Extended* scores = &t.Scores[index * count];
+  const size_t weighting = static_cast<size_t>(subject) * t.Fields.size() + static_cast<size_t>(field);
+  const Extended* weights = &t.Weights[weighting * count];
+  // The same sums in the same order as over the evaluator results.
+  Extended selfSum = 0;
+  int selfCount = 0;
+  uint64_t scored = 0;
+  for (size_t a = 0; a < count; ++a) {
+    if (flags[a] & afEvaluatorScore) {
+      if (a < 64) scored |= uint64_t(1) << a;
+    } else if (flags[a] & afSelfScore) {
+      selfSum += scores[a];
+      ++selfCount;
+    }
+  }
+  cell.HasSelfScore = selfCount > 0;
+  cell.SelfScore = selfCount > 0 ? selfSum / selfCount : 0;
+  Extended score = 0;
+  if (count <= 64) {
+    // A share depends only on the weights of the evaluators who scored.
+    TAnswerTable::TShares& shared = t.Shared[weighting];
+    Extended* shares = &t.Shares[weighting * count];
+    if (shared.Generation != t.Generation || shared.Scored != scored) {
+      Extended total = 0;
+      bool weighted = false;
+      for (uint64_t rest = scored; rest; rest &= rest - 1) {
+        const int a = std::countr_zero(rest);
+        total += weights[a];
+        weighted = weighted || weights[a] > 0;
+      }
+      // Negative weights can cancel out; a share of a zero total has no value.
+      shared.HasScore = weighted && total != 0;
+      if (shared.HasScore)
+        for (uint64_t rest = scored; rest; rest &= rest - 1) {
+          const int a = std::countr_zero(rest);
+          shares[a] = weights[a] / total;
+        }
+      shared.Generation = t.Generation;
+      shared.Scored = scored;
+    }
+    cell.HasScore = shared.HasScore;
+    if (cell.HasScore)
+      for (uint64_t rest = scored; rest; rest &= rest - 1) {
+        const int a = std::countr_zero(rest);
+        score += shares[a] * scores[a];
+      }
+  } else {
+    Extended total = 0;
+    bool weighted = false;
+    for (size_t a = 0; a < count; ++a)
+      if (flags[a] & afEvaluatorScore) {
+        total += weights[a];
+        weighted = weighted || weights[a] > 0;
+      }
+    cell.HasScore = weighted && total != 0;
+    if (cell.HasScore)
+      for (size_t a = 0; a < count; ++a)
+        if (flags[a] & afEvaluatorScore) score += weights[a] / total * scores[a];
+  }
+  cell.Score = score;
+  cell.Generation = t.Generation;
+  return cell;
+}
+
+const TQVScorecardResults::TCalculatedCell& TQVScorecardResults::CalculatedCell(int session, int subject, int metric,
+                                                                                TQVScorecardSession& sessionObject,
+                                                                                TQVScorecardSubject& subjectObject) {
+  TAnswerTable& t = *FTable;
+  TCalculatedCell& cell = t.CalculatedCells[t.CalculatedIndex(session, subject, metric)];
+  TCompiledMetric& compiled = t.Metrics[static_cast<size_t>(metric)];
+  if (cell.Generation == t.Generation) {
+    // Saved metrics are free of cycles; stored data from elsewhere may not be.
+    if (cell.Computing)
+      throw EQuarnelError(Format(::Translate(SCalculatedMetricNamespace, SErrorMetricRecursivelyUsed),
+                                 {compiled.Definition->GetFieldName().GetAsString()}));
+    return cell;
+  }
+  cell = {};
+  cell.Generation = t.Generation;
+  cell.Computing = true;
+  try {
+    if (compiled.Error) std::rethrow_exception(compiled.Error);
+    for (const bool self : {false, true}) {
+      const auto resolve = [&](uint32_t name, Extended& value, bool& found) {
+        const TVariableTarget& target = compiled.Targets[name];
+        switch (target.Kind) {
+          case TVariableTarget::vkInput: {
+            const TInputCell& input = InputCell(session, subject, target.Slot, sessionObject, subjectObject, *target.Field);
+            found = self ? input.HasSelfScore : input.HasScore;
+            value = self ? input.SelfScore : input.Score;
+            break;
+          }
+          case TVariableTarget::vkInputOutside: {
+            TScorecardInputMetricResults& input = GetInputMetricResults(sessionObject, subjectObject, *target.Field);
+            found = self ? input.HasSelfScore() : input.HasScore();
+            value = self ? input.SelfScore() : input.Score();
+            break;
+          }
+          case TVariableTarget::vkMissingField:
+            std::rethrow_exception(target.Error);
+          case TVariableTarget::vkMetric: {
+            const TCalculatedCell& other = CalculatedCell(session, subject, target.Slot, sessionObject, subjectObject);
+            found = self ? other.HasSelfScore : other.HasScore;
+            value = self ? other.SelfScore : other.Score;
+            break;
+          }
+          default:
+            break;
+        }
+      };
+      Extended value = 0;
+      const bool ok = compiled.Program->Compute(resolve, value);
+      (self ? cell.HasSelfScore : cell.HasScore) = ok;
+      (self ? cell.SelfScore : cell.Score) = value;
+    }
+  } catch (...) {
+    cell.Computing = false;
+    throw;
+  }
+  cell.Computing = false;
+  return cell;
+}
+
 // ---- The results object -------------------------------------------------------------------------------
 
 TQVScorecardResults::~TQVScorecardResults() = default;
 
 void TQVScorecardResults::ClearCache() {
   inherited::ClearCache();
-  FInputResults.clear();
-  FCalculatedResults.clear();
+  ClearScores();
+  FTable.reset();
   FSelfAssessors.clear();
   FScorecard.reset();
   FSubjects.reset();
   FSessions.reset();
   FMetrics.reset();
   FFields.reset();
+}
+
+void TQVScorecardResults::ClearScores() {
+  FInputResults.clear();
+  FCalculatedResults.clear();
+  FRetired.clear();
+  if (!FTable) return;
+  FTable->InputObjects.clear();
+  FTable->CalculatedObjects.clear();
+  // A cell counts as computed only in the generation it was computed in.
+  if (++FTable->Generation == 0) {
+    for (TInputCell& cell : FTable->InputCells) cell.Generation = 0;
+    for (TCalculatedCell& cell : FTable->CalculatedCells) cell.Generation = 0;
+    FTable->Generation = 1;
+  }
 }
 
 void TQVScorecardResults::Assign(TQVScorecardResults& other) {
@@ -238,8 +891,8 @@ TQVSchemaFields& TQVScorecardResults::GetFields() {
 }
 
 void TQVScorecardResults::Prepare() {
-  FInputResults.clear();
-  FCalculatedResults.clear();
+  ClearScores();
+  FTable.reset();
   TQVScorecard& scorecard = GetScorecard();
   const auto removeDeleted = [](auto& list) {
     for (int i = list.Count() - 1; i >= 0; --i)
@@ -284,9 +937,21 @@ TQVScorecardAttendee* TQVScorecardResults::FindAttendee(std::string_view attende
   return GetScorecard().GetAttendees().GetItems().FindByKeyAs<TQVScorecardAttendee>(attendeeId);
 }
 
-TScorecardInputMetricResults& TQVScorecardResults::GetInputMetricResults(TQVScorecardSession& session,
-                                                                         TQVScorecardSubject& subject,
-                                                                         TQVSchemaField& field) {
+void TQVScorecardResults::CalculateScores() {
+  TAnswerTable& t = CurrentTable();
+  for (const auto& session : t.LiveSessions)
+    for (const auto& subject : t.LiveSubjects) {
+      if (session.Slot < 0 || subject.Slot < 0) continue;
+      for (const auto& field : t.LiveFields)
+        if (field.Slot >= 0) InputCell(session.Slot, subject.Slot, field.Slot, *session.Object, *subject.Object, *field.Object);
+      for (const auto& metric : t.LiveMetrics)
+        if (metric.Slot >= 0) CalculatedCell(session.Slot, subject.Slot, metric.Slot, *session.Object, *subject.Object);
+    }
+}
+
+TScorecardInputMetricResults& TQVScorecardResults::ObjectInputMetricResults(TQVScorecardSession& session,
+                                                                            TQVScorecardSubject& subject,
+                                                                            TQVSchemaField& field) {
   const std::string key = Key(session.GetScorecardSessionID().GetAsString(), subject.GetScorecardSubjectID().GetAsString(),
                               field.GetSchemaFieldID().GetAsString());
   auto it = FInputResults.find(key);
@@ -296,10 +961,41 @@ TScorecardInputMetricResults& TQVScorecardResults::GetInputMetricResults(TQVScor
   return *it->second;
 }
 
+TScorecardInputMetricResults& TQVScorecardResults::GetInputMetricResults(TQVScorecardSession& session,
+                                                                         TQVScorecardSubject& subject,
+                                                                         TQVSchemaField& field) {
+  TAnswerTable& t = Table();
+  const int s = SlotOf(t.SessionSlots, session.GetScorecardSessionID().GetAsString());
+  const int j = SlotOf(t.SubjectSlots, subject.GetScorecardSubjectID().GetAsString());
+  const int f = SlotOf(t.FieldSlots, field.GetSchemaFieldID().GetAsString());
+  if (s < 0 || j < 0 || f < 0 || t.OnObjects[t.Cell(s, j, f)]) return ObjectInputMetricResults(session, subject, field);
+  const TInputCell& cell = InputCell(s, j, f, session, subject, field);
+  if (t.InputObjects.empty()) t.InputObjects.resize(t.InputCells.size());
+  auto& object = t.InputObjects[t.Cell(s, j, f)];
+  if (!object)
+    object = std::make_unique<TScorecardInputMetricResults>(*this, FRoles, field, subject, session, cell.HasScore,
+                                                            cell.Score, cell.HasSelfScore, cell.SelfScore);
+  return *object;
+}
+
 TScorecardCalculatedMetricResults& TQVScorecardResults::GetCalculatedMetricResults(
     TQVScorecardSession& session, TQVScorecardSubject& subject, TQVScorecardMetricDefinition& definition) {
-  const std::string key = Key(session.GetScorecardSessionID().GetAsString(), subject.GetScorecardSubjectID().GetAsString(),
-                              definition.GetScorecardMetricDefinitionID().GetAsString());
+  TAnswerTable& t = Table();
+  const std::string definitionId = definition.GetScorecardMetricDefinitionID().GetAsString();
+  const int s = SlotOf(t.SessionSlots, session.GetScorecardSessionID().GetAsString());
+  const int j = SlotOf(t.SubjectSlots, subject.GetScorecardSubjectID().GetAsString());
+  const int m = SlotOf(t.MetricSlots, definitionId);
+  if (s >= 0 && j >= 0 && m >= 0) {
+    const TCalculatedCell& cell = CalculatedCell(s, j, m, session, subject);
+    if (t.CalculatedObjects.empty()) t.CalculatedObjects.resize(t.CalculatedCells.size());
+    auto& object = t.CalculatedObjects[t.CalculatedIndex(s, j, m)];
+    if (!object)
+      object = std::make_unique<TScorecardCalculatedMetricResults>(*this, FRoles, definition, subject, session, cell.HasScore,
+                                                                   cell.Score, cell.HasSelfScore, cell.SelfScore);
+    return *object;
+  }
+  const std::string key =
+      Key(session.GetScorecardSessionID().GetAsString(), subject.GetScorecardSubjectID().GetAsString(), definitionId);
   auto it = FCalculatedResults.find(key);
   if (it != FCalculatedResults.end()) {
     // Saved metrics are free of cycles; stored data from elsewhere may not be.
@@ -347,35 +1043,42 @@ TQVSchemaField& TQVScorecardResults::FindSchemaField(TQVSchemaFieldDefinition& d
   throw EQuarnelError(Translate(SErrorInputMetricNotInScorecard));
 }
 
-void TQVScorecardResults::GetSubjectSessionResultsXML(TQVScorecardSubject& subject, TQVScorecardSession& session,
-                                                      std::string& text) {
-  text = "<qn:scorecardsubjectsessionresults";
+// ---- Writing ------------------------------------------------------------------------------------------
+
+void TQVScorecardResults::WriteInputMetricResult(std::string& text, TQVSchemaField& field,
+                                                 TScorecardInputMetricResults& results, TQVScorecardSubject& subject) {
+  if (!results.HasScore() && !results.HasSelfScore()) return;
+  TQVScorecardAttendeeList& attendees = GetScorecard().GetAttendees().GetItems();
+  text += "<qn:inputmetricresult" + Attribute("schemafielddefinitionid", field.GetSchemaFieldDefinitionID().GetAsString()) +
+          ScoreAttributes(results.HasScore(), results.Score(), results.HasSelfScore(), results.SelfScore()) + ">";
+  for (int a = 0; a < attendees.Count(); ++a) {
+    TQVScorecardAttendee& attendee = attendees.GetItem(a);
+    const std::string attendeeId = attendee.GetScorecardAttendeeID().GetAsString();
+    const TScorecardInputMetricEvaluatorResult* answer = results.FindResult(attendeeId);
+    if (!answer || (!answer->HasScore() && answer->Comment().empty())) continue;
+    const bool self = IsSelfAssessorFor(attendee, subject);
+    text += "<qn:inputmetricscore" + Attribute("scorecardattendeeid", attendeeId) +
+            Attribute("isselfevaluation", self ? "1" : "0");
+    if (answer->HasScore()) text += Attribute("score", FloatToStrDot(answer->Score()));
+    if (!answer->Comment().empty()) text += Attribute("comment", answer->Comment());
+    text += "/>";
+  }
+  text += "</qn:inputmetricresult>";
+}
+
+// A session or subject the table does not number: everything through the data objects.
+void TQVScorecardResults::WriteSubjectSessionObjects(std::string& text, TQVScorecardSubject& subject,
+                                                     TQVScorecardSession& session) {
+  text += "<qn:scorecardsubjectsessionresults";
   text += QnDeclaration;
   text += Attribute("scorecardsubjectid", subject.GetScorecardSubjectID().GetAsString());
   text += Attribute("scorecardsessionid", session.GetScorecardSessionID().GetAsString());
   text += ">";
-  TQVScorecardAttendeeList& attendees = GetScorecard().GetAttendees().GetItems();
   TQVSchemaFieldList& fields = GetFields().GetList();
   for (int f = 0; f < fields.Count(); ++f) {
     TQVSchemaField& field = fields.GetItem(f);
     if (field.GetIsDeleted().GetAsBoolean()) continue;
-    TScorecardInputMetricResults& results = GetInputMetricResults(session, subject, field);
-    if (!results.HasScore() && !results.HasSelfScore()) continue;
-    text += "<qn:inputmetricresult" + Attribute("schemafielddefinitionid", field.GetSchemaFieldDefinitionID().GetAsString()) +
-            ScoreAttributes(results.HasScore(), results.Score(), results.HasSelfScore(), results.SelfScore()) + ">";
-    for (int a = 0; a < attendees.Count(); ++a) {
-      TQVScorecardAttendee& attendee = attendees.GetItem(a);
-      const std::string attendeeId = attendee.GetScorecardAttendeeID().GetAsString();
-      const TScorecardInputMetricEvaluatorResult* answer = results.FindResult(attendeeId);
-      if (!answer || (!answer->HasScore() && answer->Comment().empty())) continue;
-      const bool self = IsSelfAssessorFor(attendee, subject);
-      text += "<qn:inputmetricscore" + Attribute("scorecardattendeeid", attendeeId) +
-              Attribute("isselfevaluation", self ? "1" : "0");
-      if (answer->HasScore()) text += Attribute("score", FloatToStrDot(answer->Score()));
-      if (!answer->Comment().empty()) text += Attribute("comment", answer->Comment());
-      text += "/>";
-    }
-    text += "</qn:inputmetricresult>";
+    WriteInputMetricResult(text, field, GetInputMetricResults(session, subject, field), subject);
   }
   TQVScorecardMetricList& metrics = GetMetrics().GetItems();
   for (int m = 0; m < metrics.Count(); ++m) {
@@ -390,37 +1093,102 @@ void TQVScorecardResults::GetSubjectSessionResultsXML(TQVScorecardSubject& subje
   text += "</qn:scorecardsubjectsessionresults>";
 }
 
-void TQVScorecardResults::GetSubjectResultsXML(TQVScorecardSubject& subject, std::string& text) {
-  text = "<qn:scorecardsubjectresults";
-  text += QnDeclaration;
-  text += Attribute("scorecardsubjectid", subject.GetScorecardSubjectID().GetAsString()) + ">";
-  TQVScorecardSessionList& sessions = GetSessions().GetItems();
-  std::string part;
-  for (int s = 0; s < sessions.Count(); ++s) {
-    GetSubjectSessionResultsXML(subject, sessions.GetItem(s), part);
-    text += part;
+void TQVScorecardResults::WriteSubjectSession(std::string& text, TQVScorecardSubject& subject,
+                                              TQVScorecardSession& session) {
+  TAnswerTable& t = *FTable;
+  const int s = SlotOf(t.SessionSlots, session.GetScorecardSessionID().GetAsString());
+  const int j = SlotOf(t.SubjectSlots, subject.GetScorecardSubjectID().GetAsString());
+  if (s < 0 || j < 0) {
+    WriteSubjectSessionObjects(text, subject, session);
+    return;
   }
-  text += "</qn:scorecardsubjectresults>";
+  WriteSubjectSession(text, s, j, subject, session);
+}
+
+void TQVScorecardResults::WriteSubjectSession(std::string& text, int s, int j, TQVScorecardSubject& subject,
+                                              TQVScorecardSession& session) {
+  TAnswerTable& t = *FTable;
+  text += "<qn:scorecardsubjectsessionresults";
+  text += QnDeclaration;
+  AppendAttribute(text, "scorecardsubjectid", XMLEncode(subject.GetScorecardSubjectID().GetAsString()));
+  AppendAttribute(text, "scorecardsessionid", XMLEncode(session.GetScorecardSessionID().GetAsString()));
+  text += '>';
+  const size_t count = t.Attendees;
+  const uint8_t* self = &t.EntrySelf[static_cast<size_t>(j) * t.Entries.size()];
+  for (const auto& live : t.LiveFields) {
+    if (live.Slot < 0 || t.OnObjects[t.Cell(s, j, live.Slot)]) {
+      WriteInputMetricResult(text, *live.Object, GetInputMetricResults(session, subject, *live.Object), subject);
+      continue;
+    }
+    const TInputCell& cell = InputCell(s, j, live.Slot, session, subject, *live.Object);
+    if (!cell.HasScore && !cell.HasSelfScore) continue;
+    text += "<qn:inputmetricresult";
+    AppendAttribute(text, "schemafielddefinitionid", live.Id);
+    AppendScoreAttributes(text, cell.HasScore, cell.Score, cell.HasSelfScore, cell.SelfScore);
+    text += '>';
+    const size_t first = t.Cell(s, j, live.Slot) * count;
+    for (size_t e = 0; e < t.Entries.size(); ++e) {
+      const size_t index = first + static_cast<size_t>(t.Entries[e].Slot);
+      const uint8_t flags = t.Flags[index];
+      if (!(flags & (afScored | afComment))) continue;
+      text += "<qn:inputmetricscore";
+      AppendAttribute(text, "scorecardattendeeid", t.Entries[e].Id);
+      AppendAttribute(text, "isselfevaluation", self[e] ? "1" : "0");
+      if (flags & afScored) AppendNumberAttribute(text, "score", t.Scores[index]);
+      if (flags & afComment) AppendAttribute(text, "comment", XMLEncode(t.Comments.at(index)));
+      text += "/>";
+    }
+    text += "</qn:inputmetricresult>";
+  }
+  for (const auto& live : t.LiveMetrics) {
+    if (live.Slot < 0) continue;
+    const TCalculatedCell& cell = CalculatedCell(s, j, live.Slot, session, subject);
+    if (!cell.HasScore && !cell.HasSelfScore) continue;
+    text += "<qn:calculatedmetricresult";
+    AppendAttribute(text, "scorecardmetricdefinitionid", live.Id);
+    AppendScoreAttributes(text, cell.HasScore, cell.Score, cell.HasSelfScore, cell.SelfScore);
+    text += "/>";
+  }
+  text += "</qn:scorecardsubjectsessionresults>";
+}
+
+void TQVScorecardResults::GetSubjectSessionResultsXML(TQVScorecardSubject& subject, TQVScorecardSession& session,
+                                                      std::string& text) {
+  CurrentTable();
+  std::string written;
+  WriteSubjectSession(written, subject, session);
+  text = std::move(written);
+}
+
+void TQVScorecardResults::GetSubjectResultsXML(TQVScorecardSubject& subject, std::string& text) {
+  CurrentTable();
+  std::string written = "<qn:scorecardsubjectresults";
+  written += QnDeclaration;
+  written += Attribute("scorecardsubjectid", subject.GetScorecardSubjectID().GetAsString()) + ">";
+  TQVScorecardSessionList& sessions = GetSessions().GetItems();
+  for (int s = 0; s < sessions.Count(); ++s) WriteSubjectSession(written, subject, sessions.GetItem(s));
+  written += "</qn:scorecardsubjectresults>";
+  text = std::move(written);
 }
 
 void TQVScorecardResults::GetResultsXML(std::string& text) {
-  text = "<qn:scorecardresults";
-  text += QnDeclaration;
-  text += Attribute("scorecardid", GetScorecard().GetScorecardID().GetAsString()) + ">";
-  TQVScorecardSessionList& sessions = GetSessions().GetItems();
-  TQVScorecardSubjectList& subjects = GetScorecard().GetSubjects().GetItems();
-  std::string part;
-  for (int s = 0; s < sessions.Count(); ++s) {
-    TQVScorecardSession& session = sessions.GetItem(s);
-    if (session.GetIsDeleted().GetAsBoolean()) continue;
-    for (int j = 0; j < subjects.Count(); ++j) {
-      TQVScorecardSubject& subject = subjects.GetItem(j);
-      if (subject.GetIsDeleted().GetAsBoolean()) continue;
-      GetSubjectSessionResultsXML(subject, session, part);
-      text += part;
+  CalculateScores();
+  TAnswerTable& t = *FTable;
+  std::string written;
+  written.reserve(FResultsSize);
+  written = "<qn:scorecardresults";
+  written += QnDeclaration;
+  written += Attribute("scorecardid", GetScorecard().GetScorecardID().GetAsString()) + ">";
+  for (const auto& session : t.LiveSessions)
+    for (const auto& subject : t.LiveSubjects) {
+      if (session.Slot < 0 || subject.Slot < 0)
+        WriteSubjectSessionObjects(written, *subject.Object, *session.Object);
+      else
+        WriteSubjectSession(written, session.Slot, subject.Slot, *subject.Object, *session.Object);
     }
-  }
-  text += "</qn:scorecardresults>";
+  written += "</qn:scorecardresults>";
+  FResultsSize = written.size();
+  text = std::move(written);
 }
 
 void TQVScorecardResults::GetReducedXML(std::string& text) {

@@ -75,17 +75,25 @@ class TScorecardInputMetricResults : public TScorecardMetricResults {
 public:
   TScorecardInputMetricResults(TQVScorecardResults& results, TQVPermissionRoles* roles, TQVSchemaField& field,
                                TQVScorecardSubject& subject, TQVScorecardSession& session);
+  // Scores the results object has computed from its answer table; the answers themselves are
+  // read when first asked for.
+  TScorecardInputMetricResults(TQVScorecardResults& results, TQVPermissionRoles* roles, TQVSchemaField& field,
+                               TQVScorecardSubject& subject, TQVScorecardSession& session, bool hasScore,
+                               Extended score, bool hasSelfScore, Extended selfScore);
   // The counted answer of an attendee, evaluator or self-assessor; nullptr when none counts.
   const TScorecardInputMetricEvaluatorResult* FindResult(std::string_view attendeeId) const;
 
 private:
+  void Gather() const;
+  const TScorecardInputMetricEvaluatorResult* FindGathered(std::string_view attendeeId) const;
   void CalculateScore();
   void CalculateSelfScore();
 
   using TList = std::vector<std::unique_ptr<TScorecardInputMetricEvaluatorResult>>;
   TQVSchemaField& FField;
-  TList FEvaluators;
-  TList FSelfAssessments;
+  mutable bool FGathered = false;
+  mutable TList FEvaluators;
+  mutable TList FSelfAssessments;
 };
 
 class TScorecardCalculatedMetricResults : public TScorecardMetricResults {
@@ -93,6 +101,11 @@ public:
   TScorecardCalculatedMetricResults(TQVScorecardResults& results, TQVPermissionRoles* roles,
                                     TQVScorecardMetricDefinition& definition, TQVScorecardSubject& subject,
                                     TQVScorecardSession& session);
+  // Scores the results object has computed with the definition's compiled program.
+  TScorecardCalculatedMetricResults(TQVScorecardResults& results, TQVPermissionRoles* roles,
+                                    TQVScorecardMetricDefinition& definition, TQVScorecardSubject& subject,
+                                    TQVScorecardSession& session, bool hasScore, Extended score, bool hasSelfScore,
+                                    Extended selfScore);
   void Calculate();
 
 private:
@@ -129,6 +142,12 @@ public:
 
   // Fills the children from the scorecard, which the owner has loaded whole.
   void Prepare();
+  // Computes every score GetResultsXML writes, in the order it writes them. The answers are
+  // read from the children into a numeric table on the first score asked for; the table lives
+  // as long as the scores.
+  void CalculateScores();
+  // Drops the computed scores and keeps the answer table (the children are unchanged).
+  void ClearScores();
 
   TScorecardInputMetricResults& GetInputMetricResults(TQVScorecardSession& session, TQVScorecardSubject& subject,
                                                       TQVSchemaField& field);
@@ -154,8 +173,36 @@ public:
   bool IsSelfAssessorFor(TQVScorecardAttendee& attendee, TQVScorecardSubject& subject);
 
 private:
+  struct TAnswerTable;
+  // Defined with the table, so that the inline constructors need not know it.
+  struct TTableDeleter {
+    void operator()(TAnswerTable* table) const;
+  };
+  struct TInputCell;
+  struct TCalculatedCell;
+
   template <class T>
   T& Child(std::unique_ptr<T>& slot);
+  // The table, read from the children when first needed; CurrentTable reads it again when the
+  // lists it was read from have changed since.
+  TAnswerTable& Table();
+  TAnswerTable& CurrentTable();
+  void ReadShape(std::vector<const void*>& pointers, std::string& texts);
+  void DropTableKeepingResults();
+  // Cells by slot; the objects answer for a cell the table could not read.
+  const TInputCell& InputCell(int session, int subject, int field, TQVScorecardSession& sessionObject,
+                              TQVScorecardSubject& subjectObject, TQVSchemaField& fieldObject);
+  const TCalculatedCell& CalculatedCell(int session, int subject, int metric, TQVScorecardSession& sessionObject,
+                                        TQVScorecardSubject& subjectObject);
+  // The input results read through the data objects, answer by answer.
+  TScorecardInputMetricResults& ObjectInputMetricResults(TQVScorecardSession& session, TQVScorecardSubject& subject,
+                                                         TQVSchemaField& field);
+  void WriteSubjectSession(std::string& text, TQVScorecardSubject& subject, TQVScorecardSession& session);
+  void WriteSubjectSession(std::string& text, int session, int subject, TQVScorecardSubject& subjectObject,
+                           TQVScorecardSession& sessionObject);
+  void WriteInputMetricResult(std::string& text, TQVSchemaField& field, TScorecardInputMetricResults& results,
+                              TQVScorecardSubject& subject);
+  void WriteSubjectSessionObjects(std::string& text, TQVScorecardSubject& subject, TQVScorecardSession& session);
 
   TQVSchemaFieldDefinitions* FFieldDefinitions = nullptr;
   TQVScorecardMetricDefinitions* FMetricDefinitions = nullptr;
@@ -172,6 +219,10 @@ private:
   // Calculated results being computed: a stored cycle is refused instead of followed.
   std::vector<const TScorecardCalculatedMetricResults*> FComputing;
   std::map<const TQVScorecardAttendee*, bool> FSelfAssessors;
+  std::unique_ptr<TAnswerTable, TTableDeleter> FTable;
+  // Results handed out from a table read again: valid until the scores are cleared.
+  std::vector<std::unique_ptr<TScorecardMetricResults>> FRetired;
+  size_t FResultsSize = 0;  // the last results document's, to reserve the next
 
   friend class TScorecardCalculatedMetricResults;
 };

@@ -309,3 +309,125 @@ TEST_F(CalculatedMetric, MaximumValueChangesRewriteWeightedAverages) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a resolver knows: a name (lower case) found with a value, not found, or raising.
+struct TValuation {
+  const char* Name;
+  int State;  // 1 found, 0 not found, -1 raises
+  Extended Value;
+};
+
+struct TOutcome {
+  bool Ok = false;
+  Extended Value = 0;
+  std::string Raised;
+  std::vector<std::string> Asked;  // the names the resolver was asked for, in order
+};
+
+template <class TAsk>
+void Answer(const std::vector<TValuation>& valuation, const std::string& name, Extended& value, bool& found, TAsk&& asked) {
+  asked.push_back(LowerCase(name));
+  for (const TValuation& v : valuation)
+    if (SameText(v.Name, name)) {
+      if (v.State < 0) throw EQuarnelError("unreadable " + name);
+      found = v.State > 0;
+      value = v.Value;
+      return;
+    }
+}
+
+// The rules through the rule processor and the formula through a fresh formula text, over an
+// empty store: the way every computation went before definitions were compiled.
+TOutcome ByProcessor(TQVScorecardMetricDefinition& definition, const std::vector<TValuation>& valuation) {
+  TOutcome outcome;
+  TScorecardCalculatedMetricVariables store;
+  const auto resolve = [&](TSimpleFormulaParser&, const std::string& name, Extended& result, bool& found) {
+    if (found) return;
+    if (const TScorecardCalculatedMetricVariable* stored = store.Find(name)) {
+      found = stored->Found;
+      result = stored->Value;
+      return;
+    }
+    found = false;
+    result = 0;
+    Answer(valuation, name, result, found, outcome.Asked);
+    store.Put(name, found, result);
+  };
+  const TScorecardCalculatedMetricFormulaEvaluator formulas(resolve);
+  TScorecardCalculatedMetricRuleProcessor rules(definition);
+  rules.SetFormulaTextEvent([&formulas](const std::string& text, bool& ok, std::string& error, Extended& result) {
+    formulas.EvaluateFormulaText(text, ok, error, result);
+  });
+  try {
+    rules.Process(store);
+    std::string error;
+    formulas.EvaluateFormulaText(definition.GetFormula().GetAsString(), outcome.Ok, error, outcome.Value);
+  } catch (const std::exception& error) {
+    outcome.Raised = error.what();
+  }
+  return outcome;
+}
+
+TOutcome ByProgram(TQVScorecardMetricDefinition& definition, const std::vector<TValuation>& valuation) {
+  TOutcome outcome;
+  const TScorecardCalculatedMetricProgram program(definition);
+  try {
+    outcome.Ok = program.Compute(
+        [&](uint32_t name, Extended& value, bool& found) {
+          Answer(valuation, program.Names()[name], value, found, outcome.Asked);
+        },
+        outcome.Value);
+  } catch (const std::exception& error) {
+    outcome.Raised = error.what();
+  }
+  return outcome;
+}
+
+}  // namespace
+
+TEST_F(CalculatedMetric, CompiledDefinitionsComputeAsTheRuleProcessor) {
+  TWeightedAverageFormulaBuilder builder("%");
+  builder.SetFixedWeight("Quality", 60);
+  builder.SetMaximumValue("Quality", 10);
+  builder.SetOptOutAllowed("Quality", true);
+  builder.SetAutomaticWeight("Delivery");
+  builder.SetMaximumValue("Delivery", 5);
+  const std::string rules = Rule(1, "%x%", 6, nullptr, "%x%", "0") + Rule(2, "%y%", 2, "2", "%big%", "1") +
+                            Rule(3, "%y%", 3, "2", "%atleast%", "%y% * 2") + Rule(4, "%y%", 0, "2", "%equal%", "1") +
+                            Rule(5, "%Y%", 1, "%x%", "%differs%", "%x% / %y%") + Rule(6, "%y%", 4, "3", "%less%", "1") +
+                            Rule(7, "%y%", 5, "2", "%atmost%", "1") + Rule(8, "1", 0, "1", "%broken%", "1 / 0") +
+                            Rule(9, "1", 0, "1", "%gone%", "5", true) + Rule(10, "%z%", 6, nullptr, "%z%", "%x% +");
+  auto metrics = Metrics(
+      Metric("1", "Sum", "%a% + %A% * %b%") + Metric("2", "Ruled", "%x% + %atleast% + %equal% + %differs%", "0", rules) +
+      Metric("3", "Flags", "%big% + %less% + %atmost% + %z%", "0", rules) + Metric("4", "Broken", "%broken% + %gone%", "0", rules) +
+      Metric("5", "Overall", builder.Build(), "1") + Metric("6", "Unreadable", "%a% + (", "0") +
+      Metric("7", "Empty", "", "0") + Metric("8", "Odd", "%a%", "0", Rule(1, "1", 9, "1", "%a%", "2")) +
+      Metric("9", "Shares", "%a% / %b% + 0.5", "0"));
+  const std::vector<std::vector<TValuation>> valuations = {
+      {},
+      {{"a", 1, 2}, {"b", 1, 3}, {"x", 1, 4}, {"y", 1, 2.0000000001L}, {"z", 1, 1}},
+      {{"a", 1, 1}, {"b", 0, 0}, {"y", 1, 3}, {"quality", 1, 5}, {"delivery", 1, 5}},
+      {{"a", -1, 0}, {"b", 1, 0}, {"y", 1, 1}, {"x", 0, 0}, {"delivery", 1, 4}},
+      {{"a", 1, 7}, {"b", 1, 0}, {"y", -1, 0}, {"quality", 0, 0}, {"delivery", 1, 2.5L}},
+  };
+  TQVScorecardMetricDefinitionList& list = metrics->GetItems();
+  for (int m = 0; m < list.Count(); ++m) {
+    TQVScorecardMetricDefinition& definition = list.GetItem(m);
+    definition.GetRules();
+    const std::string before = definition.GetXML();
+    for (size_t v = 0; v < valuations.size(); ++v) {
+      const TOutcome expected = ByProcessor(definition, valuations[v]);
+      const TOutcome got = ByProgram(definition, valuations[v]);
+      const std::string where = definition.GetFieldName().GetAsString() + " over valuation " + std::to_string(v);
+      EXPECT_EQ(got.Ok, expected.Ok) << where;
+      EXPECT_EQ(got.Value, expected.Value) << where << ": the same bits";
+      EXPECT_EQ(got.Raised, expected.Raised) << where;
+      EXPECT_EQ(got.Asked, expected.Asked) << where << ": the same names asked, in the same order";
+    }
+    EXPECT_EQ(definition.GetXML(), before) << "compiling leaves no generated rule behind";
+  }
+  EXPECT_TRUE(ByProgram(*metrics->FindByFieldName("Overall"), valuations[2]).Ok);
+  EXPECT_EQ(ByProgram(*metrics->FindByFieldName("Odd"), valuations[1]).Raised, SErrorUndefinedOperator);
+}

@@ -194,4 +194,38 @@ TEST_F(ScorecardResults, AnswersWithoutScoreAndMetricsNotPlaced) {
             DefaultTextOfLiteral(SErrorInputMetricNotInScorecard));
 }
 
+TEST_F(ScorecardResults, ListsChangedAfterComputingAreReadAgain) {
+  TResultsWorld world;
+  std::string first, text;
+  world.Results->GetResultsXML(first);
+  // A second session with the first one's evaluations, as the report filter adds one back.
+  TQVScorecardSessionList& sessions = world.Results->GetSessions().GetItems();
+  std::string copy = sessions.FindByKey("21")->GetXML();
+  for (size_t at = copy.find("\"21\""); at != std::string::npos; at = copy.find("\"21\"", at)) copy.replace(at, 4, "\"23\"");
+  world.Results->GetSessions().AddSession().SetXML(copy);
+  world.Results->GetResultsXML(text);
+  const TXMLNode both = LoadXML(text);
+  SetDocumentSelectionNamespaces(both.OwnerDocument(), "xmlns:qn=\"quarnel-node-2.2\"");
+  EXPECT_EQ(both.SelectNodes("qn:scorecardsubjectsessionresults").Count(), 4);
+  const std::string a = "qn:scorecardsubjectsessionresults[@scorecardsessionid='23'][@scorecardsubjectid='11']/"
+                        "qn:inputmetricresult[@schemafielddefinitionid='501']/@score";
+  ASSERT_TRUE(both.SelectSingleNode(a));
+  EXPECT_EQ(both.SelectSingleNode(a).NodeValue(), "3.5") << "the added session is computed";
+
+  sessions.Remove(*sessions.FindByKey("21"));
+  world.Results->GetResultsXML(text);
+  std::string expected = first;
+  for (size_t at = expected.find("scorecardsessionid=\"21\""); at != std::string::npos;
+       at = expected.find("scorecardsessionid=\"21\"", at))
+    expected.replace(at + 20, 2, "23");
+  EXPECT_EQ(text, expected) << "a removed session is no longer written";
+
+  // Scores cleared and computed again from the same table: the same document.
+  world.Results->ClearScores();
+  world.Results->CalculateScores();
+  std::string again;
+  world.Results->GetResultsXML(again);
+  EXPECT_EQ(again, text);
+}
+
 }  // namespace
