@@ -156,7 +156,7 @@ bool TQVScorecardMetricDefinition::IsValidFieldName(std::string_view name) {
 void TQVScorecardMetricDefinition::RebuildOptOutRules() {
   RemoveTemporaryRules();
   if (GetFormulaTypeID().GetAsInteger() != mftWeightedAverage) return;
-  TWeightedAverageFormulaBuilder builder(std::string(TQVScorecardMetricDefinitions::VariableDelimiter()));
+  TWeightedAverageFormulaBuilder builder{std::string(TQVScorecardMetricDefinitions::VariableDelimiter())};
   try {
     builder.Parse(GetFormula().GetAsString());
   } catch (const EQuarnelError&) {
