@@ -178,7 +178,9 @@ TQuestionnaireEvaluatorModel::TQuestionnaireEvaluatorModel(TSurveyResponseData d
   FViewHidden.assign(FViews.size(), false);
   FQuestionnaire = QuestionnaireRoot(FData.Survey);
   EnsureQuestionnaireSelection(FQuestionnaire);
-  FDigits = StrictInt(FData.Survey.GetAttribute("significantdigits"));
+  // A survey made from a template may carry no digits of its own: the surveys' default holds.
+  FDigits = FData.Survey.HasAttribute("significantdigits") ? StrictInt(FData.Survey.GetAttribute("significantdigits"))
+                                                            : DefaultSurveySignificantDigits;
   ExcludeUnweightedSections();
   FResponsesDue = IsPast(FData.Survey.GetAttribute("duedatetime"));
   FResponsesLocked = FData.Survey.GetAttribute("responseunlockdatetime").empty();
