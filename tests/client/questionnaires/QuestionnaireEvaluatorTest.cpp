@@ -166,6 +166,14 @@ TEST_F(EvaluatorModel, TypedScoresAreCheckedAgainstTheRangeAndTheSurveysDigits) 
   }
 }
 
+// The evaluator's record of a new survey carries no state yet: nothing is saved.
+TEST_F(EvaluatorModel, AnEvaluatorRecordWithoutAStateIsNotSavedYet) {
+  TSurveyResponseData data = Data(2, Permissions({905, 909}));
+  data.Records.SelectSingleNode("qn:questionnaireattendee[@eventattendeeid='500']").RemoveAttribute("publishtypeid");
+  TQuestionnaireEvaluatorModel model(data, "500", TQuestionnaireEvaluatorModel::TOptions{}, Views);
+  EXPECT_EQ(model.PublishState(), 0);
+}
+
 TEST_F(EvaluatorModel, ClearingAFieldRemovesItsValueAndEmptyEntriesGo) {
   auto model = Model(2);
   const int node = NodeOf(*model, "1");
