@@ -562,7 +562,10 @@ void RunSourcingSteps(TScenarioCycle& cycle) {
   struct TLauncherBack {
     ~TLauncherBack() { SetShellOpenLauncher({}); }
   } launcherBack;
-  cycle.OpenWindow();
+  TFormTarvixBrowser& window = cycle.OpenWindow();
+  // A window's first show connects it again: under screenshots that happens here, before any step.
+  window.resize(1400, 900);
+  Shot(cycle, window, "00-main-window");
   CreateProject(cycle);
   if (::testing::Test::HasFatalFailure()) return;
   CreateSurvey(cycle);
