@@ -387,10 +387,10 @@ TSurveyAttendeeStates TQuestionnairePropertiesModel::States(const std::vector<in
 
 void TQuestionnairePropertiesModel::AssignRole(int roleId, const std::vector<int>& selected) {
   const TXMLNode roleSet = RoleSetOf(RoleById(roleId));
-  if (!roleSet) Refuse(Tr(SErrorCannotGrantRole));
+  if (!roleSet) Refuse(Tr(SErrorCannotGrantPermissionSet));
   if (!CanGrantPermissionSet(CurrentUserSubdomainSet(), roleSet) ||
       (!GAdministratorView && !CanGrantPermissionSet(GetUserEffectivePermissionSet(ActingRecord()), roleSet)))
-    Refuse(Tr(SErrorCannotGrantRole));
+    Refuse(Tr(SErrorCannotGrantPermissionSet));
   const TXMLNode granter = GranterSet();
   const bool toEvaluator = TestPermissionNode(roleSet, PermissionEvaluate, pmAccess, false);
   const bool toRespondent = TestPermissionNode(roleSet, PermissionRespond, pmAccess, false) ||

@@ -37,7 +37,7 @@ inline constexpr const char* SErrorOwnerDisabled =
 inline constexpr const char* SErrorEvaluateAndRespond =
     "_CErrorCannotEvaluateAndRespond|One or more attendees are set to both evaluate and respond.  Attendees may only "
     "have one of these options.  Please adjust the permissions and try again.";
-inline constexpr const char* SErrorCannotGrantRole =
+inline constexpr const char* SErrorCannotGrantPermissionSet =
     "_CErrorCannotGrantPermissionSet|You do not have permission to grant this role.";
 inline constexpr const char* SErrorAttendeeNoRole =
     "_CErrorAttendeeCannotBeGrantedAnyRole|\"%s\" cannot be granted this role or any other role for this survey.  "
