@@ -20,6 +20,7 @@
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/shell/ui/UnitFrameSearchGrid.h"
 #include "platform/ui/UnitActions.h"
+#include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
@@ -84,17 +85,7 @@ TFormQVContractClauseRuleProperties::TFormQVContractClauseRuleProperties(QWidget
   bodyLayout->addWidget(then);
   layout->addWidget(body, 1);
 
-  auto* buttons = new QHBoxLayout();
-  buttons->setContentsMargins(10, 0, 10, 10);
-  ButtonOK = new QPushButton("OK", this);
-  ButtonOK->setObjectName("ButtonOK");
-  ButtonOK->setDefault(true);
-  ButtonCancel = new QPushButton("Cancel", this);
-  ButtonCancel->setObjectName("ButtonCancel");
-  buttons->addStretch(1);
-  buttons->addWidget(ButtonOK);
-  buttons->addWidget(ButtonCancel);
-  layout->addLayout(buttons);
+  AddOkCancelRow(this, layout, ButtonOK, ButtonCancel)->setContentsMargins(10, 0, 10, 10);
 
   for (QRadioButton* radio : {RadioForce, RadioAvailable, RadioNotAvailable})
     connect(radio, &QRadioButton::clicked, this, [this, radio] { RadioClicked(radio); });
