@@ -11,6 +11,7 @@
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/contracts/UnitContractApprovalRulesEditing.h"
 #include "client/contracts/UnitContractSearchEvaluator.h"
+#include "client/contracts/ui/UnitContractConditionsBox.h"
 #include "client/contracts/ui/UnitContractManagementSearchGridHelper.h"
 #include "client/core/UnitCompanyPickerEntryPoint.h"
 #include "client/core/UnitQVDataObjectRequests.h"
@@ -59,23 +60,12 @@ TFormQVContractApprovalRuleProperties::TFormQVContractApprovalRuleProperties(QWi
   Roles = CachedRoles;
   auto* layout = new QVBoxLayout(this);
 
-  auto* conditions = new QGroupBox("When these conditions are met...", this);
-  conditions->setObjectName("GroupBoxConditions");
-  auto* conditionsLayout = new QVBoxLayout(conditions);
-  ToolBar = new QToolBar(conditions);
-  ToolBar->setObjectName("ToolBar");
-  ToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  FrameSearchGrid = new TFrameSearchGrid(conditions);
-  ToolBar->addAction(FrameSearchGrid->ActionAddSearchClause);
-  ToolBar->addAction(FrameSearchGrid->ActionAddSearchGroup);
-  ToolBar->addSeparator();
-  ActionList = new TActionList(this, "ActionList");
-  ActionHelp = ActionList->AddAction("ActionHelp", "Help", [](TAction*) { ShowHelpTopic(ApprovalRulePropertiesHelpContext); });
-  ActionHelp->SetShortCut("F1");
-  ToolBar->addAction(ActionHelp);
-  conditionsLayout->addWidget(ToolBar);
-  conditionsLayout->addWidget(FrameSearchGrid, 1);
-  layout->addWidget(conditions, 1);
+  const TContractConditionsBox conditions = AddContractConditionsBox(this, this, ApprovalRulePropertiesHelpContext);
+  ToolBar = conditions.ToolBar;
+  FrameSearchGrid = conditions.FrameSearchGrid;
+  ActionList = conditions.ActionList;
+  ActionHelp = conditions.ActionHelp;
+  layout->addWidget(conditions.Box, 1);
 
   auto* approval = new QGroupBox("Require approval by...", this);
   approval->setObjectName("GroupBoxApproval");
