@@ -1,6 +1,6 @@
 #pragma once
-// What the fuzz targets share: a failed check aborts, so that libFuzzer keeps the input, and a
-// private scratch folder for targets that go through files.
+// What the fuzz targets share: a failed check aborts, so that libFuzzer keeps the input, a
+// private scratch folder for targets that go through files, and the cutting of inputs into parts.
 
 #include <unistd.h>
 
@@ -49,4 +49,20 @@ inline std::vector<std::string> FuzzSplit(std::string_view input, size_t max) {
   }
   pieces.emplace_back(input);
   return pieces;
+}
+
+// The text cut into lines as the importers read a file: at every "\n", a "\r" before it dropped;
+// the piece after the last "\n" is a line too.
+inline std::vector<std::string> FuzzTextLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at <= text.size()) {
+    const size_t end = text.find('\n', at);
+    std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return lines;
 }

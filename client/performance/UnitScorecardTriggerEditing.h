@@ -18,7 +18,6 @@ inline constexpr const char* SPromptDeleteNotification =
     "_CPromptDeleteTemplate|Are you sure you want to delete the selected notification?";
 inline constexpr const char* SErrorNoReminderEvaluationStatus =
     "_CErrorNoEvaluationStatus|Please specify at least one evaluation status.";
-inline constexpr const char* SPromptSaveTriggerChanges = "_CPromptSaveChanges|Would you like to save your changes?";
 inline constexpr const char* SNotificationCreator = "_CNotificationCreator|Notification Creator";
 
 inline constexpr const char* ReminderStartField = "evaluationstarttime";

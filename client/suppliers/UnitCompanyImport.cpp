@@ -201,6 +201,44 @@ void TCompanyImportProfileChoice::Rebuild() {
 
 // ---- The batch ----------------------------------------------------------------------------------------
 
+std::vector<std::string> ImportedProfileFields(const TFrameQVImportFieldList* fields,
+                                               const TQVSchemaFieldDefinitions* definitions) {
+  std::vector<std::string> names;
+  if (!fields || !definitions) return names;
+  for (int i = 0; i < fields->Count(); ++i)
+    if (const auto* field = dynamic_cast<const TFrameQVImportSchemaField*>(fields->GetField(i)))
+      names.push_back(field->Name);
+  return names;
+}
+
+void AddImportedProfiles(TQVImportCompany& company, const std::vector<TQVSchema*>& schemas, const std::string& userId,
+                         bool mayReview) {
+  for (TQVSchema* schema : schemas) {
+    TQVCompanyProfile& profile = company.GetProfiles().AddProfile();
+    profile.GetSchemaID().SetAsString(schema->GetSchemaID().GetAsString());
+    profile.GetRevisionTime().SetAsUTCDateTime(NowUTC());
+    profile.GetSubmissionTime().SetAsUTCDateTime(NowUTC());
+    profile.GetAssignmentTime().SetAsUTCDateTime(NowUTC());
+    profile.GetRevisedBy().SetAsString(userId);
+    profile.GetSubmittedBy().SetAsString(userId);
+    profile.GetProfileStatusID().SetAsInteger(ImportedProfileStatus);
+    profile.GetCompletionStatusID().SetAsInteger(pcsSubmitted);
+    profile.GetReviewStatusID().SetAsInteger(mayReview ? prsVerified : prsUnverified);
+  }
+}
+
+void AddImportedReview(TQVImportCompany& company, const std::vector<std::string>& fields, const std::string& userId) {
+  TQVSchemaInstanceReview& review = company.GetReview();
+  review.GetRevisionID().SetAsInteger(1);
+  review.GetReviewDateTime().SetAsUTCDateTime(NowUTC());
+  review.GetReviewedByUserID().SetAsString(userId);
+  for (const std::string& definitionId : fields) {
+    TQVSchemaInstanceReviewValue& value = review.AddReviewValue();
+    value.GetSchemaFieldDefinitionID().SetAsString(definitionId);
+    value.GetReviewStatusID().SetAsInteger(prsVerified);
+  }
+}
+
 TCompanyImportBuilder::TCompanyImportBuilder(TQVImportCompanies& batch, TCompanyImportSettings settings)
     : FBatch(batch), FSettings(std::move(settings)) {}
 
@@ -260,12 +298,7 @@ std::unique_ptr<TQVImportCompany> TCompanyImportBuilder::NewCompany(const TFrame
   company.GetPermissionUserTypeID().SetAsInteger(FSettings.CompanyType);
   company.GetIsEnabled().SetAsBoolean(true);
   // The profile answers of the row, when profile fields are mapped.
-  std::vector<std::string> profileFields;
-  if (FSettings.Fields && FSettings.Definitions) {
-    for (int i = 0; i < FSettings.Fields->Count(); ++i)
-      if (const auto* field = dynamic_cast<const TFrameQVImportSchemaField*>(FSettings.Fields->GetField(i)))
-        profileFields.push_back(field->Name);
-  }
+  const std::vector<std::string> profileFields = ImportedProfileFields(FSettings.Fields, FSettings.Definitions);
   if (!profileFields.empty()) {
     std::unique_ptr<TQVSchemaInstance> instance = TQVSchemaInstance::Create();
     ApplyToSchemaInstance(record, *instance, *FSettings.Fields, *FSettings.Definitions);
@@ -273,28 +306,9 @@ std::unique_ptr<TQVImportCompany> TCompanyImportBuilder::NewCompany(const TFrame
     company.GetSchemaInstance().SetXML(instance->GetXML());
     company.GetSchemaInstanceID().SetAsString(instanceId);
   }
-  for (TQVSchema* schema : FSettings.Profiles) {
-    TQVCompanyProfile& profile = company.GetProfiles().AddProfile();
-    profile.GetSchemaID().SetAsString(schema->GetSchemaID().GetAsString());
-    profile.GetRevisionTime().SetAsUTCDateTime(NowUTC());
-    profile.GetSubmissionTime().SetAsUTCDateTime(NowUTC());
-    profile.GetAssignmentTime().SetAsUTCDateTime(NowUTC());
-    profile.GetRevisedBy().SetAsString(FSettings.UserId);
-    profile.GetSubmittedBy().SetAsString(FSettings.UserId);
-    profile.GetProfileStatusID().SetAsInteger(ImportedProfileStatus);
-    profile.GetCompletionStatusID().SetAsInteger(pcsSubmitted);
-    profile.GetReviewStatusID().SetAsInteger(FSettings.MayReview ? prsVerified : prsUnverified);
-  }
+  AddImportedProfiles(company, FSettings.Profiles, FSettings.UserId, FSettings.MayReview);
   if (FSettings.MayReview && !profileFields.empty()) {
-    TQVSchemaInstanceReview& review = company.GetReview();
-    review.GetRevisionID().SetAsInteger(1);
-    review.GetReviewDateTime().SetAsUTCDateTime(NowUTC());
-    review.GetReviewedByUserID().SetAsString(FSettings.UserId);
-    for (const std::string& definitionId : profileFields) {
-      TQVSchemaInstanceReviewValue& value = review.AddReviewValue();
-      value.GetSchemaFieldDefinitionID().SetAsString(definitionId);
-      value.GetReviewStatusID().SetAsInteger(prsVerified);
-    }
+    AddImportedReview(company, profileFields, FSettings.UserId);
   }
   return owned;
 }

@@ -154,6 +154,16 @@ struct TCompanyImportSettings {
   bool MayReview = false;
 };
 
+// The ids of the profile fields among the mapped fields; none without fields or definitions.
+std::vector<std::string> ImportedProfileFields(const TFrameQVImportFieldList* fields,
+                                               const TQVSchemaFieldDefinitions* definitions);
+// A profile of each schema on company, submitted and revised by userId now; verified when the
+// importer may review.
+void AddImportedProfiles(TQVImportCompany& company, const std::vector<TQVSchema*>& schemas, const std::string& userId,
+                         bool mayReview);
+// The review that verifies the profile fields, by userId now.
+void AddImportedReview(TQVImportCompany& company, const std::vector<std::string>& fields, const std::string& userId);
+
 // Builds the batch row by row. A row that fails leaves the batch as it was before the row. The
 // company rows still add users to is held apart and joins the batch when the next company starts
 // (and at End, which refreshes the batch's list), so that a batch of thousands of companies is not

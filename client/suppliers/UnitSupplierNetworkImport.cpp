@@ -141,43 +141,19 @@ void TSupplierNetworkImportBuilder::ImportRecord(const TFrameQVImportRecord& rec
   company.GetName().SetAsString(full.GetName().GetAsString());
   company.GetPermissionUserTypeID().SetAsInteger(full.GetPermissionUserTypeID().GetAsInteger());
   company.GetIsEnabled().SetAsBoolean(true);
-  for (TQVSchema* schema : FSettings.Profiles) {
-    TQVCompanyProfile& profile = company.GetProfiles().AddProfile();
-    profile.GetSchemaID().SetAsString(schema->GetSchemaID().GetAsString());
-    profile.GetRevisionTime().SetAsUTCDateTime(NowUTC());
-    profile.GetSubmissionTime().SetAsUTCDateTime(NowUTC());
-    profile.GetAssignmentTime().SetAsUTCDateTime(NowUTC());
-    profile.GetRevisedBy().SetAsString(FSettings.UserId);
-    profile.GetSubmittedBy().SetAsString(FSettings.UserId);
-    profile.GetProfileStatusID().SetAsInteger(ImportedProfileStatus);
-    profile.GetCompletionStatusID().SetAsInteger(pcsSubmitted);
-    profile.GetReviewStatusID().SetAsInteger(FSettings.MayReview ? prsVerified : prsUnverified);
-  }
-  std::vector<std::string> profileFields;
-  if (FSettings.Fields && FSettings.Definitions) {
-    for (int i = 0; i < FSettings.Fields->Count(); ++i)
-      if (const auto* field = dynamic_cast<const TFrameQVImportSchemaField*>(FSettings.Fields->GetField(i)))
-        profileFields.push_back(field->Name);
-    if (!profileFields.empty()) {
-      std::unique_ptr<TQVSchemaInstance> instance = TQVSchemaInstance::Create();
-      ApplyToSchemaInstance(record, *instance, *FSettings.Fields, *FSettings.Definitions);
-      if (instance->GetValues().Count() > 0) {
-        const std::string instanceId = instance->GetSchemaInstanceID().GetAsString();
-        company.GetSchemaInstance().SetXML(instance->GetXML());
-        company.GetSchemaInstanceID().SetAsString(instanceId);
-      }
+  AddImportedProfiles(company, FSettings.Profiles, FSettings.UserId, FSettings.MayReview);
+  const std::vector<std::string> profileFields = ImportedProfileFields(FSettings.Fields, FSettings.Definitions);
+  if (!profileFields.empty()) {
+    std::unique_ptr<TQVSchemaInstance> instance = TQVSchemaInstance::Create();
+    ApplyToSchemaInstance(record, *instance, *FSettings.Fields, *FSettings.Definitions);
+    if (instance->GetValues().Count() > 0) {
+      const std::string instanceId = instance->GetSchemaInstanceID().GetAsString();
+      company.GetSchemaInstance().SetXML(instance->GetXML());
+      company.GetSchemaInstanceID().SetAsString(instanceId);
     }
   }
   if (!company.GetSchemaInstanceID().GetAsString().empty() && FSettings.MayReview) {
-    TQVSchemaInstanceReview& review = company.GetReview();
-    review.GetRevisionID().SetAsInteger(1);
-    review.GetReviewDateTime().SetAsUTCDateTime(NowUTC());
-    review.GetReviewedByUserID().SetAsString(FSettings.UserId);
-    for (const std::string& definitionId : profileFields) {
-      TQVSchemaInstanceReviewValue& value = review.AddReviewValue();
-      value.GetSchemaFieldDefinitionID().SetAsString(definitionId);
-      value.GetReviewStatusID().SetAsInteger(prsVerified);
-    }
+    AddImportedReview(company, profileFields, FSettings.UserId);
   }
   TQVUserList& users = full.GetUsers().GetUserList();
   for (int i = 0; i < users.Count(); ++i) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "client/core/UnitQVDataParser.h"
 #include "client/shell/UnitImportFiles.h"
@@ -28,17 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)registered;
   const uint8_t flags = data[0];
-  const std::string text = DecodeImportText(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
-  std::vector<std::string> lines;
-  size_t at = 0;
-  while (at <= text.size()) {
-    const size_t end = text.find('\n', at);
-    std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    if (end == std::string::npos) break;
-    at = end + 1;
-  }
+  const std::vector<std::string> lines =
+      FuzzTextLines(DecodeImportText(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1)));
   TCompanyImportSettings settings;
   settings.ImportType = 1 + ((flags >> 1) & 3) % 3;
   settings.UserNameGenerationType = (flags >> 3) & 1;

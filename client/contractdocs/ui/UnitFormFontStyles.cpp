@@ -10,6 +10,7 @@
 #include "client/shell/ui/UnitHTMLEditorActions.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitActions.h"
+#include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitMenus.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
@@ -45,16 +46,7 @@ TFormFontStyles::TFormFontStyles(QWidget* owner) : TForm(owner) {
   ListViewStyles->setColumnWidth(1, 140);
   ListViewStyles->setColumnWidth(2, 50);
   layout->addWidget(ListViewStyles, 1);
-  auto* buttons = new QHBoxLayout();
-  ButtonOK = new QPushButton("OK", this);
-  ButtonOK->setObjectName("ButtonOK");
-  ButtonOK->setDefault(true);
-  ButtonCancel = new QPushButton("Cancel", this);
-  ButtonCancel->setObjectName("ButtonCancel");
-  buttons->addStretch(1);
-  buttons->addWidget(ButtonOK);
-  buttons->addWidget(ButtonCancel);
-  layout->addLayout(buttons);
+  AddOkCancelRow(this, layout, ButtonOK, ButtonCancel);
   connect(ListViewStyles, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
   connect(ListViewStyles, &QTreeWidget::itemDoubleClicked, this,
           [this] { SafeCall(this, [this] { ActionEditExecute(); }); });

@@ -16,6 +16,8 @@
 #include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitDialogButtonRows.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
@@ -79,20 +81,7 @@ TFormQVContractClauseProperties::TFormQVContractClauseProperties(QWidget* owner)
   grid->addWidget(MemoDescription, 2, 1);
   layout->addWidget(body, 1);
 
-  auto* buttons = new QHBoxLayout();
-  buttons->setContentsMargins(16, 0, 16, 12);
-  ButtonOK = new QPushButton("OK", this);
-  ButtonOK->setObjectName("ButtonOK");
-  ButtonOK->setDefault(true);
-  ButtonCancel = new QPushButton("Cancel", this);
-  ButtonCancel->setObjectName("ButtonCancel");
-  ButtonHelp = new QPushButton("Help", this);
-  ButtonHelp->setObjectName("ButtonHelp");
-  buttons->addStretch(1);
-  buttons->addWidget(ButtonOK);
-  buttons->addWidget(ButtonCancel);
-  buttons->addWidget(ButtonHelp);
-  layout->addLayout(buttons);
+  AddOkCancelHelpRow(this, layout, ButtonOK, ButtonCancel, ButtonHelp)->setContentsMargins(16, 0, 16, 12);
   connect(ButtonOK, &QPushButton::clicked, this, [this] {
     if (ButtonOKClick()) SetModalResult(mrOk);
   });

@@ -15,11 +15,13 @@
 #include "client/contractdocs/ui/UnitContractClauseWindowParts.h"
 #include "client/contracts/UnitContractSearchEvaluator.h"
 #include "client/contracts/UnitQVContractSearch.h"
+#include "client/contracts/ui/UnitContractConditionsBox.h"
 #include "client/contracts/ui/UnitContractManagementSearchGridHelper.h"
 #include "client/core/UnitQuarnelAccountServices.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/shell/ui/UnitFrameSearchGrid.h"
 #include "platform/ui/UnitActions.h"
+#include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
@@ -39,23 +41,12 @@ TFormQVContractClauseRuleProperties::TFormQVContractClauseRuleProperties(QWidget
   auto* bodyLayout = new QVBoxLayout(body);
   bodyLayout->setContentsMargins(10, 8, 10, 8);
 
-  auto* conditions = new QGroupBox("When these conditions are met...", body);
-  conditions->setObjectName("GroupBoxConditions");
-  auto* conditionsLayout = new QVBoxLayout(conditions);
-  ToolBar = new QToolBar(conditions);
-  ToolBar->setObjectName("ToolBar");
-  ToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  FrameSearchGrid = new TFrameSearchGrid(conditions);
-  ToolBar->addAction(FrameSearchGrid->ActionAddSearchClause);
-  ToolBar->addAction(FrameSearchGrid->ActionAddSearchGroup);
-  ToolBar->addSeparator();
-  ActionList = new TActionList(this, "ActionList");
-  ActionHelp = ActionList->AddAction("ActionHelp", "Help", [](TAction*) { ShowHelpTopic(ClauseRulePropertiesHelpContext); });
-  ActionHelp->SetShortCut("F1");
-  ToolBar->addAction(ActionHelp);
-  conditionsLayout->addWidget(ToolBar);
-  conditionsLayout->addWidget(FrameSearchGrid, 1);
-  bodyLayout->addWidget(conditions, 1);
+  const TContractConditionsBox conditions = AddContractConditionsBox(this, body, ClauseRulePropertiesHelpContext);
+  ToolBar = conditions.ToolBar;
+  FrameSearchGrid = conditions.FrameSearchGrid;
+  ActionList = conditions.ActionList;
+  ActionHelp = conditions.ActionHelp;
+  bodyLayout->addWidget(conditions.Box, 1);
 
   auto* then = new QGroupBox("Then...", body);
   then->setObjectName("GroupBoxThen");
@@ -84,17 +75,7 @@ TFormQVContractClauseRuleProperties::TFormQVContractClauseRuleProperties(QWidget
   bodyLayout->addWidget(then);
   layout->addWidget(body, 1);
 
-  auto* buttons = new QHBoxLayout();
-  buttons->setContentsMargins(10, 0, 10, 10);
-  ButtonOK = new QPushButton("OK", this);
-  ButtonOK->setObjectName("ButtonOK");
-  ButtonOK->setDefault(true);
-  ButtonCancel = new QPushButton("Cancel", this);
-  ButtonCancel->setObjectName("ButtonCancel");
-  buttons->addStretch(1);
-  buttons->addWidget(ButtonOK);
-  buttons->addWidget(ButtonCancel);
-  layout->addLayout(buttons);
+  AddOkCancelRow(this, layout, ButtonOK, ButtonCancel)->setContentsMargins(10, 0, 10, 10);
 
   for (QRadioButton* radio : {RadioForce, RadioAvailable, RadioNotAvailable})
     connect(radio, &QRadioButton::clicked, this, [this, radio] { RadioClicked(radio); });

@@ -18,6 +18,8 @@
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitDialogButtonRows.h"
 #include "platform/ui/UnitMenus.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
@@ -83,20 +85,7 @@ TFormQVContractClauseVariationProperties::TFormQVContractClauseVariationProperti
   bodyLayout->addWidget(FrameTextEditor, 1);
   layout->addWidget(body, 1);
 
-  auto* buttons = new QHBoxLayout();
-  buttons->setContentsMargins(12, 0, 12, 10);
-  ButtonOK = new QPushButton("OK", this);
-  ButtonOK->setObjectName("ButtonOK");
-  ButtonOK->setDefault(true);
-  ButtonCancel = new QPushButton("Cancel", this);
-  ButtonCancel->setObjectName("ButtonCancel");
-  ButtonHelp = new QPushButton("Help", this);
-  ButtonHelp->setObjectName("ButtonHelp");
-  buttons->addStretch(1);
-  buttons->addWidget(ButtonOK);
-  buttons->addWidget(ButtonCancel);
-  buttons->addWidget(ButtonHelp);
-  layout->addLayout(buttons);
+  AddOkCancelHelpRow(this, layout, ButtonOK, ButtonCancel, ButtonHelp)->setContentsMargins(12, 0, 12, 10);
   connect(ButtonOK, &QPushButton::clicked, this, [this] {
     if (ButtonOKClick()) SetModalResult(mrOk);
   });

@@ -12,6 +12,7 @@
 #include "client/schemas/UnitQVSchemaFieldDefinitions.h"
 #include "client/schemas/ui/UnitFrameQVSchemaInstancePropertyPanel.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "platform/ui/UnitControls.h"
 
 TFormQVContractDocumentTemplatePreviewFields::TFormQVContractDocumentTemplatePreviewFields(QWidget* owner)
     : TQuarnelForm(owner), FContract(TQVContract::Create()) {
@@ -50,17 +51,7 @@ TFormQVContractDocumentTemplatePreviewFields::TFormQVContractDocumentTemplatePre
   // Trial values need not be complete.
   FrameInspector->SetHighlightRequired(false);
   layout->addWidget(FrameInspector, 1);
-  auto* buttons = new QHBoxLayout();
-  buttons->setContentsMargins(16, 8, 16, 12);
-  ButtonOK = new QPushButton("OK", this);
-  ButtonOK->setObjectName("ButtonOK");
-  ButtonOK->setDefault(true);
-  ButtonCancel = new QPushButton("Cancel", this);
-  ButtonCancel->setObjectName("ButtonCancel");
-  buttons->addStretch(1);
-  buttons->addWidget(ButtonOK);
-  buttons->addWidget(ButtonCancel);
-  layout->addLayout(buttons);
+  AddOkCancelRow(this, layout, ButtonOK, ButtonCancel)->setContentsMargins(16, 8, 16, 12);
   connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
   connect(ButtonCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
   resize(520, 480);

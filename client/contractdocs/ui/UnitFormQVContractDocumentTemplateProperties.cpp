@@ -21,6 +21,8 @@
 #include "client/contractdocs/ui/UnitFrameLeftCenterRightHTML.h"
 #include "client/core/UnitQuarnelAccountServices.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitDialogButtonRows.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
@@ -383,19 +385,7 @@ TFormQVContractDocumentTemplateProperties::TFormQVContractDocumentTemplateProper
   PageControl->addTab(TabSheetHeader, "Header");
   PageControl->addTab(TabSheetFooter, "Footer");
   layout->addWidget(PageControl, 1);
-  auto* buttons = new QHBoxLayout();
-  ButtonOK = new QPushButton("OK", this);
-  ButtonOK->setObjectName("ButtonOK");
-  ButtonOK->setDefault(true);
-  ButtonCancel = new QPushButton("Cancel", this);
-  ButtonCancel->setObjectName("ButtonCancel");
-  ButtonHelp = new QPushButton("Help", this);
-  ButtonHelp->setObjectName("ButtonHelp");
-  buttons->addStretch(1);
-  buttons->addWidget(ButtonOK);
-  buttons->addWidget(ButtonCancel);
-  buttons->addWidget(ButtonHelp);
-  layout->addLayout(buttons);
+  AddOkCancelHelpRow(this, layout, ButtonOK, ButtonCancel, ButtonHelp);
   connect(ButtonOK, &QPushButton::clicked, this, [this] {
     if (ButtonOKClick()) SetModalResult(mrOk);
   });

@@ -20,6 +20,7 @@
 #include "client/shell/ui/UnitHTMLEditorActions.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitActions.h"
+#include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitMenus.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
@@ -124,17 +125,7 @@ TFormQVTextStyles::TFormQVTextStyles(QWidget* owner) : TQuarnelForm(owner), FSty
   gridLayout->addWidget(Grid);
   layout->addWidget(gridHolder, 1);
 
-  auto* buttons = new QHBoxLayout();
-  buttons->setContentsMargins(8, 4, 8, 8);
-  ButtonOK = new QPushButton("OK", this);
-  ButtonOK->setObjectName("ButtonOK");
-  ButtonOK->setDefault(true);
-  ButtonCancel = new QPushButton("Cancel", this);
-  ButtonCancel->setObjectName("ButtonCancel");
-  buttons->addStretch(1);
-  buttons->addWidget(ButtonOK);
-  buttons->addWidget(ButtonCancel);
-  layout->addLayout(buttons);
+  AddOkCancelRow(this, layout, ButtonOK, ButtonCancel)->setContentsMargins(8, 4, 8, 8);
   connect(ButtonOK, &QPushButton::clicked, ActionOK, &QAction::trigger);
   connect(ButtonCancel, &QPushButton::clicked, ActionCancel, &QAction::trigger);
   resize(760, 420);

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "client/contractdocs/ui/UnitScreenFonts.h"
+#include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
@@ -64,16 +65,7 @@ TFormTextStyleProperties::TFormTextStyleProperties(QWidget* owner) : TForm(owner
   styles->addWidget(CheckBoxUnderline);
   styles->addStretch(1);
   layout->addLayout(styles);
-  auto* buttons = new QHBoxLayout();
-  ButtonOK = new QPushButton("OK", this);
-  ButtonOK->setObjectName("ButtonOK");
-  ButtonOK->setDefault(true);
-  ButtonCancel = new QPushButton("Cancel", this);
-  ButtonCancel->setObjectName("ButtonCancel");
-  buttons->addStretch(1);
-  buttons->addWidget(ButtonOK);
-  buttons->addWidget(ButtonCancel);
-  layout->addLayout(buttons);
+  AddOkCancelRow(this, layout, ButtonOK, ButtonCancel);
   connect(CheckBoxFontName, &QCheckBox::toggled, this, [this] { UpdateControlStates(); });
   connect(CheckBoxFontSize, &QCheckBox::toggled, this, [this] { UpdateControlStates(); });
   connect(ButtonOK, &QPushButton::clicked, this, [this] {

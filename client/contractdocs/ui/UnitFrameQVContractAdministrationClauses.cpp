@@ -26,6 +26,7 @@
 #include "client/shell/UnitWebBrowserLinkExecutor.h"
 #include "platform/browser/IWebBrowser.h"
 #include "platform/ui/UnitActions.h"
+#include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
@@ -334,17 +335,7 @@ TFormQVContractClauseLibrary::TFormQVContractClauseLibrary(QWidget* owner, TFram
   Frame = new TFrameQVContractAdministrationClauses(this, std::move(browserFactory));
   Frame->setObjectName("Frame");
   layout->addWidget(Frame, 1);
-  auto* buttons = new QHBoxLayout();
-  buttons->setContentsMargins(10, 6, 10, 10);
-  ButtonOK = new QPushButton("OK", this);
-  ButtonOK->setObjectName("ButtonOK");
-  ButtonOK->setDefault(true);
-  ButtonCancel = new QPushButton("Cancel", this);
-  ButtonCancel->setObjectName("ButtonCancel");
-  buttons->addStretch(1);
-  buttons->addWidget(ButtonOK);
-  buttons->addWidget(ButtonCancel);
-  layout->addLayout(buttons);
+  AddOkCancelRow(this, layout, ButtonOK, ButtonCancel)->setContentsMargins(10, 6, 10, 10);
   connect(ButtonOK, &QPushButton::clicked, this, [this] {
     if (ButtonOKClick()) SetModalResult(mrOk);
   });

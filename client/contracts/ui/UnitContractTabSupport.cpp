@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPalette>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -10,6 +11,7 @@
 #include "client/contracts/UnitQVContract.h"
 #include "client/contracts/UnitQVContractStateMachine.h"
 #include "client/core/UnitQVUsers.h"
+#include "client/contracts/ui/UnitFrameQVContractPropertiesLocked.h"
 #include "client/core/UnitQuarnelQVPermissionsCache.h"
 
 TContractTabHeader AddContractTabHeader(QWidget* owner, QVBoxLayout* layout, const char* title, const char* description) {
@@ -33,6 +35,22 @@ TContractTabHeader AddContractTabHeader(QWidget* owner, QVBoxLayout* layout, con
   headerLayout->addWidget(labels.Description);
   layout->addWidget(header);
   return labels;
+}
+
+TContractTabTop AddContractTabTop(QWidget* owner, QVBoxLayout* layout, const char* title, const char* description,
+                                  QAction* addAction, QToolButton::ToolButtonPopupMode popupMode) {
+  TContractTabTop top;
+  top.Header = AddContractTabHeader(owner, layout, title, description);
+  top.Locked = new TFrameQVContractPropertiesLocked(owner);
+  layout->addWidget(top.Locked);
+  top.ToolBar = new QToolBar(owner);
+  top.ToolBar->setObjectName("ToolBar");
+  top.ToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  top.ToolBar->addAction(addAction);
+  if (auto* button = qobject_cast<QToolButton*>(top.ToolBar->widgetForAction(addAction)))
+    button->setPopupMode(popupMode);
+  layout->addWidget(top.ToolBar);
+  return top;
 }
 
 void CheckContractTabEditable(TQVContract& contract, bool locked, int area) {

@@ -11,6 +11,7 @@
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/contracts/UnitContractApprovalRulesEditing.h"
 #include "client/contracts/UnitContractSearchEvaluator.h"
+#include "client/contracts/ui/UnitContractConditionsBox.h"
 #include "client/contracts/ui/UnitContractManagementSearchGridHelper.h"
 #include "client/core/UnitCompanyPickerEntryPoint.h"
 #include "client/core/UnitQVDataObjectRequests.h"
@@ -22,6 +23,7 @@
 #include "client/core/UnitQuarnelServer.h"
 #include "client/shell/ui/UnitFrameSearchGrid.h"
 #include "platform/ui/UnitActions.h"
+#include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 
 namespace {
@@ -58,23 +60,12 @@ TFormQVContractApprovalRuleProperties::TFormQVContractApprovalRuleProperties(QWi
   Roles = CachedRoles;
   auto* layout = new QVBoxLayout(this);
 
-  auto* conditions = new QGroupBox("When these conditions are met...", this);
-  conditions->setObjectName("GroupBoxConditions");
-  auto* conditionsLayout = new QVBoxLayout(conditions);
-  ToolBar = new QToolBar(conditions);
-  ToolBar->setObjectName("ToolBar");
-  ToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  FrameSearchGrid = new TFrameSearchGrid(conditions);
-  ToolBar->addAction(FrameSearchGrid->ActionAddSearchClause);
-  ToolBar->addAction(FrameSearchGrid->ActionAddSearchGroup);
-  ToolBar->addSeparator();
-  ActionList = new TActionList(this, "ActionList");
-  ActionHelp = ActionList->AddAction("ActionHelp", "Help", [](TAction*) { ShowHelpTopic(ApprovalRulePropertiesHelpContext); });
-  ActionHelp->SetShortCut("F1");
-  ToolBar->addAction(ActionHelp);
-  conditionsLayout->addWidget(ToolBar);
-  conditionsLayout->addWidget(FrameSearchGrid, 1);
-  layout->addWidget(conditions, 1);
+  const TContractConditionsBox conditions = AddContractConditionsBox(this, this, ApprovalRulePropertiesHelpContext);
+  ToolBar = conditions.ToolBar;
+  FrameSearchGrid = conditions.FrameSearchGrid;
+  ActionList = conditions.ActionList;
+  ActionHelp = conditions.ActionHelp;
+  layout->addWidget(conditions.Box, 1);
 
   auto* approval = new QGroupBox("Require approval by...", this);
   approval->setObjectName("GroupBoxApproval");
@@ -93,17 +84,7 @@ TFormQVContractApprovalRuleProperties::TFormQVContractApprovalRuleProperties(QWi
   layout->addWidget(approval);
 
   // OK and Cancel stay in the middle however wide the window is.
-  auto* buttons = new QHBoxLayout();
-  ButtonOK = new QPushButton("OK", this);
-  ButtonOK->setObjectName("ButtonOK");
-  ButtonOK->setDefault(true);
-  ButtonCancel = new QPushButton("Cancel", this);
-  ButtonCancel->setObjectName("ButtonCancel");
-  buttons->addStretch(1);
-  buttons->addWidget(ButtonOK);
-  buttons->addWidget(ButtonCancel);
-  buttons->addStretch(1);
-  layout->addLayout(buttons);
+  AddOkCancelRow(this, layout, ButtonOK, ButtonCancel)->addStretch(1);
 
   connect(ButtonOK, &QPushButton::clicked, this, [this] { SafeCall(this, [this] { ButtonOKClick(); }); });
   connect(ButtonCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });

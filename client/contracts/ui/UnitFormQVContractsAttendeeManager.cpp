@@ -19,6 +19,8 @@
 #include "client/shell/ui/UnitMultipleMessagesDialog.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitActions.h"
+#include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitDialogButtonRows.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
@@ -356,19 +358,7 @@ TFormQVContractsAttendeeManager::TFormQVContractsAttendeeManager(QWidget* owner)
   auto* layout = new QVBoxLayout(this);
   Frame = new TFrameQVContractsAttendeeManager(this);
   layout->addWidget(Frame, 1);
-  auto* buttons = new QHBoxLayout();
-  buttons->addStretch();
-  ButtonOK = new QPushButton("OK", this);
-  ButtonOK->setObjectName("ButtonOK");
-  ButtonOK->setDefault(true);
-  ButtonCancel = new QPushButton("Cancel", this);
-  ButtonCancel->setObjectName("ButtonCancel");
-  ButtonHelp = new QPushButton("Help", this);
-  ButtonHelp->setObjectName("ButtonHelp");
-  buttons->addWidget(ButtonOK);
-  buttons->addWidget(ButtonCancel);
-  buttons->addWidget(ButtonHelp);
-  layout->addLayout(buttons);
+  AddOkCancelHelpRow(this, layout, ButtonOK, ButtonCancel, ButtonHelp);
   connect(ButtonOK, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
   connect(ButtonCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
   connect(ButtonHelp, &QPushButton::clicked, this, [this] { SafeCall(this, [] { ShowHelpContents(); }); });

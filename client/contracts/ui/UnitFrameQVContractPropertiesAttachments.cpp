@@ -70,24 +70,19 @@ TFrameQVContractPropertiesAttachments::TFrameQVContractPropertiesAttachments(QWi
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  const TContractTabHeader header = AddContractTabHeader(
+  const TContractTabTop top = AddContractTabTop(
       this, layout, "Contract Attachments",
       "Attach any files associated with this contract, such as the contract document itself.  Each attachment can "
-      "store multiple revisions to maintain the history of the file.");
-  LabelTitle = header.Title;
-  LabelDescriptionTitle = header.Description;
-  FrameLocked = new TFrameQVContractPropertiesLocked(this);
-  layout->addWidget(FrameLocked);
+      "store multiple revisions to maintain the history of the file.",
+      ActionNew, QToolButton::MenuButtonPopup);
+  LabelTitle = top.Header.Title;
+  LabelDescriptionTitle = top.Header.Description;
+  FrameLocked = top.Locked;
   FrameLocked->OnLockChanged = [this](TFrameQVContractPropertiesLocked*, bool locked) {
     if (OnLockChanged) OnLockChanged(this, locked);
   };
 
-  auto* toolbar = new QToolBar(this);
-  toolbar->setObjectName("ToolBar");
-  toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  toolbar->addAction(ActionNew);
-  if (auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(ActionNew)))
-    button->setPopupMode(QToolButton::MenuButtonPopup);
+  QToolBar* toolbar = top.ToolBar;
   toolbar->addAction(ActionEdit);
   toolbar->addAction(ActionRemove);
   toolbar->addSeparator();
@@ -96,7 +91,6 @@ TFrameQVContractPropertiesAttachments::TFrameQVContractPropertiesAttachments(QWi
   toolbar->addAction(ActionPrint);
   toolbar->addSeparator();
   toolbar->addAction(ActionHelp);
-  layout->addWidget(toolbar);
 
   auto* splitter = new QSplitter(Qt::Horizontal, this);
   ListView = new QTreeWidget(splitter);

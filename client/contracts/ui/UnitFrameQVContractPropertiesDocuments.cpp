@@ -178,32 +178,26 @@ TFrameQVContractPropertiesDocuments::TFrameQVContractPropertiesDocuments(QWidget
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  const TContractTabHeader header = AddContractTabHeader(
+  const TContractTabTop top = AddContractTabTop(
       this, layout, "Contract Document",
       "Create the contract document based on the template for this contract type.  After generating an initial "
       "version through the system, you can revise the contract offline and upload each revision throughout the "
-      "negotiation process.");
-  LabelTitle = header.Title;
-  LabelDescriptionTitle = header.Description;
-  FrameLocked = new TFrameQVContractPropertiesLocked(this);
-  layout->addWidget(FrameLocked);
+      "negotiation process.",
+      ActionAddDocument, QToolButton::InstantPopup);
+  LabelTitle = top.Header.Title;
+  LabelDescriptionTitle = top.Header.Description;
+  FrameLocked = top.Locked;
   FrameLocked->OnLockChanged = [this](TFrameQVContractPropertiesLocked*, bool locked) {
     if (OnLockChanged) OnLockChanged(this, locked);
   };
 
-  auto* toolbar = new QToolBar(this);
-  toolbar->setObjectName("ToolBar");
-  toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  toolbar->addAction(ActionAddDocument);
-  if (auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(ActionAddDocument)))
-    button->setPopupMode(QToolButton::InstantPopup);
+  QToolBar* toolbar = top.ToolBar;
   toolbar->addAction(ActionCompare);
   toolbar->addAction(ActionEmail);
   toolbar->addAction(ActionMarkAsFinalRevision);
   toolbar->addAction(ActionDelete);
   toolbar->addSeparator();
   toolbar->addAction(ActionHelp);
-  layout->addWidget(toolbar);
 
   Grid = new QTableWidget(0, 6, this);
   Grid->setObjectName("Grid");

@@ -24,6 +24,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/FloatSpinEdit.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitDialogButtonRows.h"
 #include "platform/ui/UnitForms.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
@@ -61,15 +62,10 @@ struct TCounter {
 
 TFormQVScorecardCalculatedMetricProperties::TFormQVScorecardCalculatedMetricProperties(QWidget* owner)
     : TQuarnelForm(owner) {
-  SetName("FormQVScorecardCalculatedMetricProperties");
-  SetCaption("Calculated Metric Properties");
-  SetPosition(TPosition::poScreenCenter);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 8);
-  AddScorecardHeader(this, layout, "Calculated Metric",
-                     "A calculated metric is a value derived from other metrics using either a weighted average or a "
-                     "custom formula.  Once a custom formula has been edited, a weighted average cannot be used "
-                     "without resetting.");
+  auto* layout = SetUpScorecardDialog(
+      this, "FormQVScorecardCalculatedMetricProperties", "Calculated Metric Properties", "Calculated Metric",
+      "A calculated metric is a value derived from other metrics using either a weighted average or a custom "
+      "formula.  Once a custom formula has been edited, a weighted average cannot be used without resetting.");
 
   auto* general = new QGroupBox("General Properties", this);
   general->setObjectName("GroupBoxGeneralProperties");
@@ -176,21 +172,8 @@ TFormQVScorecardCalculatedMetricProperties::TFormQVScorecardCalculatedMetricProp
   body->addWidget(PageControl, 1);
   layout->addLayout(body, 1);
 
-  auto* row = new QHBoxLayout();
-  row->setContentsMargins(8, 0, 8, 0);
-  row->addStretch(1);
-  ButtonOK = new TButton(this, "ButtonOK", "OK");
-  ButtonOK->SetDefault(true);
-  ButtonOK->SetModalResult(mrOk);
-  ButtonOK->OnClick = [this](TButton*) {
-    if (!StoreAndValidate()) SetModalResult(mrNone);
-  };
-  ButtonCancel = new TButton(this, "ButtonCancel", "Cancel");
-  ButtonCancel->SetCancel(true);
-  ButtonCancel->SetModalResult(mrCancel);
-  row->addWidget(ButtonOK);
-  row->addWidget(ButtonCancel);
-  layout->addLayout(row);
+  AddModalOkCancelRow(this, layout, ButtonOK, ButtonCancel, [this] { return StoreAndValidate(); })
+      ->setContentsMargins(8, 0, 8, 0);
 
   connect(RadioWeightedAverage, &QRadioButton::clicked, this, [this] {
     if (FUpdating == 0) SetFormulaTypeByUser(mftWeightedAverage);
@@ -484,17 +467,5 @@ bool TFormQVScorecardCalculatedMetricProperties::StoreAndValidate() {
 
 void TFormQVScorecardCalculatedMetricProperties::FormCloseQuery(bool& canClose) {
   if (ModalResult() == mrOk) return;
-  switch (MessageDlg(TranslatedText("_CPromptSaveChanges|Would you like to save your changes?"),
-                     TMsgDlgType::mtConfirmation,
-                     TMsgDlgButtons{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel})) {
-    case mrYes:
-      canClose = StoreAndValidate();
-      if (canClose) SetModalResult(mrOk);
-      break;
-    case mrNo:
-      SetModalResult(mrCancel);
-      break;
-    default:
-      canClose = false;
-  }
+  AskToSaveScorecardChanges(this, canClose, [this] { return StoreAndValidate(); });
 }

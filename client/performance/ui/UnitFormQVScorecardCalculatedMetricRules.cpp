@@ -28,6 +28,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitDialogButtonRows.h"
 #include "platform/ui/UnitForms.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
@@ -178,15 +179,11 @@ bool TCalculatedMetricRuleGridHelper::ExportToFile(const std::string& name) {
 // ---- The rule list window ----------------------------------------------------------------------------
 
 TFormQVScorecardCalculatedMetricRules::TFormQVScorecardCalculatedMetricRules(QWidget* owner) : TQuarnelForm(owner) {
-  SetName("FormQVScorecardCalculatedMetricRules");
-  SetCaption("Calculated Metric Rules");
-  SetPosition(TPosition::poScreenCenter);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 8);
-  AddScorecardHeader(this, layout, "Metric Rules",
-                     "Metric rules allow you to adjust the values of the variables used in the metric's formula based "
-                     "on certain criteria.  Each rule is evaluated prior to the formula being executed, and they are "
-                     "evaluated in the order in which they appear in the list.");
+  auto* layout = SetUpScorecardDialog(
+      this, "FormQVScorecardCalculatedMetricRules", "Calculated Metric Rules", "Metric Rules",
+      "Metric rules allow you to adjust the values of the variables used in the metric's formula based on certain "
+      "criteria.  Each rule is evaluated prior to the formula being executed, and they are evaluated in the order "
+      "in which they appear in the list.");
   Grid = new QTableWidget(this);
   Grid->setObjectName("Grid");
   Grid->setColumnCount(3);
@@ -238,18 +235,8 @@ TFormQVScorecardCalculatedMetricRules::TFormQVScorecardCalculatedMetricRules(QWi
   body->addWidget(Toolbar);
   body->addWidget(Grid, 1);
   layout->addLayout(body, 1);
-  auto* row = new QHBoxLayout();
-  row->addStretch(1);
-  ButtonOK = new TButton(this, "ButtonOK", "OK");
-  ButtonOK->SetDefault(true);
-  ButtonOK->SetModalResult(mrOk);
-  ButtonCancel = new TButton(this, "ButtonCancel", "Cancel");
-  ButtonCancel->SetCancel(true);
-  ButtonCancel->SetModalResult(mrCancel);
-  row->addWidget(ButtonOK);
-  row->addWidget(ButtonCancel);
-  row->addStretch(1);
-  layout->addLayout(row);
+  // The rule list's buttons sit in the middle.
+  AddModalOkCancelRow(this, layout, ButtonOK, ButtonCancel)->addStretch(1);
   connect(Grid, &QTableWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
   connect(Grid, &QTableWidget::cellDoubleClicked, this, [this] { Run([this](int r) { FGridHelper->EditRule(r); }); });
   SetWidth(640);
@@ -306,12 +293,9 @@ void TFormQVScorecardCalculatedMetricRules::UpdateActions() {
 
 TFormQVScorecardCalculatedMetricRuleProperties::TFormQVScorecardCalculatedMetricRuleProperties(QWidget* owner)
     : TQuarnelForm(owner) {
-  SetName("FormQVScorecardCalculatedMetricRuleProperties");
-  SetCaption("Rule Properties");
-  SetPosition(TPosition::poScreenCenter);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 8);
-  AddScorecardHeader(this, layout, "Rule Properties", "Specify the conditions of the rule and then what the effect will be.");
+  auto* layout = SetUpScorecardDialog(
+      this, "FormQVScorecardCalculatedMetricRuleProperties", "Rule Properties", "Rule Properties",
+      "Specify the conditions of the rule and then what the effect will be.");
   ButtonInsertField = new QMenu("&Insert Field", this);
   ButtonInsertField->setObjectName("ButtonInsertField");
   ActionInsertField = ButtonInsertField->menuAction();
@@ -359,21 +343,8 @@ TFormQVScorecardCalculatedMetricRuleProperties::TFormQVScorecardCalculatedMetric
   grid->setColumnStretch(2, 1);
   layout->addLayout(grid);
   layout->addStretch(1);
-  auto* row = new QHBoxLayout();
-  row->setContentsMargins(8, 0, 8, 0);
-  row->addStretch(1);
-  ButtonOK = new TButton(this, "ButtonOK", "OK");
-  ButtonOK->SetDefault(true);
-  ButtonOK->SetModalResult(mrOk);
-  ButtonOK->OnClick = [this](TButton*) {
-    if (!StoreAndValidate()) SetModalResult(mrNone);
-  };
-  ButtonCancel = new TButton(this, "ButtonCancel", "Cancel");
-  ButtonCancel->SetCancel(true);
-  ButtonCancel->SetModalResult(mrCancel);
-  row->addWidget(ButtonOK);
-  row->addWidget(ButtonCancel);
-  layout->addLayout(row);
+  AddModalOkCancelRow(this, layout, ButtonOK, ButtonCancel, [this] { return StoreAndValidate(); })
+      ->setContentsMargins(8, 0, 8, 0);
   connect(EditConditionOperator, &QComboBox::currentIndexChanged, this, [this] { OperatorChange(); });
   // The menu takes the focus: the insertion goes to the edit that had it last.
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {

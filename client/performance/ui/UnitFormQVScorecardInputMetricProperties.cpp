@@ -9,36 +9,20 @@
 #include "client/schemas/UnitQVSchemaFieldDefinitions.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitDialogButtonRows.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 TFormQVScorecardInputMetricProperties::TFormQVScorecardInputMetricProperties(QWidget* owner) : TQuarnelForm(owner) {
-  SetName("FormQVScorecardInputMetricProperties");
-  SetCaption("Input Metric Properties");
-  SetPosition(TPosition::poScreenCenter);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 8);
-  AddScorecardHeader(this, layout, "Input Metric",
-                     "An input metric is a value that evaluators enter during an evaluation.");
+  auto* layout = SetUpScorecardDialog(this, "FormQVScorecardInputMetricProperties", "Input Metric Properties",
+                                      "Input Metric",
+                                      "An input metric is a value that evaluators enter during an evaluation.");
   FrameInspector = new TFrameQVScorecardInspector(this);
   auto* body = new QVBoxLayout();
   body->setContentsMargins(8, 8, 8, 0);
   body->addWidget(FrameInspector, 1);
   layout->addLayout(body, 1);
-  auto* row = new QHBoxLayout();
-  row->setContentsMargins(8, 0, 8, 0);
-  row->addStretch(1);
-  ButtonOK = new TButton(this, "ButtonOK", "OK");
-  ButtonOK->SetDefault(true);
-  ButtonOK->SetModalResult(mrOk);
-  ButtonOK->OnClick = [this](TButton*) {
-    if (!StoreAndValidate()) SetModalResult(mrNone);
-  };
-  ButtonCancel = new TButton(this, "ButtonCancel", "Cancel");
-  ButtonCancel->SetCancel(true);
-  ButtonCancel->SetModalResult(mrCancel);
-  row->addWidget(ButtonOK);
-  row->addWidget(ButtonCancel);
-  layout->addLayout(row);
+  AddModalOkCancelRow(this, layout, ButtonOK, ButtonCancel, [this] { return StoreAndValidate(); })
+      ->setContentsMargins(8, 0, 8, 0);
   SetWidth(520);
   SetHeight(480);
 }
@@ -90,16 +74,5 @@ bool TFormQVScorecardInputMetricProperties::StoreAndValidate() {
 
 void TFormQVScorecardInputMetricProperties::FormCloseQuery(bool& canClose) {
   if (ModalResult() == mrOk || !FrameInspector->Modified()) return;
-  switch (MessageDlg(TranslatedText(SPromptSaveMetricChanges), TMsgDlgType::mtConfirmation,
-                     TMsgDlgButtons{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel})) {
-    case mrYes:
-      canClose = StoreAndValidate();
-      if (canClose) SetModalResult(mrOk);
-      break;
-    case mrNo:
-      SetModalResult(mrCancel);
-      break;
-    default:
-      canClose = false;
-  }
+  AskToSaveScorecardChanges(this, canClose, [this] { return StoreAndValidate(); });
 }

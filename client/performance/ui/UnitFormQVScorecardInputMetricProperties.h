@@ -17,7 +17,6 @@ class TQVScorecardMetricDefinitions;
 inline constexpr const char* SErrorInvalidPrompt =
     "_CErrorInvalidPrompt|The Prompt field is required.  Please enter the text to display to the evaluator during an "
     "evaluation.";
-inline constexpr const char* SPromptSaveMetricChanges = "_CPromptSaveChanges|Would you like to save your changes?";
 
 class TFormQVScorecardInputMetricProperties : public TQuarnelForm {
   Q_OBJECT

@@ -9,6 +9,7 @@
 #include "client/performance/ui/UnitScorecardWindowParts.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitDialogButtonRows.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
@@ -21,15 +22,11 @@ constexpr int SelectHelpContext = 4704;
 // ---- Metric Administration ---------------------------------------------------------------------------
 
 TFormQVScorecardMetricAdministration::TFormQVScorecardMetricAdministration(QWidget* owner) : TQuarnelForm(owner) {
-  SetName("FormQVScorecardMetricAdministration");
-  SetCaption("Metric Administration");
-  SetPosition(TPosition::poScreenCenter);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 8);
-  AddScorecardHeader(this, layout, "Metric Administration",
-                     "Create and manage the input metrics, calculated metrics, and statements available within your "
-                     "scorecards.  Input metrics require input, while calculated metrics calculates its value from "
-                     "other metrics using a formula.");
+  auto* layout = SetUpScorecardDialog(
+      this, "FormQVScorecardMetricAdministration", "Metric Administration", "Metric Administration",
+      "Create and manage the input metrics, calculated metrics, and statements available within your scorecards.  "
+      "Input metrics require input, while calculated metrics calculates its value from other metrics using a "
+      "formula.");
   FrameMetricAdministration = new TFrameQVScorecardMetricAdministration(this);
   FrameMetricAdministration->OnHelp = [] { ShowHelpTopic(AdministrationHelpContext); };
   FrameMetricAdministration->OnDblClick = [](TFrameQVScorecardMetricAdministration* frame) {
@@ -65,32 +62,18 @@ void TFormQVScorecardMetricAdministration::Execute(TQVScorecardMetricDefinitions
 
 TFormQVScorecardMetricAdministrationSelect::TFormQVScorecardMetricAdministrationSelect(QWidget* owner)
     : TQuarnelForm(owner) {
-  SetName("FormQVScorecardMetricAdministrationSelect");
-  SetCaption("Metric Select");
-  SetPosition(TPosition::poScreenCenter);
   setWindowFlag(Qt::WindowMaximizeButtonHint, true);
   setWindowFlag(Qt::WindowSystemMenuHint, true);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 8);
-  AddScorecardHeader(this, layout, "Metric Select", "Select the metrics to add to the scorecard.");
+  auto* layout = SetUpScorecardDialog(
+      this, "FormQVScorecardMetricAdministrationSelect", "Metric Select", "Metric Select",
+      "Select the metrics to add to the scorecard.");
   FrameMetricAdministration = new TFrameQVScorecardMetricAdministration(this);
   FrameMetricAdministration->OnHelp = [] { ShowHelpTopic(SelectHelpContext); };
   FrameMetricAdministration->OnChange = [this](TFrameQVScorecardMetricAdministration*) { UpdateOK(); };
   FrameMetricAdministration->OnAfterDisable = [this](TFrameQVScorecardMetricAdministration*) { UpdateOK(); };
   FrameMetricAdministration->OnDblClick = [this](TFrameQVScorecardMetricAdministration*) { FrameDblClick(); };
   layout->addWidget(FrameMetricAdministration, 1);
-  auto* row = new QHBoxLayout();
-  row->setContentsMargins(8, 0, 8, 0);
-  row->addStretch(1);
-  ButtonOK = new TButton(this, "ButtonOK", "OK");
-  ButtonOK->SetDefault(true);
-  ButtonOK->SetModalResult(mrOk);
-  ButtonCancel = new TButton(this, "ButtonCancel", "Cancel");
-  ButtonCancel->SetCancel(true);
-  ButtonCancel->SetModalResult(mrCancel);
-  row->addWidget(ButtonOK);
-  row->addWidget(ButtonCancel);
-  layout->addLayout(row);
+  AddModalOkCancelRow(this, layout, ButtonOK, ButtonCancel)->setContentsMargins(8, 0, 8, 0);
   SetWidth(900);
   SetHeight(620);
   UpdateOK();

@@ -5,6 +5,7 @@
 
 #include "client/performance/ui/UnitFrameQVSystemMetricListView.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitDialogButtonRows.h"
 
 TFormQVScorecardMetricSelect::TFormQVScorecardMetricSelect(QWidget* owner) : TQuarnelForm(owner) {
   SetName("FormQVScorecardMetricSelect");
@@ -13,17 +14,7 @@ TFormQVScorecardMetricSelect::TFormQVScorecardMetricSelect(QWidget* owner) : TQu
   auto* layout = new QVBoxLayout(this);
   FrameListView = new TFrameQVSystemMetricListView(this);
   layout->addWidget(FrameListView, 1);
-  auto* row = new QHBoxLayout();
-  row->addStretch(1);
-  ButtonOK = new TButton(this, "ButtonOK", "OK");
-  ButtonOK->SetDefault(true);
-  ButtonOK->SetModalResult(mrOk);
-  ButtonCancel = new TButton(this, "ButtonCancel", "Cancel");
-  ButtonCancel->SetCancel(true);
-  ButtonCancel->SetModalResult(mrCancel);
-  row->addWidget(ButtonOK);
-  row->addWidget(ButtonCancel);
-  layout->addLayout(row);
+  AddModalOkCancelRow(this, layout, ButtonOK, ButtonCancel);
   FrameListView->OnSelectionChange = [this](TFrameQVSystemMetricListView*) { UpdateOK(); };
   FrameListView->OnDblClick = [this](TFrameQVSystemMetricListView*) { FrameListViewDblClick(); };
   SetWidth(560);

@@ -14,6 +14,7 @@
 #include "client/core/UnitQuarnelServer.h"
 #include "client/performance/ui/UnitScorecardWindowParts.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitDialogButtonRows.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
@@ -25,15 +26,11 @@ constexpr int SelfAssessmentRowRole = Qt::UserRole + 1;
 TFormQVScorecardSelfAssessmentAttendees::TFormQVScorecardSelfAssessmentAttendees(QWidget* owner,
                                                                                  IScorecardRoleRules& rules)
     : TQuarnelForm(owner), FRules(&rules) {
-  SetName("FormQVScorecardSelfAssessmentAttendees");
-  SetCaption("Self-Assessment Attendees");
-  SetPosition(TPosition::poScreenCenter);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 8);
+  auto* layout = SetUpScorecardDialog(
+      this, "FormQVScorecardSelfAssessmentAttendees", "Self-Assessment Attendees", "Self-Assessment Attendees",
+      "The following is a list of all active users associated with this scorecard's subjects.  Check the users "
+      "that you would like to perform a self-assessment.");
   layout->setSpacing(0);
-  AddScorecardHeader(this, layout, "Self-Assessment Attendees",
-                     "The following is a list of all active users associated with this scorecard's subjects.  Check the "
-                     "users that you would like to perform a self-assessment.");
   const auto action = [this](const char* name, const char* caption) {
     auto* item = new QAction(QString::fromUtf8(caption), this);
     item->setObjectName(name);
@@ -104,18 +101,9 @@ TFormQVScorecardSelfAssessmentAttendees::TFormQVScorecardSelfAssessmentAttendees
   listBox->addWidget(ListView);
   layout->addLayout(listBox, 1);
 
-  auto* row = new QHBoxLayout();
-  row->setContentsMargins(8, 0, 8, 0);
-  row->addStretch(1);
-  auto* ok = new TButton(this, "ButtonOK", "OK");
-  ok->SetDefault(true);
-  ok->SetModalResult(mrOk);
-  auto* cancel = new TButton(this, "ButtonCancel", "Cancel");
-  cancel->SetCancel(true);
-  cancel->SetModalResult(mrCancel);
-  row->addWidget(ok);
-  row->addWidget(cancel);
-  layout->addLayout(row);
+  TButton* ok = nullptr;
+  TButton* cancel = nullptr;
+  AddModalOkCancelRow(this, layout, ok, cancel)->setContentsMargins(8, 0, 8, 0);
   ButtonOK = ok;
   ButtonCancel = cancel;
   resize(720, 440);

@@ -13,12 +13,11 @@
 #include "client/performance/ui/UnitScorecardWindowParts.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitDialogButtonRows.h"
 #include "platform/ui/UnitPickers.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
-
-constexpr const char* SPromptSaveSessionChanges = "_CPromptSaveChanges|Would you like to save your changes?";
 
 QLabel* SessionFieldLabel(QWidget* parent, const char* caption, QWidget* buddy) {
   auto* label = new QLabel(QString::fromUtf8(caption), parent);
@@ -29,15 +28,11 @@ QLabel* SessionFieldLabel(QWidget* parent, const char* caption, QWidget* buddy) 
 }  // namespace
 
 TFormQVScorecardSessionProperties::TFormQVScorecardSessionProperties(QWidget* owner) : TQuarnelForm(owner) {
-  SetName("FormQVScorecardSessionProperties");
-  SetCaption("Session Properties");
   SetBorderStyle(TFormBorderStyle::bsDialog);
-  SetPosition(TPosition::poScreenCenter);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 8);
-  AddScorecardHeader(this, layout, "Session Properties",
-                     "Specify the session name, performance period (the period of time on which the subjects are being "
-                     "evaluated), and the evaluation period (the period of time that the session is open for scoring).");
+  auto* layout = SetUpScorecardDialog(
+      this, "FormQVScorecardSessionProperties", "Session Properties", "Session Properties",
+      "Specify the session name, performance period (the period of time on which the subjects are being "
+      "evaluated), and the evaluation period (the period of time that the session is open for scoring).");
   auto* body = new QWidget(this);
   auto* grid = new QGridLayout(body);
   grid->setContentsMargins(16, 8, 16, 8);
@@ -74,21 +69,9 @@ TFormQVScorecardSessionProperties::TFormQVScorecardSessionProperties(QWidget* ow
   grid->setColumnStretch(1, 1);
   grid->setColumnStretch(3, 1);
   layout->addWidget(body, 1);
-  auto* row = new QHBoxLayout();
-  row->setContentsMargins(8, 0, 8, 0);
-  row->addStretch(1);
-  auto* ok = new TButton(this, "ButtonOK", "OK");
-  ok->SetDefault(true);
-  ok->SetModalResult(mrOk);
-  ok->OnClick = [this](TButton*) {
-    if (!StoreAndValidate()) SetModalResult(mrNone);
-  };
-  auto* cancel = new TButton(this, "ButtonCancel", "Cancel");
-  cancel->SetCancel(true);
-  cancel->SetModalResult(mrCancel);
-  row->addWidget(ok);
-  row->addWidget(cancel);
-  layout->addLayout(row);
+  TButton* ok = nullptr;
+  TButton* cancel = nullptr;
+  AddModalOkCancelRow(this, layout, ok, cancel, [this] { return StoreAndValidate(); })->setContentsMargins(8, 0, 8, 0);
   ButtonOK = ok;
   ButtonCancel = cancel;
   for (TDateTimePicker* picker : {EditAssessmentPeriodStartDate, EditAssessmentPeriodEndDate,
@@ -150,16 +133,5 @@ bool TFormQVScorecardSessionProperties::StoreAndValidate() {
 
 void TFormQVScorecardSessionProperties::FormCloseQuery(bool& canClose) {
   if (ModalResult() == mrOk || !FChanged) return;
-  switch (MessageDlg(TranslatedText(SPromptSaveSessionChanges), TMsgDlgType::mtConfirmation,
-                     TMsgDlgButtons{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel})) {
-    case mrYes:
-      canClose = StoreAndValidate();
-      if (canClose) SetModalResult(mrOk);
-      break;
-    case mrNo:
-      SetModalResult(mrCancel);
-      break;
-    default:
-      canClose = false;
-  }
+  AskToSaveScorecardChanges(this, canClose, [this] { return StoreAndValidate(); });
 }

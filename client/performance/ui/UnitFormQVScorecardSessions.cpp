@@ -18,6 +18,7 @@
 #include "client/performance/ui/UnitScorecardWindowParts.h"
 #include "client/shell/ui/UnitTarvixBrowserActions.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitDialogButtonRows.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 
@@ -25,7 +26,6 @@ namespace {
 
 constexpr int SessionsHelpContext = 4705;
 constexpr int SessionRole = Qt::UserRole + 1;
-constexpr const char* SPromptSaveSessionsChanges = "_CPromptSaveChanges|Would you like to save your changes?";
 
 TQVScorecardSession* SessionOfItem(const QTreeWidgetItem* item) {
   return item ? static_cast<TQVScorecardSession*>(item->data(0, SessionRole).value<void*>()) : nullptr;
@@ -35,16 +35,12 @@ TQVScorecardSession* SessionOfItem(const QTreeWidgetItem* item) {
 
 TFormQVScorecardSessions::TFormQVScorecardSessions(QWidget* owner, TQVPermissionRoles* roles)
     : TQuarnelForm(owner), FRoles(roles) {
-  SetName("FormQVScorecardSessions");
-  SetCaption("Manage Sessions");
-  SetPosition(TPosition::poScreenCenter);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 8);
+  auto* layout = SetUpScorecardDialog(
+      this, "FormQVScorecardSessions", "Manage Sessions", "Sessions",
+      "Sessions are the separate occurrences of a scorecard and are defined by a performance period (the period of "
+      "time on which the subjects are being evaluated) and an evaluation period (the period of time that the "
+      "session is open for scoring.)");
   layout->setSpacing(0);
-  AddScorecardHeader(this, layout, "Sessions",
-                     "Sessions are the separate occurrences of a scorecard and are defined by a performance period (the "
-                     "period of time on which the subjects are being evaluated) and an evaluation period (the period of "
-                     "time that the session is open for scoring.)");
   const auto action = [this](const char* name, const char* caption, QKeySequence key, void (TFormQVScorecardSessions::*run)()) {
     auto* item = new QAction(QString::fromUtf8(caption), this);
     item->setObjectName(name);
@@ -124,18 +120,9 @@ TFormQVScorecardSessions::TFormQVScorecardSessions(QWidget* owner, TQVPermission
   listBox->addWidget(ListView);
   layout->addLayout(listBox, 1);
 
-  auto* row = new QHBoxLayout();
-  row->setContentsMargins(8, 0, 8, 0);
-  row->addStretch(1);
-  auto* ok = new TButton(this, "ButtonOK", "OK");
-  ok->SetDefault(true);
-  ok->SetModalResult(mrOk);
-  auto* cancel = new TButton(this, "ButtonCancel", "Cancel");
-  cancel->SetCancel(true);
-  cancel->SetModalResult(mrCancel);
-  row->addWidget(ok);
-  row->addWidget(cancel);
-  layout->addLayout(row);
+  TButton* ok = nullptr;
+  TButton* cancel = nullptr;
+  AddModalOkCancelRow(this, layout, ok, cancel)->setContentsMargins(8, 0, 8, 0);
   ButtonOK = ok;
   ButtonCancel = cancel;
   resize(760, 420);
@@ -309,15 +296,6 @@ void TFormQVScorecardSessions::ManageTriggers() {
 
 void TFormQVScorecardSessions::FormCloseQuery(bool& canClose) {
   if (ModalResult() == mrOk || !FModel || !FModel->Changed()) return;
-  switch (MessageDlg(TranslatedText(SPromptSaveSessionsChanges), TMsgDlgType::mtConfirmation,
-                     TMsgDlgButtons{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel})) {
-    case mrYes:
-      SetModalResult(mrOk);
-      break;
-    case mrNo:
-      SetModalResult(mrCancel);
-      break;
-    default:
-      canClose = false;
-  }
+  // What the list changed is kept in the model already.
+  AskToSaveScorecardChanges(this, canClose, [] { return true; });
 }

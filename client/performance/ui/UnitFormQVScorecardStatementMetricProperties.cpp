@@ -7,25 +7,21 @@
 #include <QVBoxLayout>
 
 #include "client/performance/UnitQVScorecardMetricDefinitions.h"
-#include "client/performance/ui/UnitFormQVScorecardInputMetricProperties.h"
 #include "client/performance/ui/UnitFrameQVScorecardMetricWebBrowser.h"
 #include "client/performance/ui/UnitScorecardWindowParts.h"
 #include "client/schemas/UnitQVSchemaFieldDefinitions.h"
 #include "client/shell/ui/UnitFrameHTMLEditor.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitDialogButtonRows.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 TFormQVScorecardStatementMetricProperties::TFormQVScorecardStatementMetricProperties(QWidget* owner)
     : TQuarnelForm(owner) {
-  SetName("FormQVScorecardStatementMetricProperties");
-  SetCaption("Statement Editor");
-  SetPosition(TPosition::poScreenCenter);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 8);
-  AddScorecardHeader(this, layout, "Statements",
-                     "A statement is a text-only part of a scorecard that can be used to provide instructions or "
-                     "information to evaluators.  Statements do not appear on reports.");
+  auto* layout = SetUpScorecardDialog(
+      this, "FormQVScorecardStatementMetricProperties", "Statement Editor", "Statements",
+      "A statement is a text-only part of a scorecard that can be used to provide instructions or information to "
+      "evaluators.  Statements do not appear on reports.");
   auto* body = new QGridLayout();
   body->setContentsMargins(8, 8, 8, 0);
   EditName = new QLineEdit(this);
@@ -42,21 +38,8 @@ TFormQVScorecardStatementMetricProperties::TFormQVScorecardStatementMetricProper
   body->setRowStretch(1, 1);
   body->setColumnStretch(1, 1);
   layout->addLayout(body, 1);
-  auto* row = new QHBoxLayout();
-  row->setContentsMargins(8, 0, 8, 0);
-  row->addStretch(1);
-  ButtonOK = new TButton(this, "ButtonOK", "OK");
-  ButtonOK->SetDefault(true);
-  ButtonOK->SetModalResult(mrOk);
-  ButtonOK->OnClick = [this](TButton*) {
-    if (!StoreAndValidate()) SetModalResult(mrNone);
-  };
-  ButtonCancel = new TButton(this, "ButtonCancel", "Cancel");
-  ButtonCancel->SetCancel(true);
-  ButtonCancel->SetModalResult(mrCancel);
-  row->addWidget(ButtonOK);
-  row->addWidget(ButtonCancel);
-  layout->addLayout(row);
+  AddModalOkCancelRow(this, layout, ButtonOK, ButtonCancel, [this] { return StoreAndValidate(); })
+      ->setContentsMargins(8, 0, 8, 0);
   SetWidth(640);
   SetHeight(480);
 }
@@ -106,16 +89,5 @@ bool TFormQVScorecardStatementMetricProperties::StoreAndValidate() {
 
 void TFormQVScorecardStatementMetricProperties::FormCloseQuery(bool& canClose) {
   if (ModalResult() == mrOk) return;
-  switch (MessageDlg(TranslatedText(SPromptSaveMetricChanges), TMsgDlgType::mtConfirmation,
-                     TMsgDlgButtons{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel})) {
-    case mrYes:
-      canClose = StoreAndValidate();
-      if (canClose) SetModalResult(mrOk);
-      break;
-    case mrNo:
-      SetModalResult(mrCancel);
-      break;
-    default:
-      canClose = false;
-  }
+  AskToSaveScorecardChanges(this, canClose, [this] { return StoreAndValidate(); });
 }

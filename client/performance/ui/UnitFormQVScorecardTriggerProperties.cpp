@@ -19,6 +19,7 @@
 #include "client/performance/UnitScorecardPermissions.h"
 #include "client/performance/ui/UnitScorecardWindowParts.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitDialogButtonRows.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 
@@ -57,21 +58,9 @@ QComboBox* TriggerComboBox(QWidget* parent, const char* name) {
 // "OK" and "Cancel" at the bottom right; OK closes only when save and checks pass.
 void AddTriggerButtons(TQuarnelForm* form, QVBoxLayout* layout, const std::function<bool()>& save, QPushButton*& ok,
                        QPushButton*& cancel) {
-  auto* row = new QHBoxLayout();
-  row->setContentsMargins(8, 0, 8, 0);
-  row->addStretch(1);
-  auto* okButton = new TButton(form, "ButtonOK", "OK");
-  okButton->SetDefault(true);
-  okButton->SetModalResult(mrOk);
-  okButton->OnClick = [form, save](TButton*) {
-    if (!save()) form->SetModalResult(mrNone);
-  };
-  auto* cancelButton = new TButton(form, "ButtonCancel", "Cancel");
-  cancelButton->SetCancel(true);
-  cancelButton->SetModalResult(mrCancel);
-  row->addWidget(okButton);
-  row->addWidget(cancelButton);
-  layout->addLayout(row);
+  TButton* okButton = nullptr;
+  TButton* cancelButton = nullptr;
+  AddModalOkCancelRow(form, layout, okButton, cancelButton, save)->setContentsMargins(8, 0, 8, 0);
   ok = okButton;
   cancel = cancelButton;
 }
@@ -97,25 +86,6 @@ std::string EditTriggerEmail(TQVEmailDocument& document) {
   TXMLNode node = document.GetEmailDocumentID().GetText().empty() ? TXMLNode() : LoadXML(document.GetXML());
   if (!::EditEmailDocument(TXMLNode(), node, ReminderEmailTemplateType, document.GetFieldXML().GetText())) return {};
   return node ? node.Xml() : std::string();
-}
-
-// Yes saves (closing only when valid), No closes as cancelled, Cancel stays.
-template <class Form>
-void AskToSave(Form& form, bool& canClose) {
-  switch (MessageDlg(form.TranslatedText(SPromptSaveTriggerChanges), TMsgDlgType::mtConfirmation,
-                     TMsgDlgButtons{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel})) {
-    case mrYes:
-      if (form.SaveAndValidate())
-        form.SetModalResult(mrOk);
-      else
-        canClose = false;
-      break;
-    case mrNo:
-      form.SetModalResult(mrCancel);
-      break;
-    default:
-      canClose = false;
-  }
 }
 
 }  // namespace
@@ -338,7 +308,7 @@ void TFormQVScorecardReminderProperties::EditEmail() {
 
 void TFormQVScorecardReminderProperties::FormCloseQuery(bool& canClose) {
   if (ModalResult() == mrOk || !FModified) return;
-  AskToSave(*this, canClose);
+  AskToSaveScorecardChanges(this, canClose, [this] { return SaveAndValidate(); });
 }
 
 // ---- Notification Properties -------------------------------------------------------------------------
@@ -488,5 +458,5 @@ void TFormQVScorecardNotificationProperties::EditEmail() {
 
 void TFormQVScorecardNotificationProperties::FormCloseQuery(bool& canClose) {
   if (ModalResult() == mrOk || !FModified) return;
-  AskToSave(*this, canClose);
+  AskToSaveScorecardChanges(this, canClose, [this] { return SaveAndValidate(); });
 }

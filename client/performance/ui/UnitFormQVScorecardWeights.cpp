@@ -27,7 +27,6 @@
 namespace {
 
 constexpr int WeightsHelpContext = 4704;
-constexpr const char* SPromptSaveWeightChanges = "_CPromptSaveChanges|Would you like to save your changes?";
 
 // The number editor of the advanced cells: it starts from the default weight instead of the
 // default text, and hands its text back to the grid.
@@ -302,16 +301,8 @@ void TFormQVScorecardWeights::EndEdits() {
 
 void TFormQVScorecardWeights::FormCloseQuery(bool& canClose) {
   if (ModalResult() == mrOk) return;
-  switch (MessageDlg(TranslatedText(SPromptSaveWeightChanges), TMsgDlgType::mtConfirmation,
-                     TMsgDlgButtons{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel})) {
-    case mrYes:
-      EndEdits();
-      SetModalResult(mrOk);
-      break;
-    case mrNo:
-      SetModalResult(mrCancel);
-      break;
-    default:
-      canClose = false;
-  }
+  AskToSaveScorecardChanges(this, canClose, [this] {
+    EndEdits();
+    return true;
+  });
 }

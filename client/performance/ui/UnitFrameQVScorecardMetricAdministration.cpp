@@ -269,6 +269,31 @@ void TFrameQVScorecardMetricAdministration::UpdateDependentFormulas(const std::s
 
 // ---- Input metrics -----------------------------------------------------------------------------------
 
+TQVSchemaFieldDefinition* TFrameQVScorecardMetricAdministration::SaveFieldDefinition(
+    TQVSchemaFieldDefinition* definition, const TQVSchemaFieldDefinition& edited,
+    const std::function<std::unique_ptr<TQVSchemaFieldDefinition>()>& create) {
+  TQVSchemaFieldDefinition* target = definition;
+  if (!target) {
+    std::unique_ptr<TQVSchemaFieldDefinition> added = create();
+    target = added.get();
+    FFieldDefinitions->Add(std::move(added));
+  }
+  const std::string before = target->GetXML();
+  target->SetXML(edited.GetXML());
+  target->GetSchemaTypeID().SetAsInteger(2);
+  try {
+    UpdateDataObject(Server(), *target);
+  } catch (...) {
+    // A refused new metric does not linger in the list; an edited one keeps what was saved.
+    if (!definition)
+      FFieldDefinitions->GetDefinitions().Remove(*target);
+    else
+      target->SetXML(before);
+    throw;
+  }
+  return target;
+}
+
 void TFrameQVScorecardMetricAdministration::NewInputMetric() {
   if (!ActionNewInputMetric->isEnabled()) return;
   EditInputMetric(nullptr);
@@ -288,28 +313,12 @@ void TFrameQVScorecardMetricAdministration::EditInputMetric(TQVSchemaFieldDefini
   const std::string oldName = definition ? definition->GetFieldName().GetAsString() : std::string();
   auto dialog = CreateForm<TFormQVScorecardInputMetricProperties>();
   if (!dialog->Execute(edited, FFieldDefinitions, FMetricDefinitions)) return;
-  TQVSchemaFieldDefinition* target = definition;
-  if (!target) {
+  TQVSchemaFieldDefinition* target = SaveFieldDefinition(definition, dialog->GetDefinition(), [&] {
     temporary.reset();
     const int type = dialog->GetDefinition().GetSchemaFieldTypeID().GetAsInteger();
-    std::unique_ptr<TQVSchemaFieldDefinition> added = TQVDataObject::As<TQVSchemaFieldDefinition>(
+    return TQVDataObject::As<TQVSchemaFieldDefinition>(
         TQVSchemaFieldDefinitionFactory::GetClassForFieldType(type).CreateNewChild(*FFieldDefinitions));
-    target = added.get();
-    FFieldDefinitions->Add(std::move(added));
-  }
-  const std::string before = target->GetXML();
-  target->SetXML(dialog->GetDefinition().GetXML());
-  target->GetSchemaTypeID().SetAsInteger(2);
-  try {
-    UpdateDataObject(Server(), *target);
-  } catch (...) {
-    // A refused new metric does not linger in the list; an edited one keeps what was saved.
-    if (!definition)
-      FFieldDefinitions->GetDefinitions().Remove(*target);
-    else
-      target->SetXML(before);
-    throw;
-  }
+  });
   if (!definition) {
     FrameTreeView->ReloadGroup(TSystemMetricKind::Input);
   } else {
@@ -331,25 +340,10 @@ void TFrameQVScorecardMetricAdministration::EditStatement(TQVSchemaFieldDefiniti
   if (!FFieldDefinitions) return;
   auto dialog = CreateForm<TFormQVScorecardStatementMetricProperties>();
   if (!dialog->Execute(definition, FFieldDefinitions, FMetricDefinitions)) return;
-  TQVSchemaFieldDefinition* target = definition;
-  if (!target) {
-    std::unique_ptr<TQVStatementSchemaFieldDefinition> added =
-        TQVStatementSchemaFieldDefinition::CreateNewChild(*FFieldDefinitions);
-    target = added.get();
-    FFieldDefinitions->Add(std::move(added));
-  }
-  const std::string before = target->GetXML();
-  target->SetXML(dialog->GetDefinition().GetXML());
-  target->GetSchemaTypeID().SetAsInteger(2);
-  try {
-    UpdateDataObject(Server(), *target);
-  } catch (...) {
-    if (!definition)
-      FFieldDefinitions->GetDefinitions().Remove(*target);
-    else
-      target->SetXML(before);
-    throw;
-  }
+  TQVSchemaFieldDefinition* target =
+      SaveFieldDefinition(definition, dialog->GetDefinition(), [this]() -> std::unique_ptr<TQVSchemaFieldDefinition> {
+        return TQVStatementSchemaFieldDefinition::CreateNewChild(*FFieldDefinitions);
+      });
   if (!definition) FrameTreeView->ReloadGroup(TSystemMetricKind::Statement);
   AfterChange(target);
 }

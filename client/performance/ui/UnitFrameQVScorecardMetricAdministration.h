@@ -75,6 +75,11 @@ private:
   void ShowSelected();
   void EditInputMetric(TQVSchemaFieldDefinition* definition);
   void EditStatement(TQVSchemaFieldDefinition* definition);
+  // The dialog's copy into definition, or into a new one from create that joins the list, and on to
+  // the service; the one stored.
+  TQVSchemaFieldDefinition* SaveFieldDefinition(TQVSchemaFieldDefinition* definition,
+                                                const TQVSchemaFieldDefinition& edited,
+                                                const std::function<std::unique_ptr<TQVSchemaFieldDefinition>()>& create);
   void EditCalculatedMetric(TQVScorecardMetricDefinition* definition);
   // After a metric was saved: formulas that used its old name or scale by its maximum.
   void UpdateDependentFormulas(const std::string& oldName, const std::string& newName, bool hasMaximum,

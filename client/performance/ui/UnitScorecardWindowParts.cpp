@@ -4,6 +4,16 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "platform/ui/UnitQuarnelBrowserClasses.h"
+#include "platform/ui/UnitQuarnelPrompt.h"
+
+namespace {
+
+constexpr const char* SPromptSaveScorecardChanges = "_CPromptSaveChanges|Would you like to save your changes?";
+
+}  // namespace
 
 QWidget* AddScorecardHeader(QWidget* window, QBoxLayout* layout, const std::string& title,
                             const std::string& description, QLabel** titleLabel, QLabel** descriptionLabel) {
@@ -49,4 +59,30 @@ QTreeWidget* NewScorecardList(QWidget* parent, const char* name, const std::vect
   list->header()->setSectionsClickable(true);
   list->header()->setSortIndicatorShown(true);
   return list;
+}
+
+QVBoxLayout* SetUpScorecardDialog(TQuarnelForm* form, const char* name, const char* caption, const std::string& title,
+                                  const std::string& description) {
+  form->SetName(name);
+  form->SetCaption(caption);
+  form->SetPosition(TPosition::poScreenCenter);
+  auto* layout = new QVBoxLayout(form);
+  layout->setContentsMargins(0, 0, 0, 8);
+  AddScorecardHeader(form, layout, title, description);
+  return layout;
+}
+
+void AskToSaveScorecardChanges(TQuarnelForm* form, bool& canClose, const std::function<bool()>& store) {
+  switch (MessageDlg(form->TranslatedText(SPromptSaveScorecardChanges), TMsgDlgType::mtConfirmation,
+                     TMsgDlgButtons{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel})) {
+    case mrYes:
+      canClose = store();
+      if (canClose) form->SetModalResult(mrOk);
+      break;
+    case mrNo:
+      form->SetModalResult(mrCancel);
+      break;
+    default:
+      canClose = false;
+  }
 }
