@@ -43,6 +43,7 @@
 #include <QWebEngineUrlSchemeHandler>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include "platform/browser/BrowserUrls.h"
@@ -1515,11 +1516,13 @@ void QtWebEngineBrowser::SetPrintLayout(const TBrowserPrintLayout& layout) {
 
 TBrowserPrintLayout QtWebEngineBrowser::PrintLayout() const {
   const QMarginsF margins = FPageLayout.margins(QPageLayout::Millimeter);
+  // The layout keeps millimetres in its own precision: inches to the thousandth.
+  const auto inches = [](double millimetres) { return std::round(millimetres / 25.4 * 1000) / 1000; };
   TBrowserPrintLayout layout;
-  layout.MarginLeft = margins.left() / 25.4;
-  layout.MarginTop = margins.top() / 25.4;
-  layout.MarginRight = margins.right() / 25.4;
-  layout.MarginBottom = margins.bottom() / 25.4;
+  layout.MarginLeft = inches(margins.left());
+  layout.MarginTop = inches(margins.top());
+  layout.MarginRight = inches(margins.right());
+  layout.MarginBottom = inches(margins.bottom());
   layout.Landscape = FPageLayout.orientation() == QPageLayout::Landscape;
   return layout;
 }
