@@ -286,7 +286,9 @@ namespace {
 
 }  // namespace
 
-void ExportBrowserToExcel(IWebBrowser& browser) {
+void ExportBrowserToExcel(IWebBrowser& browser) { ExportBrowserToExcelWithPictures(browser, {}); }
+
+void ExportBrowserToExcelWithPictures(IWebBrowser& browser, const std::vector<std::string>& pictureFiles) {
   TSheetWorkbook workbook;
   std::string path;
   try {
@@ -295,7 +297,9 @@ void ExportBrowserToExcel(IWebBrowser& browser) {
     RaiseExcelStep(SErrorCannotCreateExcelWorkbook, e);
   }
   try {
-    HtmlToWorksheet(browser.GetDocumentHTML(), workbook.Sheet(0));
+    HtmlToWorksheet(browser.GetDocumentHTML(), workbook.Sheet(0), [&pictureFiles](const std::string& src) {
+      return std::find(pictureFiles.begin(), pictureFiles.end(), src) != pictureFiles.end();
+    });
     workbook.SaveToFile(path);
   } catch (const std::exception& e) {
     std::remove(path.c_str());

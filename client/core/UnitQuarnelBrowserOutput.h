@@ -123,6 +123,9 @@ void ExportBrowserToWord(IWebBrowser& browser);
 // cell per td/th (spans merged, th bold, numbers as numbers), text outside tables a row per
 // block. Failures raise the messages below. Returns nothing; the file stays for the program.
 void ExportBrowserToExcel(IWebBrowser& browser);
+// The same, with each img whose src is one of pictureFiles (charts the caller captured) as a
+// picture of the sheet.
+void ExportBrowserToExcelWithPictures(IWebBrowser& browser, const std::vector<std::string>& pictureFiles);
 void ExportBrowsersToExcelSheets(const std::vector<IWebBrowser*>& browsers, const std::vector<std::string>& sheetNames);
 
 // ---- Navigation ---------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "client/core/UnitModuleEntryPoints.h"
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQVDataParser.h"
+#include "client/core/UnitQuarnelBrowserOutput.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelStyleSheets.h"
@@ -162,6 +163,19 @@ void TScorecardReportSite::DownloadComplete(const std::string& location) {
     FSignedIn = true;
     FNavigating = false;
   }
+}
+
+TBrowserPrintLayout ScorecardReportsPrintLayout() {
+  TBrowserPrintLayout layout;
+  layout.MarginLeft = layout.MarginTop = layout.MarginRight = layout.MarginBottom = 0.75;
+  layout.Landscape = false;
+  return layout;
+}
+
+TPrintHeader ScorecardReportsPrintHeader() {
+  TPrintHeader page = BuildPrintHeader();
+  page.Footer = "&b&d";
+  return page;
 }
 
 // ---- Filter ------------------------------------------------------------------------------------------------

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "client/core/UnitQuarnelBrowserOutput.h"
 #include "client/performance/UnitQVScorecardDashboard.h"
 #include "client/performance/UnitQVScorecardResults.h"
+#include "platform/browser/IWebBrowser.h"
 
 class TQuarnelServer;
 
@@ -78,6 +80,11 @@ std::string ReportSiteOrigin(const std::string& address);
 
 // The post of the results (their reduced XML in the field "scorecardresults") to the address.
 std::string ScorecardResultsPostPage(TQVScorecardResults& results, const std::string& url);
+
+// The report page on paper: 0.75 inch on every side, portrait, the standard page header (the
+// title, and "Page n of m" on the right) and the date at the right of the footer.
+TBrowserPrintLayout ScorecardReportsPrintLayout();
+TPrintHeader ScorecardReportsPrintHeader();
 
 // ---- Filter ------------------------------------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 // A page's HTML turned into a worksheet (the Excel export of a browser page): only the
 // conversion's own errors come out, a page the HTML check refuses leaves the sheet as it was,
-// the cells land inside the sheet's bounds and the merges of spanned cells never overlap.
+// the cells land inside the sheet's bounds, the merges of spanned cells never overlap and only
+// the one picture file the caller allows becomes a picture, inside the sheet.
 // Seeds: fuzz/xml/html-seeds.
 
 #include <cstddef>
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sheet.SetText(0, 0, "before");
   const std::string refusal = HtmlMarkupRefusal(html);
   try {
-    HtmlToWorksheet(html, sheet);
+    HtmlToWorksheet(html, sheet, [](const std::string& src) { return src == "chart.png"; });
     FuzzRequire(refusal.empty(), "refused pages are not converted");
   } catch (const ESheetError& error) {
     if (!refusal.empty()) {
@@ -33,6 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 "cells inside the sheet");
     (void)sheet.FormattedText(key.second, key.first);
   }
+  for (const TSheetImage& image : sheet.Images())
+    FuzzRequire(image.FileName == "chart.png" && image.Row >= 0 && image.Row < MaxSheetRows && image.Col == 0,
+                "only allowed pictures, inside the sheet");
   const auto& merges = sheet.Merges();
   for (size_t i = 0; i < merges.size(); ++i) {
     const TSheetRange& m = merges[i];

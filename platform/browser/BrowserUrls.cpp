@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -531,7 +532,8 @@ std::string RewriteBaseElement(const std::string& html,
 }
 
 TPrintHeaderParts ExpandPrintHeader(const std::string& codes, const std::string& title,
-                                    const std::string& url, int page, int pageCount) {
+                                    const std::string& url, int page, int pageCount,
+                                    const std::string& date) {
   std::vector<std::string> sections(1);
   for (size_t i = 0; i < codes.size(); ++i) {
     char c = codes[i];
@@ -545,6 +547,7 @@ TPrintHeaderParts ExpandPrintHeader(const std::string& codes, const std::string&
       case 'u': sections.back() += url; break;
       case 'p': sections.back() += std::to_string(page); break;
       case 'P': sections.back() += std::to_string(pageCount); break;
+      case 'd': sections.back() += date; break;
       case '&': sections.back() += '&'; break;
       case 'b': sections.emplace_back(); break;
       default:
@@ -561,6 +564,17 @@ TPrintHeaderParts ExpandPrintHeader(const std::string& codes, const std::string&
     for (size_t i = 2; i < sections.size(); ++i) parts.Right += sections[i];
   }
   return parts;
+}
+
+TPrintMargins PrintMarginsInMillimetres(const TBrowserPrintLayout& layout) {
+  constexpr double perInch = 25.4;
+  return {layout.MarginLeft * perInch, layout.MarginTop * perInch, layout.MarginRight * perInch,
+          layout.MarginBottom * perInch};
+}
+
+TPrintMargins PrintMarginsInDots(const TBrowserPrintLayout& layout, int dotsPerInch) {
+  const auto dots = [dotsPerInch](double inches) { return std::round(inches * dotsPerInch); };
+  return {dots(layout.MarginLeft), dots(layout.MarginTop), dots(layout.MarginRight), dots(layout.MarginBottom)};
 }
 
 std::string NewRenderingToken() {

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/browser/IWebBrowser.h"
+
 // "&", "<", ">" and the double quote as character references: the text reads as typed inside an
 // element or a double-quoted attribute, never as markup.
 std::string HtmlEscape(std::string_view text);
@@ -64,7 +66,16 @@ struct TPrintHeaderParts {
   std::string Right;
 };
 TPrintHeaderParts ExpandPrintHeader(const std::string& codes, const std::string& title,
-                                    const std::string& url, int page, int pageCount);
+                                    const std::string& url, int page, int pageCount,
+                                    const std::string& date = {});
+
+// A print layout's margins in a printer's units: millimetres, or dots at a resolution (rounded).
+struct TPrintMargins {
+  double Left = 0, Top = 0, Right = 0, Bottom = 0;
+  bool operator==(const TPrintMargins&) const = default;
+};
+TPrintMargins PrintMarginsInMillimetres(const TBrowserPrintLayout& layout);
+TPrintMargins PrintMarginsInDots(const TBrowserPrintLayout& layout, int dotsPerInch);
 
 // A random token of 32 hexadecimal digits from the system's random source.
 std::string NewRenderingToken();

@@ -1045,17 +1045,17 @@ int HeadlessBrowser::CommandStatus(TBrowserCommand command) {
 }
 
 void HeadlessBrowser::Print(bool prompt, const std::string& header, const std::string& footer) {
-  FPrintJobs.push_back({TPrintKind::pkPrint, prompt, header, footer, {}});
+  FPrintJobs.push_back({TPrintKind::pkPrint, prompt, header, footer, {}, FPrintLayout});
 }
 
 void HeadlessBrowser::PrintPreview(const std::string& header, const std::string& footer) {
-  FPrintJobs.push_back({TPrintKind::pkPreview, false, header, footer, {}});
+  FPrintJobs.push_back({TPrintKind::pkPreview, false, header, footer, {}, FPrintLayout});
 }
 
-void HeadlessBrowser::PageSetup() { FPrintJobs.push_back({TPrintKind::pkPageSetup, true, {}, {}, {}}); }
+void HeadlessBrowser::PageSetup() { FPrintJobs.push_back({TPrintKind::pkPageSetup, true, {}, {}, {}, FPrintLayout}); }
 
 bool HeadlessBrowser::PrintToPdf(const std::string& path, const std::string& header, const std::string& footer) {
-  FPrintJobs.push_back({TPrintKind::pkPdf, false, header, footer, path});
+  FPrintJobs.push_back({TPrintKind::pkPdf, false, header, footer, path, FPrintLayout});
   return HasDocument();
 }
 

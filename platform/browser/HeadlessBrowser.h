@@ -53,6 +53,8 @@ public:
   void Print(bool prompt, const std::string& header, const std::string& footer) override;
   void PrintPreview(const std::string& header, const std::string& footer) override;
   void PageSetup() override;
+  void SetPrintLayout(const TBrowserPrintLayout& layout) override { FPrintLayout = layout; }
+  TBrowserPrintLayout PrintLayout() const override { return FPrintLayout; }
   bool PrintToPdf(const std::string& path, const std::string& header, const std::string& footer) override;
   bool SetFocus() override;
 
@@ -102,6 +104,7 @@ public:
     std::string Header;
     std::string Footer;
     std::string Path;
+    TBrowserPrintLayout Layout;
   };
   const std::vector<std::string>& Scripts() const { return FScripts; }
   const std::vector<TLoadRecord>& Loads() const { return FLoads; }
@@ -178,6 +181,7 @@ private:
   std::vector<std::string> FRefused;
   std::vector<TCommandRecord> FCommands;
   std::vector<TPrintRecord> FPrintJobs;
+  TBrowserPrintLayout FPrintLayout;
   std::string FSelection;
   std::string FClipboard;
   bool FFocused = false;

@@ -140,6 +140,17 @@ public:
 
 enum class TTextRangeSource { trSelection, trBody };
 
+// What prints, previews and PDF prints put on the paper: the margins in inches (0.75, the
+// platform's default, unless set) and the orientation. The paper size stays the browser's own.
+struct TBrowserPrintLayout {
+  double MarginLeft = 0.75;
+  double MarginTop = 0.75;
+  double MarginRight = 0.75;
+  double MarginBottom = 0.75;
+  bool Landscape = false;
+  bool operator==(const TBrowserPrintLayout&) const = default;
+};
+
 class IWebBrowser {
 public:
   virtual ~IWebBrowser() = default;
@@ -233,10 +244,14 @@ public:
   virtual void Copy() = 0;
   virtual int CommandStatus(TBrowserCommand command) = 0;
   // Header and footer use the platform's codes: &w title, &u address, &p page, &P pages,
-  // &b alignment (left&bright, or left&bcenter&bright), && an ampersand.
+  // &d the date in the locale's short form, &b alignment (left&bright, or left&bcenter&bright),
+  // && an ampersand.
   virtual void Print(bool prompt, const std::string& header, const std::string& footer) = 0;
   virtual void PrintPreview(const std::string& header, const std::string& footer) = 0;
   virtual void PageSetup() = 0;
+  // Margins and orientation of the prints that follow (a page setup by the user may change them).
+  virtual void SetPrintLayout(const TBrowserPrintLayout& layout) = 0;
+  virtual TBrowserPrintLayout PrintLayout() const = 0;
   virtual bool PrintToPdf(const std::string& path, const std::string& header,
                           const std::string& footer) = 0;
   // Focuses the control and its document's body; false when the control cannot take the focus.

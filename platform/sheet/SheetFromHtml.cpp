@@ -31,6 +31,14 @@ bool IsBlock(const xmlNode* node) {
   return false;
 }
 
+std::string TextAttribute(const xmlNode* node, const char* name) {
+  xmlChar* value = xmlGetProp(node, BAD_CAST name);
+  if (!value) return {};
+  std::string text = reinterpret_cast<const char*>(value);
+  xmlFree(value);
+  return text;
+}
+
 int IntAttribute(const xmlNode* node, const char* name) {
   xmlChar* value = xmlGetProp(node, BAD_CAST name);
   int result = 1;
@@ -79,7 +87,8 @@ std::string Trimmed(std::string text) {
 
 class TConverter {
 public:
-  explicit TConverter(TSheetWorksheet& sheet) : FSheet(sheet), FRow(sheet.LastRow() + 1) {}
+  TConverter(TSheetWorksheet& sheet, const TSheetPictureTest& isPicture)
+      : FSheet(sheet), FIsPicture(isPicture), FRow(sheet.LastRow() + 1) {}
 
   void Walk(const xmlNode* node) {
     for (const xmlNode* n = node; n; n = n->next) {
@@ -91,6 +100,10 @@ public:
       if (Is(n, "table")) {
         FlushText();
         Table(n);
+        continue;
+      }
+      if (Is(n, "img")) {
+        Picture(n);
         continue;
       }
       const bool block = IsBlock(n);
@@ -134,6 +147,17 @@ private:
       style.Wrap = true;
       FSheet.SetStyle(col, row, style);
     }
+  }
+
+  void Picture(const xmlNode* image) {
+    if (!FIsPicture) return;
+    const std::string src = TextAttribute(image, "src");
+    if (src.empty() || !FIsPicture(src) || FRow >= MaxSheetRows) return;
+    FlushText();
+    FSheet.AddImage({0, FRow, src});
+    // Rows of the default 20 pixels under the picture, so that what follows starts below it.
+    const int height = std::clamp(std::atoi(TextAttribute(image, "height").c_str()), 0, 20000);
+    FRow += std::max(1, (height + 19) / 20);
   }
 
   void Rows(const xmlNode* node, std::vector<const xmlNode*>& rows) {
@@ -180,6 +204,7 @@ private:
   }
 
   TSheetWorksheet& FSheet;
+  const TSheetPictureTest& FIsPicture;
   int FRow;
   std::string FText;
 };
@@ -190,7 +215,7 @@ struct TDocFree {
 
 }  // namespace
 
-void HtmlToWorksheet(const std::string& html, TSheetWorksheet& sheet) {
+void HtmlToWorksheet(const std::string& html, TSheetWorksheet& sheet, const TSheetPictureTest& isPicture) {
   if (const std::string refusal = HtmlMarkupRefusal(html); !refusal.empty()) throw ESheetError(refusal);
   std::unique_ptr<xmlDoc, TDocFree> doc(htmlReadMemory(
       html.data(), static_cast<int>(html.size()), nullptr, "UTF-8",
@@ -199,7 +224,7 @@ void HtmlToWorksheet(const std::string& html, TSheetWorksheet& sheet) {
     if (html.find_first_not_of(" \t\r\n") == std::string::npos) return;
     throw ESheetError("The page cannot be read as HTML.");
   }
-  TConverter converter(sheet);
+  TConverter converter(sheet, isPicture);
   converter.Walk(xmlDocGetRootElement(doc.get()));
   converter.FlushText();
 }

@@ -132,6 +132,13 @@ struct TSheetCheckBox {
   bool operator==(const TSheetCheckBox&) const = default;
 };
 
+// A picture (a PNG or JPEG file) at its own size, its top left corner on a cell.
+struct TSheetImage {
+  int Col = 0, Row = 0;
+  std::string FileName;
+  bool operator==(const TSheetImage&) const = default;
+};
+
 // A link from a cell to a place in the workbook, such as "'Sheet 1'!$A$1"; ScreenTip is shown
 // when the mouse rests on the cell.
 struct TSheetHyperlink {
@@ -237,6 +244,9 @@ public:
   void AddCheckBox(const TSheetCheckBox& box) { FCheckBoxes.push_back(box); }
   const std::vector<TSheetCheckBox>& CheckBoxes() const { return FCheckBoxes; }
   std::vector<TSheetCheckBox>& CheckBoxList() { return FCheckBoxes; }
+  // Pictures in the order they were added; written to .xlsx only (the file is read when saved).
+  void AddImage(const TSheetImage& image) { FImages.push_back(image); }
+  const std::vector<TSheetImage>& Images() const { return FImages; }
   bool SetHyperlink(int col, int row, const TSheetHyperlink& link);
   const TSheetHyperlink* Hyperlink(int col, int row) const;
   // Keyed by (row, col).
@@ -298,6 +308,7 @@ private:
   std::pair<int, int> FActiveCell{0, 0};
   uint32_t FProtectionOptions = 0;
   std::vector<TSheetCheckBox> FCheckBoxes;
+  std::vector<TSheetImage> FImages;
   std::map<std::pair<int, int>, TSheetHyperlink> FHyperlinks;
   std::vector<TSheetValidation> FValidations;
 };

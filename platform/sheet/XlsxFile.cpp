@@ -225,6 +225,9 @@ void WriteXlsx(const TSheetWorkbook& workbook, const std::string& fileName) {
           Check(error, "Cannot write cell " + SheetColumnName(col) + std::to_string(row + 1) + " of \"" +
                            sheet.Name() + "\"");
       }
+      for (const TSheetImage& image : sheet.Images())
+        Check(worksheet_insert_image(ws, image.Row, image.Col, image.FileName.c_str()),
+              "Cannot add the picture \"" + image.FileName + "\" to \"" + sheet.Name() + "\"");
       for (const auto& [key, note] : sheet.Notes()) {
         lxw_comment_options options{};
         options.author = const_cast<char*>(note.Author.c_str());

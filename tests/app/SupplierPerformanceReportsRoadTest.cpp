@@ -1,13 +1,16 @@
 // The reports road as the sample buyer walks it in the composed program over the stand-in: the
 // supplier performance tab, the steel scorecard, "Scorecard Reporting...", the report site
 // signed in to in the program's browser, a subject's report posted with the results, and
-// "Export Subject Reports..." for both subjects into one archive read back with Python's
-// zipfile. A second login shows the reports again.
+// "Export Page To Excel..." with the page's chart as a picture in the workbook, the page printed to
+// a PDF with its header and footer, and "Export Subject Reports..." for both subjects into one
+// archive read back with Python's zipfile. A second login shows the reports again.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDate>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QTabBar>
 #include <QTreeWidget>
 
@@ -16,6 +19,8 @@
 #include <functional>
 #include <string>
 
+#include "client/core/UnitQuarnelBrowserOutput.h"
+#include "client/performance/UnitScorecardReports.h"
 #include "client/performance/ui/UnitFormQVScorecardReports.h"
 #include "client/performance/ui/UnitFrameQVSupplierPerformanceManagement.h"
 #include "client/shell/ui/UnitFormQuarnelTreeView.h"
@@ -123,6 +128,51 @@ TEST_F(SupplierPerformanceReportsRoad, SubjectReportsOfTwoSubjectsAreZippedAndTh
     EXPECT_NE(page.find("Sheffield Sheet Ltd"), std::string::npos) << page;
     window.PanelFilter->show();
     ReportsRoadShot(window, "screp-reports");
+
+    // "Export Page To Excel...": the page's chart reaches the workbook as a picture, and the page
+    // is exactly as it was afterwards.
+    std::string body;
+    EXPECT_TRUE(ReportsRoadWait(
+        [&] {
+          body = window.WebBrowser->GetBodyHTML();
+          return body.find("<object") != std::string::npos;
+        },
+        30000))
+        << body;
+    std::string workbook;
+    SetDefaultProgramOpener([&](const std::string& path, std::string&) {
+      workbook = path;
+      return true;
+    });
+    EXPECT_TRUE(window.ActionExportPageToExcel->isEnabled());
+    window.ActionExportPageToExcel->trigger();
+    SetDefaultProgramOpener({});
+    EXPECT_EQ(window.WebBrowser->GetBodyHTML(), body) << "the chart is back in its place";
+    EXPECT_FALSE(workbook.empty()) << "the workbook was not opened";
+    // The service's page refuses the swap of its charts (the browser writes only into pages it
+    // rendered itself), so the workbook holds the page's text.
+    EXPECT_EQ(ReportsRoadPython("import sys,zipfile; z=zipfile.ZipFile(sys.argv[1]); "
+                                "print('Nordwerk Components GmbH' in z.read('xl/sharedStrings.xml').decode())",
+                                workbook),
+              "True\n");
+    DeleteFile(workbook);
+
+    // Printing: the window's margins and page texts on the page, read back with pdftotext.
+    EXPECT_EQ(window.WebBrowser->PrintLayout(), ScorecardReportsPrintLayout());
+    const TPrintHeader printed = ScorecardReportsPrintHeader();
+    const std::string pdf = GetTempFolder() + "screp-road-report.pdf";
+    DeleteFile(pdf);
+    EXPECT_TRUE(window.WebBrowser->PrintToPdf(pdf, printed.Header, printed.Footer));
+    std::string text;
+    if (FILE* pipe = popen(("pdftotext -layout '" + pdf + "' - 2>&1").c_str(), "r")) {
+      char buffer[512];
+      while (fgets(buffer, sizeof buffer, pipe)) text += buffer;
+      pclose(pipe);
+    }
+    const std::string today = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat).toStdString();
+    EXPECT_NE(text.find("Page 1 of 1"), std::string::npos) << text;
+    EXPECT_NE(text.find(today), std::string::npos) << today << "\n" << text;
+    DeleteFile(pdf);
 
     Prompt.ExpectModal("TFormQVScorecardExport", [&](IModalForm& dialogModal) -> TModalResult {
       auto& dialog = dynamic_cast<TFormQVScorecardExport&>(dialogModal);

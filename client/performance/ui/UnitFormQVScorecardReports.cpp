@@ -24,6 +24,7 @@
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "client/performance/UnitScorecardEvaluationEditing.h"
+#include "client/shell/ui/UnitWebBrowserObjectToImageConverter.h"
 #include "platform/browser/IWebBrowser.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
@@ -321,12 +322,11 @@ TFormQVScorecardReports::TFormQVScorecardReports(QWidget* owner, TQVPermissionRo
   };
   ActionFilter = action("ActionFilter", "&Filters", {}, [this] { PanelFilter->setVisible(!PanelFilter->isVisible()); });
   ActionFilter->setCheckable(true);
-  ActionPrintPreview = action("ActionPrintPreview", "Print Previe&w...", {}, [this] { PrintPreviewBrowser(*WebBrowser); });
-  ActionPrint = action("ActionPrint", "&Print...", QKeySequence(Qt::CTRL | Qt::Key_P), [this] { PrintBrowser(*WebBrowser, true); });
+  ActionPrintPreview = action("ActionPrintPreview", "Print Previe&w...", {}, [this] { PrintPreview(); });
+  ActionPrint = action("ActionPrint", "&Print...", QKeySequence(Qt::CTRL | Qt::Key_P), [this] { Print(); });
   ActionExport = action("ActionExport", "&Export", {}, nullptr);
-  ActionExportPageToWord = action("ActionExportPageToWord", "Export Page to &Word...", {}, [this] { ExportBrowserToWord(*WebBrowser); });
-  ActionExportPageToExcel =
-      action("ActionExportPageToExcel", "Export Page To &Excel...", {}, [this] { ExportBrowserToExcel(*WebBrowser); });
+  ActionExportPageToWord = action("ActionExportPageToWord", "Export Page to &Word...", {}, [this] { ExportPageToWord(); });
+  ActionExportPageToExcel = action("ActionExportPageToExcel", "Export Page To &Excel...", {}, [this] { ExportPageToExcel(); });
   ActionExportScorecardResults =
       action("ActionExportScorecardResults", "Export Scorecard &Results...", {}, [this] { ExportScorecardResults(); });
   ActionExportSubjectReports =
@@ -374,6 +374,8 @@ TFormQVScorecardReports::TFormQVScorecardReports(QWidget* owner, TQVPermissionRo
   auto* browserPanel = new QWidget(host);
   browserPanel->setObjectName("PanelBrowser");
   WebBrowser = EmbedFrameBrowser(browserPanel, ReportsBrowserFactory(), FOwnedBrowser);
+  FBrowserPanel = browserPanel;
+  WebBrowser->SetPrintLayout(ScorecardReportsPrintLayout());
   host->setCentralWidget(browserPanel);
   layout->addWidget(host, 1);
   StatusBar = new QStatusBar(this);
@@ -545,6 +547,37 @@ void TFormQVScorecardReports::ExportScorecardResults() {
     ExportScorecardResultsToExcel(*FResults, fileName);
   }
   AskToOpen("_CPromptLaunchScorecardResults|The report has been saved.  Would you like to open this file now?", fileName);
+}
+
+void TFormQVScorecardReports::Print() {
+  const TPrintHeader page = ScorecardReportsPrintHeader();
+  WebBrowser->Print(true, page.Header, page.Footer);
+}
+
+void TFormQVScorecardReports::PrintPreview() {
+  const TPrintHeader page = ScorecardReportsPrintHeader();
+  WebBrowser->PrintPreview(page.Header, page.Footer);
+}
+
+void TFormQVScorecardReports::WithChartImages(const std::function<void(const std::vector<std::string>&)>& work) {
+  // The charts go to the other program as pictures of themselves; the page is put back after.
+  TWebBrowserObjectToImageConverter converter(*WebBrowser, FBrowserPanel);
+  struct TRestore {
+    TWebBrowserObjectToImageConverter& Converter;
+    ~TRestore() { Converter.RestoreObjects(); }
+  } restore{converter};
+  converter.ConvertObjects();
+  std::vector<std::string> pictures;
+  for (const TWebBrowserConvertedObjectRecord& record : converter.Records()) pictures.push_back(record.FileName);
+  work(pictures);
+}
+
+void TFormQVScorecardReports::ExportPageToWord() {
+  WithChartImages([this](const std::vector<std::string>&) { ExportBrowserToWord(*WebBrowser); });
+}
+
+void TFormQVScorecardReports::ExportPageToExcel() {
+  WithChartImages([this](const std::vector<std::string>& pictures) { ExportBrowserToExcelWithPictures(*WebBrowser, pictures); });
 }
 
 void TFormQVScorecardReports::UpdateActions() {

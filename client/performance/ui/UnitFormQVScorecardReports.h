@@ -4,6 +4,7 @@
 // reaches the disk), then the current, possibly filtered, results posted to each chosen report.
 // Also the filter panel, printing and the two workbook exports.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,6 +109,12 @@ public:
   void ApplyFilter();
   void ExportSubjectReports();
   void ExportScorecardResults();
+  // The shown page on paper with the window's margins, header and footer.
+  void Print();
+  void PrintPreview();
+  // The shown page with its charts as pictures, into a new document or workbook.
+  void ExportPageToWord();
+  void ExportPageToExcel();
   void UpdateActions();
 
   IWebBrowser* WebBrowser = nullptr;
@@ -136,8 +143,10 @@ private:
   void ShowReport(const std::string& url);
   void DownloadComplete();
   void Run(const std::function<void()>& command);
+  void WithChartImages(const std::function<void(const std::vector<std::string>&)>& work);
 
   std::unique_ptr<IWebBrowser> FOwnedBrowser;
+  QWidget* FBrowserPanel = nullptr;
   std::unique_ptr<TQVScorecardReports> FReports;
   std::unique_ptr<TQVScorecardResults> FResults;
   std::unique_ptr<TQVScorecardURLs> FURLs;

@@ -6,11 +6,13 @@
 #include <QMimeData>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDate>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QMimeDatabase>
 #include <QPageSetupDialog>
 #include <QPainter>
@@ -41,8 +43,10 @@
 #include <QWebEngineUrlSchemeHandler>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
+#include "platform/browser/BrowserUrls.h"
 #include "platform/http/HttpClient.h"
 
 namespace quarnel_browser_qt_detail {
@@ -1438,6 +1442,7 @@ void QtWebEngineBrowser::PaintPages(const QByteArray& pdf, QPainter& painter, QP
   int pages = document.pageCount();
   std::string title = LocationName();
   std::string url = LocationURL();
+  const std::string date = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat).toStdString();
   QFont font(QStringLiteral("Sans Serif"));
   font.setPointSizeF(8);
   for (int i = 0; i < pages; ++i) {
@@ -1451,7 +1456,7 @@ void QtWebEngineBrowser::PaintPages(const QByteArray& pdf, QPainter& painter, QP
     painter.setPen(Qt::black);
     auto band = [&](const std::string& codes, double top, double height) {
       if (codes.empty()) return;
-      TPrintHeaderParts parts = ExpandPrintHeader(codes, title, url, i + 1, pages);
+      TPrintHeaderParts parts = ExpandPrintHeader(codes, title, url, i + 1, pages, date);
       QRectF rect(margins.left() * toPixels, top, paper.width() - (margins.left() + margins.right()) * toPixels, height);
       painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(parts.Left));
       painter.drawText(rect, Qt::AlignHCenter | Qt::AlignVCenter, QString::fromStdString(parts.Center));
@@ -1501,6 +1506,25 @@ void QtWebEngineBrowser::PageSetup() {
   printer.setPageLayout(FPageLayout);
   QPageSetupDialog dialog(&printer, this);
   if (dialog.exec() == QDialog::Accepted) FPageLayout = printer.pageLayout();
+}
+
+void QtWebEngineBrowser::SetPrintLayout(const TBrowserPrintLayout& layout) {
+  const TPrintMargins margins = PrintMarginsInMillimetres(layout);
+  FPageLayout = QPageLayout(FPageLayout.pageSize(), layout.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                            QMarginsF(margins.Left, margins.Top, margins.Right, margins.Bottom), QPageLayout::Millimeter);
+}
+
+TBrowserPrintLayout QtWebEngineBrowser::PrintLayout() const {
+  const QMarginsF margins = FPageLayout.margins(QPageLayout::Millimeter);
+  // The layout keeps millimetres in its own precision: inches to the thousandth.
+  const auto inches = [](double millimetres) { return std::round(millimetres / 25.4 * 1000) / 1000; };
+  TBrowserPrintLayout layout;
+  layout.MarginLeft = inches(margins.left());
+  layout.MarginTop = inches(margins.top());
+  layout.MarginRight = inches(margins.right());
+  layout.MarginBottom = inches(margins.bottom());
+  layout.Landscape = FPageLayout.orientation() == QPageLayout::Landscape;
+  return layout;
 }
 
 bool QtWebEngineBrowser::PrintToPdf(const std::string& path, const std::string& header, const std::string& footer) {

@@ -90,6 +90,8 @@ public:
   void Print(bool prompt, const std::string& header, const std::string& footer) override;
   void PrintPreview(const std::string& header, const std::string& footer) override;
   void PageSetup() override;
+  void SetPrintLayout(const TBrowserPrintLayout& layout) override;
+  TBrowserPrintLayout PrintLayout() const override;
   bool PrintToPdf(const std::string& path, const std::string& header, const std::string& footer) override;
   bool SetFocus() override;
 

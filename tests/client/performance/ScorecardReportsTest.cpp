@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQVPermissions.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/performance/UnitScorecardReports.h"
+#include "platform/browser/BrowserUrls.h"
 #include "platform/os/Folders.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/sheet/Workbook.h"
@@ -232,6 +234,34 @@ TEST_F(ScorecardReports, SubjectFileNamesAndMetricNumbers) {
   const std::string numbers = ScorecardMetricNumbersXML(Results->GetScorecard());
   EXPECT_NE(numbers.find("schemafieldid=\"81\" schemafielddefinitionid=\"501\" number=\"1.1\""), std::string::npos) << numbers;
   EXPECT_NE(numbers.find("schemafieldid=\"84\" schemafielddefinitionid=\"504\" number=\"1.-1\""), std::string::npos) << numbers;
+}
+
+// The report page on paper: 0.75 inch on every side in the printer's dots, portrait, and the
+// header and footer texts as each page gets them.
+TEST_F(ScorecardReports, ReportPagesPrintWithTheirMarginsHeaderAndFooter) {
+  const TBrowserPrintLayout layout = ScorecardReportsPrintLayout();
+  EXPECT_FALSE(layout.Landscape);
+  const std::pair<int, TPrintMargins> dots[] = {{72, {54, 54, 54, 54}}, {300, {225, 225, 225, 225}}, {600, {450, 450, 450, 450}}};
+  for (const auto& [dpi, margins] : dots) EXPECT_EQ(PrintMarginsInDots(layout, dpi), margins) << dpi;
+  EXPECT_DOUBLE_EQ(PrintMarginsInMillimetres(layout).Top, 19.05);
+
+  const TPrintHeader page = ScorecardReportsPrintHeader();
+  const struct {
+    int Page, Pages;
+    TPrintHeaderParts Header, Footer;
+  } cases[] = {
+      {1, 1, {"Subject detail", "", "Page 1 of 1"}, {"", "", "17.12.2026"}},
+      {2, 3, {"Subject detail", "", "Page 2 of 3"}, {"", "", "17.12.2026"}},
+  };
+  for (const auto& c : cases) {
+    const TPrintHeaderParts header = ExpandPrintHeader(page.Header, "Subject detail", "https://s/r", c.Page, c.Pages, "17.12.2026");
+    const TPrintHeaderParts footer = ExpandPrintHeader(page.Footer, "Subject detail", "https://s/r", c.Page, c.Pages, "17.12.2026");
+    EXPECT_EQ(header.Left, c.Header.Left);
+    EXPECT_EQ(header.Right, c.Header.Right);
+    EXPECT_EQ(footer.Left, c.Footer.Left);
+    EXPECT_EQ(footer.Center, "");
+    EXPECT_EQ(footer.Right, c.Footer.Right);
+  }
 }
 
 TEST_F(ScorecardReports, WorkbooksAndTheArchiveReadBack) {

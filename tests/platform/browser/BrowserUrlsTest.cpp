@@ -126,13 +126,43 @@ TEST(BrowserUrls, PrintHeaderCodesExpandPerPage) {
       {"a && b &x", "a & b &x", "", ""},
       {"", "", "", ""},
       {"end&", "end&", "", ""},
+      {"&b&d", "", "", "17/12/2026"},
+      {"&d &p", "17/12/2026 2", "", ""},
   };
   for (const Case& c : cases) {
-    TPrintHeaderParts parts = ExpandPrintHeader(c.codes, "Offers", "https://s/x", 2, 5);
+    TPrintHeaderParts parts = ExpandPrintHeader(c.codes, "Offers", "https://s/x", 2, 5, "17/12/2026");
     EXPECT_EQ(parts.Left, c.left) << c.codes;
     EXPECT_EQ(parts.Center, c.center) << c.codes;
     EXPECT_EQ(parts.Right, c.right) << c.codes;
   }
+}
+
+// The layout's margins as a printer takes them: millimetres for the page layout, dots at the
+// printer's resolution for what is drawn.
+TEST(BrowserUrls, PrintMarginsInThePrintersUnits) {
+  TBrowserPrintLayout uneven;
+  uneven.MarginLeft = 1;
+  uneven.MarginTop = 0.5;
+  uneven.MarginRight = 0.25;
+  uneven.MarginBottom = 0;
+  const struct {
+    TBrowserPrintLayout Layout;
+    int Dpi;
+    TPrintMargins Dots;
+  } cases[] = {
+      {TBrowserPrintLayout{}, 72, {54, 54, 54, 54}},
+      {TBrowserPrintLayout{}, 300, {225, 225, 225, 225}},
+      {TBrowserPrintLayout{}, 1200, {900, 900, 900, 900}},
+      {TBrowserPrintLayout{}, 96, {72, 72, 72, 72}},
+      {uneven, 600, {600, 300, 150, 0}},
+      {uneven, 75, {75, 38, 19, 0}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PrintMarginsInDots(c.Layout, c.Dpi), c.Dots) << c.Dpi;
+  const TPrintMargins millimetres = PrintMarginsInMillimetres(TBrowserPrintLayout{});
+  EXPECT_DOUBLE_EQ(millimetres.Left, 19.05);
+  EXPECT_DOUBLE_EQ(millimetres.Bottom, 19.05);
+  EXPECT_DOUBLE_EQ(PrintMarginsInMillimetres(uneven).Left, 25.4);
+  EXPECT_FALSE(TBrowserPrintLayout{}.Landscape);
 }
 
 TEST(BrowserUrls, RenderingTokensAreRandomHex) {

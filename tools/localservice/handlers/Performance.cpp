@@ -6,10 +6,13 @@
 // those flagged isdeleted, and the items without a key of their own (weights, metric uses,
 // recipients) alike; deleting a scorecard takes its sessions and evaluations with it.
 
+#include <algorithm>
 #include <climits>
 #include <optional>
 #include <random>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "GLOBAL/FastXMLReader.h"
 #include "GLOBAL/GlobalStringUtilities.h"
@@ -854,6 +857,32 @@ TScorecardPageAnswer EvaluationPage(TLocalStore& store, const TScorecardPageRequ
   return {200, EvaluationHtml(page, request, request.Param("readonly") == "1", notice), {}, {}};
 }
 
+// The report's chart as the service's pages embed it: an object element drawn by its fallback
+// content, one bar per subject for the sessions it is rated in.
+std::string ReportChart(const std::vector<TXMLNode>& subjects, int sessions) {
+  constexpr int width = 480;
+  std::vector<const TXMLNode*> shown;
+  for (const TXMLNode& subject : subjects)
+    if (!IsTrueFlag(subject.GetAttribute("isdeleted"))) shown.push_back(&subject);
+  const int height = 50 + 30 * static_cast<int>(shown.size());
+  const std::string size = "width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) + "\"";
+  std::string chart = "<object id=\"ChartSubjects\" class=\"chart\" " + size + "><svg xmlns=\"http://www.w3.org/2000/svg\" " +
+                      size + "><rect " + size + " fill=\"#f4f7fb\" stroke=\"#8aa1bd\"/>" +
+                      "<text x=\"12\" y=\"22\" font-family=\"sans-serif\" font-size=\"14\" font-weight=\"bold\">" +
+                      "Sessions per subject</text>";
+  static const char* const colours[] = {"#2f6db5", "#e08a1e", "#3a9a5b", "#b5412f"};
+  for (size_t i = 0; i < shown.size(); ++i) {
+    const int y = 40 + 30 * static_cast<int>(i);
+    const int bar = std::min(220, 4 + 40 * sessions);
+    chart += "<text x=\"12\" y=\"" + std::to_string(y + 15) + "\" font-family=\"sans-serif\" font-size=\"12\">" +
+             PageText(shown[i]->GetAttribute("name")) + "</text><rect x=\"220\" y=\"" + std::to_string(y) +
+             "\" width=\"" + std::to_string(bar) + "\" height=\"20\" fill=\"" + colours[i % 4] + "\"/><text x=\"" +
+             std::to_string(226 + bar) + "\" y=\"" + std::to_string(y + 15) +
+             "\" font-family=\"sans-serif\" font-size=\"12\">" + std::to_string(sessions) + "</text>";
+  }
+  return chart + "</svg></object>";
+}
+
 }  // namespace
 
 // A report page: the results posted by the client (sessions, subjects and metrics after its
@@ -888,7 +917,10 @@ TScorecardPageAnswer ReportPage(TLocalStore& store, const TScorecardPageRequest&
   body += "</table><p>Metrics: " +
           std::to_string(items("qn:schemafields", "qn:schemafield").size() +
                          items("qn:scorecardmetrics", "qn:scorecardmetric").size()) +
-          "</p></body></html>";
+          "</p>";
+  body += ReportChart(items("qn:scorecardsubjects", "qn:scorecardsubject"),
+                      static_cast<int>(items("qn:scorecardsessions", "qn:scorecardsession").size()));
+  body += "</body></html>";
   return {200, body, {}, {}};
 }
 
