@@ -17,7 +17,13 @@ TXMLNode TEventSetupExcelBidding::GetExcelBidCells() {
   }
   if (!FExcelBidCells) {
     const TXMLNode request = LoadXML(std::string("<qn:excelbidcells ") + QnNamespaceDeclaration + " />");
-    request.SetAttribute("internaleventid", GetAttribute(event, "internaleventid"));
+    const std::string projectId = GetAttribute(event, "internaleventid");
+    // A project the service has not numbered yet (a new one) has no map there: it starts empty.
+    if (projectId.empty() || projectId.find_first_not_of("0123456789") != std::string::npos) {
+      EnsureQnSelection(request);
+      return FExcelBidCells = request;
+    }
+    request.SetAttribute("internaleventid", projectId);
     TQuarnelServer& server = FDocument.Server();
     FExcelBidCells = server.ParseReply(server.SendRequest(request.Xml()));
     if (FExcelBidCells) EnsureQnSelection(FExcelBidCells);

@@ -178,7 +178,9 @@ TQuestionnaireEvaluatorModel::TQuestionnaireEvaluatorModel(TSurveyResponseData d
   FViewHidden.assign(FViews.size(), false);
   FQuestionnaire = QuestionnaireRoot(FData.Survey);
   EnsureQuestionnaireSelection(FQuestionnaire);
-  FDigits = StrictInt(FData.Survey.GetAttribute("significantdigits"));
+  // A survey made from a template may carry no digits of its own: the surveys' default holds.
+  FDigits = FData.Survey.HasAttribute("significantdigits") ? StrictInt(FData.Survey.GetAttribute("significantdigits"))
+                                                            : DefaultSurveySignificantDigits;
   ExcludeUnweightedSections();
   FResponsesDue = IsPast(FData.Survey.GetAttribute("duedatetime"));
   FResponsesLocked = FData.Survey.GetAttribute("responseunlockdatetime").empty();
@@ -208,7 +210,8 @@ TQuestionnaireEvaluatorModel::TQuestionnaireEvaluatorModel(TSurveyResponseData d
   if (!Evaluation()) FRecord.AppendChild(FRecord.OwnerDocument().CreateElement("eq:evaluation", QuestionnaireEqNamespaceURI));
   FClosed = FData.Survey.GetAttribute("forceevaluatorduedatetime") == "1" &&
             IsPast(FData.Survey.GetAttribute("evaluatorduedatetime"));
-  FPublishState = StrictInt(FRecord.GetAttribute("publishtypeid"));
+  // An evaluator who has saved nothing yet has a record without a state.
+  FPublishState = FRecord.HasAttribute("publishtypeid") ? StrictInt(FRecord.GetAttribute("publishtypeid")) : 0;
   if (FPublishState == qrsSubmitted && !FOptions.Administrator)
     FNotices.push_back({true, Tr(SPromptSubmitted)});
   else if (!FOptions.Administrator && FClosed)

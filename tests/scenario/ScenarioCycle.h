@@ -31,6 +31,7 @@ struct TScenarioCycle {
   std::string ProjectId, ProjectName;
   std::vector<std::string> SupplierCompanyIds, SupplierCompanyNames;
   std::string SurveyId;
+  std::vector<std::string> SurveyRespondentIds;  // the project attendees who answered it
   std::string AuctionProjectId;
   std::string OptimizationScenarioId;
   std::string WinningCompanyId, WinningCompanyName;

@@ -133,4 +133,27 @@ TEST_F(EventSetupExcelBiddingService, MapIsAskedOnceAndStoredAfterEnabling) {
   EXPECT_EQ(MapRequests(), 1);
 }
 
+// A project the wizard is creating has no service number yet: its map starts empty, unasked, and
+// enabling takes the mapper's cells.
+TEST_F(EventSetupExcelBiddingService, ANewProjectStartsWithAnEmptyMapWithoutAsking) {
+  TEventSetupDocument document;
+  document.LoadEventXML("<qn:event " + Qn + " internaleventid=\"-1\"><qn:lotgroups><qn:lotgroup>"
+                        "<qn:lot internallotid=\"-2\" lotid=\"1\" name=\"Coils\"><qn:items><qn:item/></qn:items></qn:lot>"
+                        "</qn:lotgroup></qn:lotgroups></qn:event>");
+  TEventSetupExcelBidding bidding(document);
+  std::string given;
+  ASSERT_TRUE(bidding.Enable([&given](const std::string&, const std::string& map) {
+    given = map;
+    return TExcelBidMapperResult{true,
+                                 "<qn:excelbidcells " + Qn + "><qn:excelbidcell internallotid=\"-2\" worksheet=\"Bids\" "
+                                 "cell=\"C4\"/></qn:excelbidcells>",
+                                 {}};
+  }));
+  EXPECT_EQ(MapRequests(), 0);
+  EXPECT_NE(given.find("excelbidcells"), std::string::npos) << given;
+  EXPECT_EQ(given.find("excelbidcell "), std::string::npos) << "no cells yet: " << given;
+  EXPECT_EQ(GetAttribute(SelectNode(document.EventXML(), "qn:excelbidcells/qn:excelbidcell"), "cell"), "C4");
+  EXPECT_EQ(GetAttribute(document.EventXML(), "allowexcelbids"), "1");
+}
+
 }  // namespace

@@ -46,7 +46,8 @@ TSurveyResponseData Data(int digits, const std::string& evaluatorPermissions, co
   TSurveyResponseData data;
   data.Survey = LoadQuestionnaireXML(
       "<qn:questionnaire xmlns:qn=\"quarnel-node-2.2\" eventquestionnaireid=\"7\" internaleventid=\"101\" "
-      "significantdigits=\"" + IntToStr(digits) + "\" duedatetime=\"2000-01-01T00:00:00\" "
+      + (digits >= 0 ? "significantdigits=\"" + IntToStr(digits) + "\" " : std::string()) +
+      "duedatetime=\"2000-01-01T00:00:00\" "
       "responseunlockdatetime=\"2000-01-02T00:00:00\"" + extraHead + ">"
       "<eq:questionnaire xmlns:eq=\"quarnel-questionnaire-1.0\" name=\"Small\"><eq:optionsets/><eq:sections>"
       "<eq:section name=\"Main\" number=\"1\">"
@@ -134,6 +135,9 @@ TEST_F(EvaluatorModel, TypedScoresAreCheckedAgainstTheRangeAndTheSurveysDigits) 
       {0, "7", "7", ""},
       {0, "7.0", nullptr, "Please enter a valid integer between 0 and 10 for question 1.1"},
       {0, "11", nullptr, "Please enter a valid integer between 0 and 10 for question 1.1"},
+      // A survey made from a template carries no digits: the default two hold.
+      {-1, "7.25", "7.25", ""},
+      {-1, "7.255", nullptr, "Please enter a maximum of 2 decimal places for question 1.1"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.Value) + " with " + IntToStr(c.Digits) + " digits");
@@ -160,6 +164,14 @@ TEST_F(EvaluatorModel, TypedScoresAreCheckedAgainstTheRangeAndTheSurveysDigits) 
       EXPECT_EQ(failed, Field("1", "601", "Score"));
     }
   }
+}
+
+// The evaluator's record of a new survey carries no state yet: nothing is saved.
+TEST_F(EvaluatorModel, AnEvaluatorRecordWithoutAStateIsNotSavedYet) {
+  TSurveyResponseData data = Data(2, Permissions({905, 909}));
+  data.Records.SelectSingleNode("qn:questionnaireattendee[@eventattendeeid='500']").RemoveAttribute("publishtypeid");
+  TQuestionnaireEvaluatorModel model(data, "500", TQuestionnaireEvaluatorModel::TOptions{}, Views);
+  EXPECT_EQ(model.PublishState(), 0);
 }
 
 TEST_F(EvaluatorModel, ClearingAFieldRemovesItsValueAndEmptyEntriesGo) {
