@@ -49,6 +49,12 @@ namespace {
 TFormTarvixBrowser& ShownWindow(TScenarioCycle& cycle) {
   TFormTarvixBrowser* window = cycle.Window();
   if (!window) window = &cycle.OpenWindow();
+  // Shown first when screenshots are asked for: showing the window later makes its module frames anew.
+  if (!cycle.ShotFolder.empty() && !window->isVisible()) {
+    window->setGeometry(0, 0, 1400, 900);
+    window->show();
+    QApplication::processEvents();
+  }
   // The subdomain's node: the module tabs are its.
   window->FrameQuarnelTreeView->SelectNode(window->FrameQuarnelTreeView->Root()->Child(0));
   return *window;
