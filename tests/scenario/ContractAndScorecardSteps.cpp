@@ -290,6 +290,8 @@ void RunContractSteps(TScenarioCycle& cycle) {
 
   // Submitted, the rule makes the buyer its approver; approved, then implemented.
   EXPECT_EQ(Transition(tab, "Submit for Approval", contract_workflow::caSubmit), contract_workflow::csApproval);
+  EXPECT_NE(tab.PageHTML(TFrameContractManagement::pgContractList).find("Buyer Ltd (Tess Tester)"), std::string::npos)
+      << "the page names the rule's approver";
   Shot(cycle, *cycle.Window(), "contract-page-approval");
   EXPECT_EQ(Transition(tab, "Approve", contract_workflow::caApprove), contract_workflow::csApproved);
   EXPECT_EQ(Transition(tab, "Implement", contract_workflow::caImplement), contract_workflow::csImplemented);
