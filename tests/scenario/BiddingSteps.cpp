@@ -1,0 +1,516 @@
+// Steps 3-4 of the sourcing cycle: sealed bids on the new project (one typed, one from a bidder's
+// workbook), the sample Dutch auction run on the stand-in's clock (paused, resumed, a proxy bid
+// polled in and graphed), the steel tender's bids optimised in two scenarios with the better one
+// published, and the new project's award made in the award wizard; then their part of the
+// second session.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+#include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/core/UnitQuarnelBrowserMathUtilities.h"
+#include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "client/liveauction/UnitQuarnelLiveEvent.h"
+#include "client/liveauction/ui/UnitFormDutchProxyBidProperties.h"
+#include "client/liveauction/ui/UnitFormQuarnelGraph.h"
+#include "client/optimization/UnitBidOptimizationAnalysis.h"
+#include "client/optimization/UnitBidOptimizationHandler.h"
+#include "client/optimization/ui/UnitFormBidOptimizationAnalysis.h"
+#include "client/optimization/ui/UnitFormBidOptimizationExclusionConstraint.h"
+#include "client/optimization/ui/UnitFormBidOptimizationScenarioProperties.h"
+#include "client/optimization/ui/UnitFrameConstraintBidderSelect.h"
+#include "client/optimization/ui/UnitFrameConstraintItemSelect.h"
+#include "client/projects/UnitQVProject.h"
+#include "client/projects/ui/UnitFormBidProperties.h"
+#include "client/projects/ui/UnitFormEventBids.h"
+#include "client/projects/ui/UnitFormExcelBidImport.h"
+#include "client/projects/ui/UnitFormQVAwardManagement.h"
+#include "client/projects/ui/UnitFrameQVAwardDetails.h"
+#include "client/shell/ui/UnitLongLivedForms.h"
+#include "platform/browser/IWebBrowser.h"
+#include "platform/browser/qt/QtWebEngineBrowser.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/FloatSpinEdit.h"
+#include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitListView.h"
+#include "platform/ui/UnitNextGrid.h"
+#include "platform/ui/UnitQuarnelPrompt.h"
+#include "tests/app/ScenarioRoadSupport.h"
+#include "tests/scenario/SourcingStepSupport.h"
+#include "tools/localservice/LocalService.h"
+#include "tools/localservice/LocalStore.h"
+
+namespace scenario_cycle {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* DutchProjectId = "620";
+constexpr const char* SteelTenderId = "101";
+constexpr const char* PlainScenarioName = "Lowest cost, no freight";
+constexpr const char* ConstrainedScenarioId = "9002";
+constexpr const char* ExclusionName = "Exclusion: Lakeside Films (Lena Lake) / Entire Package";
+
+// The sealed bids on lot 1 (Coils) of the new project: Nordwerk types 1250, Atlas sends 1190 in
+// its workbook, so Atlas is the winner.
+constexpr double TypedBid = 1250;
+constexpr double WorkbookBid = 1190;
+
+std::string BidScratch() {
+  std::string pattern = (fs::temp_directory_path() / "scenario-bids.XXXXXX").string();
+  return mkdtemp(pattern.data());
+}
+
+int ItemStartingWith(TComboBox* box, const std::string& text) {
+  for (int i = 0; i < box->count(); ++i)
+    if (box->itemText(i).toStdString().find(text) != std::string::npos) return i;
+  return -1;
+}
+
+std::vector<std::string> BidRows(TFormEventBids& form) {
+  std::vector<std::string> rows;
+  for (int i = 0; i < form.ListView->ItemCount(); ++i)
+    rows.push_back(form.ListView->Items(i)->Caption() + "|" + form.ListView->Items(i)->SubItem(0) + "|" +
+                   form.ListView->Items(i)->SubItem(2));
+  return rows;
+}
+
+bool HasRow(const std::vector<std::string>& rows, const std::string& row) {
+  for (const std::string& r : rows)
+    if (r == row) return true;
+  return false;
+}
+
+// Step 3a: Bid Management on the new project.
+void SealedBids(TScenarioCycle& cycle) {
+  const std::string folder = BidScratch();
+  const std::string workbook = folder + "/atlas-bid.xlsx";
+  TSheetWorkbook book;
+  book.Sheet(0).SetName("Bids");
+  book.Sheet(0).SetNumber(2, 3, WorkbookBid);  // C4: lot 1
+  book.SaveToFile(workbook);
+
+  PickProject(cycle, cycle.ProjectId);
+  TScriptedQuarnelPrompt& prompt = *cycle.Prompt;
+  std::vector<std::string> rows;
+  prompt.ExpectModal("TFormEventBids", [&](IModalForm& modal) -> TModalResult {
+    auto& form = dynamic_cast<TFormEventBids&>(modal);
+    [&] {
+      // Nordwerk's bid typed in.
+      prompt.ExpectModal("TFormBidProperties", [&](IModalForm& dialog) -> TModalResult {
+        auto& bid = dynamic_cast<TFormBidProperties&>(dialog);
+        const int bidder = ItemStartingWith(bid.ComboBoxBidder, cycle.SupplierCompanyNames[0]);
+        EXPECT_GE(bidder, 0) << "the supplier is offered as a bidder";
+        bid.ComboBoxBidder->setCurrentIndex(bidder);
+        bid.ComboBoxBidderChange();
+        bid.ComboBoxLot->setCurrentIndex(0);
+        bid.ComboBoxLotChange();
+        bid.EditBidAmount->setText(QString::number(TypedBid));
+        bid.EditBidAmount->CommitText();
+        bid.ActionList->UpdateActions();
+        EXPECT_TRUE(bid.ActionSubmitBid->Enabled());
+        Shot(cycle, bid, "03-bid-properties");
+        bid.ActionSubmitBid->Execute();
+        return mrNone;
+      });
+      form.ActionCreateNewBidExecute();
+      // Atlas's workbook.
+      ASSERT_TRUE(form.ActionUploadExcelBid->isVisible()) << "the project takes spreadsheet bids";
+      prompt.ExpectModal("TFormExcelBidImport", [&](IModalForm& dialog) -> TModalResult {
+        auto& import = dynamic_cast<TFormExcelBidImport&>(dialog);
+        prompt.ExpectFileName(workbook);
+        import.ButtonExcelFile->click();
+        const int index = ItemStartingWith(import.ComboBoxBidder, cycle.SupplierCompanyNames[1]);
+        EXPECT_GE(index, 0) << "the bidder is offered";
+        import.ComboBoxBidder->setCurrentIndex(index);
+        import.ComboBoxBidderChange();
+        import.ActionList->UpdateActions();
+        EXPECT_TRUE(import.ActionFinish->Enabled());
+        import.ActionFinish->Execute();
+        return mrNone;
+      });
+      form.ActionUploadExcelBidExecute();
+      rows = BidRows(form);
+      Shot(cycle, form, "03-bid-management");
+      form.ActionFinishExecute();
+    }();
+    return mrNone;
+  });
+  ASSERT_TRUE(Click(cycle, "ActionEventBids"));
+  EXPECT_TRUE(prompt.Done()) << prompt.Pending();
+  EXPECT_TRUE(HasRow(rows, "Lot 1: Coils|" + cycle.SupplierCompanyNames[0] + "|$1,250.00")) << testing::PrintToString(rows);
+  EXPECT_TRUE(HasRow(rows, "Lot 1: Coils|" + cycle.SupplierCompanyNames[1] + "|$1,190.00")) << testing::PrintToString(rows);
+}
+
+TNavigationNode& LiveEventNode(TNavigationNode& project) {
+  for (int i = 0; i < project.Count(); ++i)
+    if (project.Child(i)->Kind() == nkLiveEvent2) return *project.Child(i);
+  throw std::runtime_error("no live-event node");
+}
+
+TXMLNode StoredLiveEvent(TScenarioCycle& cycle) {
+  const TXMLNode event = LoadXML(*cycle.Service->Store().ObjectXml({"qn:liveevent2", "301"}));
+  EnsureQnSelection(event);
+  return event;
+}
+
+// Step 3b: the Dutch auction's live event on the stand-in's clock.
+void DutchAuction(TScenarioCycle& cycle) {
+  cycle.AuctionProjectId = DutchProjectId;
+  TLocalService& service = *cycle.Service;
+  const auto sampleTime = [&service](int minute, int second) {
+    return service.SampleTime(EncodeDateTime(2026, 10, 1, 9, minute, second, 0));
+  };
+  static std::atomic<TDateTime> now{0};
+  now = sampleTime(1, 0);
+  service.SetClock([] { return now.load(); });
+  struct TClockBack {
+    TLocalService& Service;
+    ~TClockBack() { Service.SetClock({}); }
+  } clockBack{service};
+  TLongLivedForms longLived;
+  TScriptedQuarnelPrompt& prompt = *cycle.Prompt;
+  TFormTarvixBrowser& window = *cycle.Window();
+
+  TNavigationNode& live = LiveEventNode(PickProject(cycle, DutchProjectId));
+  window.FrameQuarnelTreeView->SelectNode(&live);
+  TAction& pause = cycle.Command("ActionPauseEvent");
+  const auto reports = [&](const char* caption) {
+    return TurnUntil([&] {
+      window.UpdateCommandStates();
+      return pause.Enabled() && pause.Caption() == caption;
+    });
+  };
+  const auto livePage = [&] { return window.WebBrowser->EvaluateScript("document.body.innerText", "riaIFrame").value_or(""); };
+  ASSERT_TRUE(reports("Pause Event")) << "the live page: " << livePage();
+  EXPECT_EQ(livePage(), "The live event is running.");
+  prompt.ExpectMessageDlg("Are you sure you want to pause this event?", mrOk);
+  pause.OnExecute(&pause);
+  EXPECT_FALSE(StoredLiveEvent(cycle).GetAttribute("pausedatetime").empty());
+  ASSERT_TRUE(reports("Resume Event"));
+  EXPECT_EQ(livePage(), "The live event is paused.");
+  Shot(cycle, window, "03-dutch-paused");
+  prompt.ExpectMessageDlg("Are you sure you want to resume this event?", mrOk);
+  pause.OnExecute(&pause);
+  EXPECT_TRUE(StoredLiveEvent(cycle).GetAttribute("pausedatetime").empty());
+  ASSERT_TRUE(reports("Pause Event"));
+
+  // A proxy bid of 545 for Paper Co, held until interval 3 opens at 09:06.
+  window.UpdateCommandStates();
+  TAction& proxy = cycle.Command("ActionSubmitProxyBid");
+  proxy.OnExecute(&proxy);
+  auto* form = dynamic_cast<TFormDutchProxyBidProperties*>(FormDutchProxyBidProperties);
+  ASSERT_NE(form, nullptr) << "the run's one proxy-bid window";
+  form->ComboBoxBidder->setCurrentIndex(form->ComboBoxBidder->findText("Paper Co"));
+  form->ComboBoxBidderChange();
+  ASSERT_GE(form->ComboBoxLotName->count(), 1);
+  form->ComboBoxLotName->setCurrentIndex(0);
+  form->ComboBoxLotNameChange();
+  form->ActionList->UpdateActions();
+  form->EditBidAmount->setText("545");
+  form->EditBidAmount->CommitText();
+  Shot(cycle, *form, "03-dutch-proxy-bid");
+  prompt.ExpectMessageDlg("The bid has been saved and will be submitted when its interval opens.", mrOk);
+  form->ActionSaveBidExecute();
+  form->close();
+  EXPECT_TRUE(prompt.Done()) << prompt.Pending();
+
+  // The clock moves into interval 3; the next poll brings the proxy bid, and the graph shows it.
+  now = sampleTime(6, 30);
+  TQuarnelLiveEvent& poller = *QuarnelLiveEvent();
+  std::string replied;
+  const auto viewResponse = poller.OnResponse;
+  poller.OnResponse = [&](const TXMLNode& reply) {
+    if (reply && reply.Xml().find("545") != std::string::npos) replied = reply.Xml();
+    if (viewResponse) viewResponse(reply);
+  };
+  if (!poller.IsRunning()) poller.Start(GlobalSession(), live.Element());
+  poller.Poll(true);
+  TurnUntil([&] { return !replied.empty(); }, 15);
+  poller.OnResponse = viewResponse;
+  ASSERT_FALSE(replied.empty()) << "the poll was answered with the proxy bid";
+  const TXMLNode reply = LoadXML(replied);
+  EnsureQnSelection(reply);
+  EXPECT_TRUE(reply.SelectSingleNode(".//qn:liveeventbid[@liveeventattendeeid = '42' and @amount = '545']"));
+  bool stored = false;
+  for (const TXMLNode& bid : StoredLiveEvent(cycle).SelectNodes("qn:liveeventbids/qn:liveeventbid"))
+    stored = stored || (bid.GetAttribute("liveeventattendeeid") == "42" && bid.GetAttribute("amount") == "545");
+  EXPECT_TRUE(stored) << "the proxy bid is the live event's";
+  if (auto* graph = dynamic_cast<TLiveEventGraphWindow*>(poller.Graph())) {
+    graph->Form().resize(1000, 700);
+    Shot(cycle, graph->Form(), "03-dutch-graph");
+  } else {
+    ADD_FAILURE() << "the sponsor sees no bid graph of the Dutch auction";
+  }
+  window.resize(1400, 900);
+  Shot(cycle, window, "03-dutch-live");
+  poller.Stop();
+}
+
+// The scenario wizard of a new scenario: a name, every item, no constraint, freight left out.
+void NewPlainScenario(TScenarioCycle& cycle, TFormBidOptimizationAnalysis& form) {
+  TBidOptimizationAnalysis& a = form.Analysis();
+  form.SelectNode(a.FindNodeOfKind(okMyScenarios));
+  ASSERT_TRUE(form.ActionNewScenario->Enabled());
+  cycle.Prompt->ExpectModal("TFormBidOptimizationScenarioProperties", [&](IModalForm& modal) -> TModalResult {
+    auto& wizard = dynamic_cast<TFormBidOptimizationScenarioProperties&>(modal);
+    wizard.EditName->setText(PlainScenarioName);
+    emit wizard.EditName->textEdited(PlainScenarioName);
+    for (int page = 0; page < 4; ++page) wizard.ActionNextExecute();
+    EXPECT_EQ(wizard.PageIndex(), 4) << "the freight page";
+    wizard.RadioButtonFreightExclude->setChecked(true);
+    wizard.resize(1100, 700);
+    Shot(cycle, wizard, "04-scenario-wizard");
+    wizard.ActionNextExecute();
+    return mrNone;
+  });
+  form.ActionNewScenario->Execute();
+}
+
+// The constrained sample scenario (an allocation of the package) gets an exclusion of Lakeside
+// Films in its wizard.
+void AddExclusion(TScenarioCycle& cycle, TFormBidOptimizationAnalysis& form) {
+  TBidOptimizationAnalysis& a = form.Analysis();
+  TOptimizationNode* node = scenario_road::FindScenarioNode(a.Root(), ConstrainedScenarioId);
+  ASSERT_TRUE(node);
+  form.ItemOf(node)->setExpanded(true);
+  node = scenario_road::FindScenarioNode(a.Root(), ConstrainedScenarioId);
+  form.SelectNode(node);
+  ASSERT_TRUE(form.ActionEditProperties->Enabled());
+  TScriptedQuarnelPrompt& prompt = *cycle.Prompt;
+  prompt.ExpectModal("TFormBidOptimizationScenarioProperties", [&](IModalForm& wizardModal) -> TModalResult {
+    auto& wizard = dynamic_cast<TFormBidOptimizationScenarioProperties&>(wizardModal);
+    wizard.ActionNextExecute();
+    wizard.ActionNextExecute();
+    TAction* add = wizard.ActionList->FindAction("ActionNewExclusionConstraint", true);
+    EXPECT_TRUE(add->Enabled());
+    prompt.ExpectModal("TFormBidOptimizationExclusionConstraint", [&](IModalForm& editorModal) -> TModalResult {
+      auto& editor = dynamic_cast<TFormBidOptimizationExclusionConstraint&>(editorModal);
+      TFrameConstraintBidderSelect& bidders = *editor.FrameConstraintBidderSelect;
+      bidders.RadioButtonBidder->click();
+      int lakeside = -1;
+      for (int i = 0; i < bidders.ComboBoxBidder->count(); ++i)
+        if (bidders.ComboBoxBidder->itemText(i).startsWith("Lakeside Films")) lakeside = i;
+      if (lakeside < 0) {
+        ADD_FAILURE() << "Lakeside Films is not offered";
+        return mrCancel;
+      }
+      bidders.ComboBoxBidder->SetItemIndex(lakeside);
+      bidders.ComboBoxBidder->OnChange(bidders.ComboBoxBidder);
+      editor.ActionNextExecute();
+      EXPECT_EQ(editor.EditName->text().toStdString(), ExclusionName);
+      editor.ActionNextExecute();
+      return mrNone;
+    });
+    add->Execute();
+    QTreeWidgetItem* root = wizard.TreeViewConstraints->topLevelItem(0);
+    std::vector<std::string> kinds;
+    for (int i = 0; i < root->childCount(); ++i)
+      kinds.push_back(root->child(i)->text(0).toStdString() + ":" + std::to_string(root->child(i)->childCount()));
+    EXPECT_TRUE(std::find(kinds.begin(), kinds.end(), "Allocation Constraints:1") != kinds.end()) << testing::PrintToString(kinds);
+    wizard.resize(1100, 700);
+    Shot(cycle, wizard, "04-constraints");
+    wizard.ActionNextExecute();
+    wizard.ActionNextExecute();
+    wizard.ActionNextExecute();
+    return mrNone;
+  });
+  form.ActionEditProperties->Execute();
+}
+
+// Runs the selected scenario with the local solver; its objective value, or -1.
+double RunScenario(TFormBidOptimizationAnalysis& form, const std::string& id) {
+  TBidOptimizationAnalysis& a = form.Analysis();
+  TOptimizationNode* node = scenario_road::FindScenarioNode(a.Root(), id);
+  EXPECT_TRUE(node);
+  if (!node) return -1;
+  form.SelectNode(node);
+  EXPECT_TRUE(form.ActionRunScenario->Enabled());
+  form.ActionRunScenario->Execute();
+  EXPECT_TRUE(TurnUntil([&] { return a.RunningJobId < 0 && !a.Queue().Busy() && a.Queue().Pending().empty(); }, 60));
+  QCoreApplication::processEvents();
+  node = scenario_road::FindScenarioNode(a.Root(), id);
+  const TXMLNode solution = node ? node->Element.SelectSingleNode("op:solution") : TXMLNode();
+  EXPECT_TRUE(solution) << "scenario " << id << " is solved";
+  if (!solution) return -1;
+  EXPECT_EQ(solution.GetAttribute("status"), "1");
+  return XmlStrToFloatDef(solution.GetAttribute("objectivevalue"), -1);
+}
+
+// Step 4a: "Optimization..." on the steel tender: two scenarios run, the cheaper one published.
+void Optimize(TScenarioCycle& cycle) {
+  const uint8_t choice = SolverChoice();
+  ApplySolverChoiceArguments({"/lpsolve"});
+  struct TChoiceBack {
+    uint8_t Choice;
+    ~TChoiceBack() { SetSolverChoice(Choice); }
+  } choiceBack{choice};
+  PickProject(cycle, SteelTenderId);
+  TScriptedQuarnelPrompt& prompt = *cycle.Prompt;
+  std::string plainId;
+  double plainCost = -1, constrainedCost = -1;
+  std::string published;
+  prompt.ExpectModal("TFormBidOptimizationAnalysis", [&](IModalForm& modal) -> TModalResult {
+    auto& form = dynamic_cast<TFormBidOptimizationAnalysis&>(modal);
+    TBidOptimizationAnalysis& a = form.Analysis();
+    [&] {
+      NewPlainScenario(cycle, form);
+      TOptimizationNode* node = a.Selected();
+      ASSERT_TRUE(node && node->Kind == okScenario);
+      plainId = node->Element.GetAttribute("boscenarioid");
+      plainCost = RunScenario(form, plainId);
+      AddExclusion(cycle, form);
+      if (::testing::Test::HasFatalFailure()) return;
+      constrainedCost = RunScenario(form, ConstrainedScenarioId);
+      node = scenario_road::FindScenarioNode(a.Root(), ConstrainedScenarioId);
+      ASSERT_TRUE(node);
+      EXPECT_FALSE(node->Element.SelectSingleNode("op:solution/op:award[@eventattendeeid = '506']"))
+          << "Lakeside Films is excluded";
+      // The better of the two goes to Published Scenarios.
+      ASSERT_GT(plainCost, 0);
+      ASSERT_GT(constrainedCost, 0);
+      published = plainCost <= constrainedCost ? plainId : ConstrainedScenarioId;
+      form.SelectNode(scenario_road::FindScenarioNode(a.Root(), published));
+      ASSERT_TRUE(form.ActionPublishScenario->Enabled());
+      prompt.ExpectMessageDlg(
+          "By publishing this scenario, all project administrators and spectators can see this scenario, and the "
+          "scenario cannot be modified unless it is unpublished.  Are you sure you would like to publish this "
+          "scenario?",
+          mrOk);
+      form.ActionPublishScenario->Execute();
+      node = scenario_road::FindScenarioNode(a.Root(), published);
+      ASSERT_TRUE(node);
+      EXPECT_EQ(node->Parent->Kind, okPublished);
+      form.setWindowState(Qt::WindowNoState);
+      form.resize(1400, 900);
+      Shot(cycle, form, "04-optimization");
+    }();
+    form.ActionClose->Execute();
+    return mrNone;
+  });
+  ASSERT_TRUE(Click(cycle, "ActionDecisionAnalysis"));
+  EXPECT_TRUE(prompt.Done()) << prompt.Pending();
+  EXPECT_LT(plainCost, constrainedCost + 1e-6) << "the constraints cost something";
+  cycle.OptimizationScenarioId = published;
+}
+
+// The award wizard's details row of a company; -1 when it is not listed.
+int AwardRow(TFrameQVAwardDetails& details, const std::string& company) {
+  for (int row = 0; row < details.Grid->RowCount(); ++row)
+    if (TQVEventAttendee* attendee = details.Helper->GetRowAttendee(row))
+      if (attendee->GetCompanyName().GetAsString() == company) return row;
+  return -1;
+}
+
+// Step 4b: the award wizard on the new project: the lowest sealed bid's supplier is awarded.
+void Award(TScenarioCycle& cycle) {
+  PickProject(cycle, cycle.ProjectId);
+  cycle.WinningCompanyName = cycle.SupplierCompanyNames[1];
+  cycle.WinningCompanyId = cycle.SupplierCompanyIds[1];
+  TScriptedQuarnelPrompt& prompt = *cycle.Prompt;
+  prompt.ExpectModal("TFormQVAwardManagement", [&](IModalForm& modal) -> TModalResult {
+    auto& wizard = dynamic_cast<TFormQVAwardManagement&>(modal);
+    TFrameQVAwardDetails& details = *wizard.FrameAwardDetails;
+    const int row = AwardRow(details, cycle.WinningCompanyName);
+    EXPECT_GE(row, 0) << "the winner is listed";
+    if (row < 0) return mrCancel;
+    wizard.show();
+    details.Grid->SelectCell(4, row);
+    details.Grid->edit(details.Grid->IndexOf(4, row));
+    auto* editor = qobject_cast<QLineEdit*>(details.Grid->InplaceEditor());
+    EXPECT_NE(editor, nullptr);
+    if (!editor) return mrCancel;
+    editor->setText(QString::number(WorkbookBid));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString("\r"));
+    QApplication::sendEvent(editor, &press);
+    QApplication::processEvents();
+    EXPECT_TRUE(details.Grid->AsBoolean(0, row)) << "the amount ticks the row";
+    EXPECT_EQ(details.Grid->Cell(4, row), "$1,190.00");
+    Shot(cycle, wizard, "04-award-details");
+    wizard.ActionNext->Execute();
+    EXPECT_TRUE(wizard.ActionFinish->Execute());
+    return mrNone;
+  });
+  ASSERT_TRUE(Click(cycle, "ActionAwardManagement"));
+  EXPECT_TRUE(prompt.Done()) << prompt.Pending();
+}
+
+}  // namespace
+
+void RunBidSteps(TScenarioCycle& cycle) {
+  SealedBids(cycle);
+  if (::testing::Test::HasFatalFailure()) return;
+  DutchAuction(cycle);
+}
+
+void RunOptimizationAndAwardSteps(TScenarioCycle& cycle) {
+  Optimize(cycle);
+  if (::testing::Test::HasFatalFailure()) return;
+  Award(cycle);
+}
+
+void CheckBidsInSecondSession(TScenarioCycle& cycle) {
+  TScriptedQuarnelPrompt& prompt = *cycle.Prompt;
+  // The sealed bids, in Bid Management.
+  PickProject(cycle, cycle.ProjectId);
+  std::vector<std::string> rows;
+  prompt.ExpectModal("TFormEventBids", [&](IModalForm& modal) -> TModalResult {
+    rows = BidRows(dynamic_cast<TFormEventBids&>(modal));
+    return mrCancel;
+  });
+  ASSERT_TRUE(Click(cycle, "ActionEventBids"));
+  EXPECT_TRUE(HasRow(rows, "Lot 1: Coils|" + cycle.SupplierCompanyNames[0] + "|$1,250.00")) << testing::PrintToString(rows);
+  EXPECT_TRUE(HasRow(rows, "Lot 1: Coils|" + cycle.SupplierCompanyNames[1] + "|$1,190.00")) << testing::PrintToString(rows);
+  // The award, in the award wizard.
+  PickProject(cycle, cycle.ProjectId);
+  prompt.ExpectModal("TFormQVAwardManagement", [&](IModalForm& modal) -> TModalResult {
+    TFrameQVAwardDetails& details = *dynamic_cast<TFormQVAwardManagement&>(modal).FrameAwardDetails;
+    const int row = AwardRow(details, cycle.WinningCompanyName);
+    EXPECT_GE(row, 0);
+    if (row < 0) return mrCancel;
+    EXPECT_TRUE(details.Grid->AsBoolean(0, row)) << "the winner stays awarded";
+    EXPECT_EQ(details.Grid->Cell(4, row), "$1,190.00");
+    return mrCancel;
+  });
+  ASSERT_TRUE(Click(cycle, "ActionAwardManagement"));
+  // The published scenario, in the analysis window.
+  PickProject(cycle, SteelTenderId);
+  prompt.ExpectModal("TFormBidOptimizationAnalysis", [&](IModalForm& modal) -> TModalResult {
+    auto& form = dynamic_cast<TFormBidOptimizationAnalysis&>(modal);
+    TOptimizationNode* node = scenario_road::FindScenarioNode(form.Analysis().Root(), cycle.OptimizationScenarioId);
+    EXPECT_TRUE(node) << "the published scenario is listed";
+    if (node) {
+      EXPECT_EQ(node->Parent->Kind, okPublished);
+    }
+    TOptimizationNode* constrained = scenario_road::FindScenarioNode(form.Analysis().Root(), ConstrainedScenarioId);
+    if (constrained) {
+      form.ItemOf(constrained)->setExpanded(true);
+      constrained = scenario_road::FindScenarioNode(form.Analysis().Root(), ConstrainedScenarioId);
+      EXPECT_TRUE(scenario_road::FindNamed(constrained, okConstraint, ExclusionName)) << "the exclusion is kept";
+    }
+    form.ActionClose->Execute();
+    return mrNone;
+  });
+  ASSERT_TRUE(Click(cycle, "ActionDecisionAnalysis"));
+  EXPECT_TRUE(prompt.Done()) << prompt.Pending();
+  // The Dutch auction's proxy bid.
+  bool stored = false;
+  for (const TXMLNode& bid : StoredLiveEvent(cycle).SelectNodes("qn:liveeventbids/qn:liveeventbid"))
+    stored = stored || (bid.GetAttribute("liveeventattendeeid") == "42" && bid.GetAttribute("amount") == "545");
+  EXPECT_TRUE(stored);
+}
+
+}  // namespace scenario_cycle
