@@ -267,12 +267,6 @@ void CreateProject(TScenarioCycle& cycle) {
   cycle.ProjectName = ProjectName;
 }
 
-int Row(TListView* list, const std::string& caption) {
-  for (int i = 0; i < list->ItemCount(); ++i)
-    if (list->Items(i)->Caption() == caption) return i;
-  return -1;
-}
-
 // Step 1b: "&Surveys..." on the project, a new survey from the library's template, the suppliers'
 // users its respondents, published to all from the editor.
 void CreateSurvey(TScenarioCycle& cycle) {
