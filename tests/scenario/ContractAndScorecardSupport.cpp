@@ -35,7 +35,7 @@ TCompanyChoice Winner(const TScenarioCycle& cycle) {
   return {"9202", "Atlas Freight"};
 }
 
-std::vector<TCompanyChoice> Suppliers(const TScenarioCycle& cycle) {
+std::vector<TCompanyChoice> CycleSuppliers(const TScenarioCycle& cycle) {
   std::vector<TCompanyChoice> suppliers;
   for (size_t i = 0; i < cycle.SupplierCompanyNames.size(); ++i)
     suppliers.push_back({i < cycle.SupplierCompanyIds.size() ? cycle.SupplierCompanyIds[i] : std::string(),

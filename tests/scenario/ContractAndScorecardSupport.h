@@ -22,7 +22,7 @@ struct TCompanyChoice {
 // The awarded supplier: the cycle's, else the sample's Atlas Freight.
 TCompanyChoice Winner(const TScenarioCycle& cycle);
 // The project's suppliers: the cycle's, else two sample companies.
-std::vector<TCompanyChoice> Suppliers(const TScenarioCycle& cycle);
+std::vector<TCompanyChoice> CycleSuppliers(const TScenarioCycle& cycle);
 
 // The session's main window (opened when there is none) with its module tab clicked.
 TFrameContractManagement& ContractTab(TScenarioCycle& cycle);

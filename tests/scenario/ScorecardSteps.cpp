@@ -286,7 +286,7 @@ std::string ExpectedResults(const TScenarioCycle& cycle, const std::vector<TComp
 }  // namespace
 
 void RunScorecardSteps(TScenarioCycle& cycle) {
-  const std::vector<TCompanyChoice> suppliers = Suppliers(cycle);
+  const std::vector<TCompanyChoice> suppliers = CycleSuppliers(cycle);
   cycle.ScorecardName = (cycle.ProjectName.empty() ? std::string("Sourcing cycle 2027") : cycle.ProjectName) + " suppliers";
   TFrameSupplierPerformanceManagement& frame = PerformanceTab(cycle);
   NewScorecard(cycle, frame, suppliers);
@@ -301,7 +301,7 @@ void RunScorecardSteps(TScenarioCycle& cycle) {
 
 void CheckScorecardInSecondSession(TScenarioCycle& cycle) {
   if (cycle.ScorecardId.empty()) return;
-  const std::vector<TCompanyChoice> suppliers = Suppliers(cycle);
+  const std::vector<TCompanyChoice> suppliers = CycleSuppliers(cycle);
   TFrameSupplierPerformanceManagement& frame = PerformanceTab(cycle);
   ASSERT_NE(OpenScorecard(cycle, frame), nullptr) << "the scorecard is among the buyer's";
   EXPECT_NE(frame.PageHTML().find(SessionName), std::string::npos) << "the scorecard's page lists its session";
