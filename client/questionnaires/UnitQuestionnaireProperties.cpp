@@ -387,10 +387,10 @@ TSurveyAttendeeStates TQuestionnairePropertiesModel::States(const std::vector<in
 
 void TQuestionnairePropertiesModel::AssignRole(int roleId, const std::vector<int>& selected) {
   const TXMLNode roleSet = RoleSetOf(RoleById(roleId));
-  if (!roleSet) Refuse(Tr(SErrorCannotGrantPermissionSet));
+  if (!roleSet) Refuse(Tr(SErrorCannotGrantSurveyRole));
   if (!CanGrantPermissionSet(CurrentUserSubdomainSet(), roleSet) ||
       (!GAdministratorView && !CanGrantPermissionSet(GetUserEffectivePermissionSet(ActingRecord()), roleSet)))
-    Refuse(Tr(SErrorCannotGrantPermissionSet));
+    Refuse(Tr(SErrorCannotGrantSurveyRole));
   const TXMLNode granter = GranterSet();
   const bool toEvaluator = TestPermissionNode(roleSet, PermissionEvaluate, pmAccess, false);
   const bool toRespondent = TestPermissionNode(roleSet, PermissionRespond, pmAccess, false) ||
@@ -404,7 +404,7 @@ void TQuestionnairePropertiesModel::AssignRole(int roleId, const std::vector<int
     if (!CanGrantPermissionSet(granter, GetUserEffectivePermissionSet(record)))
       Refuse(Format(Tr(SErrorCannotChangeAttendee), {DisplayName(attendee)}));
     if (!PermissionSetCovers(GetUserEffectivePermissionSet(UserOf(attendee)), roleSet))
-      Refuse(Tr(SErrorCannotBeGrantedRole));
+      Refuse(Tr(SErrorCannotBeGrantedSurveyRole));
     bool asked = false;
     if (StrToIntDef(record.GetAttribute("revision"), 1) > 1) {
       const std::string name = attendee.GetAttribute("firstname") + " " + attendee.GetAttribute("lastname");

@@ -37,7 +37,7 @@ inline constexpr const char* SErrorOwnerDisabled =
 inline constexpr const char* SErrorEvaluateAndRespond =
     "_CErrorCannotEvaluateAndRespond|One or more attendees are set to both evaluate and respond.  Attendees may only "
     "have one of these options.  Please adjust the permissions and try again.";
-inline constexpr const char* SErrorCannotGrantPermissionSet =
+inline constexpr const char* SErrorCannotGrantSurveyRole =
     "_CErrorCannotGrantPermissionSet|You do not have permission to grant this role.";
 inline constexpr const char* SErrorAttendeeNoRole =
     "_CErrorAttendeeCannotBeGrantedAnyRole|\"%s\" cannot be granted this role or any other role for this survey.  "
@@ -45,7 +45,7 @@ inline constexpr const char* SErrorAttendeeNoRole =
     "prevent you from granting this user a role.  Please verify the permissions and try again.";
 inline constexpr const char* SErrorCannotChangeAttendee =
     "_CErrorUserCannotChangeAttendeePermissions|You do not have permission to change the permissions for \"%s\"";
-inline constexpr const char* SErrorCannotBeGrantedRole =
+inline constexpr const char* SErrorCannotBeGrantedSurveyRole =
     "_CErrorCannotBeGrantedRole|The user does not have the necessary system permissions to be granted this role.";
 inline constexpr const char* SPromptChangeToEvaluator =
     "_CPromptChangeToEvaluator|%s has already responded as a respondent.  By changing the permission to allow for an "
