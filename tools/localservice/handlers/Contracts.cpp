@@ -1219,6 +1219,15 @@ TXMLNode StoreInsideContract(TServiceCall& call, const TXMLNode& record, const s
     update.SetAttribute("assignedat", userId.empty() ? std::string() : DateTimeToISO(call.Now()));
     if (TXMLNode note = FirstChildNamed(placed, "qn:contractnote")) StampNote(call, note, contractId);
   }
+  // A revision sent with a transition (a reject's new document) joins the contract's revisions,
+  // its file checked like any other new revision's.
+  if (record.NodeName() == Transition)
+    if (TXMLNode revision = FirstChildNamed(placed, "qn:contractdocumentrevision")) {
+      placed.RemoveChild(revision);
+      placed.RemoveAttribute("contractdocumentrevisionid");
+      revision.SetAttribute("contractid", contractId);
+      ChildList(update, "qn:contractdocumentrevisions", contractId).AppendChild(revision);
+    }
   const std::string before = record.GetAttribute(keyName);
   StoreContract(call, update);
   const TXMLNode again = StoredObject(call.Store, {Contract, contractId});
