@@ -212,8 +212,9 @@ TEST_F(ContractWorkflowLinks, ARejectCarriesTheChosenRevisionFileAsTheNextMinorR
   ASSERT_NE(added, nullptr);
   EXPECT_EQ(added->GetMajorVersionNumber().GetAsInteger(), major);
   for (int i = 0; i < list.Count(); ++i)
-    if (&list.GetItem(i) != added && list.GetItem(i).GetMajorVersionNumber().GetAsInteger() == major)
+    if (&list.GetItem(i) != added && list.GetItem(i).GetMajorVersionNumber().GetAsInteger() == major) {
       EXPECT_GT(added->GetMinorVersionNumber().GetAsInteger(), list.GetItem(i).GetMinorVersionNumber().GetAsInteger());
+    }
   std::filesystem::remove_all(folder);
 }
 
