@@ -944,7 +944,12 @@ std::string StoreHolder(TServiceCall& call, const TXMLNode& holder) {
   holder.RemoveAttribute("received");
   const std::vector<TStoreKey> touched = call.Store.ApplyUpdate(holder, call.UserId);
   const TXMLNode again = touched.empty() ? TXMLNode() : StoredObject(call.Store, touched.front());
-  return again ? HolderXml(call, again, false) : std::string();
+  if (again) return HolderXml(call, again, false);
+  // A removed one is answered as it was sent, flagged removed, as a removed folder is.
+  if (!IsTrue(holder.GetAttribute("isdeleted")) && !call.Store.IsDeletion(holder)) return {};
+  const TXMLNode removed = holder.CloneNode(false);
+  removed.SetAttribute("isdeleted", "1");
+  return removed.Xml();
 }
 
 // Moves every contract a filter finds to the filter's access level and folder.
