@@ -195,6 +195,8 @@ set(QUARNEL_UNITY_SKIP_UNITS
   tests/GLOBAL/StringUtilitiesTest.cpp  # PrintTo()
   tests/app/CompanyImportRoadTest.cpp  # SErrorFileDoesNotExist (its import wizard header)
   tests/app/ContractApprovalsRoadTest.cpp  # Shown
+  tests/app/ContractImportRoadTest.cpp  # SCaptionFinish, SCaptionNext (its import wizard header)
+  tests/app/ContractTreeRoadTest.cpp  # SPromptPublish (the contract search panel's header)
   tests/app/OptimizationRoadTest.cpp  # SErrorFileDoesNotExist
   tests/app/ProjectTreeKeysRoadTest.cpp  # SMessageNotAvailable
   tests/app/SourcingRoadTest.cpp  # SCaptionAttendeeDisabled, SCaptionAttendeeOwner, SErrorCannotChangeOwnPermissions, SErrorCannotGrantDefaultRole, SErrorCannotGrantUsersRole, SErrorCannotOverrideAnyPermissions, SErrorCannotOverrideUsersPermissions

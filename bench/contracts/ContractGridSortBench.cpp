@@ -14,6 +14,7 @@
 #include "client/contracts/UnitContractGridModel.h"
 #include "client/contracts/UnitQVContracts.h"
 #include "client/core/UnitQVDataObject.h"
+#include "client/core/UnitQVDataParser.h"
 #include "client/schemas/UnitSchemaDataObjects.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -34,6 +35,8 @@ std::string ContractsXml() {
 }
 
 struct TWorld {
+  // The grid makes data objects as it is built: the prefix comes first.
+  bool Namespaces = (GQVDataObjectXMLNamespaces = "xmlns:qn=\"quarnel-node-2.2\"", true);
   std::unique_ptr<TQVContracts> Contracts;
   TContractGridModel Grid{nullptr};
   std::vector<TQVContract*> Rows;

@@ -1,7 +1,7 @@
 // The contract workflow road as the sample buyer walks it in the composed program over the
 // stand-in's sample contracts: in the "Northern Europe" folder the Northwind contract gets a note
-// and is submitted for approval from its page's links (the search panel opened on the way); a
-// second session finds the contract in Approval with its note.
+// written in "Contract Note" and is submitted for approval from its page's links (the search
+// panel opened on the way); a second session finds the contract in Approval with its note.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,7 @@
 #include "client/contracts/UnitQVContractStateMachine.h"
 #include "client/contracts/ui/UnitFormQVContractWorkflowDialogs.h"
 #include "client/contracts/ui/UnitFrameContractManagement.h"
+#include "client/contracts/ui/UnitFrameQVContractPropertiesNotes.h"
 #include "client/shell/ui/UnitFormQuarnelTreeView.h"
 #include "client/shell/ui/UnitFormTarvixBrowser.h"
 #include "platform/ui/UnitActions.h"
@@ -115,11 +116,12 @@ TEST_F(ContractWorkflowRoad, ANotedAndSubmittedContractIsInApprovalInTheNextSess
     const std::string page = tab.PageHTML(TFrameContractManagement::pgContractList);
     ASSERT_NE(page.find("Submit for Approval"), std::string::npos) << "the page offers the workflow's links";
 
-    Prompt.ExpectModal("TFormInputQueryMemo", [](IModalForm& form) -> TModalResult {
-      auto& memo = dynamic_cast<TFormInputQueryMemo&>(form);
-      memo.Memo->setPlainText("Volumes confirmed by Northwind.\nReady for approval.");
-      ShootForm(memo, "contract-note-prompt");
-      memo.ButtonOK->click();
+    Prompt.ExpectModal("TFormQVContractNoteEditor", [](IModalForm& form) -> TModalResult {
+      auto& editor = dynamic_cast<TFormQVContractNoteEditor&>(form);
+      editor.MemoNotes->setPlainText("Volumes confirmed by Northwind.\nReady for approval.");
+      if (std::getenv("ROAD_SCREENSHOTS")) editor.show();
+      ShootForm(editor, "contract-note-editor-from-page");
+      editor.ActionFinish->Execute();
       return mrNone;
     });
     ASSERT_TRUE(tab.ExecuteLinkAction("ActionWebBrowserAddNote", ""));

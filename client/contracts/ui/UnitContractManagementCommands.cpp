@@ -1,9 +1,13 @@
 #include "client/contracts/ui/UnitContractManagementCommands.h"
 
+#include <algorithm>
 #include <memory>
+#include <string>
 
 #include <QApplication>
 
+#include "client/contractdocs/UnitContractDocumentRevisionRows.h"
+#include "client/contractdocs/UnitQVContractDocumentCreation.h"
 #include "client/contracts/UnitContractFilterPlacement.h"
 #include "client/contracts/UnitContractGridModel.h"
 #include "client/contracts/UnitContractImport.h"
@@ -13,6 +17,8 @@
 #include "client/contracts/UnitQVContracts.h"
 #include "client/contracts/ui/UnitFormQVContractImport.h"
 #include "client/contracts/ui/UnitFormQVContractWorkflowDialogs.h"
+#include "client/contracts/ui/UnitFrameQVContractPropertiesLocked.h"
+#include "client/contracts/ui/UnitFrameQVContractPropertiesNotes.h"
 #include "client/contracts/ui/UnitFrameContractManagement.h"
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQVPermissions.h"
@@ -89,16 +95,14 @@ void TContractManagementCommands::PerformTransition(int action) {
     return;
   std::string note;
   std::string supplierId;
+  std::string revisionFile;
   switch (action) {
     case contract_workflow::caReject:
       if (FFrame.CanEditSelectedContract() && TContractWorkflowActions::HasDocumentRevision(*contract)) {
         TFormQVContractRejectPrompt prompt;
         if (!prompt.Execute()) return;
         note = prompt.RejectNotes();
-        // A new revision travels through the contract's revisions tab, which this program does
-        // not have yet: the chosen file is refused rather than silently dropped.
-        if (!prompt.RevisionFile().empty())
-          throw EQuarnelError(::Translate(SContractManagementNamespace, SErrorNoDocumentRevisionClass));
+        revisionFile = prompt.RevisionFile();
       } else if (!NoteLoop(SCaptionRejectContract, SPromptRejectContract, SPromptRejectNoteRequired, note)) {
         return;
       }
@@ -124,8 +128,30 @@ void TContractManagementCommands::PerformTransition(int action) {
     default: break;
   }
   TQVContractStateTransition& transition = TContractWorkflowActions::AddTransition(*contract, action, note, supplierId);
+  if (!revisionFile.empty()) AttachRejectRevision(*contract, transition, revisionFile);
   UpdateDataObject(CommandsSession(), transition);
   Finish(*contract);
+}
+
+void TContractManagementCommands::AttachRejectRevision(TQVContract& contract, TQVContractStateTransition& transition,
+                                                       const std::string& path) {
+  auto* revision = dynamic_cast<TQVContractDocumentRevision*>(&transition.GetDocumentRevision());
+  if (!revision) throw EQuarnelError(::Translate(SContractManagementNamespace, SErrorNoDocumentRevisionClass));
+  TContractDocumentRevisionRules::FillRevisionFromFile(*revision, path);
+  // Numbered as the next minor revision of the current one, so that it sorts after it and takes
+  // no number another revision has.
+  TQVContractDocumentRevisions& revisions = TContractDocumentRevisionRules::RevisionsOf(contract);
+  if (TQVContractDocumentRevision* current = revisions.GetCurrentRevision()) {
+    const int major = current->GetMajorVersionNumber().GetAsInteger();
+    int minor = 1;
+    TQVContractDocumentRevisionList& list = revisions.GetList();
+    for (int i = 0; i < list.Count(); ++i)
+      if (list.GetItem(i).GetMajorVersionNumber().GetAsInteger() == major)
+        minor = std::max(minor, list.GetItem(i).GetMinorVersionNumber().GetAsInteger() + 1);
+    revision->GetMajorVersionNumber().SetAsInteger(major);
+    revision->GetMinorVersionNumber().SetAsInteger(minor);
+  }
+  TQVLibraryDocumentRevisionRoutines::UploadRevisionFile(revision->GetLibraryDocumentRevision());
 }
 
 void TContractManagementCommands::OverrideState() {
@@ -154,12 +180,14 @@ void TContractManagementCommands::AssignContract() {
 void TContractManagementCommands::AddNote() {
   TQVContract* contract = Selected();
   if (!contract) return;
-  std::unique_ptr<TQVUser> user = TQVUser::Create();
-  user->GetUserID().SetAsString(CommandsSession().UserId());
-  TContractWorkflowAccess::CheckContractFeatureEditable(*user, *contract, ContractAreaNotes);
-  std::string text;
-  if (!NoteLoop(SCaptionAddNote, SPromptAddNote, SPromptNoteRequired, text)) return;
-  TQVContractNote& note = TContractWorkflowActions::AddNote(*contract, text);
+  // The signed-in user as the viewed subdomain's permission cache knows him, roles and all.
+  TContractWorkflowAccess::CheckContractFeatureEditable(TFrameQVContractPropertiesLocked::CurrentUser()(), *contract,
+                                                        ContractAreaNotes);
+  TFormQVContractNoteEditor editor;
+  if (!editor.Execute(nullptr, *contract)) return;
+  TQVContractNote& note = contract->GetNotes().AddNote();
+  note.SetXML(editor.GetNote().GetXML());
+  note.GetContractID().SetAsString(contract->GetContractID().GetAsString());
   UpdateDataObject(CommandsSession(), note);
   Finish(*contract);
 }
@@ -208,12 +236,9 @@ void TContractManagementCommands::DeleteSelected() {
   if (sent.empty()) return;
   std::unique_ptr<TQVUpdateContracts> deleted = TQVUpdateContracts::Create();
   deleted->SetXML(sent);
-  TQVContractDashboard& dashboard = FFrame.Dashboard();
+  // Out of the folders, saved searches, filters and the last search's results alike.
   TQVContractList& list = deleted->GetList();
-  for (int i = 0; i < list.Count(); ++i) {
-    dashboard.GetMyContracts().RemoveContract(list.GetItem(i));
-    dashboard.GetAllContracts().RemoveContract(list.GetItem(i));
-  }
+  for (int i = 0; i < list.Count(); ++i) FFrame.FrameTreeView->RemoveContract(list.GetItem(i));
   FFrame.RefreshActivePage(true);
 }
 

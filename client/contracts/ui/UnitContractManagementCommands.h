@@ -9,6 +9,7 @@
 
 class TFrameContractManagement;
 class TQVContract;
+class TQVContractStateTransition;
 class TQVUpdateContracts;
 
 inline constexpr const char* SMessageContractsLinked =
@@ -18,9 +19,6 @@ inline constexpr const char* SMessageContractsUnlinked =
 inline constexpr const char* SErrorTooManyLinkedContracts =
     "_CErrorTooManyLinkedContracts|A maximum of %d contracts can be linked at one time.  Please reduce your selection and "
     "try again.";
-inline constexpr const char* SCaptionAddNote = "_CCaptionAddNote|Add Note";
-inline constexpr const char* SPromptAddNote = "_CPromptAddNote|Please enter the note:";
-inline constexpr const char* SPromptNoteRequired = "_CPromptNoteRequired|Please enter a note.";
 inline constexpr const char* SCaptionUploadingContracts = "_CCaptionUploadingContracts|Uploading Contracts";
 inline constexpr const char* STextUploadingContracts = "_CTextUploadingContracts|Please wait while the contracts are uploading...";
 inline constexpr const char* SCaptionUploadingAttachments = "_CCaptionUploadingAttachments|Uploading Attachments";
@@ -52,6 +50,8 @@ public:
   void UploadImportedContracts(TQVUpdateContracts& batch);
 
 private:
+  // The reject prompt's file as the transition's new document revision, its file uploaded.
+  void AttachRejectRevision(TQVContract& contract, TQVContractStateTransition& transition, const std::string& path);
   TQVContract* Selected();
   void Finish(TQVContract& contract);
   bool NoteLoop(const char* caption, const char* prompt, const char* warning, std::string& note);

@@ -12,15 +12,21 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <exception>
+#include <memory>
+#include <string>
+#include <vector>
 #include <unordered_set>
 
 #include "GLOBAL/GlobalStringUtilities.h"
 #include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/contracts/UnitContractTreeDragDrop.h"
+#include "client/contracts/UnitQVContractSearch.h"
 #include "client/contracts/UnitQVContractStateMachine.h"
 #include "client/contracts/UnitQVContracts.h"
 #include "client/contracts/ui/UnitContractManagementCommands.h"
@@ -149,7 +155,7 @@ TFrameContractManagement::TFrameContractManagement(QWidget* parent)
   ActionEditContract = AddAction("ActionEditContract", "&Edit Contract...", "", [this] { ActionEditContractExecute(); });
   FCommands = std::make_unique<TContractManagementCommands>(*this);
   ActionImportContracts = AddAction("ActionImportContracts", "&Import Contracts...", "", [this] { FCommands->ImportContracts(); });
-  ActionDelete = AddAction("ActionDelete", "&Delete", "Del", [this] { FCommands->DeleteSelected(); });
+  ActionDelete = AddAction("ActionDelete", "&Delete", "Del", [this] { ActionDeleteExecute(); });
   ActionManageAttendees = AddAction("ActionManageAttendees", "&Manage Attendees...", "", [this] { ActionManageAttendeesExecute(); });
   ActionManageAttendees->SetHint("Manage Attendees in Multiple Contracts");
   ActionEmail = AddUnavailable("ActionEmail", "&E-mail...");
@@ -265,9 +271,23 @@ TFrameContractManagement::TFrameContractManagement(QWidget* parent)
     FrameContractGrid->Model().SetContractList(nullptr);
     return true;
   };
+  FrameTreeView->OnInternalDrop = [this] { Run([this] { RefreshActivePage(true); }); };
+  FrameTreeView->OnExternalDragOver = [this](QObject* source, TTreeNode* target) { return TreeViewExternalDragOver(source, target); };
+  FrameTreeView->OnExternalDrop = [this](QObject* source, TTreeNode* target) {
+    Run([this, source, target] { TreeViewExternalDragDrop(source, target); });
+  };
+  FrameTreeView->OnDataObjectDeleted = [this](TQVDataObject& deleted) { FrameTreeViewDataObjectDeleted(deleted); };
   FrameTreeView->TreeView->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(FrameTreeView->TreeView, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& point) { PopupMenu->popup(FrameTreeView->TreeView->viewport()->mapToGlobal(point)); });
+  connect(FrameTreeView->TreeView, &QWidget::customContextMenuRequested, this, [this](const QPoint& point) {
+    // The menu's Delete then means the tree's node.
+    SetTreeCommandFocus(true);
+    UpdateActions();
+    PopupMenu->popup(FrameTreeView->TreeView->viewport()->mapToGlobal(point));
+  });
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    if (now && now == FrameTreeView->TreeView) SetTreeCommandFocus(true);
+    if (now && FrameContractGrid && now == FrameContractGrid->Grid) SetTreeCommandFocus(false);
+  });
   PanelContracts->setWidget(FrameTreeView);
   PanelContracts->setMinimumWidth(220);
   DockHost->addDockWidget(Qt::LeftDockWidgetArea, PanelContracts);
@@ -275,6 +295,8 @@ TFrameContractManagement::TFrameContractManagement(QWidget* parent)
   PanelSearch->setObjectName("PanelSearch");
   FrameSearch = new TFrameQVContractManagementSearch(PanelSearch);
   FrameSearch->OnSearchExecuted = [this](TQVContractSearch& search) { FrameTreeView->ShowSearchResults(search); };
+  FrameSearch->ShowsMyContracts = [this] { return !(ChildSubdomainViewed && ChildSubdomainViewed()); };
+  FrameSearch->HasPermission = [this](int permission) { return HasPermission(permission); };
   FrameSearch->OnSavedSearchCreated = [this](TQVContractSavedSearch& saved) { SavedSearchesChanged(&saved, nullptr); };
   FrameSearch->OnSavedSearchPublishChanged = [this](TQVContractSavedSearch&) { SavedSearchesChanged(nullptr, nullptr); };
   FrameSearch->OnFilterCreated = [this](TQVContractFilter& filter) { SavedSearchesChanged(nullptr, &filter); };
@@ -816,7 +838,7 @@ void TFrameContractManagement::UpdateActions() {
   ActionExport->SetEnabled(true);
   const size_t selected = FrameContractGrid->Model().SelectedContracts().size();
   ActionImportContracts->SetEnabled(GQuarnelServer != nullptr && HasPermission(PermissionCreateContracts));
-  ActionDelete->SetEnabled(FCommands && FCommands->CanDelete());
+  ActionDelete->SetEnabled(FTreeCommandFocus ? FrameTreeView->CanDeleteCurrent() : FCommands && FCommands->CanDelete());
   ActionLinkContracts->SetEnabled(selected >= 2);
   ActionUnlinkContracts->SetEnabled(selected >= 2);
   ActionLinkContractsDropDown->SetEnabled(selected >= 2);
@@ -1011,4 +1033,46 @@ void TFrameContractManagement::ActionManageAttendeesExecute() {
     UpdateDataObject(*GQuarnelServer, *batch);
   }
   ActionRefreshExecute();
+}
+
+// ---- Deleting, dragging and dropping in the tree ----------------------------------------------
+
+void TFrameContractManagement::SetTreeCommandFocus(bool tree) {
+  if (FTreeCommandFocus == tree) return;
+  FTreeCommandFocus = tree;
+  UpdateActions();
+}
+
+void TFrameContractManagement::ActionDeleteExecute() {
+  if (FTreeCommandFocus)
+    FrameTreeView->DeleteCurrent(true);
+  else
+    FCommands->DeleteSelected();
+}
+
+void TFrameContractManagement::FrameTreeViewDataObjectDeleted(TQVDataObject& deleted) {
+  // A deleted filter hides and moves nothing any more.
+  if (auto* filter = dynamic_cast<TQVContractFilter*>(&deleted)) {
+    const std::string id = filter->GetContractFilterID().GetAsString();
+    if (FrameContractGrid->Model().IsFilterEnabled(id)) FrameContractGrid->Model().ToggleFilter(id);
+  }
+}
+
+bool TFrameContractManagement::TreeViewExternalDragOver(QObject* source, TTreeNode* target) {
+  if (!source || source != FrameContractGrid->Grid) return false;
+  if (FrameContractGrid->Model().SelectedContracts().empty()) return false;
+  return TContractTreeDragDrop::CanDropContracts(FrameTreeView->PlaceOf(FrameTreeView->TreeView->Selected()),
+                                                 FrameTreeView->PlaceOf(target));
+}
+
+void TFrameContractManagement::TreeViewExternalDragDrop(QObject* source, TTreeNode* target) {
+  if (!TreeViewExternalDragOver(source, target)) return;
+  auto* targetHelper = dynamic_cast<TTreeNodeHelperContractFolderBase*>(TTreeViewHelper::NodeHelper(target));
+  if (!targetHelper) return;
+  const std::vector<TQVContract*> contracts = FrameContractGrid->Model().SelectedContracts();
+  TQVContractFolderBase* from = FrameTreeView->CurrentFolder();
+  // The lists are loaded again after the move: the grid lets go of the one it shows first (the
+  // contracts themselves live on until then).
+  FrameContractGrid->Model().SetContractList(nullptr);
+  FrameTreeView->MoveContracts(contracts, from, targetHelper->Folder());
 }

@@ -29,6 +29,8 @@ class IWebBrowser;
 class QDockWidget;
 class QLabel;
 class QMainWindow;
+class QObject;
+class TTreeNode;
 class QMenu;
 class QMenuBar;
 class QProgressBar;
@@ -181,6 +183,15 @@ public:
   // Contracts)" and sent after OK.
   void ActionManageAttendeesExecute();
   std::unique_ptr<TQVUpdateContractListAttendees> AttendeeUpdateOfSelection();
+  // Delete: the tree's node when the tree has the commands (its menu, its focus), else the grid's
+  // selected contracts.
+  void ActionDeleteExecute();
+  void SetTreeCommandFocus(bool tree);
+  bool TreeHasCommandFocus() const { return FTreeCommandFocus; }
+  // Grid rows over a tree node: accepted onto another folder of the same tree; dropped, moved.
+  bool TreeViewExternalDragOver(QObject* source, TTreeNode* target);
+  void TreeViewExternalDragDrop(QObject* source, TTreeNode* target);
+  void FrameTreeViewDataObjectDeleted(TQVDataObject& deleted);
 
 private:
   TAction* AddAction(const char* name, const char* caption, const char* shortCut, std::function<void()> run);
@@ -219,6 +230,7 @@ private:
   std::array<int, 3> FRenderCount{0, 0, 0};
   std::type_index FPreviousNodeClass = typeid(void);
   bool FChangingPage = false;
+  bool FTreeCommandFocus = false;
 };
 
 // Puts the tab's frame factory in place (the start-up hub calls it).

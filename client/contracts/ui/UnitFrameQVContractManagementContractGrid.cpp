@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
 #include <QTableView>
@@ -18,6 +19,7 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/MainLoop.h"
+#include "platform/ui/UnitDragSource.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
@@ -84,6 +86,23 @@ public:
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section >= FModel.ColumnCount()) return {};
     return Q(FModel.Column(section).Caption);
   }
+
+  // Rows are dragged onto the tree's folders; the drag carries only who began it, the tree asks
+  // the grid for its selection.
+  Qt::ItemFlags flags(const QModelIndex& index) const override {
+    Qt::ItemFlags result = QAbstractTableModel::flags(index);
+    if (index.isValid()) result |= Qt::ItemIsDragEnabled;
+    return result;
+  }
+  QStringList mimeTypes() const override { return {QStringLiteral("application/x-quarnel-contract-rows")}; }
+  QMimeData* mimeData(const QModelIndexList& indexes) const override {
+    auto* data = new QMimeData();
+    data->setData(QStringLiteral("application/x-quarnel-contract-rows"), QByteArray());
+    if (DragSource) MarkDragSource(*data, DragSource);
+    (void)indexes;
+    return data;
+  }
+  QWidget* DragSource = nullptr;
 
   void Reset() {
     beginResetModel();
@@ -172,6 +191,9 @@ TFrameQVContractManagementContractGrid::TFrameQVContractManagementContractGrid(Q
   Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   Grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
   Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  Grid->setDragEnabled(true);
+  Grid->setDragDropMode(QAbstractItemView::DragOnly);
+  FTable->DragSource = Grid;
   Grid->verticalHeader()->hide();
   Grid->verticalHeader()->setDefaultSectionSize(20);
   Grid->setWordWrap(false);

@@ -1,8 +1,17 @@
 #include "client/contracts/ui/UnitFrameQVContractManagementSearch.h"
 
+#include <QMenu>
+#include <QToolButton>
 #include <QVBoxLayout>
 
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "client/contracts/UnitQVContractFolders.h"
 #include "client/contracts/UnitQVContracts.h"
+#include "client/contracts/ui/UnitFrameQVContractManagementTreeView.h"
 #include "client/contracts/ui/UnitContractManagementSearchGridHelper.h"
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQVUsers.h"
@@ -68,6 +77,18 @@ TFrameQVContractManagementSearch::TFrameQVContractManagementSearch(QWidget* pare
   ActionExecuteSearch = add("ActionExecuteSearch", "Execute", [this] { ExecuteSearch(); });
   ActionCreateSavedSearch = add("ActionCreateSavedSearch", "Save Search As...", [this] { CreateSavedSearch(); });
   ActionCreateHideFilter = add("ActionCreateHideFilter", "Hide Filter...", [this] { CreateHideFilter(); });
+  // "Create Filter" clicked makes a hide filter; its menu also offers the move filter's folders.
+  ActionCreateFilter = add("ActionCreateFilter", "Create Filter", [this] { CreateHideFilter(); });
+  ActionCreateMoveFilter = ActionList->AddAction("ActionCreateMoveFilter", "Move Filter...");
+  MenuMoveFilter = new QMenu(this);
+  MenuMoveFilter->setObjectName("MenuMoveFilter");
+  ActionCreateMoveFilter->setMenu(MenuMoveFilter);
+  connect(MenuMoveFilter, &QMenu::aboutToShow, this, [this] { SearchGuarded([this] { ButtonCreateMoveFilterPopup(); }); });
+  auto* createFilterMenu = new QMenu(this);
+  createFilterMenu->setObjectName("MenuCreateFilter");
+  createFilterMenu->addAction(ActionCreateHideFilter);
+  createFilterMenu->addAction(ActionCreateMoveFilter);
+  ActionCreateFilter->setMenu(createFilterMenu);
   ActionSave = add("ActionSave", "Save", [this] { Save(); });
   ActionPublish = add("ActionPublish", "Publish", [this] { PublishSavedSearch(true); });
   ActionUnpublish = add("ActionUnpublish", "Unpublish", [this] { PublishSavedSearch(false); });
@@ -90,7 +111,11 @@ TFrameQVContractManagementSearch::TFrameQVContractManagementSearch(QWidget* pare
   button("ToolButtonAddGroup", FrameSearchGrid->ActionAddSearchGroup);
   ToolBar->addSeparator();
   button("ToolButtonCreateSavedSearch", ActionCreateSavedSearch);
-  button("ToolButtonCreateHideFilter", ActionCreateHideFilter);
+  ToolBar->addAction(ActionCreateFilter);
+  if (auto* dropDown = qobject_cast<QToolButton*>(ToolBar->widgetForAction(ActionCreateFilter))) {
+    dropDown->setObjectName("ToolButtonCreateFilter");
+    dropDown->setPopupMode(QToolButton::MenuButtonPopup);
+  }
   button("ToolButtonSave", ActionSave);
   button("ToolButtonPublish", ActionPublish);
   button("ToolButtonUnpublish", ActionUnpublish);
@@ -202,6 +227,64 @@ void TFrameQVContractManagementSearch::CreateHideFilter() {
   filter->GetUserID().SetAsString(SearchFrameServer().UserId());
   filter->GetSubdomainID().SetAsString(SearchFrameServer().SubdomainId());
   filter->GetIsPublic().SetAsBoolean(false);
+  filter->GetSearch().SetXML(condition);
+  UpdateDataObject(SearchFrameServer(), *filter);
+  FrameSearchGrid->SetModified(false);
+  if (OnFilterCreated) OnFilterCreated(*filter);
+}
+
+void TFrameQVContractManagementSearch::ButtonCreateMoveFilterPopup() {
+  MenuMoveFilter->clear();
+  // The folders' submenus of the last time go with their entries.
+  for (QMenu* old : MenuMoveFilter->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly)) old->deleteLater();
+  FMenuFolders.clear();
+  if (!ShowsMyContracts || ShowsMyContracts()) AddMoveFilterEntry(MenuMoveFilter, calMyContracts, {}, Text(SCaptionMyContracts));
+  if (!HasPermission || HasPermission(PermissionViewAllContracts))
+    AddMoveFilterEntry(MenuMoveFilter, calAllContracts, {}, Text(SCaptionAllContracts));
+}
+
+void TFrameQVContractManagementSearch::AddMoveFilterEntry(QMenu* menu, int accessLevel, const std::string& folderId,
+                                                          const std::string& caption) {
+  auto folders = TQVContractFolders::Create();
+  if (!folderId.empty()) folders->GetParentContractFolderID().SetAsString(folderId);
+  folders->GetAccessLevel().SetLevel(accessLevel);
+  RequestDataObject(SearchFrameServer(), *folders);
+  TQVContractFolderList& list = folders->GetList();
+  std::vector<std::pair<std::string, std::string>> subFolders;
+  for (int i = 0; i < list.Count(); ++i)
+    if (!list.GetItem(i).GetIsDeleted().GetAsBoolean())
+      subFolders.emplace_back(list.GetItem(i).GetContractFolderID().GetAsString(), list.GetItem(i).GetName().GetAsString());
+  FMenuFolders.push_back(std::move(folders));
+  const auto create = [this, accessLevel, folderId] { SearchGuarded([this, accessLevel, folderId] { CreateMoveFilter(accessLevel, folderId); }); };
+  if (subFolders.empty()) {
+    connect(menu->addAction(QString::fromStdString(caption)), &QAction::triggered, this, create);
+    return;
+  }
+  // A submenu title cannot be clicked here: the folder itself is its first entry.
+  QMenu* sub = menu->addMenu(QString::fromStdString(caption));
+  connect(sub->addAction(QString::fromStdString(caption)), &QAction::triggered, this, create);
+  sub->addSeparator();
+  auto filled = std::make_shared<bool>(false);
+  connect(sub, &QMenu::aboutToShow, this, [this, sub, accessLevel, subFolders, filled] {
+    if (*filled) return;
+    *filled = true;
+    SearchGuarded([&] {
+      for (const auto& [id, name] : subFolders) AddMoveFilterEntry(sub, accessLevel, id, name);
+    });
+  });
+}
+
+void TFrameQVContractManagementSearch::CreateMoveFilter(int accessLevel, const std::string& folderId) {
+  const std::string condition = ConditionXML();
+  std::string name;
+  if (!InputQuery(Text(SCaptionCreateMoveFilter), Text(SPromptCreateMoveFilter), name)) return;
+  std::unique_ptr<TQVContractFilter> filter = TQVContractFilter::Create();
+  filter->GetName().SetAsString(name);
+  filter->GetUserID().SetAsString(SearchFrameServer().UserId());
+  filter->GetSubdomainID().SetAsString(SearchFrameServer().SubdomainId());
+  filter->GetIsPublic().SetAsBoolean(false);
+  filter->GetMoveToAccessLevel().SetLevel(accessLevel);
+  if (!folderId.empty()) filter->GetMoveToContractFolderID().SetAsString(folderId);
   filter->GetSearch().SetXML(condition);
   UpdateDataObject(SearchFrameServer(), *filter);
   FrameSearchGrid->SetModified(false);

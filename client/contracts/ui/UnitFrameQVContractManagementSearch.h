@@ -1,12 +1,14 @@
 #pragma once
 // The contract module's search panel: the search grid over contract and custom fields with a
-// tool bar that runs the condition, saves it as a named saved search or hide filter, saves
+// tool bar that runs the condition, saves it as a named saved search, hide filter or move filter
+// (into a folder picked from the "Move Filter..." menu), saves
 // changes back to the saved search or filter being edited, publishes and unpublishes them, and
 // shows a saved search in the dashboard.
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client/contracts/UnitQVContractSearch.h"
 #include "platform/ui/UnitQuarnelFrame.h"
@@ -17,6 +19,8 @@ class TContractManagementSearchGridHelper;
 class TFrameSearchGrid;
 class TQVContractTypes;
 class TQVSchemaFieldDefinitions;
+class QMenu;
+class TQVContractFolders;
 class TToolBar;
 
 inline constexpr const char* SContractSearchFrameNamespace = "TFrameQVContractManagementSearch";
@@ -25,6 +29,8 @@ inline constexpr const char* SCaptionCreateContractSavedSearch = "_CCaptionCreat
 inline constexpr const char* SPromptCreateContractSavedSearch = "_CPromptCreateSavedSearch|Enter the name of the saved search:";
 inline constexpr const char* SCaptionCreateFilter = "_CCaptionCreateFilter|Create Hide Filter";
 inline constexpr const char* SPromptCreateFilter = "_CPromptCreateFilter|Enter the name of the hide filter:";
+inline constexpr const char* SCaptionCreateMoveFilter = "_CCaptionCreateMoveFilter|Create Move Filter";
+inline constexpr const char* SPromptCreateMoveFilter = "_CPromptCreateMoveFilter|Enter the name of the move filter:";
 inline constexpr const char* SNothingToSave = "Nothing to save";
 inline constexpr const char* SErrorPublishNoSavedSearch =
     "_CErrorPublishNoSavedSearch|The search cannot be published because it has not yet been saved.";
@@ -86,6 +92,11 @@ public:
 
   void CreateSavedSearch();
   void CreateHideFilter();
+  // "Move Filter...": the root folders the user sees, each folder with sub-folders a submenu
+  // filled when it first opens (its own entry first); an entry makes a move filter into it.
+  void ButtonCreateMoveFilterPopup();
+  // A hide filter that also moves what it finds into the folder (empty id: the root's Inbox).
+  void CreateMoveFilter(int accessLevel, const std::string& folderId);
   void Save();
   void PublishSavedSearch(bool publish);
   void PublishFilter(bool publish);
@@ -102,6 +113,8 @@ public:
   std::function<void(TQVContractFilter& filter)> OnFilterPublishChanged;
   // Whether the signed-in user holds a permission in the home subdomain; by default the cache.
   std::function<bool(int permission)> HasPermission;
+  // Whether the user's own contracts are offered as a place (not while a child subdomain is viewed).
+  std::function<bool()> ShowsMyContracts;
 
   TFrameSearchGrid* FrameSearchGrid = nullptr;
   TToolBar* ToolBar = nullptr;
@@ -109,6 +122,9 @@ public:
   TAction* ActionExecuteSearch = nullptr;
   TAction* ActionCreateSavedSearch = nullptr;
   TAction* ActionCreateHideFilter = nullptr;
+  TAction* ActionCreateFilter = nullptr;
+  TAction* ActionCreateMoveFilter = nullptr;
+  QMenu* MenuMoveFilter = nullptr;
   TAction* ActionSave = nullptr;
   TAction* ActionPublish = nullptr;
   TAction* ActionUnpublish = nullptr;
@@ -122,8 +138,11 @@ private:
   std::string ConditionXML();
   bool ConfirmUnpublish(TQVContractSearchHolder& holder, const char* other, const char* self);
   std::string Text(const char* literal) const;
+  void AddMoveFilterEntry(QMenu* menu, int accessLevel, const std::string& folderId, const std::string& caption);
 
   std::unique_ptr<TContractManagementSearchGridHelper> FHelper;
+  // The sub-folder lists the move-filter menu asked for, kept while the menu may show them.
+  std::vector<std::unique_ptr<TQVContractFolders>> FMenuFolders;
   TQVContractSavedSearch* FSavedSearch = nullptr;
   TQVContractFilter* FFilter = nullptr;
 };

@@ -1,6 +1,11 @@
 #include "client/contracts/ui/UnitFrameQVContractManagementTreeView.h"
 
+#include <QAbstractItemView>
 #include <QVBoxLayout>
+
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "client/contracts/UnitQVContracts.h"
 #include "client/core/UnitQVDataObjectRequests.h"
@@ -9,6 +14,7 @@
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/UnitQuarnelPrompt.h"
 #include "platform/ui/UnitTreeView.h"
 
 namespace {
@@ -16,6 +22,33 @@ namespace {
 TQuarnelServer& Session() {
   if (!GQuarnelServer) throw EQuarnelError("There is no connection to the service.");
   return *GQuarnelServer;
+}
+
+bool TreeConfirmed(const std::string& text) {
+  return QuarnelPrompt().MessageDlg(text, TMsgDlgType::mtConfirmation, TMsgDlgButtons{TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel}) ==
+         mrOk;
+}
+
+// Sent with the deletion mark; a refusal takes the mark off again, so that the node stays.
+void SendDeletion(TQVDataObject& object, TQVBooleanProperty& isDeleted) {
+  isDeleted.SetAsBoolean(true);
+  try {
+    UpdateDataObject(Session(), object);
+  } catch (...) {
+    isDeleted.SetAsBoolean(false);
+    throw;
+  }
+}
+
+// The owner hears of it, then the node goes (the selection moving to the parent, else a
+// sibling). The helper is freed with its node.
+void DeletedNode(TTreeNodeHelper& helper, TQVDataObject& object) {
+  auto* tree = dynamic_cast<TTreeViewHelperContractManagement*>(helper.TreeHelper());
+  if (tree && tree->OnDataObjectDeleted) tree->OnDataObjectDeleted(object);
+  if (tree) {
+    TTreeView::TForcedChange forced(tree->TreeView());
+    tree->DeleteNode(&helper);
+  }
 }
 
 bool SortedByCaption(TTreeNodeHelper* helper) {
@@ -87,6 +120,14 @@ void TTreeNodeHelperContractFolderBase::Select() {
 
 int TTreeNodeHelperContractFolder::GetImageIndex() { return Node() && Node()->Expanded() ? 5 : 4; }
 
+bool TTreeNodeHelperContractFolder::Delete(bool confirm) {
+  TQVContractFolder& folder = ContractFolder();
+  if (confirm && !TreeConfirmed(Format(Text(SPromptDeleteContractFolder), {folder.GetName().GetAsString()}))) return false;
+  SendDeletion(folder, folder.GetIsDeleted());
+  DeletedNode(*this, folder);
+  return true;
+}
+
 // ---- Searches, saved searches and filters -------------------------------------------------------
 
 void TTreeNodeHelperContractSearch::Select() {
@@ -112,6 +153,18 @@ void TTreeNodeHelperContractFilters::LoadChildren() {
 void TTreeNodeHelperContractSearchHolder::Reload() {
   TTreeNodeHelperContractManagement::Reload();
   TContractPagination::LoadSearchResults(Holder().GetSearch());
+}
+
+bool TTreeNodeHelperContractSearchHolder::Delete(bool confirm) {
+  TQVContractSearchHolder& holder = Holder();
+  if (confirm) {
+    std::string text = Format(Text(DeletePrompt()), {holder.GetName().GetAsString()});
+    if (holder.GetIsPublic().GetAsBoolean()) text += Text(DeletePublicNote());
+    if (!TreeConfirmed(text)) return false;
+  }
+  SendDeletion(holder, holder.GetIsDeleted());
+  DeletedNode(*this, holder);
+  return true;
 }
 
 void TTreeNodeHelperContractSearchHolder::Select() {
@@ -176,6 +229,26 @@ TFrameQVContractManagementTreeView::TFrameQVContractManagementTreeView(QWidget* 
     }
   };
   FTreeHelper = std::make_unique<TTreeViewHelperContractManagement>(TreeView);
+  FTreeHelper->OnDataObjectDeleted = [this](TQVDataObject& deleted) {
+    if (OnDataObjectDeleted) OnDataObjectDeleted(deleted);
+  };
+  // Folders are dragged inside the tree; the grid's rows are dropped on folders.
+  TreeView->setDragEnabled(true);
+  TreeView->setAcceptDrops(true);
+  TreeView->viewport()->setAcceptDrops(true);
+  TreeView->setDragDropMode(QAbstractItemView::DragDrop);
+  TreeView->OnDragOver = [this](TTreeView*, QObject* source, TTreeNode* node, bool& accept) {
+    if (source == TreeView)
+      accept = TContractTreeDragDrop::CanDropFolder(PlaceOf(TreeView->Selected()), PlaceOf(node));
+    else
+      accept = source && OnExternalDragOver && OnExternalDragOver(source, node);
+  };
+  TreeView->OnDragDrop = [this](TTreeView*, QObject* source, TTreeNode* node) {
+    if (source == TreeView)
+      DropFolder(TreeView->Selected(), node);
+    else if (source && OnExternalDrop)
+      OnExternalDrop(source, node);
+  };
 }
 
 TFrameQVContractManagementTreeView::~TFrameQVContractManagementTreeView() {
@@ -344,4 +417,103 @@ void TFrameQVContractManagementTreeView::ReloadCurrent() {
   if (!helper) return;
   helper->Reload();
   helper->Node()->Expand(false);
+}
+
+bool TFrameQVContractManagementTreeView::DeleteCurrent(bool confirm) {
+  TTreeNodeHelperContractManagement* helper = CurrentHelper();
+  if (!helper || !helper->CanDelete()) throw EQuarnelError(::Translate(SContractTreeNamespace, SErrorCannotDeleteSelectedNode));
+  return helper->Delete(confirm);
+}
+
+void TFrameQVContractManagementTreeView::MoveContracts(const std::vector<TQVContract*>& contracts, TQVContractFolderBase* source,
+                                                       TQVContractFolderBase& target) {
+  std::unique_ptr<TQVMoveContracts> moves = TQVMoveContracts::Create();
+  TContractTreeDragDrop::FillMoveContracts(*moves, contracts, target);
+  UpdateDataObject(Session(), *moves);
+  for (TQVContractFolderBase* folder : {source, &target}) {
+    if (!folder) continue;
+    folder->GetContracts().GetReceived().SetAsBoolean(false);
+    TContractPagination::LoadContracts(folder->GetContracts());
+  }
+  if (OnChange) OnChange();
+}
+
+void TFrameQVContractManagementTreeView::RemoveContract(TQVContract& contract) {
+  if (FDashboard) FDashboard->RemoveContract(contract);
+  if (!FSearch) return;
+  TQVContractList& results = FSearch->Results();
+  for (int i = results.Count() - 1; i >= 0; --i)
+    if (results.GetItem(i).GetContractID().GetAsString() == contract.GetContractID().GetAsString()) results.Remove(results.GetItem(i));
+}
+
+TContractTreePlace TFrameQVContractManagementTreeView::PlaceOf(TTreeNode* node) const {
+  TContractTreePlace place;
+  TTreeNodeHelper* helper = node ? TTreeViewHelper::NodeHelper(node) : nullptr;
+  if (!helper) return place;
+  using K = TContractTreeNodeKind;
+  if (dynamic_cast<TTreeNodeHelperMyContracts*>(helper))
+    place.Kind = K::ctnMyContracts;
+  else if (dynamic_cast<TTreeNodeHelperAllContracts*>(helper))
+    place.Kind = K::ctnAllContracts;
+  else if (dynamic_cast<TTreeNodeHelperMyAssignedContracts*>(helper))
+    place.Kind = K::ctnMyAssigned;
+  else if (dynamic_cast<TTreeNodeHelperContractInbox*>(helper))
+    place.Kind = K::ctnInbox;
+  else if (dynamic_cast<TTreeNodeHelperContractFolder*>(helper))
+    place.Kind = K::ctnFolder;
+  else if (dynamic_cast<TTreeNodeHelperContractSearch*>(helper))
+    place.Kind = K::ctnSearchResults;
+  else if (dynamic_cast<TTreeNodeHelperContractSavedSearches*>(helper))
+    place.Kind = K::ctnSavedSearches;
+  else if (dynamic_cast<TTreeNodeHelperContractSavedSearch*>(helper))
+    place.Kind = K::ctnSavedSearch;
+  else if (dynamic_cast<TTreeNodeHelperContractFilters*>(helper))
+    place.Kind = K::ctnFilters;
+  else if (dynamic_cast<TTreeNodeHelperContractFilter*>(helper))
+    place.Kind = K::ctnFilter;
+  if (place.Kind != K::ctnInbox && place.Kind != K::ctnFolder) return place;
+  TTreeNode* at = node;
+  for (; at; at = at->Parent()) {
+    auto* folder = dynamic_cast<TTreeNodeHelperContractFolderBase*>(TTreeViewHelper::NodeHelper(at));
+    if (!folder) break;
+    place.Path.insert(place.Path.begin(), &folder->Folder());
+  }
+  // The tree a folder belongs to is its root's, whatever its own element says.
+  if (auto* root = at ? dynamic_cast<TTreeNodeHelperAccessLevelRoot*>(TTreeViewHelper::NodeHelper(at)) : nullptr)
+    place.AccessLevel = root->Root().AccessLevel();
+  return place;
+}
+
+bool TFrameQVContractManagementTreeView::DropFolder(TTreeNode* dragged, TTreeNode* target) {
+  if (!TContractTreeDragDrop::CanDropFolder(PlaceOf(dragged), PlaceOf(target))) return false;
+  auto* helper = dynamic_cast<TTreeNodeHelperContractFolder*>(TTreeViewHelper::NodeHelper(dragged));
+  auto* parentHelper = dynamic_cast<TTreeNodeHelperContractFolderBase*>(TTreeViewHelper::NodeHelper(dragged->Parent()));
+  auto* targetHelper = dynamic_cast<TTreeNodeHelperContractFolderBase*>(TTreeViewHelper::NodeHelper(target));
+  if (!helper || !parentHelper || !targetHelper) return false;
+  TQVContractFolder& folder = helper->ContractFolder();
+  TContractTreeDragDrop::SendFolderMove(folder, targetHelper->Folder(),
+                                        [](TQVDataObject& object) { UpdateDataObject(Session(), object); });
+  const std::string id = folder.FolderID();
+  TQVContractFolderBase& oldParent = parentHelper->Folder();
+  {
+    TTreeView::TForcedChange forced(TreeView);
+    FTreeHelper->DeleteNode(helper);
+  }
+  TQVContractFolder* moved = TContractTreeDragDrop::TransferFolder(folder, oldParent, targetHelper->Folder());
+  parentHelper->Node()->SetHasChildren(parentHelper->Node()->Count() > 0);
+  TTreeNode* node = nullptr;
+  if (moved) {
+    node = targetHelper->AddChild(moved, TreeNodeHelperClassOf<TTreeNodeHelperContractFolder>());
+    FTreeHelper->Sort();
+  } else {
+    // Its sub-folders were never loaded: asked for now, the moved folder among them.
+    targetHelper->Reload();
+    for (int i = 0; i < target->Count(); ++i)
+      if (TTreeViewHelper::NodeHelper(target->Item(i))->DataObjectID() == id) node = target->Item(i);
+  }
+  target->SetHasChildren(true);
+  target->Expand(false);
+  if (node) TreeView->SetSelected(node);
+  if (OnInternalDrop) OnInternalDrop();
+  return true;
 }

@@ -3,16 +3,22 @@
 // trees (each root's folder shown as its Inbox), the contracts assigned to the user, the last
 // search's results, the saved searches and the filters. Selecting a node decides which contract
 // list the grid shows and which object the views render. Folders are created under a folder or
-// Inbox and renamed in place.
+// Inbox, renamed in place, dragged under another folder of their tree and deleted; saved searches
+// and filters are deleted here too. What may drop where is decided by TContractTreeDragDrop.
 
 #include <functional>
 #include <memory>
 #include <string>
 
+#include <vector>
+
+#include "client/contracts/UnitContractTreeDragDrop.h"
 #include "client/contracts/UnitQVContractDashboard.h"
 #include "client/shell/ui/UnitTreeViewHelper.h"
 #include "platform/ui/UnitQuarnelFrame.h"
 
+class QObject;
+class TTreeNode;
 class TTreeView;
 
 inline constexpr const char* SCaptionMyContracts = "_CCaptionMyContracts|My Contracts";
@@ -25,6 +31,16 @@ inline constexpr const char* SCaptionContractFilters = "_CCaptionFilters|Contrac
 inline constexpr const char* SErrorCannotCreateFolder = "_CErrorCannotCreateFolder|A folder cannot be created at this time.";
 inline constexpr const char* SErrorCannotDeleteSelectedNode =
     "_CErrorCannotDeleteSelectedNode|The selected item cannot be deleted.  Please try again.";
+inline constexpr const char* SPromptDeleteContractFolder =
+    "_CPromptDeleteFolder|Are you sure you want to delete the folder \"%s\" and its sub-folders?  You cannot undo this "
+    "action!\r\n\r\nNOTE: All contract(s) under this folder and its sub-folders will be moved to the inbox.\r\nIf you "
+    "would like to see them, please click on the \"Refresh\" button when selected on the inbox.";
+inline constexpr const char* SPromptDeleteContractSavedSearch = "_CPromptDeleteSavedSearch|Are you sure you want to delete the saved search \"%s\"?  ";
+inline constexpr const char* SPromptDeleteContractPublicSearch =
+    "_CPromptDeletePublicSearch|Note: This search has been published, so deleting this search will affect all users.";
+inline constexpr const char* SPromptDeleteContractFilter = "_CPromptDeleteFilter|Are you sure you want to delete the filter \"%s\"?  ";
+inline constexpr const char* SPromptDeleteContractPublicFilter =
+    "_CPromptDeletePublicFilter|Note: This filter has been published, so deleting this filter will affect all users.";
 inline constexpr const char* SContractTreeNamespace = "TFrameQVContractManagementTreeView";
 
 // View the shared contracts.
@@ -109,6 +125,7 @@ public:
   int GetImageIndex() override;
   std::string GetText() override { return ContractFolder().GetName().GetAsString(); }
   bool CanDelete() override { return true; }
+  bool Delete(bool confirm) override;
 };
 
 // A search's results: the frame's own copy of the last search.
@@ -141,14 +158,24 @@ public:
   }
   void Reload() override;
   bool CanDelete() override { return true; }
+  bool Delete(bool confirm) override;
   TQVContractList* ContractList() override { return &Holder().GetSearch().Results(); }
   void Select() override;
+
+protected:
+  // The confirmation's first text (with the name) and the note added for a published one.
+  virtual const char* DeletePrompt() const = 0;
+  virtual const char* DeletePublicNote() const = 0;
 };
 
 class TTreeNodeHelperContractSavedSearch : public TTreeNodeHelperContractSearchHolder {
 public:
   int GetImageIndex() override { return Holder().GetIsPublic().GetAsBoolean() ? 7 : 8; }
   TContractPage PreferredPage() override { return TContractPage::cpContractList; }
+
+protected:
+  const char* DeletePrompt() const override { return SPromptDeleteContractSavedSearch; }
+  const char* DeletePublicNote() const override { return SPromptDeleteContractPublicSearch; }
 };
 
 class TTreeNodeHelperContractFilters : public TTreeNodeHelperContractManagement {
@@ -163,6 +190,10 @@ public:
 class TTreeNodeHelperContractFilter : public TTreeNodeHelperContractSearchHolder {
 public:
   int GetImageIndex() override { return Holder().GetIsPublic().GetAsBoolean() ? 11 : 12; }
+
+protected:
+  const char* DeletePrompt() const override { return SPromptDeleteContractFilter; }
+  const char* DeletePublicNote() const override { return SPromptDeleteContractPublicFilter; }
 };
 
 // Folders, saved searches and filters by caption; the others by image, then caption.
@@ -170,6 +201,8 @@ class TTreeViewHelperContractManagement : public TTreeViewHelper {
 public:
   using TTreeViewHelper::TTreeViewHelper;
   int CompareHelpers(TTreeNodeHelper* a, TTreeNodeHelper* b) override;
+  // A folder, saved search or filter deleted on the service (its node is about to go).
+  std::function<void(TQVDataObject& deleted)> OnDataObjectDeleted;
 };
 
 class TFrameQVContractManagementTreeView : public TQuarnelFrame {
@@ -207,10 +240,29 @@ public:
   bool SelectAllContractsInbox();
   // A selected node's data again: requested, redrawn, its contracts loaded.
   void ReloadCurrent();
+  // The selected folder, saved search or filter deleted (with the confirmation); raises for any
+  // other node. True when it was deleted.
+  bool DeleteCurrent(bool confirm);
+  // The contracts moved into the target in one request, then the lists of the source (when given)
+  // and of the target loaded again.
+  void MoveContracts(const std::vector<TQVContract*>& contracts, TQVContractFolderBase* source, TQVContractFolderBase& target);
+  // The contract taken out of the roots' folders and the last search's results.
+  void RemoveContract(TQVContract& contract);
+  // The node as the drop rules see it (a place of no kind for none).
+  TContractTreePlace PlaceOf(TTreeNode* node) const;
+  // A folder node dropped on a folder or Inbox node: sent under it and shown as its child. A
+  // refused drop leaves the tree as it was.
+  bool DropFolder(TTreeNode* dragged, TTreeNode* target);
 
   // The owner's handlers: after a selection, before one (may refuse).
   std::function<void()> OnChange;
   std::function<bool()> OnChanging;
+  // A folder moved under another; rows of another control over a node (accept or not) and
+  // dropped on it; a folder, saved search or filter deleted.
+  std::function<void()> OnInternalDrop;
+  std::function<bool(QObject* source, TTreeNode* target)> OnExternalDragOver;
+  std::function<void(QObject* source, TTreeNode* target)> OnExternalDrop;
+  std::function<void(TQVDataObject& deleted)> OnDataObjectDeleted;
 
   TTreeView* TreeView = nullptr;
   TTreeViewHelperContractManagement* TreeHelper() const { return FTreeHelper.get(); }

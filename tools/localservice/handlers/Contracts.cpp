@@ -944,7 +944,12 @@ std::string StoreHolder(TServiceCall& call, const TXMLNode& holder) {
   holder.RemoveAttribute("received");
   const std::vector<TStoreKey> touched = call.Store.ApplyUpdate(holder, call.UserId);
   const TXMLNode again = touched.empty() ? TXMLNode() : StoredObject(call.Store, touched.front());
-  return again ? HolderXml(call, again, false) : std::string();
+  if (again) return HolderXml(call, again, false);
+  // A removed one is answered as it was sent, flagged removed, as a removed folder is.
+  if (!IsTrue(holder.GetAttribute("isdeleted")) && !call.Store.IsDeletion(holder)) return {};
+  const TXMLNode removed = holder.CloneNode(false);
+  removed.SetAttribute("isdeleted", "1");
+  return removed.Xml();
 }
 
 // Moves every contract a filter finds to the filter's access level and folder.
@@ -1219,6 +1224,15 @@ TXMLNode StoreInsideContract(TServiceCall& call, const TXMLNode& record, const s
     update.SetAttribute("assignedat", userId.empty() ? std::string() : DateTimeToISO(call.Now()));
     if (TXMLNode note = FirstChildNamed(placed, "qn:contractnote")) StampNote(call, note, contractId);
   }
+  // A revision sent with a transition (a reject's new document) joins the contract's revisions,
+  // its file checked like any other new revision's.
+  if (record.NodeName() == Transition)
+    if (TXMLNode revision = FirstChildNamed(placed, "qn:contractdocumentrevision")) {
+      placed.RemoveChild(revision);
+      placed.RemoveAttribute("contractdocumentrevisionid");
+      revision.SetAttribute("contractid", contractId);
+      ChildList(update, "qn:contractdocumentrevisions", contractId).AppendChild(revision);
+    }
   const std::string before = record.GetAttribute(keyName);
   StoreContract(call, update);
   const TXMLNode again = StoredObject(call.Store, {Contract, contractId});

@@ -20,6 +20,8 @@
 #include <set>
 #include <string>
 
+#include "client/contractdocs/UnitContractDocumentRevisionRows.h"
+#include "client/contractdocs/UnitQVContractDocumentCreation.h"
 #include "client/contracts/UnitContractGridModel.h"
 #include "client/contracts/UnitQVContract.h"
 #include "client/contracts/UnitQVContractSearch.h"
@@ -27,6 +29,7 @@
 #include "client/contracts/ui/UnitContractManagementCommands.h"
 #include "client/contracts/ui/UnitFormQVContractImport.h"
 #include "client/contracts/ui/UnitFormQVContractWorkflowDialogs.h"
+#include "client/contracts/ui/UnitFrameQVContractPropertiesNotes.h"
 #include "client/shell/ui/UnitFrameQVImport.h"
 #include "client/shell/ui/UnitImportWizardPages.h"
 #include "platform/ui/UnitPageControl.h"
@@ -141,11 +144,22 @@ TEST_F(ContractWorkflowLinks, NotesAndTransitionsFromThePageAreStoredAndShown) {
   EXPECT_NE(Page().find("runAction('ActionWebBrowserPerformTransition', 'value=1')"), std::string::npos) << "Submit is a link";
   EXPECT_NE(Page().find("ActionWebBrowserAddNote"), std::string::npos);
 
-  // A blank note is refused with the hint and asked again; two lines travel as one with <br />.
-  ExpectMemo("Add Note", "   ");
-  Prompt.ExpectMessageDlg("Please enter a note.", mrOk);
-  ExpectMemo("Add Note", "Prices checked.\nVolumes agreed.");
+  // "Add Note" opens "Contract Note"; cancelled, nothing is sent.
+  int sentBefore = Updates();
+  Prompt.ExpectModal("TFormQVContractNoteEditor", [](IModalForm&) { return mrCancel; });
   ASSERT_TRUE(Frame->ExecuteLinkAction("ActionWebBrowserAddNote", ""));
+  EXPECT_EQ(Updates(), sentBefore);
+  // Two lines travel as one with <br />, the page shows the note at once.
+  Prompt.ExpectModal("TFormQVContractNoteEditor", [](IModalForm& form) -> TModalResult {
+    auto& editor = LinkFormOf<TFormQVContractNoteEditor>(form);
+    EXPECT_EQ(editor.Caption(), "Contract Note");
+    editor.MemoNotes->setPlainText("Prices checked.\nVolumes agreed.");
+    editor.ActionFinish->Execute();
+    return mrNone;
+  });
+  ASSERT_TRUE(Frame->ExecuteLinkAction("ActionWebBrowserAddNote", ""));
+  EXPECT_EQ(Updates(), sentBefore + 1);
+  EXPECT_NE(Page().find("Prices checked."), std::string::npos) << "the page shows the new note";
   // Cancelling a contract asks for the reason; cancelling that prompt sends nothing.
   const int before = Updates();
   ExpectMemo("Cancel Contract", nullptr);
@@ -161,6 +175,47 @@ TEST_F(ContractWorkflowLinks, NotesAndTransitionsFromThePageAreStoredAndShown) {
   TQVContractNoteList& notes = stored->GetNotes().GetList();
   ASSERT_GT(notes.Count(), 0);
   EXPECT_EQ(notes.GetItem(notes.Count() - 1).GetNotes().GetAsString(), "Prices checked.<br />Volumes agreed.");
+}
+
+TEST_F(ContractWorkflowLinks, ARejectCarriesTheChosenRevisionFileAsTheNextMinorRevision) {
+  RegisterContractDocumentDataObjects();  // as the program's start-up does
+  TQVContract& contract = Pick("7001");  // Drafting, with two document revisions
+  ASSERT_TRUE(Frame->ExecuteLinkAction("ActionWebBrowserPerformTransition", "value=1"));
+  ASSERT_EQ(contract.GetContractStateID().GetState(), wf::csApproval);
+  auto before = Stored("7001");
+  TQVContractDocumentRevisions& old = TContractDocumentRevisionRules::RevisionsOf(*before);
+  ASSERT_NE(old.GetCurrentRevision(), nullptr);
+  const int major = old.GetCurrentRevision()->GetMajorVersionNumber().GetAsInteger();
+  const int count = old.GetList().Count();
+
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "contract-reject-revision";
+  std::filesystem::create_directories(folder);
+  const std::string file = (folder / "cartons-redlined.docx").string();
+  std::ofstream(file) << "redlined terms";
+  Prompt.ExpectModal("TFormQVContractRejectPrompt", [&](IModalForm& form) -> TModalResult {
+    auto& prompt = LinkFormOf<TFormQVContractRejectPrompt>(form);
+    prompt.EditNotes->setPlainText("Prices above the frame.");
+    prompt.EditNewRevision->setText(QString::fromStdString(file));
+    prompt.ButtonOK->click();
+    return mrNone;
+  });
+  ASSERT_TRUE(Frame->ExecuteLinkAction("ActionWebBrowserPerformTransition", "value=3"));
+  ASSERT_TRUE(Prompt.Done()) << Prompt.Pending();
+  EXPECT_EQ(contract.GetContractStateID().GetState(), wf::csRejected);
+
+  auto after = Stored("7001");
+  TQVContractDocumentRevisionList& list = TContractDocumentRevisionRules::RevisionsOf(*after).GetList();
+  ASSERT_EQ(list.Count(), count + 1) << "the revision is kept with the contract";
+  TQVContractDocumentRevision* added = nullptr;
+  for (int i = 0; i < list.Count(); ++i)
+    if (list.GetItem(i).GetLibraryDocument().GetName().GetAsString() == "cartons-redlined") added = &list.GetItem(i);
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->GetMajorVersionNumber().GetAsInteger(), major);
+  for (int i = 0; i < list.Count(); ++i)
+    if (&list.GetItem(i) != added && list.GetItem(i).GetMajorVersionNumber().GetAsInteger() == major) {
+      EXPECT_GT(added->GetMinorVersionNumber().GetAsInteger(), list.GetItem(i).GetMinorVersionNumber().GetAsInteger());
+    }
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(ContractWorkflowLinks, RefusalsShowTheirMessageAndSendNothing) {
