@@ -1,8 +1,12 @@
 #include "client/contracts/UnitContractTypeEditing.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 #include "GLOBAL/GlobalStringUtilities.h"
+#include "GLOBAL/GlobalXMLUtilities.h"
+#include "platform/xml/XmlDom.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {
@@ -121,3 +125,36 @@ TContractDocumentTemplateEditor& DocumentTemplateEditor() {
 
 void SetContractDocumentTemplateEditor(TContractDocumentTemplateEditor editor) { DocumentTemplateEditor() = std::move(editor); }
 const TContractDocumentTemplateEditor& GetContractDocumentTemplateEditor() { return DocumentTemplateEditor(); }
+
+namespace {
+
+bool UnsetValue(const std::string& value) { return value.empty() || value == "0" || value == "false"; }
+
+bool SameAttributes(const TXMLNode& a, const TXMLNode& b) {
+  for (const auto& [one, other] : {std::pair{a, b}, std::pair{b, a}})
+    for (const TXMLNode& attribute : one.SelectNodes("@*")) {
+      const std::string name = attribute.NodeName();
+      if (name == "modified") continue;
+      if (other.HasAttribute(name) ? other.GetAttribute(name) != attribute.Text() : !UnsetValue(attribute.Text()))
+        return false;
+    }
+  return true;
+}
+
+bool SameTree(const TXMLNode& a, const TXMLNode& b) {
+  if (a.NodeName() != b.NodeName() || !SameAttributes(a, b)) return false;
+  const TXMLNodeList left = a.SelectNodes("*"), right = b.SelectNodes("*");
+  if (left.Length() != right.Length()) return false;
+  if (left.Length() == 0) return a.Text() == b.Text();
+  for (int i = 0; i < left.Length(); ++i)
+    if (!SameTree(left.Item(i), right.Item(i))) return false;
+  return true;
+}
+
+}  // namespace
+
+bool ContractTypeXmlDiffers(const std::string& opened, const std::string& edited) {
+  if (opened == edited) return false;
+  const TXMLNode before = LoadXML(opened), after = LoadXML(edited);
+  return !before || !after || !SameTree(before, after);
+}

@@ -49,5 +49,10 @@ void DeleteFieldDefinition(TQVSchemaFieldDefinitions& definitions, TQVSchemaFiel
 using TContractDocumentTemplateEditor =
     std::function<bool(TQVContractType& contractType, TQVContractTypes* contractTypes,
                        TQVSchemaFieldDefinitions* fieldDefinitions)>;
+// Whether an edited type differs in substance from the type the editor opened: the change markers
+// do not count, nor an attribute written as "", "0" or "false" where the other copy has none (the
+// inspector writes back every row it showed).
+bool ContractTypeXmlDiffers(const std::string& opened, const std::string& edited);
+
 void SetContractDocumentTemplateEditor(TContractDocumentTemplateEditor editor);
 const TContractDocumentTemplateEditor& GetContractDocumentTemplateEditor();

@@ -41,8 +41,6 @@ void CopyUserFields(const TXMLNode& from, const TXMLNode& to) {
     to.SetAttribute(name, GetAttribute(from, name));
 }
 
-bool IsSponsorUser(const TXMLNode& user) { return GetAttribute(user, "permissionusertypeid") == "0"; }
-
 }  // namespace
 
 TAttendeesPageRights CurrentAttendeesPageRights() {

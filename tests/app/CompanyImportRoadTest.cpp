@@ -1,8 +1,9 @@
 // The company import as the sample buyer walks it in the composed program over the stand-in's
 // sample data: the supplier tab's workspace on "Steel suppliers", "&Import Companies and Users. .
-// .", a workbook written by openpyxl with its suppliers on the second worksheet, the columns
-// mapped from the header, Finish; the service finds Jonas Keller's address taken, "Duplicate
-// Users" creates him anyway; a second session lists the new companies with their users.
+// .", a workbook written by openpyxl with its suppliers on the second worksheet, the "Quality"
+// profile ticked, the columns mapped from the header, Finish; the service finds Jonas Keller's
+// address taken, "Duplicate Users" creates him anyway; a second session lists the new companies
+// with their users and reads a company's profile answers with the review the import made.
 
 #include <gtest/gtest.h>
 
@@ -19,12 +20,19 @@
 #include <QSpinBox>
 #include <QTabBar>
 
+#include "client/core/UnitQVDataObjectRequests.h"
+#include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "client/core/UnitQuarnelServer.h"
+#include "client/schemas/UnitQVSchemaInstance.h"
+#include "client/schemas/UnitQVSchemaInstanceReviews.h"
 #include "client/shell/ui/UnitFrameQVImport.h"
 #include "client/shell/ui/UnitFrameQVImportListView.h"
 #include "client/shell/ui/UnitFormQuarnelTreeView.h"
 #include "client/shell/ui/UnitFormTarvixBrowser.h"
 #include "client/shell/ui/UnitModuleFrames.h"
 #include "client/suppliers/ui/UnitFormQVCompanyImport.h"
+#include "client/suppliers/UnitQVCompany.h"
+#include "client/suppliers/UnitQVCompanyProfile.h"
 #include "client/suppliers/ui/UnitFormQVCompanyImportDuplicates.h"
 #include "client/suppliers/ui/UnitFrameCompaniesAndUsers.h"
 #include "client/suppliers/ui/UnitFrameSupplierManagement.h"
@@ -101,13 +109,13 @@ TEST_F(CompanyImportRoad, ImportedCompaniesAndAChosenDuplicateAreThereInTheNextS
                            "cover['A1'] = 'Suppliers met at the trade fair'\n"
                            "sheet = book.create_sheet('Suppliers')\n"
                            "sheet.append(['Company Name', 'Keywords', 'First Name', 'Last Name', 'Email Address', "
-                           "'Phone'])\n"
+                           "'Phone', 'DunsNumber'])\n"
                            "sheet.append(['Baltic Castings', 'castings foundry', 'Eva', 'Lind', "
-                           "'eva.lind@baltic.example', '+46 31 555 0142'])\n"
+                           "'eva.lind@baltic.example', '+46 31 555 0142', '318554210'])\n"
                            "sheet.append(['Baltic Castings', None, 'Jonas', 'Keller', 'j.keller@nordwerk.example', "
-                           "None])\n"
+                           "None, '318554210'])\n"
                            "sheet.append(['Cedar Packaging', 'cartons', 'Tom', 'Reed', 'tom.reed@cedar.example', "
-                           "None])\n"
+                           "None, '502117389'])\n"
                            "book.save(sys.argv[1])\n";
   ASSERT_EQ(std::system(("/usr/bin/python3 " + script + " " + workbook).c_str()), 0) << "openpyxl writes the workbook";
 
@@ -133,7 +141,15 @@ TEST_F(CompanyImportRoad, ImportedCompaniesAndAChosenDuplicateAreThereInTheNextS
     }
     wizard.ActionNextExecute();
     for (int i = 0; i < 3 && wizard.PageControl->ActivePage() != wizard.TabSheetRecords; ++i) {
-      if (form->FrameProfiles->isVisible()) Shoot(*form, "company-import-profiles");
+      if (form->FrameProfiles->isVisible()) {
+        // Ticked as a user clicks the box, so the profile's fields join the columns.
+        TListView& profiles = *form->FrameProfiles->ListView;
+        for (int row = 0; row < profiles.ItemCount(); ++row)
+          if (profiles.Items(row)->Caption() == "Quality")
+            profiles.model()->setData(profiles.model()->index(row, 0), Qt::Checked, Qt::CheckStateRole);
+        EXPECT_EQ(form->FrameProfiles->GetTickedSchemas().size(), 1u);
+        Shoot(*form, "company-import-profiles");
+      }
       wizard.ActionNextExecute();
     }
     EXPECT_EQ(wizard.PageControl->ActivePage(), wizard.TabSheetRecords);
@@ -141,6 +157,7 @@ TEST_F(CompanyImportRoad, ImportedCompaniesAndAChosenDuplicateAreThereInTheNextS
     wizard.Params.EditStartImport->setValue(2);
     EXPECT_EQ(wizard.FrameListView->Model().ColumnField(0), CompanyImportKeyCompanyName);
     EXPECT_EQ(wizard.FrameListView->Model().ColumnField(4), CompanyImportKeyEmail);
+    EXPECT_EQ(wizard.FrameListView->Model().ColumnField(6), "201") << "the profile field D-U-N-S number";
     Shoot(*form, "company-import-records");
     wizard.ActionNextExecute();
     EXPECT_EQ(wizard.Result(), 1);
@@ -173,6 +190,34 @@ TEST_F(CompanyImportRoad, ImportedCompaniesAndAChosenDuplicateAreThereInTheNextS
   std::vector<std::string> users = UsersShown(again, baltic);
   std::sort(users.begin(), users.end());
   EXPECT_EQ(users, (std::vector<std::string>{"Keller, Jonas", "Lind, Eva"}));
+
+  // The company as company management reads it: the imported answer, the profile verified, and
+  // the review of the answers by the importing user.
+  auto company = TQVCompany::Create();
+  company->GetCompanyID().SetAsString(again.Rows().RowXml(baltic).GetAttribute("companyid"));
+  RequestDataObject(*GQuarnelServer, *company);
+  const std::string instanceId = company->GetSchemaInstanceID().GetText();
+  ASSERT_FALSE(instanceId.empty()) << company->GetXML();
+  TQVSchemaInstanceValue* duns = company->GetSchemaInstance().FindValueByDefinitionID("201");
+  ASSERT_NE(duns, nullptr) << company->GetXML();
+  EXPECT_EQ(duns->GetValueProperty()->GetText(), "318554210");
+  TQVCompanyProfileList& profiles = company->GetProfiles().GetList();
+  ASSERT_EQ(profiles.Count(), 1);
+  EXPECT_EQ(profiles.GetItem(0).GetSchemaID().GetAsString(), "21");
+  EXPECT_EQ(profiles.GetItem(0).GetReviewStatusID().GetAsInteger(), prsVerified);
+  ASSERT_FALSE(company->GetSchemaInstanceReviewID().GetText().empty()) << company->GetXML();
+  TQVSchemaInstanceReview& review = company->GetReview();
+  EXPECT_EQ(review.GetSchemaInstanceReviewID().GetAsString(), company->GetSchemaInstanceReviewID().GetText());
+  EXPECT_EQ(review.GetSchemaInstanceID().GetAsString(), instanceId) << "the review points at the stored answers";
+  EXPECT_EQ(review.GetRevisionID().GetAsInteger(), 1);
+  EXPECT_EQ(review.GetReviewedByUserID().GetAsString(), GQuarnelServer->UserId());
+  // One verified value per profile field of the import: the D-U-N-S number and the insurance date.
+  TQVSchemaInstanceReviewValueList& values = review.GetReviewValues();
+  ASSERT_EQ(values.Count(), 2) << review.GetXML();
+  for (int i = 0; i < values.Count(); ++i) {
+    EXPECT_EQ(values.GetItem(i).GetSchemaFieldDefinitionID().GetAsString(), i == 0 ? "201" : "204");
+    EXPECT_EQ(values.GetItem(i).GetReviewStatusID().GetAsInteger(), prsVerified);
+  }
 }
 
 }  // namespace

@@ -258,8 +258,7 @@ TEST_F(ContractClauseLibraryRoad, APreviewAsksForTheClausesWhoseRulesLeaveAChoic
         return mrCancel;
       });
       editor->ActionDocumentTemplate->Execute();
-      // The type editor closed without saving.
-      Prompt.ExpectMessageDlg("Would you like to save your changes?", mrNo);
+      // Nothing changed in the type: the editor closes without asking.
       return mrCancel;
     });
     page.ActionEdit->Execute();

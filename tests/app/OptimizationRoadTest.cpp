@@ -27,6 +27,7 @@
 #include "client/optimization/ui/UnitFormBidOptimizationAnalysis.h"
 #include "client/optimization/ui/UnitFormBidOptimizationFreightSelection.h"
 #include "client/optimization/ui/UnitFormBidOptimizationScenarioProperties.h"
+#include "client/optimization/ui/UnitFormBidOptimizationSolverOptions.h"
 #include "client/optimization/ui/UnitFormBidOptimizationFreightSheetProperties.h"
 #include "client/optimization/ui/UnitFormBidOptimizationImportItems.h"
 #include "client/optimization/ui/UnitFormBidOptimizationItemGroupProperties.h"
@@ -78,8 +79,10 @@ TOptimizationNode* FindScenario(TOptimizationNode* node, const std::string& id) 
 void Snap(QWidget& window, const std::string& name) {
   window.show();
   QCoreApplication::processEvents();
-  std::filesystem::create_directories("/tmp/optdlg-shots");
-  window.grab().save(QString::fromStdString("/tmp/optdlg-shots/" + name));
+  const char* chosen = std::getenv("ROAD_SCREENSHOTS");
+  const std::string folder = chosen ? chosen : "/tmp/optdlg-shots";
+  std::filesystem::create_directories(folder);
+  window.grab().save(QString::fromStdString(folder + "/" + name));
 }
 
 // The setup road's windows, grabbed for a look.
@@ -138,6 +141,17 @@ TEST_F(OptimizationRoad, ANewScenarioIsSolvedSavedAndFoundInTheNextSession) {
       EXPECT_EQ(root->child(0)->child(0)->text(0).toStdString(), "Lowest cost");
       EXPECT_EQ(root->child(1)->text(0).toStdString(), "My Scenarios");
 
+      // "Solver Options..." shows the model's settings; Cancel keeps them.
+      ASSERT_TRUE(form.ActionSolverOptions->Enabled());
+      Prompt.ExpectModal("TFormBidOptimizationSolverOptions", [&](IModalForm& optionsModal) -> TModalResult {
+        auto& options = dynamic_cast<TFormBidOptimizationSolverOptions&>(optionsModal);
+        EXPECT_EQ(options.Caption(), "Solver Options");
+        Snap(options, "solver-options.png");
+        return mrCancel;
+      });
+      form.ActionSolverOptions->Execute();
+      EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
+
       form.SelectNode(a.FindNodeOfKind(okMyScenarios));
       ASSERT_TRUE(form.ActionNewScenario->Enabled());
       // The wizard: a name, one entry left out, freight left out with a bracket forced for the
@@ -175,6 +189,8 @@ TEST_F(OptimizationRoad, ANewScenarioIsSolvedSavedAndFoundInTheNextSession) {
         EXPECT_TRUE(wizard.ActionList->FindAction("ActionNewQualitativeConstraint", true)->Enabled());
         Snap(wizard, "scenario-wizard-constraints.png");
         wizard.ActionNextExecute();
+        EXPECT_EQ(wizard.PageIndex(), 3);
+        Snap(wizard, "scenario-wizard-adjustments.png");
         wizard.ActionNextExecute();
         EXPECT_EQ(wizard.PageIndex(), 4) << "the steel tender is a freight model";
         EXPECT_EQ(wizard.ButtonNext->text().toStdString(), "Finish");

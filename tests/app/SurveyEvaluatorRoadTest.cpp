@@ -2,7 +2,8 @@
 // stand-in's sample data: the site-safety survey's page, "Evaluate", both respondents checked,
 // a score refused and corrected, the evaluation saved and submitted, and a second session in
 // which it is submitted. Then "View Responses": a response reopened by the administrator, which
-// the next session sees, the lock out of reach outside a child subdomain.
+// the next session sees, the lock out of reach outside a child subdomain; and the sample survey's
+// two evaluators listed, the second one's evaluation marked submitted for the next session.
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,12 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/questionnaires/ui/UnitFormQuestionnaireEvaluator.h"
@@ -191,6 +194,43 @@ TEST_F(SurveyEvaluatorRoad, AResponseReopenedInResponseManagementIsReopenedInThe
     return mrCancel;
   });
   Window->NodeDisplay().ExecutePageAction("ActionViewQuestionnaireResponses", "6");
+  EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
+}
+
+// The sample survey's two evaluators in "View Responses": both listed as evaluators beside the
+// respondent; the second one's evaluation marked submitted, which the next session sees.
+TEST_F(SurveyEvaluatorRoad, TheSampleSurveysTwoEvaluatorsAreListedAndOneIsMarkedSubmittedForTheNextSession) {
+  ASSERT_TRUE(TRoad::ShowSurveyPage("101", "5"));
+  const auto rows = [](TFormQuestionnaireResponseManagement& form) {
+    std::vector<std::string> shown;
+    for (const TManagementRow& row : form.Model().Rows())
+      shown.push_back(row.Caption + (row.Evaluator ? " (evaluator)|" : "|") + row.Status);
+    std::sort(shown.begin(), shown.end());
+    return shown;
+  };
+  Prompt.ExpectModal("TFormQuestionnaireResponseManagement", [&](IModalForm& modal) -> TModalResult {
+    auto& form = dynamic_cast<TFormQuestionnaireResponseManagement&>(modal);
+    EXPECT_EQ(rows(form), (std::vector<std::string>{"Bea Bidder|Not Submitted", "Dis Abled (evaluator)|Not Started",
+                                                    "Tess Tester (evaluator)|Not Started"}));
+    Screenshot(form, "survey-response-management-two-evaluators");
+    for (int i = 0; i < static_cast<int>(form.Model().Rows().size()); ++i)
+      if (form.Model().Rows()[static_cast<size_t>(i)].Record.GetAttribute("eventattendeeid") == "502") form.SelectRows({i});
+    EXPECT_TRUE(form.ActionSubmitted->isEnabled());
+    form.ActionSubmitted->trigger();
+    return mrCancel;
+  });
+  Window->NodeDisplay().ExecutePageAction("ActionViewQuestionnaireResponses", "5");
+  EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
+  Close();
+
+  ASSERT_TRUE(TRoad::ShowSurveyPage("101", "5"));
+  Prompt.ExpectModal("TFormQuestionnaireResponseManagement", [&](IModalForm& modal) -> TModalResult {
+    auto& form = dynamic_cast<TFormQuestionnaireResponseManagement&>(modal);
+    EXPECT_EQ(rows(form), (std::vector<std::string>{"Bea Bidder|Not Submitted", "Dis Abled (evaluator)|Submitted",
+                                                    "Tess Tester (evaluator)|Not Started"}));
+    return mrCancel;
+  });
+  Window->NodeDisplay().ExecutePageAction("ActionViewQuestionnaireResponses", "5");
   EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
 }
 

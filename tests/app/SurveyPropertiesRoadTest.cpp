@@ -2,7 +2,8 @@
 // composed program over the stand-in's sample data: a new survey of project 101 created from
 // "&Surveys..." through both steps of the properties wizard, with the bidder taking part, saved
 // in the editor and seen with its properties and attendees in a second session; and a section of
-// survey 5 weighted 0 for its evaluator in "Evaluator Weighting...", saved and seen again.
+// survey 5 weighted 0 for its first evaluator in "Evaluator Weighting...", which leaves all of it
+// to the second, saved and seen again.
 
 #include <gtest/gtest.h>
 
@@ -221,20 +222,23 @@ TEST_F(SurveyPropertiesRoad, ASectionWeightedZeroForTheEvaluatorIsSavedWithTheSu
   };
   weighting([&](TFormQuestionnaireEvaluatorWeighting& dialog) {
     QTableWidget* grid = dialog.StringGrid;
-    // The one evaluator of survey 5 and its automatic shares.
-    if (grid->columnCount() != 3) {
+    // The two evaluators of survey 5 share each section automatically.
+    if (grid->columnCount() != 4) {
       ADD_FAILURE() << "columns " << grid->columnCount();
       return;
     }
     EXPECT_EQ(grid->horizontalHeaderItem(1)->text().toStdString(), "Tess Tester");
-    EXPECT_EQ(grid->horizontalHeaderItem(2)->text().toStdString(), "Total");
-    EXPECT_EQ(grid->item(0, 1)->text().toStdString(), "auto (100.00%)");
+    EXPECT_EQ(grid->horizontalHeaderItem(2)->text().toStdString(), "Dis Abled");
+    EXPECT_EQ(grid->horizontalHeaderItem(3)->text().toStdString(), "Total");
+    EXPECT_EQ(grid->item(0, 1)->text().toStdString(), "auto (50.00%)");
+    EXPECT_EQ(grid->item(0, 2)->text().toStdString(), "auto (50.00%)");
     EXPECT_TRUE(dialog.ButtonFinish->isEnabled());
-    // Section 1 hidden from the evaluator: the row no longer adds up and Finish waits.
+    // Section 1 hidden from the first evaluator: the second one weighs all of it.
     grid->item(0, 1)->setText("0");
     EXPECT_EQ(grid->item(0, 1)->text().toStdString(), "0%");
-    EXPECT_EQ(grid->item(0, 2)->text().toStdString(), "0");
-    EXPECT_FALSE(dialog.ButtonFinish->isEnabled());
+    EXPECT_EQ(grid->item(0, 2)->text().toStdString(), "auto (100.00%)");
+    EXPECT_EQ(grid->item(0, 3)->text().toStdString(), "100");
+    EXPECT_TRUE(dialog.ButtonFinish->isEnabled());
     Screenshot(dialog, "survey-evaluator-weighting");
     // Cancel asks to keep the change; Yes closes with the OK result.
     Prompt.ExpectMessageDlg("Would you like to save your changes before closing?", mrYes);
@@ -253,6 +257,7 @@ TEST_F(SurveyPropertiesRoad, ASectionWeightedZeroForTheEvaluatorIsSavedWithTheSu
   OpenCurrentProject("101");
   weighting([&](TFormQuestionnaireEvaluatorWeighting& dialog) {
     EXPECT_EQ(dialog.StringGrid->item(0, 1)->text().toStdString(), "0%");
+    EXPECT_EQ(dialog.StringGrid->item(0, 2)->text().toStdString(), "auto (100.00%)");
     EXPECT_FALSE(dialog.Model().Modified());
   });
 }

@@ -257,6 +257,12 @@ void TFormQVContractTypeEditor::Open(TQVContractType* contractType, TQVContractT
   FContractTypes = &contractTypes;
   FrameInspector->FieldDefinitions = &definitions;
   Refresh();
+  FOpenedXml = FContractType->GetXML();
+}
+
+bool TFormQVContractTypeEditor::HasChanges() {
+  FrameInspector->SaveAll();
+  return ContractTypeXmlDiffers(FOpenedXml, FContractType->GetXML());
 }
 
 bool TFormQVContractTypeEditor::Execute(TQVContractType* contractType, TQVContractTypes& contractTypes,
@@ -450,6 +456,10 @@ void TFormQVContractTypeEditor::ActionCancelExecute() { SetModalResult(mrCancel)
 
 void TFormQVContractTypeEditor::FormCloseQuery(bool& canClose) {
   if (ModalResult() == mrOk) return;
+  if (!HasChanges()) {
+    SetModalResult(mrCancel);
+    return;
+  }
   switch (QuarnelPrompt().MessageDlg(TranslatedText(SPromptSaveChanges), TMsgDlgType::mtConfirmation, mbYesNoCancel)) {
     case mrYes: {
       bool committed = false;

@@ -73,6 +73,8 @@ public:
   void ShowDetails();
   // The inspector's rows into the selected object and its validation; true without a selection.
   bool Commit();
+  // The inspector's rows taken in, whether the type differs from what the editor opened.
+  bool HasChanges();
   void Save();
   void NewSection();
   void RemoveSelected();
@@ -127,6 +129,7 @@ private:
   TQVDataObject* SelectedObject() const;
 
   std::unique_ptr<TQVContractType> FContractType;
+  std::string FOpenedXml;
   TQVContractTypes* FContractTypes = nullptr;
   TQVSchemaFieldDefinitions* FDefinitions = nullptr;
   bool FAvailableFieldsFocused = false;

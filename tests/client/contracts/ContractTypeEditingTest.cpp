@@ -71,4 +71,39 @@ TEST_F(ContractTypeEditing, TheContractNameFieldOffersTheTypesTextAndSequenceFie
   EXPECT_EQ(names, (std::vector<std::string>{"beta", "Gone"})) << "removed placements offer their field again";
 }
 
+// What the type editor's close box counts as a change: the rows the inspector writes back as they
+// were do not count, every edit does.
+TEST_F(ContractTypeEditing, OnlyAnEditMakesTheTypeDiffer) {
+  const std::string opened =
+      "<qn:contracttype xmlns:qn='quarnel-node-2.2' contracttypeid='7' name='NDA'><qn:schema schemaid='9'>"
+      "<qn:schemapage schemapageid='1' name='Term'><qn:schemafield schemafieldid='2' schemafielddefinitionid='108' "
+      "isrequired='1'/><qn:schemafield schemafieldid='3' schemafielddefinitionid='102'/></qn:schemapage></qn:schema>"
+      "</qn:contracttype>";
+  struct TCase {
+    const char* Name;
+    std::string From, To;
+    bool Differs;
+  };
+  const auto edit = [&](const std::string& from, const std::string& to) {
+    std::string xml = opened;
+    xml.replace(xml.find(from), from.size(), to);
+    return xml;
+  };
+  const TCase cases[] = {
+      {"the same text", "name='NDA'", "name='NDA'", false},
+      {"a flag written back unset, with its change marker", "schemafielddefinitionid='102'/>",
+       "schemafielddefinitionid='102' isrequired='0' modified='1'/>", false},
+      {"an empty text written back", "name='NDA'", "name='NDA' description=''", false},
+      {"a renamed type", "name='NDA'", "name='Mutual NDA'", true},
+      {"a flag cleared", "isrequired='1'", "isrequired='0'", true},
+      {"a flag set", "schemafielddefinitionid='102'/>", "schemafielddefinitionid='102' isrequired='1'/>", true},
+      {"a field removed", "<qn:schemafield schemafieldid='3' schemafielddefinitionid='102'/>", "", true},
+      {"a new section", "</qn:schema>", "<qn:schemapage schemapageid='T1' name='New'/></qn:schema>", true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(ContractTypeXmlDiffers(opened, edit(c.From, c.To)), c.Differs);
+  }
+}
+
 }  // namespace

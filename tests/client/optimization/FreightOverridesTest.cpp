@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
@@ -191,6 +192,58 @@ TEST_F(FreightOverrides, AFixedLoadRateIsSpreadOverTheGroupsUnits) {
   Selection.ShowCarrier(1);
   Selection.UseBracket(1, 3);
   EXPECT_EQ(Selection.Cell(1, 4).Text, "");
+}
+
+// The dialog's Estimate of a fixed load rate is what the freight selection then charges the
+// scenario, whatever the shipments, the type, the sheet's capacity or the entries left out.
+TEST_F(FreightOverrides, TheFixedLoadEstimateIsTheRateTheScenarioIsCharged) {
+  struct TCase {
+    const char* Name;
+    int Type;
+    double Shipments;
+    const char* Quantity;
+    const char* Maximum;
+    const char* Excluded;
+    const char* Estimate;  // the dialog's text; empty for no rate, which leaves the group out
+  };
+  const TCase cases[] = {
+      {"a load below the capacity pays the whole rate", 2, 1, "1000", "10000", "", "15"},
+      {"shipments do not split the load", 2, 4, "1000", "10000", "", "15"},
+      {"conservatively each weight counts one third", 1, 1, "1000", "10000", "", "45"},
+      {"more than a load is priced per load", 2, 1, "10000", "10000", "", "3"},
+      {"an entry the scenario leaves out still counts", 2, 1, "1000", "10000", "100", "15"},
+      {"a sheet without capacity has no rate to spread", 2, 1, "1000", "", "", ""},
+      {"a group without freight units has no rate to spread", 2, 1, "0", "10000", "", ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Event.SelectSingleNode("op:itemgroups/op:itemgroup/op:itemgroupitem").SetAttribute("quantity", c.Quantity);
+    Event.SelectSingleNode("op:freightsheets/op:freightsheet").SetAttribute("maximumunits", c.Maximum);
+    const TXMLNode model = ScenarioNode.SelectSingleNode("op:scenario");
+    RemoveNodes(model, "op:excludeitems");
+    if (*c.Excluded)
+      AppendNodeCopy(LoadXML(std::string("<op:excludeitems xmlns:op=\"quarnel-optimization-1.0\"><op:excludeitem "
+                                         "boitemgroupitemid=\"") + c.Excluded + "\"/></op:excludeitems>"),
+                     model, true);
+    Selection.Load({}, Event, ScenarioNode, c.Shipments, c.Type);
+    Selection.ShowCarrier(1);
+    Selection.UseBracket(1, 3);
+    EXPECT_EQ(Selection.Cell(1, 4).Text, c.Estimate);
+
+    RemoveNodes(model, "op:freightoverrides");
+    AppendNodeCopy(LoadXML(Selection.GetFreightOverridesXml()), model, true);
+    ApplyFreightSelection(Event, ScenarioNode, c.Type, true, c.Shipments);
+    const TXMLNode charged =
+        Event.SelectSingleNode("op:freightselection/op:freightbidder[@eventattendeeid='7']/op:freightbidderitemgroup");
+    if (!*c.Estimate) {
+      EXPECT_FALSE(charged) << charged.Xml();
+      continue;
+    }
+    ASSERT_TRUE(charged);
+    EXPECT_EQ(charged.GetAttribute("bofreightsheetbracketid"), "53");
+    const double amount = static_cast<double>(XmlStrToFloatDef(charged.GetAttribute("bidamount"), -1));
+    EXPECT_EQ(FloatToStr(std::nearbyint(amount * 10000) / 10000), c.Estimate) << amount;
+  }
 }
 
 TEST_F(FreightOverrides, AModelWithoutFreightSheetsIsRefused) {

@@ -115,9 +115,9 @@ TEST_F(FreightSelection, PicksEachCarriersBracketAndRateByTheScenariosShipments)
        "<op:excludeitems><op:excludeitem boitemgroupitemid='100'/></op:excludeitems>", false, "9:10=40@51;11=18@52;"},
       {"overrides: a typed rate, a forced bracket", 2, 3, overrides, true, "9:10=12.5@53;11=20@51;"},
       {"overrides not used", 2, 3, overrides, false, "9:10=30@53;11=18@52;"},
-      {"a forced full load below the capacity is spread over the shipment", 2, 3,
+      {"a forced full load is spread over the group's units, at most the sheet's capacity, whatever the shipments", 2, 3,
        "<op:freightoverrides><op:freightoverride eventattendeeid='9' boitemgroupid='10' bofreightsheetbracketid='54'/></op:freightoverrides>",
-       true, "9:10=150@54;11=18@52;"},
+       true, "9:10=100@54;11=18@52;"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -635,6 +635,15 @@ TEST_F(LocalServiceState, AnImportBatchCreatesCompaniesAndAnswersDuplicatesPerUs
                                           Pack(batch(folder, email, "0")) + "]]></qn:updatedataobject>");
     EXPECT_NE(HeadOf(answer).find("error=\"true\""), std::string::npos) << folder << " " << email;
   }
+  // A profile review covers profile answers sent with the company.
+  const std::string strayReview = "<qn:importcompanies " + Qn + " importintocategoryid=\"1\"><qn:importcompany "
+                                  "companyid=\"{T9}\" name=\"Stray Review\" permissionusertypeid=\"1\" isenabled=\"1\">"
+                                  "<qn:schemainstancereview schemainstancereviewid=\"{R1}\" schemainstanceid=\"{S1}\" "
+                                  "revisionid=\"1\"/></qn:importcompany></qn:importcompanies>";
+  EXPECT_NE(HeadOf(buyer.Send("<qn:updatedataobject " + Qn + " parsertype=\"1\"><![CDATA[" + Pack(strayReview) +
+                              "]]></qn:updatedataobject>"))
+                .find("error=\"true\""),
+            std::string::npos);
   EXPECT_EQ(Service->Store().File("suppliers/companydirectory.xml").value_or(""), directoryBefore);
 
   const TXMLNode answer = LoadXML(buyer.DataObject("updatedataobject", batch("1", "J.Keller@nordwerk.example", "0")));

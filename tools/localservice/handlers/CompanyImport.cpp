@@ -100,6 +100,15 @@ void CheckImportBatch(const TXMLNode& directory, const TXMLNode& batch) {
       if (company.GetAttribute("name").empty()) throw ELocalServiceRefusal("A company to import has no name.");
       const std::string type = company.GetAttribute("permissionusertypeid");
       if (type != "0" && type != "1") throw ELocalServiceRefusal("The company type \"" + type + "\" is not known.");
+      // A review covers the company's own profile answers, sent with it.
+      for (const TXMLNode& review : ImportElements(company, "qn:schemainstancereview")) {
+        const std::string instanceId = review.GetAttribute("schemainstanceid");
+        bool sent = false;
+        for (const TXMLNode& instance : ImportElements(company, "qn:schemainstance"))
+          sent = sent || (!instanceId.empty() && instance.GetAttribute("schemainstanceid") == instanceId);
+        if (!sent) throw ELocalServiceRefusal("The profile review of \"" + company.GetAttribute("name") +
+                                              "\" names no profile answers sent with the company.");
+      }
     }
     for (const TXMLNode& user : ImportUsersOf(company)) {
       if (user.GetAttribute("firstname").empty() || user.GetAttribute("lastname").empty())
@@ -145,16 +154,37 @@ TServiceAnswer ImportCompanyBatch(TServiceCall& call, const TXMLNode& batch) {
           for (const TXMLNode& attribute : element.SelectNodes("@*"))
             if (!temporary.empty() && attribute.Text() == temporary) element.SetAttribute(attribute.NodeName(), id);
         // The profile answers and the assigned profiles, stored as company management keeps them.
+        std::string sentInstance, storedInstance;
         for (const TXMLNode& child : ChildElements(imported)) {
           if (child.NodeName() == "qn:schemainstance") {
             for (const TXMLNode& element : child.SelectNodes("descendant-or-self::*")) element.RemoveAttribute("received");
             const std::vector<TStoreKey> touched = call.Store.ApplyUpdate(LoadXML(child.Xml()), call.UserId);
-            if (!touched.empty()) company.SetAttribute("schemainstanceid", touched.front().Id);
+            if (!touched.empty()) {
+              sentInstance = child.GetAttribute("schemainstanceid");
+              storedInstance = touched.front().Id;
+              company.SetAttribute("schemainstanceid", storedInstance);
+            }
           } else if (child.NodeName() == "qn:companyprofiles") {
             const TXMLNode profiles = LoadXML(child.Xml());
             profiles.SetAttribute("companyid", id);
             call.Store.ApplyUpdate(profiles, call.UserId);
           }
+        }
+        // The review of those answers, after them so that it points at their stored id; kept
+        // with the subdomain's other reviews.
+        for (const TXMLNode& child : ImportElements(imported, "qn:schemainstancereview")) {
+          const TXMLNode review = LoadXML(child.Xml());
+          for (const TXMLNode& element : review.SelectNodes("descendant-or-self::*")) element.RemoveAttribute("received");
+          if (review.GetAttribute("schemainstanceid") == sentInstance) review.SetAttribute("schemainstanceid", storedInstance);
+          const std::vector<TStoreKey> touched = call.Store.ApplyUpdate(review, call.UserId);
+          if (touched.empty()) continue;
+          const std::string reviewId = touched.front().Id;
+          call.Store.ApplyUpdate(LoadXML(std::string("<qn:schemainstancereviews ") + QnDeclaration +
+                                         "><qn:schemainstancereview schemainstancereviewid=\"" + reviewId +
+                                         "\" received=\"false\"/></qn:schemainstancereviews>"),
+                                 call.UserId);
+          company.SetAttribute("schemainstancereviewid", reviewId);
+          imported.SetAttribute("schemainstancereviewid", reviewId);
         }
         created = true;
       }

@@ -1015,7 +1015,7 @@ TXMLNode StoredProfiles(TServiceCall& call, const TXMLNode& company) {
 }
 
 // The whole company as company management reads it: its users, its triggers (shallow), its
-// profiles and its profile answers with their attachments.
+// profiles, its profile answers with their attachments and the review of those answers.
 TXMLNode CompanyForManagement(TServiceCall& call, const TXMLNode& stored) {
   const TXMLNode full = FullCompany(stored);
   const std::string companyId = full.GetAttribute("companyid");
@@ -1031,6 +1031,10 @@ TXMLNode CompanyForManagement(TServiceCall& call, const TXMLNode& stored) {
   if (IsIntegerText(instanceId))
     if (const TXMLNode instance = StoredObject(call.Store, {"qn:schemainstance", instanceId}))
       full.AppendChild(full.OwnerDocument().ImportNode(instance, true));
+  const std::string reviewId = full.GetAttribute("schemainstancereviewid");
+  if (IsIntegerText(reviewId))
+    if (const TXMLNode review = StoredObject(call.Store, {"qn:schemainstancereview", reviewId}))
+      full.AppendChild(full.OwnerDocument().ImportNode(review, true));
   return full;
 }
 

@@ -14,9 +14,11 @@
        shipment equal to a minimum is in that bracket), or the lowest bracket for a shipment
        below every minimum.
      - The rate is the carrier's bidamount for the group in that bracket, per the sheet's pricedper
-       units; a full-load rate prices a whole load and is spread over the shipment's units, at most
-       maximumunits. A carrier
-       without a rate in the chosen bracket gets no entry for the group.
+       units; a full-load rate prices a whole load and is spread over the group's freight units, at
+       most maximumunits, as the freight selection dialog estimates it: every entry of the group
+       counts, and with type 1 each weight or volume counts one third. A full-load rate with no
+       units or no maximumunits to spread over, and a carrier without a rate in the chosen
+       bracket, give no entry for the group.
      - With overrides, the scenario's op:freightoverride of the carrier and group wins: its
        bidamount is the rate, or its bracket replaces the chosen one. -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
@@ -87,6 +89,33 @@
                 </xsl:for-each>
               </xsl:variable>
               <xsl:variable name="shipment" select="sum(exsl:node-set($units)/u) div number($shipments) div number($sharing)"/>
+              <xsl:variable name="loadparts">
+                <xsl:for-each select="op:itemgroupitem">
+                  <xsl:variable name="item" select="$event/op:items/op:item[@boitemid = current()/@boitemid]"/>
+                  <xsl:variable name="per">
+                    <xsl:choose>
+                      <xsl:when test="$byvolume"><xsl:value-of select="number($item/@volume)"/></xsl:when>
+                      <xsl:otherwise><xsl:value-of select="number($item/@weight)"/></xsl:otherwise>
+                    </xsl:choose>
+                  </xsl:variable>
+                  <u><xsl:choose>
+                    <xsl:when test="number($per) = number($per) and number(@quantity) = number(@quantity)"><xsl:value-of select="number(@quantity) * number($per)"/></xsl:when>
+                    <xsl:otherwise>0</xsl:otherwise>
+                  </xsl:choose></u>
+                </xsl:for-each>
+              </xsl:variable>
+              <xsl:variable name="loadunits">
+                <xsl:choose>
+                  <xsl:when test="number($GFreightSelectionType) = 1"><xsl:value-of select="sum(exsl:node-set($loadparts)/u) div 3"/></xsl:when>
+                  <xsl:otherwise><xsl:value-of select="sum(exsl:node-set($loadparts)/u)"/></xsl:otherwise>
+                </xsl:choose>
+              </xsl:variable>
+              <xsl:variable name="load">
+                <xsl:choose>
+                  <xsl:when test="number($loadunits) &lt; $maximum"><xsl:value-of select="number($loadunits)"/></xsl:when>
+                  <xsl:otherwise><xsl:value-of select="$maximum"/></xsl:otherwise>
+                </xsl:choose>
+              </xsl:variable>
               <xsl:variable name="fullload" select="$sheet/op:freightbrackets/op:freightbracket[not(@deleted)][not(string(@minimum))]"/>
               <xsl:variable name="chosen">
                 <xsl:choose>
@@ -120,13 +149,12 @@
                 <xsl:when test="string($override[1]/@bidamount) and number($override[1]/@bidamount) = number($override[1]/@bidamount)">
                   <op:freightbidderitemgroup boitemgroupid="{$group}" bidamount="{number($override[1]/@bidamount)}" bofreightsheetbracketid="{$bracket}"/>
                 </xsl:when>
-                <xsl:when test="string($rate) and number($rate) = number($rate)">
+                <xsl:when test="string($rate) and number($rate) = number($rate) and (not($isfull) or number($load) &gt; 0)">
                   <op:freightbidderitemgroup boitemgroupid="{$group}" bofreightsheetbracketid="{$bracket}">
                     <xsl:attribute name="bidamount">
                       <xsl:choose>
-                        <!-- A load that is not full (a forced full-load bracket) still pays the whole rate. -->
-                        <xsl:when test="$isfull and $maximum &gt; 0 and $shipment &gt; 0 and $shipment &lt; $maximum"><xsl:value-of select="number($rate) * number($pricedper) div $shipment"/></xsl:when>
-                        <xsl:when test="$isfull and $maximum &gt; 0"><xsl:value-of select="number($rate) * number($pricedper) div $maximum"/></xsl:when>
+                        <!-- A load that is not full still pays the whole rate. -->
+                        <xsl:when test="$isfull"><xsl:value-of select="number($rate) * number($pricedper) div number($load)"/></xsl:when>
                         <xsl:otherwise><xsl:value-of select="number($rate)"/></xsl:otherwise>
                       </xsl:choose>
                     </xsl:attribute>

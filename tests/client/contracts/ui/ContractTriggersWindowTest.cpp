@@ -89,7 +89,7 @@ TEST_F(ContractTriggersWindow, ATypesTriggersAreListedByKindAndEditedInPlace) {
   window.Open(Type("7101"), Definitions.get());
   TFrameQVContractPropertiesTriggers& frame = *window.FrameTriggers;
   EXPECT_EQ(Captions(*frame.TreeView), (std::vector<std::string>{"Send an e-mail", "Set label as \"To-Do\"",
-                                                                 "Change value of field \"\""}));
+                                                                 "Change value of field \"Regions\""}));
   EXPECT_NE(frame.ViewHtml().find("Master services agreement expires in 60 days"), std::string::npos);
   // Disabling greys and italicises the node unless selected; twice gives the first value back.
   frame.TreeView->setCurrentItem(frame.TreeView->topLevelItem(1));
@@ -111,7 +111,7 @@ TEST_F(ContractTriggersWindow, ATypesTriggersAreListedByKindAndEditedInPlace) {
   Prompt.ExpectMessageDlg("Are you sure you would like to delete the currently selected trigger?", mrOk);
   frame.ActionDeleteTriggerExecute();
   EXPECT_TRUE(label->GetIsDeleted().GetAsBoolean());
-  EXPECT_EQ(Captions(*frame.TreeView), (std::vector<std::string>{"Send an e-mail", "Change value of field \"\""}));
+  EXPECT_EQ(Captions(*frame.TreeView), (std::vector<std::string>{"Send an e-mail", "Change value of field \"Regions\""}));
   // OK hands back the type's collection: the deleted one travels flagged, all belong to the type.
   window.ButtonOKClick();
   ASSERT_NE(window.Triggers(), nullptr);

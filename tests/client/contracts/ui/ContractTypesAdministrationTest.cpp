@@ -243,7 +243,32 @@ TEST_F(ContractTypesAdministration, TheCloseQuestionKeepsDiscardsOrSavesTheEdits
   }
 }
 
-// Deleting a field that the sample non-disclosure agreement places: the service refuses, the
+// The type editor's close box asks to save only what differs from the type it opened: looking at
+// every node of the sample non-disclosure agreement asks nothing, a typed name does.
+TEST_F(ContractTypesAdministration, TheTypeEditorAsksToSaveOnlyAfterAChange) {
+  TQVContractType* nda = StoredType("Non-disclosure agreement");
+  ASSERT_NE(nda, nullptr);
+  for (const bool edit : {false, true}) {
+    SCOPED_TRACE(edit);
+    TFormQVContractTypeEditor editor;
+    editor.HasPermission = Everything;
+    editor.FrameDetails->BrowserFactory = Headless;
+    editor.Open(nda, *ContractTypes, *FieldDefinitions);
+    Prompt.ExpectModal("TFormQVContractTypeEditor", [&](IModalForm&) -> TModalResult {
+      TFrameQVSchemaTreeView& tree = *editor.FrameSchemaTreeView;
+      for (TTreeNode* node = tree.TreeView->GetFirstNode(); node; node = node->GetNext()) tree.TreeView->SetSelected(node);
+      tree.TreeView->SetSelected(tree.TreeView->GetFirstNode());
+      if (edit) Type(*editor.FrameInspector, editor.ContractType().GetName(), "Mutual non-disclosure agreement");
+      return mrCancel;  // the close box
+    });
+    if (edit) Prompt.ExpectMessageDlg("Would you like to save your changes?", mrCancel);
+    EXPECT_EQ(editor.ShowModal(), edit ? mrNone : mrCancel) << "Cancel on the question keeps the editor open";
+    EXPECT_TRUE(Prompt.Done()) << Prompt.Pending();
+    EXPECT_TRUE(Prompt.Unexpected.empty()) << (Prompt.Unexpected.empty() ? "" : Prompt.Unexpected.front());
+  }
+}
+
+// Deleting a field that the sample master services agreement places: the service refuses, the
 // window stays open with the deletion, and nothing changed on the service.
 TEST_F(ContractTypesAdministration, DeletingAFieldATypePlacesIsRefused) {
   std::unique_ptr<TFormQVContractAdministration> form = OpenWindow();
@@ -265,8 +290,8 @@ TEST_F(ContractTypesAdministration, DeletingAFieldATypePlacesIsRefused) {
     form->Save();
     FAIL() << "the service took the deletion";
   } catch (const std::exception& error) {
-    EXPECT_NE(std::string(error.what()).find("\"Expiry date\" cannot be deleted because the contract type \"Non-disclosure "
-                                             "agreement\" uses it"),
+    EXPECT_NE(std::string(error.what()).find("\"Expiry date\" cannot be deleted because the contract type \"Master "
+                                             "services agreement\" uses it"),
               std::string::npos)
         << error.what();
   }
