@@ -128,7 +128,11 @@ bool TContractImportBuilder::ImportRecord(const TFrameQVImportRecord& record) {
   }
   contract->CopyTypeTriggers(FType);
   if (!contract->Validate()) return false;
-  FBatch.AddContract().SetXML(contract->GetXML());
+  // Read back into a scratch copy first: text that makes no XML fails here, before the batch has
+  // an empty contract for it.
+  const std::string xml = contract->GetXML();
+  TQVContract::Create()->SetXML(xml);
+  FBatch.AddContract().SetXML(xml);
   return true;
 }
 
