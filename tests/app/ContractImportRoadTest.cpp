@@ -32,6 +32,7 @@
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "platform/ui/UnitTreeView.h"
 #include "tests/TestFolders.h"
+#include "tests/app/ContractRoadSupport.h"
 #include "tests/app/RoadTestSupport.h"
 #include "tools/localservice/LocalService.h"
 #include "GLOBAL/GlobalXMLUtilities.h"
@@ -49,20 +50,12 @@ class ContractImportRoad : public road_test::TSuiteServiceRoad {
 protected:
   void SetUp() override {
     TSuiteServiceRoad::SetUp();
-    TXMLNode answer = LoadXML(road_test::NavigationConnectionAnswer(road_test::SaveDemoConnection(Service->Host(), "Local")));
-    answer.SetAttribute("permissionusertypeid", "0");
-    Service->SetAnswer("connection", answer.Xml());
+    contract_road::AnswerConnectionAsAdministrator(*Service);
   }
 
   TFrameContractManagement& OpenContractTab() {
     OpenWindow();
-    Window->FrameQuarnelTreeView->SelectNode(Window->FrameQuarnelTreeView->Root()->Child(0));
-    QTabBar* bar = Window->PageControl->TabBar();
-    for (int i = 0; i < bar->count(); ++i)
-      if (bar->tabText(i).trimmed() == "Contract Management") bar->setCurrentIndex(i);
-    auto* tab = dynamic_cast<TFrameContractManagement*>(Window->ContractManagementFrame());
-    if (!tab) throw std::runtime_error("the contract tab holds no contract frame");
-    return *tab;
+    return contract_road::ShowContractTab(*Window);
   }
 
   // The shared contracts' Inbox selected; the names its grid lists.

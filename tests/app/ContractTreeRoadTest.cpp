@@ -32,6 +32,7 @@
 #include "platform/ui/UnitDragSource.h"
 #include "platform/ui/UnitPageControl.h"
 #include "platform/ui/UnitTreeView.h"
+#include "tests/app/ContractRoadSupport.h"
 #include "tests/app/RoadTestSupport.h"
 #include "tools/localservice/LocalService.h"
 #include "GLOBAL/GlobalXMLUtilities.h"
@@ -56,9 +57,7 @@ class ContractTreeRoad : public road_test::TSuiteServiceRoad {
 protected:
   void SetUp() override {
     TSuiteServiceRoad::SetUp();
-    TXMLNode answer = LoadXML(road_test::NavigationConnectionAnswer(road_test::SaveDemoConnection(Service->Host(), "Local")));
-    answer.SetAttribute("permissionusertypeid", "0");
-    Service->SetAnswer("connection", answer.Xml());
+    contract_road::AnswerConnectionAsAdministrator(*Service);
   }
 
   TFrameContractManagement& OpenContractTab() {
@@ -67,14 +66,9 @@ protected:
     Window->move(0, 0);
     Window->resize(1400, 900);
     Window->show();
-    Window->FrameQuarnelTreeView->SelectNode(Window->FrameQuarnelTreeView->Root()->Child(0));
-    QTabBar* bar = Window->PageControl->TabBar();
-    for (int i = 0; i < bar->count(); ++i)
-      if (bar->tabText(i).trimmed() == "Contract Management") bar->setCurrentIndex(i);
-    auto* tab = dynamic_cast<TFrameContractManagement*>(Window->ContractManagementFrame());
-    if (!tab) throw std::runtime_error("the contract tab holds no contract frame");
+    TFrameContractManagement& tab = contract_road::ShowContractTab(*Window);
     QApplication::processEvents();
-    return *tab;
+    return tab;
   }
 
   static TTreeNode* Root(TFrameContractManagement& tab, const std::string& text) {
