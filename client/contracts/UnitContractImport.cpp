@@ -128,11 +128,15 @@ bool TContractImportBuilder::ImportRecord(const TFrameQVImportRecord& record) {
   }
   contract->CopyTypeTriggers(FType);
   if (!contract->Validate()) return false;
-  // Read back into a scratch copy first: text that makes no XML fails here, before the batch has
-  // an empty contract for it.
+  // Text that makes no XML fails in SetXML: the batch then drops the contract it added for it.
   const std::string xml = contract->GetXML();
-  TQVContract::Create()->SetXML(xml);
-  FBatch.AddContract().SetXML(xml);
+  TQVContract& added = FBatch.AddContract();
+  try {
+    added.SetXML(xml);
+  } catch (...) {
+    FBatch.GetList().Remove(added);
+    throw;
+  }
   return true;
 }
 
