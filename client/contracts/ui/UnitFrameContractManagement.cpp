@@ -977,13 +977,7 @@ void TFrameContractManagement::ActionExportFieldsExecute(bool allColumns) {
 
 void TFrameContractManagement::WithChartImages(const std::function<void()>& work) {
   // Charts drawn by controls in the page travel as images of themselves; the page comes back after.
-  TWebBrowserObjectToImageConverter converter(ActiveBrowser(), PageControlRight->currentWidget());
-  struct TRestore {
-    TWebBrowserObjectToImageConverter& Converter;
-    ~TRestore() { Converter.RestoreObjects(); }
-  } restore{converter};
-  converter.ConvertObjects();
-  work();
+  WithPageObjectsAsImages(ActiveBrowser(), PageControlRight->currentWidget(), [&](const std::vector<std::string>&) { work(); });
 }
 
 void TFrameContractManagement::CloseHostForm() {

@@ -561,15 +561,7 @@ void TFormQVScorecardReports::PrintPreview() {
 
 void TFormQVScorecardReports::WithChartImages(const std::function<void(const std::vector<std::string>&)>& work) {
   // The charts go to the other program as pictures of themselves; the page is put back after.
-  TWebBrowserObjectToImageConverter converter(*WebBrowser, FBrowserPanel);
-  struct TRestore {
-    TWebBrowserObjectToImageConverter& Converter;
-    ~TRestore() { Converter.RestoreObjects(); }
-  } restore{converter};
-  converter.ConvertObjects();
-  std::vector<std::string> pictures;
-  for (const TWebBrowserConvertedObjectRecord& record : converter.Records()) pictures.push_back(record.FileName);
-  work(pictures);
+  WithPageObjectsAsImages(*WebBrowser, FBrowserPanel, work);
 }
 
 void TFormQVScorecardReports::ExportPageToWord() {

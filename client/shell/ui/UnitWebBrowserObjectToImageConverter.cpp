@@ -91,6 +91,19 @@ TWebBrowserObjectToImageConverter::TWebBrowserObjectToImageConverter(IWebBrowser
 
 TWebBrowserObjectToImageConverter::~TWebBrowserObjectToImageConverter() { Clear(); }
 
+void WithPageObjectsAsImages(IWebBrowser& browser, QWidget* view,
+                             const std::function<void(const std::vector<std::string>& images)>& work) {
+  TWebBrowserObjectToImageConverter converter(browser, view);
+  struct TRestore {
+    TWebBrowserObjectToImageConverter& Converter;
+    ~TRestore() { Converter.RestoreObjects(); }
+  } restore{converter};
+  converter.ConvertObjects();
+  std::vector<std::string> images;
+  for (const TWebBrowserConvertedObjectRecord& record : converter.Records()) images.push_back(record.FileName);
+  work(images);
+}
+
 void TWebBrowserObjectToImageConverter::Clear() {
   for (const TWebBrowserConvertedObjectRecord& record : FRecords) {
     std::error_code error;

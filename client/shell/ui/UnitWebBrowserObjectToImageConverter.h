@@ -5,6 +5,7 @@
 // ConvertObjects, export or print, RestoreObjects on every path out, free (which deletes the
 // image files).
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,11 @@ private:
   std::string FOriginalBody;
   bool FConverted = false;
 };
+
+// Runs work with the page's objects swapped for images of themselves (the image files' names
+// handed in), and puts the page back after, whichever way work ends.
+void WithPageObjectsAsImages(IWebBrowser& browser, QWidget* view,
+                             const std::function<void(const std::vector<std::string>& images)>& work);
 
 // The object elements of a page's markup, in document order, outermost only: the start offset,
 // the length of the element's markup, and its width and height attributes (0 when absent).
