@@ -175,3 +175,18 @@ TEST_F(ContractManagementRoad, MarksTagsAndTheGridLayoutAreKeptForTheNextSession
 }
 
 }  // namespace
+
+// The tab's frame is the buyer's work in progress: once made for the subdomain picked, a later
+// update of a tree node of the same subdomain (a refresh) keeps it.
+TEST_F(ContractManagementRoad, TheContractTabKeepsItsFolderWhenTheTreeUpdatesANode) {
+  TFrameContractManagement& tab = OpenContractTab();
+  SelectNorthernEurope(tab);
+  ASSERT_EQ(tab.ActivePage(), TFrameContractManagement::pgContractList);
+
+  TNavigationNode* connection = Window->FrameQuarnelTreeView->Root()->Child(0);
+  Window->FrameQuarnelTreeView->RefreshNode(connection, true, true);
+  Settle();
+  ASSERT_EQ(Window->ContractManagementFrame(), &tab) << "the frame was made anew";
+  EXPECT_EQ(tab.FrameTreeView->TreeView->Selected()->Text(), "Northern Europe");
+  EXPECT_EQ(GridNames(tab.FrameContractGrid->Model()).size(), 2u);
+}

@@ -475,7 +475,12 @@ void TFormTarvixBrowser::SaveContractManagementSettings() {
 }
 
 void TFormTarvixBrowser::ResetModuleFrames(bool force) {
-  if (force || TQuarnelNavigationTree::ConnectionOrSubdomainNode(SelectedNode()) != FPreviousConnectionNode) {
+  TNavigationNode* current = TQuarnelNavigationTree::ConnectionOrSubdomainNode(SelectedNode());
+  if (force || current != FPreviousConnectionNode) {
+    // The frames are now the current subdomain's: a later update of one of its nodes keeps them
+    // (they hold the user's place and unsaved layout). A forced reset keeps the layout too.
+    FPreviousConnectionNode = current;
+    if (force) SaveContractManagementSettings();
     delete FContractManagementFrame;
     FContractManagementFrame = nullptr;
     delete FSupplierPerformanceFrame;
