@@ -698,6 +698,7 @@ TBrowserSnapshot HeadlessBrowser::DomSnapshot() {
     field.Value = ControlValue(control);
     field.Checked = (field.Type == "checkbox" || field.Type == "radio") && HasAttr(control, "checked");
     field.Form = FormIndexOf(control);
+    field.Disabled = HasAttr(control, "disabled");
     snapshot.Fields.push_back(std::move(field));
   }
   return snapshot;
@@ -743,6 +744,26 @@ _xmlNode* HeadlessBrowser::FindFormElement(const std::string& nameOrId) const {
 }
 
 void HeadlessBrowser::PushFieldWrite(const TFieldWrite& write) {
+  if (write.Option) {
+    const int index = FindOption(DomSnapshot(), write.Key, write.Value);
+    if (index >= 0 && size_t(index) < FControls.size()) {
+      xmlNode* control = FControls[index];
+      if (InputType(control) == "radio" && write.Checked) {
+        const std::string name = Attr(control, "name");
+        for (xmlNode* other : FControls)
+          if (other != control && IsElement(other, "input") && InputType(other) == "radio" && !name.empty() &&
+              Attr(other, "name") == name && FormIndexOf(other) == FormIndexOf(control))
+            xmlUnsetProp(other, X("checked"));
+      }
+      if (write.Checked)
+        xmlSetProp(control, X("checked"), X("checked"));
+      else
+        xmlUnsetProp(control, X("checked"));
+    }
+    AcknowledgeWrites(write.Seq);
+    Rescan();
+    return;
+  }
   TBrowserSnapshot snapshot = Snapshot();
   int index = write.InForm ? FindFormField(snapshot, write.FormKey, write.Key) : FindField(snapshot, write.Key);
   if (index >= 0 && size_t(index) < FControls.size()) {

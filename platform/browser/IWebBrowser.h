@@ -77,6 +77,7 @@ struct TBrowserField {
   std::string Value;  // the current value (a select's selected value)
   bool Checked = false;
   int Form = -1;      // index into TBrowserSnapshot::Forms; -1 outside any form
+  bool Disabled = false;
 };
 
 struct TBrowserSnapshot {
@@ -203,6 +204,12 @@ public:
                                                        const std::string& fieldName) const = 0;
   virtual bool SetFormFieldValue(const std::string& formName, const std::string& fieldName,
                                  const std::string& value) = 0;
+  // A click on an option of the page, as the user's: the radio button or checkbox found by id,
+  // or else by name among those whose value is value. A radio button is checked and the others
+  // of its group (same name, same form) cleared; a checkbox turns over. The snapshot has it at
+  // once and the page gets it as it gets a field write, scripts or not. False when there is no
+  // such option (or it is disabled) or the page is not this browser's own.
+  virtual bool ClickOption(const std::string& idOrName, const std::string& value) = 0;
   virtual TBrowserSnapshot Snapshot() const = 0;
   // Replaces the content of the page element with that id, or else that name (any element);
   // a missing element is skipped.

@@ -204,8 +204,30 @@ void TWebBrowserBase::AcknowledgeWrites(int64_t ack) {
 }
 
 void TWebBrowserBase::LayWrite(TBrowserSnapshot& snapshot, const TFieldWrite& write) {
+  if (write.Option) {
+    const int index = FindOption(snapshot, write.Key, write.Value);
+    if (index < 0) return;
+    TBrowserField& option = snapshot.Fields[index];
+    if (option.Type == "radio" && write.Checked)
+      for (TBrowserField& other : snapshot.Fields)
+        if (other.Type == "radio" && !option.Name.empty() && other.Name == option.Name && other.Form == option.Form)
+          other.Checked = false;
+    option.Checked = write.Checked;
+    return;
+  }
   int index = write.InForm ? FindFormField(snapshot, write.FormKey, write.Key) : FindField(snapshot, write.Key);
   if (index >= 0) snapshot.Fields[index].Value = write.Value;
+}
+
+int TWebBrowserBase::FindOption(const TBrowserSnapshot& snapshot, const std::string& idOrName, const std::string& value) {
+  if (idOrName.empty()) return -1;
+  const auto isOption = [](const TBrowserField& field) { return field.Type == "radio" || field.Type == "checkbox"; };
+  for (size_t i = 0; i < snapshot.Fields.size(); ++i)
+    if (isOption(snapshot.Fields[i]) && snapshot.Fields[i].Id == idOrName) return int(i);
+  for (size_t i = 0; i < snapshot.Fields.size(); ++i)
+    if (isOption(snapshot.Fields[i]) && snapshot.Fields[i].Name == idOrName && snapshot.Fields[i].Value == value)
+      return int(i);
+  return -1;
 }
 
 int TWebBrowserBase::FindField(const TBrowserSnapshot& snapshot, const std::string& idOrName) {
@@ -267,6 +289,21 @@ bool TWebBrowserBase::SetFormFieldValue(const std::string& formName, const std::
   write.Key = fieldName;
   write.Value = value;
   return WriteField(FindFormField(FSnapshot, formName, fieldName), std::move(write));
+}
+
+bool TWebBrowserBase::ClickOption(const std::string& idOrName, const std::string& value) {
+  const int index = FindOption(FSnapshot, idOrName, value);
+  if (index < 0 || !FOwnPage || FSnapshot.Fields[index].Disabled) return false;
+  TFieldWrite write;
+  write.Option = true;
+  write.Key = idOrName;
+  write.Value = value;
+  write.Checked = FSnapshot.Fields[index].Type == "radio" || !FSnapshot.Fields[index].Checked;
+  LayWrite(FSnapshot, write);
+  write.Seq = ++FWriteSeq;
+  FPendingWrites.push_back(write);
+  PushFieldWrite(write);
+  return true;
 }
 
 bool TWebBrowserBase::WriteField(int index, TFieldWrite write) {

@@ -52,6 +52,9 @@ public:
     std::string FormKey;
     std::string Key;
     std::string Value;
+    // A click on an option (ClickOption): Key and Value find it, Checked is its new state.
+    bool Option = false;
+    bool Checked = false;
   };
 
   void SetWebRootFolder(const std::string& folder) override;
@@ -74,6 +77,7 @@ public:
                                                const std::string& fieldName) const override;
   bool SetFormFieldValue(const std::string& formName, const std::string& fieldName,
                          const std::string& value) override;
+  bool ClickOption(const std::string& idOrName, const std::string& value) override;
   TBrowserSnapshot Snapshot() const override { return FSnapshot; }
 
   bool IsDesignMode() const override { return FDesignMode; }
@@ -91,6 +95,8 @@ public:
   static int FindForm(const TBrowserSnapshot& snapshot, const std::string& nameOrId);
   static int FindFormField(const TBrowserSnapshot& snapshot, const std::string& form,
                            const std::string& idOrName);
+  // A radio button or checkbox by id, or else by name and value.
+  static int FindOption(const TBrowserSnapshot& snapshot, const std::string& idOrName, const std::string& value);
 
 protected:
   // Starts loading a target of kind tkBlank, tkFile or tkExternal.

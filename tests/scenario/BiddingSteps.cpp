@@ -1,4 +1,5 @@
-// Steps 3-4 of the sourcing cycle: sealed bids on the new project (unsealed, then typed), the sample Dutch auction run on the stand-in's clock (paused, resumed, a proxy bid
+// Steps 3-4 of the sourcing cycle: sealed bids on the new project (unsealed, one typed, one from the
+// bidder's workbook), the sample Dutch auction run on the stand-in's clock (paused, resumed, a proxy bid
 // polled in), the steel tender's bids optimised in two scenarios with the better one
 // published, and the new project's award made in the award wizard; then their part of the
 // second session.
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,7 @@
 #include "platform/ui/UnitNextGrid.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/app/ScenarioRoadSupport.h"
+#include "tests/scenario/ContractAndScorecardSupport.h"
 #include "tests/scenario/SourcingStepSupport.h"
 #include "tools/localservice/LocalService.h"
 #include "tools/localservice/LocalStore.h"
@@ -85,10 +88,33 @@ bool HasRow(const std::vector<std::string>& rows, const std::string& row) {
   return false;
 }
 
-// Step 3a: Bid Management on the new project.
+// The bidder's workbook as the bidder fills it in another program (openpyxl): the price of lot 1
+// in the cell the wizard linked it to, Bids!C4.
+std::string BidderWorkbook(double amount) {
+  const std::string path = StepFolder("bids") + "/rhein-bid.xlsx";
+  const std::string written = RunPython(
+      "import sys\n"
+      "from openpyxl import Workbook\n"
+      "book = Workbook()\n"
+      "sheet = book.active\n"
+      "sheet.title = 'Bids'\n"
+      "sheet['B3'] = 'Price'\n"
+      "sheet['B4'] = 'Coils'\n"
+      "sheet['C4'] = float(sys.argv[2])\n"
+      "sheet['B5'] = 'Plates'\n"
+      "book.save(sys.argv[1])\n"
+      "print('written')\n",
+      {path, std::to_string(amount)});
+  EXPECT_EQ(written, "written\n");
+  return path;
+}
+
+// Step 3a: Bid Management on the new project: the bids unsealed, the first supplier's bid typed,
+// the second supplier's imported from the workbook that supplier filled in.
 void SealedBids(TScenarioCycle& cycle) {
   PickProject(cycle, cycle.ProjectId);
   TScriptedQuarnelPrompt& prompt = *cycle.Prompt;
+  const std::string workbook = BidderWorkbook(LowestBid);
   std::vector<std::string> rows;
   prompt.ExpectModal("TFormEventBids", [&](IModalForm& modal) -> TModalResult {
     auto& form = dynamic_cast<TFormEventBids&>(modal);
@@ -99,17 +125,15 @@ void SealedBids(TScenarioCycle& cycle) {
           "done at the designated time, once all bids have been received.  Would you like to unseal the bids now?",
           mrOk);
       form.ActionUnsealBidsExecute();
-      // Both suppliers' bids typed in.
-      for (const auto& [supplier, amount] : {std::pair{0, TypedBid}, std::pair{1, LowestBid}}) {
-      prompt.ExpectModal("TFormBidProperties", [&, supplier = supplier, amount = amount](IModalForm& dialog) -> TModalResult {
+      prompt.ExpectModal("TFormBidProperties", [&](IModalForm& dialog) -> TModalResult {
         auto& bid = dynamic_cast<TFormBidProperties&>(dialog);
-        const int bidder = ItemStartingWith(bid.ComboBoxBidder, cycle.SupplierCompanyNames[supplier]);
+        const int bidder = ItemStartingWith(bid.ComboBoxBidder, cycle.SupplierCompanyNames[0]);
         EXPECT_GE(bidder, 0) << "the supplier is offered as a bidder";
         bid.ComboBoxBidder->setCurrentIndex(bidder);
         bid.ComboBoxBidderChange();
         bid.ComboBoxLot->setCurrentIndex(0);
         bid.ComboBoxLotChange();
-        bid.EditBidAmount->setText(QString::number(amount));
+        bid.EditBidAmount->setText(QString::number(TypedBid));
         bid.EditBidAmount->CommitText();
         bid.ActionList->UpdateActions();
         EXPECT_TRUE(bid.ActionSubmitBid->Enabled());
@@ -118,7 +142,26 @@ void SealedBids(TScenarioCycle& cycle) {
         return mrNone;
       });
       form.ActionCreateNewBidExecute();
-      }
+
+      // "Submit Excel File...", shown because the wizard switched spreadsheet bidding on.
+      form.UpdateActions();
+      ASSERT_TRUE(form.ActionUploadExcelBid->isVisible()) << "the project takes spreadsheet bids";
+      prompt.ExpectModal("TFormExcelBidImport", [&](IModalForm& dialog) -> TModalResult {
+        auto& import = dynamic_cast<TFormExcelBidImport&>(dialog);
+        prompt.ExpectFileName(workbook);
+        import.ButtonExcelFile->click();
+        const int bidder = import.ComboBoxBidder->findText(QString::fromStdString(cycle.SupplierCompanyNames[1]),
+                                                           Qt::MatchStartsWith);
+        EXPECT_GE(bidder, 0) << "the supplier is offered as a bidder";
+        import.ComboBoxBidder->setCurrentIndex(bidder);
+        import.ComboBoxBidderChange();
+        import.ActionList->UpdateActions();
+        EXPECT_TRUE(import.ActionFinish->Enabled());
+        Shot(cycle, import, "03-bid-import");
+        import.ActionFinish->Execute();
+        return mrNone;
+      });
+      form.ActionUploadExcelBidExecute();
       rows = BidRows(form);
       Shot(cycle, form, "03-bid-management");
       form.ActionFinishExecute();
@@ -129,6 +172,9 @@ void SealedBids(TScenarioCycle& cycle) {
   EXPECT_TRUE(prompt.Done()) << prompt.Pending();
   EXPECT_TRUE(HasRow(rows, "Lot 1: Coils|" + cycle.SupplierCompanyNames[0] + "|1,250.00")) << testing::PrintToString(rows);
   EXPECT_TRUE(HasRow(rows, "Lot 1: Coils|" + cycle.SupplierCompanyNames[1] + "|1,190.00")) << testing::PrintToString(rows);
+  // The workbook itself is kept as the supplier's final spreadsheet bid.
+  const std::optional<std::string> finals = cycle.Service->Store().ObjectXml({"qn:finalexcelbids", cycle.ProjectId});
+  EXPECT_TRUE(finals && finals->find("rhein-bid.xlsx") != std::string::npos) << finals.value_or("(none)");
 }
 
 TNavigationNode& LiveEventNode(TNavigationNode& project) {

@@ -367,6 +367,14 @@ bool ShowSurveyPage(TScenarioCycle& cycle) {
 
 constexpr const char* RosaScore = "8";
 constexpr const char* LenaScore = "6";
+constexpr const char* RosaRating = "3";  // "Good" of the template's rating options
+
+// The value of the checked option of that name on the page, or "" when none is checked.
+std::string CheckedOption(IWebBrowser& page, const std::string& name) {
+  for (const TBrowserField& field : page.Snapshot().Fields)
+    if (field.Name == name && field.Checked) return field.Value;
+  return {};
+}
 
 std::string ScoreField(const std::string& questionId, const std::string& attendeeId) {
   return "QuestionID=" + questionId + ";EventAttendeeID=" + attendeeId + ";Type=Score";
@@ -451,6 +459,8 @@ void AnswerAndScoreSurvey(TScenarioCycle& cycle) {
       auto& editor = dynamic_cast<TFormQuestionnaireResponseEditor&>(editorModal);
       editor.TreeView->setCurrentItem(editor.ItemOf(NodeOf(editor, "Pipes")));
       EXPECT_TRUE(editor.WebBrowserEdit->WaitForDocument(20000));
+      // The coating rated by a click on its option, as the page runs no script.
+      EXPECT_TRUE(editor.WebBrowserEdit->ClickOption("QuestionID=0", RosaRating));
       EXPECT_TRUE(editor.WebBrowserEdit->SetElementValue("QuestionID=1", "610"));
       editor.TreeView->setCurrentItem(editor.ItemOf(NodeOf(editor, "Delivery")));
       EXPECT_TRUE(editor.WebBrowserEdit->WaitForDocument(20000));
@@ -458,18 +468,17 @@ void AnswerAndScoreSurvey(TScenarioCycle& cycle) {
       editor.TreeView->setCurrentItem(editor.ItemOf(NodeOf(editor, "Pipes")));
       EXPECT_TRUE(editor.WebBrowserEdit->WaitForDocument(20000));
       EXPECT_EQ(GetNodeText(editor.Model().Response(), "eq:answer[@questionid='2']/@text"), "Free delivery within five days");
+      EXPECT_EQ(GetNodeText(editor.Model().Response(), "eq:answer[@questionid='0']/eq:value/@optionid"), RosaRating);
+      EXPECT_EQ(CheckedOption(*editor.WebBrowserEdit, "QuestionID=0"), RosaRating) << "the page shows the rating again";
       Shot(cycle, editor, "02-response-typed");
       editor.ActionSave->trigger();
       EXPECT_FALSE(editor.ActionSave->isEnabled()) << "saved";
+      // Every required question answered: the response is submitted from the editor.
+      Submit(prompt, editor);
       return mrOk;
     });
     form.ActionEditResponse->trigger();
     EXPECT_TRUE(prompt.Done()) << prompt.Pending();
-    // The choice question cannot be clicked on the page here: the administrator marks the
-    // response submitted.
-    form.SelectRows({rosa});
-    EXPECT_TRUE(form.ActionSubmitted->isEnabled());
-    form.ActionSubmitted->trigger();
 
     // Lena Brandt of Rhein Logistik answers in the exported workbook.
     const int lena = rowOf("Lena Brandt");
@@ -603,16 +612,36 @@ void CheckSourcingInSecondSession(TScenarioCycle& cycle) {
   // The survey's responses, submitted, and the evaluation with its scores.
   ASSERT_TRUE(ShowSurveyPage(cycle));
   std::vector<std::string> statuses;
+  std::string rating, diameter;
   prompt.ExpectModal("TFormQuestionnaireResponseManagement", [&](IModalForm& modal) -> TModalResult {
     auto& form = dynamic_cast<TFormQuestionnaireResponseManagement&>(modal);
-    for (int i = 0; i < form.ListView->topLevelItemCount(); ++i)
+    int rosa = -1;
+    for (int i = 0; i < form.ListView->topLevelItemCount(); ++i) {
       statuses.push_back(form.ListView->topLevelItem(i)->text(0).toStdString() + "|" +
                          form.ListView->topLevelItem(i)->text(2).toStdString());
+      if (form.ListView->topLevelItem(i)->text(0) == "Rosa Atlas") rosa = i;
+    }
+    // Rosa Atlas's typed response, its rating as the page shows it.
+    EXPECT_GE(rosa, 0);
+    if (rosa < 0) return mrCancel;
+    form.SelectRows({rosa});
+    prompt.ExpectModal("TFormQuestionnaireResponseEditor", [&](IModalForm& editorModal) -> TModalResult {
+      auto& editor = dynamic_cast<TFormQuestionnaireResponseEditor&>(editorModal);
+      editor.TreeView->setCurrentItem(editor.ItemOf(NodeOf(editor, "Pipes")));
+      EXPECT_TRUE(editor.WebBrowserEdit->WaitForDocument(20000));
+      rating = CheckedOption(*editor.WebBrowserEdit, "QuestionID=0");
+      diameter = editor.WebBrowserEdit->GetElementValue("QuestionID=1").value_or("");
+      Shot(cycle, editor, "07-response-seen-again");
+      return mrCancel;
+    });
+    form.ActionEditResponse->trigger();
     return mrCancel;
   });
   cycle.Window()->NodeDisplay().ExecutePageAction("ActionViewQuestionnaireResponses", cycle.SurveyId);
   EXPECT_TRUE(Contains(statuses, "Rosa Atlas|Submitted")) << testing::PrintToString(statuses);
   EXPECT_TRUE(Contains(statuses, "Lena Brandt|Submitted"));
+  EXPECT_EQ(rating, RosaRating) << "the rating clicked in the first session";
+  EXPECT_EQ(diameter, "610");
   ASSERT_EQ(cycle.SurveyRespondentIds.size(), 2u);
   prompt.ExpectMessageDlg(
       "This evaluation has already been submitted to the project administrator, so it cannot be saved or submitted "

@@ -95,7 +95,8 @@ const char kPageScript[] = R"JS(
     var fields = controls().map(function (e) {
       return {id: attr(e, 'id'), name: attr(e, 'name'), type: String(e.type || '').toLowerCase(),
               value: e.value === undefined || e.value === null ? '' : String(e.value),
-              checked: e.checked === true, form: e.form ? Array.prototype.indexOf.call(list, e.form) : -1};
+              checked: e.checked === true, form: e.form ? Array.prototype.indexOf.call(list, e.form) : -1,
+              disabled: e.disabled === true};
     });
     return {forms: forms, fields: fields};
   }
@@ -416,6 +417,20 @@ const char kPageScript[] = R"JS(
       if (e) e.value = value;
       if (seq > ack) ack = seq;
     },
+    // A user's click on a radio button or checkbox: the element's own click, which changes it as
+    // the mouse does and raises the same events, with no script of the page involved.
+    option: function (t, seq, key, value, checked) {
+      if (t !== token) return;
+      var list = controls().filter(function (e) {
+        var type = String(e.type || '').toLowerCase();
+        return type === 'radio' || type === 'checkbox';
+      });
+      var e = null, i;
+      for (i = 0; i < list.length && !e; i++) if (attr(list[i], 'id') === key) e = list[i];
+      for (i = 0; i < list.length && !e; i++) if (attr(list[i], 'name') === key && list[i].value === value) e = list[i];
+      if (e && !e.disabled && e.checked !== checked) e.click();
+      if (seq > ack) ack = seq;
+    },
     content: function (t, key, what, value) {
       if (t !== token) return;
       var e = document.getElementById(key) || document.getElementsByName(key)[0];
@@ -572,6 +587,7 @@ TBrowserSnapshot ParseSnapshot(const QJsonObject& object) {
     field.Value = Std(f.value("value").toString());
     field.Checked = f.value("checked").toBool();
     field.Form = f.value("form").toInt(-1);
+    field.Disabled = f.value("disabled").toBool();
     snapshot.Fields.push_back(std::move(field));
   }
   return snapshot;
@@ -1123,6 +1139,13 @@ void QtWebEngineBrowser::RunLinkScript(const std::string& script, std::function<
 }
 
 void QtWebEngineBrowser::PushFieldWrite(const TFieldWrite& write) {
+  if (write.Option) {
+    QJsonArray args{QString::fromStdString(Token()), double(write.Seq), QString::fromStdString(write.Key),
+                    QString::fromStdString(write.Value), write.Checked};
+    RunPageScript(QStringLiteral("window.__qv && window.__qv.option(%1)").arg(JsArgs(args)),
+                  QWebEngineScript::ApplicationWorld);
+    return;
+  }
   QJsonArray args{QString::fromStdString(Token()), double(write.Seq), write.InForm, QString::fromStdString(write.FormKey),
                   QString::fromStdString(write.Key), QString::fromStdString(write.Value)};
   RunPageScript(QStringLiteral("window.__qv && window.__qv.write(%1)").arg(JsArgs(args)),

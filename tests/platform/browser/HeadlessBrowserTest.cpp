@@ -427,6 +427,39 @@ TEST_F(HeadlessBrowserTest, ClicksToggleCheckboxesAndRadios) {
   EXPECT_FALSE(FBrowser.Click("none"));
 }
 
+// The road a user's click on an answer option takes: found by name and value, as the options of
+// one question share their name.
+TEST_F(HeadlessBrowserTest, AClickedOptionIsCheckedInItsOwnGroupAndPostedWithTheForm) {
+  FBrowser.SetNavigationFilter([](const std::string& url) { return url.rfind("https://svc.example/", 0) == 0; });
+  FBrowser.LoadHTML(
+      "<form name=\"answers\" method=\"post\" action=\"https://svc.example/a.asp\">"
+      "<input type=\"radio\" name=\"QuestionID=0\" value=\"11\" checked>"
+      "<input type=\"radio\" name=\"QuestionID=0\" value=\"12\">"
+      "<input type=\"radio\" name=\"QuestionID=0\" value=\"13\" disabled>"
+      "<input type=\"checkbox\" name=\"QuestionID=1\" value=\"21\">"
+      "<input type=\"text\" name=\"QuestionID=2\" value=\"12\">"
+      "<input type=\"submit\" id=\"go\" name=\"go\" value=\"Go\"></form>"
+      "<form name=\"other\"><input type=\"radio\" name=\"QuestionID=0\" value=\"11\" checked></form>",
+      "");
+  ASSERT_TRUE(FBrowser.ClickOption("QuestionID=0", "12"));
+  ASSERT_TRUE(FBrowser.ClickOption("QuestionID=1", "21"));
+  const auto checked = [&] {
+    std::string states;
+    for (const TBrowserField& field : FBrowser.Snapshot().Fields)
+      if (field.Type == "radio" || field.Type == "checkbox") states += field.Checked ? '1' : '0';
+    return states;
+  };
+  EXPECT_EQ(checked(), "01011") << "the other form's option of the same name stays";
+  for (const auto& [name, value] : {std::pair{"QuestionID=0", "13"}, std::pair{"QuestionID=0", "99"},
+                                    std::pair{"QuestionID=2", "12"}, std::pair{"", ""}})
+    EXPECT_FALSE(FBrowser.ClickOption(name, value)) << name << " " << value << ": disabled, absent or no option";
+  EXPECT_EQ(checked(), "01011");
+  FLog.clear();
+  ASSERT_TRUE(FBrowser.Click("go"));
+  ASSERT_FALSE(FLog.empty());
+  EXPECT_EQ(FLog[0], "before https://svc.example/a.asp post QuestionID%3D0=12&QuestionID%3D1=21&QuestionID%3D2=12&go=Go");
+}
+
 TEST_F(HeadlessBrowserTest, DesignModeEditingAndCommandStates) {
   FBrowser.LoadHTML("<body><a id=\"l\" href=\"next.html\">link</a> text</body>", "");
   FBrowser.SetDesignMode(true);

@@ -578,6 +578,54 @@ TEST_F(LocalServiceState, AProjectFromTheWizardIsListedWithTheCurrentProjects) {
     EXPECT_EQ(user.SelectSingleNode("qn:permissions").GetAttribute("permissionroleid"), "15") << user.GetAttribute("userid");
 }
 
+
+// The wizard attaches the bid cell map and the spreadsheet fields of a project it has not saved
+// yet: they carry no project key, and the lots they name by the wizard's own ids.
+TEST_F(LocalServiceState, ANewProjectsBidCellMapAndFieldsAreKeptByTheProjectAndItsLots) {
+  TClientSession buyer = Buyer();
+  const TXMLNode draft = buyer.Ask("<qn:newevent " + Qn + "/>");
+  ASSERT_TRUE(draft);
+  draft.SetAttribute("name", "Zinc tender");
+  draft.SetAttribute("allowexcelbids", "1");
+  draft.SetAttribute("updatedexcelbidcells", "1");
+  const std::string lot = "{6F3A0C52-1B7E-4A9D-9C1E-5D2B7A8E0F11}", other = "{0B9E4D21-7C3A-4F58-8E6D-2A1C9B7F3E40}";
+  for (const std::string& child : std::vector<std::string>{
+           "<qn:lotgroups><qn:lotgroup internallotgroupid=\"{G}\" name=\"Zinc\"><qn:lot internallotid=\"" + lot +
+            "\" lotid=\"1\" lottypeid=\"1\" name=\"Ingots\"/><qn:lot internallotid=\"" + other +
+            "\" lotid=\"2\" lottypeid=\"1\" name=\"Sheet\"/></qn:lotgroup></qn:lotgroups>",
+        "<qn:excelbidcells><qn:excelbidcell internallotid=\"" + other + "\" worksheet=\"Bids\" cell=\"C5\"/>"
+            "<qn:excelbidcell internallotid=\"" + lot + "\" worksheet=\"Bids\" cell=\"C4\"/></qn:excelbidcells>",
+        "<qn:eventexcelbidfields internaleventid=\"-1\"><qn:eventexcelbidfield eventexcelbidfieldid=\"{F}\" "
+            "internaleventid=\"-1\" fieldname=\"Lead time\" valueworksheet=\"Bids\" valuestartcell=\"D4\" sortorder=\"1\"/>"
+            "</qn:eventexcelbidfields>"})
+    draft.AppendChild(LoadXML("<root " + Qn + ">" + child + "</root>").FirstChild().CloneNode(true));
+  const TXMLNode stored = LoadDataXml(AfterHead(buyer.Update(draft.Xml()))).SelectSingleNode("*");
+  ASSERT_TRUE(stored);
+  const std::string id = stored.GetAttribute("internaleventid");
+  ASSERT_TRUE(IsIntegerText(id));
+  const TXMLNode project = buyer.Node("qn:event", "internaleventid=\"" + id + "\"");
+  EnsureQnSelection(project);
+  const auto lotId = [&](const char* name) {
+    return project.SelectSingleNode(std::string("qn:lotgroups/qn:lotgroup/qn:lot[@name = '") + name + "']")
+        .GetAttribute("internallotid");
+  };
+  ASSERT_TRUE(IsIntegerText(lotId("Ingots")));
+
+  const TXMLNode map = buyer.Ask("<qn:excelbidcells " + Qn + " internaleventid=\"" + id + "\"/>");
+  ASSERT_TRUE(map);
+  EnsureQnSelection(map);
+  std::vector<std::string> cells;
+  for (const TXMLNode& cell : map.SelectNodes("qn:excelbidcell"))
+    cells.push_back(cell.GetAttribute("internallotid") + " " + cell.GetAttribute("worksheet") + "!" + cell.GetAttribute("cell"));
+  EXPECT_EQ(cells, (std::vector<std::string>{lotId("Sheet") + " Bids!C5", lotId("Ingots") + " Bids!C4"}));
+
+  const TXMLNode fields =
+      LoadXML(buyer.DataObject("requestdataobject", "<qn:eventexcelbidfields " + Qn + " internaleventid=\"" + id + "\"/>"));
+  EnsureQnSelection(fields);
+  ASSERT_EQ(fields.SelectNodes("qn:eventexcelbidfield").Length(), 1);
+  EXPECT_EQ(fields.SelectSingleNode("qn:eventexcelbidfield").GetAttribute("fieldname"), "Lead time");
+  EXPECT_EQ(fields.SelectSingleNode("qn:eventexcelbidfield").GetAttribute("internaleventid"), id);
+}
 TEST_F(LocalServiceState, PermissionRolesAnswerTheSubdomainTheRequestNames) {
   TClientSession buyer = Buyer();
   // The session's subdomain, and the subdomain information's own name, have the stored roles.

@@ -73,6 +73,17 @@ void DeletedObjects(TServiceCall& call, const TXMLNode& element, std::vector<TSt
   for (const TXMLNode& child : ChildElements(element)) DeletedObjects(call, child, keys);
 }
 
+// The bid cell map and the spreadsheet fields inside a project are the project's, kept by its
+// key: the wizard sends a new project's without one (or with -1). A new project sent without a
+// key gets one of this update's own, so that they follow the key the store gives it.
+void KeepSpreadsheetBiddingWithProject(const TXMLNode& project, const std::string& newKey) {
+  const TXMLNodeList own = project.SelectNodes(
+      "qn:excelbidcells | qn:eventexcelbidfields | qn:eventexcelbidfields/qn:eventexcelbidfield");
+  if (own.Empty()) return;
+  if (project.GetAttribute("internaleventid").empty()) project.SetAttribute("internaleventid", newKey);
+  for (const TXMLNode& element : own) element.SetAttribute("internaleventid", project.GetAttribute("internaleventid"));
+}
+
 // <qn:update><qn:event .../>[<qn:liveevent2 .../>]</qn:update>: the finished project document.
 TServiceAnswer FinishedProject(TServiceCall& call) {
   const TXMLNode request = ParseRequest(call);
@@ -117,6 +128,7 @@ TServiceAnswer FinishedProject(TServiceCall& call) {
       // Users are kept by the user administration, not by the projects they attend.
       for (const TXMLNode& user : child.SelectNodes(".//qn:user")) user.Detach();
       for (const TXMLNode& group : child.SelectNodes("qn:lotgroups/qn:lotgroup")) group.RemoveAttribute("timelocked");
+      KeepSpreadsheetBiddingWithProject(child, "new-project-" + std::to_string(storedProjects.size()));
       const std::string id = child.GetAttribute("internaleventid");
       const TXMLNode stored = IsIntegerText(id) ? StoredObject(call.Store, {"qn:event", id}) : TXMLNode();
       // An empty value removes a stored attribute; a new project simply goes without.

@@ -134,6 +134,33 @@ TEST_F(ResponseEditorWindow, TheTreeThePagesAndTheCommandsFollowTheResponse) {
   EXPECT_TRUE(canClose);
 }
 
+// The pages run no script: a choice is made by the click on its option alone and read when the
+// page is left.
+TEST_F(ResponseEditorWindow, AClickOnAnOptionAnswersItsChoiceQuestion) {
+  TFormQuestionnaireResponseEditor form(nullptr, &Server);
+  form.Load(Survey(), Record(), false, false);
+  QTreeWidget* tree = form.TreeView;
+  tree->setCurrentItem(Item(form, "2"));
+  ASSERT_TRUE(Edit(form).WaitForDocument(5000));
+  ASSERT_TRUE(Edit(form).ClickOption("QuestionID=2", "2")) << Edit(form).GetDocumentHTML();
+  EXPECT_FALSE(Edit(form).ClickOption("QuestionID=2", "7")) << "no such option";
+  tree->setCurrentItem(Item(form, "10"));
+  ASSERT_TRUE(Edit(form).WaitForDocument(5000));
+  ASSERT_TRUE(Edit(form).ClickOption("QuestionID=10", "4"));
+  tree->setCurrentItem(Item(form, "1"));
+  const auto choices = [&](const char* questionId) {
+    std::string ids;
+    for (const TXMLNode& value :
+         form.Model().Response().SelectNodes(std::string("eq:answer[@questionid='") + questionId + "']/eq:value"))
+      ids += value.GetAttribute("optionid") + ";";
+    return ids;
+  };
+  EXPECT_EQ(choices("2"), "2;") << "the click replaced the earlier choice";
+  EXPECT_EQ(choices("10"), "4;");
+  EXPECT_TRUE(form.Model().Modified());
+  EXPECT_EQ(Item(form, "10")->text(0).toStdString().find("(!)"), std::string::npos) << "answered";
+}
+
 TEST_F(ResponseEditorWindow, CtrlVInTheEditPageMarksTheResponseModified) {
   TFormQuestionnaireResponseEditor form(nullptr, &Server);
   form.Load(Survey(), Record(), false, false);

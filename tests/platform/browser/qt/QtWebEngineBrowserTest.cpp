@@ -155,6 +155,49 @@ TEST_F(WebEngineBrowserTest, PageRequestsReachTheClientWithTheFieldsOfTheirMomen
   EXPECT_EQ(FBrowser->EvaluateScript("typeof qt + ' ' + typeof window.__qv"), "undefined undefined");
 }
 
+// A page whose policy forbids scripts (the survey response pages): neither its scripts nor the
+// caller's evaluations run, and a click on an answer option still reaches the page as the
+// mouse's does.
+TEST_F(WebEngineBrowserTest, AClickedOptionReachesAPageThatRunsNoScript) {
+  FBrowser->SetNavigationFilter([](const std::string& url) { return url.rfind("https://svc.invalid/", 0) == 0; });
+  LoadAndWait(
+      "<html><head><meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'none'; object-src 'none'\">"
+      "</head><body><form name=\"answers\" method=\"post\" action=\"https://svc.invalid/a.asp\">"
+      "<label><input type=\"radio\" name=\"QuestionID=0\" value=\"11\" checked>Good</label>"
+      "<label><input type=\"radio\" name=\"QuestionID=0\" value=\"12\">Fair</label>"
+      "<label><input type=\"radio\" name=\"QuestionID=0\" value=\"13\" disabled>Poor</label>"
+      "<input type=\"checkbox\" name=\"QuestionID=1\" value=\"21\">"
+      "<input type=\"submit\" id=\"go\" name=\"go\" value=\"Go\"></form></body></html>",
+      "");
+  EXPECT_EQ(FBrowser->EvaluateScript("1 + 1"), std::nullopt) << "the page's policy holds";
+  ASSERT_TRUE(FBrowser->ClickOption("QuestionID=0", "12"));
+  ASSERT_TRUE(FBrowser->ClickOption("QuestionID=1", "21"));
+  EXPECT_FALSE(FBrowser->ClickOption("QuestionID=0", "13")) << "disabled";
+  EXPECT_FALSE(FBrowser->ClickOption("QuestionID=0", "99"));
+  const auto checked = [&] {
+    std::string states;
+    for (const TBrowserField& field : FBrowser->Snapshot().Fields)
+      if (field.Type == "radio" || field.Type == "checkbox") states += field.Checked ? '1' : '0';
+    return states;
+  };
+  EXPECT_EQ(checked(), "0101") << "at once";
+  // The page's own change events bring its fields; they agree.
+  QElapsedTimer settle;
+  settle.start();
+  WaitFor([&] { return settle.elapsed() > 300; });
+  EXPECT_EQ(checked(), "0101");
+
+  // The form's post is made by the page from its own fields.
+  FCancel = true;
+  FLog.clear();
+  ASSERT_TRUE(FBrowser->ClickOption("QuestionID=1", "21"));
+  EXPECT_EQ(checked(), "0100") << "a checkbox turns over";
+  ASSERT_TRUE(FBrowser->ClickOption("QuestionID=1", "21"));
+  FBrowser->ExecScript("document.getElementById('go').click()");
+  ASSERT_TRUE(WaitFor([&] { return !FLog.empty(); }));
+  EXPECT_EQ(FLog[0], "before https://svc.invalid/a.asp post QuestionID%3D0=12&QuestionID%3D1=21&go=Go");
+}
+
 TEST_F(WebEngineBrowserTest, PagesReachOnlyTheServedFiles) {
   std::string chart = (FRoot / "appdata/chart1.png").string();
   LoadAndWait(
