@@ -109,7 +109,45 @@ std::string TLiveEventView::GetLiveEventId(const TXMLNode& nodeXml) {
   return id;
 }
 
+// A Dutch auction's live page (kind 51) shows the auction through its own script; the poller
+// follows the project's event document beside it, so that its bids are polled into the bid graph.
+// Nothing is rendered into the page, and the graph opens from Graph Settings. A project the user
+// cannot poll (no longer invited, say) leaves the page as it is.
+void TLiveEventView::StartLivePagePolling(TNavigationNode& node) {
+  TNavigationNode* project = node.Parent();
+  const TXMLNode element = project ? project->Element() : TXMLNode();
+  if (!element || !GQuarnelServer) return;
+  EnsureQnSelection(element);
+  FPoller.CloseGraph();
+  FPoller.ParserStyleSheetPath.clear();
+  FPoller.SetParserStyleSheet({});
+  FPoller.ParserFormName.clear();
+  FPoller.GraphImagePath.clear();
+  FPoller.GraphId.clear();
+  const TNavigationNode* folder = project->Parent();
+  FPoller.SetHistorical(folder && folder->Element() && folder->Element().NodeName() == "qn:historicalevents");
+  FPoller.SetGraphLot(StrToIntDef(GetNodeText(element, "qn:lotgroups/qn:lotgroup/qn:lot/@internallotid"), -1));
+  const bool enabled = element.GetAttribute("disabled") != "true";
+  FPoller.SetEnabled(enabled);
+  FPoller.SetAdministratorView(GAdministratorView);
+  if (!enabled) return;
+  try {
+    FPoller.Start(*GQuarnelServer, element);
+  } catch (const std::exception&) {
+    // The page runs without the poller: only its graph is missing.
+    FPoller.Stop();
+    return;
+  }
+  FPoller.SetGraphWidth(FHost.BrowserWidth() / 2 - 20);
+  FMessageCount = LiveEventMessageCount(element);
+  FBidCount = LiveEventBidCount(element);
+}
+
 void TLiveEventView::StartLiveEventView(TNavigationNode& node) {
+  if (TQuarnelNavigationTree::IsLiveEvent2Node(&node)) {
+    StartLivePagePolling(node);
+    return;
+  }
   FHost.SetForceFullRedisplay(true);
   const TXMLNode& element = node.Element();
   if (!element) return;
@@ -166,6 +204,8 @@ TXMLNode TLiveEventView::SelectedEventXml() const {
 void TLiveEventView::LiveEventReplied(const TXMLNode& reply) {
   if (!FHost.DocumentComplete()) return;
   TNavigationNode* selected = FHost.NavigationTree().Selected();
+  // A live page keeps its own display; the poller's event document feeds only the graph.
+  if (TQuarnelNavigationTree::IsLiveEvent2Node(selected)) return;
   if (!TQuarnelNavigationTree::IsLiveEventNode(selected)) {
     FPoller.Stop();
     return;

@@ -1,6 +1,6 @@
 #pragma once
 // The main window's running auction view: a selected live-event node (kinds 22 and 23) starts the
-// global poller; each reply is merged into the tree node and the page's parts are rendered again
+// global poller (a Dutch live page, kind 51, polls its project for the bid graph only); each reply is merged into the tree node and the page's parts are rendered again
 // in place; new messages and bids beep when sounds are on; the bid graph's image is reloaded; a
 // bid typed into the page's bid form is read, confirmed and sent. No widgets: the main window is
 // reached through its host interface, the confirmation dialog through a factory.
@@ -59,6 +59,7 @@ public:
   int BidCount() const { return FBidCount; }
 
 private:
+  void StartLivePagePolling(TNavigationNode& node);
   void MergePulse(const TXMLNode& reply, const TXMLNode& eventXml);
   void CallPuffBids();
   TXMLNode SelectedEventXml() const;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "client/liveauction/UnitQuarnelLiveEvent.h"
 #include "client/liveauction/ui/UnitFormDutchProxyBidProperties.h"
 #include "client/liveauction/ui/UnitFormLiveEventBids.h"
+#include "client/liveauction/ui/UnitFormQuarnelGraph.h"
 #include "client/shell/ui/UnitFormQuarnelTreeView.h"
 #include "client/shell/ui/UnitFormTarvixBrowser.h"
 #include "platform/browser/qt/QtWebEngineBrowser.h"
@@ -111,6 +113,40 @@ protected:
     }, Patience));
   }
 };
+
+// The Dutch live page runs its own script, and the poller follows its project beside it: the buyer
+// opens the bid graph of the running auction from Graph Settings and sees the bid already in;
+// leaving the page stops the polling.
+TEST_F(LiveEventRoad, TheBuyerGraphsTheRunningDutchAuctionFromItsLivePage) {
+  TNavigationNode& project = OpenDutchProject();
+  TNavigationNode& live = LiveEventNode(project);
+  Window->FrameQuarnelTreeView->SelectNode(&live);
+  TQuarnelLiveEvent& poller = *QuarnelLiveEvent();
+  ASSERT_TRUE(app_test::WaitFor([&] { return poller.IsRunning(); }, Patience)) << "the page's project is polled";
+  EXPECT_EQ(poller.InternalEventId(), 620);
+  TAction& graph = Command("ActionGraphSettings");
+  ASSERT_TRUE(app_test::WaitFor([&] {
+    Window->UpdateCommandStates();
+    return graph.Enabled();
+  }, Patience)) << "unsealed: " << !poller.Sealed();
+  graph.OnExecute(&graph);
+  auto* window = dynamic_cast<TLiveEventGraphWindow*>(poller.Graph());
+  ASSERT_NE(window, nullptr);
+  TFormQuarnelGraph& form = window->Form();
+  EXPECT_TRUE(form.isVisible());
+  ASSERT_NE(form.Graph(), nullptr);
+  std::vector<std::string> series;
+  for (const TBidGraphSeries& s : form.Graph()->View().Series)
+    series.push_back(s.Title + ":" + std::to_string(s.Points.size()));
+  EXPECT_TRUE(std::find(series.begin(), series.end(), "Bids Inc:1") != series.end()) << testing::PrintToString(series);
+  EXPECT_TRUE(std::find(series.begin(), series.end(), "Paper Co:0") != series.end()) << testing::PrintToString(series);
+  // The page is the live page still: nothing of the poller is written into it.
+  EXPECT_EQ(Window->WebBrowser->EvaluateScript("document.title").value_or(""), "Steel tender auction (live)");
+
+  Window->FrameQuarnelTreeView->SelectNode(&project);
+  EXPECT_FALSE(poller.IsRunning()) << "leaving the page stops the poller";
+  EXPECT_EQ(poller.Graph(), nullptr) << "and closes its graph";
+}
 
 // The live-event page asks the service itself, in its frame, whether the event is paused; the
 // pause command follows what the page says.

@@ -1,6 +1,6 @@
 // Steps 3-4 of the sourcing cycle: sealed bids on the new project (unsealed, one typed, one from the
 // bidder's workbook), the sample Dutch auction run on the stand-in's clock (paused, resumed, a proxy bid
-// polled in), the steel tender's bids optimised in two scenarios with the better one
+// polled in), the new project's bids optimised in two scenarios with the better one
 // published, and the new project's award made in the award wizard; then their part of the
 // second session.
 
@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,9 +24,12 @@
 #include "client/core/UnitQuarnelBrowserMathUtilities.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/liveauction/UnitQuarnelLiveEvent.h"
+#include "client/liveauction/LiveEventBidGraph.h"
 #include "client/liveauction/ui/UnitFormDutchProxyBidProperties.h"
+#include "client/liveauction/ui/UnitFormQuarnelGraph.h"
 #include "client/optimization/UnitBidOptimizationAnalysis.h"
 #include "client/optimization/UnitBidOptimizationHandler.h"
+#include "client/optimization/ui/UnitFormBidOptimizationAllocationConstraint.h"
 #include "client/optimization/ui/UnitFormBidOptimizationAnalysis.h"
 #include "client/optimization/ui/UnitFormBidOptimizationExclusionConstraint.h"
 #include "client/optimization/ui/UnitFormBidOptimizationScenarioProperties.h"
@@ -37,6 +41,7 @@
 #include "client/projects/ui/UnitFormExcelBidImport.h"
 #include "client/projects/ui/UnitFormQVAwardManagement.h"
 #include "client/projects/ui/UnitFrameQVAwardDetails.h"
+#include "client/projects/ui/UnitFrameQVAwardSummary.h"
 #include "client/shell/ui/UnitLongLivedForms.h"
 #include "platform/browser/IWebBrowser.h"
 #include "platform/browser/qt/QtWebEngineBrowser.h"
@@ -58,10 +63,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* DutchProjectId = "620";
-constexpr const char* SteelTenderId = "101";
-constexpr const char* PlainScenarioName = "Lowest cost, no freight";
-constexpr const char* ConstrainedScenarioId = "9002";
-constexpr const char* ExclusionName = "Exclusion: Lakeside Films (Lena Lake) / Entire Package";
 
 // The bids on lot 1 (Coils) of the new project: the first supplier's 1250, the second's 1190, so
 // the second is the winner.
@@ -251,18 +252,41 @@ void DutchAuction(TScenarioCycle& cycle) {
   form->close();
   EXPECT_TRUE(prompt.Done()) << prompt.Pending();
 
-  // The clock moves into interval 3; the next poll brings the proxy bid, and the graph shows it.
-  now = sampleTime(6, 30);
+  // The live page's project is polled beside it; Graph Settings opens the bid graph of the
+  // running auction.
   TQuarnelLiveEvent& poller = *QuarnelLiveEvent();
+  ASSERT_TRUE(TurnUntil([&] { return poller.IsRunning() && poller.InternalEventId() == 620; }))
+      << "the Dutch project is polled";
+  ASSERT_TRUE(TurnUntil([&] {
+    window.UpdateCommandStates();
+    return cycle.Command("ActionGraphSettings").Enabled();
+  })) << "the running auction can be graphed";
+  ASSERT_TRUE(Click(cycle, "ActionGraphSettings"));
+  auto* graphWindow = dynamic_cast<TLiveEventGraphWindow*>(poller.Graph());
+  ASSERT_NE(graphWindow, nullptr) << "the graph window is open";
+  TFormQuarnelGraph& graph = graphWindow->Form();
+  const auto plotted = [&](const std::string& bidder) -> std::vector<double> {
+    std::vector<double> values;
+    if (!graph.Graph()) return values;
+    for (const TBidGraphSeries& series : graph.Graph()->View().Series)
+      if (series.Title == bidder)
+        for (const TBidGraphPoint& point : series.Points) values.push_back(point.Value);
+    return values;
+  };
+  EXPECT_EQ(plotted("Bids Inc"), (std::vector<double>{535})) << "the bid already in";
+  EXPECT_TRUE(plotted("Paper Co").empty());
+
+  // The clock moves into interval 3; the next poll brings the proxy bid into the stored live
+  // event, the reply and the graph.
+  now = sampleTime(6, 30);
   std::string replied;
   const auto viewResponse = poller.OnResponse;
   poller.OnResponse = [&](const TXMLNode& reply) {
     if (reply && reply.Xml().find("545") != std::string::npos) replied = reply.Xml();
     if (viewResponse) viewResponse(reply);
   };
-  if (!poller.IsRunning()) poller.Start(GlobalSession(), project.Element());
   poller.Poll(true);
-  TurnUntil([&] { return !replied.empty(); }, 15);
+  TurnUntil([&] { return !replied.empty() && !plotted("Paper Co").empty(); }, 15);
   poller.OnResponse = viewResponse;
   ASSERT_FALSE(replied.empty()) << "the poll was answered with the proxy bid";
   const TXMLNode reply = LoadXML(replied);
@@ -272,83 +296,150 @@ void DutchAuction(TScenarioCycle& cycle) {
   for (const TXMLNode& bid : StoredLiveEvent(cycle).SelectNodes("qn:liveeventbids/qn:liveeventbid"))
     stored = stored || (bid.GetAttribute("liveeventattendeeid") == "42" && bid.GetAttribute("amount") == "545");
   EXPECT_TRUE(stored) << "the proxy bid is the live event's";
+  EXPECT_EQ(plotted("Paper Co"), (std::vector<double>{545})) << "the graph shows the polled bid";
+  EXPECT_EQ(plotted("Bids Inc"), (std::vector<double>{535}));
+  graph.ActionMoreSettingsExecute();
+  graph.resize(1400, 900);
+  Shot(cycle, graph, "03-dutch-graph");
   window.resize(1400, 900);
   Shot(cycle, window, "03-dutch-live");
-  poller.Stop();
+  // Leaving the page stops the polling and closes the graph.
+  window.FrameQuarnelTreeView->SelectNode(&project);
+  EXPECT_FALSE(poller.IsRunning());
 }
 
-// The scenario wizard of a new scenario: a name, every item, no constraint, freight left out.
-void NewPlainScenario(TScenarioCycle& cycle, TFormBidOptimizationAnalysis& form) {
+// Step 4 works on the new project: its Plates bids, typed in Bid Management as the Coils bids are
+// (the first and third supplier), give the model a second lot with a choice of bidders.
+constexpr const char* PlainScenarioName = "Lowest cost";
+constexpr const char* ConstrainedScenarioName = "Plates to Atlas, without Rhein";
+const std::vector<std::pair<int, double>> PlateBidsTyped = {{0, 2150}, {2, 2040}};
+
+void PlateBids(TScenarioCycle& cycle) {
+  PickProject(cycle, cycle.ProjectId);
+  TScriptedQuarnelPrompt& prompt = *cycle.Prompt;
+  std::vector<std::string> rows;
+  prompt.ExpectModal("TFormEventBids", [&](IModalForm& modal) -> TModalResult {
+    auto& form = dynamic_cast<TFormEventBids&>(modal);
+    for (const auto& [supplier, amount] : PlateBidsTyped) {
+      prompt.ExpectModal("TFormBidProperties", [&, supplier = supplier, amount = amount](IModalForm& dialog) -> TModalResult {
+        auto& bid = dynamic_cast<TFormBidProperties&>(dialog);
+        const int bidder = ItemStartingWith(bid.ComboBoxBidder, cycle.SupplierCompanyNames[supplier]);
+        EXPECT_GE(bidder, 0) << "the supplier is offered as a bidder";
+        bid.ComboBoxBidder->setCurrentIndex(bidder);
+        bid.ComboBoxBidderChange();
+        const int lot = ItemStartingWith(bid.ComboBoxLot, "Plates");
+        EXPECT_GE(lot, 0) << "the Plates lot is offered";
+        bid.ComboBoxLot->setCurrentIndex(lot);
+        bid.ComboBoxLotChange();
+        bid.EditBidAmount->setText(QString::number(amount));
+        bid.EditBidAmount->CommitText();
+        bid.ActionList->UpdateActions();
+        EXPECT_TRUE(bid.ActionSubmitBid->Enabled());
+        bid.ActionSubmitBid->Execute();
+        return mrNone;
+      });
+      form.ActionCreateNewBidExecute();
+    }
+    rows = BidRows(form);
+    form.ActionFinishExecute();
+    return mrNone;
+  });
+  ASSERT_TRUE(Click(cycle, "ActionEventBids"));
+  EXPECT_TRUE(prompt.Done()) << prompt.Pending();
+  EXPECT_TRUE(HasRow(rows, "Lot 2: Plates|" + cycle.SupplierCompanyNames[0] + "|2,150.00")) << testing::PrintToString(rows);
+  EXPECT_TRUE(HasRow(rows, "Lot 2: Plates|" + cycle.SupplierCompanyNames[2] + "|2,040.00")) << testing::PrintToString(rows);
+}
+
+// The scenario wizard of a new scenario: a name, every item, no constraint. With constraints asked
+// for, the constraints page adds them before the wizard finishes.
+void NewScenario(TScenarioCycle& cycle, TFormBidOptimizationAnalysis& form, const std::string& name,
+                 const std::function<void(TFormBidOptimizationScenarioProperties&)>& constraints = {}) {
   TBidOptimizationAnalysis& a = form.Analysis();
   form.SelectNode(a.FindNodeOfKind(okMyScenarios));
   ASSERT_TRUE(form.ActionNewScenario->Enabled());
   cycle.Prompt->ExpectModal("TFormBidOptimizationScenarioProperties", [&](IModalForm& modal) -> TModalResult {
     auto& wizard = dynamic_cast<TFormBidOptimizationScenarioProperties&>(modal);
-    wizard.EditName->setText(PlainScenarioName);
-    emit wizard.EditName->textEdited(PlainScenarioName);
-    for (int page = 0; page < 4; ++page) wizard.ActionNextExecute();
-    EXPECT_EQ(wizard.PageIndex(), 4) << "the freight page";
-    wizard.RadioButtonFreightExclude->setChecked(true);
+    wizard.EditName->setText(QString::fromStdString(name));
+    emit wizard.EditName->textEdited(QString::fromStdString(name));
+    wizard.ActionNextExecute();
+    wizard.ActionNextExecute();
+    EXPECT_EQ(wizard.PageIndex(), 2) << "the constraints page";
+    if (constraints) constraints(wizard);
+    wizard.ActionNextExecute();
+    EXPECT_EQ(wizard.PageIndex(), 3) << "the new project's model has no freight page";
     wizard.resize(1100, 700);
-    Shot(cycle, wizard, "04-scenario-wizard");
+    Shot(cycle, wizard, constraints ? "04-constraints" : "04-scenario-wizard");
     wizard.ActionNextExecute();
     return mrNone;
   });
   form.ActionNewScenario->Execute();
 }
 
-// The constrained sample scenario (an allocation of the package) gets an exclusion of Lakeside
-// Films in its wizard.
-void AddExclusion(TScenarioCycle& cycle, TFormBidOptimizationAnalysis& form) {
-  TBidOptimizationAnalysis& a = form.Analysis();
-  TOptimizationNode* node = scenario_road::FindScenarioNode(a.Root(), ConstrainedScenarioId);
-  ASSERT_TRUE(node);
-  form.ItemOf(node)->setExpanded(true);
-  node = scenario_road::FindScenarioNode(a.Root(), ConstrainedScenarioId);
-  form.SelectNode(node);
-  ASSERT_TRUE(form.ActionEditProperties->Enabled());
-  TScriptedQuarnelPrompt& prompt = *cycle.Prompt;
-  prompt.ExpectModal("TFormBidOptimizationScenarioProperties", [&](IModalForm& wizardModal) -> TModalResult {
-    auto& wizard = dynamic_cast<TFormBidOptimizationScenarioProperties&>(wizardModal);
-    wizard.ActionNextExecute();
-    wizard.ActionNextExecute();
-    TAction* add = wizard.ActionList->FindAction("ActionNewExclusionConstraint", true);
-    EXPECT_TRUE(add->Enabled());
-    prompt.ExpectModal("TFormBidOptimizationExclusionConstraint", [&](IModalForm& editorModal) -> TModalResult {
-      auto& editor = dynamic_cast<TFormBidOptimizationExclusionConstraint&>(editorModal);
-      TFrameConstraintBidderSelect& bidders = *editor.FrameConstraintBidderSelect;
-      bidders.RadioButtonBidder->click();
-      int lakeside = -1;
-      for (int i = 0; i < bidders.ComboBoxBidder->count(); ++i)
-        if (bidders.ComboBoxBidder->itemText(i).startsWith("Lakeside Films")) lakeside = i;
-      if (lakeside < 0) {
-        ADD_FAILURE() << "Lakeside Films is not offered";
-        return mrCancel;
-      }
-      bidders.ComboBoxBidder->SetItemIndex(lakeside);
-      bidders.ComboBoxBidder->OnChange(bidders.ComboBoxBidder);
-      editor.ActionNextExecute();
-      EXPECT_EQ(editor.EditName->text().toStdString(), ExclusionName);
-      editor.ActionNextExecute();
-      return mrNone;
-    });
-    add->Execute();
-    QTreeWidgetItem* root = wizard.TreeViewConstraints->topLevelItem(0);
-    std::vector<std::string> kinds;
-    for (int i = 0; i < root->childCount(); ++i)
-      kinds.push_back(root->child(i)->text(0).toStdString() + ":" + std::to_string(root->child(i)->childCount()));
-    EXPECT_TRUE(std::find(kinds.begin(), kinds.end(), "Allocation Constraints:1") != kinds.end()) << testing::PrintToString(kinds);
-    wizard.resize(1100, 700);
-    Shot(cycle, wizard, "04-constraints");
-    wizard.ActionNextExecute();
-    wizard.ActionNextExecute();
-    wizard.ActionNextExecute();
-    return mrNone;
-  });
-  form.ActionEditProperties->Execute();
+int ComboItemContaining(TComboBox* box, const std::string& text) {
+  for (int i = 0; i < box->count(); ++i)
+    if (box->itemText(i).toStdString().find(text) != std::string::npos) return i;
+  return -1;
 }
 
-// Runs the selected scenario with the local solver; its objective value, or -1.
+void PickBidder(TFrameConstraintBidderSelect& bidders, const std::string& company) {
+  bidders.RadioButtonBidder->click();
+  const int index = ComboItemContaining(bidders.ComboBoxBidder, company);
+  ASSERT_GE(index, 0) << company << " is offered as a bidder";
+  bidders.ComboBoxBidder->SetItemIndex(index);
+  bidders.ComboBoxBidder->OnChange(bidders.ComboBoxBidder);
+}
+
+// On the constraints page: all of Plates to the first supplier, the second left out of the whole
+// package.
+void AddConstraints(TScenarioCycle& cycle, TFormBidOptimizationScenarioProperties& wizard) {
+  TScriptedQuarnelPrompt& prompt = *cycle.Prompt;
+  const std::string atlas = cycle.SupplierCompanyNames[0], rhein = cycle.SupplierCompanyNames[1];
+  prompt.ExpectModal("TFormBidOptimizationAllocationConstraint", [&](IModalForm& editorModal) -> TModalResult {
+    auto& editor = dynamic_cast<TFormBidOptimizationAllocationConstraint&>(editorModal);
+    TFrameConstraintItemSelect& items = *editor.FrameConstraintItemSelect;
+    items.RadioButtons[1]->click();
+    const int plates = ComboItemContaining(items.ComboBoxes[1], "Plates");
+    if (plates < 0) {
+      ADD_FAILURE() << "the Plates item group is offered";
+      return mrCancel;
+    }
+    items.ComboBoxes[1]->SetItemIndex(plates);
+    items.ComboBoxes[1]->OnChange(items.ComboBoxes[1]);
+    editor.UpdateButtons();
+    editor.ActionNextExecute();
+    prompt.ExpectModal("TFormBidOptimizationAllocationProperties", [&](IModalForm& portionModal) -> TModalResult {
+      auto& portion = dynamic_cast<TFormBidOptimizationAllocationProperties&>(portionModal);
+      portion.EditPercent->SetValue(100);
+      PickBidder(*portion.FrameConstraintBidderSelect, atlas);
+      portion.UpdateControls();
+      EXPECT_TRUE(portion.ActionFinish->Enabled());
+      return mrOk;
+    });
+    editor.ActionAddAllocation->Execute();
+    editor.UpdateButtons();
+    EXPECT_TRUE(editor.ActionNext->Enabled()) << editor.EditName->text().toStdString();
+    editor.ActionNextExecute();
+    return mrNone;
+  });
+  wizard.ActionList->FindAction("ActionNewAllocationConstraint", true)->Execute();
+  prompt.ExpectModal("TFormBidOptimizationExclusionConstraint", [&](IModalForm& editorModal) -> TModalResult {
+    auto& editor = dynamic_cast<TFormBidOptimizationExclusionConstraint&>(editorModal);
+    PickBidder(*editor.FrameConstraintBidderSelect, rhein);
+    editor.ActionNextExecute();
+    EXPECT_EQ(editor.EditName->text().toStdString().rfind("Exclusion: " + rhein, 0), 0u) << editor.EditName->text().toStdString();
+    editor.ActionNextExecute();
+    return mrNone;
+  });
+  wizard.ActionList->FindAction("ActionNewExclusionConstraint", true)->Execute();
+  QTreeWidgetItem* root = wizard.TreeViewConstraints->topLevelItem(0);
+  std::vector<std::string> kinds;
+  for (int i = 0; root && i < root->childCount(); ++i)
+    kinds.push_back(root->child(i)->text(0).toStdString() + ":" + std::to_string(root->child(i)->childCount()));
+  EXPECT_TRUE(std::find(kinds.begin(), kinds.end(), "Allocation Constraints:1") != kinds.end()) << testing::PrintToString(kinds);
+  EXPECT_TRUE(std::find(kinds.begin(), kinds.end(), "Exclusion Constraints:1") != kinds.end()) << testing::PrintToString(kinds);
+}
+
+// Runs the scenario with the local solver; its objective value, or -1.
 double RunScenario(TFormBidOptimizationAnalysis& form, const std::string& id) {
   TBidOptimizationAnalysis& a = form.Analysis();
   TOptimizationNode* node = scenario_road::FindScenarioNode(a.Root(), id);
@@ -367,7 +458,25 @@ double RunScenario(TFormBidOptimizationAnalysis& form, const std::string& id) {
   return XmlStrToFloatDef(solution.GetAttribute("objectivevalue"), -1);
 }
 
-// Step 4a: "Optimization..." on the steel tender: two scenarios run, the cheaper one published.
+// The model's attendee id of a company.
+std::string ModelAttendee(TBidOptimizationAnalysis& a, const std::string& company) {
+  const TXMLNode& event = a.EventXml;
+  EnsureSelectionNamespace(event, "op", "xmlns:op='quarnel-optimization-1.0'");
+  return GetNodeText(event, "op:attendees/op:attendee[@companyname = " + XPathStringLiteral(company) + "]/@eventattendeeid");
+}
+
+// The text of the analysis window's page.
+std::string AnalysisPage(TFormBidOptimizationAnalysis& form) {
+  std::string text;
+  TurnUntil([&] {
+    text = form.WebBrowser->EvaluateScript("document.body ? document.body.innerText : ''").value_or("");
+    return !text.empty();
+  }, 10);
+  return text;
+}
+
+// Step 4a: "Optimization..." on the new project: its model is built from its lots and bids; two
+// scenarios run, the cheaper one published.
 void Optimize(TScenarioCycle& cycle) {
   const uint8_t choice = SolverChoice();
   ApplySolverChoiceArguments({"/lpsolve"});
@@ -375,31 +484,51 @@ void Optimize(TScenarioCycle& cycle) {
     uint8_t Choice;
     ~TChoiceBack() { SetSolverChoice(Choice); }
   } choiceBack{choice};
-  PickProject(cycle, SteelTenderId);
+  // The bids were unsealed in Bid Management; the project's node knows it once refreshed.
+  PickProject(cycle, cycle.ProjectId);
+  ASSERT_TRUE(Click(cycle, "ActionRefresh"));
+  ASSERT_TRUE(TurnUntil([&] {
+    TNavigationNode* project = ListedProject(cycle, cycle.ProjectId);
+    return project && !project->Element().GetAttribute("unsealeddatetime").empty();
+  })) << "the refreshed project is unsealed";
+  PickProject(cycle, cycle.ProjectId);
   TScriptedQuarnelPrompt& prompt = *cycle.Prompt;
-  std::string plainId;
+  std::string plainId, constrainedId, published;
   double plainCost = -1, constrainedCost = -1;
-  std::string published;
   prompt.ExpectModal("TFormBidOptimizationAnalysis", [&](IModalForm& modal) -> TModalResult {
     auto& form = dynamic_cast<TFormBidOptimizationAnalysis&>(modal);
     TBidOptimizationAnalysis& a = form.Analysis();
     [&] {
-      NewPlainScenario(cycle, form);
+      EnsureSelectionNamespace(a.EventXml, "op", "xmlns:op='quarnel-optimization-1.0'");
+      EXPECT_EQ(a.EventXml.SelectNodes("op:itemgroups/op:itemgroup").Count(), 2) << "a group per lot";
+      const std::string atlas = ModelAttendee(a, cycle.SupplierCompanyNames[0]);
+      const std::string rhein = ModelAttendee(a, cycle.SupplierCompanyNames[1]);
+      ASSERT_FALSE(atlas.empty());
+      ASSERT_FALSE(rhein.empty());
+      NewScenario(cycle, form, PlainScenarioName);
       TOptimizationNode* node = a.Selected();
       ASSERT_TRUE(node && node->Kind == okScenario);
       plainId = node->Element.GetAttribute("boscenarioid");
       plainCost = RunScenario(form, plainId);
-      AddExclusion(cycle, form);
+      EXPECT_TRUE(TurnUntil([&] { return AnalysisPage(form).find("Optimal") != std::string::npos; }))
+          << "the scenario's page shows its result: " << AnalysisPage(form);
+      NewScenario(cycle, form, ConstrainedScenarioName, [&](TFormBidOptimizationScenarioProperties& wizard) {
+        AddConstraints(cycle, wizard);
+      });
       if (::testing::Test::HasFatalFailure()) return;
-      constrainedCost = RunScenario(form, ConstrainedScenarioId);
-      node = scenario_road::FindScenarioNode(a.Root(), ConstrainedScenarioId);
+      node = a.Selected();
+      ASSERT_TRUE(node && node->Kind == okScenario);
+      constrainedId = node->Element.GetAttribute("boscenarioid");
+      ASSERT_NE(constrainedId, plainId);
+      constrainedCost = RunScenario(form, constrainedId);
+      node = scenario_road::FindScenarioNode(a.Root(), constrainedId);
       ASSERT_TRUE(node);
-      EXPECT_FALSE(node->Element.SelectSingleNode("op:solution/op:award[@eventattendeeid = '506']"))
-          << "Lakeside Films is excluded";
+      EXPECT_FALSE(node->Element.SelectSingleNode("op:solution/op:award[@eventattendeeid = " + XPathStringLiteral(rhein) + "]"))
+          << "the second supplier is excluded";
       // The better of the two goes to Published Scenarios.
       ASSERT_GT(plainCost, 0);
       ASSERT_GT(constrainedCost, 0);
-      published = plainCost <= constrainedCost ? plainId : ConstrainedScenarioId;
+      published = plainCost <= constrainedCost ? plainId : constrainedId;
       form.SelectNode(scenario_road::FindScenarioNode(a.Root(), published));
       ASSERT_TRUE(form.ActionPublishScenario->Enabled());
       prompt.ExpectMessageDlg(
@@ -423,6 +552,9 @@ void Optimize(TScenarioCycle& cycle) {
   EXPECT_LT(plainCost, constrainedCost + 1e-6) << "the constraints cost something";
   cycle.OptimizationScenarioId = published;
 }
+
+constexpr double AwardProjectedSavings = 140;
+constexpr double AwardImplementedSavings = 60;
 
 // The award wizard's details row of a company; -1 when it is not listed.
 int AwardRow(TFrameQVAwardDetails& details, const std::string& company) {
@@ -458,11 +590,33 @@ void Award(TScenarioCycle& cycle) {
     EXPECT_EQ(details.Grid->Cell(4, row), "1,190");
     Shot(cycle, wizard, "04-award-details");
     wizard.ActionNext->Execute();
+    // The savings the buyer books with the award.
+    TFrameQVAwardSummary& summary = *wizard.FrameAwardSummary;
+    summary.EditProjectedSavings->SetValue(AwardProjectedSavings);
+    summary.EditImplementedSavings->SetValue(AwardImplementedSavings);
     EXPECT_TRUE(wizard.ActionFinish->Execute());
     return mrNone;
   });
   ASSERT_TRUE(Click(cycle, "ActionAwardManagement"));
   EXPECT_TRUE(prompt.Done()) << prompt.Pending();
+
+  // The project's Award page shows what was booked.
+  TNavigationNode& project = PickProject(cycle, cycle.ProjectId);
+  TNavigationNode* award = nullptr;
+  for (int i = 0; i < project.Count(); ++i)
+    if (project.Child(i)->Kind() == nkEventAward) award = project.Child(i);
+  ASSERT_NE(award, nullptr) << "the project lists its award";
+  cycle.Window()->FrameQuarnelTreeView->SelectNode(award);
+  std::string page;
+  EXPECT_TRUE(TurnUntil([&] {
+    page = cycle.Window()->WebBrowser->EvaluateScript("document.body ? document.body.innerText : ''").value_or("");
+    return page.find("Implemented savings") != std::string::npos;
+  })) << page;
+  EXPECT_NE(page.find(cycle.ProjectName), std::string::npos) << page;
+  EXPECT_NE(page.find("140.00"), std::string::npos) << "the projected savings: " << page;
+  EXPECT_NE(page.find("60.00"), std::string::npos) << "the implemented savings: " << page;
+  cycle.Window()->resize(1400, 900);
+  Shot(cycle, *cycle.Window(), "04-award-page");
 }
 
 }  // namespace
@@ -474,6 +628,8 @@ void RunBidSteps(TScenarioCycle& cycle) {
 }
 
 void RunOptimizationAndAwardSteps(TScenarioCycle& cycle) {
+  PlateBids(cycle);
+  if (::testing::Test::HasFatalFailure()) return;
   Optimize(cycle);
   if (::testing::Test::HasFatalFailure()) return;
   Award(cycle);
@@ -503,8 +659,9 @@ void CheckBidsInSecondSession(TScenarioCycle& cycle) {
     return mrCancel;
   });
   ASSERT_TRUE(Click(cycle, "ActionAwardManagement"));
-  // The published scenario, in the analysis window.
-  PickProject(cycle, SteelTenderId);
+  // The new project's scenarios, in the analysis window: the published one, and the constrained
+  // one with both its constraints.
+  PickProject(cycle, cycle.ProjectId);
   prompt.ExpectModal("TFormBidOptimizationAnalysis", [&](IModalForm& modal) -> TModalResult {
     auto& form = dynamic_cast<TFormBidOptimizationAnalysis&>(modal);
     TOptimizationNode* node = scenario_road::FindScenarioNode(form.Analysis().Root(), cycle.OptimizationScenarioId);
@@ -512,11 +669,17 @@ void CheckBidsInSecondSession(TScenarioCycle& cycle) {
     if (node) {
       EXPECT_EQ(node->Parent->Kind, okPublished);
     }
-    TOptimizationNode* constrained = scenario_road::FindScenarioNode(form.Analysis().Root(), ConstrainedScenarioId);
+    TOptimizationNode* constrained = scenario_road::FindNamed(form.Analysis().Root(), okScenario, ConstrainedScenarioName);
+    EXPECT_TRUE(constrained) << "the constrained scenario is listed";
     if (constrained) {
+      const std::string id = constrained->Element.GetAttribute("boscenarioid");
       form.ItemOf(constrained)->setExpanded(true);
-      constrained = scenario_road::FindScenarioNode(form.Analysis().Root(), ConstrainedScenarioId);
-      EXPECT_TRUE(scenario_road::FindNamed(constrained, okConstraint, ExclusionName)) << "the exclusion is kept";
+      constrained = scenario_road::FindScenarioNode(form.Analysis().Root(), id);
+      std::vector<std::string> constraints;
+      for (const TXMLNode& c : constrained->Element.SelectNodes("op:scenario/op:constraints/op:constraint"))
+        constraints.push_back(c.GetAttribute("constrainttypeid"));
+      std::sort(constraints.begin(), constraints.end());
+      EXPECT_EQ(constraints, (std::vector<std::string>{"1", "5"})) << "the allocation and the exclusion are kept";
     }
     form.ActionClose->Execute();
     return mrNone;

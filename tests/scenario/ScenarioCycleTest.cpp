@@ -8,6 +8,10 @@
 #include <memory>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QWebEngineView>
 #include <QThread>
 #include <QWidget>
 
@@ -27,7 +31,17 @@ void Shot(TScenarioCycle& cycle, QWidget& window, const std::string& name) {
     QApplication::processEvents();
     QThread::msleep(50);
   }
-  window.grab().save(QString::fromStdString(cycle.ShotFolder + "/" + name + ".png"));
+  // A window with a browser in it: under Xvfb only the screen's picture shows what the browser
+  // painted, grab() shows its first paint.
+  QPixmap picture = window.grab();
+  if (QGuiApplication::platformName() == "xcb" && window.screen() && window.findChild<QWebEngineView*>()) {
+    for (int i = 0; i < 20; ++i) {
+      QApplication::processEvents();
+      QThread::msleep(50);
+    }
+    picture = window.screen()->grabWindow(window.winId());
+  }
+  picture.save(QString::fromStdString(cycle.ShotFolder + "/" + name + ".png"));
 }
 
 namespace {

@@ -298,6 +298,8 @@ void TQuarnelNodeDisplay::WebBrowserDocumentComplete(const std::string& /*url*/)
       node->Element().GetAttribute("connectionerror") != "true") {
     FHost.StartLiveEventView(*node);
     FHost.FocusBidAmount();
+  } else if (TQuarnelNavigationTree::IsLiveEvent2Node(node)) {
+    FHost.StartLiveEventView(*node);
   }
 }
 

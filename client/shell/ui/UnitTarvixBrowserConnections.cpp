@@ -191,6 +191,8 @@ void TFormTarvixBrowser::TreeViewChanging(TNavigationNode* node, bool& allow) {
   if (allow && TQuarnelNavigationTree::IsLiveEventNode(selected)) {
     StopLiveEvent();
     if (!PanelItemBidView->isHidden()) Call(Hooks.ClearItemBids);
+  } else if (allow && TQuarnelNavigationTree::IsLiveEvent2Node(selected)) {
+    StopLiveEvent();
   }
   if (allow && TQuarnelNavigationTree::ConnectionOrSubdomainNode(node) != FPreviousConnectionNode)
     SaveContractManagementSettings();
@@ -252,7 +254,8 @@ void TFormTarvixBrowser::UpdatedTreeNode(TNavigationNode* node) {
 
 void TFormTarvixBrowser::UpdatingTreeNode(TNavigationNode* node) {
   TNavigationNode* selected = SelectedNode();
-  if (node && TQuarnelNavigationTree::IsLiveEventNode(selected) && (selected == node || selected->HasAncestor(node)))
+  if (node && (TQuarnelNavigationTree::IsLiveEventNode(selected) || TQuarnelNavigationTree::IsLiveEvent2Node(selected)) &&
+      (selected == node || selected->HasAncestor(node)))
     StopLiveEvent();
 }
 

@@ -1229,3 +1229,93 @@ TEST_F(LocalServiceState, BidMapsBidMergesAndTheReimport) {
   EXPECT_EQ(bid("501", "301"), "598.4");
   EXPECT_EQ(bid("501", "302"), "1455");
 }
+
+// A project without optimisation data gets its model built from its lots, items, attendees and
+// latest bids the first time it is asked for; the model and its empty listing are stored, so the
+// buyer's scenarios join the listing and a second session reads the same model.
+TEST_F(LocalServiceState, AProjectsFirstModelIsBuiltFromItsLotsAndBids) {
+  TClientSession buyer = Buyer();
+  const std::string request = "<op:event xmlns:op=\"quarnel-optimization-1.0\" internaleventid=\"630\" forceupdate=\"0\" updatebidsonly=\"0\"/>";
+  ASSERT_FALSE(Service->Store().HasObject({"op:event", "630"}));
+  const TXMLNode model = buyer.Ask(request);
+  ASSERT_TRUE(model) << "the sample live auction has lots and bids";
+  EnsureSelectionNamespace(model, "op", "xmlns:op='quarnel-optimization-1.0'");
+  EXPECT_EQ(model.GetAttribute("bidoptimizationrevision"), model.GetAttribute("revision"));
+  const auto names = [&](const std::string& xpath) {
+    std::vector<std::string> found;
+    for (const TXMLNode& node : model.SelectNodes(xpath)) found.push_back(node.GetAttribute("name"));
+    return found;
+  };
+  EXPECT_EQ(names("op:itemgroups/op:itemgroup"), (std::vector<std::string>{"Corrugated sheets", "Edge protectors"}));
+  EXPECT_EQ(names("op:items/op:item"), (std::vector<std::string>{"Corrugated sheets", "Corner boards 50 mm",
+                                                                 "Corner boards 80 mm", "Edge rails 2 m"}));
+  EXPECT_EQ(model.SelectNodes("op:itemgroups/op:itemgroup[2]/op:itemgroupitem[@quantity = '400']").Count(), 1);
+  // Each bidder's latest lot bid, and the item bids of the item-level lot.
+  const auto amounts = [&](const std::string& attendee) {
+    std::vector<std::string> found;
+    for (const TXMLNode& item : model.SelectNodes("op:bids/op:bid[@eventattendeeid = '" + attendee + "']/op:biditem"))
+      found.push_back(GetNodeText(model, "op:items/op:item[@boitemid = '" + item.GetAttribute("boitemid") + "']/@name") +
+                      "=" + item.GetAttribute("bidamount"));
+    return found;
+  };
+  EXPECT_EQ(amounts("81"), (std::vector<std::string>{"Corrugated sheets=945"}));
+  EXPECT_EQ(amounts("82"), (std::vector<std::string>{"Corrugated sheets=960"}));
+  EXPECT_EQ(amounts("80"), (std::vector<std::string>{"Corner boards 50 mm=45", "Corner boards 80 mm=63.5", "Edge rails 2 m=3.61"}));
+  EXPECT_EQ(model.SelectNodes("op:attendees/op:attendee/qn:permissions").Count(), 3) << "with their roles";
+  // Keys are the service's numbers, apart from the sample model's.
+  std::set<std::string> keys;
+  for (const TXMLNode& item : model.SelectNodes("op:items/op:item")) keys.insert(item.GetAttribute("boitemid"));
+  EXPECT_EQ(keys.size(), 4u);
+  EXPECT_EQ(keys.count("301"), 0u);
+
+  const TXMLNode listing = buyer.Ask("<qn:bidoptimization " + Qn + " xmlns:op=\"quarnel-optimization-1.0\" internaleventid=\"630\"/>");
+  ASSERT_TRUE(listing);
+  EnsureQnSelection(listing);
+  EXPECT_TRUE(listing.SelectSingleNode("qn:scenarios"));
+  EXPECT_EQ(listing.SelectNodes("qn:scenarios/qn:scenario").Count(), 0);
+  buyer.Update("<qn:scenario " + Qn + " boscenarioid=\"{NEW}\" internaleventid=\"630\" name=\"Cheapest\" "
+               "scenarioxml=\"&lt;op:scenario xmlns:op=&quot;quarnel-optimization-1.0&quot;/&gt;\"/>");
+  const TXMLNode again = TClientSession(*Service, "tester", "secret")
+                             .Ask("<qn:bidoptimization " + Qn + " xmlns:op=\"quarnel-optimization-1.0\" internaleventid=\"630\"/>");
+  ASSERT_TRUE(again);
+  EnsureQnSelection(again);
+  EXPECT_EQ(GetNodeText(again, "qn:scenarios/qn:scenario/@name"), "Cheapest");
+  const TXMLNode kept = buyer.Ask(request);
+  ASSERT_TRUE(kept);
+  EnsureSelectionNamespace(kept, "op", "xmlns:op='quarnel-optimization-1.0'");
+  std::set<std::string> keptKeys;
+  for (const TXMLNode& item : kept.SelectNodes("op:items/op:item")) keptKeys.insert(item.GetAttribute("boitemid"));
+  EXPECT_EQ(keptKeys, keys) << "kept, not built again";
+  // A project that does not exist gets no model.
+  buyer.Ask("<op:event xmlns:op=\"quarnel-optimization-1.0\" internaleventid=\"98765\"/>");
+  EXPECT_FALSE(Service->Store().HasObject({"op:event", "98765"}));
+}
+
+// The Dutch auction polled as a project: its live bids come as the bid history of the project's
+// lots (by the live lot's place), its bidders as bidding attendees, and it is unsealed from its
+// start, so that the client's bid graph can draw it.
+TEST_F(LocalServiceState, TheDutchAuctionsPollCarriesItsLiveBidsAsBidHistory) {
+  TClientSession buyer = Buyer();
+  const TXMLNode reply = buyer.Ask("<qn:eventrequest " + Qn + " internaleventid=\"620\" revision=\"-1\" type=\"qn:event\"/>");
+  ASSERT_TRUE(reply);
+  EnsureQnSelection(reply);
+  EXPECT_FALSE(reply.GetAttribute("unsealeddatetime").empty());
+  EXPECT_EQ(reply.GetAttribute("unsealeddatetime"), GetNodeText(reply, "qn:liveevent2/@starttime"));
+  const TXMLNode bid = reply.SelectSingleNode("qn:lotgroups/qn:lotgroup/qn:lot[@internallotid = '6201']/qn:bidhistory/qn:bid");
+  ASSERT_TRUE(bid);
+  EXPECT_EQ(bid.GetAttribute("eventattendeeid"), "41");
+  EXPECT_EQ(bid.GetAttribute("bidamount"), "535");
+  EXPECT_EQ(bid.GetAttribute("internallotid"), "6201");
+  EXPECT_EQ(bid.GetAttribute("biddatetime"), GetNodeText(reply, "qn:liveevent2/qn:liveeventbids/qn:liveeventbid/@biddatetime"));
+  EXPECT_FALSE(reply.SelectSingleNode("qn:lotgroups/qn:lotgroup/qn:lot[@internallotid = '6202']/qn:bidhistory/qn:bid"));
+  for (const char* id : {"41", "42"}) {
+    const TXMLNode attendee = reply.SelectSingleNode(std::string("qn:attendees/qn:attendee[@eventattendeeid = '") + id + "']");
+    ASSERT_TRUE(attendee) << id;
+    EXPECT_EQ(GetNodeText(attendee, "qn:permissions/@permissionroleid"), "7") << "a project bidder";
+  }
+  EXPECT_EQ(reply.SelectNodes("qn:attendees/qn:attendee[@userid = '42']").Count(), 1) << "the buyer stays the one attendee of his";
+  // The store keeps the live event's bids where they are.
+  const TXMLNode stored = LoadXML(*Service->Store().ObjectXml({"qn:event", "620"}));
+  EnsureQnSelection(stored);
+  EXPECT_FALSE(stored.SelectSingleNode("qn:lotgroups/qn:lotgroup/qn:lot/qn:bidhistory"));
+}

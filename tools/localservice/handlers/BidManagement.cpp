@@ -191,6 +191,13 @@ TServiceAnswer UpdateObject(TServiceCall& call) {
   call.Store.Transaction([&] {
     call.Store.ApplyUpdate(object, call.UserId);
     answer = call.Store.ObjectXml({"qn:projectsealedbidstate", projectId}).value_or(std::string());
+    // The project carries its sealed state, as the client reads it from the project's node.
+    if (call.Store.HasObject({"qn:event", projectId})) {
+      const TXMLNode project = LoadXML(std::string("<qn:event ") + QnDeclaration + "/>");
+      project.SetAttribute("internaleventid", projectId);
+      project.SetAttribute("unsealeddatetime", LoadXML(answer).GetAttribute("unsealeddatetime"));
+      call.Store.ApplyUpdate(project, call.UserId);
+    }
   });
   return {true, PackedObjectAnswer(answer), {}};
 }

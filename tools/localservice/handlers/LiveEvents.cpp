@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 
 #include "GLOBAL/GlobalStringUtilities.h"
@@ -169,7 +170,8 @@ TServiceAnswer LiveEventNode(TServiceCall& call) {
 
 // The sample live auction fetched: the project with its live event as a child node of the tree.
 TServiceAnswer LiveAuctionProject(TServiceCall& call) {
-  if (ParseRequest(call).GetAttribute("internaleventid") != LiveAuctionProjectId) return {};
+  const TXMLNode request = ParseRequest(call);
+  if (request.NodeName() != "qn:event" || request.GetAttribute("internaleventid") != LiveAuctionProjectId) return {};
   EnsureLazyProject(call, LiveAuctionProjectId);
   const TXMLNode project = StoredObject(call.Store, {"qn:event", LiveAuctionProjectId});
   if (!project) return {};
@@ -182,6 +184,7 @@ TServiceAnswer LiveAuctionProject(TServiceCall& call) {
 }
 
 void SubmitDueProxyBids(TServiceCall& call);
+void ShowLiveEventBids(const TXMLNode& project);
 
 // ---- Instant messages ----------------------------------------------------------------------------
 
@@ -271,6 +274,7 @@ TServiceAnswer EventRequest(TServiceCall& call) {
   project.SetAttribute("revision", IntToStr(revision));
   // The sample projects are stored without a type; they poll as standard auctions.
   if (project.GetAttribute("eventtype").empty()) project.SetAttribute("eventtype", "0");
+  ShowLiveEventBids(project);
   // A live event's node polls under its own element name.
   const std::string type = request.GetAttribute("type");
   if (IsLiveElementName(type)) return {true, AsLiveElement(project, type).Xml() + pages, {}};
@@ -509,6 +513,54 @@ std::string LotIdOfBidValue(const TXMLNode& liveEvent, const TXMLNode& bidValue)
     if (!IsTrueFlag(lot.GetAttribute("isdeleted")) && lot.GetAttribute("formula").find(field) != std::string::npos)
       return lot.GetAttribute("liveeventlotid");
   return {};
+}
+
+// A project polled with its live event (a Dutch auction) shows the live event's bids as the
+// project's event document carries bids: each bid value's bid in the bid history of the project lot
+// at the place of the live lot that prices it, and the live event's attendees among the project's
+// attendees, as bidders. Its bids are open as they come: it is unsealed from the live event's start.
+void ShowLiveEventBids(const TXMLNode& project) {
+  EnsureQnSelection(project);
+  const TXMLNode liveEvent = project.SelectSingleNode("qn:liveevent2[qn:liveeventlots]");
+  if (!liveEvent) return;
+  if (project.GetAttribute("unsealeddatetime").empty())
+    project.SetAttribute("unsealeddatetime", liveEvent.GetAttribute("starttime"));
+  const TXMLNodeList projectLots = project.SelectNodes("qn:lotgroups/qn:lotgroup/qn:lot");
+  std::map<std::string, TXMLNode> lotOf;  // live lot id -> project lot
+  for (const TXMLNode& lot : liveEvent.SelectNodes("qn:liveeventlots/qn:liveeventlot")) {
+    const int index = StrToIntDef(lot.GetAttribute("lotindex"), 0);
+    if (index >= 1 && index <= static_cast<int>(projectLots.Count()))
+      lotOf[lot.GetAttribute("liveeventlotid")] = projectLots.Item(index - 1);
+  }
+  for (const TXMLNode& bid : liveEvent.SelectNodes("qn:liveeventbids/qn:liveeventbid")) {
+    const TXMLNode bidValue = LiveRecord(liveEvent, "qn:liveeventbidvalues/qn:liveeventbidvalue",
+                                         "liveeventbidvalueid", bid.GetAttribute("liveeventbidvalueid"));
+    const auto lot = bidValue ? lotOf.find(LotIdOfBidValue(liveEvent, bidValue)) : lotOf.end();
+    if (lot == lotOf.end() || IsTrueFlag(bid.GetAttribute("isdeleted"))) continue;
+    TXMLNode history = lot->second.SelectSingleNode("qn:bidhistory");
+    if (!history) history = AppendElement(lot->second, "qn:bidhistory");
+    const TXMLNode shown = AppendElement(history, "qn:bid");
+    shown.SetAttribute("bidid", "L" + bid.GetAttribute("liveeventbidid"));
+    shown.SetAttribute("eventattendeeid", bid.GetAttribute("liveeventattendeeid"));
+    CopyAttribute(lot->second, "internallotid", shown);
+    shown.SetAttribute("bidamount", bid.GetAttribute("amount"));
+    CopyAttribute(bid, "biddatetime", shown);
+  }
+  TXMLNode attendees = project.SelectSingleNode("qn:attendees");
+  if (!attendees) attendees = AppendElement(project, "qn:attendees");
+  for (const TXMLNode& bidder : liveEvent.SelectNodes("qn:liveeventattendees/qn:liveeventattendee")) {
+    const std::string id = bidder.GetAttribute("liveeventattendeeid");
+    if (id.empty() || attendees.SelectSingleNode("qn:attendee[@eventattendeeid = " + XPathStringLiteral(id) + "]")) continue;
+    const TXMLNode attendee = AppendElement(attendees, "qn:attendee");
+    attendee.SetAttribute("eventattendeeid", id);
+    for (const char* name : {"userid", "bidderid", "companyname", "firstname", "lastname"}) CopyAttribute(bidder, name, attendee);
+    attendee.SetAttribute("isenabled", IsTrueFlag(bidder.GetAttribute("isenabled")) ? "1" : "0");
+    const TXMLNode permissions = AppendElement(attendee, "qn:permissions");
+    permissions.SetAttribute("objectid", project.GetAttribute("internaleventid"));
+    permissions.SetAttribute("permissionmoduleid", "1");
+    permissions.SetAttribute("permissionroleid", "7");  // Project Bidder
+    CopyAttribute(bidder, "userid", permissions);
+  }
 }
 
 // When a proxy bid on a Dutch lot is submitted: the opening of the interval its amount falls in.

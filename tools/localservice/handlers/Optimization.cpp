@@ -94,13 +94,17 @@ TServiceAnswer Scenario(TServiceCall& call) {
   return {true, answer.Xml(), {}};
 }
 
+bool EnsureProjectModel(TServiceCall& call, const std::string& id);
+
 // The model request with forceupdate="1": the optimisation data is built again from the project,
 // so the model takes the project's revision and every scenario of the project goes (from the
 // listing too). Other model requests go on to the stored model.
 TServiceAnswer Event(TServiceCall& call) {
   const TXMLNode request = ParseRequest(call);
-  if (request.GetAttribute("forceupdate") != "1") return {};
+  if (request.NamespaceURI() != OpNamespace) return {};
   const std::string id = request.GetAttribute("internaleventid");
+  EnsureProjectModel(call, id);
+  if (request.GetAttribute("forceupdate") != "1") return {};
   std::string answer;
   call.Store.Transaction([&] {
     const std::optional<std::string> stored = call.Store.ObjectXml({"op:event", id});
@@ -306,6 +310,152 @@ TXMLNode MergeCustomFields(TLocalStore& store, const TXMLNode& event) {
     }
   }
   return merged;
+}
+
+// ---- A project's own model --------------------------------------------------------------------
+// A project without optimisation data gets it built from the project the first time its model is
+// asked for: an item per item of each lot (a lot without items is an item of its own), an item group
+// per lot holding its items, the project's attendees with their permissions, and each bidder's
+// latest bid on each lot as bid items: item bids price their items; a lot bid prices the lot's one
+// item so that the item costs the lot's amount. The listing starts without scenarios. Both are
+// stored, so that the buyer's scenarios and edits keep.
+
+double PositiveNumber(const std::string& text, double fallback) {
+  Extended value = 0;
+  return TryStrToFloatDot(text, value) && value > 0 ? value : fallback;
+}
+
+std::string Number(double value) { return FormatFloat("0.########", value, MachineFormatSettings()); }
+
+// Each bidder's latest bid in the lot's history, by bidder, in the order the bidders first bid.
+std::vector<TXMLNode> LatestBids(const TXMLNode& lot) {
+  std::vector<TXMLNode> latest;
+  for (const TXMLNode& bid : lot.SelectNodes("qn:bidhistory/qn:bid")) {
+    const std::string bidder = bid.GetAttribute("eventattendeeid");
+    if (bidder.empty() || IsTrueFlag(bid.GetAttribute("isdeleted"))) continue;
+    auto same = std::find_if(latest.begin(), latest.end(),
+                             [&](const TXMLNode& b) { return b.GetAttribute("eventattendeeid") == bidder; });
+    if (same == latest.end()) latest.push_back(bid);
+    else if (bid.GetAttribute("biddatetime") >= same->GetAttribute("biddatetime")) *same = bid;
+  }
+  return latest;
+}
+
+std::string BuildProjectModel(TLocalStore& store, const TXMLNode& project) {
+  EnsureQnSelection(project);
+  const std::string id = project.GetAttribute("internaleventid");
+  const TXMLNode event = LoadXML(std::string("<op:event xmlns:op=\"") + OpNamespace + "\" " + QnDeclaration + "/>");
+  event.SetAttribute("internaleventid", id);
+  event.SetAttribute("bomodeltypeid", "0");
+  CopyAttribute(project, "eventid", event);
+  CopyAttribute(project, "name", event);
+  const std::string revision = IsIntegerText(project.GetAttribute("revision")) ? project.GetAttribute("revision") : "1";
+  event.SetAttribute("revision", revision);
+  event.SetAttribute("bidoptimizationrevision", revision);
+  long long itemId = HighestNumberIn(store, "boitemid"), groupId = HighestNumberIn(store, "boitemgroupid"),
+            entryId = HighestNumberIn(store, "boitemgroupitemid"), bidItemId = HighestNumberIn(store, "bobiditemid");
+  const TXMLNode items = AppendElement(event, "op:items");
+  const TXMLNode groups = AppendElement(event, "op:itemgroups");
+  std::map<std::string, TXMLNode> bids;  // by bidder
+  const TXMLNode bidList = LoadXML(std::string("<op:bids xmlns:op=\"") + OpNamespace + "\"/>");
+  std::vector<std::string> bidders;
+  int itemNumber = 0, groupNumber = 0;
+  for (const TXMLNode& lot : project.SelectNodes("qn:lotgroups/qn:lotgroup/qn:lot")) {
+    const TXMLNode group = AppendElement(groups, "op:itemgroup");
+    group.SetAttribute("boitemgroupid", std::to_string(++groupId));
+    group.SetAttribute("id", std::to_string(++groupNumber));
+    CopyAttribute(lot, "name", group);
+    // The lot's items, or the lot as its one item; the model's key of each project item.
+    std::vector<TXMLNode> lotItems;
+    for (const TXMLNode& item : lot.SelectNodes("qn:items/qn:item")) lotItems.push_back(item);
+    std::map<std::string, std::string> keys;
+    std::vector<std::pair<std::string, double>> perLot;  // key, quantity / priced per
+    for (size_t i = 0; i < std::max<size_t>(lotItems.size(), 1); ++i) {
+      const TXMLNode source = lotItems.empty() ? lot : lotItems[i];
+      const TXMLNode item = AppendElement(items, "op:item");
+      const std::string key = std::to_string(++itemId);
+      item.SetAttribute("boitemid", key);
+      item.SetAttribute("id", std::to_string(++itemNumber));
+      for (const char* name : {"name", "partnumber", "description"}) CopyAttribute(source, name, item);
+      if (item.GetAttribute("name").empty()) CopyAttribute(lot, "name", item);
+      const double quantity = PositiveNumber(source.GetAttribute("quantity"), 1);
+      const double pricedPer = PositiveNumber(source.GetAttribute("pricedper"), 1);
+      item.SetAttribute("quantity", Number(quantity));
+      item.SetAttribute("pricedper", Number(pricedPer));
+      if (!lotItems.empty()) keys[source.GetAttribute("internalitemid")] = key;
+      perLot.push_back({key, quantity / pricedPer});
+      const TXMLNode entry = AppendElement(group, "op:itemgroupitem");
+      entry.SetAttribute("boitemgroupitemid", std::to_string(++entryId));
+      entry.SetAttribute("boitemgroupid", group.GetAttribute("boitemgroupid"));
+      entry.SetAttribute("boitemid", key);
+      entry.SetAttribute("quantity", Number(quantity));
+    }
+    for (const TXMLNode& bid : LatestBids(lot)) {
+      const std::string bidder = bid.GetAttribute("eventattendeeid");
+      TXMLNode& list = bids[bidder];
+      if (!list) {
+        list = AppendElement(bidList, "op:bid");
+        list.SetAttribute("eventattendeeid", bidder);
+        bidders.push_back(bidder);
+      }
+      const auto add = [&](const std::string& key, const std::string& amount) {
+        const TXMLNode bidItem = AppendElement(list, "op:biditem");
+        bidItem.SetAttribute("bobiditemid", std::to_string(++bidItemId));
+        bidItem.SetAttribute("boitemid", key);
+        bidItem.SetAttribute("bidamount", amount);
+      };
+      const TXMLNodeList itemBids = bid.SelectNodes("qn:itembid");
+      if (itemBids.Count() > 0) {
+        for (const TXMLNode& itemBid : itemBids) {
+          const auto key = keys.find(itemBid.GetAttribute("internalitemid"));
+          if (key != keys.end() && IsAmountText(itemBid.GetAttribute("bidamount")))
+            add(key->second, itemBid.GetAttribute("bidamount"));
+        }
+      } else if (perLot.size() == 1 && IsAmountText(bid.GetAttribute("bidamount"))) {
+        add(perLot.front().first, Number(PositiveNumber(bid.GetAttribute("bidamount"), 0) / perLot.front().second));
+      }
+    }
+  }
+  const TXMLNode attendees = AppendElement(event, "op:attendees");
+  for (const TXMLNode& attendee : project.SelectNodes("qn:attendees/qn:attendee")) {
+    const TXMLNode copy = AppendElement(attendees, "op:attendee");
+    for (const char* name : {"eventattendeeid", "userid", "isowner", "isenabled", "companyname", "firstname", "lastname"})
+      CopyAttribute(attendee, name, copy);
+    if (const TXMLNode permissions = attendee.SelectSingleNode("qn:permissions")) AppendNodeCopy(permissions, copy, true);
+  }
+  AppendNodeCopy(bidList, event, true);
+  if (!project.GetAttribute("currencycode").empty()) {
+    const TXMLNode currency = AppendElement(event, "op:currency");
+    for (const char* name : {"currencysymbol", "currencycode", "currencybeforeamount"}) CopyAttribute(project, name, currency);
+  }
+  return event.Xml();
+}
+
+// The project's model, built from the project when it has none yet; false for no stored project.
+bool EnsureProjectModel(TServiceCall& call, const std::string& id) {
+  if (!IsIntegerText(id)) return false;
+  if (call.Store.HasObject({"op:event", id})) return true;
+  EnsureLazyProject(call, id);
+  const TXMLNode project = StoredObject(call.Store, {"qn:event", id});
+  if (!project) return false;
+  call.Store.Transaction([&] {
+    if (call.Store.HasObject({"op:event", id})) return;
+    call.Store.PutObject(LoadXML(BuildProjectModel(call.Store, project)));
+    if (!call.Store.HasObject({"qn:bidoptimization", id})) {
+      const TXMLNode listing = LoadXML(std::string("<qn:bidoptimization ") + QnDeclaration +
+                                       " xmlns:op=\"" + OpNamespace + "\"><qn:scenarios/></qn:bidoptimization>");
+      listing.SetAttribute("internaleventid", id);
+      call.Store.PutObject(listing);
+    }
+  });
+  return true;
+}
+
+// The scenario listing of a project asked before its model: both are made.
+TServiceAnswer Listing(TServiceCall& call) {
+  const TXMLNode request = ParseRequest(call);
+  if (request.NodeName() == "qn:bidoptimization") EnsureProjectModel(call, request.GetAttribute("internaleventid"));
+  return {};
 }
 
 // ---- The setup wizard's update ------------------------------------------------------------------
@@ -940,6 +1090,7 @@ TServiceModule OptimizationModule() {
       {
           {"scenario", Scenario},
           {"event", Event},
+          {"bidoptimization", Listing},
           {"update", Update},
           {"SolverOptions", SolverOptions},
           {"solveroptions", SolverOptions},

@@ -292,11 +292,12 @@ TServiceModule ProjectsModule() {
        {"qn:eventaward", "eventawardid"},
        {"qn:eventawarddetail", "eventawarddetailid"},
        {"qn:eventawarddocument", "eventawarddocumentid"},
-       {"qn:eventawardnote", "eventawardnoteid"}},
+       {"qn:eventawardnote", "eventawardnoteid"},
+       {"qn:fusionchartsinfo", ""}},
       {},
       // The sample project 102's content (projectsample) is seeded with the objects, after the
       // project lists, so that the lists keep their order.
-      {"messages"},
+      {"messages", "fusionchartsinfo"},
       {{"messages", Messages},
        {"update", CloneEvent},
        {"requestdataobject", RequestAward},
