@@ -307,17 +307,19 @@ void TFastXMLReader::InvalidateNode() {
 
 const std::string& TFastXMLReader::GetNodeName() {
   if (!FNodeNameValid) {
-    FNodeName.clear();
-    if (FState == rsOnNode && FNodeType <= fxEndElement) {
-      const std::string_view token = TokenView();
-      const size_t first = FNodeType == fxEndElement ? 2 : 1;
-      size_t last = first;
-      while (last < token.size() && IsNameChar(token[last])) ++last;
-      if (last > first) FNodeName.assign(token.substr(first, last - first));
-    }
+    FNodeName.assign(NodeNameView());
     FNodeNameValid = true;
   }
   return FNodeName;
+}
+
+std::string_view TFastXMLReader::NodeNameView() const {
+  if (FState != rsOnNode || FNodeType > fxEndElement) return {};
+  const std::string_view token = TokenView();
+  const size_t first = FNodeType == fxEndElement ? 2 : 1;
+  size_t last = first;
+  while (last < token.size() && IsNameChar(token[last])) ++last;
+  return last > first ? token.substr(first, last - first) : std::string_view();
 }
 
 std::string_view TFastXMLReader::MarkupView() {
@@ -367,14 +369,15 @@ void TFastXMLReader::GetRawAttributes(std::vector<std::pair<std::string_view, st
   if (FState != rsOnNode || (FNodeType != fxEmptyElement && FNodeType != fxStartElement)) return;
   const std::string_view markup = MarkupView();
   const size_t size = markup.size();
-  size_t pos = 1 + GetNodeName().size();
+  size_t pos = 1 + NodeNameView().size();
   for (;;) {
     // From "=" to each side: the run of non-blank characters before it is the name, a quote
     // right after it opens the value.
-    const size_t eq = markup.find('=', pos);
-    if (eq == std::string_view::npos) return;
-    size_t start = eq;
-    while (start > pos && !IsWs(markup[start - 1])) --start;
+    // The name starts after the last blank before "=" (or where the search started).
+    size_t eq = pos, start = pos;
+    for (; eq < size && markup[eq] != '='; ++eq)
+      if (IsWs(markup[eq])) start = eq + 1;
+    if (eq >= size) return;
     size_t quote = eq + 1;
     while (quote < size && IsWs(markup[quote])) ++quote;
     if (quote >= size || !IsQuote(markup[quote])) {
@@ -706,20 +709,30 @@ std::string XMLEncode(std::string_view text) {
 }
 
 std::string XMLDecode(std::string_view text) {
+  std::string out;
+  XMLDecodeInto(out, text);
+  return out;
+}
+
+void XMLDecodeInto(std::string& out, std::string_view text) {
   size_t amp = text.find('&');
-  if (amp == std::string_view::npos) return std::string(text);
+  if (amp == std::string_view::npos) {
+    out.assign(text);
+    return;
+  }
   static constexpr struct {
     std::string_view Name;
     char Character;
   } kEntities[] = {{"nbsp;", ' '}, {"lt;", '<'},    {"gt;", '>'},
                    {"quot;", '"'}, {"apos;", '\''}, {"amp;", '&'}};
-  std::string out;
+  out.clear();
   out.reserve(text.size());
   size_t done = 0;
   while (amp != std::string_view::npos) {
     out.append(text.substr(done, amp - done));
     size_t consumed = 0;
-    if (amp + 1 < text.size() && text[amp + 1] == '#') {
+    const char next = amp + 1 < text.size() ? text[amp + 1] : '\0';
+    if (next == '#') {
       size_t k = amp + 2;
       uint64_t value = 0;
       while (k < text.size() && text[k] >= '0' && text[k] <= '9') {
@@ -732,9 +745,12 @@ std::string XMLDecode(std::string_view text) {
         AppendCodePoint(out, static_cast<uint32_t>(value));
         consumed = k + 1 - amp;
       }
-    } else {
+    } else if (next != '\0') {
+      // The names start with different letters but for "apos;" and "amp;", which are no prefix
+      // of each other: only those with the next letter can match.
+      const char lower = next >= 'A' && next <= 'Z' ? static_cast<char>(next - 'A' + 'a') : next;
       for (const auto& entity : kEntities) {
-        if (StartsWithNoCase(text, amp + 1, entity.Name)) {
+        if (entity.Name[0] == lower && StartsWithNoCase(text, amp + 1, entity.Name)) {
           out += entity.Character;
           consumed = entity.Name.size() + 1;
           break;
@@ -749,7 +765,6 @@ std::string XMLDecode(std::string_view text) {
     amp = text.find('&', done);
   }
   out.append(text.substr(done));
-  return out;
 }
 
 std::string TrimWhitespace(std::string_view text) {

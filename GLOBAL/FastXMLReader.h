@@ -102,6 +102,8 @@ public:
   std::string GetNodeMarkup();
   // For elements the run of name characters after "<" or "</"; empty for other types.
   const std::string& GetNodeName();
+  // The same name where it stands in the token, without a copy; valid until the reader moves on.
+  std::string_view NodeNameView() const;
   // The decoded value of one attribute of the current empty or start element; empty when
   // absent, for other node types, or when written with spaces around "=".
   std::string GetAttribute(std::string_view name);
@@ -236,6 +238,8 @@ void AppendXMLEncoded(std::string& out, std::string_view text);
 // space, and "&lt;", "&gt;", "&quot;", "&apos;" and "&amp;" their characters, the names
 // matched without regard to case.
 std::string XMLDecode(std::string_view text);
+// XMLDecode(text) into out, replacing what it held (its memory kept for the next text).
+void XMLDecodeInto(std::string& out, std::string_view text);
 // Removes leading and trailing tab, LF, CR and space; a text made only of such characters
 // keeps its last character, and the empty text stays empty.
 std::string TrimWhitespace(std::string_view text);

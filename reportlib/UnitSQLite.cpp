@@ -216,6 +216,24 @@ void TSQLiteStatement::Bind(int index, const TSQLiteValue& value) {
   }
 }
 
+void TSQLiteStatement::BindAll(int first, const TSQLiteValue* values, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const TSQLiteValue& value = values[i];
+    const int index = first + static_cast<int>(i);
+    int code;
+    switch (value.Kind) {
+      case TSQLiteValue::vkInteger: code = sqlite3_bind_int64(FHandle, index, value.Integer); break;
+      case TSQLiteValue::vkReal: code = sqlite3_bind_double(FHandle, index, value.Real); break;
+      case TSQLiteValue::vkText:
+        code = sqlite3_bind_text64(FHandle, index, value.Text.data(), value.Text.size(), SQLITE_STATIC,
+                                   SQLITE_UTF8);
+        break;
+      default: Bind(index, value); continue;
+    }
+    if (code != SQLITE_OK) FConnection.Check(code);
+  }
+}
+
 void TSQLiteStatement::Reset() {
   sqlite3_reset(FHandle);
   sqlite3_clear_bindings(FHandle);

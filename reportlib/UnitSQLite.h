@@ -111,6 +111,8 @@ public:
   void BindReal(int index, double value);
   void BindText(int index, std::string_view value);
   void Bind(int index, const TSQLiteValue& value);
+  // Bind(first + i, values[i]) for each of the count values, in one call.
+  void BindAll(int first, const TSQLiteValue* values, size_t count);
   // Clears the bindings too.
   void Reset();
   // True while a row is available; false when the statement is done.

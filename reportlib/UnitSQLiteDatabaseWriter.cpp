@@ -96,7 +96,7 @@ void TSQLiteDatabaseWriter::Insert(TXMLToSQL&, const TXMLToSQLTable& table,
   TInserts& inserts = InsertStatements(table, columns);
   if (FPending.Rows > 0 && FPending.Inserts != &inserts) WritePending();
   if (inserts.GroupRows == 1) {
-    for (size_t i = 0; i < values.size(); ++i) inserts.One->Bind(static_cast<int>(i + 1), values[i]);
+    inserts.One->BindAll(1, values.data(), values.size());
     inserts.One->Execute();
     return;
   }
@@ -108,7 +108,7 @@ void TSQLiteDatabaseWriter::Insert(TXMLToSQL&, const TXMLToSQLTable& table,
   TSQLiteStatement& group = *inserts.Group;
   const size_t count = FPending.Rows * values.size();
   FPending.Rows = 0;
-  for (size_t i = 0; i < count; ++i) group.Bind(static_cast<int>(i + 1), FPending.Values[i]);
+  group.BindAll(1, FPending.Values.data(), count);
   group.Execute();
 }
 
@@ -119,7 +119,7 @@ void TSQLiteDatabaseWriter::WritePending() {
   TSQLiteStatement& one = *FPending.Inserts->One;
   const size_t width = FPending.Inserts->Columns->size();
   for (size_t row = 0; row < rows; ++row) {
-    for (size_t i = 0; i < width; ++i) one.Bind(static_cast<int>(i + 1), FPending.Values[row * width + i]);
+    one.BindAll(1, FPending.Values.data() + row * width, width);
     one.Execute();
   }
 }

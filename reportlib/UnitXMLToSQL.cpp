@@ -283,6 +283,7 @@ void TXMLToSQL::ConvertInto(TXMLToSQLTarget& target) {
   FDeferred.clear();
   FTables.clear();
   FTablesByNodeName.clear();
+  FRowAttributes.clear();
   FLastRowName.clear();
   FLastRowTable = nullptr;
 
@@ -375,6 +376,7 @@ void TXMLToSQL::ReadTable(TXMLToSQLTarget& target, bool empty) {
 
   TXMLToSQLTable* raw = table.get();
   FTables.push_back(std::move(table));
+  AddRowAttributes(*raw);
   // The first table defined with a row name keeps it.
   FTablesByNodeName.emplace(AsciiLower(raw->NodeName), raw);
   FLastRowName.clear();
@@ -439,12 +441,12 @@ void TXMLToSQL::ReadData(TXMLToSQLTarget& target) {
   while (FReader->Read()) {
     const TFastXMLNodeType type = FReader->NodeType();
     if (!IsElement(type)) continue;
-    if (FReader->GetNodeName() == "TableData") return;
+    if (FReader->NodeNameView() == "TableData") return;
     if (IsOpening(type)) InsertRow(target);
   }
 }
 
-const TXMLToSQLTable* TXMLToSQL::FindRowTable(const std::string& nodeName) {
+const TXMLToSQLTable* TXMLToSQL::FindRowTable(std::string_view nodeName) {
   if (FLastRowTable != nullptr && nodeName == FLastRowName) return FLastRowTable;
   const auto it = FTablesByNodeName.find(AsciiLower(nodeName));
   if (it == FTablesByNodeName.end()) return nullptr;
@@ -453,30 +455,64 @@ const TXMLToSQLTable* TXMLToSQL::FindRowTable(const std::string& nodeName) {
   return FLastRowTable;
 }
 
+void TXMLToSQL::AddRowAttributes(const TXMLToSQLTable& table) {
+  if (FRowAttributes.size() <= static_cast<size_t>(table.Ordinal))
+    FRowAttributes.resize(static_cast<size_t>(table.Ordinal) + 1);
+  TRowAttributes& row = FRowAttributes[static_cast<size_t>(table.Ordinal)];
+  row = {};
+  for (size_t i = 0; i < table.Fields.size(); ++i) {
+    const std::string_view name = table.Fields[i]->AttributeName;
+    const size_t at = static_cast<size_t>(std::find(row.Names.begin(), row.Names.end(), name) - row.Names.begin());
+    if (at == row.Names.size()) {
+      row.Names.push_back(name);
+      row.Fields.emplace_back();
+    }
+    row.Fields[at].push_back(static_cast<int>(i));
+  }
+}
+
 void TXMLToSQL::InsertRow(TXMLToSQLTarget& target) {
-  const TXMLToSQLTable* table = FindRowTable(FReader->GetNodeName());
+  const TXMLToSQLTable* table = FindRowTable(FReader->NodeNameView());
   if (table == nullptr) return;
   FRowColumns.clear();
-  FRowValues.clear();
   const size_t fields = table->Fields.size();
-  if (FFieldValues.size() < fields) FFieldValues.resize(fields);
+  // Each value is converted into the place it takes in the row, into the memory that place
+  // kept from the row before (or that the target handed back).
+  if (FRowValues.size() < fields) FRowValues.resize(fields);
   // One pass over the row's markup for all fields: each takes the first non-empty value of its
   // attribute, as a search for it would find.
   FRawValues.assign(fields, std::string_view());
   FReader->GetRawAttributes(FRawAttributes);
-  for (const auto& [name, raw] : FRawAttributes) {
+  TRowAttributes& row = FRowAttributes[static_cast<size_t>(table->Ordinal)];
+  if (row.NameAt.size() < FRawAttributes.size()) row.NameAt.resize(FRawAttributes.size(), -1);
+  const size_t names = row.Names.size();
+  for (size_t k = 0; k < FRawAttributes.size(); ++k) {
+    const auto& [name, raw] = FRawAttributes[k];
     if (raw.empty() || name.empty()) continue;
-    for (size_t i = 0; i < fields; ++i)
-      if (FRawValues[i].empty() && table->Fields[i]->AttributeName == name) FRawValues[i] = raw;
+    // Rows of a table nearly always list their attributes in the same order: the name found at
+    // this place in the last row is tried first.
+    int found = row.NameAt[k];
+    if (found < 0 || row.Names[static_cast<size_t>(found)] != name) {
+      found = -1;
+      for (size_t j = 0; j < names; ++j)
+        if (row.Names[j] == name) {
+          found = static_cast<int>(j);
+          break;
+        }
+      if (found < 0) continue;
+      row.NameAt[k] = found;
+    }
+    for (const int i : row.Fields[static_cast<size_t>(found)])
+      if (FRawValues[static_cast<size_t>(i)].empty()) FRawValues[static_cast<size_t>(i)] = raw;
   }
-  std::string decoded;
   for (size_t i = 0; i < fields; ++i) {
     const TXMLToSQLField& field = *table->Fields[i];
-    // Read where it stands; only a value with an entity needs a decoded copy.
+    // Read where it stands; only a value with an entity needs a decoded copy (the plain
+    // reader's decoding, into memory kept from value to value).
     std::string_view value = FRawValues[i];
     if (value.find('&') != std::string_view::npos) {
-      decoded = FReader->DecodeText(value);
-      value = decoded;
+      XMLDecodeInto(FDecoded, value);
+      value = FDecoded;
     }
     // Before the emptiness test: an empty old value supplies a value for rows without one.
     for (const auto& [oldValue, newValue] : field.Translations) {
@@ -486,17 +522,12 @@ void TXMLToSQL::InsertRow(TXMLToSQLTarget& target) {
       }
     }
     if (value.empty()) continue;
-    TSQLiteValue& slot = FFieldValues[i];
-    ConvertValueInto(field.TypeCode, value, slot);
+    ConvertValueInto(field.TypeCode, value, FRowValues[FRowColumns.size()]);
     FRowColumns.push_back(static_cast<int>(i));
-    FRowValues.push_back(std::move(slot));
   }
   if (FRowColumns.empty()) return;
+  FRowValues.resize(FRowColumns.size());
   target.InsertTaking(*this, *table, FRowColumns, FRowValues);
-  // The texts' memory goes back to the fields for the next row: these values' or whichever the
-  // target left in their place.
-  for (size_t k = 0; k < FRowColumns.size() && k < FRowValues.size(); ++k)
-    FFieldValues[static_cast<size_t>(FRowColumns[k])] = std::move(FRowValues[k]);
 }
 
 // ---- TXMLToSQLite ----------------------------------------------------------------------------

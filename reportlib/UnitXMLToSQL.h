@@ -163,6 +163,13 @@ public:
   const std::vector<std::unique_ptr<TXMLToSQLTable>>& Tables() const { return FTables; }
 
 private:
+  // A table's row attributes: each distinct attribute name once, with the fields it fills.
+  struct TRowAttributes {
+    std::vector<std::string_view> Names;        // into the fields' AttributeName
+    std::vector<std::vector<int>> Fields;       // by name
+    std::vector<int> NameAt;                    // by attribute position: the name found there last
+  };
+
   struct TDeferred {
     bool IsIndex = false;
     TXMLToSQLIndex Index;
@@ -174,7 +181,8 @@ private:
   void ReadField(TXMLToSQLTable& table, bool empty);
   void ReadData(TXMLToSQLTarget& target);
   void InsertRow(TXMLToSQLTarget& target);
-  const TXMLToSQLTable* FindRowTable(const std::string& nodeName);
+  const TXMLToSQLTable* FindRowTable(std::string_view nodeName);
+  void AddRowAttributes(const TXMLToSQLTable& table);
   void CheckName(const char* kind, const std::string& name) const;
   void ParseIndexColumns(TXMLToSQLIndex& index) const;
 
@@ -193,10 +201,11 @@ private:
   std::string FLastRowName;
   const TXMLToSQLTable* FLastRowTable = nullptr;
   std::vector<int> FRowColumns;
-  std::vector<TSQLiteValue> FRowValues;
-  std::vector<TSQLiteValue> FFieldValues;  // by field: the values' memory between rows
+  std::vector<TSQLiteValue> FRowValues;  // with the columns; the memory kept between rows
   std::vector<std::pair<std::string_view, std::string_view>> FRawAttributes;  // the row's, as they stand
   std::vector<std::string_view> FRawValues;                                   // by field
+  std::vector<TRowAttributes> FRowAttributes;                                 // by table ordinal
+  std::string FDecoded;                                                       // a value with an entity
 };
 
 class TXMLToSQLite : public TXMLToSQL {

@@ -189,6 +189,14 @@ bool ParseInteger(std::string_view s, bool is64, int64_t& value) {
   }
   const uint64_t maxPositive = is64 ? static_cast<uint64_t>(INT64_MAX) : static_cast<uint64_t>(INT32_MAX);
   const uint64_t limit = maxPositive + (negative ? 1 : 0);
+  // So few digits cannot pass the limit: no test per digit.
+  if (n - i <= (is64 ? 18u : 9u)) {
+    for (; i < n; ++i) {
+      const char c = s[i];
+      if (c < '0' || c > '9') return false;
+      acc = acc * 10 + static_cast<uint64_t>(c - '0');
+    }
+  }
   for (; i < n; ++i) {
     const char c = s[i];
     if (c < '0' || c > '9') return false;
@@ -571,8 +579,62 @@ bool ParseExactFloat(std::string_view text, T& value) {
   }
 }
 
+// A plain decimal (an optional "-", digits with at most one separator among them, nothing
+// else) read straight from the text as ParseExactFloat reads its normalised form: the same
+// digits, the same scale, the same one operation. False for every other text, which then takes
+// the general way.
+template <typename T>
+bool ParsePlainDecimal(std::string_view s, char decSep, T& value) {
+  constexpr int MaxPower = std::numeric_limits<T>::digits >= 64 ? 27 : std::numeric_limits<T>::digits >= 53 ? 22 : -1;
+  if constexpr (MaxPower < 0) {
+    return false;
+  } else {
+    static constexpr auto Powers = [] {
+      std::array<T, MaxPower + 1> powers{};
+      T power = 1;
+      for (auto& p : powers) {
+        p = power;
+        power *= 10;
+      }
+      return powers;
+    }();
+    if ((decSep >= '0' && decSep <= '9') || decSep == '-') return false;
+    const size_t n = s.size();
+    size_t i = 0;
+    const bool negative = n > 0 && s[0] == '-';
+    if (negative) ++i;
+    uint64_t mantissa = 0;
+    int digits = 0, scale = 0;
+    bool point = false, any = false;
+    for (; i < n; ++i) {
+      const char c = s[i];
+      if (c >= '0' && c <= '9') {
+        any = true;
+        if (mantissa != 0 || c != '0') ++digits;
+        if (digits > 19) return false;
+        mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+        if (point) --scale;
+      } else if (c == decSep && !point) {
+        point = true;
+      } else {
+        return false;
+      }
+    }
+    if (!any) return false;
+    if constexpr (std::numeric_limits<T>::digits < 64) {
+      if (mantissa > (uint64_t(1) << std::numeric_limits<T>::digits)) return false;
+    }
+    if (scale < -MaxPower) return false;
+    T v = static_cast<T>(mantissa);
+    v = v / Powers[static_cast<size_t>(-scale)];
+    value = negative ? -v : v;
+    return true;
+  }
+}
+
 template <typename T>
 bool ParseFloat(std::string_view s, char decSep, T& value) {
+  if (ParsePlainDecimal(s, decSep, value)) return true;
   std::string text;
   int kind;
   bool negative;

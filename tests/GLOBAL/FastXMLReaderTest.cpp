@@ -508,8 +508,16 @@ TEST(FastXMLTextTest, XMLDecode) {
       {"a & b &unknown; &", "a & b &unknown; &"},
       {"&#65;&#66;x&lt;&gt;", "ABx<>"},
       {"plain", "plain"},
+      {"&am;&apo;&ap;&a&n&Q", "&am;&apo;&ap;&a&n&Q"},  // names cut short, at the end too
+      {"&ampamp;&aposx&APOS;", "&ampamp;&aposx'"},
+      {"", ""},
   };
-  for (const auto& [input, expected] : cases) EXPECT_EQ(XMLDecode(input), expected) << input;
+  std::string reused = "left over from a longer text";
+  for (const auto& [input, expected] : cases) {
+    EXPECT_EQ(XMLDecode(input), expected) << input;
+    XMLDecodeInto(reused, input);
+    EXPECT_EQ(reused, expected) << input;
+  }
 }
 
 TEST(FastXMLTextTest, XMLEncode) {

@@ -107,6 +107,14 @@ const TConversionCase ConversionCases[] = {
      "SELECT tablename || ',' || ifnull(fieldname, 'NULL') || ',' || ifnull(foreigntablename, 'NULL') || ',' || "
      "ifnull(foreignfieldname, 'NULL') FROM private_ForeignKeys",
      "Lines,orderid,Orders,id|Lines,x,NULL,NULL"},
+    {"AttributesInAnyOrderFillTheirFieldsWithTheirFirstValue",
+     ReportXML(Table("name=\"T\"", "<Field name=\"k\" type=\"integer\"/><Field name=\"s\" type=\"string\"/>"
+                                   "<Field name=\"t\" nodename=\"s\" type=\"string\"/><Field name=\"n\" type=\"float\"/>"),
+               "<T k=\"1\" s=\"one\" n=\"1.5\"/><T n=\"2.5\" s=\"two\" k=\"2\"/><T x=\"?\" k=\"3\" s=\"\" s=\"three\"/>"
+               "<T k=\"4\" n=\"4.5\"/><T s=\"five\" k=\"5\" s=\"5b\"/><T k=\"6\" s=\"six\" n=\"\"/>"),
+     "SELECT group_concat(k || ':' || ifnull(s, 'NULL') || '/' || ifnull(t, 'NULL') || '/' || ifnull(n, 'NULL'), ',') "
+     "FROM (SELECT * FROM T ORDER BY k)",
+     "1:one/one/1.5,2:two/two/2.5,3:three/three/NULL,4:NULL/NULL/4.5,5:five/five/NULL,6:six/six/NULL"},
     {"ATableWithoutColumnsIsNotCreated",
      ReportXML(Table("name=\"Empty\"", "") + "<Table name=\"Bare\"/>", "<Empty a=\"1\"/>"),
      "SELECT group_concat(name) FROM sqlite_master WHERE type = 'table'", "private_ForeignKeys"},

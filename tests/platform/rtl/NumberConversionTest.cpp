@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -181,6 +182,7 @@ TEST(StrToFloat, AcceptsTheSettingsSeparatorOnly) {
 TEST(StrToFloat, PlainDecimalsReadToTheSameBitsAsFromChars) {
   std::mt19937_64 random(89);
   const TFormatSettings dot{};
+  const TFormatSettings comma = CommaDecimal();
   auto check = [&](const std::string& text) {
     Extended e = -99;
     double d = -99;
@@ -194,11 +196,19 @@ TEST(StrToFloat, PlainDecimalsReadToTheSameBitsAsFromChars) {
     ASSERT_EQ(0, std::memcmp(&expectedE, &e, 10)) << text;
     ASSERT_EQ(std::signbit(expectedD), std::signbit(d)) << text;
     ASSERT_EQ(expectedD, d) << text;
+    // The same digits with the other separator read to the same bits.
+    std::string commaText = text;
+    std::replace(commaText.begin(), commaText.end(), '.', ',');
+    Extended commaE = -99;
+    ASSERT_TRUE(TryStrToFloat(commaText, commaE, comma)) << commaText;
+    ASSERT_EQ(0, std::memcmp(&expectedE, &commaE, 10)) << commaText;
   };
   const char* const fixed[] = {"0", "-0", "-0.0", "+7", "0.1", "0.3", "2.675", "9007199254740993",
                                "9007199254740992.5", "900719925474099.3", "9223372036854775807",
                                "922337203685477580.7", "0.0000000000000000000000001",
-                               "123456789.123456789", "1.7976931348623157", "4.9406564584124654"};
+                               "123456789.123456789", "1.7976931348623157", "4.9406564584124654",
+                               "007.50", "0.5", "5.", "-0.000", "0000000000000000000000001.5",
+                               "1234567890123456789", "12345678901234567890", "-1.0000000000000000000000000001"};
   for (const char* text : fixed) check(text);
   for (int round = 0; round < 200000; ++round) {
     const int intDigits = static_cast<int>(random() % 20);
@@ -298,6 +308,9 @@ TEST(StrToInt, DecimalAndHexTexts) {
       {"2147483648", false, 0}, {"-2147483649", false, 0}, {"$100000000", false, 0}, {"12 ", false, 0},
       {"", false, 0},           {"+", false, 0},        {"$", false, 0},             {"1.0", false, 0},
       {"1e3", false, 0},        {"\t12", false, 0},     {"12a", false, 0},
+      // On both sides of the length up to which no digit can pass the limit.
+      {"999999999", true, 999999999}, {"-999999999", true, -999999999}, {"1000000000", true, 1000000000},
+      {"0000000002147483647", true, 2147483647}, {"0000000002147483648", false, 0}, {"99999999 ", false, 0},
   };
   for (const IntCase& c : cases) {
     int v = -99;
@@ -321,6 +334,9 @@ TEST(StrToInt64, FullRange) {
       {"$FFFFFFFFFFFFFFFF", true, -1},           {"$FFFFFFFF", true, 4294967295LL},
       {"9223372036854775808", false, 0},         {"-9223372036854775809", false, 0},
       {"99999999999999999999", false, 0},
+      {"999999999999999999", true, 999999999999999999LL}, {"-999999999999999999", true, -999999999999999999LL},
+      {"1000000000000000000", true, 1000000000000000000LL}, {"00000000009223372036854775807", true, INT64_MAX},
+      {"00000000009223372036854775808", false, 0}, {"12345678901234567a", false, 0},
   };
   for (const IntCase& c : cases) {
     int64_t v = -99;
