@@ -98,8 +98,8 @@ const TQVDataObjectClass TQVScorecardResults::ClassInfo =
 TScorecardInputMetricEvaluatorResult::TScorecardInputMetricEvaluatorResult(TQVScorecardEvaluation& evaluation,
                                                                            TQVScorecardResults& results,
                                                                            TQVSchemaField& field)
-    : FEvaluation(evaluation) {
-  Load(results, field);
+    : FAttendeeId(evaluation.GetScorecardAttendeeID().GetAsString()) {
+  Load(evaluation, results, field);
 }
 
 namespace {
@@ -134,19 +134,19 @@ Extended ReadSubjectWeight(TQVScorecard& scorecard, std::string_view attendeeId,
 
 }  // namespace
 
-void TScorecardInputMetricEvaluatorResult::Load(TQVScorecardResults& results, TQVSchemaField& field) {
+void TScorecardInputMetricEvaluatorResult::Load(TQVScorecardEvaluation& evaluation, TQVScorecardResults& results,
+                                                TQVSchemaField& field) {
   TQVSchemaFieldDefinition* definition =
       results.FieldDefinitions() ? results.FieldDefinitions()->FindByID(field.GetSchemaFieldDefinitionID().GetAsString())
                                  : nullptr;
   TAnswerReading answer;
-  ReadAnswer(FEvaluation, definition, answer);
+  ReadAnswer(evaluation, definition, answer);
   FHasScore = answer.HasScore;
   FScore = answer.Score;
   FComment = std::move(answer.Comment);
   TQVScorecard& scorecard = results.GetScorecard();
-  const std::string attendeeId = FEvaluation.GetScorecardAttendeeID().GetAsString();
-  FFieldWeight = ReadFieldWeight(scorecard, attendeeId, field.GetSchemaFieldID().GetAsString());
-  FSubjectWeight = ReadSubjectWeight(scorecard, attendeeId, FEvaluation.GetScorecardSubjectID().GetAsString());
+  FFieldWeight = ReadFieldWeight(scorecard, FAttendeeId, field.GetSchemaFieldID().GetAsString());
+  FSubjectWeight = ReadSubjectWeight(scorecard, FAttendeeId, evaluation.GetScorecardSubjectID().GetAsString());
 }
 
 // ---- Metric results -----------------------------------------------------------------------------------
@@ -199,7 +199,7 @@ void TScorecardInputMetricResults::Gather() const {
 const TScorecardInputMetricEvaluatorResult* TScorecardInputMetricResults::FindGathered(std::string_view attendeeId) const {
   for (const TList* list : {&FEvaluators, &FSelfAssessments})
     for (const auto& result : *list)
-      if (result->Evaluation().GetScorecardAttendeeID().GetAsString() == attendeeId) return result.get();
+      if (result->AttendeeID() == attendeeId) return result.get();
   return nullptr;
 }
 
@@ -272,12 +272,11 @@ bool TScorecardCalculatedMetricResults::Compute(TScorecardCalculatedMetricVariab
     TQVSchemaFieldDefinitions* fields = FResults.FieldDefinitions();
     TQVScorecardMetricDefinitions* metrics = FResults.MetricDefinitions();
     if (TQVSchemaFieldDefinition* input = fields ? fields->FindByFieldName(name) : nullptr) {
-      TScorecardInputMetricResults& inputs =
-          FResults.GetInputMetricResults(FSession, FSubject, FResults.FindSchemaField(*input));
+      TScorecardInputMetricResults& inputs = FResults.InputResults(FSession, FSubject, FResults.FindSchemaField(*input));
       found = self ? inputs.HasSelfScore() : inputs.HasScore();
       result = self ? inputs.SelfScore() : inputs.Score();
     } else if (TQVScorecardMetricDefinition* metric = metrics ? metrics->FindByFieldName(name) : nullptr) {
-      TScorecardCalculatedMetricResults& other = FResults.GetCalculatedMetricResults(FSession, FSubject, *metric);
+      TScorecardCalculatedMetricResults& other = FResults.CalculatedResults(FSession, FSubject, *metric);
       found = self ? other.HasSelfScore() : other.HasScore();
       result = self ? other.SelfScore() : other.Score();
     }
@@ -443,9 +442,12 @@ void TQVScorecardResults::ReadShape(std::vector<const void*>& pointers, std::str
   };
   TQVScorecard& scorecard = GetScorecard();
   TQVScorecardSessionList& sessions = GetSessions().GetItems();
-  for (int i = 0; i < sessions.Count(); ++i)
-    add(sessions.GetItem(i), sessions.GetItem(i).GetScorecardSessionID().GetAsString(),
-        sessions.GetItem(i).GetIsDeleted().GetAsBoolean());
+  for (int i = 0; i < sessions.Count(); ++i) {
+    TQVScorecardSession& session = sessions.GetItem(i);
+    add(session, session.GetScorecardSessionID().GetAsString(), session.GetIsDeleted().GetAsBoolean());
+    // Another session object, even one made at a freed one's address, has another serial.
+    texts += std::to_string(session.ContentSerial());
+  }
   for (TQVScorecardSubjectList* subjects : {&scorecard.GetSubjects().GetItems(), &GetSubjects().GetItems()})
     for (int i = 0; i < subjects->Count(); ++i)
       add(subjects->GetItem(i), subjects->GetItem(i).GetScorecardSubjectID().GetAsString(),
@@ -652,13 +654,7 @@ TQVScorecardResults::TAnswerTable& TQVScorecardResults::Table() {
   t.Shared.assign(subjectCount * fieldCount, {});
   t.Shares.assign(t.Weights.size(), 0);
   t.CalculatedCells.assign(sessionCount * subjectCount * t.Metrics.size(), {});
-  // Results handed out before stay valid until the scores are cleared.
-  if (FTable) {
-    for (auto& object : FTable->InputObjects)
-      if (object) FRetired.push_back(std::move(object));
-    for (auto& object : FTable->CalculatedObjects)
-      if (object) FRetired.push_back(std::move(object));
-  }
+  RetireResults();
   FTable = std::move(table);
   return *FTable;
 }
@@ -668,17 +664,33 @@ TQVScorecardResults::TAnswerTable& TQVScorecardResults::CurrentTable() {
     std::vector<const void*> pointers;
     std::string texts;
     ReadShape(pointers, texts);
-    if (pointers != FTable->ShapePointers || texts != FTable->ShapeTexts) DropTableKeepingResults();
+    if (pointers != FTable->ShapePointers || texts != FTable->ShapeTexts) {
+      RetireResults();
+      FTable.reset();
+    }
   }
   return Table();
 }
 
-void TQVScorecardResults::DropTableKeepingResults() {
-  for (auto& object : FTable->InputObjects)
-    if (object) FRetired.push_back(std::move(object));
-  for (auto& object : FTable->CalculatedObjects)
-    if (object) FRetired.push_back(std::move(object));
-  FTable.reset();
+void TQVScorecardResults::RetireResults() {
+  const auto retire = [this](auto& object) {
+    if (!object) return;
+    object->Retire();
+    FRetired.push_back(std::move(object));
+  };
+  if (FTable) {
+    for (auto& object : FTable->InputObjects) retire(object);
+    for (auto& object : FTable->CalculatedObjects) retire(object);
+    FTable->InputObjects.clear();
+    FTable->CalculatedObjects.clear();
+  }
+  // The caches by key hold the sessions, subjects and evaluations they were read from.
+  for (auto& entry : FInputResults) retire(entry.second);
+  for (auto& entry : FCalculatedResults) retire(entry.second);
+  FInputResults.clear();
+  FCalculatedResults.clear();
+  // An attendee removed and another made in its place may share its address.
+  FSelfAssessors.clear();
 }
 
 const TQVScorecardResults::TInputCell& TQVScorecardResults::InputCell(int session, int subject, int field,
@@ -793,7 +805,7 @@ const TQVScorecardResults::TCalculatedCell& TQVScorecardResults::CalculatedCell(
             break;
           }
           case TVariableTarget::vkInputOutside: {
-            TScorecardInputMetricResults& input = GetInputMetricResults(sessionObject, subjectObject, *target.Field);
+            TScorecardInputMetricResults& input = InputResults(sessionObject, subjectObject, *target.Field);
             found = self ? input.HasSelfScore() : input.HasScore();
             value = self ? input.SelfScore() : input.Score();
             break;
@@ -964,6 +976,18 @@ TScorecardInputMetricResults& TQVScorecardResults::ObjectInputMetricResults(TQVS
 TScorecardInputMetricResults& TQVScorecardResults::GetInputMetricResults(TQVScorecardSession& session,
                                                                          TQVScorecardSubject& subject,
                                                                          TQVSchemaField& field) {
+  CurrentTable();
+  return InputResults(session, subject, field);
+}
+
+TScorecardCalculatedMetricResults& TQVScorecardResults::GetCalculatedMetricResults(
+    TQVScorecardSession& session, TQVScorecardSubject& subject, TQVScorecardMetricDefinition& definition) {
+  CurrentTable();
+  return CalculatedResults(session, subject, definition);
+}
+
+TScorecardInputMetricResults& TQVScorecardResults::InputResults(TQVScorecardSession& session,
+                                                                TQVScorecardSubject& subject, TQVSchemaField& field) {
   TAnswerTable& t = Table();
   const int s = SlotOf(t.SessionSlots, session.GetScorecardSessionID().GetAsString());
   const int j = SlotOf(t.SubjectSlots, subject.GetScorecardSubjectID().GetAsString());
@@ -978,8 +1002,9 @@ TScorecardInputMetricResults& TQVScorecardResults::GetInputMetricResults(TQVScor
   return *object;
 }
 
-TScorecardCalculatedMetricResults& TQVScorecardResults::GetCalculatedMetricResults(
-    TQVScorecardSession& session, TQVScorecardSubject& subject, TQVScorecardMetricDefinition& definition) {
+TScorecardCalculatedMetricResults& TQVScorecardResults::CalculatedResults(TQVScorecardSession& session,
+                                                                          TQVScorecardSubject& subject,
+                                                                          TQVScorecardMetricDefinition& definition) {
   TAnswerTable& t = Table();
   const std::string definitionId = definition.GetScorecardMetricDefinitionID().GetAsString();
   const int s = SlotOf(t.SessionSlots, session.GetScorecardSessionID().GetAsString());
@@ -1078,13 +1103,15 @@ void TQVScorecardResults::WriteSubjectSessionObjects(std::string& text, TQVScore
   for (int f = 0; f < fields.Count(); ++f) {
     TQVSchemaField& field = fields.GetItem(f);
     if (field.GetIsDeleted().GetAsBoolean()) continue;
-    WriteInputMetricResult(text, field, GetInputMetricResults(session, subject, field), subject);
+    WriteInputMetricResult(text, field, InputResults(session, subject, field), subject);
   }
   TQVScorecardMetricList& metrics = GetMetrics().GetItems();
   for (int m = 0; m < metrics.Count(); ++m) {
     TQVScorecardMetric& metric = metrics.GetItem(m);
     if (metric.GetIsDeleted().GetAsBoolean()) continue;
-    TScorecardCalculatedMetricResults* results = GetCalculatedMetricResultsForMetric(session, subject, metric);
+    TQVScorecardMetricDefinition* definition =
+        FMetricDefinitions ? FMetricDefinitions->FindByID(metric.GetScorecardMetricDefinitionID().GetAsString()) : nullptr;
+    TScorecardCalculatedMetricResults* results = definition ? &CalculatedResults(session, subject, *definition) : nullptr;
     if (!results || (!results->HasScore() && !results->HasSelfScore())) continue;
     text += "<qn:calculatedmetricresult" +
             Attribute("scorecardmetricdefinitionid", metric.GetScorecardMetricDefinitionID().GetAsString()) +
@@ -1117,7 +1144,7 @@ void TQVScorecardResults::WriteSubjectSession(std::string& text, int s, int j, T
   const uint8_t* self = &t.EntrySelf[static_cast<size_t>(j) * t.Entries.size()];
   for (const auto& live : t.LiveFields) {
     if (live.Slot < 0 || t.OnObjects[t.Cell(s, j, live.Slot)]) {
-      WriteInputMetricResult(text, *live.Object, GetInputMetricResults(session, subject, *live.Object), subject);
+      WriteInputMetricResult(text, *live.Object, InputResults(session, subject, *live.Object), subject);
       continue;
     }
     const TInputCell& cell = InputCell(s, j, live.Slot, session, subject, *live.Object);

@@ -24,12 +24,13 @@ inline constexpr const char* SErrorInputMetricNotInScorecard =
 class TQVPermissionRoles;
 class TQVScorecardResults;
 
-// One evaluator's answer for one input metric.
+// One evaluator's answer for one input metric, read from the evaluation: it keeps no link to the
+// evaluation, which goes when its session leaves the results' list.
 class TScorecardInputMetricEvaluatorResult {
 public:
   TScorecardInputMetricEvaluatorResult(TQVScorecardEvaluation& evaluation, TQVScorecardResults& results,
                                        TQVSchemaField& field);
-  TQVScorecardEvaluation& Evaluation() const { return FEvaluation; }
+  const std::string& AttendeeID() const { return FAttendeeId; }
   bool HasScore() const { return FHasScore; }
   Extended Score() const { return FScore; }
   const std::string& Comment() const { return FComment; }
@@ -38,9 +39,9 @@ public:
   Extended CombinedWeight() const { return FFieldWeight * FSubjectWeight; }
 
 private:
-  void Load(TQVScorecardResults& results, TQVSchemaField& field);
+  void Load(TQVScorecardEvaluation& evaluation, TQVScorecardResults& results, TQVSchemaField& field);
 
-  TQVScorecardEvaluation& FEvaluation;
+  std::string FAttendeeId;
   bool FHasScore = false;
   Extended FScore = 0;
   std::string FComment;
@@ -59,6 +60,9 @@ public:
   bool HasSelfScore() const { return FHasSelfScore; }
   Extended SelfScore() const { return FSelfScore; }
   bool IsSelfEvaluation(TQVScorecardEvaluation& evaluation);
+  // The lists changed: the session, subject or field may be gone, so nothing more is read
+  // through them; the scores stay.
+  virtual void Retire() const {}
 
 protected:
   TQVScorecardResults& FResults;
@@ -81,7 +85,9 @@ public:
                                TQVScorecardSubject& subject, TQVScorecardSession& session, bool hasScore,
                                Extended score, bool hasSelfScore, Extended selfScore);
   // The counted answer of an attendee, evaluator or self-assessor; nullptr when none counts.
+  // Results retired when the lists changed answer only what they had read before.
   const TScorecardInputMetricEvaluatorResult* FindResult(std::string_view attendeeId) const;
+  void Retire() const override { FGathered = true; }
 
 private:
   void Gather() const;
@@ -149,6 +155,9 @@ public:
   // Drops the computed scores and keeps the answer table (the children are unchanged).
   void ClearScores();
 
+  // Each call first checks the lists against the table: after a session, subject, field or
+  // metric was removed or added, everything is read again and no result of the old lists is
+  // handed out.
   TScorecardInputMetricResults& GetInputMetricResults(TQVScorecardSession& session, TQVScorecardSubject& subject,
                                                       TQVSchemaField& field);
   TScorecardCalculatedMetricResults& GetCalculatedMetricResults(TQVScorecardSession& session,
@@ -188,7 +197,14 @@ private:
   TAnswerTable& Table();
   TAnswerTable& CurrentTable();
   void ReadShape(std::vector<const void*>& pointers, std::string& texts);
-  void DropTableKeepingResults();
+  // Every result handed out or cached refers to the lists as they were: kept for who holds
+  // one, never handed out again.
+  void RetireResults();
+  // The results of the current table, for callers that have checked it is current.
+  TScorecardInputMetricResults& InputResults(TQVScorecardSession& session, TQVScorecardSubject& subject,
+                                             TQVSchemaField& field);
+  TScorecardCalculatedMetricResults& CalculatedResults(TQVScorecardSession& session, TQVScorecardSubject& subject,
+                                                       TQVScorecardMetricDefinition& definition);
   // Cells by slot; the objects answer for a cell the table could not read.
   const TInputCell& InputCell(int session, int subject, int field, TQVScorecardSession& sessionObject,
                               TQVScorecardSubject& subjectObject, TQVSchemaField& fieldObject);
@@ -220,7 +236,8 @@ private:
   std::vector<const TScorecardCalculatedMetricResults*> FComputing;
   std::map<const TQVScorecardAttendee*, bool> FSelfAssessors;
   std::unique_ptr<TAnswerTable, TTableDeleter> FTable;
-  // Results handed out from a table read again: valid until the scores are cleared.
+  // Results handed out before the lists changed: their scores stay valid until the scores are
+  // cleared.
   std::vector<std::unique_ptr<TScorecardMetricResults>> FRetired;
   size_t FResultsSize = 0;  // the last results document's, to reserve the next
 

@@ -1,5 +1,7 @@
 #include "client/performance/UnitQVScorecardSessions.h"
 
+#include <atomic>
+
 #include "client/performance/UnitScorecardListSupport.h"
 
 namespace {
@@ -99,6 +101,12 @@ void TQVScorecardSession::ClearCache() {
   inherited::ClearCache();
   FEvaluations.reset();
   FSessionAttendees.reset();
+  FContentSerial = NextContentSerial();
+}
+
+uint64_t TQVScorecardSession::NextContentSerial() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
 }
 
 TQVScorecardEvaluations& TQVScorecardSession::GetEvaluations() {

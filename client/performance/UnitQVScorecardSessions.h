@@ -3,6 +3,7 @@
 // scoring), the attendees' submission records of a session and the evaluations: one attendee's
 // answers about one subject as a schema instance of the scorecard's schema.
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -161,12 +162,18 @@ public:
   TQVScorecardEvaluations& GetEvaluations();
   TQVScorecardSessionAttendees& GetSessionAttendees();
 
+  // Unique to this object and changed when its content is read again (ClearCache): a session
+  // made where a freed one was, or whose evaluations were replaced, is told apart by it.
+  uint64_t ContentSerial() const { return FContentSerial; }
+
 private:
   TQVScorecardSessionStatusProperty& StatusProperty() {
     return GetProperty<TQVScorecardSessionStatusProperty>("status", sssFuture);
   }
+  static uint64_t NextContentSerial();
   std::unique_ptr<TQVScorecardEvaluations> FEvaluations;
   std::unique_ptr<TQVScorecardSessionAttendees> FSessionAttendees;
+  uint64_t FContentSerial = NextContentSerial();
 };
 
 class TQVScorecardSessionList : public TQVDataObjectList {

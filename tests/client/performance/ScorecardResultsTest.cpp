@@ -10,6 +10,7 @@
 #include "client/core/UnitQVPermissions.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "client/performance/UnitQVScorecardResults.h"
+#include "client/performance/UnitScorecardReports.h"
 #include "tests/client/performance/PerformanceTestSupport.h"
 
 using namespace performance_test;
@@ -226,6 +227,69 @@ TEST_F(ScorecardResults, ListsChangedAfterComputingAreReadAgain) {
   std::string again;
   world.Results->GetResultsXML(again);
   EXPECT_EQ(again, text);
+}
+
+// The report filter takes a session out and puts a copy back: the old session object and its
+// evaluations are freed, so nothing read from them may be handed out again.
+TEST_F(ScorecardResults, SessionsTheFilterRemovesAndAddsBackAreReadAgain) {
+  TResultsWorld world;
+  TScorecardReportFilter filter;
+  filter.Load(*world.Results);
+  TQVScorecardResults& copy = filter.Results();
+  using Tab = TScorecardFilterTab;
+  int row = -1;
+  for (int i = 0; i < int(filter.Rows(Tab::sftSessions).size()); ++i)
+    if (static_cast<TQVScorecardSession*>(filter.Rows(Tab::sftSessions)[size_t(i)].Object)->GetScorecardSessionID().GetAsString() ==
+        "21")
+      row = i;
+  ASSERT_GE(row, 0);
+  TQVScorecardSubject& subject = *copy.GetScorecard().GetSubjects().FindByID("11");
+  TQVSchemaField& a = copy.FindSchemaField(*world.Fields->FindByID("501"));
+  const auto answerOf1 = [&] {
+    TQVScorecardSession& session = *copy.GetSessions().GetItems().FindByKeyAs<TQVScorecardSession>("21");
+    TScorecardInputMetricResults& results = copy.GetInputMetricResults(session, subject, a);
+    const TScorecardInputMetricEvaluatorResult* answer = results.FindResult("1");
+    return FloatToStrDot(results.Score()) + " " + (answer ? FloatToStrDot(answer->Score()) : std::string("(none)"));
+  };
+  std::string text;
+  copy.GetResultsXML(text);
+  filter.Toggle(Tab::sftSessions, row);
+  copy.GetResultsXML(text);  // read without the session
+  for (int round = 0; round < 3; ++round) {
+    filter.Toggle(Tab::sftSessions, row);  // back, as a new object
+    EXPECT_EQ(answerOf1(), "3.5 4") << round;
+    filter.Toggle(Tab::sftSessions, row);  // out again: its evaluations are freed
+  }
+
+  // A metric over a field the filter took out is computed through the data objects; a session
+  // put in under the same id is computed from its own evaluations, not from the one it replaced.
+  filter.Toggle(Tab::sftSessions, row);
+  for (int i = 0; i < int(filter.Rows(Tab::sftMetrics).size()); ++i)
+    if (!filter.Rows(Tab::sftMetrics)[size_t(i)].Calculated &&
+        static_cast<TQVSchemaField*>(filter.Rows(Tab::sftMetrics)[size_t(i)].Object)->GetSchemaFieldID().GetAsString() == "81")
+      filter.Toggle(Tab::sftMetrics, i);
+  ASSERT_EQ(copy.GetFields().GetList().FindByKey("81"), nullptr);
+  const auto sum = [&] {
+    std::string xml;
+    copy.GetResultsXML(xml);
+    const TXMLNode page = LoadXML(xml);
+    SetDocumentSelectionNamespaces(page.OwnerDocument(), "xmlns:qn=\"quarnel-node-2.2\"");
+    const TXMLNode score = page.SelectSingleNode(
+        "qn:scorecardsubjectsessionresults[@scorecardsessionid='21'][@scorecardsubjectid='11']/"
+        "qn:calculatedmetricresult[@scorecardmetricdefinitionid='1']/@score");
+    return score ? score.NodeValue() : std::string("(none)");
+  };
+  EXPECT_EQ(sum(), "6");
+  TQVScorecardSessionList& sessions = copy.GetSessions().GetItems();
+  std::string changed = sessions.FindByKey("21")->GetXML();
+  const std::string four = "scorecardattendeeid=\"1\" scorecardsubjectid=\"11\"";
+  ASSERT_NE(changed.find(four), std::string::npos);
+  const size_t value = changed.find("decimalvalue=\"4\"", changed.find(four));
+  ASSERT_NE(value, std::string::npos);
+  changed.replace(value, 16, "decimalvalue=\"2\"");
+  sessions.Remove(*sessions.FindByKey("21"));
+  copy.GetSessions().AddSession().SetXML(changed);
+  EXPECT_EQ(sum(), "4.5") << "evaluator 1 now answers 2 for A: (3 * 2 + 2) / 4 + 2.5";
 }
 
 }  // namespace
