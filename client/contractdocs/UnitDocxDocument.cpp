@@ -225,6 +225,30 @@ void TDocxDocumentTextRunText::WriteXml(TFastXMLWriter& writer) {
   if (line.capacity() > 64 * 1024) std::string().swap(line);
 }
 
+void TDocxDocumentDrawing::WriteXml(TFastXMLWriter& writer) {
+  const std::string& name = QualifiedName();
+  writer.WriteNode(fxStartElement, name);
+  const std::string cx = std::to_string(WidthEmu);
+  const std::string cy = std::to_string(HeightEmu);
+  const std::string id = std::to_string(PictureId);
+  // Fixed markup around values this writer made (numbers, an rId, a generated part name): the
+  // DrawingML namespaces are declared where they are used, as Word writes them.
+  writer.WriteRaw(
+      "<wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\" "
+      "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\">"
+      "<wp:extent cx=\"" + cx + "\" cy=\"" + cy + "\"/><wp:docPr id=\"" + id + "\" name=\"Picture " + id + "\"/>"
+      "<wp:cNvGraphicFramePr><a:graphicFrameLocks xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+      "noChangeAspect=\"1\"/></wp:cNvGraphicFramePr>"
+      "<a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
+      "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+      "<pic:pic xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+      "<pic:nvPicPr><pic:cNvPr id=\"0\" name=\"" + Name + "\"/><pic:cNvPicPr/></pic:nvPicPr>"
+      "<pic:blipFill><a:blip r:embed=\"" + RelationshipId + "\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill>"
+      "<pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"" + cx + "\" cy=\"" + cy + "\"/></a:xfrm>"
+      "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData></a:graphic></wp:inline>");
+  writer.WriteNode(fxEndElement, name);
+}
+
 // ---- Tables -------------------------------------------------------------------------------------
 
 void TDocxContentRoot::AppendParagraph(std::unique_ptr<TDocxDocumentParagraph> paragraph) {

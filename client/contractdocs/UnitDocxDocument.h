@@ -261,6 +261,21 @@ protected:
   void Initialize() override { AddChild<TDocxDocumentPageBreak>(); }
 };
 
+// A picture in the text: a w:drawing holding an inline DrawingML picture of a media part. Sizes
+// in EMU (914400 an inch, 9525 a pixel at 96 dots an inch).
+class TDocxDocumentDrawing : public TDocxDocumentBase {
+public:
+  std::string GetElementName() const override { return "drawing"; }
+  void WriteXml(TFastXMLWriter& writer) override;
+
+  std::string RelationshipId;  // of the media part
+  int PictureId = 1;           // unique in the document
+  std::string Name;            // "image1.png"
+  long long WidthEmu = 0;
+  long long HeightEmu = 0;
+};
+inline constexpr long long DocxEmuPerPixel = 9525;
+
 // ---- Tables -------------------------------------------------------------------------------------
 
 class TDocxDocumentTable;

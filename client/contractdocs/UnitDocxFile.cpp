@@ -6,6 +6,7 @@
 #include <zip.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -191,6 +192,17 @@ void TDocxFile::RegisterRelationships() {
   relationships.AddFileRelationship(StylesFile);
 }
 
+const TDocxMediaFile& TDocxFile::AddPngImage(std::string data) {
+  if (FMediaFiles.empty()) ContentTypesFile.ContentTypes().AddDefault("png", "image/png");
+  TDocxMediaFile media;
+  media.FileName = "word/media/image" + std::to_string(FMediaFiles.size() + 1) + ".png";
+  media.Data = std::move(data);
+  media.RelationshipId =
+      DocumentRelationshipsFile.Relationships().AddRelationship(RelationshipType("image"), media.FileName)->GetId();
+  FMediaFiles.push_back(std::move(media));
+  return FMediaFiles.back();
+}
+
 std::vector<const TDocxInternalFile*> TDocxFile::Parts() const {
   std::vector<const TDocxInternalFile*> parts = {&ContentTypesFile, &PackageRelationshipsFile,
                                                  &DocumentRelationshipsFile, &NumberingFile,
@@ -235,6 +247,17 @@ std::string TDocxFile::GetArchive() const {
     }
     if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) != 0)
       fail();
+  }
+  // Pictures are compressed already.
+  for (const TDocxMediaFile& media : FMediaFiles) {
+    zip_source_t* data = zip_source_buffer(archive, media.Data.data(), media.Data.size(), 0);
+    if (!data) fail();
+    const zip_int64_t index = zip_file_add(archive, media.FileName.c_str(), data, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+      zip_source_free(data);
+      fail();
+    }
+    if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0) != 0) fail();
   }
   if (zip_close(archive) != 0) fail();
 
@@ -285,4 +308,15 @@ void TDocxFile::SaveToFile(const std::string& fileName) const {
 
 void TDocxFile::SaveToFolder(const std::string& folder) const {
   for (const TDocxInternalFile* part : Parts()) part->SaveToFolder(folder);
+  for (const TDocxMediaFile& media : FMediaFiles) {
+    const std::filesystem::path path = std::filesystem::path(folder) / media.FileName;
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    if (error) RaiseLastOSError(error.value());
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) RaiseLastOSError();
+    const bool written = std::fwrite(media.Data.data(), 1, media.Data.size(), file) == media.Data.size();
+    const int writeError = errno;
+    if (std::fclose(file) != 0 || !written) RaiseLastOSError(written ? errno : writeError);
+  }
 }

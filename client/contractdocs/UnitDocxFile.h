@@ -143,6 +143,13 @@ public:
   TDocxRelationship* Relationship = nullptr;
 };
 
+// A picture of the document: a binary part under word/media, related from the document.
+struct TDocxMediaFile {
+  std::string FileName;  // "word/media/image1.png"
+  std::string Data;
+  std::string RelationshipId;
+};
+
 class TDocxFile;
 
 // Header or footer parts: each added file registers its override and relationship.
@@ -182,10 +189,14 @@ public:
   TDocxParagraphStyle* SetTextStyles(const TTextStyles& styles) {
     return StylesFile.SetTextStyles(styles);
   }
+  // A PNG picture as the next word/media/imageN.png, with its relationship from the document
+  // and the content type of its extension; returns the relationship id that a drawing embeds.
+  const TDocxMediaFile& AddPngImage(std::string data);
+  const std::vector<TDocxMediaFile>& MediaFiles() const { return FMediaFiles; }
   // Every part in package order: content types, package relationships, document
   // relationships, numbering, styles, document, the headers, the footers.
   std::vector<const TDocxInternalFile*> Parts() const;
-  // The zip archive of the parts, in package order, deflated.
+  // The zip archive of the parts, in package order, deflated, then the pictures, stored.
   std::string GetArchive() const;
   // Writes the archive to a new file beside fileName and renames it over fileName, so that a
   // failure leaves an existing document as it was. EDocxError SDocxFileCannotBeModified when
@@ -197,6 +208,8 @@ public:
 private:
   void RegisterContentTypes();
   void RegisterRelationships();
+
+  std::vector<TDocxMediaFile> FMediaFiles;
 };
 
 template <class TPart>

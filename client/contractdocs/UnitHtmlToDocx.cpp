@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 
 #include "platform/rtl/SysUtils.h"
 
@@ -258,6 +260,63 @@ void THtmlNodeToDocxObjectLineBreak::CreateDocxObject() {
   DocxObject = GetCurrentParagraph()->AddChild<TDocxDocumentLineBreakTextRun>();
 }
 
+namespace {
+
+uint32_t BigEndian32(const std::string& data, size_t at) {
+  return (static_cast<uint32_t>(static_cast<unsigned char>(data[at])) << 24) |
+         (static_cast<uint32_t>(static_cast<unsigned char>(data[at + 1])) << 16) |
+         (static_cast<uint32_t>(static_cast<unsigned char>(data[at + 2])) << 8) |
+         static_cast<uint32_t>(static_cast<unsigned char>(data[at + 3]));
+}
+
+// The file's bytes when it is a PNG with a sane size (its IHDR's width and height), else raises.
+std::string ReadPngPicture(const std::string& fileName, int& width, int& height) {
+  std::string data;
+  std::FILE* file = std::fopen(fileName.c_str(), "rb");
+  if (file) {
+    char buffer[65536];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0 && data.size() <= MaxDocxPictureBytes) data.append(buffer, n);
+    std::fclose(file);
+  }
+  static const char signature[] = "\x89PNG\r\n\x1a\n";
+  const bool png = data.size() >= 24 && data.size() <= MaxDocxPictureBytes && data.compare(0, 8, signature, 8) == 0 &&
+                   data.compare(12, 4, "IHDR") == 0;
+  const uint32_t w = png ? BigEndian32(data, 16) : 0;
+  const uint32_t h = png ? BigEndian32(data, 20) : 0;
+  if (w == 0 || h == 0 || w > 100000 || h > 100000) throw EHtmlToDocxError(Format(SHtmlPictureUnreadable, {fileName}));
+  width = static_cast<int>(w);
+  height = static_cast<int>(h);
+  return data;
+}
+
+}  // namespace
+
+void THtmlNodeToDocxObjectImage::CreateDocxObject() {
+  DocxObject = nullptr;
+  const std::string src = Xml().GetAttribute("src");
+  const std::vector<std::string>& pictures = Reader.PictureFiles;
+  if (src.empty() || std::find(pictures.begin(), pictures.end(), src) == pictures.end()) return;
+  // Headers and footers relate their own parts: the document's pictures stay in its body.
+  if (Reader.ContentRoot != Reader.DocxFile->DocumentFile.Document().Body()) return;
+  int width = 0;
+  int height = 0;
+  std::string data = ReadPngPicture(src, width, height);
+  const int givenWidth = StrToIntDef(Xml().GetAttribute("width"), 0);
+  const int givenHeight = StrToIntDef(Xml().GetAttribute("height"), 0);
+  if (givenWidth > 0 && givenWidth <= 100000) width = givenWidth;
+  if (givenHeight > 0 && givenHeight <= 100000) height = givenHeight;
+  const TDocxMediaFile& media = Reader.DocxFile->AddPngImage(std::move(data));
+  auto* run = GetCurrentParagraph()->AddChild<TDocxDocumentTextRun>();
+  auto* drawing = run->AddChild<TDocxDocumentDrawing>();
+  drawing->RelationshipId = media.RelationshipId;
+  drawing->PictureId = static_cast<int>(Reader.DocxFile->MediaFiles().size());
+  drawing->Name = media.FileName.substr(media.FileName.rfind('/') + 1);
+  drawing->WidthEmu = static_cast<long long>(width) * DocxEmuPerPixel;
+  drawing->HeightEmu = static_cast<long long>(height) * DocxEmuPerPixel;
+  DocxObject = run;
+}
+
 void THtmlNodeToDocxObjectPageBreak::CreateDocxObject() {
   DocxObject = nullptr;
   if (EnclosingCell()) return;
@@ -417,6 +476,7 @@ void RegisterHtmlToDocxNodeClasses() {
   RegisterHtmlNodeClass(HtmlNodeClassOf<THtmlNodeToDocxObjectTable>());
   RegisterHtmlNodeClass(HtmlNodeClassOf<THtmlNodeToDocxObjectTableRow>());
   RegisterHtmlNodeClass(HtmlNodeClassOf<THtmlNodeToDocxObjectTableCell>());
+  RegisterHtmlNodeClass(HtmlNodeClassOf<THtmlNodeToDocxObjectImage>());
 }
 
 // ---- Reader and converter -----------------------------------------------------------------------
@@ -458,6 +518,7 @@ void THtmlToDocxConverter::ConvertHtml(const std::string& html) {
   Reader = std::make_unique<THtmlToDocxReader>();
   Reader->SetTextStyles(&TextStyles);
   Reader->OnNodeConverted = OnNodeConverted;
+  Reader->PictureFiles = PictureFiles;
   Reader->ConvertDocument(html);
 }
 

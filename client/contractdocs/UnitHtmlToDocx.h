@@ -288,6 +288,21 @@ public:
   static std::string GetTagName() { return "td"; }
 };
 
+// A captured chart: a picture of the document when its src is one of the reader's picture
+// files, else nothing (the markup cannot make the writer read another file). Its size is the
+// img's width and height in pixels, else the picture's own.
+class THtmlNodeToDocxObjectImage : public THtmlNodeToDocxObject {
+public:
+  using THtmlNodeToDocxObject::THtmlNodeToDocxObject;
+  void CreateDocxObject() override;
+  static std::string GetTagName() { return "img"; }
+};
+
+// %s: the picture's file.
+inline constexpr const char* SHtmlPictureUnreadable = "The picture \"%s\" could not be read as a PNG image.";
+// Larger picture files are refused.
+inline constexpr size_t MaxDocxPictureBytes = 64u << 20;
+
 // The one registry of node classes, keyed "tag" or "tag.class" in lower case.
 class THtmlNodeToDocxObjectFactory {
 public:
@@ -332,6 +347,8 @@ public:
   TDocxDocumentParagraph* CurrentParagraph = nullptr;
   TDocxContentRoot* ContentRoot = nullptr;
   THtmlNodeConvertedEvent OnNodeConverted;
+  // The image files an img may embed (pictures go into the document body only).
+  std::vector<std::string> PictureFiles;
 };
 
 class THtmlToDocxConverter {
@@ -348,6 +365,8 @@ public:
   TTextStyles TextStyles;
   std::unique_ptr<THtmlToDocxReader> Reader;
   THtmlNodeConvertedEvent OnNodeConverted;
+  // Handed to the reader: the image files an img may embed.
+  std::vector<std::string> PictureFiles;
 };
 
 // A "default" part with html, then a "first" part with html or, when the first page shows none,

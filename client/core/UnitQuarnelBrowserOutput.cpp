@@ -258,7 +258,9 @@ std::string NewExportFileName(IWebBrowser& browser, const char* extension) {
 
 }  // namespace
 
-void ExportBrowserToWord(IWebBrowser& browser) {
+void ExportBrowserToWord(IWebBrowser& browser) { ExportPageToWord(browser, {browser.GetDocumentHTML(), {}}); }
+
+void ExportPageToWord(IWebBrowser& browser, const TExportPage& page) {
   const TWordDocumentExporter& exporter = WordDocumentExporter();
   if (!exporter) throw EExportNotAvailable(Format(Text(SErrorExportNotAvailable), {std::string("Word")}));
   std::string path;
@@ -268,7 +270,7 @@ void ExportBrowserToWord(IWebBrowser& browser) {
     RaiseWordStep(SErrorCannotCreateWordDocument, e);
   }
   try {
-    exporter(PageHtmlToXhtml(browser.GetDocumentHTML()), path);
+    exporter(PageHtmlToXhtml(page.Html, page.PictureFiles), path, page.PictureFiles);
   } catch (const std::exception& e) {
     std::remove(path.c_str());
     RaiseWordStep(SErrorCannotPasteWord, e);
@@ -286,9 +288,10 @@ namespace {
 
 }  // namespace
 
-void ExportBrowserToExcel(IWebBrowser& browser) { ExportBrowserToExcelWithPictures(browser, {}); }
+void ExportBrowserToExcel(IWebBrowser& browser) { ExportPageToExcel(browser, {browser.GetDocumentHTML(), {}}); }
 
-void ExportBrowserToExcelWithPictures(IWebBrowser& browser, const std::vector<std::string>& pictureFiles) {
+void ExportPageToExcel(IWebBrowser& browser, const TExportPage& page) {
+  const std::vector<std::string>& pictureFiles = page.PictureFiles;
   TSheetWorkbook workbook;
   std::string path;
   try {
@@ -297,7 +300,7 @@ void ExportBrowserToExcelWithPictures(IWebBrowser& browser, const std::vector<st
     RaiseExcelStep(SErrorCannotCreateExcelWorkbook, e);
   }
   try {
-    HtmlToWorksheet(browser.GetDocumentHTML(), workbook.Sheet(0), [&pictureFiles](const std::string& src) {
+    HtmlToWorksheet(page.Html, workbook.Sheet(0), [&pictureFiles](const std::string& src) {
       return std::find(pictureFiles.begin(), pictureFiles.end(), src) != pictureFiles.end();
     });
     workbook.SaveToFile(path);

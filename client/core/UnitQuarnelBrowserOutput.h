@@ -114,18 +114,27 @@ std::string SaveBrowserPageAsHtml(IWebBrowser& browser);
 // SaveBrowserPageAsHtml, then the file opened with the default program; a program that cannot
 // be started raises SErrorCannotOpenDefaultProgram.
 std::string OpenBrowserPageInDefaultProgram(IWebBrowser& browser);
+// A page as an office export takes it: its markup, and the image files of its charts that the
+// caller captured. An img of the markup becomes a picture only when its src is one of them; the
+// page's other images stay out, so a page cannot make the export read other files.
+struct TExportPage {
+  std::string Html;
+  std::vector<std::string> PictureFiles;
+};
 // The page's body (PageHtmlToXhtml) written by the installed Word exporter into a .docx of the
 // temporary folder named after the page title, created exclusively, which opens in the default
 // program. EExportNotAvailable without an exporter; the messages below for the other failures.
 void ExportBrowserToWord(IWebBrowser& browser);
+// The same for the given markup of the browser's page (named after the browser's page title).
+void ExportPageToWord(IWebBrowser& browser, const TExportPage& page);
 // The page (or each page, one sheet per browser with its given name) converted into a .xlsx
 // workbook of the temporary folder, which opens in the default program: a row per table row, a
 // cell per td/th (spans merged, th bold, numbers as numbers), text outside tables a row per
 // block. Failures raise the messages below. Returns nothing; the file stays for the program.
 void ExportBrowserToExcel(IWebBrowser& browser);
-// The same, with each img whose src is one of pictureFiles (charts the caller captured) as a
-// picture of the sheet.
-void ExportBrowserToExcelWithPictures(IWebBrowser& browser, const std::vector<std::string>& pictureFiles);
+// The same for the given markup of the browser's page, its captured charts as pictures of the
+// sheet.
+void ExportPageToExcel(IWebBrowser& browser, const TExportPage& page);
 void ExportBrowsersToExcelSheets(const std::vector<IWebBrowser*>& browsers, const std::vector<std::string>& sheetNames);
 
 // ---- Navigation ---------------------------------------------------------------------------------

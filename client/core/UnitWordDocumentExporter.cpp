@@ -3,6 +3,7 @@
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -21,9 +22,36 @@ bool IsNamed(const xmlNode* node, const char* name) {
          xmlStrcasecmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
 }
 
+std::string AttributeOf(xmlNode* element, const char* name) {
+  xmlChar* value = xmlGetProp(element, reinterpret_cast<const xmlChar*>(name));
+  if (!value) return {};
+  std::string text(reinterpret_cast<const char*>(value));
+  xmlFree(value);
+  return text;
+}
+
+// A captured chart: nothing of the img but its file and size goes to the writer.
+bool KeepsPicture(xmlNode* image, const std::vector<std::string>& keptPictures) {
+  if (keptPictures.empty()) return false;
+  const std::string src = AttributeOf(image, "src");
+  if (src.empty() || std::find(keptPictures.begin(), keptPictures.end(), src) == keptPictures.end()) return false;
+  const std::string width = AttributeOf(image, "width");
+  const std::string height = AttributeOf(image, "height");
+  while (image->properties) xmlRemoveProp(image->properties);
+  xmlSetProp(image, reinterpret_cast<const xmlChar*>("src"), reinterpret_cast<const xmlChar*>(src.c_str()));
+  if (!width.empty()) xmlSetProp(image, reinterpret_cast<const xmlChar*>("width"), reinterpret_cast<const xmlChar*>(width.c_str()));
+  if (!height.empty()) xmlSetProp(image, reinterpret_cast<const xmlChar*>("height"), reinterpret_cast<const xmlChar*>(height.c_str()));
+  while (xmlNode* child = image->children) {
+    xmlUnlinkNode(child);
+    xmlFreeNode(child);
+  }
+  return true;
+}
+
 // Elements whose content is no text of the page.
-bool IsDropped(const xmlNode* node) {
-  static const char* const dropped[] = {"head", "script", "style", "img", "noscript", "link", "meta", "title", "template"};
+bool IsDropped(xmlNode* node, const std::vector<std::string>& keptPictures) {
+  if (IsNamed(node, "img")) return !KeepsPicture(node, keptPictures);
+  static const char* const dropped[] = {"head", "script", "style", "noscript", "link", "meta", "title", "template"};
   for (const char* name : dropped)
     if (IsNamed(node, name)) return true;
   return node->type == XML_COMMENT_NODE || node->type == XML_PI_NODE || node->type == XML_DTD_NODE;
@@ -51,17 +79,17 @@ void DropAttributesWithoutXmlNames(xmlNode* element) {
   }
 }
 
-void Clean(xmlNode* parent) {
+void Clean(xmlNode* parent, const std::vector<std::string>& keptPictures) {
   for (xmlNode* child = parent->children; child;) {
     xmlNode* next = child->next;
-    if (IsDropped(child)) {
+    if (IsDropped(child, keptPictures)) {
       xmlUnlinkNode(child);
       xmlFreeNode(child);
     } else if (child->type == XML_ELEMENT_NODE) {
       // An element name XML has no form for ("a:30px" is kept as "30px"): its content stays.
       if (xmlValidateName(child->name, 0) != 0) xmlNodeSetName(child, reinterpret_cast<const xmlChar*>("span"));
       DropAttributesWithoutXmlNames(child);
-      Clean(child);
+      Clean(child, keptPictures);
       if (IsNamed(child, "th")) MakeHeaderCell(child);
     }
     child = next;
@@ -85,7 +113,7 @@ bool HasWordDocumentExporter() { return static_cast<bool>(Exporter()); }
 
 const TWordDocumentExporter& WordDocumentExporter() { return Exporter(); }
 
-std::string PageHtmlToXhtml(const std::string& html) {
+std::string PageHtmlToXhtml(const std::string& html, const std::vector<std::string>& keptPictures) {
   if (html.empty()) return {};
   if (const std::string refusal = HtmlMarkupRefusal(html); !refusal.empty()) throw EQuarnelError(refusal);
   std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> document(
@@ -95,7 +123,7 @@ std::string PageHtmlToXhtml(const std::string& html) {
   if (!document) return {};
   xmlNode* root = xmlDocGetRootElement(document.get());
   if (!root) return {};
-  Clean(root);
+  Clean(root, keptPictures);
   xmlNode* body = FindBody(root);
   xmlNode* content = body ? body : root;
   // Serialised as XML, not HTML, so that empty elements close and the converter's reader sees

@@ -386,9 +386,9 @@ TEST(Composition, ModuleEntryPointsAreTheModules) {
   // The Word conversion's node classes, the contract ones after the generic ones, and the
   // page export to Word through the contract documents' converter.
   EXPECT_EQ(HtmlNodeToDocxObjectFactory().Keys().IndexOf("p"), 0);
-  EXPECT_EQ(HtmlNodeToDocxObjectFactory().Keys().IndexOf("div.contractclause"), 14);
+  EXPECT_EQ(HtmlNodeToDocxObjectFactory().Keys().IndexOf("div.contractclause"), 15);
   {
-    using TSave = void (*)(const std::string&, const std::string&);
+    using TSave = void (*)(const std::string&, const std::string&, const std::vector<std::string>&);
     const TSave* exporter = WordDocumentExporter().target<TSave>();
     EXPECT_TRUE(exporter != nullptr && *exporter == &SaveXhtmlAsDocx);
   }

@@ -169,9 +169,9 @@ TFrameContractManagement::TFrameContractManagement(QWidget* parent)
                           [this] { WithChartImages([this] { ActionPrintExecute(ActiveBrowser()); }); });
   ActionExport = ActionList->AddAction("ActionExport", "&Export");
   ActionExportToWord = AddAction("ActionExportToWord", "Export Page to &Word", "",
-                                 [this] { WithChartImages([this] { ExportBrowserToWord(ActiveBrowser()); }); });
+                                 [this] { WithChartImagesForExport([this](const TExportPage& page) { ExportPageToWord(ActiveBrowser(), page); }); });
   ActionExportToExcel = AddAction("ActionExportToExcel", "Export Page to &Excel", "",
-                                  [this] { WithChartImages([this] { ExportBrowserToExcel(ActiveBrowser()); }); });
+                                  [this] { WithChartImagesForExport([this](const TExportPage& page) { ExportPageToExcel(ActiveBrowser(), page); }); });
   ActionExportSelectedFieldsToExcel = AddAction("ActionExportSelectedFieldsToExcel", "Export &Selected Fields to Excel...", "",
                                                 [this] { ActionExportFieldsExecute(false); });
   ActionExportAllFieldsToExcel = AddAction("ActionExportAllFieldsToExcel", "Export &All Fields to Excel...", "",
@@ -976,8 +976,13 @@ void TFrameContractManagement::ActionExportFieldsExecute(bool allColumns) {
 }
 
 void TFrameContractManagement::WithChartImages(const std::function<void()>& work) {
-  // Charts drawn by controls in the page travel as images of themselves; the page comes back after.
-  WithPageObjectsAsImages(ActiveBrowser(), PageControlRight->currentWidget(), [&](const std::vector<std::string>&) { work(); });
+  // Charts drawn by controls in the page print as images of themselves; the page comes back after.
+  WithPageObjectsAsImages(ActiveBrowser(), PageControlRight->currentWidget(), work);
+}
+
+void TFrameContractManagement::WithChartImagesForExport(const std::function<void(const TExportPage&)>& work) {
+  // The other program gets the page's markup with its charts as pictures; the page stays as it is.
+  WithPageObjectsAsImagesForExport(ActiveBrowser(), PageControlRight->currentWidget(), work);
 }
 
 void TFrameContractManagement::CloseHostForm() {

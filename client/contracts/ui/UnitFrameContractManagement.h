@@ -26,6 +26,7 @@
 #include "client/shell/ui/UnitModuleFrames.h"
 
 class IWebBrowser;
+struct TExportPage;
 class QDockWidget;
 class QLabel;
 class QMainWindow;
@@ -209,6 +210,7 @@ private:
   void AddCommonParameters(class TQVDataObjectWebBrowserTransformer& transformer, bool baseAsXML);
   void CloseHostForm();
   void WithChartImages(const std::function<void()>& work);
+  void WithChartImagesForExport(const std::function<void(const TExportPage&)>& work);
   std::string Text(const char* literal) const;
   std::string LinkParam(const char* name) const;
 

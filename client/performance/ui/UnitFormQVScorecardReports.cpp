@@ -559,17 +559,18 @@ void TFormQVScorecardReports::PrintPreview() {
   WebBrowser->PrintPreview(page.Header, page.Footer);
 }
 
-void TFormQVScorecardReports::WithChartImages(const std::function<void(const std::vector<std::string>&)>& work) {
-  // The charts go to the other program as pictures of themselves; the page is put back after.
-  WithPageObjectsAsImages(*WebBrowser, FBrowserPanel, work);
+void TFormQVScorecardReports::WithChartImages(const std::function<void(const TExportPage&)>& work) {
+  // The charts go to the other program as pictures of themselves, in the page's markup handed
+  // over: the report page is the service's, and stays as it is.
+  WithPageObjectsAsImagesForExport(*WebBrowser, FBrowserPanel, work);
 }
 
 void TFormQVScorecardReports::ExportPageToWord() {
-  WithChartImages([this](const std::vector<std::string>&) { ExportBrowserToWord(*WebBrowser); });
+  WithChartImages([this](const TExportPage& page) { ::ExportPageToWord(*WebBrowser, page); });
 }
 
 void TFormQVScorecardReports::ExportPageToExcel() {
-  WithChartImages([this](const std::vector<std::string>& pictures) { ExportBrowserToExcelWithPictures(*WebBrowser, pictures); });
+  WithChartImages([this](const TExportPage& page) { ::ExportPageToExcel(*WebBrowser, page); });
 }
 
 void TFormQVScorecardReports::UpdateActions() {

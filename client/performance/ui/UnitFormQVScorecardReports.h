@@ -14,6 +14,7 @@
 #include "platform/ui/UnitQuarnelBrowserClasses.h"
 
 class IWebBrowser;
+struct TExportPage;
 class QAction;
 class QCheckBox;
 class QDockWidget;
@@ -143,7 +144,7 @@ private:
   void ShowReport(const std::string& url);
   void DownloadComplete();
   void Run(const std::function<void()>& command);
-  void WithChartImages(const std::function<void(const std::vector<std::string>&)>& work);
+  void WithChartImages(const std::function<void(const TExportPage&)>& work);
 
   std::unique_ptr<IWebBrowser> FOwnedBrowser;
   QWidget* FBrowserPanel = nullptr;

@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QRect>
+#include <QStringList>
 #include <QUuid>
 #include <QWidget>
 
@@ -46,6 +48,14 @@ int ObjectAttributeNumber(const std::string& tag, const char* name) {
     return digits ? value : 0;
   }
   return 0;
+}
+
+// Start tags of object elements in a piece of markup.
+int CountObjectStartTags(const std::string& html) {
+  int count = 0;
+  for (size_t at = html.find('<'); at != std::string::npos; at = html.find('<', at + 1))
+    if (StartsWithObjectTag(html, at + 1, "object")) ++count;
+  return count;
 }
 
 }  // namespace
@@ -91,17 +101,23 @@ TWebBrowserObjectToImageConverter::TWebBrowserObjectToImageConverter(IWebBrowser
 
 TWebBrowserObjectToImageConverter::~TWebBrowserObjectToImageConverter() { Clear(); }
 
-void WithPageObjectsAsImages(IWebBrowser& browser, QWidget* view,
-                             const std::function<void(const std::vector<std::string>& images)>& work) {
+void WithPageObjectsAsImages(IWebBrowser& browser, QWidget* view, const std::function<void()>& work) {
   TWebBrowserObjectToImageConverter converter(browser, view);
   struct TRestore {
     TWebBrowserObjectToImageConverter& Converter;
     ~TRestore() { Converter.RestoreObjects(); }
   } restore{converter};
   converter.ConvertObjects();
-  std::vector<std::string> images;
-  for (const TWebBrowserConvertedObjectRecord& record : converter.Records()) images.push_back(record.FileName);
-  work(images);
+  work();
+}
+
+void WithPageObjectsAsImagesForExport(IWebBrowser& browser, QWidget* view,
+                                      const std::function<void(const TExportPage& page)>& work) {
+  TWebBrowserObjectToImageConverter converter(browser, view);
+  TExportPage page;
+  page.Html = converter.ConvertObjectsInText();
+  for (const TWebBrowserConvertedObjectRecord& record : converter.Records()) page.PictureFiles.push_back(record.FileName);
+  work(page);
 }
 
 void TWebBrowserObjectToImageConverter::Clear() {
@@ -112,36 +128,43 @@ void TWebBrowserObjectToImageConverter::Clear() {
   FRecords.clear();
 }
 
-std::string TWebBrowserObjectToImageConverter::Capture(int index, int width, int height) {
+std::string TWebBrowserObjectToImageConverter::Capture(int index, int& width, int& height) {
   const std::string path = ReserveUniqueTempFile(QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString() + ".png");
-  QImage image(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
-  image.fill(Qt::white);
+  std::optional<QRect> place;
   if (FView) {
-    // The element's place in the view, scrolled into sight first.
-    const std::optional<std::string> place = FBrowser.EvaluateScript(
+    // The element's place and size in the view, scrolled into sight first.
+    const std::optional<std::string> found = FBrowser.EvaluateScript(
         "(function(){var e=document.getElementsByTagName('object')[" + std::to_string(index) +
         "];if(!e)return null;e.scrollIntoView(true);var r=e.getBoundingClientRect();"
-        "return Math.round(r.left)+','+Math.round(r.top);})()");
-    if (place) {
-      const size_t comma = place->find(',');
-      const int left = StrToIntDef(place->substr(0, comma), 0);
-      const int top = comma == std::string::npos ? 0 : StrToIntDef(place->substr(comma + 1), 0);
-      QWidget* window = FView->window();
-      const QSize saved = window->size();
-      // An object larger than the visible area: the window grows for the capture.
-      const int growWidth = std::max(0, width - FView->width());
-      const int growHeight = std::max(0, height - FView->height());
-      if (growWidth > 0 || growHeight > 0) {
-        window->resize(saved.width() + growWidth, saved.height() + growHeight);
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        "return [Math.round(r.left),Math.round(r.top),Math.round(r.width),Math.round(r.height)].join(',');})()");
+    if (found) {
+      const QStringList parts = QString::fromStdString(*found).split(',');
+      if (parts.size() == 4) {
+        place = QRect(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt());
+        // An object without a size in its markup has the size the page gave it.
+        if (width <= 0) width = std::clamp(place->width(), 0, 10000);
+        if (height <= 0) height = std::clamp(place->height(), 0, 10000);
       }
-      const QPixmap shot = FView->grab(QRect(left, top, width, height));
-      if (!shot.isNull()) {
-        QPainter painter(&image);
-        painter.drawPixmap(0, 0, shot);
-      }
-      if (window->size() != saved) window->resize(saved);
     }
+  }
+  QImage image(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
+  image.fill(Qt::white);
+  if (place) {
+    QWidget* window = FView->window();
+    const QSize saved = window->size();
+    // An object larger than the visible area: the window grows for the capture.
+    const int growWidth = std::max(0, width - FView->width());
+    const int growHeight = std::max(0, height - FView->height());
+    if (growWidth > 0 || growHeight > 0) {
+      window->resize(saved.width() + growWidth, saved.height() + growHeight);
+      QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    const QPixmap shot = FView->grab(QRect(place->left(), place->top(), width, height));
+    if (!shot.isNull()) {
+      QPainter painter(&image);
+      painter.drawPixmap(0, 0, shot);
+    }
+    if (window->size() != saved) window->resize(saved);
   }
   if (!image.save(QString::fromStdString(path), "PNG")) {
     std::remove(path.c_str());
@@ -150,29 +173,63 @@ std::string TWebBrowserObjectToImageConverter::Capture(int index, int width, int
   return path;
 }
 
+std::string TWebBrowserObjectToImageConverter::CaptureObjects(const std::string& html) {
+  const std::vector<TPageObjectElement> objects = FindObjectElements(html);
+  if (objects.empty()) return html;
+  // The captures scroll the page: it goes back to where the user had it.
+  std::optional<std::string> scrolled;
+  if (FView)
+    if (const std::optional<std::string> at = FBrowser.EvaluateScript("Math.round(window.scrollX)+','+Math.round(window.scrollY)")) {
+      const QStringList parts = QString::fromStdString(*at).split(',');
+      if (parts.size() == 2) scrolled = std::to_string(parts[0].toInt()) + "," + std::to_string(parts[1].toInt());
+    }
+  struct TScrollBack {
+    IWebBrowser& Browser;
+    const std::optional<std::string>& Scrolled;
+    ~TScrollBack() {
+      try {
+        if (Scrolled) Browser.ExecScript("window.scrollTo(" + *Scrolled + ")");
+      } catch (...) {
+        // Only the scroll position is lost.
+      }
+    }
+  } scrollBack{FBrowser, scrolled};
+  std::string converted;
+  size_t copied = 0;
+  // The page's live list holds the nested (fallback) objects too.
+  int liveIndex = 0;
+  for (const TPageObjectElement& object : objects) {
+    TWebBrowserConvertedObjectRecord record;
+    record.ObjectHTML = html.substr(object.Start, object.Length);
+    int width = object.Width;
+    int height = object.Height;
+    // The captures run on the page as it is, so every object is still in its place.
+    record.FileName = Capture(liveIndex, width, height);
+    liveIndex += CountObjectStartTags(record.ObjectHTML);
+    record.ImageHTML = Format(SImageTagFormat, {record.FileName, width, height});
+    converted += html.substr(copied, object.Start - copied) + record.ImageHTML;
+    copied = object.Start + object.Length;
+    FRecords.push_back(std::move(record));
+  }
+  converted += html.substr(copied);
+  return converted;
+}
+
 void TWebBrowserObjectToImageConverter::ConvertObjects() {
   if (!FBrowser.HasDocument()) return;
   Clear();
   const std::string body = FBrowser.GetBodyHTML();
-  const std::vector<TPageObjectElement> objects = FindObjectElements(body);
-  if (objects.empty()) return;
-  std::string converted;
-  size_t copied = 0;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    const TPageObjectElement& object = objects[i];
-    TWebBrowserConvertedObjectRecord record;
-    record.ObjectHTML = body.substr(object.Start, object.Length);
-    // The captures run on the page as it is, so the i-th object is still in its place.
-    record.FileName = Capture(static_cast<int>(i), object.Width, object.Height);
-    record.ImageHTML = Format(SImageTagFormat, {record.FileName, object.Width, object.Height});
-    converted += body.substr(copied, object.Start - copied) + record.ImageHTML;
-    copied = object.Start + object.Length;
-    FRecords.push_back(std::move(record));
-  }
-  converted += body.substr(copied);
+  const std::string converted = CaptureObjects(body);
+  if (FRecords.empty()) return;
   FOriginalBody = body;
   FBrowser.SetBodyHTML(converted);
   FConverted = true;
+}
+
+std::string TWebBrowserObjectToImageConverter::ConvertObjectsInText() {
+  Clear();
+  if (!FBrowser.HasDocument()) return FBrowser.GetDocumentHTML();
+  return CaptureObjects(FBrowser.GetDocumentHTML());
 }
 
 void TWebBrowserObjectToImageConverter::RestoreObjects() {

@@ -1,5 +1,5 @@
 // A page of the headless browser exported to Word through the program's exporter and read back
-// by python-docx.
+// by python-docx; a page's captured charts as pictures of the document.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitWordDocumentExporter.h"
 #include "platform/browser/HeadlessBrowser.h"
+#include "platform/os/Folders.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/client/contractdocs/HtmlToDocxTestSupport.h"
 
@@ -94,6 +95,70 @@ TEST_F(DocxPageExport, APageWithATableAListAndAScriptOpensInWord) {
   EXPECT_TRUE(has("p\tListParagraph\t0/1\tNone\tsecond")) << all;
   EXPECT_TRUE(has("p\t\t\tNone\tafter & caf\xc3\xa9")) << all;
   EXPECT_EQ(all.find("script"), std::string::npos) << all;
+}
+
+// A PNG of 3 by 2 pixels.
+const std::string kSmallPng("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x03\x00\x00\x00\x02"
+                            "\x08\x02\x00\x00\x00\x12\x16\xf1\x4d\x00\x00\x00\x10\x49\x44\x41\x54\x78\x9c\x63\xf8\xcf\xc0"
+                            "\x00\x41\x0c\x70\x16\x00\x41\xd2\x05\xfb\x87\xf0\xb9\x48\x00\x00\x00\x00\x49\x45\x4e\x44\xae"
+                            "\x42\x60\x82",
+                            73);
+
+TEST_F(DocxPageExport, CapturedChartsBecomePicturesOfTheirSizeAndNoOtherImageIsRead) {
+  const std::string chart = (FWebRoot / "chart.png").string();
+  const std::string inCell = (FWebRoot / "cell chart.png").string();
+  const std::string other = (FWebRoot / "other.png").string();
+  for (const std::string& file : {chart, inCell, other}) std::ofstream(file, std::ios::binary) << kSmallPng;
+  ShowHtmlInBrowser(FBrowser, "<html><head><title>Scores</title></head><body><p>shown</p></body></html>", "", false);
+  // The markup the swap hands over: a sized chart, one in a table cell without a size, and an
+  // image of the page that nobody captured.
+  TExportPage page;
+  page.Html = "<html><head><title>Scores</title></head><body><h1>Scores</h1><p>Before <img src=\"" + chart +
+              "\" width=\"320\" height=\"200\" /> after</p><img src=\"" + other + "\" width=\"9\" height=\"9\">"
+              "<table><tr><td>Cell</td><td><img src=\"" + inCell + "\"></td></tr></table></body></html>";
+  page.PictureFiles = {chart, inCell};
+  std::string opened;
+  SetDefaultProgramOpener([&](const std::string& path, std::string&) {
+    opened = path;
+    return true;
+  });
+  ExportPageToWord(FBrowser, page);
+  ASSERT_FALSE(opened.empty());
+  EXPECT_EQ(DocxFaults(opened), std::vector<std::string>{});
+  const std::vector<std::string> facts = PythonScriptLines("docx_pictures.py", opened);
+  EXPECT_EQ(facts, (std::vector<std::string>{
+                       "part [Content_Types].xml",
+                       "part _rels/.rels",
+                       "part word/_rels/document.xml.rels",
+                       "part word/numbering.xml",
+                       "part word/styles.xml",
+                       "part word/document.xml",
+                       "part word/media/image1.png",
+                       "part word/media/image2.png",
+                       "shape 3048000 1905000 /word/media/image1.png image/png",
+                       "shape 28575 19050 /word/media/image2.png image/png",
+                       "paragraph Scores",
+                       "paragraph Before  after",
+                   }));
+  if (const std::optional<std::string> laidOut = LibreOfficeText(opened)) {
+    EXPECT_NE(laidOut->find("Before"), std::string::npos) << *laidOut;
+  }
+  std::filesystem::remove(opened);
+
+  // A listed file that is no picture: the export fails with the writer's reason and leaves no
+  // document behind.
+  std::ofstream(other, std::ios::trunc) << "not a picture";
+  page.PictureFiles = {other};
+  opened.clear();
+  try {
+    ExportPageToWord(FBrowser, page);
+    ADD_FAILURE() << "exported";
+  } catch (const EQuarnelError& e) {
+    EXPECT_NE(std::string(e.what()).find("paste the page into Word"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("could not be read as a PNG image"), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(opened.empty());
+  EXPECT_FALSE(std::filesystem::exists(GetTempFolder() + "Scores.docx"));
 }
 
 }  // namespace

@@ -186,8 +186,9 @@ TEST_F(HtmlToDocx, RegistrationKeepsTheFirstClassOfAKey) {
   EXPECT_EQ(keys.Count(), count);
   EXPECT_EQ(keys.IndexOf("p"), 0);
   EXPECT_EQ(keys.IndexOf("td"), 13);
-  EXPECT_EQ(keys.IndexOf("div.contractclause"), 14);
-  EXPECT_EQ(keys.IndexOf("span.mce_documentfield_date"), 22);
+  EXPECT_EQ(keys.IndexOf("img"), 14);
+  EXPECT_EQ(keys.IndexOf("div.contractclause"), 15);
+  EXPECT_EQ(keys.IndexOf("span.mce_documentfield_date"), 23);
 }
 
 TEST_F(HtmlToDocx, NestingBeyondTheLimitEndsWithAClearError) {

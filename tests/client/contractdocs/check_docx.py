@@ -63,7 +63,7 @@ CONTENT = {
     "tbl": (["tblPr", "tblGrid"], ["tr"]),
     "p": (["pPr"], ["r", "fldSimple", "hyperlink", "bookmarkStart", "bookmarkEnd"]),
     "fldSimple": ([], ["r"]),
-    "r": (["rPr"], ["t", "br", "tab", "fldChar", "instrText", "noBreakHyphen"]),
+    "r": (["rPr"], ["t", "br", "tab", "fldChar", "instrText", "noBreakHyphen", "drawing"]),
 }
 
 # Leaf elements with no element children.
@@ -89,10 +89,29 @@ def ranks(sequence):
 RANKS = {parent: ranks(sequence) for parent, sequence in SEQUENCES.items()}
 
 
+WP = "{http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing}"
+# CT_Inline's sequence; the DrawingML inside its graphic is not checked further.
+INLINE = [WP + "extent", WP + "effectExtent", WP + "docPr", WP + "cNvGraphicFramePr",
+          "{http://schemas.openxmlformats.org/drawingml/2006/main}graphic"]
+
+
+def check_drawing(element, where, faults):
+    children = [child for child in element if isinstance(child.tag, str)]
+    if len(children) != 1 or children[0].tag != WP + "inline":
+        faults.append("%s: <drawing> holds no single inline picture: %s" % (where, [c.tag for c in children]))
+        return
+    order = [INLINE.index(c.tag) if c.tag in INLINE else -1 for c in children[0] if isinstance(c.tag, str)]
+    if -1 in order or order != sorted(order) or len(set(order)) != len(order) or not {0, 2, 4} <= set(order):
+        faults.append("%s: the inline picture's children are out of CT_Inline's sequence: %s" % (where, order))
+
+
 def check_order(part, element, path, faults):
     name = local(element.tag)
     children = [local(child.tag) for child in element if isinstance(child.tag, str)]
     where = "%s %s" % (part, path)
+    if name == "drawing":
+        check_drawing(element, where, faults)
+        return
     if name in RANKS:
         table = RANKS[name]
         last = -1

@@ -179,7 +179,7 @@ TEST_F(BrowserOutputPageTest, APageBecomesAWordDocumentForTheDefaultProgram) {
                     "", false);
   std::string written;
   std::string writtenTo;
-  SetWordDocumentExporter([&](const std::string& xhtml, const std::string& fileName) {
+  SetWordDocumentExporter([&](const std::string& xhtml, const std::string& fileName, const std::vector<std::string>&) {
     written = xhtml;
     writtenTo = fileName;
     std::ofstream(fileName, std::ios::trunc) << "docx";
@@ -211,7 +211,7 @@ TEST_F(BrowserOutputPageTest, APageBecomesAWordDocumentForTheDefaultProgram) {
   }
   EXPECT_NE(writtenTo, opened);
   std::filesystem::remove(writtenTo);
-  SetWordDocumentExporter([&](const std::string&, const std::string& fileName) {
+  SetWordDocumentExporter([&](const std::string&, const std::string& fileName, const std::vector<std::string>&) {
     writtenTo = fileName;
     throw EQuarnelError("too deep");
   });
@@ -247,6 +247,23 @@ TEST(BrowserOutputTest, APageWithATagOfTooManyAttributesIsNotConvertedForWord) {
   EXPECT_EQ(PageHtmlToXhtml("<p .. -x a=1>x</p>"), "<p a=\"1\">x</p>");
   EXPECT_EQ(PageHtmlToXhtml("<p><a:30px>x</a:30px></p>"), "<p><span>x</span></p>");  // kept as "30px"
   EXPECT_EQ(PageHtmlToXhtml("<p>a\xFF\xFF" "b\xA0</p>"), "<p>a\xEF\xBF\xBD\xEF\xBF\xBD" "b\xEF\xBF\xBD</p>");
+}
+
+TEST(BrowserOutputTest, OnlyTheCapturedChartsOfAPageStayForWord) {
+  const struct {
+    const char* Html;
+    std::vector<std::string> Kept;
+    const char* Xhtml;
+  } cases[] = {
+      // A chart keeps its file and size only; the page's other images go.
+      {"<p>a<img src=\"/tmp/c 1.png\" width=\"5\" height=\"4\" onload=\"x()\" alt=\"c\">b<img src=\"/etc/x.png\"></p>",
+       {"/tmp/c 1.png"}, "<p>a<img src=\"/tmp/c 1.png\" width=\"5\" height=\"4\"/>b</p>"},
+      {"<img src=\"/tmp/c.png\"><img src=\"/tmp/C.png\">", {"/tmp/c.png"}, "<img src=\"/tmp/c.png\"/>"},
+      // Without captured charts no image stays, whatever its src.
+      {"<p>a<img src=\"/tmp/c.png\"></p>", {}, "<p>a</p>"},
+      {"<p>a<img src=\"\"></p>", {""}, "<p>a</p>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PageHtmlToXhtml(c.Html, c.Kept), c.Xhtml) << c.Html;
 }
 
 TEST_F(BrowserOutputPageTest, CopyingIntoWordIsNotAvailableWithoutTheWriter) {

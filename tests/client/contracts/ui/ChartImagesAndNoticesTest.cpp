@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QThread>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,45 @@ TEST(ChartObjects, TheSwapGivesImagesForTheExportAndPutsThePageBackExactly) {
   EXPECT_TRUE(none.Records().empty());
   none.RestoreObjects();
   EXPECT_EQ(browser.GetBodyHTML(), plain);
+}
+
+TEST(ChartObjects, AnExportGetsTheSwappedMarkupWhileThePageItselfStaysUntouched) {
+  HeadlessBrowser browser;
+  browser.LoadHTML("<html><head><title>Scores</title></head><body><p>Scores</p><object width=\"200\" height=\"100\">"
+                   "<object width=\"1\" height=\"1\"></object></object><table><tr><td><object width=\"40\" "
+                   "height=\"30\"></object></td></tr></table></body></html>",
+                   "");
+  const std::string document = browser.GetDocumentHTML();
+  std::vector<std::string> files;
+  bool ran = false;
+  WithPageObjectsAsImagesForExport(browser, nullptr, [&](const TExportPage& page) {
+    ran = true;
+    EXPECT_EQ(browser.GetDocumentHTML(), document) << "nothing is written into the page";
+    EXPECT_EQ(page.Html.find("<object"), std::string::npos) << page.Html;
+    EXPECT_NE(page.Html.find("<title>Scores</title>"), std::string::npos) << "the whole document: " << page.Html;
+    ASSERT_EQ(page.PictureFiles.size(), 2u) << "one picture per outer object";
+    EXPECT_NE(page.Html.find("<img src=\"" + page.PictureFiles[0] + "\" width=\"200\" height=\"100\" />"), std::string::npos)
+        << page.Html;
+    EXPECT_NE(page.Html.find("<td><img src=\"" + page.PictureFiles[1] + "\" width=\"40\" height=\"30\" /></td>"),
+              std::string::npos)
+        << page.Html;
+    for (const std::string& file : page.PictureFiles) EXPECT_TRUE(std::filesystem::exists(file)) << file;
+    files = page.PictureFiles;
+  });
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(browser.GetDocumentHTML(), document);
+  for (const std::string& file : files) EXPECT_FALSE(std::filesystem::exists(file)) << "removed after the export: " << file;
+
+  // An export that fails still removes the pictures.
+  files.clear();
+  EXPECT_THROW(WithPageObjectsAsImagesForExport(browser, nullptr,
+                                                [&](const TExportPage& page) {
+                                                  files = page.PictureFiles;
+                                                  throw std::runtime_error("no room");
+                                                }),
+               std::runtime_error);
+  ASSERT_EQ(files.size(), 2u);
+  for (const std::string& file : files) EXPECT_FALSE(std::filesystem::exists(file)) << file;
 }
 
 TEST(ContractNotices, ANoticeShowsItsTextAndClosesItselfAfterItsDelay) {

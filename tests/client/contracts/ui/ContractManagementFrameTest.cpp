@@ -1,18 +1,26 @@
 // The contract module frame over the stand-in's sample contracts: which page a tree node brings
 // up (and that a page the user picked stays), the Report page rendered again only when the
-// grid's settings changed, the status bar's count, values escaped in the views, and a new folder
-// stored and renamed (a refused name leaves the old one).
+// grid's settings changed, the status bar's count, values escaped in the views, a new folder
+// stored and renamed (a refused name leaves the old one), and the page exports carrying the
+// shown page's charts as pictures.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTabWidget>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client/contracts/UnitContractGridModel.h"
 #include "client/contracts/UnitQVContractSearch.h"
+#include "client/contractdocs/UnitDocxPageExport.h"
+#include "client/contractdocs/UnitHtmlToDocx.h"
 #include "client/contracts/ui/UnitFrameContractManagement.h"
+#include "client/core/UnitQuarnelBrowserOutput.h"
+#include "client/core/UnitWordDocumentExporter.h"
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelDataFiles.h"
@@ -33,6 +41,17 @@ TTreeNode* OpenChild(TTreeNode* node, const std::string& text) {
   for (int i = 0; node && i < node->Count(); ++i)
     if (node->Item(i)->Text() == text) return node->Item(i);
   return nullptr;
+}
+
+// What /usr/bin/python3 prints running code on a file.
+std::string PythonOn(const std::string& code, const std::string& file) {
+  std::string output;
+  if (FILE* pipe = popen(("/usr/bin/python3 -c \"" + code + "\" '" + file + "' 2>&1").c_str(), "r")) {
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    pclose(pipe);
+  }
+  return output;
 }
 
 class ContractManagementFrame : public TSuppliersServiceTest {
@@ -186,6 +205,44 @@ TEST_F(ContractManagementFrame, ANewFolderIsStoredAndARefusedNameLeavesTheOldOne
   ASSERT_NE(services, nullptr);
   services->Expand(false);
   EXPECT_NE(OpenChild(services, "Quarterly reviews"), nullptr);
+}
+
+TEST_F(ContractManagementFrame, ThePageExportsCarryTheShownPagesChartsAsPictures) {
+  IWebBrowser& browser = Frame->ActiveBrowser();
+  browser.LoadHTML("<html><head><title>Contract chart</title></head><body><p>Contracts by state</p>"
+                   "<object width=\"240\" height=\"120\"><p>fallback</p></object></body></html>",
+                   "");
+  const std::string document = browser.GetDocumentHTML();
+  RegisterHtmlToDocxNodeClasses();  // as the start-up hub does
+  SetWordDocumentExporter(SaveXhtmlAsDocx);
+  std::vector<std::string> opened;
+  SetDefaultProgramOpener([&](const std::string& path, std::string&) {
+    opened.push_back(path);
+    return true;
+  });
+  struct TRestore {
+    ~TRestore() {
+      SetDefaultProgramOpener({});
+      SetWordDocumentExporter({});
+    }
+  } restore;
+  EXPECT_TRUE(Frame->ActionExportToWord->Execute());
+  EXPECT_TRUE(Frame->ActionExportToExcel->Execute());
+  EXPECT_EQ(browser.GetDocumentHTML(), document) << "the page is untouched";
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(PythonOn("import sys,docx\n"
+                     "d=docx.Document(sys.argv[1])\n"
+                     "for s in d.inline_shapes: print('picture',s.width,s.height)\n"
+                     "print([p.text for p in d.paragraphs if p.text])\n",
+                     opened[0]),
+            "picture 2286000 1143000\n['Contracts by state']\n");
+  EXPECT_EQ(PythonOn("import sys,zipfile\n"
+                     "z=zipfile.ZipFile(sys.argv[1])\n"
+                     "print([n for n in z.namelist() if n.startswith('xl/media/')])\n"
+                     "print('fallback' in z.read('xl/sharedStrings.xml').decode())\n",
+                     opened[1]),
+            "['xl/media/image1.png']\nFalse\n");
+  for (const std::string& file : opened) std::filesystem::remove(file);
 }
 
 }  // namespace
