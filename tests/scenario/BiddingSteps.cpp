@@ -364,11 +364,14 @@ void NewScenario(TScenarioCycle& cycle, TFormBidOptimizationAnalysis& form, cons
     wizard.ActionNextExecute();
     wizard.ActionNextExecute();
     EXPECT_EQ(wizard.PageIndex(), 2) << "the constraints page";
-    if (constraints) constraints(wizard);
+    wizard.resize(1100, 700);
+    if (constraints) {
+      constraints(wizard);
+      Shot(cycle, wizard, "04-constraints");
+    }
     wizard.ActionNextExecute();
     EXPECT_EQ(wizard.PageIndex(), 3) << "the new project's model has no freight page";
-    wizard.resize(1100, 700);
-    Shot(cycle, wizard, constraints ? "04-constraints" : "04-scenario-wizard");
+    if (!constraints) Shot(cycle, wizard, "04-scenario-wizard");
     wizard.ActionNextExecute();
     return mrNone;
   });

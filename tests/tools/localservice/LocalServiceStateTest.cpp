@@ -1319,3 +1319,25 @@ TEST_F(LocalServiceState, TheDutchAuctionsPollCarriesItsLiveBidsAsBidHistory) {
   EnsureQnSelection(stored);
   EXPECT_FALSE(stored.SelectSingleNode("qn:lotgroups/qn:lotgroup/qn:lot/qn:bidhistory"));
 }
+
+// Sealing and unsealing in Bid Management: the project carries the state's unsealed time, so that
+// its node (and "Optimization...", which refuses a sealed project) sees the change.
+TEST_F(LocalServiceState, TheProjectFollowsItsSealedBidState) {
+  TClientSession buyer = Buyer();
+  const auto projectUnsealed = [&] {
+    return LoadXML(*Service->Store().ObjectXml({"qn:event", "101"})).GetAttribute("unsealeddatetime");
+  };
+  ASSERT_FALSE(projectUnsealed().empty()) << "the sample project starts unsealed";
+  EXPECT_NE(buyer.DataObject("updatedataobject", "<qn:projectsealedbidstate " + Qn + " internaleventid=\"101\"/>"), "");
+  EXPECT_EQ(projectUnsealed(), "") << "sealed again";
+  EXPECT_NE(buyer.DataObject("updatedataobject", "<qn:projectsealedbidstate " + Qn +
+                                                    " internaleventid=\"101\" unsealeddatetime=\"2026-12-17T08:15:00\"/>"),
+            "");
+  EXPECT_EQ(projectUnsealed(), "2026-12-17T08:15:00");
+  const TXMLNode node = buyer.Ask("<qn:event " + Qn + " internaleventid=\"101\"/>");
+  ASSERT_TRUE(node);
+  EXPECT_EQ(node.GetAttribute("unsealeddatetime"), "2026-12-17T08:15:00") << "as the tree fetches the project";
+  // A state without a project number is refused and changes nothing.
+  EXPECT_EQ(buyer.DataObject("updatedataobject", "<qn:projectsealedbidstate " + Qn + " internaleventid=\"x\"/>"), "");
+  EXPECT_EQ(projectUnsealed(), "2026-12-17T08:15:00");
+}
