@@ -307,7 +307,12 @@ void THtmlNodeToDocxObjectImage::CreateDocxObject() {
   if (givenWidth > 0 && givenWidth <= 100000) width = givenWidth;
   if (givenHeight > 0 && givenHeight <= 100000) height = givenHeight;
   const TDocxMediaFile& media = Reader.DocxFile->AddPngImage(std::move(data));
-  auto* run = GetCurrentParagraph()->AddChild<TDocxDocumentTextRun>();
+  // A chart between blocks (the paragraph before it closed) stands in a paragraph of its own,
+  // where the page showed it, instead of trailing the text before it.
+  const bool betweenBlocks = FindAncestor<THtmlNodeToDocxObjectParagraph>() == nullptr && EnclosingCell() == nullptr;
+  TDocxDocumentParagraph* paragraph = GetCurrentParagraph();
+  if (betweenBlocks && paragraph->HasChild<TDocxDocumentTextRun>()) paragraph = NewParagraph();
+  auto* run = paragraph->AddChild<TDocxDocumentTextRun>();
   auto* drawing = run->AddChild<TDocxDocumentDrawing>();
   drawing->RelationshipId = media.RelationshipId;
   drawing->PictureId = static_cast<int>(Reader.DocxFile->MediaFiles().size());
@@ -315,6 +320,7 @@ void THtmlNodeToDocxObjectImage::CreateDocxObject() {
   drawing->WidthEmu = static_cast<long long>(width) * DocxEmuPerPixel;
   drawing->HeightEmu = static_cast<long long>(height) * DocxEmuPerPixel;
   DocxObject = run;
+  if (betweenBlocks) Reader.CurrentParagraph = nullptr;
 }
 
 void THtmlNodeToDocxObjectPageBreak::CreateDocxObject() {

@@ -1,7 +1,8 @@
 // The reports road as the sample buyer walks it in the composed program over the stand-in: the
 // supplier performance tab, the steel scorecard, "Scorecard Reporting...", the report site
 // signed in to in the program's browser, a subject's report posted with the results, and
-// "Export Page To Excel..." with the page's chart as a picture in the workbook, the page printed to
+// "Export Page To Excel..." and "Export Page to Word..." with the page's chart as a picture in the
+// workbook and the document (read back with openpyxl and python-docx), the page printed to
 // a PDF with its header and footer, and "Export Subject Reports..." for both subjects into one
 // archive read back with Python's zipfile. A second login shows the reports again.
 
@@ -9,13 +10,17 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QColor>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLocale>
 #include <QTabBar>
 #include <QTreeWidget>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -28,6 +33,7 @@
 #include "platform/browser/IWebBrowser.h"
 #include "platform/os/Folders.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/sheet/Workbook.h"
 #include "platform/ui/UnitPageControl.h"
 #include "platform/ui/UnitTreeView.h"
 #include "tests/app/RoadTestSupport.h"
@@ -56,6 +62,13 @@ void ReportsRoadShot(QWidget& window, const std::string& name, int width = 1400,
   window.setGeometry(0, 0, width, height);
   ReportsRoadWait([] { return false; }, 1500);
   window.grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+}
+
+// With ROAD_SCREENSHOTS set, an exported file is kept there to be looked at.
+void KeepExportForLook(const std::string& file) {
+  if (const char* folder = std::getenv("ROAD_SCREENSHOTS"))
+    std::filesystem::copy_file(file, std::filesystem::path(folder) / ("screp-" + std::filesystem::path(file).filename().string()),
+                               std::filesystem::copy_options::overwrite_existing);
 }
 
 std::string ReportsRoadPython(const std::string& code, const std::string& argument) {
@@ -129,8 +142,9 @@ TEST_F(SupplierPerformanceReportsRoad, SubjectReportsOfTwoSubjectsAreZippedAndTh
     window.PanelFilter->show();
     ReportsRoadShot(window, "screp-reports");
 
-    // "Export Page To Excel...": the page's chart reaches the workbook as a picture, and the page
-    // is exactly as it was afterwards.
+    // "Export Page To Excel..." and "Export Page to Word...": the page's chart reaches the
+    // workbook and the document as a picture of its own size, and the service's page is exactly as
+    // it was afterwards (the swapped markup is handed to the export, never written into the page).
     std::string body;
     EXPECT_TRUE(ReportsRoadWait(
         [&] {
@@ -139,23 +153,75 @@ TEST_F(SupplierPerformanceReportsRoad, SubjectReportsOfTwoSubjectsAreZippedAndTh
         },
         30000))
         << body;
-    std::string workbook;
+    const std::string document = window.WebBrowser->GetDocumentHTML();
+    std::string exported;
     SetDefaultProgramOpener([&](const std::string& path, std::string&) {
-      workbook = path;
+      exported = path;
       return true;
     });
     EXPECT_TRUE(window.ActionExportPageToExcel->isEnabled());
     window.ActionExportPageToExcel->trigger();
-    SetDefaultProgramOpener({});
-    EXPECT_EQ(window.WebBrowser->GetBodyHTML(), body) << "the chart is back in its place";
+    const std::string workbook = exported;
+    exported.clear();
+    EXPECT_EQ(window.WebBrowser->GetDocumentHTML(), document) << "the page is untouched";
     EXPECT_FALSE(workbook.empty()) << "the workbook was not opened";
-    // The service's page refuses the swap of its charts (the browser writes only into pages it
-    // rendered itself), so the workbook holds the page's text.
-    EXPECT_EQ(ReportsRoadPython("import sys,zipfile; z=zipfile.ZipFile(sys.argv[1]); "
-                                "print('Nordwerk Components GmbH' in z.read('xl/sharedStrings.xml').decode())",
+    // openpyxl's own reading of the sheet's drawing (its image objects need Pillow): one PNG
+    // picture at the chart's 480 by 110 pixels (the sheet writer scales by the PNG's stored
+    // resolution, which is 96 dots an inch only to a pixel's fraction).
+    EXPECT_EQ(ReportsRoadPython("import sys,zipfile,openpyxl\n"
+                                "from openpyxl.xml.functions import fromstring\n"
+                                "from openpyxl.drawing.spreadsheet_drawing import SpreadsheetDrawing\n"
+                                "from openpyxl.reader.drawings import get_rels_path,get_dependents\n"
+                                "p=sys.argv[1]; z=zipfile.ZipFile(p); ws=openpyxl.load_workbook(p).active\n"
+                                "print(any(c.value=='Nordwerk Components GmbH' for row in ws.iter_rows() for c in row))\n"
+                                "for n in sorted(x for x in z.namelist() if x.startswith('xl/drawings/drawing')):\n"
+                                "  d=SpreadsheetDrawing.from_tree(fromstring(z.read(n))); deps=get_dependents(z,get_rels_path(n))\n"
+                                "  for r in d._blip_rels:\n"
+                                "    e=r.anchor.pic.spPr.xfrm.ext\n"
+                                "    print('picture',z.read(deps[r.embed].target)[:4]==b'\\x89PNG',round(e.cx/9525),round(e.cy/9525))\n",
                                 workbook),
-              "True\n");
+              "True\npicture True 480 110\n");
+    {
+      TSheetWorkbook read;
+      read.LoadFromFile(workbook);
+      bool found = false;
+      for (const auto& [key, cell] : read.Sheet(0).Cells()) found = found || cell.Text == "Nordwerk Components GmbH";
+      EXPECT_TRUE(found) << "the project's reader finds the page's text";
+    }
+    KeepExportForLook(workbook);
     DeleteFile(workbook);
+    EXPECT_TRUE(window.ActionExportPageToWord->isEnabled());
+    window.ActionExportPageToWord->trigger();
+    SetDefaultProgramOpener({});
+    const std::string wordDocument = exported;
+    EXPECT_EQ(window.WebBrowser->GetDocumentHTML(), document) << "the page is untouched";
+    EXPECT_FALSE(wordDocument.empty()) << "the document was not opened";
+    EXPECT_EQ(ReportsRoadPython("import sys,docx\n"
+                                "d=docx.Document(sys.argv[1])\n"
+                                "for s in d.inline_shapes: print('picture',s.width,s.height)\n"
+                                "print(any('Nordwerk Components GmbH' in c.text for t in d.tables for r in t.rows for c in r.cells) or "
+                                "any('Nordwerk Components GmbH' in p.text for p in d.paragraphs))\n",
+                                wordDocument),
+              "picture 4572000 1047750\nTrue\n");
+    // The picture is the chart as the page drew it (its first bar's blue), not a blank.
+    EXPECT_EQ(ReportsRoadPython("import sys,zipfile\n"
+                                "open(sys.argv[1]+'.png','wb').write(zipfile.ZipFile(sys.argv[1]).read('word/media/image1.png'))\n",
+                                wordDocument),
+              "");
+    {
+      const QImage picture(QString::fromStdString(wordDocument + ".png"));
+      int blue = 0;
+      for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+          const QColor colour = picture.pixelColor(x, y);
+          blue += std::abs(colour.red() - 0x2f) + std::abs(colour.green() - 0x6d) + std::abs(colour.blue() - 0xb5) < 12;
+        }
+      EXPECT_EQ(picture.size(), QSize(480, 110));
+      EXPECT_GT(blue, 1000) << "the bar of the chart's first subject";
+      DeleteFile(wordDocument + ".png");
+    }
+    KeepExportForLook(wordDocument);
+    DeleteFile(wordDocument);
 
     // Printing: the window's margins and page texts on the page, read back with pdftotext.
     EXPECT_EQ(window.WebBrowser->PrintLayout(), ScorecardReportsPrintLayout());

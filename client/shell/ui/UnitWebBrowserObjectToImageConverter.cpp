@@ -7,11 +7,14 @@
 #include <optional>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QPoint>
 #include <QRect>
 #include <QStringList>
+#include <QThread>
 #include <QUuid>
 #include <QWidget>
 
@@ -128,43 +131,72 @@ void TWebBrowserObjectToImageConverter::Clear() {
   FRecords.clear();
 }
 
+namespace {
+
+// Lets the page lay out and paint for a while (the browser draws in frames of its own).
+void SettleView(int ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < ms) {
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    QThread::msleep(5);
+  }
+}
+
+}  // namespace
+
+std::optional<QRect> TWebBrowserObjectToImageConverter::Locate(int index, int width, int height) {
+  // The element's place in the view, scrolled into sight first. An object drawn by its fallback
+  // content can have a box of its own smaller than its size: the content's box counts then.
+  const std::optional<std::string> found = FBrowser.EvaluateScript(
+      "(function(){var e=document.getElementsByTagName('object')[" + std::to_string(index) +
+      "];if(!e)return null;e.scrollIntoView(true);var r=e.getBoundingClientRect(),b=[r.left,r.top,r.right,r.bottom];"
+      "if(r.width<" + std::to_string(width) + "-1||r.height<" + std::to_string(height) + "-1){var k=e.getElementsByTagName('*'),u=null;"
+      "for(var j=0;j<k.length;j++){var q=k[j].getBoundingClientRect();if(q.width>0&&q.height>0)"
+      "u=u?[Math.min(u[0],q.left),Math.min(u[1],q.top),Math.max(u[2],q.right),Math.max(u[3],q.bottom)]:[q.left,q.top,q.right,q.bottom];}"
+      "if(u)b=u;}var x=Math.min(b[0],0),y=Math.min(b[1],0);if(x||y){window.scrollBy(x,y);b=[b[0]-x,b[1]-y,b[2]-x,b[3]-y];}"
+      "return b.map(Math.round).join(',');})()");
+  if (!found) return std::nullopt;
+  const QStringList parts = QString::fromStdString(*found).split(',');
+  if (parts.size() != 4) return std::nullopt;
+  return QRect(QPoint(parts[0].toInt(), parts[1].toInt()), QPoint(parts[2].toInt() - 1, parts[3].toInt() - 1));
+}
+
 std::string TWebBrowserObjectToImageConverter::Capture(int index, int& width, int& height) {
   const std::string path = ReserveUniqueTempFile(QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString() + ".png");
-  std::optional<QRect> place;
-  if (FView) {
-    // The element's place and size in the view, scrolled into sight first.
-    const std::optional<std::string> found = FBrowser.EvaluateScript(
-        "(function(){var e=document.getElementsByTagName('object')[" + std::to_string(index) +
-        "];if(!e)return null;e.scrollIntoView(true);var r=e.getBoundingClientRect();"
-        "return [Math.round(r.left),Math.round(r.top),Math.round(r.width),Math.round(r.height)].join(',');})()");
-    if (found) {
-      const QStringList parts = QString::fromStdString(*found).split(',');
-      if (parts.size() == 4) {
-        place = QRect(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt());
-        // An object without a size in its markup has the size the page gave it.
-        if (width <= 0) width = std::clamp(place->width(), 0, 10000);
-        if (height <= 0) height = std::clamp(place->height(), 0, 10000);
-      }
-    }
+  std::optional<QRect> place = FView ? Locate(index, width, height) : std::nullopt;
+  if (place) {
+    // An object without a size in its markup has the size the page gave it.
+    if (width <= 0) width = std::clamp(place->width(), 0, 10000);
+    if (height <= 0) height = std::clamp(place->height(), 0, 10000);
   }
   QImage image(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
   image.fill(Qt::white);
   if (place) {
     QWidget* window = FView->window();
-    const QSize saved = window->size();
-    // An object larger than the visible area: the window grows for the capture.
-    const int growWidth = std::max(0, width - FView->width());
-    const int growHeight = std::max(0, height - FView->height());
+    struct TSizeBack {
+      QWidget* Window;
+      QSize Saved;
+      ~TSizeBack() {
+        if (Window->size() != Saved) Window->resize(Saved);
+      }
+    } sizeBack{window, window->size()};
+    // An object that does not fit in the visible area: the window grows for the capture, and the
+    // page is laid out and drawn at the new size before the object is found again.
+    const int growWidth = std::max(0, place->left() + width - FView->width());
+    const int growHeight = std::max(0, place->top() + height - FView->height());
     if (growWidth > 0 || growHeight > 0) {
-      window->resize(saved.width() + growWidth, saved.height() + growHeight);
-      QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+      window->resize(sizeBack.Saved.width() + growWidth, sizeBack.Saved.height() + growHeight);
+      SettleView(400);
+      place = Locate(index, width, height);
     }
-    const QPixmap shot = FView->grab(QRect(place->left(), place->top(), width, height));
-    if (!shot.isNull()) {
-      QPainter painter(&image);
-      painter.drawPixmap(0, 0, shot);
+    if (place) {
+      const QPixmap shot = FView->grab(QRect(place->left(), place->top(), width, height));
+      if (!shot.isNull()) {
+        QPainter painter(&image);
+        painter.drawPixmap(0, 0, shot);
+      }
     }
-    if (window->size() != saved) window->resize(saved);
   }
   if (!image.save(QString::fromStdString(path), "PNG")) {
     std::remove(path.c_str());

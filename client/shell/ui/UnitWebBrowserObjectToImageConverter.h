@@ -7,8 +7,11 @@
 // only into pages it rendered itself, and a service's page must stay as it is.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <QRect>
 
 #include "client/core/UnitQuarnelBrowserOutput.h"
 
@@ -46,6 +49,8 @@ private:
   std::string CaptureObjects(const std::string& html);
   // The image file of the page's index-th object; a size of 0 is taken from the page.
   std::string Capture(int index, int& width, int& height);
+  // The object's rectangle in the view, after scrolling it into sight; none without an answer.
+  std::optional<QRect> Locate(int index, int width, int height);
 
   IWebBrowser& FBrowser;
   QWidget* FView;

@@ -110,11 +110,12 @@ TEST_F(DocxPageExport, CapturedChartsBecomePicturesOfTheirSizeAndNoOtherImageIsR
   const std::string other = (FWebRoot / "other.png").string();
   for (const std::string& file : {chart, inCell, other}) std::ofstream(file, std::ios::binary) << kSmallPng;
   ShowHtmlInBrowser(FBrowser, "<html><head><title>Scores</title></head><body><p>shown</p></body></html>", "", false);
-  // The markup the swap hands over: a sized chart, one in a table cell without a size, and an
-  // image of the page that nobody captured.
+  // The markup the swap hands over: a sized chart in a paragraph, the same chart between blocks,
+  // one in a table cell without a size, and an image of the page that nobody captured.
   TExportPage page;
   page.Html = "<html><head><title>Scores</title></head><body><h1>Scores</h1><p>Before <img src=\"" + chart +
               "\" width=\"320\" height=\"200\" /> after</p><img src=\"" + other + "\" width=\"9\" height=\"9\">"
+              "<p>Metrics</p><img src=\"" + chart + "\" width=\"32\" height=\"20\">Tail"
               "<table><tr><td>Cell</td><td><img src=\"" + inCell + "\"></td></tr></table></body></html>";
   page.PictureFiles = {chart, inCell};
   std::string opened;
@@ -135,10 +136,15 @@ TEST_F(DocxPageExport, CapturedChartsBecomePicturesOfTheirSizeAndNoOtherImageIsR
                        "part word/document.xml",
                        "part word/media/image1.png",
                        "part word/media/image2.png",
+                       "part word/media/image3.png",
                        "shape 3048000 1905000 /word/media/image1.png image/png",
-                       "shape 28575 19050 /word/media/image2.png image/png",
-                       "paragraph Scores",
-                       "paragraph Before  after",
+                       "shape 304800 190500 /word/media/image2.png image/png",
+                       "shape 28575 19050 /word/media/image3.png image/png",
+                       "paragraph Scores | 0",
+                       "paragraph Before  after | 1",
+                       "paragraph Metrics | 0",
+                       "paragraph  | 1",
+                       "paragraph Tail | 0",
                    }));
   if (const std::optional<std::string> laidOut = LibreOfficeText(opened)) {
     EXPECT_NE(laidOut->find("Before"), std::string::npos) << *laidOut;

@@ -1,7 +1,8 @@
 """Prints the package's entries ("part <name>", as zipfile lists them), then what python-docx
 finds of a .docx's pictures: one line per inline shape of the body
 ("shape <width EMU> <height EMU> <part name> <content type>", the picture part found through the
-shape's relationship), then "paragraph <text>" for every body paragraph that holds text."""
+shape's relationship), then "paragraph <text> | <pictures>" for every body paragraph with text
+or pictures."""
 
 import sys
 import zipfile
@@ -18,5 +19,6 @@ for shape in document.inline_shapes:
     part = related[blip.get(qn("r:embed"))]
     print("shape", shape.width, shape.height, part.partname, part.content_type)
 for paragraph in document.paragraphs:
-    if paragraph.text:
-        print("paragraph", paragraph.text)
+    pictures = len(paragraph._p.findall(".//" + qn("w:drawing")))
+    if paragraph.text or pictures:
+        print("paragraph", paragraph.text, "|", pictures)
