@@ -1,18 +1,24 @@
 // The contract module frame over the stand-in's sample contracts: which page a tree node brings
 // up (and that a page the user picked stays), the Report page rendered again only when the
 // grid's settings changed, the status bar's count, values escaped in the views, and a new folder
-// stored and renamed (a refused name leaves the old one).
+// stored and renamed (a refused name leaves the old one), and a filter deleted in the tree gone
+// from the grid's "Filter" menu at once.
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QTabWidget>
+#include <QToolButton>
 #include <memory>
 #include <string>
 
 #include "client/contracts/UnitContractGridModel.h"
 #include "client/contracts/UnitQVContractSearch.h"
 #include "client/contracts/ui/UnitFrameContractManagement.h"
+#include "client/contracts/ui/UnitFrameQVContractManagementContractGrid.h"
+#include "client/contracts/ui/UnitFrameQVContractManagementTreeView.h"
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelDataFiles.h"
@@ -186,6 +192,29 @@ TEST_F(ContractManagementFrame, ANewFolderIsStoredAndARefusedNameLeavesTheOldOne
   ASSERT_NE(services, nullptr);
   services->Expand(false);
   EXPECT_NE(OpenChild(services, "Quarterly reviews"), nullptr);
+}
+
+TEST_F(ContractManagementFrame, AFilterDeletedInTheTreeLeavesTheGridsFilterMenuAtOnce) {
+  TFrameQVContractManagementContractGrid& grid = *Frame->FrameContractGrid;
+  const auto menuEntries = [&] {
+    std::vector<std::string> names;
+    for (QAction* action : grid.MenuFilter->actions())
+      if (!action->isSeparator() && action->objectName().startsWith("MenuItemFilter")) names.push_back(action->text().toStdString());
+    return names;
+  };
+  ASSERT_EQ(menuEntries(), std::vector<std::string>{"Film contracts"});
+  Select(OpenChild(Root("Contract Filters"), "Film contracts"));
+  Frame->SetTreeCommandFocus(true);
+  Frame->UpdateActions();
+  ASSERT_TRUE(Frame->ActionDelete->Enabled());
+  Prompt.ExpectMessageDlg("Are you sure you want to delete the filter \"Film contracts\"?", mrOk);
+  Frame->ActionDelete->Execute();
+  ASSERT_TRUE(Prompt.Done()) << Prompt.Pending();
+  EXPECT_EQ(OpenChild(Root("Contract Filters"), "Film contracts"), nullptr);
+  EXPECT_TRUE(menuEntries().empty()) << "no deleted filter to pick until the next load";
+  EXPECT_FALSE(grid.ButtonFilter->isEnabled());
+  EXPECT_TRUE(grid.Model().FilterItems().empty());
+  EXPECT_EQ(grid.Model().FilterCollection().GetList().FindByKey("7451"), nullptr) << "nor does the placement after a change find it";
 }
 
 }  // namespace
