@@ -711,8 +711,20 @@ void TContractGridModel::RefreshFilters() {
 void TContractGridModel::UpdateFilter(TQVContractFilter& filter) {
   const std::string id = filter.GetContractFilterID().GetAsString();
   TQVContractFilter* own = FindFilter(id);
+  if (filter.GetIsDeleted().GetAsBoolean()) {
+    // Gone from the menu and from the enabled list at once, not at the next load.
+    const bool enabled = IsFilterEnabled(id);
+    TQVContractManagementEnabledFilterList& list = FEnabledFilters->GetList();
+    while (TQVDataObject* item = list.FindByKey(id)) list.Remove(*item);
+    if (own) {
+      FFilters->GetList().Remove(*own);
+      FFilters->GetList().ClearKeyIndex();
+    }
+    if (OnFiltersChanged) OnFiltersChanged();
+    if (enabled) ApplyFilters();
+    return;
+  }
   if (!own) {
-    if (filter.GetIsDeleted().GetAsBoolean()) return;
     own = &FFilters->AddNew();
     FFilters->GetList().ClearKeyIndex();
   }

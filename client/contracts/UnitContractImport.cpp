@@ -9,6 +9,7 @@
 #include "client/contracts/UnitQVContract.h"
 #include "client/contracts/UnitQVContractType.h"
 #include "client/contracts/UnitQVContracts.h"
+#include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQVPermissions.h"
 #include "client/core/UnitQVUsers.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
@@ -85,6 +86,37 @@ std::vector<std::string> SplitAttachmentCell(const std::string& text) {
 
 }  // namespace
 
+bool ContractImportFileExists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
+}
+
+std::vector<TContractImportFile> ContractImportFiles(const TQVImportListModel& rows,
+                                                     const std::function<bool(const std::string&)>& exists) {
+  std::vector<TContractImportFile> files;
+  for (int row = 0; row < rows.RowCount(); ++row) {
+    const std::string cell = rows.BuildRecord(row)->GetValue(ContractImportKeyAttachments);
+    if (cell.empty()) continue;
+    for (const std::string& part : SplitAttachmentCell(cell)) {
+      if (part.empty()) continue;
+      files.push_back({part, row + 1, exists ? exists(part) : ContractImportFileExists(part)});
+    }
+  }
+  return files;
+}
+
+TContractImportFileGrant::TContractImportFileGrant(const std::vector<std::string>& files) {
+  for (const std::string& file : files) {
+    if (file.empty() || IsUploadFileAllowed(file)) continue;
+    AllowUploadFile(file);
+    FAdded.push_back(file);
+  }
+}
+
+TContractImportFileGrant::~TContractImportFileGrant() {
+  for (const std::string& file : FAdded) ForgetUploadFile(file);
+}
+
 bool TContractImportBuilder::ImportRecord(const TFrameQVImportRecord& record) {
   std::unique_ptr<TQVContract> contract = TQVContract::Create();
   contract->GetContractTypeID().SetAsString(FType.GetContractTypeID().GetAsString());
@@ -111,10 +143,8 @@ bool TContractImportBuilder::ImportRecord(const TFrameQVImportRecord& record) {
   ApplyToSchemaInstance(record, contract->GetSchemaInstance(), FFields, FDefinitions);
   const std::string paths = record.GetValue(ContractImportKeyAttachments);
   if (!paths.empty()) {
-    const auto exists = FileExists ? FileExists : [](const std::string& path) {
-      std::error_code error;
-      return std::filesystem::is_regular_file(path, error);
-    };
+    const std::function<bool(const std::string&)> exists =
+        FileExists ? FileExists : std::function<bool(const std::string&)>(ContractImportFileExists);
     // Every part is checked before any is attached, so a bad row leaves nothing half made.
     const std::vector<std::string> parts = SplitAttachmentCell(paths);
     for (const std::string& part : parts)

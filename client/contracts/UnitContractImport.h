@@ -7,9 +7,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TFrameQVImportFieldList;
 class TFrameQVImportRecord;
+class TQVImportListModel;
 class TQVContractParty;
 class TQVContractType;
 class TQVSchemaFieldDefinitions;
@@ -43,6 +45,19 @@ inline constexpr const char* SErrorDuringContractImport =
 
 inline constexpr int ContractImportBatchSize = 10;
 
+// The confirmation of the files the rows name, before anything is sent.
+inline constexpr const char* SCaptionConfirmAttachmentFiles = "_CCaptionConfirmAttachmentFiles|Confirm Attachment Files";
+inline constexpr const char* SPromptConfirmAttachmentFiles =
+    "_CPromptConfirmAttachmentFiles|The records name the files below as attachments.  Only the files you confirm "
+    "here are sent to the service with the imported contracts; a file that does not exist makes its record "
+    "invalid.";
+inline constexpr const char* SColumnAttachmentFile = "_CColumnAttachmentFile|File";
+inline constexpr const char* SColumnAttachmentRecord = "_CColumnAttachmentRecord|Record";
+inline constexpr const char* SColumnAttachmentExists = "_CColumnAttachmentExists|Exists";
+inline constexpr const char* SAttachmentExistsYes = "_CAttachmentExistsYes|Yes";
+inline constexpr const char* SAttachmentExistsNo = "_CAttachmentExistsNo|No";
+inline constexpr const char* SButtonConfirmAttachmentFiles = "_CButtonConfirmAttachmentFiles|&Confirm";
+
 std::string ContractImportText(const char* literal);
 
 // The fixed fields, then the type's schema fields; the type (and its schema) must be received.
@@ -67,6 +82,36 @@ public:
 private:
   std::unique_ptr<TQVContractParty> FParty;
   std::string FDisplayName;
+};
+
+// A file an attachment cell names: the part as the cell has it, the record number the
+// invalid-records list gives the row (from 1), and whether it names an existing file.
+struct TContractImportFile {
+  std::string Path;
+  int Record = 0;
+  bool Exists = false;
+};
+
+// Whether a path names an existing regular file.
+bool ContractImportFileExists(const std::string& path);
+
+// The files the rows' attachment cells name, row by row and in cell order; empty parts are left
+// to the row check. exists answers for the paths (ContractImportFileExists when empty).
+std::vector<TContractImportFile> ContractImportFiles(const TQVImportListModel& rows,
+                                                     const std::function<bool(const std::string&)>& exists = {});
+
+// The files the user confirmed may be sent during one import: each one not allowed already joins
+// the upload allow-list, and leaves it again when the grant ends, on every path out. Files the
+// user chose elsewhere stay allowed.
+class TContractImportFileGrant {
+public:
+  explicit TContractImportFileGrant(const std::vector<std::string>& files);
+  ~TContractImportFileGrant();
+  TContractImportFileGrant(const TContractImportFileGrant&) = delete;
+  TContractImportFileGrant& operator=(const TContractImportFileGrant&) = delete;
+
+private:
+  std::vector<std::string> FAdded;
 };
 
 // One contract per accepted row, appended to the batch.

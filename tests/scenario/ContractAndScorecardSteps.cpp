@@ -34,11 +34,13 @@
 #include "client/contracts/ui/UnitFrameQVContractPropertiesGeneral.h"
 #include "client/core/UnitQVUsers.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
+#include "client/schemas/ui/UnitFrameQVSchemaInstancePropertyPanel.h"
 #include "client/shell/UnitQVCustomSearch.h"
 #include "client/shell/UnitSearchGridModel.h"
 #include "client/shell/ui/UnitFrameSearchGrid.h"
 #include "platform/browser/IWebBrowser.h"
 #include "platform/ui/UnitActions.h"
+#include "platform/ui/UnitNextPropertyPanel.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/scenario/ContractAndScorecardSupport.h"
 #include "tests/scenario/ScenarioCycle.h"
@@ -228,7 +230,22 @@ void NewContract(TScenarioCycle& cycle, TFrameContractManagement& tab) {
         listed = true;
     EXPECT_TRUE(listed) << "the winner is a party";
     Shot(cycle, dialog, "contract-properties-attendees");
-    for (int guard = 0; guard < 5 && dialog.ActivePageIndex() < cppDocuments; ++guard) dialog.ActionNext->Execute();
+    // The agreement's annual value, as typed into its row on Contract Fields: large enough for the
+    // clause rule "Large agreements".
+    bool valued = false;
+    for (int guard = 0; guard < 5 && dialog.ActivePageIndex() < cppDocuments; ++guard) {
+      if (dialog.ActivePageIndex() == cppFields) {
+        const TNextPropertyHelperSchemaInstanceValueHelperList& rows = dialog.FrameFields->FrameInspector->Helper().ValueHelpers();
+        for (int i = 0; i < rows.Count(); ++i)
+          if (rows.Item(i).Field().GetSchemaFieldDefinitionID().GetAsString() == "107" && rows.Item(i).Row()) {
+            rows.Item(i).Row()->SetAsString("250000");
+            valued = true;
+          }
+        Shot(cycle, dialog, "contract-properties-fields");
+      }
+      dialog.ActionNext->Execute();
+    }
+    EXPECT_TRUE(valued) << "the supply agreement's annual value";
     EXPECT_EQ(dialog.ActivePageIndex(), cppDocuments);
 
     auto* documents = dynamic_cast<TFrameQVContractPropertiesDocuments*>(dialog.FrameDocuments->TabWidget());

@@ -256,7 +256,9 @@ void TContractManagementCommands::ApplyFiltersToContracts(const std::vector<TQVC
 
 // ---- Import -------------------------------------------------------------------------------------
 
-void TContractManagementCommands::UploadImportedContracts(TQVUpdateContracts& batch) {
+void TContractManagementCommands::UploadImportedContracts(TQVUpdateContracts& batch,
+                                                          const std::vector<std::string>& confirmedFiles) {
+  const TContractImportFileGrant grant(confirmedFiles);
   TQVContractList& list = batch.GetList();
   {
     // The attachments' files first, so that the contracts refer to stored files.
@@ -284,7 +286,7 @@ bool TContractManagementCommands::ImportContracts() {
   if (!form.Execute(FFrame.ContractTypes(), FFrame.FieldDefinitions())) return false;
   TQVUpdateContracts& batch = form.Batch();
   if (batch.GetList().Count() == 0) return false;
-  UploadImportedContracts(batch);
+  UploadImportedContracts(batch, form.ConfirmedFiles());
   // The new contracts are in the roots' lists the next time they are shown.
   TQVContractDashboard& dashboard = FFrame.Dashboard();
   dashboard.GetMyContracts().InvalidateContracts();

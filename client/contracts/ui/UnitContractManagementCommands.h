@@ -47,7 +47,9 @@ public:
   // The import window, then the upload of its contracts in batches; true when contracts came in.
   bool ImportContracts();
   // The batch uploaded behind the wait form; raises naming the batch that failed.
-  void UploadImportedContracts(TQVUpdateContracts& batch);
+  // confirmedFiles: the attachment files the user confirmed for this import, allowed to be sent
+  // until the upload ends.
+  void UploadImportedContracts(TQVUpdateContracts& batch, const std::vector<std::string>& confirmedFiles = {});
 
 private:
   // The reject prompt's file as the transition's new document revision, its file uploaded.

@@ -13,6 +13,7 @@
 #include "client/contracts/UnitQVContract.h"
 #include "client/contracts/UnitQVContractType.h"
 #include "client/contracts/UnitQVContracts.h"
+#include "client/contracts/ui/UnitFormQVContractImportFiles.h"
 #include "client/core/UnitCompanyPickerEntryPoint.h"
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQVPermissions.h"
@@ -23,8 +24,10 @@
 #include "client/schemas/UnitQVSchemaFieldDefinitions.h"
 #include "client/shell/UnitFrameQVImportData.h"
 #include "client/shell/ui/UnitFrameQVImport.h"
+#include "client/shell/ui/UnitFrameQVImportListView.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitForms.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 
@@ -83,6 +86,7 @@ TFormQVContractImport::TFormQVContractImport(QWidget* owner) : TQuarnelForm(owne
   FBatch = TQVUpdateContracts::Create();
   FrameImport->OnGetFields = [this](TFrameQVImport*, TFrameQVImportFieldList&) { BuildFieldList(); };
   FrameImport->OnFileLoaded = [this](TFrameQVImport*, bool& proceed) { CheckGeneralPage(proceed); };
+  FrameImport->OnConfirmImport = [this](TFrameQVImport*, bool& proceed) { ConfirmAttachmentFiles(proceed); };
   FrameImport->SetOnBeginImport([this](TFrameQVImportListView*) { BeginImport(); });
   FrameImport->SetOnImportRecord(
       [this](TFrameQVImportListView*, TFrameQVImportRecord& record, bool& accept) { ImportRecord(record, accept); });
@@ -105,6 +109,7 @@ void TFormQVContractImport::SetUp(TQVContractTypes& contractTypes, TQVSchemaFiel
   ComboBoxContractType->setCurrentIndex(-1);
   FOwner.Clear();
   EditContractOwner->clear();
+  FConfirmedFiles.clear();
   if (GQuarnelServer && MayOwnContracts && MayOwnContracts()) {
     // The signed-in user owns the imported contracts unless another is chosen; a user who cannot
     // own them leaves the box empty.
@@ -158,6 +163,18 @@ void TFormQVContractImport::CheckGeneralPage(bool& proceed) {
   if (!SelectedType()) throw EQuarnelError(ContractImportText(SErrorImportNoContractType));
   if (!FOwner.HasOwner()) throw EQuarnelError(ContractImportText(SErrorNoContractOwner));
   proceed = true;
+}
+
+void TFormQVContractImport::ConfirmAttachmentFiles(bool& proceed) {
+  FConfirmedFiles.clear();
+  const std::vector<TContractImportFile> files = ContractImportFiles(FrameImport->FrameListView->Model());
+  if (files.empty()) return;
+  const auto dialog = CreateForm<TFormQVContractImportFiles>();
+  proceed = dialog->Execute(files);
+  if (!proceed) return;
+  // A missing file is its row's error in the row checks; it is never allowed.
+  for (const TContractImportFile& file : files)
+    if (file.Exists) FConfirmedFiles.push_back(file.Path);
 }
 
 void TFormQVContractImport::BuildFieldList() {

@@ -1,11 +1,13 @@
 #pragma once
 // "Import Contracts": the shared import wizard with the contract type and owner on its first
 // page. Each row becomes a contract of that type owned by that user, with its custom-field
-// values, attachments and the type's triggers. The form only builds the batch; its caller
-// uploads it.
+// values, attachments and the type's triggers. On Finish the files the rows name are listed for
+// the user to confirm before any row is imported. The form only builds the batch; its caller
+// uploads it, with the confirmed files allowed for that upload.
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client/contracts/UnitContractImport.h"
 #include "platform/ui/UnitQuarnelBrowserClasses.h"
@@ -35,6 +37,8 @@ public:
   // The wizard without showing it.
   void SetUp(TQVContractTypes& contractTypes, TQVSchemaFieldDefinitions& fieldDefinitions);
   TQVUpdateContracts& Batch() { return *FBatch; }
+  // The existing files the user confirmed for the last import; only these may be sent with it.
+  const std::vector<std::string>& ConfirmedFiles() const { return FConfirmedFiles; }
   // Makes the user the owner; raises (keeping the previous owner) when the user cannot be one.
   void SetOwner(TQVUser& user);
   TContractImportOwner& Owner() { return FOwner; }
@@ -54,6 +58,8 @@ public:
 
 private:
   void CheckGeneralPage(bool& proceed);
+  // Lists the files the rows name; without any, or once they are confirmed, the import goes on.
+  void ConfirmAttachmentFiles(bool& proceed);
   void BuildFieldList();
   void BeginImport();
   void ImportRecord(TFrameQVImportRecord& record, bool& accept);
@@ -62,6 +68,7 @@ private:
   TQVSchemaFieldDefinitions* FFieldDefinitions = nullptr;
   TContractImportOwner FOwner;
   std::unique_ptr<TQVUpdateContracts> FBatch;
+  std::vector<std::string> FConfirmedFiles;
   std::unique_ptr<TContractImportBuilder> FBuilder;
   std::unique_ptr<ICompanyPicker> FPicker;
 };

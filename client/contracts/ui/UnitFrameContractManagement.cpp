@@ -1050,11 +1050,8 @@ void TFrameContractManagement::ActionDeleteExecute() {
 }
 
 void TFrameContractManagement::FrameTreeViewDataObjectDeleted(TQVDataObject& deleted) {
-  // A deleted filter hides and moves nothing any more.
-  if (auto* filter = dynamic_cast<TQVContractFilter*>(&deleted)) {
-    const std::string id = filter->GetContractFilterID().GetAsString();
-    if (FrameContractGrid->Model().IsFilterEnabled(id)) FrameContractGrid->Model().ToggleFilter(id);
-  }
+  // A deleted filter hides and moves nothing any more, and leaves the grid's "Filter" menu.
+  if (auto* filter = dynamic_cast<TQVContractFilter*>(&deleted)) FrameContractGrid->Model().UpdateFilter(*filter);
 }
 
 bool TFrameContractManagement::TreeViewExternalDragOver(QObject* source, TTreeNode* target) {

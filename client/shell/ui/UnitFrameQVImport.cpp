@@ -148,6 +148,8 @@ void TFrameQVImport::ActionNextExecute() {
     GoToPage(index + 1);
     return;
   }
+  if (OnConfirmImport) OnConfirmImport(this, proceed);
+  if (!proceed) return;
   if (FrameListView->Import()) {
     FResult = 1;
     if (OnClose) OnClose(this);

@@ -63,6 +63,9 @@ public:
   std::function<void(TFrameQVImport* sender, TFrameQVImportFieldList& fieldList)> OnGetFields;
   std::function<void(TFrameQVImport* sender, bool& proceed)> OnFileLoaded;
   std::function<void(TFrameQVImport* sender, TTabSheet* page, bool& proceed)> OnValidatePage;
+  // On Finish, after the last page's checks and before any row is imported; proceed false keeps
+  // the wizard on its page.
+  std::function<void(TFrameQVImport* sender, bool& proceed)> OnConfirmImport;
   std::function<void(TFrameQVImport* sender)> OnClose;
 
   TTabSheet* TabSheetGeneral;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,10 +17,12 @@
 #include "client/contracts/UnitContractSearchEvaluator.h"
 #include "client/contracts/UnitQVContract.h"
 #include "client/contracts/UnitQVContractSearch.h"
+#include "client/schemas/UnitQVSchemaFieldDefinitions.h"
 #include "client/schemas/UnitQVSchemaSearch.h"
 #include "client/schemas/UnitSchemaDataObjects.h"
 #include "client/shell/UnitQVCustomSearch.h"
 #include "tests/client/contractdocs/ClauseTreeTestSupport.h"
+#include "tests/TestPaths.h"
 #include "tests/client/core/DataObjectTestSupport.h"
 
 namespace {
@@ -96,6 +100,41 @@ std::string Search(int op, const std::string& clauses) {
 std::string Condition(int field, int op, const std::string& value) {
   return "<qn:contractsearchclause contractsearchfield=\"" + std::to_string(field) + "\" operator=\"" + std::to_string(op) +
          "\" value=\"" + XMLEncode(value) + "\"/>";
+}
+
+// The stand-in's sample file of that name, as the service answers it.
+std::string SampleAnswer(const std::string& name) {
+  std::ifstream in(SourceDir() + "/tools/localservice/data/answers/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(ClauseRulesEditing, TheSampleRuleForLargeAgreementsComparesTheAnnualValueAsANumber) {
+  SetContractRuleConditionEvaluator(ContractMeetsCriteria);
+  const TXMLNode library = LoadXML(SampleAnswer("contractclauselibrary.xml"));
+  TXMLNode confidentiality;
+  for (TXMLNode child = library.FirstChild(); child; child = child.NextSibling())
+    if (child.NodeName() == "qn:contractclause" && child.GetAttribute("contractclauseid") == "7001") confidentiality = child;
+  ASSERT_TRUE(confidentiality);
+  auto clause = TQVDataObjectFactory::CreateObjectFromXML<TQVContractClause>(confidentiality.Xml(), true);
+  clause->GetRules().ExpandSearchData();
+  auto definitions = TQVDataObjectFactory::CreateObjectFromXML<TQVSchemaFieldDefinitions>(
+      LoadXML(SampleAnswer("schemafielddefinitions.xml")).Xml(), true);
+  // Standard (7101) always; "Large agreements" forces "Mutual, five years" (7102) from 100 000 on.
+  // As text, "99999.5" would sort after "100000", and so would any contract name.
+  const struct {
+    const char* AnnualValue;
+    const char* Expected;
+  } cases[] = {{"250000", "7102"}, {"100000", "7102"}, {"99999.5", "7101,7102"}, {"1E5", "7102"}, {nullptr, "7101,7102"}};
+  for (const auto& c : cases) {
+    std::string values;
+    if (c.AnnualValue)
+      values = std::string("<qn:schemainstance><qn:schemainstancevalue schemafielddefinitionid=\"107\" schemafieldtypeid=\"6\" "
+                           "decimalvalue=\"") + c.AnnualValue + "\"/></qn:schemainstance>";
+    auto contract = TQVDataObjectFactory::CreateObjectFromXML<TQVContract>(
+        permission_test::WithQn("<qn:contract contractid=\"9\" name=\"Zebra Freight - reefer lanes\">" + values + "</qn:contract>"), true);
+    TContractClauseVariationSelection selection(contract.get(), clause.get(), definitions.get());
+    EXPECT_EQ(Ids(selection.GetAvailableVariations()), c.Expected) << (c.AnnualValue ? c.AnnualValue : "no value");
+  }
 }
 
 TEST_F(ClauseRulesEditing, RulesOverTheContractsFieldsPickTheVariations) {

@@ -54,9 +54,13 @@ TEST_F(ContractDocumentsService, TheLibraryListsClausesThatComeCompleteById) {
   EXPECT_TRUE(rules.GetList().GetItem(0).Validate());
   rules.ExpandSearchData();
   const TXMLNode rule = permission_test::QnElement(rules.GetList().GetItem(0).GetXML());
-  EXPECT_EQ(rule.SelectSingleNode("qn:contractsearch/qn:searchclausegroup/qn:searchclauses/qn:contractsearchclause")
-                .GetAttribute("value"),
-            "100000");
+  // "Large agreements" compares the numeric annual value with a number, not a text with a text.
+  const TXMLNode condition = rule.SelectSingleNode("qn:contractsearch/qn:searchclausegroup/qn:searchclauses/*");
+  EXPECT_EQ(condition.NodeName(), "qn:schemasearchclause");
+  EXPECT_EQ(condition.GetAttribute("schemafielddefinitionid"), "107");
+  EXPECT_EQ(condition.GetAttribute("schemafieldtypeid"), "6");
+  EXPECT_EQ(condition.GetAttribute("operator"), "5");
+  EXPECT_EQ(condition.GetAttribute("value"), "100000");
 
   auto nested = Requested<TQVContractClause>("<qn:contractclause contractclauseid=\"7002\"/>");
   ASSERT_EQ(nested->GetSubClauses().GetList().Count(), 1);

@@ -401,6 +401,44 @@ TEST_F(ContractImportTest, RowsBecomeContractsOfTheOwnerAndABadAttachmentCellRef
   std::filesystem::remove_all(folder);
 }
 
+TEST_F(ContractImportTest, TheFilesTheRowsNameAreListedAndAreSendableOnlyWhileTheirGrantLasts) {
+  auto session = Session();
+  auto definitions = Definitions(*session);
+  TQVImportListModel rows;
+  BuildContractImportFieldList(rows.FieldList(), *Type(*session, "7103"), *definitions);
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "contract-import-files-test";
+  std::filesystem::create_directories(folder);
+  const std::string terms = (folder / "terms.pdf").string();
+  const std::string prices = (folder / "prices.xlsx").string();
+  const std::string missing = (folder / "missing.pdf").string();
+  std::ofstream(terms) << "terms";
+  std::ofstream(prices) << "prices";
+  rows.SetRecords({"Contract Name,Attachment File Path", "Cartons," + terms, "Trays,", "Film,\"" + prices + " ,  " + missing + "\"",
+                   "Labels,\",," + terms + "\""},
+                  1, ",", "\"");
+  ASSERT_EQ(rows.ColumnField(1), ContractImportKeyAttachments) << "the header maps the column";
+  const std::vector<TContractImportFile> files = ContractImportFiles(rows);
+  std::vector<std::string> listed;
+  for (const TContractImportFile& file : files)
+    listed.push_back(file.Path + " #" + std::to_string(file.Record) + (file.Exists ? " yes" : " no"));
+  // Record numbers as the invalid-records list gives them; empty parts are the row check's to refuse.
+  EXPECT_EQ(listed, (std::vector<std::string>{terms + " #1 yes", prices + " #3 yes", missing + " #3 no", terms + " #4 yes"}));
+
+  // A file the user chose elsewhere stays sendable after the grant; the others only during it.
+  ASSERT_FALSE(IsUploadFileAllowed(terms)) << "a path a workbook names is no choice of the user";
+  AllowUploadFile(prices);
+  {
+    const TContractImportFileGrant grant({terms, prices});
+    EXPECT_TRUE(IsUploadFileAllowed(terms));
+    EXPECT_TRUE(IsUploadFileAllowed(prices));
+    EXPECT_FALSE(IsUploadFileAllowed(missing));
+  }
+  EXPECT_FALSE(IsUploadFileAllowed(terms));
+  EXPECT_TRUE(IsUploadFileAllowed(prices));
+  ForgetUploadFile(prices);
+  std::filesystem::remove_all(folder);
+}
+
 TEST_F(ContractWorkflowChecks, TwentyFiveImportedContractsGoInBatchesOfTenAndAFailureNamesItsRecords) {
   for (const int failing : {-1, 1}) {
     auto contracts = TQVUpdateContracts::Create();

@@ -335,6 +335,45 @@ TEST_F(ContractGridService, MarksAndTagsAreSentAndSeenInTheNextSessionOfTheSameU
   EXPECT_EQ(marks(*other, "7010").first, 0);
 }
 
+TEST_F(ContractGridService, TheOwnerColumnNamesTheOwnerOfAContractJustCreatedOrGivenAnotherOwner) {
+  auto session = Session();
+  auto contract = TQVContract::Create();
+  contract->GetContractTypeID().SetAsString("7103");
+  contract->GetName().SetAsString("Reams Ltd - corrugated pads 2028");
+  TQVContractParty& own = contract->GetParties().AddParty();
+  own.GetCompanyID().SetAsString("420");
+  own.GetPermissionUserTypeID().SetAsInteger(cputInternal);
+  TQVContractPartyAttendee& owner = own.AddAttendee();
+  owner.GetUserID().SetAsString("42");
+  owner.GetIsOwner().SetAsBoolean(true);
+  // The owner's names are the service's to give, not the client's.
+  contract->GetOwnerFirstName().SetAsString("Someone");
+  ASSERT_TRUE(UpdateDataObject(*session, *contract));
+  const std::string id = contract->GetContractID().GetAsString();
+  // The answer is what the folders and the grid take for a contract just created.
+  auto shown = TQVUpdateContracts::Create();
+  shown->AddContract().SetXML(contract->GetXML());
+  TContractGridModel grid(nullptr);
+  grid.Session = [&]() -> TQuarnelServer& { return *session; };
+  grid.SetContractList(&shown->GetList());
+  ASSERT_EQ(grid.RowCount(), 1);
+  EXPECT_EQ(grid.Cell(grid.ColumnByTag(cgcOwner), 0), "Tess Tester");
+  EXPECT_EQ(contract->GetOwnerUserID().GetAsString(), "42");
+
+  // Another owner in the next session: the stored contract names the new one.
+  auto again = Session();
+  auto edited = Contract(*again, id);
+  TQVContractParty& party = edited->GetParties().GetList().GetItem(0);
+  party.GetAttendees().GetItem(0).GetIsOwner().SetAsBoolean(false);
+  TQVContractPartyAttendee& next = party.AddAttendee();
+  next.GetUserID().SetAsString("44");
+  next.GetIsOwner().SetAsBoolean(true);
+  ASSERT_TRUE(UpdateDataObject(*again, *edited));
+  auto stored = Contract(*Session(), id);
+  EXPECT_EQ(stored->GetOwnerUserID().GetAsString(), "44");
+  EXPECT_EQ(stored->GetOwnerName(), "Dis Abled");
+}
+
 TEST_F(ContractGridService, AMarkTheServiceRefusesLeavesTheRowAsItWas) {
   auto session = Session();
   auto gone = TQVDataObjectFactory::CreateObjectFromXML<TQVContracts>(

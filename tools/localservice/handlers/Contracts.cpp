@@ -344,6 +344,39 @@ void ShowContractFiles(TServiceCall& call, const TXMLNode& contract) {
   }
 }
 
+// The owner's id and names on the contract itself, as lists, searches and statistics read them:
+// from the owner attendee (in each party not deleted, its first owner not deleted; the last
+// party's that has one), named as the user record names the user. What a client sends there is
+// not taken.
+void StampOwner(TServiceCall& call, const TXMLNode& contract) {
+  TXMLNode owner;
+  for (const TXMLNode& list : ChildElements(contract)) {
+    if (list.NodeName() != "qn:contractparties") continue;
+    for (const TXMLNode& party : ChildElements(list)) {
+      if (IsTrueFlag(party.GetAttribute("isdeleted"))) continue;
+      for (const TXMLNode& attendee : ChildElements(party))
+        if (attendee.NodeName() == "qn:contractpartyattendee" && IsTrueFlag(attendee.GetAttribute("isowner")) &&
+            !IsTrueFlag(attendee.GetAttribute("isdeleted"))) {
+          owner = attendee;
+          break;
+        }
+    }
+  }
+  const std::string userId = owner ? owner.GetAttribute("userid") : std::string();
+  const TXMLNode user = userId.empty() ? TXMLNode() : StoredObject(call.Store, {"qn:user", userId});
+  const auto name = [&](const char* attribute) {
+    return user ? user.GetAttribute(attribute) : owner ? owner.GetAttribute(attribute) : std::string();
+  };
+  const std::string first = name("firstname"), last = name("lastname");
+  if (contract.GetAttribute("owneruserid") == userId && contract.GetAttribute("ownerfirstname") == first &&
+      contract.GetAttribute("ownerlastname") == last)
+    return;
+  call.Store.ApplyUpdate(LoadXML(Start(Contract) + " contractid=\"" + XMLEncode(contract.GetAttribute("contractid")) +
+                                 "\" owneruserid=\"" + XMLEncode(userId) + "\" ownerfirstname=\"" + XMLEncode(first) +
+                                 "\" ownerlastname=\"" + XMLEncode(last) + "\"/>"),
+                         call.UserId);
+}
+
 // A contract of an update, checked and stored; its stored form.
 TXMLNode StoreContract(TServiceCall& call, const TXMLNode& update) {
   if (update.NodeName() != Contract) throw ELocalServiceRefusal("The contracts update holds a " + update.NodeName() + ".");
@@ -360,7 +393,9 @@ TXMLNode StoreContract(TServiceCall& call, const TXMLNode& update) {
   PrepareContractFiles(call, update, stored);
   const bool submitted = ApplyTransitions(call, update, stored);
   const std::vector<TStoreKey> touched = call.Store.ApplyUpdate(update, call.UserId);
-  const TXMLNode result = touched.empty() ? TXMLNode() : StoredObject(call.Store, touched.front());
+  if (touched.empty()) return {};
+  StampOwner(call, StoredObject(call.Store, touched.front()));
+  const TXMLNode result = StoredObject(call.Store, touched.front());
   if (submitted && result) MakeApprovals(call, result);
   return result;
 }

@@ -1,13 +1,17 @@
 // The contract module frame over the stand-in's sample contracts: which page a tree node brings
 // up (and that a page the user picked stays), the Report page rendered again only when the
 // grid's settings changed, the status bar's count, values escaped in the views, a new folder
-// stored and renamed (a refused name leaves the old one), and the page exports carrying the
-// shown page's charts as pictures.
+// stored and renamed (a refused name leaves the old one), a filter deleted in the tree gone from
+// the grid's "Filter" menu at once, and the page exports carrying the shown page's charts as
+// pictures.
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QTabWidget>
+#include <QToolButton>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -21,6 +25,8 @@
 #include "client/contracts/ui/UnitFrameContractManagement.h"
 #include "client/core/UnitQuarnelBrowserOutput.h"
 #include "client/core/UnitWordDocumentExporter.h"
+#include "client/contracts/ui/UnitFrameQVContractManagementContractGrid.h"
+#include "client/contracts/ui/UnitFrameQVContractManagementTreeView.h"
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelDataFiles.h"
@@ -243,6 +249,27 @@ TEST_F(ContractManagementFrame, ThePageExportsCarryTheShownPagesChartsAsPictures
                      opened[1]),
             "['xl/media/image1.png']\nFalse\n");
   for (const std::string& file : opened) std::filesystem::remove(file);
+TEST_F(ContractManagementFrame, AFilterDeletedInTheTreeLeavesTheGridsFilterMenuAtOnce) {
+  TFrameQVContractManagementContractGrid& grid = *Frame->FrameContractGrid;
+  const auto menuEntries = [&] {
+    std::vector<std::string> names;
+    for (QAction* action : grid.MenuFilter->actions())
+      if (!action->isSeparator() && action->objectName().startsWith("MenuItemFilter")) names.push_back(action->text().toStdString());
+    return names;
+  };
+  ASSERT_EQ(menuEntries(), std::vector<std::string>{"Film contracts"});
+  Select(OpenChild(Root("Contract Filters"), "Film contracts"));
+  Frame->SetTreeCommandFocus(true);
+  Frame->UpdateActions();
+  ASSERT_TRUE(Frame->ActionDelete->Enabled());
+  Prompt.ExpectMessageDlg("Are you sure you want to delete the filter \"Film contracts\"?", mrOk);
+  Frame->ActionDelete->Execute();
+  ASSERT_TRUE(Prompt.Done()) << Prompt.Pending();
+  EXPECT_EQ(OpenChild(Root("Contract Filters"), "Film contracts"), nullptr);
+  EXPECT_TRUE(menuEntries().empty()) << "no deleted filter to pick until the next load";
+  EXPECT_FALSE(grid.ButtonFilter->isEnabled());
+  EXPECT_TRUE(grid.Model().FilterItems().empty());
+  EXPECT_EQ(grid.Model().FilterCollection().GetList().FindByKey("7451"), nullptr) << "nor does the placement after a change find it";
 }
 
 }  // namespace

@@ -28,10 +28,13 @@
 #include "client/contracts/UnitQVContractStateMachine.h"
 #include "client/contracts/ui/UnitContractManagementCommands.h"
 #include "client/contracts/ui/UnitFormQVContractImport.h"
+#include "client/contracts/ui/UnitFormQVContractImportFiles.h"
 #include "client/contracts/ui/UnitFormQVContractWorkflowDialogs.h"
 #include "client/contracts/ui/UnitFrameQVContractPropertiesNotes.h"
 #include "client/shell/ui/UnitFrameQVImport.h"
 #include "client/shell/ui/UnitImportWizardPages.h"
+#include "client/shell/ui/UnitMultipleMessagesDialog.h"
+#include "platform/ui/UnitListView.h"
 #include "platform/ui/UnitPageControl.h"
 #include "client/contracts/UnitQVContracts.h"
 #include "client/core/UnitQVUsers.h"
@@ -371,11 +374,14 @@ TEST_F(ContractWorkflowLinks, TwentyFiveRowsWithOneBadRowAreImportedInThreeBatch
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "contract-import-window";
   std::filesystem::create_directories(folder);
   const std::string file = (folder / "contracts.csv").string();
+  const std::string terms = (folder / "frame-terms.pdf").string();
+  const std::string missing = (folder / "missing.pdf").string();
+  std::ofstream(terms) << "%PDF-1.4\n% frame terms\n";
   {
     std::ofstream out(file);
     out << "Contract Name,Contract Description,Attachment File Path\n";
     for (int i = 1; i <= 25; ++i)
-      out << "Frame agreement " << i << ",Call-offs " << i << "," << (i == 13 ? "/nowhere/missing.pdf" : "") << "\n";
+      out << "Frame agreement " << i << ",Call-offs " << i << "," << (i == 13 ? missing : i == 5 ? terms : "") << "\n";
   }
   TFormQVContractImport form;
   form.OwnerRole = [](TQVUser&) { return std::string("31"); };
@@ -406,24 +412,79 @@ TEST_F(ContractWorkflowLinks, TwentyFiveRowsWithOneBadRowAreImportedInThreeBatch
   ASSERT_EQ(wizard.PageControl->ActivePage(), wizard.TabSheetRecords);
   wizard.Params.EditStartImport->setValue(2);
   LinkShot(form, "contract-import-records");
-  Prompt.ExpectModal("TFormMultipleMessagesDialog", [](IModalForm&) -> TModalResult { return mrOk; });
+
+  // Finish lists the files the rows name; Cancel there imports nothing and allows nothing.
+  std::vector<std::string> listed;
+  const auto listFiles = [&](IModalForm& modal) {
+    TListView& list = *LinkFormOf<TFormQVContractImportFiles>(modal).ListViewFiles;
+    listed.clear();
+    for (int i = 0; i < list.ItemCount(); ++i)
+      listed.push_back(list.Items(i)->Caption() + " #" + list.Items(i)->SubItem(0) + " " + list.Items(i)->SubItem(1));
+  };
+  Prompt.ExpectModal("TFormQVContractImportFiles", [&](IModalForm& modal) -> TModalResult {
+    listFiles(modal);
+    return mrCancel;
+  });
   ASSERT_EQ(next(), "");
+  EXPECT_EQ(listed, (std::vector<std::string>{terms + " #5 Yes", missing + " #13 No"}));
+  EXPECT_EQ(wizard.Result(), 0);
+  EXPECT_EQ(wizard.PageControl->ActivePage(), wizard.TabSheetRecords);
+  EXPECT_EQ(form.Batch().GetList().Count(), 0) << "no row was imported";
+  EXPECT_TRUE(form.ConfirmedFiles().empty());
+  EXPECT_FALSE(IsUploadFileAllowed(terms));
+
+  Prompt.ExpectModal("TFormQVContractImportFiles", [&](IModalForm& modal) -> TModalResult {
+    listFiles(modal);
+    LinkShot(dynamic_cast<QWidget&>(modal), "contract-import-files");
+    return mrOk;
+  });
+  Prompt.ExpectModal("TFormMultipleMessagesDialog", [&](IModalForm& modal) -> TModalResult {
+    auto& dialog = LinkFormOf<TFormMultipleMessagesDialog>(modal);
+    EXPECT_NE(dialog.MemoMessages->toPlainText().toStdString().find("Record #13: The file \"" + missing + "\" does not exist."),
+              std::string::npos)
+        << dialog.MemoMessages->toPlainText().toStdString();
+    return mrOk;
+  });
+  ASSERT_EQ(next(), "");
+  ASSERT_TRUE(Prompt.Done()) << Prompt.Pending();
   EXPECT_EQ(wizard.Result(), 1);
   TQVUpdateContracts& batch = form.Batch();
   ASSERT_EQ(batch.GetList().Count(), 24) << "the row naming a missing file is left out";
+  EXPECT_EQ(form.ConfirmedFiles(), std::vector<std::string>{terms}) << "the missing file is no confirmed one";
+  EXPECT_FALSE(IsUploadFileAllowed(terms)) << "allowed only while the import uploads";
+
+  // Without the confirmation the file is refused before any contract is sent.
+  const int updatesBefore = Updates();
+  std::string refusal;
+  try {
+    Frame->Commands().UploadImportedContracts(batch);
+  } catch (const std::exception& error) {
+    refusal = error.what();
+  }
+  EXPECT_NE(refusal.find("neither chosen by you nor written by this program"), std::string::npos) << refusal;
+  EXPECT_EQ(Updates(), updatesBefore);
+  EXPECT_FALSE(Prompt.WaitVisible) << "the wait form is closed";
 
   Prompt.WaitLog.clear();
-  Frame->Commands().UploadImportedContracts(batch);
+  Frame->Commands().UploadImportedContracts(batch, form.ConfirmedFiles());
+  EXPECT_FALSE(IsUploadFileAllowed(terms)) << "the confirmation held for this import only";
   // One step of the wait form's bar per batch of ten: 10, 20 and 24 of 24.
   std::vector<std::string> steps;
-  for (const std::string& entry : Prompt.WaitLog)
-    if (entry.rfind("SetWaitProgressPosition ", 0) == 0 && entry != "SetWaitProgressPosition 0") steps.push_back(entry.substr(24));
+  bool contracts = false;
+  for (const std::string& entry : Prompt.WaitLog) {
+    if (entry.find("Uploading Contracts") != std::string::npos) contracts = true;
+    if (contracts && entry.rfind("SetWaitProgressPosition ", 0) == 0 && entry != "SetWaitProgressPosition 0")
+      steps.push_back(entry.substr(24));
+  }
   EXPECT_EQ(steps, (std::vector<std::string>{"42", "83", "100"}));
   EXPECT_FALSE(Prompt.WaitVisible) << "the wait form is closed";
   const std::string last = batch.GetList().GetItem(23).GetContractID().GetAsString();
   auto stored = Stored(last);
   EXPECT_EQ(stored->GetName().GetAsString(), "Frame agreement 25");
   EXPECT_NE(stored->FindAttendeeByUser("42", false), nullptr);
+  auto attached = Stored(batch.GetList().GetItem(4).GetContractID().GetAsString());
+  EXPECT_EQ(attached->GetName().GetAsString(), "Frame agreement 5");
+  EXPECT_EQ(attached->GetDocuments().GetList().Count(), 1);
   std::filesystem::remove_all(folder);
 }
 
