@@ -249,6 +249,8 @@ TEST_F(ContractManagementFrame, ThePageExportsCarryTheShownPagesChartsAsPictures
                      opened[1]),
             "['xl/media/image1.png']\nFalse\n");
   for (const std::string& file : opened) std::filesystem::remove(file);
+}
+
 TEST_F(ContractManagementFrame, AFilterDeletedInTheTreeLeavesTheGridsFilterMenuAtOnce) {
   TFrameQVContractManagementContractGrid& grid = *Frame->FrameContractGrid;
   const auto menuEntries = [&] {
