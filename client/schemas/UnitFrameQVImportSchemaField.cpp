@@ -63,7 +63,11 @@ TDateTime ImportDateTime(const std::string& text) {
   if (TryStrToFloatDot(text, serial)) return static_cast<TDateTime>(serial);
   TDateTime value = 0;
   if (TryStrToDateTime(text, value)) return value;
-  value = ISOToDateTime(text);
+  // A workbook's date cell in a year-first format ("2027-12-31 0:00:00") is ISO text with a blank
+  // for the "T".
+  std::string iso = text;
+  if (iso.size() > 10 && iso[4] == '-' && iso[7] == '-' && iso[10] == ' ') iso[10] = 'T';
+  value = ISOToDateTime(iso);
   if (value == 0) throw EQuarnelError(Format(TranslateImportText(SErrorInvalidDateTime), {text}));
   return value;
 }

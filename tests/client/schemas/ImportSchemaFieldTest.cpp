@@ -179,7 +179,9 @@ TEST_F(ImportSchemaFields, ValuesByPropertyKind) {
 
 TEST_F(ImportSchemaFields, DatesKeepWholeDays) {
   const std::pair<const char*, double> cases[] = {
-      {"40028.75", 40028}, {"8/4/2009 6:00 PM", 40029}, {"2009-08-04T18:00:00", 40029}};
+      {"40028.75", 40028}, {"8/4/2009 6:00 PM", 40029}, {"2009-08-04T18:00:00", 40029},
+      // A workbook's date cell shown in its default ISO-ordered format.
+      {"2009-08-04 0:00:00", 40029}, {"2009-08-04 18:30:00", 40029}};
   for (const auto& [text, days] : cases) {
     ASSERT_EQ(Apply("7", text), "") << text;
     EXPECT_DOUBLE_EQ(static_cast<TQVSchemaInstanceValueDate*>(Value("7"))->GetDateValue().GetAsUTCDateTime(), days)
