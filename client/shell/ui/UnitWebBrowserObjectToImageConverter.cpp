@@ -18,6 +18,7 @@
 #include <QUuid>
 #include <QWidget>
 
+#include "platform/browser/BrowserUrls.h"
 #include "platform/browser/IWebBrowser.h"
 #include "platform/os/Folders.h"
 #include "platform/rtl/Exceptions.h"
@@ -238,7 +239,8 @@ std::string TWebBrowserObjectToImageConverter::CaptureObjects(const std::string&
     // The captures run on the page as it is, so every object is still in its place.
     record.FileName = Capture(liveIndex, width, height);
     liveIndex += CountObjectStartTags(record.ObjectHTML);
-    record.ImageHTML = Format(SImageTagFormat, {record.FileName, width, height});
+    // The path as attribute text; readers of the markup decode it back to the file's name.
+    record.ImageHTML = Format(SImageTagFormat, {HtmlEscape(record.FileName), width, height});
     converted += html.substr(copied, object.Start - copied) + record.ImageHTML;
     copied = object.Start + object.Length;
     FRecords.push_back(std::move(record));
