@@ -1,6 +1,7 @@
 #include "client/questionnaires/UnitQuestionnaireResponseEditor.h"
 
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 #include "GLOBAL/GlobalStringUtilities.h"
@@ -304,10 +305,15 @@ std::string TQuestionnaireResponseEditorModel::ReadBack(int node, const TBrowser
   std::vector<TXMLNode> cleared;
   if (element.HasAttribute("questionid")) cleared.push_back(element);
   for (const TXMLNode& below : element.SelectNodes(".//*[@questionid]")) cleared.push_back(below);
+  // A comment is read anew only where the page has its field: one the page does not show stays.
+  std::set<std::string> commentFields;
+  for (const TBrowserField& field : page.Fields)
+    if (field.Form == 0 && PageFieldNamePart(field.Name, "IsComment") == "true")
+      commentFields.insert(PageFieldNamePart(field.Name, "QuestionID"));
   for (const TXMLNode& item : cleared)
     if (const TXMLNode answer = AnswerOf(item.GetAttribute("questionid"))) {
       answer.RemoveAttribute("text");
-      answer.RemoveAttribute("comment");
+      if (commentFields.count(item.GetAttribute("questionid"))) answer.RemoveAttribute("comment");
       for (const TXMLNode& value : answer.SelectNodes("eq:value")) answer.RemoveChild(value);
     }
   std::string refusal;

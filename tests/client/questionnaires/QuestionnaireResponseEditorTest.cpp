@@ -145,6 +145,12 @@ TEST_F(ResponseEditor, AnswersOfEveryKindAreReadBackFromTheRenderedPage) {
   EXPECT_EQ(response.SelectNodes("eq:answer[@questionid='2']/eq:value").Count(), 1);
   EXPECT_EQ(GetNodeText(response, "eq:answer[@questionid='3']/eq:value/@optionid"), "4");
   EXPECT_EQ(GetNodeText(response, "eq:answer[@questionid='5']/@text"), "250");
+  // A comment stored with an answer whose question shows no comment field (comments switched off
+  // after it was written) is not the page's to clear.
+  response.SelectSingleNode("eq:answer[@questionid='2']").SetAttribute("comment", "Certified since 2019");
+  EXPECT_EQ(model->ReadBack(company, Page(*model, company, {{"QuestionID=2", "1"}})), "");
+  EXPECT_EQ(GetNodeText(response, "eq:answer[@questionid='2']/@comment"), "Certified since 2019");
+  EXPECT_EQ(GetNodeText(response, "eq:answer[@questionid='2']/eq:value/@optionid"), "1");
   // A field emptied takes its answer out of the response.
   EXPECT_EQ(model->ReadBack(company, Page(*model, company, {{"QuestionID=1", ""}})), "");
   EXPECT_FALSE(response.SelectSingleNode("eq:answer[@questionid='1']"));
