@@ -16,7 +16,9 @@
 #include "client/shell/ui/UnitQuarnelNodeDisplay.h"
 #include "client/shell/ui/UnitQuarnelShellUtilitiesUI.h"
 #include "client/shell/ui/UnitTarvixBrowserActions.h"
+#include "client/shell/ui/UnitWebBrowserObjectToImageConverter.h"
 #include "platform/ui/UnitActions.h"
+#include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitListView.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
@@ -68,12 +70,15 @@ void BindProjectExportCommands(TFormTarvixBrowser& window) {
   bind("ActionExportToCSV", [&window](TNavigationNode& project) {
     ExportProjectXml(window.NavigationTree(), project, EventCSVStylesheet, 1);
   });
+  // Word and Excel get the page's markup with its charts as pictures; the page stays as it is.
   bind("ActionExportToWord", [&window](TNavigationNode&) {
-    // The Award node's charts would first become images for Word; that conversion comes with the
-    // chart objects of the award pages, so every page is copied as it is for now.
-    ExportBrowserToWord(window.CentralBrowser());
+    WithPageObjectsAsImagesForExport(window.CentralBrowser(), window.PanelWebBrowser,
+                                     [&window](const TExportPage& page) { ExportPageToWord(window.CentralBrowser(), page); });
   });
-  bind("ActionExportToExcel", [&window](TNavigationNode&) { ExportBrowserToExcel(window.CentralBrowser()); });
+  bind("ActionExportToExcel", [&window](TNavigationNode&) {
+    WithPageObjectsAsImagesForExport(window.CentralBrowser(), window.PanelWebBrowser,
+                                     [&window](const TExportPage& page) { ExportPageToExcel(window.CentralBrowser(), page); });
+  });
   bind("ActionExportDataToExcel", [&window](TNavigationNode& project) { ExportDataToExcel(window, project); });
   bind("ActionRunReport", [](TNavigationNode& project) {
     const THourglass hourglass;
