@@ -451,7 +451,66 @@ std::shared_ptr<TSimpleFormulaParser::TCompiledFormula> TSimpleFormulaParser::Co
     compiled->FailMessage = e.what();
     add(TCompiledFormula::opFail);
   }
+  BuildProgram(*compiled);
   return compiled;
+}
+
+void TSimpleFormulaParser::BuildProgram(TCompiledFormula& compiled) {
+  using TC = TCompiledFormula;
+  std::vector<TC::TRunStep>& program = compiled.Program;
+  program.clear();
+  program.reserve(compiled.Steps.size());
+  const auto single = [](const TC::TRunStep& step) { return step.Op == TC::roPush && step.Count == 1; };
+  const auto isNumber = [&single](const TC::TRunStep& step) { return single(step) && !(step.Variables & 1); };
+  for (const TC::TStep& step : compiled.Steps) {
+    switch (step.Op) {
+      case TC::opNumber:
+      case TC::opVariable: {
+        TC::TRunStep& push = program.emplace_back();
+        push.Count = 1;
+        push.Number[0] = step.Op == TC::opNumber ? step.Number : 0;
+        push.Variable[0] = step.Op == TC::opVariable ? step.Variable : 0;
+        push.Variables = step.Op == TC::opVariable ? 1 : 0;
+        break;
+      }
+      case TC::opFail:
+        program.emplace_back().Op = TC::roFail;
+        break;
+      default: {
+        const size_t count = program.size();
+        TC::TRunStep* left = count >= 2 ? &program[count - 2] : nullptr;
+        TC::TRunStep* right = count >= 1 ? &program[count - 1] : nullptr;
+        if (left && left->Op == TC::roPush && single(*right)) {
+          if (isNumber(*left) && isNumber(*right) &&
+              !(step.Op == TC::opDivide && std::fabs(right->Number[0]) < 1e-9L)) {
+            left->Number[0] = Operate(step.Op, left->Number[0], right->Number[0]);
+            program.pop_back();
+            break;
+          }
+          if (left->Count < TC::ChainLength) {
+            // The chain gains the operand: its value is combined with it as the pushes would be.
+            const int k = left->Count;
+            left->Operators[k - 1] = step.Op;
+            left->Number[k] = right->Number[0];
+            left->Variable[k] = right->Variable[0];
+            if (right->Variables & 1) left->Variables |= uint8_t(1u << k);
+            ++left->Count;
+            program.pop_back();
+            break;
+          }
+        }
+        if (right && right->Op == TC::roPush) {
+          right->Op = TC::roOperate;
+          right->Final = step.Op;
+        } else {
+          TC::TRunStep& operate = program.emplace_back();
+          operate.Op = TC::roOperateStack;
+          operate.Final = step.Op;
+        }
+        break;
+      }
+    }
+  }
 }
 
 int TSimpleFormulaParser::LocateVariable(const TCompiledFormulaVariable& variable) const {

@@ -170,14 +170,38 @@ public:
       uint32_t Variable;  // index into Variables
       Extended Number;
     };
+    // What RunSteps runs: Steps with runs of pushes and the operators that take them merged.
+    // A step's value is a chain of up to three operands (numbers or variables) combined left to
+    // right; the step pushes it or combines the top value with it. Two numbers are combined
+    // here once. Variables are read, operations done and failures raised in the order of
+    // Steps, so the results are the same bits.
+    enum TRunOp : uint8_t {
+      roPush,     // pushes the chain's value
+      roOperate,  // the top value with the chain's value, by Final
+      roOperateStack,  // the two top values, by Final
+      roFail
+    };
+    static constexpr int ChainLength = 3;
+    struct TRunStep {
+      TRunOp Op = roPush;
+      TOp Final = opAdd;
+      uint8_t Count = 0;                 // operands of the chain
+      uint8_t Variables = 0;             // bit k: operand k is a variable
+      TOp Operators[ChainLength - 1] = {};  // between operand k and k + 1
+      uint32_t Variable[ChainLength] = {};
+      Extended Number[ChainLength] = {};
+    };
     using TVariable = TCompiledFormulaVariable;
     char DecimalSeparator = '.';
     std::vector<TStep> Steps;
+    std::vector<TRunStep> Program;
     std::vector<TVariable> Variables;
     size_t Operands = 0;  // the deepest the value stack can get
     bool FailIsConvert = false;
     std::string FailMessage;
   };
+  // Program from Steps (Compile calls it; for a compiled form built by hand).
+  static void BuildProgram(TCompiledFormula& compiled);
   // The steps of the formula as evaluation runs them (raises as evaluation would without one).
   // For callers that keep their own way to the variables (see Run).
   std::shared_ptr<const TCompiledFormula> CompiledFormula() { return Compiled(); }
@@ -200,46 +224,56 @@ public:
   // as Run does, and answers true with the value in result.
   template <class TRead>
   static bool RunSteps(const TCompiledFormula& compiled, TRead&& read, Extended& result) {
+    using TC = TCompiledFormula;
     constexpr size_t LocalDepth = 32;
+    // The top value is kept apart; below[i] holds the value i from the bottom.
     Extended local[LocalDepth];
     std::vector<Extended> large;
-    Extended* stack = local;
+    Extended* below = local;
     if (compiled.Operands > LocalDepth) {
       large.resize(compiled.Operands);
-      stack = large.data();
+      below = large.data();
     }
-    size_t top = 0;
-    for (const typename TCompiledFormula::TStep& step : compiled.Steps) {
-      switch (step.Op) {
-        case TCompiledFormula::opNumber:
-          stack[top++] = step.Number;
-          break;
-        case TCompiledFormula::opVariable:
-          if (!read(step.Variable, stack[top])) return false;
-          ++top;
-          break;
-        case TCompiledFormula::opFail:
-          RaiseCompiledFailure(compiled);
-        default: {
-          if (top < 2) RaiseStackBounds();
-          const Extended right = stack[--top];
-          Extended& left = stack[top - 1];
-          switch (step.Op) {
-            case TCompiledFormula::opAdd: left = left + right; break;
-            case TCompiledFormula::opSubtract: left = left - right; break;
-            case TCompiledFormula::opMultiply: left = left * right; break;
-            default:
-              if (std::fabs(right) < 1e-9L) RaiseDivisionByZero();
-              left = left / right;
-              break;
-          }
-          break;
-        }
+    size_t size = 0;
+    Extended top = 0;
+    for (const TC::TRunStep& step : compiled.Program) {
+      if (step.Op == TC::roOperateStack) {
+        if (size < 2) RaiseStackBounds();
+        top = Operate(step.Final, below[size - 2], top);
+        --size;
+        continue;
+      }
+      if (step.Op == TC::roFail) RaiseCompiledFailure(compiled);
+      Extended value = 0;
+      for (int k = 0; k < step.Count; ++k) {
+        Extended operand = step.Number[k];
+        if (step.Variables & (1u << k))
+          if (!read(step.Variable[k], operand)) return false;
+        value = k == 0 ? operand : Operate(step.Operators[k - 1], value, operand);
+      }
+      if (step.Op == TC::roPush) {
+        if (size) below[size - 1] = top;
+        ++size;
+        top = value;
+      } else {
+        if (size < 1) RaiseStackBounds();
+        top = Operate(step.Final, top, value);
       }
     }
-    if (top == 0) RaiseStackBounds();
-    result = stack[top - 1];
+    if (size == 0) RaiseStackBounds();
+    result = top;
     return true;
+  }
+  // One operator of a formula; a divisor within 1e-9 of zero raises the division error.
+  static Extended Operate(TCompiledFormula::TOp op, Extended left, Extended right) {
+    switch (op) {
+      case TCompiledFormula::opAdd: return left + right;
+      case TCompiledFormula::opSubtract: return left - right;
+      case TCompiledFormula::opMultiply: return left * right;
+      default:
+        if (std::fabs(right) < 1e-9L) RaiseDivisionByZero();
+        return left / right;
+    }
   }
 
   const std::string& VariableDelimiter() const { return FVariableDelimiter; }

@@ -3,6 +3,7 @@
 // formula text evaluated over "%"-delimited variables (input metrics and other calculated
 // metrics), and the checks run when a formula is edited.
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -97,10 +98,11 @@ public:
   bool Compute(TResolve&& resolve, Extended& value) const;
 
 private:
+  // Set by Compute for the program's keys only, so that a run clears no more than it uses.
   struct TStoreEntry {
-    bool Present = false;
-    bool Found = false;
-    Extended Value = 0;
+    bool Present;
+    bool Found;
+    Extended Value;
   };
   struct TFormula {
     std::shared_ptr<const TSimpleFormulaParser::TCompiledFormula> Compiled;  // none: never computes
@@ -165,6 +167,7 @@ bool TScorecardCalculatedMetricProgram::Compute(TResolve&& resolve, Extended& va
     large.resize(FKeys.size());
     store = large.data();
   }
+  std::fill_n(store, FKeys.size(), TStoreEntry{false, false, 0});
   for (const TRule& rule : FRules) {
     Extended left = 0, right = 0;
     const bool leftOk = Evaluate(rule.Condition, store, resolve, left);

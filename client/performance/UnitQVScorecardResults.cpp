@@ -395,6 +395,12 @@ struct TQVScorecardResults::TAnswerTable {
   std::vector<Extended> Shares;
   // Per cell: the table could not read it; the data objects answer instead.
   std::vector<uint8_t> OnObjects;
+  // Per cell, with at most 64 attendees: the evaluators and the self-assessors who scored, and
+  // whether every evaluator's score is a double too; then it is read as one, since an 80-bit
+  // load costs several plain ones.
+  std::vector<uint64_t> EvaluatorMasks, SelfMasks;
+  std::vector<uint8_t> DoubleScores;
+  std::vector<double> ScoreDoubles;  // per answer
 
   // What GetResultsXML writes, in order.
   std::vector<TLive<TQVScorecardSession>> LiveSessions;
@@ -650,6 +656,24 @@ TQVScorecardResults::TAnswerTable& TQVScorecardResults::Table() {
         }
       }
   }
+  if (attendeeCount <= 64) {
+    t.EvaluatorMasks.assign(cells, 0);
+    t.SelfMasks.assign(cells, 0);
+    t.DoubleScores.assign(cells, 1);
+    t.ScoreDoubles.assign(cells * attendeeCount, 0);
+    for (size_t cell = 0; cell < cells; ++cell)
+      for (size_t a = 0; a < attendeeCount; ++a) {
+        const size_t index = cell * attendeeCount + a;
+        const double near = static_cast<double>(t.Scores[index]);
+        t.ScoreDoubles[index] = near;
+        if (t.Flags[index] & afEvaluatorScore) {
+          t.EvaluatorMasks[cell] |= uint64_t(1) << a;
+          if (static_cast<Extended>(near) != t.Scores[index]) t.DoubleScores[cell] = 0;
+        } else if (t.Flags[index] & afSelfScore) {
+          t.SelfMasks[cell] |= uint64_t(1) << a;
+        }
+      }
+  }
   t.InputCells.assign(cells, {});
   t.Shared.assign(subjectCount * fieldCount, {});
   t.Shares.assign(t.Weights.size(), 0);
@@ -693,6 +717,48 @@ void TQVScorecardResults::RetireResults() {
   FSelfAssessors.clear();
 }
 
+const Extended* TQVScorecardResults::Shares(int subject, int field, uint64_t scored, bool& hasScore) {
+  TAnswerTable& t = *FTable;
+  const size_t count = t.Attendees;
+  const size_t weighting = static_cast<size_t>(subject) * t.Fields.size() + static_cast<size_t>(field);
+  TAnswerTable::TShares& shared = t.Shared[weighting];
+  Extended* shares = &t.Shares[weighting * count];
+  if (shared.Generation != t.Generation || shared.Scored != scored) {
+    const Extended* weights = &t.Weights[weighting * count];
+    Extended total = 0;
+    bool weighted = false;
+    for (uint64_t rest = scored; rest; rest &= rest - 1) {
+      const int a = std::countr_zero(rest);
+      total += weights[a];
+      weighted = weighted || weights[a] > 0;
+    }
+    // Negative weights can cancel out; a share of a zero total has no value.
+    shared.HasScore = weighted && total != 0;
+    if (shared.HasScore)
+      for (uint64_t rest = scored; rest; rest &= rest - 1) {
+        const int a = std::countr_zero(rest);
+        shares[a] = weights[a] / total;
+      }
+    shared.Generation = t.Generation;
+    shared.Scored = scored;
+  }
+  hasScore = shared.HasScore;
+  return shares;
+}
+
+void TQVScorecardResults::SelfScore(size_t index, TInputCell& cell) {
+  TAnswerTable& t = *FTable;
+  const Extended* scores = &t.Scores[index * t.Attendees];
+  Extended sum = 0;
+  int count = 0;
+  for (uint64_t rest = t.SelfMasks[index]; rest; rest &= rest - 1) {
+    sum += scores[std::countr_zero(rest)];
+    ++count;
+  }
+  cell.HasSelfScore = count > 0;
+  cell.SelfScore = count > 0 ? sum / count : 0;
+}
+
 const TQVScorecardResults::TInputCell& TQVScorecardResults::InputCell(int session, int subject, int field,
                                                                       TQVScorecardSession& sessionObject,
                                                                       TQVScorecardSubject& subjectObject,
@@ -711,61 +777,45 @@ const TQVScorecardResults::TInputCell& TQVScorecardResults::InputCell(int sessio
     return cell;
   }
   const size_t count = t.Attendees;
-  const uint8_t* flags = &t.Flags[index * count];
   const Extended* scores = &t.Scores[index * count];
-  const size_t weighting = static_cast<size_t>(subject) * t.Fields.size() + static_cast<size_t>(field);
-  const Extended* weights = &t.Weights[weighting * count];
   // The same sums in the same order as over the evaluator results.
-  Extended selfSum = 0;
-  int selfCount = 0;
-  uint64_t scored = 0;
-  for (size_t a = 0; a < count; ++a) {
-    if (flags[a] & afEvaluatorScore) {
-      if (a < 64) scored |= uint64_t(1) << a;
-    } else if (flags[a] & afSelfScore) {
-      selfSum += scores[a];
-      ++selfCount;
-    }
-  }
-  cell.HasSelfScore = selfCount > 0;
-  cell.SelfScore = selfCount > 0 ? selfSum / selfCount : 0;
   Extended score = 0;
   if (count <= 64) {
+    SelfScore(index, cell);
     // A share depends only on the weights of the evaluators who scored.
-    TAnswerTable::TShares& shared = t.Shared[weighting];
-    Extended* shares = &t.Shares[weighting * count];
-    if (shared.Generation != t.Generation || shared.Scored != scored) {
-      Extended total = 0;
-      bool weighted = false;
-      for (uint64_t rest = scored; rest; rest &= rest - 1) {
-        const int a = std::countr_zero(rest);
-        total += weights[a];
-        weighted = weighted || weights[a] > 0;
-      }
-      // Negative weights can cancel out; a share of a zero total has no value.
-      shared.HasScore = weighted && total != 0;
-      if (shared.HasScore)
+    const uint64_t scored = t.EvaluatorMasks[index];
+    const Extended* shares = Shares(subject, field, scored, cell.HasScore);
+    if (cell.HasScore) {
+      if (t.DoubleScores[index]) {
+        const double* near = &t.ScoreDoubles[index * count];
         for (uint64_t rest = scored; rest; rest &= rest - 1) {
           const int a = std::countr_zero(rest);
-          shares[a] = weights[a] / total;
+          score += shares[a] * near[a];
         }
-      shared.Generation = t.Generation;
-      shared.Scored = scored;
-    }
-    cell.HasScore = shared.HasScore;
-    if (cell.HasScore)
-      for (uint64_t rest = scored; rest; rest &= rest - 1) {
-        const int a = std::countr_zero(rest);
-        score += shares[a] * scores[a];
+      } else {
+        for (uint64_t rest = scored; rest; rest &= rest - 1) {
+          const int a = std::countr_zero(rest);
+          score += shares[a] * scores[a];
+        }
       }
+    }
   } else {
+    const uint8_t* flags = &t.Flags[index * count];
+    const Extended* weights = &t.Weights[(static_cast<size_t>(subject) * t.Fields.size() + static_cast<size_t>(field)) * count];
+    Extended selfSum = 0;
+    int selfCount = 0;
     Extended total = 0;
     bool weighted = false;
     for (size_t a = 0; a < count; ++a)
       if (flags[a] & afEvaluatorScore) {
         total += weights[a];
         weighted = weighted || weights[a] > 0;
+      } else if (flags[a] & afSelfScore) {
+        selfSum += scores[a];
+        ++selfCount;
       }
+    cell.HasSelfScore = selfCount > 0;
+    cell.SelfScore = selfCount > 0 ? selfSum / selfCount : 0;
     cell.HasScore = weighted && total != 0;
     if (cell.HasScore)
       for (size_t a = 0; a < count; ++a)
@@ -774,6 +824,70 @@ const TQVScorecardResults::TInputCell& TQVScorecardResults::InputCell(int sessio
   cell.Score = score;
   cell.Generation = t.Generation;
   return cell;
+}
+
+void TQVScorecardResults::InputColumn(int subject, int field) {
+  TAnswerTable& t = *FTable;
+  const size_t count = t.Attendees;
+  // Cells of sessions whose evaluators scored alike share the shares: four at a time, each
+  // share is loaded once and the four sums run side by side.
+  size_t block[4];
+  int filled = 0;
+  uint64_t blockScored = 0;
+  const auto flush = [&] {
+    if (filled == 0) return;
+    bool hasScore = false;
+    const Extended* shares = Shares(subject, field, blockScored, hasScore);
+    Extended sums[4] = {0, 0, 0, 0};
+    if (hasScore && filled == 4) {
+      const double* d0 = &t.ScoreDoubles[block[0] * count];
+      const double* d1 = &t.ScoreDoubles[block[1] * count];
+      const double* d2 = &t.ScoreDoubles[block[2] * count];
+      const double* d3 = &t.ScoreDoubles[block[3] * count];
+      Extended s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+      for (uint64_t rest = blockScored; rest; rest &= rest - 1) {
+        const int a = std::countr_zero(rest);
+        const Extended share = shares[a];
+        s0 += share * d0[a];
+        s1 += share * d1[a];
+        s2 += share * d2[a];
+        s3 += share * d3[a];
+      }
+      sums[0] = s0;
+      sums[1] = s1;
+      sums[2] = s2;
+      sums[3] = s3;
+    } else if (hasScore) {
+      for (int k = 0; k < filled; ++k) {
+        const double* near = &t.ScoreDoubles[block[k] * count];
+        Extended sum = 0;
+        for (uint64_t rest = blockScored; rest; rest &= rest - 1) {
+          const int a = std::countr_zero(rest);
+          sum += shares[a] * near[a];
+        }
+        sums[k] = sum;
+      }
+    }
+    for (int k = 0; k < filled; ++k) {
+      TInputCell& cell = t.InputCells[block[k]];
+      SelfScore(block[k], cell);
+      cell.HasScore = hasScore;
+      cell.Score = sums[k];
+      cell.Generation = t.Generation;
+    }
+    filled = 0;
+  };
+  for (const auto& session : t.LiveSessions) {
+    if (session.Slot < 0) continue;
+    const size_t index = t.Cell(session.Slot, subject, field);
+    if (t.InputCells[index].Generation == t.Generation || t.OnObjects[index] || !t.DoubleScores[index]) continue;
+    const uint64_t scored = t.EvaluatorMasks[index];
+    if (filled > 0 && scored != blockScored) flush();
+    blockScored = scored;
+    block[filled++] = index;
+    if (filled == 4) flush();
+  }
+  flush();
 }
 
 const TQVScorecardResults::TCalculatedCell& TQVScorecardResults::CalculatedCell(int session, int subject, int metric,
@@ -799,7 +913,10 @@ const TQVScorecardResults::TCalculatedCell& TQVScorecardResults::CalculatedCell(
         const TVariableTarget& target = compiled.Targets[name];
         switch (target.Kind) {
           case TVariableTarget::vkInput: {
-            const TInputCell& input = InputCell(session, subject, target.Slot, sessionObject, subjectObject, *target.Field);
+            const TInputCell& computed = t.InputCells[t.Cell(session, subject, target.Slot)];
+            const TInputCell& input = computed.Generation == t.Generation
+                                          ? computed
+                                          : InputCell(session, subject, target.Slot, sessionObject, subjectObject, *target.Field);
             found = self ? input.HasSelfScore : input.HasScore;
             value = self ? input.SelfScore : input.Score;
             break;
@@ -951,6 +1068,13 @@ TQVScorecardAttendee* TQVScorecardResults::FindAttendee(std::string_view attende
 
 void TQVScorecardResults::CalculateScores() {
   TAnswerTable& t = CurrentTable();
+  // The answer cells first, by subject and field over the sessions (none of them raises);
+  // then every score in order, which finds those computed.
+  if (t.Attendees <= 64)
+    for (const auto& subject : t.LiveSubjects)
+      if (subject.Slot >= 0)
+        for (const auto& field : t.LiveFields)
+          if (field.Slot >= 0) InputColumn(subject.Slot, field.Slot);
   for (const auto& session : t.LiveSessions)
     for (const auto& subject : t.LiveSubjects) {
       if (session.Slot < 0 || subject.Slot < 0) continue;

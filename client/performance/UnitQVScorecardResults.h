@@ -4,6 +4,7 @@
 // self-assessments. Input metrics are averaged; calculated metrics are computed from those
 // averages with their rules and formulas. Nothing is sent to the service.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -205,6 +206,12 @@ private:
                                              TQVSchemaField& field);
   TScorecardCalculatedMetricResults& CalculatedResults(TQVScorecardSession& session, TQVScorecardSubject& subject,
                                                        TQVScorecardMetricDefinition& definition);
+  // Each scored evaluator's share of the total weight, for the evaluators who scored (at most
+  // 64 attendees); hasScore false when the weights give no share.
+  const Extended* Shares(int subject, int field, uint64_t scored, bool& hasScore);
+  void SelfScore(size_t index, TInputCell& cell);
+  // The cells of a subject and field over the sessions, where the table holds them as doubles.
+  void InputColumn(int subject, int field);
   // Cells by slot; the objects answer for a cell the table could not read.
   const TInputCell& InputCell(int session, int subject, int field, TQVScorecardSession& sessionObject,
                               TQVScorecardSubject& subjectObject, TQVSchemaField& fieldObject);

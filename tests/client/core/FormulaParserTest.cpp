@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -553,5 +555,128 @@ TEST(FormulaEvaluate, NumbersReadExactlyAsTheGeneralConversionReadsThem) {
     const Extended value = parser.Evaluate();
     EXPECT_EQ(value, StrToFloatDot(text)) << text;
     EXPECT_EQ(std::signbit(value), std::signbit(StrToFloatDot(text))) << text;
+  }
+}
+
+namespace {
+
+// The steps run one by one on a plain value stack: the form the merged program must equal.
+struct TStepByStep {
+  std::vector<std::string> Reads;
+  std::string Error;
+  bool Stopped = false;
+  Extended Value = 0;
+};
+
+template <class TRead>
+TStepByStep RunPlainSteps(const TSimpleFormulaParser::TCompiledFormula& compiled, TRead read) {
+  using TC = TSimpleFormulaParser::TCompiledFormula;
+  TStepByStep run;
+  std::vector<Extended> stack;
+  try {
+    for (const TC::TStep& step : compiled.Steps) {
+      if (step.Op == TC::opNumber) {
+        stack.push_back(step.Number);
+      } else if (step.Op == TC::opVariable) {
+        Extended value = 0;
+        if (!read(step.Variable, value)) {
+          run.Stopped = true;
+          return run;
+        }
+        stack.push_back(value);
+      } else if (step.Op == TC::opFail) {
+        throw std::runtime_error(compiled.FailMessage);
+      } else {
+        if (stack.size() < 2) throw std::runtime_error(SFormulaFloatStackBounds);
+        const Extended right = stack.back();
+        stack.pop_back();
+        Extended& left = stack.back();
+        if (step.Op == TC::opAdd) left = left + right;
+        if (step.Op == TC::opSubtract) left = left - right;
+        if (step.Op == TC::opMultiply) left = left * right;
+        if (step.Op == TC::opDivide) {
+          if (std::fabs(right) < 1e-9L) throw std::runtime_error(SFormulaDivisionByZero);
+          left = left / right;
+        }
+      }
+    }
+    if (stack.empty()) throw std::runtime_error(SFormulaFloatStackBounds);
+    run.Value = stack.back();
+  } catch (const std::exception& error) {
+    run.Error = error.what();
+  }
+  return run;
+}
+
+bool SameBits(Extended a, Extended b) {
+  // The 64-bit significand and the sign and exponent: the padding bytes carry nothing.
+  return std::memcmp(&a, &b, 10) == 0;
+}
+
+}  // namespace
+
+// The merged program against the plain steps: the same bits, the same reads in the same order,
+// the same first failure, and a reader that stops stops it at the same read.
+TEST(FormulaEvaluate, MergedStepsGiveWhatThePlainStepsGive) {
+  const char* formulas[] = {
+      "%a% * 0.1 + %b% / 3",                       // variable-number pairs
+      "0.1 * %a% - 7 / %b%",                       // number-variable pairs
+      "%a% / %b% * (%c% - %a%)",                   // variable-variable pairs, a plain operator
+      "(1 / 3 * %a% / 5) + (1 / 3 * %b% / 5) + (1 / 3 * %c% / 5) * 100",  // folded constants
+      "((2 + 3) * 4 - 1 / 7) * %a%",              // folding over folding
+      "%a% / (%b% - %b%)",                         // a divisor of zero from variables
+      "%a% + 1 / 0",                               // two numbers dividing by zero: raised when run
+      "%a% / 0 + %b%",                             // a variable divided by zero
+      "7 - %a% - %b% - %c% - 0.3",
+      "%a%",
+      "(((%a% + 1) * 2) - 3) / 4 * %b%",          // a chain longer than a step holds
+      "%a% * (%b% + %c% * 2)",                    // chains under a pending value
+      "1 / 0 * %a%",                               // raised before the variable is read
+      "%a% * 2 / (%b% - %b%) + %c%",
+  };
+  const char* postfixes[] = {"+", "1 +", "%a% +", "1 2", "%a% %b% 1E +", "%z% 1 @", "1 %a% / +", ""};
+  const Extended values[] = {3.7L, 1.0L / 3, -2.5L, 0.0L};
+  for (int stopAt = -1; stopAt < 3; ++stopAt) {
+    std::vector<std::string> texts;
+    for (const char* formula : formulas) texts.push_back(std::string("i:") + formula);
+    for (const char* postfix : postfixes) texts.push_back(std::string("p:") + postfix);
+    for (const std::string& text : texts) {
+      TSimpleFormulaParser parser;
+      parser.SetVariableDelimiter("%");
+      if (text[0] == 'i')
+        parser.SetFormula(text.substr(2));
+      else if (text.size() > 2)
+        parser.SetPostfixFormula(text.substr(2));
+      else
+        continue;
+      const auto compiled = parser.CompiledFormula();
+      std::vector<std::string> reads;
+      const auto reader = [&](std::vector<std::string>& log) {
+        return [&compiled, &log, &values, stopAt](uint32_t variable, Extended& value) {
+          const std::string& name = compiled->Variables[variable].Name;
+          log.push_back(name);
+          if (static_cast<int>(log.size()) - 1 == stopAt) return false;
+          value = values[static_cast<unsigned char>(name.back()) % 4];
+          return true;
+        };
+      };
+      const TStepByStep plain = RunPlainSteps(*compiled, reader(reads));
+      std::vector<std::string> mergedReads;
+      Extended value = 0;
+      bool ran = false;
+      std::string error;
+      try {
+        ran = TSimpleFormulaParser::RunSteps(*compiled, reader(mergedReads), value);
+      } catch (const std::exception& e) {
+        error = e.what();
+      }
+      const std::string where = text + " stopping at read " + std::to_string(stopAt);
+      EXPECT_LE(compiled->Program.size(), compiled->Steps.size()) << where;
+      EXPECT_EQ(mergedReads, reads) << where;
+      EXPECT_EQ(error, plain.Error) << where;
+      EXPECT_EQ(!ran && error.empty(), plain.Stopped) << where;
+      if (ran) EXPECT_TRUE(SameBits(value, plain.Value)) << where << ": " << static_cast<double>(value) << " against "
+                                                         << static_cast<double>(plain.Value);
+    }
   }
 }

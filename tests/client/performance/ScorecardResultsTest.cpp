@@ -292,4 +292,119 @@ TEST_F(ScorecardResults, SessionsTheFilterRemovesAndAddsBackAreReadAgain) {
   EXPECT_EQ(sum(), "4.5") << "evaluator 1 now answers 2 for A: (3 * 2 + 2) / 4 + 2.5";
 }
 
+// The table's sums against the sums written out answer by answer, as the results are defined:
+// W the sum of the scored evaluators' combined weights, the score the sum of weight / W times
+// the answer, both in extended precision in attendee order; the self score the plain mean.
+// Sessions differ in who answered, so the cells computed four sessions at a time mix with
+// those computed alone; some answers are no doubles (3.7), some weights make shares no double.
+TEST_F(ScorecardResults, TableScoresAreTheBitsOfTheSumsAnswerByAnswer) {
+  constexpr int kAttendees = 7, kSessions = 9;
+  const char* subjects[] = {"11", "12"};
+  const char* fields[] = {"81", "82"};
+  const char* definitions[] = {"501", "502"};
+  const char* answers[] = {"4", "2", "3.7", "1", "5", "2.5", "0.3"};
+  const char* fieldWeights[] = {"1", "1.5", "3", "0.25"};
+  // Attendee 7 assesses its own company (subject 11); for subject 12 it is an evaluator.
+  const auto self = [](int a, int j) { return a == 7 && j == 0; };
+  const auto answered = [](int t, int j, int a) { return t == 4 ? a == 7 : (a * (t + 1) + j) % 5 != 0; };
+  const auto answerOf = [&](int t, int j, int a, int f) -> const char* {
+    if ((t + a + f) % 11 == 3) return nullptr;  // a value without a score
+    return answers[(a + t + 2 * j + f) % 7];
+  };
+  const auto weightOf = [&](int a, int f) { return fieldWeights[(a + 2 * f) % 4]; };
+  const auto subjectWeightOf = [](int a, int j) { return a == 2 && j == 1 ? "2" : "1"; };
+
+  std::string xml = "<qn:scorecard scorecardid=\"7\" schemaid=\"70\" defaultfieldweight=\"1\" defaultsubjectweight=\"1\">"
+                    "<qn:scorecardattendees>";
+  for (int a = 1; a <= kAttendees; ++a)
+    xml += Attendee(std::to_string(a).c_str(), a == 7 ? "9201" : "420", a == 7 ? "13" : "12");
+  xml += "</qn:scorecardattendees><qn:scorecardsubjects>"
+         "<qn:scorecardsubject scorecardsubjectid=\"11\" companyid=\"9201\"/>"
+         "<qn:scorecardsubject scorecardsubjectid=\"12\" companyid=\"9300\"/></qn:scorecardsubjects>"
+         "<qn:schema schemaid=\"70\" schematypeid=\"2\" received=\"1\"><qn:schemapage schemapageid=\"71\">"
+         "<qn:schemafield schemafieldid=\"81\" schemafielddefinitionid=\"501\"/>"
+         "<qn:schemafield schemafieldid=\"82\" schemafielddefinitionid=\"502\"/></qn:schemapage></qn:schema>"
+         "<qn:scorecardfieldweights>";
+  for (int a = 1; a <= kAttendees; ++a)
+    for (int f = 0; f < 2; ++f)
+      xml += std::string("<qn:scorecardfieldweight schemafieldid=\"") + fields[f] + "\" scorecardattendeeid=\"" +
+             std::to_string(a) + "\" weight=\"" + weightOf(a, f) + "\"/>";
+  xml += "</qn:scorecardfieldweights><qn:scorecardsubjectweights>"
+         "<qn:scorecardsubjectweight scorecardattendeeid=\"2\" scorecardsubjectid=\"12\" weight=\"2\"/>"
+         "</qn:scorecardsubjectweights><qn:scorecardsessions>";
+  for (int t = 0; t < kSessions; ++t) {
+    const std::string session = std::to_string(30 + t);
+    xml += "<qn:scorecardsession scorecardsessionid=\"" + session + "\"><qn:scorecardsessionattendees scorecardsessionid=\"" +
+           session + "\">";
+    for (int a = 1; a <= kAttendees; ++a) xml += SessionAttendee(std::to_string(a).c_str(), true, session.c_str());
+    xml += "</qn:scorecardsessionattendees><qn:scorecardevaluations>";
+    for (int j = 0; j < 2; ++j)
+      for (int a = 1; a <= kAttendees; ++a) {
+        if (!answered(t, j, a)) continue;
+        const std::string id = session + "-" + std::to_string(a) + subjects[j];
+        xml += "<qn:scorecardevaluation scorecardevaluationid=\"" + id + "\" scorecardattendeeid=\"" + std::to_string(a) +
+               "\" scorecardsubjectid=\"" + subjects[j] + "\" schemainstanceid=\"" + id + "\" iscomplete=\"1\">"
+               "<qn:schemainstance schemainstanceid=\"" + id + "\">";
+        for (int f = 0; f < 2; ++f) {
+          const char* answer = answerOf(t, j, a, f);
+          xml += std::string("<qn:schemainstancevalue schemafielddefinitionid=\"") + definitions[f] + "\" schemafieldtypeid=\"6\"" +
+                 (answer ? std::string(" decimalvalue=\"") + answer + "\"" : std::string()) + "/>";
+        }
+        xml += "</qn:schemainstance></qn:scorecardevaluation>";
+      }
+    xml += "</qn:scorecardevaluations></qn:scorecardsession>";
+  }
+  xml += "</qn:scorecardsessions></qn:scorecard>";
+  TResultsWorld world;
+  world.Results->GetScorecard().SetXML(permission_test::WithQn(xml));
+  world.Results->Prepare();
+
+  const auto number = [](const char* text) {
+    Extended value = 0;
+    EXPECT_TRUE(TryStrToFloatDot(text, value)) << text;
+    return value;
+  };
+  const auto bits = [](Extended value) { return std::string(reinterpret_cast<const char*>(&value), 10); };
+  for (const bool computedFirst : {true, false}) {
+    world.Results->ClearScores();
+    if (computedFirst) world.Results->CalculateScores();
+    int scored = 0;
+    for (int t = 0; t < kSessions; ++t)
+      for (int j = 0; j < 2; ++j)
+        for (int f = 0; f < 2; ++f) {
+          Extended total = 0, score = 0, selfSum = 0;
+          int selfCount = 0;
+          bool weighted = false;
+          for (int a = 1; a <= kAttendees; ++a)
+            if (answered(t, j, a) && answerOf(t, j, a, f) && !self(a, j)) {
+              const Extended weight = number(weightOf(a, f)) * number(subjectWeightOf(a, j));
+              total += weight;
+              weighted = weighted || weight > 0;
+            }
+          for (int a = 1; a <= kAttendees; ++a) {
+            if (!answered(t, j, a) || !answerOf(t, j, a, f)) continue;
+            if (self(a, j)) {
+              selfSum += number(answerOf(t, j, a, f));
+              ++selfCount;
+            } else if (weighted) {
+              score += number(weightOf(a, f)) * number(subjectWeightOf(a, j)) / total * number(answerOf(t, j, a, f));
+            }
+          }
+          TQVScorecardSession& session = *world.Results->GetSessions().GetItems().FindByKeyAs<TQVScorecardSession>(
+              std::to_string(30 + t));
+          TScorecardInputMetricResults& got = world.Results->GetInputMetricResults(
+              session, *world.Results->GetScorecard().GetSubjects().FindByID(subjects[j]),
+              *world.Results->GetFields().GetList().FindByKeyAs<TQVSchemaField>(fields[f]));
+          const std::string where = "session " + std::to_string(30 + t) + ", subject " + subjects[j] + ", field " + fields[f] +
+                                    (computedFirst ? " (all computed first)" : " (asked alone)");
+          ASSERT_EQ(got.HasScore(), weighted) << where;
+          EXPECT_EQ(bits(got.Score()), bits(weighted ? score : 0)) << where << ": " << FloatToStrDot(got.Score());
+          ASSERT_EQ(got.HasSelfScore(), selfCount > 0) << where;
+          if (selfCount > 0) EXPECT_EQ(bits(got.SelfScore()), bits(selfSum / selfCount)) << where;
+          scored += weighted;
+        }
+    EXPECT_GT(scored, 20) << "most cells have a score";
+  }
+}
+
 }  // namespace
