@@ -14,8 +14,6 @@ set(QUARNEL_UNITY_SKIP_UNITS
   client/admin/UnitSubdomainOptions.cpp  # Text()
   client/admin/UnitUserProperties.cpp  # Session()
   client/admin/ui/UnitFormReportManager.cpp  # BrowserFactory()
-  client/admin/ui/UnitFormSubdomainOptionDialogs.cpp  # Q()
-  client/admin/ui/UnitFormSubdomainOptions.cpp  # Q()
   client/admin/ui/UnitFormUserProperties.cpp  # NewButton(), Q()
   client/contractdocs/UnitContractToDocxConverter.cpp  # Text()
   client/contractdocs/UnitQVContractClauseUtilities.cpp  # Text()
