@@ -112,7 +112,6 @@ set(QUARNEL_UNITY_SKIP_UNITS
   client/questionnaires/UnitQuestionnaireResponseManagement.cpp  # Caption(), IsPast(), Plain(), Tr()
   client/questionnaires/UnitQuestionnaireSurveyTree.cpp  # EqNamespaceURI, TextNamespace
   client/questionnaires/UnitQuestionnaireTables.cpp  # Rows()
-  client/questionnaires/ui/UnitFormQuestionnaireEditorMultipleQuestions.cpp  # Q()
   client/questionnaires/ui/UnitFormQuestionnaireEvaluator.cpp  # Q()
   client/questionnaires/ui/UnitFormQuestionnaireEvaluatorWeighting.cpp  # Q()
   client/questionnaires/ui/UnitFormQuestionnaireImportQuestions.cpp  # Q()
