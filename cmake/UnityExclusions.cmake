@@ -168,13 +168,7 @@ set(QUARNEL_UNITY_SKIP_UNITS
   client/suppliers/ui/UnitFrameQVProfiles.cpp  # HasRight(), Server(), Tr()
   client/workflow/UnitWorkflowActivityEditor.cpp  # SAnyObject, SCaptionAllDisabledAttendees, SCaptionProjectOwner
   client/workflow/UnitWorkflowTriggerWizard.cpp  # StatusColor
-  client/workflow/ui/UnitFormWorkflowActivityTimes.cpp  # Q
   client/workflow/ui/UnitFormWorkflowAdministrator.cpp  # BrowserFactory, Q
-  client/workflow/ui/UnitFormWorkflowAttendeeStatus.cpp  # Q
-  client/workflow/ui/UnitFormWorkflowAttendeeStatusResponse.cpp  # Q
-  client/workflow/ui/UnitFormWorkflowNote.cpp  # Q()
-  client/workflow/ui/UnitFormWorkflowScheduleTriggerTime.cpp  # Q
-  client/workflow/ui/UnitFormWorkflowTemplateSelect.cpp  # Q()
   client/workflow/ui/UnitFormWorkflowTriggerProperties.cpp  # NewList, Q
   platform/rtl/Classes.cpp  # Subst
   platform/rtl/DateFormat.cpp  # Number()

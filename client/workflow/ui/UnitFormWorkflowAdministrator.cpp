@@ -42,12 +42,11 @@
 #include "platform/browser/IWebBrowser.h"
 #include "platform/os/Folders.h"
 #include "platform/ui/UnitForms.h"
+#include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int KindRole = Qt::UserRole + 1;
 constexpr int ElementRole = Qt::UserRole + 2;

@@ -24,12 +24,11 @@
 #include "client/workflow/ui/UnitFormWorkflowScheduleTriggerTime.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitForms.h"
+#include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int RowRole = Qt::UserRole + 1;
 // The e-mail document's template type of workflow triggers.
