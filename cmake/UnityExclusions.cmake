@@ -158,7 +158,6 @@ set(QUARNEL_UNITY_SKIP_UNITS
   client/suppliers/ui/UnitFormCompanyTriggerScheduleTriggerTime.cpp  # Q(), Tr()
   client/suppliers/ui/UnitFormCompanyTriggerWizard.cpp  # Q(), Tr()
   client/suppliers/ui/UnitFormContractTypeWizard.cpp  # Q, Server, Tr
-  client/suppliers/ui/UnitFormProfileWizard.cpp  # Q
   client/suppliers/ui/UnitFormQVCompanyEmailTriggerProperties.cpp  # Q(), Tr()
   client/suppliers/ui/UnitFormSMTypeProperties.cpp  # HasRight, Q, Server, Tr
   client/suppliers/ui/UnitFrameCompaniesAndUsers.cpp  # Tr()
