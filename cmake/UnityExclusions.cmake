@@ -49,7 +49,6 @@ set(QUARNEL_UNITY_SKIP_UNITS
   client/liveauction/UnitItemBidPanel.cpp  # FirstElementChild()
   client/liveauction/UnitMediatorQVDutchLotsAndItems.cpp  # EngineWindow()
   client/liveauction/UnitQVLiveEventRecords.cpp  # #define QV_LIVE_EVENT_LIST_CLASS
-  client/liveauction/ui/UnitFormDutchLotProperties.cpp  # Q()
   client/liveauction/ui/UnitFormLiveEventProperties.cpp  # PickerDate(), PickerTime(), Q()
   client/optimization/UnitBidOptimizationAnalysisCustomReports.cpp  # Text
   client/optimization/UnitBidOptimizationScenarioProperties.cpp  # EnsureSelection(), Lit()
