@@ -56,7 +56,6 @@ set(QUARNEL_UNITY_SKIP_UNITS
   client/optimization/UnitPivotGridData.cpp  # ChildrenNamed, Text
   client/optimization/UnitQuarnelBidOptimizationUtilities.cpp  # Text
   client/optimization/ui/UnitFormBidOptimizationScenarioProperties.cpp  # Q()
-  client/optimization/ui/UnitFramePivotGrid.cpp  # Q
   client/performance/UnitQVScorecardDashboard.cpp  # Cls, ListCls
   client/performance/UnitQVScorecardMetricDefinitions.cpp  # Cls, ListCls
   client/performance/UnitQVScorecardSessions.cpp  # Cls, ListCls
