@@ -17,13 +17,8 @@ set(QUARNEL_UNITY_SKIP_UNITS
   client/admin/ui/UnitFormUserProperties.cpp  # NewButton(), Q()
   client/contractdocs/UnitContractToDocxConverter.cpp  # Text()
   client/contractdocs/UnitQVContractClauseUtilities.cpp  # Text()
-  client/contracts/UnitQVContractApprovalRules.cpp  # Cls, ListCls
-  client/contracts/UnitQVContractFolders.cpp  # Cls, ListCls
-  client/contracts/UnitQVContractManagementUserSettings.cpp  # Cls, ListCls
-  client/contracts/UnitQVContractSearch.cpp  # Cls, ListCls
-  client/contracts/UnitQVContractTriggers.cpp  # Cls, ListCls
-  client/contracts/UnitQVContractType.cpp  # Cls
-  client/contracts/UnitQVContracts.cpp  # Cls
+  client/contracts/UnitQVContractFolders.cpp  # NewItem()
+  client/contracts/UnitQVContracts.cpp  # NewItem()
   client/contracts/ui/UnitFormQVContractImport.cpp  # SCaptionFinish (two headers)
   client/contracts/ui/UnitFrameContractManagement.cpp  # CachedPermission
   client/core/LZHCodec.cpp  # MaxMatch, TBitReader, Threshold, WindowSize
