@@ -51,10 +51,6 @@ set(QUARNEL_UNITY_SKIP_UNITS
   client/optimization/UnitPivotGridData.cpp  # ChildrenNamed, Text
   client/optimization/UnitQuarnelBidOptimizationUtilities.cpp  # Text
   client/optimization/ui/UnitFormBidOptimizationScenarioProperties.cpp  # Q()
-  client/performance/UnitQVScorecardDashboard.cpp  # Cls, ListCls
-  client/performance/UnitQVScorecardMetricDefinitions.cpp  # Cls, ListCls
-  client/performance/UnitQVScorecardSessions.cpp  # Cls, ListCls
-  client/performance/UnitQVTriggers.cpp  # Cls, ListCls
   client/performance/UnitScorecardSectionOrganizer.cpp  # Contains
   client/performance/UnitWeightedAverageFormulaBuilder.cpp  # Tr
   client/projects/UnitBidProperties.cpp  # LotTypeOf()
