@@ -181,35 +181,23 @@ set(QUARNEL_UNITY_SKIP_UNITS
   tests/app/SupplierPerformanceReportsRoadTest.cpp  # kept out so the batches of the roads before it stay as they were
   tests/app/SurveyPropertiesRoadTest.cpp  # SErrorCannotGrantRole
   tests/app/WorkflowRoadTest.cpp  # SPromptDeleteTrigger
-  tests/client/admin/AuditLogTest.cpp  # using namespace admin_test
-  tests/client/admin/PermissionsEditorTest.cpp  # using namespace admin_test
-  tests/client/admin/ReportManagerTest.cpp  # using namespace admin_test
   tests/client/admin/ui/UserWizardWindowTest.cpp  # Classes
   tests/client/contractdocs/ContractClauseNumberingTest.cpp  # using namespace clause_tree_test
   tests/client/contractdocs/ContractClauseVariationSelectionTest.cpp  # using namespace clause_tree_test
   tests/client/contractdocs/ContractDocumentsServiceTest.cpp  # IsIntegerId()
-  tests/client/contractdocs/ContractToDocxConverterServiceTest.cpp  # TSignedInWorld
   tests/client/contractdocs/ContractToDocxConverterTest.cpp  # using namespace clause_tree_test
   tests/client/contractdocs/DocxFileTest.cpp  # Lines
-  tests/client/contractdocs/DocxNumberingStylesTest.cpp  # Lines
-  tests/client/contractdocs/DocxObjectsTest.cpp  # InnerLines
-  tests/client/contractdocs/DocxPageExportTest.cpp  # using namespace docx_test
-  tests/client/contractdocs/HtmlToDocxContractTest.cpp  # using namespace docx_test
-  tests/client/contractdocs/HtmlToDocxTest.cpp  # Strings
   tests/client/contractdocs/TextStylesTest.cpp  # Plain()
   tests/client/contracts/ContractPropertiesEditingTest.cpp  # WithQn()
   tests/client/contracts/ContractRecordsTest.cpp  # Object()
-  tests/client/contracts/ContractServiceTest.cpp  # ErrorOf
   tests/client/contracts/ContractWorkflowTest.cpp  # Object()
   tests/client/contracts/ContractWorkspaceServiceTest.cpp  # ErrorOf
   tests/client/core/CompressionFixturesTest.cpp  # using namespace compression_test
   tests/client/core/CompressionLZHTest.cpp  # using namespace compression_test
   tests/client/core/CompressionTest.cpp  # using namespace compression_test
-  tests/client/core/ConnectionsFileTest.cpp  # TConnectionWorld
   tests/client/core/DataFilesTest.cpp  # using namespace startup_test
   tests/client/core/DataObjectListTest.cpp  # kQN
   tests/client/core/DataObjectTest.cpp  # TReadCase, kQN
-  tests/client/core/PasswordChangeTest.cpp  # ReadRaw, TConnectionWorld
   tests/client/core/QuarnelServerTest.cpp  # using namespace quarnel_server_test
   tests/client/core/RenderBrowserOutputTest.cpp  # ReadFile
   tests/client/core/RequestsTest.cpp  # KindName()
@@ -217,9 +205,7 @@ set(QUARNEL_UNITY_SKIP_UNITS
   tests/client/core/ShellUtilitiesTest.cpp  # Failure()
   tests/client/core/StartupGlobalsTest.cpp  # using namespace startup_test
   tests/client/core/UpgradeTest.cpp  # FilesIn()
-  tests/client/documents/EmailGlobalFieldsTest.cpp  # TSignedInWorld
   tests/client/documents/LibraryDocumentRulesTest.cpp  # Qn
-  tests/client/documents/SendEmailsServiceTest.cpp  # TSignedInWorld
   tests/client/documents/ZorvaneProcessorTest.cpp  # FieldSet
   tests/client/documents/ui/LibraryWindowTest.cpp  # Qn
   tests/client/documents/ui/LibraryWizardTest.cpp  # Qn
@@ -234,6 +220,8 @@ set(QUARNEL_UNITY_SKIP_UNITS
   tests/client/optimization/RuleAwardTest.cpp  # using namespace scenario_test
   tests/client/optimization/RuleEditorsTest.cpp  # file-local Attr, Parse, Qualified
   tests/app/QualityRoadTest.cpp  # keeps the other roads in the unity batches they compile in
+  tests/client/contractdocs/ContractClauseRulesEditingTest.cpp  # using namespace clause_tree_test
+  tests/client/contractdocs/ContractClauseTextBindingTest.cpp  # using namespace clause_tree_test
   tests/client/optimization/FreightSelectionTest.cpp  # Model()
   tests/client/optimization/OptimizationModelTest.cpp  # Op
   tests/client/optimization/ScenarioModelBuilderTest.cpp  # Model, using namespace scenario_test
@@ -243,80 +231,41 @@ set(QUARNEL_UNITY_SKIP_UNITS
   tests/client/performance/MetricDefinitionTest.cpp  # Rule
   tests/client/performance/SectionOrganizerTest.cpp  # Field
   tests/client/projects/AttendeeBidsTest.cpp  # using namespace permission_test
-  tests/client/projects/AttendeeServicesTest.cpp  # ErrorOf, Qn
   tests/client/projects/AwardManagementTest.cpp  # Attendee()
-  tests/client/projects/BidPipelineTest.cpp  # ErrorOf
   tests/client/projects/BidPropertiesTest.cpp  # Attendee()
-  tests/client/projects/BidSubmissionTest.cpp  # using namespace permission_test
   tests/client/projects/DorvikBidsTest.cpp  # CommaDecimals()
   tests/client/projects/EventAdvancedSettingsTest.cpp  # ProjectXml, Qn
-  tests/client/projects/EventAwardTest.cpp  # using namespace projects_test
   tests/client/projects/EventBidsTest.cpp  # ProjectXml
-  tests/client/projects/EventCustomReportsTest.cpp  # ErrorOf
-  tests/client/projects/EventSetupAttendeesTest.cpp  # ErrorOf, Qn
   tests/client/projects/EventSetupDocumentTest.cpp  # SubdomainInfoXml
   tests/client/projects/EventSetupExcelBiddingTest.cpp  # ProjectXml
   tests/client/projects/EventSetupLotsTest.cpp  # ProjectXml(), Shown()
-  tests/client/projects/EventSetupPageChecksTest.cpp  # ErrorOf, Qn
-  tests/client/projects/EventSetupServiceTest.cpp  # ErrorOf, Qn
-  tests/client/projects/EventSetupTimelineTest.cpp  # Qn
-  tests/client/projects/EventSetupWizardTest.cpp  # ErrorOf, Qn
   tests/client/projects/ExcelBidFieldExtractorTest.cpp  # using namespace projects_test
-  tests/client/projects/ExcelBidFieldsTest.cpp  # using namespace projects_test
   tests/client/projects/ExcelBidMapperTest.cpp  # Qn
-  tests/client/projects/ExcelBidsServiceTest.cpp  # using namespace permission_test
-  tests/client/projects/ForumQuestionsTest.cpp  # using namespace projects_test
   tests/client/projects/ImportItemsAndBidsTest.cpp  # Project
   tests/client/projects/ItemImportTest.cpp  # WriteFile()
   tests/client/projects/LotItemPropertiesTest.cpp  # Parse()
-  tests/client/projects/MediatorQVDataObjectTestTest.cpp  # using namespace projects_test
-  tests/client/projects/MessagesAndCloneTest.cpp  # Texts()
   tests/client/projects/ProjectCommandsTest.cpp  # IsIntegerText, using namespace permission_test
-  tests/client/projects/ProjectDataObjectsTest.cpp  # Project()
-  tests/client/projects/WexelFactorsTest.cpp  # Parse(), ProjectXml()
   tests/client/projects/WexelFormulaFieldsTest.cpp  # Parse()
   tests/client/projects/WexelFormulasTest.cpp  # Parse(), ProjectXml()
-  tests/client/projects/WexelServiceTest.cpp  # Qn
   tests/client/projects/WorkbookBidsTest.cpp  # WriteWorkbook()
   tests/client/projects/ui/AdvancedSettingsFormTest.cpp  # Project
-  tests/client/projects/ui/AttachmentDialogsTest.cpp  # ErrorOf
   tests/client/projects/ui/AttendeeBidsFormTest.cpp  # ProjectXml
-  tests/client/projects/ui/AttendeeCommandsTest.cpp  # ErrorOf, Qn
   tests/client/projects/ui/AttendeePropertiesFormTest.cpp  # using namespace attendee_test
   tests/client/projects/ui/AwardManagementFormTest.cpp  # using namespace projects_test
   tests/client/projects/ui/DataObjectTestFormTest.cpp  # ProjectXml, using namespace projects_test
-  tests/client/projects/ui/EventBidsFormTest.cpp  # ErrorOf
-  tests/client/projects/ui/EventSetupAttendeesPageTest.cpp  # Qn
   tests/client/projects/ui/EventSetupLotsPageTest.cpp  # ProjectXml
-  tests/client/projects/ui/EventSetupWizardFlowTest.cpp  # Qn
   tests/client/projects/ui/EventSetupWizardPagesTest.cpp  # Qn
-  tests/client/projects/ui/ExcelBidFieldFormsTest.cpp  # ErrorOf, Qn
-  tests/client/projects/ui/ExcelBidImportFormTest.cpp  # Attendee()
   tests/client/projects/ui/ExcelBidMapperFormTest.cpp  # ProjectXml(), SampleWorkbook()
-  tests/client/projects/ui/ForumDialogsTest.cpp  # using namespace projects_test
   tests/client/projects/ui/ImportItemsAndBidsFormTest.cpp  # ErrorOf
-  tests/client/projects/ui/ImportItemsFormTest.cpp  # using namespace projects_test
   tests/client/projects/ui/LotItemFormsTest.cpp  # Grab()
-  tests/client/projects/ui/ProjectFormsTest.cpp  # using namespace projects_test
-  tests/client/projects/ui/ProjectModuleCommandsTest.cpp  # using namespace projects_test
   tests/client/questionnaires/QuestionnaireEvaluatorTest.cpp  # Page, Permissions
   tests/client/questionnaires/QuestionnaireOptionSetsTest.cpp  # OptionSets, Questionnaire
   tests/client/questionnaires/QuestionnaireReportsTest.cpp  # Answers, Questionnaire
   tests/client/questionnaires/SampleQuestionnaireReadersTest.cpp  # Permissions, Source
-  tests/client/schemas/CompanySearchesServiceTest.cpp  # MessageOf
-  tests/client/schemas/FieldDefinitionsTest.cpp  # using namespace schema_test
-  tests/client/schemas/ImportSchemaFieldTest.cpp  # using namespace schema_test
-  tests/client/schemas/NamedXMLCacheTest.cpp  # using namespace schema_test
-  tests/client/schemas/SchemaDocumentsServiceTest.cpp  # using namespace schema_test
-  tests/client/schemas/SchemaDocumentsTest.cpp  # using namespace schema_test
   tests/client/schemas/SchemaLayoutTest.cpp  # DefinitionsXml
-  tests/client/schemas/SchemaSearchTest.cpp  # MessageOf
   tests/client/schemas/SchemasAndInstancesTest.cpp  # DefinitionsXml
   tests/client/schemas/SearchConvertersTest.cpp  # Definition()
-  tests/client/schemas/SearchEvaluatorTest.cpp  # MessageOf
   tests/client/schemas/ui/SchemaDefinitionFramesTest.cpp  # Headless()
-  tests/client/shell/ConnectionSettingsTest.cpp  # TConnectionWorld
-  tests/client/shell/ConnectionWizardTest.cpp  # TConnectionWorld
   tests/client/shell/ForumCommandsTest.cpp  # ErrorOf
   tests/client/shell/GlobalSpellCheckerTest.cpp  # ReadFile
   tests/client/shell/ImportDataTest.cpp  # MessageOf
@@ -346,10 +295,6 @@ set(QUARNEL_UNITY_SKIP_UNITS
   tests/client/workflow/WorkflowDocumentTest.cpp  # Project
   tests/client/workflow/WorkflowTriggerDialogsTest.cpp  # Project, Workflow
   tests/client/workflow/WorkflowViewDataTest.cpp  # Workflow, ZoneScope
-  tests/client/workflow/ui/WorkflowWindowsTest.cpp  # SaveScreenshot
-  tests/reportlib/SpreadsheetTemplateTest.cpp  # TTempFolder
-  tests/reportlib/TabularyExportsTest.cpp  # ReportXML, TTempFolder, WriteFile
-  tests/reportlib/TemplateDataSetsTest.cpp  # TTempFolder
   tests/reportlib/XMLToSQLTest.cpp  # Table()
   tests/tools/localservice/LocalServiceTest.cpp  # AfterHead(), HeadOf()
   tools/localservice/handlers/AdvancedSettings.cpp  # Update()
