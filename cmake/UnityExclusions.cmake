@@ -158,9 +158,7 @@ set(QUARNEL_UNITY_SKIP_UNITS
   client/workflow/UnitWorkflowTriggerWizard.cpp  # StatusColor
   client/workflow/ui/UnitFormWorkflowAdministrator.cpp  # BrowserFactory, Q
   client/workflow/ui/UnitFormWorkflowTriggerProperties.cpp  # NewList, Q
-  platform/rtl/Classes.cpp  # Subst
   platform/rtl/DateFormat.cpp  # Number()
-  platform/rtl/Format.cpp  # Subst
   platform/rtl/RtlText.cpp  # AsciiLower(), IsBlank()
   platform/rtl/RunFiles.cpp  # Insert
   platform/rtl/SysUtils.cpp  # IsBlank()
