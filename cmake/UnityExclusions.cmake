@@ -165,8 +165,6 @@ set(QUARNEL_UNITY_SKIP_UNITS
   platform/xml/XmlDom.cpp  # RequireNode()
   platform/xml/XmlXslt.cpp  # X(), Z()
   reportlib/Tabulary.cpp  # #define TABULARY_EXPORT
-  reportlib/UnitFastReport.cpp  # Number()
-  reportlib/UnitXMLToSQL.cpp  # AsciiLower(), IsBlank()
   tests/GLOBAL/FastXMLReaderTest.cpp  # kDocument
   tests/GLOBAL/StringUtilitiesTest.cpp  # PrintTo()
   tests/app/CompanyImportRoadTest.cpp  # SErrorFileDoesNotExist (its import wizard header)
