@@ -227,33 +227,17 @@ set(QUARNEL_UNITY_SKIP_UNITS
   tests/client/performance/MetricDefinitionTest.cpp  # Rule
   tests/client/performance/SectionOrganizerTest.cpp  # Field
   tests/client/projects/AttendeeBidsTest.cpp  # using namespace permission_test
-  tests/client/projects/AwardManagementTest.cpp  # Attendee()
-  tests/client/projects/BidPropertiesTest.cpp  # Attendee()
   tests/client/projects/DorvikBidsTest.cpp  # CommaDecimals()
-  tests/client/projects/EventAdvancedSettingsTest.cpp  # ProjectXml, Qn
-  tests/client/projects/EventBidsTest.cpp  # ProjectXml
   tests/client/projects/EventSetupDocumentTest.cpp  # SubdomainInfoXml
-  tests/client/projects/EventSetupExcelBiddingTest.cpp  # ProjectXml
-  tests/client/projects/EventSetupLotsTest.cpp  # ProjectXml(), Shown()
   tests/client/projects/ExcelBidFieldExtractorTest.cpp  # using namespace projects_test
   tests/client/projects/ExcelBidMapperTest.cpp  # Qn
   tests/client/projects/ImportItemsAndBidsTest.cpp  # Project
   tests/client/projects/ItemImportTest.cpp  # WriteFile()
-  tests/client/projects/LotItemPropertiesTest.cpp  # Parse()
   tests/client/projects/ProjectCommandsTest.cpp  # IsIntegerText, using namespace permission_test
-  tests/client/projects/WexelFormulaFieldsTest.cpp  # Parse()
-  tests/client/projects/WexelFormulasTest.cpp  # Parse(), ProjectXml()
   tests/client/projects/WorkbookBidsTest.cpp  # WriteWorkbook()
-  tests/client/projects/ui/AdvancedSettingsFormTest.cpp  # Project
   tests/client/projects/ui/AttendeeBidsFormTest.cpp  # ProjectXml
   tests/client/projects/ui/AttendeePropertiesFormTest.cpp  # using namespace attendee_test
-  tests/client/projects/ui/AwardManagementFormTest.cpp  # using namespace projects_test
-  tests/client/projects/ui/DataObjectTestFormTest.cpp  # ProjectXml, using namespace projects_test
-  tests/client/projects/ui/EventSetupLotsPageTest.cpp  # ProjectXml
-  tests/client/projects/ui/EventSetupWizardPagesTest.cpp  # Qn
   tests/client/projects/ui/ExcelBidMapperFormTest.cpp  # ProjectXml(), SampleWorkbook()
-  tests/client/projects/ui/ImportItemsAndBidsFormTest.cpp  # ErrorOf
-  tests/client/projects/ui/LotItemFormsTest.cpp  # Grab()
   tests/client/questionnaires/QuestionnaireEvaluatorTest.cpp  # Page, Permissions
   tests/client/questionnaires/QuestionnaireOptionSetsTest.cpp  # OptionSets, Questionnaire
   tests/client/questionnaires/QuestionnaireReportsTest.cpp  # Answers, Questionnaire
