@@ -238,9 +238,6 @@ set(QUARNEL_UNITY_SKIP_UNITS
   tests/client/questionnaires/QuestionnaireOptionSetsTest.cpp  # OptionSets, Questionnaire
   tests/client/questionnaires/QuestionnaireReportsTest.cpp  # Answers, Questionnaire
   tests/client/questionnaires/SampleQuestionnaireReadersTest.cpp  # Permissions, Source
-  tests/client/schemas/SchemaLayoutTest.cpp  # DefinitionsXml
-  tests/client/schemas/SchemasAndInstancesTest.cpp  # DefinitionsXml
-  tests/client/schemas/SearchConvertersTest.cpp  # Definition()
   tests/client/schemas/ui/SchemaDefinitionFramesTest.cpp  # Headless()
   tests/client/shell/ForumCommandsTest.cpp  # ErrorOf
   tests/client/shell/GlobalSpellCheckerTest.cpp  # ReadFile
