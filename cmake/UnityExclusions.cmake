@@ -72,20 +72,12 @@ set(QUARNEL_UNITY_SKIP_UNITS
   client/projects/ui/UnitEventSetupLotsPage.cpp  # Text()
   client/projects/ui/UnitEventSetupPageCheckHandlers.cpp  # SPromptBeforePublish
   client/projects/ui/UnitEventSetupTimelinePage.cpp  # Q(), Text()
-  client/projects/ui/UnitFormBidConfirmation.cpp  # BrowserFactory()
   client/projects/ui/UnitFormEditForumQuestion.cpp  # NewLabel()
   client/projects/ui/UnitFormEventBids.cpp  # NewLabel(), Text()
   client/projects/ui/UnitFormEventMessages.cpp  # SPromptDeleteMany, SPromptDeleteOne
   client/projects/ui/UnitFormEventSetupWizard.cpp  # NewCheckBox(), Q()
-  client/projects/ui/UnitFormExcelBidImport.cpp  # SErrorFileDoesNotExist
-  client/projects/ui/UnitFormExcelBidMapper.cpp  # SErrorFileDoesNotExist
-  client/projects/ui/UnitFormFormulaWexels.cpp  # BrowserFactory(), Q()
   client/projects/ui/UnitFormImportItems.cpp  # Q()
-  client/projects/ui/UnitFormImportItemsAndBids.cpp  # SErrorFileDoesNotExist
   client/projects/ui/UnitFormLotItemProperties.cpp  # AddRow(), PickerDate(), PickerTime()
-  client/projects/ui/UnitFormQVExcelBidFields.cpp  # SErrorFileDoesNotExist
-  client/projects/ui/UnitFormWexelFactors.cpp  # Q()
-  client/projects/ui/UnitFrameQVAwardAttachments.cpp  # BrowserFactory()
   client/projects/ui/UnitProjectEntryPoints.cpp  # SErrorFileDoesNotExist, SPromptDeleteMany, SPromptDeleteOne
   client/questionnaires/UnitQuestionnaireClipboard.cpp  # Tr()
   client/questionnaires/UnitQuestionnaireEditor.cpp  # Tr()
