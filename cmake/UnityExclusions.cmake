@@ -148,8 +148,6 @@ set(QUARNEL_UNITY_SKIP_UNITS
   client/suppliers/ui/UnitFrameQVProfiles.cpp  # HasRight(), Server(), Tr()
   client/workflow/UnitWorkflowActivityEditor.cpp  # SAnyObject, SCaptionAllDisabledAttendees, SCaptionProjectOwner
   client/workflow/UnitWorkflowTriggerWizard.cpp  # StatusColor
-  client/workflow/ui/UnitFormWorkflowAdministrator.cpp  # BrowserFactory, Q
-  client/workflow/ui/UnitFormWorkflowTriggerProperties.cpp  # NewList, Q
   platform/rtl/DateFormat.cpp  # Number()
   platform/rtl/RtlText.cpp  # AsciiLower(), IsBlank()
   platform/rtl/RunFiles.cpp  # Insert

@@ -47,7 +47,7 @@ const TPageHead PageHeads[] = {
     {"Trigger Time", "Specify when this scheduled trigger is executed, relative to the start or end of its activity."},
 };
 
-QTreeWidget* NewList(QWidget* parent, const char* name, const QStringList& columns) {
+QTreeWidget* NewTriggerList(QWidget* parent, const char* name, const QStringList& columns) {
   auto* list = new QTreeWidget(parent);
   list->setObjectName(name);
   list->setRootIsDecorated(false);
@@ -220,13 +220,13 @@ TFormWorkflowTriggerProperties::TFormWorkflowTriggerProperties(QWidget* owner) :
     auto* groupsBox = new QVBoxLayout();
     auto* groupsLabel = new QLabel(Q("Attendee &Groups:"), TabSheetTriggerAttendees);
     groupsBox->addWidget(groupsLabel);
-    ListViewAttendeeGroups = NewList(TabSheetTriggerAttendees, "ListViewAttendeeGroups", {Q("Group")});
+    ListViewAttendeeGroups = NewTriggerList(TabSheetTriggerAttendees, "ListViewAttendeeGroups", {Q("Group")});
     groupsLabel->setBuddy(ListViewAttendeeGroups);
     groupsBox->addWidget(ListViewAttendeeGroups, 1);
     auto* attendeesBox = new QVBoxLayout();
     auto* attendeesLabel = new QLabel(Q("&Attendees:"), TabSheetTriggerAttendees);
     attendeesBox->addWidget(attendeesLabel);
-    ListViewAttendees = NewList(TabSheetTriggerAttendees, "ListViewAttendees", {Q("Name"), Q("Company"), Q("Access")});
+    ListViewAttendees = NewTriggerList(TabSheetTriggerAttendees, "ListViewAttendees", {Q("Name"), Q("Company"), Q("Access")});
     attendeesLabel->setBuddy(ListViewAttendees);
     ListViewAttendees->setColumnWidth(0, 150);
     ListViewAttendees->setColumnWidth(1, 110);
@@ -245,7 +245,7 @@ TFormWorkflowTriggerProperties::TFormWorkflowTriggerProperties(QWidget* owner) :
     RadioButtonAttendeeSelectStatus =
         new QRadioButton(Q("Only execute for attendees with the following statuses:"), PanelStatuses);
     RadioButtonAttendeeSelectStatus->setObjectName("RadioButtonAttendeeSelectStatus");
-    ListViewStatuses = NewList(PanelStatuses, "ListViewStatuses", {Q("Status")});
+    ListViewStatuses = NewTriggerList(PanelStatuses, "ListViewStatuses", {Q("Status")});
     statuses->addWidget(RadioButtonAttendeeAnyStatus);
     statuses->addWidget(RadioButtonAttendeeSelectStatus);
     statuses->addWidget(ListViewStatuses, 1);
@@ -259,7 +259,7 @@ TFormWorkflowTriggerProperties::TFormWorkflowTriggerProperties(QWidget* owner) :
   {
     auto* page = new QVBoxLayout(TabSheetTriggerTime);
     ListViewTriggerTimes =
-        NewList(TabSheetTriggerTime, "ListViewTriggerTimes", {Q("Time"), Q("Mode"), Q("Status"), Q("Execution Time")});
+        NewTriggerList(TabSheetTriggerTime, "ListViewTriggerTimes", {Q("Time"), Q("Mode"), Q("Status"), Q("Execution Time")});
     ListViewTriggerTimes->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListViewTriggerTimes->setColumnWidth(0, 170);
     ListViewTriggerTimes->setColumnWidth(1, 140);
