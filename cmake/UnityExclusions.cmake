@@ -168,6 +168,7 @@ set(QUARNEL_UNITY_SKIP_UNITS
   tests/app/SurveyPropertiesRoadTest.cpp  # SErrorCannotGrantRole
   tests/app/WorkflowRoadTest.cpp  # SPromptDeleteTrigger
   tests/client/admin/ui/UserWizardWindowTest.cpp  # Classes
+  tests/client/contractdocs/ContractClauseVariationSelectionTest.cpp  # Ids(), MakeClause(), Rule()
   tests/client/contractdocs/ContractDocumentsServiceTest.cpp  # IsIntegerId()
   tests/client/contractdocs/DocxFileTest.cpp  # Lines
   tests/client/contractdocs/TextStylesTest.cpp  # Plain()
@@ -203,7 +204,6 @@ set(QUARNEL_UNITY_SKIP_UNITS
   tests/client/optimization/RuleAwardTest.cpp  # using namespace scenario_test
   tests/client/optimization/RuleEditorsTest.cpp  # file-local Attr, Parse, Qualified
   tests/app/QualityRoadTest.cpp  # keeps the other roads in the unity batches they compile in
-  tests/client/contractdocs/ContractClauseVariationSelectionTest.cpp  # Ids(), MakeClause(), Rule()
   tests/client/optimization/FreightSelectionTest.cpp  # Model()
   tests/client/optimization/OptimizationModelTest.cpp  # Op
   tests/client/optimization/ScenarioModelBuilderTest.cpp  # Model, using namespace scenario_test
