@@ -14,18 +14,11 @@ set(QUARNEL_UNITY_SKIP_UNITS
   client/admin/UnitSubdomainOptions.cpp  # Text()
   client/admin/UnitUserProperties.cpp  # Session()
   client/admin/ui/UnitFormReportManager.cpp  # BrowserFactory()
-  client/admin/ui/UnitFormSubdomainOptionDialogs.cpp  # Q()
-  client/admin/ui/UnitFormSubdomainOptions.cpp  # Q()
   client/admin/ui/UnitFormUserProperties.cpp  # NewButton(), Q()
   client/contractdocs/UnitContractToDocxConverter.cpp  # Text()
   client/contractdocs/UnitQVContractClauseUtilities.cpp  # Text()
-  client/contracts/UnitQVContractApprovalRules.cpp  # Cls, ListCls
-  client/contracts/UnitQVContractFolders.cpp  # Cls, ListCls
-  client/contracts/UnitQVContractManagementUserSettings.cpp  # Cls, ListCls
-  client/contracts/UnitQVContractSearch.cpp  # Cls, ListCls
-  client/contracts/UnitQVContractTriggers.cpp  # Cls, ListCls
-  client/contracts/UnitQVContractType.cpp  # Cls
-  client/contracts/UnitQVContracts.cpp  # Cls
+  client/contracts/UnitQVContractFolders.cpp  # NewItem()
+  client/contracts/UnitQVContracts.cpp  # NewItem()
   client/contracts/ui/UnitFormQVContractImport.cpp  # SCaptionFinish (two headers)
   client/contracts/ui/UnitFrameContractManagement.cpp  # CachedPermission
   client/core/LZHCodec.cpp  # MaxMatch, TBitReader, Threshold, WindowSize
@@ -51,7 +44,6 @@ set(QUARNEL_UNITY_SKIP_UNITS
   client/liveauction/UnitItemBidPanel.cpp  # FirstElementChild()
   client/liveauction/UnitMediatorQVDutchLotsAndItems.cpp  # EngineWindow()
   client/liveauction/UnitQVLiveEventRecords.cpp  # #define QV_LIVE_EVENT_LIST_CLASS
-  client/liveauction/ui/UnitFormDutchLotProperties.cpp  # Q()
   client/liveauction/ui/UnitFormLiveEventProperties.cpp  # PickerDate(), PickerTime(), Q()
   client/optimization/UnitBidOptimizationAnalysisCustomReports.cpp  # Text
   client/optimization/UnitBidOptimizationScenarioProperties.cpp  # EnsureSelection(), Lit()
@@ -59,11 +51,6 @@ set(QUARNEL_UNITY_SKIP_UNITS
   client/optimization/UnitPivotGridData.cpp  # ChildrenNamed, Text
   client/optimization/UnitQuarnelBidOptimizationUtilities.cpp  # Text
   client/optimization/ui/UnitFormBidOptimizationScenarioProperties.cpp  # Q()
-  client/optimization/ui/UnitFramePivotGrid.cpp  # Q
-  client/performance/UnitQVScorecardDashboard.cpp  # Cls, ListCls
-  client/performance/UnitQVScorecardMetricDefinitions.cpp  # Cls, ListCls
-  client/performance/UnitQVScorecardSessions.cpp  # Cls, ListCls
-  client/performance/UnitQVTriggers.cpp  # Cls, ListCls
   client/performance/UnitScorecardSectionOrganizer.cpp  # Contains
   client/performance/UnitWeightedAverageFormulaBuilder.cpp  # Tr
   client/projects/UnitBidProperties.cpp  # LotTypeOf()
@@ -85,22 +72,12 @@ set(QUARNEL_UNITY_SKIP_UNITS
   client/projects/ui/UnitEventSetupLotsPage.cpp  # Text()
   client/projects/ui/UnitEventSetupPageCheckHandlers.cpp  # SPromptBeforePublish
   client/projects/ui/UnitEventSetupTimelinePage.cpp  # Q(), Text()
-  client/projects/ui/UnitFormAttendeeProperties.cpp  # Q()
-  client/projects/ui/UnitFormBidConfirmation.cpp  # BrowserFactory()
   client/projects/ui/UnitFormEditForumQuestion.cpp  # NewLabel()
   client/projects/ui/UnitFormEventBids.cpp  # NewLabel(), Text()
   client/projects/ui/UnitFormEventMessages.cpp  # SPromptDeleteMany, SPromptDeleteOne
   client/projects/ui/UnitFormEventSetupWizard.cpp  # NewCheckBox(), Q()
-  client/projects/ui/UnitFormExcelBidImport.cpp  # SErrorFileDoesNotExist
-  client/projects/ui/UnitFormExcelBidMapper.cpp  # SErrorFileDoesNotExist
-  client/projects/ui/UnitFormFormulaWexelFieldProperties.cpp  # Q()
-  client/projects/ui/UnitFormFormulaWexels.cpp  # BrowserFactory(), Q()
   client/projects/ui/UnitFormImportItems.cpp  # Q()
-  client/projects/ui/UnitFormImportItemsAndBids.cpp  # SErrorFileDoesNotExist
-  client/projects/ui/UnitFormLotItemProperties.cpp  # AddRow(), PickerDate(), PickerTime(), Q()
-  client/projects/ui/UnitFormQVExcelBidFields.cpp  # SErrorFileDoesNotExist
-  client/projects/ui/UnitFormWexelFactors.cpp  # Q()
-  client/projects/ui/UnitFrameQVAwardAttachments.cpp  # BrowserFactory()
+  client/projects/ui/UnitFormLotItemProperties.cpp  # AddRow(), PickerDate(), PickerTime()
   client/projects/ui/UnitProjectEntryPoints.cpp  # SErrorFileDoesNotExist, SPromptDeleteMany, SPromptDeleteOne
   client/questionnaires/UnitQuestionnaireClipboard.cpp  # Tr()
   client/questionnaires/UnitQuestionnaireEditor.cpp  # Tr()
@@ -116,7 +93,6 @@ set(QUARNEL_UNITY_SKIP_UNITS
   client/questionnaires/UnitQuestionnaireResponseManagement.cpp  # Caption(), IsPast(), Plain(), Tr()
   client/questionnaires/UnitQuestionnaireSurveyTree.cpp  # EqNamespaceURI, TextNamespace
   client/questionnaires/UnitQuestionnaireTables.cpp  # Rows()
-  client/questionnaires/ui/UnitFormQuestionnaireEditorMultipleQuestions.cpp  # Q()
   client/questionnaires/ui/UnitFormQuestionnaireEvaluator.cpp  # Q()
   client/questionnaires/ui/UnitFormQuestionnaireEvaluatorWeighting.cpp  # Q()
   client/questionnaires/ui/UnitFormQuestionnaireImportQuestions.cpp  # Q()
@@ -163,7 +139,6 @@ set(QUARNEL_UNITY_SKIP_UNITS
   client/suppliers/ui/UnitFormCompanyTriggerScheduleTriggerTime.cpp  # Q(), Tr()
   client/suppliers/ui/UnitFormCompanyTriggerWizard.cpp  # Q(), Tr()
   client/suppliers/ui/UnitFormContractTypeWizard.cpp  # Q, Server, Tr
-  client/suppliers/ui/UnitFormProfileWizard.cpp  # Q
   client/suppliers/ui/UnitFormQVCompanyEmailTriggerProperties.cpp  # Q(), Tr()
   client/suppliers/ui/UnitFormSMTypeProperties.cpp  # HasRight, Q, Server, Tr
   client/suppliers/ui/UnitFrameCompaniesAndUsers.cpp  # Tr()
@@ -173,24 +148,13 @@ set(QUARNEL_UNITY_SKIP_UNITS
   client/suppliers/ui/UnitFrameQVProfiles.cpp  # HasRight(), Server(), Tr()
   client/workflow/UnitWorkflowActivityEditor.cpp  # SAnyObject, SCaptionAllDisabledAttendees, SCaptionProjectOwner
   client/workflow/UnitWorkflowTriggerWizard.cpp  # StatusColor
-  client/workflow/ui/UnitFormWorkflowActivityTimes.cpp  # Q
-  client/workflow/ui/UnitFormWorkflowAdministrator.cpp  # BrowserFactory, Q
-  client/workflow/ui/UnitFormWorkflowAttendeeStatus.cpp  # Q
-  client/workflow/ui/UnitFormWorkflowAttendeeStatusResponse.cpp  # Q
-  client/workflow/ui/UnitFormWorkflowNote.cpp  # Q()
-  client/workflow/ui/UnitFormWorkflowScheduleTriggerTime.cpp  # Q
-  client/workflow/ui/UnitFormWorkflowTemplateSelect.cpp  # Q()
-  client/workflow/ui/UnitFormWorkflowTriggerProperties.cpp  # NewList, Q
-  platform/rtl/Classes.cpp  # Subst
   platform/rtl/DateFormat.cpp  # Number()
-  platform/rtl/Format.cpp  # Subst
   platform/rtl/RtlText.cpp  # AsciiLower(), IsBlank()
   platform/rtl/RunFiles.cpp  # Insert
   platform/rtl/SysUtils.cpp  # IsBlank()
   platform/xml/XmlDom.cpp  # RequireNode()
   platform/xml/XmlXslt.cpp  # X(), Z()
   reportlib/Tabulary.cpp  # #define TABULARY_EXPORT
-  reportlib/ui/UnitTemplateEditorWindow.cpp  # Q()
   tests/GLOBAL/FastXMLReaderTest.cpp  # kDocument
   tests/GLOBAL/StringUtilitiesTest.cpp  # PrintTo()
   tests/app/CompanyImportRoadTest.cpp  # SErrorFileDoesNotExist (its import wizard header)
@@ -203,35 +167,21 @@ set(QUARNEL_UNITY_SKIP_UNITS
   tests/app/SupplierPerformanceReportsRoadTest.cpp  # kept out so the batches of the roads before it stay as they were
   tests/app/SurveyPropertiesRoadTest.cpp  # SErrorCannotGrantRole
   tests/app/WorkflowRoadTest.cpp  # SPromptDeleteTrigger
-  tests/client/admin/AuditLogTest.cpp  # using namespace admin_test
-  tests/client/admin/PermissionsEditorTest.cpp  # using namespace admin_test
-  tests/client/admin/ReportManagerTest.cpp  # using namespace admin_test
   tests/client/admin/ui/UserWizardWindowTest.cpp  # Classes
-  tests/client/contractdocs/ContractClauseNumberingTest.cpp  # using namespace clause_tree_test
-  tests/client/contractdocs/ContractClauseVariationSelectionTest.cpp  # using namespace clause_tree_test
+  tests/client/contractdocs/ContractClauseVariationSelectionTest.cpp  # Ids(), MakeClause(), Rule()
   tests/client/contractdocs/ContractDocumentsServiceTest.cpp  # IsIntegerId()
-  tests/client/contractdocs/ContractToDocxConverterServiceTest.cpp  # TSignedInWorld
-  tests/client/contractdocs/ContractToDocxConverterTest.cpp  # using namespace clause_tree_test
   tests/client/contractdocs/DocxFileTest.cpp  # Lines
-  tests/client/contractdocs/DocxNumberingStylesTest.cpp  # Lines
-  tests/client/contractdocs/DocxObjectsTest.cpp  # InnerLines
-  tests/client/contractdocs/DocxPageExportTest.cpp  # using namespace docx_test
-  tests/client/contractdocs/HtmlToDocxContractTest.cpp  # using namespace docx_test
-  tests/client/contractdocs/HtmlToDocxTest.cpp  # Strings
   tests/client/contractdocs/TextStylesTest.cpp  # Plain()
   tests/client/contracts/ContractPropertiesEditingTest.cpp  # WithQn()
   tests/client/contracts/ContractRecordsTest.cpp  # Object()
-  tests/client/contracts/ContractServiceTest.cpp  # ErrorOf
   tests/client/contracts/ContractWorkflowTest.cpp  # Object()
   tests/client/contracts/ContractWorkspaceServiceTest.cpp  # ErrorOf
   tests/client/core/CompressionFixturesTest.cpp  # using namespace compression_test
   tests/client/core/CompressionLZHTest.cpp  # using namespace compression_test
   tests/client/core/CompressionTest.cpp  # using namespace compression_test
-  tests/client/core/ConnectionsFileTest.cpp  # TConnectionWorld
   tests/client/core/DataFilesTest.cpp  # using namespace startup_test
   tests/client/core/DataObjectListTest.cpp  # kQN
   tests/client/core/DataObjectTest.cpp  # TReadCase, kQN
-  tests/client/core/PasswordChangeTest.cpp  # ReadRaw, TConnectionWorld
   tests/client/core/QuarnelServerTest.cpp  # using namespace quarnel_server_test
   tests/client/core/RenderBrowserOutputTest.cpp  # ReadFile
   tests/client/core/RequestsTest.cpp  # KindName()
@@ -239,9 +189,7 @@ set(QUARNEL_UNITY_SKIP_UNITS
   tests/client/core/ShellUtilitiesTest.cpp  # Failure()
   tests/client/core/StartupGlobalsTest.cpp  # using namespace startup_test
   tests/client/core/UpgradeTest.cpp  # FilesIn()
-  tests/client/documents/EmailGlobalFieldsTest.cpp  # TSignedInWorld
   tests/client/documents/LibraryDocumentRulesTest.cpp  # Qn
-  tests/client/documents/SendEmailsServiceTest.cpp  # TSignedInWorld
   tests/client/documents/ZorvaneProcessorTest.cpp  # FieldSet
   tests/client/documents/ui/LibraryWindowTest.cpp  # Qn
   tests/client/documents/ui/LibraryWizardTest.cpp  # Qn
@@ -265,80 +213,22 @@ set(QUARNEL_UNITY_SKIP_UNITS
   tests/client/performance/MetricDefinitionTest.cpp  # Rule
   tests/client/performance/SectionOrganizerTest.cpp  # Field
   tests/client/projects/AttendeeBidsTest.cpp  # using namespace permission_test
-  tests/client/projects/AttendeeServicesTest.cpp  # ErrorOf, Qn
-  tests/client/projects/AwardManagementTest.cpp  # Attendee()
-  tests/client/projects/BidPipelineTest.cpp  # ErrorOf
-  tests/client/projects/BidPropertiesTest.cpp  # Attendee()
-  tests/client/projects/BidSubmissionTest.cpp  # using namespace permission_test
   tests/client/projects/DorvikBidsTest.cpp  # CommaDecimals()
-  tests/client/projects/EventAdvancedSettingsTest.cpp  # ProjectXml, Qn
-  tests/client/projects/EventAwardTest.cpp  # using namespace projects_test
-  tests/client/projects/EventBidsTest.cpp  # ProjectXml
-  tests/client/projects/EventCustomReportsTest.cpp  # ErrorOf
-  tests/client/projects/EventSetupAttendeesTest.cpp  # ErrorOf, Qn
   tests/client/projects/EventSetupDocumentTest.cpp  # SubdomainInfoXml
-  tests/client/projects/EventSetupExcelBiddingTest.cpp  # ProjectXml
-  tests/client/projects/EventSetupLotsTest.cpp  # ProjectXml(), Shown()
-  tests/client/projects/EventSetupPageChecksTest.cpp  # ErrorOf, Qn
-  tests/client/projects/EventSetupServiceTest.cpp  # ErrorOf, Qn
-  tests/client/projects/EventSetupTimelineTest.cpp  # Qn
-  tests/client/projects/EventSetupWizardTest.cpp  # ErrorOf, Qn
   tests/client/projects/ExcelBidFieldExtractorTest.cpp  # using namespace projects_test
-  tests/client/projects/ExcelBidFieldsTest.cpp  # using namespace projects_test
   tests/client/projects/ExcelBidMapperTest.cpp  # Qn
-  tests/client/projects/ExcelBidsServiceTest.cpp  # using namespace permission_test
-  tests/client/projects/ForumQuestionsTest.cpp  # using namespace projects_test
   tests/client/projects/ImportItemsAndBidsTest.cpp  # Project
   tests/client/projects/ItemImportTest.cpp  # WriteFile()
-  tests/client/projects/LotItemPropertiesTest.cpp  # Parse()
-  tests/client/projects/MediatorQVDataObjectTestTest.cpp  # using namespace projects_test
-  tests/client/projects/MessagesAndCloneTest.cpp  # Texts()
   tests/client/projects/ProjectCommandsTest.cpp  # IsIntegerText, using namespace permission_test
-  tests/client/projects/ProjectDataObjectsTest.cpp  # Project()
-  tests/client/projects/WexelFactorsTest.cpp  # Parse(), ProjectXml()
-  tests/client/projects/WexelFormulaFieldsTest.cpp  # Parse()
-  tests/client/projects/WexelFormulasTest.cpp  # Parse(), ProjectXml()
-  tests/client/projects/WexelServiceTest.cpp  # Qn
   tests/client/projects/WorkbookBidsTest.cpp  # WriteWorkbook()
-  tests/client/projects/ui/AdvancedSettingsFormTest.cpp  # Project
-  tests/client/projects/ui/AttachmentDialogsTest.cpp  # ErrorOf
   tests/client/projects/ui/AttendeeBidsFormTest.cpp  # ProjectXml
-  tests/client/projects/ui/AttendeeCommandsTest.cpp  # ErrorOf, Qn
   tests/client/projects/ui/AttendeePropertiesFormTest.cpp  # using namespace attendee_test
-  tests/client/projects/ui/AwardManagementFormTest.cpp  # using namespace projects_test
-  tests/client/projects/ui/DataObjectTestFormTest.cpp  # ProjectXml, using namespace projects_test
-  tests/client/projects/ui/EventBidsFormTest.cpp  # ErrorOf
-  tests/client/projects/ui/EventSetupAttendeesPageTest.cpp  # Qn
-  tests/client/projects/ui/EventSetupLotsPageTest.cpp  # ProjectXml
-  tests/client/projects/ui/EventSetupWizardFlowTest.cpp  # Qn
-  tests/client/projects/ui/EventSetupWizardPagesTest.cpp  # Qn
-  tests/client/projects/ui/ExcelBidFieldFormsTest.cpp  # ErrorOf, Qn
-  tests/client/projects/ui/ExcelBidImportFormTest.cpp  # Attendee()
   tests/client/projects/ui/ExcelBidMapperFormTest.cpp  # ProjectXml(), SampleWorkbook()
-  tests/client/projects/ui/ForumDialogsTest.cpp  # using namespace projects_test
-  tests/client/projects/ui/ImportItemsAndBidsFormTest.cpp  # ErrorOf
-  tests/client/projects/ui/ImportItemsFormTest.cpp  # using namespace projects_test
-  tests/client/projects/ui/LotItemFormsTest.cpp  # Grab()
-  tests/client/projects/ui/ProjectFormsTest.cpp  # using namespace projects_test
-  tests/client/projects/ui/ProjectModuleCommandsTest.cpp  # using namespace projects_test
   tests/client/questionnaires/QuestionnaireEvaluatorTest.cpp  # Page, Permissions
   tests/client/questionnaires/QuestionnaireOptionSetsTest.cpp  # OptionSets, Questionnaire
   tests/client/questionnaires/QuestionnaireReportsTest.cpp  # Answers, Questionnaire
   tests/client/questionnaires/SampleQuestionnaireReadersTest.cpp  # Permissions, Source
-  tests/client/schemas/CompanySearchesServiceTest.cpp  # MessageOf
-  tests/client/schemas/FieldDefinitionsTest.cpp  # using namespace schema_test
-  tests/client/schemas/ImportSchemaFieldTest.cpp  # using namespace schema_test
-  tests/client/schemas/NamedXMLCacheTest.cpp  # using namespace schema_test
-  tests/client/schemas/SchemaDocumentsServiceTest.cpp  # using namespace schema_test
-  tests/client/schemas/SchemaDocumentsTest.cpp  # using namespace schema_test
-  tests/client/schemas/SchemaLayoutTest.cpp  # DefinitionsXml
-  tests/client/schemas/SchemaSearchTest.cpp  # MessageOf
-  tests/client/schemas/SchemasAndInstancesTest.cpp  # DefinitionsXml
-  tests/client/schemas/SearchConvertersTest.cpp  # Definition()
-  tests/client/schemas/SearchEvaluatorTest.cpp  # MessageOf
   tests/client/schemas/ui/SchemaDefinitionFramesTest.cpp  # Headless()
-  tests/client/shell/ConnectionSettingsTest.cpp  # TConnectionWorld
-  tests/client/shell/ConnectionWizardTest.cpp  # TConnectionWorld
   tests/client/shell/ForumCommandsTest.cpp  # ErrorOf
   tests/client/shell/GlobalSpellCheckerTest.cpp  # ReadFile
   tests/client/shell/ImportDataTest.cpp  # MessageOf
@@ -368,10 +258,6 @@ set(QUARNEL_UNITY_SKIP_UNITS
   tests/client/workflow/WorkflowDocumentTest.cpp  # Project
   tests/client/workflow/WorkflowTriggerDialogsTest.cpp  # Project, Workflow
   tests/client/workflow/WorkflowViewDataTest.cpp  # Workflow, ZoneScope
-  tests/client/workflow/ui/WorkflowWindowsTest.cpp  # SaveScreenshot
-  tests/reportlib/SpreadsheetTemplateTest.cpp  # TTempFolder
-  tests/reportlib/TabularyExportsTest.cpp  # ReportXML, TTempFolder, WriteFile
-  tests/reportlib/TemplateDataSetsTest.cpp  # TTempFolder
   tests/reportlib/XMLToSQLTest.cpp  # Table()
   tests/tools/localservice/LocalServiceTest.cpp  # AfterHead(), HeadOf()
   tools/localservice/handlers/AdvancedSettings.cpp  # Update()

@@ -14,10 +14,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "platform/ui/UnitQtText.h"
 #include "reportlib/ui/UnitTabularyErrorBox.h"
 
 namespace {
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 }  // namespace
 
 bool TQueryWindowPrompts::Confirm(QWidget* parent, const std::string& message) {

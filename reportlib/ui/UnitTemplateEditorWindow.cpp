@@ -34,14 +34,13 @@
 
 #include "platform/rtl/RunFiles.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "reportlib/UnitSpreadsheetTemplate.h"
 #include "reportlib/ui/UnitQueryBuilderWindow.h"
 #include "reportlib/ui/UnitTabularyErrorBox.h"
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // The text a grid cell shows: formulas with "=", numbers with ".".
 std::string CellShown(const TSheetWorksheet& sheet, int col, int row) {

@@ -18,6 +18,7 @@
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitDrawGrid.h"
+#include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
@@ -57,8 +58,6 @@ QPixmap DefaultImage() {
   painter.drawPolygon(star, 10);
   return image;
 }
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 

@@ -14,11 +14,10 @@
 #include "client/core/UnitQuarnelAccountServices.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 QComboBox* SettingCombo(QWidget* parent, const char* name) {
   auto* combo = new QComboBox(parent);

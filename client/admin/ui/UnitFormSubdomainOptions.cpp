@@ -34,6 +34,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitPageControl.h"
+#include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
@@ -44,8 +45,6 @@ inline constexpr const char* SPromptDelete =
 inline constexpr const char* SErrorObjectDoesNotExist =
     "_CErrorObjectDoesNotExist|This item no longer exists in the database.  It may have been deleted.  Please refresh "
     "this tree node's parent to update the data.";
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 TButton* NewButton(QWidget* parent, const char* caption) {
   auto* button = new TButton(parent);

@@ -54,6 +54,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitForms.h"
+#include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "platform/ui/UnitTreeView.h"
@@ -68,8 +69,6 @@ TFrameBrowserFactory& BrowserFactory() {
   static TFrameBrowserFactory factory;
   return factory;
 }
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 TQuarnelServer& Session() {
   if (!GQuarnelServer) throw EQuarnelError("There is no connection to the service.");

@@ -20,11 +20,10 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/MainLoop.h"
 #include "platform/ui/UnitDragSource.h"
+#include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // The glyphs: none, unread (a blue dot), to-do (an amber square), important (a red flag mark).
 QIcon GlyphIcon(int glyph) {

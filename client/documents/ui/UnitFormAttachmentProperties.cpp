@@ -237,7 +237,7 @@ void TFormAttachmentProperties::ButtonFinishClick() {
     return;
   if (FFileChanged && !FElement.HasAttribute("librarydocumentrevisionid") && !FileExists(Text(EditFileName))) {
     EditFileName->setFocus();
-    throw EQVDocumentsError(Tr(SErrorFileDoesNotExist));
+    throw EQVDocumentsError(Tr(SErrorAttachmentFileDoesNotExist));
   }
   SetModalResult(mrOk);
 }

@@ -18,7 +18,7 @@ class TButton;
 inline constexpr const char* SWarningFileChanged =
     "_CWarningFileChanged|You have changed the uploaded file, which will overwrite the current attachment with "
     "this new file.  Are you sure you want to overwrite the existing file?";
-inline constexpr const char* SErrorFileDoesNotExist =
+inline constexpr const char* SErrorAttachmentFileDoesNotExist =
     "_CErrorFileDoesNotExist|The specified file does not exist.  Please select a valid file.";
 
 // The library window in its attachments mode, for choosing: the chosen document in full, or a

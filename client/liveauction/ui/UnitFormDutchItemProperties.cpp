@@ -14,11 +14,10 @@
 #include "platform/ui/FloatSpinEdit.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 QGroupBox* Section(QWidget* form, QVBoxLayout* layout, const char* name, const char* title, QGridLayout*& grid) {
   auto* box = new QGroupBox(QString::fromUtf8(title), form);

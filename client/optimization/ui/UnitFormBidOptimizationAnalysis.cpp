@@ -41,6 +41,7 @@
 #include "platform/browser/IWebBrowser.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitForms.h"
+#include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
@@ -52,8 +53,6 @@ TFrameBrowserFactory& BrowserFactory() {
 }
 
 constexpr int NodeRole = Qt::UserRole + 1;
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 

@@ -32,6 +32,7 @@
 #include "platform/ui/FloatSpinEdit.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 
 namespace {
@@ -39,8 +40,6 @@ namespace {
 constexpr int PageHelpContexts[5] = {2100, 2100, 2200, 2400, 2700};
 constexpr const char* SCaptionNext = "_CCaptionNext|Next >";
 constexpr const char* SCaptionFinish = "_CCaptionFinish|Finish";
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 Qt::CheckState QtState(TItemCheckState state) {
   switch (state) {

@@ -21,10 +21,9 @@
 #include <QVBoxLayout>
 
 #include "client/core/UnitQuarnelTranslationManager.h"
+#include "platform/ui/UnitQtText.h"
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int FieldRole = Qt::UserRole + 1;
 

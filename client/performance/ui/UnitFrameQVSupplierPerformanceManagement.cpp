@@ -37,6 +37,7 @@
 #include "platform/browser/IWebBrowser.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitForms.h"
+#include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
@@ -47,8 +48,6 @@ TFrameBrowserFactory& BrowserFactory() {
   static TFrameBrowserFactory factory;
   return factory;
 }
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 TQuarnelServer& Session() {
   if (!GQuarnelServer) throw EQuarnelError("There is no connection to the service.");

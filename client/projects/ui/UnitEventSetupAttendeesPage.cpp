@@ -26,12 +26,12 @@
 #include "platform/ui/UnitForms.h"
 #include "platform/ui/UnitListView.h"
 #include "platform/ui/UnitMenus.h"
+#include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
 
 std::string Text(const char* literal) { return Translate(EventSetupTextNamespace, literal); }
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int AttendeeColumnMinWidth = 120;
 

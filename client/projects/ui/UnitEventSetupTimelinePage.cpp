@@ -19,10 +19,10 @@
 #include "client/projects/UnitEventSetupNavigation.h"
 #include "client/projects/ui/UnitFormEventSetupWizard.h"
 #include "platform/ui/UnitPickers.h"
+#include "platform/ui/UnitQtText.h"
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 std::string Text(const char* literal) { return Translate(EventSetupTextNamespace, literal); }
 
 void FillCombo(QComboBox* combo, const std::vector<std::string>& names) {

@@ -22,12 +22,11 @@
 #include "client/projects/ui/UnitWexelDialogParts.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // The lot row's images: the state image is the check mark (0 off, 1 on); the image shows the
 // bid mark for "can view and bid".

@@ -14,7 +14,7 @@
 
 namespace {
 
-TFrameBrowserFactory& BrowserFactory() {
+TFrameBrowserFactory& ConfirmationBrowserFactory() {
   static TFrameBrowserFactory factory;
   return factory;
 }
@@ -22,7 +22,7 @@ TFrameBrowserFactory& BrowserFactory() {
 }  // namespace
 
 void SetBidConfirmationBrowserFactory(TFrameBrowserFactory factory) {
-  BrowserFactory() = std::move(factory);
+  ConfirmationBrowserFactory() = std::move(factory);
 }
 
 std::string BidConfirmationStylesheetPath() { return GXslRootFolder + "default/bidrequest.xsl"; }
@@ -49,7 +49,7 @@ TFormBidConfirmation::TFormBidConfirmation(QWidget* owner) : TQuarnelForm(owner)
   ActionOK = ActionList->AddAction("ActionOK", "OK", [this](TAction*) { ActionOKExecute(); });
   ActionCancel = ActionList->AddAction("ActionCancel", "Cancel", [this](TAction*) { ActionCancelExecute(); });
 
-  WebBrowser = EmbedFrameBrowser(this, BrowserFactory(), FBrowser);
+  WebBrowser = EmbedFrameBrowser(this, ConfirmationBrowserFactory(), FBrowser);
   WebBrowser->OnDownloadComplete = [this] { WebBrowserDownloadComplete(); };
 }
 

@@ -33,21 +33,20 @@
 #include "platform/browser/IWebBrowser.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-TFrameBrowserFactory& BrowserFactory() {
+TFrameBrowserFactory& WexelsBrowserFactory() {
   static TFrameBrowserFactory factory;
   return factory;
 }
 
 }  // namespace
 
-void SetFormulaWexelsBrowserFactory(TFrameBrowserFactory factory) { BrowserFactory() = std::move(factory); }
+void SetFormulaWexelsBrowserFactory(TFrameBrowserFactory factory) { WexelsBrowserFactory() = std::move(factory); }
 
 std::string FormulaWexelsStylesheetPath() { return GXslRootFolder + "wizards/formulawexels.xsl"; }
 
@@ -473,8 +472,8 @@ TFormFormulaWexels::TFormFormulaWexels(QWidget* owner) : TQuarnelForm(owner) {
           [this] { SafeCall(this, [&] { ActionEditCustomField->Execute(); }); });
   connect(ListViewFormulas, &QListWidget::itemDoubleClicked, this,
           [this] { SafeCall(this, [&] { ActionEditFormula->Execute(); }); });
-  FieldsBrowser = EmbedFrameBrowser(PanelFieldsBrowser, BrowserFactory(), FOwnedFieldsBrowser);
-  FormulasBrowser = EmbedFrameBrowser(PanelFormulasBrowser, BrowserFactory(), FOwnedFormulasBrowser);
+  FieldsBrowser = EmbedFrameBrowser(PanelFieldsBrowser, WexelsBrowserFactory(), FOwnedFieldsBrowser);
+  FormulasBrowser = EmbedFrameBrowser(PanelFormulasBrowser, WexelsBrowserFactory(), FOwnedFormulasBrowser);
   resize(640, 460);
 }
 

@@ -24,11 +24,10 @@
 #include "platform/rtl/Classes.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 QRadioButton* NewRadio(QWidget* parent, QVBoxLayout* layout, const char* name, const char* caption) {
   auto* radio = new QRadioButton(QString::fromUtf8(caption), parent);

@@ -20,11 +20,10 @@
 #include "platform/ui/FloatSpinEdit.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 QLabel* NewHeader(QWidget* form, QVBoxLayout* layout, const char* title, const char* description, QLabel*& text) {
   auto* label = new QLabel(QString::fromUtf8(title), form);

@@ -23,7 +23,7 @@
 
 namespace {
 
-TFrameBrowserFactory& BrowserFactory() {
+TFrameBrowserFactory& AttachmentsBrowserFactory() {
   static TFrameBrowserFactory factory;
   return factory;
 }
@@ -61,7 +61,7 @@ TQVUser* CurrentUser() {
 
 }  // namespace
 
-void SetAwardBrowserFactory(TFrameBrowserFactory factory) { BrowserFactory() = std::move(factory); }
+void SetAwardBrowserFactory(TFrameBrowserFactory factory) { AttachmentsBrowserFactory() = std::move(factory); }
 
 // ---- Attachments -------------------------------------------------------------------------------
 
@@ -116,7 +116,7 @@ TFrameQVAwardAttachments::TFrameQVAwardAttachments(QWidget* parent) : TQuarnelFr
   FHelper = std::make_unique<TListViewHelperAwardAttachments>(ListView);
   auto* browserPanel = new QWidget(splitter);
   browserPanel->setObjectName("PanelWebBrowser");
-  WebBrowser = EmbedFrameBrowser(browserPanel, BrowserFactory(), FBrowser);
+  WebBrowser = EmbedFrameBrowser(browserPanel, AttachmentsBrowserFactory(), FBrowser);
   splitter->setStretchFactor(1, 1);
   layout->addWidget(splitter, 1);
   FActions = ActionsOf(ActionList);
@@ -260,7 +260,7 @@ TFrameQVAwardNotes::TFrameQVAwardNotes(QWidget* parent) : TQuarnelFrame(parent) 
   auto* browserPanel = new QWidget(this);
   browserPanel->setObjectName("PanelWebBrowser");
   browserPanel->setMinimumHeight(200);
-  WebBrowser = EmbedFrameBrowser(browserPanel, BrowserFactory(), FBrowser);
+  WebBrowser = EmbedFrameBrowser(browserPanel, AttachmentsBrowserFactory(), FBrowser);
   layout->addWidget(browserPanel, 1);
   FActions = ActionsOf(ActionList);
   LinkExecutor = std::make_unique<TWebBrowserLinkExecutor>(WebBrowser, FActions.get());

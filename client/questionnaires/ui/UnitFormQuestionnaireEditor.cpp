@@ -52,13 +52,12 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitMenus.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 QAction* NamedAction(QObject* owner, const char* name, const char* caption) {
   auto* action = new QAction(Q(caption), owner);

@@ -16,11 +16,10 @@
 #include "platform/browser/IWebBrowser.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitNextPropertyPanel.h"
+#include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int HelpContextMultipleQuestions = 8105;
 

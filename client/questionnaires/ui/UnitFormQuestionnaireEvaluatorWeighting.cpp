@@ -16,11 +16,10 @@
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "client/shell/ui/UnitImportWizardPages.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr const char* ClassName = "TFormQuestionnaireEvaluatorWeighting";
 constexpr int HelpContextEvaluatorWeighting = 5301;

@@ -13,11 +13,10 @@
 #include "client/shell/ui/UnitFrameImport.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitPageControl.h"
+#include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr const char* ClassName = "TFormQuestionnaireImportQuestions";
 constexpr const char* FilePageText =

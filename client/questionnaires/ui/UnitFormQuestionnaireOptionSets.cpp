@@ -23,11 +23,10 @@
 #include "platform/browser/BrowserUrls.h"
 #include "platform/ui/FloatSpinEdit.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int NodeRole = Qt::UserRole + 1;
 constexpr int HelpContextOptionSets = 8104;

@@ -28,11 +28,10 @@
 #include "client/shell/ui/UnitImportWizardPages.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitListView.h"
+#include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr const char* ClassName = "TFormQuestionnaireProperties";
 constexpr int HelpContextProperties = 8117;

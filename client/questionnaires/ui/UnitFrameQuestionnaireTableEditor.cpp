@@ -25,13 +25,12 @@
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitForms.h"
 #include "platform/ui/UnitMenus.h"
+#include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
 
 constexpr const char* ClassName = "TFormQuestionnaireEditor";
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // The table's rows as the editor reads them back: per cell its first element's HTML and width.
 constexpr const char* ReadTableScript =

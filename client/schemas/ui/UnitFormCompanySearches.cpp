@@ -13,11 +13,10 @@
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitListView.h"
 #include "platform/ui/UnitPageControl.h"
+#include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 QLabel* NewLabel(QWidget* parent, const char* name, const std::string& caption) {
   auto* label = new QLabel(Q(caption), parent);

@@ -26,13 +26,12 @@
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitListView.h"
 #include "platform/ui/UnitMenus.h"
+#include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
 
 constexpr int DropDownLines = 14;
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 TComboBox* NewCombo(QWidget* parent, const std::string& name, int minimumListWidth) {
   auto* combo = new TComboBox(parent, name);

@@ -34,6 +34,7 @@
 #include "GLOBAL/Streams.h"
 #include "client/shell/ui/UnitGIFImage.h"
 #include "platform/os/Folders.h"
+#include "platform/ui/UnitQtText.h"
 
 // ---- Reading attribute values ---------------------------------------------------------------
 
@@ -193,8 +194,6 @@ QFont MakeFont(const TGraphFont& font) {
   result.setUnderline(font.Underline);
   return result;
 }
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 bool IsXY(TGraphSeriesType type) { return type == gstLine || type == gstPoint || type == gstArea; }
 bool IsBar(TGraphSeriesType type) { return type == gstBar || type == gstHorizontalBar; }

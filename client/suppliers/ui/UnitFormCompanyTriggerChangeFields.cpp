@@ -16,12 +16,12 @@
 #include "client/suppliers/UnitCompanyTriggerEditing.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 
 namespace {
 
 std::string Tr(const char* literal) { return Translate(NsChangeFields, literal); }
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 std::vector<TXMLNode> Definitions(const TXMLNode& candidates) {
   std::vector<TXMLNode> found;

@@ -28,13 +28,13 @@
 #include "client/suppliers/ui/UnitFormCompanyTriggerScheduleTriggerTime.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitActions.h"
+#include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
 
 std::string Tr(const char* literal) { return Translate(NsTriggerWizard, literal); }
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 QTreeWidget* NewList(QWidget* parent, const char* name, const QStringList& columns) {
   auto* list = new QTreeWidget(parent);

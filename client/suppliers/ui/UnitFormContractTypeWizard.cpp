@@ -22,13 +22,13 @@
 #include "client/suppliers/ui/UnitSupplierDialogParts.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
 
 std::string Tr(const char* literal) { return Translate(ProfileTypeWizardTextNamespace, literal); }
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int HelpContexts[TFormContractTypeWizard::PageCount] = {4652, 4652, 10471};
 

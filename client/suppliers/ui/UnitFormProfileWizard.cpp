@@ -21,12 +21,11 @@
 #include "platform/os/Versions.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // A text as a script's string literal: quotes, backslashes, markup and controls escaped.
 std::string JavaScriptStringLiteral(const std::string& text) {

@@ -22,13 +22,13 @@
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
 
 std::string Tr(const char* literal) { return Translate(NsEmailTrigger, literal); }
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // The window's own help topic.
 constexpr int CompanyEmailTriggerHelpContext = 4560;

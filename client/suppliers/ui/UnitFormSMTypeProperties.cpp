@@ -30,13 +30,13 @@
 #include "client/suppliers/ui/UnitSupplierDialogParts.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
 
 std::string Tr(const char* literal) { return Translate(ProfileAdministrationTextNamespace, literal); }
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int ElementRole = Qt::UserRole + 1;
 constexpr int ImageRole = Qt::UserRole + 2;

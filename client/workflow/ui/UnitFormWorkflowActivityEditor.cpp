@@ -30,11 +30,10 @@
 #include "platform/ui/UnitForms.h"
 #include "platform/ui/UnitPageControl.h"
 #include "platform/ui/UnitPickers.h"
+#include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int HelpContextActivityEditor = 7100;
 

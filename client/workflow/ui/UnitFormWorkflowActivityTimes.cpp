@@ -21,11 +21,10 @@
 #include "platform/browser/IWebBrowser.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitForms.h"
+#include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int HelpContextActivityTimes = 7400;
 

@@ -42,12 +42,11 @@
 #include "platform/browser/IWebBrowser.h"
 #include "platform/os/Folders.h"
 #include "platform/ui/UnitForms.h"
+#include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int KindRole = Qt::UserRole + 1;
 constexpr int ElementRole = Qt::UserRole + 2;
@@ -57,7 +56,7 @@ constexpr int TriggersHelpContext = 4161;
 const char* const SCaptionForm = "_CCaptionForm|Project Management -- Project #%s: %s";
 const char* const SCaptionFormTriggers = "_CCaptionFormTriggers|Triggers -- Project #%s: %s";
 
-TFrameBrowserFactory& BrowserFactory() {
+TFrameBrowserFactory& AdministratorBrowserFactory() {
   static TFrameBrowserFactory factory;
   return factory;
 }
@@ -66,7 +65,7 @@ bool IsActivityBranchKind(int kind) { return kind >= wnkActivity && kind <= wnkA
 
 }  // namespace
 
-void SetWorkflowAdministratorBrowserFactory(TFrameBrowserFactory factory) { BrowserFactory() = std::move(factory); }
+void SetWorkflowAdministratorBrowserFactory(TFrameBrowserFactory factory) { AdministratorBrowserFactory() = std::move(factory); }
 
 QAction* TFormWorkflowAdministrator::AddAction(const char* name, const char* caption, QKeySequence key,
                                                std::function<void()> run) {
@@ -230,7 +229,7 @@ TFormWorkflowAdministrator::TFormWorkflowAdministrator(TQuarnelServer& server, Q
   PanelBrowser = new QWidget(Frame);
   PanelBrowser->setObjectName("PanelBrowser");
   Frame->setCentralWidget(PanelBrowser);
-  WebBrowser = EmbedFrameBrowser(PanelBrowser, BrowserFactory(), FOwnedBrowser);
+  WebBrowser = EmbedFrameBrowser(PanelBrowser, AdministratorBrowserFactory(), FOwnedBrowser);
   WebBrowser->OnDocumentComplete = [this](const std::string&) { WebBrowserDocumentComplete(); };
   PopupMenuBrowser = new QMenu(this);
   PopupMenuBrowser->setObjectName("PopupMenuBrowser");

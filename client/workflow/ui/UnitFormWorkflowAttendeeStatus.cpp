@@ -11,10 +11,9 @@
 #include "client/workflow/ui/UnitWorkflowDialogControls.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitPickers.h"
+#include "platform/ui/UnitQtText.h"
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int HelpContextAttendeeStatus = 7145;
 

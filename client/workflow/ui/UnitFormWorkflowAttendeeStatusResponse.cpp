@@ -10,10 +10,9 @@
 #include "client/core/UnitQuarnelAccountServices.h"
 #include "client/workflow/ui/UnitWorkflowDialogControls.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitQtText.h"
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int HelpContextActivityStatus = 7146;
 

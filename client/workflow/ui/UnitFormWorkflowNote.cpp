@@ -14,10 +14,9 @@
 #include "client/core/UnitQuarnelServer.h"
 #include "client/workflow/ui/UnitWorkflowDialogControls.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitQtText.h"
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int HelpContextWorkflowNote = 7300;
 

@@ -11,12 +11,11 @@
 #include <QVBoxLayout>
 
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // The amount as "#0.##": no trailing zeros.
 class TTimeSpanEdit : public QDoubleSpinBox {

@@ -14,11 +14,10 @@
 #include "client/workflow/UnitWorkflowDocument.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int HelpContextTemplateSelect = 7361;
 

@@ -24,12 +24,11 @@
 #include "client/workflow/ui/UnitFormWorkflowScheduleTriggerTime.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitForms.h"
+#include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int RowRole = Qt::UserRole + 1;
 // The e-mail document's template type of workflow triggers.
@@ -48,7 +47,7 @@ const TPageHead PageHeads[] = {
     {"Trigger Time", "Specify when this scheduled trigger is executed, relative to the start or end of its activity."},
 };
 
-QTreeWidget* NewList(QWidget* parent, const char* name, const QStringList& columns) {
+QTreeWidget* NewTriggerList(QWidget* parent, const char* name, const QStringList& columns) {
   auto* list = new QTreeWidget(parent);
   list->setObjectName(name);
   list->setRootIsDecorated(false);
@@ -221,13 +220,13 @@ TFormWorkflowTriggerProperties::TFormWorkflowTriggerProperties(QWidget* owner) :
     auto* groupsBox = new QVBoxLayout();
     auto* groupsLabel = new QLabel(Q("Attendee &Groups:"), TabSheetTriggerAttendees);
     groupsBox->addWidget(groupsLabel);
-    ListViewAttendeeGroups = NewList(TabSheetTriggerAttendees, "ListViewAttendeeGroups", {Q("Group")});
+    ListViewAttendeeGroups = NewTriggerList(TabSheetTriggerAttendees, "ListViewAttendeeGroups", {Q("Group")});
     groupsLabel->setBuddy(ListViewAttendeeGroups);
     groupsBox->addWidget(ListViewAttendeeGroups, 1);
     auto* attendeesBox = new QVBoxLayout();
     auto* attendeesLabel = new QLabel(Q("&Attendees:"), TabSheetTriggerAttendees);
     attendeesBox->addWidget(attendeesLabel);
-    ListViewAttendees = NewList(TabSheetTriggerAttendees, "ListViewAttendees", {Q("Name"), Q("Company"), Q("Access")});
+    ListViewAttendees = NewTriggerList(TabSheetTriggerAttendees, "ListViewAttendees", {Q("Name"), Q("Company"), Q("Access")});
     attendeesLabel->setBuddy(ListViewAttendees);
     ListViewAttendees->setColumnWidth(0, 150);
     ListViewAttendees->setColumnWidth(1, 110);
@@ -246,7 +245,7 @@ TFormWorkflowTriggerProperties::TFormWorkflowTriggerProperties(QWidget* owner) :
     RadioButtonAttendeeSelectStatus =
         new QRadioButton(Q("Only execute for attendees with the following statuses:"), PanelStatuses);
     RadioButtonAttendeeSelectStatus->setObjectName("RadioButtonAttendeeSelectStatus");
-    ListViewStatuses = NewList(PanelStatuses, "ListViewStatuses", {Q("Status")});
+    ListViewStatuses = NewTriggerList(PanelStatuses, "ListViewStatuses", {Q("Status")});
     statuses->addWidget(RadioButtonAttendeeAnyStatus);
     statuses->addWidget(RadioButtonAttendeeSelectStatus);
     statuses->addWidget(ListViewStatuses, 1);
@@ -260,7 +259,7 @@ TFormWorkflowTriggerProperties::TFormWorkflowTriggerProperties(QWidget* owner) :
   {
     auto* page = new QVBoxLayout(TabSheetTriggerTime);
     ListViewTriggerTimes =
-        NewList(TabSheetTriggerTime, "ListViewTriggerTimes", {Q("Time"), Q("Mode"), Q("Status"), Q("Execution Time")});
+        NewTriggerList(TabSheetTriggerTime, "ListViewTriggerTimes", {Q("Time"), Q("Mode"), Q("Status"), Q("Execution Time")});
     ListViewTriggerTimes->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListViewTriggerTimes->setColumnWidth(0, 170);
     ListViewTriggerTimes->setColumnWidth(1, 140);

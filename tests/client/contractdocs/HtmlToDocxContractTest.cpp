@@ -19,7 +19,7 @@ namespace {
 using namespace docx_test;
 using Strings = std::vector<std::string>;
 
-std::string Clause(const std::string& content, bool numbered = true, bool indented = false) {
+std::string ClauseDiv(const std::string& content, bool numbered = true, bool indented = false) {
   return std::string("<div class=\"ContractClause\" indented=\"") + (indented ? "1" : "0") + "\" numbered=\"" +
          (numbered ? "1" : "0") + "\">" + content + "</div>";
 }
@@ -39,29 +39,29 @@ TEST_F(ContractHtmlToDocx, ClausesNumberTheirParagraphsAndIndentTheirContinuatio
     Strings Expected;
   } cases[] = {
       {"numbered clauses and a sub-clause, continuations lined up with the text",
-       Root(Clause(P("one") + P("one b") + P("one c") + Clause(P("sub") + P("sub b"))) + Clause(P("two"))),
+       Root(ClauseDiv(P("one") + P("one b") + P("one c") + ClauseDiv(P("sub") + P("sub b"))) + ClauseDiv(P("two"))),
        {"n2.0 one", "i720 one b", "i720 one c", "n2.1 sub", "i1440 sub b", "n2.0 two"}},
-      {"a restart between clauses", Root(Clause(P("1")) + Clause(P("2")) + kRestart + Clause(P("3") + Clause(P("3.1")))),
+      {"a restart between clauses", Root(ClauseDiv(P("1")) + ClauseDiv(P("2")) + kRestart + ClauseDiv(P("3") + ClauseDiv(P("3.1")))),
        {"n2.0 1", "n2.0 2", "n3.0 3", "n3.1 3.1"}},
       {"a restart inside a clause reaches only the later sub-clauses",
-       Root(Clause(P("a") + Clause(P("a1")) + kRestart + Clause(P("a2") + Clause(P("a2x")))) + Clause(P("b"))),
+       Root(ClauseDiv(P("a") + ClauseDiv(P("a1")) + kRestart + ClauseDiv(P("a2") + ClauseDiv(P("a2x")))) + ClauseDiv(P("b"))),
        {"n2.0 a", "n2.1 a1", "n3.1 a2", "n3.2 a2x", "n2.0 b"}},
-      {"an indented unnumbered clause", Root(Clause(P("x") + P("y") + Clause(P("z"), false, true), false, true)),
+      {"an indented unnumbered clause", Root(ClauseDiv(P("x") + P("y") + ClauseDiv(P("z"), false, true), false, true)),
        {"i720 x", "i720 y", "i1440 z"}},
       {"neither numbered nor indented, missing attributes alike",
-       "<div class=\"ContractClause\"><p>x</p><p>y</p></div>" + Clause(P("z"), false), {"x", "y", "z"}},
-      {"bare first text shares the number", Root(Clause("bare" + P("next"))), {"n2.0 bare", "i720 next"}},
+       "<div class=\"ContractClause\"><p>x</p><p>y</p></div>" + ClauseDiv(P("z"), false), {"x", "y", "z"}},
+      {"bare first text shares the number", Root(ClauseDiv("bare" + P("next"))), {"n2.0 bare", "i720 next"}},
       {"a first table follows the empty numbered paragraph",
-       Root(Clause("<table><tr><td>t</td></tr></table>" + P("next"))), {"n2.0", "t", "i720 next"}},
+       Root(ClauseDiv("<table><tr><td>t</td></tr></table>" + P("next"))), {"n2.0", "t", "i720 next"}},
       {"the first p aligns the clause paragraph, its padding is ignored",
-       Root(Clause("<p style=\"text-align:center; padding-left:30px\">x</p>")), {"n2.0 jccenter x"}},
-      {"a page break block ends the paragraph before it", Root(Clause(P("a")) + kPageBreak + Clause(P("b"))),
+       Root(ClauseDiv("<p style=\"text-align:center; padding-left:30px\">x</p>")), {"n2.0 jccenter x"}},
+      {"a page break block ends the paragraph before it", Root(ClauseDiv(P("a")) + kPageBreak + ClauseDiv(P("b"))),
        {"n2.0 a [page]", "n2.0 b"}},
       {"a page break block after a table gets a paragraph of its own",
        Root("<table><tr><td>a</td></tr></table>" + kPageBreak), {"a", "[page]"}},
       {"deeper than the nine levels: no indentation", [] {
          std::string html = P("deep") + P("more");
-         for (int i = 0; i < 10; ++i) html = Clause(html);
+         for (int i = 0; i < 10; ++i) html = ClauseDiv(html);
          return Root(html);
        }(),
        {"n2.9 deep", "i0 more"}},
@@ -76,7 +76,7 @@ TEST_F(ContractHtmlToDocx, ClausesNumberTheirParagraphsAndIndentTheirContinuatio
   }
 
   // Each restart is a new definition and instance.
-  Body(Root(Clause(P("1")) + kRestart + Clause(P("2")) + kRestart + Clause(P("3"))));
+  Body(Root(ClauseDiv(P("1")) + kRestart + ClauseDiv(P("2")) + kRestart + ClauseDiv(P("3"))));
   EXPECT_EQ(CountOf(Numbering(), "<w:abstractNum "), 4);
 }
 
@@ -97,7 +97,7 @@ TEST_F(ContractHtmlToDocx, AnUnnumberedClauseIsNoListParagraph) {
       EXPECT_STREQ(e.what(), SContractClauseNotNumbered);
     }
   };
-  Body(Clause(P("a")) + Clause(P("b"), false));
+  Body(ClauseDiv(P("a")) + ClauseDiv(P("b"), false));
 }
 
 TEST_F(ContractHtmlToDocx, FieldsTakeThePreviousSiblingsFormattingAndReachTheEvent) {
@@ -138,7 +138,7 @@ TEST_F(ContractHtmlToDocx, HeadersAndFootersForTheFirstPageShownOrSuppressed) {
   for (const auto& kind : kinds)
     for (const bool showOnFirstPage : {true, false}) {
       SCOPED_TRACE(std::string(kind.Name) + (showOnFirstPage ? " shown on the first page" : " not on the first page"));
-      Converter.ConvertHtml(Root(Clause(P("body text"))));
+      Converter.ConvertHtml(Root(ClauseDiv(P("body text"))));
       TDocxFile& file = Converter.GetDocxFile();
       TDocxDocumentSectionProperties& section = *file.DocumentFile.Document().Body()->SectionProperties();
       kind.Add(Converter, section, kHeaderHtml, showOnFirstPage);
@@ -169,8 +169,8 @@ TEST_F(ContractHtmlToDocx, HeadersAndFootersForTheFirstPageShownOrSuppressed) {
 }
 
 TEST_F(ContractHtmlToDocx, AConvertedContractOpensInPythonDocx) {
-  Converter.ConvertHtml(Root(Clause(P("Scope") + P("The works.") + Clause(P("<b>Sites</b>"))) + kRestart +
-                             Clause(P("Price")) + "<table><tr><td colspan=\"2\">Item</td></tr></table>" + kPageBreak));
+  Converter.ConvertHtml(Root(ClauseDiv(P("Scope") + P("The works.") + ClauseDiv(P("<b>Sites</b>"))) + kRestart +
+                             ClauseDiv(P("Price")) + "<table><tr><td colspan=\"2\">Item</td></tr></table>" + kPageBreak));
   TDocxDocumentSectionProperties& section = *Converter.GetDocxFile().DocumentFile.Document().Body()->SectionProperties();
   AddDocxHeaders(Converter, section, kHeaderHtml, false);
   AddDocxFooters(Converter, section, kHeaderHtml, true);

@@ -31,14 +31,14 @@ using permission_test::TRole;
 // 1205 is bit 16 of sub-module 11.
 constexpr uint32_t QualifiedBit = 1u << 4;
 
-std::string Attendee(int id, const char* company, const char* first, const char* last, int role) {
+std::string AwardAttendee(int id, const char* company, const char* first, const char* last, int role) {
   return "<qn:eventattendee eventattendeeid=\"" + IntToStr(id) + "\" companyname=\"" + company + "\" firstname=\"" +
          first + "\" lastname=\"" + last + "\">" +
          permission_test::PermissionsXml(id, PermissionModuleOfSubModule(11), role, 900 + id, {}, false, false) +
          "</qn:eventattendee>";
 }
 
-std::unique_ptr<TQVProject> Project(const std::string& inner, const std::string& attributes = "") {
+std::unique_ptr<TQVProject> AwardProject(const std::string& inner, const std::string& attributes = "") {
   return TQVDataObjectFactory::CreateObjectFromXML<TQVProject>(
       "<qn:event " + Qn + " internaleventid=\"101\"" + attributes + ">" + inner + "</qn:event>", true);
 }
@@ -62,8 +62,8 @@ protected:
   }
   // Buyer 1; qualified 2 (Zeta) and 4 (alpha, awarded 100); unqualified 3 (awarded 500).
   std::unique_ptr<TQVProject> Bidders() {
-    return Project("<qn:eventattendees>" + Attendee(1, "Buyer", "Bea", "Buyer", 10) + Attendee(2, "Zeta", "Zed", "Z", 20) +
-                   Attendee(3, "Mid", "Max", "M", 30) + Attendee(4, "alpha", "Al", "A", 20) + Attendee(5, "Gone", "G", "G", 99) +
+    return AwardProject("<qn:eventattendees>" + AwardAttendee(1, "Buyer", "Bea", "Buyer", 10) + AwardAttendee(2, "Zeta", "Zed", "Z", 20) +
+                   AwardAttendee(3, "Mid", "Max", "M", 30) + AwardAttendee(4, "alpha", "Al", "A", 20) + AwardAttendee(5, "Gone", "G", "G", 99) +
                    "</qn:eventattendees><qn:eventaward eventawardid=\"7\"><qn:eventawarddetails eventawardid=\"7\">"
                    "<qn:eventawarddetail eventawarddetailid=\"70\" eventawardid=\"7\" eventattendeeid=\"3\" awardamount=\"500\"/>"
                    "<qn:eventawarddetail eventawarddetailid=\"71\" eventawardid=\"7\" eventattendeeid=\"4\" awardamount=\"100\" comment=\"ok\"/>"
@@ -87,7 +87,7 @@ TEST_F(AwardModel, RowsAreBiddersQualifiedUnlessAllAreAskedFor) {
   EXPECT_EQ(Ids(model.RowAttendees(true)), "234");
   EXPECT_EQ(model.RoleName(*model.RowAttendees(true)[1]), "Role 30");
 
-  auto buyers = Project("<qn:eventattendees>" + Attendee(1, "Buyer", "Bea", "Buyer", 10) + "</qn:eventattendees>");
+  auto buyers = AwardProject("<qn:eventattendees>" + AwardAttendee(1, "Buyer", "Bea", "Buyer", 10) + "</qn:eventattendees>");
   TAwardDetailsModel none(*buyers, Roles(), {});
   EXPECT_TRUE(none.RowAttendees(false).empty());
   EXPECT_EQ(none.FooterTotal({}, false), "---");
@@ -203,14 +203,14 @@ TEST_F(AwardModel, SummarySuggestions) {
        "<qn:eventaward eventawardid=\"7\" totalaward=\"60\"/>", "---", "$40.00", "$10.00"},
   };
   for (const TCase& c : cases) {
-    auto project = Project(c.Inner, c.Attributes);
+    auto project = AwardProject(c.Inner, c.Attributes);
     TAwardSummaryModel model(*project, dollars);
     EXPECT_EQ(model.OriginalValueSuggestion("---"), c.Original) << c.Attributes;
     EXPECT_EQ(model.ImplementedSavingsSuggestion(), c.Savings) << c.Attributes;
     EXPECT_EQ(model.SavingsVarianceText(), c.Variance) << c.Attributes;
   }
   // Emptying the total award falls back to the details' total.
-  auto project = Project(" ", " originalvalue=\"100\"");
+  auto project = AwardProject(" ", " originalvalue=\"100\"");
   project->GetAward().GetDetails().NewDetail().GetAwardAmount().SetAsFloat(25);
   project->GetAward().GetTotalAward().SetAsFloat(60);
   TAwardSummaryModel model(*project, dollars);
@@ -221,7 +221,7 @@ TEST_F(AwardModel, SummarySuggestions) {
 }
 
 TEST_F(AwardModel, ContractLengthAddsTheSettingAndEmptyingKeepsIt) {
-  auto project = Project("");
+  auto project = AwardProject("");
   TAwardSummaryModel model(*project, {});
   EXPECT_FALSE(model.ReadContractLength());
   model.WriteContractLength(24);
@@ -257,7 +257,7 @@ protected:
     return path;
   }
   std::unique_ptr<TQVProject> Stored() {
-    return Project(
+    return AwardProject(
         "<qn:eventaward eventawardid=\"7\"><qn:eventawarddocuments eventawardid=\"7\">"
         "<qn:eventawarddocument eventawarddocumentid=\"81\" eventawardid=\"7\" librarydocumentid=\"5\">"
         "<qn:librarydocument librarydocumentid=\"5\" name=\"stored\"/></qn:eventawarddocument>"
@@ -352,7 +352,7 @@ TEST_F(AwardAttachments, OpeningInternalDocumentsAndOnlySafeLinks) {
 }
 
 TEST_F(AwardAttachments, NoteLinesSubmitterAndApply) {
-  auto project = Project(
+  auto project = AwardProject(
       "<qn:eventaward eventawardid=\"7\"><qn:eventawardnotes eventawardid=\"7\">"
       "<qn:eventawardnote eventawardnoteid=\"61\" eventawardid=\"7\" userid=\"2\" firstname=\"Other\" notes=\"a&lt;br /&gt;b\" "
       "notetime=\"2020-01-01 00:00:00\"/></qn:eventawardnotes></qn:eventaward>");

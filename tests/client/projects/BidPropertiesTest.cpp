@@ -17,7 +17,7 @@ namespace {
 
 using namespace permission_test;
 
-std::string Attendee(int id, int role, const std::string& name, const std::string& extra = {}) {
+std::string BidAttendee(int id, int role, const std::string& name, const std::string& extra = {}) {
   return "<qn:attendee eventattendeeid=\"" + IntToStr(id) + "\" userid=\"" + IntToStr(500 + id) +
          "\" isenabled=\"1\" companyname=\"" + name + "\">" + PermissionsXml(55, 1, role, 500 + id, {}, false, false) +
          extra + "</qn:attendee>";
@@ -26,7 +26,7 @@ std::string Attendee(int id, int role, const std::string& name, const std::strin
 // Lots: 1 standard, 2 ItemBid, 3 at rate 2, 4 Pakkor over 1 and 3, 5 Lumora over 1 and 2, 6 a
 // Pakkor package over 3 at rate 2. Bidder 71 bid on 1, 2 and 3 and is excluded from 5; 72 (a
 // 10 % Wexel factor) bid on 1 only; 73 holds 1204 and is no bidder; 75 lacks 1205.
-std::string ProjectXml(const std::string& eventAttributes = {}, const std::string& lotOneAttributes = {}) {
+std::string BidProjectXml(const std::string& eventAttributes = {}, const std::string& lotOneAttributes = {}) {
   return "<qn:event xmlns:qn=\"quarnel-node-2.2\" internaleventid=\"610\" " + eventAttributes +
          "><qn:lotgroups><qn:lotgroup internallotgroupid=\"6101\" starttime=\"2026-12-15T08:00:00\">"
          "<qn:lot internallotid=\"611\" lotid=\"1\" lottypeid=\"1\" name=\"Cartons\" significantdigits=\"2\" "
@@ -51,13 +51,13 @@ std::string ProjectXml(const std::string& eventAttributes = {}, const std::strin
          "<qn:lot internallotid=\"616\" lotid=\"6\" lottypeid=\"3\" package=\"true\" name=\"Wrap set\" "
          "exchangerate=\"2\"><qn:metalots><qn:metalot internallotid=\"613\"/></qn:metalots></qn:lot>"
          "</qn:lotgroup></qn:lotgroups><qn:attendees>" +
-         Attendee(71, 11, "Northwind", "<qn:exclude internallotid=\"615\"/>") + Attendee(72, 11, "Harbor") +
-         Attendee(73, 10, "Lakeside") + Attendee(75, 12, "Quiet Co") +
+         BidAttendee(71, 11, "Northwind", "<qn:exclude internallotid=\"615\"/>") + BidAttendee(72, 11, "Harbor") +
+         BidAttendee(73, 10, "Lakeside") + BidAttendee(75, 12, "Quiet Co") +
          "</qn:attendees><qn:eventwexels><qn:wexelgroup><qn:attendeewexel eventattendeeid=\"72\" ispercent=\"1\" "
          "factor=\"0.1\"/></qn:wexelgroup></qn:eventwexels></qn:event>";
 }
 
-std::vector<std::string> Texts(const std::vector<TBidChoice>& choices) {
+std::vector<std::string> BidTexts(const std::vector<TBidChoice>& choices) {
   std::vector<std::string> texts;
   for (const TBidChoice& c : choices) texts.push_back(c.Text);
   return texts;
@@ -72,7 +72,7 @@ protected:
     World.Service->SetAnswer("permissions", PermissionsXml(7, 0, 1, 42));
   }
   static TXMLNode Project(const std::string& eventAttributes = {}, const std::string& lotOne = {}) {
-    return QnElement(ProjectXml(eventAttributes, lotOne));
+    return QnElement(BidProjectXml(eventAttributes, lotOne));
   }
   static std::string Attr(const std::string& xml, const char* name) { return GetAttribute(LoadXML(xml), name); }
 
@@ -83,7 +83,7 @@ TEST_F(BidProperties, BiddersAreTheQualifiedAttendees) {
   TBidProperties model(bpmBidProperties, true);
   model.UpdateEvent(Project());
   const std::vector<TBidChoice> bidders = model.Bidders();
-  EXPECT_EQ(Texts(bidders), (std::vector<std::string>{"Northwind", "Harbor", "Quiet Co"})) << "1204 holders left out";
+  EXPECT_EQ(BidTexts(bidders), (std::vector<std::string>{"Northwind", "Harbor", "Quiet Co"})) << "1204 holders left out";
   EXPECT_TRUE(bidders[0].Permitted);
   EXPECT_FALSE(bidders[2].Permitted) << "without 1205 drawn grey";
 
@@ -92,7 +92,7 @@ TEST_F(BidProperties, BiddersAreTheQualifiedAttendees) {
   ASSERT_EQ(empty.Bidders().size(), 1u);
   EXPECT_FALSE(empty.Bidders()[0].Node);
   EXPECT_EQ(empty.Bidders()[0].Text, "(no qualified bidders)");
-  EXPECT_EQ(Texts(empty.Lots()), std::vector<std::string>{"(select an attendee first)"});
+  EXPECT_EQ(BidTexts(empty.Lots()), std::vector<std::string>{"(select an attendee first)"});
 }
 
 struct TLotsCase {
@@ -109,7 +109,7 @@ TEST_P(BidPropertiesLots, OfferedPerBidder) {
   TBidProperties model(c.Modal ? bpmBidProperties : bpmProxyBid, c.Modal);
   model.UpdateEvent(Project());
   model.ChooseBidder(model.FindBidder(c.Bidder));
-  EXPECT_EQ(Texts(model.Lots()), c.Lots);
+  EXPECT_EQ(BidTexts(model.Lots()), c.Lots);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -134,7 +134,7 @@ TEST_F(BidProperties, ProxyWindowOffersLumoraWhenNotExcluded) {
   TBidProperties proxy(bpmProxyBid, false);
   proxy.UpdateEvent(project);
   proxy.ChooseBidder(proxy.FindBidder("71"));
-  EXPECT_EQ(Texts(proxy.Lots())[4], "Lot 5: Lumora");
+  EXPECT_EQ(BidTexts(proxy.Lots())[4], "Lot 5: Lumora");
   // A deleted bid does not count for a package.
   SelectNode(project, "qn:lotgroups/qn:lotgroup/qn:lot[@internallotid = '612']/qn:bidhistory/qn:bid")
       .SetAttribute("deleted", "true");

@@ -23,7 +23,7 @@ const std::string Locale =
     "<qn:timezone timezoneid=\"3\" display=\"(UTC+01:00) Berlin\"/><qn:timezone timezoneid=\"1\" display=\"(UTC) Universal\"/>"
     "</qn:timezones></qn:locale>";
 
-const std::string ProjectXml =
+const std::string SettingsProjectXml =
     "<qn:event " + Qn + " eventtype=\"0\" paymentterms=\"Net 30\" autoextendseconds=\"60\" currencyid=\"1\" "
     "currencyname=\"US Dollar\" currencycode=\"USD\" currencysymbol=\"$\" currencybeforeamount=\"1\" "
     "starttime=\"2026-03-02T09:00:00\" creationdatetime=\"2026-01-10T08:00:00\"><qn:lotgroups>"
@@ -74,7 +74,7 @@ TEST_F(EventAdvancedSettings, MissingOrUnreadableSettingsShowTheDefaults) {
 }
 
 TEST_F(EventAdvancedSettings, AProjectChangeIsCarriedToLotsAndGroupsThatHeldTheOldValue) {
-  Settings.Load(asmProject, ProjectXml, "", LocaleNode, Now);
+  Settings.Load(asmProject, SettingsProjectXml, "", LocaleNode, Now);
   TAdvancedSettingValues values = Settings.Loaded();
   values.PaymentTerms = "Net 45";
   values.AutoExtendSeconds = 90;
@@ -106,7 +106,7 @@ TEST_F(EventAdvancedSettings, AProjectChangeIsCarriedToLotsAndGroupsThatHeldTheO
 }
 
 TEST_F(EventAdvancedSettings, DatesAreStoredInUTCAndShownInLocalTime) {
-  Settings.Load(asmProject, ProjectXml, "", LocaleNode, Now);
+  Settings.Load(asmProject, SettingsProjectXml, "", LocaleNode, Now);
   TAdvancedSettingValues values = Settings.Loaded();
   EXPECT_DOUBLE_EQ(values.Creation, EncodeDateTime(2026, 1, 10, 9, 0, 0, 0));
   // Types 0 and 2 close the forum at the start by default.
@@ -125,7 +125,7 @@ TEST_F(EventAdvancedSettings, DatesAreStoredInUTCAndShownInLocalTime) {
 }
 
 TEST_F(EventAdvancedSettings, ALotKeepsOnlyWhatDiffersFromItsProject) {
-  Settings.Load(asmLot, ProjectXml,
+  Settings.Load(asmLot, SettingsProjectXml,
                 "<qn:lot " + Qn + " internallotid=\"11\" paymentterms=\"Net 90\" currencyid=\"2\" currencyname=\"Euro\" "
                 "currencycode=\"EUR\" currencysymbol=\"E\" currencybeforeamount=\"0\" exchangerate=\"2\"/>",
                 LocaleNode, Now);
@@ -149,7 +149,7 @@ TEST_F(EventAdvancedSettings, ALotKeepsOnlyWhatDiffersFromItsProject) {
   EXPECT_EQ(GetAttribute(lot, "paymentterms"), "Net 90");
   EXPECT_EQ(GetAttribute(lot, "contractlength"), "24");
   EXPECT_EQ(GetAttribute(lot, "exchangerate"), "1.25");
-  EXPECT_EQ(Settings.GetEventXML(), Node(ProjectXml).Xml()) << "a lot edit leaves the project";
+  EXPECT_EQ(Settings.GetEventXML(), Node(SettingsProjectXml).Xml()) << "a lot edit leaves the project";
 }
 
 TEST_F(EventAdvancedSettings, SafetyNetWritesMinusOneWhileOff) {
@@ -167,7 +167,7 @@ TEST_F(EventAdvancedSettings, SafetyNetWritesMinusOneWhileOff) {
 }
 
 TEST_F(EventAdvancedSettings, ADueDateAfterTheEarliestGroupStartIsRefused) {
-  Settings.Load(asmProject, ProjectXml, "", LocaleNode, Now);
+  Settings.Load(asmProject, SettingsProjectXml, "", LocaleNode, Now);
   TAdvancedSettingValues values = Settings.Loaded();
   values.AcceptPreliminaryBids = true;
   // The earliest group starts at 09:30 UTC, 10:30 in Berlin.
@@ -186,7 +186,7 @@ TEST_F(EventAdvancedSettings, ADueDateAfterTheEarliestGroupStartIsRefused) {
 }
 
 TEST_F(EventAdvancedSettings, DefaultsCarryTheSettingsButNoDates) {
-  Settings.Load(asmProject, ProjectXml, "", LocaleNode, Now);
+  Settings.Load(asmProject, SettingsProjectXml, "", LocaleNode, Now);
   TAdvancedSettingValues values = Settings.Loaded();
   values.TimeZoneID = "3";
   const TXMLNode defaults = LoadXML(Settings.DefaultsXML(values, {false, true, false}));

@@ -20,7 +20,7 @@ using projects_test::ErrorOf;
 // Lots 1 (id 11) and 2 (id 12, rate 2, euros) with a Pakkor package 3 (13) and a Lumora package
 // 4 (14) over both. Bidder 71 bid on both lots and the Pakkor package; 72 on lot 1 only, once as
 // a preliminary bid at the group's start.
-const char* ProjectXml = R"(<qn:event xmlns:qn="quarnel-node-2.2" internaleventid="900" eventtype="0">
+const char* BidsProjectXml = R"(<qn:event xmlns:qn="quarnel-node-2.2" internaleventid="900" eventtype="0">
   <qn:lotgroups>
     <qn:lotgroup starttime="2026-12-15T08:00:00">
       <qn:lot internallotid="11" lotid="1" lottypeid="1" name="Cartons" currencysymbol="$" currencybeforeamount="1">
@@ -64,7 +64,7 @@ class EventBids : public projects_test::TDataObjectTest {
 protected:
   void SetUp() override {
     TDataObjectTest::SetUp();
-    Bids.Load(ProjectXml);
+    Bids.Load(BidsProjectXml);
     Bids.Rights = {true, true, true};
   }
   void Seal(bool sealed) {
@@ -289,7 +289,7 @@ TEST_F(EventBids, PackageBidsAreCompletedForBiddersOnEveryPackagedLot) {
 
   // After publication a package bid made before the group's start is dated at the start.
   TEventBids late;
-  late.Load(ProjectXml);
+  late.Load(BidsProjectXml);
   SetAttribute(late.EventNode(), "havebidspublished", "1");
   SelectNode(late.EventNode(), "qn:lotgroups/qn:lotgroup").SetAttribute("starttime", "2026-12-15T10:00:00");
   const TXMLNode h = SelectNode(late.EventNode(), "qn:lotgroups/qn:lotgroup/qn:lot[@internallotid = '12']/qn:bidhistory");
@@ -372,7 +372,7 @@ TEST_F(EventBids, SpreadsheetBidsNewToTheBidderAreTakenIn) {
   EXPECT_EQ(ErrorOf([&] { Bids.AddExcelBids(upload, "", "2026-12-15T12:05:00"); }), Plain(SErrorImportNoBids));
   EXPECT_EQ(Bids.StoreExcelFile().SelectNodes("*").Count(), 2);
   // A fresh load forgets the submissions.
-  Bids.Load(ProjectXml);
+  Bids.Load(BidsProjectXml);
   EXPECT_EQ(Bids.StoreExcelFile().SelectNodes("*").Count(), 0);
 }
 

@@ -15,8 +15,8 @@
 
 namespace {
 
-using attendee_test::ErrorOf;
-using attendee_test::Qn;
+using projects_test::ErrorOf;
+using projects_test::Qn;
 
 std::string Shown(const char* literal) { return Translate(EventSetupTextNamespace, literal); }
 

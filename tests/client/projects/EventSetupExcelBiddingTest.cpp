@@ -17,7 +17,7 @@ namespace {
 
 using projects_test::Qn;
 
-const std::string ProjectXml =
+const std::string ExcelBiddingProjectXml =
     "<qn:event " + Qn + " internaleventid=\"-1\" updatedexcelbidcells=\"1\"><qn:lotgroups><qn:lotgroup>"
     "<qn:lot internallotid=\"7\"><qn:items><qn:item internalitemid=\"70\"/></qn:items></qn:lot>"
     "</qn:lotgroup></qn:lotgroups>"
@@ -33,7 +33,7 @@ class EventSetupExcelBidding : public projects_test::TDataObjectTest {
 protected:
   void SetUp() override {
     TDataObjectTest::SetUp();
-    Document.LoadEventXML(ProjectXml);
+    Document.LoadEventXML(ExcelBiddingProjectXml);
     Bidding.Switched = [this](bool on) { Switches.push_back(on); };
   }
   // A mapper that records the map it was given and answers with the cell.

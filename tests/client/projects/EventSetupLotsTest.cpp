@@ -31,7 +31,7 @@ using projects_test::ErrorOf;
 using projects_test::Qn;
 
 // A message as the user sees it.
-std::string Shown(const char* literal) { return Translate(EventSetupTextNamespace, literal); }
+std::string ShownInLots(const char* literal) { return Translate(EventSetupTextNamespace, literal); }
 
 class TPlainTree : public ILotsTree {
 public:
@@ -105,7 +105,7 @@ public:
   void Select(TLotNode node) override { Current = node; }
 };
 
-class TFakeHost : public ILotsPageHost {
+class TFakeLotsHost : public ILotsPageHost {
 public:
   std::deque<TModalResult> Answers;
   std::vector<std::string> Questions;
@@ -156,7 +156,7 @@ public:
 // Two groups: G1 (10:00) with a standard lot L1 of one item and an ItemBid lot L2 whose two
 // items carry bids; G2 (11:00) with a standard lot L3 of two items and a Pakkor lot P holding
 // L1 and L3.
-std::string ProjectXml(int eventType = 0) {
+std::string LotsProjectXml(int eventType = 0) {
   return "<qn:event " + Qn + " internaleventid=\"77\" eventtype=\"" + std::to_string(eventType) +
          "\"><qn:lotgroups>"
          "<qn:lotgroup internallotgroupid=\"G1\" name=\"First\" starttime=\"2026-01-01T09:00:00Z\" "
@@ -188,7 +188,7 @@ protected:
   }
   void SetUp() override {
     TDataObjectTest::SetUp();
-    Load(ProjectXml());
+    Load(LotsProjectXml());
   }
   void TearDown() override {
     EXPECT_TRUE(Host.Answers.empty()) << "questions not asked";
@@ -232,7 +232,7 @@ protected:
 
   TEventSetupDocument Document;
   TPlainTree Tree;
-  TFakeHost Host;
+  TFakeLotsHost Host;
   TEventSetupLots Lots{Tree, Host, Document};
 };
 
@@ -340,7 +340,7 @@ TEST_F(EventSetupLots, SecondItemOnStandardLotAsksForItemBid) {
        true, mrNo, true, "1", lnkStandardLot},
   };
   for (const TItemBidCase& c : cases) {
-    Host = TFakeHost();
+    Host = TFakeLotsHost();
     Load("<qn:event " + Qn + " internaleventid=\"5\" eventtype=\"0\"><qn:lotgroups><qn:lotgroup internallotgroupid=\"G\">"
          "<qn:lot internallotid=\"L\" name=\"Pipes\" originalexchangerate=\"2.5\" " + c.LotAttributes +
          "><qn:items><qn:item internalitemid=\"A\" name=\"One\"/></qn:items></qn:lot></qn:lotgroup></qn:lotgroups>" +
@@ -395,7 +395,7 @@ TEST_F(EventSetupLots, ItemBidsRefuseItemChanges) {
   };
   for (const TRefusal& r : refusals) {
     Select(r.Selected);
-    EXPECT_EQ(ErrorOf(r.Action), Shown(r.Message)) << r.Selected;
+    EXPECT_EQ(ErrorOf(r.Action), ShownInLots(r.Message)) << r.Selected;
   }
   Host.Clipboard.clear();
   EXPECT_EQ(Event().Xml(), before);
@@ -443,7 +443,7 @@ TEST_F(EventSetupLots, DeletingPackagedMemberTakesItOutOfThePackage) {
   Select("1. Bolts");
   Host.Answers = {mrOk};
   Lots.Delete();
-  EXPECT_EQ(Host.Questions[0], Shown(SPromptDeleteLot) + "\r\n" + Shown(SPromptDeleteLotWithChildren));
+  EXPECT_EQ(Host.Questions[0], ShownInLots(SPromptDeleteLot) + "\r\n" + ShownInLots(SPromptDeleteLotWithChildren));
   EXPECT_FALSE(At("qn:lotgroups/qn:lotgroup/qn:lot[@internallotid = 'L1']"));
   EXPECT_EQ(GetAttribute(At("qn:deletions/qn:lot"), "deleted"), "true");
   const TXMLNode member = At("qn:deletions/qn:metalot");
@@ -469,7 +469,7 @@ TEST_F(EventSetupLots, DeleteCancelledChangesNothing) {
   Select("1. W1");
   Host.Answers = {mrCancel};
   Lots.Delete();
-  EXPECT_EQ(Host.Questions[0], Shown(SPromptDeleteItem));
+  EXPECT_EQ(Host.Questions[0], ShownInLots(SPromptDeleteItem));
   EXPECT_EQ(Event().Xml(), before);
 }
 
@@ -690,7 +690,7 @@ TEST_F(EventSetupLots, ForeignOrBrokenClipboardText) {
     EXPECT_EQ(Lots.ActionStates(0).Paste, c.Enabled) << c.Name;
     const std::string before = Event().Xml();
     const std::string error = ErrorOf([&] { Lots.Paste(); });
-    EXPECT_EQ(error, c.Raises ? Shown(SErrorPaste) : "") << c.Name;
+    EXPECT_EQ(error, c.Raises ? ShownInLots(SErrorPaste) : "") << c.Name;
     if (c.Enabled && !c.Raises) {
       const TXMLNode item = At("qn:lotgroups/qn:lotgroup[2]/qn:lot[1]/qn:items/qn:item[3]");
       EXPECT_EQ(GetAttribute(item, "name"), "Pin");
@@ -758,7 +758,7 @@ TEST_F(EventSetupLots, PublishingWithAGroupOpen) {
   const TDateTime after = ISOUTCToLocalDateTime("2026-01-01T11:30:00");
   const TDateTime before = ISOUTCToLocalDateTime("2026-01-01T08:00:00");
   EXPECT_TRUE(Lots.LotsPublished());
-  EXPECT_EQ(Lots.ActionStates(0).PublishCaption, Shown(SCaptionUnpublishLots));
+  EXPECT_EQ(Lots.ActionStates(0).PublishCaption, ShownInLots(SCaptionUnpublishLots));
   EXPECT_FALSE(Lots.ActionStates(during).PublishLots);
   EXPECT_TRUE(Lots.ActionStates(after).PublishLots);
   EXPECT_TRUE(Lots.ActionStates(before).PublishLots);
@@ -767,14 +767,14 @@ TEST_F(EventSetupLots, PublishingWithAGroupOpen) {
   Lots.PublishLots();
   EXPECT_TRUE(Lots.LotsPublished());
   Lots.PublishLots();
-  EXPECT_EQ(Host.Questions[1], Shown(SPromptBeforeUnpublish));
+  EXPECT_EQ(Host.Questions[1], ShownInLots(SPromptBeforeUnpublish));
   EXPECT_EQ(GetAttribute(Event(), "havelotspublished"), "0");
   // Unpublished lots can be published at any time.
   EXPECT_TRUE(Lots.ActionStates(during).PublishLots);
-  EXPECT_EQ(Lots.ActionStates(during).PublishCaption, Shown(SCaptionPublishLots));
+  EXPECT_EQ(Lots.ActionStates(during).PublishCaption, ShownInLots(SCaptionPublishLots));
   Host.Answers = {mrOk};
   Lots.PublishLots();
-  EXPECT_EQ(Host.Questions[2], Shown(SPromptBeforePublish));
+  EXPECT_EQ(Host.Questions[2], ShownInLots(SPromptBeforePublish));
   EXPECT_EQ(GetAttribute(Event(), "havelotspublished"), "1");
   EXPECT_EQ(Host.Changes, 2);
 }
@@ -820,7 +820,7 @@ TEST(EventSetupLotsService, BuiltProjectIsSavedAndReloaded) {
   document.LoadNewEventTemplate();
   document.EventXML().SetAttribute("name", "Fasteners");
   TPlainTree tree;
-  TFakeHost host;
+  TFakeLotsHost host;
   TEventSetupLots lots(tree, host, document);
   host.GroupDialog = [](const std::string&, std::string& result) {
     result = "<qn:lotgroup " + Qn + " internallotgroupid=\"{6B000000-0000-0000-0000-000000000001}\" "
@@ -856,7 +856,7 @@ TEST(EventSetupLotsService, BuiltProjectIsSavedAndReloaded) {
   TEventSetupDocument reloaded;
   reloaded.LoadProjectForEdit(LoadXML("<qn:event " + Qn + " internaleventid=\"" + id + "\" name=\"x\"/>"));
   TPlainTree again;
-  TFakeHost quiet;
+  TFakeLotsHost quiet;
   TEventSetupLots view(again, quiet, reloaded);
   view.EnterLotsPage();
   EXPECT_EQ(quiet.Dialogs, 0);

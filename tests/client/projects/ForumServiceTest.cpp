@@ -15,12 +15,13 @@
 #include "tests/client/core/ConnectionTestSupport.h"
 #include "client/core/UnitQVDataParser.h"
 #include "client/core/UnitQuarnelDataFiles.h"
+#include "tests/client/projects/ProjectsTestSupport.h"
 #include "tools/localservice/LocalService.h"
 #include "tools/localservice/LocalStore.h"
 
 namespace {
 
-constexpr const char* Qn = "xmlns:qn=\"quarnel-node-2.2\"";
+using projects_test::Qn;
 
 class ForumService : public connection_test::TConnectionWorld {
 protected:

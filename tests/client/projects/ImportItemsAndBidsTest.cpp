@@ -88,7 +88,7 @@ protected:
   TQuestions Questions;
 };
 
-std::string WriteFile(const std::string& name, const std::string& bytes) {
+std::string WriteImportFile(const std::string& name, const std::string& bytes) {
   const auto path = (sheettest::ScratchFolder() / name).string();
   std::ofstream(path, std::ios::binary) << bytes;
   return path;
@@ -317,7 +317,7 @@ TEST_F(ImportItemsAndBids, ReadsDelimitedFilesAsUtf8OrWindows1252) {
   Import.LoadEvent(Project);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    Import.LoadFile(WriteFile(c.Name, c.Bytes));
+    Import.LoadFile(WriteImportFile(c.Name, c.Bytes));
     EXPECT_FALSE(Import.IsWorkbook());
     EXPECT_EQ(Import.Rows(), c.Rows);
   }
@@ -410,7 +410,7 @@ TEST_F(ImportItemsAndBids, CsvAndWorkbookReplaceTheSampleProjectsLotsAndAddTheBi
     std::vector<std::string> Names;
     std::vector<std::string> Bids;  // per lot, empty: none
   } cases[] = {
-      {"csv", WriteFile("sample-import.csv", "Item;Bid\r\nBolt;12.5\r\nNut;\r\n"), -1, ";", {"Bolt", "Nut"},
+      {"csv", WriteImportFile("sample-import.csv", "Item;Bid\r\nBolt;12.5\r\nNut;\r\n"), -1, ";", {"Bolt", "Nut"},
        {"12.5", ""}},
       {"workbook", workbook, 0, ",", {"Plate", "Rod", "Wire"}, {"410", "", "99.5"}},
   };

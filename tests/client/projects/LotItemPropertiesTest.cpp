@@ -10,7 +10,7 @@
 
 namespace {
 
-TXMLNode Parse(const std::string& xml) {
+TXMLNode ParseLot(const std::string& xml) {
   TXMLNode node = LoadXML(xml);
   EnsureQnSelection(node);
   return node;
@@ -82,7 +82,7 @@ TEST(ItemProperties, NewItemAtRateTwoRoundTrips) {
   values.StartPrice = 100;
   values.Weight = 3;
   values.Description = "first\nsecond";
-  const TXMLNode stored = Parse(item.GetItemXML(values, true));
+  const TXMLNode stored = ParseLot(item.GetItemXML(values, true));
   EXPECT_EQ(GetAttribute(stored, "startprice"), "50");
   EXPECT_EQ(GetAttribute(stored, "weight"), "3");
   EXPECT_EQ(GetAttribute(stored, "exchangerate"), "2");
@@ -99,7 +99,7 @@ TEST(ItemProperties, NewItemAtRateTwoRoundTrips) {
   EXPECT_EQ(shown.Weight, 3);
   EXPECT_EQ(shown.Description, "first\nsecond");
   shown.Weight.reset();  // an emptied edit removes the attribute
-  const TXMLNode cleared = Parse(again.GetItemXML(shown, false));
+  const TXMLNode cleared = ParseLot(again.GetItemXML(shown, false));
   EXPECT_EQ(GetAttribute(cleared, "weight"), "");
   EXPECT_EQ(GetAttribute(cleared, "internalitemid"), GetAttribute(stored, "internalitemid"));
 }
@@ -126,7 +126,7 @@ TEST(LotProperties, PerUnitBoxByQuantitiesAndType) {
     TLotValues values = properties.Values();
     values.MemberChecks.assign(values.MemberChecks.size(), true);
     if (properties.IsPackage()) continue;
-    EXPECT_EQ(GetAttribute(Parse(properties.GetLotXML(values, false)), "perunitpricing"), c.Checked ? "1" : "0");
+    EXPECT_EQ(GetAttribute(ParseLot(properties.GetLotXML(values, false)), "perunitpricing"), c.Checked ? "1" : "0");
   }
 }
 
@@ -142,7 +142,7 @@ TEST(LotProperties, DecrementsAtRateOneAndAHalf) {
   EXPECT_TRUE(properties.Values().AllowFirstPlaceTies);
   EXPECT_EQ(properties.BidDecrementLabel(), "Minimum &Winning Bid Increment:");
   EXPECT_EQ(properties.Caption(), "Standard Lot Properties");
-  const TXMLNode lot = Parse(properties.GetLotXML(properties.Values(), true));
+  const TXMLNode lot = ParseLot(properties.GetLotXML(properties.Values(), true));
   EXPECT_EQ(GetAttribute(lot, "minimumbiddecrement"), "5");
   EXPECT_EQ(GetAttribute(lot, "minimumbidderdecrement"), "2");
   EXPECT_EQ(GetAttribute(lot, "canopen"), "0");
@@ -178,7 +178,7 @@ TEST(LotProperties, PackageCandidatesAndMembers) {
   TLotValues values = pakkor.Values();
   values.MemberChecks = {true, true, false};
   pakkor.CheckFinish(values);
-  const TXMLNode lot = Parse(pakkor.GetLotXML(values, true));
+  const TXMLNode lot = ParseLot(pakkor.GetLotXML(values, true));
   EXPECT_EQ(GetAttribute(lot, "package"), "true");
   EXPECT_EQ(GetAttribute(lot, "internaleventid"), "7");
   ASSERT_EQ(lot.SelectNodes("qn:metalots/qn:metalot").Length(), 3);
@@ -189,7 +189,7 @@ TEST(LotProperties, PackageCandidatesAndMembers) {
   // Turned into a standard lot: every member is marked deleted.
   TLotProperties standard;
   standard.Load(lot.Xml(), event, 1);
-  const TXMLNode plain = Parse(standard.GetLotXML(standard.Values(), true));
+  const TXMLNode plain = ParseLot(standard.GetLotXML(standard.Values(), true));
   EXPECT_EQ(plain.SelectNodes("qn:metalots/qn:metalot[@deleted = 'true']").Length(), 3);
   EXPECT_EQ(GetAttribute(plain, "package"), "");
 }
@@ -237,7 +237,7 @@ TEST(LotGroupProperties, ProposedTimesAndLengths) {
   EXPECT_THROW(own.CheckFinish(values), EPropertiesFinishError);
   values.Start = values.End;
   own.CheckFinish(values);
-  const TXMLNode group = Parse(own.GetLotGroupXML(values, false));
+  const TXMLNode group = ParseLot(own.GetLotGroupXML(values, false));
   EXPECT_EQ(GetAttribute(group, "autoextendseconds"), "125");
   EXPECT_EQ(GetAttribute(group, "endtime"), Iso(day + 9.5 / 24));
   EXPECT_EQ(GetAttribute(group, "pendingtime"), Iso(day + 9.5 / 24 + 300.0 / 86400));
@@ -264,7 +264,7 @@ TEST(LotGroupProperties, LockedAndUndeterminedByTypeAndLiveState) {
     EXPECT_EQ(properties.LockedCaption(), c.Caption) << c.Event;
     TLotGroupValues values = properties.Values();
     values.Locked = true;
-    const TXMLNode group = Parse(properties.GetLotGroupXML(values, true));
+    const TXMLNode group = ParseLot(properties.GetLotGroupXML(values, true));
     EXPECT_EQ(GetAttribute(group, "starttime").empty(), *c.StartAfterChecking == 0) << c.Event;
     EXPECT_EQ(GetAttribute(group, "timelocked"), c.TimeLocked) << c.Event;
     EXPECT_FALSE(GetAttribute(group, "pendingtime").empty());
@@ -301,5 +301,5 @@ TEST(LotGroupProperties, ReopenQuestionOncePerProject) {
   TLotGroupProperties properties;
   properties.Load("", cases[0].Event);
   properties.SetReopened();
-  EXPECT_EQ(GetAttribute(Parse(properties.GetLotGroupXML(properties.Values(), true)), "isreopensealedbidlots"), "1");
+  EXPECT_EQ(GetAttribute(ParseLot(properties.GetLotGroupXML(properties.Values(), true)), "isreopensealedbidlots"), "1");
 }

@@ -10,20 +10,15 @@
 
 #include "client/core/UnitQVDataParser.h"
 #include "client/core/UnitQuarnelDataFiles.h"
+#include "tests/client/core/CoreTestSupport.h"
 
 namespace projects_test {
 
 inline const std::string Qn = "xmlns:qn=\"quarnel-node-2.2\"";
 
-// The message of what work raises; empty when it raises nothing.
-inline std::string ErrorOf(const std::function<void()>& work) {
-  try {
-    work();
-  } catch (const std::exception& error) {
-    return error.what();
-  }
-  return {};
-}
+// The message of what work raises; empty when it raises nothing (the core tests' own, so that
+// the units of both compile in one batch).
+using ::ErrorOf;
 
 class TDataObjectTest : public ::testing::Test {
 protected:

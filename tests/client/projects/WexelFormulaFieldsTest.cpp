@@ -13,14 +13,14 @@ namespace {
 
 using projects_test::Qn;
 
-TXMLNode Parse(const std::string& xml) {
+TXMLNode ParseField(const std::string& xml) {
   const TXMLNode node = LoadXML(xml);
   EnsureQnSelection(node);
   return node;
 }
 
 // Bidders 7 (Zeta) and 8 (Acme); lots 10 and 20, the second with items 201 and 202.
-const std::string ProjectXml = "<qn:event " + Qn + R"( internaleventid="101">
+const std::string FieldsProjectXml = "<qn:event " + Qn + R"( internaleventid="101">
   <qn:attendees>
     <qn:attendee eventattendeeid="7" companyname="Zeta" firstname="Zoe" lastname="Zed"/>
     <qn:attendee eventattendeeid="8" companyname="Acme" firstname="Ann" lastname="Ames"/>
@@ -45,7 +45,7 @@ const std::string FieldXml = "<qn:wexelfield " + Qn + R"( eventwexelfieldid="3" 
 class WexelFieldTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    Project = Parse(ProjectXml);
+    Project = ParseField(FieldsProjectXml);
     std::vector<TXMLNode> bidders;
     for (const TXMLNode& a : Project.SelectNodes("qn:attendees/qn:attendee")) bidders.push_back(a);
     SortByDisplayName(bidders);
@@ -104,7 +104,7 @@ TEST_F(WexelFieldTest, EditsAfterSwitchAndMovesStayWithTheirBidderAndLot) {
   Field.SetCell(1, 2, "3");  // Acme on Parts
   Field.SetCell(2, 1, "");   // Zeta on Copper cleared (stored)
   Field.StoreFieldGrid();
-  const TXMLNode field = Parse(Field.GetFieldXML());
+  const TXMLNode field = ParseField(Field.GetFieldXML());
   EXPECT_EQ(field.SelectSingleNode("qn:bidder[@eventattendeeid='8']/qn:data[@internallotid='20']").GetAttribute("fieldvalue"),
             "3");
   EXPECT_EQ(field.SelectSingleNode("qn:bidder[@eventattendeeid='7']/qn:data[@internallotid='10']").GetAttribute("deleted"),
@@ -145,7 +145,7 @@ TEST_F(WexelFieldTest, ALevelChangeShowsItemsAndFlagsLotValues) {
   EXPECT_EQ(Field.Cell(1, 1), "4") << "Acme on Bolt";
   Field.SetCell(2, 2, "8");
   Field.StoreFieldGrid();
-  const TXMLNode field = Parse(Field.GetFieldXML());
+  const TXMLNode field = ParseField(Field.GetFieldXML());
   EXPECT_EQ(field.GetAttribute("appliestoitems"), "1");
   EXPECT_EQ(field.GetAttribute("description"), "one<br />two");
   for (const TXMLNode& data : field.SelectNodes("qn:bidder/qn:data[@internallotid]"))
@@ -159,7 +159,7 @@ TEST_F(WexelFieldTest, ANewFieldBelongsToTheProject) {
   field.Load({}, Project, Bidders);
   field.SetName("Duty");
   field.SetDefaultValue(1.25);
-  const TXMLNode xml = Parse(field.GetFieldXML());
+  const TXMLNode xml = ParseField(field.GetFieldXML());
   EXPECT_EQ(xml.GetAttribute("internaleventid"), "101");
   EXPECT_EQ(xml.GetAttribute("defaultvalue"), "1.25");
   EXPECT_EQ(xml.GetAttribute("isdeleted"), "0");

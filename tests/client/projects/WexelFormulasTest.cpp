@@ -17,13 +17,13 @@ namespace {
 using projects_test::ErrorOf;
 using projects_test::Qn;
 
-TXMLNode Parse(const std::string& xml) {
+TXMLNode ParseFormulas(const std::string& xml) {
   const TXMLNode node = LoadXML(xml);
   EnsureQnSelection(node);
   return node;
 }
 
-std::string ProjectXml(const char* eventType = "0") {
+std::string FormulasProjectXml(const char* eventType = "0") {
   return "<qn:event " + Qn + " internaleventid=\"101\" biddisplaytype=\"1\" wexelformulasenabled=\"1\" eventtype=\"" +
          eventType + R"(">
   <qn:attendees>
@@ -62,9 +62,9 @@ const std::string FormulasXml = "<qn:wexelformulas " + Qn + R"( internaleventid=
 
 class WexelFormulaTest : public ::testing::Test {
 protected:
-  void SetUp() override { Open(ProjectXml(), "60"); }
+  void SetUp() override { Open(FormulasProjectXml(), "60"); }
   void Open(const std::string& projectXml, const char* formulaId) {
-    Project = Parse(projectXml);
+    Project = ParseFormulas(projectXml);
     List.Load(FormulasXml, Project);
     std::vector<TXMLNode> bidders;
     for (const TXMLNode& a : Project.SelectNodes("qn:attendees/qn:attendee")) bidders.push_back(a);
@@ -112,7 +112,7 @@ TEST_F(WexelFormulaTest, LiveCheckAndInverse) {
       EXPECT_EQ(ErrorOf([&] { Formula.CheckFirstPage(); }), "Please enter a valid formula before continuing.");
       continue;
     }
-    const TXMLNode stored = Parse(Formula.GetFormulaXML());
+    const TXMLNode stored = ParseFormulas(Formula.GetFormulaXML());
     TSimpleFormulaParser parser;
     parser.SetVariableDelimiter("%");
     for (const char* name : {"CustomDiscountField", "Duty"}) parser.SetVariable(name, 1);
@@ -153,7 +153,7 @@ TEST_F(WexelFormulaTest, VariablesPerLevelAndTheTestCalculator) {
   Formula.SetName("");
   EXPECT_EQ(ErrorOf([&] { Formula.CheckFirstPage(); }), "Please specify a formula name before continuing.");
 
-  Open(ProjectXml("9"), "60");
+  Open(FormulasProjectXml("9"), "60");
   EXPECT_TRUE(Formula.LevelFixed());
   Formula.SetLevel(1);
   EXPECT_EQ(Formula.Level(), 0) << "a Dutch project keeps lots";
@@ -177,7 +177,7 @@ TEST_F(WexelFormulaTest, ApplyStatesDoNotDependOnBidderOrder) {
   EXPECT_EQ(State("10"), 2);
   Formula.PressNode(Node("10"));
   EXPECT_EQ(State("10"), 1);
-  EXPECT_EQ(Parse(Formula.GetFormulaXML()).SelectSingleNode("qn:bidder/qn:apply[@internallotid='10']").GetAttribute("deleted"),
+  EXPECT_EQ(ParseFormulas(Formula.GetFormulaXML()).SelectSingleNode("qn:bidder/qn:apply[@internallotid='10']").GetAttribute("deleted"),
             "true")
       << "a stored apply is flagged";
   Formula.PressNode(Node("10"));
@@ -226,7 +226,7 @@ TEST_F(WexelFormulaTest, ItemLevelSummariesFilterAndTheSwitchDropsLotApplies) {
   Formula.FillTree("COPPER");
   EXPECT_TRUE(Formula.Tree().empty()) << "lot 10 is no ItemBid lot";
 
-  const TXMLNode stored = Parse(Formula.GetFormulaXML());
+  const TXMLNode stored = ParseFormulas(Formula.GetFormulaXML());
   EXPECT_EQ(stored.GetAttribute("wexelformulatypeid"), "1");
   EXPECT_EQ(stored.SelectSingleNode("qn:bidder/qn:apply[@internallotid='10']").GetAttribute("deleted"), "true");
   EXPECT_FALSE(stored.SelectSingleNode("qn:bidder/qn:apply[@internallotid='20']")) << "never stored: dropped";
@@ -234,14 +234,14 @@ TEST_F(WexelFormulaTest, ItemLevelSummariesFilterAndTheSwitchDropsLotApplies) {
 }
 
 TEST_F(WexelFormulaTest, StoredTextMarksAChangedFormula) {
-  EXPECT_FALSE(Parse(Formula.GetFormulaXML()).HasAttribute("modifiedformula"));
+  EXPECT_FALSE(ParseFormulas(Formula.GetFormulaXML()).HasAttribute("modifiedformula"));
   Formula.SetFormulaText("%BidAmount%*1.1");
-  const TXMLNode stored = Parse(Formula.GetFormulaXML());
+  const TXMLNode stored = ParseFormulas(Formula.GetFormulaXML());
   EXPECT_EQ(stored.GetAttribute("modifiedformula"), "true");
   EXPECT_EQ(stored.GetAttribute("isdeleted"), "0");
   EXPECT_EQ(stored.GetAttribute("description"), "a<br />b");
 
-  Open(ProjectXml(), "");
+  Open(FormulasProjectXml(), "");
   const TXMLNode fresh = Formula.Formula();
   EXPECT_EQ(fresh.GetAttribute("internaleventid"), "101");
   EXPECT_FALSE(fresh.GetAttribute("eventwexelformulaid").empty());
@@ -252,7 +252,7 @@ TEST_F(WexelFormulaTest, ListPutsDeletesAndPreviews) {
   ASSERT_EQ(List.Formulas().size(), 2u);
   EXPECT_EQ(List.Formulas()[0].GetAttribute("name"), "Mine");
 
-  Open(ProjectXml(), "");
+  Open(FormulasProjectXml(), "");
   Formula.SetName("New one");
   Formula.SetFormulaText("%BidAmount% + 1");
   const TXMLNode added = List.PutFormula({}, Formula.GetFormulaXML());
@@ -270,7 +270,7 @@ TEST_F(WexelFormulaTest, ListPutsDeletesAndPreviews) {
 
   TFormulaWexels empty;
   empty.Load({}, Project);
-  EXPECT_EQ(Parse(empty.GetFormulasXML()).GetAttribute("internaleventid"), "101");
+  EXPECT_EQ(ParseFormulas(empty.GetFormulasXML()).GetAttribute("internaleventid"), "101");
 }
 
 // A field and a formula made by these editors, evaluated by the amount transformer both ways.
@@ -294,7 +294,7 @@ TEST_F(WexelFormulaTest, TransformerEvaluatesWhatTheEditorsStore) {
   formula.PressNode(0);  // Bolt on Copper: the field's default
   List.PutFormula(mine, formula.GetFormulaXML());
 
-  AppendNodeCopy(Parse(List.GetFormulasXML()), Project);
+  AppendNodeCopy(ParseFormulas(List.GetFormulasXML()), Project);
   TWexelFormulaTransformer forward(false), inverse(true);
   EXPECT_NEAR(static_cast<double>(forward.TransformLotAmount(Project, 7, 10, 100)), 125, 1e-9);
   EXPECT_NEAR(static_cast<double>(inverse.TransformLotAmount(Project, 7, 10, 125)), 100, 1e-9);

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* DefinitionsXml =
+constexpr const char* LayoutDefinitionsXml =
     "<qn:schemafielddefinitions xmlns:qn=\"quarnel-node-2.2\">"
     "<qn:schemafielddefinition schemafielddefinitionid=\"1\" fieldname=\"A\" schemafieldtypeid=\"0\" isdeleted=\"0\"/>"
     "<qn:schemafielddefinition schemafielddefinitionid=\"2\" fieldname=\"B\" schemafieldtypeid=\"2\" isdeleted=\"0\" isrequiredforschematype=\"1\"/>"
@@ -40,7 +40,7 @@ class SchemaLayout : public ::testing::Test {
 protected:
   void SetUp() override {
     Layout.Schema = LoadXML(SchemaXml);
-    Layout.Definitions = LoadXML(DefinitionsXml);
+    Layout.Definitions = LoadXML(LayoutDefinitionsXml);
     Layout.SchemaID = "9";
   }
   std::vector<TXMLNode> Pages() const { return ChildElementsNamed(Layout.Schema, "qn:schemapage"); }

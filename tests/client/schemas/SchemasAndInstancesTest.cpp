@@ -90,7 +90,7 @@ TEST_F(Schemas, CombinedAnswerWrapsOrCreatesItsChildren) {
 
 // ---- Instances --------------------------------------------------------------------------------------
 
-const char* DefinitionsXml =
+const char* InstanceDefinitionsXml =
     "<qn:schemafielddefinitions>"
     "<qn:schemafielddefinition schemafielddefinitionid=\"1\" schemafieldtypeid=\"0\" displayname=\"Short\" "
     "defaultvalue=\"abc\" minimum=\"3\" maximum=\"5\"/>"
@@ -114,7 +114,7 @@ const char* DefinitionsXml =
 class Instances : public ::testing::Test {
 protected:
   void SetUp() override {
-    Definitions = Make<TQVSchemaFieldDefinitions>(DefinitionsXml);
+    Definitions = Make<TQVSchemaFieldDefinitions>(InstanceDefinitionsXml);
     Instance = Make<TQVSchemaInstance>("<qn:schemainstance schemainstanceid=\"77\"/>");
   }
   TQVSchemaFieldDefinition& Definition(const char* id) { return *Definitions->FindByID(id); }

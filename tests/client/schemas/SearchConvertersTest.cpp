@@ -16,7 +16,7 @@ namespace {
 
 using schema_test::MessageOf;
 
-std::string Definition(int id, int type, const std::string& name, const std::string& options = {}) {
+std::string FieldDefinition(int id, int type, const std::string& name, const std::string& options = {}) {
   return "<qn:schemafielddefinition schemafielddefinitionid=\"" + IntToStr(id) + "\" schemafieldtypeid=\"" +
          IntToStr(type) + "\" fieldname=\"" + name + "\" displayname=\"" + name + "\">" + options +
          "</qn:schemafielddefinition>";
@@ -32,11 +32,11 @@ protected:
   void SetUp() override {
     RegisterSchemaSearchDataObjects();
     Definitions = schema_test::Make<TQVSchemaFieldDefinitions>(
-        "<qn:schemafielddefinitions>" + Definition(101, sftShortText, "Vendor") + Definition(102, sftInteger, "Seats") +
-        Definition(103, sftNumeric, "Rate") + Definition(104, sftDateTime, "Renewal") +
-        Definition(105, sftCheckBox, "Active") + Definition(106, sftDropdownBox, "Colour", Option(201, "Red") + Option(202, "Blue")) +
-        Definition(107, sftCheckList, "Tags", Option(301, "A") + Option(302, "B")) +
-        Definition(108, sftAttachment, "Contract") + "</qn:schemafielddefinitions>");
+        "<qn:schemafielddefinitions>" + FieldDefinition(101, sftShortText, "Vendor") + FieldDefinition(102, sftInteger, "Seats") +
+        FieldDefinition(103, sftNumeric, "Rate") + FieldDefinition(104, sftDateTime, "Renewal") +
+        FieldDefinition(105, sftCheckBox, "Active") + FieldDefinition(106, sftDropdownBox, "Colour", Option(201, "Red") + Option(202, "Blue")) +
+        FieldDefinition(107, sftCheckList, "Tags", Option(301, "A") + Option(302, "B")) +
+        FieldDefinition(108, sftAttachment, "Contract") + "</qn:schemafielddefinitions>");
     TSearchContext& context = Search.Contexts().AddContext("Custom Fields");
     auto add = [&](std::unique_ptr<TSearchField> field) { context.Fields().AddField(std::move(field)); };
     TQVSchemaFieldDefinitionList& list = Definitions->GetDefinitions();

@@ -33,7 +33,7 @@ namespace {
 using projects_test::ErrorOf;
 using projects_test::Qn;
 
-std::string Project(const std::string& attributes) {
+std::string SettingsProject(const std::string& attributes) {
   return "<qn:event " + Qn + " " + attributes +
          "><qn:lotgroups><qn:lotgroup lotgroupid=\"1\" starttime=\"2026-03-02T09:00:00\">"
          "<qn:lot internallotid=\"11\" paymentterms=\"Net 30\"/></qn:lotgroup></qn:lotgroups></qn:event>";
@@ -95,7 +95,7 @@ TEST_F(AdvancedSettingsForm, ControlsFollowTheProjectTypeAndTheMode) {
   for (const TCase& test : cases) {
     SCOPED_TRACE(test.Name);
     TFormEventAdvancedSettings form;
-    form.Load(test.Mode, Project(test.ProjectAttributes), test.Lot);
+    form.Load(test.Mode, SettingsProject(test.ProjectAttributes), test.Lot);
     EXPECT_EQ(form.PageControl->ActivePageIndex(), 0);
     EXPECT_EQ(form.EditAutoExtendMinutes->isEnabled(), test.TimeEditors);
     EXPECT_EQ(form.RadioButtonAllBids->isEnabled(), test.TimeEditors);
@@ -120,7 +120,7 @@ TEST_F(AdvancedSettingsForm, ControlsFollowTheProjectTypeAndTheMode) {
 }
 
 TEST_F(AdvancedSettingsForm, OkWaitsForAChangeAndSecondsAreSplit) {
-  Form.Load(0, Project("eventtype=\"0\" autoextendseconds=\"125\" safetynetpercent=\"-1\" refresheventseconds=\"7\""), "");
+  Form.Load(0, SettingsProject("eventtype=\"0\" autoextendseconds=\"125\" safetynetpercent=\"-1\" refresheventseconds=\"7\""), "");
   Form.ActionList->UpdateActions();
   EXPECT_FALSE(Form.ActionOK->Enabled());
   EXPECT_EQ(Form.EditAutoExtendMinutes->value(), 2);
@@ -150,7 +150,7 @@ TEST_F(AdvancedSettingsForm, OkWaitsForAChangeAndSecondsAreSplit) {
 }
 
 TEST_F(AdvancedSettingsForm, ADueDateAfterTheEarliestStartKeepsTheDialogOnItsPage) {
-  Form.Load(0, Project("eventtype=\"0\" havebidspublished=\"0\""), "");
+  Form.Load(0, SettingsProject("eventtype=\"0\" havebidspublished=\"0\""), "");
   Form.PageControl->SetActivePage(Form.TabSheetContactInformation);
   Form.RadioButtonPreliminaryBids->setChecked(true);
   // The group starts at 09:00 UTC, 10:00 in Berlin.
@@ -172,7 +172,7 @@ TEST_F(AdvancedSettingsForm, ExchangeRateIsWrittenWithAPointOnACommaLocale) {
   comma.DecimalSeparator = ',';
   comma.ThousandSeparator = '.';
   TFormatSettingsScope scope(comma);
-  Form.Load(1, Project("eventtype=\"0\""), "<qn:lot " + Qn + " internallotid=\"11\" exchangerate=\"2\"/>");
+  Form.Load(1, SettingsProject("eventtype=\"0\""), "<qn:lot " + Qn + " internallotid=\"11\" exchangerate=\"2\"/>");
   EXPECT_DOUBLE_EQ(Form.EditExchangeRate->Value(), 2);
   Form.EditExchangeRate->setText("1,25");
   Form.EditExchangeRate->CommitText();
@@ -187,7 +187,7 @@ protected:
 };
 
 TEST_F(AdvancedSettingsService, RefusedDefaultsKeepTheDialogOpenAndStoredOnesReload) {
-  const std::string project = Project("eventtype=\"0\" paymentterms=\"Net 30\"");
+  const std::string project = SettingsProject("eventtype=\"0\" paymentterms=\"Net 30\"");
   Form.Load(0, project, "");
   Prompt.ExpectModal("TFormEventAdvancedSettings", [&](IModalForm&) {
     Form.ComboBoxPaymentTerms->SetText("Net 45");

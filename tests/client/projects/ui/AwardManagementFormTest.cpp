@@ -48,7 +48,7 @@ namespace {
 using namespace projects_test;
 using permission_test::TRole;
 
-std::string Attendee(int id, const char* company, int role) {
+std::string AwardAttendee(int id, const char* company, int role) {
   return "<qn:eventattendee eventattendeeid=\"" + IntToStr(id) + "\" companyname=\"" + company +
          "\" firstname=\"F\" lastname=\"L\">" +
          permission_test::PermissionsXml(id, PermissionModuleOfSubModule(11), role, 900 + id, {}, false, false) +
@@ -105,7 +105,7 @@ protected:
   std::unique_ptr<TQVProject> Project(const std::string& settings = "", const std::string& award = "") {
     return TQVDataObjectFactory::CreateObjectFromXML<TQVProject>(
         "<qn:event " + Qn + " internaleventid=\"101\"><qn:eventsettings>" + settings +
-            "</qn:eventsettings><qn:eventattendees>" + Attendee(2, "Zeta", 20) + Attendee(3, "Mid", 30) +
+            "</qn:eventsettings><qn:eventattendees>" + AwardAttendee(2, "Zeta", 20) + AwardAttendee(3, "Mid", 30) +
             "</qn:eventattendees><qn:eventaward eventawardid=\"7\" internaleventid=\"101\"><qn:eventawarddetails "
             "eventawardid=\"7\"><qn:eventawarddetail eventawarddetailid=\"70\" eventawardid=\"7\" "
             "eventattendeeid=\"3\" awardamount=\"500\"/></qn:eventawarddetails>" +

@@ -34,7 +34,7 @@ namespace {
 
 using namespace projects_test;
 
-std::string ProjectXml(const std::string& id) {
+std::string TestFormProjectXml(const std::string& id) {
   return "<qn:event " + Qn + " internaleventid=\"" + id + "\" eventid=\"T-" + id + "\" name=\"Steel\"><qn:lots>"
          "<qn:lot internallotid=\"81\" internaleventid=\"" + id + "\" lotid=\"1\" name=\"Coils\" canopen=\"1\"/>"
          "<qn:lot internallotid=\"82\" internaleventid=\"" + id + "\" lotid=\"2\" name=\"Sheets\" canopen=\"0\"/>"
@@ -71,7 +71,7 @@ protected:
 };
 
 TEST_F(DataObjectTestForm, RowsActionsAndClipboard) {
-  auto project = TQVDataObjectFactory::CreateObjectFromXML<TQVProject>(ProjectXml("903"), true);
+  auto project = TQVDataObjectFactory::CreateObjectFromXML<TQVProject>(TestFormProjectXml("903"), true);
   TFormQVDataObjectTest form(nullptr, &Desktop);
   form.Load(*project);
   EXPECT_EQ(form.Caption(), "Data Classes Test");
@@ -133,7 +133,7 @@ TEST_F(DataObjectTestForm, TheInstalledCommandSendsTheEditedCopy) {
   TFakeNavigationTreeHost host;
   TQuarnelNavigationTree tree(host);
   TNavigationNode node(nullptr, nkEvent);
-  node.Data().SetXmlNode(LoadXML(ProjectXml("904")));
+  node.Data().SetXmlNode(LoadXML(TestFormProjectXml("904")));
 
   Prompt.ExpectModal("TFormQVDataObjectTest", [](IModalForm& modal) {
     auto& form = dynamic_cast<TFormQVDataObjectTest&>(modal);

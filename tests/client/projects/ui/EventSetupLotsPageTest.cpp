@@ -31,7 +31,7 @@ namespace {
 
 using projects_test::Qn;
 
-const std::string ProjectXml =
+const std::string LotsPageProjectXml =
     "<qn:event " + Qn + " internaleventid=\"77\" eventtype=\"0\"><qn:lotgroups>"
     "<qn:lotgroup internallotgroupid=\"G1\" name=\"Morning\" starttime=\"2026-01-01T09:00:00\" "
     "endtime=\"2026-01-01T10:00:00\">"
@@ -61,7 +61,7 @@ protected:
       Browser = browser.get();
       return browser;
     });
-    Document.LoadEventXML(ProjectXml);
+    Document.LoadEventXML(LotsPageProjectXml);
     Page = std::make_unique<TEventSetupLotsPage>(Document);
     Page->OnChanged = [this] { ++Changes; };
     Page->IsActivePage = [] { return true; };
@@ -280,7 +280,7 @@ TEST_F(EventSetupLotsPage, InsideTheWizardsLotsMode) {
     TFormEventSetupWizard form;
     form.AfterConstruction();
     // A project not yet stored: Finish asks the service nothing.
-    std::string xml = ProjectXml;
+    std::string xml = LotsPageProjectXml;
     xml.erase(xml.find(" internaleventid=\"77\""), std::string(" internaleventid=\"77\"").size());
     form.LoadEventXML(xml);
     ASSERT_TRUE(form.Prepare(3));

@@ -34,7 +34,7 @@ TXMLNode Parse(const std::string& xml) {
   return node;
 }
 
-void Grab(QWidget& form, const char* name) {
+void GrabItemDialog(QWidget& form, const char* name) {
   form.show();
   form.adjustSize();
   form.grab().save(QString::fromStdString(TestOutputPath(QString("itemdialogs-%1.png").arg(name).toStdString())));
@@ -85,7 +85,7 @@ TEST_F(LotItemForms, ItemDialogStoresInProjectCurrency) {
   EXPECT_EQ(again.MemoDescription->toPlainText().toStdString(), "first\nsecond");
   EXPECT_FALSE(again.EditPricedPer->isEnabled());
   EXPECT_FALSE(again.EditEstimatedUnits->isEnabled());
-  Grab(again, "item");
+  GrabItemDialog(again, "item");
 }
 
 TEST_F(LotItemForms, LotDialogPackagesMembers) {
@@ -110,7 +110,7 @@ TEST_F(LotItemForms, LotDialogPackagesMembers) {
   const TXMLNode lot = Parse(form.GetLotXML());
   EXPECT_EQ(GetAttribute(lot.SelectSingleNode("qn:metalots/qn:metalot"), "internallotid"), "B");
   EXPECT_EQ(GetAttribute(lot, "package"), "true");
-  Grab(form, "lot");
+  GrabItemDialog(form, "lot");
 
   TFormLotProperties standard;
   standard.Load("<qn:lot " + Qn + " name=\"L\" originalexchangerate=\"1.5\" minimumbiddecrement=\"5\"/>", event, 1);
@@ -118,7 +118,7 @@ TEST_F(LotItemForms, LotDialogPackagesMembers) {
   EXPECT_EQ(standard.EditMinimumBidDecrement->Value(), 7.5);
   EXPECT_FALSE(standard.ActionFinish->Enabled());  // nothing changed yet
   EXPECT_EQ(GetAttribute(Parse(standard.GetLotXML()), "minimumbiddecrement"), "5");
-  Grab(standard, "lot-standard");
+  GrabItemDialog(standard, "lot-standard");
 }
 
 TEST_F(LotItemForms, LotDialogTakesTheAdvancedSettingsOnOkOnly) {
@@ -167,7 +167,7 @@ TEST_F(LotItemForms, LotGroupDialogMovesTheEndWithTheStart) {
   EXPECT_EQ(GetAttribute(group, "starttime"), "");
   EXPECT_FALSE(GetAttribute(group, "pendingtime").empty());
   EXPECT_EQ(GetAttribute(group, "name"), "Morning");
-  Grab(form, "lotgroup");
+  GrabItemDialog(form, "lotgroup");
 
   TFormLotGroupProperties sealed;
   sealed.Load("", "<qn:event " + Qn + " eventtype=\"1\" havebidspublished=\"1\" servertime=\"2020-01-01T00:00:00\"/>");

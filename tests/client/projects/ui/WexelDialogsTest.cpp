@@ -33,10 +33,11 @@
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/TestFolders.h"
 #include "tests/TestPaths.h"
+#include "tests/client/projects/ProjectsTestSupport.h"
 
 namespace {
 
-const std::string Qn = "xmlns:qn=\"quarnel-node-2.2\"";
+using projects_test::Qn;
 
 const std::string ProjectXml = "<qn:event " + Qn + R"( internaleventid="101" eventtype="0" biddisplaytype="3">
   <qn:attendees>
