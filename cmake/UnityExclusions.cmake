@@ -14,7 +14,7 @@ set(QUARNEL_UNITY_SKIP_UNITS
   client/admin/UnitSubdomainOptions.cpp  # Text()
   client/admin/UnitUserProperties.cpp  # Session()
   client/admin/ui/UnitFormReportManager.cpp  # BrowserFactory()
-  client/admin/ui/UnitFormUserProperties.cpp  # NewButton(), Q()
+  client/admin/ui/UnitFormUserProperties.cpp  # NewButton()
   client/contractdocs/UnitContractToDocxConverter.cpp  # Text()
   client/contractdocs/UnitQVContractClauseUtilities.cpp  # Text()
   client/contracts/UnitQVContractFolders.cpp  # NewItem()
@@ -44,13 +44,13 @@ set(QUARNEL_UNITY_SKIP_UNITS
   client/liveauction/UnitItemBidPanel.cpp  # FirstElementChild()
   client/liveauction/UnitMediatorQVDutchLotsAndItems.cpp  # EngineWindow()
   client/liveauction/UnitQVLiveEventRecords.cpp  # #define QV_LIVE_EVENT_LIST_CLASS
-  client/liveauction/ui/UnitFormLiveEventProperties.cpp  # PickerDate(), PickerTime(), Q()
+  client/liveauction/ui/UnitFormLiveEventProperties.cpp  # PickerDate(), PickerTime()
   client/optimization/UnitBidOptimizationAnalysisCustomReports.cpp  # Text
   client/optimization/UnitBidOptimizationScenarioProperties.cpp  # EnsureSelection(), Lit()
   client/optimization/UnitBidOptimizationSolverOptions.cpp  # Text()
   client/optimization/UnitPivotGridData.cpp  # ChildrenNamed, Text
   client/optimization/UnitQuarnelBidOptimizationUtilities.cpp  # Text
-  client/optimization/ui/UnitFormBidOptimizationScenarioProperties.cpp  # Q()
+  client/optimization/ui/UnitFormBidOptimizationScenarioProperties.cpp  # SCaptionFinish, SCaptionNext
   client/performance/UnitScorecardSectionOrganizer.cpp  # Contains
   client/performance/UnitWeightedAverageFormulaBuilder.cpp  # Tr
   client/projects/UnitBidProperties.cpp  # LotTypeOf()
@@ -71,12 +71,12 @@ set(QUARNEL_UNITY_SKIP_UNITS
   client/projects/UnitWexelFormulas.cpp  # Lit()
   client/projects/ui/UnitEventSetupLotsPage.cpp  # Text()
   client/projects/ui/UnitEventSetupPageCheckHandlers.cpp  # SPromptBeforePublish
-  client/projects/ui/UnitEventSetupTimelinePage.cpp  # Q(), Text()
+  client/projects/ui/UnitEventSetupTimelinePage.cpp  # Text()
   client/projects/ui/UnitFormEditForumQuestion.cpp  # NewLabel()
   client/projects/ui/UnitFormEventBids.cpp  # NewLabel(), Text()
   client/projects/ui/UnitFormEventMessages.cpp  # SPromptDeleteMany, SPromptDeleteOne
-  client/projects/ui/UnitFormEventSetupWizard.cpp  # NewCheckBox(), Q()
-  client/projects/ui/UnitFormImportItems.cpp  # Q()
+  client/projects/ui/UnitFormEventSetupWizard.cpp  # NewCheckBox()
+  client/projects/ui/UnitFormImportItems.cpp  # SCaptionFinish, SCaptionNext, SErrorFileDoesNotExist, SErrorInvalidExcelFile
   client/projects/ui/UnitFormLotItemProperties.cpp  # AddRow(), PickerDate(), PickerTime()
   client/projects/ui/UnitProjectEntryPoints.cpp  # SErrorFileDoesNotExist, SPromptDeleteMany, SPromptDeleteOne
   client/questionnaires/UnitQuestionnaireClipboard.cpp  # Tr()
@@ -93,19 +93,19 @@ set(QUARNEL_UNITY_SKIP_UNITS
   client/questionnaires/UnitQuestionnaireResponseManagement.cpp  # Caption(), IsPast(), Plain(), Tr()
   client/questionnaires/UnitQuestionnaireSurveyTree.cpp  # EqNamespaceURI, TextNamespace
   client/questionnaires/UnitQuestionnaireTables.cpp  # Rows()
-  client/questionnaires/ui/UnitFormQuestionnaireEvaluator.cpp  # Q()
-  client/questionnaires/ui/UnitFormQuestionnaireEvaluatorWeighting.cpp  # Q()
-  client/questionnaires/ui/UnitFormQuestionnaireImportQuestions.cpp  # Q()
-  client/questionnaires/ui/UnitFormQuestionnaireManagement.cpp  # Q()
-  client/questionnaires/ui/UnitFormQuestionnaireOptionSets.cpp  # Q()
-  client/questionnaires/ui/UnitFormQuestionnaireProperties.cpp  # Q()
-  client/questionnaires/ui/UnitFormQuestionnaireResponseEditor.cpp  # Q()
-  client/questionnaires/ui/UnitFormQuestionnaireResponseManagement.cpp  # Q()
-  client/questionnaires/ui/UnitFrameQuestionnaireTableEditor.cpp  # Q()
+  client/questionnaires/ui/UnitFormQuestionnaireEvaluator.cpp  # NodeRole, SMessageNotAvailable
+  client/questionnaires/ui/UnitFormQuestionnaireEvaluatorWeighting.cpp  # ClassName
+  client/questionnaires/ui/UnitFormQuestionnaireImportQuestions.cpp  # ClassName
+  client/questionnaires/ui/UnitFormQuestionnaireManagement.cpp  # ClassName
+  client/questionnaires/ui/UnitFormQuestionnaireOptionSets.cpp  # NodeRole
+  client/questionnaires/ui/UnitFormQuestionnaireProperties.cpp  # ClassName
+  client/questionnaires/ui/UnitFormQuestionnaireResponseEditor.cpp  # NodeRole, SMessageNotAvailable, SPromptAfter, SPromptBefore, SPromptClose, SPromptSave, SurveysEnabledFlag
+  client/questionnaires/ui/UnitFormQuestionnaireResponseManagement.cpp  # NodeRole, PermissionCustomReports, RowRole, SWaitCaptionExporting, SWaitExporting
+  client/questionnaires/ui/UnitFrameQuestionnaireTableEditor.cpp  # ClassName
   client/schemas/ui/UnitFormCompanySearches.cpp  # NewLabel()
   client/schemas/ui/UnitFormNumericFieldFormat.cpp  # NewLabel()
   client/schemas/ui/UnitFormSchemaFieldDefinitionProperties.cpp  # NewEdit(), NewLabel()
-  client/schemas/ui/UnitFrameCompanySearch.cpp  # PickerDate(), Q()
+  client/schemas/ui/UnitFrameCompanySearch.cpp  # PickerDate()
   client/schemas/ui/UnitFrameQVContractPropertyPanel.cpp  # SFieldName
   client/schemas/ui/UnitFrameQVSchemaInstancePropertyPanel.cpp  # #define VALUE_HELPER_CLASS
   client/schemas/ui/UnitFrameSchemaFieldDefinitions.cpp  # SchemaType()
@@ -136,11 +136,11 @@ set(QUARNEL_UNITY_SKIP_UNITS
   client/suppliers/UnitProfileAdministration.cpp  # Tr
   client/suppliers/UnitProfileTypeWizard.cpp  # Tr
   client/suppliers/UnitProfileWizard.cpp  # Tr
-  client/suppliers/ui/UnitFormCompanyTriggerScheduleTriggerTime.cpp  # Q(), Tr()
-  client/suppliers/ui/UnitFormCompanyTriggerWizard.cpp  # Q(), Tr()
-  client/suppliers/ui/UnitFormContractTypeWizard.cpp  # Q, Server, Tr
-  client/suppliers/ui/UnitFormQVCompanyEmailTriggerProperties.cpp  # Q(), Tr()
-  client/suppliers/ui/UnitFormSMTypeProperties.cpp  # HasRight, Q, Server, Tr
+  client/suppliers/ui/UnitFormCompanyTriggerScheduleTriggerTime.cpp  # Tr()
+  client/suppliers/ui/UnitFormCompanyTriggerWizard.cpp  # Tr()
+  client/suppliers/ui/UnitFormContractTypeWizard.cpp  # Server, Tr
+  client/suppliers/ui/UnitFormQVCompanyEmailTriggerProperties.cpp  # Tr()
+  client/suppliers/ui/UnitFormSMTypeProperties.cpp  # HasRight, Server, Tr
   client/suppliers/ui/UnitFrameCompaniesAndUsers.cpp  # Tr()
   client/suppliers/ui/UnitFrameCompaniesAndUsersCommands.cpp  # Tr()
   client/suppliers/ui/UnitFrameQVCompanyPropertiesTriggers.cpp  # Tr()

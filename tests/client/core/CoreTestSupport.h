@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/rtl/Exceptions.h"
+#include "tests/client/core/ErrorOfTestSupport.h"
 
 // The message of the E that f raises; "" when it raises nothing. Other exceptions pass through.
 template <typename E = EQuarnelError, typename F>
@@ -21,11 +22,6 @@ std::string MessageOf(F&& f) {
   return "";
 }
 
-// The message of whatever standard exception the call raises; "" when it raises nothing.
-template <class F>
-std::string ErrorOf(F&& call) {
-  return MessageOf<std::exception>(std::forward<F>(call));
-}
 
 // The bytes of a file; "" when it cannot be read.
 inline std::string ReadFile(const std::filesystem::path& path) {

@@ -10,13 +10,13 @@
 
 #include "client/core/UnitQVDataParser.h"
 #include "client/core/UnitQuarnelDataFiles.h"
-#include "tests/client/core/CoreTestSupport.h"
+#include "tests/client/core/ErrorOfTestSupport.h"
 
 namespace projects_test {
 
 inline const std::string Qn = "xmlns:qn=\"quarnel-node-2.2\"";
 
-// The message of what work raises; empty when it raises nothing (the core tests' own, so that
+// The message of what work raises; empty when it raises nothing (the tests' shared one, so that
 // the units of both compile in one batch).
 using ::ErrorOf;
 
