@@ -522,24 +522,31 @@ bool NormaliseFloatText(std::string_view s, char decSep, std::string& out, int& 
   return true;
 }
 
+// The powers of ten the exact readers below scale by: 10^0 to 10^27 in 80 bits, to 10^22 in a
+// double (each exact in T); none for a narrower T.
+template <typename T>
+constexpr int ExactPowerLimit = std::numeric_limits<T>::digits >= 64 ? 27 : std::numeric_limits<T>::digits >= 53 ? 22 : -1;
+template <typename T>
+constexpr auto ExactPowersOfTen = [] {
+  std::array<T, ExactPowerLimit<T> + 1> powers{};
+  T power = 1;
+  for (auto& p : powers) {
+    p = power;
+    power *= 10;
+  }
+  return powers;
+}();
+
 // A normalised text of at most 19 digits whose power of ten is exact in T: the digits as an
 // integer times or divided by that power is one correctly rounded operation on exact operands,
 // which is exactly what from_chars gives. False where that does not hold.
 template <typename T>
 bool ParseExactFloat(std::string_view text, T& value) {
-  constexpr int MaxPower = std::numeric_limits<T>::digits >= 64 ? 27 : std::numeric_limits<T>::digits >= 53 ? 22 : -1;
+  constexpr int MaxPower = ExactPowerLimit<T>;
   if constexpr (MaxPower < 0) {
     return false;
   } else {
-    static constexpr auto Powers = [] {
-      std::array<T, MaxPower + 1> powers{};
-      T power = 1;
-      for (auto& p : powers) {
-        p = power;
-        power *= 10;
-      }
-      return powers;
-    }();
+    constexpr const auto& Powers = ExactPowersOfTen<T>;
     size_t i = 0;
     const bool negative = i < text.size() && text[i] == '-';
     if (negative) ++i;
@@ -585,19 +592,11 @@ bool ParseExactFloat(std::string_view text, T& value) {
 // the general way.
 template <typename T>
 bool ParsePlainDecimal(std::string_view s, char decSep, T& value) {
-  constexpr int MaxPower = std::numeric_limits<T>::digits >= 64 ? 27 : std::numeric_limits<T>::digits >= 53 ? 22 : -1;
+  constexpr int MaxPower = ExactPowerLimit<T>;
   if constexpr (MaxPower < 0) {
     return false;
   } else {
-    static constexpr auto Powers = [] {
-      std::array<T, MaxPower + 1> powers{};
-      T power = 1;
-      for (auto& p : powers) {
-        p = power;
-        power *= 10;
-      }
-      return powers;
-    }();
+    constexpr const auto& Powers = ExactPowersOfTen<T>;
     if ((decSep >= '0' && decSep <= '9') || decSep == '-') return false;
     const size_t n = s.size();
     size_t i = 0;
