@@ -337,15 +337,7 @@ TEST_F(ContractGridService, MarksAndTagsAreSentAndSeenInTheNextSessionOfTheSameU
 
 TEST_F(ContractGridService, TheOwnerColumnNamesTheOwnerOfAContractJustCreatedOrGivenAnotherOwner) {
   auto session = Session();
-  auto contract = TQVContract::Create();
-  contract->GetContractTypeID().SetAsString("7103");
-  contract->GetName().SetAsString("Reams Ltd - corrugated pads 2028");
-  TQVContractParty& own = contract->GetParties().AddParty();
-  own.GetCompanyID().SetAsString("420");
-  own.GetPermissionUserTypeID().SetAsInteger(cputInternal);
-  TQVContractPartyAttendee& owner = own.AddAttendee();
-  owner.GetUserID().SetAsString("42");
-  owner.GetIsOwner().SetAsBoolean(true);
+  auto contract = NewOwnedContract("7103", "Reams Ltd - corrugated pads 2028");
   // The owner's names are the service's to give, not the client's.
   contract->GetOwnerFirstName().SetAsString("Someone");
   ASSERT_TRUE(UpdateDataObject(*session, *contract));

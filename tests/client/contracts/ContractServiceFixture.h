@@ -45,6 +45,20 @@ protected:
     return server;
   }
 
+  // A new contract of that type and name, owned by the sample buyer (user 42 of company 420).
+  static std::unique_ptr<TQVContract> NewOwnedContract(const std::string& typeId, const std::string& name) {
+    auto contract = TQVContract::Create();
+    contract->GetContractTypeID().SetAsString(typeId);
+    contract->GetName().SetAsString(name);
+    TQVContractParty& own = contract->GetParties().AddParty();
+    own.GetCompanyID().SetAsString("420");
+    own.GetPermissionUserTypeID().SetAsInteger(cputInternal);
+    TQVContractPartyAttendee& owner = own.AddAttendee();
+    owner.GetUserID().SetAsString("42");
+    owner.GetIsOwner().SetAsBoolean(true);
+    return contract;
+  }
+
   std::unique_ptr<TQVContract> Contract(TQuarnelServer& server, const std::string& id) {
     auto contract = TQVDataObjectFactory::CreateObjectFromXML<TQVContract>(
         permission_test::WithQn("<qn:contract contractid=\"" + id + "\"/>"), true);

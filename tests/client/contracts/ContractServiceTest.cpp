@@ -465,15 +465,7 @@ TEST_F(ContractService, MovedUpdatedAndReattendedContractsAreSeenInTheNextSessio
 
 TEST_F(ContractService, ANewContractStartsInDraftingWithItsCreationOnRecord) {
   auto session = Session();
-  auto contract = TQVContract::Create();
-  contract->GetContractTypeID().SetAsString("7102");
-  contract->GetName().SetAsString("Reams Ltd - kraft paper 2027");
-  TQVContractParty& own = contract->GetParties().AddParty();
-  own.GetCompanyID().SetAsString("420");
-  own.GetPermissionUserTypeID().SetAsInteger(cputInternal);
-  TQVContractPartyAttendee& owner = own.AddAttendee();
-  owner.GetUserID().SetAsString("42");
-  owner.GetIsOwner().SetAsBoolean(true);
+  auto contract = NewOwnedContract("7102", "Reams Ltd - kraft paper 2027");
   contract->GetContractStateID().SetState(wf::csImplemented);  // not the client's to set
   ASSERT_TRUE(UpdateDataObject(*session, *contract));
   const std::string id = contract->GetContractID().GetAsString();
