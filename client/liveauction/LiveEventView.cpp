@@ -126,18 +126,20 @@ void TLiveEventView::StartLivePagePolling(TNavigationNode& node) {
   FPoller.GraphId.clear();
   const TNavigationNode* folder = project->Parent();
   FPoller.SetHistorical(folder && folder->Element() && folder->Element().NodeName() == "qn:historicalevents");
-  FPoller.SetGraphLot(StrToIntDef(GetNodeText(element, "qn:lotgroups/qn:lotgroup/qn:lot/@internallotid"), -1));
-  const bool enabled = element.GetAttribute("disabled") != "true";
-  FPoller.SetEnabled(enabled);
-  FPoller.SetAdministratorView(GAdministratorView);
-  if (!enabled) return;
   try {
-    FPoller.Start(*GQuarnelServer, element);
+    StartPoller(element, StrToIntDef(GetNodeText(element, "qn:lotgroups/qn:lotgroup/qn:lot/@internallotid"), -1));
   } catch (const std::exception&) {
     // The page runs without the poller: only its graph is missing.
     FPoller.Stop();
-    return;
   }
+}
+
+void TLiveEventView::StartPoller(const TXMLNode& element, int graphLot) {
+  FPoller.SetGraphLot(graphLot);
+  const bool enabled = element.GetAttribute("disabled") != "true";
+  FPoller.SetEnabled(enabled);
+  FPoller.SetAdministratorView(GAdministratorView);
+  if (enabled && GQuarnelServer) FPoller.Start(*GQuarnelServer, element);
   FPoller.SetGraphWidth(FHost.BrowserWidth() / 2 - 20);
   FMessageCount = LiveEventMessageCount(element);
   FBidCount = LiveEventBidCount(element);
@@ -175,17 +177,10 @@ void TLiveEventView::StartLiveEventView(TNavigationNode& node) {
   IWebBrowser& browser = FHost.CentralBrowser();
   const std::optional<std::string> lot = browser.GetElementValue(LiveEventLotIdElement);
   if (!lot) return;
-  FPoller.SetGraphLot(StrToIntDef(*lot, -1));
-  const bool enabled = element.GetAttribute("disabled") != "true";
-  FPoller.SetEnabled(enabled);
-  FPoller.SetAdministratorView(GAdministratorView);
-  if (enabled && GQuarnelServer) FPoller.Start(*GQuarnelServer, element);
-  FPoller.SetGraphWidth(FHost.BrowserWidth() / 2 - 20);
+  StartPoller(element, StrToIntDef(*lot, -1));
   if (GAdministratorView ||
       GetAttribute(element.SelectSingleNode("qn:permissionset"), "permissionusertypeid") == "0")
     FPoller.SetGraphVisible(true);
-  FMessageCount = LiveEventMessageCount(element);
-  FBidCount = LiveEventBidCount(element);
 }
 
 void TLiveEventView::FocusBidAmount() {

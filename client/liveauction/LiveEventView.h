@@ -60,6 +60,8 @@ public:
 
 private:
   void StartLivePagePolling(TNavigationNode& node);
+  // Both views' poller: the event's lot in the graph, started unless the event is disabled.
+  void StartPoller(const TXMLNode& element, int graphLot);
   void MergePulse(const TXMLNode& reply, const TXMLNode& eventXml);
   void CallPuffBids();
   TXMLNode SelectedEventXml() const;
