@@ -27,6 +27,11 @@ if(NOT QUARNEL_LINKER STREQUAL "default" AND NOT CMAKE_CXX_FLAGS MATCHES "-fuse-
   endforeach()
 endif()
 
+# A target's moc step (and so every compile of the target) would wait until each library it
+# links is built; moc reads only the source tree, so on a small machine the compiles of a target
+# may start beside its dependencies' own.
+set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
+
 # Precompiled headers: a few shared ones (library, program or test program, with or without Qt
 # Widgets; a program with Qt is -fPIC like a library and shares the library's), each
 # built once by a small holder target and reused by every target of the same kind. A target
@@ -211,6 +216,7 @@ endfunction()
 option(QUARNEL_UNITY "Compile each target's units in batches" OFF)
 set(QUARNEL_UNITY_BATCH_SIZE 16 CACHE STRING "Units in one unity batch")
 include(UnityExclusions)
+include(UnityApart OPTIONAL)
 
 # CMake's batch files include their units by absolute path, so __FILE__ (assertions, GoogleTest's
 # locations) would name this clone's folder and another clone would miss the compiler cache. Mapped
@@ -220,11 +226,22 @@ if(QUARNEL_UNITY)
 endif()
 
 # Run once every folder is added: every target of the project with two or more C++ units
-# compiles in batches, except the listed targets and units.
+# compiles in batches, except the listed targets and units. The other units go in order into
+# batches of QUARNEL_UNITY_BATCH_SIZE; a listed unit compiles alone unless cmake/UnityApart.cmake
+# puts it in a batch of listed units that do not clash with each other (scripts/check-unity
+# --write fills that file; scripts/check-unity checks every batch the build holds).
 function(quarnel_unity_all)
   if(NOT QUARNEL_UNITY)
     return()
   endif()
+  foreach(row IN LISTS QUARNEL_UNITY_APART)
+    string(REPLACE "|" ";" parts "${row}")
+    list(GET parts 0 apart_target)
+    list(GET parts 1 apart_unit)
+    list(GET parts 2 apart_group)
+    string(MAKE_C_IDENTIFIER "${apart_target}|${apart_unit}" key)
+    set(apart_${key} ${apart_group})
+  endforeach()
   _quarnel_collect_targets(${PROJECT_SOURCE_DIR} targets)
   set(listed ${QUARNEL_UNITY_SKIP_UNITS})
   foreach(target IN LISTS targets)
@@ -235,8 +252,8 @@ function(quarnel_unity_all)
     endif()
     get_target_property(sources ${target} SOURCES)
     get_target_property(source_dir ${target} SOURCE_DIR)
-    set(units 0)
-    set(skipped)
+    set(regular)
+    set(apart)
     foreach(source IN LISTS sources)
       if(NOT source MATCHES "\\.(cpp|cc|cxx)$" OR source MATCHES "^\\$<")
         continue()
@@ -247,23 +264,39 @@ function(quarnel_unity_all)
       if(generated)
         # Units the build writes (the test programs' paths) name this clone's folders: alone,
         # they keep the rest of their batch hitting the cache of another clone.
-        list(APPEND skipped ${full})
+        continue()
       elseif(relative IN_LIST QUARNEL_UNITY_SKIP_UNITS)
-        list(APPEND skipped ${full})
         list(REMOVE_ITEM listed ${relative})
+        string(MAKE_C_IDENTIFIER "${target}|${relative}" key)
+        if(DEFINED apart_${key})
+          list(APPEND apart "${full}|${apart_${key}}")
+        endif()
       else()
-        math(EXPR units "${units} + 1")
+        list(APPEND regular ${full})
       endif()
     endforeach()
+    list(LENGTH regular regular_count)
+    list(LENGTH apart apart_count)
+    math(EXPR units "${regular_count} + ${apart_count}")
     if(units LESS 2)
       continue()
     endif()
-    set_target_properties(${target} PROPERTIES
-      UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${QUARNEL_UNITY_BATCH_SIZE})
-    if(skipped)
-      set_source_files_properties(${skipped} TARGET_DIRECTORY ${target}
-        PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-    endif()
+    # Units without a group (the listed ones, the generated ones) compile alone.
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    set(index 0)
+    foreach(full IN LISTS regular)
+      math(EXPR batch "${index} / ${QUARNEL_UNITY_BATCH_SIZE}")
+      set_source_files_properties(${full} TARGET_DIRECTORY ${target}
+        PROPERTIES UNITY_GROUP b${batch})
+      math(EXPR index "${index} + 1")
+    endforeach()
+    foreach(row IN LISTS apart)
+      string(REPLACE "|" ";" parts "${row}")
+      list(GET parts 0 full)
+      list(GET parts 1 group)
+      set_source_files_properties(${full} TARGET_DIRECTORY ${target}
+        PROPERTIES UNITY_GROUP a${group})
+    endforeach()
   endforeach()
   # A listed unit that no target holds any more (renamed or removed) is a stale row.
   foreach(relative IN LISTS listed)
