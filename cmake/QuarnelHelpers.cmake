@@ -55,6 +55,9 @@ endfunction()
 
 # quarnel_add_test(name SOURCES ... LIBS ... [LABELS ...] [ENVIRONMENT ...] [SHARDS n] [OWN_MAIN]):
 # one test program per folder; OWN_MAIN for a program whose main() makes the application object.
+# QUARNEL_TEST_CXX_FLAGS (the ci preset's -O0) compile the test units only: the code they test
+# keeps its own flags, while GoogleTest's expansions compile a tenth faster unoptimised.
+set(QUARNEL_TEST_CXX_FLAGS "" CACHE STRING "Extra compile flags of the test programs' own units")
 function(quarnel_add_test name)
   cmake_parse_arguments(ARG "OWN_MAIN" "SHARDS" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -62,7 +65,7 @@ function(quarnel_add_test name)
   if(NOT ARG_OWN_MAIN)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
-  target_compile_options(${name} PRIVATE -Wall -Wextra)
+  target_compile_options(${name} PRIVATE -Wall -Wextra ${QUARNEL_TEST_CXX_FLAGS})
   target_link_libraries(${name} PRIVATE quarnel_test_paths)
   quarnel_register_tests(${name} LABELS ${ARG_LABELS} ENVIRONMENT ${ARG_ENVIRONMENT} SHARDS ${ARG_SHARDS})
 endfunction()
@@ -115,11 +118,13 @@ function(quarnel_add_bench name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
 endfunction()
 
-# quarnel_add_fuzz(name SOURCES ... LIBS ... SEEDS folder ...): a libFuzzer target under the
-# fuzz preset; in every other build a program that replays the seed folders (relative to the
-# current source folder) through the same entry point, run as a test, so that no target rots.
+# quarnel_add_fuzz(name SOURCES ... LIBS ... SEEDS folder ... [UNITS_OF lib ...]): a libFuzzer
+# target under the fuzz preset; in every other build a program that replays the seed folders
+# (relative to the current source folder) through the same entry point, run as a test, so that no
+# target rots. UNITS_OF names the libraries of the product units SOURCES compiles in: the replay
+# program links them instead of compiling those units once more.
 function(quarnel_add_fuzz name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;SEEDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;SEEDS;UNITS_OF" ${ARGN})
   if(NOT ARG_SEEDS)
     message(FATAL_ERROR "fuzz target ${name} names no seeds")
   endif()
@@ -128,6 +133,10 @@ function(quarnel_add_fuzz name)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   else()
+    if(ARG_UNITS_OF)
+      list(FILTER ARG_SOURCES EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/(platform|GLOBAL|client)/")
+      list(PREPEND ARG_LIBS ${ARG_UNITS_OF})
+    endif()
     add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/FuzzReplayMain.cpp)
     set(seeds)
     foreach(folder IN LISTS ARG_SEEDS)
