@@ -79,29 +79,11 @@ set(QUARNEL_UNITY_SKIP_UNITS
   client/projects/ui/UnitFormImportItems.cpp  # SCaptionFinish, SCaptionNext, SErrorFileDoesNotExist, SErrorInvalidExcelFile
   client/projects/ui/UnitFormLotItemProperties.cpp  # AddRow(), PickerDate(), PickerTime()
   client/projects/ui/UnitProjectEntryPoints.cpp  # SErrorFileDoesNotExist, SPromptDeleteMany, SPromptDeleteOne
-  client/questionnaires/UnitQuestionnaireClipboard.cpp  # Tr()
-  client/questionnaires/UnitQuestionnaireEditor.cpp  # Tr()
-  client/questionnaires/UnitQuestionnaireEvaluator.cpp  # Tr()
-  client/questionnaires/UnitQuestionnaireEvaluatorWeighting.cpp  # Tr()
-  client/questionnaires/UnitQuestionnaireImport.cpp  # Tr()
-  client/questionnaires/UnitQuestionnaireManagement.cpp  # Tr()
-  client/questionnaires/UnitQuestionnaireMultipleQuestions.cpp  # Tr()
-  client/questionnaires/UnitQuestionnairePanel.cpp  # Tr()
-  client/questionnaires/UnitQuestionnaireProperties.cpp  # Confirm(), Tr()
-  client/questionnaires/UnitQuestionnaireReports.cpp  # Tr
-  client/questionnaires/UnitQuestionnaireResponseEditor.cpp  # Tr()
-  client/questionnaires/UnitQuestionnaireResponseManagement.cpp  # Caption(), IsPast(), Plain(), Tr()
-  client/questionnaires/UnitQuestionnaireSurveyTree.cpp  # EqNamespaceURI, TextNamespace
-  client/questionnaires/UnitQuestionnaireTables.cpp  # Rows()
-  client/questionnaires/ui/UnitFormQuestionnaireEvaluator.cpp  # NodeRole, SMessageNotAvailable
-  client/questionnaires/ui/UnitFormQuestionnaireEvaluatorWeighting.cpp  # ClassName
-  client/questionnaires/ui/UnitFormQuestionnaireImportQuestions.cpp  # ClassName
-  client/questionnaires/ui/UnitFormQuestionnaireManagement.cpp  # ClassName
-  client/questionnaires/ui/UnitFormQuestionnaireOptionSets.cpp  # NodeRole
-  client/questionnaires/ui/UnitFormQuestionnaireProperties.cpp  # ClassName
-  client/questionnaires/ui/UnitFormQuestionnaireResponseEditor.cpp  # NodeRole, SMessageNotAvailable, SPromptAfter, SPromptBefore, SPromptClose, SPromptSave, SurveysEnabledFlag
-  client/questionnaires/ui/UnitFormQuestionnaireResponseManagement.cpp  # NodeRole, PermissionCustomReports, RowRole, SWaitCaptionExporting, SWaitExporting
-  client/questionnaires/ui/UnitFrameQuestionnaireTableEditor.cpp  # ClassName
+  client/questionnaires/UnitQuestionnaireResponseEditor.cpp  # SErrorInvalidReply, SPromptNoSurveys, SPromptSubmitted
+  client/questionnaires/UnitQuestionnaireResponseManagement.cpp  # Caption(), IsPast(), Plain(), SCaptionHiddenName, SErrorInvalidReply
+  client/questionnaires/ui/UnitFormQuestionnaireEvaluator.cpp  # SMessageNotAvailable
+  client/questionnaires/ui/UnitFormQuestionnaireResponseEditor.cpp  # SMessageNotAvailable, SPromptAfter, SPromptBefore, SPromptClose, SPromptSave, SurveysEnabledFlag
+  client/questionnaires/ui/UnitFormQuestionnaireResponseManagement.cpp  # PermissionCustomReports, SWaitCaptionExporting, SWaitExporting
   client/schemas/ui/UnitFormCompanySearches.cpp  # NewLabel()
   client/schemas/ui/UnitFormNumericFieldFormat.cpp  # NewLabel()
   client/schemas/ui/UnitFormSchemaFieldDefinitionProperties.cpp  # NewEdit(), NewLabel()
