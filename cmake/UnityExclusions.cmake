@@ -111,23 +111,9 @@ set(QUARNEL_UNITY_SKIP_UNITS
   client/shell/ui/UnitTarvixBrowserConnections.cpp  # WaitAnimation
   client/shell/ui/UnitTarvixBrowserProjectCommands.cpp  # Text()
   client/shell/ui/UnitTarvixBrowserServices.cpp  # Text()
-  client/suppliers/UnitCompanyManagement.cpp  # Ns, QnNamespace
-  client/suppliers/UnitCompanyProperties.cpp  # Tr()
-  client/suppliers/UnitCompanyTriggerEditing.cpp  # Tr()
-  client/suppliers/UnitCompanyTriggerWizard.cpp  # Tr()
-  client/suppliers/UnitProfileAdministration.cpp  # Tr
-  client/suppliers/UnitProfileTypeWizard.cpp  # Tr
-  client/suppliers/UnitProfileWizard.cpp  # Tr
-  client/suppliers/ui/UnitFormCompanyTriggerScheduleTriggerTime.cpp  # Tr()
-  client/suppliers/ui/UnitFormCompanyTriggerWizard.cpp  # Tr()
-  client/suppliers/ui/UnitFormContractTypeWizard.cpp  # Server, Tr
-  client/suppliers/ui/UnitFormQVCompanyEmailTriggerProperties.cpp  # Tr()
-  client/suppliers/ui/UnitFormSMTypeProperties.cpp  # HasRight, Server, Tr
-  client/suppliers/ui/UnitFrameCompaniesAndUsers.cpp  # Tr()
-  client/suppliers/ui/UnitFrameCompaniesAndUsersCommands.cpp  # Tr()
-  client/suppliers/ui/UnitFrameQVCompanyPropertiesTriggers.cpp  # Tr()
-  client/suppliers/ui/UnitFrameQVCompanySearchGrid.cpp  # Server()
-  client/suppliers/ui/UnitFrameQVProfiles.cpp  # HasRight(), Server(), Tr()
+  client/suppliers/UnitCompanyTriggerWizard.cpp  # ChildElements, IsTrue
+  client/suppliers/ui/UnitFormCompanyTriggerWizard.cpp  # SCaptionFinish, SCaptionNext (the trigger wizard's header and the import wizard's)
+  client/suppliers/ui/UnitFrameQVCompanyPropertiesTriggers.cpp  # SCaptionFinish, SCaptionNext (the trigger wizard's header and the import wizard's)
   client/workflow/UnitWorkflowActivityEditor.cpp  # SAnyObject, SCaptionAllDisabledAttendees, SCaptionProjectOwner
   client/workflow/UnitWorkflowTriggerWizard.cpp  # StatusColor
   platform/rtl/DateFormat.cpp  # Number()
