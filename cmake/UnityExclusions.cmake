@@ -55,14 +55,11 @@ set(QUARNEL_UNITY_SKIP_UNITS
   client/performance/UnitWeightedAverageFormulaBuilder.cpp  # Tr
   client/projects/UnitBidProperties.cpp  # LotTypeOf()
   client/projects/UnitEventAdvancedSettings.cpp  # LocalOfISO()
-  client/projects/UnitEventBids.cpp  # LocalOfISO(), Refuse(), Text()
+  client/projects/UnitEventBids.cpp  # LocalOfISO(), Refuse()
   client/projects/UnitEventCustomReports.cpp  # TranslateText()
   client/projects/UnitEventMessages.cpp  # TranslateText()
   client/projects/UnitEventSetupAttendees.cpp  # RoleById()
-  client/projects/UnitEventSetupDocument.cpp  # Text()
-  client/projects/UnitEventSetupLots.cpp  # Text()
-  client/projects/UnitEventSetupNavigation.cpp  # Text()
-  client/projects/UnitEventSetupPageChecks.cpp  # Text()
+  client/projects/UnitEventSetupLots.cpp  # QnNamespaceURI (also in UnitQuarnelBidConfirmation.h)
   client/projects/UnitExcelBidFieldExtractor.cpp  # QnNamespace
   client/projects/UnitExcelBidMapper.cpp  # IsItemBidLot()
   client/projects/UnitItemImport.cpp  # QnNamespace, SErrorNoLotGroup, SWarningInvalidRecord, SWarningInvalidRecords
@@ -71,9 +68,8 @@ set(QUARNEL_UNITY_SKIP_UNITS
   client/projects/UnitWexelFormulas.cpp  # Lit()
   client/projects/ui/UnitEventSetupLotsPage.cpp  # Text()
   client/projects/ui/UnitEventSetupPageCheckHandlers.cpp  # SPromptBeforePublish
-  client/projects/ui/UnitEventSetupTimelinePage.cpp  # Text()
   client/projects/ui/UnitFormEditForumQuestion.cpp  # NewLabel()
-  client/projects/ui/UnitFormEventBids.cpp  # NewLabel(), Text()
+  client/projects/ui/UnitFormEventBids.cpp  # NewLabel()
   client/projects/ui/UnitFormEventMessages.cpp  # SPromptDeleteMany, SPromptDeleteOne
   client/projects/ui/UnitFormEventSetupWizard.cpp  # NewCheckBox()
   client/projects/ui/UnitFormImportItems.cpp  # SCaptionFinish, SCaptionNext, SErrorFileDoesNotExist, SErrorInvalidExcelFile
