@@ -23,14 +23,9 @@ set(QUARNEL_UNITY_SKIP_UNITS
   client/contracts/ui/UnitFrameContractManagement.cpp  # CachedPermission
   client/core/LZHCodec.cpp  # MaxMatch, TBitReader, Threshold, WindowSize
   client/core/UnitQVDateTime.cpp  # kMSecsPerDay, kUnixDateDelta
-  client/core/UnitQuarnelAccountServices.cpp  # Text()
-  client/core/UnitQuarnelBrowserOutput.cpp  # Text()
-  client/core/UnitQuarnelPermissions.cpp  # CheckMethod(), Text()
+  client/core/UnitQuarnelPermissions.cpp  # CheckMethod()
   client/core/UnitQuarnelQVPermissionsCache.cpp  # OrdinalOf()
   client/core/UnitQuarnelShellUtilities.cpp  # QuarnelNodeNamespace
-  client/core/UnitQuarnelUpgrade.cpp  # Text()
-  client/core/UnitQuarnelUserLocks.cpp  # Text()
-  client/core/UnitSMUtilities.cpp  # Tr()
   client/documents/UnitEmailGlobalFields.cpp  # NewQnElement()
   client/documents/UnitProjectDocument.cpp  # NewQnElement()
   client/documents/UnitQuarnelEmailMessages.cpp  # Child()
