@@ -85,12 +85,10 @@ set(QUARNEL_UNITY_SKIP_UNITS
   client/schemas/ui/UnitFrameSchemas.cpp  # Ask(), SchemaType()
   client/schemas/ui/UnitFrameSearchGridHelper.cpp  # Text()
   client/shell/UnitForumCommands.cpp  # Points()
-  client/shell/UnitGlobalSpellChecker.cpp  # Text()
   client/shell/UnitImportFiles.cpp  # IsValidUtf8
   client/shell/UnitLiveEventCommandEntryPoints.cpp  # Points()
   client/shell/UnitProjectCommandEntryPoints.cpp  # Lock(), Points()
-  client/shell/UnitProjectExports.cpp  # Text()
-  client/shell/UnitQuarnelNavigation.cpp  # IsConnectionKind(), Text()
+  client/shell/UnitQuarnelNavigation.cpp  # IsConnectionKind()
   client/shell/UnitQuarnelWindowRoutines.cpp  # IsConnectionKind()
   client/shell/UnitQuestionnaireCommandEntryPoints.cpp  # Refuse()
   client/shell/ui/UnitFormEventSearch.cpp  # QuarnelNodeNamespace
@@ -100,8 +98,6 @@ set(QUARNEL_UNITY_SKIP_UNITS
   client/shell/ui/UnitListViewHelper.cpp  # StateImageWidth
   client/shell/ui/UnitNextPropertyPanelHelper.cpp  # #define DEFINE_HELPER_CLASS
   client/shell/ui/UnitTarvixBrowserConnections.cpp  # WaitAnimation
-  client/shell/ui/UnitTarvixBrowserProjectCommands.cpp  # Text()
-  client/shell/ui/UnitTarvixBrowserServices.cpp  # Text()
   client/suppliers/UnitCompanyTriggerWizard.cpp  # ChildElements, IsTrue
   client/suppliers/ui/UnitFormCompanyTriggerWizard.cpp  # SCaptionFinish, SCaptionNext (the trigger wizard's header and the import wizard's)
   client/suppliers/ui/UnitFrameQVCompanyPropertiesTriggers.cpp  # SCaptionFinish, SCaptionNext (the trigger wizard's header and the import wizard's)
