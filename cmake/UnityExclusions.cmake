@@ -15,8 +15,6 @@ set(QUARNEL_UNITY_SKIP_UNITS
   client/admin/UnitUserProperties.cpp  # Session()
   client/admin/ui/UnitFormReportManager.cpp  # BrowserFactory()
   client/admin/ui/UnitFormUserProperties.cpp  # NewButton()
-  client/contractdocs/UnitContractToDocxConverter.cpp  # Text()
-  client/contractdocs/UnitQVContractClauseUtilities.cpp  # Text()
   client/contracts/UnitQVContractFolders.cpp  # NewItem()
   client/contracts/UnitQVContracts.cpp  # NewItem()
   client/contracts/ui/UnitFormQVContractImport.cpp  # SCaptionFinish (two headers)
