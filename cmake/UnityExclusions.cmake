@@ -136,17 +136,13 @@ set(QUARNEL_UNITY_SKIP_UNITS
   tests/client/core/DataObjectListTest.cpp  # kQN
   tests/client/core/DataObjectTest.cpp  # TReadCase, kQN
   tests/client/core/QuarnelServerTest.cpp  # using namespace quarnel_server_test
-  tests/client/core/RenderBrowserOutputTest.cpp  # ReadFile
   tests/client/core/RequestsTest.cpp  # KindName()
-  tests/client/core/ShellUtilitiesSMTest.cpp  # ReadFile()
+  tests/client/core/ShellUtilitiesSMTest.cpp  # Failure
   tests/client/core/ShellUtilitiesTest.cpp  # Failure()
   tests/client/core/StartupGlobalsTest.cpp  # using namespace startup_test
-  tests/client/core/UpgradeTest.cpp  # FilesIn()
   tests/client/documents/LibraryDocumentRulesTest.cpp  # Qn
   tests/client/documents/ZorvaneProcessorTest.cpp  # FieldSet
-  tests/client/documents/ui/LibraryWindowTest.cpp  # Qn
-  tests/client/documents/ui/LibraryWizardTest.cpp  # Qn
-  tests/client/documents/ui/SendEmailWindowTest.cpp  # Project, Qn
+  tests/client/documents/ui/SendEmailWindowTest.cpp  # Project
   tests/client/liveauction/LiveEventApplyTest.cpp  # At()
   tests/client/liveauction/LiveEventBidGraphTest.cpp  # EventXml()
   tests/client/liveauction/LiveEventLoadersTest.cpp  # EventXml()
@@ -183,29 +179,16 @@ set(QUARNEL_UNITY_SKIP_UNITS
   tests/client/questionnaires/SampleQuestionnaireReadersTest.cpp  # Permissions, Source
   tests/client/schemas/ui/SchemaDefinitionFramesTest.cpp  # Headless()
   tests/client/shell/ForumCommandsTest.cpp  # ErrorOf
-  tests/client/shell/GlobalSpellCheckerTest.cpp  # ReadFile
   tests/client/shell/ImportDataTest.cpp  # MessageOf
   tests/client/shell/ModuleCommandsTest.cpp  # Qn
-  tests/client/shell/NavigationContentRulesTest.cpp  # Project()
-  tests/client/shell/NavigationTreeFeaturesTest.cpp  # Qn
   tests/client/shell/NavigationTreeTest.cpp  # TFakeHost
-  tests/client/shell/ProjectExportsTest.cpp  # ErrorOf()
-  tests/client/shell/StoredSearchTest.cpp  # Qn
   tests/client/shell/ui/ImportFramesTest.cpp  # Failure()
   tests/client/shell/ui/MainWindowActionsTest.cpp  # MessageOf
-  tests/client/shell/ui/ModuleCommandsBindingTest.cpp  # MessageOf()
   tests/client/shell/ui/PlacementHelpersTest.cpp  # Failure()
   tests/client/shell/ui/PropertyPanelHelperTest.cpp  # PrintTo()
   tests/client/shell/ui/SharedDialogsTest.cpp  # Failure()
   tests/client/suppliers/CompanyCommandsTest.cpp  # Xml()
-  tests/client/suppliers/CompanyDataObjectsTest.cpp  # Qn
-  tests/client/suppliers/CompanyManagementTest.cpp  # Qn
-  tests/client/suppliers/CompanyPropertiesTest.cpp  # Text()
-  tests/client/suppliers/CompanySearchTest.cpp  # Qn
-  tests/client/suppliers/CompanyTriggersTest.cpp  # Text()
-  tests/client/suppliers/ProfileAdministrationTest.cpp  # Qn
-  tests/client/suppliers/ui/CompanyPropertiesWindowTest.cpp  # Text()
-  tests/client/suppliers/ui/CompanyTriggersPageTest.cpp  # Screenshot(), Shown(), ShownDialog(), Text()
+  tests/client/suppliers/ui/CompanyTriggersPageTest.cpp  # Screenshot(), Shown(), ShownDialog()
   tests/client/suppliers/ui/ProfileAdministrationWindowTest.cpp  # Headless, Screenshot
   tests/client/workflow/WorkflowActivityTimesTest.cpp  # WorkflowXml
   tests/client/workflow/WorkflowDocumentTest.cpp  # Project
