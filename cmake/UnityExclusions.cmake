@@ -15,22 +15,15 @@ set(QUARNEL_UNITY_SKIP_UNITS
   client/admin/UnitUserProperties.cpp  # Session()
   client/admin/ui/UnitFormReportManager.cpp  # BrowserFactory()
   client/admin/ui/UnitFormUserProperties.cpp  # NewButton()
-  client/contractdocs/UnitContractToDocxConverter.cpp  # Text()
-  client/contractdocs/UnitQVContractClauseUtilities.cpp  # Text()
   client/contracts/UnitQVContractFolders.cpp  # NewItem()
   client/contracts/UnitQVContracts.cpp  # NewItem()
   client/contracts/ui/UnitFormQVContractImport.cpp  # SCaptionFinish (two headers)
   client/contracts/ui/UnitFrameContractManagement.cpp  # CachedPermission
   client/core/LZHCodec.cpp  # MaxMatch, TBitReader, Threshold, WindowSize
   client/core/UnitQVDateTime.cpp  # kMSecsPerDay, kUnixDateDelta
-  client/core/UnitQuarnelAccountServices.cpp  # Text()
-  client/core/UnitQuarnelBrowserOutput.cpp  # Text()
-  client/core/UnitQuarnelPermissions.cpp  # CheckMethod(), Text()
+  client/core/UnitQuarnelPermissions.cpp  # CheckMethod()
   client/core/UnitQuarnelQVPermissionsCache.cpp  # OrdinalOf()
   client/core/UnitQuarnelShellUtilities.cpp  # QuarnelNodeNamespace
-  client/core/UnitQuarnelUpgrade.cpp  # Text()
-  client/core/UnitQuarnelUserLocks.cpp  # Text()
-  client/core/UnitSMUtilities.cpp  # Tr()
   client/documents/UnitEmailGlobalFields.cpp  # NewQnElement()
   client/documents/UnitProjectDocument.cpp  # NewQnElement()
   client/documents/UnitQuarnelEmailMessages.cpp  # Child()
@@ -55,14 +48,11 @@ set(QUARNEL_UNITY_SKIP_UNITS
   client/performance/UnitWeightedAverageFormulaBuilder.cpp  # Tr
   client/projects/UnitBidProperties.cpp  # LotTypeOf()
   client/projects/UnitEventAdvancedSettings.cpp  # LocalOfISO()
-  client/projects/UnitEventBids.cpp  # LocalOfISO(), Refuse(), Text()
+  client/projects/UnitEventBids.cpp  # LocalOfISO(), Refuse()
   client/projects/UnitEventCustomReports.cpp  # TranslateText()
   client/projects/UnitEventMessages.cpp  # TranslateText()
   client/projects/UnitEventSetupAttendees.cpp  # RoleById()
-  client/projects/UnitEventSetupDocument.cpp  # Text()
-  client/projects/UnitEventSetupLots.cpp  # Text()
-  client/projects/UnitEventSetupNavigation.cpp  # Text()
-  client/projects/UnitEventSetupPageChecks.cpp  # Text()
+  client/projects/UnitEventSetupLots.cpp  # QnNamespaceURI (also in UnitQuarnelBidConfirmation.h)
   client/projects/UnitExcelBidFieldExtractor.cpp  # QnNamespace
   client/projects/UnitExcelBidMapper.cpp  # IsItemBidLot()
   client/projects/UnitItemImport.cpp  # QnNamespace, SErrorNoLotGroup, SWarningInvalidRecord, SWarningInvalidRecords
@@ -71,37 +61,18 @@ set(QUARNEL_UNITY_SKIP_UNITS
   client/projects/UnitWexelFormulas.cpp  # Lit()
   client/projects/ui/UnitEventSetupLotsPage.cpp  # Text()
   client/projects/ui/UnitEventSetupPageCheckHandlers.cpp  # SPromptBeforePublish
-  client/projects/ui/UnitEventSetupTimelinePage.cpp  # Text()
   client/projects/ui/UnitFormEditForumQuestion.cpp  # NewLabel()
-  client/projects/ui/UnitFormEventBids.cpp  # NewLabel(), Text()
+  client/projects/ui/UnitFormEventBids.cpp  # NewLabel()
   client/projects/ui/UnitFormEventMessages.cpp  # SPromptDeleteMany, SPromptDeleteOne
   client/projects/ui/UnitFormEventSetupWizard.cpp  # NewCheckBox()
   client/projects/ui/UnitFormImportItems.cpp  # SCaptionFinish, SCaptionNext, SErrorFileDoesNotExist, SErrorInvalidExcelFile
   client/projects/ui/UnitFormLotItemProperties.cpp  # AddRow(), PickerDate(), PickerTime()
   client/projects/ui/UnitProjectEntryPoints.cpp  # SErrorFileDoesNotExist, SPromptDeleteMany, SPromptDeleteOne
-  client/questionnaires/UnitQuestionnaireClipboard.cpp  # Tr()
-  client/questionnaires/UnitQuestionnaireEditor.cpp  # Tr()
-  client/questionnaires/UnitQuestionnaireEvaluator.cpp  # Tr()
-  client/questionnaires/UnitQuestionnaireEvaluatorWeighting.cpp  # Tr()
-  client/questionnaires/UnitQuestionnaireImport.cpp  # Tr()
-  client/questionnaires/UnitQuestionnaireManagement.cpp  # Tr()
-  client/questionnaires/UnitQuestionnaireMultipleQuestions.cpp  # Tr()
-  client/questionnaires/UnitQuestionnairePanel.cpp  # Tr()
-  client/questionnaires/UnitQuestionnaireProperties.cpp  # Confirm(), Tr()
-  client/questionnaires/UnitQuestionnaireReports.cpp  # Tr
-  client/questionnaires/UnitQuestionnaireResponseEditor.cpp  # Tr()
-  client/questionnaires/UnitQuestionnaireResponseManagement.cpp  # Caption(), IsPast(), Plain(), Tr()
-  client/questionnaires/UnitQuestionnaireSurveyTree.cpp  # EqNamespaceURI, TextNamespace
-  client/questionnaires/UnitQuestionnaireTables.cpp  # Rows()
-  client/questionnaires/ui/UnitFormQuestionnaireEvaluator.cpp  # NodeRole, SMessageNotAvailable
-  client/questionnaires/ui/UnitFormQuestionnaireEvaluatorWeighting.cpp  # ClassName
-  client/questionnaires/ui/UnitFormQuestionnaireImportQuestions.cpp  # ClassName
-  client/questionnaires/ui/UnitFormQuestionnaireManagement.cpp  # ClassName
-  client/questionnaires/ui/UnitFormQuestionnaireOptionSets.cpp  # NodeRole
-  client/questionnaires/ui/UnitFormQuestionnaireProperties.cpp  # ClassName
-  client/questionnaires/ui/UnitFormQuestionnaireResponseEditor.cpp  # NodeRole, SMessageNotAvailable, SPromptAfter, SPromptBefore, SPromptClose, SPromptSave, SurveysEnabledFlag
-  client/questionnaires/ui/UnitFormQuestionnaireResponseManagement.cpp  # NodeRole, PermissionCustomReports, RowRole, SWaitCaptionExporting, SWaitExporting
-  client/questionnaires/ui/UnitFrameQuestionnaireTableEditor.cpp  # ClassName
+  client/questionnaires/UnitQuestionnaireResponseEditor.cpp  # SErrorInvalidReply, SPromptNoSurveys, SPromptSubmitted
+  client/questionnaires/UnitQuestionnaireResponseManagement.cpp  # Caption(), IsPast(), Plain(), SCaptionHiddenName, SErrorInvalidReply
+  client/questionnaires/ui/UnitFormQuestionnaireEvaluator.cpp  # SMessageNotAvailable
+  client/questionnaires/ui/UnitFormQuestionnaireResponseEditor.cpp  # SMessageNotAvailable, SPromptAfter, SPromptBefore, SPromptClose, SPromptSave, SurveysEnabledFlag
+  client/questionnaires/ui/UnitFormQuestionnaireResponseManagement.cpp  # PermissionCustomReports, SWaitCaptionExporting, SWaitExporting
   client/schemas/ui/UnitFormCompanySearches.cpp  # NewLabel()
   client/schemas/ui/UnitFormNumericFieldFormat.cpp  # NewLabel()
   client/schemas/ui/UnitFormSchemaFieldDefinitionProperties.cpp  # NewEdit(), NewLabel()
@@ -112,12 +83,10 @@ set(QUARNEL_UNITY_SKIP_UNITS
   client/schemas/ui/UnitFrameSchemas.cpp  # Ask(), SchemaType()
   client/schemas/ui/UnitFrameSearchGridHelper.cpp  # Text()
   client/shell/UnitForumCommands.cpp  # Points()
-  client/shell/UnitGlobalSpellChecker.cpp  # Text()
   client/shell/UnitImportFiles.cpp  # IsValidUtf8
   client/shell/UnitLiveEventCommandEntryPoints.cpp  # Points()
   client/shell/UnitProjectCommandEntryPoints.cpp  # Lock(), Points()
-  client/shell/UnitProjectExports.cpp  # Text()
-  client/shell/UnitQuarnelNavigation.cpp  # IsConnectionKind(), Text()
+  client/shell/UnitQuarnelNavigation.cpp  # IsConnectionKind()
   client/shell/UnitQuarnelWindowRoutines.cpp  # IsConnectionKind()
   client/shell/UnitQuestionnaireCommandEntryPoints.cpp  # Refuse()
   client/shell/ui/UnitFormEventSearch.cpp  # QuarnelNodeNamespace
@@ -127,25 +96,9 @@ set(QUARNEL_UNITY_SKIP_UNITS
   client/shell/ui/UnitListViewHelper.cpp  # StateImageWidth
   client/shell/ui/UnitNextPropertyPanelHelper.cpp  # #define DEFINE_HELPER_CLASS
   client/shell/ui/UnitTarvixBrowserConnections.cpp  # WaitAnimation
-  client/shell/ui/UnitTarvixBrowserProjectCommands.cpp  # Text()
-  client/shell/ui/UnitTarvixBrowserServices.cpp  # Text()
-  client/suppliers/UnitCompanyManagement.cpp  # Ns, QnNamespace
-  client/suppliers/UnitCompanyProperties.cpp  # Tr()
-  client/suppliers/UnitCompanyTriggerEditing.cpp  # Tr()
-  client/suppliers/UnitCompanyTriggerWizard.cpp  # Tr()
-  client/suppliers/UnitProfileAdministration.cpp  # Tr
-  client/suppliers/UnitProfileTypeWizard.cpp  # Tr
-  client/suppliers/UnitProfileWizard.cpp  # Tr
-  client/suppliers/ui/UnitFormCompanyTriggerScheduleTriggerTime.cpp  # Tr()
-  client/suppliers/ui/UnitFormCompanyTriggerWizard.cpp  # Tr()
-  client/suppliers/ui/UnitFormContractTypeWizard.cpp  # Server, Tr
-  client/suppliers/ui/UnitFormQVCompanyEmailTriggerProperties.cpp  # Tr()
-  client/suppliers/ui/UnitFormSMTypeProperties.cpp  # HasRight, Server, Tr
-  client/suppliers/ui/UnitFrameCompaniesAndUsers.cpp  # Tr()
-  client/suppliers/ui/UnitFrameCompaniesAndUsersCommands.cpp  # Tr()
-  client/suppliers/ui/UnitFrameQVCompanyPropertiesTriggers.cpp  # Tr()
-  client/suppliers/ui/UnitFrameQVCompanySearchGrid.cpp  # Server()
-  client/suppliers/ui/UnitFrameQVProfiles.cpp  # HasRight(), Server(), Tr()
+  client/suppliers/UnitCompanyTriggerWizard.cpp  # ChildElements, IsTrue
+  client/suppliers/ui/UnitFormCompanyTriggerWizard.cpp  # SCaptionFinish, SCaptionNext (the trigger wizard's header and the import wizard's)
+  client/suppliers/ui/UnitFrameQVCompanyPropertiesTriggers.cpp  # SCaptionFinish, SCaptionNext (the trigger wizard's header and the import wizard's)
   client/workflow/UnitWorkflowActivityEditor.cpp  # SAnyObject, SCaptionAllDisabledAttendees, SCaptionProjectOwner
   client/workflow/UnitWorkflowTriggerWizard.cpp  # StatusColor
   platform/rtl/DateFormat.cpp  # Number()
@@ -183,17 +136,13 @@ set(QUARNEL_UNITY_SKIP_UNITS
   tests/client/core/DataObjectListTest.cpp  # kQN
   tests/client/core/DataObjectTest.cpp  # TReadCase, kQN
   tests/client/core/QuarnelServerTest.cpp  # using namespace quarnel_server_test
-  tests/client/core/RenderBrowserOutputTest.cpp  # ReadFile
   tests/client/core/RequestsTest.cpp  # KindName()
-  tests/client/core/ShellUtilitiesSMTest.cpp  # ReadFile()
+  tests/client/core/ShellUtilitiesSMTest.cpp  # Failure
   tests/client/core/ShellUtilitiesTest.cpp  # Failure()
   tests/client/core/StartupGlobalsTest.cpp  # using namespace startup_test
-  tests/client/core/UpgradeTest.cpp  # FilesIn()
   tests/client/documents/LibraryDocumentRulesTest.cpp  # Qn
   tests/client/documents/ZorvaneProcessorTest.cpp  # FieldSet
-  tests/client/documents/ui/LibraryWindowTest.cpp  # Qn
-  tests/client/documents/ui/LibraryWizardTest.cpp  # Qn
-  tests/client/documents/ui/SendEmailWindowTest.cpp  # Project, Qn
+  tests/client/documents/ui/SendEmailWindowTest.cpp  # Project
   tests/client/liveauction/LiveEventApplyTest.cpp  # At()
   tests/client/liveauction/LiveEventBidGraphTest.cpp  # EventXml()
   tests/client/liveauction/LiveEventLoadersTest.cpp  # EventXml()
@@ -230,29 +179,16 @@ set(QUARNEL_UNITY_SKIP_UNITS
   tests/client/questionnaires/SampleQuestionnaireReadersTest.cpp  # Permissions, Source
   tests/client/schemas/ui/SchemaDefinitionFramesTest.cpp  # Headless()
   tests/client/shell/ForumCommandsTest.cpp  # ErrorOf
-  tests/client/shell/GlobalSpellCheckerTest.cpp  # ReadFile
   tests/client/shell/ImportDataTest.cpp  # MessageOf
   tests/client/shell/ModuleCommandsTest.cpp  # Qn
-  tests/client/shell/NavigationContentRulesTest.cpp  # Project()
-  tests/client/shell/NavigationTreeFeaturesTest.cpp  # Qn
   tests/client/shell/NavigationTreeTest.cpp  # TFakeHost
-  tests/client/shell/ProjectExportsTest.cpp  # ErrorOf()
-  tests/client/shell/StoredSearchTest.cpp  # Qn
   tests/client/shell/ui/ImportFramesTest.cpp  # Failure()
   tests/client/shell/ui/MainWindowActionsTest.cpp  # MessageOf
-  tests/client/shell/ui/ModuleCommandsBindingTest.cpp  # MessageOf()
   tests/client/shell/ui/PlacementHelpersTest.cpp  # Failure()
   tests/client/shell/ui/PropertyPanelHelperTest.cpp  # PrintTo()
   tests/client/shell/ui/SharedDialogsTest.cpp  # Failure()
   tests/client/suppliers/CompanyCommandsTest.cpp  # Xml()
-  tests/client/suppliers/CompanyDataObjectsTest.cpp  # Qn
-  tests/client/suppliers/CompanyManagementTest.cpp  # Qn
-  tests/client/suppliers/CompanyPropertiesTest.cpp  # Text()
-  tests/client/suppliers/CompanySearchTest.cpp  # Qn
-  tests/client/suppliers/CompanyTriggersTest.cpp  # Text()
-  tests/client/suppliers/ProfileAdministrationTest.cpp  # Qn
-  tests/client/suppliers/ui/CompanyPropertiesWindowTest.cpp  # Text()
-  tests/client/suppliers/ui/CompanyTriggersPageTest.cpp  # Screenshot(), Shown(), ShownDialog(), Text()
+  tests/client/suppliers/ui/CompanyTriggersPageTest.cpp  # Screenshot(), Shown(), ShownDialog()
   tests/client/suppliers/ui/ProfileAdministrationWindowTest.cpp  # Headless, Screenshot
   tests/client/workflow/WorkflowActivityTimesTest.cpp  # WorkflowXml
   tests/client/workflow/WorkflowDocumentTest.cpp  # Project
@@ -260,20 +196,13 @@ set(QUARNEL_UNITY_SKIP_UNITS
   tests/client/workflow/WorkflowViewDataTest.cpp  # Workflow, ZoneScope
   tests/reportlib/XMLToSQLTest.cpp  # Table()
   tests/tools/localservice/LocalServiceTest.cpp  # AfterHead(), HeadOf()
-  tools/localservice/handlers/AdvancedSettings.cpp  # Update()
-  tools/localservice/handlers/BidManagement.cpp  # Event(), ProjectIdOf(), Publish(), RequestObject(), StoredBid(), Update()
+  tools/localservice/handlers/BidManagement.cpp  # Event(), ProjectIdOf(), Publish(), RequestObject(), StoredBid()
   tools/localservice/handlers/ContractDocuments.cpp  # Contains()
   tools/localservice/handlers/Contracts.cpp  # FirstChildNamed(), RequestContractObject(), UpdateContractObject(), Whole()
-  tools/localservice/handlers/CoreObjects.cpp  # Update()
-  tools/localservice/handlers/Forum.cpp  # EnsureSeeded(), HighestRevisionId(), Update()
-  tools/localservice/handlers/Library.cpp  # Contains(), Node(), Update()
+  tools/localservice/handlers/Forum.cpp  # EnsureSeeded(), HighestRevisionId()
+  tools/localservice/handlers/Library.cpp  # Contains(), Node()
   tools/localservice/handlers/LiveEvents.cpp  # ChildNamed(), NowText()
-  tools/localservice/handlers/Mail.cpp  # Update()
-  tools/localservice/handlers/Optimization.cpp  # Update()
-  tools/localservice/handlers/ProjectDocuments.cpp  # EnsureSeeded(), Publish(), Update()
-  tools/localservice/handlers/Questionnaires.cpp  # EnsureSeeded(), Stored(), Update()
-  tools/localservice/handlers/SchemaSearchRules.cpp  # NextId(), SearchRules()
+  tools/localservice/handlers/Questionnaires.cpp  # Stored()
   tools/localservice/handlers/Schemas.cpp  # Schema
-  tools/localservice/handlers/Users.cpp  # Element(), Update(), UserSearch()
-  tools/localservice/handlers/Workflow.cpp  # EnsureSeeded(), NextId(), SaveTemplate(), TemplateFile(), Templates(), Update()
+  tools/localservice/handlers/Workflow.cpp  # NextId(), SaveTemplate(), TemplateFile(), Templates()
 )

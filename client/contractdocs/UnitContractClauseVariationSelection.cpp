@@ -10,9 +10,9 @@
 
 namespace {
 
-const std::string Namespace = "UnitContractClauseVariationSelection";
+const std::string SelectionNamespace = "UnitContractClauseVariationSelection";
 
-std::string Text(const char* literal) { return Translate(Namespace, literal); }
+std::string SelectionText(const char* literal) { return Translate(SelectionNamespace, literal); }
 
 TContractRuleConditionEvaluator& ConditionEvaluator() {
   static TContractRuleConditionEvaluator evaluator;
@@ -41,7 +41,7 @@ const TContractRuleConditionEvaluator& GetContractRuleConditionEvaluator() { ret
 TClausePathGuard::TClausePathGuard(std::vector<std::string>& path, TQVContractClause& clause) : FPath(path) {
   const std::string id = clause.GetContractClauseID().GetAsString();
   if (std::find(path.begin(), path.end(), id) != path.end())
-    throw EContractClauseVariationSelectionError(Format(Text(SErrorClauseNestedInItself), {id}));
+    throw EContractClauseVariationSelectionError(Format(SelectionText(SErrorClauseNestedInItself), {id}));
   FPath.push_back(id);
 }
 
@@ -130,7 +130,7 @@ void TContractClauseVariationSelection::ComputeAvailableVariations() {
         const TContractRuleConditionEvaluator& evaluator = ConditionEvaluator();
         if (!evaluator)
           throw EContractClauseVariationSelectionError(
-              Format(Text(SErrorRuleConditionsUnavailable), {rule.GetName().GetAsString()}));
+              Format(SelectionText(SErrorRuleConditionsUnavailable), {rule.GetName().GetAsString()}));
         met = evaluator(searchData, *FContract, FFieldDefinitions);
       }
     }
@@ -170,9 +170,9 @@ bool TContractClauseVariationSelection::NeedsChoice() {
 void TContractClauseVariationSelection::SetSelectedVariation(TQVContractClauseVariation* variation) {
   TContractClauseVariationList& available = GetAvailableVariations();
   if (variation == nullptr && !FClause->GetIsOptional().GetAsBoolean())
-    throw EContractClauseVariationSelectionError(Text(SErrorVariationRequired));
+    throw EContractClauseVariationSelectionError(SelectionText(SErrorVariationRequired));
   if (variation != nullptr && available.IndexOf(variation) < 0)
-    throw EContractClauseVariationSelectionError(Text(SErrorVariationNotAvailable));
+    throw EContractClauseVariationSelectionError(SelectionText(SErrorVariationNotAvailable));
   FSelectedVariation = variation;
   FExcludeClause = variation == nullptr;
 }

@@ -23,8 +23,8 @@
 
 namespace {
 
-const std::string Namespace = "UnitContractToDocxConverter";
-std::string Text(const char* literal) { return Translate(Namespace, literal); }
+const std::string ConverterNamespace = "UnitContractToDocxConverter";
+std::string ConverterText(const char* literal) { return Translate(ConverterNamespace, literal); }
 
 const char* const FieldNames[] = {"_CArrayFixedFieldFieldNames|ContractName", "_CArrayFixedFieldFieldNames|InternalParties",
                                   "_CArrayFixedFieldFieldNames|ExternalParties",
@@ -93,11 +93,11 @@ bool TContractFixedFields::IsFixedField(const std::string& name) {
 int TContractFixedFields::IndexOf(const std::string& name) {
   for (int i = 0; i < Count(); ++i)
     if (GetFieldName(i) == name) return i;
-  throw EContractToDocxConverterError(Format(Text(SErrorNotFixedField), {name}));
+  throw EContractToDocxConverterError(Format(ConverterText(SErrorNotFixedField), {name}));
 }
 
-std::string TContractFixedFields::GetFieldName(int index) { return Text(FieldNames[index]); }
-std::string TContractFixedFields::GetDisplayName(int index) { return Text(DisplayNames[index]); }
+std::string TContractFixedFields::GetFieldName(int index) { return ConverterText(FieldNames[index]); }
+std::string TContractFixedFields::GetDisplayName(int index) { return ConverterText(DisplayNames[index]); }
 
 std::string TContractFixedFields::GetFixedFieldValue(TQVContract& contract, int index) {
   switch (index) {
@@ -164,7 +164,7 @@ void TContractToDocxConverterBase::Validate() {
 void TContractToDocxConverterBase::BuildHtml(std::string& html) {
   Validation.Clear();
   if (Template == nullptr || VariationSelection == nullptr)
-    throw EContractToDocxConverterError(Text(SErrorConverterNotInitialized));
+    throw EContractToDocxConverterError(ConverterText(SErrorConverterNotInitialized));
   FPath.clear();
   html.clear();
   WriteClause(Template->GetRootClause(), html);
@@ -201,7 +201,7 @@ TContractClauseVariationSelection* TContractToDocxConverterBase::GetClauseSelect
   TContractClauseVariationSelection* selection =
       VariationSelection->GetClauseSelections().FindByClauseID(clause.GetContractClauseID().GetAsString());
   if (selection != nullptr && selection->NeedsChoice() && !selection->HasChoice())
-    throw EContractToDocxConverterError(Text(SErrorVariationSelectionNotSpecified));
+    throw EContractToDocxConverterError(ConverterText(SErrorVariationSelectionNotSpecified));
   return selection;
 }
 
@@ -306,7 +306,7 @@ std::string TContractToDocxConverterBase::ResolveClauseReference(const std::stri
     std::string undefined;
     TContractDocumentNumberingLevelFormatter::GetClauseNumberText("-1", Template, true, nullptr, nullptr, undefined);
     if (number == undefined)
-      throw EContractToDocxConverterValidationWarning(Format(Text(SErrorUndefinedClauseReference), {id}));
+      throw EContractToDocxConverterValidationWarning(Format(ConverterText(SErrorUndefinedClauseReference), {id}));
     // Escaped: the conversion reads the text as XML.
     return startTag + XMLEncode(number) + "</span>";
   } catch (...) {
@@ -412,7 +412,7 @@ void TContractToDocxConverter::Initialize(TQVContract* contract, TQVContractType
   VariationSelection = variationSelection;
   Html.clear();
   if (Contract == nullptr || FieldDefinitions == nullptr || VariationSelection == nullptr || Template == nullptr)
-    throw EContractToDocxConverterError(Text(SErrorConverterNotInitialized));
+    throw EContractToDocxConverterError(ConverterText(SErrorConverterNotInitialized));
 }
 
 void TContractToDocxConverter::SetContract(TQVContract* contract) {
@@ -464,7 +464,7 @@ std::string TContractToDocxConverter::ResolveFieldReference(const std::string& s
     std::string value = TContractFixedFields::IsFixedField(name)
                             ? TContractFixedFields::GetFixedFieldValue(*Contract, TContractFixedFields::IndexOf(name))
                             : ResolveSchemaField(name);
-    if (value.empty()) throw EContractToDocxConverterValidationWarning(Format(Text(SErrorBlankFieldValue), {name}));
+    if (value.empty()) throw EContractToDocxConverterValidationWarning(Format(ConverterText(SErrorBlankFieldValue), {name}));
     // Escaped: a value holding "<" or "&" would otherwise break the conversion or become markup.
     return startTag + XMLEncode(value) + "</span>";
   } catch (...) {
@@ -476,11 +476,11 @@ std::string TContractToDocxConverter::ResolveFieldReference(const std::string& s
 std::string TContractToDocxConverter::ResolveSchemaField(const std::string& name) {
   TQVSchemaFieldDefinition* definition = FieldDefinitions->FindByFieldName(name);
   if (definition == nullptr)
-    throw EContractToDocxConverterValidationError(Format(Text(SErrorNoFieldDefinition), {name}));
+    throw EContractToDocxConverterValidationError(Format(ConverterText(SErrorNoFieldDefinition), {name}));
   if (ContractType != nullptr && ContractType->GetSchema().FindFieldByDefinition(*definition) == nullptr)
-    throw EContractToDocxConverterValidationWarning(Format(Text(SErrorFieldNotInContractType), {name}));
+    throw EContractToDocxConverterValidationWarning(Format(ConverterText(SErrorFieldNotInContractType), {name}));
   TQVSchemaInstanceValue* value = Contract->GetSchemaInstance().FindValueByDefinition(*definition);
-  if (value == nullptr) throw EContractToDocxConverterValidationWarning(Format(Text(SErrorNoFieldValue), {name}));
+  if (value == nullptr) throw EContractToDocxConverterValidationWarning(Format(ConverterText(SErrorNoFieldValue), {name}));
   if (auto* date = dynamic_cast<TQVSchemaInstanceValueDate*>(value); date != nullptr && date->GetDateValue().HasValue())
     return FormatDateTime("mmmm d, yyyy", date->GetDateValue().GetAsUTCDateTime());
   return value->GetDisplayText(*definition);

@@ -22,7 +22,7 @@
 
 namespace {
 
-std::string Text(const char* literal) { return Translate(QuarnelServerTextNamespace, literal); }
+std::string RequestsText(const char* literal) { return Translate(QuarnelServerTextNamespace, literal); }
 
 std::string DataObjectRequest(const char* element, const TQVDataObject& object, const std::string& xml) {
   const int parserType = object.GetParserType() & 0x7F;
@@ -46,7 +46,7 @@ void LoadReply(TQuarnelServer& server, TQVDataObject& object, const std::string&
 
 void RequireUploadAllowed(const std::string& path) {
   if (path.empty() || !IsUploadFileAllowed(path)) {
-    throw EQuarnelUploadError(Format(Text(SErrorUploadNotAllowed), {path}));
+    throw EQuarnelUploadError(Format(RequestsText(SErrorUploadNotAllowed), {path}));
   }
 }
 
@@ -106,7 +106,7 @@ std::string UnpackObjectReply(TQuarnelServer& server, const std::string& reply) 
   if (reader && reader->NodeType() == fxStartElement && reader->Read() && reader->NodeType() == fxCData) {
     packed = reader->ReadElementText();
   }
-  if (packed.empty()) throw EQuarnelServerError(Text(SErrorNoObjectData));
+  if (packed.empty()) throw EQuarnelServerError(RequestsText(SErrorNoObjectData));
   return UnpackText(packed);
 }
 

@@ -18,7 +18,7 @@ TPortalBrowserOpener& PortalOpener() {
   return opener;
 }
 
-std::string Text(const char* literal) { return TranslateUtilitiesText(literal); }
+std::string AccountText(const char* literal) { return TranslateUtilitiesText(literal); }
 
 bool GlobalSessionHasServer() { return GQuarnelServer && !GQuarnelServer->Server().empty(); }
 
@@ -87,16 +87,16 @@ bool ChangePassword(TQuarnelServer& session, const TXMLNode& connection, const s
 
   std::string oldPassword;
   int saveState = PasswordSaveStateNotOffered;
-  if (!ui.PromptPassword(Text(SPromptOldPassword), oldPassword, saveState)) return false;
+  if (!ui.PromptPassword(AccountText(SPromptOldPassword), oldPassword, saveState)) return false;
   std::string newPassword;
   saveState = PasswordSaveStateNotOffered;
-  if (!ui.PromptPassword(Text(SPromptNewPassword), newPassword, saveState)) return false;
+  if (!ui.PromptPassword(AccountText(SPromptNewPassword), newPassword, saveState)) return false;
   std::string confirmation;
   saveState = !canSave ? PasswordSaveStateNotOffered : (saved ? PasswordSaveStateSaved : PasswordSaveStateNotSaved);
-  if (!ui.PromptPassword(Text(SPromptConfirmPassword), confirmation, saveState)) return false;
+  if (!ui.PromptPassword(AccountText(SPromptConfirmPassword), confirmation, saveState)) return false;
   const bool saveNew = canSave && saveState == PasswordSaveStateSaved;
 
-  if (newPassword != confirmation) throw EQuarnelAccountError(Text(SErrorPasswordConfirm));
+  if (newPassword != confirmation) throw EQuarnelAccountError(AccountText(SErrorPasswordConfirm));
 
   const std::string keptPassword = session.Password();
   const std::string encipheredNew = EncryptString(newPassword);
@@ -118,7 +118,7 @@ bool ChangePassword(TQuarnelServer& session, const TXMLNode& connection, const s
   if (canSave)
     UpdateSavedPassword(settingsPath.empty() ? GConnectionsFile : settingsPath, session.ConnectionName(),
                         encipheredNew, saveNew);
-  ui.ShowMessage(Text(SMessagePasswordChanged), TQuarnelMessageKind::mkInformation);
+  ui.ShowMessage(AccountText(SMessagePasswordChanged), TQuarnelMessageKind::mkInformation);
   return true;
 }
 
@@ -134,7 +134,7 @@ bool ResetPassword(const TXMLNode& connection, IQuarnelServerUI* ui) {
   session->LoadConnection(LoadConnectionXml(connection.Xml()));
   const std::string request = PreprocessAccountRequest(BuildResetPasswordRequest(connection));
   session->ParseReply(session->SendRequest(request));
-  session->UI().ShowMessage(Text(SMessageSentForgotPassword), TQuarnelMessageKind::mkInformation);
+  session->UI().ShowMessage(AccountText(SMessageSentForgotPassword), TQuarnelMessageKind::mkInformation);
   return true;
 }
 
@@ -254,14 +254,14 @@ bool HasPortalBrowserOpener() { return static_cast<bool>(PortalOpener()); }
 
 void OpenPortalPage(const std::string& address) {
   if (address.empty()) {
-    AccountServicesUI().ShowMessage(Text(SHelpNotAvailable), TQuarnelMessageKind::mkInformation);
+    AccountServicesUI().ShowMessage(AccountText(SHelpNotAvailable), TQuarnelMessageKind::mkInformation);
     return;
   }
-  if (!PortalOpener()) throw EQuarnelAccountError(Format(Text(SErrorNoPortalBrowser), {address}));
+  if (!PortalOpener()) throw EQuarnelAccountError(Format(AccountText(SErrorNoPortalBrowser), {address}));
   PortalOpener()(PortalPageFor(address));
 }
 
 void OpenPortalPost(const TPortalPage& page) {
-  if (!PortalOpener()) throw EQuarnelAccountError(Format(Text(SErrorNoPortalBrowser), {page.Url}));
+  if (!PortalOpener()) throw EQuarnelAccountError(Format(AccountText(SErrorNoPortalBrowser), {page.Url}));
   PortalOpener()(page);
 }

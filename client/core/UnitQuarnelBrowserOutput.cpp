@@ -29,7 +29,7 @@ namespace {
 // How long a browser may take to show the blank page before the HTML is written anyway.
 constexpr int BlankPageTimeoutMs = 5000;
 
-std::string Text(const char* literal) { return Translate(QuarnelBrowserUtilitiesNamespace, literal); }
+std::string OutputText(const char* literal) { return Translate(QuarnelBrowserUtilitiesNamespace, literal); }
 
 bool StartsNoCase(const std::string& text, std::string_view prefix) {
   return text.size() >= prefix.size() && SameText(std::string_view(text).substr(0, prefix.size()), prefix);
@@ -88,7 +88,7 @@ std::string WriteViewFile(const IWebBrowser& browser, const std::string& html) {
     if (!previous.empty()) ::unlink(previous.c_str());
     return path;
   }
-  throw EInOutError(Format(Text(SErrorNoViewFile), {GetTempFolder()}));
+  throw EInOutError(Format(OutputText(SErrorNoViewFile), {GetTempFolder()}));
 }
 
 TDefaultProgramOpener& Opener() {
@@ -177,7 +177,7 @@ void ShowHtmlInBrowser(IWebBrowser& browser, const std::string& html, const std:
 
 TPrintHeader BuildPrintHeader() {
   TPrintHeader header;
-  header.Header = Format("&w&b%s &p %s &P", {Text(SHeaderPage), Text(SHeaderOf)});
+  header.Header = Format("&w&b%s &p %s &P", {OutputText(SHeaderPage), OutputText(SHeaderOf)});
   return header;
 }
 
@@ -236,7 +236,7 @@ std::string OpenBrowserPageInDefaultProgram(IWebBrowser& browser) {
   const std::string path = SaveBrowserPageAsHtml(browser);
   std::string error;
   if (!OpenWithDefaultProgram(path, error))
-    throw EQuarnelError(Format(Text(SErrorCannotOpenDefaultProgram), {path, error}));
+    throw EQuarnelError(Format(OutputText(SErrorCannotOpenDefaultProgram), {path, error}));
   return path;
 }
 
@@ -249,7 +249,7 @@ std::string NewExportFileName(IWebBrowser& browser, const char* extension) {
 
 // A failed step of an office export: what went wrong and the program's help text.
 [[noreturn]] void RaiseExportStep(const char* message, const char* help, const std::exception& error) {
-  throw EQuarnelError(Format(Text(message), {std::string(error.what()), Text(help)}));
+  throw EQuarnelError(Format(OutputText(message), {std::string(error.what()), OutputText(help)}));
 }
 
 [[noreturn]] void RaiseWordStep(const char* message, const std::exception& error) {
@@ -262,7 +262,7 @@ void ExportBrowserToWord(IWebBrowser& browser) { ExportPageToWord(browser, {brow
 
 void ExportPageToWord(IWebBrowser& browser, const TExportPage& page) {
   const TWordDocumentExporter& exporter = WordDocumentExporter();
-  if (!exporter) throw EExportNotAvailable(Format(Text(SErrorExportNotAvailable), {std::string("Word")}));
+  if (!exporter) throw EExportNotAvailable(Format(OutputText(SErrorExportNotAvailable), {std::string("Word")}));
   std::string path;
   try {
     path = NewExportFileName(browser, ".docx");
@@ -277,7 +277,7 @@ void ExportPageToWord(IWebBrowser& browser, const TExportPage& page) {
   }
   std::string error;
   if (!OpenWithDefaultProgram(path, error))
-    throw EQuarnelError(Format(Text(SErrorCannotOpenDefaultProgram), {path, error}));
+    throw EQuarnelError(Format(OutputText(SErrorCannotOpenDefaultProgram), {path, error}));
 }
 
 namespace {
@@ -331,7 +331,7 @@ void ExportBrowsersToExcelSheets(const std::vector<IWebBrowser*>& browsers, cons
     if (!OpenWithDefaultProgram(path, error)) throw EQuarnelError(error);
   } catch (const std::exception&) {
     if (!path.empty() && !saved) std::remove(path.c_str());
-    throw EQuarnelError(Text(SErrorNoExcel));
+    throw EQuarnelError(OutputText(SErrorNoExcel));
   }
 }
 

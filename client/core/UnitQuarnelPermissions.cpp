@@ -14,10 +14,10 @@ std::unique_ptr<TQuarnelPermissions> GQuarnelPermissions;
 
 namespace {
 
-std::string Text(const char* literal) { return Translate(QuarnelPermissionsNamespace, literal); }
+std::string PermissionsText(const char* literal) { return Translate(QuarnelPermissionsNamespace, literal); }
 
 [[noreturn]] void Fail(const char* literal, int value) {
-  throw EQuarnelPermissionError(Format(Text(literal), {value}));
+  throw EQuarnelPermissionError(Format(PermissionsText(literal), {value}));
 }
 
 // Methods index the attribute names; anything else would read past them.
@@ -94,7 +94,7 @@ int PermissionModuleOfSubModule(int subModule) {
       return pmoScorecard;
     default:
       if (subModule < 0 || subModule > MaxPermissionSubModule)
-        throw EQuarnelPermissionError(Text(SErrorSubModuleNotSupported));
+        throw EQuarnelPermissionError(PermissionsText(SErrorSubModuleNotSupported));
       return pmoSubdomain;
   }
 }

@@ -19,7 +19,7 @@ public:
 TNullQuarnelUserLockUI NullUserLockUI;
 IQuarnelUserLockUI* CurrentUserLockUI = nullptr;
 
-std::string Text(const char* literal) { return Translate(QuarnelUserLocksNamespace, literal); }
+std::string LocksText(const char* literal) { return Translate(QuarnelUserLocksNamespace, literal); }
 
 }  // namespace
 
@@ -56,15 +56,15 @@ int TScriptedQuarnelUserLockUI::ChooseLockAction(const std::string& message, con
 TQuarnelUserLock::TQuarnelUserLock(int userLockTypeID, int applicationID)
     : FUserLockTypeID(userLockTypeID),
       FApplicationID(applicationID),
-      FTextNeverLocked(Text(SErrorNeverLocked)),
-      FTextEditingByAnother(Text(SErrorEditingByAnother)),
-      FTextEditedByAnother(Text(SErrorEditedByAnother)),
-      FTextLocked(Text(SErrorLocked)),
-      FTextLockedAdmin(Text(SErrorLockedAdmin)),
-      FTextLockedSelf(Text(SErrorLockedSelf)),
-      FCaptionTakeOwnership(Text(SCaptionTakeOwnership)),
-      FCaptionReadOnly(Text(SCaptionReadOnly)),
-      FCaptionCancel(Text(SCaptionCancel)) {}
+      FTextNeverLocked(LocksText(SErrorNeverLocked)),
+      FTextEditingByAnother(LocksText(SErrorEditingByAnother)),
+      FTextEditedByAnother(LocksText(SErrorEditedByAnother)),
+      FTextLocked(LocksText(SErrorLocked)),
+      FTextLockedAdmin(LocksText(SErrorLockedAdmin)),
+      FTextLockedSelf(LocksText(SErrorLockedSelf)),
+      FCaptionTakeOwnership(LocksText(SCaptionTakeOwnership)),
+      FCaptionReadOnly(LocksText(SCaptionReadOnly)),
+      FCaptionCancel(LocksText(SCaptionCancel)) {}
 
 void TQuarnelUserLock::SetTexts(const TTexts& texts) {
   FTextNeverLocked = texts.NeverLocked;

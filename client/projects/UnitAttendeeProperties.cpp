@@ -11,7 +11,7 @@
 
 namespace {
 
-std::string Text(const char* literal) { return Translate(AttendeePropertiesTextNamespace, literal); }
+std::string AttendeeText(const char* literal) { return Translate(AttendeePropertiesTextNamespace, literal); }
 // The class operations' own refusals are translated without a namespace.
 std::string PlainText(const char* literal) { return Translate("", literal); }
 
@@ -154,7 +154,7 @@ void TAttendeeProperties::FillRoleList() {
     for (const TXMLNode& role : roles) {
       if (RoleUserType(role) != userType) continue;
       std::string caption = GetAttribute(role, "name");
-      if (GetAttribute(role, "isdeleted") == "1") caption = Format(Text(SCDeletedPermissionRole), {caption});
+      if (GetAttribute(role, "isdeleted") == "1") caption = Format(AttendeeText(SCDeletedPermissionRole), {caption});
       FRoleEntries.push_back({caption, role});
     }
   };
@@ -164,7 +164,7 @@ void TAttendeeProperties::FillRoleList() {
 
   FRoleIndex = IndexOfRoleId(FCurrentRoleId);
   if (FRoleIndex >= 0 && !CanGrantRole(FRights, FProject, SelectedRole(), {}))
-    Refuse(Text(SErrorCannotGrantUsersRole));
+    Refuse(AttendeeText(SErrorCannotGrantUsersRole));
   if (FRoleIndex < 0) {
     for (size_t i = 0; i < FRoleEntries.size(); ++i) {
       const TXMLNode& role = FRoleEntries[i].Role;
@@ -181,7 +181,7 @@ void TAttendeeProperties::FillRoleList() {
         FRoleIndex = static_cast<int>(i);
         break;
       }
-    if (FRoleIndex < 0) Refuse(Text(SErrorCannotGrantDefaultRole));
+    if (FRoleIndex < 0) Refuse(AttendeeText(SErrorCannotGrantDefaultRole));
   }
 }
 
@@ -200,11 +200,11 @@ void TAttendeeProperties::ApplyRole(int index) {
   // An attendee without a role yet has no current role to guard.
   if (previous >= 0 && !CanGrantRole(FRights, FProject, RoleOf(previous), overrideSet)) {
     FRoleIndex = previous;
-    Refuse(Text(SErrorCannotChangeRole));
+    Refuse(AttendeeText(SErrorCannotChangeRole));
   }
   if (!CanGrantRole(FRights, FProject, role, overrideSet)) {
     FRoleIndex = previous;
-    Refuse(Text(SErrorCannotGrantRole));
+    Refuse(AttendeeText(SErrorCannotGrantRole));
   }
   if (!FLoading) {
     try {
@@ -260,7 +260,7 @@ bool TAttendeeProperties::CheckRoleAllowedForUser(const TAttendeeRights& rights,
 void TAttendeeProperties::SetDisabled(bool value) {
   if (!value && GetAttribute(FAttendee.SelectSingleNode("qn:user"), "isenabled") == "0") {
     FDisabled = true;
-    Refuse(Text(SErrorDisabledCannotBecomeEnabled));
+    Refuse(AttendeeText(SErrorDisabledCannotBecomeEnabled));
   }
   FDisabled = value;
   FChanged = true;
@@ -286,7 +286,7 @@ void TAttendeeProperties::FillLotList() {
   for (const TXMLNode& lot : FProject.SelectNodes("qn:lotgroups/qn:lotgroup/qn:lot")) {
     TAttendeeLotRow row;
     row.InternalLotId = GetAttribute(lot, "internallotid");
-    row.Caption = Format("%s %d: %s", {Text(SCLotCaptionLot), ++position, GetAttribute(lot, "name")});
+    row.Caption = Format("%s %d: %s", {AttendeeText(SCLotCaptionLot), ++position, GetAttribute(lot, "name")});
     const TXMLNode exclusion =
         FAttendee.SelectSingleNode("qn:exclude[@internallotid = " + XPathStringLiteral(row.InternalLotId) + "]");
     if (!exclusion.IsEmpty()) row.State = StrToIntDef(GetAttribute(exclusion, "attendeeviewstate"), 1);
@@ -337,7 +337,7 @@ void TAttendeeProperties::FillBidderList() {
   FBidders.clear();
   FBidderIndex = -1;
   if (!FSpectator) return;
-  FBidders.push_back({Text(SCNoBidder), {}});
+  FBidders.push_back({AttendeeText(SCNoBidder), {}});
   FBidderIndex = 0;
   const std::string self = GetAttribute(FAttendee, "eventattendeeid");
   const std::string linked = GetAttribute(FAttendee, "spectatorattendeeid");
@@ -370,14 +370,14 @@ void TAttendeeProperties::StoreSpectatorLink(bool force) {
 
 void TAttendeeProperties::Finish() {
   const int type = RoleUserType(SelectedRole());
-  if (FOwner && type != putSponsor) Refuse(Text(SErrorCannotBecomeOwner));
-  if (FMessageManager && type != putSponsor) Refuse(Text(SErrorCannotBecomeMessageManager));
+  if (FOwner && type != putSponsor) Refuse(AttendeeText(SErrorCannotBecomeOwner));
+  if (FMessageManager && type != putSponsor) Refuse(AttendeeText(SErrorCannotBecomeMessageManager));
   if (FOwner != (GetAttribute(FAttendee, "isowner") == "1") && !CurrentUserIsOwner())
-    Refuse(Text(SErrorOnlyAdminCanSetOwner));
+    Refuse(AttendeeText(SErrorOnlyAdminCanSetOwner));
   if (LotsVisible() && !FLots.empty()) {
     bool biddable = false;
     for (const TAttendeeLotRow& row : FLots) biddable = biddable || row.State == 2;
-    if (!biddable) Refuse(Text(SErrorNoLotsChecked));
+    if (!biddable) Refuse(AttendeeText(SErrorNoLotsChecked));
   }
   const bool enabledChanged = FDisabled != (GetAttribute(FAttendee, "isenabled") == "0");
   if (FCurrentRoleId == FInitialRoleId && !enabledChanged) return;
@@ -420,15 +420,15 @@ void TAttendeeProperties::CheckCanOverride(std::string& baseXml, std::string& ov
   const TXMLNode own = CurrentUserAttendee();
   if (FRights.AdministratorView ? !(FRights.HasSubdomainPermission && FRights.HasSubdomainPermission(512))
                                 : !Grants(own.IsEmpty() ? TXMLNode() : EffectiveSetOf(FRights.Roles, own), 614))
-    Refuse(Text(SErrorCannotOverrideAnyPermissions));
+    Refuse(AttendeeText(SErrorCannotOverrideAnyPermissions));
   if (!FRights.AdministratorView && GetAttribute(own, "eventattendeeid") == GetAttribute(FAttendee, "eventattendeeid"))
-    Refuse(Text(SErrorCannotChangeOwnPermissions));
+    Refuse(AttendeeText(SErrorCannotChangeOwnPermissions));
   const TXMLNode base = RoleSet(SelectedRole());
   const TXMLNode overrideSet = Override();
   const TXMLNode granter = FRights.AdministratorView ? FRights.SubdomainSet : EffectiveSetOf(FRights.Roles, own);
   const TXMLNode effective = BuildEffectivePermissionSet(base, overrideSet);
   if (granter.IsEmpty() || effective.IsEmpty() || !CanGrantPermissionSet(granter, effective))
-    Refuse(Text(SErrorCannotOverrideUsersPermissions));
+    Refuse(AttendeeText(SErrorCannotOverrideUsersPermissions));
   baseXml = base.Xml();
   overrideXml = overrideSet.IsEmpty() ? std::string() : overrideSet.Xml();
 }
@@ -439,11 +439,11 @@ void TAttendeeProperties::PutOverride(const std::string& overrideSetXml) {
   const TXMLNode effective = BuildEffectivePermissionSet(RoleSet(SelectedRole()), fresh);
   const TXMLNode user = FAttendee.SelectSingleNode("qn:user");
   const TXMLNode userSet = user.IsEmpty() ? TXMLNode() : EffectiveSetOf(FRights.Roles, user);
-  if (userSet.IsEmpty() || !PermissionSetCovers(userSet, effective)) Refuse(Text(SErrorCannotBeGrantedChildOverrides));
+  if (userSet.IsEmpty() || !PermissionSetCovers(userSet, effective)) Refuse(AttendeeText(SErrorCannotBeGrantedChildOverrides));
   const TXMLNode granter =
       FRights.AdministratorView ? FRights.SubdomainSet : EffectiveSetOf(FRights.Roles, CurrentUserAttendee());
   if (granter.IsEmpty() || !CanGrantPermissionSet(granter, effective))
-    Refuse(Text(SErrorCannotOverrideUsersPermissions));
+    Refuse(AttendeeText(SErrorCannotOverrideUsersPermissions));
   TXMLNode permissions = FAttendee.SelectSingleNode("qn:permissions");
   if (permissions.IsEmpty()) permissions = AppendElement(FAttendee, "qn:permissions");
   const TXMLNode old = Override();
@@ -460,7 +460,7 @@ void TAttendeeProperties::CheckCanManageWexelFormulas() const {
   const bool allowed = FRights.AdministratorView
                            ? FRights.HasSubdomainPermission && FRights.HasSubdomainPermission(113)
                            : Grants(EffectiveSetOf(FRights.Roles, CurrentUserAttendee()), 615);
-  if (!allowed) Refuse(Text(SErrorCannotManageWexelFormulas));
+  if (!allowed) Refuse(AttendeeText(SErrorCannotManageWexelFormulas));
 }
 
 void TAttendeeProperties::PutEventWexels(const std::string& xml) {
@@ -505,7 +505,7 @@ void TAttendeeProperties::ApplyEnabledStateToSurveys(const TAttendeeRights& righ
                                       id + ") and (@isenabled = \"0\")])]");
   if (surveys.Empty()) return;
   const std::string prompt =
-      Format(Text(disabling ? SPromptDisableUserSurveyParticipation : SPromptEnableUserSurveyParticipation),
+      Format(AttendeeText(disabling ? SPromptDisableUserSurveyParticipation : SPromptEnableUserSurveyParticipation),
              {GetAttribute(attendee, "firstname"), GetAttribute(attendee, "lastname")});
   if (rights.Confirm && rights.Confirm(prompt)) UpdateSurveyAccess(rights, attendee, project, surveys, disabling);
 }

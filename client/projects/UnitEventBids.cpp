@@ -18,9 +18,9 @@ namespace {
 constexpr int PakkorLotType = 3;
 constexpr int LumoraLotType = 4;
 
-std::string Text(const char* literal) { return Translate(EventBidsTextNamespace, literal); }
+std::string BidsText(const char* literal) { return Translate(EventBidsTextNamespace, literal); }
 
-[[noreturn]] void Refuse(const char* literal) { throw EEventBidsError(Text(literal)); }
+[[noreturn]] void Refuse(const char* literal) { throw EEventBidsError(BidsText(literal)); }
 
 std::string BidPath(const std::string& lotId, const std::string& attendeeId) {
   return "qn:lotgroups/qn:lotgroup/qn:lot[@internallotid = " + XPathStringLiteral(lotId) +
@@ -109,12 +109,12 @@ TBidRow TEventBids::FormatRow(const TXMLNode& bid) const {
   TBidRow row;
   row.Bid = bid;
   const TXMLNode lot = LotOf(bid);
-  row.Caption = Format("%s %s: %s", {Text(SLotDisplayLot), GetAttribute(lot, "lotid"), GetAttribute(lot, "name")});
+  row.Caption = Format("%s %s: %s", {BidsText(SLotDisplayLot), GetAttribute(lot, "lotid"), GetAttribute(lot, "name")});
   row.Company = CompanyName(GetAttribute(bid, "eventattendeeid"));
   const std::string time = GetAttribute(bid, "biddatetime");
   const TXMLNode group = lot ? lot.ParentNode() : TXMLNode();
   if (!time.empty() && time == GetAttribute(group, "starttime"))
-    row.Time = Text(SPreliminaryBid);
+    row.Time = BidsText(SPreliminaryBid);
   else if (!time.empty())
     row.Time = FormatDateTime("c", LocalOfISO(time));
   row.LotKey = GetAttribute(lot, "lotid");
@@ -123,7 +123,7 @@ TBidRow TEventBids::FormatRow(const TXMLNode& bid) const {
 
   Extended sortValue = 0;
   if (IsSealed()) {
-    row.Amount = Text(SSealed);
+    row.Amount = BidsText(SSealed);
   } else {
     const std::string discount = GetAttribute(bid, "biddiscount");
     std::string amountText;
@@ -471,7 +471,7 @@ void UploadStoredExcelFiles(TQuarnelServer& server, const TEventBids& bids) {
 }
 
 TXMLNode RequestEventForBids(TQuarnelServer& server, const TXMLNode& projectElement) {
-  if (GetAttribute(projectElement, "eventtype") == "9") throw EEventBidsError(Text(SLiveEventBidsNotAvailable));
+  if (GetAttribute(projectElement, "eventtype") == "9") throw EEventBidsError(BidsText(SLiveEventBidsNotAvailable));
   const TXMLNode request = LoadXML("<qn:event xmlns:qn=\"quarnel-node-2.2\" />");
   request.SetAttribute("internaleventid", GetAttribute(projectElement, "internaleventid"));
   request.SetAttribute("eventinfo", IntToStr(EventBidsInformationLevel));

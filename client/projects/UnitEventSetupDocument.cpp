@@ -16,7 +16,7 @@ namespace {
 
 constexpr int EventTypeCodes[] = {0, 1, 2, 3, 9, 4};
 
-std::string Text(const char* literal) { return Translate(EventSetupTextNamespace, literal); }
+std::string SetupDocumentText(const char* literal) { return Translate(EventSetupTextNamespace, literal); }
 
 bool IsIntegerValue(const std::string& text) {
   int value = 0;
@@ -24,7 +24,7 @@ bool IsIntegerValue(const std::string& text) {
 }
 
 bool AskOKCancel(const char* literal, TMsgDlgType type = TMsgDlgType::mtWarning) {
-  return DocumentsMessageDlg(Text(literal), type, mbOKCancel) == mrOk;
+  return DocumentsMessageDlg(SetupDocumentText(literal), type, mbOKCancel) == mrOk;
 }
 
 Extended RateOf(const TXMLNode& node) { return XmlStrToFloatDef(GetAttribute(node, "exchangerate"), 1); }
@@ -174,7 +174,7 @@ bool TEventSetupDocument::IsRevisionCurrent() {
   TQuarnelServer& server = Server();
   const TXMLNode answer = server.ParseReply(server.SendRequest(request.Xml()));
   const std::string revision = GetAttribute(answer, "revision");
-  if (revision.empty()) throw EEventSetupError(Text(SErrorEventNoLongerExists));
+  if (revision.empty()) throw EEventSetupError(SetupDocumentText(SErrorEventNoLongerExists));
   return revision == GetAttribute(FEventXML, "revision");
 }
 
@@ -185,10 +185,10 @@ std::string TEventSetupDocument::UserAttendeeXPath() const {
 void TEventSetupDocument::GrantCreatorRole() {
   // A template without the creator's attendee cannot give the creator a role either.
   const TXMLNode attendee = FEventXML.SelectSingleNode(UserAttendeeXPath());
-  if (!attendee) throw EEventSetupError(Text(SErrorCannotGrantAnyRoleForCurrentUser));
+  if (!attendee) throw EEventSetupError(SetupDocumentText(SErrorCannotGrantAnyRoleForCurrentUser));
   const TXMLNode user = GetUserNode(attendee);
   const int role = FindMatchingRole(user, TXMLNode(), 1, 0, false, false);
-  if (role < 0) throw EEventSetupError(Text(SErrorCannotGrantAnyRoleForCurrentUser));
+  if (role < 0) throw EEventSetupError(SetupDocumentText(SErrorCannotGrantAnyRoleForCurrentUser));
   TXMLNode permissions = attendee.SelectSingleNode("qn:permissions");
   if (!permissions) permissions = AppendElement(attendee, "qn:permissions");
   permissions.SetAttribute("permissionroleid", std::to_string(role));
@@ -244,8 +244,8 @@ void TEventSetupDocument::ChangeStatus(const std::string& statusId, const std::s
 }
 
 std::string TEventSetupDocument::StatusDescription(const std::string& statusId) const {
-  return Text(IsStatusPublished(statusId) ? SCPublished : SCNotPublished) +
-         Text(IsStatusClosed(statusId) ? SCClosed : SCNotClosed);
+  return SetupDocumentText(IsStatusPublished(statusId) ? SCPublished : SCNotPublished) +
+         SetupDocumentText(IsStatusClosed(statusId) ? SCClosed : SCNotClosed);
 }
 
 void TEventSetupDocument::MoveNodeToDeletions(const TXMLNode& node) {
@@ -287,7 +287,7 @@ void TEventSetupDocument::EnsureLiveEvent() {
 
 bool TEventSetupDocument::ApplySetupEventType(int newType, bool creating) {
   if (FSetupEventType != EventTypeDutch && newType == EventTypeDutch && FLiveEvent)
-    throw EEventSetupError(Text(SErrorSwitchBackToDutch));
+    throw EEventSetupError(SetupDocumentText(SErrorSwitchBackToDutch));
   if (newType != FSetupEventType && !creating && (newType == EventTypeDutch || FSetupEventType == EventTypeDutch)) {
     if (!AskOKCancel(SWarningDeleteLotSetup)) return false;
     if (!AskOKCancel(SWarningDutchIncompatible)) return false;
@@ -322,14 +322,14 @@ bool TEventSetupDocument::ConfirmRevision() { return IsRevisionCurrent() || AskO
 
 bool TEventSetupDocument::ConfirmPublishing() {
   if (IsStatusPublished(FStatusAtLoad) || !IsStatusPublished(GetAttribute(FEventXML, "eventstatusid"))) return true;
-  const TModalResult answer = DocumentsMessageDlg(Text(SPromptPublishingEvent), TMsgDlgType::mtConfirmation, mbYesNoCancel);
+  const TModalResult answer = DocumentsMessageDlg(SetupDocumentText(SPromptPublishingEvent), TMsgDlgType::mtConfirmation, mbYesNoCancel);
   if (answer == mrYes) {
     FPublishEmailRequested = true;
     return true;
   }
   if (answer == mrNo) {
     FPublishEmailRequested = false;
-    DocumentsMessageDlg(Text(SPromptPublishedEventNoEmail), TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+    DocumentsMessageDlg(SetupDocumentText(SPromptPublishedEventNoEmail), TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
     return true;
   }
   return false;
@@ -389,7 +389,7 @@ void TEventSetupDocument::LoadProjectForEdit(const TXMLNode& projectNode) {
   const TXMLNode root = server.ParseReply(server.SendRequest(request.Xml()), true);
   TXMLNode project = root ? root.FirstChild() : TXMLNode();
   while (project && project.NodeType() != NODE_ELEMENT) project = project.NextSibling();
-  if (!project) throw EEventSetupError(Text(SErrorNoLongerInvited));
+  if (!project) throw EEventSetupError(SetupDocumentText(SErrorNoLongerInvited));
   project.SetAttribute("servertime", GetAttribute(root, "td"));
   LoadEventXML(project.Xml());
 }
@@ -410,7 +410,7 @@ TXMLNode TEventSetupDocument::SendFinishedDocument() {
   }
   const bool stored = answer && answer.NodeName() == "qn:event";
   if (created && !(stored && IsIntegerValue(GetAttribute(answer, "internaleventid"))))
-    throw EEventSetupError(Text(SErrorProjectNotStored));
+    throw EEventSetupError(SetupDocumentText(SErrorProjectNotStored));
   if (stored) LoadEventXML(answer.Xml());
   return answer;
 }

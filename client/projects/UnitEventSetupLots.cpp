@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* QnNamespaceURI = "quarnel-node-2.2";
 
-std::string Text(const char* literal) { return Translate(EventSetupTextNamespace, literal); }
+std::string LotsText(const char* literal) { return Translate(EventSetupTextNamespace, literal); }
 
 bool Confirm(ILotsPageHost& host, const std::string& text) {
   return host.Ask(text, TMsgDlgType::mtConfirmation, mbOKCancel) == mrOk;
@@ -213,7 +213,7 @@ void TEventSetupLots::UpdateLotNodeCaption(TLotNode node) {
   const TXMLNode element = FTree.Xml(node);
   if (!element) return;
   if (FTree.Kind(node) == lnkLotGroup) {
-    FTree.SetCaption(node, Format(Text(SCaptionLotGroup), {StrToIntDef(GetAttribute(element, "lotgroupid"), 0),
+    FTree.SetCaption(node, Format(LotsText(SCaptionLotGroup), {StrToIntDef(GetAttribute(element, "lotgroupid"), 0),
                                                            GetAttribute(element, "name")}));
   } else {
     const char* number = FTree.Kind(node) == lnkItem ? "itemid" : "lotid";
@@ -364,11 +364,11 @@ TLotNode TEventSetupLots::AddItemNode(TLotNode node, const TXMLNode& itemElement
 void TEventSetupLots::NewItem() {
   const TLotNode lot = NodeAtLevel(FTree.Selected(), 1);
   if (!lot || !IsItemBearingKind(FTree.Kind(lot))) return;
-  if (LotHasItemBids(lot)) throw EEventSetupError(Text(SCannotCreateNewLineItem));
+  if (LotHasItemBids(lot)) throw EEventSetupError(LotsText(SCannotCreateNewLineItem));
   const TXMLNode element = FTree.Xml(lot);
   if (GetAttribute(element, "lottypeid") == "1" && !element.SelectSingleNode("qn:bidhistory/qn:bid") &&
       !LotHasNominalFactor(element) && element.SelectNodes("qn:items/qn:item").Length() == 1) {
-    const TModalResult answer = FHost.Ask(Text(SPromptSwitchToItemBidLot), TMsgDlgType::mtConfirmation, mbYesNoCancel);
+    const TModalResult answer = FHost.Ask(LotsText(SPromptSwitchToItemBidLot), TMsgDlgType::mtConfirmation, mbYesNoCancel);
     if (answer == mrCancel || (answer != mrYes && answer != mrNo)) return;
     if (answer == mrYes) {
       element.SetAttribute("lottypeid", "2");
@@ -417,7 +417,7 @@ void TEventSetupLots::EditProperties() {
 
 void TEventSetupLots::RefuseItemChangeOnBids(TLotNode node, const char* message) const {
   if (node && FTree.Kind(node) == lnkItem && LotHasItemBids(FTree.Parent(node)))
-    throw EEventSetupError(Text(message));
+    throw EEventSetupError(LotsText(message));
 }
 
 void TEventSetupLots::Delete() {
@@ -426,14 +426,14 @@ void TEventSetupLots::Delete() {
   const int kind = FTree.Kind(node);
   std::string question;
   if (kind == lnkLotGroup) {
-    question = Text(SPromptDeleteLotGroup);
+    question = LotsText(SPromptDeleteLotGroup);
   } else if (kind == lnkItem) {
     RefuseItemChangeOnBids(node, SCannotDeleteLineItem);
-    question = Text(SPromptDeleteItem);
+    question = LotsText(SPromptDeleteItem);
   } else {
-    question = Text(SPromptDeleteLot);
+    question = LotsText(SPromptDeleteLot);
   }
-  if (FTree.ChildCount(node) > 0) question += "\r\n" + Text(SPromptDeleteLotWithChildren);
+  if (FTree.ChildCount(node) > 0) question += "\r\n" + LotsText(SPromptDeleteLotWithChildren);
   if (!Confirm(FHost, question)) return;
   DeleteSelectedLotNode();
 }
@@ -539,16 +539,16 @@ void TEventSetupLots::Paste() {
   try {
     fragment = ParseFragment(FHost.ClipboardText());
   } catch (const std::exception&) {
-    throw EEventSetupError(Text(SErrorPaste));
+    throw EEventSetupError(LotsText(SErrorPaste));
   }
   const std::string root = fragment.NodeName();
   if (fragment.NamespaceURI() != QnNamespaceURI || (root != "qn:lotgroup" && root != "qn:lot" && root != "qn:item"))
-    throw EEventSetupError(Text(SErrorPaste));
+    throw EEventSetupError(LotsText(SErrorPaste));
   const TLotNode selected = FTree.Selected();
   if (root == "qn:item") {
     const TLotNode lot = NodeAtLevel(selected, 1);
     // A new item on a lot with item bids would invalidate them, as New Item says.
-    if (LotHasItemBids(lot)) throw EEventSetupError(Text(SCannotCreateNewLineItem));
+    if (LotHasItemBids(lot)) throw EEventSetupError(LotsText(SCannotCreateNewLineItem));
   }
   StripLotElement(fragment);
   RemoveTreeNodeIds(fragment);
@@ -860,10 +860,10 @@ void TEventSetupLots::ImportItems() {
 
 void TEventSetupLots::PublishLots() {
   if (LotsPublished()) {
-    if (!Confirm(FHost, Text(SPromptBeforeUnpublish))) return;
+    if (!Confirm(FHost, LotsText(SPromptBeforeUnpublish))) return;
     Event().SetAttribute("havelotspublished", "0");
   } else {
-    if (!Confirm(FHost, Text(SPromptBeforePublish))) return;
+    if (!Confirm(FHost, LotsText(SPromptBeforePublish))) return;
     Event().SetAttribute("havelotspublished", "1");
   }
   FHost.SetChanged();
@@ -891,7 +891,7 @@ TLotsActionStates TEventSetupLots::ActionStates(TDateTime nowLocal) const {
   states.MoveUp = FMoveUp;
   states.MoveDown = FMoveDown;
   states.LotsPublished = LotsPublished();
-  states.PublishCaption = Text(states.LotsPublished ? SCaptionUnpublishLots : SCaptionPublishLots);
+  states.PublishCaption = LotsText(states.LotsPublished ? SCaptionUnpublishLots : SCaptionPublishLots);
   if (!states.LotsPublished) {
     states.PublishLots = true;
   } else {

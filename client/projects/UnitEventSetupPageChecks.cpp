@@ -17,11 +17,11 @@
 
 namespace {
 
-std::string Text(const char* literal) { return Translate(EventSetupTextNamespace, literal); }
+std::string PageChecksText(const char* literal) { return Translate(EventSetupTextNamespace, literal); }
 
-[[noreturn]] void Raise(const char* literal) { throw EEventSetupError(Text(literal)); }
+[[noreturn]] void Raise(const char* literal) { throw EEventSetupError(PageChecksText(literal)); }
 [[noreturn]] void Raise(const char* literal, std::initializer_list<TVarRec> args) {
-  throw EEventSetupError(Format(Text(literal), args));
+  throw EEventSetupError(Format(PageChecksText(literal), args));
 }
 
 // Prices are stored with "." decimals whatever the locale.
@@ -43,7 +43,7 @@ TXMLNodeList Select(const TXMLNode& event, const std::string& xpath) {
 void CheckRequiredNames(const std::string& eventName, const std::string& longCompanyName,
                         const std::string& shortCompanyName) {
   std::string missing;
-  const auto add = [&missing](const char* field) { missing += (missing.empty() ? "" : ", ") + Text(field); };
+  const auto add = [&missing](const char* field) { missing += (missing.empty() ? "" : ", ") + PageChecksText(field); };
   if (eventName.empty()) add(SCEventNameField);
   if (longCompanyName.empty()) add(SCLongCompanyNameField);
   if (shortCompanyName.empty()) add(SCShortCompanyNameField);
@@ -130,18 +130,18 @@ std::vector<std::string> UnmappedExcelBidLines(const TXMLNode& event, const TXML
   for (int i = 0; i < lots.Count(); ++i) {
     const TXMLNode lot = event.SelectSingleNode("qn:lotgroups/qn:lotgroup/qn:lot[@internallotid = " +
                                                 XPathStringLiteral(lots[i]) + "]");
-    lines.push_back(Format(Text(SCheckExcelBidCellsLot), {GetAttribute(lot, "lotid"), GetAttribute(lot, "name")}));
+    lines.push_back(Format(PageChecksText(SCheckExcelBidCellsLot), {GetAttribute(lot, "lotid"), GetAttribute(lot, "name")}));
   }
   for (int i = 0; i < items.Count(); ++i) {
     const TXMLNode item = event.SelectSingleNode("qn:lotgroups/qn:lotgroup/qn:lot/qn:items/qn:item[@internalitemid = " +
                                                  XPathStringLiteral(items[i]) + "]");
     const TXMLNode lot = item ? item.ParentNode().ParentNode() : TXMLNode();
-    lines.push_back(Format(Text(SCheckExcelBidCellsItem),
+    lines.push_back(Format(PageChecksText(SCheckExcelBidCellsItem),
                            {GetAttribute(lot, "lotid"), GetAttribute(item, "itemid"), GetAttribute(item, "name")}));
   }
   if (static_cast<int>(lines.size()) > MaxUnmappedLines) {
     lines.resize(MaxUnmappedLines);
-    lines.push_back(Text(SUnmappedTextListMore));
+    lines.push_back(PageChecksText(SUnmappedTextListMore));
   }
   return lines;
 }
@@ -152,13 +152,13 @@ bool CheckExcelBidCells(const TXMLNode& event, bool excelBiddingEnabled, const s
   if (lines.empty()) return true;
   std::string joined;
   for (const std::string& line : lines) joined += line + "\r\n";
-  return DocumentsMessageDlg(Format(Text(SWarningCheckExcelBidCells), {joined}), TMsgDlgType::mtWarning,
+  return DocumentsMessageDlg(Format(PageChecksText(SWarningCheckExcelBidCells), {joined}), TMsgDlgType::mtWarning,
                              mbOKCancel) == mrOk;
 }
 
 std::string LotGroupLabel(const TXMLNode& lotGroup) {
   const std::string name = GetAttribute(lotGroup, "name");
-  return Format(Text(SCLotGroupName), {GetAttribute(lotGroup, "lotgroupid"), name.empty() ? "" : "(" + name + ")"});
+  return Format(PageChecksText(SCLotGroupName), {GetAttribute(lotGroup, "lotgroupid"), name.empty() ? "" : "(" + name + ")"});
 }
 
 bool CheckLotGroupTimes(const TXMLNode& event, const TEditLotGroupTimes& edit,
@@ -168,7 +168,7 @@ bool CheckLotGroupTimes(const TXMLNode& event, const TEditLotGroupTimes& edit,
   for (const TXMLNode& group : Select(event, "qn:lotgroups/qn:lotgroup")) {
     if (!GetAttribute(group, "starttime").empty() && !GetAttribute(group, "endtime").empty()) continue;
     const std::string label = LotGroupLabel(group);
-    DocumentsMessageDlg(Format(Text(SPromptSetLotGroupTimes), {label}), TMsgDlgType::mtInformation,
+    DocumentsMessageDlg(Format(PageChecksText(SPromptSetLotGroupTimes), {label}), TMsgDlgType::mtInformation,
                         TMsgDlgButtons{TMsgDlgBtn::mbOK});
     const std::string edited = edit ? edit(group.Xml(), event.Xml()) : std::string();
     if (edited.empty()) Raise(SErrorNoLotGroupTimes, {label});
@@ -203,10 +203,10 @@ void CheckWexelFormulas(TEventSetupDocument& document, const TEventSettingsPageS
   const char* formulas = "qn:wexelformulas/qn:formulas/qn:formula[not(@deleted) and not(@isdeleted = \"1\")]";
   if (state.WexelFormulasEnabled) {
     if (!Select(event, "qn:eventwexels/qn:eventwexel").Empty() &&
-        DocumentsMessageDlg(Text(SWarningFormulasWithFactors), TMsgDlgType::mtWarning, mbOKCancel) == mrOk)
+        DocumentsMessageDlg(PageChecksText(SWarningFormulasWithFactors), TMsgDlgType::mtWarning, mbOKCancel) == mrOk)
       document.MoveNodesToDeletions("qn:eventwexels/qn:eventwexel");
   } else if (!Select(event, formulas).Empty() &&
-             DocumentsMessageDlg(Text(SWarningFormulasDisabled), TMsgDlgType::mtWarning, mbOKCancel) == mrOk) {
+             DocumentsMessageDlg(PageChecksText(SWarningFormulasDisabled), TMsgDlgType::mtWarning, mbOKCancel) == mrOk) {
     for (const TXMLNode& formula : Select(event, formulas)) SetAttribute(formula, "deleted", "true");
   }
   if (state.BidDisplayIndex != 2 &&
@@ -268,7 +268,7 @@ int InviteToSurveys(const TXMLNode& event, const std::vector<std::string>& ids, 
   } else {
     mayEditAll = (self && rights.HasPermission(self, 703)) || rights.HasSubdomainPermission(203);
   }
-  const int answer = rights.Confirm(Format(Text(prompt), {static_cast<int>(ids.size())}));
+  const int answer = rights.Confirm(Format(PageChecksText(prompt), {static_cast<int>(ids.size())}));
   if (answer != mrYes) return answer;
   const std::string selfId = GetAttribute(self, "eventattendeeid");
   const TXMLNodeList questionnaires = Select(event, "qn:eventpackage/qn:questionnaires/qn:questionnaire");

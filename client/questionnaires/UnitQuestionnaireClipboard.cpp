@@ -8,14 +8,12 @@
 #include "client/core/UnitQuarnelCipher.h"
 #include "client/core/UnitQuarnelCompression.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
+#include "client/questionnaires/UnitQuestionnaireDocument.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {
 
-constexpr const char* TextNamespace = "TFormQuestionnaireEditor";
-constexpr const char* EqNamespaceURI = "quarnel-questionnaire-1.0";
-
-std::string Tr(const char* literal) { return Translate(TextNamespace, literal); }
+std::string ClipboardMessage(const char* literal) { return Translate(QuestionnaireEditorTextNamespace, literal); }
 
 // Every element below (and with) the node.
 void Elements(const TXMLNode& node, std::vector<TXMLNode>& out) {
@@ -91,11 +89,11 @@ void SetChecked(const TXMLNode& element, bool checked) {
 
 std::string SurveyClipboardXml(const TSurveyNode& node, const TXMLNode& questionnaire) {
   TXMLDocument document = TXMLDocument::Create();
-  const TXMLNode root = document.CreateElement("eq:clipboarddata", EqNamespaceURI);
+  const TXMLNode root = document.CreateElement("eq:clipboarddata", QuestionnaireEqNamespaceURI);
   document.SetDocumentElement(root);
   std::vector<TXMLNode> copied;
   if (node.IsItem()) {
-    const TXMLNode group = document.AppendNewElement(root, "eq:copyquestions", EqNamespaceURI);
+    const TXMLNode group = document.AppendNewElement(root, "eq:copyquestions", QuestionnaireEqNamespaceURI);
     // The item, then everything below it in tree order.
     std::vector<const TSurveyNode*> nodes = {&node};
     for (size_t i = 0; i < nodes.size(); ++i) {
@@ -109,7 +107,7 @@ std::string SurveyClipboardXml(const TSurveyNode& node, const TXMLNode& question
   }
   for (const TXMLNode& element : copied) RemoveDeletedItems(element);
   // The option sets the copied items use, each once.
-  const TXMLNode sets = document.AppendNewElement(root, "eq:optionsets", EqNamespaceURI);
+  const TXMLNode sets = document.AppendNewElement(root, "eq:optionsets", QuestionnaireEqNamespaceURI);
   std::set<std::string> added;
   for (const TXMLNode& element : copied)
     for (const TXMLNode& user : OptionSetUsers(element)) {
@@ -127,10 +125,10 @@ TXMLNode DecodeSurveyClipboard(const std::string& text) {
   try {
     root = LoadQuestionnaireXML(ExpandString(DecryptText(Trim(text), true), true));
   } catch (const std::exception&) {
-    throw EClipboardContentError(Tr(SErrorNoSurveyClipboardContent));
+    throw EClipboardContentError(ClipboardMessage(SErrorNoSurveyClipboardContent));
   }
-  if (!root || root.BaseName() != "clipboarddata" || root.NamespaceURI() != EqNamespaceURI)
-    throw EClipboardContentError(Tr(SErrorNoSurveyClipboardContent));
+  if (!root || root.BaseName() != "clipboarddata" || root.NamespaceURI() != QuestionnaireEqNamespaceURI)
+    throw EClipboardContentError(ClipboardMessage(SErrorNoSurveyClipboardContent));
   return root;
 }
 
@@ -215,7 +213,7 @@ void TQuestionnaireClipboard::MergeOptionSets(const TXMLNode& clipboard) {
       }
       TXMLNode target = questionnaire.SelectSingleNode("eq:optionsets");
       if (!target) {
-        target = questionnaire.OwnerDocument().CreateElement("eq:optionsets", EqNamespaceURI);
+        target = questionnaire.OwnerDocument().CreateElement("eq:optionsets", QuestionnaireEqNamespaceURI);
         questionnaire.InsertBefore(target, questionnaire.FirstChild());
       }
       const TXMLNode copy = target.AppendChild(questionnaire.OwnerDocument().ImportNode(set, true));
@@ -251,7 +249,7 @@ void TQuestionnaireClipboard::PasteSection(const TXMLNode& section, TSurveyNode*
 
 void TQuestionnaireClipboard::PasteQuestions(const TXMLNode& group, TSurveyNode* targetSection,
                                              TSurveyNode* targetQuestion) {
-  if (!targetSection) throw EClipboardContentError(Tr(SErrorCannotPasteQuestion));
+  if (!targetSection) throw EClipboardContentError(ClipboardMessage(SErrorCannotPasteQuestion));
   TSurveyTree& tree = FModel.Tree();
   const TXMLNode copy = targetSection->Element.OwnerDocument().ImportNode(group, true);
   const std::vector<TXMLNode> elements = ChildElementsNamed(copy);

@@ -19,6 +19,8 @@ QUARNEL_DECLARE_ERROR(EQuestionnaireError, EQuarnelError)
 
 inline constexpr const char* QuestionnaireQnNamespaceURI = "quarnel-node-2.2";
 inline constexpr const char* QuestionnaireEqNamespaceURI = "quarnel-questionnaire-1.0";
+// The survey editor's texts, which its panels, tree and clipboard share.
+inline constexpr const char* QuestionnaireEditorTextNamespace = "TFormQuestionnaireEditor";
 // Both prefixes, as every selection of the module declares them.
 inline constexpr const char* QuestionnaireSelectionNamespaces =
     "xmlns:qn=\"quarnel-node-2.2\" xmlns:eq=\"quarnel-questionnaire-1.0\"";

@@ -11,6 +11,7 @@
 #include "client/core/UnitQuarnelStyleSheets.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "client/core/UnitQuarnelUserLocks.h"
+#include "client/questionnaires/UnitQuestionnaireDocument.h"
 #include "client/questionnaires/UnitQuestionnaireEditorDialogs.h"
 #include "client/questionnaires/UnitQuestionnaireRequests.h"
 #include "client/questionnaires/UnitQuestionnaireWeights.h"
@@ -21,11 +22,10 @@
 
 namespace {
 
-constexpr const char* TextNamespace = "TFormQuestionnaireEditor";
 constexpr int SurveyLockType = 1;
 constexpr int SurveysEnabledFlag = 1;
 
-std::string Tr(const char* literal) { return Translate(TextNamespace, literal); }
+std::string EditorText(const char* literal) { return Translate(QuestionnaireEditorTextNamespace, literal); }
 
 bool Confirm(const std::string& text, TMsgDlgType type = TMsgDlgType::mtConfirmation) {
   return DocumentsMessageDlg(text, type, TMsgDlgButtons{TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel}) == mrOk;
@@ -76,7 +76,7 @@ bool TQuestionnaireEditorModel::Open(bool isTemplate, const std::string& questio
   FReadOnly = lock == 2;
   FSurveysEnabled = FServer.HasAccessFlag(SurveysEnabledFlag);
   if (!FSurveysEnabled)
-    DocumentsMessageDlg(Tr(SPromptSurveysDisabled), TMsgDlgType::mtWarning, TMsgDlgButtons{TMsgDlgBtn::mbOK});
+    DocumentsMessageDlg(EditorText(SPromptSurveysDisabled), TMsgDlgType::mtWarning, TMsgDlgButtons{TMsgDlgBtn::mbOK});
   FModified = FPropertiesModified = FQuestionsModified = isNew;
   return true;
 }
@@ -125,7 +125,7 @@ void TQuestionnaireEditorModel::ReplaceQuestionnaire(const std::string& question
 }
 
 std::string TQuestionnaireEditorModel::Caption() const {
-  return Format(Tr(SCaptionSurveyEditor), {FWrapper.GetAttribute("name")});
+  return Format(EditorText(SCaptionSurveyEditor), {FWrapper.GetAttribute("name")});
 }
 
 void TQuestionnaireEditorModel::SetModified(bool questions) {
@@ -238,7 +238,7 @@ bool TQuestionnaireEditorModel::NewQuestion(bool subQuestion, bool insert) {
 void TQuestionnaireEditorModel::Delete(bool ask) {
   TSurveyNode* node = FSelected;
   if (!node || node->Kind == snkRoot) return;
-  if (ask && !Confirm(Tr(node->Kind == snkSection ? SPromptDeleteSurveySection : SPromptDeleteSurveyQuestion))) return;
+  if (ask && !Confirm(EditorText(node->Kind == snkSection ? SPromptDeleteSurveySection : SPromptDeleteSurveyQuestion))) return;
   FDeletionGuard = true;
   FSelected = nullptr;
   TSurveyNode* next = FTree.DeleteNode(node);
@@ -321,7 +321,7 @@ bool TQuestionnaireEditorModel::SaveSurvey() {
   for (const TXMLNode& section : QuestionnaireSections(FQuestionnaire))
     for (const TXMLNode& item : ChildElementsNamed(section))
       anyQuestion = anyQuestion || (IsQuestionItem(item) && IsIncludedElement(item));
-  if (!anyQuestion) throw EQuestionnaireError(Tr(SWarningNoQuestionsChecked));
+  if (!anyQuestion) throw EQuestionnaireError(EditorText(SWarningNoQuestionsChecked));
   if (!SaveSelectedNode()) return false;
   ValidateSectionWeights(FQuestionnaire);
   if (!FLock->CheckLock()) return false;
@@ -361,7 +361,7 @@ void TQuestionnaireEditorModel::TakeReplyAsWrapper(const TXMLNode& reply) {
 }
 
 bool TQuestionnaireEditorModel::SaveSurveyCommand() {
-  if (FPublishType == 2 && QuestionsModified() && !Confirm(Tr(SWarningPublished), TMsgDlgType::mtWarning))
+  if (FPublishType == 2 && QuestionsModified() && !Confirm(EditorText(SWarningPublished), TMsgDlgType::mtWarning))
     return false;
   return SaveSurvey();
 }
@@ -373,7 +373,7 @@ bool TQuestionnaireEditorModel::SaveTemplate(const TXMLNode& givenHead) {
     if (!head) return SaveTemplateAs();
   }
   if (!SaveSelectedNode()) return false;
-  if (IsFlagSet(head, "readonly")) throw EQuestionnaireError(Tr(SErrorReadOnlyTemplate));
+  if (IsFlagSet(head, "readonly")) throw EQuestionnaireError(EditorText(SErrorReadOnlyTemplate));
   const TXMLNode update = LoadQuestionnaireXML(head.Xml());
   update.AppendChild(update.OwnerDocument().ImportNode(FQuestionnaire, true));
   SaveQuestionnaireTemplate(FServer, update);
@@ -387,7 +387,7 @@ bool TQuestionnaireEditorModel::SaveTemplate(const TXMLNode& givenHead) {
 }
 
 bool TQuestionnaireEditorModel::SaveTemplateCommand() {
-  if (!Confirm(Tr(SPromptOverwriteSurveyTemplate))) return false;
+  if (!Confirm(EditorText(SPromptOverwriteSurveyTemplate))) return false;
   return SaveTemplate();
 }
 
@@ -409,7 +409,7 @@ bool TQuestionnaireEditorModel::SaveTemplateAs() {
 
 bool TQuestionnaireEditorModel::Publish(int publishType, bool interactive) {
   if (Modified()) {
-    if (interactive && !Confirm(Tr(SPromptSaveSurveyBeforePublish))) return false;
+    if (interactive && !Confirm(EditorText(SPromptSaveSurveyBeforePublish))) return false;
     if (!SaveSurvey()) return false;
   }
   const TXMLNode reply = PublishQuestionnaire(FServer, FWrapper.GetAttribute("eventquestionnaireid"), publishType);
@@ -417,7 +417,7 @@ bool TQuestionnaireEditorModel::Publish(int publishType, bool interactive) {
   FPublishType = publishType;
   FSaved = true;
   if (interactive && publishType >= 0 && publishType <= 2)
-    DocumentsMessageDlg(Format(Tr(SPromptPublished), {Tr(SPublishTypeNames[publishType])}), TMsgDlgType::mtInformation,
+    DocumentsMessageDlg(Format(EditorText(SPromptPublished), {EditorText(SPublishTypeNames[publishType])}), TMsgDlgType::mtInformation,
                TMsgDlgButtons{TMsgDlgBtn::mbOK});
   return true;
 }
@@ -430,7 +430,7 @@ void TQuestionnaireEditorModel::EditOptionSets() {
     ReplaceQuestionnaire(result.QuestionnaireXML);
   } else {
     const TXMLNode sets = LoadQuestionnaireXML(result.OptionSetsXML);
-    if (sets.NodeName() != "eq:optionsets") throw EQuestionnaireError(Tr(SErrorNoQuestionnaire));
+    if (sets.NodeName() != "eq:optionsets") throw EQuestionnaireError(EditorText(SErrorNoQuestionnaire));
     const TXMLNode imported = FQuestionnaire.OwnerDocument().ImportNode(sets, true);
     EnsureQuestionnaireSelection(FQuestionnaire);
     if (const TXMLNode old = FQuestionnaire.SelectSingleNode("eq:optionsets"))
@@ -475,7 +475,7 @@ bool TQuestionnaireEditorModel::EditProperties(int mode) {
 bool TQuestionnaireEditorModel::EditEvaluatorWeighting() {
   if (!SaveSelectedNode()) return false;
   if (FPropertiesModified) {
-    if (!Confirm(Tr(SPromptMustSaveBeforeWeighting))) return false;
+    if (!Confirm(EditorText(SPromptMustSaveBeforeWeighting))) return false;
     if (!SaveSurvey()) return false;
   }
   std::string weighted;
@@ -491,7 +491,7 @@ bool TQuestionnaireEditorModel::CloseQuery() {
   FPanel.Modified = FPanel.QuestionsModified = false;
   if (!FSurveysEnabled || !AnyModified()) return true;
   const TModalResult answer =
-      DocumentsMessageDlg(Tr(FTemplateMode ? SPromptCloseTemplate : SPromptCloseSurvey), TMsgDlgType::mtConfirmation,
+      DocumentsMessageDlg(EditorText(FTemplateMode ? SPromptCloseTemplate : SPromptCloseSurvey), TMsgDlgType::mtConfirmation,
                  TMsgDlgButtons{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel});
   if (answer == mrNo) return true;
   if (answer != mrYes) return false;
@@ -573,9 +573,9 @@ std::string TQuestionnaireEditorModel::AttachmentLink(const std::string& attachm
 }
 
 bool TQuestionnaireEditorModel::PrepareAttachment() {
-  if (FNoProject) throw EQuestionnaireError(Tr(SErrorCannotAttachToTemplate));
+  if (FNoProject) throw EQuestionnaireError(EditorText(SErrorCannotAttachToTemplate));
   if (FWrapper.GetAttribute("eventquestionnaireid").empty()) {
-    if (!Confirm(Tr(SPromptSaveBeforeAttaching))) return false;
+    if (!Confirm(EditorText(SPromptSaveBeforeAttaching))) return false;
     if (!SaveSurvey()) return false;
   }
   return true;
@@ -615,6 +615,6 @@ TXMLNode TQuestionnaireEditorModel::UploadSurveyAttachment(const TXMLNode& attac
   } cursor(FServer);
   const TXMLNode reply = SaveProjectAttachment(FServer, FEvent, attachment);
   if (!reply || reply.NodeName() != "qn:attachments")
-    throw EQuestionnaireError(Tr(SErrorAttachmentListReply));
+    throw EQuestionnaireError(EditorText(SErrorAttachmentListReply));
   return TakeAttachmentList(reply, attachment.GetAttribute("filename"));
 }

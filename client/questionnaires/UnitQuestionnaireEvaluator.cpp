@@ -61,11 +61,11 @@ const char* const SErrorFieldName =
 const char* const SErrorNotWholeNumber = "_CErrorNotWholeNumber|The survey document holds \"%s\" where a whole number belongs.";
 const char* const SErrorInvalidReply = "_CErrorInvalidReply|The service's answer could not be read.";
 
-std::string Tr(const char* literal) { return Translate(EvaluatorNamespace, literal); }
+std::string EvaluatorText(const char* literal) { return Translate(EvaluatorNamespace, literal); }
 
 int StrictInt(const std::string& text) {
   int value = 0;
-  if (!TryStrToInt(Trim(text), value)) throw EQuestionnaireError(Format(Tr(SErrorNotWholeNumber), {text}));
+  if (!TryStrToInt(Trim(text), value)) throw EQuestionnaireError(Format(EvaluatorText(SErrorNotWholeNumber), {text}));
   return value;
 }
 
@@ -135,7 +135,7 @@ void UnpackRecordDocuments(const TXMLNode& records) {
     if (Trim(text).empty()) continue;
     const TXMLNode document = LoadQuestionnaireXML(text);
     if (document.NodeName() != "eq:response" && document.NodeName() != "eq:evaluation")
-      throw EQuestionnaireError(Tr(SErrorInvalidReply));
+      throw EQuestionnaireError(EvaluatorText(SErrorInvalidReply));
     AppendNodeCopy(document, record);
   }
 }
@@ -151,7 +151,7 @@ TSurveyResponseData LoadSurveyResponseData(TQuarnelServer& server, const std::st
   std::string reply = server.SendRequest("<qn:attendees xmlns:qn=\"quarnel-node-2.2\" internaleventid=\"" +
                                          QuarnelEscapeAttribute(data.Survey.GetAttribute("internaleventid")) + "\"/>");
   const TXMLNode attendees = server.ParseReply(reply);
-  if (!attendees || attendees.NodeName() != "qn:attendees") throw EQuestionnaireError(Tr(SErrorInvalidReply));
+  if (!attendees || attendees.NodeName() != "qn:attendees") throw EQuestionnaireError(EvaluatorText(SErrorInvalidReply));
   data.ProjectAttendees = LoadQuestionnaireXML(attendees.Xml());
   if (step) step(2);
   data.Records = RequestQuestionnaireAttendees(server, data.Survey.GetAttribute("eventquestionnaireid"), true);
@@ -185,7 +185,7 @@ TQuestionnaireEvaluatorModel::TQuestionnaireEvaluatorModel(TSurveyResponseData d
   FResponsesDue = IsPast(FData.Survey.GetAttribute("duedatetime"));
   FResponsesLocked = FData.Survey.GetAttribute("responseunlockdatetime").empty();
   FCanSeeResponses = !FResponsesLocked || FOptions.ChildSubdomain;
-  if (FResponsesLocked) FNotices.push_back({false, Tr(SPromptCannotViewResponses)});
+  if (FResponsesLocked) FNotices.push_back({false, EvaluatorText(SPromptCannotViewResponses)});
 
   // The respondents, and the evaluator's own record.
   int submitted = 0;
@@ -197,13 +197,13 @@ TQuestionnaireEvaluatorModel::TQuestionnaireEvaluatorModel(TSurveyResponseData d
       if (record.GetAttribute("publishtypeid") == "2") ++submitted;
     }
   }
-  if (!FRecord) throw EQuestionnaireError(Tr(SErrorNotEvaluator));
+  if (!FRecord) throw EQuestionnaireError(EvaluatorText(SErrorNotEvaluator));
   const bool nothing = FRespondents.empty();
   const bool incomplete = !FResponsesDue && submitted < static_cast<int>(FRespondents.size()) && !FOptions.ShowAllPages;
   if (nothing)
-    FNotices.push_back({false, Tr(SErrorNoRespondents)});
+    FNotices.push_back({false, EvaluatorText(SErrorNoRespondents)});
   else if (incomplete)
-    FNotices.push_back({false, Tr(SErrorResponsesNotComplete)});
+    FNotices.push_back({false, EvaluatorText(SErrorResponsesNotComplete)});
   if ((nothing || incomplete) && !FOptions.ShowAllPages)
     for (size_t i = 0; i < FViews.size(); ++i) FViewHidden[i] = !FViews[i].ViewOnly;
 
@@ -213,11 +213,11 @@ TQuestionnaireEvaluatorModel::TQuestionnaireEvaluatorModel(TSurveyResponseData d
   // An evaluator who has saved nothing yet has a record without a state.
   FPublishState = FRecord.HasAttribute("publishtypeid") ? StrictInt(FRecord.GetAttribute("publishtypeid")) : 0;
   if (FPublishState == qrsSubmitted && !FOptions.Administrator)
-    FNotices.push_back({true, Tr(SPromptSubmitted)});
+    FNotices.push_back({true, EvaluatorText(SPromptSubmitted)});
   else if (!FOptions.Administrator && FClosed)
-    FNotices.push_back({true, Tr(SPromptDueDateExpired)});
+    FNotices.push_back({true, EvaluatorText(SPromptDueDateExpired)});
   else if (!FOptions.SurveysEnabled)
-    FNotices.push_back({true, Tr(SPromptNoSurveys)});
+    FNotices.push_back({true, EvaluatorText(SPromptNoSurveys)});
   FHideNames = !UserHasPermission(FRecord, PermissionSurveySeeRespondentNames);
   FRecordText = FRecord.Xml();
   BuildTree();
@@ -363,7 +363,7 @@ void TQuestionnaireEvaluatorModel::FillRows() {
     row.Record = record;
     const std::string respondentId = record.GetAttribute("respondentid");
     if (FHideNames) {
-      row.Name = Format(Tr(SCaptionHiddenName), {ColumnLetters(StrToIntDef(respondentId, 0), true)});
+      row.Name = Format(EvaluatorText(SCaptionHiddenName), {ColumnLetters(StrToIntDef(respondentId, 0), true)});
     } else {
       row.Name = attendee.GetAttribute("firstname") + " " + attendee.GetAttribute("lastname");
       row.Company = attendee.GetAttribute("companyname");
@@ -514,14 +514,14 @@ std::string TQuestionnaireEvaluatorModel::ScoreRefusal(const std::string& questi
   if (FDigits > 0) {
     Extended score = 0;
     if (!TryStrToFloatDot(value, score) || value.find(',') != std::string::npos || score < minScore || score > maxScore)
-      return Format(Tr(SErrorEnterValue), {minScore, maxScore, number});
+      return Format(EvaluatorText(SErrorEnterValue), {minScore, maxScore, number});
     const size_t point = value.find('.');
     if (point != std::string::npos && static_cast<int>(value.size() - point - 1) > FDigits)
-      return Format(Tr(SErrorSignificantDigits), {FDigits, number});
+      return Format(EvaluatorText(SErrorSignificantDigits), {FDigits, number});
   } else {
     int score = 0;
     if (!TryStrToInt(value, score) || score < minScore || score > maxScore)
-      return Format(Tr(SErrorEnterInteger), {minScore, maxScore, number});
+      return Format(EvaluatorText(SErrorEnterInteger), {minScore, maxScore, number});
   }
   return {};
 }
@@ -540,7 +540,7 @@ std::string TQuestionnaireEvaluatorModel::CollectPageInput(int view, int node, c
     const std::string attendeeId = PageFieldNamePart(field.Name, "EventAttendeeID");
     const std::string type = LowerCase(PageFieldNamePart(field.Name, "Type"));
     if (questionId.empty() || attendeeId.empty() || (type != "score" && type != "comment"))
-      throw EQuestionnaireError(Format(Tr(SErrorFieldName), {field.Name}));
+      throw EQuestionnaireError(Format(EvaluatorText(SErrorFieldName), {field.Name}));
     const std::string value = CleanPageValue(field.Value);
     if (type == "score" && !value.empty()) {
       refusal = ScoreRefusal(questionId, value);
@@ -593,7 +593,7 @@ void TQuestionnaireEvaluatorModel::Save(TQuarnelServer& server) {
   CopyAttributes(FRecord, head);
   AppendPackedCData(head, LoadQuestionnaireXML(Evaluation().Xml()).Xml());
   const TXMLNode saved = server.SendUpdateForItem(head.Xml());
-  if (!saved) throw EQuestionnaireError(Tr(SErrorInvalidReply));
+  if (!saved) throw EQuestionnaireError(EvaluatorText(SErrorInvalidReply));
   for (const char* name : {"revision", "revisiondatetime", "publishdatetime"}) {
     const std::string value = saved.GetAttribute(name);
     if (value.empty())
@@ -633,7 +633,7 @@ std::string TQuestionnaireEvaluatorModel::IncompleteMessage(const std::string& q
                                                             const std::string& eventAttendeeId) const {
   const std::string number = GetNodeText(
       FQuestionnaire, "eq:sections/eq:section/*[@questionid = " + XPathStringLiteral(questionId) + "]/@number");
-  return Format(Tr(SErrorIncomplete),
+  return Format(EvaluatorText(SErrorIncomplete),
                 {number, GetUserDisplayName(ProjectAttendee(FData.ProjectAttendees, eventAttendeeId))});
 }
 
@@ -641,7 +641,7 @@ void TQuestionnaireEvaluatorModel::Submit(TQuarnelServer& server) {
   const TXMLNode request = LoadXML("<qn:publishquestionnaireattendee xmlns:qn=\"quarnel-node-2.2\" publishtypeid=\"2\"/>");
   request.SetAttribute("eventquestionnaireattendeeid", FRecord.GetAttribute("eventquestionnaireattendeeid"));
   const TXMLNode reply = server.SendUpdateForItem(request.Xml());
-  if (!reply) throw EQuestionnaireError(Tr(SErrorInvalidReply));
+  if (!reply) throw EQuestionnaireError(EvaluatorText(SErrorInvalidReply));
   FRecord.SetAttribute("publishtypeid", reply.GetAttribute("publishtypeid").empty() ? "2" : reply.GetAttribute("publishtypeid"));
   if (reply.HasAttribute("publishdatetime")) FRecord.SetAttribute("publishdatetime", reply.GetAttribute("publishdatetime"));
   FRecordText = FRecord.Xml();

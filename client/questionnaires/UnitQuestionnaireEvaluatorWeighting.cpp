@@ -17,7 +17,7 @@ namespace {
 constexpr const char* ClassName = "TFormQuestionnaireEvaluatorWeighting";
 constexpr int PermissionEvaluate = 905;
 
-std::string Tr(const char* literal) { return Translate(ClassName, literal); }
+std::string WeightingText(const char* literal) { return Translate(ClassName, literal); }
 
 // Sections that carry neither a deletion nor an enabled flag, in document order.
 std::vector<TXMLNode> WeightedSections(const TXMLNode& questionnaire) {
@@ -42,12 +42,12 @@ TQuestionnaireEvaluatorWeightingModel::TQuestionnaireEvaluatorWeightingModel(TQu
     : FServer(server) {}
 
 void TQuestionnaireEvaluatorWeightingModel::Open(const std::string& questionnaireXml, const std::string& attendeesXml) {
-  FAutoText = Tr(SAutoCellContents);
+  FAutoText = WeightingText(SAutoCellContents);
   FSurvey = LoadQuestionnaireXML(questionnaireXml);
   FModified = false;
   const TXMLNode questionnaire = QuestionnaireRoot(FSurvey);
   FSections = WeightedSections(questionnaire);
-  if (FSections.empty()) throw EQuestionnaireError(Tr(SErrorNoWeightingSections));
+  if (FSections.empty()) throw EQuestionnaireError(WeightingText(SErrorNoWeightingSections));
   FAttendees = attendeesXml.empty() ? RequestQuestionnaireAttendees(FServer, FSurvey.GetAttribute("eventquestionnaireid"))
                                     : LoadQuestionnaireXML(attendeesXml);
   const std::string reply = FServer.SendRequest("<qn:attendees xmlns:qn=\"quarnel-node-2.2\" internaleventid=\"" +

@@ -10,11 +10,11 @@
 
 namespace {
 
-constexpr const char* ClassName = "TFormQuestionnaireImportQuestions";
+constexpr const char* ImportClassName = "TFormQuestionnaireImportQuestions";
 
-std::string Tr(const char* literal) { return Translate(ClassName, literal); }
+std::string ImportText(const char* literal) { return Translate(ImportClassName, literal); }
 
-std::vector<TXMLNode> Rows(const TXMLNode& root) {
+std::vector<TXMLNode> ImportRows(const TXMLNode& root) {
   std::vector<TXMLNode> rows;
   if (!root) return rows;
   for (TXMLNode child = root.FirstChild(); child; child = child.NextSibling())
@@ -33,28 +33,28 @@ void TQuestionImportOptions::ApplyTypeRule() {
 
 std::vector<TFrameImportField> QuestionImportFields(bool sections) {
   std::vector<TFrameImportField> fields;
-  if (sections) fields.push_back({Tr(SCaptionImportSectionName), "section", 0, true, false, Tr(SDefaultImportSectionName)});
-  fields.push_back({Tr(SCaptionImportQuestion), "name", 0, true, false, ""});
+  if (sections) fields.push_back({ImportText(SCaptionImportSectionName), "section", 0, true, false, ImportText(SDefaultImportSectionName)});
+  fields.push_back({ImportText(SCaptionImportQuestion), "name", 0, true, false, ""});
   return fields;
 }
 
 bool ValidateImportedRows(const TXMLNode& rows, const std::function<bool(const std::string& prompt)>& confirm) {
-  const std::vector<TXMLNode> all = Rows(rows);
-  if (all.empty()) throw EQuarnelError(Tr(SErrorNoRecordsToImport));
+  const std::vector<TXMLNode> all = ImportRows(rows);
+  if (all.empty()) throw EQuarnelError(ImportText(SErrorNoRecordsToImport));
   std::vector<TXMLNode> invalid;
   for (const TXMLNode& row : all)
     if (row.GetAttribute("invalid") == "true") invalid.push_back(row);
-  if (invalid.size() == all.size()) throw EQuarnelError(Tr(SErrorAllRecordsInvalid));
+  if (invalid.size() == all.size()) throw EQuarnelError(ImportText(SErrorAllRecordsInvalid));
   if (invalid.empty()) return true;
   const int bad = static_cast<int>(invalid.size());
   const int good = static_cast<int>(all.size() - invalid.size());
-  if (!confirm(Format(Tr(SPromptInvalidRecords), {bad, good}))) return false;
+  if (!confirm(Format(ImportText(SPromptInvalidRecords), {bad, good}))) return false;
   for (const TXMLNode& row : invalid) row.Detach();
   return true;
 }
 
 std::string ImportedQuestionsXml(const TXMLNode& rows, const TQuestionImportOptions& given) {
-  const std::vector<TXMLNode> all = Rows(rows);
+  const std::vector<TXMLNode> all = ImportRows(rows);
   if (all.empty()) return {};
   TQuestionImportOptions options = given;
   options.ApplyTypeRule();

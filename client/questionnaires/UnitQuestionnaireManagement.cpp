@@ -14,9 +14,9 @@
 
 namespace {
 
-constexpr const char* ClassName = "TFormQuestionnaireManagement";
+constexpr const char* ManagementClassName = "TFormQuestionnaireManagement";
 
-std::string Tr(const char* literal) { return Translate(ClassName, literal); }
+std::string ManagementText(const char* literal) { return Translate(ManagementClassName, literal); }
 
 // The date-time of the ISO text (UTC) in local time, in the locale's short date and long time
 // (no time at midnight); empty for no text, the text itself when it is not a date-time.
@@ -92,7 +92,7 @@ void TQuestionnaireManagementModel::RefreshRow(TSurveyListRow& row) const {
   row.SortRevised = survey.GetAttribute("revisiondatetime");
   row.SortPublished = survey.GetAttribute("publishdatetime");
   const int type = StrToIntDef(row.SortPublishType, 0);
-  row.Status = Tr(SPublishTypeListNames[type >= 0 && type <= 2 ? type : 0]);
+  row.Status = ManagementText(SPublishTypeListNames[type >= 0 && type <= 2 ? type : 0]);
   row.Revised = LocalDateText(row.SortRevised);
   row.Published = LocalDateText(row.SortPublished);
 }
@@ -183,9 +183,9 @@ bool TQuestionnaireManagementModel::DeleteSurvey(int row, bool ask) {
   if (row < 0 || row >= static_cast<int>(Rows.size())) return false;
   const TXMLNode survey = Rows[static_cast<size_t>(row)].Survey;
   if (ask) {
-    if (!Confirmed(Format(Tr(SPromptDeleteSurvey), {survey.GetAttribute("name")}), TMsgDlgType::mtConfirmation))
+    if (!Confirmed(Format(ManagementText(SPromptDeleteSurvey), {survey.GetAttribute("name")}), TMsgDlgType::mtConfirmation))
       return false;
-    if (!Confirmed(Tr(SWarningDeleteSurvey), TMsgDlgType::mtWarning)) return false;
+    if (!Confirmed(ManagementText(SWarningDeleteSurvey), TMsgDlgType::mtWarning)) return false;
   }
   const TXMLNode request = LoadXML("<qn:deletequestionnaire xmlns:qn=\"quarnel-node-2.2\"/>");
   request.SetAttribute("eventquestionnaireid", survey.GetAttribute("eventquestionnaireid"));

@@ -49,7 +49,7 @@ bool IsYesNo(int tag) {
          tag == mqtEvaluatorScoring || tag == mqtAutoScore;
 }
 
-std::string Tr(const char* literal) { return MultipleQuestionsText(literal); }
+std::string QuestionsText(const char* literal) { return MultipleQuestionsText(literal); }
 
 std::string RowCaption(const TXMLNode& question) {
   const std::string text = HtmlToSingleLine(QuestionText(question));
@@ -89,7 +89,7 @@ void TQuestionnaireMultipleQuestionsModel::SetSelection(const std::vector<int>& 
     if (row >= 0 && row < static_cast<int>(FRows.size())) FSelection.push_back(row);
   const TMultipleQuestionValue form = Common(mqtOptionForm);
   const int index = form.Agreed ? StrToIntDef(form.Value, -1) : -1;
-  FChosenForm = index >= 0 && index < 3 ? Tr(FormLiterals[index]) : std::string();
+  FChosenForm = index >= 0 && index < 3 ? QuestionsText(FormLiterals[index]) : std::string();
 }
 
 bool TQuestionnaireMultipleQuestionsModel::CategoryVisible(TMultipleQuestionCategory category) const {
@@ -136,12 +136,12 @@ TMultipleQuestionValue TQuestionnaireMultipleQuestionsModel::Common(int tag) con
 std::vector<std::string> TQuestionnaireMultipleQuestionsModel::Choices(int tag) const {
   std::vector<std::string> choices;
   if (tag == mqtType) {
-    for (const char* literal : TypeLiterals) choices.push_back(Tr(literal));
+    for (const char* literal : TypeLiterals) choices.push_back(QuestionsText(literal));
     for (const TXMLNode& set : QuestionnaireOptionSets(FRoot)) choices.push_back(set.GetAttribute("name"));
   } else if (IsYesNo(tag)) {
-    for (const char* literal : BooleanLiterals) choices.push_back(Tr(literal));
+    for (const char* literal : BooleanLiterals) choices.push_back(QuestionsText(literal));
   } else if (tag == mqtOptionForm) {
-    for (const char* literal : FormLiterals) choices.push_back(Tr(literal));
+    for (const char* literal : FormLiterals) choices.push_back(QuestionsText(literal));
   }
   return choices;
 }
@@ -171,7 +171,7 @@ void TQuestionnaireMultipleQuestionsModel::Apply(int tag, const std::string& tex
   if (tag == mqtType) {
     int builtIn = -1;
     for (int i = 0; i < 4; ++i)
-      if (text == Tr(TypeLiterals[i])) builtIn = i;
+      if (text == QuestionsText(TypeLiterals[i])) builtIn = i;
     std::string optionSetId;
     std::string form;
     if (builtIn < 0) {
@@ -179,10 +179,10 @@ void TQuestionnaireMultipleQuestionsModel::Apply(int tag, const std::string& tex
         if (set.GetAttribute("name") == text) optionSetId = set.GetAttribute("optionsetid");
       // A name that is no set's leaves the questions as they are.
       if (optionSetId.empty()) return;
-      if (FChosenForm.empty()) FChosenForm = Tr(FormLiterals[0]);
+      if (FChosenForm.empty()) FChosenForm = QuestionsText(FormLiterals[0]);
       form = FormValues[0];
       for (int i = 0; i < 3; ++i)
-        if (FChosenForm == Tr(FormLiterals[i])) form = FormValues[i];
+        if (FChosenForm == QuestionsText(FormLiterals[i])) form = FormValues[i];
     }
     for (const TXMLNode& question : questions) {
       SetAttribute(question, "type", builtIn >= 0 ? TypeValues[builtIn] : "");
@@ -195,15 +195,15 @@ void TQuestionnaireMultipleQuestionsModel::Apply(int tag, const std::string& tex
     }
     RefreshRows();
   } else if (IsYesNo(tag)) {
-    const std::string value = text == Tr(BooleanLiterals[1]) ? "1" : "0";
+    const std::string value = text == QuestionsText(BooleanLiterals[1]) ? "1" : "0";
     for (const TXMLNode& question : questions)
       question.SetAttribute(AttributeOf(tag),
                             tag == mqtOptionalAttachment && QuestionTypeIndex(question) == 3 ? "0" : value);
   } else if (tag == mqtOptionForm) {
     std::string value = FormValues[0];
-    FChosenForm = Tr(FormLiterals[0]);
+    FChosenForm = QuestionsText(FormLiterals[0]);
     for (int i = 0; i < 3; ++i)
-      if (text == Tr(FormLiterals[i])) {
+      if (text == QuestionsText(FormLiterals[i])) {
         value = FormValues[i];
         FChosenForm = text;
       }
@@ -221,13 +221,13 @@ void TQuestionnaireMultipleQuestionsModel::Apply(int tag, const std::string& tex
       } catch (const std::exception&) {
         parsed = NAN;
       }
-      if (!std::isfinite(parsed)) throw EQuestionnaireError(Format(Tr(SErrorInvalidPropertyNumber), {text}));
+      if (!std::isfinite(parsed)) throw EQuestionnaireError(Format(QuestionsText(SErrorInvalidPropertyNumber), {text}));
       // Scores and weights are kept at the survey's digits.
       value = tag <= mqtQuestionWeight ? SurveyNumberText(FScoreDigits, parsed) : FloatToXmlStr(parsed);
     } else if (integer && !trimmed.empty()) {
       int parsed = 0;
       if (!TryStrToInt(trimmed, parsed) || parsed < 0 || (tag == mqtSignificantDigits && parsed > 999))
-        throw EQuestionnaireError(Format(Tr(SErrorInvalidPropertyInteger), {text}));
+        throw EQuestionnaireError(Format(QuestionsText(SErrorInvalidPropertyInteger), {text}));
       value = IntToStr(parsed);
     }
     for (const TXMLNode& question : questions) SetAttribute(question, AttributeOf(tag), value);

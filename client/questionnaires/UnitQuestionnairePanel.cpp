@@ -9,6 +9,7 @@
 #include "client/core/UnitQuarnelBrowserMathUtilities.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
+#include "client/questionnaires/UnitQuestionnaireDocument.h"
 #include "client/shell/UnitWebBrowserEditor.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -19,10 +20,7 @@ const char* const BuiltInTypeCaptions[BuiltInTypeCount] = {
 
 namespace {
 
-constexpr const char* TextNamespace = "TFormQuestionnaireEditor";
-constexpr const char* EqNamespaceURI = "quarnel-questionnaire-1.0";
-
-std::string Tr(const char* literal) { return Translate(TextNamespace, literal); }
+std::string PanelText(const char* literal) { return Translate(QuestionnaireEditorTextNamespace, literal); }
 
 // A number typed into a field; nothing for blank or other text.
 bool FieldNumber(const std::string& text, double& value) {
@@ -118,7 +116,7 @@ void SaveQuestionText(const TXMLNode& element, const std::string& html, double s
   std::vector<TXMLNode> names = ChildElementsNamed(element, "eq:name");
   TXMLNode name = names.empty() ? TXMLNode() : names.front();
   if (!name) {
-    name = element.OwnerDocument().CreateElement("eq:name", EqNamespaceURI);
+    name = element.OwnerDocument().CreateElement("eq:name", QuestionnaireEqNamespaceURI);
     element.InsertBefore(name, element.FirstChild());
   }
   while (name.FirstChild()) name.RemoveChild(name.FirstChild());
@@ -135,7 +133,7 @@ void TQuestionPanel::FillQuestionTypes(const TXMLNode& questionnaire) {
                                       : std::string();
   TypeNames.clear();
   OptionSetIds.clear();
-  for (const char* caption : BuiltInTypeCaptions) TypeNames.push_back(Tr(caption));
+  for (const char* caption : BuiltInTypeCaptions) TypeNames.push_back(PanelText(caption));
   for (const TXMLNode& set : QuestionnaireOptionSets(questionnaire)) {
     TypeNames.push_back(set.GetAttribute("name"));
     OptionSetIds.push_back(set.GetAttribute("optionsetid"));
@@ -412,17 +410,17 @@ void TQuestionPanel::SetScoreText(size_t row, const std::string& text) {
 
 std::string TQuestionPanel::Validate(TPanelFocus* focus) const {
   if (focus) *focus = TPanelFocus::None;
-  if (FKind == snkSection && Trim(FElement.GetAttribute("name")).empty()) return Tr(SErrorNoSectionName);
+  if (FKind == snkSection && Trim(FElement.GetAttribute("name")).empty()) return PanelText(SErrorNoSectionName);
   if (((FKind == snkQuestion && !FCell) || FKind == snkTable) && Trim(HtmlToSingleLine(Text)).empty()) {
     if (focus) *focus = TPanelFocus::Text;
-    return Tr(SErrorNoQuestion);
+    return PanelText(SErrorNoQuestion);
   }
   if (FKind == snkQuestion && IsOptionListType())
     for (const TScoreRow& row : Scores) {
       double value = 0;
       if (!FieldNumber(row.Score, value)) {
         if (focus) *focus = TPanelFocus::Scores;
-        return Tr(SErrorInvalidScore);
+        return PanelText(SErrorInvalidScore);
       }
     }
   return {};
@@ -453,12 +451,12 @@ void TQuestionPanel::SaveScoreFields(const TXMLNode& element, bool onlyEnabled) 
 void TQuestionPanel::SaveScores(const TXMLNode& element) const {
   for (const TXMLNode& scores : ChildElementsNamed(element, "eq:scores")) element.RemoveChild(scores);
   if (!IsOptionListType()) return;
-  const TXMLNode scores = element.OwnerDocument().CreateElement("eq:scores", EqNamespaceURI);
+  const TXMLNode scores = element.OwnerDocument().CreateElement("eq:scores", QuestionnaireEqNamespaceURI);
   for (const TScoreRow& row : Scores) {
     if (row.Score == row.DefaultScore) continue;
     double value = 0;
     if (!FieldNumber(row.Score, value)) continue;
-    const TXMLNode score = element.OwnerDocument().CreateElement("eq:score", EqNamespaceURI);
+    const TXMLNode score = element.OwnerDocument().CreateElement("eq:score", QuestionnaireEqNamespaceURI);
     score.SetAttribute("optionid", row.OptionId);
     score.SetAttribute("score", SurveyNumberText(SurveyDigits, value));
     scores.AppendChild(score);

@@ -16,21 +16,21 @@
 
 namespace {
 
-constexpr const char* ClassName = "TFormQuestionnaireProperties";
+constexpr const char* PropertiesClassName = "TFormQuestionnaireProperties";
 constexpr int PermissionRespond = 904;
 constexpr int PermissionRespondAlternate = 1301;
-constexpr int PermissionEvaluate = 905;
+constexpr int EvaluatePermission = 905;
 constexpr int PermissionSeeNames = 909;
 constexpr int PermissionOverrideProject = 614;
 constexpr int PermissionOverrideSubdomain = 512;
 constexpr int NoRoleSortOrder = 2147483647;
 constexpr const char* InvalidNameChars = "\\/:*?\"<>|";
 
-std::string Tr(const char* literal) { return Translate(ClassName, literal); }
+std::string PropertiesText(const char* literal) { return Translate(PropertiesClassName, literal); }
 
 [[noreturn]] void Refuse(const std::string& text) { throw EQuestionnaireError(text); }
 
-bool Confirm(const std::string& text, TMsgDlgType type = TMsgDlgType::mtConfirmation) {
+bool ConfirmProperties(const std::string& text, TMsgDlgType type = TMsgDlgType::mtConfirmation) {
   return DocumentsMessageDlg(text, type, TMsgDlgButtons{TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel}) == mrOk;
 }
 
@@ -51,7 +51,7 @@ bool IsRespondent(const TXMLNode& record) { return HasAny(record, {PermissionRes
 bool HasSurveyRole(const TXMLNode& record) { return record && !FindUserRole(record).IsEmpty(); }
 
 bool IsBlind(const TXMLNode& record) {
-  return HasSurveyRole(record) && UserHasPermission(record, PermissionEvaluate) &&
+  return HasSurveyRole(record) && UserHasPermission(record, EvaluatePermission) &&
          !UserHasPermission(record, PermissionSeeNames);
 }
 
@@ -146,7 +146,7 @@ void TQuestionnairePropertiesModel::Load(int mode, const std::string* surveyXml,
     record.SetAttribute("isenabled", "1");
     const TXMLNode user = UserOf(FActing);
     const int role = FindMatchingRole(user, {}, pmoQuestionnaire, GetUserPermissionUserType(FActing), false, false);
-    if (role < 0) Refuse(Tr(SErrorCurrentUserNoRole));
+    if (role < 0) Refuse(PropertiesText(SErrorCurrentUserNoRole));
     SetRole(record, role);
   }
 
@@ -166,12 +166,12 @@ void TQuestionnairePropertiesModel::Load(int mode, const std::string* surveyXml,
 }
 
 std::string TQuestionnairePropertiesModel::Caption() const {
-  if (FMode == qpmWizard) return Format(Tr(SCaptionPropertiesWizard), {Page + 1, PageCount()});
-  return Tr(FMode == qpmAttendees ? SCaptionAttendeesOnly : SCaptionPropertiesOnly);
+  if (FMode == qpmWizard) return Format(PropertiesText(SCaptionPropertiesWizard), {Page + 1, PageCount()});
+  return PropertiesText(FMode == qpmAttendees ? SCaptionAttendeesOnly : SCaptionPropertiesOnly);
 }
 
 std::string TQuestionnairePropertiesModel::NextCaption() const {
-  return Tr(FMode != qpmWizard || Page == PageCount() - 1 ? SCaptionPropertiesFinish : SCaptionPropertiesNext);
+  return PropertiesText(FMode != qpmWizard || Page == PageCount() - 1 ? SCaptionPropertiesFinish : SCaptionPropertiesNext);
 }
 
 bool TQuestionnairePropertiesModel::Next() {
@@ -218,12 +218,12 @@ void TQuestionnairePropertiesModel::ChooseTemplate(const std::string& documentXm
 
 void TQuestionnairePropertiesModel::ValidateProperties() const {
   std::string missing;
-  if (Values.Name.empty()) missing += Tr(SFieldSurveyName);
-  if (Values.TemplateId.empty()) missing += Tr(SFieldSurveyTemplate);
-  if (!missing.empty()) Refuse(Format(Tr(SErrorRequiredFields), {missing}));
-  if (Values.DueDateTime >= Values.EvaluatorDueDateTime) Refuse(Tr(SErrorEvaluatorDueDate));
+  if (Values.Name.empty()) missing += PropertiesText(SFieldSurveyName);
+  if (Values.TemplateId.empty()) missing += PropertiesText(SFieldSurveyTemplate);
+  if (!missing.empty()) Refuse(Format(PropertiesText(SErrorRequiredFields), {missing}));
+  if (Values.DueDateTime >= Values.EvaluatorDueDateTime) Refuse(PropertiesText(SErrorEvaluatorDueDate));
   if (Values.Name.find_first_of(InvalidNameChars) != std::string::npos)
-    Refuse(Tr(SPromptInvalidNameChars) + ": \r\n\\ / : * ? \" < > |");
+    Refuse(PropertiesText(SPromptInvalidNameChars) + ": \r\n\\ / : * ? \" < > |");
 }
 
 // ---- Attendees --------------------------------------------------------------------------------------
@@ -273,13 +273,13 @@ void TQuestionnairePropertiesModel::FillItem(TSurveyAttendeeItem& item) {
   item.Company = a.GetAttribute("companyname");
   const TXMLNode projectRole = FindUserRole(a);
   item.ProjectAccess = GetAttribute(projectRole, "name");
-  if (a.GetAttribute("isenabled") != "1") item.ProjectAccess = Format(Tr(SFormatDisabled), {item.ProjectAccess});
+  if (a.GetAttribute("isenabled") != "1") item.ProjectAccess = Format(PropertiesText(SFormatDisabled), {item.ProjectAccess});
   const TXMLNode surveyRole = FindUserRole(r);
   item.Enabled = r.GetAttribute("isenabled") == "1";
   if (!surveyRole)
-    item.SurveyAccess = Tr(SCaptionNoPossibleRole);
+    item.SurveyAccess = PropertiesText(SCaptionNoPossibleRole);
   else if (!item.Enabled)
-    item.SurveyAccess = Format(Tr(SFormatDisabled), {surveyRole.GetAttribute("name")});
+    item.SurveyAccess = Format(PropertiesText(SFormatDisabled), {surveyRole.GetAttribute("name")});
   else
     item.SurveyAccess = surveyRole.GetAttribute("name");
   item.UserType = RoleUserType(projectRole);
@@ -288,7 +288,7 @@ void TQuestionnairePropertiesModel::FillItem(TSurveyAttendeeItem& item) {
   if (r.GetAttribute("isowner") == "1") item.Image = 0;
   else if (!item.Enabled) item.Image = 5;
   else if (HasAny(r, {902, 903, 906, 907, 908})) item.Image = 1;
-  else if (UserHasPermission(r, PermissionEvaluate)) item.Image = 2;
+  else if (UserHasPermission(r, EvaluatePermission)) item.Image = 2;
   else if (IsRespondent(r)) item.Image = 3;
   else item.Image = -1;
   item.StateImage = IsBlind(r) ? 1 : 0;
@@ -369,7 +369,7 @@ TSurveyAttendeeStates TQuestionnairePropertiesModel::States(const std::vector<in
     anyEnabled = anyEnabled || item.Record.GetAttribute("isenabled") == "1";
     allType0 = allType0 && item.UserType == 0;
     allOther = allOther && item.UserType != 0;
-    all905 = all905 && role && UserHasPermission(item.Record, PermissionEvaluate);
+    all905 = all905 && role && UserHasPermission(item.Record, EvaluatePermission);
     allBlind = allBlind && IsBlind(item.Record);
   }
   const TSurveyAttendeeItem& first = Items.at(static_cast<size_t>(selected.front()));
@@ -387,12 +387,12 @@ TSurveyAttendeeStates TQuestionnairePropertiesModel::States(const std::vector<in
 
 void TQuestionnairePropertiesModel::AssignRole(int roleId, const std::vector<int>& selected) {
   const TXMLNode roleSet = RoleSetOf(RoleById(roleId));
-  if (!roleSet) Refuse(Tr(SErrorCannotGrantSurveyRole));
+  if (!roleSet) Refuse(PropertiesText(SErrorCannotGrantSurveyRole));
   if (!CanGrantPermissionSet(CurrentUserSubdomainSet(), roleSet) ||
       (!GAdministratorView && !CanGrantPermissionSet(GetUserEffectivePermissionSet(ActingRecord()), roleSet)))
-    Refuse(Tr(SErrorCannotGrantSurveyRole));
+    Refuse(PropertiesText(SErrorCannotGrantSurveyRole));
   const TXMLNode granter = GranterSet();
-  const bool toEvaluator = TestPermissionNode(roleSet, PermissionEvaluate, pmAccess, false);
+  const bool toEvaluator = TestPermissionNode(roleSet, EvaluatePermission, pmAccess, false);
   const bool toRespondent = TestPermissionNode(roleSet, PermissionRespond, pmAccess, false) ||
                             TestPermissionNode(roleSet, PermissionRespondAlternate, pmAccess, false);
   // Refusals leave what was changed before the refused attendee.
@@ -400,19 +400,19 @@ void TQuestionnairePropertiesModel::AssignRole(int roleId, const std::vector<int
   const std::vector<TXMLNode> attendees = SelectedAttendees(Items, selected);
   for (const TXMLNode& attendee : attendees) {
     const TXMLNode record = RecordOf(attendee);
-    if (!HasSurveyRole(record)) Refuse(Format(Tr(SErrorAttendeeNoRole), {DisplayName(attendee)}));
+    if (!HasSurveyRole(record)) Refuse(Format(PropertiesText(SErrorAttendeeNoRole), {DisplayName(attendee)}));
     if (!CanGrantPermissionSet(granter, GetUserEffectivePermissionSet(record)))
-      Refuse(Format(Tr(SErrorCannotChangeAttendee), {DisplayName(attendee)}));
+      Refuse(Format(PropertiesText(SErrorCannotChangeAttendee), {DisplayName(attendee)}));
     if (!PermissionSetCovers(GetUserEffectivePermissionSet(UserOf(attendee)), roleSet))
-      Refuse(Tr(SErrorCannotBeGrantedSurveyRole));
+      Refuse(PropertiesText(SErrorCannotBeGrantedSurveyRole));
     bool asked = false;
     if (StrToIntDef(record.GetAttribute("revision"), 1) > 1) {
       const std::string name = attendee.GetAttribute("firstname") + " " + attendee.GetAttribute("lastname");
       const char* question = nullptr;
       if (IsRespondent(record) && toEvaluator) question = SPromptChangeToEvaluator;
-      else if (UserHasPermission(record, PermissionEvaluate) && toRespondent) question = SPromptChangeToRespondent;
+      else if (UserHasPermission(record, EvaluatePermission) && toRespondent) question = SPromptChangeToRespondent;
       if (question) {
-        if (!Confirm(Format(Tr(question), {name}))) continue;
+        if (!ConfirmProperties(Format(PropertiesText(question), {name}))) continue;
         asked = true;
       }
     }
@@ -442,23 +442,23 @@ void TQuestionnairePropertiesModel::ToggleBlindEvaluation(const std::vector<int>
   const TXMLNode granter = GranterSet();
   if (!granter || !TestPermissionNode(granter, PermissionSeeNames, pmAccess, false) ||
       !TestPermissionNode(granter, PermissionSeeNames, pmGrant, false))
-    Refuse(Tr(SErrorCannotToggleBlind));
+    Refuse(PropertiesText(SErrorCannotToggleBlind));
   const bool blind = Items.at(static_cast<size_t>(selected.front())).StateImage != 1;
   if (blind) {
     bool anyBlind = false;
     for (const TSurveyAttendeeItem& item : Items) anyBlind = anyBlind || item.StateImage == 1;
-    if (!anyBlind && !Confirm(Tr(SWarningHideRespondentNames), TMsgDlgType::mtWarning)) return;
+    if (!anyBlind && !ConfirmProperties(PropertiesText(SWarningHideRespondentNames), TMsgDlgType::mtWarning)) return;
   }
   const TRefreshItemsOnExit refresh{*this};
   const std::vector<TXMLNode> attendees = SelectedAttendees(Items, selected);
   for (const TXMLNode& attendee : attendees) {
     const TXMLNode record = RecordOf(attendee);
     if (!CanGrantPermissionSet(granter, GetUserEffectivePermissionSet(record)))
-      Refuse(Format(Tr(SErrorCannotSetBlindFor), {DisplayName(attendee)}));
+      Refuse(Format(PropertiesText(SErrorCannotSetBlindFor), {DisplayName(attendee)}));
     const TXMLNode copy = LoadQuestionnaireXML(record.Xml());
     SetUserPermission(copy, PermissionSeeNames, !blind, pmAccess);
     if (!PermissionSetCovers(GetUserEffectivePermissionSet(UserOf(attendee)), GetUserEffectivePermissionSet(copy)))
-      Refuse(Format(Tr(SErrorCannotHaveBlindAccess), {DisplayName(attendee)}));
+      Refuse(Format(PropertiesText(SErrorCannotHaveBlindAccess), {DisplayName(attendee)}));
     SetUserPermission(record, PermissionSeeNames, !blind, pmAccess);
   }
 }
@@ -467,9 +467,9 @@ void TQuestionnairePropertiesModel::PreparePermissions(int index, std::string& r
   const TSurveyAttendeeItem& item = Items.at(static_cast<size_t>(index));
   const bool may = GAdministratorView ? HasSubdomainPermission(PermissionOverrideSubdomain)
                                       : UserHasPermission(FActing, PermissionOverrideProject);
-  if (!may) Refuse(Tr(SErrorCannotOverrideAny));
+  if (!may) Refuse(PropertiesText(SErrorCannotOverrideAny));
   if (!CanGrantPermissionSet(GranterSet(), GetUserEffectivePermissionSet(item.Record)))
-    Refuse(Tr(SErrorCannotOverrideUser));
+    Refuse(PropertiesText(SErrorCannotOverrideUser));
   roleSetXml = RoleSetOf(FindUserRole(item.Record)).Xml();
   const TXMLNode existing = item.Record.SelectSingleNode("qn:permissions/qn:permissionset");
   overrideSetXml = existing ? existing.Xml() : std::string();
@@ -481,8 +481,8 @@ void TQuestionnairePropertiesModel::ApplyPermissionOverride(int index, const std
   const TXMLNode override = LoadQuestionnaireXML(overrideSetXml);
   const TXMLNode effective = BuildEffectivePermissionSet(roleSet, override);
   if (!PermissionSetCovers(GetUserEffectivePermissionSet(UserOf(item.Attendee)), effective))
-    Refuse(Tr(SErrorCannotBeGrantedOverrides));
-  if (!CanGrantPermissionSet(GranterSet(), effective)) Refuse(Tr(SErrorCannotOverrideUser));
+    Refuse(PropertiesText(SErrorCannotBeGrantedOverrides));
+  if (!CanGrantPermissionSet(GranterSet(), effective)) Refuse(PropertiesText(SErrorCannotOverrideUser));
   const TXMLNode permissions = item.Record.SelectSingleNode("qn:permissions");
   const TXMLNode imported = permissions.OwnerDocument().ImportNode(override, true);
   imported.SetAttribute("modified", "true");
@@ -499,18 +499,18 @@ std::vector<std::string> TQuestionnairePropertiesModel::SpectatorEntries() const
   for (const TSurveyAttendeeItem& item : Items)
     if (HasSurveyRole(item.Record) && IsRespondent(item.Record))
       entries.push_back(item.Caption + ", " + item.Company);
-  if (entries.empty()) entries.push_back(Tr(SCaptionNoRespondents));
+  if (entries.empty()) entries.push_back(PropertiesText(SCaptionNoRespondents));
   return entries;
 }
 
 void TQuestionnairePropertiesModel::ValidateAttendees() const {
   const TXMLNodeList owners = FAttendees.SelectNodes("qn:questionnaireattendee[@isowner = \"1\"]");
-  if (owners.Length() != 1) Refuse(Tr(SErrorOnlyOneOwner));
-  if (owners[0].GetAttribute("isenabled") != "1") Refuse(Tr(SErrorOwnerDisabled));
+  if (owners.Length() != 1) Refuse(PropertiesText(SErrorOnlyOneOwner));
+  if (owners[0].GetAttribute("isenabled") != "1") Refuse(PropertiesText(SErrorOwnerDisabled));
   for (const TXMLNode& record : FAttendees.SelectNodes("qn:questionnaireattendee[qn:permissions]"))
-    if (HasSurveyRole(record) && UserHasPermission(record, PermissionEvaluate) &&
+    if (HasSurveyRole(record) && UserHasPermission(record, EvaluatePermission) &&
         UserHasPermission(record, PermissionRespond))
-      Refuse(Tr(SErrorEvaluateAndRespond));
+      Refuse(PropertiesText(SErrorEvaluateAndRespond));
 }
 
 // ---- Results -----------------------------------------------------------------------------------------

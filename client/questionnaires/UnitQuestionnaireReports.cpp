@@ -17,7 +17,7 @@
 
 namespace {
 
-std::string Tr(const char* literal) { return Translate(ReportsNamespace, literal); }
+std::string ReportsText(const char* literal) { return Translate(ReportsNamespace, literal); }
 
 bool IsFlagged(const TXMLNode& element, const char* name, const char* value) { return element.GetAttribute(name) == value; }
 bool IsDeleted(const TXMLNode& element) {
@@ -361,7 +361,7 @@ void FlattenTables(const TXMLNode& section) {
     table.SetAttribute("sectionnumber", sectionNumber);
     table.SetAttribute("name", text);
     table.SetAttribute("required", required ? "1" : "0");
-    table.SetAttribute("type", varied ? Tr(SVariedTypeCaption) : type);
+    table.SetAttribute("type", varied ? ReportsText(SVariedTypeCaption) : type);
 
     const auto question = [&] {
       const TXMLNode element = document.CreateElement("eq:question", QuestionnaireEqNamespaceURI);
@@ -461,7 +461,7 @@ bool RunSurveyCustomReport(IProjectReportBuilder& reports, const std::string& ta
   } catch (const EAbort&) {
     throw;
   } catch (const std::exception&) {
-    throw EQuarnelError(Tr(SCustomReportFailMessage));
+    throw EQuarnelError(ReportsText(SCustomReportFailMessage));
   }
 }
 

@@ -17,12 +17,12 @@
 #include "client/core/UnitSMUtilities.h"
 #include "client/questionnaires/UnitEventQuestionnaireExporter.h"
 #include "client/questionnaires/UnitEventQuestionnaireImporter.h"
+#include "client/questionnaires/UnitQuestionnaireDocument.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/xml/XmlXslt.h"
 
 namespace {
 
-constexpr const char* EqNamespaceURI = "quarnel-questionnaire-1.0";
 constexpr const char* NewRecordXml = "<qn:eventquestionnaireattendee xmlns:qn=\"quarnel-node-2.2\" />";
 
 const char* const SPromptSubmitted =
@@ -51,7 +51,7 @@ const char* const SErrorInvalidExcelFile =
     "_CErrorInvalidExcelFile|Must specify a valid Excel file path and name.  Please, try again.";
 const char* const SErrorInvalidReply = "_CErrorInvalidReply|The service's answer could not be read.";
 
-std::string Tr(const std::string& literal) { return Translate(ResponseEditorNamespace, literal); }
+std::string ResponseText(const std::string& literal) { return Translate(ResponseEditorNamespace, literal); }
 
 std::string Lower(const std::string& text) { return LowerCase(text); }
 
@@ -68,7 +68,7 @@ TXMLNode ItemOfReply(TQuarnelServer& server, const std::string& reply, const cha
   if (root && root.NodeName() == name) item = root;
   for (TXMLNode child = root ? root.FirstChild() : TXMLNode(); child && !item; child = child.NextSibling())
     if (child.NodeName() == name) item = child;
-  if (!item) throw EQuestionnaireError(Tr(SErrorInvalidReply));
+  if (!item) throw EQuestionnaireError(ResponseText(SErrorInvalidReply));
   return item;
 }
 
@@ -115,16 +115,16 @@ TQuestionnaireResponseEditorModel::TQuestionnaireResponseEditorModel(const std::
   }
   FRecord = LoadQuestionnaireXML(recordXml.empty() || FOptions.Preview ? std::string(NewRecordXml) : recordXml);
   if (!FRecord.SelectSingleNode("eq:response")) {
-    const TXMLNode response = FRecord.OwnerDocument().CreateElement("eq:response", EqNamespaceURI);
+    const TXMLNode response = FRecord.OwnerDocument().CreateElement("eq:response", QuestionnaireEqNamespaceURI);
     FRecord.AppendChild(response);
   }
   FState = StrToIntDef(FRecord.GetAttribute("publishtypeid"), 0);
   if (!FOptions.Administrator && FState == qrsSubmitted)
-    FLoadWarning = Tr(SPromptSubmitted);
+    FLoadWarning = ResponseText(SPromptSubmitted);
   else if (!FOptions.Administrator && FExpired)
-    FLoadWarning = Tr(SPromptExpired);
+    FLoadWarning = ResponseText(SPromptExpired);
   else if (!FOptions.SurveysEnabled && !FOptions.Preview)
-    FLoadWarning = Tr(SPromptNoSurveys);
+    FLoadWarning = ResponseText(SPromptNoSurveys);
   FRecordText = FRecord.Xml();
   FModified = false;
   BuildTree();
@@ -272,7 +272,7 @@ TXMLNode TQuestionnaireResponseEditorModel::ElementOfQuestionId(const std::strin
 
 TXMLNode TQuestionnaireResponseEditorModel::FindOrAppendAnswer(const std::string& questionId) {
   if (TXMLNode answer = AnswerOf(questionId)) return answer;
-  const TXMLNode answer = FRecord.OwnerDocument().CreateElement("eq:answer", EqNamespaceURI);
+  const TXMLNode answer = FRecord.OwnerDocument().CreateElement("eq:answer", QuestionnaireEqNamespaceURI);
   answer.SetAttribute("questionid", questionId);
   return Response().AppendChild(answer);
 }
@@ -281,17 +281,17 @@ std::string TQuestionnaireResponseEditorModel::NumberRefusal(const TXMLNode& ele
   const TFormatSettings& settings = FormatSettings();
   const std::string local = StringReplace(value, ".", std::string(1, settings.DecimalSeparator), rfReplaceAll);
   Extended number;
-  if (!TryStrToFloat(local, number, settings)) return Format(Tr(SErrorInvalidNumber), {value});
+  if (!TryStrToFloat(local, number, settings)) return Format(ResponseText(SErrorInvalidNumber), {value});
   const std::string minValue = element.GetAttribute("minvalue");
   const std::string maxValue = element.GetAttribute("maxvalue");
-  if (!minValue.empty() && number < XmlStrToFloatDef(minValue, number)) return Format(Tr(SErrorNumberTooLow), {minValue});
-  if (!maxValue.empty() && number > XmlStrToFloatDef(maxValue, number)) return Format(Tr(SErrorNumberTooHigh), {maxValue});
+  if (!minValue.empty() && number < XmlStrToFloatDef(minValue, number)) return Format(ResponseText(SErrorNumberTooLow), {minValue});
+  if (!maxValue.empty() && number > XmlStrToFloatDef(maxValue, number)) return Format(ResponseText(SErrorNumberTooHigh), {maxValue});
   const std::string digitsText = element.GetAttribute("significantdigits");
   if (!digitsText.empty()) {
     const int digits = StrToIntDef(digitsText, 0);
     const size_t separator = local.find(settings.DecimalSeparator);
     if (separator != std::string::npos && static_cast<int>(local.size() - separator - 1) > digits)
-      return Format(Tr(SErrorTooManySignificantDigits), {digits});
+      return Format(ResponseText(SErrorTooManySignificantDigits), {digits});
   }
   return {};
 }
@@ -334,7 +334,7 @@ std::string TQuestionnaireResponseEditorModel::ReadBack(int node, const TBrowser
     } else if (option || field.Type.rfind("select", 0) == 0) {
       const TXMLNode answer = FindOrAppendAnswer(questionId);
       if (!answer.SelectSingleNode("eq:value[@optionid=" + XPathStringLiteral(value) + "]")) {
-        const TXMLNode v = FRecord.OwnerDocument().CreateElement("eq:value", EqNamespaceURI);
+        const TXMLNode v = FRecord.OwnerDocument().CreateElement("eq:value", QuestionnaireEqNamespaceURI);
         v.SetAttribute("optionid", value);
         answer.AppendChild(v);
       }
@@ -372,19 +372,19 @@ bool TQuestionnaireResponseEditorModel::CanSubmit() const {
 }
 
 std::string TQuestionnaireResponseEditorModel::SubmitRefusal() const {
-  if (FState == qrsSubmitted) return Tr(SErrorAlreadyPublished);
+  if (FState == qrsSubmitted) return ResponseText(SErrorAlreadyPublished);
   const std::string open = "eq:sections/eq:section[(not(@deleted)) and ((not(@private)) or (@private != \"1\"))]";
   for (const TXMLNode& question :
        FQuestionnaire.SelectNodes(open + "/eq:question[(not(@enabled)) and (not(@deleted)) and ((not(@private)) or "
                                          "(@private != \"1\")) and (@required = \"1\")]"))
-    if (!IsAnswered(question)) return Tr(SErrorNotComplete);
+    if (!IsAnswered(question)) return ResponseText(SErrorNotComplete);
   for (const TXMLNode& table : FQuestionnaire.SelectNodes(
            open + "/eq:table[(not(@enabled)) and (not(@deleted)) and ((not(@private)) or (@private != \"1\"))]")) {
     const int rows = table.SelectNodes("eq:rows/eq:row").Count();
     const int cols = table.SelectNodes("eq:columns/eq:column").Count();
     for (const TXMLNode& cell : table.SelectNodes("eq:cells/eq:cell[(@row <= " + std::to_string(rows) +
                                                   ") and (@col <= " + std::to_string(cols) + ") and (@required = \"1\")]"))
-      if (!IsAnswered(cell)) return Tr(SErrorNotComplete);
+      if (!IsAnswered(cell)) return ResponseText(SErrorNotComplete);
   }
   return {};
 }
@@ -433,11 +433,11 @@ void TQuestionnaireResponseEditorModel::InsertAttachments(const std::string& que
     std::error_code error;
     if (!std::filesystem::copy_file(file, temp, std::filesystem::copy_options::overwrite_existing, error) || error) {
       DeleteFile(temp);
-      throw EQuestionnaireError(Format(Tr(::SErrorCouldNotCopy), {file}));
+      throw EQuestionnaireError(Format(ResponseText(::SErrorCouldNotCopy), {file}));
     }
     // The copy may go up: it is this run's own file, made from the user's choice.
     AllowUploadFile(temp);
-    const TXMLNode attachment = FRecord.OwnerDocument().CreateElement("eq:attachment", EqNamespaceURI);
+    const TXMLNode attachment = FRecord.OwnerDocument().CreateElement("eq:attachment", QuestionnaireEqNamespaceURI);
     attachment.SetAttribute("filename", file);
     attachment.SetAttribute("tempfilename", temp);
     attachment.SetAttribute("tempattachmentid", std::to_string(++FLastTempAttachmentId));
@@ -489,8 +489,8 @@ void TQuestionnaireResponseEditorModel::UploadNewAttachments(TQuarnelServer& ser
   } waits{server.UI()};
   for (const TXMLNode& attachment :
        Response().SelectNodes("eq:answer/eq:attachment[(not(@deleted)) and (not(@eventquestionnaireattachmentid))]")) {
-    waits.UI.ShowWaitForm(Tr(SResponseWaitCaption),
-                          Format(Tr(SResponseWaitUploadingFile), {ExtractFileName(attachment.GetAttribute("filename"))}));
+    waits.UI.ShowWaitForm(ResponseText(SResponseWaitCaption),
+                          Format(ResponseText(SResponseWaitUploadingFile), {ExtractFileName(attachment.GetAttribute("filename"))}));
     ++waits.Shown;
     const TXMLNode request = LoadXML("<qn:uploadeventquestionnaireattachment xmlns:qn=\"quarnel-node-2.2\"/>");
     request.SetAttribute("eventquestionnaireattendeeid", FRecord.GetAttribute("eventquestionnaireattendeeid"));
@@ -505,7 +505,7 @@ void TQuestionnaireResponseEditorModel::UploadNewAttachments(TQuarnelServer& ser
     UploadAttachment(server, request, reply);
     const TXMLNode item = ItemOfReply(server, reply, "qn:uploadeventquestionnaireattachment");
     if (item.GetAttribute("eventquestionnaireattachmentid").empty())
-      throw EQuestionnaireError(Tr(SErrorInvalidReply));
+      throw EQuestionnaireError(ResponseText(SErrorInvalidReply));
     for (const char* name : {"eventquestionnaireattachmentid", "filename", "fileid", "href", "filesize"})
       if (item.HasAttribute(name)) attachment.SetAttribute(name, item.GetAttribute(name));
     attachment.RemoveAttribute("tempattachmentid");
@@ -553,7 +553,7 @@ bool TQuestionnaireResponseEditorModel::CanImportSpreadsheet() const {
 bool TQuestionnaireResponseEditorModel::ExportQuestionnaire(TQuarnelServer& server, const std::string& fileName) {
   for (const TXMLNode& section : ExportedQuestionnaireSections(FQuestionnaire))
     if (section.GetAttribute("name").empty()) return false;
-  if (Lower(ExtractFileExt(fileName)) != ".xls") throw EQuestionnaireError(Tr(SErrorInvalidExcelExportFile));
+  if (Lower(ExtractFileExt(fileName)) != ".xls") throw EQuestionnaireError(ResponseText(SErrorInvalidExcelExportFile));
   const std::string id = FSurvey.GetAttribute("eventquestionnaireid");
   const std::string revision = IntToStr(StrToIntDef(FSurvey.GetAttribute("excelexportrevision"), 0) + 1);
   const TXMLNode request = LoadXML("<qn:questionnaireexcelexportrevision xmlns:qn=\"quarnel-node-2.2\" />");
@@ -568,7 +568,7 @@ bool TQuestionnaireResponseEditorModel::ExportQuestionnaire(TQuarnelServer& serv
 bool TQuestionnaireResponseEditorModel::ImportQuestionnaire(const std::string& fileName,
                                                             const std::function<bool(const std::string&)>& askYesNo) {
   const std::string ext = Lower(ExtractFileExt(fileName));
-  if ((ext != ".xls" && ext != ".xlsx") || !FileExists(fileName)) throw EQuestionnaireError(Tr(SErrorInvalidExcelFile));
+  if ((ext != ".xls" && ext != ".xlsx") || !FileExists(fileName)) throw EQuestionnaireError(ResponseText(SErrorInvalidExcelFile));
   TEventQuestionnaireImporter importer(askYesNo);
   const TXMLNode imported = importer.Import(FQuestionnaire.Xml(), fileName, FSurvey.GetAttribute("eventquestionnaireid"),
                                             FSurvey.GetAttribute("excelexportrevision"));

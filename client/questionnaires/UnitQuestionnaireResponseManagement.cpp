@@ -17,7 +17,7 @@ namespace {
 const char* const SCaptionHiddenName = "_CHiddenNameFormat|Respondent %s";
 const char* const SErrorInvalidReply = "_CErrorInvalidReply|The service's answer could not be read.";
 
-std::string Tr(const char* literal) { return Translate(ResponseManagementNamespace, literal); }
+std::string ResponsesText(const char* literal) { return Translate(ResponseManagementNamespace, literal); }
 
 bool Plain(const TXMLNode& element) { return !element.HasAttribute("enabled") && !element.HasAttribute("deleted"); }
 
@@ -124,7 +124,7 @@ void TQuestionnaireResponseManagementModel::FillRow(TManagementRow& row) {
     row.Caption = row.Attendee.GetAttribute("firstname") + " " + row.Attendee.GetAttribute("lastname");
     row.Company = row.Attendee.GetAttribute("companyname");
   } else {
-    row.Caption = Format(Tr(SCaptionHiddenName), {ColumnLetters(StrToIntDef(record.GetAttribute("respondentid"), 0), true)});
+    row.Caption = Format(ResponsesText(SCaptionHiddenName), {ColumnLetters(StrToIntDef(record.GetAttribute("respondentid"), 0), true)});
     row.Company.clear();
   }
   row.Status = RecordStatusText(record, ResponseManagementNamespace);
@@ -350,7 +350,7 @@ int TQuestionnaireResponseManagementModel::ChangeStatus(TQuarnelServer& server, 
       request.SetAttribute("publishtypeid", IntToStr(state));
       request.SetAttribute("eventquestionnaireattendeeid", row.Record.GetAttribute("eventquestionnaireattendeeid"));
       const TXMLNode reply = server.SendUpdateForItem(request.Xml());
-      if (!reply) throw EQuestionnaireError(Tr(SErrorInvalidReply));
+      if (!reply) throw EQuestionnaireError(ResponsesText(SErrorInvalidReply));
       row.Record.SetAttribute("publishtypeid", reply.GetAttribute("publishtypeid"));
       if (reply.HasAttribute("publishdatetime"))
         row.Record.SetAttribute("publishdatetime", reply.GetAttribute("publishdatetime"));

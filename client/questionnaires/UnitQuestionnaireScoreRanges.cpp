@@ -7,13 +7,12 @@
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelBrowserMathUtilities.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
+#include "client/questionnaires/UnitQuestionnaireDocument.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {
 
-constexpr const char* TextNamespace = "TFormQuestionnaireEditor";
 constexpr const char* DialogNamespace = "TFormQuestionnaireScoreRange";
-constexpr const char* EqNamespaceURI = "quarnel-questionnaire-1.0";
 
 // A number attribute; nothing when absent or not a number.
 std::optional<double> Bound(const TXMLNode& element, const char* name) {
@@ -78,7 +77,7 @@ TNumericScoreRow MakeRow(const TXMLNode& element, std::optional<double> lower, s
   else if (lower)
     row.Answer = "> " + Shown(*lower);
   else
-    row.Answer = Translate(TextNamespace, SFormatRangeAny);
+    row.Answer = Translate(QuestionnaireEditorTextNamespace, SFormatRangeAny);
   return row;
 }
 
@@ -101,7 +100,7 @@ double ScoreRangeStep(int valueDigits) { return std::pow(10.0, -valueDigits); }
 
 TXMLNode ItemScoreRanges(const TXMLNode& item) {
   for (const TXMLNode& ranges : ChildElementsNamed(item, "eq:scoreranges")) return ranges;
-  return item.OwnerDocument().AppendNewElement(item, "eq:scoreranges", EqNamespaceURI);
+  return item.OwnerDocument().AppendNewElement(item, "eq:scoreranges", QuestionnaireEqNamespaceURI);
 }
 
 std::vector<TNumericScoreRow> RefreshNumericScores(const TXMLNode& item, const TNumericScoreInputs& in) {
@@ -138,7 +137,7 @@ std::vector<TNumericScoreRow> RefreshNumericScores(const TXMLNode& item, const T
   }
   TXMLDocument defaults = TXMLDocument::Create();
   const auto virtualRange = [&] {
-    TXMLNode element = defaults.CreateElement("eq:scorerange", EqNamespaceURI);
+    TXMLNode element = defaults.CreateElement("eq:scorerange", QuestionnaireEqNamespaceURI);
     element.SetAttribute("default", "true");
     return element;
   };
@@ -243,7 +242,7 @@ void TScoreRangeDialogModel::Load(const std::string& rangeXml, const TXMLNode& s
   ValueDigits = valueDigits;
   if (Trim(rangeXml).empty()) {
     TXMLDocument document = TXMLDocument::Create();
-    FRange = document.CreateElement("eq:scorerange", EqNamespaceURI);
+    FRange = document.CreateElement("eq:scorerange", QuestionnaireEqNamespaceURI);
     document.SetDocumentElement(FRange);
   } else {
     FRange = LoadQuestionnaireXML(rangeXml);

@@ -7,12 +7,10 @@
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
+#include "client/questionnaires/UnitQuestionnaireDocument.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {
-
-constexpr const char* EqNamespaceURI = "quarnel-questionnaire-1.0";
-constexpr const char* TextNamespace = "TFormQuestionnaireEditor";
 
 TSurveyNodeKind KindOf(const TXMLNode& element) {
   const std::string name = element.NodeName();
@@ -92,7 +90,7 @@ void TSurveyTree::Build(const TXMLNode& questionnaire, const std::string& survey
   EnsureQuestionnaireSelection(questionnaire);
   TXMLNode sections = questionnaire.SelectSingleNode("eq:sections");
   if (!sections) {
-    sections = questionnaire.OwnerDocument().CreateElement("eq:sections", EqNamespaceURI);
+    sections = questionnaire.OwnerDocument().CreateElement("eq:sections", QuestionnaireEqNamespaceURI);
     questionnaire.AppendChild(sections);
   }
   auto root = std::make_unique<TSurveyNode>();
@@ -266,7 +264,7 @@ void TSurveyTree::SetParentQuestionId(TSurveyNode* node, const TSurveyNode* pare
 // ---- Creating and deleting ------------------------------------------------------------------------------
 
 TSurveyNode* TSurveyTree::CreateSection(TSurveyNode* selected, bool insert) {
-  const TXMLNode element = FQuestionnaire.OwnerDocument().CreateElement("eq:section", EqNamespaceURI);
+  const TXMLNode element = FQuestionnaire.OwnerDocument().CreateElement("eq:section", QuestionnaireEqNamespaceURI);
   TSurveyNode* before = insert && selected ? selected->Section() : nullptr;
   if (before)
     FRoot->Element.InsertBefore(element, before->Element);
@@ -293,7 +291,7 @@ TSurveyNode* TSurveyTree::CreateQuestion(TSurveyNode* selected, bool subQuestion
     for (const TXMLNode& name : ChildElementsNamed(element, "eq:name")) element.RemoveChild(name);
     for (const char* marker : {"number", "deleted", "wasenabled"}) element.RemoveAttribute(marker);
   } else {
-    element = FQuestionnaire.OwnerDocument().CreateElement("eq:question", EqNamespaceURI);
+    element = FQuestionnaire.OwnerDocument().CreateElement("eq:question", QuestionnaireEqNamespaceURI);
     element.SetAttribute("required", "1");
     element.SetAttribute("canscore", "1");
     element.SetAttribute("canautoscore", "1");
@@ -490,7 +488,7 @@ bool TSurveyTree::RenameSection(TSurveyNode* node, const std::string& text) {
   if (!node || node->Kind != snkSection || Trim(text).empty()) return false;
   for (const TXMLNode& section : QuestionnaireSections(FQuestionnaire, true))
     if (!section.IsSameNode(node->Element) && AnsiSameText(section.GetAttribute("name"), text))
-      throw ESectionNameError(Format(Translate(TextNamespace, SErrorSectionNameExists), {text}));
+      throw ESectionNameError(Format(Translate(QuestionnaireEditorTextNamespace, SErrorSectionNameExists), {text}));
   const std::string previous = node->Caption;
   node->Element.SetAttribute("name", text);
   node->Caption = Caption(node);
@@ -513,8 +511,8 @@ void TSurveyTree::CheckDuplicateSectionNames() const {
   }
   if (shared.empty()) return;
   if (shared.size() == 1)
-    throw ESectionNameError(Format(Translate(TextNamespace, SErrorSectionNameExists), {shared.front()}));
+    throw ESectionNameError(Format(Translate(QuestionnaireEditorTextNamespace, SErrorSectionNameExists), {shared.front()}));
   std::string lines;
   for (const std::string& name : shared) lines += (lines.empty() ? "" : "\r\n") + name;
-  throw ESectionNameError(Format(Translate(TextNamespace, SErrorDuplicateSectionNames), {"\r\n\r\n", lines}));
+  throw ESectionNameError(Format(Translate(QuestionnaireEditorTextNamespace, SErrorDuplicateSectionNames), {"\r\n\r\n", lines}));
 }

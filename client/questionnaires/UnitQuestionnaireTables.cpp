@@ -7,15 +7,13 @@
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/core/UnitQuarnelStyleSheets.h"
+#include "client/questionnaires/UnitQuestionnaireDocument.h"
 #include "client/shell/UnitWebBrowserEditor.h"
 #include "platform/xml/XmlXslt.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {
-
-constexpr const char* TextNamespace = "TFormQuestionnaireEditor";
-constexpr const char* EqNamespaceURI = "quarnel-questionnaire-1.0";
 
 int IntAttribute(const TXMLNode& element, const char* name, int fallback = 0) {
   return StrToIntDef(Trim(element.GetAttribute(name)), fallback);
@@ -26,7 +24,7 @@ int RoundEven(double value) { return static_cast<int>(std::nearbyint(value)); }
 
 TXMLNode Child(const TXMLNode& parent, const char* name) {
   for (const TXMLNode& child : ChildElementsNamed(parent, name)) return child;
-  return parent.OwnerDocument().AppendNewElement(parent, name, EqNamespaceURI);
+  return parent.OwnerDocument().AppendNewElement(parent, name, QuestionnaireEqNamespaceURI);
 }
 
 std::vector<TXMLNode> Rows(const TXMLNode& table) {
@@ -45,7 +43,7 @@ std::vector<TXMLNode> Cells(const TXMLNode& table) {
 }
 
 TXMLNode NewCell(const TXMLNode& table, int row, int col, int questionId) {
-  const TXMLNode cell = table.OwnerDocument().AppendNewElement(Child(table, "eq:cells"), "eq:cell", EqNamespaceURI);
+  const TXMLNode cell = table.OwnerDocument().AppendNewElement(Child(table, "eq:cells"), "eq:cell", QuestionnaireEqNamespaceURI);
   cell.SetAttribute("row", IntToStr(row));
   cell.SetAttribute("col", IntToStr(col));
   cell.SetAttribute("questionid", IntToStr(questionId));
@@ -94,14 +92,14 @@ std::string FirstCharacters(const std::string& text, size_t count, size_t* total
 // ---- The element -------------------------------------------------------------------------------------
 
 TXMLNode NewTableElement(const TXMLDocument& document) {
-  const TXMLNode table = document.CreateElement("eq:table", EqNamespaceURI);
+  const TXMLNode table = document.CreateElement("eq:table", QuestionnaireEqNamespaceURI);
   table.SetAttribute("rowheaders", "1");
   table.SetAttribute("columnheaders", "1");
   table.SetAttribute("canscore", "1");
   table.SetAttribute("canautoscore", "1");
-  document.AppendNewElement(Child(table, "eq:rows"), "eq:row", EqNamespaceURI);
-  document.AppendNewElement(Child(table, "eq:columns"), "eq:column", EqNamespaceURI);
-  const TXMLNode cell = document.AppendNewElement(Child(table, "eq:cells"), "eq:cell", EqNamespaceURI);
+  document.AppendNewElement(Child(table, "eq:rows"), "eq:row", QuestionnaireEqNamespaceURI);
+  document.AppendNewElement(Child(table, "eq:columns"), "eq:column", QuestionnaireEqNamespaceURI);
+  const TXMLNode cell = document.AppendNewElement(Child(table, "eq:cells"), "eq:cell", QuestionnaireEqNamespaceURI);
   cell.SetAttribute("row", "1");
   cell.SetAttribute("col", "1");
   cell.SetAttribute("type", "smalltext");
@@ -158,7 +156,7 @@ void SyncTable(const TXMLNode& table, const TTablePage* page, const TTableShape&
     std::vector<TXMLNode> items = ChildElementsNamed(parent, item);
     for (size_t i = static_cast<size_t>(count); i < items.size(); ++i) parent.RemoveChild(items[i]);
     for (size_t i = items.size(); i < static_cast<size_t>(count); ++i)
-      table.OwnerDocument().AppendNewElement(parent, item, EqNamespaceURI);
+      table.OwnerDocument().AppendNewElement(parent, item, QuestionnaireEqNamespaceURI);
   };
   fit("eq:rows", "eq:row", rowCount);
   fit("eq:columns", "eq:column", columnCount);
@@ -198,7 +196,7 @@ void InsertTableRow(const TXMLNode& table, int r, const std::function<int()>& ne
   ShiftCells(table, "row", [r](int row) { return row >= r; }, 1);
   const TXMLNode rows = Child(table, "eq:rows");
   const std::vector<TXMLNode> existing = ChildElementsNamed(rows, "eq:row");
-  const TXMLNode row = table.OwnerDocument().CreateElement("eq:row", EqNamespaceURI);
+  const TXMLNode row = table.OwnerDocument().CreateElement("eq:row", QuestionnaireEqNamespaceURI);
   rows.InsertBefore(row, r >= 1 && static_cast<size_t>(r) <= existing.size() ? existing[static_cast<size_t>(r - 1)] : TXMLNode());
   if (TableSelectedRow(table) >= r) table.SetAttribute("selectedrow", IntToStr(TableSelectedRow(table) + 1));
   for (int col = 1; col <= TableColumnCount(table); ++col) NewCell(table, r, col, nextQuestionId());
@@ -208,7 +206,7 @@ void InsertTableColumn(const TXMLNode& table, int c, const std::function<int()>&
   ShiftCells(table, "col", [c](int col) { return col >= c; }, 1);
   const TXMLNode columns = Child(table, "eq:columns");
   const std::vector<TXMLNode> existing = ChildElementsNamed(columns, "eq:column");
-  const TXMLNode column = table.OwnerDocument().CreateElement("eq:column", EqNamespaceURI);
+  const TXMLNode column = table.OwnerDocument().CreateElement("eq:column", QuestionnaireEqNamespaceURI);
   columns.InsertBefore(column,
                        c >= 1 && static_cast<size_t>(c) <= existing.size() ? existing[static_cast<size_t>(c - 1)] : TXMLNode());
   if (TableSelectedColumn(table) >= c) table.SetAttribute("selectedcol", IntToStr(TableSelectedColumn(table) + 1));
@@ -256,7 +254,7 @@ std::vector<TTableWidthItem> TableWidthItems(const TXMLNode& table) {
   NormaliseColumnWidths(table);
   std::vector<TTableWidthItem> items;
   if (table.GetAttribute("rowheaders") == "1")
-    items.push_back({Translate(TextNamespace, SRowHeaderColumnCaption), IntAttribute(table, "rowheaderwidth")});
+    items.push_back({Translate(QuestionnaireEditorTextNamespace, SRowHeaderColumnCaption), IntAttribute(table, "rowheaderwidth")});
   int number = 0;
   for (const TXMLNode& column : Columns(table)) {
     std::string caption = IntToStr(++number) + ". " + HtmlToSingleLine(column.GetAttribute("text"));
@@ -288,7 +286,7 @@ TXMLNode CopyCellsSource(const std::string& surveyXml, const std::string& tableX
   for (const TXMLNode& other : ChildElementsNamed(sections))
     if (!section || !other.IsSameNode(section)) sections.RemoveChild(other);
   TXMLNode holder = section;
-  if (!holder) holder = survey.OwnerDocument().AppendNewElement(sections, "eq:section", EqNamespaceURI);
+  if (!holder) holder = survey.OwnerDocument().AppendNewElement(sections, "eq:section", QuestionnaireEqNamespaceURI);
   for (const TXMLNode& item : ChildElementsNamed(holder))
     if (IsQuestionItem(item)) holder.RemoveChild(item);
   return holder.AppendChild(survey.OwnerDocument().ImportNode(table, true));

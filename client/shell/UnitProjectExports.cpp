@@ -19,7 +19,7 @@
 
 namespace {
 
-std::string Text(const char* literal) { return Translate(ProjectExportsNamespace, literal); }
+std::string ExportsText(const char* literal) { return Translate(ProjectExportsNamespace, literal); }
 
 TProjectExportEntryPoints& EntryPoints() {
   static TProjectExportEntryPoints points;
@@ -27,7 +27,7 @@ TProjectExportEntryPoints& EntryPoints() {
 }
 
 std::unique_ptr<IProjectReportBuilder> CreateReportBuilder() {
-  if (!EntryPoints().CreateReportBuilder) throw EQuarnelError(Text(SErrorNoReportBuilder));
+  if (!EntryPoints().CreateReportBuilder) throw EQuarnelError(ExportsText(SErrorNoReportBuilder));
   return EntryPoints().CreateReportBuilder();
 }
 
@@ -140,7 +140,7 @@ bool RunProjectReport(TQuarnelServer& server, const TXMLNode& project) {
     // A cancelled prompt says nothing.
     throw;
   } catch (const std::exception&) {
-    throw EQuarnelError(Text(SReportFailMessage));
+    throw EQuarnelError(ExportsText(SReportFailMessage));
   }
 }
 
@@ -169,8 +169,8 @@ TNavigationNode* NodeBeforeInTreeOrder(TNavigationNode* node) {
 bool DeleteProject(TQuarnelServer& server, TQuarnelNavigationTree& tree, TNavigationNode& project,
                    const std::function<bool(const std::string& text, bool warning)>& confirm,
                    const std::function<void()>& showSelected) {
-  if (!confirm || !confirm(Text(SPromptDeleteEvent), false)) return false;
-  if (!confirm(Text(SWarningDeleteEvent), true)) return false;
+  if (!confirm || !confirm(ExportsText(SPromptDeleteEvent), false)) return false;
+  if (!confirm(ExportsText(SWarningDeleteEvent), true)) return false;
   std::string reply;
   server.SendUpdate(DeleteEventRequest(project.Element().GetAttribute("internaleventid")), reply);
   server.ParseReply(reply);

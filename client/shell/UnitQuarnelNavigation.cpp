@@ -88,7 +88,7 @@ const std::vector<TNavigationKindInfo>& KindTable() {
   return table;
 }
 
-std::string Text(const char* literal) { return Translate(NavigationTextNamespace, literal); }
+std::string NavigationText(const char* literal) { return Translate(NavigationTextNamespace, literal); }
 
 bool IsConnectionKind(int kind) { return kind >= nkConnection && kind <= nkConnectionFailed; }
 bool IsLotKind(int kind) { return kind >= 8 && kind <= 11; }
@@ -288,7 +288,7 @@ void TQuarnelNavigationTree::InitializeTree() {
   const TXMLNode connections = FHost.ReloadConnections();
   if (!FRoot) {
     FRoot = std::make_unique<TNavigationNode>(nullptr, nkConnections);
-    FRoot->FCaption = Text(SCaptionConnections);
+    FRoot->FCaption = NavigationText(SCaptionConnections);
     BindNode(FRoot.get(), connections);
     if (FEvents.OnNodeAdded) FEvents.OnNodeAdded(*FRoot);
     SelectNodeQuietly(FRoot.get());
@@ -340,7 +340,7 @@ void TQuarnelNavigationTree::RefreshNodeCaption(TNavigationNode* node) {
   if (info.Children != NC::ncComponent)
     node->FHasChildren = node->HasChildren() || (element && element.GetAttribute("received") == "false");
   if (info.Caption) {
-    node->FCaption = Text(info.Caption);
+    node->FCaption = NavigationText(info.Caption);
   } else {
     switch (node->FKind) {
       case 1: case 2: case 3:
@@ -358,7 +358,7 @@ void TQuarnelNavigationTree::RefreshNodeCaption(TNavigationNode* node) {
         break;
       case 38:
         node->FCaption = node->FParent && IsConnectionKind(node->FParent->FKind)
-                             ? Text("_CCaptionSubdomain|Subdomain")
+                             ? NavigationText("_CCaptionSubdomain|Subdomain")
                              : element.GetAttribute("name");
         break;
       case 50:
@@ -634,7 +634,7 @@ void TQuarnelNavigationTree::LoadNodeData(TNavigationNode* node, bool force, TXM
     }
     if (node->FKind == nkSubdomain || IsConnectionKind(node->FKind)) CheckClientVersion(data);
     if (!data)
-      throw EQuarnelError(Format(Text(SErrorNoServerData), {connection ? connection->FCaption : std::string()}));
+      throw EQuarnelError(Format(NavigationText(SErrorNoServerData), {connection ? connection->FCaption : std::string()}));
 
     if (replaceInTree && !data.IsSameNode(element)) {
       if (IsConnectionKind(node->FKind)) {
@@ -759,7 +759,7 @@ bool TQuarnelNavigationTree::EnsurePassword(const TXMLNode& connectionElement) {
   const bool wasChecked = connectionElement.GetAttribute("savepassword") == "1";
   int saveState = canSave ? (wasChecked ? 1 : 0) : 2;
   std::string entry;
-  const std::string prompt = Format(Text(SPromptEnterPassword), {connectionElement.GetAttribute("name")});
+  const std::string prompt = Format(NavigationText(SPromptEnterPassword), {connectionElement.GetAttribute("name")});
   if (!FHost.PromptPassword(prompt, entry, saveState)) return false;
   const std::string enciphered = EncryptString(entry);
   session.SetPassword(enciphered);
@@ -785,7 +785,7 @@ void TQuarnelNavigationTree::CheckClientVersion(const TXMLNode& reply) {
   const std::string supported = reply.GetAttribute("maxbrowserversion");
   if (version.empty() || supported.empty()) return;
   if (IsVersionNewer(version, supported))
-    FHost.ShowWarning(Format(Text(SWarningMaxBrowserVersion), {version, supported}));
+    FHost.ShowWarning(Format(NavigationText(SWarningMaxBrowserVersion), {version, supported}));
 }
 
 // ---- Report lists ------------------------------------------------------------------------------
@@ -991,7 +991,7 @@ bool TQuarnelNavigationTree::CheckProfilesUpToDate(TNavigationNode* node) {
     if (!TryStrToFloatDot(GetAttribute(element, "userrevision"), userRevision)) userRevision = 0;
     if (!TryStrToFloatDot(GetAttribute(element, "revision"), revision)) revision = 0;
     if (!(userRevision < revision)) continue;
-    FHost.ShowWarning(Format(Text(SPromptUpdateProfile), {GetAttribute(element, "name")}));
+    FHost.ShowWarning(Format(NavigationText(SPromptUpdateProfile), {GetAttribute(element, "name")}));
     TXMLNode reply;
     LoadNodeData(child, true, reply, true);
     // Without the current profile (password prompt cancelled) it cannot be updated.
@@ -1007,7 +1007,7 @@ void TQuarnelNavigationTree::CheckCompanyProfilesSubmitted(TNavigationNode* node
   RefreshNode(node, false, false);
   if (!node->Element() || !node->Element().SelectSingleNode("qn:companyprofile[not(@uptodate)]")) return;
   Select(node);
-  FHost.ShowWarning(Text(SPromptSubmitCompanyProfile));
+  FHost.ShowWarning(NavigationText(SPromptSubmitCompanyProfile));
 }
 
 void TQuarnelNavigationTree::MoveProjectByStatus(const TXMLNode& xml, TNavigationNode* node) {
@@ -1229,7 +1229,7 @@ void TQuarnelNavigationTree::DeleteChildNodes(TNavigationNode* node) {
 void TQuarnelNavigationTree::RefreshAllCaptions() {
   ForEachNode([this](TNavigationNode& node) {
     if (&node == FRoot.get())
-      node.FCaption = Text(SCaptionConnections);
+      node.FCaption = NavigationText(SCaptionConnections);
     else
       RefreshNodeCaption(&node);
   });

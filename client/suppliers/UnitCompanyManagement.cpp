@@ -14,9 +14,9 @@
 
 namespace {
 
-constexpr const char* Ns = "TFormQVCompanyManagement";
+constexpr const char* ManagementNs = "TFormQVCompanyManagement";
 constexpr const char* NsProfiles = "TFrameQVProfiles";
-constexpr const char* QnNamespace = "quarnel-node-2.2";
+constexpr const char* ManagementQnNamespace = "quarnel-node-2.2";
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -35,8 +35,8 @@ std::vector<TCompanyPage> CompanyManagementPages(bool newCompany, bool profileRi
 }
 
 std::string CompanyManagementCaption(const std::string& name, bool readOnly) {
-  std::string caption = name.empty() ? Translate(Ns, SNewCompany) : name;
-  if (readOnly) caption += " -- " + Translate(Ns, SReadOnly);
+  std::string caption = name.empty() ? Translate(ManagementNs, SNewCompany) : name;
+  if (readOnly) caption += " -- " + Translate(ManagementNs, SReadOnly);
   return caption;
 }
 
@@ -138,7 +138,7 @@ std::string AssignProfilesCaption(const std::string& companyName) {
 }
 
 std::string CompanyProfileRequest(const std::string& companyProfileId) {
-  const TXMLNode request = LoadXML(std::string("<qn:companyprofile xmlns:qn=\"") + QnNamespace + "\"/>");
+  const TXMLNode request = LoadXML(std::string("<qn:companyprofile xmlns:qn=\"") + ManagementQnNamespace + "\"/>");
   request.SetAttribute("companyprofileid", companyProfileId);
   return request.Xml();
 }
@@ -152,7 +152,7 @@ int ProfileWizardMode(int editorMode) {
 }
 
 std::string ProfileEditorUrlRequest(const std::string& profileXml, int editorMode) {
-  const TXMLNode request = LoadXML(std::string("<qn:url xmlns:qn=\"") + QnNamespace +
+  const TXMLNode request = LoadXML(std::string("<qn:url xmlns:qn=\"") + ManagementQnNamespace +
                                    "\" externallocationtype=\"0\" type=\"1\"><qn:packet/><qn:parameters/></qn:url>");
   EnsureQnSelection(request);
   // The document goes in as a parsed element: its text cannot change the request around it.

@@ -6,10 +6,10 @@
 
 namespace {
 
-constexpr const char* Ns = "TFormCompanyProperties";
-constexpr const char* QnNamespace = "quarnel-node-2.2";
+constexpr const char* PropertiesNs = "TFormCompanyProperties";
+constexpr const char* PropertiesQnNamespace = "quarnel-node-2.2";
 
-std::string Tr(const char* literal) { return Translate(Ns, literal); }
+std::string PropertiesText(const char* literal) { return Translate(PropertiesNs, literal); }
 
 }  // namespace
 
@@ -20,12 +20,12 @@ void TCompanyPropertiesEditor::LoadProfileTypes(const TXMLNode& answer) {
     for (const TXMLNode& profile : answer.SelectNodes("qn:profile[@profiletypeid=\"2\"]"))
       FTypes.push_back({profile.GetAttribute("profileid"), profile.GetAttribute("name")});
   }
-  if (FTypes.empty()) throw ECompanyPropertiesError(Tr(SCompanyNoProfiles));
+  if (FTypes.empty()) throw ECompanyPropertiesError(PropertiesText(SCompanyNoProfiles));
 }
 
 TCompanyPropertiesEditor::TFields TCompanyPropertiesEditor::Load(const TXMLNode& company) {
   const bool isNew = !company;
-  FCompany = isNew ? LoadXML(std::string("<qn:company xmlns:qn=\"") + QnNamespace + "\" profilerevision=\"0\" />")
+  FCompany = isNew ? LoadXML(std::string("<qn:company xmlns:qn=\"") + PropertiesQnNamespace + "\" profilerevision=\"0\" />")
                    : LoadXML(company.Xml());
   TFields fields;
   fields.Name = FCompany.GetAttribute("name");
@@ -36,7 +36,7 @@ TCompanyPropertiesEditor::TFields TCompanyPropertiesEditor::Load(const TXMLNode&
   const std::string profileId = FCompany.GetAttribute("profileid");
   for (size_t i = 0; i < FTypes.size(); ++i)
     if (!profileId.empty() && FTypes[i].ProfileID == profileId) fields.ProfileIndex = static_cast<int>(i) + 1;
-  if (fields.ProfileIndex == 0 && !profileId.empty() && Warn) Warn(Tr(SCompanyProfileNotFound));
+  if (fields.ProfileIndex == 0 && !profileId.empty() && Warn) Warn(PropertiesText(SCompanyProfileNotFound));
   FReference = fields.ProfileIndex;
   // As the dialog starts: nothing edited, a new company's profile empty.
   FEditedProfile.clear();
@@ -59,7 +59,7 @@ bool TCompanyPropertiesEditor::ChangeProfileType(int& index) {
   if (FFilling) return true;
   bool kept = true;
   if (!FProfileEmpty && !FCleared && index != FReference) {
-    if (Confirm && Confirm(Tr(SCompanyPromptChangeProfileType))) {
+    if (Confirm && Confirm(PropertiesText(SCompanyPromptChangeProfileType))) {
       ClearProfile(false, index);
     } else {
       index = FReference;
@@ -71,7 +71,7 @@ bool TCompanyPropertiesEditor::ChangeProfileType(int& index) {
 }
 
 void TCompanyPropertiesEditor::ClearProfile(bool ask, int index) {
-  if (ask && !(Confirm && Confirm(Tr(SCompanyPromptClearProfile)))) return;
+  if (ask && !(Confirm && Confirm(PropertiesText(SCompanyPromptClearProfile)))) return;
   FEditedProfile.clear();
   FProfileEmpty = true;
   SetCleared(true, index);
@@ -102,12 +102,12 @@ bool TCompanyPropertiesEditor::EditProfile(int index) {
 
 void TCompanyPropertiesEditor::ForceUpdate() {
   FForceUpdate = true;
-  if (Inform) Inform(Tr(SCompanyPromptForceUpdate));
+  if (Inform) Inform(PropertiesText(SCompanyPromptForceUpdate));
 }
 
 void TCompanyPropertiesEditor::CheckFinish(int typeIndex, const std::function<bool(int permission)>& hasPermission) const {
-  if (typeIndex == 0 && !hasPermission(501)) throw ECompanyPropertiesError(Tr(SCompanyErrorCannotManageSponsors));
-  if (typeIndex == 1 && !hasPermission(502)) throw ECompanyPropertiesError(Tr(SCompanyErrorCannotManageBidders));
+  if (typeIndex == 0 && !hasPermission(501)) throw ECompanyPropertiesError(PropertiesText(SCompanyErrorCannotManageSponsors));
+  if (typeIndex == 1 && !hasPermission(502)) throw ECompanyPropertiesError(PropertiesText(SCompanyErrorCannotManageBidders));
 }
 
 TXMLNode TCompanyPropertiesEditor::Send(const TFields& fields) {
@@ -130,7 +130,7 @@ TXMLNode TCompanyPropertiesEditor::Send(const TFields& fields) {
     if (FForceUpdate) profile.SetAttribute("updaterevision", "false");
     SendUpdate(profile.Xml());
   } else if (FCleared) {
-    const TXMLNode clear = LoadXML(std::string("<qn:clearprofile xmlns:qn=\"") + QnNamespace + "\"/>");
+    const TXMLNode clear = LoadXML(std::string("<qn:clearprofile xmlns:qn=\"") + PropertiesQnNamespace + "\"/>");
     clear.SetAttribute("companyid", companyId);
     SendUpdate(clear.Xml());
   }

@@ -15,12 +15,12 @@
 
 namespace {
 
-std::string Tr(const char* ns, const std::string& literal) { return Translate(ns, literal); }
+std::string TriggerText(const char* ns, const std::string& literal) { return Translate(ns, literal); }
 
-[[noreturn]] void Refuse(const char* ns, const char* literal) { throw EQVCompanyTriggerError(Tr(ns, literal)); }
+[[noreturn]] void Refuse(const char* ns, const char* literal) { throw EQVCompanyTriggerError(TriggerText(ns, literal)); }
 
 [[noreturn]] void Refuse(const char* ns, const char* literal, const std::string& value) {
-  throw EQVCompanyTriggerError(Format(Tr(ns, literal), {value}));
+  throw EQVCompanyTriggerError(Format(TriggerText(ns, literal), {value}));
 }
 
 bool HasText(TQVProperty& property) { return property.HasValue() && !property.GetText().empty(); }
@@ -61,15 +61,15 @@ std::string TriggerCaption(TQVCompanyTrigger& trigger, TQVSchemaFieldDefinitions
     if (definitions != nullptr)
       if (TQVSchemaFieldDefinition* definition = definitions->FindByID(change->GetSchemaFieldDefinitionID().GetText()))
         name = definition->GetFieldName().GetText();
-    caption = Format(Tr(NsTriggersPage, SCaptionChangeFieldTrigger), {name});
+    caption = Format(TriggerText(NsTriggersPage, SCaptionChangeFieldTrigger), {name});
   } else if (HasText(trigger.GetReviewStatusID())) {
-    caption = Tr(NsTriggersPage, SCaptionReviewStatus);
+    caption = TriggerText(NsTriggersPage, SCaptionReviewStatus);
   } else if (HasText(trigger.GetCompletionStatusID())) {
-    caption = Tr(NsTriggersPage, SCaptionCompletionStatus);
+    caption = TriggerText(NsTriggersPage, SCaptionCompletionStatus);
   } else {
-    caption = Tr(NsTriggersPage, SCaptionEmailTrigger);
+    caption = TriggerText(NsTriggersPage, SCaptionEmailTrigger);
   }
-  if (trigger.IsProfileLevel()) caption = Format(Tr(NsTriggersPage, SFormatTreeNodeCaption), {caption});
+  if (trigger.IsProfileLevel()) caption = Format(TriggerText(NsTriggersPage, SFormatTreeNodeCaption), {caption});
   return caption;
 }
 
@@ -96,7 +96,7 @@ void TCompanyEmailTriggerEditor::Open(const TQVCompanyTrigger* trigger, TQVCompa
 
   FDateFields.clear();
   if (HasText(FTrigger->GetSchemaID()))
-    FDateFields.push_back({Tr(NsEmailTrigger, SFieldProfileSubmissionDate), {}, true});
+    FDateFields.push_back({TriggerText(NsEmailTrigger, SFieldProfileSubmissionDate), {}, true});
   if (definitions != nullptr) {
     TQVSchemaFieldDefinitionList& list = definitions->GetDefinitions();
     for (int i = 0; i < list.Count(); ++i) {
@@ -370,7 +370,7 @@ TXMLNode OptionWithValue(const TXMLNode& definition, const std::string& text) {
 
 std::string ChangeFieldTypeCode(int fieldType) {
   const std::string code = ChangeFieldKind(fieldType);
-  return code.empty() ? code : Tr(NsChangeFields, "_KArraySchemaFieldTypeCodes|" + code);
+  return code.empty() ? code : TriggerText(NsChangeFields, "_KArraySchemaFieldTypeCodes|" + code);
 }
 
 void WriteChangeField(const TXMLNode& element, const TXMLNode& definition, const std::string& value) {
@@ -380,7 +380,7 @@ void WriteChangeField(const TXMLNode& element, const TXMLNode& definition, const
   std::string stored = value;
   if (code == "check") {
     attribute = "bitvalue";
-    stored = value == Tr(NsChangeFields, SCaptionTrue) ? "1" : "0";
+    stored = value == TriggerText(NsChangeFields, SCaptionTrue) ? "1" : "0";
   } else if (code == "shorttext") {
     attribute = "shorttextvalue";
   } else if (code == "longtext") {

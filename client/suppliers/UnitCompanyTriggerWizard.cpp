@@ -18,7 +18,7 @@ namespace {
 constexpr const char* QnUri = "quarnel-node-2.2";
 constexpr const char* QnDecl = "xmlns:qn=\"quarnel-node-2.2\"";
 
-std::string Tr(const char* literal) { return Translate(NsTriggerWizard, literal); }
+std::string WizardText(const char* literal) { return Translate(NsTriggerWizard, literal); }
 
 std::vector<TXMLNode> Children(const TXMLNode& node, std::string_view name) {
   std::vector<TXMLNode> found;
@@ -135,8 +135,8 @@ void TCompanyTriggerWizard::Open() {
 }
 
 std::string TCompanyTriggerWizard::Caption() const {
-  if (!FCompany) return Tr(SCaptionAllCompanies);
-  return Format(Tr(SCaptionOneCompany), {FCompany.GetAttribute("name")});
+  if (!FCompany) return WizardText(SCaptionAllCompanies);
+  return Format(WizardText(SCaptionOneCompany), {FCompany.GetAttribute("name")});
 }
 
 // ---- Page 0 -------------------------------------------------------------------------------------
@@ -180,7 +180,7 @@ void TCompanyTriggerWizard::SetRunTrigger(bool value) {
 void TCompanyTriggerWizard::CheckLeavePage(int page) const {
   if (page != 0) return;
   if ((FCriterion == wcCompletion && FCompletionIndex < 0) || (FCriterion == wcReview && FReviewIndex < 0))
-    throw EQuarnelError(Tr(SSelectAStatus));
+    throw EQuarnelError(WizardText(SSelectAStatus));
 }
 
 int TCompanyTriggerWizard::HelpContext(int page) const {
@@ -450,7 +450,7 @@ std::vector<TCompanyTriggerWizard::TTimeRow> TCompanyTriggerWizard::Times() cons
       if (!iso.empty() && iso.back() == 'Z') iso.pop_back();
       if (ISOToDateTime(iso) != 0) row.Executed = DateTimeToStr(ISOUTCToLocalDateTime(iso));
     }
-    row.Enabled = Tr(time.GetAttribute("isenabled") == "1" ? SCaptionTrue : SCaptionFalse);
+    row.Enabled = WizardText(time.GetAttribute("isenabled") == "1" ? SCaptionTrue : SCaptionFalse);
     const std::string fieldId = time.GetAttribute("schemafielddefinitionid");
     for (const TXMLNode& definition : Children(FDefinitions, "qn:schemafielddefinition"))
       if (definition.GetAttribute("schemafielddefinitionid") == fieldId && !IsTrue(definition.GetAttribute("isdeleted")))

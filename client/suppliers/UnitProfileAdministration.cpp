@@ -9,7 +9,7 @@
 
 namespace {
 
-std::string Tr(const char* literal) { return Translate(ProfileAdministrationTextNamespace, literal); }
+std::string AdministrationText(const char* literal) { return Translate(ProfileAdministrationTextNamespace, literal); }
 
 constexpr int DefaultCacheLifetime = -2;
 
@@ -145,7 +145,7 @@ bool TProfileAdministration::CanUnlock(const TXMLNode& type) { return type && ty
 bool TProfileAdministration::RegisterType(const TXMLNode& type) {
   if (!type) return false;
   const TXMLNodeList current = FDocument.SelectNodes("qn:schemas/qn:schemas[@ismagic=\"1\"]");
-  if (!current.Empty() && !Services.ConfirmYesNo(Tr(SProfileAdministrationWarnRegMod))) return false;
+  if (!current.Empty() && !Services.ConfirmYesNo(AdministrationText(SProfileAdministrationWarnRegMod))) return false;
   for (const TXMLNode& other : current) {
     other.SetAttribute("ismagic", "0");
     other.SetAttribute("modified", "true");
@@ -158,11 +158,11 @@ bool TProfileAdministration::RegisterType(const TXMLNode& type) {
 }
 
 bool TProfileAdministration::UnlockProfiles(const TXMLNode& type) {
-  if (!type || !Services.ConfirmOkCancel(Tr(SProfileAdministrationPromptUnlock))) return false;
+  if (!type || !Services.ConfirmOkCancel(AdministrationText(SProfileAdministrationPromptUnlock))) return false;
   const TXMLNode request = LoadXML("<qn:unlockprofiles xmlns:qn=\"quarnel-node-2.2\" />");
   request.SetAttribute("schemaid", type.GetAttribute("schemaid"));
   Services.Request(request.Xml());
-  Services.Inform(Tr(SProfileAdministrationUnlocked));
+  Services.Inform(AdministrationText(SProfileAdministrationUnlocked));
   return true;
 }
 
@@ -231,7 +231,7 @@ void TProfileAdministration::Commit() {
 }
 
 bool TProfileAdministration::MayCancel() const {
-  return !FChanged || Services.ConfirmYesCancel(Tr(SProfileAdministrationDiscard));
+  return !FChanged || Services.ConfirmYesCancel(AdministrationText(SProfileAdministrationDiscard));
 }
 
 void TProfileAdministration::SendDocument() {

@@ -6,7 +6,7 @@
 
 namespace {
 
-std::string Tr(const char* literal) { return Translate(ProfileTypeWizardTextNamespace, literal); }
+std::string TypeWizardText(const char* literal) { return Translate(ProfileTypeWizardTextNamespace, literal); }
 
 }  // namespace
 
@@ -33,14 +33,14 @@ TProfileTypeFields TProfileTypeWizard::Fields() const {
 
 void TProfileTypeWizard::Validate(int page, const std::string& name) const {
   if (page == 0 && name.empty())
-    throw EProfileTypeNameError(Format(Tr(SProfileTypeErrorFieldName), {Tr(SProfileTypeArrayFieldName)}));
+    throw EProfileTypeNameError(Format(TypeWizardText(SProfileTypeErrorFieldName), {TypeWizardText(SProfileTypeArrayFieldName)}));
   if (FType && name != FType.GetAttribute("name") && FExistingTypes &&
       FExistingTypes.SelectSingleNode("qn:schemas[not(@deleted) and @name = " + XPathStringLiteral(name) + "]"))
-    throw EProfileTypeNameError(Tr(SProfileTypeErrorDuplicateName));
+    throw EProfileTypeNameError(TypeWizardText(SProfileTypeErrorDuplicateName));
 }
 
 std::string TProfileTypeWizard::Caption(int page, int pageCount) {
-  return Format(Tr(SProfileTypeWindowCaption), {page + 1, pageCount});
+  return Format(TypeWizardText(SProfileTypeWindowCaption), {page + 1, pageCount});
 }
 
 void TProfileTypeWizard::SetupTriggers(const std::function<void(TQVDataObject&)>& request) {

@@ -8,7 +8,7 @@
 
 namespace {
 
-std::string Tr(const char* literal) { return Translate(ProfileWizardTextNamespace, literal); }
+std::string ProfileWizardText(const char* literal) { return Translate(ProfileWizardTextNamespace, literal); }
 
 constexpr const char* WizSelection = "xmlns:wiz=\"loftnine-wizard-1.0\"";
 
@@ -64,11 +64,11 @@ TXMLNode TProfileWizardDocument::Step(int n) const {
 }
 
 std::string TProfileWizardDocument::Caption(int step) const {
-  return Format(Tr(SProfileWizardCaptionShell), {Name(), step, StepCount()});
+  return Format(ProfileWizardText(SProfileWizardCaptionShell), {Name(), step, StepCount()});
 }
 
 std::string TProfileWizardDocument::NextCaption(int step) const {
-  return Tr(step >= StepCount() ? SProfileWizardCaptionFinish : SProfileWizardCaptionNext);
+  return ProfileWizardText(step >= StepCount() ? SProfileWizardCaptionFinish : SProfileWizardCaptionNext);
 }
 
 std::string TProfileWizardDocument::StepHtml(int step, const std::string& styleSheetPath) const {
@@ -89,7 +89,7 @@ std::optional<TProfileWizardDocument::TMissingAnswer> TProfileWizardDocument::Va
     for (const TWizardFormField& field : fields)
       if (field.Name == control && !WizardFieldValue(field).empty()) answered = true;
     if (!answered)
-      return TMissingAnswer{control, Format(Tr(SProfileWizardErrorRequiredField), {question.GetAttribute("name")})};
+      return TMissingAnswer{control, Format(ProfileWizardText(SProfileWizardErrorRequiredField), {question.GetAttribute("name")})};
   }
   return std::nullopt;
 }

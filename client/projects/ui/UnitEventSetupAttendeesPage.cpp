@@ -31,7 +31,7 @@
 
 namespace {
 
-std::string Text(const char* literal) { return Translate(EventSetupTextNamespace, literal); }
+std::string AttendeesText(const char* literal) { return Translate(EventSetupTextNamespace, literal); }
 
 constexpr int AttendeeColumnMinWidth = 120;
 
@@ -159,8 +159,8 @@ void TEventSetupAttendeesPage::CreateActions() {
   ActionExportAttendeesToCSV = add("ActionExportAttendeesToCSV", "E&xport Attendees to CSV...", [this] {
     ExportAttendeesToCSV(FWizard.Document().EventXML(), FModel.SelectedAttendees());
   });
-  if (!HasCompanyImportForProject()) ActionImportAttendees->SetHint(Text(SImportAttendeesLater));
-  ActionCompanyProperties->SetHint(Text(SCompanyPropertiesLater));
+  if (!HasCompanyImportForProject()) ActionImportAttendees->SetHint(AttendeesText(SImportAttendeesLater));
+  ActionCompanyProperties->SetHint(AttendeesText(SCompanyPropertiesLater));
 }
 
 TMenuItem* TEventSetupAttendeesPage::BuildGroup(const char* name, bool popup) {

@@ -23,7 +23,7 @@
 
 namespace {
 
-std::string Text(const char* literal) { return Translate(EventSetupTextNamespace, literal); }
+std::string TimelineText(const char* literal) { return Translate(EventSetupTextNamespace, literal); }
 
 void FillCombo(QComboBox* combo, const std::vector<std::string>& names) {
   const QString kept = combo->currentText();
@@ -99,7 +99,7 @@ TEventSetupTimelinePage::TEventSetupTimelinePage(TFormEventSetupWizard& wizard, 
   ButtonNewTimelineEntry->setObjectName("ButtonNewTimelineEntry");
   ButtonApplyTimelineEntry = new QPushButton("&Apply Changes", this);
   ButtonApplyTimelineEntry->setObjectName("ButtonApplyTimelineEntry");
-  ButtonDeleteTimelineEntry = new QPushButton(Q(Text(SCaptionTimelineDelete)), this);
+  ButtonDeleteTimelineEntry = new QPushButton(Q(TimelineText(SCaptionTimelineDelete)), this);
   ButtonDeleteTimelineEntry->setObjectName("ButtonDeleteTimelineEntry");
   buttons->addStretch();
   buttons->addWidget(ButtonNewTimelineEntry);
@@ -138,7 +138,7 @@ void TEventSetupTimelinePage::LoadTimeline() {
 bool TEventSetupTimelinePage::ValidateTimeline() {
   if (!FModel.Edited()) return true;
   const TModalResult answer =
-      DocumentsMessageDlg(Text(SPromptSaveTimeline), TMsgDlgType::mtConfirmation, mbYesNoCancel);
+      DocumentsMessageDlg(TimelineText(SPromptSaveTimeline), TMsgDlgType::mtConfirmation, mbYesNoCancel);
   if (answer == mrYes) {
     ActionApplyTimelineEntryExecute();
     return true;
@@ -202,7 +202,7 @@ void TEventSetupTimelinePage::UpdateActions() {
   ButtonNewTimelineEntry->setEnabled(FModel.CanNew());
   ButtonApplyTimelineEntry->setEnabled(FModel.CanApply(ComboBoxTimelineEntryName->currentText().toStdString()));
   ButtonDeleteTimelineEntry->setEnabled(FModel.CanDelete());
-  ButtonDeleteTimelineEntry->setText(Q(Text(FModel.DeleteCancels() ? SCaptionTimelineCancel : SCaptionTimelineDelete)));
+  ButtonDeleteTimelineEntry->setText(Q(TimelineText(FModel.DeleteCancels() ? SCaptionTimelineCancel : SCaptionTimelineDelete)));
 }
 
 void TEventSetupTimelinePage::ActionNewTimelineEntryExecute() {

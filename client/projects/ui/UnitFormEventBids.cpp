@@ -34,10 +34,10 @@ constexpr int CompanyColumn = 1;
 constexpr int TimeColumn = 2;
 constexpr int AmountColumn = 3;
 
-std::string Text(const char* literal) { return Translate(EventBidsTextNamespace, literal); }
+std::string EventBidsText(const char* literal) { return Translate(EventBidsTextNamespace, literal); }
 
 bool Confirmed(const char* literal, TMsgDlgType type = TMsgDlgType::mtConfirmation) {
-  return MessageDlg(Text(literal), type, TMsgDlgButtons{TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel}) == mrOk;
+  return MessageDlg(EventBidsText(literal), type, TMsgDlgButtons{TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel}) == mrOk;
 }
 
 QLabel* NewLabel(QWidget* parent, const char* name, const std::string& caption) {
@@ -153,8 +153,8 @@ void TFormEventBids::Load(const std::string& eventXml) {
   SortAscending = true;
   FillList();
   const bool sealedBids = FBids.IsSealedBidProject();
-  LabelDescriptionTitle->setText(QString::fromStdString(Text(sealedBids ? SDescriptionSealedBid : SDescriptionPreliminaryBid)));
-  ActionPreliminaryBids->SetCaption(Text(sealedBids ? SCaptionSealedBids : SCaptionPreliminaryBids));
+  LabelDescriptionTitle->setText(QString::fromStdString(EventBidsText(sealedBids ? SDescriptionSealedBid : SDescriptionPreliminaryBid)));
+  ActionPreliminaryBids->SetCaption(EventBidsText(sealedBids ? SCaptionSealedBids : SCaptionPreliminaryBids));
   UpdateActions();
 }
 
@@ -223,7 +223,7 @@ void TFormEventBids::UpdateActions() {
   ActionPreliminaryBids->SetEnabled(true);
   ActionBidProperties->SetEnabled(states.BidPropertiesEnabled);
   ActionDeleteBid->SetEnabled(states.DeleteEnabled);
-  ActionPublishBids->SetCaption(Text(states.Publishing ? SCaptionPublishBids : SCaptionUnpublishBids));
+  ActionPublishBids->SetCaption(EventBidsText(states.Publishing ? SCaptionPublishBids : SCaptionUnpublishBids));
   ActionPublishBids->SetImageIndex(states.Publishing ? 4 : 5);
   ActionPublishBids->SetEnabled(states.PublishEnabled);
   ActionUploadExcelBid->SetVisible(states.UploadExcelVisible);
@@ -307,17 +307,17 @@ void TFormEventBids::ActionUploadExcelBidExecute() {
   if (FBids.AddExcelBids(upload, bids, DateTimeToISO(NowUTC())) > 0)
     FillList();
   else
-    MessageDlg(Text(SMessageImportNoBids), TMsgDlgType::mtInformation, TMsgDlgButtons{TMsgDlgBtn::mbOK});
+    MessageDlg(EventBidsText(SMessageImportNoBids), TMsgDlgType::mtInformation, TMsgDlgButtons{TMsgDlgBtn::mbOK});
 }
 
 void TFormEventBids::ActionPublishBidsExecute() {
-  const bool publishing = ActionPublishBids->Caption() == Text(SCaptionPublishBids);
+  const bool publishing = ActionPublishBids->Caption() == EventBidsText(SCaptionPublishBids);
   FBids.CheckPublish(publishing);
   if (!Confirmed(publishing ? SPromptBeforePublishBids : SPromptBeforeUnpublishBids)) return;
   if (publishing && FBids.PreliminaryBidsDueLater(Now()) && !Confirmed(SDueDateWarning, TMsgDlgType::mtWarning)) return;
   PublishEventBids(GlobalSession(), FBids, publishing);
   FillList();
-  MessageDlg(Text(publishing ? SPromptAfterPublish : SPromptAfterUnpublish), TMsgDlgType::mtInformation,
+  MessageDlg(EventBidsText(publishing ? SPromptAfterPublish : SPromptAfterUnpublish), TMsgDlgType::mtInformation,
              TMsgDlgButtons{TMsgDlgBtn::mbOK});
 }
 

@@ -38,7 +38,7 @@
 
 namespace {
 
-constexpr int NodeRole = Qt::UserRole + 1;
+constexpr int EvaluatorNodeRole = Qt::UserRole + 1;
 constexpr int RowRole = Qt::UserRole + 2;
 constexpr int HelpContextEvaluator = 5351;
 constexpr int SurveysEnabledFlag = 2;
@@ -308,7 +308,7 @@ IWebBrowser* TFormQuestionnaireEvaluator::ActiveBrowser() const {
 
 QTreeWidgetItem* TFormQuestionnaireEvaluator::TreeItemOf(int node) const {
   for (QTreeWidgetItemIterator it(TreeView); *it; ++it)
-    if ((*it)->data(0, NodeRole).toInt() == node) return *it;
+    if ((*it)->data(0, EvaluatorNodeRole).toInt() == node) return *it;
   return nullptr;
 }
 
@@ -320,7 +320,7 @@ void TFormQuestionnaireEvaluator::RebuildTree(int select) {
     const TEvaluatorNode& node = FModel->Nodes()[i];
     QTreeWidgetItem* item = node.Parent < 0 ? new QTreeWidgetItem(TreeView) : new QTreeWidgetItem(items[node.Parent]);
     item->setText(0, Q(node.Caption));
-    item->setData(0, NodeRole, static_cast<int>(i));
+    item->setData(0, EvaluatorNodeRole, static_cast<int>(i));
     // Automatically scored items are greyed while their scores are hidden.
     if (FModel->HideAutoScores() && node.Element.GetAttribute("canautoscore") == "1") {
       QFont font = item->font(0);
@@ -408,7 +408,7 @@ void TFormQuestionnaireEvaluator::SelectionChanged(QTreeWidgetItem* current, QTr
     FSelecting = false;
     return;
   }
-  FCurrent = current->data(0, NodeRole).toInt();
+  FCurrent = current->data(0, EvaluatorNodeRole).toInt();
   FFocusFirstField = true;
   RenderActiveView();
   UpdateActions();

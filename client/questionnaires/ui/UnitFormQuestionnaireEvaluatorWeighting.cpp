@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr const char* ClassName = "TFormQuestionnaireEvaluatorWeighting";
+constexpr const char* WeightingClassName = "TFormQuestionnaireEvaluatorWeighting";
 constexpr int HelpContextEvaluatorWeighting = 5301;
 
 // The in-place editor opens on the stored value and lets through only what a number is typed with.
@@ -123,7 +123,7 @@ void TFormQuestionnaireEvaluatorWeighting::FillGrid() {
   StringGrid->setColumnCount(evaluators + 2);
   QStringList headers{""};
   for (const TWeightingEvaluator& evaluator : FModel->Evaluators) headers << Q(evaluator.Header);
-  headers << Q(::Translate(ClassName, STitleTotalCell));
+  headers << Q(::Translate(WeightingClassName, STitleTotalCell));
   StringGrid->setHorizontalHeaderLabels(headers);
   for (int row = 0; row < FModel->RowCount(); ++row) {
     for (int column = 0; column < evaluators + 2; ++column) {
@@ -220,7 +220,7 @@ bool TFormQuestionnaireEvaluatorWeighting::eventFilter(QObject* watched, QEvent*
 void TFormQuestionnaireEvaluatorWeighting::FormCloseQuery(bool& canClose) {
   if (!FModel->Modified() || ModalResult() == mrOk) return;
   const TModalResult answer =
-      MessageDlg(::Translate(ClassName, SPromptSaveWeighting), TMsgDlgType::mtConfirmation,
+      MessageDlg(::Translate(WeightingClassName, SPromptSaveWeighting), TMsgDlgType::mtConfirmation,
                  TMsgDlgButtons{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel});
   if (answer == mrYes)
     SetModalResult(mrOk);

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr const char* ClassName = "TFormQuestionnaireImportQuestions";
+constexpr const char* ImportClassName = "TFormQuestionnaireImportQuestions";
 constexpr const char* FilePageText =
     "This tool can import survey questions from an Excel file or delimited text file. Select the file to import, "
     "then select the section structure and question options.";
@@ -28,7 +28,7 @@ constexpr const char* ParamsPageText =
 
 }  // namespace
 
-std::string TFormQuestionnaireImportQuestions::Tr(const char* literal) const { return ::Translate(ClassName, literal); }
+std::string TFormQuestionnaireImportQuestions::Tr(const char* literal) const { return ::Translate(ImportClassName, literal); }
 
 TFormQuestionnaireImportQuestions::TFormQuestionnaireImportQuestions(QWidget* owner) : TQuarnelForm(owner) {
   SetName("FormQuestionnaireImportQuestions");

@@ -20,12 +20,12 @@
 
 namespace {
 
-constexpr const char* ClassName = "TFormQuestionnaireManagement";
+constexpr const char* ManagementClassName = "TFormQuestionnaireManagement";
 constexpr int HelpContextSurveyManagement = 8112;
 
 }  // namespace
 
-std::string TFormQuestionnaireManagement::Tr(const char* literal) const { return ::Translate(ClassName, literal); }
+std::string TFormQuestionnaireManagement::Tr(const char* literal) const { return ::Translate(ManagementClassName, literal); }
 
 TFormQuestionnaireManagement::TFormQuestionnaireManagement(QWidget* owner, TQuarnelServer* server)
     : TQuarnelForm(owner),

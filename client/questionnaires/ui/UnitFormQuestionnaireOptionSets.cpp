@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int NodeRole = Qt::UserRole + 1;
+constexpr int OptionSetNodeRole = Qt::UserRole + 1;
 constexpr int HelpContextOptionSets = 8104;
 
 // A command's failure is shown; the window stays open with what it holds.
@@ -207,7 +207,7 @@ std::string TFormQuestionnaireOptionSets::Tr(const char* literal) const { return
 
 TXMLNode TFormQuestionnaireOptionSets::ItemNode(QTreeWidgetItem* item) const {
   if (!item) return {};
-  const std::string id = item->data(0, NodeRole).toString().toStdString();
+  const std::string id = item->data(0, OptionSetNodeRole).toString().toStdString();
   if (item->treeWidget() == TreeViewOptionSets) {
     for (const TXMLNode& set : FModel.Sets())
       if (set.GetAttribute("optionsetid") == id) return set;
@@ -236,7 +236,7 @@ void TFormQuestionnaireOptionSets::FillSets() {
   TreeViewOptionSets->clear();
   for (const TXMLNode& set : FModel.Sets()) {
     auto* item = new QTreeWidgetItem(TreeViewOptionSets, {Q(set.GetAttribute("name"))});
-    item->setData(0, NodeRole, Q(set.GetAttribute("optionsetid")));
+    item->setData(0, OptionSetNodeRole, Q(set.GetAttribute("optionsetid")));
     item->setFlags(item->flags() | Qt::ItemIsEditable);
   }
   --FLoading;
@@ -248,7 +248,7 @@ void TFormQuestionnaireOptionSets::SetSelectedSetItem(const TXMLNode& set) {
   ++FLoading;
   for (int i = 0; i < TreeViewOptionSets->topLevelItemCount(); ++i) {
     QTreeWidgetItem* item = TreeViewOptionSets->topLevelItem(i);
-    if (set && item->data(0, NodeRole).toString().toStdString() == set.GetAttribute("optionsetid"))
+    if (set && item->data(0, OptionSetNodeRole).toString().toStdString() == set.GetAttribute("optionsetid"))
       TreeViewOptionSets->setCurrentItem(item);
   }
   --FLoading;
@@ -259,7 +259,7 @@ void TFormQuestionnaireOptionSets::FillOptions() {
   ListViewOptions->clear();
   for (const TXMLNode& option : FModel.Options()) {
     auto* item = new QTreeWidgetItem(ListViewOptions, {Q(option.GetAttribute("name")), Q(option.GetAttribute("defaultscore"))});
-    item->setData(0, NodeRole, Q(option.GetAttribute("optionid")));
+    item->setData(0, OptionSetNodeRole, Q(option.GetAttribute("optionid")));
   }
   --FLoading;
   SetSelectedOptionItem(FModel.SelectedOption());
@@ -271,7 +271,7 @@ void TFormQuestionnaireOptionSets::SetSelectedOptionItem(const TXMLNode& option)
   ListViewOptions->setCurrentItem(nullptr);
   for (int i = 0; i < ListViewOptions->topLevelItemCount(); ++i) {
     QTreeWidgetItem* item = ListViewOptions->topLevelItem(i);
-    if (option && item->data(0, NodeRole).toString().toStdString() == option.GetAttribute("optionid"))
+    if (option && item->data(0, OptionSetNodeRole).toString().toStdString() == option.GetAttribute("optionid"))
       ListViewOptions->setCurrentItem(item);
   }
   --FLoading;

@@ -33,7 +33,7 @@
 
 namespace {
 
-constexpr const char* ClassName = "TFormQuestionnaireProperties";
+constexpr const char* PropertiesClassName = "TFormQuestionnaireProperties";
 constexpr int HelpContextProperties = 8117;
 constexpr int HelpContextAttendees = 8118;
 
@@ -51,7 +51,7 @@ TDateTime FromQt(const QDate& date, const QTime& time) {
 
 }  // namespace
 
-std::string TFormQuestionnaireProperties::Tr(const char* literal) const { return ::Translate(ClassName, literal); }
+std::string TFormQuestionnaireProperties::Tr(const char* literal) const { return ::Translate(PropertiesClassName, literal); }
 
 TFormQuestionnaireProperties::TFormQuestionnaireProperties(QWidget* owner, TQuarnelServer* server)
     : TQuarnelForm(owner),

@@ -35,7 +35,7 @@
 
 namespace {
 
-constexpr int NodeRole = Qt::UserRole + 1;
+constexpr int ResponseNodeRole = Qt::UserRole + 1;
 constexpr int HelpContextResponseEditor = 8118;
 constexpr int SurveysEnabledFlag = 1;
 constexpr int PermissionSurveySpreadsheet = 1302;
@@ -267,7 +267,7 @@ bool TFormQuestionnaireResponseEditor::Preview(const std::string& surveyXml) {
 QTreeWidgetItem* TFormQuestionnaireResponseEditor::ItemOf(int node) const {
   QTreeWidgetItemIterator it(TreeView);
   for (; *it; ++it)
-    if ((*it)->data(0, NodeRole).toInt() == node) return *it;
+    if ((*it)->data(0, ResponseNodeRole).toInt() == node) return *it;
   return nullptr;
 }
 
@@ -279,7 +279,7 @@ void TFormQuestionnaireResponseEditor::RebuildTree() {
     const TResponseNode& node = FModel->Nodes()[i];
     QTreeWidgetItem* item = node.Parent < 0 ? new QTreeWidgetItem(TreeView) : new QTreeWidgetItem(items[node.Parent]);
     item->setText(0, Q(node.Caption));
-    item->setData(0, NodeRole, static_cast<int>(i));
+    item->setData(0, ResponseNodeRole, static_cast<int>(i));
     items.push_back(item);
   }
   RefreshItems();
@@ -293,7 +293,7 @@ void TFormQuestionnaireResponseEditor::RefreshItems() {
   static const char* const marks[] = {"", "", "  (!)", "  \u2713"};
   QTreeWidgetItemIterator it(TreeView);
   for (; *it; ++it) {
-    const int i = (*it)->data(0, NodeRole).toInt();
+    const int i = (*it)->data(0, ResponseNodeRole).toInt();
     if (i < 0 || i >= static_cast<int>(FModel->Nodes().size())) continue;
     const TResponseNode& node = FModel->Nodes()[i];
     (*it)->setText(0, Q(node.Caption + marks[std::clamp(node.StateImage, 0, 3)]));
@@ -340,7 +340,7 @@ void TFormQuestionnaireResponseEditor::SelectionChanged(QTreeWidgetItem* current
     FSelecting = false;
     return;
   }
-  FCurrent = current->data(0, NodeRole).toInt();
+  FCurrent = current->data(0, ResponseNodeRole).toInt();
   RenderCurrent();
   UpdateActions();
 }

@@ -46,8 +46,8 @@
 
 namespace {
 
-constexpr int RowRole = Qt::UserRole + 1;
-constexpr int NodeRole = Qt::UserRole + 2;
+constexpr int ResponsesRowRole = Qt::UserRole + 1;
+constexpr int ResponsesNodeRole = Qt::UserRole + 2;
 constexpr int HelpContextResponseManagement = 5400;
 
 const char* const SPromptLockResponses =
@@ -244,13 +244,13 @@ TFormQuestionnaireResponseManagement::TFormQuestionnaireResponseManagement(QWidg
 
   connect(ListView, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
     if (FFilling || column != 0 || !FModel) return;
-    const int row = item->data(0, RowRole).toInt();
+    const int row = item->data(0, ResponsesRowRole).toInt();
     if (row < 0 || row >= static_cast<int>(FModel->Rows().size())) return;
     if ((item->checkState(0) == Qt::Checked) != (FModel->Rows()[row].CheckState == rcsChecked)) ToggleRow(row);
   });
   connect(ListView, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
   connect(ListView, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
-    ToggleRow(item->data(0, RowRole).toInt());
+    ToggleRow(item->data(0, ResponsesRowRole).toInt());
   });
   connect(ListView->header(), &QHeaderView::sectionClicked, this, [this](int column) {
     if (!FModel) return;
@@ -259,7 +259,7 @@ TFormQuestionnaireResponseManagement::TFormQuestionnaireResponseManagement(QWidg
   });
   connect(TreeView, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
     if (FFilling || column != 0 || !FModel) return;
-    const int node = item->data(0, NodeRole).toInt();
+    const int node = item->data(0, ResponsesNodeRole).toInt();
     if (node < 0 || node >= static_cast<int>(FModel->Nodes().size())) return;
     if ((item->checkState(0) == Qt::Checked) != (FModel->Nodes()[node].CheckState == 2)) ToggleNode(node);
   });
@@ -344,14 +344,14 @@ bool TFormQuestionnaireResponseManagement::Execute(int questionnaireId) {
 std::vector<int> TFormQuestionnaireResponseManagement::SelectedRows() const {
   std::vector<int> rows;
   for (int i = 0; i < ListView->topLevelItemCount(); ++i)
-    if (ListView->topLevelItem(i)->isSelected()) rows.push_back(ListView->topLevelItem(i)->data(0, RowRole).toInt());
+    if (ListView->topLevelItem(i)->isSelected()) rows.push_back(ListView->topLevelItem(i)->data(0, ResponsesRowRole).toInt());
   return rows;
 }
 
 void TFormQuestionnaireResponseManagement::SelectRows(const std::vector<int>& rows) {
   for (int i = 0; i < ListView->topLevelItemCount(); ++i) {
     QTreeWidgetItem* item = ListView->topLevelItem(i);
-    item->setSelected(std::find(rows.begin(), rows.end(), item->data(0, RowRole).toInt()) != rows.end());
+    item->setSelected(std::find(rows.begin(), rows.end(), item->data(0, ResponsesRowRole).toInt()) != rows.end());
   }
   UpdateActions();
 }
@@ -363,7 +363,7 @@ void TFormQuestionnaireResponseManagement::FillList() {
   for (size_t i = 0; i < FModel->Rows().size(); ++i) {
     const TManagementRow& row = FModel->Rows()[i];
     auto* item = new QTreeWidgetItem(ListView, {Q(row.Caption), Q(row.Company), Q(row.Status), Q(row.Revised), Q(row.Published)});
-    item->setData(0, RowRole, static_cast<int>(i));
+    item->setData(0, ResponsesRowRole, static_cast<int>(i));
     item->setToolTip(0, Q(row.Evaluator ? "Evaluator" : "Respondent"));
     QFont font = item->font(0);
     font.setItalic(row.Evaluator);
@@ -388,7 +388,7 @@ void TFormQuestionnaireResponseManagement::FillTree() {
     const TManagementNode& node = FModel->Nodes()[i];
     QTreeWidgetItem* item = node.Parent < 0 ? new QTreeWidgetItem(TreeView) : new QTreeWidgetItem(items[node.Parent]);
     item->setText(0, Q(node.Caption));
-    item->setData(0, NodeRole, static_cast<int>(i));
+    item->setData(0, ResponsesNodeRole, static_cast<int>(i));
     if (node.CheckState == 1 || node.CheckState == 2) {
       item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
       item->setCheckState(0, node.CheckState == 2 ? Qt::Checked : Qt::Unchecked);

@@ -18,7 +18,7 @@
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
-constexpr int RowRole = Qt::UserRole + 1;
+constexpr int ScoresRowRole = Qt::UserRole + 1;
 }
 
 TFrameQuestionnaireNumericScores::TFrameQuestionnaireNumericScores(QWidget* parent, TQuestionnaireEditorModel& model)
@@ -85,7 +85,7 @@ TFrameQuestionnaireNumericScores::TFrameQuestionnaireNumericScores(QWidget* pare
 const TNumericScoreRow* TFrameQuestionnaireNumericScores::SelectedRow() const {
   const QList<QTreeWidgetItem*> selected = ListViewNumericScores->selectedItems();
   if (selected.size() != 1) return nullptr;
-  const size_t index = selected.front()->data(0, RowRole).toULongLong();
+  const size_t index = selected.front()->data(0, ScoresRowRole).toULongLong();
   return index < FRows.size() ? &FRows[index] : nullptr;
 }
 
@@ -106,7 +106,7 @@ void TFrameQuestionnaireNumericScores::RefreshNumericScores() {
     auto* item = new QTreeWidgetItem(ListViewNumericScores);
     item->setText(0, QString::fromStdString(FRows[i].Answer));
     item->setText(1, QString::fromStdString(FRows[i].Score));
-    item->setData(0, RowRole, static_cast<qulonglong>(i));
+    item->setData(0, ScoresRowRole, static_cast<qulonglong>(i));
     if (FRows[i].Default) item->setForeground(0, QBrush(Qt::darkGray));
   }
   ListViewNumericScores->setUpdatesEnabled(true);

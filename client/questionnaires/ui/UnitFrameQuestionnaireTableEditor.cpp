@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr const char* ClassName = "TFormQuestionnaireEditor";
+constexpr const char* TableEditorClassName = "TFormQuestionnaireEditor";
 
 // The table's rows as the editor reads them back: per cell its first element's HTML and width.
 constexpr const char* ReadTableScript =
@@ -65,7 +65,7 @@ std::string PageBase() { return "file://" + TQuestionnaireEditorModel::PageBaseF
 
 }  // namespace
 
-std::string TFrameQuestionnaireTableEditor::Tr(const char* literal) const { return Translate(ClassName, literal); }
+std::string TFrameQuestionnaireTableEditor::Tr(const char* literal) const { return Translate(TableEditorClassName, literal); }
 
 TFrameQuestionnaireTableEditor::TFrameQuestionnaireTableEditor(QWidget* editor, TQuestionnaireEditorModel& model)
     : QWidget(editor), Tables(model), FEditor(editor), FModel(model) {

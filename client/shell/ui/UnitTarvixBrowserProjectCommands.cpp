@@ -25,7 +25,7 @@
 
 namespace {
 
-std::string Text(const char* literal) { return Translate(ProjectExportsNamespace, literal); }
+std::string ProjectCommandsText(const char* literal) { return Translate(ProjectExportsNamespace, literal); }
 
 void ExportProjectXml(TQuarnelNavigationTree& tree, TNavigationNode& project, const char* stylesheet, int kind) {
   const TXMLNode data = RequestProjectNodeData(tree, project);
@@ -36,12 +36,12 @@ void ExportProjectXml(TQuarnelNavigationTree& tree, TNavigationNode& project, co
 void ExportDataToExcel(TFormTarvixBrowser& window, TNavigationNode& project) {
   TFileDialogRequest request;
   request.Save = true;
-  request.Filter = Text(SExcelExportFilter);
+  request.Filter = ProjectCommandsText(SExcelExportFilter);
   request.DefaultExt = ExcelExportDefaultExt;
   request.OverwritePrompt = true;
   if (!QuarnelPrompt().PromptForFileName(request)) return;
   {
-    const TWaitFormScope wait(Text(SWaitCaptionExport), Text(SWaitExportingData), false, ExcelExportWaitAnimation);
+    const TWaitFormScope wait(ProjectCommandsText(SWaitCaptionExport), ProjectCommandsText(SWaitExportingData), false, ExcelExportWaitAnimation);
     const TXMLNode data = RequestProjectNodeData(window.NavigationTree(), project);
     if (!data) return;
     ExportProjectDataToWorkbook(GlobalSession().SessionXml(), data, request.FileName,

@@ -14,10 +14,10 @@
 
 namespace {
 
-std::string Text(const char* literal) { return Translate(TarvixBrowserTextNamespace, literal); }
+std::string ServicesText(const char* literal) { return Translate(TarvixBrowserTextNamespace, literal); }
 
 TQuarnelServer& Session() {
-  if (!GQuarnelServer) throw EQuarnelError(Text(SErrorMustConnectToServer));
+  if (!GQuarnelServer) throw EQuarnelError(ServicesText(SErrorMustConnectToServer));
   return *GQuarnelServer;
 }
 
@@ -61,7 +61,7 @@ void TTarvixBrowserServices::PostToPortal(const std::string& url, const std::str
 void TTarvixBrowserServices::ActionResourceLibraryExecute() {
   const std::string library = GetResourceLibraryUrl();
   if (library.empty()) {
-    AccountServicesUI().ShowMessage(Text(SResourceLibraryNotAvailable), TQuarnelMessageKind::mkInformation);
+    AccountServicesUI().ShowMessage(ServicesText(SResourceLibraryNotAvailable), TQuarnelMessageKind::mkInformation);
     return;
   }
   const std::string authentication = GetResourceAuthenticationUrl();
@@ -73,7 +73,7 @@ void TTarvixBrowserServices::ActionResourceLibraryExecute() {
 
 void TTarvixBrowserServices::ActionLumivaxExecute() {
   const std::string format = GetLumivaxUrl();
-  if (format.empty()) throw EQuarnelError(Text(SLumivaxNotAvailable));
+  if (format.empty()) throw EQuarnelError(ServicesText(SLumivaxNotAvailable));
   TQuarnelServer& session = Session();
   const std::string subdomain = SignOnSubdomain(session.RootSubdomain());
   const std::string portal = LumivaxPortalAddress(format, subdomain);
@@ -109,7 +109,7 @@ void TTarvixBrowserServices::ActionExecuteTrainingFileExecute(int tag) {
 // ---- Updates --------------------------------------------------------------------------------------
 
 TUpdateCheckResult TTarvixBrowserServices::ActionCheckForUpdatesExecute() {
-  if (FHost.SelectedIsTreeRoot()) throw EQuarnelError(Text(SErrorMustConnectToServer));
+  if (FHost.SelectedIsTreeRoot()) throw EQuarnelError(ServicesText(SErrorMustConnectToServer));
   TQuarnelServer& session = Session();
   const TXMLNode request = LoadXML("<qn:version xmlns:qn=\"quarnel-node-2.2\" />");
   request.SetAttribute("version", FHost.ProgramFileVersion());
@@ -118,7 +118,7 @@ TUpdateCheckResult TTarvixBrowserServices::ActionCheckForUpdatesExecute() {
     return session.UI().OfferUpgrade(GetAttribute(answer, "updrifthref"), false) ? TUpdateCheckResult::ucAccepted
                                                                                   : TUpdateCheckResult::ucDeclined;
   }
-  AccountServicesUI().ShowMessage(Text(SNoUpdatesAvailable), TQuarnelMessageKind::mkInformation);
+  AccountServicesUI().ShowMessage(ServicesText(SNoUpdatesAvailable), TQuarnelMessageKind::mkInformation);
   return TUpdateCheckResult::ucNoUpdate;
 }
 

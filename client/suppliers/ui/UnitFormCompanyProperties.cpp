@@ -26,12 +26,12 @@
 
 namespace {
 
-TQuarnelServer& Server() {
+TQuarnelServer& PropertiesServer() {
   if (!GQuarnelServer) throw EQuarnelError("There is no connection to the service.");
   return *GQuarnelServer;
 }
 
-bool HasRight(int permission) {
+bool HasCompanyRight(int permission) {
   try {
     return HasSubdomainPermission(permission);
   } catch (const std::exception&) {
@@ -48,7 +48,7 @@ TFormCompanyProperties::TFormCompanyProperties(QWidget* owner) : TQuarnelForm(ow
   resize(560, 440);
   // The stored item of each update (the company, the profile).
   FEditor.SendUpdate = [](const std::string& fragment) {
-    TXMLNode answer = Server().SendUpdateForItem(fragment);
+    TXMLNode answer = PropertiesServer().SendUpdateForItem(fragment);
     if (answer) EnsureQnSelection(answer);
     return answer;
   };
@@ -162,7 +162,7 @@ TFormCompanyProperties::TFormCompanyProperties(QWidget* owner) : TQuarnelForm(ow
 TFormCompanyProperties::~TFormCompanyProperties() = default;
 
 void TFormCompanyProperties::Prepare(const TXMLNode& company) {
-  TQuarnelServer& server = Server();
+  TQuarnelServer& server = PropertiesServer();
   FEditor.LoadProfileTypes(
       server.ParseReply(server.SendRequest("<qn:getprofiles xmlns:qn=\"quarnel-node-2.2\" />")));
   FEditor.SetFilling(true);
@@ -199,7 +199,7 @@ void TFormCompanyProperties::UpdateButtons() {
 }
 
 void TFormCompanyProperties::ActionNextExecute() {
-  FEditor.CheckFinish(ComboBoxType->currentIndex(), HasRight);
+  FEditor.CheckFinish(ComboBoxType->currentIndex(), HasCompanyRight);
   SetModalResult(mrOk);
 }
 

@@ -21,7 +21,7 @@
 
 namespace {
 
-std::string Tr(const char* literal) { return Translate(NsChangeFields, literal); }
+std::string ChangeFieldsText(const char* literal) { return Translate(NsChangeFields, literal); }
 
 std::vector<TXMLNode> Definitions(const TXMLNode& candidates) {
   std::vector<TXMLNode> found;
@@ -142,7 +142,7 @@ void TFormCompanyTriggerChangeFields::FieldChanged() {
   const std::string code = TypeCode();
   ComboValue->clear();
   if (code == "check") {
-    ComboValue->addItems({Q(Tr(SCaptionTrue)), Q(Tr(SCaptionFalse))});
+    ComboValue->addItems({Q(ChangeFieldsText(SCaptionTrue)), Q(ChangeFieldsText(SCaptionFalse))});
     StackValue->setCurrentWidget(ComboValue);
   } else if (code == "option") {
     for (TXMLNode option = Definition().FirstChild(); option; option = option.NextSibling())

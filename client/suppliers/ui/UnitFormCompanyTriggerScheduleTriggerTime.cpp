@@ -23,7 +23,7 @@
 
 namespace {
 
-std::string Tr(const char* literal) { return Translate(NsScheduleTime, literal); }
+std::string ScheduleText(const char* literal) { return Translate(NsScheduleTime, literal); }
 
 }  // namespace
 
@@ -47,7 +47,7 @@ TFormCompanyTriggerScheduleTriggerTime::TFormCompanyTriggerScheduleTriggerTime(Q
   for (int unit = ttMinutes; unit <= ttYears; ++unit) ComboUnits->addItem(Q(TimeTypeText(unit, NsScheduleTime)));
   ComboDirection = new QComboBox(this);
   ComboDirection->setObjectName("ComboDirection");
-  ComboDirection->addItems({Q(Tr(SArrayBefore)), Q(Tr(SArrayAfter))});
+  ComboDirection->addItems({Q(ScheduleText(SArrayBefore)), Q(ScheduleText(SArrayAfter))});
   spanRow->addWidget(SpinSpan);
   spanRow->addWidget(ComboUnits);
   spanRow->addWidget(ComboDirection);

@@ -34,7 +34,7 @@
 
 namespace {
 
-std::string Tr(const char* literal) { return Translate(NsTriggerWizard, literal); }
+std::string WizardText(const char* literal) { return Translate(NsTriggerWizard, literal); }
 
 QTreeWidget* NewList(QWidget* parent, const char* name, const QStringList& columns) {
   auto* list = new QTreeWidget(parent);
@@ -350,10 +350,10 @@ void TFormCompanyTriggerWizard::Load(const std::string& actorsXml, const std::st
   FLoading = true;
   ComboCompletion->clear();
   for (const char* literal : {SWizardCompletionAssigned, SWizardCompletionSaved, SWizardCompletionSubmitted})
-    ComboCompletion->addItem(Q(Tr(literal)));
+    ComboCompletion->addItem(Q(WizardText(literal)));
   ComboReview->clear();
   for (const char* literal : {SWizardReviewVerified, SWizardReviewUnverified, SWizardReviewRejected})
-    ComboReview->addItem(Q(Tr(literal)));
+    ComboReview->addItem(Q(WizardText(literal)));
   FLoading = false;
   ShowAll();
 }
@@ -453,7 +453,7 @@ void TFormCompanyTriggerWizard::FillTimes() {
 void TFormCompanyTriggerWizard::UpdateButtons() {
   const bool last = FPage == FWizard.LastPage();
   ButtonBack->setEnabled(FPage > 0);
-  ButtonNext->setText(Q(Tr(last ? SCaptionFinish : SCaptionNext)));
+  ButtonNext->setText(Q(WizardText(last ? SCaptionFinish : SCaptionNext)));
   ButtonNext->setEnabled(!last || FWizard.Changed());
   ButtonNewField->setEnabled(FWizard.MayAddChangeField());
   ButtonEditField->setEnabled(!ListChangeFields->selectedItems().isEmpty());
@@ -475,8 +475,8 @@ void TFormCompanyTriggerWizard::ShowPage(int page) {
       FillParticipants();
     }
     ToDoPages->setCurrentIndex(email ? 0 : 1);
-    LabelHeader->setText(Q(Tr(email ? SHeaderSendEmail : SHeaderChangeFields)));
-    LabelDescription->setText(Q(Tr(email ? SCaptionSendEmail : SCaptionChangeFields)));
+    LabelHeader->setText(Q(WizardText(email ? SHeaderSendEmail : SHeaderChangeFields)));
+    LabelDescription->setText(Q(WizardText(email ? SCaptionSendEmail : SCaptionChangeFields)));
   }
   UpdateButtons();
 }
@@ -520,7 +520,7 @@ void TFormCompanyTriggerWizard::EditChangeField() {
 void TFormCompanyTriggerWizard::DeleteChangeField() {
   QTreeWidgetItem* item = ListChangeFields->currentItem();
   if (!item) return;
-  if (MessageDlg(Tr(SPromptDeleteChangeField), TMsgDlgType::mtConfirmation, mbYesNo) != mrYes) return;
+  if (MessageDlg(WizardText(SPromptDeleteChangeField), TMsgDlgType::mtConfirmation, mbYesNo) != mrYes) return;
   FWizard.DeleteChangeField(RowOf(item));
   FillChangeFields();
 }
@@ -545,7 +545,7 @@ void TFormCompanyTriggerWizard::EditTime() {
 void TFormCompanyTriggerWizard::DeleteTimes() {
   const QList<QTreeWidgetItem*> selected = ListTimes->selectedItems();
   if (selected.isEmpty()) return;
-  if (MessageDlg(Tr(SPromptDeleteTriggerTime), TMsgDlgType::mtConfirmation, mbYesNo) != mrYes) return;
+  if (MessageDlg(WizardText(SPromptDeleteTriggerTime), TMsgDlgType::mtConfirmation, mbYesNo) != mrYes) return;
   const std::vector<TCompanyTriggerWizard::TTimeRow> rows = FWizard.Times();
   std::vector<TXMLNode> times;
   for (QTreeWidgetItem* item : selected) times.push_back(rows[static_cast<size_t>(item->data(1, Qt::UserRole).toInt())].Time);
@@ -564,7 +564,7 @@ void TFormCompanyTriggerWizard::DeleteParticipants() {
   std::vector<int> rows;
   for (QTreeWidgetItem* item : ListParticipants->selectedItems()) rows.push_back(RowOf(item));
   if (rows.empty()) return;
-  if (MessageDlg(Tr(SPromptDeleteActor), TMsgDlgType::mtConfirmation, mbYesNo) != mrYes) return;
+  if (MessageDlg(WizardText(SPromptDeleteActor), TMsgDlgType::mtConfirmation, mbYesNo) != mrYes) return;
   FWizard.DeleteParticipants(rows);
   FillParticipants();
 }

@@ -28,11 +28,11 @@
 
 namespace {
 
-std::string Tr(const char* literal) { return Translate(ProfileTypeWizardTextNamespace, literal); }
+std::string TypeWizardText(const char* literal) { return Translate(ProfileTypeWizardTextNamespace, literal); }
 
 constexpr int HelpContexts[TFormContractTypeWizard::PageCount] = {4652, 4652, 10471};
 
-TQuarnelServer& Server() {
+TQuarnelServer& WizardServer() {
   if (!GQuarnelServer) throw EQuarnelError("There is no connection to the service.");
   return *GQuarnelServer;
 }
@@ -55,9 +55,9 @@ TFormContractTypeWizard::TFormContractTypeWizard(QWidget* owner, TFrameBrowserFa
   auto* page0 = new QWidget(PageControl);
   page0->setObjectName("TabSheetType");
   auto* page0Layout = new QVBoxLayout(page0);
-  const std::string title = Tr(SProfileTypeTitleCaption), description = Tr(SProfileTypeDescriptionCaption);
+  const std::string title = TypeWizardText(SProfileTypeTitleCaption), description = TypeWizardText(SProfileTypeDescriptionCaption);
   page0Layout->addWidget(CreateSupplierPageHeader(page0, title.c_str(), description.c_str()));
-  auto* section = new QGroupBox(Q(Tr(SProfileTypeInformationCaption)), page0);
+  auto* section = new QGroupBox(Q(TypeWizardText(SProfileTypeInformationCaption)), page0);
   auto* form = new QFormLayout(section);
   EditName = new QLineEdit(section);
   EditName->setObjectName("EditName");
@@ -144,7 +144,7 @@ void TFormContractTypeWizard::Start(const std::string& typeXml) {
   FFilling = false;
   FrameSchemas->Load();
   GoToPage(0);
-  FWizard.SetupTriggers([](TQVDataObject& object) { RequestDataObject(Server(), object); });
+  FWizard.SetupTriggers([](TQVDataObject& object) { RequestDataObject(WizardServer(), object); });
   FrameTriggers->OnTriggerCreated = [this](TFrameQVCompanyPropertiesTriggers*, TQVCompanyTrigger& trigger) {
     FWizard.TriggerCreated(trigger);
   };
@@ -186,7 +186,7 @@ void TFormContractTypeWizard::GoToPage(int page) {
 void TFormContractTypeWizard::UpdateButtons() {
   const bool last = Page() == PageCount - 1;
   ActionBack->SetEnabled(Page() >= 1);
-  ActionFinish->SetCaption(Tr(last ? SProfileTypeCaptionFinish : SProfileTypeCaptionNext));
+  ActionFinish->SetCaption(TypeWizardText(last ? SProfileTypeCaptionFinish : SProfileTypeCaptionNext));
   ActionFinish->SetEnabled(
       !last || TProfileTypeWizard::FinishEnabled(FrameSchemas->HasFields(),
                                                  FModified || FrameSchemas->Modified() || FrameTriggers->Modified()));
@@ -219,7 +219,7 @@ void TFormContractTypeWizard::SaveSchema() {
   if (schemaXml.empty()) return;
   const std::string fragment = TProfileTypeWizard::SchemaToSend(schemaXml, FrameSchemas->SchemaID(),
                                                                 FrameSchemas->SubdomainID(), PageFields(), FModified);
-  const TXMLNode answer = Server().SendUpdateForItem(fragment);
+  const TXMLNode answer = WizardServer().SendUpdateForItem(fragment);
   if (!answer) return;
   if (answer.HasAttribute("schemaid")) FrameSchemas->SetSchemaID(answer.GetAttribute("schemaid"));
   if (answer.HasAttribute("subdomainid")) FrameSchemas->SetSubdomainID(answer.GetAttribute("subdomainid"));
@@ -228,6 +228,6 @@ void TFormContractTypeWizard::SaveSchema() {
 std::string TFormContractTypeWizard::GetTypeXml() {
   bool expired = false;
   const std::string xml = FWizard.TypeXml(PageFields(), FrameSchemas->SchemaID(), expired);
-  if (expired) MessageDlg(Tr(SProfileTypeWarningExpiredTriggers), TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+  if (expired) MessageDlg(TypeWizardText(SProfileTypeWarningExpiredTriggers), TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
   return xml;
 }

@@ -28,7 +28,7 @@
 
 namespace {
 
-std::string Tr(const char* literal) { return Translate(NsEmailTrigger, literal); }
+std::string EmailTriggerText(const char* literal) { return Translate(NsEmailTrigger, literal); }
 
 // The window's own help topic.
 constexpr int CompanyEmailTriggerHelpContext = 4560;
@@ -137,7 +137,7 @@ void TFrameQVCompanyTriggerRecipients::RemoveRecipient() {
     FEditor->RemoveRecipient(row);  // raises the company-user message
     return;
   }
-  if (MessageDlg(Tr(SPromptRemoveRecipient), TMsgDlgType::mtConfirmation, mbYesNo) != mrYes) return;
+  if (MessageDlg(EmailTriggerText(SPromptRemoveRecipient), TMsgDlgType::mtConfirmation, mbYesNo) != mrYes) return;
   FEditor->RemoveRecipient(row);
   Refresh();
 }
@@ -195,7 +195,7 @@ void TFrameQVCompanyTriggerTimes::Refresh() {
     units->setCurrentIndex(row.Unit == ttMonths ? 1 : 0);
     Grid->setCellWidget(r, 2, units);
     auto* direction = new QComboBox(Grid);
-    direction->addItems({Q(Tr(SArrayBefore)), Q(Tr(SArrayAfter))});
+    direction->addItems({Q(EmailTriggerText(SArrayBefore)), Q(EmailTriggerText(SArrayAfter))});
     direction->setCurrentIndex(row.After ? 1 : 0);
     Grid->setCellWidget(r, 3, direction);
     auto* enabled = new QCheckBox(Grid);
@@ -229,7 +229,7 @@ void TFrameQVCompanyTriggerTimes::RemoveTime() {
   const QModelIndexList selected = Grid->selectionModel()->selectedRows();
   const int row = selected.isEmpty() ? -1 : selected.first().row();
   if (row < 0) FEditor->RemoveTime(row);  // raises the no-selection message
-  if (MessageDlg(Tr(SPromptRemoveSelectedRow), TMsgDlgType::mtConfirmation, mbYesNo) != mrYes) return;
+  if (MessageDlg(EmailTriggerText(SPromptRemoveSelectedRow), TMsgDlgType::mtConfirmation, mbYesNo) != mrYes) return;
   FEditor->RemoveTime(row);
   Refresh();
 }
@@ -276,10 +276,10 @@ void TFrameQVCompanyTriggerExecutionCriteria::Load(TCompanyEmailTriggerEditor& e
   FLoading = true;
   ComboCompletion->clear();
   for (const char* literal : {SCaptionProfileCompletionSaved, SCaptionProfileCompletionSubmitted})
-    ComboCompletion->addItem(Q(Tr(literal)));
+    ComboCompletion->addItem(Q(EmailTriggerText(literal)));
   ComboReview->clear();
   for (const char* literal : {SCaptionProfileReviewVerified, SCaptionProfileReviewUnverified, SCaptionProfileReviewRejected})
-    ComboReview->addItem(Q(Tr(literal)));
+    ComboReview->addItem(Q(EmailTriggerText(literal)));
   FrameTimes->Load(editor);
   FLoading = false;
   ShowCriterion();

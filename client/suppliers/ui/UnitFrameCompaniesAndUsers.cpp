@@ -69,7 +69,7 @@ private:
   std::function<bool(int row)> FIsDisabled;
 };
 
-std::string Tr(const char* literal) { return Translate("TFrameCompaniesAndUsers", literal); }
+std::string FrameText(const char* literal) { return Translate("TFrameCompaniesAndUsers", literal); }
 
 int NodeImage(const TTreeNode* node) { return node ? node->ImageIndex() : -1; }
 
@@ -139,8 +139,8 @@ TFrameCompaniesAndUsers::TFrameCompaniesAndUsers(QWidget* parent) : TQuarnelFram
   panelLayout->setContentsMargins(0, 0, 0, 0);
   ListViewCompanies = new TListViewCompanies(PanelCompanies);
   ListViewCompanies->setFrameShape(QFrame::NoFrame);
-  ListViewCompanies->AddColumn(Tr(SCaptionListViewCompaniesName), 437);
-  ListViewCompanies->AddColumn(Tr(SCaptionListViewCompaniesCategory), 0);
+  ListViewCompanies->AddColumn(FrameText(SCaptionListViewCompaniesName), 437);
+  ListViewCompanies->AddColumn(FrameText(SCaptionListViewCompaniesCategory), 0);
   ListViewCompanies->SetViewStyle(TViewStyle::vsReport);
   ListViewCompanies->SetMultiSelect(true);
   ListViewCompanies->SetReadOnly(true);
@@ -523,7 +523,7 @@ void TFrameCompaniesAndUsers::BuildSearchPanel() {
 
 void TFrameCompaniesAndUsers::FillRoleList() {
   ComboBoxPermissionRole->clear();
-  ComboBoxPermissionRole->AddItem(Tr(SAnyPermissionRole));
+  ComboBoxPermissionRole->AddItem(FrameText(SAnyPermissionRole));
   FRoleNodes.clear();
   if (GQuarnelPermissions && IsSignedIn()) {
     try {
@@ -561,7 +561,7 @@ void TFrameCompaniesAndUsers::Initialize(int mode) {
                           classes, "");
     LoadSavedSearches();
     if (ShowDashboard && HasSubdomainPermission(1401)) {
-      TTreeNode* dashboard = TreeViewCategories->AddChildFirst(nullptr, Tr(SDashboardNodeText));
+      TTreeNode* dashboard = TreeViewCategories->AddChildFirst(nullptr, FrameText(SDashboardNodeText));
       SetNodeImage(dashboard, wiDashboard);
       SetTreeNodeXml(dashboard, LoadXML(std::string("<qn:suppliermanagementdashboard ") + QnNamespace + " received=\"true\" />"));
       if (!WebBrowserDashboard) {
@@ -605,7 +605,7 @@ void TFrameCompaniesAndUsers::LoadCategoryTree() {
   FRootCategoryXml = SendAndParse(std::string("<qn:companycategory ") + QnNamespace + " />");
   if (!FRootCategoryXml) throw EQuarnelError("The service returned no company categories.");
   TTreeNode* root = AddCategoryNode(nullptr, FRootCategoryXml);
-  root->SetText(Tr(SAllCategories));
+  root->SetText(FrameText(SAllCategories));
   BuildCategoryChildren(root);
   root->Expand(false);
 }
@@ -669,7 +669,7 @@ TTreeNode* TFrameCompaniesAndUsers::SearchResultsNode(bool create) {
   for (int i = 0; i < TreeViewCategories->TopLevelCount(); ++i)
     if (NodeImage(TreeViewCategories->TopLevelNode(i)) == wiSearchResults) return TreeViewCategories->TopLevelNode(i);
   if (!create) return nullptr;
-  TTreeNode* node = TreeViewCategories->AddChild(nullptr, Tr(SCaptionSearchResults));
+  TTreeNode* node = TreeViewCategories->AddChild(nullptr, FrameText(SCaptionSearchResults));
   SetNodeImage(node, wiSearchResults);
   return node;
 }
@@ -1072,7 +1072,7 @@ void TFrameCompaniesAndUsers::LoadSavedSearches() {
   FSavedSearches = TQVCompanySavedSearches::Create();
   FSavedSearches->GetUserID().SetAsString(GQuarnelServer->UserId());
   RequestDataObject(*GQuarnelServer, *FSavedSearches);
-  TTreeNode* folder = TreeViewCategories->AddChild(nullptr, Tr(SCaptionSavedSearches));
+  TTreeNode* folder = TreeViewCategories->AddChild(nullptr, FrameText(SCaptionSavedSearches));
   SetNodeImage(folder, wiSavedSearches);
   const TXMLNode element = LoadXML(FSavedSearches->GetXML());
   SetTreeNodeXml(folder, element);
@@ -1136,7 +1136,7 @@ void TFrameCompaniesAndUsers::ActionRefreshExecute() {
 
 void TFrameCompaniesAndUsers::ActionToggleInactiveExecute() {
   FShowInactive = !FShowInactive;
-  ActionToggleInactive->SetCaption(Tr(FShowInactive ? SHideInactive : SViewInactive));
+  ActionToggleInactive->SetCaption(FrameText(FShowInactive ? SHideInactive : SViewInactive));
   FillCompanyList(true);
   FillUsersList();
 }

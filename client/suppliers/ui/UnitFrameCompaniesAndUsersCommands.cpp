@@ -54,7 +54,7 @@ namespace {
 
 using K = TWorkspaceNodeKind;
 
-std::string Tr(const char* literal) { return Translate("TFrameCompaniesAndUsers", literal); }
+std::string CommandsText(const char* literal) { return Translate("TFrameCompaniesAndUsers", literal); }
 
 constexpr const char* SWaitCaption = "_CWaitCaption|Please Wait";
 constexpr const char* SWaitDownloading = "_CWaitDownloading|Downloading...";
@@ -227,8 +227,8 @@ void TFrameCompaniesAndUsers::BuildCommands() {
     rule(ActionEmailUsers, &TWorkspaceEnables::EmailUsers, [sendEmail] { sendEmail(false); });
     rule(ActionEmailUserName, &TWorkspaceEnables::EmailUsers, [sendEmail] { sendEmail(true); });
   } else {
-    Unavailable(ActionEmailUsers, Tr(SReasonEmail));
-    Unavailable(ActionEmailUserName, Tr(SReasonEmail));
+    Unavailable(ActionEmailUsers, CommandsText(SReasonEmail));
+    Unavailable(ActionEmailUserName, CommandsText(SReasonEmail));
   }
   const TAdminCommandEntryPoints admin = GetAdminCommandEntryPoints();
   if (admin.ViewAuditLog) {
@@ -242,7 +242,7 @@ void TFrameCompaniesAndUsers::BuildCommands() {
       }
     });
   } else {
-    Unavailable(ActionViewAuditLog, Tr(SReasonAuditLog));
+    Unavailable(ActionViewAuditLog, CommandsText(SReasonAuditLog));
   }
   if (admin.ViewUserActivityAuditLog) {
     rule(ActionViewUserActivityAuditLog, &TWorkspaceEnables::ViewUserActivityAuditLog,
@@ -252,7 +252,7 @@ void TFrameCompaniesAndUsers::BuildCommands() {
            view(user.GetAttribute("userid"), user.GetAttribute("username"));
          });
   } else {
-    Unavailable(ActionViewUserActivityAuditLog, Tr(SReasonAuditLog));
+    Unavailable(ActionViewUserActivityAuditLog, CommandsText(SReasonAuditLog));
   }
   if (admin.EditPermissionRoles) {
     rule(ActionPermissionsAndRoles, &TWorkspaceEnables::PermissionsAndRoles, [this, edit = admin.EditPermissionRoles] {
@@ -265,14 +265,14 @@ void TFrameCompaniesAndUsers::BuildCommands() {
       FMayAssignProfiles = HasSubdomainPermission(1401) && HasSubdomainPermission(1405);
     });
   } else {
-    Unavailable(ActionPermissionsAndRoles, Tr(SReasonPermissions));
+    Unavailable(ActionPermissionsAndRoles, CommandsText(SReasonPermissions));
   }
   if (HasUserPropertiesEditor()) {
     rule(ActionNewUser, &TWorkspaceEnables::NewUser, [this] { NewUser(); });
     // A company's properties need the company dialog, which this installation does not have yet:
     // with the company list in focus the command is off and says so.
   } else {
-    Unavailable(ActionNewUser, Tr(SReasonUserWizard));
+    Unavailable(ActionNewUser, CommandsText(SReasonUserWizard));
   }
   // Companies open in company management; users in the user wizard when it is installed.
   rule(ActionEditProperties, &TWorkspaceEnables::EditProperties, [this] {
@@ -281,7 +281,7 @@ void TFrameCompaniesAndUsers::BuildCommands() {
   });
   ActionEditProperties->OnUpdate = [this](TAction* a) {
     if (FFocus == TWorkspaceFocus::wfUsers && !HasUserPropertiesEditor()) {
-      Unavailable(a, Tr(SReasonUserWizard));
+      Unavailable(a, CommandsText(SReasonUserWizard));
       return;
     }
     Available(a);
@@ -423,7 +423,7 @@ bool TFrameCompaniesAndUsers::EditCompany(const std::string& companyId, TXMLNode
     company->GetCompanyID().SetAsString(companyId);
     RequestDataObject(*GQuarnelServer, *company);
     const bool sponsor = company->GetPermissionUserTypeID().GetAsInteger() == 0;
-    if (!HasSubdomainPermission(sponsor ? 501 : 502)) throw EQuarnelError(Tr(SErrorMayNotEditCompany));
+    if (!HasSubdomainPermission(sponsor ? 501 : 502)) throw EQuarnelError(CommandsText(SErrorMayNotEditCompany));
   }
   TFormQVCompanyManagement dialog(this, CompanyBrowserFactory);
   if (!dialog.Execute(*company, FFieldDefinitions.get())) return false;
@@ -482,7 +482,7 @@ void TFrameCompaniesAndUsers::NewCategory() {
   const TXMLNode parent = NodeXml(node);
   if (!parent || !IsFolderKind(NodeKind(node))) return;
   ListViewCompanies->clearSelection();
-  const TXMLNode created = AddNewCategoryElement(parent, parent.GetAttribute("categoryid"), Tr(SCaptionNewCategory));
+  const TXMLNode created = AddNewCategoryElement(parent, parent.GetAttribute("categoryid"), CommandsText(SCaptionNewCategory));
   TXMLNode answer;
   try {
     SendCommand(CategorySaveRequest(created), answer);
@@ -611,7 +611,7 @@ void TFrameCompaniesAndUsers::PasteInto(TTreeNode* target, const std::string& te
   const bool classification = kind == K::wnClassCategory;
   const TXMLNode receiving = ReceivingElement(target);
   if (!classification && PasteWouldNestFolderInItself(clipboard, receiving))
-    throw EQuarnelError(Tr(SErrorPasteIntoItself));
+    throw EQuarnelError(CommandsText(SErrorPasteIntoItself));
   const std::string classes =
       classification ? FClassification->GetSelectedCategoryXml(TTreeViewClassificationTree::C(target)) : std::string();
   TXMLNode answer;
@@ -632,7 +632,7 @@ void TFrameCompaniesAndUsers::PasteInto(TTreeNode* target, const std::string& te
 }
 
 void TFrameCompaniesAndUsers::MoveToRoot() {
-  if (!Confirmed(Tr(SPromptMoveToRoot))) return;
+  if (!Confirmed(CommandsText(SPromptMoveToRoot))) return;
   CutSelection();
   TXMLNode answer;
   SendCommand(UncategorizeRequest(FClipboard), answer);
@@ -785,7 +785,7 @@ void TFrameCompaniesAndUsers::DeleteFromDatabase() {
       plan.push_back(entry);
     }
     const std::vector<int> noted = PlanCompanyListDelete(plan, own, [](const std::string& caption) {
-      return Confirmed(Format(Tr(SPromptDeleteCompany), {caption}), TMsgDlgType::mtWarning);
+      return Confirmed(Format(CommandsText(SPromptDeleteCompany), {caption}), TMsgDlgType::mtWarning);
     });
     TCounter nesting(FFillNesting);
     for (size_t i = noted.size(); i-- > 0;) {
@@ -812,7 +812,7 @@ void TFrameCompaniesAndUsers::DeleteFromDatabase() {
     }
     CheckUsersDeletable(users, GQuarnelServer ? GQuarnelServer->UserId() : std::string());
     for (size_t i = 0; i < users.size(); ++i) {
-      if (!Confirmed(Format(Tr(SPromptDeleteUser), {captions[i]}), TMsgDlgType::mtWarning)) break;
+      if (!Confirmed(Format(CommandsText(SPromptDeleteUser), {captions[i]}), TMsgDlgType::mtWarning)) break;
       TXMLNode answer;
       SendCommand(DeleteUserRequest(users[i].GetAttribute("userid")), answer);
       users[i].Detach();
@@ -837,7 +837,7 @@ void TFrameCompaniesAndUsers::DeleteSavedSearch() {
   if (NodeKind(node) != K::wnSavedSearch) return;
   TQVCompanySavedSearch* saved = FindSavedSearch(GetTreeNodeXml(node).GetAttribute("companysavedsearchid"));
   if (!saved) return;
-  if (!Confirmed(Format(Tr(SPromptDeleteSavedSearch), {saved->GetName().GetText()}))) return;
+  if (!Confirmed(Format(CommandsText(SPromptDeleteSavedSearch), {saved->GetName().GetText()}))) return;
   saved->GetIsDeleted().SetAsBoolean(true);
   UpdateDataObject(*GQuarnelServer, *saved);
   TTreeView::TForcedChange forced(TreeViewCategories);
@@ -878,14 +878,14 @@ void TFrameCompaniesAndUsers::ExportCompanyCsv(bool selected) {
     for (const TXMLNode& company : SelectedCompanyElements()) ids.push_back(company.GetAttribute("companyid"));
   TFileDialogRequest request;
   request.Save = true;
-  request.Filter = Tr(SExportFilter);
+  request.Filter = CommandsText(SExportFilter);
   request.DefaultExt = "csv";
   request.FileName = "companies";
   request.OverwritePrompt = true;
   if (!QuarnelPrompt().PromptForFileName(request) || request.FileName.empty()) return;
   {
     THourglass hourglass;
-    ShowWaitForm(Tr(SWaitCaption), Tr(SWaitDownloading), false, 5);
+    ShowWaitForm(CommandsText(SWaitCaption), CommandsText(SWaitDownloading), false, 5);
     try {
       std::unique_ptr<TQVCompanyComparison> comparison = TQVCompanyComparison::Create();
       comparison->GetCompanyIDs().SetAsString(CommaList(ids));
@@ -902,7 +902,7 @@ void TFrameCompaniesAndUsers::ExportCompanyCsv(bool selected) {
     }
     HideWaitForm();
   }
-  if (MessageDlg(Tr(SPromptLaunchFile), TMsgDlgType::mtConfirmation, mbYesNo) == mrYes) ShellOpen(request.FileName);
+  if (MessageDlg(CommandsText(SPromptLaunchFile), TMsgDlgType::mtConfirmation, mbYesNo) == mrYes) ShellOpen(request.FileName);
 }
 
 // ---- Merging and comparing -------------------------------------------------------------------------

@@ -24,7 +24,7 @@
 
 namespace {
 
-std::string Tr(const char* literal) { return Translate(NsTriggersPage, literal); }
+std::string TriggersText(const char* literal) { return Translate(NsTriggersPage, literal); }
 
 inline constexpr const char* SReasonNoTriggerWizard = "_CReasonNoTriggerWizard|Not available yet in this installation.";
 
@@ -220,7 +220,7 @@ void TFrameQVCompanyPropertiesTriggers::UpdateActions() {
   ActionEnableTrigger->SetChecked(selected && selected->GetIsEnabled().GetAsBoolean());
   const bool wizardMissing = selected && dynamic_cast<TQVCompanyFieldChangeTrigger*>(selected) && !EditFieldChangeTrigger;
   ActionEditTrigger->SetEnabled(selected != nullptr && !wizardMissing);
-  ActionEditTrigger->SetHint(wizardMissing ? Tr(SReasonNoTriggerWizard) : "");
+  ActionEditTrigger->SetHint(wizardMissing ? TriggersText(SReasonNoTriggerWizard) : "");
 }
 
 void TFrameQVCompanyPropertiesTriggers::NewTrigger() {
@@ -256,9 +256,9 @@ void TFrameQVCompanyPropertiesTriggers::EditTrigger() {
 
 void TFrameQVCompanyPropertiesTriggers::DeleteTrigger() {
   TQVCompanyTrigger* trigger = SelectedTrigger();
-  if (!trigger) throw EQVCompanyTriggerError(Tr(SErrorNoTriggerSelectedToDelete));
+  if (!trigger) throw EQVCompanyTriggerError(TriggersText(SErrorNoTriggerSelectedToDelete));
   CheckCompanyLevel(*trigger, SErrorCannotDeleteProfileLevelTrigger);
-  if (MessageDlg(Tr(SPromptDeleteTrigger), TMsgDlgType::mtConfirmation, mbYesNo) != mrYes) return;
+  if (MessageDlg(TriggersText(SPromptDeleteTrigger), TMsgDlgType::mtConfirmation, mbYesNo) != mrYes) return;
   FCompany->GetTriggers().RemoveTrigger(*trigger);
   FModified = true;
   FillTree();

@@ -15,7 +15,7 @@
 
 namespace {
 
-TQuarnelServer& Server() {
+TQuarnelServer& GridServer() {
   if (!GQuarnelServer) throw EQuarnelError("No server session");
   return *GQuarnelServer;
 }
@@ -118,9 +118,9 @@ void TFrameQVCompanySearchGrid::SaveSearchAs() {
   if (!InputQuery(TranslatedText(SCCaptionCreateSavedSearch), TranslatedText(SCPromptCreateSavedSearch), name)) return;
   std::unique_ptr<TQVCompanySavedSearch> saved = TQVCompanySavedSearch::Create();
   saved->GetName().SetAsString(name);
-  saved->GetUserID().SetAsString(Server().UserId());
+  saved->GetUserID().SetAsString(GridServer().UserId());
   saved->GetSearch().SetXML(search->GetSearchRequestXml());
-  if (!UpdateDataObject(Server(), *saved)) return;
+  if (!UpdateDataObject(GridServer(), *saved)) return;
   if (OnSavedSearchCreated) OnSavedSearchCreated(this, *saved);
 }
 
@@ -129,5 +129,5 @@ void TFrameQVCompanySearchGrid::SaveSearch() {
   std::unique_ptr<TQVCompanySearch> search = GetCompanySearch();
   FSavedSearch->GetSearch().SetXML(search->GetSearchRequestXml());
   FSavedSearch->SetModified(true);
-  UpdateDataObject(Server(), *FSavedSearch);
+  UpdateDataObject(GridServer(), *FSavedSearch);
 }

@@ -29,11 +29,11 @@
 
 namespace {
 
-constexpr const char* Ns = "TFrameQVProfiles";
+constexpr const char* ProfilesNs = "TFrameQVProfiles";
 
-std::string Tr(const char* literal) { return Translate(Ns, literal); }
+std::string ProfilesText(const char* literal) { return Translate(ProfilesNs, literal); }
 
-bool HasRight(int permission) {
+bool HasProfilesRight(int permission) {
   try {
     return HasSubdomainPermission(permission);
   } catch (const std::exception&) {
@@ -41,7 +41,7 @@ bool HasRight(int permission) {
   }
 }
 
-TQuarnelServer& Server() {
+TQuarnelServer& ProfilesServer() {
   if (!GQuarnelServer) throw EQuarnelError("There is no connection to the service.");
   return *GQuarnelServer;
 }
@@ -129,7 +129,7 @@ void TFormQVCompanyAssignProfiles::Prepare(TQVCompanyProfiles& profiles, TQVComp
   SetCaption(AssignProfilesCaption(company && company->GetName().HasValue() ? company->GetName().GetText() : ""));
   FSchemas = TQVSchemas::Create();
   FSchemas->GetSchemaTypeID().SetAsInteger(1);
-  RequestDataObject(Server(), *FSchemas);
+  RequestDataObject(ProfilesServer(), *FSchemas);
   ListView->clear();
   for (TQVSchema* schema : AssignableSchemas(FSchemas->GetList(), FProfiles->GetList())) {
     auto* item = new QTreeWidgetItem(ListView);
@@ -182,7 +182,7 @@ void TFormCompanyProfileEditor::Prepare(const TXMLNode& profileDocument, int mod
   EnsureQnSelection(profileDocument);
   if (const TXMLNode schema = profileDocument.SelectSingleNode("descendant-or-self::qn:schema"))
     SetCaption(schema.GetAttribute("name"));
-  TQuarnelServer& server = Server();
+  TQuarnelServer& server = ProfilesServer();
   const TXMLNode answer = server.ParseReply(server.SendRequest(ProfileEditorUrlRequest(profileDocument.Xml(), mode)));
   if (!answer) throw EQuarnelError("The service returned no address for the profile editor.");
   EnsureQnSelection(answer);
@@ -228,7 +228,7 @@ TFrameQVProfiles::TFrameQVProfiles(QWidget* parent) : TQuarnelFrame(parent) {
   add(ActionReviewProfile, "ActionReviewProfile", "&Review Profile...", [this] { Review(); });
   add(ActionEditProfile, "ActionEditProfile", "&Edit Profile...", [this] {
     TQVCompanyProfile* profile = FGrid->Selected();
-    if (profile && profile->IsLocked()) throw EQVCompanyError(Tr(SCannotEditLockedProfile));
+    if (profile && profile->IsLocked()) throw EQVCompanyError(ProfilesText(SCannotEditLockedProfile));
     Open(1);
   });
   add(ActionLockProfile, "ActionLockProfile", "&Lock", [this] { SetLocked(true); });
@@ -284,7 +284,7 @@ void TFrameQVProfiles::UpdateActions() {
   TProfilesState s;
   s.Active = FActive && FCompany;
   s.ReadOnly = FReadOnly;
-  s.HasPermission = HasRight;
+  s.HasPermission = HasProfilesRight;
   TQVCompanyProfile* profile = FCompany ? FGrid->Selected() : nullptr;
   if (FCompany) {
     TQVBooleanProperty& enabled = FCompany->GetIsEnabled();
@@ -317,12 +317,12 @@ void TFrameQVProfiles::Assign() {
   FGrid->Fill(FCompany->GetProfiles());
   UpdateActions();
   if (FCompany->GetUsers().GetUserList().Count() > 0 &&
-      MessageDlg(Tr(SPromptEmailAfterAssign), TMsgDlgType::mtConfirmation, mbYesNo) == mrYes)
+      MessageDlg(ProfilesText(SPromptEmailAfterAssign), TMsgDlgType::mtConfirmation, mbYesNo) == mrYes)
     Compose(nullptr, 18, "bcc");
 }
 
 TXMLNode TFrameQVProfiles::ProfileDocument(TQVCompanyProfile& profile) {
-  TQuarnelServer& server = Server();
+  TQuarnelServer& server = ProfilesServer();
   TXMLNode document = server.ParseReply(server.SendRequest(CompanyProfileRequest(profile.GetCompanyProfileID().GetAsString())));
   if (!document) throw EQuarnelError("The service returned no profile.");
   EnsureQnSelection(document);
@@ -333,15 +333,15 @@ void TFrameQVProfiles::RefreshCompanyProfileData() {
   if (FCompany->IsNew()) return;
   std::unique_ptr<TQVCompany> fresh = TQVCompany::Create();
   fresh->GetCompanyID().SetAsString(FCompany->GetCompanyID().GetAsString());
-  RequestDataObject(Server(), *fresh);
+  RequestDataObject(ProfilesServer(), *fresh);
   RefreshProfileData(*FCompany, *fresh);
 }
 
 void TFrameQVProfiles::Open(int mode) {
-  if (FCompany->IsNew()) throw EQVCompanyError(Tr(SErrorNewCompanyCannotEditProfile));
+  if (FCompany->IsNew()) throw EQVCompanyError(ProfilesText(SErrorNewCompanyCannotEditProfile));
   TQVCompanyProfile* profile = FGrid->Selected();
   if (!profile) return;
-  TQuarnelServer& server = Server();
+  TQuarnelServer& server = ProfilesServer();
   if (profile->IsNew()) UpdateDataObject(server, *profile);
   if (FCompany->GetSchemaInstance().IsModified()) {
     TFormQVSchemaAttachmentRevisions::UploadPendingRevisions(FCompany->GetSchemaInstance());
@@ -362,7 +362,7 @@ void TFrameQVProfiles::Review() {
   Open(2);
   const int after = IntegerOf(profile->GetReviewStatusID());
   if (had && before == after) return;
-  const std::string prompt = Format(Tr(SPromptProfileReviewUpdated), {profile->GetReviewStatusID().GetDisplayText()});
+  const std::string prompt = Format(ProfilesText(SPromptProfileReviewUpdated), {profile->GetReviewStatusID().GetDisplayText()});
   if (MessageDlg(prompt, TMsgDlgType::mtConfirmation, mbYesNo) == mrYes) Compose(profile, ReviewEmailTemplate(after), "to");
 }
 
@@ -370,7 +370,7 @@ void TFrameQVProfiles::SetLocked(bool locked) {
   TQVCompanyProfile* profile = FGrid->Selected();
   if (!profile) return;
   profile->GetCompletionStatusID().SetAsInteger(locked ? 2 : 1);
-  UpdateDataObject(Server(), *profile);
+  UpdateDataObject(ProfilesServer(), *profile);
   FGrid->Redraw(*profile);
   UpdateActions();
 }
@@ -378,9 +378,9 @@ void TFrameQVProfiles::SetLocked(bool locked) {
 void TFrameQVProfiles::Delete() {
   TQVCompanyProfile* profile = FGrid->Selected();
   if (!profile) return;
-  if (MessageDlg(Tr(SPromptDeleteProfile), TMsgDlgType::mtConfirmation, mbOKCancel) != mrOk) return;
+  if (MessageDlg(ProfilesText(SPromptDeleteProfile), TMsgDlgType::mtConfirmation, mbOKCancel) != mrOk) return;
   if (ProfileDeleteQuestions(*profile) == 2 &&
-      MessageDlg(Tr(SWarningDeleteProfile), TMsgDlgType::mtWarning, mbOKCancel) != mrOk)
+      MessageDlg(ProfilesText(SWarningDeleteProfile), TMsgDlgType::mtWarning, mbOKCancel) != mrOk)
     return;
   RemoveProfile(FCompany->GetProfiles(), *profile);
   FGrid->Fill(FCompany->GetProfiles());

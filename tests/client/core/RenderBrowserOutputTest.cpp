@@ -24,7 +24,7 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
+std::string ReadOutputFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   std::stringstream text;
   text << file.rdbuf();
@@ -102,7 +102,7 @@ TEST_F(BrowserOutputPageTest, ViewsThroughFilesTakeTheFirstFreeNumber) {
   const std::string second = LastViewFileOf(FOther);
   EXPECT_EQ(first, GetTempViewFileName(1));
   EXPECT_EQ(second, GetTempViewFileName(2));
-  EXPECT_EQ(ReadFile(first), "<html><body>one</body></html>");
+  EXPECT_EQ(ReadOutputFile(first), "<html><body>one</body></html>");
   EXPECT_EQ(std::filesystem::status(first).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
@@ -152,7 +152,7 @@ TEST_F(BrowserOutputPageTest, APageIsSavedAsHtmlForTheDefaultProgram) {
   EXPECT_EQ(opened, path);
   EXPECT_EQ(ExtractFilePath(path), GetTempFolder());
   EXPECT_EQ(ExtractFileName(path), "Lot 5-6.html");  // the title as a file name
-  const std::string saved = ReadFile(path);
+  const std::string saved = ReadOutputFile(path);
   EXPECT_TRUE(Contains(saved, "href=\"" + PathToFileUrl(base) + "\"")) << saved;
   EXPECT_TRUE(Contains(saved, "charset")) << saved;
   EXPECT_TRUE(Contains(saved, "\xc3\xa9")) << saved;
@@ -195,7 +195,7 @@ TEST_F(BrowserOutputPageTest, APageBecomesAWordDocumentForTheDefaultProgram) {
   EXPECT_EQ(opened, writtenTo);
   EXPECT_EQ(ExtractFilePath(opened), GetTempFolder());
   EXPECT_EQ(ExtractFileExt(opened), ".docx");
-  EXPECT_EQ(ReadFile(opened), "docx");
+  EXPECT_EQ(ReadOutputFile(opened), "docx");
 
   // A second export gets a file of its own; a failed conversion leaves no file; a program that
   // cannot start gives the open-failure message.

@@ -36,7 +36,7 @@ std::string Failure(F&& call) {
   return {};
 }
 
-std::string ReadFile(const std::string& path) {
+std::string ReadSavedFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
@@ -126,7 +126,7 @@ TEST_F(SMFilesTest, TemporaryCopiesHaveGuidNamesAndGoWithTheirRegister) {
     const std::string name = fs::path(copy).filename().string();
     EXPECT_EQ(name.size(), 36u + 4u);
     EXPECT_EQ(name.substr(36), ".pdf");
-    EXPECT_EQ(ReadFile(copy), "pdf");
+    EXPECT_EQ(ReadSavedFile(copy), "pdf");
     EXPECT_EQ(files.Files(), std::vector<std::string>{copy});
     EXPECT_TRUE(IsClientWrittenFile(copy));
 
@@ -146,7 +146,7 @@ TEST_F(SMFilesTest, DeveloperTextFilesGoToThePrivateFolderUnderASafeName) {
   const std::string path = DumpXmlToTextFile("../../evil\x01name", "<a><b>x</b></a>");
   EXPECT_EQ(fs::path(path).parent_path().string() + "/", GetTempFolder());
   EXPECT_EQ(fs::path(path).filename().string(), "evilname.txt");
-  EXPECT_EQ(ReadFile(path), IndentXMLText("<a><b>x</b></a>") + "\r\n");
+  EXPECT_EQ(ReadSavedFile(path), IndentXMLText("<a><b>x</b></a>") + "\r\n");
   EXPECT_EQ(Opened, std::vector<std::string>{fs::weakly_canonical(path).string()});
 
   const std::string second = DumpXmlToTextFile("../../evil\x01name", "<a/>");

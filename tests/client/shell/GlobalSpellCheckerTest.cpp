@@ -36,7 +36,7 @@ public:
   void ShowEndMessage(const std::string& text) override { EndMessages.push_back(text); }
 };
 
-std::string ReadFile(const fs::path& path) {
+std::string ReadDictionaryFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
@@ -91,7 +91,7 @@ TEST_F(SpellCheckerTest, UnknownWordsGoToTheDialogAndItsAnswersChangeThePage) {
   EXPECT_EQ(Dialog.Asked, (std::vector<std::string>{"Teh", "wrold", "Zorvix"}));
   EXPECT_EQ(Browser.GetBodyHTML(), "<p>The cat sat on <b>The</b> mat, world peace 2024 with Zorvix.</p>");
   EXPECT_EQ(Dialog.EndMessages, (std::vector<std::string>{"The spelling check is complete."}));
-  EXPECT_EQ(ReadFile(Root / "user/alice.adu"), "Zorvix\r\n");
+  EXPECT_EQ(ReadDictionaryFile(Root / "user/alice.adu"), "Zorvix\r\n");
   EXPECT_EQ(Checker.GetCurrentRange(), nullptr);
 
   // Nothing left to ask; a later speller reads the added word from the user's list.
@@ -132,14 +132,14 @@ TEST_F(SpellCheckerTest, TheOwnersRuleSeesTheWordsRange) {
 TEST_F(SpellCheckerTest, TheUsersWordListIsCopiedOnceAndNeverOverwritten) {
   std::ofstream(Root / "program/alice.adu") << "Quarnelish\r\n";
   Checker.ConfigureUserFolder((Root / "user").string());
-  EXPECT_EQ(ReadFile(Root / "user/alice.adu"), "Quarnelish\r\n");
+  EXPECT_EQ(ReadDictionaryFile(Root / "user/alice.adu"), "Quarnelish\r\n");
   EXPECT_TRUE(Checker.IsCorrect("Quarnelish"));
   EXPECT_EQ(Checker.UserDictionary(), (Root / "user/alice.adu").string());
 
   std::ofstream(Root / "program/alice.adu") << "Changed\r\n";
   std::ofstream(Root / "user/alice.adu", std::ios::app) << "Mine\r\n";
   Checker.ConfigureUserFolder((Root / "user").string());
-  EXPECT_EQ(ReadFile(Root / "user/alice.adu"), "Quarnelish\r\nMine\r\n");
+  EXPECT_EQ(ReadDictionaryFile(Root / "user/alice.adu"), "Quarnelish\r\nMine\r\n");
   EXPECT_EQ(Checker.CustomDictionaries().size(), 1u);
 
   // A login is only a file name.

@@ -18,6 +18,7 @@
 #include "client/shell/UnitQuarnelNavigation.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "tests/client/core/CoreTestSupport.h"
+#include "tests/client/core/QnTestSupport.h"
 #include "tests/client/shell/NavigationTestSupport.h"
 #include "tests/client/core/PermissionTestSupport.h"
 
@@ -34,8 +35,6 @@ const TQVDataObjectClass TQVEventAward::ClassInfo =
 namespace {
 
 using namespace permission_test;
-
-constexpr const char* Qn = "xmlns:qn=\"quarnel-node-2.2\"";
 
 // The tree's prompts are refused: every test signs on with a saved password.
 class TFakeHost : public TFakeNavigationTreeHost {

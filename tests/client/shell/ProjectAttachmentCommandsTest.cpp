@@ -12,6 +12,7 @@
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/shell/UnitForumCommands.h"
 #include "tests/client/core/ConnectionTestSupport.h"
+#include "tests/client/core/QnTestSupport.h"
 #include "tools/localservice/LocalService.h"
 #include "tools/localservice/LocalStore.h"
 
@@ -46,8 +47,6 @@ TEST_F(ProjectAttachmentCommands, ALibraryAttachmentIsSentAsAnUpdateAndALocalFil
     EXPECT_GT(service->Requests().size(), before) << c.Extra;
   }
 }
-
-constexpr const char* Qn = "xmlns:qn=\"quarnel-node-2.2\"";
 
 // The sample project 101 on the stand-in, loaded afresh for each look.
 class ProjectFilesOnTheService : public connection_test::TConnectionWorld {

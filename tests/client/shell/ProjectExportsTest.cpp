@@ -25,6 +25,7 @@
 #include "platform/os/Folders.h"
 #include "platform/sheet/Workbook.h"
 #include "tests/client/core/PermissionTestSupport.h"
+#include "tests/client/core/QnTestSupport.h"
 #include "tests/client/shell/NavigationTestSupport.h"
 #include "tools/localservice/LocalStore.h"
 #include "tests/TestPaths.h"
@@ -33,8 +34,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace permission_test;
-
-constexpr const char* Qn = "xmlns:qn=\"quarnel-node-2.2\"";
 
 std::string Text(const char* literal) { return Translate(ProjectExportsNamespace, literal); }
 

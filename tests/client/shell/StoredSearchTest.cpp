@@ -8,10 +8,9 @@
 #include "client/core/UnitQVDataObjectList.h"
 #include "client/shell/UnitQVCustomSearch.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/client/core/QnTestSupport.h"
 
 namespace {
-
-constexpr const char* Qn = "xmlns:qn=\"quarnel-node-2.2\"";
 
 // A clause kind of this test only, registered under its own element.
 class TTestSearchClause : public TQVCustomSearchClause {

@@ -9,10 +9,9 @@
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/suppliers/UnitCompaniesAndUsersRules.h"
+#include "tests/client/suppliers/SupplierTestTexts.h"
 
 namespace {
-
-constexpr const char* Qn = "xmlns:qn=\"quarnel-node-2.2\"";
 
 TXMLNode Xml(const std::string& element, const std::string& rest) {
   TXMLNode node = LoadXML("<" + element + " " + Qn + rest);

@@ -18,10 +18,9 @@
 #include "platform/rtl/SysUtils.h"
 #include "tests/client/core/CoreTestSupport.h"
 #include "tests/TestFolders.h"
+#include "tests/client/suppliers/SupplierTestTexts.h"
 
 namespace {
-
-constexpr const char* Qn = "xmlns:qn=\"quarnel-node-2.2\"";
 
 template <class T>
 std::unique_ptr<T> Make(const std::string& element, const std::string& rest) {

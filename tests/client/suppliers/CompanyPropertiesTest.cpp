@@ -8,15 +8,9 @@
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/suppliers/UnitCompanyProperties.h"
+#include "tests/client/suppliers/SupplierTestTexts.h"
 
 namespace {
-
-constexpr const char* Qn = "xmlns:qn=\"quarnel-node-2.2\"";
-
-std::string Text(const char* literal) {
-  const std::string text = literal;
-  return text.substr(text.find('|') + 1);
-}
 
 class CompanyProperties : public ::testing::Test {
 protected:

@@ -9,11 +9,9 @@
 #include "client/core/UnitQVDataParser.h"
 #include "client/suppliers/UnitCompanySearchConverters.h"
 #include "client/suppliers/UnitQVCompanySearch.h"
+#include "tests/client/suppliers/SupplierTestTexts.h"
 
 namespace {
-
-constexpr const char* Qn = "xmlns:qn=\"quarnel-node-2.2\"";
-
 
 class CompanySearch : public ::testing::Test {
 protected:

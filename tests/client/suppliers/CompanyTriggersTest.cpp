@@ -16,16 +16,9 @@
 #include "client/suppliers/UnitQVCompany.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/client/core/CoreTestSupport.h"
+#include "tests/client/suppliers/SupplierTestTexts.h"
 
 namespace {
-
-constexpr const char* Qn = "xmlns:qn=\"quarnel-node-2.2\"";
-
-// The literal's text as shown without a translation.
-std::string Text(const char* literal) {
-  const std::string text = literal;
-  return text.substr(text.find('|') + 1);
-}
 
 class CompanyTriggers : public ::testing::Test {
 protected:

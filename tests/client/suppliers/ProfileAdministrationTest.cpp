@@ -15,15 +15,9 @@
 #include "client/suppliers/UnitProfileTypeWizard.h"
 #include "client/suppliers/UnitProfileWizard.h"
 #include "client/suppliers/UnitQVCompany.h"
+#include "tests/client/suppliers/SupplierTestTexts.h"
 
 namespace {
-
-constexpr const char* Qn = "xmlns:qn=\"quarnel-node-2.2\"";
-
-std::string Text(const char* literal) {
-  const std::string text = literal;
-  return text.substr(text.find('|') + 1);
-}
 
 // Types: A (stored), B (stored, the self-registration type), C (made in this run: no
 // schematypeid), D without isdeleted, E carrying a deleted attribute.

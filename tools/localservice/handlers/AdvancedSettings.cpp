@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr const char* Element = "qn:useradvancedsettings";
+constexpr const char* SettingsElement = "qn:useradvancedsettings";
 
 std::string UserOf(const TServiceCall& call) {
   if (call.UserId.empty()) throw ELocalServiceRefusal("The settings belong to no user.");
@@ -16,7 +16,7 @@ std::string UserOf(const TServiceCall& call) {
 TServiceAnswer Update(TServiceCall& call) {
   const TXMLNode request = ParseRequest(call);
   const std::vector<TXMLNode> children = ChildElements(request);
-  if (children.size() != 1 || children.front().NodeName() != Element) return {};
+  if (children.size() != 1 || children.front().NodeName() != SettingsElement) return {};
   const TXMLNode settings = LoadXML(children.front().Xml());
   settings.SetAttribute("userid", UserOf(call));
   call.Store.Transaction([&] { call.Store.PutObject(settings); });
@@ -26,13 +26,13 @@ TServiceAnswer Update(TServiceCall& call) {
 // <qn:useradvancedsettings/>: the user's settings, empty when none were stored.
 TServiceAnswer Request(TServiceCall& call) {
   const std::string user = UserOf(call);
-  const std::optional<std::string> stored = call.Store.ObjectXml({Element, user});
+  const std::optional<std::string> stored = call.Store.ObjectXml({SettingsElement, user});
   if (stored) return {true, *stored, {}};
-  return {true, std::string("<") + Element + " " + QnDeclaration + " userid=\"" + user + "\"/>", {}};
+  return {true, std::string("<") + SettingsElement + " " + QnDeclaration + " userid=\"" + user + "\"/>", {}};
 }
 
 }  // namespace
 
 TServiceModule AdvancedSettingsModule() {
-  return {"advancedsettings", {{Element, "userid"}}, {}, {}, {{"update", Update}, {"useradvancedsettings", Request}}};
+  return {"advancedsettings", {{SettingsElement, "userid"}}, {}, {}, {{"update", Update}, {"useradvancedsettings", Request}}};
 }

@@ -158,7 +158,7 @@ TServiceAnswer Publish(TServiceCall& call, const TXMLNode& request, bool publish
 }
 
 // <qn:update> with one qn:bidhistory, qn:publishbids or qn:unpublishbids; other updates go on.
-TServiceAnswer Update(TServiceCall& call) {
+TServiceAnswer UpdateBids(TServiceCall& call) {
   const TXMLNode request = ParseRequest(call);
   const std::vector<TXMLNode> children = ChildElements(request);
   if (children.size() != 1) return {};
@@ -210,7 +210,7 @@ TServiceModule BidManagementModule() {
       {},
       {},
       {},
-      {{"update", Update},
+      {{"update", UpdateBids},
        {"event", Event},
        {"requestdataobject", RequestObject},
        {"updatedataobject", UpdateObject}},

@@ -34,7 +34,7 @@ TServiceAnswer UpdateDataObject(TServiceCall& call) {
 
 // <qn:update>fragment</qn:update>: every element of the fragment, all in one transaction; the
 // answer carries the objects as stored (a deleted one is not there).
-TServiceAnswer Update(TServiceCall& call) {
+TServiceAnswer UpdateObjects(TServiceCall& call) {
   const TXMLNode request = ParseRequest(call);
   std::string objects;
   call.Store.Transaction([&] {
@@ -125,7 +125,7 @@ TServiceModule CoreObjectsModule() {
       {
           {"requestdataobject", RequestDataObject},
           {"updatedataobject", UpdateDataObject},
-          {"update", Update},
+          {"update", UpdateObjects},
           {"*", Node},
       },
   };

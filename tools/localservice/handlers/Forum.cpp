@@ -331,7 +331,7 @@ std::string DeleteDocument(TServiceCall& call, const TXMLNode& request) {
 }
 
 // Updates whose every element is one of this module's; others go on.
-TServiceAnswer Update(TServiceCall& call) {
+TServiceAnswer UpdateForum(TServiceCall& call) {
   const TXMLNode request = ParseRequest(call);
   const std::vector<TXMLNode> children = ChildElements(request);
   static const std::set<std::string> taken = {ForumElement, QuestionElement, AttachmentElement,
@@ -495,7 +495,7 @@ TServiceModule ForumModule() {
       {},
       {
           {"eventforum", Forum},
-          {"update", Update},
+          {"update", UpdateForum},
           {"createarchivefile", CreateArchive},
           {"event", AdoptDocuments},
       },

@@ -70,7 +70,7 @@ std::string ReplaceLots(TServiceCall& call, const TXMLNode& project, const std::
 
 // <qn:update><qn:event>...</qn:event></qn:update> with new lots in the first lot group; anything
 // else goes on (the imported bids are the bid list's update).
-TServiceAnswer Update(TServiceCall& call) {
+TServiceAnswer UpdateImport(TServiceCall& call) {
   const TXMLNode request = ParseRequest(call);
   const std::vector<TXMLNode> children = ChildElements(request);
   if (children.size() != 1) return {};
@@ -89,6 +89,6 @@ TServiceModule ItemsAndBidsImportModule() {
       {},
       {},
       {},
-      {{"update", Update}},
+      {{"update", UpdateImport}},
   };
 }

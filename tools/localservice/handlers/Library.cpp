@@ -24,7 +24,7 @@ std::vector<TXMLNode> ChildElements(const TXMLNode& node, const char* name) {
 
 constexpr const char* RootElement = "qn:librarydocuments";
 constexpr const char* FolderElement = "qn:librarydocumentfolder";
-constexpr const char* DocumentElement = "qn:librarydocument";
+constexpr const char* LibraryDocument = "qn:librarydocument";
 constexpr const char* TemplateElement = "qn:questionnairetemplate";
 constexpr const char* SeedPart = "library items";
 constexpr const char* TemplatesSeedPart = "library templates";
@@ -34,7 +34,7 @@ constexpr int RightModify = 4;
 constexpr int RightDelete = 8;
 
 bool IsLibraryElement(const std::string& name) {
-  return name == RootElement || name == FolderElement || name == DocumentElement;
+  return name == RootElement || name == FolderElement || name == LibraryDocument;
 }
 
 // ---- Seeding -------------------------------------------------------------------------------------
@@ -56,7 +56,7 @@ void SeedTree(TServiceCall& call, const TXMLNode& element, const std::string& ro
   item.SetAttribute("librarydocumentrootid", rootId);
   item.SetAttribute("librarydocumenttypeid", type);
   if (name == FolderElement && !folderId.empty()) item.SetAttribute("parentfolderid", folderId);
-  if (name == DocumentElement && !folderId.empty()) item.SetAttribute("librarydocumentfolderid", folderId);
+  if (name == LibraryDocument && !folderId.empty()) item.SetAttribute("librarydocumentfolderid", folderId);
   for (const TXMLNode& revision : item.SelectNodes(".//*[@storedfile]"))
     call.Store.PutFile(revision.GetAttribute("storedfile"),
                        "Revision " + revision.GetAttribute("revision") + " of " + element.GetAttribute("name") + "\n",
@@ -82,7 +82,7 @@ void EnsureTemplatesSeeded(TServiceCall& call) {
   });
 }
 
-void EnsureSeeded(TServiceCall& call) {
+void EnsureLibrarySeeded(TServiceCall& call) {
   EnsureTemplatesSeeded(call);
   if (call.Store.IsSeeded(SeedPart)) return;
   const std::string fixture = call.Fixture("library");
@@ -139,7 +139,7 @@ TXMLNode ForUser(TServiceCall& call, const TXMLNode& stored, bool withContent) {
 TXMLNode Loaded(TServiceCall& call, const TXMLNode& stored) {
   const TXMLNode answer = ForUser(call, stored, true);
   const std::string name = stored.NodeName();
-  if (name == DocumentElement) {
+  if (name == LibraryDocument) {
     answer.SetAttribute("received", "true");
     return answer;
   }
@@ -147,7 +147,7 @@ TXMLNode Loaded(TServiceCall& call, const TXMLNode& stored) {
   std::string folderId = stored.GetAttribute("librarydocumentfolderid");
   if (!stored.GetAttribute("linkdocumentfolderid").empty()) folderId = stored.GetAttribute("linkdocumentfolderid");
   const std::string rootId = stored.GetAttribute("librarydocumentrootid");
-  for (const char* element : {FolderElement, DocumentElement}) {
+  for (const char* element : {FolderElement, LibraryDocument}) {
     const char* parentAttribute = std::string(element) == FolderElement ? "parentfolderid" : "librarydocumentfolderid";
     for (const TXMLNode& child : All(call, element)) {
       if (root ? (child.GetAttribute("librarydocumentrootid") != rootId || !child.GetAttribute(parentAttribute).empty())
@@ -177,7 +177,7 @@ void Require(TServiceCall& call, const TXMLNode& stored, int right, const char* 
 // ---- Requests ------------------------------------------------------------------------------------
 
 TServiceAnswer Root(TServiceCall& call) {
-  EnsureSeeded(call);
+  EnsureLibrarySeeded(call);
   const TXMLNode answer = LoadXML(std::string("<qn:librarydocumentsroot ") + QnDeclaration + "/>");
   for (const TXMLNode& root : All(call, RootElement))
     answer.AppendChild(answer.OwnerDocument().ImportNode(ForUser(call, root, false), true));
@@ -192,7 +192,7 @@ TServiceAnswer Node(TServiceCall& call) {
     return {};
   }
   if (!IsLibraryElement(request.NodeName())) return {};
-  EnsureSeeded(call);
+  EnsureLibrarySeeded(call);
   const TXMLNode stored = StoredFor(call, request);
   // An item that is gone, or hidden from this user, is answered with nothing.
   if (!stored || (MaskFor(call, stored) & RightVisible) == 0) return {true, "", {}};
@@ -217,7 +217,7 @@ void DeleteTree(TServiceCall& call, const TXMLNode& stored) {
     const std::string id = stored.GetAttribute("librarydocumentfolderid");
     for (const TXMLNode& child : All(call, FolderElement))
       if (child.GetAttribute("parentfolderid") == id) DeleteTree(call, child);
-    for (const TXMLNode& child : All(call, DocumentElement))
+    for (const TXMLNode& child : All(call, LibraryDocument))
       if (child.GetAttribute("librarydocumentfolderid") == id) DeleteTree(call, child);
   }
   const TXMLNode marker = LoadXML(stored.CloneNode(false).Xml());
@@ -242,7 +242,7 @@ constexpr const char* RevisionElement = "qn:librarydocumentrevision";
 // The highest revision id any stored document holds.
 long long HighestRevisionId(TServiceCall& call) {
   long long highest = 0;
-  for (const TXMLNode& document : All(call, DocumentElement))
+  for (const TXMLNode& document : All(call, LibraryDocument))
     for (const TXMLNode& revision : document.SelectNodes(".//*[local-name() = 'librarydocumentrevision']")) {
       const std::string id = revision.GetAttribute("librarydocumentrevisionid");
       if (IsIntegerText(id)) highest = std::max(highest, std::stoll(id));
@@ -371,7 +371,7 @@ TXMLNode StoreItem(TServiceCall& call, const TXMLNode& element) {
     item.SetAttribute("librarydocumenttypeid", container.GetAttribute("librarydocumenttypeid"));
     item.SetAttribute("userpermissions", "63");
   }
-  if (name == DocumentElement) PrepareRevisions(call, item, stored);
+  if (name == LibraryDocument) PrepareRevisions(call, item, stored);
   const std::vector<TXMLNode> marked = PreparePermissionsAndTemplates(item, stored);
   const std::vector<TStoreKey> touched = call.Store.ApplyUpdate(item, call.UserId);
   if (touched.empty()) return {};
@@ -382,7 +382,7 @@ TXMLNode StoreItem(TServiceCall& call, const TXMLNode& element) {
 
 // qn:update with library items: creates, renames and deletes, and the moves and links of a
 // qn:updatelibrarydocuments inside it. Other updates go on.
-TServiceAnswer Update(TServiceCall& call) {
+TServiceAnswer UpdateLibrary(TServiceCall& call) {
   const TXMLNode request = ParseRequest(call);
   bool library = false;
   for (TXMLNode child = request.FirstChild(); child; child = child.NextSibling())
@@ -390,7 +390,7 @@ TServiceAnswer Update(TServiceCall& call) {
         (IsLibraryElement(child.NodeName()) || child.NodeName() == "qn:updatelibrarydocuments"))
       library = true;
   if (!library) return {};
-  EnsureSeeded(call);
+  EnsureLibrarySeeded(call);
   std::string objects;
   call.Store.Transaction([&] {
     for (TXMLNode child = request.FirstChild(); child; child = child.NextSibling()) {
@@ -413,7 +413,7 @@ void ApplyMoves(TServiceCall& call, const TXMLNode& request) {
     for (TXMLNode child = request.FirstChild(); child; child = child.NextSibling()) {
       if (child.NodeType() != NODE_ELEMENT) continue;
       const std::string name = child.NodeName();
-      if (name != FolderElement && name != DocumentElement) throw ELocalServiceRefusal("Only folders and documents move.");
+      if (name != FolderElement && name != LibraryDocument) throw ELocalServiceRefusal("Only folders and documents move.");
       const bool folder = name == FolderElement;
       const char* idAttribute = folder ? "librarydocumentfolderid" : "librarydocumentid";
       const char* linkAttribute = folder ? "linkdocumentfolderid" : "linkdocumentid";
@@ -457,7 +457,7 @@ void ApplyMoves(TServiceCall& call, const TXMLNode& request) {
 
 TServiceAnswer UpdateLibraryDocuments(TServiceCall& call) {
   const TXMLNode request = ParseRequest(call);
-  EnsureSeeded(call);
+  EnsureLibrarySeeded(call);
   ApplyMoves(call, request);
   return {true, std::string("<qn:updatelibrarydocuments ") + QnDeclaration + " status=\"ok\"/>", {}};
 }
@@ -466,8 +466,8 @@ TServiceAnswer UpdateLibraryDocuments(TServiceCall& call) {
 // answered as the library answers it, with its download addresses. Other objects go on.
 TServiceAnswer DocumentObject(TServiceCall& call, bool update) {
   const TXMLNode object = UnpackedObject(ParseRequest(call));
-  if (object.NodeName() != DocumentElement) return {};
-  EnsureSeeded(call);
+  if (object.NodeName() != LibraryDocument) return {};
+  EnsureLibrarySeeded(call);
   TXMLNode stored;
   if (update) {
     call.Store.Transaction([&] { stored = StoreItem(call, object); });
@@ -490,7 +490,7 @@ TServiceAnswer UpdateDocument(TServiceCall& call) { return DocumentObject(call, 
 TServiceAnswer Templates(TServiceCall& call) {
   const TXMLNode request = ParseRequest(call);
   if (request.GetAttribute("viewtemplateswithrevisions") != "true") return {};
-  EnsureSeeded(call);
+  EnsureLibrarySeeded(call);
   std::set<std::string> wanted;
   for (const TXMLNode& revision : ChildElements(request, "qn:librarydocumentrevision"))
     wanted.insert(revision.GetAttribute("librarydocumentrevisionid"));
@@ -513,7 +513,7 @@ bool Contains(const std::string& text, const std::string& part) {
 // Documents (and folders, by name) the user can see, on name, last reviser and revision time.
 TServiceAnswer Search(TServiceCall& call) {
   const TXMLNode request = ParseRequest(call);
-  EnsureSeeded(call);
+  EnsureLibrarySeeded(call);
   const std::string name = request.GetAttribute("name");
   const std::string first = request.GetAttribute("firstname");
   const std::string last = request.GetAttribute("lastname");
@@ -533,7 +533,7 @@ TServiceAnswer Search(TServiceCall& call) {
     for (const TXMLNode& folder : All(call, FolderElement))
       if (!name.empty() && wanted(folder))
         answer.AppendChild(answer.OwnerDocument().ImportNode(ForUser(call, folder, false), true));
-  for (const TXMLNode& document : All(call, DocumentElement)) {
+  for (const TXMLNode& document : All(call, LibraryDocument)) {
     if (!wanted(document)) continue;
     const std::string time = document.GetAttribute("revisiondatetime");
     // The document names its last reviser by name only; the company is the current revision's.
@@ -558,14 +558,14 @@ TServiceModule LibraryModule() {
       {
           {RootElement, "librarydocumentrootid"},
           {FolderElement, "librarydocumentfolderid"},
-          {DocumentElement, "librarydocumentid"},
+          {LibraryDocument, "librarydocumentid"},
           {TemplateElement, "eventquestionnairetemplateid"},
       },
       {},
       {},
       {
           {"librarydocumentsroot", Root},
-          {"update", Update},
+          {"update", UpdateLibrary},
           {"updatelibrarydocuments", UpdateLibraryDocuments},
           {"librarydocumentsearch", Search},
           {"questionnairetemplates", Templates},

@@ -210,7 +210,7 @@ TServiceAnswer ResetPassword(TServiceCall& call) {
 // <qn:update><qn:sendmail uploadedfilename=... internaleventid userid sensitivesubject
 // sensitivebody/></qn:update>: the message must have been uploaded, be readable and name a
 // recipient. Updates of anything else go on to the objects.
-TServiceAnswer Update(TServiceCall& call) {
+TServiceAnswer UpdateMail(TServiceCall& call) {
   const TXMLNode request = ParseRequest(call);
   const std::vector<TXMLNode> children = ChildElements(request);
   if (children.empty()) return {};
@@ -279,7 +279,7 @@ TServiceModule MailModule() {
            {Template, "emailtemplateid"}},
           {},
           {"emailglobalfields", "emailtemplates"},
-          {{"update", Update},
+          {{"update", UpdateMail},
            {"emailglobalfields", ReadGlobalFields},
            {"emailtemplate", ReadTemplate},
            {"users", ReadUsers},

@@ -99,7 +99,7 @@ bool EnsureProjectModel(TServiceCall& call, const std::string& id);
 // The model request with forceupdate="1": the optimisation data is built again from the project,
 // so the model takes the project's revision and every scenario of the project goes (from the
 // listing too). Other model requests go on to the stored model.
-TServiceAnswer Event(TServiceCall& call) {
+TServiceAnswer OptimizationEvent(TServiceCall& call) {
   const TXMLNode request = ParseRequest(call);
   if (request.NamespaceURI() != OpNamespace) return {};
   const std::string id = request.GetAttribute("internaleventid");
@@ -476,7 +476,7 @@ bool IsSetupUpdate(const TXMLNode& event) {
   return false;
 }
 
-TXMLNode ChildNamed(const TXMLNode& parent, const std::string& baseName) {
+TXMLNode ModelChild(const TXMLNode& parent, const std::string& baseName) {
   for (const TXMLNode& child : ChildElements(parent))
     if (child.NamespaceURI() == OpNamespace && child.BaseName() == baseName) return child;
   return {};
@@ -529,9 +529,9 @@ std::string ApplySetupUpdate(TServiceCall& call, const TXMLNode& incoming) {
   const std::pair<const char*, const char*> lists[3] = {
       {"items", "boitemid"}, {"itemgroups", "boitemgroupid"}, {"freightsheets", "bofreightsheetid"}};
   for (const auto& [listName, key] : lists) {
-    const TXMLNode list = ChildNamed(incoming, listName);
+    const TXMLNode list = ModelChild(incoming, listName);
     if (!list) continue;
-    TXMLNode target = ChildNamed(model, listName);
+    TXMLNode target = ModelChild(model, listName);
     if (!target) target = AppendElementNS(model, std::string("op:") + listName, {}, OpNamespace);
     for (const TXMLNode& element : ChildElements(list)) {
       const std::string id = element.GetAttribute(key);
@@ -552,7 +552,7 @@ std::string ApplySetupUpdate(TServiceCall& call, const TXMLNode& incoming) {
     }
   }
   // Entries and brackets: deleted ones go, new ones get numbers, entries name their group.
-  if (const TXMLNode groups = ChildNamed(model, "itemgroups")) {
+  if (const TXMLNode groups = ModelChild(model, "itemgroups")) {
     VisitElements(groups, [&](const TXMLNode& group) {
       if (group.BaseName() != "itemgroup") return;
       for (const TXMLNode& entry : ChildElements(group)) {
@@ -566,9 +566,9 @@ std::string ApplySetupUpdate(TServiceCall& call, const TXMLNode& incoming) {
       }
     });
   }
-  if (const TXMLNode sheets = ChildNamed(model, "freightsheets")) {
+  if (const TXMLNode sheets = ModelChild(model, "freightsheets")) {
     for (const TXMLNode& sheet : ChildElements(sheets)) {
-      const TXMLNode brackets = ChildNamed(sheet, "freightbrackets");
+      const TXMLNode brackets = ModelChild(sheet, "freightbrackets");
       for (const TXMLNode& bracket : brackets ? ChildElements(brackets) : std::vector<TXMLNode>{}) {
         if (IsTrueFlag(bracket.GetAttribute("deleted"))) brackets.RemoveChild(bracket);
         else keyOf(bracket, "bofreightsheetbracketid");
@@ -586,7 +586,7 @@ std::string ApplySetupUpdate(TServiceCall& call, const TXMLNode& incoming) {
   };
   rename(model);
   // The maps travel packed: unpacked, renamed, links to what is gone dropped, packed again.
-  if (const TXMLNode sheets = ChildNamed(model, "freightsheets")) {
+  if (const TXMLNode sheets = ModelChild(model, "freightsheets")) {
     std::set<std::string> groupIds;
     for (const TXMLNode& group : model.SelectNodes("*[local-name()='itemgroups']//*[local-name()='itemgroup']"))
       groupIds.insert(group.GetAttribute("boitemgroupid"));
@@ -639,7 +639,7 @@ std::string ApplySetupUpdate(TServiceCall& call, const TXMLNode& incoming) {
       throw ELocalServiceRefusal("Every freight sheet needs a name and its maximum units.");
   // Each list in the order of its ids.
   for (const auto& [listName, key] : lists) {
-    const TXMLNode list = ChildNamed(model, listName);
+    const TXMLNode list = ModelChild(model, listName);
     if (!list) continue;
     std::vector<TXMLNode> elements = ChildElements(list);
     std::stable_sort(elements.begin(), elements.end(), [](const TXMLNode& a, const TXMLNode& b) {
@@ -665,7 +665,7 @@ std::string ApplySetupUpdate(TServiceCall& call, const TXMLNode& incoming) {
     update.SetAttribute("bomodeltypeid", type);
   }
   for (const auto& [listName, key] : lists)
-    if (const TXMLNode list = ChildNamed(model, listName)) AppendNodeCopy(list, update, true);
+    if (const TXMLNode list = ModelChild(model, listName)) AppendNodeCopy(list, update, true);
   call.Store.ApplyUpdate(update, call.UserId);
   return *call.Store.ObjectXml({"op:event", eventId});
 }
@@ -680,7 +680,7 @@ bool TakesPart(const TXMLNode& child) {
 
 // <qn:update> with scenarios, bid lists or a scenario order (other updates go on to the
 // objects' handler): all in one transaction, answered with what was stored.
-TServiceAnswer Update(TServiceCall& call) {
+TServiceAnswer UpdateOptimization(TServiceCall& call) {
   const TXMLNode request = ParseRequest(call);
   EnsureQnSelection(request);
   bool ours = false;
@@ -1055,7 +1055,7 @@ TServiceAnswer ImportBids(TServiceCall& call, const TXMLNode& object) {
   const TXMLNode update = LoadXML(std::string("<op:event xmlns:op=\"") + OpNamespace + "\"/>");
   update.SetAttribute("internaleventid", eventId);
   for (const char* list : {"bids", "freightbids"}) {
-    TXMLNode source = ChildNamed(project, list);
+    TXMLNode source = ModelChild(project, list);
     if (source) AppendNodeCopy(source, update, true);
     else AppendElementNS(update, std::string("op:") + list, {}, OpNamespace);
   }
@@ -1089,9 +1089,9 @@ TServiceModule OptimizationModule() {
       {"opevent", "bidoptimization-101", "scenario-9001", "scenario-9002", "scenario-9003", "boexcelmap-1"},
       {
           {"scenario", Scenario},
-          {"event", Event},
+          {"event", OptimizationEvent},
           {"bidoptimization", Listing},
-          {"update", Update},
+          {"update", UpdateOptimization},
           {"SolverOptions", SolverOptions},
           {"solveroptions", SolverOptions},
           {"solverequest", SolveRequest},

@@ -11,14 +11,14 @@
 
 namespace {
 
-constexpr const char* DocumentElement = "qn:document";
-constexpr const char* TemplateElement = "qn:documenttemplate";
+constexpr const char* ProjectDocumentElement = "qn:document";
+constexpr const char* DocumentTemplateElement = "qn:documenttemplate";
 constexpr const char* PublishElement = "qn:publishdocument";
-constexpr const char* SeedPart = "project documents";
+constexpr const char* DocumentsSeedPart = "project documents";
 constexpr int DocumentLockType = 2;
 
 std::string ContentFileName(const std::string& element, const std::string& id) {
-  return "content-" + std::string(element == DocumentElement ? "document-" : "template-") + id + ".xml";
+  return "content-" + std::string(element == ProjectDocumentElement ? "document-" : "template-") + id + ".xml";
 }
 
 // The element without templatexml and without content children: what the store keeps.
@@ -34,8 +34,8 @@ TXMLNode Attributes(const TXMLNode& element) {
 
 // The seed: qn:documenttemplate and qn:document elements whose first element child is the
 // content, and qn:documentlock elements (eventdocumentid, userid).
-void EnsureSeeded(TServiceCall& call) {
-  if (call.Store.IsSeeded(SeedPart)) return;
+void EnsureDocumentsSeeded(TServiceCall& call) {
+  if (call.Store.IsSeeded(DocumentsSeedPart)) return;
   const std::string fixture = call.Fixture("projectdocuments");
   if (fixture.empty()) return;
   const TXMLNode seed = LoadXML(fixture);
@@ -47,17 +47,17 @@ void EnsureSeeded(TServiceCall& call) {
                         item.GetAttribute("userid"));
         continue;
       }
-      if (name != DocumentElement && name != TemplateElement) continue;
+      if (name != ProjectDocumentElement && name != DocumentTemplateElement) continue;
       const std::vector<TXMLNode> content = ChildElements(item);
       const TXMLNode stored = Attributes(item);
       const std::string id = stored.GetAttribute(call.Store.KeyAttribute(name));
-      if (name == TemplateElement)
+      if (name == DocumentTemplateElement)
         call.Store.PutObject(stored);
       else
         call.Store.ApplyUpdate(stored, {});
       if (!content.empty()) call.Store.PutFile(ContentFileName(name, id), content.front().Xml(), "42");
     }
-    call.Store.MarkSeeded(SeedPart);
+    call.Store.MarkSeeded(DocumentsSeedPart);
   });
 }
 
@@ -75,21 +75,21 @@ std::string ElementWithContent(TServiceCall& call, const std::string& element, c
 
 // <qn:getdocument eventdocumentid/>: the document with its content; none: an answer without one.
 TServiceAnswer GetDocument(TServiceCall& call) {
-  EnsureSeeded(call);
+  EnsureDocumentsSeeded(call);
   const std::string id = ParseRequest(call).GetAttribute("eventdocumentid");
   if (!IsIntegerText(id)) throw ELocalServiceRefusal("The document request names no eventdocumentid.");
-  return {true, ElementWithContent(call, DocumentElement, id, true), {}};
+  return {true, ElementWithContent(call, ProjectDocumentElement, id, true), {}};
 }
 
 // <qn:documenttemplate eventdocumenttemplateid includetemplate/>: the template, its content
 // only with includetemplate="true"; an empty answer when there is no such template.
 TServiceAnswer DocumentTemplate(TServiceCall& call) {
-  EnsureSeeded(call);
+  EnsureDocumentsSeeded(call);
   const TXMLNode request = ParseRequest(call);
   const std::string id = request.GetAttribute("eventdocumenttemplateid");
   if (!IsIntegerText(id)) throw ELocalServiceRefusal("The template request names no eventdocumenttemplateid.");
   const std::string answer =
-      ElementWithContent(call, TemplateElement, id, request.GetAttribute("includetemplate") == "true");
+      ElementWithContent(call, DocumentTemplateElement, id, request.GetAttribute("includetemplate") == "true");
   return {true, answer, {}};
 }
 
@@ -113,7 +113,7 @@ std::string UpdateWithContent(TServiceCall& call, const TXMLNode& child) {
     call.Store.ApplyUpdate(stored, call.UserId);
     return {};
   }
-  if (name == DocumentElement && !IsIntegerText(key) && stored.GetAttribute("internaleventid").empty())
+  if (name == ProjectDocumentElement && !IsIntegerText(key) && stored.GetAttribute("internaleventid").empty())
     throw ELocalServiceRefusal("A new document names no project.");
   const std::vector<TStoreKey> touched = call.Store.ApplyUpdate(stored, call.UserId);
   if (touched.empty()) return {};
@@ -122,9 +122,9 @@ std::string UpdateWithContent(TServiceCall& call, const TXMLNode& child) {
 }
 
 // Publishing: the uploaded copy must be there; the document takes the new state.
-std::string Publish(TServiceCall& call, const TXMLNode& child) {
+std::string PublishDocument(TServiceCall& call, const TXMLNode& child) {
   const std::string id = child.GetAttribute("eventdocumentid");
-  if (!IsIntegerText(id) || !call.Store.HasObject({DocumentElement, id}))
+  if (!IsIntegerText(id) || !call.Store.HasObject({ProjectDocumentElement, id}))
     throw ELocalServiceRefusal("The document to publish does not exist.");
   const std::string type = child.GetAttribute("publishtypeid");
   if (type != "0" && type != "1" && type != "2") throw ELocalServiceRefusal("The publication state is not valid.");
@@ -141,23 +141,23 @@ std::string Publish(TServiceCall& call, const TXMLNode& child) {
     change.SetAttribute("publishedfile", "");
   }
   call.Store.ApplyUpdate(change, call.UserId);
-  return ElementWithContent(call, DocumentElement, id, false);
+  return ElementWithContent(call, ProjectDocumentElement, id, false);
 }
 
 // Updates whose every element is a document, a template or a publish request; others go on.
-TServiceAnswer Update(TServiceCall& call) {
+TServiceAnswer UpdateDocuments(TServiceCall& call) {
   const TXMLNode request = ParseRequest(call);
   const std::vector<TXMLNode> children = ChildElements(request);
   if (children.empty()) return {};
   for (const TXMLNode& child : children) {
     const std::string name = child.NodeName();
-    if (name != DocumentElement && name != TemplateElement && name != PublishElement) return {};
+    if (name != ProjectDocumentElement && name != DocumentTemplateElement && name != PublishElement) return {};
   }
-  EnsureSeeded(call);
+  EnsureDocumentsSeeded(call);
   std::string objects;
   call.Store.Transaction([&] {
     for (const TXMLNode& child : children)
-      objects += child.NodeName() == PublishElement ? Publish(call, child) : UpdateWithContent(call, child);
+      objects += child.NodeName() == PublishElement ? PublishDocument(call, child) : UpdateWithContent(call, child);
   });
   std::string answer = std::string("<qn:update ") + QnDeclaration + " status=\"ok\"";
   return {true, objects.empty() ? answer + "/>" : answer + ">" + objects + "</qn:update>", {}};
@@ -168,13 +168,13 @@ TServiceAnswer Update(TServiceCall& call) {
 TServiceModule ProjectDocumentsModule() {
   return {
       "projectdocuments",
-      {{TemplateElement, "eventdocumenttemplateid"}},
-      {{DocumentLockType, DocumentElement}},
+      {{DocumentTemplateElement, "eventdocumenttemplateid"}},
+      {{DocumentLockType, ProjectDocumentElement}},
       {},
       {
           {"getdocument", GetDocument},
           {"documenttemplate", DocumentTemplate},
-          {"update", Update},
+          {"update", UpdateDocuments},
       },
   };
 }

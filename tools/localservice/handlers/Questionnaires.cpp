@@ -43,7 +43,7 @@ void SeedOne(TServiceCall& call, const std::string& fixture, const std::string& 
   call.Store.PutFile(file, LoadXML(text).Xml(), "42");
 }
 
-void EnsureSeeded(TServiceCall& call) {
+void EnsureQuestionnairesSeeded(TServiceCall& call) {
   if (call.Store.IsSeeded(SeedPart)) return;
   call.Store.Transaction([&] {
     SeedOne(call, "questionnaire-5", SurveyFile("5"), "qn:questionnaire");
@@ -522,7 +522,7 @@ std::string SaveProperties(TServiceCall& call, const TXMLNode& item) {
 
 // <qn:update> of surveys, attendee documents, templates, survey deletions and responses; other
 // updates pass on.
-TServiceAnswer Update(TServiceCall& call) {
+TServiceAnswer UpdateQuestionnaires(TServiceCall& call) {
   const TXMLNode request = ParseRequest(call);
   std::vector<TXMLNode> items;
   for (TXMLNode child = request.FirstChild(); child; child = child.NextSibling()) {
@@ -542,7 +542,7 @@ TServiceAnswer Update(TServiceCall& call) {
     items.push_back(child);
   }
   if (items.empty()) return {};
-  EnsureSeeded(call);
+  EnsureQuestionnairesSeeded(call);
   std::string objects;
   call.Store.Transaction([&] {
     for (const TXMLNode& item : items) {
@@ -565,7 +565,7 @@ TServiceAnswer Update(TServiceCall& call) {
 }
 
 TServiceAnswer GetQuestionnaire(TServiceCall& call) {
-  EnsureSeeded(call);
+  EnsureQuestionnairesSeeded(call);
   const std::string id = ParseRequest(call).GetAttribute("eventquestionnaireid");
   const TXMLNode survey = IsIntegerText(id) ? StoredDocument(call, SurveyFile(id)) : TXMLNode();
   if (!survey) return {true, {}, "The survey does not exist."};
@@ -573,7 +573,7 @@ TServiceAnswer GetQuestionnaire(TServiceCall& call) {
 }
 
 TServiceAnswer QuestionnaireTemplate(TServiceCall& call) {
-  EnsureSeeded(call);
+  EnsureQuestionnairesSeeded(call);
   const TXMLNode request = ParseRequest(call);
   const std::string id = request.GetAttribute("eventquestionnairetemplateid");
   const TXMLNode stored = IsIntegerText(id) ? StoredDocument(call, TemplateFile(id)) : TXMLNode();
@@ -586,7 +586,7 @@ TServiceAnswer QuestionnaireTemplate(TServiceCall& call) {
 }
 
 TServiceAnswer QuestionnaireAttendees(TServiceCall& call) {
-  EnsureSeeded(call);
+  EnsureQuestionnairesSeeded(call);
   const TXMLNode request = ParseRequest(call);
   const std::string id = request.GetAttribute("eventquestionnaireid");
   if (!SurveyExists(call, id)) return {true, {}, "The survey does not exist."};
@@ -602,8 +602,8 @@ TServiceAnswer QuestionnaireAttendees(TServiceCall& call) {
           {}};
 }
 
-TServiceAnswer Publish(TServiceCall& call) {
-  EnsureSeeded(call);
+TServiceAnswer PublishQuestionnaire(TServiceCall& call) {
+  EnsureQuestionnairesSeeded(call);
   const TXMLNode request = ParseRequest(call);
   const std::string id = request.GetAttribute("eventquestionnaireid");
   const std::string state = request.GetAttribute("publishtypeid");
@@ -639,7 +639,7 @@ TServiceAnswer SurveyArchive(TServiceCall& call) {
   for (const TXMLNode& child : ChildElements(request))
     if (child.NodeName() == "qn:excelfile") excelFile = child;
   if (!request.HasAttribute("excelxml") && !excelFile) return {};
-  EnsureSeeded(call);
+  EnsureQuestionnairesSeeded(call);
   TXMLNode description;
   try {
     description = LoadXML(excelFile ? excelFile.Text() : request.GetAttribute("excelxml"));
@@ -718,11 +718,11 @@ TServiceModule QuestionnairesModule() {
       {},
       {},
       {
-          {"update", Update},
+          {"update", UpdateQuestionnaires},
           {"getquestionnaire", GetQuestionnaire},
           {"questionnairetemplate", QuestionnaireTemplate},
           {"questionnaireattendees", QuestionnaireAttendees},
-          {"publishquestionnaire", Publish},
+          {"publishquestionnaire", PublishQuestionnaire},
           {"attendees", ProjectAttendees},
           {"createarchivefile", SurveyArchive},
       },

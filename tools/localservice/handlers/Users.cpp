@@ -14,7 +14,7 @@
 
 namespace {
 
-std::string Element(const std::string& name, const std::string& content, const std::string& attributes = {}) {
+std::string UserElement(const std::string& name, const std::string& content, const std::string& attributes = {}) {
   std::string xml = "<" + name + " " + QnDeclaration + attributes;
   return content.empty() ? xml + "/>" : xml + ">" + content + "</" + name + ">";
 }
@@ -34,7 +34,7 @@ std::string UserNameHolder(TLocalStore& store, const std::string& userName, cons
 }
 
 // <qn:usersearch firstname lastname/>: the stored users of that name.
-TServiceAnswer UserSearch(TServiceCall& call) {
+TServiceAnswer SearchUsers(TServiceCall& call) {
   const TXMLNode request = ParseRequest(call);
   const std::string first = request.GetAttribute("firstname");
   const std::string last = request.GetAttribute("lastname");
@@ -47,7 +47,7 @@ TServiceAnswer UserSearch(TServiceCall& call) {
     users += "<qn:user" + Attribute("userid", key.Id) + Attribute("firstname", user.GetAttribute("firstname")) +
              Attribute("lastname", user.GetAttribute("lastname")) + "/>";
   }
-  return {true, Element("qn:users", users), {}};
+  return {true, UserElement("qn:users", users), {}};
 }
 
 // <qn:generateusername userid firstname lastname [emailaddress]/>: the e-mail address, or the
@@ -71,7 +71,7 @@ TServiceAnswer GenerateUserName(TServiceCall& call) {
   const std::string password = "Harbor" + IntToStr(4100 + ++counter);
   const bool withName = request.HasAttribute("emailaddress");
   return {true,
-          Element("qn:generateusername", "",
+          UserElement("qn:generateusername", "",
                   (withName ? Attribute("username", name) + Attribute("isduplicate", duplicate ? "1" : "0") : "") +
                       Attribute("password", password)),
           {}};
@@ -134,7 +134,7 @@ TServiceAnswer SubdomainInfoUpdate(TServiceCall& call, const TXMLNode& request) 
     for (const TStoreKey& key : updated)
       if (const std::optional<std::string> xml = call.Store.ObjectXml(key)) objects += *xml;
   });
-  return {true, objects.empty() ? Element("qn:update", "", " status=\"ok\"") : Element("qn:update", objects, " status=\"ok\""),
+  return {true, objects.empty() ? UserElement("qn:update", "", " status=\"ok\"") : UserElement("qn:update", objects, " status=\"ok\""),
           {}};
 }
 
@@ -180,7 +180,7 @@ void RefreshUsersAttendees(TServiceCall& call, const TXMLNode& user) {
   for (const TStoreKey& key : call.Store.Objects("qn:attendee")) {
     const std::optional<std::string> stored = call.Store.ObjectXml(key);
     if (!stored || LoadXML(*stored).GetAttribute("userid") != userId) continue;
-    const TXMLNode attendee = LoadXML(Element("qn:attendee", "", Attribute("eventattendeeid", key.Id)));
+    const TXMLNode attendee = LoadXML(UserElement("qn:attendee", "", Attribute("eventattendeeid", key.Id)));
     // A phone cleared on the user is cleared on the attendee; a user kept without its company's
     // name leaves the attendee's.
     for (const char* name : {"firstname", "lastname", "email"}) attendee.SetAttribute(name, user.GetAttribute(name));
@@ -207,14 +207,14 @@ TServiceAnswer SaveUsers(TServiceCall& call, const TXMLNode& request) {
       RefreshUsersAttendees(call, user);
     }
   });
-  return {true, objects.empty() ? Element("qn:update", "", " status=\"ok\"") : Element("qn:update", objects, " status=\"ok\""),
+  return {true, objects.empty() ? UserElement("qn:update", "", " status=\"ok\"") : UserElement("qn:update", objects, " status=\"ok\""),
           {}};
 }
 
 // Updates: a user whose user name another user holds is refused, others are stored and filed with
 // their companies; a profile is kept per user with its revision (raised unless updaterevision is
 // "false"); the subdomain information keeps its categories; the rest goes on to the objects.
-TServiceAnswer Update(TServiceCall& call) {
+TServiceAnswer UpdateUsers(TServiceCall& call) {
   const TXMLNode request = ParseRequest(call);
   bool profiles = false;
   for (const TXMLNode& child : ChildElements(request))
@@ -241,10 +241,10 @@ TServiceAnswer Update(TServiceCall& call) {
       const std::string userId = child.GetAttribute("userid");
       if (!IsIntegerText(userId) || !call.Store.HasObject({"qn:user", userId}))
         throw ELocalServiceRefusal("The user " + userId + " does not exist.");
-      const TXMLNode user = LoadXML(Element("qn:user", "", Attribute("userid", userId)));
+      const TXMLNode user = LoadXML(UserElement("qn:user", "", Attribute("userid", userId)));
       if (child.NodeName() == "qn:clearprofile") {
         if (call.Store.HasObject({"qn:profile", userId}))
-          call.Store.ApplyUpdate(LoadXML(Element("qn:profile", "", Attribute("userid", userId) + " deleted=\"true\"")),
+          call.Store.ApplyUpdate(LoadXML(UserElement("qn:profile", "", Attribute("userid", userId) + " deleted=\"true\"")),
                                  call.UserId);
         user.SetAttribute("profilerevision", "0");
         call.Store.PutObject(user);
@@ -263,7 +263,7 @@ TServiceAnswer Update(TServiceCall& call) {
       answer += profile.Xml();
     }
   });
-  return {true, Element("qn:update", answer, " status=\"ok\""), {}};
+  return {true, UserElement("qn:update", answer, " status=\"ok\""), {}};
 }
 
 // <qn:profile profileid userid/>: the user's stored profile, or a blank one of the type.
@@ -273,7 +273,7 @@ TServiceAnswer Profile(TServiceCall& call) {
   if (IsIntegerText(userId) && userId != "0")
     if (const TXMLNode stored = StoredObject(call.Store, {"qn:profile", userId})) return {true, stored.Xml(), {}};
   return {true,
-          Element("qn:profile", "",
+          UserElement("qn:profile", "",
                   Attribute("profileid", request.GetAttribute("profileid")) + Attribute("userid", "0") +
                       " revision=\"0\" resultdata=\"\""),
           {}};
@@ -288,9 +288,9 @@ TServiceModule UsersModule() {
       {},
       {},
       {
-          {"usersearch", UserSearch},
+          {"usersearch", SearchUsers},
           {"generateusername", GenerateUserName},
-          {"update", Update},
+          {"update", UpdateUsers},
           {"profile", Profile},
       },
   };

@@ -38,7 +38,7 @@ std::string NextId(TServiceCall& call, const char* file, int floor) {
   return IntToStr(next);
 }
 
-void EnsureSeeded(TServiceCall& call) {
+void EnsureWorkflowSeeded(TServiceCall& call) {
   if (call.Store.IsSeeded(SeedPart)) return;
   call.Store.Transaction([&] {
     for (const char* project : {"101", "102"}) {
@@ -482,7 +482,7 @@ std::string SaveItem(TServiceCall& call, const TXMLNode& item) {
   return {};
 }
 
-TServiceAnswer Update(TServiceCall& call) {
+TServiceAnswer UpdateWorkflow(TServiceCall& call) {
   const TXMLNode request = ParseRequest(call);
   EnsureQnSelection(request);
   std::vector<TXMLNode> items;
@@ -492,7 +492,7 @@ TServiceAnswer Update(TServiceCall& call) {
     items.push_back(child);
   }
   if (items.empty()) return {};
-  EnsureSeeded(call);
+  EnsureWorkflowSeeded(call);
   std::string objects;
   call.Store.Transaction([&] {
     for (const TXMLNode& item : items) objects += SaveItem(call, item);
@@ -501,7 +501,7 @@ TServiceAnswer Update(TServiceCall& call) {
 }
 
 TServiceAnswer Workflow(TServiceCall& call) {
-  EnsureSeeded(call);
+  EnsureWorkflowSeeded(call);
   const std::string project = ParseRequest(call).GetAttribute("internaleventid");
   if (!IsIntegerText(project)) return {true, {}, "The workflow's project is not known."};
   return {true, StoredWorkflow(call, project).Xml(), {}};
@@ -518,7 +518,7 @@ TServiceAnswer ProjectWithWorkflow(TServiceCall& call) {
   }
   const std::string project = request.GetAttribute("internaleventid");
   if (!IsIntegerText(project) || !call.Store.HasObject({"qn:event", project})) return {};
-  EnsureSeeded(call);
+  EnsureWorkflowSeeded(call);
   if (!call.Store.File(WorkflowFile(project))) return {};
   const std::optional<std::string> stored = call.Store.ObjectXml({"qn:event", project});
   if (!stored || stored->find("userid=\"" + call.UserId + "\"") == std::string::npos) return {};
@@ -540,7 +540,7 @@ TServiceAnswer ProjectWithWorkflow(TServiceCall& call) {
 }
 
 TServiceAnswer Activity(TServiceCall& call) {
-  EnsureSeeded(call);
+  EnsureWorkflowSeeded(call);
   const TXMLNode request = ParseRequest(call);
   const std::string key = request.GetAttribute("workflowactivityid");
   const std::string xpath = "qn:workflowactivity[@workflowactivityid=" + XPathStringLiteral(key) + "]";
@@ -554,7 +554,7 @@ TServiceAnswer Activity(TServiceCall& call) {
 TServiceAnswer Trigger(TServiceCall& call) {
   const TXMLNode request = ParseRequest(call);
   if (!request.HasAttribute("workflowtriggerid")) return {};
-  EnsureSeeded(call);
+  EnsureWorkflowSeeded(call);
   const std::string xpath =
       "qn:triggers/qn:trigger[@workflowtriggerid=" + XPathStringLiteral(request.GetAttribute("workflowtriggerid")) + "]";
   const std::string project = ProjectHolding(call, xpath);
@@ -564,12 +564,12 @@ TServiceAnswer Trigger(TServiceCall& call) {
 }
 
 TServiceAnswer Templates(TServiceCall& call) {
-  EnsureSeeded(call);
+  EnsureWorkflowSeeded(call);
   return {true, Parse(*call.Store.File(TemplateListFile)).Xml(), {}};
 }
 
 TServiceAnswer Template(TServiceCall& call) {
-  EnsureSeeded(call);
+  EnsureWorkflowSeeded(call);
   const std::string id = ParseRequest(call).GetAttribute("workflowtemplateid");
   const TXMLNode list = Parse(*call.Store.File(TemplateListFile));
   const TXMLNode entry = FindKeyed(list, "qn:workflowtemplate", "workflowtemplateid", id);
@@ -588,7 +588,7 @@ TServiceModule WorkflowModule() {
       {},
       {},
       {
-          {"update", Update},
+          {"update", UpdateWorkflow},
           {"workflow", Workflow},
           {"workflowactivity", Activity},
           {"event", ProjectWithWorkflow},

@@ -27,13 +27,12 @@
 #include "platform/ui/UnitListView.h"
 #include "platform/ui/UnitTreeView.h"
 #include "tests/client/core/ConnectionTestSupport.h"
+#include "tests/client/core/QnTestSupport.h"
 #include "tests/platform/ui/UiTestSupport.h"
 #include "tests/TestFolders.h"
 #include "tests/TestPaths.h"
 
 namespace {
-
-constexpr const char* Qn = "xmlns:qn=\"quarnel-node-2.2\"";
 
 class LibraryDialogs : public connection_test::TConnectionWorldOf<UiTest> {
 protected:

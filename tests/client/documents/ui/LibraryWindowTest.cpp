@@ -27,13 +27,12 @@
 #include "platform/ui/UnitMenus.h"
 #include "platform/ui/UnitTreeView.h"
 #include "tests/client/core/ConnectionTestSupport.h"
+#include "tests/client/core/QnTestSupport.h"
 #include "tools/localservice/LocalStore.h"
 #include "tests/platform/ui/UiTestSupport.h"
 #include "tests/TestPaths.h"
 
 namespace {
-
-constexpr const char* Qn = "xmlns:qn=\"quarnel-node-2.2\"";
 
 class LibraryWindow : public connection_test::TConnectionWorldOf<UiTest> {
 protected:

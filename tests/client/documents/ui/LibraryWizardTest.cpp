@@ -32,14 +32,13 @@
 #include "platform/ui/UnitTreeView.h"
 #include "tests/client/core/CompanyPickerTestSupport.h"
 #include "tests/client/core/ConnectionTestSupport.h"
+#include "tests/client/core/QnTestSupport.h"
 #include "tests/platform/ui/UiTestSupport.h"
 #include "tools/localservice/LocalStore.h"
 #include "tests/TestFolders.h"
 #include "tests/TestPaths.h"
 
 namespace {
-
-constexpr const char* Qn = "xmlns:qn=\"quarnel-node-2.2\"";
 constexpr const char* TesterXml =
     "<qn:user xmlns:qn=\"quarnel-node-2.2\" userid=\"42\" firstname=\"Tess\" lastname=\"Tester\"/>";
 

@@ -29,6 +29,7 @@
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitListView.h"
 #include "tests/client/core/ConnectionTestSupport.h"
+#include "tests/client/core/QnTestSupport.h"
 #include "tests/platform/ui/UiTestSupport.h"
 #include "tools/localservice/LocalStore.h"
 #include "tools/localservice/handlers/Handlers.h"
@@ -36,8 +37,6 @@
 #include "tests/TestPaths.h"
 
 namespace {
-
-constexpr const char* Qn = "xmlns:qn=\"quarnel-node-2.2\"";
 
 const char* const Project =
     "<qn:event xmlns:qn=\"quarnel-node-2.2\" internaleventid=\"12\" name=\"Steel Tender\"><qn:attendees>"

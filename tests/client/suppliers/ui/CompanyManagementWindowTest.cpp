@@ -34,6 +34,7 @@
 #include "platform/browser/HeadlessBrowser.h"
 #include "platform/ui/UnitPageControl.h"
 #include "tests/TestPaths.h"
+#include "tests/client/suppliers/SupplierTestTexts.h"
 #include "tools/localservice/handlers/Handlers.h"
 #include "tests/client/core/PermissionTestSupport.h"
 #include "tests/client/suppliers/ui/CompaniesAndUsersFixture.h"
@@ -41,11 +42,6 @@
 namespace {
 
 constexpr const char* Nordwerk = "Nordwerk Components GmbH";
-
-std::string Text(const char* literal) {
-  const std::string text = literal;
-  return text.substr(text.find('|') + 1);
-}
 
 template <class T>
 T* Shown() {

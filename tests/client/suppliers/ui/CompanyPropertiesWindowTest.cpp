@@ -17,14 +17,10 @@
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/suppliers/ui/UnitFormCompanyProperties.h"
 #include "tests/client/core/PermissionTestSupport.h"
+#include "tests/client/suppliers/SupplierTestTexts.h"
 #include "tests/client/suppliers/ui/SuppliersUiTestSupport.h"
 
 namespace {
-
-std::string Text(const char* literal) {
-  const std::string text = literal;
-  return text.substr(text.find('|') + 1);
-}
 
 TFormCompanyProperties* ShownDialog() {
   for (QWidget* widget : QApplication::topLevelWidgets())

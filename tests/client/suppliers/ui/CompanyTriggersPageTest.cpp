@@ -35,15 +35,10 @@
 #include "platform/ui/UnitActions.h"
 #include "tests/TestPaths.h"
 #include "tests/client/core/CoreTestSupport.h"
+#include "tests/client/suppliers/SupplierTestTexts.h"
 #include "tests/client/suppliers/ui/SuppliersUiTestSupport.h"
 
 namespace {
-
-// The literal's text as shown without a translation.
-std::string Text(const char* literal) {
-  const std::string text = literal;
-  return text.substr(text.find('|') + 1);
-}
 
 template <class T>
 T* Shown() {
