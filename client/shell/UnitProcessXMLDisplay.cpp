@@ -317,37 +317,56 @@ namespace {
 using TMarker = TProcessXMLMarker;
 
 // The next marker at or after from of one of the kinds (a bit each), with its tag.
+// The kind whose name stands at q ("qn:..."), or -1.
+int KindAt(std::string_view text, size_t q) {
+  const size_t left = text.size() - q;
+  // The names differ early; "qn:param" is the most frequent other name.
+  int kind = -1;
+  if (left > 4 && text[q + 3] == 'p' && text[q + 4] == 'r')
+    kind = mkProcess;
+  else if (left > 3 && text[q + 3] == 'e')
+    kind = mkElement;
+  else if (left > 3 && text[q + 3] == 'o')
+    kind = mkOuter;
+  if (kind < 0) return -1;
+  const std::string_view name = KindNames[kind];
+  return left >= name.size() && std::memcmp(text.data() + q, name.data(), name.size()) == 0 ? kind : -1;
+}
+
 TMarker NextMarker(std::string_view text, size_t from, unsigned kinds) {
+  const char* const data = text.data();
+  const size_t size = text.size();
   for (size_t at = from;;) {
-    const size_t q = text.find("qn:", at);
-    if (q == std::string_view::npos) return {};
+    // "qn:" through its first letter, which is rare in a page.
+    const void* hit = at < size ? std::memchr(data + at, 'q', size - at) : nullptr;
+    if (hit == nullptr) return {};
+    const size_t q = static_cast<size_t>(static_cast<const char*>(hit) - data);
     at = q + 1;
+    if (q == 0 || (data[q - 1] != '<' && data[q - 1] != '/')) continue;
+    if (size - q < 3 || data[q + 1] != 'n' || data[q + 2] != ':') continue;
     TMarker marker;
-    if (q >= 1 && text[q - 1] == '<') {
+    if (data[q - 1] == '<') {
       marker.Pos = q - 1;
-    } else if (q >= 2 && text[q - 1] == '/' && text[q - 2] == '<') {
+    } else if (q >= 2 && data[q - 2] == '<') {
       marker.Pos = q - 2;
       marker.End = true;
     } else {
       continue;
     }
     if (marker.Pos < from) continue;
-    const std::string_view rest = text.substr(q);
-    for (int kind = mkProcess; kind <= mkOuter; ++kind) {
-      const std::string_view name = KindNames[kind];
-      if ((kinds & (1u << kind)) == 0 || rest.substr(0, name.size()) != name) continue;
-      const size_t after = q + name.size();
-      if (after < text.size() && IsNameByte(text[after])) break;
-      marker.Kind = kind;
-      marker.NameEnd = after;
-      marker.TagEnd = text.find('>', after);
-      // A tag without its end, or with a "<" inside, bounds differently in another pass.
-      if (marker.TagEnd == std::string_view::npos ||
-          text.substr(after, marker.TagEnd - after).find('<') != std::string_view::npos)
-        throw TOnePassDeclined();
-      marker.Empty = !marker.End && text[marker.TagEnd - 1] == '/';
-      return marker;
-    }
+    const int kind = KindAt(text, q);
+    if (kind < 0 || (kinds & (1u << kind)) == 0) continue;
+    const size_t after = q + KindNames[kind].size();
+    if (after < size && IsNameByte(data[after])) continue;
+    marker.Kind = kind;
+    marker.NameEnd = after;
+    marker.TagEnd = text.find('>', after);
+    // A tag without its end, or with a "<" inside, bounds differently in another pass.
+    if (marker.TagEnd == std::string_view::npos ||
+        std::memchr(data + after, '<', marker.TagEnd - after) != nullptr)
+      throw TOnePassDeclined();
+    marker.Empty = !marker.End && data[marker.TagEnd - 1] == '/';
+    return marker;
   }
 }
 
@@ -391,9 +410,12 @@ bool TProcessXMLDisplay::TagAttributeIsTrue(std::string_view tag, const std::str
 }
 
 std::string TProcessXMLDisplay::OnePassProcess(std::string_view text, const TProcessXMLMarker& marker, size_t& end) {
-  end = ProcessElementEnd(text, marker);
-  const bool html = TagAttributeIsTrue(TagOf(text, marker), ProcessName, "html");
-  std::string value = ProcessOne(text.substr(marker.Pos, end - marker.Pos), html, 0);
+  std::string value;
+  if (!ProcessPlainInPlace(text, marker, end, value)) {
+    end = ProcessElementEnd(text, marker);
+    // ProcessOne reads html="true" from the same start tag.
+    value = ProcessOne(text.substr(marker.Pos, end - marker.Pos), false, 0);
+  }
   CheckValue(value, false);
   return value;
 }
@@ -714,12 +736,6 @@ public:
     return FType <= fxEndElement && FText.compare(first, name.size(), name) == 0 &&
            (first + name.size() >= FEnd || !IsNameByte(FText[first + name.size()]));
   }
-  // Where the element's name ends in the token.
-  size_t NameEnd() const {
-    size_t last = FType == fxEndElement ? 2 : 1;
-    while (FStart + last < FEnd && IsNameByte(FText[FStart + last])) ++last;
-    return last;
-  }
   // What ReadElementText gives on a text or a CDATA section, before decoding.
   std::string_view Content() const {
     const std::string_view token = Token();
@@ -742,34 +758,45 @@ private:
 };
 
 // GetAttribute of the reader on a tag, the value in place where it needs no decoding. The search
-// starts after the element's name (nameEnd), where the first attribute can start.
-std::string_view TagAttribute(std::string_view tag, size_t nameEnd, std::string_view name, std::string& decoded) {
-  const std::string_view raw = FindRawXMLAttribute(tag, name, nameEnd);
+// starts at from, where the caller knows no attribute starts before.
+std::string_view TagAttribute(std::string_view tag, size_t from, std::string_view name, std::string& decoded) {
+  const std::string_view raw = FindRawXMLAttribute(tag, name, from);
   if (!HasAmpersand(raw)) return raw;
   decoded = XMLDecode(raw);
   return decoded;
 }
 
-// Texts joined as the reader's collection joins them, left in place while there is at most one
-// piece and it needs no decoding.
+// Texts joined as the reader's collection joins them (decoded; CDATA content as it stands), left
+// in place while there is at most one piece and it needs no decoding.
 class TJoinedText {
 public:
-  void Add(std::string_view text, bool decode) {
+  void Add(std::string_view text, bool isCData) {
+    // One look at every byte: what needs decoding, and line breaks.
+    bool ampersand = false;
+    for (const char c : text) {
+      const unsigned flag = TextFlags[static_cast<unsigned char>(c)];
+      ampersand |= (flag & kAmpersand) != 0;
+      FLineBreak |= (flag & kLineBreak) != 0;
+    }
+    const bool decode = ampersand && !isCData;
     if (FInPlace && !decode && FSingle.empty()) {
       FSingle = text;
       return;
     }
     if (FInPlace) FJoined.assign(FSingle);
     FInPlace = false;
-    if (decode)
-      FJoined += XMLDecode(text);
-    else
+    if (decode) {
+      const std::string decoded = XMLDecode(text);
+      FLineBreak |= HasLineBreak(decoded);  // "&#13;" and "&#10;"
+      FJoined += decoded;
+    } else {
       FJoined.append(text);
+    }
   }
   // CleanValue of the joined text.
   std::string_view Clean(TProcessXMLParams& params) {
     const std::string_view text = FInPlace ? FSingle : std::string_view(FJoined);
-    if (!HasLineBreak(text)) {
+    if (!FLineBreak) {
       const std::string_view trimmed = TrimView(text);
       return FInPlace ? trimmed : params.Keep(std::string(trimmed));
     }
@@ -777,7 +804,17 @@ public:
   }
 
 private:
+  enum : unsigned char { kAmpersand = 1, kLineBreak = 2 };
+  static constexpr std::array<unsigned char, 256> TextFlags = [] {
+    std::array<unsigned char, 256> flags{};
+    flags['&'] = kAmpersand;
+    flags['\r'] = kLineBreak;
+    flags['\n'] = kLineBreak;
+    return flags;
+  }();
+
   bool FInPlace = true;
+  bool FLineBreak = false;
   std::string_view FSingle;
   std::string FJoined;
 };
@@ -799,9 +836,8 @@ bool TProcessXMLDisplay::ProcessInPlace(std::string_view elementXml, bool html, 
   }
   const std::string_view tag = tokens.Token();
   std::string decoded;
-  const size_t nameEnd = tokens.NameEnd();
-  if (tokens.IsNamed(OuterElementName) || TagAttribute(tag, nameEnd, "html", decoded) == "true") html = true;
-  std::string type(TrimView(TagAttribute(tag, nameEnd, "type", decoded)));
+  if (tokens.IsNamed(OuterElementName) || TagAttribute(tag, 1, "html", decoded) == "true") html = true;
+  std::string type(TrimView(TagAttribute(tag, 1, "type", decoded)));
   if (type.empty()) return false;
   for (char& c : type)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -815,7 +851,7 @@ bool TProcessXMLDisplay::ProcessInPlace(std::string_view elementXml, bool html, 
       if (t == fxEndElement && tokens.Depth() < depth) break;
       if (t == fxText || t == fxCData) {
         TJoinedText text;
-        text.Add(tokens.Content(), t == fxText && HasAmpersand(tokens.Content()));
+        text.Add(tokens.Content(), t == fxCData);
         params.Add("nodetext", text.Clean(params));
         continue;
       }
@@ -829,7 +865,7 @@ bool TProcessXMLDisplay::ProcessInPlace(std::string_view elementXml, bool html, 
           const TFastXMLNodeType p = tokens.Type();
           if (p == fxEndElement && tokens.Depth() < paramDepth) break;
           if (p == fxText || p == fxCData)
-            text.Add(tokens.Content(), p == fxText && HasAmpersand(tokens.Content()));
+            text.Add(tokens.Content(), p == fxCData);
           else if (IsStartType(p) && tokens.IsNamed(ProcessName))
             return false;  // nested: the reader bounds it
         }
@@ -838,6 +874,80 @@ bool TProcessXMLDisplay::ProcessInPlace(std::string_view elementXml, bool html, 
     }
   }
   value = ValueOfType(type, params, elementXml, html, level);
+  return true;
+}
+
+namespace {
+
+bool IsBlankRun(std::string_view text) {
+  for (const char c : text)
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
+  return true;
+}
+
+bool StartsWith(std::string_view text, size_t at, std::string_view prefix) {
+  return text.size() - at >= prefix.size() && std::memcmp(text.data() + at, prefix.data(), prefix.size()) == 0;
+}
+
+}  // namespace
+
+bool TProcessXMLDisplay::ProcessPlainInPlace(std::string_view text, const TProcessXMLMarker& marker, size_t& end,
+                                             std::string& value) {
+  // Only texts and parameters written <qn:param name="...">text</qn:param>, up to
+  // </qn:process>: no other "<" in between, so that no other marker can stand there, and the
+  // first pass ends the element where the reader's tokens end it.
+  static constexpr std::string_view ParamStart = "<qn:param name=\"";
+  static constexpr std::string_view ParamEnd = "</qn:param>";
+  static constexpr std::string_view ProcessEnd = "</qn:process>";
+  if (marker.Empty || marker.End || marker.Kind != mkProcess) return false;
+  const std::string_view tag = TagOf(text, marker);
+  std::string decoded;
+  const bool html = TagAttribute(tag, 1, "html", decoded) == "true";
+  std::string type(TrimView(TagAttribute(tag, 1, "type", decoded)));
+  if (type.empty()) return false;
+  for (char& c : type)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+
+  TParams& params = ParamsAt(0);
+  const char* const data = text.data();
+  auto nextTag = [&](size_t from) {
+    const void* at = from < text.size() ? std::memchr(data + from, '<', text.size() - from) : nullptr;
+    return at == nullptr ? std::string_view::npos : static_cast<size_t>(static_cast<const char*>(at) - data);
+  };
+  // A text token, as the reader gives it: none when white space only.
+  auto addText = [&](TJoinedText& joined, size_t from, size_t to) {
+    const std::string_view piece = text.substr(from, to - from);
+    if (piece.empty() || IsBlankRun(piece)) return false;
+    joined.Add(piece, false);
+    return true;
+  };
+  size_t pos = marker.TagEnd + 1;
+  for (;;) {
+    const size_t lt = nextTag(pos);
+    if (lt == std::string_view::npos) return false;
+    TJoinedText nodeText;
+    if (addText(nodeText, pos, lt)) params.Add("nodetext", nodeText.Clean(params));
+    if (StartsWith(text, lt, ProcessEnd)) {
+      end = lt + ProcessEnd.size();
+      break;
+    }
+    if (!StartsWith(text, lt, ParamStart)) return false;
+    const size_t nameFrom = lt + ParamStart.size();
+    const size_t quote = text.find('"', nameFrom);
+    if (quote == std::string_view::npos || quote + 1 >= text.size() || text[quote + 1] != '>') return false;
+    const std::string_view name = text.substr(nameFrom, quote - nameFrom);
+    for (const char c : name)
+      if (c == '&' || c == '<' || c == '>' || (c >= 'A' && c <= 'Z')) return false;
+    const size_t contentFrom = quote + 2;
+    const size_t contentTo = nextTag(contentFrom);
+    if (contentTo == std::string_view::npos || !StartsWith(text, contentTo, ParamEnd)) return false;
+    TJoinedText content;
+    addText(content, contentFrom, contentTo);
+    params.Add(name, content.Clean(params));
+    pos = contentTo + ParamEnd.size();
+  }
+  value = ValueOfType(type, params, text.substr(marker.Pos, end - marker.Pos), html, 0);
+  TrimInPlace(value);
   return true;
 }
 

@@ -77,6 +77,10 @@ protected:
   // The value read where the element stands; false for the shapes it leaves to the reader (no
   // type, a processing element nested in a parameter).
   bool ProcessInPlace(std::string_view elementXml, bool html, int level, std::string& value);
+  // The qn:process element at marker in its most frequent shape (texts and parameters written
+  // plainly), read in one look at its bytes, with its end as the first pass bounds it; false for
+  // every other shape.
+  bool ProcessPlainInPlace(std::string_view text, const TProcessXMLMarker& marker, size_t& end, std::string& value);
   // The value read through the fast reader: every shape.
   std::string ProcessWithReader(std::string_view elementXml, bool html, int level);
   std::string ValueOfType(std::string_view type, const TParams& params, std::string_view elementXml, bool html,

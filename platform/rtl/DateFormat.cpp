@@ -24,6 +24,12 @@ bool StartsNoCase(std::string_view s, size_t i, std::string_view what) {
 
 // std::to_string(value) with zeros put before it up to digits characters (before the sign too).
 void AppendNumber(std::string& out, int value, int digits) {
+  if (value >= 0 && value < 100 && digits <= 2) {
+    // Days, months, hours, minutes and seconds.
+    if (value >= 10 || digits == 2) out += static_cast<char>('0' + value / 10);
+    out += static_cast<char>('0' + value % 10);
+    return;
+  }
   char text[16];
   size_t length = 0;
   const bool negative = value < 0;

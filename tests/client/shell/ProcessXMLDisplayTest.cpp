@@ -325,6 +325,17 @@ public:
     Outcome([&] { value = ProcessWithReader(xml, html, 0); return true; }, value);
     return value;
   }
+  // A page through the one pass and through the three passes.
+  std::string OnePass(std::string_view text) {
+    std::string value;
+    Outcome([&] { value = ProcessText(text, false); return true; }, value);
+    return value;
+  }
+  std::string ThreePasses(std::string_view text) {
+    std::string value;
+    Outcome([&] { value = ProcessThreePasses(text, false); return true; }, value);
+    return value;
+  }
 
 private:
   // A raised error counts as its message.
@@ -409,7 +420,8 @@ TEST_F(ProcessXMLDisplayTest, ElementsReadInPlaceGiveWhatTheReaderGives) {
             "AB-y");
 
   // Random mixtures of the pieces above.
-  const std::string pieces[] = {Param("source", "a&amp;b"), Param("Source", "c\r\nd"), Param("find", "B"),
+  const std::string pieces[] = {Param("source", "a&amp;b"), Param("source", " x "), Param("", "v"),
+                                Param("currencycode", "E&amp;R"), Param("amount", "\r\n 7 "), Param("Source", "c\r\nd"), Param("find", "B"),
                                 Param("replace", "<![CDATA[&x]]>"), Param("amount", "12.5"),
                                 Param("currency", "&#8364;"), Param("scale", "3"), "<qn:param name=\"value\"/>",
                                 " loose text ", "<!-- note -->", "<![CDATA[ 3 ]]>", "<b>b</b>", "</b>", "<br/>",
@@ -424,6 +436,9 @@ TEST_F(ProcessXMLDisplayTest, ElementsReadInPlaceGiveWhatTheReaderGives) {
     std::string value;
     ASSERT_TRUE(display.InPlace(xml, i % 2 == 1, value)) << xml;
     ASSERT_EQ(TrimmedValue(value), TrimmedValue(display.WithReader(xml, i % 2 == 1))) << xml;
+    // In a page, where the plainly written ones are read in one look.
+    const std::string page = "<td>" + xml + "</td>" + xml.substr(0, xml.size() / 2);
+    ASSERT_EQ(display.OnePass(page), display.ThreePasses(page)) << page;
   }
 }
 
