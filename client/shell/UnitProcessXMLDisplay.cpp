@@ -316,7 +316,6 @@ namespace {
 
 using TMarker = TProcessXMLMarker;
 
-// The next marker at or after from of one of the kinds (a bit each), with its tag.
 // The kind whose name stands at q ("qn:..."), or -1.
 int KindAt(std::string_view text, size_t q) {
   const size_t left = text.size() - q;
@@ -333,6 +332,7 @@ int KindAt(std::string_view text, size_t q) {
   return left >= name.size() && std::memcmp(text.data() + q, name.data(), name.size()) == 0 ? kind : -1;
 }
 
+// The next marker at or after from of one of the kinds (a bit each), with its tag.
 TMarker NextMarker(std::string_view text, size_t from, unsigned kinds) {
   const char* const data = text.data();
   const size_t size = text.size();
