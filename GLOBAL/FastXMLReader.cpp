@@ -51,11 +51,10 @@ const char* FindBytes(const char* data, size_t size, std::string_view marker) {
   return static_cast<const char*>(memmem(data, size, marker.data(), marker.size()));
 }
 
-// The raw value of an attribute in the markup: name + "=" preceded by whitespace and followed
-// by a quote; an occurrence with an empty value does not count. Empty when none is found.
-std::string_view FindRawAttribute(std::string_view markup, std::string_view name) {
+}  // namespace
+
+std::string_view FindRawXMLAttribute(std::string_view markup, std::string_view name, size_t from) {
   if (name.empty()) return {};
-  size_t from = 0;
   for (;;) {
     const size_t p = markup.find(name, from);
     if (p == std::string_view::npos) return {};
@@ -69,6 +68,8 @@ std::string_view FindRawAttribute(std::string_view markup, std::string_view name
     if (close > eq + 2) return markup.substr(eq + 2, close - eq - 2);
   }
 }
+
+namespace {
 
 void AppendCodePoint(std::string& out, uint32_t code) {
   if (code == 0 || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
@@ -341,7 +342,7 @@ void TFastXMLReader::ApplyDefaultAttributes() {
   // order.
   for (int i = FDefaultAttributes.Count() - 1; i >= 0; --i) {
     const std::string name = FDefaultAttributes.Names(i);
-    if (name.empty() || !FindRawAttribute(token, name).empty()) continue;
+    if (name.empty() || !FindRawXMLAttribute(token, name).empty()) continue;
     if (markup.empty()) markup.assign(token);
     markup.insert(at, " " + name + "=" + FDefaultAttributes.ValueFromIndex(i));
   }
@@ -361,7 +362,7 @@ std::string TFastXMLReader::GetAttribute(std::string_view name) {
 
 std::string_view TFastXMLReader::GetRawAttribute(std::string_view name) {
   if (FState != rsOnNode || (FNodeType != fxEmptyElement && FNodeType != fxStartElement)) return {};
-  return FindRawAttribute(MarkupView(), name);
+  return FindRawXMLAttribute(MarkupView(), name);
 }
 
 void TFastXMLReader::GetRawAttributes(std::vector<std::pair<std::string_view, std::string_view>>& attributes) {

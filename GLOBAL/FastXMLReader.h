@@ -227,6 +227,12 @@ private:
 
 // ---- Text helpers ---------------------------------------------------------------------------
 
+// The raw value of an attribute in a tag's markup, as GetRawAttribute finds it: name + "="
+// preceded by whitespace and followed by a quote; an occurrence with an empty value does not
+// count. Empty when none is found. The search starts at from: callers that know where the
+// element's name ends skip it.
+std::string_view FindRawXMLAttribute(std::string_view markup, std::string_view name, size_t from = 0);
+
 // " & ' < > to &quot; &amp; &apos; &lt; &gt;, the characters U+00A0 to U+00FF to "&#160;" ...
 // "&#255;"; everything else, control characters and invalid bytes included, is copied.
 std::string XMLEncode(std::string_view text);

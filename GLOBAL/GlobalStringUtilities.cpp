@@ -121,7 +121,17 @@ TDateTime ISOToDateTime(std::string_view text) {
     static constexpr size_t starts[6] = {0, 5, 8, 11, 14, 17};
     static constexpr size_t lengths[6] = {4, 2, 2, 2, 2, 2};
     bool digits = true;
-    for (int f = 0; f < 6 && digits; ++f) digits = ReadField(text.substr(starts[f], lengths[f]), fields[f]);
+    for (int f = 0; f < 6 && digits; ++f) {
+      // ReadField of the field where it stands.
+      for (size_t k = starts[f]; k < starts[f] + lengths[f]; ++k) {
+        const char c = text[k];
+        if (c < '0' || c > '9') {
+          digits = false;
+          break;
+        }
+        fields[f] = fields[f] * 10 + (c - '0');
+      }
+    }
     if (digits) {
       TDateTime date = 0;
       if (!TryEncodeDate(fields[0], fields[1], fields[2], date)) return 0;

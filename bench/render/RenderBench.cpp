@@ -15,6 +15,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "GLOBAL/UnitMSXMLCache.h"
@@ -134,14 +135,22 @@ std::string TransformLibxslt(TFixture& f) {
   return page;
 }
 
+// The three passes one after the other, the post-processing's reference.
+class TThreePassDisplay : public TProcessXMLDisplay {
+public:
+  using TProcessXMLDisplay::TProcessXMLDisplay;
+  std::string ThreePasses(std::string_view text) { return ProcessThreePasses(text, false); }
+};
+
 // Once before timing: the client's transform gives libxslt's page, and the pipeline the page
-// post-processed.
+// post-processed, byte for byte what the three passes give.
 bool SamePages(benchmark::State& state) {
   static const bool same = [] {
     TFixture& f = Fixture();
     const std::string page = GMSXMLCache->Transform(f.Project, GetStylesheet(f.SheetPath).CreateProcessor());
-    return page == TransformLibxslt(f) && f.Display->ProcessText(page, false) != page &&
-           f.Display->ProcessText(page, false).find("qn:process") == std::string::npos;
+    const std::string html = f.Display->ProcessText(page, false);
+    return page == TransformLibxslt(f) && html != page && html.find("qn:process") == std::string::npos &&
+           html == TThreePassDisplay(TXMLNode()).ThreePasses(page);
   }();
   if (!same) state.SkipWithError("the client's page is not libxslt's");
   return same;

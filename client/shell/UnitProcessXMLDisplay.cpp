@@ -1,6 +1,7 @@
 #include "client/shell/UnitProcessXMLDisplay.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -58,9 +59,15 @@ bool IsStart(const TFastXMLReader& reader) {
   return reader.NodeType() == fxStartElement || reader.NodeType() == fxEmptyElement;
 }
 
+bool HasLineBreak(std::string_view text) {
+  for (const char c : text)
+    if (c == '\r' || c == '\n') return true;
+  return false;
+}
+
 // Line breaks become single blanks, and the value loses its surrounding white space.
 std::string CleanValue(std::string_view value) {
-  if (value.find_first_of("\r\n") == std::string_view::npos) return Trim(value);
+  if (!HasLineBreak(value)) return Trim(value);
   std::string out;
   out.reserve(value.size());
   for (size_t i = 0; i < value.size(); ++i) {
@@ -75,22 +82,21 @@ std::string CleanValue(std::string_view value) {
   return Trim(out);
 }
 
-const std::string* FindParam(const std::vector<std::pair<std::string, std::string>>& params,
-                             std::string_view name) {
-  for (const auto& p : params)
-    if (p.first == name) return &p.second;
+const std::string_view* FindParam(const TProcessXMLParams& params, std::string_view name) {
+  for (const auto& p : params.Items)
+    if (p.first.size() == name.size() && (name.empty() || (p.first[0] == name[0] && p.first == name)))
+      return &p.second;
   return nullptr;
 }
 
-std::string ParamOf(const std::vector<std::pair<std::string, std::string>>& params,
-                    std::string_view name) {
-  const std::string* value = FindParam(params, name);
-  return value != nullptr ? *value : std::string();
+std::string_view ParamOf(const TProcessXMLParams& params, std::string_view name) {
+  const std::string_view* value = FindParam(params, name);
+  return value != nullptr ? *value : std::string_view();
 }
 
 // Absent and empty params both take the default.
-bool HasValue(const std::vector<std::pair<std::string, std::string>>& params, std::string_view name) {
-  const std::string* value = FindParam(params, name);
+bool HasValue(const TProcessXMLParams& params, std::string_view name) {
+  const std::string_view* value = FindParam(params, name);
   return value != nullptr && !value->empty();
 }
 
@@ -227,6 +233,14 @@ void TProcessXMLDisplay::SetLocaleDocument(const TXMLNode& document) {
     FLocaleDocument = document;
 }
 
+TProcessXMLParams& TProcessXMLDisplay::ParamsAt(int level) {
+  while (static_cast<int>(FParams.size()) <= level) FParams.push_back(std::make_unique<TParams>());
+  TParams& params = *FParams[static_cast<size_t>(level)];
+  params.Items.clear();
+  params.Kept.clear();
+  return params;
+}
+
 TFastXMLReader& TProcessXMLDisplay::ReaderAt(int level) {
   while (static_cast<int>(FReaders.size()) <= level) FReaders.push_back(std::make_unique<TFastXMLReader>());
   return *FReaders[static_cast<size_t>(level)];
@@ -267,11 +281,15 @@ constexpr unsigned AnyKind = 7;
 constexpr std::string_view KindNames[] = {"qn:process", "qn:element", "qn:outerHTMLelement"};
 
 // The reader's name characters.
-bool IsNameByte(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '-' || b == ':' ||
-         b == '_' || b == '.' || b >= 0x80;
-}
+constexpr std::array<bool, 256> NameBytes = [] {
+  std::array<bool, 256> bytes{};
+  for (int c = 0; c < 256; ++c)
+    bytes[static_cast<size_t>(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                                    c == '-' || c == ':' || c == '_' || c == '.' || c >= 0x80;
+  return bytes;
+}();
+
+bool IsNameByte(char c) { return NameBytes[static_cast<unsigned char>(c)]; }
 
 // A value that could add or change a marker of a later pass.
 void CheckValue(std::string_view value, bool outerOnly) {
@@ -298,38 +316,57 @@ namespace {
 
 using TMarker = TProcessXMLMarker;
 
+// The kind whose name stands at q ("qn:..."), or -1.
+int KindAt(std::string_view text, size_t q) {
+  const size_t left = text.size() - q;
+  // The names differ early; "qn:param" is the most frequent other name.
+  int kind = -1;
+  if (left > 4 && text[q + 3] == 'p' && text[q + 4] == 'r')
+    kind = mkProcess;
+  else if (left > 3 && text[q + 3] == 'e')
+    kind = mkElement;
+  else if (left > 3 && text[q + 3] == 'o')
+    kind = mkOuter;
+  if (kind < 0) return -1;
+  const std::string_view name = KindNames[kind];
+  return left >= name.size() && std::memcmp(text.data() + q, name.data(), name.size()) == 0 ? kind : -1;
+}
+
 // The next marker at or after from of one of the kinds (a bit each), with its tag.
 TMarker NextMarker(std::string_view text, size_t from, unsigned kinds) {
+  const char* const data = text.data();
+  const size_t size = text.size();
   for (size_t at = from;;) {
-    const size_t q = text.find("qn:", at);
-    if (q == std::string_view::npos) return {};
+    // "qn:" through its first letter, which is rare in a page.
+    const void* hit = at < size ? std::memchr(data + at, 'q', size - at) : nullptr;
+    if (hit == nullptr) return {};
+    const size_t q = static_cast<size_t>(static_cast<const char*>(hit) - data);
     at = q + 1;
+    if (q == 0 || (data[q - 1] != '<' && data[q - 1] != '/')) continue;
+    if (size - q < 3 || data[q + 1] != 'n' || data[q + 2] != ':') continue;
     TMarker marker;
-    if (q >= 1 && text[q - 1] == '<') {
+    if (data[q - 1] == '<') {
       marker.Pos = q - 1;
-    } else if (q >= 2 && text[q - 1] == '/' && text[q - 2] == '<') {
+    } else if (q >= 2 && data[q - 2] == '<') {
       marker.Pos = q - 2;
       marker.End = true;
     } else {
       continue;
     }
     if (marker.Pos < from) continue;
-    const std::string_view rest = text.substr(q);
-    for (int kind = mkProcess; kind <= mkOuter; ++kind) {
-      const std::string_view name = KindNames[kind];
-      if ((kinds & (1u << kind)) == 0 || rest.substr(0, name.size()) != name) continue;
-      const size_t after = q + name.size();
-      if (after < text.size() && IsNameByte(text[after])) break;
-      marker.Kind = kind;
-      marker.NameEnd = after;
-      marker.TagEnd = text.find('>', after);
-      // A tag without its end, or with a "<" inside, bounds differently in another pass.
-      if (marker.TagEnd == std::string_view::npos ||
-          text.substr(after, marker.TagEnd - after).find('<') != std::string_view::npos)
-        throw TOnePassDeclined();
-      marker.Empty = !marker.End && text[marker.TagEnd - 1] == '/';
-      return marker;
-    }
+    const int kind = KindAt(text, q);
+    if (kind < 0 || (kinds & (1u << kind)) == 0) continue;
+    const size_t after = q + KindNames[kind].size();
+    if (after < size && IsNameByte(data[after])) continue;
+    marker.Kind = kind;
+    marker.NameEnd = after;
+    marker.TagEnd = text.find('>', after);
+    // A tag without its end, or with a "<" inside, bounds differently in another pass.
+    if (marker.TagEnd == std::string_view::npos ||
+        std::memchr(data + after, '<', marker.TagEnd - after) != nullptr)
+      throw TOnePassDeclined();
+    marker.Empty = !marker.End && data[marker.TagEnd - 1] == '/';
+    return marker;
   }
 }
 
@@ -373,9 +410,12 @@ bool TProcessXMLDisplay::TagAttributeIsTrue(std::string_view tag, const std::str
 }
 
 std::string TProcessXMLDisplay::OnePassProcess(std::string_view text, const TProcessXMLMarker& marker, size_t& end) {
-  end = ProcessElementEnd(text, marker);
-  const bool html = TagAttributeIsTrue(TagOf(text, marker), ProcessName, "html");
-  std::string value = ProcessOne(text.substr(marker.Pos, end - marker.Pos), html, 0);
+  std::string value;
+  if (!ProcessPlainInPlace(text, marker, end, value)) {
+    end = ProcessElementEnd(text, marker);
+    // ProcessOne reads html="true" from the same start tag.
+    value = ProcessOne(text.substr(marker.Pos, end - marker.Pos), false, 0);
+  }
   CheckValue(value, false);
   return value;
 }
@@ -598,28 +638,339 @@ private:
 
 }  // namespace
 
+namespace {
+
+bool IsStartType(TFastXMLNodeType type) { return type == fxStartElement || type == fxEmptyElement; }
+
+// The runtime's Trim, in place.
+std::string_view TrimView(std::string_view s) {
+  size_t b = 0;
+  size_t e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+  return s.substr(b, e - b);
+}
+
+void TrimInPlace(std::string& s) {
+  const std::string_view trimmed = TrimView(s);
+  if (trimmed.size() == s.size()) return;
+  const size_t from = static_cast<size_t>(trimmed.data() - s.data());
+  s.erase(from + trimmed.size());
+  s.erase(0, from);
+}
+
+// For the short texts of tags and parameters: no call.
+bool HasAmpersand(std::string_view s) {
+  for (const char c : s)
+    if (c == '&') return true;
+  return false;
+}
+
+bool HasUpper(std::string_view s) {
+  for (const char c : s)
+    if (c >= 'A' && c <= 'Z') return true;
+  return false;
+}
+
+// The tokens the fast reader gives for a text it reads from the start, read where they stand in
+// the text: the same tokens, types and depths, without the reader's buffer.
+class TInPlaceTokens {
+public:
+  explicit TInPlaceTokens(std::string_view text) : FText(text) {}
+
+  // False at the end of the text: after the last tag, or at markup without its end.
+  bool Next() {
+    const char* const data = FText.data();
+    const size_t size = FText.size();
+    const size_t lt = Find(FPos, '<');
+    if (lt == std::string_view::npos) return false;
+    for (size_t i = FPos; i < lt; ++i) {
+      const char c = data[i];
+      if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+        // Text, unless white space only.
+        FType = fxText;
+        FStart = FPos;
+        FEnd = FPos = lt;
+        return true;
+      }
+    }
+    TFastXMLNodeType type = fxOther;
+    size_t found;
+    size_t endLength = 1;
+    const char c = lt + 1 < size ? data[lt + 1] : '\0';
+    if (lt + 1 < size && IsNameByte(c)) {
+      type = fxStartElement;
+      found = Find(lt + 1, '>');
+    } else if (c == '/') {
+      type = fxEndElement;
+      found = Find(lt + 2, '>');
+    } else if (FText.compare(lt, 4, "<!--") == 0) {
+      type = fxComment;
+      found = FText.find("-->", lt + 4);
+      endLength = 3;
+    } else if (FText.compare(lt, 9, "<![CDATA[") == 0) {
+      type = fxCData;
+      found = FText.find("]]>", lt + 9);
+      endLength = 3;
+    } else {
+      found = Find(lt + 1, '>');
+    }
+    if (found == std::string_view::npos) return false;
+    FStart = lt;
+    FEnd = FPos = found + endLength;
+    if (type == fxStartElement && FEnd - FStart >= 3 && data[FEnd - 2] == '/') type = fxEmptyElement;
+    FType = type;
+    if (type == fxStartElement)
+      ++FDepth;
+    else if (type == fxEndElement)
+      --FDepth;
+    return true;
+  }
+
+  TFastXMLNodeType Type() const { return FType; }
+  int Depth() const { return FDepth; }
+  std::string_view Token() const { return FText.substr(FStart, FEnd - FStart); }
+  // Whether the element's name (the reader's NodeNameView) is name.
+  bool IsNamed(std::string_view name) const {
+    const size_t first = FStart + (FType == fxEndElement ? 2 : 1);
+    return FType <= fxEndElement && FText.compare(first, name.size(), name) == 0 &&
+           (first + name.size() >= FEnd || !IsNameByte(FText[first + name.size()]));
+  }
+  // What ReadElementText gives on a text or a CDATA section, before decoding.
+  std::string_view Content() const {
+    const std::string_view token = Token();
+    return FType == fxCData ? token.substr(9, token.size() - 12) : token;
+  }
+
+private:
+  size_t Find(size_t from, char c) const {
+    if (from >= FText.size()) return std::string_view::npos;
+    const void* at = std::memchr(FText.data() + from, c, FText.size() - from);
+    return at == nullptr ? std::string_view::npos : static_cast<size_t>(static_cast<const char*>(at) - FText.data());
+  }
+
+  std::string_view FText;
+  size_t FPos = 0;
+  size_t FStart = 0;
+  size_t FEnd = 0;
+  int FDepth = 0;
+  TFastXMLNodeType FType = fxOther;
+};
+
+// GetAttribute of the reader on a tag, the value in place where it needs no decoding. The search
+// starts at from, where the caller knows no attribute starts before.
+std::string_view TagAttribute(std::string_view tag, size_t from, std::string_view name, std::string& decoded) {
+  const std::string_view raw = FindRawXMLAttribute(tag, name, from);
+  if (!HasAmpersand(raw)) return raw;
+  decoded = XMLDecode(raw);
+  return decoded;
+}
+
+// Texts joined as the reader's collection joins them (decoded; CDATA content as it stands), left
+// in place while there is at most one piece and it needs no decoding.
+class TJoinedText {
+public:
+  void Add(std::string_view text, bool isCData) {
+    // One look at every byte: what needs decoding, and line breaks.
+    bool ampersand = false;
+    for (const char c : text) {
+      const unsigned flag = TextFlags[static_cast<unsigned char>(c)];
+      ampersand |= (flag & kAmpersand) != 0;
+      FLineBreak |= (flag & kLineBreak) != 0;
+    }
+    const bool decode = ampersand && !isCData;
+    if (FInPlace && !decode && FSingle.empty()) {
+      FSingle = text;
+      return;
+    }
+    if (FInPlace) FJoined.assign(FSingle);
+    FInPlace = false;
+    if (decode) {
+      const std::string decoded = XMLDecode(text);
+      FLineBreak |= HasLineBreak(decoded);  // "&#13;" and "&#10;"
+      FJoined += decoded;
+    } else {
+      FJoined.append(text);
+    }
+  }
+  // CleanValue of the joined text.
+  std::string_view Clean(TProcessXMLParams& params) {
+    const std::string_view text = FInPlace ? FSingle : std::string_view(FJoined);
+    if (!FLineBreak) {
+      const std::string_view trimmed = TrimView(text);
+      return FInPlace ? trimmed : params.Keep(std::string(trimmed));
+    }
+    return params.Keep(CleanValue(text));
+  }
+
+private:
+  enum : unsigned char { kAmpersand = 1, kLineBreak = 2 };
+  static constexpr std::array<unsigned char, 256> TextFlags = [] {
+    std::array<unsigned char, 256> flags{};
+    flags['&'] = kAmpersand;
+    flags['\r'] = kLineBreak;
+    flags['\n'] = kLineBreak;
+    return flags;
+  }();
+
+  bool FInPlace = true;
+  bool FLineBreak = false;
+  std::string_view FSingle;
+  std::string FJoined;
+};
+
+}  // namespace
+
 std::string TProcessXMLDisplay::ProcessOne(std::string_view elementXml, bool html, int level) {
+  std::string value;
+  if (!ProcessInPlace(elementXml, html, level, value)) value = ProcessWithReader(elementXml, html, level);
+  TrimInPlace(value);
+  return value;
+}
+
+bool TProcessXMLDisplay::ProcessInPlace(std::string_view elementXml, bool html, int level, std::string& value) {
+  TInPlaceTokens tokens(elementXml);
+  if (!tokens.Next() || !IsStartType(tokens.Type())) {
+    value.clear();
+    return true;
+  }
+  const std::string_view tag = tokens.Token();
+  std::string decoded;
+  if (tokens.IsNamed(OuterElementName) || TagAttribute(tag, 1, "html", decoded) == "true") html = true;
+  std::string type(TrimView(TagAttribute(tag, 1, "type", decoded)));
+  if (type.empty()) return false;
+  for (char& c : type)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+
+  // CollectParams, read in place.
+  TParams& params = ParamsAt(level);
+  if (tokens.Type() == fxStartElement) {
+    const int depth = tokens.Depth();
+    while (tokens.Next()) {
+      const TFastXMLNodeType t = tokens.Type();
+      if (t == fxEndElement && tokens.Depth() < depth) break;
+      if (t == fxText || t == fxCData) {
+        TJoinedText text;
+        text.Add(tokens.Content(), t == fxCData);
+        params.Add("nodetext", text.Clean(params));
+        continue;
+      }
+      if (!IsStartType(t) || !tokens.IsNamed(ParamName)) continue;
+      std::string_view name = TagAttribute(tokens.Token(), 1 + std::string_view(ParamName).size(), "name", decoded);
+      if (HasUpper(name) || name.data() == decoded.data()) name = params.Keep(LowerCase(name));
+      TJoinedText text;
+      if (t == fxStartElement) {
+        const int paramDepth = tokens.Depth();
+        while (tokens.Next()) {
+          const TFastXMLNodeType p = tokens.Type();
+          if (p == fxEndElement && tokens.Depth() < paramDepth) break;
+          if (p == fxText || p == fxCData)
+            text.Add(tokens.Content(), p == fxCData);
+          else if (IsStartType(p) && tokens.IsNamed(ProcessName))
+            return false;  // nested: the reader bounds it
+        }
+      }
+      params.Add(name, text.Clean(params));
+    }
+  }
+  value = ValueOfType(type, params, elementXml, html, level);
+  return true;
+}
+
+namespace {
+
+bool IsBlankRun(std::string_view text) {
+  for (const char c : text)
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
+  return true;
+}
+
+bool StartsWith(std::string_view text, size_t at, std::string_view prefix) {
+  return text.size() - at >= prefix.size() && std::memcmp(text.data() + at, prefix.data(), prefix.size()) == 0;
+}
+
+}  // namespace
+
+bool TProcessXMLDisplay::ProcessPlainInPlace(std::string_view text, const TProcessXMLMarker& marker, size_t& end,
+                                             std::string& value) {
+  // Only texts and parameters written <qn:param name="...">text</qn:param>, up to
+  // </qn:process>: no other "<" in between, so that no other marker can stand there, and the
+  // first pass ends the element where the reader's tokens end it.
+  static constexpr std::string_view ParamStart = "<qn:param name=\"";
+  static constexpr std::string_view ParamEnd = "</qn:param>";
+  static constexpr std::string_view ProcessEnd = "</qn:process>";
+  if (marker.Empty || marker.End || marker.Kind != mkProcess) return false;
+  const std::string_view tag = TagOf(text, marker);
+  std::string decoded;
+  const bool html = TagAttribute(tag, 1, "html", decoded) == "true";
+  std::string type(TrimView(TagAttribute(tag, 1, "type", decoded)));
+  if (type.empty()) return false;
+  for (char& c : type)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+
+  TParams& params = ParamsAt(0);
+  const char* const data = text.data();
+  auto nextTag = [&](size_t from) {
+    const void* at = from < text.size() ? std::memchr(data + from, '<', text.size() - from) : nullptr;
+    return at == nullptr ? std::string_view::npos : static_cast<size_t>(static_cast<const char*>(at) - data);
+  };
+  // A text token, as the reader gives it: none when white space only.
+  auto addText = [&](TJoinedText& joined, size_t from, size_t to) {
+    const std::string_view piece = text.substr(from, to - from);
+    if (piece.empty() || IsBlankRun(piece)) return false;
+    joined.Add(piece, false);
+    return true;
+  };
+  size_t pos = marker.TagEnd + 1;
+  for (;;) {
+    const size_t lt = nextTag(pos);
+    if (lt == std::string_view::npos) return false;
+    TJoinedText nodeText;
+    if (addText(nodeText, pos, lt)) params.Add("nodetext", nodeText.Clean(params));
+    if (StartsWith(text, lt, ProcessEnd)) {
+      end = lt + ProcessEnd.size();
+      break;
+    }
+    if (!StartsWith(text, lt, ParamStart)) return false;
+    const size_t nameFrom = lt + ParamStart.size();
+    const size_t quote = text.find('"', nameFrom);
+    if (quote == std::string_view::npos || quote + 1 >= text.size() || text[quote + 1] != '>') return false;
+    const std::string_view name = text.substr(nameFrom, quote - nameFrom);
+    for (const char c : name)
+      if (c == '&' || c == '<' || c == '>' || (c >= 'A' && c <= 'Z')) return false;
+    const size_t contentFrom = quote + 2;
+    const size_t contentTo = nextTag(contentFrom);
+    if (contentTo == std::string_view::npos || !StartsWith(text, contentTo, ParamEnd)) return false;
+    TJoinedText content;
+    addText(content, contentFrom, contentTo);
+    params.Add(name, content.Clean(params));
+    pos = contentTo + ParamEnd.size();
+  }
+  value = ValueOfType(type, params, text.substr(marker.Pos, end - marker.Pos), html, 0);
+  TrimInPlace(value);
+  return true;
+}
+
+std::string TProcessXMLDisplay::ProcessWithReader(std::string_view elementXml, bool html, int level) {
   TFastXMLReader& reader = ReaderAt(level);
   // elementXml outlives the reading: no copy of it.
   const TReadInPlace inPlace(reader, elementXml);
   if (!reader.Read() || !IsStart(reader)) return std::string();
   if (reader.GetNodeName() == OuterElementName || reader.GetAttribute("html") == "true") html = true;
   const std::string type = LowerCase(Trim(reader.GetAttribute("type")));
-  std::string value;
-  if (type.empty()) {
-    value = html ? reader.ReadElementXML() : XMLEncode(reader.ReadElementText());
-  } else {
-    value = ValueOfType(type, reader, elementXml, html, level);
-  }
-  return Trim(value);
+  if (type.empty()) return html ? reader.ReadElementXML() : XMLEncode(reader.ReadElementText());
+  TParams params;
+  CollectParams(reader, elementXml, html, level, params);
+  return ValueOfType(type, params, elementXml, html, level);
 }
 
 void TProcessXMLDisplay::CollectParams(TFastXMLReader& reader, std::string_view elementXml, bool html,
                                        int level, TParams& params) {
   if (reader.NodeType() != fxStartElement) return;
-  params.reserve(4);
+  params.Items.reserve(4);
   auto add = [&](std::string name, std::string_view value) {
-    params.emplace_back(std::move(name), CleanValue(value));
+    const std::string_view kept = params.Keep(std::move(name));
+    params.Add(kept, params.Keep(CleanValue(value)));
   };
   const int depth = reader.Depth();
   while (reader.Read()) {
@@ -651,18 +1002,15 @@ void TProcessXMLDisplay::CollectParams(TFastXMLReader& reader, std::string_view 
   }
 }
 
-std::string TProcessXMLDisplay::ValueOfType(const std::string& type, TFastXMLReader& reader,
-                                            std::string_view elementXml, bool html, int level) {
-  TParams params;
-  CollectParams(reader, elementXml, html, level, params);
+std::string TProcessXMLDisplay::ValueOfType(std::string_view type, const TParams& params, std::string_view elementXml,
+                                            bool html, int level) {
   auto defaultValue = [&]() {
     TFastXMLReader& again = ReaderAt(level);
     const TReadInPlace inPlace(again, elementXml);
     again.Read();
     return html ? again.ReadElementXML() : XMLEncode(again.ReadElementText());
   };
-  const std::string* nodeTextParam = FindParam(params, "nodetext");
-  const std::string_view nodeText = nodeTextParam ? std::string_view(*nodeTextParam) : std::string_view();
+  const std::string_view nodeText = ParamOf(params, "nodetext");
 
   static constexpr std::string_view dateTypes[] = {"longdate",      "date",          "time",
                                                    "datetime",      "shortdatetime", "veryshortdate",
@@ -697,8 +1045,8 @@ std::string TProcessXMLDisplay::ValueOfType(const std::string& type, TFastXMLRea
   if (type == "javascript") return "' + " + StringReplace(nodeText, "\\'", "'", rfReplaceAll) + " + '";
   if (type == "desktopjavascript") return "<script language=\"javascript\">" + std::string(nodeText) + "</script>";
   if (type == "stringreplace") {
-    const std::string source = ParamOf(params, "source");
-    const std::string find = ParamOf(params, "find");
+    const std::string_view source = ParamOf(params, "source");
+    const std::string_view find = ParamOf(params, "find");
     if (find.empty()) return XMLEncode(source);
     return XMLEncode(StringReplace(source, find, ParamOf(params, "replace"), rfReplaceAll | rfIgnoreCase));
   }
@@ -709,9 +1057,9 @@ std::string TProcessXMLDisplay::ValueOfType(const std::string& type, TFastXMLRea
 
 // ---- Dates and times ----------------------------------------------------------------------------
 
-std::string TProcessXMLDisplay::DateTimeValue(const std::string& type, const TParams& params, bool& empty) {
+std::string TProcessXMLDisplay::DateTimeValue(std::string_view type, const TParams& params, bool& empty) {
   TDateTime local = 0;
-  if (const std::string* dateTime = FindParam(params, "datetime")) {
+  if (const std::string_view* dateTime = FindParam(params, "datetime")) {
     const TDateTime utc = ISOToDateTime(*dateTime);
     std::unique_ptr<TQuarnelTimeZone> zone;
     if (TXMLNode listed = FindListedZone(ParamOf(params, "timezoneid"))) {
@@ -720,12 +1068,12 @@ std::string TProcessXMLDisplay::DateTimeValue(const std::string& type, const TPa
     }
     if (zone)
       local = zone->UTCToZone(utc);
-    else if (const std::string* offset = FindParam(params, "timezoneoffset"))
+    else if (const std::string_view* offset = FindParam(params, "timezoneoffset"))
       local = utc + StrToFloat(*offset) / 1440.0;
     else
       local = UTCToLocalDateTime(utc);
   } else {
-    const std::string* nodeText = FindParam(params, "nodetext");
+    const std::string_view* nodeText = FindParam(params, "nodetext");
     if (!nodeText || nodeText->empty()) {
       empty = true;
       return std::string();
@@ -782,7 +1130,7 @@ std::string TProcessXMLDisplay::TimeDiffText(const TParams& params, std::string_
 
 std::string TProcessXMLDisplay::MoneyValue(const TParams& params) {
   try {
-    const std::string* amountText = FindParam(params, "amount");
+    const std::string_view* amountText = FindParam(params, "amount");
     const Extended amount = XmlStrToFloat(amountText ? std::string_view(*amountText) : std::string_view());
     const Extended rate = HasValue(params, "exchangerate") ? XmlStrToFloat(ParamOf(params, "exchangerate")) : 1;
     const int scale = HasValue(params, "scale") ? StrToInt(ParamOf(params, "scale")) : 2;
@@ -790,8 +1138,8 @@ std::string TProcessXMLDisplay::MoneyValue(const TParams& params) {
     const Extended value = ApplyExchangeRate(true, rate, amount);
     std::string number;
     if (!TryFormatAmount(scale, value, number)) number = FormatFloat(BuildAmountFormatMask(scale, false), value);
-    const std::string* symbol = FindParam(params, "currency");
-    const std::string* code = FindParam(params, "currencycode");
+    const std::string_view* symbol = FindParam(params, "currency");
+    const std::string_view* code = FindParam(params, "currencycode");
     if (symbol && !symbol->empty())
       return ParamOf(params, "beforeamount") == "1" ? XMLEncode(*symbol) + number : number + XMLEncode(*symbol);
     if (code && !code->empty()) {
@@ -807,7 +1155,7 @@ std::string TProcessXMLDisplay::MoneyValue(const TParams& params) {
 std::string TProcessXMLDisplay::FormatNumberValue(const TParams& params) {
   try {
     const Extended amount = XmlStrToFloat(ParamOf(params, "amount"));
-    std::string mask = ParamOf(params, "format");
+    std::string mask(ParamOf(params, "format"));
     if (mask.empty()) {
       const int digits = HasValue(params, "significantdigits") ? StrToInt(ParamOf(params, "significantdigits")) : 2;
       mask = "#0." + StringOfChar('0', digits);
@@ -829,7 +1177,7 @@ std::string TProcessXMLDisplay::FormulaValue(const TParams& params) {
 
 // ---- Time zones ---------------------------------------------------------------------------------
 
-TXMLNode TProcessXMLDisplay::FindListedZone(const std::string& timezoneId) const {
+TXMLNode TProcessXMLDisplay::FindListedZone(std::string_view timezoneId) const {
   if (timezoneId.empty() || FLocaleDocument.IsEmpty()) return {};
   // The id is compared as a value; it never becomes part of an expression.
   for (TXMLNode zones = FLocaleDocument.FirstChild(); zones; zones = zones.NextSibling()) {
@@ -851,7 +1199,7 @@ std::string TProcessXMLDisplay::TimeZoneName(const TParams& params) {
   const std::string listedName = listed.GetAttribute("name");
   std::unique_ptr<TQuarnelTimeZone> zone = TQuarnelTimeZone::Find(listedName);
   if (!zone) zone = TQuarnelTimeZone::Find(listed.GetAttribute("name2"));
-  const std::string* dateTime = FindParam(params, "datetime");
+  const std::string_view* dateTime = FindParam(params, "datetime");
   if (!zone || dateTime == nullptr || !zone->UsesDaylightTime()) return XMLEncode(listedName);
   const TDateTime utc = ISOToDateTime(*dateTime);
   if (!zone->HasDaylightTransitionsInYear(utc)) return XMLEncode(listedName);
@@ -861,7 +1209,7 @@ std::string TProcessXMLDisplay::TimeZoneName(const TParams& params) {
 // ---- Packed texts ---------------------------------------------------------------------------------
 
 std::string TProcessXMLDisplay::DecompressValue(const TParams& params) {
-  const std::string packed = FindParam(params, "value") != nullptr ? ParamOf(params, "value") : ParamOf(params, "nodetext");
+  const std::string_view packed = FindParam(params, "value") != nullptr ? ParamOf(params, "value") : ParamOf(params, "nodetext");
   // Six-bit text has no white space; line breaks of the page became blanks above.
   std::string text = ExpandString(DecodeSixBitText(WithoutWhitespace(packed)), false);
   if (ParamOf(params, "innertext") == "true") {

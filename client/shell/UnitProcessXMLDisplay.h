@@ -18,6 +18,7 @@
 // the installation's style sheets ask for it: html mode, the script types, "decompress" with
 // escape="false".
 
+#include <forward_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,6 +33,17 @@ class TFastXMLSearcher;
 struct TProcessXMLMarker;
 class TWexelFormulaTransformer;
 class IWebBrowser;
+
+// The parameters of one processing element: lower-cased name and value, in document order (the
+// first counts). Names and values stand in the element's text where they could be read in
+// place; the others are kept here.
+struct TProcessXMLParams {
+  std::vector<std::pair<std::string_view, std::string_view>> Items;
+  std::forward_list<std::string> Kept;
+
+  std::string_view Keep(std::string text) { return Kept.emplace_front(std::move(text)); }
+  void Add(std::string_view name, std::string_view value) { Items.emplace_back(name, value); }
+};
 
 class TProcessXMLDisplay {
 public:
@@ -59,12 +71,20 @@ public:
   std::string ProcessElement(std::string_view elementXml, bool html = false);
 
 protected:
-  // Collected parameters: lower-cased name and value, in document order (the first counts).
-  using TParams = std::vector<std::pair<std::string, std::string>>;
+  using TParams = TProcessXMLParams;
 
   std::string ProcessOne(std::string_view elementXml, bool html, int level);
-  std::string ValueOfType(const std::string& type, TFastXMLReader& reader, std::string_view elementXml,
-                          bool html, int level);
+  // The value read where the element stands; false for the shapes it leaves to the reader (no
+  // type, a processing element nested in a parameter).
+  bool ProcessInPlace(std::string_view elementXml, bool html, int level, std::string& value);
+  // The qn:process element at marker in its most frequent shape (texts and parameters written
+  // plainly), read in one look at its bytes, with its end as the first pass bounds it; false for
+  // every other shape.
+  bool ProcessPlainInPlace(std::string_view text, const TProcessXMLMarker& marker, size_t& end, std::string& value);
+  // The value read through the fast reader: every shape.
+  std::string ProcessWithReader(std::string_view elementXml, bool html, int level);
+  std::string ValueOfType(std::string_view type, const TParams& params, std::string_view elementXml, bool html,
+                          int level);
   void CollectParams(TFastXMLReader& reader, std::string_view elementXml, bool html, int level,
                      TParams& params);
   std::string RunPass(std::string_view input, const std::string& elementName, int pass,
@@ -77,7 +97,7 @@ protected:
   std::string OnePassOuter(std::string_view text, const TProcessXMLMarker& marker, bool updateOnly, size_t& end);
   bool TagAttributeIsTrue(std::string_view tag, const std::string& elementName, std::string_view attribute);
 
-  std::string DateTimeValue(const std::string& type, const TParams& params, bool& empty);
+  std::string DateTimeValue(std::string_view type, const TParams& params, bool& empty);
   std::string TimeDiffText(const TParams& params, std::string_view elementXml);
   std::string MoneyValue(const TParams& params);
   std::string FormatNumberValue(const TParams& params);
@@ -87,11 +107,14 @@ protected:
   std::string DecompressValue(const TParams& params);
 
   // The listed qn:timezone of the id; empty when not listed.
-  TXMLNode FindListedZone(const std::string& timezoneId) const;
+  TXMLNode FindListedZone(std::string_view timezoneId) const;
   TFastXMLReader& ReaderAt(int level);
+  // Emptied for the element being read at the level; its memory is kept for the next one.
+  TParams& ParamsAt(int level);
 
   std::unique_ptr<TFastXMLSearcher> FSearcher;
   std::vector<std::unique_ptr<TFastXMLReader>> FReaders;  // one per nesting level
+  std::vector<std::unique_ptr<TParams>> FParams;          // the same
   std::unique_ptr<TWexelFormulaTransformer> FWexelTransformer;
   TXMLNode FLocaleDocument;  // the root element
   TXMLNode FContextDocument;

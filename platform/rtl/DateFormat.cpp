@@ -1,7 +1,10 @@
 // FormatDateTime and the text forms of dates and times.
 
 #include <cmath>
+#include <cstdint>
 #include <ctime>
+#include <string>
+#include <utility>
 
 #include "platform/rtl/RtlInternal.h"
 #include "platform/rtl/SysUtils.h"
@@ -19,10 +22,25 @@ bool StartsNoCase(std::string_view s, size_t i, std::string_view what) {
   return true;
 }
 
-std::string Number(int value, int digits) {
-  std::string s = std::to_string(value);
-  if (static_cast<int>(s.size()) < digits) s.insert(0, static_cast<size_t>(digits) - s.size(), '0');
-  return s;
+// std::to_string(value) with zeros put before it up to digits characters (before the sign too).
+void AppendNumber(std::string& out, int value, int digits) {
+  if (value >= 0 && value < 100 && digits <= 2) {
+    // Days, months, hours, minutes and seconds.
+    if (value >= 10 || digits == 2) out += static_cast<char>('0' + value / 10);
+    out += static_cast<char>('0' + value % 10);
+    return;
+  }
+  char text[16];
+  size_t length = 0;
+  const bool negative = value < 0;
+  auto rest = static_cast<uint32_t>(negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value));
+  do {
+    text[length++] = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  if (negative) text[length++] = '-';
+  if (static_cast<int>(length) < digits) out.append(static_cast<size_t>(digits) - length, '0');
+  while (length > 0) out += text[--length];
 }
 
 class TDateTimeFormatter {
@@ -54,22 +72,24 @@ public:
       switch (token) {
         case 'Y': {
           const int n = count();
-          FOut += n <= 2 ? Number(FYear % 100, 2) : Number(FYear, 4);
+          if (n <= 2)
+            AppendNumber(FOut, FYear % 100, 2);
+          else
+            AppendNumber(FOut, FYear, 4);
           break;
         }
         case 'M': {
           const int n = count();
-          if (n <= 2) FOut += Number(FMonth, n);
+          if (n <= 2) AppendNumber(FOut, FMonth, n);
           else if (n == 3) FOut += FSettings.ShortMonthNames[static_cast<size_t>(FMonth - 1)];
           else FOut += FSettings.LongMonthNames[static_cast<size_t>(FMonth - 1)];
           break;
         }
         case 'D': {
           const int n = count();
-          const size_t weekday = static_cast<size_t>(DayOfWeek(FValue) - 1);
-          if (n <= 2) FOut += Number(FDay, n);
-          else if (n == 3) FOut += FSettings.ShortDayNames[weekday];
-          else if (n == 4) FOut += FSettings.LongDayNames[weekday];
+          if (n <= 2) AppendNumber(FOut, FDay, n);
+          else if (n == 3) FOut += FSettings.ShortDayNames[Weekday()];
+          else if (n == 4) FOut += FSettings.LongDayNames[Weekday()];
           else if (n == 5) Nested(FSettings.ShortDateFormat, level);
           else Nested(FSettings.LongDateFormat, level);
           break;
@@ -96,17 +116,17 @@ public:
             if (h == 0) h = 12;
             else if (h > 12) h -= 12;
           }
-          FOut += Number(h, n);
+          AppendNumber(FOut, h, n);
           break;
         }
         case 'N':
-          FOut += Number(FMinute, std::min(count(), 2));
+          AppendNumber(FOut, FMinute, std::min(count(), 2));
           break;
         case 'S':
-          FOut += Number(FSecond, std::min(count(), 2));
+          AppendNumber(FOut, FSecond, std::min(count(), 2));
           break;
         case 'Z':
-          FOut += Number(FMSec, std::min(count(), 3));
+          AppendNumber(FOut, FMSec, std::min(count(), 3));
           break;
         case 'T':
           Nested(count() == 1 ? FSettings.ShortTimeFormat : FSettings.LongTimeFormat, level);
@@ -135,10 +155,10 @@ public:
             i = p + 4;
             use12Hour = true;
           } else if (StartsNoCase(format, p, "AAAA")) {
-            FOut += FSettings.LongDayNames[static_cast<size_t>(DayOfWeek(FValue) - 1)];
+            FOut += FSettings.LongDayNames[Weekday()];
             i = p + 4;
           } else if (StartsNoCase(format, p, "AAA")) {
-            FOut += FSettings.ShortDayNames[static_cast<size_t>(DayOfWeek(FValue) - 1)];
+            FOut += FSettings.ShortDayNames[Weekday()];
             i = p + 3;
           } else {
             FOut += starter;
@@ -166,9 +186,11 @@ public:
     }
   }
 
-  std::string Result() const { return FOut; }
+  std::string TakeResult() { return std::move(FOut); }
 
 private:
+  size_t Weekday() const { return static_cast<size_t>(DayOfWeek(FValue) - 1); }
+
   void Nested(const std::string& format, int level) {
     // Formats named inside formats nest at most twice, as in the original.
     if (level < 2) Append(format, level + 1);
@@ -306,7 +328,7 @@ std::string FormatDateTime(std::string_view format, TDateTime value) {
 std::string FormatDateTime(std::string_view format, TDateTime value, const TFormatSettings& settings) {
   TDateTimeFormatter formatter(value, settings);
   formatter.Append(format.empty() ? std::string_view("c") : format, 0);
-  return formatter.Result();
+  return formatter.TakeResult();
 }
 
 std::string DateToStr(TDateTime value) { return FormatDateTime(FormatSettings().ShortDateFormat, value); }

@@ -63,18 +63,16 @@ TDateTime EncodeTime(int hour, int minute, int second, int millisecond) {
   return v;
 }
 
-void DecodeDate(TDateTime value, int& year, int& month, int& day) {
-  int64_t days, msecs;
-  SplitDateTime(value, days, msecs);
+namespace {
+
+void DaysToDate(int64_t days, int& year, int& month, int& day) {
   const date::year_month_day ymd{date::sys_days{date::days{days - kUnixDateDelta}}};
   year = static_cast<int>(ymd.year());
   month = static_cast<int>(static_cast<unsigned>(ymd.month()));
   day = static_cast<int>(static_cast<unsigned>(ymd.day()));
 }
 
-void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& millisecond) {
-  int64_t days, msecs;
-  SplitDateTime(value, days, msecs);
+void MSecsToTime(int64_t msecs, int& hour, int& minute, int& second, int& millisecond) {
   millisecond = static_cast<int>(msecs % 1000);
   msecs /= 1000;
   second = static_cast<int>(msecs % 60);
@@ -83,10 +81,27 @@ void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& milli
   hour = static_cast<int>(msecs / 60);
 }
 
+}  // namespace
+
+void DecodeDate(TDateTime value, int& year, int& month, int& day) {
+  int64_t days, msecs;
+  SplitDateTime(value, days, msecs);
+  DaysToDate(days, year, month, day);
+}
+
+void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& millisecond) {
+  int64_t days, msecs;
+  SplitDateTime(value, days, msecs);
+  MSecsToTime(msecs, hour, minute, second, millisecond);
+}
+
 void DecodeDateTime(TDateTime value, int& year, int& month, int& day, int& hour, int& minute, int& second,
                     int& millisecond) {
-  DecodeDate(value, year, month, day);
-  DecodeTime(value, hour, minute, second, millisecond);
+  // One split for both halves.
+  int64_t days, msecs;
+  SplitDateTime(value, days, msecs);
+  DaysToDate(days, year, month, day);
+  MSecsToTime(msecs, hour, minute, second, millisecond);
 }
 
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int millisecond) {

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "GLOBAL/GlobalStringUtilities.h"
@@ -306,6 +309,136 @@ TEST_F(ProcessXMLDisplayTest, OnePassGivesWhatTheThreePassesGive) {
       EXPECT_EQ(display.ProcessText(text, updateOnly), display.ThreePasses(text, updateOnly))
           << text << (updateOnly ? " (update only)" : "");
     }
+  }
+}
+
+// An element read where it stands against the same element read through the fast reader.
+class TReadingDisplay : public TProcessXMLDisplay {
+public:
+  using TProcessXMLDisplay::TProcessXMLDisplay;
+  // False where the in-place reading leaves the element to the reader.
+  bool InPlace(std::string_view xml, bool html, std::string& value) {
+    return Outcome([&] { return ProcessInPlace(xml, html, 0, value); }, value);
+  }
+  std::string WithReader(std::string_view xml, bool html) {
+    std::string value;
+    Outcome([&] { value = ProcessWithReader(xml, html, 0); return true; }, value);
+    return value;
+  }
+  // A page through the one pass and through the three passes.
+  std::string OnePass(std::string_view text) {
+    std::string value;
+    Outcome([&] { value = ProcessText(text, false); return true; }, value);
+    return value;
+  }
+  std::string ThreePasses(std::string_view text) {
+    std::string value;
+    Outcome([&] { value = ProcessThreePasses(text, false); return true; }, value);
+    return value;
+  }
+
+private:
+  // A raised error counts as its message.
+  template <typename F>
+  static bool Outcome(F&& read, std::string& value) {
+    try {
+      return read();
+    } catch (const std::exception& error) {
+      value = std::string("raised: ") + error.what();
+      return true;
+    }
+  }
+};
+
+std::string TrimmedValue(std::string value) { return Trim(value); }
+
+TEST_F(ProcessXMLDisplayTest, ElementsReadInPlaceGiveWhatTheReaderGives) {
+  const std::string money = "<qn:process xmlns:qn=\"quarnel-node-2.2\" type=\"money\">" + Param("amount", "13.5") +
+                            Param("currencycode", "EUR") + "</qn:process>";
+  const std::string shapes[] = {
+      money,
+      "<qn:process xmlns:qn=\"quarnel-node-2.2\" type=\"date\">2024-06-11T12:00:00</qn:process>",
+      // Decoded names, values and types; names in any case; the first of a name counts.
+      "<qn:process type=\" StringReplace \"><qn:param name=\"SOURCE\">a &amp; b &lt;c&gt;</qn:param>"
+      "<qn:param name=\"s&#111;urce\">no</qn:param><qn:param name=\"find\">&amp;</qn:param>"
+      "<qn:param name=\"replace\">and</qn:param></qn:process>",
+      "<qn:process type=\"str&#105;ngreplace\"><qn:param name=\"source\">x</qn:param></qn:process>",
+      // Texts in pieces: CDATA (empty too), comments, other elements, line breaks, blanks.
+      P("stringreplace", "<qn:param name=\"source\"> a<![CDATA[<b>&amp;]]><!-- c --><i>d</i>\r\n e\n</qn:param>"
+                         "<qn:param name=\"find\"><![CDATA[]]>D</qn:param><qn:param name=\"replace\">Q</qn:param>"),
+      P("stringreplace", "<qn:param name=\"source\">one</x>two</qn:param><qn:param name=\"find\">o</qn:param>"),
+      P("numbertoletter", "<![CDATA[ 27 ]]>"),
+      P("numbertoletter", "\r\n\t 28 \r\n"),
+      P("numbertoletter", "<b>2</b>9"),
+      P("decompress", Packed("<p>Hi &amp; there</p>") + Param("innertext", "true")),
+      P("decompress", Param("value", Packed("<p>x</p>")) + Param("escape", "false")),
+      // Params that are empty, have no name, or are written oddly.
+      P("money", "<qn:param name=\"amount\"/>" + Param("currency", "$")),
+      P("money", Param("amount", "5") + "<qn:param>7</qn:param><qn:param name = \"scale\">3</qn:param>"),
+      P("money", Param("amount", " 1234.5 ") + Param("scale", "") + Param("currency", "&lt;S&gt;") +
+                     Param("beforeamount", "1")),
+      P("money", "text first" + Param("amount", "2")),
+      P("formatnumber", Param("amount", "3.14159") + Param("format", "0.000")),
+      P("time", Param("datetime", "2024-01-15T12:00:00") + Param("timezoneoffset", "x")),
+      P("time", Param("datetime", "2024-07-01T12:00:00") + Param("timezoneid", "3")),
+      P("timedifftext", Param("starttime", "2024-01-01T02:00:00") + Param("endtime", "2024-01-01T00:00:00") +
+                            "<qn:case maxdifference=\"3600\">soon</qn:case><qn:else>later</qn:else>"),
+      P("timediff", Param("starttime", "2024-01-01T00:00:00")),
+      P("nosuchtype", "&lt;b&gt; <i>x</i>"),
+      // The attributes as the reader finds them: html decoded, a type inside another value.
+      "<qn:process html=\"&#116;rue\" type=\"numbertoletter\">3</qn:process>",
+      "<qn:process title=' type=\"numbertoletter\"' type=\"money\">4</qn:process>",
+      "<qn:outerHTMLelement name=\"o\" type=\"numbertoletter\">3</qn:outerHTMLelement>",
+      "<qn:element name=\"e\" type=\"date\"/>",
+      "<qn:process type=\"versionnumber\"/>",
+      // Text before the element, and elements cut short.
+      "x" + P("numbertoletter", "2"),
+      "<qn:process type=\"numbertoletter\">3</p>",
+      "<qn:process type=\"stringreplace\"><qn:param name=\"source\">a<!-- open",
+      "<qn:process type=\"stringreplace\"><qn:param name=\"source\">a</qn:param><",
+      "<qn:process type=\"numbertoletter\"",
+      "<!-- c --><qn:process type=\"numbertoletter\">2</qn:process>",
+  };
+  TReadingDisplay display(FLocale);
+  for (const std::string& xml : shapes) {
+    for (const bool html : {false, true}) {
+      std::string value;
+      ASSERT_TRUE(display.InPlace(xml, html, value)) << xml;
+      EXPECT_EQ(TrimmedValue(value), TrimmedValue(display.WithReader(xml, html))) << xml << (html ? " (html)" : "");
+    }
+  }
+  // Left to the reader: no type (the markup or text as it stands; a type written with spaces
+  // around "=" is none), and a processing element nested in a parameter (the reader bounds it).
+  for (const std::string& xml : {std::string("<qn:process>a <b>c</b></qn:process>"),
+                                 std::string("<qn:process type = \"money\">4</qn:process>"),
+                                 P("stringreplace", Param("source", P("numbertoletter", "28") + "-x"))}) {
+    std::string value;
+    EXPECT_FALSE(display.InPlace(xml, false, value)) << xml;
+  }
+  EXPECT_EQ(display.ProcessElement(P("stringreplace", Param("source", P("numbertoletter", "28") + "-x") +
+                                                         Param("find", "x") + Param("replace", "y"))),
+            "AB-y");
+
+  // Random mixtures of the pieces above.
+  const std::string pieces[] = {Param("source", "a&amp;b"), Param("source", " x "), Param("", "v"),
+                                Param("currencycode", "E&amp;R"), Param("amount", "\r\n 7 "), Param("Source", "c\r\nd"), Param("find", "B"),
+                                Param("replace", "<![CDATA[&x]]>"), Param("amount", "12.5"),
+                                Param("currency", "&#8364;"), Param("scale", "3"), "<qn:param name=\"value\"/>",
+                                " loose text ", "<!-- note -->", "<![CDATA[ 3 ]]>", "<b>b</b>", "</b>", "<br/>",
+                                "<qn:param name=\"find\"><i>b</i>", "&lt;&gt;", "\r\n", "<?pi x?>"};
+  const char* types[] = {"stringreplace", "money", "numbertoletter", "decompress", "formatnumber", "date"};
+  std::mt19937 rng(89);
+  for (int i = 0; i < 3000; ++i) {
+    std::string content;
+    const int count = std::uniform_int_distribution<int>(0, 6)(rng);
+    for (int k = 0; k < count; ++k) content += pieces[std::uniform_int_distribution<size_t>(0, std::size(pieces) - 1)(rng)];
+    const std::string xml = P(types[i % std::size(types)], content);
+    std::string value;
+    ASSERT_TRUE(display.InPlace(xml, i % 2 == 1, value)) << xml;
+    ASSERT_EQ(TrimmedValue(value), TrimmedValue(display.WithReader(xml, i % 2 == 1))) << xml;
+    // In a page, where the plainly written ones are read in one look.
+    const std::string page = "<td>" + xml + "</td>" + xml.substr(0, xml.size() / 2);
+    ASSERT_EQ(display.OnePass(page), display.ThreePasses(page)) << page;
   }
 }
 

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/SysUtils.h"
@@ -252,6 +256,69 @@ TEST(FormatDateTime, TwelveHourClockAndSeparators) {
   dashes.DateSeparator = '-';
   dashes.TimeSeparator = '.';
   EXPECT_EQ("2024-03-05 08.05", FormatDateTime("yyyy/mm/dd hh:nn", v, dashes));
+}
+
+// The calendar worked out independently of the runtime: days since 1970-01-01 to the proleptic
+// Gregorian year, month and day.
+void CivilFromDays(int64_t z, int& year, int& month, int& day) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const auto doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  year = static_cast<int>(static_cast<int64_t>(yoe) + era * 400 + (month <= 2 ? 1 : 0));
+}
+
+// std::to_string with zeros before it up to the width, as the codes have always written it.
+std::string Padded(int value, int width) {
+  std::string text = std::to_string(value);
+  if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<size_t>(width) - text.size(), '0');
+  return text;
+}
+
+TEST(FormatDateTime, NumbersNamesAndFieldsAgreeWithAnIndependentCalendar) {
+  const TFormatSettings settings;
+  std::vector<TDateTime> values = {0, -1, -1.25, 0.9999999999, 1.5, -693593, -693594.5, -700000.75,
+                                   2958465.9999884, 2958465.99999999};
+  // Leap days, the days around them and year ends, at the last millisecond of the day and the
+  // middle of it.
+  for (const int year : {1600, 1700, 1899, 1900, 1999, 2000, 2023, 2024, 2100})
+    for (const auto& [month, day] : {std::pair{2, 28}, std::pair{2, 29}, std::pair{3, 1}, std::pair{12, 31}}) {
+      TDateTime date;
+      if (!TryEncodeDate(year, month, day, date)) continue;
+      for (const double time : {0.0, 0.5, 86399999.0 / 86400000, 86399999.6 / 86400000})
+        values.push_back(date >= 0 ? date + time : date - time);
+    }
+  for (int64_t days = -700000; days <= 2958465; days += 997) values.push_back(static_cast<double>(days) + 0.3217);
+
+  for (const TDateTime value : values) {
+    const int64_t total = std::llround(static_cast<long double>(value) * 86400000);
+    const int64_t days = total / 86400000;
+    int64_t msecs = std::llabs(total) % 86400000;
+    int year, month, day;
+    CivilFromDays(days - 25569, year, month, day);
+    const int msec = static_cast<int>(msecs % 1000);
+    const int second = static_cast<int>(msecs / 1000 % 60);
+    const int minute = static_cast<int>(msecs / 60000 % 60);
+    const int hour = static_cast<int>(msecs / 3600000);
+    const int64_t weekday = ((days - 25569) % 7 + 11) % 7;  // 1970-01-01 was a Thursday
+    const int hour12 = hour == 0 ? 12 : hour > 12 ? hour - 12 : hour;
+    const std::string expected =
+        Padded(year, 4) + "-" + Padded(month, 2) + "-" + Padded(day, 2) + " " + Padded(hour, 2) + ":" +
+        Padded(minute, 2) + ":" + Padded(second, 2) + "." + Padded(msec, 3) + "|" + std::to_string(day) + "/" +
+        std::to_string(month) + "/" + Padded(year % 100, 2) + "|" + settings.ShortDayNames[weekday] + " " +
+        settings.LongDayNames[weekday] + " " + settings.ShortMonthNames[static_cast<size_t>(month - 1)] + "|" +
+        std::to_string(hour12) + ":" + Padded(minute, 2) + " " + (hour < 12 ? "AM" : "PM");
+    ASSERT_EQ(expected, FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz|d/m/yy|ddd dddd mmm|h:nn ampm", value, settings))
+        << value;
+    int y, m, d, h, n, sec, ms;
+    DecodeDateTime(value, y, m, d, h, n, sec, ms);
+    EXPECT_EQ((std::vector<int>{year, month, day, hour, minute, second, msec}), (std::vector<int>{y, m, d, h, n, sec, ms}))
+        << value;
+  }
 }
 
 TEST(DateTexts, ToTextFollowsTheSettings) {
