@@ -18,6 +18,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -37,6 +38,16 @@
 #include "platform/sheet/Workbook.h"
 
 namespace {
+
+// glibc gives freed memory back to the system past a threshold that it raises after freeing a
+// large mapped block; whether some earlier work in the process did so decided whether the pair's
+// iterations paid page faults for the same memory again (the anchor ran at 12 or 30 ms by that
+// alone). Both sides run with the memory kept.
+[[maybe_unused]] const bool MemoryKept = [] {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  return true;
+}();
 
 constexpr int SectionCount = 20;
 constexpr int QuestionsPerSection = 100;

@@ -73,6 +73,8 @@ bool DecodeEntity(const std::string& entity, std::string& out) {
 
 class TPlainTextWriter {
 public:
+  // The plain text is mostly no longer than its HTML: one allocation instead of one per doubling.
+  explicit TPlainTextWriter(size_t expected) { FOut.reserve(expected); }
   void Text(std::string_view text) {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     size_t i = 0;
@@ -180,7 +182,7 @@ std::string HtmlToPlainText(std::string_view html) {
 namespace {
 
 std::string BuiltInHtmlToPlainText(std::string_view html) {
-  TPlainTextWriter writer;
+  TPlainTextWriter writer(html.size());
   size_t i = 0;
   while (i < html.size()) {
     const char c = html[i];

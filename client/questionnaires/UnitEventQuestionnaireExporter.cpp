@@ -87,11 +87,6 @@ TSheetStyle Boxed(uint8_t fill = SheetColorAutomatic) {
   return s;
 }
 
-bool Excluded(const TXMLNode& element) {
-  return element.GetAttribute("deleted") == "1" || element.GetAttribute("enabled") == "0" ||
-         element.GetAttribute("private") == "1";
-}
-
 std::string PlainLine(const std::string& html) { return HtmlToSingleLine(html); }
 
 }  // namespace
@@ -102,10 +97,12 @@ std::vector<TXMLNode> ExportedQuestionnaireSections(const TXMLNode& questionnair
 }
 
 std::string QuestionnaireSectionSheetName(const TXMLNode& section) {
-  const std::string name = section.GetAttribute("name");
+  return QuestionnaireSectionSheetName(section.GetAttribute("name"), section.GetAttribute("number"));
+}
+
+std::string QuestionnaireSectionSheetName(const std::string& name, const std::string& number) {
   std::string result = name;
   if (CodePoints(name) > MaxSectionNameLength) {
-    const std::string number = section.GetAttribute("number");
     const size_t room = MaxSectionNameLength > static_cast<int>(CodePoints(number)) + 1
                             ? MaxSectionNameLength - CodePoints(number) - 1
                             : 0;
@@ -151,8 +148,12 @@ bool TEventQuestionnaireExporter::Export(const std::string& questionnaireXml, co
 void TEventQuestionnaireExporter::BuildWorkbook(const std::string& questionnaireXml,
                                                 const std::string& eventQuestionnaireId,
                                                 const std::string& exportRevision, TSheetWorkbook& book) {
-  FRoot = QuestionnaireRoot(LoadQuestionnaireXML(questionnaireXml));
-  EnsureQuestionnaireSelection(FRoot);
+  BuildWorkbook(ReadQuestionnaireExportSurvey(questionnaireXml), eventQuestionnaireId, exportRevision, book);
+}
+
+void TEventQuestionnaireExporter::BuildWorkbook(const TQuestionnaireExportSurvey& survey,
+                                                const std::string& eventQuestionnaireId,
+                                                const std::string& exportRevision, TSheetWorkbook& book) {
   FBook = &book;
   FProgramVersion = GVersion;
   FEventQuestionnaireId = eventQuestionnaireId;
@@ -161,17 +162,15 @@ void TEventQuestionnaireExporter::BuildWorkbook(const std::string& questionnaire
   FOptionSets.clear();
   FFormatted.clear();
   FOptionNames.clear();
-  for (const TXMLNode& set : FRoot.SelectNodes("eq:optionsets/eq:optionset")) {
+  for (const TQuestionnaireExportOptionSet& set : survey.OptionSets) {
     TOptionSet entry;
     entry.FirstRow = static_cast<int>(FOptionNames.size());
-    for (const TXMLNode& option : set.SelectNodes("eq:option[not(@deleted)]")) {
-      entry.Options.push_back(option);
-      FOptionNames.push_back(option.GetAttribute("name"));
-    }
-    FOptionSets.emplace(set.GetAttribute("optionsetid"), std::move(entry));
+    entry.Options = set.Names;
+    FOptionNames.insert(FOptionNames.end(), set.Names.begin(), set.Names.end());
+    FOptionSets.emplace(set.OptionSetId, std::move(entry));
   }
   int index = 0;
-  for (const TXMLNode& section : ExportedQuestionnaireSections(FRoot)) WriteSection(section, index);
+  for (const TQuestionnaireExportSection& section : survey.Sections) WriteSection(section, index);
   FBook = nullptr;
 }
 
@@ -182,8 +181,8 @@ void TEventQuestionnaireExporter::WriteVersionCells(TSheetWorksheet& ref) const 
   ref.SetText(0, 4, FExportRevision);
 }
 
-void TEventQuestionnaireExporter::WriteSection(const TXMLNode& section, int& index) {
-  const std::string name = QuestionnaireSectionSheetName(section);
+void TEventQuestionnaireExporter::WriteSection(const TQuestionnaireExportSection& section, int& index) {
+  const std::string name = QuestionnaireSectionSheetName(section.Name, section.Number);
   TSheetPair pair;
   if (index == 0) {
     pair.Sheet = &FBook->Sheet(0);
@@ -195,7 +194,7 @@ void TEventQuestionnaireExporter::WriteSection(const TXMLNode& section, int& ind
   const int position = index;
   TSheetWorksheet& sheet = *pair.Sheet;
   TSheetWorksheet& ref = *pair.Ref;
-  ref.SetText(5, 0, section.GetAttribute("name"));
+  ref.SetText(5, 0, section.Name);
   ref.SetText(6, 0, std::to_string(position));
   // Very hidden, so that the spreadsheet's own menus cannot show it; left visible for developers.
   if (!GDebugXml) ref.SetVeryHidden(true);
@@ -205,7 +204,7 @@ void TEventQuestionnaireExporter::WriteSection(const TXMLNode& section, int& ind
   ref.SetText(0, 0, "1");
   ref.SetText(1, 0, "2");
   ref.SetText(2, 0, "4");
-  ref.SetText(4, 0, section.GetAttribute("number"));
+  ref.SetText(4, 0, section.Number);
   WriteVersionCells(ref);
   const int headerStyle = StyleOf(Boxed(ColorGrey25));
   for (int c = 0; c < 4; ++c) {
@@ -217,23 +216,21 @@ void TEventQuestionnaireExporter::WriteSection(const TXMLNode& section, int& ind
   for (int c : {2, 3, 4}) sheet.SetColumnWidth(c, DefaultColumnWidth + 7500);
 
   int row = 2;
-  for (const TXMLNode& element : ChildElementsNamed(section)) {
-    const std::string tag = element.NodeName();
-    if ((tag != "eq:question" && tag != "eq:table") || Excluded(element)) continue;
+  for (const TQuestionnaireExportItem& element : section.Items) {
     // Each of the row's four cells gets its own style below.
     TSheetStyle box = Boxed();
     box.HorizontalAlign = 0;
     box.VerticalAlign = 0;
-    sheet.SetText(1, row, element.GetAttribute("number"));
+    sheet.SetText(1, row, element.Number);
     sheet.SetStyle(1, row, box);
-    ref.SetText(1, row, element.GetAttribute("number"));
+    ref.SetText(1, row, element.Number);
     TSheetStyle textStyle = box;
     textStyle.Wrap = true;
-    sheet.SetText(2, row, PlainLine(QuestionText(element)));
+    sheet.SetText(2, row, PlainLine(element.Text));
     sheet.SetStyle(2, row, textStyle);
     ref.SetText(2, row, sheet.RawText(2, row));
     int extra = 0;
-    if (tag == "eq:table") {
+    if (element.IsTable) {
       WriteTable(element, pair, 3, row, index);
     } else {
       extra = WriteAnswerCell(element, pair, 3, row, false);
@@ -259,9 +256,10 @@ void TEventQuestionnaireExporter::WriteLegend(TSheetWorksheet& sheet, int row) {
   }
 }
 
-std::vector<TXMLNode> TEventQuestionnaireExporter::OptionsOfSet(const std::string& optionSetId) const {
+const std::vector<std::string>& TEventQuestionnaireExporter::OptionsOfSet(const std::string& optionSetId) const {
+  static const std::vector<std::string> none;
   const auto it = FOptionSets.find(optionSetId);
-  return it == FOptionSets.end() ? std::vector<TXMLNode>() : it->second.Options;
+  return it == FOptionSets.end() ? none : it->second.Options;
 }
 
 void TEventQuestionnaireExporter::FillOptionColumn(TSheetPair& pair) {
@@ -274,16 +272,16 @@ void TEventQuestionnaireExporter::FillOptionColumn(TSheetPair& pair) {
   sheet.SetColumnHidden(col, true);
 }
 
-int TEventQuestionnaireExporter::WriteAnswerCell(const TXMLNode& element, TSheetPair& pair, int col, int row,
-                                                 bool inTable) {
+int TEventQuestionnaireExporter::WriteAnswerCell(const TQuestionnaireExportItem& element, TSheetPair& pair, int col,
+                                                 int row, bool inTable) {
   TSheetWorksheet& sheet = *pair.Sheet;
   TSheetWorksheet& ref = *pair.Ref;
-  std::string tag = "<" + element.GetAttribute("questionid") + ">;";
-  const bool required = element.GetAttribute("required") == "1";
+  std::string tag = "<" + element.QuestionId + ">;";
+  const bool required = element.Required == "1";
   TSheetStyle style = Boxed(required ? ColorYellow : SheetColorAutomatic);
   if (required) tag += "<REQUIRED>;";
-  const std::string type = element.GetAttribute("type");
-  const std::string form = element.GetAttribute("form");
+  const std::string& type = element.Type;
+  const std::string& form = element.Form;
   const std::string place = SheetPlace(sheet.Name(), col, row);
   int extra = 0;
   bool locked = false;
@@ -291,7 +289,7 @@ int TEventQuestionnaireExporter::WriteAnswerCell(const TXMLNode& element, TSheet
 
   if (type == "longtext" || type == "smalltext") {
     style.Wrap = true;
-    const std::string maxLength = element.GetAttribute("maxlength");
+    const std::string& maxLength = element.MaxLength;
     if (!maxLength.empty()) {
       TSheetValidation v;
       v.Range = {col, row, col, row};
@@ -311,7 +309,7 @@ int TEventQuestionnaireExporter::WriteAnswerCell(const TXMLNode& element, TSheet
     extra = type == "longtext" ? 3 : 0;
     tag += type == "longtext" ? "<LONGTEXT>;" : "<SHORTTEXT>;";
   } else if (type == "statement") {
-    if (inTable) sheet.SetText(col, row, PlainLine(QuestionText(element)));
+    if (inTable) sheet.SetText(col, row, PlainLine(element.Text));
     style.Wrap = true;
     style.FillColor = ColorGrey80;
     style.FontColor = ColorWhite;
@@ -328,10 +326,10 @@ int TEventQuestionnaireExporter::WriteAnswerCell(const TXMLNode& element, TSheet
     extra = 3;
     tag += "<COMMENT>;";
   } else if (type == "number") {
-    const std::string minValue = element.GetAttribute("minvalue");
-    const std::string maxValue = element.GetAttribute("maxvalue");
+    const std::string& minValue = element.MinValue;
+    const std::string& maxValue = element.MaxValue;
     sheet.SetNumber(col, row, StrToIntDef(minValue, 0));
-    const int digits = StrToIntDef(element.GetAttribute("significantdigits"), 0);
+    const int digits = StrToIntDef(element.SignificantDigits, 0);
     TSheetValidation v;
     v.Range = {col, row, col, row};
     if (digits <= 0) {
@@ -340,7 +338,7 @@ int TEventQuestionnaireExporter::WriteAnswerCell(const TXMLNode& element, TSheet
     } else {
       v.Type = svtDecimal;
       style.NumberFormat = "#." + std::string(static_cast<size_t>(std::min(digits, 30)), '0');
-      const std::string units = element.GetAttribute("units");
+      const std::string& units = element.Units;
       if (!units.empty()) style.NumberFormat += "\" (" + StringReplace(units, "\"", "'", rfReplaceAll) + ")\"";
     }
     // Bounds that are no numbers are left to the service's own check.
@@ -369,12 +367,12 @@ int TEventQuestionnaireExporter::WriteAnswerCell(const TXMLNode& element, TSheet
       }
     }
     sheet.AddValidation(v);
-    const std::string digitsText = element.GetAttribute("significantdigits");
+    const std::string& digitsText = element.SignificantDigits;
     tip(Once("numbertip\x1F" + minText + "\x1F" + maxText + "\x1F" + digitsText,
              [&] { return Tr(Format(SToolTipNumber, {minText, maxText, digitsText})); }));
     tag += "<NUMERICAL>;";
   } else if (form == "dropdown" || form == "radio") {
-    const std::vector<TXMLNode> options = OptionsOfSet(element.GetAttribute("optionsetid"));
+    const std::vector<std::string>& options = OptionsOfSet(element.OptionSetId);
     if (!options.empty()) {
       TSheetValidation v;
       v.Range = {col, row, col, row};
@@ -384,15 +382,15 @@ int TEventQuestionnaireExporter::WriteAnswerCell(const TXMLNode& element, TSheet
       v.ErrorText = Tr(SValidationList);
       std::vector<std::string> names;
       size_t total = options.size();
-      for (const TXMLNode& option : options) {
-        names.push_back(StringReplace(option.GetAttribute("name"), ",", ";", rfReplaceAll));
+      for (const std::string& option : options) {
+        names.push_back(StringReplace(option, ",", ";", rfReplaceAll));
         total += CodePoints(names.back());
       }
       if (total <= 255) {
         v.ListItems = names;
       } else {
         FillOptionColumn(pair);
-        const int first = FOptionSets.at(element.GetAttribute("optionsetid")).FirstRow;
+        const int first = FOptionSets.at(element.OptionSetId).FirstRow;
         v.Formula1 = AbsoluteRef(pair.OptionColumn, first) + ":" +
                      AbsoluteRef(pair.OptionColumn, first + static_cast<int>(options.size()) - 1);
       }
@@ -401,7 +399,7 @@ int TEventQuestionnaireExporter::WriteAnswerCell(const TXMLNode& element, TSheet
     tip(Tr(SToolTipList));
     tag += form == "dropdown" ? "<DROPDOWN>;" : "<RADIO>;";
   } else if (form == "check") {
-    const std::vector<TXMLNode> options = OptionsOfSet(element.GetAttribute("optionsetid"));
+    const std::vector<std::string>& options = OptionsOfSet(element.OptionSetId);
     const int n = static_cast<int>(options.size());
     for (int d = 0; d < n; ++d) {
       TSheetCheckBox box;
@@ -409,14 +407,14 @@ int TEventQuestionnaireExporter::WriteAnswerCell(const TXMLNode& element, TSheet
       box.Row = row;
       box.TopFraction = static_cast<double>(d) / n;
       box.BottomFraction = static_cast<double>(d + 1) / n;
-      box.Caption = options[d].GetAttribute("name");
+      box.Caption = options[d];
       sheet.AddCheckBox(box);
       tag += "<INDEX: " + std::to_string(++pair.CheckBoxes) + ">;";
     }
     style.FillColor = SheetColorAutomatic;
     extra = n;
     tip(Tr(SToolTipCheck));
-  } else if (element.NodeName() == "eq:table" && !inTable) {
+  } else if (element.IsTable && !inTable) {
     tag += "<TABLE>;";
   }
   style.Locked = locked;
@@ -425,12 +423,13 @@ int TEventQuestionnaireExporter::WriteAnswerCell(const TXMLNode& element, TSheet
   return extra;
 }
 
-void TEventQuestionnaireExporter::WriteCommentCell(const TXMLNode& element, TSheetPair& pair, int row) {
+void TEventQuestionnaireExporter::WriteCommentCell(const TQuestionnaireExportItem& element, TSheetPair& pair,
+                                                   int row) {
   TSheetWorksheet& sheet = *pair.Sheet;
   TSheetStyle style;
   style.Wrap = true;
   style.VerticalAlign = 0;
-  if (element.GetAttribute("allowcomment") == "1") {
+  if (element.AllowComment == "1") {
     style = Boxed(ColorLightTurquoise);
     style.Wrap = true;
     style.VerticalAlign = 0;
@@ -440,16 +439,16 @@ void TEventQuestionnaireExporter::WriteCommentCell(const TXMLNode& element, TShe
     style.Locked = true;
     pair.Ref->SetText(4, row, "<NO COMMENT>");
   }
-  if (element.GetAttribute("type") == "attachment") {
+  if (element.Type == "attachment") {
     sheet.SetText(4, row, Tr(SAttachmentSheetString));
     style.Locked = true;
   }
   sheet.SetStyle(4, row, style);
 }
 
-void TEventQuestionnaireExporter::WriteTable(const TXMLNode& table, TSheetPair& parent, int answerCol, int answerRow,
-                                             int& index) {
-  const std::string name = Tr(Format(SQuestionnaireTableSheetName, {table.GetAttribute("number")}));
+void TEventQuestionnaireExporter::WriteTable(const TQuestionnaireExportItem& table, TSheetPair& parent, int answerCol,
+                                             int answerRow, int& index) {
+  const std::string name = Tr(Format(SQuestionnaireTableSheetName, {table.Number}));
   TSheetPair pair;
   const int position = index + 1;
   pair.Sheet = &FBook->InsertSheet(position, name);
@@ -462,8 +461,8 @@ void TEventQuestionnaireExporter::WriteTable(const TXMLNode& table, TSheetPair& 
   if (!GDebugXml) ref.SetVeryHidden(true);
   sheet.SetProtectionOptions(VisibleSheetProtection);
 
-  const std::vector<TXMLNode> rows = table.SelectNodes("eq:rows/eq:row").Nodes();
-  const std::vector<TXMLNode> columns = table.SelectNodes("eq:columns/eq:column").Nodes();
+  const std::vector<std::string>& rows = table.RowTexts;
+  const std::vector<std::string>& columns = table.ColumnTexts;
   const int rowCount = static_cast<int>(rows.size()), colCount = static_cast<int>(columns.size());
   pair.OptionColumn = std::max(26, colCount + 2);
 
@@ -487,7 +486,7 @@ void TEventQuestionnaireExporter::WriteTable(const TXMLNode& table, TSheetPair& 
 
   const TSheetStyle heading = Boxed(ColorGrey25);
   for (int k = 0; k < colCount; ++k) {
-    sheet.SetText(k + 2, 2, PlainLine(columns[k].GetAttribute("text")));
+    sheet.SetText(k + 2, 2, PlainLine(columns[k]));
     sheet.SetStyle(k + 2, 2, heading);
     ref.SetText(k + 2, 2, sheet.RawText(k + 2, 2));
   }
@@ -495,14 +494,14 @@ void TEventQuestionnaireExporter::WriteTable(const TXMLNode& table, TSheetPair& 
   rowHeading.Wrap = true;
   rowHeading.VerticalAlign = 0;
   for (int r = 0; r < rowCount; ++r) {
-    sheet.SetText(1, r + 3, PlainLine(rows[r].GetAttribute("text")));
+    sheet.SetText(1, r + 3, PlainLine(rows[r]));
     sheet.SetStyle(1, r + 3, rowHeading);
     ref.SetText(1, r + 3, sheet.RawText(1, r + 3));
   }
 
   int rowMaximum = 0;
-  for (const TXMLNode& cell : table.SelectNodes("eq:cells/eq:cell")) {
-    const int r = StrToIntDef(cell.GetAttribute("row"), 0), c = StrToIntDef(cell.GetAttribute("col"), 0);
+  for (const TQuestionnaireExportItem& cell : table.Cells) {
+    const int r = StrToIntDef(cell.Row, 0), c = StrToIntDef(cell.Col, 0);
     if (r < 1 || c < 1 || c + 1 >= MaxSheetColumns || r + 2 >= MaxSheetRows) continue;
     const int extra = WriteAnswerCell(cell, pair, c + 1, r + 2, true);
     if (c == 1) rowMaximum = 0;
@@ -525,14 +524,14 @@ void TEventQuestionnaireExporter::WriteTable(const TXMLNode& table, TSheetPair& 
   WriteLegend(sheet, rowCount + 5);
 
   // The question's cell on the section sheet leads to the table.
-  TSheetStyle toTable = Boxed(table.GetAttribute("required") == "1" ? ColorYellow : SheetColorAutomatic);
+  TSheetStyle toTable = Boxed(table.Required == "1" ? ColorYellow : SheetColorAutomatic);
   toTable.FontColor = ColorBlue;
   toTable.Underline = true;
   toTable.Locked = false;
   parent.Sheet->SetText(answerCol, answerRow, name);
   parent.Sheet->SetStyle(answerCol, answerRow, toTable);
   parent.Sheet->SetHyperlink(answerCol, answerRow, {"'" + name + "'!$A$1", name, Tr(SToolTipGoToTable)});
-  std::string tag = "<" + table.GetAttribute("questionid") + ">;";
-  if (table.GetAttribute("required") == "1") tag += "<REQUIRED>;";
+  std::string tag = "<" + table.QuestionId + ">;";
+  if (table.Required == "1") tag += "<REQUIRED>;";
   parent.Ref->SetText(answerCol, answerRow, tag + "<TABLE>;");
 }

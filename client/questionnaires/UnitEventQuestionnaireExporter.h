@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "client/questionnaires/UnitEventQuestionnaireExportSurvey.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/xml/XmlDom.h"
 
@@ -30,6 +31,7 @@ std::vector<TXMLNode> ExportedQuestionnaireSections(const TXMLNode& questionnair
 // The visible sheet's name of a section: its name when it has at most 27 characters, else the
 // number, "." and the start of the name (27 characters in all); []:*?/\ become blanks.
 std::string QuestionnaireSectionSheetName(const TXMLNode& section);
+std::string QuestionnaireSectionSheetName(const std::string& name, const std::string& number);
 // The reference sheet of a visible sheet: "<name>_REF" (any case), else the first sheet whose F1
 // holds the name, and with no name the first sheet whose name holds "_REF"; -1 when none.
 int FindQuestionnaireReferenceSheet(const TSheetWorkbook& book, const std::string& sheetName);
@@ -44,6 +46,9 @@ public:
   // The workbook alone, into an empty book (one sheet).
   void BuildWorkbook(const std::string& questionnaireXml, const std::string& eventQuestionnaireId,
                      const std::string& exportRevision, TSheetWorkbook& book);
+  // The same of a survey already read.
+  void BuildWorkbook(const TQuestionnaireExportSurvey& survey, const std::string& eventQuestionnaireId,
+                     const std::string& exportRevision, TSheetWorkbook& book);
 
 private:
   struct TSheetPair {
@@ -53,14 +58,14 @@ private:
     int OptionColumn = 26;     // the hidden column of option names
   };
   void WriteVersionCells(TSheetWorksheet& ref) const;
-  void WriteSection(const TXMLNode& section, int& index);
-  void WriteTable(const TXMLNode& table, TSheetPair& parent, int answerCol, int answerRow, int& index);
+  void WriteSection(const TQuestionnaireExportSection& section, int& index);
+  void WriteTable(const TQuestionnaireExportItem& table, TSheetPair& parent, int answerCol, int answerRow, int& index);
   // Writes the answer cell and returns the extra lines its row needs.
-  int WriteAnswerCell(const TXMLNode& element, TSheetPair& pair, int col, int row, bool inTable);
-  void WriteCommentCell(const TXMLNode& element, TSheetPair& pair, int row);
+  int WriteAnswerCell(const TQuestionnaireExportItem& element, TSheetPair& pair, int col, int row, bool inTable);
+  void WriteCommentCell(const TQuestionnaireExportItem& element, TSheetPair& pair, int row);
   void WriteLegend(TSheetWorksheet& sheet, int row);
   int StyleOf(const TSheetStyle& style);
-  std::vector<TXMLNode> OptionsOfSet(const std::string& optionSetId) const;
+  const std::vector<std::string>& OptionsOfSet(const std::string& optionSetId) const;
   void FillOptionColumn(TSheetPair& pair);
   std::string Tr(const std::string& literal) const;
   // A formatted (and translated) text made once per export for its key: answer cells of one
@@ -72,12 +77,11 @@ private:
     return at->second;
   }
 
-  TXMLNode FRoot;
   TSheetWorkbook* FBook = nullptr;
   // Read once per export: each set's options (the first set of an id) and the row of its first
   // option in the option-list column, which lists every set's options in turn.
   struct TOptionSet {
-    std::vector<TXMLNode> Options;
+    std::vector<std::string> Options;  // their names
     int FirstRow = 0;
   };
   std::map<std::string, TOptionSet> FOptionSets;

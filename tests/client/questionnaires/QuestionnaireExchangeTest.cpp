@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
 
+#include "client/questionnaires/UnitEventQuestionnaireExportSurvey.h"
 #include "client/questionnaires/UnitEventQuestionnaireExporter.h"
 #include "client/questionnaires/UnitEventQuestionnaireImporter.h"
 #include "client/questionnaires/UnitQuestionnaireDocument.h"
@@ -108,6 +110,24 @@ std::string RunPython(const std::string& script, const fs::path& file) {
   while (pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
   EXPECT_EQ(pipe ? pclose(pipe) : -1, 0) << output;
   return output;
+}
+
+// The survey read in one pass and through the DOM gives the same file, byte for byte.
+TEST(QuestionnaireExport, EveryKindGivesTheSameFileWithoutTheDom) {
+  TQuestionnaireExportSurvey fast;
+  ASSERT_TRUE(ReadQuestionnaireExportSurveyFast(EveryKindSurvey, fast));
+  std::string bytes[2];
+  const TQuestionnaireExportSurvey surveys[2] = {fast, ReadQuestionnaireExportSurveyDom(EveryKindSurvey)};
+  for (int i = 0; i < 2; ++i) {
+    TSheetWorkbook book;
+    TEventQuestionnaireExporter().BuildWorkbook(surveys[i], "5", "7", book);
+    const fs::path file = Scratch() / ("both-" + std::to_string(i) + ".xls");
+    book.SaveToXlsFile(file.string());
+    std::ifstream in(file, std::ios::binary);
+    bytes[i].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  EXPECT_FALSE(bytes[0].empty());
+  EXPECT_TRUE(bytes[0] == bytes[1]);
 }
 
 TEST(QuestionnaireExport, LayoutOfSectionTableAndReferenceSheets) {
