@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <limits>
+#include <type_traits>
 #include <unordered_map>
 
 #include "GLOBAL/FastXMLReader.h"
@@ -80,6 +82,9 @@ void AppendScoreAttributes(std::string& text, bool hasScore, Extended score, boo
   if (hasScore) AppendNumberAttribute(text, "score", score);
   if (hasSelfScore) AppendNumberAttribute(text, "selfevaluationscore", selfScore);
 }
+
+// The bytes of an extended value that hold it (the rest of its storage is padding).
+constexpr size_t ExtendedBytes = std::numeric_limits<Extended>::digits == 64 ? 10 : sizeof(Extended);
 
 // An answer's flags in the table.
 constexpr uint8_t afEvaluatorScore = 1;  // counted, from an evaluator, with a score
@@ -331,6 +336,9 @@ struct TCompiledMetric {
   std::unique_ptr<TScorecardCalculatedMetricProgram> Program;
   std::exception_ptr Error;             // what reading the rules raised
   std::vector<TVariableTarget> Targets;  // one per name of the program
+  // Every variable is a table cell or nothing, and nothing it runs raises: its cells can be
+  // computed from the cells it reads alone, in any order.
+  bool Direct = false;
 };
 
 using TSlots = std::unordered_map<std::string, int>;
@@ -384,8 +392,11 @@ struct TQVScorecardResults::TAnswerTable {
   std::unordered_map<size_t, std::string> Comments;
   // Combined weights, [subject][field][attendee].
   std::vector<Extended> Weights;
-  // Each scored evaluator's share of the total weight, [subject][field][attendee], for the
-  // evaluators of Shared: sessions where the same evaluators scored share the divisions.
+  // Per subject and field, its weighting: subjects and fields whose weights are the same bits
+  // share one.
+  std::vector<uint32_t> Weighting;
+  // Each scored evaluator's share of the total weight, [weighting][attendee], for the
+  // evaluators of Shared: cells where the same evaluators scored share the divisions.
   struct TShares {
     uint32_t Generation = 0;
     uint64_t Scored = 0;
@@ -400,13 +411,17 @@ struct TQVScorecardResults::TAnswerTable {
   // load costs several plain ones.
   std::vector<uint64_t> EvaluatorMasks, SelfMasks;
   std::vector<uint8_t> DoubleScores;
-  std::vector<double> ScoreDoubles;  // per answer
+  // Per answer, [subject][field][session][attendee]: a subject's and field's sessions one after
+  // the other, as the sums walk them.
+  std::vector<double> ScoreDoubles;
 
   // What GetResultsXML writes, in order.
   std::vector<TLive<TQVScorecardSession>> LiveSessions;
   std::vector<TLive<TQVScorecardSubject>> LiveSubjects;
   std::vector<TLive<TQVSchemaField>> LiveFields;
   std::vector<TLive<TQVScorecardMetric>> LiveMetrics;  // slot -1: no known definition
+  // The direct metrics, each after the direct metrics it reads.
+  std::vector<int> DirectOrder;
 
   uint32_t Generation = 1;
   std::vector<TInputCell> InputCells;
@@ -417,6 +432,10 @@ struct TQVScorecardResults::TAnswerTable {
   size_t Cell(int session, int subject, int field) const {
     return (static_cast<size_t>(session) * Subjects.size() + static_cast<size_t>(subject)) * Fields.size() +
            static_cast<size_t>(field);
+  }
+  size_t Column(int session, int subject, int field) const {
+    return (static_cast<size_t>(subject) * Fields.size() + static_cast<size_t>(field)) * Sessions.size() +
+           static_cast<size_t>(session);
   }
   size_t CalculatedIndex(int session, int subject, int metric) const {
     return (static_cast<size_t>(session) * Subjects.size() + static_cast<size_t>(subject)) * Metrics.size() +
@@ -565,6 +584,37 @@ TQVScorecardResults::TAnswerTable& TQVScorecardResults::Table() {
     t.Metrics[m].Program = std::move(program);
     t.Metrics[m].Targets = std::move(targets);
   }
+  std::vector<uint8_t> plain(t.Metrics.size(), 0);
+  for (size_t m = 0; m < t.Metrics.size(); ++m) {
+    const TCompiledMetric& compiled = t.Metrics[m];
+    if (compiled.Error || !compiled.Program || compiled.Program->HasUnknownOperator()) continue;
+    bool readsOnly = true;
+    const std::vector<TVariableTarget>& targets = compiled.Targets;
+    for (size_t n = 0; n < targets.size() && readsOnly; ++n) {
+      const TVariableTarget::TKind kind = targets[n].Kind;
+      readsOnly = kind == TVariableTarget::vkNone || kind == TVariableTarget::vkInput || kind == TVariableTarget::vkMetric;
+      // The store answers a key with what its first name read: names of one key must agree.
+      for (size_t other = 0; other < n && readsOnly; ++other)
+        if (compiled.Program->NameKey(uint32_t(other)) == compiled.Program->NameKey(uint32_t(n)))
+          readsOnly = targets[other].Kind == kind && targets[other].Slot == targets[n].Slot;
+    }
+    plain[m] = readsOnly;
+  }
+  // A metric reading a metric comes after it; one in a cycle never does.
+  for (bool placed = true; placed;) {
+    placed = false;
+    for (size_t m = 0; m < t.Metrics.size(); ++m) {
+      TCompiledMetric& compiled = t.Metrics[m];
+      if (!plain[m] || compiled.Direct) continue;
+      const bool ready = std::all_of(compiled.Targets.begin(), compiled.Targets.end(), [&t](const TVariableTarget& target) {
+        return target.Kind != TVariableTarget::vkMetric || t.Metrics[static_cast<size_t>(target.Slot)].Direct;
+      });
+      if (!ready) continue;
+      compiled.Direct = true;
+      t.DirectOrder.push_back(static_cast<int>(m));
+      placed = true;
+    }
+  }
 
   // The answers.
   const size_t sessionCount = t.Sessions.size(), subjectCount = t.Subjects.size(), fieldCount = t.Fields.size();
@@ -661,22 +711,33 @@ TQVScorecardResults::TAnswerTable& TQVScorecardResults::Table() {
     t.SelfMasks.assign(cells, 0);
     t.DoubleScores.assign(cells, 1);
     t.ScoreDoubles.assign(cells * attendeeCount, 0);
-    for (size_t cell = 0; cell < cells; ++cell)
-      for (size_t a = 0; a < attendeeCount; ++a) {
-        const size_t index = cell * attendeeCount + a;
-        const double near = static_cast<double>(t.Scores[index]);
-        t.ScoreDoubles[index] = near;
-        if (t.Flags[index] & afEvaluatorScore) {
-          t.EvaluatorMasks[cell] |= uint64_t(1) << a;
-          if (static_cast<Extended>(near) != t.Scores[index]) t.DoubleScores[cell] = 0;
-        } else if (t.Flags[index] & afSelfScore) {
-          t.SelfMasks[cell] |= uint64_t(1) << a;
-        }
-      }
+    for (size_t session = 0; session < sessionCount; ++session)
+      for (size_t s = 0; s < subjectCount; ++s)
+        for (size_t f = 0; f < fieldCount; ++f)
+          for (size_t a = 0; a < attendeeCount; ++a) {
+            const size_t cell = t.Cell(int(session), int(s), int(f));
+            const size_t index = cell * attendeeCount + a;
+            const double near = static_cast<double>(t.Scores[index]);
+            t.ScoreDoubles[t.Column(int(session), int(s), int(f)) * attendeeCount + a] = near;
+            if (t.Flags[index] & afEvaluatorScore) {
+              t.EvaluatorMasks[cell] |= uint64_t(1) << a;
+              if (static_cast<Extended>(near) != t.Scores[index]) t.DoubleScores[cell] = 0;
+            } else if (t.Flags[index] & afSelfScore) {
+              t.SelfMasks[cell] |= uint64_t(1) << a;
+            }
+          }
+  }
+  std::map<std::string, uint32_t> weightings;
+  t.Weighting.assign(subjectCount * fieldCount, 0);
+  for (size_t w = 0; w < t.Weighting.size(); ++w) {
+    std::string bits;
+    for (size_t a = 0; a < attendeeCount; ++a)
+      bits.append(reinterpret_cast<const char*>(&t.Weights[w * attendeeCount + a]), ExtendedBytes);
+    t.Weighting[w] = weightings.emplace(std::move(bits), static_cast<uint32_t>(weightings.size())).first->second;
   }
   t.InputCells.assign(cells, {});
-  t.Shared.assign(subjectCount * fieldCount, {});
-  t.Shares.assign(t.Weights.size(), 0);
+  t.Shared.assign(weightings.size(), {});
+  t.Shares.assign(weightings.size() * attendeeCount, 0);
   t.CalculatedCells.assign(sessionCount * subjectCount * t.Metrics.size(), {});
   RetireResults();
   FTable = std::move(table);
@@ -721,8 +782,9 @@ const Extended* TQVScorecardResults::Shares(int subject, int field, uint64_t sco
   TAnswerTable& t = *FTable;
   const size_t count = t.Attendees;
   const size_t weighting = static_cast<size_t>(subject) * t.Fields.size() + static_cast<size_t>(field);
-  TAnswerTable::TShares& shared = t.Shared[weighting];
-  Extended* shares = &t.Shares[weighting * count];
+  const size_t group = t.Weighting[weighting];
+  TAnswerTable::TShares& shared = t.Shared[group];
+  Extended* shares = &t.Shares[group * count];
   if (shared.Generation != t.Generation || shared.Scored != scored) {
     const Extended* weights = &t.Weights[weighting * count];
     Extended total = 0;
@@ -787,7 +849,7 @@ const TQVScorecardResults::TInputCell& TQVScorecardResults::InputCell(int sessio
     const Extended* shares = Shares(subject, field, scored, cell.HasScore);
     if (cell.HasScore) {
       if (t.DoubleScores[index]) {
-        const double* near = &t.ScoreDoubles[index * count];
+        const double* near = &t.ScoreDoubles[t.Column(session, subject, field) * count];
         for (uint64_t rest = scored; rest; rest &= rest - 1) {
           const int a = std::countr_zero(rest);
           score += shares[a] * near[a];
@@ -831,19 +893,32 @@ void TQVScorecardResults::InputColumn(int subject, int field) {
   const size_t count = t.Attendees;
   // Cells of sessions whose evaluators scored alike share the shares: four at a time, each
   // share is loaded once and the four sums run side by side.
-  size_t block[4];
+  size_t block[4], column[4];
   int filled = 0;
   uint64_t blockScored = 0;
   const auto flush = [&] {
     if (filled == 0) return;
     bool hasScore = false;
     const Extended* shares = Shares(subject, field, blockScored, hasScore);
-    Extended sums[4] = {0, 0, 0, 0};
+    const uint32_t generation = t.Generation;
+    // Each sum goes straight to its cell: no extended value is stored twice.
+    const auto finish = [&](int k, Extended sum) {
+      TInputCell& cell = t.InputCells[block[k]];
+      if (t.SelfMasks[block[k]]) {
+        SelfScore(block[k], cell);
+      } else {
+        cell.HasSelfScore = false;
+        cell.SelfScore = 0;
+      }
+      cell.HasScore = hasScore;
+      cell.Score = sum;
+      cell.Generation = generation;
+    };
     if (hasScore && filled == 4) {
-      const double* d0 = &t.ScoreDoubles[block[0] * count];
-      const double* d1 = &t.ScoreDoubles[block[1] * count];
-      const double* d2 = &t.ScoreDoubles[block[2] * count];
-      const double* d3 = &t.ScoreDoubles[block[3] * count];
+      const double* d0 = &t.ScoreDoubles[column[0] * count];
+      const double* d1 = &t.ScoreDoubles[column[1] * count];
+      const double* d2 = &t.ScoreDoubles[column[2] * count];
+      const double* d3 = &t.ScoreDoubles[column[3] * count];
       Extended s0 = 0, s1 = 0, s2 = 0, s3 = 0;
       for (uint64_t rest = blockScored; rest; rest &= rest - 1) {
         const int a = std::countr_zero(rest);
@@ -853,27 +928,22 @@ void TQVScorecardResults::InputColumn(int subject, int field) {
         s2 += share * d2[a];
         s3 += share * d3[a];
       }
-      sums[0] = s0;
-      sums[1] = s1;
-      sums[2] = s2;
-      sums[3] = s3;
-    } else if (hasScore) {
+      finish(0, s0);
+      finish(1, s1);
+      finish(2, s2);
+      finish(3, s3);
+    } else {
       for (int k = 0; k < filled; ++k) {
-        const double* near = &t.ScoreDoubles[block[k] * count];
         Extended sum = 0;
-        for (uint64_t rest = blockScored; rest; rest &= rest - 1) {
-          const int a = std::countr_zero(rest);
-          sum += shares[a] * near[a];
+        if (hasScore) {
+          const double* near = &t.ScoreDoubles[column[k] * count];
+          for (uint64_t rest = blockScored; rest; rest &= rest - 1) {
+            const int a = std::countr_zero(rest);
+            sum += shares[a] * near[a];
+          }
         }
-        sums[k] = sum;
+        finish(k, sum);
       }
-    }
-    for (int k = 0; k < filled; ++k) {
-      TInputCell& cell = t.InputCells[block[k]];
-      SelfScore(block[k], cell);
-      cell.HasScore = hasScore;
-      cell.Score = sums[k];
-      cell.Generation = t.Generation;
     }
     filled = 0;
   };
@@ -884,10 +954,62 @@ void TQVScorecardResults::InputColumn(int subject, int field) {
     const uint64_t scored = t.EvaluatorMasks[index];
     if (filled > 0 && scored != blockScored) flush();
     blockScored = scored;
+    column[filled] = t.Column(session.Slot, subject, field);
     block[filled++] = index;
     if (filled == 4) flush();
   }
   flush();
+}
+
+void TQVScorecardResults::DirectColumn(int metric) {
+  TAnswerTable& t = *FTable;
+  const TCompiledMetric& compiled = t.Metrics[static_cast<size_t>(metric)];
+  const TScorecardCalculatedMetricProgram& program = *compiled.Program;
+  const TVariableTarget* targets = compiled.Targets.data();
+  const size_t targetCount = compiled.Targets.size();
+  const uint32_t generation = t.Generation;
+  for (const auto& session : t.LiveSessions) {
+    if (session.Slot < 0) continue;
+    for (const auto& subject : t.LiveSubjects) {
+      if (subject.Slot < 0) continue;
+      TCalculatedCell& cell = t.CalculatedCells[t.CalculatedIndex(session.Slot, subject.Slot, metric)];
+      if (cell.Generation == generation) continue;
+      const TInputCell* inputs = &t.InputCells[t.Cell(session.Slot, subject.Slot, 0)];
+      const TCalculatedCell* metrics = &t.CalculatedCells[t.CalculatedIndex(session.Slot, subject.Slot, 0)];
+      // A cell reading one not computed (read through the data objects) is left to the
+      // computation in order.
+      bool ready = true;
+      for (size_t n = 0; n < targetCount; ++n) {
+        const TVariableTarget& target = targets[n];
+        if (target.Kind == TVariableTarget::vkInput) ready = ready && inputs[target.Slot].Generation == generation;
+        if (target.Kind == TVariableTarget::vkMetric) ready = ready && metrics[target.Slot].Generation == generation;
+      }
+      if (!ready) continue;
+      const auto compute = [&](auto self, bool& has, Extended& value) {
+        const auto take = [](const auto& from, Extended& result) {
+          if constexpr (decltype(self)::value) {
+            result = from.SelfScore;
+            return from.HasSelfScore;
+          } else {
+            result = from.Score;
+            return from.HasScore;
+          }
+        };
+        has = program.ComputeDirect(
+            [&](uint32_t name, Extended& result) {
+              const TVariableTarget& target = targets[name];
+              if (target.Kind == TVariableTarget::vkInput) return take(inputs[target.Slot], result);
+              if (target.Kind == TVariableTarget::vkMetric) return take(metrics[target.Slot], result);
+              return false;
+            },
+            value);
+      };
+      compute(std::false_type{}, cell.HasScore, cell.Score);
+      compute(std::true_type{}, cell.HasSelfScore, cell.SelfScore);
+      cell.Computing = false;
+      cell.Generation = generation;
+    }
+  }
 }
 
 const TQVScorecardResults::TCalculatedCell& TQVScorecardResults::CalculatedCell(int session, int subject, int metric,
@@ -1075,13 +1197,18 @@ void TQVScorecardResults::CalculateScores() {
       if (subject.Slot >= 0)
         for (const auto& field : t.LiveFields)
           if (field.Slot >= 0) InputColumn(subject.Slot, field.Slot);
+  // The direct metrics next, over the cells whose inputs are computed.
+  for (const int metric : t.DirectOrder) DirectColumn(metric);
   for (const auto& session : t.LiveSessions)
     for (const auto& subject : t.LiveSubjects) {
       if (session.Slot < 0 || subject.Slot < 0) continue;
       for (const auto& field : t.LiveFields)
-        if (field.Slot >= 0) InputCell(session.Slot, subject.Slot, field.Slot, *session.Object, *subject.Object, *field.Object);
+        if (field.Slot >= 0 && t.InputCells[t.Cell(session.Slot, subject.Slot, field.Slot)].Generation != t.Generation)
+          InputCell(session.Slot, subject.Slot, field.Slot, *session.Object, *subject.Object, *field.Object);
       for (const auto& metric : t.LiveMetrics)
-        if (metric.Slot >= 0) CalculatedCell(session.Slot, subject.Slot, metric.Slot, *session.Object, *subject.Object);
+        if (metric.Slot >= 0 &&
+            t.CalculatedCells[t.CalculatedIndex(session.Slot, subject.Slot, metric.Slot)].Generation != t.Generation)
+          CalculatedCell(session.Slot, subject.Slot, metric.Slot, *session.Object, *subject.Object);
     }
 }
 
