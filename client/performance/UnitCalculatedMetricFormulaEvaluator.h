@@ -4,6 +4,8 @@
 // metrics), and the checks run when a formula is edited.
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <type_traits>
@@ -411,9 +412,7 @@ struct TQVScorecardResults::TAnswerTable {
   // load costs several plain ones.
   std::vector<uint64_t> EvaluatorMasks, SelfMasks;
   std::vector<uint8_t> DoubleScores;
-  // Per answer, [subject][field][session][attendee]: a subject's and field's sessions one after
-  // the other, as the sums walk them.
-  std::vector<double> ScoreDoubles;
+  std::vector<double> ScoreDoubles;  // per answer
 
   // What GetResultsXML writes, in order.
   std::vector<TLive<TQVScorecardSession>> LiveSessions;
@@ -422,6 +421,11 @@ struct TQVScorecardResults::TAnswerTable {
   std::vector<TLive<TQVScorecardMetric>> LiveMetrics;  // slot -1: no known definition
   // The direct metrics, each after the direct metrics it reads.
   std::vector<int> DirectOrder;
+  // Per metric slot: a live metric of the scorecard.
+  std::vector<uint8_t> MetricPlaced;
+  // The cells CalculateScores computes: live sessions by live subjects by live fields and
+  // metrics, each list counted with its repeats.
+  size_t LiveCells = 0;
 
   uint32_t Generation = 1;
   std::vector<TInputCell> InputCells;
@@ -429,11 +433,8 @@ struct TQVScorecardResults::TAnswerTable {
   std::vector<std::unique_ptr<TScorecardInputMetricResults>> InputObjects;
   std::vector<std::unique_ptr<TScorecardCalculatedMetricResults>> CalculatedObjects;
 
+  // By subject and field, then session: the sums walk a subject's and field's sessions.
   size_t Cell(int session, int subject, int field) const {
-    return (static_cast<size_t>(session) * Subjects.size() + static_cast<size_t>(subject)) * Fields.size() +
-           static_cast<size_t>(field);
-  }
-  size_t Column(int session, int subject, int field) const {
     return (static_cast<size_t>(subject) * Fields.size() + static_cast<size_t>(field)) * Sessions.size() +
            static_cast<size_t>(session);
   }
@@ -584,6 +585,13 @@ TQVScorecardResults::TAnswerTable& TQVScorecardResults::Table() {
     t.Metrics[m].Program = std::move(program);
     t.Metrics[m].Targets = std::move(targets);
   }
+  t.MetricPlaced.assign(t.Metrics.size(), 0);
+  for (const auto& live : t.LiveMetrics)
+    if (live.Slot >= 0) t.MetricPlaced[static_cast<size_t>(live.Slot)] = 1;
+  const auto counted = [](const auto& list) {
+    return static_cast<size_t>(std::count_if(list.begin(), list.end(), [](const auto& live) { return live.Slot >= 0; }));
+  };
+  t.LiveCells = counted(t.LiveSessions) * counted(t.LiveSubjects) * (counted(t.LiveFields) + counted(t.LiveMetrics));
   std::vector<uint8_t> plain(t.Metrics.size(), 0);
   for (size_t m = 0; m < t.Metrics.size(); ++m) {
     const TCompiledMetric& compiled = t.Metrics[m];
@@ -671,7 +679,7 @@ TQVScorecardResults::TAnswerTable& TQVScorecardResults::Table() {
     TQVScorecardSessionAttendees& sessionAttendees = t.Sessions[session]->GetSessionAttendees();
     for (size_t s = 0; s < subjectCount; ++s)
       for (size_t a = 0; a < attendeeCount; ++a) {
-        const size_t first = t.Cell(int(session), int(s), 0);
+        const auto cellOf = [&](size_t f) { return t.Cell(int(session), int(s), int(f)); };
         try {
           TQVScorecardEvaluation* evaluation = evaluations.FindEvaluation(attendeeIds[a], subjectIds[s]);
           TQVScorecardSessionAttendee* sessionAttendee = sessionAttendees.FindByAttendeeID(attendeeIds[a]);
@@ -681,9 +689,9 @@ TQVScorecardResults::TAnswerTable& TQVScorecardResults::Table() {
           TQVScorecardAttendee* attendee = FindAttendee(attendeeIds[a]);
           const bool self = attendee && IsSelfAssessorFor(*attendee, *t.Subjects[s]);
           for (size_t f = 0; f < fieldCount; ++f) {
-            const size_t index = (first + f) * attendeeCount + a;
+            const size_t index = cellOf(f) * attendeeCount + a;
             if (weightUnread[(s * fieldCount + f) * attendeeCount + a]) {
-              t.OnObjects[first + f] = 1;
+              t.OnObjects[cellOf(f)] = 1;
               continue;
             }
             try {
@@ -698,11 +706,11 @@ TQVScorecardResults::TAnswerTable& TQVScorecardResults::Table() {
               t.Flags[index] = flags;
               t.Scores[index] = answer.Score;
             } catch (...) {
-              t.OnObjects[first + f] = 1;
+              t.OnObjects[cellOf(f)] = 1;
             }
           }
         } catch (...) {
-          for (size_t f = 0; f < fieldCount; ++f) t.OnObjects[first + f] = 1;
+          for (size_t f = 0; f < fieldCount; ++f) t.OnObjects[cellOf(f)] = 1;
         }
       }
   }
@@ -711,21 +719,18 @@ TQVScorecardResults::TAnswerTable& TQVScorecardResults::Table() {
     t.SelfMasks.assign(cells, 0);
     t.DoubleScores.assign(cells, 1);
     t.ScoreDoubles.assign(cells * attendeeCount, 0);
-    for (size_t session = 0; session < sessionCount; ++session)
-      for (size_t s = 0; s < subjectCount; ++s)
-        for (size_t f = 0; f < fieldCount; ++f)
-          for (size_t a = 0; a < attendeeCount; ++a) {
-            const size_t cell = t.Cell(int(session), int(s), int(f));
-            const size_t index = cell * attendeeCount + a;
-            const double near = static_cast<double>(t.Scores[index]);
-            t.ScoreDoubles[t.Column(int(session), int(s), int(f)) * attendeeCount + a] = near;
-            if (t.Flags[index] & afEvaluatorScore) {
-              t.EvaluatorMasks[cell] |= uint64_t(1) << a;
-              if (static_cast<Extended>(near) != t.Scores[index]) t.DoubleScores[cell] = 0;
-            } else if (t.Flags[index] & afSelfScore) {
-              t.SelfMasks[cell] |= uint64_t(1) << a;
-            }
-          }
+    for (size_t cell = 0; cell < cells; ++cell)
+      for (size_t a = 0; a < attendeeCount; ++a) {
+        const size_t index = cell * attendeeCount + a;
+        const double near = static_cast<double>(t.Scores[index]);
+        t.ScoreDoubles[index] = near;
+        if (t.Flags[index] & afEvaluatorScore) {
+          t.EvaluatorMasks[cell] |= uint64_t(1) << a;
+          if (static_cast<Extended>(near) != t.Scores[index]) t.DoubleScores[cell] = 0;
+        } else if (t.Flags[index] & afSelfScore) {
+          t.SelfMasks[cell] |= uint64_t(1) << a;
+        }
+      }
   }
   std::map<std::string, uint32_t> weightings;
   t.Weighting.assign(subjectCount * fieldCount, 0);
@@ -849,7 +854,7 @@ const TQVScorecardResults::TInputCell& TQVScorecardResults::InputCell(int sessio
     const Extended* shares = Shares(subject, field, scored, cell.HasScore);
     if (cell.HasScore) {
       if (t.DoubleScores[index]) {
-        const double* near = &t.ScoreDoubles[t.Column(session, subject, field) * count];
+        const double* near = &t.ScoreDoubles[index * count];
         for (uint64_t rest = scored; rest; rest &= rest - 1) {
           const int a = std::countr_zero(rest);
           score += shares[a] * near[a];
@@ -888,61 +893,73 @@ const TQVScorecardResults::TInputCell& TQVScorecardResults::InputCell(int sessio
   return cell;
 }
 
-void TQVScorecardResults::InputColumn(int subject, int field) {
+namespace {
+
+// Four sums over one set of shares side by side, each share loaded once and each sum stored once,
+// into its cell's score. Out of line, so that the sums have the x87 registers to themselves.
+template <class TCell>
+[[gnu::noinline]] void SumFour(const Extended* shares, uint64_t scored, const double* d0, const double* d1,
+                               const double* d2, const double* d3, TCell& c0, TCell& c1, TCell& c2, TCell& c3) {
+  Extended s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+  for (uint64_t rest = scored; rest; rest &= rest - 1) {
+    const int a = std::countr_zero(rest);
+    const Extended share = shares[a];
+    s0 += share * d0[a];
+    s1 += share * d1[a];
+    s2 += share * d2[a];
+    s3 += share * d3[a];
+  }
+  c0.Score = s0;
+  c1.Score = s1;
+  c2.Score = s2;
+  c3.Score = s3;
+}
+
+}  // namespace
+
+size_t TQVScorecardResults::InputColumn(int subject, int field) {
   TAnswerTable& t = *FTable;
   const size_t count = t.Attendees;
   // Cells of sessions whose evaluators scored alike share the shares: four at a time, each
   // share is loaded once and the four sums run side by side.
-  size_t block[4], column[4];
+  size_t block[4];
   int filled = 0;
+  size_t computed = 0;
   uint64_t blockScored = 0;
   const auto flush = [&] {
     if (filled == 0) return;
+    computed += static_cast<size_t>(filled);
     bool hasScore = false;
     const Extended* shares = Shares(subject, field, blockScored, hasScore);
     const uint32_t generation = t.Generation;
-    // Each sum goes straight to its cell: no extended value is stored twice.
-    const auto finish = [&](int k, Extended sum) {
+    const auto finish = [&](int k) -> TInputCell& {
       TInputCell& cell = t.InputCells[block[k]];
       if (t.SelfMasks[block[k]]) {
         SelfScore(block[k], cell);
       } else {
         cell.HasSelfScore = false;
-        cell.SelfScore = 0;
+        // +0 is all zero bytes: written as plain ones, not as an extended store.
+        std::memset(static_cast<void*>(&cell.SelfScore), 0, sizeof cell.SelfScore);
       }
       cell.HasScore = hasScore;
-      cell.Score = sum;
       cell.Generation = generation;
+      return cell;
     };
     if (hasScore && filled == 4) {
-      const double* d0 = &t.ScoreDoubles[column[0] * count];
-      const double* d1 = &t.ScoreDoubles[column[1] * count];
-      const double* d2 = &t.ScoreDoubles[column[2] * count];
-      const double* d3 = &t.ScoreDoubles[column[3] * count];
-      Extended s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-      for (uint64_t rest = blockScored; rest; rest &= rest - 1) {
-        const int a = std::countr_zero(rest);
-        const Extended share = shares[a];
-        s0 += share * d0[a];
-        s1 += share * d1[a];
-        s2 += share * d2[a];
-        s3 += share * d3[a];
-      }
-      finish(0, s0);
-      finish(1, s1);
-      finish(2, s2);
-      finish(3, s3);
+      SumFour(shares, blockScored, &t.ScoreDoubles[block[0] * count], &t.ScoreDoubles[block[1] * count],
+              &t.ScoreDoubles[block[2] * count], &t.ScoreDoubles[block[3] * count], finish(0), finish(1), finish(2),
+              finish(3));
     } else {
       for (int k = 0; k < filled; ++k) {
         Extended sum = 0;
         if (hasScore) {
-          const double* near = &t.ScoreDoubles[column[k] * count];
+          const double* near = &t.ScoreDoubles[block[k] * count];
           for (uint64_t rest = blockScored; rest; rest &= rest - 1) {
             const int a = std::countr_zero(rest);
             sum += shares[a] * near[a];
           }
         }
-        finish(k, sum);
+        finish(k).Score = sum;
       }
     }
     filled = 0;
@@ -954,26 +971,29 @@ void TQVScorecardResults::InputColumn(int subject, int field) {
     const uint64_t scored = t.EvaluatorMasks[index];
     if (filled > 0 && scored != blockScored) flush();
     blockScored = scored;
-    column[filled] = t.Column(session.Slot, subject, field);
     block[filled++] = index;
     if (filled == 4) flush();
   }
   flush();
+  return computed;
 }
 
-void TQVScorecardResults::DirectColumn(int metric) {
+size_t TQVScorecardResults::DirectColumn(int metric) {
   TAnswerTable& t = *FTable;
   const TCompiledMetric& compiled = t.Metrics[static_cast<size_t>(metric)];
   const TScorecardCalculatedMetricProgram& program = *compiled.Program;
   const TVariableTarget* targets = compiled.Targets.data();
   const size_t targetCount = compiled.Targets.size();
   const uint32_t generation = t.Generation;
+  const int stride = static_cast<int>(t.Sessions.size());
+  size_t computed = 0;
   for (const auto& session : t.LiveSessions) {
     if (session.Slot < 0) continue;
     for (const auto& subject : t.LiveSubjects) {
       if (subject.Slot < 0) continue;
       TCalculatedCell& cell = t.CalculatedCells[t.CalculatedIndex(session.Slot, subject.Slot, metric)];
       if (cell.Generation == generation) continue;
+      // A field's cells lie a session count apart.
       const TInputCell* inputs = &t.InputCells[t.Cell(session.Slot, subject.Slot, 0)];
       const TCalculatedCell* metrics = &t.CalculatedCells[t.CalculatedIndex(session.Slot, subject.Slot, 0)];
       // A cell reading one not computed (read through the data objects) is left to the
@@ -981,7 +1001,7 @@ void TQVScorecardResults::DirectColumn(int metric) {
       bool ready = true;
       for (size_t n = 0; n < targetCount; ++n) {
         const TVariableTarget& target = targets[n];
-        if (target.Kind == TVariableTarget::vkInput) ready = ready && inputs[target.Slot].Generation == generation;
+        if (target.Kind == TVariableTarget::vkInput) ready = ready && inputs[target.Slot * stride].Generation == generation;
         if (target.Kind == TVariableTarget::vkMetric) ready = ready && metrics[target.Slot].Generation == generation;
       }
       if (!ready) continue;
@@ -998,7 +1018,7 @@ void TQVScorecardResults::DirectColumn(int metric) {
         has = program.ComputeDirect(
             [&](uint32_t name, Extended& result) {
               const TVariableTarget& target = targets[name];
-              if (target.Kind == TVariableTarget::vkInput) return take(inputs[target.Slot], result);
+              if (target.Kind == TVariableTarget::vkInput) return take(inputs[target.Slot * stride], result);
               if (target.Kind == TVariableTarget::vkMetric) return take(metrics[target.Slot], result);
               return false;
             },
@@ -1008,8 +1028,10 @@ void TQVScorecardResults::DirectColumn(int metric) {
       compute(std::true_type{}, cell.HasSelfScore, cell.SelfScore);
       cell.Computing = false;
       cell.Generation = generation;
+      ++computed;
     }
   }
+  return computed;
 }
 
 const TQVScorecardResults::TCalculatedCell& TQVScorecardResults::CalculatedCell(int session, int subject, int metric,
@@ -1192,13 +1214,20 @@ void TQVScorecardResults::CalculateScores() {
   TAnswerTable& t = CurrentTable();
   // The answer cells first, by subject and field over the sessions (none of them raises);
   // then every score in order, which finds those computed.
+  // Counted are the cells of the live lists; with the count complete (and no list naming a
+  // cell twice), the pass in order would find every cell computed.
+  size_t computed = 0;
   if (t.Attendees <= 64)
     for (const auto& subject : t.LiveSubjects)
       if (subject.Slot >= 0)
         for (const auto& field : t.LiveFields)
-          if (field.Slot >= 0) InputColumn(subject.Slot, field.Slot);
+          if (field.Slot >= 0) computed += InputColumn(subject.Slot, field.Slot);
   // The direct metrics next, over the cells whose inputs are computed.
-  for (const int metric : t.DirectOrder) DirectColumn(metric);
+  for (const int metric : t.DirectOrder) {
+    const size_t cells = DirectColumn(metric);
+    if (t.MetricPlaced[static_cast<size_t>(metric)]) computed += cells;
+  }
+  if (computed == t.LiveCells) return;
   for (const auto& session : t.LiveSessions)
     for (const auto& subject : t.LiveSubjects) {
       if (session.Slot < 0 || subject.Slot < 0) continue;
