@@ -412,7 +412,8 @@ struct TQVScorecardResults::TAnswerTable {
   // load costs several plain ones.
   std::vector<uint64_t> EvaluatorMasks, SelfMasks;
   std::vector<uint8_t> DoubleScores;
-  std::vector<double> ScoreDoubles;  // per answer
+  // Per answer, by Column: the answers of a subject's and field's sessions one after the other.
+  std::vector<double> ScoreDoubles;
 
   // What GetResultsXML writes, in order.
   std::vector<TLive<TQVScorecardSession>> LiveSessions;
@@ -433,8 +434,13 @@ struct TQVScorecardResults::TAnswerTable {
   std::vector<std::unique_ptr<TScorecardInputMetricResults>> InputObjects;
   std::vector<std::unique_ptr<TScorecardCalculatedMetricResults>> CalculatedObjects;
 
-  // By subject and field, then session: the sums walk a subject's and field's sessions.
+  // A session's and subject's fields side by side, as the document is written.
   size_t Cell(int session, int subject, int field) const {
+    return (static_cast<size_t>(session) * Subjects.size() + static_cast<size_t>(subject)) * Fields.size() +
+           static_cast<size_t>(field);
+  }
+  // By subject and field, then session: the sums walk a subject's and field's sessions.
+  size_t Column(int session, int subject, int field) const {
     return (static_cast<size_t>(subject) * Fields.size() + static_cast<size_t>(field)) * Sessions.size() +
            static_cast<size_t>(session);
   }
@@ -719,18 +725,21 @@ TQVScorecardResults::TAnswerTable& TQVScorecardResults::Table() {
     t.SelfMasks.assign(cells, 0);
     t.DoubleScores.assign(cells, 1);
     t.ScoreDoubles.assign(cells * attendeeCount, 0);
-    for (size_t cell = 0; cell < cells; ++cell)
-      for (size_t a = 0; a < attendeeCount; ++a) {
-        const size_t index = cell * attendeeCount + a;
-        const double near = static_cast<double>(t.Scores[index]);
-        t.ScoreDoubles[index] = near;
-        if (t.Flags[index] & afEvaluatorScore) {
-          t.EvaluatorMasks[cell] |= uint64_t(1) << a;
-          if (static_cast<Extended>(near) != t.Scores[index]) t.DoubleScores[cell] = 0;
-        } else if (t.Flags[index] & afSelfScore) {
-          t.SelfMasks[cell] |= uint64_t(1) << a;
-        }
-      }
+    for (size_t session = 0; session < sessionCount; ++session)
+      for (size_t s = 0; s < subjectCount; ++s)
+        for (size_t f = 0; f < fieldCount; ++f)
+          for (size_t a = 0; a < attendeeCount; ++a) {
+            const size_t cell = t.Cell(int(session), int(s), int(f));
+            const size_t index = cell * attendeeCount + a;
+            const double near = static_cast<double>(t.Scores[index]);
+            t.ScoreDoubles[t.Column(int(session), int(s), int(f)) * attendeeCount + a] = near;
+            if (t.Flags[index] & afEvaluatorScore) {
+              t.EvaluatorMasks[cell] |= uint64_t(1) << a;
+              if (static_cast<Extended>(near) != t.Scores[index]) t.DoubleScores[cell] = 0;
+            } else if (t.Flags[index] & afSelfScore) {
+              t.SelfMasks[cell] |= uint64_t(1) << a;
+            }
+          }
   }
   std::map<std::string, uint32_t> weightings;
   t.Weighting.assign(subjectCount * fieldCount, 0);
@@ -854,7 +863,7 @@ const TQVScorecardResults::TInputCell& TQVScorecardResults::InputCell(int sessio
     const Extended* shares = Shares(subject, field, scored, cell.HasScore);
     if (cell.HasScore) {
       if (t.DoubleScores[index]) {
-        const double* near = &t.ScoreDoubles[index * count];
+        const double* near = &t.ScoreDoubles[t.Column(session, subject, field) * count];
         for (uint64_t rest = scored; rest; rest &= rest - 1) {
           const int a = std::countr_zero(rest);
           score += shares[a] * near[a];
@@ -922,7 +931,7 @@ size_t TQVScorecardResults::InputColumn(int subject, int field) {
   const size_t count = t.Attendees;
   // Cells of sessions whose evaluators scored alike share the shares: four at a time, each
   // share is loaded once and the four sums run side by side.
-  size_t block[4];
+  size_t block[4], column[4];
   int filled = 0;
   size_t computed = 0;
   uint64_t blockScored = 0;
@@ -946,14 +955,14 @@ size_t TQVScorecardResults::InputColumn(int subject, int field) {
       return cell;
     };
     if (hasScore && filled == 4) {
-      SumFour(shares, blockScored, &t.ScoreDoubles[block[0] * count], &t.ScoreDoubles[block[1] * count],
-              &t.ScoreDoubles[block[2] * count], &t.ScoreDoubles[block[3] * count], finish(0), finish(1), finish(2),
+      SumFour(shares, blockScored, &t.ScoreDoubles[column[0] * count], &t.ScoreDoubles[column[1] * count],
+              &t.ScoreDoubles[column[2] * count], &t.ScoreDoubles[column[3] * count], finish(0), finish(1), finish(2),
               finish(3));
     } else {
       for (int k = 0; k < filled; ++k) {
         Extended sum = 0;
         if (hasScore) {
-          const double* near = &t.ScoreDoubles[block[k] * count];
+          const double* near = &t.ScoreDoubles[column[k] * count];
           for (uint64_t rest = blockScored; rest; rest &= rest - 1) {
             const int a = std::countr_zero(rest);
             sum += shares[a] * near[a];
@@ -971,6 +980,7 @@ size_t TQVScorecardResults::InputColumn(int subject, int field) {
     const uint64_t scored = t.EvaluatorMasks[index];
     if (filled > 0 && scored != blockScored) flush();
     blockScored = scored;
+    column[filled] = t.Column(session.Slot, subject, field);
     block[filled++] = index;
     if (filled == 4) flush();
   }
@@ -985,7 +995,6 @@ size_t TQVScorecardResults::DirectColumn(int metric) {
   const TVariableTarget* targets = compiled.Targets.data();
   const size_t targetCount = compiled.Targets.size();
   const uint32_t generation = t.Generation;
-  const int stride = static_cast<int>(t.Sessions.size());
   size_t computed = 0;
   for (const auto& session : t.LiveSessions) {
     if (session.Slot < 0) continue;
@@ -993,7 +1002,6 @@ size_t TQVScorecardResults::DirectColumn(int metric) {
       if (subject.Slot < 0) continue;
       TCalculatedCell& cell = t.CalculatedCells[t.CalculatedIndex(session.Slot, subject.Slot, metric)];
       if (cell.Generation == generation) continue;
-      // A field's cells lie a session count apart.
       const TInputCell* inputs = &t.InputCells[t.Cell(session.Slot, subject.Slot, 0)];
       const TCalculatedCell* metrics = &t.CalculatedCells[t.CalculatedIndex(session.Slot, subject.Slot, 0)];
       // A cell reading one not computed (read through the data objects) is left to the
@@ -1001,7 +1009,7 @@ size_t TQVScorecardResults::DirectColumn(int metric) {
       bool ready = true;
       for (size_t n = 0; n < targetCount; ++n) {
         const TVariableTarget& target = targets[n];
-        if (target.Kind == TVariableTarget::vkInput) ready = ready && inputs[target.Slot * stride].Generation == generation;
+        if (target.Kind == TVariableTarget::vkInput) ready = ready && inputs[target.Slot].Generation == generation;
         if (target.Kind == TVariableTarget::vkMetric) ready = ready && metrics[target.Slot].Generation == generation;
       }
       if (!ready) continue;
@@ -1018,7 +1026,7 @@ size_t TQVScorecardResults::DirectColumn(int metric) {
         has = program.ComputeDirect(
             [&](uint32_t name, Extended& result) {
               const TVariableTarget& target = targets[name];
-              if (target.Kind == TVariableTarget::vkInput) return take(inputs[target.Slot * stride], result);
+              if (target.Kind == TVariableTarget::vkInput) return take(inputs[target.Slot], result);
               if (target.Kind == TVariableTarget::vkMetric) return take(metrics[target.Slot], result);
               return false;
             },
