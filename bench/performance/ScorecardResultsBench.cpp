@@ -2,7 +2,8 @@
 // metrics, 20 evaluators, 12 sessions, every evaluation submitted), in two pairs:
 // - the scores: the results object computing every score from its answer table against a bare
 //   loop computing the same weighted averages over the same numbers in arrays (both read their
-//   numbers before timing);
+//   numbers before timing); beside them, for information, the loop in extended precision with
+//   the results' own operations, checked to give the product's bits;
 // - the results document: the results object writing it from computed scores against plain
 //   appends writing the same document from the loop's scores.
 // Before timing, every score of the product is checked against the loop's, and the two documents
@@ -163,6 +164,40 @@ double BareLoop(const TWorld& world, std::vector<double>& scores) {
   return checksum;
 }
 
+// For information beside the loop: the same weighted averages as the results define them, in
+// extended precision with the same operations in the same order (each evaluator's share of the
+// total weight times the answer; the metrics' formula steps as written), so the same bits; the
+// shares divided once per field, as the weights allow. Written as plainly as the loop.
+Extended BareLoopExtended(const TWorld& world, std::vector<Extended>& scores) {
+  Extended checksum = 0;
+  scores.assign(static_cast<size_t>(kSessions) * kSubjects * (kInputs + kCalculated), 0);
+  const Extended fifth = Extended(1) / 5;
+  // The weights are the same for every session and subject: each share is divided once.
+  Extended shares[kEvaluators * kInputs];
+  for (int i = 0; i < kInputs; ++i) {
+    Extended total = 0;
+    for (int e = 0; e < kEvaluators; ++e) total += world.Weights[e * kInputs + i];
+    for (int e = 0; e < kEvaluators; ++e) shares[e * kInputs + i] = world.Weights[e * kInputs + i] / total;
+  }
+  for (int t = 0; t < kSessions; ++t)
+    for (int s = 0; s < kSubjects; ++s) {
+      Extended* cell = &scores[(static_cast<size_t>(t) * kSubjects + s) * (kInputs + kCalculated)];
+      const double* answers = &world.Answers[(static_cast<size_t>(t) * kSubjects + s) * kEvaluators * kInputs];
+      for (int i = 0; i < kInputs; ++i) {
+        Extended sum = 0;
+        for (int e = 0; e < kEvaluators; ++e) sum += shares[e * kInputs + i] * answers[e * kInputs + i];
+        cell[i] = sum;
+      }
+      for (int c = 0; c < kCalculated; ++c) {
+        Extended value = fifth * cell[c * 5] / 5;
+        for (int i = 1; i < 5; ++i) value = value + fifth * cell[c * 5 + i] / 5;
+        cell[kInputs + c] = value * 100;
+        checksum += cell[kInputs + c];
+      }
+    }
+  return checksum;
+}
+
 void AppendNumber(std::string& text, double value) {
   char digits[32];
   const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 15).ptr;
@@ -251,6 +286,36 @@ bool SameScores(benchmark::State& state) {
   return true;
 }
 
+bool SameBits(Extended a, Extended b) { return std::memcmp(&a, &b, 10) == 0; }
+
+// The extended loop against the product, bit for bit.
+bool SameExtendedScores(benchmark::State& state) {
+  std::vector<Extended> expected;
+  BareLoopExtended(World(), expected);
+  TQVScorecardResults& results = Results();
+  results.ClearScores();
+  results.CalculateScores();
+  TQVScorecardSessionList& sessions = results.GetSessions().GetItems();
+  TQVScorecardSubjectList& subjects = results.GetScorecard().GetSubjects().GetItems();
+  TQVSchemaFieldList& fields = results.GetFields().GetList();
+  TQVScorecardMetricList& metrics = results.GetMetrics().GetItems();
+  bool same = true;
+  for (int t = 0; t < kSessions; ++t)
+    for (int s = 0; s < kSubjects; ++s) {
+      const Extended* cell = &expected[(static_cast<size_t>(t) * kSubjects + s) * (kInputs + kCalculated)];
+      for (int i = 0; i < kInputs; ++i)
+        same = same && SameBits(results.GetInputMetricResults(sessions.GetItem(t), subjects.GetItem(s), fields.GetItem(i)).Score(),
+                                cell[i]);
+      for (int c = 0; c < kCalculated; ++c) {
+        auto* got = results.GetCalculatedMetricResultsForMetric(sessions.GetItem(t), subjects.GetItem(s), metrics.GetItem(c));
+        same = same && got && SameBits(got->Score(), cell[kInputs + c]);
+      }
+    }
+  results.ClearScores();
+  if (!same) state.SkipWithError("the extended loop's scores are not the product's bits");
+  return same;
+}
+
 // Two parsed documents alike: names, attributes in order, numbers to 1e-9, texts exactly.
 bool SameValue(const char* a, const char* b) {
   if (std::strcmp(a, b) == 0) return true;
@@ -316,6 +381,12 @@ void BM_BareWeightedAverages(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(BareLoop(World(), scores));
 }
 
+void BM_BareWeightedAveragesExtended(benchmark::State& state) {
+  if (!SameExtendedScores(state)) return;
+  std::vector<Extended> scores;
+  for (auto _ : state) benchmark::DoNotOptimize(BareLoopExtended(World(), scores));
+}
+
 // (b) The results document from computed scores.
 void BM_ScorecardResultsDocument(benchmark::State& state) {
   if (!SameDocuments(state)) return;
@@ -343,6 +414,7 @@ void BM_BareResultsDocument(benchmark::State& state) {
 
 BENCHMARK(BM_ScorecardScores)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareWeightedAverages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareWeightedAveragesExtended)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScorecardResultsDocument)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareResultsDocument)->Unit(benchmark::kMillisecond);
 

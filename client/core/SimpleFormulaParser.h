@@ -246,9 +246,13 @@ public:
       if (step.Op == TC::roFail) RaiseCompiledFailure(compiled);
       Extended value = 0;
       for (int k = 0; k < step.Count; ++k) {
-        Extended operand = step.Number[k];
-        if (step.Variables & (1u << k))
+        // A variable's number is 0: it is not loaded (an extended load is dear).
+        Extended operand = 0;
+        if (step.Variables & (1u << k)) {
           if (!read(step.Variable[k], operand)) return false;
+        } else {
+          operand = step.Number[k];
+        }
         value = k == 0 ? operand : Operate(step.Operators[k - 1], value, operand);
       }
       if (step.Op == TC::roPush) {

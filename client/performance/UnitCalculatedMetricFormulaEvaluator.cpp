@@ -160,6 +160,51 @@ TScorecardCalculatedMetricProgram::TScorecardCalculatedMetricProgram(TQVScorecar
     }
   }
   FFormula = Compile(definition.GetFormula().GetAsString());
+  for (TRule& rule : FRules) {
+    Flatten(rule.Condition);
+    Flatten(rule.Value);
+    Flatten(rule.Result);
+  }
+  Flatten(FFormula);
+}
+
+void TScorecardCalculatedMetricProgram::Flatten(TFormula& formula) const {
+  using TC = TSimpleFormulaParser::TCompiledFormula;
+  using TF = TFlatOp;
+  formula.Flat.clear();
+  if (!formula.Compiled) return;
+  const auto code = [](TC::TOp op, TF::TCode add) { return static_cast<TF::TCode>(add + (op - TC::opAdd)); };
+  for (const TC::TRunStep& step : formula.Compiled->Program) {
+    if (step.Op == TC::roFail) {
+      formula.Flat.push_back({});
+      continue;
+    }
+    if (step.Op == TC::roOperateStack) {
+      formula.Flat.push_back({code(step.Final, TF::fcAddStack)});
+      continue;
+    }
+    for (int k = 0; k < step.Count; ++k) {
+      TF op;
+      if (step.Variables & (1u << k)) {
+        const uint32_t variable = step.Variable[k];
+        op.Code = k == 0 ? TF::fcVariable : code(step.Operators[k - 1], TF::fcAddVariable);
+        op.Name = formula.Names[variable];
+        op.Key = formula.Keys[variable];
+        op.Assigned = std::any_of(FRules.begin(), FRules.end(), [&op](const TRule& rule) { return rule.ResultKey == op.Key; });
+      } else {
+        op.Code = k == 0 ? TF::fcNumber : code(step.Operators[k - 1], TF::fcAddNumber);
+        op.Number = step.Number[k];
+        // The engine raises on reaching a divisor within 1e-9 of zero.
+        if (op.Code == TF::fcDivideNumber && std::fabs(op.Number) < 1e-9L) op = {};
+      }
+      formula.Flat.push_back(op);
+    }
+    formula.Flat.push_back({step.Op == TC::roPush ? TF::fcPush : code(step.Final, TF::fcAdd)});
+  }
+}
+
+bool TScorecardCalculatedMetricProgram::HasUnknownOperator() const {
+  return std::any_of(FRules.begin(), FRules.end(), [](const TRule& rule) { return rule.Operator < roEqual || rule.Operator > roIsUndefined; });
 }
 
 TScorecardCalculatedMetricProgram::TFormula TScorecardCalculatedMetricProgram::Compile(const std::string& text) {
@@ -177,7 +222,10 @@ TScorecardCalculatedMetricProgram::TFormula TScorecardCalculatedMetricProgram::C
     formula.Keys.push_back(KeyOf(variable.Name));
     const auto name = std::find(FNames.begin(), FNames.end(), variable.Name);
     formula.Names.push_back(static_cast<uint32_t>(name - FNames.begin()));
-    if (name == FNames.end()) FNames.push_back(variable.Name);
+    if (name == FNames.end()) {
+      FNames.push_back(variable.Name);
+      FNameKeys.push_back(formula.Keys.back());
+    }
   }
   return formula;
 }

@@ -4,6 +4,8 @@
 // metrics), and the checks run when a formula is edited.
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -96,6 +98,15 @@ public:
   // formula cannot be computed; raises as the rule processor does on an unknown operator.
   template <class TResolve>
   bool Compute(TResolve&& resolve, Extended& value) const;
+  // Compute for a reader that only reads: read(name index, value) answers found, gives the same
+  // for a name every time, changes nothing and never raises. A variable no rule sets is read
+  // wherever a formula names it, without the store; the results are Compute's.
+  template <class TRead>
+  bool ComputeDirect(TRead&& read, Extended& value) const;
+  // A rule whose operator Compute raises on.
+  bool HasUnknownOperator() const;
+  // The store key of a name: names that differ only in case share one.
+  uint32_t NameKey(uint32_t name) const { return FNameKeys[name]; }
 
 private:
   // Set by Compute for the program's keys only, so that a run clears no more than it uses.
@@ -104,10 +115,30 @@ private:
     bool Found;
     Extended Value;
   };
+  // The engine's merged steps one operand or operator at a time, for ComputeDirect: one
+  // dispatch per operation, a divisor that is a number checked once here.
+  struct TFlatOp {
+    enum TCode : uint8_t {
+      fcNumber,    // chain = Number
+      fcVariable,  // chain = the variable
+      fcAddNumber, fcSubtractNumber, fcMultiplyNumber, fcDivideNumber,          // chain = chain op Number
+      fcAddVariable, fcSubtractVariable, fcMultiplyVariable, fcDivideVariable,  // chain = chain op the variable
+      fcPush,                                                          // the chain on the stack
+      fcAdd, fcSubtract, fcMultiply, fcDivide,                         // top = top op chain
+      fcAddStack, fcSubtractStack, fcMultiplyStack, fcDivideStack,     // the two top values
+      fcFail
+    };
+    TCode Code = fcFail;
+    bool Assigned = false;  // a rule sets the variable's key
+    uint32_t Name = 0;      // the variable's name
+    uint32_t Key = 0;
+    Extended Number = 0;
+  };
   struct TFormula {
     std::shared_ptr<const TSimpleFormulaParser::TCompiledFormula> Compiled;  // none: never computes
     std::vector<uint32_t> Keys;   // the store key of each compiled variable
     std::vector<uint32_t> Names;  // the name of each compiled variable
+    std::vector<TFlatOp> Flat;    // the steps as ComputeDirect runs them
   };
   struct TRule {
     int Operator = 0;
@@ -119,6 +150,10 @@ private:
   uint32_t KeyOf(std::string_view name);
   template <class TResolve>
   bool Evaluate(const TFormula& formula, TStoreEntry* store, TResolve& resolve, Extended& value) const;
+  // store holds the keys rules set (nullptr: no rules).
+  template <class TRead>
+  bool EvaluateDirect(const TFormula& formula, const TStoreEntry* store, TRead& read, Extended& value) const;
+  void Flatten(TFormula& formula) const;
   // Whether a rule's condition holds; raises on an unknown operator.
   static bool Holds(int op, bool leftOk, Extended left, bool rightOk, Extended right);
 
@@ -126,6 +161,7 @@ private:
   TFormula FFormula;
   std::vector<std::string> FKeys;
   std::vector<std::string> FNames;
+  std::vector<uint32_t> FNameKeys;
   char FDecimalSeparator = '.';
 };
 
@@ -179,6 +215,123 @@ bool TScorecardCalculatedMetricProgram::Compute(TResolve&& resolve, Extended& va
     store[rule.ResultKey] = {true, ok, ok ? result : 0};
   }
   return Evaluate(FFormula, store, resolve, value);
+}
+
+template <class TRead>
+bool TScorecardCalculatedMetricProgram::EvaluateDirect(const TFormula& formula, const TStoreEntry* store, TRead& read,
+                                                       Extended& value) const {
+  // Where the engine stops or raises, the formula has no value: both end here as false.
+  value = 0;
+  if (!formula.Compiled) return false;
+  const auto variable = [&](const TFlatOp& op, Extended& result) {
+    if (op.Assigned) {
+      const TStoreEntry& entry = store[op.Key];
+      if (entry.Present) {
+        result = entry.Value;
+        return entry.Found;
+      }
+    }
+    return read(op.Name, result);
+  };
+  constexpr size_t LocalDepth = 32;
+  Extended local[LocalDepth];
+  std::vector<Extended> large;
+  Extended* below = local;
+  if (formula.Compiled->Operands > LocalDepth) {
+    large.resize(formula.Compiled->Operands);
+    below = large.data();
+  }
+  size_t size = 0;
+  Extended top = 0, chain = 0;
+  for (const TFlatOp& op : formula.Flat) {
+    Extended operand = 0;
+    switch (op.Code) {
+      case TFlatOp::fcNumber: chain = op.Number; break;
+      case TFlatOp::fcVariable:
+        if (!variable(op, chain)) return false;
+        break;
+      case TFlatOp::fcAddNumber: chain = chain + op.Number; break;
+      case TFlatOp::fcSubtractNumber: chain = chain - op.Number; break;
+      case TFlatOp::fcMultiplyNumber: chain = chain * op.Number; break;
+      case TFlatOp::fcDivideNumber: chain = chain / op.Number; break;
+      case TFlatOp::fcAddVariable:
+        if (!variable(op, operand)) return false;
+        chain = chain + operand;
+        break;
+      case TFlatOp::fcSubtractVariable:
+        if (!variable(op, operand)) return false;
+        chain = chain - operand;
+        break;
+      case TFlatOp::fcMultiplyVariable:
+        if (!variable(op, operand)) return false;
+        chain = chain * operand;
+        break;
+      case TFlatOp::fcDivideVariable:
+        if (!variable(op, operand) || std::fabs(operand) < 1e-9L) return false;
+        chain = chain / operand;
+        break;
+      case TFlatOp::fcPush:
+        if (size) below[size - 1] = top;
+        ++size;
+        top = chain;
+        break;
+      case TFlatOp::fcAdd:
+      case TFlatOp::fcSubtract:
+      case TFlatOp::fcMultiply:
+      case TFlatOp::fcDivide:
+        if (size < 1) return false;
+        if (op.Code == TFlatOp::fcAdd) top = top + chain;
+        else if (op.Code == TFlatOp::fcSubtract) top = top - chain;
+        else if (op.Code == TFlatOp::fcMultiply) top = top * chain;
+        else if (std::fabs(chain) < 1e-9L) return false;
+        else top = top / chain;
+        break;
+      case TFlatOp::fcAddStack:
+      case TFlatOp::fcSubtractStack:
+      case TFlatOp::fcMultiplyStack:
+      case TFlatOp::fcDivideStack: {
+        if (size < 2) return false;
+        const Extended left = below[size - 2];
+        if (op.Code == TFlatOp::fcAddStack) top = left + top;
+        else if (op.Code == TFlatOp::fcSubtractStack) top = left - top;
+        else if (op.Code == TFlatOp::fcMultiplyStack) top = left * top;
+        else if (std::fabs(top) < 1e-9L) return false;
+        else top = left / top;
+        --size;
+        break;
+      }
+      default: return false;
+    }
+  }
+  if (size == 0) return false;
+  value = top;
+  return true;
+}
+
+template <class TRead>
+bool TScorecardCalculatedMetricProgram::ComputeDirect(TRead&& read, Extended& value) const {
+  if (FRules.empty()) return EvaluateDirect(FFormula, nullptr, read, value);
+  constexpr size_t LocalKeys = 32;
+  TStoreEntry local[LocalKeys];
+  std::vector<TStoreEntry> large;
+  TStoreEntry* store = local;
+  if (FKeys.size() > LocalKeys) {
+    large.resize(FKeys.size());
+    store = large.data();
+  }
+  // Only the keys rules set are looked up: the others read the same each time.
+  for (const TRule& rule : FRules) store[rule.ResultKey] = TStoreEntry{false, false, 0};
+  for (const TRule& rule : FRules) {
+    Extended left = 0, right = 0;
+    const bool leftOk = EvaluateDirect(rule.Condition, store, read, left);
+    bool rightOk = false;
+    if (!rule.IsUndefinedTest) rightOk = EvaluateDirect(rule.Value, store, read, right);
+    if (!Holds(rule.Operator, leftOk, left, rightOk, right)) continue;
+    Extended result = 0;
+    const bool ok = EvaluateDirect(rule.Result, store, read, result);
+    store[rule.ResultKey] = {true, ok, ok ? result : 0};
+  }
+  return EvaluateDirect(FFormula, store, read, value);
 }
 
 class TCalculatedMetricFormulaEvaluator {

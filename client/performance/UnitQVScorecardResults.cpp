@@ -4,7 +4,10 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <exception>
+#include <limits>
+#include <type_traits>
 #include <unordered_map>
 
 #include "GLOBAL/FastXMLReader.h"
@@ -80,6 +83,9 @@ void AppendScoreAttributes(std::string& text, bool hasScore, Extended score, boo
   if (hasScore) AppendNumberAttribute(text, "score", score);
   if (hasSelfScore) AppendNumberAttribute(text, "selfevaluationscore", selfScore);
 }
+
+// The bytes of an extended value that hold it (the rest of its storage is padding).
+constexpr size_t ExtendedBytes = std::numeric_limits<Extended>::digits == 64 ? 10 : sizeof(Extended);
 
 // An answer's flags in the table.
 constexpr uint8_t afEvaluatorScore = 1;  // counted, from an evaluator, with a score
@@ -331,6 +337,9 @@ struct TCompiledMetric {
   std::unique_ptr<TScorecardCalculatedMetricProgram> Program;
   std::exception_ptr Error;             // what reading the rules raised
   std::vector<TVariableTarget> Targets;  // one per name of the program
+  // Every variable is a table cell or nothing, and nothing it runs raises: its cells can be
+  // computed from the cells it reads alone, in any order.
+  bool Direct = false;
 };
 
 using TSlots = std::unordered_map<std::string, int>;
@@ -384,8 +393,11 @@ struct TQVScorecardResults::TAnswerTable {
   std::unordered_map<size_t, std::string> Comments;
   // Combined weights, [subject][field][attendee].
   std::vector<Extended> Weights;
-  // Each scored evaluator's share of the total weight, [subject][field][attendee], for the
-  // evaluators of Shared: sessions where the same evaluators scored share the divisions.
+  // Per subject and field, its weighting: subjects and fields whose weights are the same bits
+  // share one.
+  std::vector<uint32_t> Weighting;
+  // Each scored evaluator's share of the total weight, [weighting][attendee], for the
+  // evaluators of Shared: cells where the same evaluators scored share the divisions.
   struct TShares {
     uint32_t Generation = 0;
     uint64_t Scored = 0;
@@ -400,13 +412,21 @@ struct TQVScorecardResults::TAnswerTable {
   // load costs several plain ones.
   std::vector<uint64_t> EvaluatorMasks, SelfMasks;
   std::vector<uint8_t> DoubleScores;
-  std::vector<double> ScoreDoubles;  // per answer
+  // Per answer, by Column: the answers of a subject's and field's sessions one after the other.
+  std::vector<double> ScoreDoubles;
 
   // What GetResultsXML writes, in order.
   std::vector<TLive<TQVScorecardSession>> LiveSessions;
   std::vector<TLive<TQVScorecardSubject>> LiveSubjects;
   std::vector<TLive<TQVSchemaField>> LiveFields;
   std::vector<TLive<TQVScorecardMetric>> LiveMetrics;  // slot -1: no known definition
+  // The direct metrics, each after the direct metrics it reads.
+  std::vector<int> DirectOrder;
+  // Per metric slot: a live metric of the scorecard.
+  std::vector<uint8_t> MetricPlaced;
+  // The cells CalculateScores computes: live sessions by live subjects by live fields and
+  // metrics, each list counted with its repeats.
+  size_t LiveCells = 0;
 
   uint32_t Generation = 1;
   std::vector<TInputCell> InputCells;
@@ -414,9 +434,15 @@ struct TQVScorecardResults::TAnswerTable {
   std::vector<std::unique_ptr<TScorecardInputMetricResults>> InputObjects;
   std::vector<std::unique_ptr<TScorecardCalculatedMetricResults>> CalculatedObjects;
 
+  // A session's and subject's fields side by side, as the document is written.
   size_t Cell(int session, int subject, int field) const {
     return (static_cast<size_t>(session) * Subjects.size() + static_cast<size_t>(subject)) * Fields.size() +
            static_cast<size_t>(field);
+  }
+  // By subject and field, then session: the sums walk a subject's and field's sessions.
+  size_t Column(int session, int subject, int field) const {
+    return (static_cast<size_t>(subject) * Fields.size() + static_cast<size_t>(field)) * Sessions.size() +
+           static_cast<size_t>(session);
   }
   size_t CalculatedIndex(int session, int subject, int metric) const {
     return (static_cast<size_t>(session) * Subjects.size() + static_cast<size_t>(subject)) * Metrics.size() +
@@ -565,6 +591,44 @@ TQVScorecardResults::TAnswerTable& TQVScorecardResults::Table() {
     t.Metrics[m].Program = std::move(program);
     t.Metrics[m].Targets = std::move(targets);
   }
+  t.MetricPlaced.assign(t.Metrics.size(), 0);
+  for (const auto& live : t.LiveMetrics)
+    if (live.Slot >= 0) t.MetricPlaced[static_cast<size_t>(live.Slot)] = 1;
+  const auto counted = [](const auto& list) {
+    return static_cast<size_t>(std::count_if(list.begin(), list.end(), [](const auto& live) { return live.Slot >= 0; }));
+  };
+  t.LiveCells = counted(t.LiveSessions) * counted(t.LiveSubjects) * (counted(t.LiveFields) + counted(t.LiveMetrics));
+  std::vector<uint8_t> plain(t.Metrics.size(), 0);
+  for (size_t m = 0; m < t.Metrics.size(); ++m) {
+    const TCompiledMetric& compiled = t.Metrics[m];
+    if (compiled.Error || !compiled.Program || compiled.Program->HasUnknownOperator()) continue;
+    bool readsOnly = true;
+    const std::vector<TVariableTarget>& targets = compiled.Targets;
+    for (size_t n = 0; n < targets.size() && readsOnly; ++n) {
+      const TVariableTarget::TKind kind = targets[n].Kind;
+      readsOnly = kind == TVariableTarget::vkNone || kind == TVariableTarget::vkInput || kind == TVariableTarget::vkMetric;
+      // The store answers a key with what its first name read: names of one key must agree.
+      for (size_t other = 0; other < n && readsOnly; ++other)
+        if (compiled.Program->NameKey(uint32_t(other)) == compiled.Program->NameKey(uint32_t(n)))
+          readsOnly = targets[other].Kind == kind && targets[other].Slot == targets[n].Slot;
+    }
+    plain[m] = readsOnly;
+  }
+  // A metric reading a metric comes after it; one in a cycle never does.
+  for (bool placed = true; placed;) {
+    placed = false;
+    for (size_t m = 0; m < t.Metrics.size(); ++m) {
+      TCompiledMetric& compiled = t.Metrics[m];
+      if (!plain[m] || compiled.Direct) continue;
+      const bool ready = std::all_of(compiled.Targets.begin(), compiled.Targets.end(), [&t](const TVariableTarget& target) {
+        return target.Kind != TVariableTarget::vkMetric || t.Metrics[static_cast<size_t>(target.Slot)].Direct;
+      });
+      if (!ready) continue;
+      compiled.Direct = true;
+      t.DirectOrder.push_back(static_cast<int>(m));
+      placed = true;
+    }
+  }
 
   // The answers.
   const size_t sessionCount = t.Sessions.size(), subjectCount = t.Subjects.size(), fieldCount = t.Fields.size();
@@ -621,7 +685,7 @@ TQVScorecardResults::TAnswerTable& TQVScorecardResults::Table() {
     TQVScorecardSessionAttendees& sessionAttendees = t.Sessions[session]->GetSessionAttendees();
     for (size_t s = 0; s < subjectCount; ++s)
       for (size_t a = 0; a < attendeeCount; ++a) {
-        const size_t first = t.Cell(int(session), int(s), 0);
+        const auto cellOf = [&](size_t f) { return t.Cell(int(session), int(s), int(f)); };
         try {
           TQVScorecardEvaluation* evaluation = evaluations.FindEvaluation(attendeeIds[a], subjectIds[s]);
           TQVScorecardSessionAttendee* sessionAttendee = sessionAttendees.FindByAttendeeID(attendeeIds[a]);
@@ -631,9 +695,9 @@ TQVScorecardResults::TAnswerTable& TQVScorecardResults::Table() {
           TQVScorecardAttendee* attendee = FindAttendee(attendeeIds[a]);
           const bool self = attendee && IsSelfAssessorFor(*attendee, *t.Subjects[s]);
           for (size_t f = 0; f < fieldCount; ++f) {
-            const size_t index = (first + f) * attendeeCount + a;
+            const size_t index = cellOf(f) * attendeeCount + a;
             if (weightUnread[(s * fieldCount + f) * attendeeCount + a]) {
-              t.OnObjects[first + f] = 1;
+              t.OnObjects[cellOf(f)] = 1;
               continue;
             }
             try {
@@ -648,11 +712,11 @@ TQVScorecardResults::TAnswerTable& TQVScorecardResults::Table() {
               t.Flags[index] = flags;
               t.Scores[index] = answer.Score;
             } catch (...) {
-              t.OnObjects[first + f] = 1;
+              t.OnObjects[cellOf(f)] = 1;
             }
           }
         } catch (...) {
-          for (size_t f = 0; f < fieldCount; ++f) t.OnObjects[first + f] = 1;
+          for (size_t f = 0; f < fieldCount; ++f) t.OnObjects[cellOf(f)] = 1;
         }
       }
   }
@@ -661,22 +725,33 @@ TQVScorecardResults::TAnswerTable& TQVScorecardResults::Table() {
     t.SelfMasks.assign(cells, 0);
     t.DoubleScores.assign(cells, 1);
     t.ScoreDoubles.assign(cells * attendeeCount, 0);
-    for (size_t cell = 0; cell < cells; ++cell)
-      for (size_t a = 0; a < attendeeCount; ++a) {
-        const size_t index = cell * attendeeCount + a;
-        const double near = static_cast<double>(t.Scores[index]);
-        t.ScoreDoubles[index] = near;
-        if (t.Flags[index] & afEvaluatorScore) {
-          t.EvaluatorMasks[cell] |= uint64_t(1) << a;
-          if (static_cast<Extended>(near) != t.Scores[index]) t.DoubleScores[cell] = 0;
-        } else if (t.Flags[index] & afSelfScore) {
-          t.SelfMasks[cell] |= uint64_t(1) << a;
-        }
-      }
+    for (size_t session = 0; session < sessionCount; ++session)
+      for (size_t s = 0; s < subjectCount; ++s)
+        for (size_t f = 0; f < fieldCount; ++f)
+          for (size_t a = 0; a < attendeeCount; ++a) {
+            const size_t cell = t.Cell(int(session), int(s), int(f));
+            const size_t index = cell * attendeeCount + a;
+            const double near = static_cast<double>(t.Scores[index]);
+            t.ScoreDoubles[t.Column(int(session), int(s), int(f)) * attendeeCount + a] = near;
+            if (t.Flags[index] & afEvaluatorScore) {
+              t.EvaluatorMasks[cell] |= uint64_t(1) << a;
+              if (static_cast<Extended>(near) != t.Scores[index]) t.DoubleScores[cell] = 0;
+            } else if (t.Flags[index] & afSelfScore) {
+              t.SelfMasks[cell] |= uint64_t(1) << a;
+            }
+          }
+  }
+  std::map<std::string, uint32_t> weightings;
+  t.Weighting.assign(subjectCount * fieldCount, 0);
+  for (size_t w = 0; w < t.Weighting.size(); ++w) {
+    std::string bits;
+    for (size_t a = 0; a < attendeeCount; ++a)
+      bits.append(reinterpret_cast<const char*>(&t.Weights[w * attendeeCount + a]), ExtendedBytes);
+    t.Weighting[w] = weightings.emplace(std::move(bits), static_cast<uint32_t>(weightings.size())).first->second;
   }
   t.InputCells.assign(cells, {});
-  t.Shared.assign(subjectCount * fieldCount, {});
-  t.Shares.assign(t.Weights.size(), 0);
+  t.Shared.assign(weightings.size(), {});
+  t.Shares.assign(weightings.size() * attendeeCount, 0);
   t.CalculatedCells.assign(sessionCount * subjectCount * t.Metrics.size(), {});
   RetireResults();
   FTable = std::move(table);
@@ -721,8 +796,9 @@ const Extended* TQVScorecardResults::Shares(int subject, int field, uint64_t sco
   TAnswerTable& t = *FTable;
   const size_t count = t.Attendees;
   const size_t weighting = static_cast<size_t>(subject) * t.Fields.size() + static_cast<size_t>(field);
-  TAnswerTable::TShares& shared = t.Shared[weighting];
-  Extended* shares = &t.Shares[weighting * count];
+  const size_t group = t.Weighting[weighting];
+  TAnswerTable::TShares& shared = t.Shared[group];
+  Extended* shares = &t.Shares[group * count];
   if (shared.Generation != t.Generation || shared.Scored != scored) {
     const Extended* weights = &t.Weights[weighting * count];
     Extended total = 0;
@@ -787,7 +863,7 @@ const TQVScorecardResults::TInputCell& TQVScorecardResults::InputCell(int sessio
     const Extended* shares = Shares(subject, field, scored, cell.HasScore);
     if (cell.HasScore) {
       if (t.DoubleScores[index]) {
-        const double* near = &t.ScoreDoubles[index * count];
+        const double* near = &t.ScoreDoubles[t.Column(session, subject, field) * count];
         for (uint64_t rest = scored; rest; rest &= rest - 1) {
           const int a = std::countr_zero(rest);
           score += shares[a] * near[a];
@@ -826,54 +902,74 @@ const TQVScorecardResults::TInputCell& TQVScorecardResults::InputCell(int sessio
   return cell;
 }
 
-void TQVScorecardResults::InputColumn(int subject, int field) {
+namespace {
+
+// Four sums over one set of shares side by side, each share loaded once and each sum stored once,
+// into its cell's score. Out of line, so that the sums have the x87 registers to themselves.
+template <class TCell>
+[[gnu::noinline]] void SumFour(const Extended* shares, uint64_t scored, const double* d0, const double* d1,
+                               const double* d2, const double* d3, TCell& c0, TCell& c1, TCell& c2, TCell& c3) {
+  Extended s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+  for (uint64_t rest = scored; rest; rest &= rest - 1) {
+    const int a = std::countr_zero(rest);
+    const Extended share = shares[a];
+    s0 += share * d0[a];
+    s1 += share * d1[a];
+    s2 += share * d2[a];
+    s3 += share * d3[a];
+  }
+  c0.Score = s0;
+  c1.Score = s1;
+  c2.Score = s2;
+  c3.Score = s3;
+}
+
+}  // namespace
+
+size_t TQVScorecardResults::InputColumn(int subject, int field) {
   TAnswerTable& t = *FTable;
   const size_t count = t.Attendees;
   // Cells of sessions whose evaluators scored alike share the shares: four at a time, each
   // share is loaded once and the four sums run side by side.
-  size_t block[4];
+  size_t block[4], column[4];
   int filled = 0;
+  size_t computed = 0;
   uint64_t blockScored = 0;
   const auto flush = [&] {
     if (filled == 0) return;
+    computed += static_cast<size_t>(filled);
     bool hasScore = false;
     const Extended* shares = Shares(subject, field, blockScored, hasScore);
-    Extended sums[4] = {0, 0, 0, 0};
-    if (hasScore && filled == 4) {
-      const double* d0 = &t.ScoreDoubles[block[0] * count];
-      const double* d1 = &t.ScoreDoubles[block[1] * count];
-      const double* d2 = &t.ScoreDoubles[block[2] * count];
-      const double* d3 = &t.ScoreDoubles[block[3] * count];
-      Extended s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-      for (uint64_t rest = blockScored; rest; rest &= rest - 1) {
-        const int a = std::countr_zero(rest);
-        const Extended share = shares[a];
-        s0 += share * d0[a];
-        s1 += share * d1[a];
-        s2 += share * d2[a];
-        s3 += share * d3[a];
-      }
-      sums[0] = s0;
-      sums[1] = s1;
-      sums[2] = s2;
-      sums[3] = s3;
-    } else if (hasScore) {
-      for (int k = 0; k < filled; ++k) {
-        const double* near = &t.ScoreDoubles[block[k] * count];
-        Extended sum = 0;
-        for (uint64_t rest = blockScored; rest; rest &= rest - 1) {
-          const int a = std::countr_zero(rest);
-          sum += shares[a] * near[a];
-        }
-        sums[k] = sum;
-      }
-    }
-    for (int k = 0; k < filled; ++k) {
+    const uint32_t generation = t.Generation;
+    const auto finish = [&](int k) -> TInputCell& {
       TInputCell& cell = t.InputCells[block[k]];
-      SelfScore(block[k], cell);
+      if (t.SelfMasks[block[k]]) {
+        SelfScore(block[k], cell);
+      } else {
+        cell.HasSelfScore = false;
+        // +0 is all zero bytes: written as plain ones, not as an extended store.
+        std::memset(static_cast<void*>(&cell.SelfScore), 0, sizeof cell.SelfScore);
+      }
       cell.HasScore = hasScore;
-      cell.Score = sums[k];
-      cell.Generation = t.Generation;
+      cell.Generation = generation;
+      return cell;
+    };
+    if (hasScore && filled == 4) {
+      SumFour(shares, blockScored, &t.ScoreDoubles[column[0] * count], &t.ScoreDoubles[column[1] * count],
+              &t.ScoreDoubles[column[2] * count], &t.ScoreDoubles[column[3] * count], finish(0), finish(1), finish(2),
+              finish(3));
+    } else {
+      for (int k = 0; k < filled; ++k) {
+        Extended sum = 0;
+        if (hasScore) {
+          const double* near = &t.ScoreDoubles[column[k] * count];
+          for (uint64_t rest = blockScored; rest; rest &= rest - 1) {
+            const int a = std::countr_zero(rest);
+            sum += shares[a] * near[a];
+          }
+        }
+        finish(k).Score = sum;
+      }
     }
     filled = 0;
   };
@@ -884,10 +980,66 @@ void TQVScorecardResults::InputColumn(int subject, int field) {
     const uint64_t scored = t.EvaluatorMasks[index];
     if (filled > 0 && scored != blockScored) flush();
     blockScored = scored;
+    column[filled] = t.Column(session.Slot, subject, field);
     block[filled++] = index;
     if (filled == 4) flush();
   }
   flush();
+  return computed;
+}
+
+size_t TQVScorecardResults::DirectColumn(int metric) {
+  TAnswerTable& t = *FTable;
+  const TCompiledMetric& compiled = t.Metrics[static_cast<size_t>(metric)];
+  const TScorecardCalculatedMetricProgram& program = *compiled.Program;
+  const TVariableTarget* targets = compiled.Targets.data();
+  const size_t targetCount = compiled.Targets.size();
+  const uint32_t generation = t.Generation;
+  size_t computed = 0;
+  for (const auto& session : t.LiveSessions) {
+    if (session.Slot < 0) continue;
+    for (const auto& subject : t.LiveSubjects) {
+      if (subject.Slot < 0) continue;
+      TCalculatedCell& cell = t.CalculatedCells[t.CalculatedIndex(session.Slot, subject.Slot, metric)];
+      if (cell.Generation == generation) continue;
+      const TInputCell* inputs = &t.InputCells[t.Cell(session.Slot, subject.Slot, 0)];
+      const TCalculatedCell* metrics = &t.CalculatedCells[t.CalculatedIndex(session.Slot, subject.Slot, 0)];
+      // A cell reading one not computed (read through the data objects) is left to the
+      // computation in order.
+      bool ready = true;
+      for (size_t n = 0; n < targetCount; ++n) {
+        const TVariableTarget& target = targets[n];
+        if (target.Kind == TVariableTarget::vkInput) ready = ready && inputs[target.Slot].Generation == generation;
+        if (target.Kind == TVariableTarget::vkMetric) ready = ready && metrics[target.Slot].Generation == generation;
+      }
+      if (!ready) continue;
+      const auto compute = [&](auto self, bool& has, Extended& value) {
+        const auto take = [](const auto& from, Extended& result) {
+          if constexpr (decltype(self)::value) {
+            result = from.SelfScore;
+            return from.HasSelfScore;
+          } else {
+            result = from.Score;
+            return from.HasScore;
+          }
+        };
+        has = program.ComputeDirect(
+            [&](uint32_t name, Extended& result) {
+              const TVariableTarget& target = targets[name];
+              if (target.Kind == TVariableTarget::vkInput) return take(inputs[target.Slot], result);
+              if (target.Kind == TVariableTarget::vkMetric) return take(metrics[target.Slot], result);
+              return false;
+            },
+            value);
+      };
+      compute(std::false_type{}, cell.HasScore, cell.Score);
+      compute(std::true_type{}, cell.HasSelfScore, cell.SelfScore);
+      cell.Computing = false;
+      cell.Generation = generation;
+      ++computed;
+    }
+  }
+  return computed;
 }
 
 const TQVScorecardResults::TCalculatedCell& TQVScorecardResults::CalculatedCell(int session, int subject, int metric,
@@ -1070,18 +1222,30 @@ void TQVScorecardResults::CalculateScores() {
   TAnswerTable& t = CurrentTable();
   // The answer cells first, by subject and field over the sessions (none of them raises);
   // then every score in order, which finds those computed.
+  // Counted are the cells of the live lists; with the count complete (and no list naming a
+  // cell twice), the pass in order would find every cell computed.
+  size_t computed = 0;
   if (t.Attendees <= 64)
     for (const auto& subject : t.LiveSubjects)
       if (subject.Slot >= 0)
         for (const auto& field : t.LiveFields)
-          if (field.Slot >= 0) InputColumn(subject.Slot, field.Slot);
+          if (field.Slot >= 0) computed += InputColumn(subject.Slot, field.Slot);
+  // The direct metrics next, over the cells whose inputs are computed.
+  for (const int metric : t.DirectOrder) {
+    const size_t cells = DirectColumn(metric);
+    if (t.MetricPlaced[static_cast<size_t>(metric)]) computed += cells;
+  }
+  if (computed == t.LiveCells) return;
   for (const auto& session : t.LiveSessions)
     for (const auto& subject : t.LiveSubjects) {
       if (session.Slot < 0 || subject.Slot < 0) continue;
       for (const auto& field : t.LiveFields)
-        if (field.Slot >= 0) InputCell(session.Slot, subject.Slot, field.Slot, *session.Object, *subject.Object, *field.Object);
+        if (field.Slot >= 0 && t.InputCells[t.Cell(session.Slot, subject.Slot, field.Slot)].Generation != t.Generation)
+          InputCell(session.Slot, subject.Slot, field.Slot, *session.Object, *subject.Object, *field.Object);
       for (const auto& metric : t.LiveMetrics)
-        if (metric.Slot >= 0) CalculatedCell(session.Slot, subject.Slot, metric.Slot, *session.Object, *subject.Object);
+        if (metric.Slot >= 0 &&
+            t.CalculatedCells[t.CalculatedIndex(session.Slot, subject.Slot, metric.Slot)].Generation != t.Generation)
+          CalculatedCell(session.Slot, subject.Slot, metric.Slot, *session.Object, *subject.Object);
     }
 }
 

@@ -211,7 +211,10 @@ private:
   const Extended* Shares(int subject, int field, uint64_t scored, bool& hasScore);
   void SelfScore(size_t index, TInputCell& cell);
   // The cells of a subject and field over the sessions, where the table holds them as doubles.
-  void InputColumn(int subject, int field);
+  // Both answer how many cells they computed.
+  size_t InputColumn(int subject, int field);
+  // A direct metric's cells over the sessions and subjects, where the cells it reads are computed.
+  size_t DirectColumn(int metric);
   // Cells by slot; the objects answer for a cell the table could not read.
   const TInputCell& InputCell(int session, int subject, int field, TQVScorecardSession& sessionObject,
                               TQVScorecardSubject& subjectObject, TQVSchemaField& fieldObject);

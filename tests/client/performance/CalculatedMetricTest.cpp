@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -385,6 +387,23 @@ TOutcome ByProgram(TQVScorecardMetricDefinition& definition, const std::vector<T
   return outcome;
 }
 
+// The reader of ComputeDirect answers from the valuation alone and never raises.
+TOutcome ByDirectReads(TScorecardCalculatedMetricProgram& program, const std::vector<TValuation>& valuation) {
+  TOutcome outcome;
+  try {
+    outcome.Ok = program.ComputeDirect(
+        [&](uint32_t name, Extended& value) {
+          bool found = false;
+          Answer(valuation, program.Names()[name], value, found, outcome.Asked);
+          return found;
+        },
+        outcome.Value);
+  } catch (const std::exception& error) {
+    outcome.Raised = error.what();
+  }
+  return outcome;
+}
+
 }  // namespace
 
 TEST_F(CalculatedMetric, CompiledDefinitionsComputeAsTheRuleProcessor) {
@@ -404,19 +423,28 @@ TEST_F(CalculatedMetric, CompiledDefinitionsComputeAsTheRuleProcessor) {
       Metric("3", "Flags", "%big% + %less% + %atmost% + %z%", "0", rules) + Metric("4", "Broken", "%broken% + %gone%", "0", rules) +
       Metric("5", "Overall", builder.Build(), "1") + Metric("6", "Unreadable", "%a% + (", "0") +
       Metric("7", "Empty", "", "0") + Metric("8", "Odd", "%a%", "0", Rule(1, "1", 9, "1", "%a%", "2")) +
-      Metric("9", "Shares", "%a% / %b% + 0.5", "0"));
+      Metric("9", "Shares", "%a% / %b% + 0.5", "0") +
+      // Values under pending values, a chain longer than a step holds, divisors of zero.
+      Metric("10", "Stacked", "%a% * (%b% - %x%) / (%y% - 2) - 7 / %b%", "0") +
+      Metric("11", "Chain", "(((%a% + 1) * 2) - 3) / 4 * %b% - 0.1", "0") + Metric("12", "ByZero", "%a% + 1 / (2 - 2)", "0") +
+      Metric("13", "Folded", "(1 / 3 * %a% / 5) + (1 / 3 * %b% / 5) + (1 / 3 * %x% / 5) * 100", "0") +
+      Metric("14", "TwoPending", "(%a% + %b%) - (%x% * %y% + %z%) / (%a% - %b% * 2) * (%y% - 1 + %x%)", "0"));
   const std::vector<std::vector<TValuation>> valuations = {
       {},
       {{"a", 1, 2}, {"b", 1, 3}, {"x", 1, 4}, {"y", 1, 2.0000000001L}, {"z", 1, 1}},
       {{"a", 1, 1}, {"b", 0, 0}, {"y", 1, 3}, {"quality", 1, 5}, {"delivery", 1, 5}},
       {{"a", -1, 0}, {"b", 1, 0}, {"y", 1, 1}, {"x", 0, 0}, {"delivery", 1, 4}},
       {{"a", 1, 7}, {"b", 1, 0}, {"y", -1, 0}, {"quality", 0, 0}, {"delivery", 1, 2.5L}},
+      {{"a", 1, 7}, {"b", 1, 0}, {"x", 1, 1.0L / 3}, {"y", 1, 2}, {"z", 0, 0}, {"quality", 1, 0}, {"delivery", 0, 0}},
+      {{"a", 1, -2.5L}, {"b", 1, 1.0L / 7}, {"x", 1, 4}, {"y", 1, 2.0000000001L}, {"z", 1, 3}, {"quality", 1, 9.5L},
+       {"delivery", 1, 1}},
   };
   TQVScorecardMetricDefinitionList& list = metrics->GetItems();
   for (int m = 0; m < list.Count(); ++m) {
     TQVScorecardMetricDefinition& definition = list.GetItem(m);
     definition.GetRules();
     const std::string before = definition.GetXML();
+    TScorecardCalculatedMetricProgram program(definition);
     for (size_t v = 0; v < valuations.size(); ++v) {
       const TOutcome expected = ByProcessor(definition, valuations[v]);
       const TOutcome got = ByProgram(definition, valuations[v]);
@@ -425,6 +453,14 @@ TEST_F(CalculatedMetric, CompiledDefinitionsComputeAsTheRuleProcessor) {
       EXPECT_EQ(got.Value, expected.Value) << where << ": the same bits";
       EXPECT_EQ(got.Raised, expected.Raised) << where;
       EXPECT_EQ(got.Asked, expected.Asked) << where << ": the same names asked, in the same order";
+      // Reads without the store: names may be read again, the outcome is the same.
+      const bool raising = std::any_of(valuations[v].begin(), valuations[v].end(), [](const TValuation& x) { return x.State < 0; });
+      if (raising) continue;
+      const TOutcome direct = ByDirectReads(program, valuations[v]);
+      EXPECT_EQ(direct.Ok, expected.Ok) << where << " read directly";
+      EXPECT_TRUE(std::memcmp(&direct.Value, &expected.Value, 10) == 0)
+          << where << " read directly: " << FloatToStrDot(direct.Value) << " against " << FloatToStrDot(expected.Value);
+      EXPECT_EQ(direct.Raised, expected.Raised) << where << " read directly";
     }
     EXPECT_EQ(definition.GetXML(), before) << "compiling leaves no generated rule behind";
   }

@@ -407,4 +407,118 @@ TEST_F(ScorecardResults, TableScoresAreTheBitsOfTheSumsAnswerByAnswer) {
   }
 }
 
+// Every cell computed together (the sums over sessions alike, the metrics that only read cells
+// over all sessions and subjects at once) against the same cell computed alone through the data
+// objects and the rule processor, bit for bit. Subjects and fields share weightings (subject 13
+// has one of its own), sessions differ in who answered, and the metrics take the roads a read
+// can take: a rule, a metric read by a metric, names that differ in case, an unknown name, a
+// divisor of zero and a cycle.
+TEST_F(ScorecardResults, CellsComputedTogetherAreTheBitsOfCellsComputedAlone) {
+  const char* subjects[] = {"11", "12", "13"};
+  const char* answers[] = {"4", "2", "3.5", "1", "5", "0"};
+  constexpr int kSessions = 6;
+  std::string xml = "<qn:scorecard scorecardid=\"7\" schemaid=\"70\" defaultfieldweight=\"1\" defaultsubjectweight=\"1\">"
+                    "<qn:scorecardattendees>";
+  for (int a = 1; a <= 6; ++a) xml += Attendee(std::to_string(a).c_str(), a == 6 ? "9201" : "420", a == 6 ? "13" : "12");
+  xml += "</qn:scorecardattendees><qn:scorecardsubjects>";
+  for (const char* subject : subjects)
+    xml += std::string("<qn:scorecardsubject scorecardsubjectid=\"") + subject + "\" companyid=\"" +
+           (subject == subjects[0] ? "9201" : "9300") + "\"/>";
+  xml += "</qn:scorecardsubjects><qn:scorecardmetrics>";
+  for (int m = 1; m <= 7; ++m) xml += "<qn:scorecardmetric scorecardmetricdefinitionid=\"" + std::to_string(m) + "\"/>";
+  xml += "</qn:scorecardmetrics><qn:schema schemaid=\"70\" schematypeid=\"2\" received=\"1\"><qn:schemapage schemapageid=\"71\">"
+         "<qn:schemafield schemafieldid=\"81\" schemafielddefinitionid=\"501\"/>"
+         "<qn:schemafield schemafieldid=\"82\" schemafielddefinitionid=\"502\"/></qn:schemapage></qn:schema>"
+         "<qn:scorecardfieldweights>";
+  for (int a = 1; a <= 6; ++a)
+    for (const char* field : {"81", "82"})
+      xml += std::string("<qn:scorecardfieldweight schemafieldid=\"") + field + "\" scorecardattendeeid=\"" + std::to_string(a) +
+             "\" weight=\"" + std::to_string(1 + a % 3) + "\"/>";
+  xml += "</qn:scorecardfieldweights><qn:scorecardsubjectweights>"
+         "<qn:scorecardsubjectweight scorecardattendeeid=\"2\" scorecardsubjectid=\"13\" weight=\"3\"/>"
+         "</qn:scorecardsubjectweights><qn:scorecardsessions>";
+  for (int t = 0; t < kSessions; ++t) {
+    const std::string session = std::to_string(30 + t);
+    xml += "<qn:scorecardsession scorecardsessionid=\"" + session + "\"><qn:scorecardsessionattendees scorecardsessionid=\"" +
+           session + "\">";
+    for (int a = 1; a <= 6; ++a) xml += SessionAttendee(std::to_string(a).c_str(), true, session.c_str());
+    xml += "</qn:scorecardsessionattendees><qn:scorecardevaluations>";
+    for (int j = 0; j < 3; ++j)
+      for (int a = 1; a <= 6; ++a) {
+        if ((a + t * j) % 4 == 3) continue;  // who answered changes from session to session
+        const std::string id = session + "-" + std::to_string(a) + subjects[j];
+        const bool noB = (a + t) % 5 == 0;
+        std::string evaluation = Evaluation(std::to_string(a).c_str(), subjects[j], answers[(a + t + j) % 6], "", true,
+                                            noB ? nullptr : answers[(2 * a + t) % 6]);
+        // Its ids would repeat across sessions: each gets its own.
+        const std::string from = "\"" + std::to_string(a) + subjects[j] + "\"";
+        for (size_t at = evaluation.find(from); at != std::string::npos; at = evaluation.find(from, at))
+          evaluation.replace(at, from.size(), "\"" + id + "\"");
+        xml += evaluation;
+      }
+    xml += "</qn:scorecardevaluations></qn:scorecardsession>";
+  }
+  xml += "</qn:scorecardsessions></qn:scorecard>";
+
+  TResultsWorld world;
+  world.Metrics = Load<TQVScorecardMetricDefinitions>(
+      "<qn:scorecardmetricdefinitions>"
+      "<qn:scorecardmetricdefinition scorecardmetricdefinitionid=\"1\" fieldname=\"Mean\" formulatypeid=\"0\" "
+      "formula=\"(1 / 3 * %A% / 5) + (1 / 3 * %b% / 5) * 100\"/>"
+      "<qn:scorecardmetricdefinition scorecardmetricdefinitionid=\"2\" fieldname=\"Ruled\" formulatypeid=\"0\" "
+      "formula=\"%a% + %b%\"><qn:scorecardmetricdefinitionrules scorecardmetricdefinitionid=\"2\">"
+      "<qn:scorecardmetricdefinitionrule sortorder=\"1\" conditionformula=\"%B%\" conditionoperator=\"6\" "
+      "resultvariable=\"%B%\" resultformula=\"0\"/></qn:scorecardmetricdefinitionrules></qn:scorecardmetricdefinition>"
+      "<qn:scorecardmetricdefinition scorecardmetricdefinitionid=\"3\" fieldname=\"Nested\" formulatypeid=\"0\" "
+      "formula=\"%Ruled% * 2 - %Mean% / 3\"/>"
+      "<qn:scorecardmetricdefinition scorecardmetricdefinitionid=\"4\" fieldname=\"Cases\" formulatypeid=\"0\" "
+      "formula=\"%a% * %A% - %B%\"/>"
+      "<qn:scorecardmetricdefinition scorecardmetricdefinitionid=\"5\" fieldname=\"Unknown\" formulatypeid=\"0\" "
+      "formula=\"%a% + %nothing%\"/>"
+      "<qn:scorecardmetricdefinition scorecardmetricdefinitionid=\"6\" fieldname=\"Ratio\" formulatypeid=\"0\" "
+      "formula=\"%b% / %a% + 1 / (%a% - %a%) * 0\"/>"
+      "<qn:scorecardmetricdefinition scorecardmetricdefinitionid=\"7\" fieldname=\"Loop\" formulatypeid=\"0\" "
+      "formula=\"%Loop% + %a%\"/>"
+      "</qn:scorecardmetricdefinitions>");
+  world.Results->SetMetricDefinitions(world.Metrics.get());
+  world.Results->GetScorecard().SetXML(permission_test::WithQn(xml));
+  world.Results->Prepare();
+  TQVScorecardResults& results = *world.Results;
+  results.CalculateScores();
+
+  const auto bits = [](Extended value) { return std::string(reinterpret_cast<const char*>(&value), 10); };
+  const auto same = [&](const TScorecardMetricResults& got, const TScorecardMetricResults& alone, const std::string& where) {
+    EXPECT_EQ(got.HasScore(), alone.HasScore()) << where;
+    EXPECT_EQ(bits(got.Score()), bits(alone.Score())) << where << ": " << FloatToStrDot(got.Score()) << " against "
+                                                     << FloatToStrDot(alone.Score());
+    EXPECT_EQ(got.HasSelfScore(), alone.HasSelfScore()) << where;
+    EXPECT_EQ(bits(got.SelfScore()), bits(alone.SelfScore())) << where;
+  };
+  int scored = 0, selfScored = 0;
+  TQVScorecardSessionList& sessions = results.GetSessions().GetItems();
+  for (int t = 0; t < sessions.Count(); ++t)
+    for (const char* subjectId : subjects) {
+      TQVScorecardSession& session = sessions.GetItem(t);
+      TQVScorecardSubject& subject = *results.GetScorecard().GetSubjects().FindByID(subjectId);
+      const std::string where = "session " + session.GetScorecardSessionID().GetAsString() + ", subject " + subjectId;
+      for (const char* fieldId : {"81", "82"}) {
+        TQVSchemaField& field = *results.GetFields().GetList().FindByKeyAs<TQVSchemaField>(fieldId);
+        const TScorecardInputMetricResults alone(results, world.Roles.get(), field, subject, session);
+        same(results.GetInputMetricResults(session, subject, field), alone, where + ", field " + fieldId);
+      }
+      TQVScorecardMetricDefinitionList& definitions = world.Metrics->GetItems();
+      for (int m = 0; m < definitions.Count(); ++m) {
+        TQVScorecardMetricDefinition& definition = definitions.GetItem(m);
+        TScorecardCalculatedMetricResults alone(results, world.Roles.get(), definition, subject, session);
+        alone.Calculate();
+        const TScorecardCalculatedMetricResults& got = results.GetCalculatedMetricResults(session, subject, definition);
+        same(got, alone, where + ", metric " + definition.GetFieldName().GetAsString());
+        scored += got.HasScore();
+        selfScored += got.HasSelfScore();
+      }
+    }
+  EXPECT_GT(scored, 50) << "most metrics have a score";
+  EXPECT_GT(selfScored, 10) << "the self-assessor's subject has self scores";
+}
+
 }  // namespace
