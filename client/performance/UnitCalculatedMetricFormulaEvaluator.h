@@ -153,6 +153,9 @@ private:
   // store holds the keys rules set (nullptr: no rules).
   template <class TRead>
   bool EvaluateDirect(const TFormula& formula, const TStoreEntry* store, TRead& read, Extended& value) const;
+  // The rules in order into a store, then the formula, each through evaluate(formula, store, value).
+  template <class TEvaluate>
+  bool RunRules(bool clearEveryKey, Extended& value, TEvaluate&& evaluate) const;
   void Flatten(TFormula& formula) const;
   // Whether a rule's condition holds; raises on an unknown operator.
   static bool Holds(int op, bool leftOk, Extended left, bool rightOk, Extended right);
@@ -195,6 +198,13 @@ bool TScorecardCalculatedMetricProgram::Evaluate(const TFormula& formula, TStore
 
 template <class TResolve>
 bool TScorecardCalculatedMetricProgram::Compute(TResolve&& resolve, Extended& value) const {
+  return RunRules(true, value, [&](const TFormula& formula, TStoreEntry* store, Extended& result) {
+    return Evaluate(formula, store, resolve, result);
+  });
+}
+
+template <class TEvaluate>
+bool TScorecardCalculatedMetricProgram::RunRules(bool clearEveryKey, Extended& value, TEvaluate&& evaluate) const {
   constexpr size_t LocalKeys = 32;
   TStoreEntry local[LocalKeys];
   std::vector<TStoreEntry> large;
@@ -203,18 +213,21 @@ bool TScorecardCalculatedMetricProgram::Compute(TResolve&& resolve, Extended& va
     large.resize(FKeys.size());
     store = large.data();
   }
-  std::fill_n(store, FKeys.size(), TStoreEntry{false, false, 0});
+  if (clearEveryKey)
+    std::fill_n(store, FKeys.size(), TStoreEntry{false, false, 0});
+  else
+    for (const TRule& rule : FRules) store[rule.ResultKey] = TStoreEntry{false, false, 0};
   for (const TRule& rule : FRules) {
     Extended left = 0, right = 0;
-    const bool leftOk = Evaluate(rule.Condition, store, resolve, left);
+    const bool leftOk = evaluate(rule.Condition, store, left);
     bool rightOk = false;
-    if (!rule.IsUndefinedTest) rightOk = Evaluate(rule.Value, store, resolve, right);
+    if (!rule.IsUndefinedTest) rightOk = evaluate(rule.Value, store, right);
     if (!Holds(rule.Operator, leftOk, left, rightOk, right)) continue;
     Extended result = 0;
-    const bool ok = Evaluate(rule.Result, store, resolve, result);
+    const bool ok = evaluate(rule.Result, store, result);
     store[rule.ResultKey] = {true, ok, ok ? result : 0};
   }
-  return Evaluate(FFormula, store, resolve, value);
+  return evaluate(FFormula, store, value);
 }
 
 template <class TRead>
@@ -311,27 +324,10 @@ bool TScorecardCalculatedMetricProgram::EvaluateDirect(const TFormula& formula, 
 template <class TRead>
 bool TScorecardCalculatedMetricProgram::ComputeDirect(TRead&& read, Extended& value) const {
   if (FRules.empty()) return EvaluateDirect(FFormula, nullptr, read, value);
-  constexpr size_t LocalKeys = 32;
-  TStoreEntry local[LocalKeys];
-  std::vector<TStoreEntry> large;
-  TStoreEntry* store = local;
-  if (FKeys.size() > LocalKeys) {
-    large.resize(FKeys.size());
-    store = large.data();
-  }
   // Only the keys rules set are looked up: the others read the same each time.
-  for (const TRule& rule : FRules) store[rule.ResultKey] = TStoreEntry{false, false, 0};
-  for (const TRule& rule : FRules) {
-    Extended left = 0, right = 0;
-    const bool leftOk = EvaluateDirect(rule.Condition, store, read, left);
-    bool rightOk = false;
-    if (!rule.IsUndefinedTest) rightOk = EvaluateDirect(rule.Value, store, read, right);
-    if (!Holds(rule.Operator, leftOk, left, rightOk, right)) continue;
-    Extended result = 0;
-    const bool ok = EvaluateDirect(rule.Result, store, read, result);
-    store[rule.ResultKey] = {true, ok, ok ? result : 0};
-  }
-  return EvaluateDirect(FFormula, store, read, value);
+  return RunRules(false, value, [&](const TFormula& formula, TStoreEntry* store, Extended& result) {
+    return EvaluateDirect(formula, store, read, result);
+  });
 }
 
 class TCalculatedMetricFormulaEvaluator {
