@@ -11,6 +11,7 @@
 #include "GLOBAL/Streams.h"
 #include "client/questionnaires/UnitEventQuestionnaireExporter.h"
 #include "client/questionnaires/UnitQuestionnaireDocument.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/xml/XmlDom.h"
 
 bool TQuestionnaireExportItem::operator==(const TQuestionnaireExportItem& other) const {
@@ -172,24 +173,6 @@ bool IsXmlCharacter(uint32_t code) {
          (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
 }
 
-void AppendUtf8(std::string& out, uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | code >> 6);
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | code >> 12);
-    out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | code >> 18);
-    out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
 // The reference at text[at] ("&"), appended to out when out is given; at moves past its ";".
 // False for anything but the five predefined entities and character references to characters
 // XML allows (no document type declares more).
@@ -227,7 +210,7 @@ bool TakeReference(std::string_view text, size_t& at, std::string* out) {
     }
   }
   if (!IsXmlCharacter(code)) return false;  // at most 10 digits, so no overflow reaches here
-  if (out != nullptr) AppendUtf8(*out, code);
+  if (out != nullptr) AppendUtf8(*out, static_cast<char32_t>(code));
   return true;
 }
 
