@@ -1,8 +1,10 @@
 #include "client/core/UnitQuarnelPermissions.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
+#include "platform/rtl/MainLoop.h"
 #include "client/core/UnitQVProperties.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelDataFiles.h"
@@ -488,12 +490,23 @@ TQuarnelSubdomainPermissions::TQuarnelSubdomainPermissions(std::string name) : F
 }
 
 TXMLNode TQuarnelSubdomainPermissions::GetRoles() {
-  if (FRoles.IsEmpty()) RefreshRoles();
+  if (FRoles.IsEmpty()) {
+    if (NetworkWaitsBanned()) {
+      // Asked once more outside the update; until then nothing is granted.
+      if (!FRolesAsked) {
+        FRolesWanted = true;
+        PostFetch();
+      }
+      return {};
+    }
+    RefreshRoles();
+  }
   return FRoles;
 }
 
 void TQuarnelSubdomainPermissions::RefreshRoles() {
   if (!IsSignedIn()) return;
+  FRolesAsked = true;
   // The name is the user's or the service's text: escaped, so that any subdomain name signs in.
   const std::string request = Format("<qn:permissionroles xmlns:qn=\"quarnel-node-2.2\" subdomain=\"%s\" />",
                                      {QuarnelEscapeAttribute(FName)});
@@ -503,29 +516,104 @@ void TQuarnelSubdomainPermissions::RefreshRoles() {
 }
 
 TXMLNode TQuarnelSubdomainPermissions::GetObjectPermissions(int module, int objectId) {
+  const TObjectKey key{module, objectId};
+  if (const auto cached = FObjects.find(key); cached != FObjects.end()) return cached->second;
+  // No object, nothing to ask.
+  if (objectId < 0) return {};
+  int userId = 0;
+  if (!IsSignedIn() || !TryStrToInt(GQuarnelServer->UserId(), userId)) return {};
+  if (NetworkWaitsBanned()) {
+    FWanted.insert(key);
+    PostFetch();
+    return {};
+  }
+  return FetchObjectPermissions(key, userId);
+}
+
+TXMLNode TQuarnelSubdomainPermissions::FetchObjectPermissions(const TObjectKey& key, int userId) {
+  const auto [module, objectId] = key;
+  const std::string request =
+      Format("<qn:permissions xmlns:qn=\"quarnel-node-2.2\" permissionmoduleid=\"%d\" objectid=\"%d\" userid=\"%d\" />",
+             {module, objectId, userId});
+  const TXMLNode answer = GQuarnelServer->ParseReply(GQuarnelServer->SendRequest(request));
+  if (answer.IsEmpty() || answer.NodeType() != NODE_ELEMENT ||
+      !SameText(answer.BaseName(), "permissions")) {
+    // Asked and answered with nothing usable: nothing is granted, and it is not asked again.
+    Remember(key, {});
+    return {};
+  }
+  EnsureQnSelection(answer);
+  GetEffectiveSet(answer);
   TXMLNode moduleNode = FCacheRoot.SelectSingleNode(Format("qn:module[@permissionmoduleid = \"%d\"]", {module}));
   if (moduleNode.IsEmpty()) {
     moduleNode = FCacheDocument.AppendNewElement(FCacheRoot, "qn:module", QuarnelNodeNamespaceURI);
     moduleNode.SetAttribute("permissionmoduleid", IntToStr(module));
   }
-  const TXMLNode cached = moduleNode.SelectSingleNode(Format("qn:permissions[@objectid = \"%d\"]", {objectId}));
-  if (!cached.IsEmpty()) return cached;
+  // Kept under the object that was asked for, whatever id the answer carries.
+  const TXMLNode kept = moduleNode.AppendChild(answer);
+  Remember(key, kept);
+  return kept;
+}
 
+void TQuarnelSubdomainPermissions::Remember(const TObjectKey& key, const TXMLNode& permissions) {
+  if (FObjects.emplace(key, permissions).second) FOrder.push_back(key);
+  while (FOrder.size() > MaxCachedObjects) {
+    const TObjectKey oldest = FOrder.front();
+    FOrder.pop_front();
+    const auto found = FObjects.find(oldest);
+    if (found == FObjects.end()) continue;
+    if (!found->second.IsEmpty()) found->second.ParentNode().RemoveChild(found->second);
+    FObjects.erase(found);
+  }
+}
+
+void TQuarnelSubdomainPermissions::PostFetch() {
+  if (FFetchPosted) return;
+  TMainLoop* loop = InstalledMainLoop();
+  if (!loop) return;
+  FFetchPosted = true;
+  loop->Post([alive = std::weak_ptr<int>(FAlive), this] {
+    if (alive.expired()) return;
+    FetchWanted();
+  });
+}
+
+void TQuarnelSubdomainPermissions::FetchWanted() {
+  FFetchPosted = false;
+  const std::set<TObjectKey> wanted = std::move(FWanted);
+  FWanted.clear();
+  const bool roles = FRolesWanted;
+  FRolesWanted = false;
+  if (!IsSignedIn() || NetworkWaitsBanned()) return;
+  // What fails here is not asked again until the next refresh, so that a failing service is
+  // not asked at every idle pass; the commands stay disabled.
+  if (roles && FRoles.IsEmpty()) {
+    try {
+      RefreshRoles();
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "permission roles: %s\n", error.what());
+    }
+  }
   int userId = 0;
-  if (!IsSignedIn() || !TryStrToInt(GQuarnelServer->UserId(), userId)) return {};
-  const std::string request =
-      Format("<qn:permissions xmlns:qn=\"quarnel-node-2.2\" permissionmoduleid=\"%d\" objectid=\"%d\" userid=\"%d\" />",
-             {module, objectId, userId});
-  const TXMLNode answer = GQuarnelServer->ParseReply(GQuarnelServer->SendRequest(request));
-  if (answer.IsEmpty() || answer.NodeType() != NODE_ELEMENT) return {};
-  EnsureQnSelection(answer);
-  GetEffectiveSet(answer);
-  return moduleNode.AppendChild(answer);
+  if (!TryStrToInt(GQuarnelServer->UserId(), userId)) return;
+  for (const TObjectKey& key : wanted) {
+    if (FObjects.count(key) != 0) continue;
+    try {
+      FetchObjectPermissions(key, userId);
+    } catch (const std::exception& error) {
+      Remember(key, {});
+      std::fprintf(stderr, "permissions of %d/%d: %s\n", key.first, key.second, error.what());
+    }
+  }
 }
 
 void TQuarnelSubdomainPermissions::ForgetObjectPermissions(int module, int objectId) {
-  RemoveNodes(FCacheRoot, Format("qn:module[@permissionmoduleid = \"%d\"]/qn:permissions[@objectid = \"%d\"]",
-                                 {module, objectId}));
+  const TObjectKey key{module, objectId};
+  const auto found = FObjects.find(key);
+  if (found == FObjects.end()) return;
+  if (!found->second.IsEmpty()) found->second.ParentNode().RemoveChild(found->second);
+  FObjects.erase(found);
+  FOrder.erase(std::remove(FOrder.begin(), FOrder.end(), key), FOrder.end());
 }
 
 TXMLNode TQuarnelSubdomainPermissions::RoleSet(int roleId) {

@@ -13,11 +13,15 @@
 // Main thread only. Masks travel as decimal text; an absent value is 0, text that is not an
 // integer raises the platform's conversion error.
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "client/core/UnitQVDataObject.h"
@@ -172,8 +176,12 @@ public:
   // The cache document's root (qn:root).
   const TXMLNode& CacheRoot() const { return FCacheRoot; }
 
-  // The qn:permissions of object O in module M from the cache, fetched on a miss.
+  // The qn:permissions of object O in module M from the cache, fetched on a miss. Kept by the
+  // (module, object) asked for, at most MaxCachedObjects of them. While network waits are banned
+  // (an idle pass, a command's update) a miss answers nothing and the fetch runs from the main
+  // loop right after; a negative id is no object and answers nothing.
   TXMLNode GetObjectPermissions(int module, int objectId);
+  static constexpr size_t MaxCachedObjects = 1024;
   void ForgetObjectPermissions(int module, int objectId);
   // The effective set of a qn:permissions element (built once and appended when it has an
   // override); the role's set without one; nothing without a role.
@@ -186,12 +194,25 @@ public:
   TXMLNode GetPermissionSet(int module, int objectId);
 
 private:
+  using TObjectKey = std::pair<int, int>;  // module, object
   TXMLNode RoleSet(int roleId);
+  TXMLNode FetchObjectPermissions(const TObjectKey& key, int userId);
+  void Remember(const TObjectKey& key, const TXMLNode& permissions);
+  void PostFetch();
+  void FetchWanted();
 
   std::string FName;
   TXMLNode FRoles;
+  bool FRolesAsked = false;
+  bool FRolesWanted = false;
   TXMLDocument FCacheDocument;
   TXMLNode FCacheRoot;
+  // Empty nodes: asked, and nothing granted.
+  std::map<TObjectKey, TXMLNode> FObjects;
+  std::deque<TObjectKey> FOrder;
+  std::set<TObjectKey> FWanted;
+  bool FFetchPosted = false;
+  std::shared_ptr<int> FAlive = std::make_shared<int>(0);
 };
 
 // The subdomain entries of one connection, by subdomain name (any case).

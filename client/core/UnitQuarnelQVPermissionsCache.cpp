@@ -4,7 +4,10 @@
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQuarnelPermissions.h"
 #include "client/core/UnitQuarnelServer.h"
+#include "platform/rtl/MainLoop.h"
 #include "platform/rtl/SysUtils.h"
+
+#include <cstdio>
 
 std::unique_ptr<TQVPermissionsCache> GQVPermissionsCache;
 
@@ -62,9 +65,35 @@ TQVUser& TQVConnectionPermissionsCache::GetCurrentUser() {
 void TQVConnectionPermissionsCache::ClearCache() {
   FCurrentUser.reset();
   for (auto& roles : FRoles) roles.reset();
+  FLoadFailed = false;
+}
+
+bool TQVConnectionPermissionsCache::LoadedWithoutWaiting(int module, bool user) {
+  if (!NetworkWaitsBanned()) return true;
+  if ((!user || FCurrentUser) && FRoles[static_cast<size_t>(module)]) return true;
+  // Loaded from the main loop right after the update; a load that failed waits for the next
+  // refresh, so that a failing service is not asked at every idle pass.
+  if (FLoadPosted || FLoadFailed) return false;
+  TMainLoop* loop = InstalledMainLoop();
+  if (!loop) return false;
+  FLoadPosted = true;
+  loop->Post([alive = std::weak_ptr<int>(FAlive), this, module, user] {
+    if (alive.expired()) return;
+    FLoadPosted = false;
+    if (NetworkWaitsBanned()) return;
+    try {
+      if (user) GetCurrentUser();
+      GetRoles(module);
+    } catch (const std::exception& error) {
+      FLoadFailed = true;
+      std::fprintf(stderr, "permission roles: %s\n", error.what());
+    }
+  });
+  return false;
 }
 
 bool TQVConnectionPermissionsCache::HasPermission(int permission, int method) {
+  if (!LoadedWithoutWaiting(pmoSubdomain, true)) return false;
   return GetCurrentUser().GetPermissions().HasPermission(permission, GetRoles(pmoSubdomain), method);
 }
 
@@ -73,6 +102,7 @@ bool TQVConnectionPermissionsCache::HasObjectPermission(TQVPermissions* permissi
   const int module = OrdinalOf(permissions->GetPermissionModuleID());
   // No roles of such a module exist to test against.
   if (module < 0 || module >= QVPermissionModuleCount) throw EQVPermissionError(SIncorrectPermissionRoles);
+  if (!LoadedWithoutWaiting(module, false)) return false;
   return permissions->HasPermission(permission, GetRoles(module), method);
 }
 

@@ -55,6 +55,9 @@ public:
   TQVPermissionRole* FindAssignableRole(TQVUser& user, int module);
 
 private:
+  // True when the module's roles (and the user, when asked) are at hand; while network waits
+  // are banned a missing piece is loaded from the main loop afterwards and the answer is false.
+  bool LoadedWithoutWaiting(int module, bool user);
   bool IsSignedInUser(TQVUser& user);
   bool IsSignedInUser(TQVPermissions& permissions);
   void LoadInFull(TQVUser& user);
@@ -65,6 +68,9 @@ private:
   std::unique_ptr<TQuarnelServer> FSession;
   std::unique_ptr<TQVUser> FCurrentUser;
   std::array<std::unique_ptr<TQVPermissionRoles>, QVPermissionModuleCount> FRoles;
+  bool FLoadPosted = false;
+  bool FLoadFailed = false;
+  std::shared_ptr<int> FAlive = std::make_shared<int>(0);
 };
 
 class TQVPermissionsCache {

@@ -1,6 +1,7 @@
 #include "client/core/UnitQuarnelServer.h"
 
 #include <cctype>
+#include <cstdio>
 #include <map>
 
 #include "GLOBAL/FastXMLReader.h"
@@ -10,6 +11,7 @@
 #include "client/core/UnitQuarnelCompression.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "platform/os/Versions.h"
+#include "platform/rtl/MainLoop.h"
 
 std::atomic<int> RequestsInProgress{0};
 
@@ -479,6 +481,13 @@ void TQuarnelServer::SendRequest(const std::string& request, bool useGet, std::s
 }
 
 TQuarnelServer::TExchangeScope::TExchangeScope(TQuarnelServer& server, const std::string& data) : FServer(server) {
+  // A command's update and the idle pass answer from what they have; they never wait on the
+  // service (the window would not take input while they did, pass after pass).
+  if (NetworkWaitsBanned()) {
+    CountRefusedNetworkWait();
+    std::fprintf(stderr, "A request was refused while the commands were updated: %.120s\n", data.c_str());
+    throw EAbort();
+  }
   FCursorChanged = server.FBusyCursor && server.UI().ShowBusyCursor();
   ++RequestsInProgress;
   ++server.FBusyCount;

@@ -12,6 +12,10 @@
 #include <stdexcept>
 
 namespace {
+std::atomic<int64_t> GRequestsSent{0};
+}  // namespace
+
+namespace {
 
 std::mutex GCAFileLock;
 std::string GCAFile;
@@ -266,6 +270,7 @@ THttpResponse THttpClient::Perform(const THttpRequest& request) {
   SetOption(FHandle, CURLOPT_XFERINFODATA, &exchange);
   SetOption(FHandle, CURLOPT_NOPROGRESS, 0L);
 
+  ++GRequestsSent;
   const CURLcode code = curl_easy_perform(FHandle);
 
   if (exchange.Failure) std::rethrow_exception(exchange.Failure);
@@ -286,6 +291,8 @@ void SetHttpCAFile(std::string path) {
   std::lock_guard<std::mutex> lock(GCAFileLock);
   GCAFile = std::move(path);
 }
+
+int64_t HttpRequestsSent() { return GRequestsSent.load(); }
 
 std::string HttpCAFile() {
   std::lock_guard<std::mutex> lock(GCAFileLock);

@@ -90,6 +90,9 @@ int64_t HttpMaxAnswerBytes();
 // The error of an answer cut off at the limit.
 std::string HttpAnswerTooLargeError(int64_t limit);
 
+// How many requests this process has sent (what a program at rest must not raise).
+int64_t HttpRequestsSent();
+
 // A URL as it can go on a request line: blanks, control characters and DEL become %XX escapes;
 // everything else (also "%") stays as it is.
 std::string CanonicalHttpUrl(std::string_view url);

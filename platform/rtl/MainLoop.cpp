@@ -6,7 +6,16 @@
 
 namespace {
 std::atomic<TMainLoop*> GMainLoop{nullptr};
+thread_local int GNetworkWaitBans = 0;
 }
+
+std::atomic<int> GRefusedNetworkWaits{0};
+
+bool NetworkWaitsBanned() { return GNetworkWaitBans > 0; }
+void CountRefusedNetworkWait() { ++GRefusedNetworkWaits; }
+int RefusedNetworkWaits() { return GRefusedNetworkWaits.load(); }
+TNetworkWaitBan::TNetworkWaitBan() { ++GNetworkWaitBans; }
+TNetworkWaitBan::~TNetworkWaitBan() { --GNetworkWaitBans; }
 
 TMainLoop* InstalledMainLoop() { return GMainLoop.load(); }
 void InstallMainLoop(TMainLoop* loop) { GMainLoop.store(loop); }

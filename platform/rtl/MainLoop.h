@@ -27,6 +27,20 @@ public:
   void Invoke(const std::function<void()>& work);
 };
 
+// While an idle pass or an action's update handler runs, nothing may wait on the network: code
+// that would fetch asks first and answers from what it already has (main thread only).
+bool NetworkWaitsBanned();
+// What refused a network wait for that reason counts it here (tests read it).
+void CountRefusedNetworkWait();
+int RefusedNetworkWaits();
+class TNetworkWaitBan {
+public:
+  TNetworkWaitBan();
+  ~TNetworkWaitBan();
+  TNetworkWaitBan(const TNetworkWaitBan&) = delete;
+  TNetworkWaitBan& operator=(const TNetworkWaitBan&) = delete;
+};
+
 // The installed loop; EQuarnelError-free: nullptr when none is installed.
 TMainLoop* InstalledMainLoop();
 void InstallMainLoop(TMainLoop* loop);

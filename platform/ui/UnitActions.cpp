@@ -6,6 +6,7 @@
 #include <QShortcutEvent>
 #include <QWidget>
 
+#include "platform/rtl/MainLoop.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 
@@ -157,6 +158,7 @@ void TAction::SetAutoCheck(bool value) {
 
 bool TAction::Update() {
   if (!OnUpdate) return false;
+  TNetworkWaitBan noNetwork;
   OnUpdate(this);
   return true;
 }
@@ -220,11 +222,25 @@ TAction* TActionList::Actions(int index) const {
 }
 
 TAction* TActionList::FindAction(const std::string& name, bool caseSensitive) const {
-  for (TAction* action : FActions) {
-    const std::string actionName = action->Name();
-    if (caseSensitive ? actionName == name : SameText(actionName, name)) return action;
-  }
+  const auto found = FByName.find(LowerCase(name));
+  if (found == FByName.end()) return nullptr;
+  if (!caseSensitive) return found->second.front();
+  for (TAction* action : found->second)
+    if (action->Name() == name) return action;
   return nullptr;
+}
+
+void TActionList::IndexName(TAction* action, const std::string& name, bool add) {
+  const std::string key = LowerCase(name);
+  if (add) {
+    FByName[key].push_back(action);
+    return;
+  }
+  const auto found = FByName.find(key);
+  if (found == FByName.end()) return;
+  auto& actions = found->second;
+  actions.erase(std::remove(actions.begin(), actions.end(), action), actions.end());
+  if (actions.empty()) FByName.erase(found);
 }
 
 void TActionList::SetImages(TImageList* images) {
@@ -232,7 +248,24 @@ void TActionList::SetImages(TImageList* images) {
   for (TAction* action : FActions) action->ApplyIcon();
 }
 
+namespace {
+uint64_t GUpdateRound = 0;
+uint64_t GLastUpdateRound = 0;
+}
+
+// One round of updates: what the handlers work out from the same state they may share.
+TActionList::TUpdateRound::TUpdateRound() : FOuter(GUpdateRound == 0) {
+  if (FOuter) GUpdateRound = ++GLastUpdateRound;
+}
+
+TActionList::TUpdateRound::~TUpdateRound() {
+  if (FOuter) GUpdateRound = 0;
+}
+
+uint64_t TActionList::CurrentUpdateRound() { return GUpdateRound; }
+
 void TActionList::UpdateActions() {
+  TUpdateRound round;
   const std::vector<QPointer<TAction>> actions(FActions.begin(), FActions.end());
   for (const QPointer<TAction>& action : actions)
     if (action) SafeCall(action, [&action] { action->Update(); });
@@ -261,6 +294,13 @@ bool TActionList::ExecuteShortCut(const QKeySequence& key) {
 void TActionList::Insert(TAction* action) {
   action->FActionList = this;
   FActions.push_back(action);
+  IndexName(action, action->Name(), true);
+  // The index follows a rename; the old name is what the index holds until then.
+  connect(action, &QObject::objectNameChanged, this, [this, action, old = action->Name()](const QString& name) mutable {
+    IndexName(action, old, false);
+    old = name.toStdString();
+    IndexName(action, old, true);
+  });
   action->ApplyIcon();
   // A shortcut works only for an action placed on a widget of the active window.
   if (QWidget* owner = OwnerWidget()) owner->addAction(action);
@@ -268,10 +308,13 @@ void TActionList::Insert(TAction* action) {
 
 void TActionList::Remove(TAction* action) {
   FActions.erase(std::remove(FActions.begin(), FActions.end(), action), FActions.end());
+  IndexName(action, action->Name(), false);
+  disconnect(action, &QObject::objectNameChanged, this, nullptr);
   action->FActionList = nullptr;
 }
 
 void TActionList::UpdateShownLists() {
+  TUpdateRound round;
   const std::vector<QPointer<TActionList>> lists(Lists().begin(), Lists().end());
   for (const QPointer<TActionList>& list : lists)
     if (list && list->IsShown()) list->UpdateActions();

@@ -6,8 +6,10 @@
 // update the action must be enabled for its execute handler to run. Menu items and tool-bar
 // buttons execute their action the same way (UnitMenus.h).
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <QAction>
@@ -141,12 +143,29 @@ public:
   // One idle pass over the lists of every shown window (see TQuarnelApplication::Idle).
   static void UpdateShownLists();
 
+  // The update handlers that run inside one UpdateActions or idle pass see the same round
+  // number, so that they can share what they work out; 0 outside a round (a single Update).
+  class TUpdateRound {
+  public:
+    TUpdateRound();
+    ~TUpdateRound();
+    TUpdateRound(const TUpdateRound&) = delete;
+    TUpdateRound& operator=(const TUpdateRound&) = delete;
+
+  private:
+    bool FOuter;
+  };
+  static uint64_t CurrentUpdateRound();
+
 private:
   friend class TAction;
   void Insert(TAction* action);
   void Remove(TAction* action);
+  void IndexName(TAction* action, const std::string& name, bool add);
   QWidget* OwnerWidget() const;
 
   std::vector<TAction*> FActions;
+  // By ASCII-lower-cased name, in list order.
+  std::unordered_map<std::string, std::vector<TAction*>> FByName;
   TImageList* FImages = nullptr;
 };

@@ -10,6 +10,7 @@
 #include <QtCore/private/qcoreapplication_p.h>
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/MainLoop.h"
 #include "platform/ui/TypeCheckExemption.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
@@ -57,6 +58,35 @@ bool IsPropagatedInput(QEvent::Type type) {
     case QEvent::Gesture:
     case QEvent::GestureOverride:
       return true;
+    default:
+      return false;
+  }
+}
+
+// What comes from outside the program's own updates: input, a reply or a posted call, a timer,
+// a window shown, closed or activated. Only these earn an idle pass; what an idle pass causes by
+// itself (repaints, layouts, changed actions) does not, or the loop would never sleep.
+bool IsOutsideEvent(QObject* receiver, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (IsPropagatedInput(type)) return true;
+  if (type >= QEvent::User) return true;
+  switch (type) {
+    case QEvent::Timer:
+    case QEvent::SockAct:
+    case QEvent::SockClose:
+    case QEvent::MetaCall:
+    case QEvent::Quit:
+    case QEvent::FocusIn:
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+    case QEvent::ApplicationStateChange:
+    case QEvent::Close:
+    case QEvent::Shortcut:
+    case QEvent::FileOpen:
+      return true;
+    case QEvent::Show:
+    case QEvent::Hide:
+      return receiver->isWidgetType() && static_cast<QWidget*>(receiver)->isWindow();
     default:
       return false;
   }
@@ -120,8 +150,8 @@ TQuarnelApplication::TQuarnelApplication(int& argc, char** argv)
 TQuarnelApplication::~TQuarnelApplication() = default;
 
 bool TQuarnelApplication::notify(QObject* receiver, QEvent* event) {
-  // Anything but the idle pass itself counts as activity, which earns another idle pass.
-  if (receiver != FIdleTimer) FActivity = true;
+  // What comes from outside earns one idle pass after the burst; the idle pass's own timer does not.
+  if (!FActivity && receiver != FIdleTimer && IsOutsideEvent(receiver, event)) FActivity = true;
   // Input events are caught inside their delivery (TDispatchGuard); this is the last resort for
   // the others (timers, posted calls, paint), whose delivery holds nothing to unwind.
   try {
@@ -141,6 +171,8 @@ void TQuarnelApplication::AboutToBlock() {
 void TQuarnelApplication::Idle() {
   if (FInIdle) return;
   FInIdle = true;
+  ++FIdlePasses;
+  TNetworkWaitBan noNetwork;
   const std::vector<TApplicationEvents*> events = FEvents;
   for (TApplicationEvents* handler : events) {
     if (std::find(FEvents.begin(), FEvents.end(), handler) == FEvents.end()) continue;

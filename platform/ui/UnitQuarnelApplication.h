@@ -6,6 +6,7 @@
 // application-events component). When the event loop goes idle the application runs the idle
 // handlers and the update handlers of the actions of every shown window.
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <string>
@@ -37,6 +38,8 @@ public:
   // window. The event loop runs it by itself whenever it is about to wait after other events.
   void Idle();
   void ProcessMessages();
+  // How many idle passes have run.
+  uint64_t IdlePassCount() const { return FIdlePasses; }
 
   // The window prompts are shown over (the one whose operation failed, while its exception is
   // shown); nothing means the active window.
@@ -58,6 +61,7 @@ private:
   QTimer* FIdleTimer;
   bool FActivity = true;
   bool FInIdle = false;
+  uint64_t FIdlePasses = 0;
   QPointer<QWidget> FPromptOwner;
   std::vector<TApplicationEvents*> FEvents;
 };

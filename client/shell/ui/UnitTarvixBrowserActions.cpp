@@ -1,5 +1,8 @@
 #include "client/shell/ui/UnitTarvixBrowserActions.h"
 
+#include <cstdint>
+#include <memory>
+
 #include <QAction>
 #include <QToolButton>
 #include <QVariant>
@@ -553,13 +556,24 @@ TAppliedCommandStates ApplyCommandStates(TActionList& list, const TCommandStates
 void InstallCommandUpdateHandlers(TActionList& list, std::function<TCommandContext()> context,
                                   const TMainWindowMenus* menus,
                                   std::function<void(const TAppliedCommandStates&)> applied) {
+  // The rules run once per round of updates; every idle action takes its own state from that.
+  struct TShared {
+    uint64_t Round = 0;
+    TCommandStates States;
+  };
+  auto shared = std::make_shared<TShared>();
   for (const std::string& name : IdleCommandNames()) {
     TAction* action = list.FindAction(name, true);
     if (!action) continue;
-    action->OnUpdate = [name, context, menus, applied, &list](TAction*) {
+    action->OnUpdate = [name, context, menus, applied, shared, &list](TAction*) {
       if (!context) return;
-      TCommandStates all;
-      ComputeIdleCommandStates(context(), all);
+      const uint64_t round = TActionList::CurrentUpdateRound();
+      if (round == 0 || shared->Round != round) {
+        shared->States = TCommandStates();
+        ComputeIdleCommandStates(context(), shared->States);
+        shared->Round = round;
+      }
+      const TCommandStates& all = shared->States;
       TCommandStates own;
       own.View = all.View;
       if (const TCommandState* state = all.Find(name)) own.Actions[name] = *state;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "PermissionTestSupport.h"
+#include "platform/rtl/MainLoop.h"
 
 using namespace permission_test;
 
@@ -107,6 +108,67 @@ TEST_F(PermissionServiceTest, ObjectPermissionsUseTheModuleOfTheConstant) {
   CurrentUserRole(2);
   EXPECT_FALSE(HasPermission(501, 601, 55, pmAccess, true));
   EXPECT_TRUE(HasPermission(502, 602, 55, pmAccess, true));
+}
+
+TEST_F(PermissionServiceTest, AnObjectsPermissionsAreAskedOnceWhateverIdTheAnswerCarries) {
+  // A service that names another object in its answer; kept under the object asked for.
+  World.Service->SetAnswer("permissions", PermissionsXml(1, 1, 20, 42));
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_TRUE(HasObjectPermission(601, 55));
+    EXPECT_FALSE(HasObjectPermission(602, 55));
+    EXPECT_TRUE(HasObjectPermission(601, 56));
+  }
+  EXPECT_EQ(World.RequestsOf("permissions").size(), 2u) << "one request per object";
+  // No object: nothing to ask.
+  EXPECT_FALSE(HasObjectPermission(601, -1));
+  EXPECT_EQ(World.RequestsOf("permissions").size(), 2u);
+}
+
+TEST_F(PermissionServiceTest, WhileNetworkWaitsAreBannedAMissIsFetchedFromTheMainLoopAfterwards) {
+  TManualLoop loop;
+  TMainLoop* saved = InstalledMainLoop();
+  InstallMainLoop(&loop);
+  World.Service->SetAnswer("permissions", PermissionsXml(55, 1, 20, 42));
+  {
+    TNetworkWaitBan ban;
+    EXPECT_FALSE(HasObjectPermission(601, 55)) << "not known yet: not granted";
+    EXPECT_FALSE(HasSubdomainPermission(501));
+    EXPECT_EQ(World.Service->RequestCount(), 0u) << "nothing is asked inside the update";
+  }
+  EXPECT_EQ(loop.RunPending(), 1) << "one fetch for every miss of the update";
+  EXPECT_EQ(World.RequestsOf("permissions").size(), 2u);
+  {
+    TNetworkWaitBan ban;
+    EXPECT_TRUE(HasObjectPermission(601, 55)) << "known now, answered from the cache";
+  }
+  EXPECT_EQ(loop.RunPending(), 0);
+
+  // A fetch that fails is not repeated at every update.
+  World.Service->PushStatusHead(TLocalService::ErrorHead("Service down"));
+  {
+    TNetworkWaitBan ban;
+    EXPECT_FALSE(HasObjectPermission(601, 77));
+  }
+  loop.RunPending();
+  {
+    TNetworkWaitBan ban;
+    EXPECT_FALSE(HasObjectPermission(601, 77));
+  }
+  EXPECT_EQ(loop.RunPending(), 0) << "asked once";
+  EXPECT_EQ(World.RequestsOf("permissions").size(), 3u);
+  InstallMainLoop(saved);
+}
+
+TEST_F(PermissionServiceTest, ARequestSentFromACommandsUpdateIsRefusedAndNeverSent) {
+  const int refused = RefusedNetworkWaits();
+  {
+    TNetworkWaitBan ban;
+    EXPECT_THROW(GQuarnelServer->SendRequest("<qn:permissionroles xmlns:qn=\"quarnel-node-2.2\" />"), EAbort);
+  }
+  EXPECT_EQ(RefusedNetworkWaits(), refused + 1);
+  EXPECT_EQ(World.Service->RequestCount(), 0u);
+  EXPECT_NO_THROW(GQuarnelServer->SendRequest("<qn:permissionroles xmlns:qn=\"quarnel-node-2.2\" />"));
+  EXPECT_EQ(World.Service->RequestCount(), 1u);
 }
 
 TEST_F(PermissionServiceTest, ForgettingAndRefreshingFetchAgain) {

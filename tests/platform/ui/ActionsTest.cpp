@@ -5,8 +5,10 @@
 #include <QToolButton>
 
 #include <memory>
+#include <vector>
 
 #include "UiTestSupport.h"
+#include "platform/rtl/MainLoop.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitForms.h"
@@ -122,6 +124,67 @@ TEST_F(ActionsTest, TheEventLoopRunsTheUpdatesWhenItGoesIdle) {
   EXPECT_FALSE(timedOut);
 }
 
+// Runs the real event loop for a while, with the idle pass as the program has it.
+void RunLoopFor(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+TEST_F(ActionsTest, TheIdlePassSleepsAfterWhatItsOwnUpdatesCause) {
+  // An update that changes what is shown each time (caption, enabled, a button that shows the
+  // action): the repaints and action changes it causes earn no further pass.
+  auto* button = new QToolButton(Form.get());
+  button->setDefaultAction(Refresh);
+  int flips = 0;
+  Refresh->OnUpdate = [&](TAction* sender) {
+    ++Updates;
+    sender->SetCaption(++flips % 2 ? "Refresh" : "Refresh now");
+    sender->SetEnabled(flips % 2 == 0);
+  };
+  RunLoopFor(50);
+  const uint64_t before = Application()->IdlePassCount();
+  const int updatesBefore = Updates;
+  RunLoopFor(600);
+  // The loop's own quit timer is one outside event; nothing else came.
+  EXPECT_LE(Application()->IdlePassCount() - before, 2u);
+  EXPECT_LE(Updates - updatesBefore, 2);
+}
+
+TEST_F(ActionsTest, AnOutsideEventEarnsOnePassAfterItsBurst) {
+  RunLoopFor(50);
+  const uint64_t before = Application()->IdlePassCount();
+  // A burst: several posted calls, one after the other.
+  for (int i = 0; i < 5; ++i) QTimer::singleShot(0, [] {});
+  RunLoopFor(300);
+  const uint64_t passes = Application()->IdlePassCount() - before;
+  EXPECT_GE(passes, 1u);
+  EXPECT_LE(passes, 3u);
+}
+
+TEST_F(ActionsTest, HandlersOfOneRoundShareItsNumberAndNeverWaitOnTheNetwork) {
+  std::vector<uint64_t> rounds;
+  std::vector<bool> banned;
+  const auto record = [&](TAction*) {
+    rounds.push_back(TActionList::CurrentUpdateRound());
+    banned.push_back(NetworkWaitsBanned());
+  };
+  Refresh->OnUpdate = record;
+  List->AddAction("ActionOther")->OnUpdate = record;
+  Application()->Idle();
+  ASSERT_EQ(rounds.size(), 2u);
+  EXPECT_NE(rounds[0], 0u);
+  EXPECT_EQ(rounds[0], rounds[1]);
+  List->UpdateActions();
+  ASSERT_EQ(rounds.size(), 4u);
+  EXPECT_EQ(rounds[2], rounds[3]);
+  EXPECT_NE(rounds[2], rounds[0]) << "every round its own number";
+  Refresh->Update();
+  EXPECT_EQ(rounds.back(), 0u) << "a single update is no round";
+  EXPECT_EQ(banned, std::vector<bool>(5, true));
+  EXPECT_FALSE(NetworkWaitsBanned());
+}
+
 TEST_F(ActionsTest, AnUpdateHandlerThatRaisesIsShownAndTheOthersStillRun) {
   TAction* failing = List->AddAction("ActionFailing");
   failing->OnUpdate = [](TAction*) { throw EQuarnelError("Update failed"); };
@@ -137,9 +200,13 @@ TEST_F(ActionsTest, FindsActionsByNameWithOrWithoutCase) {
   EXPECT_EQ(List->FindAction("actionrefresh", true), nullptr);
   EXPECT_EQ(List->FindAction("actionrefresh", false), Refresh);
   EXPECT_EQ(List->FindAction("ActionMissing", false), nullptr);
+  Refresh->SetName("ActionReload");
+  EXPECT_EQ(List->FindAction("ActionRefresh", false), nullptr) << "found by its new name only";
+  EXPECT_EQ(List->FindAction("ActionReload", true), Refresh);
   EXPECT_EQ(List->ActionCount(), 1);
   delete Refresh;
   EXPECT_EQ(List->ActionCount(), 0);
+  EXPECT_EQ(List->FindAction("ActionReload", false), nullptr);
 }
 
 TEST(ShortCut, ReadsTheOriginalKeyNames) {

@@ -387,4 +387,20 @@ TEST_F(MainWindowActionsTest, UpdateHandlersAskTheWindowForTheSituation) {
   EXPECT_TRUE(reported[0].PulseViewChecked);
 }
 
+TEST_F(MainWindowActionsTest, OneRoundOfUpdatesWorksTheRulesOutOnceForEveryAction) {
+  TCommandContext context;
+  int asked = 0;
+  InstallCommandUpdateHandlers(List, [&] { ++asked; return context; }, nullptr, {});
+  List.UpdateActions();
+  EXPECT_EQ(asked, 1) << "every idle action takes its state from the same pass";
+  context.TreeBusy = true;
+  List.UpdateActions();
+  EXPECT_EQ(asked, 2);
+  EXPECT_FALSE(A("ActionRefresh")->Enabled()) << "a new round sees the new situation";
+  context.TreeBusy = false;
+  EXPECT_TRUE(A("ActionRefresh")->Update());
+  EXPECT_EQ(asked, 3) << "a single update, before its action runs, asks afresh";
+  EXPECT_TRUE(A("ActionRefresh")->Enabled());
+}
+
 }  // namespace
