@@ -135,6 +135,8 @@ void TAction::SetShortCut(const std::string& shortCut) {
 }
 
 void TAction::SetImageIndex(int index) {
+  // A new icon repaints every button and item of the action: only for a new index.
+  if (index == FImageIndex) return;
   FImageIndex = index;
   ApplyIcon();
 }

@@ -406,6 +406,9 @@ TEST_F(SupplierManagementRoad, TwoCompaniesComparedAndOneMergedIntoTheOtherIsGon
     Prompt.ExpectModal("TFormCompaniesAndUsers", [&](IModalForm& picker) -> TModalResult {
       auto& pick = dynamic_cast<TFormCompaniesAndUsers&>(picker);
       SelectInFolder(*pick.Frame, "Steel suppliers/Sheet metal", {Ltd});
+      // The rule's update queues the selection's load, which runs before the user's next click.
+      pick.Frame->ActionOK->Update();
+      QCoreApplication::processEvents();
       pick.Frame->ActionOK->Update();
       EXPECT_TRUE(pick.Frame->ActionOK->Enabled());
       pick.Frame->ActionOK->Execute();

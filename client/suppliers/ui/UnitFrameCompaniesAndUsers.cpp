@@ -937,14 +937,14 @@ void TFrameCompaniesAndUsers::CompanyDoubleClick() {
     return;
   }
   if (FMode == wmPickCompanies || FMode == wmPickOneCompany) {
-    ActionOK->Update();
+    CheckPickerSelection();
     ActionOK->Execute();
   }
 }
 
 void TFrameCompaniesAndUsers::UsersDoubleClick() {
   if (FMode == wmPickUsers && ListViewUsers->SelectedCount() > 0) {
-    ActionOK->Update();
+    CheckPickerSelection();
     ActionOK->Execute();
   }
 }
@@ -953,18 +953,17 @@ void TFrameCompaniesAndUsers::UsersDoubleClick() {
 
 void TFrameCompaniesAndUsers::ActionOKUpdate(TAction* action) {
   const std::vector<int> rows = SelectedRows();
-  // Each selection's rows are asked for once: an answer that stays unreceived, or a failure,
-  // is not asked again at every idle pass.
+  // The rows of each selection are loaded once, right after the update and outside it: a request
+  // from here would hold the window at every idle pass. Until then OK waits.
   if (!FOKChecked || rows != FOKCheckedSelection) {
-    FOKChecked = true;
-    FOKCheckedSelection = rows;
-    FOKFailed = false;
-    try {
-      for (int row : rows) LoadCompanyRow(row, false);
-    } catch (...) {
-      FOKFailed = true;
-      HandleException(this, std::current_exception());
+    FOKChecked = false;
+    if (!FOKCheckPosted) {
+      FOKCheckPosted = true;
+      QTimer::singleShot(0, this, [this] { CheckPickerSelection(); });
     }
+    action->SetEnabled(false);
+    ButtonOK->setEnabled(false);
+    return;
   }
   TPickerSelection selection;
   selection.Mode = FMode;
@@ -982,6 +981,20 @@ void TFrameCompaniesAndUsers::ActionOKUpdate(TAction* action) {
   selection.EverySelectedCompanyHasUsers = every;
   action->SetEnabled(!FOKFailed && IsPickerOKEnabled(selection));
   ButtonOK->setEnabled(action->Enabled());
+}
+
+void TFrameCompaniesAndUsers::CheckPickerSelection() {
+  FOKCheckPosted = false;
+  FOKChecked = true;
+  FOKCheckedSelection = SelectedRows();
+  FOKFailed = false;
+  try {
+    for (int row : FOKCheckedSelection) LoadCompanyRow(row, false);
+  } catch (...) {
+    FOKFailed = true;
+    HandleException(this, std::current_exception());
+  }
+  SafeCall(this, [this] { ActionOK->Update(); });
 }
 
 void TFrameCompaniesAndUsers::GetSelectionXml(std::string& text) {

@@ -354,8 +354,10 @@ private:
   std::unique_ptr<TClassificationTreeViewHandler> FClassification;
   std::unique_ptr<TVirtualListViewCollection> FCollection;
   std::unique_ptr<TCompanyRows> FRows;
-  // The OK rule loads the rows of one selection once.
+  // The OK rule loads the rows of one selection once (CheckPickerSelection, after the update).
+  void CheckPickerSelection();
   std::vector<int> FOKCheckedSelection;
   bool FOKChecked = false;
+  bool FOKCheckPosted = false;
   bool FOKFailed = false;
 };

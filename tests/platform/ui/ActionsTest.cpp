@@ -151,6 +151,21 @@ TEST_F(ActionsTest, TheIdlePassSleepsAfterWhatItsOwnUpdatesCause) {
   EXPECT_LE(Updates - updatesBefore, 2);
 }
 
+TEST_F(ActionsTest, AnUpdateThatSetsWhatTheActionHasChangesNothingShown) {
+  Refresh->SetImageIndex(3);
+  Refresh->SetCaption("&Refresh");
+  Refresh->SetEnabled(true);
+  int changes = 0;
+  QObject::connect(Refresh, &QAction::changed, [&changes] { ++changes; });
+  Refresh->SetImageIndex(3);
+  Refresh->SetCaption("&Refresh");
+  Refresh->SetEnabled(true);
+  Refresh->SetChecked(false);
+  EXPECT_EQ(changes, 0) << "every change repaints the action's buttons and items";
+  Refresh->SetImageIndex(4);
+  EXPECT_EQ(changes, 1);
+}
+
 TEST_F(ActionsTest, AnOutsideEventEarnsOnePassAfterItsBurst) {
   RunLoopFor(50);
   const uint64_t before = Application()->IdlePassCount();

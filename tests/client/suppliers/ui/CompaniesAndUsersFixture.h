@@ -54,7 +54,10 @@ protected:
       list->selectionModel()->select(list->model()->index(row, 0),
                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
   }
+  // The rule's update, what it queued (the selection's rows loaded outside it), the update again.
   bool OKEnabled() const {
+    Frame().ActionOK->Update();
+    QCoreApplication::processEvents();
     Frame().ActionOK->Update();
     return Frame().ActionOK->Enabled();
   }

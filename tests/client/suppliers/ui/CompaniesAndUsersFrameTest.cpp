@@ -207,7 +207,9 @@ TEST_F(CompaniesAndUsers, ThePickerGivesBackTheChosenElements) {
       auto& form = *Form;
       (void)form;
       SelectRows({RowOf(c.Row)});
+      // What a user's click waits for anyway: the rule's update and the load it queued.
       Frame().ActionOK->Update();
+      QCoreApplication::processEvents();
       Frame().ButtonOK->Click();
       return mrNone;
     });
