@@ -51,6 +51,10 @@ struct TServiceModule {
 
 const std::vector<TServiceModule>& ServiceModules();
 
+// Registers, once, the client's data-object classes the handlers read searches and stored objects
+// through (InitializeLocalService calls it before any request is served).
+void RegisterHandlerDataObjects();
+
 // Contract fields flagged deleted in a field-definitions update while a contract type places them
 // are refused (contract management's rule, also for the definitions saved on their own).
 void RefuseDeletingPlacedContractFields(TServiceCall& call, const TXMLNode& definitions);
