@@ -130,6 +130,9 @@ TScorecardPageAnswer ScorecardPage(TLocalStore& store, const TScorecardPageReque
 
 // ---- Helpers for handlers (HandlerSupport.cpp) ----
 inline constexpr const char* QnDeclaration = "xmlns:qn=\"quarnel-node-2.2\"";
+// A new element of the qn namespace (name "qn:..."), in a document of its own, with these
+// attributes set through the DOM, so that any value is escaped as it must be.
+TXMLNode NewElement(const std::string& name, const std::vector<std::pair<std::string, std::string>>& attributes = {});
 // The request's root element; ELocalServiceRefusal when the request is not well-formed XML.
 TXMLNode ParseRequest(const TServiceCall& call);
 // The object text packed as data-object requests carry it (compressed, 6-bit text), and back.
