@@ -88,6 +88,14 @@ TXMLNode ProjectPackageUpdate(TServiceCall& call, const std::string& eventId, TX
   return update;
 }
 
+std::string SubdomainId(TServiceCall& call) {
+  try {
+    return LoadXML(call.Fixture("connection")).GetAttribute("subdomainid");
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
 TXMLNode SignedInUser(TServiceCall& call) {
   if (call.UserId.empty()) return {};
   return StoredObject(call.Store, {"qn:user", call.UserId});

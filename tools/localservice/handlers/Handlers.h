@@ -152,6 +152,8 @@ TXMLNode StoredObject(TLocalStore& store, const TStoreKey& key);
 TXMLNode ProjectPackageUpdate(TServiceCall& call, const std::string& eventId, TXMLNode& package);
 // A zip archive of the named entries (name, bytes), in order.
 std::string ZipArchive(const std::vector<std::pair<std::string, std::string>>& entries);
+// The subdomain's id, as the connection's answer gives it (the id of its rights' object).
+std::string SubdomainId(TServiceCall& call);
 // The signed-in user's object (qn:user with its qn:permissions); nothing when unknown.
 TXMLNode SignedInUser(TServiceCall& call);
 // A user's display name ("first last") from the store; the id when the store has no such user.
@@ -204,6 +206,11 @@ std::string LiveAuctionBidRefusal(TServiceCall& call, const std::string& eventId
 // The directory of companies with their users as the folder and company commands left it.
 TXMLNode SupplierDirectory(TServiceCall& call);
 void SaveSupplierDirectory(TServiceCall& call, const TXMLNode& directory);
+
+// ---- Surveys (Questionnaires.cpp) ----
+// The signed-in user's entry (qn:permissions) on a survey: that of its record among the survey's
+// attendees; nothing when it has none.
+TXMLNode SurveyPermissions(TServiceCall& call, const std::string& surveyId);
 
 // ---- What the mail module kept (Mail.cpp) ----
 struct TSentMail {
