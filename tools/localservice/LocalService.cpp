@@ -23,6 +23,8 @@
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelCipher.h"
 #include "client/core/UnitQuarnelCompression.h"
+#include "client/core/UnitQuarnelDataFiles.h"
+#include "client/core/UnitQVDataParser.h"
 #include "platform/http/HttpClient.h"
 #include "tools/localservice/LocalStore.h"
 #include "tools/localservice/TestCertificate.h"
@@ -736,8 +738,16 @@ void TLocalService::TImpl::HandleControl(const httplib::Request& request, httpli
   response.set_content(response.status == 200 ? "ok" : "unknown control", "text/plain");
 }
 
+void InitializeLocalService() {
+  // The client's start-up hub sets the declarations; a test that runs the client in this process
+  // may have set them already.
+  if (GQVDataObjectXMLNamespaces.empty()) GQVDataObjectXMLNamespaces = QuarnelDataNamespaceDeclarations;
+  RegisterHandlerDataObjects();
+}
+
 TLocalService::TLocalService(TLocalServiceOptions options)
     : FOptions(std::move(options)), FImpl(std::make_unique<TImpl>()) {
+  InitializeLocalService();
   if (FOptions.DataFolder.empty()) FOptions.DataFolder = DefaultLocalServiceDataFolder();
   FImpl->Options = FOptions;
   FImpl->OpenStore();

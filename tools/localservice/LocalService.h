@@ -60,6 +60,12 @@ struct TLocalServiceOptions {
   bool CheckPasswords = true;
 };
 
+// What the stand-in needs of the client's own start-up, which it does not run: the namespace
+// declarations the client's data objects read (set when empty) and the data-object classes the
+// handlers read requests and stored objects through. The program calls it first; TLocalService's
+// constructor calls it too, so that in-process users cannot miss it. Safe to call again.
+void InitializeLocalService();
+
 // The fixture folder of the source tree.
 std::string DefaultLocalServiceDataFolder();
 // The packet key that the stand-in and the tests share: the first line of packet.key in the

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "client/core/UnitQuarnelCipher.h"
+#include "platform/os/Folders.h"
 #include "tools/localservice/LocalService.h"
 
 namespace {
@@ -71,6 +72,8 @@ int main(int argc, char** argv) {
   }
 
   try {
+    // The client's globals its data objects read: no client start-up runs in this program.
+    InitializeLocalService();
     std::string key;
     if (!keyFile.empty()) {
       if (!ReadKeyFile(keyFile, key)) {
@@ -102,6 +105,8 @@ int main(int argc, char** argv) {
     int received = 0;
     sigwait(&signals, &received);
     service.Stop();
+    // The run's temporary folder (the solver's models) goes with the run.
+    ResetTempFolder(true);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "localservice: %s\n", error.what());
     return 1;

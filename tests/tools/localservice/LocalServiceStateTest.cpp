@@ -373,6 +373,63 @@ TEST_F(LocalServiceState, BidderAndBuyerSignInWithTheirOwnIdentityAndRole) {
   }
 }
 
+// Rights are asked per module and object; each answer is for the one asked, with the role the
+// sample gives the user there. The administrator keeps its role on every object.
+TEST_F(LocalServiceState, PermissionsAnswerForTheModuleAndObjectAskedWithTheUsersRoleThere) {
+  Service->Store().PutLogin({"nora", "north", "501"}, true);
+  struct TLogin {
+    const char* User;
+    const char* Password;
+    const char* UserId;
+  };
+  const TLogin tester{"tester", "secret", "42"}, bidder{"bidder", "bidder", "43"}, nora{"nora", "north", "501"},
+      lbrandt{"lbrandt", "rhein", "641"};
+  struct TCase {
+    TLogin Login;
+    const char* Module;
+    const char* Object;
+    const char* Role;  // "": no role on the object
+  } cases[] = {
+      {tester, "0", "7", "1"},
+      {tester, "1", "630", "1"},  // a bidder there, but the subdomain's administrator
+      {tester, "3", "7001", "1"},
+      {tester, "1", "102", "1"},  // no attendee there
+      {bidder, "0", "7", "2"},
+      {bidder, "1", "101", "2"},
+      {bidder, "1", "610", ""},  // not an attendee
+      {bidder, "2", "5", "9"},   // the survey's respondent
+      {nora, "2", "5", ""},
+      {nora, "0", "7", "15"},
+      {nora, "1", "610", "7"},
+      {nora, "1", "630", "7"},
+      {nora, "1", "101", ""},
+      {nora, "3", "7001", "11"},
+      {nora, "3", "7002", ""},
+      {nora, "4", "8001", ""},
+      {lbrandt, "4", "8002", "13"},
+      {lbrandt, "4", "8001", ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Login.User) + " module " + c.Module + " object " + c.Object);
+    TClientSession session(*Service, c.Login.User, c.Login.Password);
+    const std::string userId = c.Login.UserId;
+    const TXMLNode answer = session.Ask("<qn:permissions " + Qn + " permissionmoduleid=\"" + c.Module + "\" objectid=\"" +
+                                        c.Object + "\" userid=\"" + userId + "\" />");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer.NodeName(), "qn:permissions");
+    EXPECT_EQ(answer.GetAttribute("permissionmoduleid"), c.Module);
+    EXPECT_EQ(answer.GetAttribute("objectid"), c.Object);
+    EXPECT_EQ(answer.GetAttribute("userid"), userId);
+    EXPECT_EQ(answer.GetAttribute("permissionroleid"), c.Role);
+  }
+  // What cannot name a module and object is refused.
+  TClientSession buyer = Buyer();
+  EXPECT_NE(HeadOf(buyer.Send("<qn:permissions " + Qn + " permissionmoduleid=\"9\" objectid=\"1\"/>")).find("error=\"true\""),
+            std::string::npos);
+  EXPECT_NE(HeadOf(buyer.Send("<qn:permissions " + Qn + " permissionmoduleid=\"1\" objectid=\"1 or 1\"/>")).find("error=\"true\""),
+            std::string::npos);
+}
+
 TEST_F(LocalServiceState, AnUploadComesBackOnTheDownloadPathAfterARestart) {
   const std::string name = "3F2504E0-4F89-11D3-9A0C-0305E82C3301.xlsx";
   std::string content(70000, '\0');

@@ -16,10 +16,18 @@
 #include <fstream>
 #include <sstream>
 
+#include "GLOBAL/GlobalXMLUtilities.h"
+#include "client/contracts/UnitQVContractSearch.h"
+#include "client/core/UnitQVDataObjectRequests.h"
+#include "client/core/UnitQVDataParser.h"
 #include "client/core/UnitQuarnelCipher.h"
 #include "client/core/UnitQuarnelCompression.h"
 #include "client/core/UnitQuarnelDataFiles.h"
+#include "client/schemas/UnitQVSchemaSearch.h"
+#include "client/schemas/UnitSchemaDataObjects.h"
+#include "client/shell/UnitQVCustomSearch.h"
 #include "platform/http/HttpClient.h"
+#include "tests/tools/localservice/StandInProcess.h"
 #include "tools/localservice/TestCertificate.h"
 
 extern char** environ;
@@ -477,4 +485,59 @@ TEST(LocalServiceProgram, PrintsItsAddressAndServes) {
   EXPECT_EQ(ExpandString(DecryptText(AfterHead(response.Body), true), true), FixtureText("update.xml"));
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The program runs none of the client's start-up: what the client's data objects need there it
+// sets up itself. A contract search, as the contract grid sends it, is evaluated over the stored
+// contracts through the client's search classes.
+TEST(LocalServiceProgram, AnswersTheClientsContractSearchOverHttps) {
+  SetPacketKey(LocalServiceTestPacketKey());
+  SetUsePrivateCipherInstances(true);
+  // The client's side of this test builds its search as the client's start-up leaves it able to.
+  const std::string savedNamespaces = GQVDataObjectXMLNamespaces;
+  GQVDataObjectXMLNamespaces = QuarnelDataNamespaceDeclarations;
+  RegisterSchemaDataObjects();
+  RegisterSearchDataObjects();
+  RegisterSchemaSearchDataObjects();
+  RegisterContractSearchDataObjects();
+  std::unique_ptr<TQVContractSearch> search = TQVDataObjectFactory::CreateObjectFromXML<TQVContractSearch>(
+      "<qn:contractsearch " + Qn + "><qn:searchclausegroup operator=\"0\"><qn:searchclauses>"
+      "<qn:contractsearchclause contractsearchfield=\"2\" operator=\"0\" value=\"7101\"/>"
+      "</qn:searchclauses></qn:searchclausegroup></qn:contractsearch>",
+      true);
+  search->GetReturnFullRecords().SetAsBoolean(false);
+  const std::string requestXml = RequestDataObjectXML(*search);
+  GQVDataObjectXMLNamespaces = savedNamespaces;
+
+  TStandInProcess service(BuiltPath("localservice"));
+  THttpClient client;
+  THttpRequest request;
+  request.Method = THttpMethod::hmPost;
+  request.Url = service.BaseUrl() + LocalServiceSslPath;
+  request.CAFile = service.CAFile();
+  request.Headers = {"Content-Type: application/x-www-form-urlencoded"};
+  request.Body = "data=<cl username=\"tester\" password=\"" + EncryptString("secret") + "\" subdomain=\"sample\">" +
+                 requestXml + "</cl>";
+  const THttpResponse response = client.Perform(request);
+  ASSERT_TRUE(response.Completed) << response.Error;
+  ASSERT_EQ(response.Status, 200);
+  ASSERT_EQ(HeadOf(response.Body).find("error=\"true\""), std::string::npos) << response.Body;
+  const std::string payload = AfterHead(response.Body);
+  const size_t open = payload.find("<![CDATA[");
+  ASSERT_NE(open, std::string::npos) << payload;
+  const TXMLNode answer = LoadXML(UnpackText(payload.substr(open + 9, payload.find("]]>", open) - open - 9)));
+  EnsureQnSelection(answer);
+  ASSERT_EQ(answer.NodeName(), "qn:contractsearch");
+
+  // Every sample contract of that type, and only those.
+  const TXMLNode sample = LoadXML("<x " + Qn + ">" + FixtureText("contractsamples.xml") + "</x>");
+  EnsureQnSelection(sample);
+  std::vector<std::string> expected, found;
+  for (const TXMLNode& contract : sample.SelectNodes("//qn:contract[@contracttypeid = \"7101\"]"))
+    expected.push_back(contract.GetAttribute("contractid"));
+  for (const TXMLNode& contract : answer.SelectNodes("qn:searchresults/qn:contract"))
+    found.push_back(contract.GetAttribute("contractid"));
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(found, expected);
+  EXPECT_EQ(service.Stop(), 0);
 }

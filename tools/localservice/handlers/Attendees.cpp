@@ -51,7 +51,7 @@ TServiceAnswer DirectoryUser(TServiceCall& call) {
   if (user.SelectSingleNode("qn:permissions")) return {true, user.Xml(), {}};
   const bool bidder = user.GetAttribute("permissionusertypeid") == "1";
   const TXMLNode permissions = AppendElement(user, "qn:permissions");
-  permissions.SetAttribute("objectid", "7");
+  permissions.SetAttribute("objectid", SubdomainId(call));
   permissions.SetAttribute("permissionmoduleid", "0");
   permissions.SetAttribute("permissionroleid", bidder ? BidderUserRole : SponsorUserRole);
   permissions.SetAttribute("userid", id);

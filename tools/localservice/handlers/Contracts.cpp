@@ -831,16 +831,6 @@ constexpr const char* Search = "qn:contractsearch";
 constexpr const char* SavedSearch = "qn:contractsavedsearch";
 constexpr const char* Filter = "qn:contractfilter";
 
-// The client's search classes, for reading searches and contracts here.
-void RegisterSearchClasses() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    RegisterSchemaDataObjects();
-    RegisterSearchDataObjects();
-    RegisterSchemaSearchDataObjects();
-    RegisterContractSearchDataObjects();
-  });
-}
 
 bool IsTrue(const std::string& text) { return text == "1" || text == "true"; }
 
@@ -883,7 +873,6 @@ std::unique_ptr<TQVContractSearch> SearchOf(const TXMLNode& element) {
 
 // The stored contracts the search finds, in store order.
 std::vector<TXMLNode> SearchMatches(TServiceCall& call, TQVContractSearch& search) {
-  RegisterSearchClasses();
   return Evaluating([&] {
     std::unique_ptr<TQVSchemaFieldDefinitions> definitions = StoredFieldDefinitions(call);
     TContractSearchEvaluator evaluator(search, definitions.get());
@@ -1015,7 +1004,6 @@ void ExecuteMoveFilters(TServiceCall& call, const TXMLNode& request) {
 // A submitted contract needs one approval of each rule it meets, in the rules' order; earlier
 // approvals of the contract give way to the new round.
 void MakeApprovals(TServiceCall& call, const TXMLNode& contract) {
-  RegisterSearchClasses();
   const std::string contractId = contract.GetAttribute("contractid");
   for (const TXMLNode& old : ApprovalsOf(call, contractId))
     call.Store.ApplyUpdate(LoadXML(Start(Approval) + " contractapprovalid=\"" + old.GetAttribute("contractapprovalid") +
@@ -1436,8 +1424,18 @@ TServiceAnswer UpdateContractObject(TServiceCall& call) {
 
 }  // namespace
 
+// The client's search classes, for reading searches and contracts here.
+void RegisterHandlerDataObjects() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    RegisterSchemaDataObjects();
+    RegisterSearchDataObjects();
+    RegisterSchemaSearchDataObjects();
+    RegisterContractSearchDataObjects();
+  });
+}
+
 TServiceModule ContractsModule() {
-  RegisterSearchClasses();
   return {
       "contract management",
       {

@@ -55,15 +55,79 @@ TServiceAnswer Connection(TServiceCall& call) {
   return {true, answer.Xml(), {}};
 }
 
-// The signed-in user's permissions on an object: the fixture's entry for the user's own role.
+// The sample's administrator role: a user who holds it in the subdomain holds it on every
+// object, so that the demo user reaches every command.
+constexpr const char* AdministratorRole = "1";
+
+bool IsPermissionModule(const std::string& module) {
+  return module == "0" || module == "1" || module == "2" || module == "3" || module == "4";
+}
+
+// The entry (qn:permissions) the store gives the signed-in user on an object of a module: its
+// subdomain entry for the subdomain, else its entry as an attendee of the project, survey,
+// contract or scorecard; nothing where it takes no part.
+TXMLNode ObjectEntry(TServiceCall& call, const TXMLNode& user, const std::string& module, const std::string& objectId) {
+  EnsureQnSelection(user);
+  const TXMLNode subdomain = user.SelectSingleNode("qn:permissions[@permissionmoduleid = \"0\"]");
+  if (module == "0" || (subdomain && subdomain.GetAttribute("permissionroleid") == AdministratorRole)) return subdomain;
+  if (!IsIntegerText(objectId)) return {};
+  const std::string me = XPathStringLiteral(call.UserId);
+  if (module == "2") return SurveyPermissions(call, objectId);
+  TXMLNode object;
+  std::string path;
+  if (module == "1") {
+    EnsureLazyProject(call, objectId);
+    object = StoredObject(call.Store, {"qn:event", objectId});
+    path = "qn:attendees/qn:attendee[@userid = " + me + "]/qn:permissions";
+  } else if (module == "3") {
+    object = StoredObject(call.Store, {"qn:contract", objectId});
+    path = "qn:contractparties/qn:contractparty/qn:contractpartyattendee[@userid = " + me + "]/qn:permissions";
+  } else {
+    object = StoredObject(call.Store, {"qn:scorecard", objectId});
+    path = "qn:scorecardattendees/qn:scorecardattendee[(@userid = " + me + ") and not(@isdeleted = \"1\")]/qn:permissions";
+  }
+  if (!object) return {};
+  EnsureQnSelection(object);
+  return object.SelectSingleNode(path);
+}
+
+// <qn:permissions permissionmoduleid="M" objectid="O" userid="U"/>: the signed-in user's rights on
+// that object, answered for that module and object: the role of its entry there and the entry's
+// own set, if any; no role where it takes no part.
 TServiceAnswer Permissions(TServiceCall& call) {
-  const TXMLNode user = SignedInUser(call);
-  const std::string fixture = call.Fixture("permissions");
-  if (!user || fixture.empty()) return {};
-  const TXMLNode answer = LoadXML(fixture);
-  answer.SetAttribute("userid", call.UserId);
-  const std::string role = SubdomainRole(user);
-  if (!role.empty()) answer.SetAttribute("permissionroleid", role);
+  const TXMLNode request = ParseRequest(call);
+  const std::string module = request.HasAttribute("permissionmoduleid") ? request.GetAttribute("permissionmoduleid") : "0";
+  const std::string objectId = request.GetAttribute("objectid");
+  if (!IsPermissionModule(module)) throw ELocalServiceRefusal("The permission module \"" + module + "\" is not known.");
+  if (!objectId.empty() && !IsIntegerText(objectId))
+    throw ELocalServiceRefusal("The object id \"" + objectId + "\" is not a number.");
+  TXMLNode user = SignedInUser(call);
+  // A user the user administration does not keep is the supplier database's.
+  if (!user && IsIntegerText(call.UserId)) {
+    const TXMLNode directory = SupplierDirectory(call);
+    EnsureQnSelection(directory);
+    user = directory.SelectSingleNode("qn:company/qn:users/qn:user[@userid = " + XPathStringLiteral(call.UserId) + "]");
+  }
+  TXMLNode entry;
+  std::string userId = call.UserId;
+  if (user) {
+    entry = ObjectEntry(call, user, module, objectId);
+  } else {
+    // A login without an identity of its own speaks as the fixtures' user, whose entry holds on
+    // any object.
+    const std::string fixture = call.Fixture("permissions");
+    if (fixture.empty()) return {};
+    entry = LoadXML(fixture);
+    userId = entry.GetAttribute("userid");
+  }
+  const TXMLNode answer = NewElement("qn:permissions", {{"permissionmoduleid", module}});
+  answer.SetAttribute("objectid", objectId.empty() && entry ? entry.GetAttribute("objectid") : objectId);
+  answer.SetAttribute("userid", userId);
+  if (entry) {
+    if (entry.HasAttribute("permissionroleid")) answer.SetAttribute("permissionroleid", entry.GetAttribute("permissionroleid"));
+    for (const TXMLNode& set : ChildElements(entry))
+      if (set.NodeName() == "qn:permissionset") AppendNodeCopy(set, answer);
+  }
   return {true, answer.Xml(), {}};
 }
 

@@ -34,7 +34,6 @@ void RemoveClientMarks(const TXMLNode& element) {
   for (const char* mark : ClientMarks) element.RemoveAttribute(mark);
 }
 
-TXMLNode NewElement(const std::string& name) { return LoadXML("<" + name + " " + QnDeclaration + "/>"); }
 
 std::string StoredEventId(TServiceCall& call, const std::string& id) {
   if (!IsIntegerText(id) || !call.Store.HasObject({EventElement, id}))

@@ -12,6 +12,13 @@
 #include "client/core/UnitQuarnelCompression.h"
 #include "platform/rtl/SysUtils.h"
 
+TXMLNode NewElement(const std::string& name, const std::vector<std::pair<std::string, std::string>>& attributes) {
+  const TXMLDocument document = CreateDOMDocument();
+  const TXMLNode element = document.SetDocumentElement(document.CreateElement(name, "quarnel-node-2.2"));
+  for (const auto& [attribute, value] : attributes) element.SetAttribute(attribute, value);
+  return element;
+}
+
 TXMLNode ParseRequest(const TServiceCall& call) {
   try {
     return LoadXML(call.Request.RequestXml);
@@ -79,6 +86,14 @@ TXMLNode ProjectPackageUpdate(TServiceCall& call, const std::string& eventId, TX
   }
   EnsureQnSelection(package);
   return update;
+}
+
+std::string SubdomainId(TServiceCall& call) {
+  try {
+    return LoadXML(call.Fixture("connection")).GetAttribute("subdomainid");
+  } catch (const std::exception&) {
+    return {};
+  }
 }
 
 TXMLNode SignedInUser(TServiceCall& call) {

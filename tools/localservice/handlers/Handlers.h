@@ -51,6 +51,10 @@ struct TServiceModule {
 
 const std::vector<TServiceModule>& ServiceModules();
 
+// Registers, once, the client's data-object classes the handlers read searches and stored objects
+// through (InitializeLocalService calls it before any request is served).
+void RegisterHandlerDataObjects();
+
 // Contract fields flagged deleted in a field-definitions update while a contract type places them
 // are refused (contract management's rule, also for the definitions saved on their own).
 void RefuseDeletingPlacedContractFields(TServiceCall& call, const TXMLNode& definitions);
@@ -126,6 +130,9 @@ TScorecardPageAnswer ScorecardPage(TLocalStore& store, const TScorecardPageReque
 
 // ---- Helpers for handlers (HandlerSupport.cpp) ----
 inline constexpr const char* QnDeclaration = "xmlns:qn=\"quarnel-node-2.2\"";
+// A new element of the qn namespace (name "qn:..."), in a document of its own, with these
+// attributes set through the DOM, so that any value is escaped as it must be.
+TXMLNode NewElement(const std::string& name, const std::vector<std::pair<std::string, std::string>>& attributes = {});
 // The request's root element; ELocalServiceRefusal when the request is not well-formed XML.
 TXMLNode ParseRequest(const TServiceCall& call);
 // The object text packed as data-object requests carry it (compressed, 6-bit text), and back.
@@ -145,6 +152,8 @@ TXMLNode StoredObject(TLocalStore& store, const TStoreKey& key);
 TXMLNode ProjectPackageUpdate(TServiceCall& call, const std::string& eventId, TXMLNode& package);
 // A zip archive of the named entries (name, bytes), in order.
 std::string ZipArchive(const std::vector<std::pair<std::string, std::string>>& entries);
+// The subdomain's id, as the connection's answer gives it (the id of its rights' object).
+std::string SubdomainId(TServiceCall& call);
 // The signed-in user's object (qn:user with its qn:permissions); nothing when unknown.
 TXMLNode SignedInUser(TServiceCall& call);
 // A user's display name ("first last") from the store; the id when the store has no such user.
@@ -197,6 +206,11 @@ std::string LiveAuctionBidRefusal(TServiceCall& call, const std::string& eventId
 // The directory of companies with their users as the folder and company commands left it.
 TXMLNode SupplierDirectory(TServiceCall& call);
 void SaveSupplierDirectory(TServiceCall& call, const TXMLNode& directory);
+
+// ---- Surveys (Questionnaires.cpp) ----
+// The signed-in user's entry (qn:permissions) on a survey: that of its record among the survey's
+// attendees; nothing when it has none.
+TXMLNode SurveyPermissions(TServiceCall& call, const std::string& surveyId);
 
 // ---- What the mail module kept (Mail.cpp) ----
 struct TSentMail {

@@ -711,6 +711,15 @@ TServiceAnswer ProjectAttendees(TServiceCall& call) {
 
 }  // namespace
 
+TXMLNode SurveyPermissions(TServiceCall& call, const std::string& surveyId) {
+  EnsureQuestionnairesSeeded(call);
+  const TXMLNode attendees = StoredDocument(call, AttendeesFile(surveyId));
+  const std::string own = attendees ? OwnAttendeeId(call, surveyId) : std::string();
+  if (own.empty()) return {};
+  return attendees.SelectSingleNode("qn:questionnaireattendee[@eventattendeeid = " + XPathStringLiteral(own) +
+                                    "]/qn:permissions");
+}
+
 TServiceModule QuestionnairesModule() {
   return {
       "questionnaires",

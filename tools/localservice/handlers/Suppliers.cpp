@@ -13,6 +13,13 @@
 
 namespace {
 
+// <qn:update status="ok"> around a copy of the saved object (nothing inside when there is none).
+std::string UpdateAnswer(const TXMLNode& saved) {
+  const TXMLNode update = NewElement("qn:update", {{"status", "ok"}});
+  if (saved) AppendNodeCopy(saved, update);
+  return update.Xml();
+}
+
 // ---- The supplier database --------------------------------------------------------------------
 
 // Classification categories with generated companies: how many each holds.
@@ -71,10 +78,10 @@ TServiceAnswer RequestCategory(TServiceCall& call) {
   TXMLNode folder = directory;
   if (!categoryId.empty()) {
     if (!IsIntegerText(categoryId)) throw ELocalServiceRefusal("The category id \"" + categoryId + "\" is not a number.");
-    folder = directory.SelectSingleNode("//qn:companycategory[@categoryid = \"" + categoryId + "\"]");
+    folder = directory.SelectSingleNode("//qn:companycategory[@categoryid = " + XPathStringLiteral(categoryId) + "]");
     if (!folder) throw ELocalServiceRefusal("There is no category " + categoryId + ".");
   }
-  const TXMLNode answer = LoadXML(std::string("<qn:companycategory ") + QnDeclaration + "/>");
+  const TXMLNode answer = NewElement("qn:companycategory");
   if (!categoryId.empty()) CopyAttributes(folder, answer);
   answer.SetAttribute("received", "true");
   const auto import = [&](const TXMLNode& node) { answer.AppendChild(answer.OwnerDocument().ImportNode(node, true)); };
@@ -104,20 +111,20 @@ TServiceAnswer RequestCompany(TServiceCall& call) {
   std::string companyId = request.GetAttribute("companyid");
   const std::string userId = request.GetAttribute("userid");
   if (companyId.empty() && IsIntegerText(userId)) {
-    const TXMLNode user = Directory(call).SelectSingleNode("qn:company/qn:users/qn:user[@userid = \"" + userId + "\"]");
+    const TXMLNode user = Directory(call).SelectSingleNode("qn:company/qn:users/qn:user[@userid = " + XPathStringLiteral(userId) + "]");
     if (user) companyId = user.GetAttribute("companyid");
   }
   if (!IsIntegerText(companyId)) throw ELocalServiceRefusal("The company id \"" + companyId + "\" is not a number.");
-  const TXMLNode company = Directory(call).SelectSingleNode("qn:company[@companyid = \"" + companyId + "\"]");
+  const TXMLNode company = Directory(call).SelectSingleNode("qn:company[@companyid = " + XPathStringLiteral(companyId) + "]");
   if (!company) {
-    const TXMLNode generated = LoadXML(std::string("<qn:company ") + QnDeclaration + " received=\"true\"/>");
+    const TXMLNode generated = NewElement("qn:company", {{"received", "true"}});
     if (companyId.size() > 9 || !FillGeneratedCompany(generated, std::stoi(companyId)))
       throw ELocalServiceRefusal("There is no company " + companyId + ".");
     return {true, generated.Xml(), {}};
   }
   const TXMLNode full = FullCompany(company);
   const TXMLNode triggers =
-      StoredTriggers(call, LoadXML(std::string("<qn:companytriggers ") + QnDeclaration + " companyid=\"" + companyId + "\"/>"));
+      StoredTriggers(call, NewElement("qn:companytriggers", {{"companyid", companyId}}));
   // The company lists its triggers shallow: the triggers page asks for each when it is chosen.
   for (const TXMLNode& trigger : ChildElements(triggers)) {
     while (TXMLNode child = trigger.FirstChild()) trigger.RemoveChild(child);
@@ -156,7 +163,7 @@ TServiceAnswer RequestCategoryCompanies(TServiceCall& call) {
   const int position = std::stoi(positionText);
   const int count = std::stoi(countText);
   const int total = GeneratedCompanyCount(categoryId);
-  const TXMLNode answer = LoadXML(std::string("<qn:subdomaincategorycompanies ") + QnDeclaration + "/>");
+  const TXMLNode answer = NewElement("qn:subdomaincategorycompanies");
   answer.SetAttribute("totalrecordcount", std::to_string(total));
   const TXMLNode page = AppendElement(answer, "qn:companies");
   for (int i = std::max(position, 1); i < position + count && i <= total; ++i) {
@@ -279,7 +286,7 @@ TServiceAnswer RequestComparison(TServiceCall& call, const TXMLNode& object) {
     values = LoadXML(text);
     EnsureQnSelection(values);
   }
-  const TXMLNode answer = LoadXML(std::string("<qn:companycomparison ") + QnDeclaration + "/>");
+  const TXMLNode answer = NewElement("qn:companycomparison");
   EnsureQnSelection(answer);
   answer.SetAttribute("companyids", list);
   if (object.HasAttribute("includeattachments")) answer.SetAttribute("includeattachments", object.GetAttribute("includeattachments"));
@@ -359,7 +366,7 @@ TXMLNode StoredTriggers(TServiceCall& call, const TXMLNode& request) {
   TXMLNode object = StoredObject(call.Store, {name, id});
   if (!object) {
     if (name == "qn:companytrigger") return {};
-    object = LoadXML("<" + name + " " + QnDeclaration + "/>");
+    object = NewElement(name);
     object.SetAttribute(key, id);
   }
   object.SetAttribute("received", "true");
@@ -437,7 +444,7 @@ TServiceAnswer UpdateTriggers(TServiceCall& call) {
 // <qn:companies companyids="a,b,"/>: those companies of the directory, each with its users, in
 // the order asked; unknown ids are skipped.
 TServiceAnswer RequestCompaniesByID(TServiceCall& call, const TXMLNode& object) {
-  const TXMLNode answer = LoadXML(std::string("<qn:companies ") + QnDeclaration + "/>");
+  const TXMLNode answer = NewElement("qn:companies");
   answer.SetAttribute("companyids", object.GetAttribute("companyids"));
   const TXMLNode directory = Directory(call);
   std::string list = object.GetAttribute("companyids");
@@ -477,7 +484,7 @@ TServiceAnswer RequestSavedSearches(TServiceCall& call) {
       }
   if (object.NodeName() != "qn:companysavedsearches") return {};
   const std::string userId = object.GetAttribute("userid");
-  const TXMLNode list = LoadXML(std::string("<qn:companysavedsearches ") + QnDeclaration + "/>");
+  const TXMLNode list = NewElement("qn:companysavedsearches");
   if (!userId.empty()) list.SetAttribute("userid", userId);
   const bool allowed = call.UserId.empty() || call.UserId == userId;
   for (const TStoreKey& key : allowed ? call.Store.Objects("qn:companysavedsearch") : std::vector<TStoreKey>{}) {
@@ -527,7 +534,7 @@ void SetFiled(const TXMLNode& company, const std::string& categoryId, bool filed
 // The folder as RequestCategory answers it.
 TXMLNode FolderAnswer(const TXMLNode& directory, const TXMLNode& folder) {
   const std::string categoryId = folder.GetAttribute("categoryid");
-  const TXMLNode answer = LoadXML(std::string("<qn:companycategory ") + QnDeclaration + "/>");
+  const TXMLNode answer = NewElement("qn:companycategory");
   CopyAttributes(folder, answer);
   answer.SetAttribute("received", "true");
   const auto import = [&](const TXMLNode& node) { answer.AppendChild(answer.OwnerDocument().ImportNode(node, true)); };
@@ -566,7 +573,7 @@ bool IsBelowOrSame(const TXMLNode& node, const TXMLNode& folder) {
 TXMLNode Categorize(const TXMLNode& directory, const TXMLNode& request) {
   const std::string categoryId = IdOf(request, "categoryid");
   const TXMLNode target = FolderOf(directory, categoryId);
-  const TXMLNode answer = LoadXML(std::string("<qn:categorize ") + QnDeclaration + "/>");
+  const TXMLNode answer = NewElement("qn:categorize");
   answer.SetAttribute("categoryid", categoryId);
   for (const TXMLNode& child : ChildElements(request)) {
     const TXMLNode reply = AppendElement(answer, child.NodeName());
@@ -602,7 +609,7 @@ TXMLNode Categorize(const TXMLNode& directory, const TXMLNode& request) {
 
 // The classification's companies are generated: the request is checked and answered.
 TXMLNode ClassifyCompanies(const TXMLNode& request) {
-  const TXMLNode answer = LoadXML(std::string("<qn:classifycompanies ") + QnDeclaration + "/>");
+  const TXMLNode answer = NewElement("qn:classifycompanies");
   for (const TXMLNode& child : ChildElements(request)) {
     if (child.NodeName() == "qn:subdomainclasses") continue;
     const TXMLNode reply = AppendElement(answer, child.NodeName());
@@ -617,7 +624,7 @@ TXMLNode Uncategorize(const TXMLNode& directory, const TXMLNode& request) {
   EnsureQnSelection(request);
   for (const TXMLNode& copied : request.SelectNodes("copy/qn:company"))
     if (const TXMLNode company = CompanyOf(directory, IdOf(copied, "companyid"))) company.SetAttribute("categories", "");
-  return LoadXML(std::string("<qn:uncategorize ") + QnDeclaration + "/>");
+  return NewElement("qn:uncategorize");
 }
 
 TXMLNode DeleteFolder(const TXMLNode& directory, const TXMLNode& request) {
@@ -741,7 +748,7 @@ TXMLNode SaveCompanyProperties(TServiceCall& call, const TXMLNode& directory, co
 TServiceAnswer SaveCompanyProfile(TServiceCall& call, const TXMLNode& command) {
   const std::string companyId = command.GetAttribute("companyid");
   if (!IsIntegerText(companyId)) throw ELocalServiceRefusal("The company id \"" + companyId + "\" is not a number.");
-  std::string answer;
+  TXMLNode answer;
   call.Store.Transaction([&] {
     const TXMLNode directory = Directory(call);
     const TXMLNode company = CompanyOf(directory, companyId);
@@ -760,11 +767,11 @@ TServiceAnswer SaveCompanyProfile(TServiceCall& call, const TXMLNode& command) {
       call.Store.SetMetaValue(CompanyProfileKey(companyId), profile.Xml());
       company.SetAttribute("profileid", profile.GetAttribute("profileid"));
       company.SetAttribute("profilerevision", raise ? std::to_string(revision) : "0");
-      answer = profile.Xml();
+      answer = profile;
     }
     SaveDirectory(call, directory);
   });
-  return {true, "<qn:update " + std::string(QnDeclaration) + " status=\"ok\">" + answer + "</qn:update>", {}};
+  return {true, UpdateAnswer(answer), {}};
 }
 
 void FillProfileQuestions(TServiceCall& call, const TXMLNode& profile);
@@ -779,7 +786,7 @@ TServiceAnswer CompanyProfileDocument(TServiceCall& call) {
     if (const std::optional<std::string> stored = call.Store.MetaValue(CompanyProfileKey(companyId)))
       if (!stored->empty() && LoadXML(*stored).GetAttribute("profileid") == request.GetAttribute("profileid"))
         return {true, *stored, {}};
-  const TXMLNode blank = LoadXML(std::string("<qn:profile ") + QnDeclaration + " revision=\"0\" resultdata=\"\"/>");
+  const TXMLNode blank = NewElement("qn:profile", {{"revision", "0"}, {"resultdata", ""}});
   blank.SetAttribute("profileid", request.GetAttribute("profileid"));
   blank.SetAttribute("companyid", "0");
   FillProfileQuestions(call, blank);
@@ -811,7 +818,7 @@ std::vector<TXMLNode> ProfileSchemas(TServiceCall& call) {
 // The settings document: the subdomain's own attributes and one qn:schemas element per profile
 // type, with the type's triggers.
 TXMLNode ProfileInfoDocument(TServiceCall& call) {
-  const TXMLNode answer = LoadXML(std::string("<qn:companysubdomaininfo ") + QnDeclaration + "/>");
+  const TXMLNode answer = NewElement("qn:companysubdomaininfo");
   if (const TXMLNode stored = StoredObject(call.Store, {SubdomainProfileInfo, ""}))
     for (const char* name : {"subdomain", "supplierselfregistrationenabled"})
       if (stored.HasAttribute(name)) answer.SetAttribute(name, stored.GetAttribute(name));
@@ -826,7 +833,7 @@ TXMLNode ProfileInfoDocument(TServiceCall& call) {
     type.SetAttribute("isdeleted", IsTrue(schema.GetAttribute("isdeleted")) ? "1" : "0");
     type.SetAttribute("ismagic", schema.GetAttribute("ismagic") == "1" ? "1" : "0");
     const TXMLNode triggers = StoredTriggers(
-        call, LoadXML(std::string("<qn:companyprofiletriggers ") + QnDeclaration + " schemaid=\"" + schema.GetAttribute("schemaid") + "\"/>"));
+        call, NewElement("qn:companyprofiletriggers", {{"schemaid", schema.GetAttribute("schemaid")}}));
     triggers.RemoveAttribute("received");
     type.AppendChild(type.OwnerDocument().ImportNode(triggers, true));
   }
@@ -845,7 +852,7 @@ void SaveProfileType(TServiceCall& call, const TXMLNode& type, int position) {
   const std::string id = type.GetAttribute("schemaid");
   if (!IsIntegerText(id) || !call.Store.HasObject({"qn:schema", id}))
     throw ELocalServiceRefusal("The profile type \"" + type.GetAttribute("name") + "\" has no stored schema.");
-  const TXMLNode record = LoadXML(std::string("<qn:schema ") + QnDeclaration + "/>");
+  const TXMLNode record = NewElement("qn:schema");
   record.SetAttribute("schemaid", id);
   for (const char* name : {"name", "description", "isrequired", "lockuponsubmission", "autonumber", "isdeleted", "ismagic"})
     if (type.HasAttribute(name)) record.SetAttribute(name, type.GetAttribute(name));
@@ -853,7 +860,7 @@ void SaveProfileType(TServiceCall& call, const TXMLNode& type, int position) {
   if (type.GetAttribute("ismagic") == "1")
     for (const TXMLNode& other : ProfileSchemas(call))
       if (other.GetAttribute("schemaid") != id && other.GetAttribute("ismagic") == "1") {
-        const TXMLNode cleared = LoadXML(std::string("<qn:schema ") + QnDeclaration + " ismagic=\"0\"/>");
+        const TXMLNode cleared = NewElement("qn:schema", {{"ismagic", "0"}});
         cleared.SetAttribute("schemaid", other.GetAttribute("schemaid"));
         call.Store.ApplyUpdate(cleared, call.UserId);
       }
@@ -871,13 +878,13 @@ void SaveProfileType(TServiceCall& call, const TXMLNode& type, int position) {
 // The settings document sent back (its types in their new order), or one type alone.
 TServiceAnswer SaveProfileInfo(TServiceCall& call, const TXMLNode& command) {
   EnsureQnSelection(command);
-  std::string answer;
+  TXMLNode answer;
   call.Store.Transaction([&] {
     if (command.NodeName() == "qn:schemas") {
       SaveProfileType(call, command, 0);
     } else {
       if (command.HasAttribute("supplierselfregistrationenabled")) {
-        const TXMLNode root = LoadXML(std::string("<qn:companysubdomaininfo ") + QnDeclaration + "/>");
+        const TXMLNode root = NewElement("qn:companysubdomaininfo");
         root.SetAttribute("supplierselfregistrationenabled",
                           command.GetAttribute("supplierselfregistrationenabled") == "0" ? "0" : "1");
         call.Store.ApplyUpdate(root, call.UserId);
@@ -885,9 +892,9 @@ TServiceAnswer SaveProfileInfo(TServiceCall& call, const TXMLNode& command) {
       int position = 0;
       for (const TXMLNode& type : command.SelectNodes("qn:schemas/qn:schemas")) SaveProfileType(call, type, ++position);
     }
-    answer = ProfileInfoDocument(call).Xml();
+    answer = ProfileInfoDocument(call);
   });
-  return {true, "<qn:update " + std::string(QnDeclaration) + " status=\"ok\">" + answer + "</qn:update>", {}};
+  return {true, UpdateAnswer(answer), {}};
 }
 
 // <qn:unlockprofiles schemaid/>: the submitted profiles of that type are unsubmitted.
@@ -900,13 +907,13 @@ TServiceAnswer UnlockProfiles(TServiceCall& call) {
       if (!xml) continue;
       const TXMLNode profile = LoadXML(*xml);
       if (profile.GetAttribute("schemaid") != id || profile.GetAttribute("completionstatusid") != "2") continue;
-      const TXMLNode change = LoadXML(std::string("<qn:companyprofile ") + QnDeclaration + " completionstatusid=\"1\"/>");
+      const TXMLNode change = NewElement("qn:companyprofile", {{"completionstatusid", "1"}});
       change.SetAttribute("companyprofileid", key.Id);
       call.Store.ApplyUpdate(change, call.UserId);
       ++count;
     }
   });
-  const TXMLNode answer = LoadXML(std::string("<qn:unlockprofiles ") + QnDeclaration + "/>");
+  const TXMLNode answer = NewElement("qn:unlockprofiles");
   answer.SetAttribute("schemaid", id);
   answer.SetAttribute("count", std::to_string(count));
   return {true, answer.Xml(), {}};
@@ -980,7 +987,7 @@ TServiceAnswer UpdateDirectory(TServiceCall& call) {
   else if (name == "qn:deletecompany") answer = DeleteCompany(call, directory, command);
   else answer = DeleteUser(call, directory, command);
   SaveDirectory(call, directory);
-  const TXMLNode update = LoadXML(std::string("<qn:update ") + QnDeclaration + "/>");
+  const TXMLNode update = NewElement("qn:update");
   update.AppendChild(update.OwnerDocument().ImportNode(answer, true));
   return {true, update.Xml(), {}};
 }
@@ -996,7 +1003,7 @@ TXMLNode StoredProfiles(TServiceCall& call, const TXMLNode& company) {
   const std::string companyId = company.GetAttribute("companyid");
   TXMLNode profiles = StoredObject(call.Store, {"qn:companyprofiles", companyId});
   if (!profiles) {
-    profiles = LoadXML(std::string("<qn:companyprofiles ") + QnDeclaration + "/>");
+    profiles = NewElement("qn:companyprofiles");
     profiles.SetAttribute("companyid", companyId);
   }
   EnsureQnSelection(profiles);
@@ -1020,7 +1027,7 @@ TXMLNode CompanyForManagement(TServiceCall& call, const TXMLNode& stored) {
   const TXMLNode full = FullCompany(stored);
   const std::string companyId = full.GetAttribute("companyid");
   const TXMLNode triggers =
-      StoredTriggers(call, LoadXML(std::string("<qn:companytriggers ") + QnDeclaration + " companyid=\"" + companyId + "\"/>"));
+      StoredTriggers(call, NewElement("qn:companytriggers", {{"companyid", companyId}}));
   for (const TXMLNode& trigger : ChildElements(triggers)) {
     while (TXMLNode child = trigger.FirstChild()) trigger.RemoveChild(child);
     trigger.RemoveAttribute("received");
@@ -1050,7 +1057,7 @@ TServiceAnswer RequestOverview(TServiceCall& call, const TXMLNode& object) {
   const std::string id = object.GetAttribute("companyid");
   const TXMLNode company = IsIntegerText(id) ? CompanyOf(Directory(call), id) : TXMLNode();
   if (!company) return {true, PackedObjectAnswer(""), {}};
-  const TXMLNode answer = LoadXML(std::string("<qn:companyoverview ") + QnDeclaration + " received=\"1\"/>");
+  const TXMLNode answer = NewElement("qn:companyoverview", {{"received", "1"}});
   EnsureQnSelection(answer);
   answer.SetAttribute("companyid", id);
   const TXMLNode schemas = AppendElement(answer, "qn:companyschemas");
@@ -1179,7 +1186,7 @@ TServiceAnswer EditorAddress(TServiceCall& call) {
   if (request.GetAttribute("externallocationtype") == "1" && !request.SelectSingleNode("qn:packet")) {
     const TXMLNode stored = StoredObject(call.Store, {SubdomainProfileInfo, ""});
     const std::string subdomain = stored && !stored.GetAttribute("subdomain").empty() ? stored.GetAttribute("subdomain") : "sample";
-    const TXMLNode answer = LoadXML(std::string("<qn:url ") + QnDeclaration + "/>");
+    const TXMLNode answer = NewElement("qn:url");
     answer.SetText(ServiceAddress(call) + "/selfregistration?subdomain=" + QueryEscape(subdomain));
     return {true, answer.Xml(), {}};
   }
@@ -1189,7 +1196,7 @@ TServiceAnswer EditorAddress(TServiceCall& call) {
   const std::string mode = parameters ? parameters.GetAttribute("schemawizardmode") : std::string();
   const std::string address = ServiceAddress(call) + "/profileeditor?companyprofileid=" +
                               QueryEscape(profile.GetAttribute("companyprofileid")) + "&mode=" + QueryEscape(mode);
-  const TXMLNode answer = LoadXML(std::string("<qn:url ") + QnDeclaration + "/>");
+  const TXMLNode answer = NewElement("qn:url");
   answer.SetText(address);
   return {true, answer.Xml(), {}};
 }
@@ -1218,7 +1225,7 @@ TServiceAnswer UpdateSupplierObject(TServiceCall& call) {
 // nor attachments).
 TServiceAnswer ChangeFieldCandidates(TServiceCall& call) {
   const TXMLNode request = ParseRequest(call);
-  const TXMLNode answer = LoadXML(std::string("<qn:companytriggerchangefields ") + QnDeclaration + "/>");
+  const TXMLNode answer = NewElement("qn:companytriggerchangefields");
   const std::string companyId = request.GetAttribute("companyid");
   if (!companyId.empty()) answer.SetAttribute("companyid", IdOf(request, "companyid"));
   if (const TXMLNode definitions = StoredObject(call.Store, {"qn:schemafielddefinitions", "1"})) {
