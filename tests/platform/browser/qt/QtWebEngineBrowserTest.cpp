@@ -303,6 +303,19 @@ TEST_F(WebEngineBrowserTest, AReadOfAPageThatDoesNotAnswerRaisesInsteadOfGivingA
   EXPECT_EQ(FBrowser->GetBodyText(), "Total price");
 }
 
+// A value the page holds but has not pushed (no input event came): the snapshot has the old one,
+// the page's fields read now have the new one, and the snapshot follows.
+TEST_F(WebEngineBrowserTest, ReadSnapshotAsksThePageForItsFieldsNow) {
+  LoadAndWait("<html><body><form name=\"answers\"><input name=\"q1\" value=\"old\"></form></body></html>", "");
+  FBrowser->ExecScript("document.forms.answers.q1.value = 'typed'");
+  ASSERT_EQ(FBrowser->EvaluateScript("document.forms.answers.q1.value"), "typed");
+  EXPECT_EQ(FBrowser->GetFormFieldValue("answers", "q1"), "old") << "nothing pushed it";
+  const TBrowserSnapshot now = FBrowser->ReadSnapshot();
+  ASSERT_EQ(now.Fields.size(), 1u);
+  EXPECT_EQ(now.Fields[0].Value, "typed");
+  EXPECT_EQ(FBrowser->GetFormFieldValue("answers", "q1"), "typed");
+}
+
 TEST_F(WebEngineBrowserTest, PrintToPdfPaintsThePageHeader) {
   LoadAndWait("<html><head><title>Offers</title></head><body><h1>Offer list</h1></body></html>", "");
   std::string path = (FRoot / "out.pdf").string();
