@@ -314,7 +314,11 @@ void TWebBrowserEditor::SetBodyHTML(const std::string& text) {
   FBodyPending = FLoading;
 }
 
-std::string TWebBrowserEditor::GetBodyInnerHTML() { return Browser().GetBodyHTML(); }
+std::string TWebBrowserEditor::GetBodyInnerHTML() {
+  // A body waiting for its document is the text the editor holds; the page has not got it yet.
+  if (FBodyPending) return FPendingBody;
+  return Browser().GetBodyHTML();
+}
 
 std::string TWebBrowserEditor::GetHTML() {
   std::string html = GetBodyInnerHTML();

@@ -98,6 +98,8 @@ public:
   void LoadHTML(const std::string& text);
   // A body set while a navigation is under way is applied when the document completes.
   void SetBodyHTML(const std::string& text);
+  // The body as the page holds it (the pending body while its document loads); a page that does
+  // not answer raises the browser's EBrowserTimeout, never an empty text.
   std::string GetBodyInnerHTML();
   // The body with "≥", "≤" and "∞" written as "&gt;=", "&lt;=" and "?".
   std::string GetHTML();

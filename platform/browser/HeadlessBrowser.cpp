@@ -341,6 +341,7 @@ public:
 
   bool FindText(const std::string& text, int count, int flags) override {
     if (!IsValid() || text.empty() || count <= 0) return false;
+    FBrowser->Answer();
     std::string flat = FBrowser->FlatText(nullptr);
     int moved = 0;
     size_t limit = StepChars(flat, Start, count, moved);
@@ -575,6 +576,7 @@ void HeadlessBrowser::ReplaceText(size_t start, size_t end, const std::string& c
 
 std::unique_ptr<ITextRange> HeadlessBrowser::CreateTextRange(TTextRangeSource source) {
   if (!FDoc || Body() == nullptr) return nullptr;
+  Answer();
   if (source == TTextRangeSource::trSelection)
   {
     auto range = std::make_unique<THeadlessTextRange>(this, FSelStart, FSelEnd);
@@ -968,13 +970,24 @@ void HeadlessBrowser::SetElementContent(const std::string& idOrName, TElementCon
 
 void HeadlessBrowser::ExecScript(const std::string& script) { FScripts.push_back(script); }
 
+void HeadlessBrowser::Answer() const {
+  if (FUnresponsive) throw EBrowserTimeout(BrowserTimeoutMessage(FUnresponsiveTimeout));
+}
+
 std::optional<std::string> HeadlessBrowser::EvaluateScript(const std::string& script, const std::string& frameName) {
+  Answer();
   if (!FEvaluator) return std::nullopt;
   return FEvaluator(script, frameName);
 }
 
+TBrowserSnapshot HeadlessBrowser::ReadSnapshot() {
+  if (FDoc) Answer();
+  return Snapshot();
+}
+
 std::string HeadlessBrowser::GetDocumentHTML() {
   if (!FDoc) return {};
+  Answer();
   xmlNode* root = xmlDocGetRootElement(FDoc.get());
   return root ? Serialize(FDoc.get(), root) : std::string();
 }
@@ -982,6 +995,7 @@ std::string HeadlessBrowser::GetDocumentHTML() {
 std::string HeadlessBrowser::GetBodyHTML() {
   xmlNode* body = Body();
   if (body == nullptr) return {};
+  Answer();
   std::string html;
   for (xmlNode* child = body->children; child != nullptr; child = child->next) html += Serialize(FDoc.get(), child);
   return html;
@@ -1004,6 +1018,11 @@ void HeadlessBrowser::SetBodyHTML(const std::string& html) {
 }
 
 std::string HeadlessBrowser::GetBodyText() {
+  if (Body() != nullptr) Answer();
+  return BodyText();
+}
+
+std::string HeadlessBrowser::BodyText() const {
   xmlNode* body = Body();
   if (body == nullptr) return {};
   std::string text;
@@ -1036,7 +1055,8 @@ TEditCommandState HeadlessBrowser::QueryCommand(const std::string& name) {
 
 bool HeadlessBrowser::FindText(const std::string& text, TFindOptions options) {
   if (text.empty()) return false;
-  std::string body = GetBodyText();
+  if (Body() != nullptr) Answer();
+  std::string body = BodyText();
   if (options.MatchCase) return body.find(text) != std::string::npos;
   return FoldCase(body).find(FoldCase(text)) != std::string::npos;
 }
@@ -1045,7 +1065,7 @@ void HeadlessBrowser::SelectAll() {
   if (!HasDocument()) return;
   FSelStart = 0;
   FSelEnd = FlatText(nullptr).size();
-  FSelection = GetBodyText();
+  FSelection = BodyText();
 }
 
 void HeadlessBrowser::Copy() {

@@ -32,6 +32,7 @@ public:
   void SetElementContent(const std::string& idOrName, TElementContent what, const std::string& value) override;
   void ExecScript(const std::string& script) override;
   std::optional<std::string> EvaluateScript(const std::string& script, const std::string& frameName = {}) override;
+  TBrowserSnapshot ReadSnapshot() override;
 
   std::string GetDocumentHTML() override;
   std::string GetBodyHTML() override;
@@ -82,6 +83,13 @@ public:
       std::function<std::optional<std::string>(const std::string& script, const std::string& frameName)> evaluator);
   void SetCommandState(const std::string& name, const TEditCommandState& state);
   void SetFocusable(bool focusable) { FFocusable = focusable; }
+  // The page stops answering (a script of its own that never returns): every read that waits on
+  // the page raises EBrowserTimeout, as the real browser's bounded wait does after timeoutMs.
+  // Writes still reach the document, as they do once the real page answers again.
+  void SetUnresponsive(bool unresponsive, int timeoutMs = 5000) {
+    FUnresponsive = unresponsive;
+    FUnresponsiveTimeout = timeoutMs;
+  }
   // What the clipboard holds: its plain text and, when not empty, the HTML a paste inserts
   // (else the text is pasted as text).
   void SetClipboard(const std::string& text, const std::string& html = {});
@@ -137,6 +145,9 @@ private:
   void Rescan();
   TBrowserSnapshot DomSnapshot();
   _xmlNode* Body() const;
+  std::string BodyText() const;
+  // Raises EBrowserTimeout while the page does not answer.
+  void Answer() const;
   _xmlNode* FindElement(const std::string& idOrName) const;
   _xmlNode* FindFormElement(const std::string& nameOrId) const;
   int FormIndexOf(_xmlNode* control) const;
@@ -155,6 +166,8 @@ private:
   std::function<std::optional<std::string>(const std::string&, const std::string&)> FEvaluator;
   std::map<std::string, TEditCommandState> FCommandStates;  // by lower-case name
   bool FFocusable = true;
+  bool FUnresponsive = false;
+  int FUnresponsiveTimeout = 5000;
 
   // Text ranges: byte offsets into the body's text. Every live range is listed so that a change
   // made through one moves the others; a new document invalidates them (FRangeGeneration).

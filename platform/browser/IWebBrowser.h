@@ -30,6 +30,10 @@
 // What may be loaded: "about:blank", a file inside the web root, and an address the navigation
 // filter accepts. "javascript:" links run their script in the page (after OnBeforeNavigate);
 // a same-document "#fragment" link loads nothing.
+//
+// Reads that wait on the page (EvaluateScript, the markup and text reads, uncached command
+// states, text ranges, FindText, printing) wait a bounded time; a page that does not answer in
+// that time raises EBrowserTimeout, so that no caller takes an empty text for the page's content.
 
 #include <functional>
 #include <memory>
@@ -37,6 +41,16 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/rtl/Exceptions.h"
+
+QUARNEL_DECLARE_ERROR(EBrowserError, EQuarnelError)
+QUARNEL_DECLARE_ERROR(EBrowserTimeout, EBrowserError)
+
+inline constexpr const char* SBrowserPageTimeout = "The page did not answer within %s s.";
+inline constexpr const char* SBrowserNoAnswer = "The page gave no answer to the read.";
+// SBrowserPageTimeout for a wait of that many milliseconds ("0.3", "5", "12.5" seconds).
+std::string BrowserTimeoutMessage(int timeoutMs);
 
 // The document's ready state, with the values of the platform's browser control.
 enum class TBrowserReadyState {
@@ -189,7 +203,8 @@ public:
   virtual bool Busy() const = 0;
   virtual bool HasDocument() const = 0;
   virtual TBrowserReadyState ReadyState() const = 0;
-  // Processes events until the document is interactive or complete; false on timeout.
+  // Processes events until the document is interactive or complete; false on timeout (no raise:
+  // callers decide what a page that is not there yet means).
   virtual bool WaitForDocument(int timeoutMs) = 0;
   // The token of the current rendering; empty while no page of this browser's own is shown.
   virtual std::string RenderingToken() const = 0;
@@ -211,20 +226,27 @@ public:
   // such option (or it is disabled) or the page is not this browser's own.
   virtual bool ClickOption(const std::string& idOrName, const std::string& value) = 0;
   virtual TBrowserSnapshot Snapshot() const = 0;
+  // The page's fields as they are now, asked of the page: what a save made from outside the page
+  // (a toolbar, a menu) reads, where the snapshot may not have the last keys typed yet. The
+  // snapshot becomes this; the snapshot without a document; EBrowserTimeout when the page does
+  // not answer.
+  virtual TBrowserSnapshot ReadSnapshot() = 0;
   // Replaces the content of the page element with that id, or else that name (any element);
   // a missing element is skipped.
   virtual void SetElementContent(const std::string& idOrName, TElementContent what,
                                  const std::string& value) = 0;
 
   // Scripts run in the page's own context. ExecScript does not wait; EvaluateScript waits a
-  // bounded time and gives the result as text (absent for null, undefined, an error or a
-  // timeout). With a frame name the script runs in that frame's window (found by name, without
-  // regard to case, depth first).
+  // bounded time and gives the result as text (absent for null, undefined, an error, a missing
+  // frame or no document at all); a page that does not answer in time raises EBrowserTimeout.
+  // With a frame name the script runs in that frame's window (found by name, without regard to
+  // case, depth first).
   virtual void ExecScript(const std::string& script) = 0;
   virtual std::optional<std::string> EvaluateScript(const std::string& script,
                                                     const std::string& frameName = {}) = 0;
 
-  // The document's markup and text.
+  // The document's markup and text (empty without a document); EBrowserTimeout when the page
+  // does not answer.
   virtual std::string GetDocumentHTML() = 0;  // the document element's outer HTML
   virtual std::string GetBodyHTML() = 0;      // the body's inner HTML
   virtual void SetBodyHTML(const std::string& html) = 0;
@@ -234,9 +256,12 @@ public:
   virtual void SetDesignMode(bool on) = 0;
   virtual bool IsDesignMode() const = 0;
   virtual void ExecCommand(const std::string& name, bool showUI, const std::string& value = {}) = 0;
+  // From the states the page pushed on its selection changes; a page that cannot be read or does
+  // not answer gives the empty state (update handlers ask this) and raises nothing.
   virtual TEditCommandState QueryCommand(const std::string& name) = 0;
   // A range over the selection (collapsed at the caret, or at the body's start when there is no
-  // selection) or over the whole body; nullptr without a document.
+  // selection) or over the whole body; nullptr without a document. Ranges read the page and
+  // raise EBrowserTimeout as the reads above do.
   virtual std::unique_ptr<ITextRange> CreateTextRange(TTextRangeSource source) = 0;
   // Nothing selected any more (the caret at the body's start).
   virtual void ClearSelection() = 0;

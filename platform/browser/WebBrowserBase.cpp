@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/rtl/SysUtils.h"
+
 namespace {
 
 bool EqualsNoCase(const std::string& a, const char* b) {
@@ -17,6 +19,17 @@ bool EqualsNoCase(const std::string& a, const char* b) {
 }
 
 }  // namespace
+
+std::string BrowserTimeoutMessage(int timeoutMs) {
+  const int milliseconds = std::max(timeoutMs, 0);
+  std::string seconds = std::to_string(milliseconds / 1000);
+  if (const int fraction = milliseconds % 1000; fraction != 0) {
+    std::string digits = std::to_string(1000 + fraction).substr(1);
+    while (digits.back() == '0') digits.pop_back();
+    seconds += "." + digits;
+  }
+  return Format(SBrowserPageTimeout, {seconds});
+}
 
 void TWebBrowserBase::SetWebRootFolder(const std::string& folder) { FWebRootFolder = folder; }
 

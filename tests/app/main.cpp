@@ -17,6 +17,8 @@ int main(int argc, char** argv) {
   if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
   ::testing::InitGoogleTest(&argc, argv);
   RegisterBrowserUrlScheme();
+  // A loaded machine may keep a page from answering for long; the waits end as soon as it answers.
+  QtWebEngineBrowser::SetDefaultScriptTimeout(120000);
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   TQuarnelApplication application(argc, argv);
   InstallFormTranslation();

@@ -436,9 +436,14 @@ void TFrameTinyMCE::DocumentComplete(const std::string& url) {
 }
 
 std::string TFrameTinyMCE::GetHTML() {
-  if (!IsEditorReady()) return {};
-  auto html = WebBrowser->EvaluateScript("window.TinyMCE.activeEditor.getContent()");
-  return html ? *html : std::string();
+  // Until the page's editor holds the text, the text is what it is to show.
+  if (!FPageReady) return FPendingHTML;
+  // A page that does not answer raises the browser's timeout; one whose editor went away has no
+  // content to give: neither may pass for an empty text.
+  auto html = WebBrowser->EvaluateScript(
+      "window.TinyMCE && window.TinyMCE.activeEditor ? window.TinyMCE.activeEditor.getContent() : null");
+  if (!html) throw EFrameTinyMCEError(SErrorEditorNoContent);
+  return *html;
 }
 
 // A page still loading has no content of its own yet: what it is to show is kept.
@@ -544,7 +549,12 @@ void TFrameTinyMCE::TimerActionsTimer() {
       if (!Frame->FAwaitingDocument) Frame->TimerActions->start();
     }
   } restart{this};
-  FState = ReadPageState();
+  try {
+    FState = ReadPageState();
+  } catch (const EBrowserTimeout&) {
+    // The poll asks again; until the page answers, nothing is offered on it.
+    FState = {};
+  }
   if (!FPageReady && FState.Ready) {
     RegisterTextStyles();
     CallScriptFunction("SetEditorHTML", {FPendingHTML});

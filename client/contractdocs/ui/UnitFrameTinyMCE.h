@@ -40,6 +40,8 @@ inline constexpr const char* SErrorNoTemporaryDirectory =
 inline constexpr const char* SErrorPageFileMissing =
     "The file \"%s\" does not exist.  Either the file was not in the folder specified in InitializeFiles(), or an "
     "error occurred during InitializeFiles().  Please try again.";
+inline constexpr const char* SErrorEditorNoContent =
+    "The editor's page gave no content: nothing was taken from it.";
 inline constexpr const char* FrameTinyMCEPageFile = "FrameTinyMCE.html";
 inline constexpr const char* FrameTinyMCEFolderFormat = "FrameTinyMCE_%d";
 inline constexpr int FrameTinyMCEPollInterval = 250;

@@ -713,7 +713,13 @@ bool TFormDocumentEditor::EditUntilSaved(TOutlineNode* node) {
   for (;;) {
     if (!editor->Execute()) return false;
     if (SaveSection(node)) return true;
-    FPendingSectionHTML = editor->GetBodyHTML();
+    // The editor opens again on the text as the user left it; a page that does not answer still
+    // holds that text itself, and nothing may be put over it.
+    try {
+      FPendingSectionHTML = editor->GetBodyHTML();
+    } catch (const EBrowserError&) {
+      FPendingSectionHTML.clear();
+    }
   }
 }
 

@@ -91,9 +91,13 @@ void TFormBidConfirmation::WebBrowserDownloadComplete() {
 
 void TFormBidConfirmation::FormShow() {
   WebBrowser->WaitForDocument(5000);
-  const std::optional<std::string> height =
-      WebBrowser->EvaluateScript("(function () { var e = document.getElementById('Main'); "
-                                 "return e ? String(e.offsetHeight) : null; })()");
+  // Only the window's height follows the page: one that does not answer keeps the default.
+  std::optional<std::string> height;
+  try {
+    height = WebBrowser->EvaluateScript("(function () { var e = document.getElementById('Main'); "
+                                        "return e ? String(e.offsetHeight) : null; })()");
+  } catch (const EBrowserTimeout&) {
+  }
   int pixels = 0;
   if (height && TryStrToInt(*height, pixels) && pixels > 0)
     SetClientHeight(std::min(pixels, BidConfirmationMaxClientHeight));

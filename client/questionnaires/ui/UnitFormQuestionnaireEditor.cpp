@@ -541,7 +541,18 @@ void TFormQuestionnaireEditor::TreeSelectionChanged(QTreeWidgetItem* current, QT
   bool selected = false;
   TSurveyNode* left = FModel->Selected();
   // What the grid page holds goes into the table before it is left.
-  if (left && left->Kind == snkTable && NodeOf(current) != left) TableEditor->Tables.Sync();
+  // A grid page that does not answer keeps the user on the table with the page as typed.
+  if (left && left->Kind == snkTable && NodeOf(current) != left) {
+    try {
+      TableEditor->Tables.Sync();
+    } catch (const EBrowserError& error) {
+      MessageDlg(error.what(), TMsgDlgType::mtError, TMsgDlgButtons{TMsgDlgBtn::mbOK});
+      ++FUpdating;
+      TreeViewSurvey->setCurrentItem(previous);
+      --FUpdating;
+      return;
+    }
+  }
   Run([&] { selected = FModel->Select(NodeOf(current)); });
   if (selected && left && left != FModel->Selected()) TQuestionnaireTableEditor::ForgetSelection(left->Element);
   if (!selected) {

@@ -382,8 +382,17 @@ bool TFormQuestionnaireEvaluator::CollectPageInput() {
   if (!FModel || FCurrent < 0) return true;
   const int view = FActiveView >= 0 ? FActiveView : ActiveView();
   if (FModel->ViewOnly(view) || view >= static_cast<int>(Browsers.size()) || !Browsers[view]->HasDocument()) return true;
+  // The fields as the page holds them now; a page that does not answer keeps the user on it and
+  // nothing is taken from it.
+  TBrowserSnapshot fields;
+  try {
+    fields = Browsers[view]->ReadSnapshot();
+  } catch (const EBrowserError& error) {
+    MessageDlg(error.what(), TMsgDlgType::mtError, TMsgDlgButtons{TMsgDlgBtn::mbOK});
+    return false;
+  }
   std::string failed;
-  const std::string refusal = FModel->CollectPageInput(view, FCurrent, Browsers[view]->Snapshot(), &failed);
+  const std::string refusal = FModel->CollectPageInput(view, FCurrent, fields, &failed);
   if (refusal.empty()) return true;
   MessageDlg(refusal, TMsgDlgType::mtError, TMsgDlgButtons{TMsgDlgBtn::mbOK});
   FocusField(failed);

@@ -311,8 +311,17 @@ IWebBrowser* TFormQuestionnaireResponseEditor::ActiveBrowser() const {
 bool TFormQuestionnaireResponseEditor::ReadPage() {
   if (!FModel || FCurrent < 0 || PageControl->currentIndex() != 0 || FModel->Options().Preview) return true;
   if (!WebBrowserEdit->HasDocument()) return true;
+  // The fields as the page holds them now (the last keys typed included); a page that does not
+  // answer keeps the user on it with the answers as typed, and nothing is taken from it.
+  TBrowserSnapshot fields;
+  try {
+    fields = WebBrowserEdit->ReadSnapshot();
+  } catch (const EBrowserError& error) {
+    MessageDlg(error.what(), TMsgDlgType::mtError, TMsgDlgButtons{TMsgDlgBtn::mbOK});
+    return false;
+  }
   std::string failed;
-  const std::string refusal = FModel->ReadBack(FCurrent, WebBrowserEdit->Snapshot(), &failed);
+  const std::string refusal = FModel->ReadBack(FCurrent, fields, &failed);
   RefreshItems();
   if (refusal.empty()) return true;
   MessageDlg(refusal, TMsgDlgType::mtError, TMsgDlgButtons{TMsgDlgBtn::mbOK});

@@ -210,6 +210,15 @@ TFrameQuestionnaireTableEditor::~TFrameQuestionnaireTableEditor() {
 void TFrameQuestionnaireTableEditor::Run(const std::function<void()>& command) {
   try {
     command();
+  } catch (const EBrowserError& error) {
+    // The grid page did not answer: it keeps what the user typed into it, so it is not shown
+    // again from the table, which nothing changed; the counts show the table's again.
+    MessageDlg(error.what(), TMsgDlgType::mtError, TMsgDlgButtons{TMsgDlgBtn::mbOK});
+    if (Tables.Table()) {
+      Tables.LoadShape();
+      ShowCounts();
+    }
+    return;
   } catch (const EQuarnelError& error) {
     MessageDlg(error.what(), TMsgDlgType::mtError, TMsgDlgButtons{TMsgDlgBtn::mbOK});
   }
@@ -244,12 +253,8 @@ void TFrameQuestionnaireTableEditor::ExecutePageAction(const std::string& name, 
 }
 
 std::optional<TTablePage> TFrameQuestionnaireTableEditor::ReadPage() const {
-  std::optional<std::string> json;
-  try {
-    json = WebBrowserTableEditor->EvaluateScript(ReadTableScript);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  // A page that does not answer raises: its headers and widths must not pass for absent.
+  const std::optional<std::string> json = WebBrowserTableEditor->EvaluateScript(ReadTableScript);
   if (!json || json->empty()) return std::nullopt;
   const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(*json));
   if (!document.isObject()) return std::nullopt;
@@ -417,12 +422,8 @@ bool TFormQuestionnaireCopyTableCells::Execute(const std::string& tableXml, cons
 
 std::vector<std::pair<int, int>> TFormQuestionnaireCopyTableCells::ToggledCells() const {
   std::vector<std::pair<int, int>> cells;
-  std::optional<std::string> json;
-  try {
-    json = WebBrowser->EvaluateScript(ToggledCellsScript);
-  } catch (const std::exception&) {
-    return cells;
-  }
+  // A page that does not answer raises: no toggled cells is not what it said.
+  const std::optional<std::string> json = WebBrowser->EvaluateScript(ToggledCellsScript);
   if (!json) return cells;
   for (const QJsonValue& cell : QJsonDocument::fromJson(QByteArray::fromStdString(*json)).array()) {
     const QJsonArray pair = cell.toArray();

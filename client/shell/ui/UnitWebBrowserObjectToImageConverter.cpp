@@ -211,10 +211,13 @@ std::string TWebBrowserObjectToImageConverter::CaptureObjects(const std::string&
   if (objects.empty()) return html;
   // The captures scroll the page: it goes back to where the user had it.
   std::optional<std::string> scrolled;
-  if (FView)
-    if (const std::optional<std::string> at = FBrowser.EvaluateScript("Math.round(window.scrollX)+','+Math.round(window.scrollY)")) {
-      const QStringList parts = QString::fromStdString(*at).split(',');
-      if (parts.size() == 2) scrolled = std::to_string(parts[0].toInt()) + "," + std::to_string(parts[1].toInt());
+  if (FView) try {
+      if (const std::optional<std::string> at = FBrowser.EvaluateScript("Math.round(window.scrollX)+','+Math.round(window.scrollY)")) {
+        const QStringList parts = QString::fromStdString(*at).split(',');
+        if (parts.size() == 2) scrolled = std::to_string(parts[0].toInt()) + "," + std::to_string(parts[1].toInt());
+      }
+    } catch (const EBrowserTimeout&) {
+      // Only where the user had the page is lost; the captures themselves raise.
     }
   struct TScrollBack {
     IWebBrowser& Browser;

@@ -167,7 +167,8 @@ void TFormProfileWizard::UpdateCaptionAndButtons() {
 std::vector<TWizardFormField> TFormProfileWizard::FormFields() const {
   std::vector<TWizardFormField> fields;
   if (!WebBrowser) return fields;
-  const TBrowserSnapshot snapshot = WebBrowser->Snapshot();
+  // The fields as the page holds them now: the Next and Back buttons are not the page's own clicks.
+  const TBrowserSnapshot snapshot = WebBrowser->ReadSnapshot();
   int form = -1;
   for (size_t i = 0; i < snapshot.Forms.size() && form < 0; ++i)
     if (snapshot.Forms[i].Name == FFormName || (snapshot.Forms[i].Name.empty() && snapshot.Forms[i].Id == FFormName))

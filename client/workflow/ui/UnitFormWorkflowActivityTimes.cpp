@@ -162,9 +162,12 @@ void TFormWorkflowActivityTimes::Render() {
   FTimes.Prepare(FClock ? FClock() : NowUTC());
   const TXMLNode workflow = FTimes.Workflow();
   workflow.SetAttribute("scrolltop", "0");
-  if (WebBrowserChart && WebBrowserChart->HasDocument())
-    if (const std::optional<std::string> top = WebBrowserChart->EvaluateScript("String(document.body ? document.body.scrollTop : 0)"))
-      workflow.SetAttribute("scrolltop", IntToStr(StrToIntDef(*top, 0)));
+  // Only the scroll position is kept: a chart page that does not answer starts at the top.
+  if (WebBrowserChart && WebBrowserChart->HasDocument()) try {
+      if (const std::optional<std::string> top = WebBrowserChart->EvaluateScript("String(document.body ? document.body.scrollTop : 0)"))
+        workflow.SetAttribute("scrolltop", IntToStr(StrToIntDef(*top, 0)));
+    } catch (const EBrowserTimeout&) {
+    }
   if (!WebBrowserChart) return;
   const std::string base = GWebRootFolder + WorkflowViewsFolder;
   ShowHtmlInBrowser(*WebBrowserChart, FDisplay->ProcessWideText(RenderActivityTimes(FTimes, false), false), base, false);

@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
@@ -611,6 +612,11 @@ std::string LowerAscii(std::string text) {
   return text;
 }
 
+int& DefaultScriptTimeout() {
+  static int timeout = 5000;
+  return timeout;
+}
+
 int NextBrowserId() {
   static int next = 0;
   return ++next;
@@ -636,8 +642,11 @@ struct QtWebEngineBrowser::TSnapshotReply {
   TBrowserSnapshot Snapshot;
 };
 
+void QtWebEngineBrowser::SetDefaultScriptTimeout(int milliseconds) { DefaultScriptTimeout() = milliseconds; }
+
 QtWebEngineBrowser::QtWebEngineBrowser(QWidget* parent)
     : QWebEngineView(parent),
+      FScriptTimeout(DefaultScriptTimeout()),
       FPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(19.05, 19.05, 19.05, 19.05),
                   QPageLayout::Millimeter) {
   FId = NextBrowserId();
@@ -969,7 +978,8 @@ void QtWebEngineBrowser::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
       // fall-back for a page where it never does.
       QTimer::singleShot(3000, this, [this, generation] {
         if (generation != LoadGeneration() || FCompletedGeneration == generation) return;
-        SetInteractive({}, LastWriteSeq());
+        // A slow page may have sent its fields already: they stay.
+        SetInteractive(Snapshot(), LastWriteSeq());
         Post([this, generation] { CompleteOnce(Snapshot(), LastWriteSeq(), Std(page()->title()), false, generation); });
       });
       return;
@@ -1170,7 +1180,14 @@ void QtWebEngineBrowser::FlushDeferredScripts() {
 
 std::optional<QVariant> QtWebEngineBrowser::Evaluate(const QString& script, unsigned world) {
   if (ReadyState() == TBrowserReadyState::rsUninitialized) return std::nullopt;
-  WaitUntil([this] { return ReadyState() >= TBrowserReadyState::rsInteractive; }, FScriptTimeout, true);
+  // One deadline for the document and the answer; a page that misses it raises, so that no
+  // caller takes what it did not say for its content.
+  const int timeout = FScriptTimeout;
+  QElapsedTimer clock;
+  clock.start();
+  const auto left = [&] { return std::max(0, timeout - int(clock.elapsed())); };
+  if (!WaitUntil([this] { return ReadyState() >= TBrowserReadyState::rsInteractive; }, timeout, true))
+    throw EBrowserTimeout(BrowserTimeoutMessage(timeout));
   struct TState {
     bool Done = false;
     QVariant Value;
@@ -1182,13 +1199,16 @@ std::optional<QVariant> QtWebEngineBrowser::Evaluate(const QString& script, unsi
     state->Value = value;
     if (self) self->Wake();
   });
-  if (!WaitUntil([state] { return state->Done; }, FScriptTimeout, true)) return std::nullopt;
+  if (!WaitUntil([state] { return state->Done; }, left(), true)) throw EBrowserTimeout(BrowserTimeoutMessage(timeout));
   return state->Value;
 }
 
 std::string QtWebEngineBrowser::ReadText(const QString& expression) {
   auto value = Evaluate(expression, QWebEngineScript::ApplicationWorld);
-  return value ? Std(value->toString()) : std::string();
+  if (!value) return {};
+  // The expressions always give a text; anything else came from a page that went away meanwhile.
+  if (value->typeId() != QMetaType::QString) throw EBrowserError(SBrowserNoAnswer);
+  return Std(value->toString());
 }
 
 void QtWebEngineBrowser::ExecScript(const std::string& script) {
@@ -1201,6 +1221,18 @@ std::optional<std::string> QtWebEngineBrowser::EvaluateScript(const std::string&
   auto value = Evaluate(wrapped, QWebEngineScript::MainWorld);
   if (!value || value->isNull() || !value->isValid()) return std::nullopt;
   return Std(value->toString());
+}
+
+TBrowserSnapshot QtWebEngineBrowser::ReadSnapshot() {
+  // Pages of the service have no fields for us; their snapshot stays empty.
+  if (!OwnPage()) return Snapshot();
+  const std::string token = Token();
+  auto value = Evaluate(QStringLiteral("window.__qv ? window.__qv.snapshot() : ''"), QWebEngineScript::ApplicationWorld);
+  if (!value) return Snapshot();
+  const QJsonObject object = QJsonDocument::fromJson(value->toString().toUtf8()).object();
+  if (!object.isEmpty() && token == Token() && Std(object.value("token").toString()) == token)
+    ApplySnapshot(ParseSnapshot(object.value("snapshot").toObject()), object.value("ack").toInteger());
+  return Snapshot();
 }
 
 void QtWebEngineBrowser::SetElementContent(const std::string& idOrName, TElementContent what, const std::string& value) {
@@ -1259,8 +1291,16 @@ void QtWebEngineBrowser::ExecCommand(const std::string& name, bool showUI, const
 TEditCommandState QtWebEngineBrowser::QueryCommand(const std::string& name) {
   auto it = FEditStates.find(LowerAscii(name));
   if (it != FEditStates.end()) return it->second;
-  auto value = Evaluate(QStringLiteral("window.__qv ? window.__qv.commandState(%1) : ''").arg(JsString(name)),
-                        QWebEngineScript::ApplicationWorld);
+  // Update handlers ask this: a page not readable yet, or one that does not answer, has no
+  // command to offer, and nothing waits for it or raises.
+  if (ReadyState() < TBrowserReadyState::rsInteractive) return {};
+  std::optional<QVariant> value;
+  try {
+    value = Evaluate(QStringLiteral("window.__qv ? window.__qv.commandState(%1) : ''").arg(JsString(name)),
+                     QWebEngineScript::ApplicationWorld);
+  } catch (const EBrowserTimeout&) {
+    return {};
+  }
   if (!value) return {};
   QJsonArray array = QJsonDocument::fromJson(value->toString().toUtf8()).array();
   return array.size() == 4 ? ParseCommandState(array) : TEditCommandState{};
@@ -1391,7 +1431,8 @@ bool QtWebEngineBrowser::FindText(const std::string& text, TFindOptions options)
     state->Matches = result.numberOfMatches();
     if (self) self->Wake();
   });
-  WaitUntil([state] { return state->Done; }, FScriptTimeout, true);
+  const int timeout = FScriptTimeout;
+  if (!WaitUntil([state] { return state->Done; }, timeout, true)) throw EBrowserTimeout(BrowserTimeoutMessage(timeout));
   return state->Matches > 0;
 }
 
@@ -1446,7 +1487,10 @@ std::optional<QByteArray> QtWebEngineBrowser::RenderPdf(const QPageLayout& layou
         if (self) self->Wake();
       },
       layout);
-  if (!WaitUntil([state] { return state->Done; }, 60000, true) || state->Data.isEmpty()) return std::nullopt;
+  constexpr int kPrintTimeout = 60000;
+  if (!WaitUntil([state] { return state->Done; }, kPrintTimeout, true))
+    throw EBrowserTimeout(BrowserTimeoutMessage(kPrintTimeout));
+  if (state->Data.isEmpty()) return std::nullopt;
   return state->Data;
 }
 

@@ -62,6 +62,7 @@ public:
   void SetElementContent(const std::string& idOrName, TElementContent what, const std::string& value) override;
   void ExecScript(const std::string& script) override;
   std::optional<std::string> EvaluateScript(const std::string& script, const std::string& frameName = {}) override;
+  TBrowserSnapshot ReadSnapshot() override;
 
   std::string GetDocumentHTML() override;
   std::string GetBodyHTML() override;
@@ -95,8 +96,12 @@ public:
   bool PrintToPdf(const std::string& path, const std::string& header, const std::string& footer) override;
   bool SetFocus() override;
 
-  // How long a read waits for the page (milliseconds; 5000 unless set).
+  // How long a read waits for the page (milliseconds; the default unless set). A read that gets
+  // no answer in that time raises EBrowserTimeout.
   void SetScriptTimeout(int milliseconds) { FScriptTimeout = milliseconds; }
+  // The wait of browsers made from now on (5000 unless set); test programs on a loaded machine
+  // give a generous one, since their waits end as soon as the page answers.
+  static void SetDefaultScriptTimeout(int milliseconds);
   // Paper and margins for printing (A4 with 19.05 mm margins unless changed by PageSetup).
   void SetPageLayout(const QPageLayout& layout) { FPageLayout = layout; }
   QPageLayout PageLayout() const { return FPageLayout; }

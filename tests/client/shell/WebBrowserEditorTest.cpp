@@ -7,6 +7,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "platform/browser/HeadlessBrowser.h"
@@ -84,9 +85,14 @@ TEST_F(WebBrowserEditorTest, ABodySetWhileANavigationRunsIsAppliedWhenTheDocumen
   fs::create_directories(root);
   std::ofstream(root / "page.html") << "<html><body><p>from the file</p></body></html>";
   Browser.SetWebRootFolder(root.string());
-  Browser.OnDownloadBegin = [this] { Editor.SetBodyHTML("<p>set during the navigation</p>"); };
+  std::string heldDuringLoad;
+  Browser.OnDownloadBegin = [&] {
+    Editor.SetBodyHTML("<p>set during the navigation</p>");
+    heldDuringLoad = Editor.GetBodyInnerHTML();
+  };
   Editor.Navigate((root / "page.html").string());
   Browser.OnDownloadBegin = nullptr;
+  EXPECT_EQ(heldDuringLoad, "<p>set during the navigation</p>") << "the editor's text, not the page on its way";
   EXPECT_EQ(Browser.GetBodyHTML(), "<p>set during the navigation</p>");
   // Once the document is there, a body goes in at once.
   Editor.SetBodyHTML("<p>now</p>");
@@ -322,6 +328,36 @@ TEST(WebBrowserEditorWaitTest, ADocumentThatNeverComesIsAnErrorNotAHang) {
   } catch (const EWebBrowserEditorError& error) {
     EXPECT_STREQ(error.what(), "The editor's page could not be loaded.");
   }
+}
+
+// A page that stops answering: every read raises the browser's timeout instead of giving an
+// empty text, and a save leaves the file as it was.
+TEST_F(WebBrowserEditorTest, ReadsOfAPageThatDoesNotAnswerRaiseAndTheSaveKeepsTheFile) {
+  Show("<p>typed by the user</p>");
+  const fs::path file = fs::temp_directory_path() / ("editor-stuck-" + std::to_string(::getpid()) + ".htm");
+  std::ofstream(file, std::ios::binary) << "stored";
+  Browser.SetUnresponsive(true);
+  const std::pair<const char*, std::function<void()>> reads[] = {
+      {"GetBodyInnerHTML", [&] { Editor.GetBodyInnerHTML(); }},
+      {"GetHTML", [&] { Editor.GetHTML(); }},
+      {"SaveToFile", [&] { Editor.SaveToFile(file.string()); }},
+  };
+  for (const auto& [name, read] : reads) {
+    SCOPED_TRACE(name);
+    try {
+      read();
+      ADD_FAILURE() << "the read gave an answer";
+    } catch (const EBrowserTimeout& error) {
+      EXPECT_STREQ(error.what(), "The page did not answer within 5 s.");
+    }
+  }
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "stored");
+  fs::remove(file);
+  Browser.SetUnresponsive(false);
+  EXPECT_EQ(Editor.GetBodyInnerHTML(), "<p>typed by the user</p>") << "the text stays in the editor";
 }
 
 TEST_F(WebBrowserEditorTest, FindAndPropertiesUseTheEditorsOwnDialogs) {

@@ -513,3 +513,43 @@ TEST_F(HeadlessBrowserTest, ScriptsAreRecordedAndEvaluatedThroughTheTestsEvaluat
   FBrowser.OnContextMenu = [&](int x, int y, bool& h) { h = handled = x == 3 && y == 4; };
   EXPECT_TRUE(FBrowser.ContextMenu(3, 4));
 }
+
+// A page that stops answering: the reads that wait on it raise with the cause, as the real
+// browser's do; writes still land and the reads see them once the page answers again.
+TEST(HeadlessBrowserUnresponsive, ReadsRaiseTheTimeoutAndWritesAreKept) {
+  HeadlessBrowser browser;
+  browser.LoadHTML("<html><body><p>Total price</p></body></html>", "");
+  browser.SetScriptEvaluator([](const std::string&, const std::string&) { return std::optional<std::string>("1"); });
+  browser.SetUnresponsive(true, 2500);
+  const std::pair<const char*, std::function<void()>> reads[] = {
+      {"GetBodyHTML", [&] { browser.GetBodyHTML(); }},
+      {"GetBodyText", [&] { browser.GetBodyText(); }},
+      {"GetDocumentHTML", [&] { browser.GetDocumentHTML(); }},
+      {"EvaluateScript", [&] { browser.EvaluateScript("1"); }},
+      {"FindText", [&] { browser.FindText("total"); }},
+      {"CreateTextRange", [&] { browser.CreateTextRange(TTextRangeSource::trBody); }},
+  };
+  for (const auto& [name, read] : reads) {
+    SCOPED_TRACE(name);
+    try {
+      read();
+      ADD_FAILURE() << "the read gave an answer";
+    } catch (const EBrowserTimeout& error) {
+      EXPECT_STREQ(error.what(), "The page did not answer within 2.5 s.");
+    }
+  }
+  browser.SetBodyHTML("<p>Net price</p>");
+  browser.ExecCommand("SelectAll", false);
+  EXPECT_EQ(browser.QueryCommand("Bold").Supported, false) << "command states never wait";
+  browser.SetUnresponsive(false);
+  EXPECT_EQ(browser.GetBodyHTML(), "<p>Net price</p>");
+  EXPECT_EQ(browser.SelectionText(), "Net price");
+}
+
+TEST(BrowserTimeoutMessage, NamesTheWaitInSeconds) {
+  const std::pair<int, const char*> cases[] = {{5000, "The page did not answer within 5 s."},
+                                               {300, "The page did not answer within 0.3 s."},
+                                               {12500, "The page did not answer within 12.5 s."},
+                                               {1250, "The page did not answer within 1.25 s."}};
+  for (const auto& [milliseconds, text] : cases) EXPECT_EQ(BrowserTimeoutMessage(milliseconds), text);
+}

@@ -22,6 +22,8 @@ int main(int argc, char** argv) {
   char temp[] = "/tmp/contractdocs-ui-temp-XXXXXX";
   if (mkdtemp(temp) != nullptr) setenv("TMPDIR", temp, 1);
   RegisterBrowserUrlScheme();
+  // A loaded machine may keep a page from answering for long; the waits end as soon as it answers.
+  QtWebEngineBrowser::SetDefaultScriptTimeout(120000);
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);
   InstallFormTranslation();

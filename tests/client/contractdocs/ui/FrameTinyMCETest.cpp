@@ -102,7 +102,7 @@ TEST(FrameTinyMCE, LoadingWaitsForTheEditorAndTheContentIsCleaned) {
   frame->OnEditorLoaded = [&](TFrameTinyMCE*) { ++loaded; };
   frame->SetHTML("<p onclick=\"steal()\">Hello <script>alert(1)</script>\"world\"\r\n</p><iframe src=\"x\"></iframe>");
   EXPECT_FALSE(frame->PageReady());
-  EXPECT_EQ(frame->GetHTML(), "") << "no editor yet";
+  EXPECT_EQ(frame->GetHTML(), "<p>Hello \"world\"\r\n</p>") << "no editor yet: the text it is to show";
   frame->TimerActionsTimer();
   EXPECT_FALSE(frame->PageReady()) << "the page's editor is not there yet";
   page.Ready = true;
@@ -209,6 +209,24 @@ TEST_F(ClauseTextEditor, AClauseLoadsAndComesBackAsStored) {
   frame.TimerActionsTimer();
   EXPECT_EQ(page.Content(), stored) << "the reference already carries its number";
   EXPECT_EQ(editor.GetEditorText(), stored);
+
+  // A page that does not answer, or whose editor went away, gives no text: the save fails with
+  // the cause and the clause keeps what it had; the poll goes on without an error.
+  const auto storedText = [&] { return TContractClauseTextBinding::CurrentVariation(clause).GetClauseText().GetAsString(); };
+  page.Browser->SetUnresponsive(true);
+  EXPECT_THROW(editor.SaveText(), EBrowserTimeout);
+  EXPECT_NO_THROW(frame.TimerActionsTimer());
+  EXPECT_FALSE(frame.ActionBold->Enabled()) << "nothing is offered on a page that does not answer";
+  page.Browser->SetUnresponsive(false);
+  page.Ready = false;
+  try {
+    editor.SaveText();
+    ADD_FAILURE() << "an empty text was taken";
+  } catch (const EFrameTinyMCEError& error) {
+    EXPECT_STREQ(error.what(), SErrorEditorNoContent);
+  }
+  EXPECT_EQ(storedText(), stored);
+  page.Ready = true;
 
   // A clause with two variations loads nothing and stays disabled.
   clause.GetVariations().AddVariation().GetName().SetAsString("second");

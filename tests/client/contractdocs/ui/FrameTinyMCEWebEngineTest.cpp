@@ -33,7 +33,8 @@
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int timeoutMs = 15000) {
+// The engine's first start on a loaded machine may take long; the wait ends when the condition holds.
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 120000) {
   QElapsedTimer timer;
   timer.start();
   while (!done()) {

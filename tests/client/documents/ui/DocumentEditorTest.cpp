@@ -456,6 +456,33 @@ TEST_F(DocumentEditor, EditedSectionTextIsStoredWithItsPastedPart) {
   EXPECT_EQ(section.GetAttribute("title"), "Pricing");
 }
 
+// The section editor's page does not answer when the user clicks OK: the save fails with the
+// cause, the section keeps its stored text, and the editor opens again on what the user typed.
+TEST_F(DocumentEditor, ASectionWhosePageDoesNotAnswerIsNotStoredAndTheUsersTextStays) {
+  TFormDocumentEditor& editor = OpenDocument("1");
+  Select("Pricing");
+  const std::string stored = Node("Pricing")->Element.Xml();
+  HeadlessBrowser* page = nullptr;
+  Prompt.ExpectModal("TFormQuarnelHTMLEditor", [&](IModalForm& form) {
+    auto& html = dynamic_cast<TFormQuarnelHTMLEditor&>(form);
+    page = dynamic_cast<HeadlessBrowser*>(html.Browser());
+    html.SetBodyHTML("<div class=\"edit\"><p>typed by the user</p></div>");
+    page->SetUnresponsive(true);
+    return mrOk;
+  });
+  Prompt.ExpectMessageDlg("The page did not answer within 5 s.", mrOk);
+  std::string shownAgain;
+  Prompt.ExpectModal("TFormQuarnelHTMLEditor", [&](IModalForm&) {
+    page->SetUnresponsive(false);
+    shownAgain = page->GetBodyHTML();
+    return mrCancel;
+  });
+  editor.ActionEditSection->Execute();
+  EXPECT_EQ(shownAgain, "<div class=\"edit\"><p>typed by the user</p></div>");
+  EXPECT_EQ(Node("Pricing")->Element.Xml(), stored);
+  EXPECT_FALSE(editor.Modified());
+}
+
 TEST_F(DocumentEditor, ReplaceAllWalksEveryPartRestartingOnce) {
   TFormDocumentEditor& editor = OpenDocument("1");
   int shown = 0;

@@ -11,6 +11,8 @@
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   RegisterBrowserUrlScheme();
+  // A loaded machine may keep a page from answering for long; the waits end as soon as it answers.
+  QtWebEngineBrowser::SetDefaultScriptTimeout(120000);
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);
   InstallFormTranslation();

@@ -134,6 +134,36 @@ TEST_F(ResponseEditorWindow, TheTreeThePagesAndTheCommandsFollowTheResponse) {
   EXPECT_TRUE(canClose);
 }
 
+// A page that does not answer when its answers are read: the save and the move to another
+// question fail with the cause, the user stays on the page with the answer as typed, and nothing
+// is taken into the response until the page answers again.
+TEST_F(ResponseEditorWindow, AnswersOfAPageThatDoesNotAnswerAreNeitherTakenNorSent) {
+  TFormQuestionnaireResponseEditor form(nullptr, &Server);
+  form.Load(Survey(), Record(), false, false);
+  QTreeWidget* tree = form.TreeView;
+  tree->setCurrentItem(Item(form, "5"));
+  ASSERT_TRUE(Edit(form).WaitForDocument(5000));
+  const std::string before = GetNodeText(form.Model().Response(), "eq:answer[@questionid='5']/@text");
+  const bool modifiedBefore = form.Model().Modified();
+  ASSERT_TRUE(Edit(form).SetElementValue("QuestionID=5", "120"));
+  Edit(form).SetUnresponsive(true);
+  Prompt.ExpectMessageDlg("The page did not answer within 5 s.", mrOk);
+  form.ActionSave->trigger();
+  Prompt.ExpectMessageDlg("The page did not answer within 5 s.", mrOk);
+  tree->setCurrentItem(Item(form, "9"));
+  EXPECT_EQ(tree->currentItem(), Item(form, "5"));
+  EXPECT_EQ(GetNodeText(form.Model().Response(), "eq:answer[@questionid='5']/@text"), before);
+  EXPECT_EQ(form.Model().Modified(), modifiedBefore);
+
+  Edit(form).SetUnresponsive(false);
+  EXPECT_EQ(Edit(form).GetElementValue("QuestionID=5"), "120") << "the answer as typed";
+  tree->setCurrentItem(Item(form, "9"));
+  EXPECT_EQ(GetNodeText(form.Model().Response(), "eq:answer[@questionid='5']/@text"), "120");
+  Prompt.ExpectMessageDlg("Would you like to save your changes before closing?", mrNo);
+  bool canClose = true;
+  form.FormCloseQuery(canClose);
+}
+
 // The pages run no script: a choice is made by the click on its option alone and read when the
 // page is left.
 TEST_F(ResponseEditorWindow, AClickOnAnOptionAnswersItsChoiceQuestion) {

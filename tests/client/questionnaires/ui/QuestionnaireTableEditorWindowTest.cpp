@@ -153,6 +153,33 @@ TEST_F(QuestionnaireTableEditorWindow, ThePageAndTheToolbarEditTheGrid) {
   EXPECT_TRUE(form.Model().CloseQuery());
 }
 
+// A grid page that does not answer when its headers are read: the command fails with the cause,
+// the table stays as it was, the page is not shown again over what the user typed into it, and
+// the user stays on the table.
+TEST_F(QuestionnaireTableEditorWindow, AGridPageThatDoesNotAnswerKeepsTheTableAndThePage) {
+  TFormQuestionnaireEditor form(nullptr, &Server);
+  ASSERT_TRUE(form.Load(false, SampleSurveyAsNew(), false));
+  TFrameQuestionnaireTableEditor& editor = *form.TableEditor;
+  auto& page = dynamic_cast<HeadlessBrowser&>(*editor.WebBrowserTableEditor);
+  form.TreeViewSurvey->setCurrentItem(Item(form, "12"));
+  const std::string table = editor.Tables.Table().Xml();
+  const std::string rendering = page.RenderingToken();
+  page.SetUnresponsive(true);
+  Prompt.ExpectMessageDlg("The page did not answer within 5 s.", mrOk);
+  editor.EditRowCount->setValue(3);
+  Prompt.ExpectMessageDlg("The page did not answer within 5 s.", mrOk);
+  form.TreeViewSurvey->setCurrentItem(Item(form, "10"));
+  EXPECT_EQ(form.TreeViewSurvey->currentItem(), Item(form, "12"));
+  EXPECT_EQ(editor.Tables.Table().Xml(), table);
+  EXPECT_EQ(page.RenderingToken(), rendering) << "the page was not shown again";
+  EXPECT_EQ(editor.EditRowCount->value(), 2) << "the count shows the table's again";
+
+  page.SetUnresponsive(false);
+  form.TreeViewSurvey->setCurrentItem(Item(form, "10"));
+  EXPECT_EQ(form.TreeViewSurvey->currentItem(), Item(form, "10"));
+  EXPECT_TRUE(form.Model().CloseQuery()) << "nothing changed";
+}
+
 TEST_F(QuestionnaireTableEditorWindow, CopyCellGivesTheToggledCellsTheSelectedCellsSettings) {
   TFormQuestionnaireEditor form(nullptr, &Server);
   ASSERT_TRUE(form.Load(false, SampleSurveyAsNew(), false));

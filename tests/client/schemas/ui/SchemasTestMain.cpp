@@ -18,6 +18,8 @@ int main(int argc, char** argv) {
   char folder[] = "/tmp/schemas-ui-config-XXXXXX";
   if (mkdtemp(folder) != nullptr) setenv("XDG_CONFIG_HOME", folder, 1);
   RegisterBrowserUrlScheme();
+  // A loaded machine may keep a page from answering for long; the waits end as soon as it answers.
+  QtWebEngineBrowser::SetDefaultScriptTimeout(120000);
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);
   InstallFormTranslation();

@@ -331,8 +331,16 @@ TEST_F(ProfileAdministrationWindow, EachKindOfQuestionWritesItsAnswerBack) {
   wizard.ActionNextExecute();
   EXPECT_EQ(step.SelectNodes("wiz:category/wiz:question[@id='11']/wiz:answer").Count(), 1);
 
-  // A required question with only blanks is unanswered; the step stays.
+  // A page that does not answer: Next fails with the cause and the step stays unanswered.
   auto& permits = dynamic_cast<HeadlessBrowser&>(*wizard.WebBrowser);
+  permits.SetElementValue("control21", "P-1");
+  permits.SetUnresponsive(true);
+  EXPECT_THROW(wizard.ActionNextExecute(), EBrowserTimeout);
+  permits.SetUnresponsive(false);
+  EXPECT_EQ(wizard.CurrentStep(), 3);
+  EXPECT_FALSE(wizard.Document().Step(3).SelectSingleNode("wiz:category/wiz:question/wiz:answer"));
+
+  // A required question with only blanks is unanswered; the step stays.
   permits.SetElementValue("control21", "   ");
   Prompt.ExpectMessageDlg("Please enter a value in the \"Permit number\" field.", mrOk);
   wizard.ActionNextExecute();

@@ -23,7 +23,11 @@ using ::testing::HasSubstr;
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000) {
+// Chromium's first start and every page of a loaded machine may take long: waits end as soon as
+// their condition holds, and only a page that never gets there runs into these.
+constexpr int kGenerousTimeout = 120000;
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = kGenerousTimeout) {
   QElapsedTimer clock;
   clock.start();
   while (!done() && clock.elapsed() < timeoutMs) {
@@ -54,6 +58,7 @@ protected:
 
     FBrowser = std::make_unique<QtWebEngineBrowser>();
     FBrowser->resize(800, 600);
+    FBrowser->SetScriptTimeout(kGenerousTimeout);
     FBrowser->SetWebRootFolder((FRoot / "web").string());
     FBrowser->AddServedFolder((FRoot / "appdata").string());
     FBrowser->OnBeforeNavigate = [this](const std::string& url, const std::string& post, bool& cancel) {
@@ -246,10 +251,13 @@ TEST_F(WebEngineBrowserTest, EditingWritesAndReadsWaitForThePage) {
   FBrowser->SetDesignMode(true);
   EXPECT_TRUE(FBrowser->IsDesignMode());
   EXPECT_TRUE(FBrowser->SetFocus());
-  // The focus arrives in the page later; a selection made before it would be lost.
+  // The focus arrives in the page later; a selection made before it would be lost, so the
+  // selection is made again until it holds.
   ASSERT_TRUE(WaitFor([&] { return FBrowser->EvaluateScript("document.hasFocus()") == "true"; }));
-  WaitFor([] { return false; }, 200);
-  FBrowser->ExecCommand("SelectAll", false);
+  ASSERT_TRUE(WaitFor([&] {
+    FBrowser->ExecCommand("SelectAll", false);
+    return FBrowser->EvaluateScript("String(window.getSelection()).length > 0") == "true";
+  }));
   FBrowser->ExecCommand("Bold", false);
   ASSERT_TRUE(WaitFor([&] { return FBrowser->QueryCommand("Bold").State; }));
   EXPECT_TRUE(FBrowser->QueryCommand("Bold").Supported);
@@ -257,6 +265,55 @@ TEST_F(WebEngineBrowserTest, EditingWritesAndReadsWaitForThePage) {
   EXPECT_THAT(FBrowser->GetBodyHTML(), HasSubstr("<b>"));
   EXPECT_EQ(FBrowser->EvaluateScript("document.designMode"), "on");
   EXPECT_FALSE(FBrowser->EvaluateScript("undefinedFunction()"));
+}
+
+// A page that does not answer in time: every read that waits on it raises with the cause, none
+// gives an empty text; once the page answers again the reads see what it holds.
+TEST_F(WebEngineBrowserTest, AReadOfAPageThatDoesNotAnswerRaisesInsteadOfGivingAnEmptyText) {
+  const auto expectTimeout = [&](const char* what, const std::function<void()>& read) {
+    SCOPED_TRACE(what);
+    try {
+      read();
+      ADD_FAILURE() << "the read gave an answer";
+    } catch (const EBrowserTimeout& error) {
+      EXPECT_STREQ(error.what(), "The page did not answer within 0.3 s.");
+    }
+  };
+  // A page still loading: its own script holds the document back; the body written meanwhile
+  // waits for it.
+  FBrowser->LoadHTML("<html><head><script>var until = Date.now() + 5000; while (Date.now() < until) {}</script>"
+                     "</head><body><p>old</p></body></html>",
+                     "");
+  FBrowser->SetBodyHTML("<p>Total price</p>");
+  FBrowser->SetScriptTimeout(300);
+  expectTimeout("GetBodyHTML while loading", [&] { FBrowser->GetBodyHTML(); });
+  FBrowser->SetScriptTimeout(kGenerousTimeout);
+  EXPECT_EQ(FBrowser->GetBodyHTML(), "<p>Total price</p>");
+
+  // A page whose script runs on: every kind of read gives up.
+  FBrowser->ExecScript("var until = Date.now() + 8000; while (Date.now() < until) {}");
+  FBrowser->SetScriptTimeout(300);
+  expectTimeout("GetBodyHTML", [&] { FBrowser->GetBodyHTML(); });
+  expectTimeout("GetBodyText", [&] { FBrowser->GetBodyText(); });
+  expectTimeout("GetDocumentHTML", [&] { FBrowser->GetDocumentHTML(); });
+  expectTimeout("EvaluateScript", [&] { FBrowser->EvaluateScript("document.title"); });
+  expectTimeout("FindText", [&] { FBrowser->FindText("total"); });
+  expectTimeout("CreateTextRange", [&] { FBrowser->CreateTextRange(TTextRangeSource::trBody); });
+  FBrowser->SetScriptTimeout(kGenerousTimeout);
+  EXPECT_EQ(FBrowser->GetBodyText(), "Total price");
+}
+
+// A value the page holds but has not pushed (no input event came): the snapshot has the old one,
+// the page's fields read now have the new one, and the snapshot follows.
+TEST_F(WebEngineBrowserTest, ReadSnapshotAsksThePageForItsFieldsNow) {
+  LoadAndWait("<html><body><form name=\"answers\"><input name=\"q1\" value=\"old\"></form></body></html>", "");
+  FBrowser->ExecScript("document.forms.answers.q1.value = 'typed'");
+  ASSERT_EQ(FBrowser->EvaluateScript("document.forms.answers.q1.value"), "typed");
+  EXPECT_EQ(FBrowser->GetFormFieldValue("answers", "q1"), "old") << "nothing pushed it";
+  const TBrowserSnapshot now = FBrowser->ReadSnapshot();
+  ASSERT_EQ(now.Fields.size(), 1u);
+  EXPECT_EQ(now.Fields[0].Value, "typed");
+  EXPECT_EQ(FBrowser->GetFormFieldValue("answers", "q1"), "typed");
 }
 
 TEST_F(WebEngineBrowserTest, PrintToPdfPaintsThePageHeader) {
