@@ -37,6 +37,7 @@
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/TestPaths.h"
 #include "tests/client/core/PermissionTestSupport.h"
+#include "tests/client/shell/PageLinkClicks.h"
 #include "tests/client/workflow/ui/WorkflowWindowSupport.h"
 
 namespace {
@@ -201,12 +202,12 @@ TEST_F(ActivityWindows, AdjustActivityTimesResolvesTheSampleConflict) {
     // The chart's link selects; a disabled command says so.
     Prompt.ExpectMessageDlg("This action is not available at this time.", mrOk);
     dialog.ExecuteLinkAction("ActionCompressActivity", "");
+    // A click on the chart's activity, as the browser delivers it.
     auto* chart = dynamic_cast<HeadlessBrowser*>(dialog.WebBrowserChart);
     if (chart) {
       EXPECT_NE(chart->GetDocumentHTML().find("data-action=\"ActionSelectActivity\" data-data=\"5\""), std::string::npos);
-      EXPECT_TRUE(chart->SetElementValue("ActionName", "ActionSelectActivity"));
-      EXPECT_TRUE(chart->SetElementValue("ActionData", "5"));
-      dialog.ChartDocumentComplete();
+      page_links::EmulatePageScripts(*chart);
+      EXPECT_TRUE(chart->ClickLink("Award decision"));
     } else {
       dialog.ExecuteLinkAction("ActionSelectActivity", "5");
     }
