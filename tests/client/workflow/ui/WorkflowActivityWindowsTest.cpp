@@ -8,10 +8,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QStyle>
-#include <QStyleOptionViewItem>
-#include <QStyledItemDelegate>
-#include <QTest>
 #include <QLabel>
 #include <QRadioButton>
 #include <QLineEdit>
@@ -42,29 +38,14 @@
 #include "tests/TestPaths.h"
 #include "tests/client/core/PermissionTestSupport.h"
 #include "tests/client/shell/PageLinkClicks.h"
+#include "tests/platform/ui/ItemViewClicks.h"
 #include "tests/client/workflow/ui/WorkflowWindowSupport.h"
 
 namespace {
 
 void Shot(QWidget& window, const char* name) { workflow_test::SaveScreenshot(window, name); }
 
-// A mouse click on the check box of a row, where the view's style draws it.
-void ClickCheckBox(QAbstractItemView* view, const QModelIndex& index) {
-  struct TOptionDelegate : QStyledItemDelegate {
-    using QStyledItemDelegate::initStyleOption;
-  } delegate;
-  QStyleOptionViewItem option;
-  option.initFrom(view);
-  option.widget = view;
-  option.rect = view->visualRect(index);
-  option.decorationSize = view->iconSize().isValid() ? view->iconSize()
-                                                     : QSize(view->style()->pixelMetric(QStyle::PM_SmallIconSize),
-                                                             view->style()->pixelMetric(QStyle::PM_SmallIconSize));
-  delegate.initStyleOption(&option, index);
-  const QRect box = view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view);
-  ASSERT_TRUE(box.isValid() && view->viewport()->rect().contains(box.center())) << "the row's box is shown";
-  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
-}
+using item_view_clicks::ClickCheckBox;
 
 class ActivityWindows : public workflow_test::TWorkflowWindowTest {
 protected:
