@@ -179,6 +179,15 @@ TPageAction ParsePageAction(const std::string& name, const std::string& data) {
   return action;
 }
 
+TPageActionFormExecutor::TPageActionFormExecutor(IWebBrowser* browser, THandler handler)
+    : TWebBrowserLinkExecutor(browser, nullptr), FHandler(std::move(handler)) {}
+
+void TPageActionFormExecutor::ExecutePendingActions() {
+  if (Browser() == nullptr) return;
+  const std::optional<TPageActionRequest> request = ReadActionForm(*Browser());
+  if (request && !request->Name.empty() && FHandler) FHandler(*request);
+}
+
 std::optional<TPageActionRequest> ReadActionForm(IWebBrowser& browser) {
   if (browser.RenderingToken().empty() || !browser.HasForm(ActionFormName)) return std::nullopt;
   TPageActionRequest request;

@@ -10,10 +10,12 @@
 //                steps prefix:name or name, each optionally with [predicates], joined with "/"
 // Anything else is refused with the message the main window shows for a target it cannot find.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "client/shell/UnitWebBrowserLinkExecutor.h"
 #include "platform/browser/IWebBrowser.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -33,6 +35,22 @@ struct TPageActionRequest {
 // The two inputs of the page's action form, which are then emptied (failures while emptying are
 // ignored); absent when the page has no such form or is not a page this browser rendered.
 std::optional<TPageActionRequest> ReadActionForm(IWebBrowser& browser);
+
+// The way a window hears the links of pages that call back through the action form: the link
+// executor's page-request path (the browser's download complete, raised for each click, submit
+// and script navigation while the fields read as at that moment), reading the action form
+// instead of the executor's two inputs. A request with a name goes to the handler; the browser's
+// previous handler runs after it and is given back when this goes. Whatever event else the
+// window binds, its links arrive here.
+class TPageActionFormExecutor : public TWebBrowserLinkExecutor {
+public:
+  using THandler = std::function<void(const TPageActionRequest& request)>;
+  TPageActionFormExecutor(IWebBrowser* browser, THandler handler);
+  void ExecutePendingActions() override;
+
+private:
+  THandler FHandler;
+};
 
 enum class TPageActionKind {
   pakNone,        // empty name: nothing to do

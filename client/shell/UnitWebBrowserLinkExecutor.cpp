@@ -1,6 +1,9 @@
 #include "client/shell/UnitWebBrowserLinkExecutor.h"
 
+#include <exception>
+
 #include "GLOBAL/FastXMLReader.h"
+#include "client/core/UnitQuarnelTranslationManager.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {
@@ -46,12 +49,19 @@ void TWebBrowserLinkExecutor::DownloadComplete() {
   // The previous handler is copied first: an action may replace or free this executor.
   std::function<void()> previous = FPreviousDownloadComplete;
   std::shared_ptr<bool> alive = FAlive;
-  ExecutePendingActions();
+  // A request that cannot be read still lets the previous handler run; then it is reported.
+  std::exception_ptr failure;
+  try {
+    ExecutePendingActions();
+  } catch (const ELinkParametersError&) {
+    failure = std::current_exception();
+  }
   if (*alive && FPreviousDownloadComplete) {
     FPreviousDownloadComplete();
   } else if (!*alive && previous) {
     previous();
   }
+  if (failure) std::rethrow_exception(failure);
 }
 
 std::string TWebBrowserLinkExecutor::ReadField(const char* id) {
@@ -62,11 +72,37 @@ std::string TWebBrowserLinkExecutor::ReadField(const char* id) {
   return *value;
 }
 
+std::string TWebBrowserLinkExecutor::CheckRequest(const std::string& names, const std::string& parameters) {
+  TStringList nameLines;
+  TStringList parameterLines;
+  SplitField(names, nameLines);
+  SplitField(parameters, parameterLines);
+  if (parameterLines.Count() > nameLines.Count())
+    return Format("%s parameter entries for %s actions", {IntToStr(parameterLines.Count()), IntToStr(nameLines.Count())});
+  for (int i = 0; i < parameterLines.Count(); ++i) {
+    TStringList pairs;
+    DecodeParameters(parameterLines[i], pairs);
+    for (int j = 0; j < pairs.Count(); ++j) {
+      const std::string& pair = pairs[j];
+      const size_t equals = pair.find('=');
+      if (Trim(pair).empty()) continue;
+      if (equals == std::string::npos || Trim(pair.substr(0, equals)).empty())
+        return Format("\"%s\" is no name=value pair", {pair});
+    }
+  }
+  return std::string();
+}
+
 void TWebBrowserLinkExecutor::ExecutePendingActions() {
+  const std::string nameField = ReadField(LinkExecutorActionNameField);
+  const std::string parameterField = ReadField(LinkExecutorParametersField);
+  if (!CheckRequest(nameField, parameterField).empty())
+    throw ELinkParametersError(
+        Format(Translate("TWebBrowserLinkExecutor", SErrorLinkParameters), {parameterField, nameField}));
   TStringList names;
   TStringList parameters;
-  SplitField(ReadField(LinkExecutorActionNameField), names);
-  SplitField(ReadField(LinkExecutorParametersField), parameters);
+  SplitField(nameField, names);
+  SplitField(parameterField, parameters);
   std::shared_ptr<bool> alive = FAlive;
   for (int i = 0; i < names.Count() && *alive; ++i)
     ExecuteAction(names[i], i < parameters.Count() ? parameters[i] : std::string());

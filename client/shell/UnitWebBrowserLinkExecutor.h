@@ -7,7 +7,10 @@
 // service without readable fields).
 //
 // A parameter string is name=value pairs separated by "&", written with HTML entities; a literal
-// "&" inside a value is the entity "&amp;".
+// "&" inside a value is the entity "&amp;". A "|" inside one action's parameters would start
+// the parameters of a further action: a request with more parameter entries than names, or with
+// a pair that has no name, cannot be read and raises ELinkParametersError instead of running
+// its actions with parameters cut short.
 
 #include <functional>
 #include <memory>
@@ -16,6 +19,12 @@
 
 #include "platform/browser/IWebBrowser.h"
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/Exceptions.h"
+
+QUARNEL_DECLARE_ERROR(ELinkParametersError, EQuarnelError)
+
+inline constexpr const char* SErrorLinkParameters =
+    "_CErrorLinkParameters|The page's link cannot be followed: its parameters \"%s\" cannot be read for \"%s\".";
 
 inline constexpr const char* LinkExecutorActionNameField = "WebBrowserLinkExecutorActionName";
 inline constexpr const char* LinkExecutorParametersField = "WebBrowserLinkExecutorParameters";
@@ -60,8 +69,13 @@ public:
   // focuses the page instead of running an action of that name.
   virtual bool ExecuteAction(const std::string& name, const std::string& parameters);
   // Reads and clears both inputs and runs every named action in order. A name without a
-  // parameter entry runs with no parameters.
+  // parameter entry runs with no parameters. A request CheckRequest finds fault with raises
+  // ELinkParametersError and runs nothing.
   virtual void ExecutePendingActions();
+
+  // What keeps the executor from reading a request (the two inputs' texts as the page wrote
+  // them); empty when it reads it.
+  static std::string CheckRequest(const std::string& names, const std::string& parameters);
 
   // The parameters of the action being run, one name=value line each; kept until the next.
   const TStringList& Params() const { return FParams; }

@@ -813,11 +813,43 @@ HeadlessBrowser::TPageRequest HeadlessBrowser::NewRequest(TPageRequestKind kind,
 bool HeadlessBrowser::Click(const std::string& idOrName) {
   xmlNode* node = FindElement(idOrName);
   if (node == nullptr) return false;
+  return ClickNode(node);
+}
+
+bool HeadlessBrowser::ClickLink(const std::string& text) {
+  const std::string wanted = CollapseBlanks(text);
+  std::function<xmlNode*(xmlNode*)> find = [&](xmlNode* node) -> xmlNode* {
+    for (xmlNode* child = node ? node->children : nullptr; child != nullptr; child = child->next) {
+      if (child->type != XML_ELEMENT_NODE) continue;
+      if ((IsElement(child, "a") || IsElement(child, "area")) && HasAttr(child, "href") &&
+          CollapseBlanks(Content(child)) == wanted)
+        return child;
+      if (xmlNode* found = find(child)) return found;
+    }
+    return nullptr;
+  };
+  xmlNode* link = find(Body());
+  if (link == nullptr) return false;
+  return ClickNode(link);
+}
+
+bool HeadlessBrowser::ClickNode(_xmlNode* node) {
   if (IsDesignMode()) return true;  // editing: links are not followed
   for (xmlNode* n = node; n != nullptr; n = n->parent) {
     if ((IsElement(n, "a") || IsElement(n, "area")) && HasAttr(n, "href")) {
       std::string url = ResolveUrl(Attr(n, "href"), FDocumentBase);
       bool blank = Lower(Attr(n, "target")) == "_blank";
+      if (FClickScript && HasAttr(n, "onclick")) {
+        TRangeElement link;
+        link.TagName = Lower(NodeName(n));
+        for (xmlAttr* a = n->properties; a != nullptr; a = a->next)
+          link.Attributes.emplace_back(Lower(reinterpret_cast<const char*>(a->name)),
+                                       Attr(n, reinterpret_cast<const char*>(a->name)));
+        const uint64_t generation = LoadGeneration();
+        const bool follow = FClickScript(Attr(n, "onclick"), link);
+        // The script's doings may have replaced the document, and n with it.
+        if (!follow || generation != LoadGeneration()) return true;
+      }
       HandlePageRequest(NewRequest(blank ? TPageRequestKind::prNewWindow : TPageRequestKind::prLink, url));
       return true;
     }

@@ -64,6 +64,15 @@ public:
   // A click on (or inside) a link follows it; on a submit button submits its form with it as the
   // submitter; on a checkbox or radio button toggles it.
   bool Click(const std::string& idOrName);
+  // A click on the first link (an a or area element with an address) whose text, blanks
+  // collapsed, is text, as Click on it; false when the page has none.
+  bool ClickLink(const std::string& text);
+  // There is no script engine, so a link's onclick does nothing unless a test stands in for it:
+  // the stand-in gets the script and the link's element before the link is followed, as the
+  // page's own handler runs first, and answers false when the script cancels following it. When
+  // the stand-in's doings load another document, the click ends there.
+  using TClickScript = std::function<bool(const std::string& script, const TRangeElement& link)>;
+  void SetClickScript(TClickScript script) { FClickScript = std::move(script); }
   // A form submitted by the page's script (form.submit()) or, with a submitter, by that button.
   bool SubmitForm(const std::string& formNameOrId, const std::string& submitter = {});
   // The page's script sets location.href, or calls window.open, with the address (resolved
@@ -152,6 +161,7 @@ private:
   _xmlNode* FindFormElement(const std::string& nameOrId) const;
   int FormIndexOf(_xmlNode* control) const;
   TPageRequest NewRequest(TPageRequestKind kind, const std::string& url);
+  bool ClickNode(_xmlNode* node);
   bool SubmitFormNode(_xmlNode* form, _xmlNode* submitter);
   TFormPairs FormPairs(_xmlNode* form, _xmlNode* submitter) const;
 
@@ -168,6 +178,7 @@ private:
   bool FFocusable = true;
   bool FUnresponsive = false;
   int FUnresponsiveTimeout = 5000;
+  TClickScript FClickScript;
 
   // Text ranges: byte offsets into the body's text. Every live range is listed so that a change
   // made through one moves the others; a new document invalidates them (FRangeGeneration).

@@ -33,6 +33,7 @@
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "platform/ui/UnitTreeView.h"
+#include "platform/ui/UnitItemRows.h"
 
 namespace {
 
@@ -159,13 +160,16 @@ TFormDocumentEditor::TFormDocumentEditor(QWidget* owner)
     if (!node || node->Kind == okRoot || node->Kind == okPageBreak) return;
     const bool checked = item->checkState(0) == Qt::Checked;
     if (checked == (node->State == osIncluded)) return;
-    SafeCall(this, [&] {
-      try {
-        ToggleCheck(node);
-      } catch (...) {
-        RebuildTree(SelectedNode());
-        throw;
-      }
+    // The outline is built again, so the toggle waits until the view is done with the item.
+    DeferRebuild(this, [this, node] {
+      SafeCall(this, [&] {
+        try {
+          ToggleCheck(node);
+        } catch (...) {
+          RebuildTree(SelectedNode());
+          throw;
+        }
+      });
     });
   });
   connect(TabControl, &QTabBar::currentChanged, this, [this](int) {

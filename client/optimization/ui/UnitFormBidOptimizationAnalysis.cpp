@@ -35,6 +35,7 @@
 #include "client/optimization/ui/UnitFormBidOptimizationSolverOptions.h"
 #include "client/optimization/ui/UnitFormPivotGrid.h"
 #include "client/shell/UnitModuleCommands.h"
+#include "client/shell/UnitPageActionForm.h"
 #include "client/shell/UnitProcessXMLDisplay.h"
 #include "client/shell/ui/UnitGraphXMLReader.h"
 #include "client/shell/ui/UnitTarvixBrowserActions.h"
@@ -281,7 +282,9 @@ TFormBidOptimizationAnalysis::TFormBidOptimizationAnalysis(QWidget* owner, TBidO
     WebBrowser->AddServedFolder(GraphImagesFolder(GApplicationDataFolder));
     a.GraphImagesPath = GraphImagesFolder(GApplicationDataFolder);
   }
-  WebBrowser->OnDocumentComplete = [this](const std::string&) { WebBrowserDownloadComplete(); };
+  // The pages' links, as the browser delivers their clicks.
+  FPageLinks = std::make_unique<TPageActionFormExecutor>(
+      WebBrowser, [this](const TPageActionRequest& request) { ExecuteLinkAction(request.Name, request.Data); });
   BuildMenus();
 
   connect(TreeView, &QTreeWidget::currentItemChanged, this,
@@ -338,10 +341,8 @@ TFormBidOptimizationAnalysis::~TFormBidOptimizationAnalysis() {
   FAnalysis->OnShowProgress = {};
   FAnalysis->OnError = {};
   FGraphReader->DeleteGeneratedFiles();
-  if (WebBrowser) {
-    WebBrowser->OnDocumentComplete = {};
-    ForgetViewFileOf(*WebBrowser);
-  }
+  FPageLinks.reset();
+  if (WebBrowser) ForgetViewFileOf(*WebBrowser);
 }
 
 void TFormBidOptimizationAnalysis::BuildMenus() {
@@ -578,13 +579,9 @@ void TFormBidOptimizationAnalysis::ShowProgress() {
   }
 }
 
-void TFormBidOptimizationAnalysis::WebBrowserDownloadComplete() {
-  const std::optional<std::string> name = WebBrowser->GetElementValue("ActionName");
-  if (!name || name->empty()) return;
-  const std::string data = WebBrowser->GetElementValue("ActionData").value_or(std::string());
-  WebBrowser->SetElementValue("ActionName", "");
+void TFormBidOptimizationAnalysis::ExecuteLinkAction(const std::string& name, const std::string& data) {
   try {
-    FAnalysis->ExecuteWebAction(*name, data);
+    FAnalysis->ExecuteWebAction(name, data);
   } catch (...) {
     HandleException(this, std::current_exception());
   }

@@ -23,6 +23,7 @@ class QTreeWidgetItem;
 class TAction;
 class TActionList;
 class TGraphXMLReader;
+class TPageActionFormExecutor;
 class TProcessXMLDisplay;
 
 inline constexpr const char* BidOptimizationAnalysisCaption = "Ruroredi Vivevirivora Analysis";
@@ -50,8 +51,9 @@ public:
   // Selects the node as a click would.
   void SelectNode(TOptimizationNode* node);
   void UpdateActions();
-  // The page's call-back fields, read after every completed load.
-  void WebBrowserDownloadComplete();
+  // A page's link (its action form's name and data); the page's clicks reach it through the
+  // browser (TPageActionFormExecutor). What it raises is shown.
+  void ExecuteLinkAction(const std::string& name, const std::string& data);
   // Fills a baseline or compare menu as it opens.
   void FillBaselineMenu();
   void FillCompareMenu();
@@ -131,6 +133,7 @@ private:
   // The new-constraint commands whose editors this version has.
   std::vector<TAction*> FConstraintActions;
   bool FRebuilding = false;
+  std::unique_ptr<TPageActionFormExecutor> FPageLinks;
 };
 
 // Puts "Optimization..." of the main window in place: the window on a shallow copy of the project.

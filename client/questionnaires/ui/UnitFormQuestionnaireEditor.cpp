@@ -56,6 +56,7 @@
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitMenus.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
+#include "platform/ui/UnitItemRows.h"
 
 namespace {
 
@@ -572,7 +573,8 @@ void TFormQuestionnaireEditor::TreeItemChanged(QTreeWidgetItem* item, int column
   if (!node) return;
   const bool checked = item->checkState(0) == Qt::Checked;
   if (checked != node->Checked) {
-    Run([&] { FModel->ToggleCheck(node); });
+    // The toggle builds the tree again: it waits until the view is done with the item.
+    DeferRebuild(this, [this, node] { Run([&] { FModel->ToggleCheck(node); }); });
     return;
   }
   const std::string text = item->text(0).toStdString();

@@ -35,6 +35,7 @@
 #include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
+#include "platform/ui/UnitItemRows.h"
 
 namespace {
 
@@ -204,7 +205,8 @@ TFormQuestionnaireEvaluator::TFormQuestionnaireEvaluator(QWidget* owner, TQuarne
     const int row = item->data(0, RowRole).toInt();
     const bool wanted = item->checkState(0) == Qt::Checked;
     if (row < 0 || row >= static_cast<int>(FModel->Rows().size())) return;
-    if (wanted != (FModel->Rows()[row].CheckState == rcsChecked)) ToggleRespondent(row);
+    // The list is filled again once the view is done with the clicked item.
+    if (wanted != (FModel->Rows()[row].CheckState == rcsChecked)) DeferRebuild(this, [this, row] { ToggleRespondent(row); });
   });
   connect(ListView, &QTreeWidget::itemDoubleClicked, this,
           [this](QTreeWidgetItem* item, int) { ToggleRespondent(item->data(0, RowRole).toInt()); });

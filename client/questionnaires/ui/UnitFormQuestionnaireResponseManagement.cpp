@@ -43,6 +43,7 @@
 #include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
+#include "platform/ui/UnitItemRows.h"
 
 namespace {
 
@@ -246,7 +247,11 @@ TFormQuestionnaireResponseManagement::TFormQuestionnaireResponseManagement(QWidg
     if (FFilling || column != 0 || !FModel) return;
     const int row = item->data(0, ResponsesRowRole).toInt();
     if (row < 0 || row >= static_cast<int>(FModel->Rows().size())) return;
-    if ((item->checkState(0) == Qt::Checked) != (FModel->Rows()[row].CheckState == rcsChecked)) ToggleRow(row);
+    // The list is filled again once the view is done with the clicked item.
+    if ((item->checkState(0) == Qt::Checked) != (FModel->Rows()[row].CheckState == rcsChecked))
+      DeferRebuild(this, [this, row] {
+        if (FModel && row < static_cast<int>(FModel->Rows().size())) ToggleRow(row);
+      });
   });
   connect(ListView, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
   connect(ListView, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
@@ -261,7 +266,10 @@ TFormQuestionnaireResponseManagement::TFormQuestionnaireResponseManagement(QWidg
     if (FFilling || column != 0 || !FModel) return;
     const int node = item->data(0, ResponsesNodeRole).toInt();
     if (node < 0 || node >= static_cast<int>(FModel->Nodes().size())) return;
-    if ((item->checkState(0) == Qt::Checked) != (FModel->Nodes()[node].CheckState == 2)) ToggleNode(node);
+    if ((item->checkState(0) == Qt::Checked) != (FModel->Nodes()[node].CheckState == 2))
+      DeferRebuild(this, [this, node] {
+        if (FModel && node < static_cast<int>(FModel->Nodes().size())) ToggleNode(node);
+      });
   });
   connect(PageControl, &QTabWidget::currentChanged, this, [this](int) { RenderReport(); });
   for (QSpinBox* edit : {EditSignificantDigits, EditTotalScore})

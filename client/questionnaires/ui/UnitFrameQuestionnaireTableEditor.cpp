@@ -149,10 +149,8 @@ TFrameQuestionnaireTableEditor::TFrameQuestionnaireTableEditor(QWidget* editor, 
   setMinimumHeight(220);
 
   Tables.ReadPage = [this] { return ReadPage(); };
-  WebBrowserTableEditor->OnDownloadComplete = [this] {
-    const std::optional<TPageActionRequest> request = ReadActionForm(*WebBrowserTableEditor);
-    if (request && !request->Name.empty()) ExecutePageAction(request->Name, request->Data);
-  };
+  FPageLinks = std::make_unique<TPageActionFormExecutor>(
+      WebBrowserTableEditor, [this](const TPageActionRequest& request) { ExecutePageAction(request.Name, request.Data); });
 
   connect(ActionNewTableQuestion, &QAction::triggered, this,
           [this] { Run([this] { Tables.CreateNewTableQuestion(false, false); }); });
@@ -203,7 +201,7 @@ TFrameQuestionnaireTableEditor::TFrameQuestionnaireTableEditor(QWidget* editor, 
 }
 
 TFrameQuestionnaireTableEditor::~TFrameQuestionnaireTableEditor() {
-  if (WebBrowserTableEditor) WebBrowserTableEditor->OnDownloadComplete = nullptr;
+  FPageLinks.reset();
   Tables.ReadPage = nullptr;
 }
 

@@ -24,6 +24,7 @@ class QSpinBox;
 class QToolButton;
 class TButton;
 class TDockablePanel;
+class TPageActionFormExecutor;
 
 class TFrameQuestionnaireTableEditor : public QWidget {
   Q_OBJECT
@@ -86,6 +87,7 @@ private:
   QWidget* FEditor;
   TQuestionnaireEditorModel& FModel;
   std::unique_ptr<IWebBrowser> FOwnedBrowser;
+  std::unique_ptr<TPageActionFormExecutor> FPageLinks;
   int FLoading = 0;
 };
 

@@ -31,6 +31,7 @@
 #include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
+#include "platform/ui/UnitItemRows.h"
 
 namespace {
 
@@ -282,7 +283,8 @@ TFormCompanyTriggerWizard::TFormCompanyTriggerWizard(QWidget* owner) : TQuarnelF
     const bool wanted = item->checkState(0) == Qt::Checked;
     const bool now = rows[static_cast<size_t>(row)].Check == TCompanyTriggerWizard::wkChecked;
     if (wanted != now || rows[static_cast<size_t>(row)].Check == TCompanyTriggerWizard::wkGrey) FWizard.ToggleParticipant(row);
-    FillParticipants();
+    // The list is filled again once the view is done with the clicked item.
+    DeferRebuild(this, [this] { FillParticipants(); });
   });
   connect(ListParticipants, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
     const int row = RowOf(item);

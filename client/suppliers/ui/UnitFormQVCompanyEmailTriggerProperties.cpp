@@ -25,6 +25,7 @@
 #include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
+#include "platform/ui/UnitItemRows.h"
 
 namespace {
 
@@ -90,7 +91,10 @@ TFrameQVCompanyTriggerRecipients::TFrameQVCompanyTriggerRecipients(QWidget* pare
     const bool wanted = item->checkState(0) == Qt::Checked;
     if (!FEditor->IsFixed(row) && wanted != FEditor->Recipients()[static_cast<size_t>(row)].Checked)
       FEditor->ToggleRecipient(row);
-    Refresh();
+    // The list is filled again once the view is done with the clicked item.
+    DeferRebuild(this, [this] {
+      if (FEditor) Refresh();
+    });
   });
   connect(ListView, &QTreeWidget::currentItemChanged, this, [this] {
     QTreeWidgetItem* item = ListView->currentItem();

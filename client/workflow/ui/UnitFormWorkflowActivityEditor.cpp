@@ -28,6 +28,7 @@
 #include "client/workflow/ui/UnitFormWorkflowActivityTimes.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitForms.h"
+#include "platform/ui/UnitItemRows.h"
 #include "platform/ui/UnitPageControl.h"
 #include "platform/ui/UnitPickers.h"
 #include "platform/ui/UnitQtText.h"
@@ -513,9 +514,15 @@ void TFormWorkflowActivityEditor::FillDateTime() {
   DatePickerEnd->setEnabled(FEditor.EndEditable());
   TimePickerEnd->setEnabled(FEditor.EndEditable());
   LabelDuration->setText(Q(FEditor.DurationText()));
-  ListViewDependencies->clear();
-  for (const TActivityDependencyRow& row : FEditor.Dependencies()) {
-    auto* item = new QTreeWidgetItem(ListViewDependencies, {Q(row.Name), Q(row.Start), Q(row.End)});
+  // Written in place: this runs from the list's own itemChanged too.
+  const auto& dependencies = FEditor.Dependencies();
+  SetTopLevelItemCount(ListViewDependencies, static_cast<int>(dependencies.size()));
+  for (int i = 0; i < static_cast<int>(dependencies.size()); ++i) {
+    const TActivityDependencyRow& row = dependencies[static_cast<std::size_t>(i)];
+    QTreeWidgetItem* item = ListViewDependencies->topLevelItem(i);
+    item->setText(0, Q(row.Name));
+    item->setText(1, Q(row.Start));
+    item->setText(2, Q(row.End));
     Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
     switch (row.State) {
       case TActivityDependencyState::Checked: item->setCheckState(0, Qt::Checked); flags |= Qt::ItemIsUserCheckable; break;
@@ -553,22 +560,33 @@ void TFormWorkflowActivityEditor::FillStatuses() {
 void TFormWorkflowActivityEditor::FillAttendees() {
   const bool was = FUpdating;
   FUpdating = true;
-  CheckListBoxGroups->clear();
-  for (const TActivityGroupRow& group : FEditor.Groups()) {
-    auto* item = new QListWidgetItem(Q(group.Name), CheckListBoxGroups);
+  // Both lists are written in place: this runs from their own itemChanged too.
+  const auto& groups = FEditor.Groups();
+  SetItemCount(CheckListBoxGroups, static_cast<int>(groups.size()));
+  for (int i = 0; i < static_cast<int>(groups.size()); ++i) {
+    const TActivityGroupRow& group = groups[static_cast<std::size_t>(i)];
+    QListWidgetItem* item = CheckListBoxGroups->item(i);
+    item->setText(Q(group.Name));
     item->setFlags(FEditor.GroupsEnabled() ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable : Qt::ItemFlags());
     item->setCheckState(group.Checked ? Qt::Checked : Qt::Unchecked);
   }
   const std::vector<int> selected = SelectedRows(ListViewAttendees);
-  ListViewAttendees->clear();
-  for (const TActivityAttendeeRow& row : FEditor.Attendees()) {
-    auto* item = new QTreeWidgetItem(ListViewAttendees, {Q(row.Name), Q(row.Company), Q(row.Access), Q(row.StatusName)});
+  const auto& attendees = FEditor.Attendees();
+  SetTopLevelItemCount(ListViewAttendees, static_cast<int>(attendees.size()));
+  ListViewAttendees->clearSelection();
+  for (int i = 0; i < static_cast<int>(attendees.size()); ++i) {
+    const TActivityAttendeeRow& row = attendees[static_cast<std::size_t>(i)];
+    QTreeWidgetItem* item = ListViewAttendees->topLevelItem(i);
+    item->setText(0, Q(row.Name));
+    item->setText(1, Q(row.Company));
+    item->setText(2, Q(row.Access));
+    item->setText(3, Q(row.StatusName));
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
     item->setCheckState(0, row.State == TActivityAttendeeState::Invited    ? Qt::Checked
                            : row.State == TActivityAttendeeState::Included ? Qt::PartiallyChecked
                                                                    : Qt::Unchecked);
-    if (!row.StatusColor.empty()) item->setForeground(3, ColorOf(row.StatusColor));
-    if (!row.Enabled) item->setForeground(0, QColor(Qt::gray));
+    item->setData(3, Qt::ForegroundRole, row.StatusColor.empty() ? QVariant() : QVariant(QBrush(ColorOf(row.StatusColor))));
+    item->setData(0, Qt::ForegroundRole, row.Enabled ? QVariant() : QVariant(QBrush(QColor(Qt::gray))));
   }
   Reselect(ListViewAttendees, selected);
   FUpdating = was;

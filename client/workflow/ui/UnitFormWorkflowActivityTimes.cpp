@@ -98,7 +98,12 @@ TFormWorkflowActivityTimes::TFormWorkflowActivityTimes(QWidget* owner)
   layout->addWidget(splitter, 1);
   WebBrowserConflicts = EmbedFrameBrowser(PanelConflicts, BrowserFactory(), FOwnedConflicts);
   WebBrowserChart = EmbedFrameBrowser(PanelChart, BrowserFactory(), FOwnedChart);
-  WebBrowserChart->OnDocumentComplete = [this](const std::string&) { ChartDocumentComplete(); };
+  // The chart's links, as the browser delivers their clicks.
+  FChartLinks = std::make_unique<TPageActionFormExecutor>(WebBrowserChart, [this](const TPageActionRequest& request) {
+    FInDownload = true;
+    Run([&] { ExecuteLinkAction(request.Name, request.Data); });
+    FInDownload = false;
+  });
   PopupMenuChart = new QMenu(this);
   PopupMenuChart->setObjectName("PopupMenuChart");
   for (QAction* action : {ActionEditSelectedActivity, ActionPostponeActivity, ActionCompressActivity,
@@ -122,9 +127,9 @@ TFormWorkflowActivityTimes::TFormWorkflowActivityTimes(QWidget* owner)
 }
 
 TFormWorkflowActivityTimes::~TFormWorkflowActivityTimes() {
+  FChartLinks.reset();
   for (IWebBrowser* browser : {WebBrowserChart, WebBrowserConflicts})
     if (browser) {
-      browser->OnDocumentComplete = {};
       browser->OnContextMenu = {};
       ForgetViewFileOf(*browser);
     }
@@ -183,17 +188,6 @@ void TFormWorkflowActivityTimes::UpdateActionStates() {
   ActionOptimizeDependencies->setEnabled(states.Optimize);
   ActionFinish->setEnabled(states.Finish);
   ButtonFinish->setEnabled(states.Finish);
-}
-
-void TFormWorkflowActivityTimes::ChartDocumentComplete() {
-  const std::optional<std::string> name = WebBrowserChart->GetElementValue("ActionName");
-  if (!name) return;
-  const std::string data = WebBrowserChart->GetElementValue("ActionData").value_or(std::string());
-  WebBrowserChart->SetElementValue("ActionName", "");
-  if (name->empty()) return;
-  FInDownload = true;
-  ExecuteLinkAction(*name, data);
-  FInDownload = false;
 }
 
 void TFormWorkflowActivityTimes::ExecuteLinkAction(const std::string& name, const std::string& data) {

@@ -17,6 +17,7 @@ class QLabel;
 class QMenu;
 class QToolBar;
 class TButton;
+class TPageActionFormExecutor;
 class TProcessXMLDisplay;
 
 // Tests hand in headless browsers; by default the dialog has the program's own.
@@ -35,9 +36,9 @@ public:
   TWorkflowActivityTimes& Times() { return FTimes; }
   void SetClock(std::function<TDateTime()> clock) { FClock = std::move(clock); }
 
-  // A chart link: the action of that name with the data as its tag.
+  // A chart link: the action of that name with the data as its tag. The chart's clicks reach
+  // it through the browser (TPageActionFormExecutor).
   void ExecuteLinkAction(const std::string& name, const std::string& data);
-  void ChartDocumentComplete();
   void UpdateActionStates();
   void Render();
   QAction* FindAction(const std::string& name) const;
@@ -74,6 +75,7 @@ private:
   std::function<TDateTime()> FClock;
   std::unique_ptr<IWebBrowser> FOwnedConflicts, FOwnedChart;
   std::unique_ptr<TProcessXMLDisplay> FDisplay;
+  std::unique_ptr<TPageActionFormExecutor> FChartLinks;
   int FTag = 0;
   bool FInDownload = false;
 };

@@ -230,7 +230,9 @@ TFormWorkflowAdministrator::TFormWorkflowAdministrator(TQuarnelServer& server, Q
   PanelBrowser->setObjectName("PanelBrowser");
   Frame->setCentralWidget(PanelBrowser);
   WebBrowser = EmbedFrameBrowser(PanelBrowser, AdministratorBrowserFactory(), FOwnedBrowser);
-  WebBrowser->OnDocumentComplete = [this](const std::string&) { WebBrowserDocumentComplete(); };
+  // The pages' links, as the browser delivers their clicks.
+  FPageLinks = std::make_unique<TPageActionFormExecutor>(
+      WebBrowser, [this](const TPageActionRequest& request) { ExecuteLinkAction(request.Name, request.Data); });
   PopupMenuBrowser = new QMenu(this);
   PopupMenuBrowser->setObjectName("PopupMenuBrowser");
   // The window's menu, never the browser's own.
@@ -273,10 +275,8 @@ TFormWorkflowAdministrator::TFormWorkflowAdministrator(TQuarnelServer& server, Q
 
 TFormWorkflowAdministrator::~TFormWorkflowAdministrator() {
   TreeViewWorkflow->disconnect(this);
-  if (WebBrowser) {
-    WebBrowser->OnDocumentComplete = {};
-    ForgetViewFileOf(*WebBrowser);
-  }
+  FPageLinks.reset();
+  if (WebBrowser) ForgetViewFileOf(*WebBrowser);
 }
 
 void TFormWorkflowAdministrator::Run(const std::function<void()>& command) {
@@ -542,14 +542,6 @@ void TFormWorkflowAdministrator::ShowSelectedView() {
   }
   const std::string html = FDisplay->ProcessWideText(RenderWorkflowPage(page), false);
   ShowHtmlInBrowser(*WebBrowser, html, GWebRootFolder + WorkflowViewsFolder, false);
-}
-
-void TFormWorkflowAdministrator::WebBrowserDocumentComplete() {
-  const std::optional<std::string> name = WebBrowser->GetElementValue("ActionName");
-  if (!name || name->empty()) return;
-  const std::string data = WebBrowser->GetElementValue("ActionData").value_or(std::string());
-  WebBrowser->SetElementValue("ActionName", "");
-  ExecuteLinkAction(*name, data);
 }
 
 void TFormWorkflowAdministrator::ExecuteLinkAction(const std::string& name, const std::string& data) {

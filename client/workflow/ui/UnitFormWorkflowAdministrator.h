@@ -25,6 +25,7 @@ class QToolBar;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TPageActionFormExecutor;
 class TProcessXMLDisplay;
 
 // Tests hand in a headless browser; by default the window has the program's own.
@@ -61,10 +62,9 @@ public:
   // of its own in the private temporary folder and shown; the file's path.
   std::string ShowXMLExecute();
   void UpdateActionStates();
-  // A page's link: an action of the window by name, or a tree node to select.
+  // A page's link: an action of the window by name, or a tree node to select. The page's clicks
+  // reach it through the browser (TPageActionFormExecutor).
   void ExecuteLinkAction(const std::string& name, const std::string& data);
-  // What the window does when a page has loaded: reads ActionName and ActionData.
-  void WebBrowserDocumentComplete();
   // A right click in the page: the element its MenuContext field names becomes the context, and
   // the page's menu is filled with the commands enabled for it (shown at the point when given).
   void PreparePagePopup();
@@ -173,4 +173,5 @@ private:
   TWorkflowPermissionTest FPermissionTest;
   std::unique_ptr<IWebBrowser> FOwnedBrowser;
   std::unique_ptr<TProcessXMLDisplay> FDisplay;
+  std::unique_ptr<TPageActionFormExecutor> FPageLinks;
 };

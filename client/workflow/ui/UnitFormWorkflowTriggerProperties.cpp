@@ -24,6 +24,7 @@
 #include "client/workflow/ui/UnitFormWorkflowScheduleTriggerTime.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitForms.h"
+#include "platform/ui/UnitItemRows.h"
 #include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
@@ -69,11 +70,6 @@ void ShowCheck(QTreeWidgetItem* item, int check) {
 
 // Items are kept and only added or removed at the end: a check click's item stays alive while
 // its signal runs.
-void SetItemCount(QTreeWidget* list, int count) {
-  while (list->topLevelItemCount() > count) delete list->takeTopLevelItem(list->topLevelItemCount() - 1);
-  while (list->topLevelItemCount() < count) new QTreeWidgetItem(list);
-}
-
 void FillBox(QComboBox* box, const std::vector<std::string>& names, int index) {
   const QSignalBlocker block(box);
   box->clear();
@@ -506,7 +502,7 @@ void TFormWorkflowTriggerProperties::UpdateExecutionControls() {
 void TFormWorkflowTriggerProperties::FillGroups() {
   FLoading = true;
   const std::vector<TTriggerCheckItem>& groups = FWizard.Groups();
-  SetItemCount(ListViewAttendeeGroups, static_cast<int>(groups.size()));
+  SetTopLevelItemCount(ListViewAttendeeGroups, static_cast<int>(groups.size()));
   for (int i = 0; i < static_cast<int>(groups.size()); ++i) {
     QTreeWidgetItem* item = ListViewAttendeeGroups->topLevelItem(i);
     item->setText(0, Q(groups[static_cast<std::size_t>(i)].Caption));
@@ -519,7 +515,7 @@ void TFormWorkflowTriggerProperties::FillGroups() {
 void TFormWorkflowTriggerProperties::FillAttendees() {
   FLoading = true;
   const std::vector<TTriggerAttendeeRow>& rows = FWizard.Attendees();
-  SetItemCount(ListViewAttendees, static_cast<int>(rows.size()));
+  SetTopLevelItemCount(ListViewAttendees, static_cast<int>(rows.size()));
   for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
     const TTriggerAttendeeRow& row = rows[static_cast<std::size_t>(i)];
     QTreeWidgetItem* item = ListViewAttendees->topLevelItem(i);
@@ -539,7 +535,7 @@ void TFormWorkflowTriggerProperties::FillAttendees() {
 void TFormWorkflowTriggerProperties::FillStatuses() {
   FLoading = true;
   const std::vector<TTriggerCheckItem>& statuses = FWizard.Statuses();
-  SetItemCount(ListViewStatuses, static_cast<int>(statuses.size()));
+  SetTopLevelItemCount(ListViewStatuses, static_cast<int>(statuses.size()));
   for (int i = 0; i < static_cast<int>(statuses.size()); ++i) {
     QTreeWidgetItem* item = ListViewStatuses->topLevelItem(i);
     item->setText(0, Q(statuses[static_cast<std::size_t>(i)].Caption));

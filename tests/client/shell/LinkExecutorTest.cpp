@@ -101,6 +101,27 @@ TEST_F(LinkExecutorTest, ANameWithoutParameterEntryRunsWithoutParameters) {
   EXPECT_EQ(FActions.Ran, (std::vector<std::string>{"ActionOpen:id=1", "ActionClose:"}));
 }
 
+// Parameters that do not pair with the actions (a "|" inside one action's parameters) are an
+// error the user sees, never the actions run with their parameters cut short.
+TEST_F(LinkExecutorTest, ParametersThatDoNotPairWithTheActionsAreReported) {
+  const int before = FPreviousCalls;
+  FBrowser.SetElementValue(LinkExecutorActionNameField, "ActionOpen");
+  FBrowser.SetElementValue(LinkExecutorParametersField, "scorecardid=8001|scorecardsessionid=8101");
+  try {
+    FBrowser.Click("go");
+    ADD_FAILURE() << "no error";
+  } catch (const ELinkParametersError& error) {
+    EXPECT_NE(std::string(error.what()).find("scorecardid=8001|scorecardsessionid=8101"), std::string::npos) << error.what();
+  }
+  EXPECT_TRUE(FActions.Ran.empty());
+  EXPECT_EQ(FPreviousCalls, before + 1) << "the handler it replaced still runs";
+  EXPECT_EQ(FBrowser.GetElementValue(LinkExecutorActionNameField), "") << "read once";
+
+  FActions.Ran.clear();
+  EXPECT_THROW(ClickWith("ActionOpen", "8001"), ELinkParametersError);
+  EXPECT_TRUE(FActions.Ran.empty());
+}
+
 TEST_F(LinkExecutorTest, PagesNotRenderedByThisBrowserAreNotRead) {
   FBrowser.SetNavigationFilter([](const std::string& url) { return url.rfind("https://service.example/", 0) == 0; });
   FBrowser.SetPageContent("https://service.example/page",

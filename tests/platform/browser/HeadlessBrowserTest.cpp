@@ -146,6 +146,35 @@ TEST_F(HeadlessBrowserTest, ALinkCallBackSeesTheFieldsOfTheClickThenTheTargetLoa
   EXPECT_EQ(FBrowser.Loads()[0].Url, target);
 }
 
+// A link found by its text; its onclick goes to the test's stand-in first, which may fill
+// fields for the request, cancel the link, or load another page and so end the click.
+TEST_F(HeadlessBrowserTest, ALinkIsClickedByItsTextAfterItsScriptsStandIn) {
+  const std::string page =
+      "<html><body><input type=\"hidden\" id=\"f\" value=\"\"/>"
+      "<a href=\"#top\" onclick=\"fill()\">Fill  and\n go</a> <a href=\"#x\" onclick=\"cancel()\">Stay</a>"
+      "<a href=\"#y\" onclick=\"away()\">Away</a></body></html>";
+  FBrowser.LoadHTML(page, "");
+  std::vector<std::string> scripts;
+  FBrowser.SetClickScript([&](const std::string& script, const TRangeElement& link) {
+    scripts.push_back(script + "@" + link.Attribute("href").value_or(""));
+    if (script == "fill()") FBrowser.SetElementValue("f", "filled");
+    if (script == "away()") FBrowser.LoadHTML("<html><body>gone</body></html>", "");
+    return script != "cancel()";
+  });
+  std::vector<std::string> before;
+  FBrowser.OnBeforeNavigate = [&](const std::string& url, const std::string&, bool&) {
+    before.push_back(url + " " + FBrowser.GetElementValue("f").value_or("<absent>"));
+  };
+  EXPECT_TRUE(FBrowser.ClickLink("Fill and go"));
+  EXPECT_TRUE(FBrowser.ClickLink("Stay"));
+  EXPECT_FALSE(FBrowser.ClickLink("Nowhere"));
+  EXPECT_TRUE(FBrowser.ClickLink("Away"));
+  EXPECT_THAT(scripts, ElementsAre("fill()@#top", "cancel()@#x", "away()@#y"));
+  ASSERT_EQ(before.size(), 1u) << "the cancelled link and the page that went away request nothing";
+  EXPECT_EQ(before[0], "about:blank#top filled");
+  EXPECT_EQ(FBrowser.GetBodyText(), "gone");
+}
+
 TEST_F(HeadlessBrowserTest, ClearedFieldsAreNotRunTwice) {
   FBrowser.LoadHTML(kLinkPage, "");
   FBrowser.SetElementValue("WebBrowserLinkExecutorActionName", "ActionOpen");

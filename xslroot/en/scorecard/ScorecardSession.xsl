@@ -14,7 +14,7 @@
     <xsl:call-template name="page">
       <xsl:with-param name="title" select="$s/@name"/>
       <xsl:with-param name="content">
-        <xsl:variable name="link" select="concat('scorecardid=', $s/@scorecardid, '|scorecardsessionid=', $s/@scorecardsessionid)"/>
+        <xsl:variable name="link" select="concat('scorecardid=', $s/@scorecardid, '&amp;scorecardsessionid=', $s/@scorecardsessionid)"/>
         <p class="commands">
           <a href="javascript:void(0)" onclick="return runAction('ActionWebBrowserEvaluateSession', '{$link}');">Evaluate</a>
           <xsl:text> | </xsl:text>

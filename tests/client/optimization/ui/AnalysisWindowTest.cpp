@@ -27,6 +27,7 @@
 #include "tests/TestPaths.h"
 #include "tests/client/core/PermissionTestSupport.h"
 #include "tests/client/optimization/ScenarioTestSupport.h"
+#include "tests/client/shell/PageLinkClicks.h"
 #include "tests/platform/sheet/SheetTestSupport.h"
 
 namespace {
@@ -123,33 +124,45 @@ TEST_F(AnalysisWindow, APageCallsBackThroughItsHiddenFields) {
   TBidOptimizationAnalysis& a = form->Analysis();
   form->TreeView->setCurrentItem(form->ItemOf(Scenario(a, "9002")));
   // The page names a constraint of the scenario: its node is selected.
-  ASSERT_TRUE(form->WebBrowser->SetElementValue("ActionName", "op:scenario/op:constraints/op:constraint[@constraintid='C-2']"));
-  form->WebBrowserDownloadComplete();
+  form->ExecuteLinkAction("op:scenario/op:constraints/op:constraint[@constraintid='C-2']", "");
   ASSERT_TRUE(a.Selected());
   EXPECT_EQ(a.Selected()->Kind, okConstraint);
   EXPECT_EQ(form->TreeView->currentItem()->text(0).toStdString(), "Bids Inc share");
   EXPECT_NE(form->WebBrowser->GetBodyText().find("Bids Inc share"), std::string::npos) << "its page is shown";
   // The page's edit link opens the rule's editor; a rule the scenario does not hold is not
   // available, nor is a disabled command.
-  ASSERT_TRUE(form->WebBrowser->SetElementValue("ActionName", "ActionEditConstraintWeb"));
-  ASSERT_TRUE(form->WebBrowser->SetElementValue("ActionData", "C-2"));
   Prompt.ExpectModal("TFormBidOptimizationAllocationConstraint", [](IModalForm&) { return mrCancel; });
-  form->WebBrowserDownloadComplete();
+  form->ExecuteLinkAction("ActionEditConstraintWeb", "C-2");
   EXPECT_TRUE(Prompt.Done());
-  ASSERT_TRUE(form->WebBrowser->SetElementValue("ActionName", "ActionEditConstraintWeb"));
-  ASSERT_TRUE(form->WebBrowser->SetElementValue("ActionData", "C-404"));
   Prompt.ExpectMessageDlg("This action is not available at this time.", mrOk);
-  form->WebBrowserDownloadComplete();
+  form->ExecuteLinkAction("ActionEditConstraintWeb", "C-404");
   EXPECT_TRUE(Prompt.Done());
-  ASSERT_TRUE(form->WebBrowser->SetElementValue("ActionName", "ActionEditAdjustmentWeb"));
-  ASSERT_TRUE(form->WebBrowser->SetElementValue("ActionData", "A-1"));
   Prompt.ExpectMessageDlg("This action is not available at this time.", mrOk);
-  form->WebBrowserDownloadComplete();
+  form->ExecuteLinkAction("ActionEditAdjustmentWeb", "A-1");
   EXPECT_TRUE(Prompt.Done());
-  EXPECT_EQ(form->WebBrowser->GetElementValue("ActionName").value_or("?"), "") << "the field is cleared";
-  // A page without the field is ignored.
-  form->WebBrowserDownloadComplete();
-  EXPECT_TRUE(Prompt.Done());
+}
+
+// A click on a page's link, as the browser delivers it (the page's request through the action
+// form, not a call of the window's handler), reaches the window; the form is emptied after it.
+TEST_F(AnalysisWindow, AClickedPageLinkReachesTheWindow) {
+  auto form = Open();
+  TBidOptimizationAnalysis& a = form->Analysis();
+  auto& page = dynamic_cast<HeadlessBrowser&>(*form->WebBrowser);
+  page_links::EmulatePageScripts(page);
+  // The scenario's constraints, as the tree shows them once it is opened.
+  TOptimizationNode* scenario = Scenario(a, "9002");
+  a.Expand(scenario);
+  TOptimizationNode* constraints = nullptr;
+  for (const auto& child : scenario->Children)
+    if (child->Kind == okConstraints) constraints = child.get();
+  ASSERT_TRUE(constraints);
+  form->TreeView->setCurrentItem(form->ItemOf(constraints));
+  ASSERT_NE(page.GetDocumentHTML().find("qnAction('ActionEditConstraintWeb', 'C-2')"), std::string::npos)
+      << page.GetDocumentHTML();
+  Prompt.ExpectModal("TFormBidOptimizationAllocationConstraint", [](IModalForm&) { return mrCancel; });
+  ASSERT_TRUE(page.ClickLink("Bids Inc share"));
+  EXPECT_TRUE(Prompt.Done()) << "the constraint's editor opened";
+  EXPECT_EQ(page.GetFormFieldValue("ActionForm", "ActionName").value_or("?"), "");
 }
 
 // "Pivot &Grid..." on the solved sample scenario: the window's caption, tool bar and grid, a field

@@ -36,6 +36,7 @@
 #include "tests/TestPaths.h"
 #include "tests/client/core/CoreTestSupport.h"
 #include "tests/client/suppliers/SupplierTestTexts.h"
+#include "tests/platform/ui/ItemViewClicks.h"
 #include "tests/client/suppliers/ui/SuppliersUiTestSupport.h"
 
 namespace {
@@ -315,6 +316,33 @@ TEST_F(CompanyTriggersPage, TheScheduleDialogShowsItsTimeAndKeepsAnExecutedOneFr
   fresh.Load({}, definitions);
   fresh.ComboDateField->setCurrentIndex(-1);
   EXPECT_EQ(MessageOf([&] { fresh.ButtonOKClick(); }), "Trigger 'Date Field' is required");
+}
+
+// A mouse click on a participant's box ticks it off; the list is written again once the view is
+// done with the clicked row, and the wizard lives on.
+TEST_F(CompanyTriggersPage, AClickOnAParticipantsBoxTicksIt) {
+  auto company = Nordwerk();
+  TQVCompanyTrigger& reminder = company->GetTriggers().GetList().GetItem(0);
+  RequestDataObject(*GQuarnelServer, reminder);
+  TFormCompanyTriggerWizard wizard;
+  wizard.Load({}, reminder.GetXML(), company->GetXML(), Definitions->GetXML());
+  wizard.Next();
+  ASSERT_EQ(wizard.Page(), 1);
+  wizard.resize(800, 600);
+  wizard.show();
+  QApplication::processEvents();
+  QTreeWidget* list = wizard.ListParticipants;
+  ASSERT_EQ(list->topLevelItemCount(), 2);
+  ASSERT_EQ(list->topLevelItem(0)->checkState(0), Qt::Checked);
+  const std::string name = list->topLevelItem(0)->text(0).toStdString();
+  item_view_clicks::ClickCheckBox(list, list->model()->index(0, 0));
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  ASSERT_EQ(list->topLevelItemCount(), 2);
+  EXPECT_EQ(list->topLevelItem(0)->text(0).toStdString(), name);
+  EXPECT_EQ(list->topLevelItem(0)->checkState(0), Qt::Unchecked);
+  item_view_clicks::ClickCheckBox(list, list->model()->index(0, 0));
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  EXPECT_EQ(list->topLevelItem(0)->checkState(0), Qt::Checked) << "and on again";
 }
 
 TEST_F(CompanyTriggersPage, TheWizardSchedulesADateTriggerAndGoesBackToDefault) {

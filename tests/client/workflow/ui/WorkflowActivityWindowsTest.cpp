@@ -37,11 +37,15 @@
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/TestPaths.h"
 #include "tests/client/core/PermissionTestSupport.h"
+#include "tests/client/shell/PageLinkClicks.h"
+#include "tests/platform/ui/ItemViewClicks.h"
 #include "tests/client/workflow/ui/WorkflowWindowSupport.h"
 
 namespace {
 
 void Shot(QWidget& window, const char* name) { workflow_test::SaveScreenshot(window, name); }
+
+using item_view_clicks::ClickCheckBox;
 
 class ActivityWindows : public workflow_test::TWorkflowWindowTest {
 protected:
@@ -201,12 +205,12 @@ TEST_F(ActivityWindows, AdjustActivityTimesResolvesTheSampleConflict) {
     // The chart's link selects; a disabled command says so.
     Prompt.ExpectMessageDlg("This action is not available at this time.", mrOk);
     dialog.ExecuteLinkAction("ActionCompressActivity", "");
+    // A click on the chart's activity, as the browser delivers it.
     auto* chart = dynamic_cast<HeadlessBrowser*>(dialog.WebBrowserChart);
     if (chart) {
       EXPECT_NE(chart->GetDocumentHTML().find("data-action=\"ActionSelectActivity\" data-data=\"5\""), std::string::npos);
-      EXPECT_TRUE(chart->SetElementValue("ActionName", "ActionSelectActivity"));
-      EXPECT_TRUE(chart->SetElementValue("ActionData", "5"));
-      dialog.ChartDocumentComplete();
+      page_links::EmulatePageScripts(*chart);
+      EXPECT_TRUE(chart->ClickLink("Award decision"));
     } else {
       dialog.ExecuteLinkAction("ActionSelectActivity", "5");
     }
@@ -301,6 +305,82 @@ TEST_F(ActivityWindows, TriggersChangedInTheEditorGoWithTheActivity) {
   EXPECT_FALSE(FindTrigger(second->Workflow(), "82"));
   EXPECT_TRUE(FindTrigger(second->Workflow(), "81")) << "the survey's trigger stays";
   EXPECT_EQ(FindActivity(second->Workflow(), "4").GetAttribute("description"), "Preliminary bids for every lot.");
+}
+
+// A click on a check box of the prerequisites, the groups or the attendees ticks it; the list is
+// written again around the row Qt is still handling, and the dialog lives on.
+TEST_F(ActivityWindows, ClickedCheckBoxesOfTheActivitysListsTick) {
+  auto form = OpenWindow(*GQuarnelServer);
+  ASSERT_TRUE(form->SelectNode(wnkActivity, "workflowactivityid", "4"));
+  const auto shown = [](TFormWorkflowActivityEditor& dialog) {
+    dialog.resize(900, 700);
+    dialog.show();
+    QApplication::processEvents();
+  };
+  // The first row the user may tick, by its flags.
+  const auto userCheckable = [](Qt::ItemFlags flags) {
+    return (flags & Qt::ItemIsUserCheckable) && (flags & Qt::ItemIsEnabled);
+  };
+
+  Prompt.ExpectModal("TFormWorkflowActivityEditor", [&](IModalForm& modal) -> TModalResult {
+    auto& dialog = Editor(modal);
+    shown(dialog);
+    QTreeWidget* list = dialog.ListViewDependencies;
+    int row = 0;
+    while (row < list->topLevelItemCount() && !userCheckable(list->topLevelItem(row)->flags())) ++row;
+    EXPECT_LT(row, list->topLevelItemCount()) << "a prerequisite to tick";
+    if (row == list->topLevelItemCount()) return mrCancel;
+    const Qt::CheckState before = list->topLevelItem(row)->checkState(0);
+    const std::string name = list->topLevelItem(row)->text(0).toStdString();
+    ClickCheckBox(list, list->model()->index(row, 0));
+    QApplication::processEvents();
+    EXPECT_LT(row, list->topLevelItemCount());
+    if (row >= list->topLevelItemCount()) return mrCancel;
+    EXPECT_NE(list->topLevelItem(row)->checkState(0), before) << name;
+    EXPECT_EQ(list->topLevelItem(row)->text(0).toStdString(), name);
+    Prompt.ExpectMessageDlg("By not clicking Finish, you will cancel any changes you have made.", mrYes);
+    return mrCancel;
+  });
+  form->ActionActivityDateTime->trigger();
+  ASSERT_TRUE(Prompt.Done()) << Prompt.Pending();
+
+  Prompt.ExpectModal("TFormWorkflowActivityEditor", [&](IModalForm& modal) -> TModalResult {
+    auto& dialog = Editor(modal);
+    shown(dialog);
+    // The groups ticked and unticked, each by a click, until the attendees stand on their own.
+    QListWidget* groups = dialog.CheckListBoxGroups;
+    const auto clickGroup = [&](int row) {
+      const Qt::CheckState before = groups->item(row)->checkState();
+      ClickCheckBox(groups, groups->model()->index(row, 0));
+      QApplication::processEvents();
+      EXPECT_NE(groups->item(row)->checkState(), before) << groups->item(row)->text().toStdString();
+    };
+    int first = -1;
+    for (int row = 0; row < groups->count(); ++row)
+      if (userCheckable(groups->item(row)->flags())) {
+        if (first < 0) first = row;
+        if (groups->item(row)->checkState() == Qt::Checked) clickGroup(row);
+      }
+    EXPECT_GE(first, 0) << "a group to tick";
+    if (first < 0) return mrCancel;
+    clickGroup(first);
+    clickGroup(first);
+
+    QTreeWidget* attendees = dialog.ListViewAttendees;
+    int attendee = 0;
+    while (attendee < attendees->topLevelItemCount() && attendees->topLevelItem(attendee)->checkState(0) == Qt::PartiallyChecked)
+      ++attendee;
+    EXPECT_LT(attendee, attendees->topLevelItemCount()) << "an attendee on its own";
+    if (attendee == attendees->topLevelItemCount()) return mrCancel;
+    const Qt::CheckState attendeeBefore = attendees->topLevelItem(attendee)->checkState(0);
+    ClickCheckBox(attendees, attendees->model()->index(attendee, 0));
+    QApplication::processEvents();
+    EXPECT_NE(attendees->topLevelItem(attendee)->checkState(0), attendeeBefore);
+    Prompt.ExpectMessageDlg("By not clicking Finish, you will cancel any changes you have made.", mrYes);
+    return mrCancel;
+  });
+  form->ActionActivityAttendees->trigger();
+  ASSERT_TRUE(Prompt.Done()) << Prompt.Pending();
 }
 
 // "Edit Time..." opens the editor on the date alone; what it finished takes the selected

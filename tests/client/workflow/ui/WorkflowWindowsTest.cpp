@@ -42,6 +42,7 @@
 #include "platform/ui/UnitForms.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/TestPaths.h"
+#include "tests/client/shell/PageLinkClicks.h"
 #include "tests/client/workflow/ui/WorkflowWindowSupport.h"
 #include "tests/client/core/PermissionTestSupport.h"
 
@@ -517,7 +518,6 @@ TEST_F(WorkflowWindows, TheTreeStaysWhereItIsWhileARequestRuns) {
 // link's number and names a day, tree targets select their node.
 TEST_F(WorkflowWindows, PageLinksRunActionsAndSelectNodes) {
   auto form = OpenWindow(*GQuarnelServer);
-  const auto headless = [&form]() -> HeadlessBrowser& { return dynamic_cast<HeadlessBrowser&>(*form->WebBrowser); };
   form->ExecuteLinkAction("ActionNoSuchThing", "1");
   EXPECT_TRUE(Prompt.Done());
   // A status link naming an activity the copy does not have.
@@ -527,10 +527,7 @@ TEST_F(WorkflowWindows, PageLinksRunActionsAndSelectNodes) {
   ASSERT_TRUE(form->SelectNode(wnkCalendar, "internaleventid", "102"));
   for (const auto& [data, month] : std::vector<std::pair<std::string, std::string>>{
            {"1", "January 2027"}, {"x", "January 2027"}, {"-2", "November 2026"}}) {
-    // Through the page's hidden fields, as a clicked link leaves them.
-    ASSERT_TRUE(headless().SetElementValue("ActionName", "ActionCalendarChangeMonth"));
-    ASSERT_TRUE(headless().SetElementValue("ActionData", data));
-    form->WebBrowserDocumentComplete();
+    form->ExecuteLinkAction("ActionCalendarChangeMonth", data);
     EXPECT_NE(PageText(*form).find("Calendar: " + month), std::string::npos) << data;
   }
   EXPECT_NE(PageText(*form).find("Project preparation starts"), std::string::npos) << "30 November";
@@ -549,6 +546,30 @@ TEST_F(WorkflowWindows, PageLinksRunActionsAndSelectNodes) {
   EXPECT_EQ(form->SelectedKind(), wnkRoot);
   Prompt.ExpectMessageDlg("This action is not available at this time.", mrOk);
   form->ExecuteLinkAction("workflow", "context=qn:workflowactivity[");
+}
+
+// A click on a page's link, as the browser delivers it (the page's request, not a call of the
+// window's handler), runs the window's action or selects the tree node it names.
+TEST_F(WorkflowWindows, ClickedPageLinksReachTheWindow) {
+  auto form = OpenWindow(*GQuarnelServer);
+  auto& page = dynamic_cast<HeadlessBrowser&>(*form->WebBrowser);
+  page_links::EmulatePageScripts(page);
+  ASSERT_TRUE(form->SelectNode(wnkCalendar, "internaleventid", "102"));
+  ASSERT_NE(PageText(*form).find("Calendar: December 2026"), std::string::npos);
+  ASSERT_TRUE(page.ClickLink("Next month \u203a"));
+  EXPECT_NE(PageText(*form).find("Calendar: January 2027"), std::string::npos) << PageText(*form);
+  ASSERT_TRUE(page.ClickLink("\u2039 Previous month"));
+  ASSERT_TRUE(page.ClickLink("\u2039 Previous month"));
+  EXPECT_NE(PageText(*form).find("Calendar: November 2026"), std::string::npos) << PageText(*form);
+
+  // The Gantt chart's activity link selects the activity's node, whose page follows.
+  form->TreeViewWorkflow->setCurrentItem(form->TreeViewWorkflow->topLevelItem(0));
+  ASSERT_TRUE(page.ClickLink("Preliminary bids"));
+  EXPECT_EQ(form->SelectedKind(), wnkActivity);
+  EXPECT_EQ(form->SelectedElement().GetAttribute("name"), "Preliminary bids");
+  // The path upwards on that page goes back to the root.
+  ASSERT_TRUE(page.ClickLink("Project Management"));
+  EXPECT_EQ(form->SelectedKind(), wnkRoot);
 }
 
 // E-mail from a page: one attendee as "to" with the link's address, or the activity's attendees
