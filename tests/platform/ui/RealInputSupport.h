@@ -4,6 +4,7 @@
 // shows. Programs that include it link Qt6::Test.
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -33,6 +34,41 @@ inline QMessageBox* VisibleMessageBox() {
   for (QWidget* window : QApplication::topLevelWidgets())
     if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible()) return box;
   return nullptr;
+}
+
+// A click in the middle of the view's cell.
+inline void ClickCell(QAbstractItemView* view, const QModelIndex& index) {
+  view->scrollTo(index);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(index).center());
+}
+
+// The list of the drop-down that is open now, or nullptr.
+inline QAbstractItemView* OpenDropDownList() {
+  QWidget* popup = QApplication::activePopupWidget();
+  if (!popup || !popup->isVisible()) return nullptr;
+  return popup->findChild<QAbstractItemView*>();
+}
+
+// The lines of the open drop-down.
+inline std::vector<std::string> OpenDropDownLines() {
+  std::vector<std::string> lines;
+  if (QAbstractItemView* list = OpenDropDownList())
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+      lines.push_back(list->model()->index(row, 0).data().toString().toStdString());
+  return lines;
+}
+
+// Clicks the line of the open drop-down; false when none is open or it has no such line.
+inline bool ChooseInOpenDropDown(const QString& line) {
+  QAbstractItemView* list = OpenDropDownList();
+  if (!list) return false;
+  for (int row = 0; row < list->model()->rowCount(); ++row) {
+    const QModelIndex index = list->model()->index(row, 0);
+    if (index.data().toString() != line) continue;
+    ClickCell(list, index);
+    return true;
+  }
+  return false;
 }
 
 // Clicks, one by one, the button captioned with each answer on the message boxes as they come
