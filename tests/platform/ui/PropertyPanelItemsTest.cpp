@@ -96,7 +96,8 @@ TEST_F(InspectorItemsTest, ASpinRowStaysEmptyOnlyWhenItAllowsIt) {
     std::string Expected;
   };
   const std::vector<TCase> cases = {
-      {true, "", ""}, {false, "", "0"}, {true, "4.5", "4.5"}, {false, "4.5", "4.5"},
+      // A row that cannot be empty keeps its value when its text is emptied.
+      {true, "", ""}, {false, "", "7"}, {true, "4.5", "4.5"}, {false, "4.5", "4.5"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.AllowEmpty ? "empty allowed, " : "no empty, ") + "typed '" + c.Typed + "'");
