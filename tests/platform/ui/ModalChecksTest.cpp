@@ -8,6 +8,7 @@
 
 #include "RealInputSupport.h"
 #include "UiTestSupport.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/ui/QtPrompt.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitDialogButtonRows.h"
@@ -28,6 +29,7 @@ public:
     layout->addWidget(EditName);
     AddModalOkCancelRow(this, layout, ButtonOK, ButtonCancel, [this] {
       ++Checks;
+      if (EditName->text() == "raise") throw EConvertError("'raise' is not a valid floating point value");
       if (EditName->text() != "bad") return true;
       MessageDlg("The name is not allowed.", TMsgDlgType::mtError, TMsgDlgButtons{TMsgDlgBtn::mbOK});
       return false;
@@ -88,6 +90,24 @@ TEST_F(ModalChecks, ARefusedOkKeepsTheFormOpenWithWhatWasTyped) {
   EXPECT_EQ(answerer.Texts(), std::vector<std::string>{"The name is not allowed."});
   EXPECT_EQ(Form->Checks, 2);
   EXPECT_EQ(Form->EditName->text().toStdString(), "good");
+}
+
+// A check that raises (an OK that commits a number field that does not read) is shown and
+// keeps the form open too.
+TEST_F(ModalChecks, ACheckThatRaisesKeepsTheFormOpen) {
+  TMessageBoxAnswerer answerer({"OK"});
+  bool openAfterMessage = false;
+  QTimer::singleShot(0, Form.get(), [&] {
+    QTest::keyClicks(Form->EditName, "raise");
+    QTest::mouseClick(Form->ButtonOK, Qt::LeftButton);
+    QTimer::singleShot(50, Form.get(), [&] {
+      openAfterMessage = Form->isVisible() && Form->IsModal();
+      QTest::mouseClick(Form->ButtonCancel, Qt::LeftButton);
+    });
+  });
+  EXPECT_EQ(Form->ShowModal(), mrCancel);
+  EXPECT_TRUE(openAfterMessage) << "the raising check closed the form";
+  EXPECT_EQ(answerer.Texts(), std::vector<std::string>{"'raise' is not a valid floating point value"});
 }
 
 TEST_F(ModalChecks, TheCloseQuestionIsAskedOncePerClose) {
