@@ -111,6 +111,24 @@ TEST_F(InspectorItemsTest, ASpinRowStaysEmptyOnlyWhenItAllowsIt) {
   }
 }
 
+// The inspector's number cells are number fields: a typed text that is no number is reported and
+// the row keeps its value; a number in the locale's format is taken.
+TEST_F(InspectorItemsTest, ASpinRowKeepsItsValueForATextThatIsNoNumber) {
+  auto* spin = Inspector->Add<TNxSpinItem>(nullptr);
+  spin->SetAsString("7");
+  Inspector->edit(Inspector->IndexOfItem(spin, 1));
+  auto* edit = qobject_cast<QLineEdit*>(Editor());
+  ASSERT_NE(edit, nullptr);
+  edit->selectAll();
+  TypeText(edit, "12x5");
+  EXPECT_EQ(edit->text().toStdString(), "12x5");
+  Prompt.ExpectMessageDlg("'12x5' is not a valid floating point value", mrOk);
+  Inspector->EndEditing();
+  EXPECT_EQ(spin->AsString(), "7");
+  Type(spin, "1,234.5");
+  EXPECT_EQ(spin->AsString(), "1234.5");
+}
+
 TEST_F(InspectorItemsTest, ADropDownCanOpenItsListWithTheEditor) {
   auto* plain = Inspector->Add<TNxComboBoxItem>(nullptr);
   auto* opening = Inspector->Add<TOpeningComboItem>(nullptr);
