@@ -1,6 +1,7 @@
 // Format settings, integer and float conversions, rounding.
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TypedNumbers.h"
 
 #include <algorithm>
 #include <array>
@@ -701,6 +702,86 @@ Extended StrToFloatDot(std::string_view s) {
 }
 
 bool TryStrToFloatDot(std::string_view s, Extended& value) { return ParseFloat(s, '.', value); }
+
+namespace {
+
+// The typed text rewritten with "." and without group separators, or false when it is not a
+// number of the accepted form.
+bool CanonicalTypedNumber(std::string_view s, const TFormatSettings& settings, bool allowFraction,
+                          std::string& out) {
+  size_t begin = 0, end = s.size();
+  while (begin < end && static_cast<unsigned char>(s[begin]) <= 32) ++begin;
+  while (end > begin && static_cast<unsigned char>(s[end - 1]) <= 32) --end;
+  std::string_view t = s.substr(begin, end - begin);
+  size_t i = 0;
+  out.clear();
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) out += t[i++];
+  const char group = settings.ThousandSeparator;
+  const char decimal = settings.DecimalSeparator;
+  const bool grouping = group != '\0' && group != decimal;
+  // Integer part: digits, grouped by threes when a separator appears.
+  int digits = 0, run = 0;
+  bool grouped = false;
+  for (; i < t.size(); ++i) {
+    const char c = t[i];
+    if (c >= '0' && c <= '9') {
+      out += c;
+      ++digits;
+      ++run;
+      continue;
+    }
+    if (grouping && c == group) {
+      if (run == 0 || (grouped ? run != 3 : run > 3)) return false;
+      grouped = true;
+      run = 0;
+      continue;
+    }
+    break;
+  }
+  if (grouped && run != 3) return false;
+  int fraction = 0;
+  if (i < t.size() && t[i] == decimal) {
+    if (!allowFraction) return false;
+    out += '.';
+    for (++i; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i, ++fraction) out += t[i];
+  }
+  if (digits + fraction == 0) return false;
+  if (allowFraction && i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    out += 'E';
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) out += t[i++];
+    int exponent = 0;
+    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i, ++exponent) out += t[i];
+    if (exponent == 0) return false;
+  }
+  return i == t.size();
+}
+
+}  // namespace
+
+bool TryTypedTextToFloat(std::string_view s, double& value) {
+  return TryTypedTextToFloat(s, value, FormatSettings());
+}
+
+bool TryTypedTextToFloat(std::string_view s, double& value, const TFormatSettings& settings) {
+  std::string canonical;
+  Extended parsed = 0;
+  if (!CanonicalTypedNumber(s, settings, true, canonical) || !ParseFloat(canonical, '.', parsed)) return false;
+  if (!std::isfinite(static_cast<double>(parsed))) return false;
+  value = static_cast<double>(parsed);
+  return true;
+}
+
+bool TryTypedTextToInt(std::string_view s, int& value) { return TryTypedTextToInt(s, value, FormatSettings()); }
+
+bool TryTypedTextToInt(std::string_view s, int& value, const TFormatSettings& settings) {
+  std::string canonical;
+  return CanonicalTypedNumber(s, settings, false, canonical) && TryStrToInt(canonical, value);
+}
+
+std::string TypedFloatError(std::string_view s) { return Subst(SInvalidFloat, s); }
+
+std::string TypedIntegerError(std::string_view s) { return Subst(SInvalidInteger, s); }
 
 // ---- Rounding -------------------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "platform/ui/FloatSpinEdit.h"
 
 #include <algorithm>
+#include <memory>
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -9,12 +10,15 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TypedNumbers.h"
 #include "platform/ui/UnitQuarnelApplication.h"
+#include "platform/ui/UnitQuarnelPrompt.h"
 
 // ---- TSpinButton --------------------------------------------------------------------------------
 
@@ -68,11 +72,38 @@ const std::string& TFloatSpinEdit::FormatInForce() const {
   return FFocused || FFloatFormatStatic.empty() ? FFloatFormat : FFloatFormatStatic;
 }
 
-void TFloatSpinEdit::SetValue(double value) { SetValueInternal(value, false); }
+void TFloatSpinEdit::SetValue(double value) {
+  // A handler of the user's typing that shows again the value it just read (or the one the
+  // control had) keeps the typed text.
+  if (FTyping) {
+    double clamped = value;
+    if (FMinValue != FMaxValue) clamped = std::clamp(clamped, FMinValue, FMaxValue);
+    double typed = 0;
+    if (clamped == FValue || (TypedValue(typed) && typed == clamped)) {
+      FValue = clamped;
+      return;
+    }
+  }
+  SetValueInternal(value, false);
+}
+
+template <class F>
+void TFloatSpinEdit::Typing(F&& change) {
+  const bool outer = FTyping;
+  FTyping = true;
+  try {
+    change();
+  } catch (...) {
+    FTyping = outer;
+    throw;
+  }
+  FTyping = outer;
+}
 
 void TFloatSpinEdit::SetValueInternal(double x, bool notify) {
   const bool wasModified = isModified();
-  const bool changed = x != FValue || IsNull() != FRecordedNull;
+  const bool changed = x != FValue || IsNull() != FRecordedNull || FTypedValueStored;
+  FTypedValueStored = false;
   double clamped = x;
   if (FMinValue != FMaxValue) clamped = std::clamp(clamped, FMinValue, FMaxValue);
   const std::string shown = FormatFloat(FormatInForce(), clamped);
@@ -90,11 +121,40 @@ void TFloatSpinEdit::NotifyValueChanged() {
   if (OnValueChanged) OnValueChanged(this);
 }
 
-double TFloatSpinEdit::ParseText() {
+bool TFloatSpinEdit::TypedValue(double& value) const { return TryTypedTextToFloat(Text(), value); }
+
+bool TFloatSpinEdit::TakeText(bool leaving) {
+  if (FAllowNulls && IsNull()) {
+    NotifyValueChanged();
+    return true;
+  }
   double value = 0;
-  if (TryStrToFloat(text().toStdString(), value)) return value;
-  if (FAllowNulls) SetNull(true);
-  return FMinValue;
+  if (TypedValue(value)) {
+    SetValueInternal(value, true);
+    return true;
+  }
+  if (IsNull()) {
+    SetValueInternal(FValue, false);  // nothing typed: the value stays and is shown again
+    return true;
+  }
+  FRejectPending = true;
+  if (!leaving) {
+    ReportRejectedText();
+    return false;
+  }
+  QPointer<TFloatSpinEdit> self(this);
+  QMetaObject::invokeMethod(this, [self] {
+    // Gone, hidden with its dialog, corrected or reported by an OK meanwhile: nothing to say.
+    double value = 0;
+    if (!self || !self->FRejectPending || !self->isVisible() || self->TypedValue(value)) return;
+    self->ReportRejectedText();
+  }, Qt::QueuedConnection);
+  return false;
+}
+
+void TFloatSpinEdit::ReportRejectedText() {
+  FRejectPending = false;
+  SafeCall(this, [this] { MessageDlg(TypedFloatError(Text()), TMsgDlgType::mtError, TMsgDlgButtons{TMsgDlgBtn::mbOK}); });
 }
 
 void TFloatSpinEdit::SetNull(bool flag) {
@@ -108,7 +168,27 @@ void TFloatSpinEdit::SetNull(bool flag) {
 
 void TFloatSpinEdit::CommitText() {
   if (FAllowNulls && IsNull()) return;
-  SetValueInternal(ParseText(), true);
+  double value = 0;
+  const bool number = TypedValue(value);
+  if (FTyping) {
+    // Mid-typing: the text stays as typed; a number is the value from now on.
+    if (number) {
+      if (FMinValue != FMaxValue) value = std::clamp(value, FMinValue, FMaxValue);
+      FTypedValueStored = FTypedValueStored || value != FValue;
+      FValue = value;
+    }
+    return;
+  }
+  if (number) {
+    SetValueInternal(value, true);
+    return;
+  }
+  if (IsNull()) {
+    SetValueInternal(FValue, false);
+    return;
+  }
+  FRejectPending = false;  // the raise is the message
+  throw EConvertError(TypedFloatError(Text()));
 }
 
 void TFloatSpinEdit::SetFloatFormat(const std::string& format) {
@@ -148,11 +228,8 @@ void TFloatSpinEdit::DownClick() {
 }
 
 bool TFloatSpinEdit::IsValidChar(char32_t key) const {
-  const char32_t decimal = static_cast<unsigned char>(FormatSettings().DecimalSeparator);
-  bool valid = key == U'+' || key == U'-' || (key >= U'0' && key <= U'9') || key == decimal ||
-               (key < 32 && key != 13);
-  if (!FEditorEnabled && (key >= 32 || key == 8)) valid = false;
-  return valid;
+  if (key == 13) return false;
+  return FEditorEnabled || (key < 32 && key != 8);
 }
 
 void TFloatSpinEdit::keyPressEvent(QKeyEvent* event) {
@@ -160,24 +237,27 @@ void TFloatSpinEdit::keyPressEvent(QKeyEvent* event) {
   const bool arrowKey = event->modifiers() == Qt::NoModifier ||
                         event->modifiers() == Qt::KeypadModifier;
   if (arrowKey && key == Qt::Key_Up) {
-    UpClick();
+    SafeCall(this, [this] { UpClick(); });
     QLineEdit::keyPressEvent(event);
     return;
   }
   if (arrowKey && key == Qt::Key_Down) {
-    DownClick();
+    SafeCall(this, [this] { DownClick(); });
     QLineEdit::keyPressEvent(event);
     return;
   }
   if (event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut)) {
-    if (CanChangeText()) QLineEdit::keyPressEvent(event);
+    if (CanChangeText()) Typing([&] { QLineEdit::keyPressEvent(event); });
     return;
   }
   if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-    if (FAllowNulls && IsNull()) {
-      NotifyValueChanged();
-    } else {
-      SetValueInternal(ParseText(), true);
+    // A text that is no number stays for correcting; the Enter goes no further (no OK).
+    bool taken = false;
+    SafeCall(this, [&] { taken = TakeText(false); });
+    if (!taken) {
+      selectAll();
+      event->accept();
+      return;
     }
   }
   // The character the key types, as the original key-press sees it.
@@ -190,7 +270,7 @@ void TFloatSpinEdit::keyPressEvent(QKeyEvent* event) {
     MessageBeep();
     return;
   }
-  QLineEdit::keyPressEvent(event);
+  Typing([&] { QLineEdit::keyPressEvent(event); });
 }
 
 void TFloatSpinEdit::inputMethodEvent(QInputMethodEvent* event) {
@@ -201,7 +281,7 @@ void TFloatSpinEdit::inputMethodEvent(QInputMethodEvent* event) {
       return;
     }
   }
-  QLineEdit::inputMethodEvent(event);
+  Typing([&] { QLineEdit::inputMethodEvent(event); });
 }
 
 void TFloatSpinEdit::focusInEvent(QFocusEvent* event) {
@@ -210,7 +290,9 @@ void TFloatSpinEdit::focusInEvent(QFocusEvent* event) {
     if (FFocused) return;  // back from another window or a menu: never left the control
   }
   FFocused = true;
-  if (!(FAllowNulls && IsNull())) SetValueInternal(FValue, false);
+  // A text left behind as no number stays for correcting.
+  double typed = 0;
+  if (!(FAllowNulls && IsNull()) && (IsNull() || TypedValue(typed))) SetValueInternal(FValue, false);
   if (FAutoSelect && event->reason() != Qt::MouseFocusReason) {
     selectAll();
   } else {
@@ -224,12 +306,7 @@ void TFloatSpinEdit::focusOutEvent(QFocusEvent* event) {
   if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
     return;
   FFocused = false;
-  const double parsed = ParseText();
-  if (FAllowNulls && IsNull()) {
-    NotifyValueChanged();
-  } else {
-    SetValueInternal(parsed, true);
-  }
+  SafeCall(this, [this] { TakeText(true); });
 }
 
 int TFloatSpinEdit::MinimumHeight() const {
@@ -271,8 +348,9 @@ void TFloatSpinEdit::contextMenuEvent(QContextMenuEvent* event) {
         action->setEnabled(false);
     }
   }
-  menu->setAttribute(Qt::WA_DeleteOnClose);
-  menu->popup(event->globalPos());
+  // What the menu pastes, cuts or deletes is the user's typing.
+  const std::unique_ptr<QMenu> owned(menu);
+  Typing([&] { menu->exec(event->globalPos()); });
 }
 
 void TFloatSpinEdit::mouseReleaseEvent(QMouseEvent* event) {
@@ -281,7 +359,7 @@ void TFloatSpinEdit::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
     return;
   }
-  QLineEdit::mouseReleaseEvent(event);
+  Typing([&] { QLineEdit::mouseReleaseEvent(event); });
 }
 
 void TFloatSpinEdit::dragEnterEvent(QDragEnterEvent* event) {
@@ -297,5 +375,5 @@ void TFloatSpinEdit::dropEvent(QDropEvent* event) {
     event->ignore();
     return;
   }
-  QLineEdit::dropEvent(event);
+  Typing([&] { QLineEdit::dropEvent(event); });
 }

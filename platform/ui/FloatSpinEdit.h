@@ -3,6 +3,12 @@
 // edge holding a floating-point value that the buttons and the arrow keys step, kept within
 // limits (equal limits mean none), shown in one format while focused and in another otherwise,
 // and optionally empty.
+//
+// What the user types stays as typed: nothing is dropped or rewritten while keys come in. The
+// text is taken (read in the locale's format, TryTypedTextToFloat) on Enter, on leaving the
+// control and when a dialog calls CommitText for its OK. A text that is no number keeps the old
+// value and the text, and is reported: Enter and leaving show the conversion message, and
+// CommitText raises it, so an OK that commits stops there.
 
 #include <functional>
 #include <string>
@@ -78,14 +84,20 @@ public:
   bool IsNull() const { return text().isEmpty(); }
   // True empties the text; false with an empty text sets MinValue (without notification).
   void SetNull(bool flag);
-  // Takes the typed text as the value (with notification) unless it is an allowed empty text.
-  // Dialogs call it before reading Value while the user may still be typing.
+  // Takes the typed text as the value (with notification) unless it is an allowed empty text;
+  // an empty text without nulls shows the value again. A text that is no number raises
+  // EConvertError with the conversion message and keeps the value and the text. Dialogs call it
+  // before reading Value while the user may still be typing. Called from a handler of the user's
+  // own typing (a key, a paste), it stores a text that reads as a number without rewriting it
+  // and leaves any other text alone.
   void CommitText();
+  // The value the text reads as, changing nothing; false for a text that is no number.
+  bool TypedValue(double& value) const;
 
   std::function<void(TFloatSpinEdit* sender)> OnValueChanged;
 
-  // "+", "-", the digits, the decimal separator and control characters other than Enter; with
-  // the editor disabled neither backspace nor any character from 32 up.
+  // Every character but Enter, so that nothing typed is dropped (the text is checked when it is
+  // taken); with the editor disabled neither backspace nor any character from 32 up.
   virtual bool IsValidChar(char32_t key) const;
   virtual void UpClick();
   virtual void DownClick();
@@ -108,7 +120,13 @@ protected:
 
 private:
   void SetValueInternal(double x, bool notify);
-  double ParseText();
+  // Enter or leaving: takes the text, or reports a text that is no number (later when leaving,
+  // so that no message box opens inside the focus change). False when it was no number.
+  bool TakeText(bool leaving);
+  void ReportRejectedText();
+  // Runs a change of the text that the user makes.
+  template <class F>
+  void Typing(F&& change);
   const std::string& FormatInForce() const;
   bool CanChangeText() const { return FEditorEnabled && !isReadOnly(); }
   void NotifyValueChanged();
@@ -126,4 +144,10 @@ private:
   bool FAutoSelect = true;
   bool FFocused = false;
   bool FRecordedNull = false;
+  // A key, paste or drop of the user is changing the text.
+  bool FTyping = false;
+  // A value stored from the typed text while typing: the next commit notifies.
+  bool FTypedValueStored = false;
+  // Leaving found a text that is no number; its message is still to come.
+  bool FRejectPending = false;
 };

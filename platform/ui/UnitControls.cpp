@@ -8,6 +8,7 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QStyle>
@@ -116,15 +117,24 @@ void TButton::SetDefault(bool value) {
 }
 
 void TButton::Click() {
+  TForm* form = nullptr;
   if (FModalResult != mrNone) {
     for (QWidget* owner = parentWidget(); owner; owner = owner->parentWidget()) {
-      if (auto* form = qobject_cast<TForm*>(owner)) {
+      if ((form = qobject_cast<TForm*>(owner))) {
         form->SetModalResult(FModalResult);
         break;
       }
     }
   }
-  if (OnClick) OnClick(this);
+  if (!OnClick) return;
+  QPointer<TForm> guarded(form);
+  try {
+    OnClick(this);
+  } catch (...) {
+    // A handler that raises (a check, a number that does not read) keeps the form open.
+    if (guarded && guarded->ModalResult() == FModalResult) guarded->SetModalResult(mrNone);
+    throw;
+  }
 }
 
 // ---- TComboBox ----------------------------------------------------------------------------------

@@ -59,7 +59,7 @@ public:
   std::string Caption() const { return text().toStdString(); }
   void SetCaption(const std::string& caption) { setText(QString::fromStdString(caption)); }
   // A click gives the button's form this modal result before OnClick runs; OnClick may set the
-  // form's result back to mrNone to keep it open.
+  // form's result back to mrNone to keep it open, and an OnClick that raises does so.
   TModalResult ModalResult() const { return FModalResult; }
   void SetModalResult(TModalResult value) { FModalResult = value; }
   // Enter on the form clicks the default button, Escape the cancel button.

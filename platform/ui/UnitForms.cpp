@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -10,6 +11,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QShowEvent>
+#include <QThread>
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitControls.h"
@@ -275,13 +277,28 @@ void TForm::keyPressEvent(QKeyEvent* event) {
 void TForm::SetModalResult(TModalResult value) {
   FModalResult = value;
   // Checked after the current event, so that a handler may still take the result back.
-  if (FInModal && FModalLoop && value != mrNone)
-    QMetaObject::invokeMethod(this, &TForm::CheckModalResult, Qt::QueuedConnection);
+  if (FInModal && FModalLoop && value != mrNone && !FModalCheckQueued) {
+    FModalCheckQueued = true;
+    QMetaObject::invokeMethod(this, [this] {
+      FModalCheckQueued = false;
+      CheckModalResult();
+    }, Qt::QueuedConnection);
+  }
 }
 
 void TForm::CheckModalResult() {
   if (!FInModal || !FModalLoop || FModalResult == mrNone || FModalClosed) return;
-  if (CloseModal()) {
+  // The handler that set the result is still running (its message box runs a loop of its own),
+  // or the close question is being asked: the form's own loop looks again when it is back.
+  if (FCheckingModal || QThread::currentThread()->loopLevel() > FModalLoopLevel) {
+    FModalCheckDeferred = true;
+    return;
+  }
+  FModalCheckDeferred = false;
+  FCheckingModal = true;
+  const bool closed = CloseModal();
+  FCheckingModal = false;
+  if (closed) {
     FModalLoop->quit();
   } else {
     FModalResult = mrNone;
@@ -310,10 +327,19 @@ TModalResult TForm::RunModalLoop() {
   FModalResult = mrNone;
   QEventLoop loop;
   FModalLoop = &loop;
+  FModalLoopLevel = QThread::currentThread()->loopLevel() + 1;
+  FModalCheckDeferred = false;
   QPointer<TForm> self(this);
+  // A deferred check runs once the loop is back at its own level with nothing left to do.
+  const QMetaObject::Connection idle =
+      connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+        if (FModalCheckDeferred && QThread::currentThread()->loopLevel() == FModalLoopLevel) CheckModalResult();
+      });
   loop.exec(QEventLoop::DialogExec);
   if (!self) return mrCancel;  // freed while it was shown
+  disconnect(idle);
   FModalLoop = nullptr;
+  FModalCheckDeferred = false;
   return FModalResult;
 }
 

@@ -118,6 +118,12 @@ private:
   bool FModalClosed = false;
   TCloseAction FCloseAction = TCloseAction::caHide;
   QEventLoop* FModalLoop = nullptr;
+  // The thread's loop level while the form's own loop runs; a check that comes up inside a
+  // deeper loop (a message box of the handler that set the result) waits until it is back.
+  int FModalLoopLevel = 0;
+  bool FModalCheckQueued = false;
+  bool FModalCheckDeferred = false;
+  bool FCheckingModal = false;
   bool FFixedSizeApplied = false;
   QSize FSavedMinimum;
   QSize FSavedMaximum;

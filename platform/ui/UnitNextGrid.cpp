@@ -1,8 +1,10 @@
 #include "platform/ui/UnitNextGrid.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
+#include <QAbstractItemView>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -144,6 +146,7 @@ public:
         auto* combo = new TComboBox(parent, "InplaceEditor");
         combo->SetStyle(TComboBoxStyle::csDropDownList);
         combo->SetItems(info.Items);
+        WireDropDown(combo);
         FEditor = combo;
         return combo;
       }
@@ -158,6 +161,7 @@ public:
         auto* combo = new TComboBox(parent, "InplaceEditor");
         combo->SetStyle(info.ListOnly ? TComboBoxStyle::csDropDownList : TComboBoxStyle::csDropDown);
         combo->SetItems(info.Items);
+        WireDropDown(combo);
         editor = combo;
         break;
       }
@@ -201,7 +205,13 @@ public:
       const QDate date = picker->date();
       value = FloatToStr(EncodeDate(date.year(), date.month(), date.day()));
     } else if (auto* spin = qobject_cast<TFloatSpinEdit*>(editor)) {
-      spin->CommitText();
+      // A text that is no number says so and changes nothing.
+      bool taken = false;
+      SafeCall(FGrid, [&] {
+        spin->CommitText();
+        taken = true;
+      });
+      if (!taken) return;
       value = FloatToStr(spin->Value());
     } else if (auto* combo = qobject_cast<TComboBox*>(editor)) {
       value = combo->Text();
@@ -226,6 +236,8 @@ public:
 
   void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
     if (FEditor == editor) FEditor = nullptr;
+    for (auto owner = FPopupOwners.begin(); owner != FPopupOwners.end();)
+      owner = owner->second == editor || !owner->second ? FPopupOwners.erase(owner) : std::next(owner);
     editor->setObjectName(QString());  // freed later; no longer the editor
     QStyledItemDelegate::destroyEditor(editor, index);
   }
@@ -240,6 +252,20 @@ public:
 
   // Key-ups in the in-place editor reach the grid's OnKeyUp, as the grid's own do.
   bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() == QEvent::Hide) {
+      const auto owner = FPopupOwners.find(object);
+      if (owner != FPopupOwners.end()) {
+        // The choice, if any, comes right after the list hides.
+        QPointer<QWidget> combo = owner->second.data();
+        FChosen = false;
+        QMetaObject::invokeMethod(this, [this, combo] {
+          if (!combo || FEditor != combo || FChosen) return;
+          emit closeEditor(combo, QAbstractItemDelegate::RevertModelCache);
+        }, Qt::QueuedConnection);
+        // The list is no editor: the base filter would take its hiding for a closed dialog.
+        return false;
+      }
+    }
     if (event->type() == QEvent::KeyRelease && FGrid->OnKeyUp && FEditor && object == KeyTarget()) {
       auto* key = static_cast<QKeyEvent*>(event);
       const int code = key->key();
@@ -250,6 +276,23 @@ public:
   }
 
 private:
+  // A chosen line is the end of the edit: it is applied and the editor closes. The list of a
+  // list-only drop-down closing without a choice (Escape, a click elsewhere) ends the edit with
+  // nothing applied; the list of a typed drop-down closes and opens as its owner filters it.
+  void WireDropDown(TComboBox* combo) const {
+    QPointer<TComboBox> guarded(combo);
+    auto* self = const_cast<TNextGridDelegate*>(this);
+    connect(combo, qOverload<int>(&QComboBox::activated), self, [self, guarded](int) {
+      if (!guarded || self->FEditor != guarded) return;
+      self->FChosen = true;
+      emit self->commitData(guarded);
+      emit self->closeEditor(guarded, QAbstractItemDelegate::NoHint);
+    });
+    if (combo->isEditable()) return;
+    if (QWidget* popup = combo->view() ? combo->view()->window() : nullptr) popup->installEventFilter(self);
+    FPopupOwners[combo->view() ? combo->view()->window() : nullptr] = combo;
+  }
+
   static QDate SerialToDate(double serial) {
     int year = 0, month = 0, day = 0;
     DecodeDate(serial, year, month, day);
@@ -259,6 +302,9 @@ private:
   TNextGrid* FGrid;
   mutable QPointer<QWidget> FEditor;
   mutable std::optional<std::string> FStartText;
+  // The lists of the drop-down editors, with their editors.
+  mutable std::map<QObject*, QPointer<QWidget>> FPopupOwners;
+  bool FChosen = false;
 };
 
 // ---- TNextGrid ----------------------------------------------------------------------------------
@@ -590,6 +636,26 @@ void TNextGrid::EndEditing() {
   if (!editor) return;
   commitData(editor);
   closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void TNextGrid::mouseReleaseEvent(QMouseEvent* event) {
+  // One click on a drop-down cell opens its list: the edit starts before the view's own handling,
+  // which would wait for a second click (or a double click) first.
+  const QModelIndex pressed = indexAt(event->position().toPoint());
+  bool opened = false;
+  if (event->button() == Qt::LeftButton && pressed.isValid() && !IsEditing() && currentIndex() == pressed &&
+      (pressed.flags() & Qt::ItemIsEditable)) {
+    const TNxColumn& info = Column(pressed.column());
+    const bool dropDown = info.Editor == TNxInplaceEditor::ieDropDownList ||
+                          (info.Editor == TNxInplaceEditor::ieDefault && info.Kind == TNxColumnKind::ckDropDown);
+    opened = dropDown && edit(pressed, QAbstractItemView::AllEditTriggers, nullptr);
+  }
+  QTreeView::mouseReleaseEvent(event);
+  if (!opened) return;
+  if (auto* combo = qobject_cast<QComboBox*>(InplaceEditor())) {
+    combo->setFocus(Qt::MouseFocusReason);
+    combo->showPopup();
+  }
 }
 
 void TNextGrid::keyReleaseEvent(QKeyEvent* event) {

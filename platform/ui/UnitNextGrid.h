@@ -138,6 +138,8 @@ public:
 
 protected:
   void keyReleaseEvent(QKeyEvent* event) override;
+  // A click on a drop-down cell starts its edit with the list open.
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
 
 private:

@@ -168,7 +168,14 @@ public:
   void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
     TNxInspectorItem* item = TNextInspector::ItemOfIndex(index);
     if (!item) return;
-    const std::string value = item->EditorText(editor);
+    // An editor whose text is no number says so and changes nothing.
+    std::string value;
+    bool read = false;
+    SafeCall(FInspector, [&] {
+      value = item->EditorText(editor);
+      read = true;
+    });
+    if (!read) return;
     bool accept = false;
     SafeCall(FInspector, [&] {
       bool answer = true;

@@ -14,6 +14,7 @@
 #include "client/core/UnitQuarnelAccountServices.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitNumberSpinBoxes.h"
 #include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
@@ -254,9 +255,9 @@ TFormAdvancedPasswordSettings::TFormAdvancedPasswordSettings(QWidget* owner)
                                   "This window allows you to change the advanced password settings for this domain.",
                                   2057) {
   auto* form = new QFormLayout();
-  SpinEditPasswordMinimumLength = new QSpinBox(this);
+  SpinEditPasswordMinimumLength = new TSpinEdit(this);
   SpinEditPasswordMinimumLength->setRange(5, 9999);
-  SpinEditPasswordHistory = new QSpinBox(this);
+  SpinEditPasswordHistory = new TSpinEdit(this);
   SpinEditPasswordHistory->setRange(1, 9999);
   CheckBoxSOX = new QCheckBox("Enable SOX Complexity", this);
   auto* soxLabel = new QLabel(

@@ -33,6 +33,7 @@
 #include "platform/os/Folders.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitNumberSpinBoxes.h"
 #include "platform/ui/UnitPageControl.h"
 #include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
@@ -53,7 +54,7 @@ TButton* NewButton(QWidget* parent, const char* caption) {
 }
 
 QSpinBox* NewSpin(QWidget* parent) {
-  auto* spin = new QSpinBox(parent);
+  auto* spin = new TSpinEdit(parent);
   spin->setRange(0, 9999);
   return spin;
 }

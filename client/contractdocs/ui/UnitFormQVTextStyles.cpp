@@ -22,6 +22,7 @@
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitMenus.h"
+#include "platform/ui/UnitNumberSpinBoxes.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
@@ -176,7 +177,7 @@ void TFormQVTextStyles::FillGrid() {
     font->addItem(QString());
     for (const std::string& f : fonts) font->addItem(QString::fromStdString(f));
     Grid->setCellWidget(row, tscFontName, font);
-    auto* size = new QSpinBox(Grid);
+    auto* size = new TSpinEdit(Grid);
     size->setRange(0, 128);
     size->setSpecialValueText(" ");
     Grid->setCellWidget(row, tscSize, size);

@@ -12,6 +12,7 @@
 
 #include "client/contractdocs/ui/UnitScreenFonts.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitNumberSpinBoxes.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
@@ -47,7 +48,7 @@ TFormTextStyleProperties::TFormTextStyleProperties(QWidget* owner) : TForm(owner
   grid->addWidget(ComboBoxFontName, 1, 1);
   CheckBoxFontSize = new QCheckBox("Font &Size:", this);
   CheckBoxFontSize->setObjectName("CheckBoxFontSize");
-  EditFontSize = new QSpinBox(this);
+  EditFontSize = new TSpinEdit(this);
   EditFontSize->setObjectName("EditFontSize");
   EditFontSize->setRange(1, 128);
   grid->addWidget(CheckBoxFontSize, 2, 0);

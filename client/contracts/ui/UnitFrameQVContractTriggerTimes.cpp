@@ -14,6 +14,7 @@
 
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "platform/ui/UnitActions.h"
+#include "platform/ui/UnitNumberSpinBoxes.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
@@ -86,7 +87,7 @@ void TFrameQVContractTriggerTimes::AppendRow(TQVContractTriggerTime& time) {
   auto* field = new QComboBox(Grid);
   for (const TContractTriggerFieldChoice& choice : FChoices) field->addItem(QTimes(choice.FieldName));
   Grid->setCellWidget(row, ColField, field);
-  auto* span = new QDoubleSpinBox(Grid);
+  auto* span = new TDoubleSpinEdit(Grid);
   span->setRange(0, 100000);
   span->setSingleStep(1);
   span->setAlignment(Qt::AlignRight);

@@ -44,6 +44,7 @@
 #include "client/core/UnitQuarnelServer.h"
 #include "client/shell/ui/UnitGIFImage.h"
 #include "platform/ui/UnitActions.h"
+#include "platform/ui/UnitNumberSpinBoxes.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 
 namespace {
@@ -171,9 +172,9 @@ TFormQuarnelGraph::TFormQuarnelGraph(QWidget* owner) : TQuarnelForm(owner) {
   CheckBoxAutoScale->setObjectName("CheckBoxAutoScale");
   CheckBoxAutoScale->setChecked(true);
   settings->addRow(CheckBoxAutoScale);
-  SpinEditScaleMax = new QDoubleSpinBox(PanelSettings);
+  SpinEditScaleMax = new TDoubleSpinEdit(PanelSettings);
   SpinEditScaleMax->setObjectName("SpinEditScaleMax");
-  SpinEditScaleMin = new QDoubleSpinBox(PanelSettings);
+  SpinEditScaleMin = new TDoubleSpinEdit(PanelSettings);
   SpinEditScaleMin->setObjectName("SpinEditScaleMin");
   for (QDoubleSpinBox* edit : {SpinEditScaleMax, SpinEditScaleMin}) {
     edit->setRange(-1e12, 1e12);

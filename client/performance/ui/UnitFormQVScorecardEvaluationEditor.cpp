@@ -23,6 +23,7 @@
 #include "platform/browser/IWebBrowser.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitNumberSpinBoxes.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
@@ -151,7 +152,7 @@ TFormQVScorecardEvaluationEditor::TFormQVScorecardEvaluationEditor(QWidget* owne
         button->setPopupMode(QToolButton::InstantPopup);
   }
   auto* zoomLabel = new QLabel(" &Set: ", Toolbar);
-  EditZoomLevel = new QSpinBox(Toolbar);
+  EditZoomLevel = new TSpinEdit(Toolbar);
   EditZoomLevel->setObjectName("EditZoomLevel");
   EditZoomLevel->setRange(10, 500);
   EditZoomLevel->setSuffix("%");

@@ -22,15 +22,16 @@
 #include "platform/ui/UnitDialogButtonRows.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
+#include "platform/ui/UnitNumberSpinBoxes.h"
 
 namespace {
 
 QString TriggerText(const std::string& text) { return QString::fromStdString(text); }
 
 // Shows the amount as "#0.##": no trailing zeros.
-class TTriggerTimeSpanEdit : public QDoubleSpinBox {
+class TTriggerTimeSpanEdit : public TDoubleSpinEdit {
 public:
-  using QDoubleSpinBox::QDoubleSpinBox;
+  using TDoubleSpinEdit::TDoubleSpinEdit;
   QString textFromValue(double value) const override {
     QString text = locale().toString(value, 'f', 2);
     const QChar point = locale().decimalPoint().front();

@@ -22,6 +22,7 @@
 #include "client/performance/ui/UnitScorecardWindowParts.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitNumberSpinBoxes.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
@@ -108,7 +109,7 @@ TFormQVScorecardWeights::TFormQVScorecardWeights(QWidget* owner, TQVPermissionRo
     auto* label = new QLabel("Default Weight: ", toolbar);
     FDefaultLabels[index] = label;
     FDefaultLabelActions[index] = toolbar->addWidget(label);
-    auto* spin = new QDoubleSpinBox(toolbar);
+    auto* spin = new TDoubleSpinEdit(toolbar);
     spin->setObjectName(index == 0 ? "EditDefaultFieldWeight" : "EditDefaultSubjectWeight");
     spin->setDecimals(1);
     spin->setMaximum(99999);

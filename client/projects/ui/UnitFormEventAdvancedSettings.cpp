@@ -18,13 +18,14 @@
 #include "platform/ui/FloatSpinEdit.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitNumberSpinBoxes.h"
 #include "platform/ui/UnitPageControl.h"
 #include "platform/ui/UnitPickers.h"
 
 namespace {
 
 QSpinBox* MakeSpin(QWidget* parent, const char* name, int minimum, int maximum) {
-  auto* spin = new QSpinBox(parent);
+  auto* spin = new TSpinEdit(parent);
   spin->setObjectName(name);
   spin->setRange(minimum, maximum);
   return spin;

@@ -24,6 +24,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitNumberSpinBoxes.h"
 #include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
@@ -123,7 +124,7 @@ TFormImportItems::TFormImportItems(QWidget* owner) : TQuarnelForm(owner), FImpor
   ComboBoxTextQualifier->addItems({"\"", "'", "(none)"});
   qualifierLabel->setBuddy(ComboBoxTextQualifier);
   auto* startLabel = new QLabel("&Start import at row:", TabSheetParams);
-  EditStartImport = new QSpinBox(TabSheetParams);
+  EditStartImport = new TSpinEdit(TabSheetParams);
   EditStartImport->setObjectName("EditStartImport");
   EditStartImport->setRange(1, 1000000);
   startLabel->setBuddy(EditStartImport);

@@ -20,6 +20,7 @@
 #include "platform/ui/FloatSpinEdit.h"
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitNumberSpinBoxes.h"
 #include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 
@@ -88,7 +89,7 @@ TDateTime PickerValue(const QDateEdit* date, const QTimeEdit* time) {
 }
 
 QSpinBox* NewSpin(QWidget* parent, const char* name, int maximum) {
-  auto* spin = new QSpinBox(parent);
+  auto* spin = new TSpinEdit(parent);
   spin->setObjectName(name);
   spin->setRange(0, maximum);
   return spin;

@@ -32,6 +32,7 @@
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitMenus.h"
+#include "platform/ui/UnitNumberSpinBoxes.h"
 #include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
@@ -151,7 +152,7 @@ TFormQuestionnaireEvaluator::TFormQuestionnaireEvaluator(QWidget* owner, TQuarne
   toolBar->addAction(ActionCopy);
   submenu("ButtonZoom", "Zoom", {ActionZoomIn, ActionZoomOut});
   auto* zoomLabel = new QLabel("&Set:", toolBar);
-  EditZoomLevel = new QSpinBox(toolBar);
+  EditZoomLevel = new TSpinEdit(toolBar);
   EditZoomLevel->setObjectName("EditZoomLevel");
   EditZoomLevel->setRange(10, 500);
   EditZoomLevel->setSuffix("%");

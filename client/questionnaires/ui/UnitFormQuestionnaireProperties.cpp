@@ -28,6 +28,7 @@
 #include "client/shell/ui/UnitImportWizardPages.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitListView.h"
+#include "platform/ui/UnitNumberSpinBoxes.h"
 #include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
@@ -89,7 +90,7 @@ TFormQuestionnaireProperties::TFormQuestionnaireProperties(QWidget* owner, TQuar
   MemoDescription->setObjectName("MemoDescription");
   MemoDescription->setFixedHeight(90);
   form->addRow("Description:", MemoDescription);
-  EditSignificantDigits = new QSpinBox(TabSheetQuestionnaireProperties);
+  EditSignificantDigits = new TSpinEdit(TabSheetQuestionnaireProperties);
   EditSignificantDigits->setObjectName("EditSignificantDigits");
   EditSignificantDigits->setRange(0, 10);
   EditSignificantDigits->setMaximumWidth(80);

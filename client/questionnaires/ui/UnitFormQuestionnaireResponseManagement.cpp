@@ -40,6 +40,7 @@
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitMenus.h"
+#include "platform/ui/UnitNumberSpinBoxes.h"
 #include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
@@ -170,7 +171,7 @@ TFormQuestionnaireResponseManagement::TFormQuestionnaireResponseManagement(QWidg
   options->setToolButtonStyle(Qt::ToolButtonTextOnly);
   const auto spin = [options](const char* name, const char* caption, int low, int high, int value, const char* hint) {
     auto* label = new QLabel(Q(caption), options);
-    auto* edit = new QSpinBox(options);
+    auto* edit = new TSpinEdit(options);
     edit->setObjectName(name);
     edit->setRange(low, high);
     edit->setValue(value);
@@ -188,7 +189,7 @@ TFormQuestionnaireResponseManagement::TFormQuestionnaireResponseManagement(QWidg
           {ActionExportDataToExcel, ActionExportDataWithAttachmentsToExcel, ActionExportToWord, ActionExportToExcel});
   options->addAction(ActionSendEmail);
   submenu(options, "ButtonZoom", "Zoom", {ActionZoomIn, ActionZoomOut});
-  EditZoomAmount = new QSpinBox(options);
+  EditZoomAmount = new TSpinEdit(options);
   EditZoomAmount->setObjectName("EditZoomAmount");
   EditZoomAmount->setRange(10, 500);
   EditZoomAmount->setSuffix("%");

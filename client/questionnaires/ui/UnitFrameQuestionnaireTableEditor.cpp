@@ -25,6 +25,7 @@
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitForms.h"
 #include "platform/ui/UnitMenus.h"
+#include "platform/ui/UnitNumberSpinBoxes.h"
 #include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
@@ -105,7 +106,7 @@ TFrameQuestionnaireTableEditor::TFrameQuestionnaireTableEditor(QWidget* editor, 
   toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
   const auto count = [this, toolBar](const char* name, const char* caption) {
     toolBar->addWidget(new QLabel(caption, toolBar));
-    auto* spin = new QSpinBox(toolBar);
+    auto* spin = new TSpinEdit(toolBar);
     spin->setObjectName(name);
     spin->setRange(1, MaxTableCount);
     spin->setMinimumWidth(64);
@@ -337,7 +338,7 @@ void TFrameQuestionnaireTableEditor::FillWidthsMenu() {
     row->setContentsMargins(8, 2, 8, 2);
     auto* label = new QLabel(Q(item.Caption), holder);
     label->setMinimumWidth(180);
-    auto* spin = new QSpinBox(holder);
+    auto* spin = new TSpinEdit(holder);
     spin->setRange(1, 100);
     spin->setSuffix("%");
     spin->setValue(std::clamp(item.Width, 1, 100));

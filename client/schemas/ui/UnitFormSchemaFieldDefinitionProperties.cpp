@@ -39,6 +39,7 @@
 #include "platform/ui/UnitListView.h"
 #include "platform/ui/UnitMenus.h"
 #include "platform/ui/TypeCheckExemption.h"
+#include "platform/ui/UnitNumberSpinBoxes.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
@@ -118,7 +119,7 @@ TFormSchemaFieldDefinitionProperties::TFormSchemaFieldDefinitionProperties(QWidg
   LabelMinimum = NewLabel(PanelField, "LabelMinimum", "&Minimum:", EditMinimum);
   EditMaximum = NewEdit(PanelField, "EditMaximum");
   LabelMaximum = NewLabel(PanelField, "LabelMaximum", "Ma&ximum:", EditMaximum);
-  EditFieldWidth = new QSpinBox(PanelField);
+  EditFieldWidth = new TSpinEdit(PanelField);
   EditFieldWidth->setObjectName("EditFieldWidth");
   EditFieldWidth->setRange(0, 255);
   LabelFieldWidth = NewLabel(PanelField, "LabelFieldWidth", "Field &Width:", EditFieldWidth);
@@ -173,7 +174,7 @@ TFormSchemaFieldDefinitionProperties::TFormSchemaFieldDefinitionProperties(QWidg
   defaults->addWidget(LabelNoDefault, 1);
   defaults->addWidget(PanelNumericFormat);
 
-  EditMaxAttachment = new QDoubleSpinBox(PanelField);
+  EditMaxAttachment = new TDoubleSpinEdit(PanelField);
   EditMaxAttachment->setObjectName("EditMaxAttachment");
   EditMaxAttachment->setRange(0, 1000);
   EditMaxAttachment->setDecimals(3);

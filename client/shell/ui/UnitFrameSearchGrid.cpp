@@ -55,7 +55,11 @@ TFrameSearchGrid::TFrameSearchGrid(QWidget* parent)
     GridEditAccept(column, row, value, accept);
   };
   Grid->OnAfterEdit = [this](TNextGrid*, int column, int row) { GridAfterEdit(column, row); };
-  Grid->OnSelectCell = [this](TNextGrid*, int, int) { UpdateActions(); };
+  Grid->OnSelectCell = [this](TNextGrid*, int, int row) {
+    // The value cell's editor follows its clause, so that a click opens a list where there is one.
+    if (TSearchClause* clause = RowClause(row)) PrepareValueEditor(*clause);
+    UpdateActions();
+  };
   Grid->OnCellClick = [this](TNextGrid*, int column, int row) {
     if (column == ColumnDelete) DeleteRow(row);
   };
@@ -259,40 +263,41 @@ void TFrameSearchGrid::GridBeforeEdit(int column, int row, bool& accept) {
   if (!accept) return;
   Grid->SetColumnItems(ColumnFieldName, FMediator->FieldNames(), false);
   Grid->SetColumnItems(ColumnOperator, TMediatorSearchGrid::OperatorCaptionsFor(*clause));
+  PrepareValueEditor(*clause);
+  if (column == ColumnValue) {
+    const std::string& value = clause->Value();
+    double number = 0;
+    switch (FValueEditor) {
+      case TValueEditor::veSpin: Grid->SetEditorStartText(TryStrToFloat(value, number) ? value : "0"); break;
+      case TValueEditor::veBit: Grid->SetEditorStartText(value == "1" ? BitCaptions[1] : BitCaptions[0]); break;
+      case TValueEditor::veOptionList: Grid->SetEditorStartText(clause->DisplayValue()); break;
+      case TValueEditor::veDate:
+      case TValueEditor::veText: Grid->SetEditorStartText(value); break;
+    }
+  }
+  if (Grid->Cell(column, row) == SClickToSelect) Grid->SetCell(column, row, "");
+}
+
+void TFrameSearchGrid::PrepareValueEditor(const TSearchClause& clause) {
   FValueEditor = TValueEditor::veText;
   Grid->SetColumnEditor(ColumnValue, TNxInplaceEditor::ieDefault);
-  TSearchField* field = clause->Field();
-  const std::string& value = clause->Value();
-  double number = 0;
-  const bool isNumber = TryStrToFloat(value, number);
+  TSearchField* field = clause.Field();
   if (dynamic_cast<TSearchFieldDate*>(field)) {
-    if (clause->Operator() == goWithinNextDays || clause->Operator() == goWithinPastDays) {
-      FValueEditor = TValueEditor::veSpin;
-      Grid->SetColumnEditor(ColumnValue, TNxInplaceEditor::ieSpinEdit);
-      if (column == ColumnValue) Grid->SetEditorStartText(isNumber ? value : "0");
-    } else {
-      FValueEditor = TValueEditor::veDate;
-      Grid->SetColumnEditor(ColumnValue, TNxInplaceEditor::ieDatePicker);
-      if (column == ColumnValue) Grid->SetEditorStartText(value);
-    }
+    const bool days = clause.Operator() == goWithinNextDays || clause.Operator() == goWithinPastDays;
+    FValueEditor = days ? TValueEditor::veSpin : TValueEditor::veDate;
+    Grid->SetColumnEditor(ColumnValue, days ? TNxInplaceEditor::ieSpinEdit : TNxInplaceEditor::ieDatePicker);
   } else if (dynamic_cast<TSearchFieldBit*>(field)) {
     FValueEditor = TValueEditor::veBit;
     Grid->SetColumnEditor(ColumnValue, TNxInplaceEditor::ieDropDownList);
     Grid->SetColumnItems(ColumnValue, BitCaptions);
-    if (column == ColumnValue) Grid->SetEditorStartText(value == "1" ? BitCaptions[1] : BitCaptions[0]);
   } else if (dynamic_cast<TSearchFieldNumber*>(field)) {
     FValueEditor = TValueEditor::veSpin;
     Grid->SetColumnEditor(ColumnValue, TNxInplaceEditor::ieSpinEdit);
-    if (column == ColumnValue) Grid->SetEditorStartText(isNumber ? value : "0");
   } else if (auto* options = dynamic_cast<TSearchFieldOptionListBase*>(field)) {
     FValueEditor = TValueEditor::veOptionList;
     Grid->SetColumnEditor(ColumnValue, TNxInplaceEditor::ieDropDownList);
     Grid->SetColumnItems(ColumnValue, options->OptionCaptions());
-    if (column == ColumnValue) Grid->SetEditorStartText(clause->DisplayValue());
-  } else if (column == ColumnValue) {
-    Grid->SetEditorStartText(value);
   }
-  if (Grid->Cell(column, row) == SClickToSelect) Grid->SetCell(column, row, "");
 }
 
 void TFrameSearchGrid::GridEditAccept(int column, int row, std::string& value, bool& accept) {

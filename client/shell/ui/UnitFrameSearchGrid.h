@@ -64,6 +64,8 @@ private:
   void ApplyPlaceholders(int row);
   void ApplyPlaceholder(int column, int row);
   void CheckClause(int row);
+  // The value cell's editor (and list) for the clause's field and operator.
+  void PrepareValueEditor(const TSearchClause& clause);
   void UpdateActions();
 
   void GridBeforeEdit(int column, int row, bool& accept);

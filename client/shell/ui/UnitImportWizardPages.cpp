@@ -18,6 +18,7 @@
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitListView.h"
+#include "platform/ui/UnitNumberSpinBoxes.h"
 #include "platform/ui/UnitPageControl.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
@@ -98,7 +99,7 @@ TImportParamsSection AddImportParamsSection(QWidget* page, QVBoxLayout* layout) 
   section.GroupBoxAdditional = new QGroupBox("Additional Parameters", page);
   section.GroupBoxAdditional->setObjectName("GroupBoxAdditional");
   auto* additional = new QGridLayout(section.GroupBoxAdditional);
-  section.EditStartImport = new QSpinBox(section.GroupBoxAdditional);
+  section.EditStartImport = new TSpinEdit(section.GroupBoxAdditional);
   section.EditStartImport->setObjectName("EditStartImport");
   section.EditStartImport->setRange(1, 99999);
   section.EditStartImport->setValue(1);

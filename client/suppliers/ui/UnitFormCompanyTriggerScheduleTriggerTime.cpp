@@ -18,6 +18,7 @@
 #include "client/suppliers/UnitCompanyTriggerEditing.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitNumberSpinBoxes.h"
 #include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 
@@ -39,7 +40,7 @@ TFormCompanyTriggerScheduleTriggerTime::TFormCompanyTriggerScheduleTriggerTime(Q
   ComboDateField->setObjectName("ComboDateField");
   form->addRow("Date &Field:", ComboDateField);
   auto* spanRow = new QHBoxLayout();
-  SpinSpan = new QSpinBox(this);
+  SpinSpan = new TSpinEdit(this);
   SpinSpan->setObjectName("SpinSpan");
   SpinSpan->setRange(0, MaxScheduleSpan);
   ComboUnits = new QComboBox(this);

@@ -22,6 +22,7 @@
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitNumberSpinBoxes.h"
 #include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
@@ -190,7 +191,7 @@ void TFrameQVCompanyTriggerTimes::Refresh() {
     for (const auto& entry : FEditor->DateFieldEntries()) field->addItem(Q(entry.Name));
     field->setCurrentIndex(row.FieldEntry);
     Grid->setCellWidget(r, 0, field);
-    auto* span = new QSpinBox(Grid);
+    auto* span = new TSpinEdit(Grid);
     span->setRange(0, MaxGridTimeSpan);
     span->setValue(row.Span);
     Grid->setCellWidget(r, 1, span);

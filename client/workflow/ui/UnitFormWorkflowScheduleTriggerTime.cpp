@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitNumberSpinBoxes.h"
 #include "platform/ui/UnitQtText.h"
 #include "platform/ui/UnitQuarnelApplication.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
@@ -18,9 +19,9 @@
 namespace {
 
 // The amount as "#0.##": no trailing zeros.
-class TTimeSpanEdit : public QDoubleSpinBox {
+class TTimeSpanEdit : public TDoubleSpinEdit {
 public:
-  using QDoubleSpinBox::QDoubleSpinBox;
+  using TDoubleSpinEdit::TDoubleSpinEdit;
   QString textFromValue(double value) const override {
     QString text = QString::number(value, 'f', 2);
     while (text.contains('.') && (text.endsWith('0') || text.endsWith('.'))) text.chop(1);

@@ -4,7 +4,10 @@
 
 #include <memory>
 
+#include <QTest>
+
 #include "UiTestSupport.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/FloatSpinEdit.h"
 
@@ -104,18 +107,27 @@ TEST_F(FloatSpinEditTest, AReadOnlyControlBeepsInsteadOfStepping) {
   EXPECT_EQ(Changes, 0);
 }
 
-TEST_F(FloatSpinEditTest, LettersAreRefusedOneByOneWithABeep) {
+TEST_F(FloatSpinEditTest, TypedTextStaysAsTypedUntilItIsTaken) {
+  Edit->SetValue(4);
   Enter();
-  Retype("12x");
-  EXPECT_EQ(Edit->Text(), "12");
-  EXPECT_EQ(Beeps, 1);
-  Retype("-3.5e");
-  EXPECT_EQ(Edit->Text(), "-3.5");
-  EXPECT_EQ(Beeps, 2);
-  // Typing changes the text, not the value, until it is taken.
-  EXPECT_EQ(Edit->Value(), 0);
+  Retype("12x5");
+  EXPECT_EQ(Edit->Text(), "12x5") << "nothing typed is dropped";
+  EXPECT_EQ(Beeps, 0);
+  EXPECT_EQ(Edit->Value(), 4);
+  // An OK that commits stops at the text, which stays for correcting.
+  try {
+    Edit->CommitText();
+    ADD_FAILURE() << "12x5 was taken";
+  } catch (const EConvertError& error) {
+    EXPECT_STREQ(error.what(), "'12x5' is not a valid floating point value");
+  }
+  EXPECT_EQ(Edit->Text(), "12x5");
+  EXPECT_EQ(Edit->Value(), 4);
+  EXPECT_EQ(Changes, 0);
+  Retype("-3.5e1");
+  EXPECT_EQ(Edit->Value(), 4) << "typing changes the text, not the value";
   Edit->CommitText();
-  EXPECT_EQ(Edit->Value(), -3.5);
+  EXPECT_EQ(Edit->Value(), -35);
   EXPECT_EQ(Changes, 1);
 }
 
@@ -131,22 +143,32 @@ TEST_F(FloatSpinEditTest, EnterTakesTheTypedValue) {
   EXPECT_EQ(Changes, 1);
 }
 
-TEST_F(FloatSpinEditTest, LeavingTakesTheTextAndANonNumberBecomesTheMinimum) {
+TEST_F(FloatSpinEditTest, LeavingWithANonNumberKeepsTheValueAndSaysSoOnce) {
   Edit->SetMinValue(2);
   Edit->SetMaxValue(50);
   Edit->SetValue(5);
+  Edit->show();
   Enter();
   Retype("-");
   Leave();
-  EXPECT_EQ(Edit->Value(), 2);
-  EXPECT_EQ(Edit->Text(), "2.0");
-  EXPECT_EQ(Changes, 1);
-  // Without nulls an empty text shows the minimum.
+  EXPECT_EQ(Edit->Value(), 5);
+  EXPECT_EQ(Edit->Text(), "-");
+  EXPECT_EQ(Changes, 0);
+  // The message comes after the focus change, once.
+  Prompt.ExpectMessageDlg("'-' is not a valid floating point value", mrOk);
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  // An OK right after leaving raises in place of the message still to come.
   Enter();
+  Leave();
+  EXPECT_THROW(Edit->CommitText(), EConvertError);
+  QCoreApplication::processEvents();
+  // Without nulls an empty text shows the value again.
   Edit->clear();
   Leave();
-  EXPECT_EQ(Edit->Text(), "2.0");
+  EXPECT_EQ(Edit->Text(), "5.0");
   EXPECT_FALSE(Edit->IsNull());
+  EXPECT_EQ(Changes, 0);
 }
 
 TEST_F(FloatSpinEditTest, WithNullsAnEmptyTextStaysEmpty) {
@@ -163,11 +185,13 @@ TEST_F(FloatSpinEditTest, WithNullsAnEmptyTextStaysEmpty) {
   EXPECT_EQ(Edit->Text(), "");
   SendKey(Edit.get(), Qt::Key_Return, Qt::NoModifier, "\r");
   EXPECT_EQ(Changes, 2);
-  // A text that is no number empties the control.
+  // A text that is no number stays, with the value it had, and is reported.
   Retype("+");
-  Leave();
-  EXPECT_TRUE(Edit->IsNull());
-  EXPECT_EQ(Changes, 3);
+  Prompt.ExpectMessageDlg("'+' is not a valid floating point value", mrOk);
+  SendKey(Edit.get(), Qt::Key_Return, Qt::NoModifier, "\r");
+  EXPECT_EQ(Edit->Text(), "+");
+  EXPECT_EQ(Changes, 2);
+  Edit->clear();
   Edit->SetNull(false);
   EXPECT_EQ(Edit->Text(), ".0");
 }
@@ -237,24 +261,86 @@ TEST_F(FloatSpinEditTest, WithTheEditorDisabledOnlyTheButtonsChangeTheValue) {
   EXPECT_EQ(Edit->Text(), "42");
 }
 
-TEST_F(FloatSpinEditTest, ValidCharactersFollowTheDecimalSeparator) {
-  TFormatSettings german = MachineFormatSettings();
-  german.DecimalSeparator = ',';
-  german.ThousandSeparator = '.';
-  TFormatSettingsScope scope(german);
-  EXPECT_TRUE(Edit->IsValidChar(U','));
-  EXPECT_FALSE(Edit->IsValidChar(U'.'));
-  for (char32_t c : {U'0', U'9', U'+', U'-', char32_t(8), char32_t(27), char32_t(3)})
+TEST_F(FloatSpinEditTest, EveryCharacterButEnterMayBeTyped) {
+  for (char32_t c : {U'0', U'9', U'+', U'-', U',', U'.', U'a', U' ', U'e', U'ä', char32_t(8), char32_t(27), char32_t(3)})
     EXPECT_TRUE(Edit->IsValidChar(c)) << int(c);
-  for (char32_t c : {U'a', U' ', U'e', char32_t(13), U'ä'}) EXPECT_FALSE(Edit->IsValidChar(c)) << int(c);
+  EXPECT_FALSE(Edit->IsValidChar(char32_t(13)));
   Edit->SetEditorEnabled(false);
   EXPECT_FALSE(Edit->IsValidChar(U'5'));
   EXPECT_FALSE(Edit->IsValidChar(char32_t(8)));
   EXPECT_TRUE(Edit->IsValidChar(char32_t(3)));  // copy still works
-  // The text is written and read with the locale's separator.
+}
+
+// Texts typed key by key and taken with Enter: the value they read as in the locale, or the
+// conversion message with the old value and the text kept.
+TEST_F(FloatSpinEditTest, TypedTextsAreReadInTheLocaleOrReported) {
+  struct TCase {
+    const char* Typed;
+    bool German;
+    double Value;     // when it reads as a number
+    bool Reported;
+  };
+  const TCase cases[] = {
+      {"3.2", false, 3.2, false},      {"-2.5", false, -2.5, false},   {"1,234.5", false, 1234.5, false},
+      {" 7 ", false, 7, false},        {"1e3", false, 1000, false},    {"+.5", false, 0.5, false},
+      {"12x5", false, 0, true},        {"-", false, 0, true},          {"1,2", false, 0, true},
+      {"3.2.1", false, 0, true},       {"1,234,5", false, 0, true},    {"e5", false, 0, true},
+      {"1.234,5", true, 1234.5, false}, {"-2,5", true, -2.5, false},   {"3.2", true, 0, true},
+  };
+  for (const TCase& c : cases) {
+    TFormatSettings settings = MachineFormatSettings();
+    if (c.German) {
+      settings.DecimalSeparator = ',';
+      settings.ThousandSeparator = '.';
+    }
+    TFormatSettingsScope scope(settings);
+    Edit->SetFloatFormat("0.####");
+    Edit->SetValue(9);
+    Edit->selectAll();
+    QTest::keyClick(Edit.get(), Qt::Key_Backspace);
+    QTest::keyClicks(Edit.get(), c.Typed);
+    EXPECT_EQ(Edit->Text(), c.Typed) << c.Typed;
+    if (c.Reported) Prompt.ExpectMessageDlg(std::string("'") + c.Typed + "' is not a valid floating point value", mrOk);
+    QTest::keyClick(Edit.get(), Qt::Key_Return);
+    EXPECT_EQ(Edit->Value(), c.Reported ? 9 : c.Value) << c.Typed;
+    if (c.Reported) EXPECT_EQ(Edit->Text(), c.Typed) << "the text stays for correcting";
+  }
+  // Nothing typed: the value stays and shows again, without a message.
+  Edit->clear();
+  QTest::keyClick(Edit.get(), Qt::Key_Return);
+  EXPECT_EQ(Edit->Value(), 9);
+  EXPECT_EQ(Edit->Text(), "9");
+}
+
+TEST_F(FloatSpinEditTest, TheTextIsWrittenWithTheLocalesSeparator) {
+  TFormatSettings german = MachineFormatSettings();
+  german.DecimalSeparator = ',';
+  german.ThousandSeparator = '.';
+  TFormatSettingsScope scope(german);
   Edit->SetValue(2.5);
   EXPECT_EQ(Edit->Text(), "2,5");
   EXPECT_EQ(Edit->Value(), 2.5);
+}
+
+// A handler of each key that reads the value, as dialogs do to keep their model up to date,
+// leaves the typed text alone: "3." is no "3", "-" no minimum.
+TEST_F(FloatSpinEditTest, AHandlerOfEachKeyThatReadsTheValueLeavesTheTextAsTyped) {
+  Edit->SetFloatFormat("###0.########");
+  Edit->SetMinValue(-100);
+  Edit->SetMaxValue(100);
+  std::vector<double> read;
+  QObject::connect(Edit.get(), &QLineEdit::textEdited, Edit.get(), [&] {
+    Edit->CommitText();
+    read.push_back(Edit->Value());
+    Edit->SetValue(Edit->Value());  // and shows the model again
+  });
+  Edit->clear();
+  QTest::keyClicks(Edit.get(), "-2.5");
+  EXPECT_EQ(Edit->Text(), "-2.5");
+  EXPECT_EQ(read, (std::vector<double>{0, -2, -2, -2.5}));
+  Leave();
+  EXPECT_EQ(Edit->Value(), -2.5);
+  EXPECT_EQ(Changes, 1);
 }
 
 TEST_F(FloatSpinEditTest, TheButtonsSitAtTheRightEdgeAndTheTextStopsBeforeThem) {

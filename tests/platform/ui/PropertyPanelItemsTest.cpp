@@ -96,7 +96,8 @@ TEST_F(InspectorItemsTest, ASpinRowStaysEmptyOnlyWhenItAllowsIt) {
     std::string Expected;
   };
   const std::vector<TCase> cases = {
-      {true, "", ""}, {false, "", "0"}, {true, "4.5", "4.5"}, {false, "4.5", "4.5"},
+      // A row that cannot be empty keeps its value when its text is emptied.
+      {true, "", ""}, {false, "", "7"}, {true, "4.5", "4.5"}, {false, "4.5", "4.5"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.AllowEmpty ? "empty allowed, " : "no empty, ") + "typed '" + c.Typed + "'");
@@ -108,6 +109,24 @@ TEST_F(InspectorItemsTest, ASpinRowStaysEmptyOnlyWhenItAllowsIt) {
     EXPECT_EQ(spin->AsString(), c.Expected);
     EXPECT_EQ(spin->DisplayText(), c.Expected);
   }
+}
+
+// The inspector's number cells are number fields: a typed text that is no number is reported and
+// the row keeps its value; a number in the locale's format is taken.
+TEST_F(InspectorItemsTest, ASpinRowKeepsItsValueForATextThatIsNoNumber) {
+  auto* spin = Inspector->Add<TNxSpinItem>(nullptr);
+  spin->SetAsString("7");
+  Inspector->edit(Inspector->IndexOfItem(spin, 1));
+  auto* edit = qobject_cast<QLineEdit*>(Editor());
+  ASSERT_NE(edit, nullptr);
+  edit->selectAll();
+  TypeText(edit, "12x5");
+  EXPECT_EQ(edit->text().toStdString(), "12x5");
+  Prompt.ExpectMessageDlg("'12x5' is not a valid floating point value", mrOk);
+  Inspector->EndEditing();
+  EXPECT_EQ(spin->AsString(), "7");
+  Type(spin, "1,234.5");
+  EXPECT_EQ(spin->AsString(), "1234.5");
 }
 
 TEST_F(InspectorItemsTest, ADropDownCanOpenItsListWithTheEditor) {

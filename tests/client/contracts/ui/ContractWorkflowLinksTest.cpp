@@ -49,6 +49,7 @@
 #include "platform/ui/UnitActions.h"
 #include "platform/ui/UnitTreeView.h"
 #include "tests/TestPaths.h"
+#include "tests/client/shell/ui/SearchGridClickSupport.h"
 #include "tests/client/suppliers/ui/SuppliersUiTestSupport.h"
 
 namespace {
@@ -368,6 +369,28 @@ TEST_F(ContractWorkflowLinks, TheSearchPanelSavesTheConditionOfASavedSearchUnder
   // Nothing is the source now: Save has nothing to save.
   Frame->FrameSearch->ClearSource();
   EXPECT_FALSE(Frame->FrameSearch->ActionSave->Enabled());
+}
+
+TEST_F(ContractWorkflowLinks, TheSearchPanelsOperatorCellOpensOnAClickAndTakesTheClickedLine) {
+  Frame->ActionSearch->Execute();
+  Frame->resize(1200, 800);
+  Frame->show();
+  TFrameSearchGrid& search = *Frame->FrameSearch->FrameSearchGrid;
+  ASSERT_GE(search.Grid->RowCount(), 2);
+  const int row = 1;
+  ASSERT_NE(search.RowClause(row), nullptr);
+  bool chosen = false;
+  const std::vector<std::string> fields = ChooseInSearchGridCell(search, TFrameSearchGrid::ColumnFieldName, row, "", chosen);
+  ASSERT_FALSE(fields.empty()) << "the field cell's list did not open";
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(search.RowClause(row)->FieldName(), fields.front());
+  const std::vector<std::string> operators =
+      ChooseInSearchGridCell(search, TFrameSearchGrid::ColumnOperator, row, "contains", chosen);
+  ASSERT_FALSE(operators.empty()) << "the operator cell's list did not open";
+  EXPECT_TRUE(chosen) << "no \"contains\" among the operators";
+  EXPECT_EQ(search.Grid->Cell(TFrameSearchGrid::ColumnOperator, row), "contains");
+  EXPECT_EQ(search.RowClause(row)->OperatorCaption(), "contains");
+  EXPECT_FALSE(search.Grid->IsEditing());
 }
 
 TEST_F(ContractWorkflowLinks, TwentyFiveRowsWithOneBadRowAreImportedInThreeBatches) {

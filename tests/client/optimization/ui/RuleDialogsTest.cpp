@@ -25,6 +25,7 @@
 #include "platform/ui/UnitControls.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/client/optimization/ScenarioTestSupport.h"
+#include "tests/platform/ui/RealInputSupport.h"
 
 namespace {
 
@@ -54,6 +55,22 @@ protected:
   TScriptedQuarnelPrompt Prompt;
   TQuarnelPromptScope Scope{Prompt};
 };
+
+// The window shown and active, so that keys and the focus move as a user's do.
+void ShowActive(QWidget& window) {
+  window.show();
+  window.activateWindow();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+}
+
+// Clicks into the edit, replaces its text key by key and leaves it with Tab.
+void TypeAndTab(QLineEdit* edit, const char* text) {
+  QTest::mouseClick(edit, Qt::LeftButton);
+  QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  QTest::keyClicks(edit, text);
+  QTest::keyClick(edit, Qt::Key_Tab);
+}
 
 TEST_F(RuleDialogs, TheQualitativeEditorOffersTheBidderFieldsAndParksApplyIndividually) {
   auto form = CreateForm<TFormBidOptimizationQualitativeConstraint>(nullptr, RuleSampleBidders());
@@ -171,6 +188,35 @@ TEST_F(RuleDialogs, TheAttributeDialogChecksItsMembersAndRefusesACycle) {
   form->ApplyFilter();
   const TXMLNode saved = RuleParse(form->GetAttributeXml());
   EXPECT_EQ(saved.SelectNodes("op:attributelink").Length(), 3);
+}
+
+TEST_F(RuleDialogs, ABoundTypedKeyByKeyKeepsItsDecimalPoint) {
+  auto form = CreateForm<TFormBidOptimizationQualitativeConstraint>(nullptr, RuleSampleBidders());
+  form->LoadConstraint(Element("op:scenario/op:constraints/op:constraint[@constraintid='C-31']"), Model, Scenario);
+  form->resize(760, 680);
+  ShowActive(*form);
+  QTest::mouseClick(form->ButtonFinish, Qt::LeftButton);
+  ASSERT_EQ(form->PageIndex(), 1);
+  TypeAndTab(form->EditMinimum, "3.2");
+  EXPECT_EQ(form->EditMinimum->text().toStdString(), "3.2");
+  ASSERT_TRUE(form->Edit().Minimum.has_value());
+  EXPECT_DOUBLE_EQ(*form->Edit().Minimum, 3.2);
+  QTest::mouseClick(form->ButtonFinish, Qt::LeftButton);
+  EXPECT_EQ(RuleParse(form->GetConstraintXml()).GetAttribute("minimum"), "3.2");
+}
+
+TEST_F(RuleDialogs, ANegativePercentTypedKeyByKeyIsKept) {
+  auto form = CreateForm<TFormBidOptimizationAdjustmentProperties>(nullptr, RuleSampleBidders());
+  form->LoadAdjustment(Element("op:scenario/op:adjustments/op:adjustment[@adjustmentid='AD-1']"), Model, Scenario);
+  form->resize(760, 640);
+  ShowActive(*form);
+  QTest::mouseClick(form->ButtonFinish, Qt::LeftButton);
+  TypeAndTab(form->EditPercent, "-2.5");
+  EXPECT_EQ(form->EditPercent->text().toStdString(), "-2.5");
+  EXPECT_DOUBLE_EQ(form->Edit().Percent, -2.5);
+  QTest::mouseClick(form->ButtonFinish, Qt::LeftButton);
+  const TXMLNode saved = RuleParse(form->GetAdjustmentXml());
+  EXPECT_EQ(saved.GetAttribute("amount"), "-2.5");
 }
 
 TEST_F(RuleDialogs, TheAdjustmentDialogKeepsBothAmountsWhileTheKindChanges) {

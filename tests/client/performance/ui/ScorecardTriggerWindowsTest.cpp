@@ -9,6 +9,7 @@
 #include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <memory>
@@ -23,7 +24,9 @@
 #include "platform/browser/HeadlessBrowser.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 #include "tests/TestPaths.h"
+#include "platform/ui/QtPrompt.h"
 #include "tests/client/core/PermissionTestSupport.h"
+#include "tests/platform/ui/RealInputSupport.h"
 
 namespace {
 
@@ -101,6 +104,40 @@ TEST_F(ScorecardTriggerWindows, AnEvaluatorGroupWithoutAStatusKeepsTheDialogOpen
       Scorecard->GetScheduledTriggers().GetItems().GetItem(0).GetTimeTemplates().GetList().GetItem(0).GetTimeInDays().GetAsFloat(),
       -2)
       << "the scorecard waits for the page to take the copy";
+}
+
+// The same refusal under the real modal loop and a real message box: the box's OK leaves the
+// dialog open with what the user changed.
+TEST_F(ScorecardTriggerWindows, ARefusedOkUnderTheRealLoopKeepsTheDialogAndItsValues) {
+  TQtPrompt qtPrompt;
+  TQuarnelPromptScope real(qtPrompt);
+  auto dialog = CreateForm<TFormQVScorecardReminderProperties>();
+  real_input::TMessageBoxAnswerer answerer({"OK"});
+  bool openAfterMessage = false, statusKept = false;
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, dialog.get(), [&] { dialog->SetModalResult(mrAbort); });
+  guard.start(30000);
+  QTimer::singleShot(0, dialog.get(), [&] {
+    QTest::mouseClick(dialog->CheckBoxEvaluateBidder, Qt::LeftButton);
+    for (QCheckBox* box : {dialog->CheckBoxNotStartedBidder, dialog->CheckBoxNotSubmittedBidder,
+                           dialog->CheckBoxSubmittedBidder})
+      QTest::mouseClick(box, Qt::LeftButton);
+    QTest::mouseClick(dialog->ButtonOK, Qt::LeftButton);
+    QTimer::singleShot(50, dialog.get(), [&] {
+      openAfterMessage = dialog->isVisible() && dialog->IsModal();
+      statusKept = dialog->CheckBoxEvaluateBidder->isChecked() && !dialog->CheckBoxSubmittedBidder->isChecked();
+      QTest::mouseClick(dialog->CheckBoxSubmittedBidder, Qt::LeftButton);
+      QTest::mouseClick(dialog->ButtonOK, Qt::LeftButton);
+    });
+  });
+  ASSERT_TRUE(dialog->Execute(&Scorecard->GetScheduledTriggers().GetItems().GetItem(0),
+                              Scorecard->GetAttendees().GetItems()));
+  EXPECT_TRUE(openAfterMessage) << "the refused OK closed the dialog";
+  EXPECT_TRUE(statusKept);
+  EXPECT_EQ(answerer.Texts(), std::vector<std::string>{"Please specify at least one evaluation status."});
+  auto& action = dynamic_cast<TQVScorecardTriggerAlertAction&>(dialog->Template().GetAlertAction());
+  EXPECT_NE(action.GetEvaluationStatuses().FindStatus(2, 1901), nullptr);
 }
 
 TEST_F(ScorecardTriggerWindows, PagesCreateCancelAndDeleteOnTheScorecardsLists) {

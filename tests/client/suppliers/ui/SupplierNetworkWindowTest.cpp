@@ -13,6 +13,7 @@
 #include "client/suppliers/ui/UnitFormQVSupplierNetwork.h"
 #include "client/suppliers/ui/UnitFrameQVCompanySearchGrid.h"
 #include "client/suppliers/ui/UnitFrameQVSupplierNetworkResultsGrid.h"
+#include "client/shell/ui/UnitFrameSearchGrid.h"
 #include "platform/browser/HeadlessBrowser.h"
 #include "platform/ui/UnitActions.h"
 #include "client/core/UnitQVDataObjectRequests.h"
@@ -20,6 +21,7 @@
 #include "tests/TestFolders.h"
 #include "tests/TestPaths.h"
 #include "tests/client/core/DataObjectReadCheck.h"
+#include "tests/client/shell/ui/SearchGridClickSupport.h"
 #include "tests/client/suppliers/ui/SuppliersUiTestSupport.h"
 
 namespace {
@@ -110,6 +112,27 @@ TEST_F(SupplierNetworkWindow, ASearchFillsTheGridAndTheDetailsShowTheOneSelected
   }
   EXPECT_EQ(message, "Please check the companies you would like to import and try again.");
   EXPECT_FALSE(Form->Result());
+}
+
+TEST_F(SupplierNetworkWindow, TheCompanyNameClauseIsWrittenWithClicksOnItsDropDowns) {
+  Form->resize(1200, 800);
+  Form->show();
+  TFrameSearchGrid& search = *Form->FrameSearchGrid->FrameSearchGrid;
+  ASSERT_GE(search.Grid->RowCount(), 2);
+  const int row = 1;
+  bool chosen = false;
+  const std::vector<std::string> fields =
+      ChooseInSearchGridCell(search, TFrameSearchGrid::ColumnFieldName, row, "Company Name", chosen);
+  ASSERT_FALSE(fields.empty()) << "the field cell's list did not open";
+  ASSERT_TRUE(chosen) << "no Company Name field";
+  const std::vector<std::string> operators =
+      ChooseInSearchGridCell(search, TFrameSearchGrid::ColumnOperator, row, "contains", chosen);
+  ASSERT_FALSE(operators.empty()) << "the operator cell's list did not open";
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(search.Grid->Cell(TFrameSearchGrid::ColumnOperator, row), "contains");
+  ASSERT_NE(search.RowClause(row), nullptr);
+  EXPECT_EQ(search.RowClause(row)->FieldName(), "Company Name");
+  EXPECT_EQ(search.RowClause(row)->OperatorCaption(), "contains");
 }
 
 TEST_F(SupplierNetworkWindow, ASearchThatFindsNothingTurnsTheActionsOff) {

@@ -1,0 +1,95 @@
+// The grid's list-only drop-down cells under real mouse clicks: one click opens the list, which
+// stays open until a line is chosen, Escape or a click elsewhere, and only a chosen line is
+// applied.
+
+#include <QComboBox>
+
+#include <memory>
+
+#include "RealInputSupport.h"
+#include "UiTestSupport.h"
+#include "platform/ui/UnitForms.h"
+#include "platform/ui/UnitNextGrid.h"
+
+namespace {
+
+using real_input::ChooseInOpenDropDown;
+using real_input::ClickCell;
+using real_input::OpenDropDownLines;
+using real_input::OpenDropDownList;
+using real_input::WaitFor;
+
+class NextGridDropDown : public UiTest {
+protected:
+  NextGridDropDown() : Form(std::make_unique<TForm>()) {
+    Form->resize(500, 300);
+    Grid = new TNextGrid(Form.get(), "Grid");
+    Grid->resize(500, 300);
+    Grid->AddColumn(TNxColumnKind::ckText, "Name", "Name", 120);
+    Grid->AddColumn(TNxColumnKind::ckDropDown, "Operator", "Operator", 160);
+    Grid->AddColumn(TNxColumnKind::ckText, "Value", "Value", 160);
+    Grid->SetColumnItems(1, {"equals", "contains", "is blank"});
+    // The group cell's kind of editor: a drop-down list chosen for a text column.
+    Grid->SetColumnEditor(2, TNxInplaceEditor::ieDropDownList);
+    Grid->SetColumnItems(2, {"(match any)", "(match all)"});
+    Grid->AddRow();
+    Grid->AddRow();
+    Grid->OnEditAccept = [this](TNextGrid*, int column, int row, std::string& value, bool&) {
+      Accepted.push_back(std::to_string(column) + "/" + std::to_string(row) + " " + value);
+    };
+    Form->show();
+  }
+  QModelIndex Cell(int column, int row) const { return Grid->IndexOf(column, row); }
+  bool Opened() const {
+    return WaitFor([] { return OpenDropDownList() != nullptr; }, 3000);
+  }
+
+  std::unique_ptr<TForm> Form;
+  TNextGrid* Grid;
+  std::vector<std::string> Accepted;
+};
+
+TEST_F(NextGridDropDown, OneClickOpensTheListAndAClickOnALineTakesIt) {
+  ClickCell(Grid, Cell(1, 0));
+  ASSERT_TRUE(Opened()) << "the drop-down did not open on the click";
+  EXPECT_EQ(OpenDropDownLines(), (std::vector<std::string>{"equals", "contains", "is blank"}));
+  // Opening is no choice.
+  QTest::qWait(50);
+  EXPECT_TRUE(Accepted.empty());
+  EXPECT_NE(OpenDropDownList(), nullptr) << "the list closed by itself";
+  ASSERT_TRUE(ChooseInOpenDropDown("contains"));
+  ASSERT_TRUE(WaitFor([&] { return !Accepted.empty(); }));
+  EXPECT_EQ(Accepted, std::vector<std::string>{"1/0 contains"});
+  EXPECT_EQ(Grid->Cell(1, 0), "contains");
+  EXPECT_FALSE(Grid->IsEditing());
+
+  // A cell of a list editor chosen at edit time opens the same way.
+  ClickCell(Grid, Cell(2, 1));
+  ASSERT_TRUE(Opened());
+  ASSERT_TRUE(ChooseInOpenDropDown("(match all)"));
+  ASSERT_TRUE(WaitFor([&] { return Accepted.size() == 2; }));
+  EXPECT_EQ(Grid->Cell(2, 1), "(match all)");
+}
+
+TEST_F(NextGridDropDown, EscapeOrAClickElsewhereClosesTheListWithoutAChoice) {
+  Grid->SetCell(1, 0, "equals");
+  ClickCell(Grid, Cell(1, 0));
+  ASSERT_TRUE(Opened());
+  QTest::keyClick(OpenDropDownList(), Qt::Key_Escape);
+  ASSERT_TRUE(WaitFor([] { return OpenDropDownList() == nullptr; }));
+  QTest::qWait(20);
+  EXPECT_FALSE(Grid->IsEditing());
+  EXPECT_TRUE(Accepted.empty());
+  EXPECT_EQ(Grid->Cell(1, 0), "equals");
+
+  ClickCell(Grid, Cell(1, 1));
+  ASSERT_TRUE(Opened());
+  // A click outside the list closes it; the cell keeps its text.
+  QTest::mouseClick(OpenDropDownList()->window(), Qt::LeftButton, Qt::NoModifier, QPoint(-20, -20));
+  ASSERT_TRUE(WaitFor([] { return OpenDropDownList() == nullptr; }));
+  QTest::qWait(20);
+  EXPECT_TRUE(Accepted.empty());
+  EXPECT_EQ(Grid->Cell(1, 1), "");
+}
+
+}  // namespace
