@@ -1,0 +1,139 @@
+// The shell's roads as the demo user walks them on the sample subdomain: signing in, the tree down
+// to a project's page, the Action menu of that page, and two saves seen again after a restart
+// (the project's fields on the stand-in, the connection's name in the user's settings).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/driver/UserDriver.h"
+
+namespace {
+
+using user_driver::TUser;
+
+class ShellRoad : public user_driver::TUserRoad {
+protected:
+  // The tree down to a current project, and its page.
+  static void OpenProject(TUser& user, const std::string& row, const std::string& id) {
+    user.ExpandRow("Projects");
+    user.ExpandRow("Current Projects");
+    user.ClickRow(row);
+    user.WaitForPageText("Project id\t" + id);
+  }
+  static bool Has(const std::vector<TUser::TShownItem>& items, const std::string& caption, bool enabled = true) {
+    return std::any_of(items.begin(), items.end(),
+                       [&](const TUser::TShownItem& item) { return item.Caption == caption && item.Enabled == enabled; });
+  }
+};
+
+TEST_F(ShellRoad, SignsInWithTheSavedPasswordAndSeesTheConnectionPage) {
+  Session([this](TUser& user) {
+    const std::string page = user.PageText();
+    EXPECT_NE(page.find(ConnectionName), std::string::npos) << page;
+    EXPECT_NE(page.find("Server\t" + StandIn().Host()), std::string::npos) << page;
+    EXPECT_NE(page.find("Subdomain\tsample"), std::string::npos) << page;
+    EXPECT_NE(page.find("User name\tdemo"), std::string::npos) << page;
+    // Over HTTPS with the run's certificate.
+    user.WaitForStatusText("128-bit SSL Encryption Security");
+    user.WaitForRow(ConnectionName);
+    user.WaitForRow("Projects");
+  });
+}
+
+TEST_F(ShellRoad, BrowsesFromTheTreeToAProjectPageAndOnByItsLinks) {
+  Session([](TUser& user) {
+    user.ExpandRow("Projects");
+    user.ExpandRow("Current Projects");
+    for (const char* project : {"P-101 Steel tender", "P-102 Paper tender", "P-610 Packaging tender",
+                                "P-620 Steel auction", "P-630 Corrugated sheets auction"})
+      user.WaitForRow(project);
+    user.ClickRow("P-610 Packaging tender");
+    user.WaitForPageText("Project id\tP-610");
+    EXPECT_NE(user.PageText().find("Name\tPackaging tender"), std::string::npos);
+
+    // The page's own links: up to the project list, and down to another project.
+    user.ClickPage("Current Projects");
+    user.WaitForPageText("Corrugated sheets auction");
+    user.ClickPage("Steel tender");
+    user.WaitForPageText("Project id\tP-101");
+    EXPECT_NE(user.PageText().find("Drawing review"), std::string::npos);
+  });
+}
+
+TEST_F(ShellRoad, TheActionMenuOfAProjectPageOpensByAClickAndRunsItsCommands) {
+  Session([](TUser& user) {
+    // On the connection's page the menu holds the connection's commands only.
+    const auto onConnection = user.MenuItems("Action");
+    EXPECT_TRUE(Has(onConnection, "Create Project"));
+    EXPECT_TRUE(Has(onConnection, "Edit Properties"));
+    EXPECT_FALSE(Has(onConnection, "Edit Project"));
+
+    OpenProject(user, "P-101 Steel tender", "P-101");
+    const auto onProject = user.MenuItems("Action");
+    for (const char* command : {"Edit Project", "Project Fields", "Lots and Items", "Project Attendees",
+                                "Edit Project Timeline", "Bid Management", "Award Management", "Clone Project"})
+      EXPECT_TRUE(Has(onProject, command)) << command;
+
+    // An item opens its window, which closes again on Cancel.
+    user.ChooseMenu({"Action", "Project Fields"});
+    user.WaitForWindow("Project Fields Setup");
+    user.WaitForRow("Cost centre: *");
+    user.Click("Cancel");
+    user.WaitForWindowGone("Project Fields Setup");
+
+    // The tree's context menu offers the same commands.
+    user.RightClickRow("P-101 Steel tender");
+    user.ChooseOpenMenuItem("Project Fields");
+    user.WaitForWindow("Project Fields Setup");
+    user.Click("Cancel");
+    user.WaitForWindowGone("Project Fields Setup");
+  });
+}
+
+TEST_F(ShellRoad, ProjectFieldsSavedOnTheServiceAreSeenInTheNextSession) {
+  Session([](TUser& user) {
+    OpenProject(user, "P-101 Steel tender", "P-101");
+    user.ChooseMenu({"Action", "Project Fields"});
+    user.WaitForWindow("Project Fields Setup");
+    EXPECT_EQ(user.CellText("Cost centre: *", 1), "");
+    EXPECT_FALSE(user.IsEnabled("Finish"));
+    // The required field's editor opens on a click into its value.
+    user.ClickCell("Cost centre: *", 1);
+    user.Type("CC-4711");
+    user.Press("Return");
+    user.Click("Finish");
+    user.WaitForWindowGone("Project Fields Setup");
+  });
+  Session([](TUser& user) {
+    OpenProject(user, "P-101 Steel tender", "P-101");
+    user.ChooseMenu({"Action", "Project Fields"});
+    user.WaitForWindow("Project Fields Setup");
+    user.WaitForRow("Cost centre: *");
+    EXPECT_EQ(user.CellText("Cost centre: *", 1), "CC-4711");
+    user.Click("Cancel");
+    user.WaitForWindowGone("Project Fields Setup");
+  });
+}
+
+TEST_F(ShellRoad, ARenamedConnectionIsSeenInTheNextSession) {
+  Session([](TUser& user) {
+    user.ClickPage("Connection properties");
+    user.WaitForWindow("Bidvane Connection Properties");
+    EXPECT_EQ(user.FieldText("Connection Name"), ConnectionName);
+    user.TypeInto("Connection Name", "Sample subdomain");
+    user.Click("Next >");
+    user.Click("Finish");
+    user.WaitForWindowGone("Bidvane Connection Properties");
+    user.WaitForRow("Sample subdomain");
+  });
+  Session([](TUser& user) {
+    user.WaitForRow("Sample subdomain");
+    EXPECT_FALSE(user.RowShown(ConnectionName));
+    user.WaitForPageText("Sample subdomain");
+  });
+}
+
+}  // namespace
