@@ -591,7 +591,7 @@ public:
 
   // Runs f on the main thread and returns its result; a step error raised there comes back here.
   template <class F>
-  auto OnMain(F f) -> decltype(f()) {
+  auto OnMain(F f, bool afterInput = true) -> decltype(f()) {
     using R = decltype(f());
     struct TState {
       std::mutex Mutex;
@@ -615,7 +615,8 @@ public:
             state->Finished = true;
             state->Done.notify_all();
           };
-      QMetaObject::invokeMethod(qApp, TAfterInput<decltype(call)>{call}, Qt::QueuedConnection);
+      if (afterInput) QMetaObject::invokeMethod(qApp, TAfterInput<decltype(call)>{call}, Qt::QueuedConnection);
+      else QMetaObject::invokeMethod(qApp, call, Qt::QueuedConnection);
     }
     const auto deadline = Clock::now() + std::chrono::milliseconds(MainThreadAnswerMs);
     std::unique_lock lock(state->Mutex);
@@ -706,9 +707,20 @@ public:
   }
 
   [[noreturn]] void Fail(const std::string& message, const TWhere& where) {
+    // Input the program has not taken yet explains a click that did nothing.
+    int pending = 0;
+    if (!Ended()) {
+      try {
+        pending = OnMain([] { return QWSI::windowSystemEventsQueued(); }, false);
+      } catch (...) {
+      }
+    }
     {
       std::lock_guard lock(FReportMutex);
-      ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << message;
+      ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
+          << message
+          << (pending > 0 ? "; the program has not taken " + std::to_string(pending) + " input event(s) posted to it"
+                          : std::string());
     }
     if (!Ended()) {
       try {
@@ -1485,6 +1497,8 @@ void TUserRoad::Session(const std::function<void(TUser&)>& walk) {
     std::string file(fileSize, '\0'), message(messageSize, '\0');
     in.read(file.data(), fileSize);
     in.read(message.data(), messageSize);
+    // The session's own report began it already.
+    if (message.rfind("Failed\n", 0) == 0) message.erase(0, 7);
     ADD_FAILURE_AT(file.empty() ? "unknown" : file.c_str(), line) << message;
   }
 }

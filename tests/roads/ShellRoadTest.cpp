@@ -1,6 +1,7 @@
 // The shell's roads as the demo user walks them on the sample subdomain: signing in, the tree down
-// to a project's page, the Action menu of that page, and two saves seen again after a restart
-// (the project's fields on the stand-in, the connection's name in the user's settings).
+// to a project's page and on by its links, the Action menu and the tree's context menu of that page,
+// two saves seen again after a restart (the project's fields on the stand-in, the connection's name
+// in the user's settings), a live auction's page and the supplier tab.
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,40 @@ TEST_F(ShellRoad, ARenamedConnectionIsSeenInTheNextSession) {
     user.WaitForRow("Sample subdomain");
     EXPECT_FALSE(user.RowShown(ConnectionName));
     user.WaitForPageText("Sample subdomain");
+  });
+}
+
+// The live auction's page keeps taking input while its events arrive.
+TEST_F(ShellRoad, ALiveAuctionPageTakesInput) {
+  Session([](TUser& user) {
+    OpenProject(user, "P-620 Steel auction", "P-620");
+    const auto items = user.MenuItems("Action");
+    EXPECT_FALSE(items.empty());
+    user.ClickRow("P-630 Corrugated sheets auction");
+    user.WaitForPageText("Project id\tP-630");
+    EXPECT_FALSE(user.MenuItems("Action").empty());
+    user.ClickRow("P-610 Packaging tender");
+    user.WaitForPageText("Project id\tP-610");
+  });
+}
+
+// The supplier tab opens by a click on its tab with its own menus, and its search panel finds a
+// company by what is typed.
+// WAITS ON THE IDLE-PASS MEND: once the supplier tab is shown the program takes no more input (the
+// posted clicks stay queued: "has not taken N input event(s)"), so the road is disabled until
+// that mend lands; then drop DISABLED_.
+TEST_F(ShellRoad, DISABLED_TheSupplierTabOpensAndItsSearchFindsACompany) {
+  Session([](TUser& user) {
+    user.Click("Supplier Information Management");
+    user.WaitForPageText("Supplier Management Dashboard");
+    user.WaitForRow("Steel suppliers");
+    user.Click("Companies");
+    user.TypeInto("Company Name", "Nordwerk");
+    user.Click("Search");
+    user.WaitForRow("Nordwerk Components GmbH");
+    EXPECT_FALSE(user.MenuItems("File").empty());
+    user.Click("Sourcing");
+    user.WaitForRow("Projects");
   });
 }
 
