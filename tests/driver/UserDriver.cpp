@@ -1022,11 +1022,11 @@ void TUser::ExpandRow(const std::string& caption, TWhere where) {
   });
 }
 
-void TUser::ClickRowCheck(const std::string& caption, TWhere where) {
+void TUser::ClickRowCheck(const std::string& caption, int column, TWhere where) {
   FImpl.Act(where, [&] {
-    FImpl.OnMain([caption] {
+    FImpl.OnMain([caption, column] {
       const TRow row = RequireRow(caption);
-      const QModelIndex index = row.Index.siblingAtColumn(0);
+      const QModelIndex index = row.Index.siblingAtColumn(column);
       QStyleOptionViewItem option;
       option.initFrom(row.View);
       option.rect = row.View->visualRect(index);
@@ -1045,6 +1045,19 @@ bool TUser::RowShown(const std::string& caption) {
   bool shown = false;
   FImpl.Step(TWhere::current(), [&] { shown = FImpl.OnMain([caption] { return FindRow(caption).View != nullptr; }); });
   return shown;
+}
+
+bool TUser::RowChecked(const std::string& caption, int column, TWhere where) {
+  bool checked = false;
+  FImpl.Act(where, [&] {
+    checked = FImpl.OnMain([caption, column] {
+      const TRow row = RequireRow(caption);
+      const QVariant state = row.Index.siblingAtColumn(column).data(Qt::CheckStateRole);
+      if (!state.isValid()) throw TStepError("the row \"" + caption + "\" shows no check box in column " + std::to_string(column));
+      return state.toInt() == Qt::Checked;
+    });
+  });
+  return checked;
 }
 
 void TUser::ClickCell(int row, int column, TWhere where) {

@@ -103,9 +103,11 @@ public:
   void RightClickRow(const std::string& caption, TWhere where = TWhere::current());
   // Expands a tree row by a click on its arrow and waits until its children are shown.
   void ExpandRow(const std::string& caption, TWhere where = TWhere::current());
-  // Clicks the check box of the row.
-  void ClickRowCheck(const std::string& caption, TWhere where = TWhere::current());
+  // Clicks the check box the row shows in that column, on its check rectangle.
+  void ClickRowCheck(const std::string& caption, int column = 0, TWhere where = TWhere::current());
   bool RowShown(const std::string& caption);
+  // Whether the check box the row shows in that column is checked.
+  bool RowChecked(const std::string& caption, int column = 0, TWhere where = TWhere::current());
   // Clicks the cell of a grid (table) at its row and column (0-based, as shown).
   void ClickCell(int row, int column, TWhere where = TWhere::current());
   std::string CellText(int row, int column, TWhere where = TWhere::current());

@@ -105,6 +105,9 @@ TEST_F(ShellRoad, ProjectFieldsSavedOnTheServiceAreSeenInTheNextSession) {
     user.ClickCell("Cost centre: *", 1);
     user.Type("CC-4711");
     user.Press("Return");
+    EXPECT_TRUE(user.RowChecked("Normal", 1));
+    EXPECT_FALSE(user.RowChecked("High", 1));
+    user.ClickRowCheck("High", 1);
     user.Click("Finish");
     user.WaitForWindowGone("Project Fields Setup");
   });
@@ -114,6 +117,8 @@ TEST_F(ShellRoad, ProjectFieldsSavedOnTheServiceAreSeenInTheNextSession) {
     user.WaitForWindow("Project Fields Setup");
     user.WaitForRow("Cost centre: *");
     EXPECT_EQ(user.CellText("Cost centre: *", 1), "CC-4711");
+    EXPECT_TRUE(user.RowChecked("High", 1));
+    EXPECT_FALSE(user.RowChecked("Normal", 1));
     user.Click("Cancel");
     user.WaitForWindowGone("Project Fields Setup");
   });
