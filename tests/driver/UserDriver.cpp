@@ -26,6 +26,7 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -37,6 +38,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRadioButton>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -140,7 +142,7 @@ std::string Plain(std::string text) {
     s = b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
   };
   trim(out);
-  for (const char* tail : {"...", "\xE2\x80\xA6", ":"})
+  for (const char* tail : {". . .", "...", "\xE2\x80\xA6", ":"})
     if (out.size() >= std::strlen(tail) && out.compare(out.size() - std::strlen(tail), std::string::npos, tail) == 0) {
       out.resize(out.size() - std::strlen(tail));
       trim(out);
@@ -308,6 +310,18 @@ std::vector<std::string> ShownCaptions(const std::vector<QWidget*>& windows) {
   return captions;
 }
 
+// Where a user clicks a button: a check box or radio button on its mark (its widget may be far
+// wider than its caption), any other in its middle.
+QRect ClickRect(QAbstractButton* button) {
+  const bool radio = qobject_cast<QRadioButton*>(button) != nullptr;
+  if (!radio && !qobject_cast<QCheckBox*>(button)) return button->rect();
+  const int width = button->style()->pixelMetric(radio ? QStyle::PM_ExclusiveIndicatorWidth : QStyle::PM_IndicatorWidth,
+                                                 nullptr, button);
+  const int height = button->style()->pixelMetric(radio ? QStyle::PM_ExclusiveIndicatorHeight : QStyle::PM_IndicatorHeight,
+                                                  nullptr, button);
+  return QRect(0, (button->height() - height) / 2, width, height);
+}
+
 TTarget FindControl(const std::string& caption) {
   const std::vector<QWidget*> windows = ReachableWindows();
   std::vector<TTarget> found;
@@ -315,7 +329,7 @@ TTarget FindControl(const std::string& caption) {
     for (QAbstractButton* b : Shown<QAbstractButton>(window))
       if (Same(b->text(), caption) || Same(b->accessibleName(), caption) ||
           (b->text().isEmpty() && Same(b->toolTip(), caption)))
-        found.push_back({b, b->rect(), b->isEnabled()});
+        found.push_back({b, ClickRect(b), b->isEnabled()});
     for (QTabBar* bar : Shown<QTabBar>(window))
       for (int i = 0; i < bar->count(); ++i)
         if (bar->isTabVisible(i) && Same(bar->tabText(i), caption))
@@ -518,12 +532,45 @@ void ClickMenuOpener(const std::string& caption) {
 
 // --- Pages in the browser
 
+// A page a user looks at has finished loading a moment ago: a click on a page that is being
+// replaced lands on the page that goes. The time of each view's last load is kept on the view.
+constexpr qint64 PageRestMs = 400;
+
+qint64 NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+}
+
+void WatchLoads(QWebEngineView* view) {
+  if (view->property("roadWatched").toBool()) return;
+  view->setProperty("roadWatched", true);
+  view->setProperty("roadLoading", false);
+  view->setProperty("roadLoadedAt", NowMs());
+  QObject::connect(view, &QWebEngineView::loadStarted, view, [view] { view->setProperty("roadLoading", true); });
+  QObject::connect(view, &QWebEngineView::loadFinished, view, [view] {
+    view->setProperty("roadLoading", false);
+    view->setProperty("roadLoadedAt", NowMs());
+  });
+}
+
+void WatchAllLoads() {
+  for (QWidget* window : ShownWindows())
+    for (QWebEngineView* view : window->findChildren<QWebEngineView*>()) WatchLoads(view);
+}
+
+bool PageAtRest(QWebEngineView* view) {
+  WatchLoads(view);
+  return !view->property("roadLoading").toBool() && NowMs() - view->property("roadLoadedAt").toLongLong() >= PageRestMs;
+}
+
 // The pages shown where a user can reach them, the main page (the window's central browser, else
 // the largest) first.
 std::vector<QWebEngineView*> PageViews() {
   std::vector<QWebEngineView*> views;
   for (QWidget* window : ReachableWindows())
-    for (QWebEngineView* view : Shown<QWebEngineView>(window)) views.push_back(view);
+    for (QWebEngineView* view : Shown<QWebEngineView>(window)) {
+      WatchLoads(view);
+      views.push_back(view);
+    }
   std::stable_sort(views.begin(), views.end(), [](QWebEngineView* a, QWebEngineView* b) {
     const bool ca = a->objectName() == "WebBrowser", cb = b->objectName() == "WebBrowser";
     if (ca != cb) return ca;
@@ -552,6 +599,7 @@ QString JsString(const std::string& text) {
 // the view; or the clickable texts shown when none matches.
 const char* const FindClickableScript = R"JS(
 (function (wanted) {
+  if (document.readyState !== 'complete') return {loading: true};
   function norm(s) { return (s || '').replace(/[\s\u00a0]+/g, ' ').trim(); }
   function shown(e) { var r = e.getBoundingClientRect(); return r.width > 0 && r.height > 0; }
   function texts(e) { return [norm(e.innerText), norm(e.value), norm(e.title), norm(e.alt)]; }
@@ -1121,12 +1169,18 @@ void TUser::Type(const std::string& text, TWhere where) {
 
 void TUser::ClickPage(const std::string& text, TWhere where) {
   FImpl.Act(where, [&] {
-    const size_t count = FImpl.OnMain([] { return PageViews().size(); });
+    const size_t count = FImpl.OnMain([] {
+      const std::vector<QWebEngineView*> views = PageViews();
+      for (QWebEngineView* view : views)
+        if (!PageAtRest(view)) throw TStepError("a page is still loading");
+      return views.size();
+    });
     if (count == 0) throw TStepError("no page is shown");
     std::vector<std::string> names;
     for (size_t which = 0; which < count; ++which) {
       const QVariantMap found =
           FImpl.RunPageScript(QString(FindClickableScript) + "(" + JsString(text) + ")", which).toMap();
+      if (found.contains("loading")) throw TStepError("a page is still loading");
       if (!found.contains("x")) {
         for (const QVariant& name : found.value("missing").toList()) names.push_back(S(name.toString()));
         continue;
@@ -1257,6 +1311,12 @@ void TUser::WaitForText(const std::string& text, int ms, TWhere where) {
       [] { return Join(AllShownTexts(), 60); });
 }
 
+void TUser::WaitForTextGone(const std::string& text, int ms, TWhere where) {
+  FImpl.WaitUntil(
+      "no window to show \"" + text + "\" any more", ms, where, [text] { return !AnyContains(AllShownTexts(), text); },
+      [] { return Join(AllShownTexts(), 60); });
+}
+
 void TUser::WaitForRow(const std::string& caption, int ms, TWhere where) {
   FImpl.WaitUntil(
       "a row \"" + caption + "\"", ms, where, [caption] { return FindRow(caption).View != nullptr; },
@@ -1305,6 +1365,13 @@ bool TUser::TextShown(const std::string& text) {
 
 void TUser::Exit(TWhere where) {
   if (FImpl.Ended()) return;
+  FImpl.Step(where, [&] {
+    const std::string dialog = FImpl.OnMain([] {
+      QWidget* modal = QApplication::activeModalWidget();
+      return modal ? S(modal->windowTitle()) + " " : std::string();
+    });
+    if (!dialog.empty()) throw TStepError("the dialog \"" + dialog + "\" is still open when the user leaves the program");
+  });
   ChooseMenu({"File", "Exit"}, where);
   const auto deadline = Clock::now() + std::chrono::seconds(60);
   while (!FImpl.Ended()) {
@@ -1426,6 +1493,7 @@ namespace {
     options.CloseOnTerminationSignals = false;
     options.Shown = [&](TFormTarvixBrowser&) {
       QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&impl] { impl.SetEnded(); });
+      WatchAllLoads();
       script = std::thread([&impl, &walk] {
         TUser user(impl);
         try {

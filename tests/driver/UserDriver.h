@@ -141,6 +141,7 @@ public:
   void WaitForWindowGone(const std::string& caption, int ms = WaitMs, TWhere where = TWhere::current());
   // Any text shown in a window: captions, labels, buttons, edits, rows, cells, tabs.
   void WaitForText(const std::string& text, int ms = WaitMs, TWhere where = TWhere::current());
+  void WaitForTextGone(const std::string& text, int ms = WaitMs, TWhere where = TWhere::current());
   void WaitForRow(const std::string& caption, int ms = WaitMs, TWhere where = TWhere::current());
   void WaitForStatusText(const std::string& text, int ms = WaitMs, TWhere where = TWhere::current());
   std::vector<std::string> WindowCaptions();

@@ -176,4 +176,41 @@ TEST_F(ShellRoad, DISABLED_TheSupplierTabOpensAndItsSearchFindsACompany) {
   });
 }
 
+// The connection's transport, chosen by its radio button in the advanced settings, is the one the
+// next session signs in with and shows.
+TEST_F(ShellRoad, AConnectionsTransportChosenInItsAdvancedSettingsIsKept) {
+  const auto openAdvanced = [](TUser& user) {
+    user.ClickPage("Connection properties");
+    user.WaitForWindow("Bidvane Connection Properties");
+    user.Click("Advanced Connection Settings");
+    user.WaitForText("Advanced Connection / Firewall Settings");
+  };
+  Session([&](TUser& user) {
+    openAdvanced(user);
+    EXPECT_TRUE(user.IsChecked("Use your Advanced Internet Explorer settings (recommended)"));
+    EXPECT_TRUE(user.IsChecked("SSL"));
+    user.Click("Use the Basic Internet Explorer settings");
+    EXPECT_TRUE(user.IsChecked("Use the Basic Internet Explorer settings"));
+    user.Click("Finish");
+    user.WaitForTextGone("Advanced Connection / Firewall Settings");
+    user.Click("Advanced Connection Settings");
+    user.WaitForText("Advanced Connection / Firewall Settings");
+    EXPECT_TRUE(user.IsChecked("Use the Basic Internet Explorer settings")) << "again in the same dialog";
+    user.Click("Finish");
+    user.WaitForTextGone("Advanced Connection / Firewall Settings");
+    user.Click("Next >");
+    user.Click("Finish");
+    user.WaitForWindowGone("Bidvane Connection Properties");
+  });
+  Session([&](TUser& user) {
+    openAdvanced(user);
+    EXPECT_TRUE(user.IsChecked("Use the Basic Internet Explorer settings"));
+    EXPECT_FALSE(user.IsChecked("Use your Advanced Internet Explorer settings (recommended)"));
+    user.Click("Cancel");
+    user.WaitForTextGone("Advanced Connection / Firewall Settings");
+    user.Click("Cancel");
+    user.WaitForWindowGone("Bidvane Connection Properties");
+  });
+}
+
 }  // namespace
