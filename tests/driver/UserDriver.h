@@ -13,11 +13,18 @@
 // place of what is clicked, keys to the focused window), so a click that opens a modal dialog
 // never blocks the script. When the walk ends the user leaves through File > Exit and the process
 // ends. A second Session() is therefore a restart of the program that sees only what the stand-in
-// kept: that is the "second session" of a road.
+// and the user's folders kept: that is the "second session" of a road.
 //
-// A step that cannot be done (nothing of that caption is shown, a wait runs out) fails the test
-// at the walk's line, writes a screenshot of every visible window to the build folder
-// (road-shots/) and ends the walk; the session's failures are reported by the test process.
+// A step waits as a user does: a query runs once the input posted before it has been delivered;
+// a click waits (up to WaitMs) until what it clicks is shown and enabled, and a page link until
+// the pages have finished loading. A step that cannot be done (nothing of that caption is shown,
+// a wait runs out) fails the test at the walk's line, writes a screenshot of every visible window
+// to the build folder (road-shots/) and ends the walk; the session's failures are reported by the
+// test process. Input the program never took is named in the failure.
+//
+// Only what a user does and sees is offered; scripts/check-roads fails a road that goes below it.
+// The offscreen platform serves (menus, popups, modal dialogs and the QtWebEngine pages all take
+// the posted input there).
 
 #include <gtest/gtest.h>
 
