@@ -24,6 +24,7 @@ int RunTarvixBrowser(int argc, char** argv, const TTarvixBrowserRunOptions& opti
   RegisterBrowserUrlScheme();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   TQuarnelApplication application(argc, argv);
+  if (options.Started) options.Started();
   TTarvixBrowserStartup startup;
   if (!startup.Start(argc, argv, options.ApplicationFolder)) return 1;
 

@@ -11,6 +11,8 @@ class TFormTarvixBrowser;
 struct TTarvixBrowserRunOptions {
   // The program folder; empty, the running program's folder.
   std::string ApplicationFolder;
+  // Called once the application object exists, before the start-up hub runs.
+  std::function<void()> Started;
   // Called once the main window is shown, just before the event loop runs.
   std::function<void(TFormTarvixBrowser&)> Shown;
   // Ctrl+C and a logout close the main window as its close box does.

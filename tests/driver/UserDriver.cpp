@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -550,11 +551,6 @@ void WatchLoads(QWebEngineView* view) {
     view->setProperty("roadLoading", false);
     view->setProperty("roadLoadedAt", NowMs());
   });
-}
-
-void WatchAllLoads() {
-  for (QWidget* window : ShownWindows())
-    for (QWebEngineView* view : window->findChildren<QWebEngineView*>()) WatchLoads(view);
 }
 
 bool PageAtRest(QWebEngineView* view) {
@@ -1407,6 +1403,7 @@ void TStandIn::Start() {
   FPid = ::fork();
   if (FPid < 0) throw std::runtime_error("cannot start the stand-in");
   if (FPid == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = ::open((FFolder + "/service.err").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     if (out >= 0) ::dup2(out, 1);
@@ -1461,7 +1458,7 @@ void TUserRoad::SetUp() {
   const std::string connections = FFolder + "/XDG_DATA_HOME/Quarnel/Bidvane Desktop/data/connections.ini";
   ASSERT_EQ(RunTool({BuiltPath("seedconnection"), std::string(BuiltPath("programs")) + "/", connections, ConnectionName,
                      FStandIn->Host(), "sample", "demo"},
-                    "demo\n"),
+                    KeepsPassword ? "demo\n" : "\n"),
             0);
   // The style sheets' extension library, registered for the user as the installation does.
   ASSERT_EQ(RunTool({BuiltPath("regsvr"), BuiltPath("Xformix")}), 0);
@@ -1479,6 +1476,8 @@ namespace {
 // The session's process: the program on its main thread, the walk on the script thread.
 [[noreturn]] void RunSessionProcess(const std::function<void(TUser&)>& walk, const std::string& resultsFile) {
   ::setpgid(0, 0);
+  // A test that is killed takes its session with it.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 0);
   if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
@@ -1491,9 +1490,10 @@ namespace {
     TTarvixBrowserRunOptions options;
     options.ApplicationFolder = std::string(BuiltPath("programs")) + "/";
     options.CloseOnTerminationSignals = false;
-    options.Shown = [&](TFormTarvixBrowser&) {
+    // The walk starts with the application object: what the start-up asks before the main window
+    // shows (a password prompt) is answered by it too.
+    options.Started = [&] {
       QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&impl] { impl.SetEnded(); });
-      WatchAllLoads();
       script = std::thread([&impl, &walk] {
         TUser user(impl);
         try {
@@ -1539,7 +1539,13 @@ void TUserRoad::Session(const std::function<void(TUser&)>& walk) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     RunSessionProcess(
-        [&walk](TUser& user) {
+        [&walk, this](TUser& user) {
+          // Without a kept password the program asks for it, the caret in its edit.
+          if (!KeepsPassword) {
+            user.WaitForWindow("Password Dialog", 60000);
+            user.Type("demo");
+            user.Click("OK");
+          }
           // Signed in: the connection's page is shown.
           user.WaitForPageText("Subdomain version", 60000);
           walk(user);

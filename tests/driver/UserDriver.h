@@ -181,6 +181,10 @@ protected:
   void SetUp() override;
   void TearDown() override;
 
+  // Set before SetUp (in the fixture's constructor): the connection keeps no password, so each
+  // session signs in by typing it into the prompt the program shows.
+  bool KeepsPassword = true;
+
   // One run of the program with the user signed in (the connection's page shown); walk does the
   // rest. Skipped when the test has failed already. The session's failures are the test's.
   void Session(const std::function<void(TUser&)>& walk);

@@ -213,4 +213,19 @@ TEST_F(ShellRoad, AConnectionsTransportChosenInItsAdvancedSettingsIsKept) {
   });
 }
 
+class ShellRoadTypedPassword : public user_driver::TUserRoad {
+protected:
+  ShellRoadTypedPassword() { KeepsPassword = false; }
+};
+
+// Without a kept password the user types it into the program's prompt, in each session; the
+// prompt's "Save Password" is left unchecked, so the next session asks again.
+TEST_F(ShellRoadTypedPassword, SignsInWithTheTypedPasswordInEachSession) {
+  for (int session = 0; session < 2; ++session)
+    Session([this](TUser& user) {
+      EXPECT_NE(user.PageText().find("Server\t" + StandIn().Host()), std::string::npos);
+      user.WaitForStatusText("128-bit SSL Encryption Security");
+    });
+}
+
 }  // namespace
