@@ -4,7 +4,7 @@
 //   seedconnection <program folder> <connections file> <name> <server> <subdomain> <user>
 //
 // The password is read from the first line of standard input, so that it never appears in a
-// process list. The packet key is the program folder's (or QUARNEL_PACKET_KEY). The same password,
+// process list; an empty line keeps none. The packet key is the program folder's (or QUARNEL_PACKET_KEY). The same password,
 // enciphered, becomes the installation's custom-constraint password, so that the demo user reaches
 // the custom constraint editor.
 
@@ -43,8 +43,9 @@ int main(int argc, char** argv) {
     connection.SetAttribute("server", argv[4]);
     connection.SetAttribute("subdomain", argv[5]);
     connection.SetAttribute("username", argv[6]);
-    connection.SetAttribute("password", EncryptString(password));
-    connection.SetAttribute("savepassword", "1");
+    // An empty line keeps no password: the client asks for it when it connects.
+    if (!password.empty()) connection.SetAttribute("password", EncryptString(password));
+    connection.SetAttribute("savepassword", password.empty() ? "0" : "1");
     connection.SetAttribute("cansavepasswords", "1");
     connection.SetAttribute("transport", "Advanced IE");
     connection.SetAttribute("encryption", "SSL");

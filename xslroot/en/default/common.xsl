@@ -74,7 +74,8 @@
           <xsl:sort select="@position" data-type="number" order="descending"/>
           <xsl:choose>
             <xsl:when test="@position = 1">
-              <a href="#" onclick="return qnAction('ActionNavigateTreeNodeParent', '')">
+              <!-- One level up: the action goes as many levels up as its data says. -->
+              <a href="#" onclick="return qnAction('ActionNavigateTreeNodeParent', '1')">
                 <xsl:value-of select="@text"/>
               </a>
             </xsl:when>

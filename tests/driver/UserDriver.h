@@ -1,0 +1,200 @@
+#pragma once
+// The user's driver of the road tests: the program used only as a user can use it.
+//
+// A road (TUserRoad) owns a throwaway folder with the user's XDG folders, a certificate made for
+// the run, the stand-in service as its own process over HTTPS on a fresh store of the sample
+// subdomain, and the demo user's saved connection to it (seeded as scripts/run seeds it).
+//
+// Each Session() is one run of the program, in a process of its own forked from the test: the
+// program's real start-up (RunTarvixBrowser, the function main() runs) with the real Qt event
+// loop and its idle pass on that process's main thread, the main window shown and the demo user
+// signed in. The walk runs on a script thread meanwhile; every step is a short call into the main
+// thread that finds what a user sees and posts input through the window system (mouse at the
+// place of what is clicked, keys to the focused window), so a click that opens a modal dialog
+// never blocks the script. When the walk ends the user leaves through File > Exit and the process
+// ends. A second Session() is therefore a restart of the program that sees only what the stand-in
+// and the user's folders kept: that is the "second session" of a road.
+//
+// A step waits as a user does: a query runs once the input posted before it has been delivered;
+// a click waits (up to WaitMs) until what it clicks is shown and enabled, and a page link until
+// the pages have finished loading. A step that cannot be done (nothing of that caption is shown,
+// a wait runs out) fails the test at the walk's line, writes a screenshot of every visible window
+// to the build folder (road-shots/) and ends the walk; the session's failures are reported by the
+// test process. Input the program never took is named in the failure.
+//
+// Only what a user does and sees is offered; scripts/check-roads fails a road that goes below it.
+// The offscreen platform serves (menus, popups, modal dialogs and the QtWebEngine pages all take
+// the posted input there).
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <source_location>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace user_driver {
+
+using TWhere = std::source_location;
+
+// The stand-in service as its own process over HTTPS, on a store in its folder.
+class TStandIn {
+public:
+  // Folder holds the certificate, the store and the service's output.
+  explicit TStandIn(std::string folder);
+  ~TStandIn();
+  TStandIn(const TStandIn&) = delete;
+  TStandIn& operator=(const TStandIn&) = delete;
+
+  // The first start takes a free port; a later one the same port, over the same store.
+  void Start();
+  void Stop();
+  bool Running() const { return FPid > 0; }
+  // "127.0.0.1:PORT", as a connection's server.
+  std::string Host() const;
+  const std::string& CertFile() const { return FCertFile; }
+
+private:
+  std::string FFolder;
+  std::string FCertFile;
+  std::string FKeyFile;
+  std::string FStore;
+  int FPort = 0;
+  pid_t FPid = -1;
+};
+
+// What a user does and sees in one session. Only valid inside the walk given to Session().
+// Captions are compared without "&" markers and surrounding blanks; a caption matches a control's
+// text, accessible name or tooltip. Only what the topmost window a user can reach shows is
+// considered: an open menu, else a modal dialog, else every other shown window.
+class TUser {
+public:
+  // Default for waits, in milliseconds; generous, as a wait ends as soon as its condition holds.
+  static constexpr int WaitMs = 30000;
+
+  // --- Controls
+  // Clicks a button, check box, radio button, tool button or tab by its caption.
+  void Click(const std::string& caption, TWhere where = TWhere::current());
+  void DoubleClick(const std::string& caption, TWhere where = TWhere::current());
+  // Clicks into the edit (line edit, text box, spin box, editable combo) beside or below the
+  // label of that text, selects what it holds and types text key by key.
+  void TypeInto(const std::string& label, const std::string& text, TWhere where = TWhere::current());
+  // What the edit beside that label shows.
+  std::string FieldText(const std::string& label, TWhere where = TWhere::current());
+  bool IsChecked(const std::string& caption, TWhere where = TWhere::current());
+  bool IsEnabled(const std::string& caption, TWhere where = TWhere::current());
+  // Opens the drop-down beside that label by a click and picks the item of that text by a click.
+  void Choose(const std::string& label, const std::string& item, TWhere where = TWhere::current());
+
+  // --- Menus
+  // Opens a menu by a click on its caption in a menu bar or a tool bar, then each following item
+  // by a click in the popup that opened; the last item is clicked.
+  void ChooseMenu(const std::vector<std::string>& path, TWhere where = TWhere::current());
+  // Opens the menu of that caption by a click and returns its shown items (separators left out);
+  // the menu is then closed with Escape.
+  struct TShownItem {
+    std::string Caption;
+    bool Enabled = true;
+  };
+  std::vector<TShownItem> MenuItems(const std::string& menu, TWhere where = TWhere::current());
+  // The items of the popup menu shown now (empty when none is shown).
+  std::vector<TShownItem> OpenMenuItems();
+  // Clicks the item of that caption in the popup menu shown now.
+  void ChooseOpenMenuItem(const std::string& item, TWhere where = TWhere::current());
+
+  // --- Trees, lists and grids (rows found by the text of any of their shown cells)
+  void ClickRow(const std::string& caption, TWhere where = TWhere::current());
+  void DoubleClickRow(const std::string& caption, TWhere where = TWhere::current());
+  void RightClickRow(const std::string& caption, TWhere where = TWhere::current());
+  // Expands a tree row by a click on its arrow and waits until its children are shown.
+  void ExpandRow(const std::string& caption, TWhere where = TWhere::current());
+  // Clicks the check box the row shows in that column, on its check rectangle.
+  void ClickRowCheck(const std::string& caption, int column = 0, TWhere where = TWhere::current());
+  bool RowShown(const std::string& caption);
+  // Whether the check box the row shows in that column is checked.
+  bool RowChecked(const std::string& caption, int column = 0, TWhere where = TWhere::current());
+  // Clicks the cell of a grid (table) at its row and column (0-based, as shown).
+  void ClickCell(int row, int column, TWhere where = TWhere::current());
+  std::string CellText(int row, int column, TWhere where = TWhere::current());
+  // The same for the cell in that column of the row found by its caption (as ClickRow finds it).
+  void ClickCell(const std::string& rowCaption, int column, TWhere where = TWhere::current());
+  std::string CellText(const std::string& rowCaption, int column, TWhere where = TWhere::current());
+  // Picks an item in the open drop-down list (a combo box's popup) by a click.
+  void ChooseListItem(const std::string& item, TWhere where = TWhere::current());
+
+  // --- Keys
+  // A key or shortcut in QKeySequence's portable form: "Return", "Ctrl+S", "Alt+F4", "Down".
+  void Press(const std::string& keys, TWhere where = TWhere::current());
+  // Text typed key by key into what has the focus.
+  void Type(const std::string& text, TWhere where = TWhere::current());
+
+  // --- Pages in the embedded browsers (the main window's central page, its navigation panel, a
+  // dialog's page)
+  // Clicks a link, button or clickable element whose text (or value, title, alt) is that text,
+  // by a mouse click at its place in the browser view; the main page is searched first.
+  void ClickPage(const std::string& text, TWhere where = TWhere::current());
+  // The main page's rendered text.
+  std::string PageText(TWhere where = TWhere::current());
+  // The natural width and height of the page's images whose address contains part.
+  std::vector<std::pair<int, int>> PageImageSizes(const std::string& part, TWhere where = TWhere::current());
+
+  // --- Seeing and waiting
+  // Until a shown page's rendered text contains the text.
+  void WaitForPageText(const std::string& text, int ms = WaitMs, TWhere where = TWhere::current());
+  // A window whose caption contains the text.
+  void WaitForWindow(const std::string& caption, int ms = WaitMs, TWhere where = TWhere::current());
+  void WaitForWindowGone(const std::string& caption, int ms = WaitMs, TWhere where = TWhere::current());
+  // Any text shown in a window: captions, labels, buttons, edits, rows, cells, tabs.
+  void WaitForText(const std::string& text, int ms = WaitMs, TWhere where = TWhere::current());
+  void WaitForTextGone(const std::string& text, int ms = WaitMs, TWhere where = TWhere::current());
+  void WaitForRow(const std::string& caption, int ms = WaitMs, TWhere where = TWhere::current());
+  void WaitForStatusText(const std::string& text, int ms = WaitMs, TWhere where = TWhere::current());
+  std::vector<std::string> WindowCaptions();
+  std::string StatusText();
+  // True when the text is shown in a window now.
+  bool TextShown(const std::string& text);
+
+  // A screenshot of every visible window, named after the test and label, in road-shots/.
+  void Screenshot(const std::string& label);
+  // Fails the walk at where with the message (and a screenshot); never returns.
+  [[noreturn]] void Fail(const std::string& message, TWhere where);
+
+  // Leaves the program through File > Exit and waits until it has ended. Session() does it after
+  // the walk when the walk did not.
+  void Exit(TWhere where = TWhere::current());
+  bool ProgramEnded() const;
+
+  class TImpl;
+  explicit TUser(TImpl& impl) : FImpl(impl) {}
+
+private:
+  TImpl& FImpl;
+};
+
+// A road's fixture: folder, stand-in and saved connection; sessions of the program.
+class TUserRoad : public ::testing::Test {
+protected:
+  static constexpr const char* ConnectionName = "Local stand-in";
+
+  void SetUp() override;
+  void TearDown() override;
+
+  // Set before SetUp (in the fixture's constructor): the connection keeps no password, so each
+  // session signs in by typing it into the prompt the program shows.
+  bool KeepsPassword = true;
+
+  // One run of the program with the user signed in (the connection's page shown); walk does the
+  // rest. Skipped when the test has failed already. The session's failures are the test's.
+  void Session(const std::function<void(TUser&)>& walk);
+  TStandIn& StandIn() { return *FStandIn; }
+  const std::string& Folder() const { return FFolder; }
+
+private:
+  std::string FFolder;
+  std::unique_ptr<TStandIn> FStandIn;
+  int FSessions = 0;
+};
+
+}  // namespace user_driver
