@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,6 +59,8 @@
 
 #include "app/UnitTarvixBrowserMain.h"
 #include "client/shell/ui/UnitFormTarvixBrowser.h"
+#include "platform/http/HttpClient.h"
+#include "platform/ui/UnitQuarnelApplication.h"
 
 namespace user_driver {
 namespace {
@@ -845,6 +848,19 @@ void TUser::Screenshot(const std::string& label) {
   FImpl.Step(TWhere::current(), [&] { FImpl.Screenshot(label); });
 }
 bool TUser::ProgramEnded() const { return FImpl.Ended(); }
+
+TUser::TRestFigures TUser::RestFigures() {
+  return FImpl.OnMain([] {
+    TRestFigures figures;
+    if (TQuarnelApplication* application = Application()) figures.IdlePasses = application->IdlePassCount();
+    figures.RequestsSent = HttpRequestsSent();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    figures.CpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return figures;
+  }, false);
+}
 
 void TUser::Click(const std::string& caption, TWhere where) {
   FImpl.Act(where, [&] {

@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <source_location>
@@ -153,6 +154,14 @@ public:
   void WaitForStatusText(const std::string& text, int ms = WaitMs, TWhere where = TWhere::current());
   std::vector<std::string> WindowCaptions();
   std::string StatusText();
+
+  // --- What the program did, for the tests of a program at rest (not something a user reads)
+  struct TRestFigures {
+    uint64_t IdlePasses = 0;   // idle passes run so far
+    int64_t RequestsSent = 0;  // requests sent to any server so far
+    double CpuSeconds = 0;     // the program's own CPU time (user and system) so far
+  };
+  TRestFigures RestFigures();
   // True when the text is shown in a window now.
   bool TextShown(const std::string& text);
 
