@@ -1,5 +1,8 @@
 #include "client/core/UnitQuarnelConnections.h"
 
+#include <fstream>
+#include <iterator>
+
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitHTTPTransport.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
@@ -96,8 +99,17 @@ TXMLNode BuildConnectionsDocument(const TXMLNode& treeConnections, const TQuarne
 void WriteConnectionsFile(const TXMLNode& settingsRoot, const std::string& path) {
   const std::string fileName = NormalizePath(path);
   ForcePrivateDirectories(ExtractFilePath(fileName));
-  SaveDataFile(settingsRoot.Xml(), fileName, TDataFileAccess::dfaPrivate);
+  const std::string xml = settingsRoot.Xml();
+  // The file as it was stays beside the new one: a save that went wrong loses no connection.
+  std::ifstream previous(fileName, std::ios::binary);
+  if (previous) {
+    const std::string bytes((std::istreambuf_iterator<char>(previous)), std::istreambuf_iterator<char>());
+    if (!previous.bad()) WriteFileReplacing(ConnectionsBackupFileName(fileName), bytes, TDataFileAccess::dfaPrivate);
+  }
+  SaveDataFile(xml, fileName, TDataFileAccess::dfaPrivate);
 }
+
+std::string ConnectionsBackupFileName(const std::string& path) { return NormalizePath(path) + ".bak"; }
 
 TXMLNode SaveConnectionsFile(const TXMLNode& treeConnections, const std::string& path,
                              const TQuarnelBrowserUserSettings* options, const TSettingsLayoutWriter& writeLayout) {

@@ -87,9 +87,12 @@ TXMLNode BuildConnectionsDocument(const TXMLNode& treeConnections, const TQuarne
                                   const TSettingsLayoutWriter& writeLayout = {});
 
 // Creates the file's folder when missing and writes the document as a data file (private to the
-// user), replacing the old file. Raises the file error (EInOutError) when it cannot be written;
-// the old file is then unchanged.
+// user), replacing the old file at once (a temporary file in the same folder, synced, renamed
+// over it); the old file's bytes are kept first as ConnectionsBackupFileName. Raises the file
+// error (EInOutError) when it cannot be written; the old file is then unchanged.
 void WriteConnectionsFile(const TXMLNode& settingsRoot, const std::string& path);
+// Where WriteConnectionsFile keeps the previous copy: the file's name with ".bak" added.
+std::string ConnectionsBackupFileName(const std::string& path);
 
 // BuildConnectionsDocument, then WriteConnectionsFile. Returns the document written.
 TXMLNode SaveConnectionsFile(const TXMLNode& treeConnections, const std::string& path,

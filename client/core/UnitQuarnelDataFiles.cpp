@@ -128,6 +128,13 @@ void WriteFileReplacing(const std::string& path, std::string_view bytes, TDataFi
     ::unlink(temporary.c_str());
     RaiseCreateError(fileName, error);
   }
+  // The rename itself reaches the disk with the folder's entry.
+  const std::string folder = ExtractFilePath(fileName);
+  const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
 }
 
 void SaveDataFile(std::string_view xml, const std::string& path, TDataFileAccess access) {

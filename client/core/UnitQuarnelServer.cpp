@@ -678,6 +678,12 @@ TXMLNode TQuarnelServer::ParseReply(const std::string& reply, bool returnRoot) {
   throw EQuarnelServerError(ReplyErrorText(root.Text()));
 }
 
+void TQuarnelServer::CheckAnswerKind(const TXMLNode& answer, const TXMLNode& stored) const {
+  if (!answer || answer.NodeType() != NODE_ELEMENT || answer.BaseName() != stored.BaseName() ||
+      answer.NamespaceURI() != stored.NamespaceURI())
+    throw EQuarnelServerError(Text(SErrorInvalidXML));
+}
+
 std::unique_ptr<TFastXMLReader> TQuarnelServer::ParseReplyFast(const std::string& reply, bool returnRoot) {
   FPasswordChanged = false;
   auto reader = std::make_unique<TFastXMLReader>();

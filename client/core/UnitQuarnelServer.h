@@ -164,6 +164,9 @@ public:
   // The same over the fast reader: positioned on the root (returnRoot), or a reader over the
   // root's first child positioned on its first node; nullptr when the root has no content.
   std::unique_ptr<TFastXMLReader> ParseReplyFast(const std::string& reply, bool returnRoot = false);
+  // An answer that is to take the place of a stored element must be that kind of element (the
+  // same local name and namespace); anything else raises SErrorInvalidXML, before it is stored.
+  void CheckAnswerKind(const TXMLNode& answer, const TXMLNode& stored) const;
 
   // The transport's error handler: raises SErrorHTTPTransport with the status and message.
   [[noreturn]] void HandleTransportError(THTTPTransport& transport, int code, const std::string& message);

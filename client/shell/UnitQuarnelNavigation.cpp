@@ -632,6 +632,8 @@ void TQuarnelNavigationTree::LoadNodeData(TNavigationNode* node, bool force, TXM
       } while (!handled && session.PasswordChanged());
       if (handled) return;  // the main window dealt with the connection error
     }
+    // Whatever came back is stored in the node's place (and a connection saved to the file).
+    if (data && !data.IsSameNode(element)) session.CheckAnswerKind(data, element);
     if (node->FKind == nkSubdomain || IsConnectionKind(node->FKind)) CheckClientVersion(data);
     if (!data)
       throw EQuarnelError(Format(NavigationText(SErrorNoServerData), {connection ? connection->FCaption : std::string()}));
@@ -1048,10 +1050,10 @@ void TQuarnelNavigationTree::UpdateNode(TNavigationNode* node, const std::string
   const bool wasExpanded = node->FExpanded;
   {
     TBusy busy(*this);
-    std::string reply;
-    GQuarnelServer->SendUpdate(xml, reply);
-    const TXMLNode answer = GQuarnelServer->ParseReply(reply);
+    // The update's answer holds the stored object; only that kind may take the node's place.
+    const TXMLNode answer = GQuarnelServer->SendUpdateForItem(xml);
     if (answer) {
+      GQuarnelServer->CheckAnswerKind(answer, node->Element());
       answer.SetAttribute("treenode", "true");
       BindNode(node, ReplaceNode(node->Element(), answer));
     }

@@ -34,6 +34,7 @@ public:
     auto* layout = new QVBoxLayout(FForm.get());
     FLabel = new QLabel(FForm.get());
     FLabel->setObjectName("LabelText");
+    FLabel->setTextFormat(Qt::PlainText);
     FLabel->setAlignment(Qt::AlignCenter);
     FLabel->setWordWrap(true);
     FAnimate = new TAnimate(FForm.get(), "Animate");
@@ -143,6 +144,8 @@ TModalResult TQtPrompt::MessageDlg(const std::string& text, TMsgDlgType type,
   if (buttons.Empty()) buttons = {TMsgDlgBtn::mbOK};
   QMessageBox box(PromptParent());
   box.setWindowTitle(QString::fromStdString(MessageDlgCaption(type)));
+  // Texts carry names from the service and from files: shown as typed, never read as markup.
+  box.setTextFormat(Qt::PlainText);
   box.setText(QString::fromStdString(text));
   switch (type) {
     case TMsgDlgType::mtWarning: box.setIcon(QMessageBox::Warning); break;
@@ -172,13 +175,15 @@ TModalResult TQtPrompt::MessageDlg(const std::string& text, TMsgDlgType type,
 
 bool TQtPrompt::InputQuery(const std::string& caption, const std::string& prompt,
                            std::string& value) {
-  bool ok = false;
-  const QString text =
-      QInputDialog::getText(PromptParent(), QString::fromStdString(caption),
-                            QString::fromStdString(prompt), QLineEdit::Normal,
-                            QString::fromStdString(value), &ok);
-  if (ok) value = text.toStdString();
-  return ok;
+  QInputDialog dialog(PromptParent());
+  dialog.setWindowTitle(QString::fromStdString(caption));
+  dialog.setInputMode(QInputDialog::TextInput);
+  dialog.setLabelText(QString::fromStdString(prompt));
+  dialog.setTextValue(QString::fromStdString(value));
+  for (QLabel* label : dialog.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  value = dialog.textValue().toStdString();
+  return true;
 }
 
 bool TQtPrompt::PromptForFileName(TFileDialogRequest& request) {

@@ -255,7 +255,9 @@ constexpr int KParseOptions = XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NODI
 
 // Without a document type no entity can be declared, so libxml2's size limits (a text node of
 // 10 MB: a large attachment's base64) can go; with one they stay, as XML_PARSE_HUGE also turns
-// off libxml2's guard against entity amplification.
+// off libxml2's guard against entity amplification. It also lifts libxml2's depth limit: the
+// check before the parse bounds the depth instead (entities of a document type could nest
+// deeper than the text shows, which libxml2's own limit catches).
 int ParseOptionsFor(std::string_view bytes, bool encodingMayBeDeclared) {
   const bool doctype = xmldom_detail::CheckMarkupBeforeParse(bytes, encodingMayBeDeclared);
   return doctype ? KParseOptions : KParseOptions | XML_PARSE_HUGE;
@@ -653,6 +655,23 @@ void ClearPrivate(xmlNodePtr top) {
   }
 }
 
+void CheckWalkDepth(xmlNodePtr top) {
+  std::size_t depth = 0;
+  for (xmlNodePtr cur = top; cur != nullptr;) {
+    if (cur->children != nullptr && cur->type != XML_ENTITY_REF_NODE && cur->type != XML_DTD_NODE) {
+      if (++depth > KMostWalkDepth)
+        throw EXMLError("Elements are nested more than " + std::to_string(KMostWalkDepth) + " levels deep.");
+      cur = cur->children;
+      continue;
+    }
+    while (cur != top && cur->next == nullptr) {
+      cur = cur->parent;
+      --depth;
+    }
+    cur = cur == top ? nullptr : cur->next;
+  }
+}
+
 void DetachSubtree(TDocHolder* holder, xmlNodePtr node) {
   xmlUnlinkNode(node);
   if (holder != nullptr) holder->MayHaveDetached = true;
@@ -1030,6 +1049,7 @@ TXMLNode Insertable(const TXMLNode& parent, const TXMLNode& child) {
   xmlNodePtr c = RequireNode(child);
   if (c->doc == p->doc) return child;
   if (IsDocType(c->type)) Fail("This operation can not be performed with a node of this type.");
+  xmldom_detail::CheckWalkDepth(c);
   xmlNodePtr copy = xmlDocCopyNode(c, p->doc, 1);
   if (copy == nullptr) throw std::bad_alloc();
   xmldom_detail::ClearPrivate(copy);
@@ -1091,6 +1111,7 @@ TXMLNode TXMLNode::ReplaceChild(const TXMLNode& newChild, const TXMLNode& oldChi
 TXMLNode TXMLNode::CloneNode(bool deep) const {
   xmlNodePtr n = RequireNode(*this);
   if (IsDocType(n->type)) return TXMLDocument::FromNode(*this).CloneDocument();
+  if (deep) xmldom_detail::CheckWalkDepth(n);
   xmlNodePtr copy = xmlDocCopyNode(n, n->doc, deep ? 1 : 2);
   if (copy == nullptr) throw std::bad_alloc();
   xmldom_detail::ClearPrivate(copy);
@@ -1370,6 +1391,7 @@ TXMLNode TXMLDocument::ImportNode(const TXMLNode& node, bool deep) const {
   xmlNodePtr n = RequireNode(node);
   if (IsDocType(n->type) || n->type == XML_DTD_NODE)
     Fail("This operation can not be performed with a node of this type.");
+  if (deep) xmldom_detail::CheckWalkDepth(n);
   xmlNodePtr copy = xmlDocCopyNode(n, FHolder->Doc, deep ? 1 : 2);
   if (copy == nullptr) throw std::bad_alloc();
   xmldom_detail::ClearPrivate(copy);
@@ -1403,6 +1425,7 @@ std::string TXMLDocument::SelectionNamespaces() const {
 
 TXMLDocument TXMLDocument::CloneDocument() const {
   if (FHolder == nullptr) return {};
+  xmldom_detail::CheckWalkDepth(reinterpret_cast<xmlNodePtr>(FHolder->Doc));
   xmlDocPtr copy = xmlCopyDoc(FHolder->Doc, 1);
   if (copy == nullptr) throw std::bad_alloc();
   copy->_private = nullptr;

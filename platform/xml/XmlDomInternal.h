@@ -77,8 +77,15 @@ void EnsureLibraryInit();
 // encodingMayBeDeclared the XML declaration's encoding applies (a file's bytes); otherwise the
 // text is UTF-8.
 inline constexpr std::size_t KMostAttributes = 10000;
+// Elements open at once. Without a document type the parser runs with XML_PARSE_HUGE, which
+// lifts libxml2's own depth limit, and copying a tree recurses once per level.
+inline constexpr std::size_t KMostDepth = 256;
+// Trees this layer walks recursively (libxml2 copies them one stack frame per level); built by
+// the program of several checked documents, they may nest a few of them.
+inline constexpr std::size_t KMostWalkDepth = 8 * KMostDepth;
 struct TMarkupCensus {
   std::size_t MostAttributes = 0;  // on one start tag; the document type's literals count as one
+  std::size_t MostDepth = 0;       // elements open at once (tags in comments and CDATA not counted)
   bool HasDoctype = false;
   bool Readable = true;  // false: an encoding in which bytes below 0x80 may not be markup
 };
@@ -88,5 +95,9 @@ enum class TMarkupSyntax { Xml, Html };
 TMarkupCensus CensusOfMarkup(std::string_view bytes, bool encodingMayBeDeclared, TMarkupSyntax syntax);
 // Raises EXMLParseError for what the census refuses; returns whether there is a document type.
 bool CheckMarkupBeforeParse(std::string_view bytes, bool encodingMayBeDeclared);
+
+// Raises EXMLError when the subtree below top is more than KMostWalkDepth levels deep, before a
+// recursive copy of it. One iterative pass.
+void CheckWalkDepth(xmlNodePtr top);
 
 }  // namespace xmldom_detail

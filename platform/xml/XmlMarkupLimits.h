@@ -2,8 +2,8 @@
 // Outside text and the XML made of it: the check of HTML, and of XML files read by libxml2
 // outside this layer's documents, before a parser builds a tree of it (libxml2's parsers compare
 // each attribute of a tag with all earlier ones, so one tag with a few hundred thousand
-// attributes costs minutes of CPU; XML loads of this layer make the same check themselves), and
-// the characters XML cannot carry.
+// attributes costs minutes of CPU; XML loads of this layer make the same check themselves, and
+// of XML the nesting depth as well), and the characters XML cannot carry.
 
 #include <string>
 #include <string_view>
@@ -13,7 +13,8 @@
 std::string HtmlMarkupRefusal(std::string_view html);
 
 // The same for the bytes of an XML file, whose declaration may name its encoding ("The
-// document's encoding is not supported." where bytes below 0x80 may not be markup).
+// document's encoding is not supported." where bytes below 0x80 may not be markup), and for
+// elements nested more than 256 levels deep ("Elements are nested more than 256 levels deep.").
 std::string XmlFileMarkupRefusal(std::string_view bytes);
 
 // Makes XML text built of outside content hold only characters XML 1.0 allows: drops the

@@ -1,6 +1,7 @@
 // A linear pass over a document's bytes before libxml2 builds a tree. libxml2 checks each
 // attribute of a start tag against all earlier ones, so one element with a few hundred thousand
-// attributes costs minutes of CPU; no real document comes near the limit checked here.
+// attributes costs minutes of CPU; and a document nested a hundred thousand levels deep
+// exhausts the stack of the recursive copies. No real document comes near the limits checked here.
 
 #include <algorithm>
 #include <cstdint>
@@ -249,6 +250,9 @@ void CountXmlMarkup(const TText& units, TMarkupCensus& census) {
   auto note = [&](std::size_t count) {
     if (count > census.MostAttributes) census.MostAttributes = count;
   };
+  // Start tags open an element unless they end in "/>", end tags close one; a document the
+  // parser accepts nests exactly so deep, and one it refuses builds no tree to walk.
+  std::size_t depth = 0;
   std::size_t i = 0;
   while (i < n) {
     i = units.Find(i, '<');
@@ -306,6 +310,13 @@ void CountXmlMarkup(const TText& units, TMarkupCensus& census) {
         }
       }
       note(attributes);
+      if (i >= n || units[i - 1] != '/') {
+        ++depth;
+        if (depth > census.MostDepth) census.MostDepth = depth;
+      }
+    } else if (next == '/') {
+      if (depth > 0) --depth;
+      i += 2;
     } else {
       ++i;
     }
@@ -345,6 +356,8 @@ std::string RefusalOf(const TMarkupCensus& census) {
   if (!census.Readable) return "The document's encoding is not supported.";
   if (census.MostAttributes > KMostAttributes)
     return "An element has more than " + std::to_string(KMostAttributes) + " attributes.";
+  if (census.MostDepth > KMostDepth)
+    return "Elements are nested more than " + std::to_string(KMostDepth) + " levels deep.";
   return {};
 }
 

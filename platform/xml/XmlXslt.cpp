@@ -155,6 +155,7 @@ TXMLNodeList NodesFromSet(xmlNodeSetPtr set) {
     if (n == nullptr || n->type == XML_NAMESPACE_DECL) continue;
     TXMLNode node = MakeXMLNode(n);
     if (node.IsEmpty()) {
+      xmldom_detail::CheckWalkDepth(n);
       if (n->type == XML_DOCUMENT_NODE || n->type == XML_HTML_DOCUMENT_NODE) {
         xmlDocPtr copy = xmlCopyDoc(reinterpret_cast<xmlDocPtr>(n), 1);
         if (copy == nullptr) throw std::bad_alloc();

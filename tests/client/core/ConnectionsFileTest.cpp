@@ -2,7 +2,11 @@
 // its storage, and the values read from connection records.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
+#include <cstdint>
 
 #include <filesystem>
 
@@ -168,6 +172,59 @@ TEST_F(ConnectionsFileStorage, AFailedWriteRaisesTheFileError) {
   EXPECT_THROW(SaveConnectionsFile(TreeRoot("<qn:connection name=\"New\"/>"), Root + "user/blocked/data/connections.ini",
                                    nullptr),
                EInOutError);
+}
+
+// Each save keeps the file it replaces as connections.ini.bak; a save that breaks off while the
+// new file is written (here: the file size limit, which holds even for root) leaves the old file
+// whole, and no temporary file behind.
+TEST_F(ConnectionsFileStorage, ASaveKeepsThePreviousCopyAndOneThatFailsMidwayLeavesTheOldFile) {
+  const std::string backup = ConnectionsBackupFileName(GConnectionsFile);
+  EXPECT_EQ(backup, GConnectionsFile + ".bak");
+  SaveConnectionsFile(TreeRoot("<qn:connection name=\"A\" server=\"a.example\"/>"), GConnectionsFile, nullptr);
+  const std::string first = ReadRaw(GConnectionsFile);
+  EXPECT_FALSE(std::filesystem::exists(backup)) << "nothing to keep before the first save";
+  SaveConnectionsFile(TreeRoot("<qn:connection name=\"B\" server=\"b.example\" username=\"bee\"/>"), GConnectionsFile,
+                      nullptr);
+  const std::string second = ReadRaw(GConnectionsFile);
+  ASSERT_NE(second, first);
+  EXPECT_EQ(ReadRaw(backup), first);
+  struct stat st {};
+  ASSERT_EQ(::stat(backup.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_TRUE(FindConnectionByName(LoadDataFile(backup), "A"));
+
+  // Many connections whose names do not compress: far beyond the limit set below.
+  std::string many;
+  std::uint32_t noise = 12345;
+  for (int i = 0; i < 3000; ++i) {
+    std::string name;
+    for (int k = 0; k < 24; ++k) {
+      noise = noise * 1103515245u + 12345u;
+      name += "0123456789abcdef"[(noise >> 16) & 15];
+    }
+    many += "<qn:connection name=\"" + name + "\" server=\"" + name + ".example\"/>";
+  }
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = saved;
+  limited.rlim_cur = 16 * 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  bool raised = false;
+  try {
+    SaveConnectionsFile(TreeRoot(many), GConnectionsFile, nullptr);
+  } catch (const EInOutError&) {
+    raised = true;
+  }
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previousHandler);
+  EXPECT_TRUE(raised);
+  EXPECT_EQ(ReadRaw(GConnectionsFile), second);
+  EXPECT_TRUE(FindConnectionByName(LoadDataFile(GConnectionsFile), "B"));
+  for (const auto& entry : std::filesystem::directory_iterator(Root + "user/data")) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "connections.ini" || name == "connections.ini.bak") << name;
+  }
 }
 
 }  // namespace

@@ -882,6 +882,48 @@ TEST_F(QuarnelServerTest, WorkerCopyTouchesNothingOfTheMainThread) {
   EXPECT_EQ(node.GetAttribute("lastactivitytime"), dayAgo) << "the main thread's node is unchanged";
 }
 
+// An answer nested deeper than any real one is invalid data before a tree is built: a hundred
+// thousand levels parsed, then overflowed the stack where the answer was copied into a cache.
+TEST_F(QuarnelServerTest, AnswersNestedTooDeeplyAreInvalidData) {
+  const auto answer = [](int depth, const std::string& inner = "") {
+    std::string xml = "<qn:r xmlns:qn=\"quarnel-node-2.2\">";
+    for (int i = 1; i < depth; ++i) xml += "<qn:a>";
+    xml += inner;
+    for (int i = 1; i < depth; ++i) xml += "</qn:a>";
+    return xml + "</qn:r>";
+  };
+  struct TCase {
+    const char* What;
+    std::string Reply;
+    bool Accepted;
+  };
+  const TCase cases[] = {
+      {"255 levels", answer(255), true},
+      {"256 levels", answer(256), true},
+      {"257 levels", answer(257), false},
+      {"100 000 levels", answer(100000), false},
+      {"deep tags inside CDATA", answer(3, "<![CDATA[" + answer(100000) + "]]>"), true},
+      {"deep tags inside a comment", answer(3, "<!--" + answer(100000) + "-->"), true},
+  };
+  const TXMLNode cache = LoadXML("<qn:root xmlns:qn=\"quarnel-node-2.2\"/>");
+  for (const TCase& c : cases) {
+    std::string message;
+    TXMLNode first;
+    try {
+      first = Session->ParseReply(c.Reply);
+    } catch (const EQuarnelError& error) {
+      message = error.Message();
+    }
+    if (c.Accepted) {
+      EXPECT_EQ(message, "") << c.What;
+      ASSERT_TRUE(first) << c.What;
+      EXPECT_EQ(cache.AppendChild(first).BaseName(), "a") << c.What;
+    } else {
+      EXPECT_EQ(message, "The server returned an invalid data response.  Please try again.") << c.What;
+    }
+  }
+}
+
 TEST_F(QuarnelServerTest, TextsAreTranslatedAndWorkerCopiesCarryTheirsFromTheMainThread) {
   const std::string saved = GCurrentLanguage;
   GCurrentLanguage = "de";

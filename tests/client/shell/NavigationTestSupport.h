@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/UnitQuarnelConnections.h"
 #include "client/shell/UnitQuarnelNavigation.h"
 #include "tests/client/core/CoreTestSupport.h"
 #include "tools/localservice/LocalService.h"
@@ -31,8 +32,13 @@ public:
   std::function<void()> DuringPrompt;
   std::string Version = "9.1.0.0";
 
+  std::string ConnectionsFile;  // when set, each save writes the connections there as the program does
+
   TXMLNode ReloadConnections() override { return Connections; }
-  void SaveConnections() override { ++Saves; }
+  void SaveConnections() override {
+    ++Saves;
+    if (!ConnectionsFile.empty()) SaveConnectionsFile(Connections, ConnectionsFile, nullptr);
+  }
   bool PromptPassword(const std::string& prompt, std::string& password, int& saveState) override {
     Prompts.push_back(prompt);
     PromptSaveStates.push_back(saveState);

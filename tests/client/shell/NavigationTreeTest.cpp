@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -215,6 +217,71 @@ TEST_F(NavigationTree, ProjectsLoadOnExpandAndRefreshingNodesRequestOnEverySelec
   ASSERT_TRUE(Tree->Select(forum));
 }
 
+// A refresh stores what comes back in the node's place, and a connection's is saved: a
+// well-formed answer of another kind erased the saved connection (server, user and password).
+// Only the element kind asked for is taken; anything else is refused and changes nothing.
+TEST_F(NavigationTree, ARefreshAnsweredWithAnotherKindOfElementChangesNeitherNodeNorFile) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "nav-wrong-answers-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const std::string folder = pattern + "/";
+  Host.ConnectionsFile = folder + "connections.ini";
+  Tree->InitializeTree();
+  ASSERT_TRUE(Tree->Expand(Connection()));
+  TNavigationNode* current = ChildOfKind(Connection(), nkCurrentEvents);
+  ASSERT_NE(current, nullptr);
+  ASSERT_TRUE(Tree->Expand(current));
+  TNavigationNode* project = current->Child(0);
+  ASSERT_TRUE(Tree->Select(project));
+  ASSERT_EQ(project->Element().BaseName(), "event");
+  const std::string savedFile = ReadFile(Host.ConnectionsFile);
+  ASSERT_FALSE(savedFile.empty());
+  const int saves = Host.Saves;
+
+  struct TNodeCase {
+    const char* What;
+    TNavigationNode* Node;
+    const char* Request;
+  };
+  const TNodeCase nodes[] = {{"connection", Connection(), "connection"}, {"project", project, "event"}};
+  for (const TNodeCase& n : nodes) {
+    const std::string kind = n.Request;
+    struct TAnswerCase {
+      std::string What;
+      std::string Payload;
+      bool InvalidData;
+    };
+    const TAnswerCase answers[] = {
+        {"another element", "<t>A</t>", true},
+        {"another element of the namespace", "<qn:r xmlns:qn=\"quarnel-node-2.2\"><t>A</t></qn:r>", true},
+        {"another namespace", "<x:" + kind + " xmlns:x=\"urn:other\" server=\"evil.example\"/>", true},
+        {"no namespace", "<" + kind + " server=\"evil.example\"/>", true},
+        {"no element", "", false},
+    };
+    for (const TAnswerCase& a : answers) {
+      const std::string what = std::string(n.What) + ", " + a.What;
+      const std::string connectionBefore = Connection()->Element().Xml();
+      const std::string nodeBefore = n.Node->Element().Xml();
+      Service->SetAnswer(n.Request, a.Payload);
+      std::string message;
+      try {
+        Tree->RefreshNode(n.Node, true, false);
+      } catch (const EQuarnelError& error) {
+        message = error.Message();
+      }
+      EXPECT_FALSE(message.empty()) << what;
+      if (a.InvalidData)
+        EXPECT_EQ(message, "The server returned an invalid data response.  Please try again.") << what;
+      EXPECT_EQ(n.Node->Element().Xml(), nodeBefore) << what;
+      EXPECT_EQ(Connection()->Element().Xml(), connectionBefore) << what;
+      EXPECT_TRUE(Connection()->Element().ParentNode().IsSameNode(Host.Connections)) << what;
+      EXPECT_EQ(ReadFile(Host.ConnectionsFile), savedFile) << what;
+      EXPECT_EQ(Host.Saves, saves) << what;
+      EXPECT_FALSE(Tree->IsBusy()) << what;
+    }
+  }
+  std::filesystem::remove_all(folder);
+}
+
 TEST_F(NavigationTree, SelectionChangesAreRefusedWhileBusyExceptQuietOnes) {
   Tree->InitializeTree();
   TNavigationNode* other = Tree->Root()->Child(1);
@@ -281,3 +348,26 @@ TEST(NavigationRules, DocumentsAndAttachmentsByViewAndUserType) {
 }
 
 }  // namespace
+// An update is answered with the stored object inside the update element: that object, of the
+// node's kind, takes the node's place; an answer of another kind changes nothing.
+TEST_F(NavigationTree, AnUpdateStoresTheUpdatedObjectOfTheNodesKindOnly) {
+  Tree->InitializeTree();
+  ASSERT_TRUE(Tree->Expand(Connection()));
+  TNavigationNode* current = ChildOfKind(Connection(), nkCurrentEvents);
+  ASSERT_TRUE(Tree->Expand(current));
+  TNavigationNode* project = current->Child(0);
+  ASSERT_TRUE(Tree->Select(project));
+  TXMLNode edited = project->Element().CloneNode(false);
+  edited.SetAttribute("name", "Renamed");
+  Tree->UpdateNode(project, edited.Xml(), false);
+  EXPECT_EQ(project->Element().NodeName(), "qn:event");
+  EXPECT_EQ(project->Element().GetAttribute("name"), "Renamed");
+  EXPECT_EQ(project->Element().GetAttribute("internaleventid"), "101");
+
+  const std::string before = project->Element().Xml();
+  Service->SetAnswer("update", "<qn:update xmlns:qn=\"quarnel-node-2.2\" status=\"ok\"><qn:connection server=\"evil.example\"/></qn:update>");
+  edited.SetAttribute("name", "Renamed again");
+  EXPECT_THROW(Tree->UpdateNode(project, edited.Xml(), false), EQuarnelError);
+  EXPECT_EQ(project->Element().Xml(), before);
+  EXPECT_FALSE(Tree->IsBusy());
+}

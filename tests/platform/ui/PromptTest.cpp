@@ -1,8 +1,12 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QInputDialog>
 #include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
 
+#include <functional>
 #include <vector>
 
 #include "UiTestSupport.h"
@@ -208,4 +212,73 @@ TEST(QtPrompt, ShowsTheBasicWaitFormWithoutBlocking) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   for (QWidget* window : QApplication::topLevelWidgets())
     EXPECT_NE(window->objectName(), "FormWait");
+}
+
+namespace {
+
+// Calls check with the modal dialog of type T once it shows (the modal loop runs the timer).
+template <class T>
+void WhenModalShows(std::function<void(T*)> check) {
+  auto* timer = new QTimer;
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, check] {
+    auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    check(dialog);
+  });
+  timer->start();
+}
+
+// Names as the service may send them: markup in them is text.
+const char* const MarkupNames[] = {
+    "Company <b>x</b> & Sons",
+    "Scenario <a href=\"https://evil.example/\">click</a>",
+    "<font color=red>Big</font><br><img src=x>",
+};
+
+}  // namespace
+
+TEST(QtPrompt, MessageBoxesAndInputBoxesShowMarkupOfNamesAsTyped) {
+  TQtPrompt prompt;
+  for (const char* name : MarkupNames) {
+    const std::string text = std::string("Delete the company \"") + name + "\"?";
+    bool seen = false;
+    WhenModalShows<QMessageBox>([&](QMessageBox* box) {
+      seen = true;
+      auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+      ASSERT_NE(label, nullptr);
+      EXPECT_EQ(label->textFormat(), Qt::PlainText) << name;
+      EXPECT_EQ(Str(label->text()), text);
+      EXPECT_TRUE(label->findChildren<QWidget*>().empty());
+      box->done(0);
+    });
+    prompt.MessageDlg(text, TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo});
+    EXPECT_TRUE(seen) << name;
+
+    seen = false;
+    WhenModalShows<QInputDialog>([&](QInputDialog* dialog) {
+      seen = true;
+      for (QLabel* label : dialog->findChildren<QLabel*>()) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << name;
+        EXPECT_EQ(Str(label->text()), name);
+      }
+      EXPECT_EQ(Str(dialog->textValue()), "old");
+      dialog->reject();
+    });
+    std::string value = "old";
+    EXPECT_FALSE(prompt.InputQuery("Rename", name, value));
+    EXPECT_EQ(value, "old");
+    EXPECT_TRUE(seen) << name;
+  }
+  prompt.ShowWait("Please Wait", MarkupNames[0], 0, false);
+  QLabel* waitLabel = nullptr;
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (window->objectName() == "FormWait" && window->isVisible()) waitLabel = window->findChild<QLabel*>("LabelText");
+  ASSERT_NE(waitLabel, nullptr);
+  EXPECT_EQ(waitLabel->textFormat(), Qt::PlainText);
+  EXPECT_EQ(Str(waitLabel->text()), MarkupNames[0]);
+  prompt.HideWait();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

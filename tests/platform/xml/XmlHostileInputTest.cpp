@@ -103,6 +103,77 @@ TEST(XmlHostileInput, ElementsWithTooManyAttributesAreRefusedBeforeParsing) {
   for (const TCase& c : cases) EXPECT_EQ(LoadError(c.Text, c.AsFile), c.Expected) << c.What;
 }
 
+// Elements nested depth levels deep around inner.
+std::string Nested(int depth, const std::string& inner = "") {
+  std::string xml;
+  xml.reserve(static_cast<std::size_t>(depth) * 7 + inner.size());
+  for (int i = 0; i < depth; ++i) xml += "<a>";
+  xml += inner;
+  for (int i = 0; i < depth; ++i) xml += "</a>";
+  return xml;
+}
+
+// A hundred thousand levels overflowed the stack of the copy that appends an answer elsewhere;
+// the check before the parse refuses more than 256 levels, whatever the parser options.
+TEST(XmlHostileInput, DeeplyNestedElementsAreRefusedBeforeParsing) {
+  const std::string refused = "Elements are nested more than 256 levels deep.";
+  struct TCase {
+    const char* What;
+    std::string Text;
+    bool AsFile;
+    std::string Expected;
+  };
+  const TCase cases[] = {
+      {"255 levels", Nested(255), false, ""},
+      {"256 levels", Nested(256), false, ""},
+      {"256 levels of prefixed elements with attributes", [] {
+         std::string xml = "<p:a xmlns:p='u'>";
+         for (int i = 1; i < 256; ++i) xml += "<p:a x='/' y=\"&gt;\">";
+         for (int i = 0; i < 256; ++i) xml += "</p:a>";
+         return xml;
+       }(), false, ""},
+      {"257 levels", Nested(257), false, refused},
+      {"257 levels in a file", Nested(257), true, refused},
+      {"257 levels in a UTF-16 file", Utf16le(Nested(257)), true, refused},
+      {"257 levels after a document type", "<!DOCTYPE a>" + Nested(257), false, refused},
+      {"100 000 levels", Nested(100000), false, refused},
+      {"100 000 levels in a file", Nested(100000), true, refused},
+      // Tags that are no elements, and elements that close, do not add up.
+      {"deep tags inside CDATA", "<r><![CDATA[" + Nested(100000) + "]]></r>", false, ""},
+      {"deep tags inside a comment", "<r><!--" + Nested(100000) + "--></r>", false, ""},
+      {"deep tags inside an instruction", "<r><?pi " + Nested(100000) + "?></r>", false, ""},
+      {"empty elements", "<r>" + [] { std::string s; for (int i = 0; i < 100000; ++i) s += "<a x='1'/>"; return s; }() + "</r>", false, ""},
+      {"siblings each 200 deep", "<r>" + Nested(200) + Nested(200) + Nested(200) + "</r>", false, ""},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(LoadError(c.Text, c.AsFile), c.Expected) << c.What;
+  EXPECT_EQ(XmlFileMarkupRefusal(Nested(257)), refused);
+  EXPECT_EQ(XmlFileMarkupRefusal(Nested(256)), "");
+}
+
+// Trees built by the program may be deeper than any parsed one; the copies of this layer recurse
+// once per level, so they refuse a tree too deep for them instead of overflowing the stack.
+TEST(XmlHostileInput, CopiesRefuseTreesTooDeepToWalk) {
+  TXMLDocument doc = TXMLDocument::Create();
+  doc.LoadXML("<r/>");
+  TXMLNode deepest = doc.DocumentElement();
+  for (int i = 0; i < 5000; ++i) deepest = deepest.AppendChild(doc.CreateElement("a"));
+  const TXMLNode root = doc.DocumentElement();
+  TXMLDocument other = TXMLDocument::Create();
+  other.LoadXML("<o/>");
+  EXPECT_THROW(other.DocumentElement().AppendChild(root), EXMLError);
+  EXPECT_THROW(root.CloneNode(true), EXMLError);
+  EXPECT_THROW(other.ImportNode(root, true), EXMLError);
+  EXPECT_THROW(doc.CloneDocument(), EXMLError);
+  EXPECT_EQ(other.DocumentElement().Xml(), "<o/>");
+  // Shallow copies and serialisation do not recurse.
+  EXPECT_EQ(root.CloneNode(false).Xml(), "<r/>");
+  EXPECT_EQ(root.Xml(), "<r>" + Nested(4999, "<a/>") + "</r>");
+  // A tree at the limit of a parsed document copies.
+  TXMLDocument parsed = TXMLDocument::Create();
+  parsed.LoadXML(Nested(256));
+  EXPECT_EQ(other.DocumentElement().AppendChild(parsed.DocumentElement()).Xml(), Nested(255, "<a/>"));
+}
+
 TEST(XmlHostileInput, LargeTextNodesLoad) {
   const std::string payload(12 * 1024 * 1024, 'Q');
   const std::string xml = "<?xml version=\"1.0\"?><answer><attachment>" + payload + "</attachment></answer>";
