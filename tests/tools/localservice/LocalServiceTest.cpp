@@ -27,6 +27,7 @@
 #include "client/schemas/UnitSchemaDataObjects.h"
 #include "client/shell/UnitQVCustomSearch.h"
 #include "platform/http/HttpClient.h"
+#include "tests/client/optimization/MathProgFileAccessCases.h"
 #include "tests/tools/localservice/StandInProcess.h"
 #include "tools/localservice/TestCertificate.h"
 
@@ -100,6 +101,23 @@ protected:
     EXPECT_TRUE(response.Completed) << response.Error;
     EXPECT_EQ(response.Status, 200);
     return response.Body;
+  }
+
+  // The solver result of a model solved by the service's solver: solved, then closed.
+  TXMLNode SolveThroughService(const std::string& model) {
+    const std::string op = "xmlns:op=\"quarnel-optimization-1.0\"";
+    const std::string opt = "xmlns:opt=\"quarnel-optserver-1.0\"";
+    const std::string packed = EncryptText(CompressString(model, true), true);
+    const TXMLNode solved = LoadXML(AfterHead(Ask("<op:solverequest " + op + "><opt:solvemodel " + opt +
+                                                  " format=\"ampl\"/><![CDATA[" + packed + "]]></op:solverequest>")));
+    const std::string id = solved.GetAttribute("modelid");
+    EXPECT_FALSE(id.empty()) << solved.Xml();
+    const std::string closed = AfterHead(Ask("<op:solverequest " + op + "><opt:closemodel " + opt + " modelid=\"" + id +
+                                             "\"/></op:solverequest>"));
+    const size_t start = closed.find("<![CDATA[");
+    if (start == std::string::npos) return LoadXML("<nothing/>");
+    const std::string cdata = closed.substr(start + 9, closed.find("]]>", start) - start - 9);
+    return LoadXML(ExpandString(DecryptText(cdata, true), true));
   }
 
   std::unique_ptr<TLocalService> FService;
@@ -429,6 +447,29 @@ TEST_F(LocalServiceTest, ControlPathsSteerTheServiceFromOutside) {
   EXPECT_EQ(Post("/_control/reset", "").Status, 200);
   EXPECT_EQ(FService->RequestCount(), 0u);
   EXPECT_EQ(GetTarget("/nowhere").Status, 404);
+}
+
+// The service's solver refuses the models the client's own check refuses, and writes nothing
+// they name; the others it solves.
+TEST_F(LocalServiceTest, TheSolverRefusesModelsThatTouchFilesAsTheClientDoes) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "standin-access-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const std::string watched = pattern + "/written.txt";
+  for (const mathprog_cases::TFileAccessCase& c : mathprog_cases::FileAccessCases) {
+    SCOPED_TRACE(c.What);
+    const std::string model = mathprog_cases::FileAccessModel(c, watched);
+    const TXMLNode result = SolveThroughService(model);
+    if (c.Refused) {
+      EXPECT_EQ(result.GetAttribute("status"), "0") << model;
+      EXPECT_NE(result.GetAttribute("error").find("read or write files"), std::string::npos) << result.Xml();
+    } else {
+      EXPECT_EQ(result.GetAttribute("status"), "1") << result.Xml() << model;
+    }
+    EXPECT_FALSE(std::filesystem::exists(watched)) << model;
+    std::error_code ignored;
+    std::filesystem::remove(watched, ignored);
+  }
+  std::filesystem::remove_all(pattern);
 }
 
 TEST_F(LocalServiceTest, HttpsWithTheTestCertificate) {

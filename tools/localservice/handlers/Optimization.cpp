@@ -10,7 +10,6 @@
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -21,6 +20,7 @@
 #include "client/core/UnitQuarnelBrowserMathUtilities.h"
 #include "client/core/UnitQuarnelCompression.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
+#include "client/optimization/UnitMathProgFileAccess.h"
 #include "platform/os/Folders.h"
 #include "platform/os/Process.h"
 #include "platform/rtl/SysUtils.h"
@@ -783,38 +783,12 @@ std::string FailedResult(const std::string& error) {
   return result.Xml();
 }
 
-// Statements that touch files are refused before glpsol sees the model: the stand-in reads and
-// writes nothing a model names.
-bool TouchesFiles(const std::string& model) {
-  static const std::regex statement(R"((^|;)\s*(table|printf|display|write)\b)", std::regex::icase);
-  std::string code;
-  // Comments and quoted texts are no statements.
-  for (size_t i = 0; i < model.size(); ++i) {
-    if (model.compare(i, 2, "/*") == 0) {
-      const size_t end = model.find("*/", i + 2);
-      i = end == std::string::npos ? model.size() : end + 1;
-      code += ' ';
-    } else if (model[i] == '#') {
-      while (i < model.size() && model[i] != '\n') ++i;
-      code += '\n';
-    } else if (model[i] == '\'' || model[i] == '"') {
-      const char quote = model[i];
-      for (++i; i < model.size() && model[i] != quote; ++i) {
-      }
-      code += "''";
-    } else {
-      code += model[i];
-    }
-  }
-  std::istringstream lines(code);
-  for (std::string line; std::getline(lines, line);)
-    if (std::regex_search(line, statement)) return true;
-  return false;
-}
-
 // The solver result of a MathProg model, in the form the client's solver writes it.
 std::string SolveMathProg(const std::string& model) {
-  if (TouchesFiles(model)) return FailedResult("The solver refuses models that read or write files.");
+  // Statements that touch files are refused before glpsol sees the model, by the client's own
+  // check: the stand-in reads and writes nothing a model names.
+  const std::string fault = MathProgFileAccessFault(model, {});
+  if (!fault.empty()) return FailedResult("The solver refuses models that read or write files: " + fault);
   const std::string folder = MakePrivateTempSubfolder("standin-solver");
   const auto cleanup = [&folder] {
     std::error_code ignored;
