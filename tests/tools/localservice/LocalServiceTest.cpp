@@ -15,6 +15,7 @@
 #include <cctype>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/contracts/UnitQVContractSearch.h"
@@ -470,6 +471,33 @@ TEST_F(LocalServiceTest, TheSolverRefusesModelsThatTouchFilesAsTheClientDoes) {
     std::filesystem::remove(watched, ignored);
   }
   std::filesystem::remove_all(pattern);
+}
+
+// An infeasible model's result names the rows GLPK finds outside their bounds, a name too
+// long for glpsol's column included; a model whose relaxation is feasible names none.
+TEST_F(LocalServiceTest, TheSolverNamesTheRowsGlpkFindsInfeasible) {
+  struct TCase {
+    const char* What;
+    const char* Model;
+    std::vector<std::string> Rows;
+  };
+  const TCase cases[] = {
+      {"two rows that cannot both hold",
+       "var x >= 0, <= 10;\nvar y >= 0;\nminimize z: x + y;\ns.t. Need: x >= 20;\ns.t. Roomy: x + y <= 100;\n"
+       "s.t. ASharePortionWithALongName: y = 5;\nend;\n",
+       {"Need"}},
+      {"a fixed row against a cap", "var x >= 0;\nminimize z: x;\ns.t. Cap: x <= 10;\ns.t. Exactly: x = 30;\nend;\n", {"Cap"}},
+      {"binaries that cannot make a half", "var y{1..2} binary;\nminimize z: y[1];\ns.t. Half: y[1] + y[2] = 1.5;\nend;\n", {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    const TXMLNode result = SolveThroughService(c.Model);
+    EXPECT_EQ(result.GetAttribute("status"), "3") << result.Xml();
+    EXPECT_TRUE(result.SelectSingleNode("infeasibility")) << result.Xml();
+    std::vector<std::string> rows;
+    for (const TXMLNode& row : result.SelectNodes("infeasibility/constraint[@infeasible = '1']")) rows.push_back(row.GetAttribute("name"));
+    EXPECT_EQ(rows, c.Rows) << result.Xml();
+  }
 }
 
 TEST_F(LocalServiceTest, HttpsWithTheTestCertificate) {

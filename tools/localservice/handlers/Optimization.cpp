@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <cstdlib>
 #include <filesystem>
@@ -783,6 +784,69 @@ std::string FailedResult(const std::string& error) {
   return result.Xml();
 }
 
+// The rows GLPK finds infeasible: glpsol solves the model's relaxation without its presolver,
+// which keeps the final basis of an infeasible one, and its printed solution shows which rows
+// that basis leaves outside their bounds. Empty when GLPK says nothing of the kind (a relaxation
+// that is feasible, or one glpsol could not solve).
+std::vector<std::string> GlpkInfeasibleRows(const std::string& folder) {
+  TProcess glpsol;
+  TProcessOptions options;
+  options.NullInput = true;
+  options.OutputFile = folder + "rows-terminal.txt";
+  options.CpuSeconds = 60;
+  options.MemoryLimitBytes = 2ULL << 30;
+  if (!glpsol.Start({"/usr/bin/glpsol", "--math", folder + "model.mod", "--nopresol", "--nomip", "-o", folder + "rows.txt"},
+                    options))
+    return {};
+  if (!glpsol.WaitFor(120000)) {
+    glpsol.Kill();
+    return {};
+  }
+  std::ifstream file(folder + "rows.txt");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  if (lines.size() < 5 || lines[4].find("INFEASIBLE") == std::string::npos) return {};
+  // "%6d %-12s " then, from column 20 (after a line of its own for a longer name), the status,
+  // the activity and the two bounds, 13 characters each; "=" as the upper bound of a fixed row.
+  const auto field = [](const std::string& line, size_t start) {
+    return line.size() > start ? Trim(line.substr(start, 13)) : std::string();
+  };
+  std::vector<std::string> rows;
+  bool inRows = false;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line.find("Row name") != std::string::npos) {
+      inRows = true;
+      ++i;  // the dashes
+      continue;
+    }
+    if (!inRows) continue;
+    if (Trim(line).empty()) break;
+    if (line.size() < 8) continue;
+    std::string name;
+    std::string rest = line;
+    if (line.size() > 19 && line[19] != ' ') {
+      name = Trim(line.substr(7));
+      if (i + 1 >= lines.size()) break;
+      rest = lines[++i];
+    } else {
+      name = Trim(line.substr(7, 12));
+    }
+    const std::string activityText = field(rest, 23), lowerText = field(rest, 37), upperText = field(rest, 51);
+    if (activityText.empty()) continue;
+    const double activity = std::strtod(activityText.c_str(), nullptr);
+    const double tolerance = 1e-7 * (1 + std::fabs(activity));
+    bool outside = false;
+    if (!lowerText.empty()) {
+      const double lower = std::strtod(lowerText.c_str(), nullptr);
+      outside = activity < lower - tolerance || (upperText == "=" && activity > lower + tolerance);
+    }
+    if (!upperText.empty() && upperText != "=") outside = outside || activity > std::strtod(upperText.c_str(), nullptr) + tolerance;
+    if (outside) rows.push_back(name);
+  }
+  return rows;
+}
+
 // The solver result of a MathProg model, in the form the client's solver writes it.
 std::string SolveMathProg(const std::string& model) {
   // Statements that touch files are refused before glpsol sees the model, by the client's own
@@ -832,6 +896,14 @@ std::string SolveMathProg(const std::string& model) {
     result.SetAttribute("constraintcount", std::to_string(get_Nrows(lp)));
     result.SetAttribute("branchcount", std::to_string(get_total_nodes(lp)));
     result.SetAttribute("executionseconds", FloatToXmlStr(seconds));
+    if (scale == 3) {
+      const TXMLNode infeasibility = AppendElement(result, "infeasibility");
+      for (const std::string& row : GlpkInfeasibleRows(folder)) {
+        const TXMLNode constraint = AppendElement(infeasibility, "constraint");
+        constraint.SetAttribute("name", row);
+        constraint.SetAttribute("infeasible", "1");
+      }
+    }
     REAL* values = nullptr;
     if ((scale == 1 || scale == 2) && get_ptr_variables(lp, &values) && values) {
       const int columns = get_Ncolumns(lp);
