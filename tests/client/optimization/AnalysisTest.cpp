@@ -716,6 +716,20 @@ TEST_F(Analysis, ARunWithoutAnAwardShowsNoTotalAndNamesWhatCouldNotBeMet) {
   }
 }
 
+// A scenario's description keeps its line breaks (stored as "<br />") as line breaks, and its
+// text stays text.
+TEST_F(Analysis, TheDescriptionShowsItsLineBreaksAndNoMarkup) {
+  auto a = Open();
+  TOptimizationNode* node = Scenario(*a, "9001");
+  ASSERT_TRUE(node);
+  node->Element.SetAttribute("description", "First line<br />Second <b>line</b> & more<br />");
+  a->Select(node);
+  const std::string html = a->RenderSelected();
+  EXPECT_NE(html.find("<p>First line<br>Second &lt;b&gt;line&lt;/b&gt; &amp; more<br></p>"), std::string::npos) << html;
+  EXPECT_EQ(html.find("&lt;br /&gt;"), std::string::npos);
+  EXPECT_EQ(html.find("<b>"), std::string::npos);
+}
+
 TEST_F(Analysis, EveryNodeKindRendersItsPage) {
   auto a = Open();
   TOptimizationNode* solved = Scenario(*a, "9001");

@@ -221,6 +221,20 @@
     </xsl:choose>
   </xsl:template>
 
+  <!-- Text whose line breaks are stored as "<br />" (a description): the text as text, each
+       stored break as a line break. -->
+  <xsl:template name="lines">
+    <xsl:param name="text"/>
+    <xsl:choose>
+      <xsl:when test="contains($text, '&lt;br /&gt;')">
+        <xsl:value-of select="substring-before($text, '&lt;br /&gt;')"/>
+        <br/>
+        <xsl:call-template name="lines"><xsl:with-param name="text" select="substring-after($text, '&lt;br /&gt;')"/></xsl:call-template>
+      </xsl:when>
+      <xsl:otherwise><xsl:value-of select="$text"/></xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
   <!-- The total cost of a solution; a solver that found no optimal or feasible award has none
        (its objective value is then no cost). -->
   <xsl:template name="total-cost">
