@@ -1414,7 +1414,10 @@ void TBidOptimizationAnalysis::WriteComparison(const TXMLNode& scenarioElement) 
     CopyAttribute(scenario, "boscenarioid", compare);
     CopyAttribute(scenario, "name", compare);
     if (!baselineId.empty() && scenario.GetAttribute("boscenarioid") == baselineId) compare.SetAttribute("baseline", "1");
-    SetAttribute(compare, "objectivevalue", GetNodeText(scenario, "op:solution/@objectivevalue"));
+    // Only an optimal or feasible award has a total cost to compare.
+    const std::string status = GetNodeText(scenario, "op:solution/@status");
+    if (status == "1" || status == "2")
+      SetAttribute(compare, "objectivevalue", GetNodeText(scenario, "op:solution/@objectivevalue"));
   };
   add(element);
   const std::string ownId = element.GetAttribute("boscenarioid");

@@ -13,6 +13,7 @@
 #include "platform/os/Registry.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Utf8Text.h"
 #include "platform/xml/XmlXslt.h"
 
 namespace {
@@ -95,7 +96,7 @@ TAllocationRow TAllocationConstraintEdit::MakeRow(const TXMLNode& portion, doubl
   row.BidderCount = portion.HasAttribute("biddercount") ? portion.GetAttribute("biddercount")
                                                         : Tr(AllocationConstraintNamespace, "_CCaptionUnlimitedBidders|(any)");
   std::string label = row.AwardText + "  " + row.Bidders;
-  if (label.size() > 30) label = label.substr(0, 27) + "...";
+  if (Utf8CharacterCount(label) > 30) label = Utf8Left(label, 27) + "...";
   row.SliceLabel = label;
   return row;
 }

@@ -97,6 +97,13 @@ int Utf8CharacterCount(std::string_view s) {
   return count;
 }
 
+std::string Utf8Left(std::string_view s, int count) {
+  int started = 0;
+  for (size_t i = 0; i < s.size(); ++i)
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && ++started > count) return std::string(s.substr(0, i));
+  return std::string(s);
+}
+
 bool IsValidUtf8(std::string_view s) {
   for (size_t i = 0; i < s.size();) {
     size_t length = 1;

@@ -8,6 +8,10 @@
 // continuation byte, stray or not, counts nothing).
 int Utf8CharacterCount(std::string_view s);
 
+// The first count characters of UTF-8 text (all of it when it has fewer), never cut inside a
+// character.
+std::string Utf8Left(std::string_view s, int count);
+
 // Whether the text is valid UTF-8 (no stray or truncated sequence, overlong form or surrogate).
 bool IsValidUtf8(std::string_view s);
 

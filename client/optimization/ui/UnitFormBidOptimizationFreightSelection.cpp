@@ -1,5 +1,7 @@
 #include "client/optimization/ui/UnitFormBidOptimizationFreightSelection.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -196,8 +198,8 @@ void TFormBidOptimizationFreightSelection::FillGrid() {
       }
     }
     for (int row = 1; row < FModel.RowCount(); ++row) RefreshRow(row);
-    Grid->setColumnWidth(0, 200);
-    for (int column = 1; column < FModel.ColumnCount(); ++column) Grid->setColumnWidth(column, 80);
+    FitOptimizationGridColumns(Grid, 80);
+    Grid->setColumnWidth(0, std::max(200, Grid->columnWidth(0)));
     FRow = 1;
     FColumn = 1;
     if (FModel.RowCount() > 1 && FModel.ColumnCount() > 2) Grid->setCurrentCell(FRow, FColumn);

@@ -1,5 +1,7 @@
 #include "client/optimization/ui/UnitFormBidOptimizationFreightSheetProperties.h"
 
+#include <algorithm>
+
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -344,7 +346,7 @@ void TFormBidOptimizationFreightSheetProperties::BuildMap() {
     for (int column = 0; column < columns; ++column)
       GridFreight->setItem(row, column, new QTableWidgetItem(QF(FSheet.MapCellText(row, column))));
   GridFreight->verticalHeader()->setMaximumWidth(250);
-  for (int column = 0; column < columns; ++column) GridFreight->setColumnWidth(column, 120);
+  FitOptimizationGridColumns(GridFreight, 120);
 }
 
 void TFormBidOptimizationFreightSheetProperties::ActionOpenExcelFileExecute() {

@@ -313,8 +313,8 @@ void TFormBidOptimizationItemBidProperties::FillFreightGrid() {
     for (int column = 0; column < brackets; ++column)
       GridFreight->setItem(row, column + 1, new QTableWidgetItem(QB(FBids.FreightAmount(row, column))));
   }
-  GridFreight->setColumnWidth(0, 260);
-  for (int column = 1; column <= brackets; ++column) GridFreight->setColumnWidth(column, 110);
+  FitOptimizationGridColumns(GridFreight, 110);
+  GridFreight->setColumnWidth(0, std::max(260, GridFreight->columnWidth(0)));
   FLoading = wasLoading;
 }
 

@@ -1,10 +1,13 @@
 #include "client/optimization/ui/UnitOptimizationDialogParts.h"
 
+#include <algorithm>
+
 #include <QBoxLayout>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "client/optimization/UnitBidOptimizationConstraintEditors.h"
@@ -69,4 +72,11 @@ void EnableOptimizationPageButtons(QStackedWidget* pages, TAction* back, TAction
 
 void ShowOptimizationName(QLineEdit* edit, const std::string& name) {
   if (edit->text().toStdString() != name) edit->setText(QString::fromStdString(name));
+}
+
+void FitOptimizationGridColumns(QTableWidget* grid, int width) {
+  for (int column = 0; column < grid->columnCount(); ++column) {
+    grid->resizeColumnToContents(column);
+    grid->setColumnWidth(column, std::max(width, grid->columnWidth(column)));
+  }
 }

@@ -11,6 +11,7 @@
 class QBoxLayout;
 class QLabel;
 class QLineEdit;
+class QTableWidget;
 class QStackedWidget;
 class QWidget;
 class TAction;
@@ -41,6 +42,10 @@ void EnableOptimizationPageButtons(QStackedWidget* pages, TAction* back, TAction
 
 // The name into its box only when it differs, so that a typing user keeps the caret.
 void ShowOptimizationName(QLineEdit* edit, const std::string& name);
+
+// Gives every column of a grid at least its width, and more where its header or a cell (a
+// caption row's "(fixed load rate)") needs it to be shown whole.
+void FitOptimizationGridColumns(QTableWidget* grid, int width);
 
 // The paged editors' button row: Back and Next turn the form's pages, Help opens its topic; the
 // row's actions and buttons go to the form's members of those names (ActionHelp is left to the

@@ -677,6 +677,59 @@ TEST_F(Analysis, GroupAndAttendeePagesListTheirOwnScenarios) {
   }
 }
 
+// A run that found no award has no total cost on the scenario's page; an infeasible one names
+// the constraints the solver found could not be met, or says that the solver does not name them.
+TEST_F(Analysis, ARunWithoutAnAwardShowsNoTotalAndNamesWhatCouldNotBeMet) {
+  auto a = Open();
+  TOptimizationNode* node = Scenario(*a, "9001");
+  ASSERT_TRUE(node);
+  struct TCase {
+    const char* What;
+    const char* Solution;
+    const char* Shown;  // the row of constraints not met, or none
+  };
+  const TCase cases[] = {
+      {"a local run that names its rows",
+       "<op:solution status='3' objectivevalue='1E30' solver='LPSolve'><op:infeasibility>"
+       "<op:constraint name='Demand[I21]' infeasible='1'/><op:constraint name='C0P1A1Low' infeasible='1'/>"
+       "</op:infeasibility></op:solution>",
+       "<tr><th>Constraints not met</th><td>Demand[I21], C0P1A1Low</td></tr>"},
+      {"the service's solver, which names none",
+       "<op:solution status='3' objectivevalue='1E30' solver='CPLEX' error='CPLEX Error  1217: No solution exists.'/>",
+       "<tr><th>Constraints not met</th><td>The solver does not name them.</td></tr>"},
+      {"an unbounded run", "<op:solution status='4' objectivevalue='-1E30' solver='LPSolve'/>", nullptr},
+      {"a stopped run", "<op:solution status='7' objectivevalue='1E30' solver='LPSolve'/>", nullptr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TXMLNode element = node->Element;
+    EnsureSelectionNamespace(element, "op", "xmlns:op='quarnel-optimization-1.0'");
+    RemoveNodes(element, "op:solution");
+    // "<op:solution " and the rest, with the namespace declared.
+    element.AppendChild(LoadXML("<op:solution xmlns:op='quarnel-optimization-1.0' " + std::string(c.Solution).substr(13)));
+    a->Select(node);
+    const std::string html = a->RenderSelected();
+    EXPECT_NE(html.find("<tr><th>Total cost</th><td>-</td></tr>"), std::string::npos) << html;
+    EXPECT_EQ(html.find("1,000,000,000"), std::string::npos) << html;
+    if (c.Shown) EXPECT_NE(html.find(c.Shown), std::string::npos) << html;
+    else EXPECT_EQ(html.find("Constraints not met"), std::string::npos) << html;
+  }
+}
+
+// A scenario's description keeps its line breaks (stored as "<br />") as line breaks, and its
+// text stays text.
+TEST_F(Analysis, TheDescriptionShowsItsLineBreaksAndNoMarkup) {
+  auto a = Open();
+  TOptimizationNode* node = Scenario(*a, "9001");
+  ASSERT_TRUE(node);
+  node->Element.SetAttribute("description", "First line<br />Second <b>line</b> & more<br />");
+  a->Select(node);
+  const std::string html = a->RenderSelected();
+  EXPECT_NE(html.find("<p>First line<br>Second &lt;b&gt;line&lt;/b&gt; &amp; more<br></p>"), std::string::npos) << html;
+  EXPECT_EQ(html.find("&lt;br /&gt;"), std::string::npos);
+  EXPECT_EQ(html.find("<b>"), std::string::npos);
+}
+
 TEST_F(Analysis, EveryNodeKindRendersItsPage) {
   auto a = Open();
   TOptimizationNode* solved = Scenario(*a, "9001");

@@ -7,11 +7,15 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQuarnelBrowserMathUtilities.h"
 #include "client/optimization/UnitBidOptimizationHandler.h"
+#include "platform/os/Folders.h"
+#include "platform/os/Process.h"
 #include "tests/client/optimization/ScenarioTestSupport.h"
 
 using namespace scenario_test;
@@ -103,6 +107,147 @@ TEST_F(ConstraintAward, EachConstraintChangesTheAwardAsItsRuleSays) {
     EXPECT_EQ(solved.Status, "1") << LastModel;
     EXPECT_EQ(solved.Awards, c.Awards) << LastModel;
     EXPECT_NEAR(solved.Cost, c.Cost, 1e-6);
+  }
+}
+
+// Awards as entry > bidder > quantity.
+using TAwardTable = std::map<std::string, std::map<std::string, double>>;
+
+TAwardTable AwardTable(const std::string& awards) {
+  TAwardTable table;
+  std::istringstream words(awards);
+  for (std::string word; words >> word;) {
+    const size_t arrow = word.find('>');
+    const size_t equals = word.find('=');
+    table[word.substr(0, arrow)][word.substr(arrow + 1, equals - arrow - 1)] +=
+        static_cast<double>(XmlStrToFloat(word.substr(equals + 1)));
+  }
+  return table;
+}
+
+// Runs a program to its end in folder; its terminal output.
+std::string RunToEnd(const std::vector<std::string>& arguments, const std::string& folder, const std::string& name) {
+  TProcess process;
+  TProcessOptions options;
+  options.NullInput = true;
+  options.OutputFile = folder + name;
+  if (!process.Start(arguments, options)) return "not started: " + process.Error();
+  process.WaitFor();
+  return ReadText(folder + name);
+}
+
+// The award of a built model as GLPK's own solver finds it: the model is given a solve and a
+// print of every awarded volume before its data.
+TAwardTable GlpsolAwards(const std::string& model, std::string& log) {
+  const std::string folder = MakePrivateTempSubfolder("GLP");
+  std::string text = model;
+  const size_t data = text.find("\ndata;");
+  text.insert(data + 1, "solve;\nfor {i in I, b in B: AVolumeAwarded[i, b] > 1e-7} "
+                        "printf \"AWARD %s %s %.12g\\n\", substr(i, 2), substr(b, 2), AVolumeAwarded[i, b];\n");
+  WriteNewPrivateFile(folder + "model.mod", text);
+  log = RunToEnd({"/usr/bin/glpsol", "--math", folder + "model.mod"}, folder, "terminal.txt");
+  TAwardTable table;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string tag, entry, bidder;
+    double quantity = 0;
+    if (words >> tag >> entry >> bidder >> quantity && tag == "AWARD") table[entry][bidder] += quantity;
+  }
+  if (log.find("OPTIMAL") == std::string::npos) table.clear();
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  return table;
+}
+
+// The award of a built model as the lp_solve program finds it, from the free MPS that glpsol
+// writes of it.
+TAwardTable LpSolveAwards(const std::string& model, std::string& log) {
+  const std::string folder = MakePrivateTempSubfolder("LPS");
+  WriteNewPrivateFile(folder + "model.mod", model);
+  log = RunToEnd({"/usr/bin/glpsol", "--math", folder + "model.mod", "--check", "--wfreemps", folder + "model.mps"}, folder,
+                 "translate.txt");
+  log += RunToEnd({"/usr/bin/lp_solve", "-fmps", folder + "model.mps", "-S3"}, folder, "terminal.txt");
+  TAwardTable table;
+  const size_t values = log.find("Actual values of the variables:");
+  if (values != std::string::npos) {
+    std::istringstream lines(log.substr(values));
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line) && line.rfind("Actual values", 0) != 0) {
+      std::istringstream words(line);
+      std::string name;
+      double quantity = 0;
+      // AVolumeAwarded[IE1,B2]
+      if (!(words >> name >> quantity) || name.rfind("AVolumeAwarded[I", 0) != 0 || quantity <= 1e-7) continue;
+      const size_t comma = name.find(",B");
+      table[name.substr(16, comma - 16)][name.substr(comma + 2, name.size() - comma - 3)] += quantity;
+    }
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  return table;
+}
+
+// Every bidder's share of the award, by units or by cost at the small model's prices.
+std::map<std::string, double> Shares(const TAwardTable& awards, bool money) {
+  const std::map<std::string, std::map<std::string, double>> price = {
+      {"E1", {{"1", 10}, {"2", 12.5}, {"3", 15}}}, {"E2", {{"1", 13}, {"2", 11}, {"3", 20}}}};
+  std::map<std::string, double> shares;
+  double total = 0;
+  for (const auto& [entry, bidders] : awards)
+    for (const auto& [bidder, quantity] : bidders) {
+      const double amount = money ? quantity * price.at(entry).at(bidder) : quantity;
+      shares[bidder] += amount;
+      total += amount;
+    }
+  for (auto& [bidder, share] : shares) share = 100 * share / total;
+  return shares;
+}
+
+// A split of the whole business holds every bidder's share within the band the dialog shows
+// (percent plus or minus the tolerance), on the upper side as well as the lower, whichever
+// solver reads the model.
+TEST_F(ConstraintAward, EveryBidderOfASplitGetsAShareWithinItsBand) {
+  struct TCase {
+    const char* What;
+    const char* Units;
+    const char* Tolerance;
+    std::map<std::string, double> Percent;  // bidder -> share
+  };
+  const TCase cases[] = {
+      // Unbounded above, bidder 2 (cheapest on E2) took 50 percent of the units.
+      {"60 / 20 / 20 of the units, tolerance 5", "units", "5", {{"1", 60}, {"2", 20}, {"3", 20}}},
+      {"60 / 20 / 20 of the cost, tolerance 5", "money", "5", {{"1", 60}, {"2", 20}, {"3", 20}}},
+      {"20 / 30 / 50 of the units, tolerance 2.5", "units", "2.5", {{"1", 20}, {"2", 30}, {"3", 50}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::string constraint = std::string("<op:constraint constrainttypeid=\"1\" units=\"") + c.Units + "\" tolerance=\"" +
+                             c.Tolerance + "\">";
+    for (const auto& [bidder, percent] : c.Percent)
+      constraint += "<op:allocation allocationid=\"A" + bidder + "\" percent=\"" + FloatToXmlStr(percent) +
+                    "\" eventattendeeid=\"" + bidder + "\"/>";
+    constraint += "</op:constraint>";
+    const TSolved solved = Solve(constraint);
+    ASSERT_EQ(solved.Status, "1") << LastModel;
+    std::string glpsolLog, lpSolveLog;
+    const std::pair<const char*, TAwardTable> solvers[] = {
+        {"the program's solver", AwardTable(solved.Awards)},
+        {"glpsol", GlpsolAwards(LastModel, glpsolLog)},
+        {"lp_solve", LpSolveAwards(LastModel, lpSolveLog)},
+    };
+    const double tolerance = static_cast<double>(XmlStrToFloat(c.Tolerance));
+    for (const auto& [solver, awards] : solvers) {
+      SCOPED_TRACE(solver);
+      ASSERT_FALSE(awards.empty()) << glpsolLog << lpSolveLog << LastModel;
+      const std::map<std::string, double> shares = Shares(awards, std::string(c.Units) == "money");
+      for (const auto& [bidder, percent] : c.Percent) {
+        const double share = shares.count(bidder) ? shares.at(bidder) : 0;
+        EXPECT_GE(share, percent - tolerance - 1e-3) << "bidder " << bidder;
+        EXPECT_LE(share, percent + tolerance + 1e-3) << "bidder " << bidder << "\n" << LastModel;
+      }
+    }
   }
 }
 

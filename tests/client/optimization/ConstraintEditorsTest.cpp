@@ -10,6 +10,7 @@
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/optimization/UnitBidOptimizationConstraintEditors.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Utf8Text.h"
 
 namespace {
 
@@ -157,6 +158,24 @@ TEST(AllocationEditor, PortionsRowsNamesAndTheElementHandedBack) {
   EXPECT_EQ(saved.GetAttribute("customname"), "0");
   EXPECT_EQ(saved.SelectNodes("*[local-name()='allocation']").Count(), 1) << saved.Xml();
   EXPECT_EQ(saved.SelectNodes("*[local-name()='allocation'][not(@percent)]").Count(), 0);
+}
+
+// A long slice label is cut to its first 27 characters, never inside one: the 27th byte of this
+// one falls inside the "ä".
+TEST(AllocationEditor, PieLabelsAreCutByCharacters) {
+  std::string xml = Event;
+  xml.replace(xml.find("%s"), 2, "0");
+  xml.replace(xml.find("Paper Co"), 8, "\xC3\x96lm\xC3\xBChle Gro\xC3\x9Fh\xC3\xA4ndler S\xC3\xBC\xC3\x9Fwaren GmbH");
+  const TXMLNode event = Parse(xml), scenario = Parse(ScenarioText);
+  TAllocationConstraintEdit edit(Qualified());
+  edit.Load("", event, scenario);
+  edit.ApplyPortion("", "<op:allocation xmlns:op='quarnel-optimization-1.0' allocationid='A' percent='15' eventattendeeid='62'/>");
+  ASSERT_EQ(edit.Rows.size(), 2u);
+  EXPECT_EQ(edit.Rows[0].SliceLabel, "80 - 90%  (any)") << "short labels stay whole";
+  const std::string label = edit.Rows[1].SliceLabel;
+  EXPECT_TRUE(IsValidUtf8(label)) << label;
+  EXPECT_EQ(label, "10 - 20%  \xC3\x96lm\xC3\xBChle Gro\xC3\x9Fh\xC3\xA4ndl...");
+  EXPECT_EQ(Utf8CharacterCount(label), 30);
 }
 
 TEST(AllocationEditor, APortionStartsWithTheUncoveredShareAndOneBidderTakesNoCount) {

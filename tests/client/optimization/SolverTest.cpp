@@ -19,6 +19,7 @@
 #include "platform/os/Folders.h"
 #include "platform/os/Process.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/client/optimization/MathProgFileAccessCases.h"
 #include "tests/client/optimization/ScenarioTestSupport.h"
 
 namespace {
@@ -188,6 +189,27 @@ TEST_F(Solver, AModelMayWriteOnlyToTheRunsOwnOutputFile) {
   TLPSolverHandler other;
   other.SetOutputFileName(folder + "other.txt");
   EXPECT_THROW(other.LoadModelText(model, smfMathProg), ESolverError);
+  std::filesystem::remove_all(folder);
+}
+
+// Statements that write a file are found by their tokens wherever they stand; texts that only
+// look like them pass and solve.
+TEST_F(Solver, StatementsThatTouchFilesAreRefusedWhereverTheyStand) {
+  const std::string folder = MakePrivateTempSubfolder("ACC");
+  const std::string watched = folder + "written.txt";
+  for (const mathprog_cases::TFileAccessCase& c : mathprog_cases::FileAccessCases) {
+    SCOPED_TRACE(c.What);
+    const std::string model = mathprog_cases::FileAccessModel(c, watched);
+    TLPSolverHandler solver;
+    if (c.Refused) {
+      EXPECT_THROW(CheckMathProgFileAccess(model, ""), ESolverError) << model;
+      EXPECT_THROW(solver.LoadModelText(model, smfMathProg), ESolverError) << model;
+    } else {
+      EXPECT_NO_THROW(CheckMathProgFileAccess(model, "")) << model;
+      EXPECT_EQ(Attribute(SolveText(solver, model, smfMathProg), "objectivevalue"), "2") << model;
+    }
+    EXPECT_FALSE(std::filesystem::exists(watched)) << model;
+  }
   std::filesystem::remove_all(folder);
 }
 

@@ -225,6 +225,19 @@ TEST(Utf8CharacterCount, CountsCharactersNotBytes) {
   for (const auto& c : cases) EXPECT_EQ(Utf8CharacterCount(c.Text), c.Count) << c.Text;
 }
 
+TEST(Utf8Left, KeepsWholeCharacters) {
+  const struct {
+    const char* Text;
+    int Count;
+    const char* Left;
+  } cases[] = {{"abc", 2, "ab"},
+               {"abc", 5, "abc"},
+               {"abc", 0, ""},
+               {"J\xC3\xBCrgen", 2, "J\xC3\xBC"},                      // ü kept whole
+               {"\xE2\x82\xAC" "5" "\xF0\x9F\x98\x80" "x", 3, "\xE2\x82\xAC" "5" "\xF0\x9F\x98\x80"}};
+  for (const auto& c : cases) EXPECT_EQ(Utf8Left(c.Text, c.Count), c.Left) << c.Text << " " << c.Count;
+}
+
 TEST(ValidUtf8, ReplacesEachByteThatStartsNoCharacter) {
   const struct {
     std::string Text;

@@ -15,6 +15,7 @@
 #include <cctype>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/contracts/UnitQVContractSearch.h"
@@ -27,6 +28,7 @@
 #include "client/schemas/UnitSchemaDataObjects.h"
 #include "client/shell/UnitQVCustomSearch.h"
 #include "platform/http/HttpClient.h"
+#include "tests/client/optimization/MathProgFileAccessCases.h"
 #include "tests/tools/localservice/StandInProcess.h"
 #include "tools/localservice/TestCertificate.h"
 
@@ -100,6 +102,23 @@ protected:
     EXPECT_TRUE(response.Completed) << response.Error;
     EXPECT_EQ(response.Status, 200);
     return response.Body;
+  }
+
+  // The solver result of a model solved by the service's solver: solved, then closed.
+  TXMLNode SolveThroughService(const std::string& model) {
+    const std::string op = "xmlns:op=\"quarnel-optimization-1.0\"";
+    const std::string opt = "xmlns:opt=\"quarnel-optserver-1.0\"";
+    const std::string packed = EncryptText(CompressString(model, true), true);
+    const TXMLNode solved = LoadXML(AfterHead(Ask("<op:solverequest " + op + "><opt:solvemodel " + opt +
+                                                  " format=\"ampl\"/><![CDATA[" + packed + "]]></op:solverequest>")));
+    const std::string id = solved.GetAttribute("modelid");
+    EXPECT_FALSE(id.empty()) << solved.Xml();
+    const std::string closed = AfterHead(Ask("<op:solverequest " + op + "><opt:closemodel " + opt + " modelid=\"" + id +
+                                             "\"/></op:solverequest>"));
+    const size_t start = closed.find("<![CDATA[");
+    if (start == std::string::npos) return LoadXML("<nothing/>");
+    const std::string cdata = closed.substr(start + 9, closed.find("]]>", start) - start - 9);
+    return LoadXML(ExpandString(DecryptText(cdata, true), true));
   }
 
   std::unique_ptr<TLocalService> FService;
@@ -429,6 +448,56 @@ TEST_F(LocalServiceTest, ControlPathsSteerTheServiceFromOutside) {
   EXPECT_EQ(Post("/_control/reset", "").Status, 200);
   EXPECT_EQ(FService->RequestCount(), 0u);
   EXPECT_EQ(GetTarget("/nowhere").Status, 404);
+}
+
+// The service's solver refuses the models the client's own check refuses, and writes nothing
+// they name; the others it solves.
+TEST_F(LocalServiceTest, TheSolverRefusesModelsThatTouchFilesAsTheClientDoes) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "standin-access-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const std::string watched = pattern + "/written.txt";
+  for (const mathprog_cases::TFileAccessCase& c : mathprog_cases::FileAccessCases) {
+    SCOPED_TRACE(c.What);
+    const std::string model = mathprog_cases::FileAccessModel(c, watched);
+    const TXMLNode result = SolveThroughService(model);
+    if (c.Refused) {
+      EXPECT_EQ(result.GetAttribute("status"), "0") << model;
+      EXPECT_NE(result.GetAttribute("error").find("read or write files"), std::string::npos) << result.Xml();
+    } else {
+      EXPECT_EQ(result.GetAttribute("status"), "1") << result.Xml() << model;
+    }
+    EXPECT_FALSE(std::filesystem::exists(watched)) << model;
+    std::error_code ignored;
+    std::filesystem::remove(watched, ignored);
+  }
+  std::filesystem::remove_all(pattern);
+}
+
+// An infeasible model's result names the rows GLPK finds outside their bounds, a name too
+// long for glpsol's column included; a model whose relaxation is feasible names none.
+TEST_F(LocalServiceTest, TheSolverNamesTheRowsGlpkFindsInfeasible) {
+  struct TCase {
+    const char* What;
+    const char* Model;
+    std::vector<std::string> Rows;
+  };
+  const TCase cases[] = {
+      {"two rows that cannot both hold",
+       "var x >= 0, <= 10;\nvar y >= 0;\nminimize z: x + y;\ns.t. Need: x >= 20;\ns.t. Roomy: x + y <= 100;\n"
+       "s.t. ASharePortionWithALongName: y = 5;\nend;\n",
+       {"Need"}},
+      {"a fixed row against a cap", "var x >= 0;\nminimize z: x;\ns.t. Cap: x <= 10;\ns.t. Exactly: x = 30;\nend;\n", {"Cap"}},
+      {"binaries that cannot make a half", "var y{1..2} binary;\nminimize z: y[1];\ns.t. Half: y[1] + y[2] = 1.5;\nend;\n", {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    const TXMLNode result = SolveThroughService(c.Model);
+    EXPECT_EQ(result.GetAttribute("status"), "3") << result.Xml();
+    EXPECT_TRUE(result.SelectSingleNode("infeasibility")) << result.Xml();
+    std::vector<std::string> rows;
+    for (const TXMLNode& row : result.SelectNodes("infeasibility/constraint[@infeasible = '1']")) rows.push_back(row.GetAttribute("name"));
+    EXPECT_EQ(rows, c.Rows) << result.Xml();
+  }
 }
 
 TEST_F(LocalServiceTest, HttpsWithTheTestCertificate) {

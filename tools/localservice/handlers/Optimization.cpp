@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -21,6 +21,7 @@
 #include "client/core/UnitQuarnelBrowserMathUtilities.h"
 #include "client/core/UnitQuarnelCompression.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
+#include "client/optimization/UnitMathProgFileAccess.h"
 #include "platform/os/Folders.h"
 #include "platform/os/Process.h"
 #include "platform/rtl/SysUtils.h"
@@ -783,38 +784,75 @@ std::string FailedResult(const std::string& error) {
   return result.Xml();
 }
 
-// Statements that touch files are refused before glpsol sees the model: the stand-in reads and
-// writes nothing a model names.
-bool TouchesFiles(const std::string& model) {
-  static const std::regex statement(R"((^|;)\s*(table|printf|display|write)\b)", std::regex::icase);
-  std::string code;
-  // Comments and quoted texts are no statements.
-  for (size_t i = 0; i < model.size(); ++i) {
-    if (model.compare(i, 2, "/*") == 0) {
-      const size_t end = model.find("*/", i + 2);
-      i = end == std::string::npos ? model.size() : end + 1;
-      code += ' ';
-    } else if (model[i] == '#') {
-      while (i < model.size() && model[i] != '\n') ++i;
-      code += '\n';
-    } else if (model[i] == '\'' || model[i] == '"') {
-      const char quote = model[i];
-      for (++i; i < model.size() && model[i] != quote; ++i) {
-      }
-      code += "''";
-    } else {
-      code += model[i];
-    }
+// The rows GLPK finds infeasible: glpsol solves the model's relaxation without its presolver,
+// which keeps the final basis of an infeasible one, and its printed solution shows which rows
+// that basis leaves outside their bounds. Empty when GLPK says nothing of the kind (a relaxation
+// that is feasible, or one glpsol could not solve).
+std::vector<std::string> GlpkInfeasibleRows(const std::string& folder) {
+  TProcess glpsol;
+  TProcessOptions options;
+  options.NullInput = true;
+  options.OutputFile = folder + "rows-terminal.txt";
+  options.CpuSeconds = 60;
+  options.MemoryLimitBytes = 2ULL << 30;
+  if (!glpsol.Start({"/usr/bin/glpsol", "--math", folder + "model.mod", "--nopresol", "--nomip", "-o", folder + "rows.txt"},
+                    options))
+    return {};
+  if (!glpsol.WaitFor(120000)) {
+    glpsol.Kill();
+    return {};
   }
-  std::istringstream lines(code);
-  for (std::string line; std::getline(lines, line);)
-    if (std::regex_search(line, statement)) return true;
-  return false;
+  std::ifstream file(folder + "rows.txt");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  if (lines.size() < 5 || lines[4].find("INFEASIBLE") == std::string::npos) return {};
+  // "%6d %-12s " then, from column 20 (after a line of its own for a longer name), the status,
+  // the activity and the two bounds, 13 characters each; "=" as the upper bound of a fixed row.
+  const auto field = [](const std::string& line, size_t start) {
+    return line.size() > start ? Trim(line.substr(start, 13)) : std::string();
+  };
+  std::vector<std::string> rows;
+  bool inRows = false;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line.find("Row name") != std::string::npos) {
+      inRows = true;
+      ++i;  // the dashes
+      continue;
+    }
+    if (!inRows) continue;
+    if (Trim(line).empty()) break;
+    if (line.size() < 8) continue;
+    std::string name;
+    std::string rest = line;
+    if (line.size() > 19 && line[19] != ' ') {
+      name = Trim(line.substr(7));
+      if (i + 1 >= lines.size()) break;
+      rest = lines[++i];
+    } else {
+      name = Trim(line.substr(7, 12));
+    }
+    const std::string activityText = field(rest, 23), lowerText = field(rest, 37), upperText = field(rest, 51);
+    if (activityText.empty()) continue;
+    const double activity = std::strtod(activityText.c_str(), nullptr);
+    const double tolerance = 1e-7 * (1 + std::fabs(activity));
+    bool outside = false;
+    if (!lowerText.empty()) {
+      const double lower = std::strtod(lowerText.c_str(), nullptr);
+      outside = activity < lower - tolerance || (upperText == "=" && activity > lower + tolerance);
+    }
+    if (!upperText.empty() && upperText != "=") outside = outside || activity > std::strtod(upperText.c_str(), nullptr) + tolerance;
+    if (outside) rows.push_back(name);
+  }
+  return rows;
 }
 
 // The solver result of a MathProg model, in the form the client's solver writes it.
 std::string SolveMathProg(const std::string& model) {
-  if (TouchesFiles(model)) return FailedResult("The solver refuses models that read or write files.");
+  // Statements that touch files are refused before glpsol sees the model, by the client's own
+  // check: the stand-in reads and writes nothing a model names.
+  const std::string fault = MathProgFileAccessFault(model, {});
+  if (!fault.empty()) return FailedResult("The solver refuses models that read or write files: " + fault);
   const std::string folder = MakePrivateTempSubfolder("standin-solver");
   const auto cleanup = [&folder] {
     std::error_code ignored;
@@ -858,6 +896,14 @@ std::string SolveMathProg(const std::string& model) {
     result.SetAttribute("constraintcount", std::to_string(get_Nrows(lp)));
     result.SetAttribute("branchcount", std::to_string(get_total_nodes(lp)));
     result.SetAttribute("executionseconds", FloatToXmlStr(seconds));
+    if (scale == 3) {
+      const TXMLNode infeasibility = AppendElement(result, "infeasibility");
+      for (const std::string& row : GlpkInfeasibleRows(folder)) {
+        const TXMLNode constraint = AppendElement(infeasibility, "constraint");
+        constraint.SetAttribute("name", row);
+        constraint.SetAttribute("infeasible", "1");
+      }
+    }
     REAL* values = nullptr;
     if ((scale == 1 || scale == 2) && get_ptr_variables(lp, &values) && values) {
       const int columns = get_Ncolumns(lp);

@@ -10,17 +10,17 @@
     <xsl:choose>
       <xsl:when test="not($scenarios)"><p class="note">Choose a baseline scenario and the scenarios to compare in the Baseline Scenario and Compare Scenarios menus.</p></xsl:when>
       <xsl:otherwise>
-        <xsl:variable name="baseline" select="$scenarios[@isbaseline = 'true']/op:solution/@objectivevalue"/>
+        <xsl:variable name="baseline" select="$scenarios[@isbaseline = 'true']/op:solution[@status = 1 or @status = 2]/@objectivevalue"/>
         <table class="list">
           <tr><th>Scenario</th><th>Status</th><th class="number">Total cost</th><th class="number">Difference to baseline</th></tr>
           <xsl:for-each select="$scenarios">
             <tr>
               <td><xsl:value-of select="@name"/><xsl:if test="@isbaseline = 'true'"> (baseline)</xsl:if></td>
               <td><xsl:call-template name="status-name"><xsl:with-param name="status" select="op:solution/@status"/></xsl:call-template></td>
-              <td class="number"><xsl:call-template name="money"><xsl:with-param name="value" select="op:solution/@objectivevalue"/></xsl:call-template></td>
+              <td class="number"><xsl:call-template name="total-cost"><xsl:with-param name="solution" select="op:solution"/></xsl:call-template></td>
               <td class="number">
                 <xsl:choose>
-                  <xsl:when test="string(number($baseline)) != 'NaN' and string(number(op:solution/@objectivevalue)) != 'NaN'">
+                  <xsl:when test="string(number($baseline)) != 'NaN' and string(number(op:solution[@status = 1 or @status = 2]/@objectivevalue)) != 'NaN'">
                     <xsl:call-template name="money"><xsl:with-param name="value" select="op:solution/@objectivevalue - $baseline"/></xsl:call-template>
                   </xsl:when>
                   <xsl:otherwise>-</xsl:otherwise>

@@ -221,13 +221,53 @@
     </xsl:choose>
   </xsl:template>
 
+  <!-- Text whose line breaks are stored as "<br />" (a description): the text as text, each
+       stored break as a line break. -->
+  <xsl:template name="lines">
+    <xsl:param name="text"/>
+    <xsl:choose>
+      <xsl:when test="contains($text, '&lt;br /&gt;')">
+        <xsl:value-of select="substring-before($text, '&lt;br /&gt;')"/>
+        <br/>
+        <xsl:call-template name="lines"><xsl:with-param name="text" select="substring-after($text, '&lt;br /&gt;')"/></xsl:call-template>
+      </xsl:when>
+      <xsl:otherwise><xsl:value-of select="$text"/></xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- The total cost of a solution; a solver that found no optimal or feasible award has none
+       (its objective value is then no cost). -->
+  <xsl:template name="total-cost">
+    <xsl:param name="solution"/>
+    <xsl:choose>
+      <xsl:when test="$solution/@status = 1 or $solution/@status = 2">
+        <xsl:call-template name="money"><xsl:with-param name="value" select="$solution/@objectivevalue"/></xsl:call-template>
+      </xsl:when>
+      <xsl:otherwise>-</xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
   <!-- The facts of a solution. -->
   <xsl:template name="solution-facts">
     <xsl:param name="solution"/>
     <table class="facts">
       <tr><th>Status</th><td class="status-{$solution/@status}"><xsl:call-template name="status-name"><xsl:with-param name="status" select="$solution/@status"/></xsl:call-template></td></tr>
       <xsl:if test="$solution">
-        <tr><th>Total cost</th><td><xsl:call-template name="money"><xsl:with-param name="value" select="$solution/@objectivevalue"/></xsl:call-template></td></tr>
+        <tr><th>Total cost</th><td><xsl:call-template name="total-cost"><xsl:with-param name="solution" select="$solution"/></xsl:call-template></td></tr>
+        <xsl:if test="$solution/@status = 3">
+          <tr><th>Constraints not met</th><td>
+            <xsl:variable name="rows" select="$solution/op:infeasibility/op:constraint[string(@name) != '']"/>
+            <xsl:choose>
+              <xsl:when test="$rows">
+                <xsl:for-each select="$rows">
+                  <xsl:if test="position() &gt; 1">, </xsl:if>
+                  <xsl:value-of select="@name"/>
+                </xsl:for-each>
+              </xsl:when>
+              <xsl:otherwise>The solver does not name them.</xsl:otherwise>
+            </xsl:choose>
+          </td></tr>
+        </xsl:if>
         <tr><th>Solver</th><td><xsl:value-of select="$solution/@solver"/></td></tr>
         <tr><th>Iterations</th><td><xsl:value-of select="$solution/@iterationcount"/></td></tr>
         <tr><th>Constraints</th><td><xsl:value-of select="$solution/@constraintcount"/></td></tr>
@@ -256,7 +296,7 @@
                   <xsl:otherwise>Not run</xsl:otherwise>
                 </xsl:choose>
               </td>
-              <td class="number"><xsl:call-template name="money"><xsl:with-param name="value" select="op:solution/@objectivevalue"/></xsl:call-template></td>
+              <td class="number"><xsl:call-template name="total-cost"><xsl:with-param name="solution" select="op:solution"/></xsl:call-template></td>
             </tr>
           </xsl:for-each>
         </table>

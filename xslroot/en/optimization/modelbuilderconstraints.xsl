@@ -394,12 +394,13 @@
     </xsl:if>
   </xsl:template>
 
-  <!-- Allocation: each portion (percent p, tolerance t) of the part's business, in units or in
-       money, is covered by its eligible bidders: a share of at least p - t percent of the part is
-       set aside for them out of what they are awarded. The uncovered rest is open to any bidder. A
-       bidder count makes exactly, at least or at most that many of them share the portion; each
-       one counted carries a token share (0.1 percent of the portion's units) so that it is a real
-       share. -->
+  <!-- Allocation: the part's business, in units or in money, is split into the portions and the
+       uncovered rest (the remainder, open to any bidder): every unit awarded belongs to exactly one
+       of them, and each (percent p, tolerance t; none at 100) takes between p - t and p + t percent
+       of the part, which is the band the dialog shows. Only the eligible bidders of a portion get
+       its units. A bidder count makes exactly, at least or at most that many of them share the
+       portion; each one counted carries a token share (0.1 percent of the portion's units) so
+       that it is a real share. -->
   <xsl:template name="allocationpart">
     <xsl:param name="rule"/>
     <xsl:param name="name"/>
@@ -425,30 +426,27 @@
         <xsl:otherwise><xsl:value-of select="concat('(sum{i in ', $name, 'R} Quantity[i])')"/></xsl:otherwise>
       </xsl:choose>
     </xsl:variable>
+    <!-- Percentages are summed in hundredths of a millionth so that 33.3 + 33.3 + 33.4 leaves no
+         remainder. -->
+    <xsl:variable name="covered" select="round(sum($portions/@percent) * 100000000) div 100000000"/>
+    <xsl:variable name="rest" select="100 - $covered"/>
     <xsl:if test="$portions">
       <xsl:for-each select="$portions">
         <xsl:variable name="k" select="concat($name, 'A', position())"/>
-        <xsl:variable name="p" select="number(@percent)"/>
-        <xsl:variable name="t">
-          <xsl:choose>
-            <xsl:when test="$p &gt;= 100">0</xsl:when>
-            <xsl:otherwise><xsl:value-of select="$tolerance"/></xsl:otherwise>
-          </xsl:choose>
-        </xsl:variable>
-        <xsl:variable name="low">
-          <xsl:choose>
-            <xsl:when test="$p - $t &gt; 0"><xsl:value-of select="($p - $t) div 100"/></xsl:when>
-            <xsl:otherwise>0</xsl:otherwise>
-          </xsl:choose>
-        </xsl:variable>
         <xsl:call-template name="bidderset">
           <xsl:with-param name="rule" select="."/>
           <xsl:with-param name="name" select="concat($k, 'S')"/>
         </xsl:call-template>
         <xsl:value-of select="concat('var ', $k, 'V{i in ', $name, 'R, b in B} &gt;= 0, &lt;= if b in ', $k, 'S then Quantity[i] else 0;', $crlf)"/>
-        <xsl:if test="$low &gt; 0">
-          <xsl:value-of select="concat('s.t. ', $k, 'Low: sum{i in ', $name, 'R, b in B} ', $coefficient, $k, 'V[i, b] &gt;= ', $low, ' * ', $total, ';', $crlf)"/>
-        </xsl:if>
+        <xsl:call-template name="allocationband">
+          <xsl:with-param name="k" select="$k"/>
+          <xsl:with-param name="name" select="$name"/>
+          <xsl:with-param name="p" select="number(@percent)"/>
+          <xsl:with-param name="tolerance" select="$tolerance"/>
+          <xsl:with-param name="coefficient" select="$coefficient"/>
+          <xsl:with-param name="total" select="$total"/>
+        </xsl:call-template>
+        <xsl:variable name="p" select="number(@percent)"/>
         <xsl:variable name="count" select="floor(number(@biddercount))"/>
         <xsl:if test="$count &gt;= 0">
           <xsl:variable name="relation">
@@ -467,12 +465,62 @@
           <xsl:value-of select="concat('s.t. ', $k, 'Count: sum{b in ', $k, 'S} ', $k, 'Y[b]', $relation, $count, ';', $crlf)"/>
         </xsl:if>
       </xsl:for-each>
+      <xsl:if test="$rest &gt; 0">
+        <xsl:value-of select="concat('var ', $name, 'AR{i in ', $name, 'R, b in B} &gt;= 0, &lt;= Quantity[i];', $crlf)"/>
+        <xsl:call-template name="allocationband">
+          <xsl:with-param name="k" select="concat($name, 'AR')"/>
+          <xsl:with-param name="name" select="$name"/>
+          <xsl:with-param name="p" select="$rest"/>
+          <xsl:with-param name="tolerance" select="$tolerance"/>
+          <xsl:with-param name="coefficient" select="$coefficient"/>
+          <xsl:with-param name="total" select="$total"/>
+          <xsl:with-param name="variable" select="concat($name, 'AR')"/>
+        </xsl:call-template>
+      </xsl:if>
       <xsl:value-of select="concat('s.t. ', $name, 'Split{i in ', $name, 'R, b in B}: ')"/>
       <xsl:for-each select="$portions">
         <xsl:if test="position() &gt; 1"> + </xsl:if>
         <xsl:value-of select="concat($name, 'A', position(), 'V[i, b]')"/>
       </xsl:for-each>
-      <xsl:value-of select="concat(' &lt;= AVolumeAwarded[i, b];', $crlf)"/>
+      <xsl:if test="$rest &gt; 0"><xsl:value-of select="concat(' + ', $name, 'AR[i, b]')"/></xsl:if>
+      <xsl:value-of select="concat(' = AVolumeAwarded[i, b];', $crlf)"/>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- The band of one portion: p - t to p + t percent of the part (at least 0, at most 100), the
+       tolerance not applied at 100 percent. -->
+  <xsl:template name="allocationband">
+    <xsl:param name="k"/>
+    <xsl:param name="name"/>
+    <xsl:param name="p"/>
+    <xsl:param name="tolerance"/>
+    <xsl:param name="coefficient"/>
+    <xsl:param name="total"/>
+    <xsl:param name="variable" select="concat($k, 'V')"/>
+    <xsl:variable name="t">
+      <xsl:choose>
+        <xsl:when test="$p &gt;= 100">0</xsl:when>
+        <xsl:otherwise><xsl:value-of select="$tolerance"/></xsl:otherwise>
+      </xsl:choose>
+    </xsl:variable>
+    <xsl:variable name="low">
+      <xsl:choose>
+        <xsl:when test="$p - $t &gt; 0"><xsl:value-of select="($p - $t) div 100"/></xsl:when>
+        <xsl:otherwise>0</xsl:otherwise>
+      </xsl:choose>
+    </xsl:variable>
+    <xsl:variable name="high">
+      <xsl:choose>
+        <xsl:when test="$p + $t &lt; 100"><xsl:value-of select="($p + $t) div 100"/></xsl:when>
+        <xsl:otherwise>1</xsl:otherwise>
+      </xsl:choose>
+    </xsl:variable>
+    <xsl:variable name="share" select="concat('sum{i in ', $name, 'R, b in B} ', $coefficient, $variable, '[i, b]')"/>
+    <xsl:if test="$low &gt; 0">
+      <xsl:value-of select="concat('s.t. ', $k, 'Low: ', $share, ' &gt;= ', $low, ' * ', $total, ';', $crlf)"/>
+    </xsl:if>
+    <xsl:if test="$high &lt; 1">
+      <xsl:value-of select="concat('s.t. ', $k, 'High: ', $share, ' &lt;= ', $high, ' * ', $total, ';', $crlf)"/>
     </xsl:if>
   </xsl:template>
   <!-- Qualitative: the quality is a numeric custom field with a bidder dimension, valued per

@@ -6,7 +6,7 @@
   <xsl:template match="*" mode="title"><xsl:value-of select="@name"/></xsl:template>
 
   <xsl:template match="*" mode="content">
-    <xsl:if test="string(@description) != ''"><p><xsl:value-of select="@description"/></p></xsl:if>
+    <xsl:if test="string(@description) != ''"><p><xsl:call-template name="lines"><xsl:with-param name="text" select="@description"/></xsl:call-template></p></xsl:if>
     <h2>Result</h2>
     <xsl:call-template name="solution-facts"><xsl:with-param name="solution" select="op:solution"/></xsl:call-template>
     <xsl:if test="@executing = 'true' or @queueid">

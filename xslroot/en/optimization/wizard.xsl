@@ -54,7 +54,7 @@
       <xsl:when test="self::op:constraint">
         <table class="list">
           <tr><th>Name</th><td><xsl:value-of select="@name"/></td></tr>
-          <tr><th>Description</th><td><xsl:value-of select="@description"/></td></tr>
+          <tr><th>Description</th><td><xsl:call-template name="lines"><xsl:with-param name="text" select="@description"/></xsl:call-template></td></tr>
         </table>
       </xsl:when>
       <xsl:when test="self::op:adjustment">

@@ -15,6 +15,7 @@
 #include "client/optimization/ui/UnitFormBidOptimizationAnalysis.h"
 #include "client/optimization/ui/UnitFormBidOptimizationCustomFieldProperties.h"
 #include "client/optimization/ui/UnitFormBidOptimizationCustomFields.h"
+#include "client/optimization/ui/UnitFormBidOptimizationFreightSelection.h"
 #include "client/optimization/ui/UnitFormBidOptimizationSolverOptions.h"
 #include "client/optimization/ui/UnitFrameBidOptimizationDataImport.h"
 #include "client/optimization/ui/UnitFormBidOptimizationSetupWizard.h"
@@ -22,6 +23,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -374,6 +376,54 @@ TEST_F(OptimizationDialogs, TheSetupWizardsPagesAndButtonsFollowTheModelTypeAndT
   empty.Load("", {0, 1, 2});
   EXPECT_FALSE(empty.ActionNext->Enabled()) << "no items yet";
   EXPECT_EQ(empty.PageIndex(), 0);
+}
+
+
+// Every column of the freight selection grid is as wide as its caption row says, so that the
+// fixed load rate's "(fixed load rate)" is shown whole.
+TEST(FreightSelectionWindow, EveryBracketColumnFitsItsCaption) {
+  const std::string xslRoot = GXslRootFolder;
+  const bool debugXml = GDebugXml;
+  GXslRootFolder = SourceDir() + "/xslroot/en/";
+  GDebugXml = true;
+  const TXMLNode event = LoadXML(R"(<op:event xmlns:op="quarnel-optimization-1.0" bomodeltypeid="1">
+  <op:items><op:item boitemid="1" id="1" name="Coil" weight="1000" volume="2"/></op:items>
+  <op:itemgroups><op:itemgroup boitemgroupid="10" id="1" name="Steel">
+    <op:itemgroupitem boitemgroupitemid="100" boitemgroupid="10" boitemid="1" quantity="1000"/></op:itemgroup></op:itemgroups>
+  <op:attendees><op:attendee eventattendeeid="7" isqualifiedbidder="1" isenabled="1" companyname="Steel Co"/></op:attendees>
+  <op:bids><op:bid eventattendeeid="7"><op:biditem boitemid="1" bidamount="10"/></op:bid></op:bids>
+  <op:freightsheets><op:freightsheet bofreightsheetid="50" name="Road" freightunittypeid="0" maximumunits="10000" pricedper="100">
+    <op:freightbrackets><op:freightbracket bofreightsheetbracketid="51" minimum="0"/><op:freightbracket bofreightsheetbracketid="52" minimum="1500"/>
+      <op:freightbracket bofreightsheetbracketid="53"/></op:freightbrackets></op:freightsheet></op:freightsheets>
+  <op:freightbids><op:freightbid eventattendeeid="7" bofreightsheetid="50">
+    <op:freightbracketbid boitemgroupid="10" bofreightsheetbracketid="51" bidamount="6"/>
+    <op:freightbracketbid boitemgroupid="10" bofreightsheetbracketid="52" bidamount="5"/>
+    <op:freightbracketbid boitemgroupid="10" bofreightsheetbracketid="53" bidamount="300"/></op:freightbid></op:freightbids>
+</op:event>)");
+  const TXMLNode scenario = LoadXML("<qn:scenario xmlns:qn=\"quarnel-node-2.2\" xmlns:op=\"quarnel-optimization-1.0\" boscenarioid=\"1\" "
+                                    "name=\"Freight\"><op:scenario freightselectiontypeid=\"2\" shipmentcount=\"1\"/></qn:scenario>");
+  EnsureSelectionNamespace(event, "op", "xmlns:op='quarnel-optimization-1.0'");
+  EnsureSelectionNamespace(scenario, "op", "xmlns:op='quarnel-optimization-1.0'");
+  TFreightSelectionServices services;
+  services.Carriers = [](const TXMLNode& model) { return model.SelectNodes("op:attendees/op:attendee"); };
+  services.AttendeePermission = [](const TXMLNode& attendee, int permission) {
+    return permission == 1205 && attendee.GetAttribute("isqualifiedbidder") == "1";
+  };
+  TFormBidOptimizationFreightSelection form(nullptr, services);
+  form.Load({}, event, scenario, 1, 2);
+  QTableWidget* grid = form.Grid;
+  ASSERT_GT(grid->rowCount(), 0);
+  bool fixed = false;
+  for (int column = 1; column < grid->columnCount(); ++column) {
+    const QString caption = grid->item(0, column)->text();
+    SCOPED_TRACE(caption.toStdString());
+    fixed = fixed || caption == "(fixed load rate)";
+    // The text and the cell's margins at either side.
+    EXPECT_GE(grid->columnWidth(column), grid->fontMetrics().horizontalAdvance(caption) + 6);
+  }
+  EXPECT_TRUE(fixed);
+  GXslRootFolder = xslRoot;
+  GDebugXml = debugXml;
 }
 
 }  // namespace
