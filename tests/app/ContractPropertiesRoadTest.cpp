@@ -116,6 +116,9 @@ protected:
     QCoreApplication::processEvents();
     frame.window()->show();
     for (int pass = 0; pass < 5; ++pass) QCoreApplication::processEvents();
+    // The OK rule's update queues the load of the selection, which the loop runs before a click.
+    TActionList::UpdateShownLists();
+    QCoreApplication::processEvents();
     TActionList::UpdateShownLists();
     if (!frame.ButtonOK->isEnabled()) return mrCancel;
     frame.ButtonOK->click();

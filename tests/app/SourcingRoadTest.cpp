@@ -137,6 +137,9 @@ void SelectCompanies(TFrameCompaniesAndUsers& frame, std::initializer_list<const
 bool PickerOK(TFrameCompaniesAndUsers& frame) {
   frame.window()->show();
   for (int pass = 0; pass < 5; ++pass) QCoreApplication::processEvents();
+  // The OK rule's update queues the load of the selection, which the loop runs before a click.
+  TActionList::UpdateShownLists();
+  QCoreApplication::processEvents();
   TActionList::UpdateShownLists();
   static int shot = 0;
   frame.window()->grab().save(QString::fromStdString(TestOutputPath("road-sourcing-picker" + std::to_string(++shot) + ".png")));

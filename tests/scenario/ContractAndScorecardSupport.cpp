@@ -110,6 +110,9 @@ TModalResult PickCompanies(IModalForm& modal, const std::vector<std::string>& na
   QCoreApplication::processEvents();
   frame.window()->show();
   for (int pass = 0; pass < 5; ++pass) QCoreApplication::processEvents();
+  // The OK rule's update queues the load of the selection, which the loop runs before a click.
+  TActionList::UpdateShownLists();
+  QCoreApplication::processEvents();
   TActionList::UpdateShownLists();
   EXPECT_TRUE(frame.ButtonOK->isEnabled());
   if (!frame.ButtonOK->isEnabled()) return mrCancel;

@@ -113,6 +113,9 @@ void OpenFolder(TFrameCompaniesAndUsers& frame, const std::vector<std::string>& 
 bool PickerOK(TScenarioCycle& cycle, TFrameCompaniesAndUsers& frame, const std::string& shot) {
   frame.window()->show();
   for (int pass = 0; pass < 5; ++pass) QCoreApplication::processEvents();
+  // The OK rule's update queues the load of the selection, which the loop runs before a click.
+  TActionList::UpdateShownLists();
+  QCoreApplication::processEvents();
   TActionList::UpdateShownLists();
   Shot(cycle, *frame.window(), shot);
   if (!frame.ButtonOK->isEnabled()) return false;
