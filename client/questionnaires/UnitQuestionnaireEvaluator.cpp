@@ -508,8 +508,13 @@ std::string TQuestionnaireEvaluatorModel::Render(int view, int node) const {
 
 std::string TQuestionnaireEvaluatorModel::ScoreRefusal(const std::string& questionId, const std::string& value) const {
   const TXMLNode item = ItemOfQuestionId(questionId);
-  const int minScore = StrToIntDef(GetAttribute(item, "minscore"), 0);
-  const int maxScore = StrToIntDef(GetAttribute(item, "maxscore"), 0);
+  // Absent bounds are the editor's 0 and 10; a bound that is not a number stays 0.
+  const auto bound = [&item](const char* name, double absent) {
+    const std::string text = GetAttribute(item, name);
+    return text.empty() ? static_cast<int>(absent) : StrToIntDef(text, 0);
+  };
+  const int minScore = bound("minscore", DefaultMinScore);
+  const int maxScore = bound("maxscore", DefaultMaxScore);
   const std::string number = GetAttribute(item, "number");
   if (FDigits > 0) {
     Extended score = 0;

@@ -90,8 +90,13 @@ TXMLNode BuildSurveyReportData(const TSurveyReportSource& source, bool includeAn
       for (const TXMLNode& cell : item.SelectNodes("eq:cells/eq:cell")) targets.push_back(cell);
   }
   for (const TXMLNode& target : targets) {
-    if (exporting && target.NodeName() == "eq:cell" && IsFlagged(target, "type", "statement"))
-      if (const TXMLNode name = target.SelectSingleNode("eq:name")) name.SetText(HtmlToSingleLine(name.Text()));
+    // A workbook cell holds text, not markup: every item's text goes as one plain line.
+    if (exporting) {
+      if (const TXMLNode name = target.SelectSingleNode("eq:name"))
+        name.SetText(HtmlToSingleLine(name.Text()));
+      else if (target.HasAttribute("name"))
+        target.SetAttribute("name", HtmlToSingleLine(target.GetAttribute("name")));
+    }
     const std::string id = Id(target);
     const bool number = IsFlagged(target, "type", "number");
     for (const TXMLNode& respondent : source.Checked) {

@@ -46,8 +46,8 @@ std::vector<TResponseReport> ResponseReports(const TXMLNode& definitions);
 // The survey's significant digits (0 to 8), to which the effective weights are rounded.
 int SurveyWeightDigits(const TXMLNode& survey);
 
-// The report data document; the result is its eq:questionnaire. Exporting turns the statements
-// of table cells into one plain line and names the collected attachments (an eq:attachments
+// The report data document; the result is its eq:questionnaire. Exporting turns the texts of
+// the questions, tables and cells into one plain line each and names the collected attachments (an eq:attachments
 // element, may be null) by their export file names. Without include answers the answers lose
 // their texts (those of numeric questions stay) and comments, the scores their comments.
 TXMLNode BuildSurveyReportData(const TSurveyReportSource& source, bool includeAnswers, bool exporting,

@@ -627,8 +627,11 @@ void TExcelXMLReader::WriteRangeContent(const TExcelXMLRange& range, const TExce
     value = TrimWhitespace(ReadElementText());
   }
   if (value.empty()) return;
+  // type="string": the value is text as written ("1.10" stays "1.10"), never a number.
+  const std::string* type = Find(attributes, "type");
+  const bool asText = type && *type == "string";
   double number;
-  if (SheetTextIsNumber(value, number)) {
+  if (!asText && SheetTextIsNumber(value, number)) {
     sheet.SetNumber(range.FirstCol, range.FirstRow, number);
     return;
   }

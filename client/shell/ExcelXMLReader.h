@@ -8,7 +8,8 @@
 // skipped, a range is clamped to the sheet, and a relative reference that leaves the sheet
 // becomes #REF!. A sheet name the formats refuse raises ESheetError; a formula the .xls format
 // cannot hold raises ESheetError naming the cell. The target file is replaced only by a
-// complete workbook.
+// complete workbook. A cell or range with type="string" is written as text even where its value
+// reads as a number.
 
 #include <cstdint>
 #include <map>

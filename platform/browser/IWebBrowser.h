@@ -174,6 +174,9 @@ public:
   std::function<void(const std::string& url, const std::string& postData, bool& cancel)> OnBeforeNavigate;
   std::function<void(const std::string& url)> OnNavigateComplete;
   std::function<void(const std::string& url)> OnDocumentComplete;
+  // The fields of the complete document changed: the user typed or clicked in the page, or a
+  // field write reached it. Not raised while a document loads.
+  std::function<void()> OnFieldsChange;
   std::function<void()> OnDownloadBegin;
   std::function<void()> OnDownloadComplete;
   std::function<void(const std::string& url, bool& cancel)> OnNewWindow;

@@ -183,8 +183,8 @@ void TWebBrowserBase::SetInteractive(const TBrowserSnapshot& snapshot, int64_t a
 void TWebBrowserBase::CompleteDocument(const TBrowserSnapshot& snapshot, int64_t ack,
                                        const std::string& title, bool designMode) {
   FHasDocument = true;
-  FReadyState = TBrowserReadyState::rsComplete;
   ApplySnapshot(snapshot, ack);
+  FReadyState = TBrowserReadyState::rsComplete;
   FDesignMode = designMode;
   bool titleChanged = title != FTitle;
   FTitle = title;
@@ -206,8 +206,22 @@ void TWebBrowserBase::ApplySnapshot(const TBrowserSnapshot& snapshot, int64_t ac
     FSnapshot = {};
     return;
   }
-  FSnapshot = snapshot;
-  for (const TFieldWrite& write : FPendingWrites) LayWrite(FSnapshot, write);
+  TBrowserSnapshot fresh = snapshot;
+  for (const TFieldWrite& write : FPendingWrites) LayWrite(fresh, write);
+  const bool changed = FieldsDiffer(FSnapshot, fresh);
+  FSnapshot = std::move(fresh);
+  if (changed && FReadyState == TBrowserReadyState::rsComplete) RaiseFieldsChange();
+}
+
+bool TWebBrowserBase::FieldsDiffer(const TBrowserSnapshot& a, const TBrowserSnapshot& b) {
+  if (a.Fields.size() != b.Fields.size()) return true;
+  for (size_t i = 0; i < a.Fields.size(); ++i)
+    if (a.Fields[i].Value != b.Fields[i].Value || a.Fields[i].Checked != b.Fields[i].Checked) return true;
+  return false;
+}
+
+void TWebBrowserBase::RaiseFieldsChange() {
+  if (OnFieldsChange) OnFieldsChange();
 }
 
 void TWebBrowserBase::AcknowledgeWrites(int64_t ack) {
@@ -316,14 +330,17 @@ bool TWebBrowserBase::ClickOption(const std::string& idOrName, const std::string
   write.Seq = ++FWriteSeq;
   FPendingWrites.push_back(write);
   PushFieldWrite(write);
+  RaiseFieldsChange();
   return true;
 }
 
 bool TWebBrowserBase::WriteField(int index, TFieldWrite write) {
   if (index < 0 || !FOwnPage) return false;
+  const bool changed = FSnapshot.Fields[index].Value != write.Value;
   FSnapshot.Fields[index].Value = write.Value;
   write.Seq = ++FWriteSeq;
   FPendingWrites.push_back(write);
   PushFieldWrite(write);
+  if (changed) RaiseFieldsChange();
   return true;
 }

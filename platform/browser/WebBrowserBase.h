@@ -136,10 +136,12 @@ protected:
   void RaiseDownloadComplete() {
     if (OnDownloadComplete) OnDownloadComplete();
   }
+  void RaiseFieldsChange();
 
 private:
   bool WriteField(int index, TFieldWrite write);
   static void LayWrite(TBrowserSnapshot& snapshot, const TFieldWrite& write);
+  static bool FieldsDiffer(const TBrowserSnapshot& a, const TBrowserSnapshot& b);
 
   std::string FWebRootFolder;
   std::vector<std::string> FServedFolders;

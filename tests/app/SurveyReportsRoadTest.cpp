@@ -126,7 +126,7 @@ TEST_F(SurveyReportsRoad, WeightedScoresOfASubmittedEvaluationAreReportedAgainIn
     const std::map<std::string, std::string> dump = sheettest::DumpWorkbook(workbook);
     EXPECT_EQ(sheettest::Get(dump, "0.cells.A1"), "text|Site safety");
     EXPECT_EQ(sheettest::Get(dump, "0.cells.C2"), "text|Bea Bidder");
-    EXPECT_EQ(sheettest::Get(dump, "0.cells.A3"), "number|1.1");
+    EXPECT_EQ(sheettest::Get(dump, "0.cells.A3"), "text|1.1") << "a question number is text";
     EXPECT_EQ(sheettest::Get(dump, "0.cells.D3"), "text|New staff shadow a supervisor for their first week.");
     EXPECT_EQ(sheettest::Get(dump, "1.cells.D2"), "number|8");
 

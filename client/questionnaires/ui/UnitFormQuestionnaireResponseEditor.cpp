@@ -187,6 +187,9 @@ TFormQuestionnaireResponseEditor::TFormQuestionnaireResponseEditor(QWidget* owne
     PageRequest(postData, cancel);
   };
   WebBrowserPreview->OnBeforeNavigate = [](const std::string&, const std::string&, bool& cancel) { cancel = true; };
+  // Save follows the page's fields: they exist once the page has loaded, and typing changes them.
+  WebBrowserEdit->OnDocumentComplete = [this](const std::string&) { UpdateActions(); };
+  WebBrowserEdit->OnFieldsChange = [this] { UpdateActions(); };
 
   connect(TreeView, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem* current, QTreeWidgetItem* previous) { SelectionChanged(current, previous); });
@@ -216,6 +219,8 @@ TFormQuestionnaireResponseEditor::TFormQuestionnaireResponseEditor(QWidget* owne
 
 TFormQuestionnaireResponseEditor::~TFormQuestionnaireResponseEditor() {
   WebBrowserEdit->OnBeforeNavigate = nullptr;
+  WebBrowserEdit->OnDocumentComplete = nullptr;
+  WebBrowserEdit->OnFieldsChange = nullptr;
   WebBrowserPreview->OnBeforeNavigate = nullptr;
   // The model deletes the copies of files never sent.
   FModel.reset();

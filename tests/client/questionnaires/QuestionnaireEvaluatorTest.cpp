@@ -174,6 +174,25 @@ TEST_F(EvaluatorModel, AnEvaluatorRecordWithoutAStateIsNotSavedYet) {
   EXPECT_EQ(model.PublishState(), 0);
 }
 
+// A scoreable question without bounds is scored from 0 to 10, as the editor shows it.
+TEST_F(EvaluatorModel, AbsentScoreBoundsReadAsZeroAndTen) {
+  TSurveyResponseData data = Data(0, Permissions({905, 909}));
+  const TXMLNode first = data.Survey.SelectSingleNode(".//*[local-name() = 'question'][@questionid = '1']");
+  first.RemoveAttribute("minscore");
+  first.RemoveAttribute("maxscore");
+  const TQuestionnaireEvaluatorModel model(std::move(data), "500", TQuestionnaireEvaluatorModel::TOptions{}, Views);
+  struct TCase {
+    const char* Question;
+    const char* Value;
+    std::string Refusal;
+  };
+  const std::string unbounded = "Please enter a valid integer between 0 and 10 for question 1.1";
+  const std::string bounded = "Please enter a valid integer between 0 and 5 for question 1.2";
+  for (const TCase& c : {TCase{"1", "0", ""}, TCase{"1", "10", ""}, TCase{"1", "7", ""}, TCase{"1", "11", unbounded},
+                         TCase{"1", "-1", unbounded}, TCase{"2", "5", ""}, TCase{"2", "6", bounded}})
+    EXPECT_EQ(model.ScoreRefusal(c.Question, c.Value), c.Refusal) << c.Question << " = " << c.Value;
+}
+
 TEST_F(EvaluatorModel, ClearingAFieldRemovesItsValueAndEmptyEntriesGo) {
   auto model = Model(2);
   const int node = NodeOf(*model, "1");

@@ -10,10 +10,13 @@
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQVDateTime.h"
+#include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelPermissions.h"
 #include "client/questionnaires/UnitQuestionnaireDocument.h"
+#include "client/documents/UnitLibraryDocumentRules.h"
 #include "client/questionnaires/UnitQuestionnaireProperties.h"
+#include "client/questionnaires/UnitQuestionnaireRequests.h"
 #include "tests/client/core/PermissionTestSupport.h"
 #include "tests/client/documents/DocumentsPromptScript.h"
 #include "tests/client/projects/ProjectsTestSupport.h"
@@ -253,6 +256,54 @@ TEST_F(QuestionnaireProperties, ChangingTheRoleOfAnAttendeeWhoAnsweredAsksFirstA
   EXPECT_EQ(GetNodeText(record, "qn:permissions/@permissionroleid"), "80");
   EXPECT_EQ(record.GetAttribute("reset"), "true");
   responder.Detach();
+}
+
+// The library's survey template as its picker hands it over: the picker asks the stand-in for the
+// chosen document, and the survey made from it takes the template's questions and is stored.
+TEST_F(QuestionnaireProperties, ASurveyIsCreatedFromTheSampleLibrarysTemplate) {
+  LoadNew();
+  const TXMLNode roots = GQuarnelServer->ParseReply(
+      GQuarnelServer->SendRequest("<qn:librarydocumentsroot xmlns:qn=\"quarnel-node-2.2\" />"));
+  ASSERT_TRUE(roots);
+  EnsureQnSelection(roots);
+  const TXMLNode root = roots.SelectSingleNode(".//qn:librarydocuments[@librarydocumentrootid = \"4\"]");
+  ASSERT_TRUE(root) << roots.Xml();
+  const TXMLNode listing = GQuarnelServer->ParseReply(GQuarnelServer->SendRequest(ShallowElementCopy(root).Xml()));
+  ASSERT_TRUE(listing);
+  EnsureQnSelection(listing);
+  const TXMLNode listed = listing.SelectSingleNode(".//qn:librarydocument[@librarydocumentid = \"1030\"]");
+  ASSERT_TRUE(listed) << listing.Xml();
+  const TXMLNode chosen = GQuarnelServer->ParseReply(GQuarnelServer->SendRequest(ShallowElementCopy(listed).Xml()));
+  ASSERT_TRUE(chosen);
+
+  Model->ChooseTemplate(chosen.Xml());
+  EXPECT_EQ(Model->Values.TemplateId, "9001");
+  EXPECT_EQ(Model->Values.TemplateName, "Pipe Supply Survey");
+  Model->Values.Name = "Pipe survey";
+  const TXMLNode survey = LoadQuestionnaireXML(Model->GetQuestionnaireXML());
+  EXPECT_EQ(GetNodeText(survey, "eq:questionnaire/eq:sections/eq:section/@name"), "Pipes") << "the template's";
+  const TXMLNode saved = SaveQuestionnaire(*GQuarnelServer, survey, true);
+  const std::string id = GetAttribute(saved, "eventquestionnaireid");
+  ASSERT_FALSE(id.empty()) << saved.Xml();
+  const TXMLNode again = RequestQuestionnaire(*GQuarnelServer, id);
+  EXPECT_EQ(again.GetAttribute("eventquestionnairetemplateid"), "9001");
+  EXPECT_EQ(GetNodeText(again, "eq:questionnaire/eq:sections/eq:section[2]/@name"), "Delivery");
+}
+
+// Every survey of the sample passes the attendees page's Finish: one enabled owner, and nobody
+// both responds to it and evaluates it.
+TEST_F(QuestionnaireProperties, TheSampleSurveysAttendeesPassFinish) {
+  const TXMLNode project = LoadQuestionnaireXML(ProjectXml());
+  const TXMLNodeList surveys = project.SelectNodes("qn:eventpackage/qn:questionnaires/qn:questionnaire");
+  ASSERT_FALSE(surveys.Empty());
+  for (const TXMLNode& listed : surveys) {
+    const std::string id = listed.GetAttribute("eventquestionnaireid");
+    const std::string survey = RequestQuestionnaire(*GQuarnelServer, id).Xml();
+    const std::string attendees = RequestQuestionnaireAttendees(*GQuarnelServer, id).Xml();
+    TQuestionnairePropertiesModel model(*GQuarnelServer);
+    model.Load(qpmAttendees, &survey, ProjectXml(), &attendees);
+    EXPECT_EQ(Refusal([&] { EXPECT_TRUE(model.Next()); }), "") << "survey " << id;
+  }
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "tests/TestPaths.h"
 #include "tests/client/core/PermissionTestSupport.h"
 #include "tests/client/questionnaires/SurveyPermissionsTestSupport.h"
+#include "tests/platform/sheet/SheetTestSupport.h"
 
 namespace {
 
@@ -595,6 +596,40 @@ TEST_F(SurveyReports, ResponseManagementKeepsItsReportDataUntilAChangeOrAnotherF
   EXPECT_FALSE(model.ReportData(true, false) == exported);
   EXPECT_EQ(model.ReportData(true, false).SelectNodes("qn:attendees/qn:attendee").Length(),
             static_cast<int>(model.Checked().size()));
+}
+
+// The survey data workbook as a spreadsheet program reads it (openpyxl, apart from our reader):
+// question texts are the text of their HTML, and numbers like "1.10" stay text as written.
+TEST_F(SurveyReports, TheDataWorkbookHoldsQuestionTextsAndNumbersAsText) {
+  const TFixture f = Fixture();
+  const TXMLNode first = f.Survey.SelectSingleNode("eq:questionnaire/eq:sections/eq:section/eq:question[@questionid = '1']");
+  first.AppendChild(f.Survey.OwnerDocument().CreateElement("eq:name", QuestionnaireEqNamespaceURI))
+      .SetText("<p>Describe your <b>steel</b> &amp; pipes</p>");
+  f.Survey.SelectSingleNode("eq:questionnaire/eq:sections/eq:section/eq:question[@questionid = '2']").SetAttribute("number", "1.10");
+  f.Survey.SetAttribute("responseunlockdatetime", "2000-01-02T00:00:00");
+  TSurveyResponseData data{f.Survey, f.Attendees, f.Records,
+                           "<qn:questionnaireattendees xmlns:qn=\"quarnel-node-2.2\" eventquestionnaireid=\"7\"/>"};
+  TQuestionnaireResponseManagementModel::TOptions options;
+  options.SubdomainPermission = [](int) { return true; };
+  options.ObjectPermission = [](int, int) { return true; };
+  TQuestionnaireResponseManagementModel model(std::move(data), options);
+  model.CheckAllRows(true);
+  model.CheckAllNodes(true);
+  const std::string description =
+      model.BuildReport(GetStylesheet(GXslRootFolder + AnswerComparisonExcelStylesheet), true, true, TReportParameters{});
+  const fs::path file = sheettest::ScratchFolder() / "survey-data.xlsx";
+  WriteReportWorkbook(description, file.string());
+  const auto dump = sheettest::DumpWorkbook(file);
+  EXPECT_EQ(sheettest::Get(dump, "0.name"), "Answers");
+  struct TCase {
+    const char* Cell;
+    const char* Read;
+  };
+  for (const TCase& c : {TCase{"0.cells.A3", "text|1.1"}, TCase{"0.cells.B3", "text|Describe your steel & pipes"},
+                         TCase{"0.cells.A4", "text|1.10"}, TCase{"1.cells.A2", "text|1.1"}})
+    EXPECT_EQ(sheettest::Get(dump, c.Cell), c.Read) << c.Cell;
+  // A numeric question's answers and the scores stay numbers.
+  EXPECT_EQ(sheettest::Get(dump, "1.cells.D2").rfind("number|", 0), 0u) << sheettest::Get(dump, "1.cells.D2");
 }
 
 }  // namespace

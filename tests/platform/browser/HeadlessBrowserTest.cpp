@@ -489,6 +489,33 @@ TEST_F(HeadlessBrowserTest, AClickedOptionIsCheckedInItsOwnGroupAndPostedWithThe
   EXPECT_EQ(FLog[0], "before https://svc.example/a.asp post QuestionID%3D0=12&QuestionID%3D1=21&QuestionID%3D2=12&go=Go");
 }
 
+// OnFieldsChange tells a window that the complete page's fields changed, so that its commands
+// can follow what is typed; loading a page and writing a value the field has raise nothing.
+TEST_F(HeadlessBrowserTest, FieldChangesOfTheCompletePageAreRaised) {
+  int raised = 0;
+  FBrowser.OnFieldsChange = [&raised] { ++raised; };
+  FBrowser.LoadHTML("<form name=\"f\"><input type=\"text\" name=\"a\" value=\"x\">"
+                    "<input type=\"checkbox\" name=\"b\" value=\"1\"></form>", "");
+  EXPECT_EQ(raised, 0) << "a load is not a change";
+  struct TCase {
+    const char* What;
+    std::function<bool()> Act;
+    int Raised;
+  };
+  const std::vector<TCase> cases = {
+      {"a typed value", [&] { return FBrowser.SetElementValue("a", "typed"); }, 1},
+      {"the same value again", [&] { return FBrowser.SetElementValue("a", "typed"); }, 0},
+      {"a form field", [&] { return FBrowser.SetFormFieldValue("f", "a", "more"); }, 1},
+      {"a clicked option", [&] { return FBrowser.ClickOption("b", "1"); }, 1},
+  };
+  for (const TCase& c : cases) {
+    raised = 0;
+    EXPECT_TRUE(c.Act()) << c.What;
+    EXPECT_EQ(raised, c.Raised) << c.What;
+  }
+  FBrowser.OnFieldsChange = nullptr;
+}
+
 TEST_F(HeadlessBrowserTest, DesignModeEditingAndCommandStates) {
   FBrowser.LoadHTML("<body><a id=\"l\" href=\"next.html\">link</a> text</body>", "");
   FBrowser.SetDesignMode(true);

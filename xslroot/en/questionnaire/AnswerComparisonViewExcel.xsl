@@ -2,7 +2,8 @@
 <!-- Survey response management's data export: the report data as a workbook description. One
      sheet "Answers": a row per checked question, table and cell, a column per checked respondent
      with the answer; one sheet "Scores": a row per answer and checked evaluator with the score,
-     the comment and the evaluator's effective weight in the section. -->
+     the comment and the evaluator's effective weight in the section. Question numbers and texts are
+     text cells (type="string"), so that "1.10" stays "1.10". -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
     xmlns:qn="quarnel-node-2.2" xmlns:eq="quarnel-questionnaire-1.0" xmlns:ex="quarnel-excel-1.0"
     exclude-result-prefixes="qn eq">
@@ -29,7 +30,7 @@
           <xsl:for-each select="$items">
             <xsl:variable name="row" select="position() + 2"/>
             <xsl:variable name="item" select="."/>
-            <ex:cell row="{$row}" col="1">
+            <ex:cell row="{$row}" col="1" type="string">
               <xsl:attribute name="value">
                 <xsl:choose>
                   <xsl:when test="self::eq:cell"><xsl:value-of select="concat(../../@number, ' (', @row, ', ', @col, ')')"/></xsl:when>
@@ -37,7 +38,7 @@
                 </xsl:choose>
               </xsl:attribute>
             </ex:cell>
-            <ex:cell row="{$row}" col="2">
+            <ex:cell row="{$row}" col="2" type="string">
               <xsl:attribute name="value">
                 <xsl:choose>
                   <xsl:when test="eq:name"><xsl:value-of select="eq:name"/></xsl:when>
@@ -48,6 +49,8 @@
             <xsl:for-each select="$respondents">
               <xsl:variable name="answer" select="$item/eq:answer[@eventattendeeid = current()/@eventattendeeid]"/>
               <ex:cell row="{$row}" col="{position() + 2}">
+                <!-- A number question's answer is a number; any other answer is text as given. -->
+                <xsl:if test="not($item/@type = 'number')"><xsl:attribute name="type">string</xsl:attribute></xsl:if>
                 <xsl:attribute name="value">
                   <xsl:for-each select="$answer"><xsl:call-template name="AnswerText"><xsl:with-param name="Survey" select="$survey"/></xsl:call-template></xsl:for-each>
                 </xsl:attribute>
@@ -65,12 +68,12 @@
           <xsl:for-each select="$items/eq:answer/eq:evalscore">
             <xsl:variable name="row" select="position() + 1"/>
             <xsl:variable name="answer" select=".."/>
-            <ex:cell row="{$row}" col="1" value="{../../@number}"/>
+            <ex:cell row="{$row}" col="1" value="{../../@number}" type="string"/>
             <ex:cell row="{$row}" col="2" value="{concat($survey/qn:attendees/qn:attendee[@eventattendeeid = $answer/@eventattendeeid]/@firstname, ' ', $survey/qn:attendees/qn:attendee[@eventattendeeid = $answer/@eventattendeeid]/@lastname)}"/>
             <ex:cell row="{$row}" col="3" value="{concat($survey/qn:attendees/qn:attendee[@eventattendeeid = current()/@eventattendeeid]/@firstname, ' ', $survey/qn:attendees/qn:attendee[@eventattendeeid = current()/@eventattendeeid]/@lastname)}"/>
             <ex:cell row="{$row}" col="4" value="{@score}"/>
             <ex:cell row="{$row}" col="5" value="{ancestor::eq:section[1]/eq:effectiveweights/eq:effectiveweight[@eventattendeeid = current()/@eventattendeeid]/@weight}"/>
-            <ex:cell row="{$row}" col="6" value="{@comment}"/>
+            <ex:cell row="{$row}" col="6" value="{@comment}" type="string"/>
           </xsl:for-each>
         </ex:worksheet>
       </ex:workbook>

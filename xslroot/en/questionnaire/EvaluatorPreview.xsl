@@ -3,6 +3,8 @@
      see it, with each item's score range; no answers and no input. -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
     xmlns:qn="quarnel-node-2.2" xmlns:eq="quarnel-questionnaire-1.0" exclude-result-prefixes="qn eq">
+  <!-- Absent bounds read as the editor's 0 and 10 (the rule of ScoreBounds.xsl, written out: the
+       evaluator's views compile without includes). -->
   <xsl:output method="html" encoding="UTF-8"/>
   <xsl:param name="Questionnaire"/>
   <xsl:param name="GHideAutoScores" select="'false'"/>
@@ -37,7 +39,7 @@
       </xsl:choose>
       <div class="hint">
         <xsl:choose>
-          <xsl:when test="@canscore = '1'">Scored from <xsl:value-of select="concat(number(concat('0', @minscore)), ' to ', number(concat('0', @maxscore)))"/><xsl:if test="@canautoscore = '1'">, automatically</xsl:if></xsl:when>
+          <xsl:when test="@canscore = '1'">Scored from <xsl:value-of select="concat(concat(@minscore, substring('0', 1, string(@minscore) = '')), ' to ', concat(@maxscore, substring('10', 1, 2 * (string(@maxscore) = ''))))"/><xsl:if test="@canautoscore = '1'">, automatically</xsl:if></xsl:when>
           <xsl:otherwise>Not scored</xsl:otherwise>
         </xsl:choose>
       </div>

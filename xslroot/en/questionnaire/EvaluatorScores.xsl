@@ -8,6 +8,8 @@
      form "ActionForm" asks the window for its commands. The page runs no script. -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
     xmlns:qn="quarnel-node-2.2" xmlns:eq="quarnel-questionnaire-1.0" exclude-result-prefixes="qn eq">
+  <!-- Absent bounds read as the editor's 0 and 10 (the rule of ScoreBounds.xsl, written out: the
+       evaluator's views compile without includes). -->
   <xsl:output method="html" encoding="UTF-8"/>
   <xsl:param name="Questionnaire"/>
   <xsl:param name="GHideAutoScores" select="'false'"/>
@@ -65,7 +67,7 @@
           <xsl:otherwise><xsl:value-of select="@name"/></xsl:otherwise>
         </xsl:choose>
         <xsl:if test="@canscore = '1'">
-          <div class="hint">Score from <xsl:value-of select="concat(number(concat('0', @minscore)), ' to ', number(concat('0', @maxscore)))"/></div>
+          <div class="hint">Score from <xsl:value-of select="concat(concat(@minscore, substring('0', 1, string(@minscore) = '')), ' to ', concat(@maxscore, substring('10', 1, 2 * (string(@maxscore) = ''))))"/></div>
         </xsl:if>
         <table class="grid">
           <tr><th>Respondent</th><th>Answer</th><xsl:if test="@canscore = '1'"><th>Score</th></xsl:if><th>Comment</th></tr>

@@ -5,6 +5,8 @@
      survey's significant digits). No input: the page only asks for commands through "ActionForm". -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
     xmlns:qn="quarnel-node-2.2" xmlns:eq="quarnel-questionnaire-1.0" exclude-result-prefixes="qn eq">
+  <!-- Absent bounds read as the editor's 0 and 10 (the rule of ScoreBounds.xsl, written out: the
+       evaluator's views compile without includes). -->
   <xsl:output method="html" encoding="UTF-8"/>
   <xsl:param name="Questionnaire"/>
   <xsl:param name="GHideAutoScores" select="'false'"/>
@@ -40,7 +42,7 @@
                 <xsl:variable name="item" select="."/>
                 <tr>
                   <td><xsl:value-of select="@number"/></td>
-                  <td><xsl:value-of select="number(concat('0', @maxscore))"/></td>
+                  <td><xsl:value-of select="concat(@maxscore, substring('10', 1, 2 * (string(@maxscore) = '')))"/></td>
                   <xsl:for-each select="$Respondents">
                     <td><xsl:value-of select="$item/eq:evalscore[@eventattendeeid = current()/@eventattendeeid]/@score"/></td>
                   </xsl:for-each>
@@ -48,7 +50,7 @@
               </xsl:for-each>
               <tr class="sectionrow">
                 <td>Total</td>
-                <td><xsl:value-of select="sum($items/@maxscore)"/></td>
+                <td><xsl:value-of select="sum($items/@maxscore[string(.) != '']) + 10 * count($items[string(@maxscore) = ''])"/></td>
                 <xsl:for-each select="$Respondents">
                   <td><xsl:value-of select="sum($items/eq:evalscore[@eventattendeeid = current()/@eventattendeeid]/@score)"/></td>
                 </xsl:for-each>
@@ -57,7 +59,7 @@
                 <td>Score of <xsl:value-of select="$TotalScore"/></td>
                 <td><xsl:value-of select="$TotalScore"/></td>
                 <xsl:for-each select="$Respondents">
-                  <xsl:variable name="maximum" select="sum($items/@maxscore)"/>
+                  <xsl:variable name="maximum" select="sum($items/@maxscore[string(.) != '']) + 10 * count($items[string(@maxscore) = ''])"/>
                   <td>
                     <xsl:if test="$maximum &gt; 0">
                       <xsl:value-of select="round(sum($items/eq:evalscore[@eventattendeeid = current()/@eventattendeeid]/@score) div $maximum * $TotalScore * $SignificantDigitsMultiplier) div $SignificantDigitsMultiplier"/>

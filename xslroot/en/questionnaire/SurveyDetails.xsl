@@ -3,6 +3,7 @@
      with its answer type, its flags and its scoring, one row each. -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
     xmlns:qn="quarnel-node-2.2" xmlns:eq="quarnel-questionnaire-1.0" exclude-result-prefixes="qn eq">
+  <xsl:include href="ScoreBounds.xsl"/>
   <xsl:output method="html" encoding="UTF-8"/>
   <xsl:param name="Questionnaire"/>
   <xsl:param name="QuestionnaireTemplateName"/>
@@ -68,7 +69,7 @@
       <xsl:call-template name="flag"><xsl:with-param name="value" select="@allowattachments"/></xsl:call-template>
       <xsl:call-template name="flag"><xsl:with-param name="value" select="@canscore"/></xsl:call-template>
       <td><xsl:value-of select="@weight"/></td>
-      <td><xsl:value-of select="@maxscore"/></td>
+      <td><xsl:choose><xsl:when test="@canscore = '1'"><xsl:call-template name="MaxScore"/></xsl:when><xsl:otherwise><xsl:value-of select="@maxscore"/></xsl:otherwise></xsl:choose></td>
     </tr>
   </xsl:template>
 </xsl:stylesheet>

@@ -3,6 +3,7 @@
      answer types, score ranges and weights, as far as the selection reaches. -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
     xmlns:qn="quarnel-node-2.2" xmlns:eq="quarnel-questionnaire-1.0" exclude-result-prefixes="qn eq">
+  <xsl:include href="ScoreBounds.xsl"/>
   <xsl:output method="html" encoding="UTF-8"/>
   <xsl:param name="Questionnaire"/>
   <xsl:param name="GPermissionsXML"/>
@@ -52,7 +53,7 @@
           <xsl:otherwise><xsl:value-of select="@type"/></xsl:otherwise>
         </xsl:choose>
       </td>
-      <td><xsl:if test="@canscore = '1' or @canautoscore = '1'"><xsl:value-of select="@minscore"/> to <xsl:value-of select="@maxscore"/></xsl:if></td>
+      <td><xsl:if test="@canscore = '1' or @canautoscore = '1'"><xsl:call-template name="ScoreRange"/></xsl:if></td>
       <td><xsl:value-of select="@weight"/></td>
     </tr>
   </xsl:template>

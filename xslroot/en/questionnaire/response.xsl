@@ -23,7 +23,9 @@
           <xsl:apply-templates select="." mode="respond"/>
         </form>
         <xsl:if test="$Edit">
-          <xsl:apply-templates select="(self::eq:question | .//eq:question)[(@type = 'attachment' or @allowattachments = '1') and not(@enabled) and not(@deleted)]" mode="attachments"/>
+          <!-- Only what the page shows may take files: a private question, or any question of a
+               private section, is the administrators' alone. -->
+          <xsl:apply-templates select="(self::eq:question | .//eq:question)[(@type = 'attachment' or @allowattachments = '1') and not(@enabled) and not(@deleted) and ($Admin or not(@private = '1' or ancestor::eq:section[@private = '1']))]" mode="attachments"/>
         </xsl:if>
       </body>
     </html>

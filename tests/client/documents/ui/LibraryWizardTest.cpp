@@ -345,7 +345,7 @@ TEST_F(LibraryWizard, OpenItemChoosesTheEditorByKindPagesAndRevisionsRequest) {
       {{"Document Templates", "Letters", "Award Letter"}, WizardPagesBoth, false, "document 77"},
       {{"Document Templates", "Letters", "Award Letter"}, WizardPagePermissions, false, ""},
       {{"E-mail Templates", "Invitation"}, WizardPagesBoth, false, "email -1"},
-      {{"Survey Templates", "Supplier Survey"}, WizardPageRevisions, false, "survey  new"},
+      {{"Survey Templates", "Supplier Survey"}, WizardPageRevisions, false, "survey 9001"},
       {{"Project Report Templates", "Bid Sheet"}, WizardPagesBoth, false, "report 0 Revision 1 of Bid Sheet\n"},
       {{"Project Report Templates", "Bid Sheet"}, WizardPageRevisions, true, ""},
       {{"Attachments", "Company Profile"}, WizardPagesBoth, false, ""},

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <cstdlib>
@@ -88,6 +89,32 @@ protected:
   std::string FSavedXsl, FSavedWeb;
   bool FSavedDebugXml = false;
 };
+
+// A headless browser that shows its pages as the program's does: later, from the event loop.
+class TLaterBrowser : public HeadlessBrowser {
+public:
+  void LoadHTML(const std::string& html, const std::string& baseUrl) override {
+    QTimer::singleShot(0, &FContext, [this, html, baseUrl] { HeadlessBrowser::LoadHTML(html, baseUrl); });
+  }
+
+private:
+  QObject FContext;
+};
+
+// The first page's fields come after Load has returned; Save follows them and what is typed.
+TEST_F(ResponseEditorWindow, SaveIsOfferedOnceTheFirstPageHasLoadedAndWhileItIsTypedIn) {
+  SetQuestionnaireEditorBrowserFactory([](QWidget*) { return std::make_unique<TLaterBrowser>(); });
+  TFormQuestionnaireResponseEditor form(nullptr, &Server);
+  form.Load(Survey(), Record(), false, false);
+  EXPECT_FALSE(form.Model().Modified());
+  for (int i = 0; i < 500 && !Edit(form).HasDocument(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_TRUE(Edit(form).HasDocument());
+  ASSERT_TRUE(Edit(form).SetElementValue("QuestionID=1", "Nordstahl AG")) << Edit(form).GetDocumentHTML();
+  EXPECT_TRUE(form.ActionSave->isEnabled()) << "the page's fields hold what the user typed";
+  Prompt.ExpectMessageDlg("Would you like to save your changes before closing?", mrNo);
+  bool canClose = true;
+  form.FormCloseQuery(canClose);
+}
 
 TEST_F(ResponseEditorWindow, TheTreeThePagesAndTheCommandsFollowTheResponse) {
   TFormQuestionnaireResponseEditor form(nullptr, &Server);
