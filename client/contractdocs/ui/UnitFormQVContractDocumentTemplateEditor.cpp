@@ -674,7 +674,9 @@ void TFormQVContractDocumentTemplateEditor::OpenTemplate(TQVContractDocumentTemp
                                                          TQVSchemaFieldDefinitions* fieldDefinitions,
                                                          TQVContractTypes* contractTypes) {
   Template().SetXML(documentTemplate.GetXML());
-  if (contractType && !contractType->IsNew() && !Template().GetReceived().GetAsBoolean() && GQuarnelServer)
+  // A type whose template was never saved has nothing to ask the service for: it opens empty.
+  if (contractType && !contractType->IsNew() && !Template().IsNew() && !Template().GetReceived().GetAsBoolean() &&
+      GQuarnelServer)
     RequestDataObject(*GQuarnelServer, Template());
   FrameEditor->EditTemplate(&Template(), contractType, fieldDefinitions, contractTypes);
 }

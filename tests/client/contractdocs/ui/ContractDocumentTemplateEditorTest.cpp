@@ -497,3 +497,33 @@ TEST(TemplatePreview, AClausePreviewOffersTheFieldsItsRulesTest) {
 }
 
 }  // namespace
+
+// "Document Template..." on each sample type: a stored type whose template was never saved opens
+// an empty template; the one with a saved template opens with its clauses.
+TEST(TemplateEditorWindow, ATypeWithoutASavedTemplateOpensAnEmptyOne) {
+  permission_test::TSignedInWorld world;
+  RegisterSchemaDataObjects();
+  RegisterContractDocumentDataObjects();
+  RegisterTextStyleDataObjects();
+  RegisterContractDataObjects();
+  const struct {
+    const char* TypeId;
+    int Clauses;
+  } cases[] = {{"7101", 0}, {"7102", 0}, {"7103", 0}, {"9201", 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.TypeId);
+    auto type = TQVDataObjectFactory::CreateObjectFromXML<TQVContractType>(
+        permission_test::WithQn(std::string("<qn:contracttype contracttypeid=\"") + c.TypeId + "\"/>"), true);
+    RequestDataObject(*GQuarnelServer, *type);
+    auto* documentTemplate = dynamic_cast<TQVContractDocumentTemplate*>(&type->GetDocumentTemplate());
+    ASSERT_NE(documentTemplate, nullptr);
+    auto window = CreateForm<TFormQVContractDocumentTemplateEditor>(nullptr, HeadlessFactory());
+    try {
+      window->OpenTemplate(*documentTemplate, type.get(), nullptr, nullptr);
+    } catch (const std::exception& error) {
+      ADD_FAILURE() << "opening the template raised: " << error.what();
+      continue;
+    }
+    EXPECT_EQ(window->Template().GetRootClause().GetSubClauses().GetList().Count(), c.Clauses);
+  }
+}
