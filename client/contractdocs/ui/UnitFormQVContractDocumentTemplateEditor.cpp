@@ -184,8 +184,17 @@ TFrameQVContractDocumentTemplateEditor::TFrameQVContractDocumentTemplateEditor(Q
   ButtonInsertReference->setText("Insert Reference");
   ButtonInsertReference->setPopupMode(QToolButton::InstantPopup);
   ButtonInsertReference->setMenu(MenuInsertReference->SubMenu());
-  ToolbarClauseAdditionalProperties->addWidget(ButtonInsertField);
-  ToolbarClauseAdditionalProperties->addWidget(ButtonInsertReference);
+  // The drop-downs follow their menu items, which the clause text editor shows only where the
+  // text may be edited (never on a locked library clause).
+  for (auto [button, item] : {std::pair{ButtonInsertField, MenuInsertField}, std::pair{ButtonInsertReference, MenuInsertReference}}) {
+    QAction* slot = ToolbarClauseAdditionalProperties->addWidget(button);
+    const auto follow = [slot, button, item = item] {
+      slot->setVisible(item->isVisible());
+      button->setEnabled(item->isVisible() && item->isEnabled());
+    };
+    connect(item, &QAction::changed, button, follow);
+    follow();
+  }
   ToolbarClauseAdditionalProperties->addAction(ActionRulesAndVariations);
   ToolbarClauseAdditionalProperties->addAction(ActionEditRulesAndVariations);
   ToolbarClauseAdditionalProperties->addSeparator();

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QStackedWidget>
+#include <QToolButton>
 
 #include <cstdlib>
 #include <filesystem>
@@ -263,6 +265,33 @@ TEST_F(TemplateEditor, EditLocallyKeepsTheSelectedTextAndMakesItEditable) {
   Frame->UpdateActions();
   EXPECT_FALSE(Frame->ActionPublishClauseToLibrary->Visible());
   EXPECT_THROW(Frame->PublishToLibrary(), EQuarnelError);
+}
+
+// A locked library clause takes no field or reference: the toolbar's drop-downs are hidden and
+// disabled there, and come back on the template's own clause and on a local copy.
+TEST_F(TemplateEditor, InsertFieldAndReferenceAreOffOnALockedLibraryClause) {
+  Open({Entry("77", "contractclausetypeid=\"0\" ispublic=\"1\" name=\"Library\"", {TextClause("78", "<p>inside</p>")}),
+        TextClause("80", "<p>own</p>")});
+  Frame->show();
+  QApplication::processEvents();
+  // The toolbar lays out its drop-downs when the event loop runs.
+  const auto select = [this](const std::string& id) {
+    Select(id);
+    QApplication::processEvents();
+  };
+  const auto hidden = [this](QToolButton* button) { return !button->isVisibleTo(Frame.get()) && !button->isEnabled(); };
+  select("78");
+  EXPECT_TRUE(hidden(Frame->ButtonInsertField)) << "Insert Field on a locked library clause";
+  EXPECT_TRUE(hidden(Frame->ButtonInsertReference)) << "Insert Reference on a locked library clause";
+  select("80");
+  EXPECT_TRUE(Frame->ButtonInsertField->isVisibleTo(Frame.get()));
+  EXPECT_TRUE(Frame->ButtonInsertReference->isVisibleTo(Frame.get()));
+  select("78");
+  EXPECT_TRUE(hidden(Frame->ButtonInsertField));
+  Frame->ActionEditLocally->Execute();
+  QApplication::processEvents();
+  EXPECT_TRUE(Frame->ButtonInsertField->isVisibleTo(Frame.get())) << "the local copy is editable";
+  EXPECT_TRUE(Frame->ButtonInsertReference->isVisibleTo(Frame.get()));
 }
 
 TEST_F(TemplateEditor, ADeepClauseCannotGoBelowTheNinthLevel) {
