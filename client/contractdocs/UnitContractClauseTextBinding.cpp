@@ -4,6 +4,7 @@
 
 #include "GLOBAL/FastXMLReader.h"
 #include "client/contractdocs/UnitContractToDocxConverter.h"
+#include "client/contractdocs/UnitHtmlClassList.h"
 #include "client/contractdocs/UnitQVContractClauseUtilities.h"
 #include "client/contracts/UnitQVContractType.h"
 #include "client/core/UnitQVUsers.h"
@@ -161,12 +162,9 @@ std::vector<TInsertReferenceEntry> ReferenceSubEntries(TQVContractClause& clause
 }  // namespace
 
 std::string TContractClauseTextBinding::PlaceholderName(const std::string& classText, const std::string& prefix) {
-  const size_t at = classText.find(prefix);
-  if (at == std::string::npos) return {};
-  const size_t start = at + prefix.size();
-  size_t end = start;
-  while (end < classText.size() && !std::isspace(static_cast<unsigned char>(classText[end]))) ++end;
-  return classText.substr(start, end - start);
+  std::string name;
+  HtmlClassAfterPrefix(classText, prefix, name);
+  return name;
 }
 
 std::string TContractClauseTextBinding::ReplacePlaceholderContents(
@@ -193,7 +191,8 @@ std::string TContractClauseTextBinding::ReplacePlaceholderContents(
       while (tag.size() >= 2 && (tag[tag.size() - 2] == '/' || std::isspace(static_cast<unsigned char>(tag[tag.size() - 2]))))
         tag.erase(tag.size() - 2, 1);
     const std::string classText = TagAttributeValue(tag, "class");
-    if (classText.find(prefix) == std::string::npos) {
+    std::string name;
+    if (!HtmlClassAfterPrefix(classText, prefix, name)) {
       out.append(html, at, end - at);
       at = end;
       continue;
@@ -222,7 +221,7 @@ std::string TContractClauseTextBinding::ReplacePlaceholderContents(
       }
     }
     out += tag;
-    AppendXMLEncoded(out, content(PlaceholderName(classText, prefix)));
+    AppendXMLEncoded(out, content(name));
     out += "</span>";
     at = next;
   }

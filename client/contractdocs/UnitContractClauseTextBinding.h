@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "client/contractdocs/UnitHtmlClassList.h"
 #include "client/contractdocs/UnitQVContractDocumentCreation.h"
 
 class TQVContractType;
@@ -22,17 +23,16 @@ class TQVUser;
 
 inline constexpr const char* ContractFieldClassPrefix = "mce_ContractField_";
 inline constexpr const char* ClauseReferenceClassPrefix = "mce_ClauseReference_";
-inline constexpr const char* DocumentFieldClassPrefix = "mce_DocumentField_";
 
 // Longest menu caption; longer ones keep their first 57 characters and "...".
 inline constexpr int MaxClauseMenuCaption = 60;
 
 class TContractClauseTextBinding {
 public:
-  // The name after the prefix in a class text: up to the first blank or the end; empty when the
-  // class text does not contain the prefix.
+  // The rest of the first class of the class text that begins with the prefix; empty when none
+  // does.
   static std::string PlaceholderName(const std::string& classText, const std::string& prefix);
-  // Every span whose class holds the prefix keeps its start tag and gets content(name) as its
+  // Every span with a class that begins with the prefix keeps its start tag and gets content(name) as its
   // only content (escaped as text); its old content, nested elements too, goes.
   static std::string ReplacePlaceholderContents(const std::string& html, const std::string& prefix,
                                                 const std::function<std::string(const std::string& name)>& content);

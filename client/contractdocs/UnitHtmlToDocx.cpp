@@ -1,5 +1,6 @@
 #include "client/contractdocs/UnitHtmlToDocx.h"
 
+#include "client/contractdocs/UnitHtmlClassList.h"
 #include <unistd.h>
 
 #include <algorithm>
@@ -145,18 +146,12 @@ void THtmlNodeToDocxObject::ReadTextStyle() {
     return;
   }
   const std::string classes = Xml().GetAttribute("class");
-  size_t start = 0;
-  while (start < classes.size()) {
-    size_t end = classes.find_first_of(" \t\r\n", start);
-    if (end == std::string::npos) end = classes.size();
-    if (end > start) {
-      const std::string token = classes.substr(start, end - start);
-      if (Reader.TextStyles.FindByName(token)) {
-        TextStyleName = token;
-        return;
-      }
+  for (std::string_view name : HtmlClassNames(classes)) {
+    const std::string token(name);
+    if (Reader.TextStyles.FindByName(token)) {
+      TextStyleName = token;
+      return;
     }
-    start = end + 1;
   }
   TextStyleName = Parent ? Parent->TextStyleName : std::string();
 }
@@ -446,7 +441,12 @@ const THtmlNodeClass& THtmlNodeToDocxObjectFactory::GetNodeClass(TFastXMLReader&
   if (type != fxStartElement && type != fxEmptyElement) return DefaultNodeClass();
   const std::string_view tag = xmlReader.GetNodeName();
   const std::string classes = xmlReader.GetAttribute("class");
-  const std::string_view styleClass = std::string_view(classes).substr(0, classes.find_first_of(" \t\r\n"));
+  const std::vector<std::string_view> names = HtmlClassNames(classes);
+  std::string styleClass = names.empty() ? std::string() : std::string(names.front());
+  // A document field is one wherever the list names it: the editor page writes its own class
+  // first.
+  std::string field;
+  if (HtmlClassAfterPrefix(classes, DocumentFieldClassPrefix, field)) styleClass = DocumentFieldClassPrefix + field;
   // A key with the tag and the first class wins over the tag's own key.
   const THtmlNodeClass* tagOnly = nullptr;
   for (size_t i = 0; i < FKeyParts.size(); ++i) {

@@ -77,6 +77,16 @@ TQVContractNote& TContractWorkflowActions::AddNote(TQVContract& contract, const 
   return note;
 }
 
+void TContractWorkflowActions::SendRecord(TQVDataObjectList& list, TQVDataObject& record,
+                                         const std::function<void(TQVDataObject&)>& send) {
+  try {
+    send(record);
+  } catch (...) {
+    list.Remove(record);
+    throw;
+  }
+}
+
 const char* TContractWorkflowActions::OverrideError(int contractState, int chosenState) {
   if (chosenState == contractState) return SErrorNewStateNotSelected;
   if (contractState == contract_workflow::csApproval) return SErrorCannotTransitionFromApproval;

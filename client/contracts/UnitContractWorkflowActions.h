@@ -12,6 +12,8 @@
 #include "client/core/UnitQVUsers.h"
 
 class TQVContract;
+class TQVDataObject;
+class TQVDataObjectList;
 class TQVContractAssignedAction;
 class TQVContractNote;
 class TQVContractStateTransition;
@@ -77,6 +79,10 @@ public:
   static TQVContractStateTransition& AddOverride(TQVContract& contract, int newState, const std::string& note);
   static TQVContractAssignedAction& AddAssignment(TQVContract& contract, const std::string& userId, const std::string& note);
   static TQVContractNote& AddNote(TQVContract& contract, const std::string& text);
+  // Sends a record just added to one of the contract's lists. When sending raises (the service
+  // refuses it), the record is taken out of the list again, so that the contract's history stays
+  // what the service holds and the next link starts from the shown state; then the error goes on.
+  static void SendRecord(TQVDataObjectList& list, TQVDataObject& record, const std::function<void(TQVDataObject&)>& send);
 
   // The override dialog's check on OK: the literal of the first failing rule, or nullptr.
   static const char* OverrideError(int contractState, int chosenState);

@@ -420,8 +420,12 @@ std::string TScorecardSelfAssessmentModel::CompanyIDs() {
 void TScorecardSelfAssessmentModel::Request(TQuarnelServer& session) {
   auto companies =
       TQVDataObjectFactory::CreateObjectFromXML<TQVCompanies>("<qn:companies xmlns:qn=\"quarnel-node-2.2\"/>", true);
-  companies->GetCompanyIDs().SetAsString(CompanyIDs());
-  RequestDataObject(session, *companies);
+  const std::string ids = CompanyIDs();
+  // Without subjects there are no companies to ask for: the list stays empty.
+  if (!ids.empty()) {
+    companies->GetCompanyIDs().SetAsString(ids);
+    RequestDataObject(session, *companies);
+  }
   Load(*companies);
   FCompanies = std::move(companies);
 }

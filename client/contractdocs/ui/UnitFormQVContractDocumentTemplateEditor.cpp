@@ -184,8 +184,17 @@ TFrameQVContractDocumentTemplateEditor::TFrameQVContractDocumentTemplateEditor(Q
   ButtonInsertReference->setText("Insert Reference");
   ButtonInsertReference->setPopupMode(QToolButton::InstantPopup);
   ButtonInsertReference->setMenu(MenuInsertReference->SubMenu());
-  ToolbarClauseAdditionalProperties->addWidget(ButtonInsertField);
-  ToolbarClauseAdditionalProperties->addWidget(ButtonInsertReference);
+  // The drop-downs follow their menu items, which the clause text editor shows only where the
+  // text may be edited (never on a locked library clause).
+  for (auto [button, item] : {std::pair{ButtonInsertField, MenuInsertField}, std::pair{ButtonInsertReference, MenuInsertReference}}) {
+    QAction* slot = ToolbarClauseAdditionalProperties->addWidget(button);
+    const auto follow = [slot, button, item = item] {
+      slot->setVisible(item->isVisible());
+      button->setEnabled(item->isVisible() && item->isEnabled());
+    };
+    connect(item, &QAction::changed, button, follow);
+    follow();
+  }
   ToolbarClauseAdditionalProperties->addAction(ActionRulesAndVariations);
   ToolbarClauseAdditionalProperties->addAction(ActionEditRulesAndVariations);
   ToolbarClauseAdditionalProperties->addSeparator();
@@ -674,7 +683,9 @@ void TFormQVContractDocumentTemplateEditor::OpenTemplate(TQVContractDocumentTemp
                                                          TQVSchemaFieldDefinitions* fieldDefinitions,
                                                          TQVContractTypes* contractTypes) {
   Template().SetXML(documentTemplate.GetXML());
-  if (contractType && !contractType->IsNew() && !Template().GetReceived().GetAsBoolean() && GQuarnelServer)
+  // A type whose template was never saved has nothing to ask the service for: it opens empty.
+  if (contractType && !contractType->IsNew() && !Template().IsNew() && !Template().GetReceived().GetAsBoolean() &&
+      GQuarnelServer)
     RequestDataObject(*GQuarnelServer, Template());
   FrameEditor->EditTemplate(&Template(), contractType, fieldDefinitions, contractTypes);
 }

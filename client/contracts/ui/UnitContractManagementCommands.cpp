@@ -128,8 +128,10 @@ void TContractManagementCommands::PerformTransition(int action) {
     default: break;
   }
   TQVContractStateTransition& transition = TContractWorkflowActions::AddTransition(*contract, action, note, supplierId);
-  if (!revisionFile.empty()) AttachRejectRevision(*contract, transition, revisionFile);
-  UpdateDataObject(CommandsSession(), transition);
+  TContractWorkflowActions::SendRecord(contract->GetStateTransitions().GetList(), transition, [&](TQVDataObject&) {
+    if (!revisionFile.empty()) AttachRejectRevision(*contract, transition, revisionFile);
+    UpdateDataObject(CommandsSession(), transition);
+  });
   Finish(*contract);
 }
 
@@ -162,7 +164,8 @@ void TContractManagementCommands::OverrideState() {
   if (!dialog.Execute(*contract)) return;
   TQVContractStateTransition& transition =
       TContractWorkflowActions::AddOverride(*contract, dialog.NewState(), dialog.OverrideNotes());
-  UpdateDataObject(CommandsSession(), transition);
+  TContractWorkflowActions::SendRecord(contract->GetStateTransitions().GetList(), transition,
+                                       [this](TQVDataObject& record) { UpdateDataObject(CommandsSession(), record); });
   Finish(*contract);
 }
 
@@ -173,7 +176,8 @@ void TContractManagementCommands::AssignContract() {
   if (!dialog.Execute(*contract)) return;
   TQVContractAssignedAction& assigned =
       TContractWorkflowActions::AddAssignment(*contract, dialog.SelectedUserID(), dialog.AssignNote());
-  UpdateDataObject(CommandsSession(), assigned);
+  TContractWorkflowActions::SendRecord(contract->GetAssignHistory().GetList(), assigned,
+                                       [this](TQVDataObject& record) { UpdateDataObject(CommandsSession(), record); });
   Finish(*contract);
 }
 
@@ -188,7 +192,8 @@ void TContractManagementCommands::AddNote() {
   TQVContractNote& note = contract->GetNotes().AddNote();
   note.SetXML(editor.GetNote().GetXML());
   note.GetContractID().SetAsString(contract->GetContractID().GetAsString());
-  UpdateDataObject(CommandsSession(), note);
+  TContractWorkflowActions::SendRecord(contract->GetNotes().GetList(), note,
+                                       [this](TQVDataObject& record) { UpdateDataObject(CommandsSession(), record); });
   Finish(*contract);
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -260,6 +261,49 @@ TEST_F(ContractAssembly, FileNameFieldsShowTheWrittenFilesName) {
   };
   EXPECT_EQ(fields, expected);
   std::filesystem::remove_all(folder);
+}
+
+// A document field inserted into a header or footer third, as the editor page stores it (the
+// page's own class first), is a real field of the header and the footer, never its bracketed text.
+TEST_F(ContractAssembly, DocumentFieldsOfTheEditorPageInHeadersAndFootersAreFields) {
+  docx_test::RegisterAllHtmlNodeClasses();
+  const struct {
+    const char* Field;
+    const char* Display;
+    const char* Instruction;
+  } cases[] = {{"PageNumber", "Page Number", "PAGE"}, {"Date", "Date", "DATE"}, {"FileName", "File Name", "FILENAME"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Field);
+    Build(Template({TextClause("1", "<p>Body</p>")}));
+    const std::string stored = std::string("<p>Page <span class=\"mceNonEditable mce_DocumentField_") + c.Field +
+                               "\" contenteditable=\"false\">[" + c.Display + "]</span></p>";
+    FTemplate->GetProperties().GetHeaderLeft().SetAsString(stored);
+    FTemplate->GetProperties().GetFooterRight().SetAsString(stored);
+    FConverter.TextStyles = TQVTextStyles::Create();
+    const TScratchFolder scratch("contract-header-fields-test");
+    const std::string target = (scratch.Path() / "Header fields.docx").string();
+    FConverter.SaveToFile(target);
+    int inHeaders = 0;
+    int inFooters = 0;
+    std::string all;
+    for (const std::string& line : docx_test::PythonDocxFacts(target, "--fields")) {
+      all += line + "\n";
+      const std::vector<std::string> parts = [&line] {
+        std::vector<std::string> out;
+        std::stringstream in(line);
+        for (std::string part; std::getline(in, part, '\t');) out.push_back(part);
+        return out;
+      }();
+      if (parts.size() < 3 || parts[2].rfind(std::string(c.Instruction) + " ", 0) != 0) continue;
+      inHeaders += parts[1].find("/word/header") == 0;
+      inFooters += parts[1].find("/word/footer") == 0;
+    }
+    EXPECT_GT(inHeaders, 0) << all;
+    EXPECT_GT(inFooters, 0) << all;
+    std::string text;
+    for (const std::string& line : docx_test::PythonDocxFacts(target)) text += line + "\n";
+    EXPECT_EQ(text.find(std::string("[") + c.Display + "]"), std::string::npos) << text;
+  }
 }
 
 // A contract as the program writes it: numbered clauses (the template's upper-case Roman first

@@ -18,6 +18,7 @@
 #include "client/core/UnitQuarnelCipher.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "platform/http/HttpClient.h"
+#include "platform/rtl/SysUtils.h"
 #include "tests/client/contracts/ContractServiceFixture.h"
 #include "tests/client/core/DataObjectTestSupport.h"
 #include "tests/client/core/PermissionTestSupport.h"
@@ -75,6 +76,28 @@ TEST_F(ContractService, TheSampleContractsFollowTheWorkflowTheyAreIn) {
   // By their place in the list; the older sample type has none.
   EXPECT_EQ(names, (std::vector<std::string>{"Supply agreement", "Master services agreement", "Non-disclosure agreement",
                                              "Framework purchase agreement"}));
+}
+
+// Every contract of the sample subdomain, the older samples too, is of a stored type and has a
+// named owner: the dashboard shows no "(no type)" row and no unnamed owner.
+TEST_F(ContractService, EverySampleContractHasATypeAndAnOwner) {
+  auto session = Session();
+  auto typeList = TQVDataObjectFactory::CreateObjectFromXML<TQVContractTypes>(permission_test::WithQn("<qn:contracttypes/>"), true);
+  RequestDataObject(*session, *typeList);
+  std::set<std::string> typeIds;
+  for (int i = 0; i < typeList->GetList().Count(); ++i) typeIds.insert(typeList->GetList().GetItem(i).GetContractTypeID().GetAsString());
+  auto list = TQVContracts::Create();
+  TContractPagination::LoadContracts(*list, session.get());
+  TQVContractList& contracts = list->GetList();
+  ASSERT_GT(contracts.Count(), 40);
+  for (int i = 0; i < contracts.Count(); ++i) {
+    TQVContract& contract = contracts.GetItem(i);
+    const std::string id = contract.GetContractID().GetAsString();
+    EXPECT_EQ(typeIds.count(contract.GetContractTypeID().GetAsString()), 1u)
+        << id << " is of type \"" << contract.GetContractTypeID().GetAsString() << "\"";
+    EXPECT_FALSE(contract.GetOwnerUserID().GetAsString().empty()) << id;
+    EXPECT_FALSE(Trim(contract.GetOwnerName()).empty()) << id;
+  }
 }
 
 // Every attribute of the object's own element that none of its properties reads, as

@@ -9,10 +9,13 @@
 #include <set>
 #include <string>
 
+#include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQVPermissions.h"
+#include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQVUsers.h"
 #include "client/performance/UnitScorecardProperties.h"
 #include "client/suppliers/UnitQVCompany.h"
+#include "tests/client/core/PermissionTestSupport.h"
 #include "tests/client/performance/PerformanceTestSupport.h"
 
 using namespace performance_test;
@@ -351,6 +354,26 @@ std::unique_ptr<TQVCompanies> PropertiesCompaniesAnswer() {
       "<qn:company companyid=\"9203\" name=\"Closed\" isenabled=\"0\"><qn:users companyid=\"9203\">"
       "<qn:user userid=\"56\" companyid=\"9203\" firstname=\"No\" lastname=\"Body\" permissionusertypeid=\"1\"/>"
       "</qn:users></qn:company></qn:companies>");
+}
+
+// "Self-Assessments" on a scorecard without subjects lists nobody and asks the service for no
+// companies; asked for an empty list all the same, the stand-in answers an empty one.
+TEST_F(ScorecardSelfAssessment, WithoutSubjectsNobodyIsListedAndNoCompaniesAreAsked) {
+  permission_test::TSignedInWorld world;
+  TFakeRoleRules rules;
+  auto scorecard = Load<TQVScorecard>("<qn:scorecard scorecardid=\"8001\" name=\"No subjects yet\"/>");
+  TScorecardSelfAssessmentModel model(*scorecard, rules);
+  EXPECT_EQ(model.CompanyIDs(), "");
+  world.Service->ClearRequests();
+  EXPECT_EQ(MessageOf([&] { model.Request(*GQuarnelServer); }), "");
+  EXPECT_TRUE(model.Rows().empty());
+  for (const TLocalServiceRequest& request : world.Service->Requests())
+    EXPECT_EQ(request.RequestXml.find("qn:companies"), std::string::npos) << request.RequestXml;
+
+  auto companies = Load<TQVCompanies>("<qn:companies/>");
+  companies->GetCompanyIDs().SetAsString("");
+  EXPECT_EQ(MessageOf([&] { RequestDataObject(*GQuarnelServer, *companies); }), "");
+  EXPECT_EQ(companies->GetList().Count(), 0);
 }
 
 TEST_F(ScorecardSelfAssessment, TicksMakeSelfAssessorsOfSubjectUsers) {

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQVPermissions.h"
@@ -304,6 +306,44 @@ TEST_F(ScorecardReports, WorkbooksAndTheArchiveReadBack) {
   EXPECT_NE(rows.find("C5=2.5"), std::string::npos) << rows;
   DeleteFile(single);
   DeleteFile(archive);
+  DeleteFile(comparison);
+}
+
+// The workbooks' columns as wide as their headings want, in characters as openpyxl reads them.
+constexpr const char* ReadWidthsScript = R"(import sys, openpyxl
+sheet = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+for letter in 'ABCDEF':
+    dimension = sheet.column_dimensions.get(letter)
+    if dimension is not None and dimension.width:
+        print('%s=%.1f' % (letter, dimension.width))
+)";
+
+TEST_F(ScorecardReports, WorkbookColumnsAreAsWideAsTheirHeadingsWant) {
+  const std::string folder = GetTempFolder() + "screp-widths/";
+  ForceDirectories(folder);
+  const std::string single = folder + "acme.xlsx";
+  WriteScorecardSubjectWorkbook(*Results, Results->GetScorecard().GetSubjects().GetItems().GetItem(0), {}, single);
+  const std::string comparison = folder + "results.xlsx";
+  ExportScorecardResultsToExcel(*Results, comparison);
+  const struct {
+    const char* Name;
+    std::string File;
+    std::vector<std::pair<char, double>> Widths;
+  } workbooks[] = {
+      {"subject workbook", single, {{'A', 24}, {'B', 40}, {'C', 12}, {'D', 20}, {'E', 50}}},
+      {"comparison workbook", comparison, {{'A', 24}, {'B', 30}, {'C', 18}, {'D', 18}}},
+  };
+  for (const auto& workbook : workbooks) {
+    SCOPED_TRACE(workbook.Name);
+    const std::string widths = RunPython(ReadWidthsScript, workbook.File);
+    for (const auto& [letter, characters] : workbook.Widths) {
+      const size_t at = widths.find(std::string(1, letter) + "=");
+      ASSERT_NE(at, std::string::npos) << letter << " has no width:\n" << widths;
+      const double read = std::atof(widths.c_str() + at + 2);
+      EXPECT_NEAR(read, characters, 1.0) << letter << ":\n" << widths;
+    }
+  }
+  DeleteFile(single);
   DeleteFile(comparison);
 }
 

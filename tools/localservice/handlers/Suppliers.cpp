@@ -442,7 +442,7 @@ TServiceAnswer UpdateTriggers(TServiceCall& call) {
 }
 
 // <qn:companies companyids="a,b,"/>: those companies of the directory, each with its users, in
-// the order asked; unknown ids are skipped.
+// the order asked; unknown ids are skipped, and an empty or missing list gets an empty answer.
 TServiceAnswer RequestCompaniesByID(TServiceCall& call, const TXMLNode& object) {
   const TXMLNode answer = NewElement("qn:companies");
   answer.SetAttribute("companyids", object.GetAttribute("companyids"));
@@ -472,7 +472,7 @@ TServiceAnswer RequestSavedSearches(TServiceCall& call) {
   if (object.NodeName() == "qn:company") return RequestCompanyObject(call, object);
   if (object.NodeName() == "qn:companyoverview") return RequestOverview(call, object);
   if (object.NodeName() == "qn:companyprofile") return RequestProfileObject(call, object);
-  if (object.NodeName() == "qn:companies" && object.HasAttribute("companyids")) return RequestCompaniesByID(call, object);
+  if (object.NodeName() == "qn:companies") return RequestCompaniesByID(call, object);
   // A supplier's user asked for by id: the directory's record, when the store keeps none.
   if (object.NodeName() == "qn:user" && !object.GetAttribute("userid").empty() &&
       !call.Store.HasObject({"qn:user", object.GetAttribute("userid")}))

@@ -24,19 +24,20 @@
     <root>
       <ex:workbook>
         <ex:worksheet name="Comparison">
+          <!-- Widths in the workbook reader's unit, 36/256 of a character: about 7 a character. -->
           <ex:cell row="1" col="1" value="{$GScorecard/@name}" font-weight="bold" font-size="12"/>
-          <ex:cell row="3" col="1" value="Session" font-weight="bold" width="24"/>
-          <ex:cell row="3" col="2" value="Subject" font-weight="bold" width="30"/>
+          <ex:cell row="3" col="1" value="Session" font-weight="bold" width="171"/>
+          <ex:cell row="3" col="2" value="Subject" font-weight="bold" width="213"/>
           <xsl:for-each select="$fields">
             <xsl:variable name="id" select="@schemafielddefinitionid"/>
             <xsl:variable name="fieldid" select="@schemafieldid"/>
-            <ex:cell row="3" col="{position() + 2}" width="18" font-weight="bold">
+            <ex:cell row="3" col="{position() + 2}" width="128" font-weight="bold">
               <xsl:attribute name="value"><xsl:value-of select="$GMetricNumbers/qn:inputmetricfieldnumber[@schemafieldid = $fieldid]/@number"/><xsl:text> </xsl:text><xsl:value-of select="$GInputMetricDefinitions//*[@schemafielddefinitionid = $id][1]/@displayname"/></xsl:attribute>
             </ex:cell>
           </xsl:for-each>
           <xsl:for-each select="$metrics">
             <xsl:variable name="id" select="@scorecardmetricdefinitionid"/>
-            <ex:cell row="3" col="{position() + 2 + $fieldcount}" width="18" font-weight="bold"
+            <ex:cell row="3" col="{position() + 2 + $fieldcount}" width="128" font-weight="bold"
                      value="{$GCalculatedMetricDefinitions//*[local-name() = 'scorecardmetricdefinition'][@scorecardmetricdefinitionid = $id][1]/@displayname}"/>
           </xsl:for-each>
           <xsl:for-each select="qn:scorecardsubjectsessionresults[@scorecardsubjectid = $GFilteredScorecard/qn:scorecardsubjects/qn:scorecardsubject/@scorecardsubjectid]">

@@ -34,13 +34,14 @@
     <root>
       <ex:workbook>
         <ex:worksheet name="Scorecard">
+          <!-- Widths in the workbook reader's unit, 36/256 of a character: about 7 a character. -->
           <ex:cell row="1" col="1" value="{$GScorecard/@name}" font-weight="bold" font-size="12"/>
           <ex:cell row="2" col="1" value="{$GScorecard//*[local-name() = 'scorecardsubject'][@scorecardsubjectid = $subjectid]/@name}" font-weight="bold"/>
-          <ex:cell row="4" col="1" value="Session" font-weight="bold" width="24"/>
-          <ex:cell row="4" col="2" value="Metric" font-weight="bold" width="40"/>
-          <ex:cell row="4" col="3" value="Score" font-weight="bold" width="12"/>
-          <ex:cell row="4" col="4" value="Self-Evaluation Score" font-weight="bold" width="20"/>
-          <ex:cell row="4" col="5" value="Comments" font-weight="bold" width="50"/>
+          <ex:cell row="4" col="1" value="Session" font-weight="bold" width="171"/>
+          <ex:cell row="4" col="2" value="Metric" font-weight="bold" width="284"/>
+          <ex:cell row="4" col="3" value="Score" font-weight="bold" width="85"/>
+          <ex:cell row="4" col="4" value="Self-Evaluation Score" font-weight="bold" width="142"/>
+          <ex:cell row="4" col="5" value="Comments" font-weight="bold" width="356"/>
           <xsl:for-each select="$rows">
             <xsl:variable name="sessionid" select="../@scorecardsessionid"/>
             <xsl:variable name="row" select="position() + 4"/>

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QStackedWidget>
+#include <QToolButton>
 
 #include <cstdlib>
 #include <filesystem>
@@ -265,6 +267,33 @@ TEST_F(TemplateEditor, EditLocallyKeepsTheSelectedTextAndMakesItEditable) {
   EXPECT_THROW(Frame->PublishToLibrary(), EQuarnelError);
 }
 
+// A locked library clause takes no field or reference: the toolbar's drop-downs are hidden and
+// disabled there, and come back on the template's own clause and on a local copy.
+TEST_F(TemplateEditor, InsertFieldAndReferenceAreOffOnALockedLibraryClause) {
+  Open({Entry("77", "contractclausetypeid=\"0\" ispublic=\"1\" name=\"Library\"", {TextClause("78", "<p>inside</p>")}),
+        TextClause("80", "<p>own</p>")});
+  Frame->show();
+  QApplication::processEvents();
+  // The toolbar lays out its drop-downs when the event loop runs.
+  const auto select = [this](const std::string& id) {
+    Select(id);
+    QApplication::processEvents();
+  };
+  const auto hidden = [this](QToolButton* button) { return !button->isVisibleTo(Frame.get()) && !button->isEnabled(); };
+  select("78");
+  EXPECT_TRUE(hidden(Frame->ButtonInsertField)) << "Insert Field on a locked library clause";
+  EXPECT_TRUE(hidden(Frame->ButtonInsertReference)) << "Insert Reference on a locked library clause";
+  select("80");
+  EXPECT_TRUE(Frame->ButtonInsertField->isVisibleTo(Frame.get()));
+  EXPECT_TRUE(Frame->ButtonInsertReference->isVisibleTo(Frame.get()));
+  select("78");
+  EXPECT_TRUE(hidden(Frame->ButtonInsertField));
+  Frame->ActionEditLocally->Execute();
+  QApplication::processEvents();
+  EXPECT_TRUE(Frame->ButtonInsertField->isVisibleTo(Frame.get())) << "the local copy is editable";
+  EXPECT_TRUE(Frame->ButtonInsertReference->isVisibleTo(Frame.get()));
+}
+
 TEST_F(TemplateEditor, ADeepClauseCannotGoBelowTheNinthLevel) {
   Open({TextClause("d1", "x", {TextClause("d2", "x", {TextClause("d3", "x", {TextClause("d4", "x", {TextClause("d5", "x",
         {TextClause("d6", "x", {TextClause("d7", "x", {TextClause("d8", "x", {TextClause("d9", "x"), TextClause("e9", "y")})})})})})})})})});
@@ -497,3 +526,33 @@ TEST(TemplatePreview, AClausePreviewOffersTheFieldsItsRulesTest) {
 }
 
 }  // namespace
+
+// "Document Template..." on each sample type: a stored type whose template was never saved opens
+// an empty template; the one with a saved template opens with its clauses.
+TEST(TemplateEditorWindow, ATypeWithoutASavedTemplateOpensAnEmptyOne) {
+  permission_test::TSignedInWorld world;
+  RegisterSchemaDataObjects();
+  RegisterContractDocumentDataObjects();
+  RegisterTextStyleDataObjects();
+  RegisterContractDataObjects();
+  const struct {
+    const char* TypeId;
+    int Clauses;
+  } cases[] = {{"7101", 0}, {"7102", 0}, {"7103", 0}, {"9201", 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.TypeId);
+    auto type = TQVDataObjectFactory::CreateObjectFromXML<TQVContractType>(
+        permission_test::WithQn(std::string("<qn:contracttype contracttypeid=\"") + c.TypeId + "\"/>"), true);
+    RequestDataObject(*GQuarnelServer, *type);
+    auto* documentTemplate = dynamic_cast<TQVContractDocumentTemplate*>(&type->GetDocumentTemplate());
+    ASSERT_NE(documentTemplate, nullptr);
+    auto window = CreateForm<TFormQVContractDocumentTemplateEditor>(nullptr, HeadlessFactory());
+    try {
+      window->OpenTemplate(*documentTemplate, type.get(), nullptr, nullptr);
+    } catch (const std::exception& error) {
+      ADD_FAILURE() << "opening the template raised: " << error.what();
+      continue;
+    }
+    EXPECT_EQ(window->Template().GetRootClause().GetSubClauses().GetList().Count(), c.Clauses);
+  }
+}

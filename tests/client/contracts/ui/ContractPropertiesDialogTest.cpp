@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "client/contractdocs/UnitQVContractDocumentCreation.h"
 #include "client/contracts/UnitContractAttendeesEditing.h"
 #include "client/contracts/UnitContractTypeEditing.h"
 #include "client/contracts/UnitQVContract.h"
@@ -50,6 +51,8 @@ protected:
     // The rights of the stand-in's users decide the contract roles the parties tab offers.
     StartWithRights();
     RegisterContractDataObjects();
+    // The contract's document revisions, as the program's start-up registers them.
+    RegisterContractDocumentDataObjects();
     FXslRoot = GXslRootFolder;
     GXslRootFolder = test_paths::SourceDir() + "/xslroot/en/";
     FSavedDebugXml = GDebugXml;

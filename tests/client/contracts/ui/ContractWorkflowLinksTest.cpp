@@ -252,6 +252,65 @@ TEST_F(ContractWorkflowLinks, RefusalsShowTheirMessageAndSendNothing) {
   Frame->ExecuteLinkAction("ActionWebBrowserPerformTransition", "value=x");
 }
 
+// A record the service refuses does not stay in the contract's lists: the next link starts from
+// the state the page shows.
+TEST_F(ContractWorkflowLinks, ARefusedTransitionOverrideOrAssignmentIsTakenBack) {
+  TQVContract& contract = Pick("7001");  // Drafting, assigned to the signed-in user
+  TQVContractStateTransitionList& transitions = contract.GetStateTransitions().GetList();
+  const int transitionCount = transitions.Count();
+  const TContractState shown = contract.GetStateTransitions().GetCurrentState();
+  ASSERT_EQ(contract.GetContractStateID().GetState(), wf::csDrafting);
+
+  Service->PushStatusHead(TLocalService::ErrorHead("The contract is being edited elsewhere."));
+  Prompt.ExpectMessageDlg("The contract is being edited elsewhere.", mrOk);
+  Frame->ExecuteLinkAction("ActionWebBrowserPerformTransition", "value=1");
+  ASSERT_TRUE(Prompt.Done()) << Prompt.Pending();
+  EXPECT_EQ(transitions.Count(), transitionCount) << "the refused Submit is taken back";
+  EXPECT_EQ(contract.GetStateTransitions().GetCurrentState(), shown);
+
+  // The override dialog, answered with Revising; the service refuses the override too.
+  const auto overrideTo = [&](bool refuse) {
+    Prompt.ExpectModal("TFormQVContractOverrideState", [&, refuse](IModalForm& form) -> TModalResult {
+      auto& dialog = LinkFormOf<TFormQVContractOverrideState>(form);
+      dialog.ComboBoxNewStatus->setCurrentIndex(wf::csRevising - 1);
+      if (refuse) Service->PushStatusHead(TLocalService::ErrorHead("The override could not be stored."));
+      dialog.ButtonOK->click();
+      return mrNone;
+    });
+  };
+  overrideTo(true);
+  Prompt.ExpectMessageDlg("The override could not be stored.", mrOk);
+  Frame->ExecuteLinkAction("ActionWebBrowserOverrideState", "");
+  ASSERT_TRUE(Prompt.Done()) << Prompt.Pending();
+  EXPECT_EQ(transitions.Count(), transitionCount);
+  // Sent again from Drafting, the override is no invalid transition and is stored.
+  overrideTo(false);
+  ASSERT_TRUE(Frame->ExecuteLinkAction("ActionWebBrowserOverrideState", ""));
+  ASSERT_TRUE(Prompt.Done()) << Prompt.Pending();
+  EXPECT_EQ(Stored("7001")->GetContractStateID().GetState(), wf::csRevising);
+
+  // An assignment the service refuses leaves the assign history as it was.
+  TQVContract& unassigned = Pick("7012");
+  TQVContractAssignedActionList& history = unassigned.GetAssignHistory().GetList();
+  const int historyCount = history.Count();
+  bool offered = false;
+  Prompt.ExpectModal("TFormQVContractAssign", [&](IModalForm& form) -> TModalResult {
+    auto& dialog = LinkFormOf<TFormQVContractAssign>(form);
+    if (dialog.ComboBoxAssignee->count() < 3) return mrCancel;
+    offered = true;
+    dialog.ComboBoxAssignee->setCurrentIndex(1);
+    Service->PushStatusHead(TLocalService::ErrorHead("The assignment could not be stored."));
+    dialog.ButtonOK->click();
+    return mrNone;
+  });
+  Prompt.ExpectMessageDlg("The assignment could not be stored.", mrOk);
+  Frame->ExecuteLinkAction("ActionWebBrowserAssignContract", "");
+  ASSERT_TRUE(offered) << "the contract's parties offer a candidate";
+  ASSERT_TRUE(Prompt.Done()) << Prompt.Pending();
+  EXPECT_EQ(history.Count(), historyCount);
+  EXPECT_FALSE(Stored("7012")->GetAssigneeID().HasValue() && !Stored("7012")->GetAssigneeID().GetAsString().empty());
+}
+
 TEST_F(ContractWorkflowLinks, TheOverrideDialogKeepsItsRulesAndNeedsTheRight) {
   Denied = {PermissionOverrideContractState};
   Pick("7014");  // Rejected
