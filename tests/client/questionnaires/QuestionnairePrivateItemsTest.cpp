@@ -19,6 +19,7 @@
 #include "platform/sheet/Workbook.h"
 #include "platform/xml/XmlXslt.h"
 #include "tests/TestPaths.h"
+#include "tests/client/questionnaires/SourceStyleSheetsTest.h"
 
 namespace {
 
@@ -44,22 +45,7 @@ const char* const Record = R"(<qn:questionnaireattendee xmlns:qn="quarnel-node-2
   <eq:response xmlns:eq="quarnel-questionnaire-1.0"/>
 </qn:questionnaireattendee>)";
 
-class PrivateItems : public ::testing::Test {
-protected:
-  void SetUp() override {
-    FSavedXsl = GXslRootFolder;
-    GXslRootFolder = SourceDir() + "/xslroot/en/";
-    // The source tree's style sheets are plain data files.
-    FSavedDebugXml = GDebugXml;
-    GDebugXml = true;
-  }
-  void TearDown() override {
-    GXslRootFolder = FSavedXsl;
-    GDebugXml = FSavedDebugXml;
-  }
-  std::string FSavedXsl;
-  bool FSavedDebugXml = false;
-};
+class PrivateItems : public TSourceStyleSheetsTest {};
 
 TQuestionnaireResponseEditorModel Respondent(bool admin = false) {
   TQuestionnaireResponseEditorModel::TOptions options;

@@ -14,6 +14,7 @@
 #include "client/questionnaires/UnitQuestionnaireDocument.h"
 #include "platform/xml/XmlXslt.h"
 #include "tests/TestPaths.h"
+#include "tests/client/questionnaires/SourceStyleSheetsTest.h"
 
 namespace {
 
@@ -29,22 +30,7 @@ const char* const BoundsSurvey = R"(<qn:questionnaire xmlns:qn="quarnel-node-2.2
   </eq:questionnaire>
 </qn:questionnaire>)";
 
-class ScoreBounds : public ::testing::Test {
-protected:
-  void SetUp() override {
-    FSavedXsl = GXslRootFolder;
-    GXslRootFolder = SourceDir() + "/xslroot/en/";
-    // The source tree's style sheets are plain data files.
-    FSavedDebugXml = GDebugXml;
-    GDebugXml = true;
-  }
-  void TearDown() override {
-    GXslRootFolder = FSavedXsl;
-    GDebugXml = FSavedDebugXml;
-  }
-  std::string FSavedXsl;
-  bool FSavedDebugXml = false;
-};
+class ScoreBounds : public TSourceStyleSheetsTest {};
 
 std::string Render(const std::string& sheet) {
   const TXMLNode questionnaire = QuestionnaireRoot(LoadQuestionnaireXML(BoundsSurvey));

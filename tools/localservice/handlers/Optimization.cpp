@@ -784,19 +784,27 @@ std::string FailedResult(const std::string& error) {
   return result.Xml();
 }
 
+// Starts glpsol on the folder's model with the arguments after it, its terminal output into a file
+// of the folder, bounded in time and memory.
+bool StartGlpsol(TProcess& glpsol, const std::string& folder, const std::vector<std::string>& arguments,
+                 const std::string& terminal) {
+  TProcessOptions options;
+  options.NullInput = true;
+  options.OutputFile = folder + terminal;
+  options.CpuSeconds = 60;
+  options.MemoryLimitBytes = 2ULL << 30;
+  std::vector<std::string> command = {"/usr/bin/glpsol", "--math", folder + "model.mod"};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return glpsol.Start(command, options);
+}
+
 // The rows GLPK finds infeasible: glpsol solves the model's relaxation without its presolver,
 // which keeps the final basis of an infeasible one, and its printed solution shows which rows
 // that basis leaves outside their bounds. Empty when GLPK says nothing of the kind (a relaxation
 // that is feasible, or one glpsol could not solve).
 std::vector<std::string> GlpkInfeasibleRows(const std::string& folder) {
   TProcess glpsol;
-  TProcessOptions options;
-  options.NullInput = true;
-  options.OutputFile = folder + "rows-terminal.txt";
-  options.CpuSeconds = 60;
-  options.MemoryLimitBytes = 2ULL << 30;
-  if (!glpsol.Start({"/usr/bin/glpsol", "--math", folder + "model.mod", "--nopresol", "--nomip", "-o", folder + "rows.txt"},
-                    options))
+  if (!StartGlpsol(glpsol, folder, {"--nopresol", "--nomip", "-o", folder + "rows.txt"}, "rows-terminal.txt"))
     return {};
   if (!glpsol.WaitFor(120000)) {
     glpsol.Kill();
@@ -861,13 +869,7 @@ std::string SolveMathProg(const std::string& model) {
   try {
     WriteNewPrivateFile(folder + "model.mod", model);
     TProcess glpsol;
-    TProcessOptions options;
-    options.NullInput = true;
-    options.OutputFile = folder + "terminal.txt";
-    options.CpuSeconds = 60;
-    options.MemoryLimitBytes = 2ULL << 30;
-    if (!glpsol.Start({"/usr/bin/glpsol", "--math", folder + "model.mod", "--check", "--wfreemps", folder + "model.mps"},
-                      options)) {
+    if (!StartGlpsol(glpsol, folder, {"--check", "--wfreemps", folder + "model.mps"}, "terminal.txt")) {
       cleanup();
       return FailedResult("The solver could not start: " + glpsol.Error());
     }
