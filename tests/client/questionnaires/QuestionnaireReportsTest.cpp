@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -258,6 +259,20 @@ TFixture Fixture() {
       "</qn:questionnaireattendees>");
   UnpackRecordDocuments(f.Records);
   return f;
+}
+
+// The fixture's survey unlocked for responses, with every right, every row and every node checked.
+std::unique_ptr<TQuestionnaireResponseManagementModel> EveryRowChecked(const TFixture& f) {
+  f.Survey.SetAttribute("responseunlockdatetime", "2000-01-02T00:00:00");
+  TSurveyResponseData data{f.Survey, f.Attendees, f.Records,
+                           "<qn:questionnaireattendees xmlns:qn=\"quarnel-node-2.2\" eventquestionnaireid=\"7\"/>"};
+  TQuestionnaireResponseManagementModel::TOptions options;
+  options.SubdomainPermission = [](int) { return true; };
+  options.ObjectPermission = [](int, int) { return true; };
+  auto model = std::make_unique<TQuestionnaireResponseManagementModel>(std::move(data), options);
+  model->CheckAllRows(true);
+  model->CheckAllNodes(true);
+  return model;
 }
 
 // "question: respondent(text|comment)[evaluator:score/comment ...]" per answer, in document order
@@ -574,15 +589,8 @@ namespace {
 
 TEST_F(SurveyReports, ResponseManagementKeepsItsReportDataUntilAChangeOrAnotherFlag) {
   const TFixture f = Fixture();
-  f.Survey.SetAttribute("responseunlockdatetime", "2000-01-02T00:00:00");
-  TSurveyResponseData data{f.Survey, f.Attendees, f.Records,
-                           "<qn:questionnaireattendees xmlns:qn=\"quarnel-node-2.2\" eventquestionnaireid=\"7\"/>"};
-  TQuestionnaireResponseManagementModel::TOptions options;
-  options.SubdomainPermission = [](int) { return true; };
-  options.ObjectPermission = [](int, int) { return true; };
-  TQuestionnaireResponseManagementModel model(std::move(data), options);
-  model.CheckAllRows(true);
-  model.CheckAllNodes(true);
+  const auto held = EveryRowChecked(f);
+  TQuestionnaireResponseManagementModel& model = *held;
   ASSERT_EQ(model.Checked().size(), 4u);
   const TXMLNode first = model.ReportData(true, false);
   EXPECT_TRUE(model.ReportData(true, false) == first) << "kept for the same flag";
@@ -606,15 +614,8 @@ TEST_F(SurveyReports, TheDataWorkbookHoldsQuestionTextsAndNumbersAsText) {
   first.AppendChild(f.Survey.OwnerDocument().CreateElement("eq:name", QuestionnaireEqNamespaceURI))
       .SetText("<p>Describe your <b>steel</b> &amp; pipes</p>");
   f.Survey.SelectSingleNode("eq:questionnaire/eq:sections/eq:section/eq:question[@questionid = '2']").SetAttribute("number", "1.10");
-  f.Survey.SetAttribute("responseunlockdatetime", "2000-01-02T00:00:00");
-  TSurveyResponseData data{f.Survey, f.Attendees, f.Records,
-                           "<qn:questionnaireattendees xmlns:qn=\"quarnel-node-2.2\" eventquestionnaireid=\"7\"/>"};
-  TQuestionnaireResponseManagementModel::TOptions options;
-  options.SubdomainPermission = [](int) { return true; };
-  options.ObjectPermission = [](int, int) { return true; };
-  TQuestionnaireResponseManagementModel model(std::move(data), options);
-  model.CheckAllRows(true);
-  model.CheckAllNodes(true);
+  const auto held = EveryRowChecked(f);
+  TQuestionnaireResponseManagementModel& model = *held;
   const std::string description =
       model.BuildReport(GetStylesheet(GXslRootFolder + AnswerComparisonExcelStylesheet), true, true, TReportParameters{});
   const fs::path file = sheettest::ScratchFolder() / "survey-data.xlsx";

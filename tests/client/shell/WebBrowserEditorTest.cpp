@@ -12,6 +12,7 @@
 
 #include "platform/browser/HeadlessBrowser.h"
 #include "platform/rtl/Exceptions.h"
+#include "tests/platform/browser/ExpectTimeout.h"
 
 namespace fs = std::filesystem;
 
@@ -342,15 +343,7 @@ TEST_F(WebBrowserEditorTest, ReadsOfAPageThatDoesNotAnswerRaiseAndTheSaveKeepsTh
       {"GetHTML", [&] { Editor.GetHTML(); }},
       {"SaveToFile", [&] { Editor.SaveToFile(file.string()); }},
   };
-  for (const auto& [name, read] : reads) {
-    SCOPED_TRACE(name);
-    try {
-      read();
-      ADD_FAILURE() << "the read gave an answer";
-    } catch (const EBrowserTimeout& error) {
-      EXPECT_STREQ(error.what(), "The page did not answer within 5 s.");
-    }
-  }
+  for (const auto& [name, read] : reads) ExpectTimeout(name, read, "The page did not answer within 5 s.");
   std::ifstream in(file, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "platform/rtl/Exceptions.h"
+#include "tests/platform/browser/ExpectTimeout.h"
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
@@ -585,15 +586,7 @@ TEST(HeadlessBrowserUnresponsive, ReadsRaiseTheTimeoutAndWritesAreKept) {
       {"FindText", [&] { browser.FindText("total"); }},
       {"CreateTextRange", [&] { browser.CreateTextRange(TTextRangeSource::trBody); }},
   };
-  for (const auto& [name, read] : reads) {
-    SCOPED_TRACE(name);
-    try {
-      read();
-      ADD_FAILURE() << "the read gave an answer";
-    } catch (const EBrowserTimeout& error) {
-      EXPECT_STREQ(error.what(), "The page did not answer within 2.5 s.");
-    }
-  }
+  for (const auto& [name, read] : reads) ExpectTimeout(name, read, "The page did not answer within 2.5 s.");
   browser.SetBodyHTML("<p>Net price</p>");
   browser.ExecCommand("SelectAll", false);
   EXPECT_EQ(browser.QueryCommand("Bold").Supported, false) << "command states never wait";

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/platform/browser/ExpectTimeout.h"
 #include "tests/platform/browser/TextRangeCases.h"
 
 namespace fs = std::filesystem;
@@ -270,14 +271,8 @@ TEST_F(WebEngineBrowserTest, EditingWritesAndReadsWaitForThePage) {
 // A page that does not answer in time: every read that waits on it raises with the cause, none
 // gives an empty text; once the page answers again the reads see what it holds.
 TEST_F(WebEngineBrowserTest, AReadOfAPageThatDoesNotAnswerRaisesInsteadOfGivingAnEmptyText) {
-  const auto expectTimeout = [&](const char* what, const std::function<void()>& read) {
-    SCOPED_TRACE(what);
-    try {
-      read();
-      ADD_FAILURE() << "the read gave an answer";
-    } catch (const EBrowserTimeout& error) {
-      EXPECT_STREQ(error.what(), "The page did not answer within 0.3 s.");
-    }
+  const auto expectTimeout = [](const char* what, const std::function<void()>& read) {
+    ExpectTimeout(what, read, "The page did not answer within 0.3 s.");
   };
   // A page still loading: its own script holds the document back; the body written meanwhile
   // waits for it.
