@@ -19,6 +19,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/xml/XmlDom.h"
+#include "tests/client/core/CoreTestSupport.h"
 #include "tests/TestPaths.h"
 
 namespace {
@@ -27,13 +28,6 @@ namespace fs = std::filesystem;
 
 // What a value from the data stands for when it is not written in the sheet.
 constexpr const char* SomeValue = "1";
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The sheet's variables and parameters by name (their value as far as the sheet writes it).
 using TVariables = std::map<std::string, std::string>;
