@@ -53,6 +53,14 @@ std::string Utf16le(const std::string& ascii) {
   return out;
 }
 
+// A text loaded as text or from a file, and the parse error expected ("" for none).
+struct TLoadCase {
+  const char* What;
+  std::string Text;
+  bool AsFile;
+  std::string Expected;
+};
+
 std::string LoadError(const std::string& text, bool asFile) {
   TXMLDocument doc = TXMLDocument::Create();
   try {
@@ -71,13 +79,7 @@ std::string LoadError(const std::string& text, bool asFile) {
 TEST(XmlHostileInput, ElementsWithTooManyAttributesAreRefusedBeforeParsing) {
   const std::string refused = "An element has more than 10000 attributes.";
   const std::string many = ElementWithAttributes(200000);
-  struct TCase {
-    const char* What;
-    std::string Text;
-    bool AsFile;
-    std::string Expected;
-  };
-  const TCase cases[] = {
+  const TLoadCase cases[] = {
       {"text, 200 000 attributes", many, false, refused},
       {"file, 200 000 attributes", many, true, refused},
       {"UTF-16 file", Utf16le(ElementWithAttributes(10001)), true, refused},
@@ -100,7 +102,7 @@ TEST(XmlHostileInput, ElementsWithTooManyAttributesAreRefusedBeforeParsing) {
       {"a file in a stateful 7-bit encoding", "<?xml version='1.0' encoding='ISO-2022-JP'?><a/>", true,
        "The document's encoding is not supported."},
   };
-  for (const TCase& c : cases) EXPECT_EQ(LoadError(c.Text, c.AsFile), c.Expected) << c.What;
+  for (const TLoadCase& c : cases) EXPECT_EQ(LoadError(c.Text, c.AsFile), c.Expected) << c.What;
 }
 
 // Elements nested depth levels deep around inner.
@@ -117,13 +119,7 @@ std::string Nested(int depth, const std::string& inner = "") {
 // the check before the parse refuses more than 256 levels, whatever the parser options.
 TEST(XmlHostileInput, DeeplyNestedElementsAreRefusedBeforeParsing) {
   const std::string refused = "Elements are nested more than 256 levels deep.";
-  struct TCase {
-    const char* What;
-    std::string Text;
-    bool AsFile;
-    std::string Expected;
-  };
-  const TCase cases[] = {
+  const TLoadCase cases[] = {
       {"255 levels", Nested(255), false, ""},
       {"256 levels", Nested(256), false, ""},
       {"256 levels of prefixed elements with attributes", [] {
@@ -145,7 +141,7 @@ TEST(XmlHostileInput, DeeplyNestedElementsAreRefusedBeforeParsing) {
       {"empty elements", "<r>" + [] { std::string s; for (int i = 0; i < 100000; ++i) s += "<a x='1'/>"; return s; }() + "</r>", false, ""},
       {"siblings each 200 deep", "<r>" + Nested(200) + Nested(200) + Nested(200) + "</r>", false, ""},
   };
-  for (const TCase& c : cases) EXPECT_EQ(LoadError(c.Text, c.AsFile), c.Expected) << c.What;
+  for (const TLoadCase& c : cases) EXPECT_EQ(LoadError(c.Text, c.AsFile), c.Expected) << c.What;
   EXPECT_EQ(XmlFileMarkupRefusal(Nested(257)), refused);
   EXPECT_EQ(XmlFileMarkupRefusal(Nested(256)), "");
 }
