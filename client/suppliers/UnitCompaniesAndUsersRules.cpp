@@ -160,7 +160,8 @@ void TCompanyRows::DeletePlaceholders() {
 bool TCompanyRows::Fill(const TXMLNode& nodeXml, TCompanyListSource source, bool rebuild, bool showInactive) {
   bool allLoaded = true;
   FCollection.BeginUpdate();
-  if (rebuild) Clear();
+  // Only a category's list comes in pages that a fill adds to; any other list is filled whole.
+  if (rebuild || source != TCompanyListSource::clsClassificationCategory) Clear();
   if (nodeXml) EnsureQnSelection(nodeXml);
   if (source == TCompanyListSource::clsClassificationCategory && nodeXml) {
     const std::string filter = showInactive ? "" : Format("[@isenabled = \"%d\"]", {1});

@@ -86,6 +86,23 @@ TEST(WorkspaceRows, RowsShowFoldersThenCompaniesWithTheirImagesAndDefaults) {
   EXPECT_EQ(user.SubItems, (std::vector<std::string>{"1", "a@x", "", "1", ""}));
 }
 
+// A folder has no pages: filling it again without a rebuild (after a company was edited there)
+// shows each row once, with the edit.
+TEST(WorkspaceRows, AFolderFilledAgainShowsEachRowOnce) {
+  const TXMLNode folder = Xml("qn:companycategory",
+                              " categoryid=\"1\"><qn:companycategory categoryid=\"3\" name=\"Sheet\"/>"
+                              "<qn:company companyid=\"8\" name=\"Net\" isenabled=\"1\"/></qn:companycategory>");
+  TFakeListView view;
+  TVirtualListViewCollection collection(&view);
+  TCompanyRows rows(collection);
+  EXPECT_TRUE(rows.Fill(folder, TCompanyListSource::clsElement, true, true));
+  folder.SelectSingleNode("qn:company").SetAttribute("name", "Net Steel");
+  EXPECT_TRUE(rows.Fill(folder, TCompanyListSource::clsElement, false, true));
+  std::vector<std::string> captions;
+  for (int i = 0; i < rows.Count(); ++i) captions.push_back(collection.GetItem(i).Caption());
+  EXPECT_EQ(captions, (std::vector<std::string>{"Sheet", "Net Steel"}));
+}
+
 TEST(WorkspaceRows, UsersOfACompanyFollowTheInactiveRule) {
   const TXMLNode company = Xml("qn:company", "><qn:users><qn:user userid=\"1\" isenabled=\"1\"/><qn:user userid=\"2\" isenabled=\"0\"/>"
                                              "<qn:user userid=\"3\"/><qn:user/></qn:users></qn:company>");
