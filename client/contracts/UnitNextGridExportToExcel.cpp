@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Utf8Text.h"
 #include "platform/sheet/Workbook.h"
 
 namespace {
@@ -17,10 +18,7 @@ constexpr int PaddingPixels = 5;
 
 // Pixels a text needs, counting characters rather than bytes.
 int TextPixels(const std::string& text) {
-  int characters = 0;
-  for (const unsigned char c : text)
-    if ((c & 0xC0) != 0x80) ++characters;
-  return characters * CharPixels + PaddingPixels;
+  return Utf8CharacterCount(text) * CharPixels + PaddingPixels;
 }
 
 // The locale's date or time format in the sheet's codes: minutes are "mm" there, the half-day

@@ -6,23 +6,9 @@
 #include "client/core/UnitQuarnelCipher.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "client/performance/UnitPostHTMLForm.h"
+#include "platform/rtl/Utf8Text.h"
 
 namespace {
-
-// Counted and cut in characters, not bytes: a caption never ends inside one.
-size_t CharacterCount(const std::string& text) {
-  size_t count = 0;
-  for (unsigned char c : text)
-    if ((c & 0xC0) != 0x80) ++count;
-  return count;
-}
-
-std::string FirstCharacters(const std::string& text, size_t count) {
-  size_t seen = 0;
-  for (size_t i = 0; i < text.size(); ++i)
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && seen++ == count) return text.substr(0, i);
-  return text;
-}
 
 // The password goes over TLS, or to this machine itself (the local stand-in).
 bool MayCarryPassword(const std::string& address) {
@@ -101,7 +87,8 @@ std::string MetricCaptionText(const std::string& plainText) {
   std::string line;
   for (char c : plainText) line += (c == '\r' || c == '\n' || c == '\t') ? ' ' : c;
   line = Trim(line);
-  if (CharacterCount(line) > 100) line = FirstCharacters(line, 97) + "...";
+  // Cut in characters, not bytes: a caption never ends inside one.
+  if (Utf8CharacterCount(line) > 100) line = Utf8Left(line, 97) + "...";
   return line;
 }
 

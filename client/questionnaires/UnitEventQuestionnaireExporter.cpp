@@ -9,6 +9,7 @@
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "client/questionnaires/UnitQuestionnaireDocument.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Utf8Text.h"
 
 namespace {
 
@@ -57,24 +58,6 @@ const char* const SSheetDescriptionGoBack = "_CSheetDescriptionGoBack|Go back to
 const char* const SToolTipGoBack = "_CToolTipGoBack|Click here to go back";
 const char* const SToolTipGoToTable = "_CToolTipGoToTable|Click here to go to the table";
 
-size_t CodePoints(const std::string& text) {
-  size_t n = 0;
-  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
-  return n;
-}
-
-// The first count characters (not bytes) of a UTF-8 text.
-std::string FirstCodePoints(const std::string& text, size_t count) {
-  size_t n = 0, i = 0;
-  for (; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      if (n == count) break;
-      ++n;
-    }
-  }
-  return text.substr(0, i);
-}
-
 std::string AbsoluteRef(int col, int row) { return "$" + SheetColumnName(col) + "$" + std::to_string(row + 1); }
 std::string SheetPlace(const std::string& sheet, int col, int row) {
   return "'" + sheet + "'!" + AbsoluteRef(col, row);
@@ -102,11 +85,10 @@ std::string QuestionnaireSectionSheetName(const TXMLNode& section) {
 
 std::string QuestionnaireSectionSheetName(const std::string& name, const std::string& number) {
   std::string result = name;
-  if (CodePoints(name) > MaxSectionNameLength) {
-    const size_t room = MaxSectionNameLength > static_cast<int>(CodePoints(number)) + 1
-                            ? MaxSectionNameLength - CodePoints(number) - 1
-                            : 0;
-    result = FirstCodePoints(number + "." + FirstCodePoints(name, room), MaxSectionNameLength);
+  if (Utf8CharacterCount(name) > MaxSectionNameLength) {
+    const int numberLength = Utf8CharacterCount(number);
+    const int room = MaxSectionNameLength > numberLength + 1 ? MaxSectionNameLength - numberLength - 1 : 0;
+    result = Utf8Left(number + "." + Utf8Left(name, room), MaxSectionNameLength);
   }
   for (char& c : result)
     if (c == ':' || c == '\\' || c == '/' || c == '?' || c == '*' || c == '[' || c == ']') c = ' ';
@@ -384,7 +366,7 @@ int TEventQuestionnaireExporter::WriteAnswerCell(const TQuestionnaireExportItem&
       size_t total = options.size();
       for (const std::string& option : options) {
         names.push_back(StringReplace(option, ",", ";", rfReplaceAll));
-        total += CodePoints(names.back());
+        total += static_cast<size_t>(Utf8CharacterCount(names.back()));
       }
       if (total <= 255) {
         v.ListItems = names;
@@ -515,9 +497,9 @@ void TEventQuestionnaireExporter::WriteTable(const TQuestionnaireExportItem& tab
     int width = DefaultColumnWidth + 768;
     if (c == 1 || !sheet.RawText(c, 2).empty()) {
       // Fitted to the longest text of the column, within the width a screen shows.
-      size_t longest = 0;
-      for (int r = 2; r <= rowCount + 2; ++r) longest = std::max(longest, CodePoints(sheet.RawText(c, r)));
-      width = std::max(width, static_cast<int>(std::min<size_t>(longest, 60)) * 256 + 768);
+      int longest = 0;
+      for (int r = 2; r <= rowCount + 2; ++r) longest = std::max(longest, Utf8CharacterCount(sheet.RawText(c, r)));
+      width = std::max(width, std::min(longest, 60) * 256 + 768);
     }
     sheet.SetColumnWidth(c, width);
   }
