@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
@@ -257,10 +258,14 @@ TEST_F(NavigationTree, ARefreshAnsweredWithAnotherKindOfElementChangesNeitherNod
         {"no namespace", "<" + kind + " server=\"evil.example\"/>", true},
         {"no element", "", false},
     };
+    // Every exchange records the session's last activity, to the second: that may move.
+    const auto held = [](TNavigationNode* node) {
+      return std::regex_replace(node->Element().Xml(), std::regex(" lastactivitytime=\"[^\"]*\""), "");
+    };
     for (const TAnswerCase& a : answers) {
       const std::string what = std::string(n.What) + ", " + a.What;
-      const std::string connectionBefore = Connection()->Element().Xml();
-      const std::string nodeBefore = n.Node->Element().Xml();
+      const std::string connectionBefore = held(Connection());
+      const std::string nodeBefore = held(n.Node);
       Service->SetAnswer(n.Request, a.Payload);
       std::string message;
       try {
@@ -271,8 +276,8 @@ TEST_F(NavigationTree, ARefreshAnsweredWithAnotherKindOfElementChangesNeitherNod
       EXPECT_FALSE(message.empty()) << what;
       if (a.InvalidData)
         EXPECT_EQ(message, "The server returned an invalid data response.  Please try again.") << what;
-      EXPECT_EQ(n.Node->Element().Xml(), nodeBefore) << what;
-      EXPECT_EQ(Connection()->Element().Xml(), connectionBefore) << what;
+      EXPECT_EQ(held(n.Node), nodeBefore) << what;
+      EXPECT_EQ(held(Connection()), connectionBefore) << what;
       EXPECT_TRUE(Connection()->Element().ParentNode().IsSameNode(Host.Connections)) << what;
       EXPECT_EQ(ReadFile(Host.ConnectionsFile), savedFile) << what;
       EXPECT_EQ(Host.Saves, saves) << what;
