@@ -300,7 +300,7 @@ void TFrameCompaniesAndUsers::BuildActions() {
       {&ActionCopyDraggedItems, "ActionCopyDraggedItems", "&Copy Dragged Items", ""},
   };
   for (const TDefinition& d : built) {
-    *d.Field = ActionList->AddAction(d.Name, d.Caption);
+    *d.Field = ActionList->AddAction(d.Name, FrameText(d.Caption));
     (*d.Field)->SetShortCut(d.ShortCut);
   }
   // The windows and requests these run come with the company and category commands; until then

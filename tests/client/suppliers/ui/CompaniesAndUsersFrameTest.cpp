@@ -118,6 +118,7 @@ TEST_F(CompaniesAndUsers, HidingInactiveEntriesLeavesOutDisabledAndUnmarkedOnes)
   EXPECT_EQ(frame.ListViewCompanies->DataRow(0).SubItems[1], "1");
   SelectRows({0});
   EXPECT_EQ(frame.ListViewUsers->ItemCount(), 1);
+  EXPECT_EQ(frame.ActionToggleInactive->Caption(), "Hide All &Inactive") << "translated from the start";
   frame.ActionToggleInactive->Execute();
   EXPECT_EQ(frame.ActionToggleInactive->Caption(), "Show All &Inactive");
   EXPECT_EQ(Rows(), (std::vector<std::string>{"Rhein Logistik AG"}));
