@@ -15,8 +15,7 @@
 namespace {
 
 // The text without the box's prefix and suffix.
-std::string CleanText(const QAbstractSpinBox& box, const QString& prefix, const QString& suffix, QString text) {
-  (void)box;
+std::string CleanText(const QString& prefix, const QString& suffix, QString text) {
   if (!prefix.isEmpty() && text.startsWith(prefix)) text.remove(0, prefix.size());
   if (!suffix.isEmpty() && text.endsWith(suffix)) text.chop(suffix.size());
   return text.toStdString();
@@ -60,7 +59,7 @@ TSpinEdit::TSpinEdit(QWidget* parent) : QSpinBox(parent) { setKeyboardTracking(f
 
 QValidator::State TSpinEdit::validate(QString& input, int&) const {
   int value = 0;
-  const std::string clean = CleanText(*this, prefix(), suffix(), input);
+  const std::string clean = CleanText(prefix(), suffix(), input);
   if (!specialValueText().isEmpty() && input == specialValueText()) return QValidator::Acceptable;
   return TryTypedTextToInt(clean, value) ? QValidator::Acceptable : QValidator::Intermediate;
 }
@@ -68,7 +67,7 @@ QValidator::State TSpinEdit::validate(QString& input, int&) const {
 int TSpinEdit::valueFromText(const QString& text) const {
   int value = 0;
   if (!specialValueText().isEmpty() && text == specialValueText()) return minimum();
-  if (!TryTypedTextToInt(CleanText(*this, prefix(), suffix(), text), value)) return this->value();
+  if (!TryTypedTextToInt(CleanText(prefix(), suffix(), text), value)) return this->value();
   return value;
 }
 
@@ -76,14 +75,14 @@ QString TSpinEdit::textFromValue(int value) const { return QString::number(value
 
 void TSpinEdit::keyPressEvent(QKeyEvent* event) {
   int value = 0;
-  const std::string clean = CleanText(*this, prefix(), suffix(), lineEdit()->text());
+  const std::string clean = CleanText(prefix(), suffix(), lineEdit()->text());
   if (RefuseEnter(*this, event, clean.empty() || TryTypedTextToInt(clean, value), TypedIntegerError(clean))) return;
   QSpinBox::keyPressEvent(event);
 }
 
 void TSpinEdit::focusOutEvent(QFocusEvent* event) {
   int value = 0;
-  const std::string clean = CleanText(*this, prefix(), suffix(), lineEdit()->text());
+  const std::string clean = CleanText(prefix(), suffix(), lineEdit()->text());
   if (LeavesTheControl(event) && !clean.empty() && !TryTypedTextToInt(clean, value))
     ReportAfterLeaving(*this, TypedIntegerError(clean));
   QSpinBox::focusOutEvent(event);
@@ -95,7 +94,7 @@ TDoubleSpinEdit::TDoubleSpinEdit(QWidget* parent) : QDoubleSpinBox(parent) { set
 
 QValidator::State TDoubleSpinEdit::validate(QString& input, int&) const {
   double value = 0;
-  const std::string clean = CleanText(*this, prefix(), suffix(), input);
+  const std::string clean = CleanText(prefix(), suffix(), input);
   if (!specialValueText().isEmpty() && input == specialValueText()) return QValidator::Acceptable;
   return TryTypedTextToFloat(clean, value) ? QValidator::Acceptable : QValidator::Intermediate;
 }
@@ -103,7 +102,7 @@ QValidator::State TDoubleSpinEdit::validate(QString& input, int&) const {
 double TDoubleSpinEdit::valueFromText(const QString& text) const {
   double value = 0;
   if (!specialValueText().isEmpty() && text == specialValueText()) return minimum();
-  if (!TryTypedTextToFloat(CleanText(*this, prefix(), suffix(), text), value)) return this->value();
+  if (!TryTypedTextToFloat(CleanText(prefix(), suffix(), text), value)) return this->value();
   return value;
 }
 
@@ -116,14 +115,14 @@ QString TDoubleSpinEdit::textFromValue(double value) const {
 
 void TDoubleSpinEdit::keyPressEvent(QKeyEvent* event) {
   double value = 0;
-  const std::string clean = CleanText(*this, prefix(), suffix(), lineEdit()->text());
+  const std::string clean = CleanText(prefix(), suffix(), lineEdit()->text());
   if (RefuseEnter(*this, event, clean.empty() || TryTypedTextToFloat(clean, value), TypedFloatError(clean))) return;
   QDoubleSpinBox::keyPressEvent(event);
 }
 
 void TDoubleSpinEdit::focusOutEvent(QFocusEvent* event) {
   double value = 0;
-  const std::string clean = CleanText(*this, prefix(), suffix(), lineEdit()->text());
+  const std::string clean = CleanText(prefix(), suffix(), lineEdit()->text());
   if (LeavesTheControl(event) && !clean.empty() && !TryTypedTextToFloat(clean, value))
     ReportAfterLeaving(*this, TypedFloatError(clean));
   QDoubleSpinBox::focusOutEvent(event);
