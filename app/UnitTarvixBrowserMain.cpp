@@ -36,9 +36,11 @@ int RunTarvixBrowser(int argc, char** argv, const TTarvixBrowserRunOptions& opti
     auto* splash = new TFormSplashScreen(mainWindow.get());
     SafeCall(mainWindow.get(), [splash] { splash->AfterConstruction(); });
     TLongLivedForms longLivedForms;
+    // A signal ends the program from any window: its dialogs are closed before the main window.
+    TFormTarvixBrowser* window = mainWindow.get();
+    TOrderlyEnd orderlyEnd([window] { window->Close(); }, [window] { window->SaveConnections(); });
     std::optional<TTerminationSignals> termination;
-    if (options.CloseOnTerminationSignals)
-      termination.emplace([window = mainWindow.get()](int) { window->Close(); });
+    if (options.CloseOnTerminationSignals) termination.emplace([&orderlyEnd](int) { orderlyEnd.Begin(); });
     mainWindow->Show();
     if (options.Shown) options.Shown(*mainWindow);
     result = application.exec();

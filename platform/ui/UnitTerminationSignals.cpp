@@ -7,7 +7,11 @@
 #include <cerrno>
 #include <utility>
 
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
 #include <QSocketNotifier>
+#include <QWidget>
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/ui/UnitQuarnelApplication.h"
@@ -65,4 +69,46 @@ void TTerminationSignals::ReadSignals() {
       if (FOnSignal) SafeCall(this, [this, signal = int(numbers[i])] { FOnSignal(signal); });
     }
   }
+}
+
+TOrderlyEnd::TOrderlyEnd(std::function<void()> closeMain, std::function<void()> lastSave, int graceMs, QObject* parent)
+    : QObject(parent), FCloseMain(std::move(closeMain)), FLastSave(std::move(lastSave)), FGraceMs(graceMs) {
+  FSteps.setInterval(100);
+  connect(&FSteps, &QTimer::timeout, this, [this] { SafeCall(this, [this] { Step(); }); });
+  FGrace.setSingleShot(true);
+  connect(&FGrace, &QTimer::timeout, this, [this] { GiveUp(); });
+}
+
+void TOrderlyEnd::Begin() {
+  if (FBegun) return;
+  FBegun = true;
+  FGrace.start(FGraceMs);
+  FSteps.start();
+  SafeCall(this, [this] { Step(); });
+}
+
+void TOrderlyEnd::Step() {
+  if (QWidget* modal = QApplication::activeModalWidget()) {
+    // A question waits for its answer; a window closed already is still closing or said no.
+    if (qobject_cast<QMessageBox*>(modal) || modal == FClosedModal) return;
+    FClosedModal = modal;
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+      dialog->reject();
+    } else {
+      modal->close();
+    }
+    return;
+  }
+  if (FMainClosed) return;
+  FMainClosed = true;
+  if (FCloseMain) FCloseMain();
+}
+
+void TOrderlyEnd::GiveUp() {
+  FSteps.stop();
+  SafeCall(this, [this] {
+    if (FLastSave) FLastSave();
+  });
+  // Every loop ends, the modal ones included, and none starts again.
+  QCoreApplication::exit(0);
 }

@@ -11,8 +11,11 @@
 #include <functional>
 
 #include <QObject>
+#include <QPointer>
+#include <QTimer>
 
 class QSocketNotifier;
+class QWidget;
 
 class TTerminationSignals : public QObject {
   Q_OBJECT
@@ -28,4 +31,32 @@ private:
 
   std::function<void(int)> FOnSignal;
   QSocketNotifier* FNotifier = nullptr;
+};
+
+// The end a termination signal asks for, as a user would close the program: the topmost modal
+// window is closed as its close box closes it (Cancel; a form may still ask about its edits), then
+// the next one, then the main window. A question shown meanwhile is left for the user to answer.
+// Whatever still stands when the grace period runs out stays as it is: the last save runs and
+// every event loop ends, so the program is gone within the grace period and a moment.
+class TOrderlyEnd : public QObject {
+public:
+  TOrderlyEnd(std::function<void()> closeMain, std::function<void()> lastSave, int graceMs = 4000,
+              QObject* parent = nullptr);
+
+  // Starts the end; a second call changes nothing.
+  void Begin();
+  bool Begun() const { return FBegun; }
+
+private:
+  void Step();
+  void GiveUp();
+
+  std::function<void()> FCloseMain;
+  std::function<void()> FLastSave;
+  int FGraceMs;
+  bool FBegun = false;
+  bool FMainClosed = false;
+  QPointer<QWidget> FClosedModal;
+  QTimer FSteps;
+  QTimer FGrace;
 };

@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeySequence>
@@ -1275,6 +1276,8 @@ std::vector<std::string> AllShownTexts() {
     for (QLabel* l : Shown<QLabel>(window)) add(ShownText(l->text()));
     for (QAbstractButton* b : Shown<QAbstractButton>(window)) add(b->text());
     for (QGroupBox* g : Shown<QGroupBox>(window)) add(g->title());
+    // A docked panel's title bar.
+    for (QDockWidget* d : Shown<QDockWidget>(window)) add(d->windowTitle());
     for (QTabBar* bar : Shown<QTabBar>(window))
       for (int i = 0; i < bar->count(); ++i) add(bar->tabText(i));
     for (QWidget* input : Inputs(window)) add(InputText(input));
@@ -1392,6 +1395,16 @@ void TUser::Exit(TWhere where) {
   }
 }
 
+void TUser::EndBySignal(int signal, TWhere where) {
+  if (FImpl.Ended()) FImpl.Fail("the program has ended already", where);
+  ::kill(::getpid(), signal);
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
+  while (!FImpl.Ended()) {
+    if (Clock::now() > deadline) FImpl.Fail("the program did not end within 60 s of the signal", where);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
 // --- The stand-in
 
 TStandIn::TStandIn(std::string folder) : FFolder(std::move(folder)) {
@@ -1490,7 +1503,8 @@ void TUserRoad::TearDown() {
 namespace {
 
 // The session's process: the program on its main thread, the walk on the script thread.
-[[noreturn]] void RunSessionProcess(const std::function<void(TUser&)>& walk, const std::string& resultsFile) {
+[[noreturn]] void RunSessionProcess(const std::function<void(TUser&)>& walk, const std::string& resultsFile,
+                                    bool endsOnSignals) {
   ::setpgid(0, 0);
   // A test that is killed takes its session with it.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -1505,7 +1519,7 @@ namespace {
         ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &impl.FResults);
     TTarvixBrowserRunOptions options;
     options.ApplicationFolder = std::string(BuiltPath("programs")) + "/";
-    options.CloseOnTerminationSignals = false;
+    options.CloseOnTerminationSignals = endsOnSignals;
     // The walk starts with the application object: what the start-up asks before the main window
     // shows (a password prompt) is answered by it too.
     options.Started = [&] {
@@ -1566,7 +1580,7 @@ void TUserRoad::Session(const std::function<void(TUser&)>& walk) {
           user.WaitForPageText("Subdomain version", 60000);
           walk(user);
         },
-        results);
+        results, EndsOnTerminationSignals);
   }
   ::setpgid(pid, pid);
   int status = 0;

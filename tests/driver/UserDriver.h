@@ -174,6 +174,9 @@ public:
   // the walk when the walk did not.
   void Exit(TWhere where = TWhere::current());
   bool ProgramEnded() const;
+  // The desktop ends the program, as a logout or `kill` does: the signal to the program, then a
+  // wait until it has ended. Needs the fixture's EndsOnTerminationSignals.
+  void EndBySignal(int signal, TWhere where = TWhere::current());
 
   class TImpl;
   explicit TUser(TImpl& impl) : FImpl(impl) {}
@@ -193,6 +196,9 @@ protected:
   // Set before SetUp (in the fixture's constructor): the connection keeps no password, so each
   // session signs in by typing it into the prompt the program shows.
   bool KeepsPassword = true;
+  // The program ends on SIGTERM and SIGINT as it does outside the tests (EndBySignal); off, the
+  // driver's own clean-up ends a session that hangs without it.
+  bool EndsOnTerminationSignals = false;
 
   // One run of the program with the user signed in (the connection's page shown); walk does the
   // rest. Skipped when the test has failed already. The session's failures are the test's.
