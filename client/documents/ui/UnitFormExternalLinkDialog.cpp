@@ -9,10 +9,13 @@
 
 #include "client/core/UnitQuarnelAccountServices.h"
 #include "client/documents/ui/UnitDocumentDialogControls.h"
+#include "client/shell/UnitWebBrowserEditor.h"
 #include "client/shell/ui/UnitLongLivedForms.h"
 #include "platform/browser/BrowserUrls.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitControls.h"
+#include "platform/ui/UnitQuarnelApplication.h"
+#include "platform/ui/UnitQuarnelPrompt.h"
 
 namespace {
 
@@ -52,8 +55,9 @@ TFormExternalLink::TFormExternalLink(QWidget* owner) : TQuarnelForm(owner) {
   layout->addLayout(grid);
   layout->addStretch();
 
-  const TFinishButtonRow row = AddFinishButtonRow(this, layout, true, false);
+  const TFinishButtonRow row = AddFinishButtonRow(this, layout, true, true);
   ButtonFinish = row.ButtonFinish;
+  ButtonFinish->OnClick = [this](TButton*) { SafeCall(this, [this] { ButtonFinishClick(); }); };
   ButtonCancel = row.ButtonCancel;
   ButtonHelp = row.ButtonHelp;
   ButtonHelp->OnClick = [](TButton*) { ShowFormHelp(HelpContextExternalLink); };
@@ -79,6 +83,17 @@ std::string TFormExternalLink::GetLinkURL() const {
   const bool hasScheme = !scheme.empty() && scheme.size() + 1 < url.size() &&
                          !std::isdigit(static_cast<unsigned char>(url[scheme.size() + 1]));
   return hasScheme ? url : "http://" + url;
+}
+
+void TFormExternalLink::ButtonFinishClick() {
+  if (!ButtonFinish->isEnabled()) return;
+  // The link opens on other users' desktops: a script or data address never gets there.
+  if (!IsAllowedLinkAddress(GetLinkURL())) {
+    MessageDlg(TranslatedText(SErrorLinkScheme), TMsgDlgType::mtError, TMsgDlgButtons{TMsgDlgBtn::mbOK});
+    EditLinkURL->setFocus();
+    return;
+  }
+  SetModalResult(mrOk);
 }
 
 void TFormExternalLink::EditChange() {

@@ -23,6 +23,8 @@ public:
   std::string GetLinkURL() const;
   // Finish follows the two boxes.
   void EditChange();
+  // Takes only an address a link may lead to; else says so and keeps the dialog open.
+  void ButtonFinishClick();
 
   QLabel* LabelHeader;
   QLabel* LabelDescription;

@@ -434,7 +434,6 @@ TEST_F(LibraryDialogs, TheLinkDialogNeedsBothBoxesAndGivesAddressesAScheme) {
       {"mailto:legal@example.com", "mailto:legal@example.com"},
       {"  https://example.com/c \t", "https://example.com/c"},
       {" intranet.example:8080/d", "http://intranet.example:8080/d"},
-      {"news:comp.lang", "news:comp.lang"},
   };
   for (const auto& a : addresses) {
     Prompt.ExpectModal("TFormExternalLink", [&](IModalForm&) {
@@ -447,6 +446,20 @@ TEST_F(LibraryDialogs, TheLinkDialogNeedsBothBoxesAndGivesAddressesAScheme) {
     EXPECT_EQ(form->GetLinkURL(), a.Returned) << a.Typed;
   }
   Shoot(form.get(), "form-external-link");
+
+  // A script, data, file or other address is refused on Finish, and the dialog keeps what was typed.
+  for (const char* refused : {"javascript:alert(1)", " JavaScript:alert(1)", "data:text/html,<b>x</b>",
+                              "file:///etc/passwd", "vbscript:x", "news:comp.lang"}) {
+    Prompt.ExpectModal("TFormExternalLink", [&](IModalForm&) {
+      Prompt.ExpectMessageDlg("A link may lead to a web, e-mail or FTP address only.", mrOk);
+      form->ButtonFinish->click();
+      QCoreApplication::processEvents();
+      EXPECT_EQ(Str(form->EditLinkURL->text()), refused);
+      EXPECT_EQ(form->ModalResult(), mrNone) << refused;
+      return mrCancel;
+    });
+    EXPECT_FALSE(form->Execute("Terms", refused)) << refused;
+  }
 
   Prompt.ExpectModal("TFormExternalLink", [&](IModalForm&) {
     EXPECT_FALSE(form->ButtonFinish->isEnabled()) << "empty boxes";
