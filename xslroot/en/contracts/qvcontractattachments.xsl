@@ -91,7 +91,14 @@
             <xsl:if test="@iscurrent = '1' or @iscurrent = 'true'"><xsl:attribute name="class">current</xsl:attribute></xsl:if>
             <td><xsl:value-of select="@revision"/></td>
             <td><xsl:value-of select="@filename"/></td>
-            <td><xsl:if test="string(@filesize) != ''"><xsl:value-of select="format-number(@filesize div 1024, '#,##0.0')"/> KB</xsl:if></td>
+            <td>
+              <xsl:if test="string(@filesize) != ''">
+                <xsl:choose>
+                  <xsl:when test="@filesize &lt; 1024"><xsl:value-of select="format-number(@filesize, '#,##0')"/> bytes</xsl:when>
+                  <xsl:otherwise><xsl:value-of select="format-number(@filesize div 1024, '#,##0.0')"/> KB</xsl:otherwise>
+                </xsl:choose>
+              </xsl:if>
+            </td>
             <td><xsl:value-of select="translate(substring(@revisiondatetime, 1, 16), 'T', ' ')"/></td>
             <td><xsl:value-of select="concat(@revisedbyfirstname, ' ', @revisedbylastname)"/></td>
           </tr>
