@@ -230,22 +230,25 @@ void TFormQVScorecardSessions::EditSession(TQVScorecardSession* session) {
   const std::string edited = form->GetSession().GetXML();
   form->deleteLater();
   if (!ok) return;
-  QTreeWidgetItem* item = nullptr;
+  TQVScorecardSession* added = nullptr;
   if (session) {
     FModel->ReplaceSession(*session, edited);
-    for (int i = 0; i < ListView->topLevelItemCount(); ++i)
-      if (SessionOfItem(ListView->topLevelItem(i)) == session) item = ListView->topLevelItem(i);
   } else {
-    TQVScorecardSession& added = FModel->AddSession(edited);
-    if (FModel->HasPassedReminders(added, NowUTC()))
+    added = &FModel->AddSession(edited);
+    if (FModel->HasPassedReminders(*added, NowUTC()))
       MessageDlg(TranslatedText(SPastReminders), TMsgDlgType::mtInformation, TMsgDlgButtons{TMsgDlgBtn::mbOK});
-    item = AddRow(added);
+    AddRow(*added);
     ListView->clearSelection();
+  }
+  // The added or edited session takes its place in the list's order; the rows are made anew.
+  SortBy(FSortColumn, FAscending);
+  TQVScorecardSession* shown = added ? added : session;
+  for (int i = 0; i < ListView->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = ListView->topLevelItem(i);
+    if (SessionOfItem(item) != shown) continue;
     item->setSelected(true);
     ListView->setCurrentItem(item);
   }
-  if (item) RefreshRow(item);
-  GrowColumnsToContents(ListView);
   UpdateActions();
 }
 

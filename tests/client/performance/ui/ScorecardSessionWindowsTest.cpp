@@ -85,4 +85,60 @@ TEST_F(ScorecardSessionWindows, ADeletedSessionLeavesTheListAndStaysFlaggedInThe
   EXPECT_FALSE(scorecard->GetSessions().GetItems().GetItem(0).GetIsDeleted().GetAsBoolean()) << "the source waits for OK";
 }
 
+TEST_F(ScorecardSessionWindows, AnAddedOrEditedSessionTakesItsPlaceInTheListsOrder) {
+  auto scorecard = TQVDataObjectFactory::CreateObjectFromXML<TQVScorecard>(
+      "<qn:scorecard xmlns:qn=\"quarnel-node-2.2\" scorecardid=\"8001\"><qn:scorecardsessions scorecardid=\"8001\">"
+      "<qn:scorecardsession scorecardsessionid=\"1\" name=\"Q1\" assessmentstarttime=\"2026-01-01T00:00:00\" "
+      "assessmentendtime=\"2026-03-31T00:00:00\"/>"
+      "<qn:scorecardsession scorecardsessionid=\"2\" name=\"Q3\" assessmentstarttime=\"2026-07-01T00:00:00\" "
+      "assessmentendtime=\"2026-09-30T00:00:00\"/>"
+      "</qn:scorecardsessions></qn:scorecard>",
+      true);
+  auto window = CreateForm<TFormQVScorecardSessions>();
+  const auto rows = [&] {
+    std::vector<std::string> names;
+    for (int i = 0; i < window->ListView->topLevelItemCount(); ++i)
+      names.push_back(window->ListView->topLevelItem(i)->text(0).toStdString());
+    return names;
+  };
+  const auto selected = [&] {
+    QTreeWidgetItem* item = window->ListView->currentItem();
+    return item && item->isSelected() ? item->text(0).toStdString() : std::string();
+  };
+  Prompt.ExpectModal("TFormQVScorecardSessions", [&](IModalForm&) -> TModalResult {
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Q3", "Q1"}));
+    // A session between the two goes between them, selected.
+    Prompt.ExpectModal("TFormQVScorecardSessionProperties", [&](IModalForm& modal) -> TModalResult {
+      auto& dialog = dynamic_cast<TFormQVScorecardSessionProperties&>(modal);
+      dialog.EditName->setText("Q2");
+      dialog.EditAssessmentPeriodStartDate->SetDateTime(EncodeDate(2026, 4, 1));
+      dialog.EditAssessmentPeriodEndDate->SetDateTime(EncodeDate(2026, 6, 30));
+      dialog.EditEvaluationPeriodStartDate->SetDateTime(EncodeDate(2030, 7, 1));
+      dialog.EditEvaluationPeriodEndDate->SetDateTime(EncodeDate(2030, 7, 31));
+      dialog.ButtonOK->click();
+      return dialog.ModalResult();
+    });
+    window->ActionNewSession->trigger();
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Q3", "Q2", "Q1"}));
+    EXPECT_EQ(selected(), "Q2");
+    // An edit that moves a session's end moves its row, and it stays selected.
+    window->ListView->clearSelection();
+    window->ListView->topLevelItem(2)->setSelected(true);
+    window->ListView->setCurrentItem(window->ListView->topLevelItem(2));
+    Prompt.ExpectModal("TFormQVScorecardSessionProperties", [&](IModalForm& modal) -> TModalResult {
+      auto& dialog = dynamic_cast<TFormQVScorecardSessionProperties&>(modal);
+      dialog.EditAssessmentPeriodEndDate->SetDateTime(EncodeDate(2026, 12, 31));
+      dialog.EditEvaluationPeriodStartDate->SetDateTime(EncodeDate(2030, 7, 1));
+      dialog.EditEvaluationPeriodEndDate->SetDateTime(EncodeDate(2030, 7, 31));
+      dialog.ButtonOK->click();
+      return dialog.ModalResult();
+    });
+    window->ActionEditSession->trigger();
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Q1", "Q3", "Q2"}));
+    EXPECT_EQ(selected(), "Q1");
+    return mrCancel;
+  });
+  window->Execute(scorecard.get(), nullptr, false);
+}
+
 }  // namespace
