@@ -8,6 +8,7 @@
     xmlns:op="quarnel-optimization-1.0" xmlns:qn="quarnel-node-2.2" exclude-result-prefixes="op qn">
 
   <xsl:include href="../default/amount.xsl"/>
+  <xsl:include href="../default/lines.xsl"/>
 
   <xsl:output method="html" encoding="UTF-8" indent="no"/>
 
@@ -218,20 +219,6 @@
           </xsl:with-param>
         </xsl:call-template>
       </xsl:otherwise>
-    </xsl:choose>
-  </xsl:template>
-
-  <!-- Text whose line breaks are stored as "<br />" (a description): the text as text, each
-       stored break as a line break. -->
-  <xsl:template name="lines">
-    <xsl:param name="text"/>
-    <xsl:choose>
-      <xsl:when test="contains($text, '&lt;br /&gt;')">
-        <xsl:value-of select="substring-before($text, '&lt;br /&gt;')"/>
-        <br/>
-        <xsl:call-template name="lines"><xsl:with-param name="text" select="substring-after($text, '&lt;br /&gt;')"/></xsl:call-template>
-      </xsl:when>
-      <xsl:otherwise><xsl:value-of select="$text"/></xsl:otherwise>
     </xsl:choose>
   </xsl:template>
 

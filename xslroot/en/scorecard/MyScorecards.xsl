@@ -35,7 +35,7 @@
                       <xsl:with-param name="caption" select="@name"/>
                     </xsl:call-template>
                   </td>
-                  <td><xsl:value-of select="@description"/></td>
+                  <td><xsl:call-template name="lines"><xsl:with-param name="text" select="@description"/></xsl:call-template></td>
                 </tr>
               </xsl:for-each>
             </table>

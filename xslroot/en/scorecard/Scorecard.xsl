@@ -15,7 +15,7 @@
       <xsl:with-param name="title" select="concat($c/@scorecardnumber, ' - ', $c/@name)"/>
       <xsl:with-param name="content">
         <table>
-          <tr><td>Description</td><td><xsl:value-of select="$c/@description"/></td></tr>
+          <tr><td>Description</td><td><xsl:call-template name="lines"><xsl:with-param name="text" select="$c/@description"/></xsl:call-template></td></tr>
           <tr><td>Subjects</td><td class="figure"><xsl:value-of select="count($c/qn:scorecardsubjects/qn:scorecardsubject[not(@isdeleted = '1')])"/></td></tr>
           <tr><td>Attendees</td><td class="figure"><xsl:value-of select="count($c/qn:scorecardattendees/qn:scorecardattendee[not(@isdeleted = '1')])"/></td></tr>
           <tr><td>Sessions</td><td class="figure"><xsl:value-of select="count($c/qn:scorecardsessions/qn:scorecardsession[not(@isdeleted = '1')])"/></td></tr>

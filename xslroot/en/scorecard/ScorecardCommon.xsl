@@ -3,6 +3,7 @@
      the page's two link inputs, and the breadcrumbs from the module's root to the shown node. -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform" xmlns:qn="quarnel-node-2.2"
                 exclude-result-prefixes="qn">
+  <xsl:include href="../default/lines.xsl"/>
   <xsl:param name="GBreadcrumbs"/>
   <xsl:param name="GNow"/>
   <xsl:param name="GInMyScorecards" select="false()"/>

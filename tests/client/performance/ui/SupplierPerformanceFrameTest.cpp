@@ -90,6 +90,7 @@ private:
 };
 
 constexpr const char* Steel = "SC-2026-01 - Steel supplier performance 2026";
+constexpr const char* Logistics = "SC-2026-02 - Logistics partner review";
 
 TEST_F(SupplierPerformanceFrame, TheTreeHoldsTheSampleScorecardsWithTheirBranches) {
   ASSERT_NE(Root(), nullptr);
@@ -135,6 +136,9 @@ TEST_F(SupplierPerformanceFrame, EachNodeShowsItsPage) {
       {{"My Scorecards"}, "MyScorecards.xsl", {"My Scorecards", "Steel supplier performance 2026"}},
       {{"All Scorecards"}, "MyScorecards.xsl", {"All Scorecards", "Steel supplier performance 2026"}},
       {{"My Scorecards", Steel}, "Scorecard.xsl", {"Quarterly rating of the sheet and coil suppliers", "Q1 2026 review"}},
+      // A description's stored line break is a line break, the rest its text.
+      {{"My Scorecards", Logistics}, "Scorecard.xsl", {"freight carriers<br>Road and rail"}},
+      {{"All Scorecards"}, "MyScorecards.xsl", {"freight carriers<br>Road and rail"}},
       {{"My Scorecards", Steel, "Subjects"}, "ScorecardSubjects.xsl", {"Nordwerk Components GmbH", "Sheffield Sheet Ltd"}},
       {{"My Scorecards", Steel, "Attendees"}, "ScorecardAttendees.xsl", {"Jonas Keller", "j.keller@nordwerk.example"}},
       {{"My Scorecards", Steel, "Sessions"}, "ScorecardSessions.xsl", {"Q1 2026 review", "2026-04-15"}},
@@ -147,6 +151,7 @@ TEST_F(SupplierPerformanceFrame, EachNodeShowsItsPage) {
     Tree().SetSelected(node);
     EXPECT_EQ(Frame->PageStylesheet(), c.Stylesheet);
     for (const char* text : c.Texts) EXPECT_NE(Frame->PageHTML().find(text), std::string::npos) << c.Stylesheet << ": " << text;
+    EXPECT_EQ(Frame->PageHTML().find("&lt;br"), std::string::npos) << c.Stylesheet;
   }
   // The session's breadcrumbs: the session first, the root last.
   const TXMLNode crumbs = Frame->BreadcrumbsXML();
