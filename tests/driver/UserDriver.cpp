@@ -1398,6 +1398,8 @@ TStandIn::TStandIn(std::string folder) : FFolder(std::move(folder)) {
   FCertFile = FFolder + "/cert.pem";
   FKeyFile = FFolder + "/key.pem";
   FStore = FFolder + "/store.sqlite";
+  FMailbox = FFolder + "/mailbox";
+  fs::create_directories(FMailbox);
   // A certificate for 127.0.0.1 that only this road trusts.
   if (RunTool({"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", FKeyFile, "-out", FCertFile,
                "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
@@ -1415,7 +1417,8 @@ void TStandIn::Start() {
   const std::vector<std::string> arguments = {BuiltPath("localservice"), "--https", "--cert", FCertFile, "--key", FKeyFile,
                                               "--port", std::to_string(FPort), "--data",
                                               SourceDir() + "/tools/localservice/data", "--packet-key-file",
-                                              std::string(BuiltPath("programs")) + "/data/packet.key", "--state", FStore};
+                                              std::string(BuiltPath("programs")) + "/data/packet.key", "--state", FStore,
+                                              "--mailbox", FMailbox};
   FPid = ::fork();
   if (FPid < 0) throw std::runtime_error("cannot start the stand-in");
   if (FPid == 0) {

@@ -56,12 +56,16 @@ public:
   // "127.0.0.1:PORT", as a connection's server.
   std::string Host() const;
   const std::string& CertFile() const { return FCertFile; }
+  // The recipients' mailbox: each message the program sent through the stand-in is delivered
+  // there as a file of its own, 1.eml, 2.eml, ... in the order they were sent.
+  const std::string& Mailbox() const { return FMailbox; }
 
 private:
   std::string FFolder;
   std::string FCertFile;
   std::string FKeyFile;
   std::string FStore;
+  std::string FMailbox;
   int FPort = 0;
   pid_t FPid = -1;
 };
