@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "tests/client/documents/MailTestSupport.h"
 #include "tests/driver/UserDriver.h"
 
 namespace {
@@ -110,7 +112,11 @@ TEST_F(DocumentsRoad, AMessageComposedInAProjectIsPreviewedAsTypedAndSent) {
     user.TypeInto("Enter the e-mail address of the new recipient:", "orders@nordwerk.example");
     user.Click("OK");
     user.WaitForWindowGone("Add Recipient");
+    // A typed recipient comes in as BCC, selected: the user makes it To.
     user.WaitForRow("orders@nordwerk.example");
+    EXPECT_EQ(user.CellText("orders@nordwerk.example", 0), "BCC:");
+    user.ChooseMenu({"Send Type", "To:"});
+    EXPECT_EQ(user.CellText("orders@nordwerk.example", 0), "To:");
     user.ClickPage("Hello,");
     user.Press("Ctrl+End");
     user.Type("\nThe closing date moves to Friday <script>document.title='ran'</script>");
@@ -130,6 +136,26 @@ TEST_F(DocumentsRoad, AMessageComposedInAProjectIsPreviewedAsTypedAndSent) {
     user.Click("OK");
     user.WaitForTextGone("Send an E-mail");
   });
+  // The recipient's copy, read by Python's email package: as typed, with the library document.
+  const std::string delivered = StandIn().Mailbox() + "/1.eml";
+  ASSERT_TRUE(std::filesystem::exists(delivered));
+  EXPECT_FALSE(std::filesystem::exists(StandIn().Mailbox() + "/2.eml")) << "one message";
+  mailtest::TReadMail mail = mailtest::ReadMailWithPython(delivered);
+  EXPECT_EQ(mail.Defects, 0);
+  EXPECT_NE(mail.Headers["to"].find("orders@nordwerk.example"), std::string::npos) << mail.Headers["to"];
+  EXPECT_NE(mail.Headers["from"].find("tess@buyer.example"), std::string::npos) << mail.Headers["from"];
+  EXPECT_EQ(mail.Headers["subject"], "Clarification for Steel tender & drawings");
+  EXPECT_FALSE(mail.Headers["message-id"].empty());
+  std::string html, text, attached;
+  for (const mailtest::TReadPart& part : mail.Parts) {
+    if (!part.FileName.empty()) attached += part.FileName + ";";
+    else if (part.Type == "text/html") html += part.Content;
+    else text += part.Content;
+  }
+  EXPECT_NE(html.find("Friday &lt;script&gt;"), std::string::npos) << html;
+  EXPECT_EQ(html.find("<script>"), std::string::npos) << "typed markup stays text: " << html;
+  EXPECT_NE(text.find("Friday <script>document.title='ran'</script>"), std::string::npos) << text;
+  EXPECT_NE(attached.find("profile.pdf"), std::string::npos) << attached;
 }
 
 }  // namespace
