@@ -203,6 +203,10 @@ protected:
   void Session(const std::function<void(TUser&)>& walk);
   TStandIn& StandIn() { return *FStandIn; }
   const std::string& Folder() const { return FFolder; }
+  // What the program handed to the desktop's default program (xdg-open) so far: a copy of each
+  // file as it was when opened, in the order opened (a web address is listed as itself). The
+  // desktop's program runs on its own: this waits up to ms until at least count are there.
+  std::vector<std::string> OpenedFiles(size_t count = 0, int ms = TUser::WaitMs) const;
 
 private:
   std::string FFolder;

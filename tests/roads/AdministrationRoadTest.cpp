@@ -1,13 +1,14 @@
 // The administration roads as the demo user walks them on the sample subdomain: a user's
-// properties kept for the next session, the audit log of a project, the report manager's reports,
-// a project's custom-report database written where the user chose (read back by sqlite3), and the
-// analytics portal tab signed on.
+// properties kept for the next session, the audit log of a project, the report manager's report
+// and its page exported as a workbook (read back by openpyxl), a project's custom-report database
+// written where the user chose (read back by sqlite3), and the analytics portal tab signed on.
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/driver/UserDriver.h"
 
@@ -79,7 +80,7 @@ TEST_F(AdministrationRoad, TheAuditLogOfAProjectShowsItsEntries) {
 }
 
 TEST_F(AdministrationRoad, TheReportManagerShowsAReportOfTheSubdomainsProjects) {
-  Session([](TUser& user) {
+  Session([this](TUser& user) {
     user.ChooseMenu({"Administration", "Report Manager"});
     user.WaitForWindow("Report Manager");
     user.WaitForRow("My Reports");
@@ -88,9 +89,20 @@ TEST_F(AdministrationRoad, TheReportManagerShowsAReportOfTheSubdomainsProjects) 
     const std::string page = user.PageText();
     EXPECT_NE(page.find("2 projects"), std::string::npos) << page;
     EXPECT_NE(page.find("Aluminium sheet"), std::string::npos) << page;
+    // Its page as a workbook, opened in the desktop's spreadsheet program.
+    user.ChooseMenu({"Export", "Export Page to Excel"});
+    EXPECT_EQ(OpenedFiles(1).size(), 1u) << "the workbook is opened";
     user.Click("Close");
     user.WaitForWindowGone("Report Manager");
   });
+  const std::vector<std::string> opened = OpenedFiles();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(std::filesystem::path(opened[0]).extension(), ".xlsx");
+  const std::string cells = Output("/usr/bin/python3 -c 'import openpyxl,sys; wb = openpyxl.load_workbook(sys.argv[1]); "
+                                   "print(\"\\n\".join(str(c.value) for ws in wb for row in ws.iter_rows() for c in row "
+                                   "if c.value is not None))' '" + opened[0] + "'");
+  EXPECT_NE(cells.find("RFQ-2026-014"), std::string::npos) << cells;
+  EXPECT_NE(cells.find("Aluminium sheet"), std::string::npos) << cells;
 }
 
 // Custom Reports > Export Project writes the project's report database where the user saves it.

@@ -1,6 +1,7 @@
 // The documents and custom-field roads as the demo user walks them on the sample subdomain: a
-// message composed and sent from a project, a document added to the library from a file, and a
-// project field added in the subdomain's schema and offered on a project in the next session.
+// message composed from a project, previewed and sent (its recipient's copy read back from the
+// stand-in's mailbox), a document added to the library from a file, and a project field added in
+// the subdomain's schema and offered on a project in the next session.
 
 #include <gtest/gtest.h>
 
