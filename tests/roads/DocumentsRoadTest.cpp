@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/client/documents/MailTestSupport.h"
@@ -61,6 +62,7 @@ TEST_F(DocumentsRoad, AProjectFieldAddedToTheSchemaIsOfferedOnAProjectInTheNextS
 TEST_F(DocumentsRoad, ADocumentAddedToTheLibraryFromAFileIsSeenInTheNextSession) {
   const std::string file = Folder() + "/flange-datasheet.txt";
   std::ofstream(file, std::ios::binary) << "Flange DN100 PN16\n";
+  const std::string downloaded = Folder() + "/downloaded.txt";
   Session([&](TUser& user) {
     user.ChooseMenu({"Administration", "Document Library"});
     user.WaitForWindow("Document Library");
@@ -96,10 +98,20 @@ TEST_F(DocumentsRoad, ADocumentAddedToTheLibraryFromAFileIsSeenInTheNextSession)
     user.WaitForRow("Tess Tester");
     EXPECT_EQ(user.CellText("Tess Tester", 0), "1");
     EXPECT_EQ(user.CellText("Tess Tester", 1), "flange-datasheet.txt");
+    // Its file comes back down where the user saves it.
+    user.ClickRow("Tess Tester");
+    user.Click("Download Revision");
+    user.WaitForText("Files of type:");
+    EXPECT_EQ(user.FieldText("File name:"), "flange-datasheet.txt");
+    user.TypeInto("File name:", downloaded);
+    user.Press("Return");
+    user.WaitForTextGone("Files of type:");
     user.Click("Cancel");
     user.WaitForWindowGone("Attachment Detail Wizard");
     CloseLibrary(user);
   });
+  std::ifstream in(downloaded, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "Flange DN100 PN16\n");
 }
 
 TEST_F(DocumentsRoad, AMessageComposedInAProjectIsPreviewedAsTypedAndSent) {
