@@ -1411,6 +1411,8 @@ TStandIn::TStandIn(std::string folder) : FFolder(std::move(folder)) {
   FCertFile = FFolder + "/cert.pem";
   FKeyFile = FFolder + "/key.pem";
   FStore = FFolder + "/store.sqlite";
+  FMailbox = FFolder + "/mailbox";
+  fs::create_directories(FMailbox);
   // A certificate for 127.0.0.1 that only this road trusts.
   if (RunTool({"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", FKeyFile, "-out", FCertFile,
                "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
@@ -1428,7 +1430,8 @@ void TStandIn::Start() {
   const std::vector<std::string> arguments = {BuiltPath("localservice"), "--https", "--cert", FCertFile, "--key", FKeyFile,
                                               "--port", std::to_string(FPort), "--data",
                                               SourceDir() + "/tools/localservice/data", "--packet-key-file",
-                                              std::string(BuiltPath("programs")) + "/data/packet.key", "--state", FStore};
+                                              std::string(BuiltPath("programs")) + "/data/packet.key", "--state", FStore,
+                                              "--mailbox", FMailbox};
   FPid = ::fork();
   if (FPid < 0) throw std::runtime_error("cannot start the stand-in");
   if (FPid == 0) {
@@ -1479,6 +1482,22 @@ void TUserRoad::SetUp() {
     fs::permissions(path, fs::perms::owner_all, fs::perm_options::replace);
     ::setenv(name, path.c_str(), 1);
   }
+  // The desktop's default program: it keeps a copy of what it is asked to open.
+  static const std::string searchPath = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+  const std::string desktop = FFolder + "/desktop";
+  fs::create_directories(desktop + "/opened");
+  {
+    std::ofstream script(desktop + "/xdg-open", std::ios::binary);
+    script << "#!/bin/sh\n"
+              "n=$(ls \"" << desktop << "/opened\" | wc -l)\n"
+              "n=$(printf '%04d' $((n + 1)))\n"
+              "part=\"" << desktop << "/opened/.$n\"\n"
+              "if [ -f \"$1\" ]; then cp -- \"$1\" \"$part\" && mv -- \"$part\" \"" << desktop
+           << "/opened/$n-$(basename -- \"$1\")\"\n"
+              "else printf '%s\\n' \"$1\" > \"$part\" && mv -- \"$part\" \"" << desktop << "/opened/$n.address\"; fi\n";
+  }
+  fs::permissions(desktop + "/xdg-open", fs::perms::owner_all, fs::perm_options::replace);
+  ::setenv("PATH", (desktop + ":" + searchPath).c_str(), 1);
   FStandIn = std::make_unique<TStandIn>(FFolder);
   FStandIn->Start();
   ::setenv("QUARNEL_CA_FILE", FStandIn->CertFile().c_str(), 1);
@@ -1491,6 +1510,32 @@ void TUserRoad::SetUp() {
             0);
   // The style sheets' extension library, registered for the user as the installation does.
   ASSERT_EQ(RunTool({BuiltPath("regsvr"), BuiltPath("Xformix")}), 0);
+}
+
+std::vector<std::string> TUserRoad::OpenedFiles(size_t count, int ms) const {
+  // Each entry's name begins with its number in the order opened.
+  std::vector<fs::path> entries;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  while (true) {
+    entries.clear();
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(FFolder + "/desktop/opened", ignored))
+      if (entry.path().filename().string()[0] != '.') entries.push_back(entry.path());
+    if (entries.size() >= count || Clock::now() > deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  std::sort(entries.begin(), entries.end());
+  std::vector<std::string> files;
+  for (const fs::path& entry : entries) {
+    if (entry.extension() != ".address") {
+      files.push_back(entry.string());
+      continue;
+    }
+    std::string address = ReadFile(entry.string());
+    while (!address.empty() && (address.back() == '\n' || address.back() == '\r')) address.pop_back();
+    files.push_back(address);
+  }
+  return files;
 }
 
 void TUserRoad::TearDown() {

@@ -56,12 +56,16 @@ public:
   // "127.0.0.1:PORT", as a connection's server.
   std::string Host() const;
   const std::string& CertFile() const { return FCertFile; }
+  // The recipients' mailbox: each message the program sent through the stand-in is delivered
+  // there as a file of its own, 1.eml, 2.eml, ... in the order they were sent.
+  const std::string& Mailbox() const { return FMailbox; }
 
 private:
   std::string FFolder;
   std::string FCertFile;
   std::string FKeyFile;
   std::string FStore;
+  std::string FMailbox;
   int FPort = 0;
   pid_t FPid = -1;
 };
@@ -205,6 +209,10 @@ protected:
   void Session(const std::function<void(TUser&)>& walk);
   TStandIn& StandIn() { return *FStandIn; }
   const std::string& Folder() const { return FFolder; }
+  // What the program handed to the desktop's default program (xdg-open) so far: a copy of each
+  // file as it was when opened, in the order opened (a web address is listed as itself). The
+  // desktop's program runs on its own: this waits up to ms until at least count are there.
+  std::vector<std::string> OpenedFiles(size_t count = 0, int ms = TUser::WaitMs) const;
 
 private:
   std::string FFolder;

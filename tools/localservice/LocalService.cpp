@@ -448,7 +448,7 @@ std::string TLocalService::TImpl::Answer(const TLocalServiceRequest& record, con
     clock = Clock;
   }
   TServiceCall call{*Store, record, userId, [this](const std::string& rootName) { return FixtureFile(rootName); },
-                    clock};
+                    clock, Options.MailboxFolder};
   if (!SampleClockFixed) {
     FixSampleClock(*Store, call.Now());
     SampleClockFixed = true;

@@ -58,6 +58,9 @@ struct TLocalServiceOptions {
   std::size_t MaxBodyLength = 64u * 1024u * 1024u;
   // Every envelope must name a user of users.txt whose enciphered password it carries.
   bool CheckPasswords = true;
+  // Where each message sent is delivered as a file of its own (1.eml, 2.eml, ...), as the
+  // recipients' mail server would hold it; empty: the store keeps it only.
+  std::string MailboxFolder;
 };
 
 // What the stand-in needs of the client's own start-up, which it does not run: the namespace

@@ -18,8 +18,10 @@ const char Usage[] =
     "usage: localservice [--http | --https --cert FILE --key FILE] [--port N] [--data FOLDER]\n"
     "                    [--uploads FOLDER] [--packet-key-file FILE] [--max-get N]\n"
     "                    [--no-password-check] [--state FILE] [--max-body N]\n"
+    "                    [--mailbox FOLDER]\n"
     "The store of objects, logins, locks and files is kept in the --state file (made and seeded\n"
     "from the data folder when it is new), or in memory without one.\n"
+    "With --mailbox, each message sent is also delivered there as a file of its own.\n"
     "The packet key comes from --packet-key-file, the environment variable QUARNEL_PACKET_KEY\n"
     "or packet.key in the data folder, in this order.\n";
 
@@ -60,6 +62,7 @@ int main(int argc, char** argv) {
     else if (argument == "--max-get") options.MaxGetTargetLength = std::strtoul(value().c_str(), nullptr, 10);
     else if (argument == "--no-password-check") options.CheckPasswords = false;
     else if (argument == "--state") options.StateFile = value();
+    else if (argument == "--mailbox") options.MailboxFolder = value();
     else if (argument == "--max-body") options.MaxBodyLength = std::strtoul(value().c_str(), nullptr, 10);
     else {
       std::fprintf(stderr, "unknown argument %s\n%s", argument.c_str(), Usage);

@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <thread>
 
@@ -106,6 +108,7 @@ protected:
     TLocalServiceOptions options;
     options.StateFile = (Folder / "state.sqlite").string();
     options.MaxBodyLength = 256 * 1024;
+    options.MailboxFolder = Mailbox;
     Service = StartTestService(false, options);
   }
   void Restart() {
@@ -119,6 +122,7 @@ protected:
   }
 
   fs::path Folder;
+  std::string Mailbox;  // set before a Restart
   std::unique_ptr<TLocalService> Service;
 };
 
@@ -1397,4 +1401,41 @@ TEST_F(LocalServiceState, TheProjectFollowsItsSealedBidState) {
   // A state without a project number is refused and changes nothing.
   EXPECT_EQ(buyer.DataObject("updatedataobject", "<qn:projectsealedbidstate " + Qn + " internaleventid=\"x\"/>"), "");
   EXPECT_EQ(projectUnsealed(), "2026-12-17T08:15:00");
+}
+
+// With a mailbox each message sent is delivered there once, in order; a refused one is not.
+TEST_F(LocalServiceState, SentMessagesAreDeliveredToTheMailboxInOrder) {
+  Mailbox = (Folder / "mailbox").string();
+  fs::create_directories(Mailbox);
+  Restart();
+  THttpClient client;
+  const auto uploadMessage = [&](const std::string& name, const std::string& text) {
+    const std::string boundary = "----------5550123";
+    THttpRequest upload;
+    upload.Method = THttpMethod::hmPost;
+    upload.Url = Service->BaseUrl() + LocalServiceUploadPath;
+    upload.Body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" + name +
+                  "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + text + "\r\n--" + boundary + "--\r\n";
+    upload.Headers = {"Content-Type: multipart/form-data; boundary=" + boundary};
+    ASSERT_EQ(client.Perform(upload).Status, 200);
+  };
+  const auto message = [](const std::string& to, const std::string& subject) {
+    return "From: tess@buyer.example\r\nTo: " + to + "\r\nSubject: " + subject +
+           "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain\r\n\r\nBody\r\n";
+  };
+  const std::string first = message("bea@bids.example", "First");
+  const std::string second = message("orders@nordwerk.example", "Second");
+  uploadMessage("a.mail", first);
+  uploadMessage("b.mail", second);
+  TClientSession buyer = Buyer();
+  buyer.Update("<qn:sendmail uploadedfilename=\"a.mail\"/>");
+  buyer.Update("<qn:sendmail uploadedfilename=\"never-uploaded.mail\"/>");
+  buyer.Update("<qn:sendmail uploadedfilename=\"b.mail\"/>");
+  const auto read = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(read(fs::path(Mailbox) / "1.eml"), first);
+  EXPECT_EQ(read(fs::path(Mailbox) / "2.eml"), second);
+  EXPECT_FALSE(fs::exists(fs::path(Mailbox) / "3.eml"));
 }

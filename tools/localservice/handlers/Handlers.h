@@ -23,6 +23,8 @@ struct TServiceCall {
   // The stand-in's clock (UTC); the machine's when no test has set one.
   std::function<TDateTime()> Clock;
   TDateTime Now() const { return Clock ? Clock() : NowUTC(); }
+  // Where sent messages are delivered; empty: nowhere.
+  std::string MailboxFolder;
 };
 
 struct TServiceAnswer {

@@ -11,6 +11,10 @@
 #include "platform/rtl/SysUtils.h"
 #include "tools/localservice/handlers/Handlers.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <random>
 
 namespace {
@@ -207,6 +211,27 @@ TServiceAnswer ResetPassword(TServiceCall& call) {
   return {true, PackedObjectAnswer(object.Xml()), {}};
 }
 
+// A message accepted, as the recipients' mail server holds it: the next free N.eml of the folder,
+// made exclusively so that no earlier message is written over.
+void Deliver(const std::string& folder, const std::string& message) {
+  for (int n = 1; n < 100000; ++n) {
+    const std::string path = folder + "/" + std::to_string(n) + ".eml";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return;
+    }
+    size_t written = 0;
+    while (written < message.size()) {
+      const ssize_t n2 = ::write(fd, message.data() + written, message.size() - written);
+      if (n2 <= 0) break;
+      written += static_cast<size_t>(n2);
+    }
+    ::close(fd);
+    return;
+  }
+}
+
 // <qn:update><qn:sendmail uploadedfilename=... internaleventid userid sensitivesubject
 // sensitivebody/></qn:update>: the message must have been uploaded, be readable and name a
 // recipient. Updates of anything else go on to the objects.
@@ -230,7 +255,9 @@ TServiceAnswer UpdateMail(TServiceCall& call) {
   }
   for (const TXMLNode& child : children)
     if (child.NodeName() != SendMail) return {};
+  std::vector<std::string> delivered;
   call.Store.Transaction([&] {
+    delivered.clear();
     for (const TXMLNode& child : children) {
       const std::string name = child.GetAttribute("uploadedfilename");
       if (name.empty()) throw ELocalServiceRefusal("The mail request names no uploaded message.");
@@ -252,8 +279,11 @@ TServiceAnswer UpdateMail(TServiceCall& call) {
       record.RemoveAttribute("updatedfile");
       record.SetAttribute("sentby", call.UserId);
       call.Store.ApplyUpdate(record, call.UserId);
+      delivered.push_back(*message);
     }
   });
+  if (!call.MailboxFolder.empty())
+    for (const std::string& message : delivered) Deliver(call.MailboxFolder, message);
   return {true, std::string("<qn:update ") + QnDeclaration + " status=\"ok\"/>", {}};
 }
 
