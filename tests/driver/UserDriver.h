@@ -102,6 +102,9 @@ public:
   std::vector<TShownItem> MenuItems(const std::string& menu, TWhere where = TWhere::current());
   // The items of the popup menu shown now (empty when none is shown).
   std::vector<TShownItem> OpenMenuItems();
+  // A tool bar command that does not fit its window: a click on the tool bar's ">>" button, then
+  // on the command in the menu that opens (or on the tool bar, where it widens instead).
+  void ChooseOverflowCommand(const std::string& caption, TWhere where = TWhere::current());
   // Clicks the item of that caption in the popup menu shown now.
   void ChooseOpenMenuItem(const std::string& item, TWhere where = TWhere::current());
 
