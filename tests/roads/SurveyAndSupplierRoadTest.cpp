@@ -88,4 +88,19 @@ TEST_F(SurveyAndSupplierRoad, TheSurveyEditorExportsTheSurveyToAWorkbookAndCount
   EXPECT_NE(again.find("5 2"), std::string::npos) << again;
 }
 
+// The survey page's preview shows the survey as a respondent would see it, with nothing to save.
+TEST_F(SurveyAndSupplierRoad, TheSurveyPageOpensThePreviewOfTheSurvey) {
+  Session([](TUser& user) {
+    ShowSurveyPage(user);
+    user.ClickPage("Preview Survey");
+    user.WaitForWindow("Survey Preview");
+    user.WaitForRow("1. Company");
+    // Nothing to save or submit in a preview.
+    EXPECT_FALSE(user.TextShown("Save"));
+    EXPECT_FALSE(user.TextShown("Submit Response"));
+    user.Click("Close");
+    user.WaitForWindowGone("Survey Preview");
+  });
+}
+
 }  // namespace

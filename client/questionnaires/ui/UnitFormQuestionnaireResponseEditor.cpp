@@ -569,4 +569,13 @@ void InstallQuestionnaireResponseEditor() {
     auto editor = CreateForm<TFormQuestionnaireResponseEditor>();
     return editor->Execute(survey, record, eventAttendeeId, administrator);
   });
+  SetSurveyPreviewEntryPoint([](const std::string& surveyXml) {
+    const std::string id = LoadQuestionnaireXML(surveyXml).GetAttribute("eventquestionnaireid");
+    std::string survey;
+    {
+      THourglass hourglass;
+      survey = RequestQuestionnaire(GlobalSession(), id).Xml();
+    }
+    CreateForm<TFormQuestionnaireResponseEditor>()->Preview(survey);
+  });
 }
