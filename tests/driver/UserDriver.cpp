@@ -1161,6 +1161,18 @@ void TUser::ChooseOverflowCommand(const std::string& caption, TWhere where) {
   });
 }
 
+bool TUser::RowHighlighted(const std::string& caption, TWhere where) {
+  bool highlighted = false;
+  FImpl.Act(where, [&] {
+    highlighted = FImpl.OnMain([caption] {
+      const TRow row = RequireRow(caption);
+      QItemSelectionModel* selection = row.View->selectionModel();
+      return selection && selection->isSelected(row.Index);
+    });
+  });
+  return highlighted;
+}
+
 bool TUser::RowChecked(const std::string& caption, int column, TWhere where) {
   bool checked = false;
   FImpl.Act(where, [&] {

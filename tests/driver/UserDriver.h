@@ -117,6 +117,8 @@ public:
   // Clicks the check box the row shows in that column, on its check rectangle.
   void ClickRowCheck(const std::string& caption, int column = 0, TWhere where = TWhere::current());
   bool RowShown(const std::string& caption);
+  // Whether the row is shown highlighted (selected).
+  bool RowHighlighted(const std::string& caption, TWhere where = TWhere::current());
   // Whether the check box the row shows in that column is checked.
   bool RowChecked(const std::string& caption, int column = 0, TWhere where = TWhere::current());
   // Clicks the cell of a grid (table) at its row and column (0-based, as shown).

@@ -103,4 +103,36 @@ TEST_F(SurveyAndSupplierRoad, TheSurveyPageOpensThePreviewOfTheSurvey) {
   });
 }
 
+// A number the response editor cannot read keeps the user on the page, and the tree keeps
+// highlighting the page's row rather than the row that was clicked.
+TEST_F(SurveyAndSupplierRoad, AfterARefusedLeaveTheResponseTreeHighlightsTheShownPage) {
+  Session([](TUser& user) {
+    ShowSurveyPage(user);
+    user.ClickPage("Respond to Survey");
+    user.WaitForWindow("Survey Response Editor");
+    user.ClickRow("1. Company");
+    user.WaitForPageText("Number of employees");
+    user.ClickPage("Answer 1.3");
+    user.Type("many");
+    user.ClickRow("2. Quality");
+    user.WaitForText("is not a valid number", TUser::WaitMs);
+    user.Click("OK");
+    user.WaitForTextGone("is not a valid number");
+    user.WaitForPageText("Number of employees");
+    EXPECT_TRUE(user.RowHighlighted("1. Company"));
+    EXPECT_FALSE(user.RowHighlighted("2. Quality"));
+    // With a number it reads the user goes on and leaves without saving.
+    user.ClickPage("Answer 1.3");
+    user.Press("Ctrl+A");
+    user.Type("120");
+    user.ClickRow("2. Quality");
+    user.WaitForPageText("Quality");
+    EXPECT_TRUE(user.RowHighlighted("2. Quality"));
+    CloseThroughOverflow(user);
+    user.WaitForText("Would you like to save your changes before closing?");
+    user.Click("No");
+    user.WaitForWindowGone("Survey Response Editor");
+  });
+}
+
 }  // namespace
