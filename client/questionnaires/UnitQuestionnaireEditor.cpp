@@ -11,6 +11,7 @@
 #include "client/core/UnitQuarnelStyleSheets.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "client/core/UnitQuarnelUserLocks.h"
+#include "client/questionnaires/UnitEventQuestionnaireExporter.h"
 #include "client/questionnaires/UnitQuestionnaireDocument.h"
 #include "client/questionnaires/UnitQuestionnaireEditorDialogs.h"
 #include "client/questionnaires/UnitQuestionnaireRequests.h"
@@ -339,6 +340,30 @@ bool TQuestionnaireEditorModel::SaveSurvey() {
   FModified = FPropertiesModified = FQuestionsModified = false;
   FPanel.Modified = FPanel.QuestionsModified = false;
   return true;
+}
+
+bool TQuestionnaireEditorModel::CanExportSurveyToExcel() const {
+  const auto warn = [](const char* literal) {
+    DocumentsMessageDlg(EditorText(literal), TMsgDlgType::mtWarning, TMsgDlgButtons{TMsgDlgBtn::mbOK});
+    return false;
+  };
+  if (FWrapper.GetAttribute("eventquestionnaireid").empty()) return warn(SWarningSaveBeforeExcelExport);
+  for (const TXMLNode& section : ExportedQuestionnaireSections(FQuestionnaire))
+    if (section.GetAttribute("name").empty()) return warn(SWarningBlankSectionNameForExcel);
+  return true;
+}
+
+void TQuestionnaireEditorModel::ExportSurveyToExcel(const std::string& fileName) {
+  const std::string ext = LowerCase(ExtractFileExt(fileName));
+  if (ext != ".xls" && ext != ".xlsx") throw EQuestionnaireError(EditorText(SErrorInvalidSurveyExcelFile));
+  const bool existed = FileExists(fileName);
+  const std::string revision = IntToStr(StrToIntDef(FWrapper.GetAttribute("excelexportrevision"), 0) + 1);
+  FWrapper.SetAttribute("excelexportrevision", revision);
+  SetModified(true);
+  // A refused save still exports; an error of the save ends the command here.
+  SaveSurvey();
+  TEventQuestionnaireExporter().Export(FQuestionnaire.Xml(), fileName, FWrapper.GetAttribute("eventquestionnaireid"),
+                                       revision, existed);
 }
 
 std::string TQuestionnaireEditorModel::GetXMLWithAttendees() const {

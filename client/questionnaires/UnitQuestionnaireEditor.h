@@ -52,6 +52,14 @@ inline constexpr const char* SPromptMustSaveBeforeWeighting =
 inline constexpr const char* SErrorAttachmentListReply =
     "_CErrorAttachmentListReply|The service did not answer with the project's attachments; the upload may not have "
     "completed.";
+inline constexpr const char* SWarningSaveBeforeExcelExport =
+    "_CCaptionEventQuestionnaireID|Must first save the survey before exporting it.  Please, try again.";
+inline constexpr const char* SWarningBlankSectionNameForExcel =
+    "_CErrorSectionNameTooLong|Due to Excel formatting rules, if you plan on exporting the questionnaire to Excel, "
+    "section names should not be blank.";
+inline constexpr const char* SErrorInvalidSurveyExcelFile =
+    "_CErrorInvalidExcelExportFile|Must specify a valid Excel file path and name.  Please, try again.";
+inline constexpr const char* SCaptionSurveyExcelFileName = "_CCaptionExcelExportFileName|Name of Excel file to Export";
 
 // The tabs of the editor's page control.
 enum class TEditorTab { Design, Preview, Report, EvaluatorWeighting };
@@ -130,6 +138,12 @@ public:
   bool SaveTemplateCommand();
   bool SaveTemplateAs();
   bool Publish(int publishType, bool interactive);
+  // "Export Survey to Excel...": false, after its warning, when the survey was never saved or an
+  // exported section has no name (the workbook names its sheets after them).
+  bool CanExportSurveyToExcel() const;
+  // Raises the export revision, saves the survey and writes the workbook; a name that is no
+  // workbook's raises and leaves the revision as it was.
+  void ExportSurveyToExcel(const std::string& fileName);
   // The custom types and several-questions windows through the editor's seams.
   void EditOptionSets();
   void EditMultipleQuestions();

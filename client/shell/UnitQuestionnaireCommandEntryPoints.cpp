@@ -37,6 +37,11 @@ TSurveyResponseEditorEntryPoint& ResponseEditor() {
   return editor;
 }
 
+TSurveyPreviewEntryPoint& PreviewWindow() {
+  static TSurveyPreviewEntryPoint preview;
+  return preview;
+}
+
 TSurveyEvaluatorEntryPoint& Evaluator() {
   static TSurveyEvaluatorEntryPoint evaluator;
   return evaluator;
@@ -113,6 +118,10 @@ bool HasSurveyManagementEntryPoint() { return static_cast<bool>(Management()); }
 void SetSurveyResponseEditorEntryPoint(TSurveyResponseEditorEntryPoint entry) { ResponseEditor() = std::move(entry); }
 
 bool HasSurveyResponseEditorEntryPoint() { return static_cast<bool>(ResponseEditor()); }
+
+void SetSurveyPreviewEntryPoint(TSurveyPreviewEntryPoint entry) { PreviewWindow() = std::move(entry); }
+
+bool HasSurveyPreviewEntryPoint() { return static_cast<bool>(PreviewWindow()); }
 
 void SetSurveyEvaluatorEntryPoint(TSurveyEvaluatorEntryPoint entry) { Evaluator() = std::move(entry); }
 
@@ -193,7 +202,9 @@ bool OpenQuestionnaire(TQuarnelNavigationTree& tree, TNavigationNode& projectNod
       changed = Editor()(survey.Xml(), project.Xml());
       break;
     case QuestionnaireModePreview:
-      NotAvailable("Preview Questionnaire");
+      if (!PreviewWindow()) NotAvailable("Preview Questionnaire");
+      PreviewWindow()(survey.Xml());
+      break;
     case QuestionnaireModeRespond:
       if (!ResponseEditor()) NotAvailable("Respond to Questionnaire");
       changed = ResponseEditor()(survey.Xml(), attendeeId, false);

@@ -35,6 +35,11 @@ using TSurveyResponseEditorEntryPoint = std::function<bool(const std::string& su
                                                            bool administrator)>;
 void SetSurveyResponseEditorEntryPoint(TSurveyResponseEditorEntryPoint entry);
 bool HasSurveyResponseEditorEntryPoint();
+// The response editor's preview of the survey on the survey element's XML (the module fetches the
+// survey's questions); it never saves.
+using TSurveyPreviewEntryPoint = std::function<void(const std::string& surveyXml)>;
+void SetSurveyPreviewEntryPoint(TSurveyPreviewEntryPoint entry);
+bool HasSurveyPreviewEntryPoint();
 
 // The survey evaluator on the survey element's XML for the evaluator's project attendee; true
 // when it saved, with the evaluator's record as saved in recordXml when one is given.

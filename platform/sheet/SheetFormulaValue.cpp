@@ -2,6 +2,7 @@
 // recalculate (and those that do, before they have) show the result instead of 0.
 
 #include <cctype>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <set>
@@ -340,6 +341,34 @@ private:
     FPos = p;
     return true;
   }
+  // [$]letters, for a whole column.
+  bool ColumnPosition(size_t& p, int& col) const {
+    if (p < FText.size() && FText[p] == '$') ++p;
+    int c = 0, letters = 0;
+    while (p < FText.size() && std::isalpha(static_cast<unsigned char>(FText[p])) && letters < 3) {
+      c = c * 26 + (std::toupper(static_cast<unsigned char>(FText[p])) - 'A' + 1);
+      ++p;
+      ++letters;
+    }
+    if (letters == 0) return false;
+    col = c - 1;
+    return true;
+  }
+  // "A:C": the columns from the first row to the sheet's last used one (none on an empty sheet).
+  bool WholeColumns(int sheet, TSheetRange& range) {
+    size_t p = FPos;
+    int first = 0, last = 0;
+    if (!ColumnPosition(p, first) || p >= FText.size() || FText[p] != ':') return false;
+    ++p;
+    if (!ColumnPosition(p, last)) return false;
+    if (p < FText.size() && (std::isalnum(static_cast<unsigned char>(FText[p])) || FText[p] == '(')) return false;
+    FPos = p;
+    range.FirstCol = std::min(first, last);
+    range.LastCol = std::max(first, last);
+    range.FirstRow = 0;
+    range.LastRow = FBook.Sheet(sheet).LastRow();
+    return true;
+  }
   TValue Reference(const std::string& sheetName) {
     int sheet = FSheet;
     if (!sheetName.empty() || (FPos < FText.size() && FText[FPos] == '!')) {
@@ -353,6 +382,7 @@ private:
     TValue value;
     value.Kind = TValue::vkRange;
     value.Sheet = sheet;
+    if (WholeColumns(sheet, value.Range)) return value;
     if (!CellPosition(value.Range.FirstCol, value.Range.FirstRow)) throw TUnsupported{};
     value.Range.LastCol = value.Range.FirstCol;
     value.Range.LastRow = value.Range.FirstRow;
@@ -363,6 +393,54 @@ private:
       if (value.Range.LastRow < value.Range.FirstRow) std::swap(value.Range.LastRow, value.Range.FirstRow);
     }
     return value;
+  }
+
+  // VLOOKUP(key, range, column, [approximate]): an exact match of a text without regard to case,
+  // or with approximate matching the last row whose key is not above the one sought.
+  TValue VLookup(const std::vector<TValue>& args) {
+    if (args.size() < 3 || args.size() > 4 || args[1].Kind != TValue::vkRange) throw TUnsupported{};
+    const TValue key = Scalar(args[0]);
+    if (key.Kind == TValue::vkError) return key;
+    const TValue column = Scalar(args[2]);
+    if (column.Kind == TValue::vkError) return column;
+    const std::optional<double> index = AsNumber(column);
+    if (!index || *index < 1) return Error("#VALUE!");
+    bool approximate = true;
+    if (args.size() == 4) {
+      const TValue mode = Scalar(args[3]);
+      if (mode.Kind == TValue::vkError) return mode;
+      const std::optional<double> m = AsNumber(mode);
+      if (!m) return Error("#VALUE!");
+      approximate = *m != 0;
+    }
+    const TSheetRange& r = args[1].Range;
+    const int offset = static_cast<int>(std::trunc(*index)) - 1;
+    if (offset > r.LastCol - r.FirstCol) return Error("#REF!");
+    const auto order = [](const TValue& a, const TValue& b) -> std::optional<int> {
+      const bool aText = a.Kind == TValue::vkText, bText = b.Kind == TValue::vkText;
+      if (aText != bText) return std::nullopt;
+      if (aText) return CompareText(a.Text, b.Text);
+      return a.Number < b.Number ? -1 : (a.Number > b.Number ? 1 : 0);
+    };
+    int found = -1;
+    for (int row = r.FirstRow; row <= r.LastRow; ++row) {
+      const TValue cell = CellValue(args[1].Sheet, r.FirstCol, row);
+      if (cell.Blank || cell.Kind == TValue::vkError) continue;
+      const std::optional<int> o = order(cell, key);
+      if (!o) continue;
+      if (!approximate) {
+        if (*o == 0) {
+          found = row;
+          break;
+        }
+      } else if (*o <= 0) {
+        found = row;
+      } else {
+        break;
+      }
+    }
+    if (found < 0) return Error("#N/A");
+    return CellValue(args[1].Sheet, r.FirstCol + offset, found);
   }
 
   TValue Function(const std::string& name) {
@@ -418,6 +496,31 @@ private:
       const double scale = std::pow(10.0, std::trunc(n[1]));
       return Number(std::round(n[0] * scale) / scale);  // halves away from zero, as spreadsheets do
     }
+    if (name == "INT") {
+      if (args.size() != 1) throw TUnsupported{};
+      const TValue v = Scalar(args[0]);
+      if (v.Kind == TValue::vkError) return v;
+      const std::optional<double> x = AsNumber(v.Blank ? Number(0) : v);
+      if (!x) return Error("#VALUE!");
+      return Number(std::floor(*x));
+    }
+    if (name == "UPPER" || name == "LEN") {
+      if (args.size() != 1) throw TUnsupported{};
+      const TValue v = Scalar(args[0]);
+      if (v.Kind == TValue::vkError) return v;
+      const std::string text = AsText(v);
+      if (name == "UPPER") return Text(AnsiUpperCase(text));
+      double characters = 0;
+      for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80) ++characters;
+      return Number(characters);
+    }
+    if (name == "IFERROR") {
+      if (args.size() != 2) throw TUnsupported{};
+      const TValue v = Scalar(args[0]);
+      return v.Kind == TValue::vkError ? Scalar(args[1]) : v;
+    }
+    if (name == "VLOOKUP") return VLookup(args);
     if (name == "IF") {
       if (args.empty() || args.size() > 3) throw TUnsupported{};
       const TValue test = Scalar(args[0]);

@@ -120,6 +120,111 @@ std::string EscapeLiteralEscapes(const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+// What the writer cannot express about a formula's cell, put right in the written sheet: a
+// boolean or error result with its type, no result at all, or an error value without formula.
+struct TXlsxCellPatch {
+  enum TKind { Boolean, Error, NoResult, ErrorCell };
+  int Row = 0, Col = 0;
+  TKind Kind = NoResult;
+  std::string Value;
+};
+
+std::string XlsxPatchEscaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// The cells come in the order the writer wrote them, so one forward pass finds them all.
+std::string PatchSheetXml(const std::string& xml, const std::vector<TXlsxCellPatch>& patches) {
+  std::string out;
+  size_t from = 0;
+  for (const TXlsxCellPatch& patch : patches) {
+    const std::string head = "<c r=\"" + SheetColumnName(patch.Col) + std::to_string(patch.Row + 1) + "\"";
+    size_t start = xml.find(head, from);
+    while (start != std::string::npos && xml[start + head.size()] != ' ' && xml[start + head.size()] != '>')
+      start = xml.find(head, start + 1);
+    if (start == std::string::npos) throw ESheetError("The written sheet lacks the cell " + head.substr(6) + ".");
+    const size_t tagEnd = xml.find('>', start);
+    const size_t end = xml.find("</c>", tagEnd);
+    if (tagEnd == std::string::npos || end == std::string::npos || xml[tagEnd - 1] == '/')
+      throw ESheetError("The written sheet's cell " + head.substr(6) + " is not a formula's.");
+    std::string tag = xml.substr(start, tagEnd - start);
+    const size_t type = tag.find(" t=\"");
+    if (type != std::string::npos) tag.erase(type, tag.find('"', type + 4) + 1 - type);
+    const std::string content = xml.substr(tagEnd + 1, end - tagEnd - 1);
+    const size_t formulaEnd = content.find("</f>");
+    const std::string formula = formulaEnd == std::string::npos ? std::string() : content.substr(0, formulaEnd + 4);
+    out.append(xml, from, start - from);
+    switch (patch.Kind) {
+      case TXlsxCellPatch::Boolean: out += tag + " t=\"b\">" + formula + "<v>" + patch.Value + "</v>"; break;
+      case TXlsxCellPatch::Error: out += tag + " t=\"e\">" + formula + "<v>" + XlsxPatchEscaped(patch.Value) + "</v>"; break;
+      case TXlsxCellPatch::NoResult: out += tag + ">" + formula; break;
+      case TXlsxCellPatch::ErrorCell: out += tag + " t=\"e\"><v>" + XlsxPatchEscaped(patch.Value) + "</v>"; break;
+    }
+    out += "</c>";
+    from = end + 4;
+  }
+  out.append(xml, from, std::string::npos);
+  return out;
+}
+
+void PatchXlsxCells(const std::string& file, const std::vector<std::vector<TXlsxCellPatch>>& patches,
+                    const std::string& shownName) {
+  bool any = false;
+  for (const auto& sheet : patches) any = any || !sheet.empty();
+  if (!any) return;
+  const std::string failed = "Cannot write the workbook \"" + shownName + "\"";
+  int code = 0;
+  zip_t* zip = zip_open(file.c_str(), 0, &code);
+  if (!zip) throw ESheetError(failed + ".");
+  std::vector<std::string> parts;  // held until the archive is closed
+  parts.reserve(patches.size());
+  try {
+    for (size_t i = 0; i < patches.size(); ++i) {
+      if (patches[i].empty()) continue;
+      const std::string name = "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml";
+      const zip_int64_t index = zip_name_locate(zip, name.c_str(), 0);
+      if (index < 0) throw ESheetError(failed + ": the part " + name + " is missing.");
+      zip_file_t* entry = zip_fopen_index(zip, static_cast<zip_uint64_t>(index), 0);
+      if (!entry) throw ESheetError(failed + ": the part " + name + " cannot be read.");
+      std::string xml;
+      char buffer[65536];
+      zip_int64_t got = 0;
+      while ((got = zip_fread(entry, buffer, sizeof buffer)) > 0) xml.append(buffer, static_cast<size_t>(got));
+      zip_fclose(entry);
+      if (got < 0) throw ESheetError(failed + ": the part " + name + " cannot be read.");
+      parts.push_back(PatchSheetXml(xml, patches[i]));
+      zip_source_t* source = zip_source_buffer(zip, parts.back().data(), parts.back().size(), 0);
+      if (!source) throw ESheetError(failed + ".");
+      if (zip_file_replace(zip, static_cast<zip_uint64_t>(index), source, ZIP_FL_ENC_UTF_8) < 0) {
+        zip_source_free(source);
+        throw ESheetError(failed + ": " + zip_strerror(zip));
+      }
+    }
+  } catch (...) {
+    zip_discard(zip);
+    throw;
+  }
+  if (zip_close(zip) < 0) {
+    const std::string reason = zip_strerror(zip);
+    zip_discard(zip);
+    throw ESheetError(failed + ": " + reason);
+  }
+}
+
+}  // namespace
+
 void WriteXlsx(const TSheetWorkbook& workbook, const std::string& fileName) {
   const std::string temp = CreateTempFileBeside(fileName);
   lxw_workbook* file = workbook_new(temp.c_str());
@@ -129,6 +234,7 @@ void WriteXlsx(const TSheetWorkbook& workbook, const std::string& fileName) {
   }
   bool closed = false;
   try {
+    std::vector<std::vector<TXlsxCellPatch>> patches(static_cast<size_t>(workbook.SheetCount()));
     TXlsxFormats formats(workbook, file);
     for (int i = 0; i < workbook.SheetCount(); ++i) {
       const TSheetWorksheet& sheet = workbook.Sheet(i);
@@ -195,28 +301,40 @@ void WriteXlsx(const TSheetWorkbook& workbook, const std::string& fileName) {
             break;
           case sctBoolean: error = worksheet_write_boolean(ws, row, col, cell.Number != 0, format); break;
           case sctError: {
+            // Written as a formula, then made an error cell (the writer has no such cell).
             const std::string formula = "=" + cell.Text;
             error = worksheet_write_formula_str(ws, row, col, formula.c_str(), format, cell.Text.c_str());
+            patches[i].push_back({row, col, TXlsxCellPatch::ErrorCell, cell.Text});
             break;
           }
           case sctFormula: {
             // The result goes with the formula, computed now (the cells may have changed since
             // it was read), else the one the cell holds; readers that do not calculate show it.
+            // Without either the cell keeps no result rather than a 0 it never had.
             const std::string formula = "=" + cell.Formula;
             TSheetCell result = cell;
             if (!EvaluateFormula(workbook, i, col, row, result)) result = cell;
             switch (result.ResultType) {
               case sctInteger:
               case sctFloat:
-              case sctBoolean:
                 error = worksheet_write_formula_num(ws, row, col, formula.c_str(), format, result.Number);
                 break;
+              case sctBoolean:
+                error = worksheet_write_formula_num(ws, row, col, formula.c_str(), format, result.Number);
+                patches[i].push_back({row, col, TXlsxCellPatch::Boolean, result.Number != 0 ? "1" : "0"});
+                break;
               case sctText:
-              case sctError:
                 error = worksheet_write_formula_str(ws, row, col, formula.c_str(), format,
                                                     EscapeLiteralEscapes(result.Text).c_str());
                 break;
-              default: error = worksheet_write_formula(ws, row, col, formula.c_str(), format); break;
+              case sctError:
+                error = worksheet_write_formula_str(ws, row, col, formula.c_str(), format, result.Text.c_str());
+                patches[i].push_back({row, col, TXlsxCellPatch::Error, result.Text});
+                break;
+              default:
+                error = worksheet_write_formula(ws, row, col, formula.c_str(), format);
+                patches[i].push_back({row, col, TXlsxCellPatch::NoResult, {}});
+                break;
             }
             break;
           }
@@ -244,6 +362,7 @@ void WriteXlsx(const TSheetWorkbook& workbook, const std::string& fileName) {
     }
     closed = true;
     Check(workbook_close(file), "Cannot write the workbook \"" + fileName + "\"");
+    PatchXlsxCells(temp, patches, fileName);
   } catch (...) {
     if (!closed) {
       // Closing writes the file; it is removed right after.

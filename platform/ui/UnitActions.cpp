@@ -180,15 +180,59 @@ void TAction::Triggered() {
   Execute();
 }
 
+namespace {
+
+QWidget* ListOwnerWidget(const QObject* list) {
+  for (QObject* owner = list->parent(); owner; owner = owner->parent())
+    if (auto* widget = qobject_cast<QWidget*>(owner)) return widget;
+  return nullptr;
+}
+
+int WidgetDepth(const QWidget* widget) {
+  int depth = 0;
+  for (; widget; widget = widget->parentWidget()) ++depth;
+  return depth;
+}
+
+void ExecuteSharedShortCut(TActionList& receiver, const QKeySequence& key) {
+  QWidget* owner = ListOwnerWidget(&receiver);
+  QWidget* window = owner ? owner->window() : nullptr;
+  std::vector<std::pair<int, TActionList*>> lists;  // by depth of the owner, deepest first
+  bool receiverShown = false;
+  for (TActionList* list : Lists()) {
+    QWidget* widget = ListOwnerWidget(list);
+    if (!widget || !window || widget->window() != window || !widget->isVisible()) continue;
+    receiverShown = receiverShown || list == &receiver;
+    lists.emplace_back(WidgetDepth(widget), list);
+  }
+  std::stable_sort(lists.begin(), lists.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  if (!receiverShown) lists.emplace_back(0, &receiver);
+  std::vector<QPointer<TActionList>> order;
+  for (const auto& entry : lists) order.emplace_back(entry.second);
+  // The innermost list that binds the key decides, even when its command is off just now.
+  for (const QPointer<TActionList>& list : order) {
+    if (!list) continue;
+    const auto& actions = list->AllActions();
+    if (std::none_of(actions.begin(), actions.end(), [&key](TAction* a) { return a->shortcuts().contains(key); }))
+      continue;
+    list->ExecuteShortCut(key);
+    return;
+  }
+}
+
+}  // namespace
+
 bool TAction::event(QEvent* event) {
   if (event->type() == QEvent::Shortcut) {
     auto* shortcut = static_cast<QShortcutEvent*>(event);
     if (shortcut->isAmbiguous()) {
-      // Several actions share the key: the first enabled one of the list runs, as the original
-      // action lists do.
+      // Several actions share the key: the first enabled one of a list runs, as the original
+      // action lists do; of several lists the one of the innermost shown frame (a module
+      // frame's command rather than the window's own); frames not shown (another tab's) take
+      // no keys.
       if (FActionList) {
         const QKeySequence key = shortcut->key();
-        SafeCall(this, [this, key] { FActionList->ExecuteShortCut(key); });
+        SafeCall(this, [this, key] { ExecuteSharedShortCut(*FActionList, key); });
       }
       return true;
     }

@@ -622,6 +622,7 @@ TEST(Composition, TheLibraryAndTheMainWindowOpenTheSurveyEditor) {
   ASSERT_TRUE(HasSurveyManagementEntryPoint());
   ASSERT_TRUE(HasSurveyResponseEditorEntryPoint());
   ASSERT_TRUE(HasSurveyEvaluatorEntryPoint());
+  ASSERT_TRUE(HasSurveyPreviewEntryPoint());
   ASSERT_TRUE(HasSurveyResponseManagementEntryPoint());
   ASSERT_TRUE(HasSurveyPropertiesEntryPoint());
   ASSERT_TRUE(static_cast<bool>(SurveyTemplateEditor()));

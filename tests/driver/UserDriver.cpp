@@ -41,6 +41,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QToolBar>
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QStyle>
@@ -1106,6 +1107,71 @@ bool TUser::RowShown(const std::string& caption) {
   bool shown = false;
   FImpl.Step(TWhere::current(), [&] { shown = FImpl.OnMain([caption] { return FindRow(caption).View != nullptr; }); });
   return shown;
+}
+
+void TUser::ChooseOverflowCommand(const std::string& caption, TWhere where) {
+  // The tool bar whose ">>" button holds the command, by the hidden action of that caption.
+  QPointer<QToolBar> bar;
+  FImpl.Act(where, [&] {
+    FImpl.OnMain([&] {
+      for (QWidget* window : ReachableWindows())
+        for (QToolButton* button : Shown<QToolButton>(window)) {
+          auto* toolBar = qobject_cast<QToolBar*>(button->parentWidget());
+          if (button->objectName() != "qt_toolbar_ext_button" || !toolBar) continue;
+          for (QAction* action : toolBar->actions())
+            if (Same(action->text(), caption) && action->isVisible()) {
+              bar = toolBar;
+              PostClick(button, button->rect().center());
+              return;
+            }
+        }
+      throw TStepError("no tool bar shows \"" + caption + "\" behind its overflow button");
+    });
+  });
+  // A tool bar outside a main window opens the rest as a menu; a docked one widens in place.
+  FImpl.WaitUntil(
+      "the overflow of the tool bar to open", WaitMs, where,
+      [&] {
+        if (OpenMenu()) return true;
+        if (!bar) return false;
+        for (QToolButton* button : Shown<QToolButton>(bar))
+          if (Same(button->text(), caption)) return true;
+        return false;
+      },
+      [] { return std::string("neither a menu nor the command"); });
+  FImpl.Step(where, [&] {
+    FImpl.OnMain([&] {
+      if (QMenu* menu = OpenMenu()) {
+        for (QAction* action : menu->actions())
+          if (action->isVisible() && !action->isSeparator() && Same(action->text(), caption)) {
+            if (!action->isEnabled()) throw TStepError("\"" + caption + "\" is disabled");
+            PostClick(menu, menu->actionGeometry(action).center());
+            return;
+          }
+        throw TStepError("the overflow menu lacks \"" + caption + "\"; items: " + Captions(ItemsOf(menu)));
+      }
+      if (bar)
+        for (QToolButton* button : Shown<QToolButton>(bar))
+          if (Same(button->text(), caption)) {
+            if (!button->isEnabled()) throw TStepError("\"" + caption + "\" is disabled");
+            PostClick(button, button->rect().center());
+            return;
+          }
+      throw TStepError("the tool bar lost \"" + caption + "\"");
+    });
+  });
+}
+
+bool TUser::RowHighlighted(const std::string& caption, TWhere where) {
+  bool highlighted = false;
+  FImpl.Act(where, [&] {
+    highlighted = FImpl.OnMain([caption] {
+      const TRow row = RequireRow(caption);
+      QItemSelectionModel* selection = row.View->selectionModel();
+      return selection && selection->isSelected(row.Index);
+    });
+  });
+  return highlighted;
 }
 
 bool TUser::RowChecked(const std::string& caption, int column, TWhere where) {

@@ -106,6 +106,9 @@ public:
   std::vector<TShownItem> MenuItems(const std::string& menu, TWhere where = TWhere::current());
   // The items of the popup menu shown now (empty when none is shown).
   std::vector<TShownItem> OpenMenuItems();
+  // A tool bar command that does not fit its window: a click on the tool bar's ">>" button, then
+  // on the command in the menu that opens (or on the tool bar, where it widens instead).
+  void ChooseOverflowCommand(const std::string& caption, TWhere where = TWhere::current());
   // Clicks the item of that caption in the popup menu shown now.
   void ChooseOpenMenuItem(const std::string& item, TWhere where = TWhere::current());
 
@@ -118,6 +121,8 @@ public:
   // Clicks the check box the row shows in that column, on its check rectangle.
   void ClickRowCheck(const std::string& caption, int column = 0, TWhere where = TWhere::current());
   bool RowShown(const std::string& caption);
+  // Whether the row is shown highlighted (selected).
+  bool RowHighlighted(const std::string& caption, TWhere where = TWhere::current());
   // Whether the check box the row shows in that column is checked.
   bool RowChecked(const std::string& caption, int column = 0, TWhere where = TWhere::current());
   // Clicks the cell of a grid (table) at its row and column (0-based, as shown).

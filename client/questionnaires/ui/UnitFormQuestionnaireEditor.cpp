@@ -156,6 +156,7 @@ TFormQuestionnaireEditor::TFormQuestionnaireEditor(QWidget* owner, TQuarnelServe
   ActionExport = action("ActionExport", "Export");
   ActionExportHTMLToWord = action("ActionExportHTMLToWord", "Export Page to &Word");
   ActionExportHTMLToExcel = action("ActionExportHTMLToExcel", "Export Page to &Excel");
+  ActionEventQuestionnaireExport = action("ActionEventQuestionnaireExport", "Export Survey to Excel...");
   ActionEventQuestionnaireDetailsExport =
       action("ActionEventQuestionnaireDetailsExport", "Export Survey Design to Excel...");
   ActionModified = action("ActionModified", "");
@@ -204,6 +205,7 @@ TFormQuestionnaireEditor::TFormQuestionnaireEditor(QWidget* owner, TQuarnelServe
   {
     // "Export to Excel": the spreadsheet exports of the survey.
     auto* menu = new QMenu(this);
+    menu->addAction(ActionEventQuestionnaireExport);
     menu->addAction(ActionEventQuestionnaireDetailsExport);
     auto* button = new QToolButton(ToolBarMain);
     button->setObjectName("ButtonExportToExcel");
@@ -283,6 +285,8 @@ TFormQuestionnaireEditor::TFormQuestionnaireEditor(QWidget* owner, TQuarnelServe
   connect(ActionExportHTMLToExcel, &QAction::triggered, this,
           [this] { Run([this] { ActionExportPageExecute(false); }); });
   connect(ActionModified, &QAction::triggered, this, [this] { FModel->SetModified(); });
+  connect(ActionEventQuestionnaireExport, &QAction::triggered, this,
+          [this] { Run([this] { ActionEventQuestionnaireExportExecute(); }); });
   connect(ActionEventQuestionnaireDetailsExport, &QAction::triggered, this,
           [this] { Run([this] { ActionEventQuestionnaireDetailsExportExecute(); }); });
   connect(ActionExternalURL, &QAction::triggered, this, [this] { Run([this] { ActionExternalUrlExecute(); }); });
@@ -1193,6 +1197,18 @@ IWebBrowser* TFormQuestionnaireEditor::ActiveTabBrowser() const {
   IWebBrowser* browsers[3] = {WebBrowserPreview, WebBrowserReport, WebBrowserEvaluatorWeighting};
   const int tab = PageControl ? PageControl->currentIndex() : 0;
   return tab > 0 && tab <= 3 ? browsers[tab - 1] : nullptr;
+}
+
+void TFormQuestionnaireEditor::ActionEventQuestionnaireExportExecute() {
+  if (!FModel->CanExportSurveyToExcel()) return;
+  TFileDialogRequest request;
+  request.Save = true;
+  request.Title = Tr(SCaptionSurveyExcelFileName);
+  request.Filter = "Excel Files (*.xls)|*.xls";
+  request.DefaultExt = "xls";
+  request.OverwritePrompt = true;
+  if (!QuarnelPrompt().PromptForFileName(request)) return;
+  FModel->ExportSurveyToExcel(request.FileName);
 }
 
 void TFormQuestionnaireEditor::ActionEventQuestionnaireDetailsExportExecute() {

@@ -70,6 +70,7 @@ public:
   // The page of the active tab into Word or Excel.
   void ActionExportPageExecute(bool word);
   // The design details (and a survey's evaluator weightings) into one workbook.
+  void ActionEventQuestionnaireExportExecute();
   void ActionEventQuestionnaireDetailsExportExecute();
   void ActionExternalUrlExecute();
   void InsertAttachmentLink(const std::string& attachmentId);
@@ -139,6 +140,7 @@ public:
   QAction* ActionExport;
   QAction* ActionExportHTMLToWord;
   QAction* ActionExportHTMLToExcel;
+  QAction* ActionEventQuestionnaireExport;
   QAction* ActionEventQuestionnaireDetailsExport;
   QAction* ActionModified;
   QAction* ActionAddHyperlink;

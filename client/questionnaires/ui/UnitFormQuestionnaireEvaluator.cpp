@@ -21,6 +21,7 @@
 #include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
+#include "client/questionnaires/ui/UnitSurveyTreeRow.h"
 #include "client/questionnaires/ui/UnitFormQuestionnaireEditor.h"
 #include "client/questionnaires/ui/UnitFormQuestionnaireResponseEditor.h"
 #include "client/shell/UnitQuestionnaireCommandEntryPoints.h"
@@ -415,9 +416,7 @@ void TFormQuestionnaireEvaluator::FocusField(const std::string& name) {
 void TFormQuestionnaireEvaluator::SelectionChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
   if (FSelecting || !current || !FModel) return;
   if (previous && !CollectPageInput()) {
-    FSelecting = true;
-    TreeView->setCurrentItem(previous);
-    FSelecting = false;
+    ReturnToShownRow(TreeView, [this] { return TreeItemOf(FCurrent); }, FSelecting);
     return;
   }
   FCurrent = current->data(0, EvaluatorNodeRole).toInt();

@@ -19,6 +19,7 @@
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "client/questionnaires/UnitQuestionnaireRequests.h"
+#include "client/questionnaires/ui/UnitSurveyTreeRow.h"
 #include "client/questionnaires/ui/UnitFormQuestionnaireEditor.h"
 #include "client/shell/UnitQuestionnaireCommandEntryPoints.h"
 #include "client/shell/ui/UnitFrameBrowser.h"
@@ -349,9 +350,7 @@ void TFormQuestionnaireResponseEditor::SelectionChanged(QTreeWidgetItem* current
   if (FSelecting || !current) return;
   // An invalid number keeps the user on the page.
   if (previous && !ReadPage()) {
-    FSelecting = true;
-    TreeView->setCurrentItem(previous);
-    FSelecting = false;
+    ReturnToShownRow(TreeView, [this] { return ItemOf(FCurrent); }, FSelecting);
     return;
   }
   FCurrent = current->data(0, ResponseNodeRole).toInt();
@@ -568,5 +567,14 @@ void InstallQuestionnaireResponseEditor() {
     }
     auto editor = CreateForm<TFormQuestionnaireResponseEditor>();
     return editor->Execute(survey, record, eventAttendeeId, administrator);
+  });
+  SetSurveyPreviewEntryPoint([](const std::string& surveyXml) {
+    const std::string id = LoadQuestionnaireXML(surveyXml).GetAttribute("eventquestionnaireid");
+    std::string survey;
+    {
+      THourglass hourglass;
+      survey = RequestQuestionnaire(GlobalSession(), id).Xml();
+    }
+    CreateForm<TFormQuestionnaireResponseEditor>()->Preview(survey);
   });
 }

@@ -189,6 +189,12 @@ void TFormTarvixBrowser::BindWindowCommands() {
         OpenQuestionnaire(tree, *project, action->Tag(), QuestionnaireModeRespond, false,
                           FDisplayFlags.QuestionnaireDialogRunning);
     });
+  if (HasSurveyPreviewEntryPoint())
+    MakeCommandAvailable(ActionList->FindAction("ActionPreviewQuestionnaire", true), [this, &tree](TAction* action) {
+      if (TNavigationNode* project = TQuarnelNavigationTree::OwnerProjectNode(SelectedNode()))
+        OpenQuestionnaire(tree, *project, action->Tag(), QuestionnaireModePreview, false,
+                          FDisplayFlags.QuestionnaireDialogRunning);
+    });
   // A page's commands to evaluate a survey and to manage its responses, once their windows are there.
   if (HasSurveyEvaluatorEntryPoint())
     MakeCommandAvailable(ActionList->FindAction("ActionEvaluateQuestionnaire", true), [this, &tree](TAction* action) {

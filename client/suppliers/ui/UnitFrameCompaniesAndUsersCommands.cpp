@@ -291,8 +291,12 @@ void TFrameCompaniesAndUsers::BuildCommands() {
   rule(ActionMergeCompanies, &TWorkspaceEnables::MergeCompanies, [this] { MergeSelectedCompany(); });
   rule(ActionCompareCompanies, &TWorkspaceEnables::CompareCompanies, [this] { CompareSelectedCompanies(); });
   rule(ActionProfileAdministration, &TWorkspaceEnables::ProfileAdministration, [this] {
-    TFormSMTypeProperties form(this, CompanyBrowserFactory);
-    form.Execute();
+    {
+      TFormSMTypeProperties form(this, CompanyBrowserFactory);
+      form.Execute();
+    }
+    // New or changed profile types and fields are searchable at once.
+    PrepareCompanySearchGrid();
   });
 
   BuildImportCommands();

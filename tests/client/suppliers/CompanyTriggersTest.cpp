@@ -15,7 +15,10 @@
 #include "client/suppliers/UnitCompanyTriggerWizard.h"
 #include "client/suppliers/UnitQVCompany.h"
 #include "platform/rtl/SysUtils.h"
+#include "client/core/UnitQuarnelStyleSheets.h"
+#include "platform/xml/XmlXslt.h"
 #include "tests/client/core/CoreTestSupport.h"
+#include "tests/client/questionnaires/SourceStyleSheetsTest.h"
 #include "tests/client/suppliers/SupplierTestTexts.h"
 
 namespace {
@@ -650,6 +653,36 @@ TEST_F(TriggerWizard, TheTriggersOwnActorsAreTheCandidates) {
   EXPECT_EQ(rows, (std::vector<std::string>{"700 Outside ada@x.example", "701 Filled bo@x.example"}));
   Wizard.Load(CandidateActorsXml(trigger), trigger, Company(), Definitions());
   EXPECT_EQ(Wizard.Participants().size(), 4u) << "the company's two users and the two candidates";
+}
+
+}  // namespace
+
+namespace {
+
+// The triggers tab's view of one trigger: a recipient added in this session shows with its
+// user's name and address before the service has filled them in on a save.
+class CompanyTriggerView : public TSourceStyleSheetsTest {};
+
+TEST_F(CompanyTriggerView, RecipientsShowTheirUserBeforeAndAfterTheSave) {
+  const char* const Ns = "xmlns:qn=\"quarnel-node-2.2\"";
+  const std::string added = std::string("<qn:companytrigger ") + Ns +
+                            " companytriggerid=\"-1\" companytriggertypeid=\"0\" companyactortypeid=\"0\">"
+                            "<qn:companytriggeractors><qn:companytriggeractor actoruserid=\"601\">"
+                            "<qn:user userid=\"601\" firstname=\"Jonas\" lastname=\"Keller\" email=\"jk@nordwerk.example\"/>"
+                            "</qn:companytriggeractor></qn:companytriggeractors></qn:companytrigger>";
+  const std::string saved = std::string("<qn:companytrigger ") + Ns +
+                            " companytriggerid=\"8\" companytriggertypeid=\"0\" companyactortypeid=\"0\">"
+                            "<qn:companytriggeractors><qn:companytriggeractor actoruserid=\"601\" firstname=\"Jonas\" "
+                            "lastname=\"Keller\" emailaddress=\"jk@nordwerk.example\">"
+                            "<qn:user userid=\"601\" firstname=\"Jonas\" lastname=\"Keller\" email=\"jk@nordwerk.example\"/>"
+                            "</qn:companytriggeractor></qn:companytriggeractors></qn:companytrigger>";
+  for (const std::string& xml : {added, saved}) {
+    const std::string html = GetStylesheet(GXslRootFolder + "suppliers/qvcompanytriggers.xsl")
+                                 .CreateProcessor()
+                                 .Transform(LoadXML(xml));
+    EXPECT_NE(html.find("Jonas Keller &lt;jk@nordwerk.example&gt;"), std::string::npos) << html;
+    EXPECT_EQ(html.find("Keller Jonas"), std::string::npos);
+  }
 }
 
 }  // namespace

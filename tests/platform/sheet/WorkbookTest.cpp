@@ -361,7 +361,16 @@ TEST(SheetFormulaResults, XlsxCachesTheComputedResult) {
   sheet.SetNumber(0, 0, 12);
   sheet.SetNumber(1, 0, 1234.5);
   sheet.SetText(2, 0, "pcs");
-  book.AddSheet("Other sheet").SetNumber(0, 0, 41);
+  sheet.SetError(3, 0, "#N/A");
+  TSheetWorksheet& other = book.AddSheet("Other sheet");
+  other.SetNumber(0, 0, 41);
+  const char* keys[] = {"a", "b", "c"};
+  for (int r = 0; r < 3; ++r) {
+    other.SetText(1, r, keys[r]);
+    other.SetNumber(2, r, 10.0 * (r + 1));
+    other.SetNumber(3, r, r + 1);
+    other.SetText(4, r, std::string(r == 0 ? "one" : r == 1 ? "two" : "three"));
+  }
   const struct {
     const char* Formula;
     const char* Cached;
@@ -375,9 +384,22 @@ TEST(SheetFormulaResults, XlsxCachesTheComputedResult) {
       {"=A2*2", "number|4986"},  // another formula's result
       {"=-A1^2+10%", "number|144.1"},  // the sign binds before the power
       {"=COUNT(A1:C1,Z9)", "number|2"},
-      {"=A1/0", "text|#DIV/0!"},
-      {"=A12+1", "number|0"},   // A12 itself: a cycle is left to the reader
-      {"=NOW()", "number|0"},   // not computed here: the reader calculates
+      {"=A1/0", "error|#DIV/0!"},
+      {"=A12+1", "none|None"},  // A12 itself: a cycle is left to the reader
+      {"=NOW()", "none|None"},  // not computed here: the reader calculates
+      {"=ABS(-A1)", "number|12"},
+      {"=INT(-7.5)+INT(B1)", "number|1226"},
+      {"=UPPER(C1)&LEN(C1)", "text|PCS3"},
+      {"=LEN(\"\xC3\xA4" "b\")", "number|2"},  // characters, not bytes
+      {"=A1>10", "bool|TRUE"},
+      {"=AND(A1>100)", "bool|FALSE"},
+      {"=IFERROR(A1/0,\"none\")", "text|none"},
+      {"=IFERROR(A1,0)", "number|12"},
+      {"=VLOOKUP(\"b\",'Other sheet'!B1:C3,2,FALSE)", "number|20"},
+      {"=VLOOKUP(\"z\",'Other sheet'!B1:C3,2,FALSE)", "error|#N/A"},
+      {"=VLOOKUP(2.5,'Other sheet'!D1:E3,2)", "text|two"},  // the last key not above
+      {"=VLOOKUP(\"a\",'Other sheet'!B1:C3,3,FALSE)", "error|#REF!"},
+      {"=SUM('Other sheet'!C:C)", "number|60"},
   };
   int row = 1;
   for (const auto& c : cases) sheet.SetFormula(0, row++, c.Formula);
@@ -399,6 +421,8 @@ TEST(SheetFormulaResults, XlsxCachesTheComputedResult) {
     EXPECT_EQ(Get(dump, "0.values." + ref), c.Cached) << c.Formula;
   }
   EXPECT_EQ(Get(dump, "0.values.B2"), "number|13");
+  // An error value of a cell is an error cell, not a text.
+  EXPECT_EQ(Get(dump, "0.cells.D1"), "error|#N/A");
 }
 
 // Control characters travel escaped in .xlsx; a literal escape-like text must come back as typed.

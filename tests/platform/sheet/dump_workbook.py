@@ -95,9 +95,10 @@ def dump_xlsx(path):
                 if v is not None and v != "":
                     if cell.data_type == "f":
                         s["formulas"][ref] = str(v)
-                        r = cached[ws.title][ref].value
+                        c = cached[ws.title][ref]
+                        r = c.value
                         kind = "bool" if isinstance(r, bool) else "number" if isinstance(r, (int, float)) else \
-                            "none" if r is None else "text"
+                            "none" if r is None else "error" if c.data_type == "e" else "text"
                         s["values"][ref] = [kind, r]
                     elif isinstance(v, bool):
                         s["cells"][ref] = ["bool", v]

@@ -267,6 +267,35 @@ TEST_F(ActionsTest, AShortcutSharedByTwoActionsRunsTheFirstEnabledOne) {
   EXPECT_EQ(editRuns, 1);
 }
 
+// A frame shown in the window binds the key of one of the window's own commands: the frame's
+// command runs (also when it is off, nothing else does), and the window's once the frame is hidden.
+TEST_F(ActionsTest, AKeyOfAShownFrameAndItsWindowRunsTheFramesCommand) {
+  TAction* windowProperties = List->AddAction("ActionProperties");
+  windowProperties->SetShortCut("Alt+Enter");
+  int windowRuns = 0, frameRuns = 0;
+  windowProperties->OnExecute = [&](TAction*) { ++windowRuns; };
+  auto* frame = new QWidget(Form.get());
+  frame->show();
+  auto* frameList = new TActionList(frame, "FrameActionList");
+  TAction* frameProperties = frameList->AddAction("ActionEditProperties");
+  frameProperties->SetShortCut("Alt+Return");
+  frameProperties->OnExecute = [&](TAction*) { ++frameRuns; };
+  QShortcutEvent ambiguous(QKeySequence(Qt::ALT | Qt::Key_Return), 0, true);
+  // Qt hands the ambiguous key to either action.
+  for (TAction* receiver : {windowProperties, frameProperties}) QCoreApplication::sendEvent(receiver, &ambiguous);
+  EXPECT_EQ(frameRuns, 2);
+  EXPECT_EQ(windowRuns, 0);
+  frameProperties->SetEnabled(false);
+  QCoreApplication::sendEvent(windowProperties, &ambiguous);
+  EXPECT_EQ(frameRuns, 2);
+  EXPECT_EQ(windowRuns, 0) << "the frame's key, off for now";
+  frameProperties->SetEnabled(true);
+  frame->hide();
+  for (TAction* receiver : {windowProperties, frameProperties}) QCoreApplication::sendEvent(receiver, &ambiguous);
+  EXPECT_EQ(frameRuns, 2);
+  EXPECT_EQ(windowRuns, 2);
+}
+
 TEST_F(ActionsTest, WhatAHandlerRaisesIsShownOverItsWindowAndAnAbortStaysSilent) {
   Refresh->OnExecute = [](TAction*) { throw EQuarnelError("The server did not answer"); };
   QWidget* owner = nullptr;

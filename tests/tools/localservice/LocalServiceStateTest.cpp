@@ -1055,6 +1055,23 @@ TEST_F(LocalServiceState, APageIsStoredAndHandedOnceToItsAddresseesNextPoll) {
         << bad;
 }
 
+// A profile names who assigned, saved and submitted it; the buyer who assigned it belongs to
+// another company than the profile's, and comes back with the profile all the same.
+TEST_F(LocalServiceState, AProfileComesBackWithTheUsersItNamesFromAnyCompany) {
+  TClientSession buyer = Buyer();
+  ASSERT_TRUE(LoadDataXml(buyer.DataObject(
+      "updatedataobject", "<qn:companyprofile " + Qn +
+                              " companyprofileid=\"301\" companyid=\"9201\" schemaid=\"21\" completionstatusid=\"0\" "
+                              "revisedby=\"42\" submittedby=\"601\" modified=\"1\"/>")));
+  const TXMLNode profile =
+      LoadDataXml(buyer.DataObject("requestdataobject", "<qn:companyprofile " + Qn + " companyprofileid=\"301\"/>"));
+  ASSERT_TRUE(profile);
+  EnsureQnSelection(profile);
+  EXPECT_EQ(GetAttribute(profile.SelectSingleNode("qn:companyprofileusers/qn:user[@userid = '42']"), "lastname"), "Tester")
+      << profile.Xml();
+  EXPECT_EQ(GetAttribute(profile.SelectSingleNode("qn:companyprofileusers/qn:user[@userid = '601']"), "lastname"), "Keller");
+}
+
 TEST_F(LocalServiceState, ProfileTypeTriggersAreKeptWithTheirRecipientsFilledInAndSurviveARestart) {
   TClientSession buyer = Buyer();
   const TXMLNode triggers =

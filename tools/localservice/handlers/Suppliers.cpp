@@ -998,7 +998,8 @@ TServiceAnswer UpdateDirectory(TServiceCall& call) {
 constexpr int CompanyLockType = 7;
 
 // The company's profiles as the store has them, each with the users it names (the reviser and
-// the submitter) from the directory; a company without any gets an empty list.
+// the submitter) from the directory, the buyer who assigned it included; a company without any
+// gets an empty list.
 TXMLNode StoredProfiles(TServiceCall& call, const TXMLNode& company) {
   const std::string companyId = company.GetAttribute("companyid");
   TXMLNode profiles = StoredObject(call.Store, {"qn:companyprofiles", companyId});
@@ -1007,6 +1008,7 @@ TXMLNode StoredProfiles(TServiceCall& call, const TXMLNode& company) {
     profiles.SetAttribute("companyid", companyId);
   }
   EnsureQnSelection(profiles);
+  TXMLNode directory;  // read once, when a named user is not the company's
   for (const TXMLNode& profile : profiles.SelectNodes("qn:companyprofile")) {
     RemoveNodes(profile, "qn:companyprofileusers");
     const TXMLNode users = AppendElement(profile, "qn:companyprofileusers");
@@ -1014,8 +1016,14 @@ TXMLNode StoredProfiles(TServiceCall& call, const TXMLNode& company) {
     for (const char* who : {"revisedby", "submittedby"}) {
       const std::string id = profile.GetAttribute(who);
       if (id.empty() || users.SelectSingleNode("qn:user[@userid = " + XPathStringLiteral(id) + "]")) continue;
-      if (const TXMLNode user = company.SelectSingleNode("qn:users/qn:user[@userid = " + XPathStringLiteral(id) + "]"))
-        users.AppendChild(users.OwnerDocument().ImportNode(user, true));
+      const std::string match = "qn:users/qn:user[@userid = " + XPathStringLiteral(id) + "]";
+      TXMLNode user = company.SelectSingleNode(match);
+      if (!user) {
+        if (!directory) directory = Directory(call);
+        EnsureQnSelection(directory);
+        user = directory.SelectSingleNode("descendant::qn:company/" + match);
+      }
+      if (user) users.AppendChild(users.OwnerDocument().ImportNode(user, true));
     }
   }
   return profiles;

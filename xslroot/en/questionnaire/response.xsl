@@ -97,7 +97,7 @@
         <textarea name="{$name}" rows="5" cols="70"><xsl:call-template name="disabled"/><xsl:value-of select="$answer/@text"/></textarea>
       </xsl:when>
       <xsl:when test="@type = 'number'">
-        <input type="text" name="{$name}" numeric="true" size="14" value="{$answer/@text}"><xsl:call-template name="disabled"/></input>
+        <input type="text" name="{$name}" numeric="true" size="14" value="{$answer/@text}" title="Answer {@number}"><xsl:call-template name="disabled"/></input>
         <xsl:if test="@units"><xsl:text> </xsl:text><xsl:value-of select="@units"/></xsl:if>
       </xsl:when>
       <xsl:otherwise>

@@ -109,9 +109,16 @@
               <xsl:when test="@companyactortypeid = '2'">All users in the company</xsl:when>
               <xsl:when test="@companyactortypeid = '1'">The company's e-mail subscribers</xsl:when>
             </xsl:choose>
+            <!-- A recipient added since the last save has only its user; the service adds the names. -->
             <xsl:for-each select="qn:companytriggeractors/qn:companytriggeractor[not(@isdeleted = '1' or @isdeleted = 'true')]">
-              <div><xsl:value-of select="@firstname"/><xsl:text> </xsl:text><xsl:value-of select="@lastname"/>
-                <xsl:if test="@emailaddress != ''"> &lt;<xsl:value-of select="@emailaddress"/>&gt;</xsl:if></div>
+              <xsl:variable name="user" select="qn:user"/>
+              <xsl:variable name="email" select="concat(@emailaddress, $user/@email[not(current()/@emailaddress)])"/>
+              <div>
+                <xsl:choose>
+                  <xsl:when test="@firstname or @lastname"><xsl:value-of select="@firstname"/><xsl:text> </xsl:text><xsl:value-of select="@lastname"/></xsl:when>
+                  <xsl:otherwise><xsl:value-of select="$user/@firstname"/><xsl:text> </xsl:text><xsl:value-of select="$user/@lastname"/></xsl:otherwise>
+                </xsl:choose>
+                <xsl:if test="$email != ''"> &lt;<xsl:value-of select="$email"/>&gt;</xsl:if></div>
             </xsl:for-each>
           </td>
         </tr>

@@ -10,6 +10,9 @@
 #include <QLineEdit>
 #include <QScrollBar>
 
+#include <map>
+#include <string>
+
 #include "client/core/UnitCompanyPickerEntryPoint.h"
 #include "client/core/UnitQVDataObjectRequests.h"
 #include "client/core/UnitQuarnelSessionHelpers.h"
@@ -232,6 +235,24 @@ TEST_F(CompaniesAndUsers, ThePickerGivesBackTheChosenElements) {
   Form = CreateForm<TFormCompaniesAndUsers>();
   EXPECT_FALSE(Form->SelectCompaniesOrUsers(wmPickCompanies, text));
   EXPECT_EQ(text, "");
+}
+
+// What the workspace's commands show (also in a tool bar's overflow) is translated text, never a
+// text key; and each key runs one of its commands.
+TEST_F(CompaniesAndUsers, CommandsShowTranslatedCaptionsAndBindEachKeyOnce) {
+  TFrameCompaniesAndUsers& frame = Open(wmBrowse);
+  std::map<std::string, std::string> keys;
+  for (TAction* action : frame.ActionList->AllActions()) {
+    const std::string caption = action->Caption();
+    EXPECT_FALSE(caption.rfind("_", 0) == 0 && caption.find('|') != std::string::npos)
+        << action->Name() << " shows the text key " << caption;
+    for (const QKeySequence& key : action->shortcuts()) {
+      const std::string text = key.toString(QKeySequence::PortableText).toStdString();
+      const auto [at, fresh] = keys.emplace(text, action->Name());
+      EXPECT_TRUE(fresh) << text << " is bound to " << at->second << " and " << action->Name();
+    }
+  }
+  EXPECT_EQ(keys["Alt+Return"], "ActionEditProperties");
 }
 
 TEST_F(CompaniesAndUsers, UserSearchResultsPickUsersWithTheirCompany) {

@@ -429,6 +429,32 @@ protected:
   std::unique_ptr<permission_test::TPermissionWorld> Rights;
 };
 
+// Profile types and fields made in Profile Administration are searchable right after it: the
+// search grid asks for the field definitions and the profile types again.
+TEST_F(CompanyCommandsWithRights, ProfileAdministrationPreparesTheCompanySearchAgain) {
+  const auto asked = [this](const char* object) {
+    int count = 0;
+    for (const TLocalServiceRequest& request : Service->Requests()) {
+      if (request.RootName != "requestdataobject") continue;
+      try {
+        count += UnpackedObject(LoadXML(request.RequestXml)).NodeName() == object;
+      } catch (const std::exception&) {
+      }
+    }
+    return count;
+  };
+  TFrameCompaniesAndUsers& frame = OpenWithDashboard(wmBrowse);
+  const int definitions = asked("qn:schemafielddefinitions");
+  const int types = asked("qn:schemas");
+  ASSERT_GT(definitions, 0) << "the grid was prepared when the workspace opened";
+  Prompt.ExpectModal("TFormSMTypeProperties", [](IModalForm&) { return mrCancel; });
+  ASSERT_TRUE(Enabled(frame.ActionProfileAdministration));
+  frame.ActionProfileAdministration->Execute();
+  EXPECT_TRUE(Prompt.Done());
+  EXPECT_EQ(asked("qn:schemafielddefinitions"), definitions + 1);
+  EXPECT_GT(asked("qn:schemas"), types);
+}
+
 TEST_F(CompanyCommandsWithRights, TheDashboardNodeComesFirstAndEachSelectionAsksForTheFigures) {
   ASSERT_TRUE(HasSubdomainPermission(1401));
   TFrameCompaniesAndUsers& frame = OpenWithDashboard(wmBrowse);
