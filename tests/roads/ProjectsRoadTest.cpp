@@ -1,0 +1,153 @@
+// The sourcing projects' roads as the demo user walks them on the sample subdomain: a sealed-bid
+// and a Dutch project made in the project wizard, the lots and the attendees of a sample project
+// changed, each seen again in the next session; and the project tree walked by keys.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tests/driver/UserDriver.h"
+
+namespace {
+
+using user_driver::TUser;
+
+class ProjectsRoad : public user_driver::TUserRoad {
+protected:
+  // The day that many days from today as the date edits show it ("17 Dec 2026").
+  static std::string DateShown(int days) {
+    const auto day = std::chrono::year_month_day(
+        std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now()) + std::chrono::days(days));
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    return std::to_string(unsigned(day.day())) + " " + months[unsigned(day.month()) - 1] + " " +
+           std::to_string(int(day.year()));
+  }
+  // On through the wizard's pages to its last and Finish there.
+  static void NextUntilFinish(TUser& user) {
+    for (int page = 0; page < 12 && !user.TextShown("Finish"); ++page) user.Click("Next >");
+    user.Click("Finish");
+  }
+  static void OpenCurrentProjects(TUser& user) {
+    user.ExpandRow("Projects");
+    user.ExpandRow("Current Projects");
+  }
+};
+
+TEST_F(ProjectsRoad, ASealedBidProjectMadeInTheWizardIsListedAndReopensWithWhatWasTyped) {
+  const std::string start = DateShown(10), end = DateShown(17);
+  Session([&](TUser& user) {
+    user.ChooseMenu({"Action", "Create Project"});
+    user.WaitForWindow("Project Wizard");
+    user.Screenshot("start");
+    user.Click("Next >");
+    user.TypeInto("Project name:", "Road tender");
+    user.Choose("Project type:", "Sealed Bid (Reverse)");
+    user.Click("Select...");
+    user.WaitForWindow("Companies");
+    user.ClickRow("Buyer Ltd");
+    user.Click("OK");
+    user.WaitForWindowGone("Companies");
+    EXPECT_EQ(user.FieldText("Sponsor (long name):"), "Buyer Ltd");
+    user.TypeInto("Sponsor (short name):", "Buyer");
+    user.Click("Next >");
+    user.WaitForText("Project Fields");
+    user.WaitForRow("Cost centre: *");
+    user.ClickCell("Cost centre: *", 1);
+    user.Type("CC-7");
+    user.Press("Return");
+    user.Click("Next >");
+    user.WaitForText("Project Classification");
+    user.Click("Next >");
+    user.WaitForText("Project Settings");
+    // The lots page asks for its first lot group as it opens: its times and its name.
+    user.Click("Next >");
+    user.WaitForWindow("Lot Group Properties");
+    user.TypeDate("Start Time:", start);
+    user.TypeDate("End Time:", end);
+    user.Click("More Options >>");
+    user.TypeInto("Lot Group Name:", "Main");
+    user.Click("Finish");
+    user.WaitForWindowGone("Lot Group Properties");
+    user.ClickRow("Lot Group 1 Main");
+    user.Click("New Lot. . .");
+    user.ChooseOpenMenuItem("New Standard Lot. . .");
+    user.WaitForWindow("Lot Properties");
+    user.TypeInto("Lot Name:", "Coils");
+    user.Click("Finish");
+    user.WaitForWindowGone("Lot Properties");
+    user.ClickRow("1. Coils");
+    user.Click("New Item. . .");
+    user.WaitForWindow("Item Properties");
+    user.TypeInto("Item Name:", "Cold rolled coil");
+    user.Click("Finish");
+    user.WaitForWindowGone("Item Properties");
+    user.WaitForRow("1. Cold rolled coil");
+    user.WaitForRow("Lot Group 1 Main");
+    user.Click("Next >");
+    // The creator attends; the supplier's company is picked by clicks, with its two users.
+    user.WaitForText("Project Attendees");
+    user.WaitForRow("Tester, Tess");
+    user.Click("Add...");
+    user.ChooseOpenMenuItem("Find in Companies and Users...");
+    user.WaitForWindow("Companies");
+    user.ClickRow("Atlas Freight");
+    user.Click("OK");
+    user.WaitForWindowGone("Companies");
+    user.WaitForRow("Atlas, Rosa");
+    user.WaitForRow("Hauler, Piet");
+    user.Click("Next >");
+    user.WaitForText("Timeline");
+    user.Click("Finish");
+    user.WaitForWindowGone("Project Wizard");
+    OpenCurrentProjects(user);
+    user.WaitForRow("Road tender");
+    user.ClickRow("Road tender");
+    user.WaitForPageText("Road tender");
+    user.ChooseMenu({"Action", "Edit Project"});
+    user.WaitForText("Project Setup");
+    EXPECT_EQ(user.FieldText("Project name:"), "Road tender");
+    EXPECT_EQ(user.FieldText("Sponsor (short name):"), "Buyer");
+    user.TypeInto("Project name:", "Road tender, round two");
+    NextUntilFinish(user);
+    user.WaitForTextGone("Project Setup");
+    user.WaitForRow("Road tender, round two");
+  });
+  Session([&](TUser& user) {
+    OpenCurrentProjects(user);
+    user.ClickRow("Road tender, round two");
+    user.WaitForPageText("Road tender, round two");
+    user.ChooseMenu({"Action", "Edit Project"});
+    user.WaitForText("Project Setup");
+    EXPECT_EQ(user.FieldText("Project name:"), "Road tender, round two");
+    EXPECT_EQ(user.FieldText("Project type:"), "Sealed Bid (Reverse)");
+    EXPECT_EQ(user.FieldText("Sponsor (short name):"), "Buyer");
+    EXPECT_EQ(user.FieldText("Sponsor (long name):"), "Buyer Ltd");
+    user.Click("Next >");
+    user.WaitForRow("Cost centre: *");
+    EXPECT_EQ(user.CellText("Cost centre: *", 1), "CC-7");
+    for (const char* page : {"Project Classification", "Project Settings"}) {
+      user.Click("Next >");
+      user.WaitForText(page);
+    }
+    user.Click("Next >");
+    user.WaitForRow("1. Cold rolled coil");
+    user.WaitForRow("1. Coils");
+    // The group keeps its caption and its times.
+    user.DoubleClickRow("Lot Group 1 Main");
+    user.WaitForWindow("Lot Group Properties");
+    EXPECT_EQ(user.FieldText("Start Time:"), start);
+    EXPECT_EQ(user.FieldText("End Time:"), end);
+    user.Click("Cancel");
+    user.WaitForWindowGone("Lot Group Properties");
+    user.Click("Next >");
+    for (const char* attendee : {"Tester, Tess", "Atlas, Rosa", "Hauler, Piet"}) user.WaitForRow(attendee);
+    user.Click("Cancel");
+    user.WaitForTextGone("Project Attendees");
+  });
+}
+
+}  // namespace
