@@ -989,6 +989,30 @@ void TUser::TypeDate(const std::string& label, const std::string& text, TWhere w
   });
 }
 
+void TUser::ClickInto(const std::string& label, TWhere where) {
+  FImpl.Act(where, [&] {
+    FImpl.OnMain([label] {
+      QWidget* input = FindInput(label);
+      if (!input->isEnabled()) throw TStepError("the edit \"" + label + "\" is disabled");
+      QWidget* at = input;
+      if (auto* combo = qobject_cast<QComboBox*>(input); combo && combo->isEditable()) at = combo->lineEdit();
+      if (qobject_cast<QAbstractSpinBox*>(input) && input->findChild<QLineEdit*>()) at = input->findChild<QLineEdit*>();
+      PostClick(at, QPoint(std::min(at->width() / 2, 30), at->height() / 2));
+    });
+  });
+  FImpl.Step(where, [&] {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!FImpl.OnMain([label] {
+      QWidget* input = FindInput(label);
+      QWidget* focus = QApplication::focusWidget();
+      return focus && (focus == input || input->isAncestorOf(focus));
+    })) {
+      if (Clock::now() > deadline) throw TStepError("the edit \"" + label + "\" did not take the focus on a click");
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+}
+
 std::string TUser::FieldText(const std::string& label, TWhere where) {
   std::string text;
   FImpl.Step(where, [&] { text = FImpl.OnMain([label] { return S(InputText(FindInput(label))); }); });

@@ -42,7 +42,6 @@ TEST_F(ProjectsRoad, ASealedBidProjectMadeInTheWizardIsListedAndReopensWithWhatW
   Session([&](TUser& user) {
     user.ChooseMenu({"Action", "Create Project"});
     user.WaitForWindow("Project Wizard");
-    user.Screenshot("start");
     user.Click("Next >");
     user.TypeInto("Project name:", "Road tender");
     user.Choose("Project type:", "Sealed Bid (Reverse)");
@@ -147,6 +146,110 @@ TEST_F(ProjectsRoad, ASealedBidProjectMadeInTheWizardIsListedAndReopensWithWhatW
     for (const char* attendee : {"Tester, Tess", "Atlas, Rosa", "Hauler, Piet"}) user.WaitForRow(attendee);
     user.Click("Cancel");
     user.WaitForTextGone("Project Attendees");
+  });
+}
+
+TEST_F(ProjectsRoad, ADutchProjectMadeInTheWizardKeepsItsLotsItemsAndTimes) {
+  const std::string day = DateShown(10);
+  Session([&](TUser& user) {
+    user.ChooseMenu({"Action", "Create Project"});
+    user.WaitForWindow("Project Wizard");
+    user.Click("Next >");
+    user.TypeInto("Project name:", "Dutch plate tender");
+    user.Choose("Project type:", "Dutch Auction");
+    user.TypeInto("Sponsor (short name):", "Buyer");
+    user.Click("Next >");
+    user.WaitForRow("Cost centre: *");
+    user.ClickCell("Cost centre: *", 1);
+    user.Type("CC-9");
+    user.Press("Return");
+    user.Click("Next >");
+    user.WaitForText("Project Classification");
+    user.Click("Next >");
+    user.WaitForText("Project Settings");
+    // Entering the Dutch lots page of a new live event opens its properties first.
+    user.Click("Next >");
+    user.WaitForWindow("Event Properties");
+    user.Choose("Direction:", "Forward - Desired Outcome High Bid");
+    user.Click("Next >");
+    user.WaitForWindow("Event Properties - Times");
+    // The date shows a prompt until a day is chosen: stepped on day by day.
+    user.ClickInto("Start Time:");
+    for (int i = 0; i < 10; ++i) user.Press("Up");
+    EXPECT_EQ(user.FieldText("Start Time:"), day);
+    // Tab goes on through the date's month and year to the time beside it.
+    for (int i = 0; i < 3; ++i) user.Press("Tab");
+    // A full section moves on by itself: the hour, then the minutes.
+    user.Type("0930");
+    EXPECT_TRUE(user.TextShown("09:30:00"));
+    user.Click("Finish");
+    user.WaitForWindowGone("Event Properties");
+    user.ClickRow("Live Event");
+    user.Click("Create Lot");
+    user.WaitForWindow("Lot Properties");
+    user.TypeInto("Lot Name:", "Plates");
+    user.TypeInto("Minimum Price:", "100");
+    user.TypeInto("Maximum Price:", "150");
+    user.TypeInto("Bid Interval:", "10");
+    user.Click("OK");
+    user.WaitForWindowGone("Lot Properties");
+    user.ClickRow("Plates");
+    user.Click("Create Item");
+    user.WaitForWindow("Item Properties");
+    user.TypeInto("Item Name:", "Steel plate");
+    user.TypeInto("Units:", "t");
+    user.TypeInto("Est. Units:", "40");
+    user.Click("OK");
+    user.WaitForWindowGone("Item Properties");
+    user.WaitForRow("Steel plate");
+    NextUntilFinish(user);
+    user.WaitForWindowGone("Project Wizard");
+    OpenCurrentProjects(user);
+    user.WaitForRow("Dutch plate tender");
+  });
+  // The live event comes back with its lot, item and times.
+  Session([&](TUser& user) {
+    OpenCurrentProjects(user);
+    user.ClickRow("Dutch plate tender");
+    // The project's own lots follow the live event's.
+    user.WaitForPageText("Lots (1)");
+    user.ExpandRow("Dutch plate tender");
+    user.ExpandRow("Lots");
+    user.WaitForRow("1: Plates");
+    user.ChooseMenu({"Action", "Edit Project"});
+    user.WaitForText("Project Setup");
+    EXPECT_EQ(user.FieldText("Project type:"), "Dutch Auction");
+    for (int page = 0; page < 8 && !user.TextShown("Dutch Lots and Items"); ++page) user.Click("Next >");
+    for (const char* row : {"Live Event", "Plates", "Steel plate"}) user.WaitForRow(row);
+    user.DoubleClickRow("Plates");
+    user.WaitForWindow("Lot Properties");
+    EXPECT_EQ(user.FieldText("Lot Name:"), "Plates");
+    EXPECT_EQ(user.FieldText("Minimum Price:"), "100.00");
+    EXPECT_EQ(user.FieldText("Maximum Price:"), "150.00");
+    EXPECT_EQ(user.FieldText("Bid Interval:"), "10.00");
+    user.Click("Cancel");
+    user.WaitForWindowGone("Lot Properties");
+    if (!user.RowShown("Steel plate")) user.ExpandRow("Plates");
+    user.DoubleClickRow("Steel plate");
+    user.WaitForWindow("Item Properties");
+    EXPECT_EQ(user.FieldText("Item Name:"), "Steel plate");
+    EXPECT_EQ(user.FieldText("Units:"), "t");
+    EXPECT_EQ(user.FieldText("Est. Units:"), "40");
+    user.Click("Cancel");
+    user.WaitForWindowGone("Item Properties");
+    user.DoubleClickRow("Live Event");
+    user.WaitForWindow("Event Properties");
+    EXPECT_EQ(user.FieldText("Direction:"), "Forward - Desired Outcome High Bid");
+    user.Click("Next >");
+    user.WaitForWindow("Event Properties - Times");
+    EXPECT_EQ(user.FieldText("Start Time:"), day);
+    EXPECT_TRUE(user.TextShown("09:30:00")) << "the start's time";
+    user.Click("Cancel");
+    user.WaitForWindowGone("Event Properties");
+    user.Click("Cancel");
+    user.WaitForWindow("Confirm");
+    user.Click("OK");
+    user.WaitForTextGone("Dutch Lots and Items");
   });
 }
 
