@@ -31,6 +31,12 @@ protected:
     for (int page = 0; page < 12 && !user.TextShown("Finish"); ++page) user.Click("Next >");
     user.Click("Finish");
   }
+  // The tree down to a current project, and its page.
+  static void OpenProject(TUser& user, const std::string& row, const std::string& id) {
+    OpenCurrentProjects(user);
+    user.ClickRow(row);
+    user.WaitForPageText("Project id\t" + id);
+  }
   static void OpenCurrentProjects(TUser& user) {
     user.ExpandRow("Projects");
     user.ExpandRow("Current Projects");
@@ -250,6 +256,96 @@ TEST_F(ProjectsRoad, ADutchProjectMadeInTheWizardKeepsItsLotsItemsAndTimes) {
     user.WaitForWindow("Confirm");
     user.Click("OK");
     user.WaitForTextGone("Dutch Lots and Items");
+  });
+}
+
+TEST_F(ProjectsRoad, ALotAndItemAddedToASampleProjectAreSeenInTheNextSession) {
+  Session([](TUser& user) {
+    OpenProject(user, "P-101 Steel tender", "P-101");
+    user.ChooseMenu({"Action", "Lots and Items"});
+    user.WaitForWindow("Lots and Items Setup");
+    for (const char* row : {"Lot Group 1", "1. Coils", "2. Sheets", "3. Bars"}) user.WaitForRow(row);
+    EXPECT_FALSE(user.IsEnabled("Finish")) << "nothing changed yet";
+    user.ClickRow("Lot Group 1");
+    user.Click("New Lot. . .");
+    user.ChooseOpenMenuItem("New Standard Lot. . .");
+    user.WaitForWindow("Lot Properties");
+    user.TypeInto("Lot Name:", "Wire rod");
+    user.Click("Finish");
+    user.WaitForWindowGone("Lot Properties");
+    user.ClickRow("4. Wire rod");
+    user.Click("New Item. . .");
+    user.WaitForWindow("Item Properties");
+    user.TypeInto("Item Name:", "Rod 5.5 mm");
+    user.Click("Finish");
+    user.WaitForWindowGone("Item Properties");
+    user.WaitForRow("1. Rod 5.5 mm");
+    // The sample's first lot has no item yet, which a lot of its type needs before saving.
+    user.ClickRow("1. Coils");
+    user.Click("New Item. . .");
+    user.WaitForWindow("Item Properties");
+    user.TypeInto("Item Name:", "Cold rolled coil");
+    user.Click("Finish");
+    user.WaitForWindowGone("Item Properties");
+    user.Click("Finish");
+    // The sample project bids by workbook, whose cells the new lot lacks: saved anyway.
+    user.WaitForWindow("Warning");
+    user.Click("OK");
+    user.WaitForWindowGone("Lots and Items Setup");
+    user.WaitForPageText("Lots (4)");
+  });
+  Session([](TUser& user) {
+    OpenProject(user, "P-101 Steel tender", "P-101");
+    user.WaitForPageText("Lots (4)");
+    user.ChooseMenu({"Action", "Lots and Items"});
+    user.WaitForWindow("Lots and Items Setup");
+    for (const char* row : {"1. Coils", "2. Sheets", "3. Bars", "4. Wire rod"}) user.WaitForRow(row);
+    if (!user.RowShown("1. Rod 5.5 mm")) user.ExpandRow("4. Wire rod");
+    user.WaitForRow("1. Rod 5.5 mm");
+    if (!user.RowShown("1. Cold rolled coil")) user.ExpandRow("1. Coils");
+    user.WaitForRow("1. Cold rolled coil");
+    user.Click("Cancel");
+    user.WaitForWindowGone("Lots and Items Setup");
+  });
+}
+
+TEST_F(ProjectsRoad, AnAttendeeAddedByThePickerAndOneRemovedAreSeenInTheNextSession) {
+  Session([](TUser& user) {
+    OpenProject(user, "P-101 Steel tender", "P-101");
+    user.ChooseMenu({"Action", "Project Attendees"});
+    user.WaitForWindow("Project Attendee Setup");
+    for (const char* row : {"Abled, Dis", "Bidder, Bea", "Tester, Tess"}) user.WaitForRow(row);
+    user.Click("Add...");
+    user.ChooseOpenMenuItem("Find in Companies and Users...");
+    user.WaitForWindow("Companies");
+    user.ClickRow("Atlas Freight");
+    user.Click("OK");
+    user.WaitForWindowGone("Companies");
+    user.WaitForRow("Atlas, Rosa");
+    user.WaitForRow("Hauler, Piet");
+    user.ClickRow("Abled, Dis");
+    user.Click("Remove");
+    user.WaitForWindow("Confirm");
+    user.Click("OK");
+    user.WaitForTextGone("Abled, Dis");
+    // The sample project has no owner yet, and a project needs exactly one.
+    user.ClickRow("Tester, Tess");
+    user.Click("Access");
+    user.ChooseOpenMenuItem("Owner");
+    user.Click("Finish");
+    // The new bidders are not asked into the project's surveys.
+    user.WaitForWindow("Confirm");
+    user.Click("No");
+    user.WaitForWindowGone("Project Attendee Setup");
+  });
+  Session([](TUser& user) {
+    OpenProject(user, "P-101 Steel tender", "P-101");
+    user.ChooseMenu({"Action", "Project Attendees"});
+    user.WaitForWindow("Project Attendee Setup");
+    for (const char* row : {"Atlas, Rosa", "Hauler, Piet", "Bidder, Bea", "Tester, Tess"}) user.WaitForRow(row);
+    EXPECT_FALSE(user.RowShown("Abled, Dis"));
+    user.Click("Cancel");
+    user.WaitForWindowGone("Project Attendee Setup");
   });
 }
 
