@@ -260,7 +260,8 @@ TEST_F(ProjectsRoad, ADutchProjectMadeInTheWizardKeepsItsLotsItemsAndTimes) {
 }
 
 TEST_F(ProjectsRoad, ALotAndItemAddedToASampleProjectAreSeenInTheNextSession) {
-  Session([](TUser& user) {
+  const std::string start = DateShown(5), end = DateShown(12);
+  Session([&](TUser& user) {
     OpenProject(user, "P-101 Steel tender", "P-101");
     user.ChooseMenu({"Action", "Lots and Items"});
     user.WaitForWindow("Lots and Items Setup");
@@ -291,10 +292,17 @@ TEST_F(ProjectsRoad, ALotAndItemAddedToASampleProjectAreSeenInTheNextSession) {
     // The sample project bids by workbook, whose cells the new lot lacks: saved anyway.
     user.WaitForWindow("Warning");
     user.Click("OK");
+    // Nor has its lot group times yet, which are asked for then.
+    user.WaitForWindow("Information");
+    user.Click("OK");
+    user.WaitForWindow("Lot Group Properties");
+    user.TypeDate("Start Time:", start);
+    user.TypeDate("End Time:", end);
+    user.Click("Finish");
     user.WaitForWindowGone("Lots and Items Setup");
     user.WaitForPageText("Lots (4)");
   });
-  Session([](TUser& user) {
+  Session([&](TUser& user) {
     OpenProject(user, "P-101 Steel tender", "P-101");
     user.WaitForPageText("Lots (4)");
     user.ChooseMenu({"Action", "Lots and Items"});
@@ -304,6 +312,12 @@ TEST_F(ProjectsRoad, ALotAndItemAddedToASampleProjectAreSeenInTheNextSession) {
     user.WaitForRow("1. Rod 5.5 mm");
     if (!user.RowShown("1. Cold rolled coil")) user.ExpandRow("1. Coils");
     user.WaitForRow("1. Cold rolled coil");
+    user.DoubleClickRow("Lot Group 1");
+    user.WaitForWindow("Lot Group Properties");
+    EXPECT_EQ(user.FieldText("Start Time:"), start);
+    EXPECT_EQ(user.FieldText("End Time:"), end);
+    user.Click("Cancel");
+    user.WaitForWindowGone("Lot Group Properties");
     user.Click("Cancel");
     user.WaitForWindowGone("Lots and Items Setup");
   });
