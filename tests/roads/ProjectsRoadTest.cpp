@@ -37,6 +37,10 @@ protected:
     user.ClickRow(row);
     user.WaitForPageText("Project id\t" + id);
   }
+  static bool Has(const std::vector<TUser::TShownItem>& items, const std::string& caption) {
+    return std::any_of(items.begin(), items.end(),
+                       [&](const TUser::TShownItem& item) { return item.Caption == caption && item.Enabled; });
+  }
   static void OpenCurrentProjects(TUser& user) {
     user.ExpandRow("Projects");
     user.ExpandRow("Current Projects");
@@ -360,6 +364,30 @@ TEST_F(ProjectsRoad, AnAttendeeAddedByThePickerAndOneRemovedAreSeenInTheNextSess
     EXPECT_FALSE(user.RowShown("Abled, Dis"));
     user.Click("Cancel");
     user.WaitForWindowGone("Project Attendee Setup");
+  });
+}
+
+// Keys pressed while a project loads wait until it has loaded; then each takes the next project,
+// and the Action menu and the navigation pane are those of the project shown.
+TEST_F(ProjectsRoad, DownKeysInTheTreeMoveProjectByProjectAndTheCommandsFollow) {
+  Session([](TUser& user) {
+    OpenCurrentProjects(user);
+    user.ClickRow("Current Projects");
+    user.WaitForPageText("Steel tender");
+    for (int i = 0; i < 3; ++i) user.Press("Down");
+    user.WaitForPageText("Project id\tP-610");
+    EXPECT_NE(user.PageText().find("Name\tPackaging tender"), std::string::npos);
+    user.WaitForPageText("Edit project");
+    EXPECT_TRUE(Has(user.MenuItems("Action"), "Edit Project")) << "Edit Project follows the project shown";
+    user.Press("Down");
+    user.WaitForPageText("Project id\tP-620");
+    EXPECT_FALSE(user.MenuItems("Action").empty());
+    user.Press("Up");
+    user.WaitForPageText("Project id\tP-610");
+    // Up to the folder: its page, and the project's commands gone from the menu.
+    for (int i = 0; i < 3; ++i) user.Press("Up");
+    user.WaitForPageText("Corrugated sheets auction");
+    EXPECT_FALSE(Has(user.MenuItems("Action"), "Edit Project"));
   });
 }
 
