@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -17,14 +17,18 @@ using user_driver::TUser;
 
 class ProjectsRoad : public user_driver::TUserRoad {
 protected:
-  // The day that many days from today as the date edits show it ("17 Dec 2026").
+  // The day that many days from today (local time, as the program's date edits count) as those
+  // edits show it in the runs' default locale ("27 Dec 2026").
   static std::string DateShown(int days) {
-    const auto day = std::chrono::year_month_day(
-        std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now()) + std::chrono::days(days));
+    std::time_t now = std::time(nullptr);
+    std::tm day{};
+    localtime_r(&now, &day);
+    day.tm_mday += days;
+    day.tm_hour = 12;
+    std::mktime(&day);
     static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    return std::to_string(unsigned(day.day())) + " " + months[unsigned(day.month()) - 1] + " " +
-           std::to_string(int(day.year()));
+    return std::to_string(day.tm_mday) + " " + months[day.tm_mon] + " " + std::to_string(day.tm_year + 1900);
   }
   // On through the wizard's pages to its last and Finish there.
   static void NextUntilFinish(TUser& user) {
