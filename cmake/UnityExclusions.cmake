@@ -115,8 +115,6 @@ set(QUARNEL_UNITY_SKIP_UNITS
   tests/app/ContractImportRoadTest.cpp  # SCaptionFinish, SCaptionNext (its import wizard header)
   tests/app/ContractTreeRoadTest.cpp  # SPromptPublish (the contract search panel's header)
   tests/app/OptimizationRoadTest.cpp  # SErrorFileDoesNotExist
-  tests/app/ProjectTreeKeysRoadTest.cpp  # SMessageNotAvailable
-  tests/app/SourcingRoadTest.cpp  # SCaptionAttendeeDisabled, SCaptionAttendeeOwner, SErrorCannotChangeOwnPermissions, SErrorCannotGrantDefaultRole, SErrorCannotGrantUsersRole, SErrorCannotOverrideAnyPermissions, SErrorCannotOverrideUsersPermissions
   tests/app/SupplierPerformanceReportsRoadTest.cpp  # kept out so the batches of the roads before it stay as they were
   tests/app/SurveyPropertiesRoadTest.cpp  # SErrorCannotGrantRole
   tests/app/WorkflowRoadTest.cpp  # SPromptDeleteTrigger

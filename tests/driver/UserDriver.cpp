@@ -27,6 +27,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QDateTimeEdit>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -224,10 +225,18 @@ std::vector<T*> Shown(QWidget* window) {
 
 // --- Input through the window system, delivered later by the event loop
 
+// A press into a window that is not the active one makes it active, as a window manager does on a
+// click; the offscreen platform has none, so a dialog's owner stays inactive after the dialog closes.
+void ActivateOnPress(QWindow* window) {
+  if (window == QGuiApplication::focusWindow() || window->type() == Qt::Popup || window->type() == Qt::ToolTip) return;
+  QWSI::handleWindowActivated<QWSI::AsynchronousDelivery>(window, Qt::MouseFocusReason);
+}
+
 void PostMouse(QWidget* widget, QPoint at, Qt::MouseButton button, int clicks, Qt::KeyboardModifiers modifiers = {}) {
   QWidget* top = widget->window();
   QWindow* window = top->windowHandle();
   if (!window) throw TStepError("the window of the control is not shown");
+  ActivateOnPress(window);
   const QPointF local = widget->mapTo(top, at);
   const QPointF global = widget->mapToGlobal(at);
   QWSI::handleMouseEvent<QWSI::AsynchronousDelivery>(window, local, global, Qt::NoButton, Qt::NoButton,
@@ -938,6 +947,69 @@ void TUser::TypeInto(const std::string& label, const std::string& text, TWhere w
         throw TStepError("the edit \"" + label + "\" shows \"" +
                          FImpl.OnMain([label] { return S(InputText(FindInput(label))); }) + "\" after typing \"" +
                          text + "\"");
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+}
+
+void TUser::TypeDate(const std::string& label, const std::string& text, TWhere where) {
+  FImpl.Act(where, [&] {
+    FImpl.OnMain([label] {
+      auto* edit = qobject_cast<QDateTimeEdit*>(FindInput(label));
+      if (!edit) throw TStepError("\"" + label + "\" labels no date or time edit");
+      if (!edit->isEnabled()) throw TStepError("the edit \"" + label + "\" is disabled");
+      QWidget* at = edit->findChild<QLineEdit*>() ? static_cast<QWidget*>(edit->findChild<QLineEdit*>()) : edit;
+      PostClick(at, QPoint(std::min(at->width() / 2, 30), at->height() / 2));
+    });
+  });
+  FImpl.Step(where, [&] {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!FImpl.OnMain([label] {
+      QWidget* input = FindInput(label);
+      QWidget* focus = QApplication::focusWidget();
+      return focus && (focus == input || input->isAncestorOf(focus));
+    })) {
+      if (Clock::now() > deadline) throw TStepError("the edit \"" + label + "\" did not take the focus on a click");
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    FImpl.OnMain([label, text] {
+      const QString shown = InputText(FindInput(label));
+      int first = 0;
+      while (first < shown.size() && shown[first].isLetterOrNumber()) ++first;
+      PostShortcut("Home");
+      for (int i = 0; i < first; ++i) PostShortcut("Shift+Right");
+      PostText(QString::fromStdString(text));
+    });
+    const auto typed = Clock::now() + std::chrono::seconds(20);
+    while (!FImpl.OnMain([label, text] { return S(InputText(FindInput(label))) == text; })) {
+      if (Clock::now() > typed)
+        throw TStepError("the edit \"" + label + "\" shows \"" +
+                         FImpl.OnMain([label] { return S(InputText(FindInput(label))); }) + "\" after typing \"" +
+                         text + "\"");
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+}
+
+void TUser::ClickInto(const std::string& label, TWhere where) {
+  FImpl.Act(where, [&] {
+    FImpl.OnMain([label] {
+      QWidget* input = FindInput(label);
+      if (!input->isEnabled()) throw TStepError("the edit \"" + label + "\" is disabled");
+      QWidget* at = input;
+      if (auto* combo = qobject_cast<QComboBox*>(input); combo && combo->isEditable()) at = combo->lineEdit();
+      if (qobject_cast<QAbstractSpinBox*>(input) && input->findChild<QLineEdit*>()) at = input->findChild<QLineEdit*>();
+      PostClick(at, QPoint(std::min(at->width() / 2, 30), at->height() / 2));
+    });
+  });
+  FImpl.Step(where, [&] {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!FImpl.OnMain([label] {
+      QWidget* input = FindInput(label);
+      QWidget* focus = QApplication::focusWidget();
+      return focus && (focus == input || input->isAncestorOf(focus));
+    })) {
+      if (Clock::now() > deadline) throw TStepError("the edit \"" + label + "\" did not take the focus on a click");
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   });

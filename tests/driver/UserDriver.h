@@ -86,6 +86,13 @@ public:
   // Clicks into the edit (line edit, text box, spin box, editable combo) beside or below the
   // label of that text, selects what it holds and types text key by key.
   void TypeInto(const std::string& label, const std::string& text, TWhere where = TWhere::current());
+  // Types a date or time into the date or time edit beside that label as a user does there: a click
+  // into it, Home and the first section selected (a date edit takes no typing over all of its
+  // text), then the text key by key, its separators moving on section by section.
+  void TypeDate(const std::string& label, const std::string& text, TWhere where = TWhere::current());
+  // Clicks into the edit beside that label (near its start) and waits until it has the focus, for
+  // keys that follow (Up and Down step a date edit's section).
+  void ClickInto(const std::string& label, TWhere where = TWhere::current());
   // What the edit beside that label shows.
   std::string FieldText(const std::string& label, TWhere where = TWhere::current());
   bool IsChecked(const std::string& caption, TWhere where = TWhere::current());

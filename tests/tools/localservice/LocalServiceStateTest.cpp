@@ -156,6 +156,16 @@ TEST_F(LocalServiceState, NodesListsAndObjectsAnswerFromTheSeed) {
   EXPECT_EQ(buyer.Node("qn:event", "internaleventid=\"101\"").GetAttribute("name"), "Set");
 }
 
+// A project on the service always has its type, which the client reads as a number.
+TEST_F(LocalServiceState, EverySampleProjectAnswersWithItsType) {
+  TClientSession buyer = Buyer();
+  for (const char* id : {"101", "102", "610", "620", "630"}) {
+    const std::string type = buyer.Node("qn:event", std::string("internaleventid=\"") + id + "\"").GetAttribute("eventtype");
+    EXPECT_FALSE(type.empty()) << id;
+    EXPECT_EQ(type.find_first_not_of("0123456789"), std::string::npos) << id << ": " << type;
+  }
+}
+
 TEST_F(LocalServiceState, AnUpdateIsReadBackByEveryRoad) {
   TClientSession buyer = Buyer();
   // A fragment update: attributes replace, an empty one removes, objects not named stay.
