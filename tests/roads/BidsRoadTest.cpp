@@ -174,11 +174,17 @@ TEST_F(BidsRoad, ASpreadsheetBidIsAwardedAndBothAreSeenInTheNextSession) {
     user.ChooseMenu({"Action", "Award Management"});
     user.WaitForWindow("Award Management");
     user.WaitForRow("Northwind Packaging");
-    for (const char* company : {"Northwind Packaging", "Harbor Box Co.", "Lakeside Films", "Credit Pack Ltd."})
+    for (const char* company : {"Northwind Packaging", "Harbor Box Co.", "Lakeside Films", "Credit Pack Ltd."}) {
       EXPECT_FALSE(user.RowChecked(company, 0)) << company << ": nobody is awarded yet";
-    // The bidder is awarded by a tick in the row's check box.
-    user.ClickRowCheck("Northwind Packaging", 0);
-    EXPECT_TRUE(user.RowChecked("Northwind Packaging", 0));
+      EXPECT_EQ(user.CellText(company, 4), "$0.00") << company;
+    }
+    // The amount typed on the selected cell replaces the one shown and ticks the row.
+    user.ClickCell("Northwind Packaging", 4);
+    user.Type("180");
+    user.Press("Return");
+    user.WaitForText("$180.00");
+    EXPECT_EQ(user.CellText("Northwind Packaging", 4), "$180.00");
+    EXPECT_TRUE(user.RowChecked("Northwind Packaging", 0)) << "the amount ticks the row";
     user.Click("Next >");
     user.Click("Finish");
     user.WaitForWindowGone("Award Management");
@@ -200,8 +206,11 @@ TEST_F(BidsRoad, ASpreadsheetBidIsAwardedAndBothAreSeenInTheNextSession) {
     user.WaitForWindow("Award Management");
     user.WaitForRow("Northwind Packaging");
     EXPECT_TRUE(user.RowChecked("Northwind Packaging", 0)) << "the bidder stays awarded";
-    for (const char* company : {"Harbor Box Co.", "Lakeside Films", "Credit Pack Ltd."})
+    EXPECT_EQ(user.CellText("Northwind Packaging", 4), "$180.00");
+    for (const char* company : {"Harbor Box Co.", "Lakeside Films", "Credit Pack Ltd."}) {
       EXPECT_FALSE(user.RowChecked(company, 0)) << company;
+      EXPECT_EQ(user.CellText(company, 4), "$0.00") << company;
+    }
     user.Click("Cancel");
     user.WaitForWindowGone("Award Management");
   });
@@ -232,6 +241,85 @@ TEST_F(BidsRoad, DataToExcelWritesEachBidInItsLotsCurrency) {
   EXPECT_TRUE(bid("Folding cartons", "205", "USD"));
   EXPECT_TRUE(bid("Shipping boxes", "110", "USD"));
   EXPECT_GE(rows.size(), 8u) << "every bid of the sample";
+}
+
+// Bid Management's own commands on the sample's bids: a bid viewed and changed in its properties,
+// another deleted after the confirmation, one that a package bid holds refused; the next session
+// shows the list as it was finished, and a list closed with Cancel keeps nothing.
+TEST_F(BidsRoad, BidManagementEditsAndDeletesBidsSeenInTheNextSession) {
+  Session([](TUser& user) {
+    OpenBidProject(user);
+    user.ChooseMenu({"Action", "Bid Management"});
+    user.WaitForWindow("Bid Management");
+    user.WaitForRow("$220.00");
+    EXPECT_FALSE(user.IsEnabled("Edit Bid")) << "no bid is selected";
+
+    // Harbor's bid on lot 1, opened by a double click, shows its bidder, lot and amount.
+    user.DoubleClickRow("$220.00");
+    user.WaitForWindow("Bid Properties");
+    EXPECT_EQ(user.FieldText("Bidder").rfind("Harbor Box Co.", 0), 0u) << user.FieldText("Bidder");
+    EXPECT_EQ(user.FieldText("Lot").find("Folding cartons") != std::string::npos, true) << user.FieldText("Lot");
+    EXPECT_EQ(user.FieldText("Amount").rfind("220", 0), 0u) << user.FieldText("Amount");
+    user.Click("Cancel");
+    user.WaitForWindowGone("Bid Properties");
+
+    // Changed through Edit Bid.
+    user.ClickRow("$220.00");
+    user.Click("Edit Bid");
+    user.WaitForWindow("Bid Properties");
+    user.TypeInto("Amount", "230");
+    user.Click("Finish");
+    user.WaitForWindowGone("Bid Properties");
+    user.WaitForRow("$230.00");
+    EXPECT_EQ(user.CellText("$230.00", 1), "Harbor Box Co.");
+    EXPECT_FALSE(user.RowShown("$220.00"));
+
+    // Lakeside's only bid, deleted once the question is answered with OK.
+    const std::string question = "Are you sure you want to delete the selected bid(s)?";
+    user.ClickRow("Lakeside Films");
+    user.Click("Delete");
+    user.WaitForText(question);
+    user.Click("OK");
+    user.WaitForTextGone("Lakeside Films");
+    user.Click("Finish");
+    user.WaitForWindowGone("Bid Management");
+
+    user.ChooseMenu({"Action", "Bid Management"});
+    user.WaitForWindow("Bid Management");
+    // Saving gave every bidder on lot 1 a package bid on lot 7, which packages lot 1 alone: Credit
+    // Pack's bid on lot 1 is part of it and cannot be deleted.
+    user.WaitForRow("Lot 7: Cartons alone");
+    user.ClickRow("$205.00");
+    user.Click("Delete");
+    user.WaitForText(question);
+    user.Click("OK");
+    user.WaitForText("This bid cannot be deleted because it is part of a package bid.");
+    user.Click("OK");
+    user.WaitForTextGone("This bid cannot be deleted");
+    EXPECT_TRUE(user.RowShown("$205.00"));
+    // A deletion in a list closed with Cancel is not kept: Harbor's bid on lot 2.
+    user.ClickRow("$0.00");
+    user.Click("Delete");
+    user.WaitForText(question);
+    user.Click("OK");
+    user.WaitForTextGone(question);
+    user.Click("Cancel");
+    user.WaitForWindowGone("Bid Management");
+  });
+  Session([](TUser& user) {
+    OpenBidProject(user);
+    user.ChooseMenu({"Action", "Bid Management"});
+    user.WaitForWindow("Bid Management");
+    user.WaitForRow("$230.00");
+    EXPECT_EQ(user.CellText("$230.00", 0), "Lot 1: Folding cartons");
+    EXPECT_EQ(user.CellText("$230.00", 1), "Harbor Box Co.");
+    EXPECT_FALSE(user.RowShown("$220.00"));
+    EXPECT_FALSE(user.RowShown("Lakeside Films")) << "the deleted bid stays deleted";
+    EXPECT_TRUE(user.RowShown("$205.00"));
+    EXPECT_EQ(user.CellText("$0.00", 0), "Lot 2: Shipping boxes") << "the cancelled deletion is not kept";
+    user.Click("Cancel");
+    user.WaitForWindowGone("Bid Management");
+  });
 }
 
 }  // namespace
