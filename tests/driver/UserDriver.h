@@ -82,6 +82,9 @@ public:
   // Clicks into the edit (line edit, text box, spin box, editable combo) beside or below the
   // label of that text, selects what it holds and types text key by key.
   void TypeInto(const std::string& label, const std::string& text, TWhere where = TWhere::current());
+  // Clicks into the edit beside or below the label of that text, near its start (the first
+  // section of a date or time edit), and waits until it has the focus; nothing is selected or typed.
+  void ClickInto(const std::string& label, TWhere where = TWhere::current());
   // What the edit beside that label shows.
   std::string FieldText(const std::string& label, TWhere where = TWhere::current());
   bool IsChecked(const std::string& caption, TWhere where = TWhere::current());

@@ -72,8 +72,8 @@ protected:
   }
 
   // A bidder's workbook as a bidder fills it in: the bid in C4 of the sheet Bids (lot 1 of the
-  // project's cell map) and the payment terms in F2.
-  std::string BidWorkbook(const std::string& name, int amount, const std::string& terms) {
+  // project's cell map), the payment terms in F2 and, when given, another amount in D4.
+  std::string BidWorkbook(const std::string& name, int amount, const std::string& terms, int d4 = 0) {
     const std::string file = Folder() + "/" + name;
     const std::string out = Python(
         "import sys, openpyxl\n"
@@ -82,8 +82,9 @@ protected:
         "sheet.title = 'Bids'\n"
         "sheet['C4'] = int(sys.argv[2])\n"
         "sheet['F2'] = sys.argv[3]\n"
+        "if int(sys.argv[4]): sheet['D4'] = int(sys.argv[4])\n"
         "book.save(sys.argv[1])\n",
-        {file, std::to_string(amount), terms});
+        {file, std::to_string(amount), terms, std::to_string(d4)});
     EXPECT_EQ(out, "");
     return file;
   }
@@ -317,6 +318,66 @@ TEST_F(BidsRoad, BidManagementEditsAndDeletesBidsSeenInTheNextSession) {
     EXPECT_FALSE(user.RowShown("Lakeside Films")) << "the deleted bid stays deleted";
     EXPECT_TRUE(user.RowShown("$205.00"));
     EXPECT_EQ(user.CellText("$0.00", 0), "Lot 2: Shipping boxes") << "the cancelled deletion is not kept";
+    user.Click("Cancel");
+    user.WaitForWindowGone("Bid Management");
+  });
+}
+
+// The lot's cell moved in the bid-cell mapper of the project's lots (typed into its Cell edit and
+// taken with Return) is where the next session's import reads the lot's bid. Saving the lots asks
+// for what the sample leaves open: the package lots without a cell and the lot group's end time.
+TEST_F(BidsRoad, ALotMappedToAnotherCellTakesItsBidFromThereInTheNextSession) {
+  const std::string workbook = BidWorkbook("northwind-moved.xlsx", 180, "Net 30", 190);
+  Session([](TUser& user) {
+    OpenBidProject(user);
+    user.ChooseMenu({"Action", "Lots and Items"});
+    user.WaitForWindow("Lots and Items Setup");
+    user.WaitForRow("1. Folding cartons");
+    user.RightClickRow("1. Folding cartons");
+    user.ChooseOpenMenuItem("Excel Bidding (Enabled)");
+    user.ChooseOpenMenuItem("Enable Excel Bidding");
+    user.WaitForWindow("Map Excel Cells to Bids");
+    user.WaitForRow("Lot 1: Folding cartons");
+    EXPECT_EQ(user.CellText("Lot 1: Folding cartons", 1), "Bids");
+    EXPECT_EQ(user.CellText("Lot 1: Folding cartons", 2), "C4");
+    user.ClickRow("Lot 1: Folding cartons");
+    user.TypeInto("Cell", "D4");
+    user.Press("Return");
+    EXPECT_EQ(user.CellText("Lot 1: Folding cartons", 2), "D4");
+    EXPECT_EQ(user.CellText("Lot 3: Pallet wrap", 2), "C5") << "the other lots keep their cells";
+    user.Click("Finish");
+    user.WaitForWindowGone("Map Excel Cells to Bids");
+    user.Click("Finish");
+    user.WaitForText("do not have a corresponding Excel cell");
+    user.Click("OK");
+    user.WaitForText("have not been set");
+    user.Click("OK");
+    user.WaitForWindow("Lot Group Properties");
+    // The end a day after the start: the day of the end date one up.
+    EXPECT_EQ(user.FieldText("End Time"), "15 Dec 2026");
+    user.ClickInto("End Time");
+    user.Press("Up");
+    EXPECT_EQ(user.FieldText("End Time"), "16 Dec 2026");
+    user.Click("Finish");
+    user.WaitForWindowGone("Lot Group Properties");
+    user.WaitForWindowGone("Lots and Items Setup");
+  });
+  Session([&](TUser& user) {
+    OpenBidProject(user);
+    user.ChooseMenu({"Action", "Bid Management"});
+    user.WaitForWindow("Bid Management");
+    user.WaitForRow("Lot 4: Cartons and wrap");
+    user.Click("Submit Excel File");
+    user.WaitForWindow("Import Excel Bids");
+    user.Click("...");
+    PickFile(user, "Select Excel File", workbook);
+    user.Choose("Bidder", "Northwind Packaging (Nora North)");
+    user.Click("Finish");
+    user.WaitForWindowGone("Import Excel Bids");
+    user.WaitForRow("$190.00");
+    EXPECT_EQ(user.CellText("$190.00", 0), "Lot 1: Folding cartons");
+    EXPECT_EQ(user.CellText("$190.00", 1), "Northwind Packaging");
+    EXPECT_FALSE(user.RowShown("$180.00")) << "C4 is no longer the lot's cell";
     user.Click("Cancel");
     user.WaitForWindowGone("Bid Management");
   });
