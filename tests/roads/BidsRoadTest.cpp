@@ -1,8 +1,8 @@
 // The bids roads as the sample buyer walks them on the bid project P-610: a bidder's workbook taken
-// into Bid Management and awarded, the project's data written to a workbook, a bidder's workbook
-// sent from the main window after the confirmation, and the page exports. What the program writes
-// is read by independent readers (openpyxl, python-docx, zipfile); each road that saves ends in a
-// second session that sees the result.
+// into Bid Management and awarded, the project's data written to a workbook, Bid Management's own
+// edits and deletions, and a lot's cell moved in the bid-cell mapper. What the program writes is
+// read by an independent reader (openpyxl); each road that saves ends in a second session that
+// sees the result.
 
 #include <gtest/gtest.h>
 
@@ -72,8 +72,8 @@ protected:
   }
 
   // A bidder's workbook as a bidder fills it in: the bid in C4 of the sheet Bids (lot 1 of the
-  // project's cell map), the payment terms in F2 and, when given, another amount in D4.
-  std::string BidWorkbook(const std::string& name, int amount, const std::string& terms, int d4 = 0) {
+  // project's cell map) and, when given, another amount in D4.
+  std::string BidWorkbook(const std::string& name, int amount, int d4 = 0) {
     const std::string file = Folder() + "/" + name;
     const std::string out = Python(
         "import sys, openpyxl\n"
@@ -81,10 +81,9 @@ protected:
         "sheet = book.active\n"
         "sheet.title = 'Bids'\n"
         "sheet['C4'] = int(sys.argv[2])\n"
-        "sheet['F2'] = sys.argv[3]\n"
-        "if int(sys.argv[4]): sheet['D4'] = int(sys.argv[4])\n"
+        "if int(sys.argv[3]): sheet['D4'] = int(sys.argv[3])\n"
         "book.save(sys.argv[1])\n",
-        {file, std::to_string(amount), terms, std::to_string(d4)});
+        {file, std::to_string(amount), std::to_string(d4)});
     EXPECT_EQ(out, "");
     return file;
   }
@@ -145,7 +144,7 @@ protected:
 // Northwind's workbook taken into Bid Management, its bid awarded in Award Management, and both
 // seen again in the next session; the sample's package bid of Northwind stays as it was.
 TEST_F(BidsRoad, ASpreadsheetBidIsAwardedAndBothAreSeenInTheNextSession) {
-  const std::string workbook = BidWorkbook("northwind-bid.xlsx", 180, "Net 30");
+  const std::string workbook = BidWorkbook("northwind-bid.xlsx", 180);
   Session([&](TUser& user) {
     OpenBidProject(user);
     user.ChooseMenu({"Action", "Bid Management"});
@@ -327,7 +326,7 @@ TEST_F(BidsRoad, BidManagementEditsAndDeletesBidsSeenInTheNextSession) {
 // taken with Return) is where the next session's import reads the lot's bid. Saving the lots asks
 // for what the sample leaves open: the package lots without a cell and the lot group's end time.
 TEST_F(BidsRoad, ALotMappedToAnotherCellTakesItsBidFromThereInTheNextSession) {
-  const std::string workbook = BidWorkbook("northwind-moved.xlsx", 180, "Net 30", 190);
+  const std::string workbook = BidWorkbook("northwind-moved.xlsx", 180, 190);
   Session([](TUser& user) {
     OpenBidProject(user);
     user.ChooseMenu({"Action", "Lots and Items"});
