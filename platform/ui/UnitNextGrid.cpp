@@ -195,6 +195,11 @@ public:
       combo->SetText(text.toStdString());
       return;
     }
+    // The start text the edit was given, else the cell's own.
+    if (auto* line = qobject_cast<QLineEdit*>(editor); line && FStartText) {
+      line->setText(text);
+      return;
+    }
     QStyledItemDelegate::setEditorData(editor, index);
   }
 

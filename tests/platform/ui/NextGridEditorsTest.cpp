@@ -81,6 +81,16 @@ TEST_F(NextGridEditors, TheEditorIsChosenWhenTheEditStartsAndHandsBackText) {
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(line->text(), "plain");
   Grid->EndEditing();
+
+  // A start text replaces the cell's text in the plain editor too (an amount cell shows "$25.00"
+  // and is edited as "25").
+  StartText = "25";
+  Grid->SetCell(1, 0, "$25.00");
+  line = qobject_cast<QLineEdit*>(StartEdit(0));
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->text(), "25");
+  Grid->EndEditing();
+  EXPECT_EQ(Accepted, "25");
 }
 
 TEST_F(NextGridEditors, BoldCellsAndTheImageColumn) {

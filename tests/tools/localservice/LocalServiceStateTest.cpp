@@ -166,6 +166,20 @@ TEST_F(LocalServiceState, EverySampleProjectAnswersWithItsType) {
   }
 }
 
+// The wizard compares the revision it loaded with the one the service reports before it saves: a
+// sample project nobody changed reports the revision it is served with.
+TEST_F(LocalServiceState, EverySampleProjectReportsTheRevisionItIsServedWith) {
+  TClientSession buyer = Buyer();
+  for (const char* id : {"101", "102", "610", "620", "630"}) {
+    const TXMLNode event = buyer.Node("qn:event", std::string("internaleventid=\"") + id + "\"");
+    ASSERT_TRUE(event) << id;
+    const TXMLNode answer =
+        buyer.Ask("<qn:eventrevision " + Qn + " internaleventid=\"" + std::string(id) + "\"/>");
+    ASSERT_TRUE(answer) << id;
+    EXPECT_EQ(answer.GetAttribute("revision"), event.GetAttribute("revision")) << id;
+  }
+}
+
 TEST_F(LocalServiceState, AnUpdateIsReadBackByEveryRoad) {
   TClientSession buyer = Buyer();
   // A fragment update: attributes replace, an empty one removes, objects not named stay.
