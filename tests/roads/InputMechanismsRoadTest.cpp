@@ -31,7 +31,8 @@ protected:
 };
 
 // A group's box and an attendee's box ticked by clicks in the attendee list: each click takes, the
-// editor lives on and Finish sends the activity; the next session shows the same ticks.
+// editor lives on (the roads run with freed memory scribbled, so rows freed under the click crash
+// it) and Finish sends the activity; the next session shows the same ticks.
 TEST_F(InputMechanismsRoad, TicksInTheActivityEditorsAttendeeListAreTakenAndKept) {
   const auto openAttendees = [](TUser& user) {
     OpenWorkflow(user);
