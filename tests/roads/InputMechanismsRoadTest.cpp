@@ -94,7 +94,8 @@ TEST_F(InputMechanismsRoad, ALinkClickedInTheWorkflowPageOpensItsDialog) {
 
 // OK with no recipient ticked: the message, and the dialog stays with what the user set.
 TEST_F(InputMechanismsRoad, ARefusedOkOnReminderPropertiesKeepsTheDialogAndItsValues) {
-  Session([](TUser& user) {
+  // The logistics scorecard's reminders; its tab is beyond the window's edge at first.
+  const auto openReminders = [](TUser& user) {
     user.Click("Scroll Right");
     user.Click("Supplier Performance Management");
     user.WaitForRow("My Scorecards");
@@ -103,6 +104,9 @@ TEST_F(InputMechanismsRoad, ARefusedOkOnReminderPropertiesKeepsTheDialogAndItsVa
     user.ClickRow("SC-2026-02 - Logistics partner review");
     user.Click("Reminders...");
     user.WaitForWindow("Reminders and Notifications");
+  };
+  Session([&](TUser& user) {
+    openReminders(user);
     user.ClickRow("1 weeks before due");
     user.Click("Edit...");
     user.WaitForWindow("Reminder Properties");
@@ -126,15 +130,8 @@ TEST_F(InputMechanismsRoad, ARefusedOkOnReminderPropertiesKeepsTheDialogAndItsVa
     user.CloseWindow("Reminders and Notifications");
     user.WaitForWindowGone("Reminders and Notifications");
   });
-  Session([](TUser& user) {
-    user.Click("Scroll Right");
-    user.Click("Supplier Performance Management");
-    user.WaitForRow("My Scorecards");
-    user.ExpandRow("My Scorecards");
-    user.ExpandRow("SC-2026-02 - Logistics partner review");
-    user.ClickRow("SC-2026-02 - Logistics partner review");
-    user.Click("Reminders...");
-    user.WaitForWindow("Reminders and Notifications");
+  Session([&](TUser& user) {
+    openReminders(user);
     user.WaitForRow("3 weeks before due");
     user.CloseWindow("Reminders and Notifications");
     user.WaitForWindowGone("Reminders and Notifications");
