@@ -1459,6 +1459,19 @@ void TUser::WaitForWindowGone(const std::string& caption, int ms, TWhere where) 
       [] { return Join(Captions()); });
 }
 
+void TUser::CloseWindow(const std::string& caption, TWhere where) {
+  FImpl.Act(where, [&] {
+    FImpl.OnMain([caption] {
+      for (QWidget* window : ShownWindows())
+        if (S(window->windowTitle()).find(caption) != std::string::npos) {
+          QWSI::handleCloseEvent<QWSI::AsynchronousDelivery>(window->windowHandle());
+          return;
+        }
+      throw TStepError("no window shows the caption \"" + caption + "\"; shown: " + Join(Captions()));
+    });
+  });
+}
+
 void TUser::WaitForText(const std::string& text, int ms, TWhere where) {
   FImpl.WaitUntil(
       "a window to show \"" + text + "\"", ms, where, [text] { return AnyContains(AllShownTexts(), text); },

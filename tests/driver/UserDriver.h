@@ -170,6 +170,9 @@ public:
   void WaitForStatusText(const std::string& text, int ms = WaitMs, TWhere where = TWhere::current());
   std::vector<std::string> WindowCaptions();
   std::string StatusText();
+  // Closes the shown window whose caption contains the text as its title bar's close button does:
+  // the window system asks the window to close.
+  void CloseWindow(const std::string& caption, TWhere where = TWhere::current());
 
   // --- What the program did, for the tests of a program at rest (not something a user reads)
   struct TRestFigures {
