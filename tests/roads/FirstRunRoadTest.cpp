@@ -93,4 +93,22 @@ TEST_F(FirstRunRoad, ABiddersWorkbookSubmittedInBidManagementIsSeenInTheNextSess
   });
 }
 
+// A bid's amount reads as the lot's amounts do: in the lot's digits, as the bid list shows it.
+TEST_F(FirstRunRoad, ABidsAmountShowsInTheLotsDigits) {
+  Session([&](TUser& user) {
+    OpenProject(user, "P-610 Packaging tender", "P-610");
+    user.ChooseMenu({"Action", "Bid Management"});
+    user.WaitForWindow("Bid");
+    EXPECT_EQ(user.CellText("Lot 1: Folding cartons", 3), "$200.00");
+    user.ClickRow("Lot 1: Folding cartons");
+    user.Click("Edit Bid");
+    user.WaitForWindow("Bid Properties");
+    EXPECT_EQ(user.FieldText("Amount:"), "200.00");
+    user.Click("Cancel");
+    user.WaitForWindowGone("Bid Properties");
+    user.Click("Cancel");
+    user.WaitForWindowGone("Bid Management");
+  });
+}
+
 }  // namespace
