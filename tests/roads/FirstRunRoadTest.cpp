@@ -111,4 +111,17 @@ TEST_F(FirstRunRoad, ABidsAmountShowsInTheLotsDigits) {
   });
 }
 
+// The project page's activity times read as the bid list's times do: the user's short date and
+// long time, not the service's ISO text.
+TEST_F(FirstRunRoad, AProjectPagesTimesShowInTheUsersFormat) {
+  Session([&](TUser& user) {
+    OpenProject(user, "P-101 Steel tender", "P-101");
+    user.WaitForPageText("Drawing review");
+    const std::string page = user.PageText();
+    EXPECT_EQ(page.find("2026-12-14 08:00:00"), std::string::npos) << page;
+    EXPECT_NE(page.find("12/14/2026"), std::string::npos) << page;
+    EXPECT_NE(page.find("12/23/2026"), std::string::npos) << page;
+  });
+}
+
 }  // namespace
