@@ -15,6 +15,7 @@
 #include "GLOBAL/FastXMLReader.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelSessionHelpers.h"
+#include "client/core/UnitQuarnelShellUtilities.h"
 #include "client/core/UnitQuarnelTranslationManager.h"
 #include "client/core/UnitWordDocumentExporter.h"
 #include "platform/browser/BrowserUrls.h"
@@ -96,15 +97,6 @@ TDefaultProgramOpener& Opener() {
   return opener;
 }
 
-bool XdgOpen(const std::string& path, std::string& error) {
-  TProcess process;
-  if (!process.Start({"xdg-open", path}, true)) {
-    error = process.Error();
-    return false;
-  }
-  process.Detach();
-  return true;
-}
 
 #if defined(__x86_64__) || defined(__i386__)
 void SetFpuControlWord(uint32_t word) {
@@ -218,7 +210,7 @@ void SetDefaultProgramOpener(TDefaultProgramOpener opener) { Opener() = std::mov
 
 bool OpenWithDefaultProgram(const std::string& path, std::string& error) {
   if (Opener()) return Opener()(path, error);
-  return XdgOpen(path, error);
+  return LaunchDesktopProgram(path, error);
 }
 
 std::string SaveBrowserPageAsHtml(IWebBrowser& browser) {
@@ -309,7 +301,9 @@ void ExportPageToExcel(IWebBrowser& browser, const TExportPage& page) {
     RaiseExcelStep(SErrorCannotPasteExcel, e);
   }
   std::string error;
-  if (!OpenWithDefaultProgram(path, error)) RaiseExcelStep(SErrorCannotDisplayExcel, EQuarnelError(error));
+  if (!OpenWithDefaultProgram(path, error))
+    RaiseExcelStep(SErrorCannotDisplayExcel,
+                   EQuarnelError(Format(OutputText(SErrorCannotOpenDefaultProgram), {path, error})));
 }
 
 void ExportBrowsersToExcelSheets(const std::vector<IWebBrowser*>& browsers, const std::vector<std::string>& sheetNames) {
@@ -327,12 +321,14 @@ void ExportBrowsersToExcelSheets(const std::vector<IWebBrowser*>& browsers, cons
     path = NewExportFileName(*browsers.front(), ".xlsx");
     workbook.SaveToFile(path);
     saved = true;
-    std::string error;
-    if (!OpenWithDefaultProgram(path, error)) throw EQuarnelError(error);
   } catch (const std::exception&) {
     if (!path.empty() && !saved) std::remove(path.c_str());
     throw EQuarnelError(OutputText(SErrorNoExcel));
   }
+  // The workbook is written: a failed open names it.
+  std::string error;
+  if (!OpenWithDefaultProgram(path, error))
+    throw EQuarnelError(Format(OutputText(SErrorCannotOpenDefaultProgram), {path, error}));
 }
 
 // ---- Navigation ---------------------------------------------------------------------------------

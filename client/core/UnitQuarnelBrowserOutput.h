@@ -102,8 +102,8 @@ void CopyBrowserSelection(IWebBrowser& browser, bool byKeystroke);
 
 // ---- Pages for other programs ------------------------------------------------------------------
 
-// Opens a file with the desktop's default program ("xdg-open"); false with a reason when it
-// cannot be started. Tests replace it; an empty function restores the default.
+// Opens a file with the desktop's default program (LaunchDesktopProgram); false with a reason when
+// it cannot be started. Tests replace it; an empty function restores the default.
 using TDefaultProgramOpener = std::function<bool(const std::string& path, std::string& error)>;
 void SetDefaultProgramOpener(TDefaultProgramOpener opener);
 bool OpenWithDefaultProgram(const std::string& path, std::string& error);

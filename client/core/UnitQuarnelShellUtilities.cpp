@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <set>
@@ -17,6 +18,7 @@
 #include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelStyleSheets.h"
 #include "platform/os/Process.h"
+#include "platform/rtl/MainLoop.h"
 #include "platform/rtl/RunFiles.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -192,13 +194,36 @@ std::string SchemeOf(const std::string& address) {
   return LowerCase(address.substr(0, colon));
 }
 
+// How long xdg-open is watched for a failure; a program it started keeps it running.
+constexpr int OpenerWatchTickMs = 250;
+constexpr int OpenerWatchTicks = 240;
+
 bool DefaultLauncher(const std::string& address, std::string& error) {
-  TProcess process;
-  if (!process.Start({"xdg-open", address}, true)) {
-    error = process.Error();
+  auto process = std::make_shared<TProcess>();
+  if (!process->Start({"xdg-open", address}, true)) {
+    error = Format(Tr(SErrorNoDesktopOpener), {process->Error()});
     return false;
   }
-  process.Detach();
+  TMainLoop* loop = InstalledMainLoop();
+  if (!loop) {
+    process->Detach();
+    return true;
+  }
+  // xdg-open searches for a program before it gives up, so its failure comes later.
+  auto timer = std::make_shared<int>(0);
+  auto ticks = std::make_shared<int>(0);
+  *timer = loop->StartTimer(OpenerWatchTickMs, [loop, process, timer, ticks, address] {
+    if (process->WaitFor(0)) {
+      loop->StopTimer(*timer);
+      if (process->ExitStatus() != 0 && GQuarnelServer)
+        GQuarnelServer->UI().ShowMessage(
+            Format(Tr(SErrorOpenFailed), {address, Format(Tr(SErrorNoDesktopProgram), {IntToStr(process->ExitStatus())})}),
+            TQuarnelMessageKind::mkError);
+    } else if (++*ticks >= OpenerWatchTicks) {
+      loop->StopTimer(*timer);
+      process->Detach();
+    }
+  });
   return true;
 }
 
@@ -538,14 +563,17 @@ void ShellOpen(const std::string& address) {
     throw EShellOpenError(Format(Tr(SErrorAddressNotOpened), {address}));
   const std::string file = LocalFileOfAddress(address);
   const std::string target = file.empty() ? address : ResolvedPath(file);
+  std::string error;
+  if (!LaunchDesktopProgram(target, error)) throw EShellOpenError(Format(Tr(SErrorOpenFailed), {target, error}));
+}
+
+bool LaunchDesktopProgram(const std::string& target, std::string& error) {
   TShellOpenLauncher launcher;
   {
     std::lock_guard<std::mutex> guard(ShellOpenState().Lock);
     launcher = ShellOpenState().Launcher;
   }
-  std::string error;
-  const bool started = launcher ? launcher(target, error) : DefaultLauncher(target, error);
-  if (!started) throw EShellOpenError(Format(Tr(SErrorOpenFailed), {target, error}));
+  return launcher ? launcher(target, error) : DefaultLauncher(target, error);
 }
 
 void SetShellOpenLauncher(TShellOpenLauncher launcher) {

@@ -33,6 +33,14 @@ inline constexpr const char* SErrorAddressNotOpened =
     "desktop's programs.";
 inline constexpr const char* SErrorOpenFailed =
     "_CErrorOpenFailed|\"%s\" could not be opened with the desktop's program: %s";
+// Reasons of SErrorOpenFailed. %s: what the system said.
+inline constexpr const char* SErrorNoDesktopOpener =
+    "_CErrorNoDesktopOpener|the desktop's opener (xdg-open, of the package xdg-utils) could not be "
+    "started (%s). The file was kept; open it from its folder.";
+// %s: the opener's exit code.
+inline constexpr const char* SErrorNoDesktopProgram =
+    "_CErrorNoDesktopProgram|the desktop has no program for this kind of file (xdg-open ended with "
+    "code %s). The file was kept; open it from its folder.";
 
 // The namespace URI of the questionnaire vocabulary (prefix eq).
 inline constexpr const char* QuarnelQuestionnaireNamespaceURI = "quarnel-questionnaire-1.0";
@@ -155,3 +163,8 @@ void ShellOpen(const std::string& address);
 // returns false with a reason when it cannot start.
 using TShellOpenLauncher = std::function<bool(const std::string& address, std::string& error)>;
 void SetShellOpenLauncher(TShellOpenLauncher launcher);
+// The one way the program hands a target to the desktop (ShellOpen and the page exports use it):
+// the tests' launcher, else xdg-open. False with the reason when the opener cannot be started.
+// xdg-open that ends with a failure later (no program for that kind of file) is watched from the
+// main loop, which then tells the user which file could not be opened.
+bool LaunchDesktopProgram(const std::string& target, std::string& error);

@@ -18,6 +18,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypedNumbers.h"
 #include "platform/ui/UnitQuarnelApplication.h"
+#include "platform/ui/UnitNumberSpinBoxes.h"
 #include "platform/ui/UnitQuarnelPrompt.h"
 
 // ---- TSpinButton --------------------------------------------------------------------------------
@@ -154,7 +155,7 @@ bool TFloatSpinEdit::TakeText(bool leaving) {
 
 void TFloatSpinEdit::ReportRejectedText() {
   FRejectPending = false;
-  SafeCall(this, [this] { MessageDlg(TypedFloatError(Text()), TMsgDlgType::mtError, TMsgDlgButtons{TMsgDlgBtn::mbOK}); });
+  SafeCall(this, [this] { MessageDlg(NamedFieldError(*this, TypedFloatError(Text())), TMsgDlgType::mtError, TMsgDlgButtons{TMsgDlgBtn::mbOK}); });
 }
 
 void TFloatSpinEdit::SetNull(bool flag) {
@@ -188,7 +189,7 @@ void TFloatSpinEdit::CommitText() {
     return;
   }
   FRejectPending = false;  // the raise is the message
-  throw EConvertError(TypedFloatError(Text()));
+  throw EConvertError(NamedFieldError(*this, TypedFloatError(Text())));
 }
 
 void TFloatSpinEdit::SetFloatFormat(const std::string& format) {

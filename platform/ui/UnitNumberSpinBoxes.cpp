@@ -2,6 +2,7 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 
@@ -52,6 +53,24 @@ bool LeavesTheControl(const QFocusEvent* event) {
 
 }  // namespace
 
+std::string NamedFieldError(const QWidget& field, const std::string& message) {
+  QString name;
+  if (const QWidget* window = field.window())
+    for (const QLabel* label : window->findChildren<QLabel*>())
+      if (label->buddy() == &field) {
+        name = label->text();
+        break;
+      }
+  if (name.isEmpty()) name = field.accessibleName();
+  name.remove('&');
+  name = name.trimmed();
+  if (name.endsWith(QLatin1Char('*'))) name.chop(1);
+  name = name.trimmed();
+  if (name.endsWith(QLatin1Char(':'))) name.chop(1);
+  name = name.trimmed();
+  return name.isEmpty() ? message : name.toStdString() + ": " + message;
+}
+
 // ---- TSpinEdit ----------------------------------------------------------------------------------
 
 // The value changes when the text is taken, not on every key.
@@ -76,7 +95,7 @@ QString TSpinEdit::textFromValue(int value) const { return QString::number(value
 void TSpinEdit::keyPressEvent(QKeyEvent* event) {
   int value = 0;
   const std::string clean = CleanText(prefix(), suffix(), lineEdit()->text());
-  if (RefuseEnter(*this, event, clean.empty() || TryTypedTextToInt(clean, value), TypedIntegerError(clean))) return;
+  if (RefuseEnter(*this, event, clean.empty() || TryTypedTextToInt(clean, value), NamedFieldError(*this, TypedIntegerError(clean)))) return;
   QSpinBox::keyPressEvent(event);
 }
 
@@ -84,7 +103,7 @@ void TSpinEdit::focusOutEvent(QFocusEvent* event) {
   int value = 0;
   const std::string clean = CleanText(prefix(), suffix(), lineEdit()->text());
   if (LeavesTheControl(event) && !clean.empty() && !TryTypedTextToInt(clean, value))
-    ReportAfterLeaving(*this, TypedIntegerError(clean));
+    ReportAfterLeaving(*this, NamedFieldError(*this, TypedIntegerError(clean)));
   QSpinBox::focusOutEvent(event);
 }
 
@@ -116,7 +135,7 @@ QString TDoubleSpinEdit::textFromValue(double value) const {
 void TDoubleSpinEdit::keyPressEvent(QKeyEvent* event) {
   double value = 0;
   const std::string clean = CleanText(prefix(), suffix(), lineEdit()->text());
-  if (RefuseEnter(*this, event, clean.empty() || TryTypedTextToFloat(clean, value), TypedFloatError(clean))) return;
+  if (RefuseEnter(*this, event, clean.empty() || TryTypedTextToFloat(clean, value), NamedFieldError(*this, TypedFloatError(clean)))) return;
   QDoubleSpinBox::keyPressEvent(event);
 }
 
@@ -124,6 +143,6 @@ void TDoubleSpinEdit::focusOutEvent(QFocusEvent* event) {
   double value = 0;
   const std::string clean = CleanText(prefix(), suffix(), lineEdit()->text());
   if (LeavesTheControl(event) && !clean.empty() && !TryTypedTextToFloat(clean, value))
-    ReportAfterLeaving(*this, TypedFloatError(clean));
+    ReportAfterLeaving(*this, NamedFieldError(*this, TypedFloatError(clean)));
   QDoubleSpinBox::focusOutEvent(event);
 }

@@ -9,6 +9,13 @@
 #include <QDoubleSpinBox>
 #include <QSpinBox>
 
+#include <string>
+
+// A number field's conversion message with the field's name in front ("Start Price: 'lots' is
+// not a valid floating point value"): the caption of the label that names the field, else its
+// accessible name; without either the message as it is. Every number field reports through it.
+std::string NamedFieldError(const QWidget& field, const std::string& message);
+
 class TSpinEdit : public QSpinBox {
   Q_OBJECT
 

@@ -1,5 +1,7 @@
 #include "platform/ui/UnitPickers.h"
 
+#include "platform/ui/UnitDisplayFormats.h"
+
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QKeyEvent>
@@ -36,8 +38,8 @@ TDateTimePicker::TDateTimePicker(QWidget* parent, const std::string& name, TDate
 void TDateTimePicker::SetKind(TDateTimeKind kind) {
   FKind = kind;
   setCalendarPopup(kind == TDateTimeKind::dtkDate);
-  setDisplayFormat(kind == TDateTimeKind::dtkDate ? QLocale().dateFormat(QLocale::ShortFormat)
-                                                  : QLocale().timeFormat(QLocale::LongFormat).remove(" t"));
+  // The user's formats, as the lists and pages show dates, not the system locale's.
+  setDisplayFormat(kind == TDateTimeKind::dtkDate ? QtShortDateDisplayFormat() : QtLongTimeDisplayFormat());
 }
 
 TDateTime TDateTimePicker::DateTime() const { return QDateTimeToDateTime(dateTime()); }

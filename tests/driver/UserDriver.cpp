@@ -1530,6 +1530,18 @@ bool TUser::TextShown(const std::string& text) {
   return shown;
 }
 
+std::string TUser::ShownTextContaining(const std::string& part) {
+  std::string found;
+  FImpl.Step(TWhere::current(), [&] {
+    found = FImpl.OnMain([part] {
+      for (const std::string& shown : AllShownTexts())
+        if (shown.find(part) != std::string::npos) return shown;
+      return std::string();
+    });
+  });
+  return found;
+}
+
 void TUser::Exit(TWhere where) {
   if (FImpl.Ended()) return;
   FImpl.Step(where, [&] {

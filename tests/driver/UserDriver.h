@@ -183,6 +183,9 @@ public:
   TRestFigures RestFigures();
   // True when the text is shown in a window now.
   bool TextShown(const std::string& text);
+  // The whole of the first text shown in a window that contains part ("" when none does): a
+  // message's full wording, as the user reads it, of which the road knows a part.
+  std::string ShownTextContaining(const std::string& part);
 
   // A screenshot of every visible window, named after the test and label, in road-shots/.
   void Screenshot(const std::string& label);

@@ -247,6 +247,10 @@ void TFormBidProperties::ShowBid() {
   FShowing = true;
   FillBidders();
   FillLots();
+  // The amount in the program's amount format, to the chosen lot's digits.
+  const std::string mask = BuildAmountFormatMask(FModel->Lot() ? GetNodeSignificantDigits(FModel->Lot()) : 2, true);
+  EditBidAmount->SetFloatFormat(mask);
+  EditBidAmount->SetFloatFormatStatic(mask);
   EditBidAmount->SetValue(static_cast<double>(FModel->Amount()));
   LabelCurrency->setText(QString::fromStdString(FModel->CurrencyCaption()));
   DateTimePickerDate->SetDateTime(FModel->PickerDateTime());

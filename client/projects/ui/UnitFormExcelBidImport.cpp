@@ -92,6 +92,10 @@ TFormExcelBidImport::TFormExcelBidImport(QWidget* owner) : TQuarnelForm(owner) {
   file->addWidget(ButtonExcelFile, 0, 2);
   file->setColumnStretch(1, 1);
   layout->addWidget(GroupBoxExcelFile);
+  LabelFinishReason = new QLabel(this);
+  LabelFinishReason->setObjectName("LabelFinishReason");
+  LabelFinishReason->setWordWrap(true);
+  layout->addWidget(LabelFinishReason);
   layout->addStretch(1);
 
   CreateFinishButtonRow(*this, layout, ExcelBidImportHelpContext);
@@ -189,12 +193,41 @@ void TFormExcelBidImport::SetFileName(const std::string& fileName) {
 
 void TFormExcelBidImport::ActionFinishExecute() {
   if (ChosenBidder().IsEmpty() || !FFileFlag) return;
+  // A file with a workbook's name that no reader opens is refused here, while the choice can
+  // still be made again.
+  try {
+    TStringList sheets;
+    GetWorksheetNames(FileName(), sheets);
+  } catch (const std::exception& e) {
+    MessageDlg(Format(TranslatedText(SErrorNotAWorkbook), {FileName(), std::string(e.what())}), TMsgDlgType::mtError,
+               TMsgDlgButtons{TMsgDlgBtn::mbOK});
+    // Back in the file's edit, ready for another file.
+    activateWindow();
+    EditExcelFile->setFocus();
+    EditExcelFile->selectAll();
+    return;
+  }
   // The workbook goes up as the user's own choice, typed or picked.
   AllowUploadFile(std::filesystem::absolute(FileName()).string());
   SetModalResult(mrOk);
 }
 
-void TFormExcelBidImport::ActionFinishUpdate() { ActionFinish->SetEnabled(!ChosenBidder().IsEmpty() && FFileFlag); }
+void TFormExcelBidImport::ActionFinishUpdate() {
+  const std::string reason = FinishReason();
+  ActionFinish->SetEnabled(reason.empty());
+  LabelFinishReason->setText(QString::fromStdString(reason));
+  LabelFinishReason->setVisible(!reason.empty());
+}
+
+std::string TFormExcelBidImport::FinishReason() const {
+  if (ChosenBidder().IsEmpty())
+    return TranslatedText(FFlags.empty() ? SReasonNoBidders : SReasonChooseBidder);
+  if (FFileFlag) return {};
+  const std::string name = FileName();
+  if (name.empty()) return TranslatedText(SReasonChooseFile);
+  if (!IsExcelFileName(name)) return Format(TranslatedText(SReasonNotExcelName), {name});
+  return Format(TranslatedText(SReasonNoFile), {name});
+}
 
 void TFormExcelBidImport::ActionHelpExecute() { ShowFormHelp(ExcelBidImportHelpContext); }
 

@@ -23,6 +23,17 @@ inline constexpr int ExcelBidImportHelpContext = 4222;
 inline constexpr const char* SNoBidders = "_CNoBidders|(no bidders)";
 inline constexpr const char* SExcelBidImportFilter = "Excel Files|*.xls;*.xlsx";
 inline constexpr const char* SExcelBidImportDialogTitle = "Select Excel File";
+// Why Finish is not available yet, shown under the file. %s: the file.
+inline constexpr const char* SReasonNoBidders = "_CReasonNoBidders|This project has no bidders to import bids for.";
+inline constexpr const char* SReasonChooseBidder = "_CReasonChooseBidder|Choose the bidder whose bids the workbook holds.";
+inline constexpr const char* SReasonChooseFile =
+    "_CReasonChooseFile|Choose the bidder's Excel workbook (.xls or .xlsx).";
+inline constexpr const char* SReasonNoFile = "_CReasonNoFile|There is no file \"%s\".";
+inline constexpr const char* SReasonNotExcelName =
+    "_CReasonNotExcelName|\"%s\" is not an Excel workbook name (.xls or .xlsx).";
+// %s: the file, %s: what the reader said.
+inline constexpr const char* SErrorNotAWorkbook =
+    "_CErrorNotAWorkbook|The file \"%s\" is not an Excel workbook, so no bids were read from it:\r\n\r\n%s";
 
 class TFormExcelBidImport : public TQuarnelForm {
   Q_OBJECT
@@ -57,6 +68,8 @@ public:
   void ButtonExcelFileClick();
   void ActionFinishExecute();
   void ActionFinishUpdate();
+  // What the user still has to do before Finish; empty when Finish is available.
+  std::string FinishReason() const;
   void ActionHelpExecute();
 
   QGroupBox* GroupBoxBidder;
@@ -66,6 +79,8 @@ public:
   QLabel* LabelExcelFile;
   QLineEdit* EditExcelFile;
   TButton* ButtonExcelFile;
+  // Why Finish is disabled; empty while it is enabled.
+  QLabel* LabelFinishReason;
   TActionList* ActionList;
   TAction* ActionBack;
   TAction* ActionFinish;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -16,11 +17,13 @@
 #include "PermissionTestSupport.h"
 #include "QuarnelServerTestSupport.h"
 #include "client/core/UnitModuleEntryPoints.h"
+#include "client/core/UnitQuarnelBrowserOutput.h"
 #include "client/core/UnitQuarnelBrowserUtilities.h"
 #include "client/core/UnitQuarnelCipher.h"
 #include "client/core/UnitQuarnelServer.h"
 #include "client/core/UnitQuarnelShellUtilities.h"
 #include "platform/os/Folders.h"
+#include "platform/rtl/MainLoop.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace fs = std::filesystem;
@@ -572,6 +575,77 @@ TEST_F(ShellOpenTest, ALauncherThatCannotStartRaises) {
   LauncherError = "No such file or directory";
   EXPECT_EQ(Failure([] { ShellOpen("https://example.com"); }),
             "\"https://example.com\" could not be opened with the desktop's program: No such file or directory");
+}
+
+// The desktop's opener itself: xdg-open found in PATH, watched from the main loop for a failure
+// that comes after it started (no program for that kind of file).
+TEST(DesktopOpener, AMissingOrFailingOpenerNamesTheWrittenFile) {
+  TTestFolder folder("opener");
+  folder.Write("bin/.keep", "");
+  folder.Write("export.docx", "document");
+  const std::string file = folder.Path("export.docx");
+  RegisterClientWrittenFile(file);
+  const std::string target = fs::weakly_canonical(file).string();
+  const char* path = std::getenv("PATH");
+  const std::string savedPath = path ? path : "";
+  ::setenv("PATH", folder.Path("bin").c_str(), 1);
+  struct TPathBack {
+    std::string Saved;
+    ~TPathBack() { ::setenv("PATH", Saved.c_str(), 1); }
+  } pathBack{savedPath};
+  TManualLoop loop;
+  TMainLoop* savedLoop = InstalledMainLoop();
+  InstallMainLoop(&loop);
+  struct TLoopBack {
+    TMainLoop* Saved;
+    ~TLoopBack() { InstallMainLoop(Saved); }
+  } loopBack{savedLoop};
+
+  // No opener at all: the open fails at once and says which file and what is missing.
+  {
+    TGlobalSession session;
+    const std::string message = Failure([&] { ShellOpen(file); });
+    EXPECT_NE(message.find("\"" + target + "\""), std::string::npos) << message;
+    EXPECT_NE(message.find("xdg-utils"), std::string::npos) << message;
+  }
+
+  const std::string opener = folder.Path("bin/xdg-open");
+  struct TCase {
+    int Exit;
+    bool Told;
+  };
+  for (const TCase& c : {TCase{3, true}, TCase{0, false}}) {
+    TGlobalSession session;
+    std::ofstream(opener) << "#!/bin/sh\n/bin/sleep 0.3\nprintf '%s' \"$1\" > \"" << folder.Path("opened") << "\"\nexit "
+                          << c.Exit << "\n";
+    fs::permissions(opener, fs::perms::owner_all);
+    fs::remove(folder.Path("opened"));
+    std::string error;
+    // Both ways of opening reach the same opener.
+    EXPECT_NO_THROW(ShellOpen(file)) << c.Exit;
+    EXPECT_TRUE(OpenWithDefaultProgram(file, error)) << error;
+    const auto done = [&] { return c.Told ? session.UI.CountCalls("ShowMessage") >= 2 : fs::exists(folder.Path("opened")); };
+    for (int i = 0; i < 400 && !done(); ++i) {
+      loop.Advance(250);
+      ::usleep(50000);
+    }
+    // Long enough for the opener to have ended and been seen.
+    for (int i = 0; i < 20; ++i) {
+      loop.Advance(250);
+      ::usleep(50000);
+    }
+    std::ifstream opened(folder.Path("opened"));
+    std::string openedTarget;
+    std::getline(opened, openedTarget);
+    EXPECT_EQ(openedTarget, target);
+    if (c.Told) {
+      ASSERT_EQ(session.UI.CountCalls("ShowMessage"), 2);
+      EXPECT_NE(session.UI.Calls.back().find("\"" + target + "\""), std::string::npos) << session.UI.Calls.back();
+      EXPECT_NE(session.UI.Calls.back().find("no program"), std::string::npos) << session.UI.Calls.back();
+    } else {
+      EXPECT_EQ(session.UI.CountCalls("ShowMessage"), 0);
+    }
+  }
 }
 
 }  // namespace

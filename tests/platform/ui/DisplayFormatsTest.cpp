@@ -4,6 +4,7 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/UnitDisplayFormats.h"
+#include "platform/ui/UnitPickers.h"
 
 namespace {
 
@@ -27,6 +28,24 @@ TEST(DisplayFormats, TheUsersCodesBecomeQtsAndTextStaysText) {
       {"yyyy-mm-dd Week", "yyyy-MM-dd 'Week'"},
   };
   for (const auto& c : cases) EXPECT_EQ(QtDisplayFormat(c.Format).toStdString(), c.Qt) << c.Format;
+}
+
+// The date and time pickers show what the lists beside them show: the user's short date and
+// long time, whatever the system's locale would write.
+TEST(DisplayFormats, ThePickersShowTheUsersDateAndTime) {
+  TFormatSettings settings = FormatSettings();
+  settings.ShortDateFormat = "m/d/yyyy";
+  settings.LongTimeFormat = "h:nn:ss AMPM";
+  settings.DateSeparator = '/';
+  settings.TimeSeparator = ':';
+  TFormatSettingsScope scope(settings);
+  TDateTimePicker date(nullptr, "DateTimePickerDate", TDateTimeKind::dtkDate);
+  TDateTimePicker time(nullptr, "DateTimePickerTime", TDateTimeKind::dtkTime);
+  const TDateTime value = EncodeDate(2026, 12, 17) + EncodeTime(9, 20, 0, 0);
+  date.SetDateTime(value);
+  time.SetDateTime(value);
+  EXPECT_EQ(date.text().toStdString(), "12/17/2026");
+  EXPECT_EQ(time.text().toStdString(), "9:20:00 AM");
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
 #include <QGuiApplication>
 #include <QToolButton>
 
@@ -356,4 +358,31 @@ TEST_F(FloatSpinEditTest, TheButtonsSitAtTheRightEdgeAndTheTextStopsBeforeThem) 
   EXPECT_GE(button.right(), Edit->width() - 4);
   EXPECT_EQ(Edit->textMargins().right(), TSpinButton::DefaultWidth + 2);
   EXPECT_EQ(Edit->Button()->focusPolicy(), Qt::NoFocus);
+}
+
+// A text that is no number is reported with the field it was typed into: the caption of the
+// field's label, else its accessible name; a field without either keeps the plain message.
+TEST(NumberFieldErrors, TheMessageNamesTheFieldByItsLabel) {
+  QWidget window;
+  auto* label = new QLabel("&Start Price:", &window);
+  auto* priced = new TFloatSpinEdit(&window, "SpinEditStartPrice");
+  label->setBuddy(priced);
+  auto* quantity = new TFloatSpinEdit(&window, "SpinEditQuantity");
+  quantity->setAccessibleName("Quantity");
+  auto* unnamed = new TFloatSpinEdit(&window, "SpinEditOther");
+  struct TCase {
+    TFloatSpinEdit* Field;
+    const char* Message;
+  };
+  for (const TCase& c : {TCase{priced, "Start Price: 'lots' is not a valid floating point value"},
+                         TCase{quantity, "Quantity: 'lots' is not a valid floating point value"},
+                         TCase{unnamed, "'lots' is not a valid floating point value"}}) {
+    c.Field->setText("lots");
+    try {
+      c.Field->CommitText();
+      ADD_FAILURE() << c.Message;
+    } catch (const EConvertError& e) {
+      EXPECT_STREQ(e.what(), c.Message);
+    }
+  }
 }

@@ -67,8 +67,9 @@
         <xsl:for-each select="$answerable">
           <tr>
             <td><xsl:value-of select="@name"/></td>
-            <td class="nowrap"><xsl:value-of select="translate(@starttime, 'T', ' ')"/></td>
-            <td class="nowrap"><xsl:value-of select="translate(@endtime, 'T', ' ')"/></td>
+            <!-- The display processing writes them in the user's date and time format. -->
+            <td class="nowrap"><qn:process type="datetime"><xsl:value-of select="@starttime"/></qn:process></td>
+            <td class="nowrap"><qn:process type="datetime"><xsl:value-of select="@endtime"/></qn:process></td>
             <td><a class="command" href="#" onclick="return qnAction('ActionEditActivityResponse', '{number(@workflowactivityid)}')">Respond...</a></td>
           </tr>
         </xsl:for-each>
