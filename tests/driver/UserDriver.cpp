@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeySequence>
@@ -1217,6 +1218,31 @@ std::string TUser::PageText(TWhere where) {
   std::string text;
   FImpl.Step(where, [&] { text = S(FImpl.RunPageScript("document.body ? document.body.innerText : ''").toString()); });
   return text;
+}
+
+std::string TUser::PanelPageText(const std::string& panel, TWhere where) {
+  std::string text;
+  FImpl.Step(where, [&] {
+    const size_t which = FImpl.OnMain([&] {
+      const std::vector<QWebEngineView*> views = PageViews();
+      for (size_t i = 0; i < views.size(); ++i)
+        for (QWidget* up = views[i]->parentWidget(); up; up = up->parentWidget())
+          if (auto* dock = qobject_cast<QDockWidget*>(up); dock && Plain(S(dock->windowTitle())) == Plain(panel))
+            return i;
+      throw TStepError("no page is shown in a panel \"" + panel + "\"");
+    });
+    text = S(FImpl.RunPageScript("document.body ? document.body.innerText : ''", which).toString());
+  });
+  return text;
+}
+
+std::pair<int, int> TUser::PageViewSize(TWhere where) {
+  std::pair<int, int> size;
+  FImpl.Step(where, [&] {
+    const QVariantList pair = FImpl.RunPageScript("[window.innerWidth, window.innerHeight]").toList();
+    if (pair.size() == 2) size = {pair[0].toInt(), pair[1].toInt()};
+  });
+  return size;
 }
 
 std::vector<std::pair<int, int>> TUser::PageImageSizes(const std::string& part, TWhere where) {
