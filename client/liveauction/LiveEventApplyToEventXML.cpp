@@ -1,5 +1,8 @@
 // Writing a live event into its project's qn:event element: bid windows become lot groups, lots
 // lots and bid values items, matched by the internal keys both sides store.
+#include <set>
+#include <string>
+
 #include "GLOBAL/GlobalStringUtilities.h"
 #include "GLOBAL/GlobalXMLUtilities.h"
 #include "client/core/UnitQVDataParser.h"
@@ -28,6 +31,18 @@ void MoveToDeletions(const TXMLNode& eventNode, const TXMLNode& node) {
 }
 
 void MarkModified(const TXMLNode& node) { SetAttribute(node, "modified", "true"); }
+
+// A key that finds no node may have been written for another project (a copied or mislinked
+// live event): the project's own node at the same place is taken then, unless another record
+// of the live event holds its key, so that saving updates the project's parts instead of
+// adding copies of them.
+TXMLNode NodeAtPlace(const TXMLNode& parent, const std::string& path, const std::string& keyName,
+                     const std::set<std::string>& claimed) {
+  if (parent.IsEmpty()) return {};
+  for (const TXMLNode& node : parent.SelectNodes(path))
+    if (claimed.count(GetAttribute(node, keyName)) == 0) return node;
+  return {};
+}
 
 // The bid value's embedded qn:item, read where it is: a bid value without one is not given one.
 TXMLNode EmbeddedItem(TQVLiveEventBidValue& bidValue) {
@@ -113,6 +128,15 @@ void TQVLiveEvent::WriteLotGroups(const TXMLNode& eventNode, TLiveEvent& engineE
     if (window.GetIsDeleted().GetAsBoolean()) continue;
     TXMLNode group = SelectNode(eventNode, LotGroupPath(window.GetInternalLotGroupID().GetAsString()));
     if (group.IsEmpty()) {
+      std::set<std::string> claimed;
+      for (int k = 0; k < windows.Count(); ++k)
+        if (k != i) claimed.insert(windows.GetItem(k).GetInternalLotGroupID().GetAsString());
+      group = NodeAtPlace(SelectNode(eventNode, "qn:lotgroups"),
+                          "qn:lotgroup[@lotgroupid = " + XPathStringLiteral(window.GetBidWindowIndex().GetText()) + "]",
+                          "internallotgroupid", claimed);
+      if (!group.IsEmpty()) window.GetInternalLotGroupID().SetAsString(GetAttribute(group, "internallotgroupid"));
+    }
+    if (group.IsEmpty()) {
       const TXMLNode groups = SelectOrCreateNode(eventNode, "qn:lotgroups");
       group = AppendElement(groups, "qn:lotgroup");
       if (window.IsNew()) window.GetInternalLotGroupID().SetAsString(NewBracedGuid());
@@ -143,6 +167,15 @@ void TQVLiveEvent::WriteLotGroups(const TXMLNode& eventNode, TLiveEvent& engineE
 void TQVLiveEvent::WriteLot(const TXMLNode& eventNode, TQVLiveEventLot& lot, const TXMLNode& lotGroup) {
   if (lot.GetIsDeleted().GetAsBoolean()) return;
   TXMLNode node = SelectNode(eventNode, LotPath(lot.GetInternalLotID().GetAsString()));
+  if (node.IsEmpty()) {
+    std::set<std::string> claimed;
+    TQVLiveEventLotList& lots = GetLots();
+    for (int k = 0; k < lots.Count(); ++k)
+      if (&lots.GetItem(k) != &lot) claimed.insert(lots.GetItem(k).GetInternalLotID().GetAsString());
+    node = NodeAtPlace(lotGroup, "qn:lot[@lotid = " + XPathStringLiteral(lot.GetLotIndex().GetText()) + "]",
+                       "internallotid", claimed);
+    if (!node.IsEmpty()) lot.GetInternalLotID().SetAsString(GetAttribute(node, "internallotid"));
+  }
   if (node.IsEmpty()) {
     node = AppendElement(lotGroup, "qn:lot");
     if (lot.IsNew()) lot.GetInternalLotID().SetAsString(NewBracedGuid());
@@ -176,6 +209,16 @@ void TQVLiveEvent::WriteLot(const TXMLNode& eventNode, TQVLiveEventLot& lot, con
 void TQVLiveEvent::WriteItem(const TXMLNode& eventNode, TQVLiveEventBidValue& bidValue, const TXMLNode& lotNode) {
   if (bidValue.GetIsDeleted().GetAsBoolean()) return;
   TXMLNode item = SelectNode(eventNode, ItemPath(bidValue.GetInternalItemID().GetAsString()));
+  if (item.IsEmpty()) {
+    std::set<std::string> claimed;
+    TQVLiveEventBidValueList& bidValues = GetBidValues();
+    for (int k = 0; k < bidValues.Count(); ++k)
+      if (&bidValues.GetItem(k) != &bidValue) claimed.insert(bidValues.GetItem(k).GetInternalItemID().GetAsString());
+    item = NodeAtPlace(lotNode,
+                       "qn:items/qn:item[@itemid = " + XPathStringLiteral(bidValue.GetBidValueIndex().GetText()) + "]",
+                       "internalitemid", claimed);
+    if (!item.IsEmpty()) bidValue.GetInternalItemID().SetAsString(GetAttribute(item, "internalitemid"));
+  }
   if (item.IsEmpty()) {
     const TXMLNode items = SelectOrCreateNode(lotNode, "qn:items");
     item = AppendElement(items, "qn:item");

@@ -13,6 +13,7 @@
 #include "client/liveauction/UnitQuarnelLiveEvent.h"
 #include "client/shell/UnitProcessXMLDisplay.h"
 #include "client/shell/UnitQuarnelNavigation.h"
+#include "platform/browser/BrowserUrls.h"
 #include "platform/browser/IWebBrowser.h"
 
 namespace {
@@ -284,7 +285,10 @@ void TLiveEventView::LiveEventSound(const TXMLNode& newEventXml) {
 
 void TLiveEventView::RefreshGraphImage() {
   if (FPoller.GraphId.empty()) return;
-  const std::string source = "file://" + FPoller.GraphImagePath + "?time=" + FloatToStr(Now());
+  // As the other page images: the local path, which the page's browser resolves to its own
+  // address and serves from the graph folder (pages never reach file addresses).
+  const std::string file = PathToFileUrl(FPoller.GraphImagePath);
+  const std::string source = file.substr(std::string("file://").size()) + "?time=" + FloatToStr(Now());
   FHost.CentralBrowser().ExecScript("try { var image = document.getElementById(" + ScriptStringLiteral(FPoller.GraphId) +
                                     "); if (image) image.src = " + ScriptStringLiteral(source) + "; } catch (e) {}");
 }

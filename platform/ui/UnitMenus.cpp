@@ -18,6 +18,16 @@ QString ItemText(const QString& caption, const QKeySequence& shortcut) {
   return caption + QLatin1Char('\t') + shortcut.toString(QKeySequence::NativeText);
 }
 
+// What a tool button shows of an item: its caption alone, without the shortcut column, the "&"
+// markers and a "..." (as a button's own text leaves them out).
+QString ButtonText(QString caption) {
+  caption.remove(QLatin1String("..."));
+  caption.replace(QLatin1String("&&"), QLatin1String("\x01"));
+  caption.remove(QLatin1Char('&'));
+  caption.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+  return caption;
+}
+
 }  // namespace
 
 // ---- TMenuItem ----------------------------------------------------------------------------------
@@ -40,6 +50,7 @@ std::string TMenuItem::Caption() const {
 
 void TMenuItem::SetCaption(const std::string& caption) {
   setText(ItemText(QString::fromStdString(caption), FAction ? FAction->shortcut() : QKeySequence()));
+  setIconText(ButtonText(QString::fromStdString(caption)));
   if (FMenu) FMenu->setTitle(QString::fromStdString(caption));
 }
 
@@ -57,6 +68,7 @@ void TMenuItem::SetAction(TAction* action) {
 void TMenuItem::SyncFromAction() {
   if (!FAction) return;
   setText(ItemText(FAction->text(), FAction->shortcut()));
+  setIconText(ButtonText(FAction->text()));
   if (FMenu) FMenu->setTitle(FAction->text());
   setToolTip(FAction->toolTip());
   setStatusTip(FAction->statusTip());

@@ -11,8 +11,8 @@
 
 #include <QComboBox>
 #include <QDockWidget>
-#include <QCoreApplication>
 #include <QImage>
+#include <QCoreApplication>
 #include <QPlainTextEdit>
 
 #include "GLOBAL/GlobalXMLUtilities.h"
@@ -125,7 +125,7 @@ TEST_F(LiveEventViewRoad, PolledBidsRenderThePageAndGraphAndAPageBidIsTheNextPol
   EXPECT_EQ(live.Element().SelectNodes("qn:lotgroups/qn:lotgroup/qn:lot[@internallotid = '631']/qn:bidhistory/qn:bid").Count(), 4)
       << "the reply is merged into the tree node";
 
-  // The bid graph of the lot, written as the image the page shows.
+  // The bid graph of the lot (the page showing its image is the road's, tests/roads).
   TFormQuarnelGraph* graph = GraphForm();
   ASSERT_NE(graph, nullptr) << "the sponsor sees the bid graph";
   ASSERT_NE(graph->Graph(), nullptr);
@@ -133,15 +133,6 @@ TEST_F(LiveEventViewRoad, PolledBidsRenderThePageAndGraphAndAPageBidIsTheNextPol
   const std::string fixtureLast =
       FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", Service->SampleTime(EncodeDateTime(2026, 10, 1, 8, 59, 0, 0)));
   ASSERT_TRUE(WaitFor([&] { return graph->Graph()->LastBidTime() > fixtureLast; }, Patience));
-  const std::string image = GApplicationDataFolder + "graphs/bidgraph.png";
-  ASSERT_TRUE(FileExists(image));
-  const QImage written(QString::fromStdString(image));
-  EXPECT_FALSE(written.isNull()) << "the graph image is a readable PNG";
-  EXPECT_GT(written.width(), 100);
-  EXPECT_TRUE(WaitFor([&] {
-    return Window->WebBrowser->EvaluateScript("document.getElementById('bidgraph').src").value_or("").find("bidgraph.png") !=
-           std::string::npos;
-  }, Patience)) << "the page's image is pointed at the graph";
   graph->resize(1400, 900);
   graph->ActionMoreSettingsExecute();
   QCoreApplication::processEvents();

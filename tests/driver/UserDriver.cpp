@@ -1359,6 +1359,31 @@ std::string TUser::PageText(TWhere where) {
   return text;
 }
 
+std::string TUser::PanelPageText(const std::string& panel, TWhere where) {
+  std::string text;
+  FImpl.Step(where, [&] {
+    const size_t which = FImpl.OnMain([&] {
+      const std::vector<QWebEngineView*> views = PageViews();
+      for (size_t i = 0; i < views.size(); ++i)
+        for (QWidget* up = views[i]->parentWidget(); up; up = up->parentWidget())
+          if (auto* dock = qobject_cast<QDockWidget*>(up); dock && Plain(S(dock->windowTitle())) == Plain(panel))
+            return i;
+      throw TStepError("no page is shown in a panel \"" + panel + "\"");
+    });
+    text = S(FImpl.RunPageScript("document.body ? document.body.innerText : ''", which).toString());
+  });
+  return text;
+}
+
+std::pair<int, int> TUser::PageViewSize(TWhere where) {
+  std::pair<int, int> size;
+  FImpl.Step(where, [&] {
+    const QVariantList pair = FImpl.RunPageScript("[window.innerWidth, window.innerHeight]").toList();
+    if (pair.size() == 2) size = {pair[0].toInt(), pair[1].toInt()};
+  });
+  return size;
+}
+
 std::vector<std::pair<int, int>> TUser::PageImageSizes(const std::string& part, TWhere where) {
   std::vector<std::pair<int, int>> sizes;
   FImpl.Step(where, [&] {

@@ -154,6 +154,10 @@ public:
   void ClickPage(const std::string& text, TWhere where = TWhere::current());
   // The main page's rendered text.
   std::string PageText(TWhere where = TWhere::current());
+  // The rendered text of the page shown in the docked panel of that caption ("Navigation").
+  std::string PanelPageText(const std::string& panel, TWhere where = TWhere::current());
+  // The width and height, in CSS pixels, in which the main page is shown.
+  std::pair<int, int> PageViewSize(TWhere where = TWhere::current());
   // The natural width and height of the page's images whose address contains part.
   std::vector<std::pair<int, int>> PageImageSizes(const std::string& part, TWhere where = TWhere::current());
 

@@ -1,6 +1,7 @@
 #include "client/liveauction/ui/UnitFormQuarnelGraph.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include <QBarCategoryAxis>
@@ -20,6 +21,7 @@
 #include <QDateTimeAxis>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QGraphicsRectItem>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QImage>
@@ -33,6 +35,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScatterSeries>
+#include <QSlider>
 #include <QToolBar>
 #include <QToolButton>
 #include <QValueAxis>
@@ -184,6 +187,25 @@ TFormQuarnelGraph::TFormQuarnelGraph(QWidget* owner) : TQuarnelForm(owner) {
   }
   settings->addRow("&Max:", SpinEditScaleMax);
   settings->addRow("Mi&n:", SpinEditScaleMin);
+  // The view's track bars, each under its label in the narrow panel.
+  settings->setRowWrapPolicy(QFormLayout::WrapAllRows);
+  const auto trackBar = [&](const char* name, const char* label, int maximum, int ticks, int value) {
+    auto* bar = new QSlider(Qt::Horizontal, PanelSettings);
+    bar->setObjectName(name);
+    bar->setRange(0, maximum);
+    bar->setTickInterval(ticks);
+    bar->setTickPosition(QSlider::TicksBelow);
+    bar->setValue(value);
+    settings->addRow(label, bar);
+    connect(bar, &QSlider::valueChanged, this, [this] { SafeCall(this, [this] { TrackBarChange(); }); });
+    return bar;
+  };
+  TrackBarDepth = trackBar("TrackBarDepth", "&Depth:", 100, 10, 0);
+  TrackBarPerspective = trackBar("TrackBarPerspective", "&Perspective:", 100, 10, 100);
+  TrackBarElevation = trackBar("TrackBarElevation", "&Elevation:", 360, 36, 360);
+  TrackBarRotation = trackBar("TrackBarRotation", "&Rotation:", 360, 36, 360);
+  // The view turns about the chart's middle, which moves with the window's size.
+  connect(Chart->chart(), &QGraphicsWidget::geometryChanged, this, [this] { Apply3DView(); });
   PanelSettings->hide();
   body->addWidget(PanelSettings);
   layout->addLayout(body, 1);
@@ -225,7 +247,73 @@ void TFormQuarnelGraph::AttachGraph(std::unique_ptr<TQuarnelGraph> graph, int ty
     FGraph->FixScale(SpinEditScaleMax->value(), SpinEditScaleMin->value());
   ActionLineGraph->setChecked(type == 1);
   ActionBarGraph->setChecked(type == 2);
+  // Untouched 3D settings: the bars stand out, the lines lie flat.
+  if (!FUser3D) SetTrackBar(TrackBarDepth, type == 2 ? 20 : 0);
   RenderCurrent();
+}
+
+bool TFormQuarnelGraph::Is3D() const { return TrackBarDepth->value() > 0; }
+
+void TFormQuarnelGraph::SetTrackBar(QSlider* bar, int value) {
+  ++FSetting3D;
+  bar->setValue(value);
+  --FSetting3D;
+  Apply3DView();
+}
+
+void TFormQuarnelGraph::TrackBarChange() {
+  if (FSetting3D == 0) FUser3D = true;
+  Apply3DView();
+}
+
+namespace {
+// An angle of a track bar (0 to 360, 360 facing the viewer) as a turn of -75 to 75 degrees: a
+// chart seen edge-on shows nothing.
+double ViewAngle(int value) {
+  double turn = std::fmod(360.0 - value, 360.0);
+  if (turn > 180) turn -= 360;
+  return std::clamp(turn, -75.0, 75.0) * M_PI / 180;
+}
+}  // namespace
+
+void TFormQuarnelGraph::Apply3DView() {
+  if (!TrackBarDepth || !Chart) return;
+  QChart* chart = Chart->chart();
+  const bool threeD = Is3D();
+  for (QSlider* bar : {TrackBarElevation, TrackBarPerspective, TrackBarRotation}) bar->setEnabled(threeD);
+  if (!FDepthSlab) {
+    // The chart's depth: a slab behind it, drawn in the scene below the chart.
+    FDepthSlab = Chart->scene()->addRect(QRectF(), QPen(QColor(0x90, 0x90, 0x90)), QBrush(QColor(0xC8, 0xC8, 0xC8)));
+    FDepthSlab->setZValue(chart->zValue() - 1);
+  }
+  FDepthSlab->setVisible(threeD);
+  if (!threeD) {
+    chart->setTransform(QTransform());
+    return;
+  }
+  // Depth: the slab lies back and up by the depth's share of the chart's size.
+  const QSizeF size = chart->size();
+  const double reach = TrackBarDepth->value() / 100.0 * 0.08 * std::min(size.width(), size.height());
+  FDepthSlab->setRect(QRectF(QPointF(0, 0), size).translated(reach, -reach));
+  // Elevation tilts the chart about its horizontal middle, rotation turns it about its vertical
+  // one, seen from a distance the perspective sets (100: far, almost orthogonal).
+  const bool orthogonal =
+      TrackBarElevation->value() == 360 && TrackBarRotation->value() == 360 && TrackBarPerspective->value() == 100;
+  if (orthogonal) {
+    chart->setTransform(QTransform());
+    FDepthSlab->setTransform(QTransform());
+    return;
+  }
+  const double distance = std::max(size.width(), size.height()) * (1.2 + TrackBarPerspective->value() * 0.2);
+  const double tilt = ViewAngle(TrackBarElevation->value());
+  const double turn = ViewAngle(TrackBarRotation->value());
+  const QTransform aboutX(1, 0, 0, 0, std::cos(tilt), -std::sin(tilt) / distance, 0, 0, 1);
+  const QTransform aboutY(std::cos(turn), 0, -std::sin(turn) / distance, 0, 1, 0, 0, 0, 1);
+  const QPointF middle(size.width() / 2, size.height() / 2);
+  const QTransform view = QTransform::fromTranslate(-middle.x(), -middle.y()) * aboutX * aboutY *
+                         QTransform::fromTranslate(middle.x(), middle.y());
+  chart->setTransform(view);
+  FDepthSlab->setTransform(view);
 }
 
 void TFormQuarnelGraph::RenderCurrent() {
@@ -502,6 +590,11 @@ void TFormQuarnelGraph::ActionPrintExecute() {
 }
 
 void TFormQuarnelGraph::ActionResetExecute() {
+  SetTrackBar(TrackBarDepth, 0);
+  SetTrackBar(TrackBarPerspective, 100);
+  SetTrackBar(TrackBarRotation, 360);
+  SetTrackBar(TrackBarElevation, 360);
+  FUser3D = false;
   resize(350 + (PanelSettings->isHidden() ? 0 : GraphSettingsPanelWidth), 440);
   FStates.clear();
   FillAttendees();

@@ -18,7 +18,9 @@ class QChartView;
 class QDoubleSpinBox;
 class QGroupBox;
 class QListWidget;
+class QGraphicsRectItem;
 class QListWidgetItem;
+class QSlider;
 class QToolBar;
 class QToolButton;
 class TAction;
@@ -89,12 +91,29 @@ public:
   QCheckBox* CheckBoxAutoScale = nullptr;
   QDoubleSpinBox* SpinEditScaleMax = nullptr;
   QDoubleSpinBox* SpinEditScaleMin = nullptr;
+  // The 3D view: depth 0 (flat) to 100, elevation and rotation 0 to 360 (360 faces the viewer),
+  // perspective 0 (near) to 100 (far).
+  QSlider* TrackBarDepth = nullptr;
+  QSlider* TrackBarPerspective = nullptr;
+  QSlider* TrackBarElevation = nullptr;
+  QSlider* TrackBarRotation = nullptr;
+  // Whether the chart is drawn in 3D, and how it is seen.
+  bool Is3D() const;
+  // The track bars changed by the user (their change handler).
+  void TrackBarChange();
 
 protected:
   void FormCreate() override;
 
 private:
   void AttachGraph(std::unique_ptr<TQuarnelGraph> graph, int type);
+  // Draws the chart with the track bars' depth and view.
+  void Apply3DView();
+  // Sets a track bar's value without counting it as the user's change.
+  void SetTrackBar(QSlider* bar, int value);
+  bool FUser3D = false;
+  QGraphicsRectItem* FDepthSlab = nullptr;  // owned by the chart's scene
+  int FSetting3D = 0;
   void AddAttendeeItem(const TXMLNode& attendee, int row);
   void GraphAttendeeBid(const std::string& attendeeId);
   void GraphScaleChanged();

@@ -61,19 +61,15 @@ TFrameDutchLotsAndItems::TFrameDutchLotsAndItems(QWidget* parent) : TQuarnelFram
   AddDutchHeader(this, layout, "Dutch Lots and Items",
                  "Create and edit the dutch lots for this project.  Within each lot, specify each item: its name, "
                  "quantity, and prices.");
-  // The tool bar stands upright beside the tree: the wizard's page is too narrow for its
-  // buttons in a row.
-  auto* body = new QHBoxLayout();
-  body->setSpacing(2);
-  layout->addLayout(body, 1);
+  // The tool bar above the tree and the preview; the preview takes the larger part, so that a
+  // lot's amounts and times stay on their lines.
   ToolBar = new TToolBar(this, "ToolBar");
   ToolBar->setWindowTitle("Lots and Items");
   ToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  ToolBar->setOrientation(Qt::Vertical);
-  body->addWidget(ToolBar, 0, Qt::AlignTop);
+  layout->addWidget(ToolBar);
   Splitter = new QSplitter(Qt::Horizontal, this);
   Splitter->setObjectName("Splitter");
-  body->addWidget(Splitter, 1);
+  layout->addWidget(Splitter, 1);
   TreeView = new TTreeView(Splitter, "TreeView");
   TreeView->setHeaderHidden(true);
   TreeView->setDragEnabled(true);
@@ -81,6 +77,7 @@ TFrameDutchLotsAndItems::TFrameDutchLotsAndItems(QWidget* parent) : TQuarnelFram
   TreeView->viewport()->setAcceptDrops(true);
   TreeView->setDragDropMode(QAbstractItemView::InternalMove);
   TreeView->viewport()->installEventFilter(this);
+  TreeView->setMinimumWidth(150);
   ImageList = new TImageList(this);
   ImageList->Add(style()->standardIcon(QStyle::SP_ComputerIcon));
   ImageList->Add(style()->standardIcon(QStyle::SP_DirIcon));
@@ -88,11 +85,12 @@ TFrameDutchLotsAndItems::TFrameDutchLotsAndItems(QWidget* parent) : TQuarnelFram
   TreeView->SetImages(ImageList);
   PanelPreview = new QWidget(Splitter);
   PanelPreview->setObjectName("PanelPreview");
-  PanelPreview->setMinimumWidth(200);
+  PanelPreview->setMinimumWidth(380);
   Splitter->addWidget(TreeView);
   Splitter->addWidget(PanelPreview);
-  Splitter->setStretchFactor(0, 2);
+  Splitter->setStretchFactor(0, 1);
   Splitter->setStretchFactor(1, 3);
+  Splitter->setSizes({200, 600});
   Splitter->setChildrenCollapsible(false);
   CreateActions();
   TreeView->OnChange = [this](TTreeView*, TTreeNode*) {

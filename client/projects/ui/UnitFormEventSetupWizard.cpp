@@ -1,5 +1,7 @@
 #include "client/projects/ui/UnitFormEventSetupWizard.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -400,6 +402,11 @@ void TFormEventSetupWizard::PageControlChange() {
 
 void TFormEventSetupWizard::ShowActivePage() {
   PageControl->SetActivePageIndex(FWizard->ActivePage());
+  // The Dutch lots page shows its tool bar above a tree and a preview side by side: the window
+  // grows to hold them (and keeps a larger size the user gave it).
+  const bool dutch = FWizard->ActivePage() == PageDutchLotsAndItems;
+  setMinimumSize(dutch ? QSize(900, 560) : QSize(640, 480));
+  if (dutch && (width() < 900 || height() < 560)) resize(std::max(width(), 900), std::max(height(), 560));
   if (FWizard->Mode() == 0 || FWizard->Mode() == 1) SetCaption(FWizard->Caption());
   ActionList->UpdateActions();
 }

@@ -162,11 +162,34 @@ void TFrameNavigation::Refresh(const TXMLNode& node, int permissionUserType) {
   if (!isVisible() || WebBrowser == nullptr) return;
   const TXMLNode navigation = FindNavigation(node.NodeName());
   if (!navigation) return;
+  WatchActions(navigation);
   const std::string html = RenderNavigation(FilterNavigation(navigation, node, permissionUserType));
   // An engine of version 5.5 only showed pages written from inside its download handler when
   // they came from a file.
   const bool throughFile = FInDownloadComplete && GBrowserVersion == 5.5;
   ShowHtmlInBrowser(*WebBrowser, html, throughFile ? GApplicationDataFolder : FBaseLocation, throughFile);
+}
+
+void TFrameNavigation::WatchActions(const TXMLNode& navigation) {
+  for (const QMetaObject::Connection& watch : FActionWatches) disconnect(watch);
+  FActionWatches.clear();
+  if (!ActionList) return;
+  for (const TXMLNode& option : navigation.SelectNodes("nav:category/nav:option")) {
+    TAction* action = ActionList->FindAction(option.GetAttribute("action"), true);
+    if (action == nullptr) continue;
+    const bool shown = action->Visible() && action->Enabled();
+    FActionWatches.push_back(connect(action, &QAction::changed, this, [this, action, shown] {
+      if ((action->Visible() && action->Enabled()) == shown || FRefreshQueued) return;
+      FRefreshQueued = true;
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            FRefreshQueued = false;
+            RefreshCurrent();
+          },
+          Qt::QueuedConnection);
+    }));
+  }
 }
 
 void TFrameNavigation::RunAction(const std::string& name) {

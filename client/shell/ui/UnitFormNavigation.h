@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client/shell/ui/UnitFrameBrowser.h"
 #include "platform/ui/UnitQuarnelFrame.h"
@@ -97,4 +98,9 @@ private:
   std::string FFormName;
   std::string FElementName;
   bool FInDownloadComplete = false;
+  // The options' actions of the shown navigation: a change of whether one may be shown (a live
+  // page's pause command once the page has answered) shows the navigation again, once.
+  std::vector<QMetaObject::Connection> FActionWatches;
+  bool FRefreshQueued = false;
+  void WatchActions(const TXMLNode& navigation);
 };

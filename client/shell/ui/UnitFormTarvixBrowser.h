@@ -23,6 +23,7 @@
 #include "platform/xml/XmlDom.h"
 
 class QLabel;
+class QTimer;
 class QStatusBar;
 class QtWebEngineBrowser;
 class TAction;
@@ -310,6 +311,10 @@ private:
   // What a live-event page last reported of its pause state, and when it was last asked.
   int FLivePagePauseState = 0;
   TDateTime FLastPauseQuery = 0;
+  // A live-event page tells its pause state only when asked: while one is shown it is asked every
+  // second, and the commands (and the navigation panel with them) follow a change.
+  QTimer* FLivePageWatch = nullptr;
+  void WatchLivePage(bool shown);
   TNodeDisplayFlags FDisplayFlags;
   // Mutable: the context reads the cached schema, which may fetch it.
   mutable TProjectSchemaCache FProjectSchemaCache;

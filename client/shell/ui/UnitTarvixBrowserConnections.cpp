@@ -1,6 +1,7 @@
 // The main window as the navigation tree's host, its tree call-backs, the connection services
 // (first connection, editing and deleting connections, password changes) and the module frames.
 
+#include <QTimer>
 #include <QVBoxLayout>
 #include <tuple>
 
@@ -202,6 +203,7 @@ void TFormTarvixBrowser::TreeViewChange(TNavigationNode* node) {
   if (TQuarnelNavigationTree::ConnectionOrSubdomainNode(node) != FPreviousConnectionNode)
     ClearProjectSchemaCache();
   UpdateCommandStates();
+  WatchLivePage(TQuarnelNavigationTree::IsLiveEvent2Node(node));
   ResetModuleFrames(false);
   if (TQuarnelNavigationTree::IsLiveEventNode(node)) FDisplayFlags.ForceFullRedisplay = true;
   Call(Hooks.FreeBidDialogs);
@@ -210,6 +212,25 @@ void TFormTarvixBrowser::TreeViewChange(TNavigationNode* node) {
   UpdateNavigation();
   SetupEventSearchPanel();
   UpdateSecurityStatus();
+}
+
+void TFormTarvixBrowser::WatchLivePage(bool shown) {
+  if (!FLivePageWatch) {
+    if (!shown) return;
+    FLivePageWatch = new QTimer(this);
+    FLivePageWatch->setInterval(1000);
+    connect(FLivePageWatch, &QTimer::timeout, this, [this] {
+      SafeCall(this, [this] {
+        const int before = FLivePagePauseState;
+        GetLiveEventPauseState(false);
+        if (FLivePagePauseState != before) UpdateCommandStates();
+      });
+    });
+  }
+  if (shown)
+    FLivePageWatch->start();
+  else
+    FLivePageWatch->stop();
 }
 
 void TFormTarvixBrowser::TreeViewDblClick() {

@@ -228,6 +228,37 @@ TEST_F(LiveEventApply, ASavedLiveEventUpdatesInPlaceAndMovesItsDeletedParts) {
   EXPECT_EQ(expected, project.Xml());
 }
 
+// A live event whose keys name another project's parts (a copied or mislinked one) updates the
+// project's own lot groups, lots and items at their places and takes over their keys.
+TEST_F(LiveEventApply, KeysOfAnotherProjectUpdateTheProjectsOwnPartsAtTheirPlaces) {
+  auto live = Document(LiveEventXml(" liveeventid=\"301\" internaleventid=\"101\""));
+  const TXMLNode project = Project(
+      "<qn:event " + Qn + " internaleventid=\"620\"><qn:lotgroups>"
+      "<qn:lotgroup internallotgroupid=\"6201\" lotgroupid=\"1\">"
+      "<qn:lot internallotid=\"6201\" lotid=\"1\"><qn:items><qn:item internalitemid=\"6211\" itemid=\"1\"/></qn:items>"
+      "</qn:lot><qn:lot internallotid=\"6202\" lotid=\"2\"/></qn:lotgroup>"
+      "<qn:lotgroup internallotgroupid=\"6202\" lotgroupid=\"2\"/>"
+      "</qn:lotgroups></qn:event>");
+  live->ApplyToEventXML(project);
+  EnsureQnSelection(project);
+  EXPECT_EQ(2, project.SelectNodes("qn:lotgroups/qn:lotgroup").Length()) << project.Xml();
+  EXPECT_EQ(2, project.SelectNodes("qn:lotgroups/qn:lotgroup/qn:lot").Length()) << project.Xml();
+  EXPECT_EQ("Coils", GetAttribute(SelectNode(project, "qn:lotgroups/qn:lotgroup/qn:lot[@internallotid = '6201']"), "name"));
+  EXPECT_EQ("Sheets", GetAttribute(SelectNode(project, "qn:lotgroups/qn:lotgroup/qn:lot[@internallotid = '6202']"), "name"));
+  EXPECT_EQ("Coil price", GetAttribute(SelectNode(project, ".//qn:item[@internalitemid = '6211']"), "name"));
+  // The bid value that has no item at its place gets a new one, under the lot that writes it first.
+  EXPECT_EQ("6201", GetAttribute(SelectNode(project, ".//qn:item[@internalitemid = 'I12']"), "internallotid"));
+  EXPECT_EQ("6201", live->GetBidWindows().GetItem(0).GetInternalLotGroupID().GetAsString());
+  EXPECT_EQ("6202", live->GetBidWindows().GetItem(1).GetInternalLotGroupID().GetAsString());
+  EXPECT_EQ("6201", live->GetLots().GetItem(0).GetInternalLotID().GetAsString());
+  EXPECT_EQ("6202", live->GetLots().GetItem(1).GetInternalLotID().GetAsString());
+  EXPECT_EQ("6211", live->GetBidValues().GetItem(0).GetInternalItemID().GetAsString());
+  // A second save finds every part by its key now.
+  const std::string once = project.Xml();
+  live->ApplyToEventXML(project);
+  EXPECT_EQ(once, project.Xml());
+}
+
 TEST_F(LiveEventApply, ADeletedLiveEventRemovesItsTracesOnly) {
   auto live = Document(LiveEventXml(" liveeventid=\"301\" internaleventid=\"101\" isdeleted=\"1\""));
   const TXMLNode project = Project(
@@ -292,28 +323,28 @@ TEST_F(LiveEventApply, AnEngineErrorEndsItAfterTheIdentity) {
 
 namespace {
 
-// The stand-in's sample: project 101 and its Dutch live event 301.
+// The stand-in's sample: the Dutch project P-620 and its live event 301, whose keys are the
+// project's own: saving updates the project's lot group, lots and items in place.
 TEST_F(LiveEventApply, TheSampleLiveEventIntoTheSampleProject) {
   const std::string answers = DefaultLocalServiceDataFolder() + "/answers/";
   auto live = Document(LoadXMLFile(answers + "liveevent2.xml").Xml());
-  const TXMLNode project = LoadXMLFile(answers + "event.xml");
-  live->ApplyToEventXML(project);
+  const TXMLNode project = LoadXMLFile(answers + "dutchproject.xml");
   EnsureQnSelection(project);
-  EXPECT_EQ("101", GetAttribute(project, "internaleventid"));
-  // The window has no key yet: its group is added, with its times from the engine. No attendee
-  // is a bidder outside a session, so the ladder runs to its final price: 16 intervals of 3
-  // minutes.
-  const TXMLNode group = SelectNode(project, "qn:lotgroups/qn:lotgroup[@lotgroupid = '1']");
+  EXPECT_EQ(GetAttribute(project, "internaleventid"), live->GetInternalEventID().GetAsString());
+  live->ApplyToEventXML(project);
+  EXPECT_EQ("620", GetAttribute(project, "internaleventid"));
+  // One lot group, the project's own, with its times from the engine. No attendee is a bidder
+  // outside a session, so the ladder runs to its final price: 16 intervals of 3 minutes.
+  ASSERT_EQ(1, project.SelectNodes("qn:lotgroups/qn:lotgroup").Length());
+  const TXMLNode group = SelectNode(project, "qn:lotgroups/qn:lotgroup[@internallotgroupid = '6201']");
   ASSERT_FALSE(group.IsEmpty());
   EXPECT_EQ("2026-10-01T09:00:00", GetAttribute(group, "starttime"));
   EXPECT_EQ("2026-10-01T09:48:00", GetAttribute(group, "endtime"));
   EXPECT_EQ("30", GetAttribute(group, "pendingseconds"));
-  // The lots are found by their keys and stay where they are; the items go under them.
-  EXPECT_EQ("Coils", GetAttribute(SelectNode(project, "qn:lotgroups/qn:lotgroup[1]/qn:lot[@internallotid = '1']"),
-                                  "name"));
-  EXPECT_EQ(1, project.SelectNodes("qn:lotgroups/qn:lotgroup/qn:lot[@internallotid = '2']").Length());
-  const TXMLNode coil = SelectNode(project, "qn:lotgroups/qn:lotgroup/qn:lot[@internallotid = '1']/qn:items/"
-                                            "qn:item[@internalitemid = '1']");
+  EXPECT_EQ(2, project.SelectNodes("qn:lotgroups/qn:lotgroup/qn:lot").Length());
+  EXPECT_EQ(3, project.SelectNodes("qn:lotgroups/qn:lotgroup/qn:lot/qn:items/qn:item").Length());
+  const TXMLNode coil = SelectNode(project, "qn:lotgroups/qn:lotgroup/qn:lot[@internallotid = '6201']/qn:items/"
+                                            "qn:item[@internalitemid = '6211']");
   ASSERT_FALSE(coil.IsEmpty());
   EXPECT_EQ("Hot-rolled coil", GetAttribute(coil, "description"));
   EXPECT_EQ(" t", GetAttribute(coil, "pricedperunits")) << "the unit's suffix";

@@ -154,7 +154,7 @@ TEST_F(LiveEventCommands, PauseAndResumeReachAnotherSessionsPoll) {
   int changes = 0;
   poller.OnEventChanged = [&](const TXMLNode&) { ++changes; };
   poller.Start(*GQuarnelServer,
-               LoadXML("<qn:event xmlns:qn=\"quarnel-node-2.2\" internaleventid=\"101\" eventtype=\"0\"><qn:attendees>"
+               LoadXML("<qn:event xmlns:qn=\"quarnel-node-2.2\" internaleventid=\"620\" eventtype=\"0\"><qn:attendees>"
                        "<qn:attendee eventattendeeid=\"500\" userid=\"42\"/></qn:attendees></qn:event>"));
   ASSERT_TRUE(loop.WaitAndRunPending(10000));
   EXPECT_FALSE(poller.Paused());

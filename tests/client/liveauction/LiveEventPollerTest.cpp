@@ -38,9 +38,10 @@ protected:
     World.reset();
     TDataObjectTest::TearDown();
   }
-  // The project as the poller would be handed it, with attributes put in.
+  // The sample Dutch project (the one its live event 301 belongs to) as the poller would be
+  // handed it, with attributes put in.
   TXMLNode Event(const std::string& attributes, const std::string& inner = {}) {
-    return LoadXML("<qn:event xmlns:qn=\"quarnel-node-2.2\" internaleventid=\"101\" eventtype=\"0\"" + attributes +
+    return LoadXML("<qn:event xmlns:qn=\"quarnel-node-2.2\" internaleventid=\"620\" eventtype=\"0\"" + attributes +
                    "><qn:attendees><qn:attendee eventattendeeid=\"500\" userid=\"42\"/></qn:attendees>" + inner +
                    "</qn:event>");
   }

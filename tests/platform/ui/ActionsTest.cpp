@@ -362,6 +362,12 @@ TEST_F(ActionsTest, MenuItemsMirrorTheirActionAndHideOnTheirOwn) {
   EXPECT_FALSE(onBar->isEnabled());
   Refresh->SetCaption("&Reload");
   EXPECT_EQ(onBar->Caption(), "&Reload");
+  // Its button shows the caption alone: the shortcut is the menu's column, not the button's text.
+  auto* button = qobject_cast<QToolButton*>(toolBar->widgetForAction(onBar));
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(Str(button->text()), "Reload");
+  auto* own = toolBar->AddItem(new TMenuItem(nullptr, "ButtonOwn", "&Edit Properties. . ."));
+  EXPECT_EQ(Str(qobject_cast<QToolButton*>(toolBar->widgetForAction(own))->text()), "Edit Properties. . .");
 }
 
 TEST_F(ActionsTest, AClickOnAnItemExecutesItsActionUnlessTheUpdateRefuses) {

@@ -664,6 +664,20 @@ TEST_F(LocalServiceState, AProjectFromTheWizardIsListedWithTheCurrentProjects) {
 }
 
 
+// A project's update that names a lot of another project is refused: neither project changes.
+TEST_F(LocalServiceState, AProjectsUpdateDoesNotTakeAnotherProjectsLots) {
+  TClientSession buyer = Buyer();
+  const std::string before101 = EventXml("101");
+  const std::string before620 = EventXml("620");
+  const std::string answer = buyer.Send(
+      "<qn:update " + Qn + "><qn:event internaleventid=\"620\"><qn:lotgroups><qn:lotgroup internallotgroupid=\"6201\">"
+      "<qn:lot internallotid=\"1\" name=\"taken\"/></qn:lotgroup></qn:lotgroups></qn:event></qn:update>");
+  EXPECT_NE(HeadOf(answer).find("The lot 1 belongs to another project."), std::string::npos) << answer;
+  EXPECT_EQ(EventXml("101"), before101);
+  EXPECT_EQ(EventXml("620"), before620);
+  EXPECT_EQ(Service->Store().ParentOf({"qn:lot", "1"})->Id, "101");
+}
+
 // The wizard attaches the bid cell map and the spreadsheet fields of a project it has not saved
 // yet: they carry no project key, and the lots they name by the wizard's own ids.
 TEST_F(LocalServiceState, ANewProjectsBidCellMapAndFieldsAreKeptByTheProjectAndItsLots) {

@@ -4,6 +4,7 @@
 // is listed with the current projects.
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,14 @@ TServiceAnswer FinishedProject(TServiceCall& call) {
       }
       if (IsIntegerText(id) && !stored)
         throw ELocalServiceRefusal("The project " + id + " does not exist; it may have been deleted.");
+      // A project's update names its own lots: a lot stored under another project is not taken over.
+      for (const TXMLNode& lot : child.SelectNodes(".//qn:lot[@internallotid]")) {
+        const std::string lotId = lot.GetAttribute("internallotid");
+        if (!IsIntegerText(lotId)) continue;
+        const std::optional<TStoreKey> owner = call.Store.ParentOf({"qn:lot", lotId});
+        if (owner && owner->Element == "qn:event" && owner->Id != id)
+          throw ELocalServiceRefusal("The lot " + lotId + " belongs to another project.");
+      }
       const int revision = stored ? std::atoi(stored.GetAttribute("revision").c_str()) : 0;
       child.SetAttribute("revision", std::to_string(revision + 1));
 

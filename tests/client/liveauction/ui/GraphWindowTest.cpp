@@ -8,6 +8,9 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QSlider>
 #include <QStackedBarSeries>
 
 #include <cstring>
@@ -134,6 +137,59 @@ TEST_F(GraphWindow, TheGifImageKeepsToTheGraphPalette) {
   for (const QRgb colour : used) EXPECT_TRUE(allowed.count(colour)) << std::hex << colour;
   EXPECT_TRUE(used.count(qRgb(0xFF, 0xFF, 0xFF))) << "the white background";
   EXPECT_GT(used.size(), 3u) << "the chart is drawn, not only its background";
+}
+
+// The 3D settings: a depth gives the chart a slab behind it and opens the view's other track bars; the
+// elevation and rotation turn the view, which is orthogonal again at 360, 360 and 100; the bar
+// graph stands out by 20 until the user moves a bar, and Reset lays everything flat.
+TEST_F(GraphWindow, TheDepthElevationAndRotationShapeTheChartsView) {
+  Form->resize(500, 440);
+  Form->ShowLot(Event, 7);
+  QChart* chart = Form->Chart->chart();
+  chart->setGeometry(QRectF(0, 0, 400, 300));
+  // The slab behind the chart, seen where it shows.
+  const auto slab = [&]() -> const QGraphicsRectItem* {
+    for (QGraphicsItem* item : Form->Chart->scene()->items())
+      if (auto* rect = dynamic_cast<QGraphicsRectItem*>(item);
+          rect && !rect->parentItem() && rect->zValue() < chart->zValue() && rect->isVisible())
+        return rect;
+    return nullptr;
+  };
+  EXPECT_FALSE(Form->Is3D());
+  EXPECT_EQ(slab(), nullptr);
+  EXPECT_FALSE(Form->TrackBarElevation->isEnabled());
+
+  Form->ActionBarGraphExecute();
+  EXPECT_EQ(Form->TrackBarDepth->value(), 20) << "untouched settings: the bars stand out";
+  ASSERT_NE(slab(), nullptr);
+  EXPECT_GT(slab()->rect().x(), 0) << "back by the depth";
+  EXPECT_TRUE(Form->TrackBarElevation->isEnabled());
+  EXPECT_TRUE(chart->transform().isIdentity()) << "seen from the front";
+  Form->ActionLineGraphExecute();
+  EXPECT_EQ(Form->TrackBarDepth->value(), 0);
+
+  Form->TrackBarDepth->setValue(40);
+  Form->TrackBarElevation->setValue(330);
+  EXPECT_FALSE(chart->transform().isIdentity());
+  EXPECT_NE(chart->transform().m23(), 0) << "tilted about the horizontal axis, in perspective";
+  Form->TrackBarElevation->setValue(360);
+  Form->TrackBarRotation->setValue(30);
+  EXPECT_NE(chart->transform().m13(), 0) << "turned about the vertical axis";
+  Form->TrackBarRotation->setValue(360);
+  EXPECT_TRUE(chart->transform().isIdentity()) << "orthogonal at 360, 360 and 100";
+  // The user's depth stays over a switch of the graph type.
+  Form->ActionBarGraphExecute();
+  EXPECT_EQ(Form->TrackBarDepth->value(), 40);
+
+  Form->ActionResetExecute();
+  EXPECT_EQ(Form->TrackBarDepth->value(), 0);
+  EXPECT_EQ(Form->TrackBarElevation->value(), 360);
+  EXPECT_EQ(Form->TrackBarRotation->value(), 360);
+  EXPECT_EQ(Form->TrackBarPerspective->value(), 100);
+  EXPECT_EQ(slab(), nullptr);
+  EXPECT_TRUE(chart->transform().isIdentity());
+  Form->ActionBarGraphExecute();
+  EXPECT_EQ(Form->TrackBarDepth->value(), 20) << "Reset forgets the user's settings";
 }
 
 }  // namespace
