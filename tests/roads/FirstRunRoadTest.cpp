@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/driver/UserDriver.h"
+#include "tests/roads/RoadReaders.h"
 
 namespace {
 
@@ -16,16 +17,7 @@ namespace fs = std::filesystem;
 using user_driver::TUser;
 
 // What a Python script prints for the argument (stdout and stderr together).
-std::string RunPython(const std::string& script, const std::string& argument) {
-  std::string output;
-  const std::string command = "/usr/bin/python3 -c '" + script + "' '" + argument + "' 2>&1";
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[512];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    ::pclose(pipe);
-  }
-  return output;
-}
+using road_readers::RunPython;
 
 class FirstRunRoad : public user_driver::TUserRoad {
 protected:
@@ -45,7 +37,7 @@ constexpr const char* WriteBidWorkbook =
 
 TEST_F(FirstRunRoad, ABiddersWorkbookSubmittedInBidManagementIsSeenInTheNextSession) {
   const std::string workbook = Folder() + "/northwind-bids.xlsx";
-  ASSERT_NE(RunPython(WriteBidWorkbook, workbook).find("written"), std::string::npos);
+  ASSERT_NE(RunPython(WriteBidWorkbook, {workbook}).find("written"), std::string::npos);
   const std::string notWorkbook = Folder() + "/notes.xlsx";
   std::ofstream(notWorkbook) << "Folding cartons: 180\n";
 

@@ -10,20 +10,14 @@
 #include <string>
 
 #include "tests/driver/UserDriver.h"
+#include "tests/roads/RoadReaders.h"
 
 namespace {
 
 using user_driver::TUser;
 
 // What a short Python program prints (its standard output).
-std::string RunPython(const std::string& program) {
-  const std::string command = "/usr/bin/python3 -c '" + program + "' 2>&1";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  std::string out;
-  std::array<char, 512> buffer{};
-  while (pipe && fgets(buffer.data(), buffer.size(), pipe.get())) out += buffer.data();
-  return out;
-}
+using road_readers::RunPython;
 
 class SurveyAndSupplierRoad : public user_driver::TUserRoad {
 protected:
