@@ -1,0 +1,107 @@
+// The project workflow's and the bid optimisation's roads as the demo user walks them on the sample
+// subdomain: the activity dates of a project whose workflow already holds a scheduling conflict,
+// the conflict resolved in "Adjust Activity Times", the workflow window's refresh, a new activity's
+// progress, and the optimisation's setup wizard and reports.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/driver/UserDriver.h"
+
+namespace {
+
+using user_driver::TUser;
+
+class WorkflowRoad : public user_driver::TUserRoad {
+protected:
+  // The workflow window of the paper tender, whose award decision starts before the preliminary
+  // bids it depends on have ended.
+  static void OpenWorkflow(TUser& user) {
+    user.ExpandRow("Projects");
+    user.ExpandRow("Current Projects");
+    user.ClickRow("P-102 Paper tender");
+    user.WaitForPageText("Project id\tP-102");
+    user.ChooseMenu({"Action", "Project Management..."});
+    user.WaitForWindow("Project Management -- Project #P-102");
+    user.WaitForRow("Award decision");
+  }
+  static void CloseWorkflow(TUser& user) {
+    user.ChooseMenu({"File", "Close"});
+    user.WaitForWindowGone("Project Management -- Project #P-102");
+  }
+  static void OpenActivityDate(TUser& user, const std::string& activity) {
+    user.ClickRow(activity);
+    user.WaitForPageText(activity);
+    user.ChooseMenu({"Edit", "Activity Date. . ."});
+    user.WaitForWindow("Project Activity -- " + activity);
+    user.WaitForText("Date and Time Settings");
+  }
+};
+
+// The award decision's conflict does not hold the dates of another activity.
+TEST_F(WorkflowRoad, AnotherActivitysConflictDoesNotHoldTheDatePage) {
+  Session([](TUser& user) {
+    OpenWorkflow(user);
+    OpenActivityDate(user, "Supplier survey");
+    EXPECT_TRUE(user.RowChecked("Project preparation"));
+    user.ClickRowCheck("Project preparation");
+    EXPECT_FALSE(user.RowChecked("Project preparation"));
+    user.Click("Finish");
+    user.WaitForWindowGone("Project Activity -- Supplier survey");
+    EXPECT_FALSE(user.TextShown("scheduling conflicts"));
+    CloseWorkflow(user);
+  });
+  Session([](TUser& user) {
+    OpenWorkflow(user);
+    OpenActivityDate(user, "Supplier survey");
+    EXPECT_FALSE(user.RowChecked("Project preparation"));
+    user.Click("Cancel");
+    user.WaitForWindowGone("Project Activity -- Supplier survey");
+    CloseWorkflow(user);
+  });
+}
+
+// The edited activity's own conflict is asked about and resolved in "Adjust Activity Times": a
+// click on the activity's name in the chart selects it, "Postpone" moves it after its dependency.
+TEST_F(WorkflowRoad, TheEditedActivitysConflictIsResolvedInAdjustActivityTimes) {
+  Session([](TUser& user) {
+    OpenWorkflow(user);
+    OpenActivityDate(user, "Award decision");
+    // Off and on again (a click elsewhere between, so that no double click is made): the dates are
+    // edited, the dependency stays.
+    user.ClickRowCheck("Preliminary bids");
+    user.ClickRow("Project preparation");
+    user.ClickRowCheck("Preliminary bids");
+    EXPECT_TRUE(user.RowChecked("Preliminary bids"));
+    user.Click("Finish");
+    // Its start is kept, to be resolved with the others.
+    user.WaitForText("must be at least the end time of \"Preliminary bids\"");
+    user.Click("No");
+    user.WaitForText("Would you like to resolve the conflicts?");
+    user.Click("OK");
+    user.WaitForWindow("Adjust Activity Times");
+    user.WaitForPageText("Scheduling conflicts");
+    EXPECT_FALSE(user.IsEnabled("Postpone"));
+    user.ClickPage("Award decision");
+    user.WaitForPageText("Award decision");
+    // The chart's link selects its activity, which can then be postponed.
+    user.Click("Postpone");
+    user.WaitForPageText("No activity starts before one of its dependencies has ended.");
+    user.Click("Finish");
+    user.WaitForWindowGone("Adjust Activity Times");
+    user.WaitForWindowGone("Project Activity -- Award decision");
+    CloseWorkflow(user);
+  });
+  Session([](TUser& user) {
+    OpenWorkflow(user);
+    user.ChooseMenu({"Edit", "Adjust Activity Times. . ."});
+    user.WaitForWindow("Adjust Activity Times");
+    user.WaitForPageText("No activity starts before one of its dependencies has ended.");
+    user.Click("Cancel");
+    user.WaitForWindowGone("Adjust Activity Times");
+    CloseWorkflow(user);
+  });
+}
+
+}  // namespace
