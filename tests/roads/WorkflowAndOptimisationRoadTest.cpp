@@ -104,4 +104,25 @@ TEST_F(WorkflowRoad, TheEditedActivitysConflictIsResolvedInAdjustActivityTimes) 
   });
 }
 
+// "Refresh" reloads the selected activity, not the whole workflow: the rest of the tree stays as
+// the user opened it.
+TEST_F(WorkflowRoad, RefreshReloadsTheSelectedNodeOnly) {
+  Session([](TUser& user) {
+    OpenWorkflow(user);
+    user.ExpandRow("Triggers");
+    user.WaitForRow("Survey submitted: mark the supplier as submitted");
+    user.ExpandRow("Award decision");
+    user.ClickRow("Award decision");
+    user.WaitForPageText("Award decision");
+    user.ChooseMenu({"View", "Refresh"});
+    user.WaitForPageText("Award decision");
+    EXPECT_TRUE(user.RowShown("Survey submitted: mark the supplier as submitted")) << "the Triggers node stays open";
+    EXPECT_TRUE(user.RowShown("Notes")) << "the refreshed activity shows its children";
+    user.Press("F5");
+    user.WaitForPageText("Award decision");
+    EXPECT_TRUE(user.RowShown("Survey submitted: mark the supplier as submitted"));
+    CloseWorkflow(user);
+  });
+}
+
 }  // namespace
