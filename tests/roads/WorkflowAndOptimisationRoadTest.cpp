@@ -125,4 +125,44 @@ TEST_F(WorkflowRoad, RefreshReloadsTheSelectedNodeOnly) {
   });
 }
 
+// A new activity nobody takes part in stands at its default status, "Incomplete": it is planned or
+// in progress, never complete.
+TEST_F(WorkflowRoad, ANewActivityNobodyTakesPartInIsNotComplete) {
+  const auto progress = [](TUser& user) {
+    user.ClickRow("Site visit");
+    user.WaitForPageText("Progress\t");
+    const std::string page = user.PageText();
+    EXPECT_EQ(page.find("Progress\tComplete"), std::string::npos) << page;
+    EXPECT_TRUE(page.find("Progress\tIn progress") != std::string::npos ||
+                page.find("Progress\tPlanned") != std::string::npos)
+        << page;
+  };
+  Session([&](TUser& user) {
+    OpenWorkflow(user);
+    user.ChooseMenu({"Edit", "New Activity..."});
+    user.WaitForWindow("Project Activity");
+    user.TypeInto("Activity name:", "Site visit");
+    user.Click("Next >");
+    user.WaitForText("Date and Time Settings");
+    user.Click("Next >");
+    user.WaitForText("Activity Status");
+    user.Click("Next >");
+    user.WaitForText("Activity Attendees");
+    user.Click("Next >");
+    user.WaitForText("You have not invited any attendees to this activity.  Are you sure you want to continue?");
+    user.Click("OK");
+    user.WaitForText("Activity Triggers");
+    user.Click("Finish");
+    user.WaitForWindowGone("Project Activity -- Site visit");
+    user.WaitForRow("Site visit");
+    progress(user);
+    CloseWorkflow(user);
+  });
+  Session([&](TUser& user) {
+    OpenWorkflow(user);
+    progress(user);
+    CloseWorkflow(user);
+  });
+}
+
 }  // namespace
