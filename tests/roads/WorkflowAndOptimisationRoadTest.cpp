@@ -165,4 +165,56 @@ TEST_F(WorkflowRoad, ANewActivityNobodyTakesPartInIsNotComplete) {
   });
 }
 
+class OptimisationRoad : public user_driver::TUserRoad {
+protected:
+  // The optimisation window of the steel tender, on its root page.
+  static void OpenOptimisation(TUser& user) {
+    user.ExpandRow("Projects");
+    user.ExpandRow("Current Projects");
+    user.ClickRow("P-101 Steel tender");
+    user.WaitForPageText("Project id\tP-101");
+    user.ChooseMenu({"Action", "Optimization..."});
+    user.WaitForPageText("Items\t");
+  }
+  static void CloseOptimisation(TUser& user) {
+    user.ChooseMenu({"File", "Close"});
+    user.WaitForWindowGone("Analysis");
+  }
+  // The number the root page shows after the caption.
+  static std::string Count(TUser& user, const std::string& caption) {
+    const std::string page = user.PageText();
+    const std::size_t at = page.find(caption + "\t");
+    if (at == std::string::npos) return {};
+    const std::size_t from = at + caption.size() + 1;
+    return page.substr(from, page.find_first_of("\r\n\t", from) - from);
+  }
+};
+
+// Deleting an item that an item group lists: the group's change goes with the removal, the service
+// takes both, and the page shows the model as saved at once.
+TEST_F(OptimisationRoad, AnItemOfAnItemGroupIsDeletedInTheSetupWizard) {
+  // The sample model holds 20 items; each session is a process of its own.
+  Session([&](TUser& user) {
+    OpenOptimisation(user);
+    ASSERT_EQ(Count(user, "Items"), "20") << user.PageText();
+    user.ChooseMenu({"Edit", "Setup..."});
+    user.WaitForWindow("Bid Optimization Setup Wizard");
+    user.ClickCell(0, 1);
+    user.Click("Delete Item");
+    user.WaitForText("Are you sure you want to delete the specified item(s)?");
+    user.Click("OK");
+    for (int page = 0; page < 3 && !user.TextShown("Finish"); ++page) user.Click("Next >");
+    user.Click("Finish");
+    user.WaitForWindowGone("Bid Optimization Setup Wizard");
+    // Without Refresh.
+    user.WaitForPageText("Items\t19");
+    CloseOptimisation(user);
+  });
+  Session([&](TUser& user) {
+    OpenOptimisation(user);
+    EXPECT_EQ(Count(user, "Items"), "19") << user.PageText();
+    CloseOptimisation(user);
+  });
+}
+
 }  // namespace
