@@ -217,4 +217,24 @@ TEST_F(OptimisationRoad, AnItemOfAnItemGroupIsDeletedInTheSetupWizard) {
   });
 }
 
+// The sample's optimisation report template runs on a scenario and its preview opens.
+TEST_F(OptimisationRoad, TheSavingsReportOpensOnAScenario) {
+  Session([](TUser& user) {
+    OpenOptimisation(user);
+    user.WaitForRow("Lowest cost");
+    user.ClickRow("Lowest cost");
+    user.WaitForPageText("Lowest cost");
+    user.ChooseMenu({"View", "Custom Reports", "View Single Scenario Report"});
+    user.WaitForRow("Savings Report");
+    user.ClickRow("Savings Report");
+    user.Click("Finish");
+    user.WaitForWindow("Preview");
+    user.WaitForText("Savings Report");
+    user.WaitForText("Scenario: Lowest cost");
+    user.Click("Close");
+    user.WaitForWindowGone("Preview");
+    CloseOptimisation(user);
+  });
+}
+
 }  // namespace
