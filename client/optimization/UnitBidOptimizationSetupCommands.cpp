@@ -25,8 +25,6 @@ void TBidOptimizationAnalysis::SaveSetup(const std::string& updateXml) {
   // Whatever the answer holds, the model is read again from the service.
   if (model && !GetAttribute(model, "internaleventid").empty()) LoadProject(model);
   else LoadEvent(false, false);
-  // The page shows the model as saved, not as it was before.
-  ShowView();
 }
 
 std::string TBidOptimizationAnalysis::CustomFieldsXml() {

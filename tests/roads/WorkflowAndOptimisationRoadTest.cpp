@@ -237,4 +237,25 @@ TEST_F(OptimisationRoad, TheSavingsReportOpensOnAScenario) {
   });
 }
 
+// The bids re-imported from bid management are the project's as it is stored: its one sealed bid
+// on the coils, in place of the model's sample bids.
+TEST_F(OptimisationRoad, ReImportedBidsAreTheStoredProjectsBids) {
+  Session([](TUser& user) {
+    OpenOptimisation(user);
+    EXPECT_NE(Count(user, "Bids"), "1") << user.PageText();
+    user.ChooseMenu({"File", "Re-Import Bids"});
+    user.WaitForWindow("Import Bids");
+    user.Click("Finish");
+    user.WaitForText("imported");
+    user.Click("OK");
+    user.WaitForPageText("Bids\t1");
+    CloseOptimisation(user);
+  });
+  Session([](TUser& user) {
+    OpenOptimisation(user);
+    EXPECT_EQ(Count(user, "Bids"), "1") << user.PageText();
+    CloseOptimisation(user);
+  });
+}
+
 }  // namespace
